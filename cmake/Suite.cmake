@@ -1,0 +1,73 @@
+# Helpers every folder uses, so libraries, programs and tests are built alike.
+include(GoogleTest)
+find_package(GTest REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+set(SUITE_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+if(SUITE_WERROR)
+  list(APPEND SUITE_WARNINGS -Werror)
+endif()
+if(SUITE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(SUITE_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+
+function(_suite_common target)
+  target_compile_options(${target} PRIVATE ${SUITE_WARNINGS})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# suite_library(name SOURCES ... DEPS ...)
+function(suite_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  _suite_common(${name})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# suite_program(name SOURCES ... DEPS ...): a program or tool, built into bin/.
+function(suite_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  _suite_common(${name})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SUITE_BIN_DIR})
+endfunction()
+
+# suite_tests(name SOURCES ... DEPS ...): a GoogleTest binary, every case one ctest test.
+function(suite_tests name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  _suite_common(${name})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "SUITE_BIN_DIR=${SUITE_BIN_DIR};SUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# suite_benchmark(name SOURCES ... DEPS ...): a Google Benchmark binary in bench/.
+function(suite_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  _suite_common(${name})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# suite_resources(target RC_FILE NAME module): compiles a resource script into
+# the target. The generated source defines `HINSTANCE <module>ResourceModule()`.
+function(suite_resources target rcfile)
+  cmake_parse_arguments(A "" "NAME" "" ${ARGN})
+  get_filename_component(rc_abs ${rcfile} ABSOLUTE)
+  get_filename_component(rc_dir ${rc_abs} DIRECTORY)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_resources.cpp)
+  file(GLOB_RECURSE rc_inputs ${rc_dir}/*.rc ${rc_dir}/*.png)
+  add_custom_command(OUTPUT ${out}
+    COMMAND $<TARGET_FILE:rescomp> ${rc_abs} ${out} ${A_NAME}
+    DEPENDS rescomp ${rc_inputs}
+    COMMENT "Compiling resources ${rcfile}")
+  target_sources(${target} PRIVATE ${out})
+endfunction()

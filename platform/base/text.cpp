@@ -1,0 +1,413 @@
+#include "platform/base/text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/base/casemap_table.inc"
+
+namespace {
+
+char16_t MapCase(char16_t c, const base_detail::CasePair* table, size_t n) {
+    const auto* end = table + n;
+    const auto* it = std::lower_bound(table, end, c,
+                                      [](const base_detail::CasePair& p, char16_t v) { return p.from < v; });
+    return (it != end && it->from == c) ? it->to : c;
+}
+
+}  // namespace
+
+char16_t ToLower16(char16_t c) {
+    if (c < 0x80) return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    return MapCase(c, base_detail::kToLower, std::size(base_detail::kToLower));
+}
+
+char16_t ToUpper16(char16_t c) {
+    if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+    return MapCase(c, base_detail::kToUpper, std::size(base_detail::kToUpper));
+}
+
+bool IsUpper16(char16_t c) { return ToLower16(c) != c; }
+bool IsLower16(char16_t c) { return ToUpper16(c) != c; }
+bool IsAlpha16(char16_t c) {
+    if (c < 0x80) return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    return IsUpper16(c) || IsLower16(c) || (c >= 0x3040 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0x00C0 && c <= 0x024F && c != 0xD7 && c != 0xF7);
+}
+bool IsDigit16(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsSpace16(char16_t c) {
+    return c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x3000 || c == 0x2028 || c == 0x2029 ||
+           (c >= 0x2000 && c <= 0x200A);
+}
+
+size_t wcslen(const char16_t* s) {
+    const char16_t* p = s;
+    while (*p) ++p;
+    return size_t(p - s);
+}
+
+char16_t* wcscpy(char16_t* dst, const char16_t* src) {
+    char16_t* d = dst;
+    while ((*d++ = *src++)) {
+    }
+    return dst;
+}
+
+char16_t* wcsncpy(char16_t* dst, const char16_t* src, size_t n) {
+    size_t i = 0;
+    for (; i < n && src[i]; ++i) dst[i] = src[i];
+    for (; i < n; ++i) dst[i] = 0;
+    return dst;
+}
+
+char16_t* wcscat(char16_t* dst, const char16_t* src) {
+    wcscpy(dst + wcslen(dst), src);
+    return dst;
+}
+
+int wcscmp(const char16_t* a, const char16_t* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return int(*a) - int(*b);
+}
+
+int wcsncmp(const char16_t* a, const char16_t* b, size_t n) {
+    for (; n; --n, ++a, ++b) {
+        if (*a != *b || !*a) return int(*a) - int(*b);
+    }
+    return 0;
+}
+
+int _wcsicmp(const char16_t* a, const char16_t* b) {
+    for (;; ++a, ++b) {
+        int ca = ToLower16(*a), cb = ToLower16(*b);
+        if (ca != cb || !ca) return ca - cb;
+    }
+}
+
+int _wcsnicmp(const char16_t* a, const char16_t* b, size_t n) {
+    for (; n; --n, ++a, ++b) {
+        int ca = ToLower16(*a), cb = ToLower16(*b);
+        if (ca != cb || !ca) return ca - cb;
+    }
+    return 0;
+}
+
+const char16_t* wcschr(const char16_t* s, char16_t c) {
+    for (;; ++s) {
+        if (*s == c) return s;
+        if (!*s) return nullptr;
+    }
+}
+char16_t* wcschr(char16_t* s, char16_t c) { return const_cast<char16_t*>(wcschr(static_cast<const char16_t*>(s), c)); }
+
+const char16_t* wcsrchr(const char16_t* s, char16_t c) {
+    const char16_t* found = nullptr;
+    for (;; ++s) {
+        if (*s == c) found = s;
+        if (!*s) return found;
+    }
+}
+char16_t* wcsrchr(char16_t* s, char16_t c) { return const_cast<char16_t*>(wcsrchr(static_cast<const char16_t*>(s), c)); }
+
+const char16_t* wcsstr(const char16_t* s, const char16_t* find) {
+    size_t n = wcslen(find);
+    if (!n) return s;
+    for (; *s; ++s) {
+        if (wcsncmp(s, find, n) == 0) return s;
+    }
+    return nullptr;
+}
+
+char16_t* _wcslwr(char16_t* s) {
+    for (char16_t* p = s; *p; ++p) *p = ToLower16(*p);
+    return s;
+}
+char16_t* _wcsupr(char16_t* s) {
+    for (char16_t* p = s; *p; ++p) *p = ToUpper16(*p);
+    return s;
+}
+
+int lstrlenW(LPCWSTR s) { return s ? int(wcslen(s)) : 0; }
+LPWSTR lstrcpyW(LPWSTR dst, LPCWSTR src) { return wcscpy(dst, src); }
+LPWSTR lstrcpynW(LPWSTR dst, LPCWSTR src, int n) {
+    if (n <= 0) return dst;
+    int i = 0;
+    for (; i < n - 1 && src[i]; ++i) dst[i] = src[i];
+    dst[i] = 0;
+    return dst;
+}
+LPWSTR lstrcatW(LPWSTR dst, LPCWSTR src) { return wcscat(dst, src); }
+int lstrcmpW(LPCWSTR a, LPCWSTR b) {
+    int r = wcscmp(a, b);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+int lstrcmpiW(LPCWSTR a, LPCWSTR b) {
+    int r = _wcsicmp(a, b);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+LPWSTR CharLowerW(LPWSTR s) { return _wcslwr(s); }
+LPWSTR CharUpperW(LPWSTR s) { return _wcsupr(s); }
+DWORD CharLowerBuffW(LPWSTR s, DWORD n) {
+    for (DWORD i = 0; i < n; ++i) s[i] = ToLower16(s[i]);
+    return n;
+}
+DWORD CharUpperBuffW(LPWSTR s, DWORD n) {
+    for (DWORD i = 0; i < n; ++i) s[i] = ToUpper16(s[i]);
+    return n;
+}
+
+int CompareNoCase(std::u16string_view a, std::u16string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        int ca = ToLower16(a[i]), cb = ToLower16(b[i]);
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+std::u16string ToLower(std::u16string_view s) {
+    std::u16string r(s);
+    for (auto& c : r) c = ToLower16(c);
+    return r;
+}
+
+std::u16string ToUpper(std::u16string_view s) {
+    std::u16string r(s);
+    for (auto& c : r) c = ToUpper16(c);
+    return r;
+}
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    const size_t n = s.size();
+    auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
+    while (i < n) {
+        uint8_t b = uint8_t(s[i]);
+        uint32_t cp;
+        size_t len;
+        if (b < 0x80) {
+            cp = b, len = 1;
+        } else if ((b & 0xE0) == 0xC0 && b >= 0xC2 && cont(i + 1)) {
+            cp = ((b & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3F), len = 2;
+        } else if ((b & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
+            cp = ((b & 0x0Fu) << 12) | ((uint8_t(s[i + 1]) & 0x3Fu) << 6) | (uint8_t(s[i + 2]) & 0x3F), len = 3;
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+        } else if ((b & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            cp = ((b & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) | ((uint8_t(s[i + 2]) & 0x3Fu) << 6) |
+                 (uint8_t(s[i + 3]) & 0x3F);
+            len = 4;
+            if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
+        } else {
+            cp = 0xFFFD, len = 1;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp));
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::u16string FormatWV(const char16_t* fmt, va_list args) {
+    std::u16string out;
+    for (const char16_t* p = fmt; *p;) {
+        if (*p != u'%') {
+            out.push_back(*p++);
+            continue;
+        }
+        const char16_t* start = p++;
+        if (*p == u'%') {
+            out.push_back(u'%');
+            ++p;
+            continue;
+        }
+        // Build a narrow conversion spec: flags, width, precision.
+        std::string spec = "%";
+        while (*p && std::strchr("-+ #0", char(*p))) spec.push_back(char(*p++));
+        if (*p == u'*') {
+            spec += std::to_string(va_arg(args, int));
+            ++p;
+        } else {
+            while (IsDigit16(*p)) spec.push_back(char(*p++));
+        }
+        if (*p == u'.') {
+            spec.push_back('.');
+            ++p;
+            if (*p == u'*') {
+                spec += std::to_string(va_arg(args, int));
+                ++p;
+            } else {
+                while (IsDigit16(*p)) spec.push_back(char(*p++));
+            }
+        }
+        int longs = 0;
+        bool shortArg = false, sizeArg = false;
+        for (;;) {
+            if (*p == u'l') ++longs, ++p;
+            else if (*p == u'h') shortArg = true, ++p;
+            else if (*p == u'z') sizeArg = true, ++p;
+            else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') longs = 2, p += 3;
+            else break;
+        }
+        char conv = char(*p);
+        if (!*p) {
+            out.append(start, p);
+            break;
+        }
+        ++p;
+        char buf[512];
+        switch (conv) {
+            case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
+                bool isSigned = conv == 'd' || conv == 'i';
+                spec += "ll";
+                spec.push_back(conv);
+                long long v;
+                if (longs >= 2) v = va_arg(args, long long);
+                else if (sizeArg) v = (long long)va_arg(args, size_t);
+                else if (longs == 1) v = isSigned ? (long long)va_arg(args, long) : (long long)va_arg(args, unsigned long);
+                else v = isSigned ? (long long)va_arg(args, int) : (long long)va_arg(args, unsigned int);
+                if (shortArg) v = isSigned ? (long long)(short)v : (long long)(unsigned short)v;
+                std::snprintf(buf, sizeof buf, spec.c_str(), v);
+                out += Utf8ToUtf16(buf);
+                break;
+            }
+            case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
+                spec.push_back(conv);
+                std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(args, double));
+                out += Utf8ToUtf16(buf);
+                break;
+            }
+            case 'p': {
+                std::snprintf(buf, sizeof buf, "%p", va_arg(args, void*));
+                out += Utf8ToUtf16(buf);
+                break;
+            }
+            case 'c': case 'C': {
+                char16_t c = char16_t(va_arg(args, int));
+                std::u16string s(1, c);
+                // Width applies as padding.
+                std::snprintf(buf, sizeof buf, (spec + "s").c_str(), "\x01");
+                for (char* q = buf; *q; ++q) out += (*q == '\x01') ? s : std::u16string(1, char16_t(*q));
+                break;
+            }
+            case 's': case 'S': {
+                std::u16string s;
+                if (conv == 'S' || shortArg) {
+                    const char* a = va_arg(args, const char*);
+                    s = a ? Utf8ToUtf16(a) : u"(null)";
+                } else {
+                    const char16_t* a = va_arg(args, const char16_t*);
+                    s = a ? std::u16string(a) : u"(null)";
+                }
+                // Apply precision and width on UTF-16 units.
+                size_t dot = spec.find('.');
+                bool left = spec.find('-') != std::string::npos;
+                int width = 0, prec = -1;
+                std::string w = spec.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
+                w.erase(std::remove_if(w.begin(), w.end(), [](char c) { return c < '0' || c > '9'; }), w.end());
+                if (!w.empty() && w != "0") width = std::atoi(w.c_str());
+                if (dot != std::string::npos) prec = std::atoi(spec.c_str() + dot + 1);
+                if (prec >= 0 && size_t(prec) < s.size()) s.resize(size_t(prec));
+                if (int(s.size()) < width) {
+                    std::u16string pad(size_t(width) - s.size(), u' ');
+                    s = left ? s + pad : pad + s;
+                }
+                out += s;
+                break;
+            }
+            default:
+                out.append(start, p);
+                break;
+        }
+    }
+    return out;
+}
+
+std::u16string FormatW(const char16_t* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::u16string r = FormatWV(fmt, ap);
+    va_end(ap);
+    return r;
+}
+
+namespace {
+int CopyOut(LPWSTR buf, size_t cap, const std::u16string& s) {
+    if (!cap) return 0;
+    size_t n = std::min(s.size(), cap - 1);
+    std::copy_n(s.data(), n, buf);
+    buf[n] = 0;
+    return int(n);
+}
+}  // namespace
+
+int wsprintfW(LPWSTR buf, LPCWSTR fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::u16string r = FormatWV(fmt, ap);
+    va_end(ap);
+    // The platform's wsprintf writes at most 1024 units.
+    return CopyOut(buf, 1024, r);
+}
+
+int _snwprintf(LPWSTR buf, size_t cap, LPCWSTR fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::u16string r = FormatWV(fmt, ap);
+    va_end(ap);
+    if (r.size() > cap) {
+        std::copy_n(r.data(), cap, buf);
+        return -1;
+    }
+    std::copy_n(r.data(), r.size(), buf);
+    if (r.size() < cap) buf[r.size()] = 0;
+    return int(r.size());
+}
+
+int swprintf(LPWSTR buf, size_t cap, LPCWSTR fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::u16string r = FormatWV(fmt, ap);
+    va_end(ap);
+    return CopyOut(buf, cap, r);
+}
