@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 
 #include "calculator/engine/basic_interpreter.h"
@@ -54,6 +55,14 @@ TEST_F(Basic, Print) {
         EXPECT_EQ(r.error, "") << c.program;
         EXPECT_EQ(r.output, c.output) << c.program;
     }
+}
+
+TEST_F(Basic, NotANumberAndInfinityPrintAsTheCLibraryPrintsThem) {
+    volatile double minusOne = -1, zero = 0;
+    const std::string expected =
+        Utf16ToUtf8(FormatW(u"%lf\r\n%lf\r\n", std::sqrt(minusOne), std::log(zero)));
+    EXPECT_EQ(RunLines({"print sqrt(0-1)", "print ln(0)"}).output, expected);
+    EXPECT_EQ(RunLines({"print 10^400"}).output, "inf\r\n");
 }
 
 TEST_F(Basic, VariablesAndAssignment) {
