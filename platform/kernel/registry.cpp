@@ -189,7 +189,7 @@ public:
         std::error_code ec;
         std::filesystem::create_directories(root / ".system", ec);
         const std::filesystem::path file = root / ".system" / "registry.sqlite3";
-        int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc != SQLITE_OK) {
             Close();
             return ERROR_CANTOPEN;
@@ -305,7 +305,10 @@ public:
         return ERROR_SUCCESS;
     }
 
+    void Restored() { ++restores_; }
+
     HKEY AddHandle(int64_t id) {
+        if (next_ >= kRootBase && next_ < kRootBase + 0x100) next_ = kRootBase + 0x100;
         uintptr_t v = next_;
         next_ += 0x10;
         handles_[v].id = id;
@@ -480,7 +483,7 @@ public:
             if (rc != SQLITE_ROW) return MapError(rc, false);
             version = sqlite3_column_int64(st.get(), 0);
         }
-        const int64_t own = sqlite3_total_changes64(db_);
+        const int64_t own = sqlite3_total_changes64(db_) + restores_;
         Cursor* cur = open ? (values ? &open->values : &open->keys) : nullptr;
         const bool seek = cur && cur->valid && index == cur->index + 1 && cur->dataVersion == version &&
                           cur->ownChanges == own;
@@ -562,6 +565,7 @@ private:
     std::unordered_map<const char*, sqlite3_stmt*> stmts_;
     std::unordered_map<uintptr_t, OpenKey> handles_;
     uintptr_t next_ = 0x10000;
+    int64_t restores_ = 0;  // a restore changes everything without counting as changes
     std::vector<sqlite3*> abandoned_;
 };
 
@@ -898,6 +902,7 @@ LONG RestoreCopy(const std::filesystem::path& file) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         sqlite3_backup_finish(b);
+        reg.Restored();
     }
     sqlite3_close_v2(src);
     return rc == SQLITE_DONE ? ERROR_SUCCESS : MapError(rc, true);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -397,6 +398,52 @@ TEST_F(Registry, DamagedFileIsReportedAndKept) {
     EXPECT_EQ(FileBytes(file), garbage);
 }
 
+TEST_F(Registry, DamagedPagesNeverCrash) {
+    HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Lumo");
+    Bytes block(20000, 0x5A);
+    for (int i = 0; i < 20; ++i) {
+        RegCloseKey(Create(key, FormatW(u"k%d", i).c_str()));
+        ASSERT_EQ(registry::Write(key, FormatW(u"v%d", i), REG_BINARY, block.data(), block.size() / (i + 1)),
+                  ERROR_SUCCESS);
+    }
+    RegCloseKey(key);
+    registry::CloseForTesting();  // the last connection folds the log into the file
+    const auto file = registry::DatabasePath();
+    std::string bytes = FileBytes(file);
+    ASSERT_GT(bytes.size(), 8192u);
+    // Keep the header page, scramble the rest.
+    for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = char((i * 2654435761u) >> 13);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+    const std::vector<LONG> fine = {ERROR_SUCCESS, ERROR_BADDB, ERROR_FILE_NOT_FOUND, ERROR_NO_MORE_ITEMS,
+                                    ERROR_KEY_DELETED};
+    auto ok = [&](LONG r) { return std::find(fine.begin(), fine.end(), r) != fine.end(); };
+    int bad = 0;
+    HKEY h = nullptr;
+    LONG r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Lumo", 0, 0, &h);
+    EXPECT_TRUE(ok(r)) << r;
+    bad += r == ERROR_BADDB;
+    HKEY on = h ? h : HKEY_LOCAL_MACHINE;
+    for (int i = 0; i < 20; ++i) {
+        Bytes out(block.size());
+        DWORD size = DWORD(out.size());
+        WCHAR name[16];
+        DWORD cch = 16;
+        const LONG results[] = {
+            RegQueryValueExW(on, FormatW(u"v%d", i).c_str(), nullptr, nullptr, out.data(), &size),
+            RegEnumValueW(on, DWORD(i), name, &cch, nullptr, nullptr, nullptr, nullptr),
+            RegSetValueExW(on, FormatW(u"n%d", i).c_str(), 0, REG_BINARY, block.data(), 4000),
+            RegDeleteKeyW(on, FormatW(u"k%d", i).c_str()),
+        };
+        for (LONG res : results) {
+            EXPECT_TRUE(ok(res)) << res;
+            bad += res == ERROR_BADDB;
+        }
+    }
+    EXPECT_GT(bad, 0);
+    if (h) RegCloseKey(h);
+}
+
 TEST_F(Registry, ForeignOrUnreachableFileIsReported) {
     const auto file = dev_.dir() / ".system" / "registry.sqlite3";
     std::filesystem::create_directories(file.parent_path());
@@ -412,6 +459,13 @@ TEST_F(Registry, ForeignOrUnreachableFileIsReported) {
     std::filesystem::remove(file);
     std::filesystem::create_directory(file);  // a folder where the file belongs
     EXPECT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software", u"x", 1), ERROR_CANTOPEN);
+    std::filesystem::remove(file);
+    // A link to a file elsewhere is not followed.
+    const auto elsewhere = dev_.dir() / "elsewhere.sqlite3";
+    std::ofstream(elsewhere, std::ios::binary).flush();
+    std::filesystem::create_symlink(elsewhere, file);
+    EXPECT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software", u"x", 1), ERROR_CANTOPEN);
+    EXPECT_EQ(std::filesystem::file_size(elsewhere), 0u);
     std::filesystem::remove(file);
     // Once the obstacle is gone the registry works again.
     EXPECT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software", u"x", 1), ERROR_SUCCESS);
@@ -464,8 +518,9 @@ TEST_F(Registry, ThreadsOfOneProcessShareTheConnection) {
 }
 
 TEST_F(Registry, EightProcessesWritingAtOnceLoseNothing) {
-    constexpr int kProcs = 8, kValues = 1000;
-    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Shared"));
+    // The registry file does not exist yet: the children also race to make it
+    // and the key, and exactly one of them creates the key.
+    constexpr int kProcs = 8, kValues = 1000, kCreated = 10;
     registry::CloseForTesting();
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
@@ -475,7 +530,10 @@ TEST_F(Registry, EightProcessesWritingAtOnceLoseNothing) {
             ::close(go[1]);
             if (!WaitByte(go[0])) return 2;
             HKEY key = nullptr;
-            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Shared", 0, KEY_WRITE, &key) != ERROR_SUCCESS) return 3;
+            DWORD disposition = 0;
+            if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Shared", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                &disposition) != ERROR_SUCCESS)
+                return 3;
             for (int i = 0; i < kValues; ++i) {
                 BYTE v[8];
                 le::WriteU32(v, DWORD(p));
@@ -484,13 +542,18 @@ TEST_F(Registry, EightProcessesWritingAtOnceLoseNothing) {
                 if (RegSetValueExW(key, name.c_str(), 0, REG_BINARY, v, 8) != ERROR_SUCCESS) return 4;
             }
             RegCloseKey(key);
-            return 0;
+            return disposition == REG_CREATED_NEW_KEY ? kCreated : 0;
         }));
     ::close(go[0]);
     // Start them together.
     ASSERT_EQ(::write(go[1], "gggggggg", kProcs), kProcs);
     ::close(go[1]);
-    for (pid_t k : kids) EXPECT_EQ(Reap(k), 0);
+    std::vector<int> results;
+    for (pid_t k : kids) results.push_back(Reap(k));
+    std::sort(results.begin(), results.end());
+    std::vector<int> expected(kProcs, 0);
+    expected.back() = kCreated;
+    EXPECT_EQ(results, expected);
 
     registry::Key key;
     ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, u"Software\\Shared"), ERROR_SUCCESS);
