@@ -189,7 +189,9 @@ public:
         std::error_code ec;
         std::filesystem::create_directories(root / ".system", ec);
         const std::filesystem::path file = root / ".system" / "registry.sqlite3";
-        int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        // A link in place of the file is refused rather than followed.
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
+        int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
             Close();
             return ERROR_CANTOPEN;
@@ -214,9 +216,6 @@ public:
         db_ = nullptr;
     }
 
-    // Handles stay valid: the next call reopens the same registry.
-    void Forget() { Close(); }
-
     sqlite3* db() const { return db_; }
 
     // A cached statement, reset and unbound when the guard goes.
@@ -237,7 +236,7 @@ public:
         void Blob(int i, const void* p, size_t n) {
             sqlite3_bind_blob64(s_, i, n ? p : "", sqlite3_uint64(n), SQLITE_STATIC);
         }
-        void Text(int i, const std::string& bytes) { Blob(i, bytes.data(), bytes.size()); }
+        void Bytes(int i, const std::string& bytes) { Blob(i, bytes.data(), bytes.size()); }
         int Step() { return sqlite3_step(s_); }
 
     private:
@@ -340,7 +339,7 @@ public:
         if (!st) return MapError(rc, false);
         st.Int(1, parent);
         std::string folded = ToBytes(ToLower(name));
-        st.Text(2, folded);
+        st.Bytes(2, folded);
         rc = st.Step();
         if (rc == SQLITE_ROW) {
             *child = sqlite3_column_int64(st.get(), 0);
@@ -383,8 +382,8 @@ public:
                 if (!st) return MapError(rc, true);
                 st.Int(1, cur);
                 std::string name = ToBytes(part), folded = ToBytes(ToLower(part));
-                st.Text(2, name);
-                st.Text(3, folded);
+                st.Bytes(2, name);
+                st.Bytes(3, folded);
                 rc = st.Step();
                 if (rc != SQLITE_DONE) return MapError(rc, true);
                 next = sqlite3_last_insert_rowid(db_);
@@ -429,7 +428,7 @@ public:
         if (!st) return MapError(rc, false);
         st.Int(1, id);
         std::string folded = ToBytes(ToLower(name));
-        st.Text(2, folded);
+        st.Bytes(2, folded);
         rc = st.Step();
         if (rc == SQLITE_ROW) {
             DWORD type = DWORD(sqlite3_column_int64(st.get(), 0));
@@ -448,8 +447,8 @@ public:
         if (!st) return MapError(rc, true);
         std::string spelled = ToBytes(name), folded = ToBytes(ToLower(name));
         st.Int(1, id);
-        st.Text(2, spelled);
-        st.Text(3, folded);
+        st.Bytes(2, spelled);
+        st.Bytes(3, folded);
         st.Int(4, type);
         st.Blob(5, data, size);
         rc = st.Step();
@@ -463,7 +462,7 @@ public:
         if (!st) return MapError(rc, true);
         st.Int(1, id);
         std::string folded = ToBytes(ToLower(name));
-        st.Text(2, folded);
+        st.Bytes(2, folded);
         rc = st.Step();
         if (rc != SQLITE_DONE) return MapError(rc, true);
         if (sqlite3_changes(db_) > 0) return ERROR_SUCCESS;
@@ -533,8 +532,8 @@ private:
             std::u16string_view name = kRootNames[i];
             std::string spelled = ToBytes(name), folded = ToBytes(ToLower(name));
             st.Int(1, i + 1);
-            st.Text(2, spelled);
-            st.Text(3, folded);
+            st.Bytes(2, spelled);
+            st.Bytes(3, folded);
             rc = st.Step();
             if (rc != SQLITE_DONE) return MapError(rc, true);
         }
@@ -917,7 +916,7 @@ void SetBusyTimeout(std::chrono::milliseconds timeout) {
 void CloseForTesting() {
     Registry& reg = R();
     std::lock_guard lock(reg.mu);
-    reg.Forget();
+    reg.Close();  // handles stay: the next call reopens the same registry
 }
 
 }  // namespace registry

@@ -81,8 +81,9 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWOR
 LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                     DWORD cbData);
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
-// Deletes the key with all its subkeys and values. Handles still open on them
-// then fail with ERROR_KEY_DELETED. A root cannot be deleted.
+// Deletes the key with all its subkeys and values (an empty lpSubKey: hKey
+// itself). Handles still open on them then fail with ERROR_KEY_DELETED. A root
+// cannot be deleted (ERROR_ACCESS_DENIED).
 LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 // *lpcName: in, the buffer's size in characters; out, the name's length
 // without the terminator (also when the buffer is too small: ERROR_MORE_DATA).
