@@ -491,7 +491,10 @@ void CBasicInterpreter::For() {
             m_stopped = true;
             return;
         }
-        if (m_tokenType == kKeyword && m_keyword == kFor) ++open;
+        // Skipped text is not run, so a character that starts no token is
+        // stepped over rather than reported.
+        if (m_tokenType == kNone) ++m_position;
+        else if (m_tokenType == kKeyword && m_keyword == kFor) ++open;
         else if (m_tokenType == kKeyword && m_keyword == kNext) --open;
     }
 }

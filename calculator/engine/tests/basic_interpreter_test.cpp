@@ -108,6 +108,8 @@ TEST_F(Basic, ForLoopThatNeverRuns) {
     // Nested loops inside the skipped body are skipped whole.
     r = RunLines({"for j = 1 to sqrt(0-1)", "for k = 1 to 2", "print k", "next", "next", "print 5"});
     EXPECT_EQ(r.output, "5.000000\r\n");
+    // Characters that start no token are skipped with the body.
+    EXPECT_EQ(RunLines({"for j = 1 to sqrt(0-1)", "$ @", "next", "print 6"}).output, "6.000000\r\n");
     // Without a NEXT the run ends quietly.
     r = RunLines({"print 1", "for j = 1 to sqrt(0-1)", "print 2"});
     EXPECT_EQ(r.error, "");
