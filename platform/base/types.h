@@ -52,6 +52,29 @@ using HANDLE = void*;
 using HLOCAL = HANDLE;
 using HGLOBAL = HANDLE;
 
+// 64-bit counts of 100-nanosecond intervals since 1601-01-01 (UTC), in two halves.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+using LPFILETIME = FILETIME*;
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    };
+    LONGLONG QuadPart;
+};
+union ULARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        DWORD HighPart;
+    };
+    ULONGLONG QuadPart;
+};
+using PULARGE_INTEGER = ULARGE_INTEGER*;
+
 #ifndef TRUE
 #define TRUE 1
 #endif
