@@ -75,6 +75,7 @@ bool Blank(char16_t c) { return c == u' ' || c == u'\t'; }
 // The life of one child, shared by its handles and the thread that reaps it.
 struct ChildState {
     pid_t pid = 0;
+    bool child = true;  // started by us and reaped by our thread
     std::mutex mutex;
     std::condition_variable exitedSignal;
     bool exited = false;
@@ -104,12 +105,8 @@ void Reap(std::shared_ptr<ChildState> state) {
 }
 
 std::filesystem::path FindBinary(const std::string& name) {
-    std::vector<std::filesystem::path> dirs;
-    if (const char* env = std::getenv("SUITE_BIN_DIR"); env && *env) dirs.emplace_back(env);
     std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) dirs.push_back(self.parent_path());
-    for (const auto& dir : dirs) {
+    for (const auto& dir : ProgramFolders()) {
         std::filesystem::path candidate = dir / name;
         if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate, ec)) return candidate;
     }
@@ -117,6 +114,15 @@ std::filesystem::path FindBinary(const std::string& name) {
 }
 
 }  // namespace
+
+std::vector<std::filesystem::path> ProgramFolders() {
+    std::vector<std::filesystem::path> dirs;
+    if (const char* env = std::getenv("SUITE_BIN_DIR"); env && *env) dirs.emplace_back(env);
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) dirs.push_back(self.parent_path());
+    return dirs;
+}
 
 std::vector<InstalledProgram> InstalledPrograms() {
     std::lock_guard lock(g_mutex);
@@ -243,8 +249,14 @@ BOOL CreateProcessW(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBU
         sigemptyset(&none);
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+        // Only the standard streams pass to the child; whatever else this
+        // process has open (databases, sockets) stays here.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         pid_t pid;
-        int rc = ::posix_spawn(&pid, binary.c_str(), nullptr, &attr, argv.data(), environ);
+        int rc = ::posix_spawn(&pid, binary.c_str(), &actions, &attr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
         if (rc != 0) {
             SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : device::ErrorFromErrno(rc));
@@ -270,6 +282,10 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
         return FALSE;
     }
     std::lock_guard lock(p->state->mutex);
+    if (!p->state->exited && !p->state->child && ::kill(p->state->pid, 0) != 0 && errno == ESRCH) {
+        p->state->exited = true;  // not ours to reap, so its status is unknown
+        p->state->exitCode = 0;
+    }
     *exitCode = p->state->exited ? p->state->exitCode : STILL_ACTIVE;
     return TRUE;
 }
@@ -290,3 +306,33 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
 }
 
 DWORD GetCurrentProcessId() { return DWORD(::getpid()); }
+
+HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
+    pid_t pid = pid_t(processId);
+    if (pid <= 0 || DWORD(pid) != processId) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (pid != ::getpid()) {
+        std::error_code ec;
+        std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+        if (ec) {
+            SetLastError(ec == std::errc::no_such_file_or_directory ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+        bool ours = false;
+        for (const auto& program : process::InstalledPrograms()) {
+            if (exe.filename() != program.binary) continue;
+            for (const auto& dir : process::ProgramFolders())
+                if (std::filesystem::equivalent(exe.parent_path(), dir, ec)) ours = true;
+        }
+        if (!ours) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+    }
+    auto state = std::make_shared<ChildState>();
+    state->pid = pid;
+    state->child = false;
+    return kernel::InsertObject(std::make_shared<ProcessObject>(state));
+}

@@ -13,6 +13,7 @@
 // programs read their command line as one string; the child's `--device`
 // keeps it on the same device root.
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@
 #include "platform/kernel/files.h"
 
 constexpr DWORD STILL_ACTIVE = 259;
+constexpr DWORD PROCESS_TERMINATE = 0x0001;
+constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
+constexpr DWORD SYNCHRONIZE = 0x00100000;
+constexpr DWORD PROCESS_ALL_ACCESS = 0x001F0FFF;
 
 struct STARTUPINFOW {
     DWORD cb;
@@ -58,6 +63,10 @@ BOOL CreateProcessW(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBU
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
 DWORD GetCurrentProcessId();
+// A handle to a running process of the bundle (one of our binaries, or this
+// process); other processes of the host are refused (ERROR_ACCESS_DENIED), a
+// missing one fails with ERROR_INVALID_PARAMETER. The access is not enforced.
+HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
 
 namespace process {
 
@@ -73,6 +82,9 @@ std::vector<InstalledProgram> InstalledPrograms();
 void InstallProgram(std::u16string_view path, std::string_view binary);
 // The binary name for a handheld program path, or empty when none is installed there.
 std::string FindInstalledProgram(std::u16string_view path);
+// The host folders our binaries are looked for in: $SUITE_BIN_DIR (when set),
+// then the running executable's folder.
+std::vector<std::filesystem::path> ProgramFolders();
 
 // A program start, as a test hook sees it.
 struct Launch {

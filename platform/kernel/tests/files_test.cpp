@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +126,23 @@ TEST(Files, ErrorCodes) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 
     // The host's full-disk errors become the platform's disk-full code.
+    Put(u"\\full.bin", "");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file-size limit makes the write run out of room as a full disk would.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        HANDLE h = Open(u"\\full.bin", GENERIC_WRITE, 0, OPEN_EXISTING);
+        static char block[4096];
+        DWORD written = 0;
+        BOOL ok = WriteFile(h, block, sizeof block, &written, nullptr);
+        _exit(!ok && GetLastError() == ERROR_DISK_FULL && written == 1024 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(device::ErrorFromErrno(ENOSPC), ERROR_DISK_FULL);
     EXPECT_EQ(device::ErrorFromErrno(EDQUOT), ERROR_DISK_FULL);
     EXPECT_EQ(device::ErrorFromErrno(EFBIG), ERROR_DISK_FULL);

@@ -81,3 +81,16 @@ TEST(Processes, ChildGetsAnArgumentVectorAndTheDeviceRoot) {
     EXPECT_FALSE(CreateProcessW(u"\\Windows\\Gone.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
+
+TEST(Processes, OnlyTheBundlesProcessesCanBeOpened) {
+    HANDLE self = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, GetCurrentProcessId());
+    ASSERT_NE(self, nullptr);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(self, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_TRUE(CloseHandle(self));
+    EXPECT_EQ(OpenProcess(PROCESS_TERMINATE, FALSE, 1), nullptr);  // the host's init is not ours
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(OpenProcess(PROCESS_TERMINATE, FALSE, 0x7FFFFFF0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
