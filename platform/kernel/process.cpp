@@ -156,6 +156,15 @@ std::string FindInstalledProgram(std::u16string_view path) {
     return {};
 }
 
+std::u16string CommandLineFromArguments(int argc, char** argv) {
+    std::u16string line;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        if (i > 1) line += u' ';
+        line += Utf8ToUtf16(argv[i]);
+    }
+    return line;
+}
+
 void SetLaunchHook(std::function<bool(const Launch&)> hook) {
     std::lock_guard lock(g_mutex);
     g_hook = std::move(hook);

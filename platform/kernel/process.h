@@ -86,6 +86,11 @@ std::string FindInstalledProgram(std::u16string_view path);
 // then the running executable's folder.
 std::vector<std::filesystem::path> ProgramFolders();
 
+// The command line a started program was given: its arguments after the
+// program name (and after device::ApplyCommandLine has taken `--device` out),
+// joined by single spaces. The reverse of what CreateProcessW passes.
+std::u16string CommandLineFromArguments(int argc, char** argv);
+
 // A program start, as a test hook sees it.
 struct Launch {
     std::u16string application;  // the program's handheld path as given

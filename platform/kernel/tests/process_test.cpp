@@ -76,6 +76,13 @@ TEST(Processes, ChildGetsAnArgumentVectorAndTheDeviceRoot) {
     got << in.rdbuf();
     EXPECT_EQ(got.str(), "[--device]\n[" + device::Root().string() + "]\n[" + Utf16ToUtf8(line) + "]\n");
 
+    // The child takes the device option out and reads the same command line back.
+    std::string args[] = {"probe", "--device", device::Root().string(), Utf16ToUtf8(line)};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
+    int argc = 4;
+    ASSERT_TRUE(device::ApplyCommandLine(argc, argv, nullptr));
+    EXPECT_EQ(process::CommandLineFromArguments(argc, argv), line);
+
     // A program that is installed but whose binary is missing fails as a missing file.
     process::InstallProgram(u"\\Windows\\Gone.exe", "no-such-binary");
     EXPECT_FALSE(CreateProcessW(u"\\Windows\\Gone.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
