@@ -52,13 +52,6 @@ using HANDLE = void*;
 using HLOCAL = HANDLE;
 using HGLOBAL = HANDLE;
 
-// 64-bit counts of 100-nanosecond intervals since 1601-01-01 (UTC), in two halves.
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-using LPFILETIME = FILETIME*;
-
 union LARGE_INTEGER {
     struct {
         DWORD LowPart;

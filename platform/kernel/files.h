@@ -14,6 +14,20 @@
 #pragma once
 #include "platform/base/types.h"
 
+// FILETIME comes with the time services; until they are in the tree this
+// stand-in, identical in layout and tag, takes their place.
+#if __has_include("platform/kernel/timeconv.h")
+#include "platform/kernel/timeconv.h"
+#else
+struct _FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+using FILETIME = _FILETIME;
+using LPFILETIME = FILETIME*;
+using PFILETIME = FILETIME*;
+#endif
+
 constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD GENERIC_EXECUTE = 0x20000000u;
@@ -52,11 +66,13 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 
-struct SECURITY_ATTRIBUTES {
+// Tagged so that headers passing only pointers can declare `struct _SECURITY_ATTRIBUTES;`.
+struct _SECURITY_ATTRIBUTES {
     DWORD nLength;
     LPVOID lpSecurityDescriptor;
     BOOL bInheritHandle;
 };
+using SECURITY_ATTRIBUTES = _SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 // Overlapped I/O is not offered: a non-null OVERLAPPED fails with ERROR_INVALID_PARAMETER.

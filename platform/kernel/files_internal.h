@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/base/types.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/paths.h"
 
 namespace device::detail {
