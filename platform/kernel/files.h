@@ -151,7 +151,9 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
 
 // Lists the entries of a folder matching a pattern ("\My Documents\*.lu"): '*'
 // and '?' wildcards, case-insensitive, "*.*" matching names without a dot.
-// The entries are sorted by name ignoring case; "." and ".." are not listed.
+// The entries are sorted by name ignoring case. Not listed: "." and "..",
+// links leading out of the root, and links to folders (so that a walk of the
+// tree always ends).
 // No match: ERROR_FILE_NOT_FOUND; a missing folder: ERROR_PATH_NOT_FOUND.
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);  // FALSE, ERROR_NO_MORE_FILES, at the end

@@ -30,7 +30,8 @@ bool HasWildcardOrValidName(std::u16string_view name) {
 }
 
 // The entry's data, or false for entries that are not shown: links leading
-// out of the root, and names that do not survive the trip to UTF-16.
+// out of the root, links to folders (a walk of the tree must end, and such a
+// link may point back up it), and names that do not survive the trip to UTF-16.
 bool Describe(const std::filesystem::path& dir, const char* name, WIN32_FIND_DATAW* data) {
     std::u16string name16 = Utf8ToUtf16(name);
     if (name16.size() >= MAX_PATH || Utf16ToUtf8(name16) != name) return false;
@@ -38,7 +39,7 @@ bool Describe(const std::filesystem::path& dir, const char* name, WIN32_FIND_DAT
     std::error_code ec;
     if (std::filesystem::is_symlink(host, ec)) {
         std::filesystem::path target = std::filesystem::weakly_canonical(host, ec);
-        if (ec || device::HandheldPath(target).empty()) return false;
+        if (ec || device::HandheldPath(target).empty() || std::filesystem::is_directory(target, ec)) return false;
     }
     device::detail::EntryInfo info;
     if (!device::detail::StatEntry(host, -1, &info)) return false;

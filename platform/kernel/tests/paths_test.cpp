@@ -72,6 +72,14 @@ TEST(HandheldPaths, NothingLeavesTheRoot) {
             EXPECT_EQ(attrs, DWORD(FILE_ATTRIBUTE_DIRECTORY)) << Utf16ToUtf8(c.path);
         }
     }
+    // Links out are not listed, nor links to folders, which could lead a walk in circles.
+    MakeFile(u"\\My Documents\\real.txt", "");
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW(u"\\My Documents\\*", &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::u16string(fd.cFileName), u"real.txt");
+    EXPECT_FALSE(FindNextFileW(find, &fd));
+    FindClose(find);
     // The link out cannot be written through either.
     EXPECT_EQ(CreateFileW(u"\\My Documents\\out\\x", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
               INVALID_HANDLE_VALUE);
