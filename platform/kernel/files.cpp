@@ -207,7 +207,8 @@ HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWOR
     }
     bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
     int mode = (WantsWrite(access) || truncates ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
-    // A second try covers a file made or removed by another process in between.
+    // Another try covers a file made or removed by another process in between.
+    DWORD raced = ERROR_FILE_NOT_FOUND;
     for (int attempt = 0; attempt < 3; ++attempt) {
         ResolvedPath r;
         if (!Resolve(path, &r)) return INVALID_HANDLE_VALUE;
@@ -219,7 +220,7 @@ HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWOR
         bool existed = r.exists;
         if (existed) {
             EntryInfo info;
-            if (!device::detail::StatEntry(r.host, -1, &info)) continue;
+            if (!device::detail::StatEntry(r.host, -1, &info)) continue;  // removed meanwhile
             DWORD error = ERROR_SUCCESS;
             if (info.directory) error = ERROR_ACCESS_DENIED;
             else if (disposition == CREATE_NEW) error = ERROR_FILE_EXISTS;
@@ -236,7 +237,10 @@ HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWOR
                 return INVALID_HANDLE_VALUE;
             }
             fd = ::open(r.host.c_str(), mode | O_CREAT | O_EXCL, 0666);
-            if (fd < 0 && errno == EEXIST && disposition != CREATE_NEW) continue;
+            if (fd < 0 && errno == EEXIST && disposition != CREATE_NEW) {
+                raced = ERROR_FILE_EXISTS;
+                continue;
+            }
             if (fd < 0 && errno == EEXIST) {
                 SetLastError(ERROR_FILE_EXISTS);
                 return INVALID_HANDLE_VALUE;
@@ -267,7 +271,7 @@ HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWOR
                                                                                                 : ERROR_SUCCESS);
         return h;
     }
-    SetLastError(ERROR_SHARING_VIOLATION);
+    SetLastError(raced);
     return INVALID_HANDLE_VALUE;
 }
 
