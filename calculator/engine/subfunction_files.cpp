@@ -1,88 +1,78 @@
-// File access of the subfunction lookup, kept in one place.
-//
-// STAND-IN: reads the device root's folder directly with std::filesystem until
-// the platform's files API (FindFirstFileW / CreateFileW / ReadFile over the
-// device root) is available; then LoadSubFunctionFile becomes a search for
-// kSubFunctionFolder + name + "(*.txt" and a read through that API.
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+// File access of the subfunction lookup: a search of the subfunction folder
+// and a whole-file read, through the platform's files.
+#include <string>
 #include <vector>
 
 #include "calculator/engine/subfunction.h"
 #include "platform/base/endian.h"
-#include "platform/base/text.h"
-#include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Larger files are no programs typed on the handheld; refusing them keeps a
 // stray file from filling memory.
-constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+constexpr DWORD kMaxFileBytes = 1u << 20;
 
-// One level of a handheld path, found case-insensitively among the entries
-// of `dir`.
-bool FindEntryNoCase(const fs::path& dir, std::u16string_view name, fs::path* found) {
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (EqualNoCase(Utf8ToUtf16(it->path().filename().string()), name)) {
-            *found = it->path();
-            return true;
+// The first entry matching the pattern that is not a folder.
+bool FindFirstFileMatch(const std::u16string& pattern, std::u16string* name) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            *name = data.cFileName;
+            found = true;
+            break;
         }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return found;
+}
+
+// Reads the file whole into a zero-filled buffer larger than the file, so
+// the text ends at the first NUL unit or at the end of the data.
+bool ReadWholeFile(const std::u16string& path, std::u16string* text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxFileBytes) {
+        CloseHandle(file);
+        return false;
     }
-    return false;
-}
+    std::vector<BYTE> buffer(size_t(size) + 2, 0);
+    DWORD total = 0;
+    while (total < size) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data() + total, size - total, &got, nullptr)) {
+            CloseHandle(file);
+            return false;
+        }
+        if (got == 0) break;
+        total += got;
+    }
+    CloseHandle(file);
 
-bool SubFunctionFolder(fs::path* folder) {
-    fs::path p = device::Root();
-    return FindEntryNoCase(p, u"Program Files", &p) && FindEntryNoCase(p, u"Numora", folder);
-}
-
-bool MatchesPattern(std::u16string_view file, std::u16string_view name) {
-    // name + "(" + anything + ".txt"
-    const size_t head = name.size() + 1;
-    if (file.size() < head + 4) return false;
-    return EqualNoCase(file.substr(0, name.size()), name) && file[name.size()] == u'(' &&
-           EqualNoCase(file.substr(file.size() - 4), u".txt");
+    text->clear();
+    for (size_t i = 0; i + 1 < size_t(total) + 2; i += 2) {
+        const char16_t unit = char16_t(le::ReadU16(&buffer[i]));
+        if (unit == 0) break;
+        text->push_back(unit);
+    }
+    return true;
 }
 
 }  // namespace
 
 bool LoadSubFunctionFile(std::u16string_view name, std::u16string* fileName, std::u16string* text) {
+    // The name goes into a search pattern: no separators, "..", or wildcards.
     if (!IsValidSubFunctionName(name)) return false;
-    fs::path folder;
-    if (!SubFunctionFolder(&folder)) return false;
-
-    std::vector<std::pair<std::u16string, fs::path>> matches;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeEc;
-        if (!it->is_regular_file(typeEc)) continue;
-        std::u16string file = Utf8ToUtf16(it->path().filename().string());
-        if (MatchesPattern(file, name)) matches.emplace_back(std::move(file), it->path());
-    }
-    if (matches.empty()) return false;
-    // The first match in a steady order, so one device always gives one answer.
-    std::sort(matches.begin(), matches.end());
-    const auto& [matchName, path] = matches.front();
-
-    std::error_code sizeEc;
-    const std::uintmax_t size = fs::file_size(path, sizeEc);
-    if (sizeEc || size > kMaxFileBytes) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<char> bytes(static_cast<size_t>(size));
-    if (size && !in.read(bytes.data(), std::streamsize(size))) return false;
-
-    text->clear();
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t unit = char16_t(le::ReadU16(&bytes[i]));
-        if (unit == 0) break;
-        text->push_back(unit);
-    }
-    *fileName = matchName;
+    const std::u16string folder = kSubFunctionFolder;
+    std::u16string match;
+    if (!FindFirstFileMatch(folder + std::u16string(name) + u"(*.txt", &match)) return false;
+    if (!ReadWholeFile(folder + match, text)) return false;
+    *fileName = match;
     return true;
 }

@@ -157,12 +157,20 @@ TEST_F(SubFunctions, LoadSubFunctionFileReadsUtf16UpToNul) {
     EXPECT_EQ(Utf16ToUtf8(fileName), "t(x).txt");
     EXPECT_EQ(Utf16ToUtf8(text), "/*c*/\r\nprint 1\r\n");
 
-    // Text after a NUL unit and an odd last byte are not part of the text.
+    // The text ends at the first NUL unit.
     std::ofstream out(Folder() / "z(x).txt", std::ios::binary);
     out.write("a\0b\0\0\0c\0d", 9);
     out.close();
     ASSERT_TRUE(LoadSubFunctionFile(u"z", &fileName, &text));
     EXPECT_EQ(Utf16ToUtf8(text), "ab");
+    // The buffer is zero-filled beyond the file: an odd last byte reads as a
+    // unit of its own.
+    std::ofstream odd(Folder() / "odd(x).txt", std::ios::binary);
+    odd.write("a\0b", 3);
+    odd.close();
+    ASSERT_TRUE(LoadSubFunctionFile(u"ODD", &fileName, &text));
+    EXPECT_EQ(Utf16ToUtf8(text), "ab");
+    EXPECT_FALSE(LoadSubFunctionFile(u"missing", &fileName, &text));
 }
 
 TEST(SubFunctionText, BodyAndComment) {
