@@ -105,6 +105,7 @@ private:
     const Source& source_;
     bool preprocessor_;  // #if: undefined names are 0, `defined` is known
     int depth_ = 0;
+    int nesting_ = 0;
 };
 
 // ---- The compiled model ----

@@ -528,6 +528,13 @@ int64_t Evaluator::Binary(const std::vector<Token>& t, size_t& pos, int level) {
 
 int64_t Evaluator::Unary(const std::vector<Token>& t, size_t& pos) {
     const Token& tok = Peek(t, pos);
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d, Loc loc) : depth(d) {
+            if (++depth > 256) throw CompileError(loc, "expression nested too deeply");
+        }
+        ~Nesting() { --depth; }
+    } nesting(nesting_, tok.loc);
     if (tok.kind == Tok::Punct && (tok.text == "-" || tok.text == "+" || tok.text == "~" || tok.text == "!")) {
         ++pos;
         int64_t v = Unary(t, pos);
