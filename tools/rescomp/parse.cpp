@@ -504,13 +504,13 @@ private:
         ExpectComma();
         d.cy = Coord("height");
         if (extended && Accept(",")) d.helpId = Dword("help id");
-        bool hasStyle = false, hasCaption = false, hasFont = false;
+        bool hasCaption = false, hasFont = false;
+        std::optional<Evaluator::Style> style;
         for (;;) {
             const Token& tok = Peek();
             if (IsWord(tok, "STYLE")) {
                 ++pos_;
-                d.style = ev_.StyleExpression(t_, pos_).Apply(0);
-                hasStyle = true;
+                style = ev_.StyleExpression(t_, pos_);
             } else if (IsWord(tok, "EXSTYLE")) {
                 ++pos_;
                 d.exStyle = Dword("extended style");
@@ -544,8 +544,9 @@ private:
                 break;
             }
         }
-        if (!hasStyle) d.style = kWsPopup | kWsBorder | kWsSysMenu | (hasCaption ? kWsCaption : 0);
-        if (hasFont) d.style |= kDsSetFont;
+        // A caption brings its bar (unless STYLE says NOT WS_CAPTION); a font sets DS_SETFONT.
+        uint32_t implied = (hasCaption ? kWsCaption : 0) | (hasFont ? kDsSetFont : 0);
+        d.style = style ? style->Apply(implied) : (kWsPopup | kWsBorder | kWsSysMenu | implied);
         Loc opened = ExpectOpen("DIALOG");
         while (!AtClose(opened, "DIALOG")) {
             const Token& at = Next();

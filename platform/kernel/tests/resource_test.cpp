@@ -180,6 +180,29 @@ TEST(ResourceDialogs, Structure) {
     }
 }
 
+TEST(ResourceDialogs, HeaderDefaults) {
+    const DialogTemplate* plain = FindDialogTemplate(Module(), 201);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->style, 0x80C80000u);  // WS_POPUP|WS_BORDER|WS_SYSMENU, and WS_CAPTION for the caption
+    EXPECT_EQ(plain->count, 0u);
+    EXPECT_EQ(plain->fontSize, 0);
+    EXPECT_TRUE(plain->menu.IsNumber());
+    EXPECT_EQ(plain->menu.id, 0u);
+    EXPECT_FALSE(plain->extended);
+
+    const DialogTemplate* ex = FindDialogTemplate(Module(), 202);
+    ASSERT_NE(ex, nullptr);
+    EXPECT_EQ(ex->style, 0x40000040u);  // WS_CHILD|DS_SETFONT
+    EXPECT_TRUE(ex->extended);
+    EXPECT_EQ(ex->helpId, 77u);
+    EXPECT_EQ(ex->fontSize, 9);
+    EXPECT_EQ(ex->fontWeight, 700);
+    EXPECT_EQ(ex->fontItalic, 1);
+    EXPECT_EQ(ex->fontCharset, 204);
+    EXPECT_EQ(ex->menu.id, UINT(IDR_MAIN));
+    EXPECT_EQ(std::u16string(ex->className), u"PageDlg");
+}
+
 TEST(ResourceFiles, PngBytes) {
     std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "res" / "dot.png", std::ios::binary);
     std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
