@@ -12,7 +12,9 @@
 
 #include "platform/base/types.h"
 
-struct SYSTEMTIME {
+// Tagged _SYSTEMTIME / _FILETIME so that headers which only pass pointers can
+// declare the tag without including this one.
+struct _SYSTEMTIME {
     WORD wYear;
     WORD wMonth;      // 1..12
     WORD wDayOfWeek;  // 0 Sunday .. 6 Saturday; ignored on input, computed on output
@@ -22,13 +24,15 @@ struct SYSTEMTIME {
     WORD wSecond;
     WORD wMilliseconds;
 };
+using SYSTEMTIME = _SYSTEMTIME;
 using LPSYSTEMTIME = SYSTEMTIME*;
 using PSYSTEMTIME = SYSTEMTIME*;
 
-struct FILETIME {
+struct _FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
 };
+using FILETIME = _FILETIME;
 using LPFILETIME = FILETIME*;
 using PFILETIME = FILETIME*;
 
