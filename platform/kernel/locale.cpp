@@ -10,6 +10,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/locale_tables.h"
+#include "platform/kernel/registry.h"
 
 namespace nls {
 namespace {
@@ -22,10 +23,13 @@ constexpr char16_t kSettingsKey[] = u"nls";
 constexpr char16_t kUserValue[] = u"UserLCID";
 constexpr char16_t kSystemValue[] = u"SystemLCID";
 
-// Registry access for the two settings. Stand-in until the registry service is
-// available: nothing is stored, so the defaults hold unless set in-process.
-std::optional<DWORD> ReadSetting(const char16_t* /*name*/) { return std::nullopt; }
-bool WriteSetting(const char16_t* /*name*/, DWORD /*value*/) { return false; }
+std::optional<DWORD> ReadSetting(const char16_t* name) {
+    return registry::ReadDword(HKEY_LOCAL_MACHINE, kSettingsKey, name);
+}
+
+bool WriteSetting(const char16_t* name, DWORD value) {
+    return registry::WriteDword(HKEY_LOCAL_MACHINE, kSettingsKey, name, value) == ERROR_SUCCESS;
+}
 
 struct Defaults {
     std::mutex mutex;

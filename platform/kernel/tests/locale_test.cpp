@@ -7,6 +7,7 @@
 #include "platform/base/text.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/locale.h"
+#include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 
 using timeconv::MakeSystemTime;
@@ -123,6 +124,26 @@ TEST_F(Locale, DefaultsComeFromTheDeviceSettings) {
     EXPECT_EQ(Info(LOCALE_SYSTEM_DEFAULT, LOCALE_SDATE), "-");
     EXPECT_FALSE(nls::SetUserDefault(1031));
     EXPECT_EQ(GetUserDefaultLCID(), 1049u);
+}
+
+TEST_F(Locale, SettingsLiveInTheRegistry) {
+    ASSERT_TRUE(nls::SetUserDefault(1042));
+    EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID"), 1042u);
+
+    // Another program's change is seen at the next start (here: a reload).
+    EXPECT_EQ(GetSystemDefaultLCID(), 1033u);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"SystemLCID", 1049), ERROR_SUCCESS);
+    EXPECT_EQ(GetSystemDefaultLCID(), 1033u);
+    nls::ReloadDefaults();
+    EXPECT_EQ(GetSystemDefaultLCID(), 1049u);
+    EXPECT_EQ(GetUserDefaultLCID(), 1042u);
+
+    // Values that name no locale we have, or are not a DWORD, mean English.
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 0x0407), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, u"nls", u"SystemLCID", u"1049"), ERROR_SUCCESS);
+    nls::ReloadDefaults();
+    EXPECT_EQ(GetUserDefaultLCID(), 1033u);
+    EXPECT_EQ(GetSystemDefaultLCID(), 1033u);
 }
 
 TEST_F(Locale, AnotherDeviceHasItsOwnSettings) {
