@@ -372,9 +372,13 @@ void PatternRop(Dc& dc, RECT d, DWORD rop) {
         if (!IntersectRect(&r, &s, &c)) continue;
         for (int y = r.top; y < r.bottom; ++y) {
             uint32_t* row = t.px + size_t(y) * size_t(t.stride);
-            for (int x = r.left; x < r.right; ++x) {
-                uint32_t p = nullBrush ? 0 : ink.At(x, y);
-                row[x] = Rop3(rop, p, 0, row[x] & 0xFFFFFF);
+            if (rop == DSTINVERT) {  // the selection's inversion: keep it quick
+                for (int x = r.left; x < r.right; ++x) row[x] = ~row[x] & 0xFFFFFF;
+            } else if (!ink.pattern || nullBrush) {
+                uint32_t p = nullBrush ? 0 : ink.colour;
+                for (int x = r.left; x < r.right; ++x) row[x] = Rop3(rop, p, 0, row[x] & 0xFFFFFF);
+            } else {
+                for (int x = r.left; x < r.right; ++x) row[x] = Rop3(rop, ink.At(x, y), 0, row[x] & 0xFFFFFF);
             }
         }
         MarkDirty(t, r.left, r.top, r.right, r.bottom);

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -64,7 +65,8 @@ std::string MappedFamily(const LOGFONTW& lf) {
 
 // Font faces are shared by every realised font, keyed by file and index.
 cairo_font_face_t* FaceFor(FcPattern* resolved, std::string* keyOut) {
-    static std::map<std::string, cairo_font_face_t*> faces;
+    // Kept for the life of the process (never torn down at exit).
+    static auto& faces = *new std::map<std::string, cairo_font_face_t*>;
     FcChar8* file = nullptr;
     int index = 0;
     FcPatternGetString(resolved, FC_FILE, 0, &file);
@@ -390,23 +392,31 @@ void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16strin
 namespace gdi::testing {
 
 namespace {
-int& TestFontFlag() {
-    static int flag = -1;  // -1: not decided yet
-    return flag;
-}
+std::atomic<int> testFontFlag{-1};  // -1: follow the environment
 }  // namespace
 
 void UseTestFont(bool on) {
-    TestFontFlag() = on ? 1 : 0;
+    testFontFlag = on ? 1 : 0;
+}
+
+void FollowTestFontEnvironment() {
+    testFontFlag = -1;
 }
 
 bool TestFontInUse() {
-    int& f = TestFontFlag();
+    int f = testFontFlag;
     if (f < 0) {
         const char* env = std::getenv("GDI_TEST_FONT");
-        f = (env && env[0] == '1') ? 1 : 0;
+        return env && env[0] == '1';
     }
     return f == 1;
 }
 
 }  // namespace gdi::testing
+
+// fontconfig keeps the configuration it parses at first use for the life of
+// the process, and the leak checker would report it at exit in every program
+// and test that draws text. Only the sanitizer builds ever call this.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

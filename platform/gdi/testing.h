@@ -12,11 +12,13 @@ namespace gdi::testing {
 // While the fixed test font is on, every font measures every character 6
 // pixels wide and 13 high (ascent 10, descent 3, no leading), whatever its
 // face and height; glyphs are still drawn, from a monospaced face, in those
-// cells. Also switched on by the environment variable GDI_TEST_FONT=1.
+// cells. Until UseTestFont is called, the environment variable GDI_TEST_FONT=1
+// switches it on (so other programs' tests can ask for it from outside).
 constexpr int kTestFontAdvance = 6;
 constexpr int kTestFontHeight = 13;
 constexpr int kTestFontAscent = 10;
 void UseTestFont(bool on);
+void FollowTestFontEnvironment();  // forget UseTestFont's choice
 bool TestFontInUse();
 
 enum class DrawKind {

@@ -14,8 +14,7 @@ namespace {
 // Runs the small PDF reader beside the tests: page count, then one line of
 // text per page. Empty when python3 is not there.
 std::vector<std::string> ReadPdf(const std::string& path) {
-    const char* src = std::getenv("SUITE_SOURCE_DIR");
-    std::string script = std::string(src ? src : ".") + "/platform/gdi/tests/pdf_text.py";
+    std::string script = std::string(GDI_TESTS_DIR) + "/pdf_text.py";
     std::string cmd = "python3 '" + script + "' '" + path + "' 2>&1";
     std::vector<std::string> lines;
     FILE* p = popen(cmd.c_str(), "r");

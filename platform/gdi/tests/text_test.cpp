@@ -56,15 +56,22 @@ TEST(TestFont, FixedAdvanceAndHeight) {
     DeleteObject(f);
 }
 
-TEST(TestFont, SwitchedOnByTheEnvironment) {
-    // The switch is read when first asked; the function call overrides it.
-    ScopedTestFont tf;
+TEST(TestFont, SwitchedOnByTheEnvironmentOrACall) {
+    gdi::testing::FollowTestFontEnvironment();
+    ::setenv("GDI_TEST_FONT", "1", 1);
+    EXPECT_TRUE(gdi::testing::TestFontInUse());
+    Canvas cv;
+    EXPECT_EQ(Extent(cv.dc(), u"abc").cx, 18);
+    ::unsetenv("GDI_TEST_FONT");
+    EXPECT_FALSE(gdi::testing::TestFontInUse());
+    EXPECT_NE(Extent(cv.dc(), u"abc").cx, 18);  // the real face again
+    gdi::testing::UseTestFont(true);
     EXPECT_TRUE(gdi::testing::TestFontInUse());
     gdi::testing::UseTestFont(false);
     EXPECT_FALSE(gdi::testing::TestFontInUse());
 }
 
-TEST(DrawText, CentredSingleLineCentresTheMeasuredExtent) {
+TEST(TextLayout, CentredSingleLineCentresTheMeasuredExtent) {
     ScopedTestFont tf;
     Canvas cv(100, 40);
     ScopedRecorder rec;
@@ -84,7 +91,7 @@ TEST(DrawText, CentredSingleLineCentresTheMeasuredExtent) {
     EXPECT_FALSE(IsRectEmpty(&ink));
 }
 
-TEST(DrawText, AlignmentsTable) {
+TEST(TextLayout, AlignmentsTable) {
     ScopedTestFont tf;
     Canvas cv(100, 40);
     struct Case {
@@ -107,7 +114,7 @@ TEST(DrawText, AlignmentsTable) {
     }
 }
 
-TEST(DrawText, WordBreakWrapsAtSpacesWithinTheRectangle) {
+TEST(TextLayout, WordBreakWrapsAtSpacesWithinTheRectangle) {
     ScopedTestFont tf;
     Canvas cv(60, 60);
     ScopedRecorder rec;
@@ -131,7 +138,7 @@ TEST(DrawText, WordBreakWrapsAtSpacesWithinTheRectangle) {
     EXPECT_EQ(lines[2].rect.top, 26);
 }
 
-TEST(DrawText, CalcRectMeasuresWithoutDrawing) {
+TEST(TextLayout, CalcRectMeasuresWithoutDrawing) {
     ScopedTestFont tf;
     Canvas cv(60, 60);
     auto before = cv.Pixels();
@@ -147,7 +154,7 @@ TEST(DrawText, CalcRectMeasuresWithoutDrawing) {
     EXPECT_EQ(one, (RECT{0, 0, 36, 13}));
 }
 
-TEST(DrawText, PrefixesEllipsisAndTabs) {
+TEST(TextLayout, PrefixesEllipsisAndTabs) {
     ScopedTestFont tf;
     Canvas cv(100, 40);
     SetBkMode(cv.dc(), TRANSPARENT);
@@ -185,7 +192,7 @@ TEST(DrawText, PrefixesEllipsisAndTabs) {
     }
 }
 
-TEST(ExtTextOut, OpaqueClippedAndAligned) {
+TEST(TextOut, OpaqueClippedAndAligned) {
     ScopedTestFont tf;
     Canvas cv(100, 40);
     SetBkColor(cv.dc(), kBlue);
@@ -234,7 +241,7 @@ TEST(ExtTextOut, OpaqueClippedAndAligned) {
     EXPECT_EQ(p.x, 23);
 }
 
-TEST(ExtTextOut, RecordsFontAndColours) {
+TEST(TextOut, RecordsFontAndColours) {
     ScopedTestFont tf;
     Canvas cv;
     HFONT f = MakeFont(u"Courier New", -14, FW_BOLD);
