@@ -99,6 +99,34 @@ struct PenPainter {
     // Device coordinates in surface space; the end point is not drawn.
     void Segment(int x0, int y0, int x1, int y1) {
         if (style == PS_NULL) return;
+        // Nothing to do when the line misses the clip; a very long line is
+        // cut down to the clip first so the walk stays short.
+        int m = width + 2;
+        RECT box{t.clipBox.left - m, t.clipBox.top - m, t.clipBox.right + m, t.clipBox.bottom + m};
+        if (std::max(x0, x1) < box.left || std::min(x0, x1) >= box.right || std::max(y0, y1) < box.top ||
+            std::min(y0, y1) >= box.bottom)
+            return;
+        if (int64_t(std::abs(int64_t(x1) - x0)) + std::abs(int64_t(y1) - y0) > 4 * int64_t(t.w + t.h) + 64) {
+            double ta = 0, tb = 1, fx = x0, fy = y0, ddx = double(x1) - x0, ddy = double(y1) - y0;
+            auto clip = [&](double p, double q) {
+                if (p == 0) return q >= 0;
+                double r = q / p;
+                if (p < 0) {
+                    if (r > tb) return false;
+                    ta = std::max(ta, r);
+                } else {
+                    if (r < ta) return false;
+                    tb = std::min(tb, r);
+                }
+                return true;
+            };
+            if (!clip(-ddx, fx - box.left) || !clip(ddx, box.right - fx) || !clip(-ddy, fy - box.top) ||
+                !clip(ddy, box.bottom - fy))
+                return;
+            int nx0 = int(std::lround(fx + ta * ddx)), ny0 = int(std::lround(fy + ta * ddy));
+            int nx1 = int(std::lround(fx + tb * ddx)), ny1 = int(std::lround(fy + tb * ddy));
+            x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+        }
         int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
         int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
         if (dy == 0 && width <= 1 && style == PS_SOLID) {  // the common case, as one span
@@ -108,6 +136,8 @@ struct PenPainter {
         }
         if (dx == 0 && width <= 1 && style == PS_SOLID) {
             int a = y0 < y1 ? y0 : y1 + 1, b = y0 < y1 ? y1 : y0 + 1;
+            a = std::max(a, int(t.clipBox.top));
+            b = std::min(b, int(t.clipBox.bottom));
             for (int y = a; y < b; ++y) Plot(t, x0, y, ink);
             return;
         }
@@ -291,7 +321,8 @@ void DrawShape(Dc& dc, const char* call, Shape::Type type, RECT d, double ew, do
     in.l += t.ox, in.r += t.ox, in.t += t.oy, in.b += t.oy;
     Ink fill = BrushInk(t, dc, brush, dc.st.rop2);
     PenPainter pp(t, dc, pen);
-    int y0 = int(std::floor(o.t)), y1 = int(std::ceil(o.b));
+    int y0 = int(std::max<double>(std::floor(o.t), t.clipBox.top));
+    int y1 = int(std::min<double>(std::ceil(o.b), t.clipBox.bottom));
     for (int y = y0; y < y1; ++y) {
         int a0, a1, b0, b1;
         if (!o.Row(y, a0, a1)) continue;
@@ -709,20 +740,24 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     }
 
     // Copy the source first: it may be the destination itself (scrolling).
+    // Only the part of the source rectangle that lies on the source surface.
     std::vector<uint32_t> buf;
+    RECT have{0, 0, 0, 0};  // in source-rectangle coordinates
     if (src) {
-        buf.assign(size_t(ws) * size_t(hs), 0);
-        for (int j = 0; j < hs; ++j) {
-            int sy = ys + src->oy + j;
-            for (int i = 0; i < ws; ++i) {
-                int sx = xs + src->ox + i;
-                uint32_t v = 0xFF000000;  // outside the source: leave the destination
-                if (sx >= 0 && sy >= 0 && sx < src->w && sy < src->h)
-                    v = src->px[size_t(sy) * size_t(src->stride) + size_t(sx)] & 0xFFFFFF;
-                buf[size_t(j) * size_t(ws) + size_t(i)] = v;
+        RECT want{xs + src->ox, ys + src->oy, xs + src->ox + ws, ys + src->oy + hs};
+        RECT surf{0, 0, src->w, src->h};
+        if (IntersectRect(&have, &want, &surf)) {
+            OffsetRect(&have, -want.left, -want.top);
+            int bw = have.right - have.left, bh = have.bottom - have.top;
+            buf.resize(size_t(bw) * size_t(bh));
+            for (int j = 0; j < bh; ++j) {
+                const uint32_t* in = src->px + size_t(want.top + have.top + j) * size_t(src->stride) +
+                                     size_t(want.left + have.left);
+                for (int i = 0; i < bw; ++i) buf[size_t(j) * size_t(bw) + size_t(i)] = in[i] & 0xFFFFFF;
             }
         }
     }
+    int bufW = have.right - have.left;
     DrawScope scope(dst);
     if (!scope.ok()) return TRUE;
     Target& t = scope.t();
@@ -746,8 +781,9 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
                     int i = px - s.left;
                     int si = int(int64_t(i) * ws / w);
                     if (flipX) si = ws - 1 - si;
-                    sv = buf[size_t(sj) * size_t(ws) + size_t(si)];
-                    if (sv & 0xFF000000) continue;
+                    // Outside the source surface: the destination stays.
+                    if (si < have.left || si >= have.right || sj < have.top || sj >= have.bottom) continue;
+                    sv = buf[size_t(sj - have.top) * size_t(bufW) + size_t(si - have.left)];
                     if (a.transparent && sv == a.key) continue;
                     if (src->mono && !t.mono) sv = sv ? monoWhite : monoBlack;
                     else if (!src->mono && t.mono) sv = sv == srcBk ? 0xFFFFFF : 0;

@@ -103,7 +103,8 @@ Bitmap::~Bitmap() {
 }
 
 std::shared_ptr<Bitmap> NewBitmap(int w, int h, int bpp, bool mono) {
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return nullptr;
+    // Bounded so a bad size fails instead of exhausting memory.
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || int64_t(w) * h > (int64_t(1) << 25)) return nullptr;
     auto b = std::make_shared<Bitmap>();
     b->width = w;
     b->height = h;

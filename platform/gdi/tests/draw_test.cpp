@@ -724,3 +724,18 @@ TEST(Recorder, ListsFillsLinesInversionsAndBlits) {
     EXPECT_EQ(records[3].rop, SRCCOPY);
     EXPECT_EQ(records[0].hdc, cv.dc());
 }
+
+TEST(Robustness, HugeCoordinatesAndSizesStayBounded) {
+    Canvas cv;
+    MoveToEx(cv.dc(), -2000000000, 10, nullptr);
+    LineTo(cv.dc(), 2000000000, 11);  // crosses the canvas
+    EXPECT_GT(cv.Count(kBlack), 60);
+    MoveToEx(cv.dc(), 5, -2000000000, nullptr);
+    LineTo(cv.dc(), 5, 2000000000);
+    EXPECT_EQ(cv.At(5, 40), kBlack);
+    Ellipse(cv.dc(), -1000000000, -1000000000, 1000000000, 1000000000);
+    Canvas src(4, 4, kRed);
+    EXPECT_TRUE(StretchBlt(cv.dc(), 0, 0, 64, 64, src.dc(), -1000000, -1000000, 2000000, 2000000, SRCCOPY));
+    EXPECT_EQ(CreateBitmap(100000, 100000, 1, 16, nullptr), nullptr);
+    EXPECT_EQ(CreateCompatibleBitmap(cv.dc(), -5, 10), nullptr);
+}
