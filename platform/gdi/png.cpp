@@ -133,6 +133,12 @@ HICON StockIcon(uintptr_t id) {
     return h;
 }
 
+// IDI_APPLICATION .. IDI_ASTERISK without a module.
+bool IsSystemIcon(HINSTANCE module, LPCWSTR name) {
+    uintptr_t id = reinterpret_cast<uintptr_t>(name);
+    return !module && IS_INTRESOURCE(name) && id >= 32512 && id <= 32516;
+}
+
 std::vector<uint8_t> ReadFileBytes(LPCWSTR name) {
     std::string s = Utf16ToUtf8(name);
     std::string path;
@@ -209,7 +215,7 @@ HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) {
 
 HICON LoadIconW(HINSTANCE module, LPCWSTR name) {
     if (!name) return nullptr;
-    if (!module && IS_INTRESOURCE(name)) return gdi::StockIcon(reinterpret_cast<uintptr_t>(name));
+    if (gdi::IsSystemIcon(module, name)) return gdi::StockIcon(reinterpret_cast<uintptr_t>(name));
     auto bytes = gdi::FindBytes(module, RT_ICON_ID, name);
     if (bytes.empty()) return nullptr;
     return gdi::CreateIconFromPng(bytes);
@@ -226,7 +232,7 @@ HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UIN
     } else if (type == IMAGE_BITMAP) {
         bytes = gdi::FindBytes(module, RT_BITMAP_ID, name);
     } else {
-        if (!module && IS_INTRESOURCE(name)) return gdi::StockIcon(reinterpret_cast<uintptr_t>(name));
+        if (gdi::IsSystemIcon(module, name)) return gdi::StockIcon(reinterpret_cast<uintptr_t>(name));
         bytes = gdi::FindBytes(module, RT_ICON_ID, name);
     }
     if (bytes.empty()) return nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <span>
 
 #include "canvas.h"
 
@@ -738,4 +739,77 @@ TEST(Robustness, HugeCoordinatesAndSizesStayBounded) {
     EXPECT_TRUE(StretchBlt(cv.dc(), 0, 0, 64, 64, src.dc(), -1000000, -1000000, 2000000, 2000000, SRCCOPY));
     EXPECT_EQ(CreateBitmap(100000, 100000, 1, 16, nullptr), nullptr);
     EXPECT_EQ(CreateCompatibleBitmap(cv.dc(), -5, 10), nullptr);
+}
+
+namespace {
+std::vector<uint8_t> pngBytes;
+std::span<const uint8_t> FakeResources(HINSTANCE, LPCWSTR type, LPCWSTR name) {
+    // Bitmap 132 and icon 7 exist; nothing else does.
+    uintptr_t t = reinterpret_cast<uintptr_t>(type), n = reinterpret_cast<uintptr_t>(name);
+    if ((t == 2 && n == 132) || (t == 3 && n == 7)) return pngBytes;
+    return {};
+}
+}  // namespace
+
+TEST(Resources, BitmapsAndIconsFromPngBytes) {
+    Canvas pic(6, 4, kBlue);
+    SetPixel(pic.dc(), 5, 3, kRed);
+    std::string path = ::testing::TempDir() + "gdi_resource.png";
+    ASSERT_TRUE(gdi::WritePng(pic.bitmap(), path));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(f);
+    pngBytes.resize(1 << 16);
+    pngBytes.resize(std::fread(pngBytes.data(), 1, pngBytes.size(), f));
+    std::fclose(f);
+    gdi::SetResourceBytesFinder(FakeResources);
+
+    HBITMAP bm = LoadBitmapW(nullptr, MAKEINTRESOURCEW(132));
+    ASSERT_TRUE(bm);
+    BITMAP info;
+    GetObjectW(bm, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 6);
+    EXPECT_EQ(info.bmHeight, 4);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    EXPECT_EQ(GetPixel(dc, 5, 3), kRed);
+    EXPECT_EQ(GetPixel(dc, 0, 0), kBlue);
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    EXPECT_EQ(LoadBitmapW(nullptr, MAKEINTRESOURCEW(133)), nullptr);
+
+    HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(7));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(gdi::IconSize(icon).cx, 6);
+    DestroyIcon(icon);
+    HANDLE scaled = LoadImageW(nullptr, MAKEINTRESOURCEW(7), IMAGE_ICON, 12, 8, 0);
+    EXPECT_EQ(gdi::IconSize(static_cast<HICON>(scaled)).cx, 12);
+    DestroyIcon(static_cast<HICON>(scaled));
+    HANDLE big = LoadImageW(nullptr, MAKEINTRESOURCEW(132), IMAGE_BITMAP, 12, 8, 0);
+    ASSERT_TRUE(big);
+    GetObjectW(big, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 12);
+    DeleteObject(big);
+    // From a file.
+    std::u16string upath(path.begin(), path.end());
+    HANDLE fromFile = LoadImageW(nullptr, upath.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    ASSERT_TRUE(fromFile);
+    SelectObject(dc, fromFile);
+    EXPECT_EQ(GetPixel(dc, 5, 3), kRed);
+    SelectObject(dc, old);
+    DeleteObject(fromFile);
+    EXPECT_EQ(LoadImageW(nullptr, u"/no/such/file.png", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    DeleteDC(dc);
+    gdi::SetResourceBytesFinder(nullptr);
+    EXPECT_EQ(LoadBitmapW(nullptr, MAKEINTRESOURCEW(132)), nullptr);
+}
+
+TEST(PixelRules, RoundRectLeavesItsCornersOut) {
+    Canvas cv;
+    SelectObject(cv.dc(), GetStockObject(BLACK_BRUSH));
+    RoundRect(cv.dc(), 0, 0, 40, 30, 12, 12);
+    EXPECT_EQ(cv.InkBox(), (RECT{0, 0, 40, 30}));
+    EXPECT_EQ(cv.At(0, 0), kWhite);
+    EXPECT_EQ(cv.At(39, 29), kWhite);
+    EXPECT_EQ(cv.At(20, 0), kBlack);
+    EXPECT_EQ(cv.At(0, 15), kBlack);
 }

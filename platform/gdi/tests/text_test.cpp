@@ -356,3 +356,25 @@ TEST_F(RealFonts, EnumFontFamiliesListsTheHandheldFacesFirst) {
     EnumFontFamiliesW(cv.dc(), u"courier new", proc, reinterpret_cast<LPARAM>(&seen));
     EXPECT_EQ(seen.names, std::vector<std::u16string>{u"Courier New"});
 }
+
+TEST(TextOut, UnderlineAndStrikeOutBars) {
+    ScopedTestFont tf;
+    Canvas cv(40, 20);
+    LOGFONTW lf{};
+    lf.lfHeight = -10;
+    lf.lfUnderline = 1;
+    lf.lfStrikeOut = 1;
+    HFONT f = CreateFontIndirectW(&lf);
+    SelectObject(cv.dc(), f);
+    SetBkMode(cv.dc(), TRANSPARENT);
+    ExtTextOutW(cv.dc(), 0, 0, 0, nullptr, u"  ", 2, nullptr);  // spaces: only the bars show
+    int under = 0, strike = 0;
+    for (int x = 0; x < 12; ++x) {
+        under += cv.At(x, 11) == kBlack;
+        strike += cv.At(x, 7) == kBlack;
+    }
+    EXPECT_EQ(under, 12);
+    EXPECT_EQ(strike, 12);
+    SelectObject(cv.dc(), GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+}
