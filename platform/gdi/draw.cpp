@@ -64,6 +64,7 @@ struct PenPainter {
     int style = PS_SOLID;
     int width = 1;
     int counter = 0;  // position in the dash pattern, carried along a polyline
+    std::vector<std::pair<int, int>> disc;  // a wide pen's rows, relative to its left edge
 
     PenPainter(Target& target, const Dc& dc, const Pen& pen) : t(target) {
         ink.colour = MapColour(t, pen.colour);
@@ -91,8 +92,19 @@ struct PenPainter {
         if (width <= 1) {
             Plot(t, x, y, k);
         } else {
+            // Wide pens are round, as the handheld's geometric pens are.
+            if (disc.empty()) {
+                double r = width / 2.0;
+                for (int dy = 0; dy < width; ++dy) {
+                    double yc = dy + 0.5 - r;
+                    double half = std::sqrt(std::max(0.0, r * r - yc * yc));
+                    int a = int(std::ceil(r - half - 0.5)), b = int(std::ceil(r + half - 0.5));
+                    if (b <= a) a = width / 2, b = a + 1;
+                    disc.emplace_back(a, b);
+                }
+            }
             int x0 = x - width / 2, y0 = y - width / 2;
-            for (int yy = y0; yy < y0 + width; ++yy) Span(t, yy, x0, x0 + width, k);
+            for (int dy = 0; dy < width; ++dy) Span(t, y0 + dy, x0 + disc[size_t(dy)].first, x0 + disc[size_t(dy)].second, k);
         }
     }
 
