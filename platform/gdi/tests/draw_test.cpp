@@ -813,3 +813,29 @@ TEST(PixelRules, RoundRectLeavesItsCornersOut) {
     EXPECT_EQ(cv.At(20, 0), kBlack);
     EXPECT_EQ(cv.At(0, 15), kBlack);
 }
+
+TEST(Clipping, RegionHelpersAndReadingTheClipBack) {
+    HRGN r = CreateRectRgn(0, 0, 10, 10);
+    EXPECT_EQ(OffsetRgn(r, 5, 5), SIMPLEREGION);
+    RECT box;
+    GetRgnBox(r, &box);
+    EXPECT_EQ(box, (RECT{5, 5, 15, 15}));
+    RECT probe{14, 14, 20, 20}, away{20, 20, 30, 30};
+    EXPECT_TRUE(RectInRegion(r, &probe));
+    EXPECT_FALSE(RectInRegion(r, &away));
+    SetRectRgn(r, 1, 2, 3, 4);
+    GetRgnBox(r, &box);
+    EXPECT_EQ(box, (RECT{1, 2, 3, 4}));
+    Canvas cv;
+    HRGN out = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(cv.dc(), out), 0);  // no clip region yet
+    IntersectClipRect(cv.dc(), 2, 2, 8, 8);
+    EXPECT_EQ(GetClipRgn(cv.dc(), out), 1);
+    GetRgnBox(out, &box);
+    EXPECT_EQ(box, (RECT{2, 2, 8, 8}));
+    // Nothing left to draw into.
+    EXPECT_EQ(ExcludeClipRect(cv.dc(), 0, 0, 64, 64), NULLREGION);
+    EXPECT_EQ(GetClipBox(cv.dc(), &box), NULLREGION);
+    DeleteObject(r);
+    DeleteObject(out);
+}
