@@ -59,6 +59,9 @@ void CopySheetName(Worksheet& sheet, const WCHAR* name) {
 }  // namespace
 
 WorkbookDoc* NewWorkbookDoc() {
+    // One document at a time: a caller that did not delete the old one would
+    // otherwise leave its sheets and formula records behind.
+    if (Engine().document) DeleteWorkbookDoc(Engine().document);
     WorkbookDoc* doc = EngineNew<WorkbookDoc>();
     if (!doc) {
         SetAppError(kErrOutOfMemory);

@@ -48,6 +48,18 @@ struct NumberFormatRec {
 };
 void FreeNumberFormatTexts(NumberFormatRec& format);
 
+inline bool TaskArraySetAtGrow(TypedArray<TaskRec>& a, int32_t i, const TaskRec& t) { return ArraySetAtGrow(a, i, t); }
+// Arrays of the 32-byte records (number formats, filter criteria, tasks):
+// new elements are zero-filled (tasks then set up by TaskRecInit).
+template <class T>
+bool Rec32ArraySetAtGrow(TypedArray<T>& a, int32_t i, const T& v) {
+    return ArraySetAtGrow(a, i, v);
+}
+template <class T>
+bool Rec32ArraySetSize(TypedArray<T>& a, int32_t size, int32_t growBy = -1) {
+    return ArraySetSize(a, size, growBy);
+}
+
 struct PasteSpecialOptions {
     uint32_t contents = 1;
     uint32_t formats = 1;
