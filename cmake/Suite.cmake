@@ -43,8 +43,10 @@ function(suite_tests name)
   add_executable(${name} ${A_SOURCES})
   _suite_common(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests find built programs and source fixtures through these.
+  target_compile_definitions(${name} PRIVATE SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SUITE_BIN_DIR="${SUITE_BIN_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "SUITE_BIN_DIR=${SUITE_BIN_DIR};SUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "SUITE_BIN_DIR=${SUITE_BIN_DIR}")
 endfunction()
 
 # suite_benchmark(name SOURCES ... DEPS ...): a Google Benchmark binary in bench/.
@@ -66,8 +68,9 @@ function(suite_resources target rcfile)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_resources.cpp)
   file(GLOB_RECURSE rc_inputs ${rc_dir}/*.rc ${rc_dir}/*.png)
   add_custom_command(OUTPUT ${out}
-    COMMAND $<TARGET_FILE:rescomp> ${rc_abs} ${out} ${A_NAME}
+    COMMAND $<TARGET_FILE:rescomp> ${rc_abs} ${out} ${A_NAME} ${out}.d
     DEPENDS rescomp ${rc_inputs}
+    DEPFILE ${out}.d
     COMMENT "Compiling resources ${rcfile}")
   target_sources(${target} PRIVATE ${out})
 endfunction()

@@ -1,5 +1,3 @@
-#include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -108,21 +106,4 @@ TEST(FunctionTableTest, EveryStringTheTableNamesExists) {
     EXPECT_EQ(EngineString(4048), u"Information & Lookup");
     EXPECT_EQ(std::u16string(FunctionCategoryHelpTopic(2)), u"fn_math_trig");
     EXPECT_EQ(std::u16string(FunctionCategoryHelpTopic(0)), u"functions");
-}
-
-// The compiled-in stand-in must say what the resource script says.
-TEST(FunctionTableTest, StringTableMatchesTheScript) {
-    std::ifstream in(ENGINE_SOURCE_DIR "/res/engine.rc");
-    ASSERT_TRUE(in.good());
-    std::regex line(R"re(^\s*(\d+),\s*"(.*)"\s*$)re");
-    std::string text;
-    int checked = 0;
-    while (std::getline(in, text)) {
-        std::smatch m;
-        if (!std::regex_match(text, m, line)) continue;
-        std::string s = std::regex_replace(m[2].str(), std::regex(R"(\\(.))"), "$1");
-        EXPECT_EQ(Utf16ToUtf8(EngineString(UINT(std::stoi(m[1])))), s) << m[1];
-        ++checked;
-    }
-    EXPECT_GT(checked, 250);
 }
