@@ -1,5 +1,6 @@
 #include "engine/context.h"
 
+#include "engine/evaluator.h"
 #include "engine/heap.h"
 #include "engine/workbook.h"
 
@@ -32,6 +33,7 @@ void ResetEngine() {
     e.screenPixelRatio = 36.5;
     e.printerPixelRatio = 10.0;
     RecalcChainInit(e.recalc);
+    InitEvaluator();
     e.host = host;
     CreateAppHeap();
     PoolInit(e.stringPool);

@@ -1,6 +1,13 @@
 #include "engine/recalc.h"
 
+#include "engine/bytecode.h"
 #include "engine/context.h"
+#include "engine/evaluator.h"
+#include "engine/pool.h"
+#include "engine/rangeiter.h"
+#include "engine/reference.h"
+#include "engine/workbook.h"
+#include "platform/base/endian.h"
 
 RecalcChain& TheRecalcChain() { return Engine().recalc; }
 
@@ -63,4 +70,117 @@ int32_t RecalcChainLength(const RecalcChain& chain) {
     int32_t n = 0;
     for (const FormulaRec* r = chain.anchor.next; r; r = r->next) ++n;
     return n;
+}
+
+namespace {
+
+CellRange ReadRangeOperand(const uint8_t* p) {
+    return CellRange{le::ReadI16(p), le::ReadI16(p + 2), le::ReadI16(p + 4), le::ReadI16(p + 6)};
+}
+
+// Moves every formula that `rec` refers to and that is not placed yet right
+// after the pass's previous record, so the pass looks at it next.
+void VisitPrecedents(RecalcChain& chain, FormulaRec* rec) {
+    const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(rec->program)));
+    if (!blob) return;
+    const uint32_t base = CellPosBase(rec->origin);
+    const int ownSheet = rec->origin.sheet;
+    auto walk = [&](RangeIter& it) {
+        CellRecord cell;
+        while (RangeIterNext(it, cell)) {
+            if (cell.value.Type() != kValueFormula) continue;
+            FormulaRec* p = cell.value.Formula();
+            if (!p || p == rec || (p->flags & kFormulaPlaced) || !RecalcIsLinked(chain, p)) continue;
+            RecalcMoveAfter(chain, p, chain.previous);
+        }
+    };
+    const uint8_t* code = CodeBlobCode(blob);
+    ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+        const uint8_t* operand = code + pos + 1;
+        RangeIter it;
+        switch (op) {
+        case kOpCell: {
+            PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
+            MakeRefAbsolute(c, base);
+            CellRange r{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)};
+            RangeIterInit(it, DocumentSheet(ownSheet), r, false);
+            walk(it);
+            break;
+        }
+        case kOpRange: {
+            CellRange r = ReadRangeOperand(operand);
+            MakeRangeAbsolute(r, base);
+            if (uint16_t(r.row2) == 0xFFFF) r.row2 = kLastRow;
+            RangeIterInit(it, DocumentSheet(ownSheet), r, false);
+            walk(it);
+            break;
+        }
+        case kOpCell3D:
+        case kOpRange3D: {
+            SheetRange r;
+            r.type = operand[0];
+            r.firstSheet = operand[2];
+            r.lastSheet = operand[3];
+            r.range = ReadRangeOperand(operand + 4);
+            if (!SheetRangeHasSheets(r)) r.firstSheet = r.lastSheet = uint8_t(ownSheet);
+            if (op == kOpCell3D) {
+                PackedCell c = RangeFirstCell(r.range);
+                MakeRefAbsolute(c, base);
+                r.range = CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)};
+            } else {
+                MakeRangeAbsolute(r.range, base);
+                if (uint16_t(r.range.row2) == 0xFFFF) r.range.row2 = kLastRow;
+            }
+            RangeIterInitSheetArea(it, r);
+            walk(it);
+            break;
+        }
+        default:
+            break;
+        }
+        return true;
+    });
+}
+
+}  // namespace
+
+void RecalcOrder(RecalcChain& chain) {
+    for (FormulaRec* r = chain.anchor.next; r; r = r->next) r->flags = kFormulaPending;
+    chain.previous = &chain.anchor;
+    chain.current = chain.anchor.next;
+    while (chain.current) {
+        FormulaRec* current = chain.current;
+        if (current->flags & kFormulaVisited) {
+            current->flags |= kFormulaPlaced;
+            chain.previous = current;
+        } else {
+            current->flags |= kFormulaVisited;
+            VisitPrecedents(chain, current);
+            if (chain.previous->next == current) {
+                current->flags |= kFormulaPlaced;
+                chain.previous = current;
+            }
+        }
+        chain.current = chain.previous->next;
+    }
+    chain.tail = chain.previous;
+    chain.current = chain.previous = nullptr;
+    chain.orderDirty = 0;
+}
+
+void RecalcAll(RecalcChain& chain) {
+    EvalState& eval = TheEvalState();
+    const uint8_t* ip = eval.ip;
+    const CellPos current = eval.current;
+    const uint32_t pending = eval.pendingError;
+    const int32_t nameDepth = eval.nameDepth;
+    if (chain.orderDirty) RecalcOrder(chain);
+    const AppError saved = TheAppError();
+    TheAppError().code = 0;
+    for (FormulaRec* r = chain.anchor.next; r; r = r->next) EvaluateFormula(r);
+    TheAppError() = saved;
+    eval.ip = ip;
+    eval.current = current;
+    eval.pendingError = pending;
+    eval.nameDepth = nameDepth;
 }

@@ -47,5 +47,15 @@ void RecalcRemove(RecalcChain& chain, FormulaRec* rec);
 bool RecalcIsLinked(const RecalcChain& chain, const FormulaRec* rec);
 // Moves a linked record to just after `after` (the ordering pass's step).
 void RecalcMoveAfter(RecalcChain& chain, FormulaRec* rec, FormulaRec* after);
+// Rebuilds the calculation order: every formula follows the formulas its
+// cell and range references reach (defined names are not followed). Records
+// before the pass's cursor are always placed, so a precedent not yet placed
+// lies after it and moves in front without a search: the pass costs the
+// formulas and the referenced cells, once each. Cycles do not stop it.
+void RecalcOrder(RecalcChain& chain);
+// Evaluates every formula once in chain order, ordering first when records
+// were appended or removed. The evaluator's run state and the application
+// error are kept as they were.
+void RecalcAll(RecalcChain& chain);
 // Number of records in the chain (walks it; for tests and checks).
 int32_t RecalcChainLength(const RecalcChain& chain);

@@ -1,0 +1,558 @@
+#include "engine/evaluator.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/bytecode.h"
+#include "engine/context.h"
+#include "engine/host.h"
+#include "engine/opcodes.h"
+#include "engine/pool.h"
+#include "engine/rangeiter.h"
+#include "engine/recalc.h"
+#include "engine/reference.h"
+#include "engine/strings.h"
+#include "engine/workbook.h"
+#include "platform/base/numeric.h"
+#include "platform/base/text.h"
+
+EvalState& TheEvalState() {
+    static EvalState state;
+    return state;
+}
+
+namespace {
+
+EvalState& S() { return TheEvalState(); }
+
+// The sheets a reference with sheets names; "no sheet given" means the
+// current sheet.
+void SheetsOf(const SheetRange& r, int& first, int& last) {
+    if (!SheetRangeHasSheets(r)) {
+        first = last = S().current.sheet;
+        return;
+    }
+    first = r.firstSheet;
+    last = r.lastSheet;
+}
+
+// The value of one cell with its references added; empty for a sheet or
+// cell that does not exist.
+CellValue CellResultCopy(int sheetIndex, int column, int row) {
+    CellValue out;
+    const Worksheet* sheet = DocumentSheet(sheetIndex);
+    if (!sheet || column < 0 || column > kLastColumn || row < 0 || row > kLastRow) return out;
+    if (const CellValue* v = SheetCellResultPtr(*sheet, column, row)) CopyValue(*v, out);
+    return out;
+}
+
+bool HasTop() { return S().sp < S().base && S().sp >= 0; }
+
+// Pops the top for a conversion: dereferenced, then moved out. False at the
+// run's floor (the run is stopped and out is left empty).
+bool TakeTop(CellValue& out) {
+    EvalDerefTop();
+    if (!HasTop()) {
+        EvalStopRun();
+        return false;
+    }
+    EvalState& s = S();
+    out = s.stack[s.sp];
+    s.stack[s.sp].SetEmpty();
+    ++s.sp;
+    return true;
+}
+
+void SetPending(uint32_t code) { S().pendingError = code; }
+
+// Reads a text as cell input; the text's reference is released.
+CellValue ReadTextInput(CellValue& text) {
+    CellValue parsed;
+    EvalReadInput(ValueText(text), parsed);
+    EvalReleaseValue(text);
+    return parsed;
+}
+
+double ToIntegerPart(double x) { return x >= 0 ? x + 0.00001 : x - 0.00001; }
+
+}  // namespace
+
+void EvalReleaseValue(CellValue& value) {
+    // A formula value on the stack (op 3) shares its record with the program
+    // that holds it: the program frees it, never the stack.
+    if (value.Type() == kValueFormula) value.SetEmpty();
+    else ReleaseValue(value, false);
+}
+
+// ---- Run control -------------------------------------------------------------
+
+void InitEvaluator() {
+    // Entries are not released: the pools they referred to are already gone.
+    EvalState& s = S();
+    for (CellValue& v : s.stack) v = CellValue::Empty();
+    s.ip = nullptr;
+    s.resultValid = 1;
+    s.running = 1;
+    s.pendingError = 0;
+    s.nameDepth = 0;
+    s.sp = kEvalStackStart;
+    s.base = kEvalStackStart;
+    s.taskDepth = 0;
+    s.instructions = 0;
+    s.argCount = 0;
+    s.current = CellPos{};
+}
+
+void EvalStopRun() {
+    S().resultValid = 0;
+    S().running = 0;
+}
+
+int32_t EvalDepth() { return S().base - S().sp; }
+
+namespace {
+
+void DropAboveBase() {
+    EvalState& s = S();
+    while (s.sp < s.base) {
+        EvalReleaseValue(s.stack[s.sp]);
+        ++s.sp;
+    }
+    s.sp = s.base;
+}
+
+// Runs the loop of the current run until it ends or stops.
+void RunLoop(bool interruptible, const WCHAR* taskName) {
+    EvalState& s = S();
+    while (s.running) {
+        if (s.base - s.sp > kEvalStackLimit) {
+            s.resultValid = 0;
+            break;
+        }
+        if (interruptible && ++s.instructions >= kBreakPollInterval) {
+            s.instructions = 0;
+            if (Host().BreakRequested()) {
+                Host().InvalidateView();
+                std::u16string text = FormatW(EngineString(kBreakTaskString).c_str(),
+                                              taskName && *taskName ? taskName : u" ");
+                int answer = Host().ShowMessage(nullptr, text.c_str(), u"Lumo", kMessageYesNo | kMessageIconQuestion);
+                if (answer == kMessageResultYes) {
+                    s.running = 0;
+                    break;
+                }
+                if (Worksheet* sheet = ActiveSheet()) sheet->redraw |= kRedrawAll;
+                Host().InvalidateView();
+            }
+            continue;
+        }
+        uint8_t op = *s.ip++;
+        OpcodeHandlers[op]();
+    }
+    s.running = 1;
+}
+
+}  // namespace
+
+void EvaluateFormula(FormulaRec* record) {
+    if (!record) return;
+    EvalState& s = S();
+    const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(record->program)));
+    if (!blob) return;
+    const int32_t savedBase = s.base;
+    if (s.sp < 0 || s.sp > kEvalStackStart) return;  // never reached: the stack is sound between runs
+    s.base = s.sp;
+    s.nameDepth = 0;
+    s.pendingError = 0;
+    s.current = record->origin;
+    s.ip = CodeBlobCode(blob);
+    RunLoop(false, nullptr);
+
+    bool stored = false;
+    if (s.resultValid == 1 && s.base - s.sp == 1) {
+        EvalDerefTop();
+        CellValue result = s.stack[s.sp];
+        // Only values a cell can hold become the result.
+        ValueType t = result.Type();
+        if (t != kValueSavedIp && t != kValueFormula) {
+            s.stack[s.sp].SetEmpty();
+            ++s.sp;
+            if ((t == kValueNumber || t == kValueDate) && !std::isfinite(result.Number()))
+                result.SetError(kValueErrNum);
+            ReleaseValue(record->result, false);
+            record->result = result;
+            stored = true;
+        }
+    }
+    if (!stored) DropAboveBase();
+    s.sp = s.base;
+    s.resultValid = 1;
+    s.pendingError = 0;
+    s.base = savedBase;
+}
+
+void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName) {
+    if (!blob) return;
+    EvalState& s = S();
+    WorkbookDoc* doc = TheDocument();
+    const int32_t savedBase = s.base;
+    const uint8_t* savedIp = s.ip;
+    const CellPos savedCurrent = s.current;
+    const int32_t savedNameDepth = s.nameDepth;
+    const uint8_t savedArgCount = s.argCount;
+    const uint32_t savedInstructions = s.instructions;
+    TypedArray<TaskVariable>* savedFrame = doc ? doc->variables : nullptr;
+
+    s.base = s.sp;
+    Worksheet* active = ActiveSheet();
+    s.current = CellPos{0, 0, int16_t(active ? active->index : 0)};
+    s.nameDepth = 0;
+    s.pendingError = 0;
+    s.instructions = 0;
+    s.ip = CodeBlobCode(blob);
+    RunLoop(interruptible, taskName);
+
+    // A complete program leaves nothing; a stopped or broken one may.
+    DropAboveBase();
+    s.resultValid = 1;
+    s.pendingError = 0;
+    if (TheDocument() == doc && doc) doc->variables = savedFrame;
+    s.base = savedBase;
+    s.ip = savedIp;
+    s.current = savedCurrent;
+    s.nameDepth = savedNameDepth;
+    s.argCount = savedArgCount;
+    s.instructions = savedInstructions;
+}
+
+// ---- Pushes ------------------------------------------------------------------
+
+void EvalPushValue(const CellValue& value) {
+    EvalState& s = S();
+    if (s.sp <= 0 || s.sp > kEvalStackStart) {
+        CellValue dropped = value;
+        EvalReleaseValue(dropped);
+        EvalStopRun();
+        return;
+    }
+    --s.sp;
+    s.stack[s.sp] = value;
+}
+
+void EvalPushNumber(double value) { EvalPushValue(CellValue::MakeNumber(value)); }
+
+void EvalPushDate(double serial) {
+    CellValue v;
+    v.SetDate(serial);
+    EvalPushValue(v);
+}
+
+void EvalPushBool(uint32_t value) {
+    CellValue v;
+    v.bytes[0] = kValueBool;
+    le::WriteU32(v.Payload(), value);
+    EvalPushValue(v);
+}
+
+void EvalPushText(const WCHAR* text) {
+    CellValue v;
+    SetTextValue(v, text);
+    EvalPushValue(v);
+}
+
+void EvalPushTextIndex(int32_t id) {
+    CellValue v;
+    v.SetTextId(id);
+    EvalPushValue(v);
+}
+
+void EvalPushError(uint32_t code) { EvalPushValue(CellValue::MakeError(code)); }
+
+// ---- Pops --------------------------------------------------------------------
+
+CellValue* EvalTop() { return HasTop() ? &S().stack[S().sp] : nullptr; }
+
+void EvalDerefTop() {
+    CellValue* top = EvalTop();
+    if (!top) return;
+    EvalState& s = S();
+    switch (top->Type()) {
+    case kValueCellRef: {
+        PackedCell c = top->Cell();
+        *top = CellResultCopy(s.current.sheet, c.col & 0xFF, c.row);
+        break;
+    }
+    case kValueAreaRef: {
+        CellRange r = top->Range();
+        if (IsSingleCell(r)) *top = CellResultCopy(s.current.sheet, r.col1 & 0xFF, r.row1);
+        else top->SetError(kValueErrRef);
+        break;
+    }
+    case kValueCellRef3D:
+    case kValueAreaRef3D: {
+        SheetRange r = top->Sheets();
+        int first, last;
+        SheetsOf(r, first, last);
+        bool oneCell = top->Type() == kValueCellRef3D || IsSingleCell(r.range);
+        if (first == last && oneCell) *top = CellResultCopy(first, r.range.col1 & 0xFF, r.range.row1);
+        else top->SetError(kValueErrRef);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void EvalPopNumberTyped(double& out, bool& wasDate) {
+    wasDate = false;
+    CellValue v;
+    if (!TakeTop(v)) return;
+    switch (v.Type()) {
+    case kValueEmpty: out = 0; break;
+    case kValueBool: out = v.Bool() ? 1 : 0; break;
+    case kValueError: SetPending(v.ErrorCode()); break;
+    case kValueText: {
+        CellValue parsed = ReadTextInput(v);
+        if (parsed.Type() == kValueNumber) {
+            out = parsed.Number();
+        } else {
+            EvalReleaseValue(parsed);
+            out = 0;
+            SetPending(kValueErrValue);
+        }
+        break;
+    }
+    case kValueDate: wasDate = true; out = v.Number(); break;
+    case kValueNumber: out = v.Number(); break;
+    case kValueInteger: out = double(v.Integer()); break;
+    default: EvalReleaseValue(v); out = 0; break;
+    }
+}
+
+void EvalPopNumber(double& out) {
+    bool wasDate;
+    EvalPopNumberTyped(out, wasDate);
+}
+
+void EvalPopDate(double& out) {
+    CellValue v;
+    if (!TakeTop(v)) return;
+    switch (v.Type()) {
+    case kValueEmpty: out = 0; break;
+    case kValueError: SetPending(v.ErrorCode()); break;
+    case kValueText: {
+        CellValue parsed = ReadTextInput(v);
+        if (parsed.Type() == kValueDate) {
+            out = parsed.Number();
+        } else {
+            EvalReleaseValue(parsed);
+            out = 0;
+            SetPending(kValueErrValue);
+        }
+        break;
+    }
+    case kValueNumber:
+    case kValueDate: out = v.Number(); break;
+    default: EvalReleaseValue(v); out = 0; break;
+    }
+}
+
+void EvalPopBool(uint32_t& out) {
+    CellValue v;
+    if (!TakeTop(v)) return;
+    switch (v.Type()) {
+    case kValueEmpty: out = 0; break;
+    case kValueBool: out = v.PayloadU32(); break;
+    case kValueError: SetPending(v.ErrorCode()); break;
+    case kValueText: {
+        CellValue parsed = ReadTextInput(v);
+        if (parsed.Type() == kValueBool) {
+            out = parsed.PayloadU32();
+        } else {
+            EvalReleaseValue(parsed);
+            out = 0;
+            SetPending(kValueErrValue);
+        }
+        break;
+    }
+    case kValueNumber:
+    case kValueDate: out = v.Number() != 0 ? 1 : 0; break;
+    case kValueInteger: out = v.Integer() != 0 ? 1 : 0; break;
+    default:
+        EvalReleaseValue(v);
+        out = 0;
+        SetPending(kValueErrValue);
+        break;
+    }
+}
+
+void EvalPopInt(int32_t& out) {
+    CellValue v;
+    if (!TakeTop(v)) return;
+    switch (v.Type()) {
+    case kValueEmpty: out = 0; break;
+    case kValueBool: out = v.PayloadU32() != 0 ? 1 : 0; break;
+    case kValueError: SetPending(v.ErrorCode()); break;
+    case kValueText:
+        EvalReleaseValue(v);
+        out = 0;
+        SetPending(kValueErrValue);
+        break;
+    case kValueNumber:
+    case kValueDate: out = ClampToInt<int32_t>(ToIntegerPart(v.Number())); break;
+    case kValueInteger: out = v.Integer(); break;
+    default: EvalReleaseValue(v); out = 0; break;
+    }
+}
+
+void EvalPopText(int32_t& out) {
+    CellValue v;
+    if (!TakeTop(v)) return;
+    switch (v.Type()) {
+    case kValueEmpty: out = -1; break;
+    case kValueError:
+        SetPending(v.ErrorCode());
+        out = -1;
+        break;
+    case kValueText: out = v.TextId(); break;
+    default:
+        out = EvalValueToTextId(v);
+        EvalReleaseValue(v);
+        break;
+    }
+}
+
+uint32_t EvalPopError() {
+    CellValue v;
+    if (!TakeTop(v)) return 0;
+    if (v.Type() == kValueError) return v.ErrorCode();
+    EvalReleaseValue(v);
+    return 0;
+}
+
+void EvalDrop(int32_t n) {
+    EvalState& s = S();
+    for (int32_t i = 0; i < n; ++i) {
+        if (!HasTop()) {
+            EvalStopRun();
+            return;
+        }
+        EvalReleaseValue(s.stack[s.sp]);
+        ++s.sp;
+    }
+}
+
+bool EvalFlushError() {
+    EvalState& s = S();
+    if (s.pendingError == 0) return true;
+    uint32_t code = s.pendingError;
+    s.pendingError = 0;
+    EvalPushError(code);
+    return false;
+}
+
+void EvalPopRaw(CellValue& out) {
+    if (!HasTop()) {
+        EvalStopRun();
+        return;
+    }
+    EvalState& s = S();
+    out = s.stack[s.sp];
+    s.stack[s.sp].SetEmpty();
+    ++s.sp;
+}
+
+void EvalPopRangeBytes(uint8_t out[8]) {
+    CellValue v;
+    if (!HasTop()) {
+        EvalStopRun();
+        return;
+    }
+    EvalPopRaw(v);
+    std::memcpy(out, v.Payload(), 8);
+    EvalReleaseValue(v);
+}
+
+bool EvalPopRange(RangeIter& out) {
+    CellValue* top = EvalTop();
+    if (!top) return false;
+    EvalState& s = S();
+    switch (top->Type()) {
+    case kValueCellRef: {
+        PackedCell c = top->Cell();
+        CellRange r{int16_t(c.row), int16_t(c.col & 0xFF), int16_t(c.row), int16_t(c.col & 0xFF)};
+        RangeIterInit(out, DocumentSheet(s.current.sheet), r, false);
+        break;
+    }
+    case kValueAreaRef:
+        RangeIterInit(out, DocumentSheet(s.current.sheet), top->Range(), false);
+        break;
+    case kValueCellRef3D:
+    case kValueAreaRef3D: {
+        SheetRange r = top->Sheets();
+        if (!SheetRangeHasSheets(r)) r.firstSheet = r.lastSheet = uint8_t(s.current.sheet);
+        if (top->Type() == kValueCellRef3D) RangeIterInitSheetCell(out, r);
+        else RangeIterInitSheetArea(out, r);
+        break;
+    }
+    default:
+        return false;
+    }
+    CellValue dropped;
+    EvalPopRaw(dropped);
+    return true;
+}
+
+void EvalPopRef3D(SheetRange& out) {
+    CellValue v;
+    EvalPopRaw(v);
+    EvalState& s = S();
+    const uint8_t sheet = uint8_t(s.current.sheet);
+    switch (v.Type()) {
+    case kValueCellRef: {
+        PackedCell c = v.Cell();
+        out.reserved = 0;
+        out.firstSheet = out.lastSheet = sheet;
+        out.range = CellRange{int16_t(c.row), int16_t(c.col & 0xFF), int16_t(c.row), int16_t(c.col & 0xFF)};
+        break;
+    }
+    case kValueAreaRef:
+        out.reserved = 0;
+        out.firstSheet = out.lastSheet = sheet;
+        out.range = v.Range();
+        break;
+    case kValueCellRef3D: {
+        SheetRange r = v.Sheets();
+        out.reserved = 0;
+        out.firstSheet = r.firstSheet;
+        out.lastSheet = r.lastSheet;
+        out.range = CellRange{r.range.row1, r.range.col1, r.range.row1, r.range.col1};
+        break;
+    }
+    case kValueAreaRef3D:
+        out = v.Sheets();
+        out.reserved = 0;
+        break;
+    default:
+        EvalReleaseValue(v);
+        SetPending(kValueErrRef);
+        break;
+    }
+}
+
+void EvalPushReturn() {
+    CellValue v;
+    v.SetSavedIp(uint64_t(reinterpret_cast<uintptr_t>(S().ip)));
+    EvalPushValue(v);
+}
+
+bool EvalPopReturn() {
+    CellValue* top = EvalTop();
+    if (!top || top->Type() != kValueSavedIp) {
+        EvalStopRun();
+        return false;
+    }
+    CellValue v;
+    EvalPopRaw(v);
+    S().ip = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(v.SavedIp()));
+    return true;
+}
