@@ -1,1 +1,159 @@
-#include <gtest/gtest.h>
+// Ordering the recalculation chain and recalculating the workbook.
+#include <vector>
+
+#include "engine/apperror.h"
+#include "engine/functable.h"
+#include "eval_fixture.h"
+
+namespace {
+
+using RecalcTest = EvalTest;
+
+std::vector<FormulaRec*> ChainOrder() {
+    std::vector<FormulaRec*> order;
+    for (FormulaRec* r = TheRecalcChain().anchor.next; r; r = r->next) order.push_back(r);
+    return order;
+}
+
+int IndexOf(const std::vector<FormulaRec*>& order, FormulaRec* r) {
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] == r) return int(i);
+    return -1;
+}
+
+TEST_F(RecalcTest, PrecedentEnteredLaterIsOrderedFirst) {
+    Program b1;  // B1 = A1 + 1
+    b1.Cell(Rel(-1, 0)).Num(1).Op(kOpAdd);
+    FormulaRec* b = PutProgram(1, 0, b1);
+    Program a1;  // A1 = 5
+    a1.Num(5);
+    FormulaRec* a = PutProgram(0, 0, a1);
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(b->result.Number(), 6);
+    EXPECT_EQ(a->result.Number(), 5);
+    EXPECT_EQ(TheRecalcChain().orderDirty, 0u);
+    EXPECT_EQ(TheRecalcChain().tail, b);
+    EXPECT_EQ(ChainOrder(), (std::vector<FormulaRec*>{a, b}));
+}
+
+TEST_F(RecalcTest, CycleFinishesAndGrows) {
+    Program a1;  // A1 = B1 + 1
+    a1.Cell(1, 0).Num(1).Op(kOpAdd);
+    FormulaRec* a = PutProgram(0, 0, a1);
+    Program b1;  // B1 = A1 + 1
+    b1.Cell(0, 0).Num(1).Op(kOpAdd);
+    FormulaRec* b = PutProgram(1, 0, b1);
+    RecalcAll(TheRecalcChain());
+    double a0 = a->result.Number(), b0 = b->result.Number();
+    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 2);
+    RecalcAll(TheRecalcChain());
+    EXPECT_GT(a->result.Number(), a0);
+    EXPECT_GT(b->result.Number(), b0);
+    double a1v = a->result.Number();
+    RecalcAll(TheRecalcChain());
+    EXPECT_GT(a->result.Number(), a1v);
+}
+
+TEST_F(RecalcTest, FormulaInsideARangeIsOrderedFirst) {
+    Program c1;  // C1 = Sum(A1:A1000)
+    c1.Range(0, 0, 0, 999).Call(kFnSum, 1);
+    FormulaRec* c = PutProgram(2, 0, c1);
+    PutNumber(0, 0, 1);
+    Program a1000;  // A1000 = 41
+    a1000.Num(41);
+    FormulaRec* a = PutProgram(0, 999, a1000);
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(c->result.Number(), 42);
+    auto order = ChainOrder();
+    EXPECT_LT(IndexOf(order, a), IndexOf(order, c));
+}
+
+TEST_F(RecalcTest, ReferencesOnOtherSheets) {
+    Program s1;  // Sheet1!A1 = Sheet2:Sheet3!A1:A2 summed
+    s1.Range3D(1, 2, 0, 0, 0, 1).Call(kFnSum, 1);
+    FormulaRec* total = PutProgram(*doc->sheets[0], 0, 0, s1);
+    Program s3;
+    s3.Num(10);
+    FormulaRec* deep = PutProgram(*doc->sheets[2], 0, 1, s3);
+    PutNumber(*doc->sheets[1], 0, 0, 1);
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(total->result.Number(), 11);
+    auto order = ChainOrder();
+    EXPECT_LT(IndexOf(order, deep), IndexOf(order, total));
+}
+
+TEST_F(RecalcTest, LongChainEnteredTopDown) {
+    // A1 = A2 + 1, ..., A999 = A1000 + 1, A1000 = 1: each ordering step finds
+    // its precedent right behind it.
+    const int n = 1000;
+    std::vector<FormulaRec*> recs;
+    for (int r = 0; r < n - 1; ++r) {
+        Program p;
+        p.Cell(Rel(0, 1)).Num(1).Op(kOpAdd);
+        recs.push_back(PutProgram(0, r, p));
+    }
+    Program last;
+    last.Num(1);
+    recs.push_back(PutProgram(0, n - 1, last));
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(recs[0]->result.Number(), n);
+    auto order = ChainOrder();
+    ASSERT_EQ(int(order.size()), n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(order[i], recs[n - 1 - i]);
+    EXPECT_EQ(TheRecalcChain().tail, recs[0]);
+}
+
+TEST_F(RecalcTest, ErrorsRaisedDuringRecalculationDoNotStay) {
+    Program p;  // builds a new text: needs memory
+    p.Text(u"a").Text(u"b").Op(kOpConcat);
+    FormulaRec* rec = PutProgram(0, 0, p);
+    {
+        ScopedAllocationFaults faults;
+        FailNthAllocation(1, true);
+        RecalcAll(TheRecalcChain());
+    }
+    EXPECT_EQ(AppErrorPending(), 0);
+    (void)rec;
+    SetAppError(kErrSheetNameExists);
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(AppErrorPending(), kErrSheetNameExists) << "an error already there stays";
+    ClearAppError();
+    EXPECT_EQ(std::u16string(ValueText(rec->result)), u"ab");
+}
+
+TEST_F(RecalcTest, RecalcKeepsTheEnclosingRunsState) {
+    EvalState& s = TheEvalState();
+    static const uint8_t marker[] = {0};
+    s.ip = marker;
+    s.current = CellPos{3, 4, 1};
+    s.pendingError = 7;
+    s.nameDepth = 2;
+    Program p;
+    p.Num(1);
+    PutProgram(0, 0, p);
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(s.ip, marker);
+    EXPECT_EQ(s.current.row, 3);
+    EXPECT_EQ(s.current.col, 4);
+    EXPECT_EQ(s.pendingError, 7u);
+    EXPECT_EQ(s.nameDepth, 2);
+    s.pendingError = 0;
+    s.nameDepth = 0;
+}
+
+TEST_F(RecalcTest, RemovedFormulaLeavesTheChain) {
+    Program p;
+    p.Num(1);
+    PutProgram(0, 0, p);
+    Program q;
+    q.Cell(0, 0);
+    FormulaRec* b = PutProgram(1, 0, q);
+    RecalcAll(TheRecalcChain());
+    SheetStoreCell(*sheet, 0, 0, CellRecord{});
+    EXPECT_EQ(TheRecalcChain().orderDirty, 1u);
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 1);
+    EXPECT_EQ(b->result.Type(), kValueEmpty);
+}
+
+}  // namespace
