@@ -254,7 +254,7 @@ std::u16string ValueToText(const CellValue& value) {
         WCHAR buffer[kRefTextMax];
         if (value.Type() == kValueCellRef) CellToText(value.Cell(), buffer, false);
         else if (value.Type() == kValueAreaRef) RangeToText(value.Range(), buffer, false);
-        else SheetRangeToText(value.Sheets(), buffer, false);
+        else RangeToText(value.Sheets().range, buffer, false);
         out = buffer;
         break;
     }
