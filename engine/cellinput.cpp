@@ -159,14 +159,7 @@ int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin,
     AppError& error = TheAppError();
     int32_t saved = error.code;
     error.code = 0;
-    FormulaLexer* lexer = EngineNew<FormulaLexer>();
-    if (!lexer) {
-        error.code = saved;
-        SetAppError(kErrOutOfMemory);
-        out.SetEmpty();
-        return 1;
-    }
-    FormulaLexer& lx = *lexer;
+    FormulaLexer lx;
     LexerInit(lx, text, origin);
     LexerNext(lx);
     double sign = 1;
@@ -178,6 +171,7 @@ int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin,
     }
     int32_t first = lx.kind;
     double number = lx.Number();
+    bool truth = lx.Bool();
     bool percent = false;
     bool timeGiven = lx.timeGiven, dateGiven = lx.dateGiven, ampm = lx.ampmGiven, seconds = lx.secondsGiven;
     if (!isText) {
@@ -189,7 +183,6 @@ int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin,
         if (AppErrorPending() || lx.kind != kTokEnd) isText = true;
     }
     LexerFree(lx);
-    EngineDelete(lexer);
     error.code = saved;
 
     if (isText) first = -1;
@@ -204,7 +197,7 @@ int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin,
         break;
     }
     case kTokBool:
-        out.SetBool(lx.Bool());
+        out.SetBool(truth);
         break;
     case kTokDate:
         out.SetDate(number);

@@ -477,13 +477,7 @@ bool ParseRefText(const WCHAR* text, SheetRange& out) {
     int32_t saved = error.code;
     error.code = 0;
     bool bangMissing = false;
-    FormulaLexer* lexer = EngineNew<FormulaLexer>();
-    if (!lexer) {
-        error.code = saved;
-        SetAppError(kErrOutOfMemory);
-        return false;
-    }
-    FormulaLexer& lx = *lexer;
+    FormulaLexer lx;
     LexerInit(lx, text, CellPos{});
     LexerNext(lx);
     bool ok = true;
@@ -513,7 +507,6 @@ bool ParseRefText(const WCHAR* text, SheetRange& out) {
         }
     }
     LexerFree(lx);
-    EngineDelete(lexer);
     error.code = saved;
     if (bangMissing) SetAppError(kErrBangExpected);
     return ok;
