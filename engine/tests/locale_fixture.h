@@ -7,6 +7,7 @@
 #include "engine/locale.h"
 #include "engine/platform_locale.h"
 #include "engine_fixture.h"
+#include "platform/kernel/testing.h"
 
 class LocaleTest : public EngineTest {
 protected:
@@ -33,4 +34,6 @@ protected:
         TheLocale() = LocaleInfo();
         LoadLocaleInfo(TheLocale());
     }
+    // The default locales are settings of this throw-away device.
+    device::ScopedTempDevice device_;
 };
