@@ -8,6 +8,7 @@
 // to 2958465 (31 December 9999), with their times.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "engine/platform_locale.h"
 #include "platform/base/types.h"
@@ -35,6 +36,14 @@ int SignOfDouble(double x);
 enum FileKind { kFileNative = 0, kFileCsv = 1, kFilePxl = 2, kFileXls = 3 };
 int FileKindOfPath(const WCHAR* path);
 const WCHAR* FileNameOfPath(const WCHAR* path);
+// Whether a file (not a folder) of that name exists; changes nothing.
+bool FileExists(const WCHAR* path);
+// The program the system opens web pages with: the command of the class that
+// ".html" names (HKEY_CLASSES_ROOT), into out (capacity units, terminated;
+// empty when a key or value is missing), cut right after its first ".exe"
+// (".exe", ".EXE", ".Exe" tried in that order). Returns the position of that
+// ".exe", nothing when there is none.
+std::optional<int> FindAssociatedApp(WCHAR* out, int capacity);
 // Turns every "|" of a filter text into a NUL, in place.
 void MakeFilterString(WCHAR* text);
 // Whether texts of the code page can be read (the file readers accept a

@@ -145,3 +145,56 @@ TEST(SmallUtilities, CodePagesAndChecksum) {
 }
 
 }  // namespace
+
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
+
+namespace {
+
+class DeviceUtilities : public ::testing::Test {
+protected:
+    device::ScopedTempDevice device_;
+};
+
+TEST_F(DeviceUtilities, FileExistsChangesNothing) {
+    ASSERT_TRUE(CreateDirectoryW(u"\\Docs", nullptr));
+    HANDLE h = CreateFileW(u"\\Docs\\a.lu", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_TRUE(FileExists(u"\\Docs\\a.lu"));
+    EXPECT_TRUE(FileExists(u"\\docs\\A.LU"));
+    EXPECT_FALSE(FileExists(u"\\Docs"));
+    EXPECT_FALSE(FileExists(u"\\Docs\\missing.lu"));
+    EXPECT_EQ(GetFileAttributesW(u"\\Docs\\missing.lu"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(FileExists(u""));
+    EXPECT_FALSE(FileExists(nullptr));
+}
+
+TEST_F(DeviceUtilities, FindAssociatedApp) {
+    WCHAR out[260];
+    EXPECT_FALSE(FindAssociatedApp(out, 260).has_value());
+    EXPECT_EQ(out[0], 0);
+
+    registry::WriteString(HKEY_CLASSES_ROOT, u".html", u"", u"htmlfile");
+    EXPECT_FALSE(FindAssociatedApp(out, 260).has_value());
+    EXPECT_EQ(out[0], 0);
+
+    registry::WriteString(HKEY_CLASSES_ROOT, u"htmlfile\\Shell\\Open\\Command", u"",
+                          u"\\Windows\\iexplore.EXE %1");
+    std::optional<int> at = FindAssociatedApp(out, 260);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(*at, 17);
+    EXPECT_EQ(std::u16string(out), u"\\Windows\\iexplore.EXE");
+
+    // Cut to the capacity, and no ".exe" left in what fits.
+    EXPECT_FALSE(FindAssociatedApp(out, 10).has_value());
+    EXPECT_EQ(std::u16string(out), u"\\Windows\\");
+
+    registry::WriteString(HKEY_CLASSES_ROOT, u"htmlfile\\Shell\\Open\\Command", u"", u"browse %1");
+    EXPECT_FALSE(FindAssociatedApp(out, 260).has_value());
+    EXPECT_EQ(std::u16string(out), u"browse %1");
+}
+
+}  // namespace
