@@ -41,7 +41,7 @@ enum TokenKind : int32_t {
     kTokIf = 28,
     kTokThen = 29,
     kTokElse = 30,
-    kTokEnd_ = 31,  // the keyword "end"
+    kTokEndKeyword = 31,
     kTokWhile = 32,
     kTokDo = 33,
     kTokElsif = 34,
