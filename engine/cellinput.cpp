@@ -62,8 +62,8 @@ std::u16string FixedFormatText(double value, const NumberFormatRec& f) {
     if (n > 0 && text.size() >= size_t(n) + 1) text[text.size() - size_t(n) - 1] = loc.decimalSeparator;
     bool negative = !text.empty() && text[0] == u'-';
     std::u16string digits = negative ? text.substr(1) : text;
-    const WCHAR* prefix = negative ? f.negativePrefix : f.positivePrefix;
-    const WCHAR* suffix = negative ? f.negativeSuffix : f.positiveSuffix;
+    const WCHAR* prefix = negative ? f.NegativePrefix() : f.PositivePrefix();
+    const WCHAR* suffix = negative ? f.NegativeSuffix() : f.PositiveSuffix();
     std::u16string out;
     if (prefix) out += prefix;
     int intDigits = int(digits.size()) - (n > 0 ? n + 1 : 0);
@@ -247,7 +247,7 @@ std::u16string ValueToText(const CellValue& value) {
         WCHAR buffer[kRefTextMax];
         if (value.Type() == kValueCellRef) CellToText(value.Cell(), buffer, false);
         else if (value.Type() == kValueAreaRef) RangeToText(value.Range(), buffer, false);
-        else RangeToText(value.Sheets().range, buffer, false);
+        else SheetRangeToText(value.Sheets(), buffer, false);
         out = buffer;
         break;
     }
@@ -286,10 +286,10 @@ int FormatValueText(const CellValue& value, int32_t formatIndex, int w, std::u16
         if (!SerialToDate(serial, st)) {
             out = u"!!ErrDateTime";
         } else if (f.kind == kFormatDateTime && !f.general) {
-            if (f.datePattern) DateFormatInto(st, f.datePattern, 100, out);
-            if (f.timePattern) {
+            if (f.DatePattern()) DateFormatInto(st, f.DatePattern(), 100, out);
+            if (f.TimePattern()) {
                 if (!out.empty()) out += u' ';
-                TimeFormatInto(st, f.timePattern, 100, out);
+                TimeFormatInto(st, f.TimePattern(), 100, out);
             }
         } else {
             const LocaleInfo& loc = TheLocale();

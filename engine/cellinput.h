@@ -59,6 +59,3 @@ std::u16string DateSerialToText(double serial);
 // The number-format table display uses: the open workbook's. Null when no
 // workbook is open.
 const NumberFormatTable* ActiveNumberFormats();
-// STAND-IN until the workbook document exists: the table ActiveNumberFormats
-// returns.
-void SetActiveNumberFormats(const NumberFormatTable* table);

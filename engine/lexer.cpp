@@ -9,6 +9,7 @@
 #include "engine/heap.h"
 #include "engine/locale.h"
 #include "engine/reference.h"
+#include "engine/workbook.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -391,6 +392,11 @@ void ReadIdentifier(FormulaLexer& lx) {
 }
 
 }  // namespace
+
+int32_t FindDocumentSheet(const WCHAR* name) {
+    const WorkbookDoc* doc = TheDocument();
+    return doc ? WorkbookFindSheet(*doc, name) : -1;
+}
 
 LexerLookups& TheLexerLookups() {
     static LexerLookups lookups;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/sheet.h"
 #include "engine/value.h"
 #include "platform/base/types.h"
 
@@ -73,7 +74,6 @@ enum LexerError : int32_t {
 
 constexpr int kLexValueUnits = 1024;
 constexpr int kLexMaxLiteral = kLexValueUnits - 1;  // units of a string literal
-constexpr int kSheetNameMax = 39;
 
 // Date/time literal flags.
 struct FormulaLexer {
@@ -139,6 +139,10 @@ void LexerNext(FormulaLexer& lexer);
 void LexerFree(FormulaLexer& lexer);
 bool IsNameChar(WCHAR c);
 
+// The sheet of the open workbook with that name (any letter case), -1 when
+// there is none or no workbook is open.
+int32_t FindDocumentSheet(const WCHAR* name);
+
 // Names the lexer looks up in parts of the engine that answer them (function
 // table, defined names, task variables, tasks, sheets). Each returns the
 // index, or -1 for none; a lookup not set answers -1. The name is `length`
@@ -148,9 +152,8 @@ struct LexerLookups {
     int32_t (*definedName)(const WCHAR* name, int length) = nullptr;
     int32_t (*variable)(const WCHAR* name, int length) = nullptr;
     int32_t (*task)(const WCHAR* name, int length) = nullptr;
-    // Sheets of the open workbook, compared case-insensitively; the name is
-    // terminated here.
-    int32_t (*sheet)(const WCHAR* name) = nullptr;
+    // Sheets, compared case-insensitively; the name is terminated here.
+    int32_t (*sheet)(const WCHAR* name) = FindDocumentSheet;
 };
 LexerLookups& TheLexerLookups();
 

@@ -88,17 +88,17 @@ void MakeNumberFormat(NumberFormatRec& rec, bool general, bool thousands, int de
                    ContainsPercent(negativePrefix) || ContainsPercent(negativeSuffix))
                       ? 1
                       : 0;
-    rec.positivePrefix = StrDup(positivePrefix);
-    rec.positiveSuffix = StrDup(positiveSuffix);
-    rec.negativePrefix = StrDup(negativePrefix);
-    rec.negativeSuffix = StrDup(negativeSuffix);
+    rec.texts[0] = StrDup(positivePrefix);
+    rec.texts[1] = StrDup(positiveSuffix);
+    rec.texts[2] = StrDup(negativePrefix);
+    rec.texts[3] = StrDup(negativeSuffix);
 }
 
 void MakeDateTimeFormat(NumberFormatRec& rec, const WCHAR* datePattern, const WCHAR* timePattern) {
     rec = NumberFormatRec{};
     rec.kind = kFormatDateTime;
-    rec.datePattern = StrDup(datePattern);
-    rec.timePattern = StrDup(timePattern);
+    rec.texts[0] = StrDup(datePattern);
+    rec.texts[1] = StrDup(timePattern);
 }
 
 void MakeTextFormat(NumberFormatRec& rec) {
@@ -107,10 +107,9 @@ void MakeTextFormat(NumberFormatRec& rec) {
 }
 
 void FreeNumberFormatTexts(NumberFormatRec& rec) {
-    for (WCHAR** t : {&rec.positivePrefix, &rec.positiveSuffix, &rec.negativePrefix, &rec.negativeSuffix,
-                      &rec.datePattern, &rec.timePattern}) {
-        HeapFreeBlock(*t);
-        *t = nullptr;
+    for (WCHAR*& t : rec.texts) {
+        HeapFreeBlock(t);
+        t = nullptr;
     }
 }
 
@@ -124,10 +123,10 @@ bool NumberFormatsEqual(const NumberFormatRec& a, const NumberFormatRec& b) {
     switch (a.kind) {
     case kFormatNumber:
         return a.decimals == b.decimals && a.percent == b.percent && a.thousands == b.thousands &&
-               OptTextsEqual(a.positivePrefix, b.positivePrefix) && OptTextsEqual(a.positiveSuffix, b.positiveSuffix) &&
-               OptTextsEqual(a.negativePrefix, b.negativePrefix) && OptTextsEqual(a.negativeSuffix, b.negativeSuffix);
+               OptTextsEqual(a.texts[0], b.texts[0]) && OptTextsEqual(a.texts[1], b.texts[1]) &&
+               OptTextsEqual(a.texts[2], b.texts[2]) && OptTextsEqual(a.texts[3], b.texts[3]);
     case kFormatDateTime:
-        return OptTextsEqual(a.datePattern, b.datePattern) && OptTextsEqual(a.timePattern, b.timePattern);
+        return OptTextsEqual(a.DatePattern(), b.DatePattern()) && OptTextsEqual(a.TimePattern(), b.TimePattern());
     default:
         return true;
     }

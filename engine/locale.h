@@ -64,21 +64,27 @@ enum NumberFormatKind : uint32_t {
     kFormatDateTime = 13,
 };
 
+// A number format. Number: decimals, percent and thousands flags and four
+// texts (positive prefix and suffix, negative prefix and suffix). Date/time:
+// the first two text slots hold the date and the time pattern. Text: none.
 // Texts are owned copies on the private heap; an empty text is null.
 struct NumberFormatRec {
-    uint32_t kind = kFormatNumber;
+    uint32_t kind = 0;
     uint32_t general = 0;
     uint8_t decimals = 0;
     uint8_t percent = 0;
     uint8_t thousands = 0;
-    WCHAR* positivePrefix = nullptr;
-    WCHAR* positiveSuffix = nullptr;
-    WCHAR* negativePrefix = nullptr;
-    WCHAR* negativeSuffix = nullptr;
-    WCHAR* datePattern = nullptr;
-    WCHAR* timePattern = nullptr;
+    WCHAR* texts[4] = {};
+
+    WCHAR* PositivePrefix() const { return texts[0]; }
+    WCHAR* PositiveSuffix() const { return texts[1]; }
+    WCHAR* NegativePrefix() const { return texts[2]; }
+    WCHAR* NegativeSuffix() const { return texts[3]; }
+    WCHAR* DatePattern() const { return texts[0]; }
+    WCHAR* TimePattern() const { return texts[1]; }
 };
 using NumberFormatTable = TypedArray<NumberFormatRec>;
+struct WorkbookDoc;
 
 // Built-in formats (AddDefaultNumberFormats).
 enum BuiltInFormat : int32_t {
@@ -122,3 +128,8 @@ void FreeNumberFormatTable(NumberFormatTable& table);
 // using a later one are renumbered down. False for a built-in format (or an
 // index outside the table), which changes nothing.
 bool DeleteNumberFormatFrom(NumberFormatTable& table, StyleTable& styles, int32_t lastBuiltIn, int32_t index);
+
+// The same on a workbook: its table, its styles and its last built-in index.
+void AddDefaultNumberFormats(WorkbookDoc& doc);
+bool IsUserNumberFormat(const WorkbookDoc& doc, int32_t index);
+bool DeleteNumberFormat(WorkbookDoc& doc, int32_t index);

@@ -1,12 +1,19 @@
-// The open workbook's number formats as display and input see them.
-//
-// STAND-IN until the workbook document is in the tree: a table that tests
-// install with SetActiveNumberFormats. Replaced by the document's table.
+// The open workbook's number formats as display, input and the format
+// commands see them.
 #include "engine/cellinput.h"
+#include "engine/workbook.h"
 
-namespace {
-const NumberFormatTable* g_active = nullptr;
+const NumberFormatTable* ActiveNumberFormats() {
+    const WorkbookDoc* doc = TheDocument();
+    return doc ? &doc->numberFormats : nullptr;
 }
 
-void SetActiveNumberFormats(const NumberFormatTable* table) { g_active = table; }
-const NumberFormatTable* ActiveNumberFormats() { return g_active; }
+void AddDefaultNumberFormats(WorkbookDoc& doc) {
+    doc.lastBuiltInFormat = AppendDefaultNumberFormats(doc.numberFormats, TheLocale());
+}
+
+bool IsUserNumberFormat(const WorkbookDoc& doc, int32_t index) { return index > doc.lastBuiltInFormat; }
+
+bool DeleteNumberFormat(WorkbookDoc& doc, int32_t index) {
+    return DeleteNumberFormatFrom(doc.numberFormats, doc.styles, doc.lastBuiltInFormat, index);
+}

@@ -6,7 +6,10 @@
 #include "engine/apperror.h"
 #include "engine/cellinput.h"
 #include "engine/datetime.h"
+#include "engine/display.h"
+#include "engine/sheet.h"
 #include "engine/style.h"
+#include "engine/workbook.h"
 #include "locale_fixture.h"
 #include "platform/base/text.h"
 
@@ -26,8 +29,7 @@ protected:
     }
     void TearDown() override {
         ReleaseValue(value, false);
-        SetActiveNumberFormats(nullptr);
-        FreeNumberFormatTable(formats);
+        DeleteWorkbookDoc(doc);
         TheCellInputHooks() = CellInputHooks{};
         LocaleTest::TearDown();
     }
@@ -37,12 +39,15 @@ protected:
         suggested = -2;
         ParseCellInput(value, text, CellPos{}, &suggested, valueOnly);
     }
+    // A new one-sheet workbook, with the built-in formats of the locale now
+    // in use.
     void UseWorkbookFormats() {
-        FreeNumberFormatTable(formats);
-        AppendDefaultNumberFormats(formats, TheLocale());
-        SetActiveNumberFormats(&formats);
+        DeleteWorkbookDoc(doc);
+        doc = NewWorkbookDoc();
+        ASSERT_NE(doc, nullptr);
+        WorkbookNew(*doc, 1);
     }
-    int32_t AddFormat(NumberFormatRec& rec) { return InternNumberFormat(formats, rec, -1); }
+    int32_t AddFormat(NumberFormatRec& rec) { return InternNumberFormat(doc->numberFormats, rec, -1); }
     std::u16string Show(const CellValue& v, int32_t format = 0, int width = 99999, const FontRec* f = nullptr,
                         int* result = nullptr) {
         std::u16string out;
@@ -59,7 +64,7 @@ protected:
 
     CellValue value;
     int32_t suggested = -2;
-    NumberFormatTable formats;
+    WorkbookDoc* doc = nullptr;
     FontRec font;
 };
 
@@ -310,6 +315,39 @@ TEST_F(CellInputTest, FixedTextConversion) {
     EXPECT_EQ(NumberToFixedText(1.5, 3, true), u"1.5");
     EXPECT_EQ(NumberToFixedText(2, 3, true), u"2");
     EXPECT_EQ(NumberToFixedText(1, 12, false), u"1.000000000");
+}
+
+TEST_F(CellInputTest, SheetCellTextFormatsByTheCellStyle) {
+    UseWorkbookFormats();
+    Worksheet& sheet = *doc->sheets[0];
+    auto put = [&](int row, const CellValue& v, int32_t format) {
+        CellStyle style = StyleAt(doc->styles, 0);
+        style.w[1] = uint16_t(format);
+        CellRecord cell;
+        cell.value = v;
+        cell.style = int16_t(InternStyle(doc->styles, style));
+        SheetStoreCell(sheet, 0, row, cell);
+    };
+    auto text = [&](int row) {
+        WCHAR out[kCellTextMax];
+        SheetCellText(sheet, 0, row, out);
+        return std::u16string(out);
+    };
+    put(0, CellValue::MakeNumber(0.125), kFmtFixed2);
+    CellValue date;
+    date.SetDate(36526.75);
+    put(1, date, kFmtDateTime);
+    put(2, CellValue::MakeNumber(1234.5), kFmtCurrency2);
+    put(3, CellValue::MakeNumber(12345678901), kFmtGeneral);
+    CellValue task;
+    SetTextValue(task, u"Run#Task:Beep()");
+    put(4, task, kFmtText);
+    EXPECT_EQ(text(0), u"0.13");
+    EXPECT_EQ(text(1), u"1/1/00 18:00");
+    EXPECT_EQ(text(2), u"$1,234.50");
+    EXPECT_EQ(text(3), u"1.2345678901e10");
+    EXPECT_EQ(text(4), u"Run");
+    EXPECT_EQ(text(5), u"");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/datetime.h"
 #include "engine/lexer.h"
 #include "engine/reference.h"
+#include "engine/workbook.h"
 #include "locale_fixture.h"
 #include "platform/base/text.h"
 
@@ -327,6 +328,29 @@ TEST_F(LexerTest, ParseRefText) {
 
     EXPECT_FALSE(ParseRefText(u"Sheet1 A1", r));
     EXPECT_EQ(AppErrorPending(), kErrBangExpected);
+}
+
+TEST_F(LexerTest, SheetsOfTheOpenWorkbook) {
+    TheLexerLookups() = LexerLookups{};  // the workbook's own sheets
+    WorkbookDoc* doc = NewWorkbookDoc();
+    ASSERT_NE(doc, nullptr);
+    WorkbookNew(*doc, 3);
+    ASSERT_TRUE(WorkbookRenameSheet(*doc, 1, u"Data 1"));
+    SheetRange r;
+    ASSERT_TRUE(ParseRefText(u"'Data 1'!$C$5", r));
+    EXPECT_EQ(r.firstSheet, 1);
+    EXPECT_EQ(r.lastSheet, 1);
+    EXPECT_TRUE(RangesEqual(r.range, CellRange{4, 2, 4, 2}));
+    WCHAR name[kSheetNameMax + 1];
+    lstrcpynW(name, doc->sheets[2]->name, kSheetNameMax + 1);
+    std::u16string both = std::u16string(name) + u":" + doc->sheets[0]->name + u"!A1:B2";
+    ASSERT_TRUE(ParseRefText(both.c_str(), r));
+    EXPECT_EQ(r.firstSheet, 0);
+    EXPECT_EQ(r.lastSheet, 2);
+    EXPECT_FALSE(ParseRefText(u"Unknown!A1", r));
+    EXPECT_EQ(AppErrorPending(), 0);
+    DeleteWorkbookDoc(doc);
+    EXPECT_EQ(FindDocumentSheet(u"Data 1"), -1);
 }
 
 }  // namespace

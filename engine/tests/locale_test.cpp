@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/workbook.h"
 #include "locale_fixture.h"
 #include "platform/base/text.h"
 
@@ -70,15 +71,15 @@ TEST_F(NumberFormatTest, BuiltInFormats) {
     EXPECT_EQ(AppendDefaultNumberFormats(table, TheLocale()), kLastBuiltInFormat);
     ASSERT_EQ(table.size, 16);
     EXPECT_EQ(table[0].general, 1u);
-    EXPECT_EQ(Str(table[1].negativePrefix), u"-");
+    EXPECT_EQ(Str(table[1].NegativePrefix()), u"-");
     EXPECT_EQ(table[2].decimals, 2);
     EXPECT_EQ(table[5].percent, 1);
-    EXPECT_EQ(Str(table[5].positiveSuffix), u"%");
-    EXPECT_EQ(Str(table[6].datePattern), u"M/d/yy");
-    EXPECT_EQ(Str(table[6].timePattern), u"<null>");
-    EXPECT_EQ(Str(table[10].timePattern), u"h:mm tt");
-    EXPECT_EQ(Str(table[14].datePattern), u"M/d/yy");
-    EXPECT_EQ(Str(table[14].timePattern), u"H:mm");
+    EXPECT_EQ(Str(table[5].PositiveSuffix()), u"%");
+    EXPECT_EQ(Str(table[6].DatePattern()), u"M/d/yy");
+    EXPECT_EQ(Str(table[6].TimePattern()), u"<null>");
+    EXPECT_EQ(Str(table[10].TimePattern()), u"h:mm tt");
+    EXPECT_EQ(Str(table[14].DatePattern()), u"M/d/yy");
+    EXPECT_EQ(Str(table[14].TimePattern()), u"H:mm");
     EXPECT_EQ(table[15].kind, kFormatText);
     for (int i = 6; i <= 14; ++i) EXPECT_EQ(table[i].kind, kFormatDateTime);
 }
@@ -106,10 +107,10 @@ TEST_F(NumberFormatTest, CurrencyFormsFollowTheLocale) {
         FreeNumberFormatTable(table);
         AppendDefaultNumberFormats(table, TheLocale());
         for (int f : {3, 4}) {
-            EXPECT_EQ(Str(table[f].positivePrefix), c.posPrefix) << Utf16ToUtf8(c.position) << Utf16ToUtf8(c.negative);
-            EXPECT_EQ(Str(table[f].positiveSuffix), c.posSuffix);
-            EXPECT_EQ(Str(table[f].negativePrefix), c.negPrefix);
-            EXPECT_EQ(Str(table[f].negativeSuffix), c.negSuffix);
+            EXPECT_EQ(Str(table[f].PositivePrefix()), c.posPrefix) << Utf16ToUtf8(c.position) << Utf16ToUtf8(c.negative);
+            EXPECT_EQ(Str(table[f].PositiveSuffix()), c.posSuffix);
+            EXPECT_EQ(Str(table[f].NegativePrefix()), c.negPrefix);
+            EXPECT_EQ(Str(table[f].NegativeSuffix()), c.negSuffix);
             EXPECT_EQ(table[f].thousands, 1);
         }
         EXPECT_EQ(table[3].decimals, 0);
@@ -126,14 +127,14 @@ TEST_F(NumberFormatTest, InterningFindsEqualFormats) {
     FreeNumberFormatTexts(r);  // found: the caller keeps its texts
 
     MakeNumberFormat(r, false, true, 3, u"", u" kg", u"-", u" kg");
-    EXPECT_EQ(r.positivePrefix, nullptr);  // an empty text is stored as null
+    EXPECT_EQ(r.PositivePrefix(), nullptr);  // an empty text is stored as null
     EXPECT_EQ(InternNumberFormat(table, r, -1), 16);
     EXPECT_EQ(table.size, 17);
 
     NumberFormatRec d;
     MakeDateTimeFormat(d, u"dddd", nullptr);
     EXPECT_EQ(InternNumberFormat(table, d, 16), 16);
-    EXPECT_EQ(Str(table[16].datePattern), u"dddd");
+    EXPECT_EQ(Str(table[16].DatePattern()), u"dddd");
     EXPECT_EQ(table.size, 17);
 
     NumberFormatRec t;
@@ -151,7 +152,7 @@ TEST_F(NumberFormatTest, EqualityComparesTextsCaseSensitively) {
     EXPECT_FALSE(OptTextsEqual(u"a", nullptr));
     FreeNumberFormatTexts(a);
     FreeNumberFormatTexts(b);
-    EXPECT_EQ(a.positiveSuffix, nullptr);
+    EXPECT_EQ(a.PositiveSuffix(), nullptr);
 }
 
 TEST_F(NumberFormatTest, DeletingRenumbersStyles) {
@@ -177,6 +178,37 @@ TEST_F(NumberFormatTest, DeletingRenumbersStyles) {
     EXPECT_EQ(styles[3].w[1], 4);
     EXPECT_EQ(table[17].decimals, 8);
     ArrayFree(styles);
+}
+
+TEST_F(LocaleTest, NewWorkbooksGetTheBuiltInFormatsOfTheLocale) {
+    UseLocale(nls::kRussian);
+    WorkbookDoc* doc = NewWorkbookDoc();
+    ASSERT_NE(doc, nullptr);
+    WorkbookNew(*doc, 1);
+    ASSERT_EQ(doc->numberFormats.size, 16);
+    EXPECT_EQ(doc->lastBuiltInFormat, kLastBuiltInFormat);
+    EXPECT_EQ(Str(doc->numberFormats[kFmtShortDate].DatePattern()), u"d.M.yy");
+    EXPECT_EQ(Str(doc->numberFormats[kFmtCurrency2].PositiveSuffix()), u"р.");
+    EXPECT_FALSE(IsUserNumberFormat(*doc, 15));
+    EXPECT_TRUE(IsUserNumberFormat(*doc, 16));
+    EXPECT_FALSE(DeleteNumberFormat(*doc, 5));
+
+    NumberFormatRec r;
+    MakeNumberFormat(r, false, false, 4, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(InternNumberFormat(doc->numberFormats, r, -1), 16);
+    CellStyle style = StyleAt(doc->styles, 0);
+    style.w[1] = 16;
+    int32_t s = InternStyle(doc->styles, style);
+    EXPECT_TRUE(DeleteNumberFormat(*doc, 16));
+    EXPECT_EQ(StyleNumberFormat(doc->styles[s]), 0);
+    EXPECT_EQ(doc->numberFormats.size, 16);
+
+    WorkbookDoc* empty = nullptr;
+    DeleteWorkbookDoc(doc);
+    empty = NewWorkbookDoc();
+    WorkbookNew(*empty, 0);
+    EXPECT_EQ(empty->numberFormats.size, 0);
+    DeleteWorkbookDoc(empty);
 }
 
 }  // namespace
