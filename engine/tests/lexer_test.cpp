@@ -300,6 +300,17 @@ TEST_F(LexerTest, DatesInTheLocaleOrder) {
     EXPECT_EQ(lx.Number(), expected);
 }
 
+TEST_F(LexerTest, YearFirstDatesBesideSubtraction) {
+    UseLocale(nls::kKorean);
+    ASSERT_EQ(TheLocale().shortDateOrder, kOrderYMD);
+    First(u"2001-12-25");
+    ASSERT_EQ(lx.kind, kTokDate);
+    double expected;
+    DateToSerial(2001, 12, 25, 0, 0, 0, expected, true);
+    EXPECT_EQ(lx.Number(), expected);
+    EXPECT_EQ(Kinds(u"5-3"), (std::vector<int>{kTokNumber, kTokMinus, kTokNumber, kTokEnd}));
+}
+
 TEST_F(LexerTest, ParseRefText) {
     SheetRange r;
     ASSERT_TRUE(ParseRefText(u"A1:B2", r));
