@@ -7,7 +7,7 @@
 #include "engine/host.h"
 #include "engine/lexer.h"
 #include "engine/numtext.h"
-#include "engine/platform_locale.h"
+#include "platform/kernel/locale.h"
 #include "engine/reference.h"
 #include "engine/style.h"
 #include "platform/base/text.h"

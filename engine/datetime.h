@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/platform_locale.h"
+#include "platform/kernel/timeconv.h"
 #include "platform/base/types.h"
 
 constexpr double kFirstSerial = -657434.0;

@@ -11,6 +11,7 @@
 #include "engine/reference.h"
 #include "engine/workbook.h"
 #include "platform/base/text.h"
+#include "platform/kernel/clock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "engine/context.h"
 #include "engine/heap.h"
-#include "engine/platform_locale.h"
+#include "platform/kernel/locale.h"
 #include "platform/base/text.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "engine/locale.h"
-#include "engine/platform_locale.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/locale.h"
 #include "engine_fixture.h"
 #include "platform/kernel/testing.h"
 
