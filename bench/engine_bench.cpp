@@ -1,11 +1,18 @@
-// Engine benchmarks: storing and clearing cells, and the memory a full sheet
-// takes. Run from a release build: build/release/bench/engine_bench.
+// Engine benchmarks: storing and clearing cells, the memory a full sheet
+// takes, recalculation, ordering the chain and sorting. Run from a release
+// build: build/release/bench/engine_bench.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "engine/bytecode.h"
+#include "engine/cmdstream.h"
+#include "engine/compare.h"
 #include "engine/context.h"
+#include "engine/evaluator.h"
+#include "engine/functable.h"
+#include "engine/heap.h"
 #include "engine/pool.h"
 #include "engine/rangeiter.h"
 #include "engine/recalc.h"
@@ -33,8 +40,6 @@ Worksheet* FreshSheet() {
     return doc->sheets[0];
 }
 
-int32_t DummyProgram() { return PoolAdd(FormulaPool(), "\x01\x00\x00\x00\x00", 5, 1); }
-
 void StoreFormula(Worksheet& sheet, int column, int row, int32_t program) {
     auto* rec = EngineNew<FormulaRec>();
     rec->program = uint32_t(PoolAddRef(FormulaPool(), program));
@@ -44,25 +49,171 @@ void StoreFormula(Worksheet& sheet, int column, int row, int32_t program) {
     SheetStoreCell(sheet, column, row, cell);
 }
 
-// Clearing 160,000 formula cells unlinks each from the recalculation chain.
+// A finished program as a FormulaPool item with one reference.
+int32_t PoolProgram(CommandStream& s) {
+    uint8_t* blob = FinishCommandStream(s);
+    int32_t id = PoolAdd(FormulaPool(), blob, uint32_t(CodeBlobSize(blob)), 1);
+    HeapFreeBlock(blob);
+    ResetCommandStream(s);
+    return id;
+}
+
+void WriteCell(CommandStream& s, PackedCell c) { WriteOpU32(s, kOpCell, PackedCellBits(c)); }
+
+PackedCell Relative(int dc, int dr) {
+    return PackedCell{uint16_t(dr & 0x3FFF), uint16_t(kColumnRelative | kRowRelative | (dc & 0xFF))};
+}
+
+// "=<cell on the left>*2+1"
+int32_t LeftTimesTwoPlusOne() {
+    CommandStream s;
+    CommandStreamInit(s);
+    WriteCell(s, Relative(-1, 0));
+    WriteOpF64(s, kOpNumber, 2);
+    WriteOp(s, kOpMultiply);
+    WriteOpF64(s, kOpNumber, 1);
+    WriteOp(s, kOpAdd);
+    return PoolProgram(s);
+}
+
+// Column A holds the row numbers; B..K hold "=<left>*2+1", one shared
+// program, stored row by row as filling down does.
+Worksheet* FilledSheet() {
+    Worksheet* sheet = FreshSheet();
+    int32_t program = LeftTimesTwoPlusOne();
+    for (int r = 0; r < kRowCount; ++r) {
+        CellRecord cell;
+        cell.value.SetNumber(r + 1);
+        SheetStoreCell(*sheet, 0, r, cell);
+        for (int c = 1; c <= 10; ++c) StoreFormula(*sheet, c, r, program);
+    }
+    PoolRelease(FormulaPool(), program);
+    return sheet;
+}
+
+
+// Clearing 163,840 formula cells (B..K of the filled sheet, recalculated
+// once) unlinks each from the recalculation chain.
 void BM_ClearFormulaCells(benchmark::State& state) {
-    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Worksheet* sheet = FilledSheet();
+        RecalcAll(TheRecalcChain());
+        state.ResumeTiming();
+        for (int r = 0; r < kRowCount; ++r)
+            for (int c = 1; c <= 10; ++c) SheetStoreCell(*sheet, c, r, CellRecord{});
+        benchmark::DoNotOptimize(TheRecalcChain().anchor.next);
+    }
+    state.SetItemsProcessed(state.iterations() * kRowCount * 10);
+    ResetEngine();
+}
+BENCHMARK(BM_ClearFormulaCells)->Unit(benchmark::kMillisecond);
+
+// 163,840 formulas "=<left>*2+1": the first recalculation orders the chain
+// and evaluates, the second only evaluates.
+void BM_RecalcFilledFirst(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        FilledSheet();
+        state.ResumeTiming();
+        RecalcAll(TheRecalcChain());
+    }
+    state.SetItemsProcessed(state.iterations() * kRowCount * 10);
+    ResetEngine();
+}
+BENCHMARK(BM_RecalcFilledFirst)->Unit(benchmark::kMillisecond);
+
+void BM_RecalcFilledSecond(benchmark::State& state) {
+    Worksheet* sheet = FilledSheet();
+    RecalcAll(TheRecalcChain());
+    for (auto _ : state) RecalcAll(TheRecalcChain());
+    state.counters["K16384"] = SheetCellResultPtr(*sheet, 10, kLastRow)->Number();
+    state.SetItemsProcessed(state.iterations() * kRowCount * 10);
+    ResetEngine();
+}
+BENCHMARK(BM_RecalcFilledSecond)->Unit(benchmark::kMillisecond);
+
+// A1 = A2+1, ..., A16383 = A16384+1 entered top-down: ordering alone.
+void BM_OrderChainTopDown(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Worksheet* sheet = FreshSheet();
-        int32_t program = DummyProgram();
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < 10; ++c) StoreFormula(*sheet, c, r, program);
+        CommandStream s;
+        CommandStreamInit(s);
+        WriteCell(s, Relative(0, 1));
+        WriteOpF64(s, kOpNumber, 1);
+        WriteOp(s, kOpAdd);
+        int32_t program = PoolProgram(s);
+        for (int r = 0; r < kLastRow; ++r) StoreFormula(*sheet, 0, r, program);
+        PoolRelease(FormulaPool(), program);
+        CellRecord last;
+        last.value.SetNumber(1);
+        SheetStoreCell(*sheet, 0, kLastRow, last);
         state.ResumeTiming();
-        // Front to back: the worst order for a chain searched from its head.
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < 10; ++c) SheetStoreCell(*sheet, c, r, CellRecord{});
-        benchmark::DoNotOptimize(TheRecalcChain().anchor.next);
+        RecalcOrder(TheRecalcChain());
     }
-    state.SetItemsProcessed(state.iterations() * rows * 10);
+    state.SetItemsProcessed(state.iterations() * kLastRow);
     ResetEngine();
 }
-BENCHMARK(BM_ClearFormulaCells)->Arg(1600)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderChainTopDown)->Unit(benchmark::kMillisecond);
+
+// 16384 running totals B<n> = Sum($A$1:A<n>): one recalculation, ordering
+// included. Both the ordering pass and the sums walk every referenced cell.
+void BM_RunningTotals(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Worksheet* sheet = FreshSheet();
+        CommandStream s;
+        CommandStreamInit(s);
+        uint8_t range[8];
+        PackedCell first{0, 0};  // $A$1
+        PackedCell last = Relative(-1, 0);
+        le::WriteU16(range, first.row);
+        le::WriteU16(range + 2, first.col);
+        le::WriteU16(range + 4, last.row);
+        le::WriteU16(range + 6, last.col);
+        WriteRecord(s, kOpRange, range, 8);
+        WriteCall(s, kFnSum, 1);
+        int32_t program = PoolProgram(s);
+        for (int r = 0; r < kRowCount; ++r) {
+            CellRecord cell;
+            cell.value.SetNumber(1);
+            SheetStoreCell(*sheet, 0, r, cell);
+            StoreFormula(*sheet, 1, r, program);
+        }
+        PoolRelease(FormulaPool(), program);
+        state.ResumeTiming();
+        RecalcAll(TheRecalcChain());
+        state.PauseTiming();
+        state.counters["B16384"] = SheetCellResultPtr(*sheet, 1, kLastRow)->Number();
+        state.ResumeTiming();
+    }
+    ResetEngine();
+}
+BENCHMARK(BM_RunningTotals)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Sorting 16384 rows x 10 columns of numbers by the first column.
+void BM_SortRows(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Worksheet* sheet = FreshSheet();
+        uint32_t x = 12345;
+        for (int r = 0; r < kRowCount; ++r)
+            for (int c = 0; c < 10; ++c) {
+                x = x * 1103515245u + 12345u;
+                CellRecord cell;
+                cell.value.SetNumber(double(x >> 8));
+                SheetStoreCell(*sheet, c, r, cell);
+            }
+        sheet->selection.range = CellRange{0, 0, int16_t(kLastRow), 9};
+        InitSortOptions(Engine().sort);
+        Engine().sort.keys[0] = 0;
+        state.ResumeTiming();
+        SortRange(*sheet);
+    }
+    ResetEngine();
+}
+BENCHMARK(BM_SortRows)->Unit(benchmark::kMillisecond);
 
 // A full 16384 x 256 sheet of numbers; reports the memory it takes.
 void BM_FullSheetOfNumbers(benchmark::State& state) {
