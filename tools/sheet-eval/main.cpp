@@ -1,0 +1,392 @@
+// sheet-eval: the spreadsheet engine on the command line.
+//
+//   sheet-eval [--locale N] [--display] [--device DIR] [FILE]
+//
+// Reads cell entries, one a line, from FILE or standard input (UTF-8):
+//
+//   REF: TEXT
+//
+// REF is a cell such as B7, or Sheet2!B7 ('My sheet'!B7 when the name needs
+// quotes); sheets named are created as needed, the first sheet is "Sheet1".
+// TEXT is what a user types into the cell: it goes through cell input, so it
+// becomes a number, date, boolean, text, or a formula when it begins with
+// "=". Blank lines and lines beginning with "#" are ignored.
+//
+// After all entries are stored the workbook is recalculated once and every
+// non-empty cell is printed, sheet by sheet in row-major order:
+//
+//   REF<TAB>KIND<TAB>VALUE[<TAB>DISPLAY]
+//
+// KIND is bool, error, text, number or date (empty for a formula whose
+// result is empty); numbers and dates are written with the shortest text
+// that reads back to the same double, booleans as TRUE or FALSE, errors by
+// their display names, texts as they are. --display adds the cell's display
+// text in its number format. An entry that does not compile prints
+//
+//   REF<TAB>compile-error<TAB>CODE<TAB>MESSAGE
+//
+// and the run goes on. Exit status: 0 done, 1 some lines were not entries,
+// 2 bad usage or unreadable input.
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/apperror.h"
+#include "engine/bytecode.h"
+#include "engine/cellinput.h"
+#include "engine/compiler.h"
+#include "engine/context.h"
+#include "engine/heap.h"
+#include "engine/locale.h"
+#include "engine/pool.h"
+#include "engine/rangeiter.h"
+#include "engine/recalc.h"
+#include "engine/sheet.h"
+#include "engine/style.h"
+#include "engine/workbook.h"
+#include "platform/base/text.h"
+#include "platform/kernel/device.h"
+
+namespace {
+
+void Usage() { std::fputs("usage: sheet-eval [--locale N] [--display] [--device DIR] [FILE]\n", stderr); }
+
+// Output goes through one large buffer: a run prints a line per cell.
+class Output {
+public:
+    ~Output() { Flush(); }
+    void Put(std::string_view s) {
+        if (buffer_.size() + s.size() > kFlushAt) Flush();
+        buffer_.append(s);
+    }
+    void Put(char c) { buffer_.push_back(c); }
+    void Put(const std::u16string& s) { Put(std::string_view(Utf16ToUtf8(s))); }
+    void Flush() {
+        if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+        buffer_.clear();
+    }
+
+private:
+    static constexpr size_t kFlushAt = 1 << 16;
+    std::string buffer_;
+};
+
+struct CellAddress {
+    int sheet = 0;
+    int column = 0;
+    int row = 0;
+};
+
+std::u16string Trim(std::u16string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && IsSpace16(s[a])) ++a;
+    while (b > a && IsSpace16(s[b - 1])) --b;
+    return std::u16string(s.substr(a, b - a));
+}
+
+// "B7" into column and row; false when it is not a cell of the grid.
+bool ParseCell(std::u16string_view s, int& column, int& row) {
+    size_t i = 0;
+    int col = 0, letters = 0;
+    while (i < s.size() && IsAlpha16(s[i]) && s[i] < 128) {
+        col = col * 26 + (ToUpper16(s[i]) - u'A' + 1);
+        if (++letters > 2) return false;
+        ++i;
+    }
+    if (letters == 0 || col > kColumnCount) return false;
+    int r = 0, digits = 0;
+    while (i < s.size() && IsDigit16(s[i])) {
+        r = r * 10 + (s[i] - u'0');
+        if (++digits > 5) return false;
+        ++i;
+    }
+    if (digits == 0 || i != s.size() || r < 1 || r > kRowCount) return false;
+    column = col - 1;
+    row = r - 1;
+    return true;
+}
+
+// The sheet named `name`, made when the workbook has none such.
+int SheetIndex(WorkbookDoc& doc, const std::u16string& name) {
+    int n = WorkbookFindSheet(doc, name.c_str());
+    if (n >= 0) return n;
+    if (name.empty() || name.size() > size_t(kSheetNameMax)) return -1;
+    Worksheet* sheet = WorkbookAddSheet(doc, name.c_str());
+    return sheet ? sheet->index : -1;
+}
+
+bool ParseRef(WorkbookDoc& doc, const std::u16string& ref, CellAddress& out) {
+    size_t bang = ref.rfind(u'!');
+    std::u16string cell = ref;
+    out.sheet = 0;
+    if (bang != std::u16string::npos) {
+        std::u16string name = Trim(std::u16string_view(ref).substr(0, bang));
+        if (name.size() >= 2 && name.front() == u'\'' && name.back() == u'\'') {
+            std::u16string unquoted;
+            for (size_t i = 1; i + 1 < name.size(); ++i) {
+                unquoted += name[i];
+                if (name[i] == u'\'' && i + 2 < name.size() && name[i + 1] == u'\'') ++i;
+            }
+            name = unquoted;
+        }
+        out.sheet = SheetIndex(doc, name);
+        if (out.sheet < 0) return false;
+        cell = ref.substr(bang + 1);
+    }
+    return ParseCell(Trim(cell), out.column, out.row);
+}
+
+// The REF printed for a cell: bare on the first sheet, with the sheet's name
+// (quoted when it needs it) elsewhere.
+std::string RefText(const Worksheet& sheet, int column, int row) {
+    std::string s;
+    if (sheet.index != 0) {
+        std::u16string name = sheet.name;
+        bool quote = false;
+        for (char16_t c : name)
+            if (!(IsAlpha16(c) || IsDigit16(c) || c == u'_')) quote = true;
+        if (quote) {
+            std::u16string q = u"'";
+            for (char16_t c : name) {
+                q += c;
+                if (c == u'\'') q += c;
+            }
+            name = q + u"'";
+        }
+        s = Utf16ToUtf8(name) + "!";
+    }
+    if (column >= 26) s += char('A' + column / 26 - 1);
+    s += char('A' + column % 26);
+    char digits[8];
+    auto r = std::to_chars(digits, digits + sizeof digits, row + 1);
+    s.append(digits, r.ptr);
+    return s;
+}
+
+std::string ShortestNumber(double v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// Programs that compiled to the same bytes (a formula copied down a column
+// with relative references) share one pool item, as a fill would.
+class ProgramShare {
+public:
+    void Share(FormulaRec* rec) {
+        const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(rec->program)));
+        if (!blob) return;
+        std::string key(reinterpret_cast<const char*>(blob), CodeBlobSize(blob));
+        auto [it, added] = ids_.try_emplace(std::move(key), int32_t(rec->program));
+        if (added) {
+            PoolAddRef(FormulaPool(), it->second);  // the table's own reference
+            return;
+        }
+        ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(FormulaPool(), int32_t(rec->program))));
+        PoolRelease(FormulaPool(), int32_t(rec->program));
+        PoolAddRef(FormulaPool(), it->second);
+        rec->program = uint32_t(it->second);
+    }
+
+private:
+    std::unordered_map<std::string, int32_t> ids_;
+};
+
+struct Options {
+    LCID locale = 1033;
+    bool display = false;
+    const char* file = nullptr;
+};
+
+bool ReadInput(const Options& o, std::string& input) {
+    if (o.file) {
+        std::ifstream in(o.file, std::ios::binary);
+        if (!in) return false;
+        input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    }
+    input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Stores one entry; prints a compile error. Returns false for a line that is
+// not an entry.
+bool Enter(WorkbookDoc& doc, const std::u16string& line, ProgramShare& share, Output& out) {
+    size_t colon = std::u16string::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == u'\'') quoted = !quoted;
+        else if (line[i] == u':' && !quoted) {
+            colon = i;
+            break;
+        }
+    }
+    if (colon == std::u16string::npos) return false;
+    const std::u16string ref = Trim(std::u16string_view(line).substr(0, colon));
+    std::u16string text = line.substr(colon + 1);
+    if (!text.empty() && text[0] == u' ') text.erase(0, 1);
+    CellAddress at;
+    if (!ParseRef(doc, ref, at)) return false;
+    Worksheet& sheet = *doc.sheets[at.sheet];
+
+    ClearAppError();
+    CellValue value;
+    int32_t format = -1;
+    const CellPos origin{int16_t(at.row), int16_t(at.column), int16_t(at.sheet)};
+    int32_t compiled = ParseCellInput(value, text.c_str(), origin, &format, false);
+    if (!text.empty() && text[0] == u'=' && (compiled == 0 || AppErrorPending())) {
+        int32_t code = AppErrorPending();
+        ReleaseValue(value, false);
+        ClearAppError();
+        out.Put(RefText(sheet, at.column, at.row));
+        out.Put("\tcompile-error\t");
+        out.Put(std::to_string(code));
+        out.Put('\t');
+        out.Put(AppErrorText(code));
+        out.Put('\n');
+        return true;
+    }
+    CellRecord cell;
+    cell.value = value;
+    const CellRecord* old = SheetGetCell(sheet, at.column, at.row);
+    cell.style = old ? old->style : int16_t(-1);
+    if (format >= 0) {
+        CellStyle style = DocumentStyle(SheetCellStyle(sheet, at.column, at.row));
+        style.w[1] = uint16_t(format);
+        cell.style = int16_t(InternStyle(doc.styles, style, cell.style < 0 ? 0 : cell.style));
+    }
+    if (value.Type() == kValueFormula && value.Formula()) share.Share(value.Formula());
+    SheetStoreCell(sheet, at.column, at.row, cell);
+    ClearAppError();
+    return true;
+}
+
+void PrintCells(const WorkbookDoc& doc, bool display, Output& out) {
+    CellRange whole;
+    whole.row1 = 0;
+    whole.col1 = 0;
+    whole.row2 = kLastRow;
+    whole.col2 = kLastColumn;
+    for (int32_t s = 0; s < doc.sheets.size; ++s) {
+        Worksheet* sheet = doc.sheets[s];
+        RangeIter it;
+        RangeIterInit(it, sheet, whole, false);
+        CellRecord cell;
+        while (RangeIterNext(it, cell)) {
+            const CellValue& v = cell.value.Type() == kValueFormula && cell.value.Formula()
+                                     ? cell.value.Formula()->result
+                                     : cell.value;
+            out.Put(RefText(*sheet, it.column, it.row));
+            switch (v.Type()) {
+            case kValueBool: out.Put(v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"); break;
+            case kValueError:
+                out.Put("\terror\t");
+                out.Put(ValueToText(v));
+                break;
+            case kValueText:
+                out.Put("\ttext\t");
+                out.Put(std::u16string(ValueText(v)));
+                break;
+            case kValueNumber:
+                out.Put("\tnumber\t");
+                out.Put(ShortestNumber(v.Number()));
+                break;
+            case kValueInteger:
+                out.Put("\tnumber\t");
+                out.Put(ShortestNumber(double(v.Integer())));
+                break;
+            case kValueDate:
+                out.Put("\tdate\t");
+                out.Put(ShortestNumber(v.Number()));
+                break;
+            default: out.Put("\tempty\t"); break;
+            }
+            if (display) {
+                std::u16string shown;
+                FormatValueText(v, StyleNumberFormat(DocumentStyle(SheetCellStyle(*sheet, it.column, it.row))), 0,
+                                shown, nullptr);
+                out.Put('\t');
+                out.Put(shown);
+            }
+            out.Put('\n');
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    if (!device::ApplyCommandLine(argc, argv, &error)) {
+        std::fprintf(stderr, "sheet-eval: %s\n", error.c_str());
+        return 2;
+    }
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--display") == 0) {
+            o.display = true;
+        } else if (std::strcmp(argv[i], "--locale") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            long v = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || v <= 0 || v > 0xFFFF) {
+                Usage();
+                return 2;
+            }
+            o.locale = LCID(v);
+        } else if (argv[i][0] == '-' && argv[i][1]) {
+            Usage();
+            return 2;
+        } else if (!o.file) {
+            o.file = argv[i];
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+    std::string input;
+    if (!ReadInput(o, input)) {
+        std::fprintf(stderr, "sheet-eval: cannot read %s\n", o.file);
+        return 2;
+    }
+
+    ResetEngine();
+    LoadLocaleInfo(TheLocale(), o.locale);
+    InstallFormulaHooks();
+    WorkbookDoc* doc = NewWorkbookDoc();
+    if (!doc) {
+        std::fputs("sheet-eval: out of memory\n", stderr);
+        return 2;
+    }
+    WorkbookNew(*doc, 1);
+
+    Output out;
+    ProgramShare share;
+    int bad = 0;
+    size_t start = 0, lineNumber = 0;
+    while (start < input.size()) {
+        size_t end = input.find('\n', start);
+        if (end == std::string::npos) end = input.size();
+        std::string_view raw(input.data() + start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        size_t first = raw.find_first_not_of(" \t");
+        if (first == std::string_view::npos || raw[first] == '#') continue;
+        std::u16string line = Utf8ToUtf16(std::string(raw));
+        if (!Enter(*doc, line, share, out)) {
+            std::fprintf(stderr, "sheet-eval: line %zu is not a cell entry\n", lineNumber);
+            ++bad;
+        }
+    }
+    RecalcAll(TheRecalcChain());
+    PrintCells(*doc, o.display, out);
+    out.Flush();
+    return bad ? 1 : 0;
+}
