@@ -37,6 +37,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
@@ -218,7 +220,8 @@ bool ReadInput(const Options& o, std::string& input) {
 
 // Stores one entry; prints a compile error. Returns false for a line that is
 // not an entry.
-bool Enter(WorkbookDoc& doc, const std::u16string& line, ProgramShare& share, Output& out) {
+// Splits "REF: TEXT" (one space after the colon belongs to the separator).
+bool SplitEntry(const std::u16string& line, std::u16string& ref, std::u16string& text) {
     size_t colon = std::u16string::npos;
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -229,9 +232,15 @@ bool Enter(WorkbookDoc& doc, const std::u16string& line, ProgramShare& share, Ou
         }
     }
     if (colon == std::u16string::npos) return false;
-    const std::u16string ref = Trim(std::u16string_view(line).substr(0, colon));
-    std::u16string text = line.substr(colon + 1);
+    ref = Trim(std::u16string_view(line).substr(0, colon));
+    text = line.substr(colon + 1);
     if (!text.empty() && text[0] == u' ') text.erase(0, 1);
+    return true;
+}
+
+bool Enter(WorkbookDoc& doc, const std::u16string& line, ProgramShare& share, Output& out) {
+    std::u16string ref, text;
+    if (!SplitEntry(line, ref, text)) return false;
     CellAddress at;
     if (!ParseRef(doc, ref, at)) return false;
     Worksheet& sheet = *doc.sheets[at.sheet];
@@ -366,9 +375,9 @@ int main(int argc, char** argv) {
     }
     WorkbookNew(*doc, 1);
 
-    Output out;
-    ProgramShare share;
-    int bad = 0;
+    // The entries' lines; the sheets they name are made first, in the order
+    // they appear, so a formula may refer to a sheet named further down.
+    std::vector<std::pair<size_t, std::u16string>> lines;
     size_t start = 0, lineNumber = 0;
     while (start < input.size()) {
         size_t end = input.find('\n', start);
@@ -379,9 +388,21 @@ int main(int argc, char** argv) {
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         size_t first = raw.find_first_not_of(" \t");
         if (first == std::string_view::npos || raw[first] == '#') continue;
-        std::u16string line = Utf8ToUtf16(std::string(raw));
+        std::u16string line = Utf8ToUtf16(raw);
+        std::u16string ref, text;
+        if (SplitEntry(line, ref, text)) {
+            CellAddress at;
+            ParseRef(*doc, ref, at);
+        }
+        lines.emplace_back(lineNumber, std::move(line));
+    }
+
+    Output out;
+    ProgramShare share;
+    int bad = 0;
+    for (const auto& [number, line] : lines) {
         if (!Enter(*doc, line, share, out)) {
-            std::fprintf(stderr, "sheet-eval: line %zu is not a cell entry\n", lineNumber);
+            std::fprintf(stderr, "sheet-eval: line %zu is not a cell entry\n", number);
             ++bad;
         }
     }

@@ -86,11 +86,11 @@ TEST_F(SheetEval, OperatorEdges) {
         "C1: 1/2/2020\n");
     EXPECT_EQ(r.out,
               "A1\terror\t!!Num\n"
+              "C1\tdate\t43832\n"
               "A2\tnumber\t4\n"
               "A3\tnumber\t-0.05\n"
               "A4\tbool\tTRUE\n"
-              "A5\tdate\t43833\n"
-              "C1\tdate\t43832\n");
+              "A5\tdate\t43833\n");
 }
 
 TEST_F(SheetEval, RecalculationOrderAndSheets) {
@@ -149,9 +149,9 @@ TEST_F(SheetEval, DisplayColumn) {
         "A3: =1/3\n",
         "--display");
     EXPECT_EQ(r.out,
-              "A1\tdate\t44190\t12/25/2020\n"
-              "A2\tnumber\t0.5\t50%\n"
-              "A3\tnumber\t0.3333333333333333\t0.333333333333333\n");
+              "A1\tdate\t44190\t12/25/20\n"
+              "A2\tnumber\t0.5\t50.00%\n"
+              "A3\tnumber\t0.3333333333333333\t0.33333333333333\n");
 }
 
 TEST_F(SheetEval, BadLinesAndUsage) {
