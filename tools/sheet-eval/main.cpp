@@ -31,18 +31,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
 #include "engine/cellinput.h"
+#include "engine/cmdstream.h"
 #include "engine/compiler.h"
 #include "engine/context.h"
 #include "engine/heap.h"
@@ -53,6 +49,7 @@
 #include "engine/sheet.h"
 #include "engine/style.h"
 #include "engine/workbook.h"
+#include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
 
@@ -178,26 +175,73 @@ std::string ShortestNumber(double v) {
     return std::string(buf, r.ptr);
 }
 
-// Programs that compiled to the same bytes (a formula copied down a column
-// with relative references) share one pool item, as a fill would.
-class ProgramShare {
+// The cell-input path's compile step for this run: the same compiler, into
+// one command stream kept for the whole run, and programs that compiled to
+// the same bytes (a formula copied down a column with relative references)
+// share one pool item, as a fill does. A large input then costs one program
+// and one formula record per formula instead of a stream, a blob and a pool
+// item each.
+class SharedPrograms {
 public:
-    void Share(FormulaRec* rec) {
-        const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(rec->program)));
-        if (!blob) return;
-        std::string key(reinterpret_cast<const char*>(blob), CodeBlobSize(blob));
-        auto [it, added] = ids_.try_emplace(std::move(key), int32_t(rec->program));
-        if (added) {
-            PoolAddRef(FormulaPool(), it->second);  // the table's own reference
-            return;
-        }
-        ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(FormulaPool(), int32_t(rec->program))));
-        PoolRelease(FormulaPool(), int32_t(rec->program));
-        PoolAddRef(FormulaPool(), it->second);
-        rec->program = uint32_t(it->second);
+    static SharedPrograms& The() {
+        static SharedPrograms shared;
+        return shared;
     }
 
+    static bool Compile(CellValue& out, const CellPos& origin, const WCHAR* text) { return The().Run(out, origin, text); }
+
 private:
+    SharedPrograms() { CommandStreamInit(stream_); }
+
+    bool Run(CellValue& out, const CellPos& origin, const WCHAR* text) {
+        out = CellValue::Empty();
+        if (stream_.failed) ResetCommandStream(stream_);
+        stream_.length = 0;
+        const bool compiled = CompileText(text, stream_, origin, false) == -1;
+        if (compiled) WriteOp(stream_, kOpEnd);
+        if (!compiled || stream_.failed || !stream_.buffer) {
+            ReleaseTexts();
+            return false;
+        }
+        key_.resize(kCodeBlobHeader + stream_.length);
+        le::WriteU32(reinterpret_cast<uint8_t*>(key_.data()), stream_.length);
+        std::memcpy(key_.data() + kCodeBlobHeader, stream_.buffer, stream_.length);
+        int32_t id;
+        if (auto it = ids_.find(key_); it != ids_.end()) {
+            ReleaseTexts();  // the shared item holds its own
+            id = it->second;
+            PoolAddRef(FormulaPool(), id);
+        } else {
+            id = PoolAdd(FormulaPool(), key_.data(), uint32_t(key_.size()), 2);  // the record's and the table's
+            if (id < 0) {
+                ReleaseTexts();
+                return false;
+            }
+            ids_.emplace(key_, id);
+        }
+        FormulaRec* rec = EngineNew<FormulaRec>();
+        if (!rec) {
+            PoolRelease(FormulaPool(), id);
+            SetAppError(kErrOutOfMemory);
+            return false;
+        }
+        rec->origin = origin;
+        rec->program = uint32_t(id);
+        out.SetFormula(rec);
+        return AppErrorPending() == 0;
+    }
+
+    // Text literals the stream's program took references to.
+    void ReleaseTexts() {
+        if (!stream_.buffer || stream_.failed) return;
+        ForEachToken(stream_.buffer, stream_.length, [&](uint32_t pos, uint8_t op) {
+            if (op == kOpText) PoolRelease(StringPool(), int32_t(le::ReadU32(stream_.buffer + pos + 1)));
+            return true;
+        });
+    }
+
+    CommandStream stream_;
+    std::string key_;
     std::unordered_map<std::string, int32_t> ids_;
 };
 
@@ -208,18 +252,42 @@ struct Options {
 };
 
 bool ReadInput(const Options& o, std::string& input) {
-    if (o.file) {
-        std::ifstream in(o.file, std::ios::binary);
-        if (!in) return false;
-        input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return true;
+    FILE* f = o.file ? std::fopen(o.file, "rb") : stdin;
+    if (!f) return false;
+    if (o.file && std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        if (size > 0) input.reserve(size_t(size));
+        std::fseek(f, 0, SEEK_SET);
     }
-    input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
+    char chunk[1 << 16];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) input.append(chunk, n);
+    bool ok = !std::ferror(f);
+    if (o.file) std::fclose(f);
+    return ok;
 }
 
-// Stores one entry; prints a compile error. Returns false for a line that is
-// not an entry.
+// Calls f(line number, line) for every line that is not blank or a comment;
+// with sheetsOnly, only for lines whose REF may name a sheet.
+template <class F>
+void ForEachEntryLine(const std::string& input, bool sheetsOnly, F f) {
+    size_t start = 0, lineNumber = 0;
+    std::u16string line;
+    while (start < input.size()) {
+        size_t end = input.find('\n', start);
+        if (end == std::string::npos) end = input.size();
+        std::string_view raw(input.data() + start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        size_t first = raw.find_first_not_of(" \t");
+        if (first == std::string_view::npos || raw[first] == '#') continue;
+        if (sheetsOnly && raw.substr(0, raw.find(':')).find('!') == std::string_view::npos) continue;
+        line = Utf8ToUtf16(raw);
+        f(lineNumber, line);
+    }
+}
+
 // Splits "REF: TEXT" (one space after the colon belongs to the separator).
 bool SplitEntry(const std::u16string& line, std::u16string& ref, std::u16string& text) {
     size_t colon = std::u16string::npos;
@@ -238,7 +306,7 @@ bool SplitEntry(const std::u16string& line, std::u16string& ref, std::u16string&
     return true;
 }
 
-bool Enter(WorkbookDoc& doc, const std::u16string& line, ProgramShare& share, Output& out) {
+bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
     std::u16string ref, text;
     if (!SplitEntry(line, ref, text)) return false;
     CellAddress at;
@@ -271,7 +339,6 @@ bool Enter(WorkbookDoc& doc, const std::u16string& line, ProgramShare& share, Ou
         style.w[1] = uint16_t(format);
         cell.style = int16_t(InternStyle(doc.styles, style, cell.style < 0 ? 0 : cell.style));
     }
-    if (value.Type() == kValueFormula && value.Formula()) share.Share(value.Formula());
     SheetStoreCell(sheet, at.column, at.row, cell);
     ClearAppError();
     return true;
@@ -368,6 +435,7 @@ int main(int argc, char** argv) {
     ResetEngine();
     LoadLocaleInfo(TheLocale(), o.locale);
     InstallFormulaHooks();
+    TheCellInputHooks().compileCellFormula = SharedPrograms::Compile;
     WorkbookDoc* doc = NewWorkbookDoc();
     if (!doc) {
         std::fputs("sheet-eval: out of memory\n", stderr);
@@ -375,37 +443,21 @@ int main(int argc, char** argv) {
     }
     WorkbookNew(*doc, 1);
 
-    // The entries' lines; the sheets they name are made first, in the order
-    // they appear, so a formula may refer to a sheet named further down.
-    std::vector<std::pair<size_t, std::u16string>> lines;
-    size_t start = 0, lineNumber = 0;
-    while (start < input.size()) {
-        size_t end = input.find('\n', start);
-        if (end == std::string::npos) end = input.size();
-        std::string_view raw(input.data() + start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        size_t first = raw.find_first_not_of(" \t");
-        if (first == std::string_view::npos || raw[first] == '#') continue;
-        std::u16string line = Utf8ToUtf16(raw);
+    // The sheets the entries name are made first, in the order they appear,
+    // so a formula may refer to a sheet named further down.
+    ForEachEntryLine(input, true, [&](size_t, const std::u16string& line) {
         std::u16string ref, text;
-        if (SplitEntry(line, ref, text)) {
-            CellAddress at;
-            ParseRef(*doc, ref, at);
-        }
-        lines.emplace_back(lineNumber, std::move(line));
-    }
-
+        CellAddress at;
+        if (SplitEntry(line, ref, text)) ParseRef(*doc, ref, at);
+    });
     Output out;
-    ProgramShare share;
     int bad = 0;
-    for (const auto& [number, line] : lines) {
-        if (!Enter(*doc, line, share, out)) {
+    ForEachEntryLine(input, false, [&](size_t number, const std::u16string& line) {
+        if (!Enter(*doc, line, out)) {
             std::fprintf(stderr, "sheet-eval: line %zu is not a cell entry\n", number);
             ++bad;
         }
-    }
+    });
     RecalcAll(TheRecalcChain());
     PrintCells(*doc, o.display, out);
     out.Flush();
