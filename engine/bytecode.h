@@ -113,6 +113,14 @@ void PrepareTokensForSave(uint8_t* blob, bool convertNames);
 void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize,
                           const int32_t* nameMap, int32_t nameMapSize, uint32_t* volatileOut);
 
+// Sheet n was deleted: in each 3-D reference (ops 15, 16) a first sheet above
+// n and a last sheet at or above n move down by one; a reference that covered
+// sheet n alone becomes the matching deleted reference (op 29, 30).
+void AdjustTokensForSheetDelete(uint8_t* blob, int sheet);
+// The same for every program of the workbook that can hold such references:
+// the FormulaPool's items and the defined names' programs.
+void AdjustProgramsForSheetDelete(int sheet);
+
 // Visits each token of `length` code bytes in order: f(position, opcode).
 // Stops at op 0 (after visiting it), at an invalid opcode or at a truncated
 // operand, and when f returns false. Returns whether op 0 was reached.
