@@ -41,13 +41,6 @@ void InitArrayElements(TaskRec* first, int32_t count) {
     for (int32_t i = 0; i < count; ++i) TaskRecInit(first[i]);
 }
 
-void FreeNumberFormatTexts(NumberFormatRec& format) {
-    for (WCHAR*& t : format.texts) {
-        HeapFreeBlock(t);
-        t = nullptr;
-    }
-}
-
 namespace {
 
 template <class T>
@@ -135,6 +128,7 @@ int WorkbookNew(WorkbookDoc& doc, int n) {
     for (int i = 0; i < n; ++i)
         if (!WorkbookAddSheet(doc, nullptr)) break;
     if (doc.sheets.size > 0) WorkbookSetActiveSheet(doc, doc.sheets[0]);
+    AddDefaultNumberFormats(doc);
     WorkbookDefaultFontsStyles(doc);
     return 1;
 }
