@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "compiler_fixture.h"
+#include "engine/cellinput.h"
 #include "engine/functable.h"
 #include "engine/names.h"
 #include "engine/validate.h"
@@ -254,4 +255,22 @@ TEST_F(CompilerTest, OutOfMemoryLeavesNoFormula) {
         EXPECT_TRUE(v.IsEmpty()) << n;
     }
     ClearAppError();
+}
+
+TEST_F(CompilerTest, AssigningTwiceKeepsOneVariable) {
+    Result r = Compile(u"x = 1 x = 2", true);
+    ASSERT_EQ(r.error, 0);
+    EXPECT_EQ(doc->variables->size, 1);
+    ClearVariables(*doc->variables);
+    EXPECT_EQ(doc->variables->size, 0);
+}
+
+TEST_F(CompilerTest, TypingAFormulaCompilesItAndShowsItsText) {
+    InstallFormulaHooks();
+    CellValue v;
+    ParseCellInput(v, u"=sum(A1,2)", CellPos{0, 1, 0}, nullptr, false);
+    ASSERT_EQ(v.Type(), kValueFormula);
+    EXPECT_EQ(ValueToText(v), u"=Sum(A1,2)");
+    ReleaseValue(v, true);
+    TheCellInputHooks() = CellInputHooks{};
 }
