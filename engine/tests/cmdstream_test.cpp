@@ -66,6 +66,10 @@ TEST_F(CommandRecordTest, SnapshotOfCellsWritesNoColumnRecords) {
     EXPECT_EQ(w.calls[kCmdColumnRecord], 0);
     EXPECT_EQ(w.calls[kCmdSetCell], 3);
     ASSERT_EQ(w.values.size(), 3u);
+    // After the selection (5) and the row records (3 x 4): column, row, style of each cell.
+    ASSERT_EQ(w.smalls.size(), 5u + 12 + 9);
+    EXPECT_EQ(std::vector<int>(w.smalls.begin() + 17, w.smalls.end()),
+              (std::vector<int>{1, 1, 0xFFFF, 2, 2, 0xFFFF, 1, 3, 0xFFFF}));
     // The formula's copy has a record of its own.
     ASSERT_EQ(w.values[2].Type(), kValueFormula);
     EXPECT_NE(w.values[2].Formula(), SheetGetCell(*sheet, 1, 3)->value.Formula());
