@@ -130,7 +130,9 @@ void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t strin
             uint8_t* operand = code + pos + 1;
             if (op == kOpText) {
                 uint32_t id = le::ReadU32(operand);
-                if (stringMap && id < uint32_t(stringMapSize)) {
+                if (stringMap) {
+                    // An id the file never gave names nothing to take a reference to.
+                    if (id >= uint32_t(stringMapSize)) return true;
                     id = uint32_t(stringMap[id]);
                     le::WriteU32(operand, id);
                 }
