@@ -119,10 +119,11 @@ void Primary(FormulaTextState& s) {
         Consume(s);
         return;
     case kOpText: {
-        CellValue v;
-        v.SetTextId(int32_t(le::ReadU32(p)));
+        // A free slot holds no text: only a live item is read.
+        int32_t id = int32_t(le::ReadU32(p));
+        const auto* text = PoolIdValid(StringPool(), id) ? static_cast<const WCHAR*>(PoolItem(StringPool(), id)) : u"";
         std::u16string quoted = u"\"";
-        for (const WCHAR* t = ValueText(v); *t; ++t) {
+        for (const WCHAR* t = text; *t; ++t) {
             if (*t == u'"') quoted += u'"';
             quoted += *t;
         }
