@@ -8,6 +8,7 @@
 
 #include "compiler_fixture.h"
 #include "engine/formulatext.h"
+#include "engine/names.h"
 #include "engine/validate.h"
 #include "platform/base/endian.h"
 
@@ -55,7 +56,48 @@ std::u16string RandomExpression(std::mt19937& rng, int depth) {
     return t;
 }
 
+// A random statement list of the task language over the variables x and y.
+std::u16string RandomStatements(std::mt19937& rng, int depth) {
+    std::u16string t;
+    int n = 1 + int(rng() % 3);
+    for (int i = 0; i < n; ++i) {
+        unsigned pick = depth > 0 ? rng() % 5 : rng() % 2;
+        std::u16string e = RandomExpression(rng, 1);
+        switch (pick) {
+        case 0: t += u" x = " + e; break;
+        case 1: t += u" MsgBox(y & " + e + u")"; break;
+        case 2: {
+            t += u" if x > " + e + u" then" + RandomStatements(rng, depth - 1);
+            int elsifs = int(rng() % 3);
+            for (int k = 0; k < elsifs; ++k) t += u" elsif y then" + RandomStatements(rng, depth - 1);
+            if (rng() % 2) t += u" else" + RandomStatements(rng, depth - 1);
+            t += u" end";
+            break;
+        }
+        case 3: t += u" while x < 3 do x = x + 1" + RandomStatements(rng, depth - 1) + u" end"; break;
+        default: t += u" y = If(x, " + e + u", 0)"; break;
+        }
+    }
+    return t;
+}
+
 }  // namespace
+
+TEST_F(RobustnessTest, CompiledTasksValidate) {
+    std::mt19937 rng(4242);
+    int compiled = 0;
+    for (int i = 0; i < 500; ++i) {
+        std::u16string text = u"x = 0 y = 0" + RandomStatements(rng, 3);
+        Result r = Compile(text, true);
+        ClearVariables(*doc->variables);
+        if (r.error) continue;
+        ++compiled;
+        ProgramLimits limits;
+        limits.kind = ProgramKind::Task;
+        ASSERT_TRUE(ValidateProgram(r.code.data(), uint32_t(r.code.size()), limits)) << Utf16ToUtf8(text);
+    }
+    EXPECT_GT(compiled, 150);
+}
 
 TEST_F(RobustnessTest, CompiledFormulasValidateAndRoundTrip) {
     std::mt19937 rng(12345);
