@@ -64,6 +64,7 @@ PackedCell CellAt(const uint8_t* p) { return PackedCell{le::ReadU16(p), le::Read
 
 std::u16string SheetPrefix(const uint8_t* operand) {
     uint8_t first = operand[2], last = operand[3];
+    if (first == kNoFirstSheet && last == kNoLastSheet) return {};  // the sheet it is used on
     const Worksheet* a = DocumentSheet(first);
     const Worksheet* b = DocumentSheet(last);
     WCHAR buffer[kRefTextMax];

@@ -95,6 +95,14 @@ TEST_F(FormulaTextTest, LongTextsAreTooComplex) {
     ClearAppError();
 }
 
+TEST_F(FormulaTextTest, AReferenceWithoutSheetsHasNoPrefix) {
+    Result r = Compile(u"=Sheet2!A1");
+    ASSERT_EQ(r.error, 0);
+    r.code[3] = kNoFirstSheet;
+    r.code[4] = kNoLastSheet;
+    EXPECT_EQ(Show(r.code), u"=A1");
+}
+
 TEST_F(FormulaTextTest, StrangeProgramsDoNotOverrun) {
     // A call whose arguments are missing, and an opcode no formula holds.
     EXPECT_EQ(Show({kOpCall, 3, 0, 3, kOpEnd}), u"=Sum(!!Err,!!Err,!!Err)");
