@@ -498,11 +498,7 @@ std::vector<POINT> ToDevicePoints(const Dc& dc, const POINT* pts, int count) {
 // ====================================================================== API
 
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
-    auto dc = FindDc(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.cur;
-    dc->st.cur = POINT{x, y};
-    return TRUE;
+    return SwapPointSetting(hdc, &DcState::cur, POINT{x, y}, old);
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {

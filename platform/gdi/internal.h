@@ -169,6 +169,11 @@ std::shared_ptr<T> FindAs(const void* handle, Kind kind) {
     return std::static_pointer_cast<T>(o);
 }
 inline std::shared_ptr<Dc> FindDc(HDC h) { return FindAs<Dc>(h, Kind::Dc); }
+// The point settings of a DC (current position, origins): Swap replaces one,
+// handing back the old value through `old` when given; Read copies it out.
+// FALSE for an unknown DC (or, reading, no `out`).
+BOOL SwapPointSetting(HDC hdc, POINT DcState::*field, POINT value, LPPOINT old);
+BOOL ReadPointSetting(HDC hdc, POINT DcState::*field, LPPOINT out);
 std::shared_ptr<Brush> BrushFromHandle(HBRUSH h);  // accepts (HBRUSH)(COLOR_x + 1)
 std::shared_ptr<Object> Stock(int index);
 template <class H>
