@@ -352,24 +352,28 @@ int SelectClipRgn(HDC hdc, HRGN rgn) {
     return ClipType(*dc);
 }
 
-int IntersectClipRect(HDC hdc, int l, int t, int r, int b) {
+namespace {
+
+// Intersects the clip region with, or subtracts from it, a logical rectangle.
+int CombineClipRect(HDC hdc, int l, int t, int r, int b,
+                    cairo_status_t (*combine)(cairo_region_t*, const cairo_rectangle_int_t*)) {
     auto dc = FindDc(hdc);
     if (!dc) return ERROR;
     RECT d = ToDevice(*dc, l, t, r, b);
     EnsureClip(*dc);
     cairo_rectangle_int_t c{d.left, d.top, d.right - d.left, d.bottom - d.top};
-    cairo_region_intersect_rectangle(dc->st.clip.get(), &c);
+    combine(dc->st.clip.get(), &c);
     return ClipType(*dc);
 }
 
+}  // namespace
+
+int IntersectClipRect(HDC hdc, int l, int t, int r, int b) {
+    return CombineClipRect(hdc, l, t, r, b, cairo_region_intersect_rectangle);
+}
+
 int ExcludeClipRect(HDC hdc, int l, int t, int r, int b) {
-    auto dc = FindDc(hdc);
-    if (!dc) return ERROR;
-    RECT d = ToDevice(*dc, l, t, r, b);
-    EnsureClip(*dc);
-    cairo_rectangle_int_t c{d.left, d.top, d.right - d.left, d.bottom - d.top};
-    cairo_region_subtract_rectangle(dc->st.clip.get(), &c);
-    return ClipType(*dc);
+    return CombineClipRect(hdc, l, t, r, b, cairo_region_subtract_rectangle);
 }
 
 int GetClipBox(HDC hdc, LPRECT out) {
