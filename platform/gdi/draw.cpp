@@ -45,10 +45,6 @@ void RecordLine(const Dc& dc, const char* call, POINT a, POINT b, COLORREF colou
 
 // ------------------------------------------------------------- vector side
 
-void SetSource(cairo_t* cr, COLORREF c) {
-    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
-
 // Printers ignore raster operations except those that leave the page alone.
 bool VectorVisible(int rop2) {
     return rop2 != R2_NOP;
@@ -373,7 +369,7 @@ void FillDeviceRect(Dc& dc, RECT d, const Brush& brush, int rop2) {
         if (!cr) return;
         if (VectorVisible(rop2)) {
             SetSource(cr, brush.colour);
-            cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
+            AddRect(cr, d);
             cairo_fill(cr);
         }
         EndVector(dc);
@@ -397,7 +393,7 @@ void PatternRop(Dc& dc, RECT d, DWORD rop) {
             if (!cr) return;
             if (rop != PATCOPY || brush.style != BS_NULL) {
                 SetSource(cr, rop == BLACKNESS ? 0 : rop == WHITENESS ? 0xFFFFFF : brush.colour);
-                cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
+                AddRect(cr, d);
                 cairo_fill(cr);
             }
             EndVector(dc);
