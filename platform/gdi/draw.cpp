@@ -379,7 +379,7 @@ void FillDeviceRect(Dc& dc, RECT d, const Brush& brush, int rop2) {
     if (!scope.ok()) return;
     Target& t = scope.t();
     Ink ink = BrushInk(t, dc, brush, rop2);
-    for (int y = d.top; y < d.bottom; ++y) Span(t, y + t.oy, d.left + t.ox, d.right + t.ox, ink);
+    FillDeviceRows(t, d, ink);
 }
 
 // A pattern blit (no source) over the device rectangle d.
@@ -405,7 +405,7 @@ void PatternRop(Dc& dc, RECT d, DWORD rop) {
     Target& t = scope.t();
     Ink ink = BrushInk(t, dc, brush, R2_COPYPEN);
     bool nullBrush = brush.style == BS_NULL;
-    RECT s{d.left + t.ox, d.top + t.oy, d.right + t.ox, d.bottom + t.oy};
+    RECT s = ToSurface(t, d);
     for (const RECT& c : t.clip) {
         RECT r;
         if (!IntersectRect(&r, &s, &c)) continue;
@@ -770,7 +770,7 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     // Mono <-> colour conversions, as GDI does them.
     uint32_t monoBlack = MapColour(t, dst.st.text), monoWhite = MapColour(t, dst.st.bk);
     uint32_t srcBk = src ? ToPixel(src->bk) : 0;
-    RECT s{d.left + t.ox, d.top + t.oy, d.right + t.ox, d.bottom + t.oy};
+    RECT s = ToSurface(t, d);
     for (const RECT& c : t.clip) {
         RECT r;
         if (!IntersectRect(&r, &s, &c)) continue;
@@ -915,7 +915,7 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON hicon, int cx, int cy, UINT, HBRUSH
     const uint32_t* ipx = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(icon->surface));
     int istride = cairo_image_surface_get_stride(icon->surface) / 4;
     bool maskOnly = (flags & DI_NORMAL) == DI_MASK;
-    RECT s{d.left + t.ox, d.top + t.oy, d.right + t.ox, d.bottom + t.oy};
+    RECT s = ToSurface(t, d);
     for (const RECT& c : t.clip) {
         RECT r;
         if (!IntersectRect(&r, &s, &c)) continue;

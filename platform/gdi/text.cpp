@@ -92,12 +92,12 @@ void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view t
         bk.colour = MapColour(t, dc.st.bk);
         RECT f = *fill;
         if (clip) IntersectRect(&f, &f, clip);
-        for (int y = f.top; y < f.bottom; ++y) Span(t, y + t.oy, f.left + t.ox, f.right + t.ox, bk);
+        FillDeviceRows(t, f, bk);
     }
     // The glyphs' own box, for the dirty area.
     RECT box{x - 2, top - 2, x + layout.width + 2 + int(font.em / 3), top + font.Height() + 2};
     if (clip) IntersectRect(&box, &box, clip);
-    RECT sbox{box.left + t.ox, box.top + t.oy, box.right + t.ox, box.bottom + t.oy};
+    RECT sbox = ToSurface(t, box);
     bool any = false;
     for (const RECT& c : t.clip) {
         RECT r;
@@ -122,7 +122,7 @@ void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view t
     ink.colour = textPx;
     for (RECT b : bars) {
         if (clip) IntersectRect(&b, &b, clip);
-        for (int y = b.top; y < b.bottom; ++y) Span(t, y + t.oy, b.left + t.ox, b.right + t.ox, ink);
+        FillDeviceRows(t, b, ink);
     }
 }
 
