@@ -483,6 +483,13 @@ void FillPolygon(Dc& dc, const std::vector<POINT>& pts) {
     }
 }
 
+// Whether the surface pixel (x, y) lies in the target's clip.
+bool InClip(const Target& t, int x, int y) {
+    for (const RECT& c : t.clip)
+        if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) return true;
+    return false;
+}
+
 std::vector<POINT> ToDevicePoints(const Dc& dc, const POINT* pts, int count) {
     std::vector<POINT> v(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) v[size_t(i)] = POINT{pts[i].x + dc.st.viewport.x, pts[i].y + dc.st.viewport.y};
@@ -856,10 +863,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
     if (!scope.ok()) return CLR_INVALID;
     Target& t = scope.t();
     int sx = d.x + t.ox, sy = d.y + t.oy;
-    bool inside = false;
-    for (const RECT& c : t.clip)
-        if (sx >= c.left && sx < c.right && sy >= c.top && sy < c.bottom) inside = true;
-    if (!inside) return CLR_INVALID;
+    if (!InClip(t, sx, sy)) return CLR_INVALID;
     Ink ink;
     ink.colour = MapColour(t, colour);
     Plot(t, sx, sy, ink);
@@ -873,10 +877,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     if (!scope.ok()) return CLR_INVALID;
     Target& t = scope.t();
     int sx = x + dc->st.viewport.x + t.ox, sy = y + dc->st.viewport.y + t.oy;
-    for (const RECT& c : t.clip)
-        if (sx >= c.left && sx < c.right && sy >= c.top && sy < c.bottom)
-            return ToColour(t.px[size_t(sy) * size_t(t.stride) + size_t(sx)] & 0xFFFFFF);
-    return CLR_INVALID;
+    if (!InClip(t, sx, sy)) return CLR_INVALID;
+    return ToColour(t.px[size_t(sy) * size_t(t.stride) + size_t(sx)] & 0xFFFFFF);
 }
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
