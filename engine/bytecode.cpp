@@ -9,6 +9,7 @@
 #include "engine/pool.h"
 #include "engine/recalc.h"
 #include "engine/value.h"
+#include "engine/workbook.h"
 #include "platform/base/endian.h"
 
 namespace {
@@ -129,7 +130,9 @@ void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t strin
             uint8_t* operand = code + pos + 1;
             if (op == kOpText) {
                 uint32_t id = le::ReadU32(operand);
-                if (stringMap && id < uint32_t(stringMapSize)) {
+                if (stringMap) {
+                    // An id the file never gave names nothing to take a reference to.
+                    if (id >= uint32_t(stringMapSize)) return true;
                     id = uint32_t(stringMap[id]);
                     le::WriteU32(operand, id);
                 }
@@ -144,4 +147,42 @@ void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t strin
         });
     }
     if (volatileOut) *volatileOut = isVolatile;
+}
+
+void AdjustTokensForSheetDelete(uint8_t* blob, int sheet) {
+    if (!blob || sheet < 0) return;
+    uint8_t* code = CodeBlobCode(blob);
+    ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+        if (op != kOpCell3D && op != kOpRange3D) return true;
+        uint8_t* operand = code + pos + 1;
+        int first = operand[2], last = operand[3];
+        // A reference without sheets belongs to the sheet it is used on.
+        if (first == kNoFirstSheet && last == kNoLastSheet) return true;
+        bool gone = last == sheet && first == sheet;
+        if (first > sheet) --first;
+        if (last >= sheet) {
+            if (last == 0) gone = true;
+            else --last;
+        }
+        if (gone || first > last) {
+            code[pos] = op == kOpCell3D ? kOpDeletedCell3D : kOpDeletedRange3D;
+            return true;
+        }
+        operand[2] = uint8_t(first);
+        operand[3] = uint8_t(last);
+        return true;
+    });
+}
+
+void AdjustProgramsForSheetDelete(int sheet) {
+    Pool& pool = FormulaPool();
+    PoolDetachFreeList(pool);
+    for (int32_t i = 0; i < pool.slots.size; ++i)
+        if (pool.slots[i]) AdjustTokensForSheetDelete(static_cast<uint8_t*>(pool.slots[i]), sheet);
+    PoolRebuildFreeList(pool);
+    // Names are adjusted as cell formulas are, or a name would silently point
+    // at another sheet or past the last one.
+    WorkbookDoc* doc = TheDocument();
+    if (doc && doc->names)
+        for (int32_t i = 0; i < doc->names->size; ++i) AdjustTokensForSheetDelete((*doc->names)[i].program, sheet);
 }

@@ -7,6 +7,9 @@
 #include "engine/functable.h"
 #include "engine/heap.h"
 #include "engine/pool.h"
+#include "engine/rangeiter.h"
+#include "engine/sheet.h"
+#include "engine/workbook.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 
@@ -140,4 +143,69 @@ uint8_t* FinishCommandStream(CommandStream& stream) {
     WriteOp(stream, kOpEnd);
     if (!stream.buffer || stream.failed) return nullptr;
     return NewCodeBlob(stream.buffer, stream.length);
+}
+
+namespace {
+
+void WriteSmall(CommandStream& stream, int value) { WriteOpU16(stream, kOpSmallInt, uint16_t(value)); }
+
+}  // namespace
+
+void WriteSelectionRecord(CommandStream& stream, const CellRange* range) {
+    const Worksheet* sheet = ActiveSheet();
+    if (!sheet) return;
+    const CellRange& r = range ? *range : sheet->selection.range;
+    WriteSmall(stream, sheet->index);
+    WriteFunctionCall(stream, kCmdSelectSheet);
+    WriteSmall(stream, r.col1);
+    WriteSmall(stream, r.col2);
+    WriteSmall(stream, r.row1);
+    WriteSmall(stream, r.row2);
+    WriteFunctionCall(stream, kCmdSelectRange);
+}
+
+void WriteSelectionSnapshot(CommandStream& stream) {
+    Worksheet* sheet = ActiveSheet();
+    if (!sheet) return;
+    WriteSelectionRecord(stream, nullptr);
+    const CellRange r = sheet->selection.range;
+    WriteFunctionCall(stream, kCmdClearSelection);
+
+    int lastRow = SheetLastRowIndex(*sheet);
+    for (int row = r.row1; row <= r.row2 && row <= lastRow; ++row) {
+        const RowRecord* record = SheetRowRecord(*sheet, row);
+        if (!record) continue;
+        WriteSmall(stream, row);
+        WriteSmall(stream, record->height);
+        WriteSmall(stream, record->flags);
+        WriteSmall(stream, record->style);
+        WriteFunctionCall(stream, kCmdRowRecord);
+    }
+
+    if (r.row2 - r.row1 == kLastRow) {
+        int lastColumn = sheet->columns.columns.size - 1;
+        for (int column = r.col1; column <= r.col2 && column <= lastColumn; ++column) {
+            ColumnInfo info;
+            GetColumnInfo(sheet->columns, column, info);
+            WriteSmall(stream, column);
+            WriteOpU32(stream, kOpInteger, uint32_t(info.width));
+            WriteSmall(stream, info.style);
+            WriteSmall(stream, info.flags);
+            WriteFunctionCall(stream, kCmdColumnRecord);
+        }
+    }
+
+    RangeIter it;
+    RangeIterInit(it, sheet, r, false);
+    CellRecord cell;
+    while (RangeIterNextUsed(it, cell)) {
+        WriteSmall(stream, it.column);
+        WriteSmall(stream, it.row);
+        WriteSmall(stream, cell.style);
+        // A formula gets a record of its own sharing the program.
+        CellRecord copy;
+        CopyFormulaCell(cell, copy, sheet->index, it.column, it.row, false);
+        WriteValueRecord(stream, copy.value);
+        WriteFunctionCall(stream, kCmdSetCell);
+    }
 }

@@ -3,6 +3,11 @@
 // A program that fails is replaced by the shared program that yields the
 // not-available error, so a file can never make a formula start a task, call
 // an internal command, jump into an operand or read past its own end.
+//
+// Readers check a program before RemapTokensAfterLoad, with the file's string
+// and name counts in ProgramLimits; a cell formula that fails takes
+// SharedErrorProgram() as its program (no reference is held on it), a defined
+// name NewErrorProgramBlob().
 #pragma once
 #include <cstddef>
 #include <cstdint>
