@@ -1,0 +1,154 @@
+// Formulas typed as text: compiled, stored, recalculated and read back, as a
+// user's entries go through the engine.
+#include <cstdlib>
+#include <string>
+
+#include "engine/cellinput.h"
+#include "engine/compare.h"
+#include "engine/compiler.h"
+#include "engine/context.h"
+#include "engine/locale.h"
+#include "eval_fixture.h"
+#include "platform/base/text.h"
+
+namespace {
+
+class FormulaEvalTest : public EvalTest {
+protected:
+    void SetUp() override {
+        EvalTest::SetUp();
+        TheLocale() = LocaleInfo();
+        InstallFormulaHooks();
+    }
+    void TearDown() override {
+        TheCellInputHooks() = CellInputHooks{};
+        TheLocale() = LocaleInfo();
+        EvalTest::TearDown();
+    }
+
+    // Types text into a cell of the first sheet ("B7" style address).
+    void Enter(const char* cell, const char16_t* text) {
+        int column = cell[0] - 'A';
+        int row = std::atoi(cell + 1) - 1;
+        CellRecord rec;
+        ClearAppError();
+        ParseCellInput(rec.value, text, CellPos{int16_t(row), int16_t(column), 0}, nullptr, false);
+        ASSERT_EQ(AppErrorPending(), 0) << cell;
+        SheetStoreCell(*sheet, column, row, rec);
+    }
+    const CellValue& At(const char* cell) {
+        static const CellValue kEmpty;
+        const CellValue* v = SheetCellResultPtr(*sheet, cell[0] - 'A', std::atoi(cell + 1) - 1);
+        return v ? *v : kEmpty;
+    }
+    void Recalc() { RecalcAll(TheRecalcChain()); }
+    // Enters a formula into Z1, recalculates and gives its result.
+    const CellValue& Eval(const char16_t* text) {
+        Enter("Z1", text);
+        Recalc();
+        return At("Z1");
+    }
+};
+
+TEST_F(FormulaEvalTest, OperatorEdges) {
+    EXPECT_EQ(Eval(u"=0^0").ErrorCode(), uint32_t(kValueErrNum));
+    EXPECT_EQ(Eval(u"=-2^2").Number(), 4);
+    EXPECT_DOUBLE_EQ(Eval(u"=-5%").Number(), -0.05);
+    EXPECT_EQ(Eval(u"=0^-1").Number(), 0);
+    const CellValue& eq = Eval(u"=A1=B1");
+    EXPECT_EQ(eq.Type(), kValueBool);
+    EXPECT_TRUE(eq.Bool());
+    Enter("A2", u"12/25/2020");
+    const CellValue& d = Eval(u"=A2+1");
+    EXPECT_EQ(d.Type(), kValueDate);
+    EXPECT_EQ(d.Number(), 44191);
+    EXPECT_EQ(Eval(u"=1/0").ErrorCode(), uint32_t(kValueErrDiv0));
+    EXPECT_EQ(Eval(u"=\"abc\"=1").Bool(), false);
+    EXPECT_EQ(Eval(u"=\"abc\"<1").ErrorCode(), uint32_t(kValueErrValue));
+    EXPECT_EQ(std::u16string(ValueText(Eval(u"=1&\"x\"&TRUE"))), u"1xtrue");
+}
+
+TEST_F(FormulaEvalTest, IfEvaluatesOnlyItsBranch) {
+    Enter("A1", u"FALSE");
+    EXPECT_EQ(Eval(u"=If(A1, 1)").Type(), kValueBool);
+    EXPECT_EQ(Eval(u"=If(A1, 1/0, 2)").Number(), 2);
+    EXPECT_EQ(Eval(u"=If(1, 3, 1/0)").Number(), 3);
+    Enter("B1", u"1");
+    Enter("B2", u"2");
+    EXPECT_EQ(Eval(u"=Sum(If(1, B1:B2, 0))").Number(), 3);
+}
+
+TEST_F(FormulaEvalTest, RecalculationChecks) {
+    Enter("B1", u"=A1+1");
+    Enter("A1", u"=5");
+    Recalc();
+    EXPECT_EQ(At("B1").Number(), 6);
+
+    Enter("C1", u"=D1+1");
+    Enter("D1", u"=C1+1");
+    Recalc();
+    double c = At("C1").Number();
+    Recalc();
+    EXPECT_GT(At("C1").Number(), c);
+}
+
+TEST_F(FormulaEvalTest, FunctionEdges) {
+    const struct {
+        const char16_t* text;
+        double want;
+    } numbers[] = {
+        {u"=Round(-2.5, 0)", -2}, {u"=Round(2.5, 0)", 3},   {u"=Round(1234, -2)", 1200},
+        {u"=RoundUp(2.000000000005, 0)", 2}, {u"=RoundUp(2.000000000005, 1)", 2.1},
+        {u"=Even(-1.5)", -2},     {u"=Odd(2)", 3},          {u"=Odd(0)", 1},
+        {u"=Mod(-1, 3)", 2},      {u"=Fact(3.5)", 6},       {u"=Ceiling(5, 0)", 0},
+        {u"=Var(1000000001, 1000000002, 1000000003)", 1},   {u"=VarP(5)", 0},
+        {u"=Sum(\"5\", TRUE, 1)", 7},
+    };
+    for (const auto& c : numbers) EXPECT_NEAR(Eval(c.text).Number(), c.want, 1e-12) << Utf16ToUtf8(c.text);
+    const struct {
+        const char16_t* text;
+        uint32_t want;
+    } errors[] = {
+        {u"=Floor(0, 1)", kValueErrNum}, {u"=Floor(5, 0)", kValueErrDiv0}, {u"=Ceiling(-5, 2)", kValueErrValue},
+        {u"=Fact(200)", kValueErrNum},   {u"=Var(5)", kValueErrDiv0},      {u"=Acosh(0.5)", kValueErrNum},
+        {u"=Atanh(1)", kValueErrNum},
+    };
+    for (const auto& c : errors) EXPECT_EQ(Eval(c.text).ErrorCode(), c.want) << Utf16ToUtf8(c.text);
+}
+
+TEST_F(FormulaEvalTest, SumOverRangesAndCountblank) {
+    Enter("A1", u"1");
+    Enter("A2", u"'5");
+    Enter("A3", u"TRUE");
+    EXPECT_EQ(Eval(u"=Sum(A1:A3)").Number(), 1);
+    Enter("B1", u"7");
+    for (int i = 0; i < 7; ++i) {
+        char cell[4] = {'C', char('1' + i), 0};
+        Enter(cell, u"0.7");
+    }
+    EXPECT_EQ(Eval(u"=Stdev(C1:C7)").Number(), 0);
+    EXPECT_EQ(Eval(u"=Countblank(D1:F3)").Number(), 9);
+    EXPECT_EQ(Eval(u"=Count(A1:A3)").Number(), 1);
+    EXPECT_EQ(Eval(u"=CountA(A1:A3)").Number(), 3);
+}
+
+TEST_F(FormulaEvalTest, SortedFormulasPointAtTheirNewLeftCell) {
+    Enter("A1", u"3");
+    Enter("A2", u"1");
+    Enter("A3", u"2");
+    Enter("B1", u"=A1*10");
+    Enter("B2", u"=A2*10");
+    Enter("B3", u"=A3*10");
+    Recalc();
+    sheet->selection.range = CellRange{0, 0, 2, 1};
+    InitSortOptions(Engine().sort);
+    Engine().sort.keys[0] = 0;
+    SortRange(*sheet);
+    Recalc();
+    EXPECT_EQ(At("A1").Number(), 1);
+    EXPECT_EQ(At("B1").Number(), 10);
+    EXPECT_EQ(At("B2").Number(), 20);
+    EXPECT_EQ(At("B3").Number(), 30);
+}
+
+}  // namespace
