@@ -102,6 +102,52 @@ Worksheet* FilledSheet() {
 }
 
 
+// sheet-eval as a whole process on 16384 rows of entries: A the row number,
+// B..K "=<cell on the left>*2+1" (163,840 formulas): read, compile,
+// recalculate, print. Reports the wall time of each run and the peak memory
+// of the child processes. Registered first: a child's peak includes what the
+// benchmark process itself held when it started the child.
+void BM_SheetEvalEndToEnd(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "sheet-eval";
+    if (!fs::exists(tool)) {
+        state.SkipWithError("sheet-eval is not built");
+        return;
+    }
+    const fs::path input = fs::temp_directory_path() / ("engine_bench_sheet_eval_" + std::to_string(getpid()) + ".txt");
+    {
+        std::ofstream out(input, std::ios::binary);
+        const char* cols = "ABCDEFGHIJK";
+        for (int r = 1; r <= kRowCount; ++r) {
+            out << "A" << r << ": " << r << "\n";
+            for (int c = 1; c <= 10; ++c) out << cols[c] << r << ": =" << cols[c - 1] << r << "*2+1\n";
+        }
+    }
+    const std::string toolPath = tool.string(), inputPath = input.string();
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>(toolPath.c_str()), const_cast<char*>(inputPath.c_str()), nullptr};
+        pid_t pid = 0;
+        auto start = std::chrono::steady_clock::now();
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start sheet-eval");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        posix_spawn_file_actions_destroy(&actions);
+        state.SetIterationTime(seconds);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    fs::remove(input);
+}
+BENCHMARK(BM_SheetEvalEndToEnd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
 // Clearing 163,840 formula cells (B..K of the filled sheet, recalculated
 // once) unlinks each from the recalculation chain.
 void BM_ClearFormulaCells(benchmark::State& state) {
@@ -273,50 +319,6 @@ void BM_WalkFullSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkFullSheet)->Unit(benchmark::kMillisecond);
 
-// sheet-eval as a whole process on 16384 rows of entries: A the row number,
-// B..K "=<cell on the left>*2+1" (163,840 formulas): read, compile,
-// recalculate, print. Reports the wall time of each run and the peak memory
-// of the child processes.
-void BM_SheetEvalEndToEnd(benchmark::State& state) {
-    namespace fs = std::filesystem;
-    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "sheet-eval";
-    if (!fs::exists(tool)) {
-        state.SkipWithError("sheet-eval is not built");
-        return;
-    }
-    const fs::path input = fs::temp_directory_path() / ("engine_bench_sheet_eval_" + std::to_string(getpid()) + ".txt");
-    {
-        std::ofstream out(input, std::ios::binary);
-        const char* cols = "ABCDEFGHIJK";
-        for (int r = 1; r <= kRowCount; ++r) {
-            out << "A" << r << ": " << r << "\n";
-            for (int c = 1; c <= 10; ++c) out << cols[c] << r << ": =" << cols[c - 1] << r << "*2+1\n";
-        }
-    }
-    const std::string toolPath = tool.string(), inputPath = input.string();
-    for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(toolPath.c_str()), const_cast<char*>(inputPath.c_str()), nullptr};
-        pid_t pid = 0;
-        auto start = std::chrono::steady_clock::now();
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0) {
-            state.SkipWithError("cannot start sheet-eval");
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        posix_spawn_file_actions_destroy(&actions);
-        state.SetIterationTime(seconds);
-    }
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
-    fs::remove(input);
-}
-BENCHMARK(BM_SheetEvalEndToEnd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -151,6 +151,10 @@ struct OrderPass {
     void VisitRange(FormulaRec* rec, int sheetIndex, const CellRange& range) {
         const Worksheet* sheet = DocumentSheet(sheetIndex);
         if (!sheet) return;
+        if (range.row1 == range.row2 && range.col1 == range.col2) {
+            if (const CellRecord* cell = SheetGetCell(*sheet, range.col1, range.row1)) Consider(cell->value, rec);
+            return;
+        }
         double cells = double(range.row2 - range.row1 + 1) * double(range.col2 - range.col1 + 1);
         if (cells > kWalkCells && indexState == 0) indexState = index.Build(chain) ? 1 : -1;
         if (cells > kWalkCells && indexState == 1) {

@@ -13,11 +13,14 @@
 struct FormulaRec {
     CellValue result;          // last result, empty until the first recalculation
     CellPos origin;            // the formula's own cell; base of its relative references
+    uint8_t flags = 0;         // ordering pass: bit 0 pending, bit 1 visited, bit 2 placed
     uint32_t program = 0;      // FormulaPool id of its CodeBlob (one reference owned)
     FormulaRec* next = nullptr;  // successor in the chain, null at the end
     FormulaRec* prev = nullptr;  // predecessor in the chain, null when not linked
-    uint8_t flags = 0;         // ordering pass: bit 0 pending, bit 1 visited, bit 2 placed
 };
+// Flags sit in the padding after the origin: a sheet can hold hundreds of
+// thousands of records.
+static_assert(sizeof(FormulaRec) == 40);
 
 constexpr uint8_t kFormulaPending = 1;
 constexpr uint8_t kFormulaVisited = 2;

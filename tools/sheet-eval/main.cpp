@@ -142,37 +142,38 @@ bool ParseRef(WorkbookDoc& doc, const std::u16string& ref, CellAddress& out) {
     return ParseCell(Trim(cell), out.column, out.row);
 }
 
-// The REF printed for a cell: bare on the first sheet, with the sheet's name
-// (quoted when it needs it) elsewhere.
-std::string RefText(const Worksheet& sheet, int column, int row) {
-    std::string s;
-    if (sheet.index != 0) {
-        std::u16string name = sheet.name;
-        bool quote = false;
-        for (char16_t c : name)
-            if (!(IsAlpha16(c) || IsDigit16(c) || c == u'_')) quote = true;
-        if (quote) {
-            std::u16string q = u"'";
-            for (char16_t c : name) {
-                q += c;
-                if (c == u'\'') q += c;
-            }
-            name = q + u"'";
-        }
-        s = Utf16ToUtf8(name) + "!";
-    }
+// Appends the REF printed for a cell: bare on the first sheet, with the
+// sheet's name (quoted when it needs it) elsewhere.
+void AppendRef(std::string& s, const Worksheet& sheet, const std::string& prefix, int column, int row) {
+    s += prefix;
     if (column >= 26) s += char('A' + column / 26 - 1);
     s += char('A' + column % 26);
     char digits[8];
     auto r = std::to_chars(digits, digits + sizeof digits, row + 1);
     s.append(digits, r.ptr);
-    return s;
 }
 
-std::string ShortestNumber(double v) {
+std::string SheetPrefix(const Worksheet& sheet) {
+    if (sheet.index == 0) return std::string();
+    std::u16string name = sheet.name;
+    bool quote = false;
+    for (char16_t c : name)
+        if (!(IsAlpha16(c) || IsDigit16(c) || c == u'_')) quote = true;
+    if (quote) {
+        std::u16string q = u"'";
+        for (char16_t c : name) {
+            q += c;
+            if (c == u'\'') q += c;
+        }
+        name = q + u"'";
+    }
+    return Utf16ToUtf8(name) + "!";
+}
+
+void AppendNumber(std::string& s, double v) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    s.append(buf, r.ptr);
 }
 
 // The cell-input path's compile step for this run: the same compiler, into
@@ -322,7 +323,9 @@ bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
         int32_t code = AppErrorPending();
         ReleaseValue(value, false);
         ClearAppError();
-        out.Put(RefText(sheet, at.column, at.row));
+        std::string ref;
+        AppendRef(ref, sheet, SheetPrefix(sheet), at.column, at.row);
+        out.Put(std::string_view(ref));
         out.Put("\tcompile-error\t");
         out.Put(std::to_string(code));
         out.Put('\t');
@@ -350,8 +353,10 @@ void PrintCells(const WorkbookDoc& doc, bool display, Output& out) {
     whole.col1 = 0;
     whole.row2 = kLastRow;
     whole.col2 = kLastColumn;
+    std::string line;
     for (int32_t s = 0; s < doc.sheets.size; ++s) {
         Worksheet* sheet = doc.sheets[s];
+        const std::string prefix = SheetPrefix(*sheet);
         RangeIter it;
         RangeIterInit(it, sheet, whole, false);
         CellRecord cell;
@@ -359,39 +364,41 @@ void PrintCells(const WorkbookDoc& doc, bool display, Output& out) {
             const CellValue& v = cell.value.Type() == kValueFormula && cell.value.Formula()
                                      ? cell.value.Formula()->result
                                      : cell.value;
-            out.Put(RefText(*sheet, it.column, it.row));
+            line.clear();
+            AppendRef(line, *sheet, prefix, it.column, it.row);
             switch (v.Type()) {
-            case kValueBool: out.Put(v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"); break;
+            case kValueBool: line += v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"; break;
             case kValueError:
-                out.Put("\terror\t");
-                out.Put(ValueToText(v));
+                line += "\terror\t";
+                line += Utf16ToUtf8(ValueToText(v));
                 break;
             case kValueText:
-                out.Put("\ttext\t");
-                out.Put(std::u16string(ValueText(v)));
+                line += "\ttext\t";
+                line += Utf16ToUtf8(ValueText(v));
                 break;
             case kValueNumber:
-                out.Put("\tnumber\t");
-                out.Put(ShortestNumber(v.Number()));
+                line += "\tnumber\t";
+                AppendNumber(line, v.Number());
                 break;
             case kValueInteger:
-                out.Put("\tnumber\t");
-                out.Put(ShortestNumber(double(v.Integer())));
+                line += "\tnumber\t";
+                AppendNumber(line, double(v.Integer()));
                 break;
             case kValueDate:
-                out.Put("\tdate\t");
-                out.Put(ShortestNumber(v.Number()));
+                line += "\tdate\t";
+                AppendNumber(line, v.Number());
                 break;
-            default: out.Put("\tempty\t"); break;
+            default: line += "\tempty\t"; break;
             }
             if (display) {
                 std::u16string shown;
                 FormatValueText(v, StyleNumberFormat(DocumentStyle(SheetCellStyle(*sheet, it.column, it.row))), 0,
                                 shown, nullptr);
-                out.Put('\t');
-                out.Put(shown);
+                line += '\t';
+                line += Utf16ToUtf8(shown);
             }
-            out.Put('\n');
+            line += '\n';
+            out.Put(std::string_view(line));
         }
     }
 }
