@@ -27,6 +27,11 @@
 //
 // and the run goes on. Exit status: 0 done, 1 some lines were not entries,
 // 2 bad usage or unreadable input.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -252,26 +257,57 @@ struct Options {
     const char* file = nullptr;
 };
 
-bool ReadInput(const Options& o, std::string& input) {
-    FILE* f = o.file ? std::fopen(o.file, "rb") : stdin;
-    if (!f) return false;
-    if (o.file && std::fseek(f, 0, SEEK_END) == 0) {
-        long size = std::ftell(f);
-        if (size > 0) input.reserve(size_t(size));
-        std::fseek(f, 0, SEEK_SET);
+// The input's bytes: a file is mapped (its pages come in one go from the
+// page cache), standard input is read.
+class Input {
+public:
+    ~Input() {
+        if (map_) munmap(map_, size_);
     }
-    char chunk[1 << 16];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) input.append(chunk, n);
-    bool ok = !std::ferror(f);
-    if (o.file) std::fclose(f);
-    return ok;
-}
+    bool Open(const char* file) {
+        if (!file) return ReadAll(stdin);
+        int fd = ::open(file, O_RDONLY);
+        if (fd < 0) return false;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (p != MAP_FAILED) {
+                map_ = p;
+                size_ = size_t(st.st_size);
+                ::close(fd);
+                return true;
+            }
+        }
+        FILE* f = fdopen(fd, "rb");
+        if (!f) {
+            ::close(fd);
+            return false;
+        }
+        bool ok = ReadAll(f);
+        std::fclose(f);
+        return ok;
+    }
+    std::string_view Bytes() const {
+        return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(text_);
+    }
+
+private:
+    bool ReadAll(FILE* f) {
+        char chunk[1 << 16];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text_.append(chunk, n);
+        return !std::ferror(f);
+    }
+
+    void* map_ = nullptr;
+    size_t size_ = 0;
+    std::string text_;
+};
 
 // Calls f(line number, line) for every line that is not blank or a comment;
 // with sheetsOnly, only for lines whose REF may name a sheet.
 template <class F>
-void ForEachEntryLine(const std::string& input, bool sheetsOnly, F f) {
+void ForEachEntryLine(std::string_view input, bool sheetsOnly, F f) {
     size_t start = 0, lineNumber = 0;
     std::u16string line;
     while (start < input.size()) {
@@ -284,7 +320,12 @@ void ForEachEntryLine(const std::string& input, bool sheetsOnly, F f) {
         size_t first = raw.find_first_not_of(" \t");
         if (first == std::string_view::npos || raw[first] == '#') continue;
         if (sheetsOnly && raw.substr(0, raw.find(':')).find('!') == std::string_view::npos) continue;
-        line = Utf8ToUtf16(raw);
+        // Most lines are plain ASCII: widen them into the same buffer.
+        bool ascii = true;
+        for (char c : raw)
+            if (uint8_t(c) >= 0x80) ascii = false;
+        if (ascii) line.assign(raw.begin(), raw.end());
+        else line = Utf8ToUtf16(raw);
         f(lineNumber, line);
     }
 }
@@ -433,12 +474,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::string input;
-    if (!ReadInput(o, input)) {
+    Input source;
+    if (!source.Open(o.file)) {
         std::fprintf(stderr, "sheet-eval: cannot read %s\n", o.file);
         return 2;
     }
 
+    const std::string_view input = source.Bytes();
     ResetEngine();
     LoadLocaleInfo(TheLocale(), o.locale);
     InstallFormulaHooks();
