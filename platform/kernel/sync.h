@@ -1,0 +1,98 @@
+// Threads, events, critical sections, waits and interlocked operations.
+// Events may be named; a named event is shared by every process of the same
+// device root (its state lives in a small mapped file under .system/events).
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "platform/base/types.h"
+
+using LPSECURITY_ATTRIBUTES = void*;
+using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
+
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+constexpr DWORD WAIT_OBJECT_0 = 0x00000000;
+constexpr DWORD WAIT_ABANDONED = 0x00000080;
+constexpr DWORD WAIT_TIMEOUT = 0x00000102;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+constexpr DWORD STILL_ACTIVE = 0x00000103;
+constexpr DWORD CREATE_SUSPENDED = 0x00000004;
+
+// ---- Threads ----------------------------------------------------------------
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
+                    LPVOID param, DWORD flags, LPDWORD threadId);
+DWORD ResumeThread(HANDLE thread);
+BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
+DWORD GetCurrentThreadId();
+DWORD GetCurrentProcessId();
+// Sleeps on the layer clock; under a manual test clock it moves the clock on
+// instead of waiting, so tests stay deterministic.
+void Sleep(DWORD ms);
+
+// ---- Events -----------------------------------------------------------------
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCWSTR name);
+HANDLE OpenEventW(DWORD access, BOOL inherit, LPCWSTR name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+BOOL PulseEvent(HANDLE event);
+constexpr DWORD EVENT_ALL_ACCESS = 0x1F0003;
+
+// ---- Waits --------------------------------------------------------------------
+// Timeouts run on the layer clock.
+DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs);
+
+// ---- Critical sections ------------------------------------------------------
+struct CRITICAL_SECTION {
+    void* impl;  // a recursive mutex
+};
+using LPCRITICAL_SECTION = CRITICAL_SECTION*;
+void InitializeCriticalSection(LPCRITICAL_SECTION cs);
+void DeleteCriticalSection(LPCRITICAL_SECTION cs);
+void EnterCriticalSection(LPCRITICAL_SECTION cs);
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
+void LeaveCriticalSection(LPCRITICAL_SECTION cs);
+
+// ---- Interlocked --------------------------------------------------------------
+LONG InterlockedIncrement(LONG volatile* value);
+LONG InterlockedDecrement(LONG volatile* value);
+LONG InterlockedExchange(LONG volatile* target, LONG value);
+LONG InterlockedExchangeAdd(LONG volatile* target, LONG value);
+LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand);
+PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange, PVOID comparand);
+PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value);
+
+// ---- Kernel objects -------------------------------------------------------------
+// STAND-IN until the kernel handle table lands: a minimal table that the
+// threads and events live in, with CloseHandle for them.
+namespace kobj {
+
+class Waitable {
+public:
+    virtual ~Waitable() = default;
+    // Takes the object if it is signalled (an auto-reset event resets).
+    virtual bool TryAcquire() = 0;
+    // Whether another process can signal it, so a wait must poll.
+    virtual bool Shared() const { return false; }
+};
+
+HANDLE Insert(Waitable* object);  // takes ownership (shared with other handles)
+Waitable* Lookup(HANDLE handle);  // nullptr when not a live handle
+// Wakes the waiters of this process after an object became signalled.
+void NotifyWaiters();
+
+}  // namespace kobj
+BOOL CloseHandle(HANDLE handle);
+
+// ---- Layer clock --------------------------------------------------------------
+// STAND-IN until platform/kernel/clock.h lands: the one function every timer,
+// wait and message time reads, and the test controls over it.
+namespace layer_clock {
+ULONGLONG NowMs();
+void SetManual(ULONGLONG ms);  // tests: the clock stands still at ms
+void Advance(DWORD ms);        // tests: moves a manual clock on
+void UseReal();
+bool IsManual();
+}  // namespace layer_clock
+DWORD GetTickCount();

@@ -1,0 +1,30 @@
+// Windows of other processes of the same device root: top-level windows are
+// published under .system/windows, and each publishing process listens on a
+// socket there for posted and sent messages, WM_COPYDATA and "come forward".
+#pragma once
+#include <string>
+
+#include "platform/user/user.h"
+
+namespace user::remote {
+
+struct WindowInfo {
+    std::u16string className;
+    std::u16string title;
+    RECT rect{};
+    bool visible = false;
+};
+
+// Republishes this process's top-level windows (cheap when nothing changed).
+void PublishChanged();
+// Looks up a window of another live process; info may be null.
+bool Describe(HWND hwnd, WindowInfo* info);
+// Finds a visible-or-not top-level window of another process.
+HWND Find(LPCWSTR className, LPCWSTR title);
+BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL Foreground(HWND hwnd);
+// Stops listening and withdraws the publication (tests, exit).
+void Shutdown();
+
+}  // namespace user::remote

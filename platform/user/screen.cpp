@@ -1,0 +1,45 @@
+#include "platform/user/screen.h"
+
+#include <cairo.h>
+
+#include <atomic>
+
+namespace screen {
+namespace {
+uint32_t* Buffer() {
+    static uint32_t* pixels = [] {
+        auto* p = new uint32_t[kWidth * kHeight];
+        for (int i = 0; i < kWidth * kHeight; ++i) p[i] = 0xFFFFFF;
+        return p;
+    }();
+    return pixels;
+}
+std::atomic<uint64_t> g_generation{1};
+}  // namespace
+
+uint32_t* Pixels() { return Buffer(); }
+
+COLORREF Pixel(int x, int y) {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
+    uint32_t p = Buffer()[y * kWidth + x];
+    return RGB(BYTE(p >> 16), BYTE(p >> 8), BYTE(p));
+}
+
+void Clear(COLORREF color) {
+    uint32_t p = (uint32_t(GetRValue(color)) << 16) | (uint32_t(GetGValue(color)) << 8) | GetBValue(color);
+    for (int i = 0; i < kWidth * kHeight; ++i) Buffer()[i] = p;
+    MarkChanged();
+}
+
+uint64_t Generation() { return g_generation.load(); }
+void MarkChanged() { g_generation.fetch_add(1); }
+
+bool SavePng(const std::string& path) {
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Buffer()),
+                                                             CAIRO_FORMAT_RGB24, kWidth, kHeight, kWidth * 4);
+    cairo_status_t st = cairo_surface_write_to_png(s, path.c_str());
+    cairo_surface_destroy(s);
+    return st == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace screen

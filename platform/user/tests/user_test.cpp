@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/sync.h"
+#include "platform/kernel/testing.h"
+#include "platform/user/screen.h"
+#include "platform/user/user.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+std::map<HWND, std::string> g_names;
+LRESULT g_createResult = 0;
+
+std::string Name(HWND h) { return g_names.count(h) ? g_names[h] : (h ? "?" : "0"); }
+
+LRESULT CALLBACK_Log(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+        case WM_CREATE:
+            g_log.push_back("create");
+            return g_createResult;
+        case WM_DESTROY: g_log.push_back("destroy " + Name(h)); break;
+        case WM_SETFOCUS: g_log.push_back("setfocus " + Name(h) + " from " + Name(reinterpret_cast<HWND>(w))); break;
+        case WM_KILLFOCUS: g_log.push_back("killfocus " + Name(h) + " to " + Name(reinterpret_cast<HWND>(w))); break;
+        case WM_CAPTURECHANGED:
+            g_log.push_back("capturechanged " + Name(h) + " to " + Name(reinterpret_cast<HWND>(l)));
+            break;
+        case WM_ERASEBKGND: g_log.push_back("erase " + Name(h)); break;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(h, &ps);
+            const RECT& r = ps.rcPaint;
+            g_log.push_back("paint " + Name(h) + " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                            std::to_string(r.right) + "," + std::to_string(r.bottom));
+            EndPaint(h, &ps);
+            return 0;
+        }
+        case WM_TIMER: g_log.push_back("timer " + std::to_string(w)); return 0;
+        case WM_LBUTTONDOWN: g_log.push_back("down " + Name(h)); return 0;
+        case WM_LBUTTONDBLCLK: g_log.push_back("dblclk " + Name(h)); return 0;
+        case WM_LBUTTONUP: g_log.push_back("up " + Name(h)); return 0;
+        case WM_CHAR: g_log.push_back(std::string("char ") + char(w)); return 0;
+        case WM_USER: return LRESULT(GetCurrentThreadId());
+        default: break;
+    }
+    return DefWindowProcW(h, msg, w, l);
+}
+
+class UserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user::ResetForTests();
+        layer_clock::SetManual(1000000);
+        g_log.clear();
+        g_names.clear();
+        g_createResult = 0;
+        Register(u"LogClass", 0, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+        Register(u"DblClass", CS_DBLCLKS, nullptr);
+    }
+    void TearDown() override {
+        user::ResetForTests();
+        layer_clock::UseReal();
+    }
+    static void Register(const char16_t* name, UINT style, HBRUSH bg) {
+        WNDCLASSW wc{};
+        wc.style = style;
+        wc.lpfnWndProc = CALLBACK_Log;
+        wc.hbrBackground = bg;
+        wc.lpszClassName = name;
+        ASSERT_NE(RegisterClassW(&wc), 0);
+    }
+    HWND Make(const std::string& name, DWORD style, int x, int y, int w, int h, HWND parent = nullptr,
+              const char16_t* cls = u"LogClass", int id = 0) {
+        HWND hwnd = CreateWindowExW(0, cls, u"t", style, x, y, w, h, parent,
+                                    reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
+        g_names[hwnd] = name;
+        return hwnd;
+    }
+    void Pump() {
+        MSG m;
+        for (int i = 0; i < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+    }
+    device::ScopedTempDevice device_;
+};
+
+TEST_F(UserTest, CreateRunsInsideCreateWindowAndFailureDestroys) {
+    HWND h = Make("a", WS_VISIBLE, 0, 0, 100, 100);
+    ASSERT_NE(h, nullptr);
+    ASSERT_FALSE(g_log.empty());
+    EXPECT_EQ(g_log.front(), "create");  // before CreateWindowExW returned
+    g_log.clear();
+    g_createResult = -1;
+    HWND bad = CreateWindowExW(0, u"LogClass", u"x", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bad, nullptr);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"create", "destroy ?"}));
+    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(UserTest, QuitEndsGetMessageWithItsCode) {
+    PostMessageW(nullptr, WM_USER + 5, 1, 2);
+    PostQuitMessage(42);
+    MSG m;
+    EXPECT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_USER + 5u);
+    EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 42u);
+}
+
+TEST_F(UserTest, TimersFireOnTheTestClockInOrder) {
+    HWND h = Make("a", 0, 0, 0, 10, 10);
+    SetTimer(h, 1, 200, nullptr);
+    layer_clock::Advance(199);
+    Pump();
+    EXPECT_TRUE(g_log.empty() || g_log.back() != "timer 1");
+    layer_clock::Advance(1);
+    Pump();
+    ASSERT_FALSE(g_log.empty());
+    EXPECT_EQ(g_log.back(), "timer 1");
+    g_log.clear();
+    KillTimer(h, 1);
+    SetTimer(h, 7, 300, nullptr);
+    SetTimer(h, 8, 100, nullptr);
+    layer_clock::Advance(300);
+    Pump();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"timer 8", "timer 7"}));
+    KillTimer(h, 7);
+    KillTimer(h, 8);
+    g_log.clear();
+    layer_clock::Advance(1000);
+    Pump();
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(UserTest, InvalidationWithoutEraseMergesIntoOnePaint) {
+    HWND h = Make("a", WS_VISIBLE, 0, 0, 100, 100);
+    Pump();
+    g_log.clear();
+    RECT a{10, 10, 20, 20}, b{30, 5, 40, 15};
+    InvalidateRect(h, &a, FALSE);
+    InvalidateRect(h, &b, FALSE);
+    Pump();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"paint a 10,5,40,20"}));
+    g_log.clear();
+    InvalidateRect(h, &a, TRUE);
+    Pump();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"erase a", "paint a 10,10,20,20"}));
+    RECT u;
+    EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+}
+
+TEST_F(UserTest, FocusAndCaptureMessagesInOrder) {
+    HWND top = Make("top", WS_VISIBLE, 0, 0, 200, 200);
+    HWND a = Make("a", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top);
+    HWND b = Make("b", WS_CHILD | WS_VISIBLE, 60, 0, 50, 50, top);
+    SetFocus(a);
+    g_log.clear();
+    EXPECT_EQ(SetFocus(b), a);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"killfocus a to b", "setfocus b from a"}));
+    EXPECT_EQ(GetFocus(), b);
+    g_log.clear();
+    SetCapture(a);
+    SetCapture(b);
+    ReleaseCapture();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"capturechanged a to b", "capturechanged b to 0"}));
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(UserTest, DoubleTapOnlyForClassesThatAskForIt) {
+    HWND plain = Make("plain", WS_VISIBLE, 0, 0, 100, 100);
+    HWND dbl = Make("dbl", WS_VISIBLE, 100, 0, 100, 100, nullptr, u"DblClass");
+    struct Case {
+        int x;
+        DWORD gap;
+        const char* second;
+    } cases[] = {{150, 100, "dblclk dbl"}, {150, 600, "down dbl"}, {50, 100, "down plain"}};
+    for (const Case& c : cases) {
+        g_log.clear();
+        layer_clock::Advance(2000);
+        user::InjectPenDown(c.x, 10);
+        user::InjectPenUp(c.x, 10);
+        layer_clock::Advance(c.gap);
+        user::InjectPenDown(c.x + 1, 11);
+        user::InjectPenUp(c.x + 1, 11);
+        Pump();
+        std::vector<std::string> pen;
+        for (auto& e : g_log)
+            if (e.rfind("down", 0) == 0 || e.rfind("up", 0) == 0 || e.rfind("dblclk", 0) == 0) pen.push_back(e);
+        ASSERT_EQ(pen.size(), 4u) << c.second;
+        EXPECT_EQ(pen[2], c.second);
+    }
+    (void)plain;
+    (void)dbl;
+}
+
+TEST_F(UserTest, SendToAnotherThreadWaitsForItsAnswer) {
+    struct Shared {
+        HWND hwnd = nullptr;
+        HANDLE ready;
+        DWORD tid = 0;
+    } shared;
+    shared.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* s = static_cast<Shared*>(p);
+            s->hwnd = CreateWindowExW(0, u"LogClass", u"w", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+            s->tid = GetCurrentThreadId();
+            SetEvent(s->ready);
+            MSG m;
+            while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+            DestroyWindow(s->hwnd);
+            return DWORD(m.wParam);
+        },
+        &shared, 0, nullptr);
+    layer_clock::UseReal();
+    ASSERT_EQ(WaitForSingleObject(shared.ready, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(DWORD(SendMessageW(shared.hwnd, WM_USER, 0, 0)), shared.tid);
+    EXPECT_NE(shared.tid, GetCurrentThreadId());
+    PostThreadMessageW(shared.tid, WM_QUIT, 9, 0);  // ends its loop like PostQuitMessage(9)
+    ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 9u);
+    CloseHandle(thread);
+    CloseHandle(shared.ready);
+}
+
+TEST_F(UserTest, DestroyTellsParentThenChildren) {
+    HWND top = Make("top", 0, 0, 0, 100, 100);
+    HWND c1 = Make("c1", WS_CHILD, 0, 0, 10, 10, top, u"LogClass", 5);
+    Make("c2", WS_CHILD, 0, 0, 10, 10, c1);
+    g_log.clear();
+    EXPECT_TRUE(DestroyWindow(top));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"destroy top", "destroy c1", "destroy c2"}));
+    EXPECT_FALSE(IsWindow(c1));
+}
+
+LRESULT g_oldCalls = 0;
+WNDPROC g_old = nullptr;
+LRESULT Subclass(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_USER + 1) return 77;
+    ++g_oldCalls;
+    return CallWindowProcW(g_old, h, msg, w, l);
+}
+
+TEST_F(UserTest, LongsAndSubclassing) {
+    HWND top = Make("top", 0, 0, 0, 100, 100);
+    HWND c = Make("c", WS_CHILD, 0, 0, 10, 10, top, u"LogClass", 1234);
+    EXPECT_EQ(GetDlgCtrlID(c), 1234);
+    EXPECT_EQ(GetDlgItem(top, 1234), c);
+    int object = 0;
+    SetWindowLongW(c, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&object));
+    EXPECT_EQ(reinterpret_cast<int*>(GetWindowLongW(c, GWL_USERDATA)), &object);
+    EXPECT_TRUE(GetWindowLongW(c, GWL_STYLE) & WS_CHILD);
+    g_old = reinterpret_cast<WNDPROC>(SetWindowLongW(c, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
+    EXPECT_EQ(g_old, &CALLBACK_Log);
+    EXPECT_EQ(SendMessageW(c, WM_USER + 1, 0, 0), 77);
+    EXPECT_EQ(DWORD(SendMessageW(c, WM_USER, 0, 0)), GetCurrentThreadId());
+    EXPECT_EQ(g_oldCalls, 1);
+    EXPECT_EQ(GetWindowLongW(c, 100), 0);  // no extra bytes
+}
+
+TEST_F(UserTest, Geometry) {
+    HWND top = Make("top", WS_VISIBLE | WS_BORDER, 10, 20, 100, 100);
+    HWND c = Make("c", WS_CHILD | WS_VISIBLE, 5, 5, 30, 30, top);
+    RECT r;
+    GetClientRect(top, &r);
+    EXPECT_EQ(r.right, 98);
+    EXPECT_EQ(r.bottom, 98);
+    POINT p{0, 0};
+    ClientToScreen(c, &p);
+    EXPECT_EQ(p.x, 16);
+    EXPECT_EQ(p.y, 26);
+    POINT q{1, 1};
+    MapWindowPoints(c, top, &q, 1);
+    EXPECT_EQ(q.x, 6);
+    EXPECT_EQ(WindowFromPoint(POINT{20, 30}), c);
+    EXPECT_EQ(WindowFromPoint(POINT{100, 100}), top);
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{6, 6}), c);
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{60, 60}), top);
+    SetWindowPos(c, nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    GetWindowRect(c, &r);
+    EXPECT_EQ(r.left, 51);
+    EXPECT_EQ(r.right - r.left, 30);
+    HWND topmost = Make("tm", WS_VISIBLE | WS_POPUP, 0, 0, 50, 50);
+    SetWindowPos(topmost, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(top, GW_HWNDFIRST), topmost);
+}
+
+TEST_F(UserTest, KeysBecomeCharacters) {
+    HWND h = Make("a", WS_VISIBLE, 0, 0, 50, 50);
+    SetFocus(h);
+    Pump();
+    g_log.clear();
+    user::InjectKey(VK_SHIFT, true);
+    user::InjectKey('A', true);
+    user::InjectKey('A', false);
+    user::InjectKey(VK_SHIFT, false);
+    user::InjectKey('B', true);
+    user::InjectKey('B', false);
+    Pump();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"char A", "char b"}));
+}
+
+TEST_F(UserTest, BackgroundReachesTheScreen) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 0));
+    wc.lpszClassName = u"Red";
+    RegisterClassW(&wc);
+    HWND h = CreateWindowExW(0, u"Red", u"", WS_VISIBLE, 10, 10, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    Pump();
+    EXPECT_EQ(screen::Pixel(10, 10), RGB(255, 0, 0));
+    EXPECT_EQ(screen::Pixel(29, 29), RGB(255, 0, 0));
+    EXPECT_EQ(screen::Pixel(30, 30), RGB(255, 255, 255));
+    DestroyWindow(h);
+    Pump();
+    EXPECT_EQ(screen::Pixel(10, 10), RGB(255, 255, 255));
+}
+
+}  // namespace
