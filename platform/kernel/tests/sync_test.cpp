@@ -1,0 +1,155 @@
+#include "platform/kernel/sync.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/base/error.h"
+#include "platform/kernel/testing.h"
+
+namespace {
+
+class SyncTest : public ::testing::Test {
+protected:
+    void SetUp() override { layer_clock::UseReal(); }
+    device::ScopedTempDevice device_;
+};
+
+TEST_F(SyncTest, AutoAndManualEvents) {
+    HANDLE autoEvent = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+    HANDLE manual = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(autoEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(autoEvent, 0), WAIT_TIMEOUT);  // reset by the wait
+    SetEvent(manual);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);  // stays set
+    ResetEvent(manual);
+    EXPECT_EQ(WaitForSingleObject(manual, 10), WAIT_TIMEOUT);
+    HANDLE both[2] = {autoEvent, manual};
+    SetEvent(manual);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_TIMEOUT);
+    SetEvent(autoEvent);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(autoEvent, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(0x12345), 0), WAIT_FAILED);
+    EXPECT_TRUE(CloseHandle(autoEvent));
+    EXPECT_FALSE(CloseHandle(autoEvent));
+    CloseHandle(manual);
+}
+
+TEST_F(SyncTest, TimeoutsRunOnTheManualClock) {
+    layer_clock::SetManual(5000);
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE mover = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            for (int i = 0; i < 200; ++i) {
+                layer_clock::Advance(10);
+                usleep(1000);
+            }
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(e, 100), WAIT_TIMEOUT);
+    EXPECT_GE(GetTickCount(), 5100u);
+    WaitForSingleObject(mover, INFINITE);
+    Sleep(250);  // moves a manual clock instead of sleeping
+    EXPECT_GE(GetTickCount(), 5250u);
+    CloseHandle(mover);
+    CloseHandle(e);
+    layer_clock::UseReal();
+}
+
+TEST_F(SyncTest, ThreadsSignalWhenTheyEnd) {
+    static LONG counter = 0;
+    static CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    HANDLE threads[4];
+    for (auto& t : threads)
+        t = CreateThread(
+            nullptr, 0,
+            [](LPVOID) -> DWORD {
+                for (int i = 0; i < 1000; ++i) {
+                    InterlockedIncrement(&counter);
+                    EnterCriticalSection(&cs);
+                    EnterCriticalSection(&cs);  // re-entrant
+                    LeaveCriticalSection(&cs);
+                    LeaveCriticalSection(&cs);
+                }
+                return 7;
+            },
+            nullptr, 0, nullptr);
+    EXPECT_EQ(WaitForMultipleObjects(4, threads, TRUE, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(counter, 4000);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(threads[0], &code));
+    EXPECT_EQ(code, 7u);
+    for (auto t : threads) CloseHandle(t);
+    DeleteCriticalSection(&cs);
+    LONG v = 5;
+    EXPECT_EQ(InterlockedCompareExchange(&v, 9, 5), 5);
+    EXPECT_EQ(v, 9);
+    EXPECT_EQ(InterlockedExchangeAdd(&v, 2), 9);
+    EXPECT_EQ(InterlockedExchange(&v, 1), 11);
+    EXPECT_EQ(InterlockedDecrement(&v), 0);
+}
+
+TEST_F(SyncTest, SuspendedThreadWaitsForResume) {
+    static std::atomic<int> ran{0};
+    HANDLE t = CreateThread(
+        nullptr, 0, [](LPVOID) -> DWORD { ran = 1; return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
+    EXPECT_EQ(WaitForSingleObject(t, 20), WAIT_TIMEOUT);
+    EXPECT_EQ(ran.load(), 0);
+    ResumeThread(t);
+    EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(ran.load(), 1);
+    CloseHandle(t);
+}
+
+TEST_F(SyncTest, NamedEventWakesOneWaiterInAnotherProcess) {
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, u"SendFromInboxtoBeamery");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    pid_t children[2];
+    for (pid_t& child : children) {
+        child = fork();
+        if (child == 0) {
+            HANDLE mine = CreateEventW(nullptr, FALSE, FALSE, u"SendFromInboxtoBeamery");
+            bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+            DWORD r = WaitForSingleObject(mine, 1500);
+            _exit(!existed ? 3 : r == WAIT_OBJECT_0 ? 0 : 1);
+        }
+    }
+    usleep(200 * 1000);
+    SetEvent(e);
+    int woke = 0, timedOut = 0;
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        int code = WEXITSTATUS(status);
+        ASSERT_NE(code, 3);
+        (code == 0 ? woke : timedOut)++;
+    }
+    EXPECT_EQ(woke, 1);
+    EXPECT_EQ(timedOut, 1);
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);  // taken by the one woken
+    CloseHandle(e);
+}
+
+TEST_F(SyncTest, NamedEventStartsAfreshWhenNobodyHoldsIt) {
+    HANDLE e = CreateEventW(nullptr, TRUE, TRUE, u"Fresh");
+    HANDLE again = OpenEventW(EVENT_ALL_ACCESS, FALSE, u"Fresh");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);
+    CloseHandle(again);
+    CloseHandle(e);
+    EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, FALSE, u"Fresh"), nullptr);  // its file is a leftover now
+    HANDLE fresh = CreateEventW(nullptr, TRUE, FALSE, u"Fresh");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(fresh, 0), WAIT_TIMEOUT);
+    CloseHandle(fresh);
+}
+
+}  // namespace
