@@ -409,6 +409,15 @@ int user::PumpPending(bool* quit, int* exitCode) {
     return handled;
 }
 
+ULONGLONG user::MsUntilNextTimer() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    ULONGLONG due = NextTimerDue(GetCurrentThreadId());
+    if (due == ~0ull) return due;
+    ULONGLONG now = layer_clock::NowMs();
+    return due > now ? due - now : 0;
+}
+
 void user::SetIdleSource(IdleSource source, void* context) {
     auto& s = S();
     std::lock_guard lock(s.mutex);

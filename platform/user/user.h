@@ -8,6 +8,21 @@
 #include "platform/kernel/resource.h"
 #include "platform/user/gdi_standin.h"
 
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+#ifndef WINAPI
+#define WINAPI
+#endif
+#ifndef APIENTRY
+#define APIENTRY
+#endif
+
+constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return WPARAM(DWORD(lo) | (DWORD(hi) << 16)); }
+constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return LPARAM(LONG(DWORD(lo) | (DWORD(hi) << 16))); }
+constexpr int GET_X_LPARAM(LPARAM l) { return int(int16_t(LOWORD(uintptr_t(l)))); }
+constexpr int GET_Y_LPARAM(LPARAM l) { return int(int16_t(HIWORD(uintptr_t(l)))); }
+
 struct HWND__;
 using HWND = HWND__*;
 struct HACCEL__;
@@ -328,6 +343,11 @@ void SetIdleSource(IdleSource source, void* context);
 // thread without blocking; returns the number handled. WM_QUIT stays queued
 // and is reported through *quit (with its code in *exitCode).
 int PumpPending(bool* quit = nullptr, int* exitCode = nullptr);
+
+// Milliseconds on the layer clock until the calling thread's next timer is
+// due (0 when one is due now); ~0 when it has none. Lets a driver move a
+// manual clock from timer to timer.
+ULONGLONG MsUntilNextTimer();
 
 // Top-level windows of this process, front to back.
 int TopLevelWindows(HWND* out, int max);
