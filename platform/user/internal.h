@@ -4,6 +4,7 @@
 #pragma once
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,7 @@ struct SentMessage {
     LRESULT result = 0;
     bool done = false;
     bool wantsReply = true;
+    std::function<LRESULT()> task;  // set: run this instead of the window procedure
 };
 
 struct Queue {
@@ -128,6 +130,12 @@ void ExposeScreenArea(const RECT& screenArea);
 void PostLocked(Queue& q, const MSG& msg);
 
 // Without the lock.
+// Runs task on the thread (as a sent message would run) and returns its
+// result; runs it at once when that is the calling thread. 0 when the thread
+// has no queue or ends first.
+LRESULT RunOnThread(DWORD thread, std::function<LRESULT()> task);
+// Handles messages other threads sent to the calling thread.
+void RunSentMessages();
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void ActivateOnClick(HWND hwnd);
 int ClientBorder(DWORD style, DWORD exStyle);

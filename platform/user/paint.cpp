@@ -488,6 +488,7 @@ BOOL MessageBeep(UINT type) {
 }
 
 void user::ResetForTests() {
+    user::remote::Shutdown();
     auto& s = S();
     std::lock_guard lock(s.mutex);
     s.tops.clear();

@@ -93,7 +93,7 @@ bool RunOneSent(std::unique_lock<std::mutex>& lock, Queue& q) {
     q.sent.pop_front();
     ++q.inSend;
     lock.unlock();
-    LRESULT r = CallProc(m->hwnd, m->msg, m->wParam, m->lParam);
+    LRESULT r = m->task ? m->task() : CallProc(m->hwnd, m->msg, m->wParam, m->lParam);
     lock.lock();
     --q.inSend;
     m->result = r;
@@ -353,6 +353,31 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return m->result;
 }
 
+LRESULT user::detail::RunOnThread(DWORD thread, std::function<LRESULT()> task) {
+    if (thread == GetCurrentThreadId()) return task();
+    auto& s = S();
+    std::unique_lock lock(s.mutex);
+    auto target = QueueIfAny(thread);
+    if (!target) return 0;
+    auto m = std::make_shared<SentMessage>();
+    m->task = std::move(task);
+    target->sent.push_back(m);
+    s.wake.notify_all();
+    while (!m->done) {
+        if (!QueueIfAny(thread)) break;
+        s.wake.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return m->result;
+}
+
+void user::detail::RunSentMessages() {
+    auto& s = S();
+    std::unique_lock lock(s.mutex);
+    Queue& q = MyQueue();
+    while (RunOneSent(lock, q)) {
+    }
+}
+
 BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (IsRemote(hwnd)) return user::remote::Post(hwnd, msg, wParam, lParam);
     auto& s = S();
@@ -588,7 +613,10 @@ BOOL SetForegroundWindow(HWND hwnd) {
     return TRUE;
 }
 
-HWND GetForegroundWindow() { return GetActiveWindow(); }
+HWND GetForegroundWindow() {
+    if (HWND f = user::remote::ForegroundAnywhere()) return f;
+    return GetActiveWindow();
+}
 
 void user::detail::ActivateOnClick(HWND hwnd) {
     auto& s = S();

@@ -24,6 +24,8 @@ HWND Find(LPCWSTR className, LPCWSTR title);
 BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL Foreground(HWND hwnd);
+// The window that came forward last on the device, if it still exists.
+HWND ForegroundAnywhere();
 // Stops listening and withdraws the publication (tests, exit).
 void Shutdown();
 

@@ -909,3 +909,17 @@ int user::TopLevelWindows(HWND* out, int max) {
     }
     return n;
 }
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        for (Window* t : s.tops) {
+            if (t->destroying) continue;
+            if (className && ClassKey(className) != ClassKey(t->cls->name.c_str())) continue;
+            if (windowName && t->text != windowName) continue;
+            return t->hwnd();
+        }
+    }
+    return user::remote::Find(className, windowName);
+}

@@ -1,0 +1,58 @@
+// A second process for the cross-process window tests: publishes a window of
+// class "PeerServer" and reports on stdout what reaches it.
+#include <cstdio>
+#include <string>
+
+#include "platform/kernel/device.h"
+#include "platform/user/user.h"
+
+namespace {
+
+LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+        case WM_ACTIVATE:
+            if (LOWORD(w) != WA_INACTIVE) std::printf("activate\n");
+            return 0;
+        case WM_USER + 5:
+            std::printf("post %lld %lld\n", static_cast<long long>(w), static_cast<long long>(l));
+            return 0;
+        case WM_USER + 6:
+            std::printf("send %lld %lld\n", static_cast<long long>(w), static_cast<long long>(l));
+            return LRESULT(w + WPARAM(l));
+        case WM_COPYDATA: {
+            auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
+            bool intact = true;
+            auto* bytes = static_cast<const unsigned char*>(cds->lpData);
+            for (DWORD i = 0; i < cds->cbData; ++i) intact = intact && bytes[i] == i;
+            std::printf("copydata %llu %u %s\n", static_cast<unsigned long long>(cds->dwData), cds->cbData,
+                        intact ? "intact" : "damaged");
+            return intact ? 1 : 0;
+        }
+        case WM_TIMER:
+            PostQuitMessage(3);  // never outlive a test that forgot us
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcW(h, msg, w, l);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    device::SetRoot(argv[1]);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PeerProc;
+    wc.lpszClassName = u"PeerServer";
+    RegisterClassW(&wc);
+    HWND h = CreateWindowExW(0, u"PeerServer", u"Peer", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr,
+                             nullptr);
+    SetTimer(h, 1, 20000, nullptr);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+    return int(m.wParam);
+}
