@@ -60,7 +60,7 @@ public:
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();  // all of it: a partial quit leaves the desktop bus connection behind
     }
 
     bool Open(int scale, std::string* error) {

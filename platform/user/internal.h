@@ -140,6 +140,7 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void ActivateOnClick(HWND hwnd);
 int ClientBorder(DWORD style, DWORD exStyle);
 int CaptionHeight(DWORD style);
+void DeleteClassBrush(HBRUSH brush);
 // For an HWND of another process: true when it names one.
 bool IsRemote(HWND hwnd);
 

@@ -493,6 +493,7 @@ void user::ResetForTests() {
     std::lock_guard lock(s.mutex);
     s.tops.clear();
     s.windows.clear();
+    for (auto& [name, cls] : s.classes) DeleteClassBrush(cls->wc.hbrBackground);
     s.classes.clear();
     s.timers.clear();
     s.hotkeys.clear();

@@ -16,6 +16,11 @@ State& S() {
     return *state;
 }
 
+// A class owns its background brush, except system colours and stock brushes.
+void DeleteClassBrush(HBRUSH brush) {
+    if (reinterpret_cast<uintptr_t>(brush) > 64) DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
+}
+
 static std::u16string ClassKey(LPCWSTR name) {
     std::u16string key;
     for (const WCHAR* p = name; *p; ++p) key.push_back(*p >= u'a' && *p <= u'z' ? WCHAR(*p - 32) : *p);
@@ -135,6 +140,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
     }
     for (auto& [h, w] : s.windows)
         if (w->cls == it->second) return FALSE;  // still in use
+    DeleteClassBrush(it->second->wc.hbrBackground);
     s.classes.erase(it);
     return TRUE;
 }

@@ -202,55 +202,73 @@ pid_t StartXvfb(int* displayNumber) {
     return 0;
 }
 
+// The SDL part runs in a child process: the desktop libraries SDL loads keep
+// memory for the life of a process, which the leak checker would blame on us.
+int ClickReachesProgramAsTap() {
+    device::ScopedTempDevice dev;
+    display::TestHarness t;
+    std::string error;
+    auto backend = display::OpenSdlBackend(2, &error);
+    if (!backend) return 10;
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    if (!window) return 11;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w != 480 || h != 640) return 12;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Recorder;
+    wc.lpszClassName = u"RecSdl";
+    RegisterClassW(&wc);
+    std::vector<std::string> log;
+    CreateWindowExW(0, u"RecSdl", u"", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, &log);
+    t.PumpUntilIdle();
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(window);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = 100;
+    e.button.y = 60;
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+    bool close = false;
+    for (int i = 0; i < 50 && log.empty(); ++i) {
+        backend->Poll(&close);
+        t.PumpUntilIdle();
+    }
+    if (log != std::vector<std::string>{"down 50,30"}) return 13;
+    if (close) return 14;
+    return 0;
+}
+
 TEST(DisplaySdl, WindowUnderXvfbTurnsAClickIntoATap) {
     int number = 0;
     pid_t xvfb = StartXvfb(&number);
     if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
     std::string display = ":" + std::to_string(number);
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    {
-        device::ScopedTempDevice dev;
-        display::TestHarness t;
-        std::string error;
-        auto backend = display::OpenSdlBackend(2, &error);
-        ASSERT_NE(backend, nullptr) << error;
-        SDL_Window* window = SDL_GetWindowFromID(1);
-        ASSERT_NE(window, nullptr);
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window, &w, &h);
-        EXPECT_EQ(w, 480);
-        EXPECT_EQ(h, 640);
-
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = Recorder;
-        wc.lpszClassName = u"RecSdl";
-        RegisterClassW(&wc);
-        std::vector<std::string> log;
-        CreateWindowExW(0, u"RecSdl", u"", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, &log);
-        t.PumpUntilIdle();
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.windowID = SDL_GetWindowID(window);
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = SDL_PRESSED;
-        e.button.x = 100;
-        e.button.y = 60;
-        SDL_PushEvent(&e);
-        e.type = SDL_MOUSEBUTTONUP;
-        e.button.state = SDL_RELEASED;
-        SDL_PushEvent(&e);
-        bool close = false;
-        for (int i = 0; i < 50 && log.empty(); ++i) {
-            backend->Poll(&close);
-            t.PumpUntilIdle();
-        }
-        EXPECT_EQ(log, (std::vector<std::string>{"down 50,30"}));
-        EXPECT_FALSE(close);
-        backend.reset();
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        _exit(ClickReachesProgramAsTap());
+    }
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended) usleep(50 * 1000);
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
     }
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
+    ASSERT_TRUE(ended) << "the SDL run did not finish";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no window, 11 no SDL window, 12 wrong size, 13 no tap, 14 closed";
 }
 
 }  // namespace
