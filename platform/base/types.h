@@ -52,6 +52,22 @@ using HANDLE = void*;
 using HLOCAL = HANDLE;
 using HGLOBAL = HANDLE;
 
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    };
+    LONGLONG QuadPart;
+};
+union ULARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        DWORD HighPart;
+    };
+    ULONGLONG QuadPart;
+};
+using PULARGE_INTEGER = ULARGE_INTEGER*;
+
 #ifndef TRUE
 #define TRUE 1
 #endif

@@ -1,0 +1,36 @@
+#include "engine/context.h"
+
+#include "engine/heap.h"
+
+EngineContext& Engine() {
+    static EngineContext context;
+    return context;
+}
+
+void CloseWorkbookState() {
+    EngineContext& e = Engine();
+    e.document = nullptr;
+    if (e.sharedErrorProgram != -1) PoolRelease(e.formulaPool, e.sharedErrorProgram);
+    e.sharedErrorProgram = -1;
+    PoolClear(e.formulaPool);
+    PoolClear(e.stringPool);
+}
+
+void ResetEngine() {
+    EngineContext& e = Engine();
+    EngineHost* host = e.host;
+    CloseWorkbookState();
+    ArrayFree(e.formulaPool.slots);
+    ArrayFree(e.stringPool.slots);
+    DestroyAppHeap();
+    ClearAllocationFaults();
+    e.appError = AppError{};
+    e.tracking = 1;
+    e.screenPixelRatio = 36.5;
+    e.printerPixelRatio = 10.0;
+    RecalcChainInit(e.recalc);
+    e.host = host;
+    CreateAppHeap();
+    PoolInit(e.stringPool);
+    PoolInit(e.formulaPool);
+}

@@ -1,0 +1,32 @@
+#include "engine/host.h"
+
+#include "engine/context.h"
+
+namespace {
+EngineHost g_nullHost;
+}
+
+EngineHost& Host() {
+    EngineHost* h = Engine().host;
+    return h ? *h : g_nullHost;
+}
+
+void SetEngineHost(EngineHost* host) { Engine().host = host; }
+
+int FakeEngineHost::ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) {
+    messages.push_back(Message{owner, text ? text : u"", caption ? caption : u"", flags});
+    return kMessageResultOk;
+}
+
+TextExtent FakeEngineHost::MeasureText(const FontRec& font, const WCHAR* text, int length) {
+    CellLogFont lf;
+    FontToLogFont(font, lf);
+    int32_t per = lf.lfHeight / 2 > 0 ? lf.lfHeight / 2 : 1;
+    return TextExtent{per * (length > 0 ? length : 0), lf.lfHeight};
+}
+
+bool FakeEngineHost::PromptPassword(std::u16string& password) {
+    if (!passwordGiven) return false;
+    password = passwordAnswer;
+    return true;
+}

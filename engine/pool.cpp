@@ -1,0 +1,155 @@
+#include "engine/pool.h"
+
+#include <cstring>
+
+#include "engine/context.h"
+#include "platform/base/endian.h"
+
+namespace {
+
+void* SlotFromIndex(int32_t index) { return reinterpret_cast<void*>(static_cast<intptr_t>(index)); }
+int32_t IndexFromSlot(void* slot) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(slot)); }
+
+uint8_t* HeaderOf(void* payload) { return static_cast<uint8_t*>(payload) - kPoolItemHeader; }
+
+// Whether id is on the free list (walked; used only by the validity check).
+bool IsFreeSlot(const Pool& pool, int32_t id) {
+    int32_t i = pool.head;
+    for (int32_t guard = 0; i >= 0 && i < pool.slots.size && guard <= pool.slots.size; ++guard) {
+        if (i == id) return true;
+        i = IndexFromSlot(pool.slots[i]);
+    }
+    return false;
+}
+
+}  // namespace
+
+void PoolInit(Pool& pool) {
+    ArrayFree(pool.slots);
+    // The first slot is made even while an error is pending: a pool always
+    // has its free slot.
+    if (ArraySetSize(pool.slots, 1)) pool.slots[0] = SlotFromIndex(-1);
+    pool.head = 0;
+}
+
+int32_t PoolAdd(Pool& pool, const void* data, uint32_t bytes, uint32_t refs) {
+    if (pool.slots.size == 0) PoolInit(pool);
+    if (!pool.slots.InRange(pool.head)) {
+        // A pool whose free list is detached or never made takes no items.
+        SetAppError(kErrOutOfMemory);
+        return -1;
+    }
+    auto* item = static_cast<uint8_t*>(HeapAllocBlock(size_t(bytes) + kPoolItemHeader));
+    if (!item) {
+        SetAppError(kErrOutOfMemory);
+        return -1;
+    }
+    int32_t id = pool.head;
+    int32_t next = IndexFromSlot(pool.slots[id]);
+    if (next == -1) {
+        // Keep one free slot: append it before the item takes this one.
+        int32_t fresh = pool.slots.size;
+        if (!ArraySetAtGrow(pool.slots, fresh, SlotFromIndex(-1))) {
+            SetAppError(kErrOutOfMemory);
+            HeapFreeBlock(item);
+            return -1;
+        }
+        next = fresh;
+    }
+    le::WriteU32(item, refs);
+    le::WriteU32(item + 4, 0xFFFFFFFFu);
+    if (bytes) std::memcpy(item + kPoolItemHeader, data, bytes);
+    pool.head = next;
+    pool.slots[id] = item + kPoolItemHeader;
+    return id;
+}
+
+bool PoolIdValid(const Pool& pool, int32_t id) {
+    if (!pool.slots.InRange(id)) return false;
+    if (pool.head == -1) return pool.slots[id] != nullptr;  // free list detached
+    return !IsFreeSlot(pool, id);
+}
+
+void* PoolItem(const Pool& pool, int32_t id) {
+    return pool.slots.InRange(id) ? pool.slots[id] : nullptr;
+}
+
+uint32_t PoolRefCount(const Pool& pool, int32_t id) {
+    void* p = PoolItem(pool, id);
+    return p ? le::ReadU32(HeaderOf(p)) : 0;
+}
+
+uint32_t PoolSavedId(const Pool& pool, int32_t id) {
+    void* p = PoolItem(pool, id);
+    return p ? le::ReadU32(HeaderOf(p) + 4) : 0xFFFFFFFFu;
+}
+
+void PoolSetSavedId(Pool& pool, int32_t id, uint32_t savedId) {
+    if (void* p = PoolItem(pool, id)) le::WriteU32(HeaderOf(p) + 4, savedId);
+}
+
+int32_t PoolAddRef(Pool& pool, int32_t id) {
+    if (id == -1) return -1;
+    if (void* p = PoolItem(pool, id)) le::WriteU32(HeaderOf(p), le::ReadU32(HeaderOf(p)) + 1);
+    return id;
+}
+
+void PoolRelease(Pool& pool, int32_t id) {
+    if (id == -1) return;
+    void* p = PoolItem(pool, id);
+    if (!p) return;
+    uint8_t* item = HeaderOf(p);
+    uint32_t refs = le::ReadU32(item);
+    if (refs > 1) {
+        le::WriteU32(item, refs - 1);
+        return;
+    }
+    HeapFreeBlock(item);
+    pool.slots[id] = SlotFromIndex(pool.head);
+    pool.head = id;
+}
+
+int32_t PoolDetachFreeList(Pool& pool) {
+    int32_t freeCount = 0;
+    int32_t i = pool.head;
+    while (pool.slots.InRange(i) && freeCount <= pool.slots.size) {
+        int32_t next = IndexFromSlot(pool.slots[i]);
+        pool.slots[i] = nullptr;
+        ++freeCount;
+        i = next;
+    }
+    pool.head = -1;
+    return pool.slots.size - freeCount;
+}
+
+void PoolRebuildFreeList(Pool& pool) {
+    int32_t head = -1;
+    for (int32_t i = 0; i < pool.slots.size; ++i) {
+        if (pool.slots[i] == nullptr) {
+            pool.slots[i] = SlotFromIndex(head);
+            head = i;
+        } else {
+            le::WriteU32(HeaderOf(pool.slots[i]) + 4, 0xFFFFFFFFu);
+        }
+    }
+    pool.head = head;
+    if (head == -1) {
+        // Every slot is live: append the free slot the pool must keep.
+        int32_t fresh = pool.slots.size;
+        if (ArraySetSize(pool.slots, fresh + 1)) {
+            pool.slots[fresh] = SlotFromIndex(-1);
+            pool.head = fresh;
+        }
+    }
+}
+
+int32_t PoolClear(Pool& pool) {
+    int32_t live = PoolDetachFreeList(pool);
+    for (int32_t i = 0; i < pool.slots.size; ++i)
+        if (pool.slots[i]) HeapFreeBlock(HeaderOf(pool.slots[i]));
+    PoolInit(pool);
+    return live;
+}
+
+Pool& StringPool() { return Engine().stringPool; }
+Pool& FormulaPool() { return Engine().formulaPool; }

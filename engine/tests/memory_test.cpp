@@ -1,0 +1,232 @@
+#include <cstring>
+#include <string>
+
+#include "engine/apperror.h"
+#include "engine/array.h"
+#include "engine/pool.h"
+#include "engine/res/ids.h"
+#include "engine/strings.h"
+#include "engine_fixture.h"
+
+using MemoryTest = EngineTest;
+
+TEST_F(MemoryTest, HeapBlocksAreFreedWithTheHeap) {
+    void* a = HeapAllocBlock(10);
+    void* b = HeapAllocBlock(1000);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(AppHeapBlockCount(), 2u);
+    HeapFreeBlock(a);
+    EXPECT_EQ(AppHeapBlockCount(), 1u);
+    void* c = HeapReAllocBlock(b, 2000);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(AppHeapBlockCount(), 1u);
+    DestroyAppHeap();  // frees c; ASan reports a leak otherwise
+    EXPECT_FALSE(AppHeapExists());
+    CreateAppHeap();
+    EXPECT_EQ(AppHeapBlockCount(), 0u);
+}
+
+TEST_F(MemoryTest, StrDupCopiesOntoTheHeap) {
+    EXPECT_EQ(StrDup(nullptr), nullptr);
+    EXPECT_EQ(StrDup(u""), nullptr);
+    WCHAR* s = StrDup(u"abc");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::u16string(s), u"abc");
+    WCHAR* t = StrDupSized(u"abcdef", 3);
+    EXPECT_EQ(std::u16string(t), u"abc");
+    WCHAR* e = StrDupSized(nullptr, 4);
+    EXPECT_EQ(e[0], 0);
+}
+
+TEST_F(MemoryTest, FaultHooksFailTheNthAllocationOrBeyondABudget) {
+    FailNthAllocation(2);
+    EXPECT_NE(HeapAllocBlock(8), nullptr);
+    EXPECT_EQ(EngineAlloc(8), nullptr);
+    void* third = EngineAlloc(8);
+    EXPECT_NE(third, nullptr);
+    EngineFree(third);
+
+    FailNthAllocation(1, /*sticky=*/true);
+    EXPECT_EQ(HeapAllocBlock(8), nullptr);
+    EXPECT_EQ(HeapAllocBlock(8), nullptr);
+
+    SetAllocationBudget(100);
+    EXPECT_NE(HeapAllocBlock(60), nullptr);
+    EXPECT_EQ(HeapAllocBlock(60), nullptr);
+    EXPECT_NE(HeapAllocBlock(40), nullptr);
+    ClearAllocationFaults();
+    EXPECT_NE(HeapAllocBlock(1000), nullptr);
+}
+
+TEST_F(MemoryTest, PoolHandsOutIdsAndReusesTheLastFreed) {
+    Pool pool;
+    PoolInit(pool);
+    const char16_t text[] = u"x";
+    EXPECT_EQ(PoolAdd(pool, text, sizeof text, 1), 0);
+    EXPECT_EQ(PoolAdd(pool, text, sizeof text, 1), 1);
+    EXPECT_EQ(PoolAdd(pool, text, sizeof text, 1), 2);
+    EXPECT_EQ(PoolAddRef(pool, 1), 1);
+    PoolRelease(pool, 1);
+    EXPECT_TRUE(PoolIdValid(pool, 1));
+    PoolRelease(pool, 1);
+    EXPECT_FALSE(PoolIdValid(pool, 1));
+    EXPECT_EQ(PoolAdd(pool, text, sizeof text, 1), 1);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(PoolItem(pool, 1))), u"x");
+    EXPECT_EQ(PoolClear(pool), 3);
+    ArrayFree(pool.slots);
+}
+
+TEST_F(MemoryTest, PoolIgnoresMinusOne) {
+    Pool pool;
+    PoolInit(pool);
+    int32_t id = PoolAdd(pool, "ab", 2, 1);
+    EXPECT_EQ(PoolAddRef(pool, -1), -1);
+    PoolRelease(pool, -1);
+    EXPECT_EQ(PoolRefCount(pool, id), 1u);
+    EXPECT_EQ(pool.head, 1);
+    PoolClear(pool);
+    ArrayFree(pool.slots);
+}
+
+TEST_F(MemoryTest, DetachingAndRebuildingTheFreeListKeepsLiveIds) {
+    Pool pool;
+    PoolInit(pool);
+    for (int i = 0; i < 6; ++i) PoolAdd(pool, &i, sizeof i, 1);
+    PoolRelease(pool, 1);
+    PoolRelease(pool, 4);
+    PoolSetSavedId(pool, 0, 7);
+    EXPECT_EQ(PoolDetachFreeList(pool), 4);
+    EXPECT_EQ(pool.head, -1);
+    for (int i : {1, 4, 6}) EXPECT_EQ(pool.slots[i], nullptr) << i;
+    PoolRebuildFreeList(pool);
+    for (int i : {0, 2, 3, 5}) {
+        int v;
+        std::memcpy(&v, PoolItem(pool, i), sizeof v);
+        EXPECT_EQ(v, i);
+        EXPECT_EQ(PoolSavedId(pool, i), 0xFFFFFFFFu);
+    }
+    int x = 0;
+    EXPECT_EQ(PoolAdd(pool, &x, sizeof x, 1), 6);  // the highest free index first
+    EXPECT_EQ(PoolAdd(pool, &x, sizeof x, 1), 4);
+    EXPECT_EQ(PoolAdd(pool, &x, sizeof x, 1), 1);
+    EXPECT_EQ(PoolAdd(pool, &x, sizeof x, 1), 7);
+    PoolClear(pool);
+    ArrayFree(pool.slots);
+}
+
+TEST_F(MemoryTest, PoolAddWithoutMemoryRecordsErrorAndKeepsThePool) {
+    Pool pool;
+    PoolInit(pool);
+    FailNthAllocation(1);
+    EXPECT_EQ(PoolAdd(pool, "a", 1, 1), -1);
+    EXPECT_EQ(AppErrorPending(), kErrOutOfMemory);
+    EXPECT_EQ(pool.head, 0);
+    ClearAppError();
+    FailNthAllocation(2);  // the item is made, the new free slot is not
+    EXPECT_EQ(PoolAdd(pool, "a", 1, 1), -1);
+    EXPECT_EQ(pool.head, 0);
+    EXPECT_EQ(AppHeapBlockCount(), 0u);
+    ClearAppError();
+    ClearAllocationFaults();
+    EXPECT_EQ(PoolAdd(pool, "a", 1, 1), 0);
+    PoolClear(pool);
+    ArrayFree(pool.slots);
+}
+
+TEST_F(MemoryTest, ArraysGrowByTheRule) {
+    struct Case {
+        int32_t from, to, growBy, capacity;
+    } cases[] = {
+        {0, 1, 0, 1},        // exact on first allocation
+        {1, 2, 0, 5},        // step at least 4
+        {100, 101, 0, 112},  // step size / 8
+        {20000, 20001, 0, 21024},  // step at most 1024
+        {10, 11, 3, 13},     // an explicit grow-by
+        {10, 40, 0, 40},     // at least what is asked
+    };
+    for (const Case& c : cases) {
+        PtrArray a;
+        ArraySetSize(a, c.from, c.growBy);
+        ArraySetSize(a, c.to);
+        EXPECT_EQ(a.capacity, c.capacity) << c.from << " -> " << c.to;
+        EXPECT_EQ(a.size, c.to);
+        for (int32_t i = 0; i < a.size; ++i) ASSERT_EQ(a[i], nullptr);
+        ArrayFree(a);
+    }
+}
+
+TEST_F(MemoryTest, ArrayFailureKeepsTheArrayAndBlocksLaterStores) {
+    TypedArray<int16_t> a;
+    for (int i = 0; i < 4; ++i) ShortArraySetAtGrow(a, i, int16_t(i + 1));
+    int16_t* data = a.data;
+    FailNthAllocation(1);
+    EXPECT_FALSE(ShortArraySetAtGrow(a, 10, 5));
+    EXPECT_EQ(AppErrorPending(), kErrOutOfMemory);
+    EXPECT_EQ(a.data, data);
+    EXPECT_EQ(a.size, 4);
+    EXPECT_EQ(a[3], 4);
+    // While error 15 is pending nothing is stored, even within the capacity.
+    EXPECT_FALSE(ShortArraySetAtGrow(a, 0, 9));
+    EXPECT_FALSE(ArrayInsertAt(a, 0, int16_t(9)));
+    EXPECT_EQ(a[0], 1);
+    ClearAppError();
+    EXPECT_TRUE(ShortArraySetAtGrow(a, 0, 9));
+    ArrayFree(a);
+}
+
+TEST_F(MemoryTest, ArrayInsertAndRemove) {
+    TypedArray<uint16_t> a;
+    for (int i = 0; i < 5; ++i) WordArraySetAtGrow(a, i, uint16_t(i));
+    ArrayInsertAt(a, 1, uint16_t(9), 2);  // 0 9 9 1 2 3 4
+    ArrayInsertAt(a, 9, uint16_t(7), 1);  // beyond the end: 0 9 9 1 2 3 4 0 0 7
+    ArrayRemoveAtClamped(a, 8, 10);      // 0 9 9 1 2 3 4 0
+    ArrayRemoveAtClamped(a, 20, 1);      // nothing
+    ArrayRemoveAt(a, 0, 1);              // 9 9 1 2 3 4 0
+    std::vector<uint16_t> got(a.data, a.data + a.size);
+    EXPECT_EQ(got, (std::vector<uint16_t>{9, 9, 1, 2, 3, 4, 0}));
+    ArrayFree(a);
+}
+
+TEST_F(MemoryTest, FirstErrorWinsAndIsShownOnce) {
+    TheAppError().show = 1;
+    SetAppError(0);
+    EXPECT_EQ(AppErrorPending(), 0);
+    SetAppError(15);
+    SetAppError(30);
+    ReportAppError(nullptr);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, u"Out of memory");
+    EXPECT_EQ(host.messages[0].caption, u"Lumo");
+    EXPECT_EQ(AppErrorPending(), 0);
+    ReportAppError(nullptr);
+    EXPECT_EQ(host.messages.size(), 1u);
+}
+
+TEST_F(MemoryTest, NothingIsShownWithoutTheShowFlag) {
+    SetAppError(15);
+    ReportAppError(nullptr);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(AppErrorPending(), 15);
+}
+
+TEST_F(MemoryTest, ErrorTexts) {
+    struct Case {
+        int32_t code;
+        const char16_t* text;
+    } cases[] = {
+        {15, u"Out of memory"},
+        {19, u"\"(\" missing"},
+        {24, u"String must be terminated by \""},
+        {27, u"Reference expected after \"!\" "},
+        {48, u"There is insufficient space to save document."},
+        {49, u"Error no. 49"},
+        {-3, u"Error no. -3"},
+    };
+    for (const Case& c : cases) {
+        WCHAR buffer[kAppErrorTextMax];
+        AppErrorText(c.code, buffer);
+        EXPECT_EQ(std::u16string(buffer), c.text) << c.code;
+    }
+    EXPECT_EQ(EngineString(IDS_DEFAULT_SHEET_NAME), u"Sheet");
+    EXPECT_EQ(EngineString(IDS_APP_ERROR_BASE), u"OK");
+}

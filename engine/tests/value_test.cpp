@@ -1,0 +1,262 @@
+#include <cstring>
+#include <string>
+
+#include "engine/pool.h"
+#include "engine/recalc.h"
+#include "engine/reference.h"
+#include "engine/value.h"
+#include "engine_fixture.h"
+
+using ValueTest = EngineTest;
+
+namespace {
+
+CellValue RoundTrip(const CellValue& v) {
+    uint8_t image[12];
+    v.Write(image);
+    CellValue back;
+    back.Read(image);
+    return back;
+}
+
+std::u16string Text(int (*fn)(const CellRange&, WCHAR*, bool), const CellRange& r, bool absolute) {
+    WCHAR out[kRefTextMax];
+    fn(r, out, absolute);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ValueTest, TheImageRoundTripsForEveryType) {
+    CellValue v;
+    EXPECT_EQ(RoundTrip(v).Type(), kValueEmpty);
+    v.SetBool(true);
+    EXPECT_TRUE(RoundTrip(v).Bool());
+    v.SetError(kValueErrNA);
+    EXPECT_EQ(RoundTrip(v).ErrorCode(), 42u);
+    v.SetTextId(-1);
+    EXPECT_EQ(RoundTrip(v).TextId(), -1);
+    v.SetNumber(-1.25e300);
+    EXPECT_EQ(RoundTrip(v).Number(), -1.25e300);
+    v.SetDate(36526.5);
+    EXPECT_EQ(RoundTrip(v).Type(), kValueDate);
+    EXPECT_EQ(RoundTrip(v).Number(), 36526.5);
+    v.SetInteger(-7);
+    EXPECT_EQ(RoundTrip(v).Integer(), -7);
+    v.SetCell(PackedCell{5, uint16_t(3 | kRowRelative)});
+    EXPECT_EQ(RoundTrip(v).Cell().row, 5);
+    EXPECT_EQ(RoundTrip(v).Cell().col, 3 | kRowRelative);
+    v.SetRange(CellRange{1, 2, 300, 255});
+    EXPECT_TRUE(RangesEqual(RoundTrip(v).Range(), CellRange{1, 2, 300, 255}));
+
+    // A full 64-bit pointer and instruction pointer survive.
+    auto* fake = reinterpret_cast<FormulaRec*>(uintptr_t(0x7FEDCBA987654320ull));
+    v.SetFormula(fake);
+    EXPECT_EQ(RoundTrip(v).Formula(), fake);
+    v.SetSavedIp(0xFEDCBA9876543210ull);
+    EXPECT_EQ(RoundTrip(v).SavedIp(), 0xFEDCBA9876543210ull);
+
+    // Types 8 and 9: the SheetRange overlays the value from its type byte on.
+    SheetRange s;
+    s.firstSheet = 2;
+    s.lastSheet = 4;
+    s.range = CellRange{0, 1, 9, 3};
+    v.SetSheets(kValueAreaRef3D, s);
+    EXPECT_EQ(v.bytes[0], 9);
+    EXPECT_EQ(v.bytes[2], 2);
+    EXPECT_EQ(v.bytes[3], 4);
+    SheetRange back = RoundTrip(v).Sheets();
+    EXPECT_EQ(back.type, 9);
+    EXPECT_EQ(back.firstSheet, 2);
+    EXPECT_EQ(back.lastSheet, 4);
+    EXPECT_TRUE(RangesEqual(back.range, s.range));
+    // The payload is little-endian from byte 4.
+    v.SetNumber(1.0);
+    EXPECT_EQ(v.bytes[11], 0x3F);
+    EXPECT_EQ(v.bytes[10], 0xF0);
+}
+
+TEST_F(ValueTest, TextValuesHoldPoolReferences) {
+    CellValue a, b;
+    SetTextValue(a, u"hello");
+    EXPECT_EQ(std::u16string(ValueText(a)), u"hello");
+    CopyValue(a, b);
+    EXPECT_EQ(PoolRefCount(StringPool(), a.TextId()), 2u);
+    ReleaseValue(a, true);
+    EXPECT_EQ(a.Type(), kValueEmpty);
+    EXPECT_EQ(std::u16string(ValueText(b)), u"hello");
+    ReleaseValue(b, true);
+    EXPECT_FALSE(PoolIdValid(StringPool(), b.TextId()));
+
+    CellValue empty;
+    empty.SetTextId(-1);
+    EXPECT_EQ(std::u16string(ValueText(empty)), u"");
+    ReleaseValue(empty, true);
+    EXPECT_EQ(empty.Type(), kValueEmpty);
+    ReleaseValue(empty, true);
+    EXPECT_EQ(empty.Type(), kValueEmpty);
+}
+
+TEST_F(ValueTest, CopyFormulaCellMakesItsOwnRecord) {
+    int32_t program = PoolAdd(FormulaPool(), "\x01\x00\x00\x00\x00", 5, 1);
+    auto* rec = EngineNew<FormulaRec>();
+    rec->program = uint32_t(program);
+    rec->result.SetNumber(4);
+    CellRecord from, to;
+    from.value.SetFormula(rec);
+    from.style = 3;
+    RecalcAppend(TheRecalcChain(), rec);
+
+    CopyFormulaCell(from, to, 1, 5, 7, true);
+    FormulaRec* copy = to.value.Formula();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, rec);
+    EXPECT_EQ(to.style, 3);
+    EXPECT_EQ(copy->origin.row, 7);
+    EXPECT_EQ(copy->origin.col, 5);
+    EXPECT_EQ(copy->origin.sheet, 1);
+    EXPECT_EQ(copy->program, uint32_t(program));
+    EXPECT_EQ(copy->result.Number(), 4);
+    EXPECT_EQ(PoolRefCount(FormulaPool(), program), 2u);
+    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 2);
+
+    ReleaseValue(to.value, true);
+    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 1);
+    EXPECT_EQ(PoolRefCount(FormulaPool(), program), 1u);
+
+    // Without memory the target holds nothing rather than the source's record.
+    CellRecord failed;
+    FailNthAllocation(1);
+    CopyFormulaCell(from, failed, 0, 0, 0, true);
+    EXPECT_EQ(failed.value.Type(), kValueEmpty);
+    EXPECT_EQ(AppErrorPending(), kErrOutOfMemory);
+    EXPECT_EQ(PoolRefCount(FormulaPool(), program), 1u);
+    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 1);
+    ClearAllocationFaults();
+
+    ReleaseValue(from.value, true);
+    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 0);
+    EXPECT_FALSE(PoolIdValid(FormulaPool(), program));
+}
+
+TEST_F(ValueTest, RelativeReferencesWrap) {
+    struct Case {
+        PackedCell cell;
+        CellPos base;
+        int row, col;
+    } cases[] = {
+        {{0, uint16_t(0xFF | kColumnRelative)}, {0, 0, 0}, 0, 255},    // column -1 from 0
+        {{0x3FFF, uint16_t(kRowRelative)}, {0, 0, 0}, 16383, 0},      // row -1 from 0
+        {{2, uint16_t(3 | kRowRelative | kColumnRelative)}, {10, 20, 0}, 12, 23},
+        {{2, 3}, {10, 20, 0}, 2, 3},                                   // absolute
+        {{1, uint16_t(10 | kColumnRelative)}, {0, 250, 0}, 1, 4},      // column wraps past IV
+    };
+    for (const Case& c : cases) {
+        uint32_t base = CellPosBase(c.base);
+        EXPECT_EQ(RefRow(c.cell, base), c.row);
+        EXPECT_EQ(RefColumn(c.cell, base), c.col);
+        PackedCell abs = c.cell;
+        MakeRefAbsolute(abs, base);
+        EXPECT_EQ(abs.row, c.row);
+        EXPECT_EQ(abs.col, c.col);  // flags dropped
+    }
+    // An absolute row word is left untouched.
+    PackedCell wide{0xFFFF, 0};
+    MakeRefAbsolute(wide, 0);
+    EXPECT_EQ(wide.row, 0xFFFF);
+
+    CellRange r{uint16_t(0x3FFF), int16_t(0xFF | kColumnRelative | kRowRelative), 3, 4};
+    MakeRangeAbsolute(r, CellPosBase(CellPos{1, 1, 0}));
+    EXPECT_TRUE(RangesEqual(r, CellRange{0, 0, 3, 4}));
+
+    PackedCell s{5, uint16_t(255 | kColumnRelative)};
+    ShiftRef(s, 2, -1);
+    EXPECT_EQ(s.col, 1 | kColumnRelative);
+    EXPECT_EQ(s.row, 4);
+}
+
+TEST_F(ValueTest, ReferenceTexts) {
+    struct Case {
+        int column;
+        const char16_t* letters;
+    } letters[] = {{0, u"A"}, {25, u"Z"}, {26, u"AA"}, {51, u"AZ"}, {52, u"BA"}, {255, u"IV"}};
+    for (const Case& c : letters) {
+        WCHAR out[4];
+        ColumnToLetters(c.column, out);
+        EXPECT_EQ(std::u16string(out), c.letters);
+    }
+    EXPECT_EQ(Text(RangeToText, CellRange{4, 2, 4, 2}, true), u"$C$5");
+    EXPECT_EQ(Text(RangeToText, CellRange{0, 0, 1, 1}, false), u"A1:B2");
+    EXPECT_EQ(Text(RangeToText, CellRange{0, 0, 16383, 255}, true), u"$A$1:$IV$16384");
+
+    struct Prefix {
+        const char16_t *first, *last;
+        bool two;
+        const char16_t* text;
+    } prefixes[] = {
+        {u"Sheet1", u"Sheet1", false, u"Sheet1!"},
+        {u"Sheet1", u"Sheet3", true, u"Sheet1:Sheet3!"},
+        {u"Data 1", u"Data 1", false, u"'Data 1'!"},
+        {u"2001", u"2002", true, u"'2001:2002'!"},
+        {u"_x9", u"_x9", false, u"_x9!"},
+        {u"Лист", u"Лист", false, u"Лист!"},
+        {u"a", u"b-c", true, u"'a:b-c'!"},
+    };
+    for (const Prefix& p : prefixes) {
+        WCHAR out[kRefTextMax];
+        SheetPrefixToText(p.first, p.last, p.two, out);
+        EXPECT_EQ(std::u16string(out), p.text);
+    }
+}
+
+TEST_F(ValueTest, RectangleArithmetic) {
+    CellRange r;
+    MakeRange(r, 2, 3, 4, 5);
+    EXPECT_TRUE(RangesEqual(r, CellRange{3, 2, 7, 5}));
+    EXPECT_TRUE(RangeContains(r, 5, 7));
+    EXPECT_FALSE(RangeContains(r, 6, 7));
+    EXPECT_TRUE(RangeContainsCell(r, PackedCell{3, 2}));
+
+    CellRange a{0, 0, 5, 5}, b{3, 4, 9, 9}, c{6, 0, 7, 1};
+    EXPECT_TRUE(RangesIntersect(a, b));
+    EXPECT_FALSE(RangesIntersect(a, c));
+    CellRange i = a;
+    EXPECT_TRUE(IntersectRange(i, b));
+    EXPECT_TRUE(RangesEqual(i, CellRange{3, 4, 5, 5}));
+    i = a;
+    EXPECT_FALSE(IntersectRange(i, c));
+
+    CellRange whole;
+    SetWholeSheetRange(whole);
+    EXPECT_TRUE(IsWholeSheet(whole));
+    CellRange rows{2, 0, 4, 255}, cols{0, 3, 16383, 3};
+    EXPECT_TRUE(SpansAllColumns(rows));
+    EXPECT_FALSE(IsWholeColumns(rows));
+    EXPECT_TRUE(RangeHasWholeRow(rows, 4));
+    EXPECT_FALSE(RangeHasWholeRow(rows, 5));
+    EXPECT_TRUE(RangeHasWholeColumn(cols, 3));
+    EXPECT_FALSE(RangeHasWholeColumn(rows, 3));
+    EXPECT_TRUE(IsSingleCell(CellRange{1, 1, 1, 1}));
+    EXPECT_TRUE(IsMultiCell(CellRange{1, 1, 2, 1}));
+    EXPECT_TRUE(RangeOnEdge(a, 0, 3));
+    EXPECT_FALSE(RangeOnEdge(a, 2, 3));
+}
+
+TEST_F(ValueTest, TilePasteRange) {
+    struct Case {
+        CellRange block, selection;
+        int result;
+        CellRange out;
+    } cases[] = {
+        {{0, 0, 0, 1}, {0, 0, 2, 3}, 1, {0, 0, 2, 3}},  // 1x2 block over 3x4
+        {{0, 0, 1, 1}, {0, 0, 2, 3}, 0, {0, 0, 2, 3}},  // 2x2 block over 3x4
+        {{0, 0, 2, 1}, {0, 5, 5, 5}, 1, {0, 5, 5, 6}},  // 3x2 over one column of 6 rows
+        {{0, 0, 1, 1}, {4, 4, 4, 4}, 0, {9, 9, 9, 9}},  // one cell: out untouched
+        {{0, 0, 1, 1}, {0, 0, 1, 1}, 0, {9, 9, 9, 9}},  // equal: out untouched
+    };
+    for (const Case& c : cases) {
+        CellRange out{9, 9, 9, 9};
+        EXPECT_EQ(TilePasteRange(c.block, c.selection, out), c.result);
+        EXPECT_TRUE(RangesEqual(out, c.out)) << out.row1 << "," << out.col1 << ":" << out.row2 << "," << out.col2;
+    }
+}

@@ -1,0 +1,77 @@
+#include "engine/value.h"
+
+#include "engine/apperror.h"
+#include "engine/context.h"
+#include "engine/heap.h"
+#include "engine/pool.h"
+#include "engine/recalc.h"
+#include "platform/base/text.h"
+
+void InitArrayElements(CellRecord* first, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) first[i] = CellRecord{};
+}
+
+void SetTextValue(CellValue& value, const WCHAR* text) {
+    if (!text) text = u"";
+    size_t length = wcslen(text);
+    int32_t id = -1;
+    if (length < 0x7FFFFFF) id = PoolAdd(StringPool(), text, uint32_t((length + 1) * sizeof(WCHAR)), 1);
+    else SetAppError(kErrOutOfMemory);
+    value.SetTextId(id);
+}
+
+const WCHAR* ValueText(const CellValue& value) {
+    static const WCHAR kEmpty[1] = {0};
+    if (value.Type() != kValueText) return kEmpty;
+    void* p = PoolItem(StringPool(), value.TextId());
+    return p ? static_cast<const WCHAR*>(p) : kEmpty;
+}
+
+void CopyValue(const CellValue& from, CellValue& to) {
+    to = from;
+    if (from.Type() == kValueText) PoolAddRef(StringPool(), from.TextId());
+}
+
+void FreeFormulaRec(FormulaRec* rec) {
+    if (!rec) return;
+    ReleaseValue(rec->result, false);
+    if (int32_t(rec->program) != Engine().sharedErrorProgram) PoolRelease(FormulaPool(), int32_t(rec->program));
+}
+
+void ReleaseValue(CellValue& value, bool unlinkFormula) {
+    switch (value.Type()) {
+    case kValueText:
+        PoolRelease(StringPool(), value.TextId());
+        break;
+    case kValueFormula:
+        if (FormulaRec* rec = value.Formula()) {
+            if (unlinkFormula) RecalcRemove(TheRecalcChain(), rec);
+            FreeFormulaRec(rec);
+            EngineDelete(rec);
+        }
+        break;
+    default:
+        break;
+    }
+    value.SetEmpty();
+}
+
+void CopyFormulaCell(const CellRecord& from, CellRecord& to, int sheet, int column, int row, bool joinChain) {
+    CopyValue(from.value, to.value);
+    to.style = from.style;
+    if (from.value.Type() != kValueFormula) return;
+    const FormulaRec* source = from.value.Formula();
+    FormulaRec* rec = source ? EngineNew<FormulaRec>() : nullptr;
+    if (!rec) {
+        // Never leave the target sharing the source's record.
+        SetAppError(kErrOutOfMemory);
+        to.value = CellValue::Empty();
+        return;
+    }
+    rec->origin = CellPos{int16_t(row), int16_t(column), int16_t(sheet)};
+    rec->program = source->program;
+    PoolAddRef(FormulaPool(), int32_t(source->program));
+    CopyValue(source->result, rec->result);
+    to.value.SetFormula(rec);
+    if (joinChain) RecalcAppend(TheRecalcChain(), rec);
+}

@@ -1,0 +1,35 @@
+// Shared by the file and find services; not part of the layer's interface.
+#pragma once
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/base/types.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/paths.h"
+
+namespace device::detail {
+
+struct EntryInfo {
+    bool directory = false;
+    bool writable = true;
+    uint64_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint32_t links = 1;
+    FILETIME created{}, accessed{}, written{};
+};
+
+// Follows links. fd >= 0 takes the open file instead of the path.
+bool StatEntry(const std::filesystem::path& path, int fd, EntryInfo* info);
+
+// The attributes the platform reports for an entry (host path for the card test).
+DWORD AttributesOf(const std::filesystem::path& host, const EntryInfo& info);
+
+FILETIME ToFileTime(int64_t seconds, uint32_t nanoseconds);
+bool FromFileTime(const FILETIME& ft, struct timespec* ts);
+
+// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND, by whether the folder exists.
+DWORD NotFound(const ResolvedPath& r);
+
+}  // namespace device::detail

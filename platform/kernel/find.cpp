@@ -1,0 +1,125 @@
+// FindFirstFileW / FindNextFileW / FindClose: a folder's matching entries,
+// read at once when the search starts.
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/files_internal.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/paths.h"
+
+namespace {
+
+class FindObject : public kernel::Object {
+public:
+    FindObject() : kernel::Object(kernel::ObjectKind::Find) {}
+    std::vector<WIN32_FIND_DATAW> entries;
+    size_t next = 0;
+};
+
+bool HasWildcardOrValidName(std::u16string_view name) {
+    for (char16_t c : name)
+        if (c < 0x20 || std::u16string_view(u"<>:\"|").find(c) != std::u16string_view::npos) return false;
+    return !name.empty();
+}
+
+// The entry's data, or false for entries that are not shown: links leading
+// out of the root, links to folders (a walk of the tree must end, and such a
+// link may point back up it), and names that do not survive the trip to UTF-16.
+bool Describe(const std::filesystem::path& dir, const char* name, WIN32_FIND_DATAW* data) {
+    std::u16string name16 = Utf8ToUtf16(name);
+    if (name16.size() >= MAX_PATH || Utf16ToUtf8(name16) != name) return false;
+    std::filesystem::path host = dir / name;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(host, ec)) {
+        std::filesystem::path target = std::filesystem::weakly_canonical(host, ec);
+        if (ec || device::HandheldPath(target).empty() || std::filesystem::is_directory(target, ec)) return false;
+    }
+    device::detail::EntryInfo info;
+    if (!device::detail::StatEntry(host, -1, &info)) return false;
+    *data = {};
+    data->dwFileAttributes = device::detail::AttributesOf(host, info);
+    data->ftCreationTime = info.created;
+    data->ftLastAccessTime = info.accessed;
+    data->ftLastWriteTime = info.written;
+    data->nFileSizeHigh = DWORD(info.size >> 32);
+    data->nFileSizeLow = DWORD(info.size & 0xFFFFFFFFu);
+    std::copy(name16.begin(), name16.end(), data->cFileName);
+    data->cFileName[name16.size()] = 0;
+    return true;
+}
+
+}  // namespace
+
+HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+    if (!pattern || !data) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::u16string_view full(pattern);
+    size_t cut = full.find_last_of(u"\\/");
+    std::u16string_view folder = cut == std::u16string_view::npos ? std::u16string_view() : full.substr(0, cut + 1);
+    std::u16string_view name = cut == std::u16string_view::npos ? full : full.substr(cut + 1);
+    if (!HasWildcardOrValidName(name)) {
+        SetLastError(name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    device::ResolvedPath r;
+    if (!device::ResolvePath(folder, &r)) return INVALID_HANDLE_VALUE;
+    std::error_code ec;
+    if (!r.exists || !std::filesystem::is_directory(r.host, ec)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    DIR* dir = ::opendir(r.host.c_str());
+    if (!dir) {
+        SetLastError(device::ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    auto find = std::make_shared<FindObject>();
+    while (dirent* e = ::readdir(dir)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        if (device::IsHiddenEntry(r.host, e->d_name)) continue;
+        if (!device::MatchWildcard(name, Utf8ToUtf16(e->d_name))) continue;
+        WIN32_FIND_DATAW entry;
+        if (Describe(r.host, e->d_name, &entry)) find->entries.push_back(entry);
+    }
+    ::closedir(dir);
+    if (find->entries.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Host listings come in no useful order; name order keeps every run alike.
+    std::sort(find->entries.begin(), find->entries.end(), [](const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) {
+        int c = CompareNoCase(a.cFileName, b.cFileName);
+        return c != 0 ? c < 0 : std::u16string_view(a.cFileName) < std::u16string_view(b.cFileName);
+    });
+    *data = find->entries[0];
+    find->next = 1;
+    HANDLE h = kernel::InsertObject(find);
+    SetLastError(ERROR_SUCCESS);
+    return h;
+}
+
+BOOL FindNextFileW(HANDLE handle, LPWIN32_FIND_DATAW data) {
+    auto find = kernel::Lookup<FindObject>(handle, kernel::ObjectKind::Find);
+    if (!find) return FALSE;
+    if (!data) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (find->next >= find->entries.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    *data = find->entries[find->next++];
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE handle) { return kernel::RemoveHandle(handle, kernel::ObjectKind::Find) ? TRUE : FALSE; }

@@ -1,0 +1,125 @@
+#include "platform/kernel/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include "platform/base/error.h"
+
+namespace {
+
+struct Block {
+    SIZE_T size;
+    SIZE_T capacity;
+    bool moveable;
+    unsigned locks;
+};
+
+struct Blocks {
+    std::mutex mutex;
+    std::unordered_map<void*, Block> live;
+};
+
+Blocks& TheBlocks() {
+    static Blocks* blocks = new Blocks;  // blocks may be freed from static destructors
+    return *blocks;
+}
+
+HLOCAL Fail(DWORD code) {
+    SetLastError(code);
+    return nullptr;
+}
+
+}  // namespace
+
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
+    if (bytes > (SIZE_T(1) << 40)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    void* p = (flags & LMEM_ZEROINIT) ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+    if (!p) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    Blocks& b = TheBlocks();
+    std::lock_guard lock(b.mutex);
+    b.live[p] = Block{bytes, bytes, (flags & LMEM_MOVEABLE) != 0, 0};
+    return p;
+}
+
+HLOCAL LocalReAlloc(HLOCAL block, SIZE_T bytes, UINT flags) {
+    Blocks& b = TheBlocks();
+    std::unique_lock lock(b.mutex);
+    auto it = b.live.find(block);
+    if (it == b.live.end()) return Fail(ERROR_INVALID_HANDLE);
+    Block& info = it->second;
+    if (flags & LMEM_MODIFY) {
+        info.moveable = (flags & LMEM_MOVEABLE) != 0;
+        return block;
+    }
+    if (bytes > (SIZE_T(1) << 40)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    if (bytes <= info.capacity) {
+        if ((flags & LMEM_ZEROINIT) && bytes > info.size)
+            std::memset(static_cast<char*>(block) + info.size, 0, bytes - info.size);
+        info.size = bytes;
+        return block;
+    }
+    if (!info.moveable && !(flags & LMEM_MOVEABLE)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    void* p = std::realloc(block, bytes);
+    if (!p) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    Block moved = info;
+    b.live.erase(it);
+    if (flags & LMEM_ZEROINIT) std::memset(static_cast<char*>(p) + moved.size, 0, bytes - moved.size);
+    moved.size = moved.capacity = bytes;
+    b.live[p] = moved;
+    return p;
+}
+
+SIZE_T LocalSize(HLOCAL block) {
+    Blocks& b = TheBlocks();
+    std::lock_guard lock(b.mutex);
+    auto it = b.live.find(block);
+    if (it == b.live.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return it->second.size;
+}
+
+LPVOID LocalLock(HLOCAL block) {
+    Blocks& b = TheBlocks();
+    std::lock_guard lock(b.mutex);
+    auto it = b.live.find(block);
+    if (it == b.live.end()) return Fail(ERROR_INVALID_HANDLE);
+    if (it->second.moveable) ++it->second.locks;
+    return block;
+}
+
+BOOL LocalUnlock(HLOCAL block) {
+    Blocks& b = TheBlocks();
+    std::lock_guard lock(b.mutex);
+    auto it = b.live.find(block);
+    if (it == b.live.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (it->second.locks == 0) {
+        SetLastError(ERROR_NOT_LOCKED);
+        return FALSE;
+    }
+    SetLastError(NO_ERROR);
+    return --it->second.locks > 0 ? TRUE : FALSE;
+}
+
+HLOCAL LocalFree(HLOCAL block) {
+    if (!block) return nullptr;
+    Blocks& b = TheBlocks();
+    {
+        std::lock_guard lock(b.mutex);
+        auto it = b.live.find(block);
+        if (it == b.live.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return block;
+        }
+        b.live.erase(it);
+    }
+    std::free(block);
+    return nullptr;
+}

@@ -1,0 +1,269 @@
+#include "platform/kernel/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/kernel/device.h"
+
+namespace device {
+namespace {
+
+constexpr char kSystemName[] = ".system";
+constexpr char16_t kSystemName16[] = u".system";
+constexpr char16_t kStorageCard[] = u"Storage Card";
+constexpr size_t kMaxPathUnits = 32767;
+
+bool Fail(DWORD code) {
+    SetLastError(code);
+    return false;
+}
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool IsValidComponent(std::u16string_view c) {
+    for (char16_t ch : c) {
+        if (ch < 0x20) return false;
+        switch (ch) {
+            case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*':
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+// The path relative to the root, or nothing when it lies outside.
+bool RelativeToRoot(const std::filesystem::path& host, std::filesystem::path* rel) {
+    std::filesystem::path r = host.lexically_normal().lexically_relative(Root());
+    if (r.empty() || *r.begin() == "..") return false;
+    *rel = r;
+    return true;
+}
+
+bool IsSystemName(std::string_view name) { return EqualNoCase(Utf8ToUtf16(name), kSystemName16); }
+
+// Inside the root and outside the layer's own folder.
+bool IsReachable(const std::filesystem::path& host) {
+    std::filesystem::path rel;
+    if (!RelativeToRoot(host, &rel)) return false;
+    return !IsSystemName(rel.begin()->string());
+}
+
+bool LStat(const std::filesystem::path& p, struct stat* st) { return ::lstat(p.c_str(), st) == 0; }
+
+// The entry of `dir` whose name matches `name` ignoring case; the exact
+// spelling first, then the lowest matching name so that the choice is stable.
+bool FindEntry(const std::filesystem::path& dir, std::u16string_view name, bool atRoot, std::string* found) {
+    std::string exact = Utf16ToUtf8(name);
+    struct stat st;
+    if (LStat(dir / exact, &st)) {
+        *found = exact;
+        return true;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    bool any = false;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view entry = e->d_name;
+        if (entry == "." || entry == "..") continue;
+        if (atRoot && IsSystemName(entry)) continue;
+        if (!EqualNoCase(Utf8ToUtf16(entry), name)) continue;
+        if (!any || entry < *found) *found = std::string(entry);
+        any = true;
+    }
+    ::closedir(d);
+    return any;
+}
+
+bool ReadCardList(std::vector<std::u16string>* names) {
+    std::ifstream in(Root() / kSystemName / "cards");
+    if (!in) return false;
+    std::string line;
+    for (int n = 0; n < 1000 && std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) names->push_back(Utf8ToUtf16(line));
+    }
+    return true;
+}
+
+bool GlobMatch(std::u16string_view p, std::u16string_view n) {
+    size_t pi = 0, ni = 0, starP = std::u16string_view::npos, starN = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == u'?' || (p[pi] != u'*' && ToLower16(p[pi]) == ToLower16(n[ni])))) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == u'*') {
+            starP = pi++;
+            starN = ni;
+        } else if (starP != std::u16string_view::npos) {
+            pi = starP + 1;
+            ni = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == u'*') ++pi;
+    return pi == p.size();
+}
+
+}  // namespace
+
+bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLink) {
+    if (handheld.size() > kMaxPathUnits) return Fail(ERROR_FILENAME_EXCED_RANGE);
+    // Lexical pass: separators, ".", ".." and name checks.
+    std::vector<std::u16string_view> parts;
+    size_t i = 0;
+    while (i < handheld.size()) {
+        while (i < handheld.size() && IsSeparator(handheld[i])) ++i;
+        size_t start = i;
+        while (i < handheld.size() && !IsSeparator(handheld[i])) ++i;
+        std::u16string_view part = handheld.substr(start, i - start);
+        if (part.empty() || part == u".") continue;
+        if (part == u"..") {
+            if (parts.empty()) return Fail(ERROR_ACCESS_DENIED);
+            parts.pop_back();
+            continue;
+        }
+        if (!IsValidComponent(part)) return Fail(ERROR_INVALID_NAME);
+        parts.push_back(part);
+    }
+    if (!parts.empty() && EqualNoCase(parts.front(), kSystemName16)) return Fail(ERROR_ACCESS_DENIED);
+
+    const std::filesystem::path& root = Root();
+    ResolvedPath r;
+    r.host = root;
+    r.exists = true;
+    r.isRoot = parts.empty();
+    r.parentExists = true;
+    bool folderExists = true;  // r.host is an existing folder
+    for (size_t k = 0; k < parts.size(); ++k) {
+        bool last = k + 1 == parts.size();
+        std::string name;
+        bool found = folderExists && FindEntry(r.host, parts[k], k == 0, &name);
+        if (!found) name = Utf16ToUtf8(parts[k]);
+        std::filesystem::path next = r.host / name;
+        struct stat st;
+        bool exists = found && LStat(next, &st);
+        if (exists && S_ISLNK(st.st_mode)) {
+            std::error_code ec;
+            std::filesystem::path target = std::filesystem::weakly_canonical(next, ec);
+            if (ec || !IsReachable(target)) return Fail(ERROR_ACCESS_DENIED);
+            if (last && !followLink) {
+                r.isLink = true;
+            } else {
+                next = target;
+                exists = ::stat(next.c_str(), &st) == 0;
+            }
+        }
+        if (last) {
+            r.parentExists = folderExists;
+            r.exists = exists;
+        }
+        folderExists = exists && S_ISDIR(st.st_mode);
+        r.host = std::move(next);
+    }
+    *out = std::move(r);
+    return true;
+}
+
+std::filesystem::path HostPath(std::u16string_view handheld) {
+    ResolvedPath r;
+    if (!ResolvePath(handheld, &r)) return {};
+    return r.host;
+}
+
+std::u16string HandheldPath(const std::filesystem::path& host) {
+    std::filesystem::path rel;
+    if (!RelativeToRoot(host, &rel)) return {};
+    if (rel == ".") return u"\\";
+    if (IsSystemName(rel.begin()->string())) return {};
+    std::u16string out;
+    for (const auto& part : rel) {
+        if (part.empty() || part == ".") continue;
+        out += u'\\';
+        out += Utf8ToUtf16(part.string());
+    }
+    return out.empty() ? u"\\" : out;
+}
+
+std::filesystem::path SystemDir() {
+    std::filesystem::path dir = Root() / kSystemName;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
+}
+
+bool IsCardName(std::u16string_view name) {
+    if (EqualNoCase(name, kStorageCard)) return true;
+    std::vector<std::u16string> cards;
+    ReadCardList(&cards);
+    for (const auto& c : cards)
+        if (EqualNoCase(c, name)) return true;
+    return false;
+}
+
+bool IsCardFolder(const std::filesystem::path& host) {
+    std::filesystem::path rel;
+    if (!RelativeToRoot(host, &rel) || rel == "." || std::distance(rel.begin(), rel.end()) != 1) return false;
+    return IsCardName(Utf8ToUtf16(rel.string()));
+}
+
+bool AddCard(std::u16string_view name) {
+    if (name.empty() || name == u"." || name == u".." || !IsValidComponent(name) ||
+        name.find_first_of(u"\\/") != std::u16string_view::npos || EqualNoCase(name, kSystemName16)) {
+        return Fail(ERROR_INVALID_NAME);
+    }
+    std::filesystem::path host = HostPath(std::u16string(u"\\") + std::u16string(name));
+    if (host.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(host, ec);
+    if (IsCardName(name)) return true;
+    std::ofstream out(SystemDir() / "cards", std::ios::app);
+    out << Utf16ToUtf8(name) << '\n';
+    return bool(out) || Fail(ERROR_WRITE_FAULT);
+}
+
+bool IsHiddenEntry(const std::filesystem::path& dir, std::string_view name) {
+    if (!IsSystemName(name)) return false;
+    std::filesystem::path rel;
+    return RelativeToRoot(dir, &rel) && rel == ".";
+}
+
+bool MatchWildcard(std::u16string_view pattern, std::u16string_view name) {
+    if (GlobMatch(pattern, name)) return true;
+    if (name.find(u'.') != std::u16string_view::npos) return false;
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == u".*")
+        return GlobMatch(pattern.substr(0, pattern.size() - 2), name);
+    if (!pattern.empty() && pattern.back() == u'.') return GlobMatch(pattern.substr(0, pattern.size() - 1), name);
+    return false;
+}
+
+DWORD ErrorFromErrno(int err) {
+    switch (err) {
+        case 0: return ERROR_SUCCESS;
+        case ENOENT: return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case EEXIST: return ERROR_ALREADY_EXISTS;
+        case EACCES: case EPERM: case EROFS: case EISDIR: case ELOOP: return ERROR_ACCESS_DENIED;
+        case ENOSPC: case EDQUOT: case EFBIG: return ERROR_DISK_FULL;
+        case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+        case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+        case EBADF: return ERROR_INVALID_HANDLE;
+        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+        case EBUSY: case ETXTBSY: return ERROR_SHARING_VIOLATION;
+        case EINVAL: return ERROR_INVALID_PARAMETER;
+        case EIO: return ERROR_WRITE_FAULT;
+        default: return ERROR_ACCESS_DENIED;
+    }
+}
+
+}  // namespace device

@@ -1,0 +1,347 @@
+#include "platform/kernel/process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/handles.h"
+
+extern char** environ;
+
+namespace process {
+namespace {
+
+// The bundle's programs, by the paths they are installed at (and the paths
+// other programs start them by).
+std::vector<InstalledProgram> DefaultPrograms() {
+    return {
+        {u"\\Windows\\Lumo.exe", "Lumo"},
+        {u"\\Windows\\Agendo.exe", "Agendo"},
+        {u"\\Windows\\tasks.exe", "Agendo"},
+        {u"\\Windows\\Addrix.exe", "Addrix"},
+        {u"\\Windows\\contacts.exe", "Addrix"},
+        {u"\\Windows\\Dayfold.exe", "Dayfold"},
+        {u"\\Windows\\today.exe", "Dayfold"},
+        {u"\\Windows\\vaultra.exe", "Vaultra"},
+        {u"\\Program Files\\Numora\\Numora.exe", "Numora"},
+        {u"\\Windows\\Numora.exe", "Numora"},
+        {u"\\Windows\\Ovira.exe", "Ovira"},
+        {u"\\Windows\\Beamery.exe", "Beamery"},
+        {u"\\Windows\\Lexshift.exe", "Lexshift"},
+        {u"\\Windows\\buttons.exe", "Buttons"},
+        {u"\\Windows\\Contrast.exe", "Contrast"},
+        {u"\\Windows\\jobwatch.exe", "jobwatch"},
+        {u"\\Windows\\chorelist.exe", "Chorelist"},
+        {u"\\Windows\\hivekeep.exe", "hivekeep"},
+        {u"\\Windows\\purgo.exe", "Purgo"},
+    };
+}
+
+std::mutex g_mutex;
+std::vector<InstalledProgram>* g_programs;  // guarded by g_mutex; made on first use
+std::function<bool(const Launch&)> g_hook;
+
+std::vector<InstalledProgram>& Programs() {
+    if (!g_programs) g_programs = new std::vector<InstalledProgram>(DefaultPrograms());
+    return *g_programs;
+}
+
+// "\Windows\x.exe" from "/Windows//x.exe" or "Windows\x.exe".
+std::u16string Normalize(std::u16string_view path) {
+    std::u16string out;
+    for (char16_t c : path) {
+        if (c == u'/') c = u'\\';
+        if (c == u'\\' && !out.empty() && out.back() == u'\\') continue;
+        out += c;
+    }
+    if (out.empty() || out.front() != u'\\') out.insert(out.begin(), u'\\');
+    return out;
+}
+
+bool Blank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// The life of one child, shared by its handles and the thread that reaps it.
+struct ChildState {
+    pid_t pid = 0;
+    bool child = true;  // started by us and reaped by our thread
+    std::mutex mutex;
+    std::condition_variable exitedSignal;
+    bool exited = false;
+    DWORD exitCode = STILL_ACTIVE;
+};
+
+class ProcessObject : public kernel::Object {
+public:
+    explicit ProcessObject(std::shared_ptr<ChildState> s) : kernel::Object(kernel::ObjectKind::Process), state(std::move(s)) {}
+    const std::shared_ptr<ChildState> state;
+};
+
+void Reap(std::shared_ptr<ChildState> state) {
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(state->pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    std::lock_guard lock(state->mutex);
+    if (!state->exited) {  // TerminateProcess has set the code already
+        if (r < 0) state->exitCode = 0;
+        else if (WIFEXITED(status)) state->exitCode = DWORD(WEXITSTATUS(status));
+        else state->exitCode = DWORD(128 + WTERMSIG(status));
+    }
+    state->exited = true;
+    state->exitedSignal.notify_all();
+}
+
+std::filesystem::path FindBinary(const std::string& name) {
+    std::error_code ec;
+    for (const auto& dir : ProgramFolders()) {
+        std::filesystem::path candidate = dir / name;
+        if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate, ec)) return candidate;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> ProgramFolders() {
+    std::vector<std::filesystem::path> dirs;
+    if (const char* env = std::getenv("SUITE_BIN_DIR"); env && *env) dirs.emplace_back(env);
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) dirs.push_back(self.parent_path());
+    return dirs;
+}
+
+std::vector<InstalledProgram> InstalledPrograms() {
+    std::lock_guard lock(g_mutex);
+    return Programs();
+}
+
+void InstallProgram(std::u16string_view path, std::string_view binary) {
+    std::u16string key = Normalize(path);
+    std::lock_guard lock(g_mutex);
+    for (auto& p : Programs()) {
+        if (EqualNoCase(p.path, key)) {
+            p.binary = binary;
+            return;
+        }
+    }
+    Programs().push_back({key, std::string(binary)});
+}
+
+std::string FindInstalledProgram(std::u16string_view path) {
+    std::u16string key = Normalize(path);
+    std::vector<std::u16string> candidates{key};
+    bool bare = path.find_first_of(u"\\/") == std::u16string_view::npos;
+    if (bare) candidates.push_back(u"\\Windows" + key);
+    if (key.find(u'.', key.rfind(u'\\')) == std::u16string::npos) {
+        for (size_t i = 0, n = candidates.size(); i < n; ++i) candidates.push_back(candidates[i] + u".exe");
+    }
+    std::lock_guard lock(g_mutex);
+    for (const auto& c : candidates)
+        for (const auto& p : Programs())
+            if (EqualNoCase(p.path, c)) return p.binary;
+    return {};
+}
+
+std::u16string CommandLineFromArguments(int argc, char** argv) {
+    std::u16string line;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        if (i > 1) line += u' ';
+        line += Utf8ToUtf16(argv[i]);
+    }
+    return line;
+}
+
+void SetLaunchHook(std::function<bool(const Launch&)> hook) {
+    std::lock_guard lock(g_mutex);
+    g_hook = std::move(hook);
+}
+
+struct LaunchRecorder::State {
+    mutable std::mutex mutex;
+    std::vector<Launch> launches;
+};
+
+LaunchRecorder::LaunchRecorder() : state_(std::make_shared<State>()) {
+    SetLaunchHook([state = state_](const Launch& launch) {
+        std::lock_guard lock(state->mutex);
+        state->launches.push_back(launch);
+        return !launch.binary.empty();
+    });
+}
+
+LaunchRecorder::~LaunchRecorder() { SetLaunchHook(nullptr); }
+
+std::vector<Launch> LaunchRecorder::launches() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->launches;
+}
+
+}  // namespace process
+
+using process::ChildState;
+using process::ProcessObject;
+
+BOOL CreateProcessW(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION info) {
+    process::Launch launch;
+    if (application) {
+        launch.application = application;
+        if (commandLine) launch.commandLine = commandLine;
+    } else if (commandLine) {
+        std::u16string_view line(commandLine);
+        size_t i = 0;
+        while (i < line.size() && process::Blank(line[i])) ++i;
+        size_t start = i, end;
+        if (i < line.size() && line[i] == u'"') {
+            start = ++i;
+            while (i < line.size() && line[i] != u'"') ++i;
+            end = i;
+            if (i < line.size()) ++i;
+        } else {
+            while (i < line.size() && !process::Blank(line[i])) ++i;
+            end = i;
+        }
+        while (i < line.size() && process::Blank(line[i])) ++i;
+        launch.application = line.substr(start, end - start);
+        launch.commandLine = line.substr(i);
+    }
+    if (info) *info = {};
+    if (launch.application.empty()) {
+        SetLastError(application || commandLine ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    launch.binary = process::FindInstalledProgram(launch.application);
+
+    std::function<bool(const process::Launch&)> hook;
+    {
+        std::lock_guard lock(process::g_mutex);
+        hook = process::g_hook;
+    }
+    auto state = std::make_shared<ChildState>();
+    if (hook) {
+        if (!hook(launch)) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return FALSE;
+        }
+        static std::atomic<DWORD> fakeIds{0x40000000};
+        state->pid = pid_t(fakeIds++);
+        state->exited = true;
+        state->exitCode = 0;
+    } else {
+        std::filesystem::path binary = launch.binary.empty() ? std::filesystem::path() : process::FindBinary(launch.binary);
+        if (binary.empty()) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return FALSE;
+        }
+        std::vector<std::string> args{binary.string(), "--device", device::Root().string()};
+        if (!launch.commandLine.empty()) args.push_back(Utf16ToUtf8(launch.commandLine));
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+        // Only the standard streams pass to the child; whatever else this
+        // process has open (databases, sockets) stays here.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        pid_t pid;
+        int rc = ::posix_spawn(&pid, binary.c_str(), &actions, &attr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+        if (rc != 0) {
+            SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : device::ErrorFromErrno(rc));
+            return FALSE;
+        }
+        state->pid = pid;
+        std::thread(process::Reap, state).detach();
+    }
+    if (info) {
+        info->hProcess = kernel::InsertObject(std::make_shared<ProcessObject>(state));
+        info->hThread = kernel::InsertObject(std::make_shared<ProcessObject>(state));
+        info->dwProcessId = info->dwThreadId = DWORD(state->pid);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+    auto p = kernel::Lookup<ProcessObject>(process, kernel::ObjectKind::Process);
+    if (!p) return FALSE;
+    if (!exitCode) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard lock(p->state->mutex);
+    if (!p->state->exited && !p->state->child && ::kill(p->state->pid, 0) != 0 && errno == ESRCH) {
+        p->state->exited = true;  // not ours to reap, so its status is unknown
+        p->state->exitCode = 0;
+    }
+    *exitCode = p->state->exited ? p->state->exitCode : STILL_ACTIVE;
+    return TRUE;
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exitCode) {
+    auto p = kernel::Lookup<ProcessObject>(process, kernel::ObjectKind::Process);
+    if (!p) return FALSE;
+    std::lock_guard lock(p->state->mutex);
+    if (p->state->exited) return TRUE;
+    if (::kill(p->state->pid, SIGKILL) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // The reaper records the signal; the caller's code is what the platform reports.
+    p->state->exited = true;
+    p->state->exitCode = exitCode;
+    return TRUE;
+}
+
+DWORD GetCurrentProcessId() { return DWORD(::getpid()); }
+
+HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
+    pid_t pid = pid_t(processId);
+    if (pid <= 0 || DWORD(pid) != processId) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (pid != ::getpid()) {
+        std::error_code ec;
+        std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+        if (ec) {
+            SetLastError(ec == std::errc::no_such_file_or_directory ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+        bool ours = false;
+        for (const auto& program : process::InstalledPrograms()) {
+            if (exe.filename() != program.binary) continue;
+            for (const auto& dir : process::ProgramFolders())
+                if (std::filesystem::equivalent(exe.parent_path(), dir, ec)) ours = true;
+        }
+        if (!ours) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+    }
+    auto state = std::make_shared<ChildState>();
+    state->pid = pid;
+    state->child = false;
+    return kernel::InsertObject(std::make_shared<ProcessObject>(state));
+}

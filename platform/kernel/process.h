@@ -1,0 +1,122 @@
+// Starting programs by handheld path.
+//
+// Only the bundle's own programs can be started: a table maps their handheld
+// paths ("\Windows\Lumo.exe") to our binaries, which are found in
+// $SUITE_BIN_DIR or else beside the running executable. Any other path fails
+// as a missing file would (ERROR_FILE_NOT_FOUND). A bare name ("tasks.exe")
+// is also looked up in "\Windows\", and ".exe" is added to a name without an
+// extension.
+//
+// The child is started with an argument vector, never through a shell:
+//   <binary> --device <root> [<command line>]
+// The command line is passed as one argument, exactly as given, because the
+// programs read their command line as one string; the child's `--device`
+// keeps it on the same device root.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/types.h"
+#include "platform/kernel/files.h"
+
+constexpr DWORD STILL_ACTIVE = 259;
+constexpr DWORD PROCESS_TERMINATE = 0x0001;
+constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
+constexpr DWORD SYNCHRONIZE = 0x00100000;
+constexpr DWORD PROCESS_ALL_ACCESS = 0x001F0FFF;
+
+struct STARTUPINFOW {
+    DWORD cb;
+    LPWSTR lpReserved;
+    LPWSTR lpDesktop;
+    LPWSTR lpTitle;
+    DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute, dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    LPBYTE lpReserved2;
+    HANDLE hStdInput, hStdOutput, hStdError;
+};
+using LPSTARTUPINFOW = STARTUPINFOW*;
+
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
+
+// Starts a program. `application` null: the program is the first word (or
+// quoted text) of `commandLine` and the rest its command line. The other
+// settings are accepted and ignored. `info` (may be null) receives a process
+// handle and a thread handle (both closed with CloseHandle; the thread handle
+// stands for the whole child) and the child's process id.
+BOOL CreateProcessW(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBUTES processSecurity,
+                    LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles, DWORD creationFlags,
+                    LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startup,
+                    LPPROCESS_INFORMATION info);
+// STILL_ACTIVE while the child runs, then its exit status.
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+BOOL TerminateProcess(HANDLE process, UINT exitCode);
+DWORD GetCurrentProcessId();
+// A handle to a running process of the bundle (one of our binaries, or this
+// process); other processes of the host are refused (ERROR_ACCESS_DENIED), a
+// missing one fails with ERROR_INVALID_PARAMETER. The access is not enforced.
+HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
+
+namespace process {
+
+// One row of the table of installed programs.
+struct InstalledProgram {
+    std::u16string path;  // handheld path, compared ignoring case
+    std::string binary;   // file name of our binary
+};
+
+// The installed programs, the bundle's own first.
+std::vector<InstalledProgram> InstalledPrograms();
+// Adds a row (or replaces the binary of an existing path); tests use it.
+void InstallProgram(std::u16string_view path, std::string_view binary);
+// The binary name for a handheld program path, or empty when none is installed there.
+std::string FindInstalledProgram(std::u16string_view path);
+// The host folders our binaries are looked for in: $SUITE_BIN_DIR (when set),
+// then the running executable's folder.
+std::vector<std::filesystem::path> ProgramFolders();
+
+// The command line a started program was given: its arguments after the
+// program name (and after device::ApplyCommandLine has taken `--device` out),
+// joined by single spaces. The reverse of what CreateProcessW passes.
+std::u16string CommandLineFromArguments(int argc, char** argv);
+
+// A program start, as a test hook sees it.
+struct Launch {
+    std::u16string application;  // the program's handheld path as given
+    std::u16string commandLine;  // its command line (without the program)
+    std::string binary;          // our binary's name; empty when not an installed program
+};
+
+// While a hook is set, CreateProcessW starts nothing: it hands the launch to
+// the hook and succeeds when the hook returns true (with handles that report
+// an exit code of 0), else fails with ERROR_FILE_NOT_FOUND. An empty function
+// removes the hook.
+void SetLaunchHook(std::function<bool(const Launch&)> hook);
+
+// Records launches for the lifetime of the object; installed programs
+// "start", others fail as they would for real.
+class LaunchRecorder {
+public:
+    LaunchRecorder();
+    ~LaunchRecorder();
+    LaunchRecorder(const LaunchRecorder&) = delete;
+    LaunchRecorder& operator=(const LaunchRecorder&) = delete;
+    std::vector<Launch> launches() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace process

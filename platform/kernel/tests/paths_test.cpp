@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/testing.h"
+
+namespace {
+
+void MakeFile(LPCWSTR path, const char* text) {
+    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, text, DWORD(strlen(text)), &written, nullptr));
+    CloseHandle(h);
+}
+
+}  // namespace
+
+TEST(HandheldPaths, NamesMatchIgnoringCase) {
+    device::ScopedTempDevice dev;
+    MakeFile(u"\\My Documents\\book.lu", "data");
+    HANDLE h = CreateFileW(u"\\MY DOCUMENTS\\BOOK.LU", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[8] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &read, nullptr));
+    EXPECT_EQ(std::string(buf, read), "data");
+    CloseHandle(h);
+    // Forward slashes and a missing leading separator name the same file.
+    EXPECT_EQ(device::HostPath(u"my documents/Book.lu"), dev.dir() / "My Documents" / "book.lu");
+    // A new entry keeps the spelling it was given, inside the existing folder.
+    EXPECT_EQ(device::HostPath(u"\\my documents\\New.TXT"), dev.dir() / "My Documents" / "New.TXT");
+    EXPECT_EQ(device::HandheldPath(dev.dir() / "My Documents" / "book.lu"), u"\\My Documents\\book.lu");
+    EXPECT_EQ(device::HandheldPath(dev.dir()), u"\\");
+    EXPECT_EQ(device::HandheldPath("/etc/passwd"), u"");
+}
+
+TEST(HandheldPaths, NothingLeavesTheRoot) {
+    device::ScopedTempDevice dev;
+    std::filesystem::create_symlink("/etc", dev.dir() / "My Documents" / "out");
+    std::filesystem::create_symlink("/etc/passwd", dev.dir() / "My Documents" / "pw");
+    std::filesystem::create_symlink("../Windows", dev.dir() / "My Documents" / "win");
+    std::filesystem::create_directories(dev.dir() / ".system");
+    struct Case {
+        const char16_t* path;
+        DWORD error;  // 0: allowed
+    } cases[] = {
+        {u"\\..\\..\\etc\\passwd", ERROR_ACCESS_DENIED},
+        {u"\\My Documents\\..\\..\\etc\\passwd", ERROR_ACCESS_DENIED},
+        {u"\\My Documents\\out\\passwd", ERROR_ACCESS_DENIED},
+        {u"\\My Documents\\pw", ERROR_ACCESS_DENIED},
+        {u"\\.system\\registry.db", ERROR_ACCESS_DENIED},
+        {u"\\.SYSTEM", ERROR_ACCESS_DENIED},
+        {u"\\My Documents\\a*b", ERROR_INVALID_NAME},
+        {u"\\My Documents\\..\\Windows", 0},
+        {u"\\My Documents\\win", 0},  // a link that stays inside
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        DWORD attrs = GetFileAttributesW(c.path);
+        if (c.error) {
+            EXPECT_EQ(attrs, INVALID_FILE_ATTRIBUTES) << Utf16ToUtf8(c.path);
+            EXPECT_EQ(GetLastError(), c.error) << Utf16ToUtf8(c.path);
+            EXPECT_EQ(CreateFileW(c.path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+        } else {
+            EXPECT_EQ(attrs, DWORD(FILE_ATTRIBUTE_DIRECTORY)) << Utf16ToUtf8(c.path);
+        }
+    }
+    // Links out are not listed, nor links to folders, which could lead a walk in circles.
+    MakeFile(u"\\My Documents\\real.txt", "");
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW(u"\\My Documents\\*", &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::u16string(fd.cFileName), u"real.txt");
+    EXPECT_FALSE(FindNextFileW(find, &fd));
+    FindClose(find);
+    // The link out cannot be written through either.
+    EXPECT_EQ(CreateFileW(u"\\My Documents\\out\\x", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(HandheldPaths, StorageCardsAreTemporaryFolders) {
+    device::ScopedTempDevice dev;
+    ASSERT_TRUE(CreateDirectoryW(u"\\Storage Card", nullptr));
+    ASSERT_TRUE(device::AddCard(u"SD Card"));
+    ASSERT_TRUE(CreateDirectoryW(u"\\Storage Card\\Sub", nullptr));
+    const DWORD card = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY;
+    EXPECT_EQ(GetFileAttributesW(u"\\storage card"), card);
+    EXPECT_EQ(GetFileAttributesW(u"\\SD Card"), card);
+    EXPECT_EQ(GetFileAttributesW(u"\\Storage Card\\Sub"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(GetFileAttributesW(u"\\My Documents"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+
+    // The root listing shows the cards with their attributes and never the layer's own folder.
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW(u"\\*.*", &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    std::vector<std::u16string> cards, all;
+    do {
+        all.push_back(fd.cFileName);
+        if ((fd.dwFileAttributes & card) == card) cards.push_back(fd.cFileName);
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+    EXPECT_EQ(cards, (std::vector<std::u16string>{u"SD Card", u"Storage Card"}));
+    EXPECT_TRUE(std::filesystem::exists(dev.dir() / ".system"));
+    for (const auto& name : all) EXPECT_NE(name, u".system");
+}
+
+TEST(HandheldPaths, WildcardsFollowThePlatformRules) {
+    struct Case {
+        const char16_t* pattern;
+        const char16_t* name;
+        bool match;
+    } cases[] = {
+        {u"*.*", u"README", true},      {u"*.*", u"a.b.c", true},     {u"*", u"x", true},
+        {u"*.txt", u"Data.TXT", true},  {u"*.txt", u"data.txt.bak", false},
+        {u"a?c", u"ABC", true},         {u"a?c", u"ac", false},       {u"*.", u"noext", true},
+        {u"*.", u"has.ext", false},     {u"book.*", u"book", true},   {u"деловые*", u"ДЕЛОВЫЕ.lu", true},
+        {u"*a*b", u"xaxxb", true},      {u"*a*b", u"xaxxbc", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(device::MatchWildcard(c.pattern, c.name), c.match) << Utf16ToUtf8(c.pattern) << " " << Utf16ToUtf8(c.name);
+}
