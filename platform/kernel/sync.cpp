@@ -19,6 +19,7 @@
 
 #include "platform/base/error.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/process.h"
 
 // ---- Layer clock (stand-in) ---------------------------------------------------
 
@@ -40,11 +41,11 @@ ULONGLONG NowMs() { return g_manual.load() ? g_manualNow.load() : RealNow(); }
 void SetManual(ULONGLONG ms) {
     g_manualNow.store(ms);
     g_manual.store(true);
-    kobj::NotifyWaiters();
+    kernel::NotifyWaiters();
 }
 void Advance(DWORD ms) {
     g_manualNow.fetch_add(ms);
-    kobj::NotifyWaiters();
+    kernel::NotifyWaiters();
 }
 void UseReal() { g_manual.store(false); }
 bool IsManual() { return g_manual.load(); }
@@ -52,76 +53,25 @@ bool IsManual() { return g_manual.load(); }
 
 DWORD GetTickCount() { return DWORD(layer_clock::NowMs()); }
 
-// ---- Handle table (stand-in) ------------------------------------------------------
+// ---- Waking waiters -----------------------------------------------------------------
 
-namespace kobj {
 namespace {
-std::mutex g_tableMutex;
-std::map<uintptr_t, std::shared_ptr<Waitable>> g_table;
-uintptr_t g_next = 0x1000;
-
 std::mutex g_waitMutex;
 std::condition_variable g_waitCv;
 }  // namespace
 
-HANDLE Insert(Waitable* object) {
-    std::lock_guard lock(g_tableMutex);
-    uintptr_t h = g_next;
-    g_next += 4;
-    g_table.emplace(h, std::shared_ptr<Waitable>(object));
-    return reinterpret_cast<HANDLE>(h);
-}
-
-static HANDLE InsertShared(std::shared_ptr<Waitable> object) {
-    std::lock_guard lock(g_tableMutex);
-    uintptr_t h = g_next;
-    g_next += 4;
-    g_table.emplace(h, std::move(object));
-    return reinterpret_cast<HANDLE>(h);
-}
-
-static std::shared_ptr<Waitable> Get(HANDLE handle) {
-    std::lock_guard lock(g_tableMutex);
-    auto it = g_table.find(reinterpret_cast<uintptr_t>(handle));
-    return it == g_table.end() ? nullptr : it->second;
-}
-
-Waitable* Lookup(HANDLE handle) { return Get(handle).get(); }
-
-void NotifyWaiters() {
+void kernel::NotifyWaiters() {
     std::lock_guard lock(g_waitMutex);
     g_waitCv.notify_all();
-}
-
-}  // namespace kobj
-
-BOOL CloseHandle(HANDLE handle) {
-    std::shared_ptr<kobj::Waitable> dropped;  // destroyed outside the table lock
-    {
-        std::lock_guard lock(kobj::g_tableMutex);
-        auto it = kobj::g_table.find(reinterpret_cast<uintptr_t>(handle));
-        if (it == kobj::g_table.end()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        dropped = std::move(it->second);
-        kobj::g_table.erase(it);
-    }
-    return TRUE;
 }
 
 // ---- Objects --------------------------------------------------------------------
 
 namespace {
 
-class Signal : public kobj::Waitable {
+class ThreadObject : public kernel::Waitable {
 public:
-    virtual bool IsSignalled() = 0;
-    virtual void Consume() = 0;
-};
-
-class ThreadObject : public Signal {
-public:
+    ThreadObject() : Waitable(kernel::ObjectKind::Thread) {}
     bool TryAcquire() override { return done.load(); }
     bool IsSignalled() override { return done.load(); }
     void Consume() override {}
@@ -134,9 +84,10 @@ public:
     bool started = false;  // guarded by startMutex; false while suspended
 };
 
-class LocalEvent : public Signal {
+class LocalEvent : public kernel::Waitable {
 public:
-    LocalEvent(bool manual, bool initial) : manual_(manual), state_(initial ? 1 : 0) {}
+    LocalEvent(bool manual, bool initial)
+        : Waitable(kernel::ObjectKind::Event), manual_(manual), state_(initial ? 1 : 0) {}
     bool TryAcquire() override {
         if (manual_) return state_.load() != 0;
         int expected = 1;
@@ -167,8 +118,9 @@ constexpr uint32_t kEventMagic = 0x45564E54;  // "EVNT"
 // process that has it open. Each opener holds a shared lock on the file; the
 // one that finds no other holder (re)initialises it, so state left behind by
 // dead processes never leaks into a new generation.
-class NamedEvent : public Signal {
+class NamedEvent : public kernel::Waitable {
 public:
+    NamedEvent() : Waitable(kernel::ObjectKind::Event) {}
     ~NamedEvent() override {
         if (state_) munmap(state_, sizeof(SharedEventState));
         if (fd_ >= 0) close(fd_);
@@ -267,7 +219,7 @@ HANDLE OpenNamed(LPCWSTR name, bool manual, bool initial, bool create) {
         SetLastError(create ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    HANDLE h = kobj::InsertShared(std::move(event));
+    HANDLE h = kernel::InsertObject(std::move(event));
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
 }
@@ -281,7 +233,6 @@ DWORD GetCurrentThreadId() {
     return tid;
 }
 
-DWORD GetCurrentProcessId() { return DWORD(getpid()); }
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags,
                     LPDWORD threadId) {
@@ -296,7 +247,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     try {
         std::thread([object, start, param] {
             object->tid.store(GetCurrentThreadId());
-            kobj::NotifyWaiters();
+            kernel::NotifyWaiters();
             {
                 std::unique_lock lock(object->startMutex);
                 object->startCv.wait(lock, [&] { return object->started; });
@@ -304,7 +255,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
             DWORD code = start(param);
             object->exitCode.store(code);
             object->done.store(true);
-            kobj::NotifyWaiters();
+            kernel::NotifyWaiters();
         }).detach();
     } catch (...) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -312,15 +263,15 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     }
     // The new thread reports its id at once; wait for it so callers can use it.
     {
-        std::unique_lock lock(kobj::g_waitMutex);
-        kobj::g_waitCv.wait(lock, [&] { return object->tid.load() != 0; });
+        std::unique_lock lock(g_waitMutex);
+        g_waitCv.wait(lock, [&] { return object->tid.load() != 0; });
     }
     if (threadId) *threadId = object->tid.load();
-    return kobj::InsertShared(object);
+    return kernel::InsertObject(object);
 }
 
 DWORD ResumeThread(HANDLE thread) {
-    auto object = std::dynamic_pointer_cast<ThreadObject>(kobj::Get(thread));
+    auto object = kernel::Lookup<ThreadObject>(thread, kernel::ObjectKind::Thread);
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
         return DWORD(-1);
@@ -333,7 +284,7 @@ DWORD ResumeThread(HANDLE thread) {
 }
 
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
-    auto object = std::dynamic_pointer_cast<ThreadObject>(kobj::Get(thread));
+    auto object = kernel::Lookup<ThreadObject>(thread, kernel::ObjectKind::Thread);
     if (!object || !exitCode) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -360,7 +311,7 @@ void Sleep(DWORD ms) {
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
     if (name && *name) return OpenNamed(name, manualReset != 0, initialState != 0, true);
     SetLastError(ERROR_SUCCESS);
-    return kobj::Insert(new LocalEvent(manualReset != 0, initialState != 0));
+    return kernel::InsertObject(std::make_shared<LocalEvent>(manualReset != 0, initialState != 0));
 }
 
 HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
@@ -373,7 +324,7 @@ HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
 
 template <typename F>
 static BOOL WithEvent(HANDLE h, F f) {
-    auto object = kobj::Get(h);
+    auto object = kernel::LookupObjectOfKind(h, kernel::ObjectKind::Event);
     if (auto* local = dynamic_cast<LocalEvent*>(object.get())) {
         f(local);
     } else if (auto* named = dynamic_cast<NamedEvent*>(object.get())) {
@@ -382,7 +333,7 @@ static BOOL WithEvent(HANDLE h, F f) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    kobj::NotifyWaiters();
+    kernel::NotifyWaiters();
     return TRUE;
 }
 
@@ -404,42 +355,66 @@ BOOL PulseEvent(HANDLE event) {
 
 // ---- Waits -------------------------------------------------------------------------
 
+namespace {
+
+// One object of a wait: a waitable kernel object, or a process, which is
+// signalled once it has ended.
+struct WaitEntry {
+    std::shared_ptr<kernel::Waitable> waitable;
+    HANDLE process = nullptr;
+
+    bool IsSignalled() const {
+        if (waitable) return waitable->IsSignalled();
+        DWORD code = STILL_ACTIVE;
+        return GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    }
+    bool TryAcquire() const { return waitable ? waitable->TryAcquire() : IsSignalled(); }
+    void Consume() const {
+        if (waitable) waitable->Consume();
+    }
+    bool Shared() const { return !waitable || waitable->Shared(); }
+};
+
+}  // namespace
+
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs) {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    std::vector<std::shared_ptr<kobj::Waitable>> objects;
+    std::vector<WaitEntry> objects;
     bool shared = false;
     for (DWORD i = 0; i < count; ++i) {
-        auto object = kobj::Get(handles[i]);
-        if (!object) {
+        std::shared_ptr<kernel::Object> object = kernel::LookupObject(handles[i]);
+        WaitEntry entry;
+        if (object && object->kind() == kernel::ObjectKind::Process)
+            entry.process = handles[i];
+        else
+            entry.waitable = std::dynamic_pointer_cast<kernel::Waitable>(object);
+        if (!entry.waitable && !entry.process) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
-        shared = shared || object->Shared();
-        objects.push_back(std::move(object));
+        shared = shared || entry.Shared();
+        objects.push_back(std::move(entry));
     }
     const ULONGLONG start = layer_clock::NowMs();
-    std::unique_lock lock(kobj::g_waitMutex);
+    std::unique_lock lock(g_waitMutex);
     for (;;) {
         if (waitAll) {
             bool all = true;
-            for (auto& o : objects) {
-                auto* s = dynamic_cast<Signal*>(o.get());
-                if (s ? !s->IsSignalled() : !o->TryAcquire()) {
+            for (const WaitEntry& o : objects)
+                if (!o.IsSignalled()) {
                     all = false;
                     break;
                 }
-            }
             if (all) {
-                for (auto& o : objects)
-                    if (auto* s = dynamic_cast<Signal*>(o.get())) s->Consume();
+                for (const WaitEntry& o : objects) o.Consume();
                 return WAIT_OBJECT_0;
             }
         } else {
             for (DWORD i = 0; i < count; ++i)
-                if (objects[i]->TryAcquire()) return WAIT_OBJECT_0 + i;
+                if (objects[i].TryAcquire()) return WAIT_OBJECT_0 + i;
         }
         ULONGLONG elapsed = layer_clock::NowMs() - start;
         if (timeoutMs != INFINITE && elapsed >= timeoutMs) return WAIT_TIMEOUT;
@@ -448,7 +423,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         ULONGLONG slice = 50;
         if (shared) slice = 3;
         if (timeoutMs != INFINITE && !layer_clock::IsManual()) slice = std::min(slice, timeoutMs - elapsed);
-        kobj::g_waitCv.wait_for(lock, std::chrono::milliseconds(slice));
+        g_waitCv.wait_for(lock, std::chrono::milliseconds(slice));
     }
 }
 

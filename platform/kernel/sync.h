@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "platform/base/types.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
 
-using LPSECURITY_ATTRIBUTES = void*;
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 
 constexpr DWORD INFINITE = 0xFFFFFFFF;
@@ -16,7 +17,6 @@ constexpr DWORD WAIT_ABANDONED = 0x00000080;
 constexpr DWORD WAIT_TIMEOUT = 0x00000102;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
-constexpr DWORD STILL_ACTIVE = 0x00000103;
 constexpr DWORD CREATE_SUSPENDED = 0x00000004;
 
 // ---- Threads ----------------------------------------------------------------
@@ -25,7 +25,6 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_S
 DWORD ResumeThread(HANDLE thread);
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 DWORD GetCurrentThreadId();
-DWORD GetCurrentProcessId();
 // Sleeps on the layer clock; under a manual test clock it moves the clock on
 // instead of waiting, so tests stay deterministic.
 void Sleep(DWORD ms);
@@ -63,27 +62,27 @@ LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG compa
 PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange, PVOID comparand);
 PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value);
 
-// ---- Kernel objects -------------------------------------------------------------
-// STAND-IN until the kernel handle table lands: a minimal table that the
-// threads and events live in, with CloseHandle for them.
-namespace kobj {
+// ---- Waitable kernel objects -----------------------------------------------------
+// Threads and events (and any later kind that can be waited on) derive from
+// Waitable; process handles are waited on through their exit code.
+namespace kernel {
 
-class Waitable {
+class Waitable : public Object {
 public:
-    virtual ~Waitable() = default;
+    using Object::Object;
     // Takes the object if it is signalled (an auto-reset event resets).
     virtual bool TryAcquire() = 0;
-    // Whether another process can signal it, so a wait must poll.
+    // Looks without taking, and takes afterwards: for waits on all objects.
+    virtual bool IsSignalled() = 0;
+    virtual void Consume() {}
+    // Whether another process can signal it, so a wait must look again now and then.
     virtual bool Shared() const { return false; }
 };
 
-HANDLE Insert(Waitable* object);  // takes ownership (shared with other handles)
-Waitable* Lookup(HANDLE handle);  // nullptr when not a live handle
 // Wakes the waiters of this process after an object became signalled.
 void NotifyWaiters();
 
-}  // namespace kobj
-BOOL CloseHandle(HANDLE handle);
+}  // namespace kernel
 
 // ---- Layer clock --------------------------------------------------------------
 // STAND-IN until platform/kernel/clock.h lands: the one function every timer,
