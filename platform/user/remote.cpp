@@ -193,6 +193,7 @@ bool AcceptedFromOutside(UINT msg, LPARAM lParam) {
         case WM_CHAR: case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
         case WM_HOTKEY: case WM_ACTIVATE: case WM_SIZE: case WM_MOVE: case WM_SYSCOLORCHANGE:
         case WM_CANCELMODE: case WM_ENABLE: case WM_HSCROLL: case WM_VSCROLL: case WM_QUIT:
+        case WM_RENDERFORMAT: case WM_RENDERALLFORMATS: case WM_DESTROYCLIPBOARD:
             return true;
         case WM_SETTINGCHANGE:
             return lParam == 0;
@@ -461,6 +462,23 @@ HWND Find(LPCWSTR className, LPCWSTR title) {
         }
     }
     return nullptr;
+}
+
+std::vector<HWND> AllOtherTopLevel() {
+    std::vector<HWND> out;
+    fs::path dir = Folder();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.path().extension() != ".win") continue;
+        std::string name = entry.path().filename().string();
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str(), &end, 10);
+        if (pid <= 0 || std::string(end) != ".win" || pid == long(getpid()) || !Alive(dir, pid)) continue;
+        for (const Entry& e : ReadPublished(entry.path()))
+            if (uint64_t(e.hwnd >> 32) == uint64_t(pid) && out.size() < 1024)
+                out.push_back(reinterpret_cast<HWND>(uintptr_t(e.hwnd)));
+    }
+    return out;
 }
 
 BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -3,6 +3,7 @@
 // socket there for posted and sent messages, WM_COPYDATA and "come forward".
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/user/user.h"
 
@@ -26,6 +27,8 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL Foreground(HWND hwnd);
 // The window that came forward last on the device, if it still exists.
 HWND ForegroundAnywhere();
+// Top-level windows of the device's other live processes.
+std::vector<HWND> AllOtherTopLevel();
 // Stops listening and withdraws the publication (tests, exit).
 void Shutdown();
 

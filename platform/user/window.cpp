@@ -6,6 +6,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/sync.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/internal.h"
 #include "platform/user/remote.h"
 
@@ -322,6 +323,7 @@ BOOL DestroyWindow(HWND hwnd) {
         if (inside(s.capture)) s.capture = nullptr;
         if (inside(s.active)) s.active = nullptr;
     }
+    user::clipboard::OwnerDestroyed(hwnd);
     // WM_DESTROY goes to the window before its children, so a parent can
     // still reach its children while it tears itself down.
     CallProc(hwnd, WM_DESTROY, 0, 0);
