@@ -1,0 +1,244 @@
+#include "calculator/engine/base_expr_evaluator.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "calculator/engine/calc_math.h"
+#include "platform/base/numeric.h"
+
+namespace {
+
+constexpr WORD kEnd = 0;
+constexpr WORD kStart = ' ';
+constexpr WORD kNumber = '#';
+constexpr WORD kUnaryPlus = '@';
+constexpr WORD kUnaryMinus = '_';
+
+const char16_t* const kMessages[] = {
+    u"Syntax error",
+    u"Unbalanced Parenthese",
+    u"Unexpected End",
+    u"Can't divide with Zero",
+    u"Value is out of range",
+};
+
+bool OneOf(WORD token, const char* set) {
+    for (; *set; ++set)
+        if (token == WORD(*set)) return true;
+    return false;
+}
+
+bool FollowsOperand(WORD prev) { return prev == kNumber || prev == ')'; }
+bool SignIsUnary(WORD prev) { return OneOf(prev, "( +-*/^%&|"); }
+bool LiteralMayFollow(WORD prev) { return OneOf(prev, "+-*/^(%&| @_"); }
+// Unlike the floating-point evaluator, no parenthesis after a unary sign.
+bool OpenMayFollow(WORD prev) { return OneOf(prev, "+-*/%&(^| "); }
+
+int StackPrecedence(WORD token) {
+    switch (token) {
+        case kEnd: return -1;
+        case '(': return 0;
+        case '+': case '-': return 2;
+        case '*': case '/': case '%': case '&': case '|': return 4;
+        default: return 6;  // '^', unary plus, unary minus
+    }
+}
+
+int IncomingPrecedence(WORD token) {
+    switch (token) {
+        case '+': case '-': return 1;
+        case '*': case '/': case '%': case '&': case '|': return 3;
+        default: return 7;
+    }
+}
+
+int DigitValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+bool StartsWith(const char16_t* p, const char16_t* s) {
+    for (; *s; ++p, ++s)
+        if (*p != *s) return false;
+    return true;
+}
+
+}  // namespace
+
+void CBaseExprEvaluator::RaiseError(int code) {
+    if (code < 0 || code > kOutOfRange) code = kSyntaxError;
+    m_errorMessage = kMessages[code];
+    throw Error{code};
+}
+
+double CBaseExprEvaluator::ParseBased(const char16_t* digits, int base) {
+    double value = 0;
+    for (int d; (d = DigitValue(*digits)) >= 0; ++digits) {
+        value = value * base + d;
+        if (value > kLimit) RaiseError(kOutOfRange);
+    }
+    return value;
+}
+
+double CBaseExprEvaluator::Evaluate(std::u16string_view expression, int base) {
+    m_base = base;
+    size_t length = 0;
+    while (length < expression.size() && expression[length] != 0) ++length;
+    if (length >= size_t(kInputSize)) RaiseError(kSyntaxError);
+    expression.copy(m_input, length);
+    m_input[length] = 0;
+    ToPostfix();
+    double result = EvaluatePostfix();
+    if (!(result >= -kLimit && result <= kLimit)) RaiseError(kOutOfRange);
+    return result;
+}
+
+void CBaseExprEvaluator::NextToken(int& position, WORD& token, double& value) {
+    const char16_t* in = m_input;
+    int p = position;
+    while (in[p] == u' ' || in[p] == u'\t' || in[p] == u'\r' || in[p] == u'\n') ++p;
+
+    const WORD prev = m_previousToken;
+    value = 0;
+    char16_t c = in[p];
+
+    if (c == 0) {
+        if (!FollowsOperand(prev)) RaiseError(kUnexpectedEnd);
+        token = kEnd;
+    } else if (c == u'+' || c == u'-') {
+        if (FollowsOperand(prev)) token = c;
+        else if (SignIsUnary(prev)) token = c == u'+' ? kUnaryPlus : kUnaryMinus;
+        else RaiseError(kSyntaxError);
+        ++p;
+    } else if (c == u'*' || c == u'/' || c == u'%' || c == u'^' || c == u'&' || c == u'|') {
+        if (!FollowsOperand(prev)) RaiseError(kSyntaxError);
+        token = c;
+        ++p;
+    } else if (c == u'(') {
+        if (!OpenMayFollow(prev)) RaiseError(kSyntaxError);
+        ++m_openCount;
+        token = '(';
+        ++p;
+    } else if (c == u')') {
+        if (!FollowsOperand(prev)) RaiseError(kSyntaxError);
+        ++m_closeCount;
+        token = ')';
+        ++p;
+    } else if (DigitValue(c) >= 0) {
+        if (!LiteralMayFollow(prev)) RaiseError(kSyntaxError);
+        char16_t digits[kDigitsSize];
+        int n = 0;
+        while (DigitValue(in[p]) >= 0) {
+            if (n >= kDigitsSize - 1) RaiseError(kSyntaxError);
+            digits[n++] = in[p++];
+        }
+        digits[n] = 0;
+        int base = m_base;
+        if (in[p] == u'[') {
+            ++p;
+            if (StartsWith(in + p, u"16]")) base = 16, p += 3;
+            else if (StartsWith(in + p, u"10]")) base = 10, p += 3;
+            else if (StartsWith(in + p, u"8]")) base = 8, p += 2;
+            else if (StartsWith(in + p, u"2]")) base = 2, p += 2;
+        }
+        value = ParseBased(digits, base);
+        if (in[p] == u'!') {
+            // The clamp keeps a huge literal from meaning billions of
+            // multiplications; once the product is infinite it stays so.
+            const int32_t n32 = ClampToI32(value);
+            double product = 1;
+            for (int64_t i = 2; i <= n32 && !std::isinf(product); ++i) product *= double(i);
+            value = product;
+            ++p;
+        }
+        token = kNumber;
+    } else {
+        RaiseError(kSyntaxError);
+    }
+
+    position = p;
+    m_previousToken = token;
+}
+
+void CBaseExprEvaluator::AppendPostfix(WORD token, double value) {
+    if (m_postfixLength >= kQueueSize - 1) RaiseError(kSyntaxError);
+    m_postfix[m_postfixLength++] = {token, value};
+}
+
+void CBaseExprEvaluator::ToPostfix() {
+    m_closeCount = m_openCount = 0;
+    for (PostfixEntry& e : m_postfix) e.value = 0;
+    m_postfixLength = 0;
+    m_operatorTop = 0;
+    m_operators[0] = kEnd;
+    m_previousToken = kStart;
+    int position = 0;
+
+    for (;;) {
+        WORD token;
+        double value;
+        NextToken(position, token, value);
+        if (token == kEnd) break;
+        if (token == kNumber) {
+            AppendPostfix(kNumber, value);
+        } else if (token == ')') {
+            if (m_closeCount > m_openCount) RaiseError(kUnbalancedParenthese);
+            while (m_operatorTop > 0 && m_operators[m_operatorTop] != '(') AppendPostfix(m_operators[m_operatorTop--], 0);
+            if (m_operatorTop > 0) --m_operatorTop;
+        } else {
+            const int incoming = IncomingPrecedence(token);
+            while (StackPrecedence(m_operators[m_operatorTop]) > incoming) AppendPostfix(m_operators[m_operatorTop--], 0);
+            if (m_operatorTop >= kStackSize - 1) RaiseError(kSyntaxError);
+            m_operators[++m_operatorTop] = token;
+        }
+    }
+    while (m_operatorTop > 0) AppendPostfix(m_operators[m_operatorTop--], 0);
+    if (m_openCount != m_closeCount) RaiseError(kUnbalancedParenthese);
+    m_postfix[m_postfixLength] = {kEnd, 0};
+}
+
+void CBaseExprEvaluator::PushValue(double v) {
+    if (m_valueTop >= kStackSize - 1) RaiseError(kSyntaxError);
+    m_values[++m_valueTop] = v;
+}
+
+double CBaseExprEvaluator::PopValue() {
+    if (m_valueTop <= 0) RaiseError(kSyntaxError);
+    return m_values[m_valueTop--];
+}
+
+double CBaseExprEvaluator::EvaluatePostfix() {
+    m_valueTop = 0;
+    for (int i = 0; i <= m_postfixLength; ++i) {
+        const PostfixEntry& e = m_postfix[i];
+        switch (e.token) {
+            case kNumber: PushValue(e.value); break;
+            case '+': case '-': case '*': case '/': case '^': case '%': case '&': case '|': {
+                double b = PopValue();
+                double a = PopValue();
+                double r = 0;
+                switch (e.token) {
+                    case '+': r = a + b; break;
+                    case '-': r = a - b; break;
+                    case '*': r = a * b; break;
+                    case '/':
+                        if (b == 0) RaiseError(kDivideByZero);
+                        r = a / b;
+                        break;
+                    case '^': r = std::pow(a, b); break;
+                    case '%': r = calc::Remainder(a, b); break;
+                    // Operands beyond the 32-bit range saturate at its ends.
+                    case '&': r = double(ClampToI32(a) & ClampToI32(b)); break;
+                    default: r = double(ClampToI32(a) | ClampToI32(b)); break;
+                }
+                PushValue(r);
+                break;
+            }
+            case kUnaryMinus: PushValue(-PopValue()); break;
+            default: break;
+        }
+    }
+    return m_values[m_valueTop];
+}

@@ -1,0 +1,71 @@
+// The base-n evaluator of the Notation mode: literals in base 2, 8, 10 or 16
+// (with an optional "[16]", "[10]", "[8]" or "[2]" suffix and a postfix '!'),
+// arithmetic, bitwise '&' and '|' on 32-bit integers, power and unary signs.
+//
+// Built like CExprEvaluator, with its own recovery point: RaiseError throws
+// CBaseExprEvaluator::Error and the caller reads GetErrorText.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/base/types.h"
+
+class CBaseExprEvaluator {
+public:
+    enum ErrorCode {
+        kSyntaxError = 0,
+        kUnbalancedParenthese = 1,
+        kUnexpectedEnd = 2,
+        kDivideByZero = 3,
+        kOutOfRange = 4,
+    };
+    struct Error {
+        int code;
+    };
+
+    static constexpr int kInputSize = 502;   // including the terminator
+    static constexpr int kDigitsSize = 50;   // a literal's digits including the terminator
+    static constexpr int kQueueSize = 250;
+    static constexpr int kStackSize = 250;
+    // Every literal and every result lies within +-kLimit.
+    static constexpr double kLimit = 999999999999999.0;
+
+    CBaseExprEvaluator() = default;
+    virtual ~CBaseExprEvaluator() = default;
+
+    // Evaluates the text (up to its first NUL) with `base` (2, 8, 10 or 16)
+    // for literals without a suffix. The result may be fractional.
+    double Evaluate(std::u16string_view expression, int base);
+    std::u16string GetErrorText() const { return m_errorMessage; }
+    [[noreturn]] void RaiseError(int code);
+
+    // value = value * base + digit for each of 0-9, a-f, A-F (not checked
+    // against the base); "Value is out of range" beyond the limit.
+    double ParseBased(const char16_t* digits, int base);
+
+private:
+    struct PostfixEntry {
+        WORD token;
+        double value;
+    };
+
+    void ToPostfix();
+    void NextToken(int& position, WORD& token, double& value);
+    double EvaluatePostfix();
+    void AppendPostfix(WORD token, double value);
+    void PushValue(double v);
+    double PopValue();
+
+    std::u16string m_errorMessage;
+    int m_base = 10;
+    int m_closeCount = 0;
+    int m_openCount = 0;
+    double m_values[kStackSize] = {};
+    int m_valueTop = 0;
+    int m_postfixLength = 0;
+    WORD m_previousToken = ' ';
+    int m_operatorTop = 0;
+    char16_t m_input[kInputSize] = {};
+    PostfixEntry m_postfix[kQueueSize] = {};
+    WORD m_operators[kStackSize] = {};
+};

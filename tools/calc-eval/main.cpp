@@ -1,0 +1,169 @@
+// calc-eval: the calculator's engines on the command line.
+//
+//   calc-eval --mode fp|base|basic [--angle deg|rad|grad] [--base 2|8|10|16]
+//             [--max-steps N] [--device DIR] [FILE]
+//
+// fp and base: one expression a line; prints each result as "%.15g" or the
+// error message, one line each. basic: the whole input is one program; prints
+// its output text as produced, then "error: " + the message when the run
+// failed. Input is UTF-8 (FILE, or standard input without one); line feeds
+// without a carriage return become CR LF for the interpreter, as the
+// calculator's program edit writes them.
+//
+// Exit status: 0 done, 1 the BASIC run failed, 2 bad usage or unreadable input.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "calculator/engine/base_expr_evaluator.h"
+#include "calculator/engine/basic_interpreter.h"
+#include "calculator/engine/expr_evaluator.h"
+#include "calculator/engine/subfunction.h"
+#include "platform/base/text.h"
+#include "platform/kernel/device.h"
+
+namespace {
+
+void Usage() {
+    std::fputs(
+        "usage: calc-eval --mode fp|base|basic [--angle deg|rad|grad] [--base 2|8|10|16]\n"
+        "                 [--max-steps N] [--device DIR] [FILE]\n",
+        stderr);
+}
+
+std::string FormatResult(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
+int RunExpressions(const std::string& input, bool baseMode, int angle, int base) {
+    std::istringstream lines(input);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::u16string text = Utf8ToUtf16(line);
+        std::string out;
+        if (baseMode) {
+            CBaseExprEvaluator ev;
+            try {
+                out = FormatResult(ev.Evaluate(text, base));
+            } catch (const CBaseExprEvaluator::Error&) {
+                out = Utf16ToUtf8(ev.GetErrorText());
+            }
+        } else {
+            CExprEvaluator ev;
+            try {
+                out = FormatResult(ev.Evaluate(text, angle));
+            } catch (const CExprEvaluator::Error&) {
+                out = Utf16ToUtf8(ev.GetErrorText());
+            }
+        }
+        std::fputs(out.c_str(), stdout);
+        std::fputc('\n', stdout);
+    }
+    return 0;
+}
+
+std::u16string WithCrLf(const std::u16string& text) {
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) out += u'\r';
+        out += text[i];
+    }
+    return out;
+}
+
+void ReportToStderr(const char16_t* message) { std::fprintf(stderr, "%s\n", Utf16ToUtf8(message).c_str()); }
+
+int RunProgram(const std::string& input, unsigned long long maxSteps) {
+    CSubFunctionCall::SetFailureReporter(ReportToStderr);
+    CBasicInterpreter interp;
+    if (maxSteps) interp.SetStepLimit(maxSteps);
+    if (!interp.LoadProgram(WithCrLf(Utf8ToUtf16(input)))) {
+        std::fputs("error: Memory allocation failure!\n", stdout);
+        return 1;
+    }
+    std::string error;
+    try {
+        interp.Run();
+    } catch (const CBasicInterpreter::Error&) {
+        error = Utf16ToUtf8(interp.GetErrorText());
+    }
+    const std::string output = Utf16ToUtf8(interp.GetOutputText());
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    if (error.empty()) return 0;
+    if (!output.empty() && output.back() != '\n') std::fputc('\n', stdout);
+    std::printf("error: %s\n", error.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string deviceError;
+    if (!device::ApplyCommandLine(argc, argv, &deviceError)) {
+        std::fprintf(stderr, "calc-eval: %s\n", deviceError.c_str());
+        return 2;
+    }
+
+    std::string mode = "fp", file;
+    int angle = kAngleRadians, base = 10;
+    unsigned long long maxSteps = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) return false;
+            *out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            Usage();
+            return 0;
+        } else if (arg == "--mode") {
+            if (!value(&mode) || (mode != "fp" && mode != "base" && mode != "basic")) return Usage(), 2;
+        } else if (arg == "--angle") {
+            if (!value(&v)) return Usage(), 2;
+            if (v == "deg") angle = kAngleDegrees;
+            else if (v == "rad") angle = kAngleRadians;
+            else if (v == "grad") angle = kAngleGrads;
+            else return Usage(), 2;
+        } else if (arg == "--base") {
+            if (!value(&v) || (v != "2" && v != "8" && v != "10" && v != "16")) return Usage(), 2;
+            base = std::atoi(v.c_str());
+        } else if (arg == "--max-steps") {
+            if (!value(&v) || v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
+                return Usage(), 2;
+            maxSteps = std::strtoull(v.c_str(), nullptr, 10);
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            std::fprintf(stderr, "calc-eval: unknown option %s\n", arg.c_str());
+            return Usage(), 2;
+        } else if (file.empty()) {
+            file = arg;
+        } else {
+            return Usage(), 2;
+        }
+    }
+
+    std::string input;
+    if (file.empty() || file == "-") {
+        input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "calc-eval: cannot read %s\n", file.c_str());
+            return 2;
+        }
+        input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    if (mode == "basic") return RunProgram(input, maxSteps);
+    return RunExpressions(input, mode == "base", angle, base);
+}
