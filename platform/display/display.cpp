@@ -10,6 +10,7 @@
 #include "platform/display/backend.h"
 #include "platform/display/script.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/screen.h"
 #include "platform/user/user.h"
@@ -141,7 +142,7 @@ bool OnIdle(void* context) {
         // Move the clock from timer to timer so each one fires when due.
         ULONGLONG due = user::MsUntilNextTimer();
         DWORD step = due < d.waitLeft ? DWORD(std::max<ULONGLONG>(due, 1)) : d.waitLeft;
-        layer_clock::Advance(step);
+        devclock::Advance(step);
         d.waitLeft -= step;
         return true;
     }
@@ -227,7 +228,7 @@ int RunProgram(int argc, char** argv, const std::function<int(const std::u16stri
     if (backend) {
         d.backend = backend.get();
     } else {
-        layer_clock::SetManual(86400000);  // headless runs are repeatable
+        devclock::UseManual(devclock::Now(), 86400000);  // headless runs are repeatable
     }
     user::SetIdleSource(&OnIdle, &d);
     int code = body(JoinArguments(argc, argv));

@@ -1,6 +1,7 @@
 #include "platform/display/harness.h"
 
 #include "platform/display/script.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/screen.h"
 
@@ -8,14 +9,14 @@ namespace display {
 
 TestHarness::TestHarness() {
     user::ResetForTests();
-    layer_clock::SetManual(86400000);
+    devclock::UseManual(devclock::Now(), 86400000);
     user::testhooks::Install();
 }
 
 TestHarness::~TestHarness() {
     user::ResetForTests();
     user::testhooks::Uninstall();
-    layer_clock::UseReal();
+    devclock::UseReal();
 }
 
 void TestHarness::Tap(int x, int y) {
@@ -86,7 +87,7 @@ void TestHarness::Advance(DWORD ms) {
     while (ms > 0) {
         ULONGLONG due = user::MsUntilNextTimer();
         DWORD step = due < ms ? DWORD(std::max<ULONGLONG>(due, 1)) : ms;
-        layer_clock::Advance(step);
+        devclock::Advance(step);
         ms -= step;
         PumpUntilIdle();
     }

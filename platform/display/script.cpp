@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/text.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/screen.h"
 #include "platform/user/user.h"
@@ -197,8 +198,8 @@ ScriptResult RunScriptLine(const std::string& raw, std::string* error) {
     }
     if (verb == "wait") {
         if (!ParseInts(in, v, 1) || v[0] < 0) return fail("wait takes MS");
-        if (layer_clock::IsManual())
-            layer_clock::Advance(DWORD(v[0]));
+        if (devclock::IsManual())
+            devclock::Advance(DWORD(v[0]));
         else
             Sleep(DWORD(v[0]));
         return ScriptResult::Done;

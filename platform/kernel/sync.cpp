@@ -1,3 +1,4 @@
+#include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 
 #include <fcntl.h>
@@ -20,38 +21,6 @@
 #include "platform/base/error.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/process.h"
-
-// ---- Layer clock (stand-in) ---------------------------------------------------
-
-namespace layer_clock {
-namespace {
-std::atomic<bool> g_manual{false};
-std::atomic<ULONGLONG> g_manualNow{0};
-// The real clock starts at a day's worth of ticks so that "now minus an
-// interval" never goes below zero in callers' arithmetic.
-ULONGLONG RealNow() {
-    static const auto start = std::chrono::steady_clock::now();
-    return 86400000ull + ULONGLONG(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now() - start)
-                                       .count());
-}
-}  // namespace
-
-ULONGLONG NowMs() { return g_manual.load() ? g_manualNow.load() : RealNow(); }
-void SetManual(ULONGLONG ms) {
-    g_manualNow.store(ms);
-    g_manual.store(true);
-    kernel::NotifyWaiters();
-}
-void Advance(DWORD ms) {
-    g_manualNow.fetch_add(ms);
-    kernel::NotifyWaiters();
-}
-void UseReal() { g_manual.store(false); }
-bool IsManual() { return g_manual.load(); }
-}  // namespace layer_clock
-
-DWORD GetTickCount() { return DWORD(layer_clock::NowMs()); }
 
 // ---- Waking waiters -----------------------------------------------------------------
 
@@ -294,8 +263,8 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
 }
 
 void Sleep(DWORD ms) {
-    if (layer_clock::IsManual()) {
-        layer_clock::Advance(ms);
+    if (devclock::IsManual()) {
+        devclock::Advance(ms);
         std::this_thread::yield();
         return;
     }
@@ -398,7 +367,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         shared = shared || entry.Shared();
         objects.push_back(std::move(entry));
     }
-    const ULONGLONG start = layer_clock::NowMs();
+    const ULONGLONG start = devclock::Ticks();
     std::unique_lock lock(g_waitMutex);
     for (;;) {
         if (waitAll) {
@@ -416,13 +385,13 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             for (DWORD i = 0; i < count; ++i)
                 if (objects[i].TryAcquire()) return WAIT_OBJECT_0 + i;
         }
-        ULONGLONG elapsed = layer_clock::NowMs() - start;
+        ULONGLONG elapsed = devclock::Ticks() - start;
         if (timeoutMs != INFINITE && elapsed >= timeoutMs) return WAIT_TIMEOUT;
         // Objects another process signals, and a manual clock that a test moves,
         // are looked at again every few milliseconds; local objects wake us.
         ULONGLONG slice = 50;
         if (shared) slice = 3;
-        if (timeoutMs != INFINITE && !layer_clock::IsManual()) slice = std::min(slice, timeoutMs - elapsed);
+        if (timeoutMs != INFINITE && !devclock::IsManual()) slice = std::min(slice, timeoutMs - elapsed);
         g_waitCv.wait_for(lock, std::chrono::milliseconds(slice));
     }
 }

@@ -7,6 +7,7 @@
 
 #include "platform/base/types.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/handles.h"
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
@@ -38,7 +39,7 @@ BOOL PulseEvent(HANDLE event);
 constexpr DWORD EVENT_ALL_ACCESS = 0x1F0003;
 
 // ---- Waits --------------------------------------------------------------------
-// Timeouts run on the layer clock.
+// Timeouts run on the layer clock (platform/kernel/clock.h).
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs);
 
@@ -83,15 +84,3 @@ public:
 void NotifyWaiters();
 
 }  // namespace kernel
-
-// ---- Layer clock --------------------------------------------------------------
-// STAND-IN until platform/kernel/clock.h lands: the one function every timer,
-// wait and message time reads, and the test controls over it.
-namespace layer_clock {
-ULONGLONG NowMs();
-void SetManual(ULONGLONG ms);  // tests: the clock stands still at ms
-void Advance(DWORD ms);        // tests: moves a manual clock on
-void UseReal();
-bool IsManual();
-}  // namespace layer_clock
-DWORD GetTickCount();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/base/error.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/internal.h"
 #include "platform/user/remote.h"
@@ -63,7 +64,7 @@ Queue& MyQueue() {
     return QueueOf(GetCurrentThreadId());
 }
 
-DWORD Now() { return DWORD(layer_clock::NowMs()); }
+DWORD Now() { return DWORD(devclock::Ticks()); }
 
 bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
 
@@ -131,7 +132,7 @@ bool Fetch(std::unique_lock<std::mutex>& lock, MSG* out, HWND filter, UINT lo, U
             }
     }
     if (InRange(WM_TIMER, lo, hi)) {
-        ULONGLONG now = layer_clock::NowMs();
+        ULONGLONG now = devclock::Ticks();
         Timer* best = nullptr;
         for (Timer& t : s.timers) {
             if (t.thread != q.thread || t.due > now || !MatchesWindow(filter, t.hwnd)) continue;
@@ -200,9 +201,9 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         // Sleep until something arrives or the next timer is due; under a
         // manual clock look again now and then, as a test may move it.
         ULONGLONG due = NextTimerDue(GetCurrentThreadId());
-        ULONGLONG now = layer_clock::NowMs();
+        ULONGLONG now = devclock::Ticks();
         auto wait = std::chrono::milliseconds(50);
-        if (!layer_clock::IsManual() && due != ~0ull)
+        if (!devclock::IsManual() && due != ~0ull)
             wait = std::chrono::milliseconds(due > now ? std::min<ULONGLONG>(due - now, 1000) : 0);
         s.wake.wait_for(lock, wait);
     }
@@ -238,7 +239,7 @@ DWORD GetQueueStatus(UINT flags) {
             status |= QS_POSTMESSAGE;
     }
     if (!q.sent.empty()) status |= QS_SENDMESSAGE;
-    ULONGLONG now = layer_clock::NowMs();
+    ULONGLONG now = devclock::Ticks();
     for (const Timer& t : s.timers)
         if (t.thread == q.thread && t.due <= now) status |= QS_TIMER;
     for (Window* t : s.tops)
@@ -439,7 +440,7 @@ ULONGLONG user::MsUntilNextTimer() {
     std::lock_guard lock(s.mutex);
     ULONGLONG due = NextTimerDue(GetCurrentThreadId());
     if (due == ~0ull) return due;
-    ULONGLONG now = layer_clock::NowMs();
+    ULONGLONG now = devclock::Ticks();
     return due > now ? due - now : 0;
 }
 
@@ -470,7 +471,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
         id = ++next;
     }
     elapseMs = std::max<UINT>(elapseMs, 1);
-    ULONGLONG due = layer_clock::NowMs() + elapseMs;
+    ULONGLONG due = devclock::Ticks() + elapseMs;
     for (Timer& t : s.timers)
         if (t.hwnd == hwnd && t.id == id) {
             t.interval = elapseMs;
@@ -696,7 +697,7 @@ void PostPen(UINT msg, int x, int y) {
     Queue& q = QueueOf(target->thread);
     WPARAM keys = PenKeys() | (msg == WM_LBUTTONUP ? 0 : (s.penDown ? MK_LBUTTON : 0));
     if (msg == WM_LBUTTONDOWN) {
-        ULONGLONG now = layer_clock::NowMs();
+        ULONGLONG now = devclock::Ticks();
         int half = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
         bool near = std::abs(x - q.lastDownPoint.x) <= half && std::abs(y - q.lastDownPoint.y) <= half;
         bool dbl = (target->cls->wc.style & CS_DBLCLKS) && !q.lastWasDouble && q.lastDownWindow == target->hwnd() &&
@@ -707,7 +708,7 @@ void PostPen(UINT msg, int x, int y) {
         q.lastWasDouble = dbl;
         if (dbl) msg = WM_LBUTTONDBLCLK;
     }
-    PostLocked(q, MSG{target->hwnd(), msg, keys, MAKELONG(WORD(int16_t(cx)), WORD(int16_t(cy))), DWORD(layer_clock::NowMs()), pt});
+    PostLocked(q, MSG{target->hwnd(), msg, keys, MAKELONG(WORD(int16_t(cx)), WORD(int16_t(cy))), DWORD(devclock::Ticks()), pt});
 }
 
 }  // namespace
@@ -748,7 +749,7 @@ void user::InjectKey(int vk, bool down) {
         Window* w = Find(k.hwnd);
         if (!w) continue;
         PostLocked(QueueOf(w->thread), MSG{k.hwnd, WM_HOTKEY, WPARAM(k.id),
-                                           MAKELONG(WORD(k.modifiers), WORD(vk)), DWORD(layer_clock::NowMs()), s.penPos});
+                                           MAKELONG(WORD(k.modifiers), WORD(vk)), DWORD(devclock::Ticks()), s.penPos});
         return;
     }
     Window* target = s.focus ? Find(s.focus) : nullptr;
@@ -756,7 +757,7 @@ void user::InjectKey(int vk, bool down) {
     if (!target) return;
     LPARAM l = down ? 1 : LPARAM(0xC0000001u);
     PostLocked(QueueOf(target->thread),
-               MSG{target->hwnd(), down ? WM_KEYDOWN : WM_KEYUP, WPARAM(vk), l, DWORD(layer_clock::NowMs()), s.penPos});
+               MSG{target->hwnd(), down ? WM_KEYDOWN : WM_KEYUP, WPARAM(vk), l, DWORD(devclock::Ticks()), s.penPos});
 }
 
 void user::InjectChar(WCHAR ch) {
@@ -765,7 +766,7 @@ void user::InjectChar(WCHAR ch) {
     Window* target = s.focus ? Find(s.focus) : nullptr;
     if (!target && s.active) target = Find(s.active);
     if (!target) return;
-    PostLocked(QueueOf(target->thread), MSG{target->hwnd(), WM_CHAR, WPARAM(ch), 1, DWORD(layer_clock::NowMs()), s.penPos});
+    PostLocked(QueueOf(target->thread), MSG{target->hwnd(), WM_CHAR, WPARAM(ch), 1, DWORD(devclock::Ticks()), s.penPos});
 }
 
 void user::InjectButton(int number) {

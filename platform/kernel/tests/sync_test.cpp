@@ -1,3 +1,4 @@
+#include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace {
 
 class SyncTest : public ::testing::Test {
 protected:
-    void SetUp() override { layer_clock::UseReal(); }
+    void SetUp() override { devclock::UseReal(); }
     device::ScopedTempDevice device_;
 };
 
@@ -39,13 +40,13 @@ TEST_F(SyncTest, AutoAndManualEvents) {
 }
 
 TEST_F(SyncTest, TimeoutsRunOnTheManualClock) {
-    layer_clock::SetManual(5000);
+    devclock::UseManual(devclock::Now(), 5000);
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE mover = CreateThread(
         nullptr, 0,
         [](LPVOID) -> DWORD {
             for (int i = 0; i < 200; ++i) {
-                layer_clock::Advance(10);
+                devclock::Advance(10);
                 usleep(1000);
             }
             return 0;
@@ -58,7 +59,7 @@ TEST_F(SyncTest, TimeoutsRunOnTheManualClock) {
     EXPECT_GE(GetTickCount(), 5250u);
     CloseHandle(mover);
     CloseHandle(e);
-    layer_clock::UseReal();
+    devclock::UseReal();
 }
 
 TEST_F(SyncTest, ThreadsSignalWhenTheyEnd) {

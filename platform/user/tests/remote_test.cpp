@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/base/endian.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/remote.h"
@@ -42,7 +43,7 @@ LRESULT CALLBACK Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowPro
 TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     device::ScopedTempDevice dev;
     user::ResetForTests();
-    layer_clock::UseReal();
+    devclock::UseReal();
     const char* bin = std::getenv("SUITE_BIN_DIR");
     std::string cmd = "timeout 30 " + std::string(bin ? bin : ".") + "/user_test_peer " + dev.dir().string();
     FILE* peer = popen(cmd.c_str(), "r");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/screen.h"
@@ -53,7 +54,7 @@ class UserTest : public ::testing::Test {
 protected:
     void SetUp() override {
         user::ResetForTests();
-        layer_clock::SetManual(1000000);
+        devclock::UseManual(devclock::Now(), 1000000);
         g_log.clear();
         g_names.clear();
         g_createResult = 0;
@@ -62,7 +63,7 @@ protected:
     }
     void TearDown() override {
         user::ResetForTests();
-        layer_clock::UseReal();
+        devclock::UseReal();
     }
     static void Register(const char16_t* name, UINT style, HBRUSH bg) {
         WNDCLASSW wc{};
@@ -116,10 +117,10 @@ TEST_F(UserTest, QuitEndsGetMessageWithItsCode) {
 TEST_F(UserTest, TimersFireOnTheTestClockInOrder) {
     HWND h = Make("a", 0, 0, 0, 10, 10);
     SetTimer(h, 1, 200, nullptr);
-    layer_clock::Advance(199);
+    devclock::Advance(199);
     Pump();
     EXPECT_TRUE(g_log.empty() || g_log.back() != "timer 1");
-    layer_clock::Advance(1);
+    devclock::Advance(1);
     Pump();
     ASSERT_FALSE(g_log.empty());
     EXPECT_EQ(g_log.back(), "timer 1");
@@ -127,13 +128,13 @@ TEST_F(UserTest, TimersFireOnTheTestClockInOrder) {
     KillTimer(h, 1);
     SetTimer(h, 7, 300, nullptr);
     SetTimer(h, 8, 100, nullptr);
-    layer_clock::Advance(300);
+    devclock::Advance(300);
     Pump();
     EXPECT_EQ(g_log, (std::vector<std::string>{"timer 8", "timer 7"}));
     KillTimer(h, 7);
     KillTimer(h, 8);
     g_log.clear();
-    layer_clock::Advance(1000);
+    devclock::Advance(1000);
     Pump();
     EXPECT_TRUE(g_log.empty());
 }
@@ -182,10 +183,10 @@ TEST_F(UserTest, DoubleTapOnlyForClassesThatAskForIt) {
     } cases[] = {{150, 100, "dblclk dbl"}, {150, 600, "down dbl"}, {50, 100, "down plain"}};
     for (const Case& c : cases) {
         g_log.clear();
-        layer_clock::Advance(2000);
+        devclock::Advance(2000);
         user::InjectPenDown(c.x, 10);
         user::InjectPenUp(c.x, 10);
-        layer_clock::Advance(c.gap);
+        devclock::Advance(c.gap);
         user::InjectPenDown(c.x + 1, 11);
         user::InjectPenUp(c.x + 1, 11);
         Pump();
@@ -219,7 +220,7 @@ TEST_F(UserTest, SendToAnotherThreadWaitsForItsAnswer) {
             return DWORD(m.wParam);
         },
         &shared, 0, nullptr);
-    layer_clock::UseReal();
+    devclock::UseReal();
     ASSERT_EQ(WaitForSingleObject(shared.ready, 5000), WAIT_OBJECT_0);
     EXPECT_EQ(DWORD(SendMessageW(shared.hwnd, WM_USER, 0, 0)), shared.tid);
     EXPECT_NE(shared.tid, GetCurrentThreadId());
