@@ -866,41 +866,29 @@ BOOL TranslateMessage(const MSG* msg) {
 
 // ---- Accelerators ------------------------------------------------------------------------------
 
-struct HACCEL__ {
-    std::vector<ACCEL> entries;
-};
-
-HACCEL CreateAcceleratorTableW(const ACCEL* entries, int count) {
-    if (!entries || count <= 0) return nullptr;
-    auto* t = new HACCEL__;
-    t->entries.assign(entries, entries + count);
-    return t;
-}
-
-BOOL DestroyAcceleratorTable(HACCEL table) {
-    delete table;
-    return TRUE;
-}
-
+#ifdef RT_ACCELERATOR
 int TranslateAcceleratorW(HWND hwnd, HACCEL table, LPMSG msg) {
     if (!table || !msg || !hwnd) return 0;
     bool key = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
     if (!key && msg->message != WM_CHAR) return 0;
     bool shift = GetKeyState(VK_SHIFT) & 0x8000, ctrl = GetKeyState(VK_CONTROL) & 0x8000,
          alt = GetKeyState(VK_MENU) & 0x8000;
-    for (const ACCEL& a : table->entries) {
+    for (const ACCEL& a : AcceleratorEntries(table)) {
         if (a.fVirt & FVIRTKEY) {
+            // A virtual key matches the key message with exactly its modifiers.
             if (!key || a.key != WORD(msg->wParam)) continue;
             if (bool(a.fVirt & FSHIFT) != shift || bool(a.fVirt & FCONTROL) != ctrl || bool(a.fVirt & FALT) != alt)
                 continue;
         } else {
+            // A character matches the character message, whatever Shift and Ctrl made it.
             if (msg->message != WM_CHAR || a.key != WORD(msg->wParam)) continue;
             if (bool(a.fVirt & FALT) != alt) continue;
         }
-        SendMessageW(hwnd, WM_COMMAND, MAKELONG(a.cmd, 1), 0);
+        SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
         return 1;
     }
     return 0;
 }
+#endif
 
 BOOL MessageBeep(UINT type);  // defined with the test hooks

@@ -25,8 +25,6 @@ constexpr int GET_Y_LPARAM(LPARAM l) { return int(int16_t(HIWORD(uintptr_t(l))))
 
 struct HWND__;
 using HWND = HWND__*;
-struct HACCEL__;
-using HACCEL = HACCEL__*;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
@@ -224,16 +222,11 @@ using PCOPYDATASTRUCT = COPYDATASTRUCT*;
 // The most WM_COPYDATA carries between processes.
 constexpr DWORD kMaxCopyDataBytes = 1u << 20;
 
-// Accelerators: the compiled tables of the resource scripts.
-constexpr BYTE FVIRTKEY = 0x01, FNOINVERT = 0x02, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10;
-struct ACCEL {
-    BYTE fVirt;
-    WORD key;
-    WORD cmd;
-};
-HACCEL CreateAcceleratorTableW(const ACCEL* entries, int count);
-BOOL DestroyAcceleratorTable(HACCEL table);
+// Keyboard accelerators over the resource tables (platform/kernel/resource.h,
+// which gives ACCEL, HACCEL and the table calls once the resource loader is in).
+#ifdef RT_ACCELERATOR
 int TranslateAcceleratorW(HWND hwnd, HACCEL table, LPMSG msg);
+#endif
 
 // ---- Painting -------------------------------------------------------------
 struct PAINTSTRUCT {

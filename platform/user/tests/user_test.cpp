@@ -328,3 +328,33 @@ TEST_F(UserTest, BackgroundReachesTheScreen) {
 }
 
 }  // namespace
+
+#ifdef RT_ACCELERATOR
+namespace {
+TEST_F(UserTest, AcceleratorsTurnKeysIntoCommands) {
+    HWND h = Make("a", WS_VISIBLE, 0, 0, 50, 50);
+    const ACCEL entries[] = {{FVIRTKEY | FCONTROL, 'S', 40001}, {FVIRTKEY, VK_F2, 40002}, {0, u'?', 40003}};
+    HACCEL table = CreateAcceleratorTableW(entries, 3);
+    ASSERT_NE(table, nullptr);
+    std::vector<WORD> commands;
+    auto run = [&](std::initializer_list<std::pair<int, bool>> keys) {
+        for (auto [vk, down] : keys) user::InjectKey(vk, down);
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (TranslateAcceleratorW(h, table, &m)) {
+                commands.push_back(40000);
+                continue;
+            }
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+    };
+    SetFocus(h);
+    run({{VK_CONTROL, true}, {'S', true}, {'S', false}, {VK_CONTROL, false}});
+    run({{'S', true}, {'S', false}});  // without Ctrl: no command
+    run({{VK_F2, true}, {VK_F2, false}});
+    EXPECT_EQ(commands.size(), 2u);
+    DestroyAcceleratorTable(table);
+}
+}  // namespace
+#endif
