@@ -5,6 +5,7 @@
 
 #include "platform/base/text.h"
 #include "platform/display/backend.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
 #include "platform/user/user.h"
 
@@ -80,6 +81,7 @@ public:
 
     bool Poll(bool* closeRequested) override {
         Present();
+        ExportClipboard();
         bool did = false;
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, 15)) return false;
@@ -114,6 +116,7 @@ private:
                     return true;
                 }
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shown_ = 0;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ImportClipboard();
                 return false;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button != SDL_BUTTON_LEFT) return false;
@@ -158,7 +161,36 @@ private:
         }
     }
 
+    // Text copied on the device goes to the desktop's clipboard; desktop text
+    // comes in when the window gets the focus back.
+    void ExportClipboard() {
+        if (++clipboardTurn_ % 32) return;  // the device clipboard is a file: look now and then
+        uint64_t seq = user::clipboard::Sequence();
+        if (seq == clipboardSeen_) return;
+        clipboardSeen_ = seq;
+        std::u16string text;
+        if (user::clipboard::GetText(&text) && text != clipboardText_) {
+            clipboardText_ = text;
+            SDL_SetClipboardText(Utf16ToUtf8(text).c_str());
+        }
+    }
+
+    void ImportClipboard() {
+        if (!SDL_HasClipboardText()) return;
+        char* raw = SDL_GetClipboardText();
+        if (!raw) return;
+        std::u16string text = Utf8ToUtf16(raw);
+        SDL_free(raw);
+        if (text == clipboardText_ || text.size() > (1u << 20)) return;
+        clipboardText_ = text;
+        user::clipboard::PutText(text);
+        clipboardSeen_ = user::clipboard::Sequence();
+    }
+
     SDL_Window* window_ = nullptr;
+    uint64_t clipboardTurn_ = 0;
+    uint64_t clipboardSeen_ = 0;
+    std::u16string clipboardText_;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int scale_ = 2;

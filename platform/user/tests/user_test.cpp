@@ -358,3 +358,52 @@ TEST_F(UserTest, AcceleratorsTurnKeysIntoCommands) {
 }
 }  // namespace
 #endif
+
+namespace {
+
+TEST_F(UserTest, ScrollMovesPixelsAndInvalidatesTheStrip) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"Plain";
+    RegisterClassW(&wc);
+    HWND h = CreateWindowExW(0, u"Plain", u"", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    Pump();
+    HDC dc = GetDC(h);
+    RECT band{0, 50, 100, 60};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &band, red);
+    ReleaseDC(h, dc);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(red));
+    RECT update;
+    EXPECT_EQ(ScrollWindowEx(h, 0, -20, nullptr, nullptr, nullptr, &update, SW_INVALIDATE), SIMPLEREGION);
+    EXPECT_EQ(screen::Pixel(10, 35), RGB(255, 0, 0));
+    EXPECT_EQ(screen::Pixel(10, 55), RGB(255, 255, 255));
+    EXPECT_EQ(update.top, 80);
+    EXPECT_EQ(update.bottom, 100);
+    RECT u;
+    EXPECT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(u.top, 80);
+}
+
+TEST_F(UserTest, PenGoesToCaptureAndSkipsDisabledWindows) {
+    HWND top = Make("top", WS_VISIBLE, 0, 0, 200, 200);
+    HWND a = Make("a", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top);
+    HWND b = Make("b", WS_CHILD | WS_VISIBLE, 100, 0, 50, 50, top);
+    Pump();
+    g_log.clear();
+    SetCapture(a);
+    user::InjectPenDown(120, 10);  // over b, but a has the pen
+    user::InjectPenUp(120, 10);
+    ReleaseCapture();
+    EnableWindow(b, FALSE);
+    user::InjectPenDown(120, 10);  // b is disabled: nobody gets it
+    user::InjectPenUp(120, 10);
+    Pump();
+    std::vector<std::string> pen;
+    for (auto& e : g_log)
+        if (e.rfind("down", 0) == 0 || e.rfind("up", 0) == 0) pen.push_back(e);
+    EXPECT_EQ(pen, (std::vector<std::string>{"down a", "up a"}));
+    (void)b;
+}
+
+}  // namespace
