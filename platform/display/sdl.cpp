@@ -82,6 +82,10 @@ public:
     bool Poll(bool* closeRequested) override {
         Present();
         ExportClipboard();
+        if (user::ForegroundRequests() != raised_) {
+            raised_ = user::ForegroundRequests();
+            SDL_RaiseWindow(window_);
+        }
         bool did = false;
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, 15)) return false;
@@ -189,6 +193,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     uint64_t clipboardTurn_ = 0;
+    uint64_t raised_ = 0;
     uint64_t clipboardSeen_ = 0;
     std::u16string clipboardText_;
     SDL_Renderer* renderer_ = nullptr;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "platform/base/error.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
@@ -49,6 +51,18 @@ std::array<std::atomic<uint8_t>, 256> g_asyncKeys{};
 // Ends the queue of a thread when it exits: senders waiting on it are released.
 struct QueueGuard {
     ~QueueGuard() {
+        // A worker thread that ends takes its windows with it; the main
+        // thread's windows are left alone, as the program is ending anyway.
+        if (GetCurrentThreadId() != DWORD(getpid())) {
+            std::vector<HWND> mine;
+            {
+                auto& s = S();
+                std::lock_guard lock(s.mutex);
+                for (Window* t : s.tops)
+                    if (t->thread == GetCurrentThreadId()) mine.push_back(t->hwnd());
+            }
+            for (HWND h : mine) DestroyWindow(h);
+        }
         auto& s = S();
         std::lock_guard lock(s.mutex);
         auto q = QueueIfAny(GetCurrentThreadId());

@@ -46,6 +46,7 @@ namespace user::remote {
 namespace {
 
 constexpr uint32_t kMagic = 0x314D5748;  // "HWM1"
+std::atomic<uint64_t> g_foregroundRequests{0};
 constexpr size_t kHeader = 40;
 constexpr int kTimeoutMs = 5000;
 enum Kind : uint32_t { kPost = 1, kSend = 2, kSendData = 3, kForeground = 4 };
@@ -254,6 +255,7 @@ void Serve(int fd) {
             }
             break;
         case kForeground:
+            g_foregroundRequests.fetch_add(1);
             result = detail::RunOnThread(owner, [=] {
                 if (!IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOW);
                 return LRESULT(SetForegroundWindow(hwnd));
@@ -540,3 +542,5 @@ void Shutdown() {
 }
 
 }  // namespace user::remote
+
+uint64_t user::ForegroundRequests() { return user::remote::g_foregroundRequests.load(); }

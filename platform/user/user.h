@@ -342,6 +342,10 @@ int PumpPending(bool* quit = nullptr, int* exitCode = nullptr);
 // manual clock from timer to timer.
 ULONGLONG MsUntilNextTimer();
 
+// Counts the times another process brought one of our windows forward, so a
+// desktop back end can raise its window too.
+uint64_t ForegroundRequests();
+
 // Top-level windows of this process, front to back.
 int TopLevelWindows(HWND* out, int max);
 

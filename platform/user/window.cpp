@@ -376,13 +376,18 @@ BOOL DestroyWindow(HWND hwnd) {
 namespace user::detail {
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     WNDPROC proc;
+    DWORD thread;
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
         Window* w = Find(hwnd);
         if (!w) return 0;
         proc = w->proc;
+        thread = w->thread;
     }
+    // A window's procedure always runs on the thread that owns it.
+    if (thread != GetCurrentThreadId())
+        return RunOnThread(thread, [=] { return CallProc(hwnd, msg, wParam, lParam); });
     return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 }  // namespace user::detail

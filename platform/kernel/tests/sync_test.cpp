@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/base/error.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/testing.h"
 
 namespace {
@@ -153,4 +154,13 @@ TEST_F(SyncTest, NamedEventStartsAfreshWhenNobodyHoldsIt) {
     CloseHandle(fresh);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(SyncTest, RunningProcessHandleIsNotSignalled) {
+    HANDLE self = OpenProcess(SYNCHRONIZE, FALSE, GetCurrentProcessId());
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(WaitForSingleObject(self, 0), WAIT_TIMEOUT);
+    CloseHandle(self);
+}
 }  // namespace
