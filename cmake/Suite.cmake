@@ -66,8 +66,9 @@ function(suite_resources target rcfile)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_resources.cpp)
   file(GLOB_RECURSE rc_inputs ${rc_dir}/*.rc ${rc_dir}/*.png)
   add_custom_command(OUTPUT ${out}
-    COMMAND $<TARGET_FILE:rescomp> ${rc_abs} ${out} ${A_NAME}
+    COMMAND $<TARGET_FILE:rescomp> ${rc_abs} ${out} ${A_NAME} ${out}.d
     DEPENDS rescomp ${rc_inputs}
+    DEPFILE ${out}.d
     COMMENT "Compiling resources ${rcfile}")
   target_sources(${target} PRIVATE ${out})
 endfunction()

@@ -1,0 +1,422 @@
+// Device contexts: creation, state, selection, saving and clipping, and the
+// raster target drawing goes through.
+#include <cairo.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/gdi/internal.h"
+#include "platform/gdi/print.h"
+#include "platform/gdi/surface.h"
+
+namespace gdi::detail {
+
+cairo_surface_t* Dc::Surface() const {
+    if (type == DcType::Surface) return external;
+    if (type == DcType::Memory && st.bitmap) return st.bitmap->surface;
+    return nullptr;
+}
+
+RECT Dc::Bounds() const {
+    if (type == DcType::Surface) return visible;
+    if (type == DcType::Memory && st.bitmap) return RECT{0, 0, st.bitmap->width, st.bitmap->height};
+    if (type == DcType::Printer && print) return RECT{0, 0, print->widthPx, print->heightPx};
+    return RECT{0, 0, 0, 0};
+}
+
+static cairo_region_t* RegionOf(const RECT& r) {
+    cairo_rectangle_int_t c{r.left, r.top, r.right > r.left ? r.right - r.left : 0,
+                            r.bottom > r.top ? r.bottom - r.top : 0};
+    return cairo_region_create_rectangle(&c);
+}
+
+cairo_region_t* EffectiveClipDevice(const Dc& dc) {
+    cairo_region_t* r = RegionOf(dc.Bounds());
+    if (dc.type == DcType::Surface && dc.visibleRgn) cairo_region_intersect(r, dc.visibleRgn.get());
+    if (dc.st.clip) cairo_region_intersect(r, dc.st.clip.get());
+    return r;
+}
+
+DrawScope::DrawScope(Dc& dc) {
+    t_.dc = &dc;
+    cairo_surface_t* s = dc.Surface();
+    if (!s) return;
+    if (dc.type == DcType::Memory && dc.st.bitmap) dc.st.bitmap->SyncFromBits();
+    cairo_surface_flush(s);
+    t_.surface = s;
+    t_.px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+    if (!t_.px) return;
+    t_.stride = cairo_image_surface_get_stride(s) / 4;
+    t_.w = cairo_image_surface_get_width(s);
+    t_.h = cairo_image_surface_get_height(s);
+    t_.ox = dc.type == DcType::Surface ? dc.origin.x : 0;
+    t_.oy = dc.type == DcType::Surface ? dc.origin.y : 0;
+    t_.mono = dc.Mono();
+    cairo_region_t* r = EffectiveClipDevice(dc);
+    cairo_region_translate(r, t_.ox, t_.oy);
+    cairo_rectangle_int_t all{0, 0, t_.w, t_.h};
+    cairo_region_intersect_rectangle(r, &all);
+    int n = cairo_region_num_rectangles(r);
+    t_.clip.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t c;
+        cairo_region_get_rectangle(r, i, &c);
+        t_.clip.push_back(RECT{c.x, c.y, c.x + c.width, c.y + c.height});
+    }
+    cairo_rectangle_int_t e;
+    cairo_region_get_extents(r, &e);
+    t_.clipBox = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
+    cairo_region_destroy(r);
+    t_.dirty = RECT{0, 0, 0, 0};
+}
+
+DrawScope::~DrawScope() {
+    if (!t_.px) return;
+    if (!IsRectEmpty(&t_.dirty)) {
+        cairo_surface_mark_dirty_rectangle(t_.surface, t_.dirty.left, t_.dirty.top, t_.dirty.right - t_.dirty.left,
+                                           t_.dirty.bottom - t_.dirty.top);
+        Dc& dc = *t_.dc;
+        if (dc.type == DcType::Memory && dc.st.bitmap) dc.st.bitmap->SyncToBits(t_.dirty);
+    }
+}
+
+}  // namespace gdi::detail
+
+using namespace gdi::detail;
+
+namespace {
+
+void InitState(DcState& s) {
+    s.pen = std::static_pointer_cast<Pen>(Stock(BLACK_PEN));
+    s.brush = std::static_pointer_cast<Brush>(Stock(WHITE_BRUSH));
+    s.font = std::static_pointer_cast<Font>(Stock(SYSTEM_FONT));
+}
+
+std::shared_ptr<Bitmap> DefaultBitmap() {
+    static std::shared_ptr<Bitmap> b = [] {
+        auto bm = NewBitmap(1, 1, 1, true);
+        bm->stock = true;
+        Register(bm);
+        return bm;
+    }();
+    return b;
+}
+
+// Logical -> device rectangle.
+RECT ToDevice(const Dc& dc, int l, int t, int r, int b) {
+    if (r < l) std::swap(l, r);
+    if (b < t) std::swap(t, b);
+    return RECT{l + dc.st.viewport.x, t + dc.st.viewport.y, r + dc.st.viewport.x, b + dc.st.viewport.y};
+}
+
+int ClipType(const Dc& dc) {
+    cairo_region_t* r = EffectiveClipDevice(dc);
+    int n = cairo_region_num_rectangles(r);
+    cairo_region_destroy(r);
+    return n == 0 ? NULLREGION : (n == 1 ? SIMPLEREGION : COMPLEXREGION);
+}
+
+void EnsureClip(Dc& dc) {
+    if (!dc.st.clip) {
+        RECT b = dc.Bounds();
+        cairo_rectangle_int_t c{b.left, b.top, b.right - b.left, b.bottom - b.top};
+        dc.st.clip.Reset(cairo_region_create_rectangle(&c));
+    }
+}
+
+}  // namespace
+
+HDC CreateCompatibleDC(HDC) {
+    auto dc = std::make_shared<Dc>();
+    dc->type = DcType::Memory;
+    InitState(dc->st);
+    dc->st.bitmap = DefaultBitmap();
+    return reinterpret_cast<HDC>(Register(dc));
+}
+
+namespace gdi {
+
+HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const RECT& visible) {
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    auto dc = std::make_shared<Dc>();
+    dc->type = DcType::Surface;
+    InitState(dc->st);
+    dc->external = cairo_surface_reference(surface);
+    dc->origin = origin;
+    dc->visible = visible;
+    return reinterpret_cast<HDC>(Register(dc));
+}
+
+BOOL SetSurfaceDCPlacement(HDC hdc, POINT origin, const RECT& visible, HRGN visibleRgn) {
+    auto dc = FindDc(hdc);
+    if (!dc || dc->type != DcType::Surface) return FALSE;
+    dc->origin = origin;
+    dc->visible = visible;
+    if (visibleRgn) {
+        auto r = FindAs<Region>(visibleRgn, Kind::Region);
+        if (!r) return FALSE;
+        dc->visibleRgn.Reset(cairo_region_copy(r->rgn));
+    } else {
+        dc->visibleRgn.Reset(nullptr);
+    }
+    return TRUE;
+}
+
+}  // namespace gdi
+
+BOOL DeleteDC(HDC hdc) {
+    auto dc = FindDc(hdc);
+    if (!dc) return FALSE;
+    if (dc->type == DcType::Printer && dc->print && dc->print->inDoc) AbortDoc(hdc);
+    return Unregister(hdc) ? TRUE : FALSE;
+}
+
+int SaveDC(HDC hdc) {
+    auto dc = FindDc(hdc);
+    if (!dc) return 0;
+    if (dc->saved.size() >= 1000) return 0;
+    dc->saved.push_back(dc->st);
+    return int(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC hdc, int level) {
+    auto dc = FindDc(hdc);
+    if (!dc) return FALSE;
+    int n = int(dc->saved.size());
+    int target = level < 0 ? n + level + 1 : level;  // the level to return to
+    if (target < 1 || target > n) return FALSE;
+    // A memory DC keeps the bitmap restored with its state.
+    dc->st = dc->saved[size_t(target - 1)];
+    dc->saved.resize(size_t(target - 1));
+    return TRUE;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
+    auto dc = FindDc(hdc);
+    auto o = Find(obj);
+    if (!dc || !o) return nullptr;
+    switch (o->kind) {
+    case Kind::Pen: {
+        HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.pen->handle);
+        dc->st.pen = std::static_pointer_cast<Pen>(o);
+        return old;
+    }
+    case Kind::Brush: {
+        HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.brush->handle);
+        dc->st.brush = std::static_pointer_cast<Brush>(o);
+        return old;
+    }
+    case Kind::Font: {
+        HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.font->handle);
+        dc->st.font = std::static_pointer_cast<Font>(o);
+        return old;
+    }
+    case Kind::Bitmap: {
+        if (dc->type != DcType::Memory) return nullptr;
+        HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.bitmap->handle);
+        dc->st.bitmap = std::static_pointer_cast<Bitmap>(o);
+        dc->st.bitmap->SyncFromBits();
+        return old;
+    }
+    case Kind::Region: {
+        int t = SelectClipRgn(hdc, reinterpret_cast<HRGN>(obj));
+        return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(t));
+    }
+    default: return nullptr;
+    }
+}
+
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
+    auto dc = FindDc(hdc);
+    if (!dc) return nullptr;
+    switch (type) {
+    case OBJ_PEN: return reinterpret_cast<HGDIOBJ>(dc->st.pen->handle);
+    case OBJ_BRUSH: return reinterpret_cast<HGDIOBJ>(dc->st.brush->handle);
+    case OBJ_FONT: return reinterpret_cast<HGDIOBJ>(dc->st.font->handle);
+    case OBJ_BITMAP: return dc->st.bitmap ? reinterpret_cast<HGDIOBJ>(dc->st.bitmap->handle) : nullptr;
+    default: return nullptr;
+    }
+}
+
+int GetDeviceCaps(HDC hdc, int index) {
+    auto dc = FindDc(hdc);
+    if (!dc) return 0;
+    if (dc->type == DcType::Printer && dc->print) {
+        const PrintJob& p = *dc->print;
+        switch (index) {
+        case TECHNOLOGY: return DT_RASPRINTER;
+        case HORZRES: case PHYSICALWIDTH: return p.widthPx;
+        case VERTRES: case PHYSICALHEIGHT: return p.heightPx;
+        case HORZSIZE: return (p.widthPx * 254 + p.dpi * 5) / (p.dpi * 10);
+        case VERTSIZE: return (p.heightPx * 254 + p.dpi * 5) / (p.dpi * 10);
+        case LOGPIXELSX: case LOGPIXELSY: return p.dpi;
+        case BITSPIXEL: return 24;
+        case PLANES: return 1;
+        case NUMCOLORS: return -1;
+        case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
+        case PHYSICALOFFSETX: case PHYSICALOFFSETY: return 0;
+        default: return 0;
+        }
+    }
+    switch (index) {
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    case HORZRES: return gdi::kScreenWidth;
+    case VERTRES: return gdi::kScreenHeight;
+    case HORZSIZE: return 64;  // 240 pixels at 96 per inch
+    case VERTSIZE: return 85;
+    case LOGPIXELSX: case LOGPIXELSY: return 96;
+    case BITSPIXEL: return 16;
+    case PLANES: return 1;
+    case NUMCOLORS: return -1;
+    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
+    default: return 0;
+    }
+}
+
+#define DC_SETTER(Name, field, type, bad)        \
+    type Set##Name(HDC hdc, type v) {             \
+        auto dc = FindDc(hdc);                    \
+        if (!dc) return bad;                      \
+        type old = dc->st.field;                  \
+        dc->st.field = v;                         \
+        return old;                               \
+    }                                             \
+    type Get##Name(HDC hdc) {                     \
+        auto dc = FindDc(hdc);                    \
+        return dc ? dc->st.field : bad;           \
+    }
+
+DC_SETTER(TextColor, text, COLORREF, CLR_INVALID)
+DC_SETTER(BkColor, bk, COLORREF, CLR_INVALID)
+DC_SETTER(TextAlign, align, UINT, GDI_ERROR)
+
+int SetBkMode(HDC hdc, int mode) {
+    auto dc = FindDc(hdc);
+    if (!dc || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
+    int old = dc->st.bkMode;
+    dc->st.bkMode = mode;
+    return old;
+}
+int GetBkMode(HDC hdc) {
+    auto dc = FindDc(hdc);
+    return dc ? dc->st.bkMode : 0;
+}
+int SetROP2(HDC hdc, int rop2) {
+    auto dc = FindDc(hdc);
+    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
+    int old = dc->st.rop2;
+    dc->st.rop2 = rop2;
+    return old;
+}
+int GetROP2(HDC hdc) {
+    auto dc = FindDc(hdc);
+    return dc ? dc->st.rop2 : 0;
+}
+int SetPolyFillMode(HDC hdc, int mode) {
+    auto dc = FindDc(hdc);
+    if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
+    int old = dc->st.fillMode;
+    dc->st.fillMode = mode;
+    return old;
+}
+int GetPolyFillMode(HDC hdc) {
+    auto dc = FindDc(hdc);
+    return dc ? dc->st.fillMode : 0;
+}
+
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+    auto dc = FindDc(hdc);
+    if (!dc) return FALSE;
+    if (old) *old = dc->st.viewport;
+    dc->st.viewport = POINT{x, y};
+    return TRUE;
+}
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT out) {
+    auto dc = FindDc(hdc);
+    if (!dc || !out) return FALSE;
+    *out = dc->st.viewport;
+    return TRUE;
+}
+BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+    auto dc = FindDc(hdc);
+    if (!dc) return FALSE;
+    if (old) *old = dc->st.brushOrg;
+    dc->st.brushOrg = POINT{x, y};
+    return TRUE;
+}
+BOOL GetCurrentPositionEx(HDC hdc, LPPOINT out) {
+    auto dc = FindDc(hdc);
+    if (!dc || !out) return FALSE;
+    *out = dc->st.cur;
+    return TRUE;
+}
+
+int SelectClipRgn(HDC hdc, HRGN rgn) {
+    auto dc = FindDc(hdc);
+    if (!dc) return ERROR;
+    if (!rgn) {
+        dc->st.clip.Reset(nullptr);
+    } else {
+        auto r = FindAs<Region>(rgn, Kind::Region);
+        if (!r) return ERROR;
+        dc->st.clip.Reset(cairo_region_copy(r->rgn));
+    }
+    return ClipType(*dc);
+}
+
+int IntersectClipRect(HDC hdc, int l, int t, int r, int b) {
+    auto dc = FindDc(hdc);
+    if (!dc) return ERROR;
+    RECT d = ToDevice(*dc, l, t, r, b);
+    EnsureClip(*dc);
+    cairo_rectangle_int_t c{d.left, d.top, d.right - d.left, d.bottom - d.top};
+    cairo_region_intersect_rectangle(dc->st.clip.get(), &c);
+    return ClipType(*dc);
+}
+
+int ExcludeClipRect(HDC hdc, int l, int t, int r, int b) {
+    auto dc = FindDc(hdc);
+    if (!dc) return ERROR;
+    RECT d = ToDevice(*dc, l, t, r, b);
+    EnsureClip(*dc);
+    cairo_rectangle_int_t c{d.left, d.top, d.right - d.left, d.bottom - d.top};
+    cairo_region_subtract_rectangle(dc->st.clip.get(), &c);
+    return ClipType(*dc);
+}
+
+int GetClipBox(HDC hdc, LPRECT out) {
+    auto dc = FindDc(hdc);
+    if (!dc || !out) return ERROR;
+    cairo_region_t* r = EffectiveClipDevice(*dc);
+    int n = cairo_region_num_rectangles(r);
+    cairo_rectangle_int_t e;
+    cairo_region_get_extents(r, &e);
+    cairo_region_destroy(r);
+    if (n == 0) {
+        *out = RECT{0, 0, 0, 0};
+        return NULLREGION;
+    }
+    *out = RECT{e.x - dc->st.viewport.x, e.y - dc->st.viewport.y, e.x + e.width - dc->st.viewport.x,
+                e.y + e.height - dc->st.viewport.y};
+    return n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int GetClipRgn(HDC hdc, HRGN rgn) {
+    auto dc = FindDc(hdc);
+    auto r = FindAs<Region>(rgn, Kind::Region);
+    if (!dc || !r) return -1;
+    if (!dc->st.clip) return 0;
+    cairo_region_destroy(r->rgn);
+    r->rgn = cairo_region_copy(dc->st.clip.get());
+    return 1;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+    auto dc = FindDc(hdc);
+    if (!dc) return nullptr;
+    // Like the handheld: a memory DC still holding its first bitmap makes
+    // monochrome bitmaps.
+    bool mono = dc->Mono();
+    auto b = NewBitmap(width, height, mono ? 1 : 16, mono);
+    return b ? reinterpret_cast<HBITMAP>(Register(b)) : nullptr;
+}

@@ -1,0 +1,65 @@
+// Realised fonts: a LOGFONT matched through fontconfig to FreeType faces, with
+// a fallback face per character the chosen face lacks, and integer advances.
+#pragma once
+#include <cairo.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace gdi::detail {
+
+struct GlyphInfo {
+    int face = 0;          // index into FontImpl::faces
+    unsigned long glyph = 0;
+    int advance = 0;       // whole pixels
+};
+
+struct FontImpl {
+    ~FontImpl();
+    LOGFONTW lf{};
+    double em = 12;        // pixel size of the em
+    bool fixed = false;    // the test font: every character kTestFontAdvance wide
+    int ascent = 0, descent = 0, internalLeading = 0;
+    int aveWidth = 0, maxWidth = 0;
+    std::string family;    // the fontconfig family asked for
+    std::vector<cairo_scaled_font_t*> faces;  // [0] the font's own face, then fallbacks
+    std::vector<std::string> faceKeys;
+    std::mutex mutex;
+    std::unordered_map<char32_t, GlyphInfo> glyphs;
+
+    int Height() const { return ascent + descent; }
+    GlyphInfo Glyph(char32_t c);
+};
+
+std::shared_ptr<FontImpl> RealiseLogFont(const LOGFONTW& lf);
+
+// One character of laid-out text: its place in the source and its glyph.
+struct PlacedGlyph {
+    size_t index;  // in the source UTF-16 text
+    size_t units;  // UTF-16 units it spans (2 for a surrogate pair)
+    char32_t ch;
+    GlyphInfo g;
+    int x;         // pen position before it, relative to the run's start
+};
+
+struct Layout {
+    std::vector<PlacedGlyph> glyphs;
+    int width = 0;
+};
+
+// Lays out text with integer advances; dx, when given, replaces the advances
+// (one entry per UTF-16 unit, as ExtTextOutW takes them).
+Layout LayOut(FontImpl& font, std::u16string_view text, const int* dx = nullptr);
+
+// Draws a laid-out run with its baseline at (x, baseline) in cr's user space.
+// With `withText` the UTF-8 text goes along, so a PDF keeps it extractable.
+void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16string_view text, double x,
+                double baseline, bool withText);
+
+}  // namespace gdi::detail

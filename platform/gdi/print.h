@@ -1,0 +1,35 @@
+// The printer behind a printer DC: a PDF document drawn through cairo.
+#pragma once
+#include <cairo.h>
+
+#include <string>
+
+#include "platform/gdi/gdi.h"
+
+namespace gdi::detail {
+
+struct PrintJob {
+    int dpi = 300;
+    int widthPx = 0;   // the page in printer pixels
+    int heightPx = 0;
+    double widthPt = 0;  // and in PDF points
+    double heightPt = 0;
+    std::string outputFromDc;  // CreateDCW's output name, when it names a file
+    std::string path;          // the document being written
+    cairo_surface_t* pdf = nullptr;
+    cairo_t* cr = nullptr;     // scaled so one unit is one printer pixel
+    bool inDoc = false;
+    bool inPage = false;
+    int pages = 0;
+    ABORTPROC abort = nullptr;
+    ~PrintJob();
+    void Close(bool keep);
+};
+
+struct Dc;
+// The page's cairo context with the DC's clip set (after cairo_save), or null
+// when no page is open; EndVector restores it.
+cairo_t* BeginVector(Dc& dc);
+void EndVector(Dc& dc);
+
+}  // namespace gdi::detail

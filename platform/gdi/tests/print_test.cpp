@@ -1,0 +1,173 @@
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "canvas.h"
+#include "platform/base/text.h"
+#include "platform/kernel/testing.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the small PDF reader beside the tests: page count, then one line of
+// text per page. Empty when python3 is not there.
+std::vector<std::string> ReadPdf(const std::string& path) {
+    std::string script = std::string(GDI_TESTS_DIR) + "/pdf_text.py";
+    std::string cmd = "python3 '" + script + "' '" + path + "' 2>&1";
+    std::vector<std::string> lines;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return lines;
+    char buf[4096];
+    while (fgets(buf, sizeof buf, p)) {
+        std::string l(buf);
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+        lines.push_back(l);
+    }
+    pclose(p);
+    return lines;
+}
+
+bool HavePython() {
+    return std::system("command -v python3 >/dev/null 2>&1") == 0;
+}
+
+}  // namespace
+
+TEST(Printer, PageSizeAndResolution) {
+    HDC a4 = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
+    ASSERT_TRUE(a4);
+    EXPECT_EQ(GetDeviceCaps(a4, LOGPIXELSX), 300);
+    EXPECT_EQ(GetDeviceCaps(a4, LOGPIXELSY), 300);
+    EXPECT_EQ(GetDeviceCaps(a4, HORZRES), 2480);
+    EXPECT_EQ(GetDeviceCaps(a4, VERTRES), 3508);
+    EXPECT_EQ(GetDeviceCaps(a4, HORZSIZE), 210);
+    EXPECT_EQ(GetDeviceCaps(a4, VERTSIZE), 297);
+    EXPECT_EQ(GetDeviceCaps(a4, TECHNOLOGY), DT_RASPRINTER);
+    DeleteDC(a4);
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION | DM_PRINTQUALITY;
+    dm.dmPaperSize = DMPAPER_LETTER;
+    dm.dmOrientation = DMORIENT_PORTRAIT;
+    dm.dmPrintQuality = 300;
+    HDC letter = CreateDCW(u"pdf", u"PDF Printer", nullptr, &dm);
+    EXPECT_EQ(GetDeviceCaps(letter, HORZRES), 2550);
+    EXPECT_EQ(GetDeviceCaps(letter, VERTRES), 3300);
+    DeleteDC(letter);
+    dm.dmOrientation = DMORIENT_LANDSCAPE;
+    dm.dmPrintQuality = 150;
+    HDC land = CreateDCW(u"pdf", u"PDF Printer", nullptr, &dm);
+    EXPECT_EQ(GetDeviceCaps(land, HORZRES), 1650);
+    EXPECT_EQ(GetDeviceCaps(land, VERTRES), 1275);
+    DeleteDC(land);
+}
+
+TEST(Printer, TwoPagesMakeAValidPdfWithText) {
+    device::ScopedTempDevice dev;
+    std::string path = (dev.dir() / "report.pdf").string();
+    HDC dc = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
+    ASSERT_TRUE(dc);
+    std::u16string out = Utf8ToUtf16(path);
+    DOCINFOW di{sizeof(DOCINFOW), u"Sheet1", out.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    LOGFONTW lf{};
+    lf.lfHeight = -(300 * 10) / 72;
+    lf.lfWeight = FW_NORMAL;
+    std::u16string tahoma = u"Tahoma";
+    std::copy(tahoma.begin(), tahoma.end(), lf.lfFaceName);
+    HFONT f = CreateFontIndirectW(&lf);
+    SelectObject(dc, f);
+    const char16_t* texts[] = {u"First page 123", u"Second page Привет"};
+    for (const char16_t* t : texts) {
+        ASSERT_GT(StartPage(dc), 0);
+        RECT r{300, 300, 2000, 500};
+        FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        MoveToEx(dc, 300, 600, nullptr);
+        LineTo(dc, 2000, 600);
+        Ellipse(dc, 300, 700, 600, 900);
+        DrawTextW(dc, t, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    EXPECT_GT(EndDoc(dc), 0);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+    DeleteDC(dc);
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + ".part"));
+    std::error_code ec;
+    fs::copy_file(path, ::testing::TempDir() + "gdi_two_pages.pdf", fs::copy_options::overwrite_existing, ec);
+    std::ifstream in(path, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
+    auto lines = ReadPdf(path);
+    ASSERT_EQ(lines.size(), 3u) << (lines.empty() ? "" : lines[0]);
+    EXPECT_EQ(lines[0], "2");
+    EXPECT_EQ(lines[1], "First page 123");
+    EXPECT_EQ(lines[2], "Second page Привет");
+}
+
+TEST(Printer, OutputGoesWhereTheDocumentOrTheSettingSays) {
+    device::ScopedTempDevice dev;
+    HDC dc = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), u"Doc", u"\\My Documents\\out.pdf", nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    StartPage(dc);
+    EndPage(dc);
+    EXPECT_GT(EndDoc(dc), 0);
+    EXPECT_TRUE(fs::exists(dev.dir() / "My Documents" / "out.pdf"));
+    // A name that climbs out of the device is refused.
+    DOCINFOW bad{sizeof(DOCINFOW), u"Doc", u"\\..\\escape.pdf", nullptr, 0};
+    std::string setting = (dev.dir() / "setting.pdf").string();
+    gdi::SetPrinterOutputPath(setting);
+    ASSERT_GT(StartDocW(dc, &bad), 0);
+    StartPage(dc);
+    EXPECT_GT(EndDoc(dc), 0);  // ends the open page too
+    EXPECT_TRUE(fs::exists(setting));
+    EXPECT_FALSE(fs::exists(dev.dir().parent_path() / "escape.pdf"));
+    gdi::SetPrinterOutputPath("");
+    DeleteDC(dc);
+}
+
+namespace {
+int abortCalls = 0;
+BOOL StopAtSecondPage(HDC, int) {
+    return ++abortCalls < 3;
+}
+}  // namespace
+
+TEST(Printer, AbortProcStopsBetweenPagesAndKeepsTheOldFile) {
+    device::ScopedTempDevice dev;
+    std::string path = (dev.dir() / "keep.pdf").string();
+    std::ofstream(path) << "old";
+    HDC dc = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
+    std::u16string out = Utf8ToUtf16(path);
+    DOCINFOW di{sizeof(DOCINFOW), u"Doc", out.c_str(), nullptr, 0};
+    abortCalls = 0;
+    EXPECT_EQ(SetAbortProc(dc, StopAtSecondPage), 1);
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    EXPECT_GT(StartPage(dc), 0);  // call 1
+    EXPECT_GT(EndPage(dc), 0);    // call 2
+    EXPECT_EQ(StartPage(dc), SP_APPABORT);  // call 3 says stop
+    EXPECT_EQ(EndDoc(dc), SP_ERROR);
+    std::ifstream in(path);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "old");
+    EXPECT_FALSE(fs::exists(path + ".part"));
+    // AbortDoc throws the document away too.
+    SetAbortProc(dc, nullptr);
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    StartPage(dc);
+    EXPECT_EQ(AbortDoc(dc), 1);
+    EXPECT_FALSE(fs::exists(path + ".part"));
+    DeleteDC(dc);
+    // Calls out of order fail.
+    HDC fresh = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
+    EXPECT_EQ(StartPage(fresh), SP_ERROR);
+    EXPECT_EQ(EndDoc(fresh), SP_ERROR);
+    DeleteDC(fresh);
+}

@@ -1,0 +1,474 @@
+// Text output and measurement: ExtTextOutW, DrawTextW and the metrics calls.
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "platform/base/text.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/internal.h"
+#include "platform/gdi/print.h"
+
+using namespace gdi::detail;
+using gdi::testing::DrawKind;
+using gdi::testing::DrawRecord;
+
+namespace {
+
+size_t Length(LPCWSTR text, int count) {
+    if (!text) return 0;
+    if (count >= 0) return size_t(count);
+    size_t n = 0;
+    while (text[n] && n < (size_t(1) << 30)) ++n;
+    return n;
+}
+
+void RecordText(const Dc& dc, const char* call, RECT box, std::u16string_view text, UINT format, bool opaque) {
+    if (!RecorderOn()) return;
+    DrawRecord rec{};
+    rec.kind = DrawKind::Text;
+    rec.hdc = reinterpret_cast<HDC>(dc.handle);
+    rec.call = call;
+    rec.rect = box;
+    rec.colour = dc.st.text;
+    rec.bkColour = dc.st.bk;
+    rec.opaque = opaque;
+    rec.text = std::u16string(text);
+    rec.font = dc.st.font->lf;
+    rec.format = format;
+    Record(std::move(rec));
+}
+
+// Draws one run of text at device position (x, top) (top of the cell).
+// `clip` (device units) limits it; `fill` is painted with the background
+// colour first. `underlineAt` marks a character to underline (mnemonics).
+void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view text, int x, int top,
+             const RECT* clip, const RECT* fill, long underlineAt = -1) {
+    int baseline = top + font.ascent;
+    // Underline and strike-out bars, and the mnemonic underline.
+    std::vector<RECT> bars;
+    int thick = std::max(1, int(font.em / 14 + 0.5));
+    if (font.lf.lfUnderline) bars.push_back(RECT{x, baseline + 1, x + layout.width, baseline + 1 + thick});
+    if (font.lf.lfStrikeOut) {
+        int sy = baseline - std::max(1, font.ascent * 3 / 10);
+        bars.push_back(RECT{x, sy, x + layout.width, sy + thick});
+    }
+    if (underlineAt >= 0) {
+        for (size_t i = 0; i < layout.glyphs.size(); ++i) {
+            const PlacedGlyph& g = layout.glyphs[i];
+            if (long(g.index) != underlineAt) continue;
+            int end = i + 1 < layout.glyphs.size() ? layout.glyphs[i + 1].x : layout.width;
+            bars.push_back(RECT{x + g.x, baseline + 1, x + end, baseline + 1 + thick});
+        }
+    }
+
+    if (dc.type == DcType::Printer) {
+        cairo_t* cr = BeginVector(dc);
+        if (!cr) return;
+        if (fill && !IsRectEmpty(fill)) {
+            cairo_set_source_rgb(cr, GetRValue(dc.st.bk) / 255.0, GetGValue(dc.st.bk) / 255.0,
+                                 GetBValue(dc.st.bk) / 255.0);
+            cairo_rectangle(cr, fill->left, fill->top, fill->right - fill->left, fill->bottom - fill->top);
+            cairo_fill(cr);
+        }
+        if (clip) {
+            cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
+            cairo_clip(cr);
+        }
+        COLORREF c = dc.st.text;
+        cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+        ShowLayout(cr, font, layout, text, x, baseline, true);
+        for (const RECT& b : bars) cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+        cairo_fill(cr);
+        EndVector(dc);
+        return;
+    }
+
+    DrawScope scope(dc);
+    if (!scope.ok()) return;
+    Target& t = scope.t();
+    uint32_t textPx = MapColour(t, dc.st.text);
+    if (fill && !IsRectEmpty(fill)) {
+        Ink bk;
+        bk.colour = MapColour(t, dc.st.bk);
+        RECT f = *fill;
+        if (clip) IntersectRect(&f, &f, clip);
+        for (int y = f.top; y < f.bottom; ++y) Span(t, y + t.oy, f.left + t.ox, f.right + t.ox, bk);
+    }
+    // The glyphs' own box, for the dirty area.
+    RECT box{x - 2, top - 2, x + layout.width + 2 + int(font.em / 3), top + font.Height() + 2};
+    if (clip) IntersectRect(&box, &box, clip);
+    RECT sbox{box.left + t.ox, box.top + t.oy, box.right + t.ox, box.bottom + t.oy};
+    bool any = false;
+    for (const RECT& c : t.clip) {
+        RECT r;
+        if (IntersectRect(&r, &sbox, &c)) any = true;
+    }
+    if (!any || layout.glyphs.empty()) return;
+    cairo_surface_mark_dirty(t.surface);
+    cairo_t* cr = cairo_create(t.surface);
+    for (const RECT& c : t.clip) {
+        RECT r;
+        if (IntersectRect(&r, &sbox, &c)) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    cairo_clip(cr);
+    cairo_translate(cr, t.ox, t.oy);
+    cairo_set_source_rgb(cr, ((textPx >> 16) & 0xFF) / 255.0, ((textPx >> 8) & 0xFF) / 255.0,
+                         (textPx & 0xFF) / 255.0);
+    ShowLayout(cr, font, layout, text, x, baseline, false);
+    cairo_destroy(cr);
+    cairo_surface_flush(t.surface);
+    MarkDirty(t, sbox.left, sbox.top, sbox.right, sbox.bottom);
+    Ink ink;
+    ink.colour = textPx;
+    for (RECT b : bars) {
+        if (clip) IntersectRect(&b, &b, clip);
+        for (int y = b.top; y < b.bottom; ++y) Span(t, y + t.oy, b.left + t.ox, b.right + t.ox, ink);
+    }
+}
+
+std::shared_ptr<FontImpl> DcFont(Dc& dc) {
+    return Realise(*dc.st.font);
+}
+
+}  // namespace
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count, const int* dx) {
+    auto dc = FindDc(hdc);
+    if (!dc) return FALSE;
+    if (!text) count = 0;
+    std::u16string_view s(text ? text : u"", count);
+    auto font = DcFont(*dc);
+    Layout layout = LayOut(*font, s, dx);
+    UINT align = dc->st.align;
+    if (align & TA_UPDATECP) x = dc->st.cur.x, y = dc->st.cur.y;
+    int left = x;
+    if ((align & TA_CENTER) == TA_CENTER) left = x - layout.width / 2;
+    else if (align & TA_RIGHT) left = x - layout.width;
+    int top = y;
+    if ((align & TA_BASELINE) == TA_BASELINE) top = y - font->ascent;
+    else if (align & TA_BOTTOM) top = y - font->Height();
+    if (align & TA_UPDATECP) {
+        if ((align & TA_CENTER) == TA_CENTER) {
+        } else if (align & TA_RIGHT) {
+            dc->st.cur.x = left;
+        } else {
+            dc->st.cur.x = left + layout.width;
+        }
+    }
+    POINT vp = dc->st.viewport;
+    RECT box{left + vp.x, top + vp.y, left + layout.width + vp.x, top + font->Height() + vp.y};
+    RECT drc{};
+    if (rc) drc = RECT{rc->left + vp.x, rc->top + vp.y, rc->right + vp.x, rc->bottom + vp.y};
+    bool opaqueRect = (options & ETO_OPAQUE) && rc;
+    bool opaqueBox = !opaqueRect && dc->st.bkMode == OPAQUE && !s.empty();
+    RecordText(*dc, "ExtTextOutW", box, s, options, opaqueRect || opaqueBox);
+    const RECT* clip = (options & ETO_CLIPPED) && rc ? &drc : nullptr;
+    const RECT* fill = opaqueRect ? &drc : (opaqueBox ? &box : nullptr);
+    DrawRun(*dc, *font, layout, s, box.left, box.top, clip, fill);
+    return TRUE;
+}
+
+namespace {
+
+struct DrawLine {
+    std::u16string text;
+    long mnemonic = -1;  // index in text of the underlined character
+    int width = 0;
+};
+
+// Width of a line with tabs expanded (tab stops every `tab` pixels).
+int MeasureTabbed(FontImpl& font, std::u16string_view s, int tab) {
+    if (tab <= 0) return LayOut(font, s).width;
+    int x = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == u'\t') {
+            x += LayOut(font, s.substr(start, i - start)).width;
+            if (i < s.size()) x = (x / tab + 1) * tab;
+            start = i + 1;
+        }
+    }
+    return x;
+}
+
+}  // namespace
+
+int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
+    auto dc = FindDc(hdc);
+    if (!dc || !rc) return 0;
+    size_t n = Length(text, count);
+    std::u16string src(text ? text : u"", n);
+    auto font = DcFont(*dc);
+    int lineHeight = font->Height();
+    int rectW = rc->right - rc->left;
+    int tab = 0;
+    if (format & DT_EXPANDTABS) {
+        int chars = (format & DT_TABSTOP) ? int((format >> 8) & 0xFF) : 8;
+        if (chars <= 0) chars = 8;
+        tab = chars * std::max(1, font->aveWidth);
+        if (format & DT_TABSTOP) format &= ~UINT(0xFF00);
+    }
+    bool single = format & DT_SINGLELINE;
+    bool wordBreak = (format & DT_WORDBREAK) && !single;
+
+    // 1. Prefix characters: "&x" underlines x, "&&" is one "&".
+    std::u16string plain;
+    long mnemonic = -1;
+    for (size_t i = 0; i < src.size(); ++i) {
+        char16_t c = src[i];
+        if (!(format & DT_NOPREFIX) && c == u'&') {
+            if (i + 1 < src.size() && src[i + 1] == u'&') {
+                plain += u'&';
+                ++i;
+                continue;
+            }
+            if (i + 1 < src.size()) mnemonic = long(plain.size());
+            continue;
+        }
+        plain += c;
+    }
+
+    // 2. Lines: at line breaks unless single-line, then at spaces to fit.
+    std::vector<DrawLine> lines;
+    auto width = [&](std::u16string_view s) { return MeasureTabbed(*font, s, tab); };
+    auto addLine = [&](size_t from, size_t to) {
+        DrawLine l;
+        l.text = plain.substr(from, to - from);
+        if (mnemonic >= long(from) && mnemonic < long(to)) l.mnemonic = mnemonic - long(from);
+        l.width = width(l.text);
+        lines.push_back(std::move(l));
+    };
+    size_t pos = 0;
+    while (true) {
+        size_t end = plain.size();
+        size_t next = end;
+        if (!single) {
+            for (size_t i = pos; i < plain.size(); ++i)
+                if (plain[i] == u'\r' || plain[i] == u'\n') {
+                    end = i;
+                    next = i + 1;
+                    if (plain[i] == u'\r' && i + 1 < plain.size() && plain[i + 1] == u'\n') next = i + 2;
+                    break;
+                }
+        }
+        if (!wordBreak) {
+            addLine(pos, end);
+        } else {
+            // Greedy: as many words as fit; a word wider than the rectangle stands alone.
+            size_t lineStart = pos;
+            while (true) {
+                size_t i = lineStart, lastFit = std::u16string::npos;
+                while (i < end) {
+                    size_t wordEnd = i;
+                    while (wordEnd < end && plain[wordEnd] != u' ') ++wordEnd;
+                    if (width(std::u16string_view(plain).substr(lineStart, wordEnd - lineStart)) > rectW &&
+                        lastFit != std::u16string::npos)
+                        break;
+                    lastFit = wordEnd;
+                    i = wordEnd;
+                    while (i < end && plain[i] == u' ') ++i;
+                }
+                if (lastFit == std::u16string::npos || i >= end) {
+                    size_t e = end;
+                    while (e > lineStart && plain[e - 1] == u' ') --e;
+                    addLine(lineStart, e);
+                    break;
+                }
+                addLine(lineStart, lastFit);
+                lineStart = i;
+            }
+        }
+        if (next >= plain.size() || single) {
+            // A text ending in a line break has no further line.
+            break;
+        }
+        pos = next;
+    }
+    if (lines.empty()) lines.push_back(DrawLine{});
+
+    // 3. End ellipsis: lines too wide lose characters to "...".
+    if (format & DT_END_ELLIPSIS) {
+        for (DrawLine& l : lines) {
+            if (l.width <= rectW) continue;
+            std::u16string t = l.text;
+            while (!t.empty() && width(t + u"...") > rectW) t.pop_back();
+            l.text = t + u"...";
+            if (l.mnemonic >= long(t.size())) l.mnemonic = -1;
+            l.width = width(l.text);
+        }
+    }
+
+    int lh = lineHeight + ((format & DT_EXTERNALLEADING) ? 0 : 0);
+    int total = lh * int(lines.size());
+    int maxW = 0;
+    for (auto& l : lines) maxW = std::max(maxW, l.width);
+    int top = rc->top;
+    if (single && (format & DT_VCENTER)) top = rc->top + (rc->bottom - rc->top - lh) / 2;
+    else if (single && (format & DT_BOTTOM)) top = rc->bottom - lh;
+    int result = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - rc->top + total : total;
+
+    if (format & DT_CALCRECT) {
+        rc->right = rc->left + maxW;
+        rc->bottom = rc->top + total;
+        return total;
+    }
+
+    POINT vp = dc->st.viewport;
+    RECT clipRect{rc->left + vp.x, rc->top + vp.y, rc->right + vp.x, rc->bottom + vp.y};
+    const RECT* clip = (format & DT_NOCLIP) ? nullptr : &clipRect;
+    int y = top;
+    for (const DrawLine& l : lines) {
+        int x = rc->left;
+        if (format & DT_CENTER) x = rc->left + (rectW - l.width) / 2;
+        else if (format & DT_RIGHT) x = rc->right - l.width;
+        RECT box{x + vp.x, y + vp.y, x + l.width + vp.x, y + lh + vp.y};
+        bool opaque = dc->st.bkMode == OPAQUE && !l.text.empty();
+        RecordText(*dc, "DrawTextW", box, l.text, format, opaque);
+        if (!l.text.empty()) {
+            if (tab > 0 && l.text.find(u'\t') != std::u16string::npos) {
+                // Draw each tab-separated piece at its stop.
+                int px = 0;
+                size_t start = 0;
+                for (size_t i = 0; i <= l.text.size(); ++i) {
+                    if (i == l.text.size() || l.text[i] == u'\t') {
+                        std::u16string_view piece = std::u16string_view(l.text).substr(start, i - start);
+                        Layout lay = LayOut(*font, piece);
+                        RECT pb{box.left + px, box.top, box.left + px + lay.width, box.bottom};
+                        long m = l.mnemonic >= long(start) && l.mnemonic < long(i) ? l.mnemonic - long(start) : -1;
+                        DrawRun(*dc, *font, lay, piece, pb.left, pb.top, clip, opaque ? &pb : nullptr, m);
+                        px += lay.width;
+                        if (i < l.text.size()) px = (px / tab + 1) * tab;
+                        start = i + 1;
+                    }
+                }
+            } else {
+                Layout lay = LayOut(*font, l.text);
+                DrawRun(*dc, *font, lay, l.text, box.left, box.top, clip, opaque ? &box : nullptr, l.mnemonic);
+            }
+        }
+        y += lh;
+    }
+    return result;
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size) {
+    return GetTextExtentExPointW(hdc, text, count, 0, nullptr, nullptr, size);
+}
+
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, int* fit, int* dx, LPSIZE size) {
+    auto dc = FindDc(hdc);
+    if (!dc || count < 0 || (count > 0 && !text)) return FALSE;
+    auto font = DcFont(*dc);
+    std::u16string_view s(text ? text : u"", size_t(count));
+    Layout l = LayOut(*font, s);
+    int fitted = 0;
+    for (size_t i = 0; i < l.glyphs.size(); ++i) {
+        const PlacedGlyph& g = l.glyphs[i];
+        int end = i + 1 < l.glyphs.size() ? l.glyphs[i + 1].x : l.width;
+        for (size_t k = 0; k < g.units; ++k) {
+            if (dx) dx[g.index + k] = end;
+            if (end <= maxExtent) fitted = int(g.index + k + 1);
+        }
+    }
+    if (fit) *fit = fitted;
+    if (size) *size = SIZE{l.width, font->Height()};
+    return TRUE;
+}
+
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
+    auto dc = FindDc(hdc);
+    if (!dc || !tm) return FALSE;
+    auto font = DcFont(*dc);
+    const LOGFONTW& lf = dc->st.font->lf;
+    *tm = TEXTMETRICW{};
+    tm->tmHeight = font->Height();
+    tm->tmAscent = font->ascent;
+    tm->tmDescent = font->descent;
+    tm->tmInternalLeading = font->internalLeading;
+    tm->tmExternalLeading = 0;
+    tm->tmAveCharWidth = font->aveWidth;
+    tm->tmMaxCharWidth = font->maxWidth;
+    tm->tmWeight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
+    tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = GetDeviceCaps(hdc, LOGPIXELSY);
+    tm->tmFirstChar = 0x20;
+    tm->tmLastChar = 0xFFFC;
+    tm->tmDefaultChar = 0x1F;
+    tm->tmBreakChar = 0x20;
+    tm->tmItalic = lf.lfItalic;
+    tm->tmUnderlined = lf.lfUnderline;
+    tm->tmStruckOut = lf.lfStrikeOut;
+    bool mono = font->fixed || font->family == "DejaVu Sans Mono";
+    // The low bit set means a variable pitch, as the handheld has it.
+    tm->tmPitchAndFamily = BYTE((mono ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
+                                (font->family == "DejaVu Serif" ? FF_ROMAN : mono ? FF_MODERN : FF_SWISS));
+    tm->tmCharSet = lf.lfCharSet;
+    return TRUE;
+}
+
+int GetTextFaceW(HDC hdc, int count, LPWSTR face) {
+    auto dc = FindDc(hdc);
+    if (!dc) return 0;
+    const WCHAR* name = dc->st.font->lf.lfFaceName;
+    int len = 0;
+    while (len < LF_FACESIZE && name[len]) ++len;
+    if (!face) return len + 1;
+    if (count <= 0) return 0;
+    int n = std::min(len, count - 1);
+    for (int i = 0; i < n; ++i) face[i] = name[i];
+    face[n] = 0;
+    return n;
+}
+
+int EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW proc, LPARAM param) {
+    auto dc = FindDc(hdc);
+    if (!dc || !proc) return 0;
+    // The handheld's own face names first, then the installed families.
+    std::vector<std::u16string> names = {u"Tahoma", u"Courier New", u"Times New Roman"};
+    std::set<std::string> seen;
+    FcPattern* p = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fs = FcFontList(nullptr, p, os);
+    std::vector<std::string> installed;
+    if (fs) {
+        for (int i = 0; i < fs->nfont; ++i) {
+            FcChar8* f = nullptr;
+            if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &f) == FcResultMatch && f && f[0] != '.')
+                if (seen.insert(reinterpret_cast<const char*>(f)).second) installed.push_back(reinterpret_cast<const char*>(f));
+        }
+        FcFontSetDestroy(fs);
+    }
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(p);
+    std::sort(installed.begin(), installed.end());
+    for (auto& f : installed) names.push_back(Utf8ToUtf16(f));
+
+    int result = 1;
+    for (const auto& name : names) {
+        if (family && !EqualNoCase(name, family)) continue;
+        LOGFONTW lf{};
+        lf.lfHeight = -12;
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = ANSI_CHARSET;
+        bool mono = name == u"Courier New" || name.find(u"Mono") != std::u16string::npos;
+        bool serif = name == u"Times New Roman" || name.find(u"Serif") != std::u16string::npos;
+        lf.lfPitchAndFamily = BYTE((mono ? FIXED_PITCH : VARIABLE_PITCH) | (serif ? FF_ROMAN : mono ? FF_MODERN : FF_SWISS));
+        for (size_t i = 0; i < name.size() && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = name[i];
+        auto impl = RealiseLogFont(lf);
+        TEXTMETRICW tm{};
+        tm.tmHeight = impl->Height();
+        tm.tmAscent = impl->ascent;
+        tm.tmDescent = impl->descent;
+        tm.tmInternalLeading = impl->internalLeading;
+        tm.tmAveCharWidth = impl->aveWidth;
+        tm.tmMaxCharWidth = impl->maxWidth;
+        tm.tmWeight = FW_NORMAL;
+        tm.tmPitchAndFamily = BYTE((mono ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE | (lf.lfPitchAndFamily & 0xF0));
+        tm.tmCharSet = ANSI_CHARSET;
+        tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
+        result = proc(&lf, &tm, TRUETYPE_FONTTYPE, param);
+        if (!result) break;
+    }
+    return result;
+}
