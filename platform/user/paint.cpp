@@ -4,6 +4,7 @@
 
 #include "platform/base/error.h"
 #include "platform/kernel/sync.h"
+#include "platform/gdi/surface.h"
 #include "platform/user/internal.h"
 #include "platform/user/remote.h"
 #include "platform/user/testhooks.h"
@@ -112,11 +113,13 @@ void ExposeScreenArea(const RECT& area) {
         if (t->visible()) SubtractAll(desktop, ScreenRectOf(t));
     }
     // Screen no window covers shows the desktop's white.
+    screen::BeginDirect();
     uint32_t* px = screen::Pixels();
     for (const RECT& r : desktop)
         for (int y = std::max(0, int(r.top)); y < std::min(screen::kHeight, int(r.bottom)); ++y)
             for (int x = std::max(0, int(r.left)); x < std::min(screen::kWidth, int(r.right)); ++x)
                 px[y * screen::kWidth + x] = 0xFFFFFF;
+    screen::EndDirect();
     if (!desktop.empty()) screen::MarkChanged();
 }
 
@@ -223,6 +226,26 @@ BOOL UpdateWindow(HWND hwnd) {
     return TRUE;
 }
 
+// A DC over the screen at `origin` (screen pixels) that may touch only the
+// given screen rectangles.
+static HDC ScreenDC(POINT origin, const std::vector<RECT>& clip) {
+    RECT bounds{};
+    for (const RECT& r : clip) UnionRect(&bounds, &bounds, &r);
+    OffsetRect(&bounds, -origin.x, -origin.y);
+    HDC dc = gdi::CreateSurfaceDC(screen::Surface(), origin, bounds);
+    if (dc && clip.size() > 1) {
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& r : clip) {
+            HRGN part = CreateRectRgn(r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y);
+            CombineRgn(rgn, rgn, part, RGN_OR);
+            DeleteObject(part);
+        }
+        gdi::SetSurfaceDCPlacement(dc, origin, bounds, rgn);
+        DeleteObject(rgn);
+    }
+    return dc;
+}
+
 static HDC MakeDC(Window* w, bool clientOnly, const RECT* limitClient) {
     std::vector<RECT> clip = VisibleRects(w, clientOnly);
     POINT origin = clientOnly ? ClientOrigin(w) : POINT{ScreenRectOf(w).left, ScreenRectOf(w).top};
@@ -236,7 +259,7 @@ static HDC MakeDC(Window* w, bool clientOnly, const RECT* limitClient) {
         }
         clip.swap(cut);
     }
-    return gdi_standin::CreateScreenDC(origin, std::move(clip));
+    return ScreenDC(origin, clip);
 }
 
 // Borders and caption bars are drawn by the window manager, before the client.
@@ -268,7 +291,7 @@ static void DrawNonClient(HWND hwnd) {
         RECT c{r.left, r.top, r.right, r.top + caption};
         FillRect(dc, &c, GetSysColorBrush(COLOR_ACTIVECAPTION));
     }
-    DeleteObject(reinterpret_cast<HGDIOBJ>(frame));
+    DeleteObject(frame);
     ReleaseDC(hwnd, dc);
 }
 
@@ -296,7 +319,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
 
 BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
     if (!ps) return FALSE;
-    gdi_standin::DestroyScreenDC(ps->hdc);
+    DeleteDC(ps->hdc);
     screen::MarkChanged();
     return TRUE;
 }
@@ -304,7 +327,7 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
 HDC GetDC(HWND hwnd) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    if (!hwnd) return gdi_standin::CreateScreenDC(POINT{0, 0}, {RECT{0, 0, screen::kWidth, screen::kHeight}});
+    if (!hwnd) return ScreenDC(POINT{0, 0}, {RECT{0, 0, screen::kWidth, screen::kHeight}});
     Window* w = Find(hwnd);
     return w ? MakeDC(w, true, nullptr) : nullptr;
 }
@@ -312,14 +335,14 @@ HDC GetDC(HWND hwnd) {
 HDC GetWindowDC(HWND hwnd) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    if (!hwnd) return gdi_standin::CreateScreenDC(POINT{0, 0}, {RECT{0, 0, screen::kWidth, screen::kHeight}});
+    if (!hwnd) return ScreenDC(POINT{0, 0}, {RECT{0, 0, screen::kWidth, screen::kHeight}});
     Window* w = Find(hwnd);
     return w ? MakeDC(w, false, nullptr) : nullptr;
 }
 
 int ReleaseDC(HWND, HDC dc) {
     if (!dc) return 0;
-    gdi_standin::DestroyScreenDC(dc);
+    DeleteDC(dc);
     screen::MarkChanged();
     return 1;
 }
@@ -352,6 +375,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         };
         RECT sa = area;
         OffsetRect(&sa, o.x, o.y);
+        screen::BeginDirect();
         std::vector<uint32_t> copy(screen::Pixels(), screen::Pixels() + screen::kWidth * screen::kHeight);
         uint32_t* px = screen::Pixels();
         for (int y = sa.top; y < sa.bottom; ++y)
@@ -361,6 +385,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
                 if (!PtInRect(&sa, src) || !visible(x, y) || !visible(sx, sy)) continue;
                 px[y * screen::kWidth + x] = copy[sy * screen::kWidth + sx];
             }
+        screen::EndDirect();
         screen::MarkChanged();
         // The strip the move uncovered, as one rectangle.
         uncovered = area;

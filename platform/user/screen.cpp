@@ -19,6 +19,15 @@ std::atomic<uint64_t> g_generation{1};
 
 uint32_t* Pixels() { return Buffer(); }
 
+cairo_surface_t* Surface() {
+    static cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(Buffer()), CAIRO_FORMAT_RGB24, kWidth, kHeight, kWidth * 4);
+    return surface;
+}
+
+void BeginDirect() { cairo_surface_flush(Surface()); }
+void EndDirect() { cairo_surface_mark_dirty(Surface()); }
+
 COLORREF Pixel(int x, int y) {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
     uint32_t p = Buffer()[y * kWidth + x];
@@ -26,8 +35,10 @@ COLORREF Pixel(int x, int y) {
 }
 
 void Clear(COLORREF color) {
+    BeginDirect();
     uint32_t p = (uint32_t(GetRValue(color)) << 16) | (uint32_t(GetGValue(color)) << 8) | GetBValue(color);
     for (int i = 0; i < kWidth * kHeight; ++i) Buffer()[i] = p;
+    EndDirect();
     MarkChanged();
 }
 
@@ -35,11 +46,8 @@ uint64_t Generation() { return g_generation.load(); }
 void MarkChanged() { g_generation.fetch_add(1); }
 
 bool SavePng(const std::string& path) {
-    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Buffer()),
-                                                             CAIRO_FORMAT_RGB24, kWidth, kHeight, kWidth * 4);
-    cairo_status_t st = cairo_surface_write_to_png(s, path.c_str());
-    cairo_surface_destroy(s);
-    return st == CAIRO_STATUS_SUCCESS;
+    BeginDirect();
+    return cairo_surface_write_to_png(Surface(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace screen

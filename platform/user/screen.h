@@ -7,6 +7,8 @@
 
 #include "platform/base/types.h"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace screen {
 
 constexpr int kWidth = 240;
@@ -15,6 +17,12 @@ constexpr int kHeight = 320;
 // Pixels as 0x00RRGGBB words, row after row (kWidth per row). The same layout
 // as a cairo RGB24 image surface, so drawing code can wrap it.
 uint32_t* Pixels();
+// The same pixels as a cairo RGB24 image surface, for device contexts.
+cairo_surface_t* Surface();
+// Around direct pixel access: cairo's pending drawing lands first, and cairo
+// learns about the pixels changed behind its back afterwards.
+void BeginDirect();
+void EndDirect();
 COLORREF Pixel(int x, int y);  // as RGB(); 0 outside the screen
 void Clear(COLORREF color);
 // Bumped whenever a device context over the screen is released, so a back end

@@ -6,7 +6,7 @@
 
 #include "platform/base/types.h"
 #include "platform/kernel/resource.h"
-#include "platform/user/gdi_standin.h"
+#include "platform/gdi/gdi.h"
 
 #ifndef CALLBACK
 #define CALLBACK
@@ -25,6 +25,8 @@ constexpr int GET_Y_LPARAM(LPARAM l) { return int(int16_t(HIWORD(uintptr_t(l))))
 
 struct HWND__;
 using HWND = HWND__*;
+struct HMENU__;
+using HMENU = HMENU__*;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
@@ -249,9 +251,6 @@ HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
 constexpr UINT SW_SCROLLCHILDREN = 0x0001, SW_INVALIDATE = 0x0002, SW_ERASE = 0x0004;
-constexpr int ERROR = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3;
-struct HRGN__;
-using HRGN = HRGN__*;
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn,
                    LPRECT update, UINT flags);
 

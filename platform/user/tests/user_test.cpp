@@ -407,3 +407,27 @@ TEST_F(UserTest, PenGoesToCaptureAndSkipsDisabledWindows) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(UserTest, DrawingStaysOffWindowsAbove) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 0));
+    wc.lpszClassName = u"RedBg";
+    RegisterClassW(&wc);
+    wc.hbrBackground = CreateSolidBrush(RGB(0, 0, 255));
+    wc.lpszClassName = u"BlueBg";
+    RegisterClassW(&wc);
+    HWND a = CreateWindowExW(0, u"RedBg", u"", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    CreateWindowExW(0, u"BlueBg", u"", WS_VISIBLE | WS_POPUP, 50, 50, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    Pump();
+    InvalidateRect(a, nullptr, TRUE);  // the whole of a, though b covers a corner
+    Pump();
+    EXPECT_EQ(screen::Pixel(10, 10), RGB(255, 0, 0));
+    EXPECT_EQ(screen::Pixel(60, 20), RGB(255, 0, 0));
+    EXPECT_EQ(screen::Pixel(20, 60), RGB(255, 0, 0));
+    EXPECT_EQ(screen::Pixel(60, 60), RGB(0, 0, 255));
+    EXPECT_EQ(screen::Pixel(120, 120), RGB(0, 0, 255));
+    EXPECT_EQ(screen::Pixel(120, 20), RGB(255, 255, 255));
+}
+}  // namespace
