@@ -11,7 +11,10 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
+#include "platform/kernel/memory.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/remote.h"
+#include "platform/user/sip.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -82,6 +85,24 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     SendRawCopyData(sock, found, 0x7FFFFFFF, 8);  // beyond the limit
     EXPECT_EQ(SendMessageW(found, WM_USER + 6, 1, 1), 2);  // still serving
 
+    // The clipboard is the device's: text the peer puts there is ours to read,
+    // and a format it only promised is rendered by it on request.
+    EXPECT_EQ(SendMessageW(found, WM_USER + 7, 1, 0), 1);
+    ASSERT_TRUE(OpenClipboard(me));
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(LocalLock(GetClipboardData(CF_UNICODETEXT)))),
+              u"from peer");
+    CloseClipboard();
+    EXPECT_EQ(GetClipboardOwner(), found);
+    EXPECT_EQ(SendMessageW(found, WM_USER + 7, 0, 0), 1);
+    ASSERT_TRUE(OpenClipboard(me));
+    HANDLE rendered = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(rendered, nullptr);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(LocalLock(rendered))), u"rendered by peer");
+    CloseClipboard();
+    // The input panel's notice reaches the other process's windows too.
+    SipShowIM(SIPF_ON);
+    SipShowIM(SIPF_OFF);
+
     EXPECT_TRUE(PostMessageW(found, WM_CLOSE, 0, 0));
     std::string out;
     char line[256];
@@ -89,10 +110,11 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     int status = pclose(peer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     // Sent messages go before posted ones, so the post may come after the send.
-    for (const char* expected : {"activate\n", "post 123 -456\n", "send 40 2\n", "copydata 23456 40 intact\n"})
+    for (const char* expected : {"activate\n", "post 123 -456\n", "send 40 2\n", "copydata 23456 40 intact\n",
+                                 "render 13\n", "settingchange 224 text\nsettingchange 224 text\n"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << " in " << out;
     EXPECT_EQ(out.find("copydata"), out.rfind("copydata")) << out;  // the lying requests delivered nothing
-    EXPECT_EQ(out.substr(out.size() - 9), "send 1 1\n");
+    EXPECT_NE(out.find("send 1 1\n"), std::string::npos) << out;
     // The peer is gone: nothing of it is found, and posting to it fails cleanly.
     EXPECT_EQ(FindWindowW(u"PeerServer", nullptr), nullptr);
     EXPECT_FALSE(IsWindow(found));

@@ -1,12 +1,22 @@
 // A second process for the cross-process window tests: publishes a window of
 // class "PeerServer" and reports on stdout what reaches it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "platform/kernel/device.h"
+#include "platform/kernel/memory.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/user.h"
 
 namespace {
+
+HLOCAL Text(const std::u16string& text) {
+    HLOCAL h = LocalAlloc(LMEM_MOVEABLE, (text.size() + 1) * 2);
+    std::copy_n(text.c_str(), text.size() + 1, static_cast<char16_t*>(LocalLock(h)));
+    LocalUnlock(h);
+    return h;
+}
 
 LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
@@ -28,6 +38,19 @@ LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
                         intact ? "intact" : "damaged");
             return intact ? 1 : 0;
         }
+        case WM_USER + 7:  // put text on the clipboard, or only promise it
+            if (!OpenClipboard(h)) return 0;
+            EmptyClipboard();
+            SetClipboardData(CF_UNICODETEXT, w ? Text(u"from peer") : nullptr);
+            CloseClipboard();
+            return 1;
+        case WM_RENDERFORMAT:
+            std::printf("render %u\n", unsigned(w));
+            SetClipboardData(UINT(w), Text(u"rendered by peer"));
+            return 0;
+        case WM_SETTINGCHANGE:
+            std::printf("settingchange %u %s\n", unsigned(w), l ? "text" : "none");
+            return 0;
         case WM_TIMER:
             PostQuitMessage(3);  // never outlive a test that forgot us
             return 0;
