@@ -290,6 +290,20 @@ static void DrawNonClient(HWND hwnd) {
     if (caption) {
         RECT c{r.left, r.top, r.right, r.top + caption};
         FillRect(dc, &c, GetSysColorBrush(COLOR_ACTIVECAPTION));
+        std::u16string title;
+        {
+            auto& s = S();
+            std::lock_guard lock(s.mutex);
+            if (Window* w = Find(hwnd)) title = w->text;
+        }
+        if (!title.empty()) {
+            HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+            c.left += 4;
+            DrawTextW(dc, title.c_str(), -1, &c, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, old);
+        }
     }
     DeleteObject(frame);
     ReleaseDC(hwnd, dc);

@@ -431,3 +431,19 @@ TEST_F(UserTest, DrawingStaysOffWindowsAbove) {
     EXPECT_EQ(screen::Pixel(120, 20), RGB(255, 255, 255));
 }
 }  // namespace
+
+namespace {
+TEST_F(UserTest, PopupCaptionIsDrawnAboveTheClientArea) {
+    HWND h = CreateWindowExW(0, u"LogClass", u"Title", WS_VISIBLE | WS_POPUP | WS_CAPTION, 10, 10, 100, 80, nullptr,
+                             nullptr, nullptr, nullptr);
+    Pump();
+    RECT c;
+    GetClientRect(h, &c);
+    EXPECT_EQ(c.bottom, 80 - 2 - GetSystemMetrics(SM_CYCAPTION));
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    EXPECT_EQ(origin.y, 10 + 1 + GetSystemMetrics(SM_CYCAPTION));
+    EXPECT_EQ(screen::Pixel(10, 10), RGB(0, 0, 0));  // the frame
+    EXPECT_EQ(screen::Pixel(105, 14), GetSysColor(COLOR_ACTIVECAPTION));
+}
+}  // namespace
