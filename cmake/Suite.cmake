@@ -43,8 +43,10 @@ function(suite_tests name)
   add_executable(${name} ${A_SOURCES})
   _suite_common(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests find built programs and source fixtures through these.
+  target_compile_definitions(${name} PRIVATE SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SUITE_BIN_DIR="${SUITE_BIN_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "SUITE_BIN_DIR=${SUITE_BIN_DIR};SUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "SUITE_BIN_DIR=${SUITE_BIN_DIR}")
 endfunction()
 
 # suite_benchmark(name SOURCES ... DEPS ...): a Google Benchmark binary in bench/.

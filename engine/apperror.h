@@ -19,6 +19,7 @@ enum AppErrorCode : int32_t {
     kErrBangExpected = 26,
     kErrSheetNameExists = 30,
     kErrOutOfMemory = 15,
+    kErrTooManySheets = 49,
 };
 
 AppError& TheAppError();

@@ -1,6 +1,7 @@
 #include "engine/context.h"
 
 #include "engine/heap.h"
+#include "engine/workbook.h"
 
 EngineContext& Engine() {
     static EngineContext context;
@@ -9,6 +10,7 @@ EngineContext& Engine() {
 
 void CloseWorkbookState() {
     EngineContext& e = Engine();
+    if (e.document) DeleteWorkbookDoc(e.document);
     e.document = nullptr;
     if (e.sharedErrorProgram != -1) PoolRelease(e.formulaPool, e.sharedErrorProgram);
     e.sharedErrorProgram = -1;
@@ -26,6 +28,7 @@ void ResetEngine() {
     ClearAllocationFaults();
     e.appError = AppError{};
     e.tracking = 1;
+    InitSortOptions(e.sort);
     e.screenPixelRatio = 36.5;
     e.printerPixelRatio = 10.0;
     RecalcChainInit(e.recalc);
@@ -34,3 +37,5 @@ void ResetEngine() {
     PoolInit(e.stringPool);
     PoolInit(e.formulaPool);
 }
+
+void InitSortOptions(SortOptions& options) { options = SortOptions{}; }

@@ -13,6 +13,16 @@
 class EngineHost;
 struct WorkbookDoc;
 
+// Options of the last sort, kept for the next one while the program runs.
+struct SortOptions {
+    uint32_t headerRow = 0;
+    uint32_t caseSensitive = 0;
+    uint32_t topToBottom = 1;
+    uint32_t ascending[3] = {1, 1, 1};
+    int32_t keys[3] = {-1, -1, -1};  // offsets from the selection's first column (row); -1 none
+};
+void InitSortOptions(SortOptions& options);
+
 struct EngineContext {
     AppError appError;
     Pool stringPool;
@@ -27,6 +37,7 @@ struct EngineContext {
     // Units of 1/256 character per pixel, reset by every new sheet.
     double screenPixelRatio = 36.5;
     double printerPixelRatio = 10.0;
+    SortOptions sort;
     EngineHost* host = nullptr;
 };
 

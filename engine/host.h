@@ -10,6 +10,8 @@
 #include "engine/style.h"
 #include "platform/base/types.h"
 
+struct WorkbookDoc;
+
 constexpr UINT kMessageOk = 0;  // an OK button
 constexpr int kMessageResultOk = 1;
 
@@ -30,8 +32,9 @@ public:
     // The sheet tab bar.
     virtual void SheetTabBarSelectTab(int tab) {}
     virtual void SheetTabBarRemoveTab(int tab) {}
-    // The Tasks menu.
+    // The Tasks menu and the global tasks kept by the application.
     virtual void RemoveTaskMenu() {}
+    virtual void LoadGlobalTasks(WorkbookDoc& doc) {}
     // A message box; owner null means the main window. Returns the button.
     virtual int ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) {
         return kMessageResultOk;
@@ -68,6 +71,7 @@ public:
     void SheetTabBarSelectTab(int tab) override { selectedTabs.push_back(tab); }
     void SheetTabBarRemoveTab(int tab) override { removedTabs.push_back(tab); }
     void RemoveTaskMenu() override { ++taskMenuRemovals; }
+    void LoadGlobalTasks(WorkbookDoc&) override { ++globalTaskLoads; }
     int ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) override;
     TextExtent MeasureText(const FontRec& font, const WCHAR* text, int length) override;
     bool PromptPassword(std::u16string& password) override;
@@ -80,6 +84,7 @@ public:
     int invalidations = 0;
     int batchDepth = 0;
     int taskMenuRemovals = 0;
+    int globalTaskLoads = 0;
     std::u16string passwordAnswer;
     bool passwordGiven = false;
     bool breakAnswer = false;

@@ -1,11 +1,7 @@
 #include "engine/strings.h"
 
-#include <utility>
+#include "platform/kernel/resource.h"
 
-#include "strings_fallback.inc"
+HINSTANCE engineResourceModule();
 
-std::u16string EngineString(UINT id) {
-    for (const auto* e = kFallbackStrings; e->second; ++e)
-        if (e->first == id) return e->second;
-    return {};
-}
+std::u16string EngineString(UINT id) { return LoadStringText(engineResourceModule(), id); }

@@ -103,6 +103,9 @@ struct CellLogFont {
 using StyleTable = TypedArray<CellStyle>;
 using FontTable = TypedArray<FontRec>;
 
+inline bool StyleArraySetAtGrow(StyleTable& a, int32_t i, const CellStyle& s) { return ArraySetAtGrow(a, i, s); }
+inline bool RecordArraySetAtGrow(FontTable& a, int32_t i, const FontRec& f) { return ArraySetAtGrow(a, i, f); }
+
 // The style table holds at most this many styles: a cell's style index is i16.
 constexpr int32_t kMaxStyles = 32767;
 constexpr int32_t kMaxFonts = 65535;

@@ -61,7 +61,11 @@ void CopyFormulaCell(const CellRecord& from, CellRecord& to, int sheet, int colu
     to.style = from.style;
     if (from.value.Type() != kValueFormula) return;
     const FormulaRec* source = from.value.Formula();
-    FormulaRec* rec = source ? EngineNew<FormulaRec>() : nullptr;
+    if (!source) {
+        to.value = CellValue::Empty();
+        return;
+    }
+    FormulaRec* rec = EngineNew<FormulaRec>();
     if (!rec) {
         // Never leave the target sharing the source's record.
         SetAppError(kErrOutOfMemory);

@@ -219,7 +219,7 @@ TEST_F(MemoryTest, ErrorTexts) {
         {24, u"String must be terminated by \""},
         {27, u"Reference expected after \"!\" "},
         {48, u"There is insufficient space to save document."},
-        {49, u"Error no. 49"},
+        {99, u"Error no. 99"},
         {-3, u"Error no. -3"},
     };
     for (const Case& c : cases) {

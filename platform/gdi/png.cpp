@@ -14,6 +14,7 @@
 #include "platform/gdi/internal.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/paths.h"
 
 using namespace gdi::detail;
 
@@ -140,16 +141,10 @@ bool IsSystemIcon(HINSTANCE module, LPCWSTR name) {
 }
 
 std::vector<uint8_t> ReadFileBytes(LPCWSTR name) {
-    std::string s = Utf16ToUtf8(name);
-    std::string path;
-    if (!s.empty() && s[0] == '\\') {
-        for (char c : s.substr(1)) path += c == '\\' ? '/' : c;
-        for (auto& part : std::filesystem::path(path))
-            if (part == "..") return {};
-        path = (device::Root() / path).string();
-    } else {
-        path = s;
-    }
+    // Picture files are handheld paths: they resolve inside the device root
+    // (case-insensitively, never leaving it).
+    std::filesystem::path path = device::HostPath(name);
+    if (path.empty()) return {};
     std::ifstream f(path, std::ios::binary);
     if (!f) return {};
     f.seekg(0, std::ios::end);
@@ -162,9 +157,9 @@ std::vector<uint8_t> ReadFileBytes(LPCWSTR name) {
 }
 
 std::span<const uint8_t> FindBytes(HINSTANCE module, UINT type, LPCWSTR name) {
-    ResourceBytesFinder f = finder.load();
-    if (!f) return {};
-    return f(module, MAKEINTRESOURCEW(type), name);
+    // Tests may stand in for the compiled resources.
+    if (ResourceBytesFinder f = finder.load()) return f(module, MAKEINTRESOURCEW(type), name);
+    return FindResourceBytes(module, MAKEINTRESOURCEW(type), name);
 }
 }  // namespace
 

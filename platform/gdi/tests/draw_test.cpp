@@ -6,6 +6,7 @@
 #include <span>
 
 #include "canvas.h"
+#include "platform/kernel/testing.h"
 
 using gdi::testing::DrawKind;
 
@@ -789,18 +790,37 @@ TEST(Resources, BitmapsAndIconsFromPngBytes) {
     GetObjectW(big, sizeof info, &info);
     EXPECT_EQ(info.bmWidth, 12);
     DeleteObject(big);
-    // From a file.
-    std::u16string upath(path.begin(), path.end());
-    HANDLE fromFile = LoadImageW(nullptr, upath.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    // From a file, by its handheld path.
+    device::ScopedTempDevice dev;
+    std::filesystem::copy_file(path, dev.dir() / "My Documents" / "Pic.png");
+    HANDLE fromFile = LoadImageW(nullptr, u"\\my documents\\pic.PNG", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
     ASSERT_TRUE(fromFile);
     SelectObject(dc, fromFile);
     EXPECT_EQ(GetPixel(dc, 5, 3), kRed);
     SelectObject(dc, old);
     DeleteObject(fromFile);
-    EXPECT_EQ(LoadImageW(nullptr, u"/no/such/file.png", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(LoadImageW(nullptr, u"\\My Documents\\none.png", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(LoadImageW(nullptr, u"\\..\\..\\etc\\passwd", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
     DeleteDC(dc);
     gdi::SetResourceBytesFinder(nullptr);
     EXPECT_EQ(LoadBitmapW(nullptr, MAKEINTRESOURCEW(132)), nullptr);
+}
+
+HINSTANCE gditestResourceModule();
+
+TEST(Resources, CompiledPicturesLoad) {
+    HBITMAP bm = LoadBitmapW(gditestResourceModule(), MAKEINTRESOURCEW(300));
+    ASSERT_TRUE(bm);
+    BITMAP info;
+    GetObjectW(bm, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 2);
+    EXPECT_EQ(info.bmHeight, 2);
+    DeleteObject(bm);
+    HICON icon = LoadIconW(gditestResourceModule(), u"appicon");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(gdi::IconSize(icon).cx, 2);
+    DestroyIcon(icon);
+    EXPECT_EQ(LoadBitmapW(gditestResourceModule(), MAKEINTRESOURCEW(301)), nullptr);
 }
 
 TEST(PixelRules, RoundRectLeavesItsCornersOut) {
