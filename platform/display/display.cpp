@@ -187,7 +187,10 @@ bool OnIdle(void* context) {
     return true;
 }
 
+// A program started by another gets its command line as one argument, exactly
+// as given; typed on a desktop shell it may come as several words.
 std::u16string JoinArguments(int argc, char** argv) {
+    if (argc == 2) return Utf8ToUtf16(argv[1]);
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) line += ' ';

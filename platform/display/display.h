@@ -25,7 +25,9 @@ struct Options {
 bool ParseOptions(int& argc, char** argv, Options* out, std::string* error);
 
 // Parses the options, chooses the back end, runs body with the remaining
-// arguments as one UTF-16 command line (the program's WinMain), and saves
+// arguments as one UTF-16 command line (the program's WinMain: one argument
+// is taken as it is, several are joined with blanks, quoting those with
+// blanks inside), and saves
 // the screenshot. Returns the body's exit code; 2 after an option or script
 // error, which is reported on stderr.
 int RunProgram(int argc, char** argv, const std::function<int(const std::u16string& commandLine)>& body);
