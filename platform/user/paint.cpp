@@ -429,6 +429,8 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto& s = S();
     switch (msg) {
+        case WM_NCCREATE:
+            return TRUE;
         case WM_CLOSE:
             DestroyWindow(hwnd);
             return 0;
@@ -532,8 +534,14 @@ void user::ResetForTests() {
     std::lock_guard lock(s.mutex);
     s.tops.clear();
     s.windows.clear();
-    for (auto& [name, cls] : s.classes) DeleteClassBrush(cls->wc.hbrBackground);
-    s.classes.clear();
+    for (auto it = s.classes.begin(); it != s.classes.end();) {
+        if (it->second->wc.style & CS_GLOBALCLASS) {
+            ++it;
+            continue;
+        }
+        DeleteClassBrush(it->second->wc.hbrBackground);
+        it = s.classes.erase(it);
+    }
     s.timers.clear();
     s.hotkeys.clear();
     for (auto& [tid, q] : s.queues) {

@@ -42,7 +42,7 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_SETCURSOR = 0x0020, WM_DRAWITEM = 0x002B, WM_MEASUREITEM = 0x002C, WM_DELETEITEM = 0x002D,
                WM_SETFONT = 0x0030, WM_GETFONT = 0x0031, WM_WINDOWPOSCHANGED = 0x0047,
                WM_COPYDATA = 0x004A, WM_NOTIFY = 0x004E, WM_HELP = 0x0053, WM_SETICON = 0x0080,
-               WM_NCDESTROY = 0x0082, WM_GETDLGCODE = 0x0087, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101,
+               WM_NCCREATE = 0x0081, WM_NCDESTROY = 0x0082, WM_GETDLGCODE = 0x0087, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101,
                WM_CHAR = 0x0102, WM_DEADCHAR = 0x0103, WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105,
                WM_SYSCHAR = 0x0106, WM_INITDIALOG = 0x0110, WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112,
                WM_TIMER = 0x0113, WM_HSCROLL = 0x0114, WM_VSCROLL = 0x0115, WM_INITMENUPOPUP = 0x0117,
@@ -348,8 +348,15 @@ uint64_t ForegroundRequests();
 // Top-level windows of this process, front to back.
 int TopLevelWindows(HWND* out, int max);
 
-// Clears every window, class, timer, focus and queue of this process: tests
-// start from nothing.
+// Called on the creating thread for every new window, after it exists and
+// before WM_NCCREATE and WM_CREATE: the class library attaches its objects
+// here. One hook per thread; null removes it.
+using CreateHook = void (*)(HWND hwnd, const CREATESTRUCTW* cs, void* context);
+void SetCreateHook(CreateHook hook, void* context);
+
+// Clears every window, timer, focus and queue of this process, and every
+// class not registered with CS_GLOBALCLASS (the controls' classes stay):
+// tests start from nothing.
 void ResetForTests();
 
 // The device's taskbar height and the input panel's height.

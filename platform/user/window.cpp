@@ -186,6 +186,16 @@ int GetClassNameW(HWND hwnd, LPWSTR buf, int cchMax) {
 
 // ---- Creation and destruction ------------------------------------------------------
 
+namespace {
+thread_local user::CreateHook t_createHook = nullptr;
+thread_local void* t_createContext = nullptr;
+}  // namespace
+
+void user::SetCreateHook(CreateHook hook, void* context) {
+    t_createHook = hook;
+    t_createContext = context;
+}
+
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
     auto& s = S();
@@ -259,7 +269,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     cs.lpszName = windowName;
     cs.lpszClass = className;
     cs.dwExStyle = exStyle;
-    if (CallProc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    if (t_createHook) t_createHook(hwnd, &cs, t_createContext);
+    if (!CallProc(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
+        CallProc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

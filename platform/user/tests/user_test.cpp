@@ -447,3 +447,26 @@ TEST_F(UserTest, PopupCaptionIsDrawnAboveTheClientArea) {
     EXPECT_EQ(screen::Pixel(105, 14), GetSysColor(COLOR_ACTIVECAPTION));
 }
 }  // namespace
+
+namespace {
+TEST_F(UserTest, CreateHookRunsFirstAndGlobalClassesOutliveReset) {
+    static std::vector<std::string>* order = &g_log;
+    user::SetCreateHook([](HWND, const CREATESTRUCTW* cs, void*) { order->push_back("hook " + std::to_string(cs->cx)); },
+                        nullptr);
+    Make("a", 0, 0, 0, 33, 10);
+    user::SetCreateHook(nullptr, nullptr);
+    ASSERT_GE(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0], "hook 33");
+    EXPECT_EQ(g_log[1], "create");
+    WNDCLASSW wc{};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"SharedControl";
+    RegisterClassW(&wc);
+    user::ResetForTests();
+    WNDCLASSW out;
+    EXPECT_TRUE(GetClassInfoW(nullptr, u"SharedControl", &out));
+    EXPECT_FALSE(GetClassInfoW(nullptr, u"LogClass", &out));
+    UnregisterClassW(u"SharedControl", nullptr);
+}
+}  // namespace
