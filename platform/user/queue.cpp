@@ -755,8 +755,25 @@ void user::InjectKey(int vk, bool down) {
     if (vk == VK_LSHIFT || vk == VK_RSHIFT) g_asyncKeys[VK_SHIFT] = down ? 0x80 : 0;
     if (vk == VK_LCONTROL || vk == VK_RCONTROL) g_asyncKeys[VK_CONTROL] = down ? 0x80 : 0;
     auto& s = S();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     UINT mods = CurrentModifiers();
+    UINT hotMods = mods & ~(vk == VK_LWIN ? MOD_WIN : 0);
+    bool local = false;
+    for (const HotKey& k : s.hotkeys)
+        local = local || (int(k.vk) == vk && (k.modifiers & ~MOD_KEYUP) == hotMods);
+    // Hot keys only count when a modifier or an application button is involved,
+    // so plain typing never touches the other processes' files.
+    bool mayBeHotKey = hotMods != 0 || (vk >= VK_APP1 && vk <= VK_APP6);
+    if (!local && mayBeHotKey) {
+        lock.unlock();
+        HWND other = nullptr;
+        int id = 0;
+        if (user::remote::FindHotKey(hotMods, UINT(vk), &other, &id)) {
+            if (down) user::remote::Post(other, WM_HOTKEY, WPARAM(id), MAKELONG(WORD(hotMods), WORD(vk)));
+            return;
+        }
+        lock.lock();
+    }
     for (const HotKey& k : s.hotkeys) {
         if (int(k.vk) != vk || (k.modifiers & ~MOD_KEYUP) != (mods & ~(vk == VK_LWIN ? MOD_WIN : 0))) continue;
         if (bool(k.modifiers & MOD_KEYUP) == down) continue;
@@ -793,8 +810,14 @@ void user::InjectButton(int number) {
 }
 
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
+    HWND other = nullptr;
+    int otherId = 0;
+    if (user::remote::FindHotKey(modifiers, vk, &other, &otherId)) {
+        SetLastError(1409);  // another program holds it
+        return FALSE;
+    }
     auto& s = S();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     if (hwnd && !Find(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -811,15 +834,19 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
             return TRUE;
         }
     s.hotkeys.push_back(HotKey{hwnd, id, modifiers, vk});
+    lock.unlock();
+    user::remote::PublishHotKeys();
     return TRUE;
 }
 
 BOOL UnregisterHotKey(HWND hwnd, int id) {
     auto& s = S();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     auto it = std::find_if(s.hotkeys.begin(), s.hotkeys.end(), [&](const HotKey& k) { return k.hwnd == hwnd && k.id == id; });
     if (it == s.hotkeys.end()) return FALSE;
     s.hotkeys.erase(it);
+    lock.unlock();
+    user::remote::PublishHotKeys();
     return TRUE;
 }
 

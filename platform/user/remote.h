@@ -29,6 +29,11 @@ BOOL Foreground(HWND hwnd);
 HWND ForegroundAnywhere();
 // Top-level windows of the device's other live processes.
 std::vector<HWND> AllOtherTopLevel();
+// Hot keys: this process's are published beside its windows, so a key
+// pressed in one process reaches the window of another that registered it.
+void PublishHotKeys();
+// The window and id of another live process's hot key; false when none.
+bool FindHotKey(UINT modifiers, UINT vk, HWND* hwnd, int* id);
 // Stops listening and withdraws the publication (tests, exit).
 void Shutdown();
 

@@ -299,6 +299,7 @@ BOOL DestroyWindow(HWND hwnd) {
     bool wasVisible = false;
     bool wasActive = false;
     bool topLevel = false;
+    bool hadHotKeys = false;
     RECT area{};
     {
         std::lock_guard lock(s.mutex);
@@ -359,14 +360,17 @@ BOOL DestroyWindow(HWND hwnd) {
         }
         s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
                        s.timers.end());
+        size_t keys = s.hotkeys.size();
         s.hotkeys.erase(std::remove_if(s.hotkeys.begin(), s.hotkeys.end(), [&](const HotKey& k) { return k.hwnd == hwnd; }),
                         s.hotkeys.end());
+        hadHotKeys = keys != s.hotkeys.size();
         for (auto& [tid, q] : s.queues)
             for (auto& m : q->posted)
                 if (m.hwnd == hwnd) m.message = WM_NULL;  // dropped, not delivered to a reused handle
         s.windows.erase(reinterpret_cast<uintptr_t>(hwnd));
     }
     if (topLevel) user::remote::PublishChanged();
+    if (hadHotKeys) user::remote::PublishHotKeys();
     if (wasActive) {
         // The next visible top-level window of this thread becomes active.
         HWND next = nullptr;

@@ -99,6 +99,9 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     ASSERT_NE(rendered, nullptr);
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(LocalLock(rendered))), u"rendered by peer");
     CloseClipboard();
+    // A hardware button pressed here reaches the process that took it as a hot key.
+    EXPECT_FALSE(RegisterHotKey(me, 1, MOD_WIN, VK_APP3));
+    user::InjectButton(3);
     // The input panel's notice reaches the other process's windows too.
     SipShowIM(SIPF_ON);
     SipShowIM(SIPF_OFF);
@@ -111,7 +114,8 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     // Sent messages go before posted ones, so the post may come after the send.
     for (const char* expected : {"activate\n", "post 123 -456\n", "send 40 2\n", "copydata 23456 40 intact\n",
-                                 "render 13\n", "settingchange 224 text\nsettingchange 224 text\n"})
+                                 "render 13\n", "settingchange 224 text\nsettingchange 224 text\n",
+                                 "hotkey 195 195\n"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << " in " << out;
     EXPECT_EQ(out.find("copydata"), out.rfind("copydata")) << out;  // the lying requests delivered nothing
     EXPECT_NE(out.find("send 1 1\n"), std::string::npos) << out;

@@ -51,6 +51,9 @@ LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case WM_SETTINGCHANGE:
             std::printf("settingchange %u %s\n", unsigned(w), l ? "text" : "none");
             return 0;
+        case WM_HOTKEY:
+            std::printf("hotkey %u %u\n", unsigned(w), unsigned(HIWORD(l)));
+            return 0;
         case WM_TIMER:
             PostQuitMessage(3);  // never outlive a test that forgot us
             return 0;
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
     HWND h = CreateWindowExW(0, u"PeerServer", u"Peer", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr,
                              nullptr);
     SetTimer(h, 1, 20000, nullptr);
+    RegisterHotKey(h, 0xC3, MOD_WIN, VK_APP3);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
