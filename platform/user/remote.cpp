@@ -23,6 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -127,8 +128,10 @@ std::vector<Entry> ReadPublished(const fs::path& file) {
         Entry e;
         if (!(f >> h >> visible >> e.info.rect.left >> e.info.rect.top >> e.info.rect.right >> e.info.rect.bottom >> cls))
             continue;
-        f >> title;  // may be empty
+        std::string owner;
+        f >> title >> owner;  // the owner is absent in older lines
         if (title == "-") title.clear();
+        e.info.owner = reinterpret_cast<HWND>(uintptr_t(std::strtoull(owner.c_str(), nullptr, 16)));
         if (!Unhex16(cls, &e.info.className) || !Unhex16(title, &e.info.title)) continue;
         e.hwnd = std::strtoull(h.c_str(), nullptr, 16);
         e.info.visible = visible != 0;
@@ -416,7 +419,8 @@ void PublishChanged() {
             std::ostringstream line;
             line << std::hex << uint64_t(w->handle) << std::dec << ' ' << (w->visible() ? 1 : 0) << ' ' << r.left
                  << ' ' << r.top << ' ' << r.right << ' ' << r.bottom << ' ' << Hex16(w->cls->name) << ' '
-                 << (w->text.empty() ? std::string("-") : Hex16(w->text.substr(0, 1024))) << '\n';
+                 << (w->text.empty() ? std::string("-") : Hex16(w->text.substr(0, 1024))) << ' ' << std::hex
+                 << uint64_t(reinterpret_cast<uintptr_t>(w->owner)) << '\n';
             text += line.str();
         }
         active = s.active;
@@ -528,6 +532,27 @@ bool FindHotKey(UINT modifiers, UINT vk, HWND* hwnd, int* id) {
         }
     }
     return false;
+}
+
+std::vector<HWND> DesktopOrder() {
+    std::vector<HWND> mine;
+    {
+        auto& s = detail::S();
+        std::lock_guard lock(s.mutex);
+        for (detail::Window* t : s.tops)
+            if (!t->destroying) mine.push_back(t->hwnd());
+    }
+    std::vector<HWND> others = AllOtherTopLevel();
+    HWND front = ForegroundAnywhere();
+    uint64_t frontPid = front ? uint64_t(reinterpret_cast<uintptr_t>(front)) >> 32 : 0;
+    std::vector<HWND> order;
+    if (front && detail::IsRemote(front))
+        for (HWND h : others)
+            if ((uint64_t(reinterpret_cast<uintptr_t>(h)) >> 32) == frontPid) order.push_back(h);
+    order.insert(order.end(), mine.begin(), mine.end());
+    for (HWND h : others)
+        if (std::find(order.begin(), order.end(), h) == order.end()) order.push_back(h);
+    return order;
 }
 
 BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

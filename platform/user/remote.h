@@ -14,6 +14,7 @@ struct WindowInfo {
     std::u16string title;
     RECT rect{};
     bool visible = false;
+    HWND owner = nullptr;
 };
 
 // Republishes this process's top-level windows (cheap when nothing changed).
@@ -29,6 +30,9 @@ BOOL Foreground(HWND hwnd);
 HWND ForegroundAnywhere();
 // Top-level windows of the device's other live processes.
 std::vector<HWND> AllOtherTopLevel();
+// Every top-level window of the device, front to back: the foreground
+// process's first, then ours, then the others'.
+std::vector<HWND> DesktopOrder();
 // Hot keys: this process's are published beside its windows, so a key
 // pressed in one process reaches the window of another that registered it.
 void PublishHotKeys();

@@ -661,7 +661,35 @@ HWND SetParent(HWND child, HWND newParent) {
     return old;
 }
 
+// Top-level windows are ordered across the device; children within their parent.
+static HWND DesktopNeighbour(HWND hwnd, UINT cmd) {
+    std::vector<HWND> order = user::remote::DesktopOrder();
+    if (order.empty()) return nullptr;
+    if (cmd == GW_HWNDFIRST) return order.front();
+    if (cmd == GW_HWNDLAST) return order.back();
+    auto it = std::find(order.begin(), order.end(), hwnd);
+    if (it == order.end()) return nullptr;
+    if (cmd == GW_HWNDNEXT) return it + 1 == order.end() ? nullptr : *(it + 1);
+    if (cmd == GW_HWNDPREV) return it == order.begin() ? nullptr : *(it - 1);
+    return nullptr;
+}
+
 HWND GetWindow(HWND hwnd, UINT cmd) {
+    bool topLevelWalk = cmd == GW_HWNDFIRST || cmd == GW_HWNDLAST || cmd == GW_HWNDNEXT || cmd == GW_HWNDPREV;
+    if (IsRemote(hwnd)) {
+        if (topLevelWalk) return DesktopNeighbour(hwnd, cmd);
+        user::remote::WindowInfo info;
+        return cmd == GW_OWNER && user::remote::Describe(hwnd, &info) ? info.owner : nullptr;
+    }
+    bool topLevel;
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        Window* w = Find(hwnd);
+        if (!w) return nullptr;
+        topLevel = !w->parent;
+    }
+    if (topLevelWalk && topLevel) return DesktopNeighbour(hwnd, cmd);
     auto& s = S();
     std::lock_guard lock(s.mutex);
     Window* w = Find(hwnd);
@@ -682,12 +710,7 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
 HWND GetDesktopWindow() { return nullptr; }
 
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
-    std::vector<HWND> list;
-    {
-        auto& s = S();
-        std::lock_guard lock(s.mutex);
-        for (Window* t : s.tops) list.push_back(t->hwnd());
-    }
+    std::vector<HWND> list = user::remote::DesktopOrder();
     for (HWND h : list)
         if (IsWindow(h) && !proc(h, param)) return FALSE;
     return TRUE;
@@ -716,6 +739,10 @@ BOOL IsWindow(HWND hwnd) {
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
+    if (IsRemote(hwnd)) {
+        user::remote::WindowInfo info;
+        return user::remote::Describe(hwnd, &info) && info.visible;
+    }
     auto& s = S();
     std::lock_guard lock(s.mutex);
     Window* w = Find(hwnd);

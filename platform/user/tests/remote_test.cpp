@@ -71,6 +71,13 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
 
     EXPECT_TRUE(SetForegroundWindow(found));
     EXPECT_EQ(GetForegroundWindow(), found);
+    // A task switcher's walk: the device's top-level windows, front first.
+    EXPECT_EQ(GetWindow(me, GW_HWNDFIRST), found);
+    EXPECT_EQ(GetWindow(found, GW_HWNDNEXT), me);
+    EXPECT_TRUE(IsWindowVisible(found));
+    EXPECT_EQ(GetWindow(found, GW_OWNER), nullptr);
+    WCHAR title[16];
+    EXPECT_EQ(GetWindowTextW(found, title, 16), 4);
     EXPECT_TRUE(PostMessageW(found, WM_USER + 5, 123, -456));
     EXPECT_FALSE(PostMessageW(found, WM_SETTEXT, 0, 0x1234));  // a pointer means nothing there
     EXPECT_EQ(SendMessageW(found, WM_USER + 6, 40, 2), 42);
