@@ -361,7 +361,7 @@ int ReleaseDC(HWND, HDC dc) {
     return 1;
 }
 
-int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN, LPRECT update,
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn, LPRECT update,
                    UINT flags) {
     auto& s = S();
     RECT uncovered{};
@@ -376,6 +376,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         if (clip) IntersectRect(&area, &area, clip);
         if (IsRectEmpty(&area)) {
             if (update) SetRectEmpty(update);
+            if (updateRgn) SetRectRgn(updateRgn, 0, 0, 0, 0);
             return NULLREGION;
         }
         // Move the pixels that stay inside the area and on the visible screen.
@@ -421,6 +422,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         SetWindowPos(c, nullptr, p.x + dx, p.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     }
     if (update) *update = uncovered;
+    if (updateRgn) SetRectRgn(updateRgn, uncovered.left, uncovered.top, uncovered.right, uncovered.bottom);
     return IsRectEmpty(&uncovered) ? NULLREGION : SIMPLEREGION;
 }
 

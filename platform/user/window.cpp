@@ -246,8 +246,13 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         s.windows.emplace(w->handle, std::move(w));
         if (child)
             parentWindow->children.push_back(raw);  // new children go to the bottom: creation order is tab order
-        else
-            s.tops.insert(s.tops.begin(), raw);
+        else {
+            // New top-level windows come to the front, under any topmost ones.
+            size_t pos = 0;
+            if (!(exStyle & WS_EX_TOPMOST))
+                while (pos < s.tops.size() && (s.tops[pos]->exStyle & WS_EX_TOPMOST)) ++pos;
+            s.tops.insert(s.tops.begin() + long(pos), raw);
+        }
         QueueOf(raw->thread);
     }
     Window snapshot;
