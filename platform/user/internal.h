@@ -118,6 +118,9 @@ State& S();
 // With the lock held.
 Window* Find(HWND hwnd);
 Queue& QueueOf(DWORD thread);
+// The calling thread's queue; made on first use, and ended (releasing any
+// sender waiting on it) when the thread ends.
+Queue& MyQueue();
 std::shared_ptr<Queue> QueueIfAny(DWORD thread);
 POINT ClientOrigin(const Window* w);  // screen pixels
 RECT ClientRectOf(const Window* w);   // client pixels (0, 0, width, height)

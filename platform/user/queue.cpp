@@ -73,10 +73,15 @@ struct QueueGuard {
     }
 };
 
-Queue& MyQueue() {
+
+}  // namespace
+
+Queue& user::detail::MyQueue() {
     thread_local QueueGuard guard;
     return QueueOf(GetCurrentThreadId());
 }
+
+namespace {
 
 DWORD Now() { return DWORD(devclock::Ticks()); }
 
@@ -123,11 +128,10 @@ bool Fetch(std::unique_lock<std::mutex>& lock, MSG* out, HWND filter, UINT lo, U
     Queue& q = MyQueue();
     while (RunOneSent(lock, q)) {
     }
+    // Messages left for windows that are gone are dropped.
+    for (auto it = q.posted.begin(); it != q.posted.end();)
+        it = it->message == WM_NULL && it->hwnd && !Find(it->hwnd) ? q.posted.erase(it) : it + 1;
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        if (it->message == WM_NULL && it->hwnd && !Find(it->hwnd)) {  // dropped with its window
-            q.posted.erase(it);
-            return Fetch(lock, out, filter, lo, hi, remove);
-        }
         if (!InRange(it->message, lo, hi) || !MatchesWindow(filter, it->hwnd)) continue;
         *out = *it;
         if (remove) q.posted.erase(it);

@@ -253,7 +253,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
                 while (pos < s.tops.size() && (s.tops[pos]->exStyle & WS_EX_TOPMOST)) ++pos;
             s.tops.insert(s.tops.begin() + long(pos), raw);
         }
-        QueueOf(raw->thread);
+        MyQueue();
     }
     Window snapshot;
     {
