@@ -382,7 +382,9 @@ LRESULT user::detail::RunOnThread(DWORD thread, std::function<LRESULT()> task) {
     m->task = std::move(task);
     target->sent.push_back(m);
     s.wake.notify_all();
+    Queue& mine = MyQueue();
     while (!m->done) {
+        if (RunOneSent(lock, mine)) continue;  // as SendMessageW: no stall between two senders
         if (!QueueIfAny(thread)) break;
         s.wake.wait_for(lock, std::chrono::milliseconds(50));
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/screen.h"
@@ -468,5 +469,53 @@ TEST_F(UserTest, CreateHookRunsFirstAndGlobalClassesOutliveReset) {
     EXPECT_TRUE(GetClassInfoW(nullptr, u"SharedControl", &out));
     EXPECT_FALSE(GetClassInfoW(nullptr, u"LogClass", &out));
     UnregisterClassW(u"SharedControl", nullptr);
+}
+}  // namespace
+
+namespace {
+// Two threads sending to each other's windows at once must not stall.
+HWND g_peerWindow = nullptr;
+LRESULT CALLBACK Bouncer(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_USER + 2) return SendMessageW(reinterpret_cast<HWND>(w), WM_USER + 3, 0, 0) + 1;
+    if (msg == WM_USER + 3) return 41;
+    return DefWindowProcW(h, msg, w, l);
+}
+
+TEST_F(UserTest, ThreadsSendingToEachOtherDoNotStall) {
+    devclock::UseReal();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Bouncer;
+    wc.lpszClassName = u"Bouncer";
+    RegisterClassW(&wc);
+    static HANDLE ready;
+    static HANDLE stop;
+    ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE b = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            g_peerWindow = CreateWindowExW(0, u"Bouncer", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+            SetEvent(ready);
+            while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) user::PumpPending();
+            DestroyWindow(g_peerWindow);
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+    static LRESULT answer = 0;
+    HANDLE c = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            HWND mine = CreateWindowExW(0, u"Bouncer", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+            answer = SendMessageW(g_peerWindow, WM_USER + 2, reinterpret_cast<WPARAM>(mine), 0);
+            DestroyWindow(mine);
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(c, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(answer, 42);
+    SetEvent(stop);
+    EXPECT_EQ(WaitForSingleObject(b, 5000), WAIT_OBJECT_0);
+    for (HANDLE h : {b, c, ready, stop}) CloseHandle(h);
 }
 }  // namespace
