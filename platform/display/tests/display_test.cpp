@@ -17,6 +17,7 @@
 #include "platform/display/display.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/testing.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
 
 namespace {
@@ -240,6 +241,19 @@ int ClickReachesProgramAsTap() {
     }
     if (log != std::vector<std::string>{"down 50,30"}) return 13;
     if (close) return 14;
+    // Text copied on the device reaches the desktop's clipboard.
+    user::clipboard::PutText(u"Ячейка A1");
+    for (int i = 0; i < 100; ++i) backend->Poll(&close);
+    char* desk = SDL_GetClipboardText();
+    bool same = desk && std::string(desk) == "Ячейка A1";
+    SDL_free(desk);
+    if (!same) return 15;
+    // Closing the desktop window asks the program to close.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    for (int i = 0; i < 20 && !close; ++i) backend->Poll(&close);
+    if (!close) return 16;
     return 0;
 }
 
@@ -268,7 +282,8 @@ TEST(DisplaySdl, WindowUnderXvfbTurnsAClickIntoATap) {
     waitpid(xvfb, nullptr, 0);
     ASSERT_TRUE(ended) << "the SDL run did not finish";
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no window, 11 no SDL window, 12 wrong size, 13 no tap, 14 closed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no window, 11 no SDL window, 12 wrong size, 13 no tap, 14 closed, "
+                                        "15 no desktop clipboard text, 16 no close";
 }
 
 }  // namespace
