@@ -304,8 +304,16 @@ bool Start(Publisher& p) {
     std::error_code ec;
     fs::create_directories(p.dir, ec);
     std::string pid = std::to_string(getpid());
-    p.lockFd = open((p.dir / (pid + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The lock file appears under its name already locked, so nobody can
+    // take it for a leftover in between.
+    fs::path lockTmp = p.dir / (pid + ".lock.new");
+    p.lockFd = open(lockTmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (p.lockFd < 0 || flock(p.lockFd, LOCK_EX | LOCK_NB) != 0) {
+        p.failed = true;
+        return false;
+    }
+    fs::rename(lockTmp, p.dir / (pid + ".lock"), ec);
+    if (ec) {
         p.failed = true;
         return false;
     }
