@@ -79,9 +79,9 @@ int Clamp(int v, int hi) { return std::max(0, std::min(v, hi - 1)); }
 
 }  // namespace
 
-bool PressKey(const std::string& spec) {
+bool PressKey(const std::string& keyName) {
     std::vector<int> mods;
-    std::string rest = spec;
+    std::string rest = keyName;
     for (;;) {
         size_t plus = rest.find('+');
         if (plus == std::string::npos || plus + 1 >= rest.size()) break;

@@ -283,8 +283,8 @@ constexpr int VK_LBUTTON = 0x01, VK_CANCEL = 0x03, VK_BACK = 0x08, VK_TAB = 0x09
               VK_RMENU = 0xA5, VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC,
               VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0,
               VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE;
-// The hardware application buttons arrive as these keys, with the Windows key
-// modifier, and are usually taken as hot keys.
+// The hardware application buttons arrive as these keys, with MOD_WIN held,
+// and are usually taken as hot keys.
 constexpr int VK_APP1 = 0xC1, VK_APP2 = 0xC2, VK_APP3 = 0xC3, VK_APP4 = 0xC4, VK_APP5 = 0xC5,
               VK_APP6 = 0xC6;
 
