@@ -264,8 +264,15 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
 
 void Sleep(DWORD ms) {
     if (devclock::IsManual()) {
-        devclock::Advance(ms);
-        std::this_thread::yield();
+        // The main thread drives the program, so its sleep moves a manual
+        // clock on; a worker waits for whoever moves it (a test), but never
+        // longer than a real sleep would take.
+        if (GetCurrentThreadId() == DWORD(getpid())) {
+            devclock::Advance(ms);
+            std::this_thread::yield();
+        } else {
+            devclock::WaitForTick(devclock::Ticks() + ms, std::chrono::milliseconds(ms));
+        }
         return;
     }
     if (ms == 0) {
@@ -368,6 +375,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         objects.push_back(std::move(entry));
     }
     const ULONGLONG start = devclock::Ticks();
+    const auto realStart = std::chrono::steady_clock::now();
     std::unique_lock lock(g_waitMutex);
     for (;;) {
         if (waitAll) {
@@ -387,6 +395,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         }
         ULONGLONG elapsed = devclock::Ticks() - start;
         if (timeoutMs != INFINITE && elapsed >= timeoutMs) return WAIT_TIMEOUT;
+        // A manual clock nobody moves cannot keep a wait forever: at the
+        // latest it ends when its time has passed for real.
+        if (timeoutMs != INFINITE && std::chrono::steady_clock::now() - realStart >= std::chrono::milliseconds(timeoutMs))
+            return WAIT_TIMEOUT;
         // Objects another process signals, and a manual clock that a test moves,
         // are looked at again every few milliseconds; local objects wake us.
         ULONGLONG slice = 50;

@@ -26,8 +26,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_S
 DWORD ResumeThread(HANDLE thread);
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 DWORD GetCurrentThreadId();
-// Sleeps on the layer clock; under a manual test clock it moves the clock on
-// instead of waiting, so tests stay deterministic.
+// Sleeps on the layer clock. Under a manual test clock the main thread moves
+// the clock on instead of waiting; other threads wait until the clock has been
+// moved far enough, at most as long as the sleep in real time.
 void Sleep(DWORD ms);
 
 // ---- Events -----------------------------------------------------------------
@@ -39,7 +40,9 @@ BOOL PulseEvent(HANDLE event);
 constexpr DWORD EVENT_ALL_ACCESS = 0x1F0003;
 
 // ---- Waits --------------------------------------------------------------------
-// Timeouts run on the layer clock (platform/kernel/clock.h).
+// Timeouts run on the layer clock (platform/kernel/clock.h); under a manual
+// test clock a timeout also ends once its time has passed in real time, so
+// a wait nobody drives cannot hang.
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs);
 

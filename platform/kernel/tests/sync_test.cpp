@@ -164,3 +164,25 @@ TEST_F(SyncTest, RunningProcessHandleIsNotSignalled) {
     CloseHandle(self);
 }
 }  // namespace
+
+namespace {
+TEST_F(SyncTest, WorkerSleepWaitsForTheManualClock) {
+    devclock::UseManual(devclock::Now(), 1000);
+    static std::atomic<int> woke{0};
+    HANDLE worker = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            Sleep(5000);  // five seconds on the test clock
+            woke = 1;
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    usleep(50 * 1000);
+    EXPECT_EQ(woke.load(), 0);
+    devclock::Advance(5000);
+    EXPECT_EQ(WaitForSingleObject(worker, 2000), WAIT_OBJECT_0);
+    EXPECT_EQ(woke.load(), 1);
+    CloseHandle(worker);
+    devclock::UseReal();
+}
+}  // namespace
