@@ -46,9 +46,9 @@ TEST_F(SyncTest, TimeoutsRunOnTheManualClock) {
     HANDLE mover = CreateThread(
         nullptr, 0,
         [](LPVOID) -> DWORD {
-            for (int i = 0; i < 200; ++i) {
+            for (int i = 0; i < 200; ++i) {  // far faster than real time
                 devclock::Advance(10);
-                usleep(1000);
+                usleep(100);
             }
             return 0;
         },
