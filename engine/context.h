@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/apperror.h"
+#include "engine/locale.h"
 #include "engine/pool.h"
 #include "engine/recalc.h"
 #include "engine/value.h"
@@ -39,6 +40,8 @@ struct EngineContext {
     double printerPixelRatio = 10.0;
     SortOptions sort;
     EngineHost* host = nullptr;
+    // Regional settings read at start-up; kept by ResetEngine.
+    LocaleInfo locale;
 };
 
 EngineContext& Engine();

@@ -36,13 +36,6 @@ void InitArrayElements(TaskRec* first, int32_t count) {
     for (int32_t i = 0; i < count; ++i) TaskRecInit(first[i]);
 }
 
-void FreeNumberFormatTexts(NumberFormatRec& format) {
-    for (WCHAR*& t : format.texts) {
-        HeapFreeBlock(t);
-        t = nullptr;
-    }
-}
-
 namespace {
 
 template <class T>
@@ -130,6 +123,7 @@ int WorkbookNew(WorkbookDoc& doc, int n) {
     for (int i = 0; i < n; ++i)
         if (!WorkbookAddSheet(doc, nullptr)) break;
     if (doc.sheets.size > 0) WorkbookSetActiveSheet(doc, doc.sheets[0]);
+    AddDefaultNumberFormats(doc);
     WorkbookDefaultFontsStyles(doc);
     return 1;
 }

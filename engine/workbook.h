@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/array.h"
+#include "engine/locale.h"
 #include "engine/sheet.h"
 #include "engine/style.h"
 #include "engine/value.h"
@@ -34,19 +35,6 @@ struct TaskRec {
 };
 void TaskRecInit(TaskRec& task);
 void InitArrayElements(TaskRec* first, int32_t count);
-
-// A number format. Number: decimals, percent and thousands flags and the four
-// owned texts (positive prefix and suffix, negative prefix and suffix).
-// Date/time: texts[0] the date pattern, texts[1] the time pattern. Text: none.
-struct NumberFormatRec {
-    uint32_t kind = 0;  // 4 number, 13 date/time, 3 text
-    uint32_t general = 0;
-    uint8_t decimals = 0;
-    uint8_t percent = 0;
-    uint8_t thousands = 0;
-    WCHAR* texts[4] = {};
-};
-void FreeNumberFormatTexts(NumberFormatRec& format);
 
 inline bool TaskArraySetAtGrow(TypedArray<TaskRec>& a, int32_t i, const TaskRec& t) { return ArraySetAtGrow(a, i, t); }
 // Arrays of the 32-byte records (number formats, filter criteria, tasks):

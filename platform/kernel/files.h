@@ -14,19 +14,7 @@
 #pragma once
 #include "platform/base/types.h"
 
-// FILETIME comes with the time services; until they are in the tree this
-// stand-in, identical in layout and tag, takes their place.
-#if __has_include("platform/kernel/timeconv.h")
-#include "platform/kernel/timeconv.h"
-#else
-struct _FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-using FILETIME = _FILETIME;
-using LPFILETIME = FILETIME*;
-using PFILETIME = FILETIME*;
-#endif
+#include "platform/kernel/timeconv.h"  // FILETIME
 
 constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
