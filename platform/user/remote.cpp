@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -166,11 +167,15 @@ bool Equal(const std::u16string& a, const std::u16string& b, bool ignoreCase) {
     return true;
 }
 
-bool ReadAll(int fd, uint8_t* buf, size_t n) {
+// Reads exactly n bytes before the deadline: a peer that trickles or stalls
+// cannot hold the listener for long.
+bool ReadAll(int fd, uint8_t* buf, size_t n, std::chrono::steady_clock::time_point deadline) {
     size_t got = 0;
     while (got < n) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, kTimeoutMs) <= 0) return false;
+        if (poll(&p, 1, int(left.count())) <= 0) return false;
         ssize_t r = recv(fd, buf + got, n - got, 0);
         if (r <= 0) return false;
         got += size_t(r);
@@ -208,8 +213,9 @@ bool AcceptedFromOutside(UINT msg, LPARAM lParam) {
 }
 
 void Serve(int fd) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
     uint8_t h[kHeader];
-    if (!ReadAll(fd, h, kHeader) || le::ReadU32(h) != kMagic) return;
+    if (!ReadAll(fd, h, kHeader, deadline) || le::ReadU32(h) != kMagic) return;
     uint32_t kind = le::ReadU32(h + 4);
     auto hwnd = reinterpret_cast<HWND>(uintptr_t(le::ReadU64(h + 8)));
     UINT msg = le::ReadU32(h + 16);
@@ -218,7 +224,7 @@ void Serve(int fd) {
     uint32_t length = le::ReadU32(h + 36);
     if (length > kMaxCopyDataBytes || (kind != kSendData && length != 0)) return;
     std::vector<uint8_t> data(length);
-    if (length && !ReadAll(fd, data.data(), length)) return;  // shorter than announced: dropped
+    if (length && !ReadAll(fd, data.data(), length, deadline)) return;  // shorter than announced: dropped
     DWORD owner;
     {
         auto& s = detail::S();
