@@ -71,6 +71,9 @@ fs::path Folder() {
 
 Content Read() {
     Content c;
+    std::error_code ec;
+    auto size = fs::file_size(Folder() / "data", ec);
+    if (ec || size > 4 * user::clipboard::kMaxFormatBytes) return c;  // missing, or not ours to load
     std::ifstream in(Folder() / "data", std::ios::binary);
     std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (b.size() < 24 || le::ReadU32(b.data()) != kMagic) return c;
