@@ -144,6 +144,7 @@ void ActivateOnClick(HWND hwnd);
 int ClientBorder(DWORD style, DWORD exStyle);
 int CaptionHeight(DWORD style);
 void DeleteClassBrush(HBRUSH brush);
+void ResetKeys();
 // For an HWND of another process: true when it names one.
 bool IsRemote(HWND hwnd);
 

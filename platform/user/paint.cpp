@@ -532,6 +532,7 @@ BOOL MessageBeep(UINT type) {
 
 void user::ResetForTests() {
     user::remote::Shutdown();
+    ResetKeys();
     auto& s = S();
     std::lock_guard lock(s.mutex);
     s.tops.clear();

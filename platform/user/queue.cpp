@@ -654,6 +654,11 @@ void user::detail::ActivateOnClick(HWND hwnd) {
 
 // ---- Key state ------------------------------------------------------------------------------
 
+void user::detail::ResetKeys() {
+    for (auto& k : g_keys) k = 0;
+    for (auto& k : g_asyncKeys) k = 0;
+}
+
 SHORT GetKeyState(int vk) {
     uint8_t k = g_keys[vk & 0xFF].load();
     return SHORT(((k & 0x80) ? 0x8000 : 0) | (k & 1));
