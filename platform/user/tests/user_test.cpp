@@ -519,3 +519,21 @@ TEST_F(UserTest, ThreadsSendingToEachOtherDoNotStall) {
     for (HANDLE h : {b, c, ready, stop}) CloseHandle(h);
 }
 }  // namespace
+
+namespace {
+TEST_F(UserTest, PeekTakesRangesAndCanLeaveMessages) {
+    HWND h = Make("a", 0, 0, 0, 10, 10);
+    PostMessageW(h, WM_USER + 1, 1, 0);
+    PostMessageW(h, WM_USER + 5, 5, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER + 5, WM_USER + 5, PM_NOREMOVE));
+    EXPECT_EQ(m.wParam, 5u);
+    ASSERT_TRUE(PeekMessageW(&m, h, WM_USER + 5, WM_USER + 9, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 5u);
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_USER + 5, WM_USER + 5, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_USER + 1);
+    EXPECT_EQ(m.hwnd, h);
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_USER, WM_USER + 100, PM_REMOVE));
+}
+}  // namespace
