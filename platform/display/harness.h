@@ -11,6 +11,16 @@
 
 namespace display {
 
+// Typical use:
+//   device::ScopedTempDevice device;
+//   display::TestHarness t;
+//   MyProgramInit();                 // registers classes, creates windows
+//   t.PumpUntilIdle();
+//   t.Tap(30, 40);
+//   t.Key("Ctrl+S");
+//   t.Answer("messagebox", IDYES);   // the next message box answers Yes
+//   t.Advance(500);                  // timers due in that time fire in order
+//   EXPECT_EQ(t.Pixel(10, 10), RGB(0, 0, 255));
 class TestHarness {
 public:
     // Starts from no windows and a white screen, with the clock standing at

@@ -116,6 +116,20 @@ TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
     EXPECT_EQ(PngPixel(end.string(), 130, 130), 0x0000FFu);
 }
 
+TEST(DisplayScript, HeadlessRunWithoutScriptEndsWhenIdle) {
+    device::ScopedTempDevice dev;
+    fs::path shot = dev.dir() / "idle.png";
+    RunResult r = RunProgram("--headless --device " + dev.dir().string() + " --screenshot=" + shot.string() +
+                             " \"\\My Documents\\a b.lu\"");
+    EXPECT_EQ(r.code, 7) << r.out;
+    EXPECT_NE(r.out.find("args=\\My Documents\\a b.lu\n"), std::string::npos) << r.out;  // one argument, as given
+    EXPECT_EQ(PngPixel(shot.string(), 0, 100), 0x808080u);
+    EXPECT_EQ(PngPixel(shot.string(), 100, 310), 0xFFFFFFu);
+    RunResult bad = RunProgram("--headless --scale 0");
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.out.find("--scale takes a whole number from 1 to 8"), std::string::npos) << bad.out;
+}
+
 TEST(DisplayScript, BadLineEndsTheRunWithAnError) {
     device::ScopedTempDevice dev;
     fs::path script = dev.dir() / "bad.txt";
