@@ -100,7 +100,8 @@ bool MatchesWindow(HWND filter, HWND hwnd) {
 // The first window of this thread, parents before children, that needs painting.
 Window* FindPaint(Window* w, DWORD thread, HWND filter) {
     if (!w->visible()) return nullptr;
-    if (w->thread == thread && !IsRectEmpty(&w->update) && MatchesWindow(filter, w->hwnd())) return w;
+    // WM_SETREDRAW FALSE holds a window's painting back; its invalid area waits.
+    if (w->thread == thread && !w->noRedraw && !IsRectEmpty(&w->update) && MatchesWindow(filter, w->hwnd())) return w;
     for (Window* c : w->children)
         if (Window* p = FindPaint(c, thread, filter)) return p;
     return nullptr;
