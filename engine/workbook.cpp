@@ -1,5 +1,6 @@
 #include "engine/workbook.h"
 
+#include "engine/bytecode.h"
 #include "engine/context.h"
 #include "engine/host.h"
 #include "engine/recalc.h"
@@ -30,6 +31,10 @@ void TaskRecInit(TaskRec& task) {
     task = TaskRec{};
     task.trigger.type = 0;
     task.trigger.range.col1 = -1;
+}
+
+void InitArrayElements(DefinedName* first, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) first[i] = DefinedName{};
 }
 
 void InitArrayElements(TaskRec* first, int32_t count) {
@@ -180,6 +185,7 @@ void WorkbookDeleteSheet(WorkbookDoc& doc, int n) {
     RecalcChain& chain = TheRecalcChain();
     for (FormulaRec* r = chain.anchor.next; r; r = r->next)
         if (r->origin.sheet >= n) --r->origin.sheet;
+    AdjustProgramsForSheetDelete(n);
     Host().SheetTabBarRemoveTab(n);
     if (doc.sheets.size > 0) ActivateSheet(doc, 0);
 }

@@ -17,6 +17,8 @@ struct DefinedName {
     uint8_t* program = nullptr;  // a CodeBlob
     int32_t savedIndex = -1;
 };
+// New name array elements are {null, null, -1}.
+void InitArrayElements(DefinedName* first, int32_t count);
 
 // A task variable: private-heap name and its value (owning its references).
 struct TaskVariable {

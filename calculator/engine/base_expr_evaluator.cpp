@@ -3,16 +3,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "calculator/engine/calc_math.h"
 #include "platform/base/numeric.h"
 
 namespace {
 
-constexpr WORD kEnd = 0;
-constexpr WORD kStart = ' ';
-constexpr WORD kNumber = '#';
-constexpr WORD kUnaryPlus = '@';
-constexpr WORD kUnaryMinus = '_';
+using namespace calc::postfix;
 
 const char16_t* const kMessages[] = {
     u"Syntax error",
@@ -22,13 +17,6 @@ const char16_t* const kMessages[] = {
     u"Value is out of range",
 };
 
-bool OneOf(WORD token, const char* set) {
-    for (; *set; ++set)
-        if (token == WORD(*set)) return true;
-    return false;
-}
-
-bool FollowsOperand(WORD prev) { return prev == kNumber || prev == ')'; }
 bool SignIsUnary(WORD prev) { return OneOf(prev, "( +-*/^%&|"); }
 bool LiteralMayFollow(WORD prev) { return OneOf(prev, "+-*/^(%&| @_"); }
 // Unlike the floating-point evaluator, no parenthesis after a unary sign.
@@ -84,11 +72,7 @@ double CBaseExprEvaluator::ParseBased(const char16_t* digits, int base) {
 
 double CBaseExprEvaluator::Evaluate(std::u16string_view expression, int base) {
     m_base = base;
-    size_t length = 0;
-    while (length < expression.size() && expression[length] != 0) ++length;
-    if (length >= size_t(kInputSize)) RaiseError(kSyntaxError);
-    expression.copy(m_input, length);
-    m_input[length] = 0;
+    LoadInput(expression, m_input);
     ToPostfix();
     double result = EvaluatePostfix();
     if (!(result >= -kLimit && result <= kLimit)) RaiseError(kOutOfRange);
@@ -162,83 +146,20 @@ void CBaseExprEvaluator::NextToken(int& position, WORD& token, double& value) {
     m_previousToken = token;
 }
 
-void CBaseExprEvaluator::AppendPostfix(WORD token, double value) {
-    if (m_postfixLength >= kQueueSize - 1) RaiseError(kSyntaxError);
-    m_postfix[m_postfixLength++] = {token, value};
-}
-
 void CBaseExprEvaluator::ToPostfix() {
-    m_closeCount = m_openCount = 0;
-    for (PostfixEntry& e : m_postfix) e.value = 0;
-    m_postfixLength = 0;
-    m_operatorTop = 0;
-    m_operators[0] = kEnd;
-    m_previousToken = kStart;
-    int position = 0;
-
-    for (;;) {
-        WORD token;
-        double value;
-        NextToken(position, token, value);
-        if (token == kEnd) break;
-        if (token == kNumber) {
-            AppendPostfix(kNumber, value);
-        } else if (token == ')') {
-            if (m_closeCount > m_openCount) RaiseError(kUnbalancedParenthese);
-            while (m_operatorTop > 0 && m_operators[m_operatorTop] != '(') AppendPostfix(m_operators[m_operatorTop--], 0);
-            if (m_operatorTop > 0) --m_operatorTop;
-        } else {
-            const int incoming = IncomingPrecedence(token);
-            while (StackPrecedence(m_operators[m_operatorTop]) > incoming) AppendPostfix(m_operators[m_operatorTop--], 0);
-            if (m_operatorTop >= kStackSize - 1) RaiseError(kSyntaxError);
-            m_operators[++m_operatorTop] = token;
-        }
-    }
-    while (m_operatorTop > 0) AppendPostfix(m_operators[m_operatorTop--], 0);
-    if (m_openCount != m_closeCount) RaiseError(kUnbalancedParenthese);
-    m_postfix[m_postfixLength] = {kEnd, 0};
-}
-
-void CBaseExprEvaluator::PushValue(double v) {
-    if (m_valueTop >= kStackSize - 1) RaiseError(kSyntaxError);
-    m_values[++m_valueTop] = v;
-}
-
-double CBaseExprEvaluator::PopValue() {
-    if (m_valueTop <= 0) RaiseError(kSyntaxError);
-    return m_values[m_valueTop--];
+    ConvertToPostfix(
+        [this](int& position, double& value) {
+            WORD token;
+            NextToken(position, token, value);
+            return token;
+        },
+        StackPrecedence, IncomingPrecedence);
 }
 
 double CBaseExprEvaluator::EvaluatePostfix() {
-    m_valueTop = 0;
-    for (int i = 0; i <= m_postfixLength; ++i) {
-        const PostfixEntry& e = m_postfix[i];
-        switch (e.token) {
-            case kNumber: PushValue(e.value); break;
-            case '+': case '-': case '*': case '/': case '^': case '%': case '&': case '|': {
-                double b = PopValue();
-                double a = PopValue();
-                double r = 0;
-                switch (e.token) {
-                    case '+': r = a + b; break;
-                    case '-': r = a - b; break;
-                    case '*': r = a * b; break;
-                    case '/':
-                        if (b == 0) RaiseError(kDivideByZero);
-                        r = a / b;
-                        break;
-                    case '^': r = std::pow(a, b); break;
-                    case '%': r = calc::Remainder(a, b); break;
-                    // Operands beyond the 32-bit range saturate at its ends.
-                    case '&': r = double(ClampToI32(a) & ClampToI32(b)); break;
-                    default: r = double(ClampToI32(a) | ClampToI32(b)); break;
-                }
-                PushValue(r);
-                break;
-            }
-            case kUnaryMinus: PushValue(-PopValue()); break;
-            default: break;
-        }
-    }
-    return m_values[m_valueTop];
+    return RunPostfix([this](const Entry& e) {
+        // Operands beyond the 32-bit range saturate at its ends.
+        if (e.token == '&') Binary([](double a, double b) { return double(ClampToI32(a) & ClampToI32(b)); });
+        else if (e.token == '|') Binary([](double a, double b) { return double(ClampToI32(a) | ClampToI32(b)); });
+    });
 }

@@ -2,15 +2,17 @@
 // (with an optional "[16]", "[10]", "[8]" or "[2]" suffix and a postfix '!'),
 // arithmetic, bitwise '&' and '|' on 32-bit integers, power and unary signs.
 //
-// Built like CExprEvaluator, with its own recovery point: RaiseError throws
-// CBaseExprEvaluator::Error and the caller reads GetErrorText.
+// Built like CExprEvaluator on the same postfix machine, with its own
+// recovery point: RaiseError throws CBaseExprEvaluator::Error and the caller
+// reads GetErrorText.
 #pragma once
 #include <string>
 #include <string_view>
 
+#include "calculator/engine/postfix_machine.h"
 #include "platform/base/types.h"
 
-class CBaseExprEvaluator {
+class CBaseExprEvaluator : public calc::postfix::Machine<CBaseExprEvaluator, calc::postfix::Entry, WORD> {
 public:
     enum ErrorCode {
         kSyntaxError = 0,
@@ -25,8 +27,6 @@ public:
 
     static constexpr int kInputSize = 502;   // including the terminator
     static constexpr int kDigitsSize = 50;   // a literal's digits including the terminator
-    static constexpr int kQueueSize = 250;
-    static constexpr int kStackSize = 250;
     // Every literal and every result lies within +-kLimit.
     static constexpr double kLimit = 999999999999999.0;
 
@@ -44,28 +44,11 @@ public:
     double ParseBased(const char16_t* digits, int base);
 
 private:
-    struct PostfixEntry {
-        WORD token;
-        double value;
-    };
-
     void ToPostfix();
     void NextToken(int& position, WORD& token, double& value);
     double EvaluatePostfix();
-    void AppendPostfix(WORD token, double value);
-    void PushValue(double v);
-    double PopValue();
 
     std::u16string m_errorMessage;
     int m_base = 10;
-    int m_closeCount = 0;
-    int m_openCount = 0;
-    double m_values[kStackSize] = {};
-    int m_valueTop = 0;
-    int m_postfixLength = 0;
-    WORD m_previousToken = ' ';
-    int m_operatorTop = 0;
     char16_t m_input[kInputSize] = {};
-    PostfixEntry m_postfix[kQueueSize] = {};
-    WORD m_operators[kStackSize] = {};
 };

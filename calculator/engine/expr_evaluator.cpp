@@ -8,13 +8,9 @@
 
 namespace {
 
-// Token codes; most are the character they stand for.
-constexpr WORD kEnd = 0;
-constexpr WORD kStart = ' ';
-constexpr WORD kNumber = '#';
+using namespace calc::postfix;
+
 constexpr WORD kFunction = 'f';
-constexpr WORD kUnaryPlus = '@';
-constexpr WORD kUnaryMinus = '_';
 
 constexpr double kPi = 3.141592653589793;
 
@@ -31,17 +27,10 @@ const char16_t* const kMessages[] = {
     u"Can't divide with Zero",
 };
 
-bool OneOf(WORD token, const char* set) {
-    for (; *set; ++set)
-        if (token == WORD(*set)) return true;
-    return false;
-}
-
 // Where an operand (number, pi) or '(' may stand.
 bool OperandMayFollow(WORD prev) { return OneOf(prev, "+-*/^(%f @_"); }
 // Where a sign is unary rather than binary.
 bool SignIsUnary(WORD prev) { return OneOf(prev, "( +-*/^%"); }
-bool FollowsOperand(WORD prev) { return prev == kNumber || prev == ')'; }
 
 int StackPrecedence(WORD token) {
     switch (token) {
@@ -85,11 +74,7 @@ int CExprEvaluator::FindFunction(const char16_t* name, int length) {
 
 double CExprEvaluator::Evaluate(std::u16string_view expression, int angleUnit) {
     m_angleUnit = angleUnit;
-    size_t length = 0;
-    while (length < expression.size() && expression[length] != 0) ++length;
-    if (length >= size_t(kInputSize)) RaiseError(kSyntaxError);
-    expression.copy(m_input, length);
-    m_input[length] = 0;
+    LoadInput(expression, m_input);
     ToPostfix();
     return EvaluatePostfix();
 }
@@ -185,117 +170,43 @@ int CExprEvaluator::NextToken(int& position, WORD& token, double& value) {
     return function;
 }
 
-void CExprEvaluator::AppendPostfix(WORD token, double value, int function) {
-    // The last slot is kept for the end entry.
-    if (m_postfixLength >= kQueueSize - 1) RaiseError(kSyntaxError);
-    m_postfix[m_postfixLength++] = {token, value, function};
-}
-
 void CExprEvaluator::ToPostfix() {
-    m_closeCount = m_openCount = 0;
-    for (PostfixEntry& e : m_postfix) e.value = 0;
-    m_postfixLength = 0;
-    m_operatorTop = 0;
-    m_operators[0] = {0, kEnd};
-    m_previousToken = kStart;
-    int position = 0;
-
-    auto moveTopOperator = [&] {
-        const OperatorEntry& op = m_operators[m_operatorTop--];
-        AppendPostfix(op.token, 0, op.function);
-    };
-
-    for (;;) {
-        WORD token;
-        double value;
-        int function = NextToken(position, token, value);
-        if (token == kEnd) break;
-        if (token == kNumber) {
-            AppendPostfix(kNumber, value, 0);
-        } else if (token == ')') {
-            if (m_closeCount > m_openCount) RaiseError(kUnbalancedParenthese);
-            while (m_operatorTop > 0 && m_operators[m_operatorTop].token != '(') moveTopOperator();
-            if (m_operatorTop > 0) --m_operatorTop;
-        } else {
-            const int incoming = IncomingPrecedence(token);
-            while (StackPrecedence(m_operators[m_operatorTop].token) > incoming) moveTopOperator();
-            if (m_operatorTop >= kStackSize - 1) RaiseError(kSyntaxError);
-            m_operators[++m_operatorTop] = {token == kFunction ? function : 0, token};
-        }
-    }
-    while (m_operatorTop > 0) moveTopOperator();
-    if (m_openCount != m_closeCount) RaiseError(kUnbalancedParenthese);
-    m_postfix[m_postfixLength] = {kEnd, 0, 0};
-}
-
-void CExprEvaluator::PushValue(double v) {
-    if (m_valueTop >= kStackSize - 1) RaiseError(kSyntaxError);
-    m_values[++m_valueTop] = v;
-}
-
-double CExprEvaluator::PopValue() {
-    // The tokenizer's rules leave every operator its operands; this only
-    // guards the array.
-    if (m_valueTop <= 0) RaiseError(kSyntaxError);
-    return m_values[m_valueTop--];
+    ConvertToPostfix(
+        [this](int& position, double& value) {
+            WORD token;
+            const int function = NextToken(position, token, value);
+            return FunctionOperator{token == kFunction ? function : 0, token};
+        },
+        StackPrecedence, IncomingPrecedence);
 }
 
 double CExprEvaluator::EvaluatePostfix() {
-    m_valueTop = 0;
-    for (int i = 0; i <= m_postfixLength; ++i) {
-        const PostfixEntry& e = m_postfix[i];
-        switch (e.token) {
-            case kNumber: PushValue(e.value); break;
-            case '+': case '-': case '*': case '/': case '^': case '%': {
-                double b = PopValue();
-                double a = PopValue();
-                double r = 0;
-                switch (e.token) {
-                    case '+': r = a + b; break;
-                    case '-': r = a - b; break;
-                    case '*': r = a * b; break;
-                    case '/':
-                        if (b == 0) RaiseError(kDivideByZero);
-                        r = a / b;
-                        break;
-                    case '^': r = std::pow(a, b); break;
-                    default: r = calc::Remainder(a, b); break;
-                }
-                PushValue(r);
-                break;
-            }
-            case kUnaryMinus: PushValue(-PopValue()); break;
-            case kUnaryPlus: break;
-            case kFunction: {
-                double x = PopValue();
-                if (e.function <= 2) {
-                    if (m_angleUnit == kAngleDegrees) x *= 0.017453292519943295;
-                    else if (m_angleUnit == kAngleGrads) x *= 0.015707963267948967;
-                }
-                double r = 0;
-                switch (e.function) {
-                    case 0: r = std::sin(x); break;
-                    case 1: r = std::cos(x); break;
-                    case 2: r = std::tan(x); break;
-                    case 3: r = std::asin(x); break;
-                    case 4: r = std::acos(x); break;
-                    case 5: r = std::atan(x); break;
-                    case 6: r = std::sinh(x); break;
-                    case 7: r = std::cosh(x); break;
-                    case 8: r = std::tanh(x); break;
-                    case 9: r = std::exp(x); break;
-                    case 10: r = std::log(x) / std::log(10.0); break;
-                    case 11: r = std::sqrt(x); break;
-                    case 12: r = std::ceil(x); break;
-                    case 13: r = std::floor(x); break;
-                    case 14: r = std::fabs(x); break;
-                    default: r = std::log(x); break;
-                }
-                PushValue(r);
-                break;
-            }
-            default: break;
-        }
+    return RunPostfix([this](const FunctionEntry& e) {
+        if (e.token == kFunction) PushValue(ApplyFunction(e.function, PopValue()));
+    });
+}
+
+double CExprEvaluator::ApplyFunction(int function, double x) const {
+    if (function <= 2) {
+        if (m_angleUnit == kAngleDegrees) x *= 0.017453292519943295;
+        else if (m_angleUnit == kAngleGrads) x *= 0.015707963267948967;
     }
-    return m_values[m_valueTop];
+    switch (function) {
+        case 0: return std::sin(x);
+        case 1: return std::cos(x);
+        case 2: return std::tan(x);
+        case 3: return std::asin(x);
+        case 4: return std::acos(x);
+        case 5: return std::atan(x);
+        case 6: return std::sinh(x);
+        case 7: return std::cosh(x);
+        case 8: return std::tanh(x);
+        case 9: return std::exp(x);
+        case 10: return std::log(x) / std::log(10.0);
+        case 11: return std::sqrt(x);
+        case 12: return std::ceil(x);
+        case 13: return std::floor(x);
+        case 14: return std::fabs(x);
+        default: return std::log(x);
+    }
 }

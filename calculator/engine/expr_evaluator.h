@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "calculator/engine/postfix_machine.h"
 #include "platform/base/types.h"
 
 // Angle units, numbered as the calculator's angle menu commands.
@@ -16,7 +17,8 @@ constexpr int kAngleDegrees = 32919;
 constexpr int kAngleRadians = 32920;
 constexpr int kAngleGrads = 32921;
 
-class CExprEvaluator {
+class CExprEvaluator
+    : public calc::postfix::Machine<CExprEvaluator, calc::postfix::FunctionEntry, calc::postfix::FunctionOperator> {
 public:
     enum ErrorCode {
         kSyntaxError = 0,
@@ -30,12 +32,10 @@ public:
         int code;
     };
 
-    // Capacities of the working storage. Longer or larger input is refused
-    // with "Syntax error" before anything is written past them.
+    // Capacities beside the machine's queue and stacks (kQueueSize,
+    // kStackSize); longer input is refused with "Syntax error".
     static constexpr int kInputSize = 500;   // including the terminator
     static constexpr int kTextSize = 100;    // a number's mantissa, a name, an exponent
-    static constexpr int kQueueSize = 250;   // postfix entries including the end entry
-    static constexpr int kStackSize = 250;   // values and operators; slot 0 stays unused
 
     CExprEvaluator() = default;
     virtual ~CExprEvaluator() = default;
@@ -54,34 +54,13 @@ public:
     static int FindFunction(const char16_t* name, int length);
 
 private:
-    struct PostfixEntry {
-        WORD token;
-        double value;
-        int function;
-    };
-    struct OperatorEntry {
-        int function;
-        WORD token;
-    };
-
     void ToPostfix();
     int NextToken(int& position, WORD& token, double& value);
     double EvaluatePostfix();
-    void AppendPostfix(WORD token, double value, int function);
-    void PushValue(double v);
-    double PopValue();
+    double ApplyFunction(int function, double x) const;
 
     std::u16string m_errorMessage;
     int m_angleUnit = kAngleRadians;
-    int m_closeCount = 0;
-    int m_openCount = 0;
-    double m_values[kStackSize] = {};
-    int m_valueTop = 0;
-    int m_postfixLength = 0;
     int m_functionIndex = 0;
-    WORD m_previousToken = ' ';
-    int m_operatorTop = 0;
     char16_t m_input[kInputSize] = {};
-    PostfixEntry m_postfix[kQueueSize] = {};
-    OperatorEntry m_operators[kStackSize] = {};
 };

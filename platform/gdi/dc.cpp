@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 #include "platform/gdi/internal.h"
 #include "platform/gdi/print.h"
@@ -28,6 +30,21 @@ static cairo_region_t* RegionOf(const RECT& r) {
     cairo_rectangle_int_t c{r.left, r.top, r.right > r.left ? r.right - r.left : 0,
                             r.bottom > r.top ? r.bottom - r.top : 0};
     return cairo_region_create_rectangle(&c);
+}
+
+BOOL SwapPointSetting(HDC hdc, POINT DcState::*field, POINT value, LPPOINT old) {
+    auto dc = FindDc(hdc);
+    if (!dc) return FALSE;
+    if (old) *old = dc->st.*field;
+    dc->st.*field = value;
+    return TRUE;
+}
+
+BOOL ReadPointSetting(HDC hdc, POINT DcState::*field, LPPOINT out) {
+    auto dc = FindDc(hdc);
+    if (!dc || !out) return FALSE;
+    *out = dc->st.*field;
+    return TRUE;
 }
 
 cairo_region_t* EffectiveClipDevice(const Dc& dc) {
@@ -273,83 +290,54 @@ int GetDeviceCaps(HDC hdc, int index) {
     }
 }
 
-#define DC_SETTER(Name, field, type, bad)        \
-    type Set##Name(HDC hdc, type v) {             \
-        auto dc = FindDc(hdc);                    \
-        if (!dc) return bad;                      \
-        type old = dc->st.field;                  \
-        dc->st.field = v;                         \
-        return old;                               \
-    }                                             \
-    type Get##Name(HDC hdc) {                     \
-        auto dc = FindDc(hdc);                    \
-        return dc ? dc->st.field : bad;           \
-    }
+namespace {
 
-DC_SETTER(TextColor, text, COLORREF, CLR_INVALID)
-DC_SETTER(BkColor, bk, COLORREF, CLR_INVALID)
-DC_SETTER(TextAlign, align, UINT, GDI_ERROR)
+// One scalar setting of a DC: Set* returns the old value, or `bad` for an
+// unknown DC or a value the setting refuses; Get* returns the value or `bad`.
+template <class T>
+T SwapSetting(HDC hdc, T DcState::*field, std::type_identity_t<T> value, std::type_identity_t<T> bad,
+              bool valid = true) {
+    auto dc = FindDc(hdc);
+    if (!dc || !valid) return bad;
+    return std::exchange(dc->st.*field, value);
+}
+
+template <class T>
+T ReadSetting(HDC hdc, T DcState::*field, std::type_identity_t<T> bad) {
+    auto dc = FindDc(hdc);
+    return dc ? dc->st.*field : bad;
+}
+
+}  // namespace
+
+COLORREF SetTextColor(HDC hdc, COLORREF v) { return SwapSetting(hdc, &DcState::text, v, CLR_INVALID); }
+COLORREF GetTextColor(HDC hdc) { return ReadSetting(hdc, &DcState::text, CLR_INVALID); }
+COLORREF SetBkColor(HDC hdc, COLORREF v) { return SwapSetting(hdc, &DcState::bk, v, CLR_INVALID); }
+COLORREF GetBkColor(HDC hdc) { return ReadSetting(hdc, &DcState::bk, CLR_INVALID); }
+UINT SetTextAlign(HDC hdc, UINT v) { return SwapSetting(hdc, &DcState::align, v, GDI_ERROR); }
+UINT GetTextAlign(HDC hdc) { return ReadSetting(hdc, &DcState::align, GDI_ERROR); }
 
 int SetBkMode(HDC hdc, int mode) {
-    auto dc = FindDc(hdc);
-    if (!dc || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
-    int old = dc->st.bkMode;
-    dc->st.bkMode = mode;
-    return old;
+    return SwapSetting(hdc, &DcState::bkMode, mode, 0, mode == OPAQUE || mode == TRANSPARENT);
 }
-int GetBkMode(HDC hdc) {
-    auto dc = FindDc(hdc);
-    return dc ? dc->st.bkMode : 0;
-}
+int GetBkMode(HDC hdc) { return ReadSetting(hdc, &DcState::bkMode, 0); }
 int SetROP2(HDC hdc, int rop2) {
-    auto dc = FindDc(hdc);
-    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
-    int old = dc->st.rop2;
-    dc->st.rop2 = rop2;
-    return old;
+    return SwapSetting(hdc, &DcState::rop2, rop2, 0, rop2 >= R2_BLACK && rop2 <= R2_WHITE);
 }
-int GetROP2(HDC hdc) {
-    auto dc = FindDc(hdc);
-    return dc ? dc->st.rop2 : 0;
-}
+int GetROP2(HDC hdc) { return ReadSetting(hdc, &DcState::rop2, 0); }
 int SetPolyFillMode(HDC hdc, int mode) {
-    auto dc = FindDc(hdc);
-    if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
-    int old = dc->st.fillMode;
-    dc->st.fillMode = mode;
-    return old;
+    return SwapSetting(hdc, &DcState::fillMode, mode, 0, mode == ALTERNATE || mode == WINDING);
 }
-int GetPolyFillMode(HDC hdc) {
-    auto dc = FindDc(hdc);
-    return dc ? dc->st.fillMode : 0;
-}
+int GetPolyFillMode(HDC hdc) { return ReadSetting(hdc, &DcState::fillMode, 0); }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-    auto dc = FindDc(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.viewport;
-    dc->st.viewport = POINT{x, y};
-    return TRUE;
+    return SwapPointSetting(hdc, &DcState::viewport, POINT{x, y}, old);
 }
-BOOL GetViewportOrgEx(HDC hdc, LPPOINT out) {
-    auto dc = FindDc(hdc);
-    if (!dc || !out) return FALSE;
-    *out = dc->st.viewport;
-    return TRUE;
-}
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT out) { return ReadPointSetting(hdc, &DcState::viewport, out); }
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-    auto dc = FindDc(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.brushOrg;
-    dc->st.brushOrg = POINT{x, y};
-    return TRUE;
+    return SwapPointSetting(hdc, &DcState::brushOrg, POINT{x, y}, old);
 }
-BOOL GetCurrentPositionEx(HDC hdc, LPPOINT out) {
-    auto dc = FindDc(hdc);
-    if (!dc || !out) return FALSE;
-    *out = dc->st.cur;
-    return TRUE;
-}
+BOOL GetCurrentPositionEx(HDC hdc, LPPOINT out) { return ReadPointSetting(hdc, &DcState::cur, out); }
 
 int SelectClipRgn(HDC hdc, HRGN rgn) {
     auto dc = FindDc(hdc);
@@ -364,24 +352,28 @@ int SelectClipRgn(HDC hdc, HRGN rgn) {
     return ClipType(*dc);
 }
 
-int IntersectClipRect(HDC hdc, int l, int t, int r, int b) {
+namespace {
+
+// Intersects the clip region with, or subtracts from it, a logical rectangle.
+int CombineClipRect(HDC hdc, int l, int t, int r, int b,
+                    cairo_status_t (*combine)(cairo_region_t*, const cairo_rectangle_int_t*)) {
     auto dc = FindDc(hdc);
     if (!dc) return ERROR;
     RECT d = ToDevice(*dc, l, t, r, b);
     EnsureClip(*dc);
     cairo_rectangle_int_t c{d.left, d.top, d.right - d.left, d.bottom - d.top};
-    cairo_region_intersect_rectangle(dc->st.clip.get(), &c);
+    combine(dc->st.clip.get(), &c);
     return ClipType(*dc);
 }
 
+}  // namespace
+
+int IntersectClipRect(HDC hdc, int l, int t, int r, int b) {
+    return CombineClipRect(hdc, l, t, r, b, cairo_region_intersect_rectangle);
+}
+
 int ExcludeClipRect(HDC hdc, int l, int t, int r, int b) {
-    auto dc = FindDc(hdc);
-    if (!dc) return ERROR;
-    RECT d = ToDevice(*dc, l, t, r, b);
-    EnsureClip(*dc);
-    cairo_rectangle_int_t c{d.left, d.top, d.right - d.left, d.bottom - d.top};
-    cairo_region_subtract_rectangle(dc->st.clip.get(), &c);
-    return ClipType(*dc);
+    return CombineClipRect(hdc, l, t, r, b, cairo_region_subtract_rectangle);
 }
 
 int GetClipBox(HDC hdc, LPRECT out) {

@@ -45,10 +45,6 @@ void RecordLine(const Dc& dc, const char* call, POINT a, POINT b, COLORREF colou
 
 // ------------------------------------------------------------- vector side
 
-void SetSource(cairo_t* cr, COLORREF c) {
-    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
-
 // Printers ignore raster operations except those that leave the page alone.
 bool VectorVisible(int rop2) {
     return rop2 != R2_NOP;
@@ -373,7 +369,7 @@ void FillDeviceRect(Dc& dc, RECT d, const Brush& brush, int rop2) {
         if (!cr) return;
         if (VectorVisible(rop2)) {
             SetSource(cr, brush.colour);
-            cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
+            AddRect(cr, d);
             cairo_fill(cr);
         }
         EndVector(dc);
@@ -383,7 +379,7 @@ void FillDeviceRect(Dc& dc, RECT d, const Brush& brush, int rop2) {
     if (!scope.ok()) return;
     Target& t = scope.t();
     Ink ink = BrushInk(t, dc, brush, rop2);
-    for (int y = d.top; y < d.bottom; ++y) Span(t, y + t.oy, d.left + t.ox, d.right + t.ox, ink);
+    FillDeviceRows(t, d, ink);
 }
 
 // A pattern blit (no source) over the device rectangle d.
@@ -397,7 +393,7 @@ void PatternRop(Dc& dc, RECT d, DWORD rop) {
             if (!cr) return;
             if (rop != PATCOPY || brush.style != BS_NULL) {
                 SetSource(cr, rop == BLACKNESS ? 0 : rop == WHITENESS ? 0xFFFFFF : brush.colour);
-                cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
+                AddRect(cr, d);
                 cairo_fill(cr);
             }
             EndVector(dc);
@@ -409,7 +405,7 @@ void PatternRop(Dc& dc, RECT d, DWORD rop) {
     Target& t = scope.t();
     Ink ink = BrushInk(t, dc, brush, R2_COPYPEN);
     bool nullBrush = brush.style == BS_NULL;
-    RECT s{d.left + t.ox, d.top + t.oy, d.right + t.ox, d.bottom + t.oy};
+    RECT s = ToSurface(t, d);
     for (const RECT& c : t.clip) {
         RECT r;
         if (!IntersectRect(&r, &s, &c)) continue;
@@ -487,6 +483,13 @@ void FillPolygon(Dc& dc, const std::vector<POINT>& pts) {
     }
 }
 
+// Whether the surface pixel (x, y) lies in the target's clip.
+bool InClip(const Target& t, int x, int y) {
+    for (const RECT& c : t.clip)
+        if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) return true;
+    return false;
+}
+
 std::vector<POINT> ToDevicePoints(const Dc& dc, const POINT* pts, int count) {
     std::vector<POINT> v(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) v[size_t(i)] = POINT{pts[i].x + dc.st.viewport.x, pts[i].y + dc.st.viewport.y};
@@ -498,11 +501,7 @@ std::vector<POINT> ToDevicePoints(const Dc& dc, const POINT* pts, int count) {
 // ====================================================================== API
 
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
-    auto dc = FindDc(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.cur;
-    dc->st.cur = POINT{x, y};
-    return TRUE;
+    return SwapPointSetting(hdc, &DcState::cur, POINT{x, y}, old);
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
@@ -778,7 +777,7 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     // Mono <-> colour conversions, as GDI does them.
     uint32_t monoBlack = MapColour(t, dst.st.text), monoWhite = MapColour(t, dst.st.bk);
     uint32_t srcBk = src ? ToPixel(src->bk) : 0;
-    RECT s{d.left + t.ox, d.top + t.oy, d.right + t.ox, d.bottom + t.oy};
+    RECT s = ToSurface(t, d);
     for (const RECT& c : t.clip) {
         RECT r;
         if (!IntersectRect(&r, &s, &c)) continue;
@@ -864,10 +863,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
     if (!scope.ok()) return CLR_INVALID;
     Target& t = scope.t();
     int sx = d.x + t.ox, sy = d.y + t.oy;
-    bool inside = false;
-    for (const RECT& c : t.clip)
-        if (sx >= c.left && sx < c.right && sy >= c.top && sy < c.bottom) inside = true;
-    if (!inside) return CLR_INVALID;
+    if (!InClip(t, sx, sy)) return CLR_INVALID;
     Ink ink;
     ink.colour = MapColour(t, colour);
     Plot(t, sx, sy, ink);
@@ -881,10 +877,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     if (!scope.ok()) return CLR_INVALID;
     Target& t = scope.t();
     int sx = x + dc->st.viewport.x + t.ox, sy = y + dc->st.viewport.y + t.oy;
-    for (const RECT& c : t.clip)
-        if (sx >= c.left && sx < c.right && sy >= c.top && sy < c.bottom)
-            return ToColour(t.px[size_t(sy) * size_t(t.stride) + size_t(sx)] & 0xFFFFFF);
-    return CLR_INVALID;
+    if (!InClip(t, sx, sy)) return CLR_INVALID;
+    return ToColour(t.px[size_t(sy) * size_t(t.stride) + size_t(sx)] & 0xFFFFFF);
 }
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
@@ -923,7 +917,7 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON hicon, int cx, int cy, UINT, HBRUSH
     const uint32_t* ipx = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(icon->surface));
     int istride = cairo_image_surface_get_stride(icon->surface) / 4;
     bool maskOnly = (flags & DI_NORMAL) == DI_MASK;
-    RECT s{d.left + t.ox, d.top + t.oy, d.right + t.ox, d.bottom + t.oy};
+    RECT s = ToSurface(t, d);
     for (const RECT& c : t.clip) {
         RECT r;
         if (!IntersectRect(&r, &s, &c)) continue;

@@ -169,6 +169,11 @@ std::shared_ptr<T> FindAs(const void* handle, Kind kind) {
     return std::static_pointer_cast<T>(o);
 }
 inline std::shared_ptr<Dc> FindDc(HDC h) { return FindAs<Dc>(h, Kind::Dc); }
+// The point settings of a DC (current position, origins): Swap replaces one,
+// handing back the old value through `old` when given; Read copies it out.
+// FALSE for an unknown DC (or, reading, no `out`).
+BOOL SwapPointSetting(HDC hdc, POINT DcState::*field, POINT value, LPPOINT old);
+BOOL ReadPointSetting(HDC hdc, POINT DcState::*field, LPPOINT out);
 std::shared_ptr<Brush> BrushFromHandle(HBRUSH h);  // accepts (HBRUSH)(COLOR_x + 1)
 std::shared_ptr<Object> Stock(int index);
 template <class H>
@@ -225,6 +230,14 @@ struct Ink {
 uint32_t MapColour(const Target& t, COLORREF c);  // mono targets: black or white
 Ink BrushInk(Target& t, const Dc& dc, const Brush& brush, int rop2);
 void Span(Target& t, int y, int x0, int x1, const Ink& ink);  // surface coords
+// A device rectangle in surface pixels.
+inline RECT ToSurface(const Target& t, const RECT& d) {
+    return RECT{d.left + t.ox, d.top + t.oy, d.right + t.ox, d.bottom + t.oy};
+}
+// Spans every row of a device rectangle.
+inline void FillDeviceRows(Target& t, const RECT& d, const Ink& ink) {
+    for (int y = d.top; y < d.bottom; ++y) Span(t, y + t.oy, d.left + t.ox, d.right + t.ox, ink);
+}
 void Plot(Target& t, int x, int y, const Ink& ink);
 void MarkDirty(Target& t, int x0, int y0, int x1, int y1);
 uint32_t Rop2(int rop2, uint32_t p, uint32_t d);

@@ -32,4 +32,12 @@ struct Dc;
 cairo_t* BeginVector(Dc& dc);
 void EndVector(Dc& dc);
 
+// Paths and colours in a cairo context, in device units.
+inline void SetSource(cairo_t* cr, COLORREF c) {
+    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+inline void AddRect(cairo_t* cr, const RECT& r) {
+    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
 }  // namespace gdi::detail

@@ -67,19 +67,17 @@ void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view t
         cairo_t* cr = BeginVector(dc);
         if (!cr) return;
         if (fill && !IsRectEmpty(fill)) {
-            cairo_set_source_rgb(cr, GetRValue(dc.st.bk) / 255.0, GetGValue(dc.st.bk) / 255.0,
-                                 GetBValue(dc.st.bk) / 255.0);
-            cairo_rectangle(cr, fill->left, fill->top, fill->right - fill->left, fill->bottom - fill->top);
+            SetSource(cr, dc.st.bk);
+            AddRect(cr, *fill);
             cairo_fill(cr);
         }
         if (clip) {
-            cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
+            AddRect(cr, *clip);
             cairo_clip(cr);
         }
-        COLORREF c = dc.st.text;
-        cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+        SetSource(cr, dc.st.text);
         ShowLayout(cr, font, layout, text, x, baseline, true);
-        for (const RECT& b : bars) cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+        for (const RECT& b : bars) AddRect(cr, b);
         cairo_fill(cr);
         EndVector(dc);
         return;
@@ -94,12 +92,12 @@ void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view t
         bk.colour = MapColour(t, dc.st.bk);
         RECT f = *fill;
         if (clip) IntersectRect(&f, &f, clip);
-        for (int y = f.top; y < f.bottom; ++y) Span(t, y + t.oy, f.left + t.ox, f.right + t.ox, bk);
+        FillDeviceRows(t, f, bk);
     }
     // The glyphs' own box, for the dirty area.
     RECT box{x - 2, top - 2, x + layout.width + 2 + int(font.em / 3), top + font.Height() + 2};
     if (clip) IntersectRect(&box, &box, clip);
-    RECT sbox{box.left + t.ox, box.top + t.oy, box.right + t.ox, box.bottom + t.oy};
+    RECT sbox = ToSurface(t, box);
     bool any = false;
     for (const RECT& c : t.clip) {
         RECT r;
@@ -110,7 +108,7 @@ void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view t
     cairo_t* cr = cairo_create(t.surface);
     for (const RECT& c : t.clip) {
         RECT r;
-        if (IntersectRect(&r, &sbox, &c)) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (IntersectRect(&r, &sbox, &c)) AddRect(cr, r);
     }
     cairo_clip(cr);
     cairo_translate(cr, t.ox, t.oy);
@@ -124,7 +122,7 @@ void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view t
     ink.colour = textPx;
     for (RECT b : bars) {
         if (clip) IntersectRect(&b, &b, clip);
-        for (int y = b.top; y < b.bottom; ++y) Span(t, y + t.oy, b.left + t.ox, b.right + t.ox, ink);
+        FillDeviceRows(t, b, ink);
     }
 }
 

@@ -1,0 +1,87 @@
+// The function table: the one catalogue of everything a program can call by
+// number through op 2. Ids 0-127 are worksheet functions, 128-156 the
+// unnamed internal commands of undo and redo programs, 157-198 the task
+// functions. The ids, names and argument counts are stored in workbook files
+// and on the clipboard (op 2 carries the id), so an entry never moves.
+//
+// Handler contract: a handler takes nothing; it reads the argument count from
+// the evaluator, pops its arguments (the last one on top) and pushes exactly
+// one result. Internal commands push nothing. A null handler is a function
+// whose implementation is not linked in yet; the evaluator treats a call of it
+// as an invalid program.
+#pragma once
+#include <cstdint>
+
+#include "platform/base/types.h"
+
+using FunctionHandler = void (*)();
+
+struct FunctionEntry {
+    FunctionHandler handler;
+    uint8_t minArgs;
+    uint8_t maxArgs;       // 30 for the open-ended lists
+    const WCHAR* name;     // as written in formulas and printed back; null for 128-156
+    uint16_t argHelp;      // string id of the argument template, 0 = none
+    uint16_t description;  // string id of the one-sentence description, 0 = none
+    uint16_t category;     // 2..10; the display text is string 4040 + category
+    bool isVolatile;       // a new result on every evaluation (Rand, Now, Today)
+};
+
+constexpr int32_t kFunctionCount = 199;
+extern const FunctionEntry FunctionTable[kFunctionCount];
+
+// Id ranges and the ids other code names.
+constexpr int32_t kFirstInternalCommand = 128;
+constexpr int32_t kFirstTaskFunction = 157;
+constexpr int32_t kMaxCallArguments = 30;
+
+enum FunctionId : int32_t {
+    kFnSum = 3,
+    kFnIf = 37,
+    kFnRand = 82,
+    kFnNow = 98,
+    kFnToday = 99,
+    kFnChart = 157,
+};
+
+// Internal commands written into undo and redo programs.
+enum CommandId : int32_t {
+    kCmdSetCell = 128,
+    kCmdSelectSheet = 129,
+    kCmdRowRecord = 138,
+    kCmdColumnRecord = 139,
+    kCmdSelectRange = 140,
+    kCmdClearSelection = 142,
+    kCmdRecalcAll = 149,
+};
+
+// The compiled jump form of If carries its argument count plus this.
+constexpr uint8_t kIfJumpFormBias = 10;
+
+enum FunctionCategory : uint16_t {
+    kCategoryMath = 2,
+    kCategoryStatistical = 3,
+    kCategoryFinancial = 4,
+    kCategoryDate = 5,
+    kCategoryLogical = 6,
+    kCategoryText = 7,
+    kCategoryInformation = 8,
+    kCategoryDatabase = 9,
+    kCategoryTask = 10,
+};
+
+// The entry of id, or null outside 0..198.
+const FunctionEntry* FunctionEntryAt(int32_t id);
+// The id of the first entry whose name equals the `length` units at `name`
+// ignoring case; -1 when none. Unnamed entries never match.
+int32_t FindFunction(const WCHAR* name, int length);
+bool IsVolatileFunction(int32_t id);
+// Whether a call of id with count arguments is one the compiler can make in a
+// program of that kind (cell and name programs: 0-127 only; task programs
+// also 157-198). The jump form of If (count + 10) is accepted.
+bool IsCallableFunction(int32_t id, int32_t count, bool taskMode);
+
+// The Insert Function dialog's category texts and help topics. Category 0 is
+// "All" and 1 "Most Recently Used"; both open the topic "functions".
+constexpr UINT kCategoryStringBase = 4040;
+const WCHAR* FunctionCategoryHelpTopic(int32_t category);

@@ -1,0 +1,111 @@
+#include <string>
+
+#include "compiler_fixture.h"
+#include "engine/formulatext.h"
+#include "engine/names.h"
+#include "platform/base/endian.h"
+
+namespace {
+
+class FormulaTextTest : public CompilerTest {
+protected:
+    // The text of text compiled at `at` and shown from `from`.
+    std::u16string RoundTrip(const std::u16string& text, CellPos at = {}, CellPos from = {}) {
+        Result r = Compile(text, false, at);
+        EXPECT_EQ(r.error, 0) << Utf16ToUtf8(text);
+        return Show(r.code, from);
+    }
+    std::u16string Show(const std::vector<uint8_t>& code, CellPos from = {}) {
+        std::vector<uint8_t> blob(4 + code.size());
+        le::WriteU32(blob.data(), uint32_t(code.size()));
+        std::copy(code.begin(), code.end(), blob.begin() + 4);
+        FormulaTextState state;
+        WCHAR out[kFormulaTextUnits];
+        FormulaToText(state, blob.data(), from, out);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(FormulaTextTest, TextsComeBackAsTyped) {
+    const char16_t* same[] = {
+        u"=1+2*3",           u"=(1+2)*3",          u"=2^3^2",          u"=-2^2",
+        u"=5%",              u"=-A1%",             u"=A1<>B1",         u"=A1>=1&\"x\"",
+        u"=Sum(A1:B2,C3)",   u"=$A1+A$1+$B$2",     u"=If(A1,1,2)",     u"=If(A1,1)",
+        u"=Pi()",            u"=\"a\"\"b\"",       u"=true",           u"=!!NA",
+        u"=Sheet2!A1",       u"=Sheet1:Sheet3!A1:B2", u"=If(If(A1,1,2)>1,Sum(1,If(B2,3)),-1)+5",
+        u"=1.5",
+    };
+    for (const char16_t* t : same) EXPECT_EQ(RoundTrip(t), t);
+    EXPECT_EQ(RoundTrip(u"= 1 +  2"), u"=1+2");
+    EXPECT_EQ(RoundTrip(u"=sum(a1)"), u"=Sum(A1)");
+    EXPECT_EQ(RoundTrip(u"=If(A1, 1, 2)"), u"=If(A1,1,2)");
+}
+
+TEST_F(FormulaTextTest, QuotedSheetNames) {
+    WorkbookRenameSheet(*doc, 0, u"My sheet");
+    EXPECT_EQ(RoundTrip(u"='My sheet'!A1"), u"='My sheet'!A1");
+    EXPECT_EQ(RoundTrip(u"='My sheet:Sheet3'!A1"), u"='My sheet:Sheet3'!A1");
+}
+
+TEST_F(FormulaTextTest, RelativeReferencesShownFromAnotherCell) {
+    CellPos b2{1, 1, 0}, c3{2, 2, 0};
+    EXPECT_EQ(RoundTrip(u"=A1", b2, b2), u"=A1");
+    EXPECT_EQ(RoundTrip(u"=A1", b2, c3), u"=B2");
+    EXPECT_EQ(RoundTrip(u"=$A1+A$1", b2, c3), u"=$A2+B$1");
+}
+
+TEST_F(FormulaTextTest, TheLocaleListSeparatorStandsBetweenArguments) {
+    TheLocale().listSeparator = u';';
+    TheLocale().decimalSeparator = u',';
+    EXPECT_EQ(RoundTrip(u"=If(A1;1,5;2)"), u"=If(A1;1,5;2)");
+}
+
+TEST_F(FormulaTextTest, DeletedReferencesShowRef) {
+    Result r = Compile(u"=Sheet2!A1+Sheet2!A1:B2+1");
+    ASSERT_EQ(r.error, 0);
+    r.code[0] = kOpDeletedCell3D;
+    r.code[13] = kOpDeletedRange3D;
+    EXPECT_EQ(Show(r.code), u"=!!Ref+!!Ref+1");
+}
+
+TEST_F(FormulaTextTest, NamesShowTheirText) {
+    ASSERT_EQ(DefineName(*doc->names, u"Tax", u"=0.05"), 0);
+    EXPECT_EQ(RoundTrip(u"=Tax*2"), u"=Tax*2");
+}
+
+TEST_F(FormulaTextTest, LongTextsAreTooComplex) {
+    std::u16string a(500, u'a'), b(497, u'b');
+    std::u16string fits = u"=\"" + a + u"\"&\"" + b.substr(0, 493) + u"\"";  // 999 characters
+    ASSERT_EQ(fits.size(), 999u);
+    EXPECT_EQ(RoundTrip(fits), fits);
+    ClearAppError();
+    Result r = Compile(u"=\"" + a + u"\"&\"" + b.substr(0, 494) + u"\"");
+    ASSERT_EQ(r.error, 0);
+    EXPECT_EQ(Show(r.code), u"");
+    EXPECT_EQ(AppErrorPending(), 22);
+    ClearAppError();
+    std::u16string many = u"=1";
+    for (int i = 0; i < 250; ++i) many += u"+1";  // 501 tokens
+    r = Compile(many);
+    ASSERT_EQ(r.error, 0);
+    EXPECT_EQ(Show(r.code), u"");
+    EXPECT_EQ(AppErrorPending(), 22);
+    ClearAppError();
+}
+
+TEST_F(FormulaTextTest, AReferenceWithoutSheetsHasNoPrefix) {
+    Result r = Compile(u"=Sheet2!A1");
+    ASSERT_EQ(r.error, 0);
+    r.code[3] = kNoFirstSheet;
+    r.code[4] = kNoLastSheet;
+    EXPECT_EQ(Show(r.code), u"=A1");
+}
+
+TEST_F(FormulaTextTest, StrangeProgramsDoNotOverrun) {
+    // A call whose arguments are missing, and an opcode no formula holds.
+    EXPECT_EQ(Show({kOpCall, 3, 0, 3, kOpEnd}), u"=Sum(!!Err,!!Err,!!Err)");
+    EXPECT_EQ(Show({kOpSmallInt, 1, 0, kOpEnd}), u"=!!Err");
+    EXPECT_EQ(Show({kOpEnd}), u"=!!Err");
+}

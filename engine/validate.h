@@ -1,0 +1,61 @@
+// The one gate for programs read from outside (workbook files, the clipboard):
+// nothing walks or runs such a program before it has passed ValidateProgram.
+// A program that fails is replaced by the shared program that yields the
+// not-available error, so a file can never make a formula start a task, call
+// an internal command, jump into an operand or read past its own end.
+//
+// Readers check a program before RemapTokensAfterLoad, with the file's string
+// and name counts in ProgramLimits; a cell formula that fails takes
+// SharedErrorProgram() as its program (no reference is held on it), a defined
+// name NewErrorProgramBlob().
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/base/types.h"
+
+enum class ProgramKind : uint8_t {
+    Cell,  // a cell formula
+    Name,  // a defined name
+    Task,  // a compiled task
+};
+
+struct ProgramLimits {
+    ProgramKind kind = ProgramKind::Cell;
+    // Op 36 indexes must be below this.
+    int32_t nameCount = 0;
+    // When >= 0, op 11 ids are a file's string ids and must be below this;
+    // when -1 they must name live StringPool items.
+    int32_t stringCount = -1;
+    // Task programs: op 38/39 and op 40 indexes must be below these (-1: not
+    // checked).
+    int32_t variableCount = -1;
+    int32_t taskCount = -1;
+};
+
+// Checks `length` code bytes:
+// - every opcode is at most 40 and its operand lies inside the program;
+// - the program ends with op 0, and op 0 stands nowhere else;
+// - jump targets lie inside the program on token starts; cell and name
+//   programs jump forward only, so they always end;
+// - op 2 ids are below 128 in cell and name programs (task programs: also
+//   157-198), with argument counts within the entry's minimum and maximum (If
+//   also in its jump form, count + 10);
+// - no op 3, and no ops 38 to 40 outside task programs;
+// - op 11 ids live (or below stringCount), op 36 indexes below nameCount;
+// - the value stack never underflows on any path, paths that meet agree on
+//   its depth, and a cell or name program leaves exactly one value.
+bool ValidateProgram(const uint8_t* code, uint32_t length, const ProgramLimits& limits);
+// The same for a CodeBlob of which `available` bytes were read: the length
+// field must fit them.
+bool ValidateCodeBlob(const uint8_t* blob, size_t available, const ProgramLimits& limits);
+
+// The code of the shared program: op 27 with error 42, op 0.
+constexpr uint32_t kErrorProgramLength = 4;
+extern const uint8_t kErrorProgramCode[kErrorProgramLength];
+// FormulaPool id of the shared program, made on first need and released when
+// the workbook closes. Formula records use it without holding a reference.
+// -1 with error 15 when memory runs out.
+int32_t SharedErrorProgram();
+// A private-heap CodeBlob of the same code, for a defined name.
+uint8_t* NewErrorProgramBlob();
