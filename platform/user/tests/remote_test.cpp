@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -134,4 +135,36 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     user::ResetForTests();
 }
 
+}  // namespace
+
+namespace {
+TEST(RemoteWindows, KilledProcessLeavesNothingThatBreaksOthers) {
+    device::ScopedTempDevice dev;
+    user::ResetForTests();
+    devclock::UseReal();
+    const char* bin = std::getenv("SUITE_BIN_DIR");
+    std::string cmd = "timeout 30 " + std::string(bin ? bin : ".") + "/user_test_peer " + dev.dir().string();
+    FILE* peer = popen(cmd.c_str(), "r");
+    ASSERT_NE(peer, nullptr);
+    HWND found = nullptr;
+    for (int i = 0; i < 500 && !found; ++i) {
+        found = FindWindowW(u"PeerServer", nullptr);
+        if (!found) usleep(10 * 1000);
+    }
+    ASSERT_NE(found, nullptr);
+    SetForegroundWindow(found);
+    pid_t pid = pid_t(reinterpret_cast<uintptr_t>(found) >> 32);
+    kill(pid, SIGKILL);
+    pclose(peer);
+    EXPECT_EQ(FindWindowW(u"PeerServer", nullptr), nullptr);
+    EXPECT_FALSE(IsWindow(found));
+    EXPECT_FALSE(PostMessageW(found, WM_USER + 5, 1, 2));
+    EXPECT_EQ(SendMessageW(found, WM_USER + 6, 1, 2), 0);
+    EXPECT_FALSE(SetForegroundWindow(found));
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+    HWND dummy = nullptr;
+    int id = 0;
+    EXPECT_FALSE(user::remote::FindHotKey(MOD_WIN, VK_APP3, &dummy, &id));
+    EXPECT_TRUE(user::remote::AllOtherTopLevel().empty());
+}
 }  // namespace
