@@ -332,6 +332,19 @@ BOOL DestroyWindow(HWND hwnd) {
         if (Window* w = Find(hwnd)) w->style &= ~WS_VISIBLE;
         ExposeScreenArea(area);
     }
+    // The focus leaves for the parent first, so the window that had it hears
+    // WM_KILLFOCUS while it still exists.
+    HWND focusTo = nullptr;
+    bool focusInside = false;
+    {
+        std::lock_guard lock(s.mutex);
+        std::vector<HWND> subtree;
+        CollectSubtree(Find(hwnd), subtree);
+        focusInside = s.focus && std::find(subtree.begin(), subtree.end(), s.focus) != subtree.end();
+        Window* w = Find(hwnd);
+        if (w && w->parent && !w->parent->destroying) focusTo = w->parent->hwnd();
+    }
+    if (focusInside) SetFocus(focusTo);
     {
         std::lock_guard lock(s.mutex);
         std::vector<HWND> subtree;

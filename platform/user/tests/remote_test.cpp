@@ -122,10 +122,10 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     // Sent messages go before posted ones, so the post may come after the send.
     for (const char* expected : {"activate\n", "post 123 -456\n", "send 40 2\n", "copydata 23456 40 intact\n",
-                                 "render 13\n", "settingchange 224 text\nsettingchange 224 text\n",
-                                 "hotkey 195 195\n"})
+                                 "render 13\n", "settingchange 224 text\n", "hotkey 195 195\n"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << " in " << out;
     EXPECT_EQ(out.find("copydata"), out.rfind("copydata")) << out;  // the lying requests delivered nothing
+    EXPECT_NE(out.find("settingchange"), out.rfind("settingchange")) << out;  // panel on, then off
     EXPECT_NE(out.find("send 1 1\n"), std::string::npos) << out;
     // The peer is gone: nothing of it is found, and posting to it fails cleanly.
     EXPECT_EQ(FindWindowW(u"PeerServer", nullptr), nullptr);

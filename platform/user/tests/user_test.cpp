@@ -537,3 +537,15 @@ TEST_F(UserTest, PeekTakesRangesAndCanLeaveMessages) {
     EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_USER, WM_USER + 100, PM_REMOVE));
 }
 }  // namespace
+
+namespace {
+TEST_F(UserTest, DestroyingTheFocusMovesItToTheParent) {
+    HWND top = Make("top", WS_VISIBLE, 0, 0, 100, 100);
+    HWND edit = Make("edit", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, top);
+    SetFocus(edit);
+    g_log.clear();
+    DestroyWindow(edit);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"killfocus edit to top", "setfocus top from edit", "destroy edit"}));
+    EXPECT_EQ(GetFocus(), top);
+}
+}  // namespace
