@@ -10,9 +10,9 @@ class Backend {
 public:
     virtual ~Backend() = default;
     // Presents the screen when it changed, waits briefly for desktop events
-    // and injects them. True when it injected something; *closeRequested is
-    // set when the desktop window was closed.
-    virtual bool Poll(bool* closeRequested) = 0;
+    // (only when mayWait) and injects them. True when it injected something;
+    // *closeRequested is set when the desktop window was closed.
+    virtual bool Poll(bool* closeRequested, bool mayWait = true) = 0;
 };
 
 // The SDL2 window, scale x the screen's size; null with a reason on failure.

@@ -129,8 +129,17 @@ void BeginClosing(Driver& d) {
 
 // Runs when the program's queue is empty: the next step of the script, or
 // the back end's input, or the end of a headless run.
-bool OnIdle(void* context) {
+bool OnIdle(void* context, bool mayWait) {
     Driver& d = *static_cast<Driver*>(context);
+    if (!mayWait) {
+        // A polling program is not idle: scripts wait for real idleness, and
+        // a desktop window only hands over the input it already has.
+        if (!d.backend || d.closing) return false;
+        bool close = false;
+        bool did = d.backend->Poll(&close, false);
+        if (close) BeginClosing(d);
+        return did || close;
+    }
     NoteShown(d);
     if (d.closing) {
         // The windows were asked to close and the program is still waiting:
@@ -148,7 +157,7 @@ bool OnIdle(void* context) {
     }
     if (d.backend) {
         bool close = false;
-        bool did = d.backend->Poll(&close);
+        bool did = d.backend->Poll(&close, true);
         if (close) BeginClosing(d);
         return did || close;
     }

@@ -79,7 +79,7 @@ public:
         return true;
     }
 
-    bool Poll(bool* closeRequested) override {
+    bool Poll(bool* closeRequested, bool mayWait) override {
         Present();
         ExportClipboard();
         if (user::ForegroundRequests() != raised_) {
@@ -88,7 +88,7 @@ public:
         }
         bool did = false;
         SDL_Event e;
-        if (!SDL_WaitEventTimeout(&e, 15)) return false;
+        if (!(mayWait ? SDL_WaitEventTimeout(&e, 15) : SDL_PollEvent(&e))) return false;
         do did = Handle(e, closeRequested) || did;
         while (SDL_PollEvent(&e));
         return did;

@@ -194,7 +194,22 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     auto& s = S();
     std::unique_lock lock(s.mutex);
     MSG m{};
-    if (!Fetch(lock, &m, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)) return FALSE;
+    bool found = Fetch(lock, &m, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0);
+    if (!found && s.idle && s.idleThread == GetCurrentThreadId()) {
+        // A polling program: let the back end gather input, at most every 10 ms.
+        static thread_local std::chrono::steady_clock::time_point last;
+        auto now = std::chrono::steady_clock::now();
+        if (now - last >= std::chrono::milliseconds(10)) {
+            last = now;
+            user::IdleSource idle = s.idle;
+            void* context = s.idleContext;
+            lock.unlock();
+            bool did = idle(context, false);
+            lock.lock();
+            if (did) found = Fetch(lock, &m, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0);
+        }
+    }
+    if (!found) return FALSE;
     if (removeFlags & PM_REMOVE) NoteTaken(m);
     lock.unlock();
     if ((removeFlags & PM_REMOVE) && (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK))
@@ -213,7 +228,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
             user::IdleSource idle = s.idle;
             void* context = s.idleContext;
             lock.unlock();
-            bool did = idle(context);
+            bool did = idle(context, true);
             lock.lock();
             if (did) continue;
         }

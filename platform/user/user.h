@@ -325,10 +325,13 @@ void InjectChar(WCHAR ch);
 // A hardware application button (1..6), pressed and released.
 void InjectButton(int number);
 
-// Called by GetMessageW when the thread's queue is empty, before it blocks:
-// a back end may inject input or post messages there. Returns true when it
-// did something, so the queue is looked at again.
-using IdleSource = bool (*)(void* context);
+// Called by GetMessageW when the thread's queue is empty, before it blocks
+// (mayWait true): a back end may inject input or post messages there, and may
+// wait a little for them. PeekMessageW finding nothing calls it too, now and
+// then, with mayWait false: a desktop back end then only gathers what is
+// already there, so a program that polls still sees the pen and keys.
+// Returns true when it did something, so the queue is looked at again.
+using IdleSource = bool (*)(void* context, bool mayWait);
 void SetIdleSource(IdleSource source, void* context);
 
 // Handles every sent and posted message, paint and due timer of the calling
