@@ -1,0 +1,254 @@
+#include "platform/display/display.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "platform/base/text.h"
+#include "platform/display/backend.h"
+#include "platform/display/script.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/sync.h"
+#include "platform/user/screen.h"
+#include "platform/user/user.h"
+
+namespace display {
+namespace {
+
+Options g_options;
+
+// Takes "--name VALUE" or "--name=VALUE" at argv[i]; advances i past it.
+bool TakeValue(int argc, char** argv, int& i, const char* name, std::string* value, bool* malformed) {
+    size_t n = std::strlen(name);
+    const char* arg = argv[i];
+    if (std::strncmp(arg, name, n) != 0) return false;
+    if (arg[n] == '=') {
+        *value = arg + n + 1;
+        ++i;
+        return true;
+    }
+    if (arg[n] != 0) return false;
+    if (i + 1 >= argc) {
+        *malformed = true;
+        return true;
+    }
+    *value = argv[i + 1];
+    i += 2;
+    return true;
+}
+
+}  // namespace
+
+bool ParseOptions(int& argc, char** argv, Options* out, std::string* error) {
+    if (!device::ApplyCommandLine(argc, argv, error)) return false;
+    Options o;
+    std::vector<char*> keep;
+    if (argc > 0) keep.push_back(argv[0]);
+    for (int i = 1; i < argc;) {
+        std::string value;
+        bool malformed = false;
+        if (std::strcmp(argv[i], "--headless") == 0) {
+            o.headless = true;
+            ++i;
+        } else if (TakeValue(argc, argv, i, "--scale", &value, &malformed)) {
+            char* end = nullptr;
+            long scale = malformed ? 0 : std::strtol(value.c_str(), &end, 10);
+            if (malformed || !end || *end || scale < 1 || scale > 8) {
+                if (error) *error = "--scale takes a whole number from 1 to 8";
+                return false;
+            }
+            o.scale = int(scale);
+        } else if (TakeValue(argc, argv, i, "--script", &value, &malformed)) {
+            if (malformed || value.empty()) {
+                if (error) *error = "--script takes a FILE";
+                return false;
+            }
+            o.script = value;
+        } else if (TakeValue(argc, argv, i, "--screenshot", &value, &malformed)) {
+            if (malformed || value.empty()) {
+                if (error) *error = "--screenshot takes a FILE.png";
+                return false;
+            }
+            o.screenshot = value;
+        } else {
+            keep.push_back(argv[i++]);
+        }
+    }
+    for (size_t i = 0; i < keep.size(); ++i) argv[i] = keep[i];
+    argc = int(keep.size());
+    if (argc >= 0) argv[argc] = nullptr;
+    *out = o;
+    return true;
+}
+
+const Options& Current() { return g_options; }
+
+// ---- Headless --------------------------------------------------------------------
+
+namespace {
+
+struct Driver {
+    std::vector<std::string> lines;
+    size_t next = 0;
+    DWORD waitLeft = 0;
+    int closing = 0;  // 1 after the windows were asked to close
+    bool failed = false;
+    std::vector<uint32_t> shown;  // the screen as it was when the program last went idle
+    uint64_t shownGeneration = 0;
+    bool screenshotTaken = false;
+    Backend* backend = nullptr;
+};
+
+Driver g_driver;
+
+void NoteShown(Driver& d) {
+    if (screen::Generation() == d.shownGeneration && !d.shown.empty()) return;
+    d.shownGeneration = screen::Generation();
+    d.shown.assign(screen::Pixels(), screen::Pixels() + screen::kWidth * screen::kHeight);
+}
+
+void FinalScreenshot(Driver& d) {
+    if (d.screenshotTaken || g_options.screenshot.empty()) return;
+    d.screenshotTaken = true;
+    NoteShown(d);
+    std::vector<uint32_t> now(screen::Pixels(), screen::Pixels() + screen::kWidth * screen::kHeight);
+    std::copy(d.shown.begin(), d.shown.end(), screen::Pixels());
+    if (!screen::SavePng(g_options.screenshot))
+        std::fprintf(stderr, "cannot write screenshot \"%s\"\n", g_options.screenshot.c_str());
+    std::copy(now.begin(), now.end(), screen::Pixels());
+}
+
+void BeginClosing(Driver& d) {
+    FinalScreenshot(d);
+    d.closing = 1;
+    CloseTopLevelWindows();
+}
+
+// Runs when the program's queue is empty: the next step of the script, or
+// the back end's input, or the end of a headless run.
+bool OnIdle(void* context, bool mayWait) {
+    Driver& d = *static_cast<Driver*>(context);
+    if (!mayWait) {
+        // A polling program is not idle: scripts wait for real idleness, and
+        // a desktop window only hands over the input it already has.
+        if (!d.backend || d.closing) return false;
+        bool close = false;
+        bool did = d.backend->Poll(&close, false);
+        if (close) BeginClosing(d);
+        return did || close;
+    }
+    NoteShown(d);
+    if (d.closing) {
+        // The windows were asked to close and the program is still waiting:
+        // end its loop.
+        PostQuitMessage(d.failed ? 2 : 0);
+        return true;
+    }
+    if (d.waitLeft > 0) {
+        // Move the clock from timer to timer so each one fires when due.
+        ULONGLONG due = user::MsUntilNextTimer();
+        DWORD step = due < d.waitLeft ? DWORD(std::max<ULONGLONG>(due, 1)) : d.waitLeft;
+        devclock::Advance(step);
+        d.waitLeft -= step;
+        return true;
+    }
+    if (d.backend) {
+        bool close = false;
+        bool did = d.backend->Poll(&close, true);
+        if (close) BeginClosing(d);
+        return did || close;
+    }
+    while (d.next < d.lines.size()) {
+        const std::string& line = d.lines[d.next++];
+        size_t start = line.find_first_not_of(" \t");
+        std::string verb = start == std::string::npos ? "" : line.substr(start, 5);
+        if (verb.rfind("wait", 0) == 0) {
+            // Waits are spread over idle turns so timers fire on time.
+            long ms = std::strtol(line.c_str() + start + 4, nullptr, 10);
+            std::string error;
+            if (RunScriptLine(line.substr(0, start) + "wait 0", &error) == ScriptResult::Error || ms < 0) {
+                std::fprintf(stderr, "script line %zu: wait takes MS\n", d.next);
+                d.failed = true;
+                BeginClosing(d);
+                return true;
+            }
+            d.waitLeft = DWORD(std::min<long>(ms, 86400000));
+            return true;
+        }
+        std::string error;
+        ScriptResult r = RunScriptLine(line, &error);
+        if (r == ScriptResult::Error) {
+            std::fprintf(stderr, "script line %zu: %s\n", d.next, error.c_str());
+            d.failed = true;
+            BeginClosing(d);
+            return true;
+        }
+        if (r == ScriptResult::Quit) {
+            BeginClosing(d);
+            return true;
+        }
+        if (start != std::string::npos && line[start] != '#') return true;  // one command per idle turn
+    }
+    BeginClosing(d);  // the script is over (or there was none)
+    return true;
+}
+
+// A program started by another gets its command line as one argument, exactly
+// as given; typed on a desktop shell it may come as several words.
+std::u16string JoinArguments(int argc, char** argv) {
+    if (argc == 2) return Utf8ToUtf16(argv[1]);
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        std::string a = argv[i];
+        if (a.find(' ') != std::string::npos)
+            line += '"' + a + '"';
+        else
+            line += a;
+    }
+    return Utf8ToUtf16(line);
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const std::function<int(const std::u16string& commandLine)>& body) {
+    std::string error;
+    if (!ParseOptions(argc, argv, &g_options, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    Driver& d = g_driver;
+    if (!g_options.script.empty()) {
+        std::ifstream in(g_options.script);
+        if (!in) {
+            std::fprintf(stderr, "cannot read script \"%s\"\n", g_options.script.c_str());
+            return 2;
+        }
+        std::string line;
+        while (std::getline(in, line) && d.lines.size() < 1000000) d.lines.push_back(line);
+    }
+    bool wantWindow = !g_options.headless && g_options.script.empty() &&
+                      (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
+    std::unique_ptr<Backend> backend;
+    if (wantWindow) {
+        backend = OpenSdlBackend(g_options.scale, &error);
+        if (!backend) std::fprintf(stderr, "no desktop window (%s); running headless\n", error.c_str());
+    }
+    if (backend) {
+        d.backend = backend.get();
+    } else {
+        devclock::UseManual(devclock::Now(), 86400000);  // headless runs are repeatable
+    }
+    user::SetIdleSource(&OnIdle, &d);
+    int code = body(JoinArguments(argc, argv));
+    FinalScreenshot(d);
+    user::SetIdleSource(nullptr, nullptr);
+    d.backend = nullptr;
+    backend.reset();
+    return d.failed ? 2 : code;
+}
+
+}  // namespace display

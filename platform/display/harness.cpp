@@ -1,0 +1,104 @@
+#include "platform/display/harness.h"
+
+#include "platform/display/script.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/sync.h"
+#include "platform/user/screen.h"
+
+namespace display {
+
+TestHarness::TestHarness() {
+    user::ResetForTests();
+    devclock::UseManual(devclock::Now(), 86400000);
+    user::testhooks::Install();
+}
+
+TestHarness::~TestHarness() {
+    user::ResetForTests();
+    user::testhooks::Uninstall();
+    devclock::UseReal();
+}
+
+void TestHarness::Tap(int x, int y) {
+    user::InjectPenDown(x, y);
+    user::InjectPenUp(x, y);
+    PumpUntilIdle();
+}
+void TestHarness::PenDown(int x, int y) {
+    user::InjectPenDown(x, y);
+    PumpUntilIdle();
+}
+void TestHarness::PenMove(int x, int y) {
+    user::InjectPenMove(x, y);
+    PumpUntilIdle();
+}
+void TestHarness::PenUp(int x, int y) {
+    user::InjectPenUp(x, y);
+    PumpUntilIdle();
+}
+void TestHarness::Drag(int x1, int y1, int x2, int y2, int steps) {
+    display::Drag(x1, y1, x2, y2, steps);
+    PumpUntilIdle();
+}
+bool TestHarness::Key(const std::string& name) {
+    bool ok = PressKey(name);
+    PumpUntilIdle();
+    return ok;
+}
+void TestHarness::KeyDown(int vk) {
+    user::InjectKey(vk, true);
+    PumpUntilIdle();
+}
+void TestHarness::KeyUp(int vk) {
+    user::InjectKey(vk, false);
+    PumpUntilIdle();
+}
+void TestHarness::Type(const std::u16string& text) {
+    TypeText(text);
+    PumpUntilIdle();
+}
+bool TestHarness::Command(int id) {
+    bool ok = SendCommand(id);
+    PumpUntilIdle();
+    return ok;
+}
+bool TestHarness::Script(const std::string& line, std::string* error) {
+    ScriptResult r = RunScriptLine(line, error);
+    if (r == ScriptResult::Quit) {
+        CloseTopLevelWindows();
+    }
+    PumpUntilIdle();
+    return r != ScriptResult::Error;
+}
+
+int TestHarness::PumpUntilIdle() {
+    bool quit = false;
+    int code = 0;
+    int n = user::PumpPending(&quit, &code);
+    if (quit) {
+        quit_ = true;
+        exitCode_ = code;
+    }
+    return n;
+}
+
+void TestHarness::Advance(DWORD ms) {
+    PumpUntilIdle();
+    while (ms > 0) {
+        ULONGLONG due = user::MsUntilNextTimer();
+        DWORD step = due < ms ? DWORD(std::max<ULONGLONG>(due, 1)) : ms;
+        devclock::Advance(step);
+        ms -= step;
+        PumpUntilIdle();
+    }
+}
+
+COLORREF TestHarness::Pixel(int x, int y) const { return screen::Pixel(x, y); }
+bool TestHarness::Screenshot(const std::string& path) const { return screen::SavePng(path); }
+
+void TestHarness::Answer(const std::string& kind, int value, const std::u16string& text) {
+    user::testhooks::Answer(kind, value, text);
+}
+std::vector<user::testhooks::Call> TestHarness::Calls() const { return user::testhooks::Calls(); }
+
+}  // namespace display

@@ -1,0 +1,67 @@
+// The in-process test harness: a fresh window manager on a manual clock, with
+// pen, key and text input, pumping until idle, clock control, the screen,
+// and the test hooks that answer or record message boxes, file dialogs,
+// launches, sounds and beeps.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/user/testhooks.h"
+#include "platform/user/user.h"
+
+namespace display {
+
+// Typical use:
+//   device::ScopedTempDevice device;
+//   display::TestHarness t;
+//   MyProgramInit();                 // registers classes, creates windows
+//   t.PumpUntilIdle();
+//   t.Tap(30, 40);
+//   t.Key("Ctrl+S");
+//   t.Answer("messagebox", IDYES);   // the next message box answers Yes
+//   t.Advance(500);                  // timers due in that time fire in order
+//   EXPECT_EQ(t.Pixel(10, 10), RGB(0, 0, 255));
+class TestHarness {
+public:
+    // Starts from no windows and a white screen, with the clock standing at
+    // a fixed time and the test hooks installed.
+    TestHarness();
+    ~TestHarness();
+    TestHarness(const TestHarness&) = delete;
+    TestHarness& operator=(const TestHarness&) = delete;
+
+    // Input (queued, then pumped).
+    void Tap(int x, int y);
+    void PenDown(int x, int y);
+    void PenMove(int x, int y);
+    void PenUp(int x, int y);
+    void Drag(int x1, int y1, int x2, int y2, int steps = 8);
+    bool Key(const std::string& name);  // "Enter", "Ctrl+S", "App1"
+    void KeyDown(int vk);
+    void KeyUp(int vk);
+    void Type(const std::u16string& text);
+    bool Command(int id);
+    // Runs one script line (see script.h); false with *error on failure.
+    bool Script(const std::string& line, std::string* error = nullptr);
+
+    // Handles every pending message, paint and due timer; returns how many.
+    // Stops at WM_QUIT, which Quit() then reports.
+    int PumpUntilIdle();
+    // Moves the clock on, firing every timer when it falls due.
+    void Advance(DWORD ms);
+    bool Quit() const { return quit_; }
+    int ExitCode() const { return exitCode_; }
+
+    COLORREF Pixel(int x, int y) const;
+    bool Screenshot(const std::string& path) const;
+
+    // Test hooks.
+    void Answer(const std::string& kind, int value, const std::u16string& text = {});
+    std::vector<user::testhooks::Call> Calls() const;
+
+private:
+    bool quit_ = false;
+    int exitCode_ = 0;
+};
+
+}  // namespace display

@@ -1,0 +1,29 @@
+// Script commands, shared by --script runs and the test harness:
+//   tap X Y | down X Y | move X Y | up X Y | drag X1 Y1 X2 Y2
+//   key NAME (Ctrl+, Shift+, Alt+ prefixes; App1..App6 are the hardware buttons)
+//   type TEXT | command ID | wait MS | screenshot FILE.png | quit
+// Blank lines and lines starting with # are skipped.
+#pragma once
+#include <string>
+
+#include "platform/base/types.h"
+
+namespace display {
+
+enum class ScriptResult { Done, Quit, Error };
+
+// Carries out one line. Input goes into the window manager's queues; the
+// caller pumps them. Errors leave a message in *error.
+ScriptResult RunScriptLine(const std::string& line, std::string* error);
+
+// A key by name ("Enter", "F2", "a", "Ctrl+S", "App1"): pressed and released.
+bool PressKey(const std::string& name);
+// Text as the input panel would give it.
+void TypeText(const std::u16string& text);
+void Drag(int x1, int y1, int x2, int y2, int steps = 8);
+// WM_COMMAND with the id to the active top-level window (else the first one).
+bool SendCommand(int id);
+// Sends WM_CLOSE to every top-level window of this process.
+void CloseTopLevelWindows();
+
+}  // namespace display

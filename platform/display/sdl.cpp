@@ -1,0 +1,214 @@
+// The SDL2 back end: a desktop window showing the screen scaled up, the mouse
+// as the pen, keys as keys, F1 to F4 as the hardware buttons, and desktop
+// clipboard text.
+#include <SDL.h>
+
+#include "platform/base/text.h"
+#include "platform/display/backend.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/screen.h"
+#include "platform/user/user.h"
+
+namespace display {
+namespace {
+
+int VirtualKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+    if (k >= SDLK_F5 && k <= SDLK_F12) return VK_F5 + (k - SDLK_F5);
+    switch (k) {
+        case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_END: return VK_END;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+        case SDLK_CAPSLOCK: return VK_CAPITAL;
+        case SDLK_SEMICOLON: return VK_OEM_1;
+        case SDLK_EQUALS: return VK_OEM_PLUS;
+        case SDLK_COMMA: return VK_OEM_COMMA;
+        case SDLK_MINUS: return VK_OEM_MINUS;
+        case SDLK_PERIOD: return VK_OEM_PERIOD;
+        case SDLK_SLASH: return VK_OEM_2;
+        case SDLK_BACKQUOTE: return VK_OEM_3;
+        case SDLK_LEFTBRACKET: return VK_OEM_4;
+        case SDLK_BACKSLASH: return VK_OEM_5;
+        case SDLK_RIGHTBRACKET: return VK_OEM_6;
+        case SDLK_QUOTE: return VK_OEM_7;
+        case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+        case SDLK_KP_PLUS: return VK_ADD;
+        case SDLK_KP_MINUS: return VK_SUBTRACT;
+        case SDLK_KP_DIVIDE: return VK_DIVIDE;
+        default: return 0;
+    }
+}
+
+class SdlBackend : public Backend {
+public:
+    ~SdlBackend() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();  // all of it: a partial quit leaves the desktop bus connection behind
+    }
+
+    bool Open(int scale, std::string* error) {
+        scale_ = scale;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
+        window_ = SDL_CreateWindow("Handheld", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   screen::kWidth * scale, screen::kHeight * scale, SDL_WINDOW_SHOWN);
+        if (!window_) return Fail(error);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) return Fail(error);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     screen::kWidth, screen::kHeight);
+        if (!texture_) return Fail(error);
+        SDL_StartTextInput();
+        return true;
+    }
+
+    bool Poll(bool* closeRequested, bool mayWait) override {
+        Present();
+        ExportClipboard();
+        if (user::ForegroundRequests() != raised_) {
+            raised_ = user::ForegroundRequests();
+            SDL_RaiseWindow(window_);
+        }
+        bool did = false;
+        SDL_Event e;
+        if (!(mayWait ? SDL_WaitEventTimeout(&e, 15) : SDL_PollEvent(&e))) return false;
+        do did = Handle(e, closeRequested) || did;
+        while (SDL_PollEvent(&e));
+        return did;
+    }
+
+private:
+    bool Fail(std::string* error) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+
+    void Present() {
+        if (screen::Generation() == shown_) return;
+        shown_ = screen::Generation();
+        SDL_UpdateTexture(texture_, nullptr, screen::Pixels(), screen::kWidth * 4);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    bool Handle(const SDL_Event& e, bool* closeRequested) {
+        switch (e.type) {
+            case SDL_QUIT:
+                *closeRequested = true;
+                return true;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    *closeRequested = true;
+                    return true;
+                }
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shown_ = 0;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ImportClipboard();
+                return false;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button != SDL_BUTTON_LEFT) return false;
+                penDown_ = true;
+                user::InjectPenDown(e.button.x / scale_, e.button.y / scale_);
+                return true;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT || !penDown_) return false;
+                penDown_ = false;
+                user::InjectPenUp(e.button.x / scale_, e.button.y / scale_);
+                return true;
+            case SDL_MOUSEMOTION:
+                if (!penDown_) return false;  // a pen only moves while it touches
+                user::InjectPenMove(e.motion.x / scale_, e.motion.y / scale_);
+                return true;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                SDL_Keycode k = e.key.keysym.sym;
+                if (k >= SDLK_F1 && k <= SDLK_F4) {
+                    if (e.type == SDL_KEYDOWN && !e.key.repeat) user::InjectButton(int(k - SDLK_F1) + 1);
+                    return true;
+                }
+                int vk = VirtualKey(k);
+                if (!vk) return false;
+                user::InjectKey(vk, e.type == SDL_KEYDOWN);
+                return true;
+            }
+            case SDL_TEXTINPUT: {
+                // ASCII comes through the keys; other letters (another layout)
+                // arrive as characters, as from the input panel.
+                std::u16string text = Utf8ToUtf16(e.text.text);
+                bool did = false;
+                for (char16_t c : text)
+                    if (c > 0x7F) {
+                        user::InjectChar(c);
+                        did = true;
+                    }
+                return did;
+            }
+            default:
+                return false;
+        }
+    }
+
+    // Text copied on the device goes to the desktop's clipboard; desktop text
+    // comes in when the window gets the focus back.
+    void ExportClipboard() {
+        if (++clipboardTurn_ % 32) return;  // the device clipboard is a file: look now and then
+        uint64_t seq = user::clipboard::Sequence();
+        if (seq == clipboardSeen_) return;
+        clipboardSeen_ = seq;
+        std::u16string text;
+        if (user::clipboard::GetText(&text) && text != clipboardText_) {
+            clipboardText_ = text;
+            SDL_SetClipboardText(Utf16ToUtf8(text).c_str());
+        }
+    }
+
+    void ImportClipboard() {
+        if (!SDL_HasClipboardText()) return;
+        char* raw = SDL_GetClipboardText();
+        if (!raw) return;
+        std::u16string text = Utf8ToUtf16(raw);
+        SDL_free(raw);
+        if (text == clipboardText_ || text.size() > (1u << 20)) return;
+        clipboardText_ = text;
+        user::clipboard::PutText(text);
+        clipboardSeen_ = user::clipboard::Sequence();
+    }
+
+    SDL_Window* window_ = nullptr;
+    uint64_t clipboardTurn_ = 0;
+    uint64_t raised_ = 0;
+    uint64_t clipboardSeen_ = 0;
+    std::u16string clipboardText_;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int scale_ = 2;
+    uint64_t shown_ = 0;
+    bool penDown_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenSdlBackend(int scale, std::string* error) {
+    auto b = std::make_unique<SdlBackend>();
+    if (!b->Open(scale, error)) return nullptr;
+    return b;
+}
+
+}  // namespace display

@@ -1,0 +1,303 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/display/backend.h"
+#include "platform/display/display.h"
+#include "platform/display/harness.h"
+#include "platform/kernel/testing.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DisplayOptions, ParsesAndLeavesTheProgramsArguments) {
+    device::ScopedTempDevice dev;
+    std::string devDir = dev.dir().string();
+    std::vector<std::string> args = {"prog", "--headless", "--scale=3", "a.lu", "--script", "s.txt",
+                                     "--screenshot", "o.png", "--device", devDir, "b"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(args.size());
+    display::Options o;
+    std::string error;
+    ASSERT_TRUE(display::ParseOptions(argc, argv.data(), &o, &error)) << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.scale, 3);
+    EXPECT_EQ(o.script, "s.txt");
+    EXPECT_EQ(o.screenshot, "o.png");
+    ASSERT_EQ(argc, 3);
+    EXPECT_STREQ(argv[1], "a.lu");
+    EXPECT_STREQ(argv[2], "b");
+
+    for (const char* bad : {"--scale=0", "--scale=x", "--scale=9", "--script"}) {
+        std::string b = bad;
+        char* v[] = {args[0].data(), b.data(), nullptr};
+        int n = 2;
+        EXPECT_FALSE(display::ParseOptions(n, v, &o, &error)) << bad;
+    }
+}
+
+struct RunResult {
+    int code = -1;
+    std::string out;
+};
+
+RunResult RunProgram(const std::string& args) {
+    const char* bin = std::getenv("SUITE_BIN_DIR");
+    std::string cmd = "timeout 60 " + std::string(bin ? bin : ".") + "/display_test_program " + args + " 2>&1";
+    RunResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) r.out += buf;
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+uint32_t PngPixel(const std::string& file, int x, int y) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    uint32_t v = 0xDEADBEEF;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        auto* data = cairo_image_surface_get_data(s);
+        int stride = cairo_image_surface_get_stride(s);
+        v = reinterpret_cast<uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+    }
+    cairo_surface_destroy(s);
+    return v;
+}
+
+TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
+    device::ScopedTempDevice dev;
+    fs::path script = dev.dir() / "run.txt", mid = dev.dir() / "mid.png", end = dev.dir() / "end.png";
+    std::ofstream(script) << "# a scripted run\n"
+                             "tap 50 50\n"
+                             "wait 1200\n"
+                             "key Right\n"
+                             "key Right\n"
+                             "key Down\n"
+                             "key Enter\n"
+                             "screenshot " << mid.string() << "\n"
+                             "type Hi there\n"
+                             "drag 130 130 135 135\n"
+                             "quit\n";
+    RunResult r = RunProgram("--device " + dev.dir().string() + " --script " + script.string() + " --screenshot " +
+                       end.string() + " one two");
+    EXPECT_EQ(r.code, 7) << r.out;
+    EXPECT_NE(r.out.find("args=one two\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("on= 1,1 2,1 3,3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cursor=2,1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("typed=Hi there\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ticks=2\n"), std::string::npos) << r.out;
+    // In the middle: cells 1,1 and 2,1 blue, the red cursor in 2,1, grid lines grey, beyond the grid white.
+    EXPECT_EQ(PngPixel(mid.string(), 45, 45), 0x0000FFu);
+    EXPECT_EQ(PngPixel(mid.string(), 85, 45), 0x0000FFu);
+    EXPECT_EQ(PngPixel(mid.string(), 100, 60), 0xFF0000u);
+    EXPECT_EQ(PngPixel(mid.string(), 40, 10), 0x808080u);
+    EXPECT_EQ(PngPixel(mid.string(), 120, 300), 0xFFFFFFu);
+    EXPECT_EQ(PngPixel(mid.string(), 130, 130), 0xFFFFFFu);
+    // At the end, as the program last showed it: the dragged-on cell too.
+    EXPECT_EQ(PngPixel(end.string(), 130, 130), 0x0000FFu);
+}
+
+TEST(DisplayScript, HeadlessRunWithoutScriptEndsWhenIdle) {
+    device::ScopedTempDevice dev;
+    fs::path shot = dev.dir() / "idle.png";
+    RunResult r = RunProgram("--headless --device " + dev.dir().string() + " --screenshot=" + shot.string() +
+                             " \"\\My Documents\\a b.lu\"");
+    EXPECT_EQ(r.code, 7) << r.out;
+    EXPECT_NE(r.out.find("args=\\My Documents\\a b.lu\n"), std::string::npos) << r.out;  // one argument, as given
+    EXPECT_EQ(PngPixel(shot.string(), 0, 100), 0x808080u);
+    EXPECT_EQ(PngPixel(shot.string(), 100, 310), 0xFFFFFFu);
+    RunResult bad = RunProgram("--headless --scale 0");
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.out.find("--scale takes a whole number from 1 to 8"), std::string::npos) << bad.out;
+}
+
+TEST(DisplayScript, BadLineEndsTheRunWithAnError) {
+    device::ScopedTempDevice dev;
+    fs::path script = dev.dir() / "bad.txt";
+    std::ofstream(script) << "tap 1 1\nfly 2 3\ntap 50 50\n";
+    RunResult r = RunProgram("--device " + dev.dir().string() + " --script " + script.string());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("script line 2: unknown command \"fly\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("on= 0,0\n"), std::string::npos) << r.out;  // nothing after the bad line ran
+    RunResult missing = RunProgram("--device " + dev.dir().string() + " --script " + (dev.dir() / "none").string());
+    EXPECT_EQ(missing.code, 2);
+}
+
+LRESULT CALLBACK Recorder(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    static std::vector<std::string>* log = nullptr;
+    if (msg == WM_CREATE) log = static_cast<std::vector<std::string>*>(
+                              reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    if (log && msg == WM_LBUTTONDOWN)
+        log->push_back("down " + std::to_string(GET_X_LPARAM(l)) + "," + std::to_string(GET_Y_LPARAM(l)));
+    if (log && msg == WM_TIMER) log->push_back("timer");
+    if (log && msg == WM_CHAR) log->push_back(std::string("char ") + char(w));
+    if (log && msg == WM_COMMAND) log->push_back("command " + std::to_string(LOWORD(w)));
+    return DefWindowProcW(h, msg, w, l);
+}
+
+TEST(DisplayHarness, DrivesWindowsInProcess) {
+    device::ScopedTempDevice dev;
+    display::TestHarness t;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Recorder;
+    wc.hbrBackground = CreateSolidBrush(RGB(0, 128, 0));
+    wc.lpszClassName = u"Rec";
+    RegisterClassW(&wc);
+    std::vector<std::string> log;
+    HWND h = CreateWindowExW(0, u"Rec", u"", WS_VISIBLE, 20, 20, 100, 100, nullptr, nullptr, nullptr, &log);
+    t.PumpUntilIdle();
+    EXPECT_EQ(t.Pixel(20, 20), RGB(0, 128, 0));
+    EXPECT_EQ(t.Pixel(19, 20), RGB(255, 255, 255));
+    t.Tap(30, 40);
+    t.Type(u"ok");
+    t.Command(12);
+    SetTimer(h, 1, 100, nullptr);
+    t.Advance(350);
+    EXPECT_EQ(log, (std::vector<std::string>{"down 10,20", "char o", "char k", "command 12", "timer", "timer",
+                                             "timer"}));
+    MessageBeep(0);
+    ASSERT_EQ(t.Calls().size(), 1u);
+    EXPECT_EQ(t.Calls()[0].kind, "beep");
+    std::string error;
+    EXPECT_FALSE(t.Script("key Hyper+X", &error));
+}
+
+// Starts Xvfb on a free display; returns its pid, or 0 when it cannot.
+pid_t StartXvfb(int* displayNumber) {
+    const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
+    std::string xvfb;
+    for (const char* c : candidates)
+        if (access(c, X_OK) == 0) xvfb = c;
+    if (xvfb.empty()) return 0;
+    for (int n = 90 + getpid() % 50; n < 400; ++n) {
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (access(lock.c_str(), F_OK) == 0) continue;
+        pid_t pid = fork();
+        if (pid == 0) {
+            std::string display = ":" + std::to_string(n);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(xvfb.c_str(), "Xvfb", display.c_str(), "-screen", "0", "640x800x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        for (int i = 0; i < 100; ++i) {
+            if (access(socket.c_str(), F_OK) == 0) {
+                *displayNumber = n;
+                return pid;
+            }
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) break;  // it gave up (display taken)
+            usleep(50 * 1000);
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    return 0;
+}
+
+// The SDL part runs in a child process: the desktop libraries SDL loads keep
+// memory for the life of a process, which the leak checker would blame on us.
+int ClickReachesProgramAsTap() {
+    device::ScopedTempDevice dev;
+    display::TestHarness t;
+    std::string error;
+    auto backend = display::OpenSdlBackend(2, &error);
+    if (!backend) return 10;
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    if (!window) return 11;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w != 480 || h != 640) return 12;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Recorder;
+    wc.lpszClassName = u"RecSdl";
+    RegisterClassW(&wc);
+    std::vector<std::string> log;
+    CreateWindowExW(0, u"RecSdl", u"", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, &log);
+    t.PumpUntilIdle();
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(window);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = 100;
+    e.button.y = 60;
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+    bool close = false;
+    for (int i = 0; i < 50 && log.empty(); ++i) {
+        backend->Poll(&close);
+        t.PumpUntilIdle();
+    }
+    if (log != std::vector<std::string>{"down 50,30"}) return 13;
+    if (close) return 14;
+    // Text copied on the device reaches the desktop's clipboard.
+    user::clipboard::PutText(u"Ячейка A1");
+    for (int i = 0; i < 100; ++i) backend->Poll(&close);
+    char* desk = SDL_GetClipboardText();
+    bool same = desk && std::string(desk) == "Ячейка A1";
+    SDL_free(desk);
+    if (!same) return 15;
+    // Closing the desktop window asks the program to close.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    for (int i = 0; i < 20 && !close; ++i) backend->Poll(&close);
+    if (!close) return 16;
+    return 0;
+}
+
+TEST(DisplaySdl, WindowUnderXvfbTurnsAClickIntoATap) {
+    int number = 0;
+    pid_t xvfb = StartXvfb(&number);
+    if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
+    std::string display = ":" + std::to_string(number);
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        _exit(ClickReachesProgramAsTap());
+    }
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended) usleep(50 * 1000);
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    ASSERT_TRUE(ended) << "the SDL run did not finish";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no window, 11 no SDL window, 12 wrong size, 13 no tap, 14 closed, "
+                                        "15 no desktop clipboard text, 16 no close";
+}
+
+}  // namespace

@@ -1,0 +1,441 @@
+// The clipboard lives in <root>/.system/clipboard:
+//   lock     flock'ed exclusively between OpenClipboard and CloseClipboard;
+//   data     "CLP1", u64 change sequence, u64 owner window, u32 count, then per
+//            format u32 id, u32 promised (1: rendered on request), u32 length,
+//            bytes; replaced whole, by rename;
+//   formats  registered names, one "id hex-of-UTF-16" per line, guarded by
+//            formats.lock.
+// Everything read back is checked against the file's size: another process
+// (or a damaged file) can never make us read past it.
+#include "platform/user/clipboard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/base/endian.h"
+#include "platform/base/error.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/sync.h"
+#include "platform/user/internal.h"
+#include "platform/user/remote.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kMagic = 0x31504C43;  // "CLP1"
+
+struct Format {
+    UINT id = 0;
+    bool promised = false;
+    std::vector<uint8_t> bytes;
+};
+
+struct Content {
+    uint64_t sequence = 0;
+    uint64_t owner = 0;
+    std::vector<Format> formats;
+};
+
+struct Local {
+    std::mutex mutex;
+    int lockFd = -1;
+    HWND openOwner = nullptr;
+    DWORD openThread = 0;
+    std::map<UINT, HLOCAL> handedOut;  // blocks GetClipboardData gave; ours to free
+};
+
+Local& L() {
+    static Local* l = new Local;
+    return *l;
+}
+
+fs::path Folder() {
+    fs::path dir = device::Root() / ".system" / "clipboard";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+Content Read() {
+    Content c;
+    std::error_code ec;
+    auto size = fs::file_size(Folder() / "data", ec);
+    if (ec || size > 4 * user::clipboard::kMaxFormatBytes) return c;  // missing, or not ours to load
+    std::ifstream in(Folder() / "data", std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 24 || le::ReadU32(b.data()) != kMagic) return c;
+    c.sequence = le::ReadU64(&b[4]);
+    c.owner = le::ReadU64(&b[12]);
+    uint32_t count = le::ReadU32(&b[20]);
+    size_t pos = 24;
+    for (uint32_t i = 0; i < count && i < 4096; ++i) {
+        if (b.size() - pos < 12) break;
+        Format f;
+        f.id = le::ReadU32(&b[pos]);
+        f.promised = le::ReadU32(&b[pos + 4]) != 0;
+        uint32_t len = le::ReadU32(&b[pos + 8]);
+        pos += 12;
+        if (len > b.size() - pos || len > user::clipboard::kMaxFormatBytes) break;
+        f.bytes.assign(b.begin() + long(pos), b.begin() + long(pos + len));
+        pos += len;
+        c.formats.push_back(std::move(f));
+    }
+    return c;
+}
+
+bool Write(Content& c) {
+    c.sequence++;
+    std::vector<uint8_t> b(24);
+    le::WriteU32(&b[0], kMagic);
+    le::WriteU64(&b[4], c.sequence);
+    le::WriteU64(&b[12], c.owner);
+    le::WriteU32(&b[20], uint32_t(c.formats.size()));
+    for (const Format& f : c.formats) {
+        size_t at = b.size();
+        b.resize(at + 12 + f.bytes.size());
+        le::WriteU32(&b[at], f.id);
+        le::WriteU32(&b[at + 4], f.promised ? 1 : 0);
+        le::WriteU32(&b[at + 8], uint32_t(f.bytes.size()));
+        if (!f.bytes.empty()) std::memcpy(&b[at + 12], f.bytes.data(), f.bytes.size());
+    }
+    fs::path file = Folder() / "data", tmp = file;
+    tmp += ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        if (!out) return false;
+    }
+    std::error_code ec;
+    fs::rename(tmp, file, ec);
+    return !ec;
+}
+
+Format* FindFormat(Content& c, UINT id) {
+    for (Format& f : c.formats)
+        if (f.id == id) return &f;
+    return nullptr;
+}
+
+bool IsOpenHere() {
+    auto& l = L();
+    std::lock_guard lock(l.mutex);
+    return l.lockFd >= 0;
+}
+
+void FreeHandedOut(Local& l) {
+    for (auto& [id, h] : l.handedOut) LocalFree(h);
+    l.handedOut.clear();
+}
+
+bool OwnedHere(uint64_t owner) {
+    HWND h = reinterpret_cast<HWND>(uintptr_t(owner));
+    return owner && !user::detail::IsRemote(h) && IsWindow(h);
+}
+
+}  // namespace
+
+BOOL OpenClipboard(HWND owner) {
+    auto& l = L();
+    std::lock_guard lock(l.mutex);
+    if (l.lockFd >= 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    int fd = open((Folder() / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return FALSE;
+    // Another process may hold it for a moment; give up after a short while.
+    for (int i = 0; i < 100; ++i) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            l.lockFd = fd;
+            l.openOwner = owner;
+            l.openThread = GetCurrentThreadId();
+            return TRUE;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+BOOL CloseClipboard() {
+    auto& l = L();
+    std::lock_guard lock(l.mutex);
+    if (l.lockFd < 0) return FALSE;
+    flock(l.lockFd, LOCK_UN);
+    close(l.lockFd);
+    l.lockFd = -1;
+    l.openOwner = nullptr;
+    return TRUE;
+}
+
+BOOL EmptyClipboard() {
+    HWND previous = nullptr;
+    {
+        auto& l = L();
+        std::lock_guard lock(l.mutex);
+        if (l.lockFd < 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        Content c = Read();
+        previous = reinterpret_cast<HWND>(uintptr_t(c.owner));
+        c.formats.clear();
+        c.owner = uint64_t(reinterpret_cast<uintptr_t>(l.openOwner));
+        FreeHandedOut(l);
+        if (!Write(c)) return FALSE;
+    }
+    if (previous && IsWindow(previous)) {
+        if (user::detail::IsRemote(previous))
+            PostMessageW(previous, WM_DESTROYCLIPBOARD, 0, 0);
+        else
+            SendMessageW(previous, WM_DESTROYCLIPBOARD, 0, 0);
+    }
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+    if (format == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Content c = Read();
+    Format* existing = FindFormat(c, format);
+    // Without opening, only the owner may fill in a format it promised
+    // (that is what WM_RENDERFORMAT asks of it).
+    bool fulfilling = !IsOpenHere() && data && OwnedHere(c.owner) && existing && existing->promised;
+    if (!IsOpenHere() && !fulfilling) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    Format f;
+    f.id = format;
+    if (data) {
+        SIZE_T size = LocalSize(data);
+        if (size > user::clipboard::kMaxFormatBytes) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        auto* p = static_cast<const uint8_t*>(LocalLock(data));
+        if (!p && size) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        f.bytes.assign(p, p + size);
+        LocalUnlock(data);
+    } else {
+        f.promised = true;
+    }
+    if (existing)
+        *existing = std::move(f);
+    else
+        c.formats.push_back(std::move(f));
+    if (!Write(c)) return nullptr;
+    if (data) LocalFree(data);  // the clipboard owns the data now
+    return data ? data : reinterpret_cast<HANDLE>(uintptr_t(1));
+}
+
+HANDLE GetClipboardData(UINT format) {
+    if (!IsOpenHere()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    Content c = Read();
+    Format* f = FindFormat(c, format);
+    if (!f) return nullptr;
+    if (f->promised) {
+        HWND owner = reinterpret_cast<HWND>(uintptr_t(c.owner));
+        if (!owner || !IsWindow(owner)) return nullptr;
+        SendMessageW(owner, WM_RENDERFORMAT, format, 0);
+        c = Read();
+        f = FindFormat(c, format);
+        if (!f || f->promised) return nullptr;
+    }
+    HLOCAL h = LocalAlloc(LMEM_MOVEABLE, f->bytes.size());
+    if (!h) return nullptr;
+    if (!f->bytes.empty()) {
+        std::memcpy(LocalLock(h), f->bytes.data(), f->bytes.size());
+        LocalUnlock(h);
+    }
+    auto& l = L();
+    std::lock_guard lock(l.mutex);
+    auto it = l.handedOut.find(format);
+    if (it != l.handedOut.end()) LocalFree(it->second);
+    l.handedOut[format] = h;
+    return h;
+}
+
+UINT EnumClipboardFormats(UINT format) {
+    Content c = Read();
+    bool next = format == 0;
+    for (const Format& f : c.formats) {
+        if (next) return f.id;
+        if (f.id == format) next = true;
+    }
+    return 0;
+}
+
+int CountClipboardFormats() { return int(Read().formats.size()); }
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+    Content c = Read();
+    return FindFormat(c, format) ? TRUE : FALSE;
+}
+
+HWND GetClipboardOwner() {
+    Content c = Read();
+    HWND h = reinterpret_cast<HWND>(uintptr_t(c.owner));
+    return h && IsWindow(h) ? h : nullptr;
+}
+
+// ---- Registered formats ----------------------------------------------------------
+
+namespace {
+
+std::map<UINT, std::u16string> ReadNames() {
+    std::map<UINT, std::u16string> names;
+    std::ifstream in(Folder() / "formats");
+    std::string line;
+    while (std::getline(in, line) && names.size() < 16384) {
+        std::istringstream f(line);
+        unsigned id;
+        std::string hex;
+        if (!(f >> id >> hex) || id < 0xC000 || id > 0xFFFF || hex.size() % 4 || hex.size() > 1024) continue;
+        std::u16string name;
+        bool ok = true;
+        for (size_t i = 0; i < hex.size() && ok; i += 4) {
+            char* end = nullptr;
+            std::string part = hex.substr(i, 4);
+            unsigned long v = std::strtoul(part.c_str(), &end, 16);
+            ok = end && !*end;
+            name.push_back(char16_t(v));
+        }
+        if (ok) names[UINT(id)] = name;
+    }
+    return names;
+}
+
+bool SameName(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i] >= u'a' && a[i] <= u'z' ? char16_t(a[i] - 32) : a[i];
+        char16_t y = b[i] >= u'a' && b[i] <= u'z' ? char16_t(b[i] - 32) : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+UINT RegisterClipboardFormatW(LPCWSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string wanted(name);
+    if (wanted.size() > 255) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    int fd = open((Folder() / "formats.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return 0;
+    flock(fd, LOCK_EX);
+    auto names = ReadNames();
+    UINT id = 0;
+    for (auto& [i, n] : names)
+        if (SameName(n, wanted)) id = i;
+    if (!id) {
+        id = names.empty() ? 0xC000 : names.rbegin()->first + 1;
+        if (id <= 0xFFFF) {
+            std::ofstream out(Folder() / "formats", std::ios::app);
+            std::ostringstream hex;
+            for (char16_t ch : wanted) {
+                char buf[5];
+                std::snprintf(buf, sizeof buf, "%04x", unsigned(ch));
+                hex << buf;
+            }
+            out << id << ' ' << hex.str() << '\n';
+            if (!out) id = 0;
+        } else {
+            id = 0;
+        }
+    }
+    flock(fd, LOCK_UN);
+    close(fd);
+    return id;
+}
+
+int GetClipboardFormatNameW(UINT format, LPWSTR buf, int cchMax) {
+    if (!buf || cchMax <= 0) return 0;
+    auto names = ReadNames();
+    auto it = names.find(format);
+    if (it == names.end()) return 0;
+    int n = std::min<int>(int(it->second.size()), cchMax - 1);
+    std::copy_n(it->second.data(), n, buf);
+    buf[n] = 0;
+    return n;
+}
+
+// ---- Bridge and owner lifetime --------------------------------------------------------
+
+namespace user::clipboard {
+
+uint64_t Sequence() { return Read().sequence; }
+
+bool GetText(std::u16string* text) {
+    Content c = Read();
+    Format* f = FindFormat(c, CF_UNICODETEXT);
+    if (!f || f->promised) return false;
+    text->clear();
+    for (size_t i = 0; i + 1 < f->bytes.size(); i += 2) {
+        char16_t ch = char16_t(le::ReadU16(&f->bytes[i]));
+        if (!ch) break;
+        text->push_back(ch);
+    }
+    return true;
+}
+
+void PutText(const std::u16string& text) {
+    if (!OpenClipboard(nullptr)) return;
+    EmptyClipboard();
+    HLOCAL h = LocalAlloc(LMEM_MOVEABLE, (text.size() + 1) * 2);
+    if (h) {
+        auto* p = static_cast<uint8_t*>(LocalLock(h));
+        for (size_t i = 0; i <= text.size(); ++i) le::WriteU16(p + i * 2, i < text.size() ? text[i] : 0);
+        LocalUnlock(h);
+        if (!SetClipboardData(CF_UNICODETEXT, h)) LocalFree(h);
+    }
+    CloseClipboard();
+}
+
+void OwnerDestroyed(HWND hwnd) {
+    Content c = Read();
+    if (c.owner != uint64_t(reinterpret_cast<uintptr_t>(hwnd))) return;
+    bool promises = false;
+    for (const Format& f : c.formats) promises = promises || f.promised;
+    if (promises) SendMessageW(hwnd, WM_RENDERALLFORMATS, 0, 0);
+    // Whatever is still only promised cannot be rendered any more.
+    c = Read();
+    if (c.owner != uint64_t(reinterpret_cast<uintptr_t>(hwnd))) return;
+    std::vector<Format> kept;
+    for (Format& f : c.formats)
+        if (!f.promised) kept.push_back(std::move(f));
+    c.formats = std::move(kept);
+    c.owner = 0;
+    Write(c);
+}
+
+}  // namespace user::clipboard

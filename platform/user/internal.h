@@ -1,0 +1,151 @@
+// State shared by the window manager's source files. One mutex guards it all;
+// window procedures are never called with it held, so they may call back in
+// and other threads may send to them.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/user/screen.h"
+#include "platform/user/user.h"
+
+namespace user::detail {
+
+constexpr DWORD kErrorInvalidIndex = 1413;
+
+struct WindowClass {
+    WNDCLASSW wc{};
+    std::u16string name;
+};
+
+struct Window {
+    uintptr_t handle = 0;
+    std::shared_ptr<WindowClass> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    Window* parent = nullptr;  // child windows only
+    HWND owner = nullptr;      // owned pop-ups
+    std::vector<Window*> children;  // front to back
+    RECT rect{};                    // in the parent's client pixels; screen pixels for top-level windows
+    std::u16string text;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    HINSTANCE instance = nullptr;
+    std::map<int, LONG_PTR> extra;
+    DWORD thread = 0;
+    RECT update{};  // client pixels; empty when valid
+    bool erase = false;
+    bool destroying = false;
+    bool paintBegun = false;
+    bool noRedraw = false;
+
+    HWND hwnd() const { return reinterpret_cast<HWND>(handle); }
+    bool visible() const { return style & WS_VISIBLE; }
+};
+
+struct SentMessage {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool done = false;
+    bool wantsReply = true;
+    std::function<LRESULT()> task;  // set: run this instead of the window procedure
+};
+
+struct Queue {
+    DWORD thread = 0;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    bool quit = false;
+    int quitCode = 0;
+    int inSend = 0;
+    MSG last{};
+    // The last pen down, for double taps.
+    HWND lastDownWindow = nullptr;
+    ULONGLONG lastDownTime = 0;
+    POINT lastDownPoint{};
+    bool lastWasDouble = false;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT interval;
+    ULONGLONG due;
+    TIMERPROC proc;
+    DWORD thread;
+    uint64_t order;
+};
+
+struct HotKey {
+    HWND hwnd;
+    int id;
+    UINT modifiers;
+    UINT vk;
+};
+
+struct State {
+    std::mutex mutex;
+    std::condition_variable wake;  // any queue changed
+    std::map<std::u16string, std::shared_ptr<WindowClass>> classes;  // key: upper-cased name
+    std::map<uintptr_t, std::unique_ptr<Window>> windows;
+    std::vector<Window*> tops;  // front to back
+    std::map<DWORD, std::shared_ptr<Queue>> queues;
+    std::vector<Timer> timers;
+    std::vector<HotKey> hotkeys;
+    uint64_t timerOrder = 0;
+    uintptr_t nextWindow = 1;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    HWND active = nullptr;
+    POINT penPos{};
+    bool penDown = false;
+    IdleSource idle = nullptr;
+    void* idleContext = nullptr;
+    DWORD idleThread = 0;
+};
+
+State& S();
+
+// With the lock held.
+Window* Find(HWND hwnd);
+Queue& QueueOf(DWORD thread);
+// The calling thread's queue; made on first use, and ended (releasing any
+// sender waiting on it) when the thread ends.
+Queue& MyQueue();
+std::shared_ptr<Queue> QueueIfAny(DWORD thread);
+POINT ClientOrigin(const Window* w);  // screen pixels
+RECT ClientRectOf(const Window* w);   // client pixels (0, 0, width, height)
+RECT ScreenRectOf(const Window* w);   // the whole window, screen pixels
+bool VisibleTree(const Window* w);
+Window* TopOf(Window* w);
+std::vector<RECT> VisibleRects(const Window* w, bool clientOnly);
+void InvalidateLocked(Window* w, const RECT* clientRect, bool erase);
+void ExposeScreenArea(const RECT& screenArea);
+void PostLocked(Queue& q, const MSG& msg);
+
+// Without the lock.
+// Runs task on the thread (as a sent message would run) and returns its
+// result; runs it at once when that is the calling thread. 0 when the thread
+// has no queue or ends first.
+LRESULT RunOnThread(DWORD thread, std::function<LRESULT()> task);
+// Handles messages other threads sent to the calling thread.
+void RunSentMessages();
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void ActivateOnClick(HWND hwnd);
+int ClientBorder(DWORD style, DWORD exStyle);
+int CaptionHeight(DWORD style);
+void DeleteClassBrush(HBRUSH brush);
+void ResetKeys();
+// For an HWND of another process: true when it names one.
+bool IsRemote(HWND hwnd);
+
+}  // namespace user::detail

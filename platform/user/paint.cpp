@@ -1,0 +1,562 @@
+// Invalid regions, WM_PAINT, device contexts over the screen, scrolling and
+// the default window procedure.
+#include <algorithm>
+
+#include "platform/base/error.h"
+#include "platform/kernel/sync.h"
+#include "platform/gdi/surface.h"
+#include "platform/user/internal.h"
+#include "platform/user/remote.h"
+#include "platform/user/testhooks.h"
+
+namespace user::detail {
+
+namespace {
+
+// a minus b, as up to four rectangles.
+void Subtract(const RECT& a, const RECT& b, std::vector<RECT>& out) {
+    RECT i;
+    if (!IntersectRect(&i, &a, &b)) {
+        out.push_back(a);
+        return;
+    }
+    if (a.top < i.top) out.push_back(RECT{a.left, a.top, a.right, i.top});
+    if (i.bottom < a.bottom) out.push_back(RECT{a.left, i.bottom, a.right, a.bottom});
+    if (a.left < i.left) out.push_back(RECT{a.left, i.top, i.left, i.bottom});
+    if (i.right < a.right) out.push_back(RECT{i.right, i.top, a.right, i.bottom});
+}
+
+void SubtractAll(std::vector<RECT>& rects, const RECT& cut) {
+    std::vector<RECT> next;
+    for (const RECT& r : rects) Subtract(r, cut, next);
+    rects.swap(next);
+}
+
+RECT ClientScreenRect(const Window* w) {
+    POINT o = ClientOrigin(w);
+    RECT c = ClientRectOf(w);
+    OffsetRect(&c, o.x, o.y);
+    return c;
+}
+
+}  // namespace
+
+std::vector<RECT> VisibleRects(const Window* w, bool clientOnly) {
+    std::vector<RECT> rects;
+    if (!VisibleTree(w)) return rects;
+    RECT start = clientOnly ? ClientScreenRect(w) : ScreenRectOf(w);
+    for (const Window* a = w->parent; a; a = a->parent) {
+        RECT c = ClientScreenRect(a);
+        if (!IntersectRect(&start, &start, &c)) return rects;
+    }
+    RECT screenRect{0, 0, screen::kWidth, screen::kHeight};
+    if (!IntersectRect(&start, &start, &screenRect)) return rects;
+    rects.push_back(start);
+    // Whatever lies above this window or above any of its ancestors.
+    for (const Window* a = w; a; a = a->parent) {
+        const std::vector<Window*>& list = a->parent ? a->parent->children : S().tops;
+        for (const Window* sib : list) {
+            if (sib == a) break;
+            if (sib->visible()) SubtractAll(rects, ScreenRectOf(sib));
+        }
+    }
+    if (w->style & WS_CLIPCHILDREN)
+        for (const Window* c : w->children)
+            if (c->visible()) SubtractAll(rects, ScreenRectOf(c));
+    return rects;
+}
+
+void InvalidateLocked(Window* w, const RECT* clientRect, bool erase) {
+    RECT client = ClientRectOf(w);
+    RECT r = client;
+    if (clientRect && !IntersectRect(&r, clientRect, &client)) return;
+    if (IsRectEmpty(&r)) return;
+    if (IsRectEmpty(&w->update))
+        w->update = r;
+    else
+        UnionRect(&w->update, &w->update, &r);
+    w->erase = w->erase || erase;
+    // Children are painted over by their parent unless it clips them.
+    if (!(w->style & WS_CLIPCHILDREN)) {
+        for (Window* c : w->children) {
+            if (!c->visible()) continue;
+            POINT co = ClientOrigin(c), wo = ClientOrigin(w);
+            RECT inChild = r;
+            OffsetRect(&inChild, wo.x - co.x, wo.y - co.y);
+            InvalidateLocked(c, &inChild, erase);
+        }
+    }
+    S().wake.notify_all();
+}
+
+void ExposeScreenArea(const RECT& area) {
+    auto& s = S();
+    std::vector<RECT> desktop{area};
+    struct Walk {
+        static void Run(Window* w, const RECT& area) {
+            if (!w->visible()) return;
+            RECT sr = ScreenRectOf(w);
+            RECT hit;
+            if (!IntersectRect(&hit, &sr, &area)) return;
+            POINT o = ClientOrigin(w);
+            RECT local = hit;
+            OffsetRect(&local, -o.x, -o.y);
+            bool hadClip = w->style & WS_CLIPCHILDREN;
+            w->style |= WS_CLIPCHILDREN;  // children get their own share below
+            InvalidateLocked(w, &local, true);
+            if (!hadClip) w->style &= ~WS_CLIPCHILDREN;
+            for (Window* c : w->children) Run(c, area);
+        }
+    };
+    for (Window* t : s.tops) {
+        Walk::Run(t, area);
+        if (t->visible()) SubtractAll(desktop, ScreenRectOf(t));
+    }
+    // Screen no window covers shows the desktop's white.
+    screen::BeginDirect();
+    uint32_t* px = screen::Pixels();
+    for (const RECT& r : desktop)
+        for (int y = std::max(0, int(r.top)); y < std::min(screen::kHeight, int(r.bottom)); ++y)
+            for (int x = std::max(0, int(r.left)); x < std::min(screen::kWidth, int(r.right)); ++x)
+                px[y * screen::kWidth + x] = 0xFFFFFF;
+    screen::EndDirect();
+    if (!desktop.empty()) screen::MarkChanged();
+}
+
+}  // namespace user::detail
+
+using namespace user::detail;
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!hwnd) {
+        for (Window* t : s.tops) InvalidateLocked(t, nullptr, erase);
+        return TRUE;
+    }
+    Window* w = Find(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    InvalidateLocked(w, rect, erase != 0);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = Find(hwnd);
+    if (!w) return FALSE;
+    if (!rect) {
+        SetRectEmpty(&w->update);
+        w->erase = false;
+        return TRUE;
+    }
+    // The update area is one rectangle; validate the part a band covers fully.
+    RECT& u = w->update;
+    if (rect->left <= u.left && rect->right >= u.right) {
+        if (rect->top <= u.top) u.top = std::max(u.top, rect->bottom);
+        if (rect->bottom >= u.bottom) u.bottom = std::min(u.bottom, rect->top);
+    } else if (rect->top <= u.top && rect->bottom >= u.bottom) {
+        if (rect->left <= u.left) u.left = std::max(u.left, rect->right);
+        if (rect->right >= u.right) u.right = std::min(u.right, rect->left);
+    }
+    if (u.left >= u.right || u.top >= u.bottom) {
+        SetRectEmpty(&u);
+        w->erase = false;
+    }
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
+    bool needErase = false;
+    RECT u{};
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        Window* w = Find(hwnd);
+        if (!w) return FALSE;
+        u = w->update;
+        needErase = erase && w->erase && !IsRectEmpty(&u);
+    }
+    if (rect) *rect = u;
+    if (needErase) {
+        HDC dc = GetDC(hwnd);
+        if (!SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0)) {
+        }
+        ReleaseDC(hwnd, dc);
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        if (Window* w = Find(hwnd)) w->erase = false;
+    }
+    return !IsRectEmpty(&u);
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    // Paints the window and its children now, without going through the queue.
+    std::vector<HWND> order;
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        Window* w = Find(hwnd);
+        if (!w) return FALSE;
+        struct Walk {
+            static void Run(Window* w, std::vector<HWND>& out) {
+                if (!w->visible()) return;
+                out.push_back(w->hwnd());
+                for (Window* c : w->children) Run(c, out);
+            }
+        };
+        Walk::Run(w, order);
+    }
+    for (HWND h : order) {
+        bool dirty;
+        {
+            auto& s = S();
+            std::lock_guard lock(s.mutex);
+            Window* w = Find(h);
+            dirty = w && !IsRectEmpty(&w->update);
+        }
+        if (dirty) {
+            MSG m{h, WM_PAINT, 0, 0, GetTickCount(), {}};
+            DispatchMessageW(&m);
+        }
+    }
+    return TRUE;
+}
+
+// A DC over the screen at `origin` (screen pixels) that may touch only the
+// given screen rectangles.
+static HDC ScreenDC(POINT origin, const std::vector<RECT>& clip) {
+    RECT bounds{};
+    for (const RECT& r : clip) UnionRect(&bounds, &bounds, &r);
+    OffsetRect(&bounds, -origin.x, -origin.y);
+    HDC dc = gdi::CreateSurfaceDC(screen::Surface(), origin, bounds);
+    if (dc && clip.size() > 1) {
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& r : clip) {
+            HRGN part = CreateRectRgn(r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y);
+            CombineRgn(rgn, rgn, part, RGN_OR);
+            DeleteObject(part);
+        }
+        gdi::SetSurfaceDCPlacement(dc, origin, bounds, rgn);
+        DeleteObject(rgn);
+    }
+    return dc;
+}
+
+static HDC MakeDC(Window* w, bool clientOnly, const RECT* limitClient) {
+    std::vector<RECT> clip = VisibleRects(w, clientOnly);
+    POINT origin = clientOnly ? ClientOrigin(w) : POINT{ScreenRectOf(w).left, ScreenRectOf(w).top};
+    if (limitClient) {
+        RECT limit = *limitClient;
+        OffsetRect(&limit, origin.x, origin.y);
+        std::vector<RECT> cut;
+        for (const RECT& r : clip) {
+            RECT i;
+            if (IntersectRect(&i, &r, &limit)) cut.push_back(i);
+        }
+        clip.swap(cut);
+    }
+    return ScreenDC(origin, clip);
+}
+
+// Borders and caption bars are drawn by the window manager, before the client.
+static void DrawNonClient(HWND hwnd) {
+    DWORD style, exStyle;
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        Window* w = Find(hwnd);
+        if (!w) return;
+        style = w->style;
+        exStyle = w->exStyle;
+    }
+    int border = ClientBorder(style, exStyle);
+    int caption = CaptionHeight(style);
+    if (!border && !caption) return;
+    HDC dc = GetWindowDC(hwnd);
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    OffsetRect(&r, -r.left, -r.top);
+    HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
+    for (int i = 0; i < border; ++i) {
+        RECT e[4] = {{r.left, r.top, r.right, r.top + 1}, {r.left, r.bottom - 1, r.right, r.bottom},
+                     {r.left, r.top, r.left + 1, r.bottom}, {r.right - 1, r.top, r.right, r.bottom}};
+        for (auto& x : e) FillRect(dc, &x, i == 0 ? frame : GetSysColorBrush(COLOR_BTNSHADOW));
+        InflateRect(&r, -1, -1);
+    }
+    if (caption) {
+        RECT c{r.left, r.top, r.right, r.top + caption};
+        FillRect(dc, &c, GetSysColorBrush(COLOR_ACTIVECAPTION));
+        std::u16string title;
+        {
+            auto& s = S();
+            std::lock_guard lock(s.mutex);
+            if (Window* w = Find(hwnd)) title = w->text;
+        }
+        if (!title.empty()) {
+            HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+            c.left += 4;
+            DrawTextW(dc, title.c_str(), -1, &c, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, old);
+        }
+    }
+    DeleteObject(frame);
+    ReleaseDC(hwnd, dc);
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+    if (!ps) return nullptr;
+    *ps = PAINTSTRUCT{};
+    bool erase;
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        Window* w = Find(hwnd);
+        if (!w) return nullptr;
+        w->paintBegun = true;
+        ps->rcPaint = w->update;
+        erase = w->erase;
+        SetRectEmpty(&w->update);
+        w->erase = false;
+        ps->hdc = MakeDC(w, true, &ps->rcPaint);
+    }
+    DrawNonClient(hwnd);
+    ps->fErase = TRUE;
+    if (erase) ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
+    return ps->hdc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
+    if (!ps) return FALSE;
+    DeleteDC(ps->hdc);
+    screen::MarkChanged();
+    return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!hwnd) return ScreenDC(POINT{0, 0}, {RECT{0, 0, screen::kWidth, screen::kHeight}});
+    Window* w = Find(hwnd);
+    return w ? MakeDC(w, true, nullptr) : nullptr;
+}
+
+HDC GetWindowDC(HWND hwnd) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!hwnd) return ScreenDC(POINT{0, 0}, {RECT{0, 0, screen::kWidth, screen::kHeight}});
+    Window* w = Find(hwnd);
+    return w ? MakeDC(w, false, nullptr) : nullptr;
+}
+
+int ReleaseDC(HWND, HDC dc) {
+    if (!dc) return 0;
+    DeleteDC(dc);
+    screen::MarkChanged();
+    return 1;
+}
+
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn, LPRECT update,
+                   UINT flags) {
+    auto& s = S();
+    RECT uncovered{};
+    std::vector<HWND> moveChildren;
+    {
+        std::lock_guard lock(s.mutex);
+        Window* w = Find(hwnd);
+        if (!w) return ERROR;
+        RECT client = ClientRectOf(w);
+        RECT area = scroll ? *scroll : client;
+        IntersectRect(&area, &area, &client);
+        if (clip) IntersectRect(&area, &area, clip);
+        if (IsRectEmpty(&area)) {
+            if (update) SetRectEmpty(update);
+            if (updateRgn) SetRectRgn(updateRgn, 0, 0, 0, 0);
+            return NULLREGION;
+        }
+        // Move the pixels that stay inside the area and on the visible screen.
+        std::vector<RECT> vis = VisibleRects(w, true);
+        POINT o = ClientOrigin(w);
+        auto visible = [&](int x, int y) {
+            POINT p{x, y};
+            for (const RECT& r : vis)
+                if (PtInRect(&r, p)) return true;
+            return false;
+        };
+        RECT sa = area;
+        OffsetRect(&sa, o.x, o.y);
+        screen::BeginDirect();
+        std::vector<uint32_t> copy(screen::Pixels(), screen::Pixels() + screen::kWidth * screen::kHeight);
+        uint32_t* px = screen::Pixels();
+        for (int y = sa.top; y < sa.bottom; ++y)
+            for (int x = sa.left; x < sa.right; ++x) {
+                int sx = x - dx, sy = y - dy;
+                POINT src{sx, sy};
+                if (!PtInRect(&sa, src) || !visible(x, y) || !visible(sx, sy)) continue;
+                px[y * screen::kWidth + x] = copy[sy * screen::kWidth + sx];
+            }
+        screen::EndDirect();
+        screen::MarkChanged();
+        // The strip the move uncovered, as one rectangle.
+        uncovered = area;
+        if (dy > 0) uncovered.bottom = std::min(area.bottom, area.top + dy);
+        else if (dy < 0) uncovered.top = std::max(area.top, area.bottom + dy);
+        if (dx > 0) uncovered.right = std::min(area.right, area.left + dx);
+        else if (dx < 0) uncovered.left = std::max(area.left, area.right + dx);
+        if (dx && dy) uncovered = area;  // an L-shaped strip: take its bounds
+        if (std::abs(dx) >= area.right - area.left || std::abs(dy) >= area.bottom - area.top) uncovered = area;
+        if (flags & SW_INVALIDATE) InvalidateLocked(w, &uncovered, (flags & SW_ERASE) != 0);
+        if (flags & SW_SCROLLCHILDREN)
+            for (Window* c : w->children) moveChildren.push_back(c->hwnd());
+    }
+    for (HWND c : moveChildren) {
+        RECT r;
+        GetWindowRect(c, &r);
+        POINT p{r.left, r.top};
+        ScreenToClient(hwnd, &p);
+        SetWindowPos(c, nullptr, p.x + dx, p.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+    if (update) *update = uncovered;
+    if (updateRgn) SetRectRgn(updateRgn, uncovered.left, uncovered.top, uncovered.right, uncovered.bottom);
+    return IsRectEmpty(&uncovered) ? NULLREGION : SIMPLEREGION;
+}
+
+// ---- The default window procedure ----------------------------------------------------------
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto& s = S();
+    switch (msg) {
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: {
+            HBRUSH brush;
+            {
+                std::lock_guard lock(s.mutex);
+                Window* w = Find(hwnd);
+                if (!w) return 0;
+                brush = w->cls->wc.hbrBackground;
+            }
+            if (!brush) return 0;
+            RECT r;
+            GetClientRect(hwnd, &r);
+            FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+            return 1;
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus != hwnd && !IsChild(hwnd, focus)) SetFocus(hwnd);
+            }
+            return 0;
+        case WM_SETTEXT: {
+            std::lock_guard lock(s.mutex);
+            Window* w = Find(hwnd);
+            if (!w) return FALSE;
+            auto text = reinterpret_cast<LPCWSTR>(lParam);
+            w->text = text ? text : u"";
+            return TRUE;
+        }
+        case WM_GETTEXT: {
+            std::lock_guard lock(s.mutex);
+            Window* w = Find(hwnd);
+            auto buf = reinterpret_cast<LPWSTR>(lParam);
+            if (!w || !buf || wParam == 0) return 0;
+            size_t n = std::min<size_t>(w->text.size(), wParam - 1);
+            std::copy_n(w->text.data(), n, buf);
+            buf[n] = 0;
+            return LRESULT(n);
+        }
+        case WM_GETTEXTLENGTH: {
+            std::lock_guard lock(s.mutex);
+            Window* w = Find(hwnd);
+            return w ? LRESULT(w->text.size()) : 0;
+        }
+        case WM_SETREDRAW: {
+            std::lock_guard lock(s.mutex);
+            if (Window* w = Find(hwnd)) w->noRedraw = !wParam;
+            return 0;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORBTN:
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLORSCROLLBAR:
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        default:
+            return 0;
+    }
+}
+
+// ---- System values --------------------------------------------------------------------------
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+        case SM_CXSCREEN: return screen::kWidth;
+        case SM_CYSCREEN: return screen::kHeight;
+        case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
+        case SM_CYVTHUMB: case SM_CXHTHUMB: return 13;
+        case SM_CYCAPTION: case SM_CYMENU: return 26;
+        case SM_CXBORDER: case SM_CYBORDER: case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 1;
+        case SM_CXEDGE: case SM_CYEDGE: return 2;
+        case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+        case SM_CXSMICON: case SM_CYSMICON: return 16;
+        case SM_CXFULLSCREEN: return screen::kWidth;
+        case SM_CYFULLSCREEN: return screen::kHeight - user::kTaskbarHeight;
+        case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 8;
+        case SM_DEBUG: return 0;
+        default: return 0;
+    }
+}
+
+BOOL MessageBeep(UINT type) {
+    user::testhooks::Beep(type);
+    return TRUE;
+}
+
+void user::ResetForTests() {
+    user::remote::Shutdown();
+    ResetKeys();
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.tops.clear();
+    s.windows.clear();
+    for (auto it = s.classes.begin(); it != s.classes.end();) {
+        if (it->second->wc.style & CS_GLOBALCLASS) {
+            ++it;
+            continue;
+        }
+        DeleteClassBrush(it->second->wc.hbrBackground);
+        it = s.classes.erase(it);
+    }
+    s.timers.clear();
+    s.hotkeys.clear();
+    for (auto& [tid, q] : s.queues) {
+        for (auto& m : q->sent) m->done = true;
+        q->posted.clear();
+        q->sent.clear();
+        q->quit = false;
+        q->lastDownWindow = nullptr;
+    }
+    s.focus = s.capture = s.active = nullptr;
+    s.penDown = false;
+    s.idle = nullptr;
+    s.idleContext = nullptr;
+    screen::Clear(RGB(255, 255, 255));
+}

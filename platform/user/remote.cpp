@@ -1,0 +1,637 @@
+// Windows between processes of one device root.
+//
+// Under <root>/.system/windows each process that has top-level windows keeps
+//   <pid>.lock  held with an exclusive lock for the life of the process, so
+//               others can tell a live publisher from a leftover;
+//   <pid>.win   its top-level windows, one per line (rewritten whole, by rename);
+//   <pid>.sock  a stream socket taking one request per connection.
+// "foreground" names the window that came forward last.
+//
+// A request is a 40-byte header, then its data:
+//   u32 magic "HWM1", u32 kind (1 post, 2 send, 3 send with data, 4 come forward),
+//   u64 window, u32 message, u64 wParam, i64 lParam, u32 data length;
+// a send is answered with an i64 result. Everything read from a peer is
+// checked: unknown kinds, foreign windows, pointer-carrying messages and
+// data that is longer than the limit or shorter than announced are refused.
+#include "platform/user/remote.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/base/endian.h"
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/sync.h"
+#include "platform/user/internal.h"
+
+namespace fs = std::filesystem;
+
+namespace user::remote {
+namespace {
+
+constexpr uint32_t kMagic = 0x314D5748;  // "HWM1"
+std::atomic<uint64_t> g_foregroundRequests{0};
+constexpr size_t kHeader = 40;
+constexpr int kTimeoutMs = 5000;
+enum Kind : uint32_t { kPost = 1, kSend = 2, kSendData = 3, kForeground = 4 };
+
+struct Publisher {
+    std::mutex mutex;
+    fs::path dir;
+    int lockFd = -1;
+    int listenFd = -1;
+    std::string published;  // the last text written
+    bool started = false;
+    bool failed = false;
+};
+
+Publisher& P() {
+    static Publisher* p = new Publisher;
+    return *p;
+}
+
+fs::path Folder() { return device::Root() / ".system" / "windows"; }
+
+std::string Hex16(const std::u16string& s) {
+    static const char* d = "0123456789abcdef";
+    std::string out;
+    for (char16_t c : s)
+        for (int sh = 12; sh >= 0; sh -= 4) out.push_back(d[(c >> sh) & 0xF]);
+    return out;
+}
+
+bool Unhex16(const std::string& s, std::u16string* out) {
+    if (s.size() % 4 || s.size() > 4 * 4096) return false;
+    out->clear();
+    for (size_t i = 0; i < s.size(); i += 4) {
+        char16_t c = 0;
+        for (size_t j = i; j < i + 4; ++j) {
+            char h = s[j];
+            int v = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1;
+            if (v < 0) return false;
+            c = char16_t((c << 4) | v);
+        }
+        out->push_back(c);
+    }
+    return true;
+}
+
+// Whether the process that published under pid is still alive: it holds its
+// lock file. A leftover gets cleaned away.
+bool Alive(const fs::path& dir, long pid) {
+    if (pid == long(getpid())) return true;
+    fs::path lock = dir / (std::to_string(pid) + ".lock");
+    int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (free) {
+        std::error_code ec;
+        fs::remove(dir / (std::to_string(pid) + ".win"), ec);
+        fs::remove(dir / (std::to_string(pid) + ".sock"), ec);
+        fs::remove(dir / (std::to_string(pid) + ".keys"), ec);
+        fs::remove(lock, ec);
+    }
+    close(fd);
+    return !free;
+}
+
+struct Entry {
+    uint64_t hwnd = 0;
+    WindowInfo info;
+};
+
+std::vector<Entry> ReadPublished(const fs::path& file) {
+    std::vector<Entry> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line) && out.size() < 4096) {
+        std::istringstream f(line);
+        std::string h, cls, title;
+        int visible = 0;
+        Entry e;
+        if (!(f >> h >> visible >> e.info.rect.left >> e.info.rect.top >> e.info.rect.right >> e.info.rect.bottom >> cls))
+            continue;
+        std::string owner;
+        f >> title >> owner;  // the owner is absent in older lines
+        if (title == "-") title.clear();
+        e.info.owner = reinterpret_cast<HWND>(uintptr_t(std::strtoull(owner.c_str(), nullptr, 16)));
+        if (!Unhex16(cls, &e.info.className) || !Unhex16(title, &e.info.title)) continue;
+        e.hwnd = std::strtoull(h.c_str(), nullptr, 16);
+        e.info.visible = visible != 0;
+        out.push_back(e);
+    }
+    return out;
+}
+
+bool WriteAtomically(const fs::path& file, const std::string& text) {
+    fs::path tmp = file;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << text;
+        if (!out) return false;
+    }
+    std::error_code ec;
+    fs::rename(tmp, file, ec);
+    return !ec;
+}
+
+bool Equal(const std::u16string& a, const std::u16string& b, bool ignoreCase) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (ignoreCase) {
+            if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
+            if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
+        }
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Reads exactly n bytes before the deadline: a peer that trickles or stalls
+// cannot hold the listener for long.
+bool ReadAll(int fd, uint8_t* buf, size_t n, std::chrono::steady_clock::time_point deadline) {
+    size_t got = 0;
+    while (got < n) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) <= 0) return false;
+        ssize_t r = recv(fd, buf + got, n - got, 0);
+        if (r <= 0) return false;
+        got += size_t(r);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const uint8_t* buf, size_t n) {
+    size_t sent = 0;
+    while (sent < n) {
+        ssize_t r = send(fd, buf + sent, n - sent, MSG_NOSIGNAL);
+        if (r <= 0) return false;
+        sent += size_t(r);
+    }
+    return true;
+}
+
+// Messages whose arguments mean something only inside the sender (pointers,
+// procedures) never come from another process; WM_COPYDATA and
+// WM_SETTINGCHANGE come with their data instead.
+bool AcceptedFromOutside(UINT msg, LPARAM lParam) {
+    if (msg >= WM_USER) return true;
+    switch (msg) {
+        case WM_NULL: case WM_CLOSE: case WM_COMMAND: case WM_SYSCOMMAND: case WM_KEYDOWN: case WM_KEYUP:
+        case WM_CHAR: case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
+        case WM_HOTKEY: case WM_ACTIVATE: case WM_SIZE: case WM_MOVE: case WM_SYSCOLORCHANGE:
+        case WM_CANCELMODE: case WM_ENABLE: case WM_HSCROLL: case WM_VSCROLL: case WM_QUIT:
+        case WM_RENDERFORMAT: case WM_RENDERALLFORMATS: case WM_DESTROYCLIPBOARD:
+            return true;
+        case WM_SETTINGCHANGE:
+            return lParam == 0;
+        default:
+            return false;
+    }
+}
+
+void Serve(int fd) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    uint8_t h[kHeader];
+    if (!ReadAll(fd, h, kHeader, deadline) || le::ReadU32(h) != kMagic) return;
+    uint32_t kind = le::ReadU32(h + 4);
+    auto hwnd = reinterpret_cast<HWND>(uintptr_t(le::ReadU64(h + 8)));
+    UINT msg = le::ReadU32(h + 16);
+    WPARAM wParam = WPARAM(le::ReadU64(h + 20));
+    LPARAM lParam = LPARAM(le::ReadI64(h + 28));
+    uint32_t length = le::ReadU32(h + 36);
+    if (length > kMaxCopyDataBytes || (kind != kSendData && length != 0)) return;
+    std::vector<uint8_t> data(length);
+    if (length && !ReadAll(fd, data.data(), length, deadline)) return;  // shorter than announced: dropped
+    DWORD owner;
+    {
+        auto& s = detail::S();
+        std::lock_guard lock(s.mutex);
+        detail::Window* w = detail::Find(hwnd);
+        if (!w) return;
+        owner = w->thread;
+    }
+    LRESULT result = 0;
+    switch (kind) {
+        case kPost:
+            if (!AcceptedFromOutside(msg, lParam)) return;
+            if (msg == WM_QUIT) {
+                PostThreadMessageW(owner, WM_QUIT, wParam, 0);
+            } else {
+                PostMessageW(hwnd, msg, wParam, lParam);
+            }
+            return;  // no answer
+        case kSend:
+            if (!AcceptedFromOutside(msg, lParam) || msg == WM_QUIT) return;
+            result = detail::RunOnThread(owner, [=] { return detail::CallProc(hwnd, msg, wParam, lParam); });
+            break;
+        case kSendData:
+            if (msg == WM_COPYDATA) {
+                // The receiver gets its own copy, exactly as long as what arrived.
+                result = detail::RunOnThread(owner, [&] {
+                    COPYDATASTRUCT cds{ULONG_PTR(lParam), DWORD(data.size()), data.empty() ? nullptr : data.data()};
+                    return detail::CallProc(hwnd, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(&cds));
+                });
+            } else if (msg == WM_SETTINGCHANGE) {
+                std::u16string text;
+                for (size_t i = 0; i + 1 < data.size(); i += 2) text.push_back(char16_t(le::ReadU16(&data[i])));
+                result = detail::RunOnThread(owner, [&] {
+                    return detail::CallProc(hwnd, WM_SETTINGCHANGE, wParam, reinterpret_cast<LPARAM>(text.c_str()));
+                });
+            } else {
+                return;
+            }
+            break;
+        case kForeground:
+            g_foregroundRequests.fetch_add(1);
+            result = detail::RunOnThread(owner, [=] {
+                if (!IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOW);
+                return LRESULT(SetForegroundWindow(hwnd));
+            });
+            break;
+        default:
+            return;
+    }
+    uint8_t reply[8];
+    le::WriteI64(reply, int64_t(result));
+    WriteAll(fd, reply, sizeof reply);
+}
+
+void Listen(int listenFd) {
+    for (;;) {
+        int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;  // closed at shutdown
+        }
+        Serve(fd);
+        close(fd);
+    }
+}
+
+void RemoveOwnFiles() {
+    auto& p = P();
+    if (!p.started) return;
+    std::error_code ec;
+    std::string pid = std::to_string(getpid());
+    fs::remove(p.dir / (pid + ".win"), ec);
+    fs::remove(p.dir / (pid + ".sock"), ec);
+    fs::remove(p.dir / (pid + ".keys"), ec);
+    fs::remove(p.dir / (pid + ".lock"), ec);
+}
+
+// Starts publishing: lock file, socket, listener. Lock held.
+bool Start(Publisher& p) {
+    if (p.started) return true;
+    if (p.failed) return false;
+    p.dir = Folder();
+    std::error_code ec;
+    fs::create_directories(p.dir, ec);
+    std::string pid = std::to_string(getpid());
+    // The lock file appears under its name already locked, so nobody can
+    // take it for a leftover in between.
+    fs::path lockTmp = p.dir / (pid + ".lock.new");
+    p.lockFd = open(lockTmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (p.lockFd < 0 || flock(p.lockFd, LOCK_EX | LOCK_NB) != 0) {
+        p.failed = true;
+        return false;
+    }
+    fs::rename(lockTmp, p.dir / (pid + ".lock"), ec);
+    if (ec) {
+        p.failed = true;
+        return false;
+    }
+    fs::path sock = p.dir / (pid + ".sock");
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (sock.string().size() >= sizeof addr.sun_path) {
+        p.failed = true;
+        return false;
+    }
+    std::strcpy(addr.sun_path, sock.c_str());
+    fs::remove(sock, ec);
+    p.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (p.listenFd < 0 || bind(p.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(p.listenFd, 16) != 0) {
+        p.failed = true;
+        return false;
+    }
+    std::thread(Listen, p.listenFd).detach();
+    p.started = true;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(RemoveOwnFiles);
+    }
+    return true;
+}
+
+int Connect(HWND hwnd) {
+    long pid = long(reinterpret_cast<uintptr_t>(hwnd) >> 32);
+    fs::path dir = Folder();
+    if (!Alive(dir, pid)) return -1;
+    fs::path sock = dir / (std::to_string(pid) + ".sock");
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (sock.string().size() >= sizeof addr.sun_path) return -1;
+    std::strcpy(addr.sun_path, sock.c_str());
+    // Connecting never waits (a peer that stopped accepting fails at once),
+    // and a send waits a bounded time.
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    timeval tv{kTimeoutMs / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    return fd;
+}
+
+bool Request(HWND hwnd, uint32_t kind, UINT msg, WPARAM wParam, LPARAM lParam, const void* data, uint32_t length,
+             LRESULT* result) {
+    if (length > kMaxCopyDataBytes) return false;
+    int fd = Connect(hwnd);
+    if (fd < 0) return false;
+    std::vector<uint8_t> frame(kHeader + length);
+    le::WriteU32(&frame[0], kMagic);
+    le::WriteU32(&frame[4], kind);
+    le::WriteU64(&frame[8], uint64_t(reinterpret_cast<uintptr_t>(hwnd)));
+    le::WriteU32(&frame[16], msg);
+    le::WriteU64(&frame[20], uint64_t(wParam));
+    le::WriteI64(&frame[28], int64_t(lParam));
+    le::WriteU32(&frame[36], length);
+    if (length) std::memcpy(&frame[kHeader], data, length);
+    bool ok = WriteAll(fd, frame.data(), frame.size());
+    if (ok && result) {
+        // Wait for the answer, handling what our own windows are sent meanwhile
+        // so two processes sending to each other do not stall.
+        uint8_t reply[8];
+        size_t got = 0;
+        ULONGLONG waited = 0;
+        ok = false;
+        while (waited < ULONGLONG(kTimeoutMs) * 4) {
+            pollfd p{fd, POLLIN, 0};
+            int r = poll(&p, 1, 20);
+            waited += 20;
+            if (r < 0) break;
+            if (r == 0) {
+                detail::RunSentMessages();
+                continue;
+            }
+            ssize_t n = recv(fd, reply + got, sizeof reply - got, 0);
+            if (n <= 0) break;
+            got += size_t(n);
+            if (got == sizeof reply) {
+                *result = LRESULT(le::ReadI64(reply));
+                ok = true;
+                break;
+            }
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+void WriteForeground(HWND hwnd) {
+    std::ostringstream s;
+    s << std::hex << uint64_t(reinterpret_cast<uintptr_t>(hwnd)) << "\n";
+    WriteAtomically(Folder() / "foreground", s.str());
+}
+
+}  // namespace
+
+void PublishChanged() {
+    auto& p = P();
+    std::string text;
+    HWND active = nullptr;
+    {
+        auto& s = detail::S();
+        std::lock_guard lock(s.mutex);
+        if (s.tops.empty() && !p.started) return;
+        for (detail::Window* w : s.tops) {
+            if (w->destroying) continue;
+            RECT r = detail::ScreenRectOf(w);
+            std::ostringstream line;
+            line << std::hex << uint64_t(w->handle) << std::dec << ' ' << (w->visible() ? 1 : 0) << ' ' << r.left
+                 << ' ' << r.top << ' ' << r.right << ' ' << r.bottom << ' ' << Hex16(w->cls->name) << ' '
+                 << (w->text.empty() ? std::string("-") : Hex16(w->text.substr(0, 1024))) << ' ' << std::hex
+                 << uint64_t(reinterpret_cast<uintptr_t>(w->owner)) << '\n';
+            text += line.str();
+        }
+        active = s.active;
+    }
+    std::lock_guard lock(p.mutex);
+    if (!Start(p)) return;
+    if (text != p.published) {
+        WriteAtomically(p.dir / (std::to_string(getpid()) + ".win"), text);
+        p.published = text;
+    }
+    static HWND lastForeground = nullptr;
+    if (active && active != lastForeground) WriteForeground(active);
+    lastForeground = active;
+}
+
+bool Describe(HWND hwnd, WindowInfo* info) {
+    long pid = long(reinterpret_cast<uintptr_t>(hwnd) >> 32);
+    fs::path dir = Folder();
+    if (pid <= 0 || !Alive(dir, pid)) return false;
+    for (const Entry& e : ReadPublished(dir / (std::to_string(pid) + ".win")))
+        if (e.hwnd == uint64_t(reinterpret_cast<uintptr_t>(hwnd))) {
+            if (info) *info = e.info;
+            return true;
+        }
+    return false;
+}
+
+HWND Find(LPCWSTR className, LPCWSTR title) {
+    fs::path dir = Folder();
+    std::error_code ec;
+    std::vector<long> pids;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".win") continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str(), &end, 10);
+        if (pid <= 0 || std::string(end) != ".win" || pid == long(getpid())) continue;
+        pids.push_back(pid);
+    }
+    for (long pid : pids) {
+        if (!Alive(dir, pid)) continue;
+        for (const Entry& e : ReadPublished(dir / (std::to_string(pid) + ".win"))) {
+            if (uint64_t(e.hwnd >> 32) != uint64_t(pid)) continue;  // only its own windows
+            if (className && !Equal(e.info.className, className, true)) continue;
+            if (title && !Equal(e.info.title, title, false)) continue;
+            return reinterpret_cast<HWND>(uintptr_t(e.hwnd));
+        }
+    }
+    return nullptr;
+}
+
+std::vector<HWND> AllOtherTopLevel() {
+    std::vector<HWND> out;
+    fs::path dir = Folder();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.path().extension() != ".win") continue;
+        std::string name = entry.path().filename().string();
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str(), &end, 10);
+        if (pid <= 0 || std::string(end) != ".win" || pid == long(getpid()) || !Alive(dir, pid)) continue;
+        for (const Entry& e : ReadPublished(entry.path()))
+            if (uint64_t(e.hwnd >> 32) == uint64_t(pid) && out.size() < 1024)
+                out.push_back(reinterpret_cast<HWND>(uintptr_t(e.hwnd)));
+    }
+    return out;
+}
+
+void PublishHotKeys() {
+    std::string text;
+    {
+        auto& s = detail::S();
+        std::lock_guard lock(s.mutex);
+        for (const detail::HotKey& k : s.hotkeys) {
+            std::ostringstream line;
+            line << k.modifiers << ' ' << k.vk << ' ' << std::hex << uint64_t(reinterpret_cast<uintptr_t>(k.hwnd))
+                 << std::dec << ' ' << k.id << '\n';
+            text += line.str();
+        }
+    }
+    auto& p = P();
+    std::lock_guard lock(p.mutex);
+    if (!Start(p)) return;
+    WriteAtomically(p.dir / (std::to_string(getpid()) + ".keys"), text);
+}
+
+bool FindHotKey(UINT modifiers, UINT vk, HWND* hwnd, int* id) {
+    fs::path dir = Folder();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.path().extension() != ".keys") continue;
+        std::string name = entry.path().filename().string();
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str(), &end, 10);
+        if (pid <= 0 || std::string(end) != ".keys" || pid == long(getpid()) || !Alive(dir, pid)) continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int n = 0; n < 256 && std::getline(in, line); ++n) {
+            std::istringstream f(line);
+            UINT m = 0, v = 0;
+            std::string h;
+            int i = 0;
+            if (!(f >> m >> v >> h >> i)) continue;
+            uint64_t value = std::strtoull(h.c_str(), nullptr, 16);
+            if (v != vk || (m & ~MOD_KEYUP) != (modifiers & ~MOD_KEYUP) || (value >> 32) != uint64_t(pid)) continue;
+            *hwnd = reinterpret_cast<HWND>(uintptr_t(value));
+            *id = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<HWND> DesktopOrder() {
+    std::vector<HWND> mine;
+    {
+        auto& s = detail::S();
+        std::lock_guard lock(s.mutex);
+        for (detail::Window* t : s.tops)
+            if (!t->destroying) mine.push_back(t->hwnd());
+    }
+    std::vector<HWND> others = AllOtherTopLevel();
+    HWND front = ForegroundAnywhere();
+    uint64_t frontPid = front ? uint64_t(reinterpret_cast<uintptr_t>(front)) >> 32 : 0;
+    std::vector<HWND> order;
+    if (front && detail::IsRemote(front))
+        for (HWND h : others)
+            if ((uint64_t(reinterpret_cast<uintptr_t>(h)) >> 32) == frontPid) order.push_back(h);
+    order.insert(order.end(), mine.begin(), mine.end());
+    for (HWND h : others)
+        if (std::find(order.begin(), order.end(), h) == order.end()) order.push_back(h);
+    return order;
+}
+
+BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!AcceptedFromOutside(msg, lParam)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return Request(hwnd, kPost, msg, wParam, lParam, nullptr, 0, nullptr) ? TRUE : FALSE;
+}
+
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (msg == WM_COPYDATA) {
+        auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!cds || (cds->cbData && !cds->lpData) || cds->cbData > kMaxCopyDataBytes) return 0;
+        Request(hwnd, kSendData, msg, wParam, LPARAM(cds->dwData), cds->lpData, cds->cbData, &result);
+        return result;
+    }
+    if (msg == WM_SETTINGCHANGE && lParam) {
+        std::u16string text(reinterpret_cast<LPCWSTR>(lParam));
+        text = text.substr(0, 1024);
+        std::vector<uint8_t> bytes(text.size() * 2 + 2, 0);
+        for (size_t i = 0; i < text.size(); ++i) le::WriteU16(&bytes[i * 2], text[i]);
+        Request(hwnd, kSendData, msg, wParam, 0, bytes.data(), uint32_t(bytes.size()), &result);
+        return result;
+    }
+    if (!AcceptedFromOutside(msg, lParam)) return 0;
+    Request(hwnd, kSend, msg, wParam, lParam, nullptr, 0, &result);
+    return result;
+}
+
+BOOL Foreground(HWND hwnd) {
+    LRESULT result = 0;
+    if (!Request(hwnd, kForeground, 0, 0, 0, nullptr, 0, &result)) return FALSE;
+    return result ? TRUE : FALSE;
+}
+
+HWND ForegroundAnywhere() {
+    std::ifstream in(Folder() / "foreground");
+    std::string h;
+    if (!(in >> h)) return nullptr;
+    auto hwnd = reinterpret_cast<HWND>(uintptr_t(std::strtoull(h.c_str(), nullptr, 16)));
+    return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+void Shutdown() {
+    auto& p = P();
+    std::lock_guard lock(p.mutex);
+    if (!p.started) return;
+    RemoveOwnFiles();
+    if (p.listenFd >= 0) {
+        shutdown(p.listenFd, SHUT_RDWR);
+        close(p.listenFd);
+    }
+    if (p.lockFd >= 0) close(p.lockFd);
+    p.listenFd = p.lockFd = -1;
+    p.started = false;
+    p.published.clear();
+}
+
+}  // namespace user::remote
+
+uint64_t user::ForegroundRequests() { return user::remote::g_foregroundRequests.load(); }

@@ -1,0 +1,44 @@
+// Windows of other processes of the same device root: top-level windows are
+// published under .system/windows, and each publishing process listens on a
+// socket there for posted and sent messages, WM_COPYDATA and "come forward".
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/user/user.h"
+
+namespace user::remote {
+
+struct WindowInfo {
+    std::u16string className;
+    std::u16string title;
+    RECT rect{};
+    bool visible = false;
+    HWND owner = nullptr;
+};
+
+// Republishes this process's top-level windows (cheap when nothing changed).
+void PublishChanged();
+// Looks up a window of another live process; info may be null.
+bool Describe(HWND hwnd, WindowInfo* info);
+// Finds a visible-or-not top-level window of another process.
+HWND Find(LPCWSTR className, LPCWSTR title);
+BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL Foreground(HWND hwnd);
+// The window that came forward last on the device, if it still exists.
+HWND ForegroundAnywhere();
+// Top-level windows of the device's other live processes.
+std::vector<HWND> AllOtherTopLevel();
+// Every top-level window of the device, front to back: the foreground
+// process's first, then ours, then the others'.
+std::vector<HWND> DesktopOrder();
+// Hot keys: this process's are published beside its windows, so a key
+// pressed in one process reaches the window of another that registered it.
+void PublishHotKeys();
+// The window and id of another live process's hot key; false when none.
+bool FindHotKey(UINT modifiers, UINT vk, HWND* hwnd, int* id);
+// Stops listening and withdraws the publication (tests, exit).
+void Shutdown();
+
+}  // namespace user::remote

@@ -1,0 +1,102 @@
+#include "platform/user/sip.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "platform/kernel/device.h"
+#include "platform/user/internal.h"
+#include "platform/user/remote.h"
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<HWND> g_registered;
+
+std::filesystem::path StateFile() { return device::Root() / ".system" / "sip"; }
+
+bool PanelOn() {
+    std::ifstream in(StateFile());
+    int v = 0;
+    return (in >> v) && v == 1;
+}
+
+bool StorePanel(bool on) {
+    std::error_code ec;
+    std::filesystem::create_directories(StateFile().parent_path(), ec);
+    std::filesystem::path tmp = StateFile();
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << (on ? 1 : 0) << '\n';
+        if (!out) return false;
+    }
+    std::filesystem::rename(tmp, StateFile(), ec);
+    return !ec;
+}
+
+constexpr RECT kPanel{0, screen::kHeight - user::kTaskbarHeight - user::kInputPanelHeight, screen::kWidth,
+                      screen::kHeight - user::kTaskbarHeight};
+
+void Notify() {
+    static const char16_t kSection[] = u"SipInfo";
+    std::vector<HWND> targets;
+    HWND tops[256];
+    int n = std::min(user::TopLevelWindows(tops, 256), 256);
+    targets.assign(tops, tops + n);
+    {
+        std::lock_guard lock(g_mutex);
+        for (HWND h : g_registered)
+            if (IsWindow(h) && std::find(targets.begin(), targets.end(), h) == targets.end()) targets.push_back(h);
+    }
+    for (HWND h : targets) SendMessageW(h, WM_SETTINGCHANGE, SPI_SETSIPINFO, reinterpret_cast<LPARAM>(kSection));
+    for (HWND h : user::remote::AllOtherTopLevel())
+        SendMessageW(h, WM_SETTINGCHANGE, SPI_SETSIPINFO, reinterpret_cast<LPARAM>(kSection));
+}
+
+}  // namespace
+
+BOOL SipShowIM(DWORD flags) {
+    bool on = (flags & SIPF_ON) != 0;
+    if (on == PanelOn()) return TRUE;
+    if (!StorePanel(on)) return FALSE;
+    Notify();
+    return TRUE;
+}
+
+BOOL SipGetInfo(SIPINFO* info) {
+    if (!info) return FALSE;
+    bool on = PanelOn();
+    info->fdwFlags = SIPF_DOCKED | (on ? SIPF_ON : 0);
+    info->rcSipRect = kPanel;
+    info->rcVisibleDesktop = RECT{0, 0, screen::kWidth, on ? kPanel.top : kPanel.bottom};
+    info->dwImDataSize = 0;
+    return TRUE;
+}
+
+BOOL SipSetInfo(SIPINFO* info) {
+    if (!info) return FALSE;
+    return SipShowIM(info->fdwFlags & SIPF_ON);
+}
+
+BOOL SipRegisterNotification(HWND hwnd) {
+    if (!IsWindow(hwnd)) return FALSE;
+    std::lock_guard lock(g_mutex);
+    g_registered.push_back(hwnd);
+    return TRUE;
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT, PVOID pvParam, UINT) {
+    switch (action) {
+        case SPI_GETWORKAREA: {
+            if (!pvParam) return FALSE;
+            *static_cast<RECT*>(pvParam) = RECT{0, 0, screen::kWidth, screen::kHeight - user::kTaskbarHeight};
+            return TRUE;
+        }
+        case SPI_GETSIPINFO: return SipGetInfo(static_cast<SIPINFO*>(pvParam));
+        case SPI_SETSIPINFO: return SipSetInfo(static_cast<SIPINFO*>(pvParam));
+        default: return FALSE;
+    }
+}

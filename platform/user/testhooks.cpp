@@ -1,0 +1,101 @@
+#include "platform/user/testhooks.h"
+
+#include <map>
+#include <mutex>
+
+namespace user::testhooks {
+namespace {
+struct Answered {
+    int value;
+    std::u16string text;
+};
+struct Hooks {
+    std::mutex mutex;
+    bool installed = false;
+    std::vector<Call> calls;
+    std::map<std::string, std::deque<Answered>> answers;
+};
+Hooks& H() {
+    static Hooks* h = new Hooks;
+    return *h;
+}
+// Records a call; returns false when the hooks are not installed.
+bool Take(const Call& call, int fallback, int* value, std::u16string* text) {
+    auto& h = H();
+    std::lock_guard lock(h.mutex);
+    if (!h.installed) return false;
+    h.calls.push_back(call);
+    auto& queue = h.answers[call.kind];
+    if (queue.empty()) {
+        if (value) *value = fallback;
+        return true;
+    }
+    if (value) *value = queue.front().value;
+    if (text) *text = queue.front().text;
+    queue.pop_front();
+    return true;
+}
+}  // namespace
+
+void Install() {
+    auto& h = H();
+    std::lock_guard lock(h.mutex);
+    h.installed = true;
+    h.calls.clear();
+    h.answers.clear();
+}
+void Uninstall() {
+    auto& h = H();
+    std::lock_guard lock(h.mutex);
+    h.installed = false;
+    h.calls.clear();
+    h.answers.clear();
+}
+bool Installed() {
+    auto& h = H();
+    std::lock_guard lock(h.mutex);
+    return h.installed;
+}
+void Answer(const std::string& kind, int value, const std::u16string& text) {
+    auto& h = H();
+    std::lock_guard lock(h.mutex);
+    h.answers[kind].push_back(Answered{value, text});
+}
+std::vector<Call> Calls() {
+    auto& h = H();
+    std::lock_guard lock(h.mutex);
+    return h.calls;
+}
+void ClearCalls() {
+    auto& h = H();
+    std::lock_guard lock(h.mutex);
+    h.calls.clear();
+}
+
+bool MessageBox(const std::u16string& text, const std::u16string& caption, UINT type, int* answer) {
+    return Take(Call{"messagebox", text, caption, type}, 1, answer, nullptr);
+}
+bool FileDialog(bool save, const std::u16string& title, const std::u16string& initial, std::u16string* path,
+                bool* ok) {
+    int v = 0;
+    std::u16string chosen;
+    if (!Take(Call{"filedialog", title, initial, save ? 1u : 0u}, 0, &v, &chosen)) return false;
+    if (ok) *ok = v != 0;
+    if (path && v) *path = chosen;
+    return true;
+}
+bool Launch(const std::u16string& path, const std::u16string& args, bool* ok) {
+    int v = 1;
+    if (!Take(Call{"launch", path, args, 0}, 1, &v, nullptr)) return false;
+    if (ok) *ok = v != 0;
+    return true;
+}
+bool Sound(const std::u16string& name, UINT flags, bool* ok) {
+    int v = 1;
+    if (!Take(Call{"sound", name, {}, flags}, 1, &v, nullptr)) return false;
+    if (ok) *ok = v != 0;
+    return true;
+}
+bool Beep(UINT type) { return Take(Call{"beep", {}, {}, type}, 0, nullptr, nullptr); }
+
+}  // namespace user::testhooks

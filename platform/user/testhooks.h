@@ -1,0 +1,41 @@
+// Test hooks: calls that would wait for a person or reach outside the program
+// (message boxes, file dialogs, program launches, sounds, beeps) are answered
+// or recorded here when a test has installed the hooks. Without them every
+// hook says "not taken" and the caller does the real thing.
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/base/types.h"
+
+namespace user::testhooks {
+
+struct Call {
+    std::string kind;      // "messagebox", "filedialog", "launch", "sound", "beep"
+    std::u16string text;   // message text, dialog title, program path, sound name
+    std::u16string detail; // caption, initial file name, arguments
+    UINT flags = 0;
+};
+
+void Install();    // start answering and recording
+void Uninstall();  // back to real behaviour, recordings dropped
+bool Installed();
+
+// Queues the answer of the next call of a kind: an integer (a message box's
+// button id, a launch's success 1/0, a dialog's OK 1 / cancel 0) and a text
+// (the file dialog's chosen path). Unanswered calls get: message box IDOK (1),
+// file dialog cancel, launch success, sound success.
+void Answer(const std::string& kind, int value, const std::u16string& text = {});
+std::vector<Call> Calls();  // recorded so far, oldest first
+void ClearCalls();
+
+// For the layer's own implementations: true when the hook took the call.
+bool MessageBox(const std::u16string& text, const std::u16string& caption, UINT type, int* answer);
+bool FileDialog(bool save, const std::u16string& title, const std::u16string& initial, std::u16string* path,
+                bool* ok);
+bool Launch(const std::u16string& path, const std::u16string& args, bool* ok);
+bool Sound(const std::u16string& name, UINT flags, bool* ok);
+bool Beep(UINT type);
+
+}  // namespace user::testhooks

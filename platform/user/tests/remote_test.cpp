@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/base/endian.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/memory.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/remote.h"
+#include "platform/user/sip.h"
+#include "platform/user/user.h"
+
+namespace {
+
+// Sends a raw request to the peer's socket: a header announcing `announced`
+// bytes of WM_COPYDATA data, followed by `sent` bytes.
+void SendRawCopyData(const std::string& sock, HWND target, uint32_t announced, uint32_t sent) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::vector<uint8_t> frame(40 + sent);
+    le::WriteU32(&frame[0], 0x314D5748);
+    le::WriteU32(&frame[4], 3);
+    le::WriteU64(&frame[8], uint64_t(reinterpret_cast<uintptr_t>(target)));
+    le::WriteU32(&frame[16], WM_COPYDATA);
+    le::WriteU32(&frame[36], announced);
+    for (uint32_t i = 0; i < sent; ++i) frame[40 + i] = uint8_t(i);
+    ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
+    shutdown(fd, SHUT_WR);
+    char reply[8];
+    recv(fd, reply, sizeof reply, 0);  // the peer closes without answering
+    close(fd);
+}
+
+LRESULT CALLBACK Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
+    device::ScopedTempDevice dev;
+    user::ResetForTests();
+    devclock::UseReal();
+    const char* bin = std::getenv("SUITE_BIN_DIR");
+    std::string cmd = "timeout 30 " + std::string(bin ? bin : ".") + "/user_test_peer " + dev.dir().string();
+    FILE* peer = popen(cmd.c_str(), "r");
+    ASSERT_NE(peer, nullptr);
+    HWND found = nullptr;
+    for (int i = 0; i < 500 && !found; ++i) {
+        found = FindWindowW(u"peerserver", nullptr);  // class names ignore case
+        if (!found) usleep(10 * 1000);
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(FindWindowW(nullptr, u"Peer"), found);
+    EXPECT_EQ(FindWindowW(u"PeerServer", u"Other"), nullptr);
+    EXPECT_TRUE(IsWindow(found));
+    WCHAR cls[32];
+    EXPECT_EQ(GetClassNameW(found, cls, 32), 10);
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Plain;
+    wc.lpszClassName = u"Sender";
+    RegisterClassW(&wc);
+    HWND me = CreateWindowExW(0, u"Sender", u"Me", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+
+    EXPECT_TRUE(SetForegroundWindow(found));
+    EXPECT_EQ(GetForegroundWindow(), found);
+    // A task switcher's walk: the device's top-level windows, front first.
+    EXPECT_EQ(GetWindow(me, GW_HWNDFIRST), found);
+    EXPECT_EQ(GetWindow(found, GW_HWNDNEXT), me);
+    EXPECT_TRUE(IsWindowVisible(found));
+    EXPECT_EQ(GetWindow(found, GW_OWNER), nullptr);
+    WCHAR title[16];
+    EXPECT_EQ(GetWindowTextW(found, title, 16), 4);
+    EXPECT_TRUE(PostMessageW(found, WM_USER + 5, 123, -456));
+    EXPECT_FALSE(PostMessageW(found, WM_SETTEXT, 0, 0x1234));  // a pointer means nothing there
+    EXPECT_EQ(SendMessageW(found, WM_USER + 6, 40, 2), 42);
+    unsigned char bytes[40];
+    for (int i = 0; i < 40; ++i) bytes[i] = static_cast<unsigned char>(i);
+    COPYDATASTRUCT cds{23456, 40, bytes};
+    EXPECT_EQ(SendMessageW(found, WM_COPYDATA, reinterpret_cast<WPARAM>(me), reinterpret_cast<LPARAM>(&cds)), 1);
+
+    std::string sock = (dev.dir() / ".system" / "windows" /
+                        (std::to_string(reinterpret_cast<uintptr_t>(found) >> 32) + ".sock")).string();
+    SendRawCopyData(sock, found, 1000, 40);       // says 1000, sends 40
+    SendRawCopyData(sock, found, 0x7FFFFFFF, 8);  // beyond the limit
+    EXPECT_EQ(SendMessageW(found, WM_USER + 6, 1, 1), 2);  // still serving
+
+    // The clipboard is the device's: text the peer puts there is ours to read,
+    // and a format it only promised is rendered by it on request.
+    EXPECT_EQ(SendMessageW(found, WM_USER + 7, 1, 0), 1);
+    ASSERT_TRUE(OpenClipboard(me));
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(LocalLock(GetClipboardData(CF_UNICODETEXT)))),
+              u"from peer");
+    CloseClipboard();
+    EXPECT_EQ(GetClipboardOwner(), found);
+    EXPECT_EQ(SendMessageW(found, WM_USER + 7, 0, 0), 1);
+    ASSERT_TRUE(OpenClipboard(me));
+    HANDLE rendered = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(rendered, nullptr);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(LocalLock(rendered))), u"rendered by peer");
+    CloseClipboard();
+    // A hardware button pressed here reaches the process that took it as a hot key.
+    EXPECT_FALSE(RegisterHotKey(me, 1, MOD_WIN, VK_APP3));
+    user::InjectButton(3);
+    // The input panel's notice reaches the other process's windows too.
+    SipShowIM(SIPF_ON);
+    SipShowIM(SIPF_OFF);
+
+    EXPECT_TRUE(PostMessageW(found, WM_CLOSE, 0, 0));
+    std::string out;
+    char line[256];
+    while (fgets(line, sizeof line, peer)) out += line;
+    int status = pclose(peer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    // Sent messages go before posted ones, so the post may come after the send.
+    for (const char* expected : {"activate\n", "post 123 -456\n", "send 40 2\n", "copydata 23456 40 intact\n",
+                                 "render 13\n", "settingchange 224 text\n", "hotkey 195 195\n"})
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << " in " << out;
+    EXPECT_EQ(out.find("copydata"), out.rfind("copydata")) << out;  // the lying requests delivered nothing
+    EXPECT_NE(out.find("settingchange"), out.rfind("settingchange")) << out;  // panel on, then off
+    EXPECT_NE(out.find("send 1 1\n"), std::string::npos) << out;
+    // The peer is gone: nothing of it is found, and posting to it fails cleanly.
+    EXPECT_EQ(FindWindowW(u"PeerServer", nullptr), nullptr);
+    EXPECT_FALSE(IsWindow(found));
+    EXPECT_FALSE(PostMessageW(found, WM_USER + 5, 1, 2));
+    DestroyWindow(me);
+    user::ResetForTests();
+}
+
+}  // namespace
+
+namespace {
+TEST(RemoteWindows, KilledProcessLeavesNothingThatBreaksOthers) {
+    device::ScopedTempDevice dev;
+    user::ResetForTests();
+    devclock::UseReal();
+    const char* bin = std::getenv("SUITE_BIN_DIR");
+    std::string cmd = "timeout 30 " + std::string(bin ? bin : ".") + "/user_test_peer " + dev.dir().string();
+    FILE* peer = popen(cmd.c_str(), "r");
+    ASSERT_NE(peer, nullptr);
+    HWND found = nullptr;
+    for (int i = 0; i < 500 && !found; ++i) {
+        found = FindWindowW(u"PeerServer", nullptr);
+        if (!found) usleep(10 * 1000);
+    }
+    ASSERT_NE(found, nullptr);
+    SetForegroundWindow(found);
+    pid_t pid = pid_t(reinterpret_cast<uintptr_t>(found) >> 32);
+    kill(pid, SIGKILL);
+    pclose(peer);
+    EXPECT_EQ(FindWindowW(u"PeerServer", nullptr), nullptr);
+    EXPECT_FALSE(IsWindow(found));
+    EXPECT_FALSE(PostMessageW(found, WM_USER + 5, 1, 2));
+    EXPECT_EQ(SendMessageW(found, WM_USER + 6, 1, 2), 0);
+    EXPECT_FALSE(SetForegroundWindow(found));
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+    HWND dummy = nullptr;
+    int id = 0;
+    EXPECT_FALSE(user::remote::FindHotKey(MOD_WIN, VK_APP3, &dummy, &id));
+    EXPECT_TRUE(user::remote::AllOtherTopLevel().empty());
+}
+}  // namespace

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/memory.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/testing.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/sip.h"
+#include "platform/user/user.h"
+
+namespace {
+
+std::vector<std::string> g_events;
+UINT g_lumo = 0;
+
+HLOCAL TextBlock(const std::u16string& text) {
+    HLOCAL h = LocalAlloc(LMEM_MOVEABLE, (text.size() + 1) * 2);
+    std::memcpy(LocalLock(h), text.c_str(), (text.size() + 1) * 2);
+    LocalUnlock(h);
+    return h;
+}
+
+std::u16string TextOf(HANDLE h) {
+    auto* p = static_cast<const char16_t*>(LocalLock(h));
+    std::u16string s = p ? p : u"";
+    LocalUnlock(h);
+    return s;
+}
+
+LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+        case WM_RENDERFORMAT:
+            g_events.push_back("render " + std::to_string(w));
+            SetClipboardData(UINT(w), TextBlock(u"rendered"));
+            return 0;
+        case WM_RENDERALLFORMATS:
+            g_events.push_back("renderall");
+            if (OpenClipboard(h)) {
+                SetClipboardData(CF_UNICODETEXT, TextBlock(u"at exit"));
+                CloseClipboard();
+            }
+            return 0;
+        case WM_SETTINGCHANGE:
+            g_events.push_back("settingchange " + std::to_string(w) + " " +
+                               (l ? std::string("SipInfo") == std::string(reinterpret_cast<const char16_t*>(l),
+                                                                            reinterpret_cast<const char16_t*>(l) + 7)
+                                        ? "SipInfo"
+                                        : "other"
+                                  : "null"));
+            return 0;
+        case WM_HOTKEY:
+            g_events.push_back("hotkey " + std::to_string(w) + " " + std::to_string(HIWORD(l)));
+            return 0;
+        default:
+            return DefWindowProcW(h, msg, w, l);
+    }
+}
+
+class SystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user::ResetForTests();
+        g_events.clear();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = u"Sys";
+        RegisterClassW(&wc);
+        hwnd_ = CreateWindowExW(0, u"Sys", u"", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
+    }
+    void TearDown() override { user::ResetForTests(); }
+    void Pump() {
+        MSG m;
+        for (int i = 0; i < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&m);
+    }
+    device::ScopedTempDevice device_;
+    HWND hwnd_ = nullptr;
+};
+
+TEST_F(SystemTest, ClipboardTextAndFormats) {
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, TextBlock(u"x")), nullptr);  // not open
+    ASSERT_TRUE(OpenClipboard(hwnd_));
+    EXPECT_FALSE(OpenClipboard(hwnd_));  // already open
+    EXPECT_TRUE(EmptyClipboard());
+    g_lumo = RegisterClipboardFormatW(u"CF_LUMO");
+    EXPECT_GE(g_lumo, 0xC000u);
+    EXPECT_EQ(RegisterClipboardFormatW(u"cf_lumo"), g_lumo);
+    EXPECT_NE(RegisterClipboardFormatW(u"Other"), g_lumo);
+    EXPECT_TRUE(SetClipboardData(CF_UNICODETEXT, TextBlock(u"Привет\tworld")));
+    EXPECT_TRUE(SetClipboardData(g_lumo, TextBlock(u"private")));
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_TRUE(IsClipboardFormatAvailable(g_lumo));
+    EXPECT_EQ(GetClipboardOwner(), hwnd_);
+    EXPECT_EQ(EnumClipboardFormats(0), CF_UNICODETEXT);
+    EXPECT_EQ(EnumClipboardFormats(CF_UNICODETEXT), g_lumo);
+    EXPECT_EQ(EnumClipboardFormats(g_lumo), 0u);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(TextOf(GetClipboardData(CF_UNICODETEXT)), u"Привет\tworld");
+    EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
+    CloseClipboard();
+    WCHAR name[32];
+    EXPECT_EQ(GetClipboardFormatNameW(g_lumo, name, 32), 7);
+    EXPECT_EQ(std::u16string(name), u"CF_LUMO");
+}
+
+TEST_F(SystemTest, DelayedRenderingAsksTheOwner) {
+    ASSERT_TRUE(OpenClipboard(hwnd_));
+    EmptyClipboard();
+    EXPECT_TRUE(SetClipboardData(CF_UNICODETEXT, nullptr));  // promised
+    CloseClipboard();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(TextOf(GetClipboardData(CF_UNICODETEXT)), u"rendered");
+    CloseClipboard();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"render 13"}));
+
+    g_events.clear();
+    ASSERT_TRUE(OpenClipboard(hwnd_));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, nullptr);
+    CloseClipboard();
+    DestroyWindow(hwnd_);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"renderall"}));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(TextOf(GetClipboardData(CF_UNICODETEXT)), u"at exit");
+    CloseClipboard();
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+}
+
+TEST_F(SystemTest, DamagedClipboardFileReadsAsEmpty) {
+    ASSERT_TRUE(OpenClipboard(hwnd_));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, TextBlock(u"abc"));
+    CloseClipboard();
+    auto file = device_.dir() / ".system" / "clipboard" / "data";
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 36u);
+    bytes[32] = '\xFF';  // the format's length now runs far past the file
+    bytes[33] = '\xFF';
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    EXPECT_EQ(CountClipboardFormats(), 0);
+}
+
+TEST_F(SystemTest, InputPanelTellsWindowsAndShrinksTheDesktop) {
+    SIPINFO info{sizeof(SIPINFO)};
+    ASSERT_TRUE(SipGetInfo(&info));
+    EXPECT_FALSE(info.fdwFlags & SIPF_ON);
+    EXPECT_EQ(info.rcVisibleDesktop.bottom, 294);
+    EXPECT_TRUE(SipShowIM(SIPF_ON));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"settingchange 224 SipInfo"}));
+    ASSERT_TRUE(SipGetInfo(&info));
+    EXPECT_TRUE(info.fdwFlags & SIPF_ON);
+    EXPECT_EQ(info.rcSipRect.top, 214);
+    EXPECT_EQ(info.rcSipRect.bottom, 294);
+    EXPECT_EQ(info.rcVisibleDesktop.bottom, 214);
+    g_events.clear();
+    SipShowIM(SIPF_ON);  // no change, no notice
+    EXPECT_TRUE(g_events.empty());
+    SipShowIM(SIPF_OFF);
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.bottom, 294);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 240);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 320);
+    EXPECT_GT(GetSystemMetrics(SM_CXVSCROLL), 0);
+}
+
+TEST_F(SystemTest, HardwareButtonsArriveAsHotKeys) {
+    ASSERT_TRUE(RegisterHotKey(hwnd_, 5, MOD_WIN, VK_APP2));
+    EXPECT_FALSE(RegisterHotKey(hwnd_, 6, MOD_WIN, VK_APP2));  // taken
+    user::InjectButton(2);
+    user::InjectButton(3);  // nobody's hot key
+    Pump();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"hotkey 5 194"}));
+    EXPECT_TRUE(UnregisterHotKey(hwnd_, 5));
+    g_events.clear();
+    user::InjectButton(2);
+    Pump();
+    EXPECT_TRUE(g_events.empty());
+}
+
+}  // namespace

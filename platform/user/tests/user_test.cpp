@@ -1,0 +1,551 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/clock.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/testing.h"
+#include "platform/user/screen.h"
+#include "platform/user/user.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+std::map<HWND, std::string> g_names;
+LRESULT g_createResult = 0;
+
+std::string Name(HWND h) { return g_names.count(h) ? g_names[h] : (h ? "?" : "0"); }
+
+LRESULT CALLBACK_Log(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+        case WM_CREATE:
+            g_log.push_back("create");
+            return g_createResult;
+        case WM_DESTROY: g_log.push_back("destroy " + Name(h)); break;
+        case WM_SETFOCUS: g_log.push_back("setfocus " + Name(h) + " from " + Name(reinterpret_cast<HWND>(w))); break;
+        case WM_KILLFOCUS: g_log.push_back("killfocus " + Name(h) + " to " + Name(reinterpret_cast<HWND>(w))); break;
+        case WM_CAPTURECHANGED:
+            g_log.push_back("capturechanged " + Name(h) + " to " + Name(reinterpret_cast<HWND>(l)));
+            break;
+        case WM_ERASEBKGND: g_log.push_back("erase " + Name(h)); break;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(h, &ps);
+            const RECT& r = ps.rcPaint;
+            g_log.push_back("paint " + Name(h) + " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                            std::to_string(r.right) + "," + std::to_string(r.bottom));
+            EndPaint(h, &ps);
+            return 0;
+        }
+        case WM_TIMER: g_log.push_back("timer " + std::to_string(w)); return 0;
+        case WM_LBUTTONDOWN: g_log.push_back("down " + Name(h)); return 0;
+        case WM_LBUTTONDBLCLK: g_log.push_back("dblclk " + Name(h)); return 0;
+        case WM_LBUTTONUP: g_log.push_back("up " + Name(h)); return 0;
+        case WM_CHAR: g_log.push_back(std::string("char ") + char(w)); return 0;
+        case WM_USER: return LRESULT(GetCurrentThreadId());
+        default: break;
+    }
+    return DefWindowProcW(h, msg, w, l);
+}
+
+class UserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user::ResetForTests();
+        devclock::UseManual(devclock::Now(), 1000000);
+        g_log.clear();
+        g_names.clear();
+        g_createResult = 0;
+        Register(u"LogClass", 0, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+        Register(u"DblClass", CS_DBLCLKS, nullptr);
+    }
+    void TearDown() override {
+        user::ResetForTests();
+        devclock::UseReal();
+    }
+    static void Register(const char16_t* name, UINT style, HBRUSH bg) {
+        WNDCLASSW wc{};
+        wc.style = style;
+        wc.lpfnWndProc = CALLBACK_Log;
+        wc.hbrBackground = bg;
+        wc.lpszClassName = name;
+        ASSERT_NE(RegisterClassW(&wc), 0);
+    }
+    HWND Make(const std::string& name, DWORD style, int x, int y, int w, int h, HWND parent = nullptr,
+              const char16_t* cls = u"LogClass", int id = 0) {
+        HWND hwnd = CreateWindowExW(0, cls, u"t", style, x, y, w, h, parent,
+                                    reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
+        g_names[hwnd] = name;
+        return hwnd;
+    }
+    void Pump() {
+        MSG m;
+        for (int i = 0; i < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+    }
+    device::ScopedTempDevice device_;
+};
+
+TEST_F(UserTest, CreateRunsInsideCreateWindowAndFailureDestroys) {
+    HWND h = Make("a", WS_VISIBLE, 0, 0, 100, 100);
+    ASSERT_NE(h, nullptr);
+    ASSERT_FALSE(g_log.empty());
+    EXPECT_EQ(g_log.front(), "create");  // before CreateWindowExW returned
+    g_log.clear();
+    g_createResult = -1;
+    HWND bad = CreateWindowExW(0, u"LogClass", u"x", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bad, nullptr);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"create", "destroy ?"}));
+    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(UserTest, QuitEndsGetMessageWithItsCode) {
+    PostMessageW(nullptr, WM_USER + 5, 1, 2);
+    PostQuitMessage(42);
+    MSG m;
+    EXPECT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_USER + 5u);
+    EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 42u);
+}
+
+TEST_F(UserTest, TimersFireOnTheTestClockInOrder) {
+    HWND h = Make("a", 0, 0, 0, 10, 10);
+    SetTimer(h, 1, 200, nullptr);
+    devclock::Advance(199);
+    Pump();
+    EXPECT_TRUE(g_log.empty() || g_log.back() != "timer 1");
+    devclock::Advance(1);
+    Pump();
+    ASSERT_FALSE(g_log.empty());
+    EXPECT_EQ(g_log.back(), "timer 1");
+    g_log.clear();
+    KillTimer(h, 1);
+    SetTimer(h, 7, 300, nullptr);
+    SetTimer(h, 8, 100, nullptr);
+    devclock::Advance(300);
+    Pump();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"timer 8", "timer 7"}));
+    KillTimer(h, 7);
+    KillTimer(h, 8);
+    g_log.clear();
+    devclock::Advance(1000);
+    Pump();
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(UserTest, InvalidationWithoutEraseMergesIntoOnePaint) {
+    HWND h = Make("a", WS_VISIBLE, 0, 0, 100, 100);
+    Pump();
+    g_log.clear();
+    RECT a{10, 10, 20, 20}, b{30, 5, 40, 15};
+    InvalidateRect(h, &a, FALSE);
+    InvalidateRect(h, &b, FALSE);
+    Pump();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"paint a 10,5,40,20"}));
+    g_log.clear();
+    InvalidateRect(h, &a, TRUE);
+    Pump();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"erase a", "paint a 10,10,20,20"}));
+    RECT u;
+    EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+}
+
+TEST_F(UserTest, FocusAndCaptureMessagesInOrder) {
+    HWND top = Make("top", WS_VISIBLE, 0, 0, 200, 200);
+    HWND a = Make("a", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top);
+    HWND b = Make("b", WS_CHILD | WS_VISIBLE, 60, 0, 50, 50, top);
+    SetFocus(a);
+    g_log.clear();
+    EXPECT_EQ(SetFocus(b), a);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"killfocus a to b", "setfocus b from a"}));
+    EXPECT_EQ(GetFocus(), b);
+    g_log.clear();
+    SetCapture(a);
+    SetCapture(b);
+    ReleaseCapture();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"capturechanged a to b", "capturechanged b to 0"}));
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(UserTest, DoubleTapOnlyForClassesThatAskForIt) {
+    HWND plain = Make("plain", WS_VISIBLE, 0, 0, 100, 100);
+    HWND dbl = Make("dbl", WS_VISIBLE, 100, 0, 100, 100, nullptr, u"DblClass");
+    struct Case {
+        int x;
+        DWORD gap;
+        const char* second;
+    } cases[] = {{150, 100, "dblclk dbl"}, {150, 600, "down dbl"}, {50, 100, "down plain"}};
+    for (const Case& c : cases) {
+        g_log.clear();
+        devclock::Advance(2000);
+        user::InjectPenDown(c.x, 10);
+        user::InjectPenUp(c.x, 10);
+        devclock::Advance(c.gap);
+        user::InjectPenDown(c.x + 1, 11);
+        user::InjectPenUp(c.x + 1, 11);
+        Pump();
+        std::vector<std::string> pen;
+        for (auto& e : g_log)
+            if (e.rfind("down", 0) == 0 || e.rfind("up", 0) == 0 || e.rfind("dblclk", 0) == 0) pen.push_back(e);
+        ASSERT_EQ(pen.size(), 4u) << c.second;
+        EXPECT_EQ(pen[2], c.second);
+    }
+    (void)plain;
+    (void)dbl;
+}
+
+TEST_F(UserTest, SendToAnotherThreadWaitsForItsAnswer) {
+    struct Shared {
+        HWND hwnd = nullptr;
+        HANDLE ready;
+        DWORD tid = 0;
+    } shared;
+    shared.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* s = static_cast<Shared*>(p);
+            s->hwnd = CreateWindowExW(0, u"LogClass", u"w", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+            s->tid = GetCurrentThreadId();
+            SetEvent(s->ready);
+            MSG m;
+            while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+            DestroyWindow(s->hwnd);
+            return DWORD(m.wParam);
+        },
+        &shared, 0, nullptr);
+    devclock::UseReal();
+    ASSERT_EQ(WaitForSingleObject(shared.ready, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(DWORD(SendMessageW(shared.hwnd, WM_USER, 0, 0)), shared.tid);
+    EXPECT_NE(shared.tid, GetCurrentThreadId());
+    PostThreadMessageW(shared.tid, WM_QUIT, 9, 0);  // ends its loop like PostQuitMessage(9)
+    ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 9u);
+    CloseHandle(thread);
+    CloseHandle(shared.ready);
+}
+
+TEST_F(UserTest, DestroyTellsParentThenChildren) {
+    HWND top = Make("top", 0, 0, 0, 100, 100);
+    HWND c1 = Make("c1", WS_CHILD, 0, 0, 10, 10, top, u"LogClass", 5);
+    Make("c2", WS_CHILD, 0, 0, 10, 10, c1);
+    g_log.clear();
+    EXPECT_TRUE(DestroyWindow(top));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"destroy top", "destroy c1", "destroy c2"}));
+    EXPECT_FALSE(IsWindow(c1));
+}
+
+LRESULT g_oldCalls = 0;
+WNDPROC g_old = nullptr;
+LRESULT Subclass(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_USER + 1) return 77;
+    ++g_oldCalls;
+    return CallWindowProcW(g_old, h, msg, w, l);
+}
+
+TEST_F(UserTest, LongsAndSubclassing) {
+    HWND top = Make("top", 0, 0, 0, 100, 100);
+    HWND c = Make("c", WS_CHILD, 0, 0, 10, 10, top, u"LogClass", 1234);
+    EXPECT_EQ(GetDlgCtrlID(c), 1234);
+    EXPECT_EQ(GetDlgItem(top, 1234), c);
+    int object = 0;
+    SetWindowLongW(c, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&object));
+    EXPECT_EQ(reinterpret_cast<int*>(GetWindowLongW(c, GWL_USERDATA)), &object);
+    EXPECT_TRUE(GetWindowLongW(c, GWL_STYLE) & WS_CHILD);
+    g_old = reinterpret_cast<WNDPROC>(SetWindowLongW(c, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
+    EXPECT_EQ(g_old, &CALLBACK_Log);
+    EXPECT_EQ(SendMessageW(c, WM_USER + 1, 0, 0), 77);
+    EXPECT_EQ(DWORD(SendMessageW(c, WM_USER, 0, 0)), GetCurrentThreadId());
+    EXPECT_EQ(g_oldCalls, 1);
+    EXPECT_EQ(GetWindowLongW(c, 100), 0);  // no extra bytes
+}
+
+TEST_F(UserTest, Geometry) {
+    HWND top = Make("top", WS_VISIBLE | WS_BORDER, 10, 20, 100, 100);
+    HWND c = Make("c", WS_CHILD | WS_VISIBLE, 5, 5, 30, 30, top);
+    RECT r;
+    GetClientRect(top, &r);
+    EXPECT_EQ(r.right, 98);
+    EXPECT_EQ(r.bottom, 98);
+    POINT p{0, 0};
+    ClientToScreen(c, &p);
+    EXPECT_EQ(p.x, 16);
+    EXPECT_EQ(p.y, 26);
+    POINT q{1, 1};
+    MapWindowPoints(c, top, &q, 1);
+    EXPECT_EQ(q.x, 6);
+    EXPECT_EQ(WindowFromPoint(POINT{20, 30}), c);
+    EXPECT_EQ(WindowFromPoint(POINT{100, 100}), top);
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{6, 6}), c);
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{60, 60}), top);
+    SetWindowPos(c, nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    GetWindowRect(c, &r);
+    EXPECT_EQ(r.left, 51);
+    EXPECT_EQ(r.right - r.left, 30);
+    HWND topmost = Make("tm", WS_VISIBLE | WS_POPUP, 0, 0, 50, 50);
+    SetWindowPos(topmost, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(top, GW_HWNDFIRST), topmost);
+}
+
+TEST_F(UserTest, KeysBecomeCharacters) {
+    HWND h = Make("a", WS_VISIBLE, 0, 0, 50, 50);
+    SetFocus(h);
+    Pump();
+    g_log.clear();
+    user::InjectKey(VK_SHIFT, true);
+    user::InjectKey('A', true);
+    user::InjectKey('A', false);
+    user::InjectKey(VK_SHIFT, false);
+    user::InjectKey('B', true);
+    user::InjectKey('B', false);
+    Pump();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"char A", "char b"}));
+}
+
+TEST_F(UserTest, BackgroundReachesTheScreen) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 0));
+    wc.lpszClassName = u"Red";
+    RegisterClassW(&wc);
+    HWND h = CreateWindowExW(0, u"Red", u"", WS_VISIBLE, 10, 10, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    Pump();
+    EXPECT_EQ(screen::Pixel(10, 10), RGB(255, 0, 0));
+    EXPECT_EQ(screen::Pixel(29, 29), RGB(255, 0, 0));
+    EXPECT_EQ(screen::Pixel(30, 30), RGB(255, 255, 255));
+    DestroyWindow(h);
+    Pump();
+    EXPECT_EQ(screen::Pixel(10, 10), RGB(255, 255, 255));
+}
+
+}  // namespace
+
+#ifdef RT_ACCELERATOR
+namespace {
+TEST_F(UserTest, AcceleratorsTurnKeysIntoCommands) {
+    HWND h = Make("a", WS_VISIBLE, 0, 0, 50, 50);
+    const ACCEL entries[] = {{FVIRTKEY | FCONTROL, 'S', 40001}, {FVIRTKEY, VK_F2, 40002}, {0, u'?', 40003}};
+    HACCEL table = CreateAcceleratorTableW(entries, 3);
+    ASSERT_NE(table, nullptr);
+    std::vector<WORD> commands;
+    auto run = [&](std::initializer_list<std::pair<int, bool>> keys) {
+        for (auto [vk, down] : keys) user::InjectKey(vk, down);
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (TranslateAcceleratorW(h, table, &m)) {
+                commands.push_back(40000);
+                continue;
+            }
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+    };
+    SetFocus(h);
+    run({{VK_CONTROL, true}, {'S', true}, {'S', false}, {VK_CONTROL, false}});
+    run({{'S', true}, {'S', false}});  // without Ctrl: no command
+    run({{VK_F2, true}, {VK_F2, false}});
+    EXPECT_EQ(commands.size(), 2u);
+    DestroyAcceleratorTable(table);
+}
+}  // namespace
+#endif
+
+namespace {
+
+TEST_F(UserTest, ScrollMovesPixelsAndInvalidatesTheStrip) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"Plain";
+    RegisterClassW(&wc);
+    HWND h = CreateWindowExW(0, u"Plain", u"", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    Pump();
+    HDC dc = GetDC(h);
+    RECT band{0, 50, 100, 60};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &band, red);
+    ReleaseDC(h, dc);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(red));
+    RECT update;
+    EXPECT_EQ(ScrollWindowEx(h, 0, -20, nullptr, nullptr, nullptr, &update, SW_INVALIDATE), SIMPLEREGION);
+    EXPECT_EQ(screen::Pixel(10, 35), RGB(255, 0, 0));
+    EXPECT_EQ(screen::Pixel(10, 55), RGB(255, 255, 255));
+    EXPECT_EQ(update.top, 80);
+    EXPECT_EQ(update.bottom, 100);
+    RECT u;
+    EXPECT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(u.top, 80);
+}
+
+TEST_F(UserTest, PenGoesToCaptureAndSkipsDisabledWindows) {
+    HWND top = Make("top", WS_VISIBLE, 0, 0, 200, 200);
+    HWND a = Make("a", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top);
+    HWND b = Make("b", WS_CHILD | WS_VISIBLE, 100, 0, 50, 50, top);
+    Pump();
+    g_log.clear();
+    SetCapture(a);
+    user::InjectPenDown(120, 10);  // over b, but a has the pen
+    user::InjectPenUp(120, 10);
+    ReleaseCapture();
+    EnableWindow(b, FALSE);
+    user::InjectPenDown(120, 10);  // b is disabled: nobody gets it
+    user::InjectPenUp(120, 10);
+    Pump();
+    std::vector<std::string> pen;
+    for (auto& e : g_log)
+        if (e.rfind("down", 0) == 0 || e.rfind("up", 0) == 0) pen.push_back(e);
+    EXPECT_EQ(pen, (std::vector<std::string>{"down a", "up a"}));
+    (void)b;
+}
+
+}  // namespace
+
+namespace {
+TEST_F(UserTest, DrawingStaysOffWindowsAbove) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 0));
+    wc.lpszClassName = u"RedBg";
+    RegisterClassW(&wc);
+    wc.hbrBackground = CreateSolidBrush(RGB(0, 0, 255));
+    wc.lpszClassName = u"BlueBg";
+    RegisterClassW(&wc);
+    HWND a = CreateWindowExW(0, u"RedBg", u"", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    CreateWindowExW(0, u"BlueBg", u"", WS_VISIBLE | WS_POPUP, 50, 50, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    Pump();
+    InvalidateRect(a, nullptr, TRUE);  // the whole of a, though b covers a corner
+    Pump();
+    EXPECT_EQ(screen::Pixel(10, 10), RGB(255, 0, 0));
+    EXPECT_EQ(screen::Pixel(60, 20), RGB(255, 0, 0));
+    EXPECT_EQ(screen::Pixel(20, 60), RGB(255, 0, 0));
+    EXPECT_EQ(screen::Pixel(60, 60), RGB(0, 0, 255));
+    EXPECT_EQ(screen::Pixel(120, 120), RGB(0, 0, 255));
+    EXPECT_EQ(screen::Pixel(120, 20), RGB(255, 255, 255));
+}
+}  // namespace
+
+namespace {
+TEST_F(UserTest, PopupCaptionIsDrawnAboveTheClientArea) {
+    HWND h = CreateWindowExW(0, u"LogClass", u"Title", WS_VISIBLE | WS_POPUP | WS_CAPTION, 10, 10, 100, 80, nullptr,
+                             nullptr, nullptr, nullptr);
+    Pump();
+    RECT c;
+    GetClientRect(h, &c);
+    EXPECT_EQ(c.bottom, 80 - 2 - GetSystemMetrics(SM_CYCAPTION));
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    EXPECT_EQ(origin.y, 10 + 1 + GetSystemMetrics(SM_CYCAPTION));
+    EXPECT_EQ(screen::Pixel(10, 10), RGB(0, 0, 0));  // the frame
+    EXPECT_EQ(screen::Pixel(105, 14), GetSysColor(COLOR_ACTIVECAPTION));
+}
+}  // namespace
+
+namespace {
+TEST_F(UserTest, CreateHookRunsFirstAndGlobalClassesOutliveReset) {
+    static std::vector<std::string>* order = &g_log;
+    user::SetCreateHook([](HWND, const CREATESTRUCTW* cs, void*) { order->push_back("hook " + std::to_string(cs->cx)); },
+                        nullptr);
+    Make("a", 0, 0, 0, 33, 10);
+    user::SetCreateHook(nullptr, nullptr);
+    ASSERT_GE(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0], "hook 33");
+    EXPECT_EQ(g_log[1], "create");
+    WNDCLASSW wc{};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"SharedControl";
+    RegisterClassW(&wc);
+    user::ResetForTests();
+    WNDCLASSW out;
+    EXPECT_TRUE(GetClassInfoW(nullptr, u"SharedControl", &out));
+    EXPECT_FALSE(GetClassInfoW(nullptr, u"LogClass", &out));
+    UnregisterClassW(u"SharedControl", nullptr);
+}
+}  // namespace
+
+namespace {
+// Two threads sending to each other's windows at once must not stall.
+HWND g_peerWindow = nullptr;
+LRESULT CALLBACK Bouncer(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_USER + 2) return SendMessageW(reinterpret_cast<HWND>(w), WM_USER + 3, 0, 0) + 1;
+    if (msg == WM_USER + 3) return 41;
+    return DefWindowProcW(h, msg, w, l);
+}
+
+TEST_F(UserTest, ThreadsSendingToEachOtherDoNotStall) {
+    devclock::UseReal();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Bouncer;
+    wc.lpszClassName = u"Bouncer";
+    RegisterClassW(&wc);
+    static HANDLE ready;
+    static HANDLE stop;
+    ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE b = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            g_peerWindow = CreateWindowExW(0, u"Bouncer", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+            SetEvent(ready);
+            while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) user::PumpPending();
+            DestroyWindow(g_peerWindow);
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+    static LRESULT answer = 0;
+    HANDLE c = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            HWND mine = CreateWindowExW(0, u"Bouncer", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+            answer = SendMessageW(g_peerWindow, WM_USER + 2, reinterpret_cast<WPARAM>(mine), 0);
+            DestroyWindow(mine);
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(c, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(answer, 42);
+    SetEvent(stop);
+    EXPECT_EQ(WaitForSingleObject(b, 5000), WAIT_OBJECT_0);
+    for (HANDLE h : {b, c, ready, stop}) CloseHandle(h);
+}
+}  // namespace
+
+namespace {
+TEST_F(UserTest, PeekTakesRangesAndCanLeaveMessages) {
+    HWND h = Make("a", 0, 0, 0, 10, 10);
+    PostMessageW(h, WM_USER + 1, 1, 0);
+    PostMessageW(h, WM_USER + 5, 5, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER + 5, WM_USER + 5, PM_NOREMOVE));
+    EXPECT_EQ(m.wParam, 5u);
+    ASSERT_TRUE(PeekMessageW(&m, h, WM_USER + 5, WM_USER + 9, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 5u);
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_USER + 5, WM_USER + 5, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_USER + 1);
+    EXPECT_EQ(m.hwnd, h);
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_USER, WM_USER + 100, PM_REMOVE));
+}
+}  // namespace
+
+namespace {
+TEST_F(UserTest, DestroyingTheFocusMovesItToTheParent) {
+    HWND top = Make("top", WS_VISIBLE, 0, 0, 100, 100);
+    HWND edit = Make("edit", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, top);
+    SetFocus(edit);
+    g_log.clear();
+    DestroyWindow(edit);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"killfocus edit to top", "setfocus top from edit", "destroy edit"}));
+    EXPECT_EQ(GetFocus(), top);
+}
+}  // namespace
