@@ -68,6 +68,26 @@ TEST_F(RecalcTest, FormulaInsideARangeIsOrderedFirst) {
     EXPECT_LT(IndexOf(order, a), IndexOf(order, c));
 }
 
+TEST_F(RecalcTest, PrecedentsInARangeAreTakenRowByRow) {
+    // The last precedent met walking the range row by row ends up first.
+    Program c1;
+    c1.Range(0, 0, 1, 99).Call(kFnSum, 1);
+    FormulaRec* c = PutProgram(2, 0, c1);
+    Program n;
+    n.Num(1);
+    FormulaRec* b50 = PutProgram(1, 49, n);
+    Program n2;
+    n2.Num(2);
+    FormulaRec* a80 = PutProgram(0, 79, n2);
+    Program n3;
+    n3.Num(3);
+    FormulaRec* a10 = PutProgram(0, 9, n3);
+    RecalcOrder(TheRecalcChain());
+    EXPECT_EQ(ChainOrder(), (std::vector<FormulaRec*>{a80, b50, a10, c}));
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(c->result.Number(), 6);
+}
+
 TEST_F(RecalcTest, ReferencesOnOtherSheets) {
     Program s1;  // Sheet1!A1 = Sheet2:Sheet3!A1:A2 summed
     s1.Range3D(1, 2, 0, 0, 0, 1).Call(kFnSum, 1);
