@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "engine/evaluator.h"
 #include "engine/opcodes.h"
 #include "engine/rangeiter.h"
+#include "engine/recalc.h"
 #include "engine/reference.h"
+#include "engine/workbook.h"
 
 namespace {
 
@@ -41,6 +44,46 @@ double Factorial(double v) {
     return r;
 }
 
+// Pops a reference argument and calls visit(value) for each of its cells
+// that holds a value (a formula's cached result in its place), row by row,
+// sheet after sheet: what RangeIterNextValue yields, read straight from the
+// row records. Returns false, popping nothing, when the top is no reference.
+template <class Visit>
+bool WalkReference(Visit visit) {
+    CellValue* top = EvalTop();
+    if (!top) return false;
+    const ValueType t = top->Type();
+    if (t != kValueCellRef && t != kValueAreaRef && t != kValueCellRef3D && t != kValueAreaRef3D) return false;
+    SheetRange ref;
+    EvalPopRef3D(ref);
+    int first = ref.firstSheet, last = ref.lastSheet;
+    if (!SheetRangeHasSheets(ref)) first = last = TheEvalState().current.sheet;
+    if (last < first) std::swap(first, last);
+    const CellRange& r = ref.range;
+    for (int s = first; s <= last; ++s) {
+        const Worksheet* sheet = DocumentSheet(s);
+        if (!sheet) continue;
+        const int r1 = r.row1 < 0 ? 0 : r.row1;
+        const int r2 = r.row2 >= sheet->rows.size ? sheet->rows.size - 1 : r.row2;
+        for (int row = r1; row <= r2; ++row) {
+            const RowRecord* rec = sheet->rows[row];
+            if (!rec) continue;
+            const int c1 = r.col1 < rec->firstColumn ? rec->firstColumn : r.col1;
+            const int c2 = r.col2 >= rec->cells.size ? rec->cells.size - 1 : r.col2;
+            for (int c = c1; c <= c2; ++c) {
+                const CellValue& v = rec->cells[c].value;
+                if (v.IsEmpty()) continue;
+                if (v.Type() == kValueFormula) {
+                    if (const FormulaRec* f = v.Formula()) visit(f->result);
+                    continue;
+                }
+                visit(v);
+            }
+        }
+    }
+    return true;
+}
+
 uint32_t g_randomState = 0;
 bool g_randomSeeded = false;
 
@@ -51,12 +94,7 @@ template <class Visit>
 void ForEachArgument(Visit visit) {
     const int count = EvalArgCount();
     for (int i = 0; i < count; ++i) {
-        RangeIter it;
-        if (EvalPopRange(it)) {
-            CellValue v;
-            while (RangeIterNextValue(it, v)) visit(v, true);
-            continue;
-        }
+        if (WalkReference([&](const CellValue& v) { visit(v, true); })) continue;
         CellValue v;
         EvalPopRaw(v);
         visit(v, false);
@@ -380,18 +418,15 @@ void FnSum() {
     bool date = false;
     uint32_t stop = 0;  // the first error met in a reference ends the sum
     for (int i = 0; i < count; ++i) {
-        RangeIter it;
-        if (EvalPopRange(it)) {
-            CellValue v;
-            while (!stop && RangeIterNextValue(it, v)) {
-                if (v.Type() == kValueError) stop = v.ErrorCode();
-                else if (IsNumberOrDate(v)) {
-                    sum += v.Number();
-                    if (v.Type() == kValueDate) date = true;
-                }
+        const bool walked = WalkReference([&](const CellValue& v) {
+            if (stop) return;
+            if (v.Type() == kValueError) stop = v.ErrorCode();
+            else if (IsNumberOrDate(v)) {
+                sum += v.Number();
+                if (v.Type() == kValueDate) date = true;
             }
-            continue;
-        }
+        });
+        if (walked) continue;
         double x = 0;
         EvalPopNumber(x);
         if (!stop) sum += x;
