@@ -4,6 +4,7 @@
 
 #include "engine/functable.h"
 #include "engine/opcodes.h"
+#include "engine/rangeiter.h"
 #include "engine/workbook.h"
 #include "eval_fixture.h"
 #include "platform/base/text.h"
@@ -88,6 +89,55 @@ TEST_F(EvaluatorTest, DerefOfSeveralCellsIsErrorRef) {
     Program sameSheet;
     sameSheet.Cell3D(0, 0, 0, 0);
     EXPECT_EQ(RunNumber(sameSheet), 3);
+}
+
+TEST_F(EvaluatorTest, ReferencesPoppedWithTheirSheets) {
+    TheEvalState().current = CellPos{0, 0, 2};
+    CellValue cell;
+    cell.SetCell(Abs(3, 4));
+    EvalPushValue(cell);
+    SheetRange r;
+    r.type = 77;
+    EvalPopRef3D(r);
+    EXPECT_EQ(r.type, 77) << "only a type-9 value sets the first byte";
+    EXPECT_EQ(r.firstSheet, 2);
+    EXPECT_EQ(r.lastSheet, 2);
+    EXPECT_EQ(r.range.row1, 4);
+    EXPECT_EQ(r.range.col2, 3);
+
+    SheetRange area;
+    area.type = 9;
+    area.firstSheet = 0;
+    area.lastSheet = 1;
+    area.range = CellRange{1, 2, 3, 4};
+    CellValue v;
+    v.SetSheets(kValueAreaRef3D, area);
+    EvalPushValue(v);
+    SheetRange out;
+    EvalPopRef3D(out);
+    EXPECT_EQ(out.type, 9);
+    EXPECT_EQ(out.lastSheet, 1);
+    EXPECT_EQ(out.range.col2, 4);
+
+    EvalPushNumber(1);
+    EvalPopRef3D(out);
+    EXPECT_EQ(TheEvalState().pendingError, uint32_t(kValueErrRef));
+    TheEvalState().pendingError = 0;
+
+    CellValue range;
+    range.SetRange(CellRange{5, 6, 7, 8});
+    EvalPushValue(range);
+    uint8_t bytes[8] = {};
+    EvalPopRangeBytes(bytes);
+    EXPECT_EQ(le::ReadI16(bytes), 5);
+    EXPECT_EQ(le::ReadI16(bytes + 6), 8);
+
+    RangeIter it;
+    EvalPushNumber(1);
+    EXPECT_FALSE(EvalPopRange(it));
+    EXPECT_EQ(EvalDepth(), 1) << "a value that is no reference stays";
+    EvalDrop(1);
+    TheEvalState().current = CellPos{};
 }
 
 // ---- Results of EvaluateFormula ------------------------------------------------
