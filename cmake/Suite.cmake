@@ -4,7 +4,8 @@ find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
-set(SUITE_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# -Wrestrict: GCC 12 reports false overlaps inside std::string operator+ at -O2.
+set(SUITE_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Wno-restrict)
 if(SUITE_WERROR)
   list(APPEND SUITE_WARNINGS -Werror)
 endif()
