@@ -14,7 +14,28 @@
 #include "platform/user/screen.h"
 #include "platform/user/user.h"
 
+typedef struct _cairo_region cairo_region_t;
+
 namespace user::detail {
+
+// A window's update area: any set of client pixels, not just one rectangle,
+// so validating part of it takes exactly that part away.
+class UpdateArea {
+public:
+    UpdateArea() = default;
+    ~UpdateArea();
+    UpdateArea(const UpdateArea&) = delete;
+    UpdateArea& operator=(const UpdateArea&) = delete;
+    bool Empty() const;
+    RECT Bounds() const;  // empty rectangle when empty
+    std::vector<RECT> Rects() const;
+    void Add(const RECT& r);
+    void Remove(const RECT& r);
+    void Clear();
+
+private:
+    cairo_region_t* region_ = nullptr;
+};
 
 constexpr DWORD kErrorInvalidIndex = 1413;
 
@@ -39,7 +60,7 @@ struct Window {
     HINSTANCE instance = nullptr;
     std::map<int, LONG_PTR> extra;
     DWORD thread = 0;
-    RECT update{};  // client pixels; empty when valid
+    UpdateArea update;  // client pixels; empty when valid
     bool erase = false;
     bool destroying = false;
     bool paintBegun = false;

@@ -101,7 +101,7 @@ bool MatchesWindow(HWND filter, HWND hwnd) {
 Window* FindPaint(Window* w, DWORD thread, HWND filter) {
     if (!w->visible()) return nullptr;
     // WM_SETREDRAW FALSE holds a window's painting back; its invalid area waits.
-    if (w->thread == thread && !w->noRedraw && !IsRectEmpty(&w->update) && MatchesWindow(filter, w->hwnd())) return w;
+    if (w->thread == thread && !w->noRedraw && !w->update.Empty() && MatchesWindow(filter, w->hwnd())) return w;
     for (Window* c : w->children)
         if (Window* p = FindPaint(c, thread, filter)) return p;
     return nullptr;
@@ -299,7 +299,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
         std::lock_guard lock(s.mutex);
         if (Window* w = Find(msg->hwnd))
             if (!w->paintBegun) {
-                SetRectEmpty(&w->update);
+                w->update.Clear();
                 w->erase = false;
             }
         return r;

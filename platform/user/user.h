@@ -139,6 +139,17 @@ constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, 
 #define HWND_TOPMOST (reinterpret_cast<HWND>(-1))
 #define HWND_NOTOPMOST (reinterpret_cast<HWND>(-2))
 #define HWND_BROADCAST (reinterpret_cast<HWND>(0xFFFF))
+// Sends WM_WINDOWPOSCHANGED with the window's new place (a WINDOWPOS: x, y
+// in the parent's client pixels, flags as given plus SWP_NOMOVE / SWP_NOSIZE
+// when the place or size did not change); DefWindowProcW turns it into
+// WM_MOVE and WM_SIZE.
+struct WINDOWPOS {
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x, y, cx, cy;
+    UINT flags;
+};
+using LPWINDOWPOS = WINDOWPOS*;
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL BringWindowToTop(HWND hwnd);
 
