@@ -151,6 +151,9 @@ Window* TopOf(Window* w);
 std::vector<RECT> VisibleRects(const Window* w, bool clientOnly);
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase);
 void ExposeScreenArea(const RECT& screenArea);
+// Paints the desktop (white, the taskbar, the input panel when shown) where
+// no window covers the given screen area.
+void PaintDesktopLocked(const RECT& screenArea);
 void PostLocked(Queue& q, const MSG& msg);
 
 // Without the lock.

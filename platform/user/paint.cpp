@@ -166,15 +166,8 @@ void ExposeScreenArea(const RECT& area) {
         Walk::Run(t, area);
         if (t->visible()) SubtractAll(desktop, ScreenRectOf(t));
     }
-    // Screen no window covers shows the desktop's white.
-    screen::BeginDirect();
-    uint32_t* px = screen::Pixels();
-    for (const RECT& r : desktop)
-        for (int y = std::max(0, int(r.top)); y < std::min(screen::kHeight, int(r.bottom)); ++y)
-            for (int x = std::max(0, int(r.left)); x < std::min(screen::kWidth, int(r.right)); ++x)
-                px[y * screen::kWidth + x] = 0xFFFFFF;
-    screen::EndDirect();
-    if (!desktop.empty()) screen::MarkChanged();
+    // Screen no window covers shows the desktop.
+    if (!desktop.empty()) PaintDesktopLocked(area);
 }
 
 }  // namespace user::detail
@@ -619,5 +612,5 @@ void user::ResetForTests() {
     s.penDown = false;
     s.idle = nullptr;
     s.idleContext = nullptr;
-    screen::Clear(RGB(255, 255, 255));
+    PaintDesktopLocked(RECT{0, 0, screen::kWidth, screen::kHeight});
 }

@@ -640,6 +640,7 @@ HWND SetActiveWindow(HWND hwnd) {
         std::lock_guard lock(s.mutex);
         s.focus = nullptr;
     }
+    user::RefreshShell();  // the taskbar shows the active program's title
     return old;
 }
 

@@ -386,6 +386,11 @@ void SetCreateHook(CreateHook hook, void* context);
 // tests start from nothing.
 void ResetForTests();
 
+// Redraws the taskbar (and the input panel) where the desktop shows, when
+// the active title, the clock's minute or the panel changed since they were
+// last drawn. Cheap when nothing changed: drivers call it when idle.
+void RefreshShell();
+
 // The device's taskbar height and the input panel's height.
 constexpr int kTaskbarHeight = 26;
 constexpr int kInputPanelHeight = 80;

@@ -818,7 +818,10 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
         Window* w = Find(hwnd);
         top = w && !w->parent;
     }
-    if (top) user::remote::PublishChanged();
+    if (top) {
+        user::remote::PublishChanged();
+        user::RefreshShell();
+    }
     return ok;
 }
 

@@ -110,7 +110,8 @@ TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
     EXPECT_EQ(PngPixel(mid.string(), 85, 45), 0x0000FFu);
     EXPECT_EQ(PngPixel(mid.string(), 100, 60), 0xFF0000u);
     EXPECT_EQ(PngPixel(mid.string(), 40, 10), 0x808080u);
-    EXPECT_EQ(PngPixel(mid.string(), 120, 300), 0xFFFFFFu);
+    EXPECT_EQ(PngPixel(mid.string(), 100, 290), 0xFFFFFFu);
+    EXPECT_EQ(PngPixel(mid.string(), 1, 300), 0x000080u);  // the taskbar below the work area
     EXPECT_EQ(PngPixel(mid.string(), 130, 130), 0xFFFFFFu);
     // At the end, as the program last showed it: the dragged-on cell too.
     EXPECT_EQ(PngPixel(end.string(), 130, 130), 0x0000FFu);
@@ -124,7 +125,8 @@ TEST(DisplayScript, HeadlessRunWithoutScriptEndsWhenIdle) {
     EXPECT_EQ(r.code, 7) << r.out;
     EXPECT_NE(r.out.find("args=\\My Documents\\a b.lu\n"), std::string::npos) << r.out;  // one argument, as given
     EXPECT_EQ(PngPixel(shot.string(), 0, 100), 0x808080u);
-    EXPECT_EQ(PngPixel(shot.string(), 100, 310), 0xFFFFFFu);
+    EXPECT_EQ(PngPixel(shot.string(), 100, 290), 0xFFFFFFu);
+    EXPECT_EQ(PngPixel(shot.string(), 1, 310), 0x000080u);
     RunResult bad = RunProgram("--headless --scale 0");
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.out.find("--scale takes a whole number from 1 to 8"), std::string::npos) << bad.out;
