@@ -401,7 +401,8 @@ int ReleaseDC(HWND, HDC dc) {
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn, LPRECT update,
                    UINT flags) {
     auto& s = S();
-    RECT uncovered{};
+    RECT uncovered{};  // the bounds of the strips
+    std::vector<RECT> strips;
     std::vector<HWND> moveChildren;
     {
         std::lock_guard lock(s.mutex);
@@ -439,15 +440,22 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
             }
         screen::EndDirect();
         screen::MarkChanged();
-        // The strip the move uncovered, as one rectangle.
-        uncovered = area;
-        if (dy > 0) uncovered.bottom = std::min(area.bottom, area.top + dy);
-        else if (dy < 0) uncovered.top = std::max(area.top, area.bottom + dy);
-        if (dx > 0) uncovered.right = std::min(area.right, area.left + dx);
-        else if (dx < 0) uncovered.left = std::max(area.left, area.right + dx);
-        if (dx && dy) uncovered = area;  // an L-shaped strip: take its bounds
-        if (std::abs(dx) >= area.right - area.left || std::abs(dy) >= area.bottom - area.top) uncovered = area;
-        if (flags & SW_INVALIDATE) InvalidateLocked(w, &uncovered, (flags & SW_ERASE) != 0);
+        // The strips the move uncovered: rows for dy, columns for dx (an L when both).
+        if (dy) {
+            RECT rows = area;
+            if (dy > 0) rows.bottom = std::min(area.bottom, area.top + dy);
+            else rows.top = std::max(area.top, area.bottom + dy);
+            strips.push_back(rows);
+        }
+        if (dx) {
+            RECT cols = area;
+            if (dx > 0) cols.right = std::min(area.right, area.left + dx);
+            else cols.left = std::max(area.left, area.right + dx);
+            strips.push_back(cols);
+        }
+        for (const RECT& r : strips) UnionRect(&uncovered, &uncovered, &r);
+        if (flags & SW_INVALIDATE)
+            for (const RECT& r : strips) InvalidateLocked(w, &r, (flags & SW_ERASE) != 0);
         if (flags & SW_SCROLLCHILDREN)
             for (Window* c : w->children) moveChildren.push_back(c->hwnd());
     }
@@ -459,8 +467,20 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         SetWindowPos(c, nullptr, p.x + dx, p.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     }
     if (update) *update = uncovered;
-    if (updateRgn) SetRectRgn(updateRgn, uncovered.left, uncovered.top, uncovered.right, uncovered.bottom);
-    return IsRectEmpty(&uncovered) ? NULLREGION : SIMPLEREGION;
+    if (updateRgn) {
+        SetRectRgn(updateRgn, 0, 0, 0, 0);
+        for (const RECT& r : strips) {
+            HRGN part = CreateRectRgnIndirect(&r);
+            CombineRgn(updateRgn, updateRgn, part, RGN_OR);
+            DeleteObject(part);
+        }
+    }
+    if (IsRectEmpty(&uncovered)) return NULLREGION;
+    auto whole = [&](const RECT& r) {
+        return r.left == uncovered.left && r.top == uncovered.top && r.right == uncovered.right &&
+               r.bottom == uncovered.bottom;
+    };
+    return strips.size() > 1 && !whole(strips[0]) && !whole(strips[1]) ? COMPLEXREGION : SIMPLEREGION;
 }
 
 // ---- The default window procedure ----------------------------------------------------------

@@ -384,6 +384,21 @@ TEST_F(UserTest, ScrollMovesPixelsAndInvalidatesTheStrip) {
     RECT u;
     EXPECT_TRUE(GetUpdateRect(h, &u, FALSE));
     EXPECT_EQ(u.top, 80);
+    // A diagonal move uncovers an L: the corner it leaves alone stays valid.
+    ValidateRect(h, nullptr);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(ScrollWindowEx(h, 10, 10, nullptr, nullptr, rgn, &update, SW_INVALIDATE), COMPLEXREGION);
+    EXPECT_TRUE(PtInRegion(rgn, 5, 50));
+    EXPECT_TRUE(PtInRegion(rgn, 50, 5));
+    EXPECT_FALSE(PtInRegion(rgn, 50, 50));
+    DeleteObject(rgn);
+    EXPECT_EQ(update.right, 100);  // the bounds of the L
+    EXPECT_EQ(update.bottom, 100);
+    RECT rows{0, 0, 100, 10}, cols{0, 0, 10, 100};
+    ValidateRect(h, &rows);
+    EXPECT_TRUE(GetUpdateRect(h, &u, FALSE));
+    ValidateRect(h, &cols);
+    EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));  // the rest was never invalid
 }
 
 TEST_F(UserTest, PenGoesToCaptureAndSkipsDisabledWindows) {
