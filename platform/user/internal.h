@@ -154,6 +154,9 @@ void ExposeScreenArea(const RECT& screenArea);
 // Paints the desktop (white, the taskbar, the input panel when shown) where
 // no window covers the given screen area.
 void PaintDesktopLocked(const RECT& screenArea);
+// The character of the input panel's key at a screen point, when the panel
+// shows there; 0 elsewhere.
+WCHAR PanelKeyAtLocked(POINT pt);
 void PostLocked(Queue& q, const MSG& msg);
 
 // Without the lock.

@@ -768,13 +768,17 @@ void user::InjectPenDown(int x, int y) {
 void user::InjectPenMove(int x, int y) { PostPen(WM_MOUSEMOVE, x, y); }
 
 void user::InjectPenUp(int x, int y) {
+    WCHAR key = 0;
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
         s.penDown = false;
+        if (!s.capture) key = PanelKeyAtLocked(POINT{x, y});
     }
     g_asyncKeys[VK_LBUTTON] = 0;
     PostPen(WM_LBUTTONUP, x, y);
+    // A tap on the input panel's keyboard types its character.
+    if (key) InjectChar(key);
 }
 
 void user::InjectKey(int vk, bool down) {

@@ -5,6 +5,7 @@
 // covers them (a full-screen view) hides them.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "platform/base/text.h"
 #include "platform/gdi/surface.h"
@@ -116,11 +117,15 @@ void DrawTaskbar(HDC dc, const Shown& shown) {
     SelectObject(dc, old);
 }
 
-// A plain keyboard: four rows of twenty-pixel keys and a space bar.
+// A plain keyboard: four rows of twenty-pixel keys, each row a little to the
+// right of the one above, and a space bar.
+constexpr const char16_t* kRows[] = {u"1234567890-=", u"qwertyuiop[]", u"asdfghjkl;'", u"zxcvbnm,./"};
+constexpr int kKey = 20;
+constexpr RECT kSpace{kPanel.left + 210, kPanel.top + 3 * kKey, kPanel.right, kPanel.bottom - 1};
+int RowStart(int row) { return row * (kKey / 2) / 2; }
+
 void DrawPanel(HDC dc) {
     Fill(dc, kPanel, kPanelColour);
-    static const char16_t* const kRows[] = {u"1234567890-=", u"qwertyuiop[]", u"asdfghjkl;'", u"zxcvbnm,./"};
-    constexpr int kKey = 20;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
@@ -134,10 +139,10 @@ void DrawPanel(HDC dc) {
     for (int row = 0; row < 4; ++row) {
         const char16_t* keys = kRows[row];
         int y = kPanel.top + row * kKey;
-        int x = row * (kKey / 2) / 2;
+        int x = RowStart(row);
         for (int i = 0; keys[i]; ++i) key(RECT{x + i * kKey, y, x + (i + 1) * kKey, y + kKey - 1}, keys + i, 1);
     }
-    key(RECT{kPanel.left + 210, kPanel.top + 3 * kKey, kPanel.right, kPanel.bottom - 1}, u"sp", 2);
+    key(kSpace, u"sp", 2);
     DeleteObject(frame);
     SelectObject(dc, old);
 }
@@ -175,6 +180,22 @@ void PaintDesktopLocked(const RECT& area) {
     // The bar as a whole now shows this state, even where a window hides it.
     g_shown = now;
     screen::MarkChanged();
+}
+
+WCHAR PanelKeyAtLocked(POINT pt) {
+    if (!g_shown.panel || !PtInRect(&kPanel, pt)) return 0;
+    for (const Window* t : S().tops) {
+        RECT r = ScreenRectOf(t);
+        if (t->visible() && PtInRect(&r, pt)) return 0;
+    }
+    if (PtInRect(&kSpace, pt)) return u' ';
+    int row = (pt.y - kPanel.top) / kKey;
+    if (row < 0 || row > 3) return 0;
+    int x = pt.x - RowStart(row);
+    if (x < 0) return 0;
+    std::u16string_view keys = kRows[row];
+    size_t i = size_t(x / kKey);
+    return i < keys.size() ? keys[i] : 0;
 }
 
 }  // namespace user::detail

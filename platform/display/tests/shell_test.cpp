@@ -78,6 +78,22 @@ TEST_F(Shell, InputPanelShowsAboveTheTaskbarAndOnlyWhereTheDesktopShows) {
     EXPECT_EQ(t_->Pixel(0, 214), RGB(0, 0, 0));        // the first key's frame
     EXPECT_EQ(t_->Pixel(239, 254), RGB(192, 192, 192)); // the panel beside the third row
     EXPECT_EQ(t_->Pixel(1, 300), RGB(0, 0, 128));
+    // Its keys type into the focus window.
+    std::u16string typed;
+    SetWindowLongW(app, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CHAR) {
+            auto* out = reinterpret_cast<std::u16string*>(GetWindowLongW(h, GWL_USERDATA));
+            out->push_back(char16_t(w));
+        }
+        return DefWindowProcW(h, m, w, l);
+    }));
+    SetWindowLongW(app, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&typed));
+    SetFocus(app);
+    t_->Tap(15, 225);   // "1"
+    t_->Tap(10, 244);   // "q"
+    t_->Tap(220, 280);  // the space bar
+    t_->Tap(120, 100);  // the window itself types nothing
+    EXPECT_EQ(typed, u"1q ");
     // Hidden again, the panel's place shows the white desktop.
     ASSERT_TRUE(SipShowIM(SIPF_OFF));
     t_->PumpUntilIdle();
