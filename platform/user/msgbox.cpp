@@ -229,6 +229,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 
     HWND top = TopLevelOf(owner);
     if (top && !IsWindow(top)) top = nullptr;
+    HWND focus = GetFocus();
     HWND box_hwnd = CreateWindowExW((type & MB_TOPMOST) ? WS_EX_TOPMOST : 0, kBoxClass, title.c_str(),
                                     WS_POPUP | WS_CAPTION | WS_BORDER, x, y, kBoxWidth, height, top, nullptr,
                                     nullptr, &box);
@@ -261,6 +262,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         DestroyWindow(box_hwnd);
     }
     if (top && IsWindow(top)) SetActiveWindow(top);
+    if (focus && IsWindow(focus) && IsWindowEnabled(focus)) SetFocus(focus);  // back where the user left it
     if (quit) PostQuitMessage(quitCode);
     return box.result;
 }

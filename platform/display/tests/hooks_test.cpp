@@ -126,6 +126,9 @@ protected:
         RegisterClassW(&wc);
         owner_ = CreateWindowExW(0, u"BoxOwner", u"Owner", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr,
                                  nullptr);
+        edit_ = CreateWindowExW(0, u"BoxOwner", u"", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, owner_, nullptr, nullptr,
+                                nullptr);
+        SetFocus(edit_);
         t_.PumpUntilIdle();
     }
     int Run(UINT type, std::function<void(HWND)> act) {
@@ -139,6 +142,7 @@ protected:
     device::ScopedTempDevice dev_;
     display::TestHarness t_;
     HWND owner_ = nullptr;
+    HWND edit_ = nullptr;
 };
 
 TEST_F(RealMessageBox, ATapOnAButtonEndsItAndTheOwnerComesBack) {
@@ -162,6 +166,7 @@ TEST_F(RealMessageBox, ATapOnAButtonEndsItAndTheOwnerComesBack) {
     EXPECT_TRUE(r.left >= 0 && r.right <= 240 && r.bottom <= 294);
     EXPECT_TRUE(IsWindowEnabled(owner_));
     EXPECT_EQ(GetActiveWindow(), owner_);
+    EXPECT_EQ(GetFocus(), edit_);  // the focus goes back where it was
     t_.PumpUntilIdle();
     EXPECT_EQ(t_.Pixel((r.left + r.right) / 2, r.top + 3), RGB(255, 255, 255));  // the box is gone from the screen
     EXPECT_FALSE(t_.Quit());
