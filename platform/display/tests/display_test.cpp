@@ -19,6 +19,7 @@
 #include "platform/kernel/testing.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
+#include "platform/user/sound.h"
 
 namespace {
 
@@ -264,6 +265,19 @@ int ClickReachesProgramAsTap() {
     bool same = desk && std::string(desk) == "Ячейка A1";
     SDL_free(desk);
     if (!same) return 15;
+    // A WAV file plays through the desktop's audio (here its silent driver).
+    user::testhooks::Uninstall();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                    1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a',
+                                    8, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0xF0, 0xFF};
+        std::ofstream(dev.dir() / "beep.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()),
+                                                                      std::streamsize(wav.size()));
+    }
+    if (!PlaySoundW(u"\\beep.wav", nullptr, SND_ASYNC | SND_FILENAME)) return 17;
+    if (PlaySoundW(u"\\missing.wav", nullptr, SND_ASYNC | SND_FILENAME)) return 18;
+    if (!PlaySoundW(nullptr, nullptr, 0)) return 19;
     // Closing the desktop window asks the program to close.
     SDL_Event quit{};
     quit.type = SDL_QUIT;
