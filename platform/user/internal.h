@@ -157,6 +157,8 @@ void PaintDesktopLocked(const RECT& screenArea);
 // The character of the input panel's key at a screen point, when the panel
 // shows there; 0 elsewhere.
 WCHAR PanelKeyAtLocked(POINT pt);
+// True when the taskbar's input panel button shows at a screen point.
+bool PanelButtonAtLocked(POINT pt);
 void PostLocked(Queue& q, const MSG& msg);
 
 // Without the lock.

@@ -12,6 +12,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/internal.h"
+#include "platform/user/sip.h"
 #include "platform/user/remote.h"
 
 namespace user::detail {
@@ -769,16 +770,27 @@ void user::InjectPenMove(int x, int y) { PostPen(WM_MOUSEMOVE, x, y); }
 
 void user::InjectPenUp(int x, int y) {
     WCHAR key = 0;
+    bool panelButton = false;
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
         s.penDown = false;
-        if (!s.capture) key = PanelKeyAtLocked(POINT{x, y});
+        if (!s.capture) {
+            key = PanelKeyAtLocked(POINT{x, y});
+            panelButton = PanelButtonAtLocked(POINT{x, y});
+        }
     }
     g_asyncKeys[VK_LBUTTON] = 0;
     PostPen(WM_LBUTTONUP, x, y);
-    // A tap on the input panel's keyboard types its character.
+    // A tap on the input panel's keyboard types its character; one on the
+    // taskbar's panel button shows or hides the panel.
     if (key) InjectChar(key);
+    if (panelButton) {
+        SIPINFO info{};
+        info.cbSize = sizeof info;
+        SipGetInfo(&info);
+        SipShowIM((info.fdwFlags & SIPF_ON) ? SIPF_OFF : SIPF_ON);
+    }
 }
 
 void user::InjectKey(int vk, bool down) {

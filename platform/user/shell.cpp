@@ -24,6 +24,8 @@ constexpr COLORREF kKeyColour = RGB(255, 255, 255);
 
 constexpr RECT kBar{0, screen::kHeight - kTaskbarHeight, screen::kWidth, screen::kHeight};
 constexpr RECT kPanel{0, kBar.top - kInputPanelHeight, screen::kWidth, kBar.top};
+// The input panel's button on the taskbar: a tap shows or hides the panel.
+constexpr RECT kPanelButton{170, kBar.top + 5, 192, kBar.top + 21};
 
 // What the taskbar showed last, so a refresh draws only when it changes.
 struct Shown {
@@ -111,7 +113,16 @@ void DrawTaskbar(HDC dc, const Shown& shown) {
     wsprintfW(clock, u"%d:%02d", shown.minute / 60, shown.minute % 60);
     RECT clockRect{kBar.right - 44, kBar.top, kBar.right - 4, kBar.bottom};
     DrawTextW(dc, clock, -1, &clockRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    RECT titleRect{26, kBar.top, clockRect.left - 4, kBar.bottom};
+    // The panel button: a small keyboard.
+    Fill(dc, kPanelButton, kBarText);
+    for (int row = 0; row < 2; ++row)
+        for (int x = kPanelButton.left + 2; x + 3 <= kPanelButton.right - 2; x += 4) {
+            RECT k{x, kPanelButton.top + 3 + row * 4, x + 3, kPanelButton.top + 5 + row * 4};
+            Fill(dc, k, kBarColour);
+        }
+    RECT space{kPanelButton.left + 6, kPanelButton.top + 11, kPanelButton.right - 6, kPanelButton.top + 13};
+    Fill(dc, space, kBarColour);
+    RECT titleRect{26, kBar.top, kPanelButton.left - 4, kBar.bottom};
     DrawTextW(dc, shown.title.c_str(), -1, &titleRect,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);
@@ -180,6 +191,15 @@ void PaintDesktopLocked(const RECT& area) {
     // The bar as a whole now shows this state, even where a window hides it.
     g_shown = now;
     screen::MarkChanged();
+}
+
+bool PanelButtonAtLocked(POINT pt) {
+    if (!PtInRect(&kPanelButton, pt)) return false;
+    for (const Window* t : S().tops) {
+        RECT r = ScreenRectOf(t);
+        if (t->visible() && PtInRect(&r, pt)) return false;
+    }
+    return true;
 }
 
 WCHAR PanelKeyAtLocked(POINT pt) {

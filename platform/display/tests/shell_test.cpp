@@ -94,9 +94,11 @@ TEST_F(Shell, InputPanelShowsAboveTheTaskbarAndOnlyWhereTheDesktopShows) {
     t_->Tap(220, 280);  // the space bar
     t_->Tap(120, 100);  // the window itself types nothing
     EXPECT_EQ(typed, u"1q ");
-    // Hidden again, the panel's place shows the white desktop.
-    ASSERT_TRUE(SipShowIM(SIPF_OFF));
-    t_->PumpUntilIdle();
+    // Hidden again (by the taskbar's panel button), the panel's place shows the white desktop.
+    t_->Tap(180, 307);
+    info.fdwFlags = SIPF_ON;
+    SipGetInfo(&info);
+    EXPECT_EQ(info.fdwFlags & SIPF_ON, 0u);
     EXPECT_EQ(t_->Pixel(239, 254), RGB(255, 255, 255));
     EXPECT_EQ(t_->Pixel(0, 214), RGB(255, 255, 255));
 }
