@@ -140,6 +140,7 @@ bool OnIdle(void* context, bool mayWait) {
         if (close) BeginClosing(d);
         return did || close;
     }
+    user::RefreshShell();
     NoteShown(d);
     if (d.closing) {
         // The windows were asked to close and the program is still waiting:

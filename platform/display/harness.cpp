@@ -75,6 +75,7 @@ int TestHarness::PumpUntilIdle() {
     bool quit = false;
     int code = 0;
     int n = user::PumpPending(&quit, &code);
+    user::RefreshShell();
     if (quit) {
         quit_ = true;
         exitCode_ = code;

@@ -3,10 +3,14 @@
 // clipboard text.
 #include <SDL.h>
 
+#include <filesystem>
+#include <mutex>
+
 #include "platform/base/text.h"
 #include "platform/display/backend.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
+#include "platform/user/sound.h"
 #include "platform/user/user.h"
 
 namespace display {
@@ -55,9 +59,51 @@ int VirtualKey(SDL_Keycode k) {
     }
 }
 
+// Sound output: one WAV at a time through the desktop's audio, opened on the
+// first sound. A machine without audio just stays silent.
+std::mutex g_audioMutex;
+SDL_AudioDeviceID g_audioDevice = 0;
+bool g_audioTried = false;
+constexpr uintmax_t kMaxWavBytes = 64u << 20;
+
+bool PlayWav(const std::string& file) {
+    std::lock_guard lock(g_audioMutex);
+    if (g_audioDevice) {
+        SDL_CloseAudioDevice(g_audioDevice);
+        g_audioDevice = 0;
+    }
+    if (file.empty()) return true;
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxWavBytes) return false;
+    if (!g_audioTried) {
+        g_audioTried = true;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    }
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) return false;
+    SDL_AudioSpec spec;
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(file.c_str(), &spec, &data, &length)) return false;
+    g_audioDevice = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    bool ok = g_audioDevice && SDL_QueueAudio(g_audioDevice, data, length) == 0;
+    if (ok) SDL_PauseAudioDevice(g_audioDevice, 0);
+    SDL_FreeWAV(data);
+    return ok;
+}
+
+void StopAudio() {
+    user::SetSoundPlayer(nullptr);
+    std::lock_guard lock(g_audioMutex);
+    if (g_audioDevice) SDL_CloseAudioDevice(g_audioDevice);
+    g_audioDevice = 0;
+    g_audioTried = false;
+}
+
 class SdlBackend : public Backend {
 public:
     ~SdlBackend() override {
+        StopAudio();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -76,6 +122,7 @@ public:
                                      screen::kWidth, screen::kHeight);
         if (!texture_) return Fail(error);
         SDL_StartTextInput();
+        user::SetSoundPlayer(&PlayWav);
         return true;
     }
 

@@ -14,7 +14,28 @@
 #include "platform/user/screen.h"
 #include "platform/user/user.h"
 
+typedef struct _cairo_region cairo_region_t;
+
 namespace user::detail {
+
+// A window's update area: any set of client pixels, not just one rectangle,
+// so validating part of it takes exactly that part away.
+class UpdateArea {
+public:
+    UpdateArea() = default;
+    ~UpdateArea();
+    UpdateArea(const UpdateArea&) = delete;
+    UpdateArea& operator=(const UpdateArea&) = delete;
+    bool Empty() const;
+    RECT Bounds() const;  // empty rectangle when empty
+    std::vector<RECT> Rects() const;
+    void Add(const RECT& r);
+    void Remove(const RECT& r);
+    void Clear();
+
+private:
+    cairo_region_t* region_ = nullptr;
+};
 
 constexpr DWORD kErrorInvalidIndex = 1413;
 
@@ -39,7 +60,7 @@ struct Window {
     HINSTANCE instance = nullptr;
     std::map<int, LONG_PTR> extra;
     DWORD thread = 0;
-    RECT update{};  // client pixels; empty when valid
+    UpdateArea update;  // client pixels; empty when valid
     bool erase = false;
     bool destroying = false;
     bool paintBegun = false;
@@ -130,6 +151,14 @@ Window* TopOf(Window* w);
 std::vector<RECT> VisibleRects(const Window* w, bool clientOnly);
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase);
 void ExposeScreenArea(const RECT& screenArea);
+// Paints the desktop (white, the taskbar, the input panel when shown) where
+// no window covers the given screen area.
+void PaintDesktopLocked(const RECT& screenArea);
+// The character of the input panel's key at a screen point, when the panel
+// shows there; 0 elsewhere.
+WCHAR PanelKeyAtLocked(POINT pt);
+// True when the taskbar's input panel button shows at a screen point.
+bool PanelButtonAtLocked(POINT pt);
 void PostLocked(Queue& q, const MSG& msg);
 
 // Without the lock.

@@ -1,5 +1,7 @@
 // Invalid regions, WM_PAINT, device contexts over the screen, scrolling and
 // the default window procedure.
+#include <cairo.h>
+
 #include <algorithm>
 
 #include "platform/base/error.h"
@@ -10,6 +12,61 @@
 #include "platform/user/testhooks.h"
 
 namespace user::detail {
+
+// ---- The update area ------------------------------------------------------------------------
+
+// Past this many rectangles the area is taken as its bounding box: painting a
+// little more is always correct, and the area stays cheap to work with.
+constexpr int kMaxUpdateRects = 64;
+
+UpdateArea::~UpdateArea() {
+    if (region_) cairo_region_destroy(region_);
+}
+
+bool UpdateArea::Empty() const { return !region_ || cairo_region_is_empty(region_); }
+
+RECT UpdateArea::Bounds() const {
+    if (Empty()) return RECT{};
+    cairo_rectangle_int_t e;
+    cairo_region_get_extents(region_, &e);
+    return RECT{e.x, e.y, e.x + e.width, e.y + e.height};
+}
+
+std::vector<RECT> UpdateArea::Rects() const {
+    std::vector<RECT> out;
+    if (Empty()) return out;
+    int n = cairo_region_num_rectangles(region_);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region_, i, &r);
+        out.push_back(RECT{r.x, r.y, r.x + r.width, r.y + r.height});
+    }
+    return out;
+}
+
+void UpdateArea::Add(const RECT& r) {
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    cairo_rectangle_int_t c{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
+    if (!region_) region_ = cairo_region_create();
+    cairo_region_union_rectangle(region_, &c);
+    if (cairo_region_num_rectangles(region_) > kMaxUpdateRects) {
+        cairo_rectangle_int_t e;
+        cairo_region_get_extents(region_, &e);
+        cairo_region_destroy(region_);
+        region_ = cairo_region_create_rectangle(&e);
+    }
+}
+
+void UpdateArea::Remove(const RECT& r) {
+    if (Empty() || r.left >= r.right || r.top >= r.bottom) return;
+    cairo_rectangle_int_t c{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
+    cairo_region_subtract_rectangle(region_, &c);
+}
+
+void UpdateArea::Clear() {
+    if (region_) cairo_region_destroy(region_);
+    region_ = nullptr;
+}
 
 namespace {
 
@@ -71,10 +128,7 @@ void InvalidateLocked(Window* w, const RECT* clientRect, bool erase) {
     RECT r = client;
     if (clientRect && !IntersectRect(&r, clientRect, &client)) return;
     if (IsRectEmpty(&r)) return;
-    if (IsRectEmpty(&w->update))
-        w->update = r;
-    else
-        UnionRect(&w->update, &w->update, &r);
+    w->update.Add(r);
     w->erase = w->erase || erase;
     // Children are painted over by their parent unless it clips them.
     if (!(w->style & WS_CLIPCHILDREN)) {
@@ -112,15 +166,8 @@ void ExposeScreenArea(const RECT& area) {
         Walk::Run(t, area);
         if (t->visible()) SubtractAll(desktop, ScreenRectOf(t));
     }
-    // Screen no window covers shows the desktop's white.
-    screen::BeginDirect();
-    uint32_t* px = screen::Pixels();
-    for (const RECT& r : desktop)
-        for (int y = std::max(0, int(r.top)); y < std::min(screen::kHeight, int(r.bottom)); ++y)
-            for (int x = std::max(0, int(r.left)); x < std::min(screen::kWidth, int(r.right)); ++x)
-                px[y * screen::kWidth + x] = 0xFFFFFF;
-    screen::EndDirect();
-    if (!desktop.empty()) screen::MarkChanged();
+    // Screen no window covers shows the desktop.
+    if (!desktop.empty()) PaintDesktopLocked(area);
 }
 
 }  // namespace user::detail
@@ -148,24 +195,11 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
     std::lock_guard lock(s.mutex);
     Window* w = Find(hwnd);
     if (!w) return FALSE;
-    if (!rect) {
-        SetRectEmpty(&w->update);
-        w->erase = false;
-        return TRUE;
-    }
-    // The update area is one rectangle; validate the part a band covers fully.
-    RECT& u = w->update;
-    if (rect->left <= u.left && rect->right >= u.right) {
-        if (rect->top <= u.top) u.top = std::max(u.top, rect->bottom);
-        if (rect->bottom >= u.bottom) u.bottom = std::min(u.bottom, rect->top);
-    } else if (rect->top <= u.top && rect->bottom >= u.bottom) {
-        if (rect->left <= u.left) u.left = std::max(u.left, rect->right);
-        if (rect->right >= u.right) u.right = std::min(u.right, rect->left);
-    }
-    if (u.left >= u.right || u.top >= u.bottom) {
-        SetRectEmpty(&u);
-        w->erase = false;
-    }
+    if (rect)
+        w->update.Remove(*rect);
+    else
+        w->update.Clear();
+    if (w->update.Empty()) w->erase = false;
     return TRUE;
 }
 
@@ -177,7 +211,7 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
         std::lock_guard lock(s.mutex);
         Window* w = Find(hwnd);
         if (!w) return FALSE;
-        u = w->update;
+        u = w->update.Bounds();
         needErase = erase && w->erase && !IsRectEmpty(&u);
     }
     if (rect) *rect = u;
@@ -216,7 +250,7 @@ BOOL UpdateWindow(HWND hwnd) {
             auto& s = S();
             std::lock_guard lock(s.mutex);
             Window* w = Find(h);
-            dirty = w && !IsRectEmpty(&w->update);
+            dirty = w && !w->update.Empty();
         }
         if (dirty) {
             MSG m{h, WM_PAINT, 0, 0, GetTickCount(), {}};
@@ -246,16 +280,18 @@ static HDC ScreenDC(POINT origin, const std::vector<RECT>& clip) {
     return dc;
 }
 
-static HDC MakeDC(Window* w, bool clientOnly, const RECT* limitClient) {
+// limitClient: when given, drawing stays inside these client rectangles too.
+static HDC MakeDC(Window* w, bool clientOnly, const std::vector<RECT>* limitClient) {
     std::vector<RECT> clip = VisibleRects(w, clientOnly);
     POINT origin = clientOnly ? ClientOrigin(w) : POINT{ScreenRectOf(w).left, ScreenRectOf(w).top};
     if (limitClient) {
-        RECT limit = *limitClient;
-        OffsetRect(&limit, origin.x, origin.y);
         std::vector<RECT> cut;
-        for (const RECT& r : clip) {
-            RECT i;
-            if (IntersectRect(&i, &r, &limit)) cut.push_back(i);
+        for (RECT limit : *limitClient) {
+            OffsetRect(&limit, origin.x, origin.y);
+            for (const RECT& r : clip) {
+                RECT i;
+                if (IntersectRect(&i, &r, &limit)) cut.push_back(i);
+            }
         }
         clip.swap(cut);
     }
@@ -319,11 +355,12 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
         Window* w = Find(hwnd);
         if (!w) return nullptr;
         w->paintBegun = true;
-        ps->rcPaint = w->update;
+        ps->rcPaint = w->update.Bounds();
+        std::vector<RECT> area = w->update.Rects();
         erase = w->erase;
-        SetRectEmpty(&w->update);
+        w->update.Clear();
         w->erase = false;
-        ps->hdc = MakeDC(w, true, &ps->rcPaint);
+        ps->hdc = MakeDC(w, true, &area);
     }
     DrawNonClient(hwnd);
     ps->fErase = TRUE;
@@ -364,7 +401,8 @@ int ReleaseDC(HWND, HDC dc) {
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn, LPRECT update,
                    UINT flags) {
     auto& s = S();
-    RECT uncovered{};
+    RECT uncovered{};  // the bounds of the strips
+    std::vector<RECT> strips;
     std::vector<HWND> moveChildren;
     {
         std::lock_guard lock(s.mutex);
@@ -402,15 +440,22 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
             }
         screen::EndDirect();
         screen::MarkChanged();
-        // The strip the move uncovered, as one rectangle.
-        uncovered = area;
-        if (dy > 0) uncovered.bottom = std::min(area.bottom, area.top + dy);
-        else if (dy < 0) uncovered.top = std::max(area.top, area.bottom + dy);
-        if (dx > 0) uncovered.right = std::min(area.right, area.left + dx);
-        else if (dx < 0) uncovered.left = std::max(area.left, area.right + dx);
-        if (dx && dy) uncovered = area;  // an L-shaped strip: take its bounds
-        if (std::abs(dx) >= area.right - area.left || std::abs(dy) >= area.bottom - area.top) uncovered = area;
-        if (flags & SW_INVALIDATE) InvalidateLocked(w, &uncovered, (flags & SW_ERASE) != 0);
+        // The strips the move uncovered: rows for dy, columns for dx (an L when both).
+        if (dy) {
+            RECT rows = area;
+            if (dy > 0) rows.bottom = std::min(area.bottom, area.top + dy);
+            else rows.top = std::max(area.top, area.bottom + dy);
+            strips.push_back(rows);
+        }
+        if (dx) {
+            RECT cols = area;
+            if (dx > 0) cols.right = std::min(area.right, area.left + dx);
+            else cols.left = std::max(area.left, area.right + dx);
+            strips.push_back(cols);
+        }
+        for (const RECT& r : strips) UnionRect(&uncovered, &uncovered, &r);
+        if (flags & SW_INVALIDATE)
+            for (const RECT& r : strips) InvalidateLocked(w, &r, (flags & SW_ERASE) != 0);
         if (flags & SW_SCROLLCHILDREN)
             for (Window* c : w->children) moveChildren.push_back(c->hwnd());
     }
@@ -422,8 +467,20 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         SetWindowPos(c, nullptr, p.x + dx, p.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     }
     if (update) *update = uncovered;
-    if (updateRgn) SetRectRgn(updateRgn, uncovered.left, uncovered.top, uncovered.right, uncovered.bottom);
-    return IsRectEmpty(&uncovered) ? NULLREGION : SIMPLEREGION;
+    if (updateRgn) {
+        SetRectRgn(updateRgn, 0, 0, 0, 0);
+        for (const RECT& r : strips) {
+            HRGN part = CreateRectRgnIndirect(&r);
+            CombineRgn(updateRgn, updateRgn, part, RGN_OR);
+            DeleteObject(part);
+        }
+    }
+    if (IsRectEmpty(&uncovered)) return NULLREGION;
+    auto whole = [&](const RECT& r) {
+        return r.left == uncovered.left && r.top == uncovered.top && r.right == uncovered.right &&
+               r.bottom == uncovered.bottom;
+    };
+    return strips.size() > 1 && !whole(strips[0]) && !whole(strips[1]) ? COMPLEXREGION : SIMPLEREGION;
 }
 
 // ---- The default window procedure ----------------------------------------------------------
@@ -484,6 +541,23 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             std::lock_guard lock(s.mutex);
             Window* w = Find(hwnd);
             return w ? LRESULT(w->text.size()) : 0;
+        }
+        case WM_WINDOWPOSCHANGED: {
+            auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+            if (!pos) return 0;
+            if (!(pos->flags & SWP_NOMOVE)) {
+                // The client area's place: in the parent's client pixels, on the screen for top-level windows.
+                POINT origin{0, 0};
+                HWND parent = (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+                MapWindowPoints(hwnd, parent, &origin, 1);
+                CallProc(hwnd, WM_MOVE, 0, MAKELONG(WORD(origin.x), WORD(origin.y)));
+            }
+            if (!(pos->flags & SWP_NOSIZE)) {
+                RECT c;
+                GetClientRect(hwnd, &c);
+                CallProc(hwnd, WM_SIZE, SIZE_RESTORED, MAKELONG(WORD(c.right), WORD(c.bottom)));
+            }
+            return 0;
         }
         case WM_SETREDRAW: {
             std::lock_guard lock(s.mutex);
@@ -558,5 +632,5 @@ void user::ResetForTests() {
     s.penDown = false;
     s.idle = nullptr;
     s.idleContext = nullptr;
-    screen::Clear(RGB(255, 255, 255));
+    PaintDesktopLocked(RECT{0, 0, screen::kWidth, screen::kHeight});
 }

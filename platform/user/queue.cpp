@@ -12,6 +12,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/internal.h"
+#include "platform/user/sip.h"
 #include "platform/user/remote.h"
 
 namespace user::detail {
@@ -101,7 +102,7 @@ bool MatchesWindow(HWND filter, HWND hwnd) {
 Window* FindPaint(Window* w, DWORD thread, HWND filter) {
     if (!w->visible()) return nullptr;
     // WM_SETREDRAW FALSE holds a window's painting back; its invalid area waits.
-    if (w->thread == thread && !w->noRedraw && !IsRectEmpty(&w->update) && MatchesWindow(filter, w->hwnd())) return w;
+    if (w->thread == thread && !w->noRedraw && !w->update.Empty() && MatchesWindow(filter, w->hwnd())) return w;
     for (Window* c : w->children)
         if (Window* p = FindPaint(c, thread, filter)) return p;
     return nullptr;
@@ -299,7 +300,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
         std::lock_guard lock(s.mutex);
         if (Window* w = Find(msg->hwnd))
             if (!w->paintBegun) {
-                SetRectEmpty(&w->update);
+                w->update.Clear();
                 w->erase = false;
             }
         return r;
@@ -640,6 +641,7 @@ HWND SetActiveWindow(HWND hwnd) {
         std::lock_guard lock(s.mutex);
         s.focus = nullptr;
     }
+    user::RefreshShell();  // the taskbar shows the active program's title
     return old;
 }
 
@@ -767,13 +769,28 @@ void user::InjectPenDown(int x, int y) {
 void user::InjectPenMove(int x, int y) { PostPen(WM_MOUSEMOVE, x, y); }
 
 void user::InjectPenUp(int x, int y) {
+    WCHAR key = 0;
+    bool panelButton = false;
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
         s.penDown = false;
+        if (!s.capture) {
+            key = PanelKeyAtLocked(POINT{x, y});
+            panelButton = PanelButtonAtLocked(POINT{x, y});
+        }
     }
     g_asyncKeys[VK_LBUTTON] = 0;
     PostPen(WM_LBUTTONUP, x, y);
+    // A tap on the input panel's keyboard types its character; one on the
+    // taskbar's panel button shows or hides the panel.
+    if (key) InjectChar(key);
+    if (panelButton) {
+        SIPINFO info{};
+        info.cbSize = sizeof info;
+        SipGetInfo(&info);
+        SipShowIM((info.fdwFlags & SIPF_ON) ? SIPF_OFF : SIPF_ON);
+    }
 }
 
 void user::InjectKey(int vk, bool down) {

@@ -62,6 +62,7 @@ BOOL SipShowIM(DWORD flags) {
     bool on = (flags & SIPF_ON) != 0;
     if (on == PanelOn()) return TRUE;
     if (!StorePanel(on)) return FALSE;
+    user::RefreshShell();  // the panel shows or goes before the windows hear of it
     Notify();
     return TRUE;
 }

@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/kernel/process.h"
+
 namespace user::testhooks {
 namespace {
 struct Answered {
@@ -37,19 +39,36 @@ bool Take(const Call& call, int fallback, int* value, std::u16string* text) {
 }
 }  // namespace
 
+// Program starts all go through CreateProcessW, so the hooks take them at the
+// kernel's launch hook: one place records them, whoever starts the program.
+// Unanswered, an installed program "starts" and anything else fails, as it
+// would for real.
+static bool TakeLaunch(const process::Launch& launch) {
+    int v = launch.binary.empty() ? 0 : 1;
+    Take(Call{"launch", launch.application, launch.commandLine, 0}, v, &v, nullptr);
+    return v != 0;
+}
+
 void Install() {
-    auto& h = H();
-    std::lock_guard lock(h.mutex);
-    h.installed = true;
-    h.calls.clear();
-    h.answers.clear();
+    {
+        auto& h = H();
+        std::lock_guard lock(h.mutex);
+        h.installed = true;
+        h.calls.clear();
+        h.answers.clear();
+    }
+    process::SetLaunchHook(TakeLaunch);
 }
 void Uninstall() {
-    auto& h = H();
-    std::lock_guard lock(h.mutex);
-    h.installed = false;
-    h.calls.clear();
-    h.answers.clear();
+    {
+        auto& h = H();
+        std::lock_guard lock(h.mutex);
+        if (!h.installed) return;
+        h.installed = false;
+        h.calls.clear();
+        h.answers.clear();
+    }
+    process::SetLaunchHook(nullptr);
 }
 bool Installed() {
     auto& h = H();
@@ -82,12 +101,6 @@ bool FileDialog(bool save, const std::u16string& title, const std::u16string& in
     if (!Take(Call{"filedialog", title, initial, save ? 1u : 0u}, 0, &v, &chosen)) return false;
     if (ok) *ok = v != 0;
     if (path && v) *path = chosen;
-    return true;
-}
-bool Launch(const std::u16string& path, const std::u16string& args, bool* ok) {
-    int v = 1;
-    if (!Take(Call{"launch", path, args, 0}, 1, &v, nullptr)) return false;
-    if (ok) *ok = v != 0;
     return true;
 }
 bool Sound(const std::u16string& name, UINT flags, bool* ok) {

@@ -19,13 +19,18 @@ struct Call {
 };
 
 void Install();    // start answering and recording
-void Uninstall();  // back to real behaviour, recordings dropped
+void Uninstall();  // back to real behaviour (no launch hook), recordings dropped
 bool Installed();
 
+// Installing also takes over the kernel's launch hook (process::SetLaunchHook),
+// so every CreateProcessW is recorded here ("launch": text the program's
+// handheld path, detail its command line) and starts nothing.
+//
 // Queues the answer of the next call of a kind: an integer (a message box's
 // button id, a launch's success 1/0, a dialog's OK 1 / cancel 0) and a text
 // (the file dialog's chosen path). Unanswered calls get: message box IDOK (1),
-// file dialog cancel, launch success, sound success.
+// file dialog cancel, launch success for an installed program (failure for
+// any other, as for real), sound success.
 void Answer(const std::string& kind, int value, const std::u16string& text = {});
 std::vector<Call> Calls();  // recorded so far, oldest first
 void ClearCalls();
@@ -34,7 +39,6 @@ void ClearCalls();
 bool MessageBox(const std::u16string& text, const std::u16string& caption, UINT type, int* answer);
 bool FileDialog(bool save, const std::u16string& title, const std::u16string& initial, std::u16string* path,
                 bool* ok);
-bool Launch(const std::u16string& path, const std::u16string& args, bool* ok);
 bool Sound(const std::u16string& name, UINT flags, bool* ok);
 bool Beep(UINT type);
 

@@ -139,6 +139,17 @@ constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, 
 #define HWND_TOPMOST (reinterpret_cast<HWND>(-1))
 #define HWND_NOTOPMOST (reinterpret_cast<HWND>(-2))
 #define HWND_BROADCAST (reinterpret_cast<HWND>(0xFFFF))
+// Sends WM_WINDOWPOSCHANGED with the window's new place (a WINDOWPOS: x, y
+// in the parent's client pixels, flags as given plus SWP_NOMOVE / SWP_NOSIZE
+// when the place or size did not change); DefWindowProcW turns it into
+// WM_MOVE and WM_SIZE.
+struct WINDOWPOS {
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x, y, cx, cy;
+    UINT flags;
+};
+using LPWINDOWPOS = WINDOWPOS*;
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL BringWindowToTop(HWND hwnd);
 
@@ -293,8 +304,21 @@ constexpr UINT MOD_ALT = 0x0001, MOD_CONTROL = 0x0002, MOD_SHIFT = 0x0004, MOD_W
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk);
 BOOL UnregisterHotKey(HWND hwnd, int id);
 
-constexpr UINT MB_OK = 0x0000, MB_ICONHAND = 0x0010, MB_ICONQUESTION = 0x0020,
-               MB_ICONEXCLAMATION = 0x0030, MB_ICONASTERISK = 0x0040;
+// ---- Message boxes --------------------------------------------------------
+constexpr UINT MB_OK = 0x0000, MB_OKCANCEL = 0x0001, MB_YESNOCANCEL = 0x0003, MB_YESNO = 0x0004,
+               MB_ICONHAND = 0x0010, MB_ICONQUESTION = 0x0020, MB_ICONEXCLAMATION = 0x0030,
+               MB_ICONASTERISK = 0x0040, MB_ICONERROR = MB_ICONHAND, MB_ICONSTOP = MB_ICONHAND,
+               MB_ICONWARNING = MB_ICONEXCLAMATION, MB_ICONINFORMATION = MB_ICONASTERISK,
+               MB_DEFBUTTON1 = 0x0000, MB_DEFBUTTON2 = 0x0100, MB_DEFBUTTON3 = 0x0200,
+               MB_APPLMODAL = 0x0000, MB_SETFOREGROUND = 0x00010000, MB_TOPMOST = 0x00040000,
+               MB_TYPEMASK = 0x000F, MB_ICONMASK = 0x00F0, MB_DEFMASK = 0x0F00;
+constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
+// With the test hooks installed the hook records the box and gives its
+// answer. Otherwise a modal box on the screen: the owner's top-level window
+// is disabled while the box runs its own message loop; a tap on a button,
+// Enter (the default button) or Escape (Cancel, else No, else OK) ends it.
+// WM_QUIT ends it too (with the Escape answer) and is posted again.
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 // ---- Timers ---------------------------------------------------------------
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
@@ -361,6 +385,11 @@ void SetCreateHook(CreateHook hook, void* context);
 // class not registered with CS_GLOBALCLASS (the controls' classes stay):
 // tests start from nothing.
 void ResetForTests();
+
+// Redraws the taskbar (and the input panel) where the desktop shows, when
+// the active title, the clock's minute or the panel changed since they were
+// last drawn. Cheap when nothing changed: drivers call it when idle.
+void RefreshShell();
 
 // The device's taskbar height and the input panel's height.
 constexpr int kTaskbarHeight = 26;

@@ -508,7 +508,7 @@ static void ZOrder(Window* w, HWND after) {
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     auto& s = S();
     bool moved = false, sized = false, topLevel = false;
-    RECT oldArea{}, newArea{};
+    RECT oldArea{}, newArea{}, place{};
     bool visible;
     {
         std::lock_guard lock(s.mutex);
@@ -533,6 +533,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             r.bottom = r.top + cy;
         }
         w->rect = r;
+        place = r;
         if (!(flags & SWP_NOZORDER)) ZOrder(w, insertAfter);
         if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
         if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
@@ -543,16 +544,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             if (visible) ExposeScreenArea(newArea);
         }
     }
-    if (sized) {
-        RECT c;
-        GetClientRect(hwnd, &c);
-        CallProc(hwnd, WM_SIZE, SIZE_RESTORED, MAKELONG(WORD(c.right), WORD(c.bottom)));
-    }
-    if (moved) {
-        POINT origin{0, 0};
-        MapWindowPoints(hwnd, GetParent(hwnd), &origin, 1);
-        CallProc(hwnd, WM_MOVE, 0, MAKELONG(WORD(origin.x), WORD(origin.y)));
-    }
+    WINDOWPOS pos{hwnd, insertAfter, int(place.left), int(place.top), int(place.right - place.left),
+                  int(place.bottom - place.top), flags | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE)};
+    CallProc(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
     if (topLevel && !(flags & SWP_NOACTIVATE) && !(flags & SWP_NOZORDER) && visible &&
         insertAfter != HWND_BOTTOM)
         SetActiveWindow(hwnd);
@@ -824,7 +818,10 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
         Window* w = Find(hwnd);
         top = w && !w->parent;
     }
-    if (top) user::remote::PublishChanged();
+    if (top) {
+        user::remote::PublishChanged();
+        user::RefreshShell();
+    }
     return ok;
 }
 

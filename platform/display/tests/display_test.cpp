@@ -19,6 +19,7 @@
 #include "platform/kernel/testing.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
+#include "platform/user/sound.h"
 
 namespace {
 
@@ -110,7 +111,8 @@ TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
     EXPECT_EQ(PngPixel(mid.string(), 85, 45), 0x0000FFu);
     EXPECT_EQ(PngPixel(mid.string(), 100, 60), 0xFF0000u);
     EXPECT_EQ(PngPixel(mid.string(), 40, 10), 0x808080u);
-    EXPECT_EQ(PngPixel(mid.string(), 120, 300), 0xFFFFFFu);
+    EXPECT_EQ(PngPixel(mid.string(), 100, 290), 0xFFFFFFu);
+    EXPECT_EQ(PngPixel(mid.string(), 1, 300), 0x000080u);  // the taskbar below the work area
     EXPECT_EQ(PngPixel(mid.string(), 130, 130), 0xFFFFFFu);
     // At the end, as the program last showed it: the dragged-on cell too.
     EXPECT_EQ(PngPixel(end.string(), 130, 130), 0x0000FFu);
@@ -124,7 +126,8 @@ TEST(DisplayScript, HeadlessRunWithoutScriptEndsWhenIdle) {
     EXPECT_EQ(r.code, 7) << r.out;
     EXPECT_NE(r.out.find("args=\\My Documents\\a b.lu\n"), std::string::npos) << r.out;  // one argument, as given
     EXPECT_EQ(PngPixel(shot.string(), 0, 100), 0x808080u);
-    EXPECT_EQ(PngPixel(shot.string(), 100, 310), 0xFFFFFFu);
+    EXPECT_EQ(PngPixel(shot.string(), 100, 290), 0xFFFFFFu);
+    EXPECT_EQ(PngPixel(shot.string(), 1, 310), 0x000080u);
     RunResult bad = RunProgram("--headless --scale 0");
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.out.find("--scale takes a whole number from 1 to 8"), std::string::npos) << bad.out;
@@ -262,6 +265,19 @@ int ClickReachesProgramAsTap() {
     bool same = desk && std::string(desk) == "Ячейка A1";
     SDL_free(desk);
     if (!same) return 15;
+    // A WAV file plays through the desktop's audio (here its silent driver).
+    user::testhooks::Uninstall();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                    1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a',
+                                    8, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0xF0, 0xFF};
+        std::ofstream(dev.dir() / "beep.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()),
+                                                                      std::streamsize(wav.size()));
+    }
+    if (!PlaySoundW(u"\\beep.wav", nullptr, SND_ASYNC | SND_FILENAME)) return 17;
+    if (PlaySoundW(u"\\missing.wav", nullptr, SND_ASYNC | SND_FILENAME)) return 18;
+    if (!PlaySoundW(nullptr, nullptr, 0)) return 19;
     // Closing the desktop window asks the program to close.
     SDL_Event quit{};
     quit.type = SDL_QUIT;

@@ -384,6 +384,21 @@ TEST_F(UserTest, ScrollMovesPixelsAndInvalidatesTheStrip) {
     RECT u;
     EXPECT_TRUE(GetUpdateRect(h, &u, FALSE));
     EXPECT_EQ(u.top, 80);
+    // A diagonal move uncovers an L: the corner it leaves alone stays valid.
+    ValidateRect(h, nullptr);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(ScrollWindowEx(h, 10, 10, nullptr, nullptr, rgn, &update, SW_INVALIDATE), COMPLEXREGION);
+    EXPECT_TRUE(PtInRegion(rgn, 5, 50));
+    EXPECT_TRUE(PtInRegion(rgn, 50, 5));
+    EXPECT_FALSE(PtInRegion(rgn, 50, 50));
+    DeleteObject(rgn);
+    EXPECT_EQ(update.right, 100);  // the bounds of the L
+    EXPECT_EQ(update.bottom, 100);
+    RECT rows{0, 0, 100, 10}, cols{0, 0, 10, 100};
+    ValidateRect(h, &rows);
+    EXPECT_TRUE(GetUpdateRect(h, &u, FALSE));
+    ValidateRect(h, &cols);
+    EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));  // the rest was never invalid
 }
 
 TEST_F(UserTest, PenGoesToCaptureAndSkipsDisabledWindows) {
@@ -549,3 +564,79 @@ TEST_F(UserTest, DestroyingTheFocusMovesItToTheParent) {
     EXPECT_EQ(GetFocus(), top);
 }
 }  // namespace
+
+namespace {
+std::string Str(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+std::vector<std::string> g_posLog;
+LRESULT CALLBACK PosProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_WINDOWPOSCHANGED) {
+        auto* p = reinterpret_cast<const WINDOWPOS*>(l);
+        g_posLog.push_back("pos " + std::to_string(p->x) + "," + std::to_string(p->y) + " " + std::to_string(p->cx) +
+                           "x" + std::to_string(p->cy) + ((p->flags & SWP_NOMOVE) ? " nomove" : "") +
+                           ((p->flags & SWP_NOSIZE) ? " nosize" : "") + (p->hwnd == h ? "" : " wrong-hwnd"));
+    }
+    if (msg == WM_MOVE) g_posLog.push_back("move " + std::to_string(GET_X_LPARAM(l)) + "," + std::to_string(GET_Y_LPARAM(l)));
+    if (msg == WM_SIZE) g_posLog.push_back("size " + std::to_string(LOWORD(l)) + "x" + std::to_string(HIWORD(l)));
+    return DefWindowProcW(h, msg, w, l);
+}
+}  // namespace
+
+TEST_F(UserTest, ValidatingPartOfTheUpdateAreaTakesExactlyThatPart) {
+    HWND h = Make("a", WS_VISIBLE, 0, 0, 100, 100);
+    Pump();
+    g_log.clear();
+    InvalidateRect(h, nullptr, FALSE);
+    RECT corner{0, 0, 50, 50};
+    ValidateRect(h, &corner);  // an L shape is left: its bounds are still the whole window
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(Str(u), "0,0,100,100");
+    RECT rest{50, 0, 100, 50};
+    ValidateRect(h, &rest);
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(Str(u), "0,50,100,100");
+    // A hole in the middle: the paint's box stays whole, but nothing is drawn in the hole.
+    RECT hole{40, 60, 60, 80};
+    ValidateRect(h, &hole);
+    HDC dc = GetDC(h);
+    RECT all{0, 0, 100, 100};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, red);
+    ReleaseDC(h, dc);
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    EXPECT_EQ(Str(ps.rcPaint), "0,50,100,100");
+    FillRect(ps.hdc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EndPaint(h, &ps);
+    DeleteObject(red);
+    EXPECT_EQ(screen::Pixel(50, 70), RGB(255, 0, 0));  // the validated hole
+    EXPECT_EQ(screen::Pixel(10, 70), RGB(0, 0, 0));
+    EXPECT_EQ(screen::Pixel(10, 40), RGB(255, 0, 0));  // validated before
+    EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+    // Validating everything that is left, piece by piece, leaves nothing to paint.
+    InvalidateRect(h, &hole, FALSE);
+    RECT top{40, 60, 60, 70}, bottom{40, 70, 60, 80};
+    ValidateRect(h, &top);
+    ValidateRect(h, &bottom);
+    EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+    Pump();
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(UserTest, SetWindowPosTellsTheWindowItsNewPlace) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PosProc;
+    wc.lpszClassName = u"PosClass";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND top = Make("top", WS_VISIBLE | WS_BORDER, 10, 20, 100, 100);
+    HWND c = Make("c", WS_CHILD | WS_VISIBLE, 5, 5, 30, 30, top, u"PosClass");
+    g_posLog.clear();
+    MoveWindow(c, 7, 8, 40, 30, TRUE);
+    SetWindowPos(c, nullptr, 0, 0, 50, 60, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(g_posLog, (std::vector<std::string>{"pos 7,8 40x30", "move 7,8", "size 40x30", "pos 7,8 50x60 nomove",
+                                                  "size 50x60", "pos 7,8 50x60 nomove nosize"}));
+}

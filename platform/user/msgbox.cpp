@@ -1,0 +1,268 @@
+// Message boxes: a caption bar, an icon, word-wrapped text and a row of
+// buttons, drawn by the window manager itself and run modally with their own
+// message loop.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/user/testhooks.h"
+#include "platform/user/user.h"
+
+namespace {
+
+constexpr char16_t kBoxClass[] = u"#MessageBox";
+constexpr int kMargin = 10;
+constexpr int kIconSize = 32;
+constexpr int kButtonWidth = 56;
+constexpr int kButtonHeight = 22;
+constexpr int kButtonGap = 8;
+constexpr int kBoxWidth = 224;
+
+struct Button {
+    int id;
+    const char16_t* label;
+    RECT rect;
+};
+
+struct Box {
+    std::u16string text;
+    std::u16string caption;
+    UINT type = 0;
+    std::vector<Button> buttons;
+    size_t defaultButton = 0;
+    int escapeId = IDOK;
+    RECT textRect{};
+    int pressed = -1;  // button held under the pen
+    bool done = false;
+    int result = 0;
+};
+
+void SetUpButtons(Box& box) {
+    switch (box.type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            box.buttons = {{IDOK, u"OK", {}}, {IDCANCEL, u"Cancel", {}}};
+            box.escapeId = IDCANCEL;
+            break;
+        case MB_YESNOCANCEL:
+            box.buttons = {{IDYES, u"Yes", {}}, {IDNO, u"No", {}}, {IDCANCEL, u"Cancel", {}}};
+            box.escapeId = IDCANCEL;
+            break;
+        case MB_YESNO:
+            box.buttons = {{IDYES, u"Yes", {}}, {IDNO, u"No", {}}};
+            box.escapeId = IDNO;
+            break;
+        default:
+            box.buttons = {{IDOK, u"OK", {}}};
+            box.escapeId = IDOK;
+            break;
+    }
+    size_t def = (box.type & MB_DEFMASK) >> 8;
+    box.defaultButton = def < box.buttons.size() ? def : 0;
+}
+
+HFONT BoxFont() { return static_cast<HFONT>(GetStockObject(SYSTEM_FONT)); }
+
+// Lays the box out for a client area `width` wide; returns the client height.
+int Layout(Box& box, int width) {
+    bool icon = (box.type & MB_ICONMASK) != 0;
+    int textLeft = icon ? kMargin + kIconSize + kMargin : kMargin;
+    RECT t{textLeft, kMargin, width - kMargin, kMargin};
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, BoxFont());
+    DrawTextW(dc, box.text.c_str(), -1, &t, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    t.right = width - kMargin;
+    // A box never grows past the screen: very long text is cut off.
+    t.bottom = std::min<LONG>(t.bottom, kMargin + 180);
+    box.textRect = t;
+    int content = std::max<int>(t.bottom - t.top, icon ? kIconSize : 0);
+    int top = kMargin + content + kMargin + 2;
+    int row = int(box.buttons.size()) * kButtonWidth + (int(box.buttons.size()) - 1) * kButtonGap;
+    int x = (width - row) / 2;
+    for (Button& b : box.buttons) {
+        b.rect = RECT{x, top, x + kButtonWidth, top + kButtonHeight};
+        x += kButtonWidth + kButtonGap;
+    }
+    return top + kButtonHeight + kMargin;
+}
+
+void DrawIcon(HDC dc, UINT icon) {
+    RECT r{kMargin, kMargin, kMargin + kIconSize, kMargin + kIconSize};
+    COLORREF fill = RGB(0, 0, 192);
+    const char16_t* mark = u"i";
+    switch (icon) {
+        case MB_ICONHAND: fill = RGB(192, 0, 0); mark = u"X"; break;
+        case MB_ICONQUESTION: mark = u"?"; break;
+        case MB_ICONEXCLAMATION: fill = RGB(224, 176, 0); mark = u"!"; break;
+        default: break;
+    }
+    HBRUSH brush = CreateSolidBrush(fill);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    Ellipse(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+    SetTextColor(dc, RGB(255, 255, 255));
+    DrawTextW(dc, mark, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+void Paint(HWND hwnd, Box& box) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HGDIOBJ oldFont = SelectObject(dc, BoxFont());
+    SetBkMode(dc, TRANSPARENT);
+    if (UINT icon = box.type & MB_ICONMASK) DrawIcon(dc, icon);
+    SetTextColor(dc, RGB(0, 0, 0));
+    RECT t = box.textRect;
+    DrawTextW(dc, box.text.c_str(), -1, &t, DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    for (size_t i = 0; i < box.buttons.size(); ++i) {
+        const Button& b = box.buttons[i];
+        bool down = box.pressed == int(i);
+        RECT r = b.rect;
+        FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        InflateRect(&r, -1, -1);
+        if (i == box.defaultButton) InflateRect(&r, -1, -1);  // the default button's frame is thicker
+        FillRect(dc, &r, GetSysColorBrush(down ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+        SetTextColor(dc, down ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_BTNTEXT));
+        RECT label = b.rect;
+        DrawTextW(dc, b.label, -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    SelectObject(dc, oldFont);
+    EndPaint(hwnd, &ps);
+}
+
+int HitButton(const Box& box, LPARAM l) {
+    POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    for (size_t i = 0; i < box.buttons.size(); ++i)
+        if (PtInRect(&box.buttons[i].rect, p)) return int(i);
+    return -1;
+}
+
+void Finish(Box& box, int id) {
+    if (box.done) return;
+    box.done = true;
+    box.result = id;
+}
+
+LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    auto* box = reinterpret_cast<Box*>(GetWindowLongW(hwnd, GWL_USERDATA));
+    switch (msg) {
+        case WM_CREATE:
+            SetWindowLongW(hwnd, GWL_USERDATA,
+                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+            return 0;
+        case WM_PAINT:
+            if (!box) break;
+            Paint(hwnd, *box);
+            return 0;
+        case WM_LBUTTONDOWN:
+            if (!box) break;
+            box->pressed = HitButton(*box, l);
+            if (box->pressed >= 0) {
+                SetCapture(hwnd);
+                InvalidateRect(hwnd, &box->buttons[size_t(box->pressed)].rect, FALSE);
+            }
+            return 0;
+        case WM_LBUTTONUP: {
+            if (!box || box->pressed < 0) return 0;
+            int pressed = box->pressed;
+            box->pressed = -1;
+            ReleaseCapture();
+            InvalidateRect(hwnd, &box->buttons[size_t(pressed)].rect, FALSE);
+            if (HitButton(*box, l) == pressed) Finish(*box, box->buttons[size_t(pressed)].id);
+            return 0;
+        }
+        case WM_KEYDOWN:
+            if (!box) break;
+            if (w == VK_RETURN) Finish(*box, box->buttons[box->defaultButton].id);
+            if (w == VK_ESCAPE) Finish(*box, box->escapeId);
+            return 0;
+        case WM_CLOSE:
+            if (box) Finish(*box, box->escapeId);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd, msg, w, l);
+}
+
+bool RegisterBoxClass() {
+    WNDCLASSW wc{};
+    if (GetClassInfoW(nullptr, kBoxClass, &wc)) return true;
+    wc.style = CS_GLOBALCLASS;  // outlives a test reset, like the controls' classes
+    wc.lpfnWndProc = BoxProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = kBoxClass;
+    return RegisterClassW(&wc) != 0 || GetClassInfoW(nullptr, kBoxClass, &wc);
+}
+
+HWND TopLevelOf(HWND hwnd) {
+    while (hwnd && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
+    return hwnd;
+}
+
+}  // namespace
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    std::u16string body = text ? text : u"";
+    std::u16string title = caption ? caption : u"Error";
+    int answer = IDOK;
+    if (user::testhooks::MessageBox(body, title, type, &answer)) return answer;
+
+    if (!RegisterBoxClass()) return 0;
+    Box box;
+    box.text = body;
+    box.caption = title;
+    box.type = type;
+    SetUpButtons(box);
+
+    // The box sits in the middle of the work area.
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    constexpr int kFrame = 1;
+    int clientHeight = Layout(box, kBoxWidth - 2 * kFrame);
+    int height = clientHeight + 2 * kFrame + GetSystemMetrics(SM_CYCAPTION);
+    int x = (work.right - work.left - kBoxWidth) / 2;
+    int y = work.top + std::max<int>(0, (work.bottom - work.top - height) / 2);
+
+    HWND top = TopLevelOf(owner);
+    if (top && !IsWindow(top)) top = nullptr;
+    HWND focus = GetFocus();
+    HWND box_hwnd = CreateWindowExW((type & MB_TOPMOST) ? WS_EX_TOPMOST : 0, kBoxClass, title.c_str(),
+                                    WS_POPUP | WS_CAPTION | WS_BORDER, x, y, kBoxWidth, height, top, nullptr,
+                                    nullptr, &box);
+    if (!box_hwnd) return 0;
+    // Modal to its owner: the owner takes no pen or keys until the box ends.
+    bool disabled = top && IsWindowEnabled(top);
+    if (disabled) EnableWindow(top, FALSE);
+    ShowWindow(box_hwnd, SW_SHOW);
+    if (type & MB_SETFOREGROUND) SetForegroundWindow(box_hwnd);
+    SetFocus(box_hwnd);
+    UpdateWindow(box_hwnd);
+
+    bool quit = false;
+    int quitCode = 0;
+    MSG m;
+    while (!box.done && IsWindow(box_hwnd)) {
+        if (!GetMessageW(&m, nullptr, 0, 0)) {
+            quit = true;
+            quitCode = int(m.wParam);
+            break;
+        }
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+    if (!box.done) Finish(box, box.escapeId);
+    // The owner comes back before the box goes, so the activation lands on it.
+    if (disabled) EnableWindow(top, TRUE);
+    if (IsWindow(box_hwnd)) {
+        SetWindowLongW(box_hwnd, GWL_USERDATA, 0);
+        DestroyWindow(box_hwnd);
+    }
+    if (top && IsWindow(top)) SetActiveWindow(top);
+    if (focus && IsWindow(focus) && IsWindowEnabled(focus)) SetFocus(focus);  // back where the user left it
+    if (quit) PostQuitMessage(quitCode);
+    return box.result;
+}

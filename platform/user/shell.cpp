@@ -1,0 +1,233 @@
+// The desktop under the programs' windows: white, with the handheld's taskbar
+// along the bottom (the active program's title and a clock) and, while it is
+// shown, the input panel's keyboard just above it. They lie outside the work
+// area, so windows placed in the work area leave them in view; a window that
+// covers them (a full-screen view) hides them.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "platform/base/text.h"
+#include "platform/gdi/surface.h"
+#include "platform/kernel/clock.h"
+#include "platform/user/internal.h"
+#include "platform/user/sip.h"
+
+namespace user::detail {
+
+namespace {
+
+constexpr COLORREF kBarColour = RGB(0, 0, 128);
+constexpr COLORREF kBarText = RGB(255, 255, 255);
+constexpr COLORREF kPanelColour = RGB(192, 192, 192);
+constexpr COLORREF kKeyColour = RGB(255, 255, 255);
+
+constexpr RECT kBar{0, screen::kHeight - kTaskbarHeight, screen::kWidth, screen::kHeight};
+constexpr RECT kPanel{0, kBar.top - kInputPanelHeight, screen::kWidth, kBar.top};
+// The input panel's button on the taskbar: a tap shows or hides the panel.
+constexpr RECT kPanelButton{170, kBar.top + 5, 192, kBar.top + 21};
+
+// What the taskbar showed last, so a refresh draws only when it changes.
+struct Shown {
+    std::u16string title;
+    int minute = -1;
+    bool panel = false;
+    bool valid = false;
+};
+Shown g_shown;
+
+bool PanelShown() {
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    return SipGetInfo(&info) && (info.fdwFlags & SIPF_ON);
+}
+
+std::u16string ActiveTitle() {
+    Window* w = Find(S().active);
+    return w ? w->text : std::u16string();
+}
+
+int MinuteNow() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return t.wHour * 60 + t.wMinute;
+}
+
+// The parts of `area` no window of ours covers, in screen pixels.
+std::vector<RECT> Uncovered(const RECT& area) {
+    std::vector<RECT> rects{area};
+    for (const Window* t : S().tops) {
+        if (!t->visible()) continue;
+        RECT cover = ScreenRectOf(t);
+        std::vector<RECT> next;
+        for (const RECT& r : rects) {
+            RECT i;
+            if (!IntersectRect(&i, &r, &cover)) {
+                next.push_back(r);
+                continue;
+            }
+            if (r.top < i.top) next.push_back(RECT{r.left, r.top, r.right, i.top});
+            if (i.bottom < r.bottom) next.push_back(RECT{r.left, i.bottom, r.right, r.bottom});
+            if (r.left < i.left) next.push_back(RECT{r.left, i.top, i.left, i.bottom});
+            if (i.right < r.right) next.push_back(RECT{i.right, i.top, r.right, i.bottom});
+        }
+        rects.swap(next);
+    }
+    return rects;
+}
+
+HDC ScreenDCFor(const std::vector<RECT>& clip) {
+    RECT bounds{};
+    for (const RECT& r : clip) UnionRect(&bounds, &bounds, &r);
+    HDC dc = gdi::CreateSurfaceDC(screen::Surface(), POINT{0, 0}, bounds);
+    if (dc && clip.size() > 1) {
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& r : clip) {
+            HRGN part = CreateRectRgnIndirect(&r);
+            CombineRgn(rgn, rgn, part, RGN_OR);
+            DeleteObject(part);
+        }
+        gdi::SetSurfaceDCPlacement(dc, POINT{0, 0}, bounds, rgn);
+        DeleteObject(rgn);
+    }
+    return dc;
+}
+
+void Fill(HDC dc, const RECT& r, COLORREF colour) {
+    HBRUSH b = CreateSolidBrush(colour);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+void DrawTaskbar(HDC dc, const Shown& shown) {
+    Fill(dc, kBar, kBarColour);
+    // The start button: a white square with a dark mark.
+    RECT start{4, kBar.top + 5, 20, kBar.top + 21};
+    Fill(dc, start, kBarText);
+    RECT mark{9, kBar.top + 10, 15, kBar.top + 16};
+    Fill(dc, mark, kBarColour);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kBarText);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    WCHAR clock[8];
+    wsprintfW(clock, u"%d:%02d", shown.minute / 60, shown.minute % 60);
+    RECT clockRect{kBar.right - 44, kBar.top, kBar.right - 4, kBar.bottom};
+    DrawTextW(dc, clock, -1, &clockRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    // The panel button: a small keyboard.
+    Fill(dc, kPanelButton, kBarText);
+    for (int row = 0; row < 2; ++row)
+        for (int x = kPanelButton.left + 2; x + 3 <= kPanelButton.right - 2; x += 4) {
+            RECT k{x, kPanelButton.top + 3 + row * 4, x + 3, kPanelButton.top + 5 + row * 4};
+            Fill(dc, k, kBarColour);
+        }
+    RECT space{kPanelButton.left + 6, kPanelButton.top + 11, kPanelButton.right - 6, kPanelButton.top + 13};
+    Fill(dc, space, kBarColour);
+    RECT titleRect{26, kBar.top, kPanelButton.left - 4, kBar.bottom};
+    DrawTextW(dc, shown.title.c_str(), -1, &titleRect,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, old);
+}
+
+// A plain keyboard: four rows of twenty-pixel keys, each row a little to the
+// right of the one above, and a space bar.
+constexpr const char16_t* kRows[] = {u"1234567890-=", u"qwertyuiop[]", u"asdfghjkl;'", u"zxcvbnm,./"};
+constexpr int kKey = 20;
+constexpr RECT kSpace{kPanel.left + 210, kPanel.top + 3 * kKey, kPanel.right, kPanel.bottom - 1};
+int RowStart(int row) { return row * (kKey / 2) / 2; }
+
+void DrawPanel(HDC dc) {
+    Fill(dc, kPanel, kPanelColour);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
+    auto key = [&](RECT r, const char16_t* label, int n) {
+        FillRect(dc, &r, frame);
+        InflateRect(&r, -1, -1);
+        Fill(dc, r, kKeyColour);
+        DrawTextW(dc, label, n, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    };
+    for (int row = 0; row < 4; ++row) {
+        const char16_t* keys = kRows[row];
+        int y = kPanel.top + row * kKey;
+        int x = RowStart(row);
+        for (int i = 0; keys[i]; ++i) key(RECT{x + i * kKey, y, x + (i + 1) * kKey, y + kKey - 1}, keys + i, 1);
+    }
+    key(kSpace, u"sp", 2);
+    DeleteObject(frame);
+    SelectObject(dc, old);
+}
+
+}  // namespace
+
+void PaintDesktopLocked(const RECT& area) {
+    std::vector<RECT> desktop = Uncovered(area);
+    if (desktop.empty()) return;
+    screen::BeginDirect();
+    uint32_t* px = screen::Pixels();
+    for (const RECT& r : desktop)
+        for (int y = std::max(0, int(r.top)); y < std::min(screen::kHeight, int(r.bottom)); ++y)
+            for (int x = std::max(0, int(r.left)); x < std::min(screen::kWidth, int(r.right)); ++x)
+                px[y * screen::kWidth + x] = 0xFFFFFF;
+    screen::EndDirect();
+
+    Shown now{ActiveTitle(), MinuteNow(), PanelShown(), true};
+    std::vector<RECT> bar, panel;
+    for (const RECT& r : desktop) {
+        RECT i;
+        if (IntersectRect(&i, &r, &kBar)) bar.push_back(i);
+        if (now.panel && IntersectRect(&i, &r, &kPanel)) panel.push_back(i);
+    }
+    if (!bar.empty()) {
+        HDC dc = ScreenDCFor(bar);
+        DrawTaskbar(dc, now);
+        DeleteDC(dc);
+    }
+    if (!panel.empty()) {
+        HDC dc = ScreenDCFor(panel);
+        DrawPanel(dc);
+        DeleteDC(dc);
+    }
+    // The bar as a whole now shows this state, even where a window hides it.
+    g_shown = now;
+    screen::MarkChanged();
+}
+
+bool PanelButtonAtLocked(POINT pt) {
+    if (!PtInRect(&kPanelButton, pt)) return false;
+    for (const Window* t : S().tops) {
+        RECT r = ScreenRectOf(t);
+        if (t->visible() && PtInRect(&r, pt)) return false;
+    }
+    return true;
+}
+
+WCHAR PanelKeyAtLocked(POINT pt) {
+    if (!g_shown.panel || !PtInRect(&kPanel, pt)) return 0;
+    for (const Window* t : S().tops) {
+        RECT r = ScreenRectOf(t);
+        if (t->visible() && PtInRect(&r, pt)) return 0;
+    }
+    if (PtInRect(&kSpace, pt)) return u' ';
+    int row = (pt.y - kPanel.top) / kKey;
+    if (row < 0 || row > 3) return 0;
+    int x = pt.x - RowStart(row);
+    if (x < 0) return 0;
+    std::u16string_view keys = kRows[row];
+    size_t i = size_t(x / kKey);
+    return i < keys.size() ? keys[i] : 0;
+}
+
+}  // namespace user::detail
+
+void user::RefreshShell() {
+    using namespace user::detail;
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Shown now{ActiveTitle(), MinuteNow(), PanelShown(), true};
+    if (g_shown.valid && now.title == g_shown.title && now.minute == g_shown.minute && now.panel == g_shown.panel)
+        return;
+    bool panelChanged = !g_shown.valid || now.panel != g_shown.panel;
+    PaintDesktopLocked(kBar);
+    if (panelChanged) ExposeScreenArea(kPanel);  // windows there repaint, and the panel shows or goes
+}
