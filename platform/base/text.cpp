@@ -261,23 +261,23 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
             ++p;
             continue;
         }
-        // Build a narrow conversion spec: flags, width, precision.
-        std::string spec = "%";
-        while (*p && std::strchr("-+ #0", char(*p))) spec.push_back(char(*p++));
+        // Build the narrow conversion: flags, width, precision.
+        std::string narrowFmt = "%";
+        while (*p && std::strchr("-+ #0", char(*p))) narrowFmt.push_back(char(*p++));
         if (*p == u'*') {
-            spec += std::to_string(va_arg(args, int));
+            narrowFmt += std::to_string(va_arg(args, int));
             ++p;
         } else {
-            while (IsDigit16(*p)) spec.push_back(char(*p++));
+            while (IsDigit16(*p)) narrowFmt.push_back(char(*p++));
         }
         if (*p == u'.') {
-            spec.push_back('.');
+            narrowFmt.push_back('.');
             ++p;
             if (*p == u'*') {
-                spec += std::to_string(va_arg(args, int));
+                narrowFmt += std::to_string(va_arg(args, int));
                 ++p;
             } else {
-                while (IsDigit16(*p)) spec.push_back(char(*p++));
+                while (IsDigit16(*p)) narrowFmt.push_back(char(*p++));
             }
         }
         int longs = 0;
@@ -299,21 +299,21 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
         switch (conv) {
             case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
                 bool isSigned = conv == 'd' || conv == 'i';
-                spec += "ll";
-                spec.push_back(conv);
+                narrowFmt += "ll";
+                narrowFmt.push_back(conv);
                 long long v;
                 if (longs >= 2) v = va_arg(args, long long);
                 else if (sizeArg) v = (long long)va_arg(args, size_t);
                 else if (longs == 1) v = isSigned ? (long long)va_arg(args, long) : (long long)va_arg(args, unsigned long);
                 else v = isSigned ? (long long)va_arg(args, int) : (long long)va_arg(args, unsigned int);
                 if (shortArg) v = isSigned ? (long long)(short)v : (long long)(unsigned short)v;
-                std::snprintf(buf, sizeof buf, spec.c_str(), v);
+                std::snprintf(buf, sizeof buf, narrowFmt.c_str(), v);
                 out += Utf8ToUtf16(buf);
                 break;
             }
             case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
-                spec.push_back(conv);
-                std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(args, double));
+                narrowFmt.push_back(conv);
+                std::snprintf(buf, sizeof buf, narrowFmt.c_str(), va_arg(args, double));
                 out += Utf8ToUtf16(buf);
                 break;
             }
@@ -326,7 +326,7 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
                 char16_t c = char16_t(va_arg(args, int));
                 std::u16string s(1, c);
                 // Width applies as padding.
-                std::snprintf(buf, sizeof buf, (spec + "s").c_str(), "\x01");
+                std::snprintf(buf, sizeof buf, (narrowFmt + "s").c_str(), "\x01");
                 for (char* q = buf; *q; ++q) out += (*q == '\x01') ? s : std::u16string(1, char16_t(*q));
                 break;
             }
@@ -340,13 +340,13 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
                     s = a ? std::u16string(a) : u"(null)";
                 }
                 // Apply precision and width on UTF-16 units.
-                size_t dot = spec.find('.');
-                bool left = spec.find('-') != std::string::npos;
+                size_t dot = narrowFmt.find('.');
+                bool left = narrowFmt.find('-') != std::string::npos;
                 int width = 0, prec = -1;
-                std::string w = spec.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
+                std::string w = narrowFmt.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
                 w.erase(std::remove_if(w.begin(), w.end(), [](char c) { return c < '0' || c > '9'; }), w.end());
                 if (!w.empty() && w != "0") width = std::atoi(w.c_str());
-                if (dot != std::string::npos) prec = std::atoi(spec.c_str() + dot + 1);
+                if (dot != std::string::npos) prec = std::atoi(narrowFmt.c_str() + dot + 1);
                 if (prec >= 0 && size_t(prec) < s.size()) s.resize(size_t(prec));
                 if (int(s.size()) < width) {
                     std::u16string pad(size_t(width) - s.size(), u' ');

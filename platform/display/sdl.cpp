@@ -81,11 +81,11 @@ bool PlayWav(const std::string& file) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     }
     if (!SDL_WasInit(SDL_INIT_AUDIO)) return false;
-    SDL_AudioSpec spec;
+    SDL_AudioSpec audioFormat;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.c_str(), &spec, &data, &length)) return false;
-    g_audioDevice = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    if (!SDL_LoadWAV(file.c_str(), &audioFormat, &data, &length)) return false;
+    g_audioDevice = SDL_OpenAudioDevice(nullptr, 0, &audioFormat, nullptr, 0);
     bool ok = g_audioDevice && SDL_QueueAudio(g_audioDevice, data, length) == 0;
     if (ok) SDL_PauseAudioDevice(g_audioDevice, 0);
     SDL_FreeWAV(data);
