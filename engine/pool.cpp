@@ -7,20 +7,17 @@
 
 namespace {
 
-void* SlotFromIndex(int32_t index) { return reinterpret_cast<void*>(static_cast<intptr_t>(index)); }
-int32_t IndexFromSlot(void* slot) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(slot)); }
+// A free slot holds the index of the next free slot, tagged in bit 0 so it can
+// never be taken for an item (item payloads are at least 2-byte aligned). An id
+// that names a free slot, say one read from outside, then finds no item.
+void* SlotFromIndex(int32_t index) {
+    return reinterpret_cast<void*>(static_cast<intptr_t>(index) * 2 + 1);
+}
+int32_t IndexFromSlot(void* slot) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(slot) >> 1); }
+bool IsFreeSlotValue(void* slot) { return (reinterpret_cast<intptr_t>(slot) & 1) != 0; }
 
 uint8_t* HeaderOf(void* payload) { return static_cast<uint8_t*>(payload) - kPoolItemHeader; }
 
-// Whether id is on the free list (walked; used only by the validity check).
-bool IsFreeSlot(const Pool& pool, int32_t id) {
-    int32_t i = pool.head;
-    for (int32_t guard = 0; i >= 0 && i < pool.slots.size && guard <= pool.slots.size; ++guard) {
-        if (i == id) return true;
-        i = IndexFromSlot(pool.slots[i]);
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -64,14 +61,13 @@ int32_t PoolAdd(Pool& pool, const void* data, uint32_t bytes, uint32_t refs) {
     return id;
 }
 
-bool PoolIdValid(const Pool& pool, int32_t id) {
-    if (!pool.slots.InRange(id)) return false;
-    if (pool.head == -1) return pool.slots[id] != nullptr;  // free list detached
-    return !IsFreeSlot(pool, id);
-}
+bool PoolIdValid(const Pool& pool, int32_t id) { return PoolItem(pool, id) != nullptr; }
 
 void* PoolItem(const Pool& pool, int32_t id) {
-    return pool.slots.InRange(id) ? pool.slots[id] : nullptr;
+    if (!pool.slots.InRange(id)) return nullptr;
+    void* slot = pool.slots[id];
+    // Free slots (tagged) and detached ones (null) hold no item.
+    return IsFreeSlotValue(slot) ? nullptr : slot;
 }
 
 uint32_t PoolRefCount(const Pool& pool, int32_t id) {

@@ -88,6 +88,28 @@ TEST_F(MemoryTest, PoolIgnoresMinusOne) {
     ArrayFree(pool.slots);
 }
 
+TEST_F(MemoryTest, IdsOfFreeSlotsNameNoItem) {
+    // Ids can come from outside (files, the clipboard): one that names a free
+    // slot must find nothing rather than the free list's link.
+    Pool pool;
+    PoolInit(pool);
+    const char16_t text[] = u"x";
+    for (int i = 0; i < 4; ++i) PoolAdd(pool, text, sizeof text, 1);
+    PoolRelease(pool, 2);
+    PoolRelease(pool, 0);
+    for (int32_t id : {0, 2, 4, 99, -7}) {
+        EXPECT_FALSE(PoolIdValid(pool, id)) << id;
+        EXPECT_EQ(PoolItem(pool, id), nullptr) << id;
+        EXPECT_EQ(PoolRefCount(pool, id), 0u) << id;
+        PoolAddRef(pool, id);
+        PoolRelease(pool, id);
+    }
+    EXPECT_EQ(PoolAdd(pool, text, sizeof text, 1), 0);
+    EXPECT_EQ(PoolAdd(pool, text, sizeof text, 1), 2);
+    EXPECT_EQ(PoolClear(pool), 4);
+    ArrayFree(pool.slots);
+}
+
 TEST_F(MemoryTest, DetachingAndRebuildingTheFreeListKeepsLiveIds) {
     Pool pool;
     PoolInit(pool);
