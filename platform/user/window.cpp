@@ -561,7 +561,10 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 
 BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
-BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+namespace {
+
+// Stores rectOf(the window) in *rect; a bad handle or no rect is a failure.
+BOOL StoreRect(HWND hwnd, LPRECT rect, RECT (*rectOf)(const Window*)) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     Window* w = Find(hwnd);
@@ -569,9 +572,26 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    *rect = ClientRectOf(w);
+    *rect = rectOf(w);
     return TRUE;
 }
+
+// Moves *pt by the window's client origin times `sign`: +1 client to screen,
+// -1 back.
+BOOL ShiftByClientOrigin(HWND hwnd, LPPOINT pt, int sign) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = Find(hwnd);
+    if (!w || !pt) return FALSE;
+    POINT o = ClientOrigin(w);
+    pt->x += sign * o.x;
+    pt->y += sign * o.y;
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) { return StoreRect(hwnd, rect, ClientRectOf); }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     if (IsRemote(hwnd)) {
@@ -580,38 +600,12 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
         *rect = info.rect;
         return TRUE;
     }
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    Window* w = Find(hwnd);
-    if (!w || !rect) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *rect = ScreenRectOf(w);
-    return TRUE;
+    return StoreRect(hwnd, rect, ScreenRectOf);
 }
 
-BOOL ClientToScreen(HWND hwnd, LPPOINT pt) {
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    Window* w = Find(hwnd);
-    if (!w || !pt) return FALSE;
-    POINT o = ClientOrigin(w);
-    pt->x += o.x;
-    pt->y += o.y;
-    return TRUE;
-}
+BOOL ClientToScreen(HWND hwnd, LPPOINT pt) { return ShiftByClientOrigin(hwnd, pt, 1); }
 
-BOOL ScreenToClient(HWND hwnd, LPPOINT pt) {
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    Window* w = Find(hwnd);
-    if (!w || !pt) return FALSE;
-    POINT o = ClientOrigin(w);
-    pt->x -= o.x;
-    pt->y -= o.y;
-    return TRUE;
-}
+BOOL ScreenToClient(HWND hwnd, LPPOINT pt) { return ShiftByClientOrigin(hwnd, pt, -1); }
 
 int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT count) {
     auto& s = S();
