@@ -149,6 +149,8 @@ RECT ScreenRectOf(const Window* w);   // the whole window, screen pixels
 bool VisibleTree(const Window* w);
 Window* TopOf(Window* w);
 std::vector<RECT> VisibleRects(const Window* w, bool clientOnly);
+// Takes `cut` out of the area `rects` cover, splitting rectangles as needed.
+void SubtractAll(std::vector<RECT>& rects, const RECT& cut);
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase);
 void ExposeScreenArea(const RECT& screenArea);
 // Paints the desktop (white, the taskbar, the input panel when shown) where

@@ -83,12 +83,6 @@ void Subtract(const RECT& a, const RECT& b, std::vector<RECT>& out) {
     if (i.right < a.right) out.push_back(RECT{i.right, i.top, a.right, i.bottom});
 }
 
-void SubtractAll(std::vector<RECT>& rects, const RECT& cut) {
-    std::vector<RECT> next;
-    for (const RECT& r : rects) Subtract(r, cut, next);
-    rects.swap(next);
-}
-
 RECT ClientScreenRect(const Window* w) {
     POINT o = ClientOrigin(w);
     RECT c = ClientRectOf(w);
@@ -97,6 +91,12 @@ RECT ClientScreenRect(const Window* w) {
 }
 
 }  // namespace
+
+void SubtractAll(std::vector<RECT>& rects, const RECT& cut) {
+    std::vector<RECT> next;
+    for (const RECT& r : rects) Subtract(r, cut, next);
+    rects.swap(next);
+}
 
 std::vector<RECT> VisibleRects(const Window* w, bool clientOnly) {
     std::vector<RECT> rects;
