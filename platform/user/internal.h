@@ -138,6 +138,8 @@ State& S();
 
 // With the lock held.
 Window* Find(HWND hwnd);
+// Find, setting ERROR_INVALID_WINDOW_HANDLE when there is no such window.
+Window* FindOrFail(HWND hwnd);
 Queue& QueueOf(DWORD thread);
 // The calling thread's queue; made on first use, and ended (releasing any
 // sender waiting on it) when the thread ends.

@@ -181,11 +181,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
         for (Window* t : s.tops) InvalidateLocked(t, nullptr, erase);
         return TRUE;
     }
-    Window* w = Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    Window* w = FindOrFail(hwnd);
+    if (!w) return FALSE;
     InvalidateLocked(w, rect, erase != 0);
     return TRUE;
 }
