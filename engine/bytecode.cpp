@@ -22,21 +22,11 @@ constexpr uint8_t kDefinedLengths[kLastOpcode + 1] = {
     2,                               // 40
 };
 
-struct LengthTable {
-    uint8_t bytes[256];
-};
-
-constexpr LengthTable MakeLengths() {
-    LengthTable t{};
-    for (int op = 0; op < 256; ++op) t.bytes[op] = op <= kLastOpcode ? kDefinedLengths[op] : kInvalidOpcodeLength;
-    return t;
-}
-
-constexpr LengthTable kLengths = MakeLengths();
+constexpr OpcodeTable<uint8_t> kLengths = MakeOpcodeTable(kDefinedLengths, kInvalidOpcodeLength);
 
 }  // namespace
 
-const uint8_t (&OpcodeLengths)[256] = kLengths.bytes;
+const uint8_t (&OpcodeLengths)[256] = kLengths.entries;
 
 
 uint32_t CodeBlobLength(const uint8_t* blob) { return le::ReadU32(blob); }

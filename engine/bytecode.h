@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/base/types.h"
 
@@ -60,6 +61,20 @@ enum Opcode : uint8_t {
 };
 constexpr uint8_t kLastOpcode = 40;
 constexpr uint8_t kInvalidOpcodeLength = 255;
+
+// A table indexed by any opcode byte: the defined opcodes' entries, then
+// `fill` for every byte past kLastOpcode.
+template <typename T>
+struct OpcodeTable {
+    T entries[256];
+};
+
+template <typename T>
+constexpr OpcodeTable<T> MakeOpcodeTable(const T (&defined)[kLastOpcode + 1], std::type_identity_t<T> fill) {
+    OpcodeTable<T> t{};
+    for (int op = 0; op < 256; ++op) t.entries[op] = op <= kLastOpcode ? defined[op] : fill;
+    return t;
+}
 
 // The two jump bases: op 34's extra byte makes its target skip the 4-byte call
 // record that closes an If in jump form.

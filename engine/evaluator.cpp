@@ -65,12 +65,15 @@ bool TakeTop(CellValue& out) {
 
 void SetPending(uint32_t code) { S().pendingError = code; }
 
-// Reads a text as cell input; the text's reference is released.
-CellValue ReadTextInput(CellValue& text) {
-    CellValue parsed;
+// Reads a text as cell input where a value of `kind` is wanted; the text's
+// reference is released. Input of any other kind is #VALUE!: false then.
+bool ReadTextInputAs(CellValue& text, ValueType kind, CellValue& parsed) {
     EvalReadInput(ValueText(text), parsed);
     EvalReleaseValue(text);
-    return parsed;
+    if (parsed.Type() == kind) return true;
+    EvalReleaseValue(parsed);
+    SetPending(kValueErrValue);
+    return false;
 }
 
 double ToIntegerPart(double x) { return x >= 0 ? x + 0.00001 : x - 0.00001; }
@@ -311,14 +314,8 @@ void EvalPopNumberTyped(double& out, bool& wasDate) {
     case kValueBool: out = v.Bool() ? 1 : 0; break;
     case kValueError: SetPending(v.ErrorCode()); break;
     case kValueText: {
-        CellValue parsed = ReadTextInput(v);
-        if (parsed.Type() == kValueNumber) {
-            out = parsed.Number();
-        } else {
-            EvalReleaseValue(parsed);
-            out = 0;
-            SetPending(kValueErrValue);
-        }
+        CellValue parsed;
+        out = ReadTextInputAs(v, kValueNumber, parsed) ? parsed.Number() : 0;
         break;
     }
     case kValueDate: wasDate = true; out = v.Number(); break;
@@ -340,14 +337,8 @@ void EvalPopDate(double& out) {
     case kValueEmpty: out = 0; break;
     case kValueError: SetPending(v.ErrorCode()); break;
     case kValueText: {
-        CellValue parsed = ReadTextInput(v);
-        if (parsed.Type() == kValueDate) {
-            out = parsed.Number();
-        } else {
-            EvalReleaseValue(parsed);
-            out = 0;
-            SetPending(kValueErrValue);
-        }
+        CellValue parsed;
+        out = ReadTextInputAs(v, kValueDate, parsed) ? parsed.Number() : 0;
         break;
     }
     case kValueNumber:
@@ -364,14 +355,8 @@ void EvalPopBool(uint32_t& out) {
     case kValueBool: out = v.PayloadU32(); break;
     case kValueError: SetPending(v.ErrorCode()); break;
     case kValueText: {
-        CellValue parsed = ReadTextInput(v);
-        if (parsed.Type() == kValueBool) {
-            out = parsed.PayloadU32();
-        } else {
-            EvalReleaseValue(parsed);
-            out = 0;
-            SetPending(kValueErrValue);
-        }
+        CellValue parsed;
+        out = ReadTextInputAs(v, kValueBool, parsed) ? parsed.PayloadU32() : 0;
         break;
     }
     case kValueNumber:

@@ -463,17 +463,7 @@ constexpr OpcodeHandler kHandlers[kLastOpcode + 1] = {
     OpRunTask,                   // 40
 };
 
-struct HandlerTable {
-    OpcodeHandler entries[256];
-};
-
-constexpr HandlerTable MakeHandlers() {
-    HandlerTable t{};
-    for (int op = 0; op < 256; ++op) t.entries[op] = op <= kLastOpcode ? kHandlers[op] : OpInvalid;
-    return t;
-}
-
-constexpr HandlerTable kTable = MakeHandlers();
+constexpr OpcodeTable<OpcodeHandler> kTable = MakeOpcodeTable(kHandlers, OpInvalid);
 
 }  // namespace
 

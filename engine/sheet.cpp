@@ -690,40 +690,42 @@ void SheetGetSelectionFormat(const Worksheet& sheet, CellStyle& style, StyleMask
     }
 }
 
+namespace {
+
+// The format the selection's cells share, for the toolbar's toggle states.
+struct SelectionFormat {
+    CellStyle style;
+    StyleMask styleMask;
+    FontRec font;
+    FontMask fontMask;
+};
+
+SelectionFormat GetSelectionFormat(const Worksheet& sheet) {
+    SelectionFormat x;
+    SheetGetSelectionFormat(sheet, x.style, x.styleMask, x.font, x.fontMask);
+    return x;
+}
+
+}  // namespace
+
 bool SelectionHasAlignment(const Worksheet& sheet, int align) {
-    CellStyle s;
-    StyleMask m;
-    FontRec f;
-    FontMask fm;
-    SheetGetSelectionFormat(sheet, s, m, f, fm);
-    return m.flags[kMaskHAlign] && StyleHAlign(s) == align;
+    const SelectionFormat x = GetSelectionFormat(sheet);
+    return x.styleMask.flags[kMaskHAlign] && StyleHAlign(x.style) == align;
 }
 
 bool SelectionIsBold(const Worksheet& sheet) {
-    CellStyle s;
-    StyleMask m;
-    FontRec f;
-    FontMask fm;
-    SheetGetSelectionFormat(sheet, s, m, f, fm);
-    return fm.flags[kFontMaskBold] && f.weight == 700;
+    const SelectionFormat x = GetSelectionFormat(sheet);
+    return x.fontMask.flags[kFontMaskBold] && x.font.weight == 700;
 }
 
 bool SelectionIsItalic(const Worksheet& sheet) {
-    CellStyle s;
-    StyleMask m;
-    FontRec f;
-    FontMask fm;
-    SheetGetSelectionFormat(sheet, s, m, f, fm);
-    return fm.flags[kFontMaskItalic] && (f.attributes & kFontItalic);
+    const SelectionFormat x = GetSelectionFormat(sheet);
+    return x.fontMask.flags[kFontMaskItalic] && (x.font.attributes & kFontItalic);
 }
 
 bool SelectionIsUnderlined(const Worksheet& sheet) {
-    CellStyle s;
-    StyleMask m;
-    FontRec f;
-    FontMask fm;
-    SheetGetSelectionFormat(sheet, s, m, f, fm);
-    return fm.flags[kFontMaskUnderline] && f.underline != 0;
+    const SelectionFormat x = GetSelectionFormat(sheet);
+    return x.fontMask.flags[kFontMaskUnderline] && x.font.underline != 0;
 }
 
 // ---- Autofilter record ---------------------------------------------------------

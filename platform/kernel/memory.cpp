@@ -32,6 +32,15 @@ HLOCAL Fail(DWORD code) {
     return nullptr;
 }
 
+// The live block at `block` (b.mutex held); nullptr, with ERROR_INVALID_HANDLE
+// set, when `block` is not one.
+Block* FindLive(Blocks& b, HLOCAL block) {
+    auto it = b.live.find(block);
+    if (it != b.live.end()) return &it->second;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+}
+
 }  // namespace
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
@@ -75,37 +84,30 @@ HLOCAL LocalReAlloc(HLOCAL block, SIZE_T bytes, UINT flags) {
 SIZE_T LocalSize(HLOCAL block) {
     Blocks& b = TheBlocks();
     std::lock_guard lock(b.mutex);
-    auto it = b.live.find(block);
-    if (it == b.live.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return it->second.size;
+    const Block* info = FindLive(b, block);
+    return info ? info->size : 0;
 }
 
 LPVOID LocalLock(HLOCAL block) {
     Blocks& b = TheBlocks();
     std::lock_guard lock(b.mutex);
-    auto it = b.live.find(block);
-    if (it == b.live.end()) return Fail(ERROR_INVALID_HANDLE);
-    if (it->second.moveable) ++it->second.locks;
+    Block* info = FindLive(b, block);
+    if (!info) return nullptr;
+    if (info->moveable) ++info->locks;
     return block;
 }
 
 BOOL LocalUnlock(HLOCAL block) {
     Blocks& b = TheBlocks();
     std::lock_guard lock(b.mutex);
-    auto it = b.live.find(block);
-    if (it == b.live.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (it->second.locks == 0) {
+    Block* info = FindLive(b, block);
+    if (!info) return FALSE;
+    if (info->locks == 0) {
         SetLastError(ERROR_NOT_LOCKED);
         return FALSE;
     }
     SetLastError(NO_ERROR);
-    return --it->second.locks > 0 ? TRUE : FALSE;
+    return --info->locks > 0 ? TRUE : FALSE;
 }
 
 HLOCAL LocalFree(HLOCAL block) {

@@ -138,6 +138,8 @@ State& S();
 
 // With the lock held.
 Window* Find(HWND hwnd);
+// Find, setting ERROR_INVALID_WINDOW_HANDLE when there is no such window.
+Window* FindOrFail(HWND hwnd);
 Queue& QueueOf(DWORD thread);
 // The calling thread's queue; made on first use, and ended (releasing any
 // sender waiting on it) when the thread ends.
@@ -149,6 +151,8 @@ RECT ScreenRectOf(const Window* w);   // the whole window, screen pixels
 bool VisibleTree(const Window* w);
 Window* TopOf(Window* w);
 std::vector<RECT> VisibleRects(const Window* w, bool clientOnly);
+// Takes `cut` out of the area `rects` cover, splitting rectangles as needed.
+void SubtractAll(std::vector<RECT>& rects, const RECT& cut);
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase);
 void ExposeScreenArea(const RECT& screenArea);
 // Paints the desktop (white, the taskbar, the input panel when shown) where

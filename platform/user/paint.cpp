@@ -83,12 +83,6 @@ void Subtract(const RECT& a, const RECT& b, std::vector<RECT>& out) {
     if (i.right < a.right) out.push_back(RECT{i.right, i.top, a.right, i.bottom});
 }
 
-void SubtractAll(std::vector<RECT>& rects, const RECT& cut) {
-    std::vector<RECT> next;
-    for (const RECT& r : rects) Subtract(r, cut, next);
-    rects.swap(next);
-}
-
 RECT ClientScreenRect(const Window* w) {
     POINT o = ClientOrigin(w);
     RECT c = ClientRectOf(w);
@@ -97,6 +91,12 @@ RECT ClientScreenRect(const Window* w) {
 }
 
 }  // namespace
+
+void SubtractAll(std::vector<RECT>& rects, const RECT& cut) {
+    std::vector<RECT> next;
+    for (const RECT& r : rects) Subtract(r, cut, next);
+    rects.swap(next);
+}
 
 std::vector<RECT> VisibleRects(const Window* w, bool clientOnly) {
     std::vector<RECT> rects;
@@ -181,11 +181,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
         for (Window* t : s.tops) InvalidateLocked(t, nullptr, erase);
         return TRUE;
     }
-    Window* w = Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    Window* w = FindOrFail(hwnd);
+    if (!w) return FALSE;
     InvalidateLocked(w, rect, erase != 0);
     return TRUE;
 }

@@ -324,11 +324,8 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         PostLocked(MyQueue(), MSG{nullptr, msg, wParam, lParam, Now(), s.penPos});
         return TRUE;
     }
-    Window* w = Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    Window* w = FindOrFail(hwnd);
+    if (!w) return FALSE;
     PostLocked(QueueOf(w->thread), MSG{hwnd, msg, wParam, lParam, Now(), s.penPos});
     return TRUE;
 }
@@ -364,11 +361,8 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (IsRemote(hwnd)) return user::remote::Send(hwnd, msg, wParam, lParam);
     auto& s = S();
     std::unique_lock lock(s.mutex);
-    Window* w = Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindOrFail(hwnd);
+    if (!w) return 0;
     DWORD target = w->thread;
     if (target == GetCurrentThreadId()) {
         lock.unlock();
@@ -496,11 +490,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     std::lock_guard lock(s.mutex);
     DWORD thread = GetCurrentThreadId();
     if (hwnd) {
-        Window* w = Find(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        Window* w = FindOrFail(hwnd);
+        if (!w) return 0;
         thread = w->thread;
     } else {
         // Timers without a window get an id of their own.

@@ -56,23 +56,8 @@ int MinuteNow() {
 // The parts of `area` no window of ours covers, in screen pixels.
 std::vector<RECT> Uncovered(const RECT& area) {
     std::vector<RECT> rects{area};
-    for (const Window* t : S().tops) {
-        if (!t->visible()) continue;
-        RECT cover = ScreenRectOf(t);
-        std::vector<RECT> next;
-        for (const RECT& r : rects) {
-            RECT i;
-            if (!IntersectRect(&i, &r, &cover)) {
-                next.push_back(r);
-                continue;
-            }
-            if (r.top < i.top) next.push_back(RECT{r.left, r.top, r.right, i.top});
-            if (i.bottom < r.bottom) next.push_back(RECT{r.left, i.bottom, r.right, r.bottom});
-            if (r.left < i.left) next.push_back(RECT{r.left, i.top, i.left, i.bottom});
-            if (i.right < r.right) next.push_back(RECT{i.right, i.top, r.right, i.bottom});
-        }
-        rects.swap(next);
-    }
+    for (const Window* t : S().tops)
+        if (t->visible()) SubtractAll(rects, ScreenRectOf(t));
     return rects;
 }
 

@@ -35,6 +35,12 @@ Window* Find(HWND hwnd) {
     return it->second.get();
 }
 
+Window* FindOrFail(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
+}
+
 bool IsRemote(HWND hwnd) {
     uintptr_t h = reinterpret_cast<uintptr_t>(hwnd);
     uintptr_t pid = h >> 32;
@@ -176,11 +182,8 @@ int GetClassNameW(HWND hwnd, LPWSTR buf, int cchMax) {
     }
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    Window* w = Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindOrFail(hwnd);
+    if (!w) return 0;
     return CopyOut(w->cls->name, buf, cchMax);
 }
 
@@ -308,11 +311,8 @@ BOOL DestroyWindow(HWND hwnd) {
     RECT area{};
     {
         std::lock_guard lock(s.mutex);
-        Window* w = Find(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindOrFail(hwnd);
+        if (!w) return FALSE;
         if (w->destroying) return TRUE;
         if (w->thread != GetCurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -438,11 +438,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     RECT area;
     {
         std::lock_guard lock(s.mutex);
-        Window* w = Find(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindOrFail(hwnd);
+        if (!w) return FALSE;
         wasVisible = w->visible();
         topLevel = w->parent == nullptr;
         if (wasVisible == show) {
@@ -512,11 +509,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     bool visible;
     {
         std::lock_guard lock(s.mutex);
-        Window* w = Find(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindOrFail(hwnd);
+        if (!w) return FALSE;
         topLevel = !w->parent;
         bool wasVisible = VisibleTree(w);
         oldArea = ScreenRectOf(w);
@@ -561,7 +555,10 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 
 BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
-BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+namespace {
+
+// Stores rectOf(the window) in *rect; a bad handle or no rect is a failure.
+BOOL StoreRect(HWND hwnd, LPRECT rect, RECT (*rectOf)(const Window*)) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     Window* w = Find(hwnd);
@@ -569,9 +566,26 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    *rect = ClientRectOf(w);
+    *rect = rectOf(w);
     return TRUE;
 }
+
+// Moves *pt by the window's client origin times `sign`: +1 client to screen,
+// -1 back.
+BOOL ShiftByClientOrigin(HWND hwnd, LPPOINT pt, int sign) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = Find(hwnd);
+    if (!w || !pt) return FALSE;
+    POINT o = ClientOrigin(w);
+    pt->x += sign * o.x;
+    pt->y += sign * o.y;
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) { return StoreRect(hwnd, rect, ClientRectOf); }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     if (IsRemote(hwnd)) {
@@ -580,38 +594,12 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
         *rect = info.rect;
         return TRUE;
     }
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    Window* w = Find(hwnd);
-    if (!w || !rect) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *rect = ScreenRectOf(w);
-    return TRUE;
+    return StoreRect(hwnd, rect, ScreenRectOf);
 }
 
-BOOL ClientToScreen(HWND hwnd, LPPOINT pt) {
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    Window* w = Find(hwnd);
-    if (!w || !pt) return FALSE;
-    POINT o = ClientOrigin(w);
-    pt->x += o.x;
-    pt->y += o.y;
-    return TRUE;
-}
+BOOL ClientToScreen(HWND hwnd, LPPOINT pt) { return ShiftByClientOrigin(hwnd, pt, 1); }
 
-BOOL ScreenToClient(HWND hwnd, LPPOINT pt) {
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    Window* w = Find(hwnd);
-    if (!w || !pt) return FALSE;
-    POINT o = ClientOrigin(w);
-    pt->x -= o.x;
-    pt->y -= o.y;
-    return TRUE;
-}
+BOOL ScreenToClient(HWND hwnd, LPPOINT pt) { return ShiftByClientOrigin(hwnd, pt, -1); }
 
 int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT count) {
     auto& s = S();
@@ -860,11 +848,8 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
 LONG_PTR GetWindowLongW(HWND hwnd, int index) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    Window* w = Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindOrFail(hwnd);
+    if (!w) return 0;
     switch (index) {
         case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
         case GWL_STYLE: return LONG_PTR(LONG(w->style));
@@ -889,11 +874,8 @@ LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
     bool styleChanged = false;
     {
         std::lock_guard lock(s.mutex);
-        Window* w = Find(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        Window* w = FindOrFail(hwnd);
+        if (!w) return 0;
         switch (index) {
             case GWL_WNDPROC:
                 old = reinterpret_cast<LONG_PTR>(w->proc);

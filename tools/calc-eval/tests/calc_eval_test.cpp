@@ -1,41 +1,26 @@
-// calc-eval as a child process: each run under `timeout`, so a regression
-// that loops cannot hold up the test run.
+// calc-eval as a child process, each run bounded in time.
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/base/text.h"
 #include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolResult {
-    int status = -1;
-    std::string out;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using ToolResult = device::ChildResult;
 
 class CalcEval : public ::testing::Test {
 protected:
-    std::string Tool() const {
-        const char* bin = std::getenv("SUITE_BIN_DIR");
-        return std::string(bin ? bin : "build/dev/bin") + "/calc-eval";
-    }
-
     // Runs calc-eval with `args` on `input` given as a file (or on standard
     // input), against this test's device.
     ToolResult RunTool(const std::string& args, const std::string& input, bool viaStdin = false) {
@@ -44,17 +29,11 @@ protected:
             std::ofstream out(in, std::ios::binary);
             out << input;
         }
-        std::string command = "timeout 60 " + Quote(Tool()) + " --device " + Quote(dev_.dir().string()) + " " + args;
-        command += viaStdin ? " < " + Quote(in.string()) : " " + Quote(in.string());
-        ToolResult r;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return r;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-        const int status = ::pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        std::vector<std::string> argv{device::SuiteBinDir() + "/calc-eval", "--device", dev_.dir().string()};
+        std::istringstream words(args);
+        for (std::string word; words >> word;) argv.push_back(word);
+        if (!viaStdin) argv.push_back(in.string());
+        return device::RunChild(argv, viaStdin ? in.string() : "");
     }
 
     device::ScopedTempDevice dev_;
