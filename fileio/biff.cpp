@@ -88,14 +88,14 @@ size_t Biff8StringSize(uint32_t count, const uint8_t* option, size_t available) 
     return size + size_t(count) * ((flags & 0x01) ? 2 : 1) + 4 * runs + extension;
 }
 
-bool ReadBiff8String(BiffCursor& in, uint32_t count, std::u16string& out) {
+bool ReadBiff8String(BiffCursor& in, uint32_t count, std::u16string& out, size_t keep) {
     uint8_t flags = in.U8();
     size_t runs = (flags & 0x08) ? in.U16() : 0;
     size_t extension = (flags & 0x04) ? in.U32() : 0;
     const size_t width = (flags & 0x01) ? 2 : 1;
     const uint8_t* chars = in.Take(size_t(count) * width);
     if (!chars) return false;
-    size_t keep = std::min<size_t>(count, kBiffTextMax);
+    keep = std::min<size_t>(count, keep);
     out.resize(keep);
     for (size_t i = 0; i < keep; ++i) out[i] = width == 2 ? le::ReadU16(chars + 2 * i) : char16_t(chars[i]);
     in.Skip(4 * runs);

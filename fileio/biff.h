@@ -76,8 +76,8 @@ bool ReadCountedBytes(BiffCursor& in, size_t count, UINT codePage, std::u16strin
 // A BIFF8 Unicode string of `count` characters starting at its option byte:
 // 16-bit characters as they are, 8-bit ones as the first 256 code points;
 // rich-text runs and the extension block are skipped. Strings longer than
-// kBiffTextMax are read whole and kept cut.
-bool ReadBiff8String(BiffCursor& in, uint32_t count, std::u16string& out);
+// `keep` characters are read whole and kept cut.
+bool ReadBiff8String(BiffCursor& in, uint32_t count, std::u16string& out, size_t keep = kBiffTextMax);
 // The bytes such a string occupies after its count field; 0 when the option
 // byte's fields do not fit in `available` bytes.
 size_t Biff8StringSize(uint32_t count, const uint8_t* option, size_t available);

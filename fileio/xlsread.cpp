@@ -21,6 +21,7 @@
 #include "engine/validate.h"
 #include "engine/workbook.h"
 #include "fileio/biff.h"
+#include "platform/base/codepage.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/storage/storage.h"
@@ -75,8 +76,8 @@ constexpr uint16_t kSubstreamWorksheet = 0x0010;
 constexpr uint16_t kSheetTypeMask = 0x0F00;  // BOUNDSHEET options: 0 worksheet
 
 const WCHAR kTaskSheetName[] = u"#LumoData#";
-// Texts of cells are kept up to the size of the original's string block.
-constexpr size_t kCellTextMax = 8224;
+// Cell texts are kept whole (a BIFF string holds at most 65535 characters).
+constexpr size_t kCellTextMax = 0xFFFF;
 constexpr double k1904Offset = 1462.0;
 
 // Excel's built-in format indexes -> the workbook's built-in formats.
@@ -106,6 +107,82 @@ uint32_t CellKey(int row, int col) { return (uint32_t(row) << 8) | uint32_t(col)
 struct SharedFormula {
     int row1, row2, col1, col2;
     uint32_t program;  // one reference held until the sheet ends
+};
+
+// Data that runs on from a record into the CONTINUE records behind it. A
+// BIFF8 string whose characters cross into the next record goes on there
+// behind a new option byte; everything else simply runs on.
+class ContinuedRecord {
+public:
+    void Add(const uint8_t* data, size_t n) {
+        if (n) parts_.emplace_back(data, data + n);
+    }
+    bool Byte(uint8_t& b) {
+        while (part_ < parts_.size() && pos_ >= parts_[part_].size()) {
+            ++part_;
+            pos_ = 0;
+        }
+        if (part_ >= parts_.size()) return false;
+        b = parts_[part_][pos_++];
+        return true;
+    }
+    bool U16(uint32_t& v) {
+        uint8_t a, b;
+        if (!Byte(a) || !Byte(b)) return false;
+        v = a | (uint32_t(b) << 8);
+        return true;
+    }
+    bool U32(uint32_t& v) {
+        uint32_t lo, hi;
+        if (!U16(lo) || !U16(hi)) return false;
+        v = lo | (hi << 16);
+        return true;
+    }
+    bool Skip(uint64_t n) {
+        while (n > 0 && part_ < parts_.size()) {
+            size_t here = size_t(std::min<uint64_t>(n, parts_[part_].size() - std::min(pos_, parts_[part_].size())));
+            pos_ += here;
+            n -= here;
+            if (n > 0) {
+                ++part_;
+                pos_ = 0;
+            }
+        }
+        return n == 0;
+    }
+    // A BIFF8 string with its u16 count; characters beyond `keep` are read
+    // and dropped.
+    bool String(std::u16string& text, size_t keep) {
+        uint32_t chars = 0, runs = 0, extension = 0;
+        uint8_t flags = 0;
+        if (!U16(chars) || !Byte(flags)) return false;
+        if ((flags & 0x08) && !U16(runs)) return false;
+        if ((flags & 0x04) && !U32(extension)) return false;
+        text.clear();
+        for (uint32_t c = 0; c < chars; ++c) {
+            if (part_ < parts_.size() && pos_ >= parts_[part_].size()) {
+                // The characters go on in the next record, behind a new option byte.
+                ++part_;
+                pos_ = 0;
+                if (!Byte(flags)) return false;
+            }
+            uint32_t ch = 0;
+            if (flags & 0x01) {
+                if (!U16(ch)) return false;
+            } else {
+                uint8_t b = 0;
+                if (!Byte(b)) return false;
+                ch = b;
+            }
+            if (text.size() < keep) text += char16_t(ch);
+        }
+        return Skip(uint64_t(runs) * 4) && Skip(extension);
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> parts_;
+    size_t part_ = 0;
+    size_t pos_ = 0;
 };
 
 class XlsReader {
@@ -151,6 +228,7 @@ private:
     void Name();
     void ExternSheet();
     void Sst();
+    ContinuedRecord TakeContinued(size_t from);
     int32_t XfFormat(int32_t excel);
     void SkipSubstream();
     void FinishNames();
@@ -500,91 +578,32 @@ void XlsReader::FinishNames() {
     }
 }
 
-// The shared strings, continued across CONTINUE records: a string's
-// characters that run past a record go on in the next one behind a new
-// option byte; everything else simply runs on.
+// The shared strings, in the SST record and the CONTINUE records behind it.
 void XlsReader::Sst() {
-    std::vector<std::vector<uint8_t>> parts;
-    parts.emplace_back(buf_.begin(), buf_.begin() + length_);
     uint32_t count = length_ >= 8 ? le::ReadU32(buf_.data() + 4) : 0;
-    // Pull the CONTINUE records that follow; the first other record is kept
-    // for the main loop by reading it back in place.
-    bool pending = false;
-    while (Next()) {
-        if (type_ != kRecContinue) {
-            pending = true;
-            break;
-        }
-        parts.emplace_back(buf_.begin(), buf_.begin() + length_);
-    }
-    size_t part = 0, pos = 8;
-    auto byte = [&](uint8_t& b) {
-        while (part < parts.size() && pos >= parts[part].size()) {
-            ++part;
-            pos = 0;
-        }
-        if (part >= parts.size()) return false;
-        b = parts[part][pos++];
-        return true;
-    };
-    auto u16 = [&](uint32_t& v) {
-        uint8_t a, b;
-        if (!byte(a) || !byte(b)) return false;
-        v = a | (uint32_t(b) << 8);
-        return true;
-    };
-    auto u32 = [&](uint32_t& v) {
-        uint32_t lo, hi;
-        if (!u16(lo) || !u16(hi)) return false;
-        v = lo | (hi << 16);
-        return true;
-    };
-    auto skip = [&](uint64_t n) {
-        while (n > 0 && part < parts.size()) {
-            size_t here = std::min<uint64_t>(n, parts[part].size() - std::min(pos, parts[part].size()));
-            pos += here;
-            n -= here;
-            if (n > 0) {
-                ++part;
-                pos = 0;
-            }
-        }
-        return n == 0;
-    };
+    ContinuedRecord data = TakeContinued(8);
     std::u16string text;
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t chars = 0, runs = 0, extension = 0;
-        uint8_t flags = 0;
-        if (!u16(chars) || !byte(flags)) break;
-        if ((flags & 0x08) && !u16(runs)) break;
-        if ((flags & 0x04) && !u32(extension)) break;
-        text.clear();
-        bool ok = true;
-        for (uint32_t c = 0; c < chars && ok; ++c) {
-            if (part < parts.size() && pos >= parts[part].size() && c > 0) {
-                // The characters go on in the next record, behind a new option byte.
-                ++part;
-                pos = 0;
-                ok = byte(flags);
-                if (!ok) break;
-            }
-            uint32_t ch = 0;
-            if (flags & 0x01) {
-                ok = u16(ch);
-            } else {
-                uint8_t b = 0;
-                ok = byte(b);
-                ch = b;
-            }
-            if (ok && text.size() < kCellTextMax) text += char16_t(ch);
-        }
-        if (!ok || !skip(uint64_t(runs) * 4) || !skip(extension)) break;
+        if (!data.String(text, kCellTextMax)) break;
         int32_t id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 0);
         if (id < 0) return;
         sstIds_.push_back(id);
     }
-    // The record after the strings has been read already: the main loop takes it next.
-    if (pending) replay_ = true;
+}
+
+// The record in buf_ from `from` on, with the data of the CONTINUE records
+// that follow it. The first other record is kept for the next Next().
+ContinuedRecord XlsReader::TakeContinued(size_t from) {
+    ContinuedRecord data;
+    data.Add(buf_.data() + std::min<size_t>(from, length_), length_ - std::min<size_t>(from, length_));
+    while (Next()) {
+        if (type_ != kRecContinue) {
+            replay_ = true;
+            break;
+        }
+        data.Add(buf_.data(), length_);
+    }
+    return data;
 }
 
 // ---- Worksheets ------------------------------------------------------------------
@@ -643,8 +662,13 @@ void XlsReader::Store(Worksheet& sheet, int row, int col, int xf, const CellValu
 bool XlsReader::CellText(BiffCursor& in, std::u16string& out) {
     uint16_t n = in.U16();
     if (in.Failed()) return false;
-    if (!Biff8()) return ReadCountedBytes(in, n, CodePage(), out);
-    return ReadBiff8String(in, n, out);
+    if (!Biff8()) {
+        const uint8_t* bytes = in.Take(n);
+        if (!bytes) return false;
+        out = DecodeCodePage(CodePage(), std::string_view(reinterpret_cast<const char*>(bytes), n));
+        return true;
+    }
+    return ReadBiff8String(in, n, out, kCellTextMax);
 }
 
 void XlsReader::SheetRecord(Worksheet& sheet) {
@@ -783,6 +807,7 @@ void XlsReader::Formula(Worksheet& sheet) {
             break;
         case 1: rec->result.SetBool(result[2] != 0); break;
         case 2: rec->result.SetError(result[2]); break;
+        case 3: SetTextValue(rec->result, u""); break;  // an empty text, with no STRING record
         default: break;
         }
     } else {
@@ -834,9 +859,15 @@ void XlsReader::SharedFormulaRecord(Worksheet& sheet) {
 void XlsReader::StringRecord(Worksheet& sheet) {
     if (!waitingString_) return;
     waitingString_ = false;
-    BiffCursor in = Record();
     std::u16string text;
-    if (!CellText(in, text)) return;
+    if (Biff8()) {
+        // A long result goes on in CONTINUE records.
+        ContinuedRecord data = TakeContinued(0);
+        if (!data.String(text, kCellTextMax)) return;
+    } else {
+        BiffCursor in = Record();
+        if (!CellText(in, text)) return;
+    }
     CellRecord* cell = SheetGetCell(sheet, waitingCol_, waitingRow_);
     if (!cell || cell->value.Type() != kValueFormula || !cell->value.Formula()) return;
     FormulaRec* rec = cell->value.Formula();

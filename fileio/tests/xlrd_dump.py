@@ -2,6 +2,7 @@
 #   sheet<TAB>INDEX<TAB>NAME / cell<TAB>SHEET<TAB>ROW<TAB>COL<TAB>KIND<TAB>VALUE
 # limited to our grid (16384 rows, 256 columns) and without the hidden task
 # sheet. Exit status 3 when xlrd cannot open the file.
+import os
 import sys
 
 import xlrd
@@ -11,11 +12,12 @@ KINDS = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_
 
 
 def main(path):
+    quiet = open(os.devnull, "w")
     try:
         try:
-            book = xlrd.open_workbook(path, formatting_info=True)
+            book = xlrd.open_workbook(path, formatting_info=True, logfile=quiet)
         except NotImplementedError:
-            book = xlrd.open_workbook(path)
+            book = xlrd.open_workbook(path, logfile=quiet)
     except Exception as e:  # xlrd refuses the file: nothing to compare
         print("xlrd-error\t%s" % type(e).__name__)
         return 3
@@ -24,7 +26,8 @@ def main(path):
     for sheet in book.sheets():
         if sheet.name == "#LumoData#":
             continue
-        out.append("sheet\t%d\t%s" % (index, sheet.name))
+        # Our sheet names hold at most 39 characters.
+        out.append("sheet\t%d\t%s" % (index, sheet.name[:39]))
         for r in range(min(sheet.nrows, 16384)):
             for c in range(min(sheet.ncols, 256)):
                 cell = sheet.cell(r, c)
@@ -32,7 +35,9 @@ def main(path):
                 if kind is None:
                     continue
                 if kind == "number":
-                    value = "%.17g" % cell.value
+                    # Dates of the 1904 system are read as 1900-system serials.
+                    v = cell.value + (1462 if cell.ctype == xlrd.XL_CELL_DATE and book.datemode == 1 else 0)
+                    value = "%.17g" % v
                 elif kind == "text":
                     value = cell.value
                 elif kind in ("bool", "error"):

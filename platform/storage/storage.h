@@ -18,6 +18,7 @@
 // nothing reaches the file before the commit (a transacted storage keeps that
 // promise; a direct one commits when it is released).
 #pragma once
+#include "platform/base/error.h"
 #include "platform/base/types.h"
 
 // Open modes (STGM).
