@@ -134,8 +134,9 @@ void MakeColRelative(PackedCell& cell, const CellPos& base) {
     cell.col = uint16_t(((cell.col - uint16_t(base.col)) & 0xFF) | kColumnRelative | (cell.col & kRowRelative));
 }
 
+// Relative rows are kept modulo the row count, as the compiler writes them.
 void MakeRowRelative(PackedCell& cell, const CellPos& base) {
-    cell.row = uint16_t(cell.row - uint16_t(base.row));
+    cell.row = uint16_t((cell.row - uint16_t(base.row)) & kLastRow);
     cell.col |= kRowRelative;
 }
 
@@ -378,8 +379,8 @@ private:
             row = kLastRow;
         }
         if (offsets) {
-            // BIFF5 offsets are 14-bit; ours wrap modulo the row count all the same.
-            out.row = uint16_t(row);
+            // Offsets wrap modulo the row count, as the compiler writes them.
+            out.row = uint16_t(rowRel ? (row & kLastRow) : row);
             out.col = uint16_t((col & 0xFF) | c.flags);
             return true;
         }
@@ -630,7 +631,7 @@ bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, 
             PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
             uint16_t flags = c.col;
             MakeRefAbsolute(c, base);
-            tokens.push_back(kPtgRef + 2 * kValueClass);
+            tokens.push_back(kPtgRef + kValueClass);
             PutU16(tokens, RowWithFlags(c.row, flags));
             tokens.push_back(uint8_t(c.col));
             push(start);
@@ -641,7 +642,7 @@ bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, 
                         le::ReadI16(operand + 6)};
             uint16_t f1 = uint16_t(r.col1), f2 = uint16_t(r.col2);
             MakeRangeAbsolute(r, base);
-            tokens.push_back(kPtgArea + 2 * kValueClass);
+            tokens.push_back(kPtgArea + kValueClass);
             PutU16(tokens, RowWithFlags(uint16_t(r.row1), f1));
             PutU16(tokens, RowWithFlags(uint16_t(r.row2), f2));
             tokens.push_back(uint8_t(r.col1));
@@ -652,7 +653,7 @@ bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, 
         case kOpCell3D:
         case kOpRange3D: {
             const bool area = op == kOpRange3D;
-            tokens.push_back(uint8_t((area ? kPtgArea3d : kPtgRef3d) + 2 * kValueClass));
+            tokens.push_back(uint8_t((area ? kPtgArea3d : kPtgRef3d) + kValueClass));
             PutU16(tokens, 0xFFFF);  // this workbook
             tokens.insert(tokens.end(), 8, 0);
             PutU16(tokens, operand[2]);
