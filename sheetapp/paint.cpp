@@ -431,7 +431,8 @@ void DrawCellText(App& app, HDC dc, int column, int row, const CellValue& value,
             }
             break;
         case kAlignRight:
-            format |= DT_RIGHT;
+            // A text too wide for the cell starts at its left edge.
+            if (TextWidth(dc, shown) < available) format |= DT_RIGHT;
             box.right = right;
             break;
         case kAlignFill: {

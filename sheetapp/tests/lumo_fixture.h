@@ -9,6 +9,7 @@
 
 #include "engine/cellinput.h"
 #include "engine/context.h"
+#include "engine/reference.h"
 #include "engine/sheet.h"
 #include "engine/workbook.h"
 #include "platform/display/harness.h"
