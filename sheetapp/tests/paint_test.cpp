@@ -73,7 +73,8 @@ TEST_F(PaintTest, ATextScrolledAwayStillOverflowsIntoThePane) {
     const std::u16string text = u"A very long title that spans many columns of the sheet";
     Put(0, 0, text);
     SetTopLeft(*app, 2, 0);  // A and B scrolled away
-    const DrawRecord* drawn = Find(PaintTexts(), text);
+    const auto texts = PaintTexts();
+    const DrawRecord* drawn = Find(texts, text);
     ASSERT_NE(drawn, nullptr);
     EXPECT_LT(drawn->rect.left, app->gridRect.left);
     EXPECT_TRUE(DarkBetween(app->gridRect.left + 1, app->gridRect.left + 30, 0));
@@ -150,7 +151,8 @@ TEST_F(PaintTest, CellFontsFollowTheZoom) {
     } cases[] = {{100, 14}, {80, 12}, {85, 11}, {50, 8}};  // 14 pixels at 100 (200 twips)
     for (const Case& c : cases) {
         Sheet().zoom = c.zoom;
-        const DrawRecord* drawn = Find(PaintTexts(), u"x");
+        const auto texts = PaintTexts();
+        const DrawRecord* drawn = Find(texts, u"x");
         ASSERT_NE(drawn, nullptr);
         EXPECT_EQ(drawn->font.lfHeight, c.height) << c.zoom;
     }
