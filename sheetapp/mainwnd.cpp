@@ -154,6 +154,9 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_COPYDATA:
             OnCopyData(app, reinterpret_cast<const COPYDATASTRUCT*>(l));
             break;
+        case WM_HELP:
+            ShowHelp(nullptr);
+            break;
         case WM_KEYDOWN:
             OnKeyDown(app, int(w));
             UpdateCommandUI(app);
