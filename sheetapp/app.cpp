@@ -5,7 +5,7 @@
 #include "engine/compiler.h"
 #include "engine/context.h"
 #include "engine/locale.h"
-#include "engine/mathfuncs.h"
+#include "engine/functions/functions.h"
 #include "engine/workbook.h"
 #include "platform/base/text.h"
 #include "platform/kernel/clock.h"

@@ -2,6 +2,7 @@
 
 #include "engine/apperror.h"
 #include "engine/cellinput.h"
+#include "engine/valuetext.h"
 #include "engine/context.h"
 #include "engine/locale.h"
 #include "engine/workbook.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/cellinput.h"
+#include "engine/valuetext.h"
 #include "engine/drawutil.h"
 #include "engine/rangeiter.h"
 #include "engine/reference.h"

@@ -3,6 +3,7 @@
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
 #include "engine/cellinput.h"
+#include "engine/valuetext.h"
 #include "engine/context.h"
 #include "engine/functable.h"
 #include "engine/locale.h"

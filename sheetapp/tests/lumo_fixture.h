@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/cellinput.h"
+#include "engine/valuetext.h"
 #include "engine/context.h"
 #include "engine/reference.h"
 #include "engine/sheet.h"
