@@ -101,6 +101,11 @@ void UseReal() {
     s.advanced.notify_all();
 }
 
+void UseFixedStart() {
+    UseManual(kFixedStart, kFixedStartTicks);
+    SetZoneOffset(0);
+}
+
 bool IsManual() {
     State& s = S();
     std::lock_guard lock(s.mutex);

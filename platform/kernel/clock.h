@@ -36,6 +36,14 @@ void Advance(int64_t ms);
 // Sets the current UTC time without touching the tick count.
 void SetNow(uint64_t utc);
 
+// The clock of headless runs and the test harness: manual, standing at
+// 1 January 2024, 9:00, with local time at UTC and the tick count at one day,
+// so that what a run shows (the taskbar's clock, today's date) is the same
+// whenever and wherever it runs.
+void UseFixedStart();
+constexpr SYSTEMTIME kFixedStart{2024, 1, 1, 1, 9, 0, 0, 0};  // a Monday
+constexpr uint64_t kFixedStartTicks = 86'400'000;
+
 // Local time zone: a fixed offset east of UTC in minutes, or the host's zone
 // (with its daylight saving rules) when none is set.
 void SetZoneOffset(std::optional<int> minutesEast);

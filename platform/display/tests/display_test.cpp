@@ -84,6 +84,46 @@ uint32_t PngPixel(const std::string& file, int x, int y) {
     return v;
 }
 
+std::vector<uint32_t> PngPixels(const std::string& file) {
+    std::vector<uint32_t> out;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        auto* data = cairo_image_surface_get_data(s);
+        int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+                out.push_back(reinterpret_cast<uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// A scripted run shows the same screen whenever and wherever it runs: the
+// taskbar's clock follows the layer's clock, which starts at a fixed time.
+TEST(DisplayScript, HeadlessScreenshotsAreRepeatable) {
+    device::ScopedTempDevice dev;
+    fs::path script = dev.dir() / "run.txt";
+    std::ofstream(script) << "tap 50 50\nwait 61000\nquit\n";
+    const char* hostZone = std::getenv("TZ");
+    const std::string savedZone = hostZone ? hostZone : "";
+    std::vector<std::vector<uint32_t>> shots;
+    for (const char* zone : {"UTC0", "JST-9"}) {
+        setenv("TZ", zone, 1);
+        fs::path shot = dev.dir() / (std::string(zone) + ".png");
+        RunResult r = RunProgram("--device " + dev.dir().string() + " --script " + script.string() +
+                                 " --screenshot " + shot.string());
+        EXPECT_EQ(r.code, 7) << r.out;
+        shots.push_back(PngPixels(shot.string()));
+    }
+    if (hostZone)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    ASSERT_EQ(shots[0].size(), size_t(240 * 320));
+    EXPECT_TRUE(shots[0] == shots[1]);
+}
+
 TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
     device::ScopedTempDevice dev;
     fs::path script = dev.dir() / "run.txt", mid = dev.dir() / "mid.png", end = dev.dir() / "end.png";
