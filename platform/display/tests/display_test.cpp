@@ -338,9 +338,11 @@ TEST(DisplaySdl, WindowUnderXvfbTurnsAClickIntoATap) {
         setenv("SDL_VIDEODRIVER", "x11", 1);
         _exit(ClickReachesProgramAsTap());
     }
+    // Seconds alone, but much longer on a loaded machine: the limit only
+    // keeps a hung desktop from outliving the test.
     int status = 0;
     bool ended = false;
-    for (int i = 0; i < 600 && !ended; ++i) {
+    for (int i = 0; i < 4800 && !ended; ++i) {
         ended = waitpid(child, &status, WNOHANG) == child;
         if (!ended) usleep(50 * 1000);
     }
