@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/error.h"
+#include "platform/kernel/testing_child.h"
 #include "platform/kernel/tests/res/test_ids.h"
 
 HINSTANCE kerneltestResourceModule();
@@ -307,6 +308,13 @@ TEST(ResourceCompiler, SyntaxErrorsNameFileAndLine) {
     auto [status, err] = dir.Compile("STRINGTABLE { 1, \"fine\" }\n");
     EXPECT_EQ(status, 0) << err;
     EXPECT_TRUE(std::filesystem::exists(dir.dir() / "out.cpp"));
+}
+
+TEST(ResourceCompiler, HelpExplainsTheScript) {
+    device::ChildResult r = device::RunChild({RESCOMP_PATH, "--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* part : {"usage: rescomp", "STRINGTABLE", "file:line: message"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << " in " << r.out;
 }
 
 }  // namespace
