@@ -162,19 +162,6 @@ bool WriteAtomically(const fs::path& file, const std::string& text) {
     return !ec;
 }
 
-bool Equal(const std::u16string& a, const std::u16string& b, bool ignoreCase) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (ignoreCase) {
-            if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
-            if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
-        }
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Reads exactly n bytes before the deadline: a peer that trickles or stalls
 // cannot hold the listener for long.
 bool ReadAll(int fd, uint8_t* buf, size_t n, std::chrono::steady_clock::time_point deadline) {
@@ -533,8 +520,8 @@ HWND Find(LPCWSTR className, LPCWSTR title) {
         if (!Alive(dir, pid)) continue;
         for (const Entry& e : ReadPublished(dir / (std::to_string(pid) + ".win"))) {
             if (uint64_t(e.hwnd >> 32) != uint64_t(pid)) continue;  // only its own windows
-            if (className && !Equal(e.info.className, className, true)) continue;
-            if (title && !Equal(e.info.title, title, false)) continue;
+            if (className && !EqualNoCase(e.info.className, className)) continue;  // class names ignore case
+            if (title && e.info.title != title) continue;
             return reinterpret_cast<HWND>(uintptr_t(e.hwnd));
         }
     }
