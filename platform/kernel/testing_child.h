@@ -50,7 +50,8 @@ public:
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        const int spawned = ::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+        // A bare name ("python3") is looked up in PATH.
+        const int spawned = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         if (spawned != 0) {
