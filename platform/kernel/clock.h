@@ -58,6 +58,11 @@ uint64_t ToUtc(uint64_t local);
 // thread) moves the tick count. True when the tick was reached.
 bool WaitForTick(uint64_t tick, std::chrono::milliseconds limit);
 
+// Test helper: blocks until at least n threads wait in WaitForTick on the
+// manual clock (a worker's Sleep), or until `limit` has passed; true when they
+// do. A test moves the clock once the worker waits, instead of guessing when.
+bool WaitForWaiters(int n, std::chrono::milliseconds limit);
+
 // Test helper: a manual clock at the given UTC time, with a fixed zone offset
 // (UTC by default), for the lifetime of the object; then the real clock and
 // the host's zone again.

@@ -31,26 +31,36 @@ inline std::string SuiteBinDir() {
     return bin ? bin : "build/dev/bin";
 }
 
-// A running child: argv[0] started with argv; standard input comes from
-// `stdinPath` (empty: the test's own), standard error stays the test's.
+// Where a child's standard error goes.
+enum class ChildStderr {
+    Test,     // the test's own, where a failing child's complaints show
+    Output,   // into the collected output, for tests that check the messages
+    Discard,  // nowhere (a chatty server)
+};
+
+// A running child: argv[0] started with argv (a bare name is looked up in
+// PATH); standard input comes from `stdinPath` (empty: the test's own).
 // A test can wait for a line of its output while it runs (a peer announcing
 // that it is ready), then Finish collects all of it and its exit. A child still
 // running when the object goes is killed.
 class Child {
 public:
-    explicit Child(const std::vector<std::string>& argv, const std::string& stdinPath = "") {
+    explicit Child(const std::vector<std::string>& argv, const std::string& stdinPath = "",
+                   ChildStderr stderrTo = ChildStderr::Test) {
         if (argv.empty()) return;
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        if (stderrTo == ChildStderr::Output) posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+        if (stderrTo == ChildStderr::Discard)
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         if (!stdinPath.empty())
             posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinPath.c_str(), O_RDONLY, 0);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        // A bare name ("python3") is looked up in PATH.
         const int spawned = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
@@ -86,6 +96,21 @@ public:
         }
     }
 
+    // The next line of output, without its newline, taken from what Finish
+    // will return; false when the output ends or no whole line comes within
+    // `timeout`.
+    bool ReadLine(std::string* line, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (size_t nl = pending_.find('\n'); nl != std::string::npos) {
+                *line = pending_.substr(0, nl);
+                pending_.erase(0, nl + 1);
+                return true;
+            }
+            if (!ReadSome(deadline)) return false;
+        }
+    }
+
     // Collects the rest of the output and waits for the child to end; kills
     // it when it overruns `timeout`.
     ChildResult Finish(std::chrono::seconds timeout = std::chrono::seconds(60)) {
@@ -103,11 +128,12 @@ public:
         return r;
     }
 
-    // Ends the child at once, as a crash would; its exit is collected.
-    void Kill() {
+    // Ends the child with `signal` and collects its exit: SIGKILL at once, as
+    // a crash would; SIGTERM lets a server clean up, within ten seconds.
+    void Kill(int signal = SIGKILL) {
         if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        Reap(0);
+        ::kill(pid_, signal);
+        Reap(signal == SIGKILL ? 0 : 10000);
     }
 
 private:
@@ -169,11 +195,11 @@ private:
     std::string pending_;
 };
 
-// Runs argv[0] with argv to its end; standard input comes from `stdinPath`
-// (empty: the test's own), standard error stays the test's.
+// Runs argv[0] with argv to its end, as Child starts it.
 inline ChildResult RunChild(const std::vector<std::string>& argv, const std::string& stdinPath = "",
-                            std::chrono::seconds timeout = std::chrono::seconds(60)) {
-    return Child(argv, stdinPath).Finish(timeout);
+                            std::chrono::seconds timeout = std::chrono::seconds(60),
+                            ChildStderr stderrTo = ChildStderr::Test) {
+    return Child(argv, stdinPath, stderrTo).Finish(timeout);
 }
 
 }  // namespace device

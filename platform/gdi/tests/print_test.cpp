@@ -1,5 +1,4 @@
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,37 +13,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the small PDF reader beside the tests: page count, then one line of
-// text per page. Empty when python3 is not there.
-std::vector<std::string> ReadPdf(const std::string& path) {
-    std::string script = std::string(GDI_TESTS_DIR) + "/pdf_text.py";
-    std::string cmd = "python3 '" + script + "' '" + path + "' 2>&1";
-    std::vector<std::string> lines;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return lines;
-    char buf[4096];
-    while (fgets(buf, sizeof buf, p)) {
-        std::string l(buf);
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-        lines.push_back(l);
-    }
-    pclose(p);
-    return lines;
-}
-
-// What each page of the PDF paints (see pdf_text.py --paint), after the page count.
-std::vector<std::string> ReadPdfPaint(const std::string& path) {
-    device::ChildResult r =
-        device::RunChild({"python3", std::string(GDI_TESTS_DIR) + "/pdf_text.py", "--paint", path});
+// Runs the small PDF reader beside the tests; its output lines, none when
+// python3 is not there.
+std::vector<std::string> RunPdfReader(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"python3", std::string(GDI_TESTS_DIR) + "/pdf_text.py"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    device::ChildResult r = device::RunChild(argv, "", std::chrono::seconds(60), device::ChildStderr::Output);
     std::vector<std::string> lines;
     std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
     return lines;
 }
 
-bool HavePython() {
-    return std::system("command -v python3 >/dev/null 2>&1") == 0;
-}
+// The page count, then one line of text per page.
+std::vector<std::string> ReadPdf(const std::string& path) { return RunPdfReader({path}); }
+
+// What each page of the PDF paints (see pdf_text.py --paint), after the page count.
+std::vector<std::string> ReadPdfPaint(const std::string& path) { return RunPdfReader({"--paint", path}); }
+
+bool HavePython() { return device::RunChild({"python3", "-c", "pass"}).status == 0; }
 
 }  // namespace
 
