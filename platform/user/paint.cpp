@@ -594,6 +594,15 @@ void user::ResetForTests() {
     user::remote::Shutdown();
     ResetKeys();
     auto& s = S();
+    // This thread's windows are destroyed properly, so the objects behind
+    // them (controls, dialogs) are freed; any others are dropped.
+    std::vector<HWND> mine;
+    {
+        std::lock_guard lock(s.mutex);
+        for (Window* t : s.tops)
+            if (t->thread == GetCurrentThreadId()) mine.push_back(t->hwnd());
+    }
+    for (HWND h : mine) DestroyWindow(h);
     std::lock_guard lock(s.mutex);
     s.tops.clear();
     s.windows.clear();

@@ -141,6 +141,7 @@ protected:
         parent_ = CreateWindowExW(0, u"EditParent", u"", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
         SetWindowLongW(parent_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&notes_));
     }
+    void TearDown() override { DestroyWindow(parent_); }
 
     HWND Make(DWORD style, const char16_t* text = u"", int width = 200, int height = 20) {
         HWND e = CreateWindowExW(0, u"EDIT", text, WS_CHILD | WS_VISIBLE | WS_BORDER | style, 10, 10, width, height,
