@@ -2,6 +2,7 @@
 
 #include "engine/evaluator.h"
 #include "engine/heap.h"
+#include "engine/undo.h"
 #include "engine/workbook.h"
 
 EngineContext& Engine() {
@@ -11,6 +12,9 @@ EngineContext& Engine() {
 
 void CloseWorkbookState() {
     EngineContext& e = Engine();
+    // The history's programs hold references into both pools.
+    UndoClear(TheUndoHistory());
+    SetUndoJournal(nullptr);
     if (e.document) DeleteWorkbookDoc(e.document);
     e.document = nullptr;
     if (e.sharedErrorProgram != -1) PoolRelease(e.formulaPool, e.sharedErrorProgram);
