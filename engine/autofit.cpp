@@ -1,11 +1,13 @@
 #include "engine/autofit.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/cellinput.h"
 #include "engine/context.h"
 #include "engine/display.h"
 #include "engine/host.h"
+#include "engine/recalc.h"
 #include "engine/reference.h"
 #include "engine/workbook.h"
 #include "platform/base/numeric.h"
@@ -26,8 +28,6 @@ constexpr int kMeasureHeight = 1000;
 constexpr int kAlignFill = 6;
 
 const FontRec& StyleFontRec(int style) { return DocumentFont(StyleFont(DocumentStyle(style))); }
-
-bool CarriesCellTask(const WCHAR* text) { return wcsstr(text, u"#Task:") != nullptr; }
 
 // The zoom that cell fonts are drawn at: small zooms draw them a little larger.
 int FontZoom(const Worksheet& sheet) { return sheet.zoom < 85 ? sheet.zoom + 8 : sheet.zoom; }
@@ -102,50 +102,119 @@ void AutofitSelectionRows() {
         if (HasRowRecord(*sheet, row)) refit(row);
 }
 
-int SheetAutofitColumn(const Worksheet& sheet, int column) {
-    const int current = SheetColumnPixels(sheet, column);
-    const int z = FontZoom(sheet);
-    const int limit = current * z / 100;
-    int best = 0;
+namespace {
 
-    // The font of the last style met, scaled to the zoom.
-    int fontStyle = -2;
-    FontRec font;
-    const int lastRow = SheetLastRowIndex(sheet);
-    for (int row = SheetNextRow(sheet, -1); row <= lastRow; row = SheetNextRow(sheet, row)) {
-        const CellValue* v = SheetCellResultPtr(sheet, column, row);
-        if (!v || v->IsEmpty()) continue;
-        const int style = SheetCellStyle(sheet, column, row);
-        const CellStyle& cs = DocumentStyle(style);
-        if (StyleHAlign(cs) == kAlignFill) continue;
-        if (v->Type() == kValueText && CarriesCellTask(ValueText(*v))) continue;
-        if (style != fontStyle) {
-            fontStyle = style;
-            font = StyleFontRec(style);
-            font.height = uint16_t(font.height * z / 100);
-        }
-        const int format = StyleNumberFormat(cs);
-        if (v->Type() == kValueNumber && format == kFmtGeneral) {
-            std::u16string shown;
-            if (best < kTextPadding) best = kTextPadding;
-            for (int w = best - kTextPadding; w <= kWidestGeneralNumber; w += 2, best += 2)
-                if (FormatValueText(*v, format, w, shown, &font) == 1) break;
-            continue;
-        }
+// The width one column needs, fed its cells one by one.
+class ColumnFit {
+public:
+    ColumnFit(const Worksheet& sheet, int column)
+        : host_(Host()),
+          current_(SheetColumnPixels(sheet, column)),
+          zoom_(FontZoom(sheet)),
+          limit_(current_ * zoom_ / 100),
+          columnStyle_(ColumnStyleIndex(sheet.columns, column)) {}
+
+    void Cell(const RowRecord& rec, const CellRecord& cell) {
+        const CellValue* v = &cell.value;
+        if (v->Type() == kValueFormula) v = v->Formula() ? &v->Formula()->result : nullptr;
+        if (!v || v->IsEmpty()) return;
+        const int style = cell.style >= 0 ? cell.style : rec.style > 0 ? rec.style : columnStyle_;
+        if (style != style_) UseStyle(style);
+        if (StyleHAlign(*cs_) == kAlignFill) return;
         int t;
         if (v->Type() == kValueText) {
             const WCHAR* text = ValueText(*v);
-            t = Host().MeasureText(font, text, int(wcslen(text))).cx;
+            const int length = LengthWithoutTask(text);
+            if (length < 0) return;  // a cell task does not widen its column
+            t = host_.MeasureText(font_, text, length).cx;
         } else {
+            const int format = StyleNumberFormat(*cs_);
             std::u16string shown;
+            if (v->Type() == kValueNumber && format == kFmtGeneral) {
+                // Widened in 2-pixel steps until the number's text fits.
+                if (best_ < kTextPadding) best_ = kTextPadding;
+                for (int w = best_ - kTextPadding; w <= kWidestGeneralNumber; w += 2, best_ += 2)
+                    if (FormatValueText(*v, format, w, shown, &font_) == 1) break;
+                return;
+            }
             FormatValueText(*v, format, 1000, shown, nullptr);
-            t = Host().MeasureText(font, shown.c_str(), int(shown.size())).cx;
+            t = host_.MeasureText(font_, shown.c_str(), int(shown.size())).cx;
         }
-        const int need = StyleWrap(cs) && t > limit ? limit : t + kTextPadding;
-        if (need > best) best = need;
+        const int need = StyleWrap(*cs_) && t > limit_ ? limit_ : t + kTextPadding;
+        if (need > best_) best_ = need;
     }
-    if (best <= 0 || sheet.zoom <= 0) return current;
-    return best * 100 / sheet.zoom;
+
+    int Result(const Worksheet& sheet) const {
+        if (best_ <= 0 || sheet.zoom <= 0) return current_;
+        return best_ * 100 / sheet.zoom;
+    }
+
+private:
+    // The style's record and its font scaled to the zoom, kept while cells
+    // of the same style follow.
+    void UseStyle(int style) {
+        style_ = style;
+        cs_ = &DocumentStyle(style);
+        font_ = StyleFontRec(style);
+        font_.height = uint16_t(font_.height * zoom_ / 100);
+    }
+
+    // The text's length, or -1 when it carries a cell task ("#Task:").
+    static int LengthWithoutTask(const WCHAR* text) {
+        static constexpr char16_t kMarker[] = u"#Task:";
+        int n = 0;
+        for (; text[n]; ++n) {
+            if (text[n] != u'#') continue;
+            int i = 1;
+            while (kMarker[i] && text[n + i] == kMarker[i]) ++i;
+            if (!kMarker[i]) return -1;
+        }
+        return n;
+    }
+
+    EngineHost& host_;
+    int current_;
+    int zoom_;
+    int limit_;
+    int columnStyle_;
+    int best_ = 0;
+    int style_ = -2;
+    const CellStyle* cs_ = nullptr;
+    FontRec font_;
+};
+
+}  // namespace
+
+void SheetAutofitColumns(const Worksheet& sheet, int first, int last, int* pixels) {
+    if (first < 0) first = 0;
+    if (last > kLastColumn) last = kLastColumn;
+    if (first > last) return;
+    std::vector<ColumnFit> fits;
+    fits.reserve(size_t(last - first + 1));
+    for (int c = first; c <= last; ++c) fits.emplace_back(sheet, c);
+    // Each row's cells lie in a block of their own: the rows a little
+    // further down are fetched while this one is read.
+    constexpr int kAhead = 32;
+    RowRecord* const* rows = sheet.rows.data;
+    const int rowCount = sheet.rows.size;
+    for (int row = 0; row < rowCount; ++row) {
+        if (row + 2 * kAhead < rowCount && rows[row + 2 * kAhead]) __builtin_prefetch(rows[row + 2 * kAhead]);
+        if (row + kAhead < rowCount)
+            if (const RowRecord* ahead = rows[row + kAhead]; ahead && first < ahead->cells.size)
+                __builtin_prefetch(ahead->cells.data + first);
+        const RowRecord* rec = rows[row];
+        if (!rec) continue;
+        const int from = first > rec->firstColumn ? first : rec->firstColumn;
+        const int to = last < rec->cells.size - 1 ? last : rec->cells.size - 1;
+        for (int c = from; c <= to; ++c) fits[size_t(c - first)].Cell(*rec, rec->cells.data[c]);
+    }
+    for (int c = first; c <= last; ++c) pixels[c - first] = fits[size_t(c - first)].Result(sheet);
+}
+
+int SheetAutofitColumn(const Worksheet& sheet, int column) {
+    int pixels = SheetColumnPixels(sheet, column);
+    SheetAutofitColumns(sheet, column, column, &pixels);
+    return pixels;
 }
 
 uint32_t ColumnWidthForPixels(int pixels) {

@@ -16,6 +16,10 @@ int SheetAutofitRow(const Worksheet& sheet, int row);
 // The width the column needs, in pixels at zoom 100 (the caller converts to
 // stored units); the current width when nothing in it was measured.
 int SheetAutofitColumn(const Worksheet& sheet, int column);
+// The same for the columns first..last in one pass over the rows (much
+// faster than column by column on a full sheet); pixels gets one width per
+// column.
+void SheetAutofitColumns(const Worksheet& sheet, int first, int last, int* pixels);
 // The default row height the column styles need; at least 255.
 int SheetFitDefaultRowHeight(const Worksheet& sheet);
 // Refits the rows of the active sheet's selection that have no custom

@@ -28,6 +28,7 @@ struct Shift {
     int activeSheet = 0;
 
     FormulaRec* rec = nullptr;
+    uint8_t* code = nullptr;  // the formula's code (its own copy once prepared)
     bool moves = false;     // the formula's own cell lies in the source
     bool prepared = false;  // journaled and unshared
     bool frozen = false;    // its program could not be unshared: left alone
@@ -76,6 +77,7 @@ bool Prepare(Shift& s) {
         AddTokenRefs(static_cast<uint8_t*>(PoolItem(pool, copy)));
         PoolRelease(pool, id);
         rec.program = uint32_t(copy);
+        s.code = CodeBlobCode(Program(rec));
     }
     return true;
 }
@@ -97,7 +99,7 @@ enum class PartResult { Kept, Deleted };
 // the token at `token` (offsets into the code, which may move to a copy).
 PartResult ExaminePart(Shift& s, uint32_t token, uint32_t part, int refSheet) {
     FormulaRec& rec = *s.rec;
-    PackedCell stored = ReadCell(CodeBlobCode(Program(rec)) + part);
+    PackedCell stored = ReadCell(s.code + part);
     const bool colRelative = stored.col & kColumnRelative;
     const bool rowRelative = stored.col & kRowRelative;
     // A whole-column image (row 0xFFFF) reaches the sheet's end wherever it is.
@@ -108,7 +110,7 @@ PartResult ExaminePart(Shift& s, uint32_t token, uint32_t part, int refSheet) {
 
     auto change = [&](auto edit) {
         if (!Prepare(s)) return;
-        uint8_t* p = CodeBlobCode(Program(rec)) + part;
+        uint8_t* p = s.code + part;
         PackedCell c = ReadCell(p);
         edit(c);
         WriteCell(p, c);
@@ -121,7 +123,7 @@ PartResult ExaminePart(Shift& s, uint32_t token, uint32_t part, int refSheet) {
     }
     if (onActive && (RangeContains(s.destination.range, column, row) || (s.hasLost && RangeContains(s.lost, column, row)))) {
         if (!Prepare(s)) return PartResult::Kept;
-        uint8_t* code = CodeBlobCode(Program(rec));
+        uint8_t* code = s.code;
         switch (code[token]) {
         case kOpCell: code[token] = kOpDeletedCell; break;
         case kOpRange: code[token] = kOpDeletedRange; break;
@@ -148,15 +150,17 @@ int ReferenceSheet(const uint8_t* operand, int ownSheet) {
 
 void AdjustFormula(Shift& s) {
     FormulaRec& rec = *s.rec;
-    if (!Program(rec)) return;
+    uint8_t* blob = Program(rec);
+    if (!blob) return;
+    // The walk goes on in the formula's own copy once it is made: positions
+    // stay the same.
+    s.code = CodeBlobCode(blob);
+    const uint32_t length = CodeBlobLength(blob);
     const int ownSheet = rec.origin.sheet;
     uint32_t pos = 0;
     for (;;) {
-        // The program may be replaced by its own copy during the walk.
-        const uint8_t* blob = Program(rec);
-        const uint32_t length = CodeBlobLength(blob);
         if (pos >= length) return;
-        const uint8_t op = CodeBlobCode(blob)[pos];
+        const uint8_t op = s.code[pos];
         const uint32_t n = OpcodeLength(op);
         if (op == kOpEnd || n == kInvalidOpcodeLength || uint64_t(pos) + 1 + n > length) return;
         const uint32_t operand = pos + 1;
@@ -168,10 +172,10 @@ void AdjustFormula(Shift& s) {
             if (ExaminePart(s, pos, operand, ownSheet) == PartResult::Kept) ExaminePart(s, pos, operand + 4, ownSheet);
             break;
         case kOpCell3D:
-            ExaminePart(s, pos, operand + 4, ReferenceSheet(CodeBlobCode(blob) + operand, ownSheet));
+            ExaminePart(s, pos, operand + 4, ReferenceSheet(s.code + operand, ownSheet));
             break;
         case kOpRange3D: {
-            const int sheet = ReferenceSheet(CodeBlobCode(blob) + operand, ownSheet);
+            const int sheet = ReferenceSheet(s.code + operand, ownSheet);
             if (ExaminePart(s, pos, operand + 4, sheet) == PartResult::Kept) ExaminePart(s, pos, operand + 8, sheet);
             break;
         }
@@ -249,7 +253,9 @@ void InsertRowsOrColumns(bool columns) {
     const int first = sel.col1, n = RangeWidth(sel);
     if (first < 0 || first > kLastColumn || n < 1) return;
     TypedArray<ColumnInfo>& info = sheet->columns.columns;
-    if (first < info.size) {
+    // Also at the table's end: an undone delete puts the records of the
+    // deleted columns back only where the table reaches.
+    if (first <= info.size) {
         ArrayInsertAt(info, first, ColumnInfo{}, n);
         if (info.size > kColumnCount) ColumnInfoArraySetSize(info, kColumnCount);
     }
