@@ -5,7 +5,7 @@
 
 #include "engine/cellinput.h"
 #include "engine/context.h"
-#include "engine/display.h"
+#include "engine/valuetext.h"
 #include "engine/host.h"
 #include "engine/recalc.h"
 #include "engine/reference.h"

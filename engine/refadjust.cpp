@@ -9,6 +9,7 @@
 #include "engine/reference.h"
 #include "engine/tasks.h"
 #include "engine/undo.h"
+#include "engine/validate.h"
 #include "engine/workbook.h"
 #include "platform/base/endian.h"
 
@@ -67,7 +68,7 @@ bool Prepare(Shift& s) {
     }
     Pool& pool = FormulaPool();
     const int32_t id = int32_t(rec.program);
-    if (id != Engine().sharedErrorProgram && PoolRefCount(pool, id) > 1) {
+    if (!IsSharedErrorProgram(id) && PoolRefCount(pool, id) > 1) {
         const uint8_t* blob = Program(rec);
         const int32_t copy = blob ? PoolAdd(pool, blob, uint32_t(CodeBlobSize(blob)), 1) : -1;
         if (copy < 0) {

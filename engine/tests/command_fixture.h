@@ -10,6 +10,7 @@
 #include "engine/cellinput.h"
 #include "engine/compiler.h"
 #include "engine/editcommands.h"
+#include "engine/formulahooks.h"
 #include "engine/formulatext.h"
 #include "engine/locale.h"
 #include "engine/names.h"

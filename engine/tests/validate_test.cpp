@@ -4,6 +4,7 @@
 #include "engine/bytecode.h"
 #include "engine/pool.h"
 #include "engine/validate.h"
+#include "engine/value.h"
 #include "engine_fixture.h"
 #include "platform/base/endian.h"
 
