@@ -122,7 +122,7 @@ void BM_UndoInsertRow(benchmark::State& state) {
 BENCHMARK(BM_UndoInsertRow)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // 16384 rows of texts in all 256 columns, each column's texts one pool item.
-void BM_AutofitColumns(benchmark::State& state) {
+Worksheet* TextSheet() {
     Worksheet* sheet = FreshSheet();
     for (int c = 0; c < kColumnCount; ++c) {
         CellValue text;
@@ -135,6 +135,12 @@ void BM_AutofitColumns(benchmark::State& state) {
         }
         ReleaseValue(text, false);
     }
+    return sheet;
+}
+
+// Column by column, as the Autofit command's internal commands measure.
+void BM_AutofitColumns(benchmark::State& state) {
+    Worksheet* sheet = TextSheet();
     for (auto _ : state) {
         for (int c = 0; c < kColumnCount; ++c) {
             const uint32_t width = ColumnWidthForPixels(SheetAutofitColumn(*sheet, c));
@@ -145,19 +151,9 @@ void BM_AutofitColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_AutofitColumns)->Unit(benchmark::kMillisecond);
 
+// All columns in one pass over the rows.
 void BM_AutofitColumnsOnePass(benchmark::State& state) {
-    Worksheet* sheet = FreshSheet();
-    for (int c = 0; c < kColumnCount; ++c) {
-        CellValue text;
-        std::u16string s(size_t(4 + c % 12), u'x');
-        SetTextValue(text, s.c_str());
-        for (int r = 0; r < kRowCount; ++r) {
-            CellRecord cell;
-            CopyValue(text, cell.value);
-            SheetStoreCell(*sheet, c, r, cell);
-        }
-        ReleaseValue(text, false);
-    }
+    Worksheet* sheet = TextSheet();
     int pixels[kColumnCount];
     for (auto _ : state) SheetAutofitColumns(*sheet, 0, kLastColumn, pixels);
     ResetEngine();

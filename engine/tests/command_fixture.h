@@ -43,6 +43,16 @@ protected:
 
     UndoHistory& History() { return TheUndoHistory(); }
 
+    // Starts again from a fresh engine and a new workbook of `sheets` sheets.
+    void FreshWorkbook(int sheets) {
+        ResetEngine();
+        SetEngineHost(&host);
+        InstallFormulaHooks();
+        doc = NewWorkbookDoc();
+        WorkbookNew(*doc, sheets);
+        sheet = doc->sheets[0];
+    }
+
     // Types text into a cell of the active sheet as an undoable entry.
     void Type(const char* cell, const char16_t* text) {
         int column, row;

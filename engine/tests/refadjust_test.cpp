@@ -38,12 +38,7 @@ TEST_F(RefAdjustTest, InsertAndDeleteRewriteReferences) {
     };
     for (const ShiftCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetEngine();
-        SetEngineHost(&host);
-        InstallFormulaHooks();
-        doc = NewWorkbookDoc();
-        WorkbookNew(*doc, 3);
-        sheet = doc->sheets[0];
+        FreshWorkbook(3);
         Put(c.cell, c.formula);
         if (c.columns) SelectColumns(c.first, c.last);
         else SelectRows(c.first, c.last);

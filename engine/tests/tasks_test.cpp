@@ -199,10 +199,7 @@ TEST_F(TaskRunTest, TasksOfAnOpenedFileAskOnce) {
     EXPECT_EQ(g_started.size(), 1u);
 
     // The next workbook asks again.
-    ResetEngine();
-    SetEngineHost(&host);
-    doc = NewWorkbookDoc();
-    WorkbookNew(*doc, 1);
+    FreshWorkbook(1);
     Add(u"Target", u"");
     n = Add(u"FromFile", u"Target");
     Tasks()[n].origin = kTaskFromFile;

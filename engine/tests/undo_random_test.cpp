@@ -184,12 +184,7 @@ protected:
 
 TEST_F(UndoRandomTest, EachCommandUndoesAndRedoesExactly) {
     for (uint32_t seed = 1; seed <= 60; ++seed) {
-        ResetEngine();
-        SetEngineHost(&host);
-        InstallFormulaHooks();
-        doc = NewWorkbookDoc();
-        WorkbookNew(*doc, 2);
-        sheet = doc->sheets[0];
+        FreshWorkbook(2);
         rng.seed(seed);
         BuildSheet();
         for (int step = 0; step < 12; ++step) {
@@ -208,12 +203,7 @@ TEST_F(UndoRandomTest, EachCommandUndoesAndRedoesExactly) {
 
 TEST_F(UndoRandomTest, SequencesUndoAndRedoAsAWhole) {
     for (uint32_t seed = 100; seed <= 130; ++seed) {
-        ResetEngine();
-        SetEngineHost(&host);
-        InstallFormulaHooks();
-        doc = NewWorkbookDoc();
-        WorkbookNew(*doc, 2);
-        sheet = doc->sheets[0];
+        FreshWorkbook(2);
         rng.seed(seed);
         BuildSheet();
         std::vector<std::string> pictures{Picture()};

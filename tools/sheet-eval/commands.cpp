@@ -50,37 +50,30 @@ bool ParseColumn(const std::u16string& s, int& out) {
     return true;
 }
 
-// The sheet a "NAME!" prefix names (the first sheet without one); the rest
-// of the word is left in `rest`.
-bool SplitSheet(WorkbookDoc& doc, const std::u16string& word, int& sheet, std::u16string& rest) {
+// The sheet a "NAME!" prefix names (the first sheet without one), read as
+// the formula lexer reads sheet names; the rest of the word goes to `rest`.
+bool SplitSheet(const std::u16string& word, int& sheet, std::u16string& rest) {
     size_t bang = word.rfind(u'!');
     sheet = 0;
     rest = word;
     if (bang == std::u16string::npos) return true;
-    std::u16string name = word.substr(0, bang);
-    if (name.size() >= 2 && name.front() == u'\'' && name.back() == u'\'') {
-        std::u16string unquoted;
-        for (size_t i = 1; i + 1 < name.size(); ++i) {
-            unquoted += name[i];
-            if (name[i] == u'\'' && i + 2 < name.size() && name[i + 1] == u'\'') ++i;
-        }
-        name = unquoted;
-    }
-    sheet = WorkbookFindSheet(doc, name.c_str());
+    SheetRange r;
+    if (!ParseRefText((word.substr(0, bang) + u"!A1").c_str(), r) || !SheetRangeHasSheets(r) ||
+        r.firstSheet != r.lastSheet)
+        return false;
+    sheet = r.firstSheet;
     rest = word.substr(bang + 1);
-    return sheet >= 0;
+    return true;
 }
 
 bool ParseRange(WorkbookDoc& doc, const std::u16string& word, CellRange& out) {
-    int sheet;
-    std::u16string rest;
-    if (!SplitSheet(doc, word, sheet, rest)) return false;
     SheetRange r;
-    if (!ParseRefText(rest.c_str(), r)) return false;
+    if (!ParseRefText(word.c_str(), r)) return false;
+    if (SheetRangeHasSheets(r) && r.firstSheet != r.lastSheet) return false;
     out = r.range;
     if (out.row1 > out.row2) std::swap(out.row1, out.row2);
     if (out.col1 > out.col2) std::swap(out.col1, out.col2);
-    ActivateSheet(doc, sheet);
+    ActivateSheet(doc, SheetRangeHasSheets(r) ? r.firstSheet : 0);
     return true;
 }
 
@@ -96,7 +89,7 @@ bool RowsOrColumns(WorkbookDoc& doc, const std::vector<std::u16string>& w, bool 
                    std::string& error) {
     int sheet, at, count;
     std::u16string rest;
-    if (w.size() != 3 || !SplitSheet(doc, w[1], sheet, rest)) {
+    if (w.size() != 3 || !SplitSheet(w[1], sheet, rest)) {
         error = "expected AT COUNT";
         return false;
     }
