@@ -58,6 +58,7 @@
 #include "engine/recalc.h"
 #include "engine/sheet.h"
 #include "engine/style.h"
+#include "engine/undo.h"
 #include "engine/workbook.h"
 #include "engine/formulatext.h"
 #include "platform/base/endian.h"
@@ -414,6 +415,9 @@ int RunCommands(WorkbookDoc& doc, std::string_view input) {
             ++bad;
         }
     });
+    // Nothing is undone after the last command: the history's programs go
+    // before the run ends.
+    UndoClear(TheUndoHistory());
     return bad;
 }
 
