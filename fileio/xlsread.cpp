@@ -542,7 +542,7 @@ void XlsReader::Name() {
     in.Skip(1);
     uint8_t nameLength = in.U8();
     uint16_t formulaLength = in.U16();
-    in.Skip(10);
+    in.Skip(8);  // sheet fields and the lengths of texts we do not read
     std::u16string name;
     bool ok = Biff8() ? ReadBiff8String(in, nameLength, name) : ReadCountedBytes(in, nameLength, CodePage(), name);
     if (!ok) return;

@@ -15,11 +15,12 @@
 // --recalc the workbook is then recalculated once and each formula cell
 // prints
 //
-//   formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE
+//   formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE<TAB>TEXT
 //
 // where TRANSLATED is 0 for a formula read as #N/A because it could not be
 // translated, and FUNCTIONS is 0 when the formula calls a function the
-// engine does not implement yet. Exit status: 0, or 2 for bad usage.
+// engine does not implement yet, and TEXT the formula as the program shows
+// it. Exit status: 0, or 2 for bad usage.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
 #include "engine/context.h"
+#include "engine/formulatext.h"
 #include "engine/opcodes.h"
 #include "engine/pool.h"
 #include "engine/recalc.h"
@@ -126,7 +128,7 @@ int main(int argc, char** argv) {
                     bool translated = int32_t(rec->program) != Engine().sharedErrorProgram;
                     Line("formula\t" + std::to_string(s) + "\t" + std::to_string(r) + "\t" + std::to_string(c) +
                          "\t" + (translated ? "1" : "0") + "\t" + (FunctionsImplemented(rec->program) ? "1" : "0") +
-                         "\t" + kind + "\t" + text + "\n");
+                         "\t" + kind + "\t" + text + "\t" + Utf16ToUtf8(FormulaRecText(rec)) + "\n");
                 }
             }
         }
