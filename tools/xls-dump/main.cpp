@@ -1,6 +1,6 @@
 // xls-dump: the Excel reader on the command line.
 //
-//   xls-dump [--recalc] FILE
+//   xls-dump [--recalc] [--quiet] FILE
 //
 // Opens FILE (a host path; its folder becomes the device root) as the
 // spreadsheet opens an .xls file and prints, UTF-8:
@@ -20,7 +20,8 @@
 // where TRANSLATED is 0 for a formula read as #N/A because it could not be
 // translated, and FUNCTIONS is 0 when the formula calls a function the
 // engine does not implement yet, and TEXT the formula as the program shows
-// it. Exit status: 0, or 2 for bad usage.
+// it. --quiet prints only the error line (for timing the whole process).
+// Exit status: 0, or 2 for bad usage.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -77,15 +78,16 @@ void Line(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool recalc = false;
+    bool recalc = false, quiet = false;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--recalc") == 0) recalc = true;
+        else if (std::strcmp(argv[i], "--quiet") == 0) quiet = true;
         else if (!file) file = argv[i];
         else file = nullptr, argc = 0;
     }
     if (!file) {
-        std::fputs("usage: xls-dump [--recalc] FILE\n", stderr);
+        std::fputs("usage: xls-dump [--recalc] [--quiet] FILE\n", stderr);
         return 2;
     }
     std::filesystem::path path = std::filesystem::absolute(file);
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
     WorkbookDoc* doc = NewWorkbookDoc();
     if (!doc) return 2;
     WorkbookOpenXls(*doc, (u"\\" + Utf8ToUtf16(path.filename().string())).c_str());
-    for (int s = 0; s < doc->sheets.size; ++s) {
+    for (int s = 0; s < doc->sheets.size && !quiet; ++s) {
         const Worksheet& sheet = *doc->sheets[s];
         Line("sheet\t" + std::to_string(s) + "\t" + Utf16ToUtf8(sheet.name) + "\n");
         for (int r = 0; r < sheet.rows.size; ++r) {
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
     Line("error\t" + std::to_string(AppErrorPending()) + "\n");
     if (recalc && AppErrorPending() == 0) {
         RecalcAll(TheRecalcChain());
-        for (int s = 0; s < doc->sheets.size; ++s) {
+        for (int s = 0; s < doc->sheets.size && !quiet; ++s) {
             const Worksheet& sheet = *doc->sheets[s];
             for (int r = 0; r < sheet.rows.size; ++r) {
                 const RowRecord* row = sheet.rows[r];
