@@ -1,7 +1,11 @@
 #include "engine/context.h"
 
+#include "engine/apperror.h"
 #include "engine/evaluator.h"
 #include "engine/heap.h"
+#include "engine/pool.h"
+#include "engine/recalc.h"
+#include "engine/validate.h"
 #include "engine/workbook.h"
 
 EngineContext& Engine() {
@@ -10,34 +14,29 @@ EngineContext& Engine() {
 }
 
 void CloseWorkbookState() {
-    EngineContext& e = Engine();
-    if (e.document) DeleteWorkbookDoc(e.document);
-    e.document = nullptr;
-    if (e.sharedErrorProgram != -1) PoolRelease(e.formulaPool, e.sharedErrorProgram);
-    e.sharedErrorProgram = -1;
-    PoolClear(e.formulaPool);
-    PoolClear(e.stringPool);
+    if (WorkbookDoc* doc = TheDocument()) DeleteWorkbookDoc(doc);
+    ReleaseSharedErrorProgram();
+    PoolClear(FormulaPool());
+    PoolClear(StringPool());
 }
 
 void ResetEngine() {
-    EngineContext& e = Engine();
-    EngineHost* host = e.host;
     CloseWorkbookState();
-    ArrayFree(e.formulaPool.slots);
-    ArrayFree(e.stringPool.slots);
+    ArrayFree(FormulaPool().slots);
+    ArrayFree(StringPool().slots);
     DestroyAppHeap();
     ClearAllocationFaults();
-    e.appError = AppError{};
+    TheAppError() = AppError{};
+    EngineContext& e = Engine();
     e.tracking = 1;
     InitSortOptions(e.sort);
     e.screenPixelRatio = 36.5;
     e.printerPixelRatio = 10.0;
-    RecalcChainInit(e.recalc);
+    RecalcChainInit(TheRecalcChain());
     InitEvaluator();
-    e.host = host;
     CreateAppHeap();
-    PoolInit(e.stringPool);
-    PoolInit(e.formulaPool);
+    PoolInit(StringPool());
+    PoolInit(FormulaPool());
 }
 
 void InitSortOptions(SortOptions& options) { options = SortOptions{}; }

@@ -57,5 +57,9 @@ extern const uint8_t kErrorProgramCode[kErrorProgramLength];
 // the workbook closes. Formula records use it without holding a reference.
 // -1 with error 15 when memory runs out.
 int32_t SharedErrorProgram();
+// Whether id names the shared program (records hold no reference on it).
+bool IsSharedErrorProgram(int32_t id);
+// Drops the shared program from the formula pool; the next need makes it anew.
+void ReleaseSharedErrorProgram();
 // A private-heap CodeBlob of the same code, for a defined name.
 uint8_t* NewErrorProgramBlob();

@@ -1,10 +1,10 @@
 #include "engine/value.h"
 
 #include "engine/apperror.h"
-#include "engine/context.h"
 #include "engine/heap.h"
 #include "engine/pool.h"
 #include "engine/recalc.h"
+#include "engine/validate.h"
 #include "platform/base/text.h"
 
 void InitArrayElements(CellRecord* first, int32_t count) {
@@ -35,7 +35,7 @@ void CopyValue(const CellValue& from, CellValue& to) {
 void FreeFormulaRec(FormulaRec* rec) {
     if (!rec) return;
     ReleaseValue(rec->result, false);
-    if (int32_t(rec->program) != Engine().sharedErrorProgram) PoolRelease(FormulaPool(), int32_t(rec->program));
+    if (!IsSharedErrorProgram(int32_t(rec->program))) PoolRelease(FormulaPool(), int32_t(rec->program));
 }
 
 void ReleaseValue(CellValue& value, bool unlinkFormula) {

@@ -1,7 +1,7 @@
 // The open workbook: its sheets, the font, style and number-format tables that
 // cells refer to by index, the palette, defined names, tasks and task
 // variables, the path and password, and a few document-wide flags. Exactly one
-// exists at a time, reached through Engine().document.
+// exists at a time, reached through TheDocument().
 #pragma once
 #include <cstdint>
 

@@ -10,12 +10,12 @@
 
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
-#include "engine/context.h"
-#include "engine/datetime.h"
+#include "engine/fileutil.h"
 #include "engine/heap.h"
 #include "engine/locale.h"
 #include "engine/names.h"
 #include "engine/pool.h"
+#include "engine/recalc.h"
 #include "engine/sheet.h"
 #include "engine/style.h"
 #include "engine/validate.h"
@@ -251,7 +251,7 @@ private:
     bool CellText(BiffCursor& in, std::u16string& out);
     FormulaRec* NewFormula(const CellPos& origin, uint32_t program);
     uint32_t WithReference(uint32_t program) const {
-        if (int32_t(program) != Engine().sharedErrorProgram) PoolAddRef(FormulaPool(), int32_t(program));
+        if (!IsSharedErrorProgram(int32_t(program))) PoolAddRef(FormulaPool(), int32_t(program));
         return program;
     }
     void EndSheet();
@@ -635,7 +635,7 @@ void XlsReader::Sheet(Worksheet* sheet) {
 
 void XlsReader::EndSheet() {
     for (auto& [host, f] : shared_) {
-        if (int32_t(f.program) != Engine().sharedErrorProgram) PoolRelease(FormulaPool(), int32_t(f.program));
+        if (!IsSharedErrorProgram(int32_t(f.program))) PoolRelease(FormulaPool(), int32_t(f.program));
     }
     shared_.clear();
     waitingShared_.clear();
@@ -760,7 +760,7 @@ FormulaRec* XlsReader::NewFormula(const CellPos& origin, uint32_t program) {
     FormulaRec* rec = EngineNew<FormulaRec>();
     if (!rec) {
         SetAppError(kErrOutOfMemory);
-        if (int32_t(program) != Engine().sharedErrorProgram) PoolRelease(FormulaPool(), int32_t(program));
+        if (!IsSharedErrorProgram(int32_t(program))) PoolRelease(FormulaPool(), int32_t(program));
         return nullptr;
     }
     rec->origin = origin;
@@ -790,7 +790,7 @@ void XlsReader::Formula(Worksheet& sheet) {
             program = WithReference(it->second.program);
             sharedPart = false;
         } else {
-            program = uint32_t(Engine().sharedErrorProgram);
+            program = uint32_t(SharedErrorProgram());
         }
     } else {
         program = FormulaFromPtgs(origin, tokens, available, version_, CodePage(), &sheetRefs_, doc_.names->size);
@@ -839,7 +839,7 @@ void XlsReader::SharedFormulaRecord(Worksheet& sheet) {
                                        CodePage(), &sheetRefs_, doc_.names->size);
     const uint32_t host = CellKey(hostRow, hostCol);
     auto old = shared_.find(host);
-    if (old != shared_.end() && int32_t(old->second.program) != Engine().sharedErrorProgram)
+    if (old != shared_.end() && !IsSharedErrorProgram(int32_t(old->second.program)))
         PoolRelease(FormulaPool(), int32_t(old->second.program));
     shared_[host] = SharedFormula{row1, row2, col1, col2, program};
     auto waiting = waitingShared_.find(host);
@@ -850,7 +850,7 @@ void XlsReader::SharedFormulaRecord(Worksheet& sheet) {
         CellRecord* cell = SheetGetCell(sheet, col, row);
         if (!cell || cell->value.Type() != kValueFormula) continue;
         FormulaRec* rec = cell->value.Formula();
-        if (!rec || int32_t(rec->program) != Engine().sharedErrorProgram) continue;
+        if (!rec || !IsSharedErrorProgram(int32_t(rec->program))) continue;
         rec->program = WithReference(program);
     }
     waitingShared_.erase(waiting);

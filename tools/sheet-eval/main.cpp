@@ -43,6 +43,8 @@
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
 #include "engine/cellinput.h"
+#include "engine/formulahooks.h"
+#include "engine/valuetext.h"
 #include "engine/cmdstream.h"
 #include "engine/compiler.h"
 #include "engine/context.h"

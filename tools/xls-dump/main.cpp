@@ -35,6 +35,7 @@
 #include "engine/pool.h"
 #include "engine/recalc.h"
 #include "engine/sheet.h"
+#include "engine/validate.h"
 #include "engine/workbook.h"
 #include "fileio/xlsread.h"
 #include "platform/base/endian.h"
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
                     const FormulaRec* rec = cell.value.Formula();
                     const char* kind = "blank";
                     std::string text = Value(rec->result, kind);
-                    bool translated = int32_t(rec->program) != Engine().sharedErrorProgram;
+                    bool translated = !IsSharedErrorProgram(int32_t(rec->program));
                     Line("formula\t" + std::to_string(s) + "\t" + std::to_string(r) + "\t" + std::to_string(c) +
                          "\t" + (translated ? "1" : "0") + "\t" + (FunctionsImplemented(rec->program) ? "1" : "0") +
                          "\t" + kind + "\t" + text + "\t" + Utf16ToUtf8(FormulaRecText(rec)) + "\n");
