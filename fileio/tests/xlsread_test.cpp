@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -352,4 +353,26 @@ TEST_F(XlsReadTest, ABiff8StreamUnderTheOldNameIsReadAsBiff8) {
     LoadXlsStream(*doc, source, kBiff5);  // the opener found it under "Book"
     ASSERT_EQ(AppErrorPending(), 0);
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"wide");
+}
+
+// formulas.xls is written by fixtures/make_fixtures.py (python3-xlwt) from
+// fixtures/formulas.txt: a 1904-system workbook of another writer's formulas.
+TEST_F(XlsReadTest, AnotherWritersFormulasReadAndRecalculate) {
+    device::ScopedTempDevice dev;
+    std::filesystem::copy_file(SUITE_SOURCE_DIR "/fileio/tests/fixtures/formulas.xls", dev.dir() / "formulas.xls");
+    WorkbookOpenXls(*doc, u"\\formulas.xls");
+    ASSERT_EQ(AppErrorPending(), 0);
+    ASSERT_EQ(doc->sheets.size, 2);
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"big");  // If with Excel's jumps
+    EXPECT_EQ(Value(0, 0, 2)->Number(), 10);
+    EXPECT_EQ(Value(0, 0, 3)->Type(), kValueError);  // Dollar, which we lack
+    EXPECT_EQ(Value(0, 0, 3)->ErrorCode(), uint32_t(kValueErrNA));
+    EXPECT_EQ(Value(0, 0, 4)->Number(), 10);
+    EXPECT_DOUBLE_EQ(Value(0, 0, 5)->Number(), 1.67);
+    EXPECT_EQ(Value(0, 0, 6)->Number(), 5);  // Sums!B1 + 1, the other sheet first
+    EXPECT_EQ(Value(0, 1, 0)->Type(), kValueDate);
+    EXPECT_EQ(Value(0, 1, 0)->Number(), 36526);  // 1 January 2000, moved from the 1904 system
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 1, 1))), u"Grüße");
+    EXPECT_EQ(AppErrorPending(), 0);
 }
