@@ -376,3 +376,22 @@ TEST_F(XlsReadTest, AnotherWritersFormulasReadAndRecalculate) {
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 1, 1))), u"Grüße");
     EXPECT_EQ(AppErrorPending(), 0);
 }
+
+TEST_F(XlsReadTest, ASharedStringOutlivesACellThatDropsIt) {
+    Biff b;
+    b.Globals({"S"});
+    b.Rec(0xFC, Biff::Cat({Biff::U32(1), Biff::U32(1), Biff::Str("shared", true)}));
+    b.Eof();
+    auto labelSst = [&](uint16_t row) {
+        b.Rec(0xFD, Biff::Cat({Biff::U16(row), Biff::U16(0), Biff::U16(0), Biff::U32(0)}));
+    };
+    b.Bof(0x10);
+    labelSst(0);
+    b.Rec(0x201, Biff::Cat({Biff::U16(0), Biff::U16(0), Biff::U16(0)}));  // the same cell again, blank
+    b.Rec(0x204, Biff::Cat({Biff::U16(2), Biff::U16(0), Biff::U16(0), Biff::Str("other", true)}));
+    labelSst(1);
+    b.Eof();
+    ASSERT_EQ(Load(b), 0);
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"shared");
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 2))), u"other");
+}
