@@ -77,7 +77,7 @@ bool FunctionsImplemented(uint32_t program) {
 void Line(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
 constexpr char kHelp[] =
-    "usage: xls-dump [--recalc] FILE\n"
+    "usage: xls-dump [--recalc] [--quiet] FILE\n"
     "\n"
     "Opens FILE, an Excel (.xls) workbook, as the spreadsheet opens it (its folder\n"
     "becomes the device folder), and prints, UTF-8, one line each:\n"
@@ -88,8 +88,9 @@ constexpr char kHelp[] =
     "result. Rows and columns count from 0.\n"
     "\n"
     "  --recalc  then recalculates and prints per formula cell\n"
-    "            formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE\n"
+    "            formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE<TAB>TEXT\n"
     "            (TRANSLATED 0: read as #N/A; FUNCTIONS 0: calls one not implemented)\n"
+    "  --quiet   prints only the error line (for timing the whole process)\n"
     "Exit status: 0, or 2 for bad usage.\n";
 
 }  // namespace
