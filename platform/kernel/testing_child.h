@@ -32,9 +32,10 @@ inline std::string SuiteBinDir() {
 }
 
 // Runs argv[0] with argv; standard input comes from `stdinPath` (empty: the
-// test's own), standard error stays the test's.
+// test's own), standard error goes to `stderrPath` (empty: the test's own).
 inline ChildResult RunChild(const std::vector<std::string>& argv, const std::string& stdinPath = "",
-                            std::chrono::seconds timeout = std::chrono::seconds(60)) {
+                            std::chrono::seconds timeout = std::chrono::seconds(60),
+                            const std::string& stderrPath = "") {
     ChildResult r;
     if (argv.empty()) return r;
     int fds[2];
@@ -44,6 +45,9 @@ inline ChildResult RunChild(const std::vector<std::string>& argv, const std::str
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     if (!stdinPath.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinPath.c_str(), O_RDONLY, 0);
+    if (!stderrPath.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
