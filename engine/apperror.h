@@ -20,6 +20,22 @@ enum AppErrorCode : int32_t {
     kErrSheetNameExists = 30,
     kErrOutOfMemory = 15,
     kErrTooManySheets = 49,
+    // The file and clipboard code.
+    kErrFileCreate = 10,
+    kErrFileOpen = 11,
+    kErrNotLumoFile = 12,
+    kErrFileRead = 13,
+    kErrFileWrite = 14,
+    kErrClipboard = 23,
+    kErrPasteOutOfBounds = 31,
+    kErrNewerFileWarning = 33,
+    kErrNewerFile = 34,
+    kErrPasswordProtected = 38,
+    kErrNotExcelFile = 40,
+    kErrWrongPassword = 45,
+    kErrPxl1File = 46,
+    kErrShareViolation = 47,
+    kErrDiskFull = 48,
 };
 
 AppError& TheAppError();

@@ -1,5 +1,7 @@
 #include "engine/workbook.h"
 
+#include <string.h>
+
 #include "engine/bytecode.h"
 #include "engine/context.h"
 #include "engine/host.h"
@@ -82,6 +84,8 @@ WorkbookDoc* NewWorkbookDoc() {
 }
 
 WorkbookDoc::~WorkbookDoc() {
+    // The password keys the workbook's file; it leaves no trace in freed memory.
+    explicit_bzero(password, sizeof password);
     Host().RemoveTaskMenu();
     if (tasks) {
         for (int32_t i = 0; i < tasks->size; ++i) {
