@@ -163,6 +163,9 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
                 exists = ::stat(next.c_str(), &st) == 0;
             }
         }
+        // A link back to the root puts the layer's own folder one component
+        // further on, so every step is checked, not only the first.
+        if (!IsReachable(next)) return Fail(ERROR_ACCESS_DENIED);
         if (last) {
             r.parentExists = folderExists;
             r.exists = exists;

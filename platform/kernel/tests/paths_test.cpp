@@ -72,6 +72,24 @@ TEST(HandheldPaths, NothingLeavesTheRoot) {
             EXPECT_EQ(attrs, DWORD(FILE_ATTRIBUTE_DIRECTORY)) << Utf16ToUtf8(c.path);
         }
     }
+    // A link back to the root does not reach the layer's own folder behind it,
+    // however deep the link sits or however the folder's name is spelt.
+    std::ofstream(dev.dir() / ".system" / "registry.sqlite3") << "db";
+    std::filesystem::create_symlink(dev.dir(), dev.dir() / "Windows" / "root");
+    std::filesystem::create_symlink("..", dev.dir() / "Windows" / "up");
+    for (const char16_t* path : {u"\\Windows\\root\\.system\\registry.sqlite3", u"\\Windows\\up\\.System",
+                                 u"\\Windows\\up\\Windows\\root\\.SYSTEM\\registry.sqlite3",
+                                 u"\\Windows\\root\\.system\\new.txt"}) {
+        SetLastError(0);
+        EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES) << Utf16ToUtf8(path);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << Utf16ToUtf8(path);
+        EXPECT_EQ(CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(DeleteFileW(path)) << Utf16ToUtf8(path);
+        EXPECT_FALSE(CopyFileW(path, u"\\My Documents\\copy", FALSE)) << Utf16ToUtf8(path);
+    }
+    EXPECT_TRUE(std::filesystem::exists(dev.dir() / ".system" / "registry.sqlite3"));
+    EXPECT_FALSE(std::filesystem::exists(dev.dir() / ".system" / "new.txt"));
+    EXPECT_EQ(GetFileAttributesW(u"\\Windows\\up\\My Documents"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
     // Links out are not listed, nor links to folders, which could lead a walk in circles.
     MakeFile(u"\\My Documents\\real.txt", "");
     WIN32_FIND_DATAW fd;
