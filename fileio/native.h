@@ -26,7 +26,7 @@
 //          24 protected, 15* column runs, 11* rows, 26 filter range and 27*
 //          filter columns
 //   32769  workbook: the active sheet as a 12-byte integer value
-//   2      end; in an enciphered file its data is the 32-byte MAC
+//   2      end; in an enciphered file its data is the 16-byte MAC
 //
 // A counted text is u32 byte length with the NUL, then the text and its NUL;
 // an absent text is length 1 and one zero byte.

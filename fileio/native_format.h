@@ -68,6 +68,6 @@ constexpr uint32_t kFontFaceUnits = 32;
 constexpr uint32_t kStyleRecordSize = 16;
 constexpr uint32_t kWindowRecordSize = 17;
 constexpr uint32_t kActiveSheetRecordSize = 12;
-constexpr uint32_t kMacSize = 32;
+constexpr uint32_t kMacSize = 16;
 
 }  // namespace native

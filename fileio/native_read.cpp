@@ -707,6 +707,15 @@ bool NativeReader::OnRow(ByteReader& in) {
     const int sheetIndex = current_ ? current_->index : 0;
     const bool contents = !Pasting() || PasteContents();
     const bool formats = !Pasting() || PasteFormats();
+    if (!dry_ && !Pasting() && end > first) {
+        // The row's cells in one allocation, from the file's first column.
+        RowRecord* rec = SheetGetRow(*current_, at);
+        if (!rec) return false;
+        if (rec->cells.size == 0) {
+            if (!CellArraySetSize(rec->cells, end)) return false;
+            rec->firstColumn = int16_t(first);
+        }
+    }
     for (int c = first; c < end; ++c) {
         uint8_t b = in.U8();
         if (!in.ok()) return Damaged();

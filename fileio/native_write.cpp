@@ -26,6 +26,8 @@
 
 using namespace native;
 
+static_assert(kMacSize == kPasswordMacBytes, "the end record holds the whole MAC");
+
 namespace {
 
 constexpr uint32_t kUnsaved = 0xFFFFFFFFu;
@@ -41,7 +43,7 @@ public:
 
 private:
     bool Emit(uint16_t type);
-    bool Failed() const { return failed_ || AppErrorPending() != 0; }
+    void Flush();
 
     bool WriteHeaderAndPassword();
     void ChooseRange();
@@ -68,7 +70,9 @@ private:
     SaveContext& context_;
     Stream& stream_;
     const bool selection_;
+    static constexpr size_t kBlock = 65536;
     RecordBuilder r_;
+    std::vector<uint8_t> pending_;    // records emitted, not yet written
     bool failed_ = false;
     CellRange range_;                 // the cells written, on every sheet written
     CellRange selected_;              // selection mode: the selection as given
@@ -81,14 +85,21 @@ private:
 
 bool NativeWriter::Emit(uint16_t type) {
     if (failed_) return false;
-    if (!r_.Fits()) {
+    if (!r_.Seal(type)) {
         // A record never goes out cut: the whole save fails.
         SetAppError(selection_ ? kErrClipboard : kErrFileWrite);
         failed_ = true;
         return false;
     }
-    if (!r_.Emit(stream_, type)) failed_ = true;
+    // Records go to the stream in blocks: one write per block, not per row.
+    pending_.insert(pending_.end(), r_.Frame(), r_.Frame() + r_.FrameSize());
+    if (pending_.size() >= kBlock) Flush();
     return !failed_;
+}
+
+void NativeWriter::Flush() {
+    if (!failed_ && !pending_.empty() && !stream_.Write(pending_.data(), uint32_t(pending_.size()))) failed_ = true;
+    pending_.clear();
 }
 
 bool NativeWriter::WriteHeaderAndPassword() {
@@ -120,6 +131,9 @@ bool NativeWriter::WriteHeaderAndPassword() {
     r_.Bytes(data, sizeof data);
     if (!Emit(kRecPassword)) return false;
     plain.insert(plain.end(), r_.Frame(), r_.Frame() + r_.FrameSize());
+    // The two plain records reach the file before the cipher starts.
+    Flush();
+    if (failed_) return false;
     FileStreamSetPassword(*file, key, plain.data(), uint32_t(plain.size()));
     return true;
 }
@@ -645,6 +659,7 @@ void NativeWriter::Run() {
     PoolRebuildFreeList(FormulaPool());
     if (doc_.names)
         for (int32_t i = 0; i < doc_.names->size; ++i) (*doc_.names)[i].savedIndex = -1;
+    Flush();
     if (failed_) return;
 
     // The end record; in an enciphered file it carries the MAC of everything
@@ -662,6 +677,7 @@ void NativeWriter::Run() {
     }
     r_.Start();
     Emit(kRecEnd);
+    Flush();
 }
 
 }  // namespace

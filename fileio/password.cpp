@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/base/endian.h"
@@ -102,9 +103,15 @@ void SetPasswordKeyCost(uint32_t passes, uint32_t memoryKiB) {
     g_memoryKiB = memoryKiB;
 }
 
+// Keystream is made this many bytes at a time and kept, so that the many
+// small reads and writes of one record after another cost an XOR each.
+constexpr uint32_t kKeystreamBytes = 4096;
+
 struct StreamCipher::State {
     PasswordKey key;
-    crypto_generichash_state mac;
+    crypto_onetimeauth_poly1305_state mac;
+    uint64_t streamStart = 1;  // stream position of keystream[0]; 1 = none made yet
+    uint8_t keystream[kKeystreamBytes];
 };
 
 StreamCipher::StreamCipher(const PasswordKey& key, const uint8_t* associated, uint32_t associatedLength)
@@ -113,35 +120,46 @@ StreamCipher::StreamCipher(const PasswordKey& key, const uint8_t* associated, ui
     std::memcpy(state_->key.cipher, key.cipher, kPasswordKeyBytes);
     std::memcpy(state_->key.mac, key.mac, kPasswordKeyBytes);
     std::memcpy(state_->key.nonce, key.nonce, kPasswordNonceBytes);
-    crypto_generichash_init(&state_->mac, state_->key.mac, kPasswordKeyBytes, kPasswordMacBytes);
+    crypto_onetimeauth_poly1305_init(&state_->mac, state_->key.mac);
     Authenticate(associated, associatedLength);
 }
 
 StreamCipher::~StreamCipher() {
     sodium_memzero(&state_->mac, sizeof state_->mac);
+    sodium_memzero(state_->keystream, sizeof state_->keystream);
     delete state_;
 }
 
 void StreamCipher::Xor(uint64_t position, uint8_t* data, uint32_t count) {
-    // Keystream block b covers stream bytes 64b to 64b + 63.
-    uint64_t block = position / 64;
-    uint32_t skip = uint32_t(position % 64);
-    if (skip && count) {
-        uint8_t stream[64] = {};
-        crypto_stream_xchacha20_xor_ic(stream, stream, sizeof stream, state_->key.nonce, block,
-                                       state_->key.cipher);
-        uint32_t n = count < 64 - skip ? count : 64 - skip;
-        for (uint32_t i = 0; i < n; ++i) data[i] ^= stream[skip + i];
-        sodium_memzero(stream, sizeof stream);
+    // Keystream block b (64 bytes) covers stream bytes 64b to 64b + 63; the
+    // kept stretch starts on a block.
+    State& s = *state_;
+    while (count) {
+        if (s.streamStart == 1 || position < s.streamStart || position >= s.streamStart + kKeystreamBytes) {
+            s.streamStart = position - position % kKeystreamBytes;
+            std::memset(s.keystream, 0, kKeystreamBytes);
+            crypto_stream_xchacha20_xor_ic(s.keystream, s.keystream, kKeystreamBytes, s.key.nonce,
+                                           s.streamStart / 64, s.key.cipher);
+        }
+        uint32_t offset = uint32_t(position - s.streamStart);
+        uint32_t n = std::min(count, kKeystreamBytes - offset);
+        uint32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t a, b;
+            std::memcpy(&a, data + i, 8);
+            std::memcpy(&b, s.keystream + offset + i, 8);
+            a ^= b;
+            std::memcpy(data + i, &a, 8);
+        }
+        for (; i < n; ++i) data[i] ^= s.keystream[offset + i];
         data += n;
         count -= n;
-        ++block;
+        position += n;
     }
-    if (count) crypto_stream_xchacha20_xor_ic(data, data, count, state_->key.nonce, block, state_->key.cipher);
 }
 
 void StreamCipher::Authenticate(const uint8_t* data, uint32_t count) {
-    if (!macFinished_ && count) crypto_generichash_update(&state_->mac, data, count);
+    if (!macFinished_ && count) crypto_onetimeauth_poly1305_update(&state_->mac, data, count);
 }
 
 void StreamCipher::Encipher(uint64_t position, uint8_t* data, uint32_t count) {
@@ -159,6 +177,6 @@ void StreamCipher::FinishMac(uint8_t* tag) {
         std::memset(tag, 0, kPasswordMacBytes);
         return;
     }
-    crypto_generichash_final(&state_->mac, tag, kPasswordMacBytes);
+    crypto_onetimeauth_poly1305_final(&state_->mac, tag);
     macFinished_ = true;
 }

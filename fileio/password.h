@@ -3,13 +3,14 @@
 //
 // The key comes from the password by Argon2id with a random salt; three
 // sub-keys are derived from it: the XChaCha20 key of the stream cipher, the
-// key of the BLAKE2b MAC over the enciphered bytes, and a verifier that tells
-// a wrong password before anything is deciphered. The file keeps the salt,
+// Poly1305 key of the MAC over the enciphered bytes (a new salt with every
+// save makes it a new key for every file, as Poly1305 needs), and a verifier
+// that tells a wrong password before anything is deciphered. The file keeps the salt,
 // the cost, the cipher's nonce and the verifier, never the password or
 // anything a password can be checked against without the key derivation.
 //
 // Password record data (type 28), 84 bytes, little-endian:
-//   u32 scheme: 1 = Argon2id / XChaCha20 by stream position / keyed BLAKE2b
+//   u32 scheme: 1 = Argon2id / XChaCha20 by stream position / Poly1305
 //   u32 Argon2id passes
 //   u32 Argon2id memory in KiB
 //   16 bytes salt, 24 bytes nonce, 32 bytes verifier
@@ -23,7 +24,7 @@ constexpr uint32_t kPasswordRecordSize = 84;
 constexpr uint32_t kPasswordKeyBytes = 32;
 constexpr uint32_t kPasswordNonceBytes = 24;
 constexpr uint32_t kPasswordSaltBytes = 16;
-constexpr uint32_t kPasswordMacBytes = 32;
+constexpr uint32_t kPasswordMacBytes = 16;
 
 struct PasswordRecord {
     uint32_t scheme = kPasswordScheme;

@@ -19,11 +19,15 @@ void RecordBuilder::CountedText(const WCHAR* text) {
     NulText(text);
 }
 
-bool RecordBuilder::Emit(Stream& stream, uint16_t type) {
+bool RecordBuilder::Seal(uint16_t type) {
     if (!Fits()) return false;
     le::WriteU16(bytes_.data(), type);
     le::WriteU16(bytes_.data() + 2, uint16_t(Size()));
-    return stream.Write(bytes_.data(), uint32_t(bytes_.size()));
+    return true;
+}
+
+bool RecordBuilder::Emit(Stream& stream, uint16_t type) {
+    return Seal(type) && stream.Write(bytes_.data(), uint32_t(bytes_.size()));
 }
 
 bool ByteReader::NulText(std::u16string& out) {

@@ -38,10 +38,12 @@ public:
     size_t Size() const { return bytes_.size() - kHeader; }
     const uint8_t* Data() const { return bytes_.data() + kHeader; }
     bool Fits() const { return Size() <= 0xFFFF; }
-    // False when the data do not fit a record (nothing written) or the
-    // stream failed.
+    // Fills the header in; false when the data do not fit a record.
+    bool Seal(uint16_t type);
+    // Seal and one stream write of the record; false when the data do not
+    // fit (nothing written) or the stream failed.
     bool Emit(Stream& stream, uint16_t type);
-    // The whole record as Emit writes it (header and data).
+    // The whole record, header and data, once sealed.
     const uint8_t* Frame() const { return bytes_.data(); }
     size_t FrameSize() const { return bytes_.size(); }
 

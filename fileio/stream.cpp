@@ -23,6 +23,8 @@ constexpr uint32_t kTextBlock = 2048;
 constexpr uint32_t kMaxCarry = 3;
 // Enciphered writes go out in pieces of this size.
 constexpr uint32_t kCipherPiece = 1024;
+// Reads take the file in blocks of this size.
+constexpr uint32_t kReadAhead = 65536;
 
 bool Failed(HRESULT hr) { return hr < 0; }
 
@@ -40,13 +42,20 @@ FileStream::FileStream(HANDLE file) : file(file) {}
 FileStream::~FileStream() { HeapFreeBlock(text_); }
 
 void FileStream::Seek(uint32_t offset) {
+    aheadIndex_ = aheadEnd_ = 0;
     LONG high = 0;
     SetFilePointer(file, LONG(offset), &high, FILE_BEGIN);
     position = offset;
 }
 
+void FileStream::DropReadAhead() {
+    if (aheadIndex_ < aheadEnd_) Seek(position);
+    aheadIndex_ = aheadEnd_ = 0;
+}
+
 bool FileStream::Write(const void* data, uint32_t count) {
     if (count == 0) return true;
+    DropReadAhead();
     DWORD written = 0;
     if (!cipher_) {
         if (!WriteFile(file, data, count, &written, nullptr) || written != count) {
@@ -81,12 +90,36 @@ bool FileStream::Write(const void* data, uint32_t count) {
 
 uint32_t FileStream::Read(void* buffer, uint32_t count) {
     if (count == 0) return 0;
-    DWORD got = 0;
-    if (!ReadFile(file, buffer, count, &got, nullptr) || got == 0) {
-        SetAppError(kErrFileRead);
-        return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t got = 0;
+    bool failed = false;
+    while (got < count) {
+        if (aheadIndex_ == aheadEnd_) {
+            DWORD n = 0;
+            if (count - got >= kReadAhead) {
+                // A large read goes straight into the caller's buffer.
+                failed = !ReadFile(file, out + got, count - got, &n, nullptr);
+                if (failed || n == 0) break;
+                got += n;
+                continue;
+            }
+            if (!ahead_) ahead_ = std::make_unique<uint8_t[]>(kReadAhead);
+            failed = !ReadFile(file, ahead_.get(), kReadAhead, &n, nullptr);
+            if (failed || n == 0) break;
+            aheadIndex_ = 0;
+            aheadEnd_ = n;
+        }
+        uint32_t n = std::min(count - got, aheadEnd_ - aheadIndex_);
+        std::memcpy(out + got, ahead_.get() + aheadIndex_, n);
+        aheadIndex_ += n;
+        got += n;
     }
-    if (cipher_) cipher_->Decipher(position, static_cast<uint8_t*>(buffer), got);
+    if (failed || got == 0) {
+        SetAppError(kErrFileRead);
+        if (got == 0) return 0;
+    }
+    // The cipher and the MAC see the bytes as they are handed out, in order.
+    if (cipher_) cipher_->Decipher(position, out, got);
     // The position follows the bytes delivered, so that it stays the file
     // offset the keystream is indexed by.
     position += got;
@@ -94,6 +127,7 @@ uint32_t FileStream::Read(void* buffer, uint32_t count) {
 }
 
 bool FileStream::FillText() {
+    DropReadAhead();
     uint8_t bytes[kMaxCarry + kTextBlock];
     std::memcpy(bytes, carry_, carryCount_);
     DWORD got = 0;

@@ -37,10 +37,12 @@ public:
     uint32_t position = 0;
 };
 
-// A stream over an open file handle, which it does not own. Reading text
+// A stream over an open file handle, which it does not own. Read takes the
+// file in blocks of 64 KB and hands out what is asked; reading text
 // (ReadChar) decodes the file from a code page in blocks of 2048 bytes.
 // After FileStreamSetPassword every later Write enciphers and every later Read
-// deciphers, by stream position, and both feed the MAC.
+// deciphers, by stream position, and both feed the MAC with the bytes as
+// they are handed over.
 class FileStream final : public Stream {
 public:
     explicit FileStream(HANDLE file);
@@ -61,6 +63,9 @@ private:
     friend bool FileStreamEnciphered(const FileStream& stream);
 
     bool FillText();
+    // Gives back the bytes read ahead: the file's own position goes back to
+    // `position`.
+    void DropReadAhead();
 
     // Text reading: the decoded block, and the undecoded bytes of a character
     // that straddles the end of the last block.
@@ -72,6 +77,10 @@ private:
     uint32_t carryCount_ = 0;
     bool asciiSame_ = false;  // the code page maps bytes below 0x80 to themselves
     std::unique_ptr<StreamCipher> cipher_;
+    // Bytes read from the file but not yet handed out.
+    std::unique_ptr<uint8_t[]> ahead_;
+    uint32_t aheadIndex_ = 0;
+    uint32_t aheadEnd_ = 0;
 };
 
 // Gives the stream its character buffer (2048 characters, private heap) and

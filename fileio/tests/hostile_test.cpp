@@ -58,7 +58,9 @@ protected:
         ASSERT_EQ(AppHeapBlockCount(), blocks) << what;
         // Comparing the whole workbook every time would cost more than the
         // loads: every 64th refusal is checked in full.
-        if (refused_ % 64 == 0) ASSERT_EQ(snapshot::Join(snapshot::Book(*open)), snapshot_) << what;
+        if (refused_ % 64 == 0) {
+            ASSERT_EQ(snapshot::Join(snapshot::Book(*open)), snapshot_) << what;
+        }
     }
 
     bool password_ = false;

@@ -226,14 +226,19 @@ TEST_F(NativeTest, AFailedSaveKeepsTheOldFile) {
     SmallBook();
     Save(u"\\My Documents\\b.lu");
     const std::string old = ReadBytes(u"\\My Documents\\b.lu");
-    Put(*TheDocument()->sheets[0], 4, 4, u"changed");
+    // Enough cells that the file takes several writes.
+    for (int row = 0; row < 4000; ++row) Put(*TheDocument()->sheets[0], 4, row, u"changed");
     struct Case {
         int failAt;  // the write that fails
         DWORD error;
         int32_t code;
-    } cases[] = {{1, ERROR_WRITE_FAULT, kErrFileWrite}, {5, ERROR_WRITE_FAULT, kErrFileWrite},
-                 {12, ERROR_DISK_FULL, kErrDiskFull}};
+        bool password;  // enciphered: written in kilobyte pieces
+    } cases[] = {{1, ERROR_WRITE_FAULT, kErrFileWrite, false}, {2, ERROR_WRITE_FAULT, kErrFileWrite, false},
+                 {2, ERROR_DISK_FULL, kErrDiskFull, false}, {12, ERROR_DISK_FULL, kErrDiskFull, true}};
     for (const Case& c : cases) {
+        std::u16string(c.password ? u"pw" : u"").copy(TheDocument()->password, 2);
+        TheDocument()->password[c.password ? 2 : 0] = 0;
+        TheDocument()->passwordCheck = PasswordChecksum(TheDocument()->password);
         int writes = 0;
         files::SetWriteHook([&](HANDLE, DWORD) -> DWORD { return ++writes == c.failAt ? c.error : 0; });
         ClearAppError();
@@ -251,6 +256,8 @@ TEST_F(NativeTest, AFailedSaveKeepsTheOldFile) {
         EXPECT_EQ(files, 1) << "no temporary file stays behind";
     }
     // A record too long for its length field fails the save the same way.
+    TheDocument()->password[0] = 0;
+    TheDocument()->passwordCheck = 0;
     std::u16string huge(40000, u'h');
     Put(*TheDocument()->sheets[0], 5, 5, huge.c_str());
     ClearAppError();
