@@ -1,12 +1,14 @@
 #include "engine/apperror.h"
 
-#include "engine/context.h"
 #include "engine/host.h"
 #include "engine/res/ids.h"
 #include "engine/strings.h"
 #include "platform/base/text.h"
 
-AppError& TheAppError() { return Engine().appError; }
+AppError& TheAppError() {
+    static AppError error;
+    return error;
+}
 
 void SetAppError(int32_t code) {
     AppError& e = TheAppError();

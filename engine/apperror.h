@@ -20,7 +20,7 @@ enum AppErrorCode : int32_t {
     kErrSheetNameExists = 30,
     kErrOutOfMemory = 15,
     kErrTooManySheets = 49,
-    // The file and clipboard code.
+    // The file and clipboard code (the Excel reader's own: fileio/xlsread.h).
     kErrFileCreate = 10,
     kErrFileOpen = 11,
     kErrNotLumoFile = 12,
@@ -30,11 +30,8 @@ enum AppErrorCode : int32_t {
     kErrPasteOutOfBounds = 31,
     kErrNewerFileWarning = 33,
     kErrNewerFile = 34,
-    kErrPasswordProtected = 38,
-    kErrNotExcelFile = 40,
     kErrWrongPassword = 45,
     kErrPxl1File = 46,
-    kErrShareViolation = 47,
     kErrDiskFull = 48,
 };
 

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "engine/apperror.h"
-#include "engine/context.h"
 #include "engine/functable.h"
 #include "engine/heap.h"
 #include "engine/pool.h"
 #include "engine/recalc.h"
+#include "engine/validate.h"
 #include "engine/value.h"
 #include "engine/workbook.h"
 #include "platform/base/endian.h"
@@ -93,7 +93,7 @@ void AddTokenRefs(uint8_t* blob) {
                 if (rec) {
                     rec->origin = source->origin;
                     rec->program = source->program;
-                    if (int32_t(source->program) != Engine().sharedErrorProgram)
+                    if (!IsSharedErrorProgram(int32_t(source->program)))
                         PoolAddRef(FormulaPool(), int32_t(source->program));
                     CopyValue(source->result, rec->result);
                     v.SetFormula(rec);

@@ -4,8 +4,7 @@
 
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
-#include "engine/context.h"
-#include "engine/cellinput.h"
+#include "engine/formulahooks.h"
 #include "engine/formulatext.h"
 #include "engine/functable.h"
 #include "engine/heap.h"

@@ -2,8 +2,12 @@
 
 #include <utility>
 
+#include "engine/apperror.h"
 #include "engine/evaluator.h"
 #include "engine/heap.h"
+#include "engine/pool.h"
+#include "engine/recalc.h"
+#include "engine/validate.h"
 #include "engine/workbook.h"
 
 EngineContext& Engine() {
@@ -12,34 +16,29 @@ EngineContext& Engine() {
 }
 
 void CloseWorkbookState() {
-    EngineContext& e = Engine();
-    if (e.document) DeleteWorkbookDoc(e.document);
-    e.document = nullptr;
-    if (e.sharedErrorProgram != -1) PoolRelease(e.formulaPool, e.sharedErrorProgram);
-    e.sharedErrorProgram = -1;
-    PoolClear(e.formulaPool);
-    PoolClear(e.stringPool);
+    if (WorkbookDoc* doc = TheDocument()) DeleteWorkbookDoc(doc);
+    ReleaseSharedErrorProgram();
+    PoolClear(FormulaPool());
+    PoolClear(StringPool());
 }
 
 void ResetEngine() {
-    EngineContext& e = Engine();
-    EngineHost* host = e.host;
     CloseWorkbookState();
-    ArrayFree(e.formulaPool.slots);
-    ArrayFree(e.stringPool.slots);
+    ArrayFree(FormulaPool().slots);
+    ArrayFree(StringPool().slots);
     DestroyAppHeap();
     ClearAllocationFaults();
-    e.appError = AppError{};
+    TheAppError() = AppError{};
+    EngineContext& e = Engine();
     e.tracking = 1;
     InitSortOptions(e.sort);
     e.screenPixelRatio = 36.5;
     e.printerPixelRatio = 10.0;
-    RecalcChainInit(e.recalc);
+    RecalcChainInit(TheRecalcChain());
     InitEvaluator();
-    e.host = host;
     CreateAppHeap();
-    PoolInit(e.stringPool);
-    PoolInit(e.formulaPool);
+    PoolInit(StringPool());
+    PoolInit(FormulaPool());
 }
 
 void InitSortOptions(SortOptions& options) { options = SortOptions{}; }
@@ -49,12 +48,11 @@ namespace {
 // Exchanges the engine's workbook state with the parked one. The chain's
 // anchor lives in the context, so only its links move.
 void SwapWorkbookState(ParkedWorkbook& parked) {
-    EngineContext& e = Engine();
-    std::swap(e.document, parked.document);
-    std::swap(e.stringPool, parked.stringPool);
-    std::swap(e.formulaPool, parked.formulaPool);
-    std::swap(e.sharedErrorProgram, parked.sharedErrorProgram);
-    RecalcChain& chain = e.recalc;
+    parked.document = ExchangeDocument(parked.document);
+    std::swap(StringPool(), parked.stringPool);
+    std::swap(FormulaPool(), parked.formulaPool);
+    parked.sharedErrorProgram = ExchangeSharedErrorProgram(parked.sharedErrorProgram);
+    RecalcChain& chain = TheRecalcChain();
     FormulaRec* first = chain.anchor.next;
     FormulaRec* last = first ? chain.tail : nullptr;
     uint32_t dirty = chain.orderDirty;

@@ -1,17 +1,15 @@
-// The engine's process-wide state in one place: the pools, the application
-// error, the recalculation chain, the open document and the rest. The engine
-// is single-threaded; everything here is used from the window thread only.
-// ResetEngine gives tests (and the application's New and Open) a fresh state.
+// Engine-wide settings that belong to no single module: the recalculation
+// tracking switch of cell stores, the pixel ratios of column widths and the
+// options of the last sort. Each module keeps its own state beside its code
+// (the pools, the application error, the chain, the locale, the host, the open
+// document); ResetEngine puts all of it back to its start-up values. The
+// engine is single-threaded; everything here is used from the window thread.
 #pragma once
 #include <cstdint>
 
-#include "engine/apperror.h"
-#include "engine/locale.h"
 #include "engine/pool.h"
-#include "engine/recalc.h"
-#include "engine/value.h"
 
-class EngineHost;
+struct FormulaRec;
 struct WorkbookDoc;
 
 // Options of the last sort, kept for the next one while the program runs.
@@ -25,30 +23,19 @@ struct SortOptions {
 void InitSortOptions(SortOptions& options);
 
 struct EngineContext {
-    AppError appError;
-    Pool stringPool;
-    Pool formulaPool;
-    // The shared program that only yields error 42, given to formulas the file
-    // readers cannot translate; -1 when none has been made.
-    int32_t sharedErrorProgram = -1;
-    RecalcChain recalc;
-    WorkbookDoc* document = nullptr;
     // 1 except while a store moves a value without owning it anew.
     uint32_t tracking = 1;
     // Units of 1/256 character per pixel, reset by every new sheet.
     double screenPixelRatio = 36.5;
     double printerPixelRatio = 10.0;
     SortOptions sort;
-    EngineHost* host = nullptr;
-    // Regional settings read at start-up; kept by ResetEngine.
-    LocaleInfo locale;
 };
 
 EngineContext& Engine();
 
 // Deletes the open document, clears both pools, renews the private heap and
-// puts every piece of engine state back to its start-up value (the host is
-// kept). The application error's show flag is left clear.
+// puts every piece of engine state back to its start-up value (the host and
+// the locale are kept). The application error's show flag is left clear.
 void ResetEngine();
 
 // Closes the workbook: deletes the document, releases the shared error

@@ -2,10 +2,6 @@
 
 #include <cmath>
 
-#include "platform/base/codepage.h"
-#include "platform/kernel/files.h"
-#include "platform/kernel/registry.h"
-#include "platform/base/text.h"
 
 namespace {
 
@@ -108,97 +104,4 @@ bool DateToSerial(int32_t year, int32_t month, int32_t day, int32_t hour, int32_
     double fraction = (double(hour) * 3600 + double(minute) * 60 + double(second)) / 86400;
     out = days < 0 ? days - fraction : days + fraction;
     return true;
-}
-
-int SignOfDouble(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
-
-int FileKindOfPath(const WCHAR* path) {
-    if (!path) return kFileNative;
-    const WCHAR* dot = wcsrchr(path, u'.');
-    if (!dot) return kFileNative;
-    const WCHAR* ext = dot + 1;
-    if (_wcsicmp(ext, u"csv") == 0) return kFileCsv;
-    if (_wcsicmp(ext, u"pxl") == 0) return kFilePxl;
-    if (_wcsicmp(ext, u"xls") == 0) return kFileXls;
-    return kFileNative;
-}
-
-const WCHAR* FileNameOfPath(const WCHAR* path) {
-    if (!path) return path;
-    const WCHAR* name = path;
-    for (const WCHAR* p = path; *p; ++p)
-        if (*p == u'\\' || *p == u'/') name = p + 1;
-    return name;
-}
-
-bool FileExists(const WCHAR* path) {
-    if (!path || !*path) return false;
-    DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-namespace {
-
-// The default value of a key as text, at most capacity - 1 units, terminated;
-// false when the key or the value is missing.
-bool ReadDefaultValue(const WCHAR* path, WCHAR* out, int capacity) {
-    out[0] = 0;
-    std::optional<registry::Value> v = registry::ReadValue(HKEY_CLASSES_ROOT, path, u"");
-    if (!v || (v->type != REG_SZ && v->type != REG_EXPAND_SZ)) return false;
-    // Registry data need not end in a zero: stop at the first one, the end of
-    // the data or the buffer, whichever comes first.
-    size_t units = v->bytes.size() / 2;
-    size_t n = 0;
-    for (; n < units && n + 1 < size_t(capacity); ++n) {
-        WCHAR c = WCHAR(v->bytes[2 * n] | (v->bytes[2 * n + 1] << 8));
-        if (c == 0) break;
-        out[n] = c;
-    }
-    out[n] = 0;
-    return true;
-}
-
-}  // namespace
-
-std::optional<int> FindAssociatedApp(WCHAR* out, int capacity) {
-    if (!out || capacity <= 0) return std::nullopt;
-    out[0] = 0;
-    if (capacity < 2) return std::nullopt;
-    WCHAR className[101];
-    if (!ReadDefaultValue(u".html", className, 101) || !className[0]) return std::nullopt;
-    std::u16string keyPath = std::u16string(className) + u"\\Shell\\Open\\Command";
-    if (!ReadDefaultValue(keyPath.c_str(), out, capacity)) return std::nullopt;
-    for (const WCHAR* ext : {u".exe", u".EXE", u".Exe"}) {
-        if (const WCHAR* at = wcsstr(out, ext)) {
-            int position = int(at - out);
-            out[position + 4] = 0;
-            return position;
-        }
-    }
-    return std::nullopt;
-}
-
-void MakeFilterString(WCHAR* text) {
-    if (!text) return;
-    for (; *text; ++text)
-        if (*text == u'|') *text = 0;
-}
-
-bool IsCodePageAvailable(UINT codePage) {
-    WCHAR buffer[100];
-    return MultiByteToWideChar(codePage, MB_PRECOMPOSED, "sheet", -1, buffer, 100) != 0;
-}
-
-uint32_t PasswordChecksum(const WCHAR* password) {
-    // Each character weighted by its position, folded so that every character
-    // reaches all 32 bits; the same text always gives the same value.
-    uint32_t sum = 0;
-    if (!password) return 0;
-    for (uint32_t i = 0; password[i]; ++i) {
-        uint32_t c = password[i];
-        sum += c * (i + 1) * 2654435761u;
-        sum = (sum << 5) | (sum >> 27);
-    }
-    // 0 means "no password": a password must never map to it.
-    return sum == 0 && password[0] ? 1 : sum;
 }

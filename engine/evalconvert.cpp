@@ -3,6 +3,7 @@
 // text as it shows without a number format.
 #include "engine/cellinput.h"
 #include "engine/evaluator.h"
+#include "engine/valuetext.h"
 
 void EvalReadInput(const WCHAR* text, CellValue& out) {
     out = CellValue::Empty();

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/bytecode.h"
-#include "engine/context.h"
 #include "engine/host.h"
 #include "engine/opcodes.h"
 #include "engine/pool.h"

@@ -4,7 +4,7 @@
 
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
-#include "engine/cellinput.h"
+#include "engine/valuetext.h"
 #include "engine/functable.h"
 #include "engine/locale.h"
 #include "engine/pool.h"

@@ -1,36 +1,38 @@
 #include "engine/functable.h"
 
+#include "engine/functions/functions.h"
 #include "platform/base/text.h"
 
-// Handlers are attached as the function library grows; until then a slot is
-// null and a call of it stops the run as an invalid program does.
+// The one list of the functions: every handler is named here, by id. A slot
+// whose handler is not linked in yet is null, and a call of it stops the run
+// as an invalid program does.
 const FunctionEntry FunctionTable[kFunctionCount] = {
-    {nullptr, 1, 1, u"Abs", 3000, 5523, 2, false},  // 0
-    {nullptr, 1, 30, u"Count", 3001, 5500, 3, false},  // 1
-    {nullptr, 1, 30, u"CountA", 3001, 5600, 3, false},  // 2
-    {nullptr, 1, 30, u"Sum", 3001, 5504, 2, false},  // 3
-    {nullptr, 1, 30, u"Product", 3001, 5601, 2, false},  // 4
-    {nullptr, 1, 30, u"Average", 3001, 5505, 3, false},  // 5
-    {nullptr, 1, 30, u"Max", 3001, 5507, 3, false},  // 6
-    {nullptr, 1, 30, u"Min", 3001, 5506, 3, false},  // 7
-    {nullptr, 1, 1, u"Sin", 3000, 5514, 2, false},  // 8
-    {nullptr, 1, 1, u"Cos", 3000, 5515, 2, false},  // 9
-    {nullptr, 1, 1, u"Tan", 3000, 5516, 2, false},  // 10
-    {nullptr, 1, 1, u"Atan", 3000, 5517, 2, false},  // 11
-    {nullptr, 1, 1, u"Asin", 3000, 5568, 2, false},  // 12
-    {nullptr, 1, 1, u"Acos", 3000, 5569, 2, false},  // 13
-    {nullptr, 0, 0, u"Pi", 0, 5518, 2, false},  // 14
-    {nullptr, 1, 1, u"Ln", 3000, 5521, 2, false},  // 15
-    {nullptr, 1, 1, u"Log10", 3000, 5522, 2, false},  // 16
-    {nullptr, 1, 1, u"Sign", 3000, 5525, 2, false},  // 17
-    {nullptr, 1, 30, u"And", 3002, 5533, 6, false},  // 18
-    {nullptr, 1, 30, u"Or", 3002, 5534, 6, false},  // 19
-    {nullptr, 1, 1, u"Not", 3003, 5535, 6, false},  // 20
-    {nullptr, 2, 2, u"Ceiling", 3004, 5645, 2, false},  // 21
-    {nullptr, 1, 1, u"Sqrt", 3000, 5519, 2, false},  // 22
-    {nullptr, 1, 1, u"Exp", 3000, 5520, 2, false},  // 23
-    {nullptr, 1, 1, u"Int", 3000, 5524, 2, false},  // 24
-    {nullptr, 2, 2, u"Round", 3000, 5526, 2, false},  // 25
+    {FnAbs, 1, 1, u"Abs", 3000, 5523, 2, false},  // 0
+    {FnCount, 1, 30, u"Count", 3001, 5500, 3, false},  // 1
+    {FnCountA, 1, 30, u"CountA", 3001, 5600, 3, false},  // 2
+    {FnSum, 1, 30, u"Sum", 3001, 5504, 2, false},  // 3
+    {FnProduct, 1, 30, u"Product", 3001, 5601, 2, false},  // 4
+    {FnAverage, 1, 30, u"Average", 3001, 5505, 3, false},  // 5
+    {FnMax, 1, 30, u"Max", 3001, 5507, 3, false},  // 6
+    {FnMin, 1, 30, u"Min", 3001, 5506, 3, false},  // 7
+    {FnSin, 1, 1, u"Sin", 3000, 5514, 2, false},  // 8
+    {FnCos, 1, 1, u"Cos", 3000, 5515, 2, false},  // 9
+    {FnTan, 1, 1, u"Tan", 3000, 5516, 2, false},  // 10
+    {FnAtan, 1, 1, u"Atan", 3000, 5517, 2, false},  // 11
+    {FnAsin, 1, 1, u"Asin", 3000, 5568, 2, false},  // 12
+    {FnAcos, 1, 1, u"Acos", 3000, 5569, 2, false},  // 13
+    {FnPi, 0, 0, u"Pi", 0, 5518, 2, false},  // 14
+    {FnLn, 1, 1, u"Ln", 3000, 5521, 2, false},  // 15
+    {FnLog10, 1, 1, u"Log10", 3000, 5522, 2, false},  // 16
+    {FnSign, 1, 1, u"Sign", 3000, 5525, 2, false},  // 17
+    {FnAnd, 1, 30, u"And", 3002, 5533, 6, false},  // 18
+    {FnOr, 1, 30, u"Or", 3002, 5534, 6, false},  // 19
+    {FnNot, 1, 1, u"Not", 3003, 5535, 6, false},  // 20
+    {FnCeiling, 2, 2, u"Ceiling", 3004, 5645, 2, false},  // 21
+    {FnSqrt, 1, 1, u"Sqrt", 3000, 5519, 2, false},  // 22
+    {FnExp, 1, 1, u"Exp", 3000, 5520, 2, false},  // 23
+    {FnInt, 1, 1, u"Int", 3000, 5524, 2, false},  // 24
+    {FnRound, 2, 2, u"Round", 3000, 5526, 2, false},  // 25
     {nullptr, 3, 5, u"Fv", 3005, 5546, 4, false},  // 26
     {nullptr, 3, 5, u"Pmt", 3006, 5548, 4, false},  // 27
     {nullptr, 4, 6, u"IPmt", 3007, 5598, 4, false},  // 28
@@ -38,11 +40,11 @@ const FunctionEntry FunctionTable[kFunctionCount] = {
     {nullptr, 4, 6, u"PPmt", 3009, 5599, 4, false},  // 30
     {nullptr, 3, 6, u"Rate", 3010, 5549, 4, false},  // 31
     {nullptr, 3, 5, u"Pv", 3011, 5545, 4, false},  // 32
-    {nullptr, 1, 30, u"Var", 3001, 5543, 3, false},  // 33
-    {nullptr, 1, 30, u"VarP", 3001, 5606, 3, false},  // 34
-    {nullptr, 1, 30, u"Stdev", 3001, 5512, 3, false},  // 35
-    {nullptr, 1, 30, u"StdevP", 3001, 5605, 3, false},  // 36
-    {nullptr, 2, 3, u"If", 3013, 5501, 6, false},  // 37
+    {FnVar, 1, 30, u"Var", 3001, 5543, 3, false},  // 33
+    {FnVarP, 1, 30, u"VarP", 3001, 5606, 3, false},  // 34
+    {FnStdev, 1, 30, u"Stdev", 3001, 5512, 3, false},  // 35
+    {FnStdevP, 1, 30, u"StdevP", 3001, 5605, 3, false},  // 36
+    {FnIf, 2, 3, u"If", 3013, 5501, 6, false},  // 37
     {nullptr, 1, 1, u"Len", 3014, 5529, 7, false},  // 38
     {nullptr, 1, 2, u"Left", 3017, 5578, 7, false},  // 39
     {nullptr, 1, 2, u"Right", 3017, 5579, 7, false},  // 40
@@ -61,20 +63,20 @@ const FunctionEntry FunctionTable[kFunctionCount] = {
     {nullptr, 1, 1, u"Hour", 3021, 5559, 5, false},  // 53
     {nullptr, 1, 1, u"Minute", 3021, 5560, 5, false},  // 54
     {nullptr, 1, 1, u"Second", 3021, 5561, 5, false},  // 55
-    {nullptr, 1, 1, u"Sinh", 3000, 5619, 2, false},  // 56
-    {nullptr, 1, 1, u"Cosh", 3000, 5620, 2, false},  // 57
-    {nullptr, 1, 1, u"Tanh", 3000, 5621, 2, false},  // 58
-    {nullptr, 1, 1, u"Radians", 3000, 5690, 2, false},  // 59
-    {nullptr, 1, 1, u"Degrees", 3000, 5691, 2, false},  // 60
-    {nullptr, 1, 2, u"Log", 3024, 5573, 2, false},  // 61
-    {nullptr, 2, 2, u"Floor", 3004, 5642, 2, false},  // 62
-    {nullptr, 1, 2, u"Trunc", 3025, 5609, 2, false},  // 63
-    {nullptr, 1, 1, u"Asinh", 3000, 5622, 2, false},  // 64
-    {nullptr, 1, 1, u"Acosh", 3000, 5623, 2, false},  // 65
-    {nullptr, 1, 1, u"Atanh", 3000, 5624, 2, false},  // 66
-    {nullptr, 1, 1, u"Fact", 3000, 5602, 2, false},  // 67
-    {nullptr, 2, 2, u"Permut", 3026, 5656, 3, false},  // 68
-    {nullptr, 2, 2, u"Combin", 3026, 5633, 2, false},  // 69
+    {FnSinh, 1, 1, u"Sinh", 3000, 5619, 2, false},  // 56
+    {FnCosh, 1, 1, u"Cosh", 3000, 5620, 2, false},  // 57
+    {FnTanh, 1, 1, u"Tanh", 3000, 5621, 2, false},  // 58
+    {FnRadians, 1, 1, u"Radians", 3000, 5690, 2, false},  // 59
+    {FnDegrees, 1, 1, u"Degrees", 3000, 5691, 2, false},  // 60
+    {FnLog, 1, 2, u"Log", 3024, 5573, 2, false},  // 61
+    {FnFloor, 2, 2, u"Floor", 3004, 5642, 2, false},  // 62
+    {FnTrunc, 1, 2, u"Trunc", 3025, 5609, 2, false},  // 63
+    {FnAsinh, 1, 1, u"Asinh", 3000, 5622, 2, false},  // 64
+    {FnAcosh, 1, 1, u"Acosh", 3000, 5623, 2, false},  // 65
+    {FnAtanh, 1, 1, u"Atanh", 3000, 5624, 2, false},  // 66
+    {FnFact, 1, 1, u"Fact", 3000, 5602, 2, false},  // 67
+    {FnPermut, 2, 2, u"Permut", 3026, 5656, 3, false},  // 68
+    {FnCombin, 2, 2, u"Combin", 3026, 5633, 2, false},  // 69
     {nullptr, 1, 1, u"Lower", 3014, 5575, 7, false},  // 70
     {nullptr, 1, 1, u"Upper", 3014, 5576, 7, false},  // 71
     {nullptr, 4, 4, u"Replace", 3027, 5582, 7, false},  // 72
@@ -87,14 +89,14 @@ const FunctionEntry FunctionTable[kFunctionCount] = {
     {nullptr, 0, 0, u"NA", 0, 5510, 8, false},  // 79
     {nullptr, 1, 1, u"Value", 3014, 5530, 7, false},  // 80
     {nullptr, 3, 3, u"Mid", 3028, 5528, 7, false},  // 81
-    {nullptr, 0, 0, u"Rand", 0, 5552, 2, true},  // 82
-    {nullptr, 2, 2, u"Atan2", 3029, 5567, 2, false},  // 83
+    {FnRand, 0, 0, u"Rand", 0, 5552, 2, true},  // 82
+    {FnAtan2, 2, 2, u"Atan2", 3029, 5567, 2, false},  // 83
     {nullptr, 2, 30, u"Npv", 3030, 5511, 4, false},  // 84
-    {nullptr, 2, 2, u"RoundUp", 3025, 5612, 2, false},  // 85
-    {nullptr, 2, 2, u"RoundDown", 3025, 5613, 2, false},  // 86
-    {nullptr, 1, 1, u"Even", 3000, 5636, 2, false},  // 87
-    {nullptr, 1, 1, u"Odd", 3000, 5655, 2, false},  // 88
-    {nullptr, 2, 2, u"Mod", 3031, 5536, 2, false},  // 89
+    {FnRoundUp, 2, 2, u"RoundUp", 3025, 5612, 2, false},  // 85
+    {FnRoundDown, 2, 2, u"RoundDown", 3025, 5613, 2, false},  // 86
+    {FnEven, 1, 1, u"Even", 3000, 5636, 2, false},  // 87
+    {FnOdd, 1, 1, u"Odd", 3000, 5655, 2, false},  // 88
+    {FnMod, 2, 2, u"Mod", 3031, 5536, 2, false},  // 89
     {nullptr, 2, 3, u"Find", 3032, 5585, 7, false},  // 90
     {nullptr, 3, 4, u"Substitute", 3033, 5583, 7, false},  // 91
     {nullptr, 2, 2, u"Rept", 3034, 5527, 7, false},  // 92
@@ -107,8 +109,8 @@ const FunctionEntry FunctionTable[kFunctionCount] = {
     {nullptr, 0, 0, u"Today", 0, 5616, 5, true},  // 99
     {nullptr, 3, 4, u"VLookup", 3040, 5571, 8, false},  // 100
     {nullptr, 3, 4, u"HLookup", 3039, 5570, 8, false},  // 101
-    {nullptr, 2, 2, u"Power", 3041, 5689, 2, false},  // 102
-    {nullptr, 1, 1, u"Countblank", 3042, 5695, 3, false},  // 103
+    {FnPower, 2, 2, u"Power", 3041, 5689, 2, false},  // 102
+    {FnCountblank, 1, 1, u"Countblank", 3042, 5695, 3, false},  // 103
     {nullptr, 1, 1, u"Columns", 3042, 5564, 8, false},  // 104
     {nullptr, 1, 1, u"Rows", 3042, 5563, 8, false},  // 105
     {nullptr, 2, 3, u"Match", 3044, 5705, 8, false},  // 106
@@ -218,6 +220,11 @@ int32_t FindFunction(const WCHAR* name, int length) {
         if (int(wcslen(n)) == length && _wcsnicmp(n, name, size_t(length)) == 0) return id;
     }
     return -1;
+}
+
+FunctionHandler FunctionHandlerFor(int32_t id) {
+    const FunctionEntry* entry = FunctionEntryAt(id);
+    return entry ? entry->handler : nullptr;
 }
 
 bool IsVolatileFunction(int32_t id) {

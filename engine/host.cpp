@@ -1,17 +1,16 @@
 #include "engine/host.h"
 
-#include "engine/context.h"
-
 namespace {
 EngineHost g_nullHost;
-}
+EngineHost* g_host = nullptr;  // not owned
+}  // namespace
 
 EngineHost& Host() {
-    EngineHost* h = Engine().host;
+    EngineHost* h = g_host;
     return h ? *h : g_nullHost;
 }
 
-void SetEngineHost(EngineHost* host) { Engine().host = host; }
+void SetEngineHost(EngineHost* host) { g_host = host; }
 
 int FakeEngineHost::ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) {
     messages.push_back(Message{owner, text ? text : u"", caption ? caption : u"", flags});

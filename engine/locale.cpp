@@ -1,6 +1,5 @@
 #include "engine/locale.h"
 
-#include "engine/context.h"
 #include "engine/heap.h"
 #include "platform/kernel/locale.h"
 #include "platform/base/text.h"
@@ -32,7 +31,10 @@ bool ContainsPercent(const WCHAR* t) { return t && wcschr(t, u'%'); }
 
 LocaleInfo::LocaleInfo() { BuildLocalePatterns(*this); }
 
-LocaleInfo& TheLocale() { return Engine().locale; }
+LocaleInfo& TheLocale() {
+    static LocaleInfo locale;
+    return locale;
+}
 
 void BuildLocalePatterns(LocaleInfo& info) {
     static const WCHAR* const kShort[3] = {u"M/d/yy", u"d/M/yy", u"yy/M/d"};

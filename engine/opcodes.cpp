@@ -4,9 +4,9 @@
 #include <string>
 
 #include "engine/bytecode.h"
-#include "engine/context.h"
 #include "engine/evaluator.h"
 #include "engine/heap.h"
+#include "engine/pool.h"
 #include "engine/reference.h"
 #include "engine/workbook.h"
 #include "platform/base/endian.h"

@@ -20,11 +20,6 @@ void EvalCallTask(uint32_t index);
 // The jump-form tail of If (count already reduced by 10).
 void IfJumpTail(uint8_t count);
 
-// The handler op 2 calls for a function id: the table's entry, or the one the
-// function library provides; null when neither exists (the call then stops
-// the run as an invalid program).
-FunctionHandler FunctionHandlerFor(int32_t id);
-
 // Runs a task of the open workbook by index (set by the task runner; null
 // until tasks can run, when op 40 does nothing). An index outside the task
 // list is ignored by the runner.

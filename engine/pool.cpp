@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/context.h"
 #include "platform/base/endian.h"
 
 namespace {
@@ -147,5 +146,12 @@ int32_t PoolClear(Pool& pool) {
     return live;
 }
 
-Pool& StringPool() { return Engine().stringPool; }
-Pool& FormulaPool() { return Engine().formulaPool; }
+Pool& StringPool() {
+    static Pool pool;
+    return pool;
+}
+
+Pool& FormulaPool() {
+    static Pool pool;
+    return pool;
+}

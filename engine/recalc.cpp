@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/bytecode.h"
-#include "engine/context.h"
 #include "engine/evaluator.h"
 #include "engine/pool.h"
 #include "engine/rangeiter.h"
@@ -13,7 +12,10 @@
 #include "engine/workbook.h"
 #include "platform/base/endian.h"
 
-RecalcChain& TheRecalcChain() { return Engine().recalc; }
+RecalcChain& TheRecalcChain() {
+    static RecalcChain chain;
+    return chain;
+}
 
 void RecalcChainInit(RecalcChain& chain) {
     chain.anchor.next = nullptr;

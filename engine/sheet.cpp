@@ -1,7 +1,7 @@
 #include "engine/sheet.h"
 
 #include "engine/context.h"
-#include "engine/display.h"
+#include "engine/valuetext.h"
 #include "engine/recalc.h"
 #include "engine/reference.h"
 #include "engine/workbook.h"

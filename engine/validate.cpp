@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "engine/bytecode.h"
-#include "engine/context.h"
 #include "engine/functable.h"
 #include "engine/pool.h"
 #include "platform/base/endian.h"
@@ -148,14 +147,30 @@ bool ValidateCodeBlob(const uint8_t* blob, size_t available, const ProgramLimits
     return ValidateProgram(CodeBlobCode(blob), length, limits);
 }
 
+namespace {
+int32_t g_sharedErrorProgram = -1;  // -1 until first needed
+}
+
 int32_t SharedErrorProgram() {
-    EngineContext& e = Engine();
-    if (e.sharedErrorProgram != -1) return e.sharedErrorProgram;
+    if (g_sharedErrorProgram != -1) return g_sharedErrorProgram;
     uint8_t blob[kCodeBlobHeader + kErrorProgramLength];
     le::WriteU32(blob, kErrorProgramLength);
     for (uint32_t i = 0; i < kErrorProgramLength; ++i) blob[kCodeBlobHeader + i] = kErrorProgramCode[i];
-    e.sharedErrorProgram = PoolAdd(e.formulaPool, blob, sizeof blob, 1);
-    return e.sharedErrorProgram;
+    g_sharedErrorProgram = PoolAdd(FormulaPool(), blob, sizeof blob, 1);
+    return g_sharedErrorProgram;
+}
+
+bool IsSharedErrorProgram(int32_t id) { return id != -1 && id == g_sharedErrorProgram; }
+
+void ReleaseSharedErrorProgram() {
+    if (g_sharedErrorProgram != -1) PoolRelease(FormulaPool(), g_sharedErrorProgram);
+    g_sharedErrorProgram = -1;
+}
+
+int32_t ExchangeSharedErrorProgram(int32_t id) {
+    int32_t was = g_sharedErrorProgram;
+    g_sharedErrorProgram = id;
+    return was;
 }
 
 uint8_t* NewErrorProgramBlob() { return NewCodeBlob(kErrorProgramCode, kErrorProgramLength); }

@@ -2,10 +2,10 @@
 
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
-#include "engine/context.h"
 #include "engine/heap.h"
 #include "engine/pool.h"
 #include "engine/recalc.h"
+#include "engine/validate.h"
 #include "platform/base/text.h"
 
 void InitArrayElements(CellRecord* first, int32_t count) {
@@ -37,7 +37,7 @@ void FreeFormulaRec(FormulaRec* rec) {
     if (!rec) return;
     ReleaseValue(rec->result, false);
     const int32_t id = int32_t(rec->program);
-    if (id == Engine().sharedErrorProgram) return;
+    if (IsSharedErrorProgram(id)) return;
     // The last reference takes the program's own text references with it;
     // otherwise its literals would stay in the string pool, and in every
     // file saved, for as long as the workbook lives.

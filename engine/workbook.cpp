@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "engine/bytecode.h"
-#include "engine/context.h"
 #include "engine/host.h"
 #include "engine/recalc.h"
 #include "engine/reference.h"
@@ -45,6 +44,10 @@ void InitArrayElements(TaskRec* first, int32_t count) {
 
 namespace {
 
+// The one open workbook; it registers itself when made and clears this when
+// deleted.
+WorkbookDoc* g_document = nullptr;
+
 template <class T>
 TypedArray<T>* NewArrayHeader() {
     return EngineNew<TypedArray<T>>();
@@ -61,13 +64,13 @@ void CopySheetName(Worksheet& sheet, const WCHAR* name) {
 WorkbookDoc* NewWorkbookDoc() {
     // One document at a time: a caller that did not delete the old one would
     // otherwise leave its sheets and formula records behind.
-    if (Engine().document) DeleteWorkbookDoc(Engine().document);
+    if (g_document) DeleteWorkbookDoc(g_document);
     WorkbookDoc* doc = EngineNew<WorkbookDoc>();
     if (!doc) {
         SetAppError(kErrOutOfMemory);
         return nullptr;
     }
-    Engine().document = doc;
+    g_document = doc;
     doc->codePage = GetACP();
     RecalcChainInit(TheRecalcChain());
     doc->names = NewArrayHeader<DefinedName>();
@@ -116,7 +119,7 @@ WorkbookDoc::~WorkbookDoc() {
     FreePtrMember(&names);
     for (int32_t i = 0; i < sheets.size; ++i) DeleteWorksheet(sheets[i]);
     for (int32_t i = 0; i < numberFormats.size; ++i) FreeNumberFormatTexts(numberFormats[i]);
-    if (Engine().document == this) Engine().document = nullptr;
+    if (g_document == this) g_document = nullptr;
     ArrayFree(numberFormats);
     ArrayFree(styles);
     ArrayFree(fonts);
@@ -125,7 +128,13 @@ WorkbookDoc::~WorkbookDoc() {
 
 void DeleteWorkbookDoc(WorkbookDoc* doc) { EngineDelete(doc); }
 
-WorkbookDoc* TheDocument() { return Engine().document; }
+WorkbookDoc* TheDocument() { return g_document; }
+
+WorkbookDoc* ExchangeDocument(WorkbookDoc* doc) {
+    WorkbookDoc* was = g_document;
+    g_document = doc;
+    return was;
+}
 
 int WorkbookNew(WorkbookDoc& doc, int n) {
     if (n < 1) return 1;

@@ -1,7 +1,7 @@
 // The open workbook: its sheets, the font, style and number-format tables that
 // cells refer to by index, the palette, defined names, tasks and task
 // variables, the path and password, and a few document-wide flags. Exactly one
-// exists at a time, reached through Engine().document.
+// exists at a time, reached through TheDocument().
 #pragma once
 #include <cstdint>
 
@@ -96,6 +96,9 @@ extern const COLORREF kDefaultPalette[kPaletteSize];
 WorkbookDoc* NewWorkbookDoc();
 void DeleteWorkbookDoc(WorkbookDoc* doc);
 WorkbookDoc* TheDocument();
+// Makes doc the open document without deleting the one that was open, and
+// returns that one (a workbook set aside while a file is read).
+WorkbookDoc* ExchangeDocument(WorkbookDoc* doc);
 
 // n sheets with default names (the first active), the default fonts and style.
 // Nothing for n < 1 (the file readers fill such a document). Returns 1.

@@ -1,6 +1,6 @@
 // The open workbook's number formats as display, input and the format
 // commands see them.
-#include "engine/cellinput.h"
+#include "engine/valuetext.h"
 #include "engine/workbook.h"
 
 const NumberFormatTable* ActiveNumberFormats() {

@@ -22,7 +22,8 @@
 #include "engine/bytecode.h"
 #include "engine/cmdstream.h"
 #include "engine/context.h"
-#include "engine/datetime.h"
+#include "engine/fileutil.h"
+#include "engine/password.h"
 #include "engine/heap.h"
 #include "engine/host.h"
 #include "engine/names.h"
@@ -781,7 +782,7 @@ bool NativeReader::OnRow(ByteReader& in) {
             rec->origin = CellPos{int16_t(at), int16_t(column), int16_t(sheetIndex)};
             int32_t id = programs_[program];
             rec->program = uint32_t(id);
-            if (id != Engine().sharedErrorProgram) PoolAddRef(FormulaPool(), id);
+            if (!IsSharedErrorProgram(id)) PoolAddRef(FormulaPool(), id);
             value.SetFormula(rec);
         }
         cell.value = value;
@@ -954,7 +955,7 @@ void NativeReader::Finish() {
     for (int32_t id : strings_)
         if (id >= 0 && PoolRefCount(StringPool(), id) == 0) PoolRelease(StringPool(), id);
     for (int32_t id : programs_)
-        if (id >= 0 && id != Engine().sharedErrorProgram && PoolRefCount(FormulaPool(), id) == 0)
+        if (id >= 0 && !IsSharedErrorProgram(id) && PoolRefCount(FormulaPool(), id) == 0)
             PoolRelease(FormulaPool(), id);
     if (Pasting() || AppErrorPending()) return;
     if (doc_.sheets.size > 0 && (formatVersion_ < kFormatVersion || !doc_.activeSheet))

@@ -7,6 +7,7 @@
 #include "engine/apperror.h"
 #include "engine/cellinput.h"
 #include "engine/context.h"
+#include "engine/valuetext.h"
 #include "engine/workbook.h"
 #include "fileio/native.h"
 #include "fileio/paste.h"

@@ -4,11 +4,13 @@
 
 #include "engine/apperror.h"
 #include "engine/context.h"
-#include "engine/datetime.h"
+#include "engine/fileutil.h"
+#include "engine/password.h"
 #include "engine/workbook.h"
 #include "fileio/native.h"
 #include "fileio/stream.h"
 #include "fileio/textio.h"
+#include "fileio/xlsread.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
@@ -161,8 +163,8 @@ bool WorkbookOpen(const WCHAR* path, OpenNotes* notes) {
             SetAppError(kErrFileOpen);
             break;
         case kFileXls:
-            // The Excel reader is not built yet.
-            SetAppError(kErrNotExcelFile);
+            WorkbookOpenXls(*doc, path);
+            ok = true;
             break;
         }
         ok = ok && AppErrorPending() == 0 && doc->sheets.size > 0;

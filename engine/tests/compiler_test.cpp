@@ -4,6 +4,8 @@
 
 #include "compiler_fixture.h"
 #include "engine/cellinput.h"
+#include "engine/formulahooks.h"
+#include "engine/valuetext.h"
 #include "engine/functable.h"
 #include "engine/names.h"
 #include "engine/validate.h"

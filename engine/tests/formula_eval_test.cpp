@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/cellinput.h"
+#include "engine/formulahooks.h"
 #include "engine/compare.h"
 #include "engine/compiler.h"
 #include "engine/context.h"

@@ -27,7 +27,6 @@ TEST(FunctionTableTest, IdRangesAndNames) {
             EXPECT_EQ(e.category, 10);
             ++task;
         }
-        EXPECT_EQ(e.handler, nullptr);  // attached with the function library
     }
     EXPECT_EQ(worksheet, 128);
     EXPECT_EQ(task, 42);

@@ -8,7 +8,8 @@
 
 #include "book_snapshot.h"
 #include "engine/apperror.h"
-#include "engine/datetime.h"
+#include "engine/fileutil.h"
+#include "engine/password.h"
 #include "engine/heap.h"
 #include "fileio/native_format.h"
 #include "fileio/password.h"

@@ -3,6 +3,7 @@
 
 #include "book_snapshot.h"
 #include "engine/apperror.h"
+#include "engine/fileutil.h"
 #include "engine/heap.h"
 #include "fileio/native.h"
 #include "fileio/stream.h"

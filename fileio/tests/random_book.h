@@ -7,7 +7,8 @@
 #include <string>
 
 #include "engine/compiler.h"
-#include "engine/datetime.h"
+#include "engine/fileutil.h"
+#include "engine/password.h"
 #include "engine/heap.h"
 #include "engine/locale.h"
 #include "engine/names.h"

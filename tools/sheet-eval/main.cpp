@@ -28,7 +28,8 @@
 // and the run goes on.
 //
 // Files: --open PATH loads a workbook before the entries (any kind the
-// program reads, by its extension: ".lu" or none native, ".csv" imported);
+// program reads, by its extension: ".lu" or none native, ".xls" Excel,
+// ".csv" imported);
 // --save PATH writes it after the recalculation (kind by extension);
 // --password TEXT answers a protected workbook's question and protects what
 // --save writes. PATH is a path on the device (--device). A load or save
@@ -52,10 +53,13 @@
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
 #include "engine/cellinput.h"
+#include "engine/formulahooks.h"
+#include "engine/valuetext.h"
 #include "engine/cmdstream.h"
 #include "engine/compiler.h"
 #include "engine/context.h"
-#include "engine/datetime.h"
+#include "engine/fileutil.h"
+#include "engine/password.h"
 #include "engine/heap.h"
 #include "engine/host.h"
 #include "engine/locale.h"

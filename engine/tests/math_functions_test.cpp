@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "engine/functable.h"
-#include "engine/mathfuncs.h"
+#include "engine/functions/functions.h"
 #include "eval_fixture.h"
 
 namespace {

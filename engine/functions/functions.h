@@ -1,11 +1,12 @@
-// Math, aggregate and logical worksheet functions. Each handler follows the
-// function-table contract: it reads the argument count from the evaluator,
-// pops its arguments (the last one on top), flushes a pending error and
-// otherwise pushes one result.
+// The worksheet functions, one handler per function id, grouped as their
+// source files are (engine/functions/<group>.cpp). The function table names
+// each handler by id. Every handler follows the table's contract: it reads
+// the argument count from the evaluator, pops its arguments (the last one on
+// top), flushes a pending error and otherwise pushes one result.
 #pragma once
 #include <cstdint>
 
-// One-argument math.
+// math.cpp: one-argument math.
 void FnAbs();
 void FnSin();
 void FnCos();
@@ -49,7 +50,7 @@ void FnFact();
 void FnPermut();
 void FnCombin();
 
-// List aggregates.
+// aggregate.cpp: list aggregates.
 void FnCount();
 void FnCountA();
 void FnSum();
@@ -63,7 +64,7 @@ void FnStdev();
 void FnStdevP();
 void FnCountblank();
 
-// Logical.
+// logical.cpp.
 void FnAnd();
 void FnOr();
 void FnNot();

@@ -1,0 +1,150 @@
+// Lumo: start-up as a whole process, grid repaint, paging through a sheet of
+// formulas, and typing one entry that many formulas depend on.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/context.h"
+#include "engine/recalc.h"
+#include "engine/workbook.h"
+#include "platform/display/harness.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+#include "sheetapp/app.h"
+#include "sheetapp/layout.h"
+#include "sheetapp/startup.h"
+#include "sheetapp/typing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A Lumo with its main window, in this process.
+struct Session {
+    device::ScopedTempDevice device;
+    display::TestHarness harness;
+    std::unique_ptr<App> app = std::make_unique<App>();
+
+    Session() {
+        InitInstance(*app, lumoResourceModule(), nullptr, SW_SHOW);
+        harness.PumpUntilIdle();
+    }
+    ~Session() {
+        DestroyWindow(app->hwndMain);
+        harness.PumpUntilIdle();
+        app.reset();
+    }
+    Worksheet& Sheet() { return *AppActiveSheet(*app); }
+    void Repaint() {
+        Sheet().redraw = kRedrawAll;
+        InvalidateRect(app->hwndMain, nullptr, FALSE);
+        UpdateWindow(app->hwndMain);
+    }
+    void Enter(int column, int row, const std::u16string& text) {
+        CommitCellEntry(*app, column, row, text, StyleAt(app->doc->styles, SheetCellStyle(Sheet(), column, row)));
+    }
+};
+
+// Start to the first painted screen and out again: the Lumo binary on an
+// empty device folder, headless, with an empty script.
+void BM_StartToFirstScreen(benchmark::State& state) {
+    const fs::path binary = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "Lumo";
+    if (!fs::exists(binary)) {
+        state.SkipWithError("Lumo is not built");
+        return;
+    }
+    device::ScopedTempDevice device;
+    const fs::path script = device.dir() / "empty.txt";
+    std::ofstream(script) << "# nothing: the screen is painted, then the run ends\n";
+    for (auto _ : state) {
+        const fs::path root = device.dir() / "root";
+        fs::remove_all(root);
+        auto start = std::chrono::steady_clock::now();
+        device::ChildResult r = device::RunChild(
+            {binary.string(), "--headless", "--device", root.string(), "--script", script.string()});
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (r.status != 0) {
+            state.SkipWithError("Lumo failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_StartToFirstScreen)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A full repaint at zoom 100 with a formatted number in every visible cell.
+void BM_RepaintFormattedNumbers(benchmark::State& state) {
+    Session s;
+    const CellRange visible = VisibleRange(*s.app);
+    CellStyle currency = StyleAt(s.app->doc->styles, 0);
+    currency.w[1] = 4;  // currency with two decimals
+    const int style = InternStyle(s.app->doc->styles, currency);
+    for (int r = visible.row1; r <= visible.row2; ++r)
+        for (int c = visible.col1; c <= std::min<int>(visible.col2, kLastColumn); ++c) {
+            SheetSetCellStyle(s.Sheet(), c, r, style);
+            s.Enter(c, r, u"1234.5");
+        }
+    for (auto _ : state) s.Repaint();
+}
+BENCHMARK(BM_RepaintFormattedNumbers)->Unit(benchmark::kMicrosecond);
+
+// 16384 rows of ten formulas (B..K referring to the cell on their left):
+// each iteration pages down once and paints.
+void BM_PageDownThroughFormulas(benchmark::State& state) {
+    Session s;
+    s.Enter(1, 0, u"=A1*2+1");
+    Worksheet& sheet = s.Sheet();
+    const CellRecord* first = SheetGetCell(sheet, 1, 0);
+    for (int r = 0; r < kRowCount; ++r) {
+        CellRecord number;
+        number.value.SetNumber(r + 1);
+        SheetStoreCell(sheet, 0, r, number);
+        for (int c = 1; c <= 10; ++c) {
+            if (r == 0 && c == 1) continue;
+            CellRecord copy;
+            CopyFormulaCell(*first, copy, sheet.index, c, r, false);
+            SheetStoreCell(sheet, c, r, copy);
+        }
+    }
+    RecalcAll(TheRecalcChain());
+    s.Repaint();
+    for (auto _ : state) {
+        if (sheet.topRow + 40 >= kRowCount) {
+            state.PauseTiming();
+            sheet.topRow = 0;
+            s.Repaint();
+            state.ResumeTiming();
+        }
+        OnVScroll(*s.app, 3 /* page down */, 0, s.app->hwndVScroll);
+        UpdateWindow(s.app->hwndMain);
+    }
+}
+BENCHMARK(BM_PageDownThroughFormulas)->Unit(benchmark::kMicrosecond);
+
+// A1 with 16384 formulas depending on it: typing a new value, recalculating
+// and repainting.
+void BM_TypeIntoAPrecedent(benchmark::State& state) {
+    Session s;
+    Worksheet& sheet = s.Sheet();
+    s.Enter(1, 0, u"=A$1+1");
+    const CellRecord* first = SheetGetCell(sheet, 1, 0);
+    for (int r = 1; r < kRowCount; ++r) {
+        CellRecord copy;
+        CopyFormulaCell(*first, copy, sheet.index, 1, r, false);
+        SheetStoreCell(sheet, 1, r, copy);
+    }
+    RecalcAll(TheRecalcChain());
+    s.Repaint();
+    int n = 0;
+    for (auto _ : state) {
+        s.Enter(0, 0, n++ % 2 ? u"1" : u"2");
+        UpdateWindow(s.app->hwndMain);
+    }
+}
+BENCHMARK(BM_TypeIntoAPrecedent)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,164 @@
+#include "cellinput_fixture.h"
+
+namespace {
+
+TEST_F(ValueTextTest, GeneralDisplay) {
+    struct Case {
+        double x;
+        const char16_t* text;
+    } cases[] = {
+        {0, u"0"},       {1.0 / 3, u"0.33333333333333"}, {12345678901, u"1.2345678901e10"}, {0.00001234, u"1.234e-5"},
+        {-2.5, u"-2.5"}, {1e10, u"10000000000"},        {2e10, u"2e10"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShowNumber(c.x), c.text) << c.x;
+    UseWorkbookFormats();
+    EXPECT_EQ(ShowNumber(0.125, kFmtShortDate), u"0.125");  // a date format on a number: General
+    EXPECT_EQ(ShowNumber(5, 999), u"5");                     // no such format: General
+}
+
+TEST_F(ValueTextTest, FixedFormats) {
+    UseWorkbookFormats();
+    NumberFormatRec r;
+    MakeNumberFormat(r, false, true, 2, u"+", u"", u"(", u")");
+    int32_t f = AddFormat(r);
+    EXPECT_EQ(ShowNumber(-1234567.891, f), u"(1,234,567.89)");
+    EXPECT_EQ(ShowNumber(1234.5, f), u"+1,234.50");
+    EXPECT_EQ(ShowNumber(123, f), u"+123.00");
+    EXPECT_EQ(ShowNumber(0.125, kFmtFixed2), u"0.13");
+    EXPECT_EQ(ShowNumber(2.5, kFmtInteger), u"3");
+    EXPECT_EQ(ShowNumber(-2.5, kFmtInteger), u"-3");
+    EXPECT_EQ(ShowNumber(-1234.5, kFmtCurrency2), u"($1,234.50)");
+    EXPECT_EQ(ShowNumber(1234567, kFmtCurrency0), u"$1,234,567");
+
+    MakeNumberFormat(r, false, false, 0, nullptr, u"%", u"-", u"%");
+    EXPECT_EQ(ShowNumber(0.126, AddFormat(r)), u"13%");
+    EXPECT_EQ(ShowNumber(0.5, kFmtPercent), u"50.00%");
+}
+
+TEST_F(ValueTextTest, RussianSeparators) {
+    UseLocale(nls::kRussian);
+    UseWorkbookFormats();
+    EXPECT_EQ(ShowNumber(2.5), u"2,5");
+    EXPECT_EQ(ShowNumber(-1234.5, kFmtCurrency2), u"-1\u00A0234,50р.");
+    EXPECT_EQ(NumberToFixedText(1.5, 3, true), u"1,5");
+    EXPECT_EQ(ShowDate(36526.5), u"1.1.00 12:00:00");
+}
+
+TEST_F(ValueTextTest, RussianNames) {
+    UseLocale(nls::kRussian);
+    UseWorkbookFormats();
+    NumberFormatRec r;
+    MakeDateTimeFormat(r, u"dddd, d MMMM yyyy", u"H:mm");
+    int32_t full = AddFormat(r);
+    MakeDateTimeFormat(r, u"MMMM yyyy", nullptr);
+    int32_t month = AddFormat(r);
+    EXPECT_EQ(ShowDate(36526.75, full), u"суббота, 1 января 2000 18:00");
+    EXPECT_EQ(ShowDate(36526, month), u"Январь 2000");
+    EXPECT_EQ(ShowDate(36526, kFmtDayMonthYear), u"1-янв-00");
+}
+
+TEST_F(ValueTextTest, DateDisplay) {
+    UseWorkbookFormats();
+    EXPECT_EQ(ShowDate(36526.5), u"1/1/00 12:00:00");
+    EXPECT_EQ(ShowDate(0.25), u"6:00:00");
+    EXPECT_EQ(ShowDate(0), u"0:00:00");
+    EXPECT_EQ(ShowDate(-1), u"");
+    EXPECT_EQ(ShowDate(36526), u"1/1/00");
+    EXPECT_EQ(ShowDate(3000000), u"!!ErrDateTime");
+    EXPECT_EQ(ShowDate(-700000, kFmtShortDate), u"!!ErrDateTime");
+    EXPECT_EQ(ShowDate(36526, kFmtDayMonthYear), u"1-Jan-00");
+    EXPECT_EQ(ShowDate(36526.75, kFmtTimeSecondsAmPm), u"6:00:00 PM");
+    EXPECT_EQ(ShowDate(36526.75, kFmtDateTime), u"1/1/00 18:00");
+    EXPECT_EQ(DateSerialToText(36526), u"1/1/00");
+}
+
+TEST_F(ValueTextTest, ValueTexts) {
+    struct Case {
+        uint32_t code;
+        const char16_t* text;
+    } errors[] = {{0, u"!!Null"}, {7, u"!!Div0"}, {15, u"!!Val"}, {23, u"!!Ref"},
+                  {29, u"!!Name"}, {36, u"!!Num"}, {42, u"!!NA"},  {5, u"Err5"}};
+    for (const Case& c : errors) EXPECT_EQ(ValueToText(CellValue::MakeError(c.code)), c.text);
+    EXPECT_EQ(ValueToText(CellValue::MakeBool(true)), u"true");
+    EXPECT_EQ(ValueToText(CellValue::MakeBool(false)), u"false");
+    EXPECT_EQ(ValueToText(CellValue::Empty()), u"");
+    EXPECT_EQ(ValueToEditText(CellValue::MakeNumber(1.5)), u"1.5");
+    WCHAR small[4];
+    EXPECT_EQ(ValueToText(CellValue::MakeError(29), small, 4), 3);
+    EXPECT_EQ(std::u16string(small), u"!!N");
+}
+
+TEST_F(ValueTextTest, FittingToAWidth) {
+    UseWorkbookFormats();
+    int result = -1;
+    // 123456789.00 is 12 characters, 120 pixels.
+    EXPECT_EQ(Show(CellValue::MakeNumber(123456789), kFmtFixed2, 119, &font, &result), u"############");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Show(CellValue::MakeNumber(123456789), kFmtFixed2, 120, &font, &result), u"123456789.00");
+    EXPECT_EQ(result, 1);
+
+    const double pi = 3.14159265358979;
+    EXPECT_EQ(Show(CellValue::MakeNumber(pi), 0, 120, &font, &result), u"3.14159265");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Show(CellValue::MakeNumber(pi), 0, 70, &font, &result), u"3.14159");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Show(CellValue::MakeNumber(2.5), 0, 50, &font, &result), u"2.5");
+    EXPECT_EQ(result, 1);  // fits as it is
+    EXPECT_EQ(Show(CellValue::MakeNumber(-0.0001234), 0, 40, &font, &result), u"0");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Show(CellValue::MakeNumber(12345), 0, 30, &font, &result), u"#####");
+    EXPECT_EQ(result, 0);
+
+    CellValue text;
+    SetTextValue(text, u"a rather long text");
+    EXPECT_EQ(Show(text, 0, 10, &font, &result), u"a rather long text");
+    EXPECT_EQ(result, 1);
+    ReleaseValue(text, false);
+    EXPECT_EQ(Show(CellValue::MakeBool(true), 0, 10, &font, &result), u"true");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Show(CellValue::MakeError(42), 0, 10, &font, &result), u"####");
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(ValueTextTest, FixedTextConversion) {
+    EXPECT_EQ(NumberToFixedText(2.5, 0, false), u"3");
+    EXPECT_EQ(NumberToFixedText(1.5, 3, false), u"1.500");
+    EXPECT_EQ(NumberToFixedText(1.5, 3, true), u"1.5");
+    EXPECT_EQ(NumberToFixedText(2, 3, true), u"2");
+    EXPECT_EQ(NumberToFixedText(1, 12, false), u"1.000000000");
+}
+
+TEST_F(ValueTextTest, SheetCellTextFormatsByTheCellStyle) {
+    UseWorkbookFormats();
+    Worksheet& sheet = *doc->sheets[0];
+    auto put = [&](int row, const CellValue& v, int32_t format) {
+        CellStyle style = StyleAt(doc->styles, 0);
+        style.w[1] = uint16_t(format);
+        CellRecord cell;
+        cell.value = v;
+        cell.style = int16_t(InternStyle(doc->styles, style));
+        SheetStoreCell(sheet, 0, row, cell);
+    };
+    auto text = [&](int row) {
+        WCHAR out[kCellTextMax];
+        SheetCellText(sheet, 0, row, out);
+        return std::u16string(out);
+    };
+    put(0, CellValue::MakeNumber(0.125), kFmtFixed2);
+    CellValue date;
+    date.SetDate(36526.75);
+    put(1, date, kFmtDateTime);
+    put(2, CellValue::MakeNumber(1234.5), kFmtCurrency2);
+    put(3, CellValue::MakeNumber(12345678901), kFmtGeneral);
+    CellValue task;
+    SetTextValue(task, u"Run#Task:Beep()");
+    put(4, task, kFmtText);
+    EXPECT_EQ(text(0), u"0.13");
+    EXPECT_EQ(text(1), u"1/1/00 18:00");
+    EXPECT_EQ(text(2), u"$1,234.50");
+    EXPECT_EQ(text(3), u"1.2345678901e10");
+    EXPECT_EQ(text(4), u"Run");
+    EXPECT_EQ(text(5), u"");
+}
+
+}  // namespace

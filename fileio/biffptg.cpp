@@ -1,0 +1,764 @@
+// Formula token streams: BIFF ptgs to our bytecode and back.
+//
+// Reading trusts nothing: every token is measured against the bytes left,
+// every function number and argument count against the map, every sheet
+// against the file's sheet list, and the finished program passes the
+// engine's program check before any cell holds it. Anything we cannot express
+// makes the whole formula untranslatable; the caller gives such a cell the
+// shared program that yields #N/A.
+#include <algorithm>
+#include <vector>
+
+#include "engine/bytecode.h"
+#include "engine/context.h"
+#include "engine/functable.h"
+#include "engine/heap.h"
+#include "engine/pool.h"
+#include "engine/reference.h"
+#include "engine/validate.h"
+#include "fileio/biff.h"
+#include "platform/base/endian.h"
+
+namespace {
+
+constexpr uint32_t kUnsupported = 254;
+constexpr uint32_t kVariable = 255;
+
+// Token ids (reference class; the value and array classes map onto these).
+enum Ptg : uint8_t {
+    kPtgExp = 0x01,
+    kPtgAdd = 0x03,
+    kPtgSub = 0x04,
+    kPtgMul = 0x05,
+    kPtgDiv = 0x06,
+    kPtgPower = 0x07,
+    kPtgConcat = 0x08,
+    kPtgLT = 0x09,
+    kPtgLE = 0x0A,
+    kPtgEQ = 0x0B,
+    kPtgGE = 0x0C,
+    kPtgGT = 0x0D,
+    kPtgNE = 0x0E,
+    kPtgUplus = 0x12,
+    kPtgUminus = 0x13,
+    kPtgPercent = 0x14,
+    kPtgParen = 0x15,
+    kPtgStr = 0x17,
+    kPtgAttr = 0x19,
+    kPtgErr = 0x1C,
+    kPtgBool = 0x1D,
+    kPtgInt = 0x1E,
+    kPtgNum = 0x1F,
+    kPtgFunc = 0x21,
+    kPtgFuncVar = 0x22,
+    kPtgName = 0x23,
+    kPtgRef = 0x24,
+    kPtgArea = 0x25,
+    kPtgRefN = 0x2C,
+    kPtgAreaN = 0x2D,
+    kPtgRef3d = 0x3A,
+    kPtgArea3d = 0x3B,
+};
+constexpr uint8_t kValueClass = 0x20;  // added to a reference-class token
+
+constexpr uint8_t kAttrVolatile = 0x01;
+constexpr uint8_t kAttrIf = 0x02;
+constexpr uint8_t kAttrChoose = 0x04;
+constexpr uint8_t kAttrGoto = 0x08;
+constexpr uint8_t kAttrSum = 0x10;
+constexpr uint8_t kAttrSpace = 0x40;
+
+struct PtgSizeTable {
+    uint8_t sizes[128];
+};
+
+// Data sizes of the BIFF5 layouts; the value and array classes repeat the
+// reference class.
+constexpr PtgSizeTable MakeBiff5Sizes() {
+    PtgSizeTable t{};
+    const uint8_t base[64] = {
+        // 0x00-0x1F: constants, operators, attributes
+        254, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,             //
+        0, 0, 0, 0, 0, 0, 0, 255, 254, 255, 254, 254, 1, 1, 2, 8,     //
+        // 0x20-0x3F: operands
+        7, 2, 3, 14, 3, 6, 6, 6, 6, 2, 3, 6, 3, 6, 2, 2,              //
+        254, 254, 254, 254, 254, 254, 254, 254, 254, 24, 17, 20, 17, 20, 254, 254,
+    };
+    for (int i = 0; i < 64; ++i) t.sizes[i] = base[i];
+    for (int i = 0x40; i < 0x80; ++i) t.sizes[i] = base[0x20 + (i & 0x1F)];
+    t.sizes[0x7E] = t.sizes[0x7F] = 254;
+    return t;
+}
+constexpr PtgSizeTable kBiff5Sizes = MakeBiff5Sizes();
+
+// Where BIFF8 operand layouts differ (16-bit columns, short 3-D forms).
+uint32_t Biff8OperandSize(uint8_t base, uint32_t biff5) {
+    switch (base) {
+    case 0x23: return 4;                  // name
+    case 0x24: case 0x2A: case 0x2C: return 4;   // ref, ref error, ref N
+    case 0x25: case 0x2B: case 0x2D: return 8;   // area, area error, area N
+    case 0x39: return 6;                  // external name
+    case 0x3A: case 0x3C: return 6;       // 3-D ref
+    case 0x3B: case 0x3D: return 10;      // 3-D area
+    default: return biff5;
+    }
+}
+
+}  // namespace
+
+uint8_t PtgBaseClass(uint8_t token) {
+    if (token & 0x40) token |= 0x20;
+    return token & 0x3F;
+}
+
+uint32_t PtgSize(uint8_t token, const uint8_t* data, size_t available, int version) {
+    if (token >= 0x7E) return kUnsupported;
+    uint32_t size = kBiff5Sizes.sizes[token];
+    if (size == kVariable) {
+        if (token == kPtgStr) {
+            if (available < 1) return kUnsupported;
+            if (version == kBiff5) return 1 + data[0];
+            size_t n = Biff8StringSize(data[0], data + 1, available - 1);
+            return n == 0 || n > 0xFFFF ? kUnsupported : uint32_t(1 + n);
+        }
+        // Attribute: flags, u16 data; a choose carries its jump table too.
+        if (available < 3) return kUnsupported;
+        if (data[0] & kAttrChoose) return 3 + 2 * (uint32_t(le::ReadU16(data + 1)) + 1);
+        return 3;
+    }
+    if (size == kUnsupported || token < 0x20 || version != kBiff8) return size;
+    return Biff8OperandSize(PtgBaseClass(token), size);
+}
+
+void MakeColRelative(PackedCell& cell, const CellPos& base) {
+    cell.col = uint16_t(((cell.col - uint16_t(base.col)) & 0xFF) | kColumnRelative | (cell.col & kRowRelative));
+}
+
+// Relative rows are kept modulo the row count, as the compiler writes them.
+void MakeRowRelative(PackedCell& cell, const CellPos& base) {
+    cell.row = uint16_t((cell.row - uint16_t(base.row)) & kLastRow);
+    cell.col |= kRowRelative;
+}
+
+void MakeLastColRelative(CellRange& range, const CellPos& base) {
+    PackedCell c = RangeLastCell(range);
+    MakeColRelative(c, base);
+    range.col2 = int16_t(c.col);
+}
+
+void MakeLastRowRelative(CellRange& range, const CellPos& base) {
+    PackedCell c = RangeLastCell(range);
+    MakeRowRelative(c, base);
+    range.row2 = int16_t(c.row);
+    range.col2 = int16_t(c.col);
+}
+
+namespace {
+
+// ---- Reading ---------------------------------------------------------------------
+
+// One reference corner as BIFF stores it: the row, the column and the two
+// relative flags (bit 15 row, bit 14 column, as in our column word).
+struct BiffCorner {
+    uint32_t row = 0;
+    uint32_t col = 0;
+    uint16_t flags = 0;
+};
+
+class PtgReader {
+public:
+    PtgReader(const CellPos& origin, int version, UINT codePage, const BiffSheetRefs* sheets)
+        : origin_(origin), version_(version), codePage_(codePage), sheets_(sheets) {}
+    ~PtgReader() {
+        // Texts of a program that was not finished.
+        for (int32_t id : strings_) PoolRelease(StringPool(), id);
+    }
+
+    uint8_t* Translate(const uint8_t* tokens, size_t length) {
+        size_t pos = 0;
+        while (pos < length && tokens[pos] != 0) {
+            tokenAt_.push_back({uint32_t(pos), uint32_t(code_.size())});
+            uint8_t token = tokens[pos];
+            const uint8_t* data = tokens + pos + 1;
+            size_t available = length - pos - 1;
+            uint32_t size = PtgSize(token, data, available, version_);
+            if (size == kUnsupported || size > available) return nullptr;
+            if (!Token(token, data, size)) return nullptr;
+            pos += 1 + size;
+        }
+        tokenAt_.push_back({uint32_t(pos), uint32_t(code_.size())});
+        Emit(kOpEnd);
+        if (!ResolveJumps()) return nullptr;
+        uint8_t* blob = NewCodeBlob(code_.data(), uint32_t(code_.size()));
+        if (blob) strings_.clear();  // the program owns them now
+        return blob;
+    }
+
+private:
+    struct TokenStart {
+        uint32_t token;  // offset in the BIFF tokens
+        uint32_t code;   // offset in our program
+    };
+    struct Jump {
+        uint32_t at;      // our op's offset
+        uint32_t target;  // BIFF token offset it must reach
+    };
+
+    void Emit(uint8_t op) { code_.push_back(op); }
+    void EmitU16(uint16_t v) {
+        code_.push_back(uint8_t(v));
+        code_.push_back(uint8_t(v >> 8));
+    }
+    void EmitF64(double v) {
+        uint8_t b[8];
+        le::WriteF64(b, v);
+        code_.insert(code_.end(), b, b + 8);
+    }
+    void EmitCall(int32_t id, uint8_t count) {
+        Emit(kOpCall);
+        EmitU16(uint16_t(id));
+        Emit(count);
+    }
+
+    bool Token(uint8_t token, const uint8_t* data, uint32_t size) {
+        const uint8_t base = PtgBaseClass(token);
+        BiffCursor in(data, size);
+        switch (token) {
+        case kPtgAdd: Emit(kOpAdd); return true;
+        case kPtgSub: Emit(kOpSubtract); return true;
+        case kPtgMul: Emit(kOpMultiply); return true;
+        case kPtgDiv: Emit(kOpDivide); return true;
+        case kPtgPower: Emit(kOpPower); return true;
+        case kPtgConcat: Emit(kOpConcat); return true;
+        case kPtgLT: Emit(kOpLess); return true;
+        case kPtgLE: Emit(kOpLessEqual); return true;
+        case kPtgEQ: Emit(kOpEqual); return true;
+        case kPtgGE: Emit(kOpGreaterEqual); return true;
+        case kPtgGT: Emit(kOpGreater); return true;
+        case kPtgNE: Emit(kOpNotEqual); return true;
+        case kPtgUplus: Emit(kOpUnaryPlus); return true;
+        case kPtgUminus: Emit(kOpNegate); return true;
+        case kPtgPercent: Emit(kOpPercent); return true;
+        case kPtgParen: Emit(kOpParen); return true;
+        case kPtgStr: return String(in);
+        case kPtgAttr: return Attribute(data);
+        case kPtgErr:
+            Emit(kOpError);
+            EmitU16(data[0]);
+            return true;
+        case kPtgBool:
+            Emit(kOpBool);
+            Emit(data[0] ? 1 : 0);
+            return true;
+        case kPtgInt:
+            Emit(kOpNumber);
+            EmitF64(double(le::ReadU16(data)));
+            return true;
+        case kPtgNum:
+            Emit(kOpNumber);
+            EmitF64(le::ReadF64(data));
+            return true;
+        default: break;
+        }
+        if (token < 0x20) return false;
+        switch (base) {
+        case kPtgFunc: return Function(le::ReadU16(data), -1);
+        case kPtgFuncVar: return Function(le::ReadU16(data + 1), data[0] & 0x7F);
+        case kPtgName: {
+            uint16_t index = le::ReadU16(data);
+            if (index == 0) return false;
+            Emit(kOpName);
+            EmitU16(uint16_t(index - 1));
+            return true;
+        }
+        case kPtgRef:
+        case kPtgRefN: {
+            BiffCorner c = Corner(in);
+            PackedCell cell;
+            if (!Cell(c, base == kPtgRefN, false, cell)) return false;
+            Emit(kOpCell);
+            EmitCell(cell);
+            return true;
+        }
+        case kPtgArea:
+        case kPtgAreaN: {
+            CellRange r;
+            if (!Area(in, base == kPtgAreaN, r)) return false;
+            Emit(kOpRange);
+            EmitRange(r);
+            return true;
+        }
+        case kPtgRef3d:
+        case kPtgArea3d: return Reference3d(in, base == kPtgArea3d);
+        default: return false;  // arrays, unions, memory tokens, errors, external names, ...
+        }
+    }
+
+    bool String(BiffCursor& in) {
+        std::u16string text;
+        uint8_t count = in.U8();
+        bool ok = version_ == kBiff5 ? ReadCountedBytes(in, count, codePage_, text) : ReadBiff8String(in, count, text);
+        if (!ok) return false;
+        int32_t id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
+        if (id < 0) return false;
+        strings_.push_back(id);
+        Emit(kOpText);
+        uint8_t b[4];
+        le::WriteU32(b, uint32_t(id));
+        code_.insert(code_.end(), b, b + 4);
+        return true;
+    }
+
+    bool Attribute(const uint8_t* data) {
+        uint8_t flags = data[0];
+        uint16_t distance = le::ReadU16(data + 1);
+        // The token ends 4 bytes after its start: the target offsets count from there.
+        const uint32_t end = tokenAt_.back().token + 4;
+        if (flags & kAttrSum) {
+            EmitCall(kFnSum, 1);
+            return true;
+        }
+        if (flags & kAttrIf) {
+            jumps_.push_back({uint32_t(code_.size()), end + distance});
+            Emit(kOpJumpIfFalse);
+            EmitU16(0);
+            ++openIfs_;
+            return true;
+        }
+        if (flags & kAttrGoto) {
+            jumps_.push_back({uint32_t(code_.size()), end + distance + 1});
+            Emit(kOpJump);
+            EmitU16(0);
+            return true;
+        }
+        if (flags & kAttrChoose) return false;
+        return (flags & (kAttrVolatile | kAttrSpace)) != 0;
+    }
+
+    bool Function(uint16_t number, int count) {
+        if (number >= kBiffFunctionCount) return false;
+        const BiffFunction& f = BiffFunctionMap[number];
+        if (f.ownId == kBiffNoFunction) return false;
+        if (count < 0) count = f.minArgs;
+        if (count < f.minArgs || count > f.maxArgs) return false;
+        if (f.ownId == kFnIf && openIfs_ > 0) {
+            // Excel's If with its jumps: our jump form.
+            --openIfs_;
+            EmitCall(kFnIf, uint8_t(count + kIfJumpFormBias));
+            return true;
+        }
+        EmitCall(f.ownId, uint8_t(count));
+        return true;
+    }
+
+    BiffCorner Corner(BiffCursor& in) {
+        BiffCorner c;
+        if (version_ == kBiff8) {
+            c.row = in.U16();
+            uint16_t col = in.U16();
+            c.col = col & 0x3FFF;
+            c.flags = col & 0xC000;
+        } else {
+            uint16_t row = in.U16();
+            c.row = row & 0x3FFF;
+            c.flags = row & 0xC000;
+            c.col = in.U8();
+        }
+        return c;
+    }
+
+    // A corner as a packed cell. `offsets`: relative parts are already
+    // offsets (the N tokens of shared formulas). `last`: a row beyond our grid
+    // is taken as the last row (whole columns of a 65536-row sheet).
+    bool Cell(const BiffCorner& c, bool offsets, bool last, PackedCell& out) {
+        const bool rowRel = c.flags & kRowRelative, colRel = c.flags & kColumnRelative;
+        uint32_t row = c.row, col = c.col;
+        if (!(offsets && colRel) && col > uint32_t(kLastColumn)) return false;
+        if (!(offsets && rowRel) && row > uint32_t(kLastRow)) {
+            if (!last) return false;
+            row = kLastRow;
+        }
+        if (offsets) {
+            // Offsets wrap modulo the row count, as the compiler writes them.
+            out.row = uint16_t(rowRel ? (row & kLastRow) : row);
+            out.col = uint16_t((col & 0xFF) | c.flags);
+            return true;
+        }
+        out.row = uint16_t(row);
+        out.col = uint16_t(col);
+        if (colRel) MakeColRelative(out, origin_);
+        if (rowRel) MakeRowRelative(out, origin_);
+        return true;
+    }
+
+    bool Area(BiffCursor& in, bool offsets, CellRange& out) {
+        BiffCorner first, last;
+        if (version_ == kBiff8) {
+            first.row = in.U16();
+            last.row = in.U16();
+            uint16_t c1 = in.U16(), c2 = in.U16();
+            first.col = c1 & 0x3FFF;
+            first.flags = c1 & 0xC000;
+            last.col = c2 & 0x3FFF;
+            last.flags = c2 & 0xC000;
+        } else {
+            uint16_t r1 = in.U16(), r2 = in.U16();
+            first.row = r1 & 0x3FFF;
+            first.flags = r1 & 0xC000;
+            last.row = r2 & 0x3FFF;
+            last.flags = r2 & 0xC000;
+            first.col = in.U8();
+            last.col = in.U8();
+        }
+        PackedCell a, b;
+        if (in.Failed() || !Cell(first, offsets, false, a) || !Cell(last, offsets, true, b)) return false;
+        out = CellRange{int16_t(a.row), int16_t(a.col), int16_t(b.row), int16_t(b.col)};
+        return true;
+    }
+
+    bool Reference3d(BiffCursor& in, bool area) {
+        int32_t first = -1, last = -1;
+        if (version_ == kBiff8) {
+            uint16_t index = in.U16();
+            if (!sheets_ || index >= sheets_->externs.size()) return false;
+            first = sheets_->externs[index].first;
+            last = sheets_->externs[index].last;
+        } else {
+            int16_t external = int16_t(in.U16());
+            in.Skip(8);
+            first = in.U16();
+            last = in.U16();
+            if (external >= 0 || first > 255 || last > 255) return false;
+        }
+        if (!MapSheet(first) || !MapSheet(last) || first > last) return false;
+        uint8_t operand[12] = {uint8_t(area ? kValueAreaRef3D : kValueCellRef3D), 0, uint8_t(first), uint8_t(last)};
+        if (area) {
+            CellRange r;
+            if (!Area(in, false, r)) return false;
+            le::WriteI16(operand + 4, r.row1);
+            le::WriteI16(operand + 6, r.col1);
+            le::WriteI16(operand + 8, r.row2);
+            le::WriteI16(operand + 10, r.col2);
+        } else {
+            PackedCell c;
+            if (!Cell(Corner(in), false, false, c) || in.Failed()) return false;
+            le::WriteU16(operand + 4, c.row);
+            le::WriteU16(operand + 6, c.col);
+        }
+        Emit(area ? kOpRange3D : kOpCell3D);
+        code_.insert(code_.end(), operand, operand + 12);
+        return true;
+    }
+
+    // A sheet of the file's sheet list to our sheet index.
+    bool MapSheet(int32_t& sheet) const {
+        if (!sheets_ || sheet < 0 || size_t(sheet) >= sheets_->sheetIndex.size()) return false;
+        sheet = sheets_->sheetIndex[sheet];
+        return sheet >= 0 && sheet <= 255;
+    }
+
+    void EmitCell(PackedCell c) {
+        EmitU16(c.row);
+        EmitU16(c.col);
+    }
+    void EmitRange(const CellRange& r) {
+        EmitU16(uint16_t(r.row1));
+        EmitU16(uint16_t(r.col1));
+        EmitU16(uint16_t(r.row2));
+        EmitU16(uint16_t(r.col2));
+    }
+
+    // Jumps were written with BIFF token offsets as targets: each becomes our
+    // own distance to the program offset of that token.
+    bool ResolveJumps() {
+        for (const Jump& j : jumps_) {
+            auto it = std::lower_bound(tokenAt_.begin(), tokenAt_.end(), j.target,
+                                       [](const TokenStart& t, uint32_t v) { return t.token < v; });
+            if (it == tokenAt_.end() || it->token != j.target) return false;  // into a token, or past the end
+            int64_t offset = int64_t(it->code) - j.at - (code_[j.at] == kOpJump ? kJumpBase : kJumpIfFalseBase);
+            if (offset < INT16_MIN || offset > INT16_MAX) return false;
+            le::WriteI16(code_.data() + j.at + 1, int16_t(offset));
+        }
+        return true;
+    }
+
+    CellPos origin_;
+    int version_;
+    UINT codePage_;
+    const BiffSheetRefs* sheets_;
+    std::vector<uint8_t> code_;
+    std::vector<TokenStart> tokenAt_;
+    std::vector<Jump> jumps_;
+    std::vector<int32_t> strings_;
+    int openIfs_ = 0;
+};
+
+}  // namespace
+
+uint8_t* PtgsToCode(const CellPos& origin, const uint8_t* tokens, size_t length, int version, UINT codePage,
+                    const BiffSheetRefs* sheets) {
+    if (!tokens) return nullptr;
+    PtgReader reader(origin, version, codePage, sheets);
+    return reader.Translate(tokens, length);
+}
+
+uint32_t FormulaFromPtgs(const CellPos& origin, const uint8_t* tokens, size_t length, int version, UINT codePage,
+                         const BiffSheetRefs* sheets, int32_t nameCount) {
+    uint8_t* blob = PtgsToCode(origin, tokens, length, version, codePage, sheets);
+    int32_t id = -1;
+    if (blob) {
+        ProgramLimits limits;
+        limits.kind = ProgramKind::Cell;
+        limits.nameCount = nameCount;
+        if (ValidateProgram(CodeBlobCode(blob), CodeBlobLength(blob), limits))
+            id = PoolAdd(FormulaPool(), blob, uint32_t(CodeBlobSize(blob)), 1);
+        if (id >= 0) HeapFreeBlock(blob);  // the pool's copy took over its texts
+        else FreeCodeBlob(blob);
+    }
+    if (id < 0) id = SharedErrorProgram();
+    return uint32_t(id);
+}
+
+// ---- Writing -------------------------------------------------------------------------
+
+namespace {
+
+uint8_t BinaryPtg(uint8_t op) {
+    switch (op) {
+    case kOpAdd: return kPtgAdd;
+    case kOpSubtract: return kPtgSub;
+    case kOpMultiply: return kPtgMul;
+    case kOpDivide: return kPtgDiv;
+    case kOpPower: return kPtgPower;
+    case kOpConcat: return kPtgConcat;
+    case kOpEqual: return kPtgEQ;
+    case kOpLess: return kPtgLT;
+    case kOpGreater: return kPtgGT;
+    case kOpLessEqual: return kPtgLE;
+    case kOpGreaterEqual: return kPtgGE;
+    case kOpNotEqual: return kPtgNE;
+    default: return 0;
+    }
+}
+
+uint8_t UnaryPtg(uint8_t op) {
+    switch (op) {
+    case kOpUnaryPlus: return kPtgUplus;
+    case kOpNegate: return kPtgUminus;
+    case kOpPercent: return kPtgPercent;
+    case kOpParen: return kPtgParen;
+    default: return 0;
+    }
+}
+
+void PutU16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+// Row with the relative flags of the column word, BIFF5 style.
+uint16_t RowWithFlags(uint16_t row, uint16_t colWord) { return uint16_t((row & 0x3FFF) | (colWord & 0xC000)); }
+
+}  // namespace
+
+bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, std::vector<uint8_t>& tokens,
+                bool byteStrings, bool referenceResult, UINT codePage) {
+    tokens.clear();
+    if (!blob) return false;
+    const uint32_t base = uint32_t(originRow) | (uint32_t(originColumn) << 16);
+    const uint8_t* code = CodeBlobCode(blob);
+    const uint32_t length = CodeBlobLength(blob);
+    struct Operand {
+        uint32_t start;   // token offset of the operand's first token
+        bool single;      // the operand is that one token
+    };
+    std::vector<Operand> stack;
+    struct JumpRec {
+        uint32_t tokenAt;  // offset of the ptgAttr token
+        uint32_t target;   // our program offset it reaches
+    };
+    std::vector<JumpRec> jumps;
+    std::vector<std::pair<uint32_t, uint32_t>> tokenOfCode;  // program offset -> token offset
+    bool ok = true;
+    auto push = [&](uint32_t start) { stack.push_back({start, true}); };
+    auto pop = [&](size_t n) -> bool {
+        if (stack.size() < n) return false;
+        stack.resize(stack.size() - n);
+        return true;
+    };
+    bool reachedEnd = ForEachToken(code, length, [&](uint32_t pos, uint8_t op) {
+        const uint8_t* operand = code + pos + 1;
+        const uint32_t start = uint32_t(tokens.size());
+        tokenOfCode.push_back({pos, start});
+        if (uint8_t p = BinaryPtg(op)) {
+            if (stack.size() < 2) return ok = false;
+            uint32_t left = stack[stack.size() - 2].start;
+            pop(2);
+            stack.push_back({left, false});
+            tokens.push_back(p);
+            return true;
+        }
+        if (uint8_t p = UnaryPtg(op)) {
+            if (stack.empty()) return ok = false;
+            stack.back().single = false;
+            tokens.push_back(p);
+            return true;
+        }
+        switch (op) {
+        case kOpEnd: return true;
+        case kOpNumber:
+        case kOpDate:
+            tokens.push_back(kPtgNum);
+            tokens.insert(tokens.end(), operand, operand + 8);
+            push(start);
+            return true;
+        case kOpText: {
+            const void* text = PoolItem(StringPool(), int32_t(le::ReadU32(operand)));
+            std::u16string_view s = text ? static_cast<const char16_t*>(text) : u"";
+            tokens.push_back(kPtgStr);
+            if (byteStrings) {
+                WriteByteString(s, codePage, tokens);
+            } else {
+                size_t n = std::min<size_t>(s.size(), 255);
+                tokens.push_back(uint8_t(n));
+                tokens.push_back(0x01);
+                for (size_t i = 0; i < n; ++i) PutU16(tokens, s[i]);
+            }
+            push(start);
+            return true;
+        }
+        case kOpCell: {
+            PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
+            uint16_t flags = c.col;
+            MakeRefAbsolute(c, base);
+            tokens.push_back(kPtgRef + kValueClass);
+            PutU16(tokens, RowWithFlags(c.row, flags));
+            tokens.push_back(uint8_t(c.col));
+            push(start);
+            return true;
+        }
+        case kOpRange: {
+            CellRange r{le::ReadI16(operand), le::ReadI16(operand + 2), le::ReadI16(operand + 4),
+                        le::ReadI16(operand + 6)};
+            uint16_t f1 = uint16_t(r.col1), f2 = uint16_t(r.col2);
+            MakeRangeAbsolute(r, base);
+            tokens.push_back(kPtgArea + kValueClass);
+            PutU16(tokens, RowWithFlags(uint16_t(r.row1), f1));
+            PutU16(tokens, RowWithFlags(uint16_t(r.row2), f2));
+            tokens.push_back(uint8_t(r.col1));
+            tokens.push_back(uint8_t(r.col2));
+            push(start);
+            return true;
+        }
+        case kOpCell3D:
+        case kOpRange3D: {
+            const bool area = op == kOpRange3D;
+            tokens.push_back(uint8_t((area ? kPtgArea3d : kPtgRef3d) + kValueClass));
+            PutU16(tokens, 0xFFFF);  // this workbook
+            tokens.insert(tokens.end(), 8, 0);
+            PutU16(tokens, operand[2]);
+            PutU16(tokens, operand[3]);
+            if (area) {
+                CellRange r{le::ReadI16(operand + 4), le::ReadI16(operand + 6), le::ReadI16(operand + 8),
+                            le::ReadI16(operand + 10)};
+                uint16_t f1 = uint16_t(r.col1), f2 = uint16_t(r.col2);
+                MakeRangeAbsolute(r, base);
+                PutU16(tokens, RowWithFlags(uint16_t(r.row1), f1));
+                PutU16(tokens, RowWithFlags(uint16_t(r.row2), f2));
+                tokens.push_back(uint8_t(r.col1));
+                tokens.push_back(uint8_t(r.col2));
+            } else {
+                PackedCell c{le::ReadU16(operand + 4), le::ReadU16(operand + 6)};
+                uint16_t flags = c.col;
+                MakeRefAbsolute(c, base);
+                PutU16(tokens, RowWithFlags(c.row, flags));
+                tokens.push_back(uint8_t(c.col));
+            }
+            push(start);
+            return true;
+        }
+        case kOpError:
+            tokens.push_back(kPtgErr);
+            tokens.push_back(operand[0]);
+            push(start);
+            return true;
+        case kOpBool:
+            tokens.push_back(kPtgBool);
+            tokens.push_back(operand[0] ? 1 : 0);
+            push(start);
+            return true;
+        case kOpName:
+            tokens.push_back(kPtgName + kValueClass);
+            PutU16(tokens, uint16_t(le::ReadU16(operand) + 1));
+            tokens.insert(tokens.end(), 12, 0);
+            push(start);
+            return true;
+        case kOpJump:
+        case kOpJumpIfFalse: {
+            int16_t offset = le::ReadI16(operand);
+            int64_t target = int64_t(pos) + offset + (op == kOpJump ? kJumpBase : kJumpIfFalseBase);
+            if (target < 0) return ok = false;
+            jumps.push_back({start, uint32_t(target)});
+            tokens.push_back(kPtgAttr);
+            tokens.push_back(op == kOpJump ? kAttrGoto : kAttrIf);
+            PutU16(tokens, 0);
+            // The condition is consumed by the jump; the branches each push one
+            // value that the call at the end takes, so the operand stack
+            // drops the condition here.
+            if (op == kOpJumpIfFalse && !pop(1)) return ok = false;
+            if (op == kOpJump && !pop(1)) return ok = false;
+            return true;
+        }
+        case kOpCall: {
+            int32_t id = le::ReadU16(operand);
+            int count = operand[2];
+            const bool jumpForm = id == kFnIf && count > kIfJumpFormBias;
+            if (jumpForm) count -= kIfJumpFormBias;
+            int number = BiffNumberOfFunction(id);
+            if (number < 0) return ok = false;
+            const BiffFunction& f = BiffFunctionMap[number];
+            // In the jump form the branches were taken off the stack by the
+            // jumps; the call takes the condition's and branches' places.
+            size_t onStack = jumpForm ? 0 : size_t(count);
+            if (stack.size() < onStack) return ok = false;
+            for (size_t i = 0; i < onStack; ++i) {
+                const Operand& arg = stack[stack.size() - onStack + i];
+                bool isRef = i == 0 ? f.firstIsRef : i == 1 ? f.secondIsRef : f.restAreRefs;
+                uint8_t& first = tokens[arg.start];
+                if (isRef && arg.single && first >= 0x40 && first < 0x60) first -= kValueClass;
+            }
+            pop(onStack);
+            if (f.minArgs == f.maxArgs) {
+                tokens.push_back(kPtgFunc + kValueClass);
+                PutU16(tokens, uint16_t(number));
+            } else {
+                tokens.push_back(kPtgFuncVar + kValueClass);
+                tokens.push_back(uint8_t(count));
+                PutU16(tokens, uint16_t(number));
+            }
+            stack.push_back({start, false});
+            return true;
+        }
+        default: return ok = false;  // not expressible in BIFF
+        }
+    });
+    if (!ok || !reachedEnd) return false;
+    tokenOfCode.push_back({length, uint32_t(tokens.size())});
+    if (referenceResult && stack.size() == 1 && stack.back().single) {
+        uint8_t& t = tokens[stack.back().start];
+        if (t >= 0x40 && t < 0x60) t -= kValueClass;
+    }
+    // Jump distances: from the end of the ptgAttr token to the target token,
+    // one less for goto.
+    for (const JumpRec& j : jumps) {
+        auto it = std::lower_bound(tokenOfCode.begin(), tokenOfCode.end(), j.target,
+                                   [](const std::pair<uint32_t, uint32_t>& p, uint32_t v) { return p.first < v; });
+        if (it == tokenOfCode.end() || it->first != j.target) return false;
+        int64_t distance = int64_t(it->second) - (j.tokenAt + 4);
+        if (tokens[j.tokenAt + 1] == kAttrGoto) --distance;
+        if (distance < 0 || distance > 0xFFFF) return false;
+        tokens[j.tokenAt + 2] = uint8_t(distance);
+        tokens[j.tokenAt + 3] = uint8_t(distance >> 8);
+    }
+    return true;
+}

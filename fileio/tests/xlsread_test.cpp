@@ -1,0 +1,314 @@
+#include "fileio/xlsread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/apperror.h"
+#include "engine/recalc.h"
+#include "engine/tests/engine_fixture.h"
+#include "engine/validate.h"
+#include "engine/workbook.h"
+#include "fileio/biff.h"
+#include "platform/base/endian.h"
+#include "platform/base/text.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/testing.h"
+#include "platform/storage/storage.h"
+
+namespace {
+
+// Builds BIFF8 record streams.
+class Biff {
+public:
+    using Bytes = std::vector<uint8_t>;
+    static Bytes U16(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
+    static Bytes U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+    static Bytes F64(double v) {
+        Bytes b(8);
+        le::WriteF64(b.data(), v);
+        return b;
+    }
+    // A BIFF8 string of 8-bit characters: count (u8 or u16), option byte 0, the bytes.
+    static Bytes Str(const std::string& s, bool wideCount) {
+        Bytes b = wideCount ? U16(uint16_t(s.size())) : Bytes{uint8_t(s.size())};
+        b.push_back(0);
+        b.insert(b.end(), s.begin(), s.end());
+        return b;
+    }
+    static Bytes Cat(std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
+
+    Biff& Rec(uint16_t type, const Bytes& data) {
+        Bytes h = Cat({U16(type), U16(uint16_t(data.size())), data});
+        bytes.insert(bytes.end(), h.begin(), h.end());
+        return *this;
+    }
+    Biff& Bof(uint16_t kind) { return Rec(0x809, Cat({U16(0x600), U16(kind), Bytes(12, 0)})); }
+    Biff& Eof() { return Rec(0x0A, {}); }
+    Biff& Font(const std::string& face) {
+        return Rec(0x31, Cat({U16(200), U16(0), U16(0x7FFF), U16(400), U16(0), Bytes{0, 0, 0, 0}, Str(face, false)}));
+    }
+    Biff& Xf(uint16_t font, uint16_t format) {
+        return Rec(0xE0, Cat({U16(font), U16(format), U16(1), Bytes{0x20, 0, 0, 0}, U32(0), U32(0), U16(0x20C0)}));
+    }
+    Biff& Sheet(const std::string& name, uint8_t type = 0) {
+        return Rec(0x85, Cat({U32(0), Bytes{0, type}, Str(name, false)}));
+    }
+    Biff& Number(uint16_t row, uint16_t col, uint16_t xf, double v) {
+        return Rec(0x203, Cat({U16(row), U16(col), U16(xf), F64(v)}));
+    }
+    Biff& Formula(uint16_t row, uint16_t col, const Bytes& result, const Bytes& tokens) {
+        return Rec(0x06, Cat({U16(row), U16(col), U16(0), result, U16(0), U32(0), U16(uint16_t(tokens.size())), tokens}));
+    }
+    // The usual globals: 6 fonts (the fifth record is font 5: there is no
+    // font 4), 2 styles (the second a date), then the sheets.
+    Biff& Globals(std::initializer_list<std::string> sheets) {
+        Bof(5);
+        for (int i = 0; i < 6; ++i) Font(i == 4 ? "Fifth" : "Arial");
+        Xf(0, 0).Xf(0, 14);
+        for (const std::string& s : sheets) Sheet(s);
+        return *this;
+    }
+
+    Bytes bytes;
+};
+
+class MemorySource : public XlsByteSource {
+public:
+    explicit MemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    uint32_t Read(void* buffer, uint32_t count) override {
+        uint32_t n = uint32_t(std::min<size_t>(count, bytes_.size() - pos_));
+        std::memcpy(buffer, bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+    size_t pos_ = 0;
+};
+
+const Biff::Bytes kNoResult = {0, 0, 0, 0, 0, 0, 0, 0};
+
+class XlsReadTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        doc = NewWorkbookDoc();
+        ASSERT_NE(doc, nullptr);
+    }
+    int Load(const Biff& b) {
+        MemorySource source(b.bytes);
+        LoadXlsStream(*doc, source, kBiff8);
+        return AppErrorPending();
+    }
+    const CellValue* Value(int sheet, int col, int row) {
+        CellRecord* cell = SheetGetCell(*doc->sheets[sheet], col, row);
+        if (!cell) return nullptr;
+        return cell->value.Type() == kValueFormula ? &cell->value.Formula()->result : &cell->value;
+    }
+    WorkbookDoc* doc = nullptr;
+};
+
+}  // namespace
+
+TEST_F(XlsReadTest, SharedFormulaFollowsEachCellOfItsRectangle) {
+    Biff b;
+    b.Globals({"S"}).Eof();
+    b.Bof(0x10).Number(0, 1, 0, 5);
+    // B2:B10 share "the cell above" (a ptgRefN row offset of -1); B2 is the host.
+    const Biff::Bytes exp = {0x01, 1, 0, 1, 0};
+    b.Formula(1, 1, kNoResult, exp);
+    // The rectangle reaches column C, where no cell shares it.
+    b.Rec(0x4BC, Biff::Cat({Biff::U16(1), Biff::U16(9), {1, 2, 0, 9}, Biff::U16(5), {0x2C, 0xFF, 0xFF, 0, 0xC0}}));
+    for (uint16_t row = 2; row <= 9; ++row) b.Formula(row, 1, kNoResult, exp);
+    b.Eof();
+    ASSERT_EQ(Load(b), 0);
+    RecalcAll(TheRecalcChain());
+    for (int row = 1; row <= 9; ++row) {
+        const CellValue* v = Value(0, 1, row);
+        ASSERT_NE(v, nullptr) << row;
+        EXPECT_EQ(v->Type(), kValueNumber) << row;
+        EXPECT_EQ(v->Number(), 5) << row;
+        EXPECT_EQ(Value(0, 2, row), nullptr) << row;
+    }
+}
+
+TEST_F(XlsReadTest, UnsupportedFunctionReadsAsNotAvailableWithoutMessage) {
+    Biff b;
+    b.Globals({"S"}).Eof();
+    b.Bof(0x10).Formula(0, 0, kNoResult, {0x1E, 1, 0, 0x41, 13, 0}).Eof();  // Dollar(1)
+    ASSERT_EQ(Load(b), 0);
+    RecalcAll(TheRecalcChain());
+    const CellValue* v = Value(0, 0, 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Type(), kValueError);
+    EXPECT_EQ(v->ErrorCode(), uint32_t(kValueErrNA));
+    EXPECT_EQ(AppErrorPending(), 0);
+}
+
+TEST_F(XlsReadTest, ValuesDatesAndStringResults) {
+    Biff b;
+    b.Bof(5);
+    for (int i = 0; i < 6; ++i) b.Font(i == 4 ? "Fifth" : "Arial");
+    b.Xf(0, 0).Xf(0, 14);
+    b.Rec(0x22, Biff::U16(1));  // the 1904 date system
+    b.Sheet("S").Eof();
+    b.Bof(0x10).Number(0, 0, 1, 100).Number(1, 0, 0, 100);
+    b.Rec(0x27E, Biff::Cat({Biff::U16(2), Biff::U16(0), Biff::U16(0), Biff::U32(1602)}));
+    // A formula whose cached result is a text, brought by the STRING record.
+    b.Formula(3, 0, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0x17, 1, 0, 'x'});
+    b.Rec(0x207, Biff::Str("abc", true));
+    b.Rec(0xFD, Biff::Cat({Biff::U16(4), Biff::U16(0), Biff::U16(0), Biff::U32(7)}));  // no shared strings
+    b.Eof();
+    ASSERT_EQ(Load(b), 0);
+    EXPECT_EQ(Value(0, 0, 0)->Type(), kValueDate);
+    EXPECT_EQ(Value(0, 0, 0)->Number(), 1562);  // 1462 days later
+    EXPECT_EQ(Value(0, 0, 1)->Type(), kValueNumber);
+    EXPECT_EQ(Value(0, 0, 1)->Number(), 100);
+    EXPECT_EQ(Value(0, 0, 2)->Number(), 400);
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 3))), u"abc");
+    EXPECT_EQ(Value(0, 0, 4), nullptr);
+    // Fonts 0 to 3 keep their indexes; the file's font 5 is ours.
+    ASSERT_GE(doc->fonts.size, 6);
+    EXPECT_EQ(std::u16string(doc->fonts[5].face), u"Fifth");
+}
+
+TEST_F(XlsReadTest, SheetsChartsTaskSheetAndWindowSettings) {
+    Biff b;
+    b.Globals({"One"});
+    b.Sheet("Chart", 2).Sheet("#LumoData#").Sheet("Two").Eof();
+    b.Bof(0x10).Number(0, 0, 0, 1);
+    b.Bof(0x20).Number(5, 5, 0, 9).Eof();  // an embedded chart
+    b.Eof();
+    b.Bof(0x20).Rec(0x1002, Biff::Bytes(16, 0)).Eof();  // the chart sheet
+    b.Bof(0x10).Number(0, 0, 0, 7).Eof();                 // the task sheet
+    b.Bof(0x10).Number(0, 0, 0, 2);
+    b.Rec(0x23E, Biff::Cat({Biff::U16(0x6B6 | 0x200), Biff::U16(0), Biff::U16(0), Biff::Bytes(12, 0)}));
+    b.Rec(0xA0, Biff::Cat({Biff::U16(3), Biff::U16(2)}));
+    b.Eof();
+    ASSERT_EQ(Load(b), 0);
+    ASSERT_EQ(doc->sheets.size, 2);
+    EXPECT_EQ(std::u16string(doc->sheets[0]->name), u"One");
+    EXPECT_EQ(std::u16string(doc->sheets[1]->name), u"Two");
+    EXPECT_EQ(Value(0, 5, 5), nullptr);
+    EXPECT_EQ(Value(1, 0, 0)->Number(), 2);
+    EXPECT_EQ(doc->activeSheet, doc->sheets[1]);
+    EXPECT_EQ(doc->sheets[1]->zoom, 150);
+}
+
+TEST_F(XlsReadTest, ZoomIsKeptWithinItsRange) {
+    Biff b;
+    b.Globals({"S"}).Eof();
+    b.Bof(0x10).Rec(0xA0, Biff::Cat({Biff::U16(5), Biff::U16(1)})).Rec(0xA0, Biff::Cat({Biff::U16(1), Biff::U16(0)}));
+    b.Eof();
+    ASSERT_EQ(Load(b), 0);
+    EXPECT_EQ(doc->sheets[0]->zoom, 200);
+}
+
+TEST_F(XlsReadTest, SharedStringsContinueAcrossRecords) {
+    Biff b;
+    b.Globals({"S"});
+    // "abcdef" as 8-bit characters: "abc" in the SST, "def" in a CONTINUE
+    // record behind its own option byte (16-bit there).
+    b.Rec(0xFC, Biff::Cat({Biff::U32(2), Biff::U32(2), Biff::U16(6), {0, 'a', 'b', 'c'}}));
+    b.Rec(0x3C, Biff::Cat({{1, 'd', 0, 'e', 0, 'f', 0}, Biff::Str("g", true)}));
+    b.Eof();
+    b.Bof(0x10);
+    for (uint16_t i = 0; i < 2; ++i)
+        b.Rec(0xFD, Biff::Cat({Biff::U16(i), Biff::U16(0), Biff::U16(0), Biff::U32(i)}));
+    b.Eof();
+    ASSERT_EQ(Load(b), 0);
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"abcdef");
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"g");
+}
+
+TEST_F(XlsReadTest, RefusedStreams) {
+    struct Case {
+        const char* what;
+        Biff stream;
+        int error;
+    };
+    std::vector<Case> cases;
+    {
+        Biff b;
+        b.Globals({"S"}).Rec(0x2F, Biff::Bytes(6, 0)).Eof();
+        cases.push_back({"encrypted", b, kErrPasswordProtected});
+    }
+    {
+        Biff b;
+        b.Rec(0x203, Biff::Bytes(14, 0));
+        cases.push_back({"no BOF first", b, kErrNotExcelFile});
+    }
+    {
+        Biff b;
+        b.Globals({"S"}).Eof().Bof(0x10).Number(0, 0, 0, 1);
+        cases.push_back({"cut short", b, kErrNotExcelFile});
+    }
+    {
+        Biff b;
+        b.Globals({}).Sheet("Chart", 2).Eof();
+        cases.push_back({"no worksheet", b, kErrNotExcelFile});
+    }
+    {
+        Biff b;
+        b.Rec(0x409, Biff::Cat({Biff::U16(0), Biff::U16(0x10)}));  // a BIFF4 worksheet
+        cases.push_back({"old BIFF", b, kErrNotExcelFile});
+    }
+    for (Case& c : cases) {
+        ResetEngine();
+        doc = NewWorkbookDoc();
+        EXPECT_EQ(Load(c.stream), c.error) << c.what;
+    }
+}
+
+TEST_F(XlsReadTest, OpeningCompoundFiles) {
+    device::ScopedTempDevice dev;
+    Biff book;
+    book.Globals({"Book"}).Eof().Bof(0x10).Number(0, 0, 0, 95).Eof();
+    Biff workbook;
+    workbook.Globals({"Workbook"}).Eof().Bof(0x10).Number(0, 0, 0, 97).Eof();
+    auto write = [](LPCWSTR path, std::vector<std::pair<LPCWSTR, const Biff*>> streams) {
+        IStorage* stg = nullptr;
+        ASSERT_EQ(StgCreateDocfile(path, STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, 0,
+                                   &stg),
+                  S_OK);
+        for (auto& [name, biff] : streams) {
+            IStream* s = nullptr;
+            ASSERT_EQ(stg->CreateStream(name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &s), S_OK);
+            s->Write(biff->bytes.data(), ULONG(biff->bytes.size()), nullptr);
+            s->Release();
+        }
+        ASSERT_EQ(stg->Commit(STGC_ONLYIFCURRENT), S_OK);
+        stg->Release();
+    };
+    write(u"\\both.xls", {{u"Book", &book}, {u"Workbook", &workbook}});
+    WorkbookOpenXls(*doc, u"\\both.xls");
+    ASSERT_EQ(AppErrorPending(), 0);
+    EXPECT_EQ(std::u16string(doc->sheets[0]->name), u"Workbook");
+
+    struct Case {
+        LPCWSTR path;
+        int error;
+    } cases[] = {{u"\\none.xls", kErrNotExcelFile}, {u"\\text.xls", kErrNotExcelFile},
+                 {u"\\missing.xls", kErrNotExcelFile}, {u"\\held.xls", kErrShareViolation}};
+    write(u"\\none.xls", {{u"Other", &book}});
+    HANDLE h = CreateFileW(u"\\text.xls", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(h);
+    write(u"\\held.xls", {{u"Book", &book}});
+    HANDLE held = CreateFileW(u"\\held.xls", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    for (const Case& c : cases) {
+        ResetEngine();
+        doc = NewWorkbookDoc();
+        WorkbookOpenXls(*doc, c.path);
+        EXPECT_EQ(AppErrorPending(), c.error) << Utf16ToUtf8(c.path);
+    }
+    CloseHandle(held);
+}

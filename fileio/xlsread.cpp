@@ -1,0 +1,1009 @@
+// The Excel reader. One pass over the records of the workbook stream: the
+// globals (sheets, fonts, formats, styles, names, shared strings), then each
+// worksheet's substream in the order the sheets were announced.
+#include "fileio/xlsread.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/apperror.h"
+#include "engine/bytecode.h"
+#include "engine/fileutil.h"
+#include "engine/heap.h"
+#include "engine/locale.h"
+#include "engine/names.h"
+#include "engine/pool.h"
+#include "engine/recalc.h"
+#include "engine/sheet.h"
+#include "engine/style.h"
+#include "engine/validate.h"
+#include "engine/workbook.h"
+#include "fileio/biff.h"
+#include "platform/base/codepage.h"
+#include "platform/base/endian.h"
+#include "platform/base/text.h"
+#include "platform/storage/storage.h"
+
+namespace {
+
+// Record types.
+enum XlsRecord : uint16_t {
+    kRecFormula = 0x0006,
+    kRecEof = 0x000A,
+    kRecProtect = 0x0012,
+    kRecExternSheet = 0x0017,
+    kRecName = 0x0018,
+    kRecSelection = 0x001D,
+    kRecDateMode = 0x0022,
+    kRecFilePass = 0x002F,
+    kRecFont = 0x0031,
+    kRecContinue = 0x003C,
+    kRecPane = 0x0041,
+    kRecCodePage = 0x0042,
+    kRecColInfo = 0x007D,
+    kRecBoundSheet = 0x0085,
+    kRecScl = 0x00A0,
+    kRecMulRk = 0x00BD,
+    kRecMulBlank = 0x00BE,
+    kRecRString = 0x00D6,
+    kRecXf = 0x00E0,
+    kRecSst = 0x00FC,
+    kRecLabelSst = 0x00FD,
+    kRecSupBook = 0x01AE,
+    kRecBlank = 0x0201,
+    kRecNumber = 0x0203,
+    kRecLabel = 0x0204,
+    kRecBoolErr = 0x0205,
+    kRecFormula3 = 0x0206,
+    kRecString = 0x0207,
+    kRecRow = 0x0208,
+    kRecRk = 0x027E,
+    kRecWindow2 = 0x023E,
+    kRecFormula4 = 0x0406,
+    kRecFormat = 0x041E,
+    kRecShrFmla = 0x04BC,
+    kRecBof = 0x0809,
+    // The BIFF2 forms of a few cell records, still met in later files.
+    kRecBlank2 = 0x0001,
+    kRecBoolErr2 = 0x0005,
+    kRecString2 = 0x0007,
+};
+
+constexpr uint16_t kSubstreamGlobals = 0x0005;
+constexpr uint16_t kSubstreamWorksheet = 0x0010;
+constexpr uint16_t kSheetTypeMask = 0x0F00;  // BOUNDSHEET options: 0 worksheet
+
+const WCHAR kTaskSheetName[] = u"#LumoData#";
+// Cell texts are kept whole (a BIFF string holds at most 65535 characters).
+constexpr size_t kCellTextMax = 0xFFFF;
+constexpr double k1904Offset = 1462.0;
+
+// Excel's built-in format indexes -> the workbook's built-in formats.
+constexpr struct {
+    uint8_t excel;
+    uint8_t own;
+} kBuiltInFormats[] = {
+    {0, kFmtGeneral},       {1, kFmtInteger},         {2, kFmtFixed2},          {5, kFmtCurrency0},
+    {6, kFmtCurrency0},     {7, kFmtCurrency2},       {8, kFmtCurrency2},       {10, kFmtPercent},
+    {14, kFmtShortDate},    {15, kFmtDayMonthYear},   {16, kFmtDayMonth},       {17, kFmtMonthYear},
+    {18, kFmtTimeAmPm},     {19, kFmtTimeSecondsAmPm}, {20, kFmtTime24},        {21, kFmtTimeSeconds24},
+    {22, kFmtDateTime},     {42, kFmtCurrency0},      {44, kFmtCurrency2},      {45, kFmtTimeSeconds24},
+    {46, kFmtTimeSeconds24}, {47, kFmtTimeSeconds24}, {49, kFmtText},
+};
+
+// The names Excel gives its built-in defined names (one-character codes).
+const WCHAR* const kBuiltInNames[] = {
+    u"Consolidate_Area", u"Auto_Open",   u"Auto_Close",    u"Extract",         u"Database",
+    u"Criteria",         u"Print_Area",  u"Print_Titles",  u"Recorder",        u"Data_Form",
+    u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title", u"_FilterDatabase",
+};
+
+uint32_t CellKey(int row, int col) { return (uint32_t(row) << 8) | uint32_t(col); }
+
+// A shared formula of the sheet being read, found through its host cell
+// (the cell that ptgExp tokens name).
+struct SharedFormula {
+    int row1, row2, col1, col2;
+    uint32_t program;  // one reference held until the sheet ends
+};
+
+// Data that runs on from a record into the CONTINUE records behind it. A
+// BIFF8 string whose characters cross into the next record goes on there
+// behind a new option byte; everything else simply runs on.
+class ContinuedRecord {
+public:
+    void Add(const uint8_t* data, size_t n) {
+        if (n) parts_.emplace_back(data, data + n);
+    }
+    bool Byte(uint8_t& b) {
+        while (part_ < parts_.size() && pos_ >= parts_[part_].size()) {
+            ++part_;
+            pos_ = 0;
+        }
+        if (part_ >= parts_.size()) return false;
+        b = parts_[part_][pos_++];
+        return true;
+    }
+    bool U16(uint32_t& v) {
+        uint8_t a, b;
+        if (!Byte(a) || !Byte(b)) return false;
+        v = a | (uint32_t(b) << 8);
+        return true;
+    }
+    bool U32(uint32_t& v) {
+        uint32_t lo, hi;
+        if (!U16(lo) || !U16(hi)) return false;
+        v = lo | (hi << 16);
+        return true;
+    }
+    bool Skip(uint64_t n) {
+        while (n > 0 && part_ < parts_.size()) {
+            size_t here = size_t(std::min<uint64_t>(n, parts_[part_].size() - std::min(pos_, parts_[part_].size())));
+            pos_ += here;
+            n -= here;
+            if (n > 0) {
+                ++part_;
+                pos_ = 0;
+            }
+        }
+        return n == 0;
+    }
+    // A BIFF8 string with its u16 count; characters beyond `keep` are read
+    // and dropped.
+    bool String(std::u16string& text, size_t keep) {
+        uint32_t chars = 0, runs = 0, extension = 0;
+        uint8_t flags = 0;
+        if (!U16(chars) || !Byte(flags)) return false;
+        if ((flags & 0x08) && !U16(runs)) return false;
+        if ((flags & 0x04) && !U32(extension)) return false;
+        text.clear();
+        for (uint32_t c = 0; c < chars; ++c) {
+            if (part_ < parts_.size() && pos_ >= parts_[part_].size()) {
+                // The characters go on in the next record, behind a new option byte.
+                ++part_;
+                pos_ = 0;
+                if (!Byte(flags)) return false;
+            }
+            uint32_t ch = 0;
+            if (flags & 0x01) {
+                if (!U16(ch)) return false;
+            } else {
+                uint8_t b = 0;
+                if (!Byte(b)) return false;
+                ch = b;
+            }
+            if (text.size() < keep) text += char16_t(ch);
+        }
+        return Skip(uint64_t(runs) * 4) && Skip(extension);
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> parts_;
+    size_t part_ = 0;
+    size_t pos_ = 0;
+};
+
+class XlsReader {
+public:
+    XlsReader(WorkbookDoc& doc, XlsByteSource& source, int version)
+        : doc_(doc), source_(source), version_(version) {}
+    ~XlsReader() { FormatMapClear(formats_); }
+
+    void Run();
+
+private:
+    // ---- Records -----------------------------------------------------------
+
+    // Reads the next record into buf_; false at the end of the stream or on
+    // an error. A short read is the end of the data.
+    bool Next() {
+        if (replay_) {
+            replay_ = false;
+            return true;
+        }
+        uint8_t header[4];
+        if (source_.Read(header, 4) != 4) return Truncated();
+        type_ = le::ReadU16(header);
+        length_ = le::ReadU16(header + 2);
+        if (length_ && source_.Read(buf_.data(), length_) != length_) return Truncated();
+        return AppErrorPending() == 0;
+    }
+    bool Truncated() {
+        SetAppError(kErrNotExcelFile);
+        return false;
+    }
+    BiffCursor Record() const { return BiffCursor(buf_.data(), length_); }
+    bool Biff8() const { return version_ == kBiff8; }
+    UINT CodePage() const { return doc_.codePage; }
+
+    // ---- Globals -----------------------------------------------------------
+
+    void Globals();
+    void BoundSheet();
+    void Font();
+    void Xf();
+    void Format();
+    void Name();
+    void ExternSheet();
+    void Sst();
+    ContinuedRecord TakeContinued(size_t from);
+    int32_t XfFormat(int32_t excel);
+    void SkipSubstream();
+    void FinishNames();
+
+    // ---- Worksheets --------------------------------------------------------
+
+    void Sheet(Worksheet* sheet);
+    void SheetRecord(Worksheet& sheet);
+    void Store(Worksheet& sheet, int row, int col, int xf, const CellValue& value, bool track = true);
+    CellValue NumberValue(double v, int xf) const;
+    int Style(int xf) const { return xf >= 0 && xf < doc_.styles.size ? xf : 0; }
+    void Formula(Worksheet& sheet);
+    void SharedFormulaRecord(Worksheet& sheet);
+    void StringRecord(Worksheet& sheet);
+    void Window2(Worksheet& sheet);
+    void Selection(Worksheet& sheet);
+    void Pane(Worksheet& sheet);
+    void ColInfo(Worksheet& sheet);
+    void Row(Worksheet& sheet);
+    bool CellText(BiffCursor& in, std::u16string& out);
+    FormulaRec* NewFormula(const CellPos& origin, uint32_t program);
+    uint32_t WithReference(uint32_t program) const {
+        if (!IsSharedErrorProgram(int32_t(program))) PoolAddRef(FormulaPool(), int32_t(program));
+        return program;
+    }
+    void EndSheet();
+
+    WorkbookDoc& doc_;
+    XlsByteSource& source_;
+    int version_;
+    std::vector<uint8_t> buf_ = std::vector<uint8_t>(0x10000);
+    uint16_t type_ = 0;
+    uint16_t length_ = 0;
+    bool replay_ = false;  // buf_ holds a record read ahead: Next() returns it again
+
+    FormatMap formats_;
+    BiffSheetRefs sheetRefs_;
+    bool selfBookKnown_ = false;
+    std::vector<int32_t> supBooks_;  // 1 for a book that is this workbook
+    std::vector<int32_t> sstIds_;    // SST index -> StringPool id
+    bool date1904_ = false;
+    bool firstXf_ = true;
+    int32_t activeSheet_ = 0;
+
+    // Worksheets announced, in order: the workbook's sheet, or null for the
+    // task sheet.
+    std::vector<Worksheet*> announced_;
+    size_t sheetsRead_ = 0;
+    bool anyAnnounced_ = false;
+    Worksheet* taskSheet_ = nullptr;
+
+    // Per worksheet.
+    int sheetIndex_ = 0;
+    int depth_ = 0;
+    bool waitingString_ = false;
+    int waitingRow_ = 0, waitingCol_ = 0;
+    int lastFormulaRow_ = -1, lastFormulaCol_ = -1;
+    uint16_t window2Options_ = 0x00A0;
+    int window2TopRow_ = 0;
+    std::unordered_map<uint32_t, SharedFormula> shared_;        // by host cell
+    std::unordered_map<uint32_t, std::vector<uint32_t>> waitingShared_;  // host cell -> cells
+};
+
+void XlsReader::Run() {
+    if (!Next()) return;
+    if (type_ != kRecBof || length_ < 4 || le::ReadU16(buf_.data() + 2) != kSubstreamGlobals) {
+        SetAppError(kErrNotExcelFile);
+        return;
+    }
+    // The BOF's own version decides over the stream's name: some writers put
+    // a BIFF8 stream under "Book".
+    uint16_t bofVersion = le::ReadU16(buf_.data());
+    if (bofVersion == 0x0600) version_ = kBiff8;
+    else if (bofVersion == 0x0500) version_ = kBiff5;
+    SharedErrorProgram();
+    AddDefaultNumberFormats(doc_);
+    for (const auto& f : kBuiltInFormats) FormatMapSet(formats_, f.excel, int16_t(f.own));
+    Globals();
+    FinishNames();
+    if (taskSheet_) DeleteWorksheet(taskSheet_);
+    taskSheet_ = nullptr;
+    if (AppErrorPending() == kErrReadFailed) {
+        ClearAppError();
+        SetAppError(kErrNotExcelFile);
+    }
+    if (AppErrorPending()) return;
+    if (doc_.sheets.size == 0) {
+        SetAppError(kErrNotExcelFile);
+        return;
+    }
+    // Tables the rest of the program takes as present.
+    if (doc_.styles.size == 0) {
+        CellStyle s;
+        InitCellStyle(s);
+        StyleArraySetAtGrow(doc_.styles, 0, s);
+    }
+    WorkbookSetActiveSheet(doc_, WorkbookSheet(doc_, activeSheet_ < doc_.sheets.size ? activeSheet_ : 0));
+}
+
+void XlsReader::Globals() {
+    bool namesDone = false;
+    while (!anyAnnounced_ || sheetsRead_ < announced_.size()) {
+        if (!Next()) return;
+        BiffCursor in = Record();
+        switch (type_) {
+        case kRecBof: {
+            uint16_t kind = length_ >= 4 ? le::ReadU16(buf_.data() + 2) : 0;
+            if (kind != kSubstreamWorksheet) {
+                SkipSubstream();
+                break;
+            }
+            if (!namesDone) {
+                FinishNames();
+                namesDone = true;
+            }
+            if (sheetsRead_ >= announced_.size()) {
+                SkipSubstream();  // a worksheet nobody announced
+                break;
+            }
+            Worksheet* sheet = announced_[sheetsRead_++];
+            Sheet(sheet ? sheet : taskSheet_);
+            break;
+        }
+        case kRecBoundSheet: BoundSheet(); break;
+        case kRecDateMode: date1904_ = in.U16() == 1; break;
+        case kRecCodePage: {
+            uint16_t page = in.U16();
+            if (!Biff8() && !in.Failed() && IsCodePageAvailable(page)) doc_.codePage = page;
+            break;
+        }
+        case kRecExternSheet:
+            if (Biff8()) ExternSheet();
+            break;
+        case kRecSupBook:
+            supBooks_.push_back(length_ == 4 && le::ReadU16(buf_.data() + 2) == 0x0401 ? 1 : 0);
+            break;
+        case kRecName: Name(); break;
+        case kRecFont: Font(); break;
+        case kRecXf: Xf(); break;
+        case kRecFormat: Format(); break;
+        case kRecProtect: doc_.protectedFlag = in.U16() == 1; break;
+        case kRecFilePass: SetAppError(kErrPasswordProtected); return;
+        case kRecSst: Sst(); break;
+        default: break;
+        }
+        if (AppErrorPending()) return;
+    }
+}
+
+void XlsReader::SkipSubstream() {
+    while (Next())
+        if (type_ == kRecEof) return;
+}
+
+void XlsReader::BoundSheet() {
+    BiffCursor in = Record();
+    in.Skip(4);  // stream offset of the sheet's BOF
+    uint16_t options = in.U16();
+    std::u16string name;
+    bool ok = Biff8() ? ReadBiff8String(in, in.U8(), name) : ReadByteString(in, CodePage(), name);
+    sheetRefs_.sheetIndex.push_back(-1);
+    if (!ok || (options & kSheetTypeMask) != 0) return;
+    anyAnnounced_ = true;
+    if (name == kTaskSheetName && !taskSheet_) {
+        taskSheet_ = NewWorksheet();
+        if (!taskSheet_) return;
+        taskSheet_->taskSheet = 1;
+        announced_.push_back(nullptr);
+        return;
+    }
+    // Sheet names stay unique and printable whatever the file says.
+    name.erase(std::remove_if(name.begin(), name.end(), [](char16_t c) { return c < 32; }), name.end());
+    if (name.size() > size_t(kSheetNameMax)) name.resize(kSheetNameMax);
+    bool usable = !name.empty() && WorkbookFindSheet(doc_, name.c_str()) < 0;
+    Worksheet* sheet = WorkbookAddSheet(doc_, usable ? name.c_str() : nullptr);
+    if (!sheet) return;
+    sheetRefs_.sheetIndex.back() = sheet->index;
+    announced_.push_back(sheet);
+}
+
+void XlsReader::Font() {
+    BiffCursor in = Record();
+    FontRec f;
+    InitFontRec(f);
+    f.height = in.U16();
+    f.attributes = in.U16();
+    f.color = in.U16();
+    f.weight = in.U16();
+    in.Skip(2);  // escapement
+    f.underline = in.U8();
+    f.pitchAndFamily = in.U8();
+    f.charSet = in.U8();
+    uint8_t reserved = in.U8();
+    f.reserved = reserved > 1 ? 0 : reserved;
+    std::u16string face;
+    uint8_t n = in.U8();
+    bool ok = Biff8() ? ReadBiff8String(in, n, face) : ReadCountedBytes(in, n, CodePage(), face);
+    if (in.Failed() || !ok) face.clear();
+    face.resize(std::min<size_t>(face.size(), 31));
+    std::fill(std::begin(f.face), std::end(f.face), 0);
+    std::copy(face.begin(), face.end(), f.face);
+    f.faceLength = uint8_t(face.size());
+    int32_t at = doc_.fonts.size;
+    if (at >= kMaxFonts - 1) return;
+    // Excel files have no font 4: the file's font 5 is our font 5.
+    if (at == 4 && !RecordArraySetAtGrow(doc_.fonts, at++, f)) SetAppError(kErrOutOfMemory);
+    if (!RecordArraySetAtGrow(doc_.fonts, at, f)) SetAppError(kErrOutOfMemory);
+}
+
+int32_t XlsReader::XfFormat(int32_t excel) {
+    int32_t own = FormatMapGet(formats_, excel);
+    if (own != 0) return own;
+    NumberFormatRec rec;
+    switch (excel) {
+    case 3: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"-", nullptr); break;
+    case 4: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"-", nullptr); break;
+    case 9: MakeNumberFormat(rec, false, false, 0, nullptr, u"%", u"-", u"%"); break;
+    case 37: case 38: case 41: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"(", u")"); break;
+    case 39: case 40: case 43: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"(", u")"); break;
+    default: return 0;
+    }
+    own = InternNumberFormat(doc_.numberFormats, rec, -1);
+    if (own > 0 && own <= INT16_MAX) FormatMapSet(formats_, excel, int16_t(own));
+    return own > INT16_MAX ? 0 : own;
+}
+
+void XlsReader::Xf() {
+    BiffCursor in = Record();
+    CellStyle s;
+    InitCellStyle(s);
+    uint16_t font = in.U16();
+    uint16_t format = in.U16();
+    uint16_t protection = in.U16();
+    if (Biff8()) {
+        uint8_t align = in.U8();
+        uint8_t rotation = in.U8();
+        in.Skip(2);  // indent, shrink; attributes used
+        uint32_t border = in.U32();
+        uint32_t colors = in.U32();
+        uint16_t fill = in.U16();
+        if (in.Failed()) return;
+        uint16_t orientation = rotation == 90 ? 2 : (rotation == 180 || rotation == 255) ? 3 : 0;
+        s.w[7] = uint16_t(align | (orientation << 8));
+        auto line = [](uint32_t v) { return int(v > 7 ? 2 : v); };  // styles beyond ours draw medium
+        SetStyleLeftBorder(s, line(border & 0xF));
+        SetStyleRightBorder(s, line((border >> 4) & 0xF));
+        SetStyleTopBorder(s, line((border >> 8) & 0xF));
+        SetStyleBottomBorder(s, line((border >> 12) & 0xF));
+        SetStyleLeftBorderColor(s, int((border >> 16) & 0x7F));
+        SetStyleRightBorderColor(s, int((border >> 23) & 0x7F));
+        SetStyleTopBorderColor(s, int(colors & 0x7F));
+        SetStyleBottomBorderColor(s, int((colors >> 7) & 0x7F));
+        SetStylePattern(s, int((colors >> 26) & 0x3F));
+        SetStylePatternColor(s, fill & 0x7F);
+        SetStyleBackgroundColor(s, (fill >> 7) & 0x7F);
+    } else {
+        uint16_t align = in.U16(), pattern = in.U16(), bottom = in.U16(), sides = in.U16(), colors = in.U16();
+        if (in.Failed()) return;
+        s.w[7] = align;
+        s.w[4] = pattern;
+        s.w[5] = bottom;
+        s.w[0] = sides;
+        s.w[6] = colors;
+    }
+    s.w[3] = firstXf_ ? 1 : protection;
+    firstXf_ = false;
+    s.w[6] &= 0x7FFF;
+    s.w[2] = font < doc_.fonts.size ? font : 0;
+    s.w[1] = uint16_t(XfFormat(format));
+    if (doc_.styles.size >= kMaxStyles) return;
+    if (!StyleArraySetAtGrow(doc_.styles, doc_.styles.size, s)) SetAppError(kErrOutOfMemory);
+}
+
+void XlsReader::Format() {
+    BiffCursor in = Record();
+    uint16_t index = in.U16();
+    std::u16string code;
+    bool ok = Biff8() ? ReadBiff8String(in, in.U16(), code) : ReadByteString(in, CodePage(), code);
+    if (!ok) return;
+    NumberFormatRec rec;
+    CodeToNumberFormat(code, rec);
+    if (index >= 49) {
+        int32_t own = InternNumberFormat(doc_.numberFormats, rec, -1);
+        if (own > 0 && own <= INT16_MAX) FormatMapSet(formats_, index, int16_t(own));
+        return;
+    }
+    int32_t own = FormatMapGet(formats_, index);
+    if (own != 0) InternNumberFormat(doc_.numberFormats, rec, own);
+    else FreeNumberFormatTexts(rec);
+}
+
+void XlsReader::ExternSheet() {
+    BiffCursor in = Record();
+    uint16_t count = in.U16();
+    for (uint16_t i = 0; i < count && in.Has(6); ++i) {
+        uint16_t book = in.U16(), first = in.U16(), last = in.U16();
+        BiffSheetRefs::Extern e;
+        // A book we saw is this workbook only when its SUPBOOK said so.
+        bool self = supBooks_.empty() || (book < supBooks_.size() && supBooks_[book] == 1);
+        if (self && first < 0xFFFE && last < 0xFFFE) {
+            e.first = first;
+            e.last = last;
+        }
+        sheetRefs_.externs.push_back(e);
+    }
+}
+
+void XlsReader::Name() {
+    BiffCursor in = Record();
+    uint16_t options = in.U16();
+    in.Skip(1);
+    uint8_t nameLength = in.U8();
+    uint16_t formulaLength = in.U16();
+    in.Skip(10);
+    std::u16string name;
+    bool ok = Biff8() ? ReadBiff8String(in, nameLength, name) : ReadCountedBytes(in, nameLength, CodePage(), name);
+    if (!ok) return;
+    if ((options & 0x20) && name.size() == 1 && name[0] < std::size(kBuiltInNames)) name = kBuiltInNames[name[0]];
+    uint8_t* program = nullptr;
+    if (formulaLength) {
+        const uint8_t* tokens = in.Take(std::min<size_t>(formulaLength, in.Left()));
+        if (tokens)
+            program = PtgsToCode(CellPos{0, 0, 0}, tokens, std::min<size_t>(formulaLength, length_), version_,
+                                 CodePage(), &sheetRefs_);
+    }
+    DefinedName entry;
+    entry.name = StrDup(name.empty() ? u"_" : name.c_str());
+    entry.program = program;
+    if (!entry.name || !NameArraySetAtGrow(*doc_.names, doc_.names->size, entry)) {
+        FreeNameEntry(entry);
+        SetAppError(kErrOutOfMemory);
+    }
+}
+
+// Name programs may call names defined after them: they are checked once all
+// names are known. One that fails keeps its name without a program.
+void XlsReader::FinishNames() {
+    ProgramLimits limits;
+    limits.kind = ProgramKind::Name;
+    limits.nameCount = doc_.names->size;
+    for (int32_t i = 0; i < doc_.names->size; ++i) {
+        uint8_t*& program = (*doc_.names)[i].program;
+        if (program && !ValidateProgram(CodeBlobCode(program), CodeBlobLength(program), limits)) {
+            FreeCodeBlob(program);
+            program = nullptr;
+        }
+    }
+}
+
+// The shared strings, in the SST record and the CONTINUE records behind it.
+void XlsReader::Sst() {
+    uint32_t count = length_ >= 8 ? le::ReadU32(buf_.data() + 4) : 0;
+    ContinuedRecord data = TakeContinued(8);
+    std::u16string text;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!data.String(text, kCellTextMax)) break;
+        int32_t id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 0);
+        if (id < 0) return;
+        sstIds_.push_back(id);
+    }
+}
+
+// The record in buf_ from `from` on, with the data of the CONTINUE records
+// that follow it. The first other record is kept for the next Next().
+ContinuedRecord XlsReader::TakeContinued(size_t from) {
+    ContinuedRecord data;
+    data.Add(buf_.data() + std::min<size_t>(from, length_), length_ - std::min<size_t>(from, length_));
+    while (Next()) {
+        if (type_ != kRecContinue) {
+            replay_ = true;
+            break;
+        }
+        data.Add(buf_.data(), length_);
+    }
+    return data;
+}
+
+// ---- Worksheets ------------------------------------------------------------------
+
+void XlsReader::Sheet(Worksheet* sheet) {
+    sheetIndex_ = sheet ? sheet->index : 0;
+    depth_ = 0;
+    waitingString_ = false;
+    lastFormulaRow_ = lastFormulaCol_ = -1;
+    window2Options_ = 0x00A0;
+    window2TopRow_ = 0;
+    while (Next()) {
+        if (type_ == kRecBof) {
+            ++depth_;
+            continue;
+        }
+        if (type_ == kRecEof) {
+            if (depth_ == 0) break;
+            --depth_;
+            continue;
+        }
+        if (depth_ > 0 || !sheet) continue;
+        if (sheet->taskSheet) continue;  // the task texts are read by the task sheet reader
+        SheetRecord(*sheet);
+        if (AppErrorPending()) break;
+    }
+    EndSheet();
+}
+
+void XlsReader::EndSheet() {
+    for (auto& [host, f] : shared_) {
+        if (!IsSharedErrorProgram(int32_t(f.program))) PoolRelease(FormulaPool(), int32_t(f.program));
+    }
+    shared_.clear();
+    waitingShared_.clear();
+}
+
+CellValue XlsReader::NumberValue(double v, int xf) const {
+    CellValue value;
+    if (StyleValueKind(doc_, Style(xf)) == kValueDate) value.SetDate(date1904_ ? v + k1904Offset : v);
+    else value.SetNumber(v);
+    return value;
+}
+
+void XlsReader::Store(Worksheet& sheet, int row, int col, int xf, const CellValue& value, bool track) {
+    CellRecord cell;
+    cell.value = value;
+    cell.style = int16_t(Style(xf));
+    if (row > kLastRow || col > kLastColumn) {
+        ReleaseValue(cell.value, false);
+        return;
+    }
+    SheetPutCell(sheet, col, row, cell, true);
+}
+
+bool XlsReader::CellText(BiffCursor& in, std::u16string& out) {
+    uint16_t n = in.U16();
+    if (in.Failed()) return false;
+    if (!Biff8()) {
+        const uint8_t* bytes = in.Take(n);
+        if (!bytes) return false;
+        out = DecodeCodePage(CodePage(), std::string_view(reinterpret_cast<const char*>(bytes), n));
+        return true;
+    }
+    return ReadBiff8String(in, n, out, kCellTextMax);
+}
+
+void XlsReader::SheetRecord(Worksheet& sheet) {
+    BiffCursor in = Record();
+    switch (type_) {
+    case kRecBlank:
+    case kRecBlank2: {
+        int row = in.U16(), col = in.U16(), xf = in.U16();
+        if (!in.Failed()) Store(sheet, row, col, xf, CellValue::Empty());
+        break;
+    }
+    case kRecBoolErr:
+    case kRecBoolErr2: {
+        int row = in.U16(), col = in.U16(), xf = in.U16();
+        uint8_t v = in.U8(), isError = in.U8();
+        if (in.Failed()) break;
+        Store(sheet, row, col, xf, isError ? CellValue::MakeError(v) : CellValue::MakeBool(v != 0));
+        break;
+    }
+    case kRecLabel:
+    case kRecRString: {
+        int row = in.U16(), col = in.U16(), xf = in.U16();
+        std::u16string text;
+        if (!CellText(in, text)) break;
+        CellValue v;
+        SetTextValue(v, text.c_str());
+        Store(sheet, row, col, xf, v);
+        break;
+    }
+    case kRecLabelSst: {
+        int row = in.U16(), col = in.U16(), xf = in.U16();
+        uint32_t index = in.U32();
+        if (in.Failed() || index >= sstIds_.size()) break;
+        CellValue v;
+        v.SetTextId(PoolAddRef(StringPool(), sstIds_[index]));
+        Store(sheet, row, col, xf, v);
+        break;
+    }
+    case kRecRk:
+    case kRecNumber: {
+        int row = in.U16(), col = in.U16(), xf = in.U16();
+        double v = type_ == kRecRk ? RkToDouble(in.U32()) : in.F64();
+        if (!in.Failed()) Store(sheet, row, col, xf, NumberValue(v, xf));
+        break;
+    }
+    case kRecMulRk: {
+        if (length_ < 6) break;
+        int row = in.U16(), first = in.U16();
+        int last = le::ReadU16(buf_.data() + length_ - 2);
+        int pairs = (length_ - 6) / 6;
+        for (int i = 0; i < pairs && first + i <= last; ++i) {
+            int xf = in.U16();
+            double v = RkToDouble(in.U32());
+            Store(sheet, row, first + i, xf, NumberValue(v, xf));
+        }
+        break;
+    }
+    case kRecMulBlank: {
+        if (length_ < 6) break;
+        int row = in.U16(), first = in.U16();
+        int last = le::ReadU16(buf_.data() + length_ - 2);
+        int xfs = (length_ - 6) / 2;
+        for (int i = 0; i < xfs && first + i <= last; ++i) Store(sheet, row, first + i, in.U16(), CellValue::Empty());
+        break;
+    }
+    case kRecFormula:
+    case kRecFormula3:
+    case kRecFormula4: Formula(sheet); break;
+    case kRecShrFmla: SharedFormulaRecord(sheet); break;
+    case kRecString:
+    case kRecString2: StringRecord(sheet); break;
+    case kRecColInfo: ColInfo(sheet); break;
+    case kRecRow: Row(sheet); break;
+    case kRecWindow2: Window2(sheet); break;
+    case kRecSelection: Selection(sheet); break;
+    case kRecPane: Pane(sheet); break;
+    case kRecScl: {
+        int num = in.U16(), den = in.U16();
+        if (in.Failed() || den == 0) break;
+        sheet.zoom = std::clamp(num * 100 / den, 25, 200);
+        break;
+    }
+    case kRecProtect: sheet.protectedFlag = in.U16() == 1; break;
+    default: break;
+    }
+}
+
+FormulaRec* XlsReader::NewFormula(const CellPos& origin, uint32_t program) {
+    FormulaRec* rec = EngineNew<FormulaRec>();
+    if (!rec) {
+        SetAppError(kErrOutOfMemory);
+        if (!IsSharedErrorProgram(int32_t(program))) PoolRelease(FormulaPool(), int32_t(program));
+        return nullptr;
+    }
+    rec->origin = origin;
+    rec->program = program;
+    return rec;
+}
+
+void XlsReader::Formula(Worksheet& sheet) {
+    BiffCursor in = Record();
+    int row = in.U16(), col = in.U16(), xf = in.U16();
+    const uint8_t* result = in.Take(8);
+    in.Skip(6);  // options, calculation chain
+    uint16_t length = in.U16();
+    if (in.Failed() || row > kLastRow || col > kLastColumn) return;
+    const uint8_t* tokens = in.Here();
+    size_t available = std::min<size_t>(length, in.Left());
+    const CellPos origin{int16_t(row), int16_t(col), int16_t(sheetIndex_)};
+    uint32_t program;
+    bool sharedPart = available >= 5 && tokens[0] == 0x01;
+    uint32_t host = 0;
+    if (sharedPart) {
+        // Part of a shared formula: its host cell names it.
+        host = CellKey(le::ReadU16(tokens + 1) & 0x3FFF, le::ReadU16(tokens + 3) & 0xFF);
+        auto it = shared_.find(host);
+        if (it != shared_.end() && row >= it->second.row1 && row <= it->second.row2 && col >= it->second.col1 &&
+            col <= it->second.col2) {
+            program = WithReference(it->second.program);
+            sharedPart = false;
+        } else {
+            program = uint32_t(SharedErrorProgram());
+        }
+    } else {
+        program = FormulaFromPtgs(origin, tokens, available, version_, CodePage(), &sheetRefs_, doc_.names->size);
+    }
+    FormulaRec* rec = NewFormula(origin, program);
+    if (!rec) return;
+    waitingString_ = false;
+    if (le::ReadU16(result + 6) == 0xFFFF) {
+        switch (result[0]) {
+        case 0:
+            waitingString_ = true;
+            waitingRow_ = row;
+            waitingCol_ = col;
+            break;
+        case 1: rec->result.SetBool(result[2] != 0); break;
+        case 2: rec->result.SetError(result[2]); break;
+        case 3: SetTextValue(rec->result, u""); break;  // an empty text, with no STRING record
+        default: break;
+        }
+    } else {
+        rec->result = NumberValue(le::ReadF64(result), xf);
+    }
+    CellValue v;
+    v.SetFormula(rec);
+    Store(sheet, row, col, xf, v);
+    lastFormulaRow_ = row;
+    lastFormulaCol_ = col;
+    // The shared formula may follow: remember the cell until it does.
+    if (sharedPart) waitingShared_[host].push_back(CellKey(row, col));
+}
+
+void XlsReader::SharedFormulaRecord(Worksheet& sheet) {
+    BiffCursor in = Record();
+    int row1 = in.U16(), row2 = in.U16(), col1 = in.U8(), col2 = in.U8();
+    in.Skip(2);
+    uint16_t length = in.U16();
+    if (in.Failed() || row1 > row2 || col1 > col2) return;
+    // The host is the formula cell just read, the rectangle's first cell.
+    int hostRow = row1, hostCol = col1;
+    if (lastFormulaRow_ >= row1 && lastFormulaRow_ <= row2 && lastFormulaCol_ >= col1 && lastFormulaCol_ <= col2) {
+        hostRow = lastFormulaRow_;
+        hostCol = lastFormulaCol_;
+    }
+    const CellPos origin{int16_t(std::min(hostRow, kLastRow)), int16_t(hostCol), int16_t(sheetIndex_)};
+    uint32_t program = FormulaFromPtgs(origin, in.Here(), std::min<size_t>(length, in.Left()), version_,
+                                       CodePage(), &sheetRefs_, doc_.names->size);
+    const uint32_t host = CellKey(hostRow, hostCol);
+    auto old = shared_.find(host);
+    if (old != shared_.end() && !IsSharedErrorProgram(int32_t(old->second.program)))
+        PoolRelease(FormulaPool(), int32_t(old->second.program));
+    shared_[host] = SharedFormula{row1, row2, col1, col2, program};
+    auto waiting = waitingShared_.find(host);
+    if (waiting == waitingShared_.end()) return;
+    for (uint32_t key : waiting->second) {
+        int row = int(key >> 8), col = int(key & 0xFF);
+        if (row < row1 || row > row2 || col < col1 || col > col2) continue;
+        CellRecord* cell = SheetGetCell(sheet, col, row);
+        if (!cell || cell->value.Type() != kValueFormula) continue;
+        FormulaRec* rec = cell->value.Formula();
+        if (!rec || !IsSharedErrorProgram(int32_t(rec->program))) continue;
+        rec->program = WithReference(program);
+    }
+    waitingShared_.erase(waiting);
+}
+
+void XlsReader::StringRecord(Worksheet& sheet) {
+    if (!waitingString_) return;
+    waitingString_ = false;
+    std::u16string text;
+    if (Biff8()) {
+        // A long result goes on in CONTINUE records.
+        ContinuedRecord data = TakeContinued(0);
+        if (!data.String(text, kCellTextMax)) return;
+    } else {
+        BiffCursor in = Record();
+        if (!CellText(in, text)) return;
+    }
+    CellRecord* cell = SheetGetCell(sheet, waitingCol_, waitingRow_);
+    if (!cell || cell->value.Type() != kValueFormula || !cell->value.Formula()) return;
+    FormulaRec* rec = cell->value.Formula();
+    ReleaseValue(rec->result, false);
+    SetTextValue(rec->result, text.c_str());
+}
+
+void XlsReader::ColInfo(Worksheet& sheet) {
+    BiffCursor in = Record();
+    int first = in.U16(), last = in.U16(), width = in.U16(), xf = in.U16(), options = in.U16();
+    if (in.Failed() || first > kLastColumn) return;
+    last = std::min(last, kLastColumn);
+    if (first > last) return;
+    ColumnInfo info;
+    InitColumnInfo(info);
+    info.width = width;
+    info.style = int16_t(Style(xf));
+    info.flags = (options & 1) ? kColumnHidden : 0;
+    SetColumnsInfo(sheet.columns, uint16_t(first), uint16_t(last), info);
+}
+
+void XlsReader::Row(Worksheet& sheet) {
+    BiffCursor in = Record();
+    int row = in.U16();
+    in.Skip(4);
+    uint16_t height = in.U16();
+    in.Skip(4);
+    uint16_t options = in.U16();
+    uint16_t xf = in.U16();
+    if (in.Failed() || row > kLastRow) return;
+    RowRecord* rec = SheetGetRow(sheet, row);
+    if (!rec) return;
+    rec->height = height;
+    rec->flags = options & (kRowHidden | kRowCustomHeight);
+    rec->style = int16_t((options & 0x80) ? Style(xf & 0x0FFF) : 0);
+}
+
+void XlsReader::Window2(Worksheet& sheet) {
+    BiffCursor in = Record();
+    uint16_t options = in.U16();
+    int top = in.U16(), left = in.U16();
+    if (in.Failed()) return;
+    sheet.showGridlines = (options & 0x02) ? 1 : 0;
+    sheet.showHeaders = (options & 0x04) ? 1 : 0;
+    sheet.showZeros = (options & 0x10) ? 1 : 0;
+    if (top < kLastRow) {
+        sheet.topRow = top;
+        sheet.leftColumn = std::min(left, kLastColumn);
+    }
+    window2Options_ = options;
+    window2TopRow_ = std::min(top, kLastRow);
+    if ((options & 0x200) && !sheet.taskSheet) activeSheet_ = sheet.index;
+}
+
+void XlsReader::Selection(Worksheet& sheet) {
+    BiffCursor in = Record();
+    in.Skip(1);
+    int activeRow = in.U16(), activeCol = in.U16();
+    in.Skip(2);
+    int refs = in.U16();
+    int row1 = in.U16(), row2 = in.U16(), col1 = in.U8(), col2 = in.U8();
+    if (in.Failed() || activeRow >= kLastRow || row1 >= kLastRow || row2 >= kLastRow) return;
+    activeCol = std::min(activeCol, kLastColumn);
+    SheetSelection& sel = sheet.selection;
+    sel.active = PackedCell{uint16_t(activeRow), uint16_t(activeCol)};
+    if (refs == 1) {
+        sel.anchor = PackedCell{uint16_t(row1), uint16_t(col1)};
+        sel.moving = PackedCell{uint16_t(row2), uint16_t(col2)};
+    } else {
+        sel.anchor = sel.moving = sel.active;
+    }
+    NormalizeSelection(sel);
+}
+
+void XlsReader::Pane(Worksheet& sheet) {
+    BiffCursor in = Record();
+    int x = in.U16(), y = in.U16();
+    if (in.Failed()) return;
+    if (x == 0) {
+        sheet.columnsFrozen = 0;
+    } else {
+        sheet.firstFrozenColumn = int16_t(sheet.leftColumn);
+        sheet.lastFrozenColumn = int16_t(std::min(x + sheet.leftColumn - 1, kLastColumn - 1));
+        sheet.columnsFrozen = 1;
+        sheet.leftColumn = std::max(sheet.leftColumn, sheet.lastFrozenColumn + 1);
+    }
+    if (y == 0) {
+        sheet.rowsFrozen = 0;
+    } else {
+        sheet.firstFrozenRow = int16_t(window2TopRow_);
+        sheet.lastFrozenRow = int16_t(std::min(y + window2TopRow_ - 1, kLastRow - 1));
+        sheet.rowsFrozen = 1;
+        sheet.topRow = std::max(sheet.topRow, sheet.lastFrozenRow + 1);
+    }
+}
+
+// ---- Opening ----------------------------------------------------------------------------
+
+class IStreamSource : public XlsByteSource {
+public:
+    explicit IStreamSource(IStream* stream) : stream_(stream) {}
+    uint32_t Read(void* buffer, uint32_t count) override {
+        ULONG got = 0;
+        if (FAILED(stream_->Read(buffer, count, &got))) return 0;
+        return got;
+    }
+
+private:
+    IStream* stream_;
+};
+
+}  // namespace
+
+void LoadXlsStream(WorkbookDoc& doc, XlsByteSource& source, int version) {
+    XlsReader reader(doc, source, version);
+    reader.Run();
+}
+
+void WorkbookOpenXls(WorkbookDoc& doc, const WCHAR* path) {
+    IStorage* storage = nullptr;
+    HRESULT hr = StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &storage);
+    IStream* stream = nullptr;
+    int version = kBiff8;
+    if (SUCCEEDED(hr)) {
+        hr = storage->OpenStream(u"Workbook", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
+        if (FAILED(hr)) {
+            version = kBiff5;
+            hr = storage->OpenStream(u"Book", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
+        }
+    }
+    if (FAILED(hr)) {
+        SetAppError(hr == STG_E_SHAREVIOLATION ? kErrShareViolation : kErrNotExcelFile);
+    } else {
+        IStreamSource source(stream);
+        LoadXlsStream(doc, source, version);
+        stream->Release();
+    }
+    if (storage) storage->Release();
+}

@@ -1,0 +1,44 @@
+// The Excel reader: the workbook stream of an Excel 5.0/95 (BIFF5, stream
+// "Book") or Excel 97/2000 (BIFF8, stream "Workbook") compound file read into
+// a fresh workbook (no sheets, empty font, style and format tables): sheets,
+// cells with values and formulas, shared strings, fonts, cell formats, number
+// formats, defined names, column and row formats, window settings, frozen
+// panes and zoom.
+//
+// The reader trusts nothing in the file: every record is measured against
+// its length, every index against the table it names. A formula it cannot
+// translate yields #N/A; a file it cannot read gives error 40, an encrypted
+// one 38.
+#pragma once
+#include <cstdint>
+
+#include "platform/base/types.h"
+
+struct WorkbookDoc;
+
+// Application error codes of the Excel reader and opener.
+enum XlsErrorCode : int32_t {
+    kErrReadFailed = 13,      // "File read error"
+    kErrPasswordProtected = 38,  // "File is password protected"
+    kErrNotExcelFile = 40,    // "File open error. Lumo supports only documents created in ..."
+    kErrShareViolation = 47,  // "A share violation has occurred (document is opened by another application)."
+};
+
+// The bytes of a workbook stream, as the reader pulls them.
+class XlsByteSource {
+public:
+    virtual ~XlsByteSource() = default;
+    // Up to count bytes; fewer only at the end of the data.
+    virtual uint32_t Read(void* buffer, uint32_t count) = 0;
+};
+
+// Reads a workbook stream of the given version (97 or 95; the first BOF
+// record's own version wins where the two disagree) into doc. Errors go to
+// the application error; what was read before one stays in the workbook.
+void LoadXlsStream(WorkbookDoc& doc, XlsByteSource& source, int version);
+
+// Opens the compound file at path (a handheld path) for exclusive use and
+// reads its "Workbook" stream (version 97), else its "Book" stream (95).
+// Errors: 47 when another program holds the file, 40 when it is no compound
+// file or has neither stream, and the reader's own.
+void WorkbookOpenXls(WorkbookDoc& doc, const WCHAR* path);

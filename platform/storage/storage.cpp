@@ -1,0 +1,462 @@
+#include "platform/storage/storage.h"
+
+#include <gsf/gsf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+
+namespace {
+
+void InitGsf() {
+    static std::once_flag once;
+    std::call_once(once, [] { gsf_init(); });
+}
+
+// The result for a failed CreateFileW.
+HRESULT FromFileError(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: return STG_E_FILENOTFOUND;
+    case ERROR_PATH_NOT_FOUND: return STG_E_PATHNOTFOUND;
+    case ERROR_SHARING_VIOLATION: return STG_E_SHAREVIOLATION;
+    case ERROR_LOCK_VIOLATION: return STG_E_LOCKVIOLATION;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return STG_E_FILEALREADYEXISTS;
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_PATHNAME: return STG_E_INVALIDNAME;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return STG_E_INSUFFICIENTMEMORY;
+    default: return STG_E_ACCESSDENIED;
+    }
+}
+
+DWORD ShareOf(DWORD mode) {
+    switch (mode & 0x70) {
+    case STGM_SHARE_EXCLUSIVE: return 0;
+    case STGM_SHARE_DENY_WRITE: return FILE_SHARE_READ;
+    case STGM_SHARE_DENY_READ: return FILE_SHARE_WRITE;
+    default: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    }
+}
+
+bool ValidShareBits(DWORD mode) {
+    DWORD share = mode & 0x70;
+    return share == 0 || share == STGM_SHARE_EXCLUSIVE || share == STGM_SHARE_DENY_WRITE ||
+           share == STGM_SHARE_DENY_READ || share == STGM_SHARE_DENY_NONE;
+}
+
+// A position after a seek, or -1 when it would leave 0..limit.
+int64_t SeekTarget(int64_t current, int64_t size, LARGE_INTEGER move, DWORD origin) {
+    int64_t base;
+    switch (origin) {
+    case STREAM_SEEK_SET: base = 0; break;
+    case STREAM_SEEK_CUR: base = current; break;
+    case STREAM_SEEK_END: base = size; break;
+    default: return -1;
+    }
+    if (move.QuadPart > 0 && base > INT64_MAX - move.QuadPart) return -1;
+    int64_t target = base + move.QuadPart;
+    return target < 0 ? -1 : target;
+}
+
+// Owns one reference of a GObject.
+template <class T>
+class GRef {
+public:
+    GRef() = default;
+    explicit GRef(T* p) : p_(p) {}
+    ~GRef() { reset(); }
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+    void reset(T* p = nullptr) {
+        if (p_) g_object_unref(p_);
+        p_ = p;
+    }
+    T* get() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    T* p_ = nullptr;
+};
+
+class StorageBase : public IStorage {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+protected:
+    explicit StorageBase(HANDLE file) : file_(file) {}
+    ~StorageBase() override {
+        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    }
+    HANDLE file_;
+
+private:
+    ULONG refs_ = 1;
+};
+
+// ---- Reading -----------------------------------------------------------------
+
+class ReadStream : public IStream {
+public:
+    explicit ReadStream(GsfInput* input) : input_(input) {}
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
+        if (read) *read = 0;
+        if (!buffer && count) return STG_E_INVALIDPOINTER;
+        gsf_off_t left = gsf_input_remaining(input_.get());
+        size_t n = size_t(std::min<gsf_off_t>(std::max<gsf_off_t>(left, 0), count));
+        if (n && !gsf_input_read(input_.get(), n, static_cast<guint8*>(buffer))) return STG_E_READFAULT;
+        if (read) *read = ULONG(n);
+        return S_OK;
+    }
+    HRESULT Write(const void*, ULONG, ULONG* written) override {
+        if (written) *written = 0;
+        return STG_E_ACCESSDENIED;
+    }
+    HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
+        int64_t size = gsf_input_size(input_.get());
+        int64_t target = SeekTarget(gsf_input_tell(input_.get()), size, move, origin);
+        if (target < 0) return STG_E_INVALIDFUNCTION;
+        // Past the end reads nothing; libgsf refuses such a seek, so stop at the end.
+        if (gsf_input_seek(input_.get(), std::min(target, size), G_SEEK_SET)) return STG_E_INVALIDFUNCTION;
+        if (position) position->QuadPart = ULONGLONG(gsf_input_tell(input_.get()));
+        return S_OK;
+    }
+    HRESULT GetSize(ULARGE_INTEGER* size) override {
+        if (!size) return STG_E_INVALIDPOINTER;
+        size->QuadPart = ULONGLONG(gsf_input_size(input_.get()));
+        return S_OK;
+    }
+
+private:
+    ~ReadStream() override = default;
+    GRef<GsfInput> input_;
+    ULONG refs_ = 1;
+};
+
+class ReadStorage : public StorageBase {
+public:
+    ReadStorage(HANDLE file, GsfInfile* root) : StorageBase(file), root_(root) {}
+
+    HRESULT CreateStream(LPCWSTR, DWORD, DWORD, DWORD, IStream** stream) override {
+        if (stream) *stream = nullptr;
+        return STG_E_ACCESSDENIED;
+    }
+
+    HRESULT OpenStream(LPCWSTR name, void*, DWORD mode, DWORD, IStream** stream) override {
+        if (!stream) return STG_E_INVALIDPOINTER;
+        *stream = nullptr;
+        if (!name) return STG_E_INVALIDNAME;
+        if ((mode & 3) != STGM_READ) return STG_E_ACCESSDENIED;
+        int index = FindChild(name);
+        if (index < 0) return STG_E_FILENOTFOUND;
+        GsfInput* child = gsf_infile_child_by_index(root_.get(), index);
+        if (!child) return STG_E_FILENOTFOUND;
+        // A child that has children of its own is a storage, not a stream.
+        if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+            g_object_unref(child);
+            return STG_E_FILENOTFOUND;
+        }
+        auto* s = new (std::nothrow) ReadStream(child);
+        if (!s) {
+            g_object_unref(child);
+            return STG_E_INSUFFICIENTMEMORY;
+        }
+        *stream = s;
+        return S_OK;
+    }
+
+    HRESULT Commit(DWORD) override { return S_OK; }
+
+private:
+    // The child whose name matches exactly, else the first that matches
+    // ignoring case; -1 when none.
+    int FindChild(LPCWSTR name) {
+        std::u16string wanted(name);
+        int loose = -1;
+        int n = gsf_infile_num_children(root_.get());
+        for (int i = 0; i < n; ++i) {
+            const char* child = gsf_infile_name_by_index(root_.get(), i);
+            if (!child) continue;
+            std::u16string have = Utf8ToUtf16(child);
+            if (have == wanted) return i;
+            if (loose < 0 && EqualNoCase(have, wanted)) loose = i;
+        }
+        return loose;
+    }
+
+    GRef<GsfInfile> root_;
+};
+
+// Reads the whole file behind the handle into a GLib buffer; null when a
+// read fails or memory runs out.
+guint8* ReadWholeFile(HANDLE file, size_t* length) {
+    DWORD high = 0;
+    DWORD low = GetFileSize(file, &high);
+    uint64_t size = (uint64_t(high) << 32) | low;
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return nullptr;
+    if (size > SIZE_MAX / 2) return nullptr;
+    auto* buffer = static_cast<guint8*>(g_try_malloc(size ? size_t(size) : 1));
+    if (!buffer) return nullptr;
+    size_t done = 0;
+    while (done < size) {
+        DWORD chunk = DWORD(std::min<uint64_t>(size - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(file, buffer + done, chunk, &got, nullptr)) {
+            g_free(buffer);
+            return nullptr;
+        }
+        if (got == 0) break;  // the file shrank meanwhile: parse what there is
+        done += got;
+    }
+    *length = done;
+    return buffer;
+}
+
+// ---- Writing -----------------------------------------------------------------
+
+class WriteStorage;
+
+// A created stream: bytes in memory, written into the container at commit.
+class WriteStream : public IStream {
+public:
+    WriteStream() = default;
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
+        if (read) *read = 0;
+        if (!buffer && count) return STG_E_INVALIDPOINTER;
+        size_t n = position_ < bytes_.size() ? std::min<size_t>(count, bytes_.size() - position_) : 0;
+        if (n) std::memcpy(buffer, bytes_.data() + position_, n);
+        position_ += n;
+        if (read) *read = ULONG(n);
+        return S_OK;
+    }
+    HRESULT Write(const void* data, ULONG count, ULONG* written) override {
+        if (written) *written = 0;
+        if (!data && count) return STG_E_INVALIDPOINTER;
+        if (sealed_) return STG_E_REVERTED;
+        if (count == 0) return S_OK;
+        size_t end = position_ + count;
+        try {
+            if (end > bytes_.size()) bytes_.resize(end);
+        } catch (const std::bad_alloc&) {
+            return STG_E_MEDIUMFULL;
+        }
+        std::memcpy(bytes_.data() + position_, data, count);
+        position_ = end;
+        if (written) *written = count;
+        return S_OK;
+    }
+    HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
+        int64_t target = SeekTarget(int64_t(position_), int64_t(bytes_.size()), move, origin);
+        // Streams of this container stay below 4 GiB.
+        if (target < 0 || target > int64_t(UINT32_MAX)) return STG_E_INVALIDFUNCTION;
+        position_ = size_t(target);
+        if (position) position->QuadPart = ULONGLONG(position_);
+        return S_OK;
+    }
+    HRESULT GetSize(ULARGE_INTEGER* size) override {
+        if (!size) return STG_E_INVALIDPOINTER;
+        size->QuadPart = bytes_.size();
+        return S_OK;
+    }
+
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    void Seal() { sealed_ = true; }
+
+private:
+    ~WriteStream() override = default;
+    std::vector<uint8_t> bytes_;
+    size_t position_ = 0;
+    bool sealed_ = false;
+    ULONG refs_ = 1;
+};
+
+class WriteStorage : public StorageBase {
+public:
+    WriteStorage(HANDLE file, bool transacted) : StorageBase(file), transacted_(transacted) {}
+
+    HRESULT CreateStream(LPCWSTR name, DWORD mode, DWORD, DWORD, IStream** stream) override {
+        if (!stream) return STG_E_INVALIDPOINTER;
+        *stream = nullptr;
+        if (committed_) return STG_E_REVERTED;
+        if (!name || !*name || std::u16string_view(name).size() > 31) return STG_E_INVALIDNAME;
+        if ((mode & 3) == STGM_READ) return STG_E_INVALIDFLAG;
+        auto* s = new (std::nothrow) WriteStream();
+        if (!s) return STG_E_INSUFFICIENTMEMORY;
+        for (Entry& e : streams_) {
+            if (!EqualNoCase(e.name, name)) continue;
+            if (!(mode & STGM_CREATE)) {
+                s->Release();
+                return STG_E_FILEALREADYEXISTS;
+            }
+            e.stream->Seal();
+            e.stream->Release();
+            e.name = name;
+            e.stream = s;
+            s->AddRef();
+            *stream = s;
+            return S_OK;
+        }
+        try {
+            streams_.push_back(Entry{name, s});
+        } catch (const std::bad_alloc&) {
+            s->Release();
+            return STG_E_INSUFFICIENTMEMORY;
+        }
+        s->AddRef();
+        *stream = s;
+        return S_OK;
+    }
+
+    HRESULT OpenStream(LPCWSTR, void*, DWORD, DWORD, IStream** stream) override {
+        if (stream) *stream = nullptr;
+        return STG_E_FILENOTFOUND;
+    }
+
+    HRESULT Commit(DWORD) override {
+        if (committed_) return STG_E_REVERTED;
+        committed_ = true;
+        GRef<GsfOutput> sink(gsf_output_memory_new());
+        GRef<GsfOutfile> container(gsf_outfile_msole_new(sink.get()));
+        if (!container) return STG_E_INSUFFICIENTMEMORY;
+        bool ok = true;
+        for (Entry& e : streams_) {
+            e.stream->Seal();
+            std::string name = Utf16ToUtf8(e.name);
+            GsfOutput* child = gsf_outfile_new_child(container.get(), name.c_str(), FALSE);
+            if (!child) {
+                ok = false;
+                break;
+            }
+            const std::vector<uint8_t>& bytes = e.stream->bytes();
+            if (!bytes.empty() && !gsf_output_write(child, bytes.size(), bytes.data())) ok = false;
+            if (!gsf_output_close(child)) ok = false;
+            g_object_unref(child);
+            if (!ok) break;
+        }
+        if (!gsf_output_close(GSF_OUTPUT(container.get()))) ok = false;
+        if (!ok) return STG_E_INSUFFICIENTMEMORY;
+        const guint8* image = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
+        gsf_off_t size = gsf_output_size(sink.get());
+        return WriteImage(image, size_t(size));
+    }
+
+private:
+    struct Entry {
+        std::u16string name;
+        WriteStream* stream;  // one reference held
+    };
+
+    ~WriteStorage() override {
+        if (!transacted_ && !committed_) Commit(STGC_DEFAULT);
+        for (Entry& e : streams_) e.stream->Release();
+    }
+
+    HRESULT WriteImage(const guint8* image, size_t size) {
+        if (SetFilePointer(file_, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
+            return STG_E_WRITEFAULT;
+        size_t done = 0;
+        while (done < size) {
+            DWORD chunk = DWORD(std::min<size_t>(size - done, 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(file_, image + done, chunk, &written, nullptr))
+                return GetLastError() == ERROR_DISK_FULL ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+            done += written;
+        }
+        if (!SetEndOfFile(file_)) return STG_E_WRITEFAULT;
+        return S_OK;
+    }
+
+    std::vector<Entry> streams_;
+    bool transacted_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+HRESULT StgOpenStorage(LPCWSTR path, IStorage* priority, DWORD mode, void* exclude, DWORD reserved,
+                       IStorage** storage) {
+    if (!storage) return STG_E_INVALIDPOINTER;
+    *storage = nullptr;
+    if (!path) return STG_E_INVALIDNAME;
+    if (priority || exclude) return STG_E_INVALIDPARAMETER;
+    if ((mode & 3) != STGM_READ) return STG_E_INVALIDFLAG;
+    if (!ValidShareBits(mode)) return STG_E_INVALIDFLAG;
+    InitGsf();
+    HANDLE file = CreateFileW(path, GENERIC_READ, ShareOf(mode), nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FromFileError(GetLastError());
+    size_t length = 0;
+    guint8* bytes = ReadWholeFile(file, &length);
+    if (!bytes) {
+        CloseHandle(file);
+        return STG_E_READFAULT;
+    }
+    GRef<GsfInput> source(gsf_input_memory_new(bytes, gsf_off_t(length), TRUE));
+    if (!source) {
+        g_free(bytes);
+        CloseHandle(file);
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    GError* error = nullptr;
+    GsfInfile* root = gsf_infile_msole_new(source.get(), &error);
+    if (error) g_error_free(error);
+    if (!root) {
+        CloseHandle(file);
+        return STG_E_FILEALREADYEXISTS;
+    }
+    auto* s = new (std::nothrow) ReadStorage(file, root);
+    if (!s) {
+        g_object_unref(root);
+        CloseHandle(file);
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    *storage = s;
+    return S_OK;
+}
+
+HRESULT StgCreateDocfile(LPCWSTR path, DWORD mode, DWORD reserved, IStorage** storage) {
+    if (!storage) return STG_E_INVALIDPOINTER;
+    *storage = nullptr;
+    if (!path) return STG_E_INVALIDNAME;
+    if ((mode & 3) == STGM_READ || (mode & 3) == 3) return STG_E_INVALIDFLAG;
+    if (!ValidShareBits(mode)) return STG_E_INVALIDFLAG;
+    InitGsf();
+    // An existing file keeps its bytes until the commit replaces them.
+    DWORD disposition = (mode & STGM_CREATE) ? OPEN_ALWAYS : CREATE_NEW;
+    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, ShareOf(mode), nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FromFileError(GetLastError());
+    auto* s = new (std::nothrow) WriteStorage(file, (mode & STGM_TRANSACTED) != 0);
+    if (!s) {
+        CloseHandle(file);
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    *storage = s;
+    return S_OK;
+}

@@ -1,0 +1,124 @@
+#include "sheetapp/app.h"
+
+#include <cassert>
+
+#include "engine/compiler.h"
+#include "engine/context.h"
+#include "engine/locale.h"
+#include "engine/functions/functions.h"
+#include "engine/workbook.h"
+#include "platform/base/text.h"
+#include "platform/kernel/clock.h"
+#include "platform/user/clipboard.h"
+#include "sheetapp/files.h"
+#include "sheetapp/paint.h"
+#include "sheetapp/settings.h"
+#include "sheetapp/startup.h"
+#include "sheetapp/view.h"
+
+namespace {
+
+App* g_app = nullptr;
+
+constexpr int kClipboardFormatError = 21;
+
+}  // namespace
+
+App* TheApp() { return g_app; }
+
+std::u16string LoadAppString(UINT id) { return LoadStringText(lumoResourceModule(), id); }
+
+Worksheet* AppActiveSheet(const App& app) { return app.doc ? app.doc->activeSheet : nullptr; }
+
+// Construction runs before the main window exists, in the order the program
+// has always started: engine state, locale, error record, defaults, the
+// private clipboard format, the random seed and the function list.
+App::App() {
+    assert(!g_app && "one App at a time");
+    g_app = this;
+    FormulaBarInit(formulaBar);
+    ResetEngine();
+    SetEngineHost(&host);
+    LoadLocaleInfo(TheLocale(), 1024);
+    InstallFormulaHooks();
+    AppError& error = TheAppError();
+    error.code = 0;
+    error.show = 1;
+    lstrcpynW(docDir, u"\\My Documents", kPathMax);
+    SelectionInit(pointRange);
+    SelectionInit(prevPointRange);
+    clipboardFormat = RegisterClipboardFormatW(u"CF_LUMO");
+    if (clipboardFormat == 0) SetAppError(kClipboardFormatError);
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    SeedRandom(now.wMilliseconds);
+    UsedFunctionsReset(usedFunctions);
+    UsedFunctionsPush(usedFunctions, 5);
+    UsedFunctionsPush(usedFunctions, 37);
+    UsedFunctionsPush(usedFunctions, 3);
+    tabBar = std::make_unique<SheetTabBar>();
+    splitBox = std::make_unique<SplitBox>();
+}
+
+App::~App() {
+    customLists.clear();
+    tabBar.reset();
+    splitBox.reset();
+    CloseWorkbook(*this);
+    CloseWorkbookState();
+    SetEngineHost(nullptr);
+    g_app = nullptr;
+}
+
+// ---- The engine's host ---------------------------------------------------
+
+void AppEngineHost::InvalidateView() {
+    if (App* app = TheApp()) ::InvalidateView(*app, 0);
+}
+
+void AppEngineHost::BeginViewUpdate() {
+    if (App* app = TheApp()) ::BeginViewUpdate(*app);
+}
+
+void AppEngineHost::EndViewUpdate() {
+    if (App* app = TheApp()) ::EndViewUpdate(*app);
+}
+
+void AppEngineHost::SheetTabBarSelectTab(int tab) {}
+
+void AppEngineHost::SheetTabBarRemoveTab(int tab) {}
+
+int AppEngineHost::ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) {
+    HWND window = static_cast<HWND>(owner);
+    if (!window) window = TheApp() ? TheApp()->hwndMain : nullptr;
+    return MessageBoxW(window, text, caption, flags);
+}
+
+TextExtent AppEngineHost::MeasureText(const FontRec& font, const WCHAR* text, int length) {
+    App* app = TheApp();
+    SIZE size{};
+    if (app && app->measureDc) {
+        // Cells are being painted: the cell's font is selected, zoomed.
+        GetTextExtentPoint32W(app->measureDc, text, length, &size);
+        return TextExtent{size.cx, size.cy};
+    }
+    HDC dc = GetDC(app ? app->hwndMain : nullptr);
+    HFONT cellFont = CreateCellFont(font, app ? AppActiveSheet(*app) : nullptr);
+    HGDIOBJ old = SelectObject(dc, cellFont);
+    GetTextExtentPoint32W(dc, text, length, &size);
+    SelectObject(dc, old);
+    DeleteObject(cellFont);
+    ReleaseDC(app ? app->hwndMain : nullptr, dc);
+    return TextExtent{size.cx, size.cy};
+}
+
+bool AppEngineHost::BreakRequested() {
+    // A tap while a task runs asks to break it.
+    MSG msg;
+    return PeekMessageW(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE) != 0;
+}
+
+int LumoMain(const std::u16string& commandLine) {
+    App app;
+    return WinMain(lumoResourceModule(), nullptr, commandLine, SW_SHOW);
+}

@@ -1,0 +1,72 @@
+// The formula bar and cell editor: one edit control into which cell
+// contents are typed. With the bar shown it lies in a 17-pixel strip under
+// the command bands between the accept, cancel and insert-function buttons
+// and the quick-entry button; with the bar hidden it is made over the active
+// cell while an edit is open. The bar filters the control's keys, commits
+// the typed text and inserts the references that pointing picks.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/user/user.h"
+
+struct App;
+
+struct FormulaBarButton {
+    RECT rect{};
+    HWND hwnd = nullptr;
+};
+
+enum FormulaBarButtonIndex { kAcceptButton = 0, kCancelButton = 1, kFunctionButton = 2, kQuickEntryButton = 3 };
+
+struct FormulaBar {
+    // 1: the edit began on an existing text (Left and Right move the caret);
+    // 0: it began with a typed character (Left and Right leave the editor).
+    uint32_t editMode = 1;
+    uint32_t editing = 0;
+    uint32_t shown = 1;
+    RECT editorRect{};
+    HWND edit = nullptr;
+    // The reference text pointing inserted last.
+    uint32_t insertedLength = 0;
+    uint32_t insertedStart = 0;
+    WNDPROC previousProc = nullptr;
+    FormulaBarButton buttons[4];
+    // The in-cell editor's font (the cell's, zoomed); deleted with the editor.
+    HFONT font = nullptr;
+};
+
+// Texts the editor takes (the control's buffer holds one more for the NUL).
+constexpr int kEditTextMax = 1023;
+
+void FormulaBarInit(FormulaBar& bar);
+void FormulaBarCreateIfShown(App& app, const RECT& rect, HWND parent);
+void FormulaBarCreateEditor(App& app, const RECT& rect, HWND parent);
+void FormulaBarDestroyEditor(FormulaBar& bar);
+// Moves the buttons and the control when the bar's bottom edge changed.
+void FormulaBarMove(FormulaBar& bar, const RECT& rect);
+void FormulaBarBeginEdit(App& app);
+void FormulaBarEndEdit(App& app);
+
+// Enters the editor's text into the active cell when it changed, ends the
+// edit, runs the cell's new-value task and, with move, moves as Enter does.
+// 1 when the edit was closed, 0 when the entry was refused and it stays open.
+int CommitEdit(App& app, bool move);
+bool CanPointAtCaret(FormulaBar& bar);
+// Replaces the reference inserted last by text.
+void InsertPointedText(FormulaBar& bar, const std::u16string& text);
+
+// The control, each doing nothing without one.
+void FormulaBarSetText(FormulaBar& bar, const std::u16string& text);
+std::u16string FormulaBarText(const FormulaBar& bar);
+void FormulaBarReplaceSelection(FormulaBar& bar, const std::u16string& text);
+void FormulaBarSelect(FormulaBar& bar, int start, int end);
+void FormulaBarGetSelection(const FormulaBar& bar, int* start, int* end);
+void FormulaBarFocus(FormulaBar& bar);
+void FormulaBarCut(FormulaBar& bar);
+void FormulaBarCopy(FormulaBar& bar);
+void FormulaBarPaste(FormulaBar& bar);
+void FormulaBarClear(FormulaBar& bar);
+bool FormulaBarHasSelection(const FormulaBar& bar);
+bool FormulaBarCanUndo(const FormulaBar& bar);
+void FormulaBarUndo(FormulaBar& bar);

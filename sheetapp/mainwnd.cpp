@@ -1,0 +1,256 @@
+#include "sheetapp/mainwnd.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/apperror.h"
+#include "engine/workbook.h"
+#include "platform/base/text.h"
+#include "sheetapp/app.h"
+#include "sheetapp/commandui.h"
+#include "sheetapp/files.h"
+#include "sheetapp/formulabar.h"
+#include "sheetapp/input.h"
+#include "sheetapp/layout.h"
+#include "sheetapp/paint.h"
+#include "sheetapp/protection.h"
+#include "sheetapp/res/ids.h"
+#include "sheetapp/selection.h"
+#include "sheetapp/settings.h"
+#include "sheetapp/startup.h"
+#include "sheetapp/typing.h"
+#include "sheetapp/view.h"
+
+namespace {
+
+// The window that became active when ours was deactivated; it gets the
+// focus back when another program brings us forward.
+HWND g_savedActive = nullptr;
+
+constexpr int kMinFonts = 6;
+
+void MoveChild(HWND child, const RECT& r, bool width15, bool height15) {
+    if (!child) return;
+    const int w = width15 ? kScrollBarSize : r.right - r.left;
+    const int h = height15 ? kScrollBarSize : r.bottom - r.top;
+    MoveWindow(child, r.left, r.top, w, h, TRUE);
+}
+
+void Report() { ReportAppError(nullptr); }
+
+// Commands while a cell edit is open. False: not handled here.
+bool EditCommand(App& app, UINT id) {
+    FormulaBar& bar = app.formulaBar;
+    switch (id) {
+        case ID_EDIT_UNDO:
+            FormulaBarUndo(bar);
+            return true;
+        case ID_EDIT_CUT:
+            if (!app.pointing) FormulaBarCut(bar);
+            return true;
+        case ID_EDIT_COPY:
+            if (!app.pointing) FormulaBarCopy(bar);
+            return true;
+        case ID_EDIT_PASTE:
+            if (!app.pointing) FormulaBarPaste(bar);
+            return true;
+        case ID_EDIT_CLEARALL:
+        case ID_EDIT_CLEARCONTENTS:
+            if (!app.pointing) FormulaBarClear(bar);
+            return true;
+        case IDC_FMLBAR_ACCEPT:
+            CommitEdit(app, true);
+            InvalidateView(app, kRedrawAll);
+            return true;
+        case IDC_FMLBAR_CANCEL:
+            EndPointMode(app);
+            FormulaBarEndEdit(app);
+            InvalidateView(app, kRedrawAll);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Commands without an open edit. False: not handled here.
+bool GridCommand(App& app, UINT id) {
+    switch (id) {
+        case ID_EDIT_SELECTALL:
+            SelectAll(app);
+            return true;
+        default:
+            return false;
+    }
+}
+
+LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
+    const UINT id = LOWORD(w);
+    if (id == ID_FILE_CLOSE && !app.formulaBar.editing) {
+        ExitApp(app);
+        return 0;
+    }
+    const bool handled = app.formulaBar.editing ? EditCommand(app, id) : GridCommand(app, id);
+    if (!handled) {
+        LRESULT result = DefWindowProcW(hwnd, WM_COMMAND, w, l);
+        Report();
+        return result;
+    }
+    UpdateCommandUI(app);
+    Report();
+    return 0;
+}
+
+void OnCopyData(App& app, const COPYDATASTRUCT* data) {
+    if (!data) return;
+    if (data->dwData == kCopyDataForeground) {
+        SetForegroundWindow(app.hwndMain);
+        if (g_savedActive && IsWindow(g_savedActive)) SetActiveWindow(g_savedActive);
+    }
+}
+
+void OnClose(App& app, HWND hwnd) {
+    SaveSettings(app);
+    CloseWorkbook(app);
+    if (app.hwndBands) DestroyWindow(app.hwndBands);
+    app.hwndBands = nullptr;
+    DestroyWindow(hwnd);
+}
+
+}  // namespace
+
+LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    LRESULT result = 0;
+    switch (msg) {
+        case WM_CREATE:
+            OnMainWindowCreate(app, hwnd);
+            result = 1;
+            break;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            break;
+        case WM_ACTIVATE:
+            if (LOWORD(w) != WA_INACTIVE)
+                RelayoutMainWindow(app);
+            else
+                g_savedActive = reinterpret_cast<HWND>(l);
+            break;
+        case WM_PAINT: {
+            if (!app.doc) return DefWindowProcW(hwnd, msg, w, l);
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            PaintGrid(app, dc, ps.rcPaint);
+            EndPaint(hwnd, &ps);
+            break;
+        }
+        case WM_CLOSE:
+            OnClose(app, hwnd);
+            break;
+        case WM_ERASEBKGND:
+            result = 1;
+            break;
+        case WM_SETTINGCHANGE:
+            RelayoutMainWindow(app);
+            break;
+        case WM_COPYDATA:
+            OnCopyData(app, reinterpret_cast<const COPYDATASTRUCT*>(l));
+            break;
+        case WM_HELP:
+            ShowHelp(nullptr);
+            break;
+        case WM_KEYDOWN:
+            OnKeyDown(app, int(w));
+            UpdateCommandUI(app);
+            break;
+        case WM_CHAR:
+            if (CheckLockedCell(app)) return 0;
+            OnChar(app, WCHAR(w));
+            break;
+        case WM_COMMAND:
+            return OnCommand(app, hwnd, w, l);
+        case WM_HSCROLL:
+            OnHScroll(app, LOWORD(w), int16_t(HIWORD(w)), reinterpret_cast<HWND>(l));
+            break;
+        case WM_VSCROLL:
+            OnVScroll(app, LOWORD(w), int16_t(HIWORD(w)), reinterpret_cast<HWND>(l));
+            break;
+        case WM_MOUSEMOVE:
+            OnMouseMove(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            break;
+        case WM_LBUTTONDOWN:
+            OnLButtonDown(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            UpdateCommandUI(app);
+            break;
+        case WM_LBUTTONUP:
+            OnLButtonUp(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            break;
+        case WM_LBUTTONDBLCLK:
+            OnLButtonDblClk(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            break;
+        case WM_TIMER:
+            if (w == kAutoScrollTimer && app.lastPen.x != kNoPenPosition)
+                OnMouseMove(app, app.lastPen.flags, app.lastPen.x, app.lastPen.y);
+            break;
+        default:
+            result = DefWindowProcW(hwnd, msg, w, l);
+            break;
+    }
+    Report();
+    return result;
+}
+
+void RelayoutMainWindow(App& app) {
+    RECT client;
+    GetClientRect(app.hwndMain, &client);
+    ComputeLayout(app, client, false);
+    if (Worksheet* sheet = AppActiveSheet(app)) sheet->redraw = kRedrawAll;
+    InvalidateRect(app.hwndMain, nullptr, FALSE);
+    MoveChild(app.hwndVScroll, app.vScrollRect, true, false);
+    MoveChild(app.hwndHScroll, app.hScrollRect, false, true);
+    MoveChild(app.hwndTabScroll, app.tabScrollRect, false, true);
+}
+
+void ResetViewAfterLoad(App& app) {
+    WorkbookDoc& doc = *app.doc;
+    if (doc.fonts.size >= 1 && doc.fonts.size < kMinFonts) {
+        const FontRec last = doc.fonts[doc.fonts.size - 1];
+        while (doc.fonts.size < kMinFonts && ArraySetAtGrow(doc.fonts, doc.fonts.size, last)) {
+        }
+    }
+    for (int32_t i = 0; i < doc.sheets.size && app.fullScreen; ++i) {
+        Worksheet& sheet = *doc.sheets[i];
+        sheet.savedZoom = sheet.zoom;
+        if (app.fullScreenZoomLimit && sheet.zoom > app.fullScreenZoom) sheet.zoom = app.fullScreenZoom;
+    }
+    SyncScrollBars(app);
+    UpdateCommandUI(app);
+    InvalidateView(app, kRedrawAll);
+}
+
+void SelectAll(App& app) {
+    app.mouseMode = 1;
+    app.selectGesture = kSelectSheet;
+    SetSelection(app, 0, 0, CurrentSelection(app), kSelectSheet, false);
+    app.selectGesture = kSelectSheet + 1;
+}
+
+void SetWindowTitle(App& app) {
+    const WCHAR* path = app.doc ? app.doc->path : u"";
+    if (!*path) {
+        SetWindowTextW(app.hwndMain, kProgramTitle);
+        return;
+    }
+    const WCHAR* slash = wcsrchr(path, u'\\');
+    SetWindowTextW(app.hwndMain, slash ? slash + 1 : path);
+}
+
+bool CopyDataPath(const COPYDATASTRUCT& data, std::u16string* path) {
+    if (!data.lpData) return false;
+    const size_t units = data.cbData / sizeof(WCHAR);
+    std::u16string text(units, u'\0');
+    if (units) std::memcpy(text.data(), data.lpData, units * sizeof(WCHAR));
+    const size_t end = text.find(u'\0');
+    if (end == std::u16string::npos) return false;
+    text.resize(end);
+    *path = text;
+    return true;
+}

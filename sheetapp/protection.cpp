@@ -1,0 +1,26 @@
+#include "sheetapp/protection.h"
+
+#include "engine/rangeiter.h"
+#include "engine/workbook.h"
+#include "sheetapp/app.h"
+#include "sheetapp/res/ids.h"
+
+bool IsProtected(const App& app) {
+    const Worksheet* sheet = AppActiveSheet(app);
+    return app.doc && (app.doc->protectedFlag || (sheet && sheet->protectedFlag));
+}
+
+bool CheckLockedCell(App& app) {
+    if (!IsProtected(app)) return false;
+    const Worksheet& sheet = *AppActiveSheet(app);
+    if (!SheetCellLocked(sheet, sheet.selection.active.col, sheet.selection.active.row)) return false;
+    MessageBoxW(app.hwndMain, LoadAppString(IDS_LOCKED_CELL).c_str(), LoadAppString(IDS_PROTECTION).c_str(),
+                MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
+
+bool IsActiveFormulaHidden(const App& app) {
+    if (!IsProtected(app)) return false;
+    const Worksheet& sheet = *AppActiveSheet(app);
+    return SheetCellFormulaHidden(sheet, sheet.selection.active.col, sheet.selection.active.row);
+}

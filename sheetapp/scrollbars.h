@@ -1,0 +1,16 @@
+// The main window's two scroll bars: their ranges grow with the position
+// (the vertical one also with the sheet's last row, keeping at most 100
+// rows of slack).
+#pragma once
+#include "platform/user/user.h"
+
+constexpr int kScrollBarRowSlack = 100;
+// The ranges the bars start with.
+constexpr int kInitialColumnRange = 20;
+constexpr int kInitialRowRange = 100;
+
+// 0 for a missing bar.
+int ScrollBarMaximum(HWND bar);
+// The range 0 .. maximum, redrawn.
+void SetScrollBarRange(HWND bar, int maximum);
+void SetScrollBarPosition(HWND bar, int position);

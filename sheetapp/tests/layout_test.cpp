@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "lumo_fixture.h"
+#include "sheetapp/scrollbars.h"
+#include "sheetapp/selection.h"
+
+namespace {
+
+class LayoutTest : public LumoTest {
+protected:
+    int Width(int column) { return ZoomX(*app, SheetVisibleColumnPixels(Sheet(), column)); }
+    void Relayout() {
+        RECT client;
+        GetClientRect(app->hwndMain, &client);
+        ComputeLayout(*app, client, false);
+    }
+    void Freeze(int lastColumn, int lastRow) {
+        Worksheet& s = Sheet();
+        s.columnsFrozen = lastColumn >= 0;
+        s.rowsFrozen = lastRow >= 0;
+        s.firstFrozenColumn = 0;
+        s.lastFrozenColumn = int16_t(lastColumn);
+        s.firstFrozenRow = 0;
+        s.lastFrozenRow = int16_t(lastRow);
+    }
+};
+
+TEST_F(LayoutTest, ZoomTruncates) {
+    struct Case {
+        int zoom, n, expected;
+    } cases[] = {{100, 26, 26}, {75, 26, 19}, {50, 26, 13}, {50, 63, 31}, {200, 14, 28}};
+    for (const Case& c : cases) {
+        Sheet().zoom = c.zoom;
+        EXPECT_EQ(ZoomX(*app, c.n), c.expected) << c.zoom;
+        EXPECT_EQ(ZoomY(*app, c.n), c.expected) << c.zoom;
+    }
+}
+
+TEST_F(LayoutTest, PartsOfTheWindowAtStart) {
+    const App& a = *app;
+    // The formula bar takes 17 pixels, the scroll bars 15, the headers 26 x 14.
+    EXPECT_EQ(a.viewRect.top, kFormulaBarHeight);
+    EXPECT_EQ(a.clientRect.right, a.viewRect.right - kScrollBarSize);
+    EXPECT_EQ(a.clientRect.bottom, a.viewRect.bottom - kScrollBarSize);
+    EXPECT_EQ(a.gridRect.left, a.clientRect.left + kRowHeaderWidth);
+    EXPECT_EQ(a.gridRect.top, a.clientRect.top + kColumnHeaderHeight);
+    EXPECT_EQ(a.cornerRect.right, a.gridRect.left);
+    EXPECT_EQ(a.vScrollRect.left, a.viewRect.right - kScrollBarSize);
+    EXPECT_EQ(a.tabScrollRect.right - a.tabScrollRect.left, 27);
+    EXPECT_EQ(a.bottomStripRect.top, a.viewRect.bottom - kScrollBarSize);
+    // The split box starts at two thirds of the width.
+    EXPECT_EQ(a.splitBox->bounds.left, (a.viewRect.right - a.viewRect.left) * 2 / 3 + 1);
+    EXPECT_EQ(a.hScrollRect.left, a.splitBox->bounds.right);
+}
+
+TEST_F(LayoutTest, FullScreenGivesTheCellsEverything) {
+    app->fullScreen = 1;
+    Relayout();
+    EXPECT_TRUE(EqualRect(&app->gridRect, &app->clientRect));
+    EXPECT_EQ(app->clientRect.right, app->viewRect.right);
+    for (const RECT* r : {&app->hScrollRect, &app->vScrollRect, &app->tabScrollRect, &app->bottomStripRect})
+        EXPECT_TRUE(IsRectEmpty(r));
+    EXPECT_EQ(app->colHeaderRect.bottom, app->colHeaderRect.top);
+    EXPECT_EQ(app->rowHeaderRect.right, app->rowHeaderRect.left);
+}
+
+TEST_F(LayoutTest, SplitBoxIsClampedWhileDragged) {
+    RECT client;
+    GetClientRect(app->hwndMain, &client);
+    app->splitBox->bounds.left = 5;
+    ComputeLayout(*app, client, true);
+    EXPECT_EQ(app->splitBox->bounds.left, kSplitBoxMinLeft);
+    app->splitBox->bounds.left = 10000;
+    ComputeLayout(*app, client, true);
+    EXPECT_EQ(app->splitBox->bounds.left, app->viewRect.right - kSplitBoxRightMargin);
+}
+
+TEST_F(LayoutTest, PixelsToCells) {
+    const int left = app->gridRect.left, top = app->gridRect.top;
+    EXPECT_EQ(ColumnFromX(*app, left), 0);
+    EXPECT_EQ(ColumnFromX(*app, left + Width(0)), 0);  // the boundary belongs to the left column
+    EXPECT_EQ(ColumnFromX(*app, left + Width(0) + 1), 1);
+    EXPECT_EQ(RowFromY(*app, top + 17), 0);
+    EXPECT_EQ(RowFromY(*app, top + 18), 1);
+    EXPECT_EQ(ColumnLeftX(*app, 2, false), left + Width(0) + Width(1));
+    Sheet().leftColumn = 3;
+    EXPECT_EQ(ColumnFromX(*app, left - 1), 2);  // left of the grid: the columns scrolled away
+    EXPECT_EQ(ColumnLeftX(*app, 1, false), left - Width(1) - Width(2));
+}
+
+TEST_F(LayoutTest, HiddenColumnsTakeNoPixels) {
+    SetColumnsHidden(Sheet().columns, 1, 2, true);
+    EXPECT_EQ(ColumnLeftX(*app, 3, false), app->gridRect.left + Width(0));
+    EXPECT_EQ(ColumnFromX(*app, app->gridRect.left + Width(0) + 1), 3);
+    EXPECT_EQ(ColumnsWidth(*app, 0, 4), Width(0) + Width(3));
+}
+
+TEST_F(LayoutTest, FrozenColumnsHideTheOnesBehindThem) {
+    Freeze(1, -1);  // A:B frozen
+    Sheet().leftColumn = 4;  // E
+    const int eLeft = app->gridRect.left + Width(0) + Width(1);
+    EXPECT_EQ(ColumnLeftX(*app, 3, false), eLeft);  // D lies behind the pane
+    EXPECT_EQ(ColumnLeftX(*app, 3, true), eLeft - Width(3));
+    EXPECT_EQ(ColumnLeftX(*app, 4, false), eLeft);
+    for (int x = app->gridRect.left; x < app->gridRect.right; ++x) {
+        int c = ColumnFromX(*app, x);
+        EXPECT_TRUE(c != 2 && c != 3) << x;
+    }
+    EXPECT_EQ(ColumnFromX(*app, eLeft + 1), 4);
+}
+
+TEST_F(LayoutTest, RangeRectangles) {
+    RECT r;
+    const RECT& g = app->gridRect;
+    EXPECT_EQ(RangeRect(*app, CellRange{0, 0, 0, 0}, r), 1);
+    EXPECT_EQ(r.left, g.left);
+    EXPECT_EQ(r.right, g.left + Width(0) - 1);
+    EXPECT_EQ(r.bottom, g.top + 17 - 1);
+    // A huge range ends 5 pixels beyond the grid on every side.
+    Sheet().leftColumn = 2;
+    Sheet().topRow = 2;
+    ASSERT_EQ(RangeRect(*app, CellRange{0, 0, kLastRow, kLastColumn}, r), 1);
+    EXPECT_EQ(r.left, g.left - 5);
+    EXPECT_EQ(r.top, g.top - 5);
+    EXPECT_EQ(r.right, g.right + 4);
+    EXPECT_EQ(r.bottom, g.bottom + 4);
+    // Scrolled out of view: no rectangle.
+    EXPECT_EQ(RangeRect(*app, CellRange{0, 0, 1, 1}, r), 0);
+}
+
+TEST_F(LayoutTest, VisibleRangeEndsWithTheLastPartlyVisibleCell) {
+    CellRange v = VisibleRange(*app);
+    EXPECT_EQ(v.col1, 0);
+    EXPECT_EQ(v.row1, 0);
+    EXPECT_GT(ColumnLeftX(*app, v.col2 + 1, true), app->gridRect.right);
+    EXPECT_LE(ColumnLeftX(*app, v.col2, false), app->gridRect.right);
+    Sheet().leftColumn = 254;
+    EXPECT_EQ(LastVisibleColumn(*app), kLastColumn + 1);  // the sheet ends inside the grid
+}
+
+TEST_F(LayoutTest, ScrollingStopsAtTheEdgesAndTheFrozenPane) {
+    Sheet().leftColumn = kLastColumn;
+    OnHScroll(*app, 1 /* line right */, 0, app->hwndHScroll);
+    EXPECT_EQ(Sheet().leftColumn, kLastColumn);
+    Freeze(2, -1);  // A:C
+    Sheet().leftColumn = 3;
+    OnHScroll(*app, 0 /* line left */, 0, app->hwndHScroll);
+    EXPECT_EQ(Sheet().leftColumn, 3);
+    const int page = LastVisibleRow(*app);
+    OnVScroll(*app, 3 /* page down */, 0, app->hwndVScroll);
+    EXPECT_EQ(Sheet().topRow, page);
+}
+
+}  // namespace

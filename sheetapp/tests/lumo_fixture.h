@@ -1,0 +1,55 @@
+// A running Lumo inside the test: a fresh device folder, the window manager
+// on a manual clock with the test hooks, the fixed-advance test font, and
+// the App with its main window made as the program makes it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/cellinput.h"
+#include "engine/valuetext.h"
+#include "engine/context.h"
+#include "engine/reference.h"
+#include "engine/sheet.h"
+#include "engine/workbook.h"
+#include "platform/display/harness.h"
+#include "platform/gdi/testing.h"
+#include "platform/kernel/testing.h"
+#include "sheetapp/app.h"
+#include "sheetapp/layout.h"
+#include "sheetapp/startup.h"
+
+class LumoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = std::make_unique<App>();
+        ASSERT_TRUE(InitInstance(*app, lumoResourceModule(), nullptr, SW_SHOW));
+        harness.PumpUntilIdle();
+    }
+    void TearDown() override {
+        if (app->hwndMain && IsWindow(app->hwndMain)) DestroyWindow(app->hwndMain);
+        harness.PumpUntilIdle();
+        app.reset();
+    }
+
+    Worksheet& Sheet() { return *AppActiveSheet(*app); }
+    // The cell's text as the formula bar would show it.
+    std::u16string CellText(int column, int row) {
+        CellRecord cell;
+        SheetCopyCell(Sheet(), column, row, cell);
+        return ValueToEditText(cell.value);
+    }
+    const CellValue* Value(int column, int row) { return SheetCellResultPtr(Sheet(), column, row); }
+    // Repaints the whole window now.
+    void Repaint() {
+        Sheet().redraw = kRedrawAll;
+        InvalidateRect(app->hwndMain, nullptr, FALSE);
+        UpdateWindow(app->hwndMain);
+    }
+
+    device::ScopedTempDevice device;
+    gdi::testing::ScopedTestFont font;
+    display::TestHarness harness;
+    std::unique_ptr<App> app;
+};

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "lumo_fixture.h"
+#include "platform/base/text.h"
+#include "platform/kernel/registry.h"
+#include "sheetapp/customlists.h"
+#include "sheetapp/mainwnd.h"
+#include "sheetapp/settings.h"
+
+namespace {
+
+using SettingsTest = LumoTest;
+
+TEST_F(SettingsTest, AFirstStartUsesTheDefaults) {
+    EXPECT_EQ(app->formulaBar.shown, 1u);
+    EXPECT_EQ(app->moveEnter, 2);
+    EXPECT_EQ(app->fullScreenZoomLimit, 1);
+    EXPECT_EQ(app->fullScreenZoom, 90);
+    EXPECT_EQ(std::u16string(app->docDir), u"\\My Documents");
+    const int32_t used[10] = {3, 37, 5, -1, -1, -1, -1, -1, -1, -1};
+    EXPECT_TRUE(std::equal(used, used + 10, app->usedFunctions));
+    ASSERT_EQ(app->customLists.size(), 5u);
+    EXPECT_EQ(app->customLists[4], u"Sun,Mon,Tue,Wed,Thu,Fri,Sat,");
+}
+
+TEST_F(SettingsTest, SettingsSurviveTheNextStart) {
+    app->moveEnter = 1;
+    app->fullScreenZoom = 150;
+    app->formulaBar.shown = 0;
+    lstrcpynW(app->docDir, u"\\Storage Card", kPathMax);
+    lstrcpynW(app->recentFiles[0], u"\\My Documents\\a.lu", kPathMax);
+    app->customLists = {u"a,b,", u""};
+    app->usedFunctions[0] = 12;
+    SaveSettings(*app);
+
+    App& a = *app;
+    a.moveEnter = 2;
+    a.fullScreenZoom = 90;
+    a.formulaBar.shown = 1;
+    a.docDir[0] = 0;
+    a.recentFiles[0][0] = 0;
+    a.customLists.clear();
+    a.usedFunctions[0] = 3;
+    LoadSettings(a);
+    EXPECT_EQ(a.moveEnter, 1);
+    EXPECT_EQ(a.fullScreenZoom, 150);
+    EXPECT_EQ(a.formulaBar.shown, 0u);
+    EXPECT_EQ(std::u16string(a.docDir), u"\\Storage Card");
+    EXPECT_EQ(std::u16string(a.recentFiles[0]), u"\\My Documents\\a.lu");
+    EXPECT_EQ(a.customLists, (CustomLists{u"a,b,", u""}));
+    EXPECT_EQ(a.usedFunctions[0], 12);
+}
+
+TEST_F(SettingsTest, ValuesFromTheRegistryAreBounded) {
+    registry::WriteDword(HKEY_LOCAL_MACHINE, kSettingsKey, u"FSZoom", 0);
+    uint8_t used[40] = {};
+    used[0] = 200;  // not a worksheet function
+    registry::WriteValue(HKEY_LOCAL_MACHINE, kSettingsKey, u"UsedFn", REG_BINARY, used, sizeof used);
+    std::u16string longPath(400, u'x');
+    registry::WriteString(HKEY_LOCAL_MACHINE, kSettingsKey, u"DocDir", longPath);
+    registry::WriteString(HKEY_LOCAL_MACHINE, kSettingsKey, u"CLst", u"a,b,;c,d,");
+    LoadSettings(*app);
+    EXPECT_EQ(app->fullScreenZoom, 25);
+    EXPECT_EQ(app->usedFunctions[0], -1);
+    EXPECT_EQ(std::u16string(app->docDir), u"\\My Documents");  // too long: ignored
+    EXPECT_EQ(app->customLists, (CustomLists{u"a,b,"}));         // the unterminated list is lost
+}
+
+TEST(UsedFunctions, PushMovesTheIdToTheFront) {
+    struct Case {
+        std::vector<int32_t> before;
+        int32_t id;
+        std::vector<int32_t> after;
+    } cases[] = {
+        {{3, 37, 5, -1, -1, -1, -1, -1, -1, -1}, 3, {3, 37, 5, -1, -1, -1, -1, -1, -1, -1}},
+        {{3, 37, 5, -1, -1, -1, -1, -1, -1, -1}, 5, {5, 3, 37, -1, -1, -1, -1, -1, -1, -1}},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 10, {10, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (Case& c : cases) {
+        UsedFunctionsPush(c.before.data(), c.id);
+        EXPECT_EQ(c.before, c.after) << c.id;
+    }
+}
+
+TEST(CommandLine, QuotedPathsLoseTheirQuotes) {
+    const std::u16string quoted300 = u"\"" + std::u16string(298, u'a') + u"\"";
+    struct Case {
+        std::u16string line, path;
+    } cases[] = {
+        {u"\"\\My Documents\\a b.lu\"", u"\\My Documents\\a b.lu"},
+        {u"\\My Documents\\a.lu", u"\\My Documents\\a.lu"},
+        {u"\"open", u"open"},
+        {quoted300, quoted300},  // 300 characters or more: unchanged
+        {u"", u""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CommandLinePath(c.line), c.path);
+}
+
+TEST(CopyData, AnOpenRequestNeedsATerminatedPath) {
+    const char16_t good[] = u"\\a.lu";
+    const char16_t noNul[] = {u'\\', u'a'};
+    std::u16string path;
+    EXPECT_TRUE(CopyDataPath(COPYDATASTRUCT{kCopyDataOpen, sizeof good, const_cast<char16_t*>(good)}, &path));
+    EXPECT_EQ(path, u"\\a.lu");
+    EXPECT_FALSE(CopyDataPath(COPYDATASTRUCT{kCopyDataOpen, sizeof noNul, const_cast<char16_t*>(noNul)}, &path));
+    // The NUL must lie within cbData / 2 units.
+    EXPECT_FALSE(CopyDataPath(COPYDATASTRUCT{kCopyDataOpen, 9, const_cast<char16_t*>(good)}, &path));
+    EXPECT_FALSE(CopyDataPath(COPYDATASTRUCT{kCopyDataOpen, 0, nullptr}, &path));
+}
+
+TEST(CustomLists, ItemsAreFoundAndContinued) {
+    CustomLists lists;
+    ParseCustomLists(lists, u"January,February,March,;Jan,Feb,Mar,;a,b");
+    ASSERT_EQ(lists.size(), 2u);
+    size_t list = 9, at = 9;
+    ASSERT_TRUE(FindCustomListItem(lists, u"mar", &list, &at));
+    EXPECT_EQ(list, 1u);
+    EXPECT_EQ(NextCustomListItem(lists[list], &at), u"Mar");
+    EXPECT_EQ(NextCustomListItem(lists[list], &at), u"Jan");  // wraps
+    EXPECT_TRUE(FindCustomListItem(lists, u"MARCH", &list, &at));
+    EXPECT_EQ(list, 0u);
+    EXPECT_EQ(CustomListsToText(lists, 3000), u"January,February,March,;Jan,Feb,Mar,;");
+    EXPECT_EQ(CustomListsToText(lists, 30), u"January,February,March,;");
+}
+
+}  // namespace

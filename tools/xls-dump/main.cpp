@@ -1,0 +1,138 @@
+// xls-dump: the Excel reader on the command line.
+//
+//   xls-dump [--recalc] FILE
+//
+// Opens FILE (a host path; its folder becomes the device root) as the
+// spreadsheet opens an .xls file and prints, UTF-8:
+//
+//   sheet<TAB>INDEX<TAB>NAME                          one per sheet
+//   cell<TAB>SHEET<TAB>ROW<TAB>COL<TAB>KIND<TAB>VALUE  one per stored cell
+//   error<TAB>CODE                                    the application error, 0 when none
+//
+// KIND is number, text, bool, error or blank (a cell with a format and no
+// value); a formula cell shows its cached result. Numbers are written with
+// 17 significant digits, booleans as 0 or 1, errors by their code. With
+// --recalc the workbook is then recalculated once and each formula cell
+// prints
+//
+//   formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE
+//
+// where TRANSLATED is 0 for a formula read as #N/A because it could not be
+// translated, and FUNCTIONS is 0 when the formula calls a function the
+// engine does not implement yet. Exit status: 0, or 2 for bad usage.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/apperror.h"
+#include "engine/bytecode.h"
+#include "engine/context.h"
+#include "engine/opcodes.h"
+#include "engine/pool.h"
+#include "engine/recalc.h"
+#include "engine/sheet.h"
+#include "engine/validate.h"
+#include "engine/workbook.h"
+#include "fileio/xlsread.h"
+#include "platform/base/endian.h"
+#include "platform/base/text.h"
+#include "platform/kernel/device.h"
+
+namespace {
+
+std::string Value(const CellValue& v, const char*& kind) {
+    char buf[64];
+    switch (v.Type()) {
+    case kValueNumber:
+    case kValueDate:
+        kind = "number";
+        std::snprintf(buf, sizeof buf, "%.17g", v.Number());
+        return buf;
+    case kValueText: kind = "text"; return Utf16ToUtf8(ValueText(v));
+    case kValueBool: kind = "bool"; return v.Bool() ? "1" : "0";
+    case kValueError:
+        kind = "error";
+        std::snprintf(buf, sizeof buf, "%u", v.ErrorCode());
+        return buf;
+    default: kind = "blank"; return "";
+    }
+}
+
+// Whether every function the program calls has an implementation.
+bool FunctionsImplemented(uint32_t program) {
+    const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(program)));
+    if (!blob) return false;
+    bool all = true;
+    ForEachToken(CodeBlobCode(blob), CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+        if (op == kOpCall && !FunctionHandlerFor(le::ReadU16(CodeBlobCode(blob) + pos + 1))) all = false;
+        return true;
+    });
+    return all;
+}
+
+void Line(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool recalc = false;
+    const char* file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--recalc") == 0) recalc = true;
+        else if (!file) file = argv[i];
+        else file = nullptr, argc = 0;
+    }
+    if (!file) {
+        std::fputs("usage: xls-dump [--recalc] FILE\n", stderr);
+        return 2;
+    }
+    std::filesystem::path path = std::filesystem::absolute(file);
+    device::SetRoot(path.parent_path());
+    ResetEngine();
+    WorkbookDoc* doc = NewWorkbookDoc();
+    if (!doc) return 2;
+    WorkbookOpenXls(*doc, (u"\\" + Utf8ToUtf16(path.filename().string())).c_str());
+    for (int s = 0; s < doc->sheets.size; ++s) {
+        const Worksheet& sheet = *doc->sheets[s];
+        Line("sheet\t" + std::to_string(s) + "\t" + Utf16ToUtf8(sheet.name) + "\n");
+        for (int r = 0; r < sheet.rows.size; ++r) {
+            const RowRecord* row = sheet.rows[r];
+            if (!row) continue;
+            for (int c = row->firstColumn; c < row->cells.size; ++c) {
+                const CellRecord& cell = row->cells[c];
+                if (cell.value.IsEmpty() && cell.style < 0) continue;
+                const CellValue& v = cell.value.Type() == kValueFormula ? cell.value.Formula()->result : cell.value;
+                const char* kind = "blank";
+                std::string text = Value(v, kind);
+                Line("cell\t" + std::to_string(s) + "\t" + std::to_string(r) + "\t" + std::to_string(c) + "\t" + kind +
+                     "\t" + text + "\n");
+            }
+        }
+    }
+    Line("error\t" + std::to_string(AppErrorPending()) + "\n");
+    if (recalc && AppErrorPending() == 0) {
+        RecalcAll(TheRecalcChain());
+        for (int s = 0; s < doc->sheets.size; ++s) {
+            const Worksheet& sheet = *doc->sheets[s];
+            for (int r = 0; r < sheet.rows.size; ++r) {
+                const RowRecord* row = sheet.rows[r];
+                if (!row) continue;
+                for (int c = row->firstColumn; c < row->cells.size; ++c) {
+                    const CellRecord& cell = row->cells[c];
+                    if (cell.value.Type() != kValueFormula) continue;
+                    const FormulaRec* rec = cell.value.Formula();
+                    const char* kind = "blank";
+                    std::string text = Value(rec->result, kind);
+                    bool translated = !IsSharedErrorProgram(int32_t(rec->program));
+                    Line("formula\t" + std::to_string(s) + "\t" + std::to_string(r) + "\t" + std::to_string(c) +
+                         "\t" + (translated ? "1" : "0") + "\t" + (FunctionsImplemented(rec->program) ? "1" : "0") +
+                         "\t" + kind + "\t" + text + "\n");
+                }
+            }
+        }
+    }
+    DeleteWorkbookDoc(doc);
+    ResetEngine();
+    return 0;
+}
