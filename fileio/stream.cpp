@@ -287,7 +287,7 @@ uint32_t MemoryStream::Read(void* out, uint32_t count) {
 
 OleStreamWriter::~OleStreamWriter() { OleStreamWriterTerm(*this); }
 
-void OleStreamWriterInit(OleStreamWriter& writer, StorageStream* stream) {
+void OleStreamWriterInit(OleStreamWriter& writer, IStream* stream) {
     OleStreamWriterTerm(writer);
     writer.stream = stream;
     writer.position = 0;
@@ -313,7 +313,7 @@ void OleStreamWriterTerm(OleStreamWriter& writer) {
 
 namespace {
 
-bool WriteAll(StorageStream* stream, const void* data, uint32_t count) {
+bool WriteAll(IStream* stream, const void* data, uint32_t count) {
     ULONG written = 0;
     return stream && !Failed(stream->Write(data, count, &written)) && written == count;
 }
@@ -380,7 +380,11 @@ uint32_t OleStreamWriter::Read(void* out, uint32_t count) {
 
 void OleStreamWriter::Seek(uint32_t offset) {
     Flush();
-    if (stream) stream->Seek(offset);
+    if (stream) {
+        LARGE_INTEGER move;
+        move.QuadPart = offset;
+        stream->Seek(move, STREAM_SEEK_SET, nullptr);
+    }
     position = offset;
 }
 

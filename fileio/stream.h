@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/base/types.h"
+#include "platform/storage/storage.h"
 
 class StreamCipher;
 struct PasswordKey;
@@ -124,16 +125,6 @@ bool MemoryStreamReserve(MemoryStream& stream, uint32_t needed);
 // Frees the block (for an owner that keeps it).
 void MemoryStreamFree(MemoryStream& stream);
 
-// The byte stream of a compound file as OleStreamWriter uses it: the three
-// calls it makes of the structured storage's stream. Results are HRESULTs.
-class StorageStream {
-public:
-    virtual ~StorageStream() = default;
-    virtual HRESULT Read(void* buffer, ULONG count, ULONG* read) = 0;
-    virtual HRESULT Write(const void* data, ULONG count, ULONG* written) = 0;
-    virtual HRESULT Seek(uint32_t offset) = 0;
-};
-
 // A buffered stream over a compound file's stream, which it does not own. One
 // object serves either writing (the Excel writer) or reading (the Excel
 // reader), never both. The buffer is 64 KB, 16 KB when memory is short, or
@@ -148,7 +139,7 @@ public:
     uint32_t Read(void* buffer, uint32_t count) override;
     void Flush() override;
 
-    StorageStream* stream = nullptr;
+    IStream* stream = nullptr;
     uint8_t* buffer = nullptr;  // private heap
     uint32_t bufferSize = 0;
     uint32_t writeFill = 0;  // bytes waiting to be written
@@ -159,7 +150,7 @@ public:
 constexpr uint32_t kOleBufferSize = 65536;
 constexpr uint32_t kOleSmallBufferSize = 16384;
 
-void OleStreamWriterInit(OleStreamWriter& writer, StorageStream* stream);
+void OleStreamWriterInit(OleStreamWriter& writer, IStream* stream);
 // Frees the buffer without flushing.
 void OleStreamWriterTerm(OleStreamWriter& writer);
 inline void OleStreamWriterFlush(OleStreamWriter& writer) { writer.Flush(); }

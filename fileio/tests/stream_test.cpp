@@ -210,8 +210,15 @@ TEST_F(StreamTest, RecordsAreFramedLittleEndian) {
 }
 
 // A compound file's stream in memory that counts the calls made of it.
-class FakeStorageStream : public StorageStream {
+class FakeStorageStream : public IStream {
 public:
+    ~FakeStorageStream() override = default;
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT GetSize(ULARGE_INTEGER* size) override {
+        size->QuadPart = bytes.size();
+        return 0;
+    }
     HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
         ++reads;
         ULONG n = position_ < bytes.size() ? ULONG(std::min<size_t>(count, bytes.size() - position_)) : 0;
@@ -229,8 +236,8 @@ public:
         *written = count;
         return 0;
     }
-    HRESULT Seek(uint32_t offset) override {
-        position_ = offset;
+    HRESULT Seek(LARGE_INTEGER move, DWORD, ULARGE_INTEGER*) override {
+        position_ = size_t(move.QuadPart);
         return 0;
     }
     std::vector<uint8_t> bytes;
