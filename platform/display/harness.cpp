@@ -11,6 +11,28 @@ TestHarness::TestHarness() {
     user::ResetForTests();
     devclock::UseManual(devclock::Now(), 86400000);
     user::testhooks::Install();
+    user::SetIdleSource(&TestHarness::OnIdle, this);
+}
+
+void TestHarness::WhenIdle(std::function<void()> step) { steps_.push_back(std::move(step)); }
+
+bool TestHarness::OnIdle(void* context, bool mayWait) {
+    auto* self = static_cast<TestHarness*>(context);
+    if (!mayWait) return false;
+    if (self->steps_.empty()) {
+        // A loop still waiting with nothing more to give it: end it.
+        if (++self->idleWithoutSteps_ >= 20) {
+            self->idleWithoutSteps_ = 0;
+            PostQuitMessage(3);
+            return true;
+        }
+        return false;
+    }
+    self->idleWithoutSteps_ = 0;
+    std::function<void()> step = std::move(self->steps_.front());
+    self->steps_.pop_front();
+    step();
+    return true;
 }
 
 TestHarness::~TestHarness() {

@@ -3,6 +3,8 @@
 // and the test hooks that answer or record message boxes, file dialogs,
 // launches, sounds and beeps.
 #pragma once
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,15 @@ public:
     // Runs one script line (see script.h); false with *error on failure.
     bool Script(const std::string& line, std::string* error = nullptr);
 
+    // Steps for a loop the test does not run itself (a modal dialog's, a
+    // pop-up menu's): each time that loop has nothing left to do, the next
+    // step runs (input injected by a step is then handled by that loop).
+    // When the steps are used up and the loop still waits, WM_QUIT ends it,
+    // so a test whose dialog never closes fails instead of hanging.
+    void WhenIdle(std::function<void()> step);
+    // Steps not yet run.
+    size_t IdleStepsLeft() const { return steps_.size(); }
+
     // Handles every pending message, paint and due timer; returns how many.
     // Stops at WM_QUIT, which Quit() then reports.
     int PumpUntilIdle();
@@ -60,6 +71,10 @@ public:
     std::vector<user::testhooks::Call> Calls() const;
 
 private:
+    static bool OnIdle(void* self, bool mayWait);
+
+    std::deque<std::function<void()>> steps_;
+    int idleWithoutSteps_ = 0;
     bool quit_ = false;
     int exitCode_ = 0;
 };

@@ -916,7 +916,7 @@ LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
 
 static Window* Deepest(Window* w, POINT screenPt) {
     for (Window* c : w->children) {
-        if (!c->visible()) continue;
+        if (!c->visible() || c->transparent()) continue;
         RECT r = ScreenRectOf(c);
         if (PtInRect(&r, screenPt)) return Deepest(c, screenPt);
     }
