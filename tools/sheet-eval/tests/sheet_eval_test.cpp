@@ -18,7 +18,9 @@ using ToolResult = device::ChildResult;
 
 class SheetEval : public ::testing::Test {
 protected:
-    ToolResult Run(const std::string& input, const std::string& args = "", bool viaStdin = false) {
+    // With `errors`, the run's standard error is kept there.
+    ToolResult Run(const std::string& input, const std::string& args = "", bool viaStdin = false,
+                   std::string* errors = nullptr) {
         const fs::path in = dev_.dir() / "input.txt";
         {
             std::ofstream out(in, std::ios::binary);
@@ -28,25 +30,17 @@ protected:
         std::istringstream words(args);
         for (std::string word; words >> word;) argv.push_back(word);
         if (!viaStdin) argv.push_back(in.string());
-        return device::RunChild(argv, viaStdin ? in.string() : "");
-    }
-
-    // A run whose standard error is kept too.
-    ToolResult RunKeepingErrors(const std::string& input, const std::string& args, std::string& errors) {
-        const fs::path in = dev_.dir() / "input.txt";
-        {
-            std::ofstream out(in, std::ios::binary);
-            out << input;
-        }
-        std::vector<std::string> argv{device::SuiteBinDir() + "/sheet-eval", "--device", dev_.dir().string()};
-        std::istringstream words(args);
-        for (std::string word; words >> word;) argv.push_back(word);
-        argv.push_back(in.string());
         const fs::path err = dev_.dir() / "errors.txt";
-        ToolResult r = device::RunChild(argv, "", std::chrono::seconds(60), err.string());
-        std::ifstream e(err, std::ios::binary);
-        errors.assign(std::istreambuf_iterator<char>(e), {});
+        ToolResult r = device::RunChild(argv, viaStdin ? in.string() : "", std::chrono::seconds(60),
+                                        errors ? err.string() : "");
+        if (errors) {
+            std::ifstream e(err, std::ios::binary);
+            errors->assign(std::istreambuf_iterator<char>(e), {});
+        }
         return r;
+    }
+    ToolResult RunKeepingErrors(const std::string& input, const std::string& args, std::string& errors) {
+        return Run(input, args, false, &errors);
     }
 
     device::ScopedTempDevice dev_;
