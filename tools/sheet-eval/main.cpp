@@ -1,6 +1,7 @@
 // sheet-eval: the spreadsheet engine on the command line.
 //
-//   sheet-eval [--locale N] [--display] [--device DIR] [FILE]
+//   sheet-eval [--locale N] [--display] [--device DIR] [--open PATH]
+//              [--save PATH] [--password TEXT] [FILE]
 //
 // Reads cell entries, one a line, from FILE or standard input (UTF-8):
 //
@@ -81,6 +82,32 @@ void Usage() {
                "[--password TEXT] [FILE]\n",
                stderr);
 }
+
+constexpr char kHelp[] =
+    "usage: sheet-eval [--locale N] [--display] [--device DIR] [--open PATH] [--save PATH]\n"
+    "                  [--password TEXT] [FILE]\n"
+    "\n"
+    "Reads cell entries from FILE (or standard input), UTF-8, one a line:\n"
+    "  REF: TEXT        B7: =A1*2    Sheet2!A1: 12.5    'My sheet'!C3: hello\n"
+    "TEXT goes into the cell as if typed: a number, date, truth value or text,\n"
+    "or a formula when it begins with \"=\". Sheets named are made as needed (the\n"
+    "first is Sheet1). Blank lines and lines beginning with \"#\" are skipped.\n"
+    "\n"
+    "Then recalculates and prints every non-empty cell, sheet by sheet, row by row:\n"
+    "  REF<TAB>KIND<TAB>VALUE[<TAB>DISPLAY]     KIND: number, date, bool, text, error\n"
+    "  REF<TAB>compile-error<TAB>CODE<TAB>MESSAGE     a formula that does not compile\n"
+    "\n"
+    "  --display     adds each cell's text as its number format shows it\n"
+    "  --locale N    reads and shows numbers as locale N does (1049: \"1,5\")\n"
+    "  --device DIR  the device folder\n"
+    "  --open PATH   loads a workbook first (.lu or none native, .xls Excel, .csv\n"
+    "                imported); the entries then change it\n"
+    "  --save PATH   writes the workbook after the recalculation (.lu native)\n"
+    "  --password TEXT  opens a protected workbook; protects what --save writes\n"
+    "PATH is a path on the device: book.lu, \"\\My Documents\\book.lu\". A failed load or\n"
+    "save prints \"sheet-eval: error CODE: MESSAGE\" on standard error.\n"
+    "Exit status: 0 done, 1 some lines were not entries, 2 bad usage or input,\n"
+    "3 a load or save failed.\n";
 
 // Output goes through one large buffer: a run prints a line per cell.
 class Output {
@@ -538,7 +565,10 @@ int main(int argc, char** argv) {
     }
     Options o;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--display") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--display") == 0) {
             o.display = true;
         } else if (std::strcmp(argv[i], "--locale") == 0 && i + 1 < argc) {
             char* end = nullptr;

@@ -18,9 +18,8 @@ using ToolResult = device::ChildResult;
 
 class SheetEval : public ::testing::Test {
 protected:
-    // With `errors`, the run's standard error is kept there.
     ToolResult Run(const std::string& input, const std::string& args = "", bool viaStdin = false,
-                   std::string* errors = nullptr) {
+                   device::ChildStderr stderrTo = device::ChildStderr::Test) {
         const fs::path in = dev_.dir() / "input.txt";
         {
             std::ofstream out(in, std::ios::binary);
@@ -30,18 +29,10 @@ protected:
         std::istringstream words(args);
         for (std::string word; words >> word;) argv.push_back(word);
         if (!viaStdin) argv.push_back(in.string());
-        const fs::path err = dev_.dir() / "errors.txt";
-        ToolResult r = device::RunChild(argv, viaStdin ? in.string() : "", std::chrono::seconds(60),
-                                        errors ? err.string() : "");
-        if (errors) {
-            std::ifstream e(err, std::ios::binary);
-            errors->assign(std::istreambuf_iterator<char>(e), {});
-        }
-        return r;
+        return device::RunChild(argv, viaStdin ? in.string() : "", std::chrono::seconds(60), stderrTo);
     }
-    ToolResult RunKeepingErrors(const std::string& input, const std::string& args, std::string& errors) {
-        return Run(input, args, false, &errors);
-    }
+    // A run whose complaints are its output.
+    ToolResult RunForErrors(const std::string& args) { return Run("", args, false, device::ChildStderr::Output); }
 
     device::ScopedTempDevice dev_;
 };
@@ -152,6 +143,13 @@ TEST_F(SheetEval, BadLinesAndUsage) {
     EXPECT_EQ(Run("", "--locale x").status, 2);
 }
 
+TEST_F(SheetEval, HelpExplainsTheInput) {
+    ToolResult r = device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* part : {"usage: sheet-eval", "REF: TEXT", "REF<TAB>KIND<TAB>VALUE", "--locale N"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << " in " << r.out;
+}
+
 TEST_F(SheetEval, CommaDecimalLocale) {
     ToolResult r = Run("A1: 1,5\nA2: =A1*2\n", "--locale 1049");
     EXPECT_EQ(r.status, 0);
@@ -170,13 +168,12 @@ TEST_F(SheetEval, SaveAndOpenWorkbooks) {
 
     // With a password: the right one opens, a wrong or missing one gives 45.
     ASSERT_EQ(Run("A1: 7\n", "--save locked.lu --password s3cret").status, 0);
-    std::string errors;
-    r = RunKeepingErrors("", "--open locked.lu --password S3cret", errors);
+    r = RunForErrors("--open locked.lu --password S3cret");
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(errors, "sheet-eval: error 45: The password is incorrect.\n");
-    r = RunKeepingErrors("", "--open locked.lu", errors);
+    EXPECT_EQ(r.out, "sheet-eval: error 45: The password is incorrect.\n");
+    r = RunForErrors("--open locked.lu");
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(errors, "sheet-eval: error 45: The password is incorrect.\n");
+    EXPECT_EQ(r.out, "sheet-eval: error 45: The password is incorrect.\n");
     r = Run("", "--open locked.lu --password s3cret");
     EXPECT_EQ(r.out, "A1\tnumber\t7\n");
 
@@ -185,11 +182,11 @@ TEST_F(SheetEval, SaveAndOpenWorkbooks) {
         std::ofstream bad(dev_.dir() / "bad.lu", std::ios::binary);
         bad << "not a workbook";
     }
-    r = RunKeepingErrors("", "--open bad.lu", errors);
+    r = RunForErrors("--open bad.lu");
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(errors, "sheet-eval: error 12: File is not in Lumo format\n");
-    r = RunKeepingErrors("", "--open none.lu", errors);
-    EXPECT_EQ(errors, "sheet-eval: error 11: File open error\n");
+    EXPECT_EQ(r.out, "sheet-eval: error 12: File is not in Lumo format\n");
+    r = RunForErrors("--open none.lu");
+    EXPECT_EQ(r.out, "sheet-eval: error 11: File open error\n");
 }
 
 TEST_F(SheetEval, OpenCommaSeparatedText) {
