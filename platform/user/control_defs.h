@@ -16,6 +16,14 @@ constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004, WS_EX_CONTROLPARENT = 0x00010
 constexpr int HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTHSCROLL = 6,
               HTVSCROLL = 7, HTBORDER = 18, HTCLOSE = 20, HTHELP = 21, HTOKBUTTON = 0x4001;
 
+// ---- Notifications (WM_NOTIFY's lParam) ----------------------------------------
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+using LPNMHDR = NMHDR*;
+
 // ---- Dialog codes (WM_GETDLGCODE) -------------------------------------------
 constexpr LRESULT DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002, DLGC_WANTALLKEYS = 0x0004,
                   DLGC_WANTMESSAGE = 0x0004, DLGC_HASSETSEL = 0x0008, DLGC_DEFPUSHBUTTON = 0x0010,
