@@ -154,7 +154,7 @@ HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int cx, int gr
     if (!list) return nullptr;
     if (mask != CLR_NONE && mask != CLR_DEFAULT)
         for (uint32_t& p : image.argb)
-            if ((p & 0xFFFFFF) == ((GetRValue(mask) << 16) | (GetGValue(mask) << 8) | GetBValue(mask))) p = 0;
+            if ((p & 0xFFFFFFu) == ((uint32_t(GetRValue(mask)) << 16) | (uint32_t(GetGValue(mask)) << 8) | GetBValue(mask))) p = 0;
     controls::AddPixels(list, image.argb, image.width, image.height);
     return list;
 }
