@@ -9,7 +9,12 @@ namespace display {
 
 TestHarness::TestHarness() {
     user::ResetForTests();
-    devclock::UseManual(devclock::Now(), 86400000);
+    // A test that set the clock keeps its time; otherwise the fixed start.
+    fixedStart_ = !devclock::IsManual();
+    if (fixedStart_)
+        devclock::UseFixedStart();
+    else
+        devclock::UseManual(devclock::Now(), devclock::kFixedStartTicks);
     user::testhooks::Install();
     user::SetIdleSource(&TestHarness::OnIdle, this);
 }
@@ -39,6 +44,7 @@ TestHarness::~TestHarness() {
     user::ResetForTests();
     user::testhooks::Uninstall();
     devclock::UseReal();
+    if (fixedStart_) devclock::SetZoneOffset(std::nullopt);
 }
 
 void TestHarness::Tap(int x, int y) {

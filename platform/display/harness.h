@@ -26,7 +26,8 @@ namespace display {
 class TestHarness {
 public:
     // Starts from no windows and a white screen, with the clock standing at
-    // a fixed time and the test hooks installed.
+    // devclock's fixed start (or where the test set it before) and the test
+    // hooks installed.
     TestHarness();
     ~TestHarness();
     TestHarness(const TestHarness&) = delete;
@@ -79,6 +80,7 @@ private:
     int idleWithoutSteps_ = 0;
     bool quit_ = false;
     int exitCode_ = 0;
+    bool fixedStart_ = false;  // the harness put the clock at its fixed start
 };
 
 }  // namespace display

@@ -1,22 +1,24 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <SDL.h>
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display/backend.h"
 #include "platform/display/display.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
 #include "platform/user/sound.h"
@@ -55,20 +57,15 @@ TEST(DisplayOptions, ParsesAndLeavesTheProgramsArguments) {
 
 struct RunResult {
     int code = -1;
-    std::string out;
+    std::string out;  // standard output and error
 };
 
-RunResult RunProgram(const std::string& args) {
-    const char* bin = std::getenv("SUITE_BIN_DIR");
-    std::string cmd = "timeout 60 " + std::string(bin ? bin : ".") + "/display_test_program " + args + " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) r.out += buf;
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+// The test program with `args`, run to its end.
+RunResult RunProgram(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{device::SuiteBinDir() + "/display_test_program"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    device::ChildResult r = device::RunChild(argv, "", std::chrono::seconds(60), device::ChildStderr::Output);
+    return {r.status, r.out};
 }
 
 uint32_t PngPixel(const std::string& file, int x, int y) {
@@ -82,6 +79,46 @@ uint32_t PngPixel(const std::string& file, int x, int y) {
     }
     cairo_surface_destroy(s);
     return v;
+}
+
+std::vector<uint32_t> PngPixels(const std::string& file) {
+    std::vector<uint32_t> out;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        auto* data = cairo_image_surface_get_data(s);
+        int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+                out.push_back(reinterpret_cast<uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// A scripted run shows the same screen whenever and wherever it runs: the
+// taskbar's clock follows the layer's clock, which starts at a fixed time.
+TEST(DisplayScript, HeadlessScreenshotsAreRepeatable) {
+    device::ScopedTempDevice dev;
+    fs::path script = dev.dir() / "run.txt";
+    std::ofstream(script) << "tap 50 50\nwait 61000\nquit\n";
+    const char* hostZone = std::getenv("TZ");
+    const std::string savedZone = hostZone ? hostZone : "";
+    std::vector<std::vector<uint32_t>> shots;
+    for (const char* zone : {"UTC0", "JST-9"}) {
+        setenv("TZ", zone, 1);
+        fs::path shot = dev.dir() / (std::string(zone) + ".png");
+        RunResult r = RunProgram({"--device", dev.dir().string(), "--script", script.string(), "--screenshot",
+                                  shot.string()});
+        EXPECT_EQ(r.code, 7) << r.out;
+        shots.push_back(PngPixels(shot.string()));
+    }
+    if (hostZone)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    ASSERT_EQ(shots[0].size(), size_t(240 * 320));
+    EXPECT_TRUE(shots[0] == shots[1]);
 }
 
 TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
@@ -98,8 +135,8 @@ TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
                              "type Hi there\n"
                              "drag 130 130 135 135\n"
                              "quit\n";
-    RunResult r = RunProgram("--device " + dev.dir().string() + " --script " + script.string() + " --screenshot " +
-                       end.string() + " one two");
+    RunResult r = RunProgram({"--device", dev.dir().string(), "--script", script.string(), "--screenshot",
+                              end.string(), "one", "two"});
     EXPECT_EQ(r.code, 7) << r.out;
     EXPECT_NE(r.out.find("args=one two\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("on= 1,1 2,1 3,3\n"), std::string::npos) << r.out;
@@ -121,14 +158,14 @@ TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
 TEST(DisplayScript, HeadlessRunWithoutScriptEndsWhenIdle) {
     device::ScopedTempDevice dev;
     fs::path shot = dev.dir() / "idle.png";
-    RunResult r = RunProgram("--headless --device " + dev.dir().string() + " --screenshot=" + shot.string() +
-                             " \"\\My Documents\\a b.lu\"");
+    RunResult r = RunProgram({"--headless", "--device", dev.dir().string(), "--screenshot=" + shot.string(),
+                              "\\My Documents\\a b.lu"});
     EXPECT_EQ(r.code, 7) << r.out;
     EXPECT_NE(r.out.find("args=\\My Documents\\a b.lu\n"), std::string::npos) << r.out;  // one argument, as given
     EXPECT_EQ(PngPixel(shot.string(), 0, 100), 0x808080u);
     EXPECT_EQ(PngPixel(shot.string(), 100, 290), 0xFFFFFFu);
     EXPECT_EQ(PngPixel(shot.string(), 1, 310), 0x000080u);
-    RunResult bad = RunProgram("--headless --scale 0");
+    RunResult bad = RunProgram({"--headless", "--scale", "0"});
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.out.find("--scale takes a whole number from 1 to 8"), std::string::npos) << bad.out;
 }
@@ -137,11 +174,11 @@ TEST(DisplayScript, BadLineEndsTheRunWithAnError) {
     device::ScopedTempDevice dev;
     fs::path script = dev.dir() / "bad.txt";
     std::ofstream(script) << "tap 1 1\nfly 2 3\ntap 50 50\n";
-    RunResult r = RunProgram("--device " + dev.dir().string() + " --script " + script.string());
+    RunResult r = RunProgram({"--device", dev.dir().string(), "--script", script.string()});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("script line 2: unknown command \"fly\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("on= 0,0\n"), std::string::npos) << r.out;  // nothing after the bad line ran
-    RunResult missing = RunProgram("--device " + dev.dir().string() + " --script " + (dev.dir() / "none").string());
+    RunResult missing = RunProgram({"--device", dev.dir().string(), "--script", (dev.dir() / "none").string()});
     EXPECT_EQ(missing.code, 2);
 }
 
@@ -212,40 +249,24 @@ TEST(DisplayHarness, HoldKeepsThePenDownWhileTheClockMoves) {
     DestroyWindow(h);
 }
 
-// Starts Xvfb on a free display; returns its pid, or 0 when it cannot.
-pid_t StartXvfb(int* displayNumber) {
+// Starts Xvfb on a display it finds free itself; null when Xvfb is not
+// installed or does not come up. Xvfb writes the display's number once it
+// takes connections.
+std::unique_ptr<device::Child> StartXvfb(int* displayNumber) {
     const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
     std::string xvfb;
     for (const char* c : candidates)
         if (access(c, X_OK) == 0) xvfb = c;
-    if (xvfb.empty()) return 0;
-    for (int n = 90 + getpid() % 50; n < 400; ++n) {
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (access(lock.c_str(), F_OK) == 0) continue;
-        pid_t pid = fork();
-        if (pid == 0) {
-            std::string display = ":" + std::to_string(n);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(xvfb.c_str(), "Xvfb", display.c_str(), "-screen", "0", "640x800x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        for (int i = 0; i < 100; ++i) {
-            if (access(socket.c_str(), F_OK) == 0) {
-                *displayNumber = n;
-                return pid;
-            }
-            int status;
-            if (waitpid(pid, &status, WNOHANG) == pid) break;  // it gave up (display taken)
-            usleep(50 * 1000);
-        }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    return 0;
+    if (xvfb.empty()) return nullptr;
+    auto server = std::make_unique<device::Child>(
+        std::vector<std::string>{xvfb, "-displayfd", "1", "-screen", "0", "640x800x24", "-nolisten", "tcp"}, "",
+        device::ChildStderr::Discard);
+    std::string line;
+    if (!server->ReadLine(&line, std::chrono::seconds(60)) || line.empty() ||
+        line.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
+    *displayNumber = std::stoi(line);
+    return server;
 }
 
 // The SDL part runs in a child process: the desktop libraries SDL loads keep
@@ -317,7 +338,7 @@ int ClickReachesProgramAsTap() {
 
 TEST(DisplaySdl, WindowUnderXvfbTurnsAClickIntoATap) {
     int number = 0;
-    pid_t xvfb = StartXvfb(&number);
+    std::unique_ptr<device::Child> xvfb = StartXvfb(&number);
     if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
     std::string display = ":" + std::to_string(number);
     pid_t child = fork();
@@ -326,9 +347,11 @@ TEST(DisplaySdl, WindowUnderXvfbTurnsAClickIntoATap) {
         setenv("SDL_VIDEODRIVER", "x11", 1);
         _exit(ClickReachesProgramAsTap());
     }
+    // Seconds alone, but much longer on a loaded machine: the limit only
+    // keeps a hung desktop from outliving the test.
     int status = 0;
     bool ended = false;
-    for (int i = 0; i < 600 && !ended; ++i) {
+    for (int i = 0; i < 4800 && !ended; ++i) {
         ended = waitpid(child, &status, WNOHANG) == child;
         if (!ended) usleep(50 * 1000);
     }
@@ -336,8 +359,7 @@ TEST(DisplaySdl, WindowUnderXvfbTurnsAClickIntoATap) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
+    xvfb->Kill(SIGTERM);
     ASSERT_TRUE(ended) << "the SDL run did not finish";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no window, 11 no SDL window, 12 wrong size, 13 no tap, 14 closed, "
