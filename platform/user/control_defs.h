@@ -10,6 +10,8 @@ constexpr UINT WM_NEXTDLGCTL = 0x0028, WM_COMPAREITEM = 0x0039, WM_CONTEXTMENU =
                WM_NCLBUTTONUP = 0x00A2, WM_VKEYTOITEM = 0x002E, WM_CHARTOITEM = 0x002F,
                WM_QUERYDRAGICON = 0x0037, WM_MENUCHAR = 0x0120, WM_ENTERIDLE = 0x0121;
 constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004, WS_EX_CONTROLPARENT = 0x00010000;
+// A pop-up that a tap does not activate (drop-down lists and calendars).
+constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 // Where a point lies on a window (the wParam of the WM_NC pen messages):
 // the frame's parts, its scroll bars and its caption buttons (close, help,
 // and the handheld's OK).
