@@ -6,7 +6,9 @@
 
 bool RowWorthWriting(const Worksheet& sheet, const RowRecord& row, int index, int lastValueRow) {
     if (RowPrevUsedColumn(&row, row.cells.size) >= 0) return true;
-    const bool formatted = (row.height & 0x7FFF) != (sheet.defaultRowHeight & 0x7FFF) || row.style > 0;
+    // A hidden row counts as formatted: leaving it out would show it again.
+    const bool formatted = (row.height & 0x7FFF) != (sheet.defaultRowHeight & 0x7FFF) || row.style > 0 ||
+                           (row.flags & kRowHidden);
     return formatted && index <= lastValueRow + kFormattedRowReach;
 }
 

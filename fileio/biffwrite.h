@@ -16,8 +16,8 @@ struct Worksheet;
 constexpr int kFormattedRowReach = 300;
 
 // Whether row `row` (which has a record) is written: it holds a used cell, or
-// it has a height other than the sheet's default or a row style and lies at
-// most kFormattedRowReach rows below lastValueRow.
+// it has a height other than the sheet's default, a row style or the hidden
+// flag and lies at most kFormattedRowReach rows below lastValueRow.
 bool RowWorthWriting(const Worksheet& sheet, const RowRecord& row, int index, int lastValueRow);
 
 // The style a cell in use is written with: its own, or for a cell that holds

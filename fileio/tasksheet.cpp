@@ -77,9 +77,8 @@ void TaskSheetCell(WorkbookDoc& doc, TaskSheetState& state, int column, int row,
         TaskRec task;
         TaskRecInit(task);
         task.name = StrDup(text);
-        task.text = StrDup(u"");
         task.origin = kTaskFromFile;  // runs only with the user's consent
-        if (!task.name || !task.text || !TaskArraySetAtGrow(*doc.tasks, doc.tasks->size, task)) {
+        if ((*text && !task.name) || !TaskArraySetAtGrow(*doc.tasks, doc.tasks->size, task)) {
             FreeTaskRec(task, true);
             SetAppError(kErrOutOfMemory);
             state.task = -1;
