@@ -654,7 +654,11 @@ bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, 
         case kOpRange3D: {
             const bool area = op == kOpRange3D;
             tokens.push_back(uint8_t((area ? kPtgArea3d : kPtgRef3d) + kValueClass));
-            PutU16(tokens, 0xFFFF);  // this workbook
+            // Negative: this workbook, naming (one-based) the EXTERNSHEET entry
+            // of the first sheet, which the writer puts in sheet order. Readers
+            // that take the sheet from that entry rather than from the sheet
+            // numbers behind it find the right one.
+            PutU16(tokens, uint16_t(-(int(operand[2]) + 1)));
             tokens.insert(tokens.end(), 8, 0);
             PutU16(tokens, operand[2]);
             PutU16(tokens, operand[3]);
