@@ -261,7 +261,16 @@ public:
         if (sealed_) return STG_E_REVERTED;
         if (count == 0) return S_OK;
         size_t end = position_ + count;
+        const auto* bytes = static_cast<const uint8_t*>(data);
         try {
+            // Writers mostly append: that grows the stream without first
+            // zero-filling what is about to be copied over.
+            if (position_ == bytes_.size()) {
+                bytes_.insert(bytes_.end(), bytes, bytes + count);
+                position_ = end;
+                if (written) *written = count;
+                return S_OK;
+            }
             if (end > bytes_.size()) bytes_.resize(end);
         } catch (const std::bad_alloc&) {
             return STG_E_MEDIUMFULL;
