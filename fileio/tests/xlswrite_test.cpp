@@ -16,6 +16,7 @@
 #include "fileio_fixture.h"
 #include "platform/base/endian.h"
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 #include "platform/storage/storage.h"
 #include "records_fixture.h"
 
@@ -192,6 +193,28 @@ TEST_F(XlsWriteTest, FormulasBiffCannotSayAreSavedAsNotAvailable) {
     f = FindRecord(sheet, kFormula, f + 1);
     ASSERT_NE(f, std::string::npos);
     EXPECT_EQ(sheet[f].data.substr(20), U16Bytes(2) + std::string("\x1C\x2A", 2));
+}
+
+// A cell that holds a value but no style of its own takes the style that
+// applies to it (its row's, else its column's) instead of being left out.
+TEST_F(XlsWriteTest, AValueWithoutAStyleOfItsOwnIsWrittenWithTheStyleThatApplies) {
+    for (const char* file : {"\\own.xls", "\\own.pxl"}) {
+        const std::u16string path = Utf8ToUtf16(file);
+        NewBook(1);
+        Worksheet& sheet = *TheDocument()->sheets[0];
+        const int bold = excelbook::MakeStyle(*TheDocument(), [](CellStyle& st) { st.w[2] = 1; });
+        excelbook::Put(sheet, 1, 2, u"42", -1);
+        SheetGetRow(sheet, 2)->style = int16_t(bold);
+        WorkbookSave(*TheDocument(), path.c_str(), FileKindOfPath(path.c_str()));
+        ASSERT_EQ(AppErrorPending(), 0) << file;
+        ASSERT_TRUE(WorkbookOpen(path.c_str())) << file;
+        const Worksheet& back = *TheDocument()->sheets[0];
+        CellValue v;
+        SheetCellResult(back, 1, 2, v);
+        EXPECT_EQ(v.Type(), kValueNumber) << file;
+        EXPECT_EQ(v.Number(), 42.0) << file;
+        EXPECT_EQ(StyleFont(StyleAt(TheDocument()->styles, SheetCellStyle(back, 1, 2))), 1) << file;
+    }
 }
 
 TEST_F(XlsWriteTest, RoundTripKeepsValuesFormulasStylesLayoutTasksAndProtection) {
