@@ -1,6 +1,7 @@
-// Excel reader benchmarks: a BIFF8 workbook of 16384 rows by 11 columns
-// (a column of numbers and 163,840 formulas in shared-formula blocks) opened
-// and recalculated, and the largest file of the shared corpus opened. Run from
+// Excel benchmarks: a BIFF8 workbook of 16384 rows by 11 columns (a column
+// of numbers and 163,840 formulas in shared-formula blocks) opened and
+// recalculated, the largest file of the shared corpus opened, and the
+// workbook saved as an Excel and as a Pocket Excel file. Run from
 // a release build: build/release/bench/xls_bench. The generated workbook is
 // left at build/release/bench/xls_bench_16384x11.xls for timing other
 // programs on the same file.
@@ -15,6 +16,8 @@
 #include "engine/context.h"
 #include "engine/recalc.h"
 #include "engine/workbook.h"
+#include "engine/fileutil.h"
+#include "fileio/workbook_file.h"
 #include "fileio/xlsread.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
@@ -186,6 +189,35 @@ void BM_OpenLargestCorpusFile(benchmark::State& state) {
     ResetEngine();
 }
 BENCHMARK(BM_OpenLargestCorpusFile)->Unit(benchmark::kMillisecond);
+
+
+// Saving the same workbook (163,840 formulas) through the dispatch, as an
+// Excel file and as a Pocket Excel file: the whole save, temporary file and
+// rename included.
+void SaveBench(benchmark::State& state, int kind, const char16_t* path) {
+    const fs::path& dir = GeneratedDir();
+    if (!OpenInto(dir, "xls_bench_16384x11.xls")) {
+        state.SkipWithError("the generated workbook did not open");
+        return;
+    }
+    RecalcAll(TheRecalcChain());
+    for (auto _ : state) {
+        WorkbookSave(*TheDocument(), path, kind);
+        if (AppErrorPending()) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+    }
+    std::error_code ec;
+    state.counters["bytes"] = double(fs::file_size(dir / fs::path(Utf16ToUtf8(path + 1)), ec));
+    ResetEngine();
+}
+
+void BM_SaveXls16384x11(benchmark::State& state) { SaveBench(state, kFileXls, u"\\xls_bench_saved.xls"); }
+BENCHMARK(BM_SaveXls16384x11)->Unit(benchmark::kMillisecond);
+
+void BM_SavePxl16384x11(benchmark::State& state) { SaveBench(state, kFilePxl, u"\\xls_bench_saved.pxl"); }
+BENCHMARK(BM_SavePxl16384x11)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

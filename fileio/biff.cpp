@@ -119,6 +119,13 @@ size_t WriteByteString16(std::u16string_view text, UINT codePage, std::vector<ui
     return bytes.size();
 }
 
+Worksheet* AddFileSheet(WorkbookDoc& doc, std::u16string name) {
+    name.erase(std::remove_if(name.begin(), name.end(), [](char16_t c) { return c < 32; }), name.end());
+    if (name.size() > size_t(kSheetNameMax)) name.resize(kSheetNameMax);
+    const bool usable = !name.empty() && WorkbookFindSheet(doc, name.c_str()) < 0;
+    return WorkbookAddSheet(doc, usable ? name.c_str() : nullptr);
+}
+
 // ---- Numbers -------------------------------------------------------------------
 
 double RkToDouble(uint32_t rk) {

@@ -86,6 +86,12 @@ size_t Biff8StringSize(uint32_t count, const uint8_t* option, size_t available);
 size_t WriteByteString(std::u16string_view text, UINT codePage, std::vector<uint8_t>& out);
 size_t WriteByteString16(std::u16string_view text, UINT codePage, std::vector<uint8_t>& out);
 
+// Appends a sheet named by a file: control characters dropped, cut to the
+// longest sheet name, and a default name instead when that leaves nothing or
+// another sheet has it. Null when the workbook cannot take another sheet.
+struct Worksheet;
+Worksheet* AddFileSheet(WorkbookDoc& doc, std::u16string name);
+
 // ---- Numbers and formats -----------------------------------------------------
 
 double RkToDouble(uint32_t rk);

@@ -572,13 +572,17 @@ bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, 
         uint32_t start;   // token offset of the operand's first token
         bool single;      // the operand is that one token
     };
-    std::vector<Operand> stack;
+    // Scratch kept between calls: a save translates every formula cell.
+    static thread_local std::vector<Operand> stack;
+    stack.clear();
     struct JumpRec {
         uint32_t tokenAt;  // offset of the ptgAttr token
         uint32_t target;   // our program offset it reaches
     };
-    std::vector<JumpRec> jumps;
-    std::vector<std::pair<uint32_t, uint32_t>> tokenOfCode;  // program offset -> token offset
+    static thread_local std::vector<JumpRec> jumps;
+    static thread_local std::vector<std::pair<uint32_t, uint32_t>> tokenOfCode;  // program offset -> token offset
+    jumps.clear();
+    tokenOfCode.clear();
     bool ok = true;
     auto push = [&](uint32_t start) { stack.push_back({start, true}); };
     auto pop = [&](size_t n) -> bool {
@@ -654,7 +658,11 @@ bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, 
         case kOpRange3D: {
             const bool area = op == kOpRange3D;
             tokens.push_back(uint8_t((area ? kPtgArea3d : kPtgRef3d) + kValueClass));
-            PutU16(tokens, 0xFFFF);  // this workbook
+            // Negative: this workbook, naming (one-based) the EXTERNSHEET entry
+            // of the first sheet, which the writer puts in sheet order. Readers
+            // that take the sheet from that entry rather than from the sheet
+            // numbers behind it find the right one.
+            PutU16(tokens, uint16_t(-(int(operand[2]) + 1)));
             tokens.insert(tokens.end(), 8, 0);
             PutU16(tokens, operand[2]);
             PutU16(tokens, operand[3]);

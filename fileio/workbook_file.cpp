@@ -8,9 +8,11 @@
 #include "engine/password.h"
 #include "engine/workbook.h"
 #include "fileio/native.h"
+#include "fileio/pxl.h"
 #include "fileio/stream.h"
 #include "fileio/textio.h"
 #include "fileio/xlsread.h"
+#include "fileio/xlswrite.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
@@ -100,14 +102,8 @@ void WorkbookSave(WorkbookDoc& doc, const WCHAR* path, int kind, int32_t fullScr
             SaveNative(doc, context);
         });
         break;
-    case kFilePxl:
-        // The Pocket Excel writer is not built yet: nothing is written.
-        SetAppError(kErrFileCreate);
-        break;
-    case kFileXls:
-        // The Excel writer is not built yet: the file cannot be created.
-        SetAppError(kErrFileOpen);
-        break;
+    case kFilePxl: WorkbookSavePxl(doc, path); break;
+    case kFileXls: WorkbookSaveXls(doc, path); break;
     default:
         // There is no text writer.
         break;
@@ -159,8 +155,8 @@ bool WorkbookOpen(const WCHAR* path, OpenNotes* notes) {
             ok = true;
             break;
         case kFilePxl:
-            // The Pocket Excel reader is not built yet.
-            SetAppError(kErrFileOpen);
+            WorkbookOpenPxl(*doc, path);
+            ok = true;
             break;
         case kFileXls:
             WorkbookOpenXls(*doc, path);

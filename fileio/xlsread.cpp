@@ -21,6 +21,7 @@
 #include "engine/validate.h"
 #include "engine/workbook.h"
 #include "fileio/biff.h"
+#include "fileio/tasksheet.h"
 #include "platform/base/codepage.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
@@ -75,7 +76,6 @@ constexpr uint16_t kSubstreamGlobals = 0x0005;
 constexpr uint16_t kSubstreamWorksheet = 0x0010;
 constexpr uint16_t kSheetTypeMask = 0x0F00;  // BOUNDSHEET options: 0 worksheet
 
-const WCHAR kTaskSheetName[] = u"#LumoData#";
 // Cell texts are kept whole (a BIFF string holds at most 65535 characters).
 constexpr size_t kCellTextMax = 0xFFFF;
 constexpr double k1904Offset = 1462.0;
@@ -240,6 +240,7 @@ private:
     // ---- Worksheets --------------------------------------------------------
 
     void Sheet(Worksheet* sheet);
+    void TaskRecord();
     void SheetRecord(Worksheet& sheet);
     void Store(Worksheet& sheet, int row, int col, int xf, const CellValue& value, bool track = true);
     CellValue NumberValue(double v, int xf) const;
@@ -273,6 +274,7 @@ private:
     bool selfBookKnown_ = false;
     std::vector<int32_t> supBooks_;  // 1 for a book that is this workbook
     std::vector<int32_t> sstIds_;    // SST index -> StringPool id (one reference held)
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> nameTokens_;  // name index, its tokens
     bool date1904_ = false;
     bool firstXf_ = true;
     int32_t activeSheet_ = 0;
@@ -283,6 +285,7 @@ private:
     size_t sheetsRead_ = 0;
     bool anyAnnounced_ = false;
     Worksheet* taskSheet_ = nullptr;
+    TaskSheetState tasks_;
 
     // Per worksheet.
     int sheetIndex_ = 0;
@@ -312,6 +315,7 @@ void XlsReader::Run() {
     for (const auto& f : kBuiltInFormats) FormatMapSet(formats_, f.excel, int16_t(f.own));
     Globals();
     FinishNames();
+    TaskSheetFinish(doc_, tasks_);
     if (taskSheet_) DeleteWorksheet(taskSheet_);
     taskSheet_ = nullptr;
     if (AppErrorPending() == kErrReadFailed) {
@@ -404,10 +408,7 @@ void XlsReader::BoundSheet() {
         return;
     }
     // Sheet names stay unique and printable whatever the file says.
-    name.erase(std::remove_if(name.begin(), name.end(), [](char16_t c) { return c < 32; }), name.end());
-    if (name.size() > size_t(kSheetNameMax)) name.resize(kSheetNameMax);
-    bool usable = !name.empty() && WorkbookFindSheet(doc_, name.c_str()) < 0;
-    Worksheet* sheet = WorkbookAddSheet(doc_, usable ? name.c_str() : nullptr);
+    Worksheet* sheet = AddFileSheet(doc_, name);
     if (!sheet) return;
     sheetRefs_.sheetIndex.back() = sheet->index;
     announced_.push_back(sheet);
@@ -551,35 +552,39 @@ void XlsReader::Name() {
     bool ok = Biff8() ? ReadBiff8String(in, nameLength, name) : ReadCountedBytes(in, nameLength, CodePage(), name);
     if (!ok) return;
     if ((options & 0x20) && name.size() == 1 && name[0] < std::size(kBuiltInNames)) name = kBuiltInNames[name[0]];
-    uint8_t* program = nullptr;
-    if (formulaLength) {
-        const uint8_t* tokens = in.Take(std::min<size_t>(formulaLength, in.Left()));
-        if (tokens)
-            program = PtgsToCode(CellPos{0, 0, 0}, tokens, std::min<size_t>(formulaLength, length_), version_,
-                                 CodePage(), &sheetRefs_);
-    }
+    const uint8_t* tokens = formulaLength ? in.Take(std::min<size_t>(formulaLength, in.Left())) : nullptr;
     DefinedName entry;
     entry.name = StrDup(name.empty() ? u"_" : name.c_str());
-    entry.program = program;
     if (!entry.name || !NameArraySetAtGrow(*doc_.names, doc_.names->size, entry)) {
         FreeNameEntry(entry);
         SetAppError(kErrOutOfMemory);
+        return;
     }
+    if (tokens)
+        nameTokens_.emplace_back(doc_.names->size - 1,
+                                 std::vector<uint8_t>(tokens, tokens + std::min<size_t>(formulaLength, length_)));
 }
 
-// Name programs may call names defined after them: they are checked once all
-// names are known. One that fails keeps its name without a program.
+// Name programs may name sheets announced after them (BIFF5 writes its names
+// before its sheets) and call names defined after them: they are translated
+// and checked once both are known. One that fails keeps its name alone.
 void XlsReader::FinishNames() {
     ProgramLimits limits;
     limits.kind = ProgramKind::Name;
     limits.nameCount = doc_.names->size;
-    for (int32_t i = 0; i < doc_.names->size; ++i) {
-        uint8_t*& program = (*doc_.names)[i].program;
+    for (auto& [index, tokens] : nameTokens_) {
+        if (index >= doc_.names->size) continue;
+        uint8_t* program =
+            PtgsToCode(CellPos{0, 0, 0}, tokens.data(), tokens.size(), version_, CodePage(), &sheetRefs_);
         if (program && !ValidateProgram(CodeBlobCode(program), CodeBlobLength(program), limits)) {
             FreeCodeBlob(program);
             program = nullptr;
         }
+        uint8_t*& slot = (*doc_.names)[index].program;
+        FreeCodeBlob(slot);
+        slot = program;
     }
+    nameTokens_.clear();
 }
 
 // The shared strings, in the SST record and the CONTINUE records behind it.
@@ -616,6 +621,7 @@ ContinuedRecord XlsReader::TakeContinued(size_t from) {
 
 void XlsReader::Sheet(Worksheet* sheet) {
     sheetIndex_ = sheet ? sheet->index : 0;
+    tasks_.task = -1;
     depth_ = 0;
     waitingString_ = false;
     lastFormulaRow_ = lastFormulaCol_ = -1;
@@ -632,8 +638,8 @@ void XlsReader::Sheet(Worksheet* sheet) {
             continue;
         }
         if (depth_ > 0 || !sheet) continue;
-        if (sheet->taskSheet) continue;  // the task texts are read by the task sheet reader
-        SheetRecord(*sheet);
+        if (sheet->taskSheet) TaskRecord();
+        else SheetRecord(*sheet);
         if (AppErrorPending()) break;
     }
     EndSheet();
@@ -645,6 +651,31 @@ void XlsReader::EndSheet() {
     }
     shared_.clear();
     waitingShared_.clear();
+}
+
+// The task sheet holds texts only: they rebuild the workbook's tasks.
+void XlsReader::TaskRecord() {
+    BiffCursor in = Record();
+    int row = in.U16(), col = in.U16();
+    in.Skip(2);  // XF
+    std::u16string text;
+    switch (type_) {
+    case kRecLabel:
+    case kRecRString:
+        if (!CellText(in, text)) return;
+        break;
+    case kRecLabelSst: {
+        uint32_t index = in.U32();
+        if (in.Failed() || index >= sstIds_.size()) return;
+        const auto* s = static_cast<const WCHAR*>(PoolItem(StringPool(), sstIds_[index]));
+        if (!s) return;
+        text = s;
+        break;
+    }
+    default: return;
+    }
+    if (in.Failed()) return;
+    TaskSheetCell(doc_, tasks_, col, row, text.c_str());
 }
 
 CellValue XlsReader::NumberValue(double v, int xf) const {

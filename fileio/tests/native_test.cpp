@@ -273,12 +273,12 @@ TEST_F(NativeTest, OpeningByKind) {
     SmallBook();
     Save(u"\\b.lu");
     NewBook(1);
-    // A missing file, and the kinds whose readers come later.
+    // A missing file, and files of the other kinds that are not what they say.
     ExpectRefused(u"\\none.lu", kErrFileOpen);
     WriteBytes(u"\\c.XLS", "x");
     ExpectRefused(u"\\c.XLS", kErrNotExcelFile);
     WriteBytes(u"\\c.b.pxl", "x");
-    ExpectRefused(u"\\c.b.pxl", kErrFileOpen);
+    ExpectRefused(u"\\c.b.pxl", kErrFileRead);
     // No extension: the native format.
     WriteBytes(u"\\noext", ReadBytes(u"\\b.lu"));
     EXPECT_TRUE(WorkbookOpen(u"\\noext"));

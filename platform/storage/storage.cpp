@@ -3,6 +3,7 @@
 #include <gsf/gsf.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -236,6 +237,37 @@ guint8* ReadWholeFile(HANDLE file, size_t* length) {
 
 class WriteStorage;
 
+// The bytes of a created stream. It grows by doubling with realloc, which
+// can move a large block without copying it; new room is left as it is, for
+// the writer to fill.
+class StreamBytes {
+public:
+    StreamBytes() = default;
+    StreamBytes(const StreamBytes&) = delete;
+    StreamBytes& operator=(const StreamBytes&) = delete;
+    ~StreamBytes() { std::free(data_); }
+
+    uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Makes the stream `n` bytes long (n > size); false without memory.
+    bool Resize(size_t n) {
+        if (n > capacity_) {
+            size_t grown = std::max(n, capacity_ < 4096 ? size_t(4096) : capacity_ * 2);
+            auto* moved = static_cast<uint8_t*>(std::realloc(data_, grown));
+            if (!moved) return false;
+            data_ = moved;
+            capacity_ = grown;
+        }
+        return size_ = n, true;
+    }
+
+private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 // A created stream: bytes in memory, written into the container at commit.
 class WriteStream : public IStream {
 public:
@@ -261,11 +293,10 @@ public:
         if (sealed_) return STG_E_REVERTED;
         if (count == 0) return S_OK;
         size_t end = position_ + count;
-        try {
-            if (end > bytes_.size()) bytes_.resize(end);
-        } catch (const std::bad_alloc&) {
-            return STG_E_MEDIUMFULL;
-        }
+        const size_t had = bytes_.size();
+        if (end > had && !bytes_.Resize(end)) return STG_E_MEDIUMFULL;
+        // A seek past the end leaves a gap of zeros.
+        if (position_ > had) std::memset(bytes_.data() + had, 0, position_ - had);
         std::memcpy(bytes_.data() + position_, data, count);
         position_ = end;
         if (written) *written = count;
@@ -285,12 +316,12 @@ public:
         return S_OK;
     }
 
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    const StreamBytes& bytes() const { return bytes_; }
     void Seal() { sealed_ = true; }
 
 private:
     ~WriteStream() override = default;
-    std::vector<uint8_t> bytes_;
+    StreamBytes bytes_;
     size_t position_ = 0;
     bool sealed_ = false;
     ULONG refs_ = 1;
@@ -353,7 +384,7 @@ public:
                 ok = false;
                 break;
             }
-            const std::vector<uint8_t>& bytes = e.stream->bytes();
+            const StreamBytes& bytes = e.stream->bytes();
             if (!bytes.empty() && !gsf_output_write(child, bytes.size(), bytes.data())) ok = false;
             if (!gsf_output_close(child)) ok = false;
             g_object_unref(child);

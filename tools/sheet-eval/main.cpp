@@ -32,8 +32,8 @@
 // after the entries in input order (commands.h).
 //
 // Files: --open PATH loads a workbook before the entries (any kind the
-// program reads, by its extension: ".lu" or none native, ".xls" Excel,
-// ".csv" imported);
+// program reads, by its extension: ".lu" or none native, ".pxl" Pocket Excel,
+// ".xls" Excel, ".csv" imported);
 // --save PATH writes it after the recalculation and the commands (kind by
 // extension);
 // --password TEXT answers a protected workbook's question and protects what
@@ -120,10 +120,10 @@ constexpr char kHelp[] =
     "  --formulas    adds, on formula cells' lines, the formula as shown (=A7)\n"
     "  --locale N    reads and shows numbers as locale N does (1049: \"1,5\")\n"
     "  --device DIR  the device folder\n"
-    "  --open PATH   loads a workbook first (.lu or none native, .xls Excel, .csv\n"
-    "                imported); the entries then change it\n"
+    "  --open PATH   loads a workbook first (.lu or none native, .pxl Pocket Excel,\n"
+    "                .xls Excel, .csv imported); the entries then change it\n"
     "  --save PATH   writes the workbook after the recalculation and the commands\n"
-    "                (.lu native)\n"
+    "                (.lu native, .pxl Pocket Excel, .xls Excel 5.0/95)\n"
     "  --password TEXT  opens a protected workbook; protects what --save writes\n"
     "PATH is a path on the device: book.lu, \"\\My Documents\\book.lu\". A failed load or\n"
     "save prints \"sheet-eval: error CODE: MESSAGE\" on standard error.\n"
@@ -428,6 +428,12 @@ bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
     const int kind = FileKindOfPath(path.c_str());
     if (kind == kFileCsv) {
         std::fputs("sheet-eval: there is no comma-separated writer\n", stderr);
+        return false;
+    }
+    // Only the native format keeps a password: the others would write the
+    // protected workbook in the clear.
+    if ((o.password || doc.passwordCheck) && kind != kFileNative) {
+        std::fputs("sheet-eval: a workbook with a password is saved only in the native format (.lu)\n", stderr);
         return false;
     }
     if (o.password) {

@@ -116,6 +116,9 @@ TEST(Storage, SeekWithinAStreamAndBackPatch) {
     ASSERT_EQ(s->Seek(At(0), STREAM_SEEK_END, &pos), S_OK);
     EXPECT_EQ(pos.QuadPart, 8u);
     EXPECT_EQ(s->Seek(At(-9), STREAM_SEEK_CUR, &pos), STG_E_INVALIDFUNCTION);
+    // A write past the end leaves zeros in the gap.
+    ASSERT_EQ(s->Seek(At(10), STREAM_SEEK_SET, &pos), S_OK);
+    ASSERT_EQ(s->Write("Z", 1, nullptr), S_OK);
     s->Release();
     ASSERT_EQ(stg->Commit(STGC_DEFAULT), S_OK);
     EXPECT_EQ(stg->Commit(STGC_DEFAULT), STG_E_REVERTED);
@@ -124,15 +127,15 @@ TEST(Storage, SeekWithinAStreamAndBackPatch) {
     ASSERT_EQ(StgOpenStorage(u"\\p.xls", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &stg), S_OK);
     ASSERT_EQ(stg->OpenStream(u"Book", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &s), S_OK);
     ASSERT_EQ(s->Seek(At(5), STREAM_SEEK_SET, &pos), S_OK);
-    char buf[8] = {};
+    char buf[3] = {};
     ULONG got = 0;
     ASSERT_EQ(s->Read(buf, sizeof buf, &got), S_OK);
     EXPECT_EQ(std::string(buf, got), "fgh");
     ULARGE_INTEGER size{};
     ASSERT_EQ(s->GetSize(&size), S_OK);
-    EXPECT_EQ(size.QuadPart, 8u);
+    EXPECT_EQ(size.QuadPart, 11u);
     s->Release();
-    EXPECT_EQ(ReadStream(stg, u"Book"), "abXYefgh");
+    EXPECT_EQ(ReadStream(stg, u"Book"), std::string("abXYefgh\0\0Z", 11));
     stg->Release();
 }
 

@@ -189,6 +189,19 @@ TEST_F(SheetEval, SaveAndOpenWorkbooks) {
     EXPECT_EQ(r.out, "sheet-eval: error 11: File open error\n");
 }
 
+TEST_F(SheetEval, SaveAndOpenExcelAndPocketExcel) {
+    for (const char* name : {"book.xls", "book.pxl"}) {
+        ToolResult r = Run("A1: 5\nB1: =Sheet2!A1&\"!\"\nSheet2!A1: words\n", std::string("--save ") + name);
+        ASSERT_EQ(r.status, 0) << name;
+        r = Run("C1: =A1+1\n", std::string("--open ") + name);
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.out, "A1\tnumber\t5\nB1\ttext\twords!\nC1\tnumber\t6\nSheet2!A1\ttext\twords\n") << name;
+        // Only the native format keeps a password.
+        r = RunForErrors(std::string("--save locked-") + name + " --password s3cret");
+        EXPECT_EQ(r.status, 3) << name;
+    }
+}
+
 TEST_F(SheetEval, OpenCommaSeparatedText) {
     {
         std::ofstream csv(dev_.dir() / "data.csv", std::ios::binary);

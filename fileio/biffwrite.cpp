@@ -1,0 +1,49 @@
+#include "fileio/biffwrite.h"
+
+#include <cstring>
+
+#include "engine/sheet.h"
+
+bool RowWorthWriting(const Worksheet& sheet, const RowRecord& row, int index, int lastValueRow) {
+    if (RowPrevUsedColumn(&row, row.cells.size) >= 0) return true;
+    // A hidden row counts as formatted: leaving it out would show it again.
+    const bool formatted = (row.height & 0x7FFF) != (sheet.defaultRowHeight & 0x7FFF) || row.style > 0 ||
+                           (row.flags & kRowHidden);
+    return formatted && index <= lastValueRow + kFormattedRowReach;
+}
+
+int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellRecord& cell) {
+    if (cell.style >= 0) return cell.style;
+    if (cell.value.IsEmpty()) return -1;
+    return SheetCellStyle(sheet, column, row);
+}
+
+void GatheringStream::Seek(uint32_t offset) {
+    Flush();
+    below_.Seek(offset);
+    position = offset;
+}
+
+bool GatheringStream::Write(const void* data, uint32_t count) {
+    if (count == 0) return true;
+    if (failed_) return false;
+    if (pending_.size() + count > kBlock) {
+        Flush();
+        if (failed_) return false;
+    }
+    if (count >= kBlock) {
+        if (!below_.Write(data, count)) return !(failed_ = true);
+    } else {
+        const size_t at = pending_.size();
+        pending_.resize(at + count);
+        std::memcpy(pending_.data() + at, data, count);
+    }
+    position += count;
+    return true;
+}
+
+void GatheringStream::Flush() {
+    if (!pending_.empty() && !failed_ && !below_.Write(pending_.data(), uint32_t(pending_.size()))) failed_ = true;
+    pending_.clear();
+    below_.Flush();
+}
