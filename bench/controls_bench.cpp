@@ -57,12 +57,25 @@ BOOL CALLBACK FillProc(HWND dlg, UINT msg, WPARAM, LPARAM) {
     return TRUE;
 }
 
+// A top-level dialog (range 0), or a child dialog in a window (range 1), as
+// property sheet pages are: a top-level window is also written into the
+// device folder's window table, for other processes to find.
 void BM_DialogOfFortyControls(benchmark::State& state) {
     device::ScopedTempDevice device;
     display::TestHarness harness;
+    bool child = state.range(0) == 1;
+    HWND host = nullptr;
+    if (child) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"BenchHost";
+        RegisterClassW(&wc);
+        host = CreateWindowExW(0, u"BenchHost", u"", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
+        harness.PumpUntilIdle();
+    }
     std::vector<DialogItemTemplate> items = FortyControls();
     DialogTemplate t{};
-    t.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.style = child ? DS_CONTROL | DS_SETFONT | WS_CHILD : DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     t.cx = 156;
     t.cy = 158;
     t.caption = u"Forty";
@@ -72,7 +85,7 @@ void BM_DialogOfFortyControls(benchmark::State& state) {
     t.count = UINT(items.size());
     if (items.size() != 40) state.SkipWithError("the template does not hold 40 controls");
     for (auto _ : state) {
-        HWND dlg = CreateDialogIndirectParamW(nullptr, &t, nullptr, FillProc, 0);
+        HWND dlg = CreateDialogIndirectParamW(nullptr, &t, host, FillProc, 0);
         ShowWindow(dlg, SW_SHOW);
         UpdateWindow(dlg);  // the dialog and every control paint
         state.PauseTiming();
@@ -80,8 +93,9 @@ void BM_DialogOfFortyControls(benchmark::State& state) {
         harness.PumpUntilIdle();
         state.ResumeTiming();
     }
+    if (host) DestroyWindow(host);
 }
-BENCHMARK(BM_DialogOfFortyControls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DialogOfFortyControls)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FillSortedListBox(benchmark::State& state) {
     device::ScopedTempDevice device;

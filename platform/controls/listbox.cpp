@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -128,12 +129,12 @@ public:
                 return GetText(int(w), reinterpret_cast<LPWSTR>(l));
             case LB_GETTEXTLEN:
                 if (!Valid(int(w))) return LB_ERR;
-                return HasStrings() ? LRESULT(items_[size_t(w)].text.size()) : LRESULT(sizeof(ULONG_PTR) / 2);
+                return HasStrings() ? LRESULT(At(w).text.size()) : LRESULT(sizeof(ULONG_PTR) / 2);
             case LB_GETITEMDATA:
-                return Valid(int(w)) ? LRESULT(items_[size_t(w)].data) : LB_ERR;
+                return Valid(int(w)) ? LRESULT(At(w).data) : LB_ERR;
             case LB_SETITEMDATA:
                 if (!Valid(int(w))) return LB_ERR;
-                items_[size_t(w)].data = ULONG_PTR(l);
+                At(w).data = ULONG_PTR(l);
                 if (OwnerDrawn()) InvalidateItem(int(w));
                 return TRUE;
             case LB_SETCURSEL:
@@ -144,16 +145,16 @@ public:
             case LB_SETSEL:
                 return SetSel(w != 0, int(l));
             case LB_GETSEL:
-                return Valid(int(w)) ? LRESULT(items_[size_t(w)].selected ? 1 : 0) : LB_ERR;
+                return Valid(int(w)) ? LRESULT(At(w).selected ? 1 : 0) : LB_ERR;
             case LB_GETSELCOUNT:
                 if (!Multi()) return LB_ERR;
-                return LRESULT(std::count_if(items_.begin(), items_.end(), [](const Item& i) { return i.selected; }));
+                return LRESULT(std::count_if(items_.begin(), items_.end(), [](const std::unique_ptr<Item>& i) { return i->selected; }));
             case LB_GETSELITEMS: {
                 if (!Multi()) return LB_ERR;
                 auto* out = reinterpret_cast<int*>(l);
                 int n = 0;
                 for (size_t i = 0; out && i < items_.size() && n < int(w); ++i)
-                    if (items_[i].selected) out[n++] = int(i);
+                    if (At(int(i)).selected) out[n++] = int(i);
                 return n;
             }
             case LB_SELITEMRANGE:
@@ -188,7 +189,7 @@ public:
             case LB_SETITEMHEIGHT:
                 return SetItemHeight(int(w), int(LOWORD(l)));
             case LB_GETITEMHEIGHT:
-                if (Variable()) return Valid(int(w)) ? items_[size_t(w)].height : LB_ERR;
+                if (Variable()) return Valid(int(w)) ? At(w).height : LB_ERR;
                 return itemHeight_;
             case LB_SETANCHORINDEX:
                 if (!Valid(int(w))) return LB_ERR;
@@ -255,6 +256,8 @@ private:
     bool Extended() const { return Style() & LBS_EXTENDEDSEL; }
     bool NoSel() const { return Style() & LBS_NOSEL; }
     bool Valid(int i) const { return i >= 0 && i < int(items_.size()); }
+    Item& At(int i) { return *items_[size_t(i)]; }
+    const Item& At(int i) const { return *items_[size_t(i)]; }
     int Count() const { return int(items_.size()); }
 
     // ---- Talking to the owner ----------------------------------------------------------
@@ -287,7 +290,7 @@ private:
     }
 
     void SendDeleteItem(int index) {
-        const Item& item = items_[size_t(index)];
+        const Item& item = At(index);
         if (!OwnerDrawn() && !item.data) return;
         DELETEITEMSTRUCT dis{CtlType(), CtlId(), UINT(index), ItemWindow(), item.data};
         SendMessageW(Owner(), WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
@@ -296,9 +299,10 @@ private:
     // Where a sorted list puts a new item: after every item that sorts
     // before or equal to it, so equal texts keep their order of adding.
     int SortedPlace(const std::u16string& text, ULONG_PTR data) {
+        bool strings = HasStrings();
         auto before = [&](int i) {  // true when the new item sorts before item i
-            if (HasStrings()) return CompareNoCase(text, items_[size_t(i)].text) < 0;
-            COMPAREITEMSTRUCT cis{CtlType(), CtlId(), ItemWindow(), UINT(-1), data, UINT(i), items_[size_t(i)].data, locale_};
+            if (strings) return CompareNoCase(text, At(i).text) < 0;
+            COMPAREITEMSTRUCT cis{CtlType(), CtlId(), ItemWindow(), UINT(-1), data, UINT(i), At(i).data, locale_};
             return int(SendMessageW(Owner(), WM_COMPAREITEM, cis.CtlID, reinterpret_cast<LPARAM>(&cis))) < 0;
         };
         int lo = 0, hi = Count();
@@ -334,15 +338,15 @@ private:
 
     LRESULT InsertAt(int at, std::u16string text, LPARAM l) {
         if (Count() >= kMaxListItems) return NoSpace();
-        Item item;
-        if (!HasStrings()) item.data = ULONG_PTR(l);
         try {
-            item.text = std::move(text);
+            auto item = std::make_unique<Item>();
+            if (!HasStrings()) item->data = ULONG_PTR(l);
+            item->text = std::move(text);
             items_.insert(items_.begin() + at, std::move(item));
         } catch (const std::bad_alloc&) {
             return NoSpace();
         }
-        if (Variable()) items_[size_t(at)].height = MeasureItem(at, items_[size_t(at)].data);
+        if (Variable()) At(at).height = MeasureItem(at, At(at).data);
         // Indexes at or after the new item move down one.
         for (int* index : {&cur_, &caret_, &anchor_})
             if (*index >= at) ++*index;
@@ -384,7 +388,7 @@ private:
 
     LRESULT GetText(int index, LPWSTR buf) const {
         if (!Valid(index) || !buf) return LB_ERR;
-        const Item& item = items_[size_t(index)];
+        const Item& item = At(index);
         if (!HasStrings()) {
             std::memcpy(buf, &item.data, sizeof item.data);
             return LRESULT(sizeof item.data / 2);
@@ -398,7 +402,7 @@ private:
         if (height <= 0 || height > kMaxItemHeight) return LB_ERR;
         if (Variable()) {
             if (!Valid(index)) return LB_ERR;
-            items_[size_t(index)].height = height;
+            At(index).height = height;
         } else {
             itemHeight_ = height;
         }
@@ -422,7 +426,7 @@ private:
         }
         for (int k = 1; k <= n; ++k) {
             int i = (start + k) % n;
-            const Item& item = items_[size_t(i)];
+            const Item& item = At(i);
             bool match;
             if (!HasStrings())
                 match = item.data == ULONG_PTR(l);
@@ -470,8 +474,8 @@ private:
     }
 
     void SetSelected(int index, bool select) {
-        if (NoSel() || !Valid(index) || items_[size_t(index)].selected == select) return;
-        items_[size_t(index)].selected = select;
+        if (NoSel() || !Valid(index) || At(index).selected == select) return;
+        At(index).selected = select;
         InvalidateItem(index);
     }
 
@@ -508,13 +512,13 @@ private:
         if (!Valid(index)) return;
         std::vector<bool> before = Selection();
         if (Style() & LBS_MULTIPLESEL) {
-            if (toggle) SetSelected(index, !items_[size_t(index)].selected);
+            if (toggle) SetSelected(index, !At(index).selected);
             anchor_ = index;
         } else if (Extended()) {
             if (shift) {
                 SelectFromAnchor(index);
             } else if (ctrl) {
-                if (toggle) SetSelected(index, !items_[size_t(index)].selected);
+                if (toggle) SetSelected(index, !At(index).selected);
                 anchor_ = index;
             } else {
                 SelectOnly(index);
@@ -529,13 +533,13 @@ private:
 
     std::vector<bool> Selection() const {
         std::vector<bool> s(items_.size());
-        for (size_t i = 0; i < items_.size(); ++i) s[i] = items_[i].selected;
+        for (size_t i = 0; i < items_.size(); ++i) s[i] = At(int(i)).selected;
         return s;
     }
 
     // ---- Geometry --------------------------------------------------------------------------
 
-    int HeightOf(int index) const { return Variable() && Valid(index) ? items_[size_t(index)].height : itemHeight_; }
+    int HeightOf(int index) const { return Variable() && Valid(index) ? At(index).height : itemHeight_; }
 
     int ClientHeight() const {
         RECT c;
@@ -813,7 +817,7 @@ private:
     }
 
     void PaintItem(HDC dc, int i, const RECT& r, HBRUSH bg, COLORREF textColour) {
-        const Item& item = items_[size_t(i)];
+        const Item& item = At(i);
         bool enabled = IsWindowEnabled(hwnd_);
         bool hasFocus = i == caret_ && (focused_ || dropDown_);
         if (OwnerDrawn()) {
@@ -846,7 +850,9 @@ private:
     HWND combo_ = nullptr;  // the combo box this list belongs to
     bool dropDown_ = false;
     HFONT font_ = nullptr;
-    std::vector<Item> items_;
+    // Each item on its own, so that inserting into a long list moves
+    // pointers, not texts.
+    std::vector<std::unique_ptr<Item>> items_;
     int itemHeight_ = 13;
     int top_ = 0;      // the first item shown
     int cur_ = -1;     // the selected item of a single-selection list

@@ -16,6 +16,7 @@ struct Heard {
     std::vector<std::string> notes;  // the combo's notifications by name
     std::vector<DRAWITEMSTRUCT> drawn;
     std::vector<MEASUREITEMSTRUCT> measured;
+    bool destroyOnEnd = false;  // the parent destroys the combo when its list closes
 };
 Heard* g_heard = nullptr;
 
@@ -41,6 +42,8 @@ LRESULT CALLBACK ParentProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         switch (msg) {
             case WM_COMMAND:
                 if (LOWORD(w) == 5) g_heard->notes.push_back(NoteName(HIWORD(w)));
+                if (g_heard->destroyOnEnd && (HIWORD(w) == CBN_SELENDOK || HIWORD(w) == CBN_SELENDCANCEL))
+                    DestroyWindow(reinterpret_cast<HWND>(l));
                 return 0;
             case WM_DRAWITEM:
                 g_heard->drawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(l));
@@ -308,6 +311,28 @@ TEST_F(ComboBoxTest, DestroyedWhileOpenLeavesNothingBehind) {
     EXPECT_FALSE(IsWindow(list));
     EXPECT_EQ(GetCapture(), nullptr);
     t_.PumpUntilIdle();
+}
+
+// An in-place editor's way: the parent ends the combo as soon as the choice
+// is made, from inside the notification.
+TEST_F(ComboBoxTest, AParentMayDestroyTheComboWhenItsListCloses) {
+    for (bool choose : {true, false}) {
+        HWND combo = Combo(CBS_DROPDOWNLIST);
+        heard_.destroyOnEnd = true;
+        TapAt(combo, 30, 5);
+        HWND list = DroppedList(combo);
+        ASSERT_NE(list, nullptr);
+        if (choose)
+            TapItemOfDroppedList(combo, 1);
+        else
+            t_.Tap(200, 200);
+        EXPECT_FALSE(IsWindow(combo));
+        EXPECT_FALSE(IsWindow(list));
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(Take(), choose ? (Notes{"setfocus", "dropdown", "selchange", "selendok"})
+                                 : (Notes{"setfocus", "dropdown", "selendcancel"}));
+        heard_.destroyOnEnd = false;
+    }
 }
 
 }  // namespace
