@@ -11,6 +11,9 @@ bool RegisterStandardClasses() {
     bool ok = RegisterButtonClass();
     ok = RegisterStaticClass() && ok;
     ok = RegisterEditClass() && ok;
+    ok = RegisterListBoxClass() && ok;
+    ok = RegisterComboBoxClass() && ok;
+    ok = RegisterScrollBarClass() && ok;
     ok = RegisterToolbarClass() && ok;
     ok = RegisterCommandBandsClass() && ok;
     ok = RegisterUpDownClass() && ok;

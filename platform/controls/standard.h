@@ -1,5 +1,6 @@
-// The control classes: the standard BUTTON, STATIC and EDIT, and the common
-// toolbar (the command bar's window), command bands and up-down control.
+// The control classes: the standard BUTTON, STATIC, EDIT, LISTBOX, COMBOBOX
+// and SCROLLBAR, and the common toolbar (the command bar's window), command
+// bands and up-down control.
 // Linking this library registers them before main runs, as the platform's
 // system classes are always there; the functions below register one class
 // each and are safe to call again.
@@ -10,6 +11,9 @@ namespace controls {
 bool RegisterButtonClass();
 bool RegisterStaticClass();
 bool RegisterEditClass();
+bool RegisterListBoxClass();
+bool RegisterComboBoxClass();
+bool RegisterScrollBarClass();
 bool RegisterToolbarClass();
 bool RegisterCommandBandsClass();
 bool RegisterUpDownClass();

@@ -545,6 +545,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
+        case WM_VKEYTOITEM:
+        case WM_CHARTOITEM:
+            return -1;  // an owner that does not answer leaves the keys to its list box
         case WM_SETREDRAW: {
             std::lock_guard lock(s.mutex);
             if (Window* w = Find(hwnd)) w->noRedraw = !wParam;

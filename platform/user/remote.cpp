@@ -48,6 +48,7 @@
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/sync.h"
+#include "platform/user/control_defs.h"
 #include "platform/user/internal.h"
 
 namespace fs = std::filesystem;
@@ -470,7 +471,10 @@ void PublishChanged() {
         std::lock_guard lock(s.mutex);
         if (s.tops.empty() && !p.started) return;
         for (detail::Window* w : s.tops) {
-            if (w->destroying) continue;
+            // A control's drop-down (a combo's list, a picker's calendar) is
+            // no window another program looks for: leaving it out spares a
+            // write of the table for every combo box made or destroyed.
+            if (w->destroying || (w->exStyle & WS_EX_NOACTIVATE)) continue;
             RECT r = detail::ScreenRectOf(w);
             std::ostringstream line;
             line << std::hex << uint64_t(w->handle) << std::dec << ' ' << (w->visible() ? 1 : 0) << ' ' << r.left

@@ -1,7 +1,9 @@
 // Window classes, the window tree, geometry and window longs.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -38,10 +40,25 @@ Window* FindOrFail(HWND hwnd) {
     return w;
 }
 
+namespace {
+// This process's id, asked of the kernel once (every message asks whether its
+// window is this process's) and again in a forked child.
+std::atomic<uintptr_t> g_selfPid{0};
+uintptr_t SelfPid() {
+    uintptr_t pid = g_selfPid.load(std::memory_order_relaxed);
+    if (pid) return pid;
+    static const bool forkWatched =
+        pthread_atfork(nullptr, nullptr, [] { g_selfPid.store(0, std::memory_order_relaxed); }) == 0;
+    pid = uintptr_t(getpid());
+    if (forkWatched) g_selfPid.store(pid, std::memory_order_relaxed);
+    return pid;
+}
+}  // namespace
+
 bool IsRemote(HWND hwnd) {
     uintptr_t h = reinterpret_cast<uintptr_t>(hwnd);
     uintptr_t pid = h >> 32;
-    return pid != 0 && pid != uintptr_t(getpid());
+    return pid != 0 && pid != SelfPid();
 }
 
 int ClientBorder(DWORD style, DWORD exStyle) {

@@ -553,10 +553,26 @@ TEST(Bitmaps, MemoryDcStartsMonochrome) {
     DeleteDC(dc);
 }
 
+namespace {
+
+// A path in a folder of this test process's own. Several builds run their
+// tests at once on one machine: a file of a fixed name in the shared
+// temporary folder is then written by one run while another reads it.
+std::string OwnTempPath(const std::string& name) {
+    static const std::string dir = [] {
+        std::string tmpl = ::testing::TempDir() + "gdi-XXXXXX";
+        const char* made = ::mkdtemp(tmpl.data());
+        return made ? std::string(made) + "/" : ::testing::TempDir();
+    }();
+    return dir + name;
+}
+
+}  // namespace
+
 TEST(Bitmaps, PngRoundTrip) {
     Canvas cv(8, 6);
     SetPixel(cv.dc(), 1, 2, RGB(10, 20, 30));
-    std::string path = ::testing::TempDir() + "gdi_roundtrip.png";
+    std::string path = OwnTempPath("gdi_roundtrip.png");
     ASSERT_TRUE(gdi::WritePng(cv.dc(), path));
     std::FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_TRUE(f);
@@ -681,7 +697,7 @@ TEST(SurfaceDc, DrawsIntoItsPartOfTheFramebuffer) {
     FillRect(win, &client, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     EXPECT_EQ(GetPixel(whole, 205, 305), RGB(128, 128, 128));
     EXPECT_EQ(GetPixel(whole, 215, 305), kWhite);
-    std::string path = ::testing::TempDir() + "gdi_window.png";
+    std::string path = OwnTempPath("gdi_window.png");
     EXPECT_TRUE(gdi::WritePng(win, path));
     DeleteDC(win);
     DeleteDC(whole);
@@ -755,7 +771,7 @@ std::span<const uint8_t> FakeResources(HINSTANCE, LPCWSTR type, LPCWSTR name) {
 TEST(Resources, BitmapsAndIconsFromPngBytes) {
     Canvas pic(6, 4, kBlue);
     SetPixel(pic.dc(), 5, 3, kRed);
-    std::string path = ::testing::TempDir() + "gdi_resource.png";
+    std::string path = OwnTempPath("gdi_resource.png");
     ASSERT_TRUE(gdi::WritePng(pic.bitmap(), path));
     std::FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_TRUE(f);
