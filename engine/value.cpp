@@ -1,6 +1,7 @@
 #include "engine/value.h"
 
 #include "engine/apperror.h"
+#include "engine/bytecode.h"
 #include "engine/heap.h"
 #include "engine/pool.h"
 #include "engine/recalc.h"
@@ -13,9 +14,12 @@ void InitArrayElements(CellRecord* first, int32_t count) {
 
 void SetTextValue(CellValue& value, const WCHAR* text) {
     if (!text) text = u"";
-    size_t length = wcslen(text);
+    SetTextValue(value, text, wcslen(text));
+}
+
+void SetTextValue(CellValue& value, const WCHAR* text, size_t length) {
     int32_t id = -1;
-    if (length < 0x7FFFFFF) id = PoolAdd(StringPool(), text, uint32_t((length + 1) * sizeof(WCHAR)), 1);
+    if (length < 0x7FFFFFF) id = PoolAddText(StringPool(), text, uint32_t(length), 1);
     else SetAppError(kErrOutOfMemory);
     value.SetTextId(id);
 }
@@ -35,7 +39,13 @@ void CopyValue(const CellValue& from, CellValue& to) {
 void FreeFormulaRec(FormulaRec* rec) {
     if (!rec) return;
     ReleaseValue(rec->result, false);
-    if (!IsSharedErrorProgram(int32_t(rec->program))) PoolRelease(FormulaPool(), int32_t(rec->program));
+    const int32_t id = int32_t(rec->program);
+    if (IsSharedErrorProgram(id)) return;
+    // The last reference takes the program's own text references with it;
+    // otherwise its literals would stay in the string pool, and in every
+    // file saved, for as long as the workbook lives.
+    if (PoolRefCount(FormulaPool(), id) == 1) ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(FormulaPool(), id)));
+    PoolRelease(FormulaPool(), id);
 }
 
 void ReleaseValue(CellValue& value, bool unlinkFormula) {

@@ -1,6 +1,7 @@
 // sheet-eval: the spreadsheet engine on the command line.
 //
-//   sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [FILE]
+//   sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [--open PATH]
+//              [--save PATH] [--password TEXT] [FILE]
 //
 // Reads cell entries, one a line, from FILE or standard input (UTF-8):
 //
@@ -28,14 +29,26 @@
 //   REF<TAB>compile-error<TAB>CODE<TAB>MESSAGE
 //
 // and the run goes on. Lines beginning with "!" are editing commands, run
-// after the entries in input order (commands.h). Exit status: 0 done, 1 some
-// lines were not entries or commands, 2 bad usage or unreadable input.
+// after the entries in input order (commands.h).
+//
+// Files: --open PATH loads a workbook before the entries (any kind the
+// program reads, by its extension: ".lu" or none native, ".xls" Excel,
+// ".csv" imported);
+// --save PATH writes it after the recalculation and the commands (kind by
+// extension);
+// --password TEXT answers a protected workbook's question and protects what
+// --save writes. PATH is a path on the device (--device). A load or save
+// that fails prints "sheet-eval: error CODE: MESSAGE" on standard error.
+//
+// Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage
+// or unreadable input, 3 a load or save failed.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,11 +60,15 @@
 #include "engine/bytecode.h"
 #include "engine/cellinput.h"
 #include "engine/formulahooks.h"
+#include "engine/formulashape.h"
 #include "engine/valuetext.h"
 #include "engine/cmdstream.h"
 #include "engine/compiler.h"
 #include "engine/context.h"
+#include "engine/fileutil.h"
+#include "engine/password.h"
 #include "engine/heap.h"
+#include "engine/host.h"
 #include "engine/locale.h"
 #include "engine/pool.h"
 #include "engine/rangeiter.h"
@@ -61,6 +78,7 @@
 #include "engine/undo.h"
 #include "engine/workbook.h"
 #include "engine/formulatext.h"
+#include "fileio/workbook_file.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
@@ -68,10 +86,15 @@
 
 namespace {
 
-void Usage() { std::fputs("usage: sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [FILE]\n", stderr); }
+void Usage() {
+    std::fputs("usage: sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [--open PATH] "
+               "[--save PATH] [--password TEXT] [FILE]\n",
+               stderr);
+}
 
 constexpr char kHelp[] =
-    "usage: sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [FILE]\n"
+    "usage: sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [--open PATH]\n"
+    "                  [--save PATH] [--password TEXT] [FILE]\n"
     "\n"
     "Reads cell entries from FILE (or standard input), UTF-8, one a line:\n"
     "  REF: TEXT        B7: =A1*2    Sheet2!A1: 12.5    'My sheet'!C3: hello\n"
@@ -96,7 +119,15 @@ constexpr char kHelp[] =
     "  --formulas    adds, on formula cells' lines, the formula as shown (=A7)\n"
     "  --locale N    reads and shows numbers as locale N does (1049: \"1,5\")\n"
     "  --device DIR  the device folder\n"
-    "Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage or input.\n";
+    "  --open PATH   loads a workbook first (.lu or none native, .xls Excel, .csv\n"
+    "                imported); the entries then change it\n"
+    "  --save PATH   writes the workbook after the recalculation and the commands\n"
+    "                (.lu native)\n"
+    "  --password TEXT  opens a protected workbook; protects what --save writes\n"
+    "PATH is a path on the device: book.lu, \"\\My Documents\\book.lu\". A failed load or\n"
+    "save prints \"sheet-eval: error CODE: MESSAGE\" on standard error.\n"
+    "Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage or\n"
+    "input, 3 a load or save failed.\n";
 
 // Output goes through one large buffer: a run prints a line per cell.
 class Output {
@@ -124,11 +155,11 @@ struct CellAddress {
     int row = 0;
 };
 
-std::u16string Trim(std::u16string_view s) {
+std::u16string_view Trim(std::u16string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && IsSpace16(s[a])) ++a;
     while (b > a && IsSpace16(s[b - 1])) --b;
-    return std::u16string(s.substr(a, b - a));
+    return s.substr(a, b - a);
 }
 
 // "B7" into column and row; false when it is not a cell of the grid.
@@ -162,12 +193,12 @@ int SheetIndex(WorkbookDoc& doc, const std::u16string& name) {
     return sheet ? sheet->index : -1;
 }
 
-bool ParseRef(WorkbookDoc& doc, const std::u16string& ref, CellAddress& out) {
+bool ParseRef(WorkbookDoc& doc, std::u16string_view ref, CellAddress& out) {
     size_t bang = ref.rfind(u'!');
-    std::u16string cell = ref;
+    std::u16string_view cell = ref;
     out.sheet = 0;
-    if (bang != std::u16string::npos) {
-        std::u16string name = Trim(std::u16string_view(ref).substr(0, bang));
+    if (bang != std::u16string_view::npos) {
+        std::u16string name(Trim(ref.substr(0, bang)));
         if (name.size() >= 2 && name.front() == u'\'' && name.back() == u'\'') {
             std::u16string unquoted;
             for (size_t i = 1; i + 1 < name.size(); ++i) {
@@ -213,6 +244,18 @@ std::string SheetPrefix(const Worksheet& sheet) {
 
 void AppendNumber(std::string& s, double v) {
     char buf[64];
+    // Most results are whole numbers: printed as integers they read the same
+    // as the shortest form, which is the fixed one unless trailing zeros make
+    // the exponent form shorter (1e+06); those take the general path.
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+        const long long n = static_cast<long long>(v);
+        if (n % 10 != 0 || (n > -10000 && n < 10000)) {
+            if (n == 0 && std::signbit(v)) s += '-';
+            auto r = std::to_chars(buf, buf + sizeof buf, n);
+            s.append(buf, r.ptr);
+            return;
+        }
+    }
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     s.append(buf, r.ptr);
 }
@@ -222,7 +265,8 @@ void AppendNumber(std::string& s, double v) {
 // the same bytes (a formula copied down a column with relative references)
 // share one pool item, as a fill does. A large input then costs one program
 // and one formula record per formula instead of a stream, a blob and a pool
-// item each.
+// item each. A formula of a shape met before (the same text but for its
+// relative references) takes that program without being compiled again.
 class SharedPrograms {
 public:
     static SharedPrograms& The() {
@@ -237,6 +281,13 @@ private:
 
     bool Run(CellValue& out, const CellPos& origin, const WCHAR* text) {
         out = CellValue::Empty();
+        const bool shaped = FormulaShapeKey(text, origin, shape_);
+        if (shaped) {
+            if (auto it = shapes_.find(shape_); it != shapes_.end()) {
+                PoolAddRef(FormulaPool(), it->second);
+                return NewRecord(out, origin, it->second);
+            }
+        }
         if (stream_.failed) ResetCommandStream(stream_);
         stream_.length = 0;
         const bool compiled = CompileText(text, stream_, origin, false) == -1;
@@ -261,6 +312,12 @@ private:
             }
             ids_.emplace(key_, id);
         }
+        if (shaped && AppErrorPending() == 0) shapes_.emplace(shape_, id);
+        return NewRecord(out, origin, id);
+    }
+
+    // A formula record running program `id`, whose reference it takes over.
+    bool NewRecord(CellValue& out, const CellPos& origin, int32_t id) {
         FormulaRec* rec = EngineNew<FormulaRec>();
         if (!rec) {
             PoolRelease(FormulaPool(), id);
@@ -284,7 +341,9 @@ private:
 
     CommandStream stream_;
     std::string key_;
-    std::unordered_map<std::string, int32_t> ids_;
+    std::string shape_;
+    std::unordered_map<std::string, int32_t> ids_;     // program bytes -> pool id
+    std::unordered_map<std::string, int32_t> shapes_;  // shape -> pool id (held through ids_)
 };
 
 struct Options {
@@ -292,7 +351,71 @@ struct Options {
     bool display = false;
     bool formulas = false;
     const char* file = nullptr;
+    const char* open = nullptr;
+    const char* save = nullptr;
+    const char* password = nullptr;
 };
+
+// Workbook files: the password question answered from the command line, and
+// the open and save steps with their errors.
+class FileHost : public EngineHost {
+public:
+    explicit FileHost(const char* password) : password_(password) {}
+    bool PromptPassword(std::u16string& password) override {
+        asked_ = true;
+        if (!password_) return false;
+        password = Utf8ToUtf16(password_);
+        return true;
+    }
+    bool Asked() const { return asked_; }
+
+private:
+    const char* password_;
+    bool asked_ = false;
+};
+
+void PrintFileError(int32_t code) {
+    std::fprintf(stderr, "sheet-eval: error %d: %s\n", int(code), Utf16ToUtf8(AppErrorText(code)).c_str());
+}
+
+// Replaces the workbook by the file; null (after saying why) when refused.
+WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
+    ClearAppError();
+    OpenNotes notes;
+    if (!WorkbookOpen(Utf8ToUtf16(o.open).c_str(), &notes)) {
+        int32_t code = AppErrorPending();
+        // A cancelled question: the workbook has a password nobody gave.
+        if (!code && host.Asked()) code = kErrWrongPassword;
+        PrintFileError(code ? code : kErrFileOpen);
+        return nullptr;
+    }
+    if (notes.newerWriter)
+        std::fprintf(stderr, "sheet-eval: warning: %s\n", Utf16ToUtf8(AppErrorText(kErrNewerFileWarning)).c_str());
+    return TheDocument();
+}
+
+bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
+    const std::u16string path = Utf8ToUtf16(o.save);
+    const int kind = FileKindOfPath(path.c_str());
+    if (kind == kFileCsv) {
+        std::fputs("sheet-eval: there is no comma-separated writer\n", stderr);
+        return false;
+    }
+    if (o.password) {
+        std::u16string password = Utf8ToUtf16(o.password);
+        if (password.size() > 19) password.resize(19);
+        password.copy(doc.password, password.size());
+        doc.password[password.size()] = 0;
+        doc.passwordCheck = PasswordChecksum(doc.password);
+    }
+    ClearAppError();
+    WorkbookSave(doc, path.c_str(), kind);
+    if (int32_t code = AppErrorPending()) {
+        PrintFileError(code);
+        return false;
+    }
+    return true;
+}
 
 // The input's bytes: a file is mapped (its pages come in one go from the
 // page cache), standard input is read.
@@ -367,8 +490,9 @@ void ForEachEntryLine(std::string_view input, bool sheetsOnly, F f) {
     }
 }
 
-// Splits "REF: TEXT" (one space after the colon belongs to the separator).
-bool SplitEntry(const std::u16string& line, std::u16string& ref, std::u16string& text) {
+// Splits "REF: TEXT" (one space after the colon belongs to the separator);
+// text points into the line, to its end.
+bool SplitEntry(const std::u16string& line, std::u16string_view& ref, const WCHAR*& text) {
     size_t colon = std::u16string::npos;
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -380,13 +504,14 @@ bool SplitEntry(const std::u16string& line, std::u16string& ref, std::u16string&
     }
     if (colon == std::u16string::npos) return false;
     ref = Trim(std::u16string_view(line).substr(0, colon));
-    text = line.substr(colon + 1);
-    if (!text.empty() && text[0] == u' ') text.erase(0, 1);
+    text = line.c_str() + colon + 1;
+    if (text[0] == u' ') ++text;
     return true;
 }
 
 bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
-    std::u16string ref, text;
+    std::u16string_view ref;
+    const WCHAR* text = nullptr;
     if (!SplitEntry(line, ref, text)) return false;
     CellAddress at;
     if (!ParseRef(doc, ref, at)) return false;
@@ -396,8 +521,8 @@ bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
     CellValue value;
     int32_t format = -1;
     const CellPos origin{int16_t(at.row), int16_t(at.column), int16_t(at.sheet)};
-    int32_t compiled = ParseCellInput(value, text.c_str(), origin, &format, false);
-    if (!text.empty() && text[0] == u'=' && (compiled == 0 || AppErrorPending())) {
+    int32_t compiled = ParseCellInput(value, text, origin, &format, false);
+    if (text[0] == u'=' && (compiled == 0 || AppErrorPending())) {
         int32_t code = AppErrorPending();
         ReleaseValue(value, false);
         ClearAppError();
@@ -531,6 +656,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             o.locale = LCID(v);
+        } else if (std::strcmp(argv[i], "--open") == 0 && i + 1 < argc) {
+            o.open = argv[++i];
+        } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
+            o.save = argv[++i];
+        } else if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc) {
+            o.password = argv[++i];
         } else if (argv[i][0] == '-' && argv[i][1]) {
             Usage();
             return 2;
@@ -552,18 +683,22 @@ int main(int argc, char** argv) {
     LoadLocaleInfo(TheLocale(), o.locale);
     InstallFormulaHooks();
     TheCellInputHooks().compileCellFormula = SharedPrograms::Compile;
+    FileHost host(o.password);
+    SetEngineHost(&host);
     WorkbookDoc* doc = NewWorkbookDoc();
     if (!doc) {
         std::fputs("sheet-eval: out of memory\n", stderr);
         return 2;
     }
     WorkbookNew(*doc, 1);
+    if (o.open && !(doc = OpenWorkbookFile(o, host))) return 3;
 
     // The sheets the entries name are made first, in the order they appear,
     // so a formula may refer to a sheet named further down.
     ForEachEntryLine(input, true, [&](size_t, const std::u16string& line) {
         if (IsCommandLine(line)) return;
-        std::u16string ref, text;
+        std::u16string_view ref;
+        const WCHAR* text = nullptr;
         CellAddress at;
         if (SplitEntry(line, ref, text)) ParseRef(*doc, ref, at);
     });
@@ -578,6 +713,7 @@ int main(int argc, char** argv) {
     });
     RecalcAll(TheRecalcChain());
     bad += RunCommands(*doc, input);
+    if (o.save && !SaveWorkbookFile(*doc, o)) return 3;
     PrintCells(*doc, o.display, o.formulas, out);
     out.Flush();
     return bad ? 1 : 0;
