@@ -3,6 +3,7 @@
 // and the close, OK and help buttons) and command bands (rows of bands, each
 // holding a command bar, that the pen rearranges), and the up-down control.
 #pragma once
+#include "platform/controls/notify.h"
 #include "platform/kernel/resource.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/user.h"
@@ -19,9 +20,7 @@ struct INITCOMMONCONTROLSEX {
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 void InitCommonControls();
 
-// ---- Notifications ------------------------------------------------------------------
-constexpr UINT NM_FIRST = 0;
-constexpr UINT NM_CLICK = NM_FIRST - 2, NM_DBLCLK = NM_FIRST - 3;
+// ---- Notifications: the generic codes are in notify.h ------------------------------
 
 // ---- Image lists ----------------------------------------------------------------------
 struct ImageList;
