@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/base/text.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/base/text.h"
 #include "platform/controls/listview.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/testing.h"
