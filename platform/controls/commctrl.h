@@ -61,6 +61,22 @@ constexpr DWORD TBSTYLE_TOOLTIPS = 0x0100, TBSTYLE_WRAPABLE = 0x0200, TBSTYLE_FL
                 CCS_TOP = 0x0001, CCS_NOMOVEY = 0x0002, CCS_BOTTOM = 0x0003, CCS_NORESIZE = 0x0004,
                 CCS_NOPARENTALIGN = 0x0008, CCS_NODIVIDER = 0x0040;
 
+// Tooltips: a toolbar with TBSTYLE_TOOLTIPS asks its parent for the text
+// of a button that was given none (idFrom is the button's command).
+constexpr UINT TTN_FIRST = UINT(-520);
+constexpr UINT TTN_GETDISPINFOW = TTN_FIRST - 10, TTN_NEEDTEXTW = TTN_GETDISPINFOW;
+constexpr UINT TTN_NEEDTEXT = TTN_NEEDTEXTW, TTN_GETDISPINFO = TTN_GETDISPINFOW;
+struct NMTTDISPINFOW {
+    NMHDR hdr;
+    LPWSTR lpszText;  // a text, or with hinst a string resource id
+    WCHAR szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
+};
+using TOOLTIPTEXTW = NMTTDISPINFOW;
+using LPNMTTDISPINFOW = NMTTDISPINFOW*;
+
 struct TBBUTTON {
     int iBitmap;
     int idCommand;

@@ -1,7 +1,7 @@
 // control-tour: shows one of the platform's common controls or dialogs on
 // the device screen, for scripted runs, screenshots and trying them by hand.
 //
-//   control-tour listview|icons|controls|propsheet|toolbar|open|saveas|pagesetup|print
+//   control-tour listview|icons|controls|propsheet|toolbars|open|saveas|pagesetup|print
 //
 // The dialogs print what they hand back, one line each ("open PATH",
 // "saved PATH", "margins L T R B", ...; "cancelled" when cancelled). Save As
@@ -34,6 +34,7 @@ namespace {
 
 constexpr char16_t kFrameClass[] = u"ControlTour";
 constexpr int kListId = 50;
+constexpr int kCommandBarId = 51, kBottomBarId = 52;
 
 void Print(const std::string& kind, const std::u16string& text = {}) {
     std::printf("%s%s%s\n", kind.c_str(), text.empty() ? "" : " ", Utf16ToUtf8(text).c_str());
@@ -87,11 +88,19 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_SIZE: {
             RECT c;
             GetClientRect(hwnd, &c);
-            MoveWindow(GetDlgItem(hwnd, kListId), 0, 0, c.right, c.bottom, TRUE);
+            if (HWND list = GetDlgItem(hwnd, kListId)) MoveWindow(list, 0, 0, c.right, c.bottom, TRUE);
+            if (HWND bottom = GetDlgItem(hwnd, kBottomBarId)) SendMessageW(bottom, TB_AUTOSIZE, 0, 0);
             return 0;
         }
         case WM_NOTIFY: {
             auto* hdr = reinterpret_cast<NMHDR*>(l);
+            if (hdr->code == TTN_GETDISPINFOW) {
+                // The bottom toolbar's tips are the commands' strings.
+                auto* info = reinterpret_cast<NMTTDISPINFOW*>(l);
+                info->hinst = tourResourceModule();
+                info->lpszText = MAKEINTRESOURCEW(hdr->idFrom);
+                return 0;
+            }
             if (hdr->code == LVN_ENDLABELEDITW) {
                 auto* info = reinterpret_cast<NMLVDISPINFOW*>(l);
                 if (info->item.pszText) Print("renamed", info->item.pszText);
@@ -106,6 +115,12 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
                     Print(is == 2 ? "checked" : "unchecked", buf);
                 }
             }
+            return 0;
+        }
+        case WM_COMMAND: {
+            WCHAR id[16];
+            wsprintfW(id, u"%d", int(LOWORD(w)));
+            Print("command", id);
             return 0;
         }
         case WM_DESTROY:
@@ -151,6 +166,41 @@ int ShowList(bool report) {
                      LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     FillList(list, report);
     SetFocus(list);
+    return RunLoop();
+}
+
+// ---- Toolbars: a command bar with a menu, buttons and tooltips; a toolbar of its own along the bottom --------
+
+int ShowToolbars() {
+    HWND frame = MakeFrame(u"Toolbars");
+    HINSTANCE tour = tourResourceModule();
+    HWND bar = CommandBar_Create(tour, frame, kCommandBarId);
+    CommandBar_InsertMenubar(bar, tour, IDM_TOUR, 0);
+    CommandBar_AddBitmap(bar, tour, IDB_TOUR, 3, 16, 16);
+    const TBBUTTON top[] = {
+        {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, 0, 0},
+        {1, IDC_CMD_NEW, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
+        {0, IDC_CMD_OPEN, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
+        {2, IDC_CMD_CARD, TBSTATE_ENABLED | TBSTATE_CHECKED, TBSTYLE_CHECK, 0, 0},
+    };
+    CommandBar_AddButtons(bar, UINT(std::size(top)), top);
+    const LPCWSTR tips[] = {u"New", u"Open", u"Storage card"};
+    CommandBar_AddToolTips(bar, UINT(std::size(tips)), tips);
+    CommandBar_AddAdornments(bar, 0, 0);
+    HWND bottom = CreateWindowExW(0, TOOLBARCLASSNAMEW, u"",
+                                  WS_CHILD | WS_VISIBLE | CCS_BOTTOM | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, 0, 0, 0, 0,
+                                  frame, reinterpret_cast<HMENU>(kBottomBarId), tour, nullptr);
+    SendMessageW(bottom, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    TBADDBITMAP pictures{tour, IDB_TOUR};
+    SendMessageW(bottom, TB_ADDBITMAP, 3, reinterpret_cast<LPARAM>(&pictures));
+    const TBBUTTON more[] = {
+        {0, IDC_CMD_ZOOMIN, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
+        {1, IDC_CMD_ZOOMOUT, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
+        {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, 0, 0},
+        {2, IDC_CMD_CARD, TBSTATE_ENABLED, TBSTYLE_CHECK, 0, 0},
+    };
+    SendMessageW(bottom, TB_ADDBUTTONS, std::size(more), reinterpret_cast<LPARAM>(more));
+    SendMessageW(bottom, TB_AUTOSIZE, 0, 0);
     return RunLoop();
 }
 
@@ -360,11 +410,12 @@ int TourMain(const std::u16string& commandLine) {
         return 0;
     }
     if (what == u"propsheet") return ShowPropertySheet();
+    if (what == u"toolbars") return ShowToolbars();
     if (what == u"open") return ShowFileDialog(false);
     if (what == u"saveas") return ShowFileDialog(true);
     if (what == u"pagesetup") return ShowPageSetup();
     if (what == u"print") return ShowPrint();
-    std::fprintf(stderr, "usage: control-tour listview|icons|controls|propsheet|open|saveas|pagesetup|print\n");
+    std::fprintf(stderr, "usage: control-tour listview|icons|controls|propsheet|toolbars|open|saveas|pagesetup|print\n");
     return 2;
 }
 

@@ -18,4 +18,9 @@
 #define IDC_LIST 1009
 
 #define IDM_TOUR 200
+#define IDC_CMD_NEW 300
+#define IDC_CMD_OPEN 301
+#define IDC_CMD_CARD 302
+#define IDC_CMD_ZOOMIN 303
+#define IDC_CMD_ZOOMOUT 304
 #define IDB_TOUR 210
