@@ -65,10 +65,21 @@ bool ParseMargin(const std::u16string& text, bool inches, int* out) {
     return true;
 }
 
-// Replaces a block the program passed in by a new one.
-void Replace(HGLOBAL* slot, HGLOBAL block) {
-    if (*slot) LocalFree(*slot);
-    *slot = block;
+// Replaces the DEVMODE and DEVNAMES blocks the program passed in (if any)
+// by new ones for `setup`; false, with both left alone, when memory runs out.
+bool GiveBackPrinter(const PrinterSetup& setup, HGLOBAL* modeSlot, HGLOBAL* namesSlot) {
+    HGLOBAL mode = MakeDevMode(setup), names = MakeDevNames(setup);
+    if (!mode || !names) {
+        if (mode) LocalFree(mode);
+        if (names) LocalFree(names);
+        user::commdlg::SetExtendedError(CDERR_MEMALLOCFAILURE);
+        return false;
+    }
+    if (*modeSlot) LocalFree(*modeSlot);
+    if (*namesSlot) LocalFree(*namesSlot);
+    *modeSlot = mode;
+    *namesSlot = names;
+    return true;
 }
 
 std::u16string PaperButtonText(const PrinterSetup& setup) { return std::u16string(PaperOf(setup.paper).name) + u" \u25BE"; }
@@ -122,15 +133,7 @@ PageSetupState ReadPageSetup(LPPAGESETUPDLGW psd) {
 
 BOOL GiveBackPageSetup(PageSetupState& s, bool selection) {
     LPPAGESETUPDLGW psd = s.psd;
-    HGLOBAL mode = MakeDevMode(s.setup), names = MakeDevNames(s.setup);
-    if (!mode || !names) {
-        if (mode) LocalFree(mode);
-        if (names) LocalFree(names);
-        user::commdlg::SetExtendedError(CDERR_MEMALLOCFAILURE);
-        return FALSE;
-    }
-    Replace(&psd->hDevMode, mode);
-    Replace(&psd->hDevNames, names);
+    if (!GiveBackPrinter(s.setup, &psd->hDevMode, &psd->hDevNames)) return FALSE;
     psd->ptPaperSize = PaperSizeIn(s.setup, s.inches);
     psd->rtMargin = s.margins;
     psd->rtMinMargin = s.minimum;
@@ -228,15 +231,8 @@ struct PrintState {
 
 BOOL GiveBackPrint(PrintState& s) {
     LPPRINTDLGW pd = s.pd;
-    HGLOBAL mode = MakeDevMode(s.setup), names = MakeDevNames(s.setup);
-    if (!mode || !names) {
-        if (mode) LocalFree(mode);
-        if (names) LocalFree(names);
-        user::commdlg::SetExtendedError(CDERR_MEMALLOCFAILURE);
-        return FALSE;
-    }
-    Replace(&pd->hDevMode, mode);
-    Replace(&pd->hDevNames, names);
+    if (!GiveBackPrinter(s.setup, &pd->hDevMode, &pd->hDevNames)) return FALSE;
+    HGLOBAL mode = pd->hDevMode;
     pd->hDC = nullptr;
     if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) {
         auto* devmode = static_cast<const DEVMODEW*>(LocalLock(mode));
