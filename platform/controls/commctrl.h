@@ -3,6 +3,7 @@
 // and the close, OK and help buttons) and command bands (rows of bands, each
 // holding a command bar, that the pen rearranges), and the up-down control.
 #pragma once
+#include "platform/controls/notify.h"
 #include "platform/kernel/resource.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/user.h"
@@ -19,9 +20,7 @@ struct INITCOMMONCONTROLSEX {
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 void InitCommonControls();
 
-// ---- Notifications ------------------------------------------------------------------
-constexpr UINT NM_FIRST = 0;
-constexpr UINT NM_CLICK = NM_FIRST - 2, NM_DBLCLK = NM_FIRST - 3;
+// ---- Notifications: the generic codes are in notify.h ------------------------------
 
 // ---- Image lists ----------------------------------------------------------------------
 struct ImageList;
@@ -61,6 +60,22 @@ constexpr BYTE TBSTYLE_BUTTON = 0x00, TBSTYLE_SEP = 0x01, TBSTYLE_CHECK = 0x02, 
 constexpr DWORD TBSTYLE_TOOLTIPS = 0x0100, TBSTYLE_WRAPABLE = 0x0200, TBSTYLE_FLAT = 0x0800,
                 CCS_TOP = 0x0001, CCS_NOMOVEY = 0x0002, CCS_BOTTOM = 0x0003, CCS_NORESIZE = 0x0004,
                 CCS_NOPARENTALIGN = 0x0008, CCS_NODIVIDER = 0x0040;
+
+// Tooltips: a toolbar with TBSTYLE_TOOLTIPS asks its parent for the text
+// of a button that was given none (idFrom is the button's command).
+constexpr UINT TTN_FIRST = UINT(-520);
+constexpr UINT TTN_GETDISPINFOW = TTN_FIRST - 10, TTN_NEEDTEXTW = TTN_GETDISPINFOW;
+constexpr UINT TTN_NEEDTEXT = TTN_NEEDTEXTW, TTN_GETDISPINFO = TTN_GETDISPINFOW;
+struct NMTTDISPINFOW {
+    NMHDR hdr;
+    LPWSTR lpszText;  // a text, or with hinst a string resource id
+    WCHAR szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
+};
+using TOOLTIPTEXTW = NMTTDISPINFOW;
+using LPNMTTDISPINFOW = NMTTDISPINFOW*;
 
 struct TBBUTTON {
     int iBitmap;

@@ -50,6 +50,13 @@ public:
     }
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
+        // Items inserted one after another leave the bars to the next other
+        // message (the first paint at the latest): a bar painted per row
+        // would make filling a long list slow.
+        if (barsStale_ && msg != LVM_INSERTITEMW && msg != LVM_SETITEMTEXTW && msg != LVM_SETITEMW) {
+            barsStale_ = false;
+            UpdateScrollBars();
+        }
         switch (msg) {
             case WM_CREATE:
                 UpdateScrollBars();
@@ -1576,7 +1583,7 @@ private:
         if (mark_ >= at) ++mark_;
         if (hot_ >= at) ++hot_;
         if (redraw_) {
-            UpdateScrollBars();
+            barsStale_ = true;
             // Only rows at or after the new one change.
             if (Mode() == View::Report) {
                 RECT r = ItemRect(at, LVIR_BOUNDS);
@@ -1783,6 +1790,7 @@ private:
     COLORREF bk_, text_, textBk_ = kDefault;
     UINT callbackMask_ = 0;
     bool redraw_ = true;
+    bool barsStale_ = false;  // rows were inserted since the bars were last set
     bool focused_ = false;
     bool measured_ = false;
     int ownerRow_ = 17;

@@ -2,6 +2,7 @@
 // bits, sorted insertion, finding and moving through them. The window
 // (listview.cpp) asks the parent before it changes anything here.
 #pragma once
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,8 @@ public:
 private:
     bool ownerData_ = false;
     int ownerCount_ = 0;
-    std::vector<Item> items_;
+    // A deque: a long list grows without moving every row it holds.
+    std::deque<Item> items_;
     std::vector<UINT> ownerStates_;  // owner data: each item's state
 };
 

@@ -97,6 +97,7 @@ public:
             case WM_CREATE:
                 images_ = ImageList_Create(bitmapSize_.cx, bitmapSize_.cy, ILC_MASK, 0, 8);
                 ownsImages_ = true;
+                if (!commandBar_) AlignToParent();
                 return 0;
             case WM_DESTROY:
                 HideTooltip();
@@ -254,6 +255,8 @@ public:
                 return reinterpret_cast<LRESULT>(old);
             }
             case TB_AUTOSIZE:
+                // The parent calls this when it changes size.
+                if (!commandBar_) AlignToParent();
                 InvalidateRect(hwnd_, nullptr, FALSE);
                 return 0;
             default:
@@ -545,7 +548,8 @@ private:
         }
         SetPressed(part, true);
         SetCapture(hwnd_);
-        if (part.kind == PartKind::Button && !buttons_[size_t(part.index)].tip.empty())
+        if (part.kind == PartKind::Button &&
+            (!buttons_[size_t(part.index)].tip.empty() || (GetWindowLongW(hwnd_, GWL_STYLE) & TBSTYLE_TOOLTIPS)))
             SetTimer(hwnd_, kTooltipTimer, kTooltipDelayMs, nullptr);
     }
 
@@ -681,8 +685,51 @@ private:
 
     // ---- Tooltips --------------------------------------------------------------------
 
+    // A toolbar of its own lies along its parent's top or bottom edge (CCS_TOP,
+    // CCS_BOTTOM; CCS_NOMOVEY keeps its place), as wide as the parent and as
+    // high as its buttons; CCS_NORESIZE leaves it as it was made.
+    void AlignToParent() {
+        DWORD style = DWORD(GetWindowLongW(hwnd_, GWL_STYLE));
+        HWND parent = GetParent(hwnd_);
+        if ((style & CCS_NORESIZE) || !parent) return;
+        RECT c, r;
+        GetClientRect(parent, &c);
+        GetWindowRect(hwnd_, &r);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+        int h = std::max<int>(buttonSize_.cy + 4, CommandBarHeight());
+        int y = r.top;
+        if (!(style & CCS_NOPARENTALIGN)) {
+            if ((style & CCS_BOTTOM) == CCS_BOTTOM) y = c.bottom - h;
+            else if ((style & CCS_BOTTOM) == CCS_TOP) y = 0;
+        }
+        SetWindowPos(hwnd_, nullptr, 0, y, c.right, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    // The button's tooltip: its own, else (TBSTYLE_TOOLTIPS) the parent's answer.
+    std::u16string TipOf(int index) {
+        const Button& b = buttons_[size_t(index)];
+        if (!b.tip.empty() || !(GetWindowLongW(hwnd_, GWL_STYLE) & TBSTYLE_TOOLTIPS) || !notify_) return b.tip;
+        NMTTDISPINFOW info{};
+        info.hdr.hwndFrom = hwnd_;
+        info.hdr.idFrom = UINT_PTR(b.command);
+        info.hdr.code = TTN_GETDISPINFOW;
+        SendMessageW(notify_, WM_NOTIFY, WPARAM(b.command), reinterpret_cast<LPARAM>(&info));
+        if (info.hinst && info.lpszText && IS_INTRESOURCE(info.lpszText)) {
+            WCHAR buf[80] = {};
+            int n = LoadStringW(info.hinst, UINT(reinterpret_cast<uintptr_t>(info.lpszText)), buf, 80);
+            return std::u16string(buf, size_t(std::max(n, 0)));
+        }
+        if (info.lpszText && !IS_INTRESOURCE(info.lpszText)) {
+            std::u16string text;
+            for (size_t i = 0; i < 80 && info.lpszText[i]; ++i) text.push_back(info.lpszText[i]);
+            return text;
+        }
+        info.szText[79] = 0;
+        return info.szText;
+    }
+
     void ShowTooltip(int index) {
-        const std::u16string& tip = buttons_[size_t(index)].tip;
+        const std::u16string tip = TipOf(index);
         if (tip.empty()) return;
         static const bool registered = [] {
             WNDCLASSW wc{};
@@ -703,6 +750,8 @@ private:
         int w = s.cx + 8, h = s.cy + 4;
         int x = std::clamp<int>(r.left, 0, std::max(0, int(GetSystemMetrics(SM_CXSCREEN)) - w));
         int y = r.bottom + 2;
+        // A toolbar along the bottom shows its tips above it.
+        if (y + h > GetSystemMetrics(SM_CYSCREEN) - user::kTaskbarHeight) y = r.top - h - 2;
         HideTooltip();
         tooltip_ = CreateWindowExW(WS_EX_TOPMOST, kTooltipClass, tip.c_str(), WS_POPUP | WS_BORDER, x, y, w, h,
                                    nullptr, nullptr, nullptr, nullptr);

@@ -1,0 +1,66 @@
+// Ids of the common dialogs' resources.
+#pragma once
+
+#define IDD_FILE 100
+#define IDD_PAGESETUP 101
+#define IDD_PRINT 102
+
+#define IDB_PLACES 110
+
+// Open and Save As
+#define IDC_FOLDER 1100
+#define IDC_UP 1101
+#define IDC_NEWFOLDER 1102
+#define IDC_FILES 1103
+#define IDC_NAME_LABEL 1104
+#define IDC_NAME 1105
+#define IDC_TYPE_LABEL 1106
+#define IDC_TYPE 1107
+
+// Page Setup and Print
+#define IDC_PRINTER 1200
+#define IDC_PAPER_LABEL 1201
+#define IDC_PAPER 1202
+#define IDC_ORIENT_GROUP 1203
+#define IDC_PORTRAIT 1204
+#define IDC_LANDSCAPE 1205
+#define IDC_MARGIN_GROUP 1206
+#define IDC_LEFT 1207
+#define IDC_RIGHT 1208
+#define IDC_TOP 1209
+#define IDC_BOTTOM 1210
+#define IDC_RANGE_GROUP 1211
+#define IDC_ALL 1212
+#define IDC_SELECTION 1213
+#define IDC_PAGES 1214
+#define IDC_FROM 1215
+#define IDC_TO 1216
+#define IDC_COPIES 1217
+#define IDC_LEFT_LABEL 1218
+#define IDC_RIGHT_LABEL 1219
+#define IDC_TOP_LABEL 1220
+#define IDC_BOTTOM_LABEL 1221
+
+// Texts
+#define IDS_OPEN 300
+#define IDS_SAVEAS 301
+#define IDS_COL_NAME 302
+#define IDS_COL_SIZE 303
+#define IDS_NEW_FOLDER 304
+#define IDS_BAD_NAME 305
+#define IDS_REPLACE 306
+#define IDS_NOT_FOUND 307
+#define IDS_NO_FOLDER 308
+#define IDS_FOLDER_EXISTS 309
+#define IDS_CANNOT_LIST 310
+#define IDS_ALL_FILES 311
+#define IDS_MARGINS_MM 312
+#define IDS_MARGINS_IN 313
+#define IDS_BAD_MARGINS 314
+#define IDS_BAD_PAGES 315
+#define IDS_BAD_COPIES 316
+#define IDS_PLACE_ROOT 317
+#define IDS_CANNOT_CREATE 318
+#define IDS_BYTES 319
+#define IDS_KB 320
+#define IDS_MB 321

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/testing.h"
+#include "platform/shell/shell.h"
+
+namespace {
+
+void Touch(const std::u16string& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+}
+
+std::string Contents(const std::u16string& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "<missing>";
+    char buf[512];
+    DWORD read = 0;
+    ReadFile(h, buf, sizeof buf, &read, nullptr);
+    CloseHandle(h);
+    return std::string(buf, read);
+}
+
+TEST(ShellTest, SpecialFoldersAreFoundOrMade) {
+    device::ScopedTempDevice dev;
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_PERSONAL, FALSE));
+    EXPECT_EQ(std::u16string(path), u"\\My Documents");
+    RemoveDirectoryW(u"\\Windows\\StartUp");
+    EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, path, CSIDL_STARTUP, FALSE));  // missing, not made
+    ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_PROGRAMS, TRUE));
+    EXPECT_EQ(std::u16string(path), u"\\Windows\\Start Menu\\Programs");
+    EXPECT_NE(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, path, 0x7777, TRUE));
+}
+
+TEST(ShellTest, RecentDocumentsAreShortcutsToTheNewest) {
+    device::ScopedTempDevice dev;
+    Touch(u"\\My Documents\\book.lu");
+    SHAddToRecentDocs(SHARD_PATH, u"\\My Documents\\book.lu");
+    EXPECT_EQ(Contents(u"\\Windows\\Recent\\book.lu.lnk"), "23#\"\\My Documents\\book.lu\"");
+    // Not a document of the device: nothing is added.
+    SHAddToRecentDocs(SHARD_PATH, u"\\My Documents\\missing.lu");
+    SHAddToRecentDocs(SHARD_PATH, u"\\My Documents");
+    EXPECT_EQ(Contents(u"\\Windows\\Recent\\missing.lu.lnk"), "<missing>");
+    // A null document empties the list.
+    SHAddToRecentDocs(SHARD_PATH, nullptr);
+    EXPECT_EQ(Contents(u"\\Windows\\Recent\\book.lu.lnk"), "<missing>");
+}
+
+TEST(ShellTest, DisplayAndTypeNames) {
+    device::ScopedTempDevice dev;
+    CreateDirectoryW(u"\\Windows\\Ventra", nullptr);
+    Touch(u"\\Windows\\Ventra\\Calendar.lnk");
+    Touch(u"\\Windows\\calc.exe");
+    Touch(u"\\My Documents\\report.xls");
+    struct Case {
+        const char16_t* path;
+        const char16_t* display;
+        const char16_t* type;
+    } cases[] = {
+        {u"\\Windows\\Ventra\\Calendar.lnk", u"Calendar", u"Shortcut"},
+        {u"\\Windows\\calc.exe", u"calc", u"Application"},
+        {u"\\My Documents\\report.xls", u"report.xls", u"XLS File"},
+        {u"\\My Documents", u"My Documents", u"Folder"},
+    };
+    for (const Case& c : cases) {
+        SHFILEINFOW info{};
+        ASSERT_TRUE(SHGetFileInfo(c.path, 0, &info, sizeof info, SHGFI_DISPLAYNAME | SHGFI_TYPENAME))
+            << std::string(c.path, c.path + 1);
+        EXPECT_EQ(std::u16string(info.szDisplayName), c.display);
+        EXPECT_EQ(std::u16string(info.szTypeName), c.type);
+    }
+    SHFILEINFOW info{};
+    EXPECT_FALSE(SHGetFileInfo(u"\\No Such.lnk", 0, &info, sizeof info, SHGFI_DISPLAYNAME));
+    EXPECT_FALSE(SHGetFileInfo(nullptr, 0, &info, sizeof info, SHGFI_DISPLAYNAME));
+}
+
+TEST(ShellTest, NotificationsAreKeptUntilCleared) {
+    device::ScopedTempDevice dev;
+    WCHAR app[] = u"OSKA_VEL_RUM_QUORVANT.exe";
+    WCHAR args[] = u"Tasks Notify";
+    CE_NOTIFICATION_TRIGGER trigger{};
+    trigger.dwSize = sizeof trigger;
+    trigger.dwType = CNT_EVENT;
+    trigger.dwEvent = NOTIFICATION_EVENT_WAKEUP;
+    trigger.lpszApplication = app;
+    trigger.lpszArguments = args;
+    HANDLE h = CeSetUserNotificationEx(nullptr, &trigger, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(RegisteredNotifications(NOTIFICATION_EVENT_WAKEUP),
+              (std::vector<std::u16string>{u"OSKA_VEL_RUM_QUORVANT.exe Tasks Notify"}));
+    EXPECT_TRUE(RegisteredNotifications(NOTIFICATION_EVENT_TIME_CHANGE).empty());
+    EXPECT_TRUE(CeClearUserNotification(h));
+    EXPECT_TRUE(RegisteredNotifications(NOTIFICATION_EVENT_WAKEUP).empty());
+    // Malformed triggers are refused.
+    trigger.lpszApplication = nullptr;
+    EXPECT_EQ(CeSetUserNotificationEx(nullptr, &trigger, nullptr), nullptr);
+    trigger.lpszApplication = app;
+    trigger.dwSize = 8;
+    EXPECT_EQ(CeSetUserNotificationEx(nullptr, &trigger, nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The control tour's scripted runs, as a person drives the controls and the
+// common dialogs: each script runs headless on a fresh device folder and must
+// end with the answers the program printed. Their screenshots land in the
+// test's own folder (the reference pictures are in ../screens).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScriptedRun {
+    const char* screen;
+    const char* expected;  // what the program prints, line by line
+};
+
+const ScriptedRun kRuns[] = {
+    {"listview", "checked Bananas\nchecked Elderberries\nchecked Apples\nrenamed Cranberries\n"},
+    {"icons", ""},
+    {"controls", "tab 1\ndate 2024-03-21\n"},
+    {"propsheet", "applied\napplied\nok\n"},
+    {"toolbars", "command 300\ncommand 303\ncommand 301\ncommand 302\n"},
+    {"open", "open \\My Documents\\Sales 2024.xls\n"},
+    {"saveas", "saved \\My Documents\\Reports\\q1.lu\nsaved \\My Documents\\Reports\\q1.lu\ncancelled\n"},
+    {"pagesetup", "margins 1500 2500 2000 2500 paper 27940 x 21590\n"},
+    {"print", "print pages 2-5 copies 3\n"},
+};
+
+// The script with its screenshots sent into `dir`.
+fs::path Localised(const std::string& screen, const fs::path& dir) {
+    std::ifstream in(fs::path(SUITE_SOURCE_DIR) / "tools/control-tour/scripts" / (screen + ".txt"));
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("screenshot ", 0) == 0) line = "screenshot " + (dir / line.substr(11)).string();
+        out << line << '\n';
+    }
+    fs::path script = dir / (screen + ".txt");
+    std::ofstream(script) << out.str();
+    return script;
+}
+
+TEST(ControlTourTest, ScriptedRunsGiveTheirAnswers) {
+    for (const ScriptedRun& run : kRuns) {
+        SCOPED_TRACE(run.screen);
+        device::ScopedTempDevice device;
+        fs::path script = Localised(run.screen, device.dir());
+        device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/control-tour", "--device",
+                                                  device.dir().string(), "--script", script.string(), run.screen},
+                                                 "", std::chrono::seconds(60));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, run.expected);
+        EXPECT_TRUE(fs::exists(device.dir() / (std::string(run.screen) + ".png")));
+    }
+}
+
+}  // namespace
