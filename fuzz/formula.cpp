@@ -1,0 +1,88 @@
+// Typed cell input and the formula compiler: text in, a value or a program
+// out, the program's text back. Four bytes in front: flags (bit 0 task
+// language, bit 1 values only, bit 2 comma-decimal regional settings) and
+// the cell the text is typed into; the rest is the text as UTF-8 (a byte
+// that is no part of a sequence stands for itself).
+//
+// Promises checked beyond memory safety: whatever the compiler accepts the
+// validator accepts (else a saved formula would come back as #N/A), and a
+// compiled formula's text compiles again to a program of the same shape.
+// Accepted cell input is stored and recalculated, so the program runs.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/apperror.h"
+#include "engine/bytecode.h"
+#include "engine/cellinput.h"
+#include "engine/cmdstream.h"
+#include "engine/compiler.h"
+#include "engine/formulatext.h"
+#include "engine/heap.h"
+#include "engine/recalc.h"
+#include "engine/sheet.h"
+#include "engine/validate.h"
+#include "engine/workbook.h"
+#include "fuzz/fuzz.h"
+#include "platform/base/endian.h"
+
+namespace {
+
+// The finished program of text, or empty when it did not compile.
+std::vector<uint8_t> Compile(const std::u16string& text, const CellPos& origin, bool task) {
+    std::vector<uint8_t> code;
+    CommandStream stream;
+    ClearAppError();
+    if (CompileText(text.c_str(), stream, origin, task) == -1 && !AppErrorPending()) {
+        if (uint8_t* blob = FinishCommandStream(stream)) {
+            code.assign(CodeBlobCode(blob), CodeBlobCode(blob) + CodeBlobLength(blob));
+            HeapFreeBlock(blob);
+        }
+    }
+    ResetCommandStream(stream);
+    ClearAppError();
+    return code;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::ResetEngineState();
+    WorkbookDoc& doc = fuzz::ReceivingBook();
+    fuzz::Input in(data, size);
+    const uint8_t flags = in.U8();
+    const bool task = flags & 1;
+    const CellPos origin{int16_t(in.U16() % kRowCount), int16_t(in.U8()), 0};
+    if (flags & 4) fuzz::UseCommaDecimalLocale();
+    const std::u16string text = fuzz::Utf8(in.Rest(), in.RestSize());
+
+    const std::vector<uint8_t> code = Compile(text, origin, task);
+    if (!code.empty()) {
+        ProgramLimits limits;
+        limits.kind = task ? ProgramKind::Task : ProgramKind::Cell;
+        limits.nameCount = doc.names->size;
+        if (!ValidateProgram(code.data(), uint32_t(code.size()), limits))
+            fuzz::Broken("the validator refuses what the compiler made");
+        if (!task) {
+            std::vector<uint8_t> blob(kCodeBlobHeader + code.size());
+            le::WriteU32(blob.data(), uint32_t(code.size()));
+            std::copy(code.begin(), code.end(), blob.begin() + kCodeBlobHeader);
+            FormulaTextState state;
+            WCHAR shown[kFormulaTextUnits];
+            FormulaToText(state, blob.data(), origin, shown);
+            ClearAppError();
+            if (!state.overflow && Compile(shown, origin, false).size() != code.size())
+                fuzz::Broken("a formula's text compiles to another program");
+        }
+    }
+    if (task) return 0;
+
+    CellRecord cell;
+    cell.style = 0;
+    int32_t suggested = 0;
+    ParseCellInput(cell.value, text.c_str(), origin, &suggested, (flags & 2) != 0);
+    ClearAppError();
+    SheetStoreCell(*doc.sheets[0], origin.col, origin.row, cell);
+    RecalcAll(TheRecalcChain());
+    return 0;
+}
