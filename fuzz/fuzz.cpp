@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "engine/apperror.h"
+#include "engine/bytecode.h"
 #include "engine/cellinput.h"
+#include "engine/cmdstream.h"
 #include "engine/compiler.h"
 #include "engine/context.h"
 #include "engine/host.h"
@@ -95,6 +97,11 @@ HLOCAL NewClipboardBlock(const uint8_t* data, size_t size) {
     if (size) std::memcpy(LocalLock(block), data, size);
     LocalUnlock(block);
     return block;
+}
+
+void DropUndo(CommandStream& undo) {
+    FreeCodeBlob(FinishCommandStream(undo));
+    ResetCommandStream(undo);
 }
 
 void SetPassword(const char16_t* password) { Host().password = password; }

@@ -15,6 +15,7 @@
 
 #include "platform/base/types.h"
 
+class CommandStream;
 struct WorkbookDoc;
 struct Worksheet;
 
@@ -40,6 +41,9 @@ WorkbookDoc& ReceivingBook();
 // block holding exactly the data.
 void SelectFrom(Worksheet& sheet, int column, int row, uint8_t extent);
 HLOCAL NewClipboardBlock(const uint8_t* data, size_t size);
+// Drops a paste's undo stream as the undo history drops a program: the
+// values its records hold are released with it.
+void DropUndo(CommandStream& undo);
 
 // Writes bytes to a device path, replacing what was there.
 void WriteDeviceFile(const WCHAR* path, const uint8_t* data, size_t size);

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InitLoadContext(context, 1, &stream, &at, (how & 0x40) ? &undo : nullptr);
     context.noTiling = (how >> 4) & 1;
     if (LoadNative(doc, context)) RecalcAll(TheRecalcChain());
-    ResetCommandStream(undo);
+    fuzz::DropUndo(undo);
     LocalFree(block);
     return 0;
 }

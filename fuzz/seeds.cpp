@@ -129,7 +129,7 @@ void CommaSeparated() {
         "x;y;1,5;\"a;b\"\n2;3\n",
         "\xEF\xBB\xBFnaïve,日本語,Привет\n",
         "\"unterminated,1\n2\n",
-        std::string("nul\0byte,\x01\x7f\n", 15),
+        std::string("nul\0byte,\x01\x7f\n", 12),
     };
     const uint8_t how[] = {1, 0x40, 1, 2, 0};  // UTF-8, 1252 with ";", UTF-8, 932, 1252
     for (size_t i = 0; i < std::size(files); ++i)

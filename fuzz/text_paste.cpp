@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CellPos at{int16_t(row), int16_t(column), int16_t(target.index)};
     InitLoadContext(context, 1, &stream, &at, &undo);
     PasteText(doc, context);
-    ResetCommandStream(undo);
+    fuzz::DropUndo(undo);
     LocalFree(block);
     return 0;
 }
