@@ -4,8 +4,6 @@
 #include <iterator>
 
 #include "engine/locale.h"
-#include "engine/workbook.h"
-#include "fileio/workbook_file.h"
 #include "fuzz/fuzz.h"
 #include "platform/base/codepage.h"
 
@@ -17,10 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t how = in.U8();
     SetACPForProcess(kCodePages[(how & 15) % std::size(kCodePages)]);
     TheLocale().listSeparator = kSeparators[how >> 6];
-    WorkbookDoc* open = NewWorkbookDoc();
-    WorkbookNew(*open, 1);
     fuzz::WriteDeviceFile(u"\\fuzz.csv", in.Rest(), in.RestSize());
-    if (!WorkbookOpen(u"\\fuzz.csv") && TheDocument() != open)
-        fuzz::Broken("a refused file replaced the open workbook");
+    fuzz::OpenOverWorkbook(u"\\fuzz.csv", false);
     return 0;
 }

@@ -13,12 +13,15 @@
 #include "engine/cmdstream.h"
 #include "engine/compiler.h"
 #include "engine/context.h"
+#include "engine/heap.h"
 #include "engine/host.h"
 #include "engine/locale.h"
 #include "engine/names.h"
+#include "engine/recalc.h"
 #include "engine/sheet.h"
 #include "engine/workbook.h"
 #include "fileio/password.h"
+#include "fileio/workbook_file.h"
 #include "platform/base/codepage.h"
 #include "platform/base/endian.h"
 #include "platform/kernel/files.h"
@@ -105,6 +108,20 @@ void DropUndo(CommandStream& undo) {
 }
 
 void SetPassword(const char16_t* password) { Host().password = password; }
+
+bool OpenOverWorkbook(const WCHAR* path, bool recalc) {
+    WorkbookDoc* open = NewWorkbookDoc();
+    if (!open) Broken("no workbook");
+    WorkbookNew(*open, 1);
+    const size_t blocks = AppHeapBlockCount();
+    if (!WorkbookOpen(path)) {
+        if (TheDocument() != open) Broken("a refused file replaced the open workbook");
+        if (AppHeapBlockCount() != blocks) Broken("a refused file left blocks on the private heap");
+        return false;
+    }
+    if (recalc) RecalcAll(TheRecalcChain());
+    return true;
+}
 
 void WriteDeviceFile(const WCHAR* path, const uint8_t* data, size_t size) {
     // A new file each time: truncating one in place costs a flush.

@@ -45,6 +45,13 @@ HLOCAL NewClipboardBlock(const uint8_t* data, size_t size);
 // values its records hold are released with it.
 void DropUndo(CommandStream& undo);
 
+// Opens the file at path (its extension says the format) with the Open
+// command's entry point, over a workbook that is already open. A refused file
+// must leave that workbook open and nothing behind on the private heap. With
+// recalc, a workbook that opened is recalculated so its formulas run.
+// Whether it opened.
+bool OpenOverWorkbook(const WCHAR* path, bool recalc);
+
 // Writes bytes to a device path, replacing what was there.
 void WriteDeviceFile(const WCHAR* path, const uint8_t* data, size_t size);
 

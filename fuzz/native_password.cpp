@@ -7,12 +7,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/workbook.h"
 #include "fileio/native_format.h"
 #include "fileio/password.h"
 #include "fileio/stream.h"
-#include "fileio/workbook_file.h"
 #include "fuzz/fuzz.h"
 #include "platform/base/endian.h"
 #include "platform/kernel/files.h"
@@ -88,11 +85,8 @@ void WriteEnciphered(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ResetEngineState();
     TheKeys();
-    WorkbookDoc* open = NewWorkbookDoc();
-    WorkbookNew(*open, 1);
     WriteEnciphered(data, size);
     fuzz::SetPassword(kPassword);
-    if (!WorkbookOpen(u"\\fuzz.lu") && TheDocument() != open)
-        fuzz::Broken("a refused file replaced the open workbook");
+    fuzz::OpenOverWorkbook(u"\\fuzz.lu", true);
     return 0;
 }

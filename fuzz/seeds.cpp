@@ -168,6 +168,26 @@ const char* const kTaskTexts[] = {
     "x = Sum(A1:B4) y = If(x, 1, 0)",
 };
 
+// libFuzzer's dictionary for the formula target: function names, operators
+// and the words of the task language.
+void FormulaDictionary() {
+    std::ofstream dict(g_out / "formula.dict");
+    auto entry = [&](const std::string& word) {
+        dict << '"';
+        for (char c : word) {
+            if (c == '"' || c == '\\') dict << '\\';
+            dict << c;
+        }
+        dict << "\"\n";
+    };
+    for (int32_t id = 0; id < kFunctionCount; ++id)
+        if (const FunctionEntry* f = FunctionEntryAt(id); f && f->name) entry(Utf16ToUtf8(f->name) + "(");
+    for (const char* w : {"=", "+", "-", "*", "/", "^", "&", "<>", "<=", ">=", "%", "(", ")", ",", ":", "!", "$", "'",
+                          "\"", "!!NA", "!!Ref", "!!Div0", "TRUE", "FALSE", "Sheet2!", "A1", "$B$2", "1E+308", "if ",
+                          " then ", " elsif ", " else ", " end", "while ", " do ", "x = "})
+        entry(w);
+}
+
 void Formulas(const fs::path& source) {
     fuzz::ResetEngineState();
     fuzz::ReceivingBook();
@@ -265,6 +285,7 @@ int main(int argc, char** argv) {
     Workbooks();
     CommaSeparated();
     Formulas(source);
+    FormulaDictionary();
     Requests();
     BiffStreams(xls);
     fuzz::ResetEngineState();
