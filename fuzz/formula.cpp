@@ -6,7 +6,8 @@
 //
 // Promises checked beyond memory safety: whatever the compiler accepts the
 // validator accepts (else a saved formula would come back as #N/A), and a
-// compiled formula's text compiles again to a program of the same shape.
+// compiled formula's text compiles again to a program of the same shape and
+// the same text.
 // Accepted cell input is stored and recalculated, so the program runs.
 #include <algorithm>
 #include <string>
@@ -44,6 +45,29 @@ std::vector<uint8_t> Compile(const std::u16string& text, const CellPos& origin, 
     return code;
 }
 
+// The formula text of a program; false when it did not fit.
+bool Show(const std::vector<uint8_t>& code, const CellPos& origin, WCHAR* out) {
+    std::vector<uint8_t> blob(kCodeBlobHeader + code.size());
+    le::WriteU32(blob.data(), uint32_t(code.size()));
+    std::copy(code.begin(), code.end(), blob.begin() + kCodeBlobHeader);
+    FormulaTextState state;
+    FormulaToText(state, blob.data(), origin, out);
+    ClearAppError();
+    return !state.overflow;
+}
+
+// A date literal before 30 December 1899 (a negative serial): its text is
+// empty by design, as a cell showing such a date is, so the formula's text
+// cannot give it back.
+bool HasDateBeforeDayZero(const std::vector<uint8_t>& code) {
+    bool found = false;
+    ForEachToken(code.data(), uint32_t(code.size()), [&](uint32_t pos, uint8_t op) {
+        if (op == kOpDate && le::ReadF64(code.data() + pos + 1) < 0) found = true;
+        return !found;
+    });
+    return found;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -64,15 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!ValidateProgram(code.data(), uint32_t(code.size()), limits))
             fuzz::Broken("the validator refuses what the compiler made");
         if (!task) {
-            std::vector<uint8_t> blob(kCodeBlobHeader + code.size());
-            le::WriteU32(blob.data(), uint32_t(code.size()));
-            std::copy(code.begin(), code.end(), blob.begin() + kCodeBlobHeader);
-            FormulaTextState state;
             WCHAR shown[kFormulaTextUnits];
-            FormulaToText(state, blob.data(), origin, shown);
-            ClearAppError();
-            if (!state.overflow && Compile(shown, origin, false).size() != code.size())
-                fuzz::Broken("a formula's text compiles to another program");
+            if (Show(code, origin, shown) && !HasDateBeforeDayZero(code)) {
+                const std::vector<uint8_t> again = Compile(shown, origin, false);
+                if (again.size() != code.size()) fuzz::Broken("a formula's text compiles to another program");
+                WCHAR shownAgain[kFormulaTextUnits];
+                if (!Show(again, origin, shownAgain) || std::u16string(shown) != shownAgain)
+                    fuzz::Broken("a formula's text changes when it is compiled again");
+            }
         }
     }
     if (task) return 0;
