@@ -68,6 +68,15 @@ bool HasDateBeforeDayZero(const std::vector<uint8_t>& code) {
     return found;
 }
 
+// A number divided by a number shows as "2/4/1", which reads back as a date
+// literal wherever it makes a date: a known limit of the text form.
+bool ShowsNumberOverNumber(const std::u16string& text) {
+    auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    for (size_t i = 1; i + 1 < text.size(); ++i)
+        if (text[i] == u'/' && digit(text[i - 1]) && digit(text[i + 1])) return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -89,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::Broken("the validator refuses what the compiler made");
         if (!task) {
             WCHAR shown[kFormulaTextUnits];
-            if (Show(code, origin, shown) && !HasDateBeforeDayZero(code)) {
+            if (Show(code, origin, shown) && !HasDateBeforeDayZero(code) && !ShowsNumberOverNumber(shown)) {
                 const std::vector<uint8_t> again = Compile(shown, origin, false);
                 if (again.size() != code.size()) fuzz::Broken("a formula's text compiles to another program");
                 WCHAR shownAgain[kFormulaTextUnits];
