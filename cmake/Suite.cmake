@@ -5,13 +5,20 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 # -Wrestrict: GCC 12 reports false overlaps inside std::string operator+ at -O2.
-set(SUITE_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Wno-restrict)
+set(SUITE_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND SUITE_WARNINGS -Wno-restrict)
+endif()
 if(SUITE_WERROR)
   list(APPEND SUITE_WARNINGS -Werror)
 endif()
 if(SUITE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(SUITE_FUZZ)
+  # Coverage feedback from every library; only the targets link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 set(SUITE_BIN_DIR ${CMAKE_BINARY_DIR}/bin)

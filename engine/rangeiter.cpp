@@ -1,5 +1,6 @@
 #include "engine/rangeiter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/apperror.h"
@@ -11,22 +12,26 @@ namespace {
 
 bool HoldsValue(const CellRecord& c) { return !c.value.IsEmpty(); }
 
-// Puts the walk before the first cell of the range on `sheet`.
+// Puts the walk before the first cell of the range on `sheet`. A reference
+// read from a file may reach past the grid (an absolute row word beyond the
+// last row, as a whole-column image's 0xFFFF does): the walk keeps to the grid.
 void Position(RangeIter& it, Worksheet* sheet, const CellRange& range, bool columnWise) {
     it.sheet = sheet;
-    it.range = range;
+    it.range = CellRange{int16_t(std::max<int>(range.row1, 0)), int16_t(std::max<int>(range.col1, 0)),
+                         int16_t(std::min<int>(range.row2, kLastRow)), int16_t(std::min<int>(range.col2, kLastColumn))};
+    const CellRange& r = it.range;
     it.columnWise = columnWise ? 1 : 0;
     it.rowRecord = nullptr;
     if (columnWise) {
-        it.column = range.col1;
-        it.row = int16_t(range.row1 - 1);
+        it.column = r.col1;
+        it.row = int16_t(r.row1 - 1);
         return;
     }
-    it.column = int16_t(range.col1 - 1);
-    int row = sheet ? SheetNextRow(*sheet, range.row1 - 1) : kRowCount;
-    if (row > range.row2) row = range.row2 + 1;  // nothing stored in the range
+    it.column = int16_t(r.col1 - 1);
+    int row = sheet ? SheetNextRow(*sheet, r.row1 - 1) : kRowCount;
+    if (row > r.row2) row = r.row2 + 1;  // nothing stored in the range
     it.row = int16_t(row);
-    if (sheet && row <= range.row2) it.rowRecord = SheetRowRecord(*sheet, row);
+    if (sheet && row <= r.row2) it.rowRecord = SheetRowRecord(*sheet, row);
 }
 
 // One forward step on the current sheet; `wanted` says which cells count.

@@ -41,6 +41,24 @@ TEST_F(RangeIterTest, RowAndColumnOrder) {
     EXPECT_FALSE(Next(it, *std::make_unique<CellRecord>()));  // stays exhausted
 }
 
+TEST_F(RangeIterTest, RangesReachingPastTheGridWalkOnlyTheGrid) {
+    // References read from files can carry row words beyond the last row.
+    PutNumber(1, 16383, 1);  // B16384, the last row
+    PutNumber(2, 0, 2);      // C1
+    for (const CellRange& r : {CellRange{0, 0, 24672, 300}, CellRange{-5, -2, 0x7FFF, 255}}) {
+        RangeIter it;
+        RangeIterInit(it, sheet, r, false);
+        EXPECT_EQ(Walk(it, Next), (Cells{{2, 0}, {1, 16383}}));
+        RangeIterInit(it, sheet, r, true);
+        EXPECT_EQ(Walk(it, Next), (Cells{{1, 16383}, {2, 0}}));
+        RangeIterInit(it, sheet, r, false);
+        EXPECT_EQ(Walk(it, NextUsed), (Cells{{2, 0}, {1, 16383}}));
+    }
+    RangeIter beyond;
+    RangeIterInit(beyond, sheet, CellRange{20000, 0, 24672, 5}, false);
+    EXPECT_EQ(Walk(beyond, Next), Cells{});
+}
+
 TEST_F(RangeIterTest, ValuesOfFormulasAreTheirResults) {
     PutFormula(*sheet, 0, 0, 42);
     RangeIter it;

@@ -462,6 +462,8 @@ void WriteForeground(HWND hwnd) {
 
 }  // namespace
 
+void ServeConnection(int fd) { Serve(fd); }
+
 void PublishChanged() {
     auto& p = P();
     std::string text;

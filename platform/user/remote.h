@@ -41,6 +41,10 @@ bool FindHotKey(UINT modifiers, UINT vk, HWND* hwnd, int* id);
 // Why this process's windows could not be published (empty when they were):
 // others then cannot find them or send to them.
 std::string PublishError();
+// Reads one request from a connected socket and carries it out, answering a
+// send: what the listener does for each connection (tests and fuzzing hand
+// it bytes directly).
+void ServeConnection(int fd);
 // Stops listening and withdraws the publication, forgetting a failure (tests, exit).
 void Shutdown();
 

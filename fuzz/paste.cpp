@@ -1,0 +1,45 @@
+// The private clipboard format pasted onto an open workbook: the reader's
+// paste mode over a clipboard block holding the data, exactly as long as the
+// data. Five bytes in front say how: the paste-special options, the target
+// cell and sheet, an undo stream or none, and a selection the block may tile.
+// A paste that was accepted is recalculated, so pasted programs run.
+#include "engine/apperror.h"
+#include "engine/cmdstream.h"
+#include "engine/recalc.h"
+#include "engine/sheet.h"
+#include "engine/workbook.h"
+#include "fileio/native.h"
+#include "fileio/stream.h"
+#include "fuzz/fuzz.h"
+#include "platform/kernel/memory.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::ResetEngineState();
+    WorkbookDoc& doc = fuzz::ReceivingBook();
+    fuzz::Input in(data, size);
+    const uint8_t how = in.U8();
+    doc.pasteSpecial.contents = how & 1;
+    doc.pasteSpecial.formats = (how >> 1) & 1;
+    doc.pasteSpecial.skipEmpty = (how >> 2) & 1;
+    doc.pasteSpecial.resultsOnly = (how >> 3) & 1;
+    const int column = in.U8();
+    const int row = in.U16() % kRowCount;
+    const uint8_t extent = in.U8();
+    const int sheet = (how >> 5) & 1;
+    Worksheet& target = *doc.sheets[sheet];
+    WorkbookSetActiveSheet(doc, &target);
+    fuzz::SelectFrom(target, column, row, extent);
+
+    HLOCAL block = fuzz::NewClipboardBlock(in.Rest(), in.RestSize());
+    MemoryStream stream(block);
+    stream.length = uint32_t(in.RestSize());
+    CommandStream undo;
+    LoadContext context;
+    const CellPos at{int16_t(row), int16_t(column), int16_t(sheet)};
+    InitLoadContext(context, 1, &stream, &at, (how & 0x40) ? &undo : nullptr);
+    context.noTiling = (how >> 4) & 1;
+    if (LoadNative(doc, context)) RecalcAll(TheRecalcChain());
+    fuzz::DropUndo(undo);
+    LocalFree(block);
+    return 0;
+}
