@@ -13,7 +13,6 @@
 #include "fileio/paste.h"
 #include "fileio/stream.h"
 #include "platform/kernel/memory.h"
-#include "platform/user/clipboard.h"
 
 namespace {
 
@@ -65,18 +64,6 @@ bool WriteRangeText(const WorkbookDoc& doc, const SheetRange& copied, MemoryStre
     }
     const WCHAR end = 0;
     return out.Write(&end, sizeof end);
-}
-
-void RenderTextClipboard(const WorkbookDoc& doc, const SheetRange& copied) {
-    MemoryStream text;
-    if (!WriteRangeText(doc, copied, text)) {
-        MemoryStreamFree(text);
-        return;
-    }
-    if (!SetClipboardData(CF_UNICODETEXT, text.buffer)) {
-        MemoryStreamFree(text);
-        SetAppError(kErrClipboard);
-    }
 }
 
 void PasteText(WorkbookDoc& doc, LoadContext& context) {
