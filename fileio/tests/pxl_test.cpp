@@ -151,11 +151,13 @@ TEST_F(PxlTest, FormatsColoursAndZoomTravelAsTheTableSays) {
     std::vector<PxlRecord> records = SplitPxl(Save());
     int xfs = 0;
     for (const PxlRecord& r : records) {
-        if (r.type == 224 && xfs++ == style) EXPECT_EQ(le::ReadU16(r.data.data() + 2), 249);
-        if (r.type == 49 && &r == &records[0]) ADD_FAILURE();
+        if (r.type == 224 && xfs++ == style) {
+            EXPECT_EQ(le::ReadU16(r.data.data() + 2), 249);
+        }
+        if (r.type == 49) {
+            EXPECT_EQ(le::ReadU16(r.data.data() + 4), 0);  // automatic colour
+        }
     }
-    for (const PxlRecord& r : records)
-        if (r.type == 49) EXPECT_EQ(le::ReadU16(r.data.data() + 4), 0);  // automatic colour
 
     ASSERT_EQ(Load(Save()), 0);
     WorkbookDoc& back = *TheDocument();

@@ -198,7 +198,9 @@ TEST_F(XlsPeersTest, GnumericComputesTheSameResults) {
                 }
             }
         }
-        if (i == 0) EXPECT_GT(formulas, 5);
+        if (i == 0) {
+            EXPECT_GT(formulas, 5);
+        }
     }
 }
 
