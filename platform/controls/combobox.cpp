@@ -151,6 +151,7 @@ public:
             case CB_GETCURSEL: return ToList(LB_GETCURSEL, 0, 0);
             case CB_SETCURSEL: {
                 LRESULT r = ToList(LB_SETCURSEL, w, 0);
+                if (int(w) == -1) SetFieldText(u"");  // no selection: an empty field
                 ShowSelection();
                 return r;
             }

@@ -29,7 +29,7 @@ constexpr int kMaxItemHeight = 255;
 
 class ListBox : public ControlBase {
 public:
-    ListBox(HWND hwnd, const CREATESTRUCTW& cs) : hwnd_(hwnd) {
+    ListBox(HWND hwnd, const CREATESTRUCTW& cs) : hwnd_(hwnd), madeHeight_(cs.cy) {
         auto* combo = static_cast<const ComboList*>(cs.lpCreateParams);
         if (combo && combo->magic == kComboListMagic) {
             combo_ = combo->combo;
@@ -633,16 +633,19 @@ private:
 
     // A list that is not LBS_NOINTEGRALHEIGHT shows whole items only: its
     // height is cut down to a whole number of them.
+    // Measured from the height the list was made with, so that a new font
+    // fits as many items as that height holds.
     void FitHeight() {
         if ((Style() & LBS_NOINTEGRALHEIGHT) || Variable() || combo_) return;
         RECT w, c;
         GetWindowRect(hwnd_, &w);
         GetClientRect(hwnd_, &c);
-        int rows = std::max(1, int(c.bottom) / itemHeight_);
-        int extra = int(c.bottom) - rows * itemHeight_;
-        if (extra <= 0) return;
-        SetWindowPos(hwnd_, nullptr, 0, 0, w.right - w.left, (w.bottom - w.top) - extra,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        int frame = int(w.bottom - w.top) - int(c.bottom);
+        int room = std::max(0, madeHeight_ - frame);
+        int rows = std::max(1, room / itemHeight_);
+        int height = frame + rows * itemHeight_;
+        if (height == w.bottom - w.top) return;
+        SetWindowPos(hwnd_, nullptr, 0, 0, w.right - w.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     void UpdateScrollBar() {
@@ -847,6 +850,7 @@ private:
     }
 
     HWND hwnd_;
+    int madeHeight_;        // the window's height as it was created
     HWND combo_ = nullptr;  // the combo box this list belongs to
     bool dropDown_ = false;
     HFONT font_ = nullptr;

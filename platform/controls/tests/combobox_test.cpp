@@ -263,6 +263,8 @@ TEST_F(ComboBoxTest, ItemsDataAndResetThroughTheComboMessages) {
     EXPECT_EQ(Text(combo), u"fig");
     EXPECT_EQ(SendMessageW(combo, CB_DELETESTRING, 0, 0), 3);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, WPARAM(-1), 0), CB_ERR);  // no selection: an empty field
+    EXPECT_EQ(Text(combo), u"");
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 0);
     EXPECT_EQ(Text(combo), u"");
