@@ -47,7 +47,8 @@ const char16_t* const kFruit[] = {u"Apples", u"Bananas", u"Cherries", u"Dates", 
                                   u"Grapes", u"Honeydew", u"Kiwis", u"Lemons", u"Mangoes", u"Nectarines",
                                   u"Oranges", u"Pears", u"Quinces", u"Raspberries", u"Strawberries", u"Tangerines"};
 
-void FillList(HWND list, bool report) {
+// Fills the list; the image list it gets is the caller's to destroy.
+HIMAGELIST FillList(HWND list, bool report) {
     if (report) {
         LVCOLUMNW col{};
         col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
@@ -81,6 +82,7 @@ void FillList(HWND list, bool report) {
         ListView_SetCheckState(list, 4, TRUE);
         ListView_SetItemState(list, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
+    return icons;
 }
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
@@ -164,9 +166,11 @@ int ShowList(bool report) {
     if (report)
         SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT,
                      LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-    FillList(list, report);
+    HIMAGELIST icons = FillList(list, report);
     SetFocus(list);
-    return RunLoop();
+    int result = RunLoop();
+    ImageList_Destroy(icons);
+    return result;
 }
 
 // ---- Toolbars: a command bar with a menu, buttons and tooltips; a toolbar of its own along the bottom --------
