@@ -275,6 +275,7 @@ WCHAR* FormulaToText(FormulaTextState& s, const uint8_t* blob, const CellPos& or
     });
     if (tooMany) {
         SetAppError(kErrTooComplex);
+        s.overflow = true;
         return out;
     }
     Consume(s);

@@ -93,6 +93,10 @@ void Workbooks() {
             if (!o.password) Put("native_password", name, ReadDeviceFile(u"\\seed.lu"));
         }
         ClearAppError();
+        // Pocket Excel files, once its writer is there (nothing is written before).
+        WorkbookSave(*doc, u"\\seed.pxl", kFilePxl);
+        if (!AppErrorPending()) Put("pxl", name, ReadDeviceFile(u"\\seed.pxl"));
+        ClearAppError();
 
         WorkbookSetActiveSheet(*doc, doc->sheets[0]);
         const CellRange range{int16_t(seed % 3), 0, int16_t(6 + seed), int16_t(2 + seed % 4)};

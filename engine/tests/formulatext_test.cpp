@@ -22,8 +22,10 @@ protected:
         FormulaTextState state;
         WCHAR out[kFormulaTextUnits];
         FormulaToText(state, blob.data(), from, out);
+        overflow = state.overflow;
         return out;
     }
+    bool overflow = false;  // the last Show met error 22
 };
 
 }  // namespace
@@ -84,6 +86,7 @@ TEST_F(FormulaTextTest, LongTextsAreTooComplex) {
     Result r = Compile(u"=\"" + a + u"\"&\"" + b.substr(0, 494) + u"\"");
     ASSERT_EQ(r.error, 0);
     EXPECT_EQ(Show(r.code), u"");
+    EXPECT_TRUE(overflow);
     EXPECT_EQ(AppErrorPending(), 22);
     ClearAppError();
     std::u16string many = u"=1";
@@ -91,6 +94,7 @@ TEST_F(FormulaTextTest, LongTextsAreTooComplex) {
     r = Compile(many);
     ASSERT_EQ(r.error, 0);
     EXPECT_EQ(Show(r.code), u"");
+    EXPECT_TRUE(overflow) << "the state says so as for a text that does not fit";
     EXPECT_EQ(AppErrorPending(), 22);
     ClearAppError();
 }
