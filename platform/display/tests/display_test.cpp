@@ -16,6 +16,7 @@
 #include "platform/display/backend.h"
 #include "platform/display/display.h"
 #include "platform/display/harness.h"
+#include "platform/display/tests/xvfb.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
@@ -184,42 +185,6 @@ TEST(DisplayHarness, DrivesWindowsInProcess) {
     EXPECT_FALSE(t.Script("key Hyper+X", &error));
 }
 
-// Starts Xvfb on a free display; returns its pid, or 0 when it cannot.
-pid_t StartXvfb(int* displayNumber) {
-    const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
-    std::string xvfb;
-    for (const char* c : candidates)
-        if (access(c, X_OK) == 0) xvfb = c;
-    if (xvfb.empty()) return 0;
-    for (int n = 90 + getpid() % 50; n < 400; ++n) {
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (access(lock.c_str(), F_OK) == 0) continue;
-        pid_t pid = fork();
-        if (pid == 0) {
-            std::string display = ":" + std::to_string(n);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(xvfb.c_str(), "Xvfb", display.c_str(), "-screen", "0", "640x800x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        for (int i = 0; i < 100; ++i) {
-            if (access(socket.c_str(), F_OK) == 0) {
-                *displayNumber = n;
-                return pid;
-            }
-            int status;
-            if (waitpid(pid, &status, WNOHANG) == pid) break;  // it gave up (display taken)
-            usleep(50 * 1000);
-        }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    return 0;
-}
-
 // The SDL part runs in a child process: the desktop libraries SDL loads keep
 // memory for the life of a process, which the leak checker would blame on us.
 int ClickReachesProgramAsTap() {
@@ -288,32 +253,11 @@ int ClickReachesProgramAsTap() {
 }
 
 TEST(DisplaySdl, WindowUnderXvfbTurnsAClickIntoATap) {
-    int number = 0;
-    pid_t xvfb = StartXvfb(&number);
-    if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
-    std::string display = ":" + std::to_string(number);
-    pid_t child = fork();
-    if (child == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(ClickReachesProgramAsTap());
-    }
-    int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 600 && !ended; ++i) {
-        ended = waitpid(child, &status, WNOHANG) == child;
-        if (!ended) usleep(50 * 1000);
-    }
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-    ASSERT_TRUE(ended) << "the SDL run did not finish";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no window, 11 no SDL window, 12 wrong size, 13 no tap, 14 closed, "
-                                        "15 no desktop clipboard text, 16 no close";
+    const int result = display::testing::RunUnderXvfb(ClickReachesProgramAsTap);
+    if (result == display::testing::kNoXvfb) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_NE(result, display::testing::kChildDidNotEnd) << "the SDL run did not finish";
+    EXPECT_EQ(result, 0) << "10 no window, 11 no SDL window, 12 wrong size, 13 no tap, 14 closed, "
+                            "15 no desktop clipboard text, 16 no close";
 }
 
 }  // namespace
