@@ -16,6 +16,10 @@
 namespace {
 
 constexpr uint32_t kGrowStep = 2048;
+// Editing commands write small programs that grow by the fixed step; from
+// this size on a stream grows by half of what it holds, so a long formula is
+// copied a bounded number of times instead of once every 2 KB.
+constexpr uint32_t kGrowGeometricFrom = 64 * 1024;
 // Far beyond any program; keeps the size arithmetic inside 32 bits.
 constexpr uint64_t kMaxStreamBytes = 0x40000000;
 
@@ -38,8 +42,11 @@ void CommandStream::Write(uint32_t n, const void* source) {
     }
     uint64_t needed = uint64_t(length) + n;
     if (!buffer || needed > capacity) {
-        uint64_t grown = uint64_t(capacity) + (n > kGrowStep ? n : kGrowStep);
+        uint64_t step = n > kGrowStep ? n : kGrowStep;
+        if (capacity >= kGrowGeometricFrom && step < capacity / 2) step = capacity / 2;
+        uint64_t grown = uint64_t(capacity) + step;
         if (grown < needed) grown = needed;
+        if (grown > kMaxStreamBytes && needed <= kMaxStreamBytes) grown = kMaxStreamBytes;
         void* block = grown <= kMaxStreamBytes ? HeapReAllocBlock(buffer, size_t(grown)) : nullptr;
         if (!block) {
             Spend(*this);

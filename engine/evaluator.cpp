@@ -486,41 +486,53 @@ bool EvalPopRange(RangeIter& out) {
     return true;
 }
 
-void EvalPopRef3D(SheetRange& out) {
-    CellValue v;
-    EvalPopRaw(v);
-    EvalState& s = S();
-    const uint8_t sheet = uint8_t(s.current.sheet);
+bool EvalReferenceRange(const CellValue& v, SheetRange& out) {
+    const uint8_t sheet = uint8_t(S().current.sheet);
+    out.reserved = 0;
     switch (v.Type()) {
     case kValueCellRef: {
         PackedCell c = v.Cell();
-        out.reserved = 0;
         out.firstSheet = out.lastSheet = sheet;
         out.range = CellRange{int16_t(c.row), int16_t(c.col & 0xFF), int16_t(c.row), int16_t(c.col & 0xFF)};
-        break;
+        return true;
     }
     case kValueAreaRef:
-        out.reserved = 0;
         out.firstSheet = out.lastSheet = sheet;
         out.range = v.Range();
-        break;
+        return true;
     case kValueCellRef3D: {
         SheetRange r = v.Sheets();
-        out.reserved = 0;
         out.firstSheet = r.firstSheet;
         out.lastSheet = r.lastSheet;
         out.range = CellRange{r.range.row1, r.range.col1, r.range.row1, r.range.col1};
-        break;
+        return true;
     }
     case kValueAreaRef3D:
         out = v.Sheets();
         out.reserved = 0;
-        break;
+        return true;
     default:
+        return false;
+    }
+}
+
+void EvalPopRef3D(SheetRange& out) {
+    CellValue v;
+    EvalPopRaw(v);
+    if (!EvalReferenceRange(v, out)) {
         EvalReleaseValue(v);
         SetPending(kValueErrRef);
-        break;
     }
+}
+
+const CellValue* EvalArgument(int i) {
+    EvalState& s = S();
+    const int count = s.argCount;
+    if (i < 0 || i >= count || s.sp < 0 || s.base - s.sp < count) {
+        EvalStopRun();
+        return nullptr;
+    }
+    return &s.stack[s.sp + count - 1 - i];
 }
 
 void EvalPushReturn() {

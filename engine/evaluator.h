@@ -104,6 +104,13 @@ void EvalPopRangeBytes(uint8_t out[8]);
 bool EvalPopRange(RangeIter& out);
 // Pops a reference as a SheetRange; anything else gives error 23 pending.
 void EvalPopRef3D(SheetRange& out);
+// The SheetRange a reference value names, as EvalPopRef3D gives it (a plain
+// reference on the current sheet); false for any other value.
+bool EvalReferenceRange(const CellValue& value, SheetRange& out);
+// Argument i (0 = the first, deepest) of the function call being executed,
+// read in place; null, with the run stopped, when the stack does not hold
+// the call's arguments.
+const CellValue* EvalArgument(int i);
 // Replaces a reference on top by the value of the one cell it names; one that
 // names several cells or sheets becomes error 23.
 void EvalDerefTop();

@@ -33,36 +33,36 @@ const FunctionEntry FunctionTable[kFunctionCount] = {
     {FnExp, 1, 1, u"Exp", 3000, 5520, 2, false},  // 23
     {FnInt, 1, 1, u"Int", 3000, 5524, 2, false},  // 24
     {FnRound, 2, 2, u"Round", 3000, 5526, 2, false},  // 25
-    {nullptr, 3, 5, u"Fv", 3005, 5546, 4, false},  // 26
-    {nullptr, 3, 5, u"Pmt", 3006, 5548, 4, false},  // 27
-    {nullptr, 4, 6, u"IPmt", 3007, 5598, 4, false},  // 28
-    {nullptr, 3, 5, u"Nper", 3008, 5547, 4, false},  // 29
-    {nullptr, 4, 6, u"PPmt", 3009, 5599, 4, false},  // 30
-    {nullptr, 3, 6, u"Rate", 3010, 5549, 4, false},  // 31
-    {nullptr, 3, 5, u"Pv", 3011, 5545, 4, false},  // 32
+    {FnFv, 3, 5, u"Fv", 3005, 5546, 4, false},  // 26
+    {FnPmt, 3, 5, u"Pmt", 3006, 5548, 4, false},  // 27
+    {FnIPmt, 4, 6, u"IPmt", 3007, 5598, 4, false},  // 28
+    {FnNper, 3, 5, u"Nper", 3008, 5547, 4, false},  // 29
+    {FnPPmt, 4, 6, u"PPmt", 3009, 5599, 4, false},  // 30
+    {FnRate, 3, 6, u"Rate", 3010, 5549, 4, false},  // 31
+    {FnPv, 3, 5, u"Pv", 3011, 5545, 4, false},  // 32
     {FnVar, 1, 30, u"Var", 3001, 5543, 3, false},  // 33
     {FnVarP, 1, 30, u"VarP", 3001, 5606, 3, false},  // 34
     {FnStdev, 1, 30, u"Stdev", 3001, 5512, 3, false},  // 35
     {FnStdevP, 1, 30, u"StdevP", 3001, 5605, 3, false},  // 36
     {FnIf, 2, 3, u"If", 3013, 5501, 6, false},  // 37
-    {nullptr, 1, 1, u"Len", 3014, 5529, 7, false},  // 38
-    {nullptr, 1, 2, u"Left", 3017, 5578, 7, false},  // 39
-    {nullptr, 1, 2, u"Right", 3017, 5579, 7, false},  // 40
-    {nullptr, 2, 2, u"Exact", 3016, 5580, 7, false},  // 41
-    {nullptr, 1, 1, u"IsBlank", 3015, 5589, 8, false},  // 42
-    {nullptr, 1, 1, u"IsError", 3015, 5503, 8, false},  // 43
-    {nullptr, 1, 1, u"IsLogical", 3015, 5610, 8, false},  // 44
-    {nullptr, 1, 1, u"IsNumber", 3015, 5588, 8, false},  // 45
-    {nullptr, 1, 1, u"IsText", 3015, 5587, 8, false},  // 46
-    {nullptr, 3, 3, u"Date", 3018, 5553, 5, false},  // 47
-    {nullptr, 3, 3, u"Time", 3019, 5554, 5, false},  // 48
-    {nullptr, 1, 1, u"Day", 3020, 5555, 5, false},  // 49
-    {nullptr, 1, 1, u"Month", 3020, 5556, 5, false},  // 50
-    {nullptr, 1, 1, u"Year", 3020, 5557, 5, false},  // 51
-    {nullptr, 1, 2, u"Weekday", 3022, 5558, 5, false},  // 52
-    {nullptr, 1, 1, u"Hour", 3021, 5559, 5, false},  // 53
-    {nullptr, 1, 1, u"Minute", 3021, 5560, 5, false},  // 54
-    {nullptr, 1, 1, u"Second", 3021, 5561, 5, false},  // 55
+    {FnLen, 1, 1, u"Len", 3014, 5529, 7, false},  // 38
+    {FnLeft, 1, 2, u"Left", 3017, 5578, 7, false},  // 39
+    {FnRight, 1, 2, u"Right", 3017, 5579, 7, false},  // 40
+    {FnExact, 2, 2, u"Exact", 3016, 5580, 7, false},  // 41
+    {FnIsBlank, 1, 1, u"IsBlank", 3015, 5589, 8, false},  // 42
+    {FnIsError, 1, 1, u"IsError", 3015, 5503, 8, false},  // 43
+    {FnIsLogical, 1, 1, u"IsLogical", 3015, 5610, 8, false},  // 44
+    {FnIsNumber, 1, 1, u"IsNumber", 3015, 5588, 8, false},  // 45
+    {FnIsText, 1, 1, u"IsText", 3015, 5587, 8, false},  // 46
+    {FnDate, 3, 3, u"Date", 3018, 5553, 5, false},  // 47
+    {FnTime, 3, 3, u"Time", 3019, 5554, 5, false},  // 48
+    {FnDay, 1, 1, u"Day", 3020, 5555, 5, false},  // 49
+    {FnMonth, 1, 1, u"Month", 3020, 5556, 5, false},  // 50
+    {FnYear, 1, 1, u"Year", 3020, 5557, 5, false},  // 51
+    {FnWeekday, 1, 2, u"Weekday", 3022, 5558, 5, false},  // 52
+    {FnHour, 1, 1, u"Hour", 3021, 5559, 5, false},  // 53
+    {FnMinute, 1, 1, u"Minute", 3021, 5560, 5, false},  // 54
+    {FnSecond, 1, 1, u"Second", 3021, 5561, 5, false},  // 55
     {FnSinh, 1, 1, u"Sinh", 3000, 5619, 2, false},  // 56
     {FnCosh, 1, 1, u"Cosh", 3000, 5620, 2, false},  // 57
     {FnTanh, 1, 1, u"Tanh", 3000, 5621, 2, false},  // 58
@@ -77,64 +77,64 @@ const FunctionEntry FunctionTable[kFunctionCount] = {
     {FnFact, 1, 1, u"Fact", 3000, 5602, 2, false},  // 67
     {FnPermut, 2, 2, u"Permut", 3026, 5656, 3, false},  // 68
     {FnCombin, 2, 2, u"Combin", 3026, 5633, 2, false},  // 69
-    {nullptr, 1, 1, u"Lower", 3014, 5575, 7, false},  // 70
-    {nullptr, 1, 1, u"Upper", 3014, 5576, 7, false},  // 71
-    {nullptr, 4, 4, u"Replace", 3027, 5582, 7, false},  // 72
-    {nullptr, 1, 1, u"Code", 3014, 5584, 7, false},  // 73
-    {nullptr, 1, 1, u"Char", 3000, 5574, 7, false},  // 74
-    {nullptr, 1, 1, u"IsErr", 3015, 5586, 8, false},  // 75
-    {nullptr, 1, 1, u"IsNA", 3015, 5502, 8, false},  // 76
-    {nullptr, 1, 1, u"IsNonText", 3015, 5604, 8, false},  // 77
-    {nullptr, 1, 1, u"IsRef", 3015, 5572, 8, false},  // 78
-    {nullptr, 0, 0, u"NA", 0, 5510, 8, false},  // 79
-    {nullptr, 1, 1, u"Value", 3014, 5530, 7, false},  // 80
-    {nullptr, 3, 3, u"Mid", 3028, 5528, 7, false},  // 81
+    {FnLower, 1, 1, u"Lower", 3014, 5575, 7, false},  // 70
+    {FnUpper, 1, 1, u"Upper", 3014, 5576, 7, false},  // 71
+    {FnReplace, 4, 4, u"Replace", 3027, 5582, 7, false},  // 72
+    {FnCode, 1, 1, u"Code", 3014, 5584, 7, false},  // 73
+    {FnChar, 1, 1, u"Char", 3000, 5574, 7, false},  // 74
+    {FnIsErr, 1, 1, u"IsErr", 3015, 5586, 8, false},  // 75
+    {FnIsNA, 1, 1, u"IsNA", 3015, 5502, 8, false},  // 76
+    {FnIsNonText, 1, 1, u"IsNonText", 3015, 5604, 8, false},  // 77
+    {FnIsRef, 1, 1, u"IsRef", 3015, 5572, 8, false},  // 78
+    {FnNA, 0, 0, u"NA", 0, 5510, 8, false},  // 79
+    {FnValue, 1, 1, u"Value", 3014, 5530, 7, false},  // 80
+    {FnMid, 3, 3, u"Mid", 3028, 5528, 7, false},  // 81
     {FnRand, 0, 0, u"Rand", 0, 5552, 2, true},  // 82
     {FnAtan2, 2, 2, u"Atan2", 3029, 5567, 2, false},  // 83
-    {nullptr, 2, 30, u"Npv", 3030, 5511, 4, false},  // 84
+    {FnNpv, 2, 30, u"Npv", 3030, 5511, 4, false},  // 84
     {FnRoundUp, 2, 2, u"RoundUp", 3025, 5612, 2, false},  // 85
     {FnRoundDown, 2, 2, u"RoundDown", 3025, 5613, 2, false},  // 86
     {FnEven, 1, 1, u"Even", 3000, 5636, 2, false},  // 87
     {FnOdd, 1, 1, u"Odd", 3000, 5655, 2, false},  // 88
     {FnMod, 2, 2, u"Mod", 3031, 5536, 2, false},  // 89
-    {nullptr, 2, 3, u"Find", 3032, 5585, 7, false},  // 90
-    {nullptr, 3, 4, u"Substitute", 3033, 5583, 7, false},  // 91
-    {nullptr, 2, 2, u"Rept", 3034, 5527, 7, false},  // 92
-    {nullptr, 1, 1, u"Proper", 3014, 5577, 7, false},  // 93
-    {nullptr, 4, 4, u"Syd", 3035, 5595, 4, false},  // 94
-    {nullptr, 3, 3, u"Sln", 3036, 5594, 4, false},  // 95
-    {nullptr, 4, 5, u"Ddb", 3037, 5596, 4, false},  // 96
-    {nullptr, 1, 2, u"Irr", 3038, 5551, 4, false},  // 97
-    {nullptr, 0, 0, u"Now", 0, 5562, 5, true},  // 98
-    {nullptr, 0, 0, u"Today", 0, 5616, 5, true},  // 99
-    {nullptr, 3, 4, u"VLookup", 3040, 5571, 8, false},  // 100
-    {nullptr, 3, 4, u"HLookup", 3039, 5570, 8, false},  // 101
+    {FnFind, 2, 3, u"Find", 3032, 5585, 7, false},  // 90
+    {FnSubstitute, 3, 4, u"Substitute", 3033, 5583, 7, false},  // 91
+    {FnRept, 2, 2, u"Rept", 3034, 5527, 7, false},  // 92
+    {FnProper, 1, 1, u"Proper", 3014, 5577, 7, false},  // 93
+    {FnSyd, 4, 4, u"Syd", 3035, 5595, 4, false},  // 94
+    {FnSln, 3, 3, u"Sln", 3036, 5594, 4, false},  // 95
+    {FnDdb, 4, 5, u"Ddb", 3037, 5596, 4, false},  // 96
+    {FnIrr, 1, 2, u"Irr", 3038, 5551, 4, false},  // 97
+    {FnNow, 0, 0, u"Now", 0, 5562, 5, true},  // 98
+    {FnToday, 0, 0, u"Today", 0, 5616, 5, true},  // 99
+    {FnVLookup, 3, 4, u"VLookup", 3040, 5571, 8, false},  // 100
+    {FnHLookup, 3, 4, u"HLookup", 3039, 5570, 8, false},  // 101
     {FnPower, 2, 2, u"Power", 3041, 5689, 2, false},  // 102
     {FnCountblank, 1, 1, u"Countblank", 3042, 5695, 3, false},  // 103
-    {nullptr, 1, 1, u"Columns", 3042, 5564, 8, false},  // 104
-    {nullptr, 1, 1, u"Rows", 3042, 5563, 8, false},  // 105
-    {nullptr, 2, 3, u"Match", 3044, 5705, 8, false},  // 106
-    {nullptr, 1, 1, u"N", 3015, 5591, 8, false},  // 107
-    {nullptr, 1, 1, u"T", 3015, 5590, 7, false},  // 108
-    {nullptr, 1, 1, u"Datevalue", 3014, 5592, 5, false},  // 109
-    {nullptr, 1, 1, u"Timevalue", 3014, 5593, 5, false},  // 110
-    {nullptr, 3, 3, u"Dsum", 3043, 5538, 9, false},  // 111
-    {nullptr, 3, 3, u"Dcount", 3043, 5537, 9, false},  // 112
-    {nullptr, 3, 3, u"Daverage", 3043, 5539, 9, false},  // 113
-    {nullptr, 3, 3, u"Dmin", 3043, 5540, 9, false},  // 114
-    {nullptr, 3, 3, u"Dmax", 3043, 5541, 9, false},  // 115
-    {nullptr, 3, 3, u"Dcounta", 3043, 5611, 9, false},  // 116
-    {nullptr, 3, 3, u"Dproduct", 3043, 5706, 9, false},  // 117
-    {nullptr, 3, 3, u"Dstdev", 3043, 5542, 9, false},  // 118
-    {nullptr, 3, 3, u"Dvar", 3043, 5544, 9, false},  // 119
-    {nullptr, 3, 3, u"Dstdevp", 3043, 5607, 9, false},  // 120
-    {nullptr, 3, 3, u"Dvarp", 3043, 5608, 9, false},  // 121
-    {nullptr, 3, 3, u"Dget", 3043, 5625, 9, false},  // 122
-    {nullptr, 2, 3, u"Sumif", 3045, 5693, 2, false},  // 123
-    {nullptr, 2, 2, u"Countif", 3046, 5694, 3, false},  // 124
-    {nullptr, 3, 4, u"Index", 3047, 5707, 8, false},  // 125
-    {nullptr, 0, 1, u"Row", 3048, 5508, 8, false},  // 126
-    {nullptr, 0, 1, u"Column", 3048, 5509, 8, false},  // 127
+    {FnColumns, 1, 1, u"Columns", 3042, 5564, 8, false},  // 104
+    {FnRows, 1, 1, u"Rows", 3042, 5563, 8, false},  // 105
+    {FnMatch, 2, 3, u"Match", 3044, 5705, 8, false},  // 106
+    {FnN, 1, 1, u"N", 3015, 5591, 8, false},  // 107
+    {FnT, 1, 1, u"T", 3015, 5590, 7, false},  // 108
+    {FnDatevalue, 1, 1, u"Datevalue", 3014, 5592, 5, false},  // 109
+    {FnTimevalue, 1, 1, u"Timevalue", 3014, 5593, 5, false},  // 110
+    {FnDsum, 3, 3, u"Dsum", 3043, 5538, 9, false},  // 111
+    {FnDcount, 3, 3, u"Dcount", 3043, 5537, 9, false},  // 112
+    {FnDaverage, 3, 3, u"Daverage", 3043, 5539, 9, false},  // 113
+    {FnDmin, 3, 3, u"Dmin", 3043, 5540, 9, false},  // 114
+    {FnDmax, 3, 3, u"Dmax", 3043, 5541, 9, false},  // 115
+    {FnDcounta, 3, 3, u"Dcounta", 3043, 5611, 9, false},  // 116
+    {FnDproduct, 3, 3, u"Dproduct", 3043, 5706, 9, false},  // 117
+    {FnDstdev, 3, 3, u"Dstdev", 3043, 5542, 9, false},  // 118
+    {FnDvar, 3, 3, u"Dvar", 3043, 5544, 9, false},  // 119
+    {FnDstdevp, 3, 3, u"Dstdevp", 3043, 5607, 9, false},  // 120
+    {FnDvarp, 3, 3, u"Dvarp", 3043, 5608, 9, false},  // 121
+    {FnDget, 3, 3, u"Dget", 3043, 5625, 9, false},  // 122
+    {FnSumif, 2, 3, u"Sumif", 3045, 5693, 2, false},  // 123
+    {FnCountif, 2, 2, u"Countif", 3046, 5694, 3, false},  // 124
+    {FnIndex, 3, 4, u"Index", 3047, 5707, 8, false},  // 125
+    {FnRow, 0, 1, u"Row", 3048, 5508, 8, false},  // 126
+    {FnColumn, 0, 1, u"Column", 3048, 5509, 8, false},  // 127
     {nullptr, 4, 4, nullptr, 0, 0, 10, false},  // 128
     {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 129
     {nullptr, 4, 4, nullptr, 0, 0, 10, false},  // 130

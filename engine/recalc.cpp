@@ -87,55 +87,127 @@ CellRange ReadRangeOperand(const uint8_t* p) {
 // Where the chain's formulas stand: sheet << 24 | column << 16 | row, sorted.
 // Only formula cells can change the order, so a referenced range is searched
 // here, column by column, instead of being walked cell by cell: a range full
-// of numbers costs a few binary searches, and the formulas found are then
-// taken in the order a walk over the range would meet them.
+// of numbers costs a few binary searches. Placed records can never move
+// again, so they drop out of the index as the pass places them (skip links
+// over placed entries, shortened as they are followed): a range whose
+// formulas are all placed costs the same few searches, however many other
+// formulas referred to it first.
 class FormulaIndex {
 public:
     bool Build(const RecalcChain& chain) {
         try {
-            keys_.clear();
+            std::vector<uint64_t> entries;  // key << 1 | unplaced
             for (const FormulaRec* r = chain.anchor.next; r; r = r->next) {
                 const CellPos& o = r->origin;
                 if (o.sheet < 0 || o.sheet > 255 || o.col < 0 || o.col > kLastColumn || o.row < 0 || o.row > kLastRow)
                     continue;
-                keys_.push_back(Key(o.sheet, o.col, o.row));
+                entries.push_back(uint64_t(Key(o.sheet, o.col, o.row)) << 1 | ((r->flags & kFormulaPlaced) ? 0 : 1));
             }
-            std::sort(keys_.begin(), keys_.end());
-            keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+            std::sort(entries.begin(), entries.end());
+            keys_.clear();
+            next_.clear();
+            for (uint64_t e : entries) {
+                const uint32_t key = uint32_t(e >> 1);
+                const uint32_t i = uint32_t(keys_.size());
+                // Two records of one cell: the unplaced one (sorted last) decides.
+                if (!keys_.empty() && keys_.back() == key) {
+                    next_.back() = (e & 1) ? i - 1 : i;
+                    continue;
+                }
+                keys_.push_back(key);
+                next_.push_back((e & 1) ? i : i + 1);
+            }
+            next_.push_back(uint32_t(keys_.size()));  // the end links to itself
             return true;
         } catch (const std::bad_alloc&) {
             keys_.clear();
+            next_.clear();
             return false;
         }
     }
 
-    // Cells of `range` on `sheet` that hold formulas, row by row and left to
-    // right, as (row << 8 | column).
+    // The record's cell leaves the index: the pass has placed it.
+    void Placed(const FormulaRec& r) {
+        const CellPos& o = r.origin;
+        if (keys_.empty() || o.sheet < 0 || o.sheet > 255 || o.col < 0 || o.col > kLastColumn || o.row < 0 ||
+            o.row > kLastRow)
+            return;
+        const uint32_t key = Key(o.sheet, o.col, o.row);
+        auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
+        if (it != keys_.end() && *it == key) {
+            const size_t i = size_t(it - keys_.begin());
+            next_[i] = uint32_t(i + 1);
+        }
+    }
+
+    // Cells of `range` on `sheet` that hold formulas not yet placed, row by
+    // row and left to right, as a walk over the range would meet them: the
+    // columns' runs are merged by row.
     template <class F>
-    void ForEachIn(int sheet, const CellRange& range, std::vector<uint32_t>& hits, F visit) const {
+    void ForEachIn(int sheet, const CellRange& range, F visit) {
         int r1 = range.row1 < 0 ? 0 : range.row1, r2 = range.row2 > kLastRow ? kLastRow : range.row2;
         int c1 = range.col1 < 0 ? 0 : range.col1, c2 = range.col2 > kLastColumn ? kLastColumn : range.col2;
         if (sheet < 0 || sheet > 255 || r1 > r2 || c1 > c2) return;
-        hits.clear();
+        runs_.clear();
         for (int c = c1; c <= c2; ++c) {
-            auto it = std::lower_bound(keys_.begin(), keys_.end(), Key(sheet, c, r1));
-            const uint32_t end = Key(sheet, c, r2);
-            for (; it != keys_.end() && *it <= end; ++it) hits.push_back((*it & 0xFFFF) << 8 | uint32_t(c));
+            const uint32_t first = LowerBound(Key(sheet, c, r1));
+            const uint32_t end = LowerBound(Key(sheet, c, r2) + 1);
+            const uint32_t i = Next(first);
+            if (i < end) runs_.push_back(Run{i, end});
         }
-        if (c1 != c2) std::sort(hits.begin(), hits.end());
-        for (uint32_t h : hits) visit(int(h & 0xFF), int(h >> 8));
+        if (runs_.size() == 1) {
+            // One column: its entries are in row order already.
+            for (uint32_t i = runs_[0].at; i < runs_[0].end; i = Next(i + 1)) visit(Column(i), Row(i));
+            return;
+        }
+        // Several columns: repeatedly the run whose next entry has the lowest
+        // row (then column), kept in a heap.
+        auto later = [&](const Run& a, const Run& b) { return RowMajor(a.at) > RowMajor(b.at); };
+        std::make_heap(runs_.begin(), runs_.end(), later);
+        while (!runs_.empty()) {
+            std::pop_heap(runs_.begin(), runs_.end(), later);
+            Run& run = runs_.back();
+            // The visit may place nothing, but the entry is read before it runs.
+            const uint32_t i = run.at;
+            visit(Column(i), Row(i));
+            run.at = Next(i + 1);
+            if (run.at < run.end) std::push_heap(runs_.begin(), runs_.end(), later);
+            else runs_.pop_back();
+        }
     }
 
 private:
+    struct Run {
+        uint32_t at;   // next unplaced entry
+        uint32_t end;  // one past the column's last entry in the range
+    };
+
     static uint32_t Key(int sheet, int col, int row) { return uint32_t(sheet) << 24 | uint32_t(col) << 16 | uint32_t(row); }
+    int Column(uint32_t i) const { return int((keys_[i] >> 16) & 0xFF); }
+    int Row(uint32_t i) const { return int(keys_[i] & 0xFFFF); }
+    uint32_t RowMajor(uint32_t i) const { return (keys_[i] & 0xFFFF) << 8 | ((keys_[i] >> 16) & 0xFF); }
+    uint32_t LowerBound(uint32_t key) const {
+        return uint32_t(std::lower_bound(keys_.begin(), keys_.end(), key) - keys_.begin());
+    }
+    // The first unplaced entry at or after i (keys_.size() when none),
+    // halving the links it follows.
+    uint32_t Next(uint32_t i) {
+        while (next_[i] != i) {
+            next_[i] = next_[next_[i]];
+            i = next_[i];
+        }
+        return i;
+    }
+
     std::vector<uint32_t> keys_;
+    std::vector<uint32_t> next_;  // i for an unplaced entry, else a later entry
+    std::vector<Run> runs_;
 };
 
 struct OrderPass {
     RecalcChain& chain;
     FormulaIndex index;
     int indexState = 0;  // 0 not built yet, 1 built, -1 could not be built
-    std::vector<uint32_t> hits;
 
     // Small ranges are cheaper to walk than to search for.
     static constexpr double kWalkCells = 64;
@@ -160,7 +232,7 @@ struct OrderPass {
         double cells = double(range.row2 - range.row1 + 1) * double(range.col2 - range.col1 + 1);
         if (cells > kWalkCells && indexState == 0) indexState = index.Build(chain) ? 1 : -1;
         if (cells > kWalkCells && indexState == 1) {
-            index.ForEachIn(sheetIndex, range, hits, [&](int column, int row) {
+            index.ForEachIn(sheetIndex, range, [&](int column, int row) {
                 if (const CellRecord* cell = SheetGetCell(*sheet, column, row)) Consider(cell->value, rec);
             });
             return;
@@ -169,6 +241,11 @@ struct OrderPass {
         RangeIterInit(it, const_cast<Worksheet*>(sheet), range, false);
         CellRecord cell;
         while (RangeIterNext(it, cell)) Consider(cell.value, rec);
+    }
+
+    void Placed(FormulaRec* rec) {
+        rec->flags |= kFormulaPlaced;
+        if (indexState == 1) index.Placed(*rec);
     }
 
     // Moves every formula that `rec` refers to and that is not placed yet in
@@ -233,13 +310,13 @@ void RecalcOrder(RecalcChain& chain) {
     while (chain.current) {
         FormulaRec* current = chain.current;
         if (current->flags & kFormulaVisited) {
-            current->flags |= kFormulaPlaced;
+            pass.Placed(current);
             chain.previous = current;
         } else {
             current->flags |= kFormulaVisited;
             pass.VisitPrecedents(current);
             if (chain.previous->next == current) {
-                current->flags |= kFormulaPlaced;
+                pass.Placed(current);
                 chain.previous = current;
             }
         }

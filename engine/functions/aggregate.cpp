@@ -118,13 +118,18 @@ void FnProduct() {
 }
 
 void FnAverage() {
-    double sum = 0, n = 0;
+    // The plain sum divided by the count; a running mean beside it answers
+    // when the sum leaves the double range although every value is finite
+    // (Average(1e308, 1e308) is 1e308).
+    double sum = 0, mean = 0, n = 0;
     bool date = false;
     ForEachArgument([&](const CellValue& v, bool) {
         if (v.Type() == kValueError) SetPendingError(v.ErrorCode());
         else if (IsNumberOrDate(v)) {
-            sum += v.Number();
+            const double x = v.Number();
+            sum += x;
             n += 1;
+            mean += x / n - mean / n;
             if (v.Type() == kValueDate) date = true;
         }
     });
@@ -133,7 +138,7 @@ void FnAverage() {
         EvalPushError(kValueErrDiv0);
         return;
     }
-    PushNumberOrDate(sum / n, date);
+    PushNumberOrDate(std::isfinite(sum) ? sum / n : mean, date);
 }
 
 void FnMax() { Extreme<true>(); }

@@ -3,12 +3,15 @@
 // the date type of its inputs.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "engine/evaluator.h"
+#include "engine/pool.h"
 #include "engine/recalc.h"
 #include "engine/reference.h"
 #include "engine/workbook.h"
+#include "platform/base/text.h"
 
 // -1, 0 or 1.
 inline int SignOfDouble(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
@@ -99,3 +102,77 @@ void ForEachArgument(Visit visit) {
         EvalReleaseValue(v);
     }
 }
+
+// The first sheet a sheet-qualified range names: the current sheet for a
+// plain reference.
+inline int FirstSheetOf(const SheetRange& r) {
+    if (!SheetRangeHasSheets(r)) return TheEvalState().current.sheet;
+    return r.firstSheet < r.lastSheet ? r.firstSheet : r.lastSheet;
+}
+
+// Whether a range names more than one sheet.
+inline bool SpansSheets(const SheetRange& r) { return SheetRangeHasSheets(r) && r.firstSheet != r.lastSheet; }
+
+// The record of a stored row; null for a row never stored, one outside the
+// sheet, or no sheet.
+inline const RowRecord* RowAt(const Worksheet* sheet, int row) {
+    return sheet && sheet->rows.InRange(row) ? sheet->rows[row] : nullptr;
+}
+
+// The value of a cell as the functions read it: a formula's cached result in
+// its place; empty for a cell never stored or outside the sheet. Inline:
+// lookups and conditional sums read cells by the million.
+inline const CellValue& ResultAt(const Worksheet* sheet, int column, int row) {
+    static const CellValue kEmpty;
+    const RowRecord* rec = RowAt(sheet, row);
+    if (!rec || column < rec->firstColumn || column >= rec->cells.size) return kEmpty;
+    const CellValue& v = rec->cells.data[column].value;
+    if (v.Type() == kValueFormula) {
+        const FormulaRec* f = v.Formula();
+        return f ? f->result : kEmpty;
+    }
+    return v;
+}
+
+// Pops the top as it is after a one-cell reference on it was replaced by the
+// cell's value (a reference to several cells becomes error 23).
+inline void PopDereferenced(CellValue& out) {
+    EvalDerefTop();
+    EvalPopRaw(out);
+}
+
+// A value popped from the stack whose references are released when this
+// goes out of scope.
+class OwnedValue {
+public:
+    explicit OwnedValue(CellValue& value) : value_(value) {}
+    ~OwnedValue() { EvalReleaseValue(value_); }
+    OwnedValue(const OwnedValue&) = delete;
+    OwnedValue& operator=(const OwnedValue&) = delete;
+
+private:
+    CellValue& value_;
+};
+
+// A text argument popped with EvalPopText (numbers, dates and truth values
+// as their display text; an error leaves its code pending and the text
+// empty). The pool reference is released when this goes out of scope.
+class PoppedText {
+public:
+    PoppedText() {
+        EvalPopText(id_);
+        if (const void* item = PoolItem(StringPool(), id_)) text_ = static_cast<const WCHAR*>(item);
+        length_ = wcslen(text_);
+    }
+    ~PoppedText() { PoolRelease(StringPool(), id_); }
+    PoppedText(const PoppedText&) = delete;
+    PoppedText& operator=(const PoppedText&) = delete;
+
+    std::u16string_view View() const { return std::u16string_view(text_, length_); }
+    const WCHAR* CStr() const { return text_; }
+
+private:
+    int32_t id_ = -1;
+    const WCHAR* text_ = u"";
+    size_t length_ = 0;
+};

@@ -70,6 +70,106 @@ void FnOr();
 void FnNot();
 void FnIf();
 
+// financial.cpp: the annuity formulas the annuity functions share (r the
+// rate, n the number of periods, type 0 or 1 for payments at the end or the
+// start of each period), and the functions.
+double AnnuityFv(double r, double n, double pmt, double pv, double type);
+double AnnuityPmt(double r, double n, double pv, double fv, double type);
+double AnnuityIpmt(double r, double per, double n, double pv, double fv, double type);
+double AnnuityPpmt(double r, double per, double n, double pv, double fv, double type);
+double AnnuityNper(double r, double pmt, double pv, double fv, double type);
+double AnnuityPv(double r, double n, double pmt, double fv, double type);
+// Newton's method from guess; converged is false after 22 steps without
+// settling.
+double AnnuityRate(double n, double pmt, double pv, double fv, double type, double guess, bool& converged);
+// The declining-balance depreciation of a period (its whole part; 0 for a
+// period below 1), arguments already checked.
+double DoubleDecliningDepreciation(double cost, double salvage, double life, double period, double factor);
+void FnFv();
+void FnPmt();
+void FnIPmt();
+void FnNper();
+void FnPPmt();
+void FnRate();
+void FnPv();
+void FnNpv();
+void FnIrr();
+void FnSyd();
+void FnSln();
+void FnDdb();
+
+// text.cpp.
+void FnLen();
+void FnLeft();
+void FnRight();
+void FnMid();
+void FnReplace();
+void FnSubstitute();
+void FnRept();
+void FnFind();
+void FnExact();
+void FnLower();
+void FnUpper();
+void FnProper();
+void FnCode();
+void FnChar();
+void FnValue();
+void FnT();
+void FnN();
+
+// information.cpp.
+void FnIsBlank();
+void FnIsError();
+void FnIsErr();
+void FnIsNA();
+void FnIsLogical();
+void FnIsNumber();
+void FnIsText();
+void FnIsNonText();
+void FnIsRef();
+void FnNA();
+
+// date.cpp.
+void FnDate();
+void FnTime();
+void FnDay();
+void FnMonth();
+void FnYear();
+void FnHour();
+void FnMinute();
+void FnSecond();
+void FnWeekday();
+void FnNow();
+void FnToday();
+void FnDatevalue();
+void FnTimevalue();
+
+// lookup.cpp.
+void FnVLookup();
+void FnHLookup();
+void FnMatch();
+void FnIndex();
+void FnColumns();
+void FnRows();
+void FnRow();
+void FnColumn();
+
+// database.cpp.
+void FnDsum();
+void FnDcount();
+void FnDaverage();
+void FnDmin();
+void FnDmax();
+void FnDcounta();
+void FnDproduct();
+void FnDstdev();
+void FnDvar();
+void FnDstdevp();
+void FnDvarp();
+void FnDget();
+void FnSumif();
+void FnCountif();
+
 // The generator behind Rand: integers 0..32767. It is seeded once, on first
 // use, from the clock; tests seed it to get a known sequence.
 void SeedRandom(uint32_t seed);

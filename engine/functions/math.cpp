@@ -97,18 +97,23 @@ void FnAtanh() {
 
 // ---- Rounding and two-argument math -------------------------------------------
 
-void FnRound() {
-    double x = 0, digits = 0;
-    if (!PopTwo(x, digits)) return;
-    double step = std::pow(10.0, -digits);
-    if (step == 0) {
-        EvalPushNumber(0);
-        return;
-    }
-    EvalPushNumber(std::floor((x + step / 2) / step) * step);
-}
-
 namespace {
+
+// From 2^52 on every double is a whole number: a quotient that large has no
+// fraction left to round away.
+constexpr double kWholeFrom = 4503599627370496.0;
+
+// |x| rounded by f (floor or ceil) at 10^-digits. Where 10^digits overflows,
+// or the number has no digits to lose at that scale, the number comes back
+// unchanged; where the scale is beyond every number (10^-digits overflows),
+// the result is 0.
+template <class F>
+double RoundMagnitude(double a, double digits, F f) {
+    const double p = std::pow(10.0, digits);
+    if (p == 0 || !std::isfinite(1 / p)) return 0;
+    if (!std::isfinite(p) || !(a * p < kWholeFrom)) return a;
+    return f(a * p) / p;
+}
 
 void RoundAway(bool up) {
     double x = 0;
@@ -121,11 +126,27 @@ void RoundAway(bool up) {
         EvalPushNumber(up ? s * std::ceil(a - 1e-11) : s * std::floor(a + 1e-11));
         return;
     }
-    double p = std::pow(10.0, double(digits));
-    EvalPushNumber(up ? s * std::ceil(p * a) / p : s * std::floor(p * a) / p);
+    if (up) EvalPushNumber(s * RoundMagnitude(a, digits, [](double v) { return std::ceil(v); }));
+    else EvalPushNumber(s * RoundMagnitude(a, digits, [](double v) { return std::floor(v); }));
 }
 
 }  // namespace
+
+void FnRound() {
+    double x = 0, digits = 0;
+    if (!PopTwo(x, digits)) return;
+    // Halves go up, toward plus infinity, at the step 10^-digits.
+    const double step = std::pow(10.0, -digits);
+    if (!std::isfinite(step)) {
+        EvalPushNumber(0);
+        return;
+    }
+    if (step == 0 || !(std::fabs(x) / step < kWholeFrom)) {
+        EvalPushNumber(x);
+        return;
+    }
+    EvalPushNumber(std::floor((x + step / 2) / step) * step);
+}
 
 void FnRoundUp() { RoundAway(true); }
 void FnRoundDown() { RoundAway(false); }
@@ -135,9 +156,23 @@ void FnTrunc() {
     if (EvalArgCount() >= 2) EvalPopNumber(digits);
     EvalPopNumber(x);
     if (!EvalFlushError()) return;
-    double p = std::pow(10.0, digits);
-    EvalPushNumber(std::floor(std::fabs(x) * p) / p * SignOfDouble(x));
+    EvalPushNumber(SignOfDouble(x) * RoundMagnitude(std::fabs(x), digits, [](double v) { return std::floor(v); }));
 }
+
+namespace {
+
+// f (floor or ceil) of x / sig, times sig. A quotient within a relative
+// 1e-12 of a whole number is taken as that number: 4.35 / 0.05 comes out as
+// 86.99999999999999, yet 4.35 is a multiple of 0.05 and stays as it is.
+template <class F>
+double RoundToMultiple(double x, double sig, F f) {
+    const double q = x / sig;
+    const double whole = std::nearbyint(q);
+    if (std::fabs(q - whole) <= 1e-12 * std::fabs(q)) return x;
+    return f(q) * sig;
+}
+
+}  // namespace
 
 void FnCeiling() {
     double x = 0, sig = 0;
@@ -150,7 +185,7 @@ void FnCeiling() {
         EvalPushError(kValueErrValue);
         return;
     }
-    EvalPushNumber(std::ceil(x / sig) * sig);
+    EvalPushNumber(RoundToMultiple(x, sig, [](double q) { return std::ceil(q); }));
 }
 
 void FnFloor() {
@@ -164,7 +199,7 @@ void FnFloor() {
         EvalPushError(kValueErrNum);
         return;
     }
-    EvalPushNumber(std::floor(x / sig) * sig);
+    EvalPushNumber(RoundToMultiple(x, sig, [](double q) { return std::floor(q); }));
 }
 
 void FnEven() {
@@ -197,7 +232,11 @@ void FnMod() {
         EvalPushError(kValueErrDiv0);
         return;
     }
-    PushNumberOrDate(x - std::floor(x / d) * d, xDate || dDate);
+    // The exact remainder, moved to the divisor's sign: x - floor(x / d) x d
+    // loses everything once x / d passes 2^53 (Mod(1e20, 3) would be 0).
+    double r = std::fmod(x, d);
+    if (r != 0 && (r < 0) != (d < 0)) r += d;
+    PushNumberOrDate(r, xDate || dDate);
 }
 
 void FnAtan2() {
@@ -238,15 +277,34 @@ bool PopChoice(double& n, double& k) {
 
 }  // namespace
 
+// Permut and Combin take the whole parts a = n, b = k and c = n - k (a
+// fraction is cut, as the factorial rule cuts it) and multiply instead of
+// dividing factorials, so that the results stay exact as long as they fit
+// (Combin(170, 2) is 14365) and are not limited to n below 172. A product
+// that leaves the double range ends at once; the result is then not finite.
+
 void FnPermut() {
     double n = 0, k = 0;
     if (!PopChoice(n, k)) return;
-    EvalPushNumber(Factorial(n) / Factorial(n - k));
+    // a! / c! = (c + 1) x ... x a.
+    const double a = std::floor(n), c = std::floor(n - k);
+    double r = 1;
+    for (double i = c + 1; i <= a && std::isfinite(r); ++i) r *= i;
+    EvalPushNumber(r);
 }
 
 void FnCombin() {
     double n = 0, k = 0;
     if (!PopChoice(n, k)) return;
-    EvalPushNumber(Factorial(n) / Factorial(k) / Factorial(n - k));
+    // a! / (b! c!) with a = b + c, or b + c + 1 when the cut fractions of k
+    // and n - k added up to a whole: C(b + c, m) by the product
+    // (M + 1) / 1 x (M + 2) / 2 ..., whose partial results are whole
+    // numbers, times a in the second case.
+    const double a = std::floor(n), b = std::floor(k), c = std::floor(n - k);
+    const double m = b < c ? b : c, big = b < c ? c : b;
+    double r = 1;
+    for (double j = 1; j <= m && std::isfinite(r); ++j) r = r * (big + j) / j;
+    if (a > b + c) r *= a;
+    EvalPushNumber(r);
 }
 

@@ -58,6 +58,27 @@ TEST_F(BytecodeTest, CapacityGrowsByTheWriteOrBy2048) {
     EXPECT_EQ(t.capacity, 2048u);
 }
 
+TEST_F(BytecodeTest, LongStreamsGrowByHalfOfWhatTheyHold) {
+    // A long formula is written a few bytes at a time: past 64 KB each
+    // growth adds half the capacity, so the copies stay few.
+    CommandStream s;
+    const uint8_t b[9] = {};
+    int grows = 0;
+    uint32_t capacity = 0;
+    while (s.length < 4'000'000) {
+        s.Write(9, b);
+        if (s.capacity != capacity) ++grows;
+        capacity = s.capacity;
+    }
+    EXPECT_EQ(s.length, 4'000'005u);
+    EXPECT_LT(grows, 32 + 12);  // 32 steps of 2048 up to 64 KB, then x1.5
+    CommandStream t;
+    std::vector<uint8_t> block(65536, 1);
+    t.Write(65536, block.data());
+    t.Write(1, b);
+    EXPECT_EQ(t.capacity, 65536u + 32768u);
+}
+
 TEST_F(BytecodeTest, AFailedGrowSpendsTheStream) {
     ScopedAllocationFaults faults;
     CommandStream s;

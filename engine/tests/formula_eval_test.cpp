@@ -1,55 +1,10 @@
 // Formulas typed as text: compiled, stored, recalculated and read back, as a
 // user's entries go through the engine.
-#include <cstdlib>
-#include <string>
-
-#include "engine/cellinput.h"
-#include "engine/formulahooks.h"
 #include "engine/compare.h"
-#include "engine/compiler.h"
 #include "engine/context.h"
-#include "engine/locale.h"
-#include "eval_fixture.h"
-#include "platform/base/text.h"
+#include "formula_fixture.h"
 
 namespace {
-
-class FormulaEvalTest : public EvalTest {
-protected:
-    void SetUp() override {
-        EvalTest::SetUp();
-        TheLocale() = LocaleInfo();
-        InstallFormulaHooks();
-    }
-    void TearDown() override {
-        TheCellInputHooks() = CellInputHooks{};
-        TheLocale() = LocaleInfo();
-        EvalTest::TearDown();
-    }
-
-    // Types text into a cell of the first sheet ("B7" style address).
-    void Enter(const char* cell, const char16_t* text) {
-        int column = cell[0] - 'A';
-        int row = std::atoi(cell + 1) - 1;
-        CellRecord rec;
-        ClearAppError();
-        ParseCellInput(rec.value, text, CellPos{int16_t(row), int16_t(column), 0}, nullptr, false);
-        ASSERT_EQ(AppErrorPending(), 0) << cell;
-        SheetStoreCell(*sheet, column, row, rec);
-    }
-    const CellValue& At(const char* cell) {
-        static const CellValue kEmpty;
-        const CellValue* v = SheetCellResultPtr(*sheet, cell[0] - 'A', std::atoi(cell + 1) - 1);
-        return v ? *v : kEmpty;
-    }
-    void Recalc() { RecalcAll(TheRecalcChain()); }
-    // Enters a formula into Z1, recalculates and gives its result.
-    const CellValue& Eval(const char16_t* text) {
-        Enter("Z1", text);
-        Recalc();
-        return At("Z1");
-    }
-};
 
 TEST_F(FormulaEvalTest, OperatorEdges) {
     EXPECT_EQ(Eval(u"=0^0").ErrorCode(), uint32_t(kValueErrNum));

@@ -15,6 +15,7 @@ TEST(FunctionTableTest, IdRangesAndNames) {
             ASSERT_NE(e.name, nullptr) << id;
             EXPECT_GE(e.category, 2);
             EXPECT_LE(e.category, 9);
+            EXPECT_NE(e.handler, nullptr) << id;  // every worksheet function is built
             ++worksheet;
         } else if (id < kFirstTaskFunction) {
             EXPECT_EQ(e.name, nullptr) << id;

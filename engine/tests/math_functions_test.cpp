@@ -119,6 +119,56 @@ TEST_F(MathTest, InverseHyperbolicsForLargeAndNearOne) {
     EXPECT_NEAR(Num(kAtanh, {0.9999999}), std::atanh(0.9999999), 1e-9);
 }
 
+TEST_F(MathTest, RoundingWithLargeDigitCounts) {
+    // The number has no digits to lose: it comes back unchanged; at a scale
+    // beyond every number the result is 0.
+    const struct {
+        int id;
+        std::initializer_list<double> args;
+        double want;
+    } cases[] = {
+        {kRound, {2.5, 400}, 2.5},      {kRound, {2.5, 310}, 2.5},      {kRound, {-2.5, 1e308}, -2.5},
+        {kRoundUp, {2.5, 400}, 2.5},    {kRoundDown, {2.5, 400}, 2.5},  {kTrunc, {2.5, 400}, 2.5},
+        {kRound, {1e300, 5}, 1e300},    {kRoundUp, {-2.25, 400}, -2.25},
+        {kRound, {2.5, -400}, 0},       {kRoundUp, {2.5, -400}, 0},     {kRoundDown, {2.5, -400}, 0},
+        {kTrunc, {2.5, -400}, 0},       {kRoundUp, {2.5, -310}, 0},     {kRound, {4e307, -308}, 0},
+        {kRound, {2.5, 300}, 2.5},      {kRoundUp, {2.5, 15}, 2.5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Num(c.id, c.args), c.want) << "function " << c.id;
+}
+
+TEST_F(MathTest, CombinationsAreExactProducts) {
+    const struct {
+        int id;
+        std::initializer_list<double> args;
+        double want;
+    } cases[] = {
+        {kCombin, {200, 2}, 19900}, {kCombin, {170, 2}, 14365},      {kCombin, {5.5, 2}, 10},
+        {kCombin, {5.2, 2.5}, 30},  {kCombin, {60, 30}, 118264581564861424.0}, {kCombin, {7, 0}, 1},
+        {kCombin, {0, 0}, 1},       {kPermut, {200, 3}, 7880400},     {kPermut, {5.2, 2.5}, 60},
+        {kPermut, {9, 0}, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Num(c.id, c.args), c.want) << "function " << c.id;
+    // Beyond the double range, and without running for long.
+    EXPECT_EQ(Err(kCombin, {1030, 515}), uint32_t(kValueErrNum));
+    EXPECT_EQ(Err(kCombin, {2147483647, 1000000}), uint32_t(kValueErrNum));
+    EXPECT_EQ(Err(kPermut, {1e308, 1e308}), uint32_t(kValueErrNum));
+    EXPECT_EQ(Err(kPermut, {1e308, 1}), uint32_t(kValueErrNum));  // 1e308 x (1e308 - 1) ...
+}
+
+TEST_F(MathTest, ExactRemaindersAndMultiples) {
+    EXPECT_EQ(Num(kMod, {1e20, 3}), 1);
+    EXPECT_EQ(Num(kMod, {-1e20, 3}), 2);
+    EXPECT_EQ(Num(kMod, {7.5, -2}), -0.5);
+    EXPECT_EQ(Num(kFloor, {4.35, 0.05}), 4.35);
+    EXPECT_EQ(Num(kCeiling, {4.35, 0.05}), 4.35);
+    EXPECT_NEAR(Num(kFloor, {4.36, 0.05}), 4.35, 1e-12);
+    EXPECT_NEAR(Num(kCeiling, {4.36, 0.05}), 4.4, 1e-12);
+    EXPECT_EQ(Num(kFloor, {-7, -2}), -6);
+    EXPECT_EQ(Num(kAverage, {1e308, 1e308}), 1e308);
+    EXPECT_EQ(Num(kAverage, {1e308, -1e308, 1e308}), 1e308 / 3);
+}
+
 TEST_F(MathTest, ModOfADateIsADate) {
     PutDate(0, 0, 40001);
     Program p;

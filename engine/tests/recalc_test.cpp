@@ -177,3 +177,72 @@ TEST_F(RecalcTest, RemovedFormulaLeavesTheChain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecalcTest, OneRecalculationSettlesSumsOverFormulaRanges) {
+    // A1:C60 each hold 1 + Sum over a random block of the rows above; the
+    // formulas are entered in a scrambled order. Ordering must put every
+    // formula after the formulas of its block (the blocks are large enough
+    // to be searched through the index, over one or several columns), so a
+    // single recalculation gives the final values.
+    constexpr int kRows = 60, kCols = 3;
+    struct Block {
+        int c1, r1, c2, r2;
+    };
+    std::vector<Block> blocks(kRows * kCols);
+    uint32_t x = 7;
+    auto next = [&](int n) {
+        x = x * 1103515245u + 12345u;
+        return int((x >> 8) % uint32_t(n));
+    };
+    for (int r = 1; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            int r1 = next(r), r2 = r1 + next(r - r1);
+            int c1 = next(kCols), c2 = c1 + next(kCols - c1);
+            blocks[r * kCols + c] = Block{c1, r1, c2, r2};
+        }
+    std::vector<int> cells(kRows * kCols);
+    for (int i = 0; i < kRows * kCols; ++i) cells[i] = i;
+    for (int i = kRows * kCols - 1; i > 0; --i) std::swap(cells[i], cells[next(i + 1)]);
+    for (int i : cells) {
+        const int r = i / kCols, c = i % kCols;
+        Program p;
+        if (r == 0) {
+            p.Num(1);
+        } else {
+            const Block& b = blocks[i];
+            p.Range(b.c1, b.r1, b.c2, b.r2).Call(kFnSum, 1).Num(1).Op(kOpAdd);
+        }
+        PutProgram(c, r, p);
+    }
+    // A second sum over a block already placed costs no walk, but its value
+    // must still come out right.
+    Program total;
+    total.Range(0, 0, kCols - 1, kRows - 1).Call(kFnSum, 1);
+    FormulaRec* e1 = PutProgram(4, 0, total);
+    Program again;
+    again.Range(0, 0, kCols - 1, kRows - 1).Call(kFnSum, 1);
+    FormulaRec* e2 = PutProgram(4, 1, again);
+    RecalcAll(TheRecalcChain());
+
+    std::vector<double> want(kRows * kCols, 0);
+    double sum = 0;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            double v = 1;
+            if (r > 0) {
+                const Block& b = blocks[r * kCols + c];
+                for (int rr = b.r1; rr <= b.r2; ++rr)
+                    for (int cc = b.c1; cc <= b.c2; ++cc) v += want[rr * kCols + cc];
+            }
+            want[r * kCols + c] = v;
+            sum += v;
+        }
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) ASSERT_EQ(NumberAt(c, r), want[r * kCols + c]) << "row " << r << " column " << c;
+    EXPECT_EQ(e1->result.Number(), sum);
+    EXPECT_EQ(e2->result.Number(), sum);
+}
+
+}  // namespace
