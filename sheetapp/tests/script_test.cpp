@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "platform/gdi/surface.h"
@@ -58,9 +57,9 @@ TEST_P(ScriptTest, ScreensMatchTheReferences) {
     device::ScopedTempDevice work;
     const fs::path out = work.dir() / "shots";
     fs::create_directories(out);
-    const std::string script =
-        std::regex_replace(ReadFile(kSource / "scripts" / (std::string(GetParam()) + ".txt")), std::regex("\\{OUT\\}"),
-                           out.string());
+    std::string script = ReadFile(kSource / "scripts" / (std::string(GetParam()) + ".txt"));
+    for (size_t at = script.find("{OUT}"); at != std::string::npos; at = script.find("{OUT}", at))
+        script.replace(at, 5, out.string());
     const fs::path scriptPath = work.dir() / "script.txt";
     std::ofstream(scriptPath) << script;
     const fs::path root = work.dir() / "device";
