@@ -241,7 +241,7 @@ int RunProgram(int argc, char** argv, const std::function<int(const std::u16stri
     if (backend) {
         d.backend = backend.get();
     } else {
-        devclock::UseManual(devclock::Now(), 86400000);  // headless runs are repeatable
+        devclock::UseFixedStart();  // headless runs are repeatable, screenshots too
     }
     user::SetIdleSource(&OnIdle, &d);
     int code = body(JoinArguments(argc, argv));

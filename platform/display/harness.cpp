@@ -9,14 +9,42 @@ namespace display {
 
 TestHarness::TestHarness() {
     user::ResetForTests();
-    devclock::UseManual(devclock::Now(), 86400000);
+    // A test that set the clock keeps its time; otherwise the fixed start.
+    fixedStart_ = !devclock::IsManual();
+    if (fixedStart_)
+        devclock::UseFixedStart();
+    else
+        devclock::UseManual(devclock::Now(), devclock::kFixedStartTicks);
     user::testhooks::Install();
+    user::SetIdleSource(&TestHarness::OnIdle, this);
+}
+
+void TestHarness::WhenIdle(std::function<void()> step) { steps_.push_back(std::move(step)); }
+
+bool TestHarness::OnIdle(void* context, bool mayWait) {
+    auto* self = static_cast<TestHarness*>(context);
+    if (!mayWait) return false;
+    if (self->steps_.empty()) {
+        // A loop still waiting with nothing more to give it: end it.
+        if (++self->idleWithoutSteps_ >= 20) {
+            self->idleWithoutSteps_ = 0;
+            PostQuitMessage(3);
+            return true;
+        }
+        return false;
+    }
+    self->idleWithoutSteps_ = 0;
+    std::function<void()> step = std::move(self->steps_.front());
+    self->steps_.pop_front();
+    step();
+    return true;
 }
 
 TestHarness::~TestHarness() {
     user::ResetForTests();
     user::testhooks::Uninstall();
     devclock::UseReal();
+    if (fixedStart_) devclock::SetZoneOffset(std::nullopt);
 }
 
 void TestHarness::Tap(int x, int y) {

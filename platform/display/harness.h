@@ -3,6 +3,8 @@
 // and the test hooks that answer or record message boxes, file dialogs,
 // launches, sounds and beeps.
 #pragma once
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,8 @@ namespace display {
 class TestHarness {
 public:
     // Starts from no windows and a white screen, with the clock standing at
-    // a fixed time and the test hooks installed.
+    // devclock's fixed start (or where the test set it before) and the test
+    // hooks installed.
     TestHarness();
     ~TestHarness();
     TestHarness(const TestHarness&) = delete;
@@ -44,6 +47,15 @@ public:
     // Runs one script line (see script.h); false with *error on failure.
     bool Script(const std::string& line, std::string* error = nullptr);
 
+    // Steps for a loop the test does not run itself (a modal dialog's, a
+    // pop-up menu's): each time that loop has nothing left to do, the next
+    // step runs (input injected by a step is then handled by that loop).
+    // When the steps are used up and the loop still waits, WM_QUIT ends it,
+    // so a test whose dialog never closes fails instead of hanging.
+    void WhenIdle(std::function<void()> step);
+    // Steps not yet run.
+    size_t IdleStepsLeft() const { return steps_.size(); }
+
     // Handles every pending message, paint and due timer; returns how many.
     // Stops at WM_QUIT, which Quit() then reports.
     int PumpUntilIdle();
@@ -60,8 +72,13 @@ public:
     std::vector<user::testhooks::Call> Calls() const;
 
 private:
+    static bool OnIdle(void* self, bool mayWait);
+
+    std::deque<std::function<void()>> steps_;
+    int idleWithoutSteps_ = 0;
     bool quit_ = false;
     int exitCode_ = 0;
+    bool fixedStart_ = false;  // the harness put the clock at its fixed start
 };
 
 }  // namespace display

@@ -1,6 +1,6 @@
 // Lines, shapes, fills, inversions, blits, pixels and icons. Raster DCs draw
-// pixel by pixel with GDI's rules; the printer draws the same geometry as
-// vectors into its PDF page.
+// pixel by pixel with GDI's rules, here; a printer DC hands the same geometry
+// to its vector counterpart in print_draw.cpp.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -41,13 +41,6 @@ void RecordLine(const Dc& dc, const char* call, POINT a, POINT b, COLORREF colou
     rec.colour = colour;
     rec.rop = DWORD(rop2);
     Record(std::move(rec));
-}
-
-// ------------------------------------------------------------- vector side
-
-// Printers ignore raster operations except those that leave the page alone.
-bool VectorVisible(int rop2) {
-    return rop2 != R2_NOP;
 }
 
 // ------------------------------------------------------------- pens and lines
@@ -174,27 +167,7 @@ void StrokePath(Dc& dc, const char* call, const std::vector<POINT>& pts, bool cl
     size_t n = closed ? pts.size() : pts.size() - 1;
     for (size_t i = 0; i < n; ++i) RecordLine(dc, call, pts[i], pts[(i + 1) % pts.size()], pen.colour, dc.st.rop2);
     if (pen.style == PS_NULL) return;
-    if (dc.type == DcType::Printer) {
-        cairo_t* cr = BeginVector(dc);
-        if (!cr) return;
-        if (VectorVisible(dc.st.rop2)) {
-            SetSource(cr, pen.colour);
-            cairo_set_line_width(cr, pen.width);
-            if (pen.style == PS_DASH) {
-                double d[] = {18, 6};
-                cairo_set_dash(cr, d, 2, 0);
-            } else if (pen.style == PS_DOT) {
-                double d[] = {3, 3};
-                cairo_set_dash(cr, d, 2, 0);
-            }
-            cairo_move_to(cr, pts[0].x + 0.5, pts[0].y + 0.5);
-            for (size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x + 0.5, pts[i].y + 0.5);
-            if (closed) cairo_close_path(cr);
-            cairo_stroke(cr);
-        }
-        EndVector(dc);
-        return;
-    }
+    if (dc.type == DcType::Printer) return PrintPolyline(dc, pts, closed);
     DrawScope scope(dc);
     if (!scope.ok()) return;
     Target& t = scope.t();
@@ -209,11 +182,7 @@ void StrokePath(Dc& dc, const char* call, const std::vector<POINT>& pts, bool cl
 // ------------------------------------------------------------- shapes as spans
 
 // A convex shape, described by the pixels it covers on each row.
-struct Shape {
-    enum Type { Rect, Ellipse, Round } type = Rect;
-    double l = 0, t = 0, r = 0, b = 0;  // pixel bounds, half-open
-    double rx = 0, ry = 0;               // corner radii of Round
-
+struct Shape : Figure {
     bool Row(int y, int& x0, int& x1) const {
         double yc = y + 0.5;
         if (yc < t || yc >= b || r <= l) return false;
@@ -274,52 +243,7 @@ void DrawShape(Dc& dc, const char* call, Shape::Type type, RECT d, double ew, do
         RecordShape(DrawKind::Fill, dc, call, RECT{LONG(inner.l), LONG(inner.t), LONG(inner.r), LONG(inner.b)},
                     brush.colour, DWORD(dc.st.rop2));
 
-    if (dc.type == DcType::Printer) {
-        cairo_t* cr = BeginVector(dc);
-        if (!cr) return;
-        auto path = [&](const Shape& s) {
-            double W = s.r - s.l, H = s.b - s.t;
-            if (W <= 0 || H <= 0) return;
-            if (s.type == Shape::Ellipse) {
-                cairo_save(cr);
-                cairo_translate(cr, s.l + W / 2, s.t + H / 2);
-                cairo_scale(cr, W / 2, H / 2);
-                cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-                cairo_restore(cr);
-            } else if (s.type == Shape::Round && s.rx > 0 && s.ry > 0) {
-                double rx = std::min(s.rx, W / 2), ry = std::min(s.ry, H / 2);
-                cairo_save(cr);
-                cairo_new_sub_path(cr);
-                double cs[4][3] = {{s.r - rx, s.t + ry, -M_PI / 2}, {s.r - rx, s.b - ry, 0},
-                                   {s.l + rx, s.b - ry, M_PI / 2}, {s.l + rx, s.t + ry, M_PI}};
-                for (auto& c : cs) {
-                    cairo_save(cr);
-                    cairo_translate(cr, c[0], c[1]);
-                    cairo_scale(cr, rx, ry);
-                    cairo_arc(cr, 0, 0, 1, c[2], c[2] + M_PI / 2);
-                    cairo_restore(cr);
-                }
-                cairo_close_path(cr);
-                cairo_restore(cr);
-            } else {
-                cairo_rectangle(cr, s.l, s.t, W, H);
-            }
-        };
-        if (VectorVisible(dc.st.rop2)) {
-            if (!nullPen) {
-                path(outer);
-                SetSource(cr, pen.colour);
-                cairo_fill(cr);
-            }
-            if (brush.style != BS_NULL) {
-                path(inner);
-                SetSource(cr, brush.colour);
-                cairo_fill(cr);
-            }
-        }
-        EndVector(dc);
-        return;
-    }
+    if (dc.type == DcType::Printer) return PrintFigure(dc, outer, inner);
 
     DrawScope scope(dc);
     if (!scope.ok()) return;
@@ -364,17 +288,7 @@ void DrawShape(Dc& dc, const char* call, Shape::Type type, RECT d, double ew, do
 
 void FillDeviceRect(Dc& dc, RECT d, const Brush& brush, int rop2) {
     if (IsRectEmpty(&d) || brush.style == BS_NULL) return;
-    if (dc.type == DcType::Printer) {
-        cairo_t* cr = BeginVector(dc);
-        if (!cr) return;
-        if (VectorVisible(rop2)) {
-            SetSource(cr, brush.colour);
-            AddRect(cr, d);
-            cairo_fill(cr);
-        }
-        EndVector(dc);
-        return;
-    }
+    if (dc.type == DcType::Printer) return PrintRect(dc, d, brush.colour, rop2);
     DrawScope scope(dc);
     if (!scope.ok()) return;
     Target& t = scope.t();
@@ -386,20 +300,7 @@ void FillDeviceRect(Dc& dc, RECT d, const Brush& brush, int rop2) {
 void PatternRop(Dc& dc, RECT d, DWORD rop) {
     if (IsRectEmpty(&d)) return;
     const Brush& brush = *dc.st.brush;
-    if (dc.type == DcType::Printer) {
-        // Only the copies have a meaning on paper.
-        if (rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS) {
-            cairo_t* cr = BeginVector(dc);
-            if (!cr) return;
-            if (rop != PATCOPY || brush.style != BS_NULL) {
-                SetSource(cr, rop == BLACKNESS ? 0 : rop == WHITENESS ? 0xFFFFFF : brush.colour);
-                AddRect(cr, d);
-                cairo_fill(cr);
-            }
-            EndVector(dc);
-        }
-        return;
-    }
+    if (dc.type == DcType::Printer) return PrintPattern(dc, d, rop);
     DrawScope scope(dc);
     if (!scope.ok()) return;
     Target& t = scope.t();
@@ -440,18 +341,7 @@ void FillPolygon(Dc& dc, const std::vector<POINT>& pts) {
         minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
     }
     RecordShape(DrawKind::Fill, dc, "Polygon", RECT{minX, minY, maxX, maxY}, brush.colour, DWORD(dc.st.rop2));
-    if (dc.type == DcType::Printer) {
-        cairo_t* cr = BeginVector(dc);
-        if (!cr) return;
-        cairo_set_fill_rule(cr, dc.st.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_move_to(cr, pts[0].x, pts[0].y);
-        for (size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
-        cairo_close_path(cr);
-        SetSource(cr, brush.colour);
-        cairo_fill(cr);
-        EndVector(dc);
-        return;
-    }
+    if (dc.type == DcType::Printer) return PrintPolygon(dc, pts);
     DrawScope scope(dc);
     if (!scope.ok()) return;
     Target& t = scope.t();
@@ -729,24 +619,10 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     if (src && (ws == 0 || hs == 0)) return TRUE;
 
     if (dst.type == DcType::Printer) {
-        cairo_t* cr = BeginVector(dst);
-        if (!cr) return TRUE;
-        if (src && src->surface) {
-            cairo_save(cr);
-            cairo_rectangle(cr, d.left, d.top, w, h);
-            cairo_clip(cr);
-            cairo_translate(cr, d.left, d.top);
-            cairo_scale(cr, double(w) / ws, double(h) / hs);
-            cairo_set_source_surface(cr, src->surface, -(xs + src->ox), -(ys + src->oy));
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-            cairo_paint(cr);
-            cairo_restore(cr);
-        } else if (a.rop == BLACKNESS || a.rop == WHITENESS) {
-            SetSource(cr, a.rop == BLACKNESS ? 0 : 0xFFFFFF);
-            cairo_rectangle(cr, d.left, d.top, w, h);
-            cairo_fill(cr);
-        }
-        EndVector(dst);
+        if (src)
+            PrintImage(dst, src->surface, d, xs + src->ox, ys + src->oy, ws, hs);
+        else
+            PrintPattern(dst, d, a.rop);
         return TRUE;
     }
 
@@ -899,15 +775,7 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON hicon, int cx, int cy, UINT, HBRUSH
     RecordShape(DrawKind::Blit, *dc, "DrawIconEx", d, 0, SRCCOPY);
     if (!(flags & DI_IMAGE) && !(flags & DI_MASK)) return TRUE;
     if (dc->type == DcType::Printer) {
-        cairo_t* cr = BeginVector(*dc);
-        if (!cr) return TRUE;
-        cairo_save(cr);
-        cairo_translate(cr, d.left, d.top);
-        cairo_scale(cr, double(cx) / icon->width, double(cy) / icon->height);
-        cairo_set_source_surface(cr, icon->surface, 0, 0);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        EndVector(*dc);
+        PrintIcon(*dc, *icon, d);
         return TRUE;
     }
     DrawScope scope(*dc);

@@ -24,6 +24,14 @@ struct Object {
     virtual ~Object() = default;
 };
 
+// Paths and colours in a cairo context, in device units.
+inline void SetSource(cairo_t* cr, COLORREF c) {
+    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+inline void AddRect(cairo_t* cr, const RECT& r) {
+    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
 // Pixels are cairo RGB24 words 0x00RRGGBB; COLORREF is 0x00BBGGRR.
 inline uint32_t ToPixel(COLORREF c) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);

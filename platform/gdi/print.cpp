@@ -92,26 +92,6 @@ Dc::~Dc() {
     if (external) cairo_surface_destroy(external);
 }
 
-cairo_t* BeginVector(Dc& dc) {
-    if (!dc.print || !dc.print->inPage || !dc.print->cr) return nullptr;
-    cairo_t* cr = dc.print->cr;
-    cairo_save(cr);
-    cairo_region_t* r = EffectiveClipDevice(dc);
-    int n = cairo_region_num_rectangles(r);
-    for (int i = 0; i < n; ++i) {
-        cairo_rectangle_int_t c;
-        cairo_region_get_rectangle(r, i, &c);
-        cairo_rectangle(cr, c.x, c.y, c.width, c.height);
-    }
-    cairo_region_destroy(r);
-    cairo_clip(cr);
-    return cr;
-}
-
-void EndVector(Dc& dc) {
-    if (dc.print && dc.print->cr) cairo_restore(dc.print->cr);
-}
-
 }  // namespace gdi::detail
 
 using namespace gdi::detail;

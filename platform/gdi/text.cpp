@@ -63,25 +63,7 @@ void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view t
         }
     }
 
-    if (dc.type == DcType::Printer) {
-        cairo_t* cr = BeginVector(dc);
-        if (!cr) return;
-        if (fill && !IsRectEmpty(fill)) {
-            SetSource(cr, dc.st.bk);
-            AddRect(cr, *fill);
-            cairo_fill(cr);
-        }
-        if (clip) {
-            AddRect(cr, *clip);
-            cairo_clip(cr);
-        }
-        SetSource(cr, dc.st.text);
-        ShowLayout(cr, font, layout, text, x, baseline, true);
-        for (const RECT& b : bars) AddRect(cr, b);
-        cairo_fill(cr);
-        EndVector(dc);
-        return;
-    }
+    if (dc.type == DcType::Printer) return PrintText(dc, font, layout, text, x, baseline, clip, fill, bars);
 
     DrawScope scope(dc);
     if (!scope.ok()) return;

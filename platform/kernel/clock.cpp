@@ -10,6 +10,8 @@ namespace {
 struct State {
     std::mutex mutex;
     std::condition_variable advanced;
+    int manualWaiters = 0;  // threads in WaitForTick on the manual clock
+    std::condition_variable waitersChanged;
     bool manual = false;
     uint64_t manualNow = 0;    // FILETIME units
     uint64_t manualTicks = 0;  // ms
@@ -101,6 +103,11 @@ void UseReal() {
     s.advanced.notify_all();
 }
 
+void UseFixedStart() {
+    UseManual(kFixedStart, kFixedStartTicks);
+    SetZoneOffset(0);
+}
+
 bool IsManual() {
     State& s = S();
     std::lock_guard lock(s.mutex);
@@ -173,8 +180,11 @@ bool WaitForTick(uint64_t tick, std::chrono::milliseconds limit) {
     std::unique_lock lock(s.mutex);
     while (TicksLocked(s) < tick) {
         if (s.manual) {
-            if (s.advanced.wait_until(lock, deadline) == std::cv_status::timeout)
-                return TicksLocked(s) >= tick;
+            ++s.manualWaiters;
+            s.waitersChanged.notify_all();
+            const bool timedOut = s.advanced.wait_until(lock, deadline) == std::cv_status::timeout;
+            --s.manualWaiters;
+            if (timedOut) return TicksLocked(s) >= tick;
         } else {
             const auto need = std::chrono::milliseconds(tick - TicksLocked(s));
             const auto until = std::min(deadline, std::chrono::steady_clock::now() + need);
@@ -183,6 +193,12 @@ bool WaitForTick(uint64_t tick, std::chrono::milliseconds limit) {
         }
     }
     return true;
+}
+
+bool WaitForWaiters(int n, std::chrono::milliseconds limit) {
+    State& s = S();
+    std::unique_lock lock(s.mutex);
+    return s.waitersChanged.wait_for(lock, limit, [&] { return s.manualWaiters >= n; });
 }
 
 }  // namespace devclock

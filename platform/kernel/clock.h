@@ -36,6 +36,14 @@ void Advance(int64_t ms);
 // Sets the current UTC time without touching the tick count.
 void SetNow(uint64_t utc);
 
+// The clock of headless runs and the test harness: manual, standing at
+// 1 January 2024, 9:00, with local time at UTC and the tick count at one day,
+// so that what a run shows (the taskbar's clock, today's date) is the same
+// whenever and wherever it runs.
+void UseFixedStart();
+constexpr SYSTEMTIME kFixedStart{2024, 1, 1, 1, 9, 0, 0, 0};  // a Monday
+constexpr uint64_t kFixedStartTicks = 86'400'000;
+
 // Local time zone: a fixed offset east of UTC in minutes, or the host's zone
 // (with its daylight saving rules) when none is set.
 void SetZoneOffset(std::optional<int> minutesEast);
@@ -49,6 +57,11 @@ uint64_t ToUtc(uint64_t local);
 // passed, whichever comes first. On the manual clock only Advance (from another
 // thread) moves the tick count. True when the tick was reached.
 bool WaitForTick(uint64_t tick, std::chrono::milliseconds limit);
+
+// Test helper: blocks until at least n threads wait in WaitForTick on the
+// manual clock (a worker's Sleep), or until `limit` has passed; true when they
+// do. A test moves the clock once the worker waits, instead of guessing when.
+bool WaitForWaiters(int n, std::chrono::milliseconds limit);
 
 // Test helper: a manual clock at the given UTC time, with a fixed zone offset
 // (UTC by default), for the lifetime of the object; then the real clock and

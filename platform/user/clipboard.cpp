@@ -25,6 +25,7 @@
 
 #include "platform/base/endian.h"
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/sync.h"
@@ -328,16 +329,6 @@ std::map<UINT, std::u16string> ReadNames() {
     return names;
 }
 
-bool SameName(const std::u16string& a, const std::u16string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i] >= u'a' && a[i] <= u'z' ? char16_t(a[i] - 32) : a[i];
-        char16_t y = b[i] >= u'a' && b[i] <= u'z' ? char16_t(b[i] - 32) : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 UINT RegisterClipboardFormatW(LPCWSTR name) {
@@ -356,7 +347,7 @@ UINT RegisterClipboardFormatW(LPCWSTR name) {
     auto names = ReadNames();
     UINT id = 0;
     for (auto& [i, n] : names)
-        if (SameName(n, wanted)) id = i;
+        if (EqualNoCase(n, wanted)) id = i;
     if (!id) {
         id = names.empty() ? 0xC000 : names.rbegin()->first + 1;
         if (id <= 0xFFFF) {

@@ -68,6 +68,9 @@ struct Window {
 
     HWND hwnd() const { return reinterpret_cast<HWND>(handle); }
     bool visible() const { return style & WS_VISIBLE; }
+    // A transparent child (WS_EX_TRANSPARENT, as a group box) hides nothing
+    // beneath it and lets taps through to the siblings below.
+    bool transparent() const { return parent && (exStyle & WS_EX_TRANSPARENT); }
 };
 
 struct SentMessage {

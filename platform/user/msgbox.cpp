@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/user/modal.h"
 #include "platform/user/testhooks.h"
 #include "platform/user/user.h"
 
@@ -198,10 +199,6 @@ bool RegisterBoxClass() {
     return RegisterClassW(&wc) != 0 || GetClassInfoW(nullptr, kBoxClass, &wc);
 }
 
-HWND TopLevelOf(HWND hwnd) {
-    while (hwnd && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
-    return hwnd;
-}
 
 }  // namespace
 
@@ -227,42 +224,21 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     int x = (work.right - work.left - kBoxWidth) / 2;
     int y = work.top + std::max<int>(0, (work.bottom - work.top - height) / 2);
 
-    HWND top = TopLevelOf(owner);
-    if (top && !IsWindow(top)) top = nullptr;
-    HWND focus = GetFocus();
+    user::detail::ModalRun run(owner);
     HWND box_hwnd = CreateWindowExW((type & MB_TOPMOST) ? WS_EX_TOPMOST : 0, kBoxClass, title.c_str(),
-                                    WS_POPUP | WS_CAPTION | WS_BORDER, x, y, kBoxWidth, height, top, nullptr,
-                                    nullptr, &box);
+                                    WS_POPUP | WS_CAPTION | WS_BORDER, x, y, kBoxWidth, height, run.Owner(),
+                                    nullptr, nullptr, &box);
     if (!box_hwnd) return 0;
-    // Modal to its owner: the owner takes no pen or keys until the box ends.
-    bool disabled = top && IsWindowEnabled(top);
-    if (disabled) EnableWindow(top, FALSE);
     ShowWindow(box_hwnd, SW_SHOW);
     if (type & MB_SETFOREGROUND) SetForegroundWindow(box_hwnd);
     SetFocus(box_hwnd);
     UpdateWindow(box_hwnd);
-
-    bool quit = false;
-    int quitCode = 0;
-    MSG m;
-    while (!box.done && IsWindow(box_hwnd)) {
-        if (!GetMessageW(&m, nullptr, 0, 0)) {
-            quit = true;
-            quitCode = int(m.wParam);
-            break;
-        }
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
+    run.Loop(box_hwnd, [&] { return box.done; },
+             [](MSG& m) {
+                 TranslateMessage(&m);
+                 DispatchMessageW(&m);
+             });
     if (!box.done) Finish(box, box.escapeId);
-    // The owner comes back before the box goes, so the activation lands on it.
-    if (disabled) EnableWindow(top, TRUE);
-    if (IsWindow(box_hwnd)) {
-        SetWindowLongW(box_hwnd, GWL_USERDATA, 0);
-        DestroyWindow(box_hwnd);
-    }
-    if (top && IsWindow(top)) SetActiveWindow(top);
-    if (focus && IsWindow(focus) && IsWindowEnabled(focus)) SetFocus(focus);  // back where the user left it
-    if (quit) PostQuitMessage(quitCode);
+    run.Finish();
     return box.result;
 }

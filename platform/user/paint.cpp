@@ -8,6 +8,7 @@
 #include "platform/kernel/sync.h"
 #include "platform/gdi/surface.h"
 #include "platform/user/internal.h"
+#include "platform/user/nonclient.h"
 #include "platform/user/remote.h"
 #include "platform/user/testhooks.h"
 
@@ -114,7 +115,7 @@ std::vector<RECT> VisibleRects(const Window* w, bool clientOnly) {
         const std::vector<Window*>& list = a->parent ? a->parent->children : S().tops;
         for (const Window* sib : list) {
             if (sib == a) break;
-            if (sib->visible()) SubtractAll(rects, ScreenRectOf(sib));
+            if (sib->visible() && !sib->transparent()) SubtractAll(rects, ScreenRectOf(sib));
         }
     }
     if (w->style & WS_CLIPCHILDREN)
@@ -295,7 +296,8 @@ static HDC MakeDC(Window* w, bool clientOnly, const std::vector<RECT>* limitClie
     return ScreenDC(origin, clip);
 }
 
-// Borders and caption bars are drawn by the window manager, before the client.
+// Borders, caption bars and the window's scroll bars are drawn by the window
+// manager, before the client.
 static void DrawNonClient(HWND hwnd) {
     DWORD style, exStyle;
     {
@@ -308,7 +310,7 @@ static void DrawNonClient(HWND hwnd) {
     }
     int border = ClientBorder(style, exStyle);
     int caption = CaptionHeight(style);
-    if (!border && !caption) return;
+    if (!border && !caption && !(style & (WS_VSCROLL | WS_HSCROLL))) return;
     HDC dc = GetWindowDC(hwnd);
     RECT r;
     GetWindowRect(hwnd, &r);
@@ -320,25 +322,9 @@ static void DrawNonClient(HWND hwnd) {
         for (auto& x : e) FillRect(dc, &x, i == 0 ? frame : GetSysColorBrush(COLOR_BTNSHADOW));
         InflateRect(&r, -1, -1);
     }
-    if (caption) {
-        RECT c{r.left, r.top, r.right, r.top + caption};
-        FillRect(dc, &c, GetSysColorBrush(COLOR_ACTIVECAPTION));
-        std::u16string title;
-        {
-            auto& s = S();
-            std::lock_guard lock(s.mutex);
-            if (Window* w = Find(hwnd)) title = w->text;
-        }
-        if (!title.empty()) {
-            HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
-            SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
-            c.left += 4;
-            DrawTextW(dc, title.c_str(), -1, &c, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-            SelectObject(dc, old);
-        }
-    }
     DeleteObject(frame);
+    if (caption) PaintCaption(hwnd, dc, RECT{r.left, r.top, r.right, r.top + caption});
+    PaintScrollBars(hwnd, dc);
     ReleaseDC(hwnd, dc);
 }
 
@@ -484,6 +470,9 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto& s = S();
+    bool handled = false;
+    LRESULT framed = DefWindowProcFrame(hwnd, msg, wParam, lParam, &handled);
+    if (handled) return framed;
     switch (msg) {
         case WM_NCCREATE:
             return TRUE;
@@ -605,6 +594,15 @@ void user::ResetForTests() {
     user::remote::Shutdown();
     ResetKeys();
     auto& s = S();
+    // This thread's windows are destroyed properly, so the objects behind
+    // them (controls, dialogs) are freed; any others are dropped.
+    std::vector<HWND> mine;
+    {
+        std::lock_guard lock(s.mutex);
+        for (Window* t : s.tops)
+            if (t->thread == GetCurrentThreadId()) mine.push_back(t->hwnd());
+    }
+    for (HWND h : mine) DestroyWindow(h);
     std::lock_guard lock(s.mutex);
     s.tops.clear();
     s.windows.clear();

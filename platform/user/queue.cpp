@@ -12,6 +12,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/internal.h"
+#include "platform/user/nonclient.h"
 #include "platform/user/sip.h"
 #include "platform/user/remote.h"
 
@@ -213,7 +214,8 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     if (!found) return FALSE;
     if (removeFlags & PM_REMOVE) NoteTaken(m);
     lock.unlock();
-    if ((removeFlags & PM_REMOVE) && (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK))
+    if ((removeFlags & PM_REMOVE) &&
+        (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK || m.message == WM_NCLBUTTONDOWN))
         ActivateOnClick(m.hwnd);
     if (msg) *msg = m;
     return TRUE;
@@ -244,7 +246,8 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
     NoteTaken(m);
     lock.unlock();
-    if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK) ActivateOnClick(m.hwnd);
+    if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK || m.message == WM_NCLBUTTONDOWN)
+        ActivateOnClick(m.hwnd);
     if (msg) *msg = m;
     return m.message != WM_QUIT;
 }
@@ -713,7 +716,7 @@ void PostPen(UINT msg, int x, int y) {
             for (bool deeper = true; deeper;) {
                 deeper = false;
                 for (Window* c : target->children) {
-                    if (!c->visible()) continue;
+                    if (!c->visible() || c->transparent()) continue;
                     RECT cr = ScreenRectOf(c);
                     if (PtInRect(&cr, pt)) {
                         target = c;
@@ -729,6 +732,16 @@ void PostPen(UINT msg, int x, int y) {
     POINT origin = ClientOrigin(target);
     int cx = x - origin.x, cy = y - origin.y;
     Queue& q = QueueOf(target->thread);
+    if (!s.capture) {
+        // The frame (caption, buttons, scroll bars) hears the pen as WM_NC messages.
+        int hit = NonClientHitLocked(target, pt);
+        if (hit != HTCLIENT) {
+            UINT nc = msg == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN : msg == WM_LBUTTONUP ? WM_NCLBUTTONUP : WM_NCMOUSEMOVE;
+            PostLocked(q, MSG{target->hwnd(), nc, WPARAM(hit), MAKELONG(WORD(int16_t(x)), WORD(int16_t(y))),
+                              DWORD(devclock::Ticks()), pt});
+            return;
+        }
+    }
     WPARAM keys = PenKeys() | (msg == WM_LBUTTONUP ? 0 : (s.penDown ? MK_LBUTTON : 0));
     if (msg == WM_LBUTTONDOWN) {
         ULONGLONG now = devclock::Ticks();

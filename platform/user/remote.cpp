@@ -7,6 +7,13 @@
 //   <pid>.sock  a stream socket taking one request per connection.
 // "foreground" names the window that came forward last.
 //
+// A socket path holds at most 107 bytes and device folders can be deeper, so
+// a long one is reached through a descriptor of its folder
+// ("/proc/self/fd/N/<pid>.sock"); the socket stays in the folder either way,
+// guarded by the folder's permissions. A process that cannot publish says so
+// on standard error once, and a request that cannot reach its peer fails with
+// the last error set.
+//
 // A request is a 40-byte header, then its data:
 //   u32 magic "HWM1", u32 kind (1 post, 2 send, 3 send with data, 4 come forward),
 //   u64 window, u32 message, u64 wParam, i64 lParam, u32 data length;
@@ -27,6 +34,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -60,7 +68,7 @@ struct Publisher {
     int listenFd = -1;
     std::string published;  // the last text written
     bool started = false;
-    bool failed = false;
+    std::string error;  // why publishing failed; nothing is retried after it
 };
 
 Publisher& P() {
@@ -154,19 +162,6 @@ bool WriteAtomically(const fs::path& file, const std::string& text) {
     return !ec;
 }
 
-bool Equal(const std::u16string& a, const std::u16string& b, bool ignoreCase) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (ignoreCase) {
-            if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
-            if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
-        }
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Reads exactly n bytes before the deadline: a peer that trickles or stalls
 // cannot hold the listener for long.
 bool ReadAll(int fd, uint8_t* buf, size_t n, std::chrono::steady_clock::time_point deadline) {
@@ -182,6 +177,45 @@ bool ReadAll(int fd, uint8_t* buf, size_t n, std::chrono::steady_clock::time_poi
     }
     return true;
 }
+
+// The address of a socket file, whatever the length of its folder's path.
+class SocketAddress {
+public:
+    explicit SocketAddress(const fs::path& file) {
+        addr_.sun_family = AF_UNIX;
+        std::string path = file.string();
+        if (path.size() >= sizeof addr_.sun_path) {
+            dirFd_ = open(file.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (dirFd_ < 0) {
+                error_ = errno;
+                return;
+            }
+            path = "/proc/self/fd/" + std::to_string(dirFd_) + "/" + file.filename().string();
+            if (path.size() >= sizeof addr_.sun_path) {
+                error_ = ENAMETOOLONG;
+                return;
+            }
+        }
+        std::memcpy(addr_.sun_path, path.c_str(), path.size() + 1);
+        ok_ = true;
+    }
+    ~SocketAddress() {
+        if (dirFd_ >= 0) close(dirFd_);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+
+    bool ok() const { return ok_; }
+    int error() const { return error_; }  // errno when not ok
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&addr_); }
+    socklen_t size() const { return sizeof addr_; }
+
+private:
+    sockaddr_un addr_{};
+    int dirFd_ = -1;
+    int error_ = 0;
+    bool ok_ = false;
+};
 
 bool WriteAll(int fd, const uint8_t* buf, size_t n) {
     size_t sent = 0;
@@ -302,10 +336,25 @@ void RemoveOwnFiles() {
     fs::remove(p.dir / (pid + ".lock"), ec);
 }
 
+// Marks publishing as failed and says why, once: other programs will not
+// find this process's windows, which is worth knowing.
+bool FailStart(Publisher& p, const std::string& what, int err) {
+    p.error = what + " " + p.dir.string() + ": " + std::strerror(err);
+    std::fprintf(stderr, "windows of this program cannot be reached by others (%s)\n", p.error.c_str());
+    if (p.lockFd >= 0) close(p.lockFd);
+    if (p.listenFd >= 0) close(p.listenFd);
+    p.lockFd = p.listenFd = -1;
+    std::error_code ec;
+    std::string pid = std::to_string(getpid());
+    fs::remove(p.dir / (pid + ".lock.new"), ec);
+    fs::remove(p.dir / (pid + ".lock"), ec);
+    return false;
+}
+
 // Starts publishing: lock file, socket, listener. Lock held.
 bool Start(Publisher& p) {
     if (p.started) return true;
-    if (p.failed) return false;
+    if (!p.error.empty()) return false;
     p.dir = Folder();
     std::error_code ec;
     fs::create_directories(p.dir, ec);
@@ -314,30 +363,16 @@ bool Start(Publisher& p) {
     // take it for a leftover in between.
     fs::path lockTmp = p.dir / (pid + ".lock.new");
     p.lockFd = open(lockTmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (p.lockFd < 0 || flock(p.lockFd, LOCK_EX | LOCK_NB) != 0) {
-        p.failed = true;
-        return false;
-    }
+    if (p.lockFd < 0 || flock(p.lockFd, LOCK_EX | LOCK_NB) != 0) return FailStart(p, "cannot lock in", errno);
     fs::rename(lockTmp, p.dir / (pid + ".lock"), ec);
-    if (ec) {
-        p.failed = true;
-        return false;
-    }
+    if (ec) return FailStart(p, "cannot lock in", ec.value());
     fs::path sock = p.dir / (pid + ".sock");
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (sock.string().size() >= sizeof addr.sun_path) {
-        p.failed = true;
-        return false;
-    }
-    std::strcpy(addr.sun_path, sock.c_str());
     fs::remove(sock, ec);
+    SocketAddress addr(sock);
+    if (!addr.ok()) return FailStart(p, "cannot reach", addr.error());
     p.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (p.listenFd < 0 || bind(p.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(p.listenFd, 16) != 0) {
-        p.failed = true;
-        return false;
-    }
+    if (p.listenFd < 0 || bind(p.listenFd, addr.get(), addr.size()) != 0 || listen(p.listenFd, 16) != 0)
+        return FailStart(p, "cannot listen in", errno);
     std::thread(Listen, p.listenFd).detach();
     p.started = true;
     static bool registered = false;
@@ -348,21 +383,21 @@ bool Start(Publisher& p) {
     return true;
 }
 
+// A connection to the process owning hwnd; -1 with the last error set.
 int Connect(HWND hwnd) {
     long pid = long(reinterpret_cast<uintptr_t>(hwnd) >> 32);
     fs::path dir = Folder();
-    if (!Alive(dir, pid)) return -1;
-    fs::path sock = dir / (std::to_string(pid) + ".sock");
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (sock.string().size() >= sizeof addr.sun_path) return -1;
-    std::strcpy(addr.sun_path, sock.c_str());
+    if (pid <= 0 || !Alive(dir, pid)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return -1;
+    }
+    SocketAddress addr(dir / (std::to_string(pid) + ".sock"));
     // Connecting never waits (a peer that stopped accepting fails at once),
     // and a send waits a bounded time.
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
+    int fd = addr.ok() ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
+    if (fd < 0 || connect(fd, addr.get(), addr.size()) != 0) {
+        if (fd >= 0) close(fd);
+        SetLastError(ERROR_BROKEN_PIPE);
         return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -386,6 +421,7 @@ bool Request(HWND hwnd, uint32_t kind, UINT msg, WPARAM wParam, LPARAM lParam, c
     le::WriteU32(&frame[36], length);
     if (length) std::memcpy(&frame[kHeader], data, length);
     bool ok = WriteAll(fd, frame.data(), frame.size());
+    if (!ok) SetLastError(ERROR_BROKEN_PIPE);
     if (ok && result) {
         // Wait for the answer, handling what our own windows are sent meanwhile
         // so two processes sending to each other do not stall.
@@ -411,6 +447,7 @@ bool Request(HWND hwnd, uint32_t kind, UINT msg, WPARAM wParam, LPARAM lParam, c
                 break;
             }
         }
+        if (!ok) SetLastError(waited < ULONGLONG(kTimeoutMs) * 4 ? ERROR_BROKEN_PIPE : ERROR_TIMEOUT);
     }
     close(fd);
     return ok;
@@ -483,8 +520,8 @@ HWND Find(LPCWSTR className, LPCWSTR title) {
         if (!Alive(dir, pid)) continue;
         for (const Entry& e : ReadPublished(dir / (std::to_string(pid) + ".win"))) {
             if (uint64_t(e.hwnd >> 32) != uint64_t(pid)) continue;  // only its own windows
-            if (className && !Equal(e.info.className, className, true)) continue;
-            if (title && !Equal(e.info.title, title, false)) continue;
+            if (className && !EqualNoCase(e.info.className, className)) continue;  // class names ignore case
+            if (title && e.info.title != title) continue;
             return reinterpret_cast<HWND>(uintptr_t(e.hwnd));
         }
     }
@@ -617,9 +654,16 @@ HWND ForegroundAnywhere() {
     return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
+std::string PublishError() {
+    auto& p = P();
+    std::lock_guard lock(p.mutex);
+    return p.error;
+}
+
 void Shutdown() {
     auto& p = P();
     std::lock_guard lock(p.mutex);
+    p.error.clear();
     if (!p.started) return;
     RemoveOwnFiles();
     if (p.listenFd >= 0) {

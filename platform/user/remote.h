@@ -38,7 +38,10 @@ std::vector<HWND> DesktopOrder();
 void PublishHotKeys();
 // The window and id of another live process's hot key; false when none.
 bool FindHotKey(UINT modifiers, UINT vk, HWND* hwnd, int* id);
-// Stops listening and withdraws the publication (tests, exit).
+// Why this process's windows could not be published (empty when they were):
+// others then cannot find them or send to them.
+std::string PublishError();
+// Stops listening and withdraws the publication, forgetting a failure (tests, exit).
 void Shutdown();
 
 }  // namespace user::remote

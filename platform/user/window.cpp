@@ -22,11 +22,8 @@ void DeleteClassBrush(HBRUSH brush) {
     if (reinterpret_cast<uintptr_t>(brush) > 64) DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
 }
 
-static std::u16string ClassKey(LPCWSTR name) {
-    std::u16string key;
-    for (const WCHAR* p = name; *p; ++p) key.push_back(*p >= u'a' && *p <= u'z' ? WCHAR(*p - 32) : *p);
-    return key;
-}
+// Class names ignore case across the BMP; the key folds them as EqualNoCase does.
+static std::u16string ClassKey(LPCWSTR name) { return ToLower(name); }
 
 Window* Find(HWND hwnd) {
     auto& s = S();
@@ -916,7 +913,7 @@ LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
 
 static Window* Deepest(Window* w, POINT screenPt) {
     for (Window* c : w->children) {
-        if (!c->visible()) continue;
+        if (!c->visible() || c->transparent()) continue;
         RECT r = ScreenRectOf(c);
         if (PtInRect(&r, screenPt)) return Deepest(c, screenPt);
     }

@@ -36,6 +36,23 @@ void Usage() {
         stderr);
 }
 
+constexpr char kHelp[] =
+    "usage: calc-eval --mode fp|base|basic [--angle deg|rad|grad] [--base 2|8|10|16]\n"
+    "                 [--max-steps N] [--device DIR] [FILE]\n"
+    "\n"
+    "Reads UTF-8 text from FILE (or standard input):\n"
+    "  fp     one expression a line (\"sin(30)*2\", \"2^0.5\"); prints each result\n"
+    "         as %.15g, or its error message, one line each (the default mode)\n"
+    "  base   one expression a line in --base (10 by default); a number may name\n"
+    "         its own base (\"101[2]*11[2]\"); results as in fp\n"
+    "  basic  the whole input is one BASIC program; prints what it prints, then\n"
+    "         \"error: MESSAGE\" when the run fails\n"
+    "\n"
+    "  --angle        the unit of fp's angles (rad by default)\n"
+    "  --max-steps N  stops a BASIC program after N steps\n"
+    "  --device DIR   the device folder (BASIC subfunctions come from it)\n"
+    "Exit status: 0 done, 1 the BASIC run failed, 2 bad usage or unreadable input.\n";
+
 std::string FormatResult(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", v);
@@ -125,7 +142,7 @@ int main(int argc, char** argv) {
         };
         std::string v;
         if (arg == "--help" || arg == "-h") {
-            Usage();
+            std::fputs(kHelp, stdout);
             return 0;
         } else if (arg == "--mode") {
             if (!value(&mode) || (mode != "fp" && mode != "base" && mode != "basic")) return Usage(), 2;

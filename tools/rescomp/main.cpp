@@ -41,9 +41,24 @@ void WriteAtomically(const std::filesystem::path& path, const std::string& text)
     std::filesystem::rename(tmp, path);
 }
 
+constexpr char kHelp[] =
+    "usage: rescomp <script.rc> <output.cpp> <module> [<depfile>]\n"
+    "\n"
+    "Compiles a resource script into a C++ source of constant tables that defines\n"
+    "HINSTANCE <module>ResourceModule(). The script is UTF-8 in a small .rc-like\n"
+    "language: #define and #include, MENU, DIALOG and DIALOGEX, STRINGTABLE,\n"
+    "ACCELERATORS, BITMAP and ICON (PNG files), RCDATA and other raw files;\n"
+    "tools/rescomp/README.md describes it in full. <depfile> receives the files\n"
+    "read, for the build. Any error prints \"file:line: message\" and exits with\n"
+    "status 1, leaving no output; bad usage exits with 2.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << kHelp;
+        return 0;
+    }
     if (argc != 4 && argc != 5) {
         std::cerr << "usage: rescomp <script.rc> <output.cpp> <module> [<depfile>]\n";
         return 2;

@@ -64,6 +64,24 @@ namespace {
 
 void Usage() { std::fputs("usage: sheet-eval [--locale N] [--display] [--device DIR] [FILE]\n", stderr); }
 
+constexpr char kHelp[] =
+    "usage: sheet-eval [--locale N] [--display] [--device DIR] [FILE]\n"
+    "\n"
+    "Reads cell entries from FILE (or standard input), UTF-8, one a line:\n"
+    "  REF: TEXT        B7: =A1*2    Sheet2!A1: 12.5    'My sheet'!C3: hello\n"
+    "TEXT goes into the cell as if typed: a number, date, truth value or text,\n"
+    "or a formula when it begins with \"=\". Sheets named are made as needed (the\n"
+    "first is Sheet1). Blank lines and lines beginning with \"#\" are skipped.\n"
+    "\n"
+    "Then recalculates and prints every non-empty cell, sheet by sheet, row by row:\n"
+    "  REF<TAB>KIND<TAB>VALUE[<TAB>DISPLAY]     KIND: number, date, bool, text, error\n"
+    "  REF<TAB>compile-error<TAB>CODE<TAB>MESSAGE     a formula that does not compile\n"
+    "\n"
+    "  --display     adds each cell's text as its number format shows it\n"
+    "  --locale N    reads and shows numbers as locale N does (1049: \"1,5\")\n"
+    "  --device DIR  the device folder\n"
+    "Exit status: 0 done, 1 some lines were not entries, 2 bad usage or input.\n";
+
 // Output goes through one large buffer: a run prints a line per cell.
 class Output {
 public:
@@ -456,7 +474,10 @@ int main(int argc, char** argv) {
     }
     Options o;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--display") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--display") == 0) {
             o.display = true;
         } else if (std::strcmp(argv[i], "--locale") == 0 && i + 1 < argc) {
             char* end = nullptr;

@@ -73,12 +73,32 @@ bool FunctionsImplemented(uint32_t program) {
 
 void Line(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
+constexpr char kHelp[] =
+    "usage: xls-dump [--recalc] FILE\n"
+    "\n"
+    "Opens FILE, an Excel (.xls) workbook, as the spreadsheet opens it (its folder\n"
+    "becomes the device folder), and prints, UTF-8, one line each:\n"
+    "  sheet<TAB>INDEX<TAB>NAME                           per sheet\n"
+    "  cell<TAB>SHEET<TAB>ROW<TAB>COL<TAB>KIND<TAB>VALUE   per stored cell\n"
+    "  error<TAB>CODE                                     the application error, 0 when none\n"
+    "KIND is number, text, bool, error or blank; a formula cell shows its cached\n"
+    "result. Rows and columns count from 0.\n"
+    "\n"
+    "  --recalc  then recalculates and prints per formula cell\n"
+    "            formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE\n"
+    "            (TRANSLATED 0: read as #N/A; FUNCTIONS 0: calls one not implemented)\n"
+    "Exit status: 0, or 2 for bad usage.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool recalc = false;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--recalc") == 0) recalc = true;
         else if (!file) file = argv[i];
         else file = nullptr, argc = 0;

@@ -5,20 +5,19 @@
 // rounding.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "calculator/engine/expr_evaluator.h"
 #include "platform/base/text.h"
+#include "platform/kernel/testing_child.h"
 
 namespace {
 
@@ -84,7 +83,7 @@ private:
     Rng rng_;
 };
 
-bool HavePython() { return std::system("python3 -c 'pass' >/dev/null 2>&1") == 0; }
+bool HavePython() { return device::RunChild({"python3", "-c", "pass"}).status == 0; }
 
 }  // namespace
 
@@ -116,20 +115,16 @@ TEST(ExprEvaluatorDifferential, AgreesWithPythonFloats) {
         std::ofstream out(scriptPath);
         out << script;
     }
-    const std::string command = "python3 '" + scriptPath.string() + "' '" + input.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const device::ChildResult python = device::RunChild({"python3", scriptPath.string(), input.string()});
     std::vector<std::string> answers;
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string s = line;
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    std::istringstream lines(python.out);
+    for (std::string s; std::getline(lines, s);) {
+        if (!s.empty() && s.back() == '\r') s.pop_back();
         answers.push_back(s);
     }
-    const int status = ::pclose(pipe);
     std::filesystem::remove(input);
     std::filesystem::remove(scriptPath);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "python3 failed";
+    ASSERT_EQ(python.status, 0) << "python3 failed";
     ASSERT_EQ(answers.size(), exprs.size());
 
     int compared = 0, divideErrors = 0;

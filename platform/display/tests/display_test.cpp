@@ -1,23 +1,25 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <SDL.h>
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display/backend.h"
 #include "platform/display/display.h"
 #include "platform/display/harness.h"
 #include "platform/display/tests/xvfb.h"
 #include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
 #include "platform/user/sound.h"
@@ -56,20 +58,15 @@ TEST(DisplayOptions, ParsesAndLeavesTheProgramsArguments) {
 
 struct RunResult {
     int code = -1;
-    std::string out;
+    std::string out;  // standard output and error
 };
 
-RunResult RunProgram(const std::string& args) {
-    const char* bin = std::getenv("SUITE_BIN_DIR");
-    std::string cmd = "timeout 60 " + std::string(bin ? bin : ".") + "/display_test_program " + args + " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) r.out += buf;
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+// The test program with `args`, run to its end.
+RunResult RunProgram(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{device::SuiteBinDir() + "/display_test_program"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    device::ChildResult r = device::RunChild(argv, "", std::chrono::seconds(60), device::ChildStderr::Output);
+    return {r.status, r.out};
 }
 
 uint32_t PngPixel(const std::string& file, int x, int y) {
@@ -83,6 +80,46 @@ uint32_t PngPixel(const std::string& file, int x, int y) {
     }
     cairo_surface_destroy(s);
     return v;
+}
+
+std::vector<uint32_t> PngPixels(const std::string& file) {
+    std::vector<uint32_t> out;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        auto* data = cairo_image_surface_get_data(s);
+        int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+                out.push_back(reinterpret_cast<uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// A scripted run shows the same screen whenever and wherever it runs: the
+// taskbar's clock follows the layer's clock, which starts at a fixed time.
+TEST(DisplayScript, HeadlessScreenshotsAreRepeatable) {
+    device::ScopedTempDevice dev;
+    fs::path script = dev.dir() / "run.txt";
+    std::ofstream(script) << "tap 50 50\nwait 61000\nquit\n";
+    const char* hostZone = std::getenv("TZ");
+    const std::string savedZone = hostZone ? hostZone : "";
+    std::vector<std::vector<uint32_t>> shots;
+    for (const char* zone : {"UTC0", "JST-9"}) {
+        setenv("TZ", zone, 1);
+        fs::path shot = dev.dir() / (std::string(zone) + ".png");
+        RunResult r = RunProgram({"--device", dev.dir().string(), "--script", script.string(), "--screenshot",
+                                  shot.string()});
+        EXPECT_EQ(r.code, 7) << r.out;
+        shots.push_back(PngPixels(shot.string()));
+    }
+    if (hostZone)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    ASSERT_EQ(shots[0].size(), size_t(240 * 320));
+    EXPECT_TRUE(shots[0] == shots[1]);
 }
 
 TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
@@ -99,8 +136,8 @@ TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
                              "type Hi there\n"
                              "drag 130 130 135 135\n"
                              "quit\n";
-    RunResult r = RunProgram("--device " + dev.dir().string() + " --script " + script.string() + " --screenshot " +
-                       end.string() + " one two");
+    RunResult r = RunProgram({"--device", dev.dir().string(), "--script", script.string(), "--screenshot",
+                              end.string(), "one", "two"});
     EXPECT_EQ(r.code, 7) << r.out;
     EXPECT_NE(r.out.find("args=one two\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("on= 1,1 2,1 3,3\n"), std::string::npos) << r.out;
@@ -122,14 +159,14 @@ TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
 TEST(DisplayScript, HeadlessRunWithoutScriptEndsWhenIdle) {
     device::ScopedTempDevice dev;
     fs::path shot = dev.dir() / "idle.png";
-    RunResult r = RunProgram("--headless --device " + dev.dir().string() + " --screenshot=" + shot.string() +
-                             " \"\\My Documents\\a b.lu\"");
+    RunResult r = RunProgram({"--headless", "--device", dev.dir().string(), "--screenshot=" + shot.string(),
+                              "\\My Documents\\a b.lu"});
     EXPECT_EQ(r.code, 7) << r.out;
     EXPECT_NE(r.out.find("args=\\My Documents\\a b.lu\n"), std::string::npos) << r.out;  // one argument, as given
     EXPECT_EQ(PngPixel(shot.string(), 0, 100), 0x808080u);
     EXPECT_EQ(PngPixel(shot.string(), 100, 290), 0xFFFFFFu);
     EXPECT_EQ(PngPixel(shot.string(), 1, 310), 0x000080u);
-    RunResult bad = RunProgram("--headless --scale 0");
+    RunResult bad = RunProgram({"--headless", "--scale", "0"});
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.out.find("--scale takes a whole number from 1 to 8"), std::string::npos) << bad.out;
 }
@@ -138,11 +175,11 @@ TEST(DisplayScript, BadLineEndsTheRunWithAnError) {
     device::ScopedTempDevice dev;
     fs::path script = dev.dir() / "bad.txt";
     std::ofstream(script) << "tap 1 1\nfly 2 3\ntap 50 50\n";
-    RunResult r = RunProgram("--device " + dev.dir().string() + " --script " + script.string());
+    RunResult r = RunProgram({"--device", dev.dir().string(), "--script", script.string()});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("script line 2: unknown command \"fly\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("on= 0,0\n"), std::string::npos) << r.out;  // nothing after the bad line ran
-    RunResult missing = RunProgram("--device " + dev.dir().string() + " --script " + (dev.dir() / "none").string());
+    RunResult missing = RunProgram({"--device", dev.dir().string(), "--script", (dev.dir() / "none").string()});
     EXPECT_EQ(missing.code, 2);
 }
 

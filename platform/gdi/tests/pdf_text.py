@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Prints the page count of a PDF, then the text of each page (one line each).
+"""Prints the page count of a PDF, then the text of each page (one line each);
+with --paint, what each page paints instead: its fill and stroke colours
+("fill:rrggbb", "stroke:rrggbb") and "image" for pictures, sorted.
 
 Small on purpose: enough for the PDFs our printer writes (Flate streams,
 fonts with ToUnicode maps, text shown with Tj and TJ)."""
@@ -35,7 +37,17 @@ def literal(s):
     return bytes(out)
 
 
-def main(path):
+def painted(content):
+    marks = set()
+    for m in re.finditer(r"([\d.]+) ([\d.]+) ([\d.]+) (rg|RG)\b", content):
+        rgb = "".join("%02x" % round(float(v) * 255) for v in m.group(1, 2, 3))
+        marks.add(("fill:" if m.group(4) == "rg" else "stroke:") + rgb)
+    if re.search(r"/[\w.+-]+ Do\b", content):
+        marks.add("image")
+    return " ".join(sorted(marks))
+
+
+def main(path, paint=False):
     data = open(path, "rb").read()
     if not data.startswith(b"%PDF-"):
         print("not a pdf")
@@ -87,6 +99,9 @@ def main(path):
     for n in sorted(pages):
         m = re.search(rb"/Contents (\d+) 0 R", objects[n])
         content = stream(objects.get(int(m.group(1)), b"")).decode("latin-1") if m else ""
+        if paint:
+            print(painted(content))
+            continue
         width, table = 1, {}
         out = []
         for tok in re.finditer(r"/([\w.+-]+)\s+[\d.]+\s+Tf|\[((?:\\.|[^\]])*)\]\s*TJ|(\((?:\\.|[^\\)])*\)|<[0-9a-fA-F]*>)\s*Tj",
@@ -105,4 +120,6 @@ def main(path):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--paint":
+        sys.exit(main(sys.argv[2], paint=True))
     sys.exit(main(sys.argv[1]))

@@ -1,37 +1,40 @@
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "canvas.h"
 #include "platform/base/text.h"
 #include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the small PDF reader beside the tests: page count, then one line of
-// text per page. Empty when python3 is not there.
-std::vector<std::string> ReadPdf(const std::string& path) {
-    std::string script = std::string(GDI_TESTS_DIR) + "/pdf_text.py";
-    std::string cmd = "python3 '" + script + "' '" + path + "' 2>&1";
+// Runs the small PDF reader beside the tests; its output lines, none when
+// python3 is not there.
+std::vector<std::string> RunPdfReader(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"python3", std::string(GDI_TESTS_DIR) + "/pdf_text.py"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    device::ChildResult r = device::RunChild(argv, "", std::chrono::seconds(60), device::ChildStderr::Output);
     std::vector<std::string> lines;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return lines;
-    char buf[4096];
-    while (fgets(buf, sizeof buf, p)) {
-        std::string l(buf);
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-        lines.push_back(l);
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
     }
-    pclose(p);
     return lines;
 }
 
-bool HavePython() {
-    return std::system("command -v python3 >/dev/null 2>&1") == 0;
-}
+// The page count, then one line of text per page.
+std::vector<std::string> ReadPdf(const std::string& path) { return RunPdfReader({path}); }
+
+// What each page of the PDF paints (see pdf_text.py --paint), after the page count.
+std::vector<std::string> ReadPdfPaint(const std::string& path) { return RunPdfReader({"--paint", path}); }
+
+bool HavePython() { return device::RunChild({"python3", "-c", "pass"}).status == 0; }
 
 }  // namespace
 
@@ -170,4 +173,112 @@ TEST(Printer, AbortProcStopsBetweenPagesAndKeepsTheOldFile) {
     EXPECT_EQ(StartPage(fresh), SP_ERROR);
     EXPECT_EQ(EndDoc(fresh), SP_ERROR);
     DeleteDC(fresh);
+}
+
+// Each primitive reaches the page in its own colours; R2_NOP leaves it alone.
+TEST(Printer, EachPrimitivePaintsThePage) {
+    if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
+    device::ScopedTempDevice dev;
+    const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0), blue = RGB(0, 0, 255);
+    HBRUSH greenBrush = CreateSolidBrush(green);
+    HPEN redPen = CreatePen(PS_SOLID, 3, red);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP bits = CreateCompatibleBitmap(memory, 8, 8);
+    SelectObject(memory, bits);
+    HICON icon = LoadIconW(nullptr, IDI_HAND);
+    const POINT triangle[] = {{100, 100}, {400, 100}, {250, 300}};
+    struct Case {
+        const char* name;
+        std::function<void(HDC)> draw;
+        const char* painted;
+    } cases[] = {
+        {"LineTo",
+         [&](HDC dc) {
+             SelectObject(dc, redPen);
+             MoveToEx(dc, 10, 10, nullptr);
+             LineTo(dc, 500, 10);
+         },
+         "stroke:ff0000"},
+        {"Rectangle",
+         [&](HDC dc) {
+             SelectObject(dc, redPen);
+             SelectObject(dc, greenBrush);
+             Rectangle(dc, 10, 10, 300, 200);
+         },
+         "fill:00ff00 fill:ff0000"},
+        {"Ellipse with R2_NOP",
+         [&](HDC dc) {
+             SetROP2(dc, R2_NOP);
+             Ellipse(dc, 10, 10, 300, 200);
+         },
+         ""},
+        {"Polygon",
+         [&](HDC dc) {
+             SelectObject(dc, GetStockObject(NULL_PEN));
+             SelectObject(dc, greenBrush);
+             Polygon(dc, triangle, 3);
+         },
+         "fill:00ff00"},
+        {"Polygon with R2_NOP",
+         [&](HDC dc) {
+             SetROP2(dc, R2_NOP);
+             SelectObject(dc, greenBrush);
+             Polygon(dc, triangle, 3);
+         },
+         ""},
+        {"FillRect",
+         [&](HDC dc) {
+             RECT r{10, 10, 90, 90};
+             FillRect(dc, &r, greenBrush);
+         },
+         "fill:00ff00"},
+        {"PatBlt",
+         [&](HDC dc) {
+             SelectObject(dc, greenBrush);
+             PatBlt(dc, 10, 10, 80, 80, PATCOPY);
+         },
+         "fill:00ff00"},
+        {"BitBlt without a source",
+         [&](HDC dc) {
+             SelectObject(dc, greenBrush);
+             BitBlt(dc, 10, 10, 80, 80, nullptr, 0, 0, PATCOPY);
+         },
+         "fill:00ff00"},
+        {"BitBlt BLACKNESS", [&](HDC dc) { BitBlt(dc, 10, 10, 80, 80, nullptr, 0, 0, BLACKNESS); }, "fill:000000"},
+        {"StretchBlt from memory", [&](HDC dc) { StretchBlt(dc, 10, 10, 80, 80, memory, 0, 0, 8, 8, SRCCOPY); },
+         "image"},
+        {"DrawIconEx", [&](HDC dc) { DrawIconEx(dc, 10, 10, icon, 64, 64, 0, nullptr, DI_NORMAL); }, "image"},
+        {"SetPixel", [&](HDC dc) { SetPixel(dc, 5, 5, blue); }, "fill:0000ff"},
+        {"ExtTextOutW",
+         [&](HDC dc) {
+             SetTextColor(dc, blue);
+             SetBkColor(dc, green);
+             RECT r{10, 10, 400, 100};
+             ExtTextOutW(dc, 10, 10, ETO_OPAQUE, &r, u"x", 1, nullptr);
+         },
+         "fill:0000ff fill:00ff00"},
+    };
+    std::string path = (dev.dir() / "shapes.pdf").string();
+    std::u16string out = Utf8ToUtf16(path);
+    HDC dc = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
+    ASSERT_TRUE(dc);
+    DOCINFOW di{sizeof(DOCINFOW), u"Shapes", out.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    for (const Case& c : cases) {
+        ASSERT_GT(StartPage(dc), 0);
+        int saved = SaveDC(dc);
+        c.draw(dc);
+        RestoreDC(dc, saved);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    DeleteDC(memory);
+    DeleteObject(bits);
+    DeleteObject(greenBrush);
+    DeleteObject(redPen);
+    std::vector<std::string> pages = ReadPdfPaint(path);
+    ASSERT_EQ(pages.size(), std::size(cases) + 1);
+    EXPECT_EQ(pages[0], std::to_string(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(pages[i + 1], cases[i].painted) << cases[i].name;
 }

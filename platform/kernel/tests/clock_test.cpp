@@ -71,13 +71,11 @@ TEST(ManualClock, TickCountWrapsAt32Bits) {
 TEST(ManualClock, WaitForTickWakesOnAdvanceAndIsBounded) {
     devclock::ScopedManualClock clock(MakeSystemTime(2000, 1, 1), 0, 1000);
     EXPECT_FALSE(devclock::WaitForTick(2000, std::chrono::milliseconds(20)));
+    // The mover moves the clock once the wait below has begun.
     std::thread mover([] {
-        for (int i = 0; i < 200 && devclock::Ticks() < 2000; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            devclock::Advance(100);
-        }
+        if (devclock::WaitForWaiters(1, std::chrono::seconds(30))) devclock::Advance(1000);
     });
-    EXPECT_TRUE(devclock::WaitForTick(2000, std::chrono::seconds(10)));
+    EXPECT_TRUE(devclock::WaitForTick(2000, std::chrono::seconds(30)));
     mover.join();
 }
 

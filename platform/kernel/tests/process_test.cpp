@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
 
 TEST(Processes, RecorderSeesLaunchesAndOnlyInstalledProgramsStart) {
@@ -63,11 +62,9 @@ TEST(Processes, ChildGetsAnArgumentVectorAndTheDeviceRoot) {
     else unsetenv("SUITE_BIN_DIR");
     ASSERT_TRUE(started) << GetLastError();
     EXPECT_NE(pi.dwProcessId, 0u);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = STILL_ACTIVE;
-    for (int i = 0; i < 1000 && code == STILL_ACTIVE; ++i) {
-        ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
-        if (code == STILL_ACTIVE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
     EXPECT_EQ(code, 7u);
     EXPECT_TRUE(CloseHandle(pi.hProcess));
     EXPECT_TRUE(CloseHandle(pi.hThread));

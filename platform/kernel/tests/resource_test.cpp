@@ -1,18 +1,15 @@
 #include "platform/kernel/resource.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <csignal>
-#include <unistd.h>
+#include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/base/error.h"
+#include "platform/kernel/testing_child.h"
 #include "platform/kernel/tests/res/test_ids.h"
 
 HINSTANCE kerneltestResourceModule();
@@ -240,34 +237,13 @@ public:
         std::ofstream(dir_ / name, std::ios::binary) << text;
     }
 
-    // Runs rescomp on `script`; returns its exit status and stderr.
+    // Runs rescomp on `script`; returns its exit status and what it printed.
     std::pair<int, std::string> Compile(const std::string& script) const {
         Write("bad.rc", script);
-        std::string in = (dir_ / "bad.rc").string(), out = (dir_ / "out.cpp").string();
-        std::string err = (dir_ / "stderr.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::string exe = RESCOMP_PATH, name = "bad";
-        char* argv[] = {exe.data(), in.data(), out.data(), name.data(), nullptr};
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) == 0) {
-            // Bounded: a compiler that loops is killed and reported.
-            for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-                if (waited == 3000) {
-                    kill(pid, SIGKILL);
-                    waitpid(pid, &status, 0);
-                    return {-1, "rescomp did not finish"};
-                }
-                usleep(10000);
-            }
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        std::ifstream e(err);
-        std::stringstream text;
-        text << e.rdbuf();
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+        device::ChildResult r = device::RunChild(
+            {RESCOMP_PATH, (dir_ / "bad.rc").string(), (dir_ / "out.cpp").string(), "bad"}, "",
+            std::chrono::seconds(60), device::ChildStderr::Output);
+        return {r.status, r.out};
     }
 
 private:
@@ -307,6 +283,13 @@ TEST(ResourceCompiler, SyntaxErrorsNameFileAndLine) {
     auto [status, err] = dir.Compile("STRINGTABLE { 1, \"fine\" }\n");
     EXPECT_EQ(status, 0) << err;
     EXPECT_TRUE(std::filesystem::exists(dir.dir() / "out.cpp"));
+}
+
+TEST(ResourceCompiler, HelpExplainsTheScript) {
+    device::ChildResult r = device::RunChild({RESCOMP_PATH, "--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* part : {"usage: rescomp", "STRINGTABLE", "file:line: message"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << " in " << r.out;
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/base/error.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/testing.h"
@@ -43,22 +46,27 @@ TEST_F(SyncTest, AutoAndManualEvents) {
 TEST_F(SyncTest, TimeoutsRunOnTheManualClock) {
     devclock::UseManual(devclock::Now(), 5000);
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE mover = CreateThread(
         nullptr, 0,
-        [](LPVOID) -> DWORD {
-            for (int i = 0; i < 200; ++i) {  // far faster than real time
+        [](LPVOID done) -> DWORD {
+            // Far faster than real time, until the waiter has seen its timeout.
+            while (WaitForSingleObject(done, 0) == WAIT_TIMEOUT) {
                 devclock::Advance(10);
-                usleep(100);
+                std::this_thread::yield();
             }
             return 0;
         },
-        nullptr, 0, nullptr);
-    EXPECT_EQ(WaitForSingleObject(e, 100), WAIT_TIMEOUT);
-    EXPECT_GE(GetTickCount(), 5100u);
+        done, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(e, 2000), WAIT_TIMEOUT);
+    EXPECT_GE(GetTickCount(), 7000u);
+    SetEvent(done);
     WaitForSingleObject(mover, INFINITE);
+    const DWORD before = GetTickCount();
     Sleep(250);  // moves a manual clock instead of sleeping
-    EXPECT_GE(GetTickCount(), 5250u);
+    EXPECT_EQ(GetTickCount(), before + 250);
     CloseHandle(mover);
+    CloseHandle(done);
     CloseHandle(e);
     devclock::UseReal();
 }
@@ -113,17 +121,22 @@ TEST_F(SyncTest, NamedEventWakesOneWaiterInAnotherProcess) {
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, u"SendFromInboxtoBeamery");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    // Each child says when it has the event open and is about to wait on it.
+    const char16_t* readyNames[2] = {u"ChildReady0", u"ChildReady1"};
+    HANDLE ready[2];
+    for (int i = 0; i < 2; ++i) ready[i] = CreateEventW(nullptr, FALSE, FALSE, readyNames[i]);
     pid_t children[2];
-    for (pid_t& child : children) {
-        child = fork();
-        if (child == 0) {
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        if (children[i] == 0) {
             HANDLE mine = CreateEventW(nullptr, FALSE, FALSE, u"SendFromInboxtoBeamery");
             bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+            SetEvent(OpenEventW(EVENT_ALL_ACCESS, FALSE, readyNames[i]));
             DWORD r = WaitForSingleObject(mine, 1500);
             _exit(!existed ? 3 : r == WAIT_OBJECT_0 ? 0 : 1);
         }
     }
-    usleep(200 * 1000);
+    EXPECT_EQ(WaitForMultipleObjects(2, ready, TRUE, 30000), WAIT_OBJECT_0);
     SetEvent(e);
     int woke = 0, timedOut = 0;
     for (pid_t child : children) {
@@ -137,6 +150,7 @@ TEST_F(SyncTest, NamedEventWakesOneWaiterInAnotherProcess) {
     EXPECT_EQ(woke, 1);
     EXPECT_EQ(timedOut, 1);
     EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);  // taken by the one woken
+    for (HANDLE r : ready) CloseHandle(r);
     CloseHandle(e);
 }
 
@@ -168,7 +182,8 @@ TEST_F(SyncTest, RunningProcessHandleIsNotSignalled) {
 namespace {
 TEST_F(SyncTest, WorkerSleepWaitsForTheManualClock) {
     devclock::UseManual(devclock::Now(), 1000);
-    static std::atomic<int> woke{0};
+    static std::atomic<int> woke;
+    woke = 0;
     HANDLE worker = CreateThread(
         nullptr, 0,
         [](LPVOID) -> DWORD {
@@ -177,7 +192,7 @@ TEST_F(SyncTest, WorkerSleepWaitsForTheManualClock) {
             return 0;
         },
         nullptr, 0, nullptr);
-    usleep(50 * 1000);
+    ASSERT_TRUE(devclock::WaitForWaiters(1, std::chrono::seconds(30)));  // the worker is asleep
     EXPECT_EQ(woke.load(), 0);
     devclock::Advance(5000);
     EXPECT_EQ(WaitForSingleObject(worker, 2000), WAIT_OBJECT_0);

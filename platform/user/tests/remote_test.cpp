@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/base/endian.h"
+#include "platform/base/error.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/remote.h"
@@ -44,19 +47,24 @@ void SendRawCopyData(const std::string& sock, HWND target, uint32_t announced, u
 
 LRESULT CALLBACK Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
+// The peer process on the device folder `dir`.
+std::vector<std::string> PeerArgs(const std::filesystem::path& dir) {
+    return {device::SuiteBinDir() + "/user_test_peer", dir.string()};
+}
+
+// Waits until the peer says its window is published, then finds it.
+HWND AwaitPeer(device::Child& peer) {
+    if (!peer.WaitForLine("ready")) return nullptr;
+    return FindWindowW(u"peerserver", nullptr);  // class names ignore case
+}
+
 TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     device::ScopedTempDevice dev;
     user::ResetForTests();
     devclock::UseReal();
-    const char* bin = std::getenv("SUITE_BIN_DIR");
-    std::string cmd = "timeout 30 " + std::string(bin ? bin : ".") + "/user_test_peer " + dev.dir().string();
-    FILE* peer = popen(cmd.c_str(), "r");
-    ASSERT_NE(peer, nullptr);
-    HWND found = nullptr;
-    for (int i = 0; i < 500 && !found; ++i) {
-        found = FindWindowW(u"peerserver", nullptr);  // class names ignore case
-        if (!found) usleep(10 * 1000);
-    }
+    device::Child peer(PeerArgs(dev.dir()));
+    ASSERT_TRUE(peer.started());
+    HWND found = AwaitPeer(peer);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(FindWindowW(nullptr, u"Peer"), found);
     EXPECT_EQ(FindWindowW(u"PeerServer", u"Other"), nullptr);
@@ -115,11 +123,9 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     SipShowIM(SIPF_OFF);
 
     EXPECT_TRUE(PostMessageW(found, WM_CLOSE, 0, 0));
-    std::string out;
-    char line[256];
-    while (fgets(line, sizeof line, peer)) out += line;
-    int status = pclose(peer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    device::ChildResult ended = peer.Finish(std::chrono::seconds(30));
+    const std::string& out = ended.out;
+    EXPECT_EQ(ended.status, 0) << out;
     // Sent messages go before posted ones, so the post may come after the send.
     for (const char* expected : {"activate\n", "post 123 -456\n", "send 40 2\n", "copydata 23456 40 intact\n",
                                  "render 13\n", "settingchange 224 text\n", "hotkey 195 195\n"})
@@ -142,23 +148,17 @@ TEST(RemoteWindows, KilledProcessLeavesNothingThatBreaksOthers) {
     device::ScopedTempDevice dev;
     user::ResetForTests();
     devclock::UseReal();
-    const char* bin = std::getenv("SUITE_BIN_DIR");
-    std::string cmd = "timeout 30 " + std::string(bin ? bin : ".") + "/user_test_peer " + dev.dir().string();
-    FILE* peer = popen(cmd.c_str(), "r");
-    ASSERT_NE(peer, nullptr);
-    HWND found = nullptr;
-    for (int i = 0; i < 500 && !found; ++i) {
-        found = FindWindowW(u"PeerServer", nullptr);
-        if (!found) usleep(10 * 1000);
-    }
+    device::Child peer(PeerArgs(dev.dir()));
+    HWND found = AwaitPeer(peer);
     ASSERT_NE(found, nullptr);
     SetForegroundWindow(found);
-    pid_t pid = pid_t(reinterpret_cast<uintptr_t>(found) >> 32);
-    kill(pid, SIGKILL);
-    pclose(peer);
+    EXPECT_EQ(pid_t(reinterpret_cast<uintptr_t>(found) >> 32), peer.pid());
+    peer.Kill();
     EXPECT_EQ(FindWindowW(u"PeerServer", nullptr), nullptr);
     EXPECT_FALSE(IsWindow(found));
+    SetLastError(0);
     EXPECT_FALSE(PostMessageW(found, WM_USER + 5, 1, 2));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
     EXPECT_EQ(SendMessageW(found, WM_USER + 6, 1, 2), 0);
     EXPECT_FALSE(SetForegroundWindow(found));
     EXPECT_EQ(GetForegroundWindow(), nullptr);
@@ -167,4 +167,54 @@ TEST(RemoteWindows, KilledProcessLeavesNothingThatBreaksOthers) {
     EXPECT_FALSE(user::remote::FindHotKey(MOD_WIN, VK_APP3, &dummy, &id));
     EXPECT_TRUE(user::remote::AllOtherTopLevel().empty());
 }
+}  // namespace
+
+namespace {
+
+// Sockets have a short path limit; a deep device folder must not cost the
+// device its single instance, FindWindowW or WM_COPYDATA.
+TEST(RemoteWindows, DeepDeviceFolderStillReachesOtherProcesses) {
+    device::ScopedTempDevice dev;
+    user::ResetForTests();
+    devclock::UseReal();
+    const std::filesystem::path deep = dev.dir() / std::string(60, 'd') / std::string(60, 'e');
+    ASSERT_GT((deep / ".system" / "windows" / "4194304.sock").string().size(), sizeof(sockaddr_un::sun_path));
+    device::SetRoot(deep);
+    device::Child peer(PeerArgs(deep));
+    HWND found = AwaitPeer(peer);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(SendMessageW(found, WM_USER + 6, 40, 2), 42);
+    unsigned char bytes[16];
+    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<unsigned char>(i);
+    COPYDATASTRUCT cds{7, 16, bytes};
+    EXPECT_EQ(SendMessageW(found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 1);
+    EXPECT_TRUE(PostMessageW(found, WM_CLOSE, 0, 0));
+    device::ChildResult ended = peer.Finish(std::chrono::seconds(30));
+    EXPECT_EQ(ended.status, 0) << ended.out;
+    EXPECT_NE(ended.out.find("copydata 7 16 intact\n"), std::string::npos) << ended.out;
+    user::ResetForTests();
+}
+
+// A process whose windows cannot be published says so instead of being
+// silently unreachable.
+TEST(RemoteWindows, PublishingFailureIsReported) {
+    device::ScopedTempDevice dev;
+    user::ResetForTests();
+    std::filesystem::create_directories(dev.dir() / ".system");
+    std::ofstream(dev.dir() / ".system" / "windows") << "not a folder";
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Plain;
+    wc.lpszClassName = u"Lonely";
+    RegisterClassW(&wc);
+    testing::internal::CaptureStderr();
+    HWND me = CreateWindowExW(0, u"Lonely", u"Me", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(me, nullptr);  // the window itself works
+    EXPECT_NE(user::remote::PublishError(), "");
+    EXPECT_NE(said.find("cannot be reached"), std::string::npos) << said;
+    DestroyWindow(me);
+    user::ResetForTests();
+    EXPECT_EQ(user::remote::PublishError(), "");
+}
+
 }  // namespace

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/clock.h"
+#include "platform/base/text.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
 #include "platform/user/user.h"
 
@@ -102,6 +103,35 @@ TEST_F(UserTest, CreateRunsInsideCreateWindowAndFailureDestroys) {
     EXPECT_EQ(bad, nullptr);
     EXPECT_EQ(g_log, (std::vector<std::string>{"create", "destroy ?"}));
     EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+// Window classes and clipboard formats are named ignoring case across the
+// BMP, not only in ASCII.
+TEST_F(UserTest, NamesIgnoreCaseBeyondAscii) {
+    struct Case {
+        const char16_t* registered;
+        const char16_t* asked;
+    } cases[] = {
+        {u"Деловые", u"дЕЛОВЫЕ"}, {u"Ärger", u"äRGER"}, {u"Ωmega", u"ωMEGA"}, {u"Plain", u"pLAIN"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = Utf16ToUtf8(c.registered);
+        Register(c.registered, 0, nullptr);
+        WNDCLASSW again{};
+        again.lpfnWndProc = CALLBACK_Log;
+        again.lpszClassName = c.asked;
+        EXPECT_EQ(RegisterClassW(&again), 0) << name;
+        WNDCLASSW info{};
+        EXPECT_TRUE(GetClassInfoW(nullptr, c.asked, &info)) << name;
+        HWND h = CreateWindowExW(0, c.asked, u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NE(h, nullptr) << name;
+        EXPECT_EQ(FindWindowW(c.asked, nullptr), h) << name;
+        DestroyWindow(h);
+        EXPECT_TRUE(UnregisterClassW(c.asked, nullptr)) << name;
+        const UINT format = RegisterClipboardFormatW(c.registered);
+        EXPECT_NE(format, 0u) << name;
+        EXPECT_EQ(RegisterClipboardFormatW(c.asked), format) << name;
+    }
 }
 
 TEST_F(UserTest, QuitEndsGetMessageWithItsCode) {

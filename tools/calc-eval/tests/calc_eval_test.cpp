@@ -105,6 +105,13 @@ TEST_F(CalcEval, LimitsAndEndlessPrograms) {
     EXPECT_EQ(r.out, "error: Program stopped\n");
 }
 
+TEST_F(CalcEval, HelpExplainsTheInput) {
+    ToolResult r = device::RunChild({device::SuiteBinDir() + "/calc-eval", "--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* part : {"usage: calc-eval", "one expression a line", "BASIC program", "--max-steps N"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << " in " << r.out;
+}
+
 TEST_F(CalcEval, BadUsage) {
     EXPECT_EQ(RunTool("--mode nope", "").status, 2);
     EXPECT_EQ(RunTool("--mode fp --base 7", "").status, 2);

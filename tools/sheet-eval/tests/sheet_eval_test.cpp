@@ -140,6 +140,13 @@ TEST_F(SheetEval, BadLinesAndUsage) {
     EXPECT_EQ(Run("", "--locale x").status, 2);
 }
 
+TEST_F(SheetEval, HelpExplainsTheInput) {
+    ToolResult r = device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* part : {"usage: sheet-eval", "REF: TEXT", "REF<TAB>KIND<TAB>VALUE", "--locale N"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << " in " << r.out;
+}
+
 TEST_F(SheetEval, CommaDecimalLocale) {
     ToolResult r = Run("A1: 1,5\nA2: =A1*2\n", "--locale 1049");
     EXPECT_EQ(r.status, 0);

@@ -70,6 +70,7 @@ LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     device::SetRoot(argv[1]);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     WNDCLASSW wc{};
     wc.lpfnWndProc = PeerProc;
     wc.lpszClassName = u"PeerServer";
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
                              nullptr);
     SetTimer(h, 1, 20000, nullptr);
     RegisterHotKey(h, 0xC3, MOD_WIN, VK_APP3);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("ready\n");  // published: the test may look for it now
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
     return int(m.wParam);

@@ -1,0 +1,54 @@
+// What every control of this library shares: the object behind each control
+// window, class registration, notifying the parent, asking it for colours,
+// and the fonts controls draw with.
+#pragma once
+#include <string>
+
+#include "platform/user/control_defs.h"
+#include "platform/user/user.h"
+
+namespace controls {
+
+// The window extra slot that holds a control's object.
+constexpr int kObjectSlot = 0;
+
+// The window procedure of a control class implemented by T: T is made at
+// WM_NCCREATE from the window and its CREATESTRUCTW, answers every message
+// with Handle(), and is deleted after WM_NCDESTROY. Subclassing programs
+// replace GWL_WNDPROC and call this through CallWindowProcW.
+template <class T>
+LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<T*>(GetWindowLongW(hwnd, kObjectSlot));
+    if (msg == WM_NCCREATE && !self) {
+        self = new T(hwnd, *reinterpret_cast<const CREATESTRUCTW*>(lParam));
+        SetWindowLongW(hwnd, kObjectSlot, reinterpret_cast<LONG_PTR>(self));
+    }
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    LRESULT result = self->Handle(msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongW(hwnd, kObjectSlot, 0);
+        delete self;
+    }
+    return result;
+}
+
+// Registers a control class for every process thread (CS_GLOBALCLASS, so it
+// outlives a test reset); true when it is (or already was) registered.
+bool RegisterControlClass(const char16_t* name, WNDPROC proc, UINT style = 0);
+
+// The font a control draws with until it is given one (WM_SETFONT).
+HFONT DefaultFont();
+// A font's line height in pixels.
+int FontHeight(HFONT font);
+
+// WM_COMMAND from a control to its parent.
+void NotifyParent(HWND control, WORD code);
+// The brush (and text and background colours on dc) the parent gives for a
+// WM_CTLCOLOR* message; the system's default when the parent gives none.
+HBRUSH ParentColours(HWND control, HDC dc, UINT ctlColorMessage);
+// The window's text as a string (WM_GETTEXT).
+std::u16string WindowText(HWND hwnd);
+// The 3-D look of the handheld: a one-pixel black frame.
+void FrameBlack(HDC dc, const RECT& r);
+
+}  // namespace controls

@@ -1,0 +1,978 @@
+// EDIT: single- and multi-line text entry with a selection and a caret,
+// typing from the keys and the input panel, cut/copy/paste through the
+// device clipboard, one level of undo, a length limit, password, number,
+// read-only and case-converting kinds, automatic scrolling and word wrap.
+//
+// Notifications go to the parent as WM_COMMAND: EN_SETFOCUS, EN_KILLFOCUS,
+// EN_UPDATE (changed, before the new text shows), EN_CHANGE (after),
+// EN_MAXTEXT (typing refused at the limit or the edge of an unscrolled edit),
+// EN_HSCROLL and EN_VSCROLL (scrolled by its scroll bars).
+#include "platform/controls/standard.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/base/text.h"
+#include "platform/controls/control.h"
+#include "platform/controls/edit_buffer.h"
+#include "platform/kernel/memory.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/scroll.h"
+
+namespace controls {
+namespace {
+
+constexpr int kMargin = 2;  // between the border and the text, left and right
+
+class Edit {
+public:
+    Edit(HWND hwnd, const CREATESTRUCTW& cs) : hwnd_(hwnd) {
+        if (cs.style & ES_PASSWORD) password_ = u'*';
+    }
+
+    ~Edit() {
+        if (dc_) DeleteDC(dc_);
+    }
+
+    LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
+        switch (msg) {
+            case WM_CREATE: {
+                auto* cs = reinterpret_cast<const CREATESTRUCTW*>(l);
+                if (cs->lpszName) buffer_.SetText(cs->lpszName);
+                Relayout();
+                return 0;
+            }
+            case WM_PAINT: {
+                PAINTSTRUCT ps;
+                HDC dc = BeginPaint(hwnd_, &ps);
+                Paint(dc);
+                EndPaint(hwnd_, &ps);
+                return 0;
+            }
+            case WM_ERASEBKGND:
+                return 1;
+            case WM_SIZE:
+                Relayout();
+                EnsureCaretVisible();
+                return 0;
+            case WM_GETDLGCODE:
+                return DlgCode(reinterpret_cast<const MSG*>(l));
+            case WM_SETFONT:
+                font_ = reinterpret_cast<HFONT>(w);
+                if (dc_) {
+                    DeleteDC(dc_);
+                    dc_ = nullptr;
+                }
+                Relayout();
+                if (l) InvalidateRect(hwnd_, nullptr, FALSE);
+                return 0;
+            case WM_GETFONT:
+                return reinterpret_cast<LRESULT>(font_);
+            case WM_SETTEXT: {
+                auto text = reinterpret_cast<LPCWSTR>(l);
+                buffer_.SetText(text ? std::u16string_view(text) : std::u16string_view());
+                xOffset_ = 0;
+                firstLine_ = 0;
+                Relayout();
+                InvalidateRect(hwnd_, nullptr, FALSE);
+                if (!Multiline()) {
+                    NotifyParent(hwnd_, EN_UPDATE);
+                    NotifyParent(hwnd_, EN_CHANGE);
+                }
+                return TRUE;
+            }
+            case WM_GETTEXT: {
+                auto buf = reinterpret_cast<LPWSTR>(l);
+                if (!buf || w == 0) return 0;
+                size_t n = std::min<size_t>(buffer_.Size(), w - 1);
+                std::copy_n(buffer_.Text().data(), n, buf);
+                buf[n] = 0;
+                return LRESULT(n);
+            }
+            case WM_GETTEXTLENGTH:
+                return LRESULT(buffer_.Size());
+            case WM_ENABLE:
+                InvalidateRect(hwnd_, nullptr, FALSE);
+                return 0;
+            case WM_SETFOCUS:
+                focused_ = true;
+                InvalidateRect(hwnd_, nullptr, FALSE);
+                NotifyParent(hwnd_, EN_SETFOCUS);
+                return 0;
+            case WM_KILLFOCUS:
+                focused_ = false;
+                dragging_ = false;
+                InvalidateRect(hwnd_, nullptr, FALSE);
+                NotifyParent(hwnd_, EN_KILLFOCUS);
+                return 0;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+                PenDown(msg == WM_LBUTTONDBLCLK, w, l);
+                return 0;
+            case WM_MOUSEMOVE:
+                if (dragging_) PenDrag(l);
+                return 0;
+            case WM_LBUTTONUP:
+                if (dragging_) {
+                    dragging_ = false;
+                    ReleaseCapture();
+                }
+                return 0;
+            case WM_CAPTURECHANGED:
+                if (reinterpret_cast<HWND>(l) != hwnd_) dragging_ = false;
+                return 0;
+            case WM_KEYDOWN:
+                KeyDown(int(w));
+                return 0;
+            case WM_CHAR:
+                Char(char16_t(w));
+                return 0;
+            case WM_CUT:
+                if (Copy()) Clear();
+                return 0;
+            case WM_COPY:
+                Copy();
+                return 0;
+            case WM_PASTE:
+                Paste();
+                return 0;
+            case WM_CLEAR:
+                Clear();
+                return 0;
+            case WM_UNDO:
+            case EM_UNDO:
+                return UndoChange();
+            case WM_VSCROLL:
+                ScrollBy(SB_VERT, LOWORD(w), HIWORD(w));
+                return 0;
+            case WM_HSCROLL:
+                ScrollBy(SB_HORZ, LOWORD(w), HIWORD(w));
+                return 0;
+            case EM_GETSEL: {
+                if (w) *reinterpret_cast<DWORD*>(w) = DWORD(buffer_.SelStart());
+                if (l) *reinterpret_cast<DWORD*>(l) = DWORD(buffer_.SelEnd());
+                return MAKELONG(WORD(std::min<size_t>(buffer_.SelStart(), 0xFFFF)),
+                                WORD(std::min<size_t>(buffer_.SelEnd(), 0xFFFF)));
+            }
+            case EM_SETSEL: {
+                long start = long(LONG(w)), end = long(LONG(l));
+                if (start < 0) {
+                    buffer_.Select(buffer_.Caret(), buffer_.Caret());
+                } else {
+                    size_t s = size_t(start), e = end < 0 ? buffer_.Size() : size_t(end);
+                    buffer_.Select(s, e);
+                }
+                goalX_ = -1;
+                if (!Multiline()) EnsureCaretVisible();
+                InvalidateRect(hwnd_, nullptr, FALSE);
+                return 0;
+            }
+            case EM_REPLACESEL: {
+                auto text = reinterpret_cast<LPCWSTR>(l);
+                Insert(text ? std::u16string_view(text) : std::u16string_view(), w != 0, false, false);
+                return 0;
+            }
+            case EM_SCROLLCARET:
+                EnsureCaretVisible();
+                return TRUE;
+            case EM_LIMITTEXT:
+                buffer_.SetLimit(size_t(w));
+                return 0;
+            case EM_GETLIMITTEXT:
+                return LRESULT(buffer_.Limit());
+            case EM_CANUNDO:
+                return buffer_.CanUndo();
+            case EM_EMPTYUNDOBUFFER:
+                buffer_.EmptyUndo();
+                return 0;
+            case EM_GETMODIFY:
+                return buffer_.Modified();
+            case EM_SETMODIFY:
+                buffer_.SetModified(w != 0);
+                return 0;
+            case EM_SETREADONLY: {
+                DWORD style = Style();
+                style = w ? style | ES_READONLY : style & ~ES_READONLY;
+                SetWindowLongW(hwnd_, GWL_STYLE, LONG_PTR(LONG(style)));
+                InvalidateRect(hwnd_, nullptr, FALSE);
+                return TRUE;
+            }
+            case EM_SETPASSWORDCHAR: {
+                password_ = char16_t(w);
+                DWORD style = Style();
+                style = password_ ? style | ES_PASSWORD : style & ~ES_PASSWORD;
+                SetWindowLongW(hwnd_, GWL_STYLE, LONG_PTR(LONG(style)));
+                Relayout();
+                InvalidateRect(hwnd_, nullptr, FALSE);
+                return 0;
+            }
+            case EM_GETPASSWORDCHAR:
+                return password_;
+            case EM_GETLINECOUNT:
+                return LRESULT(lines_.size());
+            case EM_LINEINDEX: {
+                long line = long(LONG(w));
+                if (line < 0) line = long(LineOf(buffer_.Caret()));
+                return size_t(line) < lines_.size() ? LRESULT(lines_[size_t(line)].start) : -1;
+            }
+            case EM_LINELENGTH: {
+                long index = long(LONG(w));
+                size_t pos = index < 0 ? buffer_.SelStart() : size_t(index);
+                return LRESULT(lines_[LineOf(pos)].length);
+            }
+            case EM_LINEFROMCHAR: {
+                long index = long(LONG(w));
+                return LRESULT(LineOf(index < 0 ? buffer_.SelStart() : size_t(index)));
+            }
+            case EM_GETLINE: {
+                auto buf = reinterpret_cast<LPWSTR>(l);
+                if (!buf || w >= lines_.size()) return 0;
+                size_t room = buf[0];
+                const Line& line = lines_[w];
+                size_t n = std::min(room, line.length);
+                std::copy_n(buffer_.Text().data() + line.start, n, buf);
+                if (n < room) buf[n] = 0;
+                return LRESULT(n);
+            }
+            case EM_GETFIRSTVISIBLELINE:
+                return Multiline() ? LRESULT(firstLine_) : LRESULT(CharAtX(lines_[0], kMargin));
+            case EM_LINESCROLL:
+                ScrollTo(xOffset_ + int(LONG(w)) * AverageWidth(), long(firstLine_) + long(LONG(l)));
+                return TRUE;
+            case EM_SCROLL: {
+                if (!Multiline()) return 0;
+                size_t before = firstLine_;
+                ScrollBy(SB_VERT, LOWORD(w), 0);
+                long moved = long(firstLine_) - long(before);
+                return MAKELONG(WORD(int16_t(moved)), TRUE);
+            }
+            case EM_POSFROMCHAR: {
+                size_t pos = std::min(size_t(w), buffer_.Size());
+                POINT p = PointOf(pos);
+                return MAKELONG(WORD(int16_t(p.x)), WORD(int16_t(p.y)));
+            }
+            case EM_CHARFROMPOS: {
+                POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+                size_t pos = CharAt(p);
+                return MAKELONG(WORD(std::min<size_t>(pos, 0xFFFF)), WORD(std::min<size_t>(LineOf(pos), 0xFFFF)));
+            }
+            case EM_GETRECT:
+                if (l) *reinterpret_cast<RECT*>(l) = FormatRect();
+                return 0;
+            case EM_SETRECT:
+            case EM_SETRECTNP:
+                if (l) {
+                    formatRect_ = *reinterpret_cast<const RECT*>(l);
+                    hasFormatRect_ = true;
+                } else {
+                    hasFormatRect_ = false;
+                }
+                Relayout();
+                if (msg == EM_SETRECT) InvalidateRect(hwnd_, nullptr, FALSE);
+                return 0;
+            case EM_SETMARGINS:
+                if (w & EC_LEFTMARGIN) leftMargin_ = LOWORD(l) == EC_USEFONTINFO ? kMargin : LOWORD(l);
+                if (w & EC_RIGHTMARGIN) rightMargin_ = HIWORD(l) == EC_USEFONTINFO ? kMargin : HIWORD(l);
+                Relayout();
+                InvalidateRect(hwnd_, nullptr, FALSE);
+                return 0;
+            case EM_GETMARGINS:
+                return MAKELONG(WORD(leftMargin_), WORD(rightMargin_));
+            case EM_SETTABSTOPS:
+                return TRUE;
+            case WM_CONTEXTMENU:
+                if (ShowContextMenu(l)) return 0;
+                return DefWindowProcW(hwnd_, msg, w, l);
+            default:
+                return DefWindowProcW(hwnd_, msg, w, l);
+        }
+    }
+
+private:
+    struct Line {
+        size_t start;
+        size_t length;  // without the line break
+    };
+
+    DWORD Style() const { return DWORD(GetWindowLongW(hwnd_, GWL_STYLE)); }
+    bool Multiline() const { return Style() & ES_MULTILINE; }
+    bool ReadOnly() const { return Style() & ES_READONLY; }
+    bool Wraps() const { return Multiline() && !(Style() & ES_AUTOHSCROLL) && !(Style() & WS_HSCROLL); }
+    HFONT Font() const { return font_ ? font_ : DefaultFont(); }
+
+    LRESULT DlgCode(const MSG* m) const {
+        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        if (!Multiline()) return code;
+        code |= DLGC_WANTALLKEYS;
+        if (m && m->message == WM_KEYDOWN) {
+            bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+            if (m->wParam == VK_ESCAPE || (m->wParam == VK_TAB && !ctrl) ||
+                (m->wParam == VK_RETURN && !ctrl && !(Style() & ES_WANTRETURN)))
+                code &= ~DLGC_WANTALLKEYS;
+        }
+        return code;
+    }
+
+    // ---- Measuring ----------------------------------------------------------
+
+    HDC MeasureDC() {
+        if (!dc_) {
+            dc_ = CreateCompatibleDC(nullptr);
+            SelectObject(dc_, Font());
+            TEXTMETRICW tm{};
+            GetTextMetricsW(dc_, &tm);
+            lineHeight_ = std::max<int>(1, tm.tmHeight);
+            averageWidth_ = std::max<int>(1, tm.tmAveCharWidth);
+        }
+        return dc_;
+    }
+    int LineHeight() {
+        MeasureDC();
+        return lineHeight_;
+    }
+    int AverageWidth() {
+        MeasureDC();
+        return averageWidth_;
+    }
+
+    // What shows: the text, or one password character per character.
+    std::u16string_view Shown() {
+        if (!password_) return buffer_.Text();
+        if (shown_.size() != buffer_.Size()) shown_.assign(buffer_.Size(), password_);
+        return shown_;
+    }
+
+    int Extent(size_t start, size_t count) {
+        if (count == 0) return 0;
+        SIZE s{};
+        GetTextExtentPoint32W(MeasureDC(), Shown().data() + start, int(count), &s);
+        return int(s.cx);
+    }
+
+    RECT FormatRect() {
+        if (hasFormatRect_) return formatRect_;
+        RECT c;
+        GetClientRect(hwnd_, &c);
+        c.left += leftMargin_;
+        c.right -= rightMargin_;
+        if (!Multiline()) {
+            // One line, centred in the height the control has.
+            int h = LineHeight();
+            int top = std::max<int>(0, (c.bottom - c.top - h) / 2);
+            c.top += top;
+            c.bottom = c.top + h;
+        }
+        if (c.right < c.left) c.right = c.left;
+        return c;
+    }
+
+    int VisibleLines() {
+        RECT f = FormatRect();
+        return std::max(1, int(f.bottom - f.top) / LineHeight());
+    }
+
+    // Breaks the text into lines: at line breaks, and where a wrapping edit
+    // runs out of width (after the last blank that fits, else mid-word).
+    void Relayout() {
+        shown_.clear();
+        lines_.clear();
+        const std::u16string& t = buffer_.Text();
+        if (!Multiline()) {
+            lines_.push_back(Line{0, t.size()});
+            UpdateScrollBars();
+            return;
+        }
+        RECT f = FormatRect();
+        int width = std::max<int>(1, f.right - f.left);
+        std::u16string_view shown = Shown();
+        size_t pos = 0;
+        for (;;) {
+            size_t end = pos;
+            while (end < t.size() && t[end] != u'\r' && t[end] != u'\n') ++end;
+            // The paragraph pos..end, wrapped.
+            size_t p = pos;
+            do {
+                size_t length = end - p;
+                if (Wraps() && length > 0) {
+                    int fit = 0;
+                    SIZE s{};
+                    GetTextExtentExPointW(MeasureDC(), shown.data() + p, int(length), width, &fit, nullptr, &s);
+                    if (size_t(fit) < length) {
+                        size_t cut = size_t(std::max(fit, 1));
+                        size_t blank = cut;
+                        while (blank > 0 && t[p + blank] != u' ' && t[p + blank - 1] != u' ') --blank;
+                        if (blank > 0) {
+                            cut = blank;
+                            while (p + cut < end && t[p + cut] == u' ') ++cut;  // blanks stay at the line's end
+                        }
+                        lines_.push_back(Line{p, cut});
+                        p += cut;
+                        continue;
+                    }
+                }
+                lines_.push_back(Line{p, length});
+                p = end;
+            } while (p < end);
+            if (end >= t.size()) break;
+            pos = end + ((t[end] == u'\r' && end + 1 < t.size() && t[end + 1] == u'\n') ? 2 : 1);
+            if (pos >= t.size()) {
+                lines_.push_back(Line{pos, 0});
+                break;
+            }
+        }
+        if (lines_.empty()) lines_.push_back(Line{0, 0});
+        if (firstLine_ >= lines_.size()) firstLine_ = lines_.size() - 1;
+        UpdateScrollBars();
+    }
+
+    size_t LineOf(size_t pos) const {
+        // The last line starting at or before pos (a position at a wrap
+        // belongs to the line it starts).
+        auto it = std::upper_bound(lines_.begin(), lines_.end(), pos,
+                                   [](size_t p, const Line& line) { return p < line.start; });
+        return it == lines_.begin() ? 0 : size_t(it - lines_.begin()) - 1;
+    }
+
+    // The x where text of a line starts, in client pixels (alignment and scrolling included).
+    int LineLeft(const Line& line) {
+        RECT f = FormatRect();
+        int width = Extent(line.start, line.length);
+        int room = f.right - f.left;
+        int x = f.left - xOffset_;
+        if (width < room) {
+            if (Style() & ES_CENTER)
+                x = f.left + (room - width) / 2;
+            else if (Style() & ES_RIGHT)
+                x = f.right - width;
+        }
+        return x;
+    }
+
+    POINT PointOf(size_t pos) {
+        size_t li = LineOf(pos);
+        const Line& line = lines_[li];
+        RECT f = FormatRect();
+        int x = LineLeft(line) + Extent(line.start, std::min(pos, line.start + line.length) - line.start);
+        int y = f.top + (int(li) - int(firstLine_)) * LineHeight();
+        return POINT{x, y};
+    }
+
+    // The character boundary nearest x on a line.
+    size_t CharAtX(const Line& line, int x) {
+        int left = LineLeft(line);
+        if (x <= left || line.length == 0) return line.start;
+        std::vector<int> ends(line.length);
+        int fit = 0;
+        SIZE s{};
+        GetTextExtentExPointW(MeasureDC(), Shown().data() + line.start, int(line.length), 0x7FFFFFFF, &fit, ends.data(),
+                              &s);
+        int prev = 0;
+        for (size_t i = 0; i < line.length; ++i) {
+            int mid = left + (prev + ends[i]) / 2;
+            if (x < mid) return line.start + i;
+            prev = ends[i];
+        }
+        return line.start + line.length;
+    }
+
+    size_t CharAt(POINT p) {
+        RECT f = FormatRect();
+        long li = Multiline() ? long(firstLine_) + (p.y - f.top) / LineHeight() : 0;
+        if (p.y < f.top && Multiline()) li = long(firstLine_) - 1;
+        li = std::clamp<long>(li, 0, long(lines_.size()) - 1);
+        return CharAtX(lines_[size_t(li)], p.x);
+    }
+
+    // ---- Scrolling ------------------------------------------------------------
+
+    void EnsureCaretVisible() {
+        RECT f = FormatRect();
+        bool scrolled = false;
+        if (Multiline()) {
+            size_t li = LineOf(buffer_.Caret());
+            size_t visible = size_t(VisibleLines());
+            if (li < firstLine_) {
+                firstLine_ = li;
+                scrolled = true;
+            } else if (li >= firstLine_ + visible) {
+                firstLine_ = li - visible + 1;
+                scrolled = true;
+            }
+        }
+        if (!Wraps()) {
+            const Line& line = lines_[LineOf(buffer_.Caret())];
+            int caretX = Extent(line.start, buffer_.Caret() - line.start);
+            int room = f.right - f.left;
+            int quarter = std::max(1, room / 4);
+            if (caretX - xOffset_ < 0) {
+                xOffset_ = std::max(0, caretX - quarter);
+                scrolled = true;
+            } else if (caretX - xOffset_ > room - 1) {
+                xOffset_ = caretX - room + quarter;
+                scrolled = true;
+            }
+        }
+        if (scrolled) {
+            UpdateScrollBars();
+            InvalidateRect(hwnd_, nullptr, FALSE);
+        }
+    }
+
+    void ScrollTo(int x, long line) {
+        int oldX = xOffset_;
+        size_t oldLine = firstLine_;
+        xOffset_ = Wraps() ? 0 : std::max(0, x);
+        if (Multiline()) firstLine_ = size_t(std::clamp<long>(line, 0, long(lines_.size()) - 1));
+        if (oldX != xOffset_ || oldLine != firstLine_) {
+            UpdateScrollBars();
+            InvalidateRect(hwnd_, nullptr, FALSE);
+        }
+    }
+
+    // The edit's own scroll bars (WS_VSCROLL, WS_HSCROLL).
+    void ScrollBy(int bar, WORD code, WORD thumb) {
+        if (bar == SB_VERT) {
+            if (!Multiline()) return;
+            long page = std::max(1, VisibleLines() - 1);
+            long line = long(firstLine_);
+            switch (code) {
+                case SB_LINEUP: --line; break;
+                case SB_LINEDOWN: ++line; break;
+                case SB_PAGEUP: line -= page; break;
+                case SB_PAGEDOWN: line += page; break;
+                case SB_TOP: line = 0; break;
+                case SB_BOTTOM: line = long(lines_.size()) - 1; break;
+                case SB_THUMBTRACK:
+                case SB_THUMBPOSITION: line = thumb; break;
+                default: return;
+            }
+            long last = std::max<long>(0, long(lines_.size()) - VisibleLines());
+            ScrollTo(xOffset_, std::min(line, last));
+            NotifyParent(hwnd_, EN_VSCROLL);
+        } else {
+            RECT f = FormatRect();
+            int room = f.right - f.left, x = xOffset_;
+            switch (code) {
+                case SB_LINELEFT: x -= AverageWidth(); break;
+                case SB_LINERIGHT: x += AverageWidth(); break;
+                case SB_PAGELEFT: x -= room; break;
+                case SB_PAGERIGHT: x += room; break;
+                case SB_LEFT: x = 0; break;
+                case SB_RIGHT: x = WidestLine(); break;
+                case SB_THUMBTRACK:
+                case SB_THUMBPOSITION: x = thumb; break;
+                default: return;
+            }
+            ScrollTo(std::min(x, std::max(0, WidestLine() - room + 1)), long(firstLine_));
+            NotifyParent(hwnd_, EN_HSCROLL);
+        }
+    }
+
+    int WidestLine() {
+        int widest = 0;
+        for (const Line& line : lines_) widest = std::max(widest, Extent(line.start, line.length));
+        return widest;
+    }
+
+    void UpdateScrollBars() {
+        DWORD style = Style();
+        if (style & WS_VSCROLL) {
+            SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, int(lines_.size()) - 1, UINT(VisibleLines()),
+                          int(firstLine_), 0};
+            SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
+        }
+        if (style & WS_HSCROLL) {
+            RECT f = FormatRect();
+            SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, WidestLine()),
+                          UINT(std::max<LONG>(1, f.right - f.left)), xOffset_, 0};
+            SetScrollInfo(hwnd_, SB_HORZ, &si, TRUE);
+        }
+    }
+
+    // ---- Changing the text --------------------------------------------------------
+
+    // A change made: lay out again, keep the caret in view, and tell the parent.
+    void Changed() {
+        Relayout();
+        EnsureCaretVisible();
+        NotifyParent(hwnd_, EN_UPDATE);
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        NotifyParent(hwnd_, EN_CHANGE);
+    }
+
+    // Text that fits a single-line edit without automatic scrolling: what
+    // would pass its right edge is refused.
+    std::u16string_view FitWidth(std::u16string_view insert) {
+        if (Multiline() || (Style() & ES_AUTOHSCROLL) || insert.empty()) return insert;
+        RECT f = FormatRect();
+        int room = f.right - f.left;
+        const std::u16string& t = buffer_.Text();
+        std::u16string candidate;
+        while (!insert.empty()) {
+            candidate = t.substr(0, buffer_.SelStart());
+            candidate.append(insert);
+            candidate.append(t.substr(buffer_.SelEnd()));
+            std::u16string shown = password_ ? std::u16string(candidate.size(), password_) : candidate;
+            SIZE s{};
+            GetTextExtentPoint32W(MeasureDC(), shown.data(), int(shown.size()), &s);
+            if (s.cx <= room) break;
+            insert.remove_suffix(1);
+        }
+        return insert;
+    }
+
+    // Replaces the selection; false (and a beep and EN_MAXTEXT) when nothing
+    // could go in.
+    bool Insert(std::u16string_view insert, bool undoable, bool typing, bool fromUser) {
+        std::u16string_view fitted = FitWidth(insert);
+        EditBuffer::Change change = buffer_.Replace(fitted, undoable, typing);
+        goalX_ = -1;
+        if (change.truncated || fitted.size() < insert.size()) {
+            NotifyParent(hwnd_, EN_MAXTEXT);
+            if (fromUser && !change.changed) MessageBeep(0);
+        }
+        if (change.changed) Changed();
+        return change.changed;
+    }
+
+    void Clear() {
+        if (ReadOnly() || !buffer_.HasSelection()) return;
+        Insert({}, true, false, true);
+    }
+
+    bool Copy() {
+        if (password_ || !buffer_.HasSelection()) return false;
+        std::u16string text = buffer_.Text().substr(buffer_.SelStart(), buffer_.SelEnd() - buffer_.SelStart());
+        if (!OpenClipboard(hwnd_)) return false;
+        EmptyClipboard();
+        HLOCAL block = LocalAlloc(LMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+        bool ok = false;
+        if (block) {
+            auto* p = static_cast<char16_t*>(LocalLock(block));
+            std::copy(text.begin(), text.end(), p);
+            p[text.size()] = 0;
+            LocalUnlock(block);
+            ok = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+            if (!ok) LocalFree(block);
+        }
+        CloseClipboard();
+        return ok;
+    }
+
+    void Paste() {
+        if (ReadOnly()) return;
+        std::u16string text;
+        if (!OpenClipboard(hwnd_)) return;
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            size_t bytes = LocalSize(data);
+            auto* p = static_cast<const char16_t*>(LocalLock(data));
+            if (p) {
+                size_t units = bytes / sizeof(char16_t);
+                size_t n = 0;
+                while (n < units && p[n]) ++n;
+                text.assign(p, n);
+                LocalUnlock(data);
+            }
+        }
+        CloseClipboard();
+        if (!Multiline()) {
+            // A single-line edit takes the first line.
+            size_t end = text.find_first_of(u"\r\n");
+            if (end != std::u16string::npos) text.resize(end);
+        }
+        text = ConvertCase(std::move(text));
+        if (!text.empty()) Insert(text, true, false, true);
+    }
+
+    LRESULT UndoChange() {
+        if (ReadOnly() || !buffer_.Undo()) return FALSE;
+        goalX_ = -1;
+        Changed();
+        return TRUE;
+    }
+
+    std::u16string ConvertCase(std::u16string text) const {
+        if (Style() & ES_UPPERCASE)
+            for (char16_t& c : text) c = ToUpper16(c);
+        else if (Style() & ES_LOWERCASE)
+            for (char16_t& c : text) c = ToLower16(c);
+        return text;
+    }
+
+    // ---- Keys and the pen --------------------------------------------------------------
+
+    void MoveCaret(size_t to, bool extend) {
+        if (extend)
+            buffer_.Select(buffer_.Anchor(), to);
+        else
+            buffer_.Select(to, to);
+        EnsureCaretVisible();
+        InvalidateRect(hwnd_, nullptr, FALSE);
+    }
+
+    // One character left or right, a line break counting as one.
+    size_t StepLeft(size_t pos) const {
+        const std::u16string& t = buffer_.Text();
+        if (pos == 0) return 0;
+        if (pos >= 2 && t[pos - 1] == u'\n' && t[pos - 2] == u'\r') return pos - 2;
+        if (pos >= 2 && t[pos - 1] >= 0xDC00 && t[pos - 1] <= 0xDFFF && t[pos - 2] >= 0xD800 && t[pos - 2] <= 0xDBFF)
+            return pos - 2;
+        return pos - 1;
+    }
+    size_t StepRight(size_t pos) const {
+        const std::u16string& t = buffer_.Text();
+        if (pos >= t.size()) return t.size();
+        if (pos + 1 < t.size() && t[pos] == u'\r' && t[pos + 1] == u'\n') return pos + 2;
+        if (pos + 1 < t.size() && t[pos] >= 0xD800 && t[pos] <= 0xDBFF) return pos + 2;
+        return pos + 1;
+    }
+
+    // The position on another line nearest the goal column's x.
+    size_t OnLine(long line) {
+        size_t caret = buffer_.Caret();
+        if (goalX_ < 0) goalX_ = PointOf(caret).x;
+        line = std::clamp<long>(line, 0, long(lines_.size()) - 1);
+        int keep = goalX_;
+        size_t pos = CharAtX(lines_[size_t(line)], keep);
+        return pos;
+    }
+
+    void KeyDown(int vk) {
+        bool shift = GetKeyState(VK_SHIFT) & 0x8000;
+        bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+        size_t caret = buffer_.Caret();
+        bool multi = Multiline();
+        int keepGoal = goalX_;
+        switch (vk) {
+            case VK_LEFT:
+            case VK_UP:
+                if (vk == VK_UP && multi) {
+                    MoveCaret(OnLine(long(LineOf(caret)) - 1), shift);
+                    return;
+                }
+                goalX_ = -1;
+                if (!shift && buffer_.HasSelection() && !ctrl)
+                    MoveCaret(buffer_.SelStart(), false);
+                else
+                    MoveCaret(ctrl ? buffer_.WordLeft(caret) : StepLeft(caret), shift);
+                return;
+            case VK_RIGHT:
+            case VK_DOWN:
+                if (vk == VK_DOWN && multi) {
+                    MoveCaret(OnLine(long(LineOf(caret)) + 1), shift);
+                    return;
+                }
+                goalX_ = -1;
+                if (!shift && buffer_.HasSelection() && !ctrl)
+                    MoveCaret(buffer_.SelEnd(), false);
+                else
+                    MoveCaret(ctrl ? buffer_.WordRight(caret) : StepRight(caret), shift);
+                return;
+            case VK_HOME:
+                goalX_ = -1;
+                MoveCaret(ctrl ? 0 : lines_[LineOf(caret)].start, shift);
+                return;
+            case VK_END: {
+                goalX_ = -1;
+                const Line& line = lines_[LineOf(caret)];
+                MoveCaret(ctrl ? buffer_.Size() : line.start + line.length, shift);
+                return;
+            }
+            case VK_PRIOR:
+            case VK_NEXT: {
+                if (!multi) return;
+                long page = std::max(1, VisibleLines() - 1);
+                long line = long(LineOf(caret)) + (vk == VK_NEXT ? page : -page);
+                MoveCaret(OnLine(line), shift);
+                goalX_ = keepGoal;
+                return;
+            }
+            case VK_DELETE:
+                goalX_ = -1;
+                if (ReadOnly()) return;
+                if (shift) {
+                    if (Copy()) Clear();
+                    return;
+                }
+                if (!buffer_.HasSelection()) {
+                    if (caret >= buffer_.Size()) return;
+                    buffer_.Select(caret, StepRight(caret));
+                }
+                Insert({}, true, false, true);
+                return;
+            case VK_INSERT:
+                if (ctrl) Copy();
+                if (shift) Paste();
+                return;
+            default:
+                return;
+        }
+    }
+
+    void Char(char16_t c) {
+        switch (c) {
+            case 0x01:  // Ctrl+A
+                buffer_.Select(0, buffer_.Size());
+                InvalidateRect(hwnd_, nullptr, FALSE);
+                return;
+            case 0x03:  // Ctrl+C
+                Copy();
+                return;
+            case 0x16:  // Ctrl+V
+                Paste();
+                return;
+            case 0x18:  // Ctrl+X
+                if (!ReadOnly() && Copy()) Clear();
+                return;
+            case 0x1A:  // Ctrl+Z
+                UndoChange();
+                return;
+            case 0x08: {  // Backspace
+                if (ReadOnly()) return;
+                if (!buffer_.HasSelection()) {
+                    size_t caret = buffer_.Caret();
+                    if (caret == 0) return;
+                    buffer_.Select(caret, StepLeft(caret));
+                }
+                Insert({}, true, false, true);
+                return;
+            }
+            case u'\r':
+            case u'\n':
+                if (!Multiline() || ReadOnly()) return;
+                Insert(u"\r\n", true, true, true);
+                return;
+            case u'\t':
+                if (!Multiline() || ReadOnly()) return;
+                break;
+            default:
+                if (c < 0x20) return;
+                break;
+        }
+        if (ReadOnly()) {
+            MessageBeep(0);
+            return;
+        }
+        if ((Style() & ES_NUMBER) && !IsDigit16(c)) {
+            MessageBeep(0);
+            return;
+        }
+        std::u16string one = ConvertCase(std::u16string(1, c));
+        Insert(one, true, true, true);
+    }
+
+    void PenDown(bool doubleTap, WPARAM keys, LPARAM l) {
+        if (GetFocus() != hwnd_) SetFocus(hwnd_);
+        if (GetFocus() != hwnd_) return;
+        POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+        size_t pos = CharAt(p);
+        goalX_ = -1;
+        if (doubleTap && !password_) {
+            buffer_.Select(buffer_.WordStart(pos), buffer_.WordEnd(pos));
+            EnsureCaretVisible();
+            InvalidateRect(hwnd_, nullptr, FALSE);
+            return;
+        }
+        MoveCaret(pos, (keys & MK_SHIFT) != 0);
+        dragging_ = true;
+        SetCapture(hwnd_);
+    }
+
+    void PenDrag(LPARAM l) {
+        POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+        size_t pos = CharAt(p);
+        if (pos != buffer_.Caret()) MoveCaret(pos, true);
+    }
+
+    // The tap-and-hold menu of an edit: Undo, Cut, Copy, Paste, Clear and
+    // Select All, each greyed when it cannot act.
+    bool ShowContextMenu(LPARAM l);
+
+    // ---- Painting ----------------------------------------------------------------
+
+    void Paint(HDC dc) {
+        RECT client;
+        GetClientRect(hwnd_, &client);
+        bool disabled = !IsWindowEnabled(hwnd_);
+        HBRUSH bg = ParentColours(hwnd_, dc, ReadOnly() || disabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+        COLORREF textColour = disabled ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(dc);
+        FillRect(dc, &client, bg);
+        HGDIOBJ oldFont = SelectObject(dc, Font());
+        RECT f = FormatRect();
+        HRGN clip = CreateRectRgnIndirect(&f);
+        SelectClipRgn(dc, clip);
+        DeleteObject(clip);
+        bool showSelection = focused_ || (Style() & ES_NOHIDESEL);
+        size_t selStart = buffer_.SelStart(), selEnd = buffer_.SelEnd();
+        std::u16string_view shown = Shown();
+        int h = LineHeight();
+        size_t lastLine = std::min(lines_.size(), firstLine_ + size_t(VisibleLines()) + 1);
+        SetBkMode(dc, TRANSPARENT);
+        for (size_t li = Multiline() ? firstLine_ : 0; li < lastLine; ++li) {
+            const Line& line = lines_[li];
+            int y = f.top + int(li - (Multiline() ? firstLine_ : 0)) * h;
+            int x = LineLeft(line);
+            size_t a = std::clamp(selStart, line.start, line.start + line.length);
+            size_t b = std::clamp(selEnd, line.start, line.start + line.length);
+            if (!showSelection || a >= b) a = b = line.start + line.length;
+            // Before, inside and after the selection.
+            size_t parts[4] = {line.start, a, b, line.start + line.length};
+            for (int k = 0; k < 3; ++k) {
+                size_t from = parts[k], to = parts[k + 1];
+                int xFrom = x + Extent(line.start, from - line.start);
+                int xTo = x + Extent(line.start, to - line.start);
+                bool selected = k == 1;
+                if (selected && from < to) {
+                    RECT sel{xFrom, y, xTo, y + h};
+                    FillRect(dc, &sel, GetSysColorBrush(COLOR_HIGHLIGHT));
+                    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+                } else {
+                    SetTextColor(dc, textColour);
+                }
+                if (from < to) ExtTextOutW(dc, xFrom, y, 0, nullptr, shown.data() + from, UINT(to - from), nullptr);
+            }
+            // A selected line break shows as a little highlighted gap.
+            if (showSelection && selStart <= line.start + line.length && selEnd > line.start + line.length &&
+                li + 1 < lines_.size()) {
+                int xEnd = x + Extent(line.start, line.length);
+                RECT gap{xEnd, y, xEnd + AverageWidth() / 2, y + h};
+                FillRect(dc, &gap, GetSysColorBrush(COLOR_HIGHLIGHT));
+            }
+        }
+        if (focused_ && !disabled) {
+            POINT p = PointOf(buffer_.Caret());
+            RECT caret{p.x, p.y, p.x + 1, p.y + h};
+            if (caret.left >= f.right) OffsetRect(&caret, f.right - 1 - caret.left, 0);
+            FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
+        }
+        SelectClipRgn(dc, nullptr);
+        SelectObject(dc, oldFont);
+    }
+
+    HWND hwnd_;
+    HFONT font_ = nullptr;
+    HDC dc_ = nullptr;  // for measuring, with the font selected
+    int lineHeight_ = 13;
+    int averageWidth_ = 6;
+    EditBuffer buffer_;
+    std::vector<Line> lines_{Line{0, 0}};
+    std::u16string shown_;
+    char16_t password_ = 0;
+    int leftMargin_ = kMargin;
+    int rightMargin_ = kMargin;
+    RECT formatRect_{};
+    bool hasFormatRect_ = false;
+    int xOffset_ = 0;
+    size_t firstLine_ = 0;
+    int goalX_ = -1;  // the x Up and Down keep to
+    bool focused_ = false;
+    bool dragging_ = false;
+};
+
+bool Edit::ShowContextMenu(LPARAM) { return false; }
+
+}  // namespace
+
+bool RegisterEditClass() { return RegisterControlClass(u"EDIT", ControlProc<Edit>, CS_DBLCLKS); }
+
+}  // namespace controls
