@@ -1,6 +1,7 @@
 #include "sheetapp/startup.h"
 
 #include "engine/workbook.h"
+#include "platform/user/control_defs.h"
 #include "sheetapp/app.h"
 #include "sheetapp/customlists.h"
 #include "sheetapp/files.h"
@@ -15,8 +16,7 @@ namespace {
 
 // Longest command line that is unquoted.
 constexpr size_t kQuotedCommandLineMax = 300;
-// The scroll bar control's styles, and WM_SETICON's small icon.
-constexpr DWORD kHorizontalBar = 0x0000, kVerticalBar = 0x0001;
+// WM_SETICON's small icon.
 constexpr WPARAM kSmallIcon = 0;
 
 LRESULT MainWindowProcedure(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
@@ -79,6 +79,7 @@ bool CreateMainWindow(App& app, HINSTANCE instance, int show) {
     app.hwndMain = CreateWindowExW(0, kMainWindowClass, kProgramTitle, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (!app.hwndMain) return false;
+    FitToVisibleDesktop(app);
     if (HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(IDI_LUMO), IMAGE_ICON, 16, 16, 0))
         SendMessageW(app.hwndMain, WM_SETICON, kSmallIcon, reinterpret_cast<LPARAM>(icon));
     ShowWindow(app.hwndMain, show);
@@ -94,8 +95,8 @@ void OnMainWindowCreate(App& app, HWND hwnd) {
     FormulaBarCreateIfShown(app, client, hwnd);
     app.splitBox->bounds.left = (client.right - client.left) * 2 / 3 + 1;
     ComputeLayout(app, client, false);
-    app.hwndVScroll = CreateScrollBar(app, hwnd, app.vScrollRect, kVerticalBar, kInitialRowRange);
-    app.hwndHScroll = CreateScrollBar(app, hwnd, app.hScrollRect, kHorizontalBar, kInitialColumnRange);
+    app.hwndVScroll = CreateScrollBar(app, hwnd, app.vScrollRect, SBS_VERT, kInitialRowRange);
+    app.hwndHScroll = CreateScrollBar(app, hwnd, app.hScrollRect, SBS_HORZ, kInitialColumnRange);
     app.tabBar->owner = hwnd;
     ResetViewAfterLoad(app);
 }
