@@ -46,11 +46,14 @@ int CompareValues(const CellValue* a, const CellValue* b, bool caseSensitive) {
 }
 
 int CompareCellsForSort(const Worksheet& sheet, int col1, int row1, int col2, int row2, bool ascending) {
+    // A cell that is not stored reads as the empty value: whether an empty
+    // cell happens to be stored is invisible, and must not change the order
+    // (an undone command may leave stored empty cells behind).
+    static const CellValue kEmpty;
     const CellValue* a = SheetCellResultPtr(sheet, col1, row1);
     const CellValue* b = SheetCellResultPtr(sheet, col2, row2);
-    if (!a && !b) return 0;
-    if (!a) return ascending ? 1 : -1;
-    if (!b) return ascending ? -1 : 1;
+    if (!a) a = &kEmpty;
+    if (!b) b = &kEmpty;
     if (a->Type() != b->Type()) {
         if (a->IsEmpty()) return ascending ? 1 : -1;
         if (b->IsEmpty()) return ascending ? -1 : 1;
@@ -84,10 +87,16 @@ void SortSwapCells(Worksheet& sheet, int colA, int rowA, int colB, int rowB) {
     SheetStoreCell(sheet, colA, rowA, b);
     Engine().tracking = saved;
     // A store that failed for want of memory leaves the value where it was.
-    if (const CellRecord* p = SheetGetCell(sheet, colB, rowB); p && p->value.Type() == kValueFormula && p->value.Formula())
+    // A formula that moves refers to other cells from its new place: the
+    // calculation order has to be found again.
+    if (const CellRecord* p = SheetGetCell(sheet, colB, rowB); p && p->value.Type() == kValueFormula && p->value.Formula()) {
         p->value.Formula()->origin = CellPos{int16_t(rowB), int16_t(colB), int16_t(sheet.index)};
-    if (const CellRecord* p = SheetGetCell(sheet, colA, rowA); p && p->value.Type() == kValueFormula && p->value.Formula())
+        TheRecalcChain().orderDirty = 1;
+    }
+    if (const CellRecord* p = SheetGetCell(sheet, colA, rowA); p && p->value.Type() == kValueFormula && p->value.Formula()) {
         p->value.Formula()->origin = CellPos{int16_t(rowA), int16_t(colA), int16_t(sheet.index)};
+        TheRecalcChain().orderDirty = 1;
+    }
 }
 
 void SortSwapRows(Worksheet& sheet, int col1, int col2, int rowA, int rowB) {

@@ -17,7 +17,7 @@ struct Worksheet;
 // comparison's own value, and two errors give a's code minus b's.
 int CompareValues(const CellValue* a, const CellValue* b, bool caseSensitive);
 // Two cells of a sheet for sorting (texts by the sort options' case flag):
-// missing and empty cells sort after all others in both directions.
+// empty cells, stored or not, sort after all others in both directions.
 int CompareCellsForSort(const Worksheet& sheet, int col1, int row1, int col2, int row2, bool ascending);
 // Sorts the sheet's selection range as the sort options say. The caller
 // recalculates afterwards.

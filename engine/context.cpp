@@ -5,6 +5,7 @@
 #include "engine/heap.h"
 #include "engine/pool.h"
 #include "engine/recalc.h"
+#include "engine/undo.h"
 #include "engine/validate.h"
 #include "engine/workbook.h"
 
@@ -14,6 +15,9 @@ EngineContext& Engine() {
 }
 
 void CloseWorkbookState() {
+    // The history's programs hold references into both pools.
+    UndoClear(TheUndoHistory());
+    SetUndoJournal(nullptr);
     if (WorkbookDoc* doc = TheDocument()) DeleteWorkbookDoc(doc);
     ReleaseSharedErrorProgram();
     PoolClear(FormulaPool());

@@ -1,5 +1,6 @@
 #include "engine/functable.h"
 
+#include "engine/commands.h"
 #include "engine/functions/functions.h"
 #include "platform/base/text.h"
 
@@ -135,35 +136,35 @@ const FunctionEntry FunctionTable[kFunctionCount] = {
     {FnIndex, 3, 4, u"Index", 3047, 5707, 8, false},  // 125
     {FnRow, 0, 1, u"Row", 3048, 5508, 8, false},  // 126
     {FnColumn, 0, 1, u"Column", 3048, 5509, 8, false},  // 127
-    {nullptr, 4, 4, nullptr, 0, 0, 10, false},  // 128
-    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 129
-    {nullptr, 4, 4, nullptr, 0, 0, 10, false},  // 130
-    {nullptr, 2, 2, nullptr, 0, 0, 10, false},  // 131
-    {nullptr, 2, 2, nullptr, 0, 0, 10, false},  // 132
-    {nullptr, 2, 2, nullptr, 0, 0, 10, false},  // 133
-    {nullptr, 2, 2, nullptr, 0, 0, 10, false},  // 134
-    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 135
-    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 136
-    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 137
-    {nullptr, 4, 4, nullptr, 0, 0, 10, false},  // 138
-    {nullptr, 4, 4, nullptr, 0, 0, 10, false},  // 139
-    {nullptr, 4, 4, nullptr, 0, 0, 10, false},  // 140
-    {nullptr, 40, 40, nullptr, 0, 0, 10, false},  // 141
-    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 142
-    {nullptr, 8, 8, nullptr, 0, 0, 10, false},  // 143
-    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 144
-    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 145
-    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 146
-    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 147
-    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 148
-    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 149
-    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 150
-    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 151
-    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 152
-    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 153
-    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 154
-    {nullptr, 6, 6, nullptr, 0, 0, 10, false},  // 155
-    {nullptr, 2, 2, nullptr, 0, 0, 10, false},  // 156
+    {CmdSetCell, 4, 4, nullptr, 0, 0, 10, false},  // 128
+    {CmdSelectSheet, 1, 1, nullptr, 0, 0, 10, false},  // 129
+    {CmdRowHeight, 4, 4, nullptr, 0, 0, 10, false},  // 130
+    {CmdDefaultRowHeight, 2, 2, nullptr, 0, 0, 10, false},  // 131
+    {CmdRowHidden, 2, 2, nullptr, 0, 0, 10, false},  // 132
+    {CmdColumnWidth, 2, 2, nullptr, 0, 0, 10, false},  // 133
+    {CmdColumnHidden, 2, 2, nullptr, 0, 0, 10, false},  // 134
+    {CmdBold, 1, 1, nullptr, 0, 0, 10, false},  // 135
+    {CmdItalic, 1, 1, nullptr, 0, 0, 10, false},  // 136
+    {CmdUnderline, 1, 1, nullptr, 0, 0, 10, false},  // 137
+    {CmdRowRecord, 4, 4, nullptr, 0, 0, 10, false},  // 138
+    {CmdColumnRecord, 4, 4, nullptr, 0, 0, 10, false},  // 139
+    {CmdSelectRange, 4, 4, nullptr, 0, 0, 10, false},  // 140
+    {CmdFormat, 40, 40, nullptr, 0, 0, 10, false},  // 141
+    {CmdEraseSelection, 0, 0, nullptr, 0, 0, 10, false},  // 142
+    {CmdSort, 8, 8, nullptr, 0, 0, 10, false},  // 143
+    {CmdFillRight, 0, 0, nullptr, 0, 0, 10, false},  // 144
+    {CmdFillDown, 0, 0, nullptr, 0, 0, 10, false},  // 145
+    {CmdClear, 0, 0, nullptr, 0, 0, 10, false},  // 146
+    {CmdAutofitRows, 0, 0, nullptr, 0, 0, 10, false},  // 147
+    {CmdCopyTiled, 1, 1, nullptr, 0, 0, 10, false},  // 148
+    {CmdRecalc, 0, 0, nullptr, 0, 0, 10, false},  // 149
+    {CmdInsert, 0, 0, nullptr, 0, 0, 10, false},  // 150
+    {CmdDelete, 0, 0, nullptr, 0, 0, 10, false},  // 151
+    {CmdMoveRefs, 0, 0, nullptr, 0, 0, 10, false},  // 152
+    {CmdAutofitColumn, 1, 1, nullptr, 0, 0, 10, false},  // 153
+    {CmdAutofitRow, 1, 1, nullptr, 0, 0, 10, false},  // 154
+    {CmdFillSeries, 6, 6, nullptr, 0, 0, 10, false},  // 155
+    {CmdAlignment, 2, 2, nullptr, 0, 0, 10, false},  // 156
     {nullptr, 0, 11, u"Chart", 3049, 5708, 10, false},  // 157
     {nullptr, 0, 1, u"Zoom", 3050, 5709, 10, false},  // 158
     {nullptr, 0, 1, u"Sel", 3051, 5710, 10, false},  // 159

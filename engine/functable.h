@@ -168,15 +168,37 @@ enum FunctionId : int32_t {
     kFnChart = 157,
 };
 
-// Internal commands written into undo and redo programs.
+// Internal commands written into undo and redo programs (commands.h).
 enum CommandId : int32_t {
     kCmdSetCell = 128,
     kCmdSelectSheet = 129,
+    kCmdRowHeight = 130,
+    kCmdDefaultRowHeight = 131,
+    kCmdRowHidden = 132,
+    kCmdColumnWidth = 133,
+    kCmdColumnHidden = 134,
+    kCmdBold = 135,
+    kCmdItalic = 136,
+    kCmdUnderline = 137,
     kCmdRowRecord = 138,
     kCmdColumnRecord = 139,
     kCmdSelectRange = 140,
+    kCmdFormat = 141,
     kCmdClearSelection = 142,
+    kCmdSort = 143,
+    kCmdFillRight = 144,
+    kCmdFillDown = 145,
+    kCmdClear = 146,
+    kCmdAutofitRows = 147,
+    kCmdCopyTiled = 148,
     kCmdRecalcAll = 149,
+    kCmdInsert = 150,
+    kCmdDelete = 151,
+    kCmdMoveRefs = 152,
+    kCmdAutofitColumn = 153,
+    kCmdAutofitRow = 154,
+    kCmdFillSeries = 155,
+    kCmdAlignment = 156,
 };
 
 // The compiled jump form of If carries its argument count plus this.

@@ -29,3 +29,12 @@ bool FakeEngineHost::PromptPassword(std::u16string& password) {
     password = passwordAnswer;
     return true;
 }
+
+int32_t FakeEngineHost::WrappedTextHeight(const FontRec& font, const WCHAR* text, int length, int width) {
+    TextExtent one = MeasureText(font, u"x", 1);
+    if (length <= 0 || one.cx <= 0) return one.cy;
+    int perLine = width / one.cx;
+    if (perLine < 1) perLine = 1;
+    int lines = (length + perLine - 1) / perLine;
+    return lines * one.cy;
+}

@@ -47,6 +47,20 @@ public:
     virtual bool AskBreakTask() { return false; }
     // Polled while a task runs: whether the user tapped the screen.
     virtual bool BreakRequested() { return false; }
+    // Tasks that came with an opened file run only after the user agreed,
+    // asked once per workbook: true to let them run.
+    virtual bool ConfirmFileTasks() { return false; }
+    // The document changed under a task: refresh the menus and the toolbar.
+    virtual void UpdateCommandUI() {}
+    // A program selected a range (flags 2 whole rows, 4 whole columns): the
+    // view follows the active cell.
+    virtual void SelectionChanged(uint32_t flags) {}
+    // Height in pixels of a text broken into lines no wider than `width`
+    // pixels (word break) in a cell font.
+    virtual int32_t WrappedTextHeight(const FontRec& font, const WCHAR* text, int length, int width) { return 0; }
+    // The user's custom lists: list n is its items, each followed by ",".
+    virtual int CustomListCount() { return 0; }
+    virtual const WCHAR* CustomList(int n) { return nullptr; }
 };
 
 // The host now in use (a do-nothing host unless one was set).
@@ -77,6 +91,19 @@ public:
     bool PromptPassword(std::u16string& password) override;
     bool AskBreakTask() override { return breakAnswer; }
     bool BreakRequested() override { return breakRequested; }
+    bool ConfirmFileTasks() override {
+        ++fileTaskQuestions;
+        return fileTaskAnswer;
+    }
+    void UpdateCommandUI() override { ++commandUIUpdates; }
+    void SelectionChanged(uint32_t flags) override { lastSelectionFlags = flags; }
+    // Lines of whole characters (each as wide as MeasureText makes it), as
+    // many as fit the width, each as high as the font.
+    int32_t WrappedTextHeight(const FontRec& font, const WCHAR* text, int length, int width) override;
+    int CustomListCount() override { return int(customLists.size()); }
+    const WCHAR* CustomList(int n) override {
+        return n >= 0 && n < int(customLists.size()) ? customLists[size_t(n)].c_str() : nullptr;
+    }
 
     std::vector<Message> messages;
     std::vector<int> selectedTabs;
@@ -89,4 +116,9 @@ public:
     bool passwordGiven = false;
     bool breakAnswer = false;
     bool breakRequested = false;
+    bool fileTaskAnswer = false;
+    int fileTaskQuestions = 0;
+    int commandUIUpdates = 0;
+    uint32_t lastSelectionFlags = 0;
+    std::vector<std::u16string> customLists;
 };

@@ -8,11 +8,12 @@
 #include "engine/heap.h"
 #include "engine/pool.h"
 #include "engine/reference.h"
+#include "engine/tasks.h"
 #include "engine/workbook.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 
-void (*ExecTaskByIndexHook)(int32_t index) = nullptr;
+void (*ExecTaskByIndexHook)(int32_t index) = RunWorkbookTask;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "engine/bytecode.h"
 #include "engine/functable.h"
 #include "engine/pool.h"
+#include "engine/value.h"
 #include "platform/base/endian.h"
 
 const uint8_t kErrorProgramCode[kErrorProgramLength] = {kOpError, 42, 0, kOpEnd};
@@ -19,8 +20,18 @@ struct StackEffect {
     int32_t pushes;
 };
 
+// Values each internal command (128-156) pops; none pushes anything.
+constexpr int32_t kCommandPops[kFirstTaskFunction - kFirstInternalCommand] = {
+    4, 1, 4, 2, 2, 2, 2, 1, 1, 1,  // 128-137
+    4, 4, 4, 44, 0, 9, 1, 1, 1, 0,  // 138-147
+    1, 0, 1, 1, 2, 1, 1, 6, 2,      // 148-156
+};
+
+bool IsInternalCommand(int32_t id) { return id >= kFirstInternalCommand && id < kFirstTaskFunction; }
+
 StackEffect EffectOf(uint8_t op, const uint8_t* operand) {
     switch (op) {
+    case kOpValue:
     case kOpNumber: case kOpSmallInt: case kOpText: case kOpCell: case kOpInteger:
     case kOpRange: case kOpCell3D: case kOpRange3D: case kOpError: case kOpBool:
     case kOpDeletedCell3D: case kOpDeletedRange3D: case kOpDeletedCell: case kOpDeletedRange:
@@ -41,6 +52,7 @@ StackEffect EffectOf(uint8_t op, const uint8_t* operand) {
         // form chooses between the values on the stack.
         if (id == kFnIf && count > kIfJumpFormBias)
             return count - kIfJumpFormBias == 3 ? StackEffect{3, 1} : StackEffect{0, 1};
+        if (IsInternalCommand(id)) return {kCommandPops[id - kFirstInternalCommand], 0};
         return {count, 1};
     }
     default:
@@ -48,18 +60,40 @@ StackEffect EffectOf(uint8_t op, const uint8_t* operand) {
     }
 }
 
+// A value literal holds a value a cell can hold: a text must be live; a
+// formula value points at a record the program owns, which only programs
+// made in memory carry.
+bool CellValueOperandValid(const uint8_t* operand) {
+    CellValue v;
+    v.Read(operand);
+    switch (v.Type()) {
+    case kValueEmpty: case kValueBool: case kValueError: case kValueNumber: case kValueInteger: case kValueDate:
+        return true;
+    case kValueText:
+        return v.TextId() == -1 || PoolIdValid(StringPool(), v.TextId());  // -1: the empty text
+    case kValueFormula:
+        return v.Formula() != nullptr;
+    default:
+        return false;
+    }
+}
+
 bool CheckOperands(uint8_t op, const uint8_t* operand, const ProgramLimits& limits) {
-    bool task = limits.kind == ProgramKind::Task;
+    const bool task = limits.kind == ProgramKind::Task;
+    const bool command = limits.kind == ProgramKind::Command;
     switch (op) {
     case kOpValue:
-        return false;
+        return command && CellValueOperandValid(operand);
     case kOpSetVariable:
     case kOpGetVariable:
         return task && (limits.variableCount < 0 || le::ReadU16(operand) < limits.variableCount);
     case kOpRunTask:
         return task && (limits.taskCount < 0 || le::ReadU16(operand) < limits.taskCount);
-    case kOpCall:
-        return IsCallableFunction(le::ReadU16(operand), operand[2], task);
+    case kOpCall: {
+        int32_t id = le::ReadU16(operand);
+        if (command) return IsInternalCommand(id) && operand[2] == FunctionTable[id].minArgs;
+        return IsCallableFunction(id, operand[2], task);
+    }
     case kOpText: {
         uint32_t id = le::ReadU32(operand);
         if (limits.stringCount >= 0) return id < uint32_t(limits.stringCount);
@@ -77,6 +111,7 @@ bool CheckOperands(uint8_t op, const uint8_t* operand, const ProgramLimits& limi
 bool ValidateProgram(const uint8_t* code, uint32_t length, const ProgramLimits& limits) {
     if (!code || length == 0) return false;
     const bool task = limits.kind == ProgramKind::Task;
+    const bool leavesNothing = task || limits.kind == ProgramKind::Command;
     // Stack depth expected at each position: set where a token is reached and
     // at every jump target; kUnknown elsewhere.
     std::vector<int32_t> depthAt(length, kUnknown);
@@ -108,7 +143,7 @@ bool ValidateProgram(const uint8_t* code, uint32_t length, const ProgramLimits& 
 
         if (op == kOpEnd) {
             if (pos != length - 1) return false;
-            if (reachable && depth != (task ? 0 : 1)) return false;
+            if (reachable && depth != (leavesNothing ? 0 : 1)) return false;
             break;
         }
 

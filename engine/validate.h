@@ -18,6 +18,7 @@ enum class ProgramKind : uint8_t {
     Cell,  // a cell formula
     Name,  // a defined name
     Task,  // a compiled task
+    Command,  // a redo or undo program of an editing command
 };
 
 struct ProgramLimits {
@@ -40,11 +41,14 @@ struct ProgramLimits {
 //   programs jump forward only, so they always end;
 // - op 2 ids are below 128 in cell and name programs (task programs: also
 //   157-198), with argument counts within the entry's minimum and maximum (If
-//   also in its jump form, count + 10);
-// - no op 3, and no ops 38 to 40 outside task programs;
+//   also in its jump form, count + 10); command programs call only the
+//   internal commands 128-156, each with the count its record carries;
+// - op 3 only in command programs, and no ops 38 to 40 outside task programs;
 // - op 11 ids live (or below stringCount), op 36 indexes below nameCount;
 // - the value stack never underflows on any path, paths that meet agree on
-//   its depth, and a cell or name program leaves exactly one value.
+//   its depth, and a cell or name program leaves exactly one value (task and
+//   command programs none). An internal command pops what its handler pops,
+//   which is not always the count its call record carries.
 bool ValidateProgram(const uint8_t* code, uint32_t length, const ProgramLimits& limits);
 // The same for a CodeBlob of which `available` bytes were read: the length
 // field must fit them.

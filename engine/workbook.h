@@ -26,6 +26,14 @@ struct TaskVariable {
     CellValue value;
 };
 
+// Where a task came from: the user's own (typed in, or a global task of the
+// device), or a file that was opened. Tasks of a file run only with the
+// user's consent (tasks.h).
+enum TaskOrigin : uint32_t {
+    kTaskFromUser = 0,
+    kTaskFromFile = 1,
+};
+
 // A task: private-heap texts, global flag, trigger.
 struct TaskRec {
     WCHAR* name = nullptr;
@@ -34,6 +42,7 @@ struct TaskRec {
     uint32_t triggerKind = 0;  // 0 none, 1 menu item, 2 tap on cell, 3 new value in range
     SheetRange trigger;
     WCHAR* menuText = nullptr;
+    TaskOrigin origin = kTaskFromUser;  // not stored in files or the registry
 };
 void TaskRecInit(TaskRec& task);
 void InitArrayElements(TaskRec* first, int32_t count);
@@ -87,6 +96,10 @@ struct WorkbookDoc {
     uint32_t cutPending = 0;
     PasteSpecialOptions pasteSpecial;
     uint32_t changed = 0;
+    // Whether the user let the tasks of the opened file run: asked before the
+    // first one runs, then kept for the life of the workbook.
+    enum class FileTaskConsent : uint8_t { NotAsked, Granted, Refused };
+    FileTaskConsent fileTaskConsent = FileTaskConsent::NotAsked;
 };
 
 extern const COLORREF kDefaultPalette[kPaletteSize];

@@ -189,7 +189,11 @@ class XlsReader {
 public:
     XlsReader(WorkbookDoc& doc, XlsByteSource& source, int version)
         : doc_(doc), source_(source), version_(version) {}
-    ~XlsReader() { FormatMapClear(formats_); }
+    ~XlsReader() {
+        FormatMapClear(formats_);
+        // The table's own references: strings no cell took go now.
+        for (int32_t id : sstIds_) PoolRelease(StringPool(), id);
+    }
 
     void Run();
 
@@ -268,7 +272,7 @@ private:
     BiffSheetRefs sheetRefs_;
     bool selfBookKnown_ = false;
     std::vector<int32_t> supBooks_;  // 1 for a book that is this workbook
-    std::vector<int32_t> sstIds_;    // SST index -> StringPool id
+    std::vector<int32_t> sstIds_;    // SST index -> StringPool id (one reference held)
     bool date1904_ = false;
     bool firstXf_ = true;
     int32_t activeSheet_ = 0;
@@ -542,7 +546,7 @@ void XlsReader::Name() {
     in.Skip(1);
     uint8_t nameLength = in.U8();
     uint16_t formulaLength = in.U16();
-    in.Skip(10);
+    in.Skip(8);  // sheet fields and the lengths of texts we do not read
     std::u16string name;
     bool ok = Biff8() ? ReadBiff8String(in, nameLength, name) : ReadCountedBytes(in, nameLength, CodePage(), name);
     if (!ok) return;
@@ -585,7 +589,9 @@ void XlsReader::Sst() {
     std::u16string text;
     for (uint32_t i = 0; i < count; ++i) {
         if (!data.String(text, kCellTextMax)) break;
-        int32_t id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 0);
+        // The table holds a reference while the file is read, so that a cell
+        // overwritten in the file cannot free a string later cells name.
+        int32_t id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
         if (id < 0) return;
         sstIds_.push_back(id);
     }

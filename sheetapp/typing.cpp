@@ -24,9 +24,6 @@
 
 namespace {
 
-// Refits the heights of the selected rows (an internal command).
-constexpr int32_t kCmdAutofitRows = 147;
-
 // The number format a typed value suggests is kept only for a date typed
 // into a cell that has no date format and for a typed percentage.
 void ApplySuggestedFormat(CellStyle& style, const CellValue& value, int32_t suggested, uint32_t currentKind) {

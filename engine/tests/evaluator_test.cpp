@@ -454,10 +454,11 @@ TEST_F(EvaluatorTest, TasksNestAtMost64Deep) {
     p.U16(kOpRunTask, 0);
     g_selfTask = p.Blob();
     g_taskRuns = 0;
+    auto* runner = ExecTaskByIndexHook;
     ExecTaskByIndexHook = RunSelfTask;
     TypedArray<TaskVariable>* frame = doc->variables;
     RunBytecode(g_selfTask, false, nullptr);
-    ExecTaskByIndexHook = nullptr;
+    ExecTaskByIndexHook = runner;
     HeapFreeBlock(g_selfTask);
     EXPECT_EQ(g_taskRuns, kMaxTaskNesting);
     EXPECT_EQ(doc->variables, frame);

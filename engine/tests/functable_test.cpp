@@ -23,6 +23,7 @@ TEST(FunctionTableTest, IdRangesAndNames) {
             EXPECT_EQ(e.category, 10);
             EXPECT_EQ(e.argHelp, 0);
             EXPECT_EQ(e.description, 0);
+            EXPECT_NE(e.handler, nullptr) << id;  // the internal commands
         } else {
             ASSERT_NE(e.name, nullptr) << id;
             EXPECT_EQ(e.category, 10);

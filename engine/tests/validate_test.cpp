@@ -4,6 +4,7 @@
 #include "engine/bytecode.h"
 #include "engine/pool.h"
 #include "engine/validate.h"
+#include "engine/value.h"
 #include "engine_fixture.h"
 #include "platform/base/endian.h"
 
@@ -104,6 +105,27 @@ TEST_F(ValidateTest, TaskProgramsMayLoopAndCallTaskFunctions) {
     // A loop back to a depth other than the one it left is refused.
     Bytes unbalanced = Cat({Small(1), Jump(kOpJump, -7), kEnd});
     EXPECT_FALSE(Valid(unbalanced, ProgramKind::Task));
+}
+
+TEST_F(ValidateTest, CommandProgramsCallInternalCommands) {
+    Bytes value = {kOpValue, kValueNumber, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+    Bytes store = Cat({Small(1), Small(2), Small(0), value, Call(128, 4), kEnd});
+    EXPECT_TRUE(Valid(store, ProgramKind::Command));
+    EXPECT_FALSE(Valid(store, ProgramKind::Cell));
+    EXPECT_FALSE(Valid(store, ProgramKind::Task));
+    // One value short of what the command pops.
+    EXPECT_FALSE(Valid(Cat({Small(1), Small(2), value, Call(128, 4), kEnd}), ProgramKind::Command));
+    // The sort command pops nine values although its record says eight.
+    Bytes nine;
+    for (int i = 0; i < 9; ++i) nine = Cat({nine, Small(0)});
+    EXPECT_TRUE(Valid(Cat({nine, Call(143, 8), kEnd}), ProgramKind::Command));
+    EXPECT_FALSE(Valid(Cat({nine, Call(143, 9), kEnd}), ProgramKind::Command));
+    // A value is left over; a worksheet function is no command.
+    EXPECT_FALSE(Valid(Cat({Small(1), kEnd}), ProgramKind::Command));
+    EXPECT_FALSE(Valid(Cat({Num(), Call(0, 1), {kOpPop}, kEnd}), ProgramKind::Command));
+    // Only values a cell holds travel in value literals.
+    Bytes reference = {kOpValue, kValueCellRef, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(Valid(Cat({Small(1), Small(2), Small(0), reference, Call(128, 4), kEnd}), ProgramKind::Command));
 }
 
 TEST_F(ValidateTest, BlobLengthMustFitWhatWasRead) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -311,4 +312,86 @@ TEST_F(XlsReadTest, OpeningCompoundFiles) {
         EXPECT_EQ(AppErrorPending(), c.error) << Utf16ToUtf8(c.path);
     }
     CloseHandle(held);
+}
+
+TEST_F(XlsReadTest, Biff5TextsFollowTheCodePage) {
+    // An Excel 95 stream: byte strings in code page 10000 (Mac Roman), its
+    // own XF layout, and a 3-D reference to the second sheet.
+    Biff b;
+    b.Rec(0x809, Biff::Cat({Biff::U16(0x500), Biff::U16(5), Biff::Bytes(4, 0)}));
+    b.Rec(0x42, Biff::U16(10000));
+    b.Rec(0x31, Biff::Cat({Biff::U16(200), Biff::U16(0), Biff::U16(0x7FFF), Biff::U16(400), Biff::U16(0),
+                           Biff::Bytes{0, 0, 0, 0}, Biff::Bytes{5, 'A', 'r', 'i', 'a', 'l'}}));
+    b.Rec(0xE0, Biff::Cat({Biff::U16(0), Biff::U16(0), Biff::U16(1), Biff::U16(0x20), Biff::U16(0x20C0),
+                           Biff::U16(0), Biff::U16(0), Biff::U16(0)}));
+    b.Rec(0x85, Biff::Cat({Biff::U32(0), Biff::U16(0), Biff::Bytes{2, 0x8A, 'x'}}));  // "äx"
+    b.Rec(0x85, Biff::Cat({Biff::U32(0), Biff::U16(0), Biff::Bytes{1, 'B'}}));
+    b.Eof();
+    b.Bof(0x10);
+    b.Rec(0x204, Biff::Cat({Biff::U16(0), Biff::U16(0), Biff::U16(0), Biff::U16(3), Biff::Bytes{0x80, 0x8A, 0x9A}}));
+    // =B!A1 in the BIFF5 3-D layout: this workbook, sheets 1 to 1, A1.
+    b.Formula(1, 0, kNoResult,
+              Biff::Cat({{0x3A}, Biff::U16(0xFFFF), Biff::Bytes(8, 0), Biff::U16(1), Biff::U16(1), Biff::U16(0), {0}}));
+    b.Eof();
+    b.Bof(0x10).Number(0, 0, 0, 42).Eof();
+    MemorySource source(b.bytes);
+    LoadXlsStream(*doc, source, kBiff5);
+    ASSERT_EQ(AppErrorPending(), 0);
+    EXPECT_EQ(doc->codePage, 10000u);
+    EXPECT_EQ(std::u16string(doc->sheets[0]->name), u"\u00E4x");
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"\u00C4\u00E4\u00F6");
+    RecalcAll(TheRecalcChain());
+    ASSERT_EQ(Value(0, 0, 1)->Type(), kValueNumber);
+    EXPECT_EQ(Value(0, 0, 1)->Number(), 42);
+}
+
+TEST_F(XlsReadTest, ABiff8StreamUnderTheOldNameIsReadAsBiff8) {
+    Biff b;
+    b.Globals({"S"}).Eof().Bof(0x10);
+    b.Rec(0x204, Biff::Cat({Biff::U16(0), Biff::U16(0), Biff::U16(0), Biff::Str("wide", true)})).Eof();
+    MemorySource source(b.bytes);
+    LoadXlsStream(*doc, source, kBiff5);  // the opener found it under "Book"
+    ASSERT_EQ(AppErrorPending(), 0);
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"wide");
+}
+
+// formulas.xls is written by fixtures/make_fixtures.py (python3-xlwt) from
+// fixtures/formulas.txt: a 1904-system workbook of another writer's formulas.
+TEST_F(XlsReadTest, AnotherWritersFormulasReadAndRecalculate) {
+    device::ScopedTempDevice dev;
+    std::filesystem::copy_file(SUITE_SOURCE_DIR "/fileio/tests/fixtures/formulas.xls", dev.dir() / "formulas.xls");
+    WorkbookOpenXls(*doc, u"\\formulas.xls");
+    ASSERT_EQ(AppErrorPending(), 0);
+    ASSERT_EQ(doc->sheets.size, 2);
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"big");  // If with Excel's jumps
+    EXPECT_EQ(Value(0, 0, 2)->Number(), 10);
+    EXPECT_EQ(Value(0, 0, 3)->Type(), kValueError);  // Dollar, which we lack
+    EXPECT_EQ(Value(0, 0, 3)->ErrorCode(), uint32_t(kValueErrNA));
+    EXPECT_EQ(Value(0, 0, 4)->Number(), 10);
+    EXPECT_DOUBLE_EQ(Value(0, 0, 5)->Number(), 1.67);
+    EXPECT_EQ(Value(0, 0, 6)->Number(), 5);  // Sums!B1 + 1, the other sheet first
+    EXPECT_EQ(Value(0, 1, 0)->Type(), kValueDate);
+    EXPECT_EQ(Value(0, 1, 0)->Number(), 36526);  // 1 January 2000, moved from the 1904 system
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 1, 1))), u"Grüße");
+    EXPECT_EQ(AppErrorPending(), 0);
+}
+
+TEST_F(XlsReadTest, ASharedStringOutlivesACellThatDropsIt) {
+    Biff b;
+    b.Globals({"S"});
+    b.Rec(0xFC, Biff::Cat({Biff::U32(1), Biff::U32(1), Biff::Str("shared", true)}));
+    b.Eof();
+    auto labelSst = [&](uint16_t row) {
+        b.Rec(0xFD, Biff::Cat({Biff::U16(row), Biff::U16(0), Biff::U16(0), Biff::U32(0)}));
+    };
+    b.Bof(0x10);
+    labelSst(0);
+    b.Rec(0x201, Biff::Cat({Biff::U16(0), Biff::U16(0), Biff::U16(0)}));  // the same cell again, blank
+    b.Rec(0x204, Biff::Cat({Biff::U16(2), Biff::U16(0), Biff::U16(0), Biff::Str("other", true)}));
+    labelSst(1);
+    b.Eof();
+    ASSERT_EQ(Load(b), 0);
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"shared");
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 2))), u"other");
 }

@@ -1,6 +1,6 @@
 // sheet-eval: the spreadsheet engine on the command line.
 //
-//   sheet-eval [--locale N] [--display] [--device DIR] [FILE]
+//   sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [FILE]
 //
 // Reads cell entries, one a line, from FILE or standard input (UTF-8):
 //
@@ -21,12 +21,15 @@
 // result is empty); numbers and dates are written with the shortest text
 // that reads back to the same double, booleans as TRUE or FALSE, errors by
 // their display names, texts as they are. --display adds the cell's display
-// text in its number format. An entry that does not compile prints
+// text in its number format; --formulas adds, on the lines of formula cells,
+// the formula as the program shows it ("=A7"). An entry that does not
+// compile prints
 //
 //   REF<TAB>compile-error<TAB>CODE<TAB>MESSAGE
 //
-// and the run goes on. Exit status: 0 done, 1 some lines were not entries,
-// 2 bad usage or unreadable input.
+// and the run goes on. Lines beginning with "!" are editing commands, run
+// after the entries in input order (commands.h). Exit status: 0 done, 1 some
+// lines were not entries or commands, 2 bad usage or unreadable input.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -55,17 +58,20 @@
 #include "engine/recalc.h"
 #include "engine/sheet.h"
 #include "engine/style.h"
+#include "engine/undo.h"
 #include "engine/workbook.h"
+#include "engine/formulatext.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
+#include "tools/sheet-eval/commands.h"
 
 namespace {
 
-void Usage() { std::fputs("usage: sheet-eval [--locale N] [--display] [--device DIR] [FILE]\n", stderr); }
+void Usage() { std::fputs("usage: sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [FILE]\n", stderr); }
 
 constexpr char kHelp[] =
-    "usage: sheet-eval [--locale N] [--display] [--device DIR] [FILE]\n"
+    "usage: sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [FILE]\n"
     "\n"
     "Reads cell entries from FILE (or standard input), UTF-8, one a line:\n"
     "  REF: TEXT        B7: =A1*2    Sheet2!A1: 12.5    'My sheet'!C3: hello\n"
@@ -77,10 +83,20 @@ constexpr char kHelp[] =
     "  REF<TAB>KIND<TAB>VALUE[<TAB>DISPLAY]     KIND: number, date, bool, text, error\n"
     "  REF<TAB>compile-error<TAB>CODE<TAB>MESSAGE     a formula that does not compile\n"
     "\n"
+    "Lines beginning with \"!\" are editing commands, run after the entries in\n"
+    "input order through the spreadsheet's undoable path:\n"
+    "  ! insert-rows AT COUNT    ! delete-rows AT COUNT       AT a row number\n"
+    "  ! insert-columns AT COUNT ! delete-columns AT COUNT    AT a column letter\n"
+    "  ! sort RANGE KEYCOLUMN asc|desc [header]\n"
+    "  ! fill-down RANGE  ! fill-right RANGE\n"
+    "  ! clear-all RANGE  ! clear-formats RANGE  ! clear-contents RANGE\n"
+    "  ! undo  ! redo                 RANGE (and AT) may name a sheet: Sheet2!B2:D9\n"
+    "\n"
     "  --display     adds each cell's text as its number format shows it\n"
+    "  --formulas    adds, on formula cells' lines, the formula as shown (=A7)\n"
     "  --locale N    reads and shows numbers as locale N does (1049: \"1,5\")\n"
     "  --device DIR  the device folder\n"
-    "Exit status: 0 done, 1 some lines were not entries, 2 bad usage or input.\n";
+    "Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage or input.\n";
 
 // Output goes through one large buffer: a run prints a line per cell.
 class Output {
@@ -274,6 +290,7 @@ private:
 struct Options {
     LCID locale = 1033;
     bool display = false;
+    bool formulas = false;
     const char* file = nullptr;
 };
 
@@ -408,7 +425,31 @@ bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
     return true;
 }
 
-void PrintCells(const WorkbookDoc& doc, bool display, Output& out) {
+// The formula column of --formulas: the formula as the program shows it.
+void AppendFormulaText(std::string& line, const CellRecord& cell) {
+    if (cell.value.Type() != kValueFormula || !cell.value.Formula()) return;
+    line += '\t';
+    line += Utf16ToUtf8(FormulaRecText(cell.value.Formula()));
+}
+
+// Runs the command lines in input order; returns how many were refused.
+int RunCommands(WorkbookDoc& doc, std::string_view input) {
+    int bad = 0;
+    ForEachEntryLine(input, false, [&](size_t number, const std::u16string& line) {
+        if (!IsCommandLine(line)) return;
+        std::string error;
+        if (!RunCommandLine(doc, line, error)) {
+            std::fprintf(stderr, "sheet-eval: line %zu: %s\n", number, error.c_str());
+            ++bad;
+        }
+    });
+    // Nothing is undone after the last command: the history's programs go
+    // before the run ends.
+    UndoClear(TheUndoHistory());
+    return bad;
+}
+
+void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out) {
     CellRange whole;
     whole.row1 = 0;
     whole.col1 = 0;
@@ -458,6 +499,7 @@ void PrintCells(const WorkbookDoc& doc, bool display, Output& out) {
                 line += '\t';
                 line += Utf16ToUtf8(shown);
             }
+            if (formulas) AppendFormulaText(line, cell);
             line += '\n';
             out.Put(std::string_view(line));
         }
@@ -479,6 +521,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (std::strcmp(argv[i], "--display") == 0) {
             o.display = true;
+        } else if (std::strcmp(argv[i], "--formulas") == 0) {
+            o.formulas = true;
         } else if (std::strcmp(argv[i], "--locale") == 0 && i + 1 < argc) {
             char* end = nullptr;
             long v = std::strtol(argv[++i], &end, 10);
@@ -518,6 +562,7 @@ int main(int argc, char** argv) {
     // The sheets the entries name are made first, in the order they appear,
     // so a formula may refer to a sheet named further down.
     ForEachEntryLine(input, true, [&](size_t, const std::u16string& line) {
+        if (IsCommandLine(line)) return;
         std::u16string ref, text;
         CellAddress at;
         if (SplitEntry(line, ref, text)) ParseRef(*doc, ref, at);
@@ -525,13 +570,15 @@ int main(int argc, char** argv) {
     Output out;
     int bad = 0;
     ForEachEntryLine(input, false, [&](size_t number, const std::u16string& line) {
+        if (IsCommandLine(line)) return;
         if (!Enter(*doc, line, out)) {
             std::fprintf(stderr, "sheet-eval: line %zu is not a cell entry\n", number);
             ++bad;
         }
     });
     RecalcAll(TheRecalcChain());
-    PrintCells(*doc, o.display, out);
+    bad += RunCommands(*doc, input);
+    PrintCells(*doc, o.display, o.formulas, out);
     out.Flush();
     return bad ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 // xls-dump: the Excel reader on the command line.
 //
-//   xls-dump [--recalc] FILE
+//   xls-dump [--recalc] [--quiet] FILE
 //
 // Opens FILE (a host path; its folder becomes the device root) as the
 // spreadsheet opens an .xls file and prints, UTF-8:
@@ -15,11 +15,13 @@
 // --recalc the workbook is then recalculated once and each formula cell
 // prints
 //
-//   formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE
+//   formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE<TAB>TEXT
 //
 // where TRANSLATED is 0 for a formula read as #N/A because it could not be
 // translated, and FUNCTIONS is 0 when the formula calls a function the
-// engine does not implement yet. Exit status: 0, or 2 for bad usage.
+// engine does not implement yet, and TEXT the formula as the program shows
+// it. --quiet prints only the error line (for timing the whole process).
+// Exit status: 0, or 2 for bad usage.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
 #include "engine/context.h"
+#include "engine/formulatext.h"
 #include "engine/opcodes.h"
 #include "engine/pool.h"
 #include "engine/recalc.h"
@@ -74,7 +77,7 @@ bool FunctionsImplemented(uint32_t program) {
 void Line(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
 constexpr char kHelp[] =
-    "usage: xls-dump [--recalc] FILE\n"
+    "usage: xls-dump [--recalc] [--quiet] FILE\n"
     "\n"
     "Opens FILE, an Excel (.xls) workbook, as the spreadsheet opens it (its folder\n"
     "becomes the device folder), and prints, UTF-8, one line each:\n"
@@ -85,14 +88,15 @@ constexpr char kHelp[] =
     "result. Rows and columns count from 0.\n"
     "\n"
     "  --recalc  then recalculates and prints per formula cell\n"
-    "            formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE\n"
+    "            formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE<TAB>TEXT\n"
     "            (TRANSLATED 0: read as #N/A; FUNCTIONS 0: calls one not implemented)\n"
+    "  --quiet   prints only the error line (for timing the whole process)\n"
     "Exit status: 0, or 2 for bad usage.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool recalc = false;
+    bool recalc = false, quiet = false;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -100,11 +104,12 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--recalc") == 0) recalc = true;
+        else if (std::strcmp(argv[i], "--quiet") == 0) quiet = true;
         else if (!file) file = argv[i];
         else file = nullptr, argc = 0;
     }
     if (!file) {
-        std::fputs("usage: xls-dump [--recalc] FILE\n", stderr);
+        std::fputs("usage: xls-dump [--recalc] [--quiet] FILE\n", stderr);
         return 2;
     }
     std::filesystem::path path = std::filesystem::absolute(file);
@@ -113,7 +118,7 @@ int main(int argc, char** argv) {
     WorkbookDoc* doc = NewWorkbookDoc();
     if (!doc) return 2;
     WorkbookOpenXls(*doc, (u"\\" + Utf8ToUtf16(path.filename().string())).c_str());
-    for (int s = 0; s < doc->sheets.size; ++s) {
+    for (int s = 0; s < doc->sheets.size && !quiet; ++s) {
         const Worksheet& sheet = *doc->sheets[s];
         Line("sheet\t" + std::to_string(s) + "\t" + Utf16ToUtf8(sheet.name) + "\n");
         for (int r = 0; r < sheet.rows.size; ++r) {
@@ -133,7 +138,7 @@ int main(int argc, char** argv) {
     Line("error\t" + std::to_string(AppErrorPending()) + "\n");
     if (recalc && AppErrorPending() == 0) {
         RecalcAll(TheRecalcChain());
-        for (int s = 0; s < doc->sheets.size; ++s) {
+        for (int s = 0; s < doc->sheets.size && !quiet; ++s) {
             const Worksheet& sheet = *doc->sheets[s];
             for (int r = 0; r < sheet.rows.size; ++r) {
                 const RowRecord* row = sheet.rows[r];
@@ -147,7 +152,7 @@ int main(int argc, char** argv) {
                     bool translated = !IsSharedErrorProgram(int32_t(rec->program));
                     Line("formula\t" + std::to_string(s) + "\t" + std::to_string(r) + "\t" + std::to_string(c) +
                          "\t" + (translated ? "1" : "0") + "\t" + (FunctionsImplemented(rec->program) ? "1" : "0") +
-                         "\t" + kind + "\t" + text + "\n");
+                         "\t" + kind + "\t" + text + "\t" + Utf16ToUtf8(FormulaRecText(rec)) + "\n");
                 }
             }
         }

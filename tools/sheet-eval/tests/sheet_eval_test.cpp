@@ -154,3 +154,55 @@ TEST_F(SheetEval, CommaDecimalLocale) {
 }
 
 }  // namespace
+
+TEST_F(SheetEval, CommandsAdjustReferences) {
+    const std::string cells =
+        "B1: =A5\n"
+        "A5: 5\n"
+        "B20: =Sum(A1:A10)\n"
+        "A1: 1\n"
+        "Sheet2!A1: =Sheet1:Sheet2!A5\n";
+    ToolResult inserted = Run(cells + "! insert-rows 3 2\n", "--formulas");
+    EXPECT_EQ(inserted.status, 0);
+    EXPECT_EQ(inserted.out,
+              "A1\tnumber\t1\n"
+              "B1\tnumber\t5\t=A7\n"
+              "A7\tnumber\t5\n"
+              "B22\tnumber\t6\t=Sum(A1:A12)\n"
+              "Sheet2!A1\terror\t!!Ref\t=Sheet1:Sheet2!A5\n");
+    ToolResult deleted = Run(cells + "! delete-rows 4 3\n", "--formulas");
+    EXPECT_EQ(deleted.out,
+              "A1\tnumber\t1\n"
+              "B1\terror\t!!Ref\t=!!Ref\n"
+              "B17\tnumber\t1\t=Sum(A1:A7)\n"
+              "Sheet2!A1\terror\t!!Ref\t=Sheet1:Sheet2!A5\n");
+    ToolResult one = Run("B20: =Sum(A1:A10)\nA1: 2\n! delete-rows 5 1\n", "--formulas");
+    EXPECT_EQ(one.out, "A1\tnumber\t2\nB19\tnumber\t2\t=Sum(A1:A9)\n");
+    ToolResult columns = Run("C1: =A1+B1\nA1: 1\nB1: 2\n! insert-columns B 2\n! delete-columns A 1\n", "--formulas");
+    EXPECT_EQ(columns.out, "C1\tnumber\t2\n" "D1\terror\t!!Ref\t=!!Ref+C1\n");
+}
+
+TEST_F(SheetEval, CommandsUndoAndRedo) {
+    const std::string cells =
+        "A1: 3\n"
+        "A2: 1\n"
+        "A3: 2\n"
+        "B1: =A1*10\n";
+    ToolResult sorted = Run(cells + "! sort A1:A3 A asc\n");
+    EXPECT_EQ(sorted.out, "A1\tnumber\t1\nB1\tnumber\t10\nA2\tnumber\t2\nA3\tnumber\t3\n");
+    ToolResult undone = Run(cells + "! sort A1:B3 A desc header\n! undo\n");
+    EXPECT_EQ(undone.out, "A1\tnumber\t3\nB1\tnumber\t30\nA2\tnumber\t1\nA3\tnumber\t2\n");
+    ToolResult redone = Run(cells + "! fill-down A1:B3\n! undo\n! redo\n", "--formulas");
+    EXPECT_EQ(redone.out,
+              "A1\tnumber\t3\nB1\tnumber\t30\t=A1*10\n"
+              "A2\tnumber\t3\nB2\tnumber\t30\t=A2*10\n"
+              "A3\tnumber\t3\nB3\tnumber\t30\t=A3*10\n");
+    ToolResult cleared = Run(cells + "! fill-right A1:C1\n! clear-contents B1:B1\n! clear-all A2:A3\n! clear-formats C1\n");
+    EXPECT_EQ(cleared.out, "A1\tnumber\t3\nC1\tnumber\t3\n");
+}
+
+TEST_F(SheetEval, BadCommandsAreReportedAndTheRunGoesOn) {
+    ToolResult r = Run("A1: 1\n! bogus\n! insert-rows 0 1\n! sort A1:A2 C asc\n! delete-rows 1 1\n! undo\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "A1\tnumber\t1\n");  // the good delete ran, and its undo
+}

@@ -1,0 +1,192 @@
+// Excel reader benchmarks: a BIFF8 workbook of 16384 rows by 11 columns
+// (a column of numbers and 163,840 formulas in shared-formula blocks) opened
+// and recalculated, and the largest file of the shared corpus opened. Run from
+// a release build: build/release/bench/xls_bench. The generated workbook is
+// left at build/release/bench/xls_bench_16384x11.xls for timing other
+// programs on the same file.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/apperror.h"
+#include "engine/context.h"
+#include "engine/recalc.h"
+#include "engine/workbook.h"
+#include "fileio/xlsread.h"
+#include "platform/base/endian.h"
+#include "platform/base/text.h"
+#include "platform/kernel/device.h"
+#include "platform/storage/storage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = 16384;
+constexpr int kFormulaColumns = 10;
+constexpr int kBlock = 32;  // rows per shared-formula block, as Excel writes them
+
+class Records {
+public:
+    void Rec(uint16_t type, const std::vector<uint8_t>& data) {
+        U16(type);
+        U16(uint16_t(data.size()));
+        bytes.insert(bytes.end(), data.begin(), data.end());
+    }
+    static void Put16(std::vector<uint8_t>& b, uint16_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    }
+    static void PutF64(std::vector<uint8_t>& b, double v) {
+        uint8_t x[8];
+        le::WriteF64(x, v);
+        b.insert(b.end(), x, x + 8);
+    }
+    std::vector<uint8_t> bytes;
+
+private:
+    void U16(uint16_t v) { Put16(bytes, v); }
+};
+
+// Column A holds r + 1; column c (1..10) holds =<left cell> + A<row> * c,
+// shared over blocks of 32 rows.
+std::vector<uint8_t> BuildWorkbookStream() {
+    Records r;
+    auto bof = [&](uint16_t kind) {
+        std::vector<uint8_t> d;
+        Records::Put16(d, 0x600);
+        Records::Put16(d, kind);
+        d.resize(16, 0);
+        r.Rec(0x809, d);
+    };
+    bof(5);
+    for (int i = 0; i < 5; ++i) r.Rec(0x31, {200, 0, 0, 0, 0xFF, 0x7F, 0x90, 1, 0, 0, 0, 0, 0, 0, 5, 0, 'A', 'r', 'i', 'a', 'l'});
+    r.Rec(0xE0, {0, 0, 0, 0, 1, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x20});
+    const size_t sheetOffset = r.bytes.size() + 4;  // BOUNDSHEET's first field: where the sheet's BOF lies
+    r.Rec(0x85, {0, 0, 0, 0, 0, 0, 5, 0, 'S', 'h', 'e', 'e', 't'});
+    r.Rec(0x0A, {});
+    le::WriteU32(r.bytes.data() + sheetOffset, uint32_t(r.bytes.size()));
+    bof(0x10);
+    for (int row = 0; row < kRows; ++row) {
+        double a = row + 1, left = a;
+        std::vector<uint8_t> d;
+        Records::Put16(d, uint16_t(row));
+        Records::Put16(d, 0);
+        Records::Put16(d, 0);
+        Records::PutF64(d, a);
+        r.Rec(0x203, d);
+        for (int c = 1; c <= kFormulaColumns; ++c) {
+            double value = left + a * c;
+            left = value;
+            const int host = row - row % kBlock;
+            d.clear();
+            Records::Put16(d, uint16_t(row));
+            Records::Put16(d, uint16_t(c));
+            Records::Put16(d, 0);
+            Records::PutF64(d, value);
+            Records::Put16(d, 0x08);  // shared
+            d.insert(d.end(), 4, 0);
+            Records::Put16(d, 5);
+            d.push_back(0x01);  // ptgExp: the block's host cell
+            Records::Put16(d, uint16_t(host));
+            Records::Put16(d, uint16_t(c));
+            r.Rec(0x06, d);
+            if (row == host) {
+                // ptgRefN (left cell), ptgRefN (column A), ptgInt c, ptgMul, ptgAdd
+                std::vector<uint8_t> s;
+                Records::Put16(s, uint16_t(host));
+                Records::Put16(s, uint16_t(std::min(host + kBlock, kRows) - 1));
+                s.push_back(uint8_t(c));
+                s.push_back(uint8_t(c));
+                s.push_back(0);
+                s.push_back(kBlock);
+                const uint8_t tokens[] = {0x2C, 0, 0, 0xFF, 0xC0, 0x2C, 0, 0, uint8_t(-c), 0xC0,
+                                          0x1E, uint8_t(c), 0, 0x05, 0x03};
+                Records::Put16(s, sizeof tokens);
+                s.insert(s.end(), tokens, tokens + sizeof tokens);
+                r.Rec(0x4BC, s);
+            }
+        }
+    }
+    r.Rec(0x0A, {});
+    return r.bytes;
+}
+
+// Writes the workbook once into the bench folder; returns its folder.
+const fs::path& GeneratedDir() {
+    static fs::path dir = [] {
+        fs::path d = fs::current_path();
+        std::vector<uint8_t> stream = BuildWorkbookStream();
+        device::SetRoot(d);
+        IStorage* stg = nullptr;
+        if (SUCCEEDED(StgCreateDocfile(u"\\xls_bench_16384x11.xls",
+                                       STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, 0,
+                                       &stg))) {
+            IStream* s = nullptr;
+            if (SUCCEEDED(stg->CreateStream(u"Workbook", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                            &s))) {
+                s->Write(stream.data(), ULONG(stream.size()), nullptr);
+                s->Release();
+            }
+            stg->Commit(STGC_DEFAULT);
+            stg->Release();
+        }
+        return d;
+    }();
+    return dir;
+}
+
+bool OpenInto(const fs::path& dir, const std::string& file) {
+    device::SetRoot(dir);
+    ResetEngine();
+    WorkbookDoc* doc = NewWorkbookDoc();
+    WorkbookOpenXls(*doc, (u"\\" + Utf8ToUtf16(file)).c_str());
+    return AppErrorPending() == 0 && doc->sheets.size > 0;
+}
+
+void BM_OpenAndRecalc16384x11(benchmark::State& state) {
+    const fs::path& dir = GeneratedDir();
+    for (auto _ : state) {
+        if (!OpenInto(dir, "xls_bench_16384x11.xls")) {
+            state.SkipWithError("the generated workbook did not open");
+            break;
+        }
+        RecalcAll(TheRecalcChain());
+    }
+    ResetEngine();
+}
+BENCHMARK(BM_OpenAndRecalc16384x11)->Unit(benchmark::kMillisecond);
+
+// The largest file of the shared corpus (read where it lies).
+void BM_OpenLargestCorpusFile(benchmark::State& state) {
+    fs::path corpus;
+    for (const char* rel : {"/../shared/corpora/xls", "/../../shared/corpora/xls"}) {
+        fs::path p = fs::path(SUITE_SOURCE_DIR + std::string(rel));
+        if (fs::is_directory(p)) corpus = p;
+    }
+    fs::path largest;
+    uintmax_t size = 0;
+    if (!corpus.empty())
+        for (const auto& e : fs::recursive_directory_iterator(corpus))
+            if (e.path().extension() == ".xls" && e.file_size() > size) size = e.file_size(), largest = e.path();
+    if (largest.empty()) {
+        state.SkipWithError("no corpus");
+        return;
+    }
+    state.SetLabel(fs::relative(largest, corpus).string());
+    for (auto _ : state) {
+        if (!OpenInto(largest.parent_path(), largest.filename().string())) {
+            state.SkipWithError("did not open");
+            break;
+        }
+    }
+    ResetEngine();
+}
+BENCHMARK(BM_OpenLargestCorpusFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,37 @@
+// The editing commands as undoable entries: each writes its redo and undo
+// programs with the command records and hands both to UndoAdd, which runs
+// the redo program; the model changes only through that run. The
+// application's menu commands call these after their dialogs; sheet-eval
+// calls them directly. Each works on the active sheet and its selection, as
+// the commands do, and reports failures in the application error.
+#pragma once
+#include "engine/style.h"
+#include "engine/undo.h"
+
+// Stores typed text into a cell as "Typing in B7": parsed as cell input (a
+// leading "=" makes a formula) unless the style's number format is text.
+// style is the cell's style as the caller prepared it; a typed date or
+// percentage may change its number format. False when the text does not
+// compile: the cell and the history stay as they were.
+bool RecordCellEntry(UndoHistory& history, int column, int row, const WCHAR* text, CellStyle style);
+// The same for the active cell with its effective style.
+bool RecordActiveCellEntry(UndoHistory& history, const WCHAR* text);
+
+// Inserts (deletes) as many whole rows or columns as the selection spans; the
+// undo program comes from the journal the reference adjustment fills.
+void RecordInsertCells(UndoHistory& history, bool columns);
+void RecordDeleteCells(UndoHistory& history, bool columns);
+// Fill Right / Fill Down over the selection.
+void RecordFill(UndoHistory& history, bool down, bool continueLists);
+// Sorts the selection by the engine's sort options.
+void RecordSort(UndoHistory& history);
+// Clear all (0), contents (1) or formats (2) of the selection.
+void RecordClear(UndoHistory& history, int mode);
+// Format Cells: the style and font fields the masks select, applied to the
+// selection; rows are refitted when a font field changed.
+void RecordFormat(UndoHistory& history, const CellStyle& style, const StyleMask& mask, const FontRec& font,
+                  const FontMask& fontMask);
+// Bold, Italic, Underline: on over the whole selection unless every cell has
+// it already.
+enum class FontToggle { Bold, Italic, Underline };
+void RecordFontToggle(UndoHistory& history, FontToggle which);
