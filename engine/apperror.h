@@ -20,6 +20,19 @@ enum AppErrorCode : int32_t {
     kErrSheetNameExists = 30,
     kErrOutOfMemory = 15,
     kErrTooManySheets = 49,
+    // The file and clipboard code (the Excel reader's own: fileio/xlsread.h).
+    kErrFileCreate = 10,
+    kErrFileOpen = 11,
+    kErrNotLumoFile = 12,
+    kErrFileRead = 13,
+    kErrFileWrite = 14,
+    kErrClipboard = 23,
+    kErrPasteOutOfBounds = 31,
+    kErrNewerFileWarning = 33,
+    kErrNewerFile = 34,
+    kErrWrongPassword = 45,
+    kErrPxl1File = 46,
+    kErrDiskFull = 48,
 };
 
 AppError& TheAppError();

@@ -1,5 +1,7 @@
 #include "engine/context.h"
 
+#include <utility>
+
 #include "engine/apperror.h"
 #include "engine/evaluator.h"
 #include "engine/heap.h"
@@ -44,3 +46,60 @@ void ResetEngine() {
 }
 
 void InitSortOptions(SortOptions& options) { options = SortOptions{}; }
+
+namespace {
+
+// Exchanges the engine's workbook state with the parked one. The chain's
+// anchor lives in the context, so only its links move.
+void SwapWorkbookState(ParkedWorkbook& parked) {
+    parked.document = ExchangeDocument(parked.document);
+    std::swap(StringPool(), parked.stringPool);
+    std::swap(FormulaPool(), parked.formulaPool);
+    parked.sharedErrorProgram = ExchangeSharedErrorProgram(parked.sharedErrorProgram);
+    RecalcChain& chain = TheRecalcChain();
+    FormulaRec* first = chain.anchor.next;
+    FormulaRec* last = first ? chain.tail : nullptr;
+    uint32_t dirty = chain.orderDirty;
+    RecalcChainInit(chain);
+    if (parked.first) {
+        chain.anchor.next = parked.first;
+        parked.first->prev = &chain.anchor;
+        chain.tail = parked.last;
+    }
+    chain.orderDirty = parked.orderDirty;
+    parked.first = first;
+    parked.last = last;
+    parked.orderDirty = dirty;
+    // Records keep no link to the anchor while parked.
+    if (first) first->prev = nullptr;
+}
+
+}  // namespace
+
+void ParkWorkbook(ParkedWorkbook& parked) {
+    if (parked.parked) return;
+    parked = ParkedWorkbook{};
+    PoolInit(parked.stringPool);
+    PoolInit(parked.formulaPool);
+    SwapWorkbookState(parked);
+    parked.parked = true;
+}
+
+void RestoreParkedWorkbook(ParkedWorkbook& parked) {
+    if (!parked.parked) return;
+    CloseWorkbookState();
+    SwapWorkbookState(parked);
+    ArrayFree(parked.stringPool.slots);
+    ArrayFree(parked.formulaPool.slots);
+    parked.parked = false;
+}
+
+void DropParkedWorkbook(ParkedWorkbook& parked) {
+    if (!parked.parked) return;
+    SwapWorkbookState(parked);
+    CloseWorkbookState();
+    SwapWorkbookState(parked);
+    ArrayFree(parked.stringPool.slots);
+    ArrayFree(parked.formulaPool.slots);
+    parked.parked = false;
+}

@@ -7,6 +7,11 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/pool.h"
+
+struct FormulaRec;
+struct WorkbookDoc;
+
 // Options of the last sort, kept for the next one while the program runs.
 struct SortOptions {
     uint32_t headerRow = 0;
@@ -36,3 +41,26 @@ void ResetEngine();
 // Closes the workbook: deletes the document, releases the shared error
 // program and clears the formula pool and then the string pool.
 void CloseWorkbookState();
+
+// A workbook set aside with everything that belongs to it: its document, both
+// pools, the shared error program and its formulas' recalculation chain. A
+// file is read into a fresh state while the open workbook waits here, so a
+// refused file can give the old workbook back untouched.
+struct ParkedWorkbook {
+    WorkbookDoc* document = nullptr;
+    Pool stringPool;
+    Pool formulaPool;
+    int32_t sharedErrorProgram = -1;
+    FormulaRec* first = nullptr;  // the chain's records, first to last
+    FormulaRec* last = nullptr;
+    uint32_t orderDirty = 0;
+    bool parked = false;
+};
+
+// Moves the open workbook into `parked`; the engine is left with no document,
+// empty pools and an empty chain (the private heap is shared and stays).
+void ParkWorkbook(ParkedWorkbook& parked);
+// Closes the workbook now open and brings the parked one back.
+void RestoreParkedWorkbook(ParkedWorkbook& parked);
+// Closes the parked workbook; the one now open stays.
+void DropParkedWorkbook(ParkedWorkbook& parked);

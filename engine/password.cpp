@@ -10,5 +10,6 @@ uint32_t PasswordChecksum(const WCHAR* password) {
         sum += c * (i + 1) * 2654435761u;
         sum = (sum << 5) | (sum >> 27);
     }
-    return sum;
+    // 0 means "no password": a password must never map to it.
+    return sum == 0 && password[0] ? 1 : sum;
 }

@@ -5,5 +5,5 @@
 
 #include "platform/base/types.h"
 
-// Deterministic; 0 for an empty password.
+// Deterministic; 0 for an empty password and only for it.
 uint32_t PasswordChecksum(const WCHAR* password);

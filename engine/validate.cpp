@@ -202,4 +202,10 @@ void ReleaseSharedErrorProgram() {
     g_sharedErrorProgram = -1;
 }
 
+int32_t ExchangeSharedErrorProgram(int32_t id) {
+    int32_t was = g_sharedErrorProgram;
+    g_sharedErrorProgram = id;
+    return was;
+}
+
 uint8_t* NewErrorProgramBlob() { return NewCodeBlob(kErrorProgramCode, kErrorProgramLength); }

@@ -65,5 +65,8 @@ int32_t SharedErrorProgram();
 bool IsSharedErrorProgram(int32_t id);
 // Drops the shared program from the formula pool; the next need makes it anew.
 void ReleaseSharedErrorProgram();
+// Puts id in place of the shared program's id and returns the old one (with
+// the formula pool it belongs to, when a workbook is set aside).
+int32_t ExchangeSharedErrorProgram(int32_t id);
 // A private-heap CodeBlob of the same code, for a defined name.
 uint8_t* NewErrorProgramBlob();

@@ -1,6 +1,7 @@
 #include "engine/value.h"
 
 #include "engine/apperror.h"
+#include "engine/bytecode.h"
 #include "engine/heap.h"
 #include "engine/pool.h"
 #include "engine/recalc.h"
@@ -35,7 +36,13 @@ void CopyValue(const CellValue& from, CellValue& to) {
 void FreeFormulaRec(FormulaRec* rec) {
     if (!rec) return;
     ReleaseValue(rec->result, false);
-    if (!IsSharedErrorProgram(int32_t(rec->program))) PoolRelease(FormulaPool(), int32_t(rec->program));
+    const int32_t id = int32_t(rec->program);
+    if (IsSharedErrorProgram(id)) return;
+    // The last reference takes the program's own text references with it;
+    // otherwise its literals would stay in the string pool, and in every
+    // file saved, for as long as the workbook lives.
+    if (PoolRefCount(FormulaPool(), id) == 1) ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(FormulaPool(), id)));
+    PoolRelease(FormulaPool(), id);
 }
 
 void ReleaseValue(CellValue& value, bool unlinkFormula) {

@@ -1,5 +1,7 @@
 #include "engine/workbook.h"
 
+#include <string.h>
+
 #include "engine/bytecode.h"
 #include "engine/host.h"
 #include "engine/recalc.h"
@@ -85,6 +87,8 @@ WorkbookDoc* NewWorkbookDoc() {
 }
 
 WorkbookDoc::~WorkbookDoc() {
+    // The password keys the workbook's file; it leaves no trace in freed memory.
+    explicit_bzero(password, sizeof password);
     Host().RemoveTaskMenu();
     if (tasks) {
         for (int32_t i = 0; i < tasks->size; ++i) {
@@ -125,6 +129,12 @@ WorkbookDoc::~WorkbookDoc() {
 void DeleteWorkbookDoc(WorkbookDoc* doc) { EngineDelete(doc); }
 
 WorkbookDoc* TheDocument() { return g_document; }
+
+WorkbookDoc* ExchangeDocument(WorkbookDoc* doc) {
+    WorkbookDoc* was = g_document;
+    g_document = doc;
+    return was;
+}
 
 int WorkbookNew(WorkbookDoc& doc, int n) {
     if (n < 1) return 1;

@@ -109,6 +109,9 @@ extern const COLORREF kDefaultPalette[kPaletteSize];
 WorkbookDoc* NewWorkbookDoc();
 void DeleteWorkbookDoc(WorkbookDoc* doc);
 WorkbookDoc* TheDocument();
+// Makes doc the open document without deleting the one that was open, and
+// returns that one (a workbook set aside while a file is read).
+WorkbookDoc* ExchangeDocument(WorkbookDoc* doc);
 
 // n sheets with default names (the first active), the default fonts and style.
 // Nothing for n < 1 (the file readers fill such a document). Returns 1.

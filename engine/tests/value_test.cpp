@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/bytecode.h"
 #include "engine/pool.h"
 #include "engine/recalc.h"
 #include "engine/reference.h"
@@ -136,6 +137,23 @@ TEST_F(ValueTest, CopyFormulaCellMakesItsOwnRecord) {
 
     ReleaseValue(from.value, true);
     EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 0);
+    EXPECT_FALSE(PoolIdValid(FormulaPool(), program));
+}
+
+TEST_F(ValueTest, AFreedProgramGivesBackItsTexts) {
+    int32_t text = PoolAdd(StringPool(), u"lit", 8, 1);
+    uint8_t blob[4 + 6] = {6, 0, 0, 0, kOpText, 0, 0, 0, 0, kOpEnd};
+    le::WriteU32(blob + 5, uint32_t(text));
+    int32_t program = PoolAdd(FormulaPool(), blob, sizeof blob, 2);
+    for (int i = 0; i < 2; ++i) {
+        auto* rec = EngineNew<FormulaRec>();
+        rec->program = uint32_t(program);
+        CellValue v;
+        v.SetFormula(rec);
+        ReleaseValue(v, true);
+        // The program's literal lives exactly as long as the program.
+        EXPECT_EQ(PoolIdValid(StringPool(), text), i == 0);
+    }
     EXPECT_FALSE(PoolIdValid(FormulaPool(), program));
 }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr int kBoxSize = 13;    // check box and radio circle
 constexpr int kTextGap = 4;     // between the box and the text
 
-class Button {
+class Button : public ControlBase {
 public:
     Button(HWND hwnd, const CREATESTRUCTW&) : hwnd_(hwnd) {}
 

@@ -12,9 +12,18 @@ namespace controls {
 // The window extra slot that holds a control's object.
 constexpr int kObjectSlot = 0;
 
-// The window procedure of a control class implemented by T: T is made at
-// WM_NCCREATE from the window and its CREATESTRUCTW, answers every message
-// with Handle(), and is deleted after WM_NCDESTROY. Subclassing programs
+// What every control object carries: how deep its window procedure runs, so
+// a control destroyed from inside one of its own handlers (a command that
+// closes its window) is freed only once that handler has returned.
+struct ControlBase {
+    virtual ~ControlBase() = default;
+    int depth = 0;
+    bool destroyed = false;
+};
+
+// The window procedure of a control class implemented by T (a ControlBase):
+// T is made at WM_NCCREATE from the window and its CREATESTRUCTW, answers
+// every message with Handle(), and is deleted after WM_NCDESTROY. Subclassing programs
 // replace GWL_WNDPROC and call this through CallWindowProcW.
 template <class T>
 LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -24,11 +33,14 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetWindowLongW(hwnd, kObjectSlot, reinterpret_cast<LONG_PTR>(self));
     }
     if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    ++self->depth;
     LRESULT result = self->Handle(msg, wParam, lParam);
+    --self->depth;
     if (msg == WM_NCDESTROY) {
         SetWindowLongW(hwnd, kObjectSlot, 0);
-        delete self;
+        self->destroyed = true;
     }
+    if (self->destroyed && self->depth == 0) delete self;
     return result;
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kMargin = 2;  // between the border and the text, left and right
 
-class Edit {
+class Edit : public ControlBase {
 public:
     Edit(HWND hwnd, const CREATESTRUCTW& cs) : hwnd_(hwnd) {
         if (cs.style & ES_PASSWORD) password_ = u'*';

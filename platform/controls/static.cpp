@@ -8,7 +8,7 @@
 namespace controls {
 namespace {
 
-class Static {
+class Static : public ControlBase {
 public:
     Static(HWND hwnd, const CREATESTRUCTW& cs) : hwnd_(hwnd), instance_(cs.hInstance) {}
 

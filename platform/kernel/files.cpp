@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -334,10 +335,22 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPE
     return TRUE;
 }
 
+namespace {
+std::function<DWORD(HANDLE, DWORD)> g_writeHook;
+}  // namespace
+
+void files::SetWriteHook(std::function<DWORD(HANDLE file, DWORD count)> hook) { g_writeHook = std::move(hook); }
+
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
     if (written) *written = 0;
     auto f = LookupFile(file);
     if (!f) return FALSE;
+    if (g_writeHook) {
+        if (DWORD error = g_writeHook(file, count)) {
+            SetLastError(error);
+            return FALSE;
+        }
+    }
     if (overlapped || (!buffer && count)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -539,6 +552,28 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to) {
             if (::rename(src.host.c_str(), target.c_str()) == 0) return true;
         }
         return FailErrno(errno);
+    });
+}
+
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (flags & ~MOVEFILE_REPLACE_EXISTING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ResolvedPath src, dst;
+    if (!Resolve(from, &src, false) || !Resolve(to, &dst, false)) return FALSE;
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) || !src.exists || !dst.exists) return MoveFileW(from, to);
+    struct stat a, b;
+    if (::lstat(src.host.c_str(), &a) != 0 || ::lstat(dst.host.c_str(), &b) != 0) return FailErrno(errno);
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return MoveFileW(from, to);
+    if (src.isRoot || dst.isRoot || S_ISDIR(a.st_mode) || !S_ISREG(b.st_mode) || !(b.st_mode & S_IWUSR)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // rename(2) swaps the directory entry in one step: the old target stays
+    // whole until the new file takes its name.
+    return WhenNotOpen(src.host, [&] {
+        return WhenNotOpen(dst.host, [&] { return ::rename(src.host.c_str(), dst.host.c_str()) == 0 || FailErrno(errno); });
     });
 }
 

@@ -12,6 +12,8 @@
 // permission is off. Only the read-only attribute can be set; the others are
 // accepted and not kept.
 #pragma once
+#include <functional>
+
 #include "platform/base/types.h"
 
 #include "platform/kernel/timeconv.h"  // FILETIME
@@ -128,6 +130,12 @@ BOOL DeleteFileW(LPCWSTR path);
 // Renames a file or folder; fails with ERROR_ALREADY_EXISTS when the target
 // exists (a change of case only is allowed).
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
+// With MOVEFILE_REPLACE_EXISTING an existing target file is replaced in one
+// step (readers see the old file or the new one, never a mix); a target that
+// is open anywhere fails with ERROR_SHARING_VIOLATION, a read-only target or
+// a folder with ERROR_ACCESS_DENIED. Without it, as MoveFileW.
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 // Copies a file with its read-only attribute and last write time. With
 // failIfExists an existing target fails with ERROR_FILE_EXISTS; otherwise it
 // is replaced, only once the copy is complete.
@@ -149,3 +157,12 @@ BOOL FindClose(HANDLE find);
 
 // Free and total bytes of the volume that holds `folder` (the root when null).
 BOOL GetDiskFreeSpaceExW(LPCWSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total, PULARGE_INTEGER totalFree);
+
+namespace files {
+
+// Test support: while a hook is set, every WriteFile on a valid handle first
+// hands it the byte count; a non-zero answer fails that call with that error
+// code and nothing is written. An empty function removes the hook.
+void SetWriteHook(std::function<DWORD(HANDLE file, DWORD count)> hook);
+
+}  // namespace files

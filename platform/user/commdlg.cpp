@@ -1,15 +1,40 @@
 #include "platform/user/commdlg.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "platform/user/testhooks.h"
 
+namespace user::commdlg {
 namespace {
 
-// Writes the chosen path into the caller's buffers; false when it does not fit.
-bool GiveBack(LPOPENFILENAMEW ofn, const std::u16string& path) {
-    if (!ofn->lpstrFile || ofn->nMaxFile == 0 || path.size() + 1 > ofn->nMaxFile) return false;
+std::mutex g_mutex;
+Dialogs g_dialogs;
+thread_local DWORD g_error = 0;
+
+}  // namespace
+
+// The dialogs handed over, read under the lock (a copy: the calls run unlocked).
+static Dialogs Current() {
+    std::lock_guard lock(g_mutex);
+    return g_dialogs;
+}
+
+DWORD ExtendedError() { return g_error; }
+
+void SetDialogs(const Dialogs& dialogs) {
+    std::lock_guard lock(g_mutex);
+    g_dialogs = dialogs;
+}
+
+void SetExtendedError(DWORD code) { g_error = code; }
+
+bool GiveBackPath(LPOPENFILENAMEW ofn, const std::u16string& path) {
+    if (!ofn->lpstrFile || ofn->nMaxFile == 0 || path.size() + 1 > ofn->nMaxFile) {
+        SetExtendedError(FNERR_BUFFERTOOSMALL);
+        return false;
+    }
     std::copy(path.begin(), path.end(), ofn->lpstrFile);
     ofn->lpstrFile[path.size()] = 0;
     size_t slash = path.find_last_of(u"\\/");
@@ -25,19 +50,81 @@ bool GiveBack(LPOPENFILENAMEW ofn, const std::u16string& path) {
     return true;
 }
 
-BOOL Run(LPOPENFILENAMEW ofn, bool save) {
-    if (!ofn) return FALSE;
+}  // namespace user::commdlg
+
+namespace {
+
+using user::commdlg::SetExtendedError;
+
+BOOL RunFileDialog(LPOPENFILENAMEW ofn, bool save) {
+    SetExtendedError(0);
+    if (!ofn) {
+        SetExtendedError(CDERR_INITIALIZATION);
+        return FALSE;
+    }
     std::u16string title = ofn->lpstrTitle ? ofn->lpstrTitle : u"";
     std::u16string initial;
     if (ofn->lpstrFile)
         for (DWORD i = 0; i < ofn->nMaxFile && ofn->lpstrFile[i]; ++i) initial.push_back(ofn->lpstrFile[i]);
     std::u16string path;
     bool ok = false;
-    if (!user::testhooks::FileDialog(save, title, initial, &path, &ok)) return FALSE;  // no dialog yet: cancelled
-    return ok && GiveBack(ofn, path) ? TRUE : FALSE;
+    if (user::testhooks::FileDialog(save, title, initial, &path, &ok))
+        return ok && user::commdlg::GiveBackPath(ofn, path) ? TRUE : FALSE;
+    auto dialogs = user::commdlg::Current();
+    if (!dialogs.file) {
+        SetExtendedError(CDERR_DIALOGFAILURE);
+        return FALSE;
+    }
+    return dialogs.file(ofn, save);
 }
 
 }  // namespace
 
-BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) { return Run(ofn, false); }
-BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn) { return Run(ofn, true); }
+BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) { return RunFileDialog(ofn, false); }
+BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn) { return RunFileDialog(ofn, true); }
+
+BOOL PageSetupDlgW(LPPAGESETUPDLGW psd) {
+    SetExtendedError(0);
+    if (!psd || psd->lStructSize != sizeof(PAGESETUPDLGW)) {
+        SetExtendedError(CDERR_STRUCTSIZE);
+        return FALSE;
+    }
+    auto dialogs = user::commdlg::Current();
+    bool show = !(psd->Flags & PSD_RETURNDEFAULT);
+    if (show) {
+        bool ok = false;
+        if (user::testhooks::Dialog("pagesetup", u"Page Setup", &ok)) {
+            if (!ok) return FALSE;
+            show = false;
+        }
+    }
+    if (!dialogs.pageSetup) {
+        SetExtendedError(CDERR_DIALOGFAILURE);
+        return FALSE;
+    }
+    return dialogs.pageSetup(psd, show);
+}
+
+BOOL PrintDlgW(LPPRINTDLGW pd) {
+    SetExtendedError(0);
+    if (!pd || pd->lStructSize != sizeof(PRINTDLGW)) {
+        SetExtendedError(CDERR_STRUCTSIZE);
+        return FALSE;
+    }
+    auto dialogs = user::commdlg::Current();
+    bool show = !(pd->Flags & PD_RETURNDEFAULT);
+    if (show) {
+        bool ok = false;
+        if (user::testhooks::Dialog("print", u"Print", &ok)) {
+            if (!ok) return FALSE;
+            show = false;
+        }
+    }
+    if (!dialogs.print) {
+        SetExtendedError(CDERR_DIALOGFAILURE);
+        return FALSE;
+    }
+    return dialogs.print(pd, show);
+}
+
+DWORD CommDlgExtendedError() { return user::commdlg::ExtendedError(); }

@@ -10,11 +10,21 @@ constexpr UINT WM_NEXTDLGCTL = 0x0028, WM_COMPAREITEM = 0x0039, WM_CONTEXTMENU =
                WM_NCLBUTTONUP = 0x00A2, WM_VKEYTOITEM = 0x002E, WM_CHARTOITEM = 0x002F,
                WM_QUERYDRAGICON = 0x0037, WM_MENUCHAR = 0x0120, WM_ENTERIDLE = 0x0121;
 constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004, WS_EX_CONTROLPARENT = 0x00010000;
+// A pop-up that a tap does not activate (drop-down lists and calendars).
+constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 // Where a point lies on a window (the wParam of the WM_NC pen messages):
 // the frame's parts, its scroll bars and its caption buttons (close, help,
 // and the handheld's OK).
 constexpr int HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTHSCROLL = 6,
               HTVSCROLL = 7, HTBORDER = 18, HTCLOSE = 20, HTHELP = 21, HTOKBUTTON = 0x4001;
+
+// ---- Notifications (WM_NOTIFY's lParam) ----------------------------------------
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+using LPNMHDR = NMHDR*;
 
 // ---- Dialog codes (WM_GETDLGCODE) -------------------------------------------
 constexpr LRESULT DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002, DLGC_WANTALLKEYS = 0x0004,

@@ -658,6 +658,8 @@ void user::detail::ActivateOnClick(HWND hwnd) {
         std::lock_guard lock(s.mutex);
         Window* w = Find(hwnd);
         if (!w) return;
+        // A pop-up that never takes the activation (a drop-down) leaves it where it is.
+        if (TopOf(w)->exStyle & WS_EX_NOACTIVATE) return;
         top = TopOf(w)->hwnd();
         if (s.active == top) return;
     }

@@ -103,6 +103,12 @@ bool FileDialog(bool save, const std::u16string& title, const std::u16string& in
     if (path && v) *path = chosen;
     return true;
 }
+bool Dialog(const std::string& kind, const std::u16string& title, bool* ok) {
+    int v = 0;
+    if (!Take(Call{kind, title, {}, 0}, 0, &v, nullptr)) return false;
+    if (ok) *ok = v != 0;
+    return true;
+}
 bool Sound(const std::u16string& name, UINT flags, bool* ok) {
     int v = 1;
     if (!Take(Call{"sound", name, {}, flags}, 1, &v, nullptr)) return false;

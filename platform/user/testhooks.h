@@ -12,7 +12,7 @@
 namespace user::testhooks {
 
 struct Call {
-    std::string kind;      // "messagebox", "filedialog", "launch", "sound", "beep"
+    std::string kind;      // "messagebox", "filedialog", "pagesetup", "print", "launch", "sound", "beep"
     std::u16string text;   // message text, dialog title, program path, sound name
     std::u16string detail; // caption, initial file name, arguments
     UINT flags = 0;
@@ -29,8 +29,8 @@ bool Installed();
 // Queues the answer of the next call of a kind: an integer (a message box's
 // button id, a launch's success 1/0, a dialog's OK 1 / cancel 0) and a text
 // (the file dialog's chosen path). Unanswered calls get: message box IDOK (1),
-// file dialog cancel, launch success for an installed program (failure for
-// any other, as for real), sound success.
+// file, page setup and print dialogs cancel, launch success for an installed
+// program (failure for any other, as for real), sound success.
 void Answer(const std::string& kind, int value, const std::u16string& text = {});
 std::vector<Call> Calls();  // recorded so far, oldest first
 void ClearCalls();
@@ -39,6 +39,8 @@ void ClearCalls();
 bool MessageBox(const std::u16string& text, const std::u16string& caption, UINT type, int* answer);
 bool FileDialog(bool save, const std::u16string& title, const std::u16string& initial, std::u16string* path,
                 bool* ok);
+// A dialog answered only with OK (1) or cancel ("pagesetup", "print"); unanswered: cancel.
+bool Dialog(const std::string& kind, const std::u16string& title, bool* ok);
 bool Sound(const std::u16string& name, UINT flags, bool* ok);
 bool Beep(UINT type);
 

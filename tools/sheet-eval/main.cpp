@@ -1,6 +1,7 @@
 // sheet-eval: the spreadsheet engine on the command line.
 //
-//   sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [FILE]
+//   sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [--open PATH]
+//              [--save PATH] [--password TEXT] [FILE]
 //
 // Reads cell entries, one a line, from FILE or standard input (UTF-8):
 //
@@ -28,8 +29,19 @@
 //   REF<TAB>compile-error<TAB>CODE<TAB>MESSAGE
 //
 // and the run goes on. Lines beginning with "!" are editing commands, run
-// after the entries in input order (commands.h). Exit status: 0 done, 1 some
-// lines were not entries or commands, 2 bad usage or unreadable input.
+// after the entries in input order (commands.h).
+//
+// Files: --open PATH loads a workbook before the entries (any kind the
+// program reads, by its extension: ".lu" or none native, ".xls" Excel,
+// ".csv" imported);
+// --save PATH writes it after the recalculation and the commands (kind by
+// extension);
+// --password TEXT answers a protected workbook's question and protects what
+// --save writes. PATH is a path on the device (--device). A load or save
+// that fails prints "sheet-eval: error CODE: MESSAGE" on standard error.
+//
+// Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage
+// or unreadable input, 3 a load or save failed.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -51,7 +63,10 @@
 #include "engine/cmdstream.h"
 #include "engine/compiler.h"
 #include "engine/context.h"
+#include "engine/fileutil.h"
+#include "engine/password.h"
 #include "engine/heap.h"
+#include "engine/host.h"
 #include "engine/locale.h"
 #include "engine/pool.h"
 #include "engine/rangeiter.h"
@@ -61,6 +76,7 @@
 #include "engine/undo.h"
 #include "engine/workbook.h"
 #include "engine/formulatext.h"
+#include "fileio/workbook_file.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
@@ -68,10 +84,15 @@
 
 namespace {
 
-void Usage() { std::fputs("usage: sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [FILE]\n", stderr); }
+void Usage() {
+    std::fputs("usage: sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [--open PATH] "
+               "[--save PATH] [--password TEXT] [FILE]\n",
+               stderr);
+}
 
 constexpr char kHelp[] =
-    "usage: sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [FILE]\n"
+    "usage: sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [--open PATH]\n"
+    "                  [--save PATH] [--password TEXT] [FILE]\n"
     "\n"
     "Reads cell entries from FILE (or standard input), UTF-8, one a line:\n"
     "  REF: TEXT        B7: =A1*2    Sheet2!A1: 12.5    'My sheet'!C3: hello\n"
@@ -96,7 +117,15 @@ constexpr char kHelp[] =
     "  --formulas    adds, on formula cells' lines, the formula as shown (=A7)\n"
     "  --locale N    reads and shows numbers as locale N does (1049: \"1,5\")\n"
     "  --device DIR  the device folder\n"
-    "Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage or input.\n";
+    "  --open PATH   loads a workbook first (.lu or none native, .xls Excel, .csv\n"
+    "                imported); the entries then change it\n"
+    "  --save PATH   writes the workbook after the recalculation and the commands\n"
+    "                (.lu native)\n"
+    "  --password TEXT  opens a protected workbook; protects what --save writes\n"
+    "PATH is a path on the device: book.lu, \"\\My Documents\\book.lu\". A failed load or\n"
+    "save prints \"sheet-eval: error CODE: MESSAGE\" on standard error.\n"
+    "Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage or\n"
+    "input, 3 a load or save failed.\n";
 
 // Output goes through one large buffer: a run prints a line per cell.
 class Output {
@@ -292,7 +321,71 @@ struct Options {
     bool display = false;
     bool formulas = false;
     const char* file = nullptr;
+    const char* open = nullptr;
+    const char* save = nullptr;
+    const char* password = nullptr;
 };
+
+// Workbook files: the password question answered from the command line, and
+// the open and save steps with their errors.
+class FileHost : public EngineHost {
+public:
+    explicit FileHost(const char* password) : password_(password) {}
+    bool PromptPassword(std::u16string& password) override {
+        asked_ = true;
+        if (!password_) return false;
+        password = Utf8ToUtf16(password_);
+        return true;
+    }
+    bool Asked() const { return asked_; }
+
+private:
+    const char* password_;
+    bool asked_ = false;
+};
+
+void PrintFileError(int32_t code) {
+    std::fprintf(stderr, "sheet-eval: error %d: %s\n", int(code), Utf16ToUtf8(AppErrorText(code)).c_str());
+}
+
+// Replaces the workbook by the file; null (after saying why) when refused.
+WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
+    ClearAppError();
+    OpenNotes notes;
+    if (!WorkbookOpen(Utf8ToUtf16(o.open).c_str(), &notes)) {
+        int32_t code = AppErrorPending();
+        // A cancelled question: the workbook has a password nobody gave.
+        if (!code && host.Asked()) code = kErrWrongPassword;
+        PrintFileError(code ? code : kErrFileOpen);
+        return nullptr;
+    }
+    if (notes.newerWriter)
+        std::fprintf(stderr, "sheet-eval: warning: %s\n", Utf16ToUtf8(AppErrorText(kErrNewerFileWarning)).c_str());
+    return TheDocument();
+}
+
+bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
+    const std::u16string path = Utf8ToUtf16(o.save);
+    const int kind = FileKindOfPath(path.c_str());
+    if (kind == kFileCsv) {
+        std::fputs("sheet-eval: there is no comma-separated writer\n", stderr);
+        return false;
+    }
+    if (o.password) {
+        std::u16string password = Utf8ToUtf16(o.password);
+        if (password.size() > 19) password.resize(19);
+        password.copy(doc.password, password.size());
+        doc.password[password.size()] = 0;
+        doc.passwordCheck = PasswordChecksum(doc.password);
+    }
+    ClearAppError();
+    WorkbookSave(doc, path.c_str(), kind);
+    if (int32_t code = AppErrorPending()) {
+        PrintFileError(code);
+        return false;
+    }
+    return true;
+}
 
 // The input's bytes: a file is mapped (its pages come in one go from the
 // page cache), standard input is read.
@@ -531,6 +624,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             o.locale = LCID(v);
+        } else if (std::strcmp(argv[i], "--open") == 0 && i + 1 < argc) {
+            o.open = argv[++i];
+        } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
+            o.save = argv[++i];
+        } else if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc) {
+            o.password = argv[++i];
         } else if (argv[i][0] == '-' && argv[i][1]) {
             Usage();
             return 2;
@@ -552,12 +651,15 @@ int main(int argc, char** argv) {
     LoadLocaleInfo(TheLocale(), o.locale);
     InstallFormulaHooks();
     TheCellInputHooks().compileCellFormula = SharedPrograms::Compile;
+    FileHost host(o.password);
+    SetEngineHost(&host);
     WorkbookDoc* doc = NewWorkbookDoc();
     if (!doc) {
         std::fputs("sheet-eval: out of memory\n", stderr);
         return 2;
     }
     WorkbookNew(*doc, 1);
+    if (o.open && !(doc = OpenWorkbookFile(o, host))) return 3;
 
     // The sheets the entries name are made first, in the order they appear,
     // so a formula may refer to a sheet named further down.
@@ -578,6 +680,7 @@ int main(int argc, char** argv) {
     });
     RecalcAll(TheRecalcChain());
     bad += RunCommands(*doc, input);
+    if (o.save && !SaveWorkbookFile(*doc, o)) return 3;
     PrintCells(*doc, o.display, o.formulas, out);
     out.Flush();
     return bad ? 1 : 0;

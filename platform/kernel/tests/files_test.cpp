@@ -351,3 +351,54 @@ TEST(Files, DiskFreeSpace) {
     EXPECT_FALSE(GetDiskFreeSpaceExW(u"\\Storage Card", &avail, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
+
+TEST(Files, MoveFileExReplacesInOneStep) {
+    device::ScopedTempDevice dev;
+    Put(u"\\new.txt", "new");
+    Put(u"\\old.txt", "old");
+    // Without the flag an existing target is refused as by MoveFileW.
+    EXPECT_FALSE(MoveFileExW(u"\\new.txt", u"\\old.txt", 0));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(MoveFileExW(u"\\new.txt", u"\\OLD.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(Get(u"\\old.txt"), "new");
+    EXPECT_EQ(Get(u"\\new.txt"), "<missing>");
+    EXPECT_EQ(List(u"\\*.txt"), std::vector<std::u16string>{u"old.txt"});  // the target keeps its spelling
+
+    // A target that is open, read-only or a folder stays as it was.
+    Put(u"\\new.txt", "newer");
+    HANDLE h = Open(u"\\old.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    EXPECT_FALSE(MoveFileExW(u"\\new.txt", u"\\old.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(h);
+    ASSERT_TRUE(SetFileAttributesW(u"\\old.txt", FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(MoveFileExW(u"\\new.txt", u"\\old.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(MoveFileExW(u"\\new.txt", u"\\Windows", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Get(u"\\old.txt"), "new");
+    EXPECT_EQ(Get(u"\\new.txt"), "newer");
+    // A missing target is a plain move.
+    EXPECT_TRUE(MoveFileExW(u"\\new.txt", u"\\other.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(Get(u"\\other.txt"), "newer");
+}
+
+TEST(Files, WriteHookFailsChosenWrites) {
+    device::ScopedTempDevice dev;
+    HANDLE h = Open(u"\\w.bin", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::vector<DWORD> seen;
+    files::SetWriteHook([&](HANDLE, DWORD count) -> DWORD {
+        seen.push_back(count);
+        return seen.size() == 2 ? ERROR_DISK_FULL : 0;
+    });
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(h, "abc", 3, &n, nullptr));
+    EXPECT_FALSE(WriteFile(h, "defg", 4, &n, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(n, 0u);
+    EXPECT_TRUE(WriteFile(h, "h", 1, &n, nullptr));
+    files::SetWriteHook({});
+    CloseHandle(h);
+    EXPECT_EQ(seen, (std::vector<DWORD>{3, 4, 1}));
+    EXPECT_EQ(Get(u"\\w.bin"), "abch");
+}

@@ -18,7 +18,8 @@ using ToolResult = device::ChildResult;
 
 class SheetEval : public ::testing::Test {
 protected:
-    ToolResult Run(const std::string& input, const std::string& args = "", bool viaStdin = false) {
+    ToolResult Run(const std::string& input, const std::string& args = "", bool viaStdin = false,
+                   device::ChildStderr stderrTo = device::ChildStderr::Test) {
         const fs::path in = dev_.dir() / "input.txt";
         {
             std::ofstream out(in, std::ios::binary);
@@ -28,8 +29,10 @@ protected:
         std::istringstream words(args);
         for (std::string word; words >> word;) argv.push_back(word);
         if (!viaStdin) argv.push_back(in.string());
-        return device::RunChild(argv, viaStdin ? in.string() : "");
+        return device::RunChild(argv, viaStdin ? in.string() : "", std::chrono::seconds(60), stderrTo);
     }
+    // A run whose complaints are its output.
+    ToolResult RunForErrors(const std::string& args) { return Run("", args, false, device::ChildStderr::Output); }
 
     device::ScopedTempDevice dev_;
 };
@@ -151,6 +154,49 @@ TEST_F(SheetEval, CommaDecimalLocale) {
     ToolResult r = Run("A1: 1,5\nA2: =A1*2\n", "--locale 1049");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "A1\tnumber\t1.5\nA2\tnumber\t3\n");
+}
+
+TEST_F(SheetEval, SaveAndOpenWorkbooks) {
+    ToolResult r = Run("A1: 5\nB1: =A1*2\nSheet2!A1: words\n", "--save book.lu");
+    ASSERT_EQ(r.status, 0);
+    const std::string expected = "A1\tnumber\t5\nB1\tnumber\t10\nSheet2!A1\ttext\twords\n";
+    EXPECT_EQ(r.out, expected);
+    // Entries after an open go into the opened workbook.
+    r = Run("C1: =B1+1\n", "--open book.lu");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "A1\tnumber\t5\nB1\tnumber\t10\nC1\tnumber\t11\nSheet2!A1\ttext\twords\n");
+
+    // With a password: the right one opens, a wrong or missing one gives 45.
+    ASSERT_EQ(Run("A1: 7\n", "--save locked.lu --password s3cret").status, 0);
+    r = RunForErrors("--open locked.lu --password S3cret");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "sheet-eval: error 45: The password is incorrect.\n");
+    r = RunForErrors("--open locked.lu");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "sheet-eval: error 45: The password is incorrect.\n");
+    r = Run("", "--open locked.lu --password s3cret");
+    EXPECT_EQ(r.out, "A1\tnumber\t7\n");
+
+    // A damaged file and a missing one.
+    {
+        std::ofstream bad(dev_.dir() / "bad.lu", std::ios::binary);
+        bad << "not a workbook";
+    }
+    r = RunForErrors("--open bad.lu");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "sheet-eval: error 12: File is not in Lumo format\n");
+    r = RunForErrors("--open none.lu");
+    EXPECT_EQ(r.out, "sheet-eval: error 11: File open error\n");
+}
+
+TEST_F(SheetEval, OpenCommaSeparatedText) {
+    {
+        std::ofstream csv(dev_.dir() / "data.csv", std::ios::binary);
+        csv << "1,\"a,b\",=2\r\n3.5\r\n";
+    }
+    ToolResult r = Run("B2: =A1+A2\n", "--open data.csv");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "A1\tnumber\t1\nB1\ttext\ta,b\nC1\ttext\t=2\nA2\tnumber\t3.5\nB2\tnumber\t4.5\n");
 }
 
 }  // namespace

@@ -1,0 +1,255 @@
+// File interchange benchmarks: saving and loading a native workbook of 16384
+// rows × 11 columns (163,840 formulas), with and without a password, the
+// password's key derivation alone, and a comma-separated import of the same
+// size as a whole sheet-eval process beside Gnumeric's ssconvert on the same
+// file. Run from a release build: build/release/bench/fileio_bench.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/bytecode.h"
+#include "engine/cmdstream.h"
+#include "engine/context.h"
+#include "engine/fileutil.h"
+#include "engine/password.h"
+#include "engine/heap.h"
+#include "engine/host.h"
+#include "engine/pool.h"
+#include "engine/recalc.h"
+#include "engine/workbook.h"
+#include "fileio/password.h"
+#include "fileio/workbook_file.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PasswordHost : public EngineHost {
+public:
+    bool PromptPassword(std::u16string& password) override {
+        password = u"bench password";
+        return true;
+    }
+};
+PasswordHost g_host;
+
+// A device folder of the benchmark's own for the files it writes.
+const fs::path& DeviceDir() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("fileio_bench_" + std::to_string(getpid()));
+        fs::create_directories(d);
+        device::SetRoot(d);
+        return d;
+    }();
+    return dir;
+}
+
+// A: the row number; B..K: "=<cell on the left>*2+1", one shared program as
+// a fill makes it; recalculated.
+void BuildBook(bool password) {
+    DeviceDir();
+    ResetEngine();
+    SetEngineHost(&g_host);
+    WorkbookDoc* doc = NewWorkbookDoc();
+    WorkbookNew(*doc, 1);
+    Worksheet& sheet = *doc->sheets[0];
+    CommandStream s;
+    CommandStreamInit(s);
+    PackedCell left{0, uint16_t(kColumnRelative | kRowRelative | 0xFF)};
+    WriteOpU32(s, kOpCell, PackedCellBits(left));
+    WriteOpF64(s, kOpNumber, 2);
+    WriteOp(s, kOpMultiply);
+    WriteOpF64(s, kOpNumber, 1);
+    WriteOp(s, kOpAdd);
+    uint8_t* blob = FinishCommandStream(s);
+    int32_t program = PoolAdd(FormulaPool(), blob, uint32_t(CodeBlobSize(blob)), 1);
+    HeapFreeBlock(blob);
+    for (int r = 0; r < kRowCount; ++r) {
+        CellRecord cell;
+        cell.style = 0;
+        cell.value.SetNumber(r + 1);
+        SheetStoreCell(sheet, 0, r, cell);
+        for (int c = 1; c <= 10; ++c) {
+            auto* rec = EngineNew<FormulaRec>();
+            rec->program = uint32_t(PoolAddRef(FormulaPool(), program));
+            rec->origin = CellPos{int16_t(r), int16_t(c), 0};
+            CellRecord f;
+            f.style = 0;
+            f.value.SetFormula(rec);
+            SheetStoreCell(sheet, c, r, f);
+        }
+    }
+    PoolRelease(FormulaPool(), program);
+    RecalcAll(TheRecalcChain());
+    if (password) {
+        std::u16string(u"bench password").copy(doc->password, 14);
+        doc->passwordCheck = PasswordChecksum(doc->password);
+    }
+}
+
+void Save(benchmark::State& state, bool password) {
+    BuildBook(password);
+    for (auto _ : state) {
+        ClearAppError();
+        WorkbookSave(*TheDocument(), u"\\book.lu", kFileNative);
+        if (AppErrorPending()) state.SkipWithError("save failed");
+    }
+    state.counters["file_MB"] = double(fs::file_size(DeviceDir() / "book.lu")) / (1024.0 * 1024.0);
+}
+
+// Reading the file into a workbook, the engine holding no other: what an
+// open costs beyond closing the workbook it replaces (BM_OpenReplacing).
+void Load(benchmark::State& state, bool password) {
+    BuildBook(password);
+    WorkbookSave(*TheDocument(), u"\\book.lu", kFileNative);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetEngine();
+        ClearAppError();
+        state.ResumeTiming();
+        if (!WorkbookOpen(u"\\book.lu")) state.SkipWithError("load failed");
+    }
+    state.counters["cells"] = double(TheDocument()->sheets[0]->rows.size) * 11;
+}
+
+// Opening the file over an open workbook just like it: the old one is
+// closed as part of the open.
+void BM_OpenReplacing(benchmark::State& state) {
+    BuildBook(false);
+    WorkbookSave(*TheDocument(), u"\\book.lu", kFileNative);
+    for (auto _ : state) {
+        ClearAppError();
+        if (!WorkbookOpen(u"\\book.lu")) state.SkipWithError("load failed");
+    }
+}
+
+void BM_SaveNative(benchmark::State& state) { Save(state, false); }
+void BM_LoadNative(benchmark::State& state) { Load(state, false); }
+void BM_SaveNativePassword(benchmark::State& state) { Save(state, true); }
+void BM_LoadNativePassword(benchmark::State& state) { Load(state, true); }
+BENCHMARK(BM_SaveNative)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNative)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveNativePassword)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNativePassword)->Unit(benchmark::kMillisecond);
+
+// The same with the key derivation at its cheapest: what enciphering and the
+// MAC add on their own.
+void BM_SaveNativeCipherOnly(benchmark::State& state) {
+    SetPasswordKeyCost(1, 8);
+    Save(state, true);
+    SetPasswordKeyCost(0, 0);
+}
+void BM_LoadNativeCipherOnly(benchmark::State& state) {
+    SetPasswordKeyCost(1, 8);
+    Load(state, true);
+    SetPasswordKeyCost(0, 0);
+}
+BENCHMARK(BM_SaveNativeCipherOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNativeCipherOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenReplacing)->Unit(benchmark::kMillisecond);
+
+// The key derivation a password save and load each spend once.
+void BM_PasswordKey(benchmark::State& state) {
+    for (auto _ : state) {
+        PasswordRecord record;
+        PasswordKey key;
+        benchmark::DoNotOptimize(MakePasswordKey(u"bench password", record, key));
+    }
+}
+BENCHMARK(BM_PasswordKey)->Unit(benchmark::kMillisecond);
+
+// Wall time of one child process; -1 when it cannot start or fails.
+double RunProcess(const std::vector<std::string>& args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    auto start = std::chrono::steady_clock::now();
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// 16384 rows of 11 numbers, in the device folder.
+const fs::path& CsvFile() {
+    static const fs::path file = [] {
+        fs::path f = DeviceDir() / "data.csv";
+        std::ofstream out(f, std::ios::binary);
+        for (int r = 1; r <= kRowCount; ++r) {
+            for (int c = 0; c < 11; ++c) out << (c ? "," : "") << r * 11 + c << "." << (r + c) % 100;
+            out << "\r\n";
+        }
+        return f;
+    }();
+    return file;
+}
+
+// The import as a whole process: sheet-eval opens the file and prints every
+// cell.
+void BM_ImportCsvSheetEval(benchmark::State& state) {
+    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "sheet-eval";
+    if (!fs::exists(tool)) {
+        state.SkipWithError("sheet-eval is not built");
+        return;
+    }
+    CsvFile();
+    for (auto _ : state) {
+        double seconds = RunProcess({tool.string(), "--device", DeviceDir().string(), "--open", "data.csv", "/dev/null"});
+        if (seconds < 0) {
+            state.SkipWithError("sheet-eval failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_ImportCsvSheetEval)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The peer on the same file: Gnumeric's converter reading it and writing it
+// out again. Skipped where it is not installed (it never is in CI).
+void BM_ImportCsvSsconvert(benchmark::State& state) {
+    const fs::path peer = "/usr/bin/ssconvert";
+    if (!fs::exists(peer)) {
+        state.SkipWithError("ssconvert is not installed");
+        return;
+    }
+    const fs::path out = DeviceDir() / "out.csv";
+    for (auto _ : state) {
+        double seconds = RunProcess({peer.string(), CsvFile().string(), out.string()});
+        if (seconds < 0) {
+            state.SkipWithError("ssconvert failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_ImportCsvSsconvert)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(DeviceDir(), ec);
+    return 0;
+}

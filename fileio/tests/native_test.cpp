@@ -1,0 +1,361 @@
+#include <string>
+#include <vector>
+
+#include "book_snapshot.h"
+#include "engine/apperror.h"
+#include "engine/bytecode.h"
+#include "engine/cellinput.h"
+#include "engine/fileutil.h"
+#include "engine/password.h"
+#include "engine/heap.h"
+#include "engine/locale.h"
+#include "engine/names.h"
+#include "fileio/native.h"
+#include "fileio/native_format.h"
+#include "fileio/password.h"
+#include "fileio/stream.h"
+#include "fileio/workbook_file.h"
+#include "fileio/xlsread.h"
+#include "fileio_fixture.h"
+#include "platform/base/error.h"
+#include "records_fixture.h"
+
+namespace {
+
+using namespace native;
+
+class NativeTest : public FileTest {
+protected:
+    // A small workbook: a number, a text, a formula, a styled column.
+    WorkbookDoc* SmallBook() {
+        WorkbookDoc* doc = NewBook(2);
+        Worksheet& s = *doc->sheets[0];
+        Put(s, 0, 0, u"12.5");
+        Put(s, 1, 0, u"words");
+        Put(s, 2, 0, u"=A1*2");
+        SetColumnsWidth(s.columns, 3, 3, 5000);
+        RecalcAll(TheRecalcChain());
+        return doc;
+    }
+    static void Put(Worksheet& s, int column, int row, const char16_t* text) {
+        CellRecord cell;
+        cell.style = 0;
+        ParseCellInput(cell.value, text, CellPos{int16_t(row), int16_t(column), int16_t(s.index)}, nullptr, false);
+        SheetStoreCell(s, column, row, cell);
+    }
+    void Save(const char16_t* path) {
+        ClearAppError();
+        WorkbookSave(*TheDocument(), path, kFileNative);
+        ASSERT_EQ(AppErrorPending(), 0);
+    }
+    // Opens a file that must be refused with `code`, and checks that the
+    // workbook that was open stayed as it was.
+    void ExpectRefused(const char16_t* path, int32_t code) {
+        WorkbookDoc* open = TheDocument();
+        const std::string before = snapshot::Join(snapshot::Book(*open));
+        const size_t blocks = AppHeapBlockCount();
+        ClearAppError();
+        EXPECT_FALSE(WorkbookOpen(path));
+        EXPECT_EQ(AppErrorPending(), code);
+        EXPECT_EQ(TheDocument(), open);
+        EXPECT_EQ(snapshot::Join(snapshot::Book(*open)), before);
+        EXPECT_EQ(AppHeapBlockCount(), blocks);
+        ClearAppError();
+    }
+};
+
+TEST_F(NativeTest, OnlyWhatFollowsThePasswordRecordIsEnciphered) {
+    WorkbookDoc* doc = SmallBook();
+    Save(u"\\plain.lu");
+    std::vector<FileRecord> plain = SplitRecords(ReadBytes(u"\\plain.lu"));
+    ASSERT_GE(plain.size(), 3u);
+    EXPECT_EQ(plain[0].type, kRecHeader);
+    EXPECT_EQ(plain[0].data, U16Bytes(3) + U16Bytes(3) + U16Bytes(3) + U16Bytes(4096));
+    EXPECT_EQ(plain[1].type, kRecCodePage);
+    EXPECT_EQ(CountRecords(plain, kRecPassword), 0);
+    EXPECT_EQ(plain.back().type, kRecEnd);
+
+    std::u16string(u"secret").copy(doc->password, 6);
+    doc->passwordCheck = PasswordChecksum(doc->password);
+    Save(u"\\locked.lu");
+    std::string bytes = ReadBytes(u"\\locked.lu");
+    std::vector<FileRecord> locked = SplitRecords(bytes);
+    ASSERT_GE(locked.size(), 2u);
+    EXPECT_EQ(locked[0].data, plain[0].data);
+    ASSERT_EQ(locked[1].type, kRecPassword);
+    ASSERT_EQ(locked[1].data.size(), kPasswordRecordSize);
+    PasswordRecord record;
+    ASSERT_TRUE(ParsePasswordRecord(reinterpret_cast<const uint8_t*>(locked[1].data.data()), kPasswordRecordSize,
+                                    record));
+    EXPECT_EQ(record.scheme, kPasswordScheme);
+    // Nothing of the code-page record that follows stands in the clear.
+    const std::string codePage = JoinRecords({plain[1]});
+    EXPECT_EQ(bytes.find(codePage), std::string::npos);
+    EXPECT_EQ(bytes.find("words"), std::string::npos);
+    EXPECT_EQ(bytes.size(), ReadBytes(u"\\plain.lu").size() + 4 + kPasswordRecordSize + kMacSize);
+}
+
+TEST_F(NativeTest, PasswordQuestions) {
+    WorkbookDoc* doc = SmallBook();
+    std::u16string(u"secret").copy(doc->password, 6);
+    doc->passwordCheck = PasswordChecksum(doc->password);
+    Save(u"\\locked.lu");
+    NewBook(1);
+
+    // Cancelled: no error, the open workbook stays.
+    ExpectRefused(u"\\locked.lu", 0);
+    EXPECT_EQ(host.passwordQuestions, 1);
+
+    // Wrong with nobody to show the message: the load ends with 45.
+    host.passwords = {u"Secret"};
+    ExpectRefused(u"\\locked.lu", kErrWrongPassword);
+
+    // Wrong, shown, asked again, right.
+    TheAppError().show = 1;
+    host.messages.clear();
+    host.passwords = {u"wrong", u"secret"};
+    ClearAppError();
+    ASSERT_TRUE(WorkbookOpen(u"\\locked.lu"));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, AppErrorText(kErrWrongPassword));
+    EXPECT_EQ(std::u16string(TheDocument()->password), u"secret");
+    EXPECT_NE(TheDocument()->passwordCheck, 0u);
+    EXPECT_EQ(snapshot::U8(ValueText(SheetGetCell(*TheDocument()->sheets[0], 1, 0)->value)), "words");
+}
+
+TEST_F(NativeTest, ADamagedEncipheredFileIsRefusedWhole) {
+    WorkbookDoc* doc = SmallBook();
+    std::u16string(u"secret").copy(doc->password, 6);
+    doc->passwordCheck = PasswordChecksum(doc->password);
+    Save(u"\\locked.lu");
+    std::string bytes = ReadBytes(u"\\locked.lu");
+    NewBook(1);
+    // One bit in the enciphered part, in the header, in the MAC itself.
+    for (size_t at : {bytes.size() / 2, size_t(2), bytes.size() - 1}) {
+        std::string damaged = bytes;
+        damaged[at] ^= 0x10;
+        WriteBytes(u"\\damaged.lu", damaged);
+        host.passwords = {u"secret"};
+        ExpectRefused(u"\\damaged.lu", kErrNotLumoFile);
+    }
+    // Cut off before its end record.
+    WriteBytes(u"\\damaged.lu", bytes.substr(0, bytes.size() - 40));
+    host.passwords = {u"secret"};
+    ExpectRefused(u"\\damaged.lu", kErrNotLumoFile);
+}
+
+TEST_F(NativeTest, UnusedFontsAndStylesAreLeftOut) {
+    WorkbookDoc* doc = NewBook(1);
+    FontRec f = doc->fonts[0];
+    SetFontFace(f, u"Nobody");
+    int font = InternFont(doc->fonts, f);
+    CellStyle s = doc->styles[0];
+    s.w[2] = uint16_t(font);
+    InternStyle(doc->styles, s);
+    ASSERT_EQ(doc->fonts.size, 7);
+    ASSERT_EQ(doc->styles.size, 2);
+    Save(u"\\b.lu");
+    std::vector<FileRecord> r = SplitRecords(ReadBytes(u"\\b.lu"));
+    EXPECT_EQ(CountRecords(r, kRecFont), 6);
+    EXPECT_EQ(CountRecords(r, kRecStyle), 1);
+    EXPECT_EQ(CountRecords(r, kRecNumberFormat) + CountRecords(r, kRecDateFormat), doc->numberFormats.size);
+}
+
+TEST_F(NativeTest, NewerFiles) {
+    SmallBook();
+    Save(u"\\b.lu");
+    std::vector<FileRecord> r = SplitRecords(ReadBytes(u"\\b.lu"));
+    // Writer 4, lowest reader 3: message 33 at once, and the file opens.
+    r[0].data = U16Bytes(3) + U16Bytes(4) + U16Bytes(3) + U16Bytes(4096);
+    WriteBytes(u"\\newer.lu", JoinRecords(r));
+    TheAppError().show = 1;
+    ASSERT_TRUE(WorkbookOpen(u"\\newer.lu"));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, AppErrorText(kErrNewerFileWarning));
+    // Without a screen the open goes on and says so to its caller.
+    TheAppError().show = 0;
+    OpenNotes notes;
+    ASSERT_TRUE(WorkbookOpen(u"\\newer.lu", &notes));
+    EXPECT_TRUE(notes.newerWriter);
+
+    // Lowest reader 4: 34, nothing opened.
+    r[0].data = U16Bytes(3) + U16Bytes(4) + U16Bytes(4) + U16Bytes(4096);
+    WriteBytes(u"\\newest.lu", JoinRecords(r));
+    ExpectRefused(u"\\newest.lu", kErrNewerFile);
+}
+
+TEST_F(NativeTest, FormatVersionTwoGetsItsOldFormats) {
+    WorkbookDoc* doc = SmallBook();
+    // Two styles with the old numbering's formats 3 and 7.
+    CellStyle s = doc->styles[0];
+    s.w[1] = 3;
+    int a = InternStyle(doc->styles, s);
+    s.w[1] = 7;
+    int b = InternStyle(doc->styles, s);
+    CellRecord cell;
+    cell.style = int16_t(a);
+    SheetStoreCell(*doc->sheets[0], 5, 5, cell);
+    cell.style = int16_t(b);
+    SheetStoreCell(*doc->sheets[0], 6, 5, cell);
+    Save(u"\\b.lu");
+    std::vector<FileRecord> r = SplitRecords(ReadBytes(u"\\b.lu"));
+    r[0].data = U16Bytes(2) + U16Bytes(3) + U16Bytes(3) + U16Bytes(4096);
+    WriteBytes(u"\\old.lu", JoinRecords(r));
+    ASSERT_TRUE(WorkbookOpen(u"\\old.lu")) << AppErrorPending();
+    WorkbookDoc* old = TheDocument();
+    // The file's 16 formats replaced the defaults; the three extra ones follow.
+    ASSERT_EQ(old->numberFormats.size, kLastBuiltInFormat + 1 + 3);
+    const NumberFormatRec& paren = old->numberFormats[kLastBuiltInFormat + 1];
+    EXPECT_EQ(snapshot::U8(paren.NegativePrefix()), "(");
+    EXPECT_EQ(old->numberFormats[kLastBuiltInFormat + 3].percent, 1);
+    const Worksheet& sheet = *old->sheets[0];
+    EXPECT_EQ(StyleNumberFormat(old->styles[SheetCellStyle(sheet, 5, 5)]), old->lastBuiltInFormat + 1);
+    EXPECT_EQ(StyleNumberFormat(old->styles[SheetCellStyle(sheet, 6, 5)]), 5);
+    EXPECT_EQ(old->activeSheet, old->sheets[0]);
+}
+
+TEST_F(NativeTest, SavingMakesAMissingFolder) {
+    SmallBook();
+    Save(u"\\New Folder\\b.lu");
+    EXPECT_NE(ReadBytes(u"\\New Folder\\b.lu"), "<missing>");
+    // Two missing levels are more than a save makes.
+    ClearAppError();
+    WorkbookSave(*TheDocument(), u"\\A\\B\\b.lu", kFileNative);
+    EXPECT_EQ(AppErrorPending(), kErrFileCreate);
+}
+
+TEST_F(NativeTest, AFailedSaveKeepsTheOldFile) {
+    SmallBook();
+    Save(u"\\My Documents\\b.lu");
+    const std::string old = ReadBytes(u"\\My Documents\\b.lu");
+    // Enough cells that the file takes several writes.
+    for (int row = 0; row < 4000; ++row) Put(*TheDocument()->sheets[0], 4, row, u"changed");
+    struct Case {
+        int failAt;  // the write that fails
+        DWORD error;
+        int32_t code;
+        bool password;  // enciphered: written in kilobyte pieces
+    } cases[] = {{1, ERROR_WRITE_FAULT, kErrFileWrite, false}, {2, ERROR_WRITE_FAULT, kErrFileWrite, false},
+                 {2, ERROR_DISK_FULL, kErrDiskFull, false}, {12, ERROR_DISK_FULL, kErrDiskFull, true}};
+    for (const Case& c : cases) {
+        std::u16string(c.password ? u"pw" : u"").copy(TheDocument()->password, 2);
+        TheDocument()->password[c.password ? 2 : 0] = 0;
+        TheDocument()->passwordCheck = PasswordChecksum(TheDocument()->password);
+        int writes = 0;
+        files::SetWriteHook([&](HANDLE, DWORD) -> DWORD { return ++writes == c.failAt ? c.error : 0; });
+        ClearAppError();
+        WorkbookSave(*TheDocument(), u"\\My Documents\\b.lu", kFileNative);
+        files::SetWriteHook({});
+        EXPECT_EQ(AppErrorPending(), c.code) << c.failAt;
+        EXPECT_TRUE(ReadBytes(u"\\My Documents\\b.lu") == old) << c.failAt;
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW(u"\\My Documents\\*", &found);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE);
+        int files = 0;
+        do ++files;
+        while (FindNextFileW(find, &found));
+        FindClose(find);
+        EXPECT_EQ(files, 1) << "no temporary file stays behind";
+    }
+    // A record too long for its length field fails the save the same way.
+    TheDocument()->password[0] = 0;
+    TheDocument()->passwordCheck = 0;
+    std::u16string huge(40000, u'h');
+    Put(*TheDocument()->sheets[0], 5, 5, huge.c_str());
+    ClearAppError();
+    WorkbookSave(*TheDocument(), u"\\My Documents\\b.lu", kFileNative);
+    EXPECT_EQ(AppErrorPending(), kErrFileWrite);
+    EXPECT_TRUE(ReadBytes(u"\\My Documents\\b.lu") == old);
+}
+
+TEST_F(NativeTest, OpeningByKind) {
+    SmallBook();
+    Save(u"\\b.lu");
+    NewBook(1);
+    // A missing file, and the kinds whose readers come later.
+    ExpectRefused(u"\\none.lu", kErrFileOpen);
+    WriteBytes(u"\\c.XLS", "x");
+    ExpectRefused(u"\\c.XLS", kErrNotExcelFile);
+    WriteBytes(u"\\c.b.pxl", "x");
+    ExpectRefused(u"\\c.b.pxl", kErrFileOpen);
+    // No extension: the native format.
+    WriteBytes(u"\\noext", ReadBytes(u"\\b.lu"));
+    EXPECT_TRUE(WorkbookOpen(u"\\noext"));
+    EXPECT_EQ(std::u16string(TheDocument()->path), u"\\noext");
+}
+
+// Files that are refused with 12, each made from a sound file by one change.
+TEST_F(NativeTest, DamagedRecordsAreRefused) {
+    SmallBook();
+    Save(u"\\b.lu");
+    const std::vector<FileRecord> sound = SplitRecords(ReadBytes(u"\\b.lu"));
+    NewBook(1);
+    auto at = [&](uint16_t type) { return FindRecord(sound, type); };
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<FileRecord>&)> change;
+    } cases[] = {
+        {"a header that is not first", [&](auto& r) { std::swap(r[0], r[1]); }},
+        {"a row before any sheet", [&](auto& r) { r.insert(r.begin() + long(at(kRecSheetStart)), r[at(kRecRow)]); }},
+        {"a row past the grid",
+         [&](auto& r) { r[at(kRecRow)].data.replace(0, 2, U16Bytes(16384)); }},
+        {"a cell slot past the last column",
+         [&](auto& r) { r[at(kRecRow)].data.replace(4, 2, U16Bytes(257)); }},
+        {"a row whose slots run short", [&](auto& r) { r[at(kRecRow)].data.pop_back(); }},
+        {"a row with a byte too many", [&](auto& r) { r[at(kRecRow)].data += '\x0C'; }},
+        {"a text index beyond the strings",
+         [&](auto& r) {
+             FileRecord& row = r[at(kRecRow)];
+             size_t p = row.data.find(char(kValueText), 12);
+             row.data.replace(p + 3, 4, U32Bytes(99));
+         }},
+        {"a style beyond the styles", [&](auto& r) { r[at(kRecColumns)].data.replace(8, 2, U16Bytes(5)); }},
+        {"a font beyond the fonts", [&](auto& r) { r[at(kRecStyle)].data.replace(4, 2, U16Bytes(6)); }},
+        {"more strings announced than given", [&](auto& r) { r[at(kRecStringCount)].data = U32Bytes(2); }},
+        {"more sheets started than named", [&](auto& r) { r.insert(r.end() - 1, FileRecord{kRecSheetStart, ""}); }},
+        {"an active sheet that does not exist",
+         [&](auto& r) { r[at(kRecActiveSheet)].data.replace(4, 4, U32Bytes(9)); }},
+        {"a window record one byte short", [&](auto& r) { r[at(kRecWindow)].data.pop_back(); }},
+        {"a zoom of 0", [&](auto& r) { r[at(kRecWindow)].data.replace(0, 4, U32Bytes(0)); }},
+        {"a selection outside the grid", [&](auto& r) { r[at(kRecView)].data.replace(10, 2, U16Bytes(256)); }},
+        {"two sheets of one name", [&](auto& r) { r[at(kRecSheetName) + 1].data = r[at(kRecSheetName)].data; }},
+        {"a password record after the code page",
+         [&](auto& r) { r.insert(r.begin() + 2, FileRecord{kRecPassword, std::string(kPasswordRecordSize, '\1')}); }},
+        {"clipboard data in a file", [&](auto& r) { r.insert(r.begin() + 2, FileRecord{kRecSelection, std::string(8, '\1')}); }},
+        {"no end record", [&](auto& r) { r.pop_back(); }},
+        {"a record running past the end",
+         [&](auto& r) { r.back().data = std::string(10, '\0'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<FileRecord> r = sound;
+        c.change(r);
+        std::string bytes = JoinRecords(r);
+        if (std::string(c.what) == "a record running past the end") bytes.resize(bytes.size() - 5);
+        WriteBytes(u"\\bad.lu", bytes);
+        ExpectRefused(u"\\bad.lu", kErrNotLumoFile);
+    }
+}
+
+TEST_F(NativeTest, ProgramsThatFailTheValidatorGiveNotAvailable) {
+    SmallBook();
+    Save(u"\\b.lu");
+    std::vector<FileRecord> r = SplitRecords(ReadBytes(u"\\b.lu"));
+    size_t p = FindRecord(r, kRecFormula);
+    ASSERT_NE(p, std::string::npos);
+    // =A1*2 calling internal command 140 instead of multiplying.
+    std::string& code = r[p].data;
+    size_t op = code.find(char(kOpMultiply), 4);
+    ASSERT_NE(op, std::string::npos);
+    code.replace(op, 1, std::string{char(kOpCall), char(140), char(0), char(0)});
+    le::WriteU32(code.data(), uint32_t(code.size() - 4));
+    WriteBytes(u"\\bad.lu", JoinRecords(r));
+    ASSERT_TRUE(WorkbookOpen(u"\\bad.lu")) << AppErrorPending();
+    RecalcAll(TheRecalcChain());
+    const CellValue* v = SheetCellResultPtr(*TheDocument()->sheets[0], 2, 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Type(), kValueError);
+    EXPECT_EQ(v->ErrorCode(), kValueErrNA);
+}
+
+}  // namespace

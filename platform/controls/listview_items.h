@@ -1,0 +1,75 @@
+// The list view's items and columns, apart from the window: storage, state
+// bits, sorted insertion, finding and moving through them. The window
+// (listview.cpp) asks the parent before it changes anything here.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/controls/listview.h"
+
+namespace controls::listview {
+
+struct Item {
+    std::u16string text;
+    bool textCallback = false;  // LPSTR_TEXTCALLBACKW: the parent gives the text
+    int image = 0;              // I_IMAGECALLBACK: the parent gives the image
+    LPARAM param = 0;
+    UINT state = 0;  // LVIS_ bits, the state image and the overlay
+    int indent = 0;
+    std::vector<std::u16string> subTexts;  // by sub-item, [0] unused
+    std::vector<bool> subCallback;
+    bool placed = false;  // moved by LVM_SETITEMPOSITION (icon views)
+    POINT position{};
+};
+
+struct Column {
+    std::u16string text;
+    int fmt = LVCFMT_LEFT;
+    int width = 60;
+    int subItem = 0;
+    int image = -1;
+};
+
+// The items of one list. With owner data only the count and the states are
+// kept; everything else comes from the parent.
+class Items {
+public:
+    int Count() const { return ownerData_ ? ownerCount_ : int(items_.size()); }
+    bool Valid(int i) const { return i >= 0 && i < Count(); }
+    void SetOwnerData(bool on) { ownerData_ = on; }
+    bool OwnerData() const { return ownerData_; }
+    // Owner data: the number of items (the states of removed ones are dropped).
+    void SetCount(int n);
+
+    // Stored items; must be Valid and not owner data.
+    Item& At(int i) { return items_[size_t(i)]; }
+    const Item& At(int i) const { return items_[size_t(i)]; }
+
+    UINT State(int i) const;
+    void SetState(int i, UINT state);
+
+    // Where an item with `text` goes in a sorted list (after its equals).
+    int SortedPlace(const std::u16string& text, bool descending) const;
+    void Insert(int at, Item item);
+    void Erase(int i);
+    void Clear();
+
+    // The first item from `start` (exclusive; -1 from the start) whose state
+    // has every bit of `mask`, or -1.
+    int NextWithState(int start, UINT mask) const;
+    int CountWithState(UINT mask) const;
+    // Items whose text starts with (or, exact, equals) `text`, ignoring case.
+    int FindText(int start, const std::u16string& text, bool exact, bool wrap) const;
+    int FindParam(int start, LPARAM param, bool wrap) const;
+    // Reorders stored items by the program's comparison of their values; the
+    // order of equals is kept.
+    bool Sort(PFNLVCOMPARE compare, LPARAM data);
+
+private:
+    bool ownerData_ = false;
+    int ownerCount_ = 0;
+    std::vector<Item> items_;
+    std::vector<UINT> ownerStates_;  // owner data: each item's state
+};
+
+}  // namespace controls::listview
