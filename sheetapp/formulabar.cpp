@@ -5,11 +5,13 @@
 #include "engine/valuetext.h"
 #include "engine/context.h"
 #include "engine/locale.h"
+#include "engine/tasks.h"
 #include "engine/workbook.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/app.h"
 #include "sheetapp/commandui.h"
+#include "sheetapp/files.h"
 #include "sheetapp/input.h"
 #include "sheetapp/protection.h"
 #include "sheetapp/res/ids.h"
@@ -210,7 +212,11 @@ int CommitEdit(App& app, bool move) {
     }
     FormulaBarEndEdit(app);
     app.selectionMoved = 0;
-    // The new-value task of the cell runs here once tasks can run.
+    if (app.doc->tasks) {
+        const Worksheet& active = *AppActiveSheet(app);
+        RunCellTriggerTask(*app.doc->tasks, active.selection.active.col, active.selection.active.row, false);
+        AfterTaskRun(app);
+    }
     --app.updateBatch;
     if (move && !app.selectionMoved) {
         if (app.moveEnter == 1) OnKeyDown(app, VK_RIGHT);

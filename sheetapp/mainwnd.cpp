@@ -5,6 +5,7 @@
 
 #include "engine/apperror.h"
 #include "engine/drawutil.h"
+#include "engine/undo.h"
 #include "engine/workbook.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
@@ -120,6 +121,12 @@ bool GridCommand(App& app, UINT id) {
         case ID_EDIT_SELECTALL:
             SelectAll(app);
             return true;
+        case ID_EDIT_UNDO:
+            UndoCommand(app);
+            return true;
+        case ID_EDIT_REDO:
+            RedoCommand(app);
+            return true;
         default:
             return false;
     }
@@ -128,6 +135,13 @@ bool GridCommand(App& app, UINT id) {
 LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
     const UINT id = LOWORD(w);
     if (id == ID_FILE_CLOSE && !app.formulaBar.editing) {
+        // While a task runs (waiting in a dialog), its workbook stays.
+        if (!WorkbookMayBeReplaced(app)) {
+            MessageBeep(MB_OK);
+            UpdateCommandUI(app);
+            Report();
+            return 0;
+        }
         ExitApp(app);
         return 0;
     }
@@ -142,15 +156,29 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
     return 0;
 }
 
-void OnCopyData(App& app, const COPYDATASTRUCT* data) {
-    if (!data) return;
+// Another program's request: come forward, or open a file. An open request
+// is refused while a task runs and, until the save question exists, while
+// the workbook has unsaved changes: nothing of the user's is lost.
+LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
+    if (!data) return FALSE;
     if (data->dwData == kCopyDataForeground) {
         SetForegroundWindow(app.hwndMain);
         if (g_savedActive && IsWindow(g_savedActive)) SetActiveWindow(g_savedActive);
+        return TRUE;
     }
+    std::u16string path;
+    if (data->dwData != kCopyDataOpen || !CopyDataPath(*data, &path)) return FALSE;
+    if (!WorkbookMayBeReplaced(app) || app.doc->modified) return FALSE;
+    return OpenWorkbook(app, path) ? TRUE : FALSE;
 }
 
+// WM_CLOSE. While a task runs the close waits for it: the task's end posts
+// WM_CLOSE again.
 void OnClose(App& app, HWND hwnd) {
+    if (!WorkbookMayBeReplaced(app)) {
+        app.closePending = true;
+        return;
+    }
     SaveSettings(app);
     CloseWorkbook(app);
     if (app.hwndBands) DestroyWindow(app.hwndBands);
@@ -199,7 +227,11 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             result = TRUE;
             break;
         case WM_COPYDATA:
-            OnCopyData(app, reinterpret_cast<const COPYDATASTRUCT*>(l));
+            result = OnCopyData(app, reinterpret_cast<const COPYDATASTRUCT*>(l));
+            break;
+        case kClearUndoMessage:
+            UndoClear(TheUndoHistory());
+            UpdateCommandUI(app);
             break;
         case WM_HELP:
             ShowHelp(nullptr);

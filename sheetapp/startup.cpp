@@ -45,7 +45,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const std::u16string& comman
     App& app = *TheApp();
     const std::u16string path = CommandLinePath(commandLine);
     if (!InitInstance(app, instance, previous, show)) return 0;
-    (void)path;  // opened here once workbooks can be read from files
+    // A file that cannot be opened leaves the new workbook; its error shows
+    // after the first message.
+    if (!path.empty()) OpenWorkbook(app, path);
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_MAIN));
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0) == 1) {
