@@ -15,10 +15,7 @@
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
 
-EvalState& TheEvalState() {
-    static EvalState state;
-    return state;
-}
+EvalState g_evalState;
 
 namespace {
 
@@ -123,7 +120,52 @@ void DropAboveBase() {
     s.sp = s.base;
 }
 
-// Runs the loop of the current run until it ends or stops.
+// The number an operand stands for when reading it needs no conversion: a
+// number, or a reference to a cell of the current sheet holding a number (a
+// formula's cached result counts). False for anything else, which the
+// opcode's handler then converts.
+bool PlainNumber(const CellValue& v, double& out) {
+    if (v.Type() == kValueNumber) {
+        out = v.Number();
+        return true;
+    }
+    if (v.Type() != kValueCellRef) return false;
+    const Worksheet* sheet = DocumentSheet(S().current.sheet);
+    if (!sheet) return false;
+    const PackedCell c = v.Cell();
+    const CellValue* cell = SheetCellResultPtr(*sheet, c.col & 0xFF, c.row);
+    if (!cell || cell->Type() != kValueNumber) return false;
+    out = cell->Number();
+    return true;
+}
+
+// Arithmetic on two plain numbers, done in place of the handler: the top
+// two entries hold nothing to release. False (nothing done) otherwise, and
+// for a division by zero, which the handler reports.
+bool FastArithmetic(uint8_t op) {
+    EvalState& s = S();
+    if (s.base - s.sp < 2) return false;
+    double right, left;
+    if (!PlainNumber(s.stack[s.sp], right) || !PlainNumber(s.stack[s.sp + 1], left)) return false;
+    double r;
+    switch (op) {
+    case kOpAdd: r = left + right; break;
+    case kOpSubtract: r = left - right; break;
+    case kOpMultiply: r = left * right; break;
+    default:
+        if (right == 0) return false;
+        r = left / right;
+        break;
+    }
+    s.stack[s.sp].SetEmpty();
+    ++s.sp;
+    s.stack[s.sp].SetNumber(r);
+    return true;
+}
+
+// Runs the loop of the current run until it ends or stops. Arithmetic on
+// plain numbers, the commonest work of a formula, is done here; every other
+// opcode, and arithmetic that needs conversions, goes to its handler.
 void RunLoop(bool interruptible, const WCHAR* taskName) {
     EvalState& s = S();
     while (s.running) {
@@ -147,7 +189,25 @@ void RunLoop(bool interruptible, const WCHAR* taskName) {
             }
             continue;
         }
-        uint8_t op = *s.ip++;
+        const uint8_t op = *s.ip++;
+        switch (op) {
+        case kOpNumber:
+            // A number literal, as its handler pushes it.
+            if (s.sp > 0 && s.sp <= kEvalStackStart) {
+                s.stack[--s.sp].SetNumber(le::ReadF64(s.ip));
+                s.ip += 8;
+                continue;
+            }
+            break;
+        case kOpAdd:
+        case kOpSubtract:
+        case kOpMultiply:
+        case kOpDivide:
+            if (FastArithmetic(op)) continue;
+            break;
+        default:
+            break;
+        }
         OpcodeHandlers[op]();
     }
     s.running = 1;
@@ -261,6 +321,12 @@ void EvalPushText(const WCHAR* text) {
     EvalPushValue(v);
 }
 
+void EvalPushText(std::u16string_view text) {
+    CellValue v;
+    SetTextValue(v, text.data(), text.size());
+    EvalPushValue(v);
+}
+
 void EvalPushTextIndex(int32_t id) {
     CellValue v;
     v.SetTextId(id);
@@ -276,8 +342,10 @@ CellValue* EvalTop() { return HasTop() ? &S().stack[S().sp] : nullptr; }
 void EvalDerefTop() {
     CellValue* top = EvalTop();
     if (!top) return;
+    const ValueType type = top->Type();
+    if (type < kValueCellRef || type > kValueAreaRef3D) return;  // not a reference
     EvalState& s = S();
-    switch (top->Type()) {
+    switch (type) {
     case kValueCellRef: {
         PackedCell c = top->Cell();
         *top = CellResultCopy(s.current.sheet, c.col & 0xFF, c.row);
@@ -306,6 +374,14 @@ void EvalDerefTop() {
 
 void EvalPopNumberTyped(double& out, bool& wasDate) {
     wasDate = false;
+    EvalState& s = S();
+    // Most operands are numbers already: taken where they lie.
+    if (HasTop() && s.stack[s.sp].Type() == kValueNumber) {
+        out = s.stack[s.sp].Number();
+        s.stack[s.sp].SetEmpty();
+        ++s.sp;
+        return;
+    }
     CellValue v;
     if (!TakeTop(v)) return;
     switch (v.Type()) {

@@ -18,6 +18,7 @@
 // read another run's entries or write outside the stack.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "engine/value.h"
 #include "platform/base/types.h"
@@ -55,7 +56,10 @@ struct EvalState {
     CellValue stack[kEvalStackSize];
 };
 
-EvalState& TheEvalState();
+// The one evaluator's state. Inline: every push and pop of every formula
+// reaches it.
+extern EvalState g_evalState;
+inline EvalState& TheEvalState() { return g_evalState; }
 
 // Run control.
 void InitEvaluator();
@@ -78,6 +82,7 @@ void EvalPushNumber(double value);
 void EvalPushDate(double serial);
 void EvalPushBool(uint32_t value);
 void EvalPushText(const WCHAR* text);        // a new StringPool item
+void EvalPushText(std::u16string_view text);
 void EvalPushTextIndex(int32_t id);          // takes over the caller's reference
 void EvalPushError(uint32_t code);
 void EvalPushValue(const CellValue& value);  // as it is; takes over its references

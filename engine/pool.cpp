@@ -28,19 +28,23 @@ void PoolInit(Pool& pool) {
     pool.head = 0;
 }
 
-int32_t PoolAdd(Pool& pool, const void* data, uint32_t bytes, uint32_t refs) {
+namespace {
+
+// Takes a slot for a new item of `bytes` bytes; the payload (uninitialised)
+// or null with error 15 recorded.
+uint8_t* NewItem(Pool& pool, uint32_t bytes, uint32_t refs, int32_t& id) {
     if (pool.slots.size == 0) PoolInit(pool);
     if (!pool.slots.InRange(pool.head)) {
         // A pool whose free list is detached or never made takes no items.
         SetAppError(kErrOutOfMemory);
-        return -1;
+        return nullptr;
     }
     auto* item = static_cast<uint8_t*>(HeapAllocBlock(size_t(bytes) + kPoolItemHeader));
     if (!item) {
         SetAppError(kErrOutOfMemory);
-        return -1;
+        return nullptr;
     }
-    int32_t id = pool.head;
+    id = pool.head;
     int32_t next = IndexFromSlot(pool.slots[id]);
     if (next == -1) {
         // Keep one free slot: append it before the item takes this one.
@@ -48,15 +52,37 @@ int32_t PoolAdd(Pool& pool, const void* data, uint32_t bytes, uint32_t refs) {
         if (!ArraySetAtGrow(pool.slots, fresh, SlotFromIndex(-1))) {
             SetAppError(kErrOutOfMemory);
             HeapFreeBlock(item);
-            return -1;
+            return nullptr;
         }
         next = fresh;
     }
     le::WriteU32(item, refs);
     le::WriteU32(item + 4, 0xFFFFFFFFu);
-    if (bytes) std::memcpy(item + kPoolItemHeader, data, bytes);
     pool.head = next;
     pool.slots[id] = item + kPoolItemHeader;
+    return item + kPoolItemHeader;
+}
+
+}  // namespace
+
+int32_t PoolAdd(Pool& pool, const void* data, uint32_t bytes, uint32_t refs) {
+    int32_t id = -1;
+    uint8_t* payload = NewItem(pool, bytes, refs, id);
+    if (payload && bytes) std::memcpy(payload, data, bytes);
+    return payload ? id : -1;
+}
+
+int32_t PoolAddText(Pool& pool, const WCHAR* text, uint32_t length, uint32_t refs) {
+    int32_t id = -1;
+    if (length >= 0x7FFFFFF) {
+        SetAppError(kErrOutOfMemory);
+        return -1;
+    }
+    const uint32_t bytes = (length + 1) * uint32_t(sizeof(WCHAR));
+    uint8_t* payload = NewItem(pool, bytes, refs, id);
+    if (!payload) return -1;
+    if (length) std::memcpy(payload, text, size_t(length) * sizeof(WCHAR));
+    payload[bytes - 2] = payload[bytes - 1] = 0;
     return id;
 }
 

@@ -22,6 +22,8 @@ void PoolInit(Pool& pool);
 // Adds an item holding a copy of `bytes` bytes of data with `refs` references.
 // Returns its id, or -1 with error 15 recorded when memory runs out.
 int32_t PoolAdd(Pool& pool, const void* data, uint32_t bytes, uint32_t refs);
+// Adds `length` UTF-16 units at text with a NUL after them (a text item).
+int32_t PoolAddText(Pool& pool, const WCHAR* text, uint32_t length, uint32_t refs);
 int32_t PoolAddRef(Pool& pool, int32_t id);  // -1 gives -1 and does nothing
 void PoolRelease(Pool& pool, int32_t id);    // -1 does nothing; frees at zero
 // Sets every free slot to null and the head to -1, so that only live items are

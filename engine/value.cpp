@@ -14,9 +14,12 @@ void InitArrayElements(CellRecord* first, int32_t count) {
 
 void SetTextValue(CellValue& value, const WCHAR* text) {
     if (!text) text = u"";
-    size_t length = wcslen(text);
+    SetTextValue(value, text, wcslen(text));
+}
+
+void SetTextValue(CellValue& value, const WCHAR* text, size_t length) {
     int32_t id = -1;
-    if (length < 0x7FFFFFF) id = PoolAdd(StringPool(), text, uint32_t((length + 1) * sizeof(WCHAR)), 1);
+    if (length < 0x7FFFFFF) id = PoolAddText(StringPool(), text, uint32_t(length), 1);
     else SetAppError(kErrOutOfMemory);
     value.SetTextId(id);
 }

@@ -218,6 +218,8 @@ void InitArrayElements(CellRecord* first, int32_t count);
 // Stores `text` as a new pool item with one reference. When memory runs out
 // (error 15 recorded) the value is the empty text.
 void SetTextValue(CellValue& value, const WCHAR* text);
+// The same for `length` units at text (a NUL is added).
+void SetTextValue(CellValue& value, const WCHAR* text, size_t length);
 // The text of a text value; the shared empty text for id -1 or a bad id.
 const WCHAR* ValueText(const CellValue& value);
 // A bare copy; a text gains one reference, a formula is copied as the pointer.

@@ -121,10 +121,10 @@ inline const RowRecord* RowAt(const Worksheet* sheet, int row) {
 
 // The value of a cell as the functions read it: a formula's cached result in
 // its place; empty for a cell never stored or outside the sheet. Inline:
-// lookups and conditional sums read cells by the million.
-inline const CellValue& ResultAt(const Worksheet* sheet, int column, int row) {
+// lookups and conditional sums read cells by the million. ResultIn reads a
+// cell of a row already found.
+inline const CellValue& ResultIn(const RowRecord* rec, int column) {
     static const CellValue kEmpty;
-    const RowRecord* rec = RowAt(sheet, row);
     if (!rec || column < rec->firstColumn || column >= rec->cells.size) return kEmpty;
     const CellValue& v = rec->cells.data[column].value;
     if (v.Type() == kValueFormula) {
@@ -132,6 +132,10 @@ inline const CellValue& ResultAt(const Worksheet* sheet, int column, int row) {
         return f ? f->result : kEmpty;
     }
     return v;
+}
+
+inline const CellValue& ResultAt(const Worksheet* sheet, int column, int row) {
+    return ResultIn(RowAt(sheet, row), column);
 }
 
 // Pops the top as it is after a one-cell reference on it was replaced by the

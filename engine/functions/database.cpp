@@ -37,9 +37,17 @@ struct Condition {
     ~Condition() { ReleaseValue(value, false); }
 
     // Whether `cell` satisfies the condition: CompareValues(cell, value),
-    // texts case-sensitively.
+    // texts case-sensitively. Two numbers (or two dates) are compared in
+    // place: conditional sums test cells by the million.
     bool Holds(const CellValue& cell) const {
-        const int c = CompareValues(&cell, &value, true);
+        int c;
+        const ValueType t = cell.Type();
+        if (t == value.Type() && (t == kValueNumber || t == kValueDate)) {
+            const double x = cell.Number(), y = value.Number();
+            c = x < y ? -1 : x > y ? 1 : 0;
+        } else {
+            c = CompareValues(&cell, &value, true);
+        }
         switch (comparison) {
         case Comparison::Equal: return c == 0;
         case Comparison::Greater: return c > 0;
@@ -332,7 +340,8 @@ void CountSumIf(int32_t id) {
     const CellValue empty;
     const bool emptyMatches = type == kValueEmpty && condition.Holds(empty);
     for (int row = r.row1 < 0 ? 0 : r.row1; row <= r.row2 && row <= kLastRow; ++row) {
-        if (!RowAt(sheet, row)) {
+        const RowRecord* rec = RowAt(sheet, row);
+        if (!rec) {
             // A row never stored matches only an empty condition, in every
             // cell; Countif counts them at once.
             if (!emptyMatches) continue;
@@ -341,7 +350,7 @@ void CountSumIf(int32_t id) {
                 continue;
             }
         }
-        for (int col = r.col1; col <= r.col2; ++col) visit(ResultAt(sheet, col, row), col, row);
+        for (int col = r.col1; col <= r.col2; ++col) visit(ResultIn(rec, col), col, row);
     }
     if (error) EvalPushError(error);
     else EvalPushNumber(total);

@@ -14,11 +14,6 @@ namespace {
 // Results longer than this are never built by Rept.
 constexpr size_t kReptLimit = 999;
 
-void PushText(std::u16string_view text) {
-    std::u16string copy(text);
-    EvalPushText(copy.c_str());
-}
-
 // Left and Right: the count (default 1) and the text below it.
 void LeftOrRight(bool left) {
     int32_t count = 1;
@@ -31,16 +26,20 @@ void LeftOrRight(bool left) {
     }
     std::u16string_view t = text.View();
     const size_t n = size_t(count) < t.size() ? size_t(count) : t.size();
-    PushText(left ? t.substr(0, n) : t.substr(t.size() - n));
+    EvalPushText(left ? t.substr(0, n) : t.substr(t.size() - n));
 }
 
+// A copy of the text with map applied to every unit, made in place in its
+// new pool item.
 template <class Map>
 void MapUnits(Map map) {
     PoppedText text;
     if (!EvalFlushError()) return;
-    std::u16string out(text.View());
-    for (char16_t& c : out) c = map(c);
-    EvalPushText(out.c_str());
+    const std::u16string_view t = text.View();
+    const int32_t id = PoolAddText(StringPool(), t.data(), uint32_t(t.size()), 1);
+    if (auto* out = static_cast<WCHAR*>(PoolItem(StringPool(), id)))
+        for (size_t i = 0; i < t.size(); ++i) out[i] = map(t[i]);
+    EvalPushTextIndex(id);
 }
 
 }  // namespace
@@ -67,10 +66,10 @@ void FnMid() {
     std::u16string_view t = text.View();
     const size_t from = size_t(start) - 1;
     if (from >= t.size()) {
-        PushText(u"");
+        EvalPushText(u"");
         return;
     }
-    PushText(t.substr(from, size_t(count)));
+    EvalPushText(t.substr(from, size_t(count)));
 }
 
 void FnReplace() {
@@ -96,7 +95,7 @@ void FnReplace() {
     std::u16string out(t.substr(0, size_t(before)));
     out += replacement.View();
     out += t.substr(size_t(resume));
-    EvalPushText(out.c_str());
+    EvalPushText(out);
 }
 
 void FnSubstitute() {
@@ -117,14 +116,14 @@ void FnSubstitute() {
     for (int32_t k = 1;; ++k) {
         const size_t at = t.find(o, from);
         if (at == std::u16string_view::npos) {
-            PushText(t);
+            EvalPushText(t);
             return;
         }
         if (k == instance) {
             std::u16string out(t.substr(0, at));
             out += replacement.View();
             out += t.substr(at + o.size());
-            EvalPushText(out.c_str());
+            EvalPushText(out);
             return;
         }
         from = at + 1;
@@ -149,7 +148,7 @@ void FnRept() {
     std::u16string out;
     out.reserve(copies * t.size());
     for (size_t i = 0; i < copies; ++i) out += t;
-    EvalPushText(out.c_str());
+    EvalPushText(out);
 }
 
 void FnFind() {

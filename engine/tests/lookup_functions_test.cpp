@@ -67,6 +67,17 @@ TEST_F(LookupTest, Match) {
     for (const auto& c : errors) EXPECT_EQ(Err(c.formula), c.want) << Utf16ToUtf8(c.formula);
 }
 
+TEST_F(LookupTest, NumbersOrderBeforeDates) {
+    // A number far above a date's serial still orders before every date.
+    Enter("E1", u"1/1/2000");  // serial 36526
+    Enter("E2", u"1/1/2001");
+    Enter("F1", u"first");
+    Enter("F2", u"second");
+    EXPECT_EQ(Err(u"=VLookup(99999, E1:F2, 2)"), kValueErrNA);
+    EXPECT_EQ(Text(u"=VLookup(E2+1, E1:F2, 2)"), u"second");  // a date looks up dates
+    EXPECT_EQ(Err(u"=Match(99999, E1:E2, 0)"), kValueErrNA);
+}
+
 TEST_F(LookupTest, MatchOverWholeColumns) {
     Enter("E1", u"1");
     Enter("E2", u"3");

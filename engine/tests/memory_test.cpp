@@ -155,6 +155,23 @@ TEST_F(MemoryTest, PoolAddWithoutMemoryRecordsErrorAndKeepsThePool) {
     ArrayFree(pool.slots);
 }
 
+TEST_F(MemoryTest, TextItemsEndWithANul) {
+    Pool pool;
+    PoolInit(pool);
+    const char16_t text[] = u"abcdef";
+    const int32_t id = PoolAddText(pool, text + 1, 3, 1);  // "bcd", not the rest
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(PoolItem(pool, id))), u"bcd");
+    const int32_t empty = PoolAddText(pool, nullptr, 0, 1);
+    ASSERT_GE(empty, 0);
+    EXPECT_EQ(static_cast<const char16_t*>(PoolItem(pool, empty))[0], 0);
+    EXPECT_EQ(PoolAddText(pool, text, 0x7FFFFFF, 1), -1);  // beyond any text
+    EXPECT_EQ(AppErrorPending(), kErrOutOfMemory);
+    ClearAppError();
+    PoolClear(pool);
+    ArrayFree(pool.slots);
+}
+
 TEST_F(MemoryTest, ArraysGrowByTheRule) {
     struct Case {
         int32_t from, to, growBy, capacity;

@@ -17,6 +17,8 @@
 #include "platform/controls/edit_buffer.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clipboard.h"
+#include "platform/user/gesture.h"
+#include "platform/user/menu.h"
 #include "platform/user/scroll.h"
 
 namespace controls {
@@ -281,7 +283,7 @@ public:
             case EM_SETTABSTOPS:
                 return TRUE;
             case WM_CONTEXTMENU:
-                if (ShowContextMenu(l)) return 0;
+                if (reinterpret_cast<HWND>(w) == hwnd_ && ShowContextMenu(l)) return 0;
                 return DefWindowProcW(hwnd_, msg, w, l);
             default:
                 return DefWindowProcW(hwnd_, msg, w, l);
@@ -873,6 +875,15 @@ private:
             InvalidateRect(hwnd_, nullptr, FALSE);
             return;
         }
+        // Held still, the pen asks for the edit's menu instead.
+        SHRGINFO hold{sizeof hold, hwnd_, p, SHRG_RETURNCMD};
+        if (!(keys & MK_SHIFT) && SHRecognizeGesture(&hold) == GN_CONTEXTMENU) {
+            if (pos < buffer_.SelStart() || pos > buffer_.SelEnd()) MoveCaret(pos, false);
+            POINT screen = p;
+            ClientToScreen(hwnd_, &screen);
+            SendMessageW(hwnd_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(WORD(screen.x), WORD(screen.y)));
+            return;
+        }
         MoveCaret(pos, (keys & MK_SHIFT) != 0);
         dragging_ = true;
         SetCapture(hwnd_);
@@ -885,7 +896,8 @@ private:
     }
 
     // The tap-and-hold menu of an edit: Undo, Cut, Copy, Paste, Clear and
-    // Select All, each greyed when it cannot act.
+    // Select All, each greyed when it cannot act; at the caret when asked
+    // from the keyboard (-1, -1).
     bool ShowContextMenu(LPARAM l);
 
     // ---- Painting ----------------------------------------------------------------
@@ -969,7 +981,39 @@ private:
     bool dragging_ = false;
 };
 
-bool Edit::ShowContextMenu(LPARAM) { return false; }
+bool Edit::ShowContextMenu(LPARAM l) {
+    POINT at{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    if (at.x == -1 && at.y == -1) {  // from the keyboard: at the caret
+        at = PointOf(buffer_.Caret());
+        ClientToScreen(hwnd_, &at);
+    }
+    enum : UINT { kUndo = 1, kCut, kCopy, kPaste, kClear, kSelectAll };
+    bool selection = buffer_.HasSelection(), writable = !ReadOnly();
+    auto grey = [](bool enabled) { return UINT(MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED)); };
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, grey(writable && buffer_.CanUndo()), kUndo, u"&Undo");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, grey(writable && selection && !password_), kCut, u"Cu&t");
+    AppendMenuW(menu, grey(selection && !password_), kCopy, u"&Copy");
+    AppendMenuW(menu, grey(writable && IsClipboardFormatAvailable(CF_UNICODETEXT)), kPaste, u"&Paste");
+    AppendMenuW(menu, grey(writable && selection), kClear, u"C&lear");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, grey(buffer_.Size() > 0), kSelectAll, u"Select &All");
+    HWND self = hwnd_;
+    UINT command = UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, hwnd_, nullptr));
+    DestroyMenu(menu);
+    if (!IsWindow(self)) return true;
+    switch (command) {
+        case kUndo: SendMessageW(hwnd_, EM_UNDO, 0, 0); break;
+        case kCut: SendMessageW(hwnd_, WM_CUT, 0, 0); break;
+        case kCopy: SendMessageW(hwnd_, WM_COPY, 0, 0); break;
+        case kPaste: SendMessageW(hwnd_, WM_PASTE, 0, 0); break;
+        case kClear: SendMessageW(hwnd_, WM_CLEAR, 0, 0); break;
+        case kSelectAll: SendMessageW(hwnd_, EM_SETSEL, 0, -1); break;
+        default: break;
+    }
+    return true;
+}
 
 }  // namespace
 

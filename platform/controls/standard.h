@@ -1,7 +1,8 @@
-// The standard control classes: BUTTON, STATIC, EDIT (and, as they come,
-// LISTBOX, COMBOBOX, SCROLLBAR). Linking this library registers them before
-// main runs, as the platform's system classes are always there; the
-// functions below register one class each and are safe to call again.
+// The control classes: the standard BUTTON, STATIC and EDIT, and the common
+// toolbar (the command bar's window), command bands and up-down control.
+// Linking this library registers them before main runs, as the platform's
+// system classes are always there; the functions below register one class
+// each and are safe to call again.
 #pragma once
 
 namespace controls {
@@ -9,6 +10,9 @@ namespace controls {
 bool RegisterButtonClass();
 bool RegisterStaticClass();
 bool RegisterEditClass();
+bool RegisterToolbarClass();
+bool RegisterCommandBandsClass();
+bool RegisterUpDownClass();
 // Every class of the library.
 bool RegisterStandardClasses();
 

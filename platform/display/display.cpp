@@ -94,6 +94,8 @@ struct Driver {
     std::vector<std::string> lines;
     size_t next = 0;
     DWORD waitLeft = 0;
+    bool holding = false;  // the pen comes up at `hold` when the wait is over
+    ScriptHold hold;
     int closing = 0;  // 1 after the windows were asked to close
     bool failed = false;
     std::vector<uint32_t> shown;  // the screen as it was when the program last went idle
@@ -156,6 +158,11 @@ bool OnIdle(void* context, bool mayWait) {
         d.waitLeft -= step;
         return true;
     }
+    if (d.holding) {
+        d.holding = false;
+        user::InjectPenUp(d.hold.x, d.hold.y);
+        return true;
+    }
     if (d.backend) {
         bool close = false;
         bool did = d.backend->Poll(&close, true);
@@ -180,7 +187,12 @@ bool OnIdle(void* context, bool mayWait) {
             return true;
         }
         std::string error;
-        ScriptResult r = RunScriptLine(line, &error);
+        ScriptResult r = RunScriptLine(line, &error, &d.hold);
+        if (r == ScriptResult::Hold) {
+            d.holding = true;
+            d.waitLeft = d.hold.ms;
+            return true;
+        }
         if (r == ScriptResult::Error) {
             std::fprintf(stderr, "script line %zu: %s\n", d.next, error.c_str());
             d.failed = true;

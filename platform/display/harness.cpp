@@ -90,8 +90,20 @@ bool TestHarness::Command(int id) {
     PumpUntilIdle();
     return ok;
 }
+void TestHarness::Hold(int x, int y, DWORD ms) {
+    user::InjectPenDown(x, y);
+    Advance(ms);
+    PenUp(x, y);
+}
+
 bool TestHarness::Script(const std::string& line, std::string* error) {
-    ScriptResult r = RunScriptLine(line, error);
+    ScriptHold hold;
+    ScriptResult r = RunScriptLine(line, error, &hold);
+    if (r == ScriptResult::Hold) {
+        Advance(hold.ms);
+        PenUp(hold.x, hold.y);
+        return true;
+    }
     if (r == ScriptResult::Quit) {
         CloseTopLevelWindows();
     }

@@ -39,6 +39,8 @@ public:
     void PenMove(int x, int y);
     void PenUp(int x, int y);
     void Drag(int x1, int y1, int x2, int y2, int steps = 8);
+    // The pen down, held still `ms` on the clock, and up: a tap and hold.
+    void Hold(int x, int y, DWORD ms = 700);
     bool Key(const std::string& name);  // "Enter", "Ctrl+S", "App1"
     void KeyDown(int vk);
     void KeyUp(int vk);

@@ -150,7 +150,7 @@ void CloseTopLevelWindows() {
         if (IsWindow(tops[i]) && !GetParent(tops[i])) PostMessageW(tops[i], WM_CLOSE, 0, 0);
 }
 
-ScriptResult RunScriptLine(const std::string& raw, std::string* error) {
+ScriptResult RunScriptLine(const std::string& raw, std::string* error, ScriptHold* hold) {
     std::string line = raw;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     size_t start = line.find_first_not_of(" \t");
@@ -171,6 +171,21 @@ ScriptResult RunScriptLine(const std::string& raw, std::string* error) {
         if (verb == "move") user::InjectPenMove(x, y);
         if (verb == "tap" || verb == "up") user::InjectPenUp(x, y);
         return ScriptResult::Done;
+    }
+    if (verb == "hold") {
+        std::vector<std::string> words;
+        for (std::string w; in >> w;) words.push_back(w);
+        v[2] = 700;
+        std::string joined;
+        for (const std::string& w : words) joined += w + " ";
+        std::istringstream args(joined);
+        if ((words.size() != 2 && words.size() != 3) || !ParseInts(args, v, int(words.size())) || v[2] < 0 || !hold)
+            return fail("hold takes X Y [MS]");
+        hold->x = Clamp(v[0], screen::kWidth);
+        hold->y = Clamp(v[1], screen::kHeight);
+        hold->ms = DWORD(std::min(v[2], 60000));
+        user::InjectPenDown(hold->x, hold->y);
+        return ScriptResult::Hold;
     }
     if (verb == "drag") {
         if (!ParseInts(in, v, 4)) return fail("drag takes X1 Y1 X2 Y2");

@@ -1,5 +1,7 @@
 // Script commands, shared by --script runs and the test harness:
 //   tap X Y | down X Y | move X Y | up X Y | drag X1 Y1 X2 Y2
+//   hold X Y [MS]  (the pen held still MS on the layer clock, default 700:
+//                   a tap and hold, which opens context menus and tooltips)
 //   key NAME (Ctrl+, Shift+, Alt+ prefixes; App1..App6 are the hardware buttons)
 //   type TEXT | command ID | wait MS | screenshot FILE.png | quit
 // Blank lines and lines starting with # are skipped.
@@ -10,11 +12,20 @@
 
 namespace display {
 
-enum class ScriptResult { Done, Quit, Error };
+enum class ScriptResult { Done, Quit, Error, Hold };
+
+// A "hold" line: the pen went down at (x, y); the caller lets `ms` pass on
+// the layer clock, handling messages, and then lifts it there.
+struct ScriptHold {
+    int x = 0;
+    int y = 0;
+    DWORD ms = 0;
+};
 
 // Carries out one line. Input goes into the window manager's queues; the
-// caller pumps them. Errors leave a message in *error.
-ScriptResult RunScriptLine(const std::string& line, std::string* error);
+// caller pumps them. Errors leave a message in *error; a hold fills *hold
+// (without one it is an error).
+ScriptResult RunScriptLine(const std::string& line, std::string* error, ScriptHold* hold = nullptr);
 
 // A key by name ("Enter", "F2", "a", "Ctrl+S", "App1"): pressed and released.
 bool PressKey(const std::string& name);

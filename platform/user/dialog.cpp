@@ -149,6 +149,15 @@ void DialogSetFocus(HWND dialog, HWND control) {
 
 HWND FirstTabItem(HWND dialog) { return GetNextDlgTabItem(dialog, nullptr, FALSE); }
 
+// The dialog's control that is or holds hwnd (a combo box holds the edit
+// that has the focus); null when hwnd is not inside the dialog.
+HWND ControlOf(HWND dialog, HWND hwnd) {
+    std::vector<HWND> list = Controls(dialog);
+    for (HWND h = hwnd; h && h != dialog; h = GetParent(h))
+        if (std::find(list.begin(), list.end(), h) != list.end()) return h;
+    return nullptr;
+}
+
 // The checked radio button of the group `radio` belongs to, or `radio`.
 HWND CheckedInGroup(HWND dialog, HWND radio) {
     HWND c = radio;
@@ -213,7 +222,7 @@ bool DoMnemonic(HWND dialog, char16_t ch) {
     ch = ToUpper16(ch);
     std::vector<HWND> list = Controls(dialog);
     if (list.empty()) return false;
-    HWND focus = GetFocus();
+    HWND focus = ControlOf(dialog, GetFocus());
     size_t start = 0;
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == focus) start = i + 1;
@@ -542,12 +551,12 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
         case WM_KEYDOWN: {
             LRESULT code = DlgCode(msg->hwnd, msg);
             if (code & (DLGC_WANTMESSAGE)) break;
-            HWND focus = GetFocus();
+            HWND focus = ControlOf(dialog, GetFocus());
             switch (msg->wParam) {
                 case VK_TAB: {
                     if (code & DLGC_WANTTAB) break;
                     bool back = GetKeyState(VK_SHIFT) & 0x8000;
-                    HWND from = focus && IsChild(dialog, focus) ? focus : nullptr;
+                    HWND from = focus;
                     HWND to = GetNextDlgTabItem(dialog, from, back);
                     // A radio group is one stop: Tab leaves it whole and enters at its checked button.
                     if (from && (DlgCode(from) & DLGC_RADIOBUTTON))
@@ -562,7 +571,7 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
                 case VK_UP:
                 case VK_DOWN: {
                     if (code & DLGC_WANTARROWS) break;
-                    if (!focus || !IsChild(dialog, focus)) break;
+                    if (!focus) break;
                     bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
                     HWND to = GetNextDlgGroupItem(dialog, focus, back);
                     if (to && to != focus) {

@@ -132,6 +132,10 @@ struct State {
     HWND active = nullptr;
     POINT penPos{};
     bool penDown = false;
+    // Where the pen went down: its moves and its lifting go there too, until
+    // it lifts (on the frame when it went down on the frame).
+    HWND penTarget = nullptr;
+    bool penTargetFrame = false;
     IdleSource idle = nullptr;
     void* idleContext = nullptr;
     DWORD idleThread = 0;
@@ -167,6 +171,8 @@ WCHAR PanelKeyAtLocked(POINT pt);
 // True when the taskbar's input panel button shows at a screen point.
 bool PanelButtonAtLocked(POINT pt);
 void PostLocked(Queue& q, const MSG& msg);
+// Puts a message taken from the calling thread's queue back at its front.
+void PutBackMessage(const MSG& msg);
 
 // Without the lock.
 // Runs task on the thread (as a sent message would run) and returns its

@@ -625,6 +625,7 @@ void user::ResetForTests() {
     }
     s.focus = s.capture = s.active = nullptr;
     s.penDown = false;
+    s.penTarget = nullptr;
     s.idle = nullptr;
     s.idleContext = nullptr;
     PaintDesktopLocked(RECT{0, 0, screen::kWidth, screen::kHeight});

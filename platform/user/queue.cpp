@@ -405,6 +405,13 @@ LRESULT user::detail::RunOnThread(DWORD thread, std::function<LRESULT()> task) {
     return m->result;
 }
 
+void user::detail::PutBackMessage(const MSG& msg) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    MyQueue().posted.push_front(msg);
+    s.wake.notify_all();
+}
+
 void user::detail::RunSentMessages() {
     auto& s = S();
     std::unique_lock lock(s.mutex);
@@ -709,6 +716,12 @@ void PostPen(UINT msg, int x, int y) {
     POINT pt{x, y};
     Window* target = nullptr;
     if (s.capture) target = Find(s.capture);
+    bool following = false;
+    if (!target && msg != WM_LBUTTONDOWN && s.penTarget) {
+        target = Find(s.penTarget);
+        following = target != nullptr;
+    }
+    if (msg == WM_LBUTTONUP || msg == WM_LBUTTONDOWN) s.penTarget = nullptr;
     if (!target) {
         for (Window* t : s.tops) {
             if (!t->visible()) continue;
@@ -735,9 +748,15 @@ void PostPen(UINT msg, int x, int y) {
     int cx = x - origin.x, cy = y - origin.y;
     Queue& q = QueueOf(target->thread);
     if (!s.capture) {
-        // The frame (caption, buttons, scroll bars) hears the pen as WM_NC messages.
+        // The frame (caption, buttons, scroll bars) hears the pen as WM_NC
+        // messages; a pen that went down on the frame stays with it.
         int hit = NonClientHitLocked(target, pt);
-        if (hit != HTCLIENT) {
+        bool frame = following ? s.penTargetFrame : hit != HTCLIENT;
+        if (msg == WM_LBUTTONDOWN) {
+            s.penTarget = target->hwnd();
+            s.penTargetFrame = frame;
+        }
+        if (frame) {
             UINT nc = msg == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN : msg == WM_LBUTTONUP ? WM_NCLBUTTONUP : WM_NCMOUSEMOVE;
             PostLocked(q, MSG{target->hwnd(), nc, WPARAM(hit), MAKELONG(WORD(int16_t(x)), WORD(int16_t(y))),
                               DWORD(devclock::Ticks()), pt});
@@ -804,6 +823,7 @@ void user::InjectKey(int vk, bool down) {
     g_asyncKeys[vk] = down ? 0x80 : 0;
     if (vk == VK_LSHIFT || vk == VK_RSHIFT) g_asyncKeys[VK_SHIFT] = down ? 0x80 : 0;
     if (vk == VK_LCONTROL || vk == VK_RCONTROL) g_asyncKeys[VK_CONTROL] = down ? 0x80 : 0;
+    if (vk == VK_LMENU || vk == VK_RMENU) g_asyncKeys[VK_MENU] = down ? 0x80 : 0;
     auto& s = S();
     std::unique_lock lock(s.mutex);
     UINT mods = CurrentModifiers();
@@ -837,8 +857,13 @@ void user::InjectKey(int vk, bool down) {
     if (!target && s.active) target = Find(s.active);
     if (!target) return;
     LPARAM l = down ? 1 : LPARAM(0xC0000001u);
-    PostLocked(QueueOf(target->thread),
-               MSG{target->hwnd(), down ? WM_KEYDOWN : WM_KEYUP, WPARAM(vk), l, DWORD(devclock::Ticks()), s.penPos});
+    // Alt itself, F10 and keys pressed with Alt (and not Ctrl) are system
+    // keys: they reach menus and dialog mnemonics, not typing.
+    bool alt = g_asyncKeys[VK_MENU] & 0x80;
+    bool sys = vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU || vk == VK_F10 ||
+               (alt && !(g_asyncKeys[VK_CONTROL] & 0x80));
+    UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    PostLocked(QueueOf(target->thread), MSG{target->hwnd(), msg, WPARAM(vk), l, DWORD(devclock::Ticks()), s.penPos});
 }
 
 void user::InjectChar(WCHAR ch) {
@@ -903,7 +928,7 @@ BOOL UnregisterHotKey(HWND hwnd, int id) {
 // ---- Translation ------------------------------------------------------------------------------
 
 BOOL TranslateMessage(const MSG* msg) {
-    if (!msg || msg->message != WM_KEYDOWN) return FALSE;
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
     int vk = int(msg->wParam & 0xFF);
     bool shift = GetKeyState(VK_SHIFT) & 0x8000;
     bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
@@ -951,7 +976,8 @@ BOOL TranslateMessage(const MSG* msg) {
     Window* w = Find(msg->hwnd);
     if (!w) return FALSE;
     Queue& q = QueueOf(w->thread);
-    q.posted.push_front(MSG{msg->hwnd, WM_CHAR, WPARAM(ch), msg->lParam, msg->time, msg->pt});
+    UINT charMsg = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    q.posted.push_front(MSG{msg->hwnd, charMsg, WPARAM(ch), msg->lParam, msg->time, msg->pt});
     return TRUE;
 }
 

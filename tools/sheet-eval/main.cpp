@@ -48,6 +48,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,7 @@
 #include "engine/bytecode.h"
 #include "engine/cellinput.h"
 #include "engine/formulahooks.h"
+#include "engine/formulashape.h"
 #include "engine/valuetext.h"
 #include "engine/cmdstream.h"
 #include "engine/compiler.h"
@@ -153,11 +155,11 @@ struct CellAddress {
     int row = 0;
 };
 
-std::u16string Trim(std::u16string_view s) {
+std::u16string_view Trim(std::u16string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && IsSpace16(s[a])) ++a;
     while (b > a && IsSpace16(s[b - 1])) --b;
-    return std::u16string(s.substr(a, b - a));
+    return s.substr(a, b - a);
 }
 
 // "B7" into column and row; false when it is not a cell of the grid.
@@ -191,12 +193,12 @@ int SheetIndex(WorkbookDoc& doc, const std::u16string& name) {
     return sheet ? sheet->index : -1;
 }
 
-bool ParseRef(WorkbookDoc& doc, const std::u16string& ref, CellAddress& out) {
+bool ParseRef(WorkbookDoc& doc, std::u16string_view ref, CellAddress& out) {
     size_t bang = ref.rfind(u'!');
-    std::u16string cell = ref;
+    std::u16string_view cell = ref;
     out.sheet = 0;
-    if (bang != std::u16string::npos) {
-        std::u16string name = Trim(std::u16string_view(ref).substr(0, bang));
+    if (bang != std::u16string_view::npos) {
+        std::u16string name(Trim(ref.substr(0, bang)));
         if (name.size() >= 2 && name.front() == u'\'' && name.back() == u'\'') {
             std::u16string unquoted;
             for (size_t i = 1; i + 1 < name.size(); ++i) {
@@ -242,6 +244,18 @@ std::string SheetPrefix(const Worksheet& sheet) {
 
 void AppendNumber(std::string& s, double v) {
     char buf[64];
+    // Most results are whole numbers: printed as integers they read the same
+    // as the shortest form, which is the fixed one unless trailing zeros make
+    // the exponent form shorter (1e+06); those take the general path.
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+        const long long n = static_cast<long long>(v);
+        if (n % 10 != 0 || (n > -10000 && n < 10000)) {
+            if (n == 0 && std::signbit(v)) s += '-';
+            auto r = std::to_chars(buf, buf + sizeof buf, n);
+            s.append(buf, r.ptr);
+            return;
+        }
+    }
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     s.append(buf, r.ptr);
 }
@@ -251,7 +265,8 @@ void AppendNumber(std::string& s, double v) {
 // the same bytes (a formula copied down a column with relative references)
 // share one pool item, as a fill does. A large input then costs one program
 // and one formula record per formula instead of a stream, a blob and a pool
-// item each.
+// item each. A formula of a shape met before (the same text but for its
+// relative references) takes that program without being compiled again.
 class SharedPrograms {
 public:
     static SharedPrograms& The() {
@@ -266,6 +281,13 @@ private:
 
     bool Run(CellValue& out, const CellPos& origin, const WCHAR* text) {
         out = CellValue::Empty();
+        const bool shaped = FormulaShapeKey(text, origin, shape_);
+        if (shaped) {
+            if (auto it = shapes_.find(shape_); it != shapes_.end()) {
+                PoolAddRef(FormulaPool(), it->second);
+                return NewRecord(out, origin, it->second);
+            }
+        }
         if (stream_.failed) ResetCommandStream(stream_);
         stream_.length = 0;
         const bool compiled = CompileText(text, stream_, origin, false) == -1;
@@ -290,6 +312,12 @@ private:
             }
             ids_.emplace(key_, id);
         }
+        if (shaped && AppErrorPending() == 0) shapes_.emplace(shape_, id);
+        return NewRecord(out, origin, id);
+    }
+
+    // A formula record running program `id`, whose reference it takes over.
+    bool NewRecord(CellValue& out, const CellPos& origin, int32_t id) {
         FormulaRec* rec = EngineNew<FormulaRec>();
         if (!rec) {
             PoolRelease(FormulaPool(), id);
@@ -313,7 +341,9 @@ private:
 
     CommandStream stream_;
     std::string key_;
-    std::unordered_map<std::string, int32_t> ids_;
+    std::string shape_;
+    std::unordered_map<std::string, int32_t> ids_;     // program bytes -> pool id
+    std::unordered_map<std::string, int32_t> shapes_;  // shape -> pool id (held through ids_)
 };
 
 struct Options {
@@ -460,8 +490,9 @@ void ForEachEntryLine(std::string_view input, bool sheetsOnly, F f) {
     }
 }
 
-// Splits "REF: TEXT" (one space after the colon belongs to the separator).
-bool SplitEntry(const std::u16string& line, std::u16string& ref, std::u16string& text) {
+// Splits "REF: TEXT" (one space after the colon belongs to the separator);
+// text points into the line, to its end.
+bool SplitEntry(const std::u16string& line, std::u16string_view& ref, const WCHAR*& text) {
     size_t colon = std::u16string::npos;
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -473,13 +504,14 @@ bool SplitEntry(const std::u16string& line, std::u16string& ref, std::u16string&
     }
     if (colon == std::u16string::npos) return false;
     ref = Trim(std::u16string_view(line).substr(0, colon));
-    text = line.substr(colon + 1);
-    if (!text.empty() && text[0] == u' ') text.erase(0, 1);
+    text = line.c_str() + colon + 1;
+    if (text[0] == u' ') ++text;
     return true;
 }
 
 bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
-    std::u16string ref, text;
+    std::u16string_view ref;
+    const WCHAR* text = nullptr;
     if (!SplitEntry(line, ref, text)) return false;
     CellAddress at;
     if (!ParseRef(doc, ref, at)) return false;
@@ -489,8 +521,8 @@ bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
     CellValue value;
     int32_t format = -1;
     const CellPos origin{int16_t(at.row), int16_t(at.column), int16_t(at.sheet)};
-    int32_t compiled = ParseCellInput(value, text.c_str(), origin, &format, false);
-    if (!text.empty() && text[0] == u'=' && (compiled == 0 || AppErrorPending())) {
+    int32_t compiled = ParseCellInput(value, text, origin, &format, false);
+    if (text[0] == u'=' && (compiled == 0 || AppErrorPending())) {
         int32_t code = AppErrorPending();
         ReleaseValue(value, false);
         ClearAppError();
@@ -665,7 +697,8 @@ int main(int argc, char** argv) {
     // so a formula may refer to a sheet named further down.
     ForEachEntryLine(input, true, [&](size_t, const std::u16string& line) {
         if (IsCommandLine(line)) return;
-        std::u16string ref, text;
+        std::u16string_view ref;
+        const WCHAR* text = nullptr;
         CellAddress at;
         if (SplitEntry(line, ref, text)) ParseRef(*doc, ref, at);
     });

@@ -9,6 +9,7 @@
 #include "platform/display/harness.h"
 #include "platform/display/script.h"
 #include "platform/gdi/testing.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
@@ -350,6 +351,45 @@ TEST_F(EditTest, CutCopyPasteGoThroughTheDeviceClipboardBetweenProcesses) {
     ASSERT_EQ(pasted.status, 0);
     EXPECT_EQ(pasted.out, "from\n");
     EXPECT_EQ(Text(e), u"[ the peer]");
+}
+
+// Taps the open pop-up menu `dy` pixels below its top edge.
+void TapMenuAt(int dy) {
+    HWND tops[16];
+    int n = user::TopLevelWindows(tops, 16);
+    for (int i = 0; i < n; ++i) {
+        WCHAR cls[16];
+        GetClassNameW(tops[i], cls, 16);
+        if (std::u16string(cls) != u"#Menu") continue;
+        RECT r;
+        GetWindowRect(tops[i], &r);
+        user::InjectPenDown(r.left + 20, r.top + 1 + dy);
+        user::InjectPenUp(r.left + 20, r.top + 1 + dy);
+    }
+}
+
+TEST_F(EditTest, HoldingThePenOpensTheEditsMenu) {
+    HWND e = Make(ES_AUTOHSCROLL, u"hold me");
+    RECT r;
+    GetWindowRect(e, &r);
+    int x = r.left + 10, y = (r.top + r.bottom) / 2;
+    // The items: Undo, a line, Cut, Copy, Paste, Clear, a line, Select All.
+    constexpr int kSelectAll = 2 + 19 + 7 + 4 * 19 + 7 + 9, kCopy = 2 + 19 + 7 + 19 + 9;
+    t_.WhenIdle([] { devclock::Advance(600); });  // the pen stays down
+    t_.WhenIdle([] { TapMenuAt(kSelectAll); });
+    t_.PenDown(x, y);
+    t_.PenUp(x, y);
+    EXPECT_EQ(Sel(e), (std::pair<DWORD, DWORD>{0, 7}));
+    t_.WhenIdle([] { devclock::Advance(600); });
+    t_.WhenIdle([] { TapMenuAt(kCopy); });
+    t_.PenDown(x, y);
+    t_.PenUp(x, y);
+    HWND other = Make(ES_AUTOHSCROLL);
+    SendMessageW(other, WM_PASTE, 0, 0);
+    EXPECT_EQ(Text(other), u"hold me");
+    // A plain tap is no hold: no menu, the caret moves.
+    t_.Tap(x, y);
+    EXPECT_EQ(t_.IdleStepsLeft(), 0u);
 }
 
 }  // namespace

@@ -222,6 +222,34 @@ TEST(DisplayHarness, DrivesWindowsInProcess) {
     EXPECT_FALSE(t.Script("key Hyper+X", &error));
 }
 
+LRESULT CALLBACK PenLog(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    static std::vector<std::string>* log = nullptr;
+    if (msg == WM_CREATE) log = static_cast<std::vector<std::string>*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    if (log && msg == WM_LBUTTONDOWN) log->push_back("down");
+    if (log && msg == WM_LBUTTONUP) log->push_back("up");
+    if (log && msg == WM_TIMER) log->push_back("timer");
+    if (msg == WM_DESTROY) log = nullptr;
+    return DefWindowProcW(h, msg, w, l);
+}
+
+TEST(DisplayHarness, HoldKeepsThePenDownWhileTheClockMoves) {
+    device::ScopedTempDevice dev;
+    display::TestHarness t;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PenLog;
+    wc.lpszClassName = u"PenLog";
+    RegisterClassW(&wc);
+    std::vector<std::string> log;
+    HWND h = CreateWindowExW(0, u"PenLog", u"", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, &log);
+    SetTimer(h, 1, 250, nullptr);
+    ASSERT_TRUE(t.Script("hold 20 30 600"));
+    EXPECT_EQ(log, (std::vector<std::string>{"down", "timer", "timer", "up"}));
+    std::string error;
+    EXPECT_FALSE(t.Script("hold 20", &error));
+    EXPECT_EQ(error, "hold takes X Y [MS]");
+    DestroyWindow(h);
+}
+
 // The SDL part runs in a child process: the desktop libraries SDL loads keep
 // memory for the life of a process, which the leak checker would blame on us.
 int ClickReachesProgramAsTap() {

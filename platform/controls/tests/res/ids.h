@@ -28,3 +28,24 @@
 
 #define IDB_DOT 200
 #define IDI_APP 201
+#define IDB_TOOLBAR 202
+#define IDR_MENU 300
+
+#define ID_NEW 40001
+#define ID_OPEN 40002
+#define ID_RECENT 40003
+#define ID_EXIT 40004
+#define ID_UNDO 40010
+#define ID_CUT 40011
+#define ID_COPY 40012
+#define ID_PASTE 40013
+#define ID_CLEAR_ALL 40014
+#define ID_CLEAR_CONTENTS 40015
+#define ID_ZOOM70 40020
+#define ID_ZOOM80 40021
+#define ID_ZOOM100 40022
+#define ID_FULLSCREEN 40023
+#define ID_BOLD 40030
+#define ID_ITALIC 40031
+#define ID_LEFT 40032
+#define ID_RIGHT 40033
