@@ -4,6 +4,7 @@
 #include "engine/workbook.h"
 #include "platform/user/clipboard.h"
 #include "sheetapp/app.h"
+#include "sheetapp/bands.h"
 #include "sheetapp/formulabar.h"
 #include "sheetapp/protection.h"
 #include "sheetapp/res/ids.h"
@@ -138,9 +139,8 @@ CommandUi ComputeCommandUi(App& app) {
 }
 
 void UpdateCommandUI(App& app) {
-    // The menu bar and the toolbar take these states once the command bands
-    // exist.
-    (void)app;
+    if (!app.hwndBands || !app.doc) return;
+    ApplyCommandUi(app, ComputeCommandUi(app));
 }
 
 bool ClipboardHasFormat(App& app, UINT format) {

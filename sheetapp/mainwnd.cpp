@@ -8,6 +8,7 @@
 #include "engine/undo.h"
 #include "engine/workbook.h"
 #include "platform/base/text.h"
+#include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/sip.h"
 #include "sheetapp/app.h"
@@ -229,6 +230,15 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_COPYDATA:
             result = OnCopyData(app, reinterpret_cast<const COPYDATASTRUCT*>(l));
             break;
+        case WM_NOTIFY: {
+            result = DefWindowProcW(hwnd, msg, w, l);
+            const NMHDR* header = reinterpret_cast<const NMHDR*>(l);
+            if (header && header->code == RBN_HEIGHTCHANGE) {
+                InvalidateView(app, kRedrawAll);
+                MoveChild(app.hwndVScroll, app.vScrollRect, true, false);
+            }
+            break;
+        }
         case kClearUndoMessage:
             UndoClear(TheUndoHistory());
             UpdateCommandUI(app);

@@ -3,6 +3,7 @@
 #include "engine/workbook.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/app.h"
+#include "sheetapp/bands.h"
 #include "sheetapp/customlists.h"
 #include "sheetapp/files.h"
 #include "sheetapp/formulabar.h"
@@ -91,6 +92,7 @@ bool CreateMainWindow(App& app, HINSTANCE instance, int show) {
 void OnMainWindowCreate(App& app, HWND hwnd) {
     app.hwndMain = hwnd;
     LoadDefaultCustomLists(app.customLists);
+    app.hwndBands = CreateCommandBands(app, hwnd);
     LoadSettings(app);
     RECT client;
     GetClientRect(hwnd, &client);
