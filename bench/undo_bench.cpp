@@ -17,6 +17,8 @@
 #include "engine/sheet.h"
 #include "engine/undo.h"
 #include "engine/workbook.h"
+#include "platform/base/text.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 
@@ -28,6 +30,37 @@ public:
     }
 };
 BenchHost g_host;
+
+// Measures as the program does: the cell font selected into a device
+// context, the text's extent from the font's glyphs.
+class GdiHost : public EngineHost {
+public:
+    GdiHost() : dc_(CreateCompatibleDC(nullptr)) {}
+    ~GdiHost() override {
+        if (font_) DeleteObject(font_);
+        DeleteDC(dc_);
+    }
+    TextExtent MeasureText(const FontRec& font, const WCHAR* text, int length) override {
+        if (!font_ || font.height != height_) {
+            if (font_) DeleteObject(font_);
+            LOGFONTW lf{};
+            lf.lfHeight = -(font.height / 15);
+            lf.lfWeight = font.weight;
+            lstrcpynW(lf.lfFaceName, u"Tahoma", LF_FACESIZE);
+            font_ = CreateFontIndirectW(&lf);
+            height_ = font.height;
+            SelectObject(dc_, font_);
+        }
+        SIZE size{};
+        GetTextExtentPoint32W(dc_, text, length, &size);
+        return TextExtent{size.cx, size.cy};
+    }
+
+private:
+    HDC dc_;
+    HFONT font_ = nullptr;
+    uint16_t height_ = 0;
+};
 
 Worksheet* FreshSheet() {
     ResetEngine();
@@ -91,7 +124,7 @@ void BM_InsertRowAdjustReferences(benchmark::State& state) {
     }
     ResetEngine();
 }
-BENCHMARK(BM_InsertRowAdjustReferences)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertRowAdjustReferences)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The whole undoable command: programs, journal, insert and recalculation.
 void BM_InsertRowCommand(benchmark::State& state) {
@@ -104,7 +137,7 @@ void BM_InsertRowCommand(benchmark::State& state) {
     }
     ResetEngine();
 }
-BENCHMARK(BM_InsertRowCommand)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertRowCommand)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // Undo of that command: delete the row, put back the row pushed off the
 // sheet, recalculate.
@@ -119,7 +152,7 @@ void BM_UndoInsertRow(benchmark::State& state) {
     }
     ResetEngine();
 }
-BENCHMARK(BM_UndoInsertRow)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoInsertRow)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // 16384 rows of texts in all 256 columns, each column's texts one pool item.
 Worksheet* TextSheet() {
@@ -159,6 +192,22 @@ void BM_AutofitColumnsOnePass(benchmark::State& state) {
     ResetEngine();
 }
 BENCHMARK(BM_AutofitColumnsOnePass)->Unit(benchmark::kMillisecond);
+
+// Column by column with texts measured in a real font.
+void BM_AutofitColumnsMeasuredInAFont(benchmark::State& state) {
+    Worksheet* sheet = TextSheet();
+    GdiHost host;
+    SetEngineHost(&host);
+    for (auto _ : state) {
+        for (int c = 0; c < kColumnCount; ++c) {
+            const uint32_t width = ColumnWidthForPixels(SheetAutofitColumn(*sheet, c));
+            SetColumnsWidth(sheet->columns, uint16_t(c), uint16_t(c), int(width));
+        }
+    }
+    SetEngineHost(&g_host);
+    ResetEngine();
+}
+BENCHMARK(BM_AutofitColumnsMeasuredInAFont)->Unit(benchmark::kMillisecond);
 
 // 16384 data rows filtered by one condition (greater than).
 void BM_FilterRows(benchmark::State& state) {

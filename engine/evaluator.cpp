@@ -1,5 +1,6 @@
 #include "engine/evaluator.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,24 @@ EvalState g_evalState;
 namespace {
 
 EvalState& S() { return TheEvalState(); }
+
+// Stack slots are written and read in two pieces only: the 4-byte head (the
+// type and its spare bytes) and the 8-byte payload. A read that spans two
+// earlier writes of other widths cannot be forwarded from them and stalls
+// the processor; on the stack that happened for nearly every value.
+void PutSlot(CellValue& slot, uint32_t head, uint64_t payload) {
+    le::WriteU32(slot.bytes, head);
+    le::WriteU64(slot.bytes + 4, payload);
+}
+
+void PutSlot(CellValue& slot, const CellValue& value) {
+    uint32_t head;
+    uint64_t payload;
+    std::memcpy(&head, value.bytes, 4);
+    std::memcpy(&payload, value.bytes + 4, 8);
+    std::memcpy(slot.bytes, &head, 4);
+    std::memcpy(slot.bytes + 4, &payload, 8);
+}
 
 // The sheets a reference with sheets names; "no sheet given" means the
 // current sheet.
@@ -53,8 +72,8 @@ bool TakeTop(CellValue& out) {
         return false;
     }
     EvalState& s = S();
-    out = s.stack[s.sp];
-    s.stack[s.sp].SetEmpty();
+    PutSlot(out, s.stack[s.sp]);
+    PutSlot(s.stack[s.sp], kValueEmpty, 0);
     ++s.sp;
     return true;
 }
@@ -297,10 +316,18 @@ void EvalPushValue(const CellValue& value) {
         return;
     }
     --s.sp;
-    s.stack[s.sp] = value;
+    PutSlot(s.stack[s.sp], value);
 }
 
-void EvalPushNumber(double value) { EvalPushValue(CellValue::MakeNumber(value)); }
+void EvalPushNumber(double value) {
+    EvalState& s = S();
+    if (s.sp <= 0 || s.sp > kEvalStackStart) {
+        EvalStopRun();
+        return;
+    }
+    --s.sp;
+    PutSlot(s.stack[s.sp], kValueNumber, std::bit_cast<uint64_t>(value));
+}
 
 void EvalPushDate(double serial) {
     CellValue v;
@@ -348,12 +375,12 @@ void EvalDerefTop() {
     switch (type) {
     case kValueCellRef: {
         PackedCell c = top->Cell();
-        *top = CellResultCopy(s.current.sheet, c.col & 0xFF, c.row);
+        PutSlot(*top, CellResultCopy(s.current.sheet, c.col & 0xFF, c.row));
         break;
     }
     case kValueAreaRef: {
         CellRange r = top->Range();
-        if (IsSingleCell(r)) *top = CellResultCopy(s.current.sheet, r.col1 & 0xFF, r.row1);
+        if (IsSingleCell(r)) PutSlot(*top, CellResultCopy(s.current.sheet, r.col1 & 0xFF, r.row1));
         else top->SetError(kValueErrRef);
         break;
     }
@@ -363,7 +390,7 @@ void EvalDerefTop() {
         int first, last;
         SheetsOf(r, first, last);
         bool oneCell = top->Type() == kValueCellRef3D || IsSingleCell(r.range);
-        if (first == last && oneCell) *top = CellResultCopy(first, r.range.col1 & 0xFF, r.range.row1);
+        if (first == last && oneCell) PutSlot(*top, CellResultCopy(first, r.range.col1 & 0xFF, r.range.row1));
         else top->SetError(kValueErrRef);
         break;
     }

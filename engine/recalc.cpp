@@ -62,8 +62,9 @@ void RecalcAppend(RecalcChain& chain, FormulaRec* rec) {
 
 void RecalcRemove(RecalcChain& chain, FormulaRec* rec) {
     if (!RecalcIsLinked(chain, rec)) return;
+    // Every remaining record still follows its precedents: the order needs
+    // no new pass (deleting rows of a full sheet would otherwise reorder it).
     Unlink(chain, rec);
-    chain.orderDirty = 1;
 }
 
 void RecalcMoveAfter(RecalcChain& chain, FormulaRec* rec, FormulaRec* after) {

@@ -28,7 +28,7 @@ constexpr uint8_t kFormulaPlaced = 4;
 
 struct RecalcChain {
     FormulaRec anchor;               // never evaluated; its next is the first formula
-    uint32_t orderDirty = 0;         // records appended or removed since the last ordering
+    uint32_t orderDirty = 0;         // records appended since the last ordering
     FormulaRec* head = &anchor;
     FormulaRec* tail = &anchor;
     FormulaRec* previous = nullptr;  // cursors of the ordering pass

@@ -468,6 +468,8 @@ bool NativeReader::OnTask(ByteReader& in) {
     (void)tapFlag;
     (void)menuFlag;
     task.triggerKind = kind;
+    // It came with the file: it runs only once the user agreed.
+    task.origin = kTaskFromFile;
     task.name = StrDupSized(name.c_str(), name.size());
     task.text = StrDupSized(text.c_str(), text.size());
     task.menuText = hasMenu ? StrDupSized(menu.c_str(), menu.size()) : nullptr;

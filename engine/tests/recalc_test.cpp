@@ -170,7 +170,8 @@ TEST_F(RecalcTest, RemovedFormulaLeavesTheChain) {
     FormulaRec* b = PutProgram(1, 0, q);
     RecalcAll(TheRecalcChain());
     SheetStoreCell(*sheet, 0, 0, CellRecord{});
-    EXPECT_EQ(TheRecalcChain().orderDirty, 1u);
+    // What is left is still in order.
+    EXPECT_EQ(TheRecalcChain().orderDirty, 0u);
     RecalcAll(TheRecalcChain());
     EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 1);
     EXPECT_EQ(b->result.Type(), kValueEmpty);

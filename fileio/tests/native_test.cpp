@@ -7,6 +7,7 @@
 #include "engine/cellinput.h"
 #include "engine/fileutil.h"
 #include "engine/password.h"
+#include "engine/tasks.h"
 #include "engine/heap.h"
 #include "engine/locale.h"
 #include "engine/names.h"
@@ -282,6 +283,31 @@ TEST_F(NativeTest, OpeningByKind) {
     WriteBytes(u"\\noext", ReadBytes(u"\\b.lu"));
     EXPECT_TRUE(WorkbookOpen(u"\\noext"));
     EXPECT_EQ(std::u16string(TheDocument()->path), u"\\noext");
+}
+
+// A file's tasks are the file's, not the user's: the first run asks, once
+// per opened workbook, and a refusal runs nothing.
+TEST_F(NativeTest, TasksOfAnOpenedFileRunOnlyWhenTheUserAgrees) {
+    WorkbookDoc* doc = SmallBook();
+    AddTask(*doc->tasks, u"Count", u"x = 1");
+    ASSERT_EQ((*doc->tasks)[0].origin, kTaskFromUser);
+    Save(u"\\tasks.lu");
+    for (bool agree : {false, true}) {
+        SCOPED_TRACE(agree ? "agreed" : "refused");
+        ASSERT_TRUE(WorkbookOpen(u"\\tasks.lu"));
+        TaskArray& tasks = *TheDocument()->tasks;
+        ASSERT_EQ(tasks.size, 1);
+        EXPECT_EQ(tasks[0].origin, kTaskFromFile);
+        host.fileTaskAnswer = agree;
+        host.fileTaskQuestions = 0;
+        // A run redraws the view when it ends.
+        const int redraws = host.invalidations;
+        ExecTaskByIndex(tasks, 0);
+        ExecTaskByIndex(tasks, 0);
+        EXPECT_EQ(host.fileTaskQuestions, 1);
+        EXPECT_EQ(AppErrorPending(), 0);
+        EXPECT_EQ(host.invalidations > redraws, agree);
+    }
 }
 
 // Files that are refused with 12, each made from a sound file by one change.
