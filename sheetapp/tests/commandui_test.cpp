@@ -31,7 +31,9 @@ TEST_F(CommandUiTest, AnOpenEditGreysAllButTheEditorsCommands) {
     for (UINT id : MenuItemList()) {
         const bool open = id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE || id == ID_INSERT_FUNCTION ||
                           id == ID_INSERT_NAME || id == ID_INSERT_DEFINENAME || id == ID_EDIT_UNDO;
-        if (id != ID_EDIT_UNDO) EXPECT_EQ(ui.menuEnabled[id], open) << id;
+        if (id != ID_EDIT_UNDO) {
+            EXPECT_EQ(ui.menuEnabled[id], open) << id;
+        }
     }
     for (UINT id : {ID_FILE_NEW, ID_FILE_SAVE, ID_TOOL_BOLD, ID_EDIT_FIND, ID_INSERT_CHART})
         EXPECT_FALSE(ui.buttonEnabled[id]) << id;
