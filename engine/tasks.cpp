@@ -158,6 +158,8 @@ void ExecTask(const TaskRec& task) {
     --g_runDepth;
 }
 
+int32_t TaskRunDepth() { return g_runDepth; }
+
 void ExecTaskByIndex(TaskArray& tasks, int32_t index) {
     if (index < 0 || index >= tasks.size) return;
     ExecTask(tasks[index]);

@@ -53,6 +53,9 @@ bool HasWorkbookTasks(const TaskArray& tasks);
 // application error and nothing runs. When the run set the workbook's change
 // flag, the undo history is cleared; the flag is then put back as it was.
 void ExecTask(const TaskRec& task);
+// How many task runs are under way (tasks started from tasks nest); 0 when
+// none is. A task may wait in a dialog's message loop meanwhile.
+int32_t TaskRunDepth();
 // ExecTask of task index of the open workbook; nothing outside the list.
 void ExecTaskByIndex(TaskArray& tasks, int32_t index);
 // Runs the first task whose trigger is a tap (tap set) or a new value (tap

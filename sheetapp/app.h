@@ -105,6 +105,10 @@ struct App {
     HDC measureDc = nullptr;
     // The cell font selected while cells are painted (fontCacheIndex's).
     HFONT cellFont = nullptr;
+    // The toolbar's tooltip texts; the command bar points at them.
+    std::vector<std::u16string> tooltips;
+    // WM_CLOSE came while a task ran; it is posted again when the task ends.
+    bool closePending = false;
 };
 
 // The one App of the program; null outside a run.

@@ -1,8 +1,10 @@
 #include "sheetapp/commandui.h"
 
+#include "engine/undo.h"
 #include "engine/workbook.h"
 #include "platform/user/clipboard.h"
 #include "sheetapp/app.h"
+#include "sheetapp/bands.h"
 #include "sheetapp/formulabar.h"
 #include "sheetapp/protection.h"
 #include "sheetapp/res/ids.h"
@@ -26,10 +28,17 @@ constexpr UINT kMenuItems[] = {
 constexpr UINT kZoomItems[4][2] = {
     {ID_VIEW_ZOOM70, 70}, {ID_VIEW_ZOOM80, 80}, {ID_VIEW_ZOOM90, 90}, {ID_VIEW_ZOOM100, 100}};
 
-// The undo history's position and size (entries below the position can be
-// undone, the one at it redone). Nothing is recorded yet.
-int UndoPosition(const App&) { return 0; }
-int UndoCount(const App&) { return 0; }
+// The undo history's position and size: entries below the position can be
+// undone, the one at it redone.
+int UndoPosition() { return TheUndoHistory().position; }
+int UndoCount() { return TheUndoHistory().entries.size; }
+
+// "&Undo" or "&Redo", and what it would undo or redo when there is something.
+std::u16string UndoItemText(UINT id, const WCHAR* description) {
+    std::u16string text = LoadAppString(id);
+    if (description) text += u" " + std::u16string(description);
+    return text;
+}
 
 void SetAll(CommandUi& ui, bool enabled) {
     for (UINT id : kMenuItems) ui.menuEnabled[id] = enabled;
@@ -37,7 +46,7 @@ void SetAll(CommandUi& ui, bool enabled) {
 
 void ComputeMenu(App& app, CommandUi& ui) {
     const Worksheet& sheet = *AppActiveSheet(app);
-    const int position = UndoPosition(app), count = UndoCount(app);
+    const int position = UndoPosition(), count = UndoCount();
     if (app.formulaBar.editing) {
         SetAll(ui, false);
         for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_INSERT_FUNCTION, ID_INSERT_NAME,
@@ -71,12 +80,14 @@ void ComputeMenu(App& app, CommandUi& ui) {
     ui.menuText[ID_TOOLS_PROTECTSHEET] = LoadAppString(sheet.protectedFlag ? IDS_UNPROTECT_SHEET : IDS_PROTECT_SHEET);
     ui.menuText[ID_TOOLS_PROTECTWORKBOOK] =
         LoadAppString(app.doc->protectedFlag ? IDS_UNPROTECT_WORKBOOK : IDS_PROTECT_WORKBOOK);
+    ui.menuText[ID_EDIT_UNDO] = UndoItemText(IDS_UNDO, UndoDescription(TheUndoHistory()));
+    ui.menuText[ID_EDIT_REDO] = UndoItemText(IDS_REDO, RedoDescription(TheUndoHistory()));
 }
 
 void ComputeToolbar(App& app, CommandUi& ui) {
     auto& on = ui.buttonEnabled;
     auto& pressed = ui.buttonPressed;
-    const int position = UndoPosition(app), count = UndoCount(app);
+    const int position = UndoPosition(), count = UndoCount();
     for (UINT id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY,
                     ID_EDIT_PASTE, ID_VIEW_FULLSCREEN, ID_FORMAT_CELLS, ID_TOOL_BOLD, ID_TOOL_ITALIC,
                     ID_TOOL_UNDERLINE, ID_TOOL_ALIGNLEFT, ID_TOOL_CENTER, ID_TOOL_ALIGNRIGHT, ID_TOOL_AUTOSUM,
@@ -128,9 +139,8 @@ CommandUi ComputeCommandUi(App& app) {
 }
 
 void UpdateCommandUI(App& app) {
-    // The menu bar and the toolbar take these states once the command bands
-    // exist.
-    (void)app;
+    if (!app.hwndBands || !app.doc) return;
+    ApplyCommandUi(app, ComputeCommandUi(app));
 }
 
 bool ClipboardHasFormat(App& app, UINT format) {

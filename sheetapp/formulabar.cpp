@@ -5,10 +5,13 @@
 #include "engine/valuetext.h"
 #include "engine/context.h"
 #include "engine/locale.h"
+#include "engine/tasks.h"
 #include "engine/workbook.h"
 #include "platform/base/text.h"
+#include "platform/user/control_defs.h"
 #include "sheetapp/app.h"
 #include "sheetapp/commandui.h"
+#include "sheetapp/files.h"
 #include "sheetapp/input.h"
 #include "sheetapp/protection.h"
 #include "sheetapp/res/ids.h"
@@ -17,12 +20,6 @@
 #include "sheetapp/view.h"
 
 namespace {
-
-// The edit control's messages and styles.
-constexpr UINT kGetSel = 0x00B0, kSetSel = 0x00B1, kScrollCaret = 0x00B7, kReplaceSel = 0x00C2,
-               kCanUndo = 0x00C6, kUndo = 0x00C7;
-constexpr DWORD kAutoHScroll = 0x0080;
-constexpr DWORD kOwnerDrawButton = 0x000B;
 
 constexpr int kButtonIds[4] = {IDC_FMLBAR_ACCEPT, IDC_FMLBAR_CANCEL, IDC_FMLBAR_FUNCTION, IDC_FMLBAR_QUICKENTRY};
 constexpr int kLeftButtonWidth = 18;
@@ -151,12 +148,12 @@ void FormulaBarCreateEditor(App& app, const RECT& rect, HWND parent) {
         for (int i = 0; i < 4; ++i) {
             const RECT& r = bar.buttons[i].rect;
             bar.buttons[i].hwnd = CreateWindowExW(
-                0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | kOwnerDrawButton, r.left, r.top,
+                0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | BS_OWNERDRAW, r.left, r.top,
                 r.right - r.left, r.bottom - r.top, parent, reinterpret_cast<HMENU>(uintptr_t(kButtonIds[i])),
                 app.hInstance, nullptr);
         }
     }
-    bar.edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | kAutoHScroll, editRect.left,
+    bar.edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, editRect.left,
                                editRect.top, editRect.right - editRect.left, editRect.bottom - editRect.top, parent,
                                nullptr, app.hInstance, nullptr);
     if (!bar.edit) return;
@@ -215,7 +212,11 @@ int CommitEdit(App& app, bool move) {
     }
     FormulaBarEndEdit(app);
     app.selectionMoved = 0;
-    // The new-value task of the cell runs here once tasks can run.
+    if (app.doc->tasks) {
+        const Worksheet& active = *AppActiveSheet(app);
+        RunCellTriggerTask(*app.doc->tasks, active.selection.active.col, active.selection.active.row, false);
+        AfterTaskRun(app);
+    }
     --app.updateBatch;
     if (move && !app.selectionMoved) {
         if (app.moveEnter == 1) OnKeyDown(app, VK_RIGHT);
@@ -258,18 +259,18 @@ std::u16string FormulaBarText(const FormulaBar& bar) {
 }
 
 void FormulaBarReplaceSelection(FormulaBar& bar, const std::u16string& text) {
-    if (bar.edit) SendMessageW(bar.edit, kReplaceSel, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    if (bar.edit) SendMessageW(bar.edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void FormulaBarSelect(FormulaBar& bar, int start, int end) {
     if (!bar.edit) return;
-    SendMessageW(bar.edit, kSetSel, WPARAM(start), LPARAM(end));
-    SendMessageW(bar.edit, kScrollCaret, 0, 0);
+    SendMessageW(bar.edit, EM_SETSEL, WPARAM(start), LPARAM(end));
+    SendMessageW(bar.edit, EM_SCROLLCARET, 0, 0);
 }
 
 void FormulaBarGetSelection(const FormulaBar& bar, int* start, int* end) {
     DWORD s = 0, e = 0;
-    if (bar.edit) SendMessageW(bar.edit, kGetSel, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    if (bar.edit) SendMessageW(bar.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
     *start = int(s);
     *end = int(e);
 }
@@ -300,8 +301,8 @@ bool FormulaBarHasSelection(const FormulaBar& bar) {
     return s < e;
 }
 
-bool FormulaBarCanUndo(const FormulaBar& bar) { return bar.edit && SendMessageW(bar.edit, kCanUndo, 0, 0) != 0; }
+bool FormulaBarCanUndo(const FormulaBar& bar) { return bar.edit && SendMessageW(bar.edit, EM_CANUNDO, 0, 0) != 0; }
 
 void FormulaBarUndo(FormulaBar& bar) {
-    if (bar.edit) SendMessageW(bar.edit, kUndo, 0, 0);
+    if (bar.edit) SendMessageW(bar.edit, EM_UNDO, 0, 0);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/reference.h"
 #include "engine/workbook.h"
+#include "platform/user/control_defs.h"
 #include "sheetapp/app.h"
 #include "sheetapp/formulabar.h"
 #include "sheetapp/selection.h"
@@ -112,22 +113,18 @@ struct Axis {
 Axis Columns(const App& app) { return Axis{app, *AppActiveSheet(app), true}; }
 Axis Rows(const App& app) { return Axis{app, *AppActiveSheet(app), false}; }
 
-// Scroll bar codes of WM_HSCROLL and WM_VSCROLL.
-enum ScrollCode { kLineBack = 0, kLineOn = 1, kPageBack = 2, kPageOn = 3, kThumbPosition = 4, kThumbTrack = 5,
-                  kToStart = 6, kToEnd = 7 };
-
 // The new first column (or row) a scroll bar code asks for; -1 for none.
 int ScrollTarget(int code, int position, int current, int page, int last) {
     int target;
     switch (code) {
-        case kLineBack: target = current - 1; break;
-        case kLineOn: target = current + 1; break;
-        case kPageBack: target = current - page; break;
-        case kPageOn: target = current + page; break;
-        case kThumbPosition:
-        case kThumbTrack: target = position; break;
-        case kToStart: target = 0; break;
-        case kToEnd: target = last; break;
+        case SB_LINEUP: target = current - 1; break;
+        case SB_LINEDOWN: target = current + 1; break;
+        case SB_PAGEUP: target = current - page; break;
+        case SB_PAGEDOWN: target = current + page; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: target = position; break;
+        case SB_TOP: target = 0; break;
+        case SB_BOTTOM: target = last; break;
         default: return -1;
     }
     return std::clamp(target, 0, last);

@@ -4,8 +4,13 @@
 #include <cstring>
 
 #include "engine/apperror.h"
+#include "engine/drawutil.h"
+#include "engine/undo.h"
 #include "engine/workbook.h"
 #include "platform/base/text.h"
+#include "platform/controls/commctrl.h"
+#include "platform/user/control_defs.h"
+#include "platform/user/sip.h"
 #include "sheetapp/app.h"
 #include "sheetapp/commandui.h"
 #include "sheetapp/files.h"
@@ -29,6 +34,15 @@ HWND g_savedActive = nullptr;
 
 constexpr int kMinFonts = 6;
 
+SIZE BitmapSize(HINSTANCE module, int id) {
+    BITMAP info{};
+    if (HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(id))) {
+        GetObjectW(bitmap, sizeof info, &info);
+        DeleteObject(bitmap);
+    }
+    return SIZE{info.bmWidth, info.bmHeight};
+}
+
 void MoveChild(HWND child, const RECT& r, bool width15, bool height15) {
     if (!child) return;
     const int w = width15 ? kScrollBarSize : r.right - r.left;
@@ -37,6 +51,36 @@ void MoveChild(HWND child, const RECT& r, bool width15, bool height15) {
 }
 
 void Report() { ReportAppError(nullptr); }
+
+// The formula bar's owner-drawn buttons: the face, its edge, and the
+// button's picture in the middle (moved by a pixel while pressed).
+void DrawFormulaBarButton(App& app, const DRAWITEMSTRUCT& item) {
+    int bitmap = 0;
+    switch (item.CtlID) {
+        case IDC_FMLBAR_ACCEPT: bitmap = IDB_FMLBAR_ACCEPT; break;
+        case IDC_FMLBAR_CANCEL: bitmap = IDB_FMLBAR_CANCEL; break;
+        case IDC_FMLBAR_FUNCTION: bitmap = IDB_FMLBAR_FUNCTION; break;
+        case IDC_FMLBAR_QUICKENTRY: bitmap = IDB_FMLBAR_QUICKENTRY; break;
+        default: return;
+    }
+    const bool pressed = item.itemState & ODS_SELECTED;
+    RECT r = item.rcItem;
+    FillRect(item.hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(item.hDC, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    SIZE picture = BitmapSize(app.hInstance, bitmap);
+    const int x = r.left + (r.right - r.left - picture.cx) / 2;
+    const int y = r.top + (r.bottom - r.top - picture.cy) / 2;
+    if (item.itemState & ODS_DISABLED) {
+        // A greyed button shows its picture faintly: every other pixel of it
+        // is covered by the face.
+        BlitBitmap(item.hDC, app.hInstance, x, y, 0, bitmap);
+        for (int py = y; py < y + picture.cy; ++py)
+            for (int px = x + (py & 1); px < x + picture.cx; px += 2)
+                SetPixel(item.hDC, px, py, GetSysColor(COLOR_BTNFACE));
+        return;
+    }
+    BlitBitmap(item.hDC, app.hInstance, x, y, pressed ? 1 : 0, bitmap);
+}
 
 // Commands while a cell edit is open. False: not handled here.
 bool EditCommand(App& app, UINT id) {
@@ -78,6 +122,12 @@ bool GridCommand(App& app, UINT id) {
         case ID_EDIT_SELECTALL:
             SelectAll(app);
             return true;
+        case ID_EDIT_UNDO:
+            UndoCommand(app);
+            return true;
+        case ID_EDIT_REDO:
+            RedoCommand(app);
+            return true;
         default:
             return false;
     }
@@ -86,6 +136,13 @@ bool GridCommand(App& app, UINT id) {
 LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
     const UINT id = LOWORD(w);
     if (id == ID_FILE_CLOSE && !app.formulaBar.editing) {
+        // While a task runs (waiting in a dialog), its workbook stays.
+        if (!WorkbookMayBeReplaced(app)) {
+            MessageBeep(MB_OK);
+            UpdateCommandUI(app);
+            Report();
+            return 0;
+        }
         ExitApp(app);
         return 0;
     }
@@ -100,15 +157,29 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
     return 0;
 }
 
-void OnCopyData(App& app, const COPYDATASTRUCT* data) {
-    if (!data) return;
+// Another program's request: come forward, or open a file. An open request
+// is refused while a task runs and, until the save question exists, while
+// the workbook has unsaved changes: nothing of the user's is lost.
+LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
+    if (!data) return FALSE;
     if (data->dwData == kCopyDataForeground) {
         SetForegroundWindow(app.hwndMain);
         if (g_savedActive && IsWindow(g_savedActive)) SetActiveWindow(g_savedActive);
+        return TRUE;
     }
+    std::u16string path;
+    if (data->dwData != kCopyDataOpen || !CopyDataPath(*data, &path)) return FALSE;
+    if (!WorkbookMayBeReplaced(app) || app.doc->modified) return FALSE;
+    return OpenWorkbook(app, path) ? TRUE : FALSE;
 }
 
+// WM_CLOSE. While a task runs the close waits for it: the task's end posts
+// WM_CLOSE again.
 void OnClose(App& app, HWND hwnd) {
+    if (!WorkbookMayBeReplaced(app)) {
+        app.closePending = true;
+        return;
+    }
     SaveSettings(app);
     CloseWorkbook(app);
     if (app.hwndBands) DestroyWindow(app.hwndBands);
@@ -149,10 +220,28 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             result = 1;
             break;
         case WM_SETTINGCHANGE:
+            if (w == SPI_SETSIPINFO) FitToVisibleDesktop(app);
             RelayoutMainWindow(app);
             break;
+        case WM_DRAWITEM:
+            if (l) DrawFormulaBarButton(app, *reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+            result = TRUE;
+            break;
         case WM_COPYDATA:
-            OnCopyData(app, reinterpret_cast<const COPYDATASTRUCT*>(l));
+            result = OnCopyData(app, reinterpret_cast<const COPYDATASTRUCT*>(l));
+            break;
+        case WM_NOTIFY: {
+            result = DefWindowProcW(hwnd, msg, w, l);
+            const NMHDR* header = reinterpret_cast<const NMHDR*>(l);
+            if (header && header->code == RBN_HEIGHTCHANGE) {
+                InvalidateView(app, kRedrawAll);
+                MoveChild(app.hwndVScroll, app.vScrollRect, true, false);
+            }
+            break;
+        }
+        case kClearUndoMessage:
+            UndoClear(TheUndoHistory());
+            UpdateCommandUI(app);
             break;
         case WM_HELP:
             ShowHelp(nullptr);
@@ -196,6 +285,14 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     }
     Report();
     return result;
+}
+
+void FitToVisibleDesktop(App& app) {
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    if (!app.hwndMain || !SipGetInfo(&info)) return;
+    const RECT& r = info.rcVisibleDesktop;
+    MoveWindow(app.hwndMain, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 void RelayoutMainWindow(App& app) {

@@ -18,6 +18,9 @@ constexpr UINT kClearUndoMessage = 0x3FF;
 LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Lays the window out for its client size and moves the child windows.
 void RelayoutMainWindow(App& app);
+// The input panel takes the bottom of the screen while it is up: the main
+// window keeps to the desktop left above it, so the panel stays in reach.
+void FitToVisibleDesktop(App& app);
 // Rebuilds the view after the workbook was replaced.
 void ResetViewAfterLoad(App& app);
 void SelectAll(App& app);

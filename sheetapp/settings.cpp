@@ -11,6 +11,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "sheetapp/app.h"
+#include "sheetapp/bands.h"
 #include "sheetapp/customlists.h"
 
 namespace {
@@ -70,8 +71,14 @@ void LoadSettings(App& app) {
     std::u16string lists(kCustomListsTextMax + 1, u'\0');
     if (ReadText(key, u"CLst", lists.data(), lists.size())) ParseCustomLists(app.customLists, lists.c_str());
 
+    BYTE bands[2 * kBandRestoreSize];
+    DWORD type = 0, bandsSize = sizeof bands;
+    const bool bandsRead =
+        RegQueryValueExW(key, u"CommandBand", nullptr, &type, bands, &bandsSize) == ERROR_SUCCESS &&
+        bandsSize == sizeof bands;
+
     BYTE used[kUsedFunctionCount * 4];
-    DWORD type = 0, usedSize = sizeof used;
+    DWORD usedSize = sizeof used;
     if (RegQueryValueExW(key, u"UsedFn", nullptr, &type, used, &usedSize) == ERROR_SUCCESS && usedSize == sizeof used) {
         // Insert Function indexes the function table with these.
         for (int i = 0; i < kUsedFunctionCount; ++i) {
@@ -80,9 +87,12 @@ void LoadSettings(App& app) {
         }
     }
     RegCloseKey(key);
+    if (bandsRead) RestoreBands(app, bands);
 }
 
 void SaveSettings(App& app) {
+    BYTE bands[2 * kBandRestoreSize];
+    const bool bandsKnown = GetBandsRestoreData(app, bands);
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS &&
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
@@ -92,6 +102,7 @@ void SaveSettings(App& app) {
     WriteDword(key, u"MoveEnter", app.moveEnter);
     WriteDword(key, u"DFSZoom", app.fullScreenZoomLimit);
     WriteDword(key, u"FSZoom", app.fullScreenZoom);
+    if (bandsKnown) RegSetValueExW(key, u"CommandBand", 0, REG_BINARY, bands, sizeof bands);
     WriteText(key, u"DocDir", app.docDir);
     for (int i = 0; i < kRecentFileCount; ++i) WriteText(key, kRecentValueNames[i], app.recentFiles[i]);
     WriteText(key, u"CLst", CustomListsToText(app.customLists, kCustomListsTextMax).c_str());

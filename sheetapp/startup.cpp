@@ -1,7 +1,9 @@
 #include "sheetapp/startup.h"
 
 #include "engine/workbook.h"
+#include "platform/user/control_defs.h"
 #include "sheetapp/app.h"
+#include "sheetapp/bands.h"
 #include "sheetapp/customlists.h"
 #include "sheetapp/files.h"
 #include "sheetapp/formulabar.h"
@@ -15,8 +17,7 @@ namespace {
 
 // Longest command line that is unquoted.
 constexpr size_t kQuotedCommandLineMax = 300;
-// The scroll bar control's styles, and WM_SETICON's small icon.
-constexpr DWORD kHorizontalBar = 0x0000, kVerticalBar = 0x0001;
+// WM_SETICON's small icon.
 constexpr WPARAM kSmallIcon = 0;
 
 LRESULT MainWindowProcedure(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
@@ -45,7 +46,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const std::u16string& comman
     App& app = *TheApp();
     const std::u16string path = CommandLinePath(commandLine);
     if (!InitInstance(app, instance, previous, show)) return 0;
-    (void)path;  // opened here once workbooks can be read from files
+    // A file that cannot be opened leaves the new workbook; its error shows
+    // after the first message.
+    if (!path.empty()) OpenWorkbook(app, path);
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_MAIN));
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0) == 1) {
@@ -79,6 +82,7 @@ bool CreateMainWindow(App& app, HINSTANCE instance, int show) {
     app.hwndMain = CreateWindowExW(0, kMainWindowClass, kProgramTitle, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (!app.hwndMain) return false;
+    FitToVisibleDesktop(app);
     if (HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(IDI_LUMO), IMAGE_ICON, 16, 16, 0))
         SendMessageW(app.hwndMain, WM_SETICON, kSmallIcon, reinterpret_cast<LPARAM>(icon));
     ShowWindow(app.hwndMain, show);
@@ -88,14 +92,15 @@ bool CreateMainWindow(App& app, HINSTANCE instance, int show) {
 void OnMainWindowCreate(App& app, HWND hwnd) {
     app.hwndMain = hwnd;
     LoadDefaultCustomLists(app.customLists);
+    app.hwndBands = CreateCommandBands(app, hwnd);
     LoadSettings(app);
     RECT client;
     GetClientRect(hwnd, &client);
     FormulaBarCreateIfShown(app, client, hwnd);
     app.splitBox->bounds.left = (client.right - client.left) * 2 / 3 + 1;
     ComputeLayout(app, client, false);
-    app.hwndVScroll = CreateScrollBar(app, hwnd, app.vScrollRect, kVerticalBar, kInitialRowRange);
-    app.hwndHScroll = CreateScrollBar(app, hwnd, app.hScrollRect, kHorizontalBar, kInitialColumnRange);
+    app.hwndVScroll = CreateScrollBar(app, hwnd, app.vScrollRect, SBS_VERT, kInitialRowRange);
+    app.hwndHScroll = CreateScrollBar(app, hwnd, app.hScrollRect, SBS_HORZ, kInitialColumnRange);
     app.tabBar->owner = hwnd;
     ResetViewAfterLoad(app);
 }

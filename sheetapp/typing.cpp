@@ -1,14 +1,9 @@
 #include "sheetapp/typing.h"
 
-#include "engine/apperror.h"
-#include "engine/bytecode.h"
-#include "engine/cellinput.h"
-#include "engine/valuetext.h"
-#include "engine/context.h"
-#include "engine/functable.h"
-#include "engine/locale.h"
-#include "engine/recalc.h"
+#include "engine/editcommands.h"
 #include "engine/reference.h"
+#include "engine/undo.h"
+#include "engine/valuetext.h"
 #include "engine/workbook.h"
 #include "platform/base/text.h"
 #include "sheetapp/app.h"
@@ -24,29 +19,6 @@
 
 namespace {
 
-// The number format a typed value suggests is kept only for a date typed
-// into a cell that has no date format and for a typed percentage.
-void ApplySuggestedFormat(CellStyle& style, const CellValue& value, int32_t suggested, uint32_t currentKind) {
-    if (suggested < 0) return;
-    if ((value.Type() == kValueDate && currentKind != kFormatDateTime) ||
-        (value.Type() == kValueNumber && suggested == kFmtPercent))
-        style.w[1] = uint16_t(suggested);
-}
-
-// Stores the entry in the model (until the undo history runs the entry's
-// redo program for it): the cell takes over the value, every formula is
-// recalculated and the workbook is marked changed.
-void ApplyCellEntry(App& app, Worksheet& sheet, int column, int row, const CellValue& value, int style) {
-    BeginViewUpdate(app);
-    CellRecord cell{value, int16_t(style)};
-    SheetStoreCell(sheet, column, row, cell);
-    RecalcAll(TheRecalcChain());
-    InvalidateView(app, kRedrawAll);
-    EndViewUpdate(app);
-    app.doc->modified = 1;
-    app.doc->changed = 1;
-}
-
 // The active cell's rectangle for the in-cell editor.
 RECT ActiveCellEditorRect(const App& app, bool cellWidthOnly) {
     const Worksheet& sheet = *AppActiveSheet(app);
@@ -61,39 +33,10 @@ RECT ActiveCellEditorRect(const App& app, bool cellWidthOnly) {
 
 }  // namespace
 
-void WriteCellEntryProgram(CommandStream& stream, int column, int row, int style, const CellValue& value,
-                           bool wrap) {
-    WriteSelectionRecord(stream, nullptr);
-    WriteOpU16(stream, kOpSmallInt, uint16_t(column));
-    WriteOpU16(stream, kOpSmallInt, uint16_t(row));
-    WriteOpU16(stream, kOpSmallInt, uint16_t(style));
-    WriteValueRecord(stream, value);
-    WriteFunctionCall(stream, kCmdSetCell);
-    WriteFunctionCall(stream, kCmdRecalcAll);
-    if (wrap) WriteFunctionCall(stream, kCmdAutofitRows);
-}
-
-int CommitCellEntry(App& app, int column, int row, const std::u16string& text, CellStyle style) {
-    WorkbookDoc& doc = *app.doc;
-    Worksheet& sheet = *doc.activeSheet;
-    const int32_t formatIndex = StyleNumberFormat(style);
-    const uint32_t kind = doc.numberFormats.InRange(formatIndex) ? doc.numberFormats[formatIndex].kind : 0;
-    CellValue value;
-    if (kind == kFormatText) {
-        SetTextValue(value, text.c_str());
-    } else {
-        int32_t suggested = -1;
-        const CellPos origin{int16_t(row), int16_t(column), int16_t(sheet.index)};
-        ParseCellInput(value, text.c_str(), origin, &suggested, false);
-        if (AppErrorPending()) {
-            ReleaseValue(value, false);
-            return 0;
-        }
-        ApplySuggestedFormat(style, value, suggested, kind);
-    }
-    const int32_t newStyle = InternStyle(doc.styles, style);
-    ApplyCellEntry(app, sheet, column, row, value, newStyle);
-    return 1;
+// The entry is the engine's "Typing in B7": the undo history runs its redo
+// program, which stores the cell and recalculates.
+int CommitCellEntry(App&, int column, int row, const std::u16string& text, CellStyle style) {
+    return RecordCellEntry(TheUndoHistory(), column, row, text.c_str(), style) ? 1 : 0;
 }
 
 int EnterCellText(App& app, const std::u16string& text) {
@@ -101,6 +44,10 @@ int EnterCellText(App& app, const std::u16string& text) {
     const int column = sheet.selection.active.col, row = sheet.selection.active.row;
     return CommitCellEntry(app, column, row, text, StyleAt(app.doc->styles, SheetCellStyle(sheet, column, row)));
 }
+
+void UndoCommand(App&) { UndoRun(TheUndoHistory()); }
+
+void RedoCommand(App&) { RedoRun(TheUndoHistory()); }
 
 void BeginCellEdit(App& app, const std::u16string& text) {
     FormulaBar& bar = app.formulaBar;

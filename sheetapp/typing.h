@@ -4,7 +4,6 @@
 #pragma once
 #include <string>
 
-#include "engine/cmdstream.h"
 #include "engine/style.h"
 #include "platform/base/types.h"
 
@@ -17,12 +16,6 @@ struct App;
 int CommitCellEntry(App& app, int column, int row, const std::u16string& text, CellStyle style);
 // CommitCellEntry for the active cell with its effective style.
 int EnterCellText(App& app, const std::u16string& text);
-// The program that stores one cell: select its sheet and the selection the
-// entry was made in, store the value with the style, recalculate, and refit
-// the selected rows' heights when the style wraps text. Written for redo and
-// undo alike.
-void WriteCellEntryProgram(CommandStream& stream, int column, int row, int style, const CellValue& value, bool wrap);
-
 // Opens the editor on the active cell with an initial text.
 void BeginCellEdit(App& app, const std::u16string& text);
 // After the view changed: places the in-cell editor, writes the pointed
@@ -30,3 +23,7 @@ void BeginCellEdit(App& app, const std::u16string& text);
 void SyncEditor(App& app);
 // WM_CHAR of the main window.
 void OnChar(App& app, WCHAR ch);
+// Undo (Ctrl+Z) and Redo (Ctrl+Y) without an open edit: run the history's
+// entry below (at) its position; nothing at either end.
+void UndoCommand(App& app);
+void RedoCommand(App& app);

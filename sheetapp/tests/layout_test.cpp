@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lumo_fixture.h"
+#include "platform/controls/commctrl.h"
 #include "sheetapp/scrollbars.h"
 #include "sheetapp/selection.h"
 
@@ -38,8 +39,9 @@ TEST_F(LayoutTest, ZoomTruncates) {
 
 TEST_F(LayoutTest, PartsOfTheWindowAtStart) {
     const App& a = *app;
-    // The formula bar takes 17 pixels, the scroll bars 15, the headers 26 x 14.
-    EXPECT_EQ(a.viewRect.top, kFormulaBarHeight);
+    // Below the command bands the formula bar takes 17 pixels; the scroll
+    // bars 15, the headers 26 x 14.
+    EXPECT_EQ(a.viewRect.top, int(CommandBands_Height(a.hwndBands)) + kFormulaBarHeight);
     EXPECT_EQ(a.clientRect.right, a.viewRect.right - kScrollBarSize);
     EXPECT_EQ(a.clientRect.bottom, a.viewRect.bottom - kScrollBarSize);
     EXPECT_EQ(a.gridRect.left, a.clientRect.left + kRowHeaderWidth);

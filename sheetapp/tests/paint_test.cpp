@@ -139,7 +139,7 @@ TEST_F(PaintTest, HiddenZerosKeepTheirFill) {
     Repaint();
     bool zeroDrawn = false;
     for (const DrawRecord& r : recorder.Take())
-        if (r.kind == DrawKind::Text && r.text == u"0") zeroDrawn = true;
+        if (r.kind == DrawKind::Text && r.text == u"0" && r.rect.top >= app->gridRect.top) zeroDrawn = true;
     EXPECT_FALSE(zeroDrawn);
     EXPECT_EQ(harness.Pixel(Left(0) + 20, Top(0) + 8), RGB(255, 255, 0));
 }

@@ -2,7 +2,9 @@
 
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
+#include "platform/controls/commctrl.h"
 #include "platform/kernel/registry.h"
+#include "sheetapp/bands.h"
 #include "sheetapp/customlists.h"
 #include "sheetapp/mainwnd.h"
 #include "sheetapp/settings.h"
@@ -49,6 +51,35 @@ TEST_F(SettingsTest, SettingsSurviveTheNextStart) {
     EXPECT_EQ(std::u16string(a.recentFiles[0]), u"\\My Documents\\a.lu");
     EXPECT_EQ(a.customLists, (CustomLists{u"a,b,", u""}));
     EXPECT_EQ(a.usedFunctions[0], 12);
+}
+
+TEST_F(SettingsTest, TheBandsComeBackAsTheyWereLeft) {
+    auto setToolbarStyle = [&](UINT style) {
+        REBARBANDINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = RBBIM_STYLE;
+        info.fStyle = style;
+        const LRESULT index = SendMessageW(app->hwndBands, RB_IDTOINDEX, kToolbarBandId, 0);
+        SendMessageW(app->hwndBands, RB_SETBANDINFOW, WPARAM(index), reinterpret_cast<LPARAM>(&info));
+    };
+    const UINT twoRows = CommandBands_Height(app->hwndBands);
+    setToolbarStyle(RBBS_GRIPPERALWAYS);  // the toolbar joins the menu's row
+    const UINT oneRow = CommandBands_Height(app->hwndBands);
+    ASSERT_LT(oneRow, twoRows);
+    SaveSettings(*app);
+    setToolbarStyle(RBBS_GRIPPERALWAYS | RBBS_BREAK);
+    LoadSettings(*app);
+    EXPECT_EQ(CommandBands_Height(app->hwndBands), oneRow);
+
+    // A record of another size is not taken.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    BYTE shorter[39] = {};
+    RegSetValueExW(key, u"CommandBand", 0, REG_BINARY, shorter, sizeof shorter);
+    RegCloseKey(key);
+    setToolbarStyle(RBBS_GRIPPERALWAYS | RBBS_BREAK);
+    LoadSettings(*app);
+    EXPECT_EQ(CommandBands_Height(app->hwndBands), twoRows);
 }
 
 TEST_F(SettingsTest, ValuesFromTheRegistryAreBounded) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "engine/bytecode.h"
 #include "engine/functable.h"
 #include "engine/locale.h"
 #include "lumo_fixture.h"
+#include "engine/undo.h"
+#include "sheetapp/commandui.h"
+#include "sheetapp/mainwnd.h"
+#include "sheetapp/res/ids.h"
 #include "sheetapp/typing.h"
 
 namespace {
@@ -87,26 +90,86 @@ TEST_F(TypingTest, AFormulaThatDoesNotCompileChangesNothing) {
     ClearAppError();
     EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), 7);
     EXPECT_EQ(app->doc->modified, 0u);
+    EXPECT_EQ(TheUndoHistory().entries.size, 1);
 }
 
-TEST_F(TypingTest, TheEntryProgramStoresTheCellAndRecalculates) {
-    CommandStream stream;
-    CellValue value = CellValue::MakeNumber(2.5);
-    WriteCellEntryProgram(stream, 3, 6, 0, value, true);
-    // Sheet, selection, cell (column, row, style, value), recalculation, row heights.
-    const uint8_t* p = stream.buffer;
-    const uint8_t* end = stream.buffer + stream.length;
-    std::vector<int> calls;
-    std::vector<int> numbers;
-    while (p < end) {
-        const uint8_t op = *p;
-        if (op == kOpSmallInt) numbers.push_back(le::ReadU16(p + 1));
-        if (op == kOpCall) calls.push_back(le::ReadU16(p + 1));
-        p += 1 + OpcodeLengths[op];
-    }
-    EXPECT_EQ(calls, (std::vector<int>{kCmdSelectSheet, kCmdSelectRange, kCmdSetCell, kCmdRecalcAll, 147}));
-    EXPECT_EQ(numbers, (std::vector<int>{0, 0, 0, 0, 0, 3, 6, 0}));
-    ResetCommandStream(stream);
+// Undo and Redo as the menu and toolbar offer them.
+class UndoCommandTest : public TypingTest {
+protected:
+    void Command(UINT id) { SendMessageW(app->hwndMain, WM_COMMAND, id, 0); }
+    CommandUi Ui() { return ComputeCommandUi(*app); }
+};
+
+TEST_F(UndoCommandTest, TheEditMenuNamesTheEntryAndUndoEmptiesTheCellAgain) {
+    EXPECT_FALSE(Ui().menuEnabled[ID_EDIT_UNDO]);
+    EXPECT_FALSE(Ui().buttonEnabled[ID_EDIT_UNDO]);
+    ASSERT_EQ(Enter(1, 6, u"5"), 1);
+    CommandUi ui = Ui();
+    EXPECT_EQ(ui.menuText[ID_EDIT_UNDO], u"&Undo Typing in B7");
+    EXPECT_EQ(ui.menuText[ID_EDIT_REDO], u"&Redo");
+    EXPECT_TRUE(ui.menuEnabled[ID_EDIT_UNDO]);
+    EXPECT_FALSE(ui.menuEnabled[ID_EDIT_REDO]);
+    EXPECT_FALSE(ui.buttonEnabled[ID_EDIT_REDO]);
+
+    Command(ID_EDIT_UNDO);
+    EXPECT_EQ(Value(1, 6)->Type(), kValueEmpty);
+    EXPECT_EQ(SheetCellStyle(Sheet(), 1, 6), SheetCellStyle(Sheet(), 1, 5));
+    ui = Ui();
+    EXPECT_EQ(ui.menuText[ID_EDIT_UNDO], u"&Undo");
+    EXPECT_EQ(ui.menuText[ID_EDIT_REDO], u"&Redo Typing in B7");
+    EXPECT_FALSE(ui.menuEnabled[ID_EDIT_UNDO]);
+    EXPECT_TRUE(ui.buttonEnabled[ID_EDIT_REDO]);
+    Command(ID_EDIT_UNDO);  // nothing more to undo
+    EXPECT_EQ(TheUndoHistory().position, 0);
+
+    Command(ID_EDIT_REDO);
+    EXPECT_DOUBLE_EQ(Value(1, 6)->Number(), 5);
+    Command(ID_EDIT_REDO);  // nothing more to redo
+    EXPECT_EQ(TheUndoHistory().position, 1);
+}
+
+TEST_F(UndoCommandTest, UndoBringsAFormerFormulaBackAlive) {
+    ASSERT_EQ(Enter(0, 0, u"2"), 1);
+    ASSERT_EQ(Enter(1, 0, u"=A1*3"), 1);
+    ASSERT_EQ(Enter(1, 0, u"=A1+100"), 1);
+    Command(ID_EDIT_UNDO);
+    EXPECT_EQ(CellText(1, 0), u"=A1*3");
+    EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 6);
+    // The restored formula follows its precedent again.
+    ASSERT_EQ(Enter(0, 0, u"4"), 1);
+    EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 12);
+}
+
+TEST_F(UndoCommandTest, UndoGoesBackToTheSheetAndSelectionOfTheEntry) {
+    Sheet().selection.range = CellRange{3, 2, 4, 2};
+    ASSERT_EQ(Enter(2, 3, u"x"), 1);
+    Worksheet& first = Sheet();
+    ActivateSheet(*app->doc, 1);
+    Sheet().selection.active = PackedCell{9, 5};
+    Sheet().selection.range = CellRange{9, 5, 9, 5};
+    Command(ID_EDIT_UNDO);
+    EXPECT_EQ(&Sheet(), &first);
+    EXPECT_EQ(Sheet().selection.range.row1, 3);
+    EXPECT_EQ(Sheet().selection.range.row2, 4);
+    EXPECT_EQ(Sheet().selection.range.col1, 2);
+    EXPECT_EQ(Value(2, 3)->Type(), kValueEmpty);
+}
+
+TEST_F(UndoCommandTest, AnEditOpenTurnsUndoToTheEditorAndTheClearMessageEmptiesTheHistory) {
+    ASSERT_EQ(Enter(0, 0, u"1"), 1);
+    SendMessageW(app->hwndMain, WM_CHAR, u'7', 0);
+    ASSERT_TRUE(app->formulaBar.editing);
+    CommandUi ui = Ui();
+    EXPECT_FALSE(ui.menuEnabled[ID_EDIT_REDO]);
+    EXPECT_FALSE(ui.buttonEnabled[ID_EDIT_REDO]);
+    Command(ID_EDIT_UNDO);  // the editor's own undo: the cell keeps its entry
+    EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), 1);
+    EXPECT_EQ(TheUndoHistory().position, 1);
+    SendMessageW(app->formulaBar.edit, WM_KEYDOWN, VK_ESCAPE, 0);
+
+    SendMessageW(app->hwndMain, kClearUndoMessage, 0, 0);
+    EXPECT_EQ(TheUndoHistory().entries.size, 0);
+    EXPECT_FALSE(Ui().menuEnabled[ID_EDIT_UNDO]);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/display/backend.h"
 #include "platform/display/display.h"
 #include "platform/display/harness.h"
+#include "platform/display/tests/xvfb.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/user/clipboard.h"
@@ -249,26 +250,6 @@ TEST(DisplayHarness, HoldKeepsThePenDownWhileTheClockMoves) {
     DestroyWindow(h);
 }
 
-// Starts Xvfb on a display it finds free itself; null when Xvfb is not
-// installed or does not come up. Xvfb writes the display's number once it
-// takes connections.
-std::unique_ptr<device::Child> StartXvfb(int* displayNumber) {
-    const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
-    std::string xvfb;
-    for (const char* c : candidates)
-        if (access(c, X_OK) == 0) xvfb = c;
-    if (xvfb.empty()) return nullptr;
-    auto server = std::make_unique<device::Child>(
-        std::vector<std::string>{xvfb, "-displayfd", "1", "-screen", "0", "640x800x24", "-nolisten", "tcp"}, "",
-        device::ChildStderr::Discard);
-    std::string line;
-    if (!server->ReadLine(&line, std::chrono::seconds(60)) || line.empty() ||
-        line.find_first_not_of("0123456789") != std::string::npos)
-        return nullptr;
-    *displayNumber = std::stoi(line);
-    return server;
-}
-
 // The SDL part runs in a child process: the desktop libraries SDL loads keep
 // memory for the life of a process, which the leak checker would blame on us.
 int ClickReachesProgramAsTap() {
@@ -337,33 +318,11 @@ int ClickReachesProgramAsTap() {
 }
 
 TEST(DisplaySdl, WindowUnderXvfbTurnsAClickIntoATap) {
-    int number = 0;
-    std::unique_ptr<device::Child> xvfb = StartXvfb(&number);
-    if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
-    std::string display = ":" + std::to_string(number);
-    pid_t child = fork();
-    if (child == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(ClickReachesProgramAsTap());
-    }
-    // Seconds alone, but much longer on a loaded machine: the limit only
-    // keeps a hung desktop from outliving the test.
-    int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 4800 && !ended; ++i) {
-        ended = waitpid(child, &status, WNOHANG) == child;
-        if (!ended) usleep(50 * 1000);
-    }
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    xvfb->Kill(SIGTERM);
-    ASSERT_TRUE(ended) << "the SDL run did not finish";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no window, 11 no SDL window, 12 wrong size, 13 no tap, 14 closed, "
-                                        "15 no desktop clipboard text, 16 no close";
+    const int result = display::testing::RunUnderXvfb(ClickReachesProgramAsTap);
+    if (result == display::testing::kNoXvfb) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_NE(result, display::testing::kChildDidNotEnd) << "the SDL run did not finish";
+    EXPECT_EQ(result, 0) << "10 no window, 11 no SDL window, 12 wrong size, 13 no tap, 14 closed, "
+                            "15 no desktop clipboard text, 16 no close";
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// Test support: an X server of its own (Xvfb) for tests of the SDL2 window,
+// and a child process that runs a test body on it.
+#pragma once
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/testing_child.h"
+
+namespace display::testing {
+
+// Starts Xvfb on a display it finds free itself; null when Xvfb is not
+// installed or does not come up. Xvfb writes the display's number once it
+// takes connections.
+inline std::unique_ptr<device::Child> StartXvfb(int* displayNumber) {
+    const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
+    std::string xvfb;
+    for (const char* c : candidates)
+        if (access(c, X_OK) == 0) xvfb = c;
+    if (xvfb.empty()) return nullptr;
+    auto server = std::make_unique<device::Child>(
+        std::vector<std::string>{xvfb, "-displayfd", "1", "-screen", "0", "640x800x24", "-nolisten", "tcp"}, "",
+        device::ChildStderr::Discard);
+    std::string line;
+    if (!server->ReadLine(&line, std::chrono::seconds(60)) || line.empty() ||
+        line.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
+    *displayNumber = std::stoi(line);
+    return server;
+}
+
+constexpr int kNoXvfb = -2;
+constexpr int kChildDidNotEnd = -1;
+
+// Runs body in a child process on a fresh Xvfb with SDL on X11 (the desktop
+// libraries SDL loads keep memory for the life of a process, which the leak
+// checker would blame on the test). Returns body's result, kChildDidNotEnd
+// when the child did not exit within its time, kNoXvfb without Xvfb.
+inline int RunUnderXvfb(int (*body)()) {
+    int number = 0;
+    std::unique_ptr<device::Child> xvfb = StartXvfb(&number);
+    if (!xvfb) return kNoXvfb;
+    const std::string display = ":" + std::to_string(number);
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        _exit(body());
+    }
+    // Seconds alone, but much longer on a loaded machine: the limit only
+    // keeps a hung desktop from outliving the test.
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 4800 && !ended; ++i) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended) usleep(50 * 1000);
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    xvfb->Kill(SIGTERM);
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : kChildDidNotEnd;
+}
+
+}  // namespace display::testing

@@ -1,0 +1,90 @@
+// The main window's requests from outside: another program's open request,
+// and closing while a task runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/tasks.h"
+#include "lumo_fixture.h"
+#include "sheetapp/mainwnd.h"
+#include "sheetapp/res/ids.h"
+
+namespace {
+
+class MainWindowTest : public LumoTest {
+protected:
+    // A comma-separated file on the device: "\My Documents\<name>".
+    std::u16string WriteCsv(const std::string& name, const std::string& text) {
+        const auto folder = device.dir() / "My Documents";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / name) << text;
+        return u"\\My Documents\\" + std::u16string(name.begin(), name.end());
+    }
+    LRESULT SendOpenRequest(const std::u16string& path, size_t bytes) {
+        COPYDATASTRUCT data{kCopyDataOpen, DWORD(bytes), const_cast<char16_t*>(path.c_str())};
+        return SendMessageW(app->hwndMain, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    }
+    static size_t WithNul(const std::u16string& s) { return (s.size() + 1) * sizeof(char16_t); }
+};
+
+TEST_F(MainWindowTest, AnOpenRequestOpensTheFileUnlessItIsMalformedOrWorkWouldBeLost) {
+    const std::u16string path = WriteCsv("a.csv", "41,42\n");
+    EXPECT_EQ(SendOpenRequest(path, path.size() * sizeof(char16_t)), FALSE);  // no NUL inside
+    EXPECT_EQ(CellText(0, 0), u"");
+    app->doc->modified = 1;
+    EXPECT_EQ(SendOpenRequest(path, WithNul(path)), FALSE);  // unsaved changes stay
+    EXPECT_EQ(CellText(0, 0), u"");
+    app->doc->modified = 0;
+    EXPECT_EQ(SendOpenRequest(path, WithNul(path)), TRUE);
+    EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 42);
+    ClearAppError();
+    EXPECT_EQ(SendOpenRequest(u"\\My Documents\\missing.lu", WithNul(u"\\My Documents\\missing.lu")), FALSE);
+    ClearAppError();
+    EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 42);  // a refused file leaves the workbook
+}
+
+// While a cell's new-value task runs, the window is asked to close, to open
+// another file and to run the Close command.
+class CloseDuringTaskHost : public AppEngineHost {
+public:
+    HWND main = nullptr;
+    std::u16string path;
+    int polls = 0;
+    LRESULT openResult = -1;
+    bool workbookDuring = false;
+    bool BreakRequested() override {
+        if (polls++ == 0) {
+            SendMessageW(main, WM_CLOSE, 0, 0);
+            SendMessageW(main, WM_COMMAND, ID_FILE_CLOSE, 0);
+            COPYDATASTRUCT data{kCopyDataOpen, DWORD((path.size() + 1) * 2), const_cast<char16_t*>(path.c_str())};
+            openResult = SendMessageW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+            workbookDuring = TheApp()->doc != nullptr && IsWindow(main);
+        }
+        return false;
+    }
+};
+
+TEST_F(MainWindowTest, WhileATaskRunsTheWorkbookStaysAndTheCloseWaitsForItsEnd) {
+    CloseDuringTaskHost host;
+    host.main = app->hwndMain;
+    host.path = WriteCsv("b.csv", "1\n");
+    const int32_t n = AddTask(*app->doc->tasks, u"Count", u"x = 0 while x < 3000 do x = x + 1 end");
+    (*app->doc->tasks)[n].triggerKind = kTriggerNewValue;
+    (*app->doc->tasks)[n].trigger.range = CellRange{0, 0, 0, 0};
+    SetEngineHost(&host);
+    SendMessageW(app->hwndMain, WM_CHAR, u'5', 0);
+    SendMessageW(app->formulaBar.edit, WM_CHAR, u'\r', 0);
+    SetEngineHost(&app->host);
+    EXPECT_GT(host.polls, 0);
+    EXPECT_TRUE(host.workbookDuring);
+    EXPECT_EQ(host.openResult, FALSE);
+    ASSERT_TRUE(IsWindow(app->hwndMain));
+    EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), 5);
+    // The close that waited is carried out now.
+    harness.PumpUntilIdle();
+    EXPECT_FALSE(IsWindow(app->hwndMain));
+    EXPECT_EQ(app->doc, nullptr);
+}
+
+}  // namespace
