@@ -43,6 +43,7 @@
 // Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage
 // or unreadable input, 3 a load or save failed.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,10 +156,16 @@ struct CellAddress {
     int row = 0;
 };
 
+// Entries are mostly ASCII: printable ASCII is told apart inline.
+bool IsSpaceUnit(char16_t c) {
+    if (c > u' ' && c < 0x80) return false;
+    return IsSpace16(c);
+}
+
 std::u16string_view Trim(std::u16string_view s) {
     size_t a = 0, b = s.size();
-    while (a < b && IsSpace16(s[a])) ++a;
-    while (b > a && IsSpace16(s[b - 1])) --b;
+    while (a < b && IsSpaceUnit(s[a])) ++a;
+    while (b > a && IsSpaceUnit(s[b - 1])) --b;
     return s.substr(a, b - a);
 }
 
@@ -166,14 +173,14 @@ std::u16string_view Trim(std::u16string_view s) {
 bool ParseCell(std::u16string_view s, int& column, int& row) {
     size_t i = 0;
     int col = 0, letters = 0;
-    while (i < s.size() && IsAlpha16(s[i]) && s[i] < 128) {
-        col = col * 26 + (ToUpper16(s[i]) - u'A' + 1);
+    while (i < s.size() && ((s[i] >= u'A' && s[i] <= u'Z') || (s[i] >= u'a' && s[i] <= u'z'))) {
+        col = col * 26 + ((s[i] & ~0x20) - u'A' + 1);
         if (++letters > 2) return false;
         ++i;
     }
     if (letters == 0 || col > kColumnCount) return false;
     int r = 0, digits = 0;
-    while (i < s.size() && IsDigit16(s[i])) {
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
         r = r * 10 + (s[i] - u'0');
         if (++digits > 5) return false;
         ++i;
@@ -346,6 +353,28 @@ private:
     std::unordered_map<std::string, int32_t> shapes_;  // shape -> pool id (held through ids_)
 };
 
+// A run keeps a formula record and a cell for every entry on the C heap:
+// tens of megabytes for a large input, first touched a page at a time, and a
+// page fault costs more than the work done in the page. The heap is grown
+// once to about what the input needs and offered to the kernel for huge
+// pages where the system allows them, so it faults in 2 MB at a time.
+void ReserveHeap(size_t bytes) {
+    constexpr size_t kHugePage = size_t(2) << 20;
+    // Beyond this the block would get a mapping of its own (glibc's limit).
+    constexpr size_t kMaxReserve = size_t(30) << 20;
+    if (bytes < 2 * kHugePage) return;
+    if (bytes > kMaxReserve) bytes = kMaxReserve;
+    // The block comes from the heap, and the heap keeps its top once it is freed.
+    mallopt(M_MMAP_THRESHOLD, int(kMaxReserve + kHugePage));
+    mallopt(M_TRIM_THRESHOLD, int(2 * kMaxReserve));
+    char* block = static_cast<char*>(std::malloc(bytes));
+    if (!block) return;
+    const uintptr_t first = (uintptr_t(block) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    const uintptr_t end = (uintptr_t(block) + bytes) & ~uintptr_t(kHugePage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    std::free(block);
+}
+
 struct Options {
     LCID locale = 1033;
     bool display = false;
@@ -470,10 +499,17 @@ private:
     std::string text_;
 };
 
-// Calls f(line number, line) for every line that is not blank or a comment;
-// with sheetsOnly, only for lines whose REF may name a sheet.
+// Which lines a pass over the input wants; the others are skipped before
+// they are widened.
+enum class Lines {
+    kAll,          // every line that is not blank or a comment
+    kSheetNames,   // lines whose REF may name a sheet
+    kCommands,     // lines that may be editing commands ("!")
+};
+
+// Calls f(line number, line) for the lines `which` selects.
 template <class F>
-void ForEachEntryLine(std::string_view input, bool sheetsOnly, F f) {
+void ForEachEntryLine(std::string_view input, Lines which, F f) {
     size_t start = 0, lineNumber = 0;
     std::u16string line;
     while (start < input.size()) {
@@ -485,13 +521,22 @@ void ForEachEntryLine(std::string_view input, bool sheetsOnly, F f) {
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         size_t first = raw.find_first_not_of(" \t");
         if (first == std::string_view::npos || raw[first] == '#') continue;
-        if (sheetsOnly && raw.substr(0, raw.find(':')).find('!') == std::string_view::npos) continue;
-        // Most lines are plain ASCII: widen them into the same buffer.
+        if (which == Lines::kSheetNames && raw.substr(0, raw.find(':')).find('!') == std::string_view::npos) continue;
+        // A line whose first unit is ASCII, neither "!" nor white space, is no
+        // command.
+        const uint8_t lead = uint8_t(raw[first]);
+        if (which == Lines::kCommands && lead != '!' && lead < 0x80 && !(lead >= 0x09 && lead <= 0x0D)) continue;
+        // Most lines are plain ASCII: widen them into the same buffer, unit by
+        // unit (assigning from bytes would build a temporary string per line).
         bool ascii = true;
         for (char c : raw)
             if (uint8_t(c) >= 0x80) ascii = false;
-        if (ascii) line.assign(raw.begin(), raw.end());
-        else line = Utf8ToUtf16(raw);
+        if (ascii) {
+            line.resize(raw.size());
+            for (size_t i = 0; i < raw.size(); ++i) line[i] = char16_t(uint8_t(raw[i]));
+        } else {
+            line = Utf8ToUtf16(raw);
+        }
         f(lineNumber, line);
     }
 }
@@ -566,7 +611,7 @@ void AppendFormulaText(std::string& line, const CellRecord& cell) {
 // Runs the command lines in input order; returns how many were refused.
 int RunCommands(WorkbookDoc& doc, std::string_view input) {
     int bad = 0;
-    ForEachEntryLine(input, false, [&](size_t number, const std::u16string& line) {
+    ForEachEntryLine(input, Lines::kCommands, [&](size_t number, const std::u16string& line) {
         if (!IsCommandLine(line)) return;
         std::string error;
         if (!RunCommandLine(doc, line, error)) {
@@ -685,6 +730,8 @@ int main(int argc, char** argv) {
     }
 
     const std::string_view input = source.Bytes();
+    // About four bytes of records for every byte of entries.
+    ReserveHeap(input.size() * 4);
     ResetEngine();
     LoadLocaleInfo(TheLocale(), o.locale);
     InstallFormulaHooks();
@@ -701,7 +748,7 @@ int main(int argc, char** argv) {
 
     // The sheets the entries name are made first, in the order they appear,
     // so a formula may refer to a sheet named further down.
-    ForEachEntryLine(input, true, [&](size_t, const std::u16string& line) {
+    ForEachEntryLine(input, Lines::kSheetNames, [&](size_t, const std::u16string& line) {
         if (IsCommandLine(line)) return;
         std::u16string_view ref;
         const WCHAR* text = nullptr;
@@ -710,7 +757,7 @@ int main(int argc, char** argv) {
     });
     Output out;
     int bad = 0;
-    ForEachEntryLine(input, false, [&](size_t number, const std::u16string& line) {
+    ForEachEntryLine(input, Lines::kAll, [&](size_t number, const std::u16string& line) {
         if (IsCommandLine(line)) return;
         if (!Enter(*doc, line, out)) {
             std::fprintf(stderr, "sheet-eval: line %zu is not a cell entry\n", number);
