@@ -1,5 +1,4 @@
 // Window classes, the window tree, geometry and window longs.
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,23 +38,10 @@ Window* FindOrFail(HWND hwnd) {
     return w;
 }
 
-// This process's id, asked of the kernel once (every message to a window
-// asks whether it is ours) and again in a forked child.
-static pid_t g_selfPid = 0;
-static pid_t SelfPid() {
-    static const bool watched = [] {
-        pthread_atfork(nullptr, nullptr, [] { g_selfPid = getpid(); });
-        g_selfPid = getpid();
-        return true;
-    }();
-    (void)watched;
-    return g_selfPid;
-}
-
 bool IsRemote(HWND hwnd) {
     uintptr_t h = reinterpret_cast<uintptr_t>(hwnd);
     uintptr_t pid = h >> 32;
-    return pid != 0 && pid != uintptr_t(SelfPid());
+    return pid != 0 && pid != uintptr_t(getpid());
 }
 
 int ClientBorder(DWORD style, DWORD exStyle) {
