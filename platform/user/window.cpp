@@ -1,5 +1,4 @@
 // Window classes, the window tree, geometry and window longs.
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
