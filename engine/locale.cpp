@@ -142,7 +142,12 @@ int32_t InternNumberFormat(NumberFormatTable& table, NumberFormatRec& rec, int32
     }
     if (index < 0) {
         for (int32_t i = 0; i < table.size; ++i)
-            if (NumberFormatsEqual(table[i], rec)) return i;
+            if (NumberFormatsEqual(table[i], rec)) {
+                // The equal entry stands for the record, whose texts would
+                // otherwise stay on the heap with nobody holding them.
+                FreeNumberFormatTexts(rec);
+                return i;
+            }
     }
     if (!ArraySetAtGrow(table, table.size, rec)) {
         FreeNumberFormatTexts(rec);

@@ -114,7 +114,7 @@ void MakeTextFormat(NumberFormatRec& rec);
 void FreeNumberFormatTexts(NumberFormatRec& rec);
 bool OptTextsEqual(const WCHAR* a, const WCHAR* b);
 bool NumberFormatsEqual(const NumberFormatRec& a, const NumberFormatRec& b);
-// index -1: the first equal format's index (the caller keeps its texts), or
+// index -1: the first equal format's index (the record's texts are freed), or
 // the record appended (the table takes its texts). index >= 0: that entry's
 // texts are freed and the record stored there. When memory runs out (error
 // 15 recorded) the record's texts are freed and 0 is returned.

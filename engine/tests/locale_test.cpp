@@ -124,7 +124,7 @@ TEST_F(NumberFormatTest, InterningFindsEqualFormats) {
     MakeNumberFormat(r, false, false, 2, nullptr, nullptr, u"-", nullptr);
     EXPECT_EQ(InternNumberFormat(table, r, -1), 2);
     EXPECT_EQ(table.size, 16);
-    FreeNumberFormatTexts(r);  // found: the caller keeps its texts
+    for (const WCHAR* t : r.texts) EXPECT_EQ(t, nullptr) << "found: the record's texts are freed";
 
     MakeNumberFormat(r, false, true, 3, u"", u" kg", u"-", u" kg");
     EXPECT_EQ(r.PositivePrefix(), nullptr);  // an empty text is stored as null
