@@ -31,6 +31,10 @@ enum BiffVersion : int {
 // Texts converted either way are cut to this many characters (bytes).
 constexpr size_t kBiffTextMax = 3000;
 
+// The kind a BOF record opens, in BIFF5/8 and Pocket Excel alike.
+constexpr uint16_t kSubstreamGlobals = 0x0005;
+constexpr uint16_t kSubstreamWorksheet = 0x0010;
+
 // A bounded reader over record bytes, little-endian. A read past the end
 // yields 0 (or null) and marks the cursor failed; callers test Failed() once
 // after a group of reads.

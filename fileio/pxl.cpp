@@ -61,8 +61,6 @@ enum PxlRecord : uint8_t {
 };
 
 constexpr uint16_t kPxlVersion = 0x010E;
-constexpr uint16_t kSubstreamGlobals = 0x0005;
-constexpr uint16_t kSubstreamWorksheet = 0x0010;
 // FORMAT records are numbered from here; an XF names own format k as k + 232.
 constexpr uint32_t kFirstFormatIndex = 233;
 constexpr uint16_t kFormatBase = 232;

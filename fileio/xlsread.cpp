@@ -72,8 +72,6 @@ enum XlsRecord : uint16_t {
     kRecString2 = 0x0007,
 };
 
-constexpr uint16_t kSubstreamGlobals = 0x0005;
-constexpr uint16_t kSubstreamWorksheet = 0x0010;
 constexpr uint16_t kSheetTypeMask = 0x0F00;  // BOUNDSHEET options: 0 worksheet
 
 // Cell texts are kept whole (a BIFF string holds at most 65535 characters).

@@ -65,8 +65,6 @@ enum XlsRecord : uint16_t {
 };
 
 constexpr uint16_t kBiff5Version = 0x0500;
-constexpr uint16_t kSubstreamGlobals = 0x0005;
-constexpr uint16_t kSubstreamWorksheet = 0x0010;
 constexpr uint16_t kBuild = 0x113D;
 constexpr uint16_t kYear = 0x07CA;
 
