@@ -28,14 +28,17 @@ size_t FolderEnd(const std::u16string& path) {
     return slash == std::u16string::npos ? 0 : slash + 1;
 }
 
-// A new temporary file beside path; its name in `temporary`. Creates the
-// folder (one level) when it is missing.
-HANDLE CreateTemporary(const std::u16string& path, std::u16string& temporary) {
-    bool folderMade = false;
+// Makes a new, empty temporary file beside path and closes it; its name in
+// `temporary`. With makeFolder a missing folder is created (one level).
+bool CreateTemporary(const std::u16string& path, bool makeFolder, std::u16string& temporary) {
+    bool folderMade = !makeFolder;
     for (int n = 0; n < kTemporaryNames;) {
         temporary = path + u".~" + FormatW(u"%d", n);
         HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) return h;
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return true;
+        }
         DWORD e = GetLastError();
         if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) {
             ++n;
@@ -46,7 +49,7 @@ HANDLE CreateTemporary(const std::u16string& path, std::u16string& temporary) {
         folderMade = true;
         CreateDirectoryW(path.substr(0, end - 1).c_str(), nullptr);
     }
-    return INVALID_HANDLE_VALUE;
+    return false;
 }
 
 HANDLE OpenForReading(const WCHAR* path) {
@@ -57,39 +60,49 @@ HANDLE OpenForReading(const WCHAR* path) {
 
 }  // namespace
 
-void SaveFileReplacing(const WCHAR* path, const std::function<void(FileStream&)>& write) {
+void SaveThroughTemporary(const WCHAR* path, int cannotCreate, bool makeFolder,
+                          const std::function<void(const WCHAR* temporary)>& write) {
     if (!path || !*path) {
-        SetAppError(kErrFileCreate);
+        SetAppError(cannotCreate);
         return;
     }
-    const std::u16string target(path);
     // A target that cannot be replaced is refused before anything is written.
     DWORD attributes = GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-        SetAppError(kErrFileCreate);
+        SetAppError(cannotCreate);
         return;
     }
     std::u16string temporary;
-    HANDLE h = CreateTemporary(target, temporary);
-    if (h == INVALID_HANDLE_VALUE) {
-        SetAppError(kErrFileCreate);
+    if (!CreateTemporary(path, makeFolder, temporary)) {
+        SetAppError(cannotCreate);
         return;
     }
-    {
-        FileStream stream(h);
-        write(stream);
-    }
-    if (!AppErrorPending() && !FlushFileBuffers(h)) SetFileWriteError();
-    CloseHandle(h);
+    write(temporary.c_str());
     if (AppErrorPending()) {
         DeleteFileW(temporary.c_str());
         return;
     }
     if (!MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
         DeleteFileW(temporary.c_str());
-        SetAppError(kErrFileCreate);
+        SetAppError(cannotCreate);
     }
+}
+
+void SaveFileReplacing(const WCHAR* path, const std::function<void(FileStream&)>& write) {
+    SaveThroughTemporary(path, kErrFileCreate, true, [&](const WCHAR* temporary) {
+        HANDLE h = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            SetAppError(kErrFileCreate);
+            return;
+        }
+        {
+            FileStream stream(h);
+            write(stream);
+        }
+        if (!AppErrorPending() && !FlushFileBuffers(h)) SetFileWriteError();
+        CloseHandle(h);
+    });
 }
 
 void WorkbookSave(WorkbookDoc& doc, const WCHAR* path, int kind, int32_t fullScreenZoom) {

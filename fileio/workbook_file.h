@@ -22,10 +22,20 @@ struct WorkbookDoc;
 // SaveContext.
 void WorkbookSave(WorkbookDoc& doc, const WCHAR* path, int kind, int32_t fullScreenZoom = 0);
 
-// Runs `write` on a stream over a temporary file beside path and puts the
-// result in path's place when no application error is pending afterwards.
-// A missing folder is created (one level). Errors: 10 (the file cannot be
-// made or put in place), 14 and 48 (writing or flushing failed).
+// The mechanism under every save. A new, empty temporary file is made beside
+// path (with makeFolder, a missing folder first, one level) and `write` fills
+// it by name, leaving its data on the medium; the file takes path's place
+// when no application error is pending afterwards and is deleted otherwise.
+// A target that is a folder or read-only is refused before anything is
+// written. `cannotCreate` is the error for a file that cannot be made or put
+// in place.
+void SaveThroughTemporary(const WCHAR* path, int cannotCreate, bool makeFolder,
+                          const std::function<void(const WCHAR* temporary)>& write);
+
+// SaveThroughTemporary for a format written as one stream: `write` runs on a
+// FileStream over the temporary file, which is flushed afterwards. A missing
+// folder is created. Errors: 10 (the file cannot be made or put in place), 14
+// and 48 (writing or flushing failed).
 void SaveFileReplacing(const WCHAR* path, const std::function<void(FileStream&)>& write);
 
 // What an open noticed that callers without a screen may want to say.

@@ -21,8 +21,7 @@
 #include "fileio/records.h"
 #include "fileio/stream.h"
 #include "fileio/tasksheet.h"
-#include "platform/base/text.h"
-#include "platform/kernel/files.h"
+#include "fileio/workbook_file.h"
 #include "platform/storage/storage.h"
 
 namespace {
@@ -581,9 +580,6 @@ void XlsWriter::Window(const Worksheet& sheet) {
     Emit(kRecPane);
 }
 
-// Tries names beside path until one is free.
-constexpr int kTemporaryNames = 64;
-
 }  // namespace
 
 uint16_t XlsFormatIndex(int32_t ownFormat) {
@@ -599,52 +595,30 @@ void SaveXls(WorkbookDoc& doc, SaveContext& context) {
 }
 
 void WorkbookSaveXls(WorkbookDoc& doc, const WCHAR* path) {
-    if (!path || !*path) {
-        SetAppError(kErrFileOpen);
-        return;
-    }
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-        SetAppError(kErrFileOpen);
-        return;
-    }
-    const DWORD mode = STGM_TRANSACTED | STGM_SHARE_DENY_WRITE | STGM_READWRITE;
-    std::u16string temporary;
-    IStorage* storage = nullptr;
-    HRESULT hr = STG_E_FILEALREADYEXISTS;
-    for (int n = 0; n < kTemporaryNames && hr == STG_E_FILEALREADYEXISTS; ++n) {
-        temporary = std::u16string(path) + u".~" + FormatW(u"%d", n);
-        hr = StgCreateDocfile(temporary.c_str(), mode, 0, &storage);
-    }
-    IStream* stream = nullptr;
-    if (SUCCEEDED(hr)) hr = storage->CreateStream(u"Book", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, 0, &stream);
-    if (FAILED(hr)) {
-        if (storage) {
-            storage->Release();
-            DeleteFileW(temporary.c_str());
+    SaveThroughTemporary(path, kErrFileOpen, false, [&](const WCHAR* temporary) {
+        const DWORD mode = STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE;
+        IStorage* storage = nullptr;
+        HRESULT hr = StgCreateDocfile(temporary, mode, 0, &storage);
+        IStream* stream = nullptr;
+        if (SUCCEEDED(hr))
+            hr = storage->CreateStream(u"Book", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, 0, &stream);
+        if (FAILED(hr)) {
+            if (storage) storage->Release();
+            SetAppError(kErrFileOpen);
+            return;
         }
-        SetAppError(kErrFileOpen);
-        return;
-    }
-    OleStreamWriter writer;
-    OleStreamWriterInit(writer, stream);
-    SaveContext context;
-    context.stream = &writer;
-    SaveXls(doc, context);
-    OleStreamWriterFlush(writer);
-    if (!AppErrorPending()) {
-        hr = storage->Commit(STGC_ONLYIFCURRENT);
-        if (FAILED(hr)) SetAppError(hr == STG_E_MEDIUMFULL ? kErrDiskFull : kErrFileWrite);
-    }
-    stream->Release();
-    storage->Release();
-    OleStreamWriterTerm(writer);
-    if (AppErrorPending()) {
-        DeleteFileW(temporary.c_str());
-        return;
-    }
-    if (!MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(temporary.c_str());
-        SetAppError(kErrFileOpen);
-    }
+        OleStreamWriter writer;
+        OleStreamWriterInit(writer, stream);
+        SaveContext context;
+        context.stream = &writer;
+        SaveXls(doc, context);
+        OleStreamWriterFlush(writer);
+        if (!AppErrorPending()) {
+            hr = storage->Commit(STGC_ONLYIFCURRENT);
+            if (FAILED(hr)) SetAppError(hr == STG_E_MEDIUMFULL ? kErrDiskFull : kErrFileWrite);
+        }
+        stream->Release();
+        storage->Release();
+        OleStreamWriterTerm(writer);
+    });
 }

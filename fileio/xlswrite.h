@@ -32,7 +32,7 @@ uint16_t XlsFormatIndex(int32_t ownFormat);
 void SaveXls(WorkbookDoc& doc, SaveContext& context);
 
 // The compound file at path (a handheld path), written beside it under a
-// temporary name and renamed into place once committed, so that a failed save
-// leaves the old file as it was. Errors: 11 the file cannot be created (no
+// temporary name and renamed into place once committed (SaveThroughTemporary),
+// so that a failed save leaves the old file as it was. Errors: 11 the file cannot be created (no
 // folder is made for it), 14 a write failed, 48 the medium is full.
 void WorkbookSaveXls(WorkbookDoc& doc, const WCHAR* path);
