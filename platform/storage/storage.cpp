@@ -420,6 +420,8 @@ private:
             done += written;
         }
         if (!SetEndOfFile(file_)) return STG_E_WRITEFAULT;
+        // A committed file is on the medium: a save renames it over the old one next.
+        if (!FlushFileBuffers(file_)) return GetLastError() == ERROR_DISK_FULL ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
         return S_OK;
     }
 
