@@ -2,7 +2,18 @@
 
 #include <cstring>
 
+#include "engine/pool.h"
+#include "engine/recalc.h"
 #include "engine/sheet.h"
+#include "engine/workbook.h"
+#include "fileio/biff.h"
+
+namespace {
+
+constexpr uint8_t kPtgErr = 0x1C;
+constexpr uint8_t kErrorNA = 0x2A;
+
+}  // namespace
 
 bool RowWorthWriting(const Worksheet& sheet, const RowRecord& row, int index, int lastValueRow) {
     if (RowPrevUsedColumn(&row, row.cells.size) >= 0) return true;
@@ -16,6 +27,19 @@ int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellReco
     if (cell.style >= 0) return cell.style;
     if (cell.value.IsEmpty()) return -1;
     return SheetCellStyle(sheet, column, row);
+}
+
+void FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage,
+                          size_t room, std::vector<uint8_t>& tokens) {
+    const auto* program = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(formula.program)));
+    if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens, byteStrings, false, codePage) ||
+        tokens.size() > room)
+        tokens = {kPtgErr, kErrorNA};
+}
+
+void NameTokensToWrite(const DefinedName& name, bool byteStrings, UINT codePage, std::vector<uint8_t>& tokens) {
+    if (!name.program || !CodeToPtgs(0, 0, name.program, tokens, byteStrings, true, codePage) || tokens.size() > 0xFFFF)
+        tokens.clear();
 }
 
 void GatheringStream::Seek(uint32_t offset) {

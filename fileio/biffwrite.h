@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "fileio/stream.h"
+#include "platform/base/types.h"
 
 struct CellRecord;
+struct DefinedName;
+struct FormulaRec;
 struct RowRecord;
 struct Worksheet;
 
@@ -24,6 +27,15 @@ bool RowWorthWriting(const Worksheet& sheet, const RowRecord& row, int index, in
 // a value but no style of its own (-1) the row's or column's that applies to
 // it, so that the value is not lost. -1 for a cell not to be written.
 int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellRecord& cell);
+
+// The BIFF5 tokens a formula cell is written with (CodeToPtgs): its
+// program's, or =#N/A when BIFF cannot express the program or its tokens need
+// more than `room` bytes.
+void FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage,
+                          size_t room, std::vector<uint8_t>& tokens);
+// A defined name's tokens: none when the name has no program or BIFF cannot
+// express it, so that the name is kept with an empty formula.
+void NameTokensToWrite(const DefinedName& name, bool byteStrings, UINT codePage, std::vector<uint8_t>& tokens);
 
 // Gathers writes into blocks of 64 KB before handing them to the stream
 // below, so that a file of small records costs few writes. Flush (or

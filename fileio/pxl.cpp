@@ -70,8 +70,6 @@ constexpr int kPaletteColors = 56;
 constexpr uint8_t kAutomaticPatternColor = 0xFF;
 constexpr uint8_t kBorderPresent = 56;
 constexpr uint8_t kBorderAbsent = 248;
-constexpr uint8_t kPtgErr = 0x1C;
-constexpr uint8_t kErrorNA = 0x2A;
 constexpr uint8_t kWindowFrozen = 0x08;
 
 // Pocket Excel's built-in formats -> the workbook's built-in formats.
@@ -201,9 +199,7 @@ void PxlWriter::Names() {
     if (!doc_.names) return;
     for (int32_t i = 0; i < doc_.names->size && Ok(); ++i) {
         const DefinedName& name = (*doc_.names)[i];
-        if (!name.program || !CodeToPtgs(0, 0, name.program, tokens_, false, true, doc_.codePage) ||
-            tokens_.size() > 0xFFFF)
-            tokens_.clear();
+        NameTokensToWrite(name, false, doc_.codePage, tokens_);
         std::u16string_view text = name.name ? name.name : u"";
         text = text.substr(0, 255);
         rec_.Start();
@@ -362,10 +358,7 @@ void PxlWriter::Cell(int column, int row, const CellRecord& cell, int style) {
         default: marked(3, 0); break;
         }
         rec_.U8(0);
-        const auto* program = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(f->program)));
-        if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens_, false, false, doc_.codePage) ||
-            tokens_.size() > 0xFFFF)
-            tokens_ = {kPtgErr, kErrorNA};  // saved as =#N/A
+        FormulaTokensToWrite(*f, column, row, false, doc_.codePage, 0xFFFF, tokens_);
         rec_.U16(uint16_t(tokens_.size()));
         rec_.Bytes(tokens_.data(), tokens_.size());
         Emit(kPxlFormula);

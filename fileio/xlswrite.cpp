@@ -9,7 +9,6 @@
 
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
-#include "engine/pool.h"
 #include "engine/recalc.h"
 #include "engine/sheet.h"
 #include "engine/style.h"
@@ -78,8 +77,6 @@ constexpr int kFixedXfOffset = 15;
 // A BIFF5 record holds at most this much data; longer texts are cut to fit.
 constexpr size_t kBiff5RecordData = 2080;
 constexpr size_t kRowBlock = 32;
-constexpr uint8_t kPtgErr = 0x1C;
-constexpr uint8_t kErrorNA = 0x2A;
 
 // Own built-in formats -> Excel's built-in indexes.
 constexpr uint16_t kBuiltInExcelFormats[] = {0, 1, 2, 5, 7, 10, 14, 15, 16, 17, 18, 20, 19, 21, 22, 49};
@@ -242,10 +239,7 @@ void XlsWriter::Names() {
         const std::u16string text = name.name ? name.name : u"";
         std::string bytes = WideToMb(text, CodePage());
         if (bytes.size() > 255) bytes.resize(255);
-        // A name that BIFF cannot express keeps its name with an empty formula.
-        if (!name.program || !CodeToPtgs(0, 0, name.program, tokens_, true, true, CodePage()) ||
-            tokens_.size() > 0xFFFF)
-            tokens_.clear();
+        NameTokensToWrite(name, true, CodePage(), tokens_);
         rec_.Start();
         rec_.U16(text.size() == 1 && text[0] < 0x20 ? 0x0020 : 0);  // built-in names
         rec_.U8(0);
@@ -518,10 +512,7 @@ void XlsWriter::Cell(int column, int row, const CellRecord& cell, int style) {
         }
         rec_.U16(0);  // options
         rec_.U32(0);
-        const auto* program = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(f->program)));
-        if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens_, true, false, CodePage()) ||
-            tokens_.size() > kBiff5RecordData - 22)
-            tokens_ = {kPtgErr, kErrorNA};  // saved as =#N/A
+        FormulaTokensToWrite(*f, column, row, true, CodePage(), kBiff5RecordData - 22, tokens_);
         rec_.U16(uint16_t(tokens_.size()));
         rec_.Bytes(tokens_.data(), tokens_.size());
         Emit(kRecFormula);
