@@ -478,7 +478,9 @@ private:
     int zoom_ = 100;
     int active_ = 0;
     BiffSheetRefs refs_;
-    std::vector<Worksheet*> sheets_;  // announced, in order
+    // One per BOUNDSHEET, in order: the sheet its substream fills (the task
+    // sheet among them, null for one not kept).
+    std::vector<Worksheet*> sheets_;
     Worksheet* taskSheet_ = nullptr;  // kept apart from the workbook
     size_t sheetBofs_ = 0;
     Worksheet* current_ = nullptr;
@@ -594,20 +596,16 @@ void PxlReader::Bof() {
     }
     if (le::ReadU16(data_.data() + 2) != kSubstreamWorksheet) return;
     if (!namesDone_) FinishNames();
-    // The sheets in order, the task sheet after them.
     const size_t n = sheetBofs_++;
-    if (n < sheets_.size()) current_ = sheets_[n];
-    else if (n == sheets_.size() && taskSheet_) current_ = taskSheet_;
-    else current_ = nullptr;
-    tasks_.task = -1;
+    current_ = n < sheets_.size() ? sheets_[n] : nullptr;
+    TaskSheetFinish(doc_, tasks_);  // the task sheet read before this one keeps its last text
     waiting_ = false;
     windowTop_ = windowLeft_ = 0;
     windowOptions_ = windowFrozen_ = 0;
 }
 
 bool PxlReader::Eof() {
-    const size_t announced = sheets_.size() + (taskSheet_ ? 1 : 0);
-    return !(announced > 0 && sheetBofs_ >= announced);
+    return sheets_.empty() || sheetBofs_ < sheets_.size();
 }
 
 void PxlReader::Name() {
@@ -710,11 +708,11 @@ void PxlReader::BoundSheet() {
     if (text_ == kTaskSheetName && !taskSheet_) {
         taskSheet_ = NewWorksheet();
         if (taskSheet_) taskSheet_->taskSheet = 1;
+        sheets_.push_back(taskSheet_);
         return;
     }
     Worksheet* sheet = AddFileSheet(doc_, text_);
-    if (!sheet) return;
-    refs_.sheetIndex.back() = sheet->index;
+    if (sheet) refs_.sheetIndex.back() = sheet->index;
     sheets_.push_back(sheet);
 }
 

@@ -619,7 +619,7 @@ ContinuedRecord XlsReader::TakeContinued(size_t from) {
 
 void XlsReader::Sheet(Worksheet* sheet) {
     sheetIndex_ = sheet ? sheet->index : 0;
-    tasks_.task = -1;
+    TaskSheetFinish(doc_, tasks_);  // the task sheet read before this one keeps its last text
     depth_ = 0;
     waitingString_ = false;
     lastFormulaRow_ = lastFormulaCol_ = -1;

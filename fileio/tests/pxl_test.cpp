@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/apperror.h"
 #include "engine/fileutil.h"
 #include "engine/recalc.h"
+#include "engine/sheet.h"
 #include "excel_book.h"
 #include "fileio/native.h"
 #include "fileio/stream.h"
@@ -129,6 +131,30 @@ TEST_F(PxlTest, ThreeSheetsAndATaskWriteFourSheetsAndReadBackThree) {
 
     ASSERT_EQ(Load(Save()), 0);
     EXPECT_EQ(TheDocument()->sheets.size, 3);
+    ASSERT_EQ(TheDocument()->tasks->size, 1);
+    EXPECT_EQ(std::u16string((*TheDocument()->tasks)[0].name), u"Job");
+    EXPECT_EQ(std::u16string((*TheDocument()->tasks)[0].text), u"Beep()");
+}
+
+// Sheets are read in the order of their BOUNDSHEET records, wherever the
+// task sheet stands among them.
+TEST_F(PxlTest, ATaskSheetAnnouncedFirstIsReadFirst) {
+    WorkbookDoc* doc = NewBook(2);
+    AddTask(*doc->tasks, u"Job", u"Beep()");
+    std::vector<PxlRecord> records = SplitPxl(Save());
+    // The task sheet's BOUNDSHEET and substream, both last, moved first.
+    auto firstBound = std::find_if(records.begin(), records.end(), [](const PxlRecord& r) { return r.type == 133; });
+    auto lastBound = std::find_if(records.rbegin(), records.rend(), [](const PxlRecord& r) { return r.type == 133; });
+    std::rotate(firstBound, std::prev(lastBound.base()), lastBound.base());
+    auto globalsEnd = std::find_if(records.begin(), records.end(), [](const PxlRecord& r) { return r.type == 10; });
+    auto lastBof = std::find_if(records.rbegin(), records.rend(), [](const PxlRecord& r) { return r.type == 9; });
+    std::rotate(std::next(globalsEnd), std::prev(lastBof.base()), records.end());
+    std::string bytes;
+    for (const PxlRecord& r : records) bytes += char(r.type) + r.data;
+
+    ASSERT_EQ(Load(bytes), 0);
+    ASSERT_EQ(TheDocument()->sheets.size, 2);
+    for (int32_t i = 0; i < 2; ++i) EXPECT_LT(SheetLastValueRow(*TheDocument()->sheets[i], -1), 0) << i;
     ASSERT_EQ(TheDocument()->tasks->size, 1);
     EXPECT_EQ(std::u16string((*TheDocument()->tasks)[0].name), u"Job");
     EXPECT_EQ(std::u16string((*TheDocument()->tasks)[0].text), u"Beep()");
