@@ -49,21 +49,18 @@ struct Placed {
 };
 
 LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT r;
-        GetClientRect(hwnd, &r);
-        FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
-        std::u16string text = WindowText(hwnd);
-        HGDIOBJ old = SelectObject(dc, DefaultFont());
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
-        DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        SelectObject(dc, old);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    if (msg == WM_PAINT)
+        return PaintWindow(hwnd, [hwnd](HDC dc) {
+            RECT r;
+            GetClientRect(hwnd, &r);
+            FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
+            std::u16string text = WindowText(hwnd);
+            HGDIOBJ old = SelectObject(dc, DefaultFont());
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+            DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, old);
+        });
     return DefWindowProcW(hwnd, msg, w, l);
 }
 
@@ -103,13 +100,8 @@ public:
                 HideTooltip();
                 if (menu_ && user::menu::BarWindow(TopNotify()) == hwnd_) user::menu::SetBarWindow(TopNotify(), nullptr);
                 return 0;
-            case WM_PAINT: {
-                PAINTSTRUCT ps;
-                HDC dc = BeginPaint(hwnd_, &ps);
-                Paint(dc);
-                EndPaint(hwnd_, &ps);
-                return 0;
-            }
+            case WM_PAINT:
+                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND:
                 return 1;
             case WM_SIZE:
