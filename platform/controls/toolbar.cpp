@@ -479,29 +479,9 @@ private:
                 DrawTextW(dc, title, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
                 return;
             }
-            case PartKind::Adornment: {
-                FillRect(dc, &r, GetSysColorBrush(down ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
-                FrameRect(dc, &r, black);
-                COLORREF ink = down ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0);
-                if (p.part.index == HTCLOSE) {
-                    HPEN pen = CreatePen(PS_SOLID, 1, ink);
-                    HGDIOBJ old = SelectObject(dc, pen);
-                    int inset = (r.right - r.left) / 4 + 1;
-                    for (int d = 0; d < 2; ++d) {
-                        MoveToEx(dc, r.left + inset + d, r.top + inset, nullptr);
-                        LineTo(dc, r.right - inset + d, r.bottom - inset);
-                        MoveToEx(dc, r.right - inset - 1 + d, r.top + inset, nullptr);
-                        LineTo(dc, r.left + inset - 1 + d, r.bottom - inset);
-                    }
-                    SelectObject(dc, old);
-                    DeleteObject(pen);
-                } else {
-                    SetTextColor(dc, ink);
-                    DrawTextW(dc, p.part.index == HTOKBUTTON ? u"ok" : u"?", -1, &r,
-                              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-                }
+            case PartKind::Adornment:
+                user::PaintCaptionButton(dc, r, p.part.index, down);
                 return;
-            }
             case PartKind::Chevron: {
                 if (down) FillRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
                 SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
