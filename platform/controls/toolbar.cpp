@@ -603,11 +603,10 @@ private:
         for (int i = 0; i < count; ++i) {
             WCHAR title[128];
             GetMenuStringW(menu_, UINT(i), title, 128, MF_BYPOSITION);
-            for (const WCHAR* p = title; *p && p[1]; ++p)
-                if (*p == u'&' && p[1] != u'&' && ToUpper16(p[1]) == key) {
-                    TrackMenu(i, true);
-                    return;
-                }
+            if (user::menu::MnemonicOf(title) == key) {
+                TrackMenu(i, true);
+                return;
+            }
         }
         MessageBeep(0);
     }

@@ -167,6 +167,18 @@ TEST_F(CommandBarTest, TheMenuBarOpensItsPopupsWithThePenAndWithAlt) {
                                              "command " + std::to_string(ID_FULLSCREEN), "init 0"}));
 }
 
+TEST_F(CommandBarTest, AltOpensOnlyTheMenuWhoseTitleMarksTheLetter) {
+    HWND bar = CommandBar_Create(controlstestResourceModule(), main_, 1);
+    HMENU menu = CreateMenu();
+    // "&&" is a plain '&': "R&&D" marks no letter, "&Dates" marks D.
+    for (const char16_t* title : {u"R&&D", u"&Dates"}) AppendMenuW(menu, MF_POPUP, UINT_PTR(CreatePopupMenu()), title);
+    ASSERT_TRUE(CommandBar_InsertMenubarEx(bar, nullptr, reinterpret_cast<LPCWSTR>(menu), 0));
+    t_.PumpUntilIdle();
+    t_.WhenIdle([] { display::PressKey("Escape"); });
+    t_.Key("Alt+D");
+    EXPECT_EQ(log, std::vector<std::string>{"init 1"});
+}
+
 TEST_F(CommandBarTest, AdornmentsCloseConfirmAndAskForHelp) {
     HWND bar = MakeBar();
     CommandBar_AddAdornments(bar, CMDBAR_HELP | CMDBAR_OK, 0);
