@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/controls/commctrl.h"
+#include "platform/controls/tests/parent_probe.h"
 #include "platform/display/harness.h"
 #include "platform/display/script.h"
 #include "platform/gdi/testing.h"
@@ -53,12 +54,7 @@ protected:
 
     void SetUp() override {
         g_log = &log;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = MainProc;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = u"BarMain";
-        RegisterClassW(&wc);
-        main_ = CreateWindowExW(0, u"BarMain", u"Main", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
+        main_ = controls::testing::TopLevelWindow(u"BarMain", MainProc, u"Main");
     }
     void TearDown() override {
         DestroyWindow(main_);
