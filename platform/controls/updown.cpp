@@ -296,16 +296,7 @@ private:
                 tri[1] = POINT{cx - s, cy - dir * s};
                 tri[2] = POINT{cx + s, cy - dir * s};
             }
-            COLORREF ink = enabled ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT);
-            HBRUSH brush = CreateSolidBrush(ink);
-            HPEN pen = CreatePen(PS_SOLID, 1, ink);
-            HGDIOBJ ob = SelectObject(dc, brush);
-            HGDIOBJ op = SelectObject(dc, pen);
-            Polygon(dc, tri, 3);
-            SelectObject(dc, op);
-            SelectObject(dc, ob);
-            DeleteObject(pen);
-            DeleteObject(brush);
+            user::FillTriangle(dc, tri, enabled ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
         }
     }
 

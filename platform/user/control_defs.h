@@ -220,4 +220,8 @@ namespace user {
 // look alike.
 void PaintCaptionButton(HDC dc, const RECT& r, int hit, bool pressed);
 
+// A solid triangle of one colour, outline included: the arrows of scroll
+// bars, menus, up-down controls and drop-down buttons.
+void FillTriangle(HDC dc, const POINT (&corners)[3], COLORREF colour);
+
 }  // namespace user

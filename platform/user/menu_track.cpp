@@ -210,15 +210,7 @@ void PaintLevel(HWND hwnd, Level& level) {
             // A small arrow: the item opens a menu.
             int cx = r.right - kArrowWidth / 2, cy = (r.top + r.bottom) / 2;
             POINT tri[3] = {{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}};
-            HBRUSH brush = CreateSolidBrush(ink);
-            HPEN pen = CreatePen(PS_SOLID, 1, ink);
-            HGDIOBJ oldBrush = SelectObject(dc, brush);
-            HGDIOBJ oldPen = SelectObject(dc, pen);
-            Polygon(dc, tri, 3);
-            SelectObject(dc, oldPen);
-            SelectObject(dc, oldBrush);
-            DeleteObject(pen);
-            DeleteObject(brush);
+            user::FillTriangle(dc, tri, ink);
         }
     }
     SelectObject(dc, oldFont);
