@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/ui_bench.h"
 #include "platform/base/text.h"
 #include "platform/controls/listview.h"
 #include "platform/display/harness.h"
@@ -32,12 +33,7 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 void BM_OwnerDrawnListFillAndFirstPaint(benchmark::State& state) {
     device::ScopedTempDevice device;
     display::TestHarness harness;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = OwnerProc;
-    wc.lpszClassName = u"BenchOwner";
-    RegisterClassW(&wc);
-    HWND owner = CreateWindowExW(0, u"BenchOwner", u"", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
-    harness.PumpUntilIdle();
+    HWND owner = bench::HostWindow(harness, u"BenchOwner", OwnerProc);
     for (auto _ : state) {
         HWND list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED |
                                     LVS_NOCOLUMNHEADER, 0, 0, 240, 294, owner, nullptr, nullptr, nullptr);
@@ -53,10 +49,7 @@ void BM_OwnerDrawnListFillAndFirstPaint(benchmark::State& state) {
             ListView_InsertItem(list, &item);
         }
         UpdateWindow(list);
-        state.PauseTiming();
-        DestroyWindow(list);
-        harness.PumpUntilIdle();
-        state.ResumeTiming();
+        bench::DestroyUntimed(state, harness, list);
     }
     DestroyWindow(owner);
 }

@@ -27,13 +27,8 @@ public:
                 if (Type() == BS_GROUPBOX)
                     SetWindowLongW(hwnd_, GWL_EXSTYLE, GetWindowLongW(hwnd_, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
                 return 0;
-            case WM_PAINT: {
-                PAINTSTRUCT ps;
-                HDC dc = BeginPaint(hwnd_, &ps);
-                Paint(dc, ODA_DRAWENTIRE);
-                EndPaint(hwnd_, &ps);
-                return 0;
-            }
+            case WM_PAINT:
+                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc, ODA_DRAWENTIRE); });
             case WM_ERASEBKGND:
                 return 1;  // WM_PAINT covers every pixel
             case WM_GETDLGCODE:

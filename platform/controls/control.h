@@ -3,6 +3,7 @@
 // and the fonts controls draw with.
 #pragma once
 #include <string>
+#include <type_traits>
 
 #include "platform/user/control_defs.h"
 #include "platform/user/user.h"
@@ -42,6 +43,20 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (self->destroyed && self->depth == 0) delete self;
     return result;
+}
+
+// Answers WM_PAINT: runs paint(dc), or paint(dc, dirty) with the rectangle
+// to redraw, between BeginPaint and EndPaint.
+template <class F>
+LRESULT PaintWindow(HWND hwnd, F&& paint) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if constexpr (std::is_invocable_v<F, HDC, const RECT&>)
+        paint(dc, ps.rcPaint);
+    else
+        paint(dc);
+    EndPaint(hwnd, &ps);
+    return 0;
 }
 
 // Registers a control class for every process thread (CS_GLOBALCLASS, so it

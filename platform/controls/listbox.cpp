@@ -49,13 +49,8 @@ public:
                 for (int i = int(items_.size()) - 1; i >= 0; --i) SendDeleteItem(i);
                 items_.clear();
                 return 0;
-            case WM_PAINT: {
-                PAINTSTRUCT ps;
-                HDC dc = BeginPaint(hwnd_, &ps);
-                Paint(dc);
-                EndPaint(hwnd_, &ps);
-                return 0;
-            }
+            case WM_PAINT:
+                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND:
                 return 1;
             case WM_SIZE:

@@ -64,13 +64,8 @@ public:
             case WM_DESTROY:
                 EndEdit(false);
                 return 0;
-            case WM_PAINT: {
-                PAINTSTRUCT ps;
-                HDC dc = BeginPaint(hwnd_, &ps);
-                Paint(dc, ps.rcPaint);
-                EndPaint(hwnd_, &ps);
-                return 0;
-            }
+            case WM_PAINT:
+                return PaintWindow(hwnd_, [this](HDC dc, const RECT& dirty) { Paint(dc, dirty); });
             case WM_ERASEBKGND: {
                 RECT c = Client();
                 HBRUSH b = CreateSolidBrush(bk_ == kNone ? GetSysColor(COLOR_WINDOW) : bk_);

@@ -39,15 +39,7 @@ void DrawArrow(HDC dc, const RECT& r, Arrow way, COLORREF colour) {
             p[2] = {cx + size, cy - (size + 1) / 2};
             break;
     }
-    HBRUSH brush = CreateSolidBrush(colour);
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    Polygon(dc, p, 3);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(brush);
-    DeleteObject(pen);
+    user::FillTriangle(dc, p, colour);
 }
 
 }  // namespace controls

@@ -17,13 +17,8 @@ public:
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
         switch (msg) {
-            case WM_PAINT: {
-                PAINTSTRUCT ps;
-                HDC dc = BeginPaint(hwnd_, &ps);
-                Paint(dc);
-                EndPaint(hwnd_, &ps);
-                return 0;
-            }
+            case WM_PAINT:
+                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND:
                 return 1;
             case WM_SIZE:

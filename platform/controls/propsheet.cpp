@@ -114,6 +114,16 @@ int FindById(const Sheet& s, LRESULT id) {
     return -1;
 }
 
+// The page a PSM_SETCURSEL or PSM_REMOVEPAGE names: by its handle (lParam)
+// when one is given, else by position (wParam); -1 when there is none.
+int PageIndex(const Sheet& s, WPARAM position, LPARAM handle) {
+    int index = int(position);
+    if (auto page = reinterpret_cast<HPROPSHEETPAGE>(handle))
+        for (size_t i = 0; i < s.pages.size(); ++i)
+            if (s.pages[i].data == page) index = int(i);
+    return index >= 0 && index < int(s.pages.size()) ? index : -1;
+}
+
 // Shows page `index` (made when needed); the page may send the sheet on to
 // another page with its PSN_SETACTIVE answer. False when none could be shown.
 bool Activate(Sheet& s, int index) {
@@ -279,12 +289,8 @@ BOOL CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             return FALSE;
         case PSM_SETCURSEL: {
             if (!s) return FALSE;
-            int index = int(w);
-            auto page = reinterpret_cast<HPROPSHEETPAGE>(l);
-            if (page)
-                for (size_t i = 0; i < s->pages.size(); ++i)
-                    if (s->pages[i].data == page) index = int(i);
-            if (index < 0 || index >= int(s->pages.size())) return Result(hwnd, FALSE);
+            int index = PageIndex(*s, w, l);
+            if (index < 0) return Result(hwnd, FALSE);
             if (index != s->current && !LeaveCurrent(*s)) return Result(hwnd, FALSE);
             return Result(hwnd, Activate(*s, index));
         }
@@ -303,12 +309,8 @@ BOOL CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         }
         case PSM_REMOVEPAGE: {
             if (!s) return FALSE;
-            int index = int(w);
-            auto page = reinterpret_cast<HPROPSHEETPAGE>(l);
-            if (page)
-                for (size_t i = 0; i < s->pages.size(); ++i)
-                    if (s->pages[i].data == page) index = int(i);
-            if (index < 0 || index >= int(s->pages.size())) return Result(hwnd, FALSE);
+            int index = PageIndex(*s, w, l);
+            if (index < 0) return Result(hwnd, FALSE);
             Page gone = s->pages[size_t(index)];
             s->pages.erase(s->pages.begin() + index);
             SendMessageW(s->tab, TCM_DELETEITEM, WPARAM(index), 0);

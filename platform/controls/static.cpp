@@ -23,13 +23,8 @@ public:
                 if (Type() == SS_ICON || Type() == SS_BITMAP) LoadImageFromTitle(cs->lpszName);
                 return 0;
             }
-            case WM_PAINT: {
-                PAINTSTRUCT ps;
-                HDC dc = BeginPaint(hwnd_, &ps);
-                Paint(dc);
-                EndPaint(hwnd_, &ps);
-                return 0;
-            }
+            case WM_PAINT:
+                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND:
                 return 1;
             case WM_GETDLGCODE:

@@ -49,21 +49,18 @@ struct Placed {
 };
 
 LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT r;
-        GetClientRect(hwnd, &r);
-        FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
-        std::u16string text = WindowText(hwnd);
-        HGDIOBJ old = SelectObject(dc, DefaultFont());
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
-        DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        SelectObject(dc, old);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    if (msg == WM_PAINT)
+        return PaintWindow(hwnd, [hwnd](HDC dc) {
+            RECT r;
+            GetClientRect(hwnd, &r);
+            FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
+            std::u16string text = WindowText(hwnd);
+            HGDIOBJ old = SelectObject(dc, DefaultFont());
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+            DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, old);
+        });
     return DefWindowProcW(hwnd, msg, w, l);
 }
 
@@ -103,13 +100,8 @@ public:
                 HideTooltip();
                 if (menu_ && user::menu::BarWindow(TopNotify()) == hwnd_) user::menu::SetBarWindow(TopNotify(), nullptr);
                 return 0;
-            case WM_PAINT: {
-                PAINTSTRUCT ps;
-                HDC dc = BeginPaint(hwnd_, &ps);
-                Paint(dc);
-                EndPaint(hwnd_, &ps);
-                return 0;
-            }
+            case WM_PAINT:
+                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND:
                 return 1;
             case WM_SIZE:
@@ -487,29 +479,9 @@ private:
                 DrawTextW(dc, title, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
                 return;
             }
-            case PartKind::Adornment: {
-                FillRect(dc, &r, GetSysColorBrush(down ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
-                FrameRect(dc, &r, black);
-                COLORREF ink = down ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0);
-                if (p.part.index == HTCLOSE) {
-                    HPEN pen = CreatePen(PS_SOLID, 1, ink);
-                    HGDIOBJ old = SelectObject(dc, pen);
-                    int inset = (r.right - r.left) / 4 + 1;
-                    for (int d = 0; d < 2; ++d) {
-                        MoveToEx(dc, r.left + inset + d, r.top + inset, nullptr);
-                        LineTo(dc, r.right - inset + d, r.bottom - inset);
-                        MoveToEx(dc, r.right - inset - 1 + d, r.top + inset, nullptr);
-                        LineTo(dc, r.left + inset - 1 + d, r.bottom - inset);
-                    }
-                    SelectObject(dc, old);
-                    DeleteObject(pen);
-                } else {
-                    SetTextColor(dc, ink);
-                    DrawTextW(dc, p.part.index == HTOKBUTTON ? u"ok" : u"?", -1, &r,
-                              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-                }
+            case PartKind::Adornment:
+                user::PaintCaptionButton(dc, r, p.part.index, down);
                 return;
-            }
             case PartKind::Chevron: {
                 if (down) FillRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
                 SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -631,11 +603,10 @@ private:
         for (int i = 0; i < count; ++i) {
             WCHAR title[128];
             GetMenuStringW(menu_, UINT(i), title, 128, MF_BYPOSITION);
-            for (const WCHAR* p = title; *p && p[1]; ++p)
-                if (*p == u'&' && p[1] != u'&' && ToUpper16(p[1]) == key) {
-                    TrackMenu(i, true);
-                    return;
-                }
+            if (user::menu::MnemonicOf(title) == key) {
+                TrackMenu(i, true);
+                return;
+            }
         }
         MessageBeep(0);
     }

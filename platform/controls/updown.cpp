@@ -41,13 +41,8 @@ public:
             case WM_DESTROY:
                 SetBuddy(nullptr);
                 return 0;
-            case WM_PAINT: {
-                PAINTSTRUCT ps;
-                HDC dc = BeginPaint(hwnd_, &ps);
-                Paint(dc);
-                EndPaint(hwnd_, &ps);
-                return 0;
-            }
+            case WM_PAINT:
+                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND:
                 return 1;
             case WM_ENABLE:
@@ -301,16 +296,7 @@ private:
                 tri[1] = POINT{cx - s, cy - dir * s};
                 tri[2] = POINT{cx + s, cy - dir * s};
             }
-            COLORREF ink = enabled ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT);
-            HBRUSH brush = CreateSolidBrush(ink);
-            HPEN pen = CreatePen(PS_SOLID, 1, ink);
-            HGDIOBJ ob = SelectObject(dc, brush);
-            HGDIOBJ op = SelectObject(dc, pen);
-            Polygon(dc, tri, 3);
-            SelectObject(dc, op);
-            SelectObject(dc, ob);
-            DeleteObject(pen);
-            DeleteObject(brush);
+            user::FillTriangle(dc, tri, enabled ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
         }
     }
 

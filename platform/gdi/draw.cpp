@@ -348,8 +348,12 @@ void FillPolygon(Dc& dc, const std::vector<POINT>& pts) {
     Ink ink = BrushInk(t, dc, brush, dc.st.rop2);
     int y0 = std::max<int>(minY + t.oy, t.clipBox.top), y1 = std::min<int>(maxY + t.oy, t.clipBox.bottom);
     std::vector<std::pair<double, int>> xs;
+    // Integer coordinates name pixels, as for lines: a pixel is inside when
+    // it lies on or right of a left edge and left of a right edge (the bottom
+    // row and right edge are the outline's). Sampling between pixels instead
+    // left a one-pixel gap inside the outline of edges that run down leftward.
     for (int y = y0; y < y1; ++y) {
-        double yc = y - t.oy + 0.5;
+        double yc = y - t.oy;
         xs.clear();
         for (size_t i = 0; i < pts.size(); ++i) {
             const POINT& a = pts[i];
@@ -367,7 +371,7 @@ void FillPolygon(Dc& dc, const std::vector<POINT>& pts) {
             wind += xs[i].second;
             bool inside = dc.st.fillMode == WINDING ? wind != 0 : (i % 2) == 0;
             if (!inside) continue;
-            int a = int(std::ceil(xs[i].first - 0.5)), b = int(std::ceil(xs[i + 1].first - 0.5));
+            int a = int(std::ceil(xs[i].first)), b = int(std::ceil(xs[i + 1].first));
             Span(t, y, a + t.ox, b + t.ox, ink);
         }
     }

@@ -13,6 +13,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/user/internal.h"
+#include "platform/user/menu.h"
 #include "platform/user/modal.h"
 
 namespace {
@@ -204,16 +205,8 @@ char16_t Mnemonic(HWND control) {
     int n = GetWindowTextLengthW(control);
     if (n <= 0) return 0;
     std::u16string text(size_t(n) + 1, u'\0');
-    GetWindowTextW(control, text.data(), n + 1);
-    for (size_t i = 0; i + 1 < text.size() && text[i]; ++i) {
-        if (text[i] != u'&') continue;
-        if (text[i + 1] == u'&') {
-            ++i;
-            continue;
-        }
-        return ToUpper16(text[i + 1]);
-    }
-    return 0;
+    text.resize(size_t(std::max(GetWindowTextW(control, text.data(), n + 1), 0)));
+    return user::menu::MnemonicOf(text);
 }
 
 // Acts on the control whose mnemonic is `ch`, looking from the one after the

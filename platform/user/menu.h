@@ -15,6 +15,8 @@
 // Enter chooses, Escape closes, and a letter chooses the item it marks with
 // '&'. Alt and a letter open the menu bar's pop-up it marks.
 #pragma once
+#include <string_view>
+
 #include "platform/kernel/resource.h"
 #include "platform/user/user.h"
 
@@ -107,6 +109,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
 BOOL DrawMenuBar(HWND hwnd);
 
 namespace user::menu {
+
+// The character a menu item's or control's text marks with '&', upper-cased
+// ("&&" is a plain '&'), or 0.
+char16_t MnemonicOf(std::u16string_view text);
 
 // A menu bar shown by a window (a command bar): the window that shows it
 // tells the menu code where its items lie, so the keyboard and the pen can

@@ -23,6 +23,18 @@ std::vector<MenuItemData> MenuItems(HMENU menu) {
 
 using namespace user::detail;
 
+char16_t user::menu::MnemonicOf(std::u16string_view text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return ToUpper16(text[i + 1]);
+    }
+    return 0;
+}
+
 namespace {
 
 constexpr char16_t kPopupClass[] = u"#Menu";
@@ -45,18 +57,6 @@ std::u16string Label(const MenuItemData& item) { return item.text.substr(0, item
 std::u16string Shortcut(const MenuItemData& item) {
     size_t tab = item.text.find(u'\t');
     return tab == std::u16string::npos ? std::u16string() : item.text.substr(tab + 1);
-}
-
-char16_t MnemonicOf(const std::u16string& text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != u'&') continue;
-        if (text[i + 1] == u'&') {
-            ++i;
-            continue;
-        }
-        return ToUpper16(text[i + 1]);
-    }
-    return 0;
 }
 
 RECT WorkArea() { return RECT{0, 0, screen::kWidth, screen::kHeight - user::kTaskbarHeight}; }
@@ -210,15 +210,7 @@ void PaintLevel(HWND hwnd, Level& level) {
             // A small arrow: the item opens a menu.
             int cx = r.right - kArrowWidth / 2, cy = (r.top + r.bottom) / 2;
             POINT tri[3] = {{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}};
-            HBRUSH brush = CreateSolidBrush(ink);
-            HPEN pen = CreatePen(PS_SOLID, 1, ink);
-            HGDIOBJ oldBrush = SelectObject(dc, brush);
-            HGDIOBJ oldPen = SelectObject(dc, pen);
-            Polygon(dc, tri, 3);
-            SelectObject(dc, oldPen);
-            SelectObject(dc, oldBrush);
-            DeleteObject(pen);
-            DeleteObject(brush);
+            user::FillTriangle(dc, tri, ink);
         }
     }
     SelectObject(dc, oldFont);
@@ -553,7 +545,7 @@ private:
         char16_t key = ToUpper16(c);
         std::vector<int> matches;
         for (size_t i = 0; i < level.items.size(); ++i)
-            if (!Separator(level.items[i]) && MnemonicOf(level.items[i].text) == key) matches.push_back(int(i));
+            if (!Separator(level.items[i]) && user::menu::MnemonicOf(level.items[i].text) == key) matches.push_back(int(i));
         if (matches.empty()) return;
         if (matches.size() > 1) {
             // Several share the letter: each press moves to the next of them.

@@ -104,31 +104,6 @@ void PressCaptionButton(HWND hwnd, int hit, POINT screen) {
     }
 }
 
-void PaintButtonFace(HDC dc, const CaptionButton& b, bool pressed) {
-    RECT r = b.rect;
-    FillRect(dc, &r, GetSysColorBrush(pressed ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
-    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    COLORREF ink = pressed ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0);
-    if (b.hit == HTCLOSE) {
-        // A cross of two-pixel strokes.
-        HPEN pen = CreatePen(PS_SOLID, 1, ink);
-        HGDIOBJ old = SelectObject(dc, pen);
-        int inset = (r.right - r.left) / 4 + 1;
-        for (int d = 0; d < 2; ++d) {
-            MoveToEx(dc, r.left + inset + d, r.top + inset, nullptr);
-            LineTo(dc, r.right - inset + d, r.bottom - inset);
-            MoveToEx(dc, r.right - inset - 1 + d, r.top + inset, nullptr);
-            LineTo(dc, r.left + inset - 1 + d, r.bottom - inset);
-        }
-        SelectObject(dc, old);
-        DeleteObject(pen);
-        return;
-    }
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ink);
-    DrawTextW(dc, b.hit == HTOKBUTTON ? u"ok" : u"?", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-}
-
 }  // namespace
 
 int NonClientHitLocked(const Window* w, POINT screen) {
@@ -167,7 +142,7 @@ void PaintCaption(HWND hwnd, HDC dc, const RECT& caption) {
         pressedHit = g_pressedHit;
     }
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
-    for (const CaptionButton& b : buttons) PaintButtonFace(dc, b, pressedWindow == hwnd && pressedHit == b.hit);
+    for (const CaptionButton& b : buttons) user::PaintCaptionButton(dc, b.rect, b.hit, pressedWindow == hwnd && pressedHit == b.hit);
     int titleLength = GetWindowTextLengthW(hwnd);
     if (titleLength > 0) {
         std::u16string title(size_t(titleLength) + 1, u'\0');
@@ -217,3 +192,28 @@ LRESULT DefWindowProcFrame(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
 }
 
 }  // namespace user::detail
+
+void user::PaintCaptionButton(HDC dc, const RECT& rect, int hit, bool pressed) {
+    RECT r = rect;
+    FillRect(dc, &r, GetSysColorBrush(pressed ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    COLORREF ink = pressed ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0);
+    if (hit == HTCLOSE) {
+        // A cross of two-pixel strokes.
+        HPEN pen = CreatePen(PS_SOLID, 1, ink);
+        HGDIOBJ old = SelectObject(dc, pen);
+        int inset = (r.right - r.left) / 4 + 1;
+        for (int d = 0; d < 2; ++d) {
+            MoveToEx(dc, r.left + inset + d, r.top + inset, nullptr);
+            LineTo(dc, r.right - inset + d, r.bottom - inset);
+            MoveToEx(dc, r.right - inset - 1 + d, r.top + inset, nullptr);
+            LineTo(dc, r.left + inset - 1 + d, r.bottom - inset);
+        }
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        return;
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ink);
+    DrawTextW(dc, hit == HTOKBUTTON ? u"ok" : u"?", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}

@@ -118,16 +118,7 @@ void PaintArrow(HDC dc, const RECT& r, bool vertical, bool up, bool pressed, boo
         tri[1] = POINT{cx - dir * size + (up ? 0 : -1), cy - size};
         tri[2] = POINT{cx - dir * size + (up ? 0 : -1), cy + size};
     }
-    COLORREF ink = enabled ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT);
-    HBRUSH brush = CreateSolidBrush(ink);
-    HPEN pen = CreatePen(PS_SOLID, 1, ink);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    Polygon(dc, tri, 3);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(pen);
-    DeleteObject(brush);
+    user::FillTriangle(dc, tri, enabled ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
 }
 
 }  // namespace
@@ -428,4 +419,16 @@ BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows) {
     });
     RepaintBars(hwnd);
     return TRUE;
+}
+
+void user::FillTriangle(HDC dc, const POINT (&corners)[3], COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    Polygon(dc, corners, 3);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
 }

@@ -405,6 +405,19 @@ int ShowPrint() {
     return 0;
 }
 
+constexpr char kUsage[] =
+    "usage: control-tour [--device DIR] [--script FILE] [--screenshot F.png] "
+    "listview|icons|controls|propsheet|toolbars|open|saveas|pagesetup|print\n";
+constexpr char kHelp[] =
+    "usage: control-tour [--device DIR] [--script FILE] [--screenshot F.png] SCREEN\n"
+    "Shows one common control or dialog (SCREEN: listview, icons, controls, propsheet,\n"
+    "toolbars, open, saveas, pagesetup, print); --script drives it headless.\n"
+    "Out, one line each, what it hands back: \"checked NAME\" (or unchecked), \"renamed NAME\",\n"
+    "\"tab N\", \"date YYYY-MM-DD\", \"applied\", \"ok\", \"command ID\", \"open PATH\",\n"
+    "\"saved PATH\", \"margins L T R B paper W x H\", \"print pages F-T copies N\";\n"
+    "\"cancelled\" when a dialog is cancelled. Open first puts sample files into an\n"
+    "empty \\My Documents; Save As makes the file it was given and asks again.\n";
+
 int TourMain(const std::u16string& commandLine) {
     std::u16string what = commandLine;
     if (what == u"listview") return ShowList(true);
@@ -419,8 +432,9 @@ int TourMain(const std::u16string& commandLine) {
     if (what == u"saveas") return ShowFileDialog(true);
     if (what == u"pagesetup") return ShowPageSetup();
     if (what == u"print") return ShowPrint();
-    std::fprintf(stderr, "usage: control-tour listview|icons|controls|propsheet|toolbars|open|saveas|pagesetup|print\n");
-    return 2;
+    bool help = what == u"--help" || what == u"-h";
+    std::fputs(help ? kHelp : kUsage, help ? stdout : stderr);
+    return help ? 0 : 2;
 }
 
 }  // namespace

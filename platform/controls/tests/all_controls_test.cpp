@@ -18,6 +18,7 @@
 #include "platform/base/text.h"
 #include "platform/controls/commctrl.h"
 #include "platform/controls/standard.h"
+#include "platform/controls/tests/parent_probe.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/scroll.h"
 #include "platform/controls/tests/res/ids.h"
@@ -190,12 +191,7 @@ protected:
 };
 
 TEST_F(EveryControlTest, AScriptDrivesEveryControl) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = u"EveryOwner";
-    RegisterClassW(&wc);
-    HWND owner = CreateWindowExW(0, u"EveryOwner", u"Owner", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
+    HWND owner = controls::testing::TopLevelWindow(u"EveryOwner", DefWindowProcW, u"Owner");
     Result result;
     bool droppedShown = false;
     // Each line runs when the dialog's loop has handled the one before.

@@ -5,6 +5,7 @@
 
 #include "platform/base/text.h"
 #include "platform/controls/standard.h"
+#include "platform/controls/tests/parent_probe.h"
 #include "platform/user/control_defs.h"
 #include "platform/display/harness.h"
 #include "platform/gdi/testing.h"
@@ -72,12 +73,7 @@ protected:
 
     void SetUp() override {
         g_heard = &heard_;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ParentProc;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = u"ComboParent";
-        RegisterClassW(&wc);
-        parent_ = CreateWindowExW(0, u"ComboParent", u"", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
+        parent_ = controls::testing::TopLevelWindow(u"ComboParent", ParentProc);
         other_ = CreateWindowExW(0, u"BUTTON", u"Other", WS_CHILD | WS_VISIBLE, 150, 250, 60, 20, parent_,
                                  reinterpret_cast<HMENU>(intptr_t(9)), nullptr, nullptr);
     }

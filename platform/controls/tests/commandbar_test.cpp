@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/controls/commctrl.h"
+#include "platform/controls/tests/parent_probe.h"
 #include "platform/display/harness.h"
 #include "platform/display/script.h"
 #include "platform/gdi/testing.h"
@@ -53,12 +54,7 @@ protected:
 
     void SetUp() override {
         g_log = &log;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = MainProc;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = u"BarMain";
-        RegisterClassW(&wc);
-        main_ = CreateWindowExW(0, u"BarMain", u"Main", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
+        main_ = controls::testing::TopLevelWindow(u"BarMain", MainProc, u"Main");
     }
     void TearDown() override {
         DestroyWindow(main_);
@@ -165,6 +161,18 @@ TEST_F(CommandBarTest, TheMenuBarOpensItsPopupsWithThePenAndWithAlt) {
     t_.Key("Alt");
     EXPECT_EQ(log, (std::vector<std::string>{"init 1", "command " + std::to_string(ID_COPY), "init 2",
                                              "command " + std::to_string(ID_FULLSCREEN), "init 0"}));
+}
+
+TEST_F(CommandBarTest, AltOpensOnlyTheMenuWhoseTitleMarksTheLetter) {
+    HWND bar = CommandBar_Create(controlstestResourceModule(), main_, 1);
+    HMENU menu = CreateMenu();
+    // "&&" is a plain '&': "R&&D" marks no letter, "&Dates" marks D.
+    for (const char16_t* title : {u"R&&D", u"&Dates"}) AppendMenuW(menu, MF_POPUP, UINT_PTR(CreatePopupMenu()), title);
+    ASSERT_TRUE(CommandBar_InsertMenubarEx(bar, nullptr, reinterpret_cast<LPCWSTR>(menu), 0));
+    t_.PumpUntilIdle();
+    t_.WhenIdle([] { display::PressKey("Escape"); });
+    t_.Key("Alt+D");
+    EXPECT_EQ(log, std::vector<std::string>{"init 1"});
 }
 
 TEST_F(CommandBarTest, AdornmentsCloseConfirmAndAskForHelp) {

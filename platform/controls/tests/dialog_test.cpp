@@ -6,6 +6,7 @@
 
 #include "platform/base/text.h"
 #include "platform/controls/standard.h"
+#include "platform/controls/tests/parent_probe.h"
 #include "platform/display/harness.h"
 #include "platform/display/script.h"
 #include "platform/gdi/testing.h"
@@ -57,12 +58,7 @@ protected:
     gdi::testing::ScopedTestFont font_;
 
     HWND Owner() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = u"Owner";
-        RegisterClassW(&wc);
-        HWND h = CreateWindowExW(0, u"Owner", u"Owner", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
+        HWND h = controls::testing::TopLevelWindow(u"Owner", DefWindowProcW, u"Owner");
         t_.PumpUntilIdle();
         return h;
     }

@@ -6,6 +6,7 @@
 #include "platform/base/text.h"
 #include "platform/controls/edit_buffer.h"
 #include "platform/controls/standard.h"
+#include "platform/controls/tests/parent_probe.h"
 #include "platform/display/harness.h"
 #include "platform/display/script.h"
 #include "platform/gdi/testing.h"
@@ -134,12 +135,7 @@ protected:
     HWND parent_ = nullptr;
 
     void SetUp() override {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ParentProc;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = u"EditParent";
-        RegisterClassW(&wc);
-        parent_ = CreateWindowExW(0, u"EditParent", u"", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
+        parent_ = controls::testing::TopLevelWindow(u"EditParent", ParentProc);
         SetWindowLongW(parent_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&notes_));
     }
     void TearDown() override { DestroyWindow(parent_); }

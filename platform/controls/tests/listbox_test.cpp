@@ -6,6 +6,7 @@
 #include "platform/base/text.h"
 #include "platform/controls/listbox_internal.h"
 #include "platform/controls/standard.h"
+#include "platform/controls/tests/parent_probe.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/scroll.h"
 #include "platform/display/harness.h"
@@ -68,12 +69,7 @@ protected:
 
     void SetUp() override {
         g_owner = &owner_;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = OwnerProc;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = u"ListOwner";
-        RegisterClassW(&wc);
-        parent_ = CreateWindowExW(0, u"ListOwner", u"", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
+        parent_ = controls::testing::TopLevelWindow(u"ListOwner", OwnerProc);
     }
     void TearDown() override {
         DestroyWindow(parent_);

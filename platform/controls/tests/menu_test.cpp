@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/tests/parent_probe.h"
 #include "platform/display/harness.h"
 #include "platform/display/script.h"
 #include "platform/gdi/testing.h"
@@ -119,13 +120,7 @@ protected:
 
     void SetUp() override {
         log_ = &log;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = OwnerProc;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = u"MenuOwner";
-        RegisterClassW(&wc);
-        owner_ = CreateWindowExW(0, u"MenuOwner", u"Owner", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr,
-                                 nullptr);
+        owner_ = controls::testing::TopLevelWindow(u"MenuOwner", OwnerProc, u"Owner");
         t_.PumpUntilIdle();
     }
     void TearDown() override {

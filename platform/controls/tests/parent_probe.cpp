@@ -8,16 +8,20 @@ namespace {
 constexpr char16_t kClass[] = u"ParentProbe";
 }
 
-ParentProbe::ParentProbe() {
+HWND TopLevelWindow(const char16_t* className, WNDPROC proc, const char16_t* title, void* param) {
     WNDCLASSW wc{};
-    wc.lpfnWndProc = &ParentProbe::Proc;
+    wc.lpfnWndProc = proc;
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kClass;
+    wc.lpszClassName = className;
     RegisterClassW(&wc);
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    hwnd_ = CreateWindowExW(0, kClass, u"Probe", WS_VISIBLE, work.left, work.top, work.right - work.left,
-                            work.bottom - work.top, nullptr, nullptr, nullptr, this);
+    return CreateWindowExW(0, className, title, WS_VISIBLE, work.left, work.top, work.right - work.left,
+                           work.bottom - work.top, nullptr, nullptr, nullptr, param);
+}
+
+ParentProbe::ParentProbe() {
+    hwnd_ = TopLevelWindow(kClass, &ParentProbe::Proc, u"Probe", this);
     SetWindowLongW(hwnd_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 

@@ -12,6 +12,11 @@
 
 namespace controls::testing {
 
+// A shown top-level window of a class of its own (procedure `proc`, the
+// window colour behind it), filling the work area: the parent or owner the
+// controls' tests make their controls in.
+HWND TopLevelWindow(const char16_t* className, WNDPROC proc, const char16_t* title = u"", void* param = nullptr);
+
 struct Heard {
     UINT msg;      // WM_NOTIFY, WM_COMMAND, WM_HSCROLL, WM_VSCROLL, WM_DRAWITEM, WM_MEASUREITEM
     UINT code;     // the notification code, the scroll code or the command's notification

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/controls/standard.h"
+#include "platform/controls/tests/parent_probe.h"
 #include "platform/user/control_defs.h"
 #include "platform/display/harness.h"
 #include "platform/gdi/testing.h"
@@ -37,12 +38,7 @@ protected:
 
     void SetUp() override {
         g_reports = &reports_;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ParentProc;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = u"BarParent";
-        RegisterClassW(&wc);
-        parent_ = CreateWindowExW(0, u"BarParent", u"", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
+        parent_ = controls::testing::TopLevelWindow(u"BarParent", ParentProc);
     }
     void TearDown() override {
         DestroyWindow(parent_);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/controls/commctrl.h"
+#include "platform/controls/tests/parent_probe.h"
 #include "platform/display/harness.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/testing.h"
@@ -42,12 +43,7 @@ protected:
 
     void SetUp() override {
         g_heard = &heard_;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = Parent;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = u"SpinParent";
-        RegisterClassW(&wc);
-        parent_ = CreateWindowExW(0, u"SpinParent", u"", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
+        parent_ = controls::testing::TopLevelWindow(u"SpinParent", Parent);
     }
     void TearDown() override {
         DestroyWindow(parent_);

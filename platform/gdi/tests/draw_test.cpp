@@ -4,6 +4,7 @@
 #include <numbers>
 #include <set>
 #include <span>
+#include <vector>
 
 #include "canvas.h"
 #include "platform/kernel/testing.h"
@@ -368,6 +369,30 @@ TEST(Polygons, FillModes) {
     Polygon(r.dc(), box, 4);
     EXPECT_EQ(r.InkBox(), (RECT{0, 0, 10, 10}));
     EXPECT_EQ(r.Count(kBlack), 100);
+}
+
+TEST(Polygons, TheFillMeetsTheOutline) {
+    // Arrows drawn as a pen and brush of one colour: every row of each is one
+    // solid run, whichever way it points and however steep its sides.
+    const std::vector<std::vector<POINT>> arrows = {
+        {{10, 10}, {18, 10}, {14, 14}},   // down, sides at 45 degrees
+        {{10, 14}, {14, 10}, {18, 14}},   // up
+        {{10, 10}, {16, 13}, {10, 16}},   // right, shallow sides
+        {{16, 10}, {10, 13}, {16, 16}},   // left
+        {{10, 10}, {30, 10}, {20, 30}},   // down, steep sides
+    };
+    for (const auto& arrow : arrows) {
+        Canvas cv;
+        SelectObject(cv.dc(), GetStockObject(BLACK_PEN));
+        SelectObject(cv.dc(), GetStockObject(BLACK_BRUSH));
+        Polygon(cv.dc(), arrow.data(), int(arrow.size()));
+        for (int y = 0; y < 64; ++y) {
+            int runs = 0;
+            for (int x = 0; x < 64; ++x)
+                if (cv.At(x, y) == kBlack && (x == 0 || cv.At(x - 1, y) != kBlack)) ++runs;
+            EXPECT_LE(runs, 1) << "row " << y << " of the arrow at " << arrow[0].x << "," << arrow[0].y;
+        }
+    }
 }
 
 TEST(Blits, CopyStretchAndInvert) {
