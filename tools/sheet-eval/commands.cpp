@@ -189,10 +189,11 @@ bool RunCommandLine(WorkbookDoc& doc, std::u16string_view line, std::string& err
     else if (name == u"clear-all") ok = OverRange(doc, w, [] { RecordClear(TheUndoHistory(), kClearAll); }, error);
     else if (name == u"clear-formats") ok = OverRange(doc, w, [] { RecordClear(TheUndoHistory(), kClearFormats); }, error);
     else if (name == u"clear-contents") ok = OverRange(doc, w, [] { RecordClear(TheUndoHistory(), kClearContents); }, error);
-    else if ((name == u"undo" || name == u"redo") && w.size() == 1) {
-        if (name == u"undo") UndoRun(history);
+    else if (name == u"undo" || name == u"redo") {
+        ok = w.size() == 1;
+        if (!ok) error = Utf16ToUtf8(name) + " takes no arguments";
+        else if (name == u"undo") UndoRun(history);
         else RedoRun(history);
-        ok = true;
     } else {
         error = "unknown command " + Utf16ToUtf8(name);
         ok = false;
