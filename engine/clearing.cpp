@@ -127,12 +127,16 @@ void SheetClearFormats(Worksheet& sheet, const CellRange& range) {
             if (sheet.columns.columns[c].style != 0) SetColumnsStyle(sheet.columns, uint16_t(c), uint16_t(c), 0);
     }
 
-    RangeIter it;
-    CellRecord cell;
-    if (wholeRows && wholeColumns) {
+    if (wholeRows) {
+        RangeIter it;
+        CellRecord cell;
         RangeIterInit(it, &sheet, r, false);
         while (RangeIterNextUsed(it, cell))
             if (cell.style != 0) PutStyleZero(sheet, it.column, it.row);
+        if (!wholeColumns && columnStyles)
+            for (int row = r.row1; row <= r.row2; ++row)
+                for (int c = low; c <= high; ++c)
+                    if (SheetCellStyle(sheet, c, row) != 0) PutStyleZero(sheet, c, row);
         return;
     }
     if (wholeColumns) {
@@ -143,16 +147,6 @@ void SheetClearFormats(Worksheet& sheet, const CellRange& range) {
                     PutStyleZero(sheet, c, row);
             }
         }
-        return;
-    }
-    if (wholeRows) {
-        RangeIterInit(it, &sheet, r, false);
-        while (RangeIterNextUsed(it, cell))
-            if (cell.style != 0) PutStyleZero(sheet, it.column, it.row);
-        if (columnStyles)
-            for (int row = r.row1; row <= r.row2; ++row)
-                for (int c = low; c <= high; ++c)
-                    if (SheetCellStyle(sheet, c, row) != 0) PutStyleZero(sheet, c, row);
         return;
     }
     for (int row = r.row1; row <= r.row2; ++row)

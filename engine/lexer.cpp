@@ -474,7 +474,7 @@ void LexerNext(FormulaLexer& lx) {
     if (AppErrorPending()) lx.kind = kTokEnd;
 }
 
-bool ParseRefText(const WCHAR* text, SheetRange& out) {
+bool ParseRefText(const WCHAR* text, SheetRange& out, const WCHAR** end) {
     out.firstSheet = kNoFirstSheet;
     out.lastSheet = kNoLastSheet;
     out.reserved = 0;
@@ -509,6 +509,7 @@ bool ParseRefText(const WCHAR* text, SheetRange& out) {
             if (lx.kind == kTokCell) r.row2 = r.row1, r.col2 = r.col1;
             MakeRangeAbsolute(r, 0);
             out.range = r;
+            if (end) *end = lx.cursor;
         } else {
             ok = false;
         }

@@ -208,6 +208,9 @@ uint32_t TaskBlockLength(const TaskRec& task) {
 
 uint32_t WriteTaskBlock(const TaskRec& task, uint8_t* out) {
     const uint32_t length = TaskBlockLength(task);
+    // Unit 0 would wrap: the reader would take a wrong length and read the
+    // blocks after this one from the middle of its texts.
+    if (length > kTaskBlockMaxUnits) return 0;
     le::WriteU16(out, uint16_t(length));
     le::WriteU16(out + 2, uint16_t(task.triggerKind));
     out[4] = task.trigger.type;
@@ -285,16 +288,18 @@ int32_t ReadTaskBlockList(TaskArray& tasks, const uint8_t* in, size_t units, boo
 
 std::vector<uint8_t> WriteGlobalTaskBlockList(const TaskArray& tasks) {
     size_t total = 1;
+    for (int32_t i = 0; i < tasks.size; ++i)
+        if (tasks[i].global) total += TaskBlockLength(tasks[i]);
+    std::vector<uint8_t> out(2 * total);
+    size_t at = 1;
     uint32_t count = 0;
     for (int32_t i = 0; i < tasks.size; ++i) {
         if (!tasks[i].global) continue;
-        total += TaskBlockLength(tasks[i]);
-        ++count;
+        const uint32_t length = WriteTaskBlock(tasks[i], out.data() + 2 * at);
+        at += length;
+        count += length ? 1 : 0;
     }
-    std::vector<uint8_t> out(2 * total);
     le::WriteU16(out.data(), uint16_t(count));
-    size_t at = 1;
-    for (int32_t i = 0; i < tasks.size; ++i)
-        if (tasks[i].global) at += WriteTaskBlock(tasks[i], out.data() + 2 * at);
+    out.resize(2 * at);
     return out;
 }

@@ -31,6 +31,8 @@ using TaskArray = TypedArray<TaskRec>;
 constexpr uint32_t kTaskBlockHeaderUnits = 8;
 // Header, and the NULs of an empty name and an empty text.
 constexpr uint32_t kTaskBlockMinUnits = 10;
+// Unit 0 holds the length in 16 bits.
+constexpr uint32_t kTaskBlockMaxUnits = 0xFFFF;
 
 enum TriggerKind : uint32_t {
     kTriggerNone = 0,
@@ -69,7 +71,9 @@ bool CellInTrigger(const SheetRange& trigger, const CellPos& cell);
 // stays in the application error).
 int32_t CheckTaskSyntax(const WCHAR* text);
 
-// TaskBlocks. out holds 2 * TaskBlockLength bytes.
+// TaskBlocks. out holds 2 * TaskBlockLength bytes. A task whose block would
+// be longer than kTaskBlockMaxUnits cannot be stored: WriteTaskBlock writes
+// nothing for it and returns 0.
 uint32_t TaskBlockLength(const TaskRec& task);
 uint32_t WriteTaskBlock(const TaskRec& task, uint8_t* out);
 // Fills the trigger and copies of the texts from a block of which `units`
@@ -83,7 +87,8 @@ uint32_t ReadTaskBlock(TaskRec& task, const uint8_t* in, size_t units);
 // first block ReadTaskBlock refuses or when memory runs out. Returns the
 // number of tasks appended.
 int32_t ReadTaskBlockList(TaskArray& tasks, const uint8_t* in, size_t units, bool global);
-// The count word and the blocks of the tasks whose global flag is set.
+// The count word and the blocks of the tasks whose global flag is set; a task
+// too long for a block is left out.
 std::vector<uint8_t> WriteGlobalTaskBlockList(const TaskArray& tasks);
 
 // Op 40 runs tasks through this hook (set to the task runner).

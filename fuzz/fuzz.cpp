@@ -20,7 +20,9 @@
 #include "engine/recalc.h"
 #include "engine/sheet.h"
 #include "engine/workbook.h"
+#include "fileio/native.h"
 #include "fileio/password.h"
+#include "fileio/stream.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/codepage.h"
 #include "platform/base/endian.h"
@@ -94,17 +96,21 @@ void SelectFrom(Worksheet& sheet, int column, int row, uint8_t extent) {
                                       int16_t(std::min(kLastColumn, column + (extent & 15)))};
 }
 
-HLOCAL NewClipboardBlock(const uint8_t* data, size_t size) {
+void PasteClipboardBlock(const uint8_t* data, size_t size, const CellPos& at, bool withUndo,
+                         const std::function<void(LoadContext&)>& paste) {
     HLOCAL block = LocalAlloc(LMEM_MOVEABLE, std::max<size_t>(size, 1));
     if (!block) Broken("no clipboard block");
     if (size) std::memcpy(LocalLock(block), data, size);
     LocalUnlock(block);
-    return block;
-}
-
-void DropUndo(CommandStream& undo) {
+    MemoryStream stream(block);
+    stream.length = uint32_t(size);
+    CommandStream undo;
+    LoadContext context;
+    InitLoadContext(context, 1, &stream, &at, withUndo ? &undo : nullptr);
+    paste(context);
     FreeCodeBlob(FinishCommandStream(undo));
     ResetCommandStream(undo);
+    LocalFree(block);
 }
 
 void SetPassword(const char16_t* password) { Host().password = password; }

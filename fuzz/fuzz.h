@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/base/types.h"
 
-class CommandStream;
+struct CellPos;
+struct LoadContext;
 struct WorkbookDoc;
 struct Worksheet;
 
@@ -36,14 +38,15 @@ void SetPassword(const char16_t* password);
 // numbers, texts and formulas on the first sheet, and a defined name.
 WorkbookDoc& ReceivingBook();
 
-// A paste's surroundings: the sheet's selection from the cell, (extent & 15)
-// columns and (extent >> 4) rows further (within the grid), and a clipboard
-// block holding exactly the data.
+// A paste's selection: from the cell, (extent & 15) columns and (extent >> 4)
+// rows further (within the grid).
 void SelectFrom(Worksheet& sheet, int column, int row, uint8_t extent);
-HLOCAL NewClipboardBlock(const uint8_t* data, size_t size);
-// Drops a paste's undo stream as the undo history drops a program: the
-// values its records hold are released with it.
-void DropUndo(CommandStream& undo);
+// Runs paste over a clipboard block holding exactly the data: a load context
+// in paste mode at `at`, reading the block, with an undo stream when asked.
+// The undo stream is then dropped as the undo history drops a program (the
+// values its records hold are released with it) and the block freed.
+void PasteClipboardBlock(const uint8_t* data, size_t size, const CellPos& at, bool withUndo,
+                         const std::function<void(LoadContext&)>& paste);
 
 // Opens the file at path (its extension says the format) with the Open
 // command's entry point, over a workbook that is already open. A refused file

@@ -3,15 +3,11 @@
 // data. Five bytes in front say how: the paste-special options, the target
 // cell and sheet, an undo stream or none, and a selection the block may tile.
 // A paste that was accepted is recalculated, so pasted programs run.
-#include "engine/apperror.h"
-#include "engine/cmdstream.h"
 #include "engine/recalc.h"
 #include "engine/sheet.h"
 #include "engine/workbook.h"
 #include "fileio/native.h"
-#include "fileio/stream.h"
 #include "fuzz/fuzz.h"
-#include "platform/kernel/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ResetEngineState();
@@ -30,16 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WorkbookSetActiveSheet(doc, &target);
     fuzz::SelectFrom(target, column, row, extent);
 
-    HLOCAL block = fuzz::NewClipboardBlock(in.Rest(), in.RestSize());
-    MemoryStream stream(block);
-    stream.length = uint32_t(in.RestSize());
-    CommandStream undo;
-    LoadContext context;
     const CellPos at{int16_t(row), int16_t(column), int16_t(sheet)};
-    InitLoadContext(context, 1, &stream, &at, (how & 0x40) ? &undo : nullptr);
-    context.noTiling = (how >> 4) & 1;
-    if (LoadNative(doc, context)) RecalcAll(TheRecalcChain());
-    fuzz::DropUndo(undo);
-    LocalFree(block);
+    fuzz::PasteClipboardBlock(in.Rest(), in.RestSize(), at, how & 0x40, [&](LoadContext& context) {
+        context.noTiling = (how >> 4) & 1;
+        if (LoadNative(doc, context)) RecalcAll(TheRecalcChain());
+    });
     return 0;
 }

@@ -1,14 +1,10 @@
 // Tab-separated clipboard text pasted onto an open workbook, over a clipboard
 // block exactly as long as the text (UTF-16; it need not end in a NUL). Four
 // bytes in front give the target cell and a selection the paste replaces.
-#include "engine/cmdstream.h"
 #include "engine/sheet.h"
 #include "engine/workbook.h"
-#include "fileio/native.h"
-#include "fileio/stream.h"
 #include "fileio/textio.h"
 #include "fuzz/fuzz.h"
-#include "platform/kernel/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ResetEngineState();
@@ -20,15 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Worksheet& target = *doc.activeSheet;
     fuzz::SelectFrom(target, column, row, extent);
 
-    HLOCAL block = fuzz::NewClipboardBlock(in.Rest(), in.RestSize());
-    MemoryStream stream(block);
-    stream.length = uint32_t(in.RestSize());
-    CommandStream undo;
-    LoadContext context;
     const CellPos at{int16_t(row), int16_t(column), int16_t(target.index)};
-    InitLoadContext(context, 1, &stream, &at, &undo);
-    PasteText(doc, context);
-    fuzz::DropUndo(undo);
-    LocalFree(block);
+    fuzz::PasteClipboardBlock(in.Rest(), in.RestSize(), at, true,
+                              [&](LoadContext& context) { PasteText(doc, context); });
     return 0;
 }

@@ -16,7 +16,7 @@
 #include "engine/names.h"
 #include "engine/reference.h"
 #include "engine/undo.h"
-#include "eval_fixture.h"
+#include "formula_fixture.h"
 #include "platform/base/text.h"
 
 // "B7" or "AA12" as column and row.
@@ -27,18 +27,11 @@ inline void ParseA1(const char* cell, int& column, int& row) {
     row = std::atoi(cell) - 1;
 }
 
-class CommandTest : public EvalTest {
+class CommandTest : public FormulaEvalTest {
 protected:
-    void SetUp() override {
-        EvalTest::SetUp();
-        TheLocale() = LocaleInfo();
-        InstallFormulaHooks();
-    }
     void TearDown() override {
         UndoClear(TheUndoHistory());
-        TheCellInputHooks() = CellInputHooks{};
-        TheLocale() = LocaleInfo();
-        EvalTest::TearDown();
+        FormulaEvalTest::TearDown();
     }
 
     UndoHistory& History() { return TheUndoHistory(); }
@@ -73,7 +66,6 @@ protected:
         ASSERT_EQ(AppErrorPending(), 0) << cell;
         SheetStoreCell(s, column, row, rec);
     }
-    void Recalc() { RecalcAll(TheRecalcChain()); }
 
     void Select(const char* from, const char* to = nullptr) {
         int c1, r1, c2, r2;

@@ -67,6 +67,31 @@ TEST_F(TaskTest, BlocksRoundTripBackToBack) {
     ArrayFree(read);
 }
 
+TEST_F(TaskTest, TaskTooLongForABlockIsLeftOutOfTheList) {
+    // Name "N" and a text that fills the 16-bit length exactly; one unit more
+    // and the length word would wrap.
+    const std::u16string fits(kTaskBlockMaxUnits - kTaskBlockMinUnits - 1, u'x');
+    Add(u"N", fits.c_str());
+    Add(u"Big", (fits + u"yyy").c_str());
+    Add(u"After", u"z = 3");
+    for (int32_t i = 0; i < Tasks().size; ++i) Tasks()[i].global = 1;
+    EXPECT_EQ(TaskBlockLength(Tasks()[0]), kTaskBlockMaxUnits);
+    std::vector<uint8_t> block(2 * TaskBlockLength(Tasks()[1]), 0xAB);
+    EXPECT_EQ(WriteTaskBlock(Tasks()[1], block.data()), 0u);
+    EXPECT_EQ(block[0], 0xAB);
+
+    std::vector<uint8_t> list = WriteGlobalTaskBlockList(Tasks());
+    EXPECT_EQ(list.size(), 2 * (1 + kTaskBlockMaxUnits + 20u));
+    TaskArray read;
+    EXPECT_EQ(ReadTaskBlockList(read, list.data(), list.size() / 2, true), 2);
+    ASSERT_EQ(read.size, 2);
+    EXPECT_EQ(std::u16string(read[0].text), fits);
+    EXPECT_EQ(std::u16string(read[1].name), u"After");
+    EXPECT_EQ(std::u16string(read[1].text), u"z = 3");
+    for (int32_t i = 0; i < read.size; ++i) FreeTaskRec(read[i], true);
+    ArrayFree(read);
+}
+
 TEST_F(TaskTest, MalformedBlocksStopTheList) {
     // Header units: length, kind, six range units; then "a", NUL, "b", NUL.
     const struct {

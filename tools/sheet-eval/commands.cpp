@@ -50,6 +50,13 @@ bool ParseColumn(const std::u16string& s, int& out) {
     return true;
 }
 
+// A word that is a reference as a whole: text left after it ("A1:B2:C3")
+// would otherwise be dropped unseen.
+bool ParseWholeRef(const std::u16string& word, SheetRange& r) {
+    const WCHAR* end = nullptr;
+    return ParseRefText(word.c_str(), r, &end) && end == word.c_str() + word.size();
+}
+
 // The sheet a "NAME!" prefix names (the first sheet without one), read as
 // the formula lexer reads sheet names; the rest of the word goes to `rest`.
 bool SplitSheet(const std::u16string& word, int& sheet, std::u16string& rest) {
@@ -58,8 +65,7 @@ bool SplitSheet(const std::u16string& word, int& sheet, std::u16string& rest) {
     rest = word;
     if (bang == std::u16string::npos) return true;
     SheetRange r;
-    if (!ParseRefText((word.substr(0, bang) + u"!A1").c_str(), r) || !SheetRangeHasSheets(r) ||
-        r.firstSheet != r.lastSheet)
+    if (!ParseWholeRef(word.substr(0, bang) + u"!A1", r) || !SheetRangeHasSheets(r) || r.firstSheet != r.lastSheet)
         return false;
     sheet = r.firstSheet;
     rest = word.substr(bang + 1);
@@ -68,7 +74,7 @@ bool SplitSheet(const std::u16string& word, int& sheet, std::u16string& rest) {
 
 bool ParseRange(WorkbookDoc& doc, const std::u16string& word, CellRange& out) {
     SheetRange r;
-    if (!ParseRefText(word.c_str(), r)) return false;
+    if (!ParseWholeRef(word, r)) return false;
     if (SheetRangeHasSheets(r) && r.firstSheet != r.lastSheet) return false;
     out = r.range;
     if (out.row1 > out.row2) std::swap(out.row1, out.row2);
@@ -183,10 +189,11 @@ bool RunCommandLine(WorkbookDoc& doc, std::u16string_view line, std::string& err
     else if (name == u"clear-all") ok = OverRange(doc, w, [] { RecordClear(TheUndoHistory(), kClearAll); }, error);
     else if (name == u"clear-formats") ok = OverRange(doc, w, [] { RecordClear(TheUndoHistory(), kClearFormats); }, error);
     else if (name == u"clear-contents") ok = OverRange(doc, w, [] { RecordClear(TheUndoHistory(), kClearContents); }, error);
-    else if ((name == u"undo" || name == u"redo") && w.size() == 1) {
-        if (name == u"undo") UndoRun(history);
+    else if (name == u"undo" || name == u"redo") {
+        ok = w.size() == 1;
+        if (!ok) error = Utf16ToUtf8(name) + " takes no arguments";
+        else if (name == u"undo") UndoRun(history);
         else RedoRun(history);
-        ok = true;
     } else {
         error = "unknown command " + Utf16ToUtf8(name);
         ok = false;

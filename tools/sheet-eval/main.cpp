@@ -221,9 +221,8 @@ bool ParseRef(WorkbookDoc& doc, std::u16string_view ref, CellAddress& out) {
     return ParseCell(Trim(cell), out.column, out.row);
 }
 
-// Appends the REF printed for a cell: bare on the first sheet, with the
-// sheet's name (quoted when it needs it) elsewhere.
-void AppendRef(std::string& s, const Worksheet& sheet, const std::string& prefix, int column, int row) {
+// Appends the REF printed for a cell after its sheet's prefix (SheetPrefix).
+void AppendRef(std::string& s, const std::string& prefix, int column, int row) {
     s += prefix;
     if (column >= 26) s += char('A' + column / 26 - 1);
     s += char('A' + column % 26);
@@ -578,7 +577,7 @@ bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
         ReleaseValue(value, false);
         ClearAppError();
         std::string ref;
-        AppendRef(ref, sheet, SheetPrefix(sheet), at.column, at.row);
+        AppendRef(ref, SheetPrefix(sheet), at.column, at.row);
         out.Put(std::string_view(ref));
         out.Put("\tcompile-error\t");
         out.Put(std::to_string(code));
@@ -643,7 +642,7 @@ void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out
                                      ? cell.value.Formula()->result
                                      : cell.value;
             line.clear();
-            AppendRef(line, *sheet, prefix, it.column, it.row);
+            AppendRef(line, prefix, it.column, it.row);
             switch (v.Type()) {
             case kValueBool: line += v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"; break;
             case kValueError:

@@ -264,4 +264,9 @@ TEST_F(SheetEval, BadCommandsAreReportedAndTheRunGoesOn) {
     ToolResult r = Run("A1: 1\n! bogus\n! insert-rows 0 1\n! sort A1:A2 C asc\n! delete-rows 1 1\n! undo\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "A1\tnumber\t1\n");  // the good delete ran, and its undo
+    // A RANGE or AT with text after its reference is refused whole, not read
+    // as the reference it begins with.
+    r = Run("A1: 1\nB2: 2\n! clear-all A1:A1:B2\n! clear-contents A1junk\n! delete-rows Sheet1!A1!1 1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "A1\tnumber\t1\nB2\tnumber\t2\n");
 }
