@@ -102,8 +102,10 @@ TextExtent AppEngineHost::MeasureText(const FontRec& font, const WCHAR* text, in
         GetTextExtentPoint32W(app->measureDc, text, length, &size);
         return TextExtent{size.cx, size.cy};
     }
+    // The font comes at the size to measure: autofit has scaled it to the
+    // sheet's zoom already.
     HDC dc = GetDC(app ? app->hwndMain : nullptr);
-    HFONT cellFont = CreateCellFont(font, app ? AppActiveSheet(*app) : nullptr);
+    HFONT cellFont = CreateCellFont(font, nullptr);
     HGDIOBJ old = SelectObject(dc, cellFont);
     GetTextExtentPoint32W(dc, text, length, &size);
     SelectObject(dc, old);
