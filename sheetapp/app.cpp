@@ -1,6 +1,8 @@
 #include "sheetapp/app.h"
 
 #include <cassert>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/compiler.h"
 #include "engine/context.h"
@@ -102,14 +104,34 @@ TextExtent AppEngineHost::MeasureText(const FontRec& font, const WCHAR* text, in
         GetTextExtentPoint32W(app->measureDc, text, length, &size);
         return TextExtent{size.cx, size.cy};
     }
-    HDC dc = GetDC(app ? app->hwndMain : nullptr);
-    HFONT cellFont = CreateCellFont(font, app ? AppActiveSheet(*app) : nullptr);
-    HGDIOBJ old = SelectObject(dc, cellFont);
-    GetTextExtentPoint32W(dc, text, length, &size);
-    SelectObject(dc, old);
-    DeleteObject(cellFont);
-    ReleaseDC(app ? app->hwndMain : nullptr, dc);
+    if (!measureDc_) measureDc_ = CreateCompatibleDC(nullptr);
+    // The font comes at the size to measure: autofit has scaled it to the
+    // sheet's zoom already.
+    SelectObject(measureDc_, FontForMeasuring(font));
+    GetTextExtentPoint32W(measureDc_, text, length, &size);
     return TextExtent{size.cx, size.cy};
+}
+
+HFONT AppEngineHost::FontForMeasuring(const FontRec& font) {
+    // A workbook has few fonts; a long run of zoom changes starts the list
+    // afresh rather than letting it grow.
+    constexpr size_t kMeasureFontsMax = 16;
+    static_assert(std::has_unique_object_representations_v<LOGFONTW>, "compared byte by byte");
+    const LOGFONTW logFont = CellFontLogFont(font, nullptr);
+    for (const MeasureFont& kept : measureFonts_)
+        if (std::memcmp(&kept.logFont, &logFont, sizeof logFont) == 0) return kept.font;
+    if (measureFonts_.size() == kMeasureFontsMax) {
+        SelectObject(measureDc_, GetStockObject(SYSTEM_FONT));
+        for (const MeasureFont& kept : measureFonts_) DeleteObject(kept.font);
+        measureFonts_.clear();
+    }
+    measureFonts_.push_back(MeasureFont{logFont, CreateFontIndirectW(&logFont)});
+    return measureFonts_.back().font;
+}
+
+AppEngineHost::~AppEngineHost() {
+    if (measureDc_) DeleteDC(measureDc_);
+    for (const MeasureFont& kept : measureFonts_) DeleteObject(kept.font);
 }
 
 bool AppEngineHost::BreakRequested() {

@@ -29,6 +29,11 @@ constexpr int32_t kNoPenPosition = -9999;
 // boxes, text measuring).
 class AppEngineHost : public EngineHost {
 public:
+    AppEngineHost() = default;
+    AppEngineHost(const AppEngineHost&) = delete;
+    AppEngineHost& operator=(const AppEngineHost&) = delete;
+    ~AppEngineHost() override;
+
     void InvalidateView() override;
     void BeginViewUpdate() override;
     void EndViewUpdate() override;
@@ -37,6 +42,17 @@ public:
     int ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) override;
     TextExtent MeasureText(const FontRec& font, const WCHAR* text, int length) override;
     bool BreakRequested() override;
+
+private:
+    // Autofit measures cell after cell outside painting: the fonts it asks
+    // for are made once each and kept, with a device context to measure in.
+    struct MeasureFont {
+        LOGFONTW logFont;
+        HFONT font;
+    };
+    HFONT FontForMeasuring(const FontRec& font);
+    std::vector<MeasureFont> measureFonts_;
+    HDC measureDc_ = nullptr;
 };
 
 struct App {

@@ -1,5 +1,7 @@
 #include "sheetapp/bands.h"
 
+#include <algorithm>
+
 #include "platform/base/endian.h"
 #include "platform/controls/commctrl.h"
 #include "platform/user/menu.h"
@@ -144,7 +146,9 @@ void RestoreBands(App& app, const uint8_t* data) {
         info.cbSize = sizeof info;
         info.fMask = RBBIM_STYLE | RBBIM_SIZE;
         info.fStyle = le::ReadU32(record + 8);
-        info.cx = le::ReadU32(record + 12);
+        // The value may come from anywhere: no band is wider than the
+        // screen, and the bands' layout adds the widths up.
+        info.cx = std::min<uint32_t>(le::ReadU32(record + 12), UINT(GetSystemMetrics(SM_CXSCREEN)));
         SendMessageW(app.hwndBands, RB_SETBANDINFOW, WPARAM(index), reinterpret_cast<LPARAM>(&info));
     }
 }

@@ -188,11 +188,15 @@ void DrawResizeLines(App& app, HDC dc) {
 
 }  // namespace
 
-HFONT CreateCellFont(const FontRec& font, const Worksheet* sheet) {
+LOGFONTW CellFontLogFont(const FontRec& font, const Worksheet* sheet) {
     CellLogFont f;
     FontToLogFont(font, f);
     f.lfHeight = ZoomedFontHeight(f.lfHeight, sheet ? sheet->zoom : 100);
-    LOGFONTW lf = ToLogFont(f);
+    return ToLogFont(f);
+}
+
+HFONT CreateCellFont(const FontRec& font, const Worksheet* sheet) {
+    const LOGFONTW lf = CellFontLogFont(font, sheet);
     return CreateFontIndirectW(&lf);
 }
 

@@ -47,3 +47,5 @@ void PaintPointRange(App& app, HDC dc, const SheetSelection& sel);
 // A cell font on the screen: the workbook font at the sheet's zoom (below
 // a zoom of 85 scaled by zoom + 8). The caller deletes it.
 HFONT CreateCellFont(const FontRec& font, const Worksheet* sheet);
+// The logical font CreateCellFont makes.
+LOGFONTW CellFontLogFont(const FontRec& font, const Worksheet* sheet);

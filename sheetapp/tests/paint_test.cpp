@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/autofit.h"
 #include "lumo_fixture.h"
 #include "sheetapp/paint.h"
 #include "sheetapp/selection.h"
@@ -155,6 +156,20 @@ TEST_F(PaintTest, CellFontsFollowTheZoom) {
         const DrawRecord* drawn = Find(texts, u"x");
         ASSERT_NE(drawn, nullptr);
         EXPECT_EQ(drawn->font.lfHeight, c.height) << c.zoom;
+    }
+}
+
+// Autofit hands the host a font already scaled to the zoom: measured once
+// more at the zoom, a column fitted at 200 percent came out twice as wide.
+TEST_F(PaintTest, AutofitGivesTheSameWidthAtEveryZoomFrom85) {
+    gdi::testing::UseTestFont(false);  // the test font has one advance at every size
+    Put(0, 0, u"A text autofit measures");
+    Sheet().zoom = 100;
+    const int atFull = SheetAutofitColumn(Sheet(), 0);
+    EXPECT_GT(atFull, 100);
+    for (int zoom : {85, 150, 200}) {
+        Sheet().zoom = zoom;
+        EXPECT_NEAR(SheetAutofitColumn(Sheet(), 0), atFull, 3) << zoom;
     }
 }
 

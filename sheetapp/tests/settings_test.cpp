@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lumo_fixture.h"
+#include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/controls/commctrl.h"
 #include "platform/kernel/registry.h"
@@ -80,6 +81,26 @@ TEST_F(SettingsTest, TheBandsComeBackAsTheyWereLeft) {
     setToolbarStyle(RBBS_GRIPPERALWAYS | RBBS_BREAK);
     LoadSettings(*app);
     EXPECT_EQ(CommandBands_Height(app->hwndBands), twoRows);
+}
+
+TEST_F(SettingsTest, BandWidthsFromTheRegistryKeepBothBandsOnTheScreen) {
+    uint8_t record[2 * kBandRestoreSize] = {};
+    for (size_t i = 0; i < 2; ++i) {
+        uint8_t* band = record + i * kBandRestoreSize;
+        le::WriteU32(band, kBandRestoreSize);
+        le::WriteU32(band + 4, i == 0 ? kMenuBandId : kToolbarBandId);
+        le::WriteU32(band + 8, i == 0 ? RBBS_NOGRIPPER : RBBS_GRIPPERALWAYS);  // one row
+        le::WriteU32(band + 12, 0x7FFFFFFF);
+    }
+    registry::WriteValue(HKEY_LOCAL_MACHINE, kSettingsKey, u"CommandBand", REG_BINARY, record, sizeof record);
+    LoadSettings(*app);
+    for (HWND bar : {GetToolbar(*app), CommandBands_GetCommandBar(app->hwndBands, 0)}) {
+        RECT r;
+        ASSERT_TRUE(GetWindowRect(bar, &r));
+        EXPECT_GE(r.left, 0);
+        EXPECT_GT(r.right - r.left, 10);
+        EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN));
+    }
 }
 
 TEST_F(SettingsTest, ValuesFromTheRegistryAreBounded) {
