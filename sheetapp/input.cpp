@@ -123,6 +123,9 @@ PackedCell CellUnderPen(const App& app, int x, int y) {
     return CellFromPoint(app, POINT{x, y});
 }
 
+// A resize line follows the pen beyond the window's edge too.
+int SignedPenCoordinate(int v) { return v > kPenBeyondWindow ? int(int16_t(v)) : v; }
+
 void ExtendByPen(App& app, int x, int y) {
     const PackedCell cell = CellUnderPen(app, x, y);
     SheetSelection& sel = CurrentSelection(app);
@@ -341,11 +344,11 @@ void OnMouseMove(App& app, uint32_t flags, int x, int y) {
         case 1:
             return ExtendByPen(app, x, y);
         case 2:
-            app.resizeX = x;
+            app.resizeX = SignedPenCoordinate(x);
             InvalidateRect(app.hwndMain, &app.clientRect, FALSE);
             return;
         case 3:
-            app.resizeY = y;
+            app.resizeY = SignedPenCoordinate(y);
             InvalidateRect(app.hwndMain, &app.clientRect, FALSE);
             return;
         case 4:
