@@ -14,6 +14,10 @@ bool Contains(const UiElement& element, int x, int y) {
 
 }  // namespace
 
+UiElement::~UiElement() {
+    if (g_underPen == this) g_underPen = nullptr;
+}
+
 bool UiElementPaint(UiElement& element, HDC dc, const RECT& paint) {
     RECT common;
     if (!IntersectRect(&common, &element.bounds, &paint)) return false;

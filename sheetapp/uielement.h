@@ -8,7 +8,11 @@
 
 class UiElement {
 public:
-    virtual ~UiElement() = default;
+    UiElement() = default;
+    UiElement(const UiElement&) = delete;
+    UiElement& operator=(const UiElement&) = delete;
+    // An element that goes stops being the element under the pen.
+    virtual ~UiElement();
     virtual void Paint(HDC dc, const RECT& paint) {}
     virtual void OnLButtonDblClk(uint32_t flags, int x, int y) {}
     virtual void OnLButtonDown(uint32_t flags, int x, int y) {}
