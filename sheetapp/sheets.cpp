@@ -190,6 +190,8 @@ std::u16string SheetLabelToName(const WCHAR* text) {
 void SheetsCommand(App& app) {
     if (!app.doc) return;
     DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_SHEETS), app.hwndMain, SheetsDialogProc, 0);
+    // The program may have been closed while the dialog was up.
+    if (!app.doc) return;
     // A sheet added and left unchosen took the current tab: the tab goes
     // back to the sheet that is active.
     if (app.doc->activeSheet && app.tabBar->current != app.doc->activeSheet->index)
