@@ -326,6 +326,47 @@ bool NameIs(const WCHAR* name, int length, const WCHAR* word) {
     return int(wcslen(word)) == length && _wcsnicmp(name, word, size_t(length)) == 0;
 }
 
+// The identifier at start read as a truth value, a function, a keyword or one
+// of the named things (defined name, variable, task); false when it is none.
+bool ReadKnownName(FormulaLexer& lx, const WCHAR* start, int length) {
+    if (NameIs(start, length, u"true") || NameIs(start, length, u"false")) {
+        lx.kind = kTokBool;
+        lx.value[0] = (*start == u't' || *start == u'T') ? 1 : 0;
+        return true;
+    }
+    const LexerLookups& look = TheLexerLookups();
+    if (look.function) {
+        int32_t id = look.function(start, length);
+        if (id >= 0) {
+            lx.kind = kTokIdentifier;
+            PutIdentifier(lx, kIdentFunction, uint32_t(id));
+            return true;
+        }
+    }
+    static const WCHAR* const kKeywords[] = {u"if", u"then", u"else", u"end", u"while", u"do", u"elsif"};
+    for (int i = 0; i < 7; ++i) {
+        if (NameIs(start, length, kKeywords[i])) {
+            lx.kind = kTokIf + i;
+            return true;
+        }
+    }
+    struct Named {
+        int32_t (*find)(const WCHAR*, int);
+        uint8_t subkind;
+    };
+    const Named named[] = {{look.definedName, kIdentDefinedName}, {look.variable, kIdentVariable}, {look.task, kIdentTask}};
+    for (const Named& n : named) {
+        if (!n.find) continue;
+        int32_t index = n.find(start, length);
+        if (index >= 0) {
+            lx.kind = kTokIdentifier;
+            PutIdentifier(lx, n.subkind, uint32_t(index));
+            return true;
+        }
+    }
+    return false;
+}
+
 void ReadIdentifier(FormulaLexer& lx) {
     const WCHAR* start = lx.tokenStart;
     if (ReadReference(lx) == 0) return;
@@ -335,43 +376,7 @@ void ReadIdentifier(FormulaLexer& lx) {
     int length = int(p - start);
     if (*start != u'\'') {
         lx.cursor = p;
-        if (NameIs(start, length, u"true") || NameIs(start, length, u"false")) {
-            lx.kind = kTokBool;
-            lx.value[0] = (*start == u't' || *start == u'T') ? 1 : 0;
-            return;
-        }
-        const LexerLookups& look = TheLexerLookups();
-        if (look.function) {
-            int32_t id = look.function(start, length);
-            if (id >= 0) {
-                lx.kind = kTokIdentifier;
-                PutIdentifier(lx, kIdentFunction, uint32_t(id));
-                return;
-            }
-        }
-        static const WCHAR* const kKeywords[] = {u"if", u"then", u"else", u"end", u"while", u"do", u"elsif"};
-        for (int i = 0; i < 7; ++i) {
-            if (NameIs(start, length, kKeywords[i])) {
-                lx.kind = kTokIf + i;
-                return;
-            }
-        }
-        struct Named {
-            int32_t (*find)(const WCHAR*, int);
-            uint8_t subkind;
-        };
-        const Named named[] = {{look.definedName, kIdentDefinedName},
-                               {look.variable, kIdentVariable},
-                               {look.task, kIdentTask}};
-        for (const Named& n : named) {
-            if (!n.find) continue;
-            int32_t index = n.find(start, length);
-            if (index >= 0) {
-                lx.kind = kTokIdentifier;
-                PutIdentifier(lx, n.subkind, uint32_t(index));
-                return;
-            }
-        }
+        if (ReadKnownName(lx, start, length)) return;
     }
     bool sheet = *start == u'\'';
     if (!sheet && length > 0 && TheLexerLookups().sheet) {
@@ -405,6 +410,16 @@ LexerLookups& TheLexerLookups() {
 }
 
 bool IsNameChar(WCHAR c) { return IsAlpha16(c) || IsDigit16(c) || c == u'_'; }
+
+bool NameReadAsOtherToken(const WCHAR* name) {
+    if (!name || !*name) return false;
+    FormulaLexer lx;
+    LexerInit(lx, name, CellPos{});
+    if (ReadReference(lx) == 0) return true;
+    const WCHAR* p = name;
+    while (IsNameChar(*p)) ++p;
+    return ReadKnownName(lx, name, int(p - name));
+}
 
 void LexerInit(FormulaLexer& lx, const WCHAR* text, const CellPos& origin) {
     lx.cursor = text ? text : u"";

@@ -138,6 +138,10 @@ void LexerNext(FormulaLexer& lexer);
 // Frees the name copy kept for a new task variable.
 void LexerFree(FormulaLexer& lexer);
 bool IsNameChar(WCHAR c);
+// Whether a name written unquoted would be read as something else: a
+// reference (or one followed by more), a truth value, a function, a keyword,
+// a defined name, a variable or a task. Sheet names that would are quoted.
+bool NameReadAsOtherToken(const WCHAR* name);
 
 // The sheet of the open workbook with that name (any letter case), -1 when
 // there is none or no workbook is open.

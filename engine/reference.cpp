@@ -1,5 +1,6 @@
 #include "engine/reference.h"
 
+#include "engine/lexer.h"
 #include "platform/base/text.h"
 
 void MakeRefAbsolute(PackedCell& cell, uint32_t base) {
@@ -69,7 +70,7 @@ bool SheetNameNeedsQuotes(const WCHAR* name) {
     if (!(IsAlpha16(name[0]) || name[0] == u'_')) return true;
     for (const WCHAR* p = name + 1; *p; ++p)
         if (!(IsAlpha16(*p) || IsDigit16(*p) || *p == u'_')) return true;
-    return false;
+    return NameReadAsOtherToken(name);
 }
 
 namespace {

@@ -51,6 +51,19 @@ TEST_F(FormulaTextTest, QuotedSheetNames) {
     EXPECT_EQ(RoundTrip(u"='My sheet:Sheet3'!A1"), u"='My sheet:Sheet3'!A1");
 }
 
+// A sheet named like a function, a reference, a truth value or a keyword is
+// shown quoted, so the text compiles back to the same sheet.
+TEST_F(FormulaTextTest, SheetsNamedLikeOtherTokensAreQuoted) {
+    const char16_t* names[] = {u"Second", u"AB12", u"A1x", u"True", u"While"};
+    for (const char16_t* name : names) {
+        WorkbookRenameSheet(*doc, 1, name);
+        std::u16string quoted = u"='" + std::u16string(name) + u"'!B2";
+        EXPECT_EQ(RoundTrip(quoted.c_str()), quoted) << Utf16ToUtf8(name);
+    }
+    WorkbookRenameSheet(*doc, 1, u"Data7");
+    EXPECT_EQ(RoundTrip(u"='Data7'!B2"), u"=Data7!B2");
+}
+
 TEST_F(FormulaTextTest, RelativeReferencesShownFromAnotherCell) {
     CellPos b2{1, 1, 0}, c3{2, 2, 0};
     EXPECT_EQ(RoundTrip(u"=A1", b2, b2), u"=A1");
