@@ -1,5 +1,6 @@
 #include "engine/editcommands.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/apperror.h"
@@ -226,4 +227,170 @@ void RecordFontToggle(UndoHistory& history, FontToggle which) {
     WriteSmall(redo, all ? 0 : 1);
     WriteFunctionCall(redo, id);
     Record(history, redo, undo, description);
+}
+
+// ---- Row heights, column widths and visibility ------------------------------
+
+namespace {
+
+constexpr int kMaxRecordedHeight = 0x7FFF;
+constexpr int kMaxRecordedWidth = 0xFFFF;
+
+enum class RowSet { All, Selection, One };
+
+RowSet RowsTreated(const Worksheet& sheet, int row, bool forSelection) {
+    const CellRange& r = sheet.selection.range;
+    if (IsWholeSheet(r) || (forSelection && IsWholeColumns(r))) return RowSet::All;
+    if (forSelection || RangeHasWholeRow(r, row)) return RowSet::Selection;
+    return RowSet::One;
+}
+
+// Every row of the set in order; all rows means the rows that have a record.
+template <class Fn>
+void ForEachRow(const Worksheet& sheet, RowSet set, int row, Fn fn) {
+    if (set == RowSet::One) return fn(row);
+    if (set == RowSet::All) {
+        for (int r = SheetNextRow(sheet, -1); r <= kLastRow; r = SheetNextRow(sheet, r)) fn(r);
+        return;
+    }
+    SheetSelection walk = sheet.selection;
+    for (int r = SelectionFirstRow(walk); r >= 0; r = SelectionNextRow(walk)) fn(r);
+}
+
+template <class Fn>
+void ForEachColumn(const Worksheet& sheet, int column, bool forSelection, Fn fn) {
+    if (!forSelection && !RangeHasWholeColumn(sheet.selection.range, column)) return fn(column);
+    SheetSelection walk = sheet.selection;
+    for (int c = SelectionFirstColumn(walk); c >= 0; c = SelectionNextColumn(walk)) fn(c);
+}
+
+// Row and column programs start on their sheet and leave the selection be.
+void WriteActivateSheet(CommandStream& s, const Worksheet& sheet) {
+    WriteSmall(s, sheet.index);
+    WriteFunctionCall(s, kCmdSelectSheet);
+}
+
+void WriteRowHeightRecord(CommandStream& s, int row, int twips, bool custom, bool hidden) {
+    WriteSmall(s, row);
+    WriteSmall(s, twips);
+    WriteSmall(s, custom);
+    WriteSmall(s, hidden);
+    WriteFunctionCall(s, kCmdRowHeight);
+}
+
+void WriteOldRowHeight(CommandStream& s, const Worksheet& sheet, int row) {
+    WriteRowHeightRecord(s, row, SheetRowHeight(sheet, row), SheetRowHasCustomHeight(sheet, row),
+                         SheetIsRowHidden(sheet, row));
+}
+
+// A pair of one-argument records: index and value, then the call.
+void WritePair(CommandStream& s, int index, int value, int32_t call) {
+    WriteSmall(s, index);
+    WriteSmall(s, value);
+    WriteFunctionCall(s, call);
+}
+
+// Hiding or zeroing every column of the sheet is refused.
+bool AllColumnsMeant(const Worksheet& sheet, bool forSelection) {
+    const CellRange& r = sheet.selection.range;
+    return IsWholeSheet(r) || (forSelection && SpansAllColumns(r));
+}
+
+}  // namespace
+
+void RecordRowHeight(UndoHistory& history, int row, int twips, bool forSelection) {
+    Worksheet* sheet = Active();
+    if (!sheet || row < 0 || row > kLastRow) return;
+    const RowSet set = RowsTreated(*sheet, row, forSelection);
+    if (twips <= 0 && set == RowSet::All) return;
+    // The records carry 16 bits; a row height's top bit is not read.
+    twips = std::clamp(twips, 0, kMaxRecordedHeight);
+    CommandStream redo, undo;
+    WriteActivateSheet(undo, *sheet);
+    WriteActivateSheet(redo, *sheet);
+    if (set == RowSet::All) {
+        WriteSmall(undo, sheet->defaultRowHeight);
+        WriteSmall(undo, sheet->defaultRowFlags & 1);
+        WriteFunctionCall(undo, kCmdDefaultRowHeight);
+        WriteSmall(redo, twips);
+        WriteSmall(redo, 1);
+        WriteFunctionCall(redo, kCmdDefaultRowHeight);
+    }
+    ForEachRow(*sheet, set, row, [&](int r) {
+        WriteOldRowHeight(undo, *sheet, r);
+        WriteRowHeightRecord(redo, r, twips, true, false);
+    });
+    Record(history, redo, undo, kUndoRowHeight);
+}
+
+void RecordRowsHidden(UndoHistory& history, int row, bool hide, bool forSelection) {
+    Worksheet* sheet = Active();
+    if (!sheet || row < 0 || row > kLastRow) return;
+    const RowSet set = RowsTreated(*sheet, row, forSelection);
+    if (hide && set == RowSet::All) return;
+    CommandStream redo, undo;
+    WriteActivateSheet(undo, *sheet);
+    WriteActivateSheet(redo, *sheet);
+    ForEachRow(*sheet, set, row, [&](int r) {
+        WritePair(undo, r, SheetIsRowHidden(*sheet, r), kCmdRowHidden);
+        WritePair(redo, r, hide, kCmdRowHidden);
+    });
+    Record(history, redo, undo, kUndoRowHeight);
+}
+
+void RecordAutofitRow(UndoHistory& history, int row, bool forSelection) {
+    Worksheet* sheet = Active();
+    if (!sheet || row < 0 || row > kLastRow) return;
+    CommandStream redo, undo;
+    WriteActivateSheet(undo, *sheet);
+    WriteActivateSheet(redo, *sheet);
+    ForEachRow(*sheet, RowsTreated(*sheet, row, forSelection), row, [&](int r) {
+        WriteOldRowHeight(undo, *sheet, r);
+        WriteSmall(redo, r);
+        WriteFunctionCall(redo, kCmdAutofitRow);
+    });
+    Record(history, redo, undo, kUndoRowHeight);
+}
+
+void RecordColumnWidth(UndoHistory& history, int column, int width, bool forSelection) {
+    Worksheet* sheet = Active();
+    if (!sheet || column < 0 || column > kLastColumn) return;
+    if (width <= 0 && AllColumnsMeant(*sheet, forSelection)) return;
+    width = std::clamp(width, 0, kMaxRecordedWidth);
+    CommandStream redo, undo;
+    WriteActivateSheet(undo, *sheet);
+    WriteActivateSheet(redo, *sheet);
+    ForEachColumn(*sheet, column, forSelection, [&](int c) {
+        WritePair(undo, c, ColumnWidth(sheet->columns, c), kCmdColumnWidth);
+        WritePair(redo, c, width, kCmdColumnWidth);
+    });
+    Record(history, redo, undo, kUndoColumnWidth);
+}
+
+void RecordColumnsHidden(UndoHistory& history, int column, bool hide, bool forSelection) {
+    Worksheet* sheet = Active();
+    if (!sheet || column < 0 || column > kLastColumn) return;
+    if (hide && AllColumnsMeant(*sheet, forSelection)) return;
+    CommandStream redo, undo;
+    WriteActivateSheet(undo, *sheet);
+    WriteActivateSheet(redo, *sheet);
+    ForEachColumn(*sheet, column, forSelection, [&](int c) {
+        WritePair(undo, c, IsColumnHidden(sheet->columns, c), kCmdColumnHidden);
+        WritePair(redo, c, hide, kCmdColumnHidden);
+    });
+    Record(history, redo, undo, kUndoColumnWidth);
+}
+
+void RecordAutofitColumn(UndoHistory& history, int column, bool forSelection) {
+    Worksheet* sheet = Active();
+    if (!sheet || column < 0 || column > kLastColumn) return;
+    CommandStream redo, undo;
+    WriteActivateSheet(undo, *sheet);
+    WriteActivateSheet(redo, *sheet);
+    ForEachColumn(*sheet, column, forSelection, [&](int c) {
+        WritePair(undo, c, ColumnWidth(sheet->columns, c), kCmdColumnWidth);
+        WriteSmall(redo, c);
+        WriteFunctionCall(redo, kCmdAutofitColumn);
+    });
+    Record(history, redo, undo, kUndoColumnWidth);
 }

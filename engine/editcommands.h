@@ -35,3 +35,15 @@ void RecordFormat(UndoHistory& history, const CellStyle& style, const StyleMask&
 // it already.
 enum class FontToggle { Bold, Italic, Underline };
 void RecordFontToggle(UndoHistory& history, FontToggle which);
+
+// Row heights, column widths and their visibility, one undo entry each.
+// forSelection: the menu means every selected row (column); without it the
+// pen means one row or column, which still brings along the selected whole
+// rows (columns) it lies in. Height in twips, width in 1/256 of a character.
+// Hiding every row or column, or a zero size everywhere, records nothing.
+void RecordRowHeight(UndoHistory& history, int row, int twips, bool forSelection);
+void RecordRowsHidden(UndoHistory& history, int row, bool hide, bool forSelection);
+void RecordAutofitRow(UndoHistory& history, int row, bool forSelection);
+void RecordColumnWidth(UndoHistory& history, int column, int width, bool forSelection);
+void RecordColumnsHidden(UndoHistory& history, int column, bool hide, bool forSelection);
+void RecordAutofitColumn(UndoHistory& history, int column, bool forSelection);

@@ -86,9 +86,13 @@ void AppEngineHost::EndViewUpdate() {
     if (App* app = TheApp()) ::EndViewUpdate(*app);
 }
 
-void AppEngineHost::SheetTabBarSelectTab(int tab) {}
+void AppEngineHost::SheetTabBarSelectTab(int tab) {
+    if (App* app = TheApp()) ::SheetTabBarSelectTab(*app->tabBar, tab, true);
+}
 
-void AppEngineHost::SheetTabBarRemoveTab(int tab) {}
+void AppEngineHost::SheetTabBarRemoveTab(int tab) {
+    if (App* app = TheApp()) ::SheetTabBarRemoveTab(*app->tabBar, tab);
+}
 
 int AppEngineHost::ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) {
     HWND window = static_cast<HWND>(owner);

@@ -15,6 +15,7 @@
 #include "engine/value.h"
 #include "platform/user/user.h"
 #include "sheetapp/formulabar.h"
+#include "sheetapp/tabbar.h"
 #include "sheetapp/uielement.h"
 
 struct WorkbookDoc;

@@ -9,14 +9,18 @@ namespace {
 constexpr std::u16string_view kIconMarker = u"#Icon:";
 constexpr std::u16string_view kTaskMarker = u"#Task:";
 
-// The cell's text, or empty for any other value.
+}  // namespace
+
 std::u16string_view CellTextValue(const Worksheet& sheet, int column, int row) {
     const CellRecord* cell = SheetGetCell(sheet, column, row);
     if (!cell || cell->value.Type() != kValueText) return {};
     return ValueText(cell->value);
 }
 
-}  // namespace
+std::u16string CellTaskProgram(std::u16string_view text) {
+    const size_t at = text.find(kTaskMarker);
+    return at == std::u16string_view::npos ? std::u16string() : std::u16string(text.substr(at + kTaskMarker.size()));
+}
 
 bool HasTaskMarker(std::u16string_view text) { return text.find(kTaskMarker) != std::u16string_view::npos; }
 

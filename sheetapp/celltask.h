@@ -17,6 +17,10 @@ int CellTaskIcon(std::u16string_view text);
 // The text before the first "#Icon:", else before the first "#Task:", else
 // the whole text; *cut tells whether it was cut.
 std::u16string CellTaskDisplayText(std::u16string_view text, bool* cut = nullptr);
+// The task text after the first "#Task:"; empty without one.
+std::u16string CellTaskProgram(std::u16string_view text);
+// The text of a text cell, empty for any other value.
+std::u16string_view CellTextValue(const Worksheet& sheet, int column, int row);
 // The icon number of a text cell, 0 for a cell that holds no text.
 int CellTaskIconAt(const Worksheet& sheet, int column, int row);
 // The bitmap resource of an icon number (0: none).

@@ -16,7 +16,11 @@
 #include "sheetapp/protection.h"
 #include "sheetapp/selection.h"
 #include "sheetapp/typing.h"
+#include "sheetapp/rowcolumn.h"
+#include "sheetapp/tabbar.h"
+#include "sheetapp/commandui.h"
 #include "sheetapp/view.h"
+#include "engine/tasks.h"
 
 namespace {
 
@@ -77,6 +81,136 @@ void EditActiveCell(App& app) {
     }
     BeginCellEdit(app, text);
     FormulaBarSelect(app.formulaBar, 0, int(text.size()));
+}
+
+// How far from a header boundary a tap still grabs it.
+constexpr int kColumnBoundarySlack = 4;
+constexpr int kRowBoundarySlack = 3;
+// Pixels to column width units (1/256 character) and to twips.
+constexpr double kWidthUnitsPerPixel = 36.5;
+constexpr int kTwipsPerPixel = 15;
+// The task icon's square at a cell's top-right corner.
+constexpr int kTaskIconSize = 16;
+// A pen beyond the window's top or left edge comes as a coordinate above
+// this (the message carries it as an unsigned word).
+constexpr int kPenBeyondWindow = 30000;
+
+// The column whose right boundary lies under x in the column header, or -1.
+// With hidden columns at the boundary, a tap right of it means the last of
+// them.
+int ColumnBoundaryAt(const App& app, int x) {
+    const int c1 = ColumnFromX(app, x - kColumnBoundarySlack), c2 = ColumnFromX(app, x + kColumnBoundarySlack);
+    if (c1 == c2 || c2 <= 0 || c2 > kLastColumn) return -1;
+    return c1 + 1 < c2 && ColumnFromX(app, x) > c1 ? c2 - 1 : c1;
+}
+
+int RowBoundaryAt(const App& app, int y) {
+    const int r1 = RowFromY(app, y - kRowBoundarySlack), r2 = RowFromY(app, y + kRowBoundarySlack);
+    if (r1 == r2 || r2 <= 0 || r2 > kLastRow) return -1;
+    return r1 + 1 < r2 && RowFromY(app, y) > r1 ? r2 - 1 : r1;
+}
+
+// The fill handle: the small square at the selection frame's bottom-right.
+bool InFillHandle(const RECT& frame, int x, int y) {
+    return x >= frame.right - 2 && x < frame.right + 3 && y >= frame.bottom - 2 && y < frame.bottom + 3;
+}
+
+// The cell under the pen while it drags; beyond the window's top or left
+// edge counts as just outside the grid there.
+PackedCell CellUnderPen(const App& app, int x, int y) {
+    if (x > kPenBeyondWindow) x = app.gridRect.left - 1;
+    if (y > kPenBeyondWindow) y = app.gridRect.top - 1;
+    return CellFromPoint(app, POINT{x, y});
+}
+
+// A resize line follows the pen beyond the window's edge too.
+int SignedPenCoordinate(int v) { return v > kPenBeyondWindow ? int(int16_t(v)) : v; }
+
+void ExtendByPen(App& app, int x, int y) {
+    const PackedCell cell = CellUnderPen(app, x, y);
+    SheetSelection& sel = CurrentSelection(app);
+    const uint16_t gesture = app.selectGesture;
+    if (((gesture & kSelectRows) && cell.row != sel.moving.row) ||
+        ((gesture & kSelectColumns) && cell.col != sel.moving.col)) {
+        SetSelection(app, cell.col, cell.row, sel, gesture, true);
+    } else if (gesture == kSelectExtend && (cell.row != sel.moving.row || cell.col != sel.moving.col)) {
+        SetSelection(app, cell.col, cell.row, sel, kSelectExtend, true);
+    }
+}
+
+// The fill only grows to the right or downwards from the source; a pen
+// both right of and below it fills right.
+void FillDrag(App& app, int x, int y) {
+    const CellRange& source = app.fillSource;
+    const PackedCell cell = CellUnderPen(app, x, y);
+    const PackedCell topLeft{uint16_t(source.row1), uint16_t(source.col1)};
+    SheetSelection& sel = AppActiveSheet(app)->selection;
+    if (cell.row == topLeft.row && cell.col == topLeft.col)
+        SelectRange(app, cell, cell, sel, kSelectExtend, true);
+    else if (cell.col > source.col2)
+        SelectRange(app, topLeft, PackedCell{uint16_t(source.row2), cell.col}, sel, kSelectExtend, true);
+    else if (cell.row > source.row2)
+        SelectRange(app, topLeft, PackedCell{cell.row, uint16_t(source.col2)}, sel, kSelectExtend, true);
+}
+
+void EndFillDrag(App& app) {
+    const CellRange& range = AppActiveSheet(app)->selection.range;
+    if (range.col2 > app.fillSource.col2)
+        FillRightCommand(app, true);
+    else if (range.row2 > app.fillSource.row2)
+        FillDownCommand(app, true);
+}
+
+// The new width from the drag: a column dragged narrower than nothing is
+// hidden. True when a command ran.
+bool EndColumnResize(App& app) {
+    if (app.resizeX == app.resizeStartX) return false;
+    const Worksheet& sheet = *AppActiveSheet(app);
+    const int column = app.resizeColumn;
+    const int d = (app.resizeX - app.resizeStartX) * 100 / sheet.zoom;
+    const int old = IsColumnHidden(sheet.columns, column) ? 0 : ColumnWidth(sheet.columns, column);
+    const double width = std::max(d * kWidthUnitsPerPixel + old, 0.0);
+    if (width < 1)
+        SetColumnsHiddenCommand(app, column, true, false);
+    else
+        SetColumnWidthCommand(app, column, int(width), false);
+    return true;
+}
+
+bool EndRowResize(App& app) {
+    if (app.resizeY == app.resizeStartY) return false;
+    const Worksheet& sheet = *AppActiveSheet(app);
+    const int row = app.resizeRow;
+    const int height = SheetVisibleRowPixels(sheet, row) + (app.resizeY - app.resizeStartY) * 100 / sheet.zoom;
+    if (height < 1)
+        SetRowsHiddenCommand(app, row, true, false);
+    else
+        SetRowHeightCommand(app, row, height * kTwipsPerPixel, false);
+    return true;
+}
+
+// A workbook task triggered by a tap on the cell ran.
+bool TapTaskRan(App& app, int column, int row) {
+    return app.doc->tasks && RunCellTriggerTask(*app.doc->tasks, column, row, true);
+}
+
+// A tap that selected one cell runs the workbook's tap task for it or else
+// the cell's own task (on its icon, when it has one).
+void RunTappedCellTask(App& app, int x, int y) {
+    const Worksheet& sheet = *AppActiveSheet(app);
+    if (app.pointing || !IsSingleCell(sheet.selection.range)) return;
+    const int column = sheet.selection.active.col, row = sheet.selection.active.row;
+    if (TapTaskRan(app, column, row)) return;
+    const std::u16string_view text = CellTextValue(*AppActiveSheet(app), column, row);
+    if (!HasTaskMarker(text) || (CellTaskIcon(text) >= 1 && !HitCellTaskIcon(app, POINT{x, y}))) return;
+    // A copy: the task may change the cell it came from.
+    std::u16string program = CellTaskProgram(text);
+    WCHAR name[] = u"temp";
+    TaskRec task;
+    TaskRecInit(task);
+    task.name = name;
+    task.text = program.data();
+    ExecTask(task);
 }
 
 }  // namespace
@@ -147,32 +281,57 @@ void OnLButtonDown(App& app, uint32_t flags, int x, int y) {
     app.lastPen.x = kNoPenPosition;
     SetTimer(app.hwndMain, kAutoScrollTimer, kAutoScrollMs, nullptr);
     SetCapture(app.hwndMain);
-    const bool shift = (flags & MK_SHIFT) != 0;
+    const uint16_t extend = (flags & MK_SHIFT) ? kSelectExtend : 0;
     const POINT p{x, y};
     if (PtInRect(&app.gridRect, p)) {
         const PackedCell cell = CellFromPoint(app, p);
         if (!RangeRect(app, sheet.selection.range, app.selFrameRect)) sheet.redraw = kRedrawAll;
+        if (!app.pointing && !IsProtected(app) && InFillHandle(app.selFrameRect, x, y)) {
+            app.mouseMode = 4;
+            app.fillSource = sheet.selection.range;
+            return;
+        }
         if (!app.pointing && RectFrameHit(app.selFrameRect, x, y, 3)) {
             app.mouseMode = 0;
         } else {
             app.mouseMode = 1;
-            SetSelection(app, cell.col, cell.row, CurrentSelection(app), shift ? kSelectExtend : 0, false);
+            SetSelection(app, cell.col, cell.row, CurrentSelection(app), extend, false);
         }
         app.selectGesture = 1;
     } else if (PtInRect(&app.colHeaderRect, p)) {
+        const int column = IsProtected(app) ? -1 : ColumnBoundaryAt(app, x);
+        if (column >= 0) {
+            app.resizeColumn = int16_t(column);
+            app.mouseMode = 2;
+            app.resizeStartX = app.resizeX = x;
+            app.resizeOldX = -1;
+            return;
+        }
         app.mouseMode = 1;
-        SetSelection(app, ColumnFromX(app, x - 4), RowFromY(app, y), CurrentSelection(app),
-                     uint16_t(kSelectColumns | (shift ? kSelectExtend : 0)), false);
+        SetSelection(app, ColumnFromX(app, x - kColumnBoundarySlack), RowFromY(app, y), CurrentSelection(app),
+                     uint16_t(kSelectColumns | extend), false);
         app.selectGesture = kSelectColumns | kSelectExtend;
     } else if (PtInRect(&app.rowHeaderRect, p)) {
+        const int row = IsProtected(app) ? -1 : RowBoundaryAt(app, y);
+        if (row >= 0) {
+            app.resizeRow = int16_t(row);
+            app.mouseMode = 3;
+            app.resizeStartY = app.resizeY = y;
+            app.resizeOldY = -1;
+            return;
+        }
         app.mouseMode = 1;
-        SetSelection(app, ColumnFromX(app, x), RowFromY(app, y - 3), CurrentSelection(app),
-                     uint16_t(kSelectRows | (shift ? kSelectExtend : 0)), false);
+        SetSelection(app, ColumnFromX(app, x), RowFromY(app, y - kRowBoundarySlack), CurrentSelection(app),
+                     uint16_t(kSelectRows | extend), false);
         app.selectGesture = kSelectRows | kSelectExtend;
     } else if (PtInRect(&app.cornerRect, p)) {
         app.mouseMode = 1;
         SetSelection(app, 0, 0, CurrentSelection(app), kSelectSheet, false);
         app.selectGesture = kSelectSheet | kSelectExtend;
+    } else if (UiElementLButtonDown(*app.splitBox, flags, x, y)) {
+        app.mouseMode = 6;
+    } else {
+        UiElementLButtonDown(*app.tabBar, flags, x, y);
     }
 }
 
@@ -180,17 +339,25 @@ void OnMouseMove(App& app, uint32_t flags, int x, int y) {
     app.lastPen.flags = flags;
     app.lastPen.x = x;
     app.lastPen.y = y;
-    if (!app.mouseCaptured || app.mouseMode != 1 || !AppActiveSheet(app)) return;
-    // A pen above the window comes as a large y.
-    if (y > 30000) y = app.gridRect.top - 1;
-    const PackedCell cell = CellFromPoint(app, POINT{x, y});
-    SheetSelection& sel = CurrentSelection(app);
-    const uint16_t gesture = app.selectGesture;
-    if (((gesture & kSelectRows) && cell.row != sel.moving.row) ||
-        ((gesture & kSelectColumns) && cell.col != sel.moving.col)) {
-        SetSelection(app, cell.col, cell.row, sel, gesture, true);
-    } else if (gesture == kSelectExtend && (cell.row != sel.moving.row || cell.col != sel.moving.col)) {
-        SetSelection(app, cell.col, cell.row, sel, kSelectExtend, true);
+    if (!app.mouseCaptured || !AppActiveSheet(app)) return;
+    switch (app.mouseMode) {
+        case 1:
+            return ExtendByPen(app, x, y);
+        case 2:
+            app.resizeX = SignedPenCoordinate(x);
+            InvalidateRect(app.hwndMain, &app.clientRect, FALSE);
+            return;
+        case 3:
+            app.resizeY = SignedPenCoordinate(y);
+            InvalidateRect(app.hwndMain, &app.clientRect, FALSE);
+            return;
+        case 4:
+            return FillDrag(app, x, y);
+        case 6:
+            if (UiElement* element = UiElementUnderPen()) element->OnMouseMove(flags, x, y);
+            return;
+        default:
+            return;
     }
 }
 
@@ -201,14 +368,51 @@ void OnLButtonUp(App& app, uint32_t flags, int x, int y) {
     KillTimer(app.hwndMain, kAutoScrollTimer);
     if (!captured) return;
     ReleaseCapture();
+    // The mode ends before the command runs: its repaint is the grid's, not
+    // the drag line's.
+    const int mode = app.mouseMode;
     app.mouseMode = 0;
+    if (!AppActiveSheet(app)) return;
+    switch (mode) {
+        case 1:
+            RunTappedCellTask(app, x, y);
+            break;
+        case 2:
+        case 3:
+            if (mode == 2 ? EndColumnResize(app) : EndRowResize(app)) UpdateCommandUI(app);
+            // The drag line goes with a full repaint.
+            InvalidateView(app, kRedrawAll);
+            break;
+        case 4:
+            EndFillDrag(app);
+            UpdateCommandUI(app);
+            break;
+        default:
+            break;
+    }
 }
 
 void OnLButtonDblClk(App& app, uint32_t flags, int x, int y) {
-    if (!AppActiveSheet(app) || !PtInRect(&app.gridRect, POINT{x, y})) return;
-    if (app.formulaBar.editing || ActiveCellHasTask(app)) return;
-    if (app.formulaBar.shown || CheckLockedCell(app)) return;
+    if (!AppActiveSheet(app)) return;
+    if (UiElement* element = UiElementUnderPen(); element && UiElementLButtonDblClk(*element, flags, x, y)) return;
+    const POINT p{x, y};
+    if (PtInRect(&app.colHeaderRect, p)) {
+        if (ColumnBoundaryAt(app, x) < 0 || IsProtected(app)) return;
+        AutofitColumnCommand(app, app.resizeColumn, false);
+        UpdateCommandUI(app);
+        return;
+    }
+    if (PtInRect(&app.rowHeaderRect, p)) {
+        if (RowBoundaryAt(app, y) < 0 || IsProtected(app)) return;
+        AutofitRowCommand(app, app.resizeRow, false);
+        UpdateCommandUI(app);
+        return;
+    }
+    if (!PtInRect(&app.gridRect, p) || app.formulaBar.editing) return;
     const Worksheet& sheet = *AppActiveSheet(app);
+    if (!app.pointing && TapTaskRan(app, sheet.selection.active.col, sheet.selection.active.row)) return;
+    if (ActiveCellHasTask(app)) return;
+    if (app.formulaBar.shown || CheckLockedCell(app)) return;
     std::u16string text;
     if (!IsActiveFormulaHidden(app)) {
         CellRecord cell;
@@ -217,4 +421,14 @@ void OnLButtonDblClk(App& app, uint32_t flags, int x, int y) {
     }
     BeginCellEdit(app, text);
     FormulaBarSelect(app.formulaBar, 0, int(text.size()));
+}
+
+bool HitCellTaskIcon(const App& app, POINT point) {
+    const Worksheet* sheet = AppActiveSheet(app);
+    if (!sheet || !PtInRect(&app.gridRect, point)) return false;
+    const PackedCell cell = CellFromPoint(app, point);
+    if (!CellHasTask(*sheet, cell.col, cell.row)) return false;
+    const int right = ColumnLeftX(app, cell.col, false) + ColumnsWidth(app, cell.col, cell.col + 1);
+    const int top = RowTopY(app, cell.row, false);
+    return right - kTaskIconSize <= point.x && point.x <= right && point.y <= top + kTaskIconSize;
 }

@@ -1,6 +1,8 @@
 // Keys and pen on the grid: the main window's key handler moves the
 // selection (or the pointing selection while a formula is typed); taps and
-// drags on the cells, the headers and the corner box select.
+// drags on the cells, the headers and the corner box select; drags on a
+// header boundary resize, on the fill handle fill, on the split box divide
+// the bottom strip; taps below the grid go to the sheet tabs.
 #pragma once
 #include <cstdint>
 
@@ -17,3 +19,5 @@ void OnLButtonDown(App& app, uint32_t flags, int x, int y);
 void OnMouseMove(App& app, uint32_t flags, int x, int y);
 void OnLButtonUp(App& app, uint32_t flags, int x, int y);
 void OnLButtonDblClk(App& app, uint32_t flags, int x, int y);
+// The point lies on the task icon of the cell under it.
+bool HitCellTaskIcon(const App& app, POINT point);

@@ -281,6 +281,7 @@ CellRange RangeFromRect(const App& app, const RECT& rect) {
 }
 
 void OnHScroll(App& app, int code, int position, HWND control) {
+    if (control && control == app.hwndTabScroll) return SheetTabBarScroll(*app.tabBar, code, position);
     Worksheet* sheet = AppActiveSheet(app);
     if (!sheet || control != app.hwndHScroll) return;
     const int left = sheet->leftColumn;

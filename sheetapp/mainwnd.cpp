@@ -22,6 +22,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/selection.h"
 #include "sheetapp/settings.h"
+#include "sheetapp/sheets.h"
 #include "sheetapp/startup.h"
 #include "sheetapp/typing.h"
 #include "sheetapp/view.h"
@@ -127,6 +128,12 @@ bool GridCommand(App& app, UINT id) {
             return true;
         case ID_EDIT_REDO:
             RedoCommand(app);
+            return true;
+        case ID_INSERT_WORKSHEET:
+            InsertSheetCommand(app);
+            return true;
+        case ID_FORMAT_SHEETS:
+            SheetsCommand(app);
             return true;
         default:
             return false;
@@ -313,6 +320,9 @@ void ResetViewAfterLoad(App& app) {
         while (doc.fonts.size < kMinFonts && ArraySetAtGrow(doc.fonts, doc.fonts.size, last)) {
         }
     }
+    SheetTabBarResetMetrics(*app.tabBar);
+    for (int32_t i = 0; i < doc.sheets.size; ++i) SheetTabBarAddTab(*app.tabBar, false, doc.sheets[i], -1);
+    if (doc.activeSheet) SheetTabBarSelectTab(*app.tabBar, doc.activeSheet->index, true);
     for (int32_t i = 0; i < doc.sheets.size && app.fullScreen; ++i) {
         Worksheet& sheet = *doc.sheets[i];
         sheet.savedZoom = sheet.zoom;

@@ -141,6 +141,7 @@ void EndPointMode(App& app) {
     app.pointing = 0;
     if (app.pointSheet && app.doc) {
         WorkbookSetActiveSheet(*app.doc, app.pointSheet);
+        SheetTabBarSelectTab(*app.tabBar, app.pointSheet->index, true);
         app.pointSheet->leftColumn = app.pointSavedLeft;
         app.pointSheet->topRow = app.pointSavedTop;
         SyncScrollBars(app);

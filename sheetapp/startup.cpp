@@ -1,6 +1,7 @@
 #include "sheetapp/startup.h"
 
 #include "engine/workbook.h"
+#include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/app.h"
 #include "sheetapp/bands.h"
@@ -17,6 +18,9 @@ namespace {
 
 // Longest command line that is unquoted.
 constexpr size_t kQuotedCommandLineMax = 300;
+// The tab scroller's range: its middle position 1 is put back after each
+// arrow.
+constexpr int kTabScrollMaximum = 2;
 // WM_SETICON's small icon.
 constexpr WPARAM kSmallIcon = 0;
 
@@ -101,6 +105,12 @@ void OnMainWindowCreate(App& app, HWND hwnd) {
     ComputeLayout(app, client, false);
     app.hwndVScroll = CreateScrollBar(app, hwnd, app.vScrollRect, SBS_VERT, kInitialRowRange);
     app.hwndHScroll = CreateScrollBar(app, hwnd, app.hScrollRect, SBS_HORZ, kInitialColumnRange);
+    app.hwndTabScroll = CreateWindowExW(0, UPDOWN_CLASSW, u"", WS_CHILD | WS_VISIBLE | UDS_HORZ, app.tabScrollRect.left,
+                                        app.tabScrollRect.top, app.tabScrollRect.right - app.tabScrollRect.left,
+                                        kScrollBarSize, hwnd, reinterpret_cast<HMENU>(IDC_TABSCROLL), app.hInstance,
+                                        nullptr);
+    SendMessageW(app.hwndTabScroll, UDM_SETRANGE, 0, MAKELPARAM(kTabScrollMaximum, 0));
+    SendMessageW(app.hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
     app.tabBar->owner = hwnd;
     ResetViewAfterLoad(app);
 }

@@ -1,6 +1,6 @@
 // Painted window parts of the main window's bottom strip: the sheet-tab bar
-// and the split box between it and the horizontal scroll bar. They are not
-// windows: the main window paints them and hands them the pen.
+// (tabbar.h) and the split box between it and the horizontal scroll bar.
+// They are not windows: the main window paints them and hands them the pen.
 #pragma once
 #include <cstdint>
 
@@ -8,7 +8,11 @@
 
 class UiElement {
 public:
-    virtual ~UiElement() = default;
+    UiElement() = default;
+    UiElement(const UiElement&) = delete;
+    UiElement& operator=(const UiElement&) = delete;
+    // An element that goes stops being the element under the pen.
+    virtual ~UiElement();
     virtual void Paint(HDC dc, const RECT& paint) {}
     virtual void OnLButtonDblClk(uint32_t flags, int x, int y) {}
     virtual void OnLButtonDown(uint32_t flags, int x, int y) {}
@@ -20,16 +24,18 @@ public:
 
 // Paints the element when its rectangle meets the paint rectangle.
 bool UiElementPaint(UiElement& element, HDC dc, const RECT& paint);
+// When the point lies in the element: it becomes the element under the pen
+// (which gets the moves of the drag) and takes the tap; true.
+bool UiElementLButtonDown(UiElement& element, uint32_t flags, int x, int y);
+// When the point lies in the element: it takes the double tap; true.
+bool UiElementLButtonDblClk(UiElement& element, uint32_t flags, int x, int y);
+// The element that took the last tap; null before the first.
+UiElement* UiElementUnderPen();
 
-// The box that divides the bottom strip; ComputeLayout places it.
+// The box that divides the bottom strip between the tabs and the horizontal
+// scroll bar; ComputeLayout places it, the pen drags it.
 class SplitBox : public UiElement {
 public:
     void Paint(HDC dc, const RECT& paint) override;
-};
-
-class SheetTabBar : public UiElement {
-public:
-    HWND owner = nullptr;
-    // Set when the tabs scrolled: the next paint repaints the strip alone.
-    uint32_t repaintRequest = 0;
+    void OnMouseMove(uint32_t flags, int x, int y) override;
 };

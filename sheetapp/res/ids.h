@@ -111,6 +111,12 @@
 // Child windows of the main window
 #define IDC_COMMANDBANDS 1
 #define IDC_TABSCROLL 93234
+// The Sheets dialog
+#define IDD_SHEETS 128
+#define IDC_SHEETS_LIST 1029
+#define IDC_SHEETS_NEW 1030
+#define IDC_SHEETS_RENAME 1031
+#define IDC_SHEETS_DELETE 1032
 
 // ---- Strings
 #define IDS_CUSTOM_LISTS 2500
@@ -119,6 +125,7 @@
 #define IDS_LOCKED_CELL 2576
 #define IDS_PROTECTION 2577
 #define IDS_TASK_PREFIX 2588
+#define IDS_DELETE_SHEET 2580
 #define IDS_UNFREEZE 2606
 #define IDS_FREEZE 2607
 #define IDS_UNPROTECT_SHEET 2610

@@ -5,6 +5,9 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/selection.h"
 #include "sheetapp/typing.h"
+#include "sheetapp/uielement.h"
+#include "engine/undo.h"
+#include "engine/editcommands.h"
 
 namespace {
 
@@ -107,6 +110,99 @@ TEST_F(InputTest, EnterMovesAsTheSettingSays) {
         EXPECT_EQ(Active().col, c.column) << c.moveEnter;
         EXPECT_EQ(Active().row, c.row) << c.moveEnter;
     }
+}
+
+// Pen drags on header boundaries, the fill handle and the split box.
+class PenDragTest : public InputTest {
+protected:
+    int HeaderY() { return app->colHeaderRect.top + 5; }
+    int HeaderX() { return app->rowHeaderRect.left + 5; }
+    // The boundary right of a column, and below a row.
+    int ColumnEdge(int column) { return ColumnLeftX(*app, column + 1, false); }
+    int RowEdge(int row) { return RowTopY(*app, row + 1, false); }
+    int Width(int column) { return ColumnWidth(Sheet().columns, column); }
+    void DragApart(int x1, int y1, int x2, int y2) {
+        harness.Advance(1000);
+        harness.Drag(x1, y1, x2, y2);
+    }
+};
+
+TEST_F(PenDragTest, ColumnBoundaryDragsResizeOrHide) {
+    const int start = Width(1);
+    DragApart(ColumnEdge(1), HeaderY(), ColumnEdge(1) + 20, HeaderY());
+    EXPECT_EQ(Width(1), int(20 * 36.5 + start));
+    EXPECT_FALSE(IsColumnHidden(Sheet().columns, 1));
+    // Left past the column's own width: hidden.
+    DragApart(ColumnEdge(1), HeaderY(), ColumnEdge(1) - 200, HeaderY());
+    EXPECT_TRUE(IsColumnHidden(Sheet().columns, 1)) << Width(1);
+    UndoRun(TheUndoHistory());
+    EXPECT_FALSE(IsColumnHidden(Sheet().columns, 1));
+    UndoRun(TheUndoHistory());
+    EXPECT_EQ(Width(1), start);
+}
+
+TEST_F(PenDragTest, RightOfHiddenColumnsTheLastHiddenOneIsResized) {
+    SetColumnsHidden(Sheet().columns, 2, 3, true);
+    Repaint();
+    const int edge = ColumnEdge(1);  // B's right edge, where E begins
+    DragApart(edge + 2, HeaderY(), edge + 12, HeaderY());
+    EXPECT_FALSE(IsColumnHidden(Sheet().columns, 3));
+    EXPECT_EQ(Width(3), int(10 * 36.5));
+    EXPECT_TRUE(IsColumnHidden(Sheet().columns, 2));
+}
+
+TEST_F(PenDragTest, ARowBoundaryDragCarriesTheSelectedWholeRows) {
+    SetSelection(*app, 0, 2, Sheet().selection, kSelectRows, false);
+    SetSelection(*app, 0, 6, Sheet().selection, kSelectRows | kSelectExtend, false);
+    DragApart(HeaderX(), RowEdge(4), HeaderX(), RowEdge(4) + 10);
+    const int height = SheetRowHeight(Sheet(), 4);
+    EXPECT_GT(height, 255);
+    for (int row = 2; row <= 6; ++row) EXPECT_EQ(SheetRowHeight(Sheet(), row), height) << row;
+    EXPECT_EQ(SheetRowHeight(Sheet(), 7), 255);
+    // Outside the selected rows only the dragged row changes.
+    DragApart(HeaderX(), RowEdge(0), HeaderX(), RowEdge(0) + 4);
+    EXPECT_GT(SheetRowHeight(Sheet(), 0), 255);
+    EXPECT_EQ(SheetRowHeight(Sheet(), 1), 255);
+}
+
+TEST_F(PenDragTest, TheFillHandleFillsRightWhenDraggedDownAndRight) {
+    EnterCellText(*app, u"7");
+    Go(0, 0);
+    Repaint();
+    const POINT handle{app->selFrameRect.right, app->selFrameRect.bottom};
+    const POINT c3 = Centre(2, 2);
+    DragApart(handle.x, handle.y, c3.x, c3.y);
+    EXPECT_EQ(CellText(1, 0), u"7");
+    EXPECT_EQ(CellText(2, 0), u"7");
+    EXPECT_EQ(CellText(0, 1), u"");
+    EXPECT_TRUE(RangesEqual(Sheet().selection.range, CellRange{0, 0, 0, 2}));
+    // Straight down fills down.
+    Go(0, 0);
+    Repaint();
+    const POINT a3 = Centre(0, 2);
+    DragApart(app->selFrameRect.right, app->selFrameRect.bottom, a3.x, a3.y);
+    EXPECT_EQ(CellText(0, 2), u"7");
+}
+
+TEST_F(PenDragTest, TheSplitBoxStopsAtItsLimits) {
+    const RECT box = app->splitBox->bounds;
+    const int y = box.top + 5;
+    DragApart(box.left + 2, y, 0, y);
+    EXPECT_EQ(app->splitBox->bounds.left, kSplitBoxMinLeft);
+    EXPECT_EQ(app->tabBar->bounds.right, kSplitBoxMinLeft);
+    DragApart(kSplitBoxMinLeft + 2, y, 239, y);
+    EXPECT_EQ(app->splitBox->bounds.left, app->viewRect.right - kSplitBoxRightMargin);
+    EXPECT_EQ(app->hScrollRect.left, app->splitBox->bounds.right);
+}
+
+TEST_F(PenDragTest, ADoubleTapOnABoundaryAutofits) {
+    EnterCellText(*app, u"A rather long text for one column");
+    const int start = Width(0);
+    harness.Advance(1000);
+    harness.Tap(ColumnEdge(0), HeaderY());
+    harness.Tap(ColumnEdge(0), HeaderY());
+    EXPECT_GT(Width(0), start);
+    EXPECT_EQ(std::u16string(UndoDescription(TheUndoHistory())), u"Column Width");
 }
 
 }  // namespace

@@ -81,6 +81,6 @@ TEST_P(ScriptTest, ScreensMatchTheReferences) {
     EXPECT_GT(compared, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lumo, ScriptTest, ::testing::Values("move", "typing", "undo"));
+INSTANTIATE_TEST_SUITE_P(Lumo, ScriptTest, ::testing::Values("move", "typing", "undo", "sheets", "pen"));
 
 }  // namespace
