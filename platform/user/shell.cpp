@@ -36,6 +36,10 @@ struct Shown {
 };
 Shown g_shown;
 
+bool SameState(const Shown& a, const Shown& b) {
+    return a.valid && b.valid && a.title == b.title && a.minute == b.minute && a.panel == b.panel;
+}
+
 bool PanelShown() {
     SIPINFO info{};
     info.cbSize = sizeof info;
@@ -157,24 +161,32 @@ void PaintDesktopLocked(const RECT& area) {
     screen::EndDirect();
 
     Shown now{ActiveTitle(), MinuteNow(), PanelShown(), true};
-    std::vector<RECT> bar, panel;
+    std::vector<RECT> panel;
     for (const RECT& r : desktop) {
         RECT i;
-        if (IntersectRect(&i, &r, &kBar)) bar.push_back(i);
         if (now.panel && IntersectRect(&i, &r, &kPanel)) panel.push_back(i);
     }
-    if (!bar.empty()) {
-        HDC dc = ScreenDCFor(bar);
-        DrawTaskbar(dc, now);
-        DeleteDC(dc);
+    // The bar is drawn only where the area touches it, except that a bar whose
+    // state changed is drawn whole: it never shows two states at once, and
+    // what it shows is what g_shown says (a paint of some window's area alone
+    // must not mark a bar never drawn as up to date).
+    RECT barArea;
+    if (IntersectRect(&barArea, &area, &kBar)) {
+        if (!SameState(now, g_shown)) barArea = kBar;
+        std::vector<RECT> bar = Uncovered(barArea);
+        if (!bar.empty()) {
+            HDC dc = ScreenDCFor(bar);
+            DrawTaskbar(dc, now);
+            DeleteDC(dc);
+        }
+        // The bar as a whole now shows this state, even where a window hides it.
+        g_shown = now;
     }
     if (!panel.empty()) {
         HDC dc = ScreenDCFor(panel);
         DrawPanel(dc);
         DeleteDC(dc);
     }
-    // The bar as a whole now shows this state, even where a window hides it.
-    g_shown = now;
     screen::MarkChanged();
 }
 
@@ -210,8 +222,7 @@ void user::RefreshShell() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     Shown now{ActiveTitle(), MinuteNow(), PanelShown(), true};
-    if (g_shown.valid && now.title == g_shown.title && now.minute == g_shown.minute && now.panel == g_shown.panel)
-        return;
+    if (SameState(now, g_shown)) return;
     bool panelChanged = !g_shown.valid || now.panel != g_shown.panel;
     PaintDesktopLocked(kBar);
     if (panelChanged) ExposeScreenArea(kPanel);  // windows there repaint, and the panel shows or goes
