@@ -107,6 +107,21 @@ SIZE IconSize(HICON icon) {
     return i ? SIZE{i->width, i->height} : SIZE{0, 0};
 }
 
+bool IconPixels(HICON icon, int cx, int cy, std::vector<uint32_t>* out) {
+    auto i = FindAs<Icon>(icon, Kind::Icon);
+    if (!i || !out || cx <= 0 || cy <= 0 || cx > 1024 || cy > 1024 || i->width <= 0 || i->height <= 0) return false;
+    cairo_surface_flush(i->surface);
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(i->surface));
+    int stride = cairo_image_surface_get_stride(i->surface) / 4;
+    out->assign(size_t(cx) * size_t(cy), 0);
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < cx; ++x) {
+            int sx = int(int64_t(x) * i->width / cx), sy = int(int64_t(y) * i->height / cy);
+            (*out)[size_t(y) * size_t(cx) + size_t(x)] = px[size_t(sy) * size_t(stride) + size_t(sx)];
+        }
+    return true;
+}
+
 namespace {
 std::atomic<ResourceBytesFinder> finder{nullptr};
 
