@@ -72,7 +72,8 @@ HBITMAP CreateBitmapFromPng(std::span<const uint8_t> bytes) {
     return reinterpret_cast<HBITMAP>(Register(b));
 }
 
-static HICON IconFromImage(const Image& im, int cx, int cy) {
+HICON CreateIconFromImage(const Image& im, int cx, int cy) {
+    if (im.width <= 0 || im.height <= 0 || im.argb.size() != size_t(im.width) * size_t(im.height)) return nullptr;
     if (cx <= 0) cx = im.width;
     if (cy <= 0) cy = im.height;
     if (cx > 1024 || cy > 1024) return nullptr;
@@ -99,7 +100,7 @@ static HICON IconFromImage(const Image& im, int cx, int cy) {
 HICON CreateIconFromPng(std::span<const uint8_t> bytes, int cx, int cy) {
     Image im;
     if (!DecodePng(bytes, &im)) return nullptr;
-    return IconFromImage(im, cx, cy);
+    return CreateIconFromImage(im, cx, cy);
 }
 
 SIZE IconSize(HICON icon) {
@@ -143,7 +144,7 @@ HICON StockIcon(uintptr_t id) {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
             if ((x - 15.5) * (x - 15.5) + (y - 15.5) * (y - 15.5) <= 15 * 15) im.argb[size_t(y) * 32 + size_t(x)] = colour;
-    HICON h = IconFromImage(im, 0, 0);
+    HICON h = CreateIconFromImage(im, 0, 0);
     if (auto o = Find(h)) o->stock = true;
     icons.emplace(id, h);
     return h;

@@ -45,9 +45,13 @@ constexpr UINT SHGFI_LARGEICON = 0x0000, SHGFI_SMALLICON = 0x0001, SHGFI_USEFILE
 // The display name is the file's name without its folder, and without the
 // extension for shortcuts (".lnk") and programs (".exe"); the type name
 // says what it is ("Folder", "Shortcut", "Application", "XLS File").
-// Returns non-zero on success; 0 when the path is no file or folder of the
-// device (unless SHGFI_USEFILEATTRIBUTES, which takes `attributes` instead).
-// This device's shell has no icons of its own: hIcon stays null.
+// SHGFI_ICON makes hIcon a new icon of the file's kind (large, or small
+// with SHGFI_SMALLICON), which the caller destroys; it and
+// SHGFI_SYSICONINDEX set iIcon, the kind's index in the system image list.
+// Returns non-zero on success, with SHGFI_SYSICONINDEX the system image list
+// itself (small or large; shared, never destroyed by the caller); 0 when the
+// path is no file or folder of the device (unless SHGFI_USEFILEATTRIBUTES,
+// which takes `attributes` instead).
 DWORD_PTR SHGetFileInfo(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT size, UINT flags);
 inline DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT size, UINT flags) {
     return SHGetFileInfo(path, attributes, info, size, flags);

@@ -332,7 +332,7 @@ void AddSamples() {
         return;
     }
     CreateDirectoryW(u"\\My Documents\\Archive", nullptr);
-    for (const char16_t* name : {u"Budget.lu", u"Sales 2024.xls", u"Notes.txt", u"Stock.lu"}) {
+    for (const char16_t* name : {u"Beach.jpg", u"Budget.lu", u"Sales 2024.xls", u"Notes.txt", u"Stock.lu"}) {
         HANDLE h = CreateFileW((std::u16string(u"\\My Documents\\") + name).c_str(), GENERIC_WRITE, 0, nullptr,
                                CREATE_ALWAYS, 0, nullptr);
         if (h == INVALID_HANDLE_VALUE) continue;
