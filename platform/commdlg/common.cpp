@@ -5,6 +5,7 @@
 #include "platform/commdlg/dialogs.h"
 #include "platform/user/dialog.h"
 #include "platform/user/menu.h"
+#include "platform/user/sip.h"
 
 HINSTANCE commdlgResourceModule();
 
@@ -46,8 +47,15 @@ void FocusWhenShown(HWND dialog, HWND control) {
 }
 
 void FillWorkArea(HWND dialog) {
+    // The work area less the input panel while it is up, so what is typed
+    // into the dialog stays in view above the panel.
+    SIPINFO info{};
+    info.cbSize = sizeof info;
     RECT work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    if (SipGetInfo(&info))
+        work = info.rcVisibleDesktop;
+    else
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     SetWindowPos(dialog, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }

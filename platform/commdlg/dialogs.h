@@ -26,7 +26,8 @@ int PickFromMenu(HWND button, const std::vector<std::u16string>& items, int chec
 // dialog is activated after WM_INITDIALOG, which would move it to the first
 // control); its text is selected.
 void FocusWhenShown(HWND dialog, HWND control);
-// Places the dialog over the whole work area (it moves with the input panel).
+// Places the dialog over the work area that the input panel leaves in view
+// (it refits when the panel comes or goes).
 void FillWorkArea(HWND dialog);
 
 }  // namespace commdlg

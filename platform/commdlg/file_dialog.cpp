@@ -16,13 +16,13 @@
 #include "platform/controls/control.h"
 #include "platform/controls/listview.h"
 #include "platform/kernel/files.h"
+#include "platform/shell/shell.h"
 #include "platform/user/dialog.h"
 
 namespace commdlg {
 namespace {
 
 constexpr UINT kMsgRefill = WM_APP + 1;  // after a rename: list again, the renamed folder selected
-constexpr int kImageFolder = 0, kImageFile = 1, kImageCard = 2;
 constexpr int kSizeColumn = 58;
 constexpr int kMaxNewFolders = 999;
 
@@ -34,7 +34,6 @@ struct FileDialogState {
     std::u16string typedPattern;  // a wildcard name typed into the name box, in place of the filter
     std::u16string folder;
     std::vector<Entry> entries;
-    HIMAGELIST icons = nullptr;
     HWND hwnd = nullptr;
     int editing = -1;  // the new folder whose name is being typed
     std::u16string select;  // the entry to select after the next listing
@@ -43,6 +42,16 @@ struct FileDialogState {
 FileDialogState* StateOf(HWND hwnd) { return reinterpret_cast<FileDialogState*>(GetWindowLongW(hwnd, DWL_USER)); }
 
 HWND Item(const FileDialogState& s, int id) { return GetDlgItem(s.hwnd, id); }
+
+// The entry's picture in the shell's small file icons, by its name and kind
+// (the listing already knows them: nothing is read again).
+int IconIndex(const Entry& e) {
+    DWORD attributes = e.folder ? FILE_ATTRIBUTE_DIRECTORY | (e.card ? FILE_ATTRIBUTE_TEMPORARY : 0) : FILE_ATTRIBUTE_NORMAL;
+    SHFILEINFOW info{};
+    SHGetFileInfo(e.name.c_str(), attributes, &info, sizeof info,
+                  SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+    return info.iIcon;
+}
 
 std::u16string Trimmed(std::u16string text) {
     while (!text.empty() && text.back() == u' ') text.pop_back();
@@ -87,7 +96,7 @@ bool Fill(FileDialogState& s, const std::u16string& folder) {
         item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
         item.iItem = int(i);
         item.pszText = const_cast<LPWSTR>(e.name.c_str());
-        item.iImage = e.card ? kImageCard : e.folder ? kImageFolder : kImageFile;
+        item.iImage = IconIndex(e);
         item.lParam = LPARAM(i);
         int at = ListView_InsertItem(list, &item);
         if (!e.folder) {
@@ -156,8 +165,12 @@ void AddColumns(FileDialogState& s) {
     col.mask |= LVCF_SUBITEM;
     ListView_InsertColumn(list, 1, &col);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-    s.icons = ImageList_LoadBitmapW(Resources(), MAKEINTRESOURCEW(IDB_PLACES), 16, 0, CLR_NONE);
-    if (s.icons) SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(s.icons));
+    // The shell's small file icons; the list is the system's, kept after the dialog.
+    SHFILEINFOW info{};
+    auto icons = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfo(u"\\", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                      SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    if (icons) SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(icons));
 }
 
 // Where the dialog starts: the program's folder when it is one, else the
@@ -432,7 +445,6 @@ BOOL FileDialog(LPOPENFILENAMEW ofn, bool save) {
     s.save = save;
     int result = DialogBoxParamW(Resources(), MAKEINTRESOURCEW(IDD_FILE), ofn->hwndOwner, FileDialogProc,
                                  reinterpret_cast<LPARAM>(&s));
-    if (s.icons) ImageList_Destroy(s.icons);
     if (result < 0) {
         user::commdlg::SetExtendedError(CDERR_DIALOGFAILURE);
         return FALSE;

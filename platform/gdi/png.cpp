@@ -72,7 +72,8 @@ HBITMAP CreateBitmapFromPng(std::span<const uint8_t> bytes) {
     return reinterpret_cast<HBITMAP>(Register(b));
 }
 
-static HICON IconFromImage(const Image& im, int cx, int cy) {
+HICON CreateIconFromImage(const Image& im, int cx, int cy) {
+    if (im.width <= 0 || im.height <= 0 || im.argb.size() != size_t(im.width) * size_t(im.height)) return nullptr;
     if (cx <= 0) cx = im.width;
     if (cy <= 0) cy = im.height;
     if (cx > 1024 || cy > 1024) return nullptr;
@@ -99,12 +100,27 @@ static HICON IconFromImage(const Image& im, int cx, int cy) {
 HICON CreateIconFromPng(std::span<const uint8_t> bytes, int cx, int cy) {
     Image im;
     if (!DecodePng(bytes, &im)) return nullptr;
-    return IconFromImage(im, cx, cy);
+    return CreateIconFromImage(im, cx, cy);
 }
 
 SIZE IconSize(HICON icon) {
     auto i = FindAs<Icon>(icon, Kind::Icon);
     return i ? SIZE{i->width, i->height} : SIZE{0, 0};
+}
+
+bool IconPixels(HICON icon, int cx, int cy, std::vector<uint32_t>* out) {
+    auto i = FindAs<Icon>(icon, Kind::Icon);
+    if (!i || !out || cx <= 0 || cy <= 0 || cx > 1024 || cy > 1024 || i->width <= 0 || i->height <= 0) return false;
+    cairo_surface_flush(i->surface);
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(i->surface));
+    int stride = cairo_image_surface_get_stride(i->surface) / 4;
+    out->assign(size_t(cx) * size_t(cy), 0);
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < cx; ++x) {
+            int sx = int(int64_t(x) * i->width / cx), sy = int(int64_t(y) * i->height / cy);
+            (*out)[size_t(y) * size_t(cx) + size_t(x)] = px[size_t(sy) * size_t(stride) + size_t(sx)];
+        }
+    return true;
 }
 
 namespace {
@@ -128,7 +144,7 @@ HICON StockIcon(uintptr_t id) {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
             if ((x - 15.5) * (x - 15.5) + (y - 15.5) * (y - 15.5) <= 15 * 15) im.argb[size_t(y) * 32 + size_t(x)] = colour;
-    HICON h = IconFromImage(im, 0, 0);
+    HICON h = CreateIconFromImage(im, 0, 0);
     if (auto o = Find(h)) o->stock = true;
     icons.emplace(id, h);
     return h;

@@ -43,8 +43,14 @@ bool DecodePng(std::span<const uint8_t> bytes, Image* out);
 // that keeps its alpha. Null when the bytes do not decode.
 HBITMAP CreateBitmapFromPng(std::span<const uint8_t> bytes);
 HICON CreateIconFromPng(std::span<const uint8_t> bytes, int cx = 0, int cy = 0);
+// An icon of decoded pixels, scaled to cx x cy (nearest pixel; 0 keeps the
+// picture's size). Null for an empty picture or one over 1024 pixels a side.
+HICON CreateIconFromImage(const Image& image, int cx = 0, int cy = 0);
 // Icon size, or {0, 0} for a bad handle.
 SIZE IconSize(HICON icon);
+// An icon's picture scaled to cx x cy (nearest pixel) as premultiplied
+// 0xAARRGGBB words, rows top-down; false for a bad handle or size.
+bool IconPixels(HICON icon, int cx, int cy, std::vector<uint32_t>* out);
 
 // Where LoadBitmapW / LoadIconW / LoadImageW find a resource's PNG bytes.
 // Until the resource loader offers them, callers install one here.

@@ -10,6 +10,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/timeconv.h"
+#include "platform/shell/file_icons.h"
 
 namespace {
 
@@ -164,8 +165,23 @@ DWORD_PTR SHGetFileInfo(LPCWSTR pathIn, DWORD attributes, SHFILEINFOW* info, UIN
         CopyOut(info->szTypeName, 80, type);
     }
     if (flags & SHGFI_ATTRIBUTES) info->dwAttributes = attributes;
-    if (flags & SHGFI_ICON) info->hIcon = nullptr;
-    if (flags & SHGFI_SYSICONINDEX) info->iIcon = 0;
+    if (flags & (SHGFI_ICON | SHGFI_SYSICONINDEX)) {
+        shell::FileKind kind = shell::KindOf(name, attributes);
+        bool small = flags & SHGFI_SMALLICON;
+        info->iIcon = int(kind);
+        if (flags & SHGFI_ICON) {
+            info->hIcon = shell::FileIcon(kind, small);
+            if (!info->hIcon) return 0;
+        }
+        if (flags & SHGFI_SYSICONINDEX) {
+            HIMAGELIST list = shell::SystemImageList(small);
+            if (!list && info->hIcon) {
+                DestroyIcon(info->hIcon);
+                info->hIcon = nullptr;
+            }
+            return reinterpret_cast<DWORD_PTR>(list);
+        }
+    }
     return 1;
 }
 

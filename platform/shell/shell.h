@@ -1,6 +1,7 @@
 // The shell calls the programs make: the device's special folders, the list
-// of recent documents, what the shell shows of a file (its display and type
-// names), and user notifications that start a program at an event.
+// of recent documents, what the shell shows of a file (its names and icons),
+// notification-area icons, and user notifications that start a program at
+// an event.
 #pragma once
 #include <string>
 #include <vector>
@@ -44,13 +45,40 @@ constexpr UINT SHGFI_LARGEICON = 0x0000, SHGFI_SMALLICON = 0x0001, SHGFI_USEFILE
 // The display name is the file's name without its folder, and without the
 // extension for shortcuts (".lnk") and programs (".exe"); the type name
 // says what it is ("Folder", "Shortcut", "Application", "XLS File").
-// Returns non-zero on success; 0 when the path is no file or folder of the
-// device (unless SHGFI_USEFILEATTRIBUTES, which takes `attributes` instead).
-// This device's shell has no icons of its own: hIcon stays null.
+// SHGFI_ICON makes hIcon a new icon of the file's kind (large, or small
+// with SHGFI_SMALLICON), which the caller destroys; it and
+// SHGFI_SYSICONINDEX set iIcon, the kind's index in the system image list.
+// Returns non-zero on success, with SHGFI_SYSICONINDEX the system image list
+// itself (small or large; shared, never destroyed by the caller); 0 when the
+// path is no file or folder of the device (unless SHGFI_USEFILEATTRIBUTES,
+// which takes `attributes` instead).
 DWORD_PTR SHGetFileInfo(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT size, UINT flags);
 inline DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT size, UINT flags) {
     return SHGetFileInfo(path, attributes, info, size, flags);
 }
+
+// ---- Notification-area icons ----------------------------------------------------------------------------
+constexpr DWORD NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2;
+constexpr UINT NIF_MESSAGE = 0x1, NIF_ICON = 0x2, NIF_TIP = 0x4;
+struct NOTIFYICONDATAW {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags;  // NIF_: which of the fields below count
+    UINT uCallbackMessage;
+    HICON hIcon;
+    WCHAR szTip[64];
+};
+using NOTIFYICONDATA = NOTIFYICONDATAW;
+// Puts an icon into the taskbar's notification area (NIM_ADD), changes the
+// fields uFlags names (NIM_MODIFY) or takes it away (NIM_DELETE); an icon is
+// known by its window and uID. The picture is copied (small, 16 x 16), so
+// the caller may destroy its icon. A tap on the icon posts the callback
+// message to the window: wParam uID, lParam WM_LBUTTONDOWN and then
+// WM_LBUTTONUP. FALSE for a window that is not the caller's, an icon that is
+// already there (add) or not there (modify, delete).
+BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATAW* data);
+inline BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIcon(message, data); }
 
 // ---- User notifications --------------------------------------------------------------------------------------
 constexpr DWORD CNT_EVENT = 1, CNT_TIME = 2, CNT_PERIOD = 3, CNT_CLASSICTIME = 4;

@@ -170,6 +170,11 @@ void PaintDesktopLocked(const RECT& screenArea);
 WCHAR PanelKeyAtLocked(POINT pt);
 // True when the taskbar's input panel button shows at a screen point.
 bool PanelButtonAtLocked(POINT pt);
+// The notification-area icon shown at a screen point: its window, id and
+// callback message; false when none shows there.
+bool TrayIconAtLocked(POINT pt, HWND* hwnd, UINT* id, UINT* message);
+// Forgets what the taskbar showed (tests start from nothing).
+void ForgetShellLocked();
 void PostLocked(Queue& q, const MSG& msg);
 // Puts a message taken from the calling thread's queue back at its front.
 void PutBackMessage(const MSG& msg);

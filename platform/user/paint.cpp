@@ -11,6 +11,7 @@
 #include "platform/user/nonclient.h"
 #include "platform/user/remote.h"
 #include "platform/user/testhooks.h"
+#include "platform/user/tray.h"
 
 namespace user::detail {
 
@@ -595,6 +596,7 @@ BOOL MessageBeep(UINT type) {
 
 void user::ResetForTests() {
     user::remote::Shutdown();
+    user::tray::ResetForTests();
     ResetKeys();
     auto& s = S();
     // This thread's windows are destroyed properly, so the objects behind
@@ -631,5 +633,6 @@ void user::ResetForTests() {
     s.penTarget = nullptr;
     s.idle = nullptr;
     s.idleContext = nullptr;
+    ForgetShellLocked();
     PaintDesktopLocked(RECT{0, 0, screen::kWidth, screen::kHeight});
 }

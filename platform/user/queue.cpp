@@ -781,14 +781,33 @@ void PostPen(UINT msg, int x, int y) {
 
 }  // namespace
 
+namespace {
+
+// A pen going down or up on a notification-area icon tells the icon's
+// window (in whichever process) through its callback message.
+struct TrayTap {
+    HWND hwnd = nullptr;
+    UINT id = 0;
+    UINT message = 0;
+};
+
+void TellTray(const TrayTap& tap, UINT penMessage) {
+    if (tap.hwnd && tap.message) PostMessageW(tap.hwnd, tap.message, WPARAM(tap.id), LPARAM(penMessage));
+}
+
+}  // namespace
+
 void user::InjectPenDown(int x, int y) {
+    TrayTap tap;
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
         s.penDown = true;
+        if (!s.capture) TrayIconAtLocked(POINT{x, y}, &tap.hwnd, &tap.id, &tap.message);
     }
     g_asyncKeys[VK_LBUTTON] = 0x80;
     PostPen(WM_LBUTTONDOWN, x, y);
+    TellTray(tap, WM_LBUTTONDOWN);
 }
 
 void user::InjectPenMove(int x, int y) { PostPen(WM_MOUSEMOVE, x, y); }
@@ -796,6 +815,7 @@ void user::InjectPenMove(int x, int y) { PostPen(WM_MOUSEMOVE, x, y); }
 void user::InjectPenUp(int x, int y) {
     WCHAR key = 0;
     bool panelButton = false;
+    TrayTap tap;
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
@@ -803,10 +823,12 @@ void user::InjectPenUp(int x, int y) {
         if (!s.capture) {
             key = PanelKeyAtLocked(POINT{x, y});
             panelButton = PanelButtonAtLocked(POINT{x, y});
+            TrayIconAtLocked(POINT{x, y}, &tap.hwnd, &tap.id, &tap.message);
         }
     }
     g_asyncKeys[VK_LBUTTON] = 0;
     PostPen(WM_LBUTTONUP, x, y);
+    TellTray(tap, WM_LBUTTONUP);
     // A tap on the input panel's keyboard types its character; one on the
     // taskbar's panel button shows or hides the panel.
     if (key) InjectChar(key);

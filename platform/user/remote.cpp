@@ -4,8 +4,11 @@
 //   <pid>.lock  held with an exclusive lock for the life of the process, so
 //               others can tell a live publisher from a leftover;
 //   <pid>.win   its top-level windows, one per line (rewritten whole, by rename);
-//   <pid>.sock  a stream socket taking one request per connection.
-// "foreground" names the window that came forward last.
+//   <pid>.sock  a stream socket taking one request per connection;
+//   <pid>.keys  its hot keys, and <pid>.tray its notification-area icons.
+// "foreground" names the window that came forward last; "stamp" (a u64,
+// little-endian) counts the publications, so a reader can tell cheaply
+// whether anything changed since it last looked.
 //
 // A socket path holds at most 107 bytes and device folders can be deeper, so
 // a long one is reached through a descriptor of its folder
@@ -60,6 +63,7 @@ constexpr uint32_t kMagic = 0x314D5748;  // "HWM1"
 std::atomic<uint64_t> g_foregroundRequests{0};
 constexpr size_t kHeader = 40;
 constexpr int kTimeoutMs = 5000;
+constexpr uintmax_t kMaxTableBytes = 1u << 20;
 enum Kind : uint32_t { kPost = 1, kSend = 2, kSendData = 3, kForeground = 4 };
 
 struct Publisher {
@@ -103,6 +107,18 @@ bool Unhex16(const std::string& s, std::u16string* out) {
     return true;
 }
 
+// What a process keeps in the folder; the lock goes last, so a process is
+// never taken for gone while its other files remain.
+constexpr const char* kOwnFiles[] = {".win", ".sock", ".keys", ".tray", ".lock"};
+
+void BumpStamp(const fs::path& dir);
+
+void RemoveFilesOf(const fs::path& dir, long pid) {
+    std::error_code ec;
+    for (const char* ext : kOwnFiles) fs::remove(dir / (std::to_string(pid) + ext), ec);
+    BumpStamp(dir);
+}
+
 // Whether the process that published under pid is still alive: it holds its
 // lock file. A leftover gets cleaned away.
 bool Alive(const fs::path& dir, long pid) {
@@ -111,13 +127,7 @@ bool Alive(const fs::path& dir, long pid) {
     int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (free) {
-        std::error_code ec;
-        fs::remove(dir / (std::to_string(pid) + ".win"), ec);
-        fs::remove(dir / (std::to_string(pid) + ".sock"), ec);
-        fs::remove(dir / (std::to_string(pid) + ".keys"), ec);
-        fs::remove(lock, ec);
-    }
+    if (free) RemoveFilesOf(dir, pid);
     close(fd);
     return !free;
 }
@@ -148,6 +158,22 @@ std::vector<Entry> ReadPublished(const fs::path& file) {
         out.push_back(e);
     }
     return out;
+}
+
+// Counts one more publication in the folder's stamp (under its lock, so
+// no count is lost between processes).
+void BumpStamp(const fs::path& dir) {
+    int fd = open((dir / "stamp").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX) == 0) {
+        uint8_t bytes[8] = {};
+        uint64_t count = pread(fd, bytes, sizeof bytes, 0) == ssize_t(sizeof bytes) ? le::ReadU64(bytes) : 0;
+        le::WriteU64(bytes, count + 1);
+        if (pwrite(fd, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+            // A stamp that did not move only delays a reader's next look.
+        }
+    }
+    close(fd);
 }
 
 bool WriteAtomically(const fs::path& file, const std::string& text) {
@@ -329,12 +355,7 @@ void Listen(int listenFd) {
 void RemoveOwnFiles() {
     auto& p = P();
     if (!p.started) return;
-    std::error_code ec;
-    std::string pid = std::to_string(getpid());
-    fs::remove(p.dir / (pid + ".win"), ec);
-    fs::remove(p.dir / (pid + ".sock"), ec);
-    fs::remove(p.dir / (pid + ".keys"), ec);
-    fs::remove(p.dir / (pid + ".lock"), ec);
+    RemoveFilesOf(p.dir, long(getpid()));
 }
 
 // Marks publishing as failed and says why, once: other programs will not
@@ -491,6 +512,7 @@ void PublishChanged() {
     if (!Start(p)) return;
     if (text != p.published) {
         WriteAtomically(p.dir / (std::to_string(getpid()) + ".win"), text);
+        BumpStamp(p.dir);
         p.published = text;
     }
     static HWND lastForeground = nullptr;
@@ -563,10 +585,45 @@ void PublishHotKeys() {
             text += line.str();
         }
     }
+    PublishTable("keys", text);
+}
+
+void PublishTable(const char* kind, const std::string& text) {
     auto& p = P();
     std::lock_guard lock(p.mutex);
     if (!Start(p)) return;
-    WriteAtomically(p.dir / (std::to_string(getpid()) + ".keys"), text);
+    WriteAtomically(p.dir / (std::to_string(getpid()) + "." + kind), text);
+    BumpStamp(p.dir);
+}
+
+std::vector<Table> OtherTables(const char* kind) {
+    std::vector<Table> out;
+    fs::path dir = Folder();
+    std::string ext = std::string(".") + kind;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.path().extension() != ext) continue;
+        std::string name = entry.path().filename().string();
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str(), &end, 10);
+        if (pid <= 0 || std::string(end) != ext || pid == long(getpid()) || !Alive(dir, pid)) continue;
+        if (entry.file_size(ec) > kMaxTableBytes || ec) continue;  // no table of ours grows so large
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        out.push_back({pid, text.str()});
+    }
+    std::sort(out.begin(), out.end(), [](const Table& a, const Table& b) { return a.pid < b.pid; });
+    return out;
+}
+
+uint64_t PublishedStamp() {
+    int fd = open((Folder() / "stamp").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    uint8_t bytes[8] = {};
+    ssize_t n = pread(fd, bytes, sizeof bytes, 0);
+    close(fd);
+    return n == ssize_t(sizeof bytes) ? le::ReadU64(bytes) : 0;
 }
 
 bool FindHotKey(UINT modifiers, UINT vk, HWND* hwnd, int* id) {

@@ -2,6 +2,7 @@
 // published under .system/windows, and each publishing process listens on a
 // socket there for posted and sent messages, WM_COPYDATA and "come forward".
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,18 @@ std::vector<HWND> DesktopOrder();
 void PublishHotKeys();
 // The window and id of another live process's hot key; false when none.
 bool FindHotKey(UINT modifiers, UINT vk, HWND* hwnd, int* id);
+// Other per-process tables kept beside the windows (<pid>.<kind>: "keys",
+// "tray"): this process's is rewritten whole; the others' are read from
+// live processes only, each with its pid, in the order of the pids.
+void PublishTable(const char* kind, const std::string& text);
+struct Table {
+    long pid = 0;
+    std::string text;
+};
+std::vector<Table> OtherTables(const char* kind);
+// Changes whenever a process of the device published anything (or went away
+// cleanly): a cheap test of whether the tables are worth reading again.
+uint64_t PublishedStamp();
 // Why this process's windows could not be published (empty when they were):
 // others then cannot find them or send to them.
 std::string PublishError();

@@ -1,6 +1,7 @@
 // The desktop under the programs' windows: white, with the handheld's taskbar
-// along the bottom (the active program's title and a clock) and, while it is
-// shown, the input panel's keyboard just above it. They lie outside the work
+// along the bottom (the active program's title, the notification area's
+// icons, the input panel's button and a clock) and, while it is shown, the
+// input panel's keyboard just above it. They lie outside the work
 // area, so windows placed in the work area leave them in view; a window that
 // covers them (a full-screen view) hides them.
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/user/internal.h"
 #include "platform/user/sip.h"
+#include "platform/user/tray.h"
 
 namespace user::detail {
 
@@ -27,17 +29,36 @@ constexpr RECT kPanel{0, kBar.top - kInputPanelHeight, screen::kWidth, kBar.top}
 // The input panel's button on the taskbar: a tap shows or hides the panel.
 constexpr RECT kPanelButton{170, kBar.top + 5, 192, kBar.top + 21};
 
+// The notification area: up to kTrayShown icons in slots to the left of
+// the panel button; the title gives way to them.
+constexpr int kTraySlot = 18;
+constexpr size_t kTrayShown = 4;
+constexpr int kTrayRight = kPanelButton.left - 2;
+
+RECT TrayIconRect(size_t slot, size_t shown) {
+    int left = kTrayRight - int(shown - slot) * kTraySlot + 1;
+    return RECT{left, kPanelButton.top, left + tray::kIconSize, kPanelButton.top + tray::kIconSize};
+}
+
 // What the taskbar showed last, so a refresh draws only when it changes.
 struct Shown {
     std::u16string title;
     int minute = -1;
     bool panel = false;
+    std::vector<tray::Icon> tray;  // the icons shown, at most kTrayShown
     bool valid = false;
 };
 Shown g_shown;
+// The device's icons as last read (reading them takes files, so only
+// RefreshShell does it, outside the lock) and what they were read at.
+std::vector<tray::Icon> g_tray;
+uint64_t g_trayStamp = ~uint64_t(0);
+
+Shown ShowingNow();
 
 bool SameState(const Shown& a, const Shown& b) {
-    return a.valid && b.valid && a.title == b.title && a.minute == b.minute && a.panel == b.panel;
+    return a.valid && b.valid && a.title == b.title && a.minute == b.minute && a.panel == b.panel &&
+           a.tray == b.tray;
 }
 
 bool PanelShown() {
@@ -88,6 +109,30 @@ void Fill(HDC dc, const RECT& r, COLORREF colour) {
     DeleteObject(b);
 }
 
+// The icons' pictures, blended straight onto the screen inside `clip`.
+void DrawTrayIcons(const Shown& shown, const std::vector<RECT>& clip) {
+    screen::BeginDirect();
+    uint32_t* px = screen::Pixels();
+    for (size_t slot = 0; slot < shown.tray.size(); ++slot) {
+        const tray::Icon& icon = shown.tray[slot];
+        if (icon.pixels.empty()) continue;
+        RECT place = TrayIconRect(slot, shown.tray.size());
+        for (const RECT& c : clip) {
+            RECT r;
+            if (!IntersectRect(&r, &place, &c)) continue;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) {
+                    uint32_t src = icon.pixels[size_t(y - place.top) * tray::kIconSize + size_t(x - place.left)];
+                    uint32_t a = src >> 24, dst = px[y * screen::kWidth + x], out = 0;
+                    for (int sh = 0; sh <= 16; sh += 8)
+                        out |= std::min<uint32_t>(255, ((src >> sh) & 0xFF) + (((dst >> sh) & 0xFF) * (255 - a) + 127) / 255) << sh;
+                    px[y * screen::kWidth + x] = out;
+                }
+        }
+    }
+    screen::EndDirect();
+}
+
 void DrawTaskbar(HDC dc, const Shown& shown) {
     Fill(dc, kBar, kBarColour);
     // The start button: a white square with a dark mark.
@@ -111,7 +156,8 @@ void DrawTaskbar(HDC dc, const Shown& shown) {
         }
     RECT space{kPanelButton.left + 6, kPanelButton.top + 11, kPanelButton.right - 6, kPanelButton.top + 13};
     Fill(dc, space, kBarColour);
-    RECT titleRect{26, kBar.top, kPanelButton.left - 4, kBar.bottom};
+    int titleRight = shown.tray.empty() ? kPanelButton.left - 4 : int(TrayIconRect(0, shown.tray.size()).left) - 4;
+    RECT titleRect{26, kBar.top, titleRight, kBar.bottom};
     DrawTextW(dc, shown.title.c_str(), -1, &titleRect,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);
@@ -160,7 +206,7 @@ void PaintDesktopLocked(const RECT& area) {
                 px[y * screen::kWidth + x] = 0xFFFFFF;
     screen::EndDirect();
 
-    Shown now{ActiveTitle(), MinuteNow(), PanelShown(), true};
+    Shown now = ShowingNow();
     std::vector<RECT> panel;
     for (const RECT& r : desktop) {
         RECT i;
@@ -178,6 +224,7 @@ void PaintDesktopLocked(const RECT& area) {
             HDC dc = ScreenDCFor(bar);
             DrawTaskbar(dc, now);
             DeleteDC(dc);
+            DrawTrayIcons(now, bar);
         }
         // The bar as a whole now shows this state, even where a window hides it.
         g_shown = now;
@@ -190,8 +237,9 @@ void PaintDesktopLocked(const RECT& area) {
     screen::MarkChanged();
 }
 
-bool PanelButtonAtLocked(POINT pt) {
-    if (!PtInRect(&kPanelButton, pt)) return false;
+namespace {
+
+bool DesktopShowsAt(POINT pt) {
     for (const Window* t : S().tops) {
         RECT r = ScreenRectOf(t);
         if (t->visible() && PtInRect(&r, pt)) return false;
@@ -199,12 +247,38 @@ bool PanelButtonAtLocked(POINT pt) {
     return true;
 }
 
-WCHAR PanelKeyAtLocked(POINT pt) {
-    if (!g_shown.panel || !PtInRect(&kPanel, pt)) return 0;
-    for (const Window* t : S().tops) {
-        RECT r = ScreenRectOf(t);
-        if (t->visible() && PtInRect(&r, pt)) return 0;
+Shown ShowingNow() {
+    Shown now{ActiveTitle(), MinuteNow(), PanelShown(), g_tray, true};
+    if (now.tray.size() > kTrayShown) now.tray.resize(kTrayShown);
+    return now;
+}
+
+}  // namespace
+
+bool PanelButtonAtLocked(POINT pt) { return PtInRect(&kPanelButton, pt) && DesktopShowsAt(pt); }
+
+bool TrayIconAtLocked(POINT pt, HWND* hwnd, UINT* id, UINT* message) {
+    if (!g_shown.valid || !DesktopShowsAt(pt)) return false;
+    for (size_t slot = 0; slot < g_shown.tray.size(); ++slot) {
+        RECT r = TrayIconRect(slot, g_shown.tray.size());
+        if (!PtInRect(&r, pt)) continue;
+        const tray::Icon& icon = g_shown.tray[slot];
+        *hwnd = icon.hwnd;
+        *id = icon.id;
+        *message = icon.callbackMessage;
+        return true;
     }
+    return false;
+}
+
+void ForgetShellLocked() {
+    g_shown = Shown{};
+    g_tray.clear();
+    g_trayStamp = ~uint64_t(0);
+}
+
+WCHAR PanelKeyAtLocked(POINT pt) {
+    if (!g_shown.panel || !PtInRect(&kPanel, pt) || !DesktopShowsAt(pt)) return 0;
     if (PtInRect(&kSpace, pt)) return u' ';
     int row = (pt.y - kPanel.top) / kKey;
     if (row < 0 || row > 3) return 0;
@@ -220,8 +294,22 @@ WCHAR PanelKeyAtLocked(POINT pt) {
 void user::RefreshShell() {
     using namespace user::detail;
     auto& s = S();
+    // Other processes' icons come from their files: read only when something
+    // was published since.
+    uint64_t stamp = user::tray::Stamp();
+    std::vector<user::tray::Icon> icons;
+    bool reread = false;
+    {
+        std::lock_guard lock(s.mutex);
+        reread = stamp != g_trayStamp;
+    }
+    if (reread) icons = user::tray::DeviceIcons();
     std::lock_guard lock(s.mutex);
-    Shown now{ActiveTitle(), MinuteNow(), PanelShown(), true};
+    if (reread) {
+        g_tray = std::move(icons);
+        g_trayStamp = stamp;
+    }
+    Shown now = ShowingNow();
     if (SameState(now, g_shown)) return;
     bool panelChanged = !g_shown.valid || now.panel != g_shown.panel;
     PaintDesktopLocked(kBar);

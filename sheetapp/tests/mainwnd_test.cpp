@@ -9,6 +9,7 @@
 #include "lumo_fixture.h"
 #include "sheetapp/mainwnd.h"
 #include "sheetapp/res/ids.h"
+#include "platform/user/sip.h"
 
 namespace {
 
@@ -85,6 +86,31 @@ TEST_F(MainWindowTest, WhileATaskRunsTheWorkbookStaysAndTheCloseWaitsForItsEnd) 
     harness.PumpUntilIdle();
     EXPECT_FALSE(IsWindow(app->hwndMain));
     EXPECT_EQ(app->doc, nullptr);
+}
+
+TEST_F(MainWindowTest, TheWindowMakesRoomForTheInputPanelAndTakesItBack) {
+    auto tapPanelButton = [&] {
+        harness.Tap(180, 307);  // the taskbar's input-panel button
+        harness.PumpUntilIdle();
+    };
+    auto bottom = [&] {
+        RECT r{};
+        GetWindowRect(app->hwndMain, &r);
+        return int(r.bottom);
+    };
+    SIPINFO sip{};
+    sip.cbSize = sizeof sip;
+    ASSERT_TRUE(SipGetInfo(&sip));
+    EXPECT_EQ(bottom(), sip.rcSipRect.bottom);
+    tapPanelButton();
+    ASSERT_TRUE(SipGetInfo(&sip));
+    ASSERT_TRUE(sip.fdwFlags & SIPF_ON);
+    EXPECT_EQ(bottom(), sip.rcSipRect.top);
+    EXPECT_LE(app->hScrollRect.bottom, sip.rcSipRect.top);  // the sheet's scroll bar stays in view
+    tapPanelButton();
+    ASSERT_TRUE(SipGetInfo(&sip));
+    EXPECT_FALSE(sip.fdwFlags & SIPF_ON);
+    EXPECT_EQ(bottom(), sip.rcSipRect.bottom);
 }
 
 }  // namespace

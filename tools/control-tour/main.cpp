@@ -1,7 +1,7 @@
 // control-tour: shows one of the platform's common controls or dialogs on
 // the device screen, for scripted runs, screenshots and trying them by hand.
 //
-//   control-tour listview|icons|controls|propsheet|toolbars|open|saveas|pagesetup|print
+//   control-tour listview|icons|controls|propsheet|toolbars|tray|open|saveas|pagesetup|print
 //
 // The dialogs print what they hand back, one line each ("open PATH",
 // "saved PATH", "margins L T R B", ...; "cancelled" when cancelled). Save As
@@ -23,6 +23,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/memory.h"
+#include "platform/shell/shell.h"
 #include "platform/user/commdlg.h"
 #include "platform/user/dialog.h"
 #include "platform/user/menu.h"
@@ -331,7 +332,7 @@ void AddSamples() {
         return;
     }
     CreateDirectoryW(u"\\My Documents\\Archive", nullptr);
-    for (const char16_t* name : {u"Budget.lu", u"Sales 2024.xls", u"Notes.txt", u"Stock.lu"}) {
+    for (const char16_t* name : {u"Beach.jpg", u"Budget.lu", u"Sales 2024.xls", u"Notes.txt", u"Stock.lu"}) {
         HANDLE h = CreateFileW((std::u16string(u"\\My Documents\\") + name).c_str(), GENERIC_WRITE, 0, nullptr,
                                CREATE_ALWAYS, 0, nullptr);
         if (h == INVALID_HANDLE_VALUE) continue;
@@ -405,15 +406,72 @@ int ShowPrint() {
     return 0;
 }
 
+// ---- Notification-area icons: a window that hides in the notification area and comes back -----------------
+
+// Like the device's task switcher: icon kTrayHidden shows while the window
+// is hidden and brings it back; icon kTrayAlways stays all the time.
+constexpr UINT kTrayMessage = WM_USER + 2001, kTrayHidden = 5000, kTrayAlways = 5001;
+
+BOOL TrayIcon(HWND hwnd, DWORD what, UINT id) {
+    NOTIFYICONDATAW d{};
+    d.cbSize = sizeof d;
+    d.hWnd = hwnd;
+    d.uID = id;
+    d.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    d.uCallbackMessage = kTrayMessage;
+    d.hIcon = LoadIconW(nullptr, id == kTrayHidden ? IDI_ASTERISK : IDI_APPLICATION);
+    wsprintfW(d.szTip, u"Tray %u", id);
+    return Shell_NotifyIcon(what, &d);
+}
+
+BOOL CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+        case WM_INITDIALOG: {
+            RECT work;
+            SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+            SetWindowPos(hwnd, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top, SWP_NOZORDER);
+            TrayIcon(hwnd, NIM_ADD, kTrayAlways);
+            return TRUE;
+        }
+        case WM_COMMAND:
+            if (LOWORD(w) == IDOK && IsWindowVisible(hwnd)) {
+                ShowWindow(hwnd, SW_HIDE);
+                TrayIcon(hwnd, NIM_ADD, kTrayHidden);
+                Print("hidden");
+            } else if (LOWORD(w) == IDCANCEL) {
+                TrayIcon(hwnd, NIM_DELETE, kTrayHidden);
+                TrayIcon(hwnd, NIM_DELETE, kTrayAlways);
+                EndDialog(hwnd, IDCANCEL);
+            }
+            return TRUE;
+        case kTrayMessage: {
+            if (l != WM_LBUTTONDOWN) return TRUE;
+            WCHAR text[32];
+            wsprintfW(text, u"%u", unsigned(w));
+            Print("tapped", text);
+            SendDlgItemMessageW(hwnd, IDC_TAPS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+            if (w == kTrayHidden && !IsWindowVisible(hwnd)) {
+                TrayIcon(hwnd, NIM_DELETE, kTrayHidden);
+                ShowWindow(hwnd, SW_SHOW);
+            }
+            SetForegroundWindow(hwnd);
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
 constexpr char kUsage[] =
     "usage: control-tour [--device DIR] [--script FILE] [--screenshot F.png] "
-    "listview|icons|controls|propsheet|toolbars|open|saveas|pagesetup|print\n";
+    "listview|icons|controls|propsheet|toolbars|tray|open|saveas|pagesetup|print\n";
 constexpr char kHelp[] =
     "usage: control-tour [--device DIR] [--script FILE] [--screenshot F.png] SCREEN\n"
     "Shows one common control or dialog (SCREEN: listview, icons, controls, propsheet,\n"
-    "toolbars, open, saveas, pagesetup, print); --script drives it headless.\n"
+    "toolbars, tray, open, saveas, pagesetup, print); --script drives it headless.\n"
     "Out, one line each, what it hands back: \"checked NAME\" (or unchecked), \"renamed NAME\",\n"
-    "\"tab N\", \"date YYYY-MM-DD\", \"applied\", \"ok\", \"command ID\", \"open PATH\",\n"
+    "\"tab N\", \"date YYYY-MM-DD\", \"applied\", \"ok\", \"command ID\", \"hidden\", \"tapped ID\",\n"
+    "\"open PATH\", "
     "\"saved PATH\", \"margins L T R B paper W x H\", \"print pages F-T copies N\";\n"
     "\"cancelled\" when a dialog is cancelled. Open first puts sample files into an\n"
     "empty \\My Documents; Save As makes the file it was given and asks again.\n";
@@ -428,6 +486,10 @@ int TourMain(const std::u16string& commandLine) {
     }
     if (what == u"propsheet") return ShowPropertySheet();
     if (what == u"toolbars") return ShowToolbars();
+    if (what == u"tray") {
+        DialogBoxParamW(tourResourceModule(), MAKEINTRESOURCEW(IDD_TRAY), nullptr, TrayProc, 0);
+        return 0;
+    }
     if (what == u"open") return ShowFileDialog(false);
     if (what == u"saveas") return ShowFileDialog(true);
     if (what == u"pagesetup") return ShowPageSetup();

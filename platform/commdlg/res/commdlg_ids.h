@@ -5,8 +5,6 @@
 #define IDD_PAGESETUP 101
 #define IDD_PRINT 102
 
-#define IDB_PLACES 110
-
 // Open and Save As
 #define IDC_FOLDER 1100
 #define IDC_UP 1101

@@ -17,6 +17,7 @@
 #include "platform/kernel/testing.h"
 #include "platform/user/commdlg.h"
 #include "platform/user/dialog.h"
+#include "platform/user/sip.h"
 
 namespace {
 
@@ -298,6 +299,64 @@ TEST_F(CommonDialogTest, PrintChoosesPagesAndCopiesAndGivesAPrinterContext) {
     DeleteDC(pd.hDC);
     LocalFree(pd.hDevMode);
     LocalFree(pd.hDevNames);
+}
+
+TEST_F(CommonDialogTest, TheDialogsMakeRoomForTheInputPanelAndTakeItBack) {
+    // The taskbar's input-panel button, as a person taps it.
+    auto tapPanelButton = [] {
+        user::InjectPenDown(180, 307);
+        user::InjectPenUp(180, 307);
+    };
+    auto bottomOf = [](HWND hwnd) {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        return int(r.bottom);
+    };
+    SIPINFO sip{};
+    sip.cbSize = sizeof sip;
+    ASSERT_TRUE(SipGetInfo(&sip));
+    const int panelTop = sip.rcSipRect.top, workBottom = sip.rcSipRect.bottom;
+    struct Case {
+        const char* name;
+        int lowest;  // the control that must stay above the panel
+        BOOL (*run)();
+    };
+    const Case cases[] = {
+        {"Save As", IDC_NAME, [] {
+             FileRequest r(kLumoFilter);
+             return GetSaveFileNameW(&r.ofn);
+         }},
+        {"Print", IDC_COPIES, [] {
+             PRINTDLGW pd{};
+             pd.lStructSize = sizeof pd;
+             pd.nMinPage = pd.nFromPage = 1;
+             pd.nMaxPage = pd.nToPage = 9;
+             pd.nCopies = 1;
+             return PrintDlgW(&pd);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t_.WhenIdle([&] {
+            EXPECT_EQ(bottomOf(Dialog()), workBottom);
+            tapPanelButton();
+        });
+        t_.WhenIdle([&] {
+            SipGetInfo(&sip);
+            EXPECT_TRUE(sip.fdwFlags & SIPF_ON);
+            EXPECT_EQ(bottomOf(Dialog()), panelTop);
+            EXPECT_LE(bottomOf(GetDlgItem(Dialog(), c.lowest)), panelTop);
+            tapPanelButton();
+        });
+        t_.WhenIdle([&] {
+            SipGetInfo(&sip);
+            EXPECT_FALSE(sip.fdwFlags & SIPF_ON);
+            EXPECT_EQ(bottomOf(Dialog()), workBottom);
+            Press("Escape");
+        });
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(t_.IdleStepsLeft(), 0u);
+    }
 }
 
 }  // namespace

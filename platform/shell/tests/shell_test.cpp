@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/controls/commctrl.h"
+#include "platform/gdi/surface.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/testing.h"
@@ -78,6 +81,78 @@ TEST(ShellTest, DisplayAndTypeNames) {
     SHFILEINFOW info{};
     EXPECT_FALSE(SHGetFileInfo(u"\\No Such.lnk", 0, &info, sizeof info, SHGFI_DISPLAYNAME));
     EXPECT_FALSE(SHGetFileInfo(nullptr, 0, &info, sizeof info, SHGFI_DISPLAYNAME));
+}
+
+TEST(ShellTest, IconsFollowTheKindOfFile) {
+    device::ScopedTempDevice dev;
+    Touch(u"\\My Documents\\Budget.LU");
+    Touch(u"\\My Documents\\beach.jpg");
+    Touch(u"\\My Documents\\notes");
+    CreateDirectoryW(u"\\Storage Card", nullptr);
+    SetFileAttributesW(u"\\Storage Card", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY);
+    // The pictures of the system image list, in order.
+    enum { kFolder, kFile, kCard, kWorkbook, kPicture, kText, kProgram, kShortcut, kKinds };
+    struct Case {
+        const char16_t* path;
+        DWORD attributes;  // with SHGFI_USEFILEATTRIBUTES; 0: the file's own
+        int icon;
+    } cases[] = {
+        {u"\\My Documents", 0, kFolder},
+        {u"\\Storage Card", 0, kCard},
+        {u"\\My Documents\\Budget.LU", 0, kWorkbook},
+        {u"\\My Documents\\beach.jpg", 0, kPicture},
+        {u"\\My Documents\\notes", 0, kFile},
+        {u"report.xls", FILE_ATTRIBUTE_NORMAL, kWorkbook},
+        {u"readme.txt", FILE_ATTRIBUTE_NORMAL, kText},
+        {u"calc.exe", FILE_ATTRIBUTE_NORMAL, kProgram},
+        {u"Calendar.lnk", FILE_ATTRIBUTE_NORMAL, kShortcut},
+        {u"data.bin", FILE_ATTRIBUTE_NORMAL, kFile},
+        {u"Archive", FILE_ATTRIBUTE_DIRECTORY, kFolder},
+    };
+    HIMAGELIST small = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+        UINT use = c.attributes ? SHGFI_USEFILEATTRIBUTES : 0;
+        SHFILEINFOW info{};
+        small = reinterpret_cast<HIMAGELIST>(
+            SHGetFileInfo(c.path, c.attributes, &info, sizeof info, use | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+        ASSERT_NE(small, nullptr);
+        EXPECT_EQ(info.iIcon, c.icon);
+        info = SHFILEINFOW{};
+        ASSERT_TRUE(SHGetFileInfo(c.path, c.attributes, &info, sizeof info, use | SHGFI_ICON));
+        EXPECT_EQ(info.iIcon, c.icon);
+        ASSERT_NE(info.hIcon, nullptr);
+        EXPECT_EQ(gdi::IconSize(info.hIcon).cx, 32);
+        DestroyIcon(info.hIcon);
+    }
+    // One list of each size for the whole process, every kind in it.
+    SHFILEINFOW info{};
+    auto large = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfo(u"x.lu", FILE_ATTRIBUTE_NORMAL, &info, sizeof info, SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX));
+    ASSERT_NE(large, nullptr);
+    EXPECT_NE(large, small);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SHGetFileInfo(u"y.lu", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                                                         SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX |
+                                                             SHGFI_SMALLICON)),
+              small);
+    int cx = 0, cy = 0;
+    EXPECT_EQ(ImageList_GetImageCount(small), int(kKinds));
+    ASSERT_TRUE(ImageList_GetIconSize(small, &cx, &cy));
+    EXPECT_EQ(cx, 16);
+    ASSERT_TRUE(ImageList_GetIconSize(large, &cx, &cy));
+    EXPECT_EQ(cx, 32);
+    // A small icon keeps the picture's transparency: the folder's top corner
+    // is clear, its body yellow.
+    ASSERT_TRUE(SHGetFileInfo(u"\\My Documents", 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON));
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(gdi::IconPixels(info.hIcon, 16, 16, &px));
+    EXPECT_EQ(px[0], 0u);
+    EXPECT_EQ(px[8 * 16 + 8], 0xFFFFFF00u);
+    DestroyIcon(info.hIcon);
+    // No such file: nothing, and no icon to leak.
+    info = SHFILEINFOW{};
+    EXPECT_FALSE(SHGetFileInfo(u"\\My Documents\\gone.lu", 0, &info, sizeof info, SHGFI_ICON));
+    EXPECT_EQ(info.hIcon, nullptr);
 }
 
 TEST(ShellTest, NotificationsAreKeptUntilCleared) {

@@ -18,6 +18,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/remote.h"
+#include "platform/user/screen.h"
 #include "platform/user/sip.h"
 #include "platform/user/user.h"
 
@@ -170,6 +171,34 @@ TEST(RemoteWindows, KilledProcessLeavesNothingThatBreaksOthers) {
 }  // namespace
 
 namespace {
+
+// The notification area is the device's: an icon another process puts
+// there shows on our taskbar, and a tap on it reaches that process's window.
+TEST(RemoteWindows, AnotherProcesssNotificationIconShowsHereAndHearsTaps) {
+    device::ScopedTempDevice dev;
+    user::ResetForTests();
+    devclock::UseReal();
+    device::Child peer(PeerArgs(dev.dir()));
+    HWND found = AwaitPeer(peer);
+    ASSERT_NE(found, nullptr);
+    const POINT icon{159, 307};  // the one icon's slot, left of the input panel's button
+    user::RefreshShell();
+    EXPECT_EQ(screen::Pixel(icon.x, icon.y), RGB(0, 0, 128));
+    ASSERT_EQ(SendMessageW(found, WM_USER + 8, 77, 0), 1);
+    user::RefreshShell();
+    EXPECT_EQ(screen::Pixel(icon.x, icon.y), RGB(0, 192, 0));
+    user::InjectPenDown(icon.x, icon.y);
+    user::InjectPenUp(icon.x, icon.y);
+
+    EXPECT_TRUE(PostMessageW(found, WM_CLOSE, 0, 0));
+    device::ChildResult ended = peer.Finish(std::chrono::seconds(30));
+    EXPECT_EQ(ended.status, 0) << ended.out;
+    EXPECT_NE(ended.out.find("tray 77 513\ntray 77 514\n"), std::string::npos) << ended.out;
+    // Its process gone, the icon leaves our taskbar.
+    user::RefreshShell();
+    EXPECT_EQ(screen::Pixel(icon.x, icon.y), RGB(0, 0, 128));
+    user::ResetForTests();
+}
 
 // Sockets have a short path limit; a deep device folder must not cost the
 // device its single instance, FindWindowW or WM_COPYDATA.

@@ -5,6 +5,7 @@
 #define IDD_PAGE_GENERAL 101
 #define IDD_PAGE_VIEW 102
 #define IDD_PAGE_DATES 103
+#define IDD_TRAY 104
 
 #define IDC_TABS 1000
 #define IDC_SLIDER 1001
@@ -16,6 +17,7 @@
 #define IDC_ZOOM 1007
 #define IDC_START 1008
 #define IDC_LIST 1009
+#define IDC_TAPS 1010
 
 #define IDM_TOUR 200
 #define IDC_CMD_NEW 300

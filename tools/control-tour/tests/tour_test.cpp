@@ -28,6 +28,7 @@ const ScriptedRun kRuns[] = {
     {"controls", "tab 1\ndate 2024-03-21\n"},
     {"propsheet", "applied\napplied\nok\n"},
     {"toolbars", "command 300\ncommand 303\ncommand 301\ncommand 302\n"},
+    {"tray", "hidden\ntapped 5001\ntapped 5000\ntapped 5001\n"},
     {"open", "open \\My Documents\\Sales 2024.xls\n"},
     {"saveas", "saved \\My Documents\\Reports\\q1.lu\nsaved \\My Documents\\Reports\\q1.lu\ncancelled\n"},
     {"pagesetup", "margins 1500 2500 2000 2500 paper 27940 x 21590\n"},

@@ -7,6 +7,7 @@
 #include "platform/kernel/device.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clipboard.h"
+#include "platform/user/tray.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -53,6 +54,18 @@ LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             return 0;
         case WM_HOTKEY:
             std::printf("hotkey %u %u\n", unsigned(w), unsigned(HIWORD(l)));
+            return 0;
+        case WM_USER + 8: {  // put an icon (id wParam) into the notification area
+            user::tray::Icon icon;
+            icon.hwnd = h;
+            icon.id = UINT(w);
+            icon.callbackMessage = WM_USER + 9;
+            icon.tip = u"peer";
+            icon.pixels.assign(user::tray::kIconSize * user::tray::kIconSize, 0xFF00C000);
+            return user::tray::Add(icon) ? 1 : 0;
+        }
+        case WM_USER + 9:
+            std::printf("tray %u %lld\n", unsigned(w), static_cast<long long>(l));
             return 0;
         case WM_TIMER:
             PostQuitMessage(3);  // never outlive a test that forgot us
