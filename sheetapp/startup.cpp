@@ -9,6 +9,7 @@
 #include "sheetapp/formulabar.h"
 #include "sheetapp/layout.h"
 #include "sheetapp/mainwnd.h"
+#include "sheetapp/recentfiles.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/scrollbars.h"
 #include "sheetapp/settings.h"
@@ -103,6 +104,7 @@ void OnMainWindowCreate(App& app, HWND hwnd) {
     app.hwndHScroll = CreateScrollBar(app, hwnd, app.hScrollRect, SBS_HORZ, kInitialColumnRange);
     app.tabBar->owner = hwnd;
     ResetViewAfterLoad(app);
+    RecentMenuBuild(app);
 }
 
 void ExitApp(App& app) {
