@@ -4,38 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <memory>
 
-#include "engine/recalc.h"
-#include "engine/workbook.h"
-#include "platform/display/harness.h"
-#include "platform/kernel/testing.h"
-#include "sheetapp/app.h"
+#include "bench/lumo_session.h"
 #include "sheetapp/files.h"
 #include "sheetapp/recentfiles.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/startup.h"
-#include "sheetapp/typing.h"
 
 namespace {
 
-// A Lumo with its main window, in this process.
-struct Session {
-    device::ScopedTempDevice device;
-    display::TestHarness harness;
-    std::unique_ptr<App> app = std::make_unique<App>();
-
-    Session() {
-        InitInstance(*app, lumoResourceModule(), nullptr, SW_SHOW);
-        harness.PumpUntilIdle();
-    }
-    ~Session() {
-        app->doc->modified = 0;
-        DestroyWindow(app->hwndMain);
-        harness.PumpUntilIdle();
-        app.reset();
-    }
-    Worksheet& Sheet() { return *AppActiveSheet(*app); }
+// The session, with commands sent as the menu sends them, each followed by
+// the repaint it causes.
+struct Session : bench::LumoSession {
     void Command(UINT id) {
         SendMessageW(app->hwndMain, WM_COMMAND, id, 0);
         UpdateWindow(app->hwndMain);
@@ -45,25 +24,6 @@ struct Session {
         sel.range = CellRange{int16_t(row1), int16_t(col1), int16_t(row2), int16_t(col2)};
         sel.anchor = sel.active = PackedCell{uint16_t(row1), uint16_t(col1)};
         sel.moving = PackedCell{uint16_t(row2), uint16_t(col2)};
-    }
-    // 16384 rows: a number in A, then ten formulas (B..K) each referring to
-    // the cell on its left.
-    void FillFormulas() {
-        Worksheet& sheet = Sheet();
-        CommitCellEntry(*app, 1, 0, u"=A1*2+1", StyleAt(app->doc->styles, 0));
-        const CellRecord* first = SheetGetCell(sheet, 1, 0);
-        for (int r = 0; r < kRowCount; ++r) {
-            CellRecord number;
-            number.value.SetNumber(r + 1);
-            SheetStoreCell(sheet, 0, r, number);
-            for (int c = 1; c <= 10; ++c) {
-                if (r == 0 && c == 1) continue;
-                CellRecord copy;
-                CopyFormulaCell(*first, copy, sheet.index, c, r, false);
-                SheetStoreCell(sheet, c, r, copy);
-            }
-        }
-        RecalcAll(TheRecalcChain());
     }
 };
 

@@ -71,13 +71,13 @@ const char16_t* ExtensionOfFilter(const char16_t* const (&extensions)[N], DWORD 
     return extensions[filter >= 1 && filter <= N ? filter - 1 : 0];
 }
 
-// The Save dialog, offering `name` with the filter shown first; false when
+// The Open (save false) or Save dialog over the program's filters, folder
+// and title: `file` holds the name offered and receives the one chosen,
+// `filter` the filter shown first and then the one chosen. False when
 // cancelled or no name was given.
-bool AskSaveName(App& app, const std::u16string& name, std::u16string* chosen, DWORD* filter) {
-    WCHAR file[kPathMax] = {};
-    lstrcpynW(file, name.c_str(), kPathMax);
-    const std::u16string filters = FilterString(IDS_SAVE_FILTER);
-    const std::u16string title = LoadAppString(IDS_SAVE_TITLE);
+bool AskFileName(App& app, bool save, WCHAR (&file)[kPathMax], DWORD* filter) {
+    const std::u16string filters = FilterString(save ? IDS_SAVE_FILTER : IDS_OPEN_FILTER);
+    const std::u16string title = LoadAppString(save ? IDS_SAVE_TITLE : IDS_OPEN_TITLE);
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = app.hwndMain;
@@ -87,9 +87,8 @@ bool AskSaveName(App& app, const std::u16string& name, std::u16string* chosen, D
     ofn.nMaxFile = kPathMax;
     ofn.lpstrTitle = title.c_str();
     ofn.lpstrInitialDir = app.docDir;
-    ofn.Flags = OFN_HIDEREADONLY;
-    if (!GetSaveFileNameW(&ofn) || !file[0]) return false;
-    *chosen = file;
+    ofn.Flags = save ? OFN_HIDEREADONLY : 0;
+    if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn)) || !file[0]) return false;
     *filter = ofn.nFilterIndex;
     return true;
 }
@@ -150,23 +149,13 @@ void NewCommand(App& app) {
 
 void OpenCommand(App& app) {
     WCHAR file[kPathMax] = {};
-    const std::u16string filters = FilterString(IDS_OPEN_FILTER);
-    const std::u16string title = LoadAppString(IDS_OPEN_TITLE);
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = app.hwndMain;
-    ofn.lpstrFilter = filters.c_str();
-    ofn.nFilterIndex = app.openFilterIndex;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = kPathMax;
-    ofn.lpstrTitle = title.c_str();
-    ofn.lpstrInitialDir = app.docDir;
-    if (!GetOpenFileNameW(&ofn)) return;
+    DWORD filter = app.openFilterIndex;
+    if (!AskFileName(app, false, file, &filter)) return;
     InvalidateView(app, kRedrawAll);
-    const std::u16string name = WithExtension(file, ExtensionOfFilter(kOpenExtensions, ofn.nFilterIndex));
+    const std::u16string name = WithExtension(file, ExtensionOfFilter(kOpenExtensions, filter));
     OpenWorkbook(app, name);
     if (name.find(u'\\') != std::u16string::npos) {
-        app.openFilterIndex = ofn.nFilterIndex;
+        app.openFilterIndex = filter;
         RememberFolder(app, name);
     }
 }
@@ -216,9 +205,10 @@ bool SaveCommand(App& app, bool ask) {
             if (kind == kFileXls) filter = 3;
         }
         for (;;) {
-            std::u16string chosen;
-            if (!AskSaveName(app, name, &chosen, &filter)) return false;
-            name = WithExtension(chosen, ExtensionOfFilter(kSaveExtensions, filter));
+            WCHAR file[kPathMax] = {};
+            lstrcpynW(file, name.c_str(), kPathMax);
+            if (!AskFileName(app, true, file, &filter)) return false;
+            name = WithExtension(file, ExtensionOfFilter(kSaveExtensions, filter));
             if (!FileExists(name.c_str()) || ConfirmOverwrite(app, name.c_str()) == IDYES) break;
             name = WithoutExtension(name);
         }
