@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "bench/lumo_session.h"
 #include "engine/context.h"
 #include "engine/recalc.h"
 #include "engine/workbook.h"
@@ -22,31 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A Lumo with its main window, in this process.
-struct Session {
-    device::ScopedTempDevice device;
-    display::TestHarness harness;
-    std::unique_ptr<App> app = std::make_unique<App>();
-
-    Session() {
-        InitInstance(*app, lumoResourceModule(), nullptr, SW_SHOW);
-        harness.PumpUntilIdle();
-    }
-    ~Session() {
-        DestroyWindow(app->hwndMain);
-        harness.PumpUntilIdle();
-        app.reset();
-    }
-    Worksheet& Sheet() { return *AppActiveSheet(*app); }
-    void Repaint() {
-        Sheet().redraw = kRedrawAll;
-        InvalidateRect(app->hwndMain, nullptr, FALSE);
-        UpdateWindow(app->hwndMain);
-    }
-    void Enter(int column, int row, const std::u16string& text) {
-        CommitCellEntry(*app, column, row, text, StyleAt(app->doc->styles, SheetCellStyle(Sheet(), column, row)));
-    }
-};
+using Session = bench::LumoSession;
 
 // Start to the first painted screen and out again: the Lumo binary on an
 // empty device folder, headless, with an empty script.
@@ -94,21 +71,8 @@ BENCHMARK(BM_RepaintFormattedNumbers)->Unit(benchmark::kMicrosecond);
 // each iteration pages down once and paints.
 void BM_PageDownThroughFormulas(benchmark::State& state) {
     Session s;
-    s.Enter(1, 0, u"=A1*2+1");
+    s.FillFormulas();
     Worksheet& sheet = s.Sheet();
-    const CellRecord* first = SheetGetCell(sheet, 1, 0);
-    for (int r = 0; r < kRowCount; ++r) {
-        CellRecord number;
-        number.value.SetNumber(r + 1);
-        SheetStoreCell(sheet, 0, r, number);
-        for (int c = 1; c <= 10; ++c) {
-            if (r == 0 && c == 1) continue;
-            CellRecord copy;
-            CopyFormulaCell(*first, copy, sheet.index, c, r, false);
-            SheetStoreCell(sheet, c, r, copy);
-        }
-    }
-    RecalcAll(TheRecalcChain());
     s.Repaint();
     for (auto _ : state) {
         if (sheet.topRow + 40 >= kRowCount) {

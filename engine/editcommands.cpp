@@ -174,7 +174,9 @@ void RecordSort(UndoHistory& history) {
     Record(history, redo, undo, kUndoSort);
 }
 
-void RecordClear(UndoHistory& history, int mode) {
+namespace {
+
+void RecordClearAs(UndoHistory& history, int mode, UINT description) {
     if (!Active()) return;
     const bool recalc = mode != 2;
     CommandStream redo, undo;
@@ -183,8 +185,14 @@ void RecordClear(UndoHistory& history, int mode) {
     WriteSmall(redo, mode);
     WriteFunctionCall(redo, kCmdClear);
     if (recalc) WriteFunctionCall(redo, kCmdRecalcAll);
-    Record(history, redo, undo, kUndoClear);
+    Record(history, redo, undo, description);
 }
+
+}  // namespace
+
+void RecordClear(UndoHistory& history, int mode) { RecordClearAs(history, mode, kUndoClear); }
+
+void RecordCut(UndoHistory& history) { RecordClearAs(history, 0, kUndoCut); }
 
 void RecordFormat(UndoHistory& history, const CellStyle& style, const StyleMask& mask, const FontRec& font,
                   const FontMask& fontMask) {

@@ -27,6 +27,8 @@ void RecordFill(UndoHistory& history, bool down, bool continueLists);
 void RecordSort(UndoHistory& history);
 // Clear all (0), contents (1) or formats (2) of the selection.
 void RecordClear(UndoHistory& history, int mode);
+// Cut: the selection cleared whole, undone as "Cut".
+void RecordCut(UndoHistory& history);
 // Format Cells: the style and font fields the masks select, applied to the
 // selection; rows are refitted when a font field changed.
 void RecordFormat(UndoHistory& history, const CellStyle& style, const StyleMask& mask, const FontRec& font,

@@ -54,6 +54,8 @@ Worksheet* NewWorksheet() {
         return nullptr;
     }
     SheetCtor(*sheet);
+    static uint32_t lastSerial = 0;
+    sheet->serial = ++lastSerial;
     return sheet;
 }
 

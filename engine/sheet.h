@@ -88,6 +88,10 @@ constexpr int kSheetNameMax = 39;
 
 struct Worksheet {
     int32_t index = 0;
+    // Never the same for two sheets made in one run: what refers to a sheet
+    // across changes of the workbook (the clipboard's source) finds it by
+    // this, and finds nothing once it was deleted or its workbook replaced.
+    uint32_t serial = 0;
     WCHAR name[kSheetNameMax + 1] = {};
     TypedArray<RowRecord*> rows;
     ColumnTable columns;

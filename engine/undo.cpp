@@ -130,6 +130,8 @@ void RedoRun(UndoHistory& history) {
     Host().EndViewUpdate();
 }
 
+void RunCommandProgram(const uint8_t* program) { RunStored(program); }
+
 const WCHAR* UndoDescription(const UndoHistory& history) {
     if (history.position <= 0 || history.position > history.entries.size) return nullptr;
     return history.entries[history.position - 1].description;

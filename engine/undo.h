@@ -75,6 +75,9 @@ void RedoRun(UndoHistory& history);
 // What UndoRun would reverse (RedoRun would repeat); null when nothing.
 const WCHAR* UndoDescription(const UndoHistory& history);
 const WCHAR* RedoDescription(const UndoHistory& history);
+// Runs a command program outside the history (a failed command putting back
+// what it changed), once it has passed the validator.
+void RunCommandProgram(const uint8_t* program);
 // Frees every entry and its storage; position 0.
 void UndoClear(UndoHistory& history);
 

@@ -1,15 +1,103 @@
 #include "sheetapp/files.h"
 
+#include "engine/apperror.h"
 #include "engine/context.h"
+#include "engine/fileutil.h"
 #include "engine/heap.h"
 #include "engine/tasks.h"
 #include "engine/workbook.h"
 #include "fileio/workbook_file.h"
+#include "platform/base/text.h"
+#include "platform/user/commdlg.h"
 #include "sheetapp/app.h"
+#include "sheetapp/clipboard.h"
 #include "sheetapp/mainwnd.h"
+#include "sheetapp/recentfiles.h"
+#include "sheetapp/res/ids.h"
+#include "sheetapp/startup.h"
+#include "sheetapp/view.h"
+
+namespace {
+
+// Where the name part of a path starts: after its last "\" or "/".
+size_t NameStart(const std::u16string& path) {
+    const size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? 0 : slash + 1;
+}
+
+// The extension rule of both file dialogs: a name without "." gets the
+// extension, a name ending in "." gets it without its own ".".
+std::u16string WithExtension(std::u16string name, const char16_t* extension) {
+    if (name.find(u'.', NameStart(name)) == std::u16string::npos)
+        name += extension;
+    else if (name.back() == u'.')
+        name += extension + 1;
+    return name;
+}
+
+// The name offered by the Save dialog: the path without its extension (cut
+// at the first "." of its name, so that a folder with a "." stays whole).
+std::u16string WithoutExtension(const std::u16string& path) {
+    const size_t dot = path.find(u'.', NameStart(path));
+    return dot == std::u16string::npos ? path : path.substr(0, dot);
+}
+
+// The folder part of a chosen name becomes the dialogs' next folder.
+void RememberFolder(App& app, const std::u16string& name) {
+    const size_t slash = name.find_last_of(u'\\');
+    if (slash == std::u16string::npos) return;
+    lstrcpynW(app.docDir, name.substr(0, slash).c_str(), kPathMax);
+}
+
+int Ask(App& app, UINT text, UINT type, const std::u16string& argument = {}) {
+    std::u16string message = LoadAppString(text);
+    if (!argument.empty()) message = FormatW(message.c_str(), argument.c_str());
+    return MessageBoxW(app.hwndMain, message.c_str(), kProgramTitle, type);
+}
+
+// A filter text of the string table with every "|" turned into a NUL.
+std::u16string FilterString(UINT id) {
+    std::u16string filter = LoadAppString(id);
+    filter.push_back(0);
+    MakeFilterString(filter.data());
+    return filter;
+}
+
+const char16_t* const kOpenExtensions[] = {u".lu", u".lu", u".pxl", u".xls", u".csv"};
+const char16_t* const kSaveExtensions[] = {u".lu", u".pxl", u".xls"};
+
+template <size_t N>
+const char16_t* ExtensionOfFilter(const char16_t* const (&extensions)[N], DWORD filter) {
+    return extensions[filter >= 1 && filter <= N ? filter - 1 : 0];
+}
+
+// The Open (save false) or Save dialog over the program's filters, folder
+// and title: `file` holds the name offered and receives the one chosen,
+// `filter` the filter shown first and then the one chosen. False when
+// cancelled or no name was given.
+bool AskFileName(App& app, bool save, WCHAR (&file)[kPathMax], DWORD* filter) {
+    const std::u16string filters = FilterString(save ? IDS_SAVE_FILTER : IDS_OPEN_FILTER);
+    const std::u16string title = LoadAppString(save ? IDS_SAVE_TITLE : IDS_OPEN_TITLE);
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = app.hwndMain;
+    ofn.lpstrFilter = filters.c_str();
+    ofn.nFilterIndex = *filter;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = kPathMax;
+    ofn.lpstrTitle = title.c_str();
+    ofn.lpstrInitialDir = app.docDir;
+    ofn.Flags = save ? OFN_HIDEREADONLY : 0;
+    if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn)) || !file[0]) return false;
+    *filter = ofn.nFilterIndex;
+    return true;
+}
+
+}  // namespace
 
 void CloseWorkbook(App& app) {
     if (!app.doc) return;
+    RenderPromisedText(app);
     CloseWorkbookState();
     app.doc = nullptr;
 }
@@ -24,11 +112,14 @@ int NewWorkbook(App& app, int sheets) {
 }
 
 bool OpenWorkbook(App& app, const std::u16string& path) {
+    // Text promised from the workbook that may go is rendered while it is here.
+    RenderPromisedText(app);
     const bool opened = WorkbookOpen(path.c_str());
     // A refused file leaves the workbook that was open.
     app.doc = TheDocument();
     if (!app.doc) NewWorkbook(app, 3);
     ResetViewAfterLoad(app);
+    if (opened) AddRecentFile(app, path.c_str());
     SetWindowTitle(app);
     return opened;
 }
@@ -39,4 +130,98 @@ void AfterTaskRun(App& app) {
     if (TaskRunDepth() > 0 || !app.closePending) return;
     app.closePending = false;
     PostMessageW(app.hwndMain, WM_CLOSE, 0, 0);
+}
+
+bool QuerySave(App& app) {
+    if (!app.doc || !app.doc->modified) return true;
+    switch (Ask(app, IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+        case IDYES: return SaveCommand(app, false);
+        case IDNO: return true;
+        default: return false;
+    }
+}
+
+void NewCommand(App& app) {
+    NewWorkbook(app, 3);
+    ResetViewAfterLoad(app);
+    SetWindowTitle(app);
+}
+
+void OpenCommand(App& app) {
+    WCHAR file[kPathMax] = {};
+    DWORD filter = app.openFilterIndex;
+    if (!AskFileName(app, false, file, &filter)) return;
+    InvalidateView(app, kRedrawAll);
+    const std::u16string name = WithExtension(file, ExtensionOfFilter(kOpenExtensions, filter));
+    OpenWorkbook(app, name);
+    if (name.find(u'\\') != std::u16string::npos) {
+        app.openFilterIndex = filter;
+        RememberFolder(app, name);
+    }
+}
+
+void OpenRecentFileCommand(App& app, int n) {
+    if (!QuerySave(app)) return;
+    const WCHAR* entry = RecentFileGet(app.recentFiles, n);
+    if (!entry) return;
+    // The entry may move in the list while the file opens.
+    const std::u16string path = entry;
+    InvalidateView(app, kRedrawAll);
+    if (FileExists(path.c_str()))
+        OpenWorkbook(app, path);
+    else
+        Ask(app, IDS_FILE_NOT_FOUND, MB_OK | MB_ICONEXCLAMATION, path);
+}
+
+bool SaveWorkbook(App& app, const WCHAR* path) {
+    WorkbookDoc& doc = *app.doc;
+    const int kind = FileKindOfPath(path);
+    if (kind == kFileCsv) {
+        Ask(app, IDS_NO_TEXT_WRITER, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (doc.passwordCheck && kind != kFileNative &&
+        Ask(app, IDS_PASSWORD_NATIVE_ONLY, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return false;
+    WorkbookSave(doc, path, kind, app.fullScreen ? app.fullScreenZoom : 0);
+    if (AppErrorPending()) return false;
+    lstrcpynW(doc.path, path, int(sizeof doc.path / sizeof doc.path[0]));
+    SetWindowTitle(app);
+    return true;
+}
+
+bool SaveCommand(App& app, bool ask) {
+    WorkbookDoc& doc = *app.doc;
+    bool written = false;
+    if (!ask && doc.path[0]) {
+        written = SaveWorkbook(app, doc.path);
+    } else {
+        std::u16string name = WithoutExtension(doc.path);
+        // The filter of the workbook's own kind is shown first.
+        DWORD filter = 1;
+        if (!name.empty()) {
+            const int kind = FileKindOfPath(doc.path);
+            if (kind == kFilePxl) filter = 2;
+            if (kind == kFileXls) filter = 3;
+        }
+        for (;;) {
+            WCHAR file[kPathMax] = {};
+            lstrcpynW(file, name.c_str(), kPathMax);
+            if (!AskFileName(app, true, file, &filter)) return false;
+            name = WithExtension(file, ExtensionOfFilter(kSaveExtensions, filter));
+            if (!FileExists(name.c_str()) || ConfirmOverwrite(app, name.c_str()) == IDYES) break;
+            name = WithoutExtension(name);
+        }
+        written = SaveWorkbook(app, name.c_str());
+        if (written) AddRecentFile(app, name.c_str());
+        RememberFolder(app, name);
+    }
+    if (!written) return false;
+    doc.modified = 0;
+    doc.changed = 1;
+    return true;
+}
+
+int ConfirmOverwrite(App& app, const WCHAR* path) {
+    return Ask(app, IDS_REPLACE_FILE, MB_YESNO | MB_ICONEXCLAMATION, path);
 }

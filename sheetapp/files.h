@@ -1,19 +1,24 @@
-// The workbook as a whole: made new (with a fresh private heap and pools)
-// and closed. Exactly one workbook is open from the creation of the main
+// The workbook as a whole: made new (with a fresh private heap and pools),
+// opened, saved and closed, with the question whether unsaved changes are to
+// be saved. Exactly one workbook is open from the creation of the main
 // window to the end of the program.
 #pragma once
 #include <string>
 
+#include "platform/base/types.h"
+
 struct App;
 
-// Destroys the open workbook and empties the pools.
+// Destroys the open workbook and empties the pools. Text the clipboard was
+// promised from it is rendered first.
 void CloseWorkbook(App& app);
 // Replaces the workbook by a new one of n sheets (0 leaves it for a file
 // reader to fill); returns WorkbookNew's result, 0 when the workbook could
 // not be made.
 int NewWorkbook(App& app, int sheets);
-// Opens a workbook file in place of the open one and rebuilds the view; a
-// file that is refused leaves the open workbook, with the error pending.
+// Opens a workbook file in place of the open one and rebuilds the view; the
+// file goes on the recent list. A file that is refused leaves the open
+// workbook, with the error pending.
 bool OpenWorkbook(App& app, const std::u16string& path);
 // Whether the workbook may be replaced or destroyed now: not while a task
 // runs, since the task's program and the cells it works on belong to it.
@@ -21,3 +26,24 @@ bool WorkbookMayBeReplaced(const App& app);
 // After a task run started by the program: a close that came while the task
 // ran is carried out now.
 void AfterTaskRun(App& app);
+
+// "Save changes?" when the workbook is modified: true to go on (saved, or
+// No), false to stop (Cancel, or the save failed or was cancelled).
+bool QuerySave(App& app);
+// New (after QuerySave): a workbook of three sheets.
+void NewCommand(App& app);
+// Open... (after QuerySave): the Open dialog, then the chosen file.
+void OpenCommand(App& app);
+// Opens recent file n (0-3) after QuerySave; a file that is gone is said so
+// and stays on the list.
+void OpenRecentFileCommand(App& app, int n);
+// Writes the workbook to path in the format of its extension; true only when
+// a file was written. A workbook with a password asks before it goes into
+// another format than the native one; a ".csv" name is refused (there is no
+// text writer).
+bool SaveWorkbook(App& app, const WCHAR* path);
+// Save (ask false) of a workbook with a path, otherwise the Save dialog; true
+// when the workbook was written, which clears its modified flag.
+bool SaveCommand(App& app, bool ask);
+// "<path> already exists. Do you want to replace it?": the message box answer.
+int ConfirmOverwrite(App& app, const WCHAR* path);

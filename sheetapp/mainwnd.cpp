@@ -12,6 +12,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/sip.h"
 #include "sheetapp/app.h"
+#include "sheetapp/clipboard.h"
 #include "sheetapp/commandui.h"
 #include "sheetapp/files.h"
 #include "sheetapp/formulabar.h"
@@ -117,6 +118,33 @@ bool EditCommand(App& app, UINT id) {
     }
 }
 
+// The file commands. New, Open and the recent files replace the workbook:
+// not while a task runs (it waits in a dialog), and only once the user had
+// the chance to save it. False: not handled here.
+bool FileCommand(App& app, UINT id) {
+    const bool replaces = id == ID_FILE_NEW || id == ID_FILE_OPEN || (id >= ID_FILE_RECENT1 && id <= ID_FILE_RECENT4);
+    if (replaces && !WorkbookMayBeReplaced(app)) {
+        MessageBeep(MB_OK);
+        return true;
+    }
+    switch (id) {
+        case ID_FILE_NEW:
+            if (QuerySave(app)) NewCommand(app);
+            return true;
+        case ID_FILE_OPEN:
+            if (QuerySave(app)) OpenCommand(app);
+            return true;
+        case ID_FILE_SAVE:
+        case ID_FILE_SAVEAS:
+            SaveCommand(app, id == ID_FILE_SAVEAS);
+            return true;
+        default:
+            if (id < ID_FILE_RECENT1 || id > ID_FILE_RECENT4) return false;
+            OpenRecentFileCommand(app, int(id - ID_FILE_RECENT1));
+            return true;
+    }
+}
+
 // Commands without an open edit. False: not handled here.
 bool GridCommand(App& app, UINT id) {
     switch (id) {
@@ -135,8 +163,15 @@ bool GridCommand(App& app, UINT id) {
         case ID_FORMAT_SHEETS:
             SheetsCommand(app);
             return true;
+        case ID_EDIT_CUT:
+        case ID_EDIT_COPY:
+            CopyToClipboard(app, id == ID_EDIT_CUT);
+            return true;
+        case ID_EDIT_PASTE:
+            PasteFromClipboard(app);
+            return true;
         default:
-            return false;
+            return FileCommand(app, id);
     }
 }
 
@@ -146,11 +181,12 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
         // While a task runs (waiting in a dialog), its workbook stays.
         if (!WorkbookMayBeReplaced(app)) {
             MessageBeep(MB_OK);
-            UpdateCommandUI(app);
-            Report();
+        } else if (QuerySave(app)) {
+            ExitApp(app);
             return 0;
         }
-        ExitApp(app);
+        UpdateCommandUI(app);
+        Report();
         return 0;
     }
     const bool handled = app.formulaBar.editing ? EditCommand(app, id) : GridCommand(app, id);
@@ -165,8 +201,7 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
 }
 
 // Another program's request: come forward, or open a file. An open request
-// is refused while a task runs and, until the save question exists, while
-// the workbook has unsaved changes: nothing of the user's is lost.
+// is refused while a task runs, and when the user keeps unsaved changes.
 LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
     if (!data) return FALSE;
     if (data->dwData == kCopyDataForeground) {
@@ -176,7 +211,7 @@ LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
     }
     std::u16string path;
     if (data->dwData != kCopyDataOpen || !CopyDataPath(*data, &path)) return FALSE;
-    if (!WorkbookMayBeReplaced(app) || app.doc->modified) return FALSE;
+    if (!WorkbookMayBeReplaced(app) || !QuerySave(app)) return FALSE;
     return OpenWorkbook(app, path) ? TRUE : FALSE;
 }
 
@@ -187,6 +222,7 @@ void OnClose(App& app, HWND hwnd) {
         app.closePending = true;
         return;
     }
+    if (!QuerySave(app)) return;
     SaveSettings(app);
     CloseWorkbook(app);
     if (app.hwndBands) DestroyWindow(app.hwndBands);
@@ -281,6 +317,10 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             break;
         case WM_LBUTTONDBLCLK:
             OnLButtonDblClk(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            break;
+        case WM_RENDERFORMAT:
+        case WM_RENDERALLFORMATS:
+            RenderClipboardText(app);
             break;
         case WM_TIMER:
             if (w == kAutoScrollTimer && app.lastPen.x != kNoPenPosition)

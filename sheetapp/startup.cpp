@@ -10,6 +10,7 @@
 #include "sheetapp/formulabar.h"
 #include "sheetapp/layout.h"
 #include "sheetapp/mainwnd.h"
+#include "sheetapp/recentfiles.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/scrollbars.h"
 #include "sheetapp/settings.h"
@@ -113,6 +114,7 @@ void OnMainWindowCreate(App& app, HWND hwnd) {
     SendMessageW(app.hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
     app.tabBar->owner = hwnd;
     ResetViewAfterLoad(app);
+    RecentMenuBuild(app);
 }
 
 void ExitApp(App& app) {

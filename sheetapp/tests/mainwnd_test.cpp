@@ -34,6 +34,7 @@ TEST_F(MainWindowTest, AnOpenRequestOpensTheFileUnlessItIsMalformedOrWorkWouldBe
     EXPECT_EQ(SendOpenRequest(path, path.size() * sizeof(char16_t)), FALSE);  // no NUL inside
     EXPECT_EQ(CellText(0, 0), u"");
     app->doc->modified = 1;
+    harness.Answer("messagebox", IDCANCEL);
     EXPECT_EQ(SendOpenRequest(path, WithNul(path)), FALSE);  // unsaved changes stay
     EXPECT_EQ(CellText(0, 0), u"");
     app->doc->modified = 0;
@@ -82,7 +83,8 @@ TEST_F(MainWindowTest, WhileATaskRunsTheWorkbookStaysAndTheCloseWaitsForItsEnd) 
     EXPECT_EQ(host.openResult, FALSE);
     ASSERT_TRUE(IsWindow(app->hwndMain));
     EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), 5);
-    // The close that waited is carried out now.
+    // The close that waited is carried out now, once the typed entry may go.
+    harness.Answer("messagebox", IDNO);
     harness.PumpUntilIdle();
     EXPECT_FALSE(IsWindow(app->hwndMain));
     EXPECT_EQ(app->doc, nullptr);

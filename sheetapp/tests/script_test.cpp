@@ -51,26 +51,31 @@ int DifferingPixels(const gdi::Image& a, const gdi::Image& b) {
     return differing;
 }
 
-class ScriptTest : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ScriptTest, ScreensMatchTheReferences) {
-    device::ScopedTempDevice work;
-    const fs::path out = work.dir() / "shots";
+// Runs the scenario's script, then its parts "<name>.2.txt", "<name>.3.txt"
+// ... while they exist, each as a Lumo process of its own on the one device
+// folder (one person, several starts of the program); the screenshots go to
+// `out`.
+void RunScenario(const std::string& name, const fs::path& work, const fs::path& root, const fs::path& out) {
     fs::create_directories(out);
-    std::string script = ReadFile(kSource / "scripts" / (std::string(GetParam()) + ".txt"));
-    for (size_t at = script.find("{OUT}"); at != std::string::npos; at = script.find("{OUT}", at))
-        script.replace(at, 5, out.string());
-    const fs::path scriptPath = work.dir() / "script.txt";
-    std::ofstream(scriptPath) << script;
-    const fs::path root = work.dir() / "device";
-    device::ChildResult run = device::RunChild({device::SuiteBinDir() + "/Lumo", "--headless", "--device",
-                                                root.string(), "--script", scriptPath.string()});
-    ASSERT_EQ(run.status, 0) << "the scripted run failed";
+    for (int part = 1;; ++part) {
+        const fs::path source = kSource / "scripts" / (name + (part == 1 ? "" : "." + std::to_string(part)) + ".txt");
+        if (part > 1 && !fs::exists(source)) break;
+        std::string script = ReadFile(source);
+        for (size_t at = script.find("{OUT}"); at != std::string::npos; at = script.find("{OUT}", at))
+            script.replace(at, 5, out.string());
+        const fs::path scriptPath = work / "script.txt";
+        std::ofstream(scriptPath) << script;
+        device::ChildResult run = device::RunChild({device::SuiteBinDir() + "/Lumo", "--headless", "--device",
+                                                    root.string(), "--script", scriptPath.string()});
+        ASSERT_EQ(run.status, 0) << "the scripted run of " << source.filename() << " failed";
+    }
+}
 
+void CompareWithReferences(const std::string& name, const fs::path& out) {
     const bool update = std::getenv("LUMO_UPDATE_REFERENCES") != nullptr;
     int compared = 0;
     for (const fs::directory_entry& shot : fs::directory_iterator(out)) {
-        const fs::path reference = kSource / "reference" / (std::string(GetParam()) + "_" + shot.path().filename().string());
+        const fs::path reference = kSource / "reference" / (name + "_" + shot.path().filename().string());
         if (update) fs::copy_file(shot.path(), reference, fs::copy_options::overwrite_existing);
         gdi::Image got, want;
         ASSERT_TRUE(Decode(shot.path(), &got)) << shot.path();
@@ -81,6 +86,36 @@ TEST_P(ScriptTest, ScreensMatchTheReferences) {
     EXPECT_GT(compared, 0);
 }
 
+class ScriptTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScriptTest, ScreensMatchTheReferences) {
+    device::ScopedTempDevice work;
+    const fs::path out = work.dir() / "shots";
+    RunScenario(GetParam(), work.dir(), work.dir() / "device", out);
+    CompareWithReferences(GetParam(), out);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lumo, ScriptTest, ::testing::Values("move", "typing", "undo", "sheets", "pen"));
+
+// A table typed, saved through the Save dialog as .lu and as .xls, both
+// reopened from the recent-file menu by a second start, a range copied
+// there and pasted by a third: the screens, and the files as sheet-eval
+// reads them.
+TEST(ScriptFilesTest, SavedFilesReopenAndACopiedRangePastesInAnotherProcess) {
+    device::ScopedTempDevice work;
+    const fs::path out = work.dir() / "shots";
+    const fs::path root = work.dir() / "device";
+    RunScenario("files", work.dir(), root, out);
+    CompareWithReferences("files", out);
+    for (const char* name : {"table.lu", "table.xls"}) {
+        device::ChildResult read = device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", root.string(),
+                                                     "--open", std::string("\\My Documents\\") + name, "--formulas"},
+                                                    "/dev/null");
+        ASSERT_EQ(read.status, 0) << name;
+        EXPECT_EQ(read.out, "A1\ttext\tItem\nB1\ttext\tQty\nA2\ttext\tPens\nB2\tnumber\t12\n"
+                            "A3\ttext\tInk\nB3\tnumber\t3\t=B2/4\n")
+            << name;
+    }
+}
 
 }  // namespace

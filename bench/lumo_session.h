@@ -1,0 +1,63 @@
+// What the Lumo benchmarks share: a Lumo with its main window in the
+// benchmark's process, and the sheet of formulas they work on.
+#pragma once
+#include <memory>
+
+#include "engine/recalc.h"
+#include "engine/workbook.h"
+#include "platform/display/harness.h"
+#include "platform/kernel/testing.h"
+#include "sheetapp/app.h"
+#include "sheetapp/layout.h"
+#include "sheetapp/startup.h"
+#include "sheetapp/typing.h"
+
+namespace bench {
+
+struct LumoSession {
+    device::ScopedTempDevice device;
+    display::TestHarness harness;
+    std::unique_ptr<App> app = std::make_unique<App>();
+
+    LumoSession() {
+        InitInstance(*app, lumoResourceModule(), nullptr, SW_SHOW);
+        harness.PumpUntilIdle();
+    }
+    ~LumoSession() {
+        // Closing asks nothing: what the benchmark made may go.
+        if (app->doc) app->doc->modified = 0;
+        DestroyWindow(app->hwndMain);
+        harness.PumpUntilIdle();
+        app.reset();
+    }
+    Worksheet& Sheet() { return *AppActiveSheet(*app); }
+    void Repaint() {
+        Sheet().redraw = kRedrawAll;
+        InvalidateRect(app->hwndMain, nullptr, FALSE);
+        UpdateWindow(app->hwndMain);
+    }
+    void Enter(int column, int row, const std::u16string& text) {
+        CommitCellEntry(*app, column, row, text, StyleAt(app->doc->styles, SheetCellStyle(Sheet(), column, row)));
+    }
+    // 16384 rows: a number in A, then ten formulas (B..K) each referring to
+    // the cell on its left, recalculated.
+    void FillFormulas() {
+        Enter(1, 0, u"=A1*2+1");
+        Worksheet& sheet = Sheet();
+        const CellRecord* first = SheetGetCell(sheet, 1, 0);
+        for (int r = 0; r < kRowCount; ++r) {
+            CellRecord number;
+            number.value.SetNumber(r + 1);
+            SheetStoreCell(sheet, 0, r, number);
+            for (int c = 1; c <= 10; ++c) {
+                if (r == 0 && c == 1) continue;
+                CellRecord copy;
+                CopyFormulaCell(*first, copy, sheet.index, c, r, false);
+                SheetStoreCell(sheet, c, r, copy);
+            }
+        }
+        RecalcAll(TheRecalcChain());
+    }
+};
+
+}  // namespace bench

@@ -1,0 +1,204 @@
+// The file commands: the save question, Save and Save As through the file
+// dialog, Open, the recent-file list and its menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/apperror.h"
+#include "engine/password.h"
+#include "lumo_fixture.h"
+#include "platform/base/text.h"
+#include "platform/user/menu.h"
+#include "sheetapp/bands.h"
+#include "sheetapp/files.h"
+#include "sheetapp/recentfiles.h"
+#include "sheetapp/res/ids.h"
+#include "sheetapp/typing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public LumoTest {
+protected:
+    void SetUp() override {
+        LumoTest::SetUp();
+        fs::create_directories(device.dir() / "My Documents");
+    }
+    void Enter(int column, int row, const std::u16string& text) {
+        CommitCellEntry(*app, column, row, text, StyleAt(app->doc->styles, SheetCellStyle(Sheet(), column, row)));
+    }
+    void Command(UINT id) {
+        SendMessageW(app->hwndMain, WM_COMMAND, id, 0);
+        harness.PumpUntilIdle();
+    }
+    fs::path OnDevice(const std::string& name) { return device.dir() / "My Documents" / name; }
+    std::u16string Title() {
+        WCHAR text[64] = {};
+        GetWindowTextW(app->hwndMain, text, 64);
+        return text;
+    }
+    std::u16string MenuText(UINT id) {
+        WCHAR text[128] = {};
+        GetMenuStringW(GetMainMenu(*app), id, text, 128, MF_BYCOMMAND);
+        return text;
+    }
+    // The kinds of the hooked calls made so far, in order.
+    std::vector<std::string> CallKinds() {
+        std::vector<std::string> kinds;
+        for (const auto& call : harness.Calls()) kinds.push_back(call.kind);
+        return kinds;
+    }
+};
+
+TEST(RecentFiles, TheListKeepsFourMostRecentFirstWithoutRepeats) {
+    RecentFileList list;
+    RecentFilesClear(list);
+    EXPECT_EQ(RecentFileGet(list, 0), nullptr);
+    for (const char16_t* path : {u"\\a.lu", u"\\b.lu", u"\\c.lu", u"\\d.lu", u"\\e.lu"}) RecentFilesAdd(list, path);
+    EXPECT_EQ(std::u16string(RecentFileGet(list, 0)), u"\\e.lu");
+    EXPECT_EQ(std::u16string(RecentFileGet(list, 3)), u"\\b.lu");  // \a.lu fell off
+    EXPECT_EQ(RecentFileGet(list, 4), nullptr);
+    // The same file in other letters moves up instead of coming twice.
+    RecentFilesAdd(list, u"\\C.LU");
+    EXPECT_EQ(std::u16string(RecentFileGet(list, 0)), u"\\C.LU");
+    EXPECT_EQ(std::u16string(RecentFileGet(list, 1)), u"\\e.lu");
+    EXPECT_EQ(std::u16string(RecentFileGet(list, 2)), u"\\d.lu");
+    EXPECT_EQ(std::u16string(RecentFileGet(list, 3)), u"\\b.lu");
+}
+
+TEST(RecentFiles, LongPathsShowTheirLastThirtyCharacters) {
+    const std::u16string forty = u"\\My Documents\\Reports\\2024\\q1-sales.lu";  // 38
+    const std::u16string path40 = forty + u"xx";
+    ASSERT_EQ(path40.size(), 40u);
+    EXPECT_EQ(RecentMenuText(0, path40.c_str()), u"&1 ..." + path40.substr(10));
+    const std::u16string thirty(30, u'a'), thirtyOne(31, u'b');
+    EXPECT_EQ(RecentMenuText(3, thirty.c_str()), u"&4 " + thirty);
+    EXPECT_EQ(RecentMenuText(1, thirtyOne.c_str()), u"&2 ..." + thirtyOne.substr(1));
+}
+
+TEST_F(FilesTest, TheRecentMenuHoldsTheEntriesOrAGreyedPlaceholder) {
+    HMENU menu = GetMainMenu(*app);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(MenuText(ID_FILE_RECENT_EMPTY), u"(empty)");
+    EXPECT_TRUE(GetMenuState(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND) & MF_GRAYED);
+    AddRecentFile(*app, u"\\My Documents\\a.lu");
+    AddRecentFile(*app, u"\\My Documents\\b.lu");
+    EXPECT_EQ(GetMenuState(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND), kMenuStateNotFound);
+    EXPECT_EQ(MenuText(ID_FILE_RECENT1), u"&1 \\My Documents\\b.lu");
+    EXPECT_EQ(MenuText(ID_FILE_RECENT1 + 1), u"&2 \\My Documents\\a.lu");
+    EXPECT_EQ(GetMenuState(menu, ID_FILE_RECENT1 + 2, MF_BYCOMMAND), kMenuStateNotFound);
+}
+
+TEST_F(FilesTest, SaveAsAddsTheFiltersExtensionAndTheFileReopensFromTheRecentMenu) {
+    Enter(0, 0, u"41");
+    Enter(1, 0, u"=A1+1");
+    harness.Answer("filedialog", 1, u"\\My Documents\\book");
+    Command(ID_FILE_SAVEAS);
+    EXPECT_TRUE(fs::exists(OnDevice("book.lu")));
+    EXPECT_EQ(Title(), u"book.lu");
+    EXPECT_EQ(app->doc->modified, 0u);
+    EXPECT_EQ(std::u16string(app->docDir), u"\\My Documents");
+    EXPECT_EQ(MenuText(ID_FILE_RECENT1), u"&1 \\My Documents\\book.lu");
+
+    Command(ID_FILE_NEW);
+    EXPECT_EQ(Title(), u"Lumo");
+    EXPECT_EQ(CellText(0, 0), u"");
+    Command(ID_FILE_RECENT1);
+    EXPECT_EQ(Title(), u"book.lu");
+    EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 42);
+}
+
+TEST_F(FilesTest, ANameEndingInADotGetsTheExtensionWithoutASecondDot) {
+    lstrcpynW(app->doc->path, u"\\My Documents\\old.pxl", 260);
+    harness.Answer("filedialog", 1, u"\\My Documents\\new.");
+    Command(ID_FILE_SAVEAS);
+    // The dialog offered the name without its extension, with the Pocket
+    // Excel filter first, whose extension the new name takes.
+    ASSERT_FALSE(harness.Calls().empty());
+    EXPECT_EQ(harness.Calls()[0].detail, u"\\My Documents\\old");
+    EXPECT_TRUE(fs::exists(OnDevice("new.pxl")));
+    EXPECT_EQ(Title(), u"new.pxl");
+}
+
+TEST_F(FilesTest, NoToReplaceShowsTheDialogAgainAndWritesNothing) {
+    std::ofstream(OnDevice("taken.lu")) << "keep";
+    Enter(0, 0, u"1");
+    harness.Answer("filedialog", 1, u"\\My Documents\\taken.lu");
+    harness.Answer("messagebox", IDNO);
+    Command(ID_FILE_SAVEAS);  // the second dialog is cancelled
+    EXPECT_EQ(CallKinds(), (std::vector<std::string>{"filedialog", "messagebox", "filedialog"}));
+    EXPECT_EQ(harness.Calls()[1].text, u"\\My Documents\\taken.lu already exists. Do you want to replace it?");
+    EXPECT_EQ(harness.Calls()[2].detail, u"\\My Documents\\taken");
+    EXPECT_EQ(fs::file_size(OnDevice("taken.lu")), 4u);
+    EXPECT_EQ(app->doc->modified, 1u);
+}
+
+TEST_F(FilesTest, ASaveThatWritesNothingIsNeverTakenForSaved) {
+    Enter(0, 0, u"1");
+    // There is no text writer: a ".csv" name is refused and said so.
+    harness.Answer("filedialog", 1, u"\\My Documents\\t.csv");
+    EXPECT_FALSE(SaveCommand(*app, true));
+    EXPECT_FALSE(fs::exists(OnDevice("t.csv")));
+    EXPECT_EQ(app->doc->modified, 1u);
+    EXPECT_EQ(app->doc->path[0], 0);
+    EXPECT_EQ(harness.Calls().back().text, LoadAppString(IDS_NO_TEXT_WRITER));
+    EXPECT_EQ(RecentFileGet(app->recentFiles, 0), nullptr);
+
+    // A workbook with a password asks before it leaves the native format;
+    // No writes nothing.
+    lstrcpynW(app->doc->password, u"pw", 20);
+    app->doc->passwordCheck = PasswordChecksum(app->doc->password);
+    harness.Answer("filedialog", 1, u"\\My Documents\\p.xls");
+    harness.Answer("messagebox", IDNO);
+    EXPECT_FALSE(SaveCommand(*app, true));
+    EXPECT_FALSE(fs::exists(OnDevice("p.xls")));
+    EXPECT_EQ(app->doc->modified, 1u);
+
+    // "Save changes?" answered Yes with the save refused stops New.
+    harness.Answer("messagebox", IDYES);
+    harness.Answer("filedialog", 1, u"\\My Documents\\t.csv");
+    Command(ID_FILE_NEW);
+    EXPECT_EQ(CellText(0, 0), u"1");
+    EXPECT_EQ(app->doc->modified, 1u);
+}
+
+TEST_F(FilesTest, NoToSaveChangesKeepsTheWorkbookModifiedWhenTheOpenIsCancelled) {
+    Enter(0, 0, u"1");
+    harness.Answer("messagebox", IDNO);
+    Command(ID_FILE_OPEN);  // the Open dialog is cancelled
+    EXPECT_EQ(CallKinds(), (std::vector<std::string>{"messagebox", "filedialog"}));
+    EXPECT_EQ(harness.Calls()[0].text, u"Save changes?");
+    EXPECT_EQ(CellText(0, 0), u"1");
+    EXPECT_EQ(app->doc->modified, 1u);
+    // Cancel stops before the dialog.
+    harness.Answer("messagebox", IDCANCEL);
+    Command(ID_FILE_NEW);
+    EXPECT_EQ(CellText(0, 0), u"1");
+}
+
+TEST_F(FilesTest, OpenTakesTheFiltersExtensionAndACsvFileStaysUntitled) {
+    std::ofstream(OnDevice("data.csv")) << "5,6\n";
+    app->openFilterIndex = 5;  // Text Files
+    harness.Answer("filedialog", 1, u"\\My Documents\\data");
+    Command(ID_FILE_OPEN);
+    EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 6);
+    EXPECT_EQ(Title(), u"Lumo");
+    EXPECT_EQ(app->doc->path[0], 0);
+    EXPECT_EQ(MenuText(ID_FILE_RECENT1), u"&1 \\My Documents\\data.csv");
+    EXPECT_EQ(app->openFilterIndex, 5u);
+}
+
+TEST_F(FilesTest, ARecentFileThatIsGoneIsSaidSoAndStaysOnTheList) {
+    AddRecentFile(*app, u"\\My Documents\\gone.lu");
+    Enter(0, 0, u"7");
+    app->doc->modified = 0;
+    Command(ID_FILE_RECENT1);
+    ASSERT_EQ(harness.Calls().size(), 1u);
+    EXPECT_EQ(harness.Calls()[0].text, u"Could not find '\\My Documents\\gone.lu'.");
+    EXPECT_EQ(CellText(0, 0), u"7");
+    EXPECT_EQ(MenuText(ID_FILE_RECENT1), u"&1 \\My Documents\\gone.lu");
+}
+
+}  // namespace
