@@ -40,9 +40,11 @@ void BM_OpenRecentFormulas(benchmark::State& state) {
         return;
     }
     AddRecentFile(*s.app, path);
+    // Opening asks nothing: the workbook was just written.
+    s.app->doc->modified = 0;
     for (auto _ : state) s.Command(ID_FILE_RECENT1);
-    const CellValue* last = SheetCellResultPtr(s.Sheet(), 10, kLastRow);
-    if (!last || last->Type() != kValueNumber) state.SkipWithError("the workbook did not come back whole");
+    const CellRecord* last = SheetGetCell(s.Sheet(), 10, kLastRow);
+    if (!last || last->value.Type() != kValueFormula) state.SkipWithError("the workbook did not come back whole");
 }
 BENCHMARK(BM_OpenRecentFormulas)->Unit(benchmark::kMillisecond);
 
@@ -58,8 +60,8 @@ void BM_CopyPasteUndoBlock(benchmark::State& state) {
         s.Command(ID_EDIT_UNDO);
     }
     s.Command(ID_EDIT_REDO);
-    const CellValue* pasted = SheetCellResultPtr(s.Sheet(), 21, kLastRow);
-    if (!pasted || pasted->Type() != kValueNumber) state.SkipWithError("the block was not pasted");
+    const CellRecord* pasted = SheetGetCell(s.Sheet(), 21, kLastRow);
+    if (!pasted || pasted->value.Type() != kValueFormula) state.SkipWithError("the block was not pasted");
 }
 BENCHMARK(BM_CopyPasteUndoBlock)->Unit(benchmark::kMillisecond);
 

@@ -44,15 +44,16 @@ struct LumoSession {
     void FillFormulas() {
         Enter(1, 0, u"=A1*2+1");
         Worksheet& sheet = Sheet();
-        const CellRecord* first = SheetGetCell(sheet, 1, 0);
         for (int r = 0; r < kRowCount; ++r) {
             CellRecord number;
             number.value.SetNumber(r + 1);
             SheetStoreCell(sheet, 0, r, number);
             for (int c = 1; c <= 10; ++c) {
                 if (r == 0 && c == 1) continue;
+                // Looked up each time: a store into the first row may move
+                // that row's cells.
                 CellRecord copy;
-                CopyFormulaCell(*first, copy, sheet.index, c, r, false);
+                CopyFormulaCell(*SheetGetCell(sheet, 1, 0), copy, sheet.index, c, r, false);
                 SheetStoreCell(sheet, c, r, copy);
             }
         }

@@ -70,27 +70,36 @@ fs::path Folder() {
     return dir;
 }
 
-Content Read() {
+// The content of the clipboard file. Without `withBytes` only the formats'
+// ids and promises come back (what enumeration, availability and the owner
+// need): the data, which may run to megabytes, are skipped, not read.
+Content Read(bool withBytes = true) {
     Content c;
     std::error_code ec;
-    auto size = fs::file_size(Folder() / "data", ec);
+    const auto size = fs::file_size(Folder() / "data", ec);
     if (ec || size > 4 * user::clipboard::kMaxFormatBytes) return c;  // missing, or not ours to load
     std::ifstream in(Folder() / "data", std::ios::binary);
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 24 || le::ReadU32(b.data()) != kMagic) return c;
-    c.sequence = le::ReadU64(&b[4]);
-    c.owner = le::ReadU64(&b[12]);
-    uint32_t count = le::ReadU32(&b[20]);
-    size_t pos = 24;
+    uint8_t head[24];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || le::ReadU32(head) != kMagic) return c;
+    c.sequence = le::ReadU64(head + 4);
+    c.owner = le::ReadU64(head + 12);
+    const uint32_t count = le::ReadU32(head + 20);
+    uint64_t pos = sizeof head;
     for (uint32_t i = 0; i < count && i < 4096; ++i) {
-        if (b.size() - pos < 12) break;
+        uint8_t entry[12];
+        if (size - pos < sizeof entry || !in.read(reinterpret_cast<char*>(entry), sizeof entry)) break;
+        pos += sizeof entry;
         Format f;
-        f.id = le::ReadU32(&b[pos]);
-        f.promised = le::ReadU32(&b[pos + 4]) != 0;
-        uint32_t len = le::ReadU32(&b[pos + 8]);
-        pos += 12;
-        if (len > b.size() - pos || len > user::clipboard::kMaxFormatBytes) break;
-        f.bytes.assign(b.begin() + long(pos), b.begin() + long(pos + len));
+        f.id = le::ReadU32(entry);
+        f.promised = le::ReadU32(entry + 4) != 0;
+        const uint32_t len = le::ReadU32(entry + 8);
+        if (len > size - pos || len > user::clipboard::kMaxFormatBytes) break;
+        if (withBytes) {
+            f.bytes.resize(len);
+            if (len && !in.read(reinterpret_cast<char*>(f.bytes.data()), len)) break;
+        } else if (!in.seekg(len, std::ios::cur)) {
+            break;
+        }
         pos += len;
         c.formats.push_back(std::move(f));
     }
@@ -192,7 +201,7 @@ BOOL EmptyClipboard() {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
-        Content c = Read();
+        Content c = Read(false);  // its formats go: their data are not needed
         previous = reinterpret_cast<HWND>(uintptr_t(c.owner));
         c.formats.clear();
         c.owner = uint64_t(reinterpret_cast<uintptr_t>(l.openOwner));
@@ -280,7 +289,7 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 UINT EnumClipboardFormats(UINT format) {
-    Content c = Read();
+    Content c = Read(false);
     bool next = format == 0;
     for (const Format& f : c.formats) {
         if (next) return f.id;
@@ -289,15 +298,15 @@ UINT EnumClipboardFormats(UINT format) {
     return 0;
 }
 
-int CountClipboardFormats() { return int(Read().formats.size()); }
+int CountClipboardFormats() { return int(Read(false).formats.size()); }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-    Content c = Read();
+    Content c = Read(false);
     return FindFormat(c, format) ? TRUE : FALSE;
 }
 
 HWND GetClipboardOwner() {
-    Content c = Read();
+    Content c = Read(false);
     HWND h = reinterpret_cast<HWND>(uintptr_t(c.owner));
     return h && IsWindow(h) ? h : nullptr;
 }
@@ -384,7 +393,7 @@ int GetClipboardFormatNameW(UINT format, LPWSTR buf, int cchMax) {
 
 namespace user::clipboard {
 
-uint64_t Sequence() { return Read().sequence; }
+uint64_t Sequence() { return Read(false).sequence; }
 
 bool GetText(std::u16string* text) {
     Content c = Read();
@@ -413,7 +422,7 @@ void PutText(const std::u16string& text) {
 }
 
 void OwnerDestroyed(HWND hwnd) {
-    Content c = Read();
+    Content c = Read(false);
     if (c.owner != uint64_t(reinterpret_cast<uintptr_t>(hwnd))) return;
     bool promises = false;
     for (const Format& f : c.formats) promises = promises || f.promised;
