@@ -209,14 +209,19 @@ int ShowToolbars() {
     return RunLoop();
 }
 
+// A dialog of the tour covers the work area, as the device's full-screen dialogs do.
+void FillWorkArea(HWND dialog) {
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    SetWindowPos(dialog, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top, SWP_NOZORDER);
+}
+
 // ---- Tab control, track bar, progress bar, date picker, month calendar ------------------------------------
 
 BOOL CALLBACK ControlsProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
         case WM_INITDIALOG: {
-            RECT work;
-            SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-            SetWindowPos(hwnd, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top, SWP_NOZORDER);
+            FillWorkArea(hwnd);
             HWND tabs = GetDlgItem(hwnd, IDC_TABS);
             const char16_t* names[] = {u"Sheet1", u"Sheet2", u"Sheet3"};
             for (int i = 0; i < 3; ++i) {
@@ -427,9 +432,7 @@ BOOL TrayIcon(HWND hwnd, DWORD what, UINT id) {
 BOOL CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
         case WM_INITDIALOG: {
-            RECT work;
-            SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-            SetWindowPos(hwnd, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top, SWP_NOZORDER);
+            FillWorkArea(hwnd);
             TrayIcon(hwnd, NIM_ADD, kTrayAlways);
             return TRUE;
         }
