@@ -3,14 +3,14 @@
 // clipboard text.
 //
 // SDL2 is opened only when a desktop window is wanted. Linked in, it and the
-// desktop libraries it needs (X11, Wayland, audio: some fifty) were loaded by
+// desktop libraries it needs (X11, Wayland, audio: 36 of them) were loaded by
 // every process, headless runs included, and made up most of start-up time.
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <filesystem>
 #include <mutex>
 
+#include "platform/base/ondemand.h"
 #include "platform/base/text.h"
 #include "platform/display/backend.h"
 #include "platform/user/clipboard.h"
@@ -40,39 +40,18 @@ struct SdlLibrary {
 
 SdlLibrary g_sdl;
 
-// Opens SDL2 and finds every call in it, once per process; the library stays
-// loaded (its desktop connections outlive a window). False with the reason
+// Opens SDL2 and finds its calls, once per process. False with the reason
 // when it cannot be loaded.
 bool LoadSdl(std::string* error) {
-    static std::mutex mutex;
-    static bool loaded = false;
-    static std::string failure;
-    std::lock_guard lock(mutex);
-    if (loaded) return true;
-    if (!failure.empty()) {
-        if (error) *error = failure;
-        return false;
-    }
-    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = dlerror();
-        failure = reason ? reason : "cannot load SDL2";
-    }
-    SdlLibrary found;
-#define SDL_ENTRY_POINT(name)                                                           \
-    if (library && failure.empty()) {                                                   \
-        found.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));        \
-        if (!found.name) failure = "SDL2 lacks " #name;                                 \
-    }
-    SDL_ENTRY_POINTS(SDL_ENTRY_POINT)
+    static const std::string failure = [] {
+        OnDemandLibrary library("libSDL2-2.0.so.0");
+#define SDL_ENTRY_POINT(name) library.Find(g_sdl.name, #name);
+        SDL_ENTRY_POINTS(SDL_ENTRY_POINT)
 #undef SDL_ENTRY_POINT
-    if (!failure.empty()) {
-        if (error) *error = failure;
-        return false;
-    }
-    g_sdl = found;
-    loaded = true;
-    return true;
+        return library.error();
+    }();
+    if (!failure.empty() && error) *error = failure;
+    return failure.empty();
 }
 
 int VirtualKey(SDL_Keycode k) {
