@@ -158,24 +158,29 @@ bool PlainNumber(const CellValue& v, double& out) {
     return true;
 }
 
-// Arithmetic on two plain numbers, done in place of the handler: the top
-// two entries hold nothing to release. False (nothing done) otherwise, and
-// for a division by zero, which the handler reports.
-bool FastArithmetic(uint8_t op) {
-    EvalState& s = S();
-    if (s.base - s.sp < 2) return false;
-    double right, left;
-    if (!PlainNumber(s.stack[s.sp], right) || !PlainNumber(s.stack[s.sp + 1], left)) return false;
-    double r;
+// One of the four operations on two numbers; false for a division by zero,
+// which the opcode's handler reports.
+bool PlainOperation(uint8_t op, double left, double right, double& r) {
     switch (op) {
-    case kOpAdd: r = left + right; break;
-    case kOpSubtract: r = left - right; break;
-    case kOpMultiply: r = left * right; break;
+    case kOpAdd: r = left + right; return true;
+    case kOpSubtract: r = left - right; return true;
+    case kOpMultiply: r = left * right; return true;
     default:
         if (right == 0) return false;
         r = left / right;
-        break;
+        return true;
     }
+}
+
+// Arithmetic on two plain numbers, done in place of the handler: the top
+// two entries hold nothing to release. False (nothing done) otherwise, and
+// for a division by zero.
+bool FastArithmetic(uint8_t op) {
+    EvalState& s = S();
+    if (s.base - s.sp < 2) return false;
+    double right, left, r;
+    if (!PlainNumber(s.stack[s.sp], right) || !PlainNumber(s.stack[s.sp + 1], left)) return false;
+    if (!PlainOperation(op, left, right, r)) return false;
     s.stack[s.sp].SetEmpty();
     ++s.sp;
     PutSlot(s.stack[s.sp], kValueNumber, std::bit_cast<uint64_t>(r));
@@ -276,19 +281,9 @@ bool RunPlainArithmetic(const uint8_t* blob, const CellPos& origin, double& numb
         case kOpSubtract:
         case kOpMultiply:
         case kOpDivide: {
-            if (depth < 2) return false;
-            const double right = stack[--depth], left = stack[depth - 1];
-            double r;
-            switch (ip[-1]) {
-            case kOpAdd: r = left + right; break;
-            case kOpSubtract: r = left - right; break;
-            case kOpMultiply: r = left * right; break;
-            default:
-                if (right == 0) return false;
-                r = left / right;
-                break;
-            }
-            stack[depth - 1] = r;
+            if (depth < 2 || !PlainOperation(ip[-1], stack[depth - 2], stack[depth - 1], stack[depth - 2]))
+                return false;
+            --depth;
             cellOf[depth - 1] = nullptr;
             break;
         }
