@@ -158,27 +158,32 @@ bool PlainNumber(const CellValue& v, double& out) {
     return true;
 }
 
-// Arithmetic on two plain numbers, done in place of the handler: the top
-// two entries hold nothing to release. False (nothing done) otherwise, and
-// for a division by zero, which the handler reports.
-bool FastArithmetic(uint8_t op) {
-    EvalState& s = S();
-    if (s.base - s.sp < 2) return false;
-    double right, left;
-    if (!PlainNumber(s.stack[s.sp], right) || !PlainNumber(s.stack[s.sp + 1], left)) return false;
-    double r;
+// One of the four operations on two numbers; false for a division by zero,
+// which the opcode's handler reports.
+bool PlainOperation(uint8_t op, double left, double right, double& r) {
     switch (op) {
-    case kOpAdd: r = left + right; break;
-    case kOpSubtract: r = left - right; break;
-    case kOpMultiply: r = left * right; break;
+    case kOpAdd: r = left + right; return true;
+    case kOpSubtract: r = left - right; return true;
+    case kOpMultiply: r = left * right; return true;
     default:
         if (right == 0) return false;
         r = left / right;
-        break;
+        return true;
     }
+}
+
+// Arithmetic on two plain numbers, done in place of the handler: the top
+// two entries hold nothing to release. False (nothing done) otherwise, and
+// for a division by zero.
+bool FastArithmetic(uint8_t op) {
+    EvalState& s = S();
+    if (s.base - s.sp < 2) return false;
+    double right, left, r;
+    if (!PlainNumber(s.stack[s.sp], right) || !PlainNumber(s.stack[s.sp + 1], left)) return false;
+    if (!PlainOperation(op, left, right, r)) return false;
     s.stack[s.sp].SetEmpty();
     ++s.sp;
-    s.stack[s.sp].SetNumber(r);
+    PutSlot(s.stack[s.sp], kValueNumber, std::bit_cast<uint64_t>(r));
     return true;
 }
 
@@ -213,7 +218,7 @@ void RunLoop(bool interruptible, const WCHAR* taskName) {
         case kOpNumber:
             // A number literal, as its handler pushes it.
             if (s.sp > 0 && s.sp <= kEvalStackStart) {
-                s.stack[--s.sp].SetNumber(le::ReadF64(s.ip));
+                PutSlot(s.stack[--s.sp], kValueNumber, le::ReadU64(s.ip));
                 s.ip += 8;
                 continue;
             }
@@ -232,6 +237,72 @@ void RunLoop(bool interruptible, const WCHAR* taskName) {
     s.running = 1;
 }
 
+// Straight arithmetic on plain numbers, the bulk of most sheets' formulas,
+// run on a small stack of doubles: number literals, references to cells of
+// the formula's sheet holding numbers, the four operations, unary plus and
+// parentheses. False, with nothing changed, for any other opcode or
+// operand, a division by zero or a deeper stack: the loop then runs the
+// program from its start.
+constexpr int kPlainStackDepth = 16;
+
+// On success `number` is the result; `cell` the cell whose value it is when
+// the program is a reference alone (else null), and `endIp` the position
+// after the program's end.
+bool RunPlainArithmetic(const uint8_t* blob, const CellPos& origin, double& number, const CellValue*& cell,
+                        const uint8_t*& endIp) {
+    const uint8_t* ip = CodeBlobCode(blob);
+    const uint8_t* const end = ip + CodeBlobLength(blob);
+    const Worksheet* sheet = nullptr;
+    const uint32_t base = CellPosBase(origin);
+    double stack[kPlainStackDepth];
+    const CellValue* cellOf[kPlainStackDepth];  // the cell an entry was read from, if it was
+    int depth = 0;
+    while (ip < end) {
+        switch (*ip++) {
+        case kOpNumber:
+            if (depth == kPlainStackDepth || end - ip < 8) return false;
+            stack[depth] = le::ReadF64(ip);
+            cellOf[depth++] = nullptr;
+            ip += 8;
+            break;
+        case kOpCell: {
+            if (depth == kPlainStackDepth || end - ip < 4) return false;
+            PackedCell c{le::ReadU16(ip), le::ReadU16(ip + 2)};
+            ip += 4;
+            MakeRefAbsolute(c, base);
+            if (!sheet && !(sheet = DocumentSheet(origin.sheet))) return false;
+            const CellValue* v = SheetCellResultPtr(*sheet, c.col & 0xFF, c.row);
+            if (!v || v->Type() != kValueNumber) return false;
+            stack[depth] = v->Number();
+            cellOf[depth++] = v;
+            break;
+        }
+        case kOpAdd:
+        case kOpSubtract:
+        case kOpMultiply:
+        case kOpDivide: {
+            if (depth < 2 || !PlainOperation(ip[-1], stack[depth - 2], stack[depth - 1], stack[depth - 2]))
+                return false;
+            --depth;
+            cellOf[depth - 1] = nullptr;
+            break;
+        }
+        case kOpUnaryPlus:
+        case kOpParen:
+            break;
+        case kOpEnd:
+            if (depth != 1) return false;
+            number = stack[0];
+            cell = cellOf[0];
+            endIp = ip;
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void EvaluateFormula(FormulaRec* record) {
@@ -241,6 +312,33 @@ void EvaluateFormula(FormulaRec* record) {
     if (!blob) return;
     const int32_t savedBase = s.base;
     if (s.sp < 0 || s.sp > kEvalStackStart) return;  // never reached: the stack is sound between runs
+    double number;
+    const CellValue* cell = nullptr;
+    const uint8_t* endIp = nullptr;
+    if (s.sp >= kPlainStackDepth && RunPlainArithmetic(blob, record->origin, number, cell, endIp)) {
+        // The state and the result as the loop leaves them: a reference
+        // alone gives a copy of the cell's value; a result that is no finite
+        // number becomes !!Num as SetError makes it. Written in two pieces,
+        // as stack slots are.
+        s.nameDepth = 0;
+        s.pendingError = 0;
+        s.current = record->origin;
+        s.ip = endIp;
+        uint32_t head = kValueNumber;
+        uint64_t payload = std::bit_cast<uint64_t>(number);
+        if (cell) {
+            head = le::ReadU32(cell->bytes);
+            payload = le::ReadU64(cell->bytes + 4);
+        }
+        if (!std::isfinite(number)) {
+            head = (head & ~0xFFu) | kValueError;
+            payload = (payload & ~uint64_t(0xFFFFFFFF)) | kValueErrNum;
+        }
+        const ValueType had = record->result.Type();
+        if (had == kValueText || had == kValueFormula) ReleaseValue(record->result, false);
+        PutSlot(record->result, head, payload);
+        return;
+    }
     s.base = s.sp;
     s.nameDepth = 0;
     s.pendingError = 0;

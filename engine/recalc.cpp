@@ -249,55 +249,90 @@ struct OrderPass {
         if (indexState == 1) index.Placed(*rec);
     }
 
+    // The reference tokens of the program visited last. Formulas filled from
+    // one another share their program and mostly follow each other in the
+    // chain, so its tokens are walked once for the run of them.
+    static constexpr int kCachedReferences = 16;
+    int32_t cachedProgram = -1;
+    const uint8_t* cachedCode = nullptr;
+    uint32_t cachedCount = 0;  // kCachedReferences + 1: too many to keep
+    uint32_t cachedAt[kCachedReferences];
+
     // Moves every formula that `rec` refers to and that is not placed yet in
     // front, so the pass looks at it next.
     void VisitPrecedents(FormulaRec* rec) {
-        const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(rec->program)));
-        if (!blob) return;
+        const int32_t program = int32_t(rec->program);
+        if (program != cachedProgram || !cachedCode) {
+            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), program));
+            if (!blob) return;
+            cachedProgram = program;
+            cachedCode = CodeBlobCode(blob);
+            cachedCount = 0;
+            ForEachToken(cachedCode, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+                if (op != kOpCell && op != kOpRange && op != kOpCell3D && op != kOpRange3D) return true;
+                if (cachedCount == kCachedReferences) {
+                    ++cachedCount;
+                    return false;
+                }
+                cachedAt[cachedCount++] = pos;
+                return true;
+            });
+            if (cachedCount > kCachedReferences) {
+                // Too many to keep: walk this program's tokens each time.
+                const uint8_t* code = cachedCode;
+                cachedProgram = -1;
+                cachedCode = nullptr;
+                ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+                    VisitReference(rec, op, code + pos + 1);
+                    return true;
+                });
+                return;
+            }
+        }
+        for (uint32_t i = 0; i < cachedCount; ++i)
+            VisitReference(rec, cachedCode[cachedAt[i]], cachedCode + cachedAt[i] + 1);
+    }
+
+    void VisitReference(FormulaRec* rec, uint8_t op, const uint8_t* operand) {
         const uint32_t base = CellPosBase(rec->origin);
         const int ownSheet = rec->origin.sheet;
-        const uint8_t* code = CodeBlobCode(blob);
-        ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
-            const uint8_t* operand = code + pos + 1;
-            switch (op) {
-            case kOpCell: {
-                PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
+        switch (op) {
+        case kOpCell: {
+            PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
+            MakeRefAbsolute(c, base);
+            VisitRange(rec, ownSheet, CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)});
+            break;
+        }
+        case kOpRange: {
+            CellRange r = ReadRangeOperand(operand);
+            MakeRangeAbsolute(r, base);
+            if (uint16_t(r.row2) == 0xFFFF) r.row2 = kLastRow;
+            VisitRange(rec, ownSheet, r);
+            break;
+        }
+        case kOpCell3D:
+        case kOpRange3D: {
+            SheetRange r;
+            r.firstSheet = operand[2];
+            r.lastSheet = operand[3];
+            r.range = ReadRangeOperand(operand + 4);
+            int first = r.firstSheet, last = r.lastSheet;
+            if (!SheetRangeHasSheets(r)) first = last = ownSheet;
+            if (last < first) std::swap(first, last);
+            if (op == kOpCell3D) {
+                PackedCell c = RangeFirstCell(r.range);
                 MakeRefAbsolute(c, base);
-                VisitRange(rec, ownSheet, CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)});
-                break;
+                r.range = CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)};
+            } else {
+                MakeRangeAbsolute(r.range, base);
+                if (uint16_t(r.range.row2) == 0xFFFF) r.range.row2 = kLastRow;
             }
-            case kOpRange: {
-                CellRange r = ReadRangeOperand(operand);
-                MakeRangeAbsolute(r, base);
-                if (uint16_t(r.row2) == 0xFFFF) r.row2 = kLastRow;
-                VisitRange(rec, ownSheet, r);
-                break;
-            }
-            case kOpCell3D:
-            case kOpRange3D: {
-                SheetRange r;
-                r.firstSheet = operand[2];
-                r.lastSheet = operand[3];
-                r.range = ReadRangeOperand(operand + 4);
-                int first = r.firstSheet, last = r.lastSheet;
-                if (!SheetRangeHasSheets(r)) first = last = ownSheet;
-                if (last < first) std::swap(first, last);
-                if (op == kOpCell3D) {
-                    PackedCell c = RangeFirstCell(r.range);
-                    MakeRefAbsolute(c, base);
-                    r.range = CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)};
-                } else {
-                    MakeRangeAbsolute(r.range, base);
-                    if (uint16_t(r.range.row2) == 0xFFFF) r.range.row2 = kLastRow;
-                }
-                for (int s = first; s <= last; ++s) VisitRange(rec, s, r.range);
-                break;
-            }
-            default:
-                break;
-            }
-            return true;
-        });
+            for (int s = first; s <= last; ++s) VisitRange(rec, s, r.range);
+            break;
+        }
+        default:
+            break;
+        }
     }
 };
 

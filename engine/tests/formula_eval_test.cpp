@@ -24,6 +24,45 @@ TEST_F(FormulaEvalTest, OperatorEdges) {
     EXPECT_EQ(std::u16string(ValueText(Eval(u"=1&\"x\"&TRUE"))), u"1xtrue");
 }
 
+// Arithmetic on plain numbers is run apart from the rest; every other kind
+// of operand, and a stack deeper than that road takes, goes the general way.
+// Both give the same values and types.
+TEST_F(FormulaEvalTest, ArithmeticOverEveryKindOfOperand) {
+    Enter("A1", u"4");
+    Enter("A2", u"=A1*2");
+    Enter("A3", u"'3");
+    Enter("A4", u"12/25/2020");
+    Enter("A5", u"TRUE");
+    Enter("A6", u"=1/0");
+    // A7 stays empty.
+    const struct {
+        const char16_t* formula;
+        ValueType type;
+        double want;  // the number, or the error code
+    } cases[] = {
+        {u"=A1+A2*2", kValueNumber, 20},
+        {u"=(A1-A2)/+A1", kValueNumber, -1},
+        {u"=A2", kValueNumber, 8},
+        {u"=A1+A7", kValueNumber, 4},
+        {u"=A1*A3", kValueNumber, 12},
+        {u"=A1+A5", kValueNumber, 5},
+        {u"=A4+1", kValueDate, 44191},
+        {u"=A4", kValueDate, 44190},
+        {u"=A1+A6", kValueError, kValueErrDiv0},
+        {u"=A1/(A1-4)", kValueError, kValueErrDiv0},
+        {u"=A1/A7", kValueError, kValueErrDiv0},
+        {u"=1e308*A1", kValueError, kValueErrNum},
+        {u"=1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+A1)))))))))))))))))", kValueNumber, 22},
+    };
+    for (const auto& c : cases) {
+        const CellValue& v = Eval(c.formula);
+        EXPECT_EQ(v.Type(), c.type) << Utf16ToUtf8(c.formula);
+        if (c.type == kValueError) EXPECT_EQ(v.ErrorCode(), uint32_t(c.want)) << Utf16ToUtf8(c.formula);
+        else EXPECT_EQ(v.Number(), c.want) << Utf16ToUtf8(c.formula);
+    }
+    EXPECT_EQ(Text(u"=A3"), u"3");
+}
+
 TEST_F(FormulaEvalTest, IfEvaluatesOnlyItsBranch) {
     Enter("A1", u"FALSE");
     EXPECT_EQ(Eval(u"=If(A1, 1)").Type(), kValueBool);

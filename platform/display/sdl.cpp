@@ -1,11 +1,16 @@
 // The SDL2 back end: a desktop window showing the screen scaled up, the mouse
 // as the pen, keys as keys, F1 to F4 as the hardware buttons, and desktop
 // clipboard text.
+//
+// SDL2 is opened only when a desktop window is wanted. Linked in, it and the
+// desktop libraries it needs (X11, Wayland, audio: 36 of them) were loaded by
+// every process, headless runs included, and made up most of start-up time.
 #include <SDL.h>
 
 #include <filesystem>
 #include <mutex>
 
+#include "platform/base/ondemand.h"
 #include "platform/base/text.h"
 #include "platform/display/backend.h"
 #include "platform/user/clipboard.h"
@@ -15,6 +20,39 @@
 
 namespace display {
 namespace {
+
+// The SDL2 calls this back end makes, looked up once in the library.
+#define SDL_ENTRY_POINTS(X)                                                                            \
+    X(SDL_InitSubSystem) X(SDL_WasInit) X(SDL_Quit) X(SDL_GetError) X(SDL_free)                        \
+    X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_RaiseWindow)                                        \
+    X(SDL_CreateRenderer) X(SDL_DestroyRenderer) X(SDL_RenderClear) X(SDL_RenderCopy)                  \
+    X(SDL_RenderPresent) X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_UpdateTexture)               \
+    X(SDL_StartTextInput) X(SDL_WaitEventTimeout) X(SDL_PollEvent)                                     \
+    X(SDL_SetClipboardText) X(SDL_HasClipboardText) X(SDL_GetClipboardText)                            \
+    X(SDL_RWFromFile) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice)  \
+    X(SDL_QueueAudio) X(SDL_PauseAudioDevice)
+
+struct SdlLibrary {
+#define SDL_ENTRY_POINT(name) decltype(&::name) name = nullptr;
+    SDL_ENTRY_POINTS(SDL_ENTRY_POINT)
+#undef SDL_ENTRY_POINT
+};
+
+SdlLibrary g_sdl;
+
+// Opens SDL2 and finds its calls, once per process. False with the reason
+// when it cannot be loaded.
+bool LoadSdl(std::string* error) {
+    static const std::string failure = [] {
+        OnDemandLibrary library("libSDL2-2.0.so.0");
+#define SDL_ENTRY_POINT(name) library.Find(g_sdl.name, #name);
+        SDL_ENTRY_POINTS(SDL_ENTRY_POINT)
+#undef SDL_ENTRY_POINT
+        return library.error();
+    }();
+    if (!failure.empty() && error) *error = failure;
+    return failure.empty();
+}
 
 int VirtualKey(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
@@ -69,7 +107,7 @@ constexpr uintmax_t kMaxWavBytes = 64u << 20;
 bool PlayWav(const std::string& file) {
     std::lock_guard lock(g_audioMutex);
     if (g_audioDevice) {
-        SDL_CloseAudioDevice(g_audioDevice);
+        g_sdl.SDL_CloseAudioDevice(g_audioDevice);
         g_audioDevice = 0;
     }
     if (file.empty()) return true;
@@ -78,24 +116,24 @@ bool PlayWav(const std::string& file) {
     if (ec || size > kMaxWavBytes) return false;
     if (!g_audioTried) {
         g_audioTried = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (g_sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     }
-    if (!SDL_WasInit(SDL_INIT_AUDIO)) return false;
+    if (!g_sdl.SDL_WasInit(SDL_INIT_AUDIO)) return false;
     SDL_AudioSpec audioFormat;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.c_str(), &audioFormat, &data, &length)) return false;
-    g_audioDevice = SDL_OpenAudioDevice(nullptr, 0, &audioFormat, nullptr, 0);
-    bool ok = g_audioDevice && SDL_QueueAudio(g_audioDevice, data, length) == 0;
-    if (ok) SDL_PauseAudioDevice(g_audioDevice, 0);
-    SDL_FreeWAV(data);
+    if (!g_sdl.SDL_LoadWAV_RW(g_sdl.SDL_RWFromFile(file.c_str(), "rb"), 1, &audioFormat, &data, &length)) return false;
+    g_audioDevice = g_sdl.SDL_OpenAudioDevice(nullptr, 0, &audioFormat, nullptr, 0);
+    bool ok = g_audioDevice && g_sdl.SDL_QueueAudio(g_audioDevice, data, length) == 0;
+    if (ok) g_sdl.SDL_PauseAudioDevice(g_audioDevice, 0);
+    g_sdl.SDL_FreeWAV(data);
     return ok;
 }
 
 void StopAudio() {
     user::SetSoundPlayer(nullptr);
     std::lock_guard lock(g_audioMutex);
-    if (g_audioDevice) SDL_CloseAudioDevice(g_audioDevice);
+    if (g_audioDevice) g_sdl.SDL_CloseAudioDevice(g_audioDevice);
     g_audioDevice = 0;
     g_audioTried = false;
 }
@@ -104,24 +142,24 @@ class SdlBackend : public Backend {
 public:
     ~SdlBackend() override {
         StopAudio();
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();  // all of it: a partial quit leaves the desktop bus connection behind
+        if (texture_) g_sdl.SDL_DestroyTexture(texture_);
+        if (renderer_) g_sdl.SDL_DestroyRenderer(renderer_);
+        if (window_) g_sdl.SDL_DestroyWindow(window_);
+        g_sdl.SDL_Quit();  // all of it: a partial quit leaves the desktop bus connection behind
     }
 
     bool Open(int scale, std::string* error) {
         scale_ = scale;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
-        window_ = SDL_CreateWindow("Handheld", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+        if (g_sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
+        window_ = g_sdl.SDL_CreateWindow("Handheld", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    screen::kWidth * scale, screen::kHeight * scale, SDL_WINDOW_SHOWN);
         if (!window_) return Fail(error);
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        renderer_ = g_sdl.SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return Fail(error);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+        texture_ = g_sdl.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      screen::kWidth, screen::kHeight);
         if (!texture_) return Fail(error);
-        SDL_StartTextInput();
+        g_sdl.SDL_StartTextInput();
         user::SetSoundPlayer(&PlayWav);
         return true;
     }
@@ -131,29 +169,29 @@ public:
         ExportClipboard();
         if (user::ForegroundRequests() != raised_) {
             raised_ = user::ForegroundRequests();
-            SDL_RaiseWindow(window_);
+            g_sdl.SDL_RaiseWindow(window_);
         }
         bool did = false;
         SDL_Event e;
-        if (!(mayWait ? SDL_WaitEventTimeout(&e, 15) : SDL_PollEvent(&e))) return false;
+        if (!(mayWait ? g_sdl.SDL_WaitEventTimeout(&e, 15) : g_sdl.SDL_PollEvent(&e))) return false;
         do did = Handle(e, closeRequested) || did;
-        while (SDL_PollEvent(&e));
+        while (g_sdl.SDL_PollEvent(&e));
         return did;
     }
 
 private:
     bool Fail(std::string* error) {
-        if (error) *error = SDL_GetError();
+        if (error) *error = g_sdl.SDL_GetError();
         return false;
     }
 
     void Present() {
         if (screen::Generation() == shown_) return;
         shown_ = screen::Generation();
-        SDL_UpdateTexture(texture_, nullptr, screen::Pixels(), screen::kWidth * 4);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        g_sdl.SDL_UpdateTexture(texture_, nullptr, screen::Pixels(), screen::kWidth * 4);
+        g_sdl.SDL_RenderClear(renderer_);
+        g_sdl.SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        g_sdl.SDL_RenderPresent(renderer_);
     }
 
     bool Handle(const SDL_Event& e, bool* closeRequested) {
@@ -222,16 +260,16 @@ private:
         std::u16string text;
         if (user::clipboard::GetText(&text) && text != clipboardText_) {
             clipboardText_ = text;
-            SDL_SetClipboardText(Utf16ToUtf8(text).c_str());
+            g_sdl.SDL_SetClipboardText(Utf16ToUtf8(text).c_str());
         }
     }
 
     void ImportClipboard() {
-        if (!SDL_HasClipboardText()) return;
-        char* raw = SDL_GetClipboardText();
+        if (!g_sdl.SDL_HasClipboardText()) return;
+        char* raw = g_sdl.SDL_GetClipboardText();
         if (!raw) return;
         std::u16string text = Utf8ToUtf16(raw);
-        SDL_free(raw);
+        g_sdl.SDL_free(raw);
         if (text == clipboardText_ || text.size() > (1u << 20)) return;
         clipboardText_ = text;
         user::clipboard::PutText(text);
@@ -253,6 +291,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Backend> OpenSdlBackend(int scale, std::string* error) {
+    if (!LoadSdl(error)) return nullptr;
     auto b = std::make_unique<SdlBackend>();
     if (!b->Open(scale, error)) return nullptr;
     return b;

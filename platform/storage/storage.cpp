@@ -3,6 +3,7 @@
 #include <gsf/gsf.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,15 +12,53 @@
 #include <vector>
 
 #include "platform/base/error.h"
+#include "platform/base/ondemand.h"
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 
 namespace {
 
-void InitGsf() {
-    static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+// libgsf is opened with the first compound file: linked in, it and GLib,
+// GIO, libxml2 and ICU beneath it (14 libraries) were loaded by every
+// process that can open a workbook, before its first screen.
+#define GSF_ENTRY_POINTS(X)                                                                           \
+    X(gsf_init) X(gsf_input_memory_new) X(gsf_input_read) X(gsf_input_remaining) X(gsf_input_seek)    \
+    X(gsf_input_size) X(gsf_input_tell) X(gsf_infile_msole_new) X(gsf_infile_child_by_index)          \
+    X(gsf_infile_name_by_index) X(gsf_infile_num_children) X(gsf_infile_get_type)                     \
+    X(gsf_output_memory_new) X(gsf_output_memory_get_bytes) X(gsf_outfile_msole_new)                  \
+    X(gsf_outfile_new_child) X(gsf_output_write) X(gsf_output_close) X(gsf_output_size)               \
+    X(g_object_unref) X(g_type_check_instance_is_a) X(g_try_malloc) X(g_free) X(g_error_free)
+
+struct GsfLibrary {
+#define GSF_ENTRY_POINT(name) decltype(&::name) name = nullptr;
+    GSF_ENTRY_POINTS(GSF_ENTRY_POINT)
+#undef GSF_ENTRY_POINT
+};
+
+GsfLibrary g_gsf;
+
+// Opens libgsf and initialises it, once per process; false when it cannot
+// be loaded.
+bool InitGsf() {
+    static const bool loaded = [] {
+        OnDemandLibrary library("libgsf-1.so.114");
+#define GSF_ENTRY_POINT(name) library.Find(g_gsf.name, #name);
+        GSF_ENTRY_POINTS(GSF_ENTRY_POINT)
+#undef GSF_ENTRY_POINT
+        if (!library.ok()) {
+            std::fprintf(stderr, "compound files: %s\n", library.error().c_str());
+            return false;
+        }
+        g_gsf.gsf_init();
+        return true;
+    }();
+    return loaded;
+}
+
+// A child of a compound file that is a storage itself.
+bool IsInfile(GsfInput* input) {
+    return g_gsf.g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(input), g_gsf.gsf_infile_get_type());
 }
 
 // The result for a failed CreateFileW.
@@ -79,7 +118,7 @@ public:
     GRef(const GRef&) = delete;
     GRef& operator=(const GRef&) = delete;
     void reset(T* p = nullptr) {
-        if (p_) g_object_unref(p_);
+        if (p_) g_gsf.g_object_unref(p_);
         p_ = p;
     }
     T* get() const { return p_; }
@@ -123,9 +162,9 @@ public:
     HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
         if (read) *read = 0;
         if (!buffer && count) return STG_E_INVALIDPOINTER;
-        gsf_off_t left = gsf_input_remaining(input_.get());
+        gsf_off_t left = g_gsf.gsf_input_remaining(input_.get());
         size_t n = size_t(std::min<gsf_off_t>(std::max<gsf_off_t>(left, 0), count));
-        if (n && !gsf_input_read(input_.get(), n, static_cast<guint8*>(buffer))) return STG_E_READFAULT;
+        if (n && !g_gsf.gsf_input_read(input_.get(), n, static_cast<guint8*>(buffer))) return STG_E_READFAULT;
         if (read) *read = ULONG(n);
         return S_OK;
     }
@@ -134,17 +173,17 @@ public:
         return STG_E_ACCESSDENIED;
     }
     HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
-        int64_t size = gsf_input_size(input_.get());
-        int64_t target = SeekTarget(gsf_input_tell(input_.get()), size, move, origin);
+        int64_t size = g_gsf.gsf_input_size(input_.get());
+        int64_t target = SeekTarget(g_gsf.gsf_input_tell(input_.get()), size, move, origin);
         if (target < 0) return STG_E_INVALIDFUNCTION;
         // Past the end reads nothing; libgsf refuses such a seek, so stop at the end.
-        if (gsf_input_seek(input_.get(), std::min(target, size), G_SEEK_SET)) return STG_E_INVALIDFUNCTION;
-        if (position) position->QuadPart = ULONGLONG(gsf_input_tell(input_.get()));
+        if (g_gsf.gsf_input_seek(input_.get(), std::min(target, size), G_SEEK_SET)) return STG_E_INVALIDFUNCTION;
+        if (position) position->QuadPart = ULONGLONG(g_gsf.gsf_input_tell(input_.get()));
         return S_OK;
     }
     HRESULT GetSize(ULARGE_INTEGER* size) override {
         if (!size) return STG_E_INVALIDPOINTER;
-        size->QuadPart = ULONGLONG(gsf_input_size(input_.get()));
+        size->QuadPart = ULONGLONG(g_gsf.gsf_input_size(input_.get()));
         return S_OK;
     }
 
@@ -170,16 +209,16 @@ public:
         if ((mode & 3) != STGM_READ) return STG_E_ACCESSDENIED;
         int index = FindChild(name);
         if (index < 0) return STG_E_FILENOTFOUND;
-        GsfInput* child = gsf_infile_child_by_index(root_.get(), index);
+        GsfInput* child = g_gsf.gsf_infile_child_by_index(root_.get(), index);
         if (!child) return STG_E_FILENOTFOUND;
         // A child that has children of its own is a storage, not a stream.
-        if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
-            g_object_unref(child);
+        if (IsInfile(child) && g_gsf.gsf_infile_num_children(reinterpret_cast<GsfInfile*>(child)) >= 0) {
+            g_gsf.g_object_unref(child);
             return STG_E_FILENOTFOUND;
         }
         auto* s = new (std::nothrow) ReadStream(child);
         if (!s) {
-            g_object_unref(child);
+            g_gsf.g_object_unref(child);
             return STG_E_INSUFFICIENTMEMORY;
         }
         *stream = s;
@@ -194,9 +233,9 @@ private:
     int FindChild(LPCWSTR name) {
         std::u16string wanted(name);
         int loose = -1;
-        int n = gsf_infile_num_children(root_.get());
+        int n = g_gsf.gsf_infile_num_children(root_.get());
         for (int i = 0; i < n; ++i) {
-            const char* child = gsf_infile_name_by_index(root_.get(), i);
+            const char* child = g_gsf.gsf_infile_name_by_index(root_.get(), i);
             if (!child) continue;
             std::u16string have = Utf8ToUtf16(child);
             if (have == wanted) return i;
@@ -216,14 +255,14 @@ guint8* ReadWholeFile(HANDLE file, size_t* length) {
     uint64_t size = (uint64_t(high) << 32) | low;
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return nullptr;
     if (size > SIZE_MAX / 2) return nullptr;
-    auto* buffer = static_cast<guint8*>(g_try_malloc(size ? size_t(size) : 1));
+    auto* buffer = static_cast<guint8*>(g_gsf.g_try_malloc(size ? size_t(size) : 1));
     if (!buffer) return nullptr;
     size_t done = 0;
     while (done < size) {
         DWORD chunk = DWORD(std::min<uint64_t>(size - done, 1u << 30));
         DWORD got = 0;
         if (!ReadFile(file, buffer + done, chunk, &got, nullptr)) {
-            g_free(buffer);
+            g_gsf.g_free(buffer);
             return nullptr;
         }
         if (got == 0) break;  // the file shrank meanwhile: parse what there is
@@ -372,28 +411,28 @@ public:
     HRESULT Commit(DWORD) override {
         if (committed_) return STG_E_REVERTED;
         committed_ = true;
-        GRef<GsfOutput> sink(gsf_output_memory_new());
-        GRef<GsfOutfile> container(gsf_outfile_msole_new(sink.get()));
+        GRef<GsfOutput> sink(g_gsf.gsf_output_memory_new());
+        GRef<GsfOutfile> container(g_gsf.gsf_outfile_msole_new(sink.get()));
         if (!container) return STG_E_INSUFFICIENTMEMORY;
         bool ok = true;
         for (Entry& e : streams_) {
             e.stream->Seal();
             std::string name = Utf16ToUtf8(e.name);
-            GsfOutput* child = gsf_outfile_new_child(container.get(), name.c_str(), FALSE);
+            GsfOutput* child = g_gsf.gsf_outfile_new_child(container.get(), name.c_str(), FALSE);
             if (!child) {
                 ok = false;
                 break;
             }
             const StreamBytes& bytes = e.stream->bytes();
-            if (!bytes.empty() && !gsf_output_write(child, bytes.size(), bytes.data())) ok = false;
-            if (!gsf_output_close(child)) ok = false;
-            g_object_unref(child);
+            if (!bytes.empty() && !g_gsf.gsf_output_write(child, bytes.size(), bytes.data())) ok = false;
+            if (!g_gsf.gsf_output_close(child)) ok = false;
+            g_gsf.g_object_unref(child);
             if (!ok) break;
         }
-        if (!gsf_output_close(GSF_OUTPUT(container.get()))) ok = false;
+        if (!g_gsf.gsf_output_close(reinterpret_cast<GsfOutput*>(container.get()))) ok = false;
         if (!ok) return STG_E_INSUFFICIENTMEMORY;
-        const guint8* image = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
-        gsf_off_t size = gsf_output_size(sink.get());
+        const guint8* image = g_gsf.gsf_output_memory_get_bytes(reinterpret_cast<GsfOutputMemory*>(sink.get()));
+        gsf_off_t size = g_gsf.gsf_output_size(sink.get());
         return WriteImage(image, size_t(size));
     }
 
@@ -440,7 +479,7 @@ HRESULT StgOpenStorage(LPCWSTR path, IStorage* priority, DWORD mode, void* exclu
     if (priority || exclude) return STG_E_INVALIDPARAMETER;
     if ((mode & 3) != STGM_READ) return STG_E_INVALIDFLAG;
     if (!ValidShareBits(mode)) return STG_E_INVALIDFLAG;
-    InitGsf();
+    if (!InitGsf()) return E_FAIL;  // the library is not installed
     HANDLE file = CreateFileW(path, GENERIC_READ, ShareOf(mode), nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return FromFileError(GetLastError());
@@ -450,22 +489,22 @@ HRESULT StgOpenStorage(LPCWSTR path, IStorage* priority, DWORD mode, void* exclu
         CloseHandle(file);
         return STG_E_READFAULT;
     }
-    GRef<GsfInput> source(gsf_input_memory_new(bytes, gsf_off_t(length), TRUE));
+    GRef<GsfInput> source(g_gsf.gsf_input_memory_new(bytes, gsf_off_t(length), TRUE));
     if (!source) {
-        g_free(bytes);
+        g_gsf.g_free(bytes);
         CloseHandle(file);
         return STG_E_INSUFFICIENTMEMORY;
     }
     GError* error = nullptr;
-    GsfInfile* root = gsf_infile_msole_new(source.get(), &error);
-    if (error) g_error_free(error);
+    GsfInfile* root = g_gsf.gsf_infile_msole_new(source.get(), &error);
+    if (error) g_gsf.g_error_free(error);
     if (!root) {
         CloseHandle(file);
         return STG_E_FILEALREADYEXISTS;
     }
     auto* s = new (std::nothrow) ReadStorage(file, root);
     if (!s) {
-        g_object_unref(root);
+        g_gsf.g_object_unref(root);
         CloseHandle(file);
         return STG_E_INSUFFICIENTMEMORY;
     }
@@ -479,7 +518,7 @@ HRESULT StgCreateDocfile(LPCWSTR path, DWORD mode, DWORD reserved, IStorage** st
     if (!path) return STG_E_INVALIDNAME;
     if ((mode & 3) == STGM_READ || (mode & 3) == 3) return STG_E_INVALIDFLAG;
     if (!ValidShareBits(mode)) return STG_E_INVALIDFLAG;
-    InitGsf();
+    if (!InitGsf()) return E_FAIL;  // the library is not installed
     // An existing file keeps its bytes until the commit replaces them.
     DWORD disposition = (mode & STGM_CREATE) ? OPEN_ALWAYS : CREATE_NEW;
     HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, ShareOf(mode), nullptr, disposition,

@@ -104,5 +104,6 @@ HRESULT StgOpenStorage(LPCWSTR path, IStorage* priority, DWORD mode, void* exclu
                        IStorage** storage);
 // Creates a compound file for writing (STGM_WRITE or STGM_READWRITE):
 // STGM_CREATE replaces an existing file, otherwise one that exists gives
-// STG_E_FILEALREADYEXISTS.
+// STG_E_FILEALREADYEXISTS. Both give E_FAIL where the compound-file library
+// is not installed.
 HRESULT StgCreateDocfile(LPCWSTR path, DWORD mode, DWORD reserved, IStorage** storage);
