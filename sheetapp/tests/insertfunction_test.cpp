@@ -107,7 +107,9 @@ TEST_F(InsertFunctionTest, ArgumentHelpNamesTheFunctionAndItsArguments) {
     for (const Case& c : cases) {
         std::u16string text;
         EXPECT_EQ(FunctionArgHelp(c.id, &text), c.named) << c.id;
-        if (c.named) EXPECT_EQ(text, c.text) << c.id;
+        if (c.named) {
+            EXPECT_EQ(text, c.text) << c.id;
+        }
     }
 }
 
@@ -205,7 +207,9 @@ TEST_F(InsertFunctionTest, TaskModeListsTheTaskFunctionsUntilTheNextInsertFuncti
     EXPECT_GE(id, kFirstTaskFunction);
     for (int32_t i = kFirstTaskFunction; i < kFunctionCount; ++i) {
         std::u16string text;
-        if (FunctionArgHelp(i, &text)) EXPECT_NE(std::find(items.begin(), items.end(), text), items.end()) << i;
+        if (FunctionArgHelp(i, &text)) {
+            EXPECT_NE(std::find(items.begin(), items.end(), text), items.end()) << i;
+        }
     }
     EXPECT_TRUE(std::equal(used, used + kUsedFunctionCount, app->usedFunctions));  // no history for tasks
 

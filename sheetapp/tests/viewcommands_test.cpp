@@ -117,4 +117,12 @@ TEST_F(ViewCommandsTest, EveryClearIsUndoneAndRedoneExactly) {
     EXPECT_DOUBLE_EQ(Value(0, 1)->Number(), 14);
 }
 
+TEST_F(ViewCommandsTest, NothingIsClearedUnderProtection) {
+    Go(0, 0);
+    EnterCellText(*app, u"5");
+    Sheet().protectedFlag = 1;
+    ClearCommand(*app, kClearContents);  // as the Delete key's accelerator sends it
+    EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), 5);
+}
+
 }  // namespace
