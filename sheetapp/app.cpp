@@ -94,6 +94,18 @@ void AppEngineHost::SheetTabBarRemoveTab(int tab) {
     if (App* app = TheApp()) ::SheetTabBarRemoveTab(*app->tabBar, tab);
 }
 
+// Fill and Series continue the App's custom lists.
+int AppEngineHost::CustomListCount() {
+    App* app = TheApp();
+    return app ? int(app->customLists.size()) : 0;
+}
+
+const WCHAR* AppEngineHost::CustomList(int n) {
+    App* app = TheApp();
+    if (!app || n < 0 || size_t(n) >= app->customLists.size()) return nullptr;
+    return app->customLists[size_t(n)].c_str();
+}
+
 int AppEngineHost::ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) {
     HWND window = static_cast<HWND>(owner);
     if (!window) window = TheApp() ? TheApp()->hwndMain : nullptr;

@@ -43,6 +43,8 @@ public:
     int ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) override;
     TextExtent MeasureText(const FontRec& font, const WCHAR* text, int length) override;
     bool BreakRequested() override;
+    int CustomListCount() override;
+    const WCHAR* CustomList(int n) override;
 
 private:
     // Autofit measures cell after cell outside painting: the fonts it asks

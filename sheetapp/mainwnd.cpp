@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/apperror.h"
+#include "engine/clearing.h"
 #include "engine/drawutil.h"
 #include "engine/undo.h"
 #include "engine/workbook.h"
@@ -11,14 +12,19 @@
 #include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/sip.h"
+#include "sheetapp/about.h"
 #include "sheetapp/app.h"
+#include "sheetapp/clear.h"
 #include "sheetapp/clipboard.h"
 #include "sheetapp/commandui.h"
 #include "sheetapp/files.h"
 #include "sheetapp/formulabar.h"
 #include "sheetapp/input.h"
+#include "sheetapp/insertfunction.h"
 #include "sheetapp/layout.h"
+#include "sheetapp/options.h"
 #include "sheetapp/paint.h"
+#include "sheetapp/pastespecial.h"
 #include "sheetapp/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/selection.h"
@@ -27,6 +33,7 @@
 #include "sheetapp/startup.h"
 #include "sheetapp/typing.h"
 #include "sheetapp/view.h"
+#include "sheetapp/viewcommands.h"
 
 namespace {
 
@@ -84,6 +91,22 @@ void DrawFormulaBarButton(App& app, const DRAWITEMSTRUCT& item) {
     BlitBitmap(item.hDC, app.hInstance, x, y, pressed ? 1 : 0, bitmap);
 }
 
+// AutoSum and Insert Function, with or without an open edit. False: not
+// handled here.
+bool FunctionCallCommand(App& app, UINT id) {
+    switch (id) {
+        case ID_TOOL_AUTOSUM:
+            AutoSumCommand(app);
+            return true;
+        case ID_INSERT_FUNCTION:
+        case IDC_FMLBAR_FUNCTION:
+            InsertFunctionCommand(app);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Commands while a cell edit is open. False: not handled here.
 bool EditCommand(App& app, UINT id) {
     FormulaBar& bar = app.formulaBar;
@@ -114,7 +137,7 @@ bool EditCommand(App& app, UINT id) {
             InvalidateView(app, kRedrawAll);
             return true;
         default:
-            return false;
+            return FunctionCallCommand(app, id);
     }
 }
 
@@ -145,6 +168,34 @@ bool FileCommand(App& app, UINT id) {
     }
 }
 
+// Zoom, freeze, clear, Options, Paste Special and About, and the function
+// calls, without an open edit. False: not handled here.
+bool SmallCommand(App& app, UINT id) {
+    switch (id) {
+        case ID_VIEW_ZOOM70: SetZoom(app, 70); return true;
+        case ID_VIEW_ZOOM80: SetZoom(app, 80); return true;
+        case ID_VIEW_ZOOM90: SetZoom(app, 90); return true;
+        case ID_VIEW_ZOOM100: SetZoom(app, 100); return true;
+        case ID_VIEW_FREEZE:
+            ToggleFreezeTitles(app);
+            return true;
+        case ID_EDIT_CLEARALL: ClearCommand(app, kClearAll); return true;
+        case ID_EDIT_CLEARCONTENTS: ClearCommand(app, kClearContents); return true;
+        case ID_EDIT_CLEARFORMAT: ClearCommand(app, kClearFormats); return true;
+        case ID_TOOLS_OPTIONS:
+            OptionsCommand(app);
+            return true;
+        case ID_EDIT_PASTESPECIAL:
+            PasteSpecialCommand(app);
+            return true;
+        case ID_HELP_ABOUT:
+            AboutCommand(app);
+            return true;
+        default:
+            return FunctionCallCommand(app, id);
+    }
+}
+
 // Commands without an open edit. False: not handled here.
 bool GridCommand(App& app, UINT id) {
     switch (id) {
@@ -171,7 +222,7 @@ bool GridCommand(App& app, UINT id) {
             PasteFromClipboard(app);
             return true;
         default:
-            return FileCommand(app, id);
+            return FileCommand(app, id) || SmallCommand(app, id);
     }
 }
 

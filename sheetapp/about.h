@@ -1,0 +1,6 @@
+// The About box: the product, its maker and its edition.
+#pragma once
+
+struct App;
+
+void AboutCommand(App& app);

@@ -1,0 +1,62 @@
+#include "sheetapp/viewcommands.h"
+
+#include "engine/workbook.h"
+#include "sheetapp/app.h"
+#include "sheetapp/layout.h"
+#include "sheetapp/view.h"
+
+namespace {
+
+void MarkChanged(WorkbookDoc& doc) {
+    doc.modified = 1;
+    doc.changed = 1;
+}
+
+void Unfreeze(Worksheet& sheet) {
+    if (sheet.columnsFrozen) sheet.leftColumn = sheet.firstFrozenColumn;
+    if (sheet.rowsFrozen) sheet.topRow = sheet.firstFrozenRow;
+    sheet.columnsFrozen = sheet.rowsFrozen = 0;
+    sheet.firstFrozenColumn = sheet.lastFrozenColumn = 0;
+    sheet.firstFrozenRow = sheet.lastFrozenRow = 0;
+}
+
+// A direction whose active cell stands at the view's edge freezes nothing.
+void FreezeAtActiveCell(Worksheet& sheet) {
+    const int column = sheet.selection.active.col, row = sheet.selection.active.row;
+    if (sheet.leftColumn < column) {
+        sheet.columnsFrozen = 1;
+        sheet.firstFrozenColumn = int16_t(sheet.leftColumn);
+        sheet.lastFrozenColumn = int16_t(column - 1);
+        sheet.leftColumn = column;
+    }
+    if (sheet.topRow < row) {
+        sheet.rowsFrozen = 1;
+        sheet.firstFrozenRow = int16_t(sheet.topRow);
+        sheet.lastFrozenRow = int16_t(row - 1);
+        sheet.topRow = row;
+    }
+}
+
+}  // namespace
+
+void SetZoom(App& app, int32_t zoom) {
+    if (!app.doc) return;
+    WorkbookDoc& doc = *app.doc;
+    for (int32_t i = 0; i < doc.sheets.size; ++i) doc.sheets[i]->zoom = zoom;
+    MarkChanged(doc);
+    InvalidateView(app, kRedrawAll);
+}
+
+void ToggleFreezeTitles(App& app, FreezeWanted wanted) {
+    Worksheet* sheet = AppActiveSheet(app);
+    if (!sheet) return;
+    if (wanted == FreezeWanted::Toggle)
+        wanted = sheet->columnsFrozen || sheet->rowsFrozen ? FreezeWanted::Unfreeze : FreezeWanted::Freeze;
+    if (wanted == FreezeWanted::Unfreeze)
+        Unfreeze(*sheet);
+    else
+        FreezeAtActiveCell(*sheet);
+    MarkChanged(*app.doc);
+    SyncScrollBars(app);
+    InvalidateView(app, kRedrawAll);
+}

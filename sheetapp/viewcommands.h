@@ -1,0 +1,17 @@
+// The view commands that change how the workbook is shown, not what it
+// holds: zoom and Freeze Titles. Neither is undoable; both mark the
+// workbook modified, as they are saved with it.
+#pragma once
+#include <cstdint>
+
+struct App;
+
+// Every sheet of the workbook takes the zoom (percent).
+void SetZoom(App& app, int32_t zoom);
+
+enum class FreezeWanted { Toggle, Freeze, Unfreeze };
+// Freeze keeps the columns left of the active cell and the rows above it
+// (those shown from the view's left column and top row) in place; unfreeze
+// scrolls back to the frozen panes' first column and row. Toggle freezes
+// when nothing is frozen.
+void ToggleFreezeTitles(App& app, FreezeWanted wanted = FreezeWanted::Toggle);
