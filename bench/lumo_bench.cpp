@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bench/lumo_session.h"
 #include "engine/context.h"
@@ -25,9 +27,10 @@ namespace fs = std::filesystem;
 
 using Session = bench::LumoSession;
 
-// Start to the first painted screen and out again: the Lumo binary on an
-// empty device folder, headless, with an empty script.
-void BM_StartToFirstScreen(benchmark::State& state) {
+// Start to the first painted screen and out again: the Lumo binary,
+// headless, with an empty script. `fresh`: on an empty device folder each
+// time (the registry is created first); otherwise on one a first run made.
+void StartToFirstScreen(benchmark::State& state, bool fresh) {
     const fs::path binary = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "Lumo";
     if (!fs::exists(binary)) {
         state.SkipWithError("Lumo is not built");
@@ -36,12 +39,17 @@ void BM_StartToFirstScreen(benchmark::State& state) {
     device::ScopedTempDevice device;
     const fs::path script = device.dir() / "empty.txt";
     std::ofstream(script) << "# nothing: the screen is painted, then the run ends\n";
+    const fs::path root = device.dir() / "root";
+    const std::vector<std::string> command = {binary.string(), "--headless", "--device", root.string(), "--script",
+                                              script.string()};
+    if (!fresh && device::RunChild(command).status != 0) {
+        state.SkipWithError("Lumo failed");
+        return;
+    }
     for (auto _ : state) {
-        const fs::path root = device.dir() / "root";
-        fs::remove_all(root);
+        if (fresh) fs::remove_all(root);
         auto start = std::chrono::steady_clock::now();
-        device::ChildResult r = device::RunChild(
-            {binary.string(), "--headless", "--device", root.string(), "--script", script.string()});
+        device::ChildResult r = device::RunChild(command);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (r.status != 0) {
             state.SkipWithError("Lumo failed");
@@ -49,7 +57,10 @@ void BM_StartToFirstScreen(benchmark::State& state) {
         }
     }
 }
+void BM_StartToFirstScreen(benchmark::State& state) { StartToFirstScreen(state, true); }
 BENCHMARK(BM_StartToFirstScreen)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+void BM_StartToFirstScreenOnAUsedDevice(benchmark::State& state) { StartToFirstScreen(state, false); }
+BENCHMARK(BM_StartToFirstScreenOnAUsedDevice)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // A full repaint at zoom 100 with a formatted number in every visible cell.
 void BM_RepaintFormattedNumbers(benchmark::State& state) {

@@ -608,9 +608,10 @@ void AppendFormulaText(std::string& line, const CellRecord& cell) {
 }
 
 // Runs the command lines in input order; returns how many were refused.
-int RunCommands(WorkbookDoc& doc, std::string_view input) {
+// `bangs`: the input holds a "!", without which no line is a command.
+int RunCommands(WorkbookDoc& doc, std::string_view input, bool bangs) {
     int bad = 0;
-    ForEachEntryLine(input, Lines::kCommands, [&](size_t number, const std::u16string& line) {
+    if (bangs) ForEachEntryLine(input, Lines::kCommands, [&](size_t number, const std::u16string& line) {
         if (!IsCommandLine(line)) return;
         std::string error;
         if (!RunCommandLine(doc, line, error)) {
@@ -745,9 +746,12 @@ int main(int argc, char** argv) {
     WorkbookNew(*doc, 1);
     if (o.open && !(doc = OpenWorkbookFile(o, host))) return 3;
 
+    // Sheet names and commands both need a "!": an input without one (most
+    // are) is read once, not three times.
+    const bool bangs = input.find('!') != std::string_view::npos;
     // The sheets the entries name are made first, in the order they appear,
     // so a formula may refer to a sheet named further down.
-    ForEachEntryLine(input, Lines::kSheetNames, [&](size_t, const std::u16string& line) {
+    if (bangs) ForEachEntryLine(input, Lines::kSheetNames, [&](size_t, const std::u16string& line) {
         if (IsCommandLine(line)) return;
         std::u16string_view ref;
         const WCHAR* text = nullptr;
@@ -764,7 +768,7 @@ int main(int argc, char** argv) {
         }
     });
     RecalcAll(TheRecalcChain());
-    bad += RunCommands(*doc, input);
+    bad += RunCommands(*doc, input, bangs);
     if (o.save && !SaveWorkbookFile(*doc, o)) return 3;
     PrintCells(*doc, o.display, o.formulas, out);
     out.Flush();
