@@ -144,6 +144,17 @@ bool AppEngineHost::BreakRequested() {
     return PeekMessageW(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE) != 0;
 }
 
+int AppEngineHost::CustomListCount() {
+    const App* app = TheApp();
+    return app ? int(app->customLists.size()) : 0;
+}
+
+const WCHAR* AppEngineHost::CustomList(int n) {
+    const App* app = TheApp();
+    if (!app || n < 0 || n >= int(app->customLists.size())) return nullptr;
+    return app->customLists[size_t(n)].c_str();
+}
+
 int LumoMain(const std::u16string& commandLine) {
     App app;
     return WinMain(lumoResourceModule(), nullptr, commandLine, SW_SHOW);
