@@ -25,10 +25,14 @@ void SetFullScreen(App& app, bool on) {
             // Kept in the main window's coordinates, where the bands go back to.
             GetWindowRect(app.hwndBands, &app.bandsRect);
             MapWindowPoints(nullptr, app.hwndMain, reinterpret_cast<POINT*>(&app.bandsRect), 2);
+            // The bands keep the height of their rows whatever their size:
+            // hidden, they leave the window to the grid.
             MoveWindow(app.hwndBands, 0, 0, 0, 0, TRUE);
+            ShowWindow(app.hwndBands, SW_HIDE);
         } else {
             const RECT& r = app.bandsRect;
             MoveWindow(app.hwndBands, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+            ShowWindow(app.hwndBands, SW_SHOW);
         }
     }
     RelayoutMainWindow(app);

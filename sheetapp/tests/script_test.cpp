@@ -95,7 +95,7 @@ TEST_P(ScriptTest, ScreensMatchTheReferences) {
     CompareWithReferences(GetParam(), out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lumo, ScriptTest, ::testing::Values("move", "typing", "undo", "sheets", "pen"));
+INSTANTIATE_TEST_SUITE_P(Lumo, ScriptTest, ::testing::Values("move", "typing", "undo", "sheets", "pen", "rowcol"));
 
 // A table typed, saved through the Save dialog as .lu and as .xls, both
 // reopened from the recent-file menu by a second start, a range copied

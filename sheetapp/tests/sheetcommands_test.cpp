@@ -232,13 +232,15 @@ TEST_F(SheetCommandsTest, FullScreenZoomsOutToItsZoomAndBack) {
     Run(ID_VIEW_FULLSCREEN);
     EXPECT_TRUE(app->fullScreen);
     EXPECT_EQ(Sheet().zoom, 90);
-    RECT bands{};
-    GetWindowRect(app->hwndBands, &bands);
-    EXPECT_EQ(bands.right - bands.left, 0);
+    EXPECT_FALSE(IsWindowVisible(app->hwndBands));
+    EXPECT_EQ(app->gridRect.top, app->formulaBar.shown ? kFormulaBarHeight : 0);
     Run(ID_VIEW_FULLSCREEN);
     EXPECT_EQ(Sheet().zoom, 100);
-    GetWindowRect(app->hwndBands, &bands);
-    EXPECT_GT(bands.bottom - bands.top, 0);
+    EXPECT_TRUE(IsWindowVisible(app->hwndBands));
+    RECT bands{};
+    GetClientRect(app->hwndBands, &bands);
+    EXPECT_GT(bands.right, 0);
+    EXPECT_EQ(app->clientRect.top, bands.bottom + (app->formulaBar.shown ? kFormulaBarHeight : 0));
 
     Sheet().zoom = 70;
     SetFullScreen(*app, true);
