@@ -1,5 +1,6 @@
 #include "engine/autofit.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -211,8 +212,33 @@ void SheetAutofitColumns(const Worksheet& sheet, int first, int last, int* pixel
     for (int c = first; c <= last; ++c) pixels[c - first] = fits[size_t(c - first)].Result(sheet);
 }
 
+namespace {
+ColumnFitBatch* g_batch = nullptr;
+}
+
+ColumnFitBatch::ColumnFitBatch(const Worksheet& sheet, int first, int last)
+    : sheet_(&sheet), first_(std::max(first, 0)), outer_(g_batch) {
+    last = std::min(last, int(kLastColumn));
+    if (first_ > last) return;
+    pixels_.resize(size_t(last - first_ + 1));
+    for (int c = first_; c <= last; ++c) pixels_[size_t(c - first_)] = SheetColumnPixels(sheet, c);
+    SheetAutofitColumns(sheet, first_, last, pixels_.data());
+    g_batch = this;
+}
+
+ColumnFitBatch::~ColumnFitBatch() {
+    if (g_batch == this) g_batch = outer_;
+}
+
+bool ColumnFitBatch::Find(const Worksheet& sheet, int column, int& pixels) const {
+    if (&sheet != sheet_ || column < first_ || column >= first_ + int(pixels_.size())) return false;
+    pixels = pixels_[size_t(column - first_)];
+    return true;
+}
+
 int SheetAutofitColumn(const Worksheet& sheet, int column) {
     int pixels = SheetColumnPixels(sheet, column);
+    if (g_batch && g_batch->Find(sheet, column, pixels)) return pixels;
     SheetAutofitColumns(sheet, column, column, &pixels);
     return pixels;
 }

@@ -5,6 +5,7 @@
 // default 200-twip font gives the default row height 255.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/sheet.h"
 
@@ -20,6 +21,25 @@ int SheetAutofitColumn(const Worksheet& sheet, int column);
 // faster than column by column on a full sheet); pixels gets one width per
 // column.
 void SheetAutofitColumns(const Worksheet& sheet, int first, int last, int* pixels);
+// While one lives, SheetAutofitColumn answers for the sheet's columns
+// first..last from one pass made when it began: the AutoFit command's
+// program fits column after column, and only widths change meanwhile, which
+// no other column's fit depends on.
+class ColumnFitBatch {
+public:
+    ColumnFitBatch(const Worksheet& sheet, int first, int last);
+    ~ColumnFitBatch();
+    ColumnFitBatch(const ColumnFitBatch&) = delete;
+    ColumnFitBatch& operator=(const ColumnFitBatch&) = delete;
+    // The fitted width of the column; false when the batch does not hold it.
+    bool Find(const Worksheet& sheet, int column, int& pixels) const;
+
+private:
+    const Worksheet* sheet_;
+    int first_;
+    std::vector<int> pixels_;
+    ColumnFitBatch* outer_;
+};
 // The default row height the column styles need; at least 255.
 int SheetFitDefaultRowHeight(const Worksheet& sheet);
 // Refits the rows of the active sheet's selection that have no custom

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "engine/apperror.h"
+#include "engine/autofit.h"
 #include "engine/bytecode.h"
 #include "engine/cellinput.h"
 #include "engine/cmdstream.h"
 #include "engine/context.h"
+#include "engine/fill.h"
 #include "engine/functable.h"
 #include "engine/reference.h"
 #include "engine/strings.h"
@@ -158,6 +160,23 @@ void RecordFill(UndoHistory& history, bool down, bool continueLists) {
     WriteFunctionCall(redo, kCmdAutofitRows);
     WriteFunctionCall(redo, kCmdRecalcAll);
     Record(history, redo, undo, down ? kUndoFillDown : kUndoFillRight);
+}
+
+void RecordFillSeries(UndoHistory& history, const SeriesOptions& o) {
+    if (!Active()) return;
+    CommandStream redo, undo;
+    WriteSnapshotUndo(undo, true, true);
+    WriteSelectionRecord(redo, nullptr);
+    WriteSmall(redo, o.stopGiven);
+    WriteOpF64(redo, kOpNumber, o.stopValue);
+    WriteOpF64(redo, kOpNumber, o.step);
+    WriteSmall(redo, o.dateUnit);
+    WriteSmall(redo, o.type);
+    WriteSmall(redo, o.byColumns);
+    WriteFunctionCall(redo, kCmdFillSeries);
+    WriteFunctionCall(redo, kCmdAutofitRows);
+    WriteFunctionCall(redo, kCmdRecalcAll);
+    Record(history, redo, undo, kUndoFillSeries);
 }
 
 void RecordSort(UndoHistory& history) {
@@ -395,10 +414,14 @@ void RecordAutofitColumn(UndoHistory& history, int column, bool forSelection) {
     CommandStream redo, undo;
     WriteActivateSheet(undo, *sheet);
     WriteActivateSheet(redo, *sheet);
+    int first = column, last = column;
     ForEachColumn(*sheet, column, forSelection, [&](int c) {
         WritePair(undo, c, ColumnWidth(sheet->columns, c), kCmdColumnWidth);
         WriteSmall(redo, c);
         WriteFunctionCall(redo, kCmdAutofitColumn);
+        first = std::min(first, c);
+        last = std::max(last, c);
     });
+    const ColumnFitBatch batch(*sheet, first, last);
     Record(history, redo, undo, kUndoColumnWidth);
 }

@@ -23,6 +23,10 @@ void RecordInsertCells(UndoHistory& history, bool columns);
 void RecordDeleteCells(UndoHistory& history, bool columns);
 // Fill Right / Fill Down over the selection.
 void RecordFill(UndoHistory& history, bool down, bool continueLists);
+// Fill Series over the selection with the options' kind, unit, step and
+// stop (an Autofill kind is Fill Right or Fill Down instead: not here).
+struct SeriesOptions;
+void RecordFillSeries(UndoHistory& history, const SeriesOptions& options);
 // Sorts the selection by the engine's sort options.
 void RecordSort(UndoHistory& history);
 // Clear all (0), contents (1) or formats (2) of the selection.
@@ -48,4 +52,5 @@ void RecordRowsHidden(UndoHistory& history, int row, bool hide, bool forSelectio
 void RecordAutofitRow(UndoHistory& history, int row, bool forSelection);
 void RecordColumnWidth(UndoHistory& history, int column, int width, bool forSelection);
 void RecordColumnsHidden(UndoHistory& history, int column, bool hide, bool forSelection);
+// Many columns are fitted in one pass over the rows.
 void RecordAutofitColumn(UndoHistory& history, int column, bool forSelection);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fill.h"
 #include "engine/host.h"
 #include "engine/sheet.h"
 #include "engine/value.h"
@@ -43,6 +44,7 @@ public:
     int ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) override;
     TextExtent MeasureText(const FontRec& font, const WCHAR* text, int length) override;
     bool BreakRequested() override;
+    // Fill and Series continue the App's custom lists.
     int CustomListCount() override;
     const WCHAR* CustomList(int n) override;
 
@@ -101,6 +103,8 @@ struct App {
     int32_t usedFunctions[kUsedFunctionCount] = {};
     std::vector<std::u16string> customLists;
     uint16_t optionsPage = 0;
+    // The Series dialog's options, kept between uses.
+    SeriesOptions seriesOptions;
     CellRange fillSource;
     WorkbookDoc* doc = nullptr;
     FormulaBar formulaBar;

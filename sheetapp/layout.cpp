@@ -145,7 +145,7 @@ void ComputeLayout(App& app, const RECT& client, bool keep) {
     if (!keep) {
         app.clientRect = client;
         RECT bands{};
-        if (app.hwndBands && GetClientRect(app.hwndBands, &bands)) app.clientRect.top = bands.bottom;
+        if (app.hwndBands && IsWindowVisible(app.hwndBands) && GetClientRect(app.hwndBands, &bands)) app.clientRect.top = bands.bottom;
         if (app.formulaBar.shown) {
             RECT bar{app.clientRect.left, app.clientRect.top, app.clientRect.right,
                      app.clientRect.top + kFormulaBarHeight};

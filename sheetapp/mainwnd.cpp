@@ -29,6 +29,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/selection.h"
 #include "sheetapp/settings.h"
+#include "sheetapp/sheetcommands.h"
 #include "sheetapp/sheets.h"
 #include "sheetapp/startup.h"
 #include "sheetapp/typing.h"
@@ -222,7 +223,7 @@ bool GridCommand(App& app, UINT id) {
             PasteFromClipboard(app);
             return true;
         default:
-            return FileCommand(app, id) || SmallCommand(app, id);
+            return SheetCommand(app, id) || FileCommand(app, id) || SmallCommand(app, id);
     }
 }
 

@@ -19,3 +19,20 @@ void AutofitColumnCommand(App& app, int column, bool forSelection);
 // continues a custom list's items instead of copying them.
 void FillRightCommand(App& app, bool continueLists);
 void FillDownCommand(App& app, bool continueLists);
+
+// The Format menu's Row and Column commands on the active cell's row or
+// column, for the selection.
+void ColumnWidthCommand(App& app);
+void RowHeightCommand(App& app);
+void AutofitColumnsCommand(App& app);
+void AutofitRowsCommand(App& app);
+void HideColumnsCommand(App& app, bool hide);
+void HideRowsCommand(App& app, bool hide);
+
+// The sizes as the Size dialog shows and reads them: a column width
+// (1/256 character) in characters, a row height (twips) in points. The
+// readers clamp to 255 characters and 409 points and truncate.
+double ColumnWidthToCharacters(int width);
+int CharactersToColumnWidth(double characters);
+double RowHeightToPoints(int twips);
+int PointsToRowHeight(double points);

@@ -95,7 +95,8 @@ TEST_P(ScriptTest, ScreensMatchTheReferences) {
     CompareWithReferences(GetParam(), out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lumo, ScriptTest, ::testing::Values("move", "typing", "undo", "sheets", "pen", "functions", "options"));
+INSTANTIATE_TEST_SUITE_P(Lumo, ScriptTest,
+                         ::testing::Values("move", "typing", "undo", "sheets", "pen", "functions", "options", "rowcol"));
 
 // A table typed, saved through the Save dialog as .lu and as .xls, both
 // reopened from the recent-file menu by a second start, a range copied

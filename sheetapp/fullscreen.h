@@ -1,0 +1,8 @@
+// Full Screen: the grid takes the whole window, without command bands,
+// headers, scroll bars and sheet tabs; sheets shown larger than the
+// full-screen zoom are zoomed out to it while it lasts.
+#pragma once
+
+struct App;
+
+void SetFullScreen(App& app, bool on);

@@ -1,0 +1,8 @@
+// The Sort command and its dialog: the keys and orders of up to three sorts
+// over the selection, kept in the engine's sort options between sorts.
+#pragma once
+
+struct App;
+
+// A single selected cell grows to the data region around it first.
+void SortCommand(App& app);
