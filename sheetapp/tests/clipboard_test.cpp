@@ -17,15 +17,6 @@ namespace {
 
 class ClipboardTest : public LumoTest {
 protected:
-    void Enter(int column, int row, const std::u16string& text) {
-        CommitCellEntry(*app, column, row, text, StyleAt(app->doc->styles, SheetCellStyle(Sheet(), column, row)));
-    }
-    void Select(int col1, int row1, int col2, int row2) {
-        SheetSelection& sel = Sheet().selection;
-        sel.range = CellRange{int16_t(row1), int16_t(col1), int16_t(row2), int16_t(col2)};
-        sel.anchor = sel.active = PackedCell{uint16_t(row1), uint16_t(col1)};
-        sel.moving = PackedCell{uint16_t(row2), uint16_t(col2)};
-    }
     void Command(UINT id) {
         SendMessageW(app->hwndMain, WM_COMMAND, id, 0);
         harness.PumpUntilIdle();

@@ -26,9 +26,6 @@ protected:
         LumoTest::SetUp();
         fs::create_directories(device.dir() / "My Documents");
     }
-    void Enter(int column, int row, const std::u16string& text) {
-        CommitCellEntry(*app, column, row, text, StyleAt(app->doc->styles, SheetCellStyle(Sheet(), column, row)));
-    }
     void Command(UINT id) {
         SendMessageW(app->hwndMain, WM_COMMAND, id, 0);
         harness.PumpUntilIdle();

@@ -116,7 +116,9 @@ TEST_F(InsertFunctionTest, ArgumentHelpNamesTheFunctionAndItsArguments) {
 TEST_F(InsertFunctionTest, TheDialogListsCategoriesAndDescribesTheSelection) {
     std::vector<std::u16string> categories, all, logical;
     std::u16string description;
+    bool listFocused = false;
     harness.WhenIdle([&] {
+        listFocused = GetFocus() == List();
         const int count = int(SendMessageW(Combo(), CB_GETCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
             WCHAR text[64] = {};
@@ -142,6 +144,7 @@ TEST_F(InsertFunctionTest, TheDialogListsCategoriesAndDescribesTheSelection) {
     EXPECT_EQ(logical, (std::vector<std::u16string>{u"And(logical, logical, ...)", u"If(condition, trueValue, falseValue)",
                                                      u"Not(logical)", u"Or(logical, logical, ...)"}));
     EXPECT_FALSE(description.empty());
+    EXPECT_TRUE(listFocused);
     EXPECT_FALSE(app->formulaBar.editing);  // Cancel inserts nothing
 }
 

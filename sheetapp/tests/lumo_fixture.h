@@ -19,6 +19,7 @@
 #include "sheetapp/app.h"
 #include "sheetapp/layout.h"
 #include "sheetapp/startup.h"
+#include "sheetapp/typing.h"
 
 class LumoTest : public ::testing::Test {
 protected:
@@ -41,6 +42,17 @@ protected:
         return ValueToEditText(cell.value);
     }
     const CellValue* Value(int column, int row) { return SheetCellResultPtr(Sheet(), column, row); }
+    // Typed into the cell with its own style, as one undoable entry.
+    void Enter(int column, int row, const std::u16string& text) {
+        CommitCellEntry(*app, column, row, text, StyleAt(app->doc->styles, SheetCellStyle(Sheet(), column, row)));
+    }
+    // Selects the range with its top-left cell active, as the pen would.
+    void Select(int col1, int row1, int col2, int row2) {
+        SheetSelection& sel = Sheet().selection;
+        sel.range = CellRange{int16_t(row1), int16_t(col1), int16_t(row2), int16_t(col2)};
+        sel.anchor = sel.active = PackedCell{uint16_t(row1), uint16_t(col1)};
+        sel.moving = PackedCell{uint16_t(row2), uint16_t(col2)};
+    }
     // Repaints the whole window now.
     void Repaint() {
         Sheet().redraw = kRedrawAll;

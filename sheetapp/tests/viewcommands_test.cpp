@@ -19,10 +19,6 @@ namespace {
 class ViewCommandsTest : public LumoTest {
 protected:
     void Go(int column, int row) { SetSelection(*app, column, row, Sheet().selection, 0, false); }
-    void Select(int column1, int row1, int column2, int row2) {
-        SelectRange(*app, PackedCell{uint16_t(row1), uint16_t(column1)}, PackedCell{uint16_t(row2), uint16_t(column2)},
-                    Sheet().selection, 0, false);
-    }
     // The workbook as the native writer saves it.
     std::vector<uint8_t> Saved() {
         MemoryStream stream;
