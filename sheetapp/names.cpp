@@ -263,7 +263,8 @@ BOOL QuickEntryDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
                     [[fallthrough]];
                 case IDOK: {
                     const LRESULT item = SendMessageW(list, LB_GETCURSEL, 0, 0);
-                    if (item >= 0 && size_t(item) < g_quickItems.size()) g_quickEntryText = g_quickItems[size_t(item)].text;
+                    if (item >= 0 && size_t(item) < g_quickItems.size())
+                        g_quickEntryText = g_quickItems[size_t(item)].text;
                     EndDialog(dialog, 1);
                     return TRUE;
                 }

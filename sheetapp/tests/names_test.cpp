@@ -43,7 +43,8 @@ protected:
         const int count = int(SendDlgItemMessageW(dialog, id, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
             WCHAR text[512] = {};
-            SendDlgItemMessageW(dialog, id, combo ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+            const UINT get = combo ? CB_GETLBTEXT : LB_GETTEXT;
+            SendDlgItemMessageW(dialog, id, get, WPARAM(i), reinterpret_cast<LPARAM>(text));
             items.push_back(text);
         }
         return items;
