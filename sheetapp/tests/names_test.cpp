@@ -152,6 +152,19 @@ TEST_F(NamesTest, ATypedBuiltInNameRedefinesThatName) {
     EXPECT_EQ(std::u16string(text), u"=$C$3");
 }
 
+TEST_F(NamesTest, DeleteLeavesTheNamesAloneOnceTheSelectedNameIsTypedOver) {
+    DefineRaw(u"Rate", u"=0.2");
+    Run(ID_INSERT_DEFINENAME, {[&](HWND d) {
+        SendDlgItemMessageW(d, IDC_NAME_COMBO, CB_SETCURSEL, 0, 0);
+        SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_NAME_COMBO, CBN_SELCHANGE), 0);
+        EXPECT_EQ(Text(d, IDC_NAME_FORMULA), u"=0.2");
+        SetDlgItemTextW(d, IDC_NAME_COMBO, u"Other");
+        Click(d, IDC_NAME_DELETE);
+        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+    }});
+    EXPECT_NE(Names()[0].program, nullptr);
+}
+
 TEST_F(NamesTest, InsertNameStartsAnEditOrPutsTheNameAtTheCaret) {
     DefineRaw(u"\x06", u"=$A$1:$B$2");
     DefineRaw(u"Rate", u"=0.2");
