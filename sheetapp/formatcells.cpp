@@ -4,7 +4,9 @@
 // formatcells_pages.cpp (Align, Font, Border, Protect).
 #include "sheetapp/formatcells.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "engine/editcommands.h"
 #include "engine/sheet.h"

@@ -498,6 +498,28 @@ TEST_F(FormatCellsTest, TwoPartsOfOneLetterAreRefusedAsADateFormat) {
     EXPECT_EQ(StyleNumberFormat(Style(0, 0)), formats);
 }
 
+TEST_F(FormatCellsTest, HelpOpensTheFormatTopicOnPagesAndTheNumberFormatTopicInTheDialogs) {
+    user::testhooks::ClearCalls();
+    app->formatCellsPage = kFormatPageBorder;
+    RunFormatCells({
+        [&] {
+            SendMessageW(PropertySheet(), WM_HELP, 0, 0);
+            ShowPage(kFormatPageNumber);
+            PostClick(Page(), IDC_FMT_NEW);
+        },
+        [&] {
+            HWND dialog = GetActiveWindow();
+            SendMessageW(dialog, WM_HELP, 0, 0);
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        },
+        [&] { SendMessageW(PropertySheet(), WM_COMMAND, IDCANCEL, 0); },
+    });
+    std::vector<std::u16string> topics;
+    for (const user::testhooks::Call& call : user::testhooks::Calls())
+        if (call.kind == "launch") topics.push_back(call.detail);
+    EXPECT_EQ(topics, (std::vector<std::u16string>{u"lumo.htm#format", u"lumo.htm#number_format"}));
+}
+
 TEST_F(FormatCellsTest, ProtectionKeepsTheSheetClosed) {
     Sheet().protectedFlag = 1;
     const int32_t history = HistorySize();
