@@ -498,6 +498,37 @@ TEST_F(FormatCellsTest, TwoPartsOfOneLetterAreRefusedAsADateFormat) {
     EXPECT_EQ(StyleNumberFormat(Style(0, 0)), formats);
 }
 
+// A pattern from a file may repeat a letter; with Date unticked its parts
+// are out of reach and do not hold the dialog.
+TEST_F(FormatCellsTest, UntickedDatePartsAreNotChecked) {
+    NumberFormatRec rec;
+    MakeDateTimeFormat(rec, u"d/d/yy", u"H:mm");
+    const int32_t odd = InternNumberFormat(app->doc->numberFormats, rec, -1);
+    Select(0, 0, 0, 0);
+    FormatChange use;
+    use.style = Style(0, 0);
+    use.style.w[1] = uint16_t(odd);
+    use.styleMask.flags[kMaskNumberFormat] = 1;
+    RecordFormat(TheUndoHistory(), use.style, use.styleMask, use.font, use.fontMask);
+    user::testhooks::ClearCalls();
+    app->formatCellsPage = kFormatPageNumber;
+    RunFormatCells({
+        [&] { PostClick(Page(), IDC_FMT_NEW); },
+        [&] {
+            HWND dialog = GetActiveWindow();
+            EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_DATEFMT_TIME), UINT(BST_CHECKED));
+            EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_DATEFMT_TIME_LIST, CB_GETCURSEL, 0, 0), 1);  // H:mm
+            EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_DATEFMT_PART2, CB_GETCURSEL, 0, 0), 1);      // d again
+            Click(dialog, IDC_DATEFMT_DATE);
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_DATEFMT_PART1)));
+            SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [&] { Ok(); },
+    });
+    EXPECT_TRUE(user::testhooks::Calls().empty());
+    EXPECT_EQ(StyleNumberFormat(Style(0, 0)), kFmtTime24);
+}
+
 TEST_F(FormatCellsTest, HelpOpensTheFormatTopicOnPagesAndTheNumberFormatTopicInTheDialogs) {
     user::testhooks::ClearCalls();
     app->formatCellsPage = kFormatPageBorder;
