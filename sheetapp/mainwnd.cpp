@@ -265,11 +265,13 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
     }
     UpdateCommandUI(app);
     Report();
+    AfterTaskRun(app);
     return 0;
 }
 
 // Another program's request: come forward, or open a file. An open request
-// is refused while a task runs, and when the user keeps unsaved changes.
+// is refused while a task runs or a dialog is up, and when the user keeps
+// unsaved changes.
 LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
     if (!data) return FALSE;
     if (data->dwData == kCopyDataForeground) {
@@ -283,8 +285,8 @@ LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
     return OpenWorkbook(app, path) ? TRUE : FALSE;
 }
 
-// WM_CLOSE. While a task runs the close waits for it: the task's end posts
-// WM_CLOSE again.
+// WM_CLOSE. While a task runs or a dialog is up the close waits for it: the
+// task's or the command's end posts WM_CLOSE again.
 void OnClose(App& app, HWND hwnd) {
     if (!WorkbookMayBeReplaced(app)) {
         app.closePending = true;
