@@ -14,6 +14,7 @@
 #include "platform/user/clipboard.h"
 #include "sheetapp/files.h"
 #include "sheetapp/paint.h"
+#include "sheetapp/passworddialogs.h"
 #include "sheetapp/settings.h"
 #include "sheetapp/startup.h"
 #include "sheetapp/view.h"
@@ -148,6 +149,11 @@ HFONT AppEngineHost::FontForMeasuring(const FontRec& font) {
 AppEngineHost::~AppEngineHost() {
     if (measureDc_) DeleteDC(measureDc_);
     for (const MeasureFont& kept : measureFonts_) DeleteObject(kept.font);
+}
+
+bool AppEngineHost::PromptPassword(std::u16string& password) {
+    App* app = TheApp();
+    return app && AskOpenPassword(*app, password);
 }
 
 bool AppEngineHost::BreakRequested() {

@@ -18,12 +18,14 @@
 #include "sheetapp/clipboard.h"
 #include "sheetapp/commandui.h"
 #include "sheetapp/files.h"
+#include "sheetapp/filterdialog.h"
 #include "sheetapp/formulabar.h"
 #include "sheetapp/input.h"
 #include "sheetapp/insertfunction.h"
 #include "sheetapp/layout.h"
 #include "sheetapp/options.h"
 #include "sheetapp/paint.h"
+#include "sheetapp/passworddialogs.h"
 #include "sheetapp/pastespecial.h"
 #include "sheetapp/protection.h"
 #include "sheetapp/res/ids.h"
@@ -169,8 +171,9 @@ bool FileCommand(App& app, UINT id) {
     }
 }
 
-// Zoom, freeze, clear, Options, Paste Special and About, and the function
-// calls, without an open edit. False: not handled here.
+// Zoom, freeze, clear, Options, Paste Special, About, the password, filter
+// and protection commands, and the function calls, without an open edit.
+// False: not handled here.
 bool SmallCommand(App& app, UINT id) {
     switch (id) {
         case ID_VIEW_ZOOM70: SetZoom(app, 70); return true;
@@ -192,6 +195,10 @@ bool SmallCommand(App& app, UINT id) {
         case ID_HELP_ABOUT:
             AboutCommand(app);
             return true;
+        case ID_FILE_PASSWORD: SetPasswordCommand(app); return true;
+        case ID_TOOLS_FILTER: ToggleAutoFilter(app); return true;
+        case ID_TOOLS_PROTECTSHEET: ToggleProtectSheet(app); return true;
+        case ID_TOOLS_PROTECTWORKBOOK: ToggleProtectWorkbook(app); return true;
         default:
             return FunctionCallCommand(app, id);
     }
@@ -229,6 +236,9 @@ bool GridCommand(App& app, UINT id) {
 
 LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
     const UINT id = LOWORD(w);
+    // A greyed command stays refused however it arrives (an accelerator
+    // does not look at the menu).
+    if (!CommandEnabled(app, id)) return 0;
     if (id == ID_FILE_CLOSE && !app.formulaBar.editing) {
         // While a task runs (waiting in a dialog), its workbook stays.
         if (!WorkbookMayBeReplaced(app)) {
