@@ -356,7 +356,9 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             UpdateCommandUI(app);
             break;
         case WM_CHAR:
-            if (CheckLockedCell(app)) return 0;
+            // Only a printable character starts an edit; Enter and Escape
+            // move or do nothing on a locked cell as on any other.
+            if (w > 31 && CheckLockedCell(app)) return 0;
             OnChar(app, WCHAR(w));
             break;
         case WM_COMMAND:
