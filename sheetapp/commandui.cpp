@@ -49,8 +49,10 @@ void ComputeMenu(App& app, CommandUi& ui) {
     const int position = UndoPosition(), count = UndoCount();
     if (app.formulaBar.editing) {
         SetAll(ui, false);
-        for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_INSERT_FUNCTION, ID_INSERT_NAME,
-                        ID_INSERT_DEFINENAME})
+        // Clear is the Delete key's accelerator: in the editor it clears the
+        // selected text, so it stays enabled for the command dispatch.
+        for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEARALL, ID_EDIT_CLEARCONTENTS,
+                        ID_INSERT_FUNCTION, ID_INSERT_NAME, ID_INSERT_DEFINENAME})
             ui.menuEnabled[id] = true;
         ui.menuEnabled[ID_EDIT_UNDO] = FormulaBarCanUndo(app.formulaBar);
     } else if (IsProtected(app)) {
