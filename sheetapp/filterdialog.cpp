@@ -28,7 +28,7 @@ namespace {
 constexpr int kButtonMax = 14;
 constexpr COLORREF kArrowActive = 0xFF0000;  // blue
 constexpr uint32_t kDefaultCount = 10;
-constexpr uint32_t kCountMin = 1, kCountMax = 100;
+constexpr int32_t kCountMin = 1, kCountMax = 100;
 constexpr int kCriterionTextMax = 199;
 // The value lists stop growing once they hold more than this many values.
 constexpr size_t kValueListMax = 50;
@@ -41,10 +41,10 @@ constexpr int kWhereControls[] = {IDC_FILTER_COMPARE1, IDC_FILTER_VALUE1, IDC_FI
                                   IDC_FILTER_VALUE2, IDC_FILTER_AND,      IDC_FILTER_OR};
 
 // The comparisons 1..12 as the combos list them.
-const char16_t* ComparisonText(int comparison, std::u16string& loaded) {
+const char16_t* ComparisonText(uint32_t comparison, std::u16string& loaded) {
     static const char16_t* const kSigns[] = {u"=", u"<>", u">", u">=", u"<", u"<="};
-    if (comparison <= kFilterLessEqual) return kSigns[comparison - 1];
-    loaded = LoadAppString(IDS_FILTER_BEGINS_WITH + UINT(comparison - kFilterBeginsWith));
+    if (comparison <= kFilterLessEqual) return kSigns[comparison - kFilterEqual];
+    loaded = LoadAppString(IDS_FILTER_BEGINS_WITH + (comparison - kFilterBeginsWith));
     return loaded.c_str();
 }
 
@@ -84,7 +84,7 @@ void EnableForKind(HWND dialog, int kind) {
 bool FillComparisons(HWND dialog, int id, bool withNone, uint32_t selected) {
     if (withNone && !AddItem(dialog, id, u" ")) return false;
     std::u16string loaded;
-    for (int c = kFilterEqual; c <= kFilterNotContains; ++c)
+    for (uint32_t c = kFilterEqual; c <= kFilterNotContains; ++c)
         if (!AddItem(dialog, id, ComparisonText(c, loaded))) return false;
     const uint32_t first = withNone ? kFilterNone : kFilterEqual;
     const uint32_t index = selected >= first && selected <= kFilterNotContains ? selected - first : 0;
