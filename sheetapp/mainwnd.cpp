@@ -19,10 +19,12 @@
 #include "sheetapp/commandui.h"
 #include "sheetapp/files.h"
 #include "sheetapp/filterdialog.h"
+#include "sheetapp/find.h"
 #include "sheetapp/formulabar.h"
 #include "sheetapp/input.h"
 #include "sheetapp/insertfunction.h"
 #include "sheetapp/layout.h"
+#include "sheetapp/names.h"
 #include "sheetapp/options.h"
 #include "sheetapp/paint.h"
 #include "sheetapp/passworddialogs.h"
@@ -94,8 +96,8 @@ void DrawFormulaBarButton(App& app, const DRAWITEMSTRUCT& item) {
     BlitBitmap(item.hDC, app.hInstance, x, y, pressed ? 1 : 0, bitmap);
 }
 
-// AutoSum and Insert Function, with or without an open edit. False: not
-// handled here.
+// AutoSum, Insert Function and the name dialogs, with or without an open
+// edit. False: not handled here.
 bool FunctionCallCommand(App& app, UINT id) {
     switch (id) {
         case ID_TOOL_AUTOSUM:
@@ -105,6 +107,8 @@ bool FunctionCallCommand(App& app, UINT id) {
         case IDC_FMLBAR_FUNCTION:
             InsertFunctionCommand(app);
             return true;
+        case ID_INSERT_NAME: InsertNameCommand(app); return true;
+        case ID_INSERT_DEFINENAME: DefineNameCommand(app); return true;
         default:
             return false;
     }
@@ -171,15 +175,19 @@ bool FileCommand(App& app, UINT id) {
     }
 }
 
-// Zoom, freeze, clear, Options, Paste Special, About, the password, filter
-// and protection commands, and the function calls, without an open edit.
-// False: not handled here.
+// Zoom, freeze, clear, Find, Replace, Go to, Options, Paste Special, About,
+// the password, filter and protection commands, and the function calls,
+// without an open edit. False: not handled here.
 bool SmallCommand(App& app, UINT id) {
     switch (id) {
         case ID_VIEW_ZOOM70: SetZoom(app, 70); return true;
         case ID_VIEW_ZOOM80: SetZoom(app, 80); return true;
         case ID_VIEW_ZOOM90: SetZoom(app, 90); return true;
         case ID_VIEW_ZOOM100: SetZoom(app, 100); return true;
+        case ID_VIEW_ZOOMCUSTOM: ZoomCommand(app); return true;
+        case ID_EDIT_FIND: FindCommand(app); return true;
+        case ID_EDIT_REPLACE: ReplaceCommand(app); return true;
+        case ID_EDIT_GOTO: GoToCommand(app); return true;
         case ID_VIEW_FREEZE:
             ToggleFreezeTitles(app);
             return true;
@@ -237,8 +245,11 @@ bool GridCommand(App& app, UINT id) {
 LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
     const UINT id = LOWORD(w);
     // A greyed command stays refused however it arrives (an accelerator
-    // does not look at the menu).
-    if (!CommandEnabled(app, id)) return 0;
+    // does not look at the menu); the beep says the key was heard.
+    if (!CommandEnabled(app, id)) {
+        MessageBeep(MB_OK);
+        return 0;
+    }
     if (id == ID_FILE_CLOSE && !app.formulaBar.editing) {
         // While a task runs (waiting in a dialog), its workbook stays.
         if (!WorkbookMayBeReplaced(app)) {
@@ -247,6 +258,13 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
             ExitApp(app);
             return 0;
         }
+        UpdateCommandUI(app);
+        Report();
+        return 0;
+    }
+    if (id == IDC_FMLBAR_QUICKENTRY) {
+        // Whatever the state: the chosen text replaces an open edit.
+        QuickEntryCommand(app);
         UpdateCommandUI(app);
         Report();
         return 0;

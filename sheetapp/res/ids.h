@@ -197,6 +197,41 @@
 #define IDC_SERIES_STEP_LABEL 1079
 #define IDC_SERIES_STOP_LABEL 1080
 
+// Find, Replace, Go To and Zoom; the floating dialogs shown after each match
+#define IDD_FIND 123
+#define IDD_FIND_NEXT 125
+#define IDD_GOTO 126
+#define IDD_ZOOM 138
+#define IDD_REPLACE 144
+#define IDD_REPLACE_NEXT 145
+#define IDC_FIND_TEXT 1019
+#define IDC_FIND_FIND 1020
+#define IDC_FIND_BY 1021
+#define IDC_FIND_LOOKIN 1022
+#define IDC_FIND_ENTIRE 1023
+#define IDC_FIND_CASE 1024
+#define IDC_REPLACE_TEXT 1025
+#define IDC_REPLACE_ALL 1035
+#define IDC_REPLACE_NEXT 1036
+#define IDC_REPLACE_ONE 1074
+#define IDC_GOTO_REFERENCE 1019
+#define IDC_ZOOM_VALUE 1019
+#define IDS_SEARCH_LINES 2514
+#define IDS_SEARCH_COLUMNS 2515
+#define IDS_LOOK_VALUES 2516
+#define IDS_LOOK_FORMULAS 2517
+#define IDS_ZOOM_RANGE 2572
+// Insert Name, Define Name and Quick Entry
+#define IDD_INSERT_NAME 156
+#define IDD_DEFINE_NAME 157
+#define IDD_QUICK_ENTRY 158
+#define IDC_NAME_LIST 1029
+#define IDC_NAME_COMBO 1088
+#define IDC_NAME_FORMULA 1019
+#define IDC_NAME_ADD 1035
+#define IDC_NAME_DELETE 1032
+#define IDC_QUICK_LIST 1029
+
 // ---- Strings
 #define IDS_CUSTOM_LISTS 2500
 #define IDS_SORT_NONE 2511

@@ -231,7 +231,9 @@ TEST_F(ProtectTest, AcceleratorsOfGreyedCommandsChangeNothingInAProtectedWorkboo
         EXPECT_EQ(CellText(0, 1), u"2") << key;
         EXPECT_EQ(Entries(), 0) << key;
     }
-    EXPECT_TRUE(harness.Calls().empty());
+    // Each refused key beeps, and nothing else is said.
+    ASSERT_EQ(harness.Calls().size(), 5u);
+    for (const auto& call : harness.Calls()) EXPECT_EQ(call.kind, "beep");
     // Unprotected, the same keys reach their commands.
     Command(ID_TOOLS_PROTECTWORKBOOK);
     KeyThroughLoop("Delete");
