@@ -15,6 +15,7 @@
 #include "sheetapp/files.h"
 #include "sheetapp/find.h"
 #include "sheetapp/paint.h"
+#include "sheetapp/passworddialogs.h"
 #include "sheetapp/settings.h"
 #include "sheetapp/startup.h"
 #include "sheetapp/view.h"
@@ -150,6 +151,11 @@ HFONT AppEngineHost::FontForMeasuring(const FontRec& font) {
 AppEngineHost::~AppEngineHost() {
     if (measureDc_) DeleteDC(measureDc_);
     for (const MeasureFont& kept : measureFonts_) DeleteObject(kept.font);
+}
+
+bool AppEngineHost::PromptPassword(std::u16string& password) {
+    App* app = TheApp();
+    return app && AskOpenPassword(*app, password);
 }
 
 bool AppEngineHost::BreakRequested() {

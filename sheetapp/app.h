@@ -43,6 +43,8 @@ public:
     void SheetTabBarRemoveTab(int tab) override;
     int ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) override;
     TextExtent MeasureText(const FontRec& font, const WCHAR* text, int length) override;
+    // The password of a workbook being opened (passworddialogs.h).
+    bool PromptPassword(std::u16string& password) override;
     bool BreakRequested() override;
     // Fill and Series continue the App's custom lists.
     int CustomListCount() override;
