@@ -1,5 +1,7 @@
 #include "engine/functable.h"
 
+#include <cassert>
+
 #include "engine/commands.h"
 #include "engine/functions/functions.h"
 #include "platform/base/text.h"
@@ -223,9 +225,22 @@ int32_t FindFunction(const WCHAR* name, int length) {
     return -1;
 }
 
+namespace {
+
+FunctionHandler g_taskHandlers[kFunctionCount - kFirstTaskFunction] = {};
+
+}  // namespace
+
+void SetTaskFunctionHandler(int32_t id, FunctionHandler handler) {
+    assert(id >= kFirstTaskFunction && id < kFunctionCount);
+    g_taskHandlers[id - kFirstTaskFunction] = handler;
+}
+
 FunctionHandler FunctionHandlerFor(int32_t id) {
     const FunctionEntry* entry = FunctionEntryAt(id);
-    return entry ? entry->handler : nullptr;
+    if (!entry) return nullptr;
+    if (!entry->handler && id >= kFirstTaskFunction) return g_taskHandlers[id - kFirstTaskFunction];
+    return entry->handler;
 }
 
 bool IsVolatileFunction(int32_t id) {

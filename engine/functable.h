@@ -166,6 +166,7 @@ enum FunctionId : int32_t {
     kFnRow = 126,
     kFnColumn = 127,
     kFnChart = 157,
+    kFnShowPicture = 190,
 };
 
 // Internal commands written into undo and redo programs (commands.h).
@@ -226,6 +227,10 @@ bool IsVolatileFunction(int32_t id);
 // handler is not linked in (the call then stops the run as an invalid
 // program).
 FunctionHandler FunctionHandlerFor(int32_t id);
+// The task functions act on the program around the engine, which installs
+// their handlers at start; an installed handler is used where the table
+// gives none. id must be a task function (157-198).
+void SetTaskFunctionHandler(int32_t id, FunctionHandler handler);
 // Whether a call of id with count arguments is one the compiler can make in a
 // program of that kind (cell and name programs: 0-127 only; task programs
 // also 157-198). The jump form of If (count + 10) is accepted.

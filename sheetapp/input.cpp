@@ -10,6 +10,7 @@
 #include "engine/workbook.h"
 #include "sheetapp/app.h"
 #include "sheetapp/celltask.h"
+#include "sheetapp/files.h"
 #include "sheetapp/filterdialog.h"
 #include "sheetapp/formulabar.h"
 #include "sheetapp/layout.h"
@@ -385,6 +386,8 @@ void OnLButtonUp(App& app, uint32_t flags, int x, int y) {
     switch (mode) {
         case 1:
             RunTappedCellTask(app, x, y);
+            // A close that came while the task waited is carried out now.
+            AfterTaskRun(app);
             break;
         case 2:
         case 3:
@@ -419,7 +422,10 @@ void OnLButtonDblClk(App& app, uint32_t flags, int x, int y) {
     }
     if (!PtInRect(&app.gridRect, p) || app.formulaBar.editing) return;
     const Worksheet& sheet = *AppActiveSheet(app);
-    if (!app.pointing && TapTaskRan(app, sheet.selection.active.col, sheet.selection.active.row)) return;
+    if (!app.pointing && TapTaskRan(app, sheet.selection.active.col, sheet.selection.active.row)) {
+        AfterTaskRun(app);
+        return;
+    }
     if (ActiveCellHasTask(app)) return;
     if (app.formulaBar.shown || CheckLockedCell(app)) return;
     std::u16string text;

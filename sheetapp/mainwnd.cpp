@@ -29,6 +29,7 @@
 #include "sheetapp/paint.h"
 #include "sheetapp/passworddialogs.h"
 #include "sheetapp/pastespecial.h"
+#include "sheetapp/picture.h"
 #include "sheetapp/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/selection.h"
@@ -325,9 +326,10 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             PostQuitMessage(0);
             break;
         case WM_ACTIVATE:
-            if (LOWORD(w) != WA_INACTIVE)
+            if (LOWORD(w) != WA_INACTIVE) {
                 RelayoutMainWindow(app);
-            else
+                if (PictureWindow* picture = CurrentPicture()) ClosePicture(*picture);
+            } else
                 g_savedActive = reinterpret_cast<HWND>(l);
             break;
         case WM_PAINT: {

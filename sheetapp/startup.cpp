@@ -10,6 +10,7 @@
 #include "sheetapp/formulabar.h"
 #include "sheetapp/layout.h"
 #include "sheetapp/mainwnd.h"
+#include "sheetapp/picture.h"
 #include "sheetapp/recentfiles.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/scrollbars.h"
@@ -65,6 +66,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const std::u16string& comman
 }
 
 bool InitInstance(App& app, HINSTANCE instance, HINSTANCE previous, int show) {
+    InstallPicturePopup();
     if (!previous && !RegisterMainWindowClass(app, instance)) return false;
     if (!CreateMainWindow(app, instance, show)) return false;
     RelayoutMainWindow(app);

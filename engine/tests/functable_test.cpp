@@ -108,3 +108,17 @@ TEST(FunctionTableTest, EveryStringTheTableNamesExists) {
     EXPECT_EQ(std::u16string(FunctionCategoryHelpTopic(2)), u"fn_math_trig");
     EXPECT_EQ(std::u16string(FunctionCategoryHelpTopic(0)), u"functions");
 }
+
+namespace {
+void InstalledHandler() {}
+}  // namespace
+
+TEST(FunctionTableTest, TheProgramInstallsTaskFunctionHandlers) {
+    ASSERT_EQ(FunctionTable[kFnShowPicture].handler, nullptr);
+    const FunctionHandler before = FunctionHandlerFor(kFnShowPicture);
+    SetTaskFunctionHandler(kFnShowPicture, InstalledHandler);
+    EXPECT_EQ(FunctionHandlerFor(kFnShowPicture), InstalledHandler);
+    EXPECT_EQ(FunctionHandlerFor(kFnShowPicture - 1), nullptr);
+    EXPECT_EQ(FunctionHandlerFor(kFnSum), FunctionTable[kFnSum].handler);
+    SetTaskFunctionHandler(kFnShowPicture, before);
+}

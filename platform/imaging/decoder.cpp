@@ -1,0 +1,321 @@
+// DecompressImageIndirect: checks the record, tells the format by its first
+// bytes, runs the format's reader into the scaling sink and makes the bitmap.
+// Also the byte source and the sink the readers share.
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <new>
+
+#include "platform/base/endian.h"
+#include "platform/imaging/internal.h"
+
+namespace imaging {
+
+// ---------------------------------------------------------------- ByteSource
+
+ByteSource::ByteSource(const ImageDecodeParams& params)
+    : params_(params), buffer_(params.buffer), size_(params.bufferSize) {
+    end_ = std::min<size_t>(params.bytesInBuffer, size_);
+    delivered_ = end_;
+}
+
+bool ByteSource::Fill() {
+    if (ended_) return false;
+    if (begin_ > 0) {
+        std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    const uint64_t room = std::min<uint64_t>(size_ - end_, kImageMaxInputBytes - std::min(delivered_, kImageMaxInputBytes));
+    if (room == 0) {
+        // A full buffer has something to read; past the input bound the
+        // picture ends.
+        if (end_ < size_) ended_ = true;
+        return false;
+    }
+    DWORD got = params_.readProc(buffer_ + end_, DWORD(room), params_.userValue);
+    if (got > room) got = DWORD(room);  // never believe more than was asked for
+    if (got == 0) {
+        ended_ = true;
+        return false;
+    }
+    end_ += got;
+    delivered_ += got;
+    return true;
+}
+
+size_t ByteSource::Read(uint8_t* out, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        if (begin_ == end_ && !Fill()) break;
+        const size_t take = std::min(n - done, end_ - begin_);
+        std::memcpy(out + done, buffer_ + begin_, take);
+        begin_ += take;
+        done += take;
+    }
+    offset_ += done;
+    return done;
+}
+
+bool ByteSource::Skip(uint64_t n) {
+    while (n > 0) {
+        if (begin_ == end_ && !Fill()) return false;
+        const size_t take = size_t(std::min<uint64_t>(n, end_ - begin_));
+        begin_ += take;
+        offset_ += take;
+        n -= take;
+    }
+    return true;
+}
+
+std::span<const uint8_t> ByteSource::Peek(size_t n) {
+    assert(n <= size_);
+    while (end_ - begin_ < n && Fill()) {
+    }
+    return {buffer_ + begin_, std::min(n, end_ - begin_)};
+}
+
+std::span<const uint8_t> ByteSource::Chunk() {
+    if (begin_ == end_) Fill();
+    return {buffer_ + begin_, end_ - begin_};
+}
+
+void ByteSource::Consume(size_t n) {
+    assert(n <= end_ - begin_);
+    begin_ += n;
+    offset_ += n;
+}
+
+// ------------------------------------------------------------------- sizes
+
+bool AcceptableSize(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kImageMaxSide && height <= kImageMaxSide &&
+           width * height <= kImageMaxPixels;
+}
+
+Size2 TargetSize(int width, int height, const ImageDecodeParams& params) {
+    if (!AcceptableSize(width, height) || params.scale <= 0) return {};
+    int64_t w = std::max<int64_t>(1, int64_t(width) * params.scale / 100);
+    int64_t h = std::max<int64_t>(1, int64_t(height) * params.scale / 100);
+    const int64_t maxW = params.maxWidth, maxH = params.maxHeight;
+    const bool wide = maxW > 0 && w > maxW, tall = maxH > 0 && h > maxH;
+    if (wide || tall) {
+        // The side that overflows more is the one that fits exactly.
+        if (maxW > 0 && (maxH <= 0 || w * maxH > h * maxW)) {
+            h = std::max<int64_t>(1, h * maxW / w);
+            w = maxW;
+        } else {
+            w = std::max<int64_t>(1, w * maxH / h);
+            h = maxH;
+        }
+    }
+    if (!AcceptableSize(w, h)) return {};
+    return {int(w), int(h)};
+}
+
+// ------------------------------------------------------------------ RowSink
+
+bool RowSink::SetPictureSize(int width, int height) {
+    target_ = TargetSize(width, height, params_);
+    return target_.width > 0;
+}
+
+bool RowSink::Begin(int width, int height, bool bottomUp) {
+    if (target_.width <= 0 || !AcceptableSize(width, height)) return false;
+    width_ = width;
+    height_ = height;
+    bottomUp_ = bottomUp;
+    nextRow_ = 0;
+    sumRow_ = -1;
+    const int tw = target_.width;
+    try {
+        sums_.assign(size_t(tw), Sum{});
+        // Shrinking: the output column each source column adds to. Growing:
+        // the source column each output column repeats.
+        const int mapped = tw < width ? width : tw;
+        columnOf_.resize(size_t(mapped));
+        for (int i = 0; i < mapped; ++i)
+            columnOf_[size_t(i)] = int(tw < width ? int64_t(i) * tw / width : int64_t(i) * width / tw);
+        out_.assign(size_t(tw) * size_t(target_.height), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void RowSink::AddRow(const uint32_t* pixels) {
+    const int tw = target_.width;
+    auto add = [](Sum& s, uint32_t p) {
+        s.r += (p >> 16) & 0xFF;
+        s.g += (p >> 8) & 0xFF;
+        s.b += p & 0xFF;
+        ++s.n;
+    };
+    if (tw < width_) {
+        for (int x = 0; x < width_; ++x) add(sums_[size_t(columnOf_[size_t(x)])], pixels[x]);
+    } else {
+        for (int x = 0; x < tw; ++x) add(sums_[size_t(x)], pixels[columnOf_[size_t(x)]]);
+    }
+}
+
+void RowSink::Emit(int outRow) {
+    assert(outRow >= 0 && outRow < target_.height);
+    uint32_t* row = out_.data() + size_t(outRow) * size_t(target_.width);
+    for (int x = 0; x < target_.width; ++x) {
+        const Sum& s = sums_[size_t(x)];
+        if (s.n == 0) continue;
+        const uint64_t half = s.n / 2;
+        row[x] = uint32_t((s.r + half) / s.n) << 16 | uint32_t((s.g + half) / s.n) << 8 | uint32_t((s.b + half) / s.n);
+    }
+}
+
+void RowSink::Row(const uint32_t* pixels) {
+    if (nextRow_ >= height_) return;  // more rows than announced: ignored
+    const int y = nextRow_++;
+    const int th = target_.height;
+    if (th < height_) {
+        const int outRow = int(int64_t(y) * th / height_);
+        if (outRow != sumRow_) {
+            if (sumRow_ >= 0) Emit(sumRow_);
+            std::fill(sums_.begin(), sums_.end(), Sum{});
+            sumRow_ = outRow;
+        }
+        AddRow(pixels);
+    } else {
+        std::fill(sums_.begin(), sums_.end(), Sum{});
+        AddRow(pixels);
+        const int first = int((int64_t(y) * th + height_ - 1) / height_);
+        const int last = int((int64_t(y + 1) * th + height_ - 1) / height_);
+        for (int r = first; r < last; ++r) Emit(r);
+    }
+    if (params_.progressProc) {
+        const int percent = int(int64_t(nextRow_) * 100 / height_);
+        if (percent >= lastPercent_ + 10) {
+            lastPercent_ = percent;
+            params_.progressProc(DWORD(percent), FALSE, params_.userValue);
+        }
+    }
+}
+
+bool RowSink::Finish() {
+    if (height_ == 0 || nextRow_ < height_) return false;
+    if (sumRow_ >= 0) Emit(sumRow_);
+    sumRow_ = -1;
+    if (bottomUp_) {
+        const size_t w = size_t(target_.width);
+        for (int top = 0, bottom = target_.height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(out_.begin() + long(size_t(top) * w), out_.begin() + long(size_t(top + 1) * w),
+                             out_.begin() + long(size_t(bottom) * w));
+    }
+    return true;
+}
+
+uint32_t Blend(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha, uint32_t background) {
+    auto mix = [alpha](uint32_t c, uint32_t under) { return (c * alpha + under * (255u - alpha) + 127u) / 255u; };
+    return mix(r, (background >> 16) & 0xFF) << 16 | mix(g, (background >> 8) & 0xFF) << 8 | mix(b, background & 0xFF);
+}
+
+uint32_t TransparentPixel(const ImageDecodeParams& params, uint32_t own) {
+    return params.transparentColour == kKeepTransparency ? own : PixelOf(params.transparentColour);
+}
+
+namespace {
+
+// The smallest buffer the format tests and the readers can work with.
+constexpr DWORD kMinBufferSize = 64;
+
+enum class Format { Unknown, Png, Jpeg, Gif, Bmp, Xbm };
+
+Format FormatOf(std::span<const uint8_t> head) {
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto starts = [&](const void* magic, size_t n) { return head.size() >= n && std::memcmp(head.data(), magic, n) == 0; };
+    if (starts(kPng, 8)) return Format::Png;
+    if (starts("\xFF\xD8\xFF", 3)) return Format::Jpeg;
+    if (starts("GIF87a", 6) || starts("GIF89a", 6)) return Format::Gif;
+    if (starts("BM", 2)) return Format::Bmp;
+    // XBM is C text: it opens with white space, a comment or "#define".
+    if (!head.empty() && (head[0] == '#' || head[0] == '/' || head[0] == ' ' || head[0] == '\t' || head[0] == '\r' ||
+                          head[0] == '\n'))
+        return Format::Xbm;
+    return Format::Unknown;
+}
+
+// A bitmap of the pixels at the depth asked for, rows top-down.
+HBITMAP MakeBitmap(const std::vector<uint32_t>& pixels, Size2 size, int depth) {
+    const int bpp = depth <= 16 ? 16 : depth <= 24 ? 24 : 32;
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = size.width;
+    info.header.biHeight = -size.height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = WORD(bpp);
+    info.header.biCompression = bpp == 16 ? BI_BITFIELDS : BI_RGB;
+    info.masks[0] = 0xF800;
+    info.masks[1] = 0x07E0;
+    info.masks[2] = 0x001F;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                                      nullptr, 0);
+    if (!bitmap || !bits) return nullptr;
+    const size_t stride = size_t((size.width * bpp + 31) / 32) * 4;
+    auto* base = static_cast<uint8_t*>(bits);
+    for (int y = 0; y < size.height; ++y) {
+        uint8_t* row = base + size_t(y) * stride;
+        const uint32_t* in = pixels.data() + size_t(y) * size_t(size.width);
+        for (int x = 0; x < size.width; ++x) {
+            const uint32_t p = in[x];
+            const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (bpp == 16) {
+                le::WriteU16(row + 2 * size_t(x), uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)));
+            } else {
+                uint8_t* o = row + size_t(x) * size_t(bpp / 8);
+                o[0] = uint8_t(b);
+                o[1] = uint8_t(g);
+                o[2] = uint8_t(r);
+                if (bpp == 32) o[3] = 0;
+            }
+        }
+    }
+    return bitmap;
+}
+
+bool ValidRecord(const ImageDecodeParams* p) {
+    return p && p->size == sizeof(ImageDecodeParams) && p->buffer && p->bufferSize >= kMinBufferSize &&
+           p->bytesInBuffer <= p->bufferSize && p->bitmapOut && p->readProc && p->scale > 0 && p->bitDepth >= 1 &&
+           p->bitDepth <= 32;
+}
+
+}  // namespace
+
+}  // namespace imaging
+
+HRESULT DecompressImageIndirect(ImageDecodeParams* params) {
+    using namespace imaging;
+    if (!ValidRecord(params)) return E_INVALIDARG;
+    *params->bitmapOut = nullptr;
+    if (params->rendererOut) *params->rendererOut = nullptr;
+    try {
+        ByteSource in(*params);
+        RowSink sink(*params);
+        bool read = false;
+        switch (FormatOf(in.Peek(8))) {
+            case Format::Png: read = ReadPng(in, sink, *params); break;
+            case Format::Jpeg: read = ReadJpeg(in, sink, *params); break;
+            case Format::Gif: read = ReadGif(in, sink, *params); break;
+            case Format::Bmp: read = ReadBmp(in, sink, *params); break;
+            case Format::Xbm: read = ReadXbm(in, sink, *params); break;
+            case Format::Unknown: break;
+        }
+        if (!read || !sink.Finish()) return E_FAIL;
+        HBITMAP bitmap = MakeBitmap(sink.Pixels(), sink.Target(), params->bitDepth);
+        if (!bitmap) return E_OUTOFMEMORY;
+        *params->bitmapOut = bitmap;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    if (params->progressProc) params->progressProc(100, TRUE, params->userValue);
+    return S_OK;
+}

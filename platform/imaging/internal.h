@@ -1,0 +1,119 @@
+// What the format readers share: the byte source over the caller's read
+// callback, and the sink their rows go into, which scales them to the size
+// the caller asked for.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/imaging/imgdecmp.h"
+
+namespace imaging {
+
+// The picture's bytes, read through the caller's callback into the caller's
+// buffer a buffer at a time. Reads past the end (or past
+// kImageMaxInputBytes) deliver less than asked; nothing reads outside the
+// buffer, whatever the callback claims to have delivered.
+class ByteSource {
+public:
+    explicit ByteSource(const ImageDecodeParams& params);
+
+    // Up to n bytes copied to out; fewer only at the end.
+    size_t Read(uint8_t* out, size_t n);
+    bool ReadExact(uint8_t* out, size_t n) { return Read(out, n) == n; }
+    // Moves n bytes on; false when the picture ends first.
+    bool Skip(uint64_t n);
+    // The first n bytes not read yet, without consuming them (fewer at the
+    // end); n must not exceed the buffer.
+    std::span<const uint8_t> Peek(size_t n);
+    // The bytes buffered and not read yet, refilling when there are none;
+    // empty at the end. Consume(n) then takes n of them.
+    std::span<const uint8_t> Chunk();
+    void Consume(size_t n);
+    // Bytes read so far (consumed).
+    uint64_t Offset() const { return offset_; }
+
+private:
+    // Moves what is left to the start of the buffer and fills it up; false
+    // when nothing more came.
+    bool Fill();
+
+    const ImageDecodeParams& params_;
+    uint8_t* buffer_;
+    size_t size_;
+    size_t begin_ = 0;  // first unread byte
+    size_t end_ = 0;    // end of the buffered bytes
+    uint64_t offset_ = 0;
+    uint64_t delivered_ = 0;  // bytes the callback delivered in all
+    bool ended_ = false;
+};
+
+// The output size of a source picture under the caller's scale and limits;
+// {0, 0} when it cannot be made (too large).
+struct Size2 {
+    int width = 0;
+    int height = 0;
+};
+Size2 TargetSize(int width, int height, const ImageDecodeParams& params);
+
+// Whether a picture of this size may be decoded at all.
+bool AcceptableSize(int64_t width, int64_t height);
+
+// Rows in, scaled picture out. A reader gives the picture's own size
+// (SetPictureSize, which fixes the output size), then calls Begin with the
+// size of the rows it will deliver (the picture's own, or less when the
+// reader reduced it itself) and whether they come bottom row first, then Row
+// once per row, each of `width` pixels 0x00RRGGBB. Shrinking averages the
+// source pixels that fall on an output pixel; growing repeats them.
+class RowSink {
+public:
+    explicit RowSink(const ImageDecodeParams& params) : params_(params) {}
+
+    // False when the picture is refused (empty or too large).
+    bool SetPictureSize(int width, int height);
+    // False before SetPictureSize or for rows that are empty or too large.
+    bool Begin(int width, int height, bool bottomUp);
+    void Row(const uint32_t* pixels);
+    // Whether every row came; then the picture, rows top-down.
+    bool Finish();
+    int SourceWidth() const { return width_; }
+    int SourceHeight() const { return height_; }
+    Size2 Target() const { return target_; }
+    const std::vector<uint32_t>& Pixels() const { return out_; }
+
+private:
+    struct Sum {
+        uint64_t r = 0, g = 0, b = 0, n = 0;
+    };
+    void AddRow(const uint32_t* pixels);
+    void Emit(int outRow);
+
+    const ImageDecodeParams& params_;
+    Size2 target_;
+    int width_ = 0;
+    int height_ = 0;
+    bool bottomUp_ = false;
+    int nextRow_ = 0;
+    int sumRow_ = -1;  // output row the sums belong to (shrinking)
+    int lastPercent_ = 0;
+    std::vector<Sum> sums_;
+    std::vector<int> columnOf_;  // shrinking: output column of each source column
+    std::vector<uint32_t> out_;
+};
+
+// A pixel's colour laid over a background: alpha 255 keeps it.
+uint32_t Blend(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha, uint32_t background);
+// The background transparent pixels get: the caller's colour, else `own`.
+uint32_t TransparentPixel(const ImageDecodeParams& params, uint32_t own);
+// 0x00RRGGBB of a COLORREF.
+inline uint32_t PixelOf(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+// The format readers: true when the whole picture went into the sink.
+bool ReadPng(ByteSource& in, RowSink& sink, const ImageDecodeParams& params);
+bool ReadJpeg(ByteSource& in, RowSink& sink, const ImageDecodeParams& params);
+bool ReadGif(ByteSource& in, RowSink& sink, const ImageDecodeParams& params);
+bool ReadBmp(ByteSource& in, RowSink& sink, const ImageDecodeParams& params);
+bool ReadXbm(ByteSource& in, RowSink& sink, const ImageDecodeParams& params);
+
+}  // namespace imaging

@@ -1,0 +1,168 @@
+// JPEG through libjpeg-turbo, reading straight from the decoder's buffer.
+// A picture much larger than asked for is decoded at 1/2, 1/4 or 1/8 of its
+// size by the library itself. libjpeg reports errors by longjmp to the
+// setjmp in ReadRows; everything that must outlive an error lives in
+// JpegState, outside that frame. A picture that ends early is an error here
+// (libjpeg would pad it with grey), and so is one of more than kMaxScans
+// scans, which could otherwise keep the decoder busy for minutes.
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "platform/imaging/internal.h"
+
+namespace imaging {
+
+namespace {
+
+constexpr int kMaxScans = 500;
+// What the library may hold at once (a progressive picture keeps all its
+// coefficients); beyond it the picture is refused.
+constexpr long kMaxLibraryMemory = 256L << 20;
+
+struct JpegState {
+    jpeg_error_mgr error{};
+    jpeg_source_mgr source{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf jump{};
+    ByteSource* in = nullptr;
+    size_t handed = 0;  // bytes of the buffer handed to the library
+    std::vector<JSAMPLE> row;
+    std::vector<uint32_t> pixels;
+};
+
+JpegState& StateOf(j_common_ptr cinfo) { return *static_cast<JpegState*>(cinfo->client_data); }
+
+[[noreturn]] void OnError(j_common_ptr cinfo) { std::longjmp(StateOf(cinfo).jump, 1); }
+void OnMessage(j_common_ptr, int) {}
+void OnOutput(j_common_ptr) {}
+
+[[noreturn]] void Fail(j_common_ptr cinfo, int code) {
+    cinfo->err->msg_code = code;
+    OnError(cinfo);
+}
+
+void OnProgress(j_common_ptr cinfo) {
+    auto d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxScans) Fail(cinfo, JERR_NOTIMPL);
+}
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr cinfo) {
+    JpegState& state = StateOf(reinterpret_cast<j_common_ptr>(cinfo));
+    state.in->Consume(state.handed);
+    state.handed = 0;
+    const std::span<const uint8_t> chunk = state.in->Chunk();
+    if (chunk.empty()) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EOF);
+    state.handed = chunk.size();
+    cinfo->src->next_input_byte = chunk.data();
+    cinfo->src->bytes_in_buffer = chunk.size();
+    return TRUE;
+}
+
+void SkipInput(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr& src = *cinfo->src;
+    if (size_t(count) <= src.bytes_in_buffer) {
+        src.next_input_byte += count;
+        src.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    JpegState& state = StateOf(reinterpret_cast<j_common_ptr>(cinfo));
+    const uint64_t beyond = uint64_t(count) - src.bytes_in_buffer;
+    state.in->Consume(state.handed);
+    state.handed = 0;
+    src.next_input_byte = nullptr;
+    src.bytes_in_buffer = 0;
+    if (!state.in->Skip(beyond)) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EOF);
+}
+
+// The library's own reduction: the largest of 1/8, 1/4, 1/2 that still
+// leaves at least the target size.
+unsigned Reduction(unsigned width, unsigned height, Size2 target) {
+    for (unsigned d : {8u, 4u, 2u})
+        if ((width + d - 1) / d >= unsigned(target.width) && (height + d - 1) / d >= unsigned(target.height)) return d;
+    return 1;
+}
+
+uint32_t CmykPixel(const JSAMPLE* p, bool inverted) {
+    // Adobe's files store the inks inverted: 255 is no ink, all light.
+    auto light = [inverted](JSAMPLE v) { return inverted ? unsigned(v) : 255u - v; };
+    const unsigned k = light(p[3]);
+    auto channel = [&](JSAMPLE v) { return (light(v) * k + 127) / 255; };
+    return channel(p[0]) << 16 | channel(p[1]) << 8 | channel(p[2]);
+}
+
+// Runs under the setjmp of ReadRows: libjpeg's errors jump out of here.
+bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink& sink) {
+    jpeg_create_decompress(&cinfo);
+    cinfo.client_data = &state;
+    cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
+    cinfo.src = &state.source;
+    cinfo.progress = &state.progress;
+    jpeg_read_header(&cinfo, TRUE);
+    if (!sink.SetPictureSize(int(cinfo.image_width), int(cinfo.image_height))) return false;
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = Reduction(cinfo.image_width, cinfo.image_height, sink.Target());
+    jpeg_start_decompress(&cinfo);
+    const unsigned width = cinfo.output_width, height = cinfo.output_height;
+    const int components = cinfo.output_components;
+    if (components != (cmyk ? 4 : 3) || !sink.Begin(int(width), int(height), false)) return false;
+    state.row.resize(size_t(width) * size_t(components));
+    state.pixels.resize(width);
+    while (cinfo.output_scanline < height) {
+        JSAMPROW rows[1] = {state.row.data()};
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) return false;
+        for (unsigned x = 0; x < width; ++x) {
+            const JSAMPLE* p = state.row.data() + size_t(x) * size_t(components);
+            state.pixels[x] = cmyk ? CmykPixel(p, cinfo.saw_Adobe_marker) : uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+        sink.Row(state.pixels.data());
+    }
+    // The rest of the file (its end marker) is not needed.
+    return true;
+}
+
+bool ReadRows(jpeg_decompress_struct& cinfo, JpegState& state, RowSink& sink) {
+    if (setjmp(state.jump)) return false;
+    return ReadRowsUnguarded(cinfo, state, sink);
+}
+
+}  // namespace
+
+bool ReadJpeg(ByteSource& in, RowSink& sink, const ImageDecodeParams&) {
+    JpegState state;
+    state.in = &in;
+    jpeg_decompress_struct cinfo{};
+    cinfo.err = jpeg_std_error(&state.error);
+    state.error.error_exit = OnError;
+    state.error.emit_message = OnMessage;
+    state.error.output_message = OnOutput;
+    state.source.init_source = InitSource;
+    state.source.fill_input_buffer = FillInput;
+    state.source.skip_input_data = SkipInput;
+    state.source.resync_to_restart = jpeg_resync_to_restart;
+    state.source.term_source = TermSource;
+    state.progress.progress_monitor = OnProgress;
+    // The error handler finds the state through client_data, which creating
+    // the decompressor keeps.
+    cinfo.client_data = &state;
+    bool read = false;
+    try {
+        read = ReadRows(cinfo, state, sink);
+    } catch (const std::bad_alloc&) {
+        // Thrown by our own buffers, outside any library frame.
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return read;
+}
+
+}  // namespace imaging

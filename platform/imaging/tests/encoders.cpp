@@ -1,0 +1,216 @@
+#include "platform/imaging/tests/encoders.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <stdexcept>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include "platform/base/endian.h"
+
+namespace imaging::testing {
+
+namespace {
+
+uint8_t R(uint32_t p) { return uint8_t(p >> 16); }
+uint8_t G(uint32_t p) { return uint8_t(p >> 8); }
+uint8_t B(uint32_t p) { return uint8_t(p); }
+uint8_t A(uint32_t p) { return uint8_t(p >> 24); }
+
+void PngWrite(png_structp png, png_bytep data, size_t n) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+void PngFlush(png_structp) {}
+
+bool PngBody(png_structp png, png_infop info, const Picture& picture, bool alpha, bool interlaced, Bytes* out,
+             std::vector<uint8_t>* row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, out, PngWrite, PngFlush);
+    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
+                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    const int channels = alpha ? 4 : 3;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const uint32_t p = picture.At(x, y);
+                uint8_t* o = row->data() + size_t(x) * size_t(channels);
+                o[0] = R(p), o[1] = G(p), o[2] = B(p);
+                if (alpha) o[3] = A(p);
+            }
+            png_write_row(png, row->data());
+        }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+Bytes EncodePng(const Picture& picture, bool alpha, bool interlaced) {
+    Bytes out;
+    std::vector<uint8_t> row(size_t(picture.width) * 4);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    const bool ok = PngBody(png, info, picture, alpha, interlaced, &out, &row);
+    png_destroy_write_struct(&png, &info);
+    if (!ok) throw std::runtime_error("png writer failed");
+    return out;
+}
+
+Bytes EncodeJpeg(const Picture& picture, bool progressive, bool grey) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(picture.width);
+    cinfo.image_height = JDIMENSION(picture.height);
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    // Full colour resolution: a block of one colour comes back as it went.
+    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(size_t(picture.width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t p = picture.At(x, y);
+            if (grey) {
+                row[size_t(x)] = G(p);
+            } else {
+                row[3 * size_t(x)] = R(p), row[3 * size_t(x) + 1] = G(p), row[3 * size_t(x) + 2] = B(p);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+namespace {
+
+int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
+    auto* out = static_cast<Bytes*>(gif->UserData);
+    out->insert(out->end(), data, data + n);
+    return n;
+}
+
+}  // namespace
+
+Bytes EncodeGif(const GifPicture& p) {
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, GifWrite, &error);
+    if (!gif) throw std::runtime_error("gif writer failed");
+    ColorMapObject* map = GifMakeMapObject(int(p.palette.size()), nullptr);
+    for (size_t i = 0; i < p.palette.size(); ++i)
+        map->Colors[i] = GifColorType{R(p.palette[i]), G(p.palette[i]), B(p.palette[i])};
+    EGifSetGifVersion(gif, true);
+    const int screenWidth = p.screenWidth ? p.screenWidth : p.width;
+    const int screenHeight = p.screenHeight ? p.screenHeight : p.height;
+    bool ok = EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, p.background, map) == GIF_OK;
+    if (p.transparent >= 0) {
+        const GifByteType control[4] = {1, 0, 0, GifByteType(p.transparent)};
+        ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK;
+    }
+    ok = ok && EGifPutImageDesc(gif, p.left, p.top, p.width, p.height, p.interlaced, nullptr) == GIF_OK;
+    std::vector<GifPixelType> line(size_t(p.width));
+    auto put = [&](int y) {
+        for (int x = 0; x < p.width; ++x) line[size_t(x)] = p.indexes[size_t(y) * size_t(p.width) + size_t(x)];
+        ok = ok && EGifPutLine(gif, line.data(), p.width) == GIF_OK;
+    };
+    if (p.interlaced) {
+        static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = kStart[pass]; y < p.height; y += kStep[pass]) put(y);
+    } else {
+        for (int y = 0; y < p.height; ++y) put(y);
+    }
+    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+    GifFreeMapObject(map);
+    if (!ok) throw std::runtime_error("gif writer failed");
+    return out;
+}
+
+Bytes EncodeBmp(const Picture& picture, int bits, bool topDown) {
+    std::vector<uint32_t> palette;
+    if (bits <= 8) {
+        for (uint32_t p : picture.argb) {
+            const uint32_t c = p & 0xFFFFFF;
+            bool known = false;
+            for (uint32_t q : palette) known = known || q == c;
+            if (!known) palette.push_back(c);
+        }
+        if (palette.size() > (size_t(1) << bits)) throw std::runtime_error("too many colours for the depth");
+    }
+    const size_t stride = (size_t(picture.width) * size_t(bits) + 31) / 32 * 4;
+    const uint32_t offset = 14 + 40 + uint32_t(palette.size()) * 4;
+    Bytes out(offset + stride * size_t(picture.height), 0);
+    out[0] = 'B', out[1] = 'M';
+    le::WriteU32(&out[2], uint32_t(out.size()));
+    le::WriteU32(&out[10], offset);
+    le::WriteU32(&out[14], 40);
+    le::WriteU32(&out[18], uint32_t(picture.width));
+    le::WriteU32(&out[22], uint32_t(topDown ? -picture.height : picture.height));
+    le::WriteU16(&out[26], 1);
+    le::WriteU16(&out[28], uint16_t(bits));
+    le::WriteU32(&out[46], uint32_t(palette.size()));
+    for (size_t i = 0; i < palette.size(); ++i) {
+        uint8_t* e = &out[54 + 4 * i];
+        e[0] = B(palette[i]), e[1] = G(palette[i]), e[2] = R(palette[i]);
+    }
+    for (int y = 0; y < picture.height; ++y) {
+        uint8_t* row = &out[offset + stride * size_t(topDown ? y : picture.height - 1 - y)];
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t p = picture.At(x, y) & 0xFFFFFF;
+            if (bits <= 8) {
+                uint32_t index = 0;
+                while (palette[index] != p) ++index;
+                const size_t bit = size_t(x) * size_t(bits);
+                row[bit / 8] |= uint8_t(index << (8 - bits - bit % 8));
+            } else if (bits == 16) {
+                le::WriteU16(row + 2 * x, uint16_t((R(p) >> 3) << 10 | (G(p) >> 3) << 5 | (B(p) >> 3)));
+            } else {
+                uint8_t* o = row + size_t(x) * size_t(bits / 8);
+                o[0] = B(p), o[1] = G(p), o[2] = R(p);
+            }
+        }
+    }
+    return out;
+}
+
+std::string EncodeXbm(const Picture& picture, const std::string& name) {
+    std::string out = "#define " + name + "_width " + std::to_string(picture.width) + "\n#define " + name +
+                      "_height " + std::to_string(picture.height) + "\n/* a test picture */\nstatic unsigned char " +
+                      name + "_bits[] = {\n";
+    const int rowBytes = (picture.width + 7) / 8;
+    bool first = true;
+    for (int y = 0; y < picture.height; ++y)
+        for (int i = 0; i < rowBytes; ++i) {
+            int value = 0;
+            for (int b = 0; b < 8 && i * 8 + b < picture.width; ++b)
+                if ((picture.At(i * 8 + b, y) & 0xFFFFFF) == 0) value |= 1 << b;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02x", value);
+            out += (first ? "   " : ", ") + std::string(hex);
+            first = false;
+        }
+    return out + " };\n";
+}
+
+}  // namespace imaging::testing

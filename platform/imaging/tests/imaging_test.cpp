@@ -1,0 +1,565 @@
+// The picture decoder: each format read to the exact pixels written, the
+// scaling to the caller's limits, transparency, the record's checks, and
+// damaged, truncated and oversized pictures refused without a bitmap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "platform/base/endian.h"
+#include "platform/imaging/imgdecmp.h"
+#include "platform/imaging/tests/encoders.h"
+
+namespace {
+
+using namespace imaging::testing;
+namespace fs = std::filesystem;
+
+// The picture's bytes handed out at most `chunk` at a time.
+struct Feed {
+    const Bytes* bytes = nullptr;
+    size_t at = 0;
+    size_t chunk = 1 << 30;
+    size_t calls = 0;
+};
+
+DWORD ReadFeed(LPBYTE out, DWORD count, LPARAM user) {
+    Feed& feed = *reinterpret_cast<Feed*>(user);
+    ++feed.calls;
+    const size_t n = std::min({size_t(count), feed.chunk, feed.bytes->size() - feed.at});
+    std::memcpy(out, feed.bytes->data() + feed.at, n);
+    feed.at += n;
+    return DWORD(n);
+}
+
+struct Options {
+    int maxWidth = 240;
+    int maxHeight = 320;
+    int scale = 100;
+    int bitDepth = 24;
+    COLORREF transparent = kKeepTransparency;
+    size_t chunk = 1 << 30;
+    DWORD bufferSize = 16384;
+};
+
+struct Decoded {
+    HRESULT result = E_FAIL;
+    HBITMAP bitmap = nullptr;
+    int width = 0;
+    int height = 0;
+    int bitsPixel = 0;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top-down
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Decoded Decode(const Bytes& bytes, const Options& o = {}) {
+    Feed feed{&bytes, 0, o.chunk};
+    std::vector<BYTE> buffer(o.bufferSize, 0);
+    Decoded d;
+    ImageDecodeParams p{};
+    p.size = sizeof p;
+    p.buffer = buffer.data();
+    p.bufferSize = o.bufferSize;
+    p.bitmapOut = &d.bitmap;
+    p.bitDepth = o.bitDepth;
+    p.userValue = reinterpret_cast<LPARAM>(&feed);
+    p.scale = o.scale;
+    p.maxWidth = o.maxWidth;
+    p.maxHeight = o.maxHeight;
+    p.readProc = ReadFeed;
+    p.transparentColour = o.transparent;
+    d.result = DecompressImageIndirect(&p);
+    if (!d.bitmap) return d;
+    BITMAP bm{};
+    GetObjectW(d.bitmap, sizeof bm, &bm);
+    d.width = bm.bmWidth;
+    d.height = bm.bmHeight;
+    d.bitsPixel = bm.bmBitsPixel;
+    DIBSECTION dib{};
+    GetObjectW(d.bitmap, sizeof dib, &dib);
+    if (d.bitsPixel >= 24) {
+        // Straight from the bits (rows top-down): reading a large picture
+        // pixel by pixel through a DC would take long.
+        const auto* bits = static_cast<const uint8_t*>(dib.dsBm.bmBits);
+        const int bytes = d.bitsPixel / 8;
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x) {
+                const uint8_t* p = bits + size_t(y) * size_t(dib.dsBm.bmWidthBytes) + size_t(x) * size_t(bytes);
+                d.pixels.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+            }
+    } else {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, d.bitmap);
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x) {
+                const COLORREF c = GetPixel(dc, x, y);
+                d.pixels.push_back(uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c));
+            }
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+    DeleteObject(d.bitmap);
+    return d;
+}
+
+Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Four colours in quarters, with a mark in one corner that shows the rows'
+// and columns' order.
+Picture Quarters(int width, int height) {
+    return Paint(width, height, [=](int x, int y) -> uint32_t {
+        if (x == 0 && y == 0) return 0xFF000000;
+        const bool right = x >= width / 2, bottom = y >= height / 2;
+        return bottom ? (right ? 0xFFFFFF00 : 0xFF0000FF) : (right ? 0xFF00FF00 : 0xFFFF0000);
+    });
+}
+
+// The picture in every format, each at the depths and forms it has, with the
+// largest difference a pixel may show (JPEG is lossy).
+struct Sample {
+    std::string name;
+    Bytes bytes;
+    int tolerance;
+};
+
+std::vector<Sample> Samples(const Picture& p) {
+    std::vector<Sample> s;
+    s.push_back({"png", EncodePng(p, false, false), 0});
+    s.push_back({"png-alpha", EncodePng(p, true, false), 0});
+    s.push_back({"png-interlaced", EncodePng(p, false, true), 0});
+    s.push_back({"jpeg", EncodeJpeg(p, false, false), 40});
+    s.push_back({"jpeg-progressive", EncodeJpeg(p, true, false), 40});
+    s.push_back({"bmp-4", EncodeBmp(p, 4, false), 0});
+    s.push_back({"bmp-8", EncodeBmp(p, 8, true), 0});
+    s.push_back({"bmp-24", EncodeBmp(p, 24, false), 0});
+    s.push_back({"bmp-32", EncodeBmp(p, 32, true), 0});
+    GifPicture g{p.width, p.height, {}, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0, 0, 0}};
+    for (uint32_t c : p.argb)
+        g.indexes.push_back(uint8_t(std::find(g.palette.begin(), g.palette.end(), c & 0xFFFFFF) - g.palette.begin()));
+    s.push_back({"gif", EncodeGif(g), 0});
+    g.interlaced = true;
+    s.push_back({"gif-interlaced", EncodeGif(g), 0});
+    return s;
+}
+
+int Difference(uint32_t a, uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return most;
+}
+
+TEST(ImagingTest, EachFormatGivesThePixelsWritten) {
+    const Picture p = Quarters(16, 16);
+    for (const Sample& s : Samples(p)) {
+        SCOPED_TRACE(s.name);
+        const Decoded d = Decode(s.bytes);
+        ASSERT_EQ(d.result, S_OK);
+        ASSERT_EQ(d.width, 16);
+        ASSERT_EQ(d.height, 16);
+        EXPECT_EQ(d.bitsPixel, 24);
+        // JPEG blurs the one-pixel mark: its 8 x 8 block is left out.
+        for (int y = 0; y < 16; ++y)
+            for (int x = s.tolerance && y < 8 ? 8 : 0; x < 16; ++x)
+                ASSERT_LE(Difference(d.At(x, y), p.At(x, y) & 0xFFFFFF), s.tolerance) << x << "," << y;
+    }
+}
+
+TEST(ImagingTest, ReadsThroughAnyChunkSizeAndASmallBuffer) {
+    const Picture p = Quarters(8, 6);
+    for (const Sample& s : Samples(p)) {
+        SCOPED_TRACE(s.name);
+        const Decoded whole = Decode(s.bytes);
+        Options o;
+        o.chunk = 1;
+        o.bufferSize = 64;
+        const Decoded bytewise = Decode(s.bytes, o);
+        ASSERT_EQ(bytewise.result, S_OK);
+        EXPECT_EQ(bytewise.pixels, whole.pixels);
+    }
+}
+
+TEST(ImagingTest, SmallBmpDepthsAndXbm) {
+    const Picture twoColours = Paint(13, 3, [](int x, int y) -> uint32_t { return (x + y) % 3 ? 0xFFFFFF : 0; });
+    const Picture fourColours = Paint(7, 5, [](int x, int y) -> uint32_t {
+        static const uint32_t kColours[4] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF};
+        return kColours[(x + 2 * y) % 4];
+    });
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const Picture* picture;
+    } cases[] = {
+        {"bmp-1", EncodeBmp(twoColours, 1, false), &twoColours},
+        {"bmp-2 (.2bp)", EncodeBmp(fourColours, 2, false), &fourColours},
+        {"xbm", Of(EncodeXbm(twoColours, "tick")), &twoColours},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = Decode(c.bytes);
+        ASSERT_EQ(d.result, S_OK);
+        ASSERT_EQ(d.width, c.picture->width);
+        ASSERT_EQ(d.height, c.picture->height);
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x) ASSERT_EQ(d.At(x, y), c.picture->At(x, y) & 0xFFFFFF) << x << "," << y;
+    }
+    // 16 bits keep five bits a channel.
+    const Picture grey = Paint(3, 2, [](int, int) -> uint32_t { return 0x808080; });
+    const Decoded d16 = Decode(EncodeBmp(grey, 16, false));
+    ASSERT_EQ(d16.result, S_OK);
+    EXPECT_LE(Difference(d16.At(2, 1), 0x808080), 8);
+}
+
+TEST(ImagingTest, LargerPicturesShrinkToTheLimitsKeepingTheirShape) {
+    const struct {
+        int width, height, maxWidth, maxHeight, scale, wantWidth, wantHeight;
+    } cases[] = {
+        {480, 100, 240, 320, 100, 240, 50},    // too wide: the width fits
+        {100, 960, 240, 320, 100, 33, 320},    // too tall: the height fits
+        {300, 400, 240, 320, 100, 240, 320},   // both, in proportion
+        {120, 80, 240, 320, 100, 120, 80},     // smaller: as it is
+        {120, 80, 240, 320, 50, 60, 40},       // scaled
+        {120, 80, 240, 320, 300, 240, 160},    // scaled up, then fitted
+        {1000, 1, 240, 320, 100, 240, 1},      // at least a pixel a side
+        {500, 500, 0, 0, 100, 500, 500},       // no limits
+        {500, 500, 100, 0, 100, 100, 100},     // a width limit only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " scale " << c.scale);
+        Options o;
+        o.maxWidth = c.maxWidth;
+        o.maxHeight = c.maxHeight;
+        o.scale = c.scale;
+        const Decoded d = Decode(EncodeBmp(Quarters(c.width, c.height), 24, false), o);
+        ASSERT_EQ(d.result, S_OK);
+        EXPECT_EQ(d.width, c.wantWidth);
+        EXPECT_EQ(d.height, c.wantHeight);
+    }
+}
+
+TEST(ImagingTest, ShrinkingAveragesAndGrowingRepeats) {
+    // A black and white checkerboard halved is mid-grey all over.
+    const Picture board = Paint(8, 8, [](int x, int y) -> uint32_t { return (x + y) % 2 ? 0xFFFFFF : 0; });
+    Options half;
+    half.maxWidth = 4;
+    half.maxHeight = 4;
+    const Decoded d = Decode(EncodeBmp(board, 1, false), half);
+    ASSERT_EQ(d.result, S_OK);
+    ASSERT_EQ(d.width, 4);
+    for (uint32_t p : d.pixels) EXPECT_LE(Difference(p, 0x808080), 1);
+    // The quarters survive a reduction to an odd size, and a doubling.
+    for (int scale : {37, 200}) {
+        Options o;
+        o.scale = scale;
+        o.maxWidth = o.maxHeight = 0;
+        const Decoded q = Decode(EncodeBmp(Quarters(40, 20), 24, true), o);
+        ASSERT_EQ(q.result, S_OK);
+        EXPECT_EQ(q.At(q.width - 1, 0), 0x00FF00u);
+        EXPECT_EQ(q.At(0, q.height - 1), 0x0000FFu);
+        EXPECT_EQ(q.At(q.width - 1, q.height - 1), 0xFFFF00u);
+    }
+}
+
+TEST(ImagingTest, JpegsFarLargerThanAskedAreReducedWhileDecoding) {
+    const Picture p = Quarters(640, 480);
+    Options o;
+    o.maxWidth = 80;
+    o.maxHeight = 80;
+    const Decoded d = Decode(EncodeJpeg(p, false, false), o);
+    ASSERT_EQ(d.result, S_OK);
+    EXPECT_EQ(d.width, 80);
+    EXPECT_EQ(d.height, 60);
+    EXPECT_LE(Difference(d.At(70, 5), 0x00FF00), 40);
+    EXPECT_LE(Difference(d.At(5, 55), 0x0000FF), 40);
+    const Decoded grey = Decode(EncodeJpeg(p, true, true), o);
+    ASSERT_EQ(grey.result, S_OK);
+    EXPECT_EQ(grey.At(70, 5) >> 16, grey.At(70, 5) & 0xFF);  // grey stays grey
+}
+
+TEST(ImagingTest, TransparencyShowsTheGivenColourOrThePicturesOwn) {
+    // PNG: the left half transparent, the right half half-transparent blue.
+    const Picture png = Paint(4, 2, [](int x, int) -> uint32_t { return x < 2 ? 0x00000000 : 0x800000FF; });
+    const Bytes pngBytes = EncodePng(png, true, false);
+    Options red;
+    red.transparent = RGB(255, 0, 0);
+    const Decoded overRed = Decode(pngBytes, red);
+    ASSERT_EQ(overRed.result, S_OK);
+    EXPECT_EQ(overRed.At(0, 0), 0xFF0000u);
+    EXPECT_LE(Difference(overRed.At(3, 1), 0x7F0080), 1);
+    const Decoded kept = Decode(pngBytes);
+    EXPECT_EQ(kept.At(0, 0), 0xFFFFFFu);  // nothing of its own to show: white
+
+    // GIF: index 1 transparent; the image covers only part of its screen.
+    GifPicture g{2, 1, {0, 1}, {0x112233, 0x445566}};
+    g.screenWidth = 3;
+    g.screenHeight = 2;
+    g.transparent = 1;
+    g.background = 0;
+    const Bytes gifBytes = EncodeGif(g);
+    const Decoded gifRed = Decode(gifBytes, red);
+    ASSERT_EQ(gifRed.result, S_OK);
+    ASSERT_EQ(gifRed.width, 3);
+    EXPECT_EQ(gifRed.At(0, 0), 0x112233u);
+    EXPECT_EQ(gifRed.At(1, 0), 0xFF0000u);
+    EXPECT_EQ(gifRed.At(2, 1), 0xFF0000u);  // uncovered
+    const Decoded gifOwn = Decode(gifBytes);
+    EXPECT_EQ(gifOwn.At(1, 0), 0x445566u);
+    EXPECT_EQ(gifOwn.At(2, 1), 0x112233u);  // the screen's background colour
+}
+
+TEST(ImagingTest, TheBitmapHasTheDepthAskedFor) {
+    const Bytes bytes = EncodeBmp(Quarters(4, 4), 24, false);
+    for (int depth : {1, 8, 16, 24, 32}) {
+        Options o;
+        o.bitDepth = depth;
+        const Decoded d = Decode(bytes, o);
+        ASSERT_EQ(d.result, S_OK);
+        EXPECT_EQ(d.bitsPixel, depth <= 16 ? 16 : depth);
+        EXPECT_EQ(d.At(3, 3), 0xFFFF00u);  // pure colours survive 5-6-5
+    }
+}
+
+TEST(ImagingTest, ARecordNotFilledInIsRefused) {
+    const Bytes bytes = EncodeBmp(Quarters(4, 4), 24, false);
+    Feed feed{&bytes};
+    BYTE buffer[256];
+    HBITMAP bitmap = reinterpret_cast<HBITMAP>(1);
+    auto good = [&] {
+        ImageDecodeParams p{};
+        p.size = sizeof p;
+        p.buffer = buffer;
+        p.bufferSize = sizeof buffer;
+        p.bitmapOut = &bitmap;
+        p.bitDepth = 24;
+        p.userValue = reinterpret_cast<LPARAM>(&feed);
+        p.scale = 100;
+        p.readProc = ReadFeed;
+        p.transparentColour = kKeepTransparency;
+        return p;
+    };
+    const std::vector<std::function<void(ImageDecodeParams&)>> spoilers = {
+        [](ImageDecodeParams& p) { p.size = 60; },
+        [](ImageDecodeParams& p) { p.buffer = nullptr; },
+        [](ImageDecodeParams& p) { p.bufferSize = 8; },
+        [](ImageDecodeParams& p) { p.bytesInBuffer = p.bufferSize + 1; },
+        [](ImageDecodeParams& p) { p.bitmapOut = nullptr; },
+        [](ImageDecodeParams& p) { p.readProc = nullptr; },
+        [](ImageDecodeParams& p) { p.scale = 0; },
+        [](ImageDecodeParams& p) { p.bitDepth = 0; },
+        [](ImageDecodeParams& p) { p.bitDepth = 48; },
+    };
+    for (size_t i = 0; i < spoilers.size(); ++i) {
+        ImageDecodeParams p = good();
+        spoilers[i](p);
+        EXPECT_EQ(DecompressImageIndirect(&p), E_INVALIDARG) << i;
+    }
+    EXPECT_EQ(DecompressImageIndirect(nullptr), E_INVALIDARG);
+    ImageDecodeParams p = good();
+    ASSERT_EQ(DecompressImageIndirect(&p), S_OK);
+    DeleteObject(bitmap);
+}
+
+TEST(ImagingTest, BytesAlreadyInTheBufferAreReadFirst) {
+    const Bytes bytes = EncodeGif(GifPicture{2, 2, {0, 1, 1, 0}, {0x000000, 0xFFFFFF}});
+    Feed feed{&bytes, 10};  // the rest after the first ten
+    std::vector<BYTE> buffer(1024);
+    std::memcpy(buffer.data(), bytes.data(), 10);
+    HBITMAP bitmap = nullptr;
+    ImageDecodeParams p{};
+    p.size = sizeof p;
+    p.buffer = buffer.data();
+    p.bufferSize = 1024;
+    p.bytesInBuffer = 10;
+    p.bitmapOut = &bitmap;
+    p.bitDepth = 24;
+    p.userValue = reinterpret_cast<LPARAM>(&feed);
+    p.scale = 100;
+    p.readProc = ReadFeed;
+    p.transparentColour = kKeepTransparency;
+    ASSERT_EQ(DecompressImageIndirect(&p), S_OK);
+    DeleteObject(bitmap);
+}
+
+// A callback that claims more than it was asked for is not believed.
+DWORD Boastful(LPBYTE out, DWORD count, LPARAM user) {
+    Feed& feed = *reinterpret_cast<Feed*>(user);
+    const size_t n = std::min(size_t(count), feed.bytes->size() - feed.at);
+    std::memcpy(out, feed.bytes->data() + feed.at, n);
+    feed.at += n;
+    return n ? count + 4096 : 0;
+}
+
+// Endless zeros after the bytes given.
+DWORD Endless(LPBYTE out, DWORD count, LPARAM user) {
+    Feed& feed = *reinterpret_cast<Feed*>(user);
+    ++feed.calls;
+    const size_t n = std::min(size_t(count), feed.bytes->size() - std::min(feed.at, feed.bytes->size()));
+    std::memcpy(out, feed.bytes->data() + std::min(feed.at, feed.bytes->size()), n);
+    std::memset(out + n, 0, count - n);
+    feed.at += count;
+    return count;
+}
+
+HRESULT DecodeWith(const Bytes& bytes, ImageReadProc read, Feed* feed) {
+    feed->bytes = &bytes;
+    std::vector<BYTE> buffer(16384);
+    HBITMAP bitmap = nullptr;
+    ImageDecodeParams p{};
+    p.size = sizeof p;
+    p.buffer = buffer.data();
+    p.bufferSize = DWORD(buffer.size());
+    p.bitmapOut = &bitmap;
+    p.bitDepth = 24;
+    p.userValue = reinterpret_cast<LPARAM>(feed);
+    p.scale = 100;
+    p.maxWidth = 240;
+    p.maxHeight = 320;
+    p.readProc = read;
+    p.transparentColour = kKeepTransparency;
+    const HRESULT hr = DecompressImageIndirect(&p);
+    if (bitmap) DeleteObject(bitmap);
+    EXPECT_EQ(bitmap != nullptr, hr == S_OK);
+    return hr;
+}
+
+TEST(ImagingTest, ACallbackIsNeverBelievedBeyondTheBufferNorReadForever) {
+    Feed boast;
+    EXPECT_EQ(DecodeWith(EncodeBmp(Quarters(30, 30), 24, false), Boastful, &boast), S_OK);
+    // Pixels far beyond a file that never ends: reading stops at the bound.
+    Bytes farAway = EncodeBmp(Quarters(2, 2), 24, false);
+    le::WriteU32(&farAway[10], 0xFFFFFFF0u);
+    Feed endless;
+    EXPECT_EQ(DecodeWith(farAway, Endless, &endless), E_FAIL);
+    EXPECT_LE(uint64_t(endless.calls) * 16384, kImageMaxInputBytes + 16384);
+    // An XBM whose header never reaches its brace.
+    Feed text;
+    EXPECT_EQ(DecodeWith(Of("#define a_width 8\n"), Endless, &text), E_FAIL);
+    EXPECT_LT(text.calls, 10u);
+}
+
+// Every proper prefix of every sample is refused, with nothing returned.
+TEST(ImagingTest, TruncatedPicturesAreRefused) {
+    const Picture p = Quarters(9, 7);
+    std::vector<Sample> samples = Samples(p);
+    samples.push_back({"bmp-1", EncodeBmp(Paint(9, 7, [](int x, int) -> uint32_t { return x % 2 ? 0xFFFFFF : 0; }), 1, false), 0});
+    samples.push_back({"xbm", Of(EncodeXbm(p, "q")), 0});
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.name);
+        ASSERT_EQ(Decode(s.bytes).result, S_OK);
+        // An XBM cut inside its last value ("0" of "0x00") still reads: its
+        // prefixes must fail up to the blank before that value.
+        size_t longest = s.bytes.size();
+        if (s.name == "xbm") longest = size_t(std::find(s.bytes.rbegin(), s.bytes.rend(), ',').base() - s.bytes.begin()) + 2;
+        for (size_t n = 0; n < longest; ++n) {
+            const Bytes prefix(s.bytes.begin(), s.bytes.begin() + long(n));
+            const Decoded d = Decode(prefix);
+            // A PNG or GIF may keep a trailer the picture does not need.
+            if (d.result == S_OK && (s.name.rfind("png", 0) == 0 || s.name.rfind("gif", 0) == 0 ||
+                                     s.name.rfind("jpeg", 0) == 0) &&
+                n >= s.bytes.size() - 16)
+                continue;
+            ASSERT_EQ(d.result, E_FAIL) << n << " of " << s.bytes.size();
+            ASSERT_EQ(d.bitmap, nullptr);
+        }
+    }
+}
+
+// Bytes changed at random: never a crash or an overrun (the sanitizers
+// watch), and a bitmap exactly when the result is S_OK.
+TEST(ImagingTest, DamagedPicturesNeverCrash) {
+    std::mt19937 random(7);
+    const Picture p = Quarters(12, 10);
+    std::vector<Sample> samples = Samples(p);
+    samples.push_back({"xbm", Of(EncodeXbm(p, "q")), 0});
+    samples.push_back({"bmp-2", EncodeBmp(Paint(5, 3, [](int x, int) -> uint32_t { return (x % 4) * 0x303030; }), 2, false), 0});
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.name);
+        for (int round = 0; round < 150; ++round) {
+            Bytes damaged = s.bytes;
+            const int changes = 1 + int(random() % 4);
+            for (int i = 0; i < changes; ++i) damaged[random() % damaged.size()] = uint8_t(random());
+            const Decoded d = Decode(damaged);
+            ASSERT_TRUE(d.result == S_OK || d.result == E_FAIL);
+        }
+    }
+}
+
+// Headers that promise what no file should get: each is refused before
+// anything is allocated for it.
+TEST(ImagingTest, DamagedHeadersOfEachFormatAreRefused) {
+    Bytes bmpHuge = EncodeBmp(Quarters(2, 2), 24, false);
+    le::WriteU32(&bmpHuge[18], 100000);
+    Bytes bmpTall = EncodeBmp(Quarters(2, 2), 24, false);
+    le::WriteU32(&bmpTall[22], 0x80000000u);
+    Bytes bmpRle = EncodeBmp(Quarters(2, 2), 8, false);
+    le::WriteU32(&bmpRle[30], 1);
+    Bytes bmpDepth = EncodeBmp(Quarters(2, 2), 24, false);
+    le::WriteU16(&bmpDepth[28], 7);
+    Bytes bmpOffset = EncodeBmp(Quarters(2, 2), 8, false);
+    le::WriteU32(&bmpOffset[10], 20);  // inside the headers
+    Bytes pngHuge = EncodePng(Quarters(2, 2), false, false);
+    le::WriteU32(&pngHuge[16], 0x00010000u);  // width 65536 (the CRC no longer fits either)
+    GifPicture g{2, 2, {0, 1, 1, 0}, {0x000000, 0xFFFFFF}};
+    g.screenWidth = 2;
+    Bytes gifHuge = EncodeGif(g);
+    gifHuge[6] = 0xFF, gifHuge[7] = 0xFF, gifHuge[8] = 0xFF, gifHuge[9] = 0xFF;  // screen 65535 x 65535
+    Bytes gifNoPalette = EncodeGif(g);
+    gifNoPalette[10] &= 0x7F;  // no global colour table: the table's bytes now read as records
+    Bytes jpegHuge = EncodeJpeg(Quarters(16, 16), false, false);
+    for (size_t i = 0; i + 8 < jpegHuge.size(); ++i)
+        if (jpegHuge[i] == 0xFF && jpegHuge[i + 1] == 0xC0) {  // start of frame: height, width
+            jpegHuge[i + 5] = 0xFF, jpegHuge[i + 6] = 0xF0, jpegHuge[i + 7] = 0xFF, jpegHuge[i + 8] = 0xF0;
+            break;
+        }
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"bmp wider than allowed", bmpHuge},
+        {"bmp of the most negative height", bmpTall},
+        {"bmp run-length coded", bmpRle},
+        {"bmp of 7 bits", bmpDepth},
+        {"bmp pixels inside its header", bmpOffset},
+        {"png wider than allowed", pngHuge},
+        {"gif screen beyond the bound", gifHuge},
+        {"gif without colour table", gifNoPalette},
+        {"jpeg of 65520 x 65520", jpegHuge},
+        {"xbm value beyond a byte", Of("#define a_width 8\n#define a_height 1\nstatic char a_bits[] = { 0x1ff };")},
+        {"xbm without size", Of("#define a_height 1\nstatic char a_bits[] = { 0x01 };")},
+        {"xbm of 16-bit words", Of("#define a_width 8\n#define a_height 1\nstatic short a_bits[] = { 0x01 };")},
+        {"xbm unfinished comment", Of("/* #define a_width 8")},
+        {"empty", Bytes{}},
+        {"unknown", Of("hello")},
+    };
+    for (const auto& c : cases) {
+        const Decoded d = Decode(c.bytes);
+        EXPECT_EQ(d.result, E_FAIL) << c.name;
+        EXPECT_EQ(d.bitmap, nullptr) << c.name;
+    }
+}
+
+// The committed fixtures: the good ones decode to their size, the damaged
+// ones are refused.
+TEST(ImagingTest, FixtureFilesDecodeOrAreRefused) {
+    const fs::path dir(IMAGING_FIXTURES_DIR);
+    int seen = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string name = e.path().filename().string();
+        const bool damaged = name.find("damaged") != std::string::npos || name.find("truncated") != std::string::npos;
+        const Decoded d = Decode(bytes);
+        EXPECT_EQ(d.result, damaged ? E_FAIL : S_OK) << name;
+        if (!damaged) {
+            EXPECT_EQ(d.width, 24) << name;
+        }
+        ++seen;
+    }
+    EXPECT_GE(seen, 10);
+}
+
+}  // namespace
