@@ -54,9 +54,12 @@ int DifferingPixels(const gdi::Image& a, const gdi::Image& b) {
 // Runs the scenario's script, then its parts "<name>.2.txt", "<name>.3.txt"
 // ... while they exist, each as a Lumo process of its own on the one device
 // folder (one person, several starts of the program); the screenshots go to
-// `out`.
+// `out`. A folder "<name>.device" beside the script holds files the device
+// starts with (the pictures a scenario shows).
 void RunScenario(const std::string& name, const fs::path& work, const fs::path& root, const fs::path& out) {
     fs::create_directories(out);
+    const fs::path files = kSource / "scripts" / (name + ".device");
+    if (fs::exists(files)) fs::copy(files, root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     for (int part = 1;; ++part) {
         const fs::path source = kSource / "scripts" / (name + (part == 1 ? "" : "." + std::to_string(part)) + ".txt");
         if (part > 1 && !fs::exists(source)) break;
@@ -97,7 +100,7 @@ TEST_P(ScriptTest, ScreensMatchTheReferences) {
 
 INSTANTIATE_TEST_SUITE_P(Lumo, ScriptTest,
                          ::testing::Values("move", "typing", "undo", "sheets", "pen", "functions", "options", "rowcol",
-                                           "find", "names", "format", "protect"));
+                                           "find", "names", "format", "protect", "picture"));
 
 // A table typed, saved through the Save dialog as .lu and as .xls, both
 // reopened from the recent-file menu by a second start, a range copied
