@@ -22,7 +22,7 @@ struct Feed {
 DWORD ReadFeed(LPBYTE out, DWORD count, LPARAM user) {
     Feed& feed = *reinterpret_cast<Feed*>(user);
     const size_t n = std::min({size_t(count), feed.piece, feed.size - feed.at});
-    std::memcpy(out, feed.data + feed.at, n);
+    if (n) std::memcpy(out, feed.data + feed.at, n);
     feed.at += n;
     return DWORD(n);
 }

@@ -95,6 +95,8 @@ void SetPictureWindow(PictureWindow* picture) {
     picture->window = nullptr;
     picture->classRegistered = 0;
     picture->bitmap = nullptr;
+    picture->memoryDC = nullptr;
+    picture->width = picture->height = 0;
 }
 
 void InstallPicturePopup() {

@@ -31,7 +31,7 @@ DWORD ReadFeed(LPBYTE out, DWORD count, LPARAM user) {
     Feed& feed = *reinterpret_cast<Feed*>(user);
     ++feed.calls;
     const size_t n = std::min({size_t(count), feed.chunk, feed.bytes->size() - feed.at});
-    std::memcpy(out, feed.bytes->data() + feed.at, n);
+    if (n) std::memcpy(out, feed.bytes->data() + feed.at, n);
     feed.at += n;
     return DWORD(n);
 }
@@ -387,7 +387,7 @@ TEST(ImagingTest, BytesAlreadyInTheBufferAreReadFirst) {
 DWORD Boastful(LPBYTE out, DWORD count, LPARAM user) {
     Feed& feed = *reinterpret_cast<Feed*>(user);
     const size_t n = std::min(size_t(count), feed.bytes->size() - feed.at);
-    std::memcpy(out, feed.bytes->data() + feed.at, n);
+    if (n) std::memcpy(out, feed.bytes->data() + feed.at, n);
     feed.at += n;
     return n ? count + 4096 : 0;
 }
@@ -397,7 +397,7 @@ DWORD Endless(LPBYTE out, DWORD count, LPARAM user) {
     Feed& feed = *reinterpret_cast<Feed*>(user);
     ++feed.calls;
     const size_t n = std::min(size_t(count), feed.bytes->size() - std::min(feed.at, feed.bytes->size()));
-    std::memcpy(out, feed.bytes->data() + std::min(feed.at, feed.bytes->size()), n);
+    if (n) std::memcpy(out, feed.bytes->data() + std::min(feed.at, feed.bytes->size()), n);
     std::memset(out + n, 0, count - n);
     feed.at += count;
     return count;
