@@ -13,6 +13,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/user/clipboard.h"
 #include "sheetapp/files.h"
+#include "sheetapp/find.h"
 #include "sheetapp/paint.h"
 #include "sheetapp/settings.h"
 #include "sheetapp/startup.h"
@@ -54,6 +55,7 @@ App::App() {
     SYSTEMTIME now;
     GetSystemTime(&now);
     SeedRandom(now.wMilliseconds);
+    ResetFindSettings();
     UsedFunctionsReset(usedFunctions);
     UsedFunctionsPush(usedFunctions, 5);
     UsedFunctionsPush(usedFunctions, 37);

@@ -124,10 +124,14 @@ bool OpenWorkbook(App& app, const std::u16string& path) {
     return opened;
 }
 
-bool WorkbookMayBeReplaced(const App& app) { return app.doc && TaskRunDepth() == 0; }
+bool WorkbookMayBeReplaced(const App& app) {
+    // A dialog of ours disables the main window while it is up, and works on
+    // the workbook until it ends.
+    return app.doc && TaskRunDepth() == 0 && (!app.hwndMain || IsWindowEnabled(app.hwndMain));
+}
 
 void AfterTaskRun(App& app) {
-    if (TaskRunDepth() > 0 || !app.closePending) return;
+    if (!app.closePending || !WorkbookMayBeReplaced(app)) return;
     app.closePending = false;
     PostMessageW(app.hwndMain, WM_CLOSE, 0, 0);
 }

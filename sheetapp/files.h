@@ -21,10 +21,11 @@ int NewWorkbook(App& app, int sheets);
 // workbook, with the error pending.
 bool OpenWorkbook(App& app, const std::u16string& path);
 // Whether the workbook may be replaced or destroyed now: not while a task
-// runs, since the task's program and the cells it works on belong to it.
+// runs, since the task's program and the cells it works on belong to it, and
+// not while one of the program's dialogs is up.
 bool WorkbookMayBeReplaced(const App& app);
-// After a task run started by the program: a close that came while the task
-// ran is carried out now.
+// After a task run or a command: a close that came while the task ran or a
+// dialog was up is carried out now.
 void AfterTaskRun(App& app);
 
 // "Save changes?" when the workbook is modified: true to go on (saved, or

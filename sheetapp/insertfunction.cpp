@@ -129,11 +129,9 @@ int RunDialog(App& app, HWND owner) {
     return DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_INSERT_FUNCTION), owner, InsertFunctionDialogProc, 0);
 }
 
-// Puts the call into the editor: replacing the editor's selection when an
-// edit is open (with "=" in front when equalsAtStart and the selection
-// starts the text), else opening the editor with "=" + call; the caret goes
-// `back` characters before the end of the call.
-void PutCallIntoEditor(App& app, const std::u16string& call, int back, bool equalsAtStart) {
+}  // namespace
+
+void PutTextIntoEditor(App& app, const std::u16string& call, int back, bool equalsAtStart) {
     FormulaBar& bar = app.formulaBar;
     if (!bar.editing) {
         const std::u16string text = u"=" + call;
@@ -151,8 +149,6 @@ void PutCallIntoEditor(App& app, const std::u16string& call, int back, bool equa
     FormulaBarFocus(bar);
 }
 
-}  // namespace
-
 bool FunctionArgHelp(int32_t id, std::u16string* text) {
     const FunctionEntry* entry = FunctionEntryAt(id);
     if (!entry || !entry->name) return false;
@@ -165,7 +161,7 @@ bool FunctionArgHelp(int32_t id, std::u16string* text) {
 void AutoSumCommand(App& app) {
     if (CheckLockedCell(app)) return;
     // The user points at the range to sum: none is proposed.
-    PutCallIntoEditor(app, u"SUM()", 1, false);
+    PutTextIntoEditor(app, u"SUM()", 1, false);
 }
 
 void InsertFunctionCommand(App& app) {
@@ -179,7 +175,7 @@ void InsertFunctionCommand(App& app) {
     const FunctionEntry* entry = FunctionEntryAt(g_chosenFunction);
     if (!entry || !entry->name) return;
     UsedFunctionsPush(app.usedFunctions, g_chosenFunction);
-    PutCallIntoEditor(app, std::u16string(entry->name) + u"()", entry->maxArgs != 0 ? 1 : 0, true);
+    PutTextIntoEditor(app, std::u16string(entry->name) + u"()", entry->maxArgs != 0 ? 1 : 0, true);
 }
 
 int InsertFunctionDialog(App& app, HWND owner, int32_t* id) {

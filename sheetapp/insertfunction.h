@@ -28,3 +28,9 @@ void InsertFunctionCommand(App& app);
 int InsertFunctionDialog(App& app, HWND owner, int32_t* id);
 // name + "(" + argument help + ")"; false for an id without a name.
 bool FunctionArgHelp(int32_t id, std::u16string* text);
+// Puts text into the editor (a function call here, a defined name for
+// Insert Name): replacing the editor's selection when an edit is open (with
+// "=" in front when equalsAtStart and the selection starts the text), else
+// opening the editor with "=" + text; the caret goes `back` characters
+// before the end of the text.
+void PutTextIntoEditor(App& app, const std::u16string& text, int back, bool equalsAtStart);

@@ -18,10 +18,12 @@
 #include "sheetapp/clipboard.h"
 #include "sheetapp/commandui.h"
 #include "sheetapp/files.h"
+#include "sheetapp/find.h"
 #include "sheetapp/formulabar.h"
 #include "sheetapp/input.h"
 #include "sheetapp/insertfunction.h"
 #include "sheetapp/layout.h"
+#include "sheetapp/names.h"
 #include "sheetapp/options.h"
 #include "sheetapp/paint.h"
 #include "sheetapp/pastespecial.h"
@@ -92,8 +94,8 @@ void DrawFormulaBarButton(App& app, const DRAWITEMSTRUCT& item) {
     BlitBitmap(item.hDC, app.hInstance, x, y, pressed ? 1 : 0, bitmap);
 }
 
-// AutoSum and Insert Function, with or without an open edit. False: not
-// handled here.
+// AutoSum, Insert Function and the name dialogs, with or without an open
+// edit. False: not handled here.
 bool FunctionCallCommand(App& app, UINT id) {
     switch (id) {
         case ID_TOOL_AUTOSUM:
@@ -103,6 +105,8 @@ bool FunctionCallCommand(App& app, UINT id) {
         case IDC_FMLBAR_FUNCTION:
             InsertFunctionCommand(app);
             return true;
+        case ID_INSERT_NAME: InsertNameCommand(app); return true;
+        case ID_INSERT_DEFINENAME: DefineNameCommand(app); return true;
         default:
             return false;
     }
@@ -169,14 +173,19 @@ bool FileCommand(App& app, UINT id) {
     }
 }
 
-// Zoom, freeze, clear, Options, Paste Special and About, and the function
-// calls, without an open edit. False: not handled here.
+// Zoom, freeze, clear, Find, Replace, Go to, Options, Paste Special and
+// About, and the function calls, without an open edit. False: not handled
+// here.
 bool SmallCommand(App& app, UINT id) {
     switch (id) {
         case ID_VIEW_ZOOM70: SetZoom(app, 70); return true;
         case ID_VIEW_ZOOM80: SetZoom(app, 80); return true;
         case ID_VIEW_ZOOM90: SetZoom(app, 90); return true;
         case ID_VIEW_ZOOM100: SetZoom(app, 100); return true;
+        case ID_VIEW_ZOOMCUSTOM: ZoomCommand(app); return true;
+        case ID_EDIT_FIND: FindCommand(app); return true;
+        case ID_EDIT_REPLACE: ReplaceCommand(app); return true;
+        case ID_EDIT_GOTO: GoToCommand(app); return true;
         case ID_VIEW_FREEZE:
             ToggleFreezeTitles(app);
             return true;
@@ -241,6 +250,13 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
         Report();
         return 0;
     }
+    if (id == IDC_FMLBAR_QUICKENTRY) {
+        // Whatever the state: the chosen text replaces an open edit.
+        QuickEntryCommand(app);
+        UpdateCommandUI(app);
+        Report();
+        return 0;
+    }
     const bool handled = app.formulaBar.editing ? EditCommand(app, id) : GridCommand(app, id);
     if (!handled) {
         LRESULT result = DefWindowProcW(hwnd, WM_COMMAND, w, l);
@@ -249,11 +265,13 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
     }
     UpdateCommandUI(app);
     Report();
+    AfterTaskRun(app);
     return 0;
 }
 
 // Another program's request: come forward, or open a file. An open request
-// is refused while a task runs, and when the user keeps unsaved changes.
+// is refused while a task runs or a dialog is up, and when the user keeps
+// unsaved changes.
 LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
     if (!data) return FALSE;
     if (data->dwData == kCopyDataForeground) {
@@ -267,8 +285,8 @@ LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
     return OpenWorkbook(app, path) ? TRUE : FALSE;
 }
 
-// WM_CLOSE. While a task runs the close waits for it: the task's end posts
-// WM_CLOSE again.
+// WM_CLOSE. While a task runs or a dialog is up the close waits for it: the
+// task's or the command's end posts WM_CLOSE again.
 void OnClose(App& app, HWND hwnd) {
     if (!WorkbookMayBeReplaced(app)) {
         app.closePending = true;

@@ -3,6 +3,7 @@
 #include "engine/editcommands.h"
 #include "engine/undo.h"
 #include "sheetapp/app.h"
+#include "sheetapp/formatcells.h"
 #include "sheetapp/fullscreen.h"
 #include "sheetapp/insertdelete.h"
 #include "sheetapp/res/ids.h"
@@ -12,6 +13,7 @@
 
 bool SheetCommand(App& app, UINT id) {
     switch (id) {
+        case ID_FORMAT_CELLS: FormatCellsCommand(app); return true;
         case ID_FORMAT_COLWIDTH: ColumnWidthCommand(app); return true;
         case ID_FORMAT_COLAUTOFIT: AutofitColumnsCommand(app); return true;
         case ID_FORMAT_COLHIDE: HideColumnsCommand(app, true); return true;

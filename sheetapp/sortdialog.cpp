@@ -11,8 +11,8 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/app.h"
+#include "sheetapp/find.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/selection.h"
 #include "sheetapp/settings.h"
 
 namespace {
@@ -130,10 +130,7 @@ void SortCommand(App& app) {
     const CellRange& r = sheet->selection.range;
     if (r.row1 == r.row2 && r.col1 == r.col2) {
         CellRange region;
-        // The active cell stays where it is, inside the region.
-        if (SheetCurrentRegion(*sheet, r.col1, r.row1, region))
-            SelectRange(app, PackedCell{uint16_t(region.row1), uint16_t(region.col1)},
-                        PackedCell{uint16_t(region.row2), uint16_t(region.col2)}, sheet->selection, 0, false);
+        if (SheetCurrentRegion(*sheet, r.col1, r.row1, region)) GoToRange(app, region);
     }
     if (DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_SORT), app.hwndMain, SortDialogProc, 0) != 1) return;
     RecordSort(TheUndoHistory());

@@ -1,8 +1,13 @@
 #include "sheetapp/viewcommands.h"
 
 #include "engine/workbook.h"
+#include "platform/user/control_defs.h"
+#include "platform/user/dialog.h"
 #include "sheetapp/app.h"
 #include "sheetapp/layout.h"
+#include "sheetapp/res/ids.h"
+#include "sheetapp/settings.h"
+#include "sheetapp/startup.h"
 #include "sheetapp/view.h"
 
 namespace {
@@ -37,7 +42,52 @@ void FreezeAtActiveCell(Worksheet& sheet) {
     }
 }
 
+// The percentage the Zoom dialog edits.
+int32_t g_zoom = 100;
+
+BOOL ZoomDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
+    switch (msg) {
+        case WM_INITDIALOG:
+            SetDlgItemInt(dialog, IDC_ZOOM_VALUE, UINT(g_zoom), FALSE);
+            SendDlgItemMessageW(dialog, IDC_ZOOM_VALUE, EM_SETSEL, 0, -1);
+            SetFocus(GetDlgItem(dialog, IDC_ZOOM_VALUE));
+            return FALSE;
+        case WM_HELP:
+            ShowHelp(u"zoom");
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(w) == IDOK) {
+                BOOL read = FALSE;
+                const int32_t zoom = int32_t(GetDlgItemInt(dialog, IDC_ZOOM_VALUE, &read, TRUE));
+                if (read && zoom >= kMinZoom && zoom <= kMaxZoom) {
+                    g_zoom = zoom;
+                    EndDialog(dialog, 1);
+                } else {
+                    MessageBoxW(dialog, LoadAppString(IDS_ZOOM_RANGE).c_str(), kProgramTitle, MB_OK);
+                    SetFocus(GetDlgItem(dialog, IDC_ZOOM_VALUE));
+                    SendDlgItemMessageW(dialog, IDC_ZOOM_VALUE, EM_SETSEL, 0, -1);
+                }
+                return TRUE;
+            }
+            if (LOWORD(w) == IDCANCEL) {
+                EndDialog(dialog, 0);
+                return TRUE;
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
 }  // namespace
+
+void ZoomCommand(App& app) {
+    const Worksheet* sheet = AppActiveSheet(app);
+    if (!sheet) return;
+    g_zoom = sheet->zoom;
+    if (DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_ZOOM), app.hwndMain, ZoomDlgProc, 0) == 1)
+        SetZoom(app, g_zoom);
+}
 
 void SetZoom(App& app, int32_t zoom) {
     if (!app.doc) return;

@@ -8,6 +8,11 @@ struct App;
 
 // Every sheet of the workbook takes the zoom (percent).
 void SetZoom(App& app, int32_t zoom);
+// The Zoom dialog: a percentage from kMinZoom to kMaxZoom for SetZoom;
+// anything else is refused with a message and the dialog stays open.
+constexpr int32_t kMinZoom = 25;
+constexpr int32_t kMaxZoom = 200;
+void ZoomCommand(App& app);
 
 enum class FreezeWanted { Toggle, Freeze, Unfreeze };
 // Freeze keeps the columns left of the active cell and the rows above it

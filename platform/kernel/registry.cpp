@@ -505,9 +505,14 @@ public:
 private:
     // Sets the file up on first use and checks that it is ours.
     LONG Prepare() {
-        char* msg = nullptr;
-        int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, &msg);
-        sqlite3_free(msg);
+        // Switching a new file to WAL answers "busy" at once, without the
+        // busy handler, while another process is switching it or making the
+        // schema: wait in the handler's steps and try again.
+        int rc = SQLITE_OK;
+        for (int count = 0;; ++count) {
+            rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if ((rc & 0xFF) != SQLITE_BUSY || !OnBusy(&busy_, count)) break;
+        }
         if (rc != SQLITE_OK) return MapError(rc, false);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         int version = 0;

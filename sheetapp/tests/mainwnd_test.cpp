@@ -1,5 +1,5 @@
 // The main window's requests from outside: another program's open request,
-// and closing while a task runs.
+// and closing while a task runs or a dialog is up.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +85,26 @@ TEST_F(MainWindowTest, WhileATaskRunsTheWorkbookStaysAndTheCloseWaitsForItsEnd) 
     EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), 5);
     // The close that waited is carried out now, once the typed entry may go.
     harness.Answer("messagebox", IDNO);
+    harness.PumpUntilIdle();
+    EXPECT_FALSE(IsWindow(app->hwndMain));
+    EXPECT_EQ(app->doc, nullptr);
+}
+
+// A dialog of the program disables the main window while it works on the
+// workbook: requests from outside wait for it or are refused.
+TEST_F(MainWindowTest, WhileADialogIsUpTheWorkbookStaysAndTheCloseWaitsForTheCommandsEnd) {
+    const std::u16string path = WriteCsv("c.csv", "7\n");
+    EnableWindow(app->hwndMain, FALSE);
+    EXPECT_EQ(SendOpenRequest(path, WithNul(path)), FALSE);
+    SendMessageW(app->hwndMain, WM_CLOSE, 0, 0);
+    harness.PumpUntilIdle();
+    ASSERT_TRUE(IsWindow(app->hwndMain));
+    EXPECT_NE(app->doc, nullptr);
+    EXPECT_EQ(CellText(0, 0), u"");
+    // The dialog's command ends: the close that waited is carried out.
+    EnableWindow(app->hwndMain, TRUE);
+    SendMessageW(app->hwndMain, WM_COMMAND, ID_VIEW_ZOOM100, 0);
+    harness.Answer("messagebox", IDNO);  // the zoom is kept with the workbook
     harness.PumpUntilIdle();
     EXPECT_FALSE(IsWindow(app->hwndMain));
     EXPECT_EQ(app->doc, nullptr);
