@@ -256,6 +256,18 @@ void RecordFontToggle(UndoHistory& history, FontToggle which) {
     Record(history, redo, undo, description);
 }
 
+void RecordAlignment(UndoHistory& history, int alignment) {
+    Worksheet* sheet = Active();
+    if (!sheet) return;
+    CommandStream redo, undo;
+    WriteSnapshotUndo(undo, false, false);
+    WriteSelectionRecord(redo, nullptr);
+    WriteSmall(redo, SelectionHasAlignment(*sheet, alignment) ? 1 : 0);
+    WriteOpU32(redo, kOpInteger, uint32_t(alignment));
+    WriteFunctionCall(redo, kCmdAlignment);
+    Record(history, redo, undo, kUndoAlignment);
+}
+
 // ---- Row heights, column widths and visibility ------------------------------
 
 namespace {

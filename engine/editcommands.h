@@ -41,6 +41,9 @@ void RecordFormat(UndoHistory& history, const CellStyle& style, const StyleMask&
 // it already.
 enum class FontToggle { Bold, Italic, Underline };
 void RecordFontToggle(UndoHistory& history, FontToggle which);
+// The alignment buttons (1 left, 2 center, 3 right): that horizontal
+// alignment over the selection, or General when every cell has it already.
+void RecordAlignment(UndoHistory& history, int alignment);
 
 // Row heights, column widths and their visibility, one undo entry each.
 // forSelection: the menu means every selected row (column); without it the

@@ -49,8 +49,10 @@ void ComputeMenu(App& app, CommandUi& ui) {
     const int position = UndoPosition(), count = UndoCount();
     if (app.formulaBar.editing) {
         SetAll(ui, false);
-        for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_INSERT_FUNCTION, ID_INSERT_NAME,
-                        ID_INSERT_DEFINENAME})
+        // Clear is the Delete key's accelerator: in the editor it clears the
+        // selected text, so it stays enabled for the command dispatch.
+        for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEARALL, ID_EDIT_CLEARCONTENTS,
+                        ID_INSERT_FUNCTION, ID_INSERT_NAME, ID_INSERT_DEFINENAME})
             ui.menuEnabled[id] = true;
         ui.menuEnabled[ID_EDIT_UNDO] = FormulaBarCanUndo(app.formulaBar);
     } else if (IsProtected(app)) {
@@ -138,13 +140,23 @@ CommandUi ComputeCommandUi(App& app) {
     return ui;
 }
 
+bool CommandEnabled(App& app, UINT id) {
+    const CommandUi ui = ComputeCommandUi(app);
+    const auto menu = ui.menuEnabled.find(id);
+    const auto button = ui.buttonEnabled.find(id);
+    if (menu == ui.menuEnabled.end() && button == ui.buttonEnabled.end()) return true;
+    return (menu != ui.menuEnabled.end() && menu->second) || (button != ui.buttonEnabled.end() && button->second);
+}
+
 void UpdateCommandUI(App& app) {
     if (!app.hwndBands || !app.doc) return;
     ApplyCommandUi(app, ComputeCommandUi(app));
 }
 
 bool ClipboardHasFormat(App& app, UINT format) {
-    if (!OpenClipboard(app.hwndMain)) return false;
+    // Another program holding the clipboard open does not empty it: Paste
+    // stays available and reports the busy clipboard when it runs.
+    if (!OpenClipboard(app.hwndMain)) return IsClipboardFormatAvailable(format) != FALSE;
     bool found = false;
     for (UINT f = EnumClipboardFormats(0); f != 0 && !found; f = EnumClipboardFormats(f)) found = f == format;
     CloseClipboard();

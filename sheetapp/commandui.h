@@ -25,5 +25,11 @@ std::span<const UINT> MenuItemList();
 CommandUi ComputeCommandUi(App& app);
 void UpdateCommandUI(App& app);
 
+// Whether a command may run now: false when every menu item and toolbar
+// button of the command would be greyed. Accelerators and posted commands
+// come here too, so a greyed item cannot be reached around its menu. Ids
+// the command UI does not manage are always allowed.
+bool CommandEnabled(App& app, UINT id);
+
 // Whether the clipboard holds the format now.
 bool ClipboardHasFormat(App& app, UINT format);

@@ -10,6 +10,7 @@
 #include "engine/workbook.h"
 #include "sheetapp/app.h"
 #include "sheetapp/celltask.h"
+#include "sheetapp/filterdialog.h"
 #include "sheetapp/formulabar.h"
 #include "sheetapp/layout.h"
 #include "sheetapp/paint.h"
@@ -286,6 +287,14 @@ void OnLButtonDown(App& app, uint32_t flags, int x, int y) {
     if (PtInRect(&app.gridRect, p)) {
         const PackedCell cell = CellFromPoint(app, p);
         if (!RangeRect(app, sheet.selection.range, app.selFrameRect)) sheet.redraw = kRedrawAll;
+        if (const int column = app.pointing ? -1 : FilterButtonHitTest(app, p); column >= 0) {
+            // The tap is the dialog's: the pen is let go before it opens.
+            app.mouseCaptured = 0;
+            KillTimer(app.hwndMain, kAutoScrollTimer);
+            ReleaseCapture();
+            FilterColumnCommand(app, column);
+            return;
+        }
         if (!app.pointing && !IsProtected(app) && InFillHandle(app.selFrameRect, x, y)) {
             app.mouseMode = 4;
             app.fillSource = sheet.selection.range;

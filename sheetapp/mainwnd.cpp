@@ -18,6 +18,7 @@
 #include "sheetapp/clipboard.h"
 #include "sheetapp/commandui.h"
 #include "sheetapp/files.h"
+#include "sheetapp/filterdialog.h"
 #include "sheetapp/find.h"
 #include "sheetapp/formulabar.h"
 #include "sheetapp/input.h"
@@ -26,6 +27,7 @@
 #include "sheetapp/names.h"
 #include "sheetapp/options.h"
 #include "sheetapp/paint.h"
+#include "sheetapp/passworddialogs.h"
 #include "sheetapp/pastespecial.h"
 #include "sheetapp/protection.h"
 #include "sheetapp/res/ids.h"
@@ -173,9 +175,9 @@ bool FileCommand(App& app, UINT id) {
     }
 }
 
-// Zoom, freeze, clear, Find, Replace, Go to, Options, Paste Special and
-// About, and the function calls, without an open edit. False: not handled
-// here.
+// Zoom, freeze, clear, Find, Replace, Go to, Options, Paste Special, About,
+// the password, filter and protection commands, and the function calls,
+// without an open edit. False: not handled here.
 bool SmallCommand(App& app, UINT id) {
     switch (id) {
         case ID_VIEW_ZOOM70: SetZoom(app, 70); return true;
@@ -201,6 +203,10 @@ bool SmallCommand(App& app, UINT id) {
         case ID_HELP_ABOUT:
             AboutCommand(app);
             return true;
+        case ID_FILE_PASSWORD: SetPasswordCommand(app); return true;
+        case ID_TOOLS_FILTER: ToggleAutoFilter(app); return true;
+        case ID_TOOLS_PROTECTSHEET: ToggleProtectSheet(app); return true;
+        case ID_TOOLS_PROTECTWORKBOOK: ToggleProtectWorkbook(app); return true;
         default:
             return FunctionCallCommand(app, id);
     }
@@ -238,6 +244,12 @@ bool GridCommand(App& app, UINT id) {
 
 LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
     const UINT id = LOWORD(w);
+    // A greyed command stays refused however it arrives (an accelerator
+    // does not look at the menu); the beep says the key was heard.
+    if (!CommandEnabled(app, id)) {
+        MessageBeep(MB_OK);
+        return 0;
+    }
     if (id == ID_FILE_CLOSE && !app.formulaBar.editing) {
         // While a task runs (waiting in a dialog), its workbook stays.
         if (!WorkbookMayBeReplaced(app)) {
@@ -364,7 +376,9 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             UpdateCommandUI(app);
             break;
         case WM_CHAR:
-            if (CheckLockedCell(app)) return 0;
+            // Only a printable character starts an edit; Enter and Escape
+            // move or do nothing on a locked cell as on any other.
+            if (w > 31 && CheckLockedCell(app)) return 0;
             OnChar(app, WCHAR(w));
             break;
         case WM_COMMAND:

@@ -11,6 +11,7 @@
 #include "platform/base/text.h"
 #include "sheetapp/app.h"
 #include "sheetapp/celltask.h"
+#include "sheetapp/filterdialog.h"
 #include "sheetapp/layout.h"
 
 namespace {
@@ -316,6 +317,7 @@ void PaintCellRange(App& app, HDC dc, const CellRange& rangeIn, const RECT& pane
             if (c > 0) cell.left -= app.rowWidthCache[c - 1];
         }
         PaintCellBorders(app, dc, r, range, rowRect);
+        if (sheet.filter.on && r == sheet.filter.range.row1) DrawFilterButtons(app, dc, range.col1, range.col2, rowRect);
     }
     app.measureDc = nullptr;
     SelectObject(dc, oldFont);

@@ -1,6 +1,7 @@
 #include "sheetapp/protection.h"
 
 #include "engine/rangeiter.h"
+#include "engine/undo.h"
 #include "engine/workbook.h"
 #include "sheetapp/app.h"
 #include "sheetapp/res/ids.h"
@@ -23,4 +24,23 @@ bool IsActiveFormulaHidden(const App& app) {
     if (!IsProtected(app)) return false;
     const Worksheet& sheet = *AppActiveSheet(app);
     return SheetCellFormulaHidden(sheet, sheet.selection.active.col, sheet.selection.active.row);
+}
+
+namespace {
+
+void ToggleProtectFlag(App& app, uint32_t& flag) {
+    flag = !flag;
+    app.doc->modified = 1;
+    app.doc->changed = 1;
+    if (flag) UndoClear(TheUndoHistory());
+}
+
+}  // namespace
+
+void ToggleProtectSheet(App& app) {
+    if (Worksheet* sheet = AppActiveSheet(app)) ToggleProtectFlag(app, sheet->protectedFlag);
+}
+
+void ToggleProtectWorkbook(App& app) {
+    if (app.doc) ToggleProtectFlag(app, app.doc->protectedFlag);
 }

@@ -1,4 +1,6 @@
-// Sheet and workbook protection as the editing entry points see it.
+// Sheet and workbook protection: an editing guard. The flags only make the
+// program refuse edits (no password is asked to switch them); the workbook
+// password that enciphers the file is a separate thing (passworddialogs.h).
 #pragma once
 
 struct App;
@@ -10,3 +12,8 @@ bool IsProtected(const App& app);
 bool CheckLockedCell(App& app);
 // Protection is on and the active cell's formula is hidden.
 bool IsActiveFormulaHidden(const App& app);
+
+// Protect Sheet and Protect Workbook: switch the flag; switching it on
+// clears the undo history, so that no undo reaches behind the guard.
+void ToggleProtectSheet(App& app);
+void ToggleProtectWorkbook(App& app);

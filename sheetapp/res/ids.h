@@ -200,6 +200,29 @@
 #define IDS_FORMAT_TEXT 2563
 #define IDS_FORMAT_CELLS 2564
 #define IDS_COLOR_FIRST 4000
+// Protection, passwords and the autofilter: the Password and open-password
+// dialogs, the Filter - Show Rows dialog and its list texts
+#define IDD_PASSWORD 148
+#define IDD_OPEN_PASSWORD 149
+#define IDC_PASSWORD 1031
+#define IDC_PASSWORD_VERIFY 1057
+#define IDD_FILTER 163
+#define IDC_FILTER_COUNT 1019
+#define IDC_FILTER_VALUE1 1053
+#define IDC_FILTER_TOPBOTTOM 1054
+#define IDC_FILTER_COMPARE1 1097
+#define IDC_FILTER_COMPARE2 1098
+#define IDC_FILTER_VALUE2 1099
+#define IDC_FILTER_ALL 1102
+#define IDC_FILTER_TOP 1103
+#define IDC_FILTER_BLANKS 1105
+#define IDC_FILTER_NONBLANKS 1106
+#define IDC_FILTER_WHERE 1107
+#define IDC_FILTER_AND 1108
+#define IDC_FILTER_OR 1109
+#define IDS_FILTER_LARGEST 2537
+#define IDS_FILTER_SMALLEST 2538
+#define IDS_FILTER_BEGINS_WITH 2553
 // The Sort dialog
 #define IDD_SORT 124
 #define IDC_SORT_KEY1 1019

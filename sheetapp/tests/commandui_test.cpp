@@ -29,8 +29,10 @@ TEST_F(CommandUiTest, AnOpenEditGreysAllButTheEditorsCommands) {
     ASSERT_TRUE(app->formulaBar.editing);
     CommandUi ui = ComputeCommandUi(*app);
     for (UINT id : MenuItemList()) {
+        // Clear All and Contents clear the editor's selection (Delete).
         const bool open = id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE || id == ID_INSERT_FUNCTION ||
-                          id == ID_INSERT_NAME || id == ID_INSERT_DEFINENAME || id == ID_EDIT_UNDO;
+                          id == ID_INSERT_NAME || id == ID_INSERT_DEFINENAME || id == ID_EDIT_UNDO ||
+                          id == ID_EDIT_CLEARALL || id == ID_EDIT_CLEARCONTENTS;
         if (id != ID_EDIT_UNDO) {
             EXPECT_EQ(ui.menuEnabled[id], open) << id;
         }
