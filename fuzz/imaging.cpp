@@ -1,8 +1,10 @@
 // The picture decoder: the bytes are a picture file, read through the read
-// callback in pieces and decoded to the pop-up's limits, without limits, or
-// scaled down. The input's length picks the piece size and the limits, so a
-// file (the fixtures are the seeds) is used as it stands. A bitmap must come
-// back exactly when the decoder says S_OK.
+// callback in pieces and decoded to the pop-up's limits, or scaled up or down
+// within a larger square (a bound on the result keeps a huge picture from
+// being made at its own size, which is work, not a fault). The input's
+// length picks the piece size and the limits, so a file (the fixtures are the
+// seeds) is used as it stands. A bitmap must come back exactly when the
+// decoder says S_OK.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -41,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     params.bitmapOut = &bitmap;
     params.bitDepth = size % 2 ? 16 : 24;
     params.userValue = reinterpret_cast<LPARAM>(&feed);
-    params.scale = size % 5 == 0 ? 37 : 100;
-    params.maxWidth = size % 3 == 0 ? 0 : 240;
-    params.maxHeight = size % 3 == 0 ? 0 : 294;
+    const bool square = size % 3 == 0;
+    params.scale = square ? (size % 2 ? 37 : 250) : 100;
+    params.maxWidth = square ? 1024 : 240;
+    params.maxHeight = square ? 1024 : 294;
     params.readProc = ReadFeed;
     params.transparentColour = size % 7 == 0 ? RGB(255, 0, 0) : kKeepTransparency;
     const HRESULT result = DecompressImageIndirect(&params);

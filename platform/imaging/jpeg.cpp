@@ -112,6 +112,9 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     cinfo.scale_num = 1;
     cinfo.scale_denom = Reduction(cinfo.image_width, cinfo.image_height, sink.Target());
+    // Smoothing a progressive picture's missing detail costs more than the
+    // whole decoding of a damaged one, and shows little on a small screen.
+    cinfo.do_block_smoothing = FALSE;
     jpeg_start_decompress(&cinfo);
     const unsigned width = cinfo.output_width, height = cinfo.output_height;
     const int components = cinfo.output_components;
