@@ -6,9 +6,11 @@
 //
 // Handler contract: a handler takes nothing; it reads the argument count from
 // the evaluator, pops its arguments (the last one on top) and pushes exactly
-// one result. Internal commands push nothing. A null handler is a function
-// whose implementation is not linked in yet; the evaluator treats a call of it
-// as an invalid program.
+// one result. Internal commands push nothing. The task functions act on the
+// program around the engine, which the engine cannot name: their table slots
+// are null and the program installs their handlers when it starts
+// (SetTaskFunctionHandler). A call of a function without a handler stops the
+// run as an invalid program does.
 #pragma once
 #include <cstdint>
 
@@ -165,7 +167,52 @@ enum FunctionId : int32_t {
     kFnIndex = 125,
     kFnRow = 126,
     kFnColumn = 127,
+};
+
+// Task function ids.
+enum TaskFunctionId : int32_t {
     kFnChart = 157,
+    kFnZoom = 158,
+    kFnSel = 159,
+    kFnMsgBox = 160,
+    kFnYesNoBox = 161,
+    kFnSort = 162,
+    kFnSet = 163,
+    kFnCellRef = 164,
+    kFnRangeRef = 165,
+    kFnActiveCell = 166,
+    kFnSheetsCount = 167,
+    kFnActiveSheet = 168,
+    kFnFreezeTitles = 169,
+    kFnFindDialog = 170,
+    kFnLastRow = 171,
+    kFnLastCol = 172,
+    kFnRowHide = 173,
+    kFnColHide = 174,
+    kFnRowHeight = 175,
+    kFnColWidth = 176,
+    kFnModified = 177,
+    kFnInsertCells = 178,
+    kFnDeleteCells = 179,
+    kFnClear = 180,
+    kFnInputBox = 181,
+    kFnListBox = 182,
+    kFnReturn = 183,
+    kFnFullScreen = 184,
+    kFnFilter = 185,
+    kFnFormatPainter = 186,
+    kFnSheetName = 187,
+    kFnTopLeftCell = 188,
+    kFnPlaySound = 189,
+    kFnShowPicture = 190,
+    kFnFileBox = 191,
+    kFnRunApp = 192,
+    kFnListBox2 = 193,
+    kFnClearFormat = 194,
+    kFnCellTask = 195,
+    kFnCopy = 196,
+    kFnPaste = 197,
+    kFnIBrowser = 198,
 };
 
 // Internal commands written into undo and redo programs (commands.h).
@@ -223,9 +270,12 @@ const FunctionEntry* FunctionEntryAt(int32_t id);
 int32_t FindFunction(const WCHAR* name, int length);
 bool IsVolatileFunction(int32_t id);
 // The handler op 2 calls for id; null when id names no entry or the entry's
-// handler is not linked in (the call then stops the run as an invalid
-// program).
+// handler is not linked in or installed (the call then stops the run as an
+// invalid program).
 FunctionHandler FunctionHandlerFor(int32_t id);
+// Installs the handler of task function id (kFirstTaskFunction..198); null
+// takes it away again. Other ids are ignored: their handlers are the table's.
+void SetTaskFunctionHandler(int32_t id, FunctionHandler handler);
 // Whether a call of id with count arguments is one the compiler can make in a
 // program of that kind (cell and name programs: 0-127 only; task programs
 // also 157-198). The jump form of If (count + 10) is accepted.

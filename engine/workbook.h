@@ -100,6 +100,9 @@ struct WorkbookDoc {
     // first one runs, then kept for the life of the workbook.
     enum class FileTaskConsent : uint8_t { NotAsked, Granted, Refused };
     FileTaskConsent fileTaskConsent = FileTaskConsent::NotAsked;
+    // Whether the user let those tasks start programs and open addresses:
+    // asked before the first one does, then kept likewise.
+    FileTaskConsent fileTaskLaunchConsent = FileTaskConsent::NotAsked;
 };
 
 extern const COLORREF kDefaultPalette[kPaletteSize];

@@ -18,6 +18,7 @@
 #include "sheetapp/passworddialogs.h"
 #include "sheetapp/settings.h"
 #include "sheetapp/startup.h"
+#include "sheetapp/taskfunctions.h"
 #include "sheetapp/view.h"
 
 namespace {
@@ -45,6 +46,7 @@ App::App() {
     SetEngineHost(&host);
     LoadLocaleInfo(TheLocale(), 1024);
     InstallFormulaHooks();
+    InstallTaskFunctions();
     AppError& error = TheAppError();
     error.code = 0;
     error.show = 1;
@@ -71,6 +73,7 @@ App::~App() {
     splitBox.reset();
     CloseWorkbook(*this);
     CloseWorkbookState();
+    RemoveTaskFunctions();
     SetEngineHost(nullptr);
     g_app = nullptr;
 }

@@ -55,13 +55,14 @@ int Ask(App& app, UINT text, UINT type, const std::u16string& argument = {}) {
     return MessageBoxW(app.hwndMain, message.c_str(), kProgramTitle, type);
 }
 
-// A filter text of the string table with every "|" turned into a NUL.
-std::u16string FilterString(UINT id) {
-    std::u16string filter = LoadAppString(id);
+// A filter text with every "|" turned into a NUL, ending in two NULs.
+std::u16string FilterString(std::u16string filter) {
     filter.push_back(0);
     MakeFilterString(filter.data());
     return filter;
 }
+
+std::u16string FilterString(UINT id) { return FilterString(LoadAppString(id)); }
 
 const char16_t* const kOpenExtensions[] = {u".lu", u".lu", u".pxl", u".xls", u".csv"};
 const char16_t* const kSaveExtensions[] = {u".lu", u".pxl", u".xls"};
@@ -228,4 +229,24 @@ bool SaveCommand(App& app, bool ask) {
 
 int ConfirmOverwrite(App& app, const WCHAR* path) {
     return Ask(app, IDS_REPLACE_FILE, MB_YESNO | MB_ICONEXCLAMATION, path);
+}
+
+bool OpenFileDialog(App& app, const std::u16string& title, const std::u16string& filter, std::u16string* path) {
+    const std::u16string filters = FilterString(filter);
+    WCHAR file[kPathMax] = {};
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = app.hwndMain;
+    ofn.lpstrFilter = filters.c_str();
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = kPathMax;
+    ofn.lpstrTitle = title.c_str();
+    ofn.lpstrInitialDir = app.docDir;
+    ofn.Flags = OFN_EXPLORER;
+    if (!GetOpenFileNameW(&ofn) || !file[0]) return false;
+    // A network-style name loses its first backslash.
+    const WCHAR* chosen = file[0] == u'\\' && file[1] == u'\\' ? file + 1 : file;
+    *path = chosen;
+    RememberFolder(app, *path);
+    return true;
 }

@@ -329,3 +329,12 @@
 #define IDS_TOOLTIP_FIRST 2700
 #define IDS_TOOLTIP_REDO 2719
 #define IDS_TYPING_IN 3074
+
+// ---- Task functions: InputBox, ListBox and ListBox2, the launch question
+#define IDD_TASK_INPUT 112
+#define IDD_TASK_LIST 113
+#define IDC_TASK_INPUT_TEXT 1014
+#define IDC_TASK_LIST 1029
+#define IDS_FILE_BOX_FILTER 2567
+#define IDS_TASK_LAUNCH_PROGRAM 2640
+#define IDS_TASK_LAUNCH_ADDRESS 2641
