@@ -1,12 +1,14 @@
 #include "engine/functable.h"
 
+#include <cassert>
+
 #include "engine/commands.h"
 #include "engine/functions/functions.h"
 #include "platform/base/text.h"
 
-// The one list of the functions: every handler of the engine is named here,
-// by id. The task functions' slots are null: the program installs their
-// handlers (SetTaskFunctionHandler).
+// The one list of the functions: every handler is named here, by id. A slot
+// whose handler is not linked in yet is null, and a call of it stops the run
+// as an invalid program does.
 const FunctionEntry FunctionTable[kFunctionCount] = {
     {FnAbs, 1, 1, u"Abs", 3000, 5523, 2, false},  // 0
     {FnCount, 1, 30, u"Count", 3001, 5500, 3, false},  // 1
@@ -225,21 +227,20 @@ int32_t FindFunction(const WCHAR* name, int length) {
 
 namespace {
 
-// The task functions' handlers, as the program installed them.
 FunctionHandler g_taskHandlers[kFunctionCount - kFirstTaskFunction] = {};
 
 }  // namespace
 
+void SetTaskFunctionHandler(int32_t id, FunctionHandler handler) {
+    assert(id >= kFirstTaskFunction && id < kFunctionCount);
+    g_taskHandlers[id - kFirstTaskFunction] = handler;
+}
+
 FunctionHandler FunctionHandlerFor(int32_t id) {
     const FunctionEntry* entry = FunctionEntryAt(id);
     if (!entry) return nullptr;
-    if (id >= kFirstTaskFunction) return g_taskHandlers[id - kFirstTaskFunction];
+    if (!entry->handler && id >= kFirstTaskFunction) return g_taskHandlers[id - kFirstTaskFunction];
     return entry->handler;
-}
-
-void SetTaskFunctionHandler(int32_t id, FunctionHandler handler) {
-    if (id < kFirstTaskFunction || id >= kFunctionCount) return;
-    g_taskHandlers[id - kFirstTaskFunction] = handler;
 }
 
 bool IsVolatileFunction(int32_t id) {

@@ -167,11 +167,12 @@ enum FunctionId : int32_t {
     kFnIndex = 125,
     kFnRow = 126,
     kFnColumn = 127,
+    kFnChart = 157,
+    kFnShowPicture = 190,
 };
 
-// Task function ids.
+// The other task functions' ids.
 enum TaskFunctionId : int32_t {
-    kFnChart = 157,
     kFnZoom = 158,
     kFnSel = 159,
     kFnMsgBox = 160,
@@ -204,7 +205,6 @@ enum TaskFunctionId : int32_t {
     kFnSheetName = 187,
     kFnTopLeftCell = 188,
     kFnPlaySound = 189,
-    kFnShowPicture = 190,
     kFnFileBox = 191,
     kFnRunApp = 192,
     kFnListBox2 = 193,
@@ -270,11 +270,12 @@ const FunctionEntry* FunctionEntryAt(int32_t id);
 int32_t FindFunction(const WCHAR* name, int length);
 bool IsVolatileFunction(int32_t id);
 // The handler op 2 calls for id; null when id names no entry or the entry's
-// handler is not linked in or installed (the call then stops the run as an
-// invalid program).
+// handler is not linked in (the call then stops the run as an invalid
+// program).
 FunctionHandler FunctionHandlerFor(int32_t id);
-// Installs the handler of task function id (kFirstTaskFunction..198); null
-// takes it away again. Other ids are ignored: their handlers are the table's.
+// The task functions act on the program around the engine, which installs
+// their handlers at start; an installed handler is used where the table
+// gives none. id must be a task function (157-198).
 void SetTaskFunctionHandler(int32_t id, FunctionHandler handler);
 // Whether a call of id with count arguments is one the compiler can make in a
 // program of that kind (cell and name programs: 0-127 only; task programs

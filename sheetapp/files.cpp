@@ -55,14 +55,15 @@ int Ask(App& app, UINT text, UINT type, const std::u16string& argument = {}) {
     return MessageBoxW(app.hwndMain, message.c_str(), kProgramTitle, type);
 }
 
-// A filter text with every "|" turned into a NUL, ending in two NULs.
-std::u16string FilterString(std::u16string filter) {
+// A filter text with every "|" turned into a NUL; two NULs end the pairs,
+// with or without a "|" at the end of the text.
+std::u16string FilterPairs(std::u16string filter) {
     filter.push_back(0);
     MakeFilterString(filter.data());
     return filter;
 }
 
-std::u16string FilterString(UINT id) { return FilterString(LoadAppString(id)); }
+std::u16string FilterString(UINT id) { return FilterPairs(LoadAppString(id)); }
 
 const char16_t* const kOpenExtensions[] = {u".lu", u".lu", u".pxl", u".xls", u".csv"};
 const char16_t* const kSaveExtensions[] = {u".lu", u".pxl", u".xls"};
@@ -232,7 +233,7 @@ int ConfirmOverwrite(App& app, const WCHAR* path) {
 }
 
 bool OpenFileDialog(App& app, const std::u16string& title, const std::u16string& filter, std::u16string* path) {
-    const std::u16string filters = FilterString(filter);
+    const std::u16string filters = FilterPairs(filter);
     WCHAR file[kPathMax] = {};
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
@@ -244,9 +245,9 @@ bool OpenFileDialog(App& app, const std::u16string& title, const std::u16string&
     ofn.lpstrInitialDir = app.docDir;
     ofn.Flags = OFN_EXPLORER;
     if (!GetOpenFileNameW(&ofn) || !file[0]) return false;
-    // A network-style name loses its first backslash.
-    const WCHAR* chosen = file[0] == u'\\' && file[1] == u'\\' ? file + 1 : file;
+    std::u16string chosen = file;
+    if (chosen.size() >= 2 && chosen[0] == u'\\' && chosen[1] == u'\\') chosen.erase(0, 1);
+    RememberFolder(app, chosen);
     *path = chosen;
-    RememberFolder(app, *path);
     return true;
 }

@@ -297,20 +297,6 @@ TEST_F(TaskFunctionRunTest, AFileTaskCountsForTheTasksItStartsAndThatStartIt) {
     EXPECT_EQ(g_probes, 5);
 }
 
-TEST(TaskFunctionTable, OnlyTaskFunctionsTakeInstalledHandlers) {
-    const FunctionHandler sum = FunctionHandlerFor(kFnSum);
-    auto probe = [] { EvalPushNumber(1); };
-    EXPECT_EQ(FunctionHandlerFor(kFnZoom), nullptr);
-    SetTaskFunctionHandler(kFnZoom, probe);
-    SetTaskFunctionHandler(kFnSum, probe);
-    SetTaskFunctionHandler(kFunctionCount, probe);
-    EXPECT_EQ(FunctionHandlerFor(kFnZoom), FunctionHandler(probe));
-    EXPECT_EQ(FunctionHandlerFor(kFnSum), sum);
-    EXPECT_EQ(FunctionHandlerFor(kFunctionCount), nullptr);
-    SetTaskFunctionHandler(kFnZoom, nullptr);
-    EXPECT_EQ(FunctionHandlerFor(kFnZoom), nullptr);
-}
-
 TEST_F(TaskTest, TasksStartingThemselvesStopAtTheNestingBound) {
     // A task that runs itself, through the real runner.
     Add(u"Again", u"Again");
