@@ -112,7 +112,8 @@ void TaskRunApp(App& app) {
     std::u16string shown(program.View());
     if (!parameters.empty()) shown += u" " + parameters;
     bool started = false;
-    if (MayLaunch(app, IDS_TASK_LAUNCH_PROGRAM, shown)) {
+    // Without a name there is nothing to start, and nothing to ask about.
+    if (!program.View().empty() && MayLaunch(app, IDS_TASK_LAUNCH_PROGRAM, shown)) {
         // The parameters are the command line the program is handed, as they
         // stand; the platform starts it with an argument vector.
         PROCESS_INFORMATION info{};
