@@ -32,8 +32,9 @@ namespace {
 class TaskFunctionTest : public LumoTest {
 protected:
     // Runs text as a task of the workbook, as the Tasks menu would; a task
-    // that came with a file runs as one the user let run.
-    void Run(const std::u16string& text, TaskOrigin origin = kTaskFromUser) {
+    // that came with a file runs as one the user let run. Steps given to the
+    // harness before act on the dialogs the task shows.
+    void RunTask(const std::u16string& text, TaskOrigin origin = kTaskFromUser) {
         TaskArray& tasks = *app->doc->tasks;
         const std::u16string name = u"T" + Utf8ToUtf16(std::to_string(tasks.size));
         const int32_t index = AddTask(tasks, name.c_str(), text.c_str());
@@ -44,6 +45,7 @@ protected:
         EXPECT_EQ(AppErrorPending(), 0) << "the task did not compile: " << Utf16ToUtf8(text);
         ClearAppError();
         harness.PumpUntilIdle();
+        EXPECT_EQ(harness.IdleStepsLeft(), 0u) << Utf16ToUtf8(text);
     }
     // Adds a named task without running it.
     void Define(const char16_t* name, const char16_t* text) { ASSERT_GE(AddTask(*app->doc->tasks, name, text), 0); }
@@ -73,10 +75,6 @@ protected:
             if (call.kind == kind) out.push_back(call);
         return out;
     }
-    void Command(UINT id) {
-        SendMessageW(app->hwndMain, WM_COMMAND, id, 0);
-        harness.PumpUntilIdle();
-    }
     // The modal dialog up now.
     static HWND Dialog() { return GetActiveWindow(); }
 };
@@ -87,16 +85,16 @@ TEST_F(TaskFunctionTest, ZoomClampsToTenAndThreeHundredAndOnlyReadsWithoutArgume
         int32_t zoom;
     } cases[] = {{u"Zoom(5)", 10}, {u"Zoom(11)", 11}, {u"Zoom(500)", 300}, {u"Zoom(300)", 300}, {u"Zoom(150)", 150}};
     for (const Case& c : cases) {
-        Run(c.task);
+        RunTask(c.task);
         EXPECT_EQ(Sheet().zoom, c.zoom) << Utf16ToUtf8(c.task);
         for (int32_t i = 0; i < app->doc->sheets.size; ++i) EXPECT_EQ(app->doc->sheets[i]->zoom, c.zoom);
     }
     EXPECT_EQ(app->doc->modified, 1u);
     app->doc->modified = 0;
-    Run(u"x = Zoom() Set(A1, x)");
+    RunTask(u"x = Zoom() Set(A1, x)");
     EXPECT_EQ(Number(0, 0), 150);
     EXPECT_EQ(Sheet().zoom, 150);
-    Run(u"Set(A2, Zoom(100))");
+    RunTask(u"Set(A2, Zoom(100))");
     EXPECT_EQ(Number(0, 1), 150);  // the zoom before
 }
 
@@ -105,14 +103,14 @@ TEST_F(TaskFunctionTest, CellRefAndRangeRefCheckEveryCoordinate) {
     app->doc->activeSheet = app->doc->sheets[1];
     Enter(1, 2, u"on two");
     app->doc->activeSheet = app->doc->sheets[0];
-    Run(u"Set(A1, CellRef(2, 3)) Set(A2, CellRef(2, 3, 2)) Set(A3, CellRef(257, 1)) Set(A4, CellRef(1, 0)) "
+    RunTask(u"Set(A1, CellRef(2, 3)) Set(A2, CellRef(2, 3, 2)) Set(A3, CellRef(257, 1)) Set(A4, CellRef(1, 0)) "
         u"Set(A5, CellRef(1, 1, 4)) Set(A6, RangeRef(1, 1, 2, 16385)) Set(A7, RangeRef(2, 3, 2, 3, 2))");
     EXPECT_EQ(CellText(0, 0), u"on one");
     EXPECT_EQ(CellText(0, 1), u"on two");
     for (int row = 2; row <= 5; ++row) EXPECT_EQ(Error(0, row), kValueErrValue) << row;
     EXPECT_EQ(CellText(0, 6), u"on two");
     // Without a sheet the reference follows the task to the sheet it made active.
-    Run(u"ActiveSheet(2) Set(CellRef(3, 1), 7)");
+    RunTask(u"ActiveSheet(2) Set(CellRef(3, 1), 7)");
     EXPECT_EQ(Number(2, 0), 7);
     EXPECT_EQ(Type(2, 0), kValueNumber);
     app->doc->activeSheet = app->doc->sheets[0];
@@ -123,8 +121,8 @@ TEST_F(TaskFunctionTest, SetKeepsACellTaskAndTakesTheEffectiveStyleOfAPlainCell)
     Enter(0, 0, u"Go#Icon:6#Task:Sel(B5)");
     Enter(0, 1, u"Run#Task:MsgBox(\"hi\")");
     Select(0, 3, kLastColumn, 3);  // row 4 bold, its cells without a style of their own
-    Command(ID_TOOL_BOLD);
-    Run(u"Set(A1, 5) Set(A2, 2.5) Set(B4, 5) Set(C4, B4)");
+    Run(ID_TOOL_BOLD);
+    RunTask(u"Set(A1, 5) Set(A2, 2.5) Set(B4, 5) Set(C4, B4)");
     EXPECT_EQ(CellText(0, 0), u"5#Icon:6#Task:Sel(B5)");
     EXPECT_EQ(CellText(0, 1), u"2.5#Task:MsgBox(\"hi\")");
     EXPECT_EQ(Number(1, 3), 5);
@@ -136,7 +134,7 @@ TEST_F(TaskFunctionTest, SetKeepsACellTaskAndTakesTheEffectiveStyleOfAPlainCell)
 TEST_F(TaskFunctionTest, SetOnSeveralCellsGivesError23AndChangesNothing) {
     Enter(0, 0, u"1");
     app->doc->modified = 0;
-    Run(u"x = Set(A1:A2, 5) Set(C1, x) Set(C2, Set(A1, 2))");
+    RunTask(u"x = Set(A1:A2, 5) Set(C1, x) Set(C2, Set(A1, 2))");
     EXPECT_EQ(Error(2, 0), kValueErrRef);
     EXPECT_EQ(Number(0, 0), 2);  // only by the second Set
     EXPECT_EQ(Type(0, 1), kValueEmpty);
@@ -147,16 +145,16 @@ TEST_F(TaskFunctionTest, SortWithOneArgumentSortsTheFirstRowWithTheRest) {
     const char16_t* column[] = {u"zeta", u"gamma", u"alpha", u"beta"};
     for (int row = 0; row < 4; ++row) Enter(0, row, column[row]);
     Select(0, 0, 0, 3);
-    Run(u"Sort(1, true, 0, true, 0, true, false)");
+    RunTask(u"Sort(1, true, 0, true, 0, true, false)");
     EXPECT_EQ(CellText(0, 0), u"zeta");
     EXPECT_EQ(CellText(0, 1), u"alpha");
     EXPECT_EQ(CellText(0, 3), u"gamma");
     EXPECT_EQ(Engine().sort.headerRow, 1u);
-    Run(u"Sort(1)");
+    RunTask(u"Sort(1)");
     EXPECT_EQ(CellText(0, 0), u"alpha");
     EXPECT_EQ(CellText(0, 3), u"zeta");
     EXPECT_EQ(Engine().sort.headerRow, 0u);
-    Run(u"Sort(1, false)");
+    RunTask(u"Sort(1, false)");
     EXPECT_EQ(CellText(0, 0), u"zeta");
 }
 
@@ -166,24 +164,24 @@ TEST_F(TaskFunctionTest, SortRefusesAKeyOutsideTheSelection) {
     Enter(1, 0, u"1");
     Enter(1, 1, u"2");
     Select(0, 0, 0, 1);
-    Run(u"Set(D1, Sort(2)) Set(D2, Sort(0)) Set(D3, Sort(1, true, 3))");
+    RunTask(u"Set(D1, Sort(2)) Set(D2, Sort(0)) Set(D3, Sort(1, true, 3))");
     for (int row = 0; row < 3; ++row) EXPECT_EQ(Error(3, row), kValueErrValue) << row;
     EXPECT_EQ(CellText(0, 0), u"b");
 }
 
 TEST_F(TaskFunctionTest, LastRowAndLastColCountFromOne) {
-    Run(u"Set(C1, LastRow())");
+    RunTask(u"Set(C1, LastRow())");
     EXPECT_EQ(Number(2, 0), 0);  // the sheet was empty
     Enter(1, 6, u"x");           // B7
     Enter(3, 2, u"y");           // D3
-    Run(u"Set(A1, LastRow()) Set(A2, LastRow(4)) Set(A3, LastRow(5)) Set(A4, LastCol(7)) Set(A5, LastRow(257)) "
+    RunTask(u"Set(A1, LastRow()) Set(A2, LastRow(4)) Set(A3, LastRow(5)) Set(A4, LastCol(7)) Set(A5, LastRow(257)) "
         u"Set(A6, LastRow(0)) Set(A7, LastCol(16385))");
     EXPECT_EQ(Number(0, 0), 7);
     EXPECT_EQ(Number(0, 1), 3);
     EXPECT_EQ(Number(0, 2), 0);
     EXPECT_EQ(Number(0, 3), 2);
     for (int row = 4; row <= 6; ++row) EXPECT_EQ(Error(0, row), kValueErrValue) << row;
-    Run(u"Set(E1, LastCol())");
+    RunTask(u"Set(E1, LastCol())");
     EXPECT_EQ(Number(4, 0), 4);  // D; the results written before are in A
 }
 
@@ -198,10 +196,10 @@ TEST_F(TaskFunctionTest, ListBoxListsTheNonEmptyCellsAndCountsEntries) {
         GetWindowTextW(Dialog(), text, 40);
         caption = text;
         SendMessageW(list, LB_SETCURSEL, 1, 0);  // "item 3", from A3
-        SendMessageW(Dialog(), WM_COMMAND, IDOK, 0);
+        Click(Dialog(), IDOK);
     });
-    harness.WhenIdle([&] { SendMessageW(Dialog(), WM_COMMAND, IDCANCEL, 0); });
-    Run(u"Set(B1, ListBox(\"Pick one\", A1:A5)) Set(B2, ListBox(\"Again\", A1:A5))");
+    harness.WhenIdle([&] { Click(Dialog(), IDCANCEL); });
+    RunTask(u"Set(B1, ListBox(\"Pick one\", A1:A5)) Set(B2, ListBox(\"Again\", A1:A5))");
     EXPECT_EQ(listed, 4);
     EXPECT_EQ(caption, u"Pick one");
     EXPECT_EQ(Number(1, 0), 2);
@@ -220,13 +218,13 @@ TEST_F(TaskFunctionTest, ListBox2GivesTheChosenItemAsAValueOrText) {
                 items.emplace_back(text);
             }
             SendMessageW(list, LB_SETCURSEL, WPARAM(item), 0);
-            SendMessageW(Dialog(), WM_COMMAND, item < 0 ? IDCANCEL : IDOK, 0);
+            Click(Dialog(), item < 0 ? IDCANCEL : IDOK);
         });
     };
     choose(0);
     choose(1);
     choose(-1);
-    Run(u"Set(A1, ListBox2(\"Choose\", 1, \"\", \"x\")) Set(A2, ListBox2(\"Choose\", 1, \"x\")) "
+    RunTask(u"Set(A1, ListBox2(\"Choose\", 1, \"\", \"x\")) Set(A2, ListBox2(\"Choose\", 1, \"x\")) "
         u"Set(A3, ListBox2(\"Choose\", 1, \"x\"))");
     EXPECT_EQ(items, (std::vector<std::u16string>{u"1", u"x"}));
     EXPECT_EQ(Number(0, 0), 1);
@@ -238,14 +236,14 @@ TEST_F(TaskFunctionTest, ListBox2StaysOpenOnOkWithoutAChoice) {
     bool stillOpen = false;
     harness.WhenIdle([&] {
         SendMessageW(GetDlgItem(Dialog(), IDC_TASK_LIST), LB_SETCURSEL, WPARAM(-1), 0);
-        SendMessageW(Dialog(), WM_COMMAND, IDOK, 0);
+        Click(Dialog(), IDOK);
     });
     harness.WhenIdle([&] {
         stillOpen = GetDlgItem(Dialog(), IDC_TASK_LIST) != nullptr;
         SendMessageW(GetDlgItem(Dialog(), IDC_TASK_LIST), LB_SETCURSEL, 0, 0);
-        SendMessageW(Dialog(), WM_COMMAND, IDOK, 0);
+        Click(Dialog(), IDOK);
     });
-    Run(u"Set(A1, ListBox2(\"Choose\", \"50%\"))");
+    RunTask(u"Set(A1, ListBox2(\"Choose\", \"50%\"))");
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(Number(0, 0), 50);  // the "%" is read, not applied
 }
@@ -253,10 +251,10 @@ TEST_F(TaskFunctionTest, ListBox2StaysOpenOnOkWithoutAChoice) {
 TEST_F(TaskFunctionTest, InputBoxGivesWhatWasTypedOrEmpty) {
     harness.WhenIdle([&] {
         SetDlgItemTextW(Dialog(), IDC_TASK_INPUT_TEXT, std::u16string(120, u'a').c_str());
-        SendMessageW(Dialog(), WM_COMMAND, IDOK, 0);
+        Click(Dialog(), IDOK);
     });
-    harness.WhenIdle([&] { SendMessageW(Dialog(), WM_COMMAND, IDCANCEL, 0); });
-    Run(u"Set(A1, InputBox(\"Your name?\")) Set(A2, InputBox(\"Again?\"))");
+    harness.WhenIdle([&] { Click(Dialog(), IDCANCEL); });
+    RunTask(u"Set(A1, InputBox(\"Your name?\")) Set(A2, InputBox(\"Again?\"))");
     EXPECT_EQ(CellText(0, 0), std::u16string(99, u'a'));
     EXPECT_EQ(Type(0, 1), kValueEmpty);
 }
@@ -265,7 +263,7 @@ TEST_F(TaskFunctionTest, MessageBoxesShowTheTextAndYesNoBoxGivesTheAnswer) {
     harness.Answer("messagebox", IDOK);
     harness.Answer("messagebox", IDYES);
     harness.Answer("messagebox", IDNO);
-    Run(u"MsgBox(\"Done\") Set(A1, YesNoBox(\"Go on?\")) Set(A2, YesNoBox(\"Really?\"))");
+    RunTask(u"MsgBox(\"Done\") Set(A1, YesNoBox(\"Go on?\")) Set(A2, YesNoBox(\"Really?\"))");
     const auto boxes = CallsOf("messagebox");
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].text, u"Done");
@@ -280,7 +278,7 @@ TEST_F(TaskFunctionTest, MessageBoxesShowTheTextAndYesNoBoxGivesTheAnswer) {
 TEST_F(TaskFunctionTest, FileBoxGivesTheChosenPathAndRemembersItsFolder) {
     harness.Answer("filedialog", 1, u"\\My Documents\\Notes\\a.txt");
     harness.Answer("filedialog", 0);
-    Run(u"Set(A1, FileBox(\"Pick\")) Set(A2, FileBox(\"Pick\", \"Text|*.txt\"))");
+    RunTask(u"Set(A1, FileBox(\"Pick\")) Set(A2, FileBox(\"Pick\", \"Text|*.txt\"))");
     EXPECT_EQ(CellText(0, 0), u"\\My Documents\\Notes\\a.txt");
     EXPECT_EQ(Type(0, 1), kValueEmpty);
     EXPECT_EQ(std::u16string(app->docDir), u"\\My Documents\\Notes");
@@ -292,10 +290,10 @@ TEST_F(TaskFunctionTest, FileBoxGivesTheChosenPathAndRemembersItsFolder) {
 TEST_F(TaskFunctionTest, PasteWithArgumentsLeavesTheOptionsAtTheirDefaults) {
     Enter(0, 0, u"5");
     Select(0, 0, 0, 0);
-    Command(ID_TOOL_BOLD);
-    Run(u"Copy()");
+    Run(ID_TOOL_BOLD);
+    RunTask(u"Copy()");
     Select(1, 0, 1, 0);
-    Run(u"Paste(true, false)");
+    RunTask(u"Paste(true, false)");
     EXPECT_EQ(Number(1, 0), 5);
     EXPECT_FALSE(IsBold(Sheet(), 1, 0));
     const PasteSpecialOptions& o = app->doc->pasteSpecial;
@@ -304,26 +302,26 @@ TEST_F(TaskFunctionTest, PasteWithArgumentsLeavesTheOptionsAtTheirDefaults) {
     EXPECT_EQ(o.skipEmpty, 0u);
     EXPECT_EQ(o.resultsOnly, 0u);
     Select(2, 0, 2, 0);
-    Command(ID_EDIT_PASTE);  // the user's own Paste
+    Run(ID_EDIT_PASTE);  // the user's own Paste
     EXPECT_EQ(Number(2, 0), 5);
     EXPECT_TRUE(IsBold(Sheet(), 2, 0));
 }
 
 TEST_F(TaskFunctionTest, ReturnInATaskStartedByAnotherEndsBoth) {
     Define(u"Inner", u"Set(A1, 1) Return() Set(A2, 1)");
-    Run(u"Inner Set(A3, 1)");
+    RunTask(u"Inner Set(A3, 1)");
     EXPECT_EQ(Number(0, 0), 1);
     EXPECT_EQ(Type(0, 1), kValueEmpty);
     EXPECT_EQ(Type(0, 2), kValueEmpty);
     // The next run goes on as usual.
-    Run(u"Set(B1, 1) Set(B2, 2)");
+    RunTask(u"Set(B1, 1) Set(B2, 2)");
     EXPECT_EQ(Number(1, 1), 2);
 }
 
 TEST_F(TaskFunctionTest, SelMovesTheSelectionAndGivesTheOneBefore) {
     Select(1, 1, 2, 2);
     app->selectionMoved = 0;
-    Run(u"x = Sel(RangeRef(4, 5, 3, 3)) Set(A1, Row(x)) Set(A2, Columns(x))");
+    RunTask(u"x = Sel(RangeRef(4, 5, 3, 3)) Set(A1, Row(x)) Set(A2, Columns(x))");
     const CellRange& r = Sheet().selection.range;
     EXPECT_EQ(r.col1, 2);
     EXPECT_EQ(r.row1, 2);
@@ -334,11 +332,11 @@ TEST_F(TaskFunctionTest, SelMovesTheSelectionAndGivesTheOneBefore) {
     EXPECT_EQ(Number(0, 1), 2);
     // A sheet-qualified range activates its sheet; later plain references
     // point there.
-    Run(u"Sel(Sheet2!B2:B3) Set(A1, 9)");
+    RunTask(u"Sel(Sheet2!B2:B3) Set(A1, 9)");
     EXPECT_EQ(AppActiveSheet(*app)->index, 1);
     EXPECT_EQ(Sheet().selection.range.row2, 2);
     EXPECT_EQ(Number(0, 0), 9);
-    Run(u"ActiveSheet(1) Set(A2, ActiveSheet()) Set(A3, ActiveSheet(4)) Set(A4, SheetsCount()) "
+    RunTask(u"ActiveSheet(1) Set(A2, ActiveSheet()) Set(A3, ActiveSheet(4)) Set(A4, SheetsCount()) "
         u"Set(A5, SheetName(2)) Set(A6, SheetName(0))");
     EXPECT_EQ(AppActiveSheet(*app)->index, 0);
     EXPECT_EQ(Number(0, 1), 1);
@@ -350,12 +348,12 @@ TEST_F(TaskFunctionTest, SelMovesTheSelectionAndGivesTheOneBefore) {
 
 TEST_F(TaskFunctionTest, TopLeftCellScrollsAndActiveCellNamesTheCursor) {
     Select(3, 7, 3, 7);  // D8
-    Run(u"TopLeftCell(C20) Set(A1, Row(ActiveCell())) Set(A2, Column(ActiveCell()))");
+    RunTask(u"TopLeftCell(C20) Set(A1, Row(ActiveCell())) Set(A2, Column(ActiveCell()))");
     EXPECT_EQ(Sheet().topRow, 19);
     EXPECT_EQ(Sheet().leftColumn, 2);
     EXPECT_EQ(Number(0, 0), 8);
     EXPECT_EQ(Number(0, 1), 4);
-    Run(u"Set(B1, Row(TopLeftCell(A1))) Set(B2, Column(TopLeftCell()))");
+    RunTask(u"Set(B1, Row(TopLeftCell(A1))) Set(B2, Column(TopLeftCell()))");
     EXPECT_EQ(Number(1, 0), 20);
     EXPECT_EQ(Number(1, 1), 1);
     EXPECT_EQ(Sheet().topRow, 0);
@@ -364,7 +362,7 @@ TEST_F(TaskFunctionTest, TopLeftCellScrollsAndActiveCellNamesTheCursor) {
 
 TEST_F(TaskFunctionTest, RowAndColumnSizesAreClampedToWhatTheirFieldsHold) {
     Select(1, 1, 2, 2);
-    Run(u"Set(A1, RowHeight(100000)) Set(A2, ColWidth(1000000))");
+    RunTask(u"Set(A1, RowHeight(100000)) Set(A2, ColWidth(1000000))");
     EXPECT_EQ(Number(0, 0), 17);  // the default height in pixels
     EXPECT_EQ(Number(0, 1), kDefaultColumnWidth);
     for (int i = 1; i <= 2; ++i) {
@@ -373,7 +371,7 @@ TEST_F(TaskFunctionTest, RowAndColumnSizesAreClampedToWhatTheirFieldsHold) {
         EXPECT_EQ(ColumnWidth(Sheet().columns, i), 0xFFFF) << i;
     }
     // Values outside the accepted range are ignored.
-    Run(u"RowHeight(100001) RowHeight(-1) ColWidth(1000001) ColWidth(-5) Set(A3, RowHeight(20)) Set(A4, ColWidth(0))");
+    RunTask(u"RowHeight(100001) RowHeight(-1) ColWidth(1000001) ColWidth(-5) Set(A3, RowHeight(20)) Set(A4, ColWidth(0))");
     EXPECT_EQ(Number(0, 2), 0x7FFF / 15);
     EXPECT_EQ(SheetRowHeight(Sheet(), 1), 300);
     EXPECT_EQ(Number(0, 3), 0xFFFF);
@@ -383,7 +381,7 @@ TEST_F(TaskFunctionTest, RowAndColumnSizesAreClampedToWhatTheirFieldsHold) {
 TEST_F(TaskFunctionTest, StateFunctionsGiveTheStateBeforeTheCall) {
     Select(1, 2, 1, 3);  // B3:B4
     app->doc->modified = 0;
-    Run(u"Set(A1, RowHide(true)) Set(A2, RowHide()) Set(A3, ColHide(true)) Set(A4, ColHide(false)) "
+    RunTask(u"Set(A1, RowHide(true)) Set(A2, RowHide()) Set(A3, ColHide(true)) Set(A4, ColHide(false)) "
         u"Set(A5, FullScreen(true)) Set(A6, FullScreen(false)) x = Modified(false) y = Modified() Set(A7, x) "
         u"Set(A8, y)");
     EXPECT_FALSE(Bool(0, 0));
@@ -403,43 +401,43 @@ TEST_F(TaskFunctionTest, StateFunctionsGiveTheStateBeforeTheCall) {
 
 TEST_F(TaskFunctionTest, FreezeTitlesSetsTheStateAskedFor) {
     Select(2, 3, 2, 3);  // C4
-    Run(u"Set(A10, FreezeTitles(true)) Set(A11, FreezeTitles(true))");
+    RunTask(u"Set(A10, FreezeTitles(true)) Set(A11, FreezeTitles(true))");
     EXPECT_FALSE(Bool(0, 9));
     EXPECT_TRUE(Bool(0, 10));
     EXPECT_EQ(Sheet().lastFrozenColumn, 1);
     EXPECT_EQ(Sheet().lastFrozenRow, 2);
     EXPECT_EQ(Sheet().firstFrozenColumn, 0);
-    Run(u"FreezeTitles()");
+    RunTask(u"FreezeTitles()");
     EXPECT_FALSE(Sheet().columnsFrozen || Sheet().rowsFrozen);
-    Run(u"FreezeTitles(false)");
+    RunTask(u"FreezeTitles(false)");
     EXPECT_FALSE(Sheet().columnsFrozen || Sheet().rowsFrozen);
 }
 
 TEST_F(TaskFunctionTest, CellTaskWritesTheTaskIntoTheActiveCell) {
     Select(1, 1, 1, 1);
-    Run(u"CellTask(\"Go\", \"Sel(B5)\", 6.7)");
+    RunTask(u"CellTask(\"Go\", \"Sel(B5)\", 6.7)");
     EXPECT_EQ(CellText(1, 1), u"Go#Icon:6#Task:Sel(B5)");
     EXPECT_EQ(SheetGetCell(Sheet(), 1, 1)->style, -1);
-    Run(u"CellTask(\"Go\", \"Sel(B5)\")");
+    RunTask(u"CellTask(\"Go\", \"Sel(B5)\")");
     EXPECT_EQ(CellText(1, 1), u"Go#Task:Sel(B5)");
-    Run(u"CellTask(\"Go\", \"Sel(B5)\", 99)");
+    RunTask(u"CellTask(\"Go\", \"Sel(B5)\", 99)");
     EXPECT_EQ(CellText(1, 1), u"Go#Task:Sel(B5)");
 }
 
 TEST_F(TaskFunctionTest, FormatPainterClearAndClearFormat) {
     Enter(0, 0, u"1");
     Select(0, 0, 0, 0);
-    Command(ID_TOOL_BOLD);
+    Run(ID_TOOL_BOLD);
     Enter(1, 0, u"2");
     Enter(1, 1, u"=B1*2");
     Select(1, 0, 1, 0);
-    Run(u"FormatPainter(A1)");
+    RunTask(u"FormatPainter(A1)");
     EXPECT_TRUE(IsBold(Sheet(), 1, 0));
-    Run(u"Clear()");
+    RunTask(u"Clear()");
     EXPECT_EQ(Type(1, 0), kValueEmpty);
     EXPECT_TRUE(IsBold(Sheet(), 1, 0));
     EXPECT_EQ(Number(1, 1), 0);  // recalculated
-    Run(u"ClearFormat()");
+    RunTask(u"ClearFormat()");
     EXPECT_FALSE(IsBold(Sheet(), 1, 0));
 }
 
@@ -447,10 +445,10 @@ TEST_F(TaskFunctionTest, InsertAndDeleteWholeRowsMoveCellsAndReferences) {
     Enter(0, 1, u"7");         // A2
     Enter(1, 0, u"=A2*2");     // B1
     Select(0, 1, kLastColumn, 1);
-    Run(u"InsertCells(false)");
+    RunTask(u"InsertCells(false)");
     EXPECT_EQ(Number(0, 2), 7);
     EXPECT_EQ(CellText(1, 0), u"=A3*2");
-    Run(u"DeleteCells(false)");
+    RunTask(u"DeleteCells(false)");
     EXPECT_EQ(Number(0, 1), 7);
     EXPECT_EQ(CellText(1, 0), u"=A2*2");
     EXPECT_EQ(Number(1, 0), 14);
@@ -460,16 +458,16 @@ TEST_F(TaskFunctionTest, FilterSwitchesOnlyWhenAskedForTheOtherState) {
     Enter(0, 0, u"Name");
     Enter(0, 1, u"a");
     Select(0, 0, 0, 0);
-    Run(u"Set(C1, Filter(true)) Set(C2, Filter(true))");
+    RunTask(u"Set(C1, Filter(true)) Set(C2, Filter(true))");
     EXPECT_FALSE(Bool(2, 0));
     EXPECT_TRUE(Bool(2, 1));
     EXPECT_EQ(Sheet().filter.on, 1u);
-    Run(u"Filter(false)");
+    RunTask(u"Filter(false)");
     EXPECT_EQ(Sheet().filter.on, 0u);
 }
 
 TEST_F(TaskFunctionTest, PlaySoundPlaysAFileOrStopsAndChartDoesNothing) {
-    Run(u"PlaySound(\"\\My Documents\\ding.wav\") PlaySound() Set(A1, Chart(\"Title=x\"))");
+    RunTask(u"PlaySound(\"\\My Documents\\ding.wav\") PlaySound() Set(A1, Chart(\"Title=x\"))");
     const auto sounds = CallsOf("sound");
     ASSERT_EQ(sounds.size(), 2u);
     EXPECT_EQ(sounds[0].text, u"\\My Documents\\ding.wav");
@@ -491,8 +489,8 @@ protected:
 
 TEST_F(TaskLaunchTest, AWorkbooksTaskAsksOnceAndARefusalGivesFalse) {
     harness.Answer("messagebox", IDNO);
-    Run(u"Set(A1, RunApp(\"\\Windows\\Agendo.exe\", \"-new \"\"x y\"\"\"))", kTaskFromFile);
-    Run(u"Set(A2, IBrowser(\"http://example.org\"))", kTaskFromFile);
+    RunTask(u"Set(A1, RunApp(\"\\Windows\\Agendo.exe\", \"-new \"\"x y\"\"\"))", kTaskFromFile);
+    RunTask(u"Set(A2, IBrowser(\"http://example.org\"))", kTaskFromFile);
     EXPECT_EQ(Type(0, 0), kValueBool);
     EXPECT_FALSE(Bool(0, 0));
     EXPECT_FALSE(Bool(0, 1));
@@ -503,7 +501,7 @@ TEST_F(TaskLaunchTest, AWorkbooksTaskAsksOnceAndARefusalGivesFalse) {
     EXPECT_TRUE(CallsOf("launch").empty());
 
     // The user's own tasks start programs without asking.
-    Run(u"Set(A3, RunApp(\"\\Windows\\Agendo.exe\"))");
+    RunTask(u"Set(A3, RunApp(\"\\Windows\\Agendo.exe\"))");
     EXPECT_TRUE(Bool(0, 2));
     EXPECT_EQ(CallsOf("messagebox").size(), 1u);
     ASSERT_EQ(CallsOf("launch").size(), 1u);
@@ -511,8 +509,8 @@ TEST_F(TaskLaunchTest, AWorkbooksTaskAsksOnceAndARefusalGivesFalse) {
 
 TEST_F(TaskLaunchTest, AnAgreedWorkbookStartsProgramsWithTheirCommandLineWhole) {
     harness.Answer("messagebox", IDYES);
-    Run(u"Set(A1, IBrowser(\"https://example.org/a b?q=\"\"1\"\"\"))", kTaskFromFile);
-    Run(u"Set(A2, RunApp(\"\\Windows\\Agendo.exe\", \"a; b | c\")) Set(A3, RunApp(\"\\Windows\\none.exe\"))",
+    RunTask(u"Set(A1, IBrowser(\"https://example.org/a b?q=\"\"1\"\"\"))", kTaskFromFile);
+    RunTask(u"Set(A2, RunApp(\"\\Windows\\Agendo.exe\", \"a; b | c\")) Set(A3, RunApp(\"\\Windows\\none.exe\"))",
         kTaskFromFile);
     EXPECT_TRUE(Bool(0, 0));
     EXPECT_TRUE(Bool(0, 1));
@@ -545,7 +543,7 @@ TEST_F(TaskLaunchTest, OnlyWebAndMailAddressesAreOpened) {
     };
     for (const Case& c : cases) {
         user::testhooks::ClearCalls();
-        Run(u"Set(A1, IBrowser(\"\", \"" + std::u16string(c.page) + u"\"))");
+        RunTask(u"Set(A1, IBrowser(\"\", \"" + std::u16string(c.page) + u"\"))");
         const auto launches = CallsOf("launch");
         EXPECT_EQ(Bool(0, 0), c.opened != nullptr) << Utf16ToUtf8(c.page);
         if (c.opened) {
@@ -564,7 +562,7 @@ TEST_F(TaskLaunchTest, TheSettingLetsWorkbooksStartProgramsWithoutAsking) {
     const DWORD on = 1;
     RegSetValueExW(key, kTaskLaunchAllowedValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
     RegCloseKey(key);
-    Run(u"Set(A1, RunApp(\"\\Windows\\Agendo.exe\"))", kTaskFromFile);
+    RunTask(u"Set(A1, RunApp(\"\\Windows\\Agendo.exe\"))", kTaskFromFile);
     EXPECT_TRUE(Bool(0, 0));
     EXPECT_TRUE(CallsOf("messagebox").empty());
 }
@@ -572,10 +570,10 @@ TEST_F(TaskLaunchTest, TheSettingLetsWorkbooksStartProgramsWithoutAsking) {
 TEST_F(TaskLaunchTest, EveryWorkbookIsAskedAgain) {
     harness.Answer("messagebox", IDNO);
     harness.Answer("messagebox", IDYES);
-    Run(u"Set(A1, RunApp(\"\\Windows\\Agendo.exe\"))", kTaskFromFile);
+    RunTask(u"Set(A1, RunApp(\"\\Windows\\Agendo.exe\"))", kTaskFromFile);
     app->doc->modified = 0;
-    Command(ID_FILE_NEW);
-    Run(u"Set(A1, RunApp(\"\\Windows\\Agendo.exe\"))", kTaskFromFile);
+    Run(ID_FILE_NEW);
+    RunTask(u"Set(A1, RunApp(\"\\Windows\\Agendo.exe\"))", kTaskFromFile);
     EXPECT_TRUE(Bool(0, 0));
     EXPECT_EQ(CallsOf("messagebox").size(), 2u);
 }
@@ -592,7 +590,7 @@ TEST_F(TaskLaunchTest, TheQuestionShowsTheProgramWithItsParameters) {
         harness.Screenshot(shot.string());
         harness.Key("Enter");
     });
-    Run(u"Set(A1, RunApp(\"\\Windows\\Agendo.exe\", \"-new \"\"Team meeting\"\"\"))", kTaskFromFile);
+    RunTask(u"Set(A1, RunApp(\"\\Windows\\Agendo.exe\", \"-new \"\"Team meeting\"\"\"))", kTaskFromFile);
     user::testhooks::Install();
     EXPECT_EQ(Type(0, 0), kValueBool);
     EXPECT_FALSE(Bool(0, 0));
