@@ -259,6 +259,22 @@ TEST_F(TaskFunctionTest, InputBoxGivesWhatWasTypedOrEmpty) {
     EXPECT_EQ(Type(0, 1), kValueEmpty);
 }
 
+TEST_F(TaskFunctionTest, FindDialogFindsWithRepaintsLetThroughAndDropsItsArgument) {
+    Enter(2, 4, u"needle");  // C5
+    int batch = -1;
+    harness.WhenIdle([&] {
+        batch = app->updateBatch;
+        SetDlgItemTextW(Dialog(), IDC_FIND_TEXT, u"needle");
+        Click(Dialog(), IDC_FIND_FIND);
+    });
+    harness.WhenIdle([&] { Click(Dialog(), IDCANCEL); });
+    RunTask(u"FindDialog(1) Set(A1, 3)");
+    EXPECT_EQ(batch, 0);
+    EXPECT_EQ(app->updateBatch, 0);
+    EXPECT_EQ(Sheet().selection.active.row, 4);
+    EXPECT_EQ(Number(0, 0), 3);
+}
+
 TEST_F(TaskFunctionTest, MessageBoxesShowTheTextAndYesNoBoxGivesTheAnswer) {
     harness.Answer("messagebox", IDOK);
     harness.Answer("messagebox", IDYES);
