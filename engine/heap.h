@@ -4,11 +4,20 @@
 // - the private heap, which holds pool items, duplicated texts, command-stream
 //   buffers and stored programs; it is thrown away as a whole when a workbook
 //   closes, so a closed workbook costs one destruction instead of many frees;
-// - the ordinary allocator (EngineAlloc), used for arrays, sheets, rows,
-//   documents and formula records.
+// - the ordinary allocator (EngineAlloc), used for arrays, sheets, rows and
+//   documents, and through EngineNew for formula records, which come from an
+//   arena of their own.
 // Both go through one fault hook so that tests can make any allocation fail and
 // walk every out-of-memory path.
+//
+// Where records lie matters to the walks over a sheet: a sum over a range
+// reads each row's cells and each formula cell's record. The private heap
+// carves its small blocks from chunks of its own (RecordArena, one per size
+// class), so programs and texts never sit between the rows and cell arrays
+// that malloc hands out in the order they are made; formula records, made by
+// the hundred thousand and read by every walk, lie side by side in theirs.
 #pragma once
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -39,21 +48,79 @@ WCHAR* StrDup(const WCHAR* text);
 // when the text is null); null on exhaustion.
 WCHAR* StrDupSized(const WCHAR* text, size_t length);
 
+// Records of one size, carved in order from chunks that hold nothing else:
+// records made one after another lie side by side, and a walk over them in
+// that order streams through memory. A freed record is reused first (the last
+// freed first); when the last live record is freed the chunks go back to the
+// system, so an arena emptied by a closed workbook holds no memory. Chunks
+// grow from 1 KB to 64 KB. Allocate and Free pass no fault hook: the callers
+// count the allocation (EngineAllocRecord, HeapAllocBlock). Records are
+// aligned to 8 bytes, or to 16 when their size is a multiple of 16. Under
+// AddressSanitizer free records and unused chunk space are poisoned, so reads
+// of a freed record are caught as they are with malloc.
+class RecordArena {
+public:
+    // recordBytes is rounded up to a multiple of 8.
+    explicit RecordArena(size_t recordBytes);
+    ~RecordArena();
+    RecordArena(const RecordArena&) = delete;
+    RecordArena& operator=(const RecordArena&) = delete;
+
+    // Null when the system has no memory for a new chunk.
+    void* Allocate();
+    // The record must come from this arena and be live.
+    void Free(void* record);
+    size_t RecordBytes() const { return recordBytes_; }
+    size_t Live() const { return live_; }
+
+private:
+    struct Chunk;
+    bool AddChunk();
+    void ReleaseChunks();
+
+    size_t recordBytes_;
+    size_t live_ = 0;
+    Chunk* chunks_ = nullptr;      // newest first
+    char* unused_ = nullptr;       // the newest chunk's records not yet handed out
+    char* unusedEnd_ = nullptr;
+    void* freed_ = nullptr;        // freed records, each holding the next one's address
+    size_t nextChunkBytes_;
+};
+
 // The ordinary allocator of the engine (malloc behind the fault hook).
 void* EngineAlloc(size_t bytes);
 void EngineFree(void* block);
+// A record of the arena behind the fault hook, counted as one allocation of
+// its size; null when memory runs out.
+void* EngineAllocRecord(RecordArena& arena);
+void EngineFreeRecord(RecordArena& arena, void* record);
 
-// Object construction on the ordinary allocator; null when memory runs out.
+// A type whose records come from an arena of its own names it:
+// static RecordArena& Arena().
+template <class T>
+concept ArenaRecord = requires {
+    { T::Arena() } -> std::same_as<RecordArena&>;
+};
+
+// Object construction on the ordinary allocator, or on the type's arena;
+// null when memory runs out.
 template <class T, class... Args>
 T* EngineNew(Args&&... args) {
-    void* p = EngineAlloc(sizeof(T));
+    void* p;
+    if constexpr (ArenaRecord<T>) {
+        static_assert(sizeof(T) % 8 == 0 && alignof(T) <= 8);
+        p = EngineAllocRecord(T::Arena());
+    } else {
+        p = EngineAlloc(sizeof(T));
+    }
     return p ? new (p) T(static_cast<Args&&>(args)...) : nullptr;
 }
 template <class T>
 void EngineDelete(T* object) {
     if (!object) return;
     object->~T();
-    EngineFree(object);
+    if constexpr (ArenaRecord<T>) EngineFreeRecord(T::Arena(), object);
+    else EngineFree(object);
 }
 
 // Fault injection for tests. Counting starts when a hook is set; both hooks

@@ -12,6 +12,12 @@
 #include "engine/workbook.h"
 #include "platform/base/endian.h"
 
+RecordArena& FormulaRec::Arena() {
+    // Never destroyed, so no destructor run at exit frees a record after it.
+    static RecordArena* arena = new RecordArena(sizeof(FormulaRec));
+    return *arena;
+}
+
 RecalcChain& TheRecalcChain() {
     static RecalcChain chain;
     return chain;

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/heap.h"
 #include "engine/value.h"
 
 struct FormulaRec {
@@ -17,6 +18,12 @@ struct FormulaRec {
     uint32_t program = 0;      // FormulaPool id of its CodeBlob (one reference owned)
     FormulaRec* next = nullptr;  // successor in the chain, null at the end
     FormulaRec* prev = nullptr;  // predecessor in the chain, null when not linked
+
+    // Where EngineNew makes records: records made one after another (a range
+    // typed, filled or read from a file) lie side by side, in the order in
+    // which walks over the rows read their results. Live() counts the records
+    // of every workbook.
+    static RecordArena& Arena();
 };
 // Flags sit in the padding after the origin: a sheet can hold hundreds of
 // thousands of records.

@@ -63,6 +63,9 @@ void ResetEngineState() {
                                true);
     (void)quiet;
     ResetEngine();
+    // Formula records live in an arena the leak checker cannot see into:
+    // once every workbook and program is gone, none may be left.
+    if (FormulaRec::Arena().Live() != 0) Broken("a formula record outlived its workbook and programs");
     ClearAppError();
     SetEngineHost(&Host());
     Host().password = nullptr;

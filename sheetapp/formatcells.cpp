@@ -199,27 +199,9 @@ BOOL FormatCellsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
 // True after OK.
 bool RunPropertySheet(FormatCellsRun& run) {
     App& app = *run.app;
-    PROPSHEETPAGEW pages[kFormatPageCount]{};
-    for (int i = 0; i < kFormatPageCount; ++i) {
-        pages[i].dwSize = sizeof(PROPSHEETPAGEW);
-        pages[i].dwFlags = PSP_HASHELP;
-        pages[i].hInstance = app.hInstance;
-        pages[i].pszTemplate = MAKEINTRESOURCEW(kPageTemplates[i]);
-        pages[i].pfnDlgProc = FormatCellsPageProc;
-        pages[i].lParam = i;
-    }
-    const std::u16string caption = LoadAppString(IDS_FORMAT_CELLS);
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE;
-    header.hwndParent = app.hwndMain;
-    header.hInstance = app.hInstance;
-    header.pszCaption = caption.c_str();
-    header.nPages = kFormatPageCount;
-    header.nStartPage = app.formatCellsPage < kFormatPageCount ? app.formatCellsPage : 0;
-    header.ppsp = pages;
     g_run = &run;
-    const INT_PTR result = PropertySheetW(&header);
+    const INT_PTR result = RunAppPropertySheet(app, IDS_FORMAT_CELLS, kPageTemplates, kFormatPageCount,
+                                               FormatCellsPageProc, app.formatCellsPage);
     g_run = nullptr;
     return result == 1;
 }

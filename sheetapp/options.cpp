@@ -204,26 +204,9 @@ void ApplyFormulaBarVisibility(App& app) {
 
 void OptionsCommand(App& app) {
     if (!AppActiveSheet(app)) return;
-    PROPSHEETPAGEW pages[kOptionsPageCount]{};
-    for (int i = 0; i < kOptionsPageCount; ++i) {
-        pages[i].dwSize = sizeof(PROPSHEETPAGEW);
-        pages[i].dwFlags = PSP_HASHELP;
-        pages[i].hInstance = app.hInstance;
-        pages[i].pszTemplate = MAKEINTRESOURCEW(kPageTemplates[i]);
-        pages[i].pfnDlgProc = OptionsPageProc;
-        pages[i].lParam = i;
-    }
-    const std::u16string caption = LoadAppString(IDS_OPTIONS);
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE;
-    header.hwndParent = app.hwndMain;
-    header.hInstance = app.hInstance;
-    header.pszCaption = caption.c_str();
-    header.nPages = kOptionsPageCount;
-    header.nStartPage = app.optionsPage < kOptionsPageCount ? app.optionsPage : 0;
-    header.ppsp = pages;
-    if (PropertySheetW(&header) != 1 || !app.doc) return;
+    if (RunAppPropertySheet(app, IDS_OPTIONS, kPageTemplates, kOptionsPageCount, OptionsPageProc, app.optionsPage) != 1 ||
+        !app.doc)
+        return;
     ApplyFormulaBarVisibility(app);
     // The bar and the headers change the layout: the scroll bars follow.
     RelayoutMainWindow(app);

@@ -5,6 +5,7 @@
 #include "engine/context.h"
 #include "engine/heap.h"
 #include "engine/host.h"
+#include "engine/recalc.h"
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -15,6 +16,9 @@ protected:
     void TearDown() override {
         SetEngineHost(nullptr);
         ResetEngine();
+        // Formula records live in an arena, where a leaked one hides from
+        // the leak checker: closing everything must free them all.
+        EXPECT_EQ(FormulaRec::Arena().Live(), 0u);
     }
     FakeEngineHost host;
 };

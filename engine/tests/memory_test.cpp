@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/apperror.h"
 #include "engine/array.h"
 #include "engine/pool.h"
+#include "engine/recalc.h"
 #include "engine/res/ids.h"
 #include "engine/strings.h"
 #include "engine_fixture.h"
@@ -56,6 +60,64 @@ TEST_F(MemoryTest, FaultHooksFailTheNthAllocationOrBeyondABudget) {
     EXPECT_NE(HeapAllocBlock(40), nullptr);
     ClearAllocationFaults();
     EXPECT_NE(HeapAllocBlock(1000), nullptr);
+}
+
+TEST_F(MemoryTest, HeapBlocksKeepTheirBytesAcrossSizeClasses) {
+    // Sizes on both sides of the size-class edges and of the largest class;
+    // each grown or shrunk into the next, keeping what both sizes hold.
+    const size_t sizes[] = {0, 1, 15, 16, 17, 100, 1023, 1024, 1025, 5000, 16, 0};
+    auto* block = static_cast<uint8_t*>(HeapAllocBlock(sizes[0]));
+    ASSERT_NE(block, nullptr);
+    for (size_t i = 1; i < std::size(sizes); ++i) {
+        const size_t had = sizes[i - 1], size = sizes[i];
+        for (size_t b = 0; b < had; ++b) block[b] = uint8_t(b * 7 + i);
+        auto* grown = static_cast<uint8_t*>(HeapReAllocBlock(block, size));
+        ASSERT_NE(grown, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % 16, 0u) << size;
+        for (size_t b = 0; b < std::min(had, size); ++b) ASSERT_EQ(grown[b], uint8_t(b * 7 + i)) << had << " -> " << size;
+        block = grown;
+        EXPECT_EQ(AppHeapBlockCount(), 1u);
+    }
+    HeapFreeBlock(block);
+    EXPECT_EQ(AppHeapBlockCount(), 0u);
+}
+
+TEST_F(MemoryTest, ArenaRecordsLieInOrderAndTheLastFreedIsReusedFirst) {
+    RecordArena arena(40);
+    EXPECT_EQ(arena.RecordBytes(), 40u);
+    std::vector<char*> records;
+    for (int i = 0; i < 20; ++i) records.push_back(static_cast<char*>(arena.Allocate()));
+    // The first chunk (1 KB less its header) holds them all, side by side.
+    for (int i = 1; i < 20; ++i) EXPECT_EQ(records[i] - records[i - 1], 40) << i;
+    EXPECT_EQ(arena.Live(), 20u);
+    arena.Free(records[3]);
+    arena.Free(records[11]);
+    EXPECT_EQ(arena.Allocate(), records[11]);
+    EXPECT_EQ(arena.Allocate(), records[3]);
+    EXPECT_EQ(static_cast<char*>(arena.Allocate()) - records[19], 40);
+    EXPECT_EQ(arena.Live(), 21u);
+    // Past the first chunk the records go on in a new one.
+    for (int i = 0; i < 200; ++i) ASSERT_NE(arena.Allocate(), nullptr);
+    EXPECT_EQ(arena.Live(), 221u);
+    EXPECT_EQ(RecordArena(1).RecordBytes(), 8u);  // room for the free list's link
+    EXPECT_EQ(RecordArena(41).RecordBytes(), 48u);
+}
+
+TEST_F(MemoryTest, FormulaRecordsComeFromTheirArenaThroughTheFaultHook) {
+    FailNthAllocation(1);
+    EXPECT_EQ(EngineNew<FormulaRec>(), nullptr);
+    EXPECT_EQ(FormulaRec::Arena().Live(), 0u);
+    FormulaRec* a = EngineNew<FormulaRec>();
+    FormulaRec* b = EngineNew<FormulaRec>();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(AllocationCount(), 3);
+    EXPECT_EQ(reinterpret_cast<char*>(b) - reinterpret_cast<char*>(a), int(sizeof(FormulaRec)));
+    EXPECT_EQ(FormulaRec::Arena().Live(), 2u);
+    EXPECT_EQ(a->next, nullptr);
+    EXPECT_TRUE(a->result.IsEmpty());
+    EngineDelete(a);
+    EngineDelete(b);
+    EXPECT_EQ(FormulaRec::Arena().Live(), 0u);
 }
 
 TEST_F(MemoryTest, PoolHandsOutIdsAndReusesTheLastFreed) {

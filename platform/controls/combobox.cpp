@@ -648,7 +648,11 @@ private:
     void Paint(HDC dc) {
         RECT c;
         GetClientRect(hwnd_, &c);
-        HBRUSH bg = ParentColours(hwnd_, dc, Kind() == CBS_DROPDOWNLIST ? WM_CTLCOLORLISTBOX : WM_CTLCOLOREDIT);
+        // A disabled drop-down list shows its field greyed, as a disabled edit does.
+        const UINT colours = !IsWindowEnabled(hwnd_)          ? WM_CTLCOLORSTATIC
+                             : Kind() == CBS_DROPDOWNLIST ? WM_CTLCOLORLISTBOX
+                                                          : WM_CTLCOLOREDIT;
+        HBRUSH bg = ParentColours(hwnd_, dc, colours);
         if (Kind() == CBS_SIMPLE) {
             RECT field{c.left, c.top, c.right, std::min<LONG>(c.bottom, fieldHeight_)};
             FillRect(dc, &field, bg);

@@ -24,22 +24,6 @@ using Step = std::function<void(HWND)>;
 class FindTest : public LumoTest {
 protected:
     void Go(int column, int row) { SetSelection(*app, column, row, Sheet().selection, 0, false); }
-    // Runs the menu command; each step acts on the dialog that is up when
-    // the program next waits (the command dialog, then the floating ones).
-    void Run(UINT id, const std::vector<Step>& steps = {}) {
-        for (const Step& step : steps) harness.WhenIdle([step] { step(GetActiveWindow()); });
-        harness.Command(int(id));
-        harness.PumpUntilIdle();
-        EXPECT_EQ(harness.IdleStepsLeft(), 0u) << id;
-    }
-    static void Click(HWND dialog, int id) {
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-    }
-    static std::u16string Text(HWND dialog, int id) {
-        WCHAR text[256] = {};
-        GetDlgItemTextW(dialog, id, text, 256);
-        return text;
-    }
     // The Replace dialog filled in and left by one of its buttons.
     static Step ReplaceDialog(const char16_t* find, const char16_t* with, int button) {
         return [=](HWND d) {

@@ -4,8 +4,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/cellinput.h"
 #include "engine/valuetext.h"
@@ -52,6 +54,22 @@ protected:
         sel.range = CellRange{int16_t(row1), int16_t(col1), int16_t(row2), int16_t(col2)};
         sel.anchor = sel.active = PackedCell{uint16_t(row1), uint16_t(col1)};
         sel.moving = PackedCell{uint16_t(row2), uint16_t(col2)};
+    }
+    // Runs the menu command; each step acts, in turn, on the dialog that is
+    // up when the program next waits (the command's dialog, then any other).
+    void Run(UINT id, const std::vector<std::function<void(HWND)>>& steps = {}) {
+        for (const auto& step : steps) harness.WhenIdle([step] { step(GetActiveWindow()); });
+        harness.Command(int(id));
+        harness.PumpUntilIdle();
+        EXPECT_EQ(harness.IdleStepsLeft(), 0u) << id;
+    }
+    static void Click(HWND dialog, int id) {
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    }
+    static std::u16string Text(HWND dialog, int id) {
+        WCHAR text[512] = {};
+        GetDlgItemTextW(dialog, id, text, 512);
+        return text;
     }
     // Repaints the whole window now.
     void Repaint() {

@@ -23,20 +23,6 @@ using Step = std::function<void(HWND)>;
 class NamesTest : public LumoTest {
 protected:
     NameArray& Names() { return *app->doc->names; }
-    void Run(UINT id, const std::vector<Step>& steps = {}) {
-        for (const Step& step : steps) harness.WhenIdle([step] { step(GetActiveWindow()); });
-        harness.Command(int(id));
-        harness.PumpUntilIdle();
-        EXPECT_EQ(harness.IdleStepsLeft(), 0u) << id;
-    }
-    static void Click(HWND dialog, int id) {
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-    }
-    static std::u16string Text(HWND dialog, int id) {
-        WCHAR text[512] = {};
-        GetDlgItemTextW(dialog, id, text, 512);
-        return text;
-    }
     // The items of a combo box or a list box.
     static std::vector<std::u16string> Items(HWND dialog, int id, bool combo) {
         std::vector<std::u16string> items;

@@ -334,3 +334,20 @@ TEST_F(ComboBoxTest, AParentMayDestroyTheComboWhenItsListCloses) {
 }
 
 }  // namespace
+
+TEST_F(ComboBoxTest, ADisabledDropDownListShowsItsFieldGreyed) {
+    HWND combo = Combo(CBS_DROPDOWNLIST);
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    RECT r;
+    GetWindowRect(combo, &r);
+    auto field = [&] {
+        UpdateWindow(combo);
+        t_.PumpUntilIdle();
+        return t_.Pixel(r.left + 60, r.top + 4);  // right of the text, left of the button
+    };
+    EXPECT_EQ(field(), GetSysColor(COLOR_WINDOW));
+    EnableWindow(combo, FALSE);
+    EXPECT_EQ(field(), GetSysColor(COLOR_BTNFACE));
+    EnableWindow(combo, TRUE);
+    EXPECT_EQ(field(), GetSysColor(COLOR_WINDOW));
+}
