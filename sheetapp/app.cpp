@@ -16,11 +16,13 @@
 #include "platform/user/clipboard.h"
 #include "sheetapp/files.h"
 #include "sheetapp/find.h"
+#include "sheetapp/globaltasks.h"
 #include "sheetapp/paint.h"
 #include "sheetapp/passworddialogs.h"
 #include "sheetapp/settings.h"
 #include "sheetapp/startup.h"
 #include "sheetapp/taskfunctions.h"
+#include "sheetapp/taskmenu.h"
 #include "sheetapp/view.h"
 
 namespace {
@@ -191,6 +193,12 @@ bool AppEngineHost::BreakRequested() {
     MSG msg;
     return PeekMessageW(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE) != 0;
 }
+
+void AppEngineHost::RemoveTaskMenu() {
+    if (App* app = TheApp()) ::RemoveTaskMenu(*app);
+}
+
+void AppEngineHost::LoadGlobalTasks(WorkbookDoc& doc) { ::LoadGlobalTasks(doc); }
 
 int LumoMain(const std::u16string& commandLine) {
     App app;

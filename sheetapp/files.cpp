@@ -15,6 +15,7 @@
 #include "sheetapp/recentfiles.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/startup.h"
+#include "sheetapp/taskmenu.h"
 #include "sheetapp/view.h"
 
 namespace {
@@ -121,6 +122,9 @@ bool OpenWorkbook(App& app, const std::u16string& path) {
     app.doc = TheDocument();
     if (!app.doc) NewWorkbook(app, 3);
     ResetViewAfterLoad(app);
+    // The items of the workbook now open (those of a refused file's
+    // workbook were never put in).
+    InsertTaskMenu(app);
     if (opened) AddRecentFile(app, path.c_str());
     SetWindowTitle(app);
     return opened;
@@ -150,6 +154,7 @@ bool QuerySave(App& app) {
 void NewCommand(App& app) {
     NewWorkbook(app, 3);
     ResetViewAfterLoad(app);
+    InsertTaskMenu(app);
     SetWindowTitle(app);
 }
 

@@ -14,6 +14,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/scrollbars.h"
 #include "sheetapp/settings.h"
+#include "sheetapp/taskmenu.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ bool CreateMainWindow(App& app, HINSTANCE instance, int show) {
     if (HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(IDI_LUMO), IMAGE_ICON, 16, 16, 0))
         SendMessageW(app.hwndMain, WM_SETICON, kSmallIcon, reinterpret_cast<LPARAM>(icon));
     ShowWindow(app.hwndMain, show);
+    InsertTaskMenu(app);
     return true;
 }
 
