@@ -10,6 +10,7 @@
 #include "engine/locale.h"
 #include "engine/functions/functions.h"
 #include "engine/workbook.h"
+#include "sheetapp/res/ids.h"
 #include "platform/base/text.h"
 #include "platform/controls/propsheet.h"
 #include "platform/kernel/clock.h"
@@ -186,6 +187,13 @@ AppEngineHost::~AppEngineHost() {
 bool AppEngineHost::PromptPassword(std::u16string& password) {
     App* app = TheApp();
     return app && AskOpenPassword(*app, password);
+}
+
+bool AppEngineHost::ConfirmFileTasks() {
+    App* app = TheApp();
+    if (!app || !app->hwndMain) return false;
+    const std::u16string text = LoadAppString(IDS_FILE_TASKS);
+    return MessageBoxW(app->hwndMain, text.c_str(), u"Lumo", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 bool AppEngineHost::BreakRequested() {

@@ -46,6 +46,7 @@ public:
     TextExtent MeasureText(const FontRec& font, const WCHAR* text, int length) override;
     // The password of a workbook being opened (passworddialogs.h).
     bool PromptPassword(std::u16string& password) override;
+    bool ConfirmFileTasks() override;
     bool BreakRequested() override;
     // The Tasks menu's items and the registry's global tasks (taskmenu.h,
     // globaltasks.h).

@@ -213,6 +213,9 @@ void RunTappedCellTask(App& app, int x, int y) {
     TaskRecInit(task);
     task.name = name;
     task.text = program.data();
+    // A task in the text of an opened file's cell runs as the file's, with
+    // the user's consent.
+    if (app.doc->cellsFromFile) task.origin = kTaskFromFile;
     ExecTask(task);
 }
 

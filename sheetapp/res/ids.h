@@ -374,3 +374,5 @@
 #define IDS_FILE_BOX_FILTER 2567
 #define IDS_TASK_LAUNCH_PROGRAM 2640
 #define IDS_TASK_LAUNCH_ADDRESS 2641
+// Whether the tasks that came with an opened file may run
+#define IDS_FILE_TASKS 2642

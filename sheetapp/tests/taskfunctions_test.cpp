@@ -15,6 +15,8 @@
 #include "engine/apperror.h"
 #include "engine/tasks.h"
 #include "engine/workbook.h"
+#include "engine/fileutil.h"
+#include "fileio/workbook_file.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
 #include "platform/gdi/surface.h"
@@ -23,6 +25,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "platform/user/sound.h"
+#include "sheetapp/files.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/settings.h"
 #include "sheetapp/taskfunctions.h"
@@ -633,6 +636,36 @@ TEST_F(TaskLaunchTest, TheQuestionShowsTheProgramWithItsParameters) {
             }
     }
     EXPECT_LE(differing, 40);
+}
+
+// A task in a cell's text runs on a tap: typed by the user at once; in the
+// cell of an opened file only once the user let that file's tasks run.
+TEST_F(TaskFunctionTest, ACellTaskOfAnOpenedFileRunsOnlyWithTheUsersConsent) {
+    auto tapA1 = [&] {
+        harness.Tap(ColumnLeftX(*app, 2, false) + 10, RowTopY(*app, 4, false) + 8);
+        harness.Tap(ColumnLeftX(*app, 0, false) + 10, RowTopY(*app, 0, false) + 8);
+        harness.PumpUntilIdle();
+    };
+    Enter(0, 0, u"Go#Task:Set(B1, B1 + 1)");
+    tapA1();
+    EXPECT_EQ(Number(1, 0), 1);
+    EXPECT_TRUE(CallsOf("messagebox").empty());
+
+    const std::u16string path = u"\\My Documents\\cell task.lu";
+    WorkbookSave(*app->doc, path.c_str(), kFileNative);
+    ASSERT_EQ(AppErrorPending(), 0);
+    ASSERT_TRUE(OpenWorkbook(*app, path));
+    harness.Answer("messagebox", IDNO);
+    tapA1();
+    tapA1();
+    EXPECT_EQ(Number(1, 0), 1);
+    EXPECT_EQ(CallsOf("messagebox").size(), 1u);  // asked once for the workbook
+
+    ASSERT_TRUE(OpenWorkbook(*app, path));
+    harness.Answer("messagebox", IDYES);
+    tapA1();
+    EXPECT_EQ(Number(1, 0), 2);
+    EXPECT_EQ(CallsOf("messagebox").size(), 2u);
 }
 
 }  // namespace
