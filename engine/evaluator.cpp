@@ -117,12 +117,18 @@ void InitEvaluator() {
     s.base = kEvalStackStart;
     s.taskDepth = 0;
     s.instructions = 0;
+    s.taskReturn = 0;
     s.argCount = 0;
     s.current = CellPos{};
 }
 
 void EvalStopRun() {
     S().resultValid = 0;
+    S().running = 0;
+}
+
+void EvalEndTaskRun() {
+    S().taskReturn = 1;
     S().running = 0;
 }
 
@@ -394,6 +400,9 @@ void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName)
     DropAboveBase();
     s.resultValid = 1;
     s.pendingError = 0;
+    // A Return ends the calling tasks too (op 40 looks at the flag); the
+    // outermost run is the last one it ends.
+    if (s.taskDepth == 0) s.taskReturn = 0;
     if (TheDocument() == doc && doc) doc->variables = savedFrame;
     s.base = savedBase;
     s.ip = savedIp;

@@ -53,6 +53,7 @@ struct EvalState {
     int32_t base = kEvalStackStart;  // the current run's floor: sp == base means nothing above it
     int32_t taskDepth = 0;         // nested task runs (op 40)
     uint32_t instructions = 0;     // counter of the break poll
+    uint32_t taskReturn = 0;       // 1 from a Return until the outermost task run ends
     CellValue stack[kEvalStackSize];
 };
 
@@ -72,6 +73,10 @@ void EvaluateFormula(FormulaRec* record);
 void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName);
 // Stops the current run without a result (as an invalid opcode does).
 void EvalStopRun();
+// Ends the task run under way (the task language's Return): the running
+// program stops after this instruction, and so does every task that called
+// it through op 40.
+void EvalEndTaskRun();
 // Entries above the current run's base.
 int32_t EvalDepth();
 inline uint8_t EvalArgCount() { return TheEvalState().argCount; }

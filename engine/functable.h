@@ -6,9 +6,11 @@
 //
 // Handler contract: a handler takes nothing; it reads the argument count from
 // the evaluator, pops its arguments (the last one on top) and pushes exactly
-// one result. Internal commands push nothing. A null handler is a function
-// whose implementation is not linked in yet; the evaluator treats a call of it
-// as an invalid program.
+// one result. Internal commands push nothing. The task functions act on the
+// program around the engine, which the engine cannot name: their table slots
+// are null and the program installs their handlers when it starts
+// (SetTaskFunctionHandler). A call of a function without a handler stops the
+// run as an invalid program does.
 #pragma once
 #include <cstdint>
 
@@ -167,6 +169,50 @@ enum FunctionId : int32_t {
     kFnColumn = 127,
     kFnChart = 157,
     kFnShowPicture = 190,
+};
+
+// The other task functions' ids.
+enum TaskFunctionId : int32_t {
+    kFnZoom = 158,
+    kFnSel = 159,
+    kFnMsgBox = 160,
+    kFnYesNoBox = 161,
+    kFnSort = 162,
+    kFnSet = 163,
+    kFnCellRef = 164,
+    kFnRangeRef = 165,
+    kFnActiveCell = 166,
+    kFnSheetsCount = 167,
+    kFnActiveSheet = 168,
+    kFnFreezeTitles = 169,
+    kFnFindDialog = 170,
+    kFnLastRow = 171,
+    kFnLastCol = 172,
+    kFnRowHide = 173,
+    kFnColHide = 174,
+    kFnRowHeight = 175,
+    kFnColWidth = 176,
+    kFnModified = 177,
+    kFnInsertCells = 178,
+    kFnDeleteCells = 179,
+    kFnClear = 180,
+    kFnInputBox = 181,
+    kFnListBox = 182,
+    kFnReturn = 183,
+    kFnFullScreen = 184,
+    kFnFilter = 185,
+    kFnFormatPainter = 186,
+    kFnSheetName = 187,
+    kFnTopLeftCell = 188,
+    kFnPlaySound = 189,
+    kFnFileBox = 191,
+    kFnRunApp = 192,
+    kFnListBox2 = 193,
+    kFnClearFormat = 194,
+    kFnCellTask = 195,
+    kFnCopy = 196,
+    kFnPaste = 197,
+    kFnIBrowser = 198,
 };
 
 // Internal commands written into undo and redo programs (commands.h).

@@ -533,6 +533,8 @@ void EvalCallTask(uint32_t index) {
     ++s.taskDepth;
     if (ExecTaskByIndexHook) ExecTaskByIndexHook(int32_t(index));
     --s.taskDepth;
+    // The called task returned with Return: this task ends as well.
+    if (s.taskReturn) s.running = 0;
     // A task that closed the workbook took the table with it.
     if (TheDocument() != doc) return;
     TypedArray<TaskVariable>* used = doc->variables;  // the runs restore the frame they found

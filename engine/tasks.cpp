@@ -18,6 +18,8 @@ namespace {
 
 // Task runs in progress, however they were started; bounded like op 40.
 int32_t g_runDepth = 0;
+// Those of them whose task came with an opened file.
+int32_t g_fileRunDepth = 0;
 
 bool NamesEqual(const WCHAR* a, const WCHAR* b) { return _wcsicmp(a ? a : u"", b ? b : u"") == 0; }
 
@@ -153,12 +155,17 @@ void ExecTask(const TaskRec& task) {
     // a copy of its fields.
     const TaskRec copy = task;
     if (!MayRun(copy, *doc)) return;
+    const int32_t fromFile = copy.origin == kTaskFromFile ? 1 : 0;
     ++g_runDepth;
+    g_fileRunDepth += fromFile;
     CompileAndRun(copy, *doc);
+    g_fileRunDepth -= fromFile;
     --g_runDepth;
 }
 
 int32_t TaskRunDepth() { return g_runDepth; }
+
+bool FileTaskRunning() { return g_fileRunDepth > 0; }
 
 void ExecTaskByIndex(TaskArray& tasks, int32_t index) {
     if (index < 0 || index >= tasks.size) return;

@@ -58,6 +58,10 @@ void ExecTask(const TaskRec& task);
 // How many task runs are under way (tasks started from tasks nest); 0 when
 // none is. A task may wait in a dialog's message loop meanwhile.
 int32_t TaskRunDepth();
+// Whether a task that came with an opened file is among the task runs under
+// way (running itself, or having started the one running): what such a run
+// does reaches outside the workbook only with the user's consent.
+bool FileTaskRunning();
 // ExecTask of task index of the open workbook; nothing outside the list.
 void ExecTaskByIndex(TaskArray& tasks, int32_t index);
 // Runs the first task whose trigger is a tap (tap set) or a new value (tap

@@ -100,6 +100,12 @@ struct WorkbookDoc {
     // first one runs, then kept for the life of the workbook.
     enum class FileTaskConsent : uint8_t { NotAsked, Granted, Refused };
     FileTaskConsent fileTaskConsent = FileTaskConsent::NotAsked;
+    // The cells came with an opened file: the tasks their texts carry are
+    // the file's, not the user's.
+    bool cellsFromFile = false;
+    // Whether the user let those tasks start programs and open addresses:
+    // asked before the first one does, then kept likewise.
+    FileTaskConsent fileTaskLaunchConsent = FileTaskConsent::NotAsked;
 };
 
 extern const COLORREF kDefaultPalette[kPaletteSize];

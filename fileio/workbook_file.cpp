@@ -182,6 +182,7 @@ bool WorkbookOpen(const WCHAR* path, OpenNotes* notes) {
             // than naming another file.
             const int room = int(sizeof doc->path / sizeof doc->path[0]);
             if (kind != kFileCsv && int(wcslen(path)) < room) lstrcpynW(doc->path, path, room);
+            doc->cellsFromFile = true;
             doc->nextSheetNumber = doc->sheets.size + 1;
             doc->modified = 0;
         }

@@ -10,16 +10,21 @@
 #include "engine/locale.h"
 #include "engine/functions/functions.h"
 #include "engine/workbook.h"
+#include "sheetapp/res/ids.h"
 #include "platform/base/text.h"
 #include "platform/controls/propsheet.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/clipboard.h"
 #include "sheetapp/files.h"
 #include "sheetapp/find.h"
+#include "sheetapp/globaltasks.h"
 #include "sheetapp/paint.h"
 #include "sheetapp/passworddialogs.h"
+#include "sheetapp/picture.h"
 #include "sheetapp/settings.h"
 #include "sheetapp/startup.h"
+#include "sheetapp/taskfunctions.h"
+#include "sheetapp/taskmenu.h"
 #include "sheetapp/view.h"
 
 namespace {
@@ -70,6 +75,8 @@ App::App() {
     SetEngineHost(&host);
     LoadLocaleInfo(TheLocale(), 1024);
     InstallFormulaHooks();
+    InstallTaskFunctions();
+    InstallPicturePopup();
     AppError& error = TheAppError();
     error.code = 0;
     error.show = 1;
@@ -96,6 +103,8 @@ App::~App() {
     splitBox.reset();
     CloseWorkbook(*this);
     CloseWorkbookState();
+    RemoveTaskFunctions();
+    RemovePicturePopup();
     SetEngineHost(nullptr);
     g_app = nullptr;
 }
@@ -183,11 +192,24 @@ bool AppEngineHost::PromptPassword(std::u16string& password) {
     return app && AskOpenPassword(*app, password);
 }
 
+bool AppEngineHost::ConfirmFileTasks() {
+    App* app = TheApp();
+    if (!app || !app->hwndMain) return false;
+    const std::u16string text = LoadAppString(IDS_FILE_TASKS);
+    return MessageBoxW(app->hwndMain, text.c_str(), u"Lumo", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 bool AppEngineHost::BreakRequested() {
     // A tap while a task runs asks to break it.
     MSG msg;
     return PeekMessageW(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE) != 0;
 }
+
+void AppEngineHost::RemoveTaskMenu() {
+    if (App* app = TheApp()) ::RemoveTaskMenu(*app);
+}
+
+void AppEngineHost::LoadGlobalTasks(WorkbookDoc& doc) { ::LoadGlobalTasks(doc); }
 
 int LumoMain(const std::u16string& commandLine) {
     App app;

@@ -46,7 +46,12 @@ public:
     TextExtent MeasureText(const FontRec& font, const WCHAR* text, int length) override;
     // The password of a workbook being opened (passworddialogs.h).
     bool PromptPassword(std::u16string& password) override;
+    bool ConfirmFileTasks() override;
     bool BreakRequested() override;
+    // The Tasks menu's items and the registry's global tasks (taskmenu.h,
+    // globaltasks.h).
+    void RemoveTaskMenu() override;
+    void LoadGlobalTasks(WorkbookDoc& doc) override;
     // Fill and Series continue the App's custom lists.
     int CustomListCount() override;
     const WCHAR* CustomList(int n) override;

@@ -1,5 +1,7 @@
 #include "sheetapp/celltask.h"
 
+#include "engine/lexer.h"
+#include "engine/reference.h"
 #include "engine/sheet.h"
 #include "sheetapp/app.h"
 #include "sheetapp/res/ids.h"
@@ -8,6 +10,10 @@ namespace {
 
 constexpr std::u16string_view kIconMarker = u"#Icon:";
 constexpr std::u16string_view kTaskMarker = u"#Task:";
+// MakeCellTaskText writes the icon for these numbers (two digits at most).
+constexpr int kFirstStoredIcon = 1, kLastStoredIcon = 98;
+
+CellPos g_taskCellPos{-1, -1, 0};
 
 }  // namespace
 
@@ -54,3 +60,53 @@ int TaskIconBitmap(int icon) {
                                      IDB_TASK_CHART, IDB_TASK_GOTO, IDB_TASK_WEB, IDB_TASK_EMAIL, IDB_TASK_COMBO};
     return unsigned(icon) < 10 ? kBitmaps[icon] : IDB_TASK_OK;
 }
+
+std::u16string MakeCellTaskText(std::u16string_view display, std::u16string_view task, int icon) {
+    std::u16string text(display);
+    if (icon >= kFirstStoredIcon && icon <= kLastStoredIcon) {
+        text += kIconMarker;
+        if (icon >= 10) text += char16_t(u'0' + icon / 10);
+        text += char16_t(u'0' + icon % 10);
+    }
+    text += kTaskMarker;
+    text += task;
+    return text;
+}
+
+std::u16string TaskStringLiteral(std::u16string_view text) {
+    std::u16string literal = u"\"";
+    for (char16_t c : text) {
+        literal += c;
+        if (c == u'"') literal += c;
+    }
+    literal += u'"';
+    return literal;
+}
+
+std::u16string ShowPictureTaskText(std::u16string_view path) {
+    return u"ShowPicture(" + TaskStringLiteral(path) + u")";
+}
+
+std::u16string PlaySoundTaskText(std::u16string_view path) { return u"PlaySound(" + TaskStringLiteral(path) + u")"; }
+
+std::u16string BrowserTaskText(std::u16string_view address) {
+    return u"IBrowser(" + TaskStringLiteral(address) + u")";
+}
+
+bool SelectTaskText(const WCHAR* typed, std::u16string* task) {
+    SheetRange range;
+    if (!typed || !ParseRefText(typed, range)) return false;
+    WCHAR normal[kRefTextMax];
+    SheetRangeToText(range, normal, false);
+    // Only a text that reads back as the same reference goes into the task
+    // (a sheet name the prefix cannot carry does not).
+    SheetRange again;
+    const WCHAR* end = nullptr;
+    if (!ParseRefText(normal, again, &end) || *end || again.firstSheet != range.firstSheet ||
+        again.lastSheet != range.lastSheet || !RangesEqual(again.range, range.range))
+        return false;
+    *task = u"Sel(" + std::u16string(normal) + u")";
+    return true;
+}
+
+CellPos& TaskCellPos() { return g_taskCellPos; }

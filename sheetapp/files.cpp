@@ -15,6 +15,7 @@
 #include "sheetapp/recentfiles.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/startup.h"
+#include "sheetapp/taskmenu.h"
 #include "sheetapp/view.h"
 
 namespace {
@@ -55,13 +56,15 @@ int Ask(App& app, UINT text, UINT type, const std::u16string& argument = {}) {
     return MessageBoxW(app.hwndMain, message.c_str(), kProgramTitle, type);
 }
 
-// A filter text of the string table with every "|" turned into a NUL.
-std::u16string FilterString(UINT id) {
-    std::u16string filter = LoadAppString(id);
+// A filter text with every "|" turned into a NUL; two NULs end the pairs,
+// with or without a "|" at the end of the text.
+std::u16string FilterPairs(std::u16string filter) {
     filter.push_back(0);
     MakeFilterString(filter.data());
     return filter;
 }
+
+std::u16string FilterString(UINT id) { return FilterPairs(LoadAppString(id)); }
 
 const char16_t* const kOpenExtensions[] = {u".lu", u".lu", u".pxl", u".xls", u".csv"};
 const char16_t* const kSaveExtensions[] = {u".lu", u".pxl", u".xls"};
@@ -119,6 +122,9 @@ bool OpenWorkbook(App& app, const std::u16string& path) {
     app.doc = TheDocument();
     if (!app.doc) NewWorkbook(app, 3);
     ResetViewAfterLoad(app);
+    // The items of the workbook now open (those of a refused file's
+    // workbook were never put in).
+    InsertTaskMenu(app);
     if (opened) AddRecentFile(app, path.c_str());
     SetWindowTitle(app);
     return opened;
@@ -148,6 +154,7 @@ bool QuerySave(App& app) {
 void NewCommand(App& app) {
     NewWorkbook(app, 3);
     ResetViewAfterLoad(app);
+    InsertTaskMenu(app);
     SetWindowTitle(app);
 }
 
@@ -228,4 +235,24 @@ bool SaveCommand(App& app, bool ask) {
 
 int ConfirmOverwrite(App& app, const WCHAR* path) {
     return Ask(app, IDS_REPLACE_FILE, MB_YESNO | MB_ICONEXCLAMATION, path);
+}
+
+bool OpenFileDialog(App& app, const std::u16string& title, const std::u16string& filter, std::u16string* path) {
+    const std::u16string filters = FilterPairs(filter);
+    WCHAR file[kPathMax] = {};
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = app.hwndMain;
+    ofn.lpstrFilter = filters.c_str();
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = kPathMax;
+    ofn.lpstrTitle = title.c_str();
+    ofn.lpstrInitialDir = app.docDir;
+    ofn.Flags = OFN_EXPLORER;
+    if (!GetOpenFileNameW(&ofn) || !file[0]) return false;
+    std::u16string chosen = file;
+    if (chosen.size() >= 2 && chosen[0] == u'\\' && chosen[1] == u'\\') chosen.erase(0, 1);
+    RememberFolder(app, chosen);
+    *path = chosen;
+    return true;
 }

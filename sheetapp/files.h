@@ -48,3 +48,7 @@ bool SaveWorkbook(App& app, const WCHAR* path);
 bool SaveCommand(App& app, bool ask);
 // "<path> already exists. Do you want to replace it?": the message box answer.
 int ConfirmOverwrite(App& app, const WCHAR* path);
+// The Open dialog for a file that is not a workbook (a picture, a sound):
+// the title and a filter of "name|patterns" pairs, starting in the document
+// folder, which then becomes the chosen file's folder. False when cancelled.
+bool OpenFileDialog(App& app, const std::u16string& title, const std::u16string& filter, std::u16string* path);

@@ -10,6 +10,8 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/app.h"
+#include "sheetapp/celltask.h"
+#include "sheetapp/celltaskdialogs.h"
 #include "sheetapp/commandui.h"
 #include "sheetapp/files.h"
 #include "sheetapp/input.h"
@@ -119,6 +121,11 @@ LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             return OnEditChar(app, hwnd, w, l);
         case WM_LBUTTONDOWN:
             if (!app.pointing && CheckLockedCell(app)) return 0;
+            // A cell task is not edited as text: its dialog opens instead.
+            if (!bar.editing && ActiveCellHasTask(app)) {
+                CellTaskCommand(app);
+                return 0;
+            }
             bar.editMode = 1;
             FormulaBarBeginEdit(app);
             EndPointMode(app);

@@ -10,6 +10,7 @@
 #include "engine/workbook.h"
 #include "sheetapp/app.h"
 #include "sheetapp/celltask.h"
+#include "sheetapp/celltaskdialogs.h"
 #include "sheetapp/files.h"
 #include "sheetapp/filterdialog.h"
 #include "sheetapp/formulabar.h"
@@ -207,11 +208,15 @@ void RunTappedCellTask(App& app, int x, int y) {
     if (!HasTaskMarker(text) || (CellTaskIcon(text) >= 1 && !HitCellTaskIcon(app, POINT{x, y}))) return;
     // A copy: the task may change the cell it came from.
     std::u16string program = CellTaskProgram(text);
+    TaskCellPos() = CellPos{int16_t(row), int16_t(column), int16_t(sheet.index)};
     WCHAR name[] = u"temp";
     TaskRec task;
     TaskRecInit(task);
     task.name = name;
     task.text = program.data();
+    // A task in the text of an opened file's cell runs as the file's, with
+    // the user's consent.
+    if (app.doc->cellsFromFile) task.origin = kTaskFromFile;
     ExecTask(task);
 }
 
@@ -426,7 +431,11 @@ void OnLButtonDblClk(App& app, uint32_t flags, int x, int y) {
         AfterTaskRun(app);
         return;
     }
-    if (ActiveCellHasTask(app)) return;
+    // A cell task is not edited as text: its dialog opens.
+    if (ActiveCellHasTask(app)) {
+        CellTaskCommand(app);
+        return;
+    }
     if (app.formulaBar.shown || CheckLockedCell(app)) return;
     std::u16string text;
     if (!IsActiveFormulaHidden(app)) {

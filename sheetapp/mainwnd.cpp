@@ -37,6 +37,7 @@
 #include "sheetapp/sheetcommands.h"
 #include "sheetapp/sheets.h"
 #include "sheetapp/startup.h"
+#include "sheetapp/taskdialogs.h"
 #include "sheetapp/typing.h"
 #include "sheetapp/view.h"
 #include "sheetapp/viewcommands.h"
@@ -239,7 +240,7 @@ bool GridCommand(App& app, UINT id) {
             PasteFromClipboard(app);
             return true;
         default:
-            return SheetCommand(app, id) || FileCommand(app, id) || SmallCommand(app, id);
+            return SheetCommand(app, id) || TaskCommand(app, id) || FileCommand(app, id) || SmallCommand(app, id);
     }
 }
 

@@ -104,6 +104,8 @@ void InstallPicturePopup() {
     SetTaskFunctionHandler(kFnShowPicture, ShowPicture);
 }
 
+void RemovePicturePopup() { SetTaskFunctionHandler(kFnShowPicture, nullptr); }
+
 int OpenPictureWindow(PictureWindow& picture, const WCHAR* path, DWORD milliseconds) {
     // Only one pop-up at a time: one left open would be lost with its bitmap.
     ClosePicture(picture);

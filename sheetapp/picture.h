@@ -32,8 +32,10 @@ PictureWindow* CurrentPicture();
 // Makes picture the current one, with no window, no class registered and no
 // bitmap (program start).
 void SetPictureWindow(PictureWindow* picture);
-// At program start: the current picture, and ShowPicture's handler.
+// At program start: the current picture, and ShowPicture's handler; at its
+// end the handler goes again.
 void InstallPicturePopup();
+void RemovePicturePopup();
 
 // Opens the pop-up on the file (a previous one is closed first) and returns
 // 1; with milliseconds other than kNoTimedClose it closes itself after that

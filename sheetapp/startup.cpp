@@ -10,11 +10,11 @@
 #include "sheetapp/formulabar.h"
 #include "sheetapp/layout.h"
 #include "sheetapp/mainwnd.h"
-#include "sheetapp/picture.h"
 #include "sheetapp/recentfiles.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/scrollbars.h"
 #include "sheetapp/settings.h"
+#include "sheetapp/taskmenu.h"
 
 namespace {
 
@@ -66,7 +66,6 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const std::u16string& comman
 }
 
 bool InitInstance(App& app, HINSTANCE instance, HINSTANCE previous, int show) {
-    InstallPicturePopup();
     if (!previous && !RegisterMainWindowClass(app, instance)) return false;
     if (!CreateMainWindow(app, instance, show)) return false;
     RelayoutMainWindow(app);
@@ -93,6 +92,7 @@ bool CreateMainWindow(App& app, HINSTANCE instance, int show) {
     if (HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(IDI_LUMO), IMAGE_ICON, 16, 16, 0))
         SendMessageW(app.hwndMain, WM_SETICON, kSmallIcon, reinterpret_cast<LPARAM>(icon));
     ShowWindow(app.hwndMain, show);
+    InsertTaskMenu(app);
     return true;
 }
 

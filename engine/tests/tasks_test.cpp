@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "command_fixture.h"
+#include "engine/evaluator.h"
+#include "engine/functable.h"
 #include "engine/opcodes.h"
 #include "engine/tasks.h"
 #include "platform/base/endian.h"
@@ -234,6 +236,65 @@ TEST_F(TaskRunTest, TasksOfAnOpenedFileAskOnce) {
     ExecTaskByIndex(Tasks(), n);
     EXPECT_EQ(host.fileTaskQuestions, 2);
     EXPECT_EQ(g_started.size(), 2u);
+}
+
+// Return and FileTaskRunning, seen through two task functions installed for
+// the test: Return ends its task and every task that started it; Probe counts
+// the runs that see a task of the opened file under way.
+int g_probes = 0;
+int g_fileProbes = 0;
+
+class TaskFunctionRunTest : public TaskTest {
+protected:
+    void SetUp() override {
+        TaskTest::SetUp();
+        g_probes = g_fileProbes = 0;
+        host.fileTaskAnswer = true;
+        SetTaskFunctionHandler(kFnReturn, [] { EvalEndTaskRun(); });
+        // Any task function will do as the probe; it pushes its one result.
+        SetTaskFunctionHandler(kFnSheetsCount, [] {
+            ++g_probes;
+            g_fileProbes += FileTaskRunning() ? 1 : 0;
+            EvalPushNumber(0);
+        });
+    }
+    void TearDown() override {
+        SetTaskFunctionHandler(kFnReturn, nullptr);
+        SetTaskFunctionHandler(kFnSheetsCount, nullptr);
+        TaskTest::TearDown();
+    }
+};
+
+TEST_F(TaskFunctionRunTest, ReturnEndsTheTaskAndTheTasksThatStartedIt) {
+    Add(u"Inner", u"SheetsCount() Return() SheetsCount()");
+    Add(u"Middle", u"Inner SheetsCount()");
+    Add(u"Outer", u"Middle SheetsCount()");
+    ExecTaskByIndex(Tasks(), 2);
+    EXPECT_EQ(g_probes, 1);
+    EXPECT_EQ(TheEvalState().taskReturn, 0u);
+    EXPECT_EQ(TheEvalState().taskDepth, 0);
+    EXPECT_EQ(EvalDepth(), 0);
+    // The next run is whole again.
+    ExecTaskByIndex(Tasks(), 1);
+    EXPECT_EQ(g_probes, 2);
+    Add(u"Plain", u"SheetsCount() SheetsCount()");
+    ExecTaskByIndex(Tasks(), 3);
+    EXPECT_EQ(g_probes, 4);
+}
+
+TEST_F(TaskFunctionRunTest, AFileTaskCountsForTheTasksItStartsAndThatStartIt) {
+    Add(u"Own", u"SheetsCount()");
+    const int32_t file = Add(u"FromFile", u"Own SheetsCount()");
+    Tasks()[file].origin = kTaskFromFile;
+    Add(u"Caller", u"FromFile");
+    ExecTaskByIndex(Tasks(), 0);
+    EXPECT_EQ(g_fileProbes, 0);
+    ExecTaskByIndex(Tasks(), file);
+    EXPECT_EQ(g_fileProbes, 2);
+    ExecTaskByIndex(Tasks(), 2);
+    EXPECT_EQ(g_fileProbes, 4);
+    EXPECT_FALSE(FileTaskRunning());
+    EXPECT_EQ(g_probes, 5);
 }
 
 TEST_F(TaskTest, TasksStartingThemselvesStopAtTheNestingBound) {

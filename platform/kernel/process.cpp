@@ -113,7 +113,52 @@ std::filesystem::path FindBinary(const std::string& name) {
     return {};
 }
 
+// Where the desktop's address opener may live.
+const char* const kOpenerPaths[] = {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open", "/bin/xdg-open"};
+
+// Starts binary with args (args[0] its own name) and the standard streams
+// only: whatever else this process has open (databases, sockets) stays here.
+// 0 or the errno of the failure.
+int Spawn(const std::filesystem::path& binary, std::vector<std::string>& args, pid_t* pid) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    int rc = ::posix_spawn(pid, binary.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return rc;
+}
+
+std::function<bool(const Launch&)> CurrentHook() {
+    std::lock_guard lock(g_mutex);
+    return g_hook;
+}
+
 }  // namespace
+
+bool OpenAddress(std::u16string_view address) {
+    if (address.empty()) return false;
+    if (auto hook = CurrentHook()) return hook(Launch{kAddressOpener, std::u16string(address), "xdg-open"});
+    for (const char* path : kOpenerPaths) {
+        if (::access(path, X_OK) != 0) continue;
+        std::vector<std::string> args{"xdg-open", Utf16ToUtf8(address)};
+        auto state = std::make_shared<ChildState>();
+        if (Spawn(path, args, &state->pid) != 0) return false;
+        // Reaped when it ends, so no zombie stays behind.
+        std::thread(Reap, state).detach();
+        return true;
+    }
+    return false;
+}
 
 std::vector<std::filesystem::path> ProgramFolders() {
     std::vector<std::filesystem::path> dirs;
@@ -226,11 +271,7 @@ BOOL CreateProcessW(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBU
     }
     launch.binary = process::FindInstalledProgram(launch.application);
 
-    std::function<bool(const process::Launch&)> hook;
-    {
-        std::lock_guard lock(process::g_mutex);
-        hook = process::g_hook;
-    }
+    std::function<bool(const process::Launch&)> hook = process::CurrentHook();
     auto state = std::make_shared<ChildState>();
     if (hook) {
         if (!hook(launch)) {
@@ -249,24 +290,8 @@ BOOL CreateProcessW(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBU
         }
         std::vector<std::string> args{binary.string(), "--device", device::Root().string()};
         if (!launch.commandLine.empty()) args.push_back(Utf16ToUtf8(launch.commandLine));
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-        // Only the standard streams pass to the child; whatever else this
-        // process has open (databases, sockets) stays here.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         pid_t pid;
-        int rc = ::posix_spawn(&pid, binary.c_str(), &actions, &attr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
+        int rc = process::Spawn(binary, args, &pid);
         if (rc != 0) {
             SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : device::ErrorFromErrno(rc));
             return FALSE;

@@ -104,6 +104,17 @@ struct Launch {
 // removes the hook.
 void SetLaunchHook(std::function<bool(const Launch&)> hook);
 
+// The desktop's opener of web and mail addresses, as a launch hook sees it.
+constexpr char16_t kAddressOpener[] = u"xdg-open";
+
+// Opens an address with the desktop's opener: `xdg-open`, looked for in the
+// system's program folders (not through PATH) and started with the address
+// as its one argument, never through a shell. While a launch hook is set it
+// gets Launch{kAddressOpener, the address, "xdg-open"} instead and answers.
+// False when no opener is there or it could not start. Which addresses may
+// be opened is the caller's decision.
+bool OpenAddress(std::u16string_view address);
+
 // Records launches for the lifetime of the object; installed programs
 // "start", others fail as they would for real.
 class LaunchRecorder {

@@ -39,6 +39,28 @@ TEST(Processes, RecorderSeesLaunchesAndOnlyInstalledProgramsStart) {
     EXPECT_EQ(launches[3].commandLine, u"\\My Documents\\book.lu");
 }
 
+// The address reaches the opener as one argument, however it is spelt; the
+// hook's answer is the result.
+TEST(Processes, AddressOpenerGetsTheAddressWhole) {
+    device::ScopedTempDevice dev;
+    std::vector<process::Launch> seen;
+    bool answer = true;
+    process::SetLaunchHook([&](const process::Launch& launch) {
+        seen.push_back(launch);
+        return answer;
+    });
+    EXPECT_TRUE(process::OpenAddress(u"https://example.org/a b?q=\"x\"; rm -rf ~"));
+    answer = false;
+    EXPECT_FALSE(process::OpenAddress(u"mailto:a@example.org"));
+    EXPECT_FALSE(process::OpenAddress(u""));
+    process::SetLaunchHook(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].application, process::kAddressOpener);
+    EXPECT_EQ(seen[0].commandLine, u"https://example.org/a b?q=\"x\"; rm -rf ~");
+    EXPECT_EQ(seen[0].binary, "xdg-open");
+    EXPECT_EQ(seen[1].commandLine, u"mailto:a@example.org");
+}
+
 TEST(Processes, ChildGetsAnArgumentVectorAndTheDeviceRoot) {
     device::ScopedTempDevice dev;
     std::filesystem::path bin = dev.dir() / "bin";
