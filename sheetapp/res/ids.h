@@ -376,3 +376,8 @@
 #define IDS_TASK_LAUNCH_ADDRESS 2641
 // Whether the tasks that came with an opened file may run
 #define IDS_FILE_TASKS 2642
+// Charts: the tap texts, the legend's default entry and the type names
+#define IDS_CHART_LEGEND 2569
+#define IDS_CHART_TITLE 2570
+#define IDS_CHART_SERIES 2571
+#define IDS_CHART_TYPE_FIRST 2650
