@@ -316,6 +316,52 @@ TEST_F(ChartTest, XYChartsTakeTheFirstRowAsXValues) {
     EXPECT_EQ(chart.seriesInRows, 1u);
 }
 
+TEST_F(ChartTest, XYChartsOfDatesLabelTheXAxisWithDates) {
+    Enter(0, 0, u"=DATE(2024,1,1)");
+    Enter(0, 1, u"=DATE(2024,3,1)");
+    Enter(1, 0, u"3");
+    Enter(1, 1, u"5");
+    ASSERT_EQ(Value(0, 1)->Type(), kValueDate);
+    Chart& chart = TheChart();
+    chart.type = kChartXYLinesMarkers;
+    chart.seriesInRows = 0;  // "Columns": the first column holds the X values
+    ChartBuildSeries(chart, Range(0, 0, 1, 1));
+    EXPECT_TRUE(chart.xDates);
+    EXPECT_EQ(chart.xNumberStyle, SheetCellStyle(Sheet(), 0, 1));
+    Picture picture;
+    gdi::testing::ScopedRecorder recorder;
+    DrawChart(chart, picture.dc(), 0, 0, Picture::kWidth, Picture::kHeight, true);
+    std::vector<std::u16string> texts;
+    for (const auto& r : recorder.Take())
+        if (r.kind == gdi::testing::DrawKind::Text) texts.push_back(r.text);
+    const std::u16string last = FormatAxisDate(chart, chart.xScale.base + chart.xScale.stepsAbove * chart.xScale.step);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), last), texts.end()) << Utf16ToUtf8(last);
+    EXPECT_NE(last, FormatAxisNumber(chart.xScale.base + chart.xScale.stepsAbove * chart.xScale.step, 0, false));
+    ChartEndDrawing(chart);
+}
+
+TEST_F(ChartTest, APieOfOneNonZeroValueIsAFullDisc) {
+    Enter(0, 0, u"0");
+    Enter(0, 1, u"5");
+    Enter(0, 2, u"0");
+    Chart& chart = TheChart();
+    chart.type = kChartPie;
+    ChartBuildSeries(chart, Range(0, 0, 0, 2));
+    Picture picture;
+    gdi::testing::ScopedRecorder recorder;
+    DrawChart(chart, picture.dc(), 0, 0, Picture::kWidth, Picture::kHeight, true);
+    std::vector<gdi::testing::DrawRecord> slices;
+    for (const auto& r : recorder.Take())
+        if (r.call == "Polygon" && r.kind == gdi::testing::DrawKind::Fill) slices.push_back(r);
+    ASSERT_EQ(slices.size(), 1u);
+    EXPECT_EQ(slices[0].colour, ChartItemColour(chart, 1));
+    const int size = std::min(chart.xPositiveWidth, chart.positiveHeight - 19);  // one pie, no legend
+    const int diameter = 2 * int(size * 0.45);
+    EXPECT_GE(slices[0].rect.right - slices[0].rect.left, diameter - 1);
+    EXPECT_GE(slices[0].rect.bottom - slices[0].rect.top, diameter - 1);
+    ChartEndDrawing(chart);
+}
+
 TEST_F(ChartTest, TappingABarNamesItsItemAndShare) {
     Enter(0, 0, u"1");
     Enter(0, 1, u"2");
