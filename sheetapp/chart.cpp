@@ -51,7 +51,8 @@ double NumberAt(int column, int row) {
     switch (v->Type()) {
     case kValueNumber:
     case kValueDate:
-        return v->Number();
+        // A file may bring an infinity or a NaN: no number to scale an axis to.
+        return std::isfinite(v->Number()) ? v->Number() : 0;
     case kValueInteger:
         return v->Integer();
     default:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -359,6 +360,24 @@ TEST_F(ChartTest, APieOfOneNonZeroValueIsAFullDisc) {
     const int diameter = 2 * int(size * 0.45);
     EXPECT_GE(slices[0].rect.right - slices[0].rect.left, diameter - 1);
     EXPECT_GE(slices[0].rect.bottom - slices[0].rect.top, diameter - 1);
+    ChartEndDrawing(chart);
+}
+
+TEST_F(ChartTest, InfinitiesFromAFileCountAsZero) {
+    Enter(0, 0, u"4");
+    CellRecord cell;
+    cell.value.SetNumber(std::numeric_limits<double>::infinity());
+    cell.style = -1;
+    ASSERT_TRUE(SheetStoreCell(Sheet(), 0, 1, cell));
+    cell.value.SetNumber(std::numeric_limits<double>::quiet_NaN());
+    ASSERT_TRUE(SheetStoreCell(Sheet(), 0, 2, cell));
+    Chart& chart = TheChart();
+    ChartBuildSeries(chart, Range(0, 0, 0, 2));
+    EXPECT_EQ(ChartMaxValue(chart), 4);
+    EXPECT_EQ(ChartMinValue(chart), 0);
+    Picture picture;
+    DrawChart(chart, picture.dc(), 0, 0, Picture::kWidth, Picture::kHeight, true);
+    EXPECT_LE(chart.scale.stepsAbove, 10);
     ChartEndDrawing(chart);
 }
 
