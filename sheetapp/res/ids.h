@@ -376,3 +376,5 @@
 #define IDS_TASK_LAUNCH_ADDRESS 2641
 // Whether the tasks that came with an opened file may run
 #define IDS_FILE_TASKS 2642
+// Printing
+#define IDS_NO_PRINTER_CONTEXT 2680
