@@ -10,6 +10,7 @@
 
 #include "engine/datetime.h"
 #include "platform/base/text.h"
+#include "platform/gdi/surface.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/memory.h"
 #include "sheetapp/res/ids.h"
@@ -330,4 +331,42 @@ TEST_F(PrintTest, EmptySheetOrCancelPrintsNothing) {
     harness.Answer("pagesetup", 0);
     Run(ID_FILE_PRINT);
     EXPECT_FALSE(std::filesystem::exists(Pdf()));
+}
+
+// A page as a picture: titles, gridlines, a bold heading, the header and the
+// footer, compared with the reference (LUMO_UPDATE_REFERENCES=1 rewrites it;
+// look at it before committing).
+TEST_F(PrintTest, PageLooksAsTheReference) {
+    namespace fs = std::filesystem;
+    const char* heads[] = {"Item", "Count", "Price"};
+    for (int c = 0; c < 3; ++c) Enter(c, 0, Utf8ToUtf16(heads[c]));
+    for (int r = 1; r < 120; ++r) {
+        Enter(0, r, u"Thing " + Utf8ToUtf16(std::to_string(r)));
+        Enter(1, r, Utf8ToUtf16(std::to_string(r * 3)));
+        Enter(2, r, Utf8ToUtf16(std::to_string(r) + ".50"));
+    }
+    Sheet().rowsFrozen = 1;
+    Sheet().firstFrozenRow = Sheet().lastFrozenRow = 0;
+    Sheet().print.printTitles = 1;
+    AppPrintState(*app).printGridlines = true;
+    SetPrintHeaderFooter(u"&LLeft&CPage &P of &N&RRight", u"&A");
+    const fs::path out = device.dir() / "page2.png";
+    ASSERT_TRUE(WritePagePng(*app, 1, 100, out.string()));
+    const fs::path reference = fs::path(SUITE_SOURCE_DIR) / "sheetapp/tests/reference/print_page2.png";
+    if (std::getenv("LUMO_UPDATE_REFERENCES")) fs::copy_file(out, reference, fs::copy_options::overwrite_existing);
+    auto decode = [](const fs::path& path, gdi::Image* image) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return gdi::DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), image);
+    };
+    gdi::Image got, want;
+    ASSERT_TRUE(decode(out, &got));
+    ASSERT_TRUE(decode(reference, &want)) << reference;
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    int differing = 0;
+    for (size_t i = 0; i < got.argb.size(); ++i)
+        if (got.argb[i] != want.argb[i]) ++differing;
+    EXPECT_LE(differing, 40);
+    EXPECT_FALSE(WritePagePng(*app, 99, 100, out.string()));  // no such page
 }
