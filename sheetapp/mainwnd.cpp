@@ -207,6 +207,7 @@ bool SmallCommand(App& app, UINT id) {
             return true;
         case ID_FILE_PASSWORD: SetPasswordCommand(app); return true;
         case ID_FILE_PRINT: PrintWorkbook(app); return true;
+        case ID_FILE_PAGESETUP: PageSetupSheet(app); return true;
         case ID_FILE_SETPRINTAREA: SetPrintArea(app); return true;
         case ID_FILE_CLEARPRINTAREA: ClearPrintArea(app); return true;
         case ID_TOOLS_FILTER: ToggleAutoFilter(app); return true;

@@ -53,6 +53,13 @@ void PrintWorkbook(App& app);
 bool PrintWithSetup(App& app, const PAGESETUPDLGW& psd);
 // The document loop (StartDocW to EndDoc) into the printer DC of `state`.
 void PrintPages(App& app);
+// Page Setup: the sheet's scaling, fit and titles, the App's gridlines and
+// page order, and the header and footer texts.
+void PageSetupSheet(App& app);
+// A Page Setup number: its leading digits clamped to low..high.
+uint32_t PrintSettingFromText(const WCHAR* text, uint32_t low, uint32_t high);
+// A dialog control's text, up to 128 characters.
+std::u16string DialogText(HWND dialog, int control);
 void SetPrintArea(App& app);
 void ClearPrintArea(App& app);
 

@@ -10,6 +10,8 @@
 
 #include "engine/datetime.h"
 #include "platform/base/text.h"
+#include "platform/controls/propsheet.h"
+#include "platform/user/control_defs.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/memory.h"
@@ -369,4 +371,83 @@ TEST_F(PrintTest, PageLooksAsTheReference) {
         if (got.argb[i] != want.argb[i]) ++differing;
     EXPECT_LE(differing, 40);
     EXPECT_FALSE(WritePagePng(*app, 99, 100, out.string()));  // no such page
+}
+
+// ---- Page Setup ----------------------------------------------------------------------------------
+
+TEST(PageSetupNumbers, ClampedToTheirRanges) {
+    struct Case {
+        const char16_t* text;
+        uint32_t low, high, expected;
+    } cases[] = {{u"80", 25, 300, 80}, {u"10", 25, 300, 25}, {u"301", 25, 300, 300}, {u"", 25, 300, 25},
+                 {u"abc", 1, 999, 1}, {u"0", 1, 999, 1}, {u"99999999999", 1, 999, 999}, {u"7x", 1, 999, 7}};
+    for (const auto& c : cases) EXPECT_EQ(PrintSettingFromText(c.text, c.low, c.high), c.expected) << Utf16ToUtf8(c.text);
+}
+
+class PageSetupTest : public PrintTest {
+protected:
+    HWND PropertySheet() { return GetActiveWindow(); }
+    HWND Page() { return PropSheet_GetCurrentPageHwnd(PropertySheet()); }
+    void ShowPage(int index) { PropSheet_SetCurSel(PropertySheet(), nullptr, index); }
+    void RunPageSetup(std::function<void()> steps) {
+        harness.WhenIdle(std::move(steps));
+        SendMessageW(app->hwndMain, WM_COMMAND, ID_FILE_PAGESETUP, 0);
+        harness.PumpUntilIdle();
+        EXPECT_EQ(harness.IdleStepsLeft(), 0u);
+    }
+    std::u16string ComboItem(int control, int index) {
+        WCHAR text[256] = {};
+        SendDlgItemMessageW(Page(), control, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+};
+
+TEST_F(PageSetupTest, OkAppliesBothPagesAndReopensOnThePageLeft) {
+    app->doc->modified = 0;
+    SetPrintHeaderFooter(u"Page &P of &N", u"Custom &F");
+    RunPageSetup([&] {
+        // Without frozen panes there are no titles to print.
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(), IDC_PS_TITLES)));
+        EXPECT_EQ(IsDlgButtonChecked(Page(), IDC_PS_ORDER), UINT(BST_CHECKED));
+        EXPECT_EQ(IsDlgButtonChecked(Page(), IDC_PS_ADJUST), UINT(BST_CHECKED));
+        CheckRadioButton(Page(), IDC_PS_ADJUST, IDC_PS_FIT, IDC_PS_FIT);
+        SetDlgItemTextW(Page(), IDC_PS_SCALE, u"1000");
+        SetDlgItemTextW(Page(), IDC_PS_WIDE, u"2");
+        SetDlgItemTextW(Page(), IDC_PS_TALL, u"x");
+        CheckDlgButton(Page(), IDC_PS_GRIDLINES, BST_CHECKED);
+        CheckDlgButton(Page(), IDC_PS_ORDER, BST_UNCHECKED);
+        ShowPage(1);
+        // The usual five, the header selected among them; the footer added.
+        EXPECT_EQ(SendDlgItemMessageW(Page(), IDC_PS_HEADER, CB_GETCOUNT, 0, 0), 5);
+        EXPECT_EQ(SendDlgItemMessageW(Page(), IDC_PS_HEADER, CB_GETCURSEL, 0, 0), 1);
+        EXPECT_EQ(SendDlgItemMessageW(Page(), IDC_PS_FOOTER, CB_GETCOUNT, 0, 0), 6);
+        EXPECT_EQ(ComboItem(IDC_PS_FOOTER, 5), u"Custom &F");
+        EXPECT_EQ(ComboItem(IDC_PS_HEADER, 4), u"&D &T");
+        SetDlgItemTextW(Page(), IDC_PS_HEADER, u"&A");
+        SetDlgItemTextW(Page(), IDC_PS_FOOTER, u"");
+        SendMessageW(PropertySheet(), WM_COMMAND, IDOK, 0);
+    });
+    const SheetPrintSettings& p = Sheet().print;
+    EXPECT_EQ(p.fitToPages, 1u);
+    EXPECT_EQ(p.scalingPercent, 300u);
+    EXPECT_EQ(p.pagesWide, 2u);
+    EXPECT_EQ(p.pagesTall, 1u);
+    EXPECT_EQ(p.printTitles, 0u);
+    EXPECT_TRUE(AppPrintState(*app).printGridlines);
+    EXPECT_EQ(AppPrintState(*app).pageOrder, 0u);
+    EXPECT_EQ(PrintHeaderText(), u"&A");
+    EXPECT_EQ(PrintFooterText(), u"");
+    EXPECT_EQ(AppPrintState(*app).pageSetupPage, 1u);
+    EXPECT_EQ(app->doc->modified, 1u);
+
+    // Reopened on Header/Footer; with frozen rows the titles can be chosen.
+    Sheet().rowsFrozen = 1;
+    RunPageSetup([&] {
+        EXPECT_NE(GetDlgItem(Page(), IDC_PS_HEADER), nullptr);
+        ShowPage(0);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Page(), IDC_PS_TITLES)));
+        CheckDlgButton(Page(), IDC_PS_TITLES, BST_CHECKED);
+        SendMessageW(PropertySheet(), WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(Sheet().print.printTitles, 1u);
 }
