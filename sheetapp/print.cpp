@@ -356,7 +356,7 @@ HFONT CreatePrintCellFont(App& app, const FontRec& font) {
     LOGFONTW lf = CellFontLogFont(font, nullptr);
     const int scale = int(std::min(s.print.horizontalScale, s.print.verticalScale));
     // The font's height is in twips.
-    lf.lfHeight = int(int64_t(font.height) * AppPrintState(app).dpiY / 1440 * scale / 100);
+    lf.lfHeight = std::max(1, int(int64_t(font.height) * AppPrintState(app).dpiY / 1440 * scale / 100));
     return CreateFontIndirectW(&lf);
 }
 

@@ -3,7 +3,6 @@
 // with pdftotext.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/testing_child.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/print.h"
 #include "sheetapp/tests/lumo_fixture.h"
@@ -42,29 +42,17 @@ std::u16string Today() {
 
 // The text of a PDF's pages first..last as pdftotext lays it out.
 std::string PdfText(const std::filesystem::path& pdf, int first = 0, int last = 0) {
-    std::string cmd = "pdftotext -layout";
-    if (first > 0) cmd += " -f " + std::to_string(first) + " -l " + std::to_string(last);
-    cmd += " '" + pdf.string() + "' -";
-    std::string text;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-        pclose(p);
-    }
-    return text;
+    std::vector<std::string> argv{"pdftotext", "-layout"};
+    if (first > 0) argv.insert(argv.end(), {"-f", std::to_string(first), "-l", std::to_string(last)});
+    argv.insert(argv.end(), {pdf.string(), "-"});
+    const device::ChildResult run = device::RunChild(argv);
+    EXPECT_EQ(run.status, 0) << "pdftotext (poppler-utils) could not read " << pdf;
+    return run.out;
 }
 
 int PdfPageCount(const std::filesystem::path& pdf) {
-    std::string cmd = "pdfinfo '" + pdf.string() + "' 2>/dev/null";
-    std::string info;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) info.append(buffer, n);
-        pclose(p);
-    }
-    std::istringstream lines(info);
+    const device::ChildResult run = device::RunChild({"pdfinfo", pdf.string()});
+    std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
     return -1;
