@@ -23,6 +23,7 @@
 #include "sheetapp/picture.h"
 #include "sheetapp/settings.h"
 #include "sheetapp/startup.h"
+#include "sheetapp/print.h"
 #include "sheetapp/taskfunctions.h"
 #include "sheetapp/taskmenu.h"
 #include "sheetapp/view.h"

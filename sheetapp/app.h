@@ -21,6 +21,7 @@
 #include "sheetapp/uielement.h"
 
 struct WorkbookDoc;
+struct PrintState;
 
 constexpr int kRecentFileCount = 4;
 constexpr int kPathMax = 260;
@@ -129,6 +130,8 @@ struct App {
         int32_t y = 0;
     } lastPen;
     uint32_t printing = 0;
+    // Page setup and the page being printed (print.h), made when first used.
+    std::unique_ptr<PrintState> print;
 
     // Not of the model: the engine's host, and the device context whose
     // selected font measures cell texts while cells are painted.

@@ -36,6 +36,7 @@
 #include "sheetapp/settings.h"
 #include "sheetapp/sheetcommands.h"
 #include "sheetapp/sheets.h"
+#include "sheetapp/print.h"
 #include "sheetapp/startup.h"
 #include "sheetapp/taskdialogs.h"
 #include "sheetapp/typing.h"
@@ -206,6 +207,10 @@ bool SmallCommand(App& app, UINT id) {
             AboutCommand(app);
             return true;
         case ID_FILE_PASSWORD: SetPasswordCommand(app); return true;
+        case ID_FILE_PRINT: PrintWorkbook(app); return true;
+        case ID_FILE_PAGESETUP: PageSetupSheet(app); return true;
+        case ID_FILE_SETPRINTAREA: SetPrintArea(app); return true;
+        case ID_FILE_CLEARPRINTAREA: ClearPrintArea(app); return true;
         case ID_TOOLS_FILTER: ToggleAutoFilter(app); return true;
         case ID_TOOLS_PROTECTSHEET: ToggleProtectSheet(app); return true;
         case ID_TOOLS_PROTECTWORKBOOK: ToggleProtectWorkbook(app); return true;

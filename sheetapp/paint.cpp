@@ -13,6 +13,7 @@
 #include "sheetapp/celltask.h"
 #include "sheetapp/filterdialog.h"
 #include "sheetapp/layout.h"
+#include "sheetapp/print.h"
 
 namespace {
 
@@ -396,7 +397,7 @@ void DrawCellText(App& app, HDC dc, int column, int row, const CellValue& value,
     const int fontIndex = StyleFont(style);
     const FontRec& font = FontAt(doc.fonts, fontIndex);
     if (fontIndex != app.fontCacheIndex) {
-        HFONT next = CreateCellFont(font, &sheet);
+        HFONT next = app.printing ? CreatePrintCellFont(app, font) : CreateCellFont(font, &sheet);
         SelectObject(dc, next);
         if (app.fontCacheIndex >= 0) DeleteObject(app.cellFont);
         app.cellFont = next;

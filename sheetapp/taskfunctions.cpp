@@ -6,6 +6,7 @@
 #include "engine/functions/args.h"
 #include "engine/workbook.h"
 #include "sheetapp/app.h"
+#include "sheetapp/chart.h"
 #include "sheetapp/fullscreen.h"
 #include "sheetapp/layout.h"
 #include "sheetapp/selection.h"
@@ -312,9 +313,18 @@ void TaskRangeRef(App& app) {
 
 void TaskReturn(App&) { EvalEndTaskRun(); }
 
-void TaskChart(App&) {
-    // Charts are not built yet: the options are dropped and nothing is
-    // shown; the value error says so to a task that looks.
-    EvalDrop(EvalArgCount());
-    EvalPushError(kValueErrValue);
+void TaskChart(App& app) {
+    Chart& chart = TheChart();
+    ChartDefaults(chart);
+    // The last argument is on top: where two set the same option, the one
+    // given first is applied last and wins.
+    for (int n = EvalArgCount(); n > 0; --n) {
+        PoppedText option;
+        ChartFromText(chart, option.View());
+    }
+    if (!EvalFlushError()) return;
+    // The chart window is not built yet: the selection is checked as the
+    // Chart command checks it (its errors are reported after the task).
+    ChartSelectionFits(app);
+    EvalPushValue(CellValue{});
 }

@@ -37,16 +37,6 @@ void PushEmpty() { EvalPushValue(CellValue{}); }
 
 void Recalculate() { RecalcAll(TheRecalcChain()); }
 
-// The cell text of a cell task: "text#Icon:n#Task:task" for an icon from 1
-// to 98, else "text#Task:task".
-std::u16string CellTaskText(std::u16string_view text, std::u16string_view task, int icon) {
-    std::u16string out(text);
-    if (icon >= 1 && icon <= 98) out += u"#Icon:" + Utf8ToUtf16(std::to_string(icon));
-    out += u"#Task:";
-    out += task;
-    return out;
-}
-
 // A value a cell can hold, integers as numbers; false for anything else.
 bool MakeStorable(CellValue& value) {
     switch (value.Type()) {
@@ -129,7 +119,7 @@ void TaskCellTask(App& app) {
     PoppedText task;
     PoppedText text;
     if (!EvalFlushError()) return;
-    const std::u16string cellText = CellTaskText(text.View(), task.View(), withIcon ? ClampToI32(icon) : 0);
+    const std::u16string cellText = MakeCellTaskText(text.View(), task.View(), withIcon ? ClampToI32(icon) : 0);
     CellRecord record;
     SetTextValue(record.value, cellText.c_str(), cellText.size());
     Worksheet& sheet = ActiveTaskSheet(app);

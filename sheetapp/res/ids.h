@@ -376,3 +376,25 @@
 #define IDS_TASK_LAUNCH_ADDRESS 2641
 // Whether the tasks that came with an opened file may run
 #define IDS_FILE_TASKS 2642
+// Charts: the tap texts, the legend's default entry and the type names
+#define IDS_CHART_LEGEND 2569
+#define IDS_CHART_TITLE 2570
+#define IDS_CHART_SERIES 2571
+#define IDS_CHART_TYPE_FIRST 2650
+// Printing and Page Setup
+#define IDS_NO_PRINTER_CONTEXT 2680
+#define IDS_PAGE_SETUP 2627
+#define IDS_HEADER_FOOTER_FIRST 2597
+#define IDS_HEADER_FOOTER_LAST 2601
+#define IDD_PAGE_SETUP_PAGE 116
+#define IDD_PAGE_SETUP_HEADER 118
+#define IDC_PS_ADJUST 1021
+#define IDC_PS_SCALE 1022
+#define IDC_PS_FIT 1023
+#define IDC_PS_WIDE 1024
+#define IDC_PS_TALL 1025
+#define IDC_PS_GRIDLINES 1026
+#define IDC_PS_ORDER 1027
+#define IDC_PS_TITLES 1028
+#define IDC_PS_HEADER 1058
+#define IDC_PS_FOOTER 1028

@@ -100,7 +100,7 @@ TEST_P(ScriptTest, ScreensMatchTheReferences) {
 
 INSTANTIATE_TEST_SUITE_P(Lumo, ScriptTest,
                          ::testing::Values("move", "typing", "undo", "sheets", "pen", "functions", "options", "rowcol",
-                                           "find", "names", "format", "protect", "taskfns", "tasks",
+                                           "find", "names", "format", "protect", "taskfns", "tasks", "print",
                                            "picture"));
 
 // A table typed, saved through the Save dialog as .lu and as .xls, both

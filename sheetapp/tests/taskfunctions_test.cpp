@@ -485,14 +485,13 @@ TEST_F(TaskFunctionTest, FilterSwitchesOnlyWhenAskedForTheOtherState) {
     EXPECT_EQ(Sheet().filter.on, 0u);
 }
 
-TEST_F(TaskFunctionTest, PlaySoundPlaysAFileOrStopsAndChartDoesNothing) {
-    RunTask(u"PlaySound(\"\\My Documents\\ding.wav\") PlaySound() Set(A1, Chart(\"Title=x\"))");
+TEST_F(TaskFunctionTest, PlaySoundPlaysAFileOrStops) {
+    RunTask(u"PlaySound(\"\\My Documents\\ding.wav\") PlaySound()");
     const auto sounds = CallsOf("sound");
     ASSERT_EQ(sounds.size(), 2u);
     EXPECT_EQ(sounds[0].text, u"\\My Documents\\ding.wav");
     EXPECT_EQ(sounds[0].flags, UINT(SND_FILENAME | SND_ASYNC));
     EXPECT_EQ(sounds[1].text, u"");
-    EXPECT_EQ(Error(0, 0), kValueErrValue);
 }
 
 // ---- Starting programs and opening addresses --------------------------------------
