@@ -15,6 +15,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/registry.h"
+#include "platform/user/dialog.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/app.h"
 #include "sheetapp/paint.h"
@@ -255,10 +256,37 @@ BOOL PrintAbortProc(HDC, int) {
     if (st.aborted) return FALSE;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (st.abortDialog && IsDialogMessageW(st.abortDialog, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
     return !st.aborted;
+}
+
+BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
+    App* app = TheApp();
+    if (!app) return FALSE;
+    switch (msg) {
+        case WM_INITDIALOG: {
+            // The workbook's file name, or the sheet's name while it has none.
+            const WCHAR* path = app->doc ? app->doc->path : nullptr;
+            const Worksheet* sheet = AppActiveSheet(*app);
+            const WCHAR* name = path && *path ? FileNameOfPath(path) : sheet ? sheet->name : u"";
+            SetDlgItemTextW(dialog, IDC_PRINTING_NAME, name);
+            return TRUE;
+        }
+        case WM_COMMAND:
+            if (LOWORD(w) != IDCANCEL) return FALSE;
+            {
+                PrintState& st = AppPrintState(*app);
+                st.aborted = true;
+                if (app->hwndMain) EnableWindow(app->hwndMain, TRUE);
+                st.abortDialog = nullptr;
+                DestroyWindow(dialog);
+            }
+            return TRUE;
+    }
+    return FALSE;
 }
 
 }  // namespace
@@ -497,6 +525,21 @@ void PrintPages(App& app) {
     app.printing = 0;
 }
 
+HWND StartPrintAbortDialog(App& app) {
+    PrintState& st = AppPrintState(app);
+    if (app.hwndMain) EnableWindow(app.hwndMain, FALSE);
+    st.aborted = false;
+    st.abortDialog = CreateDialogParamW(lumoResourceModule(), MAKEINTRESOURCEW(IDD_PRINTING), app.hwndMain,
+                                        PrintAbortDlgProc, 0);
+    if (st.abortDialog) ShowWindow(st.abortDialog, SW_SHOW);
+    return st.abortDialog;
+}
+
+bool PrintAbortRequested(App& app) {
+    HDC none = nullptr;
+    return !PrintAbortProc(none, 0);
+}
+
 bool PrintWithSetup(App& app, const PAGESETUPDLGW& psd) {
     PrintState& st = AppPrintState(app);
     st.margins = psd.rtMargin;
@@ -538,14 +581,16 @@ bool PrintWithSetup(App& app, const PAGESETUPDLGW& psd) {
     }
     MeasurePrinterColumnRatio(app, dc, st.dpiY);
 
-    const bool enabled = app.hwndMain && IsWindowEnabled(app.hwndMain);
-    if (app.hwndMain) EnableWindow(app.hwndMain, FALSE);
-    st.aborted = false;
+    StartPrintAbortDialog(app);
     SetAbortProc(dc, PrintAbortProc);
     st.printerDC = dc;
     PrintPages(app);
     st.printerDC = nullptr;
-    if (app.hwndMain && enabled) EnableWindow(app.hwndMain, TRUE);
+    if (!st.aborted) {
+        if (app.hwndMain) EnableWindow(app.hwndMain, TRUE);
+        if (st.abortDialog) DestroyWindow(st.abortDialog);
+        st.abortDialog = nullptr;
+    }
 
     sheet.print.printAreaSet = keptAreaSet;
     sheet.print.printArea = keptArea;

@@ -37,6 +37,7 @@ struct PrintState {
     RECT margins{};
     int marginUnit = kNoMargins;  // 1 thousandths of an inch, 0 hundredths of a millimetre
     bool aborted = false;
+    HWND abortDialog = nullptr;  // the modeless "Printing" dialog
 };
 PrintState& AppPrintState(App& app);
 
@@ -60,6 +61,12 @@ void PageSetupSheet(App& app);
 uint32_t PrintSettingFromText(const WCHAR* text, uint32_t low, uint32_t high);
 // A dialog control's text, up to 128 characters.
 std::u16string DialogText(HWND dialog, int control);
+// Disables the main window and shows the modeless "Printing" dialog, whose
+// Cancel stops the print between pages; the dialog, or null.
+HWND StartPrintAbortDialog(App& app);
+// What the platform's abort procedure answers now (true: stop), after
+// handling the waiting messages.
+bool PrintAbortRequested(App& app);
 void SetPrintArea(App& app);
 void ClearPrintArea(App& app);
 

@@ -11,6 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/controls/propsheet.h"
 #include "platform/user/control_defs.h"
+#include "platform/user/screen.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/memory.h"
@@ -438,4 +439,32 @@ TEST_F(PageSetupTest, OkAppliesBothPagesAndReopensOnThePageLeft) {
         SendMessageW(PropertySheet(), WM_COMMAND, IDOK, 0);
     });
     EXPECT_EQ(Sheet().print.printTitles, 1u);
+}
+
+// The "Printing" dialog names what prints; its Cancel stops the print at the
+// next page and gives the main window back.
+TEST_F(PrintTest, CancelInThePrintingDialogStopsThePrint) {
+    HWND dialog = StartPrintAbortDialog(*app);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(app->hwndMain));
+    EXPECT_EQ(Text(dialog, IDC_PRINTING_NAME), std::u16string(Sheet().name));
+    EXPECT_FALSE(PrintAbortRequested(*app));
+    if (const char* shot = std::getenv("LUMO_PRINTING_SHOT")) {
+        UpdateWindow(dialog);
+        screen::SavePng(shot);
+    }
+    Click(dialog, IDCANCEL);
+    EXPECT_TRUE(PrintAbortRequested(*app));
+    EXPECT_TRUE(IsWindowEnabled(app->hwndMain));
+    EXPECT_FALSE(IsWindow(dialog));
+
+    // A document whose abort procedure says stop writes no page.
+    HDC dc = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
+    SetAbortProc(dc, [](HDC, int) -> BOOL { return !PrintAbortRequested(*TheApp()); });
+    DOCINFOW info{};
+    info.cbSize = sizeof info;
+    ASSERT_GT(StartDocW(dc, &info), 0);
+    EXPECT_LE(StartPage(dc), 0);
+    DeleteDC(dc);
+    EXPECT_FALSE(std::filesystem::exists(Pdf()));
 }
