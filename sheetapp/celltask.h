@@ -14,6 +14,7 @@ struct Worksheet;
 constexpr int kTaskIconCount = 10;
 constexpr int kTaskIconPicture = 3;
 constexpr int kTaskIconSound = 4;
+constexpr int kTaskIconChart = 5;
 constexpr int kTaskIconGoto = 6;
 constexpr int kTaskIconWeb = 7;
 

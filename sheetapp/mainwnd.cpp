@@ -14,6 +14,7 @@
 #include "platform/user/sip.h"
 #include "sheetapp/about.h"
 #include "sheetapp/app.h"
+#include "sheetapp/chartdlg.h"
 #include "sheetapp/clear.h"
 #include "sheetapp/clipboard.h"
 #include "sheetapp/commandui.h"
@@ -188,6 +189,7 @@ bool SmallCommand(App& app, UINT id) {
         case ID_VIEW_ZOOM90: SetZoom(app, 90); return true;
         case ID_VIEW_ZOOM100: SetZoom(app, 100); return true;
         case ID_VIEW_ZOOMCUSTOM: ZoomCommand(app); return true;
+        case ID_INSERT_CHART: ChartMenuCommand(app); return true;
         case ID_EDIT_FIND: FindCommand(app); return true;
         case ID_EDIT_REPLACE: ReplaceCommand(app); return true;
         case ID_EDIT_GOTO: GoToCommand(app); return true;

@@ -7,6 +7,7 @@
 #include "engine/workbook.h"
 #include "sheetapp/app.h"
 #include "sheetapp/chart.h"
+#include "sheetapp/chartdlg.h"
 #include "sheetapp/fullscreen.h"
 #include "sheetapp/layout.h"
 #include "sheetapp/selection.h"
@@ -323,8 +324,8 @@ void TaskChart(App& app) {
         ChartFromText(chart, option.View());
     }
     if (!EvalFlushError()) return;
-    // The chart window is not built yet: the selection is checked as the
-    // Chart command checks it (its errors are reported after the task).
-    ChartSelectionFits(app);
+    // The target cell stays as it is: a tapped cell task saves back into
+    // its own cell. Errors are reported after the task.
+    ChartCommand(app);
     EvalPushValue(CellValue{});
 }

@@ -45,6 +45,10 @@ void FreezeAtActiveCell(Worksheet& sheet) {
 // The percentage the Zoom dialog edits.
 int32_t g_zoom = 100;
 
+}  // namespace
+
+int32_t& ZoomDialogPercent() { return g_zoom; }
+
 BOOL ZoomDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
     switch (msg) {
         case WM_INITDIALOG:
@@ -78,8 +82,6 @@ BOOL ZoomDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
             return FALSE;
     }
 }
-
-}  // namespace
 
 void ZoomCommand(App& app) {
     const Worksheet* sheet = AppActiveSheet(app);

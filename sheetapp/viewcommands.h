@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/user/user.h"
+
 struct App;
 
 // Every sheet of the workbook takes the zoom (percent).
@@ -13,6 +15,10 @@ void SetZoom(App& app, int32_t zoom);
 constexpr int32_t kMinZoom = 25;
 constexpr int32_t kMaxZoom = 200;
 void ZoomCommand(App& app);
+// The percentage the Zoom dialog shows and stores; the Zoom Chart Picture
+// dialog runs the same procedure on it.
+int32_t& ZoomDialogPercent();
+BOOL ZoomDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l);
 
 enum class FreezeWanted { Toggle, Freeze, Unfreeze };
 // Freeze keeps the columns left of the active cell and the rows above it

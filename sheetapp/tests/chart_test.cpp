@@ -509,6 +509,8 @@ TEST_F(ChartTest, TheCommandTakesAtMost10000Cells) {
 TEST_F(ChartTest, TheTaskFunctionAppliesItsOptionsOverTheDefaults) {
     EnterSales();
     TheChart().legend = 1;  // reset by the task
+    // The task shows the chart; closing it lets the task go on.
+    harness.WhenIdle([] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); });
     EXPECT_EQ(RunTask(u"Sel(A1:C4) Set(E1, Chart(\"Title:First\", \"Pie\", \"Title:Second\", \"Xgrid\", \"nonsense\"))"),
               Messages{});
     const Chart& chart = TheChart();
