@@ -46,6 +46,16 @@ struct SixteenColourInfo {
 };
 static_assert(sizeof(SixteenColourInfo) == 104);
 
+// The picture button's own procedure; the picture takes no part in the
+// dialog's default-button frame, which would restyle it as a push button.
+WNDPROC g_pictureButtonProc = nullptr;
+
+LRESULT PictureButtonProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_GETDLGCODE) return DLGC_BUTTON;
+    if (msg == BM_SETSTYLE) return 0;
+    return CallWindowProcW(g_pictureButtonProc, hwnd, msg, w, l);
+}
+
 void ResetTip() { g_chartTipRect.top = kNoChartTip; }
 
 void Repaint(HWND dialog) { InvalidateRect(GetDlgItem(dialog, IDC_CHART_PICTURE), nullptr, FALSE); }
@@ -97,6 +107,8 @@ void OpenChartDialog(App& app, HWND dialog) {
     const int growDown = (main.bottom - main.top) - (own.bottom - own.top);
     MoveWindow(dialog, main.left, main.top, main.right - main.left, main.bottom - main.top, FALSE);
     HWND button = GetDlgItem(dialog, IDC_CHART_PICTURE);
+    g_pictureButtonProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(button, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(PictureButtonProc)));
     GetWindowRect(button, &picture);
     POINT corner{picture.left, picture.top};
     ScreenToClient(dialog, &corner);
