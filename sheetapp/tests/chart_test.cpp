@@ -533,7 +533,9 @@ TEST_F(ChartTest, ASavedLineChartTaskShowsTheSameOptionsAgain) {
     EXPECT_EQ(cell, u"Sales#Icon:5#Task:Sel($A$1:$C$4)\r\nChart(\"Title:Sales\",\"Line\")");
     ChartDefaults(chart);
     Select(5, 5, 5, 5);
+    harness.WhenIdle([] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); });  // the chart shown
     EXPECT_EQ(RunTask(CellTaskProgram(cell)), Messages{});
+    EXPECT_EQ(harness.IdleStepsLeft(), 0u);
     EXPECT_EQ(chart.type, kChartLine);
     EXPECT_EQ(chart.title, u"Sales");
     EXPECT_EQ(Sheet().selection.range.col2, 2);
@@ -546,6 +548,7 @@ TEST_F(ChartTest, AQuoteInATitleCannotAddCodeToTheSavedTask) {
     const std::u16string task = ChartTaskText(chart, u"$A$1:$B$2");
     EnterSales();
     ChartDefaults(chart);
+    harness.WhenIdle([] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); });  // the chart shown
     EXPECT_EQ(RunTask(task), Messages{});
     EXPECT_EQ(chart.title, u"a\"), Set(A1, \"owned");
     EXPECT_EQ(CellText(0, 0), u"");
