@@ -16,6 +16,7 @@
 #include "sheetapp/celltask.h"
 #include "sheetapp/chart.h"
 #include "sheetapp/chartdlg.h"
+#include "sheetapp/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/viewcommands.h"
 
@@ -222,6 +223,36 @@ TEST_F(ChartDialogTest, CopyToClipboardAsksForTheSize) {
     EXPECT_EQ(header.biWidth, pictureWidth / 2);
     LocalUnlock(block);
     CloseClipboard();
+}
+
+// The pen held on the first bar names it in a box; lifting it redraws the
+// chart without the box.
+TEST_F(ChartDialogTest, ThePenOnABarShowsItsText) {
+    EnterSales();
+    LONG tipTop = kNoChartTip;
+    Run(ID_INSERT_CHART, {[&](HWND) { harness.PenDown(52, 200); },
+                          [&](HWND) {
+                              tipTop = ChartTipRect().top;
+                              harness.PenUp(52, 200);
+                          },
+                          [](HWND dialog) { Click(dialog, IDCANCEL); }});
+    EXPECT_NE(tipTop, kNoChartTip);
+    EXPECT_EQ(ChartTipRect().top, kNoChartTip);
+}
+
+// Protection guards the cells, so no chart can be saved into one.
+TEST_F(ChartDialogTest, WhileProtectedNoCellCanBeChosen) {
+    EnterSales();
+    ToggleProtectSheet(*app);
+    ASSERT_TRUE(IsProtected(*app));
+    Run(ID_INSERT_CHART, {[](HWND dialog) { Click(dialog, IDC_CHART_OPTIONS); },
+                          [](HWND options) {
+                              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(options, IDC_CHART_SAVE)));
+                              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(options, IDC_CHART_TARGET)));
+                              Click(options, IDOK);
+                          },
+                          [](HWND dialog) { Click(dialog, IDCANCEL); }});
+    EXPECT_EQ(SaveChartToCell(), 0u);
 }
 
 }  // namespace
