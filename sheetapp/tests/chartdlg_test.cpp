@@ -255,4 +255,25 @@ TEST_F(ChartDialogTest, WhileProtectedNoCellCanBeChosen) {
     EXPECT_EQ(SaveChartToCell(), 0u);
 }
 
+// Values all 0 or texts: nothing to chart, so nothing is drawn (no axes,
+// no bars), and the window still opens and closes.
+TEST_F(ChartDialogTest, NoValuesLeaveThePictureEmpty) {
+    Enter(0, 0, u"a");
+    Enter(1, 0, u"0");
+    Enter(0, 1, u"b");
+    Enter(1, 1, u"0");
+    Select(0, 0, 1, 1);
+    int dark = -1;
+    Run(ID_INSERT_CHART, {[&](HWND dialog) {
+                              RECT r{};
+                              GetWindowRect(GetDlgItem(dialog, IDC_CHART_PICTURE), &r);
+                              dark = 0;
+                              for (int y = r.top + 4; y < r.bottom - 4; y += 3)
+                                  for (int x = r.left + 4; x < r.right - 4; x += 3) dark += harness.Pixel(x, y) == RGB(0, 0, 0);
+                              Click(dialog, IDCANCEL);
+                          }});
+    EXPECT_EQ(dark, 0);
+    EXPECT_TRUE(TheChart().series.empty());
+}
+
 }  // namespace
