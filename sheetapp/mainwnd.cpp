@@ -29,7 +29,7 @@
 #include "sheetapp/options.h"
 #include "sheetapp/paint.h"
 #include "sheetapp/passworddialogs.h"
-#include "sheetapp/pastespecial.h"
+#include "sheetapp/pastechoice.h"
 #include "sheetapp/picture.h"
 #include "sheetapp/protection.h"
 #include "sheetapp/res/ids.h"

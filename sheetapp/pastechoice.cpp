@@ -1,4 +1,4 @@
-#include "sheetapp/pastespecial.h"
+#include "sheetapp/pastechoice.h"
 
 #include "engine/workbook.h"
 #include "platform/user/control_defs.h"
