@@ -16,6 +16,7 @@
 #include "sheetapp/formulabar.h"
 #include "sheetapp/input.h"
 #include "sheetapp/insertfunction.h"
+#include "sheetapp/listpick.h"
 #include "sheetapp/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/selection.h"
@@ -237,48 +238,6 @@ BOOL DefineNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
     }
 }
 
-// ---- Quick Entry -------------------------------------------------------------
-
-std::vector<QuickEntryItem> g_quickItems;
-std::u16string g_quickEntryText;
-
-BOOL QuickEntryDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
-    HWND list = GetDlgItem(dialog, IDC_QUICK_LIST);
-    switch (msg) {
-        case WM_INITDIALOG:
-            for (const QuickEntryItem& entry : g_quickItems) {
-                const LRESULT item = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
-                if (item >= 0) SendMessageW(list, LB_SETITEMDATA, WPARAM(item), LPARAM(entry.row));
-            }
-            SendMessageW(list, LB_SETCURSEL, 0, 0);
-            SetFocus(list);
-            return FALSE;
-        case WM_HELP:
-            ShowHelp(u"quick_entry");
-            return TRUE;
-        case WM_COMMAND:
-            switch (LOWORD(w)) {
-                case IDC_QUICK_LIST:
-                    if (HIWORD(w) != LBN_DBLCLK) return TRUE;
-                    [[fallthrough]];
-                case IDOK: {
-                    const LRESULT item = SendMessageW(list, LB_GETCURSEL, 0, 0);
-                    if (item >= 0 && size_t(item) < g_quickItems.size())
-                        g_quickEntryText = g_quickItems[size_t(item)].text;
-                    EndDialog(dialog, 1);
-                    return TRUE;
-                }
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default:
-                    return FALSE;
-            }
-        default:
-            return FALSE;
-    }
-}
-
 }  // namespace
 
 std::u16string NameDisplayText(const WCHAR* name) {
@@ -337,18 +296,17 @@ void QuickEntryCommand(App& app) {
     if (!sheet) return;
     EndPointMode(app);
     if (CheckLockedCell(app)) return;
-    g_quickItems = QuickEntryItems(*sheet, sheet->selection.active.col);
-    g_quickEntryText.clear();
-    const int result =
-        DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_QUICK_ENTRY), app.hwndMain, QuickEntryDialogProc, 0);
-    g_quickItems.clear();
-    if (result != 1 || g_quickEntryText.empty() || !AppActiveSheet(app)) return;
+    std::vector<std::u16string> texts;
+    for (QuickEntryItem& item : QuickEntryItems(*sheet, sheet->selection.active.col))
+        texts.push_back(std::move(item.text));
+    const int chosen = PickFromList(app, ListPick{IDD_QUICK_ENTRY, IDC_QUICK_LIST, u"quick_entry"}, texts);
+    if (chosen < 0 || texts[size_t(chosen)].empty() || !AppActiveSheet(app)) return;
     // The chosen text is the cell's new entry: what was being typed goes.
     if (app.formulaBar.editing) {
         FormulaBarEndEdit(app);
         InvalidateView(app, kRedrawAll);
     }
-    if (!EnterCellText(app, g_quickEntryText)) return;
+    if (!EnterCellText(app, texts[size_t(chosen)])) return;
     SetFocus(app.hwndMain);
     if (app.moveEnter == 1)
         OnKeyDown(app, VK_RIGHT);

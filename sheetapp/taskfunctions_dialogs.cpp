@@ -15,6 +15,7 @@
 #include "sheetapp/app.h"
 #include "sheetapp/files.h"
 #include "sheetapp/find.h"
+#include "sheetapp/listpick.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/settings.h"
 #include "sheetapp/startup.h"
@@ -26,15 +27,10 @@ namespace {
 // The InputBox keeps at most this many characters of what was typed.
 constexpr int kInputTextMax = 99;
 
-// What the dialog being shown works with: its caption, the entries of a
-// list, what the user typed, and the entry chosen (-1: none).
+// What the InputBox works with: its caption and what the user typed.
 struct TaskDialog {
     std::u16string caption;
-    std::vector<std::u16string> entries;
     WCHAR input[kInputTextMax + 1] = {};
-    int chosen = -1;
-    // ListBox2 stays open on OK until an entry is chosen.
-    bool needsChoice = false;
 };
 TaskDialog g_dialog;
 
@@ -64,54 +60,11 @@ BOOL InputBoxProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
     }
 }
 
-BOOL ListBoxProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
-    HWND list = GetDlgItem(dialog, IDC_TASK_LIST);
-    switch (msg) {
-        case WM_INITDIALOG:
-            SetDialogTitle(dialog, 0, g_dialog.caption.c_str());
-            for (const std::u16string& entry : g_dialog.entries)
-                SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-            SendMessageW(list, LB_SETCURSEL, 0, 0);
-            SetFocus(list);
-            return FALSE;
-        case WM_HELP:
-            ShowHelp(u"fn_tasks");
-            return TRUE;
-        case WM_COMMAND:
-            switch (LOWORD(w)) {
-                case IDC_TASK_LIST:
-                    if (HIWORD(w) != LBN_DBLCLK) return TRUE;
-                    [[fallthrough]];
-                case IDOK: {
-                    const LRESULT item = SendMessageW(list, LB_GETCURSEL, 0, 0);
-                    if (item < 0 && g_dialog.needsChoice) return TRUE;
-                    g_dialog.chosen = item >= 0 && size_t(item) < g_dialog.entries.size() ? int(item) : -1;
-                    EndDialog(dialog, 1);
-                    return TRUE;
-                }
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default:
-                    return FALSE;
-            }
-        default:
-            return FALSE;
-    }
-}
-
 // Runs the list dialog over the entries; the entry chosen, -1 when the
 // dialog was cancelled or none was chosen.
-int RunListDialog(App& app, std::u16string caption, std::vector<std::u16string> entries, bool needsChoice) {
-    g_dialog = TaskDialog{};
-    g_dialog.caption = std::move(caption);
-    g_dialog.entries = std::move(entries);
-    g_dialog.needsChoice = needsChoice;
-    const INT_PTR result =
-        DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_TASK_LIST), app.hwndMain, ListBoxProc, 0);
-    const int chosen = result == 1 ? g_dialog.chosen : -1;
-    g_dialog = TaskDialog{};
-    return chosen;
+int RunListDialog(App& app, std::u16string caption, const std::vector<std::u16string>& entries, bool needsChoice) {
+    return PickFromList(app, ListPick{IDD_TASK_LIST, IDC_TASK_LIST, u"fn_tasks", std::move(caption), needsChoice},
+                        entries);
 }
 
 // A message box over the main window with the text, captioned "Lumo".
@@ -172,7 +125,7 @@ void TaskListBox(App& app) {
             if (text[0]) entries.emplace_back(text);
         }
     }
-    const int chosen = RunListDialog(app, std::u16string(title.View()), std::move(entries), false);
+    const int chosen = RunListDialog(app, std::u16string(title.View()), entries, false);
     EvalPushNumber(chosen >= 0 ? chosen + 1 : -1);
 }
 
