@@ -1,5 +1,6 @@
 // Custom lists: the item lists (month and day names and the like) that Fill
-// and Series continue. A list is its items, each followed by "," (the last
+// and Series continue (through the engine host; engine/fill.h finds and
+// continues their items). A list is its items, each followed by "," (the last
 // one too); the lists' text is every list followed by ";", as the registry
 // value "CLst" and string 2500 hold it.
 #pragma once
@@ -20,9 +21,3 @@ void ParseCustomLists(CustomLists& lists, std::u16string_view text);
 // Every list followed by ";", leaving out the list that would make the text
 // reach `size` characters and every list after it.
 std::u16string CustomListsToText(const CustomLists& lists, size_t size);
-// The first list (in order) holding an item equal to text regardless of case,
-// and the position of that item's first character.
-bool FindCustomListItem(const CustomLists& lists, std::u16string_view text, size_t* list, size_t* position);
-// The item at the cursor (wrapping to the list's start at its end); the
-// cursor moves past its ",". Nothing is copied when no "," follows.
-std::u16string NextCustomListItem(const std::u16string& list, size_t* cursor);

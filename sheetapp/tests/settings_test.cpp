@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/fill.h"
 #include "lumo_fixture.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
@@ -160,17 +161,17 @@ TEST(CopyData, AnOpenRequestNeedsATerminatedPath) {
     EXPECT_FALSE(CopyDataPath(COPYDATASTRUCT{kCopyDataOpen, 0, nullptr}, &path));
 }
 
-TEST(CustomLists, ItemsAreFoundAndContinued) {
+TEST(CustomLists, ListsAreParsedContinuedAndWrittenBack) {
     CustomLists lists;
     ParseCustomLists(lists, u"January,February,March,;Jan,Feb,Mar,;a,b");
     ASSERT_EQ(lists.size(), 2u);
-    size_t list = 9, at = 9;
-    ASSERT_TRUE(FindCustomListItem(lists, u"mar", &list, &at));
-    EXPECT_EQ(list, 1u);
-    EXPECT_EQ(NextCustomListItem(lists[list], &at), u"Mar");
-    EXPECT_EQ(NextCustomListItem(lists[list], &at), u"Jan");  // wraps
-    EXPECT_TRUE(FindCustomListItem(lists, u"MARCH", &list, &at));
-    EXPECT_EQ(list, 0u);
+    // The engine continues a parsed list item by item, back to its start.
+    int at = 8;  // "Mar," in "Jan,Feb,Mar,"
+    std::u16string item;
+    ASSERT_TRUE(NextCustomListItem(lists[1].c_str(), at, item));
+    EXPECT_EQ(item, u"Mar");
+    ASSERT_TRUE(NextCustomListItem(lists[1].c_str(), at, item));
+    EXPECT_EQ(item, u"Jan");
     EXPECT_EQ(CustomListsToText(lists, 3000), u"January,February,March,;Jan,Feb,Mar,;");
     EXPECT_EQ(CustomListsToText(lists, 30), u"January,February,March,;");
 }
