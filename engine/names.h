@@ -17,6 +17,10 @@ using VariableArray = TypedArray<TaskVariable>;
 int32_t FindDefinedName(const NameArray& names, const WCHAR* name);
 // The same for `length` units at name (not terminated).
 int32_t FindDefinedNameN(const NameArray& names, const WCHAR* name, int length);
+// A built-in name is stored as one character, its code: 1 "Auto_Open" to 12
+// "Sheet_Title" (.xls files also use 0 "Consolidate_Area" and 13
+// "_FilterDatabase"). The code's text; null for any other code.
+const char16_t* BuiltInNameText(unsigned code);
 // Compiles text in formula mode against the active cell of the active sheet
 // and stores it under name, replacing an entry of that name in any letter
 // case. Returns the index, or -1 with the compiler's error recorded when the

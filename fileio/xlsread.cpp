@@ -91,13 +91,6 @@ constexpr struct {
     {46, kFmtTimeSeconds24}, {47, kFmtTimeSeconds24}, {49, kFmtText},
 };
 
-// The names Excel gives its built-in defined names (one-character codes).
-const WCHAR* const kBuiltInNames[] = {
-    u"Consolidate_Area", u"Auto_Open",   u"Auto_Close",    u"Extract",         u"Database",
-    u"Criteria",         u"Print_Area",  u"Print_Titles",  u"Recorder",        u"Data_Form",
-    u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title", u"_FilterDatabase",
-};
-
 uint32_t CellKey(int row, int col) { return (uint32_t(row) << 8) | uint32_t(col); }
 
 // A shared formula of the sheet being read, found through its host cell
@@ -549,7 +542,7 @@ void XlsReader::Name() {
     std::u16string name;
     bool ok = Biff8() ? ReadBiff8String(in, nameLength, name) : ReadCountedBytes(in, nameLength, CodePage(), name);
     if (!ok) return;
-    if ((options & 0x20) && name.size() == 1 && name[0] < std::size(kBuiltInNames)) name = kBuiltInNames[name[0]];
+    if ((options & 0x20) && name.size() == 1 && BuiltInNameText(name[0])) name = BuiltInNameText(name[0]);
     const uint8_t* tokens = formulaLength ? in.Take(std::min<size_t>(formulaLength, in.Left())) : nullptr;
     DefinedName entry;
     entry.name = StrDup(name.empty() ? u"_" : name.c_str());

@@ -26,12 +26,6 @@
 
 namespace {
 
-// The texts of the built-in names, by the code of their one character.
-const char16_t* const kBuiltInNames[] = {
-    u"Auto_Open", u"Auto_Close", u"Extract", u"Database", u"Criteria", u"Print_Area",
-    u"Print_Titles", u"Recorder", u"Data_Form", u"Auto_Activate", u"Auto_Deactivate", u"Sheet_Title",
-};
-
 // What Define Name reads: a name and a formula text.
 constexpr int kNameTextMax = 255;
 constexpr int kFormulaTextMax = 399;
@@ -242,7 +236,7 @@ BOOL DefineNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 
 std::u16string NameDisplayText(const WCHAR* name) {
     if (!name) return {};
-    if (name[0] >= 1 && name[0] <= 12) return kBuiltInNames[name[0] - 1];
+    if (name[0] >= 1 && name[0] <= 12) return BuiltInNameText(name[0]);
     return name;
 }
 
