@@ -7,6 +7,7 @@
 
 #include "engine/datetime.h"
 #include "engine/locale.h"
+#include "engine/undo.h"
 #include "engine/valuetext.h"
 #include "engine/workbook.h"
 #include "platform/kernel/locale.h"
@@ -124,6 +125,9 @@ void DeleteSelectedFormat(FormatCellsRun& run, HWND page) {
     if (!doc || format < 0 || !IsUserNumberFormat(*doc, format)) return;
     if (!DeleteNumberFormat(*doc, format)) return;
     doc->modified = 1;
+    // The commands of Undo and Redo name formats by position, and the later
+    // ones have moved down: none of them could be run safely any more.
+    UndoClear(TheUndoHistory());
     const Category category = ShownCategory(page);
     run.state.numberFormat = category == kCategoryDateTime ? kFmtShortDate : kFmtGeneral;
     FillFormatList(run, page, category);

@@ -425,20 +425,22 @@ TEST_F(FormatCellsTest, ANewNumberFormatIsAddedSelectedAndApplied) {
     EXPECT_EQ(app->doc->numberFormats.size, formats + 1);
 }
 
-TEST_F(FormatCellsTest, DeletingAUsedFormatTurnsItsCellsGeneralAtOnceEvenOnCancel) {
+TEST_F(FormatCellsTest, DeletingAUsedFormatTurnsItsCellsGeneralAtOnceEvenOnCancelAndEndsUndo) {
     NumberFormatRec rec;
     MakeNumberFormat(rec, false, false, 3, nullptr, nullptr, u"-", nullptr);
     const int32_t user = InternNumberFormat(app->doc->numberFormats, rec, -1);
     ASSERT_TRUE(IsUserNumberFormat(*app->doc, user));
     Enter(0, 0, u"7");
-    Select(0, 0, 0, 0);
     FormatChange use;
-    use.style = Style(0, 0);
-    use.style.w[1] = uint16_t(user);
     use.styleMask.flags[kMaskNumberFormat] = 1;
-    RecordFormat(TheUndoHistory(), use.style, use.styleMask, use.font, use.fontMask);
+    for (int column : {1, 0}) {
+        Select(column, 0, column, 0);
+        use.style = Style(column, 0);
+        use.style.w[1] = uint16_t(user);
+        RecordFormat(TheUndoHistory(), use.style, use.styleMask, use.font, use.fontMask);
+        if (column == 1) UndoCommand(*app);  // B1's change waits to be redone
+    }
     ASSERT_EQ(StyleNumberFormat(Style(0, 0)), user);
-    const int32_t history = HistorySize();
     app->formatCellsPage = kFormatPageNumber;
     RunFormatCells([&] {
         const int selected = Selected(IDC_FMT_LIST, LB_GETCURSEL);
@@ -450,7 +452,12 @@ TEST_F(FormatCellsTest, DeletingAUsedFormatTurnsItsCellsGeneralAtOnceEvenOnCance
     });
     EXPECT_EQ(app->doc->numberFormats.size, user);
     EXPECT_EQ(StyleNumberFormat(Style(0, 0)), 0);
-    EXPECT_EQ(HistorySize(), history);
+    // Undo and Redo name formats by position: a redo would give B1 a format
+    // outside the table (or the one that moved into the place). Nothing is
+    // left to undo or redo.
+    EXPECT_EQ(HistorySize(), 0);
+    RedoCommand(*app);
+    EXPECT_EQ(StyleNumberFormat(Style(1, 0)), 0);
 }
 
 TEST_F(FormatCellsTest, TwoPartsOfOneLetterAreRefusedAsADateFormat) {
