@@ -18,6 +18,7 @@
 #include "platform/base/endian.h"
 #include "platform/user/clipboard.h"
 #include "sheetapp/app.h"
+#include "sheetapp/celltask.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/startup.h"
 
@@ -38,6 +39,15 @@ Worksheet* SourceSheet(const App& app) {
     for (int32_t i = 0; i < app.doc->sheets.size; ++i)
         if (app.doc->sheets[i]->serial == g_source.sheetSerial) return app.doc->sheets[i];
     return nullptr;
+}
+
+// Cell tasks that come from another workbook or program are not the user's
+// own: like the cells of an opened file, they run with the user's consent.
+bool BlockHasCellTask(const Worksheet& sheet, const CellRange& block) {
+    for (int row = block.row1; row <= block.row2; ++row)
+        for (int column = block.col1; column <= block.col2; ++column)
+            if (HasTaskMarker(CellTextValue(sheet, column, row))) return true;
+    return false;
 }
 
 // The last copied range on the sheet where it now stands.
@@ -149,7 +159,10 @@ void PasteFromClipboard(App& app) {
     }
     // References follow only our own cut: data another program put there
     // since are a plain paste.
-    const bool moving = native && doc.cutPending && GetClipboardOwner() == app.hwndMain;
+    const bool owner = GetClipboardOwner() == app.hwndMain;
+    const bool moving = native && doc.cutPending && owner;
+    // Cells copied from this very workbook, not from another one or program.
+    const bool ours = owner && SourceSheet(app);
     const Worksheet* source = moving ? SourceSheet(app) : nullptr;
     if (moving && !source) {
         CloseClipboard();
@@ -177,6 +190,8 @@ void PasteFromClipboard(App& app) {
         PutBackTarget(snapshot);
         return;
     }
+
+    if (!ours && !doc.cellsFromFile && BlockHasCellTask(*sheet, context.placed)) doc.cellsFromFile = true;
 
     WriteSelectionRecord(redo, nullptr);
     WriteSelectionSnapshot(redo);

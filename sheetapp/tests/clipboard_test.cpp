@@ -166,6 +166,35 @@ TEST_F(ClipboardTest, TextFromAnotherProgramIsParsedWithFieldsOfAtMostAThousandC
     EXPECT_TRUE(SelectionIs(0, 0, 1, 1));
 }
 
+TEST_F(ClipboardTest, CellTasksPastedFromElsewhereRunWithTheUsersConsent) {
+    const std::u16string task = u"Go#Task:Set(A9, 1)";
+    // Copied and pasted within the workbook the user typed: still their own.
+    Enter(0, 0, task);
+    Select(0, 0, 0, 0);
+    Command(ID_EDIT_COPY);
+    Select(1, 0, 1, 0);
+    Command(ID_EDIT_PASTE);
+    ASSERT_EQ(CellText(1, 0), task);
+    EXPECT_FALSE(app->doc->cellsFromFile);
+    // Plain cells from another program change nothing either.
+    user::clipboard::PutText(u"plain\r\n");
+    Command(ID_EDIT_PASTE);
+    EXPECT_FALSE(app->doc->cellsFromFile);
+    // A task from another program, or from a workbook no longer open, runs as
+    // an opened file's does.
+    user::clipboard::PutText(task + u"\r\n");
+    Command(ID_EDIT_PASTE);
+    EXPECT_TRUE(app->doc->cellsFromFile);
+    Select(0, 0, 0, 0);
+    Command(ID_EDIT_COPY);
+    app->doc->modified = 0;
+    Command(ID_FILE_NEW);
+    ASSERT_FALSE(app->doc->cellsFromFile);
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(CellText(0, 0), task);
+    EXPECT_TRUE(app->doc->cellsFromFile);
+}
+
 TEST_F(ClipboardTest, PasteWhileAnotherProgramHoldsTheClipboardIsAClipboardError) {
     Enter(0, 0, u"1");
     Select(0, 0, 0, 0);
