@@ -285,15 +285,8 @@ void PaintCellRange(App& app, HDC dc, const CellRange& rangeIn, const RECT& pane
         range.row2 = int16_t(std::min<int>(range.row2, kLastRow));
         FillWhite(dc, pane);
     }
-    app.fontCacheIndex = -1;
-    HBRUSH gridBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    HGDIOBJ oldBrush = SelectObject(dc, gridBrush);
-    HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
-    HGDIOBJ oldPen = GetCurrentObject(dc, OBJ_PEN);
-    SetBkColor(dc, RGB(255, 255, 255));
-    SetBkMode(dc, TRANSPARENT);
+    const CellPaintPass pass(app, dc, GetSysColor(COLOR_BTNFACE));
     for (int c = 0; c <= range.col2; ++c) app.rowWidthCache[c] = int16_t(ZoomX(app, SheetVisibleColumnPixels(sheet, c)));
-    app.measureDc = dc;
 
     const int x0 = ColumnLeftX(app, range.col2, false);
     int y = pane.top;
@@ -320,15 +313,31 @@ void PaintCellRange(App& app, HDC dc, const CellRange& rangeIn, const RECT& pane
         PaintCellBorders(app, dc, r, range, rowRect);
         if (sheet.filter.on && r == sheet.filter.range.row1) DrawFilterButtons(app, dc, range.col1, range.col2, rowRect);
     }
-    app.measureDc = nullptr;
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(gridBrush);
-    if (app.fontCacheIndex >= 0) {
-        DeleteObject(app.cellFont);
-        app.cellFont = nullptr;
-        app.fontCacheIndex = -1;
+}
+
+CellPaintPass::CellPaintPass(App& app, HDC dc, COLORREF gridColour)
+    : app_(app),
+      dc_(dc),
+      gridBrush_(CreateSolidBrush(gridColour)),
+      oldBrush_(SelectObject(dc, gridBrush_)),
+      oldFont_(GetCurrentObject(dc, OBJ_FONT)),
+      oldPen_(GetCurrentObject(dc, OBJ_PEN)) {
+    app.fontCacheIndex = -1;
+    SetBkColor(dc, RGB(255, 255, 255));
+    SetBkMode(dc, TRANSPARENT);
+    app.measureDc = dc;
+}
+
+CellPaintPass::~CellPaintPass() {
+    app_.measureDc = nullptr;
+    SelectObject(dc_, oldFont_);
+    SelectObject(dc_, oldBrush_);
+    SelectObject(dc_, oldPen_);
+    DeleteObject(gridBrush_);
+    if (app_.fontCacheIndex >= 0) {
+        DeleteObject(app_.cellFont);
+        app_.cellFont = nullptr;
+        app_.fontCacheIndex = -1;
     }
 }
 

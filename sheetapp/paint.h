@@ -24,6 +24,23 @@ void PaintCellRange(App& app, HDC dc, const CellRange& range, const RECT& pane, 
 void PaintCell(App& app, HDC dc, int column, int row, RECT& q);
 void DrawCellText(App& app, HDC dc, int column, int row, const CellValue& value, const CellStyle& style,
                   const RECT& q, int ownRight);
+// One pass of PaintCell over a device context (the screen or a printed
+// page): the grid-line brush selected, a white transparent background, the
+// cell-font cache emptied and the context measured in; at the end the old
+// objects go back and the last cached cell font is deleted.
+class CellPaintPass {
+public:
+    CellPaintPass(App& app, HDC dc, COLORREF gridColour);
+    ~CellPaintPass();
+    CellPaintPass(const CellPaintPass&) = delete;
+    CellPaintPass& operator=(const CellPaintPass&) = delete;
+
+private:
+    App& app_;
+    HDC dc_;
+    HBRUSH gridBrush_;
+    HGDIOBJ oldBrush_, oldFont_, oldPen_;
+};
 void FillCellBackgrounds(App& app, HDC dc, const CellRange& range, const RECT& rowRect);
 void PaintCellBorders(App& app, HDC dc, int row, const CellRange& range, const RECT& rowRect);
 enum class BorderEdge { Top, Left, Right, Bottom };

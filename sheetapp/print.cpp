@@ -168,14 +168,7 @@ void PaintBlock(App& app, HDC dc, CellRange block, int x, int y) {
 
     const uint8_t screenGridlines = sheet.showGridlines;
     sheet.showGridlines = st.printGridlines ? 1 : 0;
-    app.fontCacheIndex = -1;
-    HBRUSH gridBrush = CreateSolidBrush(kPrintGridColour);
-    HGDIOBJ oldBrush = SelectObject(dc, gridBrush);
-    HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
-    HGDIOBJ oldPen = GetCurrentObject(dc, OBJ_PEN);
-    SetBkColor(dc, RGB(255, 255, 255));
-    SetBkMode(dc, TRANSPARENT);
-    app.measureDc = dc;
+    const CellPaintPass pass(app, dc, kPrintGridColour);
     if (st.printGridlines) {
         PatBlt(dc, rect.left, rect.top, 1, rect.bottom - rect.top + 1, PATCOPY);
         PatBlt(dc, rect.left, rect.top, rect.right - rect.left + 1, 1, PATCOPY);
@@ -204,17 +197,7 @@ void PaintBlock(App& app, HDC dc, CellRange block, int x, int y) {
         }
         PaintCellBorders(app, dc, r, block, rowRect);
     }
-    app.measureDc = nullptr;
     sheet.showGridlines = screenGridlines;
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(gridBrush);
-    if (app.fontCacheIndex >= 0) {
-        DeleteObject(app.cellFont);
-        app.cellFont = nullptr;
-        app.fontCacheIndex = -1;
-    }
     SelectClipRgn(dc, nullptr);
 }
 
