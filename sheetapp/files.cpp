@@ -74,13 +74,12 @@ const char16_t* ExtensionOfFilter(const char16_t* const (&extensions)[N], DWORD 
     return extensions[filter >= 1 && filter <= N ? filter - 1 : 0];
 }
 
-// The Open (save false) or Save dialog over the program's filters, folder
-// and title: `file` holds the name offered and receives the one chosen,
-// `filter` the filter shown first and then the one chosen. False when
+// The Open (save false) or Save dialog over filter pairs, opened in the
+// program's folder: `file` holds the name offered and receives the one
+// chosen, `filter` the filter shown first and then the one chosen. False when
 // cancelled or no name was given.
-bool AskFileName(App& app, bool save, WCHAR (&file)[kPathMax], DWORD* filter) {
-    const std::u16string filters = FilterString(save ? IDS_SAVE_FILTER : IDS_OPEN_FILTER);
-    const std::u16string title = LoadAppString(save ? IDS_SAVE_TITLE : IDS_OPEN_TITLE);
+bool RunFileDialog(App& app, bool save, const std::u16string& filters, const std::u16string& title, DWORD flags,
+                   WCHAR (&file)[kPathMax], DWORD* filter) {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = app.hwndMain;
@@ -90,10 +89,17 @@ bool AskFileName(App& app, bool save, WCHAR (&file)[kPathMax], DWORD* filter) {
     ofn.nMaxFile = kPathMax;
     ofn.lpstrTitle = title.c_str();
     ofn.lpstrInitialDir = app.docDir;
-    ofn.Flags = save ? OFN_HIDEREADONLY : 0;
+    ofn.Flags = flags;
     if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn)) || !file[0]) return false;
     *filter = ofn.nFilterIndex;
     return true;
+}
+
+// The same over the program's own filters and titles for workbooks.
+bool AskFileName(App& app, bool save, WCHAR (&file)[kPathMax], DWORD* filter) {
+    return RunFileDialog(app, save, FilterString(save ? IDS_SAVE_FILTER : IDS_OPEN_FILTER),
+                         LoadAppString(save ? IDS_SAVE_TITLE : IDS_OPEN_TITLE), save ? OFN_HIDEREADONLY : 0, file,
+                         filter);
 }
 
 }  // namespace
@@ -238,18 +244,9 @@ int ConfirmOverwrite(App& app, const WCHAR* path) {
 }
 
 bool OpenFileDialog(App& app, const std::u16string& title, const std::u16string& filter, std::u16string* path) {
-    const std::u16string filters = FilterPairs(filter);
     WCHAR file[kPathMax] = {};
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = app.hwndMain;
-    ofn.lpstrFilter = filters.c_str();
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = kPathMax;
-    ofn.lpstrTitle = title.c_str();
-    ofn.lpstrInitialDir = app.docDir;
-    ofn.Flags = OFN_EXPLORER;
-    if (!GetOpenFileNameW(&ofn) || !file[0]) return false;
+    DWORD shown = 0;
+    if (!RunFileDialog(app, false, FilterPairs(filter), title, OFN_EXPLORER, file, &shown)) return false;
     std::u16string chosen = file;
     if (chosen.size() >= 2 && chosen[0] == u'\\' && chosen[1] == u'\\') chosen.erase(0, 1);
     RememberFolder(app, chosen);
