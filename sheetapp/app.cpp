@@ -10,7 +10,6 @@
 #include "engine/locale.h"
 #include "engine/functions/functions.h"
 #include "engine/workbook.h"
-#include "sheetapp/res/ids.h"
 #include "platform/base/text.h"
 #include "platform/controls/propsheet.h"
 #include "platform/kernel/clock.h"
@@ -21,9 +20,10 @@
 #include "sheetapp/paint.h"
 #include "sheetapp/passworddialogs.h"
 #include "sheetapp/picture.h"
+#include "sheetapp/print.h"
+#include "sheetapp/res/ids.h"
 #include "sheetapp/settings.h"
 #include "sheetapp/startup.h"
-#include "sheetapp/print.h"
 #include "sheetapp/taskfunctions.h"
 #include "sheetapp/taskmenu.h"
 #include "sheetapp/view.h"
@@ -197,7 +197,7 @@ bool AppEngineHost::ConfirmFileTasks() {
     App* app = TheApp();
     if (!app || !app->hwndMain) return false;
     const std::u16string text = LoadAppString(IDS_FILE_TASKS);
-    return MessageBoxW(app->hwndMain, text.c_str(), u"Lumo", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    return MessageBoxW(app->hwndMain, text.c_str(), kProgramTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 bool AppEngineHost::BreakRequested() {
