@@ -100,8 +100,9 @@ struct WorkbookDoc {
     // first one runs, then kept for the life of the workbook.
     enum class FileTaskConsent : uint8_t { NotAsked, Granted, Refused };
     FileTaskConsent fileTaskConsent = FileTaskConsent::NotAsked;
-    // The cells came with an opened file: the tasks their texts carry are
-    // the file's, not the user's.
+    // The cells came with an opened file, or a paste brought cell tasks from
+    // another workbook or program: the tasks their texts carry are not the
+    // user's own.
     bool cellsFromFile = false;
     // Whether the user let those tasks start programs and open addresses:
     // asked before the first one does, then kept likewise.
