@@ -251,7 +251,6 @@ void DrawFilterButtons(App& app, HDC dc, int first, int last, const RECT& row) {
         if (c < filter.range.col1 || c > filter.range.col2 || columnWidth == 0) continue;
         const int width = ButtonSize(columnWidth);
         const RECT button{right - width, row.top, right, row.top + height};
-        FillRect(dc, &button, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
         SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
         Rectangle(dc, button.left, button.top, button.right, button.bottom);
         const FilterCriteria* criteria =

@@ -20,6 +20,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/selection.h"
 #include "sheetapp/settings.h"
+#include "sheetapp/taskdialogs.h"
 #include "sheetapp/typing.h"
 #include "sheetapp/view.h"
 
@@ -111,12 +112,6 @@ private:
 
 // ---- Dialogs -----------------------------------------------------------------
 
-std::u16string DialogText(HWND dialog, int id) {
-    WCHAR text[kFindTextMax + 1] = {};
-    GetDlgItemTextW(dialog, id, text, kFindTextMax + 1);
-    return text;
-}
-
 void InitTextEdit(HWND dialog, int id, const std::u16string& text) {
     SetDlgItemTextW(dialog, id, text.c_str());
     SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, kFindTextMax, 0);
@@ -144,8 +139,8 @@ void InitSearchDialog(HWND dialog, bool replace) {
 
 void StoreSearchDialog(HWND dialog, bool replace) {
     FindSettings& s = g_settings;
-    s.findText = DialogText(dialog, IDC_FIND_TEXT);
-    if (replace) s.replaceText = DialogText(dialog, IDC_REPLACE_TEXT);
+    s.findText = DialogItemText(dialog, IDC_FIND_TEXT, kFindTextMax);
+    if (replace) s.replaceText = DialogItemText(dialog, IDC_REPLACE_TEXT, kFindTextMax);
     s.byColumns = SendDlgItemMessageW(dialog, IDC_FIND_BY, CB_GETCURSEL, 0, 0) == 1;
     if (!replace) s.lookInValues = SendDlgItemMessageW(dialog, IDC_FIND_LOOKIN, CB_GETCURSEL, 0, 0) != 1;
 }
@@ -263,7 +258,7 @@ BOOL GoToDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
             switch (LOWORD(w)) {
                 case IDOK: {
                     App* app = TheApp();
-                    if (app && GoToReference(*app, DialogText(dialog, IDC_GOTO_REFERENCE))) {
+                    if (app && GoToReference(*app, DialogItemText(dialog, IDC_GOTO_REFERENCE, kFindTextMax))) {
                         EndDialog(dialog, 1);
                         return TRUE;
                     }

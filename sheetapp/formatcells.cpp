@@ -373,11 +373,3 @@ void AddComboItem(HWND combo, const std::u16string& text, LPARAM data) {
     const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (at >= 0) SendMessageW(combo, CB_SETITEMDATA, WPARAM(at), data);
 }
-
-std::u16string ComboText(HWND combo) {
-    const int length = GetWindowTextLengthW(combo);
-    std::u16string text(size_t(length < 0 ? 0 : length) + 1, u'\0');
-    const int got = GetWindowTextW(combo, text.data(), int(text.size()));
-    text.resize(size_t(got < 0 ? 0 : got));
-    return text;
-}

@@ -18,6 +18,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/settings.h"
 #include "sheetapp/startup.h"
+#include "sheetapp/taskdialogs.h"
 #include "sheetapp/view.h"
 
 namespace {
@@ -197,11 +198,7 @@ void InitNumberFormatDialog(FormatCellsRun& run, HWND dialog) {
     CheckDlgButton(dialog, IDC_NUMFMT_THOUSANDS, rec.thousands ? BST_CHECKED : BST_UNCHECKED);
 }
 
-std::u16string AffixText(HWND dialog, int control) {
-    std::u16string text = ComboText(GetDlgItem(dialog, control));
-    if (text.size() > size_t(kAffixMax)) text.resize(size_t(kAffixMax));
-    return text;
-}
+std::u16string AffixText(HWND dialog, int control) { return DialogItemText(dialog, control, kAffixMax); }
 
 void AcceptNumberFormat(FormatCellsRun& run, HWND dialog) {
     WorkbookDoc* doc = TheDocument();
@@ -338,7 +335,7 @@ bool AcceptDateTimeFormat(FormatCellsRun& run, HWND dialog) {
         const LRESULT item = SendDlgItemMessageW(dialog, kPartCombos[k], CB_GETCURSEL, 0, 0);
         if (item >= 1 && item <= LRESULT(std::size(kDateTokens))) parts.part[k] = kDateTokens[item - 1];
     }
-    for (int k = 0; k < 2; ++k) parts.separator[k] = ComboText(GetDlgItem(dialog, kSeparatorCombos[k]));
+    for (int k = 0; k < 2; ++k) parts.separator[k] = DialogItemText(dialog, kSeparatorCombos[k], int(kSeparatorMax));
     // The parts are only read while Date is checked; disabled, they cannot
     // be mended and do not count.
     if (date && !DatePartsValid(parts)) {

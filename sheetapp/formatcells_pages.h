@@ -36,7 +36,6 @@ FormatCellsRun* CurrentFormatCellsRun();
 void SetTriStateBox(HWND page, int control, int32_t value);
 int32_t ReadTriStateBox(HWND page, int control);
 void AddComboItem(HWND combo, const std::u16string& text, LPARAM data);
-std::u16string ComboText(HWND combo);
 
 // The Format page.
 void InitNumberPage(FormatCellsRun& run, HWND page);

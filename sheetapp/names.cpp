@@ -100,6 +100,12 @@ bool ListedInCombo(const DefinedName& entry) {
 
 HWND Combo(HWND dialog) { return GetDlgItem(dialog, IDC_NAME_COMBO); }
 
+void ShowNameFormula(HWND dialog, const NameArray& names, int32_t index) {
+    WCHAR formula[kFormulaTextUnits];
+    NameToText(names, index, formula);
+    SetDlgItemTextW(dialog, IDC_NAME_FORMULA, formula);
+}
+
 // Rebuilds the name combo; for an entry index, selects that name and shows
 // its formula.
 void FillDefineNameCombo(HWND dialog, int32_t index) {
@@ -118,9 +124,7 @@ void FillDefineNameCombo(HWND dialog, int32_t index) {
     }
     if (selected < 0) return;
     SendMessageW(combo, CB_SETCURSEL, WPARAM(selected), 0);
-    WCHAR formula[kFormulaTextUnits];
-    NameToText(*names, index, formula);
-    SetDlgItemTextW(dialog, IDC_NAME_FORMULA, formula);
+    ShowNameFormula(dialog, *names, index);
 }
 
 // The entry the combo's selection names, -1 when none is selected or the
@@ -203,11 +207,11 @@ BOOL DefineNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDC_NAME_COMBO:
+                    // The combo already shows the chosen name; only its formula follows.
                     if (HIWORD(w) == CBN_SELCHANGE) {
-                        const LRESULT item = SendMessageW(Combo(dialog), CB_GETCURSEL, 0, 0);
-                        if (item >= 0)
-                            FillDefineNameCombo(dialog,
-                                                int32_t(SendMessageW(Combo(dialog), CB_GETITEMDATA, WPARAM(item), 0)));
+                        const int32_t index = SelectedName(dialog);
+                        if (const NameArray* names = Names(); names && index >= 0)
+                            ShowNameFormula(dialog, *names, index);
                     }
                     return TRUE;
                 case IDC_NAME_ADD:
