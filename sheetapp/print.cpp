@@ -1,7 +1,9 @@
 #include "sheetapp/print.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/context.h"
 #include "engine/datetime.h"
@@ -99,27 +101,43 @@ int TitleRowsHeight(App& app) {
     return h;
 }
 
-int CountAcross(App& app) {
-    const int last = LastPrintedColumn(Sheet(app));
-    int pages = 1;
-    for (int first = FirstBodyColumn(Sheet(app));;) {
-        const int end = PageLastColumn(app, first);
-        if (end >= last || end >= kLastColumn) break;
-        first = end + 1;
-        ++pages;
+// The page breaks along one axis: the first cell of each page, from
+// `first` until a page reaches `last` (or the sheet's end), at most
+// `maxPages` of them. Kept in `firsts`, so that moving to a page is a look-up.
+template <typename LastOnPage>
+int CountPagesAlong(std::vector<int32_t>& firsts, int first, int last, int end, size_t maxPages,
+                    LastOnPage lastOnPage) {
+    firsts.assign(1, first);
+    while (firsts.size() < maxPages) {
+        const int onPage = lastOnPage(firsts.back());
+        if (onPage >= last || onPage >= end) break;
+        firsts.push_back(onPage + 1);
     }
-    return pages;
+    return int(firsts.size());
+}
+int CountAcross(App& app) {
+    const Worksheet& s = Sheet(app);
+    return CountPagesAlong(AppPrintState(app).pageFirstColumns, FirstBodyColumn(s), LastPrintedColumn(s),
+                           kLastColumn, SIZE_MAX, [&](int c) { return PageLastColumn(app, c); });
 }
 int CountDown(App& app) {
-    const int last = LastPrintedRow(Sheet(app));
-    int pages = 1;
-    for (int first = FirstBodyRow(Sheet(app)); pages < kMaxPagesDown;) {
-        const int end = PageLastRow(app, first);
-        if (end >= last || end >= kLastRow) break;
-        first = end + 1;
-        ++pages;
+    const Worksheet& s = Sheet(app);
+    return CountPagesAlong(AppPrintState(app).pageFirstRows, FirstBodyRow(s), LastPrintedRow(s), kLastRow,
+                           kMaxPagesDown, [&](int r) { return PageLastRow(app, r); });
+}
+
+// The first cell along one axis of the page `index` pages on: the break
+// CountPages found, walking on from the last of them for a page past those.
+template <typename LastOnPage>
+int32_t PageFirstAlong(const std::vector<int32_t>& firsts, int32_t first, int index, int32_t end,
+                       LastOnPage lastOnPage) {
+    if (!firsts.empty()) {
+        const int known = std::min(index, int(firsts.size()) - 1);
+        first = firsts[size_t(known)];
+        index -= known;
     }
-    return pages;
+    for (int i = 0; i < index && first < end; ++i) first = lastOnPage(first) + 1;
+    return std::min(first, end);
 }
 
 // Lowers a scale until the count fits or the floor is reached; the count
@@ -446,13 +464,10 @@ void MoveToPage(App& app, int page) {
         down = page % std::max(1, st.pagesDown);
         across = page / std::max(1, st.pagesDown);
     }
-    st.pageFirstColumn = FirstBodyColumn(s);
-    for (int i = 0; i < across && st.pageFirstColumn < kLastColumn; ++i)
-        st.pageFirstColumn = PageLastColumn(app, st.pageFirstColumn) + 1;
-    st.pageFirstRow = FirstBodyRow(s);
-    for (int i = 0; i < down && st.pageFirstRow < kLastRow; ++i) st.pageFirstRow = PageLastRow(app, st.pageFirstRow) + 1;
-    st.pageFirstColumn = std::min(st.pageFirstColumn, kLastColumn);
-    st.pageFirstRow = std::min(st.pageFirstRow, kLastRow);
+    st.pageFirstColumn = PageFirstAlong(st.pageFirstColumns, FirstBodyColumn(s), across, kLastColumn,
+                                        [&](int c) { return PageLastColumn(app, c); });
+    st.pageFirstRow = PageFirstAlong(st.pageFirstRows, FirstBodyRow(s), down, kLastRow,
+                                     [&](int r) { return PageLastRow(app, r); });
 }
 
 void PaintPage(App& app, HDC dc) {
