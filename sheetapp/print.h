@@ -63,8 +63,6 @@ void PrintPages(App& app);
 void PageSetupSheet(App& app);
 // A Page Setup number: its leading digits clamped to low..high.
 uint32_t PrintSettingFromText(const WCHAR* text, uint32_t low, uint32_t high);
-// A dialog control's text, up to 128 characters.
-std::u16string DialogText(HWND dialog, int control);
 // Disables the main window and shows the modeless "Printing" dialog, whose
 // Cancel stops the print between pages; the dialog, or null.
 HWND StartPrintAbortDialog(App& app);
