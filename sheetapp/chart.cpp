@@ -297,7 +297,7 @@ int ChartTypeFromName(std::u16string_view text) {
     return -1;
 }
 
-std::u16string ChartTypeName(uint32_t type) { return type >= 1 && type <= 6 ? kTypeNames[type] : kTypeNames[0]; }
+std::u16string ChartTypeName(uint32_t type) { return kTypeNames[type < kChartTypeCount ? type : kChartBar]; }
 
 int MatchChartOption(std::u16string_view text, std::u16string_view key) {
     if (!StartsIgnoringCase(text, key)) return -1;
