@@ -69,7 +69,6 @@ void PaintPicture(App& app, HWND dialog, const DRAWITEMSTRUCT& item) {
     Chart& chart = TheChart();
     const LRESULT type = SendDlgItemMessageW(dialog, IDC_CHART_TYPE, CB_GETCURSEL, 0, 0);
     if (type >= 0 && type < kChartTypeCount) chart.type = uint32_t(type);
-    chart.wholeRange = sheet->selection.range;
     ChartBuildSeries(chart, sheet->selection.range);
     const RECT r = item.rcItem;
     if (ChartSeriesCount(chart) > (IsXYChart(chart.type) ? 1 : 0)) {
