@@ -40,7 +40,8 @@ const char16_t* const kFooterValue = u"PrintFooter";
 std::u16string ReadSettingText(const char16_t* name) {
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-    // A value of any length or type reads as at most 127 characters of text.
+    // At most 127 characters of text; a longer value, or one of another
+    // type, reads as none (the platform refuses to cut it).
     WCHAR buffer[128] = {};
     DWORD type = 0, size = sizeof buffer - sizeof(WCHAR);
     std::u16string text;
