@@ -21,15 +21,8 @@ constexpr int32_t kErrNoChartSelection = 37;
 constexpr const char16_t* kTypeNames[kChartTypeCount] = {u"Bar", u"Line", u"LineMarkers", u"Pie",
                                                          u"XY", u"XYLines", u"XYLinesMarkers"};
 
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ToUpper16(a[i]) != ToUpper16(b[i])) return false;
-    return true;
-}
-
 bool StartsIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 // The value of "key:value" (empty when the text is not that form).
@@ -300,19 +293,19 @@ void ChartEndDrawing(Chart& chart) {
 
 int ChartTypeFromName(std::u16string_view text) {
     for (int type = 0; type < kChartTypeCount; ++type)
-        if (EqualsIgnoringCase(text, kTypeNames[type])) return type;
+        if (EqualNoCase(text, kTypeNames[type])) return type;
     return -1;
 }
 
-std::u16string ChartTypeName(uint32_t type) { return type >= 1 && type <= 6 ? kTypeNames[type] : kTypeNames[0]; }
+std::u16string ChartTypeName(uint32_t type) { return kTypeNames[type < kChartTypeCount ? type : kChartBar]; }
 
 int MatchChartOption(std::u16string_view text, std::u16string_view key) {
     if (!StartsIgnoringCase(text, key)) return -1;
     if (text.size() == key.size()) return 0;
     const std::u16string_view value = OptionValue(text, key);
     if (value.empty()) return -1;
-    if (EqualsIgnoringCase(value, u"YES")) return 0;
-    if (EqualsIgnoringCase(value, u"NO")) return 1;
+    if (EqualNoCase(value, u"YES")) return 0;
+    if (EqualNoCase(value, u"NO")) return 1;
     return 2;
 }
 
@@ -342,8 +335,8 @@ bool ChartFromText(Chart& chart, std::u16string_view text) {
         chart.*flag.field = on != flag.inverted;
         return true;
     }
-    if (EqualsIgnoringCase(text, u"SERIES:ROWS") || EqualsIgnoringCase(text, u"SERIES:COLUMNS")) {
-        chart.seriesInRows = EqualsIgnoringCase(text, u"SERIES:ROWS");
+    if (EqualNoCase(text, u"SERIES:ROWS") || EqualNoCase(text, u"SERIES:COLUMNS")) {
+        chart.seriesInRows = EqualNoCase(text, u"SERIES:ROWS");
         return true;
     }
     struct Title {

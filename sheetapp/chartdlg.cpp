@@ -19,6 +19,7 @@
 #include "sheetapp/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/settings.h"
+#include "sheetapp/taskdialogs.h"
 #include "sheetapp/typing.h"
 #include "sheetapp/view.h"
 #include "sheetapp/viewcommands.h"
@@ -68,7 +69,6 @@ void PaintPicture(App& app, HWND dialog, const DRAWITEMSTRUCT& item) {
     Chart& chart = TheChart();
     const LRESULT type = SendDlgItemMessageW(dialog, IDC_CHART_TYPE, CB_GETCURSEL, 0, 0);
     if (type >= 0 && type < kChartTypeCount) chart.type = uint32_t(type);
-    chart.wholeRange = sheet->selection.range;
     ChartBuildSeries(chart, sheet->selection.range);
     const RECT r = item.rcItem;
     if (ChartSeriesCount(chart) > (IsXYChart(chart.type) ? 1 : 0)) {
@@ -157,15 +157,9 @@ void OpenChartOptions(App& app, HWND dialog) {
     EnableWindow(GetDlgItem(dialog, IDC_CHART_TARGET), Checked(dialog, IDC_CHART_SAVE));
 }
 
-std::u16string ItemText(HWND dialog, int id, int max) {
-    WCHAR text[64] = {};
-    GetDlgItemTextW(dialog, id, text, max + 1);
-    return text;
-}
-
 // The typed target: one cell, on the reference's sheet or the active one.
 bool ReadTarget(App& app, HWND dialog, CellPos& out) {
-    const std::u16string text = ItemText(dialog, IDC_CHART_TARGET, kTargetTextMax);
+    const std::u16string text = DialogItemText(dialog, IDC_CHART_TARGET, kTargetTextMax);
     if (text.empty()) return false;
     SheetRange ref{};
     const WCHAR* end = nullptr;
@@ -187,9 +181,9 @@ bool ReadTarget(App& app, HWND dialog, CellPos& out) {
 void ChartOptionsOk(App& app, HWND dialog) {
     Chart& chart = TheChart();
     chart.seriesInRows = SendDlgItemMessageW(dialog, IDC_CHART_SERIES_IN, CB_GETCURSEL, 0, 0) == 0 ? 1 : 0;
-    chart.title = ItemText(dialog, IDC_CHART_TITLE, int(kChartTitleMax));
-    chart.xTitle = ItemText(dialog, IDC_CHART_XTITLE, int(kChartTitleMax));
-    chart.yTitle = ItemText(dialog, IDC_CHART_YTITLE, int(kChartTitleMax));
+    chart.title = DialogItemText(dialog, IDC_CHART_TITLE, int(kChartTitleMax));
+    chart.xTitle = DialogItemText(dialog, IDC_CHART_XTITLE, int(kChartTitleMax));
+    chart.yTitle = DialogItemText(dialog, IDC_CHART_YTITLE, int(kChartTitleMax));
     chart.legend = Checked(dialog, IDC_CHART_LEGEND);
     chart.xAxis = Checked(dialog, IDC_CHART_XAXIS);
     chart.yAxis = Checked(dialog, IDC_CHART_YAXIS);

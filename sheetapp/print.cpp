@@ -1,7 +1,9 @@
 #include "sheetapp/print.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/context.h"
 #include "engine/datetime.h"
@@ -38,7 +40,8 @@ const char16_t* const kFooterValue = u"PrintFooter";
 std::u16string ReadSettingText(const char16_t* name) {
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-    // A value of any length or type reads as at most 127 characters of text.
+    // At most 127 characters of text; a longer value, or one of another
+    // type, reads as none (the platform refuses to cut it).
     WCHAR buffer[128] = {};
     DWORD type = 0, size = sizeof buffer - sizeof(WCHAR);
     std::u16string text;
@@ -99,27 +102,43 @@ int TitleRowsHeight(App& app) {
     return h;
 }
 
-int CountAcross(App& app) {
-    const int last = LastPrintedColumn(Sheet(app));
-    int pages = 1;
-    for (int first = FirstBodyColumn(Sheet(app));;) {
-        const int end = PageLastColumn(app, first);
-        if (end >= last || end >= kLastColumn) break;
-        first = end + 1;
-        ++pages;
+// The page breaks along one axis: the first cell of each page, from
+// `first` until a page reaches `last` (or the sheet's end), at most
+// `maxPages` of them. Kept in `firsts`, so that moving to a page is a look-up.
+template <typename LastOnPage>
+int CountPagesAlong(std::vector<int32_t>& firsts, int first, int last, int end, size_t maxPages,
+                    LastOnPage lastOnPage) {
+    firsts.assign(1, first);
+    while (firsts.size() < maxPages) {
+        const int onPage = lastOnPage(firsts.back());
+        if (onPage >= last || onPage >= end) break;
+        firsts.push_back(onPage + 1);
     }
-    return pages;
+    return int(firsts.size());
+}
+int CountAcross(App& app) {
+    const Worksheet& s = Sheet(app);
+    return CountPagesAlong(AppPrintState(app).pageFirstColumns, FirstBodyColumn(s), LastPrintedColumn(s),
+                           kLastColumn, SIZE_MAX, [&](int c) { return PageLastColumn(app, c); });
 }
 int CountDown(App& app) {
-    const int last = LastPrintedRow(Sheet(app));
-    int pages = 1;
-    for (int first = FirstBodyRow(Sheet(app)); pages < kMaxPagesDown;) {
-        const int end = PageLastRow(app, first);
-        if (end >= last || end >= kLastRow) break;
-        first = end + 1;
-        ++pages;
+    const Worksheet& s = Sheet(app);
+    return CountPagesAlong(AppPrintState(app).pageFirstRows, FirstBodyRow(s), LastPrintedRow(s), kLastRow,
+                           kMaxPagesDown, [&](int r) { return PageLastRow(app, r); });
+}
+
+// The first cell along one axis of the page `index` pages on: the break
+// CountPages found, walking on from the last of them for a page past those.
+template <typename LastOnPage>
+int32_t PageFirstAlong(const std::vector<int32_t>& firsts, int32_t first, int index, int32_t end,
+                       LastOnPage lastOnPage) {
+    if (!firsts.empty()) {
+        const int known = std::min(index, int(firsts.size()) - 1);
+        first = firsts[size_t(known)];
+        index -= known;
     }
-    return pages;
+    for (int i = 0; i < index && first < end; ++i) first = lastOnPage(first) + 1;
+    return std::min(first, end);
 }
 
 // Lowers a scale until the count fits or the floor is reached; the count
@@ -429,13 +448,10 @@ void MoveToPage(App& app, int page) {
         down = page % std::max(1, st.pagesDown);
         across = page / std::max(1, st.pagesDown);
     }
-    st.pageFirstColumn = FirstBodyColumn(s);
-    for (int i = 0; i < across && st.pageFirstColumn < kLastColumn; ++i)
-        st.pageFirstColumn = PageLastColumn(app, st.pageFirstColumn) + 1;
-    st.pageFirstRow = FirstBodyRow(s);
-    for (int i = 0; i < down && st.pageFirstRow < kLastRow; ++i) st.pageFirstRow = PageLastRow(app, st.pageFirstRow) + 1;
-    st.pageFirstColumn = std::min(st.pageFirstColumn, kLastColumn);
-    st.pageFirstRow = std::min(st.pageFirstRow, kLastRow);
+    st.pageFirstColumn = PageFirstAlong(st.pageFirstColumns, FirstBodyColumn(s), across, kLastColumn,
+                                        [&](int c) { return PageLastColumn(app, c); });
+    st.pageFirstRow = PageFirstAlong(st.pageFirstRows, FirstBodyRow(s), down, kLastRow,
+                                     [&](int r) { return PageLastRow(app, r); });
 }
 
 void PaintPage(App& app, HDC dc) {

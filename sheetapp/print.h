@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/value.h"
 #include "platform/gdi/gdi.h"
@@ -32,6 +33,9 @@ struct PrintState {
     int pageWidth = 0, pageHeight = 0;
     int32_t pageFirstColumn = 0, pageFirstRow = 0;
     int32_t pagesAcross = 0, pagesDown = 0, pageCount = 0;
+    // The page breaks CountPages found: the first body column of each page
+    // across and the first body row of each page down.
+    std::vector<int32_t> pageFirstColumns, pageFirstRows;
     // The margins the page setup dialog last returned, and their unit.
     static constexpr int kNoMargins = -111;
     RECT margins{};
@@ -59,8 +63,6 @@ void PrintPages(App& app);
 void PageSetupSheet(App& app);
 // A Page Setup number: its leading digits clamped to low..high.
 uint32_t PrintSettingFromText(const WCHAR* text, uint32_t low, uint32_t high);
-// A dialog control's text, up to 128 characters.
-std::u16string DialogText(HWND dialog, int control);
 // Disables the main window and shows the modeless "Printing" dialog, whose
 // Cancel stops the print between pages; the dialog, or null.
 HWND StartPrintAbortDialog(App& app);

@@ -12,12 +12,15 @@
 #include "sheetapp/print.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/settings.h"
+#include "sheetapp/taskdialogs.h"
 
 namespace {
 
 enum { kPageSetupPage, kHeaderFooterPage, kPageSetupPageCount };
 constexpr int kPageTemplates[kPageSetupPageCount] = {IDD_PAGE_SETUP_PAGE, IDD_PAGE_SETUP_HEADER};
 constexpr int kHeaderFooterTextMax = 127;
+// A number's edit is read whole, leading zeros and all, before it is clamped.
+constexpr int kNumberTextMax = 128;
 
 int PageIndex(HWND page) { return int(GetWindowLongW(page, DWL_USER)); }
 void Answer(HWND page, LRESULT result) { SetWindowLongW(page, DWL_MSGRESULT, LONG(result)); }
@@ -48,9 +51,9 @@ void ApplyPagePage(App& app, HWND page) {
     Worksheet& sheet = *AppActiveSheet(app);
     SheetPrintSettings& p = sheet.print;
     p.fitToPages = Checked(page, IDC_PS_FIT) ? 1 : 0;
-    p.scalingPercent = PrintSettingFromText(DialogText(page, IDC_PS_SCALE).c_str(), 25, 300);
-    p.pagesWide = PrintSettingFromText(DialogText(page, IDC_PS_WIDE).c_str(), 1, 999);
-    p.pagesTall = PrintSettingFromText(DialogText(page, IDC_PS_TALL).c_str(), 1, 999);
+    p.scalingPercent = PrintSettingFromText(DialogItemText(page, IDC_PS_SCALE, kNumberTextMax).c_str(), 25, 300);
+    p.pagesWide = PrintSettingFromText(DialogItemText(page, IDC_PS_WIDE, kNumberTextMax).c_str(), 1, 999);
+    p.pagesTall = PrintSettingFromText(DialogItemText(page, IDC_PS_TALL, kNumberTextMax).c_str(), 1, 999);
     p.printTitles = HasTitles(sheet) && Checked(page, IDC_PS_TITLES) ? 1 : 0;
     PrintState& st = AppPrintState(app);
     st.printGridlines = Checked(page, IDC_PS_GRIDLINES);
@@ -78,8 +81,8 @@ void InitHeaderFooterPage(HWND page) {
 }
 
 void ApplyHeaderFooterPage(HWND page) {
-    SetPrintHeaderFooter(DialogText(page, IDC_PS_HEADER).substr(0, kHeaderFooterTextMax),
-                         DialogText(page, IDC_PS_FOOTER).substr(0, kHeaderFooterTextMax));
+    SetPrintHeaderFooter(DialogItemText(page, IDC_PS_HEADER, kHeaderFooterTextMax),
+                         DialogItemText(page, IDC_PS_FOOTER, kHeaderFooterTextMax));
 }
 
 BOOL OnNotify(App& app, HWND page, const NMHDR& header) {
@@ -119,12 +122,6 @@ BOOL PageSetupPageProc(HWND page, UINT msg, WPARAM, LPARAM l) {
 }
 
 }  // namespace
-
-std::u16string DialogText(HWND dialog, int control) {
-    WCHAR text[kHeaderFooterTextMax + 2] = {};
-    GetDlgItemTextW(dialog, control, text, int(std::size(text)));
-    return text;
-}
 
 uint32_t PrintSettingFromText(const WCHAR* text, uint32_t low, uint32_t high) {
     // A text that is not a number counts as 0, and so becomes the lower bound.

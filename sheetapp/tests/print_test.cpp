@@ -212,6 +212,44 @@ TEST_F(PrintTest, TitleRowsRepeat) {
     EXPECT_EQ(AppPrintState(*app).pageFirstRow, 60);
 }
 
+// Whatever the scaling, each page in either order starts just after the page
+// before it along its axis ends, and the last one reaches the last printed cell.
+TEST_F(PrintTest, PagesFollowOnWithoutGapsOrOverlaps) {
+    Fill(26, 400);
+    PageAt300();
+    Sheet().rowsFrozen = 1;
+    Sheet().firstFrozenRow = 0;
+    Sheet().lastFrozenRow = 2;
+    Sheet().print.printTitles = 1;
+    struct Case {
+        uint32_t fit, scale, wide, tall, order;
+    };
+    const Case cases[] = {{0, 100, 1, 1, 1}, {0, 50, 1, 1, 0}, {1, 100, 2, 3, 1}, {1, 100, 1, 1, 0}};
+    for (const Case& c : cases) {
+        SheetPrintSettings& p = Sheet().print;
+        p.fitToPages = c.fit;
+        p.scalingPercent = c.scale;
+        p.pagesWide = c.wide;
+        p.pagesTall = c.tall;
+        PrintState& st = AppPrintState(*app);
+        st.pageOrder = c.order;
+        CountPages(*app);
+        int nextColumn = 0, nextRow = 3;
+        for (int across = 0; across < st.pagesAcross; ++across) {
+            MoveToPage(*app, c.order == 1 ? across * st.pagesDown : across);
+            EXPECT_EQ(st.pageFirstColumn, nextColumn) << c.scale << " across " << across;
+            nextColumn = PageLastColumn(*app, st.pageFirstColumn) + 1;
+        }
+        EXPECT_GE(nextColumn, 26) << c.scale;
+        for (int down = 0; down < st.pagesDown; ++down) {
+            MoveToPage(*app, c.order == 1 ? down : down * st.pagesAcross);
+            EXPECT_EQ(st.pageFirstRow, nextRow) << c.scale << " down " << down;
+            nextRow = PageLastRow(*app, st.pageFirstRow) + 1;
+        }
+        EXPECT_GE(nextRow, 400) << c.scale;
+    }
+}
+
 // At a fine resolution the measured digits are wider than the default column
 // width: the ratio stays a fraction and widths never divide by zero.
 TEST_F(PrintTest, ColumnRatioKeptAsAFraction) {
