@@ -96,8 +96,7 @@ void TaskSet(App& app) {
     const std::u16string_view old = cell && cell->value.Type() == kValueText ? ValueText(cell->value) : u"";
     if (HasTaskMarker(old)) {
         // A cell task keeps its icon and task: only the text shown changes.
-        size_t from = old.find(u"#Icon:");
-        if (from == std::u16string_view::npos) from = old.find(u"#Task:");
+        const size_t from = CellTaskDisplayText(old).size();
         const std::u16string text = ValueToText(value) + std::u16string(old.substr(from));
         EvalReleaseValue(value);
         SetTextValue(record.value, text.c_str(), text.size());
