@@ -33,8 +33,6 @@ constexpr int32_t kMaxRowTwips = 0x7FFF;
 constexpr int32_t kMaxColumnWidth = 0xFFFF;
 constexpr int32_t kTwipsPerPixel = 15;
 
-void PushEmpty() { EvalPushValue(CellValue{}); }
-
 void Recalculate() { RecalcAll(TheRecalcChain()); }
 
 // A value a cell can hold, integers as numbers; false for anything else.
