@@ -2,7 +2,6 @@
 
 #include "engine/apperror.h"
 #include "engine/sheet.h"
-#include "engine/tasks.h"
 #include "engine/valuetext.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
@@ -77,15 +76,7 @@ void StoreCellTask(HWND dialog) {
     const std::u16string task = DialogItemText(dialog, IDC_TASK_TEXT, kCellTaskEditMax);
     std::u16string stored = cellText;
     if (!task.empty()) {
-        const int32_t at = CheckTaskSyntax(task.c_str());
-        if (at != -1 || AppErrorPending()) {
-            ReportAppError(dialog);
-            SetFocus(taskEdit);
-            const WPARAM caret = WPARAM(at < 0 ? 0 : at);
-            SendMessageW(taskEdit, EM_SETSEL, caret, LPARAM(caret));
-            SendMessageW(taskEdit, EM_SCROLLCARET, 0, 0);
-            return;
-        }
+        if (!TaskTextCompiles(dialog, taskEdit, task)) return;
         const LRESULT icon = SendDlgItemMessageW(dialog, IDC_CELLTASK_ICON, CB_GETCURSEL, 0, 0);
         stored = MakeCellTaskText(cellText, task, icon > 0 ? int(icon) : 0);
     }

@@ -5,7 +5,7 @@
 
 #include "engine/evaluator.h"
 #include "engine/functable.h"
-#include "engine/pool.h"
+#include "engine/functions/args.h"
 #include "platform/base/numeric.h"
 #include "platform/imaging/imgdecmp.h"
 #include "platform/kernel/files.h"
@@ -193,12 +193,12 @@ void PictureTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
 void ShowPicture() {
     double seconds = -1;
     if (EvalArgCount() > 1) EvalPopNumber(seconds);
-    int32_t pathId = -1;
-    EvalPopText(pathId);
-    // A copy: the task's texts may change while the picture is shown.
-    const WCHAR* text = pathId >= 0 ? static_cast<const WCHAR*>(PoolItem(StringPool(), pathId)) : nullptr;
-    const std::u16string path = text ? text : u"";
-    PoolRelease(StringPool(), pathId);
+    std::u16string path;
+    {
+        // A copy: the task's texts may change while the picture is shown.
+        PoppedText text;
+        path = text.View();
+    }
     if (!EvalFlushError()) return;
     // A negative time, like none, waits for a tap; a time too long for the
     // timer is the longest it takes.

@@ -257,16 +257,7 @@ void StoreDefinedTask(HWND dialog) {
         doc->taskChoice = index;
     }
     MarkChanged(*doc);
-    const int32_t at = CheckTaskSyntax(text.c_str());
-    if (at == -1 && !AppErrorPending()) {
-        EndDialog(dialog, 1);
-        return;
-    }
-    ReportAppError(dialog);
-    SetFocus(textEdit);
-    const WPARAM caret = WPARAM(at < 0 ? 0 : at);
-    SendMessageW(textEdit, EM_SETSEL, caret, LPARAM(caret));
-    SendMessageW(textEdit, EM_SCROLLCARET, 0, 0);
+    if (TaskTextCompiles(dialog, textEdit, text)) EndDialog(dialog, 1);
 }
 
 void InitDefineTaskDialog(HWND dialog) {
@@ -311,6 +302,17 @@ std::u16string DialogItemText(HWND dialog, int id, int max) {
     const int n = GetDlgItemTextW(dialog, id, text.data(), max + 1);
     text.resize(size_t(n < 0 ? 0 : n));
     return text;
+}
+
+bool TaskTextCompiles(HWND dialog, HWND edit, const std::u16string& text) {
+    const int32_t at = CheckTaskSyntax(text.c_str());
+    if (at == -1 && !AppErrorPending()) return true;
+    ReportAppError(dialog);
+    SetFocus(edit);
+    const WPARAM caret = WPARAM(at < 0 ? 0 : at);
+    SendMessageW(edit, EM_SETSEL, caret, LPARAM(caret));
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    return false;
 }
 
 bool InsertTaskPiece(App& app, HWND dialog, HWND edit, int button) {

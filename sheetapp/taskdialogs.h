@@ -31,5 +31,9 @@ void WorkbookTaskCommand(App& app);
 // the caret where the user goes on typing. False for another button.
 bool InsertTaskPiece(App& app, HWND dialog, HWND edit, int button);
 
+// Checks a task text typed into `edit`. A text that does not compile is
+// reported over the dialog and the caret goes to the error; false then.
+bool TaskTextCompiles(HWND dialog, HWND edit, const std::u16string& text);
+
 // A dialog item's text, at most `max` characters.
 std::u16string DialogItemText(HWND dialog, int id, int max);

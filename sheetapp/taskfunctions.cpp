@@ -134,6 +134,8 @@ void MarkWorkbookChanged(App& app) {
 
 void BringViewUpToDate(App& app) { InvalidateViewNow(app, 0); }
 
+void PushEmpty() { EvalPushValue(CellValue{}); }
+
 void SetArgumentError() { SetPendingError(kValueErrValue); }
 
 Worksheet* ReferenceSheet(App& app, const SheetRange& ref) {
@@ -327,5 +329,5 @@ void TaskChart(App& app) {
     // The target cell stays as it is: a tapped cell task saves back into
     // its own cell. Errors are reported after the task.
     ChartCommand(app);
-    EvalPushValue(CellValue{});
+    PushEmpty();
 }

@@ -33,8 +33,6 @@ constexpr int32_t kMaxRowTwips = 0x7FFF;
 constexpr int32_t kMaxColumnWidth = 0xFFFF;
 constexpr int32_t kTwipsPerPixel = 15;
 
-void PushEmpty() { EvalPushValue(CellValue{}); }
-
 void Recalculate() { RecalcAll(TheRecalcChain()); }
 
 // A value a cell can hold, integers as numbers; false for anything else.
@@ -96,8 +94,7 @@ void TaskSet(App& app) {
     const std::u16string_view old = cell && cell->value.Type() == kValueText ? ValueText(cell->value) : u"";
     if (HasTaskMarker(old)) {
         // A cell task keeps its icon and task: only the text shown changes.
-        size_t from = old.find(u"#Icon:");
-        if (from == std::u16string_view::npos) from = old.find(u"#Task:");
+        const size_t from = CellTaskDisplayText(old).size();
         const std::u16string text = ValueToText(value) + std::u16string(old.substr(from));
         EvalReleaseValue(value);
         SetTextValue(record.value, text.c_str(), text.size());

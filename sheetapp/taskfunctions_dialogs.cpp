@@ -79,7 +79,7 @@ int ShowTaskMessage(App& app, UINT type) {
 
 void TaskMsgBox(App& app) {
     if (ShowTaskMessage(app, MB_OK | MB_ICONINFORMATION) < 0) return;
-    EvalPushValue(CellValue{});
+    PushEmpty();
 }
 
 void TaskYesNoBox(App& app) {
@@ -101,7 +101,7 @@ void TaskInputBox(App& app) {
     if (result == 1)
         EvalPushText(typed);
     else
-        EvalPushValue(CellValue{});
+        PushEmpty();
 }
 
 void TaskListBox(App& app) {
@@ -142,7 +142,7 @@ void TaskListBox2(App& app) {
     BringViewUpToDate(app);
     const int chosen = RunListDialog(app, std::u16string(title.View()), items, true);
     if (chosen < 0) {
-        EvalPushValue(CellValue{});
+        PushEmpty();
         return;
     }
     // The entry is read as typed input (a trailing "%" is read, not
@@ -171,7 +171,7 @@ void TaskFileBox(App& app) {
     if (OpenFileDialog(app, std::u16string(title.View()), filter, &path))
         EvalPushText(path);
     else
-        EvalPushValue(CellValue{});
+        PushEmpty();
 }
 
 void TaskFindDialog(App& app) {
@@ -184,5 +184,5 @@ void TaskFindDialog(App& app) {
     app.updateBatch = 0;
     FindCommand(app);
     app.updateBatch = held;
-    EvalPushValue(CellValue{});
+    PushEmpty();
 }

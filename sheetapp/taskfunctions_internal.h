@@ -22,6 +22,8 @@ void MarkWorkbookChanged(App& app);
 // Repaints what changed now, in spite of the task's held-back repaints:
 // before a dialog or a message box comes up over the grid.
 void BringViewUpToDate(App& app);
+// Pushes the empty value: the result of a function that gives none.
+void PushEmpty();
 // An argument out of its range: the function's result is the value error.
 void SetArgumentError();
 // The sheet a reference's first sheet names; null, with error 23 pushed as

@@ -26,8 +26,6 @@ namespace {
 // The question shows at most this much of the program or the address.
 constexpr size_t kShownMax = 200;
 
-void PushEmpty() { EvalPushValue(CellValue{}); }
-
 // The settings say the tasks of opened workbooks may start programs without
 // asking.
 bool LaunchAlwaysAllowed() {
