@@ -180,6 +180,8 @@ constexpr size_t kClassCount = 64;
 constexpr size_t kLargestSmallBlock = kClassStep * kClassCount;
 
 size_t SizeClass(size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kClassStep; }
+// The record a small block takes in its class's arena, header included.
+size_t RecordBytesOf(size_t bytes) { return sizeof(BlockHeader) + (SizeClass(bytes) + 1) * kClassStep; }
 
 }  // namespace
 
@@ -190,7 +192,7 @@ struct AppHeap {
 
     RecordArena& Arena(size_t bytes) {
         std::optional<RecordArena>& arena = small[SizeClass(bytes)];
-        if (!arena) arena.emplace(sizeof(BlockHeader) + (SizeClass(bytes) + 1) * kClassStep);
+        if (!arena) arena.emplace(RecordBytesOf(bytes));
         return *arena;
     }
 };
@@ -207,10 +209,10 @@ BlockHeader* HeaderOf(void* block) {
 
 // Guards a live block's header and the slack behind its payload.
 void Seal(BlockHeader* h) {
-    if (h->size <= kLargestSmallBlock) {
-        const size_t record = g_heap->Arena(h->size).RecordBytes();
-        Poison(reinterpret_cast<char*>(h + 1) + h->size, record - sizeof *h - h->size);
-    }
+    // The record's size comes from the block's, not from its arena: without
+    // AddressSanitizer this is then no work at all.
+    if (h->size <= kLargestSmallBlock)
+        Poison(reinterpret_cast<char*>(h + 1) + h->size, RecordBytesOf(h->size) - sizeof *h - h->size);
     Poison(h, sizeof *h);
 }
 

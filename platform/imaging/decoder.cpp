@@ -160,7 +160,9 @@ void RowSink::AddRow(const uint32_t* pixels) {
 
 void RowSink::Emit(int outRow) {
     assert(outRow >= 0 && outRow < target_.height);
-    uint32_t* row = out_.data() + size_t(outRow) * size_t(target_.width);
+    // Bottom-up rows go straight to their place from the top.
+    const int at = bottomUp_ ? target_.height - 1 - outRow : outRow;
+    uint32_t* row = out_.data() + size_t(at) * size_t(target_.width);
     for (int x = 0; x < target_.width; ++x) {
         const Sum& s = sums_[size_t(x)];
         if (s.n == 0) continue;
@@ -201,12 +203,6 @@ bool RowSink::Finish() {
     if (height_ == 0 || nextRow_ < height_) return false;
     if (sumRow_ >= 0) Emit(sumRow_);
     sumRow_ = -1;
-    if (bottomUp_) {
-        const size_t w = size_t(target_.width);
-        for (int top = 0, bottom = target_.height - 1; top < bottom; ++top, --bottom)
-            std::swap_ranges(out_.begin() + long(size_t(top) * w), out_.begin() + long(size_t(top + 1) * w),
-                             out_.begin() + long(size_t(bottom) * w));
-    }
     return true;
 }
 

@@ -250,13 +250,20 @@ TEST(ImagingTest, ShrinkingAveragesAndGrowingRepeats) {
     ASSERT_EQ(d.result, S_OK);
     ASSERT_EQ(d.width, 4);
     for (uint32_t p : d.pixels) EXPECT_LE(Difference(p, 0x808080), 1);
-    // The quarters survive a reduction to an odd size, and a doubling.
+    // The quarters survive a reduction to an odd size, and a doubling, with
+    // the rows stored either way up.
+    for (bool topDown : {true, false})
     for (int scale : {37, 200}) {
+        SCOPED_TRACE(::testing::Message() << "scale " << scale << (topDown ? " top-down" : " bottom-up"));
         Options o;
         o.scale = scale;
         o.maxWidth = o.maxHeight = 0;
-        const Decoded q = Decode(EncodeBmp(Quarters(40, 20), 24, true), o);
+        const Decoded q = Decode(EncodeBmp(Quarters(40, 20), 24, topDown), o);
         ASSERT_EQ(q.result, S_OK);
+        // The black mark top left: repeated, or darkening the red it is
+        // averaged with.
+        if (scale > 100) EXPECT_EQ(q.At(0, 0), 0x000000u);
+        else EXPECT_LT(q.At(0, 0), 0xFF0000u);
         EXPECT_EQ(q.At(q.width - 1, 0), 0x00FF00u);
         EXPECT_EQ(q.At(0, q.height - 1), 0x0000FFu);
         EXPECT_EQ(q.At(q.width - 1, q.height - 1), 0xFFFF00u);
