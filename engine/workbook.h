@@ -109,6 +109,13 @@ struct WorkbookDoc {
     FileTaskConsent fileTaskLaunchConsent = FileTaskConsent::NotAsked;
 };
 
+// A change the user made that the file does not yet hold: the workbook is to
+// be saved (modified) and counts as changed since it was opened (changed).
+inline void MarkWorkbookChanged(WorkbookDoc& doc) {
+    doc.modified = 1;
+    doc.changed = 1;
+}
+
 extern const COLORREF kDefaultPalette[kPaletteSize];
 
 // Makes a document and makes it the open one (the previous one must have been

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t kErrReferenceExpected = 41;
 // The target cell's edit takes at most this many characters.
 constexpr int kTargetTextMax = 59;
 

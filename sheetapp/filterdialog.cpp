@@ -233,8 +233,7 @@ void ToggleAutoFilter(App& app) {
     } else {
         AutoFilterOff(*sheet);
     }
-    app.doc->modified = 1;
-    app.doc->changed = 1;
+    MarkWorkbookChanged(*app.doc);
     InvalidateView(app, kRedrawAll);
 }
 
@@ -294,8 +293,7 @@ void FilterColumnCommand(App& app, int column) {
                         reinterpret_cast<LPARAM>(&edit)) != 1)
         return;
     AutoFilterApply(*sheet);
-    app.doc->modified = 1;
-    app.doc->changed = 1;
+    MarkWorkbookChanged(*app.doc);
     InvalidateView(app, kRedrawAll);
 }
 

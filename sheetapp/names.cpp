@@ -264,8 +264,7 @@ void DefineNameCommand(App& app) {
     g_namesChanged = false;
     RecalcAll(TheRecalcChain());
     InvalidateView(app, kRedrawAll);
-    app.doc->modified = 1;
-    app.doc->changed = 1;
+    MarkWorkbookChanged(*app.doc);
 }
 
 std::vector<QuickEntryItem> QuickEntryItems(const Worksheet& sheet, int column) {

@@ -211,6 +211,5 @@ void OptionsCommand(App& app) {
     // The bar and the headers change the layout: the scroll bars follow.
     RelayoutMainWindow(app);
     InvalidateView(app, kRedrawAll);
-    app.doc->modified = 1;
-    app.doc->changed = 1;
+    MarkWorkbookChanged(*app.doc);
 }

@@ -41,8 +41,7 @@ bool StorePassword(HWND dialog, WorkbookDoc& doc) {
     explicit_bzero(doc.password, sizeof doc.password);
     lstrcpynW(doc.password, password.text, kPasswordMax + 1);
     doc.passwordCheck = PasswordChecksum(doc.password);
-    doc.modified = 1;
-    doc.changed = 1;
+    MarkWorkbookChanged(doc);
     return true;
 }
 

@@ -137,6 +137,5 @@ void PageSetupSheet(App& app) {
                             int(st.pageSetupPage)) != 1 ||
         !app.doc)
         return;
-    app.doc->modified = 1;
-    app.doc->changed = 1;
+    MarkWorkbookChanged(*app.doc);
 }

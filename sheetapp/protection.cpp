@@ -30,8 +30,7 @@ namespace {
 
 void ToggleProtectFlag(App& app, uint32_t& flag) {
     flag = !flag;
-    app.doc->modified = 1;
-    app.doc->changed = 1;
+    MarkWorkbookChanged(*app.doc);
     if (flag) UndoClear(TheUndoHistory());
 }
 

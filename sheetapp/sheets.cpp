@@ -30,11 +30,6 @@ HWND List(HWND dialog) { return GetDlgItem(dialog, IDC_SHEETS_LIST); }
 
 int SelectedItem(HWND dialog) { return ListView_GetNextItem(List(dialog), -1, LVNI_SELECTED); }
 
-void MarkChanged(WorkbookDoc& doc) {
-    doc.modified = 1;
-    doc.changed = 1;
-}
-
 void EnableDelete(HWND dialog, const WorkbookDoc& doc) {
     EnableWindow(GetDlgItem(dialog, IDC_SHEETS_DELETE), doc.sheets.size >= 2);
 }
@@ -86,7 +81,7 @@ void NewSheet(App& app, HWND dialog) {
     EnableDelete(dialog, doc);
     EditLabel(dialog, sheet->index);
     RecalcAll(TheRecalcChain());
-    MarkChanged(doc);
+    MarkWorkbookChanged(doc);
 }
 
 // A label edit ended with text: the sheet takes the name unless another
@@ -101,7 +96,7 @@ void RenameSheet(App& app, HWND dialog, int item, const WCHAR* text) {
         return;
     }
     SheetTabBarMeasureTab(*app.tabBar, item);
-    MarkChanged(doc);
+    MarkWorkbookChanged(doc);
     ListView_SetItemText(List(dialog), item, 0, doc.sheets[item]->name);
 }
 
@@ -115,7 +110,7 @@ void DeleteSheet(App& app, HWND dialog) {
     WorkbookDeleteSheet(doc, item);
     UndoClear(TheUndoHistory());
     RecalcAll(TheRecalcChain());
-    MarkChanged(doc);
+    MarkWorkbookChanged(doc);
     EnableDelete(dialog, doc);
 }
 
@@ -210,7 +205,7 @@ void InsertSheetCommand(App& app) {
     SheetTabBarAddTab(*app.tabBar, false, sheet, -1);
     SheetTabBarSelectTab(*app.tabBar, sheet->index, true);
     RecalcAll(TheRecalcChain());
-    MarkChanged(doc);
+    MarkWorkbookChanged(doc);
     SyncScrollBars(app);
     InvalidateView(app, kRedrawAll);
 }

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kTriggerKindCount = 4;
 // Application errors of the trigger edit.
-constexpr int32_t kErrReferenceExpected = 41;
 constexpr int32_t kErrMenuTextExpected = 42;
 
 WorkbookDoc* Doc() {
@@ -35,11 +34,6 @@ WorkbookDoc* Doc() {
 TaskRec* CurrentTask() {
     WorkbookDoc* doc = Doc();
     return doc && doc->tasks->InRange(doc->taskChoice) ? &(*doc->tasks)[doc->taskChoice] : nullptr;
-}
-
-void MarkChanged(WorkbookDoc& doc) {
-    doc.modified = 1;
-    doc.changed = 1;
 }
 
 void Enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
@@ -103,7 +97,7 @@ bool ApplyTaskSettings(HWND dialog) {
     const uint32_t global = IsDlgButtonChecked(dialog, IDC_TASK_GLOBAL) == BST_CHECKED ? 1 : 0;
     if (global != task->global) {
         task->global = global;
-        MarkChanged(*doc);
+        MarkWorkbookChanged(*doc);
     }
     const LRESULT kind = SendDlgItemMessageW(dialog, IDC_TASK_TRIGGER, CB_GETCURSEL, 0, 0);
     if (kind >= 0 && uint32_t(kind) != task->triggerKind) {
@@ -113,7 +107,7 @@ bool ApplyTaskSettings(HWND dialog) {
         task->trigger.range.col1 = -1;
         HeapFreeBlock(task->menuText);
         task->menuText = nullptr;
-        MarkChanged(*doc);
+        MarkWorkbookChanged(*doc);
         return true;
     }
     switch (task->triggerKind) {
@@ -125,7 +119,7 @@ bool ApplyTaskSettings(HWND dialog) {
             if (!copy) return RefuseTrigger(dialog, kErrOutOfMemory);
             HeapFreeBlock(task->menuText);
             task->menuText = copy;
-            MarkChanged(*doc);
+            MarkWorkbookChanged(*doc);
             return true;
         }
         case kTriggerTap:
@@ -139,7 +133,7 @@ bool ApplyTaskSettings(HWND dialog) {
             task->trigger.firstSheet = range.firstSheet;
             task->trigger.lastSheet = range.lastSheet;
             task->trigger.range = range.range;
-            MarkChanged(*doc);
+            MarkWorkbookChanged(*doc);
             return true;
         }
         default:
@@ -166,7 +160,7 @@ void DeleteTask(HWND dialog) {
     FreeTaskRec((*doc->tasks)[int32_t(item)], true);
     ArrayRemoveAt(*doc->tasks, int32_t(item));
     ShowTaskInDialog(dialog, 0, true);
-    MarkChanged(*doc);
+    MarkWorkbookChanged(*doc);
 }
 
 void InitWorkbookTaskDialog(HWND dialog) {
@@ -256,7 +250,7 @@ void StoreDefinedTask(HWND dialog) {
         }
         doc->taskChoice = index;
     }
-    MarkChanged(*doc);
+    MarkWorkbookChanged(*doc);
     if (TaskTextCompiles(dialog, textEdit, text)) EndDialog(dialog, 1);
 }
 

@@ -4,6 +4,7 @@
 // in the workbook at once (there is no undoing them) and mark it modified;
 // the registry's global tasks are rewritten when the dialog closes.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/user/user.h"
@@ -34,6 +35,10 @@ bool InsertTaskPiece(App& app, HWND dialog, HWND edit, int button);
 // Checks a task text typed into `edit`. A text that does not compile is
 // reported over the dialog and the caret goes to the error; false then.
 bool TaskTextCompiles(HWND dialog, HWND edit, const std::u16string& text);
+
+// A typed range that does not read as one ("Reference expected"): task
+// triggers, Cell Task's references and Chart Options' ranges.
+constexpr int32_t kErrReferenceExpected = 41;
 
 // A dialog item's text, at most `max` characters.
 std::u16string DialogItemText(HWND dialog, int id, int max);

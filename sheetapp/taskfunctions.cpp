@@ -127,11 +127,6 @@ void RemoveTaskFunctions() {
 
 Worksheet& ActiveTaskSheet(App& app) { return *AppActiveSheet(app); }
 
-void MarkWorkbookChanged(App& app) {
-    app.doc->modified = 1;
-    app.doc->changed = 1;
-}
-
 void BringViewUpToDate(App& app) { InvalidateViewNow(app, 0); }
 
 void PushEmpty() { EvalPushValue(CellValue{}); }
@@ -266,7 +261,7 @@ void TaskFreezeTitles(App& app) {
         ToggleFreezeTitles(app, FreezeWanted::Toggle);
     else if ((on != 0) != frozen)
         ToggleFreezeTitles(app, on ? FreezeWanted::Freeze : FreezeWanted::Unfreeze);
-    MarkWorkbookChanged(app);
+    MarkWorkbookChanged(*app.doc);
     EvalPushBool(frozen);
 }
 

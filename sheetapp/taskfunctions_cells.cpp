@@ -106,7 +106,7 @@ void TaskSet(App& app) {
     SheetStoreCell(*sheet, column, row, record);
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(app);
+    MarkWorkbookChanged(*app.doc);
 }
 
 void TaskCellTask(App& app) {
@@ -124,7 +124,7 @@ void TaskCellTask(App& app) {
     // Formulas that read the cell see its new text.
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(app);
+    MarkWorkbookChanged(*app.doc);
 }
 
 void TaskClear(App& app) {
@@ -132,14 +132,14 @@ void TaskClear(App& app) {
     SheetClearContents(sheet, sheet.selection.range);
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(app);
+    MarkWorkbookChanged(*app.doc);
 }
 
 void TaskClearFormat(App& app) {
     Worksheet& sheet = ActiveTaskSheet(app);
     SheetClearFormats(sheet, sheet.selection.range);
     PushEmpty();
-    MarkWorkbookChanged(app);
+    MarkWorkbookChanged(*app.doc);
 }
 
 void TaskFormatPainter(App& app) {
@@ -158,7 +158,7 @@ void TaskFormatPainter(App& app) {
     SetFontMaskAll(fontMask);
     SheetFormatSelection(ActiveTaskSheet(app), style, styleMask, font, fontMask);
     PushEmpty();
-    MarkWorkbookChanged(app);
+    MarkWorkbookChanged(*app.doc);
 }
 
 namespace {
@@ -173,7 +173,7 @@ void InsertOrDelete(App& app, bool insert) {
         DeleteRowsOrColumns(columns != 0);
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(app);
+    MarkWorkbookChanged(*app.doc);
 }
 
 }  // namespace
@@ -195,7 +195,7 @@ void TaskPaste(App& app) {
         // The paste recalculates as the command does.
         PasteFromClipboard(app);
         PushEmpty();
-        MarkWorkbookChanged(app);
+        MarkWorkbookChanged(*app.doc);
     }
     // The next Paste of the user pastes everything again.
     app.doc->pasteSpecial = PasteSpecialOptions{};
@@ -238,7 +238,7 @@ void TaskSort(App& app) {
     SortRange(sheet);
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(app);
+    MarkWorkbookChanged(*app.doc);
 }
 
 void TaskFilter(App& app) {
@@ -281,7 +281,7 @@ void TaskRowHide(App& app) {
             if (!hide && !HasRowRecord(sheet, row)) continue;
             SheetSetRowHidden(sheet, row, hide != 0);
         }
-        MarkWorkbookChanged(app);
+        MarkWorkbookChanged(*app.doc);
     }
     EvalPushBool(before);
 }
@@ -296,7 +296,7 @@ void TaskColHide(App& app) {
     const bool before = IsColumnHidden(sheet.columns, r.col1);
     if (given) {
         SetColumnsHidden(sheet.columns, uint16_t(r.col1), uint16_t(r.col2), hide != 0);
-        MarkWorkbookChanged(app);
+        MarkWorkbookChanged(*app.doc);
     }
     EvalPushBool(before);
 }
@@ -311,7 +311,7 @@ void TaskRowHeight(App& app) {
     if (given && height >= 0 && height <= kMaxRowHeightArgument) {
         const int twips = std::min(height * kTwipsPerPixel, kMaxRowTwips);
         for (int row = r.row1; row <= r.row2; ++row) SheetSetRowHeight(sheet, row, twips, true);
-        MarkWorkbookChanged(app);
+        MarkWorkbookChanged(*app.doc);
     }
     EvalPushNumber(before);
 }
@@ -325,7 +325,7 @@ void TaskColWidth(App& app) {
     const int before = ColumnWidth(sheet.columns, r.col1);
     if (given && width >= 0 && width <= kMaxColumnWidthArgument) {
         SetColumnsWidth(sheet.columns, uint16_t(r.col1), uint16_t(r.col2), std::min(width, kMaxColumnWidth));
-        MarkWorkbookChanged(app);
+        MarkWorkbookChanged(*app.doc);
     }
     EvalPushNumber(before);
 }

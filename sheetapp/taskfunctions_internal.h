@@ -17,8 +17,6 @@ using TaskFunction = void (*)(App& app);
 
 // The active sheet (there always is one while a task runs).
 Worksheet& ActiveTaskSheet(App& app);
-// Sets the workbook's modified flag and its change flag.
-void MarkWorkbookChanged(App& app);
 // Repaints what changed now, in spite of the task's held-back repaints:
 // before a dialog or a message box comes up over the grid.
 void BringViewUpToDate(App& app);

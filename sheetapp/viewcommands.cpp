@@ -12,11 +12,6 @@
 
 namespace {
 
-void MarkChanged(WorkbookDoc& doc) {
-    doc.modified = 1;
-    doc.changed = 1;
-}
-
 void Unfreeze(Worksheet& sheet) {
     if (sheet.columnsFrozen) sheet.leftColumn = sheet.firstFrozenColumn;
     if (sheet.rowsFrozen) sheet.topRow = sheet.firstFrozenRow;
@@ -95,7 +90,7 @@ void SetZoom(App& app, int32_t zoom) {
     if (!app.doc) return;
     WorkbookDoc& doc = *app.doc;
     for (int32_t i = 0; i < doc.sheets.size; ++i) doc.sheets[i]->zoom = zoom;
-    MarkChanged(doc);
+    MarkWorkbookChanged(doc);
     InvalidateView(app, kRedrawAll);
 }
 
@@ -108,7 +103,7 @@ void ToggleFreezeTitles(App& app, FreezeWanted wanted) {
         Unfreeze(*sheet);
     else
         FreezeAtActiveCell(*sheet);
-    MarkChanged(*app.doc);
+    MarkWorkbookChanged(*app.doc);
     SyncScrollBars(app);
     InvalidateView(app, kRedrawAll);
 }
