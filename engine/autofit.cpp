@@ -63,10 +63,7 @@ int SheetAutofitRow(const Worksheet& sheet, int row) {
         int width = SheetVisibleColumnPixels(sheet, c) - kWrapMargin;
         if (width + kWrapMargin <= kWrapMargin) continue;
         std::u16string text = ValueText(*v);
-        if (size_t task = text.find(u"#Task:"); task != std::u16string::npos) {
-            size_t icon = text.find(u"#Icon:");
-            text.resize(icon != std::u16string::npos ? icon : task);
-        }
+        text.resize(std::min(text.size(), CellTaskCut(text)));
         int h = Host().WrappedTextHeight(StyleFontRec(style), text.c_str(), int(text.size()), width);
         if (h > kMeasureHeight) h = kMeasureHeight;
         int twips = (h + kWrapLinesPadding) * kTwipsPerPixel;

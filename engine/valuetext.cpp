@@ -257,9 +257,13 @@ int FormatValueText(const CellValue& value, int format, int widthLimit, WCHAR* o
     return result;
 }
 
+size_t CellTaskCut(std::u16string_view text) {
+    const size_t task = text.find(u"#Task:");
+    if (task == std::u16string_view::npos) return task;
+    const size_t icon = text.find(u"#Icon:");
+    return icon != std::u16string_view::npos ? icon : task;
+}
+
 void CutCellTaskText(WCHAR* text) {
-    WCHAR* task = const_cast<WCHAR*>(wcsstr(text, u"#Task:"));
-    if (!task) return;
-    WCHAR* icon = const_cast<WCHAR*>(wcsstr(text, u"#Icon:"));
-    *(icon ? icon : task) = 0;
+    if (const size_t at = CellTaskCut(text); at != std::u16string_view::npos) text[at] = 0;
 }

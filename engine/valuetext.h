@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/locale.h"
 #include "engine/value.h"
@@ -36,8 +37,10 @@ int FormatValueText(const CellValue& value, int format, int widthLimit, WCHAR* o
 std::u16string NumberToFixedText(double x, int decimals, bool trim);
 std::u16string DateSerialToText(double serial);
 
-// Cuts a cell text before its cell-task part: at "#Icon:" when the text holds
-// one and a "#Task:", otherwise at "#Task:".
+// Where a cell text's cell-task part starts: at "#Icon:" when the text holds
+// one and a "#Task:", otherwise at "#Task:"; npos without a "#Task:".
+size_t CellTaskCut(std::u16string_view text);
+// Cuts a cell text there.
 void CutCellTaskText(WCHAR* text);
 
 // The number-format table display uses: the open workbook's. Null when no

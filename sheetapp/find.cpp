@@ -20,7 +20,6 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/selection.h"
 #include "sheetapp/settings.h"
-#include "sheetapp/taskdialogs.h"
 #include "sheetapp/typing.h"
 #include "sheetapp/view.h"
 

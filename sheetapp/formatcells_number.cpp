@@ -18,7 +18,6 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/settings.h"
 #include "sheetapp/startup.h"
-#include "sheetapp/taskdialogs.h"
 #include "sheetapp/view.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include "sheetapp/print.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/settings.h"
-#include "sheetapp/taskdialogs.h"
 
 namespace {
 

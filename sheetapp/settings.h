@@ -1,8 +1,9 @@
 // Lumo's settings in the registry (HKEY_LOCAL_MACHINE "Software\Orvane\Lumo"),
 // the list of the most recently inserted functions, the help launcher and
-// the dialog-title helper.
+// the dialog-text helpers.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/base/types.h"
 #include "platform/user/user.h"
@@ -27,3 +28,5 @@ bool ShowHelp(const WCHAR* topic);
 
 // Sets a dialog's caption to text when it is not empty.
 void SetDialogTitle(HWND dialog, int unused, const WCHAR* text);
+// A dialog item's text, at most `max` characters.
+std::u16string DialogItemText(HWND dialog, int id, int max);

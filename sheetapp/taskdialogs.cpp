@@ -290,14 +290,6 @@ BOOL DefineTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 
 }  // namespace
 
-std::u16string DialogItemText(HWND dialog, int id, int max) {
-    if (max <= 0) return {};
-    std::u16string text(size_t(max) + 1, u'\0');
-    const int n = GetDlgItemTextW(dialog, id, text.data(), max + 1);
-    text.resize(size_t(n < 0 ? 0 : n));
-    return text;
-}
-
 bool TaskTextCompiles(HWND dialog, HWND edit, const std::u16string& text) {
     const int32_t at = CheckTaskSyntax(text.c_str());
     if (at == -1 && !AppErrorPending()) return true;

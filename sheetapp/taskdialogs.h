@@ -40,5 +40,3 @@ bool TaskTextCompiles(HWND dialog, HWND edit, const std::u16string& text);
 // triggers, Cell Task's references and Chart Options' ranges.
 constexpr int32_t kErrReferenceExpected = 41;
 
-// A dialog item's text, at most `max` characters.
-std::u16string DialogItemText(HWND dialog, int id, int max);
