@@ -89,18 +89,26 @@ public:
 };
 
 void Reap(std::shared_ptr<ChildState> state) {
-    int status = 0;
-    pid_t r;
+    // Waits without collecting the child: until it is collected below, under
+    // the lock, its pid cannot go to another process, so a TerminateProcess
+    // that finds it not yet exited never signals a stranger.
+    siginfo_t info{};
+    int r;
     do {
-        r = ::waitpid(state->pid, &status, 0);
+        r = ::waitid(P_PID, id_t(state->pid), &info, WEXITED | WNOWAIT);
     } while (r < 0 && errno == EINTR);
     std::lock_guard lock(state->mutex);
     if (!state->exited) {  // TerminateProcess has set the code already
         if (r < 0) state->exitCode = 0;
-        else if (WIFEXITED(status)) state->exitCode = DWORD(WEXITSTATUS(status));
-        else state->exitCode = DWORD(128 + WTERMSIG(status));
+        else if (info.si_code == CLD_EXITED) state->exitCode = DWORD(info.si_status);
+        else state->exitCode = DWORD(128 + info.si_status);
     }
     state->exited = true;
+    if (r == 0) {
+        int status = 0;
+        while (::waitpid(state->pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
     state->exitedSignal.notify_all();
 }
 

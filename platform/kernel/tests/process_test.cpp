@@ -88,6 +88,11 @@ TEST(Processes, ChildGetsAnArgumentVectorAndTheDeviceRoot) {
     DWORD code = STILL_ACTIVE;
     ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
     EXPECT_EQ(code, 7u);
+    // Once it has exited (and its pid may belong to another process), a
+    // TerminateProcess signals nothing and leaves the code as it was.
+    EXPECT_TRUE(TerminateProcess(pi.hProcess, 99));
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 7u);
     EXPECT_TRUE(CloseHandle(pi.hProcess));
     EXPECT_TRUE(CloseHandle(pi.hThread));
     std::ifstream in(out);
