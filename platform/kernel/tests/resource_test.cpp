@@ -201,7 +201,7 @@ TEST(ResourceDialogs, HeaderDefaults) {
 }
 
 TEST(ResourceFiles, PngBytes) {
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "res" / "dot.png", std::ios::binary);
+    std::ifstream in(std::filesystem::path(SUITE_SOURCE_DIR) / "platform/kernel/tests/res/dot.png", std::ios::binary);
     std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(png.empty());
 
