@@ -1,6 +1,6 @@
 // fuzz-seeds OUT [XLS_FOLDER...]: writes the seed inputs of every target into
 // OUT/<target>/, made by the project's own writers (workbooks, clipboard
-// data, task lists, compiled programs) from random workbooks and the formula
+// data, task lists, compiled programs, OBEX packets) from random workbooks and the formula
 // fixtures, and, for the BIFF target, the workbook streams of the .xls files
 // under the folders given (read in place). The storage and xls targets take
 // .xls files as they are and need nothing here.
@@ -30,6 +30,7 @@
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
+#include "platform/obex/protocol.h"
 #include "platform/storage/storage.h"
 #include "platform/user/user.h"
 
@@ -242,6 +243,48 @@ void Requests() {
     Put("copydata", "come-forward", request(4, 0, 0, 0, {}));
 }
 
+// OBEX sessions as a sender makes them (for the server, after the byte 0) and
+// a receiver's answers (for the client, after the byte 1), built by our own
+// packet writer.
+void ObexSessions() {
+    using obex::PacketWriter;
+    auto packets = [](uint8_t side, std::initializer_list<std::vector<uint8_t>> list) {
+        std::vector<uint8_t> out = {side};
+        for (const auto& p : list) out = Cat(out, p);
+        return out;
+    };
+    auto put = [](uint8_t opcode, std::u16string name, size_t size, uint8_t bodyId) {
+        PacketWriter w(opcode);
+        if (!name.empty()) w.Text(obex::kHdrName, name).Quad(obex::kHdrLength, uint32_t(size));
+        return w.Bytes(bodyId, std::vector<uint8_t>(size, 'b')).Finish();
+    };
+    const auto connect = PacketWriter(obex::kOpConnect).ConnectFields(1024).Finish();
+    const auto disconnect = PacketWriter(obex::kOpDisconnect).Finish();
+    Put("obex", "server-push", packets(0, {connect, put(obex::kOpPut, u"a.txt", 900, obex::kHdrBody),
+                                           put(obex::kOpPut | obex::kFinal, u"", 100, obex::kHdrEndOfBody), disconnect}));
+    Put("obex", "server-two-objects",
+        packets(0, {connect, put(obex::kOpPut | obex::kFinal, u"..\\x.exe", 10, obex::kHdrBody),
+                    put(obex::kOpPut | obex::kFinal, u"x.exe", 0, obex::kHdrEndOfBody), disconnect}));
+    Put("obex", "server-abort",
+        packets(0, {connect, put(obex::kOpPut, u"b.bin", 500, obex::kHdrBody), PacketWriter(obex::kOpAbort).Finish(),
+                    PacketWriter(0x83).Text(obex::kHdrName, u"get").Finish(), disconnect}));
+    Put("obex", "server-broken-off", packets(0, {put(obex::kOpPut, u"c.bin", 2000, obex::kHdrBody)}));
+
+    const auto accept = PacketWriter(obex::kRspSuccess).ConnectFields(1024).Quad(obex::kHdrConnectionId, 1).Finish();
+    const auto more = PacketWriter(obex::kRspContinue).Finish();
+    const auto done = PacketWriter(obex::kRspSuccess).Finish();
+    std::vector<uint8_t> answers = packets(1, {accept});
+    for (int i = 0; i < 12; ++i) answers = Cat(answers, more);  // 12,000 bytes in 1024-byte packets
+    answers = Cat(answers, done);
+    for (int i = 0; i < 12; ++i) answers = Cat(answers, more);  // the aborted object
+    Put("obex", "client-small-packets", Cat(Cat(answers, done), done));
+    Put("obex", "client-large-packets",
+        packets(1, {PacketWriter(obex::kRspSuccess).ConnectFields(0xFFFF).Finish(), done, done, done}));
+    Put("obex", "client-refused", packets(1, {PacketWriter(obex::kRspUnauthorized).ConnectFields(255).Finish()}));
+    Put("obex", "client-too-large",
+        packets(1, {accept, PacketWriter(obex::kRspEntityTooLarge).Finish(), done}));
+}
+
 // The workbook stream of each .xls file under the folders, after a version
 // byte (0 BIFF8 "Workbook", 1 BIFF5 "Book").
 void BiffStreams(const std::vector<fs::path>& folders) {
@@ -291,6 +334,7 @@ int main(int argc, char** argv) {
     Formulas(source);
     FormulaDictionary();
     Requests();
+    ObexSessions();
     BiffStreams(xls);
     fuzz::ResetEngineState();
     return 0;

@@ -40,8 +40,14 @@ HRESULT Client::Exchange(const std::vector<uint8_t>& request, std::vector<uint8_
 HRESULT Client::Connect(const Endpoint& peer, std::span<const uint8_t> target) {
     if (link_) return E_UNEXPECTED;
     DWORD error = ERROR_SUCCESS;
-    link_ = Connection::Open(peer, timeoutMs_, &error);
-    if (!link_) return HRESULT_FROM_WIN32(error);
+    std::unique_ptr<Connection> link = Connection::Open(peer, timeoutMs_, &error);
+    if (!link) return HRESULT_FROM_WIN32(error);
+    return Connect(std::move(link), target);
+}
+
+HRESULT Client::Connect(std::unique_ptr<Connection> link, std::span<const uint8_t> target) {
+    if (link_) return E_UNEXPECTED;
+    link_ = std::move(link);
     PacketWriter request(kOpConnect);
     request.ConnectFields(uint16_t(kMaxPacket));
     if (!target.empty()) request.Bytes(kHdrTarget, target);

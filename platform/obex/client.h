@@ -41,6 +41,8 @@ public:
 
     // Opens the link and sends CONNECT (with a Target header when given).
     HRESULT Connect(const Endpoint& peer, std::span<const uint8_t> target = {});
+    // The same over a link already open (another transport, a test's pipe).
+    HRESULT Connect(std::unique_ptr<Connection> link, std::span<const uint8_t> target = {});
     // Starts an object; nothing is sent until the first packet fills or EndPut.
     HRESULT BeginPut(const ObjectHeaders& headers);
     // Adds body bytes, sending every packet that fills.

@@ -52,6 +52,20 @@ inline std::vector<std::string> Names(const std::filesystem::path& dir) {
     return names;
 }
 
+// A loopback port nobody listens on just now, for a peer that needs to be
+// told its port (the OBEX library takes 0 to mean its own well-known port).
+inline uint16_t FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    close(fd);
+    return ok ? ntohs(addr.sin_port) : 0;
+}
+
 // A peer on a plain socket: sends what it is given, reads what comes back.
 // Every read waits at most a few seconds of real time.
 class RawPeer {

@@ -44,11 +44,9 @@ TEST_F(ObexPeer, OurClientPushesIntoAnOpenObexReceiver) {
         SCOPED_TRACE(size);
         const auto dir = Scratch() / std::to_string(size);
         std::filesystem::create_directories(dir);
-        device::Child peer({receiver, "0", dir.string()});
-        std::string ready;
-        ASSERT_TRUE(peer.ReadLine(&ready));
-        ASSERT_EQ(ready.rfind("ready ", 0), 0u);
-        const uint16_t port = uint16_t(std::stoi(ready.substr(6)));
+        const uint16_t port = testing::FreePort();
+        device::Child peer({receiver, std::to_string(port), dir.string()});
+        ASSERT_TRUE(peer.WaitForLine("ready " + std::to_string(port)));
 
         const std::vector<uint8_t> body = Pattern(size, uint32_t(size));
         Client client;

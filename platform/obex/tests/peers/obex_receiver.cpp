@@ -1,6 +1,5 @@
 // obex-test-receiver PORT DIR: a peer for the client tests, on Debian's OBEX
-// library. Listens on 127.0.0.1:PORT (0: a free port), says "ready PORT" on
-// stdout, serves one
+// library. Listens on 127.0.0.1:PORT, says "ready PORT" on stdout, serves one
 // sender and stores each pushed object in DIR under the last part of its
 // Name, reading the body as a stream. Exits 0 after the sender's DISCONNECT,
 // 1 on any failure, 2 when nobody came for 30 seconds.
@@ -80,10 +79,7 @@ int main(int argc, char** argv) {
     addr.sin_port = htons(uint16_t(std::atoi(argv[1])));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (!h || TcpOBEX_ServerRegister(h, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0) return 1;
-    sockaddr_in bound{};
-    socklen_t len = sizeof bound;
-    getsockname(OBEX_GetFD(h), reinterpret_cast<sockaddr*>(&bound), &len);
-    std::printf("ready %u\n", unsigned(ntohs(bound.sin_port)));
+    std::printf("ready %u\n", unsigned(ntohs(addr.sin_port)));
     std::fflush(stdout);
     // Every wait is bounded, so a broken test cannot leave this running.
     for (int idle = 0; idle < 3 && !g_done && !g_failed;) {
