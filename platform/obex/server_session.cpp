@@ -80,16 +80,15 @@ private:
     }
 
     std::optional<uint8_t> Put(bool final) {
-        if (!putStarted_) {
-            putStarted_ = true;
-            if (const Header* name = FindHeader(headers_, kHdrName)) {
-                std::optional<std::u16string> text = HeaderText(*name);
-                if (!text) return Fail(kRspBadRequest);
-                name_ = std::move(*text);
-            }
-            if (const Header* length = FindHeader(headers_, kHdrLength); length && length->value > limits_.maxObjectSize)
-                return Fail(kRspEntityTooLarge);
+        putStarted_ = true;
+        // The object's headers may come in several packets, up to its first body piece.
+        if (const Header* name = FindHeader(headers_, kHdrName); name && !object_) {
+            std::optional<std::u16string> text = HeaderText(*name);
+            if (!text) return Fail(kRspBadRequest);
+            name_ = std::move(*text);
         }
+        if (const Header* length = FindHeader(headers_, kHdrLength); length && length->value > limits_.maxObjectSize)
+            return Fail(kRspEntityTooLarge);
         for (const Header& h : headers_) {
             if (h.id != kHdrBody && h.id != kHdrEndOfBody) continue;
             if (!object_) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/error.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/sync.h"
@@ -169,6 +170,42 @@ TEST_F(ObexServer, AbortDropsTheObjectAndTheSessionGoesOn) {
     EXPECT_EQ(peer.Answer(), (std::vector<uint8_t>{kRspSuccess, 0, 3}));
     StopServer();
     EXPECT_EQ(Names(Inbox()), (std::vector<std::string>{"kept.bin"}));
+}
+
+TEST_F(ObexServer, AnObjectThatCannotBeStoredIsRefusedAndLeavesNothing) {
+    SessionLimits limits;
+    limits.maxObjectSize = 1000;
+    StartServer(limits);
+    const std::u16string name = u"a.bin";
+    {
+        // No Length header announced it: the cap stops the body itself.
+        RawPeer peer(server_->port());
+        peer.Send(Put(kOpPut, &name, Pattern(600), kHdrBody));
+        EXPECT_EQ(peer.Answer(), (std::vector<uint8_t>{kRspContinue, 0, 3}));
+        peer.Send(Put(kOpPut | kFinal, nullptr, Pattern(600), kHdrEndOfBody));
+        EXPECT_EQ(peer.Answer(), (std::vector<uint8_t>{kRspEntityTooLarge, 0, 3}));
+        EXPECT_TRUE(peer.Closed());
+    }
+    files::SetWriteHook([](HANDLE, DWORD) { return ERROR_DISK_FULL; });
+    {
+        RawPeer peer(server_->port());
+        peer.Send(Put(kOpPut | kFinal, &name, Pattern(10), kHdrEndOfBody));
+        EXPECT_EQ(peer.Answer(), (std::vector<uint8_t>{kRspDatabaseFull, 0, 3}));
+    }
+    StopServer();
+    files::SetWriteHook({});
+    EXPECT_TRUE(Names(Inbox()).empty());
+}
+
+TEST_F(ObexServer, TheNameMayComeInALaterPacketBeforeTheBody) {
+    const std::u16string name = u"late.txt";
+    RawPeer peer(server_->port());
+    peer.Send(PacketWriter(kOpPut).Quad(kHdrLength, 2).Finish());
+    EXPECT_EQ(peer.Answer(), (std::vector<uint8_t>{kRspContinue, 0, 3}));
+    peer.Send(Put(kOpPut | kFinal, &name, {'o', 'k'}, kHdrEndOfBody));
+    EXPECT_EQ(peer.Answer(), (std::vector<uint8_t>{kRspSuccess, 0, 3}));
+    StopServer();
+    EXPECT_EQ(ReadHostFile(Inbox() / "late.txt"), (std::vector<uint8_t>{'o', 'k'}));
 }
 
 TEST_F(ObexServer, SettingsComeFromTheRegistry) {
