@@ -27,7 +27,18 @@ std::vector<uint8_t> Put(uint8_t opcode, const std::u16string* name, const std::
     return writer.Finish();
 }
 
-class ObexServer : public testing::ServerTest {};
+class ObexServer : public testing::ServerTest {
+protected:
+    // Moves the manual layer clock on by `step` until the server ends the
+    // stream. Whenever the server began its wait, two steps pass its deadline.
+    static bool ClosesAsTheClockMoves(RawPeer& peer, uint32_t step) {
+        for (int i = 0; i < 20; ++i) {
+            devclock::Advance(step);
+            if (peer.Closed(200)) return true;
+        }
+        return false;
+    }
+};
 
 TEST_F(ObexServer, AnObjectInSeveralPacketsIsStoredAndAnnounced) {
     HANDLE object = CreateEventW(nullptr, FALSE, FALSE, kObjectEventName);
@@ -128,13 +139,7 @@ TEST_F(ObexServer, APeerThatStallsInsideAPacketIsCutOffAtTheTimeOut) {
     // A CONNECT declaring 65,535 bytes, of which 10 come.
     peer.Send({kOpConnect, 0xFF, 0xFF, 0x10, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x03});
     EXPECT_FALSE(peer.Closed(50));  // nothing happens while the clock stands
-    // Whenever the server began its wait, two time-outs pass its deadline.
-    bool closed = false;
-    for (int i = 0; i < 20 && !closed; ++i) {
-        devclock::Advance(limits.timeoutMs);
-        closed = peer.Closed(200);
-    }
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(ClosesAsTheClockMoves(peer, limits.timeoutMs));
 }
 
 TEST_F(ObexServer, AnIdleConnectionIsDroppedAfterItsLongerTimeOut) {
@@ -148,12 +153,7 @@ TEST_F(ObexServer, AnIdleConnectionIsDroppedAfterItsLongerTimeOut) {
     ASSERT_TRUE(peer.Answer());
     devclock::Advance(2'000);  // past the packet time-out: an idle sender is still welcome
     EXPECT_FALSE(peer.Closed(100));
-    bool closed = false;
-    for (int i = 0; i < 20 && !closed; ++i) {
-        devclock::Advance(limits.idleTimeoutMs);
-        closed = peer.Closed(200);
-    }
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(ClosesAsTheClockMoves(peer, limits.idleTimeoutMs));
 }
 
 TEST_F(ObexServer, AbortDropsTheObjectAndTheSessionGoesOn) {
