@@ -53,14 +53,15 @@ HRESULT Client::Connect(std::unique_ptr<Connection> link, std::span<const uint8_
     if (!target.empty()) request.Bytes(kHdrTarget, target);
     std::vector<uint8_t> answer;
     if (HRESULT hr = Exchange(request.Finish(), &answer); FAILED(hr)) return hr;
-    std::vector<Header> headers;
-    if (answer.size() < kPacketPrefix + kConnectFields ||
-        !ParseHeaders(std::span(answer).subspan(kPacketPrefix + kConnectFields), &headers))
-        return LinkFailure(LinkStatus::kMalformed);
+    // A refusal counts whatever else it carries.
     if (!IsSuccess(lastResponse_)) {
         link_.reset();
         return E_FAIL;
     }
+    std::vector<Header> headers;
+    if (answer.size() < kPacketPrefix + kConnectFields ||
+        !ParseHeaders(std::span(answer).subspan(kPacketPrefix + kConnectFields), &headers))
+        return LinkFailure(LinkStatus::kMalformed);
     peerMax_ = ReadBE16(&answer[kPacketPrefix + 2]);
     if (peerMax_ < kMinPeerPacket) return LinkFailure(LinkStatus::kMalformed);
     connectionId_.reset();

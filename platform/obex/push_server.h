@@ -39,8 +39,9 @@ ServerConfig LoadServerConfig();
 class PushServer {
 public:
     // The observer, when given, hears of every stored object and session end
-    // on the session's thread, after the named event is set. It must not stop
-    // the server (Stop waits for that very thread).
+    // on the session's thread (several sessions may call it at once), after
+    // the named event is set. It must not stop the server (Stop waits for
+    // that very thread).
     explicit PushServer(ServerConfig config, ServerObserver observer = {});
     ~PushServer();  // Stop()
     PushServer(const PushServer&) = delete;

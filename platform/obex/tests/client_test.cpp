@@ -171,11 +171,15 @@ TEST(ObexClientPeer, PacketsStayWithinThePeersSizeAndCarryItsConnectionId) {
 }
 
 TEST(ObexClientPeer, ARefusedConnectionFailsWithTheResponseAndDropsTheLink) {
-    ScriptedPeer peer({PacketWriter(kRspUnauthorized).ConnectFields(1024).Finish()});
-    Client client;
-    EXPECT_EQ(client.Connect(Endpoint{"127.0.0.1", peer.port()}), E_FAIL);
-    EXPECT_EQ(client.lastResponse(), kRspUnauthorized);
-    EXPECT_FALSE(client.connected());
+    // With the connect fields, as the rules ask, and without, as some peers answer.
+    for (const auto& refusal : {PacketWriter(kRspUnauthorized).ConnectFields(1024).Finish(),
+                                PacketWriter(kRspUnauthorized).Finish()}) {
+        ScriptedPeer peer({refusal});
+        Client client;
+        EXPECT_EQ(client.Connect(Endpoint{"127.0.0.1", peer.port()}), E_FAIL);
+        EXPECT_EQ(client.lastResponse(), kRspUnauthorized);
+        EXPECT_FALSE(client.connected());
+    }
 }
 
 TEST(ObexClientPeer, AnAnswerThatBreaksThePacketRulesDropsTheLink) {
