@@ -31,9 +31,7 @@ public:
         for (;;) {
             const uint32_t idle = putStarted_ ? limits_.timeoutMs : limits_.idleTimeoutMs;
             if (link_.Receive(&packet, kMaxPacket, idle, limits_.timeoutMs) != LinkStatus::kOk) break;
-            const std::optional<uint8_t> answer = Handle(packet);
-            if (!answer || !Answer(*answer)) break;
-            if (ended_) break;
+            if (!Answer(Handle(packet)) || ended_) break;
         }
         object_.reset();  // a partial object is dropped with its file
         if (stored_ && observer_) {
@@ -47,7 +45,7 @@ public:
 
 private:
     // The answer to one request; the session ends after it when ended_ is set.
-    std::optional<uint8_t> Handle(const std::vector<uint8_t>& packet) {
+    uint8_t Handle(const std::vector<uint8_t>& packet) {
         const uint8_t opcode = packet[0];
         // Every answer to CONNECT carries the connect fields, a refusal too.
         connectAnswer_ = opcode == kOpConnect;
@@ -73,13 +71,13 @@ private:
         }
     }
 
-    std::optional<uint8_t> Connect(const std::vector<uint8_t>& packet) {
+    uint8_t Connect(const std::vector<uint8_t>& packet) {
         if (ReadBE16(&packet[kPacketPrefix + 2]) < kMinPeerPacket) return Fail(kRspBadRequest);
         EndObject();
         return kRspSuccess;
     }
 
-    std::optional<uint8_t> Put(bool final) {
+    uint8_t Put(bool final) {
         putStarted_ = true;
         // The object's headers may come in several packets, up to its first body piece.
         if (const Header* name = FindHeader(headers_, kHdrName); name && !object_) {
