@@ -106,10 +106,11 @@ void PushServer::AcceptLoop() {
         slot.link = std::make_unique<Connection>(fd);
         slot.thread = std::thread([this, &slot] {
             ServeSession(*slot.link, config_.limits, [this](const ServerEvent& e) { Notify(e); });
-            // The peer learns at once that the session is over; the slot and
-            // its descriptor go at the next accept or at Stop.
-            slot.link->Shutdown();
+            // Marked done first, so once the peer sees the stream end its slot
+            // is free; the slot and its descriptor go at the next accept or
+            // at Stop (whose join waits for this thread to finish here).
             slot.done = true;
+            slot.link->Shutdown();
         });
     }
 }

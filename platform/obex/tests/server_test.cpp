@@ -208,6 +208,23 @@ TEST_F(ObexServer, TheNameMayComeInALaterPacketBeforeTheBody) {
     EXPECT_EQ(ReadHostFile(Inbox() / "late.txt"), (std::vector<uint8_t>{'o', 'k'}));
 }
 
+TEST_F(ObexServer, SendersBeyondTheSessionLimitAreTurnedAwayUntilOneLeaves) {
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (unsigned i = 0; i < ServerConfig().maxSessions; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(server_->port()));
+        peers.back()->Send(ConnectRequest());
+        ASSERT_TRUE(peers.back()->Answer());  // its session runs
+    }
+    RawPeer extra(server_->port());
+    EXPECT_TRUE(extra.Closed());
+    peers[0]->Send(PacketWriter(kOpDisconnect).Finish());
+    ASSERT_TRUE(peers[0]->Answer());
+    ASSERT_TRUE(peers[0]->Closed());
+    RawPeer next(server_->port());
+    next.Send(ConnectRequest());
+    EXPECT_TRUE(next.Answer());
+}
+
 TEST_F(ObexServer, SettingsComeFromTheRegistry) {
     ServerConfig defaults = LoadServerConfig();
     EXPECT_EQ(defaults.listen.address, "127.0.0.1");
