@@ -1,0 +1,26 @@
+// Registry backups: any program can write the flash disk, so the bytes are
+// a backup file as a restore reads it. A backup the reader accepts must
+// encode back to the same bytes and apply to the registry whole, reading
+// back as it was decoded.
+#include <vector>
+
+#include "fuzz/fuzz.h"
+#include "platform/base/error.h"
+#include "platform/kernel/registry_backup.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::ResetEngineState();
+    std::vector<registry::ImageKey> keys;
+    if (registry::DecodeBackup({data, size}, &keys) != ERROR_SUCCESS) {
+        if (!keys.empty()) fuzz::Broken("a refused backup left keys behind");
+        return 0;
+    }
+    std::vector<BYTE> again;
+    if (registry::EncodeBackup(keys, &again) != ERROR_SUCCESS || again != std::vector<BYTE>(data, data + size))
+        fuzz::Broken("an accepted backup does not encode back to its bytes");
+    if (registry::ReplaceWithImage(keys) != ERROR_SUCCESS) fuzz::Broken("an accepted backup does not apply");
+    std::vector<registry::ImageKey> applied;
+    if (registry::ReadImage(&applied) != ERROR_SUCCESS || applied != keys)
+        fuzz::Broken("an applied backup reads back differently");
+    return 0;
+}
