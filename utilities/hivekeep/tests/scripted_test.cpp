@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
@@ -15,24 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The script with its screenshots sent into `dir`.
-fs::path Localised(const std::string& name, const fs::path& dir) {
-    std::ifstream in(fs::path(SUITE_SOURCE_DIR) / "utilities/hivekeep/scripts" / (name + ".txt"));
-    std::ostringstream out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("screenshot ", 0) == 0) line = "screenshot " + (dir / line.substr(11)).string();
-        out << line << '\n';
-    }
-    fs::path script = dir / (name + ".txt");
-    std::ofstream(script) << out.str();
-    return script;
-}
-
-int RunHivekeep(const device::ScopedTempDevice& dev, const std::string& script) {
+int RunHivekeep(const device::ScopedTempDevice& dev, const std::string& name) {
     registry::CloseForTesting();
+    const fs::path script = device::ScriptWithScreenshotsIn(
+        fs::path(SUITE_SOURCE_DIR) / "utilities/hivekeep/scripts" / (name + ".txt"), dev.dir());
     return device::RunChild({device::SuiteBinDir() + "/hivekeep", "--device", dev.dir().string(), "--headless",
-                             "--script", Localised(script, dev.dir()).string()},
+                             "--script", script.string()},
                             "", std::chrono::seconds(120))
         .status;
 }
