@@ -18,6 +18,7 @@
 //   u32 type          kept as it is
 //   u32 data length   (0..16 MiB), then the data
 //
+// At most 1,000,000 records (keys and values together) and 64 MiB in all.
 // The first three key records are the roots HKEY_CLASSES_ROOT,
 // HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, named so, and no other record is
 // a root. Every other key's parent comes before it; key names are never empty
@@ -177,7 +178,7 @@ DWORD WriteFileReplacing(const std::u16string& path, const std::vector<BYTE>& by
     if (err == ERROR_SUCCESS && !MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
         err = GetLastError();
     if (err != ERROR_SUCCESS) DeleteFileW(tmp.c_str());
-    return err == ERROR_SUCCESS ? ERROR_SUCCESS : (err ? err : ERROR_CANTWRITE);
+    return err;
 }
 
 // The staged copy lives in the layer's own folder, out of programs' reach.
@@ -201,6 +202,9 @@ bool WriteStaging(const std::vector<BYTE>& bytes) {
 LONG EncodeBackup(const std::vector<ImageKey>& keys, std::vector<BYTE>* out) {
     out->clear();
     if (keys.size() < kImageRootCount || keys.size() > 0xFFFFFFFEu || !SodiumReady()) return ERROR_INVALID_DATA;
+    size_t records = keys.size();
+    for (const ImageKey& key : keys) records += key.values.size();
+    if (records > kBackupMaxRecords) return ERROR_INVALID_DATA;
     Writer w(out);
     w.Bytes(kMagic, sizeof kMagic);
     w.U32(kVersion);
@@ -243,9 +247,12 @@ LONG DecodeBackup(std::span<const BYTE> bytes, std::vector<ImageKey>* keys) {
     const uint32_t version = r.U32();
     const uint32_t count = r.U32();
     // Every record takes room, so the count cannot ask for more than the file holds.
-    if (version != kVersion || count < kImageRootCount || count > (body - kHeaderSize) / kMinKeyRecord)
+    if (version != kVersion || count < kImageRootCount || count > (body - kHeaderSize) / kMinKeyRecord ||
+        count > kBackupMaxRecords)
         return ERROR_BADDB;
-    keys->reserve(count);
+    size_t records = count;
+    std::vector<ImageKey> decoded;  // handed out only when all of it is sound
+    decoded.reserve(count);
     // Folded sibling names, by parent index, to refuse duplicates.
     std::unordered_set<std::u16string> siblings;
     for (uint32_t i = 0; i < count; ++i) {
@@ -261,7 +268,8 @@ LONG DecodeBackup(std::span<const BYTE> bytes, std::vector<ImageKey>* keys) {
             if (!siblings.insert(std::move(folded)).second) return ERROR_BADDB;
         }
         const uint32_t values = r.U32();
-        if (!r.ok()) return ERROR_BADDB;
+        records += values;
+        if (!r.ok() || records > kBackupMaxRecords) return ERROR_BADDB;
         for (uint32_t j = 0; j < values; ++j) {
             ImageValue v;
             if (!r.Name(kBackupMaxName, &v.name)) return ERROR_BADDB;
@@ -271,12 +279,10 @@ LONG DecodeBackup(std::span<const BYTE> bytes, std::vector<ImageKey>* keys) {
             key.values.push_back(std::move(v));
         }
         if (!DistinctValueNames(key.values)) return ERROR_BADDB;
-        keys->push_back(std::move(key));
+        decoded.push_back(std::move(key));
     }
-    if (r.pos() != body) {
-        keys->clear();
-        return ERROR_BADDB;
-    }
+    if (r.pos() != body) return ERROR_BADDB;
+    *keys = std::move(decoded);
     return ERROR_SUCCESS;
 }
 

@@ -240,6 +240,7 @@ TEST_F(RegistryBackup, UnsoundBackupsAreRefusedAndNothingIsStaged) {
     for (const auto& c : cases) {
         std::vector<registry::ImageKey> keys;
         EXPECT_EQ(registry::DecodeBackup(c.bytes, &keys), ERROR_BADDB) << c.what;
+        EXPECT_TRUE(keys.empty()) << c.what;
         PutFile(Host("bad.reg"), c.bytes);
         EXPECT_FALSE(RegRestoreFile(u"\\Flash Disk\\bad.reg")) << c.what;
         EXPECT_EQ(FileBytes(registry::StagedRestorePath()), staged) << c.what;
