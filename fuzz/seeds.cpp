@@ -245,7 +245,7 @@ void Requests() {
 }
 
 // Registry backups: the three roots alone, and a small tree with values of
-// several types, an empty value and Cyrillic names.
+// several types, an empty value and Cyrillic names, also unsealed.
 void RegistryBackups() {
     using registry::ImageKey;
     const uint32_t none = registry::kImageNoParent;
@@ -262,6 +262,10 @@ void RegistryBackups() {
     keys.push_back({0, u".lu", {{u"", REG_SZ, Utf16Bytes(u"Lumo.Workbook")}}});
     registry::EncodeBackup(keys, &bytes);
     Put("regbackup", "tree", bytes);
+    // The same without its digest, for the target to seal (an odd first byte).
+    bytes.resize(bytes.size() - 64);
+    bytes.insert(bytes.begin(), 1);
+    Put("regbackup", "tree-to-seal", bytes);
 }
 
 // The workbook stream of each .xls file under the folders, after a version

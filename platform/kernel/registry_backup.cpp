@@ -138,10 +138,11 @@ DWORD ReadWholeFile(LPCWSTR path, std::vector<BYTE>* out) {
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return GetLastError();
     DWORD high = 0;
+    SetLastError(ERROR_SUCCESS);
     const DWORD low = GetFileSize(file, &high);
     const uint64_t size = (uint64_t(high) << 32) | low;
-    DWORD err = ERROR_SUCCESS;
-    if (size > kBackupMaxFile) err = ERROR_BADDB;
+    DWORD err = low == INVALID_FILE_SIZE ? GetLastError() : ERROR_SUCCESS;
+    if (err == ERROR_SUCCESS && size > kBackupMaxFile) err = ERROR_BADDB;
     if (err == ERROR_SUCCESS) {
         out->resize(size_t(size));
         size_t done = 0;
