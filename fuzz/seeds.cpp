@@ -263,9 +263,9 @@ void RegistryBackups() {
     registry::EncodeBackup(keys, &bytes);
     Put("regbackup", "tree", bytes);
     // The same without its digest, for the target to seal (an odd first byte).
-    bytes.resize(bytes.size() - 64);
-    bytes.insert(bytes.begin(), 1);
-    Put("regbackup", "tree-to-seal", bytes);
+    std::vector<uint8_t> unsealed = {1};
+    unsealed.insert(unsealed.end(), bytes.begin(), bytes.end() - std::ptrdiff_t(std::min<size_t>(64, bytes.size())));
+    Put("regbackup", "tree-to-seal", unsealed);
 }
 
 // The workbook stream of each .xls file under the folders, after a version
