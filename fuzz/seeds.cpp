@@ -31,6 +31,8 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/obex/protocol.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/registry_backup.h"
 #include "platform/storage/storage.h"
 #include "platform/user/user.h"
 
@@ -285,6 +287,30 @@ void ObexSessions() {
         packets(1, {accept, PacketWriter(obex::kRspEntityTooLarge).Finish(), done}));
 }
 
+// Registry backups: the three roots alone, and a small tree with values of
+// several types, an empty value and Cyrillic names, also unsealed.
+void RegistryBackups() {
+    using registry::ImageKey;
+    const uint32_t none = registry::kImageNoParent;
+    std::vector<ImageKey> keys = {{none, u"HKEY_CLASSES_ROOT", {}},
+                                  {none, u"HKEY_CURRENT_USER", {}},
+                                  {none, u"HKEY_LOCAL_MACHINE", {}}};
+    std::vector<BYTE> bytes;
+    registry::EncodeBackup(keys, &bytes);
+    Put("regbackup", "roots", bytes);
+    keys[2].values.push_back({u"AtRoot", REG_DWORD, {1, 0, 0, 0}});
+    keys.push_back({1, u"ControlPanel", {{u"Contrast", REG_DWORD, {31, 0, 0, 0}}, {u"", REG_BINARY, {}}}});
+    keys.push_back({3, u"Владелец", {{u"Имя", REG_SZ, Utf16Bytes(std::u16string(u"Анна") + u'\0')}}});
+    keys.push_back({2, u"Software", {{u"m", REG_MULTI_SZ, Utf16Bytes(std::u16string(u"a\0b\0\0", 5))}}});
+    keys.push_back({0, u".lu", {{u"", REG_SZ, Utf16Bytes(u"Lumo.Workbook")}}});
+    registry::EncodeBackup(keys, &bytes);
+    Put("regbackup", "tree", bytes);
+    // The same without its digest, for the target to seal (an odd first byte).
+    std::vector<uint8_t> unsealed = {1};
+    unsealed.insert(unsealed.end(), bytes.begin(), bytes.end() - std::ptrdiff_t(std::min<size_t>(64, bytes.size())));
+    Put("regbackup", "tree-to-seal", unsealed);
+}
+
 // The workbook stream of each .xls file under the folders, after a version
 // byte (0 BIFF8 "Workbook", 1 BIFF5 "Book").
 void BiffStreams(const std::vector<fs::path>& folders) {
@@ -335,6 +361,7 @@ int main(int argc, char** argv) {
     FormulaDictionary();
     Requests();
     ObexSessions();
+    RegistryBackups();
     BiffStreams(xls);
     fuzz::ResetEngineState();
     return 0;

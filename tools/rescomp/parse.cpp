@@ -243,6 +243,7 @@ private:
         if (EqualNoCase(w, "ICON")) return File(name, Name{false, 3, {}}, first, true);
         if (EqualNoCase(w, "CURSOR")) return File(name, Name{false, 1, {}}, first, false);
         if (EqualNoCase(w, "RCDATA")) return File(name, Name{false, 10, {}}, first, false);
+        if (EqualNoCase(w, "REGISTRY")) return File(name, Name{true, 0, u"REGISTRY"}, first, false, true);
         static const char* const kUnsupported[] = {"MENUEX", "VERSIONINFO", "MESSAGETABLE", "DLGINIT", "FONT",
                                                    "TOOLBAR", "STRINGTABLE"};
         for (const char* u : kUnsupported) {
@@ -555,7 +556,8 @@ private:
         m_.dialogs.push_back(std::move(d));
     }
 
-    void File(const Name& name, const Name& type, const Token& first, bool png) {
+    // utf16Text: the file is UTF-8 text, kept as UTF-16LE (a registrar's script).
+    void File(const Name& name, const Name& type, const Token& first, bool png, bool utf16Text = false) {
         for (const FileRes& f : m_.files) {
             if (SameName(f.type, type) && SameName(f.name, name))
                 Fail(first, "resource " + Describe(name) + " of this type is already defined");
@@ -573,6 +575,14 @@ private:
         res.type = type;
         res.name = name;
         res.bytes = buf.str();
+        if (utf16Text) {
+            const std::u16string text = Utf8TextToUtf16(res.bytes, at.loc);
+            res.bytes.clear();
+            for (char16_t c : text) {
+                res.bytes.push_back(static_cast<char>(c & 0xFF));
+                res.bytes.push_back(static_cast<char>(c >> 8));
+            }
+        }
         if (png && res.bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0)
             Fail(at, "'" + Utf16ToUtf8(file) + "' is not a PNG file");
         std::error_code ec;
