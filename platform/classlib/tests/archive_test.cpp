@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/classlib/array.h"
@@ -281,6 +284,34 @@ TEST(ArchiveTest, EveryTruncationFailsWithAnArchiveError) {
     EXPECT_EQ(Load(full, back), -1);
     EXPECT_EQ(back.note, u"Заметка");
     EXPECT_EQ(back.play, 1u);
+}
+
+Bytes Fixture(const char* name) {
+    std::ifstream in(std::string(SUITE_SOURCE_DIR) + "/platform/classlib/tests/fixtures/archive/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The fixtures (also the fuzz target's seeds) were written apart from this
+// code, byte by byte from the layout.
+TEST(ArchiveTest, ReadsTheFixtures) {
+    Annotations a;
+    ASSERT_EQ(Load(Fixture("strokes.ovx"), a), -1);
+    EXPECT_EQ(a.note, u"Заметка");
+    EXPECT_EQ(a.sound, u"\\Windows\\ding.wav");
+    EXPECT_EQ(a.play, 1u);
+    ASSERT_EQ(a.strokes.GetCount(), 3);
+    auto* first = static_cast<CStroke*>(a.strokes.GetHead());
+    EXPECT_EQ(first->m_bounds, CRect(7, 18, 33, 2));  // top holds the largest y
+    EXPECT_EQ(first->m_points.GetSize(), 3);
+    EXPECT_EQ(Store(a), Fixture("strokes.ovx"));
+
+    Annotations narrow;
+    ASSERT_EQ(Load(Fixture("narrow.ovx"), narrow), -1);
+    EXPECT_EQ(narrow.note, u"ab");
+    Annotations cut, schema3;
+    EXPECT_EQ(Load(Fixture("strokes-cut.ovx"), cut), CArchiveException::endOfFile);
+    EXPECT_EQ(cut.strokes.GetCount(), 2);
+    EXPECT_EQ(Load(Fixture("schema3.ovx"), schema3), CArchiveException::badSchema);
 }
 
 TEST(ArchiveTest, DirectionIsChecked) {
