@@ -7,32 +7,13 @@
 
 #include "fuzz/fuzz.h"
 #include "platform/classlib/archive.h"
-#include "platform/classlib/array.h"
-#include "platform/classlib/geometry.h"
 #include "platform/classlib/lists.h"
 #include "platform/classlib/memfile.h"
+#include "platform/classlib/tests/sample_stroke.h"
 
 namespace {
 
-class CStroke : public CObject {
-    DECLARE_SERIAL(CStroke)
-public:
-    void Serialize(CArchive& ar) override {
-        if (ar.IsStoring()) {
-            ar << m_bounds << WORD(m_width) << m_colour;
-        } else {
-            WORD width;
-            ar >> m_bounds >> width >> m_colour;
-            m_width = width;
-        }
-        m_points.Serialize(ar);
-    }
-    CRect m_bounds;
-    UINT m_width = 0;
-    COLORREF m_colour = 0;
-    CArray<CPoint, CPoint> m_points;
-};
-IMPLEMENT_SERIAL(CStroke, CObject, 2)
+using sample::CStroke;
 
 void DeleteAll(CObList& list) {
     while (!list.IsEmpty()) delete list.RemoveHead();

@@ -13,34 +13,12 @@
 #include "platform/classlib/geometry.h"
 #include "platform/classlib/lists.h"
 #include "platform/classlib/memfile.h"
+#include "platform/classlib/tests/sample_stroke.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A pen stroke as the gallery keeps it: schema 2, bounding rectangle, width
-// stored as u16, colour, points.
-class CStroke : public CObject {
-    DECLARE_SERIAL(CStroke)
-public:
-    CStroke() = default;
-    CStroke(UINT width, COLORREF colour) : m_width(width), m_colour(colour) {}
-    void Serialize(CArchive& ar) override {
-        if (ar.IsStoring()) {
-            ar << m_bounds << WORD(m_width) << m_colour;
-        } else {
-            WORD width;
-            ar >> m_bounds >> width >> m_colour;
-            m_width = width;
-        }
-        m_points.Serialize(ar);
-    }
-    CRect m_bounds;
-    UINT m_width = 0;
-    COLORREF m_colour = 0;
-    CArray<CPoint, CPoint> m_points;
-};
-IMPLEMENT_SERIAL(CStroke, CObject, 2)
+using sample::CStroke;
 
 // Another serializable class, for the class checks.
 class CBlot : public CObject {
