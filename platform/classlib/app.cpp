@@ -151,8 +151,14 @@ int AfxWinMain(HINSTANCE resources, LPCWSTR commandLine, int nCmdShow) {
 }
 
 int AfxMessageBox(LPCWSTR text, UINT type, UINT) {
-    CWnd* main = AfxGetMainWnd();
-    return MessageBoxW(main ? main->m_hWnd : nullptr, text, AfxGetAppName(), type);
+    // Owned by the window in front (a dialog being checked), so that window,
+    // not the frame behind it, comes back when the box goes.
+    HWND owner = GetActiveWindow();
+    if (!owner) {
+        CWnd* main = AfxGetMainWnd();
+        owner = main ? main->m_hWnd : nullptr;
+    }
+    return MessageBoxW(owner, text, AfxGetAppName(), type);
 }
 
 int AfxMessageBox(UINT idPrompt, UINT type, UINT) {

@@ -154,7 +154,8 @@ CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxFindResourceHandle(LPCWSTR name, LPCWSTR type);
 LPCWSTR AfxGetAppName();
-// A message box owned by the main window, captioned with the program's name.
+// A message box owned by the active window (else the main window), captioned
+// with the program's name.
 int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);
 int AfxMessageBox(UINT idPrompt, UINT type = MB_OK, UINT helpId = UINT(-1));
 

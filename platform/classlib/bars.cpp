@@ -48,7 +48,7 @@ BOOL CCeCommandBar::AddButtons(UINT nButtons, const TBBUTTON* pButtons) {
 
 BOOL CCeCommandBar::AddAdornments(DWORD dwFlags) { return CommandBar_AddAdornments(m_hWnd, dwFlags, 0); }
 
-int CCeCommandBar::CalcHeight() const { return CommandBar_IsVisible(m_hWnd) ? CommandBar_Height(m_hWnd) : 0; }
+int CCeCommandBar::CalcHeight() const { return (GetStyle() & WS_VISIBLE) ? CommandBar_Height(m_hWnd) : 0; }
 
 // ---- Toolbars ----
 
@@ -92,7 +92,7 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count) {
 }
 
 int CToolBar::CalcHeight() const {
-    if (!IsWindowVisible()) return 0;
+    if (!(GetStyle() & WS_VISIBLE)) return 0;
     RECT r{};
     int n = int(SendMessage(TB_BUTTONCOUNT));
     int height = 0;

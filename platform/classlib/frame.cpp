@@ -109,8 +109,9 @@ void CFrameWnd::RecalcLayout(BOOL) {
     GetClientRect(&client);
     int top = client.top, bottom = client.bottom;
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        // Its own visibility: the frame itself may not be shown yet.
         auto* bar = dynamic_cast<CControlBar*>(FromHandlePermanent(child));
-        if (!bar || !bar->IsWindowVisible()) continue;
+        if (!bar || !(bar->GetStyle() & WS_VISIBLE)) continue;
         int h = bar->CalcHeight();
         if (bar->m_dwAlign == CBRS_BOTTOM) {
             bottom -= h;
@@ -197,5 +198,5 @@ LRESULT CFrameWnd::OnInitMenuPopup(WPARAM wParam, LPARAM) {
 void CFrameWnd::OnUpdateControlBars() {
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         if (auto* bar = dynamic_cast<CControlBar*>(FromHandlePermanent(child)))
-            if (bar->IsWindowVisible()) bar->UpdateButtons(this);
+            if (bar->GetStyle() & WS_VISIBLE) bar->UpdateButtons(this);
 }
