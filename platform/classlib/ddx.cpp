@@ -59,6 +59,17 @@ void ExchangeInteger(CDataExchange* pDX, int nIDC, T& value, bool allowSign, lon
     value = T(v);
 }
 
+// A value a control keeps by a get and a set message (a check state, a
+// list's or combo box's selected item).
+void ExchangeByMessages(CDataExchange* pDX, int nIDC, int& value, UINT getMsg, UINT setMsg) {
+    HWND control = pDX->PrepareCtrl(nIDC);
+    if (!control) return;
+    if (pDX->m_bSaveAndValidate)
+        value = int(::SendMessageW(control, getMsg, 0, 0));
+    else
+        ::SendMessageW(control, setMsg, WPARAM(value), 0);
+}
+
 }  // namespace
 
 HWND CDataExchange::PrepareCtrl(int nIDC) {
@@ -117,12 +128,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, double& value) {
 }
 
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value) {
-    HWND control = pDX->PrepareCtrl(nIDC);
-    if (!control) return;
-    if (pDX->m_bSaveAndValidate)
-        value = int(::SendMessageW(control, BM_GETCHECK, 0, 0));
-    else
-        ::SendMessageW(control, BM_SETCHECK, WPARAM(value), 0);
+    ExchangeByMessages(pDX, nIDC, value, BM_GETCHECK, BM_SETCHECK);
 }
 
 void DDX_Radio(CDataExchange* pDX, int nIDC, int& value) {
@@ -146,21 +152,11 @@ void DDX_Radio(CDataExchange* pDX, int nIDC, int& value) {
 }
 
 void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index) {
-    HWND control = pDX->PrepareCtrl(nIDC);
-    if (!control) return;
-    if (pDX->m_bSaveAndValidate)
-        index = int(::SendMessageW(control, CB_GETCURSEL, 0, 0));
-    else
-        ::SendMessageW(control, CB_SETCURSEL, WPARAM(index), 0);
+    ExchangeByMessages(pDX, nIDC, index, CB_GETCURSEL, CB_SETCURSEL);
 }
 
 void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index) {
-    HWND control = pDX->PrepareCtrl(nIDC);
-    if (!control) return;
-    if (pDX->m_bSaveAndValidate)
-        index = int(::SendMessageW(control, LB_GETCURSEL, 0, 0));
-    else
-        ::SendMessageW(control, LB_SETCURSEL, WPARAM(index), 0);
+    ExchangeByMessages(pDX, nIDC, index, LB_GETCURSEL, LB_SETCURSEL);
 }
 
 void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value) {

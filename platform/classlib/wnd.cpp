@@ -323,7 +323,8 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pR
         e = FindEntry([&](const MessageMapEntry& x) { return x.kind == MapEntryKind::ReflectMessage && x.message == message; });
     }
     if (!e) return FALSE;
-    *pResult = e->handler(this, call);
+    LRESULT r = e->handler(this, call);
+    if (message != WM_NOTIFY) *pResult = r;  // a notification handler sets its result itself
     return TRUE;
 }
 

@@ -62,6 +62,23 @@ BEGIN_MESSAGE_MAP(CSelfEdit, CEdit)
     ON_CONTROL_REFLECT(EN_CHANGE, OnChange)
 END_MESSAGE_MAP()
 
+// A control that draws, measures and colours itself and takes its own NM_CLICK.
+class CSelfDrawn : public CListBox {
+public:
+    HBRUSH m_brush = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { g_log.push_back("draw " + std::to_string(dis->itemID)); }
+    void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 21; }
+    HBRUSH CtlColor(CDC*, UINT type) { return g_log.push_back("colour " + std::to_string(type)), m_brush; }
+    void OnClick(NMHDR*, LRESULT* result) { *result = 5; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSelfDrawn, CListBox)
+    ON_WM_DRAWITEM_REFLECT()
+    ON_WM_MEASUREITEM_REFLECT()
+    ON_WM_CTLCOLOR_REFLECT()
+    ON_NOTIFY_REFLECT(NM_CLICK, OnClick)
+END_MESSAGE_MAP()
+
 // Hands a raw "post" request to the window manager's listener, as another
 // process's would arrive.
 void PostAsOtherProcess(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
@@ -142,6 +159,28 @@ TEST_F(MessageMapTest, ControlNotificationsGoToTheControlsOwnMapFirst) {
     t.Tap(20, 50);  // a button without a reflected entry: the parent's map has it
     ASSERT_EQ(g_log.size(), 1u);
     EXPECT_EQ(g_log[0], "parent saw click");
+}
+
+TEST_F(MessageMapTest, DrawingMeasuringColouringAndNotificationsAreReflectedToTheControl) {
+    CLevel1 parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 240, 200, nullptr, nullptr));
+    CSelfDrawn list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LBS_OWNERDRAWFIXED, CRect(4, 4, 200, 100), &parent, 20));
+    g_log.clear();
+    DRAWITEMSTRUCT dis{ODT_LISTBOX, 20, 3, ODA_DRAWENTIRE, 0, list.m_hWnd, nullptr, {}, 0};
+    EXPECT_EQ(parent.SendMessage(WM_DRAWITEM, 20, reinterpret_cast<LPARAM>(&dis)), TRUE);
+    MEASUREITEMSTRUCT mis{ODT_LISTBOX, 20, 0, 0, 0, 0};
+    parent.SendMessage(WM_MEASUREITEM, 20, reinterpret_cast<LPARAM>(&mis));
+    EXPECT_EQ(mis.itemHeight, 21u);
+    HDC dc = GetDC(list.m_hWnd);
+    EXPECT_EQ(parent.SendMessage(WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(list.m_hWnd)),
+              reinterpret_cast<LRESULT>(list.m_brush));
+    ReleaseDC(list.m_hWnd, dc);
+    NMHDR hdr{list.m_hWnd, 20, UINT(NM_CLICK)};
+    EXPECT_EQ(parent.SendMessage(WM_NOTIFY, 20, reinterpret_cast<LPARAM>(&hdr)), 5);
+    ASSERT_GE(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0], "draw 3");
+    EXPECT_EQ(g_log[1], "colour " + std::to_string(CTLCOLOR_LISTBOX));
 }
 
 TEST_F(MessageMapTest, HandleMapGivesTheAttachedObjectAndForgetsItWithTheWindow) {
