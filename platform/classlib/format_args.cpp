@@ -1,6 +1,5 @@
 #include "platform/classlib/format_args.h"
 
-#include <cstring>
 #include <string>
 
 #include "platform/base/text.h"
@@ -41,31 +40,32 @@ double AsDouble(const FormatArg& a) {
 }
 
 // Hands one conversion, with the argument as its own type, to the platform's
-// formatter. `spec` holds "%", flags, width and precision already resolved.
-std::u16string FormatOne(std::u16string spec, bool shortArg, char16_t conv, const FormatArg& arg) {
-    switch (conv) {
-        case u'd': case u'i': case u'u': case u'x': case u'X': case u'o': {
+// formatter.
+std::u16string FormatOne(const FormatConversion& c, const FormatArg& arg) {
+    std::u16string spec = Utf8ToUtf16(c.spec);
+    switch (c.conv) {
+        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
             if (!IsNumber(arg)) return {};
             long long v = AsInteger(arg);
-            bool isSigned = conv == u'd' || conv == u'i';
+            bool isSigned = c.conv == 'd' || c.conv == 'i';
             // A 32-bit argument keeps its 32 bits: -1 in hexadecimal is ffffffff.
             if (!arg.wide && arg.kind != Kind::kDouble) {
                 v = isSigned ? static_cast<long long>(static_cast<int32_t>(v))
                              : static_cast<long long>(static_cast<uint32_t>(v));
             }
-            spec += shortArg ? u"hI64" : u"I64";
-            spec.push_back(conv);
+            spec += c.shortArg ? u"hI64" : u"I64";
+            spec.push_back(char16_t(c.conv));
             return FormatW(spec.c_str(), v);
         }
-        case u'f': case u'F': case u'e': case u'E': case u'g': case u'G':
+        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
             if (!IsNumber(arg)) return {};
-            spec.push_back(conv);
+            spec.push_back(char16_t(c.conv));
             return FormatW(spec.c_str(), AsDouble(arg));
-        case u'c': case u'C':
+        case 'c': case 'C':
             if (arg.kind != Kind::kSigned && arg.kind != Kind::kUnsigned) return {};
             spec.push_back(u'c');
             return FormatW(spec.c_str(), int(char16_t(arg.u)));
-        case u's': case u'S': {
+        case 's': case 'S': {
             // A null string shows as "(null)", as the platform's formatter does.
             std::u16string text;
             if (arg.kind == Kind::kText16) text = arg.p ? std::u16string(arg.text16) : u"(null)";
@@ -74,7 +74,7 @@ std::u16string FormatOne(std::u16string spec, bool shortArg, char16_t conv, cons
             spec.push_back(u's');
             return FormatW(spec.c_str(), text.c_str());
         }
-        case u'p':
+        case 'p':
             if (arg.kind != Kind::kPointer && arg.kind != Kind::kText16 && arg.kind != Kind::kText8) return {};
             return FormatW(u"%p", arg.p);
         default:
@@ -89,61 +89,15 @@ std::u16string FormatArgs(const char16_t* fmt, std::span<const FormatArg> args) 
     if (!fmt) return out;
     size_t next = 0;
     auto take = [&]() -> const FormatArg* { return next < args.size() ? &args[next++] : nullptr; };
+    // Widths and precisions from the arguments stay within a screen's worth.
     auto takeInt = [&]() -> int {
         const FormatArg* a = take();
         if (!a || !IsNumber(*a)) return 0;
         long long v = AsInteger(*a);
         return v < -4096 ? -4096 : v > 4096 ? 4096 : int(v);
     };
-    for (const char16_t* p = fmt; *p;) {
-        if (*p != u'%') {
-            out.push_back(*p++);
-            continue;
-        }
-        const char16_t* start = p++;
-        if (*p == u'%') {
-            out.push_back(u'%');
-            ++p;
-            continue;
-        }
-        std::u16string spec = u"%";
-        while (*p && *p < 0x80 && std::strchr("-+ #0", char(*p))) spec.push_back(*p++);
-        if (*p == u'*') {
-            int w = takeInt();
-            if (w < 0) spec += u"-", w = -w;
-            spec += Utf8ToUtf16(std::to_string(w));
-            ++p;
-        } else {
-            while (IsDigit16(*p)) spec.push_back(*p++);
-        }
-        if (*p == u'.') {
-            spec.push_back(*p++);
-            if (*p == u'*') {
-                int prec = takeInt();
-                spec += Utf8ToUtf16(std::to_string(prec < 0 ? 0 : prec));
-                ++p;
-            } else {
-                while (IsDigit16(*p)) spec.push_back(*p++);
-            }
-        }
-        bool shortArg = false;
-        for (;;) {
-            if (*p == u'l' || *p == u'z') ++p;
-            else if (*p == u'h') shortArg = true, ++p;
-            else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') p += 3;
-            else break;
-        }
-        if (!*p) {
-            out.append(start, p);
-            break;
-        }
-        char16_t conv = *p++;
-        if (std::u16string_view(u"diuxXofFeEgGcCsSp").find(conv) == std::u16string_view::npos) {
-            out.append(start, p);  // not a conversion: shown as written
-            continue;
-        }
-        const FormatArg* arg = take();
-        if (arg) out += FormatOne(std::move(spec), shortArg, conv, *arg);
-    }
+    WalkFormat(fmt, out, takeInt, [&](const FormatConversion& c) {
+        if (const FormatArg* arg = take()) out += FormatOne(c, *arg);
+    });
     return out;
 }

@@ -99,7 +99,7 @@ public:                                                        \
 #define IMPLEMENT_SERIAL(cls, base, schema)                                       \
     CObject* cls::CreateObject() { return new cls; }                              \
     AFX_IMPLEMENT_RUNTIMECLASS(cls, base, schema, cls::CreateObject)              \
-    CArchive& operator>>(CArchive& ar, cls*& pOb) {                               \
+    [[maybe_unused]] CArchive& operator>>(CArchive& ar, cls*& pOb) {              \
         pOb = static_cast<cls*>(ar.ReadObject(RUNTIME_CLASS(cls)));               \
         return ar;                                                                \
     }
