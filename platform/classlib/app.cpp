@@ -42,17 +42,23 @@ DWORD CWinThread::ThreadMain(LPVOID self) {
         AfxInstallLoopHooks();
         code = t->InitInstance() ? DWORD(t->Run()) : DWORD(t->ExitInstance());
     }
-    if (t->m_bAutoDelete) delete t;
+    if (t->m_bAutoDelete) {
+        t->m_starting.lock();  // the creator is done with the object
+        t->m_starting.unlock();
+        delete t;
+    }
     return code;
 }
 
 BOOL CWinThread::CreateThread() {
+    std::lock_guard lock(m_starting);
     m_hThread = ::CreateThread(nullptr, 0, &CWinThread::ThreadMain, this, 0, &m_nThreadID);
     return m_hThread != nullptr;
 }
 
 CWinThread* AfxBeginThread(UINT (*proc)(LPVOID), LPVOID param) {
     auto* t = new CWinThread(proc, param);
+    // Once started, the thread owns the object and may already have freed it.
     if (!t->CreateThread()) {
         delete t;
         return nullptr;

@@ -4,6 +4,7 @@
 // Settings live in the registry under
 // HKEY_CURRENT_USER\Software\<registry key>\<program name>\<section>.
 #pragma once
+#include <mutex>
 #include <vector>
 
 #include "platform/classlib/cmdtarget.h"
@@ -53,6 +54,9 @@ protected:
 private:
     UINT (*m_proc)(LPVOID) = nullptr;
     LPVOID m_param = nullptr;
+    // Held while CreateThread fills in the handle, so that a thread which ends
+    // at once does not delete itself under it.
+    std::mutex m_starting;
     static DWORD ThreadMain(LPVOID self);
 };
 
