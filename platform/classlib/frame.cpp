@@ -7,6 +7,7 @@
 #include "platform/classlib/doc.h"
 #include "platform/classlib/view.h"
 #include "platform/user/menu.h"
+#include "platform/user/sip.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
@@ -16,6 +17,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_CLOSE()
     ON_WM_DESTROY()
     ON_WM_SETFOCUS()
+    ON_WM_SETTINGCHANGE()
     ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
 END_MESSAGE_MAP()
 
@@ -137,6 +139,19 @@ void CFrameWnd::OnSetFocus(CWnd*) {
         m_pViewActive->SetFocus();
     else
         Default();
+}
+
+void CFrameWnd::OnSettingChange(UINT uFlags, LPCWSTR) {
+    Default();
+    if (uFlags != SPI_SETSIPINFO || (GetStyle() & WS_CHILD)) return;
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    if (!SipGetInfo(&info)) return;
+    CRect r;
+    GetWindowRect(&r);
+    int height = info.rcVisibleDesktop.bottom - r.top;
+    if (height > 0 && height != r.Height())
+        SetWindowPos(nullptr, 0, 0, r.Width(), height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CFrameWnd::OnClose() {

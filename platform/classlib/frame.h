@@ -58,6 +58,9 @@ public:
     void OnClose();
     void OnDestroy();
     void OnSetFocus(CWnd* pOldWnd);
+    // A top-level frame ends where the input panel begins, and takes the
+    // room back when the panel goes.
+    void OnSettingChange(UINT uFlags, LPCWSTR lpszSection);
     LRESULT OnInitMenuPopup(WPARAM wParam, LPARAM lParam);
 
 protected:

@@ -11,4 +11,9 @@ public:
     int m_shape = 0;
     int m_colour = 0;
     void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override;
+    void OnCancel() override;
+    // The input panel comes up for typing into the name or the size.
+    void OnEditFocus();
+    DECLARE_MESSAGE_MAP()
 };

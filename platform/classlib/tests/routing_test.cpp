@@ -11,6 +11,8 @@
 #include "platform/classlib/view.h"
 #include "platform/classlib/tests/res/ids.h"
 #include "platform/display/harness.h"
+#include "platform/kernel/testing.h"
+#include "platform/user/sip.h"
 #include "platform/user/menu.h"
 
 HINSTANCE classlibtestResourceModule();
@@ -195,6 +197,37 @@ TEST_F(RoutingTest, ClosingTheMainFrameEndsTheProgram) {
     EXPECT_TRUE(t.Quit());
     EXPECT_EQ(t.ExitCode(), 0);
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameLayout, TheFrameEndsWhereTheInputPanelBeginsAndTakesTheRoomBack) {
+    device::ScopedTempDevice device;
+    display::TestHarness t;
+    AfxSetResourceHandle(classlibtestResourceModule());
+    auto* frame = new CRouteFrame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_TEST, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+    frame->ShowWindow(SW_SHOW);
+    t.PumpUntilIdle();
+    CRect full;
+    frame->GetWindowRect(&full);
+    SipShowIM(SIPF_ON);
+    t.PumpUntilIdle();
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(SipGetInfo(&info));
+    CRect withPanel;
+    frame->GetWindowRect(&withPanel);
+    EXPECT_EQ(withPanel.bottom, info.rcSipRect.top);
+    EXPECT_EQ(withPanel.top, full.top);
+    SipShowIM(SIPF_OFF);
+    t.PumpUntilIdle();
+    CRect after;
+    frame->GetWindowRect(&after);
+    EXPECT_EQ(after, full);
+    frame->DestroyWindow();
 }
 
 }  // namespace
