@@ -17,6 +17,8 @@ IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 namespace {
 
 CWinApp* g_app = nullptr;
+// The thread object running on this thread, when it is not the application's.
+thread_local CWinThread* t_thread = nullptr;
 
 // Registry texts longer than this are not settings a program wrote.
 constexpr size_t kMaxProfileText = 32767;
@@ -35,6 +37,7 @@ CWinThread::~CWinThread() {
 
 DWORD CWinThread::ThreadMain(LPVOID self) {
     auto* t = static_cast<CWinThread*>(self);
+    t_thread = t;
     DWORD code;
     if (t->m_proc) {
         code = t->m_proc(t->m_param);
@@ -42,6 +45,7 @@ DWORD CWinThread::ThreadMain(LPVOID self) {
         AfxInstallLoopHooks();
         code = t->InitInstance() ? DWORD(t->Run()) : DWORD(t->ExitInstance());
     }
+    t_thread = nullptr;
     if (t->m_bAutoDelete) {
         t->m_starting.lock();  // the creator is done with the object
         t->m_starting.unlock();
@@ -118,7 +122,7 @@ CWinApp::~CWinApp() {
 }
 
 CWinApp* AfxGetApp() { return g_app; }
-CWinThread* AfxGetThread() { return g_app; }
+CWinThread* AfxGetThread() { return t_thread ? t_thread : g_app; }
 
 CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
 

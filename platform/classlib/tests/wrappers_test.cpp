@@ -64,15 +64,20 @@ TEST(Wrappers, ControlsSendTheirMessages) {
     EXPECT_EQ(tabs.GetCurSel(), 1);
 }
 
+CWinThread* g_seen = nullptr;
 UINT Worker(LPVOID param) {
+    g_seen = AfxGetThread();
     SetEvent(static_cast<HANDLE>(param));
     return 0;
 }
 
 TEST(Wrappers, WorkerThreadRunsItsProcedure) {
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_NE(AfxBeginThread(&Worker, done), nullptr);
+    CWinThread* started = AfxBeginThread(&Worker, done);
+    ASSERT_NE(started, nullptr);
     EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(g_seen, started);  // its own thread object, not the application
+    EXPECT_EQ(AfxGetThread(), nullptr);  // no application in this test
     CloseHandle(done);
 }
 
