@@ -57,6 +57,7 @@ void SetRoot(const std::filesystem::path& dir) {
 bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) break;  // the rest is the program's own, never an option
         int consumed = 0;
         const char* value = nullptr;
         if (std::strcmp(arg, "--device") == 0) {

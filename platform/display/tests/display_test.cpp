@@ -18,6 +18,8 @@
 #include "platform/display/display.h"
 #include "platform/display/harness.h"
 #include "platform/display/tests/xvfb.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/user/clipboard.h"
@@ -53,6 +55,52 @@ TEST(DisplayOptions, ParsesAndLeavesTheProgramsArguments) {
         char* v[] = {args[0].data(), b.data(), nullptr};
         int n = 2;
         EXPECT_FALSE(display::ParseOptions(n, v, &o, &error)) << bad;
+    }
+}
+
+// What a program started by another is given: its device, the mark, and the
+// command line after "--", which is a document however it is spelt.
+TEST(DisplayOptions, ALaunchedProgramTakesItsCommandLineAsADocumentOnly) {
+    device::ScopedTempDevice dev;
+    const std::string root = device::Root().string();
+    const std::string elsewhere = (dev.dir() / "elsewhere").string();
+    const std::string line = "--screenshot=" + (dev.dir() / "out.png").string() + " --device=" + elsewhere +
+                             " --script s.txt";
+    std::vector<std::string> args = {"prog", "--device", root, process::kLaunchedOption, "--", line};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(args.size());
+    display::Options o;
+    std::string error;
+    ASSERT_TRUE(display::ParseOptions(argc, argv.data(), &o, &error)) << error;
+    EXPECT_TRUE(o.launched);
+    EXPECT_TRUE(o.documentOnly);
+    EXPECT_TRUE(o.screenshot.empty());
+    EXPECT_TRUE(o.script.empty());
+    EXPECT_EQ(device::Root().string(), root);
+    ASSERT_EQ(argc, 2);
+    EXPECT_EQ(argv[1], line);
+    // Separate words after "--" are no options either.
+    std::vector<std::string> words = {"prog", "--", "--device=" + elsewhere, "--headless"};
+    std::vector<char*> wordv;
+    for (auto& a : words) wordv.push_back(a.data());
+    wordv.push_back(nullptr);
+    int wordc = int(words.size());
+    ASSERT_TRUE(display::ParseOptions(wordc, wordv.data(), &o, &error)) << error;
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(device::Root().string(), root);
+    EXPECT_EQ(wordc, 3);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+
+    // The test options are a person's: a started program refuses them.
+    for (const char* option : {"--headless", "--scale=2", "--script=s.txt", "--screenshot=o.png"}) {
+        std::vector<std::string> bad = {"prog", process::kLaunchedOption, option};
+        std::vector<char*> badv;
+        for (auto& a : bad) badv.push_back(a.data());
+        badv.push_back(nullptr);
+        int badc = int(bad.size());
+        EXPECT_FALSE(display::ParseOptions(badc, badv.data(), &o, &error)) << option;
     }
 }
 
@@ -169,6 +217,23 @@ TEST(DisplayScript, HeadlessRunWithoutScriptEndsWhenIdle) {
     RunResult bad = RunProgram({"--headless", "--scale", "0"});
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.out.find("--scale takes a whole number from 1 to 8"), std::string::npos) << bad.out;
+}
+
+TEST(DisplayScript, HelpListsTheOptions) {
+    RunResult r = RunProgram({"--help"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    for (const char* option : {"--device DIR", "--headless", "--scale N", "--script FILE", "--screenshot", "FILE"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
+}
+
+TEST(DisplayScript, WithoutADisplayOrHeadlessTheProgramSaysHowToRunHeadless) {
+    device::ScopedTempDevice dev;
+    device::ScopedNoDisplay noDisplay;
+    RunResult r = RunProgram({"--device", dev.dir().string()});
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("no display found"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--headless --script FILE"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("on="), std::string::npos) << r.out;  // the program itself never ran
 }
 
 TEST(DisplayScript, BadLineEndsTheRunWithAnError) {
