@@ -6,6 +6,7 @@
 
 #include "engine/bytecode.h"
 #include "engine/host.h"
+#include "engine/nameresults.h"
 #include "engine/opcodes.h"
 #include "engine/pool.h"
 #include "engine/rangeiter.h"
@@ -350,7 +351,10 @@ void EvaluateFormula(FormulaRec* record) {
     s.pendingError = 0;
     s.current = record->origin;
     s.ip = CodeBlobCode(blob);
-    RunLoop(false, nullptr);
+    {
+        NameResultScope names(true);
+        RunLoop(false, nullptr);
+    }
 
     bool stored = false;
     if (s.resultValid == 1 && s.base - s.sp == 1) {
@@ -394,7 +398,10 @@ void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName)
     s.pendingError = 0;
     s.instructions = 0;
     s.ip = CodeBlobCode(blob);
-    RunLoop(interruptible, taskName);
+    {
+        NameResultScope names(false);
+        RunLoop(interruptible, taskName);
+    }
 
     // A complete program leaves nothing; a stopped or broken one may.
     DropAboveBase();
