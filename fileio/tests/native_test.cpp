@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@
 #include "fileio/xlsread.h"
 #include "fileio_fixture.h"
 #include "platform/base/error.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/process.h"
 #include "records_fixture.h"
 
 namespace {
@@ -267,6 +272,46 @@ TEST_F(NativeTest, AFailedSaveKeepsTheOldFile) {
     WorkbookSave(*TheDocument(), u"\\My Documents\\b.lu", kFileNative);
     EXPECT_EQ(AppErrorPending(), kErrFileWrite);
     EXPECT_TRUE(ReadBytes(u"\\My Documents\\b.lu") == old);
+}
+
+// Saves killed part-way left their temporaries beside the workbook; a later
+// save removes them (and is not blocked by a folder of such a name), while
+// the temporaries of running programs and other folders stay.
+TEST_F(NativeTest, ASaveRemovesTheTemporariesOfKilledSaves) {
+    SmallBook();
+    Save(u"\\My Documents\\book.lu");
+    const std::filesystem::path docs = device::HostPath(u"\\My Documents");
+    for (const char* name : {"book.lu.~0", "book.lu.~63", "book.lu.~2147483632.0"})
+        std::ofstream(docs / name) << "left by a killed save";
+    std::filesystem::create_directory(docs / "book.lu.~1");
+    const std::string live = "book.lu.~" + std::to_string(GetCurrentProcessId()) + ".7";
+    std::ofstream(docs / live) << "this process's own";
+    Save(u"\\My Documents\\book.lu");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(docs)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"book.lu", "book.lu.~1", live}));
+}
+
+// A save keeps the workbook's permissions, and one through a symbolic link
+// inside the device writes the link's target.
+TEST_F(NativeTest, ASaveKeepsPermissionsAndWritesThroughALink) {
+    SmallBook();
+    Save(u"\\My Documents\\private.lu");
+    const std::filesystem::path docs = device::HostPath(u"\\My Documents");
+    std::filesystem::permissions(docs / "private.lu", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write);
+    Save(u"\\My Documents\\private.lu");
+    EXPECT_EQ(std::filesystem::status(docs / "private.lu").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    std::filesystem::create_symlink("private.lu", docs / "link.lu");
+    const std::string before = ReadBytes(u"\\My Documents\\private.lu");
+    Put(*TheDocument()->sheets[0], 0, 1, u"through the link");
+    Save(u"\\My Documents\\link.lu");
+    EXPECT_TRUE(std::filesystem::is_symlink(docs / "link.lu"));
+    EXPECT_NE(ReadBytes(u"\\My Documents\\private.lu"), before);
+    EXPECT_EQ(ReadBytes(u"\\My Documents\\link.lu"), ReadBytes(u"\\My Documents\\private.lu"));
 }
 
 TEST_F(NativeTest, OpeningByKind) {
