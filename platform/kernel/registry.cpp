@@ -788,6 +788,29 @@ LONG Write(HKEY key, std::u16string_view name, DWORD type, const void* data, siz
     return RegSetValueExW(key, n.c_str(), 0, type, static_cast<const BYTE*>(data), DWORD(size));
 }
 
+LONG Update(HKEY key, const std::vector<std::u16string>& names,
+            const std::function<bool(std::vector<std::optional<Value>>& values)>& change) {
+    REG_BEGIN(key, nullptr, id);
+    Registry::Txn txn(reg);
+    if (txn.rc() != SQLITE_OK) return MapError(txn.rc(), true);
+    std::vector<std::optional<Value>> values(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const LONG err = reg.QueryValue(id, names[i], [&](DWORD type, const void* data, size_t size) -> LONG {
+            const BYTE* bytes = static_cast<const BYTE*>(data);
+            values[i] = Value{type, std::vector<BYTE>(bytes, bytes + size)};
+            return ERROR_SUCCESS;
+        });
+        if (err != ERROR_SUCCESS && err != ERROR_FILE_NOT_FOUND) return err;
+    }
+    if (!change(values)) return ERROR_SUCCESS;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!values[i]) continue;
+        const LONG err = reg.SetValue(id, names[i], values[i]->type, values[i]->bytes.data(), values[i]->bytes.size());
+        if (err != ERROR_SUCCESS) return err;
+    }
+    return MapError(txn.Commit(), true);
+}
+
 std::optional<Value> ReadValue(HKEY root, std::u16string_view path, std::u16string_view name, LONG* error) {
     Key key;
     LONG err = key.Open(root, path);
