@@ -1,5 +1,6 @@
 #include "platform/kernel/registry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -189,6 +190,11 @@ public:
         std::error_code ec;
         std::filesystem::create_directories(root / ".system", ec);
         const std::filesystem::path file = root / ".system" / "registry.sqlite3";
+        // Made private before SQLite opens it (its journals take its mode); a
+        // registry another user could have written is not opened at all.
+        if (int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
+            ::close(fd);
+        if (!device::CheckRoot(nullptr)) return ERROR_CANTOPEN;
         // A link in place of the file is refused rather than followed.
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
         int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
