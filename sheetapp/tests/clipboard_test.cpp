@@ -219,6 +219,22 @@ TEST_F(ClipboardTest, ACellTaskPastedIntoTheEditorRunsWithTheUsersConsent) {
     EXPECT_TRUE(app->doc->cellsFromFile);
 }
 
+// At the program's end a copy from a workbook with a password is taken off
+// the clipboard; any other copy stays for the programs that come after.
+TEST_F(ClipboardTest, ACopyFromAPasswordWorkbookIsNotLeftBehind) {
+    Enter(0, 0, u"plain");
+    Select(0, 0, 0, 0);
+    Command(ID_EDIT_COPY);
+    ForgetPasswordCopy(*app);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    std::u16string(u"secret").copy(app->doc->password, 6);
+    app->doc->password[6] = 0;
+    Command(ID_EDIT_COPY);
+    ForgetPasswordCopy(*app);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    EXPECT_EQ(CountClipboardFormats(), 0);
+}
+
 TEST_F(ClipboardTest, PasteWhileAnotherProgramHoldsTheClipboardIsAClipboardError) {
     Enter(0, 0, u"1");
     Select(0, 0, 0, 0);
