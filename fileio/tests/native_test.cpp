@@ -314,6 +314,36 @@ TEST_F(NativeTest, ASaveKeepsPermissionsAndWritesThroughALink) {
     EXPECT_EQ(ReadBytes(u"\\My Documents\\link.lu"), ReadBytes(u"\\My Documents\\private.lu"));
 }
 
+// A record of a type no writer of this format makes (a run of zeros, as a
+// huge sparse file holds) refuses the file at once instead of being skipped
+// four bytes at a time; the extension types and record 6 are still skipped.
+TEST_F(NativeTest, ARecordOfAnUnknownTypeRefusesTheFile) {
+    SmallBook();
+    Save(u"\\good.lu");
+    const std::string bytes = ReadBytes(u"\\good.lu");
+    NewBook(1);
+    const size_t afterHeader = 4 + size_t(uint8_t(bytes[2])) + 256 * size_t(uint8_t(bytes[3]));
+    struct Case {
+        std::string record;
+        bool opens;
+    } cases[] = {
+        {std::string("\x00\x00\x00\x00", 4), false},
+        {std::string("\x1D\x00\x02\x00xy", 6), false},
+        {std::string("\x06\x00\x02\x00xy", 6), true},
+        {std::string("\x77\x80\x00\x00", 4), true},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(u"\\odd.lu", bytes.substr(0, afterHeader) + c.record + bytes.substr(afterHeader));
+        if (c.opens) {
+            ClearAppError();
+            EXPECT_TRUE(WorkbookOpen(u"\\odd.lu")) << AppErrorPending();
+            ClearAppError();
+        } else {
+            ExpectRefused(u"\\odd.lu", kErrNotLumoFile);
+        }
+    }
+}
+
 TEST_F(NativeTest, OpeningByKind) {
     SmallBook();
     Save(u"\\b.lu");
@@ -430,3 +460,4 @@ TEST_F(NativeTest, ProgramsThatFailTheValidatorGiveNotAvailable) {
 }
 
 }  // namespace
+
