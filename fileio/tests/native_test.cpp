@@ -1,3 +1,5 @@
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -461,3 +463,14 @@ TEST_F(NativeTest, ProgramsThatFailTheValidatorGiveNotAvailable) {
 
 }  // namespace
 
+// A core dump taken while a password workbook is open would hold the
+// password and the deciphered cells: holding a key keeps the process out of
+// core dumps.
+TEST(PasswordKeyTest, HoldingAKeyKeepsTheProcessOutOfCoreDumps) {
+    ASSERT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
+    {
+        PasswordKey key;
+        EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    }
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);  // what it deciphered may still be in memory
+}
