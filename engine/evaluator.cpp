@@ -357,7 +357,14 @@ void EvaluateFormula(FormulaRec* record) {
     }
 
     bool stored = false;
-    if (s.resultValid == 1 && s.base - s.sp == 1) {
+    if (s.resultValid == 0 && s.base - s.sp > kEvalStackLimit) {
+        // Nested too deep to evaluate (a foreign file's program): an error,
+        // not a silent stale value.
+        DropAboveBase();
+        ReleaseValue(record->result, false);
+        record->result.SetError(kValueErrValue);
+        stored = true;
+    } else if (s.resultValid == 1 && s.base - s.sp == 1) {
         EvalDerefTop();
         CellValue result = s.stack[s.sp];
         // Only values a cell can hold become the result.

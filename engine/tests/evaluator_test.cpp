@@ -159,6 +159,29 @@ TEST_F(EvaluatorTest, TwoValuesOrNoneKeepThePreviousResult) {
     EXPECT_EQ(rec2->result.Number(), 8);
 }
 
+// Operands nested deeper than the stack allows (a foreign program: 1 1 1 ...
+// + + +) give an error instead of a silent stale value; within it, the sum.
+TEST_F(EvaluatorTest, OperandsNestedTooDeepGiveAnError) {
+    struct Case {
+        int operands;
+        bool error;
+    } cases[] = {{300, false}, {500, true}};
+    for (const Case& c : cases) {
+        Program p;
+        for (int i = 0; i < c.operands; ++i) p.Num(1);
+        for (int i = 1; i < c.operands; ++i) p.Op(kOpAdd);
+        FormulaRec* rec = PutProgram(3, c.operands / 100, p);
+        EvaluateFormula(rec);
+        EXPECT_EQ(EvalDepth(), 0);
+        if (c.error) {
+            ASSERT_EQ(rec->result.Type(), kValueError) << c.operands;
+            EXPECT_EQ(rec->result.ErrorCode(), uint32_t(kValueErrValue));
+        } else {
+            EXPECT_EQ(rec->result.Number(), c.operands);
+        }
+    }
+}
+
 TEST_F(EvaluatorTest, DivisionByZeroAndOverflow) {
     Program div;
     div.Num(1).Num(0).Op(kOpDivide);
