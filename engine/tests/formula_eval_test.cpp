@@ -169,3 +169,20 @@ TEST_F(FormulaEvalTest, ANameUsedTwiceAtEveryLevelIsComputedOnce) {
     ASSERT_GE(DefineName(names, u"word_ab", u"=\"ab\""), 0);
     EXPECT_EQ(Text(u"=word_ab&word_ab&word_ab"), u"ababab");
 }
+
+// A name that uses itself (as a foreign file may hold one) never settles on a
+// value: it gives an error, and does not keep the value it had before its
+// inputs changed.
+TEST_F(FormulaEvalTest, ASelfReferencingNameGivesAnErrorNotAStaleValue) {
+    NameArray& names = *doc->names;
+    ASSERT_GE(DefineName(names, u"again", u"=1"), 0);
+    Enter("A1", u"5");
+    EXPECT_EQ(Num(u"=again"), 1);
+    ASSERT_GE(DefineName(names, u"again", u"=$A$1+again"), 0);
+    Recalc();
+    EXPECT_EQ(At("Z1").Type(), kValueError);
+    Enter("A1", u"6");
+    Recalc();
+    ASSERT_EQ(At("Z1").Type(), kValueError);
+    EXPECT_EQ(At("Z1").ErrorCode(), uint32_t(kValueErrValue));
+}
