@@ -365,8 +365,9 @@ bool PeerOfThisUser(int fd, pid_t* pid) {
 // and sends nothing holds up no one else. The requests of one process are
 // still carried out in the order it connected (a pen down posted before its
 // pen up): each connection takes a ticket of its process and waits for the
-// one before it. Beyond kMaxServing at once a connection is closed unserved.
-constexpr int kMaxServing = 64;
+// one before it. At most kMaxServing are served at once; the next waits for
+// a thread to end.
+constexpr int kMaxServing = 128;
 
 struct Turns {
     std::mutex mutex;
@@ -414,18 +415,18 @@ void Listen(int listenFd) {
             return;  // closed at shutdown
         }
         pid_t pid = 0;
-        uint64_t ticket = 0;
-        if (PeerOfThisUser(fd, &pid)) {
-            Turns& t = T();
-            std::lock_guard lock(t.mutex);
-            if (t.serving < kMaxServing) {
-                ++t.serving;
-                ticket = ++t.peers[pid].issued;
-            }
-        }
-        if (!ticket) {
+        if (!PeerOfThisUser(fd, &pid)) {
             close(fd);
             continue;
+        }
+        uint64_t ticket = 0;
+        {
+            Turns& t = T();
+            std::unique_lock lock(t.mutex);
+            // At the bound, further connections wait in the socket's backlog.
+            t.next.wait(lock, [&] { return t.serving < kMaxServing; });
+            ++t.serving;
+            ticket = ++t.peers[pid].issued;
         }
         std::thread(ServeInTurn, fd, pid, ticket).detach();
     }
@@ -473,7 +474,7 @@ bool Start(Publisher& p) {
     if (!addr.ok()) return FailStart(p, "cannot reach", addr.error());
     p.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (p.listenFd < 0 || bind(p.listenFd, addr.get(), addr.size()) != 0 ||
-        chmod(reinterpret_cast<const sockaddr_un*>(addr.get())->sun_path, 0600) != 0 || listen(p.listenFd, 64) != 0)
+        chmod(reinterpret_cast<const sockaddr_un*>(addr.get())->sun_path, 0600) != 0 || listen(p.listenFd, SOMAXCONN) != 0)
         return FailStart(p, "cannot listen in", errno);
     std::thread(Listen, p.listenFd).detach();
     p.started = true;
