@@ -58,6 +58,19 @@ TEST(DisplayOptions, ParsesAndLeavesTheProgramsArguments) {
     }
 }
 
+// An argument vector over strings, as main gets it, for ParseOptions to edit.
+struct Arguments {
+    explicit Arguments(std::vector<std::string> args) : strings(std::move(args)) {
+        for (std::string& a : strings) pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        count = int(strings.size());
+    }
+    bool Parse(display::Options* o, std::string* error) { return display::ParseOptions(count, pointers.data(), o, error); }
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+    int count = 0;
+};
+
 // What a program started by another is given: its device, the mark, and the
 // command line after "--", which is a document however it is spelt.
 TEST(DisplayOptions, ALaunchedProgramTakesItsCommandLineAsADocumentOnly) {
@@ -66,41 +79,29 @@ TEST(DisplayOptions, ALaunchedProgramTakesItsCommandLineAsADocumentOnly) {
     const std::string elsewhere = (dev.dir() / "elsewhere").string();
     const std::string line = "--screenshot=" + (dev.dir() / "out.png").string() + " --device=" + elsewhere +
                              " --script s.txt";
-    std::vector<std::string> args = {"prog", "--device", root, process::kLaunchedOption, "--", line};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int argc = int(args.size());
+    Arguments launched({"prog", "--device", root, process::kLaunchedOption, "--", line});
     display::Options o;
     std::string error;
-    ASSERT_TRUE(display::ParseOptions(argc, argv.data(), &o, &error)) << error;
+    ASSERT_TRUE(launched.Parse(&o, &error)) << error;
     EXPECT_TRUE(o.launched);
     EXPECT_TRUE(o.documentOnly);
     EXPECT_TRUE(o.screenshot.empty());
     EXPECT_TRUE(o.script.empty());
     EXPECT_EQ(device::Root().string(), root);
-    ASSERT_EQ(argc, 2);
-    EXPECT_EQ(argv[1], line);
+    ASSERT_EQ(launched.count, 2);
+    EXPECT_EQ(launched.pointers[1], line);
     // Separate words after "--" are no options either.
-    std::vector<std::string> words = {"prog", "--", "--device=" + elsewhere, "--headless"};
-    std::vector<char*> wordv;
-    for (auto& a : words) wordv.push_back(a.data());
-    wordv.push_back(nullptr);
-    int wordc = int(words.size());
-    ASSERT_TRUE(display::ParseOptions(wordc, wordv.data(), &o, &error)) << error;
+    Arguments words({"prog", "--", "--device=" + elsewhere, "--headless"});
+    ASSERT_TRUE(words.Parse(&o, &error)) << error;
     EXPECT_FALSE(o.headless);
     EXPECT_EQ(device::Root().string(), root);
-    EXPECT_EQ(wordc, 3);
+    EXPECT_EQ(words.count, 3);
     EXPECT_FALSE(std::filesystem::exists(elsewhere));
 
     // The test options are a person's: a started program refuses them.
     for (const char* option : {"--headless", "--scale=2", "--script=s.txt", "--screenshot=o.png"}) {
-        std::vector<std::string> bad = {"prog", process::kLaunchedOption, option};
-        std::vector<char*> badv;
-        for (auto& a : bad) badv.push_back(a.data());
-        badv.push_back(nullptr);
-        int badc = int(bad.size());
-        EXPECT_FALSE(display::ParseOptions(badc, badv.data(), &o, &error)) << option;
+        Arguments bad({"prog", process::kLaunchedOption, option});
+        EXPECT_FALSE(bad.Parse(&o, &error)) << option;
     }
 }
 
