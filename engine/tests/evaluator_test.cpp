@@ -403,7 +403,10 @@ TEST_F(NameTest, SelfReferenceStopsAtTheStackLimit) {
     FormulaRec* rec = PutProgram(1, 0, use);
     rec->result.SetNumber(3);
     EvaluateFormula(rec);
-    EXPECT_EQ(rec->result.Number(), 3);
+    // An error, not the value it had before: a stale value would hide that
+    // the name never settles.
+    ASSERT_EQ(rec->result.Type(), kValueError);
+    EXPECT_EQ(rec->result.ErrorCode(), uint32_t(kValueErrValue));
     EXPECT_EQ(EvalDepth(), 0);
     EXPECT_EQ(TheEvalState().resultValid, 1u);
     EXPECT_EQ(TheEvalState().running, 1u);
