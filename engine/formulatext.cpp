@@ -86,6 +86,18 @@ std::u16string LiteralText(uint8_t type, const uint8_t* operand) {
 void Expression(FormulaTextState& s);
 void Unary(FormulaTextState& s);
 
+// The tokens the operator levels below read.
+bool IsOperator(uint32_t op) {
+    switch (op) {
+    case kOpAdd: case kOpSubtract: case kOpMultiply: case kOpDivide: case kOpPower: case kOpConcat:
+    case kOpEqual: case kOpLess: case kOpGreater: case kOpLessEqual: case kOpGreaterEqual: case kOpNotEqual:
+    case kOpPercent: case kOpNegate: case kOpUnaryPlus:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Call(FormulaTextState& s) {
     uint16_t id = le::ReadU16(s.operand);
     int count = s.operand[2];
@@ -174,6 +186,15 @@ void Primary(FormulaTextState& s) {
         Call(s);
         return;
     default:
+        if (IsOperator(s.op)) {
+            // An operand that is itself an operation, with no parenthesis
+            // token around it (a foreign program: 1 2 3 - -): it is
+            // parenthesised, so that the text compiles to the same value.
+            Prepend(s, u")");
+            Expression(s);
+            Prepend(s, u"(");
+            return;
+        }
         // Not a token a formula holds: marked, and left in place.
         Prepend(s, u"!!Err");
         return;

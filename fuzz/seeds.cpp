@@ -4,6 +4,7 @@
 // fixtures, and, for the BIFF target, the workbook streams of the .xls files
 // under the folders given (read in place). The storage and xls targets take
 // .xls files as they are and need nothing here.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,11 +14,14 @@
 
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
+#include "engine/cellinput.h"
 #include "engine/cmdstream.h"
 #include "engine/compiler.h"
 #include "engine/fileutil.h"
 #include "engine/functable.h"
 #include "engine/heap.h"
+#include "engine/names.h"
+#include "engine/sheet.h"
 #include "engine/tasks.h"
 #include "engine/workbook.h"
 #include "fileio/native.h"
@@ -127,6 +131,40 @@ void Workbooks() {
 
         for (int32_t i = 0; i < doc->tasks->size; ++i) (*doc->tasks)[i].global = 1;
         if (doc->tasks->size) Put("tasks", "tasks" + std::to_string(seed), WriteGlobalTaskBlockList(*doc->tasks));
+    }
+}
+
+// Shapes that once hung or stalled a reader: 31 names that each use the
+// next twice (the work doubled per level), in a file and as the same names
+// over several levels; and a valid header followed by a long run of zeros,
+// as a huge sparse file holds.
+void HostileShapes() {
+    for (int levels : {31, 8}) {
+        fuzz::ResetEngineState();
+        WorkbookDoc* doc = NewWorkbookDoc();
+        WorkbookNew(*doc, 1);
+        for (int i = levels; i >= 1; --i) {
+            const std::u16string name = u"k_" + Utf8ToUtf16(std::to_string(i));
+            const std::u16string next = u"k_" + Utf8ToUtf16(std::to_string(i + 1));
+            const std::u16string text = i == levels ? u"=NOW()" : u"=" + next + u"+" + next;
+            DefineName(*doc->names, name.c_str(), text.c_str());
+        }
+        CellRecord cell;
+        ParseCellInput(cell.value, u"=k_1", CellPos{0, 0, 0}, nullptr, false);
+        SheetStoreCell(*doc->sheets[0], 0, 0, cell);
+        ClearAppError();
+        WorkbookSave(*doc, u"\\seed.lu", kFileNative);
+        if (!AppErrorPending()) {
+            const std::vector<uint8_t> book = ReadDeviceFile(u"\\seed.lu");
+            Put("native", "fanout" + std::to_string(levels), book);
+            if (levels == 31 && book.size() > 4) {
+                const size_t header = 4 + size_t(book[2]) + 256 * size_t(book[3]);
+                std::vector<uint8_t> sparse(book.begin(), book.begin() + std::min(header, book.size()));
+                sparse.resize(sparse.size() + 60000, 0);  // within the target's longest input
+                Put("native", "sparse", sparse);
+            }
+        }
+        ClearAppError();
     }
 }
 
@@ -356,6 +394,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) xls.push_back(argv[i]);
     const fs::path source = SUITE_SOURCE_DIR;
     Workbooks();
+    HostileShapes();
     CommaSeparated();
     Formulas(source);
     FormulaDictionary();

@@ -130,6 +130,13 @@ LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             FormulaBarBeginEdit(app);
             EndPointMode(app);
             return PassOnAndReport(bar, hwnd, msg, w, l);
+        case WM_PASTE: {
+            // Pasted text is not typed by the user: a cell task it brings
+            // runs, like those of pasted cells, only with the user's consent.
+            const LRESULT result = PassOnAndReport(bar, hwnd, msg, w, l);
+            if (app.doc && HasTaskMarker(FormulaBarText(bar))) app.doc->cellsFromFile = true;
+            return result;
+        }
         default:
             return PassOnAndReport(bar, hwnd, msg, w, l);
     }

@@ -126,3 +126,45 @@ TEST_F(FormulaTextTest, StrangeProgramsDoNotOverrun) {
     EXPECT_EQ(Show({kOpSmallInt, 1, 0, kOpEnd}), u"=!!Err");
     EXPECT_EQ(Show({kOpEnd}), u"=!!Err");
 }
+
+// A foreign program may nest an operation as an operand without a
+// parenthesis token; its text is parenthesised so that it compiles back to
+// the same value (1 2 3 - - is 1-(2-3), not 2-3-!!Err).
+TEST_F(FormulaTextTest, NestedOperationsWithoutParenthesisTokensAreParenthesised) {
+    auto num = [](std::vector<uint8_t>& code, double v) {
+        code.push_back(uint8_t(kOpNumber));
+        uint8_t bytes[8];
+        le::WriteF64(bytes, v);
+        code.insert(code.end(), bytes, bytes + 8);
+    };
+    struct Case {
+        std::vector<double> numbers;
+        std::vector<uint8_t> ops;
+        const char16_t* text;
+    } cases[] = {
+        {{1, 2, 3}, {kOpSubtract, kOpSubtract}, u"=1-(2-3)"},
+        {{1, 2, 3}, {kOpAdd, kOpMultiply}, u"=1*(2+3)"},
+        {{2, 3, 2}, {kOpPower, kOpPower}, u"=2^(3^2)"},
+        {{1, 2, 3}, {kOpEqual, kOpConcat}, u"=1&(2=3)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> code;
+        for (double v : c.numbers) num(code, v);
+        for (uint8_t op : c.ops) code.push_back(op);
+        code.push_back(uint8_t(kOpEnd));
+        EXPECT_EQ(Show(code), c.text);
+    }
+    // Left operands of a lower level, and negation and percent of an operation.
+    std::vector<uint8_t> code;
+    num(code, 1);
+    num(code, 2);
+    code.push_back(uint8_t(kOpAdd));
+    code.push_back(uint8_t(kOpNegate));
+    code.push_back(uint8_t(kOpPercent));
+    num(code, 3);
+    code.push_back(uint8_t(kOpMultiply));
+    code.push_back(uint8_t(kOpEnd));
+    EXPECT_EQ(Show(code), u"=-(1+2)%*3");
+    // Each text compiles back to a program of the same value.
+    EXPECT_EQ(RoundTrip(u"=1-(2-3)"), u"=1-(2-3)");
+}

@@ -1,5 +1,6 @@
 #include "platform/kernel/registry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -190,6 +191,11 @@ public:
         std::error_code ec;
         std::filesystem::create_directories(root / ".system", ec);
         const std::filesystem::path file = root / ".system" / "registry.sqlite3";
+        // Made private before SQLite opens it (its journals take its mode); a
+        // registry another user could have written is not opened at all.
+        if (int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
+            ::close(fd);
+        if (!device::CheckRoot(nullptr)) return ERROR_CANTOPEN;
         // A link in place of the file is refused rather than followed.
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
         int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
@@ -787,6 +793,29 @@ LONG Write(HKEY key, std::u16string_view name, DWORD type, const void* data, siz
     if (size > 0xFFFFFFFFu) return ERROR_INVALID_PARAMETER;
     std::u16string n(name);
     return RegSetValueExW(key, n.c_str(), 0, type, static_cast<const BYTE*>(data), DWORD(size));
+}
+
+LONG Update(HKEY key, const std::vector<std::u16string>& names,
+            const std::function<bool(std::vector<std::optional<Value>>& values)>& change) {
+    REG_BEGIN(key, nullptr, id);
+    Registry::Txn txn(reg);
+    if (txn.rc() != SQLITE_OK) return MapError(txn.rc(), true);
+    std::vector<std::optional<Value>> values(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const LONG err = reg.QueryValue(id, names[i], [&](DWORD type, const void* data, size_t size) -> LONG {
+            const BYTE* bytes = static_cast<const BYTE*>(data);
+            values[i] = Value{type, std::vector<BYTE>(bytes, bytes + size)};
+            return ERROR_SUCCESS;
+        });
+        if (err != ERROR_SUCCESS && err != ERROR_FILE_NOT_FOUND) return err;
+    }
+    if (!change(values)) return ERROR_SUCCESS;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!values[i]) continue;
+        const LONG err = reg.SetValue(id, names[i], values[i]->type, values[i]->bytes.data(), values[i]->bytes.size());
+        if (err != ERROR_SUCCESS) return err;
+    }
+    return MapError(txn.Commit(), true);
 }
 
 std::optional<Value> ReadValue(HKEY root, std::u16string_view path, std::u16string_view name, LONG* error) {

@@ -124,4 +124,21 @@ TEST(ScriptFilesTest, SavedFilesReopenAndACopiedRangePastesInAnotherProcess) {
     }
 }
 
+TEST(LumoCommandLine, HelpListsTheOptionsAndSucceeds) {
+    device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Lumo", "--help"}, "/dev/null");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* option : {"--device DIR", "--headless", "--scale N", "--script FILE", "--screenshot", "FILE"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
+}
+
+TEST(LumoCommandLine, WithoutADisplayItSaysHowToRunHeadlessAndFails) {
+    device::ScopedTempDevice work;
+    device::ScopedNoDisplay noDisplay;
+    device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Lumo", "--device", work.dir().string()},
+                                             "/dev/null", std::chrono::seconds(60), device::ChildStderr::Output);
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("no display found"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Lumo --headless --script FILE"), std::string::npos) << r.out;
+}
+
 }  // namespace
