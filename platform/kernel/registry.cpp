@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -14,6 +13,7 @@
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/sqlite_wait.h"
 
 namespace {
 
@@ -88,26 +88,6 @@ struct OpenKey {
     int64_t id = 0;
     Cursor keys, values;
 };
-
-std::chrono::milliseconds g_busyTimeout{10000};
-
-struct BusyState {
-    std::chrono::steady_clock::time_point start;
-    std::minstd_rand rng;
-};
-
-// Waits in short random steps so many writers take turns quickly; gives up
-// after the busy timeout.
-int OnBusy(void* ctx, int count) {
-    auto* st = static_cast<BusyState*>(ctx);
-    auto now = std::chrono::steady_clock::now();
-    if (count == 0) st->start = now;
-    if (now - st->start >= g_busyTimeout) return 0;
-    int cap = count < 6 ? (100 << count) : 4000;  // microseconds
-    std::uniform_int_distribution<int> pause(50, cap);
-    std::this_thread::sleep_for(std::chrono::microseconds(pause(st->rng)));
-    return 1;
-}
 
 LONG MapError(int rc, bool writing) {
     switch (rc & 0xFF) {
@@ -197,8 +177,7 @@ public:
             return ERROR_CANTOPEN;
         }
         pid_ = ::getpid();
-        busy_.rng.seed(unsigned(pid_));
-        sqlite3_busy_handler(db_, OnBusy, &busy_);
+        sqlite_wait::Install(db_, &busy_, unsigned(pid_));
         sqlite3_extended_result_codes(db_, 0);
         LONG err = Prepare();
         if (err != ERROR_SUCCESS) {
@@ -505,14 +484,7 @@ public:
 private:
     // Sets the file up on first use and checks that it is ours.
     LONG Prepare() {
-        // Switching a new file to WAL answers "busy" at once, without the
-        // busy handler, while another process is switching it or making the
-        // schema: wait in the handler's steps and try again.
-        int rc = SQLITE_OK;
-        for (int count = 0;; ++count) {
-            rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-            if ((rc & 0xFF) != SQLITE_BUSY || !OnBusy(&busy_, count)) break;
-        }
+        int rc = sqlite_wait::EnableWal(db_, &busy_);
         if (rc != SQLITE_OK) return MapError(rc, false);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         int version = 0;
@@ -565,7 +537,7 @@ private:
     sqlite3* db_ = nullptr;
     pid_t pid_ = 0;
     std::filesystem::path root_;
-    BusyState busy_;
+    sqlite_wait::BusyState busy_;
     std::unordered_map<const char*, sqlite3_stmt*> stmts_;
     std::unordered_map<uintptr_t, OpenKey> handles_;
     uintptr_t next_ = 0x10000;
@@ -899,7 +871,7 @@ LONG RestoreCopy(const std::filesystem::path& file) {
     }
     int rc = SQLITE_ERROR;
     if (sqlite3_backup* b = sqlite3_backup_init(reg.db(), "main", src, "main")) {
-        const auto deadline = std::chrono::steady_clock::now() + g_busyTimeout;
+        const auto deadline = std::chrono::steady_clock::now() + sqlite_wait::Timeout();
         for (;;) {
             rc = sqlite3_backup_step(b, -1);
             if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline) break;
@@ -915,7 +887,7 @@ LONG RestoreCopy(const std::filesystem::path& file) {
 void SetBusyTimeout(std::chrono::milliseconds timeout) {
     Registry& reg = R();
     std::lock_guard lock(reg.mu);
-    g_busyTimeout = timeout;
+    sqlite_wait::SetTimeout(timeout);
 }
 
 void CloseForTesting() {
