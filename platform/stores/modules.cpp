@@ -1,0 +1,7 @@
+#include "platform/stores/register.h"
+
+namespace stores {
+
+void RegisterModules() {}
+
+}  // namespace stores

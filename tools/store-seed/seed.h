@@ -1,0 +1,5 @@
+#pragma once
+
+namespace seed {
+int Main(int argc, char** argv);
+}
