@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/kernel/memory.h"
+#include "platform/stores/access.h"
 #include "platform/stores/record.h"
 #include "platform/stores/seek.h"
 
@@ -71,6 +72,7 @@ constexpr const char kUpdateRecord[] =
     "UPDATE recs SET props=?3, size=?4, k0=?5, k1=?6, k2=?7, k3=?8 WHERE oid=?1 AND db=?2";
 constexpr const char kDeleteRecord[] = "DELETE FROM recs WHERE oid=?1 AND db=?2";
 constexpr const char kDbExists[] = "SELECT 1 FROM dbs WHERE oid=?1";
+constexpr const char kCount[] = "SELECT count(*) FROM recs WHERE db=?1";
 
 // The record's image, decoded; nullopt with *error.
 std::optional<Record> LoadRecord(StoreFile& f, CEOID db, CEOID oid, DWORD* error) {
@@ -143,6 +145,100 @@ bool Step(StoreFile& f, DbHandle& h, int64_t n, DWORD* error) {
     st.Int(3, h.current);
     st.Int(4, (n > 0 ? n : -n) - 1);
     return Land(st, h, error);
+}
+
+
+bool ReadRecord(HANDLE db, CEOID oid, Record* out, DWORD* error) {
+    auto h = HandleOf(db);
+    if (!h) return (*error = ERROR_INVALID_HANDLE), false;
+    std::lock_guard lock(Lock());
+    StoreFile* f = FileOf(*h);
+    if (!f) return (*error = ERROR_INVALID_HANDLE), false;
+    if (!oid) oid = h->current;
+    if (!oid) return (*error = ERROR_INVALID_PARAMETER), false;
+    auto rec = LoadRecord(*f, h->db, oid, error);
+    if (!rec) return false;
+    *out = std::move(*rec);
+    return true;
+}
+
+CEOID WriteRecord(HANDLE db, CEOID oid, const std::vector<std::pair<PropValue, bool>>& writes, bool replace,
+                  DWORD* error) {
+    if (writes.size() > CEDB_MAXPROPS) return (*error = ERROR_INVALID_PARAMETER), 0;
+    for (size_t i = 0; i < writes.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (writes[i].first.id == writes[j].first.id) return (*error = ERROR_INVALID_PARAMETER), 0;
+    auto h = HandleOf(db);
+    if (!h) return (*error = ERROR_INVALID_HANDLE), 0;
+    std::lock_guard lock(Lock());
+    StoreFile* fp = FileOf(*h);
+    if (!fp) return (*error = ERROR_INVALID_HANDLE), 0;
+    StoreFile& f = *fp;
+    StoreFile::Write w(f);
+    if (w.rc() != SQLITE_OK) return (*error = StoreFile::MapError(w.rc(), true)), 0;
+    if (!DbExists(f, h->db, error)) return 0;
+    Record rec;
+    const bool fresh = oid == 0;
+    if (!fresh) {
+        auto old = LoadRecord(f, h->db, oid, error);
+        if (!old) return 0;
+        if (!replace) rec = std::move(*old);
+    }
+    Merge(&rec, writes);
+    auto image = Encode(rec);
+    if (!image) return (*error = ERROR_DISK_FULL), 0;
+    if (fresh) {
+        oid = f.NextOid(error);
+        if (!oid) return 0;
+    }
+    int rc = SQLITE_OK;
+    {
+        StoreFile::Stmt st = f.Get(fresh ? kInsertRecord : kUpdateRecord, &rc);
+        if (!st) return (*error = StoreFile::MapError(rc, true)), 0;
+        st.Int(1, oid);
+        st.Int(2, h->db);
+        st.Blob(3, *image);
+        st.Int(4, int64_t(image->size()));
+        for (int i = 0; i < CEDB_MAXSORTORDER; ++i) {
+            if (size_t(i) < h->sorts.size())
+                st.Blob(5 + i, SortKey(Find(rec, h->sorts[size_t(i)].propid), h->sorts[size_t(i)]));
+            else
+                st.Null(5 + i);
+        }
+        rc = st.Step();
+        if (rc != SQLITE_DONE) return (*error = StoreFile::MapError(rc, true)), 0;
+    }
+    rc = f.LogChange(h->db, fresh ? DB_CEOID_CREATED : DB_CEOID_CHANGED, oid, h->origin);
+    if (rc != SQLITE_OK) return (*error = StoreFile::MapError(rc, true)), 0;
+    rc = w.Commit();
+    if (rc != SQLITE_OK) return (*error = StoreFile::MapError(rc, true)), 0;
+    return oid;
+}
+
+uint64_t ChangeStamp(HANDLE db) {
+    auto h = HandleOf(db);
+    if (!h) return 0;
+    std::lock_guard lock(Lock());
+    StoreFile* f = FileOf(*h);
+    if (!f) return 0;
+    int rc = SQLITE_OK;
+    StoreFile::Stmt st = f->Get("PRAGMA data_version", &rc);
+    if (!st || st.Step() != SQLITE_ROW) return 0;
+    // data_version moves with other connections' commits, total_changes with ours.
+    return (uint64_t(st.ColInt(0)) << 32) ^ uint64_t(sqlite3_total_changes64(f->db()));
+}
+
+int64_t RecordCount(HANDLE db) {
+    auto h = HandleOf(db);
+    if (!h) return -1;
+    std::lock_guard lock(Lock());
+    StoreFile* f = FileOf(*h);
+    if (!f) return -1;
+    int rc = SQLITE_OK;
+    StoreFile::Stmt st = f->Get(kCount, &rc);
+    if (!st) return -1;
+    st.Int(1, h->db);
+    return st.Step() == SQLITE_ROW ? st.ColInt(0) : -1;
 }
 
 }  // namespace stores
@@ -323,59 +419,11 @@ CEOID CeWriteRecordProps(HANDLE db, CEOID oid, WORD propCount, CEPROPVAL* props)
         if (!IsKnownType(TypeFromPropID(props[i].propid)) || (!remove && !FromCaller(props[i], &v)))
             return Fail(ERROR_INVALID_PARAMETER, CEOID(0));
         v.id = props[i].propid;
-        for (const auto& [w, r] : writes)
-            if (w.id == v.id) return Fail(ERROR_INVALID_PARAMETER, CEOID(0));
         writes.emplace_back(std::move(v), remove);
     }
-    auto h = HandleOf(db);
-    if (!h) return 0;
-    std::lock_guard lock(Lock());
-    StoreFile* fp = FileOf(*h);
-    if (!fp) return 0;
-    StoreFile& f = *fp;
-    StoreFile::Write w(f);
-    if (w.rc() != SQLITE_OK) return Fail(StoreFile::MapError(w.rc(), true), CEOID(0));
     DWORD err = ERROR_SUCCESS;
-    if (!DbExists(f, h->db, &err)) return Fail(err, CEOID(0));
-    Record rec;
-    const bool fresh = oid == 0;
-    if (!fresh) {
-        auto old = LoadRecord(f, h->db, oid, &err);
-        if (!old) return Fail(err, CEOID(0));
-        rec = std::move(*old);
-    }
-    Merge(&rec, writes);
-    auto image = Encode(rec);
-    if (!image) return Fail(ERROR_DISK_FULL, CEOID(0));
-    if (fresh) {
-        oid = f.NextOid(&err);
-        if (!oid) return Fail(err, CEOID(0));
-    }
-    int rc = SQLITE_OK;
-    {
-        StoreFile::Stmt st = f.Get(fresh ? kInsertRecord : kUpdateRecord, &rc);
-        if (!st) return Fail(StoreFile::MapError(rc, true), CEOID(0));
-        st.Int(1, oid);
-        st.Int(2, h->db);
-        st.Blob(3, *image);
-        st.Int(4, int64_t(image->size()));
-        std::string keys[CEDB_MAXSORTORDER];
-        for (int i = 0; i < CEDB_MAXSORTORDER; ++i) {
-            if (size_t(i) < h->sorts.size()) {
-                keys[i] = SortKey(Find(rec, h->sorts[size_t(i)].propid), h->sorts[size_t(i)]);
-                st.Blob(5 + i, keys[i]);
-            } else {
-                st.Null(5 + i);
-            }
-        }
-        rc = st.Step();
-        if (rc != SQLITE_DONE) return Fail(StoreFile::MapError(rc, true), CEOID(0));
-    }
-    rc = f.LogChange(h->db, fresh ? DB_CEOID_CREATED : DB_CEOID_CHANGED, oid, h->origin);
-    if (rc != SQLITE_OK) return Fail(StoreFile::MapError(rc, true), CEOID(0));
-    rc = w.Commit();
-    if (rc != SQLITE_OK) return Fail(StoreFile::MapError(rc, true), CEOID(0));
-    return oid;
+    CEOID out = WriteRecord(db, oid, writes, false, &err);
+    return out ? out : Fail(err, CEOID(0));
 }
 
 BOOL CeDeleteRecord(HANDLE db, CEOID oid) {
