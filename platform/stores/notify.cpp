@@ -109,7 +109,6 @@ void Run(int fd) {
 }  // namespace
 
 void Watch(const std::shared_ptr<DbHandle>& handle) {
-    std::lock_guard lock(Lock());
     Watcher& w = W();
     if (w.fd < 0) {
         w.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

@@ -66,6 +66,7 @@ void FollowRoot();
 StoreFile* FileOf(const DbHandle& h);
 
 // Starts watching a handle's database for other handles' changes (notify.cpp).
+// Call under Lock().
 void Watch(const std::shared_ptr<DbHandle>& handle);
 
 // A new origin for a handle: this pid in the high half.
