@@ -13,6 +13,7 @@
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/sqlite_statements.h"
 #include "platform/kernel/sqlite_wait.h"
 
 namespace {
@@ -157,7 +158,7 @@ public:
             // The parent's connection must not be used or closed here.
             abandoned_.push_back(db_);
             db_ = nullptr;
-            stmts_.clear();
+            stmts_.Abandon();
         }
         if (root != root_) {
             // Handles belong to the registry they were opened in.
@@ -189,53 +190,17 @@ public:
     }
 
     void Close() {
-        for (auto& [sql, st] : stmts_) sqlite3_finalize(st);
-        stmts_.clear();
+        stmts_.Finalize();
         if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
     }
 
     sqlite3* db() const { return db_; }
 
-    // A cached statement, reset and unbound when the guard goes.
-    class Stmt {
-    public:
-        Stmt(sqlite3_stmt* s) : s_(s) {}
-        Stmt(const Stmt&) = delete;
-        ~Stmt() {
-            if (s_) {
-                sqlite3_reset(s_);
-                sqlite3_clear_bindings(s_);
-            }
-        }
-        explicit operator bool() const { return s_ != nullptr; }
-        sqlite3_stmt* get() const { return s_; }
-        void Int(int i, int64_t v) { sqlite3_bind_int64(s_, i, v); }
-        // Never binds null: an empty name or value is an empty blob.
-        void Blob(int i, const void* p, size_t n) {
-            sqlite3_bind_blob64(s_, i, n ? p : "", sqlite3_uint64(n), SQLITE_STATIC);
-        }
-        void Bytes(int i, const std::string& bytes) { Blob(i, bytes.data(), bytes.size()); }
-        int Step() { return sqlite3_step(s_); }
-
-    private:
-        sqlite3_stmt* s_;
-    };
+    using Stmt = sqlite_statements::Stmt;
 
     // *rc gets the preparation error when there is no statement.
-    Stmt Get(const char* sql, int* rc) {
-        auto it = stmts_.find(sql);
-        if (it != stmts_.end()) return Stmt(it->second);
-        sqlite3_stmt* st = nullptr;
-        *rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-        if (*rc != SQLITE_OK || !st) {
-            sqlite3_finalize(st);
-            if (*rc == SQLITE_OK) *rc = SQLITE_ERROR;
-            return Stmt(nullptr);
-        }
-        stmts_.emplace(sql, st);
-        return Stmt(st);
-    }
+    Stmt Get(const char* sql, int* rc) { return stmts_.Get(db_, sql, rc); }
 
     // Runs a statement without results.
     int Exec(const char* sql) {
@@ -538,7 +503,7 @@ private:
     pid_t pid_ = 0;
     std::filesystem::path root_;
     sqlite_wait::BusyState busy_;
-    std::unordered_map<const char*, sqlite3_stmt*> stmts_;
+    sqlite_statements::Cache stmts_;
     std::unordered_map<uintptr_t, OpenKey> handles_;
     uintptr_t next_ = 0x10000;
     int64_t restores_ = 0;  // a restore changes everything without counting as changes

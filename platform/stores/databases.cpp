@@ -75,7 +75,7 @@ CEOID FindDatabaseByName(StoreFile& f, std::u16string_view name, DWORD* error) {
         *error = StoreFile::MapError(rc, false);
         return 0;
     }
-    st.Blob(1, NameToBytes(ToLower(name)));
+    st.Bytes(1, NameToBytes(ToLower(name)));
     rc = st.Step();
     if (rc == SQLITE_ROW) return CEOID(st.ColInt(0));
     *error = rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : StoreFile::MapError(rc, false);
@@ -113,11 +113,11 @@ CEOID CeCreateDatabaseEx(PCEGUID guid, CEDBASEINFO* info) {
         StoreFile::Stmt st = f.Get(kInsertDb, &rc);
         if (!st) return Fail(StoreFile::MapError(rc, true), CEOID(0));
         st.Int(1, oid);
-        st.Blob(2, NameToBytes(name));
-        st.Blob(3, NameToBytes(ToLower(name)));
+        st.Bytes(2, NameToBytes(name));
+        st.Bytes(3, NameToBytes(ToLower(name)));
         st.Int(4, (info->dwFlags & CEDB_VALIDTYPE) ? info->dwDbaseType : 0);
         st.Int(5, 0);
-        st.Blob(6, SortsToBytes(info->rgSortSpecs, sortCount));
+        st.Bytes(6, SortsToBytes(info->rgSortSpecs, sortCount));
         st.Int(7, int64_t(devclock::Now()));
         rc = st.Step();
         if (rc != SQLITE_DONE) return Fail(StoreFile::MapError(rc, true), CEOID(0));

@@ -14,9 +14,9 @@ enum ContactTextIndex : WORD {
 };
 static_assert(kContactTextCount == 43);
 
-class Contact final : public Unknown<IContact, IID_IContact> {
+class Contact final : public ItemObject<IContact, IID_IContact> {
 public:
-    explicit Contact(ItemData data) : d_(std::move(data)) {}
+    explicit Contact(ItemData data) : ItemObject(std::move(data)) {}
 
 #define CONTACT_TEXT(Name)                                          \
     HRESULT get_##Name(BSTR* v) override {                          \
@@ -57,32 +57,17 @@ public:
         POOM_ENTER();
         return d_.GetBodyInk(ink);
     }
-    HRESULT get_Oid(long* v) override {
-        POOM_ENTER();
-        return d_.GetOid(v);
-    }
-    HRESULT Save() override {
-        POOM_ENTER();
-        return d_.Save();
-    }
-    HRESULT Delete() override {
-        POOM_ENTER();
-        return d_.Delete();
-    }
     HRESULT Copy(IContact** out) override {
         POOM_ENTER();
         if (!out) return E_POINTER;
         *out = new Contact(d_.CopyUnsaved());
         return S_OK;
     }
-
-private:
-    ItemData d_;
 };
 
-class Appointment final : public Unknown<IAppointment, IID_IAppointment> {
+class Appointment final : public ItemObject<IAppointment, IID_IAppointment> {
 public:
-    explicit Appointment(ItemData data) : d_(std::move(data)) {}
+    explicit Appointment(ItemData data) : ItemObject(std::move(data)) {}
     HRESULT get_Subject(BSTR* v) override {
         POOM_ENTER();
         return d_.GetText(kSubject, v);
@@ -99,21 +84,6 @@ public:
         POOM_ENTER();
         return d_.PutDate(kStart, v);
     }
-    HRESULT get_Oid(long* v) override {
-        POOM_ENTER();
-        return d_.GetOid(v);
-    }
-    HRESULT Save() override {
-        POOM_ENTER();
-        return d_.Save();
-    }
-    HRESULT Delete() override {
-        POOM_ENTER();
-        return d_.Delete();
-    }
-
-private:
-    ItemData d_;
 };
 
 }  // namespace

@@ -114,6 +114,28 @@ private:
     std::string inkOut_;  // what the last get_BodyInk handed out
 };
 
+// What every kind of item does alike, over its record.
+template <class I, const IID& Iid>
+class ItemObject : public Unknown<I, Iid> {
+public:
+    explicit ItemObject(ItemData data) : d_(std::move(data)) {}
+    HRESULT get_Oid(long* v) override {
+        POOM_ENTER();
+        return d_.GetOid(v);
+    }
+    HRESULT Save() override {
+        POOM_ENTER();
+        return d_.Save();
+    }
+    HRESULT Delete() override {
+        POOM_ENTER();
+        return d_.Delete();
+    }
+
+protected:
+    ItemData d_;
+};
+
 // Makes item objects (poom_task.cpp, poom_contact.cpp).
 IDispatch* MakeTask(ItemData data);
 IDispatch* MakeContact(ItemData data);

@@ -156,9 +156,9 @@ private:
     ItemData* t_;
 };
 
-class Task final : public Unknown<ITask, IID_ITask> {
+class Task final : public ItemObject<ITask, IID_ITask> {
 public:
-    explicit Task(ItemData data) : d_(std::move(data)) {}
+    explicit Task(ItemData data) : ItemObject(std::move(data)) {}
 
 #define TASK_TEXT(Name)                                  \
     HRESULT get_##Name(BSTR* v) override {               \
@@ -220,10 +220,6 @@ public:
         POOM_ENTER();
         return d_.GetFlag(kTeamTask, v);
     }
-    HRESULT get_Oid(long* v) override {
-        POOM_ENTER();
-        return d_.GetOid(v);
-    }
     HRESULT get_BodyInk(CEBLOB* ink) override {
         POOM_ENTER();
         return d_.GetBodyInk(ink);
@@ -243,23 +239,12 @@ public:
         *out = new Pattern(this, &d_);
         return S_OK;
     }
-    HRESULT Save() override {
-        POOM_ENTER();
-        return d_.Save();
-    }
-    HRESULT Delete() override {
-        POOM_ENTER();
-        return d_.Delete();
-    }
     HRESULT Copy(ITask** out) override {
         POOM_ENTER();
         if (!out) return E_POINTER;
         *out = new Task(d_.CopyUnsaved());
         return S_OK;
     }
-
-private:
-    ItemData d_;
 };
 
 }  // namespace

@@ -50,7 +50,7 @@ void BindKey(StoreFile::Stmt& st, int i, const DbHandle& h, const std::string& k
     if (h.sort < 0)
         st.Int(i, oid);
     else
-        st.Blob(i, key);
+        st.Bytes(i, key);
 }
 
 // Runs a walking statement; on a row, moves the handle there.
@@ -197,11 +197,11 @@ CEOID WriteRecord(HANDLE db, CEOID oid, const std::vector<std::pair<PropValue, b
         if (!st) return (*error = StoreFile::MapError(rc, true)), 0;
         st.Int(1, oid);
         st.Int(2, h->db);
-        st.Blob(3, *image);
+        st.Bytes(3, *image);
         st.Int(4, int64_t(image->size()));
         for (int i = 0; i < CEDB_MAXSORTORDER; ++i) {
             if (size_t(i) < h->sorts.size())
-                st.Blob(5 + i, SortKey(Find(rec, h->sorts[size_t(i)].propid), h->sorts[size_t(i)]));
+                st.Bytes(5 + i, SortKey(Find(rec, h->sorts[size_t(i)].propid), h->sorts[size_t(i)]));
             else
                 st.Null(5 + i);
         }
@@ -298,7 +298,7 @@ CEOID CeSeekDatabase(HANDLE db, DWORD seekType, DWORD_PTR value, LPDWORD index) 
             StoreFile::Stmt st = f.Get(sql.c_str(), &rc);
             if (!st) return Fail(StoreFile::MapError(rc, false), CEOID(0));
             st.Int(1, h->db);
-            st.Blob(2, key);
+            st.Bytes(2, key);
             if (seekType == CEDB_SEEK_VALUENEXTEQUAL) st.Int(3, h->current);
             ok = Land(st, moved, &err);
             break;

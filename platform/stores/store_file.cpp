@@ -67,19 +67,6 @@ bool LooksLikeSqlite(const std::filesystem::path& host) {
 
 }  // namespace
 
-StoreFile::Stmt::~Stmt() {
-    if (s_) {
-        sqlite3_reset(s_);
-        sqlite3_clear_bindings(s_);
-    }
-}
-
-std::string StoreFile::Stmt::ColBlob(int i) const {
-    const void* p = sqlite3_column_blob(s_, i);
-    int n = sqlite3_column_bytes(s_, i);
-    return p && n > 0 ? std::string(static_cast<const char*>(p), size_t(n)) : std::string();
-}
-
 DWORD StoreFile::MapError(int rc, bool writing) {
     switch (rc & 0xFF) {
         case SQLITE_OK:
@@ -141,7 +128,7 @@ DWORD StoreFile::Open(const std::filesystem::path& host, Kind kind, bool create,
 
 StoreFile::~StoreFile() {
     if (volumeOpen_) Flush();
-    for (auto& [sql, st] : stmts_) sqlite3_finalize(st);
+    stmts_.Finalize();
     if (db_) sqlite3_close_v2(db_);
 }
 
@@ -262,19 +249,7 @@ DWORD StoreFile::Check() {
     return result == "ok" ? ERROR_SUCCESS : ERROR_BAD_FORMAT;
 }
 
-StoreFile::Stmt StoreFile::Get(const char* sql, int* rc) {
-    auto it = stmts_.find(sql);
-    if (it != stmts_.end()) return Stmt(it->second);
-    sqlite3_stmt* st = nullptr;
-    *rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    if (*rc != SQLITE_OK || !st) {
-        sqlite3_finalize(st);
-        if (*rc == SQLITE_OK) *rc = SQLITE_ERROR;
-        return Stmt(nullptr);
-    }
-    stmts_.emplace(sql, st);
-    return Stmt(st);
-}
+StoreFile::Stmt StoreFile::Get(const char* sql, int* rc) { return stmts_.Get(db_, sql, rc); }
 
 StoreFile::Write::Write(StoreFile& f) : f_(f) {
     if (fault::Hit("write")) {

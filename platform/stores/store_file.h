@@ -37,8 +37,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
+#include "platform/kernel/sqlite_statements.h"
 #include "platform/kernel/sqlite_wait.h"
 #include "platform/stores/dbapi.h"
 
@@ -57,26 +57,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     sqlite3* db() const { return db_; }
 
-    // A cached statement, reset and unbound when it goes.
-    class Stmt {
-    public:
-        explicit Stmt(sqlite3_stmt* s) : s_(s) {}
-        Stmt(const Stmt&) = delete;
-        ~Stmt();
-        explicit operator bool() const { return s_ != nullptr; }
-        sqlite3_stmt* get() const { return s_; }
-        void Int(int i, int64_t v) { sqlite3_bind_int64(s_, i, v); }
-        void Blob(int i, const std::string& bytes) {
-            sqlite3_bind_blob64(s_, i, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_TRANSIENT);
-        }
-        void Null(int i) { sqlite3_bind_null(s_, i); }
-        int Step() { return sqlite3_step(s_); }
-        int64_t ColInt(int i) const { return sqlite3_column_int64(s_, i); }
-        std::string ColBlob(int i) const;
-
-    private:
-        sqlite3_stmt* s_;
-    };
+    using Stmt = sqlite_statements::Stmt;
     // *rc gets the preparation error when there is no statement.
     Stmt Get(const char* sql, int* rc);
 
@@ -121,7 +102,7 @@ private:
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
     sqlite_wait::BusyState busy_;
-    std::unordered_map<const char*, sqlite3_stmt*> stmts_;
+    sqlite_statements::Cache stmts_;
     bool volumeOpen_ = false;  // a volume's transaction is open
     int64_t writes_ = 0;
 };

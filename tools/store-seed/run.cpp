@@ -1,6 +1,7 @@
 // The command line of store-seed.
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -8,6 +9,8 @@
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/stores/access.h"
+#include "platform/stores/poom.h"
+#include "platform/stores/poom_fields.h"
 #include "tools/store-seed/seed.h"
 
 namespace seed {
@@ -78,27 +81,61 @@ int ReportTasks(const std::vector<Line>& lines) {
     return ok ? 0 : 1;
 }
 
-int ChangeTask(const char* oidText, const char* subject, bool remove) {
+// The tasks database, and a task's oid from the command line; null when
+// either is not there.
+HANDLE OpenTasks(const char* oidText, CEOID* oid) {
     char* end = nullptr;
-    const unsigned long oid = std::strtoul(oidText, &end, 10);
-    if (!*oidText || *end || oid == 0 || oid > 0xFFFFFFFFul) return 2;
+    const unsigned long v = std::strtoul(oidText, &end, 10);
+    if (!*oidText || *end || v == 0 || v > 0xFFFFFFFFul) return nullptr;
+    *oid = CEOID(v);
     CEGUID objectStore{};
     CEOID dbOid = 0;
-    HANDLE db = CeOpenDatabaseEx(&objectStore, &dbOid, u"База дел", 0, 0, nullptr);
-    if (db == INVALID_HANDLE_VALUE) return 1;
+    HANDLE db = CeOpenDatabaseEx(&objectStore, &dbOid, poom::kTaskDatabase, 0, 0, nullptr);
+    return db == INVALID_HANDLE_VALUE ? nullptr : db;
+}
+
+int ChangeTask(const char* oidText, const char* subject, bool remove) {
+    CEOID oid = 0;
+    HANDLE db = OpenTasks(oidText, &oid);
+    if (!db) return 1;
     bool ok;
     if (remove) {
-        ok = CeDeleteRecord(db, CEOID(oid));
+        ok = CeDeleteRecord(db, oid);
     } else {
         stores::PropValue v;
-        v.id = PROPID(1, CEVT_LPWSTR);  // the subject
+        v.id = PROPID(poom::kSubject, CEVT_LPWSTR);
         v.text = Utf8ToUtf16(subject);
         DWORD err = 0;
-        ok = stores::WriteRecord(db, CEOID(oid), {{v, false}}, false, &err) != 0;
+        ok = stores::WriteRecord(db, oid, {{v, false}}, false, &err) != 0;
     }
     CloseHandle(db);
     std::printf(ok ? "done\n" : "failed\n");
     return ok ? 0 : 1;
+}
+
+// For each line of standard input, changes the task's subject and prints the
+// monotonic time (ns) taken just before the write: a benchmark measures how
+// long the change takes to reach a window of another process.
+int ChangeLoop(const char* oidText) {
+    CEOID oid = 0;
+    HANDLE db = OpenTasks(oidText, &oid);
+    if (!db) return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string line;
+    for (long n = 0; std::getline(std::cin, line); ++n) {
+        stores::PropValue v;
+        v.id = PROPID(poom::kSubject, CEVT_LPWSTR);
+        v.text = u"Change " + Utf8ToUtf16(std::to_string(n));
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        DWORD err = 0;
+        if (!stores::WriteRecord(db, oid, {{v, false}}, false, &err)) return 1;
+        std::printf("changed %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+        std::fflush(stdout);
+    }
+    CloseHandle(db);
+    return 0;
 }
 
 // Writes records into a volume, flushing every k, and says so after each
@@ -160,6 +197,8 @@ int Main(int argc, char** argv) {
             lines.insert(lines.end(), more.begin(), more.end());
         } else if (a == "--change-task" && i + 2 < argc) {
             return ChangeTask(argv[i + 1], argv[i + 2], false);
+        } else if (a == "--change-loop" && i + 1 < argc) {
+            return ChangeLoop(argv[i + 1]);
         } else if (a == "--delete-task" && i + 1 < argc) {
             return ChangeTask(argv[i + 1], "", true);
         } else if (a == "--volume" && i + 1 < argc) {
