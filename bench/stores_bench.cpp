@@ -184,7 +184,8 @@ void BM_ChangeToNotification(benchmark::State& state) {
         const int64_t arrived = NowNs();
         CeFreeNotification(&req, reinterpret_cast<CENOTIFICATION*>(msg.lParam));
         std::string line;
-        peer.ReadLine(&line);
+        while (peer.ReadLine(&line) && line.rfind("changed ", 0) != 0) {
+        }
         const int64_t before = std::atoll(line.c_str() + 8);
         const double seconds = double(arrived - before) / 1e9;
         latencies.push_back(seconds * 1000);

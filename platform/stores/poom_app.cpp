@@ -4,7 +4,6 @@
 
 #include "platform/stores/access.h"
 #include "platform/stores/poom_item.h"
-#include "platform/stores/seek.h"
 
 namespace poom {
 namespace {
@@ -65,23 +64,33 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (index < 1) return E_INVALIDARG;
-        // The next index of a walk is one step from the last, while nothing changed.
-        const uint64_t stamp = stores::ChangeStamp(walk_);
+        // The next index of a walk is one step from the last, while nothing
+        // changed since the last step's read; else a count from the start.
         CEOID oid = 0;
-        if (cursorValid_ && stamp == cursorStamp_ && index == cursorIndex_ + 1)
-            oid = CeSeekDatabase(walk_, CEDB_SEEK_CURRENT, 1, nullptr);
-        else if (cursorValid_ && stamp == cursorStamp_ && index == cursorIndex_)
-            oid = CeSeekDatabase(walk_, CEDB_SEEK_CURRENT, 0, nullptr);
-        else
-            oid = CeSeekDatabase(walk_, CEDB_SEEK_BEGINNING, DWORD(index - 1), nullptr);
-        if (!oid) {
+        stores::Record rec;
+        uint64_t stamp = 0;
+        DWORD err = ERROR_SUCCESS;
+        bool ok = false;
+        if (cursorValid_ && index > cursorIndex_) {
+            ok = stores::ReadInOidOrder(walk_, cursorOid_, index - cursorIndex_ - 1, &oid, &rec, &stamp, &err);
+            ok = ok && stamp == cursorStamp_;
+        }
+        if (!ok) {
+            err = ERROR_SUCCESS;
+            ok = stores::ReadInOidOrder(walk_, 0, int64_t(index) - 1, &oid, &rec, &stamp, &err);
+        }
+        if (!ok) {
             cursorValid_ = false;
-            return E_INVALIDARG;  // none past the end
+            return err == ERROR_NO_MORE_ITEMS ? E_INVALIDARG : FromLastError(err);  // none past the end
         }
         cursorValid_ = true;
         cursorIndex_ = index;
+        cursorOid_ = oid;
         cursorStamp_ = stamp;
-        return Load(oid, out);
+        ItemData data(session_, kind_);
+        data.Load(oid, std::move(rec));
+        *out = MakeItem(std::move(data));
+        return S_OK;
     }
 
     HRESULT Find(BSTR restriction, IDispatch** out) override {
@@ -113,6 +122,7 @@ private:
     HANDLE walk_;
     bool cursorValid_ = false;
     int cursorIndex_ = 0;
+    CEOID cursorOid_ = 0;
     uint64_t cursorStamp_ = 0;
 };
 

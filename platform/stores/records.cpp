@@ -72,6 +72,8 @@ constexpr const char kUpdateRecord[] =
     "UPDATE recs SET props=?3, size=?4, k0=?5, k1=?6, k2=?7, k3=?8 WHERE oid=?1 AND db=?2";
 constexpr const char kDeleteRecord[] = "DELETE FROM recs WHERE oid=?1 AND db=?2";
 constexpr const char kDbExists[] = "SELECT 1 FROM dbs WHERE oid=?1";
+constexpr const char kInOidOrder[] =
+    "SELECT oid, props FROM recs WHERE db=?1 AND oid>?2 ORDER BY oid LIMIT 1 OFFSET ?3";
 constexpr const char kCount[] = "SELECT count(*) FROM recs WHERE db=?1";
 
 // The record's image, decoded; nullopt with *error.
@@ -162,6 +164,39 @@ bool ReadRecord(HANDLE db, CEOID oid, Record* out, DWORD* error) {
     return true;
 }
 
+namespace {
+uint64_t StampOf(StoreFile& f) {
+    unsigned version = 0;
+    if (sqlite3_file_control(f.db(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return 0;
+    return (uint64_t(version) << 32) ^ uint64_t(sqlite3_total_changes64(f.db()));
+}
+}  // namespace
+
+bool ReadInOidOrder(HANDLE db, CEOID after, int64_t skip, CEOID* oid, Record* out, uint64_t* stamp,
+                    DWORD* error) {
+    auto h = HandleOf(db);
+    if (!h) return (*error = ERROR_INVALID_HANDLE), false;
+    std::lock_guard lock(Lock());
+    StoreFile* f = FileOf(*h);
+    if (!f) return (*error = ERROR_INVALID_HANDLE), false;
+    int rc = SQLITE_OK;
+    StoreFile::Stmt st = f->Get(kInOidOrder, &rc);
+    if (!st) return (*error = StoreFile::MapError(rc, false)), false;
+    st.Int(1, h->db);
+    st.Int(2, after);
+    st.Int(3, skip);
+    rc = st.Step();
+    if (rc != SQLITE_ROW) return (*error = rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : StoreFile::MapError(rc, false)), false;
+    const void* p = sqlite3_column_blob(st.get(), 1);
+    int n = sqlite3_column_bytes(st.get(), 1);
+    auto rec = Decode(p, size_t(n > 0 ? n : 0));
+    if (!rec) return (*error = ERROR_INVALID_DATA), false;
+    *oid = CEOID(st.ColInt(0));
+    *out = std::move(*rec);
+    *stamp = StampOf(*f);
+    return true;
+}
+
 CEOID WriteRecord(HANDLE db, CEOID oid, const std::vector<std::pair<PropValue, bool>>& writes, bool replace,
                   DWORD* error) {
     if (writes.size() > CEDB_MAXPROPS) return (*error = ERROR_INVALID_PARAMETER), 0;
@@ -213,19 +248,6 @@ CEOID WriteRecord(HANDLE db, CEOID oid, const std::vector<std::pair<PropValue, b
     rc = w.Commit();
     if (rc != SQLITE_OK) return (*error = StoreFile::MapError(rc, true)), 0;
     return oid;
-}
-
-uint64_t ChangeStamp(HANDLE db) {
-    auto h = HandleOf(db);
-    if (!h) return 0;
-    std::lock_guard lock(Lock());
-    StoreFile* f = FileOf(*h);
-    if (!f) return 0;
-    int rc = SQLITE_OK;
-    StoreFile::Stmt st = f->Get("PRAGMA data_version", &rc);
-    if (!st || st.Step() != SQLITE_ROW) return 0;
-    // data_version moves with other connections' commits, total_changes with ours.
-    return (uint64_t(st.ColInt(0)) << 32) ^ uint64_t(sqlite3_total_changes64(f->db()));
 }
 
 int64_t RecordCount(HANDLE db) {

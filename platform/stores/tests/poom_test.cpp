@@ -130,6 +130,15 @@ TEST_F(Poom, ItemsWalkInSaveOrder) {
     long oid = 0;
     third->get_Oid(&oid);
     EXPECT_EQ(oid, saved[2]);
+    // A change in the middle of a walk: the next index counts afresh.
+    ASSERT_EQ(items->Item(1, item.out()), S_OK);
+    ASSERT_EQ(items->Item(2, item.out()), S_OK);
+    ASSERT_EQ(third->Delete(), S_OK);
+    ASSERT_EQ(items->Item(3, item.out()), S_OK);
+    Ptr<ITask> now;
+    As(item.get(), IID_ITask, &now);
+    now->get_Oid(&oid);
+    EXPECT_EQ(oid, saved[3]);
 }
 
 TEST_F(Poom, BodyIsLosslessAndInkGivesTheCodePageText) {
