@@ -473,7 +473,11 @@ namespace {
 
 template <class I>
 void DumpFolder(Session& s, int folder, REFIID iid, const char* kind, const std::vector<FieldOps<I>>& table,
-                std::string* out) {
+                const char16_t* database, std::string* out) {
+    // Ink is read from the records: the object model hands out text in its place.
+    CEGUID objectStore{};
+    CEOID dbOid = 0;
+    HANDLE db = CeOpenDatabaseEx(&objectStore, &dbOid, database, 0, 0, nullptr);
     Ref<IFolder> f;
     Ref<IPOutlookItemCollection> items;
     if (FAILED(s.app->GetDefaultFolder(folder, &f.p)) || FAILED(f.p->get_Items(&items.p))) return;
@@ -489,8 +493,16 @@ void DumpFolder(Session& s, int folder, REFIID iid, const char* kind, const std:
             std::string v = op.get(item.p);
             if (!v.empty()) line += std::string(" ") + op.name + "=" + Quote(v);
         }
+        long oid = 0;
+        stores::Record rec;
+        DWORD err = 0;
+        if (db != INVALID_HANDLE_VALUE && SUCCEEDED(item.p->get_Oid(&oid)) &&
+            stores::ReadRecord(db, CEOID(oid), &rec, &err))
+            if (const stores::PropValue* ink = stores::Find(rec, PROPID(poom::kBodyInk, CEVT_BLOB)))
+                line += " Ink=" + Hex(ink->bytes);
         *out += line + "\n";
     }
+    if (db != INVALID_HANDLE_VALUE) CloseHandle(db);
 }
 
 }  // namespace
@@ -500,9 +512,10 @@ std::string Dump() {
     Session s;
     std::string error;
     if (!s.Open(&error)) return out;
-    DumpFolder(s, olFolderTasks, IID_ITask, "task", TaskFields(), &out);
-    DumpFolder(s, olFolderContacts, IID_IContact, "contact", ContactFields(), &out);
-    DumpFolder(s, olFolderCalendar, IID_IAppointment, "appointment", AppointmentFields(), &out);
+    DumpFolder(s, olFolderTasks, IID_ITask, "task", TaskFields(), poom::kTaskDatabase, &out);
+    DumpFolder(s, olFolderContacts, IID_IContact, "contact", ContactFields(), poom::kContactDatabase, &out);
+    DumpFolder(s, olFolderCalendar, IID_IAppointment, "appointment", AppointmentFields(), poom::kAppointmentDatabase,
+               &out);
     for (const msgstore::Message& m : msgstore::AllMessages())
         out += "message Folder=" + std::to_string(m.folder) + " Subject=" + Quote(Utf16ToUtf8(m.subject)) +
                " From=" + Quote(Utf16ToUtf8(m.sender)) + "\n";

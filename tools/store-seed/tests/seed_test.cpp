@@ -32,7 +32,7 @@ TEST(StoreSeed, ParsesQuotedValuesAndRefusesMalformedLines) {
 TEST(StoreSeed, AFixtureDumpsAsItWasWritten) {
     device::ScopedTempDevice dev;
     const std::string fixture =
-        "task Subject=\"Report\" Due=\"2024-03-17\" Importance=\"2\"\n"
+        "task Subject=\"Report\" Due=\"2024-03-17\" Importance=\"2\" Ink=ffff0042\n"
         "task Subject=\"Call\" Start=\"2024-03-01T09:30\" Complete=\"1\"\n"
         "contact FirstName=\"Ann\" LastName=\"Smith\" Company=\"ABC Corp\" Birthday=\"1990-05-01\"\n"
         "appointment Subject=\"Meeting\" Start=\"2024-03-01T10:00\"\n"
