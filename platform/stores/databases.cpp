@@ -242,7 +242,11 @@ HANDLE CeOpenDatabaseEx(PCEGUID guid, PCEOID oid, LPCWSTR name, CEPROPID propid,
     if (request) {
         int rc = SQLITE_OK;
         StoreFile::Stmt st = f.Get(kLastSeq, &rc);
-        if (!st || st.Step() != SQLITE_ROW) return Fail(StoreFile::MapError(rc, false), INVALID_HANDLE_VALUE);
+        if (st) rc = st.Step();
+        if (rc != SQLITE_ROW) {
+            const DWORD readError = StoreFile::MapError(rc, false);
+            return Fail(readError ? readError : ERROR_CANTREAD, INVALID_HANDLE_VALUE);
+        }
         h->seenSeq = st.ColInt(0);
         h->request = *request;
     }
