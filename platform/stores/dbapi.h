@@ -93,7 +93,7 @@ struct SORTORDERSPEC {
     DWORD dwFlags;
 };
 
-constexpr int CEDB_MAXDBASENAMELEN = 32;  // with the terminator: names up to 31 characters... see below
+constexpr int CEDB_MAXDBASENAMELEN = 32;  // characters of a name; szDbaseName holds one more, the terminator
 constexpr int CEDB_MAXSORTORDER = 4;
 // Limits of a record, checked at every write and every read.
 constexpr DWORD CEDB_MAXPROPDATASIZE = 0xFFFF;   // bytes of one text (with its terminator) or blob

@@ -130,8 +130,6 @@ void Watch(const std::shared_ptr<DbHandle>& handle) {
     }
 }
 
-DbHandle::~DbHandle() = default;
-
 }  // namespace stores
 
 BOOL CeFreeNotification(PCENOTIFYREQUEST, PCENOTIFICATION notification) {

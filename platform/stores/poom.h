@@ -14,6 +14,8 @@
 // Texts are returned as new system strings the caller frees (SysFreeString).
 // Collections are 1-based in save order (oid order).
 #pragma once
+#include <vector>
+
 #include "platform/kernel/com.h"
 #include "platform/kernel/timeconv.h"
 #include "platform/stores/dbapi.h"

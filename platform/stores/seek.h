@@ -11,7 +11,4 @@ void SeekFirst(StoreFile& f, DbHandle& h);
 // one; false, position kept, when there is none or on an error (*error set).
 bool Step(StoreFile& f, DbHandle& h, int64_t n, DWORD* error);
 
-// The database's oid by name (ignoring case); 0 with ERROR_FILE_NOT_FOUND.
-CEOID FindDatabaseByName(StoreFile& f, std::u16string_view name, DWORD* error);
-
 }  // namespace stores

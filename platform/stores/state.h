@@ -27,7 +27,6 @@ struct Store {
 class DbHandle : public kernel::Object {
 public:
     DbHandle() : kernel::Object(kernel::ObjectKind::Database) {}
-    ~DbHandle() override;
 
     std::shared_ptr<Store> store;
     CEOID db = 0;
@@ -61,6 +60,10 @@ std::shared_ptr<Store> StoreFor(const CEGUID* guid, DWORD* error);
 std::vector<std::shared_ptr<Store>>& Mounts();
 // Forgets the object store and the volumes when the device root changed.
 void FollowRoot();
+
+// The database's oid by name (ignoring case); 0 with ERROR_FILE_NOT_FOUND
+// (databases.cpp).
+CEOID FindDatabaseByName(StoreFile& f, std::u16string_view name, DWORD* error);
 
 // A handle's file, or null (ERROR_INVALID_HANDLE) when its volume went.
 StoreFile* FileOf(const DbHandle& h);
