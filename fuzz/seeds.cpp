@@ -1,6 +1,6 @@
 // fuzz-seeds OUT [XLS_FOLDER...]: writes the seed inputs of every target into
 // OUT/<target>/, made by the project's own writers (workbooks, clipboard
-// data, task lists, compiled programs) from random workbooks and the formula
+// data, task lists, compiled programs, OBEX packets) from random workbooks and the formula
 // fixtures, and, for the BIFF target, the workbook streams of the .xls files
 // under the folders given (read in place). The storage and xls targets take
 // .xls files as they are and need nothing here.
@@ -31,6 +31,9 @@
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
+#include "platform/obex/protocol.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/registry_backup.h"
 #include "platform/storage/storage.h"
 #include "platform/user/user.h"
 
@@ -243,6 +246,72 @@ void Requests() {
     Put("copydata", "come-forward", request(4, 0, 0, 0, {}));
 }
 
+// OBEX sessions as a sender makes them (for the server, after the byte 0) and
+// a receiver's answers (for the client, after the byte 1), built by our own
+// packet writer.
+void ObexSessions() {
+    using obex::PacketWriter;
+    auto packets = [](uint8_t side, std::initializer_list<std::vector<uint8_t>> list) {
+        std::vector<uint8_t> out = {side};
+        for (const auto& p : list) out = Cat(out, p);
+        return out;
+    };
+    auto put = [](uint8_t opcode, std::u16string name, size_t size, uint8_t bodyId) {
+        PacketWriter w(opcode);
+        if (!name.empty()) w.Text(obex::kHdrName, name).Quad(obex::kHdrLength, uint32_t(size));
+        return w.Bytes(bodyId, std::vector<uint8_t>(size, 'b')).Finish();
+    };
+    const auto connect = PacketWriter(obex::kOpConnect).ConnectFields(1024).Finish();
+    const auto disconnect = PacketWriter(obex::kOpDisconnect).Finish();
+    Put("obex", "server-push", packets(0, {connect, put(obex::kOpPut, u"a.txt", 900, obex::kHdrBody),
+                                           put(obex::kOpPut | obex::kFinal, u"", 100, obex::kHdrEndOfBody), disconnect}));
+    Put("obex", "server-two-objects",
+        packets(0, {connect, put(obex::kOpPut | obex::kFinal, u"..\\x.exe", 10, obex::kHdrBody),
+                    put(obex::kOpPut | obex::kFinal, u"x.exe", 0, obex::kHdrEndOfBody), disconnect}));
+    Put("obex", "server-abort",
+        packets(0, {connect, put(obex::kOpPut, u"b.bin", 500, obex::kHdrBody), PacketWriter(obex::kOpAbort).Finish(),
+                    PacketWriter(0x83).Text(obex::kHdrName, u"get").Finish(), disconnect}));
+    Put("obex", "server-broken-off", packets(0, {put(obex::kOpPut, u"c.bin", 2000, obex::kHdrBody)}));
+
+    const auto accept = PacketWriter(obex::kRspSuccess).ConnectFields(1024).Quad(obex::kHdrConnectionId, 1).Finish();
+    const auto more = PacketWriter(obex::kRspContinue).Finish();
+    const auto done = PacketWriter(obex::kRspSuccess).Finish();
+    std::vector<uint8_t> answers = packets(1, {accept});
+    for (int i = 0; i < 12; ++i) answers = Cat(answers, more);  // 12,000 bytes in 1024-byte packets
+    answers = Cat(answers, done);
+    for (int i = 0; i < 12; ++i) answers = Cat(answers, more);  // the aborted object
+    Put("obex", "client-small-packets", Cat(Cat(answers, done), done));
+    Put("obex", "client-large-packets",
+        packets(1, {PacketWriter(obex::kRspSuccess).ConnectFields(0xFFFF).Finish(), done, done, done}));
+    Put("obex", "client-refused", packets(1, {PacketWriter(obex::kRspUnauthorized).ConnectFields(255).Finish()}));
+    Put("obex", "client-too-large",
+        packets(1, {accept, PacketWriter(obex::kRspEntityTooLarge).Finish(), done}));
+}
+
+// Registry backups: the three roots alone, and a small tree with values of
+// several types, an empty value and Cyrillic names, also unsealed.
+void RegistryBackups() {
+    using registry::ImageKey;
+    const uint32_t none = registry::kImageNoParent;
+    std::vector<ImageKey> keys = {{none, u"HKEY_CLASSES_ROOT", {}},
+                                  {none, u"HKEY_CURRENT_USER", {}},
+                                  {none, u"HKEY_LOCAL_MACHINE", {}}};
+    std::vector<BYTE> bytes;
+    registry::EncodeBackup(keys, &bytes);
+    Put("regbackup", "roots", bytes);
+    keys[2].values.push_back({u"AtRoot", REG_DWORD, {1, 0, 0, 0}});
+    keys.push_back({1, u"ControlPanel", {{u"Contrast", REG_DWORD, {31, 0, 0, 0}}, {u"", REG_BINARY, {}}}});
+    keys.push_back({3, u"Владелец", {{u"Имя", REG_SZ, Utf16Bytes(std::u16string(u"Анна") + u'\0')}}});
+    keys.push_back({2, u"Software", {{u"m", REG_MULTI_SZ, Utf16Bytes(std::u16string(u"a\0b\0\0", 5))}}});
+    keys.push_back({0, u".lu", {{u"", REG_SZ, Utf16Bytes(u"Lumo.Workbook")}}});
+    registry::EncodeBackup(keys, &bytes);
+    Put("regbackup", "tree", bytes);
+    // The same without its digest, for the target to seal (an odd first byte).
+    std::vector<uint8_t> unsealed = {1};
+    unsealed.insert(unsealed.end(), bytes.begin(), bytes.end() - std::ptrdiff_t(std::min<size_t>(64, bytes.size())));
+    Put("regbackup", "tree-to-seal", unsealed);
+}
+
 // The workbook stream of each .xls file under the folders, after a version
 // byte (0 BIFF8 "Workbook", 1 BIFF5 "Book").
 void BiffStreams(const std::vector<fs::path>& folders) {
@@ -316,6 +385,8 @@ int main(int argc, char** argv) {
     Formulas(source);
     FormulaDictionary();
     Requests();
+    ObexSessions();
+    RegistryBackups();
     Records();
     BiffStreams(xls);
     fuzz::ResetEngineState();

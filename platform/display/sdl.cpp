@@ -1,6 +1,7 @@
-// The SDL2 back end: a desktop window showing the screen scaled up, the mouse
-// as the pen, keys as keys, F1 to F4 as the hardware buttons, and desktop
-// clipboard text.
+// The SDL2 back end: a desktop window showing the screen scaled up (with the
+// simulated panel's contrast), the mouse as the pen, keys as keys, F1 to F4
+// as the hardware buttons, Ctrl+F12 as the soft reset, and desktop clipboard
+// text.
 //
 // SDL2 is opened only when a desktop window is wanted. Linked in, it and the
 // desktop libraries it needs (X11, Wayland, audio: 36 of them) were loaded by
@@ -9,10 +10,15 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/base/ondemand.h"
 #include "platform/base/text.h"
 #include "platform/display/backend.h"
+#include "platform/display/contrast.h"
+#include "platform/kernel/iocontrol.h"
+#include "platform/kernel/process.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
 #include "platform/user/sound.h"
@@ -186,9 +192,20 @@ private:
     }
 
     void Present() {
+        // The panel's contrast is a file of the device: look now and then.
+        if (contrastTurn_++ % 32 == 0) {
+            std::optional<uint8_t> contrast = panel::Contrast();
+            if (contrast != contrast_) shown_ = 0;
+            contrast_ = contrast;
+        }
         if (screen::Generation() == shown_) return;
         shown_ = screen::Generation();
-        g_sdl.SDL_UpdateTexture(texture_, nullptr, screen::Pixels(), screen::kWidth * 4);
+        const uint32_t* pixels = screen::Pixels();
+        if (contrast_) {
+            ApplyContrast(pixels, size_t(screen::kWidth) * screen::kHeight, *contrast_, &contrasted_);
+            pixels = contrasted_.data();
+        }
+        g_sdl.SDL_UpdateTexture(texture_, nullptr, pixels, screen::kWidth * 4);
         g_sdl.SDL_RenderClear(renderer_);
         g_sdl.SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         g_sdl.SDL_RenderPresent(renderer_);
@@ -224,6 +241,13 @@ private:
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 SDL_Keycode k = e.key.keysym.sym;
+                if (k == SDLK_F12 && (e.key.keysym.mod & KMOD_CTRL)) {
+                    // The reset runs apart from this program, which it closes too.
+                    if (e.type == SDL_KEYDOWN && !e.key.repeat)
+                        CreateProcessW(u"\\Windows\\device-reset.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                                       nullptr, nullptr, nullptr);
+                    return true;
+                }
                 if (k >= SDLK_F1 && k <= SDLK_F4) {
                     if (e.type == SDL_KEYDOWN && !e.key.repeat) user::InjectButton(int(k - SDLK_F1) + 1);
                     return true;
@@ -285,6 +309,9 @@ private:
     SDL_Texture* texture_ = nullptr;
     int scale_ = 2;
     uint64_t shown_ = 0;
+    uint64_t contrastTurn_ = 0;
+    std::optional<uint8_t> contrast_;
+    std::vector<uint32_t> contrasted_;
     bool penDown_ = false;
 };
 

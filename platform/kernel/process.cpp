@@ -46,6 +46,7 @@ std::vector<InstalledProgram> DefaultPrograms() {
         {u"\\Windows\\chorelist.exe", "Chorelist"},
         {u"\\Windows\\hivekeep.exe", "hivekeep"},
         {u"\\Windows\\purgo.exe", "Purgo"},
+        {u"\\Windows\\device-reset.exe", "device-reset"},  // the emulated soft reset
     };
 }
 

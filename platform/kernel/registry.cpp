@@ -7,12 +7,12 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/registry_image.h"
 #include "platform/kernel/sqlite_statements.h"
 #include "platform/kernel/sqlite_wait.h"
 
@@ -774,79 +774,100 @@ std::vector<std::u16string> ValueNames(HKEY key) { return Names(key, true); }
 
 std::filesystem::path DatabasePath() { return device::Root() / ".system" / "registry.sqlite3"; }
 
-LONG SaveCopy(const std::filesystem::path& file) {
+LONG ReadImage(std::vector<ImageKey>* keys) {
+    keys->clear();
     Registry& reg = R();
     std::lock_guard lock(reg.mu);
     if (LONG e = reg.Ensure(); e != ERROR_SUCCESS) return e;
-    // Written beside the target first, so a failed save keeps the old copy.
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    std::error_code ec;
-    std::filesystem::remove(tmp, ec);
+    // A read transaction: one snapshot while other processes go on writing.
+    if (int rc = sqlite3_exec(reg.db(), "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        return MapError(rc, false);
+    auto finish = [&](LONG err) {
+        sqlite3_exec(reg.db(), "COMMIT", nullptr, nullptr, nullptr);
+        if (err != ERROR_SUCCESS) keys->clear();
+        return err;
+    };
+    // Ids only grow, so a parent's id is below its children's and id order
+    // is both parents-first and each key's enumeration order.
+    std::unordered_map<int64_t, uint32_t> index;
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(reg.db(), "VACUUM INTO ?1", -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        const std::string name = tmp.string();
-        sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(st);
+    int rc = sqlite3_prepare_v2(reg.db(), "SELECT id, parent, name FROM keys ORDER BY id", -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const int64_t id = sqlite3_column_int64(st, 0);
+        ImageKey key;
+        if (sqlite3_column_type(st, 1) == SQLITE_NULL) {
+            if (id < 1 || id > kRootCount || keys->size() != size_t(id - 1)) break;
+            key.parent = kImageNoParent;
+        } else {
+            auto parent = index.find(sqlite3_column_int64(st, 1));
+            if (parent == index.end() || keys->size() < kImageRootCount) break;
+            key.parent = parent->second;
+        }
+        key.name = FromBytes(sqlite3_column_blob(st, 2), sqlite3_column_bytes(st, 2));
+        index[id] = uint32_t(keys->size());
+        keys->push_back(std::move(key));
+        rc = SQLITE_OK;
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE && rc != SQLITE_OK) {
-        std::filesystem::remove(tmp, ec);
-        return (rc & 0xFF) == SQLITE_FULL ? ERROR_DISK_FULL : ERROR_CANTWRITE;
+    if (rc != SQLITE_DONE) return finish(rc == SQLITE_ROW || rc == SQLITE_OK ? ERROR_BADDB : MapError(rc, false));
+    if (keys->size() < kImageRootCount) return finish(ERROR_BADDB);
+    rc = sqlite3_prepare_v2(reg.db(), "SELECT key, name, type, data FROM vals ORDER BY rowid", -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        auto owner = index.find(sqlite3_column_int64(st, 0));
+        if (owner == index.end()) break;
+        ImageValue v;
+        v.name = FromBytes(sqlite3_column_blob(st, 1), sqlite3_column_bytes(st, 1));
+        v.type = DWORD(sqlite3_column_int64(st, 2));
+        const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(st, 3));
+        const int size = sqlite3_column_bytes(st, 3);
+        if (data && size > 0) v.data.assign(data, data + size);
+        (*keys)[owner->second].values.push_back(std::move(v));
+        rc = SQLITE_OK;
     }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return ERROR_CANTWRITE;
-    }
-    return ERROR_SUCCESS;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return finish(rc == SQLITE_ROW || rc == SQLITE_OK ? ERROR_BADDB : MapError(rc, false));
+    return finish(ERROR_SUCCESS);
 }
 
-LONG RestoreCopy(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return ERROR_FILE_NOT_FOUND;
+LONG ReplaceWithImage(const std::vector<ImageKey>& keys) {
+    if (keys.size() < kImageRootCount) return ERROR_INVALID_PARAMETER;
     Registry& reg = R();
     std::lock_guard lock(reg.mu);
     if (LONG e = reg.Ensure(); e != ERROR_SUCCESS) return e;
-    sqlite3* src = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(src);
-        return ERROR_CANTOPEN;
+    Registry::Txn txn(reg);
+    if (txn.rc() != SQLITE_OK) return MapError(txn.rc(), true);
+    for (const char* sql : {"DELETE FROM vals", "DELETE FROM keys WHERE id>3"}) {
+        int rc = sqlite3_exec(reg.db(), sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return MapError(rc, true);
     }
-    // Only a sound copy of a registry replaces the registry.
-    auto single = [&](const char* sql, std::string* out) {
-        sqlite3_stmt* st = nullptr;
-        bool ok = sqlite3_prepare_v2(src, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
-        if (ok) {
-            const unsigned char* t = sqlite3_column_text(st, 0);
-            *out = t ? reinterpret_cast<const char*>(t) : "";
+    std::vector<int64_t> ids(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const ImageKey& key = keys[i];
+        int rc = SQLITE_OK;
+        if (i < kImageRootCount) {
+            ids[i] = int64_t(i) + 1;
+        } else {
+            if (key.parent >= i) return ERROR_INVALID_PARAMETER;
+            Registry::Stmt st = reg.Get(kInsertKey, &rc);
+            if (!st) return MapError(rc, true);
+            st.Int(1, ids[key.parent]);
+            std::string name = ToBytes(key.name), folded = ToBytes(ToLower(key.name));
+            st.Bytes(2, name);
+            st.Bytes(3, folded);
+            rc = st.Step();
+            // A clash of sibling names is a malformed image, not a full disk.
+            if (rc != SQLITE_DONE) return (rc & 0xFF) == SQLITE_CONSTRAINT ? ERROR_INVALID_PARAMETER : MapError(rc, true);
+            ids[i] = sqlite3_last_insert_rowid(reg.db());
         }
-        sqlite3_finalize(st);
-        return ok;
-    };
-    std::string version, check, roots;
-    const bool sound = single("PRAGMA user_version", &version) && version == std::to_string(kSchemaVersion) &&
-                       single("PRAGMA quick_check", &check) && check == "ok" &&
-                       single("SELECT count(*) FROM keys WHERE id<=3 AND parent IS NULL", &roots) &&
-                       roots == "3" && single("SELECT count(*) FROM vals WHERE 0", &check);
-    if (!sound) {
-        sqlite3_close_v2(src);
-        return ERROR_BADDB;
-    }
-    int rc = SQLITE_ERROR;
-    if (sqlite3_backup* b = sqlite3_backup_init(reg.db(), "main", src, "main")) {
-        const auto deadline = std::chrono::steady_clock::now() + sqlite_wait::Timeout();
-        for (;;) {
-            rc = sqlite3_backup_step(b, -1);
-            if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (const ImageValue& v : key.values) {
+            LONG err = reg.SetValue(ids[i], v.name, v.type, v.data.data(), v.data.size());
+            if (err != ERROR_SUCCESS) return err;
         }
-        sqlite3_backup_finish(b);
-        reg.Restored();
     }
-    sqlite3_close_v2(src);
-    return rc == SQLITE_DONE ? ERROR_SUCCESS : MapError(rc, true);
+    int rc = txn.Commit();
+    if (rc != SQLITE_OK) return MapError(rc, true);
+    reg.Restored();
+    return ERROR_SUCCESS;
 }
 
 void SetBusyTimeout(std::chrono::milliseconds timeout) {

@@ -152,12 +152,6 @@ std::vector<std::u16string> ValueNames(HKEY key);
 // The registry file of the current device root.
 std::filesystem::path DatabasePath();
 
-// Whole-registry copy into a host file, and replacement of the registry by
-// such a copy (the running processes see it at their next call). A file that is
-// not a registry copy is refused with ERROR_BADDB and the registry is kept.
-LONG SaveCopy(const std::filesystem::path& file);
-LONG RestoreCopy(const std::filesystem::path& file);
-
 // How long a call waits for another process's write before it fails with
 // ERROR_CANTWRITE or ERROR_CANTREAD (default 10 seconds).
 void SetBusyTimeout(std::chrono::milliseconds timeout);

@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,6 +203,22 @@ inline ChildResult RunChild(const std::vector<std::string>& argv, const std::str
                             std::chrono::seconds timeout = std::chrono::seconds(60),
                             ChildStderr stderrTo = ChildStderr::Test) {
     return Child(argv, stdinPath, stderrTo).Finish(timeout);
+}
+
+// A copy of a --script file, written into `dir`, whose screenshots land in
+// `dir` too (a scripted run's pictures stay with the test's own folder).
+inline std::filesystem::path ScriptWithScreenshotsIn(const std::filesystem::path& script,
+                                                     const std::filesystem::path& dir) {
+    std::ifstream in(script);
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("screenshot ", 0) == 0) line = "screenshot " + (dir / line.substr(11)).string();
+        out << line << '\n';
+    }
+    std::filesystem::path copy = dir / script.filename();
+    std::ofstream(copy) << out.str();
+    return copy;
 }
 
 }  // namespace device

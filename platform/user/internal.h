@@ -192,6 +192,10 @@ int ClientBorder(DWORD style, DWORD exStyle);
 int CaptionHeight(DWORD style);
 void DeleteClassBrush(HBRUSH brush);
 void ResetKeys();
+// Carries a message another process posted or sent, marked as such
+// (FromOtherProcess) for the window procedure that handles it.
+BOOL PostFromOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CallProcFromOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // For an HWND of another process: true when it names one.
 bool IsRemote(HWND hwnd);
 

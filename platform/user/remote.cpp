@@ -301,12 +301,12 @@ void Serve(int fd) {
             if (msg == WM_QUIT) {
                 PostThreadMessageW(owner, WM_QUIT, wParam, 0);
             } else {
-                PostMessageW(hwnd, msg, wParam, lParam);
+                detail::PostFromOtherProcess(hwnd, msg, wParam, lParam);
             }
             return;  // no answer
         case kSend:
             if (!AcceptedFromOutside(msg, lParam) || msg == WM_QUIT) return;
-            result = detail::RunOnThread(owner, [=] { return detail::CallProc(hwnd, msg, wParam, lParam); });
+            result = detail::RunOnThread(owner, [=] { return detail::CallProcFromOtherProcess(hwnd, msg, wParam, lParam); });
             break;
         case kSendData:
             if (msg == WM_COPYDATA) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -421,7 +422,20 @@ BOOL DestroyWindow(HWND hwnd) {
 // ---- Window procedure calls ---------------------------------------------------------
 
 namespace user::detail {
+namespace {
+// The origin mark travels from the caller to exactly the procedure call it
+// names: whatever that procedure sends on is its own, not the other process's.
+thread_local bool t_nextFromOther = false;
+thread_local bool t_fromOther = false;
+}  // namespace
+
+LRESULT CallProcFromOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    t_nextFromOther = true;
+    return CallProc(hwnd, msg, wParam, lParam);
+}
+
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    bool fromOther = std::exchange(t_nextFromOther, false);
     WNDPROC proc;
     DWORD thread;
     {
@@ -434,10 +448,19 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     // A window's procedure always runs on the thread that owns it.
     if (thread != GetCurrentThreadId())
-        return RunOnThread(thread, [=] { return CallProc(hwnd, msg, wParam, lParam); });
-    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+        return RunOnThread(thread, [=] {
+            t_nextFromOther = fromOther;
+            return CallProc(hwnd, msg, wParam, lParam);
+        });
+    if (!proc) return 0;
+    bool outer = std::exchange(t_fromOther, fromOther);
+    LRESULT r = proc(hwnd, msg, wParam, lParam);
+    t_fromOther = outer;
+    return r;
 }
 }  // namespace user::detail
+
+bool user::FromOtherProcess() { return user::detail::t_fromOther; }
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return proc ? proc(hwnd, msg, wParam, lParam) : 0;

@@ -193,5 +193,7 @@ Module Parse(Source& source);
 std::string Emit(const Module& module, const std::string& moduleName, const std::string& scriptName);
 
 std::string Utf16ToUtf8(const std::u16string& s);
+// UTF-8 text (a leading BOM dropped) as UTF-16; invalid text fails at loc.
+std::u16string Utf8TextToUtf16(const std::string& s, Loc loc);
 
 }  // namespace rescomp

@@ -607,4 +607,11 @@ int64_t Evaluator::NameValue(const Token& tok) {
     throw CompileError(tok.loc, "undefined name '" + tok.text + "'");
 }
 
+std::u16string Utf8TextToUtf16(const std::string& s, Loc loc) {
+    std::u16string out;
+    size_t i = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (i < s.size()) AppendCodePoint(out, DecodeUtf8(s, i, loc));
+    return out;
+}
+
 }  // namespace rescomp

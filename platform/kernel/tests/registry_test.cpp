@@ -485,25 +485,6 @@ TEST_F(Registry, LockedFileFailsWritesButStillReads) {
     EXPECT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software", u"x", 6), ERROR_SUCCESS);
 }
 
-TEST_F(Registry, SaveAndRestoreACopy) {
-    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, u"Init", u"Launch50", u"\\Windows\\purgo.exe"), ERROR_SUCCESS);
-    const auto copy = dev_.dir() / "Flash Disk" / "venreg.reg";
-    ASSERT_EQ(registry::SaveCopy(copy), ERROR_SUCCESS);
-    ASSERT_EQ(registry::SaveCopy(copy), ERROR_SUCCESS);  // overwrites
-    ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Init"), ERROR_SUCCESS);
-    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"Later", u"x", 1), ERROR_SUCCESS);
-
-    const auto junk = dev_.dir() / "junk.reg";
-    std::ofstream(junk, std::ios::binary) << std::string(5000, 'j');
-    EXPECT_EQ(registry::RestoreCopy(junk), ERROR_BADDB);
-    EXPECT_EQ(registry::RestoreCopy(dev_.dir() / "none.reg"), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, u"Later", u"x"), 1u);
-
-    ASSERT_EQ(registry::RestoreCopy(copy), ERROR_SUCCESS);
-    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, u"Init", u"Launch50"), u"\\Windows\\purgo.exe");
-    EXPECT_FALSE(registry::ReadDword(HKEY_CURRENT_USER, u"Later", u"x"));
-}
-
 TEST_F(Registry, ThreadsOfOneProcessShareTheConnection) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

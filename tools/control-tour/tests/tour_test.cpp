@@ -37,16 +37,8 @@ const ScriptedRun kRuns[] = {
 
 // The script with its screenshots sent into `dir`.
 fs::path Localised(const std::string& screen, const fs::path& dir) {
-    std::ifstream in(fs::path(SUITE_SOURCE_DIR) / "tools/control-tour/scripts" / (screen + ".txt"));
-    std::ostringstream out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("screenshot ", 0) == 0) line = "screenshot " + (dir / line.substr(11)).string();
-        out << line << '\n';
-    }
-    fs::path script = dir / (screen + ".txt");
-    std::ofstream(script) << out.str();
-    return script;
+    return device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "tools/control-tour/scripts" / (screen + ".txt"),
+                                           dir);
 }
 
 TEST(ControlTourTest, ScriptedRunsGiveTheirAnswers) {

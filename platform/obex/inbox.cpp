@@ -1,0 +1,147 @@
+#include "platform/obex/inbox.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/base/error.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+
+namespace obex {
+
+namespace {
+
+// Names with more numbered variants than this are refused rather than searched.
+constexpr int kMaxVariants = 9999;
+// An extension longer than this is cut with the rest of a long name.
+constexpr size_t kMaxKeptExtension = 16;
+
+bool Refused(char16_t c) {
+    return c < 0x20 || c == 0x7F || std::u16string_view(u"<>:\"|?*").find(c) != std::u16string_view::npos;
+}
+
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+std::u16string Trimmed(std::u16string s) {
+    const size_t first = s.find_first_not_of(u" .");
+    if (first == std::u16string::npos) return {};
+    const size_t last = s.find_last_not_of(u" .");
+    return s.substr(first, last - first + 1);
+}
+
+// Cuts at most `limit` units, never between the halves of a surrogate pair.
+std::u16string_view CutAt(std::u16string_view s, size_t limit) {
+    if (s.size() <= limit) return s;
+    if (limit > 0 && IsHigh(s[limit - 1])) --limit;
+    return s.substr(0, limit);
+}
+
+std::u16string Joined(std::u16string_view folder, std::u16string_view name) {
+    std::u16string path(folder);
+    if (path.empty() || (path.back() != u'\\' && path.back() != u'/')) path += u'\\';
+    path += name;
+    return path;
+}
+
+// "name.ext", "name (1).ext", "name (2).ext", ...
+std::u16string Variant(const std::u16string& name, int n) {
+    if (n == 0) return name;
+    const size_t dot = name.rfind(u'.');
+    const size_t stemEnd = dot == std::u16string::npos || dot == 0 ? name.size() : dot;
+    const std::string number = " (" + std::to_string(n) + ")";
+    return name.substr(0, stemEnd) + std::u16string(number.begin(), number.end()) + name.substr(stemEnd);
+}
+
+}  // namespace
+
+std::u16string SafeFileName(std::u16string_view offered) {
+    const size_t sep = offered.find_last_of(u"\\/");
+    if (sep != std::u16string_view::npos) offered.remove_prefix(sep + 1);
+    std::u16string name;
+    name.reserve(offered.size());
+    for (size_t i = 0; i < offered.size(); ++i) {
+        const char16_t c = offered[i];
+        if (IsHigh(c) && i + 1 < offered.size() && IsLow(offered[i + 1])) {
+            name += c;
+            name += offered[++i];
+        } else if (IsHigh(c) || IsLow(c) || Refused(c)) {
+            name += u'_';
+        } else {
+            name += c;
+        }
+    }
+    name = Trimmed(std::move(name));
+    if (name.size() > kMaxStoredName) {
+        const size_t dot = name.rfind(u'.');
+        const bool keepExtension = dot != std::u16string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtension;
+        const std::u16string extension = keepExtension ? name.substr(dot) : std::u16string();
+        name = Trimmed(std::u16string(CutAt(name, kMaxStoredName - extension.size()))) + extension;
+    }
+    return name.empty() ? std::u16string(kDefaultObjectName) : name;
+}
+
+std::unique_ptr<InboxObject> InboxObject::Begin(std::u16string_view folder, std::u16string_view offeredName,
+                                                uint64_t maxSize, DWORD* error) {
+    const std::u16string folderPath(folder);
+    if (GetFileAttributesW(folderPath.c_str()) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(folderPath.c_str(), nullptr);
+    std::unique_ptr<InboxObject> object(new InboxObject);
+    object->folder_ = folderPath;
+    object->name_ = SafeFileName(offeredName);
+    object->maxSize_ = maxSize;
+    // A name of its own for every partial file of every process on the device.
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string tail = "~obex-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".part";
+        object->partial_ = Joined(folderPath, std::u16string(tail.begin(), tail.end()));
+        object->file_ = CreateFileW(object->partial_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (object->file_ != INVALID_HANDLE_VALUE) return object;
+        *error = GetLastError();
+        if (*error != ERROR_FILE_EXISTS) break;
+    }
+    object->file_ = nullptr;
+    object->partial_.clear();
+    return nullptr;
+}
+
+InboxObject::~InboxObject() {
+    if (!committed_) Discard();
+}
+
+void InboxObject::Discard() {
+    if (file_) CloseHandle(file_);
+    file_ = nullptr;
+    if (!partial_.empty()) DeleteFileW(partial_.c_str());
+    partial_.clear();
+}
+
+DWORD InboxObject::Append(std::span<const uint8_t> bytes) {
+    if (!file_) return ERROR_INVALID_HANDLE;
+    if (bytes.size() > maxSize_ - size_) return ERROR_FILE_TOO_LARGE;
+    // WriteFile takes a 32-bit count; a packet is far smaller.
+    DWORD written = 0;
+    if (!bytes.empty() && !WriteFile(file_, bytes.data(), DWORD(bytes.size()), &written, nullptr)) return GetLastError();
+    size_ += bytes.size();
+    return ERROR_SUCCESS;
+}
+
+DWORD InboxObject::Commit(std::u16string* storedPath) {
+    if (!file_) return ERROR_INVALID_HANDLE;
+    CloseHandle(file_);
+    file_ = nullptr;
+    for (int n = 0; n <= kMaxVariants; ++n) {
+        const std::u16string target = Joined(folder_, Variant(name_, n));
+        if (MoveFileW(partial_.c_str(), target.c_str())) {
+            committed_ = true;
+            *storedPath = target;
+            return ERROR_SUCCESS;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return error;
+    }
+    return ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace obex

@@ -1,0 +1,67 @@
+// Where pushed objects are stored: a folder of the device (through the
+// device layer's files, so a path can never leave the root).
+//
+// A peer chooses only the last part of a name. Its Name becomes a plain file
+// name (SafeFileName); an object is written to a partial file beside its
+// destination and renamed into place only when complete, under a name no
+// existing entry has, so nothing stored is ever overwritten and a transfer
+// that breaks off leaves nothing behind. Nothing received is ever opened or
+// run.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/base/types.h"
+
+namespace obex {
+
+// Longest file name kept from a peer's Name, in UTF-16 units.
+constexpr size_t kMaxStoredName = 100;
+// The name of an object whose Name is missing or leaves nothing usable.
+constexpr std::u16string_view kDefaultObjectName = u"received";
+
+// The peer's Name as a plain file name: the text after its last "\" or "/";
+// control characters, unpaired surrogates and the characters a path refuses
+// ("<>:\"|?*") become "_"; spaces and dots are trimmed from the ends (so ".."
+// is nothing); longer names are cut to kMaxStoredName keeping a short
+// extension. Never empty: kDefaultObjectName stands for nothing usable.
+std::u16string SafeFileName(std::u16string_view offered);
+
+// One object being received into `folder`.
+class InboxObject {
+public:
+    // Creates the partial file (and the folder when missing). Null with *error.
+    static std::unique_ptr<InboxObject> Begin(std::u16string_view folder, std::u16string_view offeredName,
+                                              uint64_t maxSize, DWORD* error);
+    // Deletes the partial file unless Commit stored it.
+    ~InboxObject();
+    InboxObject(const InboxObject&) = delete;
+    InboxObject& operator=(const InboxObject&) = delete;
+
+    // Appends body bytes. ERROR_FILE_TOO_LARGE when the object would pass its
+    // size cap (nothing of these bytes is written), else the write's error.
+    DWORD Append(std::span<const uint8_t> bytes);
+    // Renames the complete object to a free name in the folder; its handheld
+    // path in *storedPath.
+    DWORD Commit(std::u16string* storedPath);
+
+    uint64_t size() const { return size_; }
+    const std::u16string& name() const { return name_; }
+
+private:
+    InboxObject() = default;
+    void Discard();
+
+    std::u16string folder_;
+    std::u16string name_;     // the safe name wanted
+    std::u16string partial_;  // handheld path of the partial file
+    HANDLE file_ = nullptr;
+    uint64_t size_ = 0;
+    uint64_t maxSize_ = 0;
+    bool committed_ = false;
+};
+
+}  // namespace obex

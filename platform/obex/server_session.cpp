@@ -1,0 +1,159 @@
+#include "platform/obex/server_session.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/base/error.h"
+#include "platform/obex/inbox.h"
+#include "platform/obex/protocol.h"
+
+namespace obex {
+
+namespace {
+
+uint8_t ResponseForStoreError(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_TOO_LARGE: return kRspEntityTooLarge;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return kRspDatabaseFull;
+        default: return kRspInternalError;
+    }
+}
+
+class Session {
+public:
+    Session(Connection& link, const SessionLimits& limits, const ServerObserver& observer)
+        : link_(link), limits_(limits), observer_(observer) {}
+
+    unsigned Run() {
+        std::vector<uint8_t> packet;
+        for (;;) {
+            const uint32_t idle = putStarted_ ? limits_.timeoutMs : limits_.idleTimeoutMs;
+            if (link_.Receive(&packet, kMaxPacket, idle, limits_.timeoutMs) != LinkStatus::kOk) break;
+            if (!Answer(Handle(packet)) || ended_) break;
+        }
+        object_.reset();  // a partial object is dropped with its file
+        if (stored_ && observer_) {
+            ServerEvent e;
+            e.kind = ServerEvent::Kind::kSessionEnded;
+            e.objects = stored_;
+            observer_(e);
+        }
+        return stored_;
+    }
+
+private:
+    // The answer to one request; the session ends after it when ended_ is set.
+    uint8_t Handle(const std::vector<uint8_t>& packet) {
+        const uint8_t opcode = packet[0];
+        // Every answer to CONNECT carries the connect fields, a refusal too.
+        connectAnswer_ = opcode == kOpConnect;
+        const size_t fields = opcode == kOpConnect ? kConnectFields : opcode == kOpSetPath ? 2 : 0;
+        if (packet.size() < kPacketPrefix + fields ||
+            !ParseHeaders(std::span(packet).subspan(kPacketPrefix + fields), &headers_))
+            return Fail(kRspBadRequest);
+        switch (opcode) {
+            case kOpConnect: return Connect(packet);
+            case kOpPut:
+            case kOpPut | kFinal: return Put(opcode & kFinal);
+            case kOpAbort:
+                EndObject();
+                return kRspSuccess;
+            case kOpDisconnect:
+                EndObject();
+                ended_ = true;
+                return kRspSuccess;
+            default:
+                // GET, SETPATH and the rest: this server only receives.
+                EndObject();
+                return kRspNotImplemented;
+        }
+    }
+
+    uint8_t Connect(const std::vector<uint8_t>& packet) {
+        if (ReadBE16(&packet[kPacketPrefix + 2]) < kMinPeerPacket) return Fail(kRspBadRequest);
+        EndObject();
+        return kRspSuccess;
+    }
+
+    uint8_t Put(bool final) {
+        putStarted_ = true;
+        // The object's headers may come in several packets, up to its first body piece.
+        if (const Header* name = FindHeader(headers_, kHdrName); name && !object_) {
+            std::optional<std::u16string> text = HeaderText(*name);
+            if (!text) return Fail(kRspBadRequest);
+            name_ = std::move(*text);
+        }
+        if (const Header* length = FindHeader(headers_, kHdrLength); length && length->value > limits_.maxObjectSize)
+            return Fail(kRspEntityTooLarge);
+        for (const Header& h : headers_) {
+            if (h.id != kHdrBody && h.id != kHdrEndOfBody) continue;
+            if (!object_) {
+                DWORD error = ERROR_SUCCESS;
+                object_ = InboxObject::Begin(limits_.inbox, name_, limits_.maxObjectSize, &error);
+                if (!object_) return Fail(ResponseForStoreError(error));
+            }
+            if (const DWORD error = object_->Append(h.bytes)) return Fail(ResponseForStoreError(error));
+        }
+        if (!final) return kRspContinue;
+        // A final PUT with no body at all asks to delete the object: refused,
+        // this server never removes anything.
+        if (!object_) {
+            EndObject();
+            return kRspForbidden;
+        }
+        std::u16string path;
+        if (const DWORD error = object_->Commit(&path)) return Fail(ResponseForStoreError(error));
+        ++stored_;
+        if (observer_) {
+            ServerEvent e;
+            e.kind = ServerEvent::Kind::kObjectStored;
+            e.path = path;
+            e.size = object_->size();
+            observer_(e);
+        }
+        EndObject();
+        return kRspSuccess;
+    }
+
+    void EndObject() {
+        object_.reset();
+        putStarted_ = false;
+        name_.clear();
+    }
+
+    // A refusal the session does not survive: the peer may still be sending
+    // the rest of what was refused.
+    uint8_t Fail(uint8_t response) {
+        EndObject();
+        ended_ = true;
+        return response;
+    }
+
+    bool Answer(uint8_t response) {
+        PacketWriter writer(response);
+        if (connectAnswer_) writer.ConnectFields(uint16_t(kMaxPacket));
+        connectAnswer_ = false;
+        return link_.Send(writer.Finish(), limits_.timeoutMs) == LinkStatus::kOk;
+    }
+
+    Connection& link_;
+    const SessionLimits& limits_;
+    const ServerObserver& observer_;
+    std::vector<Header> headers_;
+    std::unique_ptr<InboxObject> object_;
+    std::u16string name_;
+    bool putStarted_ = false;
+    bool connectAnswer_ = false;
+    bool ended_ = false;
+    unsigned stored_ = 0;
+};
+
+}  // namespace
+
+unsigned ServeSession(Connection& link, const SessionLimits& limits, const ServerObserver& observer) {
+    return Session(link, limits, observer).Run();
+}
+
+}  // namespace obex

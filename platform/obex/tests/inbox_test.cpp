@@ -1,0 +1,100 @@
+#include "platform/obex/inbox.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/obex/tests/obex_testing.h"
+
+namespace obex {
+namespace {
+
+using testing::Names;
+using testing::ReadHostFile;
+
+TEST(ObexInbox, PeerNamesBecomePlainFileNames) {
+    struct Case {
+        std::u16string offered;
+        std::u16string stored;
+    };
+    const Case cases[] = {
+        {u"photo.jpg", u"photo.jpg"},
+        {u"..\\..\\Windows\\x.exe", u"x.exe"},
+        {u"/tmp/dir/file.bin", u"file.bin"},
+        {u"C:x.exe", u"C_x.exe"},
+        {u"a<b>c|d?e*f\"g", u"a_b_c_d_e_f_g"},
+        {u"tab\there\u007F", u"tab_here_"},
+        {u"..", u"received"},
+        {u"folder\\", u"received"},
+        {u"", u"received"},
+        {u"  . spaced .  ", u"spaced"},
+        {u".profile", u"profile"},
+        {u"lone\xD800surrogate", u"lone_surrogate"},
+        {u"pair\xD83D\xDE00.txt", u"pair\xD83D\xDE00.txt"},
+        {u"Отчёт.doc", u"Отчёт.doc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SafeFileName(c.offered), c.stored) << Utf16ToUtf8(c.offered);
+}
+
+TEST(ObexInbox, LongNamesAreCutKeepingAShortExtension) {
+    const std::u16string stored = SafeFileName(std::u16string(10'000, u'a') + u".txt");
+    EXPECT_EQ(stored.size(), kMaxStoredName);
+    EXPECT_EQ(stored.substr(stored.size() - 4), u".txt");
+    EXPECT_EQ(SafeFileName(std::u16string(200, u'b') + u"." + std::u16string(50, u'c')).size(), kMaxStoredName);
+    // A pair of surrogates at the cut is not split.
+    std::u16string pairs;
+    for (int i = 0; i < 80; ++i) pairs += u"\xD83D\xDE00";
+    const std::u16string cut = SafeFileName(pairs);
+    EXPECT_LE(cut.size(), kMaxStoredName);
+    EXPECT_EQ(cut.size() % 2, 0u);
+}
+
+class ObexInboxObject : public ::testing::Test {
+protected:
+    std::filesystem::path Inbox() const { return device_.dir() / "My Documents"; }
+    device::ScopedTempDevice device_;
+};
+
+TEST_F(ObexInboxObject, AnObjectIsStoredUnderAFreeNameAndNothingIsOverwritten) {
+    testing::WriteHostFile(Inbox() / "a.txt", {'o', 'l', 'd'});
+    const std::vector<uint8_t> body = testing::Pattern(3000);
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < 2; ++i) {
+        DWORD error = 0;
+        auto object = InboxObject::Begin(u"\\My Documents", u"A.TXT", 1 << 20, &error);
+        ASSERT_TRUE(object) << error;
+        EXPECT_EQ(object->Append(body), 0u);
+        std::u16string path;
+        EXPECT_EQ(object->Commit(&path), 0u);
+        paths.push_back(path);
+    }
+    EXPECT_EQ(paths[0], u"\\My Documents\\A (1).TXT");
+    EXPECT_EQ(paths[1], u"\\My Documents\\A (2).TXT");
+    EXPECT_EQ(ReadHostFile(Inbox() / "a.txt"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadHostFile(Inbox() / "A (2).TXT"), body);
+}
+
+TEST_F(ObexInboxObject, AnObjectNotCommittedLeavesNothing) {
+    {
+        DWORD error = 0;
+        auto object = InboxObject::Begin(u"\\My Documents", u"half.bin", 1 << 20, &error);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->Append(testing::Pattern(5000)), 0u);
+        EXPECT_EQ(Names(Inbox()).size(), 1u);  // the partial file
+    }
+    EXPECT_TRUE(Names(Inbox()).empty());
+}
+
+TEST_F(ObexInboxObject, TheSizeCapRefusesTheBytesThatPassIt) {
+    DWORD error = 0;
+    auto object = InboxObject::Begin(u"\\Inbox", u"capped", 10, &error);  // a folder made on demand
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->Append(testing::Pattern(6)), 0u);
+    EXPECT_EQ(object->Append(testing::Pattern(5)), ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(object->Append(testing::Pattern(4)), 0u);
+    EXPECT_EQ(object->size(), 10u);
+}
+
+}  // namespace
+}  // namespace obex

@@ -1,0 +1,50 @@
+// device-reset [--device DIR] [--grace MS]: soft-resets a device. Its
+// programs are asked to close (WM_CLOSE to each top-level window), those
+// still running after the grace time (3000 ms) are ended, and a registry
+// restore staged by RegRestoreFile takes effect. Prints what it did; exit
+// status 0, or 1 when the restore could not be applied.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/base/error.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/reset.h"
+#include "platform/user/remote.h"
+#include "platform/user/user.h"
+
+int main(int argc, char** argv) {
+    std::string error;
+    if (!device::ApplyCommandLine(argc, argv, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    device::SoftResetOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--grace") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long ms = std::strtol(argv[++i], &end, 10);
+            if (*end || ms < 0 || ms > 600000) {
+                std::fprintf(stderr, "--grace takes milliseconds, 0 to 600000\n");
+                return 2;
+            }
+            options.grace = std::chrono::milliseconds(ms);
+        } else {
+            std::fprintf(stderr, "usage: device-reset [--device DIR] [--grace MS]\n");
+            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+        }
+    }
+    options.askToClose = [] {
+        for (HWND window : user::remote::AllOtherTopLevel()) PostMessageW(window, WM_CLOSE, 0, 0);
+    };
+    device::SoftResetReport report;
+    const LONG err = device::SoftReset(options, &report);
+    std::printf("programs running: %d, ended after the grace time: %d\n", report.programs, report.ended);
+    if (err != ERROR_SUCCESS) {
+        std::printf("registry restore failed (error %ld); the registry is as it was\n", long(err));
+        return 1;
+    }
+    std::printf(report.restored ? "registry restored\n" : "no registry restore was staged\n");
+    return 0;
+}

@@ -1,0 +1,225 @@
+#include "utilities/lexshift/lexshift.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/registry_image.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+#include "utilities/lexshift/fileops.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lexshift::FileOpEntry;
+using lexshift::kEnglish;
+using lexshift::kRussian;
+
+constexpr DWORD kKindBits = lexshift::kOpCopy | lexshift::kOpCreateFolder | lexshift::kOpRemoveFolder |
+                            lexshift::kOpCopyLanguageFile;
+
+bool IsRename(const FileOpEntry& row) { return (row.id & kKindBits) == 0; }
+
+void PutFile(std::u16string_view path, const std::string& text) {
+    const fs::path host = device::HostPath(path);
+    fs::create_directories(host.parent_path());
+    std::ofstream(host, std::ios::binary) << text;
+}
+
+std::string ReadFile(std::u16string_view path) {
+    std::ifstream in(device::HostPath(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(std::u16string_view path) { return fs::exists(device::HostPath(path)); }
+
+std::string Variant(const FileOpEntry& row) { return "variant " + std::to_string(row.language) + " of " + Utf16ToUtf8(row.second); }
+
+class Lexshift : public ::testing::Test {
+protected:
+    void TearDown() override { registry::CloseForTesting(); }
+
+    // A device as the last switch to `language` left it, every file present.
+    void Prepare(DWORD language, bool fileOps = true) {
+        ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, lexshift::kLexshiftKey, lexshift::kLastLanguage, language),
+                  ERROR_SUCCESS);
+        if (fileOps) {
+            ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, lexshift::kLexshiftKey, lexshift::kDoFileOps, u""),
+                      ERROR_SUCCESS);
+        }
+        for (const FileOpEntry& row : lexshift::FileOperationTable()) {
+            if (IsRename(row) && row.language == language) PutFile(row.path, "shortcut " + Utf16ToUtf8(row.path));
+            if (row.id & lexshift::kOpCopyLanguageFile) {
+                PutFile(row.path, Variant(row));
+                PutFile(row.second, "active");
+            }
+        }
+    }
+    void SetCurrent(DWORD language) {
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, lexshift::kMuiKey, lexshift::kCurrentLanguage, language),
+                  ERROR_SUCCESS);
+    }
+    std::vector<registry::ImageKey> Snapshot() {
+        std::vector<registry::ImageKey> keys;
+        EXPECT_EQ(registry::ReadImage(&keys), ERROR_SUCCESS);
+        return keys;
+    }
+    std::vector<fs::path> Files() {
+        std::vector<fs::path> files;
+        for (auto& e : fs::recursive_directory_iterator(dev_.dir()))
+            if (e.path().string().find(".system") == std::string::npos) files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    device::ScopedTempDevice dev_;
+};
+
+struct Texts {
+    DWORD language;
+    const char16_t* flashDisk;
+    const char16_t* pcmciaName;
+    const char16_t* hardDisk;
+    const char16_t* cdName;
+    const char16_t* myComputer;
+    const char16_t* recycleBin;
+    const char16_t* databases;
+};
+const Texts kEnglishTexts = {kEnglish, u"Flash Disk", u"PCMCIA/Compact Flash Device", u"Hard Disk",
+                             u"IDE CDROM/DVD Drive", u"My Computer", u"Recycle Bin", u"Databases"};
+const Texts kRussianTexts = {kRussian, u"Флэш-диск", u"Устройство PCMCIA/Compact Flash", u"Жесткий диск",
+                             u"Привод IDE CDROM/DVD", u"Мой компьютер", u"Корзина", u"Базы данных"};
+
+void ExpectTexts(const Texts& t) {
+    const std::u16string profiles = u"System\\StorageManager\\Profiles\\";
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, profiles + u"Flashdisk", u"Folder"), t.flashDisk);
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, profiles + u"Flashdisk", u"Name"), t.flashDisk);
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, profiles + u"PCMCIA", u"Name"), t.pcmciaName);
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, profiles + u"HDProfile", u"Folder"), t.hardDisk);
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, profiles + u"CDProfile", u"Name"), t.cdName);
+    EXPECT_EQ(registry::ReadString(HKEY_CLASSES_ROOT, u"{000214A0-0000-0000-C000-000000000046}", u"DisplayName"), t.myComputer);
+    EXPECT_EQ(registry::ReadString(HKEY_CLASSES_ROOT, u"{000214A1-0000-0000-C000-000000000046}", u"DisplayName"), t.recycleBin);
+    EXPECT_EQ(registry::ReadString(HKEY_CLASSES_ROOT, u"{000214A4-0000-0000-C000-000000000046}", u"DisplayName"), t.databases);
+}
+
+TEST_F(Lexshift, SwitchesEverythingToTheNewLanguage) {
+    struct Case {
+        DWORD from;
+        const Texts* to;
+    } cases[] = {{kRussian, &kEnglishTexts}, {kEnglish, &kRussianTexts}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to->language);
+        device::ScopedTempDevice dev;
+        Prepare(c.from);
+        SetCurrent(c.to->language);
+        EXPECT_EQ(lexshift::LexshiftMain(), 0);
+        ExpectTexts(*c.to);
+        EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, lexshift::kLexshiftKey, lexshift::kLastLanguage), c.to->language);
+        for (const FileOpEntry& row : lexshift::FileOperationTable()) {
+            if (IsRename(row) && row.language == c.to->language) {
+                EXPECT_TRUE(Exists(row.path)) << Utf16ToUtf8(row.path);
+            }
+            if (IsRename(row) && row.language == c.from) {
+                const FileOpEntry* other = &row + (row.language == kEnglish ? 1 : -1);
+                if (std::u16string_view(other->path) != row.path) {
+                    EXPECT_FALSE(Exists(row.path)) << Utf16ToUtf8(row.path);
+                }
+            }
+            if ((row.id & lexshift::kOpCopyLanguageFile) && row.language == c.to->language) {
+                EXPECT_EQ(ReadFile(row.second), Variant(row)) << Utf16ToUtf8(row.second);
+            }
+        }
+        // The old language's folders are gone.
+        EXPECT_FALSE(Exists(c.from == kEnglish ? u"\\Windows\\Programs\\Accessories" : u"\\Windows\\Programs\\Дополнительные"));
+        registry::CloseForTesting();
+    }
+}
+
+TEST_F(Lexshift, TheSameLanguageChangesNothing) {
+    Prepare(kRussian);
+    SetCurrent(kRussian);
+    const auto keys = Snapshot();
+    const auto files = Files();
+    EXPECT_EQ(lexshift::LexshiftMain(), 0);
+    EXPECT_EQ(Snapshot(), keys);
+    EXPECT_EQ(Files(), files);
+}
+
+TEST_F(Lexshift, AMissingCurrentLanguageEndsWithOneAndChangesNothing) {
+    Prepare(kRussian);
+    const auto keys = Snapshot();
+    const auto files = Files();
+    EXPECT_EQ(lexshift::LexshiftMain(), 1);
+    EXPECT_EQ(Snapshot(), keys);
+    EXPECT_EQ(Files(), files);
+}
+
+TEST_F(Lexshift, AnotherLanguageGetsTheEnglishScriptAndItsFileOperationsFail) {
+    Prepare(kEnglish);
+    SetCurrent(1031);
+    EXPECT_EQ(lexshift::LexshiftMain(), 1);
+    ExpectTexts(kEnglishTexts);
+    EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, lexshift::kLexshiftKey, lexshift::kLastLanguage), 1031u);
+    EXPECT_TRUE(Exists(u"\\Control Panel.lnk"));  // no row in that language to rename to
+}
+
+TEST_F(Lexshift, WithoutDoFileOpsOnlyTheScriptRuns) {
+    Prepare(kRussian, false);
+    SetCurrent(kEnglish);
+    const auto files = Files();
+    EXPECT_EQ(lexshift::LexshiftMain(), 0);
+    ExpectTexts(kEnglishTexts);
+    EXPECT_EQ(Files(), files);
+}
+
+TEST_F(Lexshift, AFailingOperationDoesNotStopTheWalk) {
+    const FileOpEntry table[] = {
+        {0x1, kEnglish, u"\\Missing.lnk", nullptr},      {0x1, kRussian, u"\\Нет.lnk", nullptr},
+        {0x2, kEnglish, u"\\Present.lnk", nullptr},      {0x2, kRussian, u"\\Есть.lnk", nullptr},
+        {0x20000003, kEnglish, u"\\Folder", nullptr},    {0x20000003, kRussian, u"\\Папка", nullptr},
+        {0x80000004, kEnglish, u"\\Full", nullptr},      {0x80000004, kRussian, u"\\Полная", nullptr},
+        {0x10000005, kEnglish, u"\\a.txt", nullptr},     {0x10000005, kRussian, u"\\б.txt", nullptr},
+        {0x010000EA, kEnglish, u"\\x~0409.txt", u"\\x.txt"}, {0x010000EB, kRussian, u"\\x~0419.txt", u"\\x.txt"},
+        {0x3, kEnglish, u"\\Last.lnk", nullptr},         {0x3, kRussian, u"\\Последний.lnk", nullptr},
+        {0, 0, nullptr, nullptr},
+        {0x6, kEnglish, u"\\AfterTheEnd.lnk", nullptr},  {0x6, kRussian, u"\\ПослеКонца.lnk", nullptr},
+    };
+    PutFile(u"\\Есть.lnk", "");
+    PutFile(u"\\Полная\\file", "");  // a folder that is not empty
+    PutFile(u"\\б.txt", "copy");
+    PutFile(u"\\x~0409.txt", "english");
+    PutFile(u"\\Последний.lnk", "");
+    PutFile(u"\\ПослеКонца.lnk", "");
+    EXPECT_EQ(lexshift::RunFileOperations(kRussian, kEnglish, table), 0);
+    EXPECT_TRUE(Exists(u"\\Present.lnk"));
+    EXPECT_TRUE(Exists(u"\\Folder"));
+    EXPECT_TRUE(Exists(u"\\Полная\\file"));
+    EXPECT_EQ(ReadFile(u"\\a.txt"), "copy");
+    EXPECT_EQ(ReadFile(u"\\x.txt"), "english");
+    EXPECT_TRUE(Exists(u"\\Last.lnk"));
+    EXPECT_TRUE(Exists(u"\\ПослеКонца.lnk"));  // the table ends at the zero row
+}
+
+TEST_F(Lexshift, TheProgramReturnsItsExitCode) {
+    Prepare(kRussian);
+    SetCurrent(kEnglish);
+    registry::CloseForTesting();
+    const device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Lexshift", "--device", dev_.dir().string()}, "",
+                                                   std::chrono::seconds(60));
+    EXPECT_EQ(r.status, 0);
+    ExpectTexts(kEnglishTexts);
+    EXPECT_TRUE(Exists(u"\\Control Panel.lnk"));
+    registry::CloseForTesting();
+    // Nothing more to do the second time.
+    EXPECT_EQ(device::RunChild({device::SuiteBinDir() + "/Lexshift", "--device", dev_.dir().string()}, "",
+                               std::chrono::seconds(60)).status,
+              0);
+}
+
+}  // namespace
