@@ -30,6 +30,7 @@
 #include "fileio/textio.h"
 #include "fileio/workbook_file.h"
 #include "fuzz/fuzz.h"
+#include "platform/stores/record.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
@@ -382,6 +383,30 @@ void BiffStreams(const std::vector<fs::path>& folders) {
     }
 }
 
+// Record images of every property type, as volumes hold them.
+void Records() {
+    stores::Record rec;
+    const WORD types[] = {CEVT_I2, CEVT_UI2, CEVT_I4, CEVT_UI4, CEVT_BOOL, CEVT_R8, CEVT_FILETIME, CEVT_LPWSTR, CEVT_BLOB};
+    WORD id = 1;
+    for (WORD t : types) {
+        stores::PropValue p;
+        p.id = PROPID(id++, t);
+        p.num = -2;
+        p.real = 0.5;
+        p.text = u"Текст";
+        p.bytes = std::string("\x00\xff\x10", 3);
+        rec.push_back(p);
+    }
+    auto put = [](const char* name, const stores::Record& r) {
+        auto image = stores::Encode(r);
+        if (image) Put("record", name, std::vector<uint8_t>(image->begin(), image->end()));
+    };
+    put("every-type", rec);
+    put("empty", {});
+    rec.resize(2);
+    put("two", rec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -401,6 +426,7 @@ int main(int argc, char** argv) {
     Requests();
     ObexSessions();
     RegistryBackups();
+    Records();
     BiffStreams(xls);
     fuzz::ResetEngineState();
     return 0;
