@@ -1,0 +1,77 @@
+// IHeaderCollection: the headers of one object to send.
+#include <atomic>
+#include <mutex>
+#include <new>
+
+#include "platform/obex/com_objects.h"
+
+namespace obex {
+namespace {
+
+class HeaderCollection final : public IHeaderCollection {
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IHeaderCollection) {
+            AddRef();
+            *object = static_cast<IHeaderCollection*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT AddName(LPCWSTR name) override {
+        if (!name) return E_POINTER;
+        std::lock_guard lock(mu_);
+        headers_.name = name;
+        return S_OK;
+    }
+    HRESULT AddLength(DWORD length) override {
+        std::lock_guard lock(mu_);
+        headers_.length = length;
+        return S_OK;
+    }
+    HRESULT RemoveAll() override {
+        std::lock_guard lock(mu_);
+        headers_ = {};
+        return S_OK;
+    }
+
+    ObjectHeaders Headers() {
+        std::lock_guard lock(mu_);
+        return headers_;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};
+    std::mutex mu_;
+    ObjectHeaders headers_;
+};
+
+}  // namespace
+
+HRESULT CreateHeaderCollection(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    auto* collection = new (std::nothrow) HeaderCollection;
+    if (!collection) return E_OUTOFMEMORY;
+    HRESULT hr = collection->QueryInterface(riid, object);
+    collection->Release();
+    return hr;
+}
+
+HRESULT HeadersOf(IHeaderCollection* collection, ObjectHeaders* headers) {
+    auto* ours = dynamic_cast<HeaderCollection*>(collection);
+    if (!ours) return E_INVALIDARG;
+    *headers = ours->Headers();
+    return S_OK;
+}
+
+}  // namespace obex
