@@ -1,5 +1,7 @@
 #include "platform/kernel/propbag.h"
 
+#include "platform/kernel/com_object.h"
+
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -9,24 +11,9 @@
 namespace com {
 namespace {
 
-class MemoryBag final : public IPropertyBag {
+class MemoryBag final : public Object<IPropertyBag> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IPropertyBag) {
-            AddRef();
-            *object = static_cast<IPropertyBag*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    MemoryBag() : Object({IID_IPropertyBag}) {}
 
     HRESULT Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
         if (!name || !value) return E_POINTER;
@@ -49,7 +36,7 @@ public:
         return hr;
     }
 
-    ~MemoryBag() {
+    ~MemoryBag() override {
         for (Entry& e : entries_) VariantClear(&e.value);
     }
 
@@ -58,7 +45,6 @@ private:
         std::u16string name;
         VARIANT value;
     };
-    std::atomic<ULONG> refs_{1};
     std::mutex mu_;
     std::vector<Entry> entries_;
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/kernel/com_object.h"
 #include "platform/obex/com_objects.h"
 #include "platform/obex/protocol.h"
 
@@ -15,27 +16,10 @@ class Device;
 
 // The body of one object. `object` tells it apart from a later object of
 // the same device, so a stale stream can never end someone else's object.
-class PutStream final : public IStream {
+class PutStream final : public com::Object<IStream> {
 public:
     PutStream(Device* device, uint64_t object);
-    ~PutStream();
-
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-            AddRef();
-            *object = static_cast<IStream*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    ~PutStream() override;
 
     HRESULT Read(void*, ULONG, ULONG* read) override {
         if (read) *read = 0;
@@ -56,32 +40,15 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
     Device* device_;  // one reference
     uint64_t object_;
     uint64_t written_ = 0;
 };
 
-class Device final : public IObexDevice {
+// Released for the last time, it disconnects (the client's destructor does).
+class Device final : public com::Object<IObexDevice> {
 public:
-    explicit Device(const Endpoint& peer) : peer_(peer) {}
-
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IObexDevice) {
-            AddRef();
-            *object = static_cast<IObexDevice*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;  // the client's destructor disconnects
-        return left;
-    }
+    explicit Device(const Endpoint& peer) : Object({IID_IObexDevice}), peer_(peer) {}
 
     HRESULT Connect(LPCWSTR password, DWORD, IHeaderCollection*) override {
         if (password && password[0]) return E_NOTIMPL;
@@ -134,14 +101,16 @@ public:
 private:
     bool Current(uint64_t object) const { return object == object_ && client_.putting(); }
 
-    std::atomic<ULONG> refs_{1};
     Endpoint peer_;
     std::mutex mu_;
     Client client_;
     uint64_t object_ = 0;
 };
 
-PutStream::PutStream(Device* device, uint64_t object) : device_(device), object_(object) { device_->AddRef(); }
+PutStream::PutStream(Device* device, uint64_t object)
+    : Object({IID_ISequentialStream, IID_IStream}), device_(device), object_(object) {
+    device_->AddRef();
+}
 
 PutStream::~PutStream() {
     device_->EndBody(object_);  // nothing when committed or aborted already

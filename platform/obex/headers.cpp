@@ -3,29 +3,15 @@
 #include <mutex>
 #include <new>
 
+#include "platform/kernel/com_object.h"
 #include "platform/obex/com_objects.h"
 
 namespace obex {
 namespace {
 
-class HeaderCollection final : public IHeaderCollection {
+class HeaderCollection final : public com::Object<IHeaderCollection> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IHeaderCollection) {
-            AddRef();
-            *object = static_cast<IHeaderCollection*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    HeaderCollection() : Object({IID_IHeaderCollection}) {}
 
     HRESULT AddName(LPCWSTR name) override {
         if (!name) return E_POINTER;
@@ -50,7 +36,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
     std::mutex mu_;
     ObjectHeaders headers_;
 };
