@@ -25,7 +25,6 @@ constexpr char16_t kConnectFailed[] = u"              Ошибка соедин�
 constexpr char16_t kNoDevice[] = u"           Ошибка соединения";
 constexpr char16_t kConnected[] = u"      Соединение установлено!";
 constexpr char16_t kBroken[] = u"            Прервано!";
-constexpr char16_t kReceivedLine[] = u"         Принят 1 файл";
 constexpr char16_t kReceptionEnded[] = u"           Прием завершен!";
 constexpr char16_t kUnauthorized[] = u"Не удалось подключиться к серверу (попробуйте включить или отключить пароль)";
 constexpr char16_t kStartSound[] = u"\\Windows\\Infbeg.wav";
@@ -104,12 +103,12 @@ bool OnCommand(HWND window, WORD id) {
     return false;
 }
 
-void OnInboxLine(HWND window, WPARAM kind, LPARAM dots) {
+void OnInboxLine(HWND window, WPARAM kind, LPARAM count) {
     if (kind == kInboxEnded) {
         LogLine(window, IDC_LOG, kReceptionEnded);
         return;
     }
-    LogLine(window, IDC_LOG, kReceivedLine + std::u16string(size_t(dots), u'.'));
+    LogLine(window, IDC_LOG, InboxLine(uint64_t(count)));
 }
 
 void OnCreate(HWND window) {

@@ -10,7 +10,7 @@
 namespace beamery {
 
 // Messages of the panel: an inbox line from the watching thread (wParam the
-// kind, lParam the dots), and a device event from the sink to the dialog.
+// kind, lParam the objects counted), and a device event from the sink to the dialog.
 constexpr UINT kMsgInboxLine = WM_USER + 2;
 constexpr UINT kMsgDeviceEvent = WM_USER + 1001;
 enum InboxLine : WPARAM { kInboxReceived, kInboxEnded };

@@ -30,6 +30,10 @@ std::optional<std::u16string> DeviceEntryText(const DeviceProperties& device, bo
 // "          Отправка 1 файла N%": the share of `size` sent, 100 for an empty file.
 std::u16string PercentLine(uint64_t sent, uint64_t size);
 
+// The inbox line after `count` objects received in a row: "Принят 1 файл"
+// and a dot per object, starting again after nineteen dots.
+std::u16string InboxLine(uint64_t count);
+
 // The name an object is sent under: the text after the path's last "\", or
 // the whole path when there is none or nothing follows it.
 std::u16string ObjectName(const std::u16string& path);

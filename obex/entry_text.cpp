@@ -51,6 +51,12 @@ std::u16string PercentLine(uint64_t sent, uint64_t size) {
     return u"          Отправка 1 файла " + Utf8ToUtf16(std::to_string(percent)) + u" %";
 }
 
+std::u16string InboxLine(uint64_t count) {
+    constexpr uint64_t kMaxDots = 19;
+    const uint64_t dots = count == 0 ? 0 : (count - 1) % kMaxDots + 1;
+    return u"         Принят 1 файл" + std::u16string(size_t(dots), u'.');
+}
+
 std::u16string ObjectName(const std::u16string& path) {
     size_t slash = path.rfind(u'\\');
     if (slash == std::u16string::npos || slash + 1 == path.size()) return path;

@@ -52,8 +52,7 @@ ServicesManager FindServicesManager() {
     return m;
 }
 
-// Reports each object received as one more dot on the line, restarting the
-// line every twentieth, and the end of a reception on a line of its own. The
+// Reports each object received as one more dot on the line (InboxLine), and the end of a reception on a line of its own. The
 // lines reach the panel as posted messages, so exit never waits on a thread
 // that waits on the window.
 void InboxEventThread(HANDLE stop) {
@@ -70,7 +69,7 @@ void InboxEventThread(HANDLE stop) {
             const DWORD which = WaitForMultipleObjects(3, events, FALSE, INFINITE);
             if (which == WAIT_OBJECT_0) {
                 ++count;
-                PostMessageW(TheApp().panel, kMsgInboxLine, kInboxReceived, LPARAM(count % 20 == 0 ? 1 : count % 20));
+                PostMessageW(TheApp().panel, kMsgInboxLine, kInboxReceived, LPARAM(count));
             } else if (which == WAIT_OBJECT_0 + 1) {
                 count = 0;
                 PostMessageW(TheApp().panel, kMsgInboxLine, kInboxEnded, 0);

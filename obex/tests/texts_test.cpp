@@ -82,6 +82,12 @@ TEST(PercentLine, CountsInSixtyFourBitsAndEndsInAPercentSign) {
         EXPECT_EQ(PercentLine(c.sent, c.size), std::u16string(u"          Отправка 1 файла ") + c.figure + u" %");
 }
 
+TEST(InboxLine, AddsADotPerObjectAndStartsAgainAfterNineteen) {
+    const std::pair<uint64_t, size_t> cases[] = {{0, 0}, {1, 1}, {19, 19}, {20, 1}, {21, 2}, {38, 19}, {39, 1}};
+    for (const auto& [count, dots] : cases)
+        EXPECT_EQ(InboxLine(count), u"         Принят 1 файл" + std::u16string(dots, u'.')) << count;
+}
+
 TEST(ObjectName, IsTheLastPartOrTheWholePath) {
     EXPECT_EQ(ObjectName(u"\\My Documents\\a.txt"), u"a.txt");
     EXPECT_EQ(ObjectName(u"a.txt"), u"a.txt");
