@@ -77,9 +77,10 @@ protected:
 struct IObex : IUnknown {
     virtual HRESULT Initialize() = 0;
     virtual HRESULT Shutdown() = 0;
-    // Starts telling the advised sinks of peers: one arrival for each peer
-    // configured, then departures, updates and arrivals as the configuration
-    // changes, until StopDeviceEnum.
+    // Tells the advised sinks of the peers: one arrival for each peer
+    // configured, before it returns (on the calling thread), then departures,
+    // updates and arrivals on its own thread as the configuration changes,
+    // until StopDeviceEnum.
     virtual HRESULT StartDeviceEnum() = 0;
     virtual HRESULT StopDeviceEnum() = 0;
     // A device for the peer a bag describes (nothing is sent yet).

@@ -1,6 +1,7 @@
 // IObex: peers from the configuration (peers.h), told to the advised sinks
-// on an enumeration thread that reads the configuration again every
-// kRescanMs until StopDeviceEnum; binding makes a device over TCP.
+// when the enumeration starts and then, on an enumeration thread that reads
+// the configuration again every kRescanMs until StopDeviceEnum, as they
+// change; binding makes a device over TCP.
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -62,6 +63,9 @@ public:
         if (thread_.joinable()) return S_OK;
         stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!stop_) return E_OUTOFMEMORY;
+        // The peers configured now are told before this returns, so a list
+        // shown next holds them; the thread then follows the changes.
+        Rescan();
         thread_ = std::thread([this] { EnumLoop(); });
         return S_OK;
     }
@@ -132,13 +136,11 @@ private:
     }
 
     void EnumLoop() {
-        do {
-            Rescan();
-        } while (WaitForSingleObject(stop_, kRescanMs) == WAIT_TIMEOUT);
+        while (WaitForSingleObject(stop_, kRescanMs) == WAIT_TIMEOUT) Rescan();
     }
 
-    // Compares the configuration with what the sinks were told; runs on the
-    // enumeration thread only, which alone touches known_ while it runs.
+    // Compares the configuration with what the sinks were told; runs in
+    // StartDeviceEnum, then on the enumeration thread only.
     void Rescan() {
         std::vector<PeerConfig> now = ReadPeers();
         for (size_t i = 0; i < known_.size();) {
