@@ -86,6 +86,16 @@ TEST_F(BeameryScripted, EnterBindsTheEntryTheUserSelected) {
     EXPECT_TRUE(Shot("chosen.png"));
 }
 
+TEST_F(BeameryScripted, CancelInDiscoveryEndsTheProgram) {
+    EXPECT_EQ(Run("cancel"), 0);
+    EXPECT_FALSE(Shot("after-cancel.png"));
+}
+
+TEST_F(BeameryScripted, SendAfterDisconnectShowsDiscoveryAgain) {
+    EXPECT_EQ(Run("reconnect"), 0);
+    EXPECT_TRUE(Shot("rediscovery.png"));
+}
+
 TEST_F(BeameryScripted, TheLandscapeFormsAreShownWhenTheScreenIsRotated) {
     registry::WriteDword(HKEY_CURRENT_USER, u"ControlPanel", u"IsRotate", 1);
     EXPECT_EQ(Run("wide"), 0);
