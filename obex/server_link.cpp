@@ -55,7 +55,7 @@ ServicesManager FindServicesManager() {
 // Reports each object received as one more dot on the line (InboxLine), and the end of a reception on a line of its own. The
 // lines reach the panel as posted messages, so exit never waits on a thread
 // that waits on the window.
-void InboxEventThread(HANDLE stop) {
+void InboxEventThread(HANDLE stop, HWND panel) {
     HANDLE events[3] = {
         CreateEventW(nullptr, FALSE, FALSE, obex::kObjectEventName),
         CreateEventW(nullptr, FALSE, FALSE, obex::kSessionEndEventName),
@@ -69,10 +69,10 @@ void InboxEventThread(HANDLE stop) {
             const DWORD which = WaitForMultipleObjects(3, events, FALSE, INFINITE);
             if (which == WAIT_OBJECT_0) {
                 ++count;
-                PostMessageW(TheApp().panel, kMsgInboxLine, kInboxReceived, LPARAM(count));
+                PostMessageW(panel, kMsgInboxLine, kInboxReceived, LPARAM(count));
             } else if (which == WAIT_OBJECT_0 + 1) {
                 count = 0;
-                PostMessageW(TheApp().panel, kMsgInboxLine, kInboxEnded, 0);
+                PostMessageW(panel, kMsgInboxLine, kInboxEnded, 0);
             } else {
                 break;
             }
@@ -98,7 +98,7 @@ void StartServerAndWatch() {
     }
     if (!w.thread.joinable()) {
         w.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (w.stop) w.thread = std::thread(InboxEventThread, w.stop);
+        if (w.stop) w.thread = std::thread(InboxEventThread, w.stop, TheApp().panel);
     }
 }
 
