@@ -1,6 +1,7 @@
 // What Beamery's files share: the program-wide state and the steps one file
 // hands another.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "obex/beamery.h"
@@ -14,6 +15,19 @@ namespace beamery {
 constexpr UINT kMsgInboxLine = WM_USER + 2;
 constexpr UINT kMsgDeviceEvent = WM_USER + 1001;
 enum InboxLine : WPARAM { kInboxReceived, kInboxEnded };
+
+enum class SendOutcome {
+    kSent,
+    kNotOpened,   // the local file: nothing was sent
+    kNotStarted,  // the header collection or Put failed: nothing was sent
+    kAborted,     // a read or write failed: the object was aborted
+    kNotStored,   // the peer did not confirm the whole object
+};
+
+// Pushes the file at `path` to the device as one object named after it, in
+// 5000-byte pieces, handing `log` a percentage line after each.
+SendOutcome SendLocalFile(IObexDevice* device, const std::u16string& path,
+                          const std::function<void(const std::u16string&)>& log);
 
 struct App {
     HINSTANCE instance = nullptr;
@@ -43,7 +57,8 @@ void StopServerAndWatch();
 // Starts them when not yet running.
 void StartServerAndWatch();
 
-// Sends a chosen file to the bound device; S_OK after a transfer.
+// Sends a chosen file to the bound device; S_OK after a transfer, a box
+// with the path and a negative result when it failed.
 HRESULT PutLocalFile(HWND window);
 
 }  // namespace beamery

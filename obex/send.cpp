@@ -5,6 +5,9 @@
 // keeps a cut-off file under the real name.
 #include "obex/app.h"
 #include "obex/beamery_ids.h"
+#include <functional>
+#include <vector>
+
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/user/commdlg.h"
@@ -28,29 +31,50 @@ bool ChooseLocalFile(HINSTANCE instance, HWND owner, WCHAR* path, WCHAR* title) 
     return GetOpenFileNameW(&ofn) != FALSE;
 }
 
-void ShowFailure(const std::u16string& path) { MessageBoxW(nullptr, path.c_str(), kErrorCaption, MB_OK); }
-
-// Writes the file's body into the stream and logs each piece; false (the
-// object to be aborted) when a read or a write failed.
-bool SendBody(HWND window, HANDLE file, IStream* stream) {
+// Writes the file's body into the stream, a percentage line after each
+// piece; false (the object to be aborted) when a read or a write failed.
+bool SendBody(HANDLE file, IStream* stream, const std::function<void(const std::u16string&)>& log) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file, &info)) return false;
     const uint64_t size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     uint64_t sent = 0;
-    UpdateWindow(window);
-    static BYTE buffer[kPieceBytes];
+    std::vector<BYTE> buffer(kPieceBytes);
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file, buffer, kPieceBytes, &read, nullptr)) return false;
+        if (!ReadFile(file, buffer.data(), kPieceBytes, &read, nullptr)) return false;
         ULONG written = 0;
-        if (FAILED(stream->Write(buffer, read, &written)) || written != read) return false;
+        if (FAILED(stream->Write(buffer.data(), read, &written)) || written != read) return false;
         sent += written;
-        LogLine(window, IDC_LOG, PercentLine(sent, size));
+        log(PercentLine(sent, size));
         if (read != kPieceBytes) return true;
     }
 }
 
 }  // namespace
+
+SendOutcome SendLocalFile(IObexDevice* device, const std::u16string& path,
+                          const std::function<void(const std::u16string&)>& log) {
+    // Opened first: a file that cannot be read never starts an object.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return SendOutcome::kNotOpened;
+    SendOutcome outcome = SendOutcome::kSent;
+    IHeaderCollection* headers = nullptr;
+    IStream* stream = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_HeaderCollection, nullptr, CLSCTX_INPROC_SERVER, IID_IHeaderCollection,
+                                reinterpret_cast<void**>(&headers))) ||
+        FAILED(headers->AddName(ObjectName(path).c_str())) || FAILED(device->Put(headers, &stream))) {
+        outcome = SendOutcome::kNotStarted;
+    } else if (!SendBody(file, stream, log)) {
+        device->Abort(headers);  // the peer keeps nothing of a cut-off body
+        outcome = SendOutcome::kAborted;
+    } else if (FAILED(stream->Commit(STGC_DEFAULT))) {
+        outcome = SendOutcome::kNotStored;
+    }
+    if (stream) stream->Release();
+    if (headers) headers->Release();
+    CloseHandle(file);
+    return outcome;
+}
 
 HRESULT PutLocalFile(HWND window) {
     App& app = TheApp();
@@ -58,30 +82,13 @@ HRESULT PutLocalFile(HWND window) {
     WCHAR path[MAX_PATH] = {};
     WCHAR title[MAX_PATH] = {};
     if (!ChooseLocalFile(app.instance, app.main ? app.main : app.current, path, title)) return E_ABORT;
-
-    HRESULT result = E_FAIL;
-    IHeaderCollection* headers = nullptr;
-    IStream* stream = nullptr;
-    HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE ||
-        FAILED(CoCreateInstance(CLSID_HeaderCollection, nullptr, CLSCTX_INPROC_SERVER, IID_IHeaderCollection,
-                                reinterpret_cast<void**>(&headers))) ||
-        FAILED(headers->AddName(ObjectName(path).c_str())) || FAILED(app.device->Put(headers, &stream))) {
-        ShowFailure(path);
-    } else if (!SendBody(window, file, stream)) {
-        app.device->Abort(headers);
-        ShowFailure(path);
-    } else if (FAILED(stream->Commit(STGC_DEFAULT))) {
-        ShowFailure(path);
-    } else {
-        result = S_OK;
-    }
-    if (stream) stream->Release();
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    if (headers) headers->Release();
+    UpdateWindow(window);
+    const SendOutcome outcome =
+        SendLocalFile(app.device, path, [window](const std::u16string& line) { LogLine(window, IDC_LOG, line); });
+    if (outcome != SendOutcome::kSent) MessageBoxW(nullptr, path, kErrorCaption, MB_OK);
     LogLine(window, IDC_LOG, kSendEnded);
     UpdateWindow(window);
-    return result;
+    return outcome == SendOutcome::kSent ? S_OK : E_FAIL;
 }
 
 }  // namespace beamery
