@@ -96,6 +96,19 @@ struct Axis {
         return previous;
     }
 
+    // The smallest first scrolling index from which index k ends inside the
+    // grid, after the frozen pane; k itself when it is wider than that room.
+    // The margin keeps the start of the next one in view too, where it fits.
+    int LowestScrollShowing(int k, bool margin) const {
+        int room = GridEnd() - GridStart();
+        if (Frozen()) room -= SumSizes(FirstFrozen(), LastFrozen() + 1);
+        int used = Size(k);
+        if (margin && k < Last() && Size(k + 1) > 0 && used < room) ++used;
+        int first = k;
+        while (first > 0 && used + Size(first - 1) <= room) used += Size(--first);
+        return first;
+    }
+
     int VisibleCount(int from) const {
         int x = GridStart();
         const int end = GridEnd();
@@ -220,6 +233,10 @@ bool IsCellVisible(const App& app, int column, int row) {
 
 int LastVisibleColumn(const App& app) { return Columns(app).LastVisible(); }
 int LastVisibleRow(const App& app) { return Rows(app).LastVisible(); }
+int LowestLeftColumnShowing(const App& app, int column, bool margin) {
+    return Columns(app).LowestScrollShowing(column, margin);
+}
+int LowestTopRowShowing(const App& app, int row, bool margin) { return Rows(app).LowestScrollShowing(row, margin); }
 int VisibleColumnCount(const App& app, int from) { return Columns(app).VisibleCount(from); }
 int VisibleRowCount(const App& app, int from) { return Rows(app).VisibleCount(from); }
 

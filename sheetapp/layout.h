@@ -43,6 +43,11 @@ int RowsHeight(const App& app, int first, int last);
 bool IsCellVisible(const App& app, int column, int row);
 int LastVisibleColumn(const App& app);
 int LastVisibleRow(const App& app);
+// The smallest left column (top row) from which the column (row) lies
+// wholly inside the grid beside the frozen pane; margin keeps the start of
+// the next one in view too where it fits. A column wider than the grid gives itself.
+int LowestLeftColumnShowing(const App& app, int column, bool margin);
+int LowestTopRowShowing(const App& app, int row, bool margin);
 int VisibleColumnCount(const App& app, int from);
 int VisibleRowCount(const App& app, int from);
 CellRange VisibleRange(const App& app);

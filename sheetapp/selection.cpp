@@ -77,10 +77,10 @@ void CollapseSelection(App& app, SheetSelection& sel) {
 
 void ScrollIntoView(App& app, int column, int row, bool margin) {
     const Worksheet& sheet = *AppActiveSheet(app);
-    const int n = VisibleColumnCount(app, sheet.leftColumn);
-    const int m = VisibleRowCount(app, sheet.topRow);
-    int lowestLeft = column - n + 1 + (margin && n >= 2 ? 1 : 0);
-    int lowestTop = row - m + 1 + (margin && m >= 2 ? 1 : 0);
+    // Measured from the cell itself, so that it ends inside the grid whatever
+    // the widths of the cells before it: a partly shown cell is not in view.
+    int lowestLeft = LowestLeftColumnShowing(app, column, margin);
+    int lowestTop = LowestTopRowShowing(app, row, margin);
     if (sheet.columnsFrozen) lowestLeft = std::max(lowestLeft, sheet.lastFrozenColumn + 1);
     if (sheet.rowsFrozen) lowestTop = std::max(lowestTop, sheet.lastFrozenRow + 1);
     int left = std::max(std::min(sheet.leftColumn, column), lowestLeft);
