@@ -15,7 +15,7 @@ struct App;
 // The formula bar's height and the scroll bars' thickness.
 constexpr int kFormulaBarHeight = 17;
 constexpr int kScrollBarSize = 15;
-// Header sizes at zoom 100.
+// Header sizes at zoom 100 (the row header widens for long row numbers).
 constexpr int kRowHeaderWidth = 26;
 constexpr int kColumnHeaderHeight = 14;
 // Limits of the split box's left edge while it is dragged.
@@ -30,6 +30,10 @@ int ZoomY(const App& app, int n);
 // recomputes only the bottom strip, the split box (clamped), the scroll bars
 // and the grid.
 void ComputeLayout(App& app, const RECT& client, bool keep);
+// The row header is as wide as the largest row number it shows needs (never
+// narrower than its zoomed width); after a scroll that changes this the
+// layout is computed again. True when it was.
+bool FitRowHeader(App& app);
 
 int ColumnFromX(const App& app, int x);
 int RowFromY(const App& app, int y);

@@ -76,16 +76,21 @@ void CollapseSelection(App& app, SheetSelection& sel) {
 }
 
 void ScrollIntoView(App& app, int column, int row, bool margin) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    Worksheet& sheet = *AppActiveSheet(app);
     // Measured from the cell itself, so that it ends inside the grid whatever
-    // the widths of the cells before it: a partly shown cell is not in view.
-    int lowestLeft = LowestLeftColumnShowing(app, column, margin);
+    // the sizes of the cells before it: a partly shown cell is not in view.
     int lowestTop = LowestTopRowShowing(app, row, margin);
-    if (sheet.columnsFrozen) lowestLeft = std::max(lowestLeft, sheet.lastFrozenColumn + 1);
     if (sheet.rowsFrozen) lowestTop = std::max(lowestTop, sheet.lastFrozenRow + 1);
-    int left = std::max(std::min(sheet.leftColumn, column), lowestLeft);
     int top = std::max(std::min(sheet.topRow, row), lowestTop);
     while (top < kLastRow && SheetVisibleRowPixels(sheet, top) == 0) ++top;
+    // The rows decide the row header's width, and so the columns' room.
+    const int oldTop = sheet.topRow;
+    sheet.topRow = top;
+    if (FitRowHeader(app)) sheet.redraw = kRedrawAll;
+    sheet.topRow = oldTop;
+    int lowestLeft = LowestLeftColumnShowing(app, column, margin);
+    if (sheet.columnsFrozen) lowestLeft = std::max(lowestLeft, sheet.lastFrozenColumn + 1);
+    int left = std::max(std::min(sheet.leftColumn, column), lowestLeft);
     while (left < kLastColumn && SheetVisibleColumnPixels(sheet, left) == 0) ++left;
     SetTopLeft(app, left, top);
 }
