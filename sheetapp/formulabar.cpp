@@ -211,7 +211,7 @@ int CommitEdit(App& app, bool move) {
     const Worksheet& sheet = *AppActiveSheet(app);
     CellRecord cell;
     SheetCopyCell(sheet, sheet.selection.active.col, sheet.selection.active.row, cell);
-    if (text != ValueToText(cell.value) && !EnterCellText(app, text)) {
+    if (text != ValueToEditText(cell.value) && !EnterCellText(app, text)) {
         ReportAppError(nullptr);
         FormulaBarFocus(bar);
         --app.updateBatch;
