@@ -147,6 +147,20 @@ TEST_F(InputTest, ThePanelComingUpKeepsTheActiveCellInView) {
     harness.PumpUntilIdle();
 }
 
+// The desktop wheel over the grid scrolls it three rows a notch, up and down.
+TEST_F(InputTest, TheWheelScrollsTheGrid) {
+    const POINT p = Centre(1, 3);
+    user::InjectWheel(p.x, p.y, 2, false);
+    harness.PumpUntilIdle();
+    EXPECT_EQ(Sheet().topRow, 6);
+    user::InjectWheel(p.x, p.y, -1, false);
+    harness.PumpUntilIdle();
+    EXPECT_EQ(Sheet().topRow, 3);
+    user::InjectWheel(p.x, p.y, 1, true);
+    harness.PumpUntilIdle();
+    EXPECT_EQ(Sheet().leftColumn, 3);
+}
+
 TEST_F(InputTest, TapsSelectCellsHeadersAndTheSheet) {
     POINT b3 = Centre(1, 2);
     harness.Tap(b3.x, b3.y);
