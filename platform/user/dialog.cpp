@@ -158,6 +158,11 @@ RECT DialogArea() {
     return work;
 }
 
+void InvalidateWithChildren(HWND hwnd) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) InvalidateWithChildren(c);
+}
+
 // Scrolls a fitted dialog's content so that `to` pixels of it lie above the
 // client area (clamped to what there is to scroll).
 void ScrollDialogTo(HWND dialog, DialogState& state, int to) {
@@ -165,9 +170,11 @@ void ScrollDialogTo(HWND dialog, DialogState& state, int to) {
     GetClientRect(dialog, &client);
     to = std::clamp(to, 0, std::max(0, state.contentHeight - int(client.bottom)));
     if (to == state.scrolled) return;
-    ScrollWindowEx(dialog, 0, state.scrolled - to, nullptr, nullptr, nullptr, nullptr,
-                   SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    ScrollWindowEx(dialog, 0, state.scrolled - to, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN);
     state.scrolled = to;
+    // Painted afresh, children and theirs too: a control drawn in parts
+    // (a tab strip, a page) would otherwise keep pieces of where it was.
+    InvalidateWithChildren(dialog);
     SetScrollPos(dialog, SB_VERT, to, TRUE);
 }
 
@@ -188,19 +195,24 @@ void FitAboveThePanel(HWND dialog, DialogState& state) {
     const int top = std::clamp<int>(frame.top, area.top, area.bottom - height);
     const bool scrolls = whole > room;
     ScrollDialogTo(dialog, state, 0);
+    // The range is set before the new size, so that a dialog laying itself
+    // out on WM_SIZE finds where its content ends.
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, state.contentHeight - 1, UINT(height - chrome), 0, 0};
+    if (scrolls) SetScrollInfo(dialog, SB_VERT, &si, FALSE);
     ShowScrollBar(dialog, SB_VERT, scrolls);
     SetWindowPos(dialog, nullptr, frame.left, top, frame.right - frame.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (scrolls) {
-        GetClientRect(dialog, &client);
-        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, state.contentHeight - 1, UINT(client.bottom), 0, 0};
-        SetScrollInfo(dialog, SB_VERT, &si, TRUE);
-    }
+    if (scrolls) SetScrollInfo(dialog, SB_VERT, &si, TRUE);
 }
 
-// Scrolls a fitted dialog so that the control lies wholly in view.
+// Scrolls the fitted dialog holding the control (a page's sheet, say) so
+// that the control lies wholly in view.
 void ScrollIntoDialogView(HWND dialog, HWND control) {
     auto state = StateOf(dialog);
-    if (!state || !state->fits || !(GetWindowLongW(dialog, GWL_STYLE) & WS_VSCROLL)) return;
+    while (dialog && !(state && state->fits)) {
+        dialog = GetParent(dialog);
+        state = dialog ? StateOf(dialog) : nullptr;
+    }
+    if (!state || !(GetWindowLongW(dialog, GWL_STYLE) & WS_VSCROLL)) return;
     RECT r, client;
     GetWindowRect(control, &r);
     POINT top{r.left, r.top}, bottom{r.right, r.bottom};
@@ -217,8 +229,15 @@ void DialogSetFocus(HWND dialog, HWND control) {
     if (!control) return;
     if (DlgCode(control) & DLGC_HASSETSEL) SendMessageW(control, EM_SETSEL, 0, -1);
     SetFocus(control);
-    ScrollIntoDialogView(dialog, control);
     ShowDefaultFrame(dialog, control);
+}
+
+// The focus moved by the keys (Tab, arrows, a mnemonic, WM_NEXTDLGCTL): the
+// control it goes to is scrolled into view. (Focus coming back to a dialog
+// leaves the scroll where the person put it.)
+void DialogMoveFocus(HWND dialog, HWND control) {
+    DialogSetFocus(dialog, control);
+    if (control) ScrollIntoDialogView(dialog, control);
 }
 
 HWND FirstTabItem(HWND dialog) { return GetNextDlgTabItem(dialog, nullptr, FALSE); }
@@ -305,7 +324,7 @@ bool DoMnemonic(HWND dialog, char16_t ch) {
                 HWND next = list[(i + j) % list.size()];
                 LRESULT nc = DlgCode(next);
                 if (Usable(next) && !(nc & DLGC_STATIC)) {
-                    DialogSetFocus(dialog, next);
+                    DialogMoveFocus(dialog, next);
                     return true;
                 }
             }
@@ -315,7 +334,7 @@ bool DoMnemonic(HWND dialog, char16_t ch) {
             SendMessageW(c, BM_CLICK, 0, 0);
             return true;
         }
-        DialogSetFocus(dialog, c);
+        DialogMoveFocus(dialog, c);
         if (code & DLGC_BUTTON) SendMessageW(c, BM_CLICK, 0, 0);
         return true;
     }
@@ -540,7 +559,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NEXTDLGCTL: {
             HWND to = lParam ? reinterpret_cast<HWND>(wParam)
                              : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
-            if (to) DialogSetFocus(dialog, to);
+            if (to) DialogMoveFocus(dialog, to);
             return 0;
         }
         case DM_GETDEFID:
@@ -661,7 +680,7 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
                         while (to && to != from && (DlgCode(to) & DLGC_RADIOBUTTON) && SameGroup(dialog, from, to))
                             to = GetNextDlgTabItem(dialog, to, back);
                     if (to && (DlgCode(to) & DLGC_RADIOBUTTON)) to = CheckedInGroup(dialog, to);
-                    if (to) DialogSetFocus(dialog, to);
+                    if (to) DialogMoveFocus(dialog, to);
                     return TRUE;
                 }
                 case VK_LEFT:
@@ -673,7 +692,7 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
                     bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
                     HWND to = GetNextDlgGroupItem(dialog, focus, back);
                     if (to && to != focus) {
-                        DialogSetFocus(dialog, to);
+                        DialogMoveFocus(dialog, to);
                         if (DlgCode(to) & DLGC_RADIOBUTTON) SendMessageW(to, BM_CLICK, 0, 0);
                     }
                     return TRUE;

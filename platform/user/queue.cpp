@@ -730,6 +730,12 @@ void PostPen(UINT msg, int x, int y) {
             target = t;
             for (bool deeper = true; deeper;) {
                 deeper = false;
+                // Children are clipped to the client area: a tap on the
+                // window's own scroll bar is the window's, not a child's.
+                const POINT origin = ClientOrigin(target);
+                RECT client = ClientRectOf(target);
+                OffsetRect(&client, origin.x, origin.y);
+                if (!PtInRect(&client, pt)) break;
                 for (Window* c : target->children) {
                     if (!c->visible() || c->transparent()) continue;
                     RECT cr = ScreenRectOf(c);

@@ -928,6 +928,12 @@ LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
 // ---- Hit testing -------------------------------------------------------------------------
 
 static Window* Deepest(Window* w, POINT screenPt) {
+    // Children are clipped to the client area: over the window's own scroll
+    // bar or frame, the window itself is hit, whatever child lies beneath.
+    const POINT origin = ClientOrigin(w);
+    RECT client = ClientRectOf(w);
+    OffsetRect(&client, origin.x, origin.y);
+    if (!PtInRect(&client, screenPt)) return w;
     for (Window* c : w->children) {
         if (!c->visible() || c->transparent()) continue;
         RECT r = ScreenRectOf(c);

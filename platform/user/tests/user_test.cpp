@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -712,4 +713,26 @@ TEST_F(UserTest, TheWheelScrollsTheWindowUnderThePointer) {
             if (e.find("scroll ") != std::string::npos) scrolls.push_back(e);
         EXPECT_EQ(scrolls, c.log) << c.x << "," << c.y;
     }
+}
+
+// A child reaching past its parent's client area (under the parent's own
+// scroll bar) is not hit there: the point and the pen belong to the parent.
+TEST_F(UserTest, ChildrenAreHitOnlyInsideTheParentsClientArea) {
+    HWND parent = Make("parent", WS_VISIBLE | WS_VSCROLL, 0, 0, 100, 100);
+    HWND child = Make("child", WS_VISIBLE | WS_CHILD, 0, 0, 100, 100, parent);
+    RECT client;
+    GetClientRect(parent, &client);
+    ASSERT_LT(client.right, 100);
+    EXPECT_EQ(WindowFromPoint(POINT{10, 10}), child);
+    EXPECT_EQ(WindowFromPoint(POINT{98, 10}), parent);
+    g_log.clear();
+    user::InjectPenDown(10, 10);
+    user::InjectPenUp(10, 10);
+    Pump();
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "down child"), g_log.end());
+    g_log.clear();
+    user::InjectPenDown(98, 10);
+    user::InjectPenUp(98, 10);
+    Pump();
+    EXPECT_EQ(std::find(g_log.begin(), g_log.end(), "down child"), g_log.end());
 }
