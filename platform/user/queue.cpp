@@ -727,25 +727,7 @@ void PostPen(UINT msg, int x, int y) {
             if (!t->visible()) continue;
             RECT r = ScreenRectOf(t);
             if (!PtInRect(&r, pt)) continue;
-            target = t;
-            for (bool deeper = true; deeper;) {
-                deeper = false;
-                // Children are clipped to the client area: a tap on the
-                // window's own scroll bar is the window's, not a child's.
-                const POINT origin = ClientOrigin(target);
-                RECT client = ClientRectOf(target);
-                OffsetRect(&client, origin.x, origin.y);
-                if (!PtInRect(&client, pt)) break;
-                for (Window* c : target->children) {
-                    if (!c->visible() || c->transparent()) continue;
-                    RECT cr = ScreenRectOf(c);
-                    if (PtInRect(&cr, pt)) {
-                        target = c;
-                        deeper = true;
-                        break;
-                    }
-                }
-            }
+            target = DeepestAtLocked(t, pt);
             break;
         }
         if (!target || (target->style & WS_DISABLED)) return;
