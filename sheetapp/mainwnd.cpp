@@ -357,6 +357,11 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_SETTINGCHANGE:
             if (w == SPI_SETSIPINFO) FitToVisibleDesktop(app);
             RelayoutMainWindow(app);
+            // The panel coming up must not cover the cell being typed into.
+            if (w == SPI_SETSIPINFO && AppActiveSheet(app)) {
+                const PackedCell active = CurrentSelection(app).active;
+                ScrollIntoView(app, active.col, active.row, false);
+            }
             break;
         case WM_DRAWITEM:
             if (l) DrawFormulaBarButton(app, *reinterpret_cast<const DRAWITEMSTRUCT*>(l));

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "compiler_fixture.h"
+#include "engine/bytecode.h"
 #include "engine/formulatext.h"
 #include "engine/names.h"
 #include "platform/base/endian.h"
@@ -88,6 +89,42 @@ TEST_F(FormulaTextTest, DeletedReferencesShowRef) {
 TEST_F(FormulaTextTest, NamesShowTheirText) {
     ASSERT_EQ(DefineName(*doc->names, u"Tax", u"=0.05"), 0);
     EXPECT_EQ(RoundTrip(u"=Tax*2"), u"=Tax*2");
+}
+
+// Whatever compiled comes back whole as a string, past the fixed buffer's
+// 500 tokens and 999 characters.
+TEST_F(FormulaTextTest, TheWholeTextOfALongFormula) {
+    for (int operands : {255, 256, 600}) {
+        std::u16string text = u"=Sum(B1,B2)+A1";
+        for (int i = 2; i <= operands; ++i) text += u"+A" + Utf8ToUtf16(std::to_string(i));
+        for (int i = 0; i < 40; ++i) text += u"*(C" + Utf8ToUtf16(std::to_string(i + 1)) + u"-1)";
+        Result r = Compile(text, false, CellPos{});
+        ASSERT_EQ(r.error, 0);
+        std::vector<uint8_t> blob(4 + r.code.size());
+        le::WriteU32(blob.data(), uint32_t(r.code.size()));
+        std::copy(r.code.begin(), r.code.end(), blob.begin() + 4);
+        ClearAppError();
+        EXPECT_EQ(FormulaToString(blob.data(), CellPos{}), text) << operands;
+        EXPECT_EQ(AppErrorPending(), 0);
+    }
+}
+
+// A program nested deeper than any text compiles to is refused, not followed
+// down the stack.
+TEST_F(FormulaTextTest, AnAbsurdlyNestedProgramIsTooComplex) {
+    Result r = Compile(u"=A1", false, CellPos{});
+    ASSERT_EQ(r.error, 0);
+    // The negation repeated after the cell: each one nests the reading one
+    // level deeper.
+    std::vector<uint8_t> code(r.code.begin(), r.code.end());
+    const size_t end = code.back() == kOpEnd ? code.size() - 1 : code.size();
+    code.insert(code.begin() + std::ptrdiff_t(end), 5000, uint8_t(kOpNegate));
+    std::vector<uint8_t> blob(4 + code.size());
+    le::WriteU32(blob.data(), uint32_t(code.size()));
+    std::copy(code.begin(), code.end(), blob.begin() + 4);
+    ClearAppError();
+    EXPECT_EQ(FormulaToString(blob.data(), CellPos{}), u"");
+    EXPECT_EQ(AppErrorPending(), 22);
 }
 
 TEST_F(FormulaTextTest, LongTextsAreTooComplex) {
