@@ -74,8 +74,8 @@ enum XlsRecord : uint16_t {
 
 constexpr uint16_t kSheetTypeMask = 0x0F00;  // BOUNDSHEET options: 0 worksheet
 
-// Cell texts are kept whole (a BIFF string holds at most 65535 characters).
-constexpr size_t kCellTextMax = 0xFFFF;
+// Cell texts are kept as long as a cell holds them.
+constexpr size_t kCellTextMax = kCellTextLimit;
 constexpr double k1904Offset = 1462.0;
 
 // Excel's built-in format indexes -> the workbook's built-in formats.
@@ -178,8 +178,8 @@ private:
 
 class XlsReader {
 public:
-    XlsReader(WorkbookDoc& doc, XlsByteSource& source, int version)
-        : doc_(doc), source_(source), version_(version) {}
+    XlsReader(WorkbookDoc& doc, XlsByteSource& source, int version, XlsReadNotes& notes)
+        : doc_(doc), source_(source), version_(version), notes_(notes) {}
     ~XlsReader() {
         FormatMapClear(formats_);
         // The table's own references: strings no cell took go now.
@@ -234,6 +234,11 @@ private:
     void TaskRecord();
     void SheetRecord(Worksheet& sheet);
     void Store(Worksheet& sheet, int row, int col, int xf, const CellValue& value, bool track = true);
+    bool InGrid(int row, int col);
+    void NoteText(size_t length) {
+        if (length > kEditableTextMax) ++notes_.longTexts;
+    }
+    void KeepUntranslatedAsValues(Worksheet& sheet);
     CellValue NumberValue(double v, int xf) const;
     int Style(int xf) const { return xf >= 0 && xf < doc_.styles.size ? xf : 0; }
     void Formula(Worksheet& sheet);
@@ -250,11 +255,12 @@ private:
         if (!IsSharedErrorProgram(int32_t(program))) PoolAddRef(FormulaPool(), int32_t(program));
         return program;
     }
-    void EndSheet();
+    void EndSheet(Worksheet* sheet);
 
     WorkbookDoc& doc_;
     XlsByteSource& source_;
     int version_;
+    XlsReadNotes& notes_;
     std::vector<uint8_t> buf_ = std::vector<uint8_t>(0x10000);
     uint16_t type_ = 0;
     uint16_t length_ = 0;
@@ -265,6 +271,7 @@ private:
     bool selfBookKnown_ = false;
     std::vector<int32_t> supBooks_;  // 1 for a book that is this workbook
     std::vector<int32_t> sstIds_;    // SST index -> StringPool id (one reference held)
+    std::vector<uint32_t> sstLengths_;  // SST index -> its text's length
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> nameTokens_;  // name index, its tokens
     bool date1904_ = false;
     bool firstXf_ = true;
@@ -288,6 +295,7 @@ private:
     int window2TopRow_ = 0;
     std::unordered_map<uint32_t, SharedFormula> shared_;        // by host cell
     std::unordered_map<uint32_t, std::vector<uint32_t>> waitingShared_;  // host cell -> cells
+    std::vector<uint32_t> untranslated_;  // cells given the shared error program, by CellKey
 };
 
 void XlsReader::Run() {
@@ -590,6 +598,7 @@ void XlsReader::Sst() {
         int32_t id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
         if (id < 0) return;
         sstIds_.push_back(id);
+        sstLengths_.push_back(uint32_t(text.size()));
     }
 }
 
@@ -633,10 +642,12 @@ void XlsReader::Sheet(Worksheet* sheet) {
         else SheetRecord(*sheet);
         if (AppErrorPending()) break;
     }
-    EndSheet();
+    EndSheet(sheet);
 }
 
-void XlsReader::EndSheet() {
+void XlsReader::EndSheet(Worksheet* sheet) {
+    if (sheet && !sheet->taskSheet) KeepUntranslatedAsValues(*sheet);
+    untranslated_.clear();
     for (auto& [host, f] : shared_) {
         if (!IsSharedErrorProgram(int32_t(f.program))) PoolRelease(FormulaPool(), int32_t(f.program));
     }
@@ -680,11 +691,36 @@ void XlsReader::Store(Worksheet& sheet, int row, int col, int xf, const CellValu
     CellRecord cell;
     cell.value = value;
     cell.style = int16_t(Style(xf));
-    if (row > kLastRow || col > kLastColumn) {
+    if (!InGrid(row, col)) {
         ReleaseValue(cell.value, false);
         return;
     }
     SheetPutCell(sheet, col, row, cell, true);
+}
+
+bool XlsReader::InGrid(int row, int col) {
+    if (row <= kLastRow && col <= kLastColumn) return true;
+    notes_.cellsBeyondGrid = true;
+    return false;
+}
+
+// A formula we cannot compute (a function we lack, an array formula, a
+// reference into another workbook or to a deleted sheet) would give #N/A at
+// the first recalculation, and its dependents with it: it keeps the value
+// Excel stored, as a constant of its kind.
+void XlsReader::KeepUntranslatedAsValues(Worksheet& sheet) {
+    for (uint32_t key : untranslated_) {
+        const int row = int(key >> 8), col = int(key & 0xFF);
+        CellRecord* cell = SheetGetCell(sheet, col, row);
+        if (!cell || cell->value.Type() != kValueFormula || !cell->value.Formula()) continue;
+        const FormulaRec* rec = cell->value.Formula();
+        if (!IsSharedErrorProgram(int32_t(rec->program))) continue;  // its shared formula came later
+        CellRecord kept;
+        kept.style = cell->style;
+        CopyValue(rec->result, kept.value);
+        SheetPutCell(sheet, col, row, kept, true);
+        ++notes_.formulasAsValues;
+    }
 }
 
 bool XlsReader::CellText(BiffCursor& in, std::u16string& out) {
@@ -721,6 +757,7 @@ void XlsReader::SheetRecord(Worksheet& sheet) {
         int row = in.U16(), col = in.U16(), xf = in.U16();
         std::u16string text;
         if (!CellText(in, text)) break;
+        NoteText(text.size());
         CellValue v;
         SetTextValue(v, text.c_str());
         Store(sheet, row, col, xf, v);
@@ -730,6 +767,7 @@ void XlsReader::SheetRecord(Worksheet& sheet) {
         int row = in.U16(), col = in.U16(), xf = in.U16();
         uint32_t index = in.U32();
         if (in.Failed() || index >= sstIds_.size()) break;
+        if (InGrid(row, col)) NoteText(sstLengths_[index]);
         CellValue v;
         v.SetTextId(PoolAddRef(StringPool(), sstIds_[index]));
         Store(sheet, row, col, xf, v);
@@ -802,7 +840,7 @@ void XlsReader::Formula(Worksheet& sheet) {
     const uint8_t* result = in.Take(8);
     in.Skip(6);  // options, calculation chain
     uint16_t length = in.U16();
-    if (in.Failed() || row > kLastRow || col > kLastColumn) return;
+    if (in.Failed() || !InGrid(row, col)) return;
     const uint8_t* tokens = in.Here();
     size_t available = std::min<size_t>(length, in.Left());
     const CellPos origin{int16_t(row), int16_t(col), int16_t(sheetIndex_)};
@@ -844,6 +882,7 @@ void XlsReader::Formula(Worksheet& sheet) {
     CellValue v;
     v.SetFormula(rec);
     Store(sheet, row, col, xf, v);
+    if (IsSharedErrorProgram(int32_t(program))) untranslated_.push_back(CellKey(row, col));
     lastFormulaRow_ = row;
     lastFormulaCol_ = col;
     // The shared formula may follow: remember the cell until it does.
@@ -1009,12 +1048,13 @@ private:
 
 }  // namespace
 
-void LoadXlsStream(WorkbookDoc& doc, XlsByteSource& source, int version) {
-    XlsReader reader(doc, source, version);
+void LoadXlsStream(WorkbookDoc& doc, XlsByteSource& source, int version, XlsReadNotes* notes) {
+    XlsReadNotes ignored;
+    XlsReader reader(doc, source, version, notes ? *notes : ignored);
     reader.Run();
 }
 
-void WorkbookOpenXls(WorkbookDoc& doc, const WCHAR* path) {
+void WorkbookOpenXls(WorkbookDoc& doc, const WCHAR* path, XlsReadNotes* notes) {
     IStorage* storage = nullptr;
     HRESULT hr = StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &storage);
     IStream* stream = nullptr;
@@ -1030,7 +1070,7 @@ void WorkbookOpenXls(WorkbookDoc& doc, const WCHAR* path) {
         SetAppError(hr == STG_E_SHAREVIOLATION ? kErrShareViolation : kErrNotExcelFile);
     } else {
         IStreamSource source(stream);
-        LoadXlsStream(doc, source, version);
+        LoadXlsStream(doc, source, version, notes);
         stream->Release();
     }
     if (storage) storage->Release();
