@@ -167,6 +167,12 @@ public:
             }
             if (text.size() < keep) text += char16_t(ch);
         }
+        // Characters that end with a record: a continuation of nothing but
+        // its option byte may still follow.
+        if (part_ + 1 < parts_.size() && pos_ >= parts_[part_].size() && parts_[part_ + 1].size() == 1) {
+            part_ += 2;
+            pos_ = 0;
+        }
         return Skip(uint64_t(runs) * 4) && Skip(extension);
     }
 

@@ -305,6 +305,24 @@ TEST_F(XlsReadTest, SharedStringsContinueAcrossRecords) {
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"g");
 }
 
+// Characters that end exactly with a record may be followed by a CONTINUE
+// record holding nothing but its option byte: the next string starts after it.
+TEST_F(XlsReadTest, AContinuationOfOnlyItsOptionByteIsNoText) {
+    Biff b;
+    b.Globals({"S"});
+    b.Rec(0xFC, Biff::Cat({Biff::U32(2), Biff::U32(2), Biff::Str("the", true)}));
+    b.Rec(0x3C, {1});
+    b.Rec(0x3C, Biff::Str("version", true));
+    b.Eof();
+    b.Bof(0x10);
+    for (uint16_t i = 0; i < 2; ++i)
+        b.Rec(0xFD, Biff::Cat({Biff::U16(i), Biff::U16(0), Biff::U16(0), Biff::U32(i)}));
+    b.Eof();
+    ASSERT_EQ(Load(b), 0);
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"the");
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"version");
+}
+
 TEST_F(XlsReadTest, RefusedStreams) {
     struct Case {
         const char* what;
