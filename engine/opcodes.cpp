@@ -273,7 +273,7 @@ void Compare(Cmp how) {
         EvalPopText(right);
         EvalPopText(left);
         int order = 0;
-        bool ok = S().pendingError == 0;
+        bool ok = S().pendingError == kNoPendingError;
         if (ok) {
             CellValue a, b;
             a.SetTextId(left);
@@ -292,7 +292,7 @@ void Compare(Cmp how) {
         EvalPopNumber(left);
         if (how == Cmp::Equal && S().pendingError == kValueErrValue) {
             // A text that is no number is simply unequal to a number.
-            S().pendingError = 0;
+            S().pendingError = kNoPendingError;
             EvalPushBool(0);
             return;
         }
@@ -325,7 +325,7 @@ void OpConcat() {
     EvalPopText(right);
     EvalPopText(left);
     std::u16string joined;
-    bool ok = S().pendingError == 0;
+    bool ok = S().pendingError == kNoPendingError;
     if (ok) {
         CellValue a, b;
         a.SetTextId(left);
@@ -370,7 +370,7 @@ void OpJumpIfFalse() {
     EvalPopBool(condition);
     S().ip = condition ? operand + 2 : operand + offset + 2;
     // An error or unconvertible condition counts as false and is dropped.
-    S().pendingError = 0;
+    S().pendingError = kNoPendingError;
 }
 
 void OpName() {
