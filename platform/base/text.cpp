@@ -248,6 +248,23 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     return out;
 }
 
+std::string Utf16ToEscapedUtf8(std::u16string_view s) {
+    std::string utf8 = Utf16ToUtf8(s);
+    if (utf8.find_first_of("\\\n\r\t") == std::string::npos) return utf8;
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    for (char c : utf8) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 std::u16string FormatWV(const char16_t* fmt, va_list args) {
     std::u16string out;
     for (const char16_t* p = fmt; *p;) {
