@@ -201,16 +201,17 @@ void WalkPattern(std::u16string_view p, Field field, Literal literal) {
 }
 
 // The item of a format code at i: quoted text, an escaped character, a
-// bracketed tag or a single character. `text` receives what the item shows
-// literally, `tag` the bracket's content; the length is returned.
+// bracketed tag, a skipped pair or a single character. `text` receives what
+// the item shows literally, or a tag's content; the length is returned.
 enum class CodeItem { Char, Literal, Tag, Skip };
 size_t ReadCodeItem(std::u16string_view code, size_t i, CodeItem& kind, std::u16string& text) {
     text.clear();
     const char16_t c = code[i];
-    if (c == u'"') {
-        size_t end = code.find(u'"', i + 1);
+    if (c == u'"' || c == u'[') {
+        // Up to the closing mark, or the end of a code that lacks one.
+        size_t end = code.find(c == u'"' ? u'"' : u']', i + 1);
         if (end == std::u16string_view::npos) end = code.size();
-        kind = CodeItem::Literal;
+        kind = c == u'"' ? CodeItem::Literal : CodeItem::Tag;
         text = code.substr(i + 1, end - i - 1);
         return std::min(end + 1, code.size()) - i;
     }
@@ -218,13 +219,6 @@ size_t ReadCodeItem(std::u16string_view code, size_t i, CodeItem& kind, std::u16
         kind = CodeItem::Literal;
         if (i + 1 < code.size()) text = code[i + 1];
         return std::min<size_t>(2, code.size() - i);
-    }
-    if (c == u'[') {
-        size_t end = code.find(u']', i + 1);
-        if (end == std::u16string_view::npos) end = code.size();
-        kind = CodeItem::Tag;
-        text = code.substr(i + 1, end - i - 1);
-        return std::min(end + 1, code.size()) - i;
     }
     if (c == u'_' || c == u'*') {
         // Room as wide as the next character, or the next character repeated

@@ -68,6 +68,12 @@ public:
     Biff& Formula(uint16_t row, uint16_t col, const Bytes& result, const Bytes& tokens) {
         return Rec(0x06, Cat({U16(row), U16(col), U16(0), result, U16(0), U32(0), U16(uint16_t(tokens.size())), tokens}));
     }
+    // A sheet whose column A holds shared strings 0 to n - 1, one a row.
+    Biff& SharedStringCells(uint16_t n) {
+        Bof(0x10);
+        for (uint16_t i = 0; i < n; ++i) Rec(0xFD, Cat({U16(i), U16(0), U16(0), U32(i)}));
+        return Eof();
+    }
     // The usual globals: 6 fonts (the fifth record is font 5: there is no
     // font 4), 2 styles (the second a date), then the sheets.
     Biff& Globals(std::initializer_list<std::string> sheets) {
@@ -296,10 +302,7 @@ TEST_F(XlsReadTest, SharedStringsContinueAcrossRecords) {
     b.Rec(0xFC, Biff::Cat({Biff::U32(2), Biff::U32(2), Biff::U16(6), {0, 'a', 'b', 'c'}}));
     b.Rec(0x3C, Biff::Cat({{1, 'd', 0, 'e', 0, 'f', 0}, Biff::Str("g", true)}));
     b.Eof();
-    b.Bof(0x10);
-    for (uint16_t i = 0; i < 2; ++i)
-        b.Rec(0xFD, Biff::Cat({Biff::U16(i), Biff::U16(0), Biff::U16(0), Biff::U32(i)}));
-    b.Eof();
+    b.SharedStringCells(2);
     ASSERT_EQ(Load(b), 0);
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"abcdef");
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"g");
@@ -314,10 +317,7 @@ TEST_F(XlsReadTest, AContinuationOfOnlyItsOptionByteIsNoText) {
     b.Rec(0x3C, {1});
     b.Rec(0x3C, Biff::Str("version", true));
     b.Eof();
-    b.Bof(0x10);
-    for (uint16_t i = 0; i < 2; ++i)
-        b.Rec(0xFD, Biff::Cat({Biff::U16(i), Biff::U16(0), Biff::U16(0), Biff::U32(i)}));
-    b.Eof();
+    b.SharedStringCells(2);
     ASSERT_EQ(Load(b), 0);
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"the");
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"version");
