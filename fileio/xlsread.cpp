@@ -4,6 +4,7 @@
 #include "fileio/xlsread.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,7 @@ enum XlsRecord : uint16_t {
     kRecFormula3 = 0x0206,
     kRecString = 0x0207,
     kRecRow = 0x0208,
+    kRecDimensions = 0x0200,
     kRecRk = 0x027E,
     kRecWindow2 = 0x023E,
     kRecFormula4 = 0x0406,
@@ -205,11 +207,28 @@ private:
             return true;
         }
         uint8_t header[4];
-        if (source_.Read(header, 4) != 4) return Truncated();
+        if (!Pull(header, 4)) return Truncated();
         type_ = le::ReadU16(header);
         length_ = le::ReadU16(header + 2);
-        if (length_ && source_.Read(buf_.data(), length_) != length_) return Truncated();
+        if (length_ && !Pull(buf_.data(), length_)) return Truncated();
         return AppErrorPending() == 0;
+    }
+    // n bytes of the stream, taken from a large read-ahead: one source read
+    // per record would cost more than the record.
+    bool Pull(uint8_t* to, size_t n) {
+        while (n > 0) {
+            if (aheadPos_ == aheadEnd_) {
+                aheadPos_ = 0;
+                aheadEnd_ = source_.Read(ahead_.data(), uint32_t(ahead_.size()));
+                if (aheadEnd_ == 0) return false;
+            }
+            const size_t here = std::min(n, aheadEnd_ - aheadPos_);
+            std::memcpy(to, ahead_.data() + aheadPos_, here);
+            aheadPos_ += here;
+            to += here;
+            n -= here;
+        }
+        return true;
     }
     bool Truncated() {
         SetAppError(kErrNotExcelFile);
@@ -255,6 +274,7 @@ private:
     void Pane(Worksheet& sheet);
     void ColInfo(Worksheet& sheet);
     void Row(Worksheet& sheet);
+    void Dimensions(Worksheet& sheet);
     bool CellText(BiffCursor& in, std::u16string& out);
     FormulaRec* NewFormula(const CellPos& origin, uint32_t program);
     uint32_t WithReference(uint32_t program) const {
@@ -262,12 +282,26 @@ private:
         return program;
     }
     void EndSheet(Worksheet* sheet);
+    // The shared formula hosted at `host`, or null. The cells of a block
+    // name the same host column after column: the last one found for each
+    // column is kept at hand.
+    const SharedFormula* FindShared(uint32_t host) {
+        auto& [key, found] = lastShared_[host & 0xFF];
+        if (found && key == host) return found;
+        auto it = shared_.find(host);
+        if (it == shared_.end()) return nullptr;
+        key = host;
+        found = &it->second;  // map nodes stay where they are until the sheet ends
+        return found;
+    }
 
     WorkbookDoc& doc_;
     XlsByteSource& source_;
     int version_;
     XlsReadNotes& notes_;
     std::vector<uint8_t> buf_ = std::vector<uint8_t>(0x10000);
+    std::vector<uint8_t> ahead_ = std::vector<uint8_t>(0x40000);  // the stream's next bytes
+    size_t aheadPos_ = 0, aheadEnd_ = 0;
     uint16_t type_ = 0;
     uint16_t length_ = 0;
     bool replay_ = false;  // buf_ holds a record read ahead: Next() returns it again
@@ -300,6 +334,7 @@ private:
     uint16_t window2Options_ = 0x00A0;
     int window2TopRow_ = 0;
     std::unordered_map<uint32_t, SharedFormula> shared_;        // by host cell
+    std::pair<uint32_t, const SharedFormula*> lastShared_[kColumnCount] = {};  // by host column
     std::unordered_map<uint32_t, std::vector<uint32_t>> waitingShared_;  // host cell -> cells
     std::vector<uint32_t> untranslated_;  // cells given the shared error program, by CellKey
 };
@@ -658,6 +693,7 @@ void XlsReader::EndSheet(Worksheet* sheet) {
         if (!IsSharedErrorProgram(int32_t(f.program))) PoolRelease(FormulaPool(), int32_t(f.program));
     }
     shared_.clear();
+    std::fill(std::begin(lastShared_), std::end(lastShared_), std::pair<uint32_t, const SharedFormula*>{});
     waitingShared_.clear();
 }
 
@@ -814,6 +850,7 @@ void XlsReader::SheetRecord(Worksheet& sheet) {
     case kRecString2: StringRecord(sheet); break;
     case kRecColInfo: ColInfo(sheet); break;
     case kRecRow: Row(sheet); break;
+    case kRecDimensions: Dimensions(sheet); break;
     case kRecWindow2: Window2(sheet); break;
     case kRecSelection: Selection(sheet); break;
     case kRecPane: Pane(sheet); break;
@@ -856,10 +893,9 @@ void XlsReader::Formula(Worksheet& sheet) {
     if (sharedPart) {
         // Part of a shared formula: its host cell names it.
         host = CellKey(le::ReadU16(tokens + 1) & 0x3FFF, le::ReadU16(tokens + 3) & 0xFF);
-        auto it = shared_.find(host);
-        if (it != shared_.end() && row >= it->second.row1 && row <= it->second.row2 && col >= it->second.col1 &&
-            col <= it->second.col2) {
-            program = WithReference(it->second.program);
+        const SharedFormula* f = FindShared(host);
+        if (f && row >= f->row1 && row <= f->row2 && col >= f->col1 && col <= f->col2) {
+            program = WithReference(f->program);
             sharedPart = false;
         } else {
             program = uint32_t(SharedErrorProgram());
@@ -962,10 +998,28 @@ void XlsReader::ColInfo(Worksheet& sheet) {
     SetColumnsInfo(sheet.columns, uint16_t(first), uint16_t(last), info);
 }
 
+// The sheet's used rows, known before its cells: the row table grows once.
+// A wrong count only costs memory or a later growth.
+void XlsReader::Dimensions(Worksheet& sheet) {
+    BiffCursor in = Record();
+    // The first row, then the last + 1: 32-bit in BIFF8, 16-bit before.
+    uint32_t rows = 0;
+    if (Biff8()) {
+        in.Skip(4);
+        rows = in.U32();
+    } else {
+        in.Skip(2);
+        rows = in.U16();
+    }
+    if (in.Failed()) return;
+    ArrayReserve(sheet.rows, int32_t(std::min<uint32_t>(rows, kLastRow + 1)));
+}
+
 void XlsReader::Row(Worksheet& sheet) {
     BiffCursor in = Record();
     int row = in.U16();
-    in.Skip(4);
+    in.Skip(2);
+    const int columnsEnd = in.U16();  // the last used column + 1
     uint16_t height = in.U16();
     in.Skip(4);
     uint16_t options = in.U16();
@@ -973,6 +1027,8 @@ void XlsReader::Row(Worksheet& sheet) {
     if (in.Failed() || row > kLastRow) return;
     RowRecord* rec = SheetGetRow(sheet, row);
     if (!rec) return;
+    // The row's cells follow: their array grows once.
+    ArrayReserve(rec->cells, std::min(columnsEnd, kLastColumn + 1));
     rec->height = height;
     rec->flags = options & (kRowHidden | kRowCustomHeight);
     rec->style = int16_t((options & 0x80) ? Style(xf & 0x0FFF) : 0);
