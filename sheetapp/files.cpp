@@ -102,24 +102,25 @@ bool AskFileName(App& app, bool save, WCHAR (&file)[kPathMax], DWORD* filter) {
                          filter);
 }
 
-// What opening an Excel file changed, one line each; `lost` gives only what
-// a save over the file would lose.
-std::u16string ChangesOnOpen(const XlsReadNotes& notes, bool lost) {
+// What opening an Excel file changed, a line each (all three fit the
+// screen).
+std::u16string ChangesOnOpen(const XlsReadNotes& notes) {
     std::u16string lines;
-    auto add = [&](const std::u16string& line) { lines += (lines.empty() ? u"" : u"\n\n") + line; };
+    auto add = [&](const std::u16string& line) { lines += (lines.empty() ? u"" : u"\n") + line; };
     if (notes.formulasAsValues > 0)
         add(FormatW(LoadAppString(IDS_FORMULAS_KEPT_AS_VALUES).c_str(), int(notes.formulasAsValues)));
     if (notes.cellsBeyondGrid) add(LoadAppString(IDS_CELLS_BEYOND_GRID));
-    if (notes.longTexts > 0 && !lost) add(FormatW(LoadAppString(IDS_LONG_TEXTS).c_str(), int(notes.longTexts)));
+    if (notes.longTexts > 0) add(FormatW(LoadAppString(IDS_LONG_TEXTS).c_str(), int(notes.longTexts)));
     return lines;
 }
 
-// Told once, when the file opens; the file is remembered when saving over
-// it would lose what was not read.
+// Told once, when the file opens. The file is remembered when saving over it
+// would lose what was not read (long texts are kept whole).
 void TellChangesOnOpen(App& app, const std::u16string& path, const OpenNotes& notes) {
     app.partlyRead = notes.excel;
-    app.partlyReadPath = ChangesOnOpen(notes.excel, true).empty() ? std::u16string() : path;
-    const std::u16string told = ChangesOnOpen(notes.excel, false);
+    const bool lossy = notes.excel.formulasAsValues > 0 || notes.excel.cellsBeyondGrid;
+    app.partlyReadPath = lossy ? path : std::u16string();
+    const std::u16string told = ChangesOnOpen(notes.excel);
     if (!told.empty()) MessageBoxW(app.hwndMain, told.c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
 }
 
@@ -127,13 +128,17 @@ bool IsPartlyReadFile(const App& app, const WCHAR* path) {
     return !app.partlyReadPath.empty() && lstrcmpiW(app.partlyReadPath.c_str(), path) == 0;
 }
 
-// Saving over the Excel file that was not read whole asks first. Once saved
+// Saving over the Excel file that was not read whole asks first, short
+// enough for the screen: the file's name and what it would lose. Once saved
 // over, the file holds what the workbook holds and is asked about no more.
 bool MaySaveOver(App& app, const WCHAR* path) {
     if (!IsPartlyReadFile(app, path)) return true;
-    const std::u16string question = FormatW(LoadAppString(IDS_SAVE_OVER_PARTLY_READ).c_str(), path) + u"\n\n" +
-                                    ChangesOnOpen(app.partlyRead, true) + u"\n\n" +
-                                    LoadAppString(IDS_SAVE_OVER_ANYWAY);
+    const std::u16string full = path;
+    std::u16string question = FormatW(LoadAppString(IDS_SAVE_OVER_PARTLY_READ).c_str(),
+                                      full.substr(NameStart(full)).c_str()) + u"\n";
+    if (app.partlyRead.formulasAsValues > 0)
+        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_VALUES).c_str(), int(app.partlyRead.formulasAsValues));
+    if (app.partlyRead.cellsBeyondGrid) question += u"\n" + LoadAppString(IDS_SAVE_CELLS_LOST);
     return MessageBoxW(app.hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 

@@ -208,15 +208,14 @@ TEST_F(FilesTest, AnExcelFileNotReadWholeIsToldOnOpenAndAsksBeforeItIsSavedOver)
     ASSERT_TRUE(OpenWorkbook(*app, u"\\My Documents\\formulas.xls"));
     ASSERT_EQ(CallKinds(), (std::vector<std::string>{"messagebox"}));
     EXPECT_EQ(harness.Calls()[0].text,
-              u"1 formulas use what Lumo cannot calculate (functions it lacks, array formulas, links to other "
-              u"files or deleted sheets): each keeps the value Excel stored.");
+              u"1 formulas use functions or links Lumo cannot calculate: each keeps the value Excel stored.");
 
     Enter(5, 5, u"1");
     harness.Answer("messagebox", IDNO);
     Command(ID_FILE_SAVE);
     ASSERT_EQ(CallKinds().size(), 2u);
-    EXPECT_EQ(harness.Calls()[1].text.substr(0, 60),
-              u"Saving over \\My Documents\\formulas.xls keeps only what Lumo ");
+    EXPECT_EQ(harness.Calls()[1].text,
+              u"Save over formulas.xls? Lumo did not read all of it:\n\n1 formulas will become values.");
     EXPECT_EQ(fs::file_size(OnDevice("formulas.xls")), original);
     EXPECT_EQ(app->doc->modified, 1u);
 
