@@ -275,7 +275,7 @@ void Compare(Cmp how) {
         EvalPopText(right);
         EvalPopText(left);
         int order = 0;
-        bool ok = S().pendingError == 0;
+        bool ok = S().pendingError == kNoPendingError;
         if (ok) {
             CellValue a, b;
             a.SetTextId(left);
@@ -294,7 +294,7 @@ void Compare(Cmp how) {
         EvalPopNumber(left);
         if (how == Cmp::Equal && S().pendingError == kValueErrValue) {
             // A text that is no number is simply unequal to a number.
-            S().pendingError = 0;
+            S().pendingError = kNoPendingError;
             EvalPushBool(0);
             return;
         }
@@ -327,7 +327,7 @@ void OpConcat() {
     EvalPopText(right);
     EvalPopText(left);
     std::u16string joined;
-    bool ok = S().pendingError == 0;
+    bool ok = S().pendingError == kNoPendingError;
     if (ok) {
         CellValue a, b;
         a.SetTextId(left);
@@ -372,7 +372,7 @@ void OpJumpIfFalse() {
     EvalPopBool(condition);
     S().ip = condition ? operand + 2 : operand + offset + 2;
     // An error or unconvertible condition counts as false and is dropped.
-    S().pendingError = 0;
+    S().pendingError = kNoPendingError;
 }
 
 void OpName() {

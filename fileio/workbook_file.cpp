@@ -249,7 +249,7 @@ bool WorkbookOpen(const WCHAR* path, OpenNotes* notes) {
             ok = true;
             break;
         case kFileXls:
-            WorkbookOpenXls(*doc, path);
+            WorkbookOpenXls(*doc, path, notes ? &notes->excel : nullptr);
             ok = true;
             break;
         }

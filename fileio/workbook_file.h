@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "fileio/xlsread.h"
 #include "platform/base/types.h"
 
 class FileStream;
@@ -44,6 +45,7 @@ void SaveFileReplacing(const WCHAR* path, const std::function<void(FileStream&)>
 // What an open noticed that callers without a screen may want to say.
 struct OpenNotes {
     bool newerWriter = false;  // a newer writer's file: some data may be lost (33)
+    XlsReadNotes excel;        // what an Excel file's reader left out or changed
 };
 
 // The per-kind openers, each into doc as the caller made it: for native,

@@ -20,14 +20,14 @@ TEST_F(EvaluatorTest, PopConversions) {
     EvalPushText(u"12");
     EvalPopNumber(d);
     EXPECT_EQ(d, 12);
-    EXPECT_EQ(TheEvalState().pendingError, 0u);
+    EXPECT_EQ(TheEvalState().pendingError, kNoPendingError);
 
     int32_t i = -1;
     EvalPushText(u"12");
     EvalPopInt(i);
     EXPECT_EQ(i, 0);
     EXPECT_EQ(TheEvalState().pendingError, uint32_t(kValueErrValue));
-    TheEvalState().pendingError = 0;
+    TheEvalState().pendingError = kNoPendingError;
 
     uint32_t b = 7;
     EvalPushText(u"true");
@@ -38,14 +38,14 @@ TEST_F(EvaluatorTest, PopConversions) {
     EvalPopNumber(d);
     EXPECT_EQ(d, 0);
     EXPECT_EQ(TheEvalState().pendingError, uint32_t(kValueErrValue));
-    TheEvalState().pendingError = 0;
+    TheEvalState().pendingError = kNoPendingError;
 
     EvalPushError(kValueErrDiv0);
     d = 42;
     EvalPopNumber(d);
     EXPECT_EQ(d, 42) << "an error leaves the output as the caller set it";
     EXPECT_EQ(TheEvalState().pendingError, uint32_t(kValueErrDiv0));
-    TheEvalState().pendingError = 0;
+    TheEvalState().pendingError = kNoPendingError;
     EXPECT_EQ(EvalDepth(), 0);
 }
 
@@ -122,7 +122,7 @@ TEST_F(EvaluatorTest, ReferencesPoppedWithTheirSheets) {
     EvalPushNumber(1);
     EvalPopRef3D(out);
     EXPECT_EQ(TheEvalState().pendingError, uint32_t(kValueErrRef));
-    TheEvalState().pendingError = 0;
+    TheEvalState().pendingError = kNoPendingError;
 
     CellValue range;
     range.SetRange(CellRange{5, 6, 7, 8});
@@ -198,7 +198,7 @@ TEST_F(EvaluatorTest, PendingErrorDoesNotBecomeTheResult) {
     Program p;
     p.Num(1).Cell(1, 0).Op(kOpEqual);
     EXPECT_EQ(RunBool(p), 0);
-    EXPECT_EQ(TheEvalState().pendingError, 0u);
+    EXPECT_EQ(TheEvalState().pendingError, kNoPendingError);
 }
 
 // ---- Operators -------------------------------------------------------------------

@@ -64,6 +64,24 @@ TEST_F(FormulaEvalTest, ArithmeticOverEveryKindOfOperand) {
     EXPECT_EQ(Text(u"=A3"), u"3");
 }
 
+// #NULL! is error code 0 and goes on through operators and functions like
+// every other error.
+TEST_F(FormulaEvalTest, TheNullErrorPropagates) {
+    CellRecord null;
+    null.style = 0;
+    null.value = CellValue::MakeError(kValueErrNull);
+    SheetStoreCell(*sheet, ColumnOf("H2"), RowOf("H2"), null);
+    for (const char16_t* formula : {u"=SIN(H2)", u"=H2+1", u"=-H2", u"=SUM(H2,1)", u"=H2=1", u"=H2&\"x\"", u"=H2"}) {
+        const CellValue& v = Eval(formula);
+        EXPECT_EQ(v.Type(), kValueError) << Utf16ToUtf8(formula);
+        EXPECT_EQ(v.ErrorCode(), uint32_t(kValueErrNull)) << Utf16ToUtf8(formula);
+    }
+    Enter("G2", u"1");
+    EXPECT_EQ(Eval(u"=SUMIF(G2,1,H2)").ErrorCode(), uint32_t(kValueErrNull));
+    EXPECT_EQ(Eval(u"=ISERROR(H2)").Bool(), true);
+    EXPECT_EQ(Eval(u"=1+1").Number(), 2);  // nothing left pending
+}
+
 TEST_F(FormulaEvalTest, IfEvaluatesOnlyItsBranch) {
     Enter("A1", u"FALSE");
     EXPECT_EQ(Eval(u"=If(A1, 1)").Type(), kValueBool);

@@ -16,6 +16,7 @@
 #include "engine/heap.h"
 #include "engine/locale.h"
 #include "engine/names.h"
+#include "engine/pool.h"
 #include "fileio/native.h"
 #include "fileio/native_format.h"
 #include "fileio/password.h"
@@ -266,10 +267,15 @@ TEST_F(NativeTest, AFailedSaveKeepsTheOldFile) {
         EXPECT_EQ(files, 1) << "no temporary file stays behind";
     }
     // A record too long for its length field fails the save the same way.
+    // No cell text gets that long (they are cut where they enter): the
+    // pool item is made behind the values' back.
     TheDocument()->password[0] = 0;
     TheDocument()->passwordCheck = 0;
     std::u16string huge(40000, u'h');
-    Put(*TheDocument()->sheets[0], 5, 5, huge.c_str());
+    CellRecord cell;
+    cell.style = 0;
+    cell.value.SetTextId(PoolAddText(StringPool(), huge.c_str(), uint32_t(huge.size()), 1));
+    SheetStoreCell(*TheDocument()->sheets[0], 5, 5, cell);
     ClearAppError();
     WorkbookSave(*TheDocument(), u"\\My Documents\\b.lu", kFileNative);
     EXPECT_EQ(AppErrorPending(), kErrFileWrite);
@@ -343,6 +349,21 @@ TEST_F(NativeTest, ARecordOfAnUnknownTypeRefusesTheFile) {
         } else {
             ExpectRefused(u"\\odd.lu", kErrNotLumoFile);
         }
+    }
+}
+
+// A text longer than a record carries is cut where it becomes a cell's
+// value, so the save that follows succeeds and keeps what the cell shows.
+TEST_F(NativeTest, ATextTooLongForARecordIsCutWhereItEntersAndSaves) {
+    SmallBook();
+    for (size_t length : {kCellTextLimit, kCellTextLimit + 1, size_t(40000)}) {
+        const std::u16string text(length, u't');
+        Put(*TheDocument()->sheets[0], 5, 5, text.c_str());
+        Save(u"\\long.lu");
+        ASSERT_TRUE(WorkbookOpen(u"\\long.lu"));
+        const CellRecord* cell = SheetGetCell(*TheDocument()->sheets[0], 5, 5);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(std::u16string(ValueText(cell->value)), text.substr(0, kCellTextLimit)) << length;
     }
 }
 

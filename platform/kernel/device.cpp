@@ -57,9 +57,12 @@ std::string UnsafeBecause(const std::filesystem::path& path) {
 
 }  // namespace
 
+// The folders of a fresh device.
+constexpr const char* kLayout[] = {"Windows", "My Documents", "Program Files", "Flash Disk"};
+
 void EnsureLayout(const std::filesystem::path& dir) {
     std::error_code ec;
-    for (const char* sub : {"Windows", "My Documents", "Program Files", "Flash Disk"})
+    for (const char* sub : kLayout)
         std::filesystem::create_directories(dir / sub, ec);
     // The layer's own state (registry, clipboard, windows) is for this user's
     // eyes only.
@@ -106,7 +109,13 @@ void SetRoot(const std::filesystem::path& dir) {
     std::error_code ec;
     CreateRootFolder(dir);
     std::filesystem::path canon = std::filesystem::weakly_canonical(dir, ec);
-    EnsureLayout(canon.empty() ? dir : canon);
+    // A new folder, or one already laid out, gets the device's folders; a
+    // folder of other files made the root only to read them (xls-dump's) is
+    // left as it was.
+    const std::filesystem::path& root = canon.empty() ? dir : canon;
+    bool device = std::filesystem::is_empty(root, ec);
+    for (const char* sub : kLayout) device = device || std::filesystem::is_directory(root / sub, ec);
+    if (device) EnsureLayout(root);
     std::lock_guard lock(g_mutex);
     g_root = canon.empty() ? dir : canon;
 }

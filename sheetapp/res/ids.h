@@ -348,6 +348,13 @@
 #define IDS_PASSWORD_NATIVE_ONLY 2628
 #define IDS_NO_TEXT_WRITER 2629
 #define IDS_CUT_SOURCE_GONE 2630
+// What opening an Excel file left out or changed, and the question before saving over it
+#define IDS_FORMULAS_KEPT_AS_VALUES 2671
+#define IDS_CELLS_BEYOND_GRID 2672
+#define IDS_LONG_TEXTS 2673
+#define IDS_SAVE_OVER_PARTLY_READ 2674
+#define IDS_SAVE_VALUES 2675
+#define IDS_SAVE_CELLS_LOST 2676
 #define IDS_RECENT_EMPTY 2578
 #define IDS_SAVE_CHANGES 2573
 #define IDS_LOCKED_CELL 2576

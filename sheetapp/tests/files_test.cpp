@@ -236,3 +236,33 @@ TEST_F(FilesTest, ARecentFileThatIsGoneIsSaidSoAndStaysOnTheList) {
 }
 
 }  // namespace
+
+// An Excel file whose formulas were kept as values says so once when it
+// opens; saving over it asks first, and No leaves the file as it was.
+TEST_F(FilesTest, AnExcelFileNotReadWholeIsToldOnOpenAndAsksBeforeItIsSavedOver) {
+    fs::copy_file(SUITE_SOURCE_DIR "/fileio/tests/fixtures/formulas.xls", OnDevice("formulas.xls"));
+    const auto original = fs::file_size(OnDevice("formulas.xls"));
+    ASSERT_TRUE(OpenWorkbook(*app, u"\\My Documents\\formulas.xls"));
+    ASSERT_EQ(CallKinds(), (std::vector<std::string>{"messagebox"}));
+    EXPECT_EQ(harness.Calls()[0].text,
+              u"1 formulas use functions or links Lumo cannot calculate: each keeps the value Excel stored.");
+
+    Enter(5, 5, u"1");
+    harness.Answer("messagebox", IDNO);
+    Command(ID_FILE_SAVE);
+    ASSERT_EQ(CallKinds().size(), 2u);
+    EXPECT_EQ(harness.Calls()[1].text,
+              u"Save over formulas.xls? Lumo did not read all of it:\n\n1 formulas will become values.");
+    EXPECT_EQ(fs::file_size(OnDevice("formulas.xls")), original);
+    EXPECT_EQ(app->doc->modified, 1u);
+
+    // Yes saves; the file then holds what the workbook holds: no more asking.
+    harness.Answer("messagebox", IDYES);
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(app->doc->modified, 0u);
+    EXPECT_NE(fs::file_size(OnDevice("formulas.xls")), original);
+    Enter(5, 6, u"2");
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(CallKinds().size(), 3u);
+    EXPECT_EQ(app->doc->modified, 0u);
+}
