@@ -114,6 +114,7 @@ LONG SoftReset(const SoftResetOptions& options, SoftResetReport* report) {
     bool applied = false;
     const LONG err = registry::ApplyStagedRestore(&applied);
     r.restored = applied;
+    r.launched = StartLaunchList();
     if (report) *report = r;
     return err;
 }
