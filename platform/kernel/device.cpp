@@ -5,6 +5,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/kernel/toolhelp.h"
+
 namespace device {
 namespace {
 
@@ -80,6 +82,8 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
         argc -= consumed;
         --i;
     }
+    // Every program passes here at start, so each is in the device's process list.
+    process::RegisterSelf();
     return true;
 }
 

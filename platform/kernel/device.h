@@ -16,7 +16,8 @@ const std::filesystem::path& Root();
 // created and laid out as a fresh device when it is new.
 void SetRoot(const std::filesystem::path& dir);
 
-// Takes `--device DIR` (or `--device=DIR`) out of argv and applies it.
+// Takes `--device DIR` (or `--device=DIR`) out of argv and applies it, then
+// registers the program in the device's process list (see toolhelp.h).
 // Returns false, with a message in *error, when the option is malformed.
 bool ApplyCommandLine(int& argc, char** argv, std::string* error);
 
