@@ -26,22 +26,30 @@ struct ScriptPeer {
     bool Ready() const { return child.started() && WaitForSingleObject(ready, 60000) == WAIT_OBJECT_0; }
 };
 
+// Runs a program of this folder with a script of scripts/, on the device, and
+// checks that its screenshots were taken; the program's exit code.
+int RunScripted(const device::ScopedTempDevice& dev, const std::string& program, const std::string& scriptName,
+                std::initializer_list<const char*> shots) {
+    const fs::path script = device::ScriptWithScreenshotsIn(
+        fs::path(SUITE_SOURCE_DIR) / "utilities/chorelist/scripts" / scriptName, dev.dir());
+    const device::ChildResult run = device::RunChild(
+        {device::SuiteBinDir() + "/" + program, "--device", dev.dir().string(), "--headless", "--script",
+         script.string()},
+        "", std::chrono::seconds(120));
+    for (const char* shot : shots) EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    return run.status;
+}
+
 TEST(ChorelistScripted, HidesToTheNotificationAreaAndComesBack) {
     device::ScopedTempDevice dev;
     registry::CloseForTesting();
     ScriptPeer notes(dev, u"Заметки", "Заметки"), sheet(dev, u"Lumo - Book1", "Lumo - Book1");
     ASSERT_TRUE(notes.Ready());
     ASSERT_TRUE(sheet.Ready());
-    const fs::path script =
-        device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "utilities/chorelist/scripts/tray.txt", dev.dir());
-    const device::ChildResult run =
-        device::RunChild({device::SuiteBinDir() + "/Chorelist", "--device", dev.dir().string(), "--headless",
-                          "--script", script.string()},
-                         "", std::chrono::seconds(120));
-    EXPECT_EQ(run.status, 1);  // ended by Cancel
-    for (const char* shot : {"chorelist-list.png", "chorelist-selected.png", "chorelist-hidden.png",
-                             "chorelist-back.png", "chorelist-panel.png"})
-        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    EXPECT_EQ(RunScripted(dev, "Chorelist", "tray.txt",
+                          {"chorelist-list.png", "chorelist-selected.png", "chorelist-hidden.png",
+                           "chorelist-back.png", "chorelist-panel.png"}),
+              1);  // ended by Cancel
     registry::CloseForTesting();
 }
 
@@ -50,15 +58,9 @@ TEST(ChorelistScripted, HidesToTheNotificationAreaAndComesBack) {
 TEST(JobwatchScripted, ListsTheDevicesPrograms) {
     device::ScopedTempDevice dev;
     registry::CloseForTesting();
-    const fs::path script =
-        device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "utilities/chorelist/scripts/jobwatch.txt", dev.dir());
-    const device::ChildResult run =
-        device::RunChild({device::SuiteBinDir() + "/jobwatch", "--device", dev.dir().string(), "--headless",
-                          "--script", script.string()},
-                         "", std::chrono::seconds(120));
-    EXPECT_EQ(run.status, 1);  // ended by Cancel
-    for (const char* shot : {"jobwatch-list.png", "jobwatch-selected.png", "jobwatch-panel.png"})
-        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    EXPECT_EQ(RunScripted(dev, "jobwatch", "jobwatch.txt",
+                          {"jobwatch-list.png", "jobwatch-selected.png", "jobwatch-panel.png"}),
+              1);  // ended by Cancel
     registry::CloseForTesting();
 }
 
