@@ -346,8 +346,11 @@ void InjectPenUp(int x, int y);
 void InjectKey(int vk, bool down);
 // A character the input panel gives without a key (any UTF-16 unit).
 void InjectChar(WCHAR ch);
-// A hardware application button (1..6), pressed and released.
-void InjectButton(int number);
+// A hardware application button (1..6), pressed and released; `held`: held
+// a second or more. A window holding the button as a hot key gets it (in
+// whichever process); otherwise the device shell starts the program set for
+// buttons 1 to 5 (see buttons.cpp).
+void InjectButton(int number, bool held = false);
 
 // Called by GetMessageW when the thread's queue is empty, before it blocks
 // (mayWait true): a back end may inject input or post messages there, and may
