@@ -6,6 +6,7 @@
 
 #include "engine/bytecode.h"
 #include "engine/host.h"
+#include "engine/nameresults.h"
 #include "engine/opcodes.h"
 #include "engine/pool.h"
 #include "engine/rangeiter.h"
@@ -350,10 +351,20 @@ void EvaluateFormula(FormulaRec* record) {
     s.pendingError = 0;
     s.current = record->origin;
     s.ip = CodeBlobCode(blob);
-    RunLoop(false, nullptr);
+    {
+        NameResultScope names(true);
+        RunLoop(false, nullptr);
+    }
 
     bool stored = false;
-    if (s.resultValid == 1 && s.base - s.sp == 1) {
+    if (s.resultValid == 0 && s.base - s.sp > kEvalStackLimit) {
+        // Nested too deep to evaluate (a foreign file's program): an error,
+        // not a silent stale value.
+        DropAboveBase();
+        ReleaseValue(record->result, false);
+        record->result.SetError(kValueErrValue);
+        stored = true;
+    } else if (s.resultValid == 1 && s.base - s.sp == 1) {
         EvalDerefTop();
         CellValue result = s.stack[s.sp];
         // Only values a cell can hold become the result.
@@ -394,7 +405,10 @@ void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName)
     s.pendingError = 0;
     s.instructions = 0;
     s.ip = CodeBlobCode(blob);
-    RunLoop(interruptible, taskName);
+    {
+        NameResultScope names(false);
+        RunLoop(interruptible, taskName);
+    }
 
     // A complete program leaves nothing; a stopped or broken one may.
     DropAboveBase();

@@ -6,6 +6,7 @@
 #include "engine/bytecode.h"
 #include "engine/evaluator.h"
 #include "engine/heap.h"
+#include "engine/nameresults.h"
 #include "engine/pool.h"
 #include "engine/reference.h"
 #include "engine/tasks.h"
@@ -55,6 +56,7 @@ void OpEnd() {
         EvalReleaseValue(result);
         return;
     }
+    NameResultLeft(result);
     EvalPushValue(result);
     --s.nameDepth;
 }
@@ -382,6 +384,8 @@ void OpName() {
         EvalPushError(kValueErrName);
         return;
     }
+    if (NameResultPushKept(index)) return;
+    NameResultEntered(index);
     EvalState& s = S();
     ++s.nameDepth;
     EvalPushReturn();

@@ -24,8 +24,11 @@ void WorkbookSave(WorkbookDoc& doc, const WCHAR* path, int kind, int32_t fullScr
 
 // The mechanism under every save. A new, empty temporary file is made beside
 // path (with makeFolder, a missing folder first, one level) and `write` fills
-// it by name, leaving its data on the medium; the file takes path's place
-// when no application error is pending afterwards and is deleted otherwise.
+// it by name, leaving its data on the medium; the file takes path's place,
+// with the permissions of the file it replaces, when no application error is
+// pending afterwards and is deleted otherwise. Temporaries that saves killed
+// earlier left beside path are deleted first. A path that is a symbolic link
+// inside the device saves to the link's target.
 // A target that is a folder or read-only is refused before anything is
 // written. `cannotCreate` is the error for a file that cannot be made or put
 // in place.

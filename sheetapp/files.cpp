@@ -190,16 +190,31 @@ void OpenRecentFileCommand(App& app, int n) {
         Ask(app, IDS_FILE_NOT_FOUND, MB_OK | MB_ICONEXCLAMATION, path);
 }
 
-bool SaveWorkbook(App& app, const WCHAR* path) {
+bool SaveWorkbook(App& app, const WCHAR* requested) {
     WorkbookDoc& doc = *app.doc;
-    const int kind = FileKindOfPath(path);
+    std::u16string target = requested;
+    int kind = FileKindOfPath(requested);
     if (kind == kFileCsv) {
         Ask(app, IDS_NO_TEXT_WRITER, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (doc.passwordCheck && kind != kFileNative &&
-        Ask(app, IDS_PASSWORD_NATIVE_ONLY, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-        return false;
+    if (doc.passwordCheck && kind != kFileNative) {
+        // Only the native format keeps the password: Yes writes the other
+        // format unprotected, No saves the workbook as .lu beside it.
+        switch (Ask(app, IDS_PASSWORD_NATIVE_ONLY, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+            case IDYES: break;
+            case IDNO: {
+                const size_t dot = target.rfind(u'.');
+                if (dot != std::u16string::npos && dot >= NameStart(target)) target.resize(dot);
+                target += kSaveExtensions[0];
+                kind = kFileNative;
+                if (FileExists(target.c_str()) && ConfirmOverwrite(app, target.c_str()) != IDYES) return false;
+                break;
+            }
+            default: return false;
+        }
+    }
+    const WCHAR* path = target.c_str();
     WorkbookSave(doc, path, kind, app.fullScreen ? app.fullScreenZoom : 0);
     if (AppErrorPending()) return false;
     lstrcpynW(doc.path, path, int(sizeof doc.path / sizeof doc.path[0]));
@@ -230,7 +245,7 @@ bool SaveCommand(App& app, bool ask) {
             name = WithoutExtension(name);
         }
         written = SaveWorkbook(app, name.c_str());
-        if (written) AddRecentFile(app, name.c_str());
+        if (written) AddRecentFile(app, doc.path);  // the name written, which may be the .lu one
         RememberFolder(app, name);
     }
     if (!written) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/base/casemap_table.inc"
 
@@ -248,8 +249,8 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     return out;
 }
 
-std::u16string FormatWV(const char16_t* fmt, va_list args) {
-    std::u16string out;
+void WalkFormat(const char16_t* fmt, std::u16string& out, const std::function<int()>& takeInt,
+                const std::function<void(const FormatConversion&)>& convert) {
     for (const char16_t* p = fmt; *p;) {
         if (*p != u'%') {
             out.push_back(*p++);
@@ -261,40 +262,55 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
             ++p;
             continue;
         }
-        // Build the narrow conversion: flags, width, precision.
-        std::string narrowFmt = "%";
-        while (*p && std::strchr("-+ #0", char(*p))) narrowFmt.push_back(char(*p++));
+        FormatConversion c;
+        c.spec = "%";
+        while (*p && *p < 0x80 && std::strchr("-+ #0", char(*p))) c.spec.push_back(char(*p++));
         if (*p == u'*') {
-            narrowFmt += std::to_string(va_arg(args, int));
+            // A negative width from the arguments means left alignment.
+            int width = takeInt();
+            if (width < 0) c.spec.push_back('-');
+            c.spec += std::to_string(width < 0 ? -int64_t(width) : int64_t(width));
             ++p;
         } else {
-            while (IsDigit16(*p)) narrowFmt.push_back(char(*p++));
+            while (IsDigit16(*p)) c.spec.push_back(char(*p++));
         }
         if (*p == u'.') {
-            narrowFmt.push_back('.');
             ++p;
             if (*p == u'*') {
-                narrowFmt += std::to_string(va_arg(args, int));
+                // A negative precision from the arguments counts as none.
+                int precision = takeInt();
+                if (precision >= 0) c.spec += "." + std::to_string(precision);
                 ++p;
             } else {
-                while (IsDigit16(*p)) narrowFmt.push_back(char(*p++));
+                c.spec.push_back('.');
+                while (IsDigit16(*p)) c.spec.push_back(char(*p++));
             }
         }
-        int longs = 0;
-        bool shortArg = false, sizeArg = false;
         for (;;) {
-            if (*p == u'l') ++longs, ++p;
-            else if (*p == u'h') shortArg = true, ++p;
-            else if (*p == u'z') sizeArg = true, ++p;
-            else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') longs = 2, p += 3;
+            if (*p == u'l') ++c.longs, ++p;
+            else if (*p == u'h') c.shortArg = true, ++p;
+            else if (*p == u'z') c.sizeArg = true, ++p;
+            else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') c.longs = 2, p += 3;
             else break;
         }
-        char conv = char(*p);
         if (!*p) {
             out.append(start, p);
             break;
         }
+        c.conv = char(*p < 0x80 ? *p : u'?');
         ++p;
+        c.written = std::u16string_view(start, size_t(p - start));
+        if (std::strchr("diuxXofFeEgGcCsSp", c.conv)) convert(c);
+        else out += c.written;  // not a conversion: shown as written
+    }
+}
+
+std::u16string FormatWV(const char16_t* fmt, va_list args) {
+    std::u16string out;
+    auto takeInt = [&]() { return va_arg(args, int); };
+    WalkFormat(fmt, out, takeInt, [&](const FormatConversion& c) {
+        std::string narrowFmt = c.spec;
+        const char conv = c.conv;
         char buf[512];
         switch (conv) {
             case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
@@ -302,11 +318,11 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
                 narrowFmt += "ll";
                 narrowFmt.push_back(conv);
                 long long v;
-                if (longs >= 2) v = va_arg(args, long long);
-                else if (sizeArg) v = (long long)va_arg(args, size_t);
-                else if (longs == 1) v = isSigned ? (long long)va_arg(args, long) : (long long)va_arg(args, unsigned long);
+                if (c.longs >= 2) v = va_arg(args, long long);
+                else if (c.sizeArg) v = (long long)va_arg(args, size_t);
+                else if (c.longs == 1) v = isSigned ? (long long)va_arg(args, long) : (long long)va_arg(args, unsigned long);
                 else v = isSigned ? (long long)va_arg(args, int) : (long long)va_arg(args, unsigned int);
-                if (shortArg) v = isSigned ? (long long)(short)v : (long long)(unsigned short)v;
+                if (c.shortArg) v = isSigned ? (long long)(short)v : (long long)(unsigned short)v;
                 std::snprintf(buf, sizeof buf, narrowFmt.c_str(), v);
                 out += Utf8ToUtf16(buf);
                 break;
@@ -323,8 +339,7 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
                 break;
             }
             case 'c': case 'C': {
-                char16_t c = char16_t(va_arg(args, int));
-                std::u16string s(1, c);
+                std::u16string s(1, char16_t(va_arg(args, int)));
                 // Width applies as padding.
                 std::snprintf(buf, sizeof buf, (narrowFmt + "s").c_str(), "\x01");
                 for (char* q = buf; *q; ++q) out += (*q == '\x01') ? s : std::u16string(1, char16_t(*q));
@@ -332,7 +347,7 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
             }
             case 's': case 'S': {
                 std::u16string s;
-                if (conv == 'S' || shortArg) {
+                if (conv == 'S' || c.shortArg) {
                     const char* a = va_arg(args, const char*);
                     s = a ? Utf8ToUtf16(a) : u"(null)";
                 } else {
@@ -344,7 +359,7 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
                 bool left = narrowFmt.find('-') != std::string::npos;
                 int width = 0, prec = -1;
                 std::string w = narrowFmt.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
-                w.erase(std::remove_if(w.begin(), w.end(), [](char c) { return c < '0' || c > '9'; }), w.end());
+                w.erase(std::remove_if(w.begin(), w.end(), [](char ch) { return ch < '0' || ch > '9'; }), w.end());
                 if (!w.empty() && w != "0") width = std::atoi(w.c_str());
                 if (dot != std::string::npos) prec = std::atoi(narrowFmt.c_str() + dot + 1);
                 if (prec >= 0 && size_t(prec) < s.size()) s.resize(size_t(prec));
@@ -356,10 +371,9 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
                 break;
             }
             default:
-                out.append(start, p);
                 break;
         }
-    }
+    });
     return out;
 }
 

@@ -2,6 +2,7 @@
 // the whole Basic Multilingual Plane, and UTF-8 <-> UTF-16 conversion.
 #pragma once
 #include <cstdarg>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,22 @@ std::string Utf16ToUtf8(std::u16string_view s);
 // (a UTF-16 string; %hs and %S a narrow UTF-8 one) %f %e %g %E %G %p %%, with
 // flags, width, precision and the l/ll/h/z/I64 size prefixes.
 std::u16string FormatW(const char16_t* fmt, ...);
+
+// One conversion of a printf-style format, as WalkFormat parses it.
+struct FormatConversion {
+    std::string spec;          // "%", flags, width and precision (a '*' resolved), narrow
+    int longs = 0;             // l, ll or I64 (2)
+    bool shortArg = false;     // h
+    bool sizeArg = false;      // z
+    char conv = 0;             // d i u x X o f F e E g G c C s S p
+    std::u16string_view written;  // the conversion as it stands in the format
+};
+// Walks a format for a formatter: text and %% go to out, each conversion is
+// parsed (a '*' width or precision takes its value from takeInt) and handed
+// to convert, which appends its text. Anything else after a % is copied as
+// written, as is a conversion cut short by the end of the format.
+void WalkFormat(const char16_t* fmt, std::u16string& out, const std::function<int()>& takeInt,
+                const std::function<void(const FormatConversion&)>& convert);
 std::u16string FormatWV(const char16_t* fmt, va_list args);
 // Writes at most cap units including the terminator; returns the units written
 // without the terminator.

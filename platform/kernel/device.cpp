@@ -1,5 +1,10 @@
 #include "platform/kernel/device.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -13,6 +18,17 @@ namespace {
 std::mutex g_mutex;
 std::filesystem::path g_root;
 
+// Creates `dir` (and the folders above it); a device folder made here is
+// the user's alone.
+void CreateRootFolder(const std::filesystem::path& dir) {
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(dir, ec);
+    std::filesystem::create_directories(dir, ec);
+    if (!existed) ::chmod(dir.c_str(), 0700);
+}
+
+}  // namespace
+
 std::filesystem::path DefaultRoot() {
     if (const char* env = std::getenv("DEVICE_ROOT"); env && *env) return env;
     std::filesystem::path data;
@@ -20,10 +36,25 @@ std::filesystem::path DefaultRoot() {
         data = xdg;
     } else if (const char* home = std::getenv("HOME"); home && *home) {
         data = std::filesystem::path(home) / ".local" / "share";
+    } else if (const struct passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir && *user->pw_dir) {
+        data = std::filesystem::path(user->pw_dir) / ".local" / "share";
     } else {
-        data = std::filesystem::temp_directory_path();
+        return {};
     }
     return data / "handheld-suite" / "device";
+}
+
+namespace {
+
+// Why `path` may not hold a device's state, or empty when it may: it must be
+// this user's own and no one else may write to it. A missing entry is fine.
+std::string UnsafeBecause(const std::filesystem::path& path) {
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0) return {};
+    if (info.st_uid != ::geteuid()) return path.string() + " belongs to another user";
+    if (S_ISLNK(info.st_mode)) return path.string() + " is a symbolic link";
+    if (info.st_mode & (S_IWGRP | S_IWOTH)) return path.string() + " can be written by other users (chmod go-w)";
+    return {};
 }
 
 }  // namespace
@@ -32,6 +63,31 @@ void EnsureLayout(const std::filesystem::path& dir) {
     std::error_code ec;
     for (const char* sub : {"Windows", "My Documents", "Program Files", "Flash Disk"})
         std::filesystem::create_directories(dir / sub, ec);
+    // The layer's own state (registry, clipboard, windows) is for this user's
+    // eyes only.
+    const std::filesystem::path system = dir / ".system";
+    if (::mkdir(system.c_str(), 0700) != 0 && errno == EEXIST) {
+        struct stat info{};
+        if (::lstat(system.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+            (info.st_mode & 077))
+            ::chmod(system.c_str(), 0700);
+    }
+}
+
+bool CheckRoot(std::string* error) {
+    const std::filesystem::path root = Root();
+    std::string why;
+    if (root.empty()) {
+        why = "no device folder: set HOME, XDG_DATA_HOME or DEVICE_ROOT, or give --device DIR";
+    } else {
+        for (const std::filesystem::path& p : {root, root / ".system", root / ".system" / "registry.sqlite3"}) {
+            why = UnsafeBecause(p);
+            if (!why.empty()) break;
+        }
+        if (!why.empty()) why = "refusing the device folder: " + why;
+    }
+    if (!why.empty() && error) *error = why;
+    return why.empty();
 }
 
 const std::filesystem::path& Root() {
@@ -39,7 +95,8 @@ const std::filesystem::path& Root() {
     if (g_root.empty()) {
         std::error_code ec;
         std::filesystem::path root = DefaultRoot();
-        std::filesystem::create_directories(root, ec);
+        if (root.empty()) return g_root;
+        CreateRootFolder(root);
         g_root = std::filesystem::weakly_canonical(root, ec);
         if (g_root.empty()) g_root = root;
         EnsureLayout(g_root);
@@ -49,7 +106,7 @@ const std::filesystem::path& Root() {
 
 void SetRoot(const std::filesystem::path& dir) {
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    CreateRootFolder(dir);
     std::filesystem::path canon = std::filesystem::weakly_canonical(dir, ec);
     EnsureLayout(canon.empty() ? dir : canon);
     std::lock_guard lock(g_mutex);
@@ -59,6 +116,7 @@ void SetRoot(const std::filesystem::path& dir) {
 bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) break;  // the rest is the program's own, never an option
         int consumed = 0;
         const char* value = nullptr;
         if (std::strcmp(arg, "--device") == 0) {
@@ -82,6 +140,7 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
         argc -= consumed;
         --i;
     }
+    if (!CheckRoot(error)) return false;
     // Every program passes here at start, so each is in the device's process list.
     process::RegisterSelf();
     return true;

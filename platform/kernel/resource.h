@@ -34,6 +34,11 @@ inline bool IS_INTRESOURCE(LPCWSTR name) { return (reinterpret_cast<uintptr_t>(n
 #define RT_STRING MAKEINTRESOURCEW(6)
 #define RT_ACCELERATOR MAKEINTRESOURCEW(9)
 #define RT_RCDATA MAKEINTRESOURCEW(10)
+// Records the class library reads (rescomp's DLGINIT and TOOLBAR), little-endian:
+//   RT_DLGINIT: items to the end, each u16 control id, u32 length n, n UTF-16 units.
+//   RT_TOOLBAR: u16 version 1, u16 button width, u16 height, u16 count, count u16 ids (0: separator).
+#define RT_DLGINIT MAKEINTRESOURCEW(240)
+#define RT_TOOLBAR MAKEINTRESOURCEW(241)
 
 // A name as stored in a compiled module: `text` when it is a string, else `id`.
 struct ResourceName {

@@ -153,6 +153,9 @@ Queue& QueueOf(DWORD thread);
 Queue& MyQueue();
 std::shared_ptr<Queue> QueueIfAny(DWORD thread);
 POINT ClientOrigin(const Window* w);  // screen pixels
+// The innermost visible, non-transparent window under a screen point, from
+// w down; children are hit only inside their parent's client area.
+Window* DeepestAtLocked(Window* w, POINT screenPt);
 RECT ClientRectOf(const Window* w);   // client pixels (0, 0, width, height)
 RECT ScreenRectOf(const Window* w);   // the whole window, screen pixels
 bool VisibleTree(const Window* w);
@@ -192,6 +195,10 @@ int ClientBorder(DWORD style, DWORD exStyle);
 int CaptionHeight(DWORD style);
 void DeleteClassBrush(HBRUSH brush);
 void ResetKeys();
+// Carries a message another process posted or sent, marked as such
+// (FromOtherProcess) for the window procedure that handles it.
+BOOL PostFromOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CallProcFromOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // For an HWND of another process: true when it names one.
 bool IsRemote(HWND hwnd);
 // The device shell's buttons (buttons.cpp): the program of action 1..10

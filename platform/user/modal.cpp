@@ -32,6 +32,7 @@ void ModalRun::Loop(HWND window, const std::function<bool()>& done, const std::f
             quitCode_ = int(m.wParam);
             break;
         }
+        if (user::FilterMessage(&m)) continue;
         handle(m);
     }
 }

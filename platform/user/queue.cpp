@@ -308,6 +308,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
             }
         return r;
     }
+    if (msg->fromOtherProcess) return CallProcFromOtherProcess(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -330,6 +331,17 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = FindOrFail(hwnd);
     if (!w) return FALSE;
     PostLocked(QueueOf(w->thread), MSG{hwnd, msg, wParam, lParam, Now(), s.penPos});
+    return TRUE;
+}
+
+BOOL user::detail::PostFromOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = FindOrFail(hwnd);
+    if (!w) return FALSE;
+    MSG m{hwnd, msg, wParam, lParam, Now(), s.penPos};
+    m.fromOtherProcess = true;
+    PostLocked(QueueOf(w->thread), m);
     return TRUE;
 }
 
@@ -458,20 +470,39 @@ LONG GetMessageTime() {
     return LONG(MyQueue().last.time);
 }
 
+namespace {
+thread_local user::MessageFilter t_filter = nullptr;
+thread_local user::IdleWork t_idle = nullptr;
+}  // namespace
+
+void user::SetLoopHooks(MessageFilter filter, IdleWork idle) {
+    t_filter = filter;
+    t_idle = idle;
+}
+
+bool user::FilterMessage(MSG* msg) { return t_filter && t_filter(msg); }
+
 int user::PumpPending(bool* quit, int* exitCode) {
-    int handled = 0;
+    int handled = 0, idleRuns = 0;
     MSG m;
     for (int guard = 0; guard < 100000; ++guard) {
-        if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) break;
+        if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+            // Idle work may post or invalidate; it runs when the queue empties,
+            // a few times at most, so work that always finds more cannot spin.
+            if (!t_idle || ++idleRuns > 3) break;
+            t_idle();
+            if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) break;
+        }
         if (m.message == WM_QUIT) {
             if (quit) *quit = true;
             if (exitCode) *exitCode = int(m.wParam);
             break;
         }
         PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);
+        ++handled;
+        if (FilterMessage(&m)) continue;
         TranslateMessage(&m);
         DispatchMessageW(&m);
-        ++handled;
     }
     return handled;
 }
@@ -727,19 +758,7 @@ void PostPen(UINT msg, int x, int y) {
             if (!t->visible()) continue;
             RECT r = ScreenRectOf(t);
             if (!PtInRect(&r, pt)) continue;
-            target = t;
-            for (bool deeper = true; deeper;) {
-                deeper = false;
-                for (Window* c : target->children) {
-                    if (!c->visible() || c->transparent()) continue;
-                    RECT cr = ScreenRectOf(c);
-                    if (PtInRect(&cr, pt)) {
-                        target = c;
-                        deeper = true;
-                        break;
-                    }
-                }
-            }
+            target = DeepestAtLocked(t, pt);
             break;
         }
         if (!target || (target->style & WS_DISABLED)) return;

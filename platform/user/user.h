@@ -204,6 +204,8 @@ struct MSG {
     LPARAM lParam;
     DWORD time;
     POINT pt;
+    // Set by the window manager when another process posted the message.
+    bool fromOtherProcess = false;
 };
 using LPMSG = MSG*;
 
@@ -304,6 +306,17 @@ constexpr UINT MOD_ALT = 0x0001, MOD_CONTROL = 0x0002, MOD_SHIFT = 0x0004, MOD_W
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk);
 BOOL UnregisterHotKey(HWND hwnd, int id);
 
+// ---- Cursors --------------------------------------------------------------
+// The pen has no pointer; the one cursor that shows is the wait cursor, a
+// busy mark in the middle of the screen while it is set.
+#define IDC_ARROW MAKEINTRESOURCEW(32512)
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
+// The system's cursors (module null): IDC_ARROW and IDC_WAIT; null otherwise.
+HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name);
+// Returns the cursor that was set before.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+
 // ---- Message boxes --------------------------------------------------------
 constexpr UINT MB_OK = 0x0000, MB_OKCANCEL = 0x0001, MB_YESNOCANCEL = 0x0003, MB_YESNO = 0x0004,
                MB_ICONHAND = 0x0010, MB_ICONQUESTION = 0x0020, MB_ICONEXCLAMATION = 0x0030,
@@ -351,6 +364,10 @@ void InjectChar(WCHAR ch);
 // whichever process); otherwise the device shell starts the program set for
 // buttons 1 to 5 (see buttons.cpp).
 void InjectButton(int number, bool held = false);
+// The desktop's mouse wheel turned `steps` notches (positive: down or right)
+// with the pointer at (x, y): the window there that scrolls gets the scroll
+// bar's line messages, three a notch.
+void InjectWheel(int x, int y, int steps, bool horizontal);
 
 // Called by GetMessageW when the thread's queue is empty, before it blocks
 // (mayWait true): a back end may inject input or post messages there, and may
@@ -365,6 +382,21 @@ void SetIdleSource(IdleSource source, void* context);
 // thread without blocking; returns the number handled. WM_QUIT stays queued
 // and is reported through *quit (with its code in *exitCode).
 int PumpPending(bool* quit = nullptr, int* exitCode = nullptr);
+
+// A class library's part in the calling thread's loops: every message the
+// loops of this layer take (PumpPending, modal dialogs and message boxes) is
+// offered to `filter` before it is translated and dispatched (true: taken,
+// not dispatched), and `idle` runs when PumpPending has emptied the queue
+// after handling something. Null removes them.
+using MessageFilter = bool (*)(MSG* msg);
+using IdleWork = void (*)();
+void SetLoopHooks(MessageFilter filter, IdleWork idle);
+// Offers a message to the thread's filter; false when there is none.
+bool FilterMessage(MSG* msg);
+
+// True while a window procedure handles a message another process posted or
+// sent (only for the message itself, not for what its handler sends on).
+bool FromOtherProcess();
 
 // Milliseconds on the layer clock until the calling thread's next timer is
 // due (0 when one is due now); ~0 when it has none. Lets a driver move a

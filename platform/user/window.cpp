@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -421,7 +422,20 @@ BOOL DestroyWindow(HWND hwnd) {
 // ---- Window procedure calls ---------------------------------------------------------
 
 namespace user::detail {
+namespace {
+// The origin mark travels from the caller to exactly the procedure call it
+// names: whatever that procedure sends on is its own, not the other process's.
+thread_local bool t_nextFromOther = false;
+thread_local bool t_fromOther = false;
+}  // namespace
+
+LRESULT CallProcFromOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    t_nextFromOther = true;
+    return CallProc(hwnd, msg, wParam, lParam);
+}
+
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    bool fromOther = std::exchange(t_nextFromOther, false);
     WNDPROC proc;
     DWORD thread;
     {
@@ -434,10 +448,19 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     // A window's procedure always runs on the thread that owns it.
     if (thread != GetCurrentThreadId())
-        return RunOnThread(thread, [=] { return CallProc(hwnd, msg, wParam, lParam); });
-    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+        return RunOnThread(thread, [=] {
+            t_nextFromOther = fromOther;
+            return CallProc(hwnd, msg, wParam, lParam);
+        });
+    if (!proc) return 0;
+    bool outer = std::exchange(t_fromOther, fromOther);
+    LRESULT r = proc(hwnd, msg, wParam, lParam);
+    t_fromOther = outer;
+    return r;
 }
 }  // namespace user::detail
+
+bool user::FromOtherProcess() { return user::detail::t_fromOther; }
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return proc ? proc(hwnd, msg, wParam, lParam) : 0;
@@ -927,11 +950,17 @@ LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
 
 // ---- Hit testing -------------------------------------------------------------------------
 
-static Window* Deepest(Window* w, POINT screenPt) {
+Window* user::detail::DeepestAtLocked(Window* w, POINT screenPt) {
+    // Children are clipped to the client area: over the window's own scroll
+    // bar or frame, the window itself is hit, whatever child lies beneath.
+    const POINT origin = ClientOrigin(w);
+    RECT client = ClientRectOf(w);
+    OffsetRect(&client, origin.x, origin.y);
+    if (!PtInRect(&client, screenPt)) return w;
     for (Window* c : w->children) {
         if (!c->visible() || c->transparent()) continue;
         RECT r = ScreenRectOf(c);
-        if (PtInRect(&r, screenPt)) return Deepest(c, screenPt);
+        if (PtInRect(&r, screenPt)) return DeepestAtLocked(c, screenPt);
     }
     return w;
 }
@@ -942,7 +971,7 @@ HWND WindowFromPoint(POINT pt) {
     for (Window* t : s.tops) {
         if (!t->visible()) continue;
         RECT r = ScreenRectOf(t);
-        if (PtInRect(&r, pt)) return Deepest(t, pt)->hwnd();
+        if (PtInRect(&r, pt)) return DeepestAtLocked(t, pt)->hwnd();
     }
     return nullptr;
 }

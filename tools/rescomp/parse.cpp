@@ -244,8 +244,9 @@ private:
         if (EqualNoCase(w, "CURSOR")) return File(name, Name{false, 1, {}}, first, false);
         if (EqualNoCase(w, "RCDATA")) return File(name, Name{false, 10, {}}, first, false);
         if (EqualNoCase(w, "REGISTRY")) return File(name, Name{true, 0, u"REGISTRY"}, first, false, true);
-        static const char* const kUnsupported[] = {"MENUEX", "VERSIONINFO", "MESSAGETABLE", "DLGINIT", "FONT",
-                                                   "TOOLBAR", "STRINGTABLE"};
+        if (EqualNoCase(w, "TOOLBAR")) return Toolbar(name, first);
+        if (EqualNoCase(w, "DLGINIT")) return DialogInit(name, first);
+        static const char* const kUnsupported[] = {"MENUEX", "VERSIONINFO", "MESSAGETABLE", "FONT", "STRINGTABLE"};
         for (const char* u : kUnsupported) {
             if (EqualNoCase(w, u)) Fail(type, std::string(u) + " resources are not supported");
         }
@@ -554,6 +555,78 @@ private:
             d.items.push_back(Control(at, extended));
         }
         m_.dialogs.push_back(std::move(d));
+    }
+
+    // Bytes of the TOOLBAR and DLGINIT records (layouts in
+    // platform/kernel/resource.h beside RT_TOOLBAR and RT_DLGINIT).
+    static void PutU16(std::string& b, uint32_t v) {
+        b.push_back(char(v & 0xFF));
+        b.push_back(char((v >> 8) & 0xFF));
+    }
+    static void PutU32(std::string& b, uint32_t v) {
+        PutU16(b, v & 0xFFFF);
+        PutU16(b, v >> 16);
+    }
+    void AddBytes(const Name& name, uint32_t type, const Token& first, const char* what, std::string bytes) {
+        for (const FileRes& f : m_.files) {
+            if (!f.type.isString && f.type.id == type && SameName(f.name, name))
+                Fail(first, std::string(what) + " " + Describe(name) + " is already defined");
+        }
+        FileRes res;
+        res.type = Name{false, type, {}};
+        res.name = name;
+        res.bytes = std::move(bytes);
+        m_.files.push_back(std::move(res));
+    }
+
+    // name TOOLBAR width, height { BUTTON id | SEPARATOR ... }
+    void Toolbar(const Name& name, const Token& first) {
+        SkipAttributes();
+        uint32_t width = uint32_t(Value(1, 255, "button width"));
+        ExpectComma();
+        uint32_t height = uint32_t(Value(1, 255, "button height"));
+        std::vector<uint32_t> ids;
+        Loc opened = ExpectOpen("TOOLBAR");
+        while (!AtClose(opened, "TOOLBAR")) {
+            const Token& at = Peek();
+            if (IsWord(at, "SEPARATOR")) {
+                ++pos_;
+                ids.push_back(0);
+            } else if (IsWord(at, "BUTTON")) {
+                ++pos_;
+                ids.push_back(uint32_t(Value(1, 65535, "command id")));
+            } else {
+                Fail(at, "expected BUTTON or SEPARATOR but found " + Spell(at));
+            }
+        }
+        std::string b;
+        PutU16(b, 1);
+        PutU16(b, width);
+        PutU16(b, height);
+        PutU16(b, uint32_t(ids.size()));
+        for (uint32_t id : ids) PutU16(b, id);
+        AddBytes(name, 241, first, "TOOLBAR", std::move(b));
+    }
+
+    // name DLGINIT { control-id, "text" ["text"...] ... }: the strings a
+    // dialog's list or combo box gets before the dialog starts.
+    void DialogInit(const Name& name, const Token& first) {
+        SkipAttributes();
+        std::string b;
+        Loc opened = ExpectOpen("DLGINIT");
+        while (!AtClose(opened, "DLGINIT")) {
+            const Token& at = Peek();
+            if (!StartsExpression(at)) Fail(at, "expected a control id but found " + Spell(at));
+            uint32_t id = uint32_t(Value(0, 65535, "control id"));
+            ExpectComma();
+            do {
+                std::u16string text = String("an item");
+                PutU16(b, id);
+                PutU32(b, uint32_t(text.size()));
+                for (char16_t c : text) PutU16(b, c);
+            } while (Accept(","));
+        }
+        AddBytes(name, 240, first, "DLGINIT", std::move(b));
     }
 
     // utf16Text: the file is UTF-8 text, kept as UTF-16LE (a registrar's script).

@@ -45,6 +45,11 @@ TEST(Text, Format) {
     EXPECT_EQ(FormatW(u"[%5s|%-4s|%.2s]", u"ab", u"c", u"xyz"), u"[   ab|c   |xy]");
     EXPECT_EQ(FormatW(u"%04X %lu %c %hs %%", 0xBEEFu, 7ul, u'Ж', "utf8"), u"BEEF 7 Ж utf8 %");
     EXPECT_EQ(FormatW(u"%.3f %g", 1.5, 0.25), u"1.500 0.25");
+    // Widths and precisions from the arguments: negative width aligns left,
+    // negative precision counts as none.
+    EXPECT_EQ(FormatW(u"[%*d|%*d|%.*s]", 4, 7, -4, 7, -1, u"abc"), u"[   7|7   |abc]");
+    // A character beyond ASCII after % is no conversion, whatever its low byte.
+    EXPECT_EQ(FormatW(u"%\u0164 %\u0173", 5), u"%\u0164 %\u0173");
     char16_t small[4];
     EXPECT_EQ(swprintf(small, 4, u"%d", 123456), 3);
     EXPECT_EQ(std::u16string(small), u"123");

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/endian.h"
+#include "platform/classlib/controls.h"
+#include "platform/classlib/wnd.h"
+#include "platform/display/harness.h"
+#include "platform/user/remote.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+
+class CLevel1 : public CWnd {
+public:
+    LRESULT OnA(WPARAM, LPARAM) { return g_log.push_back("1A"), 1; }
+    LRESULT OnB(WPARAM, LPARAM) { return g_log.push_back("1B"), 2; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLevel1, CWnd)
+    ON_MESSAGE(WM_USER + 1, OnA)
+    ON_MESSAGE(WM_USER + 2, OnB)
+END_MESSAGE_MAP()
+
+class CLevel2 : public CLevel1 {
+public:
+    LRESULT OnA2(WPARAM, LPARAM) { return g_log.push_back("2A"), 21; }
+    void OnLButtonDown(UINT, CPoint p) { g_log.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLevel2, CLevel1)
+    ON_MESSAGE(WM_USER + 1, OnA2)
+    ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+class CLevel3 : public CLevel2 {
+public:
+    LRESULT OnPrivate(WPARAM w, LPARAM) { return g_log.push_back("private " + std::to_string(w)), 0; }
+    LRESULT OnShared(WPARAM w, LPARAM) { return g_log.push_back("shared " + std::to_string(w)), 0; }
+    void OnEditChange() { g_log.push_back("parent saw EN_CHANGE"); }
+    void OnButton() { g_log.push_back("parent saw click"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLevel3, CLevel2)
+    ON_MESSAGE(WM_USER + 5, OnPrivate)
+    ON_MESSAGE_EXTERNAL(WM_USER + 101, OnShared)
+    ON_EN_CHANGE(10, OnEditChange)
+    ON_BN_CLICKED(11, OnButton)
+END_MESSAGE_MAP()
+
+// An edit that takes its own EN_CHANGE (so the parent never sees it).
+class CSelfEdit : public CEdit {
+public:
+    void OnChange() { g_log.push_back("edit took EN_CHANGE"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSelfEdit, CEdit)
+    ON_CONTROL_REFLECT(EN_CHANGE, OnChange)
+END_MESSAGE_MAP()
+
+// A control that draws, measures and colours itself and takes its own NM_CLICK.
+class CSelfDrawn : public CListBox {
+public:
+    HBRUSH m_brush = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { g_log.push_back("draw " + std::to_string(dis->itemID)); }
+    void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 21; }
+    HBRUSH CtlColor(CDC*, UINT type) { return g_log.push_back("colour " + std::to_string(type)), m_brush; }
+    void OnClick(NMHDR*, LRESULT* result) { *result = 5; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSelfDrawn, CListBox)
+    ON_WM_DRAWITEM_REFLECT()
+    ON_WM_MEASUREITEM_REFLECT()
+    ON_WM_CTLCOLOR_REFLECT()
+    ON_NOTIFY_REFLECT(NM_CLICK, OnClick)
+END_MESSAGE_MAP()
+
+// Hands a raw "post" request to the window manager's listener, as another
+// process's would arrive.
+void PostAsOtherProcess(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    uint8_t frame[40] = {};
+    le::WriteU32(frame, 0x314D5748);
+    le::WriteU32(frame + 4, 1);
+    le::WriteU64(frame + 8, uint64_t(reinterpret_cast<uintptr_t>(hwnd)));
+    le::WriteU32(frame + 16, msg);
+    le::WriteU64(frame + 20, uint64_t(w));
+    le::WriteI64(frame + 28, int64_t(l));
+    ASSERT_EQ(write(fds[0], frame, sizeof frame), ssize_t(sizeof frame));
+    user::remote::ServeConnection(fds[1]);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+class MessageMapTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_log.clear(); }
+    display::TestHarness t;
+};
+
+TEST_F(MessageMapTest, DerivedEntriesComeBeforeTheBasesAndBasesStillAnswer) {
+    CLevel3 w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, u"maps", WS_POPUP | WS_VISIBLE, 0, 30, 240, 200, nullptr, nullptr));
+    struct Case {
+        UINT msg;
+        LRESULT result;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {WM_USER + 1, 21, "2A"},  // overridden one level down
+        {WM_USER + 2, 2, "1B"},   // only in the base
+        {WM_USER + 5, 0, "private 7"},
+    };
+    for (const Case& c : cases) {
+        g_log.clear();
+        EXPECT_EQ(w.SendMessage(c.msg, 7, 0), c.result);
+        ASSERT_EQ(g_log.size(), 1u);
+        EXPECT_EQ(g_log[0], c.logged);
+    }
+    g_log.clear();
+    t.Tap(12, 60);  // the pen message, cracked into client coordinates
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0], "down 12,30");
+}
+
+TEST_F(MessageMapTest, AnotherProcesssPrivateMessageReachesOnlyAnEntryThatTakesIt) {
+    CLevel3 w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, u"maps", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+    PostAsOtherProcess(w.m_hWnd, WM_USER + 5, 1, 0);
+    PostAsOtherProcess(w.m_hWnd, WM_USER + 101, 2, 0);
+    t.PumpUntilIdle();
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0], "shared 2");
+    // The same message from this process is handled.
+    g_log.clear();
+    w.PostMessage(WM_USER + 5, 3, 0);
+    t.PumpUntilIdle();
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0], "private 3");
+}
+
+TEST_F(MessageMapTest, ControlNotificationsGoToTheControlsOwnMapFirst) {
+    CLevel3 parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 240, 200, nullptr, nullptr));
+    CSelfEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_BORDER, CRect(4, 4, 200, 24), &parent, 10));
+    CButton plain;
+    ASSERT_TRUE(plain.Create(u"Go", WS_VISIBLE | BS_PUSHBUTTON, CRect(4, 40, 80, 60), &parent, 11));
+    edit.SetWindowText(u"typed");
+    t.PumpUntilIdle();
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0], "edit took EN_CHANGE");
+    g_log.clear();
+    t.Tap(20, 50);  // a button without a reflected entry: the parent's map has it
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0], "parent saw click");
+}
+
+TEST_F(MessageMapTest, DrawingMeasuringColouringAndNotificationsAreReflectedToTheControl) {
+    CLevel1 parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 240, 200, nullptr, nullptr));
+    CSelfDrawn list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LBS_OWNERDRAWFIXED, CRect(4, 4, 200, 100), &parent, 20));
+    g_log.clear();
+    DRAWITEMSTRUCT dis{ODT_LISTBOX, 20, 3, ODA_DRAWENTIRE, 0, list.m_hWnd, nullptr, {}, 0};
+    EXPECT_EQ(parent.SendMessage(WM_DRAWITEM, 20, reinterpret_cast<LPARAM>(&dis)), TRUE);
+    MEASUREITEMSTRUCT mis{ODT_LISTBOX, 20, 0, 0, 0, 0};
+    parent.SendMessage(WM_MEASUREITEM, 20, reinterpret_cast<LPARAM>(&mis));
+    EXPECT_EQ(mis.itemHeight, 21u);
+    HDC dc = GetDC(list.m_hWnd);
+    EXPECT_EQ(parent.SendMessage(WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(list.m_hWnd)),
+              reinterpret_cast<LRESULT>(list.m_brush));
+    ReleaseDC(list.m_hWnd, dc);
+    NMHDR hdr{list.m_hWnd, 20, UINT(NM_CLICK)};
+    EXPECT_EQ(parent.SendMessage(WM_NOTIFY, 20, reinterpret_cast<LPARAM>(&hdr)), 5);
+    ASSERT_GE(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0], "draw 3");
+    EXPECT_EQ(g_log[1], "colour " + std::to_string(CTLCOLOR_LISTBOX));
+}
+
+TEST_F(MessageMapTest, HandleMapGivesTheAttachedObjectAndForgetsItWithTheWindow) {
+    CLevel1* w = new CLevel1;
+    ASSERT_TRUE(w->CreateEx(0, nullptr, u"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    HWND h = w->m_hWnd;
+    EXPECT_EQ(CWnd::FromHandlePermanent(h), w);
+    EXPECT_TRUE(w->DestroyWindow());
+    EXPECT_EQ(w->m_hWnd, nullptr);
+    EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
+    delete w;
+}
+
+TEST_F(MessageMapTest, SubclassingAControlMadeElsewhereRoutesItsMessagesThroughTheObject) {
+    CLevel1 parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, 0, 0, 240, 100, nullptr, nullptr));
+    HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent.m_hWnd,
+                                reinterpret_cast<HMENU>(uintptr_t(10)), nullptr, nullptr);
+    CSelfEdit wrapper;
+    ASSERT_TRUE(wrapper.SubclassDlgItem(10, &parent));
+    SetWindowTextW(edit, u"abc");
+    t.PumpUntilIdle();
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0], "edit took EN_CHANGE");
+    CString text;
+    wrapper.GetWindowText(text);
+    EXPECT_EQ(text, u"abc");  // the control's own procedure still runs underneath
+    EXPECT_EQ(wrapper.UnsubclassWindow(), edit);
+}
+
+}  // namespace
