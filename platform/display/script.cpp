@@ -194,8 +194,16 @@ ScriptResult RunScriptLine(const std::string& raw, std::string* error, ScriptHol
         return ScriptResult::Done;
     }
     if (verb == "key") {
-        std::string name, extra;
-        if (!(in >> name) || (in >> extra)) return fail("key takes one NAME");
+        std::string name, form, extra;
+        if (!(in >> name)) return fail("key takes one NAME");
+        if (in >> form) {
+            // "key App2 held": a hardware button held a second or more.
+            const std::string lower = Lower(name);
+            const bool button = lower.size() == 4 && lower.rfind("app", 0) == 0 && lower[3] >= '1' && lower[3] <= '6';
+            if (form != "held" || (in >> extra) || !button) return fail("key takes one NAME, or AppN held");
+            user::InjectButton(lower[3] - '0', true);
+            return ScriptResult::Done;
+        }
         if (!PressKey(name)) return fail("unknown key \"" + name + "\"");
         return ScriptResult::Done;
     }

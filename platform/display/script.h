@@ -3,6 +3,7 @@
 //   hold X Y [MS]  (the pen held still MS on the layer clock, default 700:
 //                   a tap and hold, which opens context menus and tooltips)
 //   key NAME (Ctrl+, Shift+, Alt+ prefixes; App1..App6 are the hardware buttons)
+//   key AppN held (a hardware button held a second or more)
 //   type TEXT | command ID | wait MS | screenshot FILE.png | quit
 // Blank lines and lines starting with # are skipped.
 #pragma once

@@ -1,7 +1,8 @@
 // The SDL2 back end: a desktop window showing the screen scaled up (with the
 // simulated panel's contrast), the mouse as the pen (its wheel scrolling the
-// window under the pointer), keys as keys, F1 to F4 as the hardware buttons,
-// Ctrl+F12 as the soft reset, and desktop clipboard text.
+// window under the pointer), keys as keys, F1 to F5 as the hardware buttons 1
+// to 5 (held a second or more: their held form), Ctrl+F12 as the soft reset,
+// and desktop clipboard text.
 //
 // SDL2 is opened only when a desktop window is wanted. Linked in, it and the
 // desktop libraries it needs (X11, Wayland, audio: 36 of them) were loaded by
@@ -26,6 +27,8 @@
 
 namespace display {
 namespace {
+
+constexpr Uint32 kButtonHeldMs = 1000;
 
 // The SDL2 calls this back end makes, looked up once in the library.
 #define SDL_ENTRY_POINTS(X)                                                                            \
@@ -257,8 +260,13 @@ private:
                                        nullptr, nullptr, nullptr);
                     return true;
                 }
-                if (k >= SDLK_F1 && k <= SDLK_F4) {
-                    if (e.type == SDL_KEYDOWN && !e.key.repeat) user::InjectButton(int(k - SDLK_F1) + 1);
+                if (k >= SDLK_F1 && k <= SDLK_F5) {
+                    // A button acts when it is let go: held a second or more, it is the held form.
+                    static Uint32 pressedAt[5];
+                    const int button = int(k - SDLK_F1);
+                    if (e.type == SDL_KEYDOWN && !e.key.repeat) pressedAt[button] = e.key.timestamp;
+                    if (e.type == SDL_KEYUP)
+                        user::InjectButton(button + 1, e.key.timestamp - pressedAt[button] >= kButtonHeldMs);
                     return true;
                 }
                 int vk = VirtualKey(k);

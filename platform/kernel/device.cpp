@@ -10,6 +10,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/kernel/toolhelp.h"
+
 namespace device {
 namespace {
 
@@ -147,7 +149,10 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
         argc -= consumed;
         --i;
     }
-    return CheckRoot(error);
+    if (!CheckRoot(error)) return false;
+    // Every program passes here at start, so each is in the device's process list.
+    process::RegisterSelf();
+    return true;
 }
 
 }  // namespace device

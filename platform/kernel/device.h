@@ -31,7 +31,9 @@ void SetRoot(const std::filesystem::path& dir);
 
 // Takes `--device DIR` (or `--device=DIR`) out of argv and applies it; an
 // argument after `--` is never taken. Then checks the device folder
-// (CheckRoot): false, with the message in *error, when it cannot be used.
+// (CheckRoot): false, with the message in *error, when it cannot be used;
+// otherwise registers the program in the device's process list (see
+// toolhelp.h).
 // Returns false, with a message in *error, when the option is malformed.
 bool ApplyCommandLine(int& argc, char** argv, std::string* error);
 

@@ -285,6 +285,8 @@ std::u16string LastComponent(std::u16string_view path) {
     return std::u16string(path.substr(start, end - start));
 }
 
+std::function<DWORD(HANDLE, DWORD)> g_writeHook;
+
 bool CopyContents(int from, int to) {
     char buf[65536];
     for (;;) {
@@ -292,6 +294,12 @@ bool CopyContents(int from, int to) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FailErrno(errno);
         if (n == 0) return true;
+        if (g_writeHook) {
+            if (DWORD error = g_writeHook(nullptr, DWORD(n))) {
+                SetLastError(error);
+                return false;
+            }
+        }
         for (ssize_t done = 0; done < n;) {
             ssize_t w = ::write(to, buf + done, size_t(n - done));
             if (w < 0 && errno == EINTR) continue;
@@ -334,10 +342,6 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPE
     if (read) *read = done;
     return TRUE;
 }
-
-namespace {
-std::function<DWORD(HANDLE, DWORD)> g_writeHook;
-}  // namespace
 
 void files::SetWriteHook(std::function<DWORD(HANDLE file, DWORD count)> hook) { g_writeHook = std::move(hook); }
 

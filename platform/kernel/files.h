@@ -162,7 +162,9 @@ namespace files {
 
 // Test support: while a hook is set, every WriteFile on a valid handle first
 // hands it the byte count; a non-zero answer fails that call with that error
-// code and nothing is written. An empty function removes the hook.
+// code and nothing is written. CopyFileW hands it each block it copies, with
+// a null handle, and a non-zero answer fails the copy (the target is left as
+// it was). An empty function removes the hook.
 void SetWriteHook(std::function<DWORD(HANDLE file, DWORD count)> hook);
 
 }  // namespace files

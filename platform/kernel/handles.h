@@ -13,7 +13,7 @@
 
 namespace kernel {
 
-enum class ObjectKind { File, Find, Process, Thread, Event, Mutex, Semaphore, Database, DatabaseFind };
+enum class ObjectKind { File, Find, Process, Thread, Event, Mutex, Semaphore, Database, DatabaseFind, Snapshot };
 
 class Object {
 public:

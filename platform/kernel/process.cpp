@@ -18,6 +18,7 @@
 #include "platform/kernel/device.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/toolhelp.h"
 
 extern char** environ;
 
@@ -179,6 +180,20 @@ std::vector<std::filesystem::path> ProgramFolders() {
     return dirs;
 }
 
+bool RunsSuiteBinary(DWORD processId) {
+    const pid_t pid = pid_t(processId);
+    if (pid == ::getpid()) return true;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    if (ec) return false;
+    for (const auto& program : InstalledPrograms()) {
+        if (exe.filename() != program.binary) continue;
+        for (const auto& dir : ProgramFolders())
+            if (std::filesystem::equivalent(exe.parent_path(), dir, ec)) return true;
+    }
+    return false;
+}
+
 std::vector<InstalledProgram> InstalledPrograms() {
     std::lock_guard lock(g_mutex);
     return Programs();
@@ -308,12 +323,15 @@ BOOL CreateProcessW(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBU
                                       "--"};
         if (!launch.commandLine.empty()) args.push_back(Utf16ToUtf8(launch.commandLine));
         pid_t pid;
+        const long long startOrder = process::StartOrderNow();
         int rc = process::Spawn(binary, args, &pid);
         if (rc != 0) {
             SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : device::ErrorFromErrno(rc));
             return FALSE;
         }
         state->pid = pid;
+        // Before the reaper can collect it, so its id is still its own.
+        process::RegisterChild(DWORD(pid), launch.application, startOrder);
         std::thread(process::Reap, state).detach();
     }
     if (info) {
@@ -365,19 +383,12 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
         return nullptr;
     }
     if (pid != ::getpid()) {
-        std::error_code ec;
-        std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-        if (ec) {
-            SetLastError(ec == std::errc::no_such_file_or_directory ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
+        if (::kill(pid, 0) != 0 && errno == ESRCH) {
+            SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
-        bool ours = false;
-        for (const auto& program : process::InstalledPrograms()) {
-            if (exe.filename() != program.binary) continue;
-            for (const auto& dir : process::ProgramFolders())
-                if (std::filesystem::equivalent(exe.parent_path(), dir, ec)) ours = true;
-        }
-        if (!ours) {
+        if (!process::RunsSuiteBinary(processId) || !process::SameUser(processId) ||
+            !(process::IsRegistered(processId) || process::UsesDevice(processId))) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }

@@ -68,8 +68,10 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
 DWORD GetCurrentProcessId();
 // A handle to a running process of the bundle (one of our binaries, or this
-// process); other processes of the host are refused (ERROR_ACCESS_DENIED), a
-// missing one fails with ERROR_INVALID_PARAMETER. The access is not enforced.
+// process) of this user and this device (registered here, or holding a file
+// of the device's own folder open); other processes of the host, of another
+// user or of another device are refused (ERROR_ACCESS_DENIED), a missing one
+// fails with ERROR_INVALID_PARAMETER. The access is not enforced.
 HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
 
 namespace process {
@@ -82,6 +84,10 @@ struct InstalledProgram {
     std::u16string path;  // handheld path, compared ignoring case
     std::string binary;   // file name of our binary
 };
+
+// True when `pid` runs one of the bundle's binaries from our program
+// folders (this process always counts).
+bool RunsSuiteBinary(DWORD pid);
 
 // The installed programs, the bundle's own first.
 std::vector<InstalledProgram> InstalledPrograms();

@@ -787,7 +787,11 @@ LONG WriteDword(HKEY root, std::u16string_view path, std::u16string_view name, D
 std::optional<std::u16string> ReadString(HKEY root, std::u16string_view path, std::u16string_view name) {
     auto v = ReadValue(root, path, name);
     if (!v) return std::nullopt;
-    std::u16string s = FromBytes(v->bytes.data(), int(std::min<size_t>(v->bytes.size(), INT_MAX)));
+    return Text(*v);
+}
+
+std::u16string Text(const Value& value) {
+    std::u16string s = FromBytes(value.bytes.data(), int(std::min<size_t>(value.bytes.size(), INT_MAX)));
     if (size_t z = s.find(u'\0'); z != std::u16string::npos) s.resize(z);
     return s;
 }

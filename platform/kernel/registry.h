@@ -129,6 +129,10 @@ struct Value {
     std::vector<BYTE> bytes;
 };
 
+// A value's bytes as text: UTF-16 up to its first zero (an odd last byte is
+// dropped), as ReadString reads it.
+std::u16string Text(const Value& value);
+
 // A whole value of an open key; nullopt with *error (optional) on failure.
 std::optional<Value> Read(HKEY key, std::u16string_view name, LONG* error = nullptr);
 LONG Write(HKEY key, std::u16string_view name, DWORD type, const void* data, size_t size);

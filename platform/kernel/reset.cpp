@@ -15,6 +15,7 @@
 #include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry_backup.h"
+#include "platform/kernel/toolhelp.h"
 
 namespace device {
 namespace {
@@ -24,18 +25,6 @@ namespace fs = std::filesystem;
 // How long ended programs have to go away before the restore goes ahead
 // anyway (a killed process cannot hold the registry, so this is generous).
 constexpr int kEndWaitMs = 5000;
-
-// True when the process holds a file open in the device's own folder.
-bool UsesDevice(pid_t pid, const std::string& systemPrefix) {
-    std::error_code ec;
-    fs::directory_iterator it(fs::path("/proc") / std::to_string(pid) / "fd", ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code linkError;
-        const fs::path target = fs::read_symlink(it->path(), linkError);
-        if (!linkError && target.native().compare(0, systemPrefix.size(), systemPrefix) == 0) return true;
-    }
-    return false;
-}
 
 // A bundle program: OpenProcess refuses everything else.
 bool IsSuiteProcess(pid_t pid) {
@@ -72,7 +61,6 @@ void WaitForExit(const std::vector<int>& pidfds, std::chrono::milliseconds limit
 
 std::vector<DWORD> DeviceProcesses() {
     std::vector<DWORD> pids;
-    const std::string systemPrefix = SystemDir().native() + "/";
     const pid_t self = ::getpid();
     std::error_code ec;
     for (fs::directory_iterator it("/proc", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -80,7 +68,7 @@ std::vector<DWORD> DeviceProcesses() {
         char* end = nullptr;
         const long pid = std::strtol(name.c_str(), &end, 10);
         if (name.empty() || *end || pid <= 0 || pid == self) continue;
-        if (IsSuiteProcess(pid_t(pid)) && UsesDevice(pid_t(pid), systemPrefix)) pids.push_back(DWORD(pid));
+        if (IsSuiteProcess(pid_t(pid)) && process::UsesDevice(DWORD(pid))) pids.push_back(DWORD(pid));
     }
     return pids;
 }
@@ -89,12 +77,11 @@ LONG SoftReset(const SoftResetOptions& options, SoftResetReport* report) {
     SoftResetReport r;
     // Held by descriptor from here on, so an id given to a newcomer is never signalled.
     std::vector<int> pidfds;
-    const std::string systemPrefix = SystemDir().native() + "/";
     for (DWORD pid : DeviceProcesses()) {
         const int fd = OpenPidFd(pid_t(pid));
         if (fd < 0) continue;
         // Still the same program once held (its id cannot move on now).
-        if (IsSuiteProcess(pid_t(pid)) && UsesDevice(pid_t(pid), systemPrefix))
+        if (IsSuiteProcess(pid_t(pid)) && process::UsesDevice(DWORD(pid)))
             pidfds.push_back(fd);
         else
             ::close(fd);
@@ -114,6 +101,7 @@ LONG SoftReset(const SoftResetOptions& options, SoftResetReport* report) {
     bool applied = false;
     const LONG err = registry::ApplyStagedRestore(&applied);
     r.restored = applied;
+    r.launched = StartLaunchList();
     if (report) *report = r;
     return err;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/shortcut.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/timeconv.h"
@@ -120,16 +121,8 @@ void SHAddToRecentDocs(UINT flags, LPCVOID pv) {
     std::u16string document = Bounded(static_cast<const char16_t*>(pv), MAX_PATH);
     DWORD a = GetFileAttributesW(document.c_str());
     if (document.empty() || a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return;
-    // The handheld's shortcut: the length of the quoted target, "#", the target.
-    std::u16string target = u"\"" + document + u"\"";
-    std::u16string text = Utf8ToUtf16(std::to_string(target.size())) + u"#" + target;
-    std::string bytes = Utf16ToUtf8(text);
     std::u16string link = std::u16string(recent) + u"\\" + NameOf(document) + u".lnk";
-    HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(h);
+    if (!shortcut::Write(link, u"\"" + document + u"\"")) return;
     // Keep the newest only.
     kept = RecentShortcuts(recent);
     if (kept.size() <= kRecentKept) return;
@@ -241,4 +234,24 @@ std::vector<std::u16string> RegisteredNotifications(DWORD event) {
     std::vector<std::u16string> out;
     for (auto& f : found) out.push_back(std::move(f.second));
     return out;
+}
+
+BOOL SHGetShortcutTarget(LPCWSTR shortcutPath, LPWSTR target, int cbMax) {
+    if (!shortcutPath || !target || cbMax < int(sizeof(WCHAR))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    target[0] = 0;
+    const auto found = shortcut::ReadTarget(Bounded(shortcutPath, MAX_PATH));
+    if (!found) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (found->size() + 1 > size_t(cbMax) / sizeof(WCHAR)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::copy(found->begin(), found->end(), target);
+    target[found->size()] = 0;
+    return TRUE;
 }

@@ -30,6 +30,14 @@ constexpr UINT SHARD_PIDL = 0x00000001, SHARD_PATH = 0x00000002;
 // A path that is no file of the device is ignored.
 void SHAddToRecentDocs(UINT flags, LPCVOID pv);
 
+// ---- Shortcuts -------------------------------------------------------------------------------------------
+// The target of a shortcut file ("\Windows\Programs\Lumo.lnk"): its program
+// or document path, quoted when it holds blanks, and any arguments, as the
+// shortcut holds them. `cbMax` is the buffer's size in bytes; FALSE when the
+// file is missing or no shortcut, or the target with its terminator does not
+// fit (the buffer then holds an empty text when it has room for one).
+BOOL SHGetShortcutTarget(LPCWSTR shortcut, LPWSTR target, int cbMax);
+
 // ---- What the shell shows of a file ----------------------------------------------------------------------
 struct SHFILEINFOW {
     HICON hIcon;

@@ -201,5 +201,10 @@ BOOL PostFromOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallProcFromOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // For an HWND of another process: true when it names one.
 bool IsRemote(HWND hwnd);
+// The device shell's buttons (buttons.cpp): the program of action 1..10
+// (button n pressed: n; held: n + 5) is started; false when none is set or
+// it could not start.
+constexpr int kButtonCount = 5;
+bool StartButtonAction(int action);
 
 }  // namespace user::detail

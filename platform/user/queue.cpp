@@ -916,9 +916,23 @@ void user::InjectChar(WCHAR ch) {
     PostLocked(QueueOf(target->thread), MSG{target->hwnd(), WM_CHAR, WPARAM(ch), 1, DWORD(devclock::Ticks()), s.penPos});
 }
 
-void user::InjectButton(int number) {
+void user::InjectButton(int number, bool held) {
     if (number < 1 || number > 6) return;
     int vk = VK_APP1 + number - 1;
+    bool taken = false;
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        for (const HotKey& k : s.hotkeys)
+            taken = taken || (int(k.vk) == vk && (k.modifiers & ~MOD_KEYUP) == MOD_WIN);
+    }
+    HWND other = nullptr;
+    int id = 0;
+    taken = taken || user::remote::FindHotKey(MOD_WIN, UINT(vk), &other, &id);
+    if (!taken && number <= detail::kButtonCount) {
+        detail::StartButtonAction(held ? number + detail::kButtonCount : number);
+        return;
+    }
     g_asyncKeys[VK_LWIN] = 0x80;
     InjectKey(vk, true);
     InjectKey(vk, false);

@@ -359,8 +359,11 @@ void InjectPenUp(int x, int y);
 void InjectKey(int vk, bool down);
 // A character the input panel gives without a key (any UTF-16 unit).
 void InjectChar(WCHAR ch);
-// A hardware application button (1..6), pressed and released.
-void InjectButton(int number);
+// A hardware application button (1..6), pressed and released; `held`: held
+// a second or more. A window holding the button as a hot key gets it (in
+// whichever process); otherwise the device shell starts the program set for
+// buttons 1 to 5 (see buttons.cpp).
+void InjectButton(int number, bool held = false);
 // The desktop's mouse wheel turned `steps` notches (positive: down or right)
 // with the pointer at (x, y): the window there that scrolls gets the scroll
 // bar's line messages, three a notch.

@@ -1,14 +1,18 @@
 // device-reset [--device DIR] [--grace MS]: soft-resets a device. Its
 // programs are asked to close (WM_CLOSE to each top-level window), those
 // still running after the grace time (3000 ms) are ended, and a registry
-// restore staged by RegRestoreFile takes effect. Prints what it did; exit
-// status 0, or 1 when the restore could not be applied.
+// restore staged by RegRestoreFile takes effect, and the launch list (HKLM
+// "Init" "Launch<n>") is started as at power-on. Prints what it did; exit
+// status 0, or 1 when the restore could not be applied. The started programs
+// keep this tool's standard output, so a reader of it sees its end only once
+// they have ended too.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/reset.h"
 #include "platform/user/remote.h"
@@ -41,6 +45,14 @@ int main(int argc, char** argv) {
     device::SoftResetReport report;
     const LONG err = device::SoftReset(options, &report);
     std::printf("programs running: %d, ended after the grace time: %d\n", report.programs, report.ended);
+    for (const device::LaunchStart& start : report.launched) {
+        const std::string program = Utf16ToUtf8(start.entry.program);
+        if (start.started)
+            std::printf("Launch%u: started %s\n", start.entry.number, program.c_str());
+        else
+            std::printf("Launch%u: %s could not start (error %lu)\n", start.entry.number, program.c_str(),
+                        static_cast<unsigned long>(start.error));
+    }
     if (err != ERROR_SUCCESS) {
         std::printf("registry restore failed (error %ld); the registry is as it was\n", long(err));
         return 1;

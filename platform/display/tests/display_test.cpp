@@ -18,8 +18,10 @@
 #include "platform/display/display.h"
 #include "platform/display/harness.h"
 #include "platform/display/tests/xvfb.h"
+#include "platform/base/error.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/user/clipboard.h"
@@ -389,6 +391,30 @@ TEST(DisplaySdl, WindowUnderXvfbTurnsAClickIntoATap) {
     ASSERT_NE(result, display::testing::kChildDidNotEnd) << "the SDL run did not finish";
     EXPECT_EQ(result, 0) << "10 no window, 11 no SDL window, 12 wrong size, 13 no tap, 14 closed, "
                             "15 no desktop clipboard text, 16 no close";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptButtons, PressedAndHeldButtonsStartTheirPrograms) {
+    device::ScopedTempDevice dev;
+    display::TestHarness t;
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Shell\\Keys\\5BC2", u"",
+                                    u"\\Windows\\Ovira.exe"),
+              ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Shell\\Keys\\5BC7", u"",
+                                    u"\\Windows\\Lumo.exe"),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(t.Script("key App2"));
+    ASSERT_TRUE(t.Script("key app2 held"));
+    std::string error;
+    EXPECT_FALSE(t.Script("key App2 long", &error));
+    EXPECT_FALSE(t.Script("key A held", &error));
+    std::vector<std::u16string> launched;
+    for (const auto& c : t.Calls())
+        if (c.kind == "launch") launched.push_back(c.text);
+    EXPECT_EQ(launched, (std::vector<std::u16string>{u"\\Windows\\Ovira.exe", u"\\Windows\\Lumo.exe"}));
 }
 
 }  // namespace

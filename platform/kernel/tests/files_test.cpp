@@ -402,3 +402,15 @@ TEST(Files, WriteHookFailsChosenWrites) {
     EXPECT_EQ(seen, (std::vector<DWORD>{3, 4, 1}));
     EXPECT_EQ(Get(u"\\w.bin"), "abch");
 }
+
+TEST(Files, WriteHookFailsACopyAndTheTargetStays) {
+    device::ScopedTempDevice dev;
+    Put(u"\\from.txt", "new");
+    Put(u"\\to.txt", "old");
+    files::SetWriteHook([](HANDLE file, DWORD) -> DWORD { return file ? 0 : ERROR_DISK_FULL; });
+    EXPECT_FALSE(CopyFileW(u"\\from.txt", u"\\to.txt", FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    files::SetWriteHook({});
+    EXPECT_EQ(Get(u"\\to.txt"), "old");
+    EXPECT_EQ(List(u"\\*to.txt*"), (std::vector<std::u16string>{u"to.txt"}));  // no half copy left beside it
+}

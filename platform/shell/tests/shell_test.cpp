@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/controls/commctrl.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/files.h"
@@ -53,6 +54,22 @@ TEST(ShellTest, RecentDocumentsAreShortcutsToTheNewest) {
     // A null document empties the list.
     SHAddToRecentDocs(SHARD_PATH, nullptr);
     EXPECT_EQ(Contents(u"\\Windows\\Recent\\book.lu.lnk"), "<missing>");
+}
+
+TEST(ShellTest, ShortcutTargetsAreReadWithinTheBuffer) {
+    device::ScopedTempDevice dev;
+    Touch(u"\\My Documents\\book.lu");
+    SHAddToRecentDocs(SHARD_PATH, u"\\My Documents\\book.lu");
+    WCHAR target[MAX_PATH];
+    ASSERT_TRUE(SHGetShortcutTarget(u"\\Windows\\Recent\\book.lu.lnk", target, sizeof target));
+    EXPECT_EQ(std::u16string(target), u"\"\\My Documents\\book.lu\"");
+    // 23 characters and the terminator: 48 bytes fit, 46 do not.
+    EXPECT_TRUE(SHGetShortcutTarget(u"\\Windows\\Recent\\book.lu.lnk", target, 48));
+    EXPECT_FALSE(SHGetShortcutTarget(u"\\Windows\\Recent\\book.lu.lnk", target, 46));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(target[0], 0);
+    EXPECT_FALSE(SHGetShortcutTarget(u"\\Windows\\Recent\\none.lnk", target, sizeof target));
+    EXPECT_FALSE(SHGetShortcutTarget(u"\\My Documents\\book.lu", target, sizeof target));  // no shortcut
 }
 
 TEST(ShellTest, DisplayAndTypeNames) {

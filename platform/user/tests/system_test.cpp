@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/shortcut.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/clipboard.h"
@@ -202,6 +207,45 @@ TEST_F(SystemTest, InputPanelTellsWindowsAndShrinksTheDesktop) {
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 240);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 320);
     EXPECT_GT(GetSystemMetrics(SM_CXVSCROLL), 0);
+}
+
+// The programs the device shell's buttons start, as launches.
+std::vector<std::u16string> Launched(const process::LaunchRecorder& recorder) {
+    std::vector<std::u16string> out;
+    for (const auto& launch : recorder.launches())
+        out.push_back(launch.application + (launch.commandLine.empty() ? u"" : u" " + launch.commandLine));
+    return out;
+}
+
+void SetButton(int action, const std::u16string& path) {
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE,
+                                    u"Software\\Microsoft\\Shell\\Keys\\5BC" + Utf8ToUtf16(std::to_string(action)), u"",
+                                    path),
+              ERROR_SUCCESS);
+}
+
+TEST_F(SystemTest, ButtonsNobodyHoldsStartTheirPrograms) {
+    ASSERT_TRUE(CreateDirectoryW(u"\\Windows\\Ventra", nullptr));
+    ASSERT_TRUE(CreateDirectoryW(u"\\Windows\\Ventra\\All", nullptr));
+    ASSERT_TRUE(shortcut::Write(u"\\Windows\\Ventra\\All\\Lumo.lnk", u"\"\\Windows\\Lumo.exe\" -n"));
+    SetButton(1, u"\\Windows\\Ventra\\All\\Lumo.lnk");
+    SetButton(6, u"\\Windows\\Ovira.exe");
+    SetButton(7, u"\\Windows\\Ventra\\All\\Gone.lnk");  // a shortcut that is not there
+    process::LaunchRecorder recorder;
+    user::InjectButton(1);
+    user::InjectButton(1, true);
+    user::InjectButton(2, true);
+    user::InjectButton(3);  // nothing set
+    EXPECT_EQ(Launched(recorder), (std::vector<std::u16string>{u"\\Windows\\Lumo.exe -n", u"\\Windows\\Ovira.exe"}));
+
+    // A window holding the button as a hot key gets it instead, pressed or held.
+    ASSERT_TRUE(RegisterHotKey(hwnd_, 5, MOD_WIN, VK_APP1));
+    user::InjectButton(1);
+    user::InjectButton(1, true);
+    Pump();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"hotkey 5 193", "hotkey 5 193"}));
+    EXPECT_EQ(recorder.launches().size(), 2u);
+    EXPECT_TRUE(UnregisterHotKey(hwnd_, 5));
 }
 
 TEST_F(SystemTest, HardwareButtonsArriveAsHotKeys) {

@@ -1,0 +1,11 @@
+// Chorelist, the task switcher.
+#include "platform/display/display.h"
+#include "utilities/chorelist/switcher.h"
+
+HINSTANCE chorelistResourceModule();
+
+int main(int argc, char** argv) {
+    return display::RunProgram(argc, argv, [](const std::u16string&) {
+        return chorelist::RunSwitcher(chorelist::kChorelist, chorelistResourceModule());
+    });
+}

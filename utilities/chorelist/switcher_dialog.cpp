@@ -1,0 +1,137 @@
+#include "platform/controls/commctrl.h"
+#include "platform/shell/shell.h"
+#include "platform/user/dialog.h"
+#include "utilities/chorelist/switcher.h"
+#include "utilities/chorelist/switcher_ids.h"
+
+namespace chorelist {
+namespace {
+
+// The program's state: one dialog per process.
+struct State {
+    const Flavor* flavor = nullptr;
+    HINSTANCE instance = nullptr;
+    HWND dialog = nullptr;
+    bool hidden = false;  // hidden in the notification area
+};
+State g_state;
+
+void Refresh(HWND dialog) { SendMessageW(dialog, kMsgRefresh, 0, 0); }
+
+// The selected line, or false when none is selected.
+bool Selected(HWND dialog, std::u16string* text) {
+    HWND list = GetDlgItem(dialog, IDC_TASKS);
+    const LRESULT index = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    if (index == LB_ERR) return false;
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, WPARAM(index), 0);
+    if (length == LB_ERR) return false;
+    text->assign(size_t(length) + 1, u'\0');
+    SendMessageW(list, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text->data()));
+    text->resize(size_t(length));
+    return true;
+}
+
+void NoSelection(HWND dialog) { MessageBoxW(dialog, kNoSelectionText, kNoSelectionCaption, MB_OK | MB_ICONSTOP); }
+
+void OnEnd(HWND dialog) {
+    std::u16string text;
+    if (!Selected(dialog, &text)) {
+        if (g_state.flavor->endAsksForSelection) NoSelection(dialog);
+        return;
+    }
+    g_state.flavor->end(dialog, text);
+    if (g_state.flavor->refreshAfterEnd) Refresh(dialog);
+}
+
+void OnSwitch(HWND dialog) {
+    std::u16string text;
+    if (!Selected(dialog, &text)) {
+        NoSelection(dialog);
+        return;
+    }
+    if (HWND window = FindWindowW(nullptr, text.c_str())) SetForegroundWindow(window);
+    Refresh(dialog);
+}
+
+void OnOk(HWND dialog) {
+    if (g_state.hidden) return;  // a second OK adds no second icon
+    ShowWindow(dialog, SW_HIDE);
+    if (g_state.flavor->frontWhenHiding) SetForegroundWindow(dialog);
+    if (!g_state.flavor->iconFromStart) AddTrayIcon(dialog, g_state.instance, g_state.flavor->iconFlags);
+    g_state.hidden = true;
+}
+
+void OnTrayIcon(HWND dialog, WPARAM id, LPARAM event) {
+    if (id != kTrayIconId || event != WM_LBUTTONDOWN) return;
+    if (g_state.hidden) {
+        ShowWindow(dialog, SW_SHOW);
+        SetForegroundWindow(dialog);
+        g_state.hidden = false;
+    } else {
+        SetForegroundWindow(dialog);
+    }
+}
+
+BOOL DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_INITDIALOG:
+            g_state.dialog = dialog;
+            if (g_state.flavor->iconFromStart) {
+                AddTrayIcon(dialog, g_state.instance, g_state.flavor->iconFlags);
+                SetForegroundWindow(dialog);
+            }
+            Refresh(dialog);
+            return TRUE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK: OnOk(dialog); break;
+                case IDCANCEL:
+                    DeleteTrayIcon(dialog);
+                    EndDialog(dialog, 1);
+                    break;
+                case IDC_END: OnEnd(dialog); break;
+                case IDC_SWITCH: OnSwitch(dialog); break;
+                default: return FALSE;
+            }
+            return TRUE;
+        case WM_CLOSE:
+            DeleteTrayIcon(dialog);
+            EndDialog(dialog, 0);
+            return TRUE;
+        case kMsgEnd:
+            EndDialog(dialog, 0);
+            return TRUE;
+        case WM_CTLCOLORDLG:
+            // The list follows the device whenever the dialog is painted; the
+            // refill repaints only the list, so this does not come back.
+            Refresh(dialog);
+            return FALSE;
+        case kMsgRefresh: {
+            HWND list = GetDlgItem(dialog, IDC_TASKS);
+            SendMessageW(list, LB_RESETCONTENT, 0, 0);
+            g_state.flavor->refill(dialog, list);
+            return TRUE;
+        }
+        case kMsgTrayIcon:
+            OnTrayIcon(dialog, wParam, lParam);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace
+
+const Flavor kChorelist{RefillWindows, CloseWindowTitled, true, true, false, false, NIF_MESSAGE | NIF_ICON | NIF_TIP};
+const Flavor kJobwatch{RefillProcesses, TerminateProcessNamed, false, false, true, true, NIF_MESSAGE | NIF_ICON};
+
+int RunSwitcher(const Flavor& flavor, HINSTANCE instance) {
+    g_state = {&flavor, instance, nullptr, false};
+    INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
+    InitCommonControlsEx(&init);
+    const int code = int(DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SWITCHER), nullptr, DialogProc, 0));
+    g_state = {};
+    return code;
+}
+
+}  // namespace chorelist

@@ -1,0 +1,9 @@
+// Resource and control ids of Chorelist and jobwatch (each program has its
+// own template 101 and icon 107).
+#pragma once
+
+#define IDD_SWITCHER 101
+#define IDI_SWITCHER 107
+#define IDC_TASKS 1000
+#define IDC_END 1001
+#define IDC_SWITCH 1002

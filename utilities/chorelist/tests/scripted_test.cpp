@@ -1,0 +1,67 @@
+// Chorelist driven as a person would, through a --script run of the program
+// beside two other programs of the device: hide to the notification area and
+// back. The screenshots land in the test's device folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/kernel/registry.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+#include "platform/kernel/handles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A peer program of the device (tests/peer), ready once its windows are published.
+struct ScriptPeer {
+    HANDLE ready;
+    device::Child child;
+    ScriptPeer(const device::ScopedTempDevice& dev, const std::u16string& title, const std::string& utf8Title)
+        : ready(CreateEventW(nullptr, TRUE, FALSE, (u"peer-ready " + title).c_str())),
+          child({device::SuiteBinDir() + "/chorelist_test_peer", "--device", dev.dir().string(), utf8Title}) {}
+    ~ScriptPeer() { CloseHandle(ready); }
+    bool Ready() const { return child.started() && WaitForSingleObject(ready, 60000) == WAIT_OBJECT_0; }
+};
+
+// Runs a program of this folder with a script of scripts/, on the device, and
+// checks that its screenshots were taken; the program's exit code.
+int RunScripted(const device::ScopedTempDevice& dev, const std::string& program, const std::string& scriptName,
+                std::initializer_list<const char*> shots) {
+    const fs::path script = device::ScriptWithScreenshotsIn(
+        fs::path(SUITE_SOURCE_DIR) / "utilities/chorelist/scripts" / scriptName, dev.dir());
+    const device::ChildResult run = device::RunChild(
+        {device::SuiteBinDir() + "/" + program, "--device", dev.dir().string(), "--headless", "--script",
+         script.string()},
+        "", std::chrono::seconds(120));
+    for (const char* shot : shots) EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    return run.status;
+}
+
+TEST(ChorelistScripted, HidesToTheNotificationAreaAndComesBack) {
+    device::ScopedTempDevice dev;
+    registry::CloseForTesting();
+    ScriptPeer notes(dev, u"Заметки", "Заметки"), sheet(dev, u"Lumo - Book1", "Lumo - Book1");
+    ASSERT_TRUE(notes.Ready());
+    ASSERT_TRUE(sheet.Ready());
+    EXPECT_EQ(RunScripted(dev, "Chorelist", "tray.txt",
+                          {"chorelist-list.png", "chorelist-selected.png", "chorelist-hidden.png",
+                           "chorelist-back.png", "chorelist-panel.png"}),
+              1);  // ended by Cancel
+    registry::CloseForTesting();
+}
+
+// jobwatch lists itself: a program of the device like any other (headless
+// runs of other programs end as soon as they are idle).
+TEST(JobwatchScripted, ListsTheDevicesPrograms) {
+    device::ScopedTempDevice dev;
+    registry::CloseForTesting();
+    EXPECT_EQ(RunScripted(dev, "jobwatch", "jobwatch.txt",
+                          {"jobwatch-list.png", "jobwatch-selected.png", "jobwatch-panel.png"}),
+              1);  // ended by Cancel
+    registry::CloseForTesting();
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Purgo as the device runs it: a program leaves a queue and the launch entry,
+// the device is soft-reset, and at power-on Purgo carries the queue out and
+// takes itself off the launch list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/kernel/launch_list.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+#include "utilities/purgo/purgo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PurgoScripted, AQueueIsCarriedOutAtTheNextReset) {
+    device::ScopedTempDevice dev;
+    fs::create_directories(dev.dir() / "My Documents");
+    std::ofstream(dev.dir() / "My Documents" / "new.txt") << "new";
+    std::ofstream(dev.dir() / "My Documents" / "old.txt") << "old";
+    const std::u16string item = std::u16string(purgo::kQueueKey) + u"\\0";
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, item, purgo::kOperationValue, purgo::kOpMove), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, item, purgo::kFlagsValue, 0), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, item, purgo::kSourceValue, u"\\My Documents\\new.txt"),
+              ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, item, purgo::kDestinationValue, u"\\My Documents\\moved.txt"),
+              ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, device::kInitKey, u"Launch50", purgo::kOwnLaunchEntry),
+              ERROR_SUCCESS);
+    registry::CloseForTesting();
+
+    // Purgo keeps the reset's standard output, so its end is Purgo's end too.
+    const device::ChildResult reset = device::RunChild(
+        {device::SuiteBinDir() + "/device-reset", "--device", dev.dir().string()}, "", std::chrono::seconds(120));
+    EXPECT_EQ(reset.status, 0);
+    EXPECT_NE(reset.out.find("Launch50: started \\Windows\\purgo.exe"), std::string::npos) << reset.out;
+
+    EXPECT_FALSE(fs::exists(dev.dir() / "My Documents" / "new.txt"));
+    EXPECT_TRUE(fs::exists(dev.dir() / "My Documents" / "moved.txt"));
+    EXPECT_TRUE(fs::exists(dev.dir() / "My Documents" / "old.txt"));
+    EXPECT_FALSE(registry::ReadValue(HKEY_LOCAL_MACHINE, device::kInitKey, u"Launch50").has_value());
+    registry::Key queue;
+    ASSERT_EQ(queue.Open(HKEY_LOCAL_MACHINE, purgo::kQueueKey), ERROR_SUCCESS);
+    EXPECT_TRUE(registry::SubkeyNames(queue.get()).empty());
+    registry::CloseForTesting();
+}
+
+}  // namespace
