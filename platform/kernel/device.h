@@ -21,7 +21,10 @@ void SetRoot(const std::filesystem::path& dir);
 bool ApplyCommandLine(int& argc, char** argv, std::string* error);
 
 // Creates the folders of a fresh device ("\Windows", "\My Documents",
-// "\Program Files", "\Flash Disk") where they are missing.
+// "\Program Files", "\Flash Disk") where they are missing. A device that
+// had no "\Windows" also gets the shortcuts to the bundle's programs in
+// "\Windows\Programs\Applications", "...\Orvo" and "...\Utility", and
+// the factory button shortcuts in "\Windows\Ventra\All".
 void EnsureLayout(const std::filesystem::path& dir);
 
 }  // namespace device

@@ -9,6 +9,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/registry.h"
+#include "platform/kernel/shortcut_file.h"
 #include "platform/kernel/timeconv.h"
 #include "platform/shell/file_icons.h"
 
@@ -120,10 +121,7 @@ void SHAddToRecentDocs(UINT flags, LPCVOID pv) {
     std::u16string document = Bounded(static_cast<const char16_t*>(pv), MAX_PATH);
     DWORD a = GetFileAttributesW(document.c_str());
     if (document.empty() || a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return;
-    // The handheld's shortcut: the length of the quoted target, "#", the target.
-    std::u16string target = u"\"" + document + u"\"";
-    std::u16string text = Utf8ToUtf16(std::to_string(target.size())) + u"#" + target;
-    std::string bytes = Utf16ToUtf8(text);
+    std::string bytes = shortcut_file::Contents(document);
     std::u16string link = std::u16string(recent) + u"\\" + NameOf(document) + u".lnk";
     HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;
