@@ -3,25 +3,19 @@
 // Run from a release build: build/release/bench/buttons_bench.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/start_bench.h"
 #include "platform/kernel/shortcut_file.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 void BM_ButtonsStartWith300Shortcuts(benchmark::State& state) {
-    const fs::path binary = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "Buttons";
-    if (!fs::exists(binary)) {
-        state.SkipWithError("Buttons is not built");
-        return;
-    }
     device::ScopedTempDevice device;
     const fs::path root = device.dir() / "root";
     device::SetRoot(root);
@@ -36,23 +30,7 @@ void BM_ButtonsStartWith300Shortcuts(benchmark::State& state) {
         std::ofstream(folder / ("Program " + std::to_string(i) + ".lnk"), std::ios::binary)
             << shortcut_file::Contents(u"\\Windows\\Lumo.exe");
     }
-    const fs::path script = device.dir() / "empty.txt";
-    std::ofstream(script) << "# nothing: the screen is painted, then the run ends\n";
-    const std::vector<std::string> command = {binary.string(), "--headless", "--device", root.string(), "--script",
-                                              script.string()};
-    if (device::RunChild(command).status != 0) {
-        state.SkipWithError("Buttons failed");
-        return;
-    }
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        device::ChildResult r = device::RunChild(command);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (r.status != 0) {
-            state.SkipWithError("Buttons failed");
-            break;
-        }
-    }
+    bench::TimeStartToFirstScreen(state, "Buttons", root, true);
 }
 BENCHMARK(BM_ButtonsStartWith300Shortcuts)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
