@@ -17,17 +17,21 @@
 #include <vector>
 
 #include "engine/bytecode.h"
+#include "engine/cellinput.h"
 #include "engine/cmdstream.h"
 #include "engine/context.h"
 #include "engine/fileutil.h"
 #include "engine/password.h"
 #include "engine/heap.h"
+#include "engine/names.h"
+#include "engine/sheet.h"
 #include "engine/host.h"
 #include "engine/pool.h"
 #include "engine/recalc.h"
 #include "engine/workbook.h"
 #include "fileio/password.h"
 #include "fileio/workbook_file.h"
+#include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/files.h"
 
@@ -158,6 +162,34 @@ void BM_LoadNativeCipherOnly(benchmark::State& state) {
 BENCHMARK(BM_SaveNativeCipherOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadNativeCipherOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenReplacing)->Unit(benchmark::kMillisecond);
+
+// 31 defined names, each the next one twice, the last NOW(), used by one
+// cell: opened and recalculated. A name is computed once per formula run, so
+// this costs 31 name evaluations, not 2^31 (goal: under 10 ms).
+void BM_OpenAndRecalcNameFanOut(benchmark::State& state) {
+    DeviceDir();
+    ResetEngine();
+    SetEngineHost(&g_host);
+    WorkbookDoc* doc = NewWorkbookDoc();
+    WorkbookNew(*doc, 1);
+    for (int i = 31; i >= 1; --i) {
+        const std::u16string name = u"k_" + Utf8ToUtf16(std::to_string(i));
+        const std::u16string next = u"k_" + Utf8ToUtf16(std::to_string(i + 1));
+        DefineName(*doc->names, name.c_str(), (i == 31 ? std::u16string(u"=NOW()") : u"=" + next + u"+" + next).c_str());
+    }
+    CellRecord cell;
+    ParseCellInput(cell.value, u"=k_1", CellPos{0, 0, 0}, nullptr, false);
+    SheetStoreCell(*doc->sheets[0], 0, 0, cell);
+    ClearAppError();
+    WorkbookSave(*doc, u"\\fanout.lu", kFileNative);
+    if (AppErrorPending()) state.SkipWithError("save failed");
+    for (auto _ : state) {
+        ClearAppError();
+        if (!WorkbookOpen(u"\\fanout.lu")) state.SkipWithError("open failed");
+        RecalcAll(TheRecalcChain());
+    }
+}
+BENCHMARK(BM_OpenAndRecalcNameFanOut)->Unit(benchmark::kMillisecond);
 
 // The key derivation a password save and load each spend once.
 void BM_PasswordKey(benchmark::State& state) {

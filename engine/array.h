@@ -47,6 +47,15 @@ inline int32_t GrowthStep(int32_t growBy, int32_t size) {
 // Arrays never hold more than this many elements (far beyond any sheet).
 constexpr int64_t kMaxElements = int64_t(1) << 28;
 
+// Room for count elements, uninitialised; null with error 15 recorded when
+// the count is beyond the bound or memory runs out.
+template <class T>
+T* Allocate(int64_t count) {
+    T* data = count > kMaxElements ? nullptr : static_cast<T*>(EngineAlloc(sizeof(T) * size_t(count)));
+    if (!data) SetAppError(kErrOutOfMemory);
+    return data;
+}
+
 }  // namespace array_detail
 
 // Resizes to newSize; growBy -1 keeps the array's grow-by. Returns false
@@ -63,15 +72,8 @@ bool ArraySetSize(TypedArray<T>& a, int32_t newSize, int32_t growBy = -1) {
         return true;
     }
     if (!a.data) {
-        if (newSize > array_detail::kMaxElements) {
-            SetAppError(kErrOutOfMemory);
-            return false;
-        }
-        T* data = static_cast<T*>(EngineAlloc(sizeof(T) * size_t(newSize)));
-        if (!data) {
-            SetAppError(kErrOutOfMemory);
-            return false;
-        }
+        T* data = array_detail::Allocate<T>(newSize);
+        if (!data) return false;
         InitArrayElements(data, newSize);
         a.data = data;
         a.size = a.capacity = newSize;
@@ -85,21 +87,30 @@ bool ArraySetSize(TypedArray<T>& a, int32_t newSize, int32_t growBy = -1) {
     int64_t grown = int64_t(a.capacity) + array_detail::GrowthStep(a.growBy, a.size);
     int64_t capacity = newSize > grown ? newSize : grown;
     if (capacity > array_detail::kMaxElements) capacity = newSize;
-    if (capacity > array_detail::kMaxElements) {
-        SetAppError(kErrOutOfMemory);
-        return false;
-    }
-    T* data = static_cast<T*>(EngineAlloc(sizeof(T) * size_t(capacity)));
-    if (!data) {
-        SetAppError(kErrOutOfMemory);
-        return false;
-    }
+    T* data = array_detail::Allocate<T>(capacity);
+    if (!data) return false;
     std::memcpy(static_cast<void*>(data), a.data, sizeof(T) * size_t(a.size));
     InitArrayElements(data + a.size, newSize - a.size);
     EngineFree(a.data);
     a.data = data;
     a.size = newSize;
     a.capacity = int32_t(capacity);
+    return true;
+}
+
+// Makes room for `capacity` elements without changing the size, so that a
+// caller who knows the final size grows the array once. False (error 15
+// recorded, array unchanged) when memory runs out; a smaller capacity than
+// the array has changes nothing.
+template <class T>
+bool ArrayReserve(TypedArray<T>& a, int32_t capacity) {
+    if (capacity <= a.capacity) return true;
+    T* data = array_detail::Allocate<T>(capacity);
+    if (!data) return false;
+    if (a.size > 0) std::memcpy(static_cast<void*>(data), a.data, sizeof(T) * size_t(a.size));
+    EngineFree(a.data);
+    a.data = data;
+    a.capacity = capacity;
     return true;
 }
 

@@ -43,8 +43,8 @@ double PopNumber() {
 // not left for the next command.
 bool PoppedCleanly() {
     EvalState& s = TheEvalState();
-    if (s.pendingError == 0) return true;
-    s.pendingError = 0;
+    if (s.pendingError == kNoPendingError) return true;
+    s.pendingError = kNoPendingError;
     return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/bytecode.h"
 #include "engine/host.h"
+#include "engine/nameresults.h"
 #include "engine/opcodes.h"
 #include "engine/pool.h"
 #include "engine/rangeiter.h"
@@ -111,7 +112,7 @@ void InitEvaluator() {
     s.ip = nullptr;
     s.resultValid = 1;
     s.running = 1;
-    s.pendingError = 0;
+    s.pendingError = kNoPendingError;
     s.nameDepth = 0;
     s.sp = kEvalStackStart;
     s.base = kEvalStackStart;
@@ -327,7 +328,7 @@ void EvaluateFormula(FormulaRec* record) {
         // number becomes !!Num as SetError makes it. Written in two pieces,
         // as stack slots are.
         s.nameDepth = 0;
-        s.pendingError = 0;
+        s.pendingError = kNoPendingError;
         s.current = record->origin;
         s.ip = endIp;
         uint32_t head = kValueNumber;
@@ -347,13 +348,23 @@ void EvaluateFormula(FormulaRec* record) {
     }
     s.base = s.sp;
     s.nameDepth = 0;
-    s.pendingError = 0;
+    s.pendingError = kNoPendingError;
     s.current = record->origin;
     s.ip = CodeBlobCode(blob);
-    RunLoop(false, nullptr);
+    {
+        NameResultScope names(true);
+        RunLoop(false, nullptr);
+    }
 
     bool stored = false;
-    if (s.resultValid == 1 && s.base - s.sp == 1) {
+    if (s.resultValid == 0 && s.base - s.sp > kEvalStackLimit) {
+        // Nested too deep to evaluate (a foreign file's program): an error,
+        // not a silent stale value.
+        DropAboveBase();
+        ReleaseValue(record->result, false);
+        record->result.SetError(kValueErrValue);
+        stored = true;
+    } else if (s.resultValid == 1 && s.base - s.sp == 1) {
         EvalDerefTop();
         CellValue result = s.stack[s.sp];
         // Only values a cell can hold become the result.
@@ -371,7 +382,7 @@ void EvaluateFormula(FormulaRec* record) {
     if (!stored) DropAboveBase();
     s.sp = s.base;
     s.resultValid = 1;
-    s.pendingError = 0;
+    s.pendingError = kNoPendingError;
     s.base = savedBase;
 }
 
@@ -391,15 +402,18 @@ void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName)
     Worksheet* active = ActiveSheet();
     s.current = CellPos{0, 0, int16_t(active ? active->index : 0)};
     s.nameDepth = 0;
-    s.pendingError = 0;
+    s.pendingError = kNoPendingError;
     s.instructions = 0;
     s.ip = CodeBlobCode(blob);
-    RunLoop(interruptible, taskName);
+    {
+        NameResultScope names(false);
+        RunLoop(interruptible, taskName);
+    }
 
     // A complete program leaves nothing; a stopped or broken one may.
     DropAboveBase();
     s.resultValid = 1;
-    s.pendingError = 0;
+    s.pendingError = kNoPendingError;
     // A Return ends the calling tasks too (op 40 looks at the flag); the
     // outermost run is the last one it ends.
     if (s.taskDepth == 0) s.taskReturn = 0;
@@ -637,9 +651,9 @@ void EvalDrop(int32_t n) {
 
 bool EvalFlushError() {
     EvalState& s = S();
-    if (s.pendingError == 0) return true;
+    if (s.pendingError == kNoPendingError) return true;
     uint32_t code = s.pendingError;
-    s.pendingError = 0;
+    s.pendingError = kNoPendingError;
     EvalPushError(code);
     return false;
 }

@@ -41,12 +41,15 @@ constexpr UINT kMessageIconQuestion = 0x20;
 constexpr int kMessageResultYes = 6;
 constexpr UINT kBreakTaskString = 2581;
 
+// No error is pending. Every error code, #NULL! (0) among them, propagates.
+constexpr uint32_t kNoPendingError = 0xFFFFFFFFu;
+
 struct EvalState {
     const uint8_t* ip = nullptr;   // next byte of the running program
     uint32_t resultValid = 1;      // 0 after the stack limit or an invalid opcode
     int32_t sp = kEvalStackStart;  // index of the top entry; the stack grows down
     CellPos current;               // base of relative references; current sheet
-    uint32_t pendingError = 0;     // 0 = none
+    uint32_t pendingError = kNoPendingError;  // the error code met by a pop
     int32_t nameDepth = 0;         // defined-name frames entered
     uint32_t running = 1;          // 1 while the loop may go on
     uint8_t argCount = 0;          // of the function call being executed

@@ -1,6 +1,7 @@
 #include "engine/formulatext.h"
 
 #include <cstring>
+#include <limits>
 
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
@@ -18,16 +19,30 @@ namespace {
 
 constexpr int32_t kErrTooComplex = 22;
 
+void Refuse(FormulaTextState& s) {
+    if (!s.overflow) SetAppError(kErrTooComplex);
+    s.overflow = true;
+}
+
 void Prepend(FormulaTextState& s, const WCHAR* text, size_t length) {
     if (s.overflow) return;
-    if (size_t(s.output - s.area) < length) {
-        SetAppError(kErrTooComplex);
-        s.overflow = true;
-        return;
-    }
-    s.output -= length;
-    std::memcpy(s.output, text, length * sizeof(WCHAR));
+    if (s.reversed.size() + length > s.limit) return Refuse(s);
+    for (size_t i = length; i > 0; --i) s.reversed += text[i - 1];
 }
+
+// Counts one more level of nesting for the rest of a reading step.
+class Nested {
+public:
+    explicit Nested(FormulaTextState& s) : s_(s) {
+        if (++s_.depth > kFormulaTextMaxDepth) Refuse(s_);
+    }
+    ~Nested() { --s_.depth; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+private:
+    FormulaTextState& s_;
+};
 
 void Prepend(FormulaTextState& s, const WCHAR* text) { Prepend(s, text, wcslen(text)); }
 void Prepend(FormulaTextState& s, const std::u16string& text) { Prepend(s, text.data(), text.size()); }
@@ -85,6 +100,18 @@ std::u16string LiteralText(uint8_t type, const uint8_t* operand) {
 
 void Expression(FormulaTextState& s);
 void Unary(FormulaTextState& s);
+
+// The tokens the operator levels below read.
+bool IsOperator(uint32_t op) {
+    switch (op) {
+    case kOpAdd: case kOpSubtract: case kOpMultiply: case kOpDivide: case kOpPower: case kOpConcat:
+    case kOpEqual: case kOpLess: case kOpGreater: case kOpLessEqual: case kOpGreaterEqual: case kOpNotEqual:
+    case kOpPercent: case kOpNegate: case kOpUnaryPlus:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void Call(FormulaTextState& s) {
     uint16_t id = le::ReadU16(s.operand);
@@ -174,6 +201,15 @@ void Primary(FormulaTextState& s) {
         Call(s);
         return;
     default:
+        if (IsOperator(s.op)) {
+            // An operand that is itself an operation, with no parenthesis
+            // token around it (a foreign program: 1 2 3 - -): it is
+            // parenthesised, so that the text compiles to the same value.
+            Prepend(s, u")");
+            Expression(s);
+            Prepend(s, u"(");
+            return;
+        }
         // Not a token a formula holds: marked, and left in place.
         Prepend(s, u"!!Err");
         return;
@@ -181,6 +217,8 @@ void Primary(FormulaTextState& s) {
 }
 
 void Unary(FormulaTextState& s) {
+    const Nested nested(s);
+    if (s.overflow) return;
     if (s.op == kOpUnaryPlus || s.op == kOpNegate) {
         const WCHAR* sign = s.op == kOpUnaryPlus ? u"+" : u"-";
         Consume(s);
@@ -237,6 +275,7 @@ void Concatenation(FormulaTextState& s) {
 }
 
 void Expression(FormulaTextState& s) {
+    const Nested nested(s);
     Binary(s, Concatenation, [](uint32_t op) -> const WCHAR* {
         switch (op) {
         case kOpEqual: return u"=";
@@ -250,41 +289,56 @@ void Expression(FormulaTextState& s) {
     });
 }
 
-}  // namespace
-
-WCHAR* FormulaToText(FormulaTextState& s, const uint8_t* blob, const CellPos& origin, WCHAR* out) {
-    out[0] = 0;
+// Reads the program into s.reversed: tokens at most maxTokens, the text at
+// most s.limit units. False (error 22 recorded) when it did not fit.
+bool ReadProgram(FormulaTextState& s, const uint8_t* blob, const CellPos& origin, size_t maxTokens) {
     s.origin = origin;
-    s.output = s.area + kFormulaTextUnits - 1;
-    *s.output = 0;
+    s.reversed.clear();
+    s.offsets.clear();
     s.count = 0;
+    s.depth = 0;
     s.overflow = false;
     s.op = 0;
     s.operand = nullptr;
-    if (!blob) return out;
     s.code = CodeBlobCode(blob);
     bool tooMany = false;
     ForEachToken(s.code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
         if (op == kOpEnd) return false;
-        if (s.count >= uint32_t(kFormulaTextMaxTokens) || pos > 0xFFFF) {
+        if (s.offsets.size() >= maxTokens) {
             tooMany = true;
             return false;
         }
-        s.offsets[s.count++] = uint16_t(pos);
+        s.offsets.push_back(pos);
         return true;
     });
     if (tooMany) {
-        SetAppError(kErrTooComplex);
-        s.overflow = true;
-        return out;
+        Refuse(s);
+        return false;
     }
+    s.count = uint32_t(s.offsets.size());
     Consume(s);
     Expression(s);
     Prepend(s, u"=");
-    if (s.overflow) return out;
-    size_t n = wcslen(s.output);
-    std::memcpy(out, s.output, (n + 1) * sizeof(WCHAR));
+    return !s.overflow;
+}
+
+}  // namespace
+
+WCHAR* FormulaToText(FormulaTextState& s, const uint8_t* blob, const CellPos& origin, WCHAR* out) {
+    out[0] = 0;
+    s.limit = kFormulaTextUnits - 1;
+    if (!blob || !ReadProgram(s, blob, origin, kFormulaTextMaxTokens)) return out;
+    const size_t n = s.reversed.size();
+    for (size_t i = 0; i < n; ++i) out[i] = s.reversed[n - 1 - i];
+    out[n] = 0;
     return out;
+}
+
+std::u16string FormulaToString(const uint8_t* blob, const CellPos& origin) {
+    FormulaTextState s;
+    s.limit = std::numeric_limits<size_t>::max();
+    if (!blob || !ReadProgram(s, blob, origin, std::numeric_limits<size_t>::max())) return {};
+    return std::u16string(s.reversed.rbegin(), s.reversed.rend());
 }
 
 WCHAR* FormulaToTextAt(const FormulaRec& record, WCHAR* out) {
@@ -295,7 +349,6 @@ WCHAR* FormulaToTextAt(const FormulaRec& record, WCHAR* out) {
 
 std::u16string FormulaRecText(const FormulaRec* record) {
     if (!record) return {};
-    WCHAR out[kFormulaTextUnits];
-    FormulaToTextAt(*record, out);
-    return out;
+    return FormulaToString(static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(record->program))),
+                           record->origin);
 }

@@ -6,6 +6,7 @@
 #include "engine/bytecode.h"
 #include "engine/evaluator.h"
 #include "engine/heap.h"
+#include "engine/nameresults.h"
 #include "engine/pool.h"
 #include "engine/reference.h"
 #include "engine/tasks.h"
@@ -55,6 +56,7 @@ void OpEnd() {
         EvalReleaseValue(result);
         return;
     }
+    NameResultLeft(result);
     EvalPushValue(result);
     --s.nameDepth;
 }
@@ -273,7 +275,7 @@ void Compare(Cmp how) {
         EvalPopText(right);
         EvalPopText(left);
         int order = 0;
-        bool ok = S().pendingError == 0;
+        bool ok = S().pendingError == kNoPendingError;
         if (ok) {
             CellValue a, b;
             a.SetTextId(left);
@@ -292,7 +294,7 @@ void Compare(Cmp how) {
         EvalPopNumber(left);
         if (how == Cmp::Equal && S().pendingError == kValueErrValue) {
             // A text that is no number is simply unequal to a number.
-            S().pendingError = 0;
+            S().pendingError = kNoPendingError;
             EvalPushBool(0);
             return;
         }
@@ -325,7 +327,7 @@ void OpConcat() {
     EvalPopText(right);
     EvalPopText(left);
     std::u16string joined;
-    bool ok = S().pendingError == 0;
+    bool ok = S().pendingError == kNoPendingError;
     if (ok) {
         CellValue a, b;
         a.SetTextId(left);
@@ -370,7 +372,7 @@ void OpJumpIfFalse() {
     EvalPopBool(condition);
     S().ip = condition ? operand + 2 : operand + offset + 2;
     // An error or unconvertible condition counts as false and is dropped.
-    S().pendingError = 0;
+    S().pendingError = kNoPendingError;
 }
 
 void OpName() {
@@ -382,6 +384,8 @@ void OpName() {
         EvalPushError(kValueErrName);
         return;
     }
+    if (NameResultPushKept(index)) return;
+    NameResultEntered(index);
     EvalState& s = S();
     ++s.nameDepth;
     EvalPushReturn();

@@ -1,5 +1,7 @@
 #include "engine/value.h"
 
+#include <algorithm>
+
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
 #include "engine/heap.h"
@@ -18,9 +20,7 @@ void SetTextValue(CellValue& value, const WCHAR* text) {
 }
 
 void SetTextValue(CellValue& value, const WCHAR* text, size_t length) {
-    int32_t id = -1;
-    if (length < 0x7FFFFFF) id = PoolAddText(StringPool(), text, uint32_t(length), 1);
-    else SetAppError(kErrOutOfMemory);
+    const int32_t id = PoolAddText(StringPool(), text, uint32_t(std::min(length, kCellTextLimit)), 1);
     value.SetTextId(id);
 }
 

@@ -213,10 +213,18 @@ static_assert(sizeof(CellRecord) == 14);
 // New cell array elements are {empty, -1}.
 void InitArrayElements(CellRecord* first, int32_t count);
 
+// The longest text a cell value holds: what one string record of a native
+// file carries (a 65,535-byte record: a u32 byte count, the units and a NUL).
+// Longer texts are cut where they become values, as typing cuts its own.
+constexpr size_t kCellTextLimit = 32764;
+// The longest text the cell editor keeps: an edited longer text is cut there.
+constexpr size_t kEditableTextMax = 1023;
+
 // Values. Texts live in the StringPool: every new text is a new item, a copy
 // adds a reference. A formula value owns its FormulaRec alone.
-// Stores `text` as a new pool item with one reference. When memory runs out
-// (error 15 recorded) the value is the empty text.
+// Stores `text`, cut to kCellTextLimit units, as a new pool item with one
+// reference. When memory runs out (error 15 recorded) the value is the empty
+// text.
 void SetTextValue(CellValue& value, const WCHAR* text);
 // The same for `length` units at text (a NUL is added).
 void SetTextValue(CellValue& value, const WCHAR* text, size_t length);

@@ -90,6 +90,17 @@ int TimeFormatInto(const SYSTEMTIME& st, const WCHAR* pattern, int capacity, std
     return n;
 }
 
+// A date in General: the short date (from day 1 on), then the time when
+// there is one or nothing else.
+void GeneralDateText(double serial, const SYSTEMTIME& st, const WCHAR* datePattern, std::u16string& out) {
+    if (serial >= 1.0) DateFormatInto(st, datePattern, 380, out);
+    double whole;
+    if (std::modf(serial, &whole) != 0 || serial == 0) {
+        if (!out.empty()) out += u' ';
+        TimeFormatInto(st, TheLocale().patterns[kPatternTimeSeconds24], 380, out);
+    }
+}
+
 int Width(const FontRec& font, const std::u16string& text) {
     return Host().MeasureText(font, text.c_str(), int(text.size())).cx;
 }
@@ -173,7 +184,15 @@ std::u16string ValueToText(const CellValue& value) {
     return out;
 }
 
-std::u16string ValueToEditText(const CellValue& value) { return ValueToText(value); }
+std::u16string ValueToEditText(const CellValue& value) {
+    // A two-digit year would be read back into another century: 1920 must
+    // not come back as 2020 from an edit that changed nothing.
+    SYSTEMTIME st{};
+    if (value.Type() != kValueDate || !SerialToDate(value.Number(), st)) return ValueToText(value);
+    std::u16string out;
+    GeneralDateText(value.Number(), st, TheLocale().patterns[kPatternShortDate4], out);
+    return out;
+}
 
 int ValueToText(const CellValue& value, WCHAR* out, int capacity) {
     if (!out || capacity <= 0) return 0;
@@ -208,13 +227,7 @@ int FormatValueText(const CellValue& value, int32_t formatIndex, int w, std::u16
                 TimeFormatInto(st, f.TimePattern(), 100, out);
             }
         } else {
-            const LocaleInfo& loc = TheLocale();
-            if (serial >= 1.0) DateFormatInto(st, loc.patterns[kPatternShortDate], 380, out);
-            double whole;
-            if (std::modf(serial, &whole) != 0 || serial == 0) {
-                if (!out.empty()) out += u' ';
-                TimeFormatInto(st, loc.patterns[kPatternTimeSeconds24], 380, out);
-            }
+            GeneralDateText(serial, st, TheLocale().patterns[kPatternShortDate], out);
         }
     } else {
         out = ValueToText(value);

@@ -7,6 +7,7 @@
 // makes the whole formula untranslatable; the caller gives such a cell the
 // shared program that yields #N/A.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/bytecode.h"
@@ -172,9 +173,19 @@ public:
     ~PtgReader() {
         // Texts of a program that was not finished.
         for (int32_t id : strings_) PoolRelease(StringPool(), id);
+        strings_.clear();
     }
 
+    // A new code blob of the program, which owns its texts from then on.
     uint8_t* Translate(const uint8_t* tokens, size_t length) {
+        if (!Run(tokens, length)) return nullptr;
+        uint8_t* blob = NewCodeBlob(code_.data(), uint32_t(code_.size()));
+        if (blob) Adopted();
+        return blob;
+    }
+
+    // Translates into Code(); false when the tokens say what we cannot.
+    bool Run(const uint8_t* tokens, size_t length) {
         size_t pos = 0;
         while (pos < length && tokens[pos] != 0) {
             tokenAt_.push_back({uint32_t(pos), uint32_t(code_.size())});
@@ -182,17 +193,17 @@ public:
             const uint8_t* data = tokens + pos + 1;
             size_t available = length - pos - 1;
             uint32_t size = PtgSize(token, data, available, version_);
-            if (size == kUnsupported || size > available) return nullptr;
-            if (!Token(token, data, size)) return nullptr;
+            if (size == kUnsupported || size > available) return false;
+            if (!Token(token, data, size)) return false;
             pos += 1 + size;
         }
         tokenAt_.push_back({uint32_t(pos), uint32_t(code_.size())});
         Emit(kOpEnd);
-        if (!ResolveJumps()) return nullptr;
-        uint8_t* blob = NewCodeBlob(code_.data(), uint32_t(code_.size()));
-        if (blob) strings_.clear();  // the program owns them now
-        return blob;
+        return ResolveJumps();
     }
+    const std::vector<uint8_t>& Code() const { return code_; }
+    // The program's copy took over its texts.
+    void Adopted() { strings_.clear(); }
 
 private:
     struct TokenStart {
@@ -486,10 +497,28 @@ private:
     int version_;
     UINT codePage_;
     const BiffSheetRefs* sheets_;
-    std::vector<uint8_t> code_;
-    std::vector<TokenStart> tokenAt_;
-    std::vector<Jump> jumps_;
-    std::vector<int32_t> strings_;
+    // The working arrays, kept from one formula to the next: a file's
+    // formulas are read one after another, and their arrays cost more to
+    // allocate than to fill.
+    struct Buffers {
+        std::vector<uint8_t> code;
+        std::vector<TokenStart> tokenAt;
+        std::vector<Jump> jumps;
+        std::vector<int32_t> strings;
+    };
+    static Buffers& Cleared() {
+        static thread_local Buffers b;
+        b.code.clear();
+        b.tokenAt.clear();
+        b.jumps.clear();
+        b.strings.clear();
+        return b;
+    }
+    Buffers& buffers_ = Cleared();
+    std::vector<uint8_t>& code_ = buffers_.code;
+    std::vector<TokenStart>& tokenAt_ = buffers_.tokenAt;
+    std::vector<Jump>& jumps_ = buffers_.jumps;
+    std::vector<int32_t>& strings_ = buffers_.strings;
     int openIfs_ = 0;
 };
 
@@ -504,17 +533,25 @@ uint8_t* PtgsToCode(const CellPos& origin, const uint8_t* tokens, size_t length,
 
 uint32_t FormulaFromPtgs(const CellPos& origin, const uint8_t* tokens, size_t length, int version, UINT codePage,
                          const BiffSheetRefs* sheets, int32_t nameCount) {
-    uint8_t* blob = PtgsToCode(origin, tokens, length, version, codePage, sheets);
     int32_t id = -1;
-    if (blob) {
+    PtgReader reader(origin, version, codePage, sheets);
+    if (tokens && reader.Run(tokens, length)) {
+        const std::vector<uint8_t>& code = reader.Code();
         ProgramLimits limits;
         limits.kind = ProgramKind::Cell;
         limits.nameCount = nameCount;
-        if (ValidateProgram(CodeBlobCode(blob), CodeBlobLength(blob), limits))
-            id = PoolAdd(FormulaPool(), blob, uint32_t(CodeBlobSize(blob)), 1);
-        if (id >= 0) HeapFreeBlock(blob);  // the pool's copy took over its texts
-        else FreeCodeBlob(blob);
+        if (ValidateProgram(code.data(), uint32_t(code.size()), limits)) {
+            // The blob image is made in a reused array and copied once, by
+            // the pool: no heap block per formula.
+            static thread_local std::vector<uint8_t> blob;
+            blob.resize(kCodeBlobHeader + code.size());
+            le::WriteU32(blob.data(), uint32_t(code.size()));
+            std::memcpy(blob.data() + kCodeBlobHeader, code.data(), code.size());
+            id = PoolAdd(FormulaPool(), blob.data(), uint32_t(blob.size()), 1);
+            if (id >= 0) reader.Adopted();
+        }
     }
+    // Texts of a program not taken go with the reader.
     if (id < 0) id = SharedErrorProgram();
     return uint32_t(id);
 }

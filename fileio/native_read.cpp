@@ -947,8 +947,12 @@ bool NativeReader::Dispatch() {
         if (type_ == kRecActiveSheet) return OnActiveSheet(in);
         if (!dry_ && doc_.sheets.size > 0) WorkbookSetActiveSheet(doc_, doc_.sheets[0]);
     }
-    // Record 6 and types this reader does not know are skipped.
-    return true;
+    // Record 6 and the extension records this reader does not know are
+    // skipped, and so is any record of a newer writer's file. Another type
+    // no writer of this format makes: the file is damaged (a sparse file of
+    // zeros would otherwise be walked four bytes at a time).
+    if (type_ == kRecUnused || type_ >= kFirstExtensionType || (tolerant_ && type_ != 0)) return true;
+    return Damaged();
 }
 
 void NativeReader::Finish() {

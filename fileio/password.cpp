@@ -1,5 +1,7 @@
 #include "fileio/password.h"
 
+#include <sys/prctl.h>
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -53,6 +55,8 @@ bool DeriveKeys(const WCHAR* password, const PasswordRecord& record, PasswordKey
 }
 
 }  // namespace
+
+void KeepSecretsOutOfCoreDumps() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 PasswordKey::~PasswordKey() {
     sodium_memzero(cipher, sizeof cipher);

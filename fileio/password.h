@@ -35,13 +35,20 @@ struct PasswordRecord {
     uint8_t verifier[kPasswordKeyBytes] = {};
 };
 
-// The keys of one file. Wiped when destroyed.
+// Makes the process one whose memory no core dump shows (and no debugger of
+// the same user attaches to), for the rest of its life: once a password or
+// a key has been held, the password and the deciphered cells may be anywhere
+// in memory.
+void KeepSecretsOutOfCoreDumps();
+
+// The keys of one file. Wiped when destroyed; while one exists (and after)
+// the process is kept out of core dumps.
 struct PasswordKey {
     uint8_t cipher[kPasswordKeyBytes] = {};
     uint8_t mac[kPasswordKeyBytes] = {};
     uint8_t nonce[kPasswordNonceBytes] = {};
 
-    PasswordKey() = default;
+    PasswordKey() { KeepSecretsOutOfCoreDumps(); }
     PasswordKey(const PasswordKey&) = delete;
     PasswordKey& operator=(const PasswordKey&) = delete;
     ~PasswordKey();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "fileio/xlsread.h"
 #include "platform/base/types.h"
 
 class FileStream;
@@ -24,8 +25,11 @@ void WorkbookSave(WorkbookDoc& doc, const WCHAR* path, int kind, int32_t fullScr
 
 // The mechanism under every save. A new, empty temporary file is made beside
 // path (with makeFolder, a missing folder first, one level) and `write` fills
-// it by name, leaving its data on the medium; the file takes path's place
-// when no application error is pending afterwards and is deleted otherwise.
+// it by name, leaving its data on the medium; the file takes path's place,
+// with the permissions of the file it replaces, when no application error is
+// pending afterwards and is deleted otherwise. Temporaries that saves killed
+// earlier left beside path are deleted first. A path that is a symbolic link
+// inside the device saves to the link's target.
 // A target that is a folder or read-only is refused before anything is
 // written. `cannotCreate` is the error for a file that cannot be made or put
 // in place.
@@ -41,6 +45,7 @@ void SaveFileReplacing(const WCHAR* path, const std::function<void(FileStream&)>
 // What an open noticed that callers without a screen may want to say.
 struct OpenNotes {
     bool newerWriter = false;  // a newer writer's file: some data may be lost (33)
+    XlsReadNotes excel;        // what an Excel file's reader left out or changed
 };
 
 // The per-kind openers, each into doc as the caller made it: for native,

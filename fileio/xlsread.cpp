@@ -4,6 +4,7 @@
 #include "fileio/xlsread.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,7 @@ enum XlsRecord : uint16_t {
     kRecFormula3 = 0x0206,
     kRecString = 0x0207,
     kRecRow = 0x0208,
+    kRecDimensions = 0x0200,
     kRecRk = 0x027E,
     kRecWindow2 = 0x023E,
     kRecFormula4 = 0x0406,
@@ -74,8 +76,8 @@ enum XlsRecord : uint16_t {
 
 constexpr uint16_t kSheetTypeMask = 0x0F00;  // BOUNDSHEET options: 0 worksheet
 
-// Cell texts are kept whole (a BIFF string holds at most 65535 characters).
-constexpr size_t kCellTextMax = 0xFFFF;
+// Cell texts are kept as long as a cell holds them.
+constexpr size_t kCellTextMax = kCellTextLimit;
 constexpr double k1904Offset = 1462.0;
 
 // Excel's built-in format indexes -> the workbook's built-in formats.
@@ -167,6 +169,12 @@ public:
             }
             if (text.size() < keep) text += char16_t(ch);
         }
+        // Characters that end with a record: a continuation of nothing but
+        // its option byte may still follow.
+        if (part_ + 1 < parts_.size() && pos_ >= parts_[part_].size() && parts_[part_ + 1].size() == 1) {
+            part_ += 2;
+            pos_ = 0;
+        }
         return Skip(uint64_t(runs) * 4) && Skip(extension);
     }
 
@@ -178,8 +186,8 @@ private:
 
 class XlsReader {
 public:
-    XlsReader(WorkbookDoc& doc, XlsByteSource& source, int version)
-        : doc_(doc), source_(source), version_(version) {}
+    XlsReader(WorkbookDoc& doc, XlsByteSource& source, int version, XlsReadNotes& notes)
+        : doc_(doc), source_(source), version_(version), notes_(notes) {}
     ~XlsReader() {
         FormatMapClear(formats_);
         // The table's own references: strings no cell took go now.
@@ -199,11 +207,28 @@ private:
             return true;
         }
         uint8_t header[4];
-        if (source_.Read(header, 4) != 4) return Truncated();
+        if (!Pull(header, 4)) return Truncated();
         type_ = le::ReadU16(header);
         length_ = le::ReadU16(header + 2);
-        if (length_ && source_.Read(buf_.data(), length_) != length_) return Truncated();
+        if (length_ && !Pull(buf_.data(), length_)) return Truncated();
         return AppErrorPending() == 0;
+    }
+    // n bytes of the stream, taken from a large read-ahead: one source read
+    // per record would cost more than the record.
+    bool Pull(uint8_t* to, size_t n) {
+        while (n > 0) {
+            if (aheadPos_ == aheadEnd_) {
+                aheadPos_ = 0;
+                aheadEnd_ = source_.Read(ahead_.data(), uint32_t(ahead_.size()));
+                if (aheadEnd_ == 0) return false;
+            }
+            const size_t here = std::min(n, aheadEnd_ - aheadPos_);
+            std::memcpy(to, ahead_.data() + aheadPos_, here);
+            aheadPos_ += here;
+            to += here;
+            n -= here;
+        }
+        return true;
     }
     bool Truncated() {
         SetAppError(kErrNotExcelFile);
@@ -234,6 +259,11 @@ private:
     void TaskRecord();
     void SheetRecord(Worksheet& sheet);
     void Store(Worksheet& sheet, int row, int col, int xf, const CellValue& value, bool track = true);
+    bool InGrid(int row, int col);
+    void NoteText(size_t length) {
+        if (length > kEditableTextMax) ++notes_.longTexts;
+    }
+    void KeepUntranslatedAsValues(Worksheet& sheet);
     CellValue NumberValue(double v, int xf) const;
     int Style(int xf) const { return xf >= 0 && xf < doc_.styles.size ? xf : 0; }
     void Formula(Worksheet& sheet);
@@ -244,18 +274,34 @@ private:
     void Pane(Worksheet& sheet);
     void ColInfo(Worksheet& sheet);
     void Row(Worksheet& sheet);
+    void Dimensions(Worksheet& sheet);
     bool CellText(BiffCursor& in, std::u16string& out);
     FormulaRec* NewFormula(const CellPos& origin, uint32_t program);
     uint32_t WithReference(uint32_t program) const {
         if (!IsSharedErrorProgram(int32_t(program))) PoolAddRef(FormulaPool(), int32_t(program));
         return program;
     }
-    void EndSheet();
+    void EndSheet(Worksheet* sheet);
+    // The shared formula hosted at `host`, or null. The cells of a block
+    // name the same host column after column: the last one found for each
+    // column is kept at hand.
+    const SharedFormula* FindShared(uint32_t host) {
+        auto& [key, found] = lastShared_[host & 0xFF];
+        if (found && key == host) return found;
+        auto it = shared_.find(host);
+        if (it == shared_.end()) return nullptr;
+        key = host;
+        found = &it->second;  // map nodes stay where they are until the sheet ends
+        return found;
+    }
 
     WorkbookDoc& doc_;
     XlsByteSource& source_;
     int version_;
+    XlsReadNotes& notes_;
     std::vector<uint8_t> buf_ = std::vector<uint8_t>(0x10000);
+    std::vector<uint8_t> ahead_ = std::vector<uint8_t>(0x40000);  // the stream's next bytes
+    size_t aheadPos_ = 0, aheadEnd_ = 0;
     uint16_t type_ = 0;
     uint16_t length_ = 0;
     bool replay_ = false;  // buf_ holds a record read ahead: Next() returns it again
@@ -265,6 +311,7 @@ private:
     bool selfBookKnown_ = false;
     std::vector<int32_t> supBooks_;  // 1 for a book that is this workbook
     std::vector<int32_t> sstIds_;    // SST index -> StringPool id (one reference held)
+    std::vector<uint32_t> sstLengths_;  // SST index -> its text's length
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> nameTokens_;  // name index, its tokens
     bool date1904_ = false;
     bool firstXf_ = true;
@@ -287,7 +334,9 @@ private:
     uint16_t window2Options_ = 0x00A0;
     int window2TopRow_ = 0;
     std::unordered_map<uint32_t, SharedFormula> shared_;        // by host cell
+    std::pair<uint32_t, const SharedFormula*> lastShared_[kColumnCount] = {};  // by host column
     std::unordered_map<uint32_t, std::vector<uint32_t>> waitingShared_;  // host cell -> cells
+    std::vector<uint32_t> untranslated_;  // cells given the shared error program, by CellKey
 };
 
 void XlsReader::Run() {
@@ -590,6 +639,7 @@ void XlsReader::Sst() {
         int32_t id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
         if (id < 0) return;
         sstIds_.push_back(id);
+        sstLengths_.push_back(uint32_t(text.size()));
     }
 }
 
@@ -633,14 +683,17 @@ void XlsReader::Sheet(Worksheet* sheet) {
         else SheetRecord(*sheet);
         if (AppErrorPending()) break;
     }
-    EndSheet();
+    EndSheet(sheet);
 }
 
-void XlsReader::EndSheet() {
+void XlsReader::EndSheet(Worksheet* sheet) {
+    if (sheet && !sheet->taskSheet) KeepUntranslatedAsValues(*sheet);
+    untranslated_.clear();
     for (auto& [host, f] : shared_) {
         if (!IsSharedErrorProgram(int32_t(f.program))) PoolRelease(FormulaPool(), int32_t(f.program));
     }
     shared_.clear();
+    std::fill(std::begin(lastShared_), std::end(lastShared_), std::pair<uint32_t, const SharedFormula*>{});
     waitingShared_.clear();
 }
 
@@ -680,11 +733,36 @@ void XlsReader::Store(Worksheet& sheet, int row, int col, int xf, const CellValu
     CellRecord cell;
     cell.value = value;
     cell.style = int16_t(Style(xf));
-    if (row > kLastRow || col > kLastColumn) {
+    if (!InGrid(row, col)) {
         ReleaseValue(cell.value, false);
         return;
     }
     SheetPutCell(sheet, col, row, cell, true);
+}
+
+bool XlsReader::InGrid(int row, int col) {
+    if (row <= kLastRow && col <= kLastColumn) return true;
+    notes_.cellsBeyondGrid = true;
+    return false;
+}
+
+// A formula we cannot compute (a function we lack, an array formula, a
+// reference into another workbook or to a deleted sheet) would give #N/A at
+// the first recalculation, and its dependents with it: it keeps the value
+// Excel stored, as a constant of its kind.
+void XlsReader::KeepUntranslatedAsValues(Worksheet& sheet) {
+    for (uint32_t key : untranslated_) {
+        const int row = int(key >> 8), col = int(key & 0xFF);
+        CellRecord* cell = SheetGetCell(sheet, col, row);
+        if (!cell || cell->value.Type() != kValueFormula || !cell->value.Formula()) continue;
+        const FormulaRec* rec = cell->value.Formula();
+        if (!IsSharedErrorProgram(int32_t(rec->program))) continue;  // its shared formula came later
+        CellRecord kept;
+        kept.style = cell->style;
+        CopyValue(rec->result, kept.value);
+        SheetPutCell(sheet, col, row, kept, true);
+        ++notes_.formulasAsValues;
+    }
 }
 
 bool XlsReader::CellText(BiffCursor& in, std::u16string& out) {
@@ -721,6 +799,7 @@ void XlsReader::SheetRecord(Worksheet& sheet) {
         int row = in.U16(), col = in.U16(), xf = in.U16();
         std::u16string text;
         if (!CellText(in, text)) break;
+        NoteText(text.size());
         CellValue v;
         SetTextValue(v, text.c_str());
         Store(sheet, row, col, xf, v);
@@ -730,6 +809,7 @@ void XlsReader::SheetRecord(Worksheet& sheet) {
         int row = in.U16(), col = in.U16(), xf = in.U16();
         uint32_t index = in.U32();
         if (in.Failed() || index >= sstIds_.size()) break;
+        if (InGrid(row, col)) NoteText(sstLengths_[index]);
         CellValue v;
         v.SetTextId(PoolAddRef(StringPool(), sstIds_[index]));
         Store(sheet, row, col, xf, v);
@@ -770,6 +850,7 @@ void XlsReader::SheetRecord(Worksheet& sheet) {
     case kRecString2: StringRecord(sheet); break;
     case kRecColInfo: ColInfo(sheet); break;
     case kRecRow: Row(sheet); break;
+    case kRecDimensions: Dimensions(sheet); break;
     case kRecWindow2: Window2(sheet); break;
     case kRecSelection: Selection(sheet); break;
     case kRecPane: Pane(sheet); break;
@@ -802,7 +883,7 @@ void XlsReader::Formula(Worksheet& sheet) {
     const uint8_t* result = in.Take(8);
     in.Skip(6);  // options, calculation chain
     uint16_t length = in.U16();
-    if (in.Failed() || row > kLastRow || col > kLastColumn) return;
+    if (in.Failed() || !InGrid(row, col)) return;
     const uint8_t* tokens = in.Here();
     size_t available = std::min<size_t>(length, in.Left());
     const CellPos origin{int16_t(row), int16_t(col), int16_t(sheetIndex_)};
@@ -812,10 +893,9 @@ void XlsReader::Formula(Worksheet& sheet) {
     if (sharedPart) {
         // Part of a shared formula: its host cell names it.
         host = CellKey(le::ReadU16(tokens + 1) & 0x3FFF, le::ReadU16(tokens + 3) & 0xFF);
-        auto it = shared_.find(host);
-        if (it != shared_.end() && row >= it->second.row1 && row <= it->second.row2 && col >= it->second.col1 &&
-            col <= it->second.col2) {
-            program = WithReference(it->second.program);
+        const SharedFormula* f = FindShared(host);
+        if (f && row >= f->row1 && row <= f->row2 && col >= f->col1 && col <= f->col2) {
+            program = WithReference(f->program);
             sharedPart = false;
         } else {
             program = uint32_t(SharedErrorProgram());
@@ -844,6 +924,7 @@ void XlsReader::Formula(Worksheet& sheet) {
     CellValue v;
     v.SetFormula(rec);
     Store(sheet, row, col, xf, v);
+    if (IsSharedErrorProgram(int32_t(program))) untranslated_.push_back(CellKey(row, col));
     lastFormulaRow_ = row;
     lastFormulaCol_ = col;
     // The shared formula may follow: remember the cell until it does.
@@ -917,10 +998,28 @@ void XlsReader::ColInfo(Worksheet& sheet) {
     SetColumnsInfo(sheet.columns, uint16_t(first), uint16_t(last), info);
 }
 
+// The sheet's used rows, known before its cells: the row table grows once.
+// A wrong count only costs memory or a later growth.
+void XlsReader::Dimensions(Worksheet& sheet) {
+    BiffCursor in = Record();
+    // The first row, then the last + 1: 32-bit in BIFF8, 16-bit before.
+    uint32_t rows = 0;
+    if (Biff8()) {
+        in.Skip(4);
+        rows = in.U32();
+    } else {
+        in.Skip(2);
+        rows = in.U16();
+    }
+    if (in.Failed()) return;
+    ArrayReserve(sheet.rows, int32_t(std::min<uint32_t>(rows, kLastRow + 1)));
+}
+
 void XlsReader::Row(Worksheet& sheet) {
     BiffCursor in = Record();
     int row = in.U16();
-    in.Skip(4);
+    in.Skip(2);
+    const int columnsEnd = in.U16();  // the last used column + 1
     uint16_t height = in.U16();
     in.Skip(4);
     uint16_t options = in.U16();
@@ -928,6 +1027,8 @@ void XlsReader::Row(Worksheet& sheet) {
     if (in.Failed() || row > kLastRow) return;
     RowRecord* rec = SheetGetRow(sheet, row);
     if (!rec) return;
+    // The row's cells follow: their array grows once.
+    ArrayReserve(rec->cells, std::min(columnsEnd, kLastColumn + 1));
     rec->height = height;
     rec->flags = options & (kRowHidden | kRowCustomHeight);
     rec->style = int16_t((options & 0x80) ? Style(xf & 0x0FFF) : 0);
@@ -1009,12 +1110,13 @@ private:
 
 }  // namespace
 
-void LoadXlsStream(WorkbookDoc& doc, XlsByteSource& source, int version) {
-    XlsReader reader(doc, source, version);
+void LoadXlsStream(WorkbookDoc& doc, XlsByteSource& source, int version, XlsReadNotes* notes) {
+    XlsReadNotes ignored;
+    XlsReader reader(doc, source, version, notes ? *notes : ignored);
     reader.Run();
 }
 
-void WorkbookOpenXls(WorkbookDoc& doc, const WCHAR* path) {
+void WorkbookOpenXls(WorkbookDoc& doc, const WCHAR* path, XlsReadNotes* notes) {
     IStorage* storage = nullptr;
     HRESULT hr = StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &storage);
     IStream* stream = nullptr;
@@ -1030,7 +1132,7 @@ void WorkbookOpenXls(WorkbookDoc& doc, const WCHAR* path) {
         SetAppError(hr == STG_E_SHAREVIOLATION ? kErrShareViolation : kErrNotExcelFile);
     } else {
         IStreamSource source(stream);
-        LoadXlsStream(doc, source, version);
+        LoadXlsStream(doc, source, version, notes);
         stream->Release();
     }
     if (storage) storage->Release();

@@ -7,8 +7,8 @@
 //
 // The reader trusts nothing in the file: every record is measured against
 // its length, every index against the table it names. A formula it cannot
-// translate yields #N/A; a file it cannot read gives error 40, an encrypted
-// one 38.
+// translate keeps the value Excel stored for it, as a constant; a file it
+// cannot read gives error 40, an encrypted one 38.
 #pragma once
 #include <cstdint>
 
@@ -24,6 +24,13 @@ enum XlsErrorCode : int32_t {
     kErrShareViolation = 47,  // "A share violation has occurred (document is opened by another application)."
 };
 
+// What the reader left out or changed, for the user to be told.
+struct XlsReadNotes {
+    int32_t formulasAsValues = 0;  // formulas we cannot compute, kept as Excel's stored values
+    bool cellsBeyondGrid = false;  // cells beyond the last row or column, left out
+    int32_t longTexts = 0;         // cell texts longer than an edit keeps (kEditableTextMax)
+};
+
 // The bytes of a workbook stream, as the reader pulls them.
 class XlsByteSource {
 public:
@@ -35,10 +42,11 @@ public:
 // Reads a workbook stream of the given version (97 or 95; the first BOF
 // record's own version wins where the two disagree) into doc. Errors go to
 // the application error; what was read before one stays in the workbook.
-void LoadXlsStream(WorkbookDoc& doc, XlsByteSource& source, int version);
+// notes, when given, receives what was left out or changed.
+void LoadXlsStream(WorkbookDoc& doc, XlsByteSource& source, int version, XlsReadNotes* notes = nullptr);
 
 // Opens the compound file at path (a handheld path) for exclusive use and
 // reads its "Workbook" stream (version 97), else its "Book" stream (95).
 // Errors: 47 when another program holds the file, 40 when it is no compound
 // file or has neither stream, and the reader's own.
-void WorkbookOpenXls(WorkbookDoc& doc, const WCHAR* path);
+void WorkbookOpenXls(WorkbookDoc& doc, const WCHAR* path, XlsReadNotes* notes = nullptr);

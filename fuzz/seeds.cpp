@@ -4,6 +4,7 @@
 // fixtures, and, for the BIFF target, the workbook streams of the .xls files
 // under the folders given (read in place). The storage and xls targets take
 // .xls files as they are and need nothing here.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,11 +14,14 @@
 
 #include "engine/apperror.h"
 #include "engine/bytecode.h"
+#include "engine/cellinput.h"
 #include "engine/cmdstream.h"
 #include "engine/compiler.h"
 #include "engine/fileutil.h"
 #include "engine/functable.h"
 #include "engine/heap.h"
+#include "engine/names.h"
+#include "engine/sheet.h"
 #include "engine/tasks.h"
 #include "engine/workbook.h"
 #include "fileio/native.h"
@@ -26,6 +30,7 @@
 #include "fileio/textio.h"
 #include "fileio/workbook_file.h"
 #include "fuzz/fuzz.h"
+#include "platform/stores/record.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
@@ -127,6 +132,40 @@ void Workbooks() {
 
         for (int32_t i = 0; i < doc->tasks->size; ++i) (*doc->tasks)[i].global = 1;
         if (doc->tasks->size) Put("tasks", "tasks" + std::to_string(seed), WriteGlobalTaskBlockList(*doc->tasks));
+    }
+}
+
+// Shapes that once hung or stalled a reader: 31 names that each use the
+// next twice (the work doubled per level), in a file and as the same names
+// over several levels; and a valid header followed by a long run of zeros,
+// as a huge sparse file holds.
+void HostileShapes() {
+    for (int levels : {31, 8}) {
+        fuzz::ResetEngineState();
+        WorkbookDoc* doc = NewWorkbookDoc();
+        WorkbookNew(*doc, 1);
+        for (int i = levels; i >= 1; --i) {
+            const std::u16string name = u"k_" + Utf8ToUtf16(std::to_string(i));
+            const std::u16string next = u"k_" + Utf8ToUtf16(std::to_string(i + 1));
+            const std::u16string text = i == levels ? u"=NOW()" : u"=" + next + u"+" + next;
+            DefineName(*doc->names, name.c_str(), text.c_str());
+        }
+        CellRecord cell;
+        ParseCellInput(cell.value, u"=k_1", CellPos{0, 0, 0}, nullptr, false);
+        SheetStoreCell(*doc->sheets[0], 0, 0, cell);
+        ClearAppError();
+        WorkbookSave(*doc, u"\\seed.lu", kFileNative);
+        if (!AppErrorPending()) {
+            const std::vector<uint8_t> book = ReadDeviceFile(u"\\seed.lu");
+            Put("native", "fanout" + std::to_string(levels), book);
+            if (levels == 31 && book.size() > 4) {
+                const size_t header = 4 + size_t(book[2]) + 256 * size_t(book[3]);
+                std::vector<uint8_t> sparse(book.begin(), book.begin() + std::min(header, book.size()));
+                sparse.resize(sparse.size() + 60000, 0);  // within the target's longest input
+                Put("native", "sparse", sparse);
+            }
+        }
+        ClearAppError();
     }
 }
 
@@ -344,6 +383,30 @@ void BiffStreams(const std::vector<fs::path>& folders) {
     }
 }
 
+// Record images of every property type, as volumes hold them.
+void Records() {
+    stores::Record rec;
+    const WORD types[] = {CEVT_I2, CEVT_UI2, CEVT_I4, CEVT_UI4, CEVT_BOOL, CEVT_R8, CEVT_FILETIME, CEVT_LPWSTR, CEVT_BLOB};
+    WORD id = 1;
+    for (WORD t : types) {
+        stores::PropValue p;
+        p.id = PROPID(id++, t);
+        p.num = -2;
+        p.real = 0.5;
+        p.text = u"Текст";
+        p.bytes = std::string("\x00\xff\x10", 3);
+        rec.push_back(p);
+    }
+    auto put = [](const char* name, const stores::Record& r) {
+        auto image = stores::Encode(r);
+        if (image) Put("record", name, std::vector<uint8_t>(image->begin(), image->end()));
+    };
+    put("every-type", rec);
+    put("empty", {});
+    rec.resize(2);
+    put("two", rec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -356,12 +419,14 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) xls.push_back(argv[i]);
     const fs::path source = SUITE_SOURCE_DIR;
     Workbooks();
+    HostileShapes();
     CommaSeparated();
     Formulas(source);
     FormulaDictionary();
     Requests();
     ObexSessions();
     RegistryBackups();
+    Records();
     BiffStreams(xls);
     fuzz::ResetEngineState();
     return 0;

@@ -14,6 +14,7 @@
 #include "engine/host.h"
 #include "engine/sheet.h"
 #include "engine/value.h"
+#include "fileio/xlsread.h"
 #include "platform/user/dialog.h"
 #include "platform/user/user.h"
 #include "sheetapp/formulabar.h"
@@ -124,6 +125,10 @@ struct App {
     HWND hwndTabScroll = nullptr;
     uint32_t clipboardFormat = 0;
     uint32_t openFilterIndex = 0;
+    // The Excel file last opened, when its reading kept formulas as values
+    // or left cells out: saving over it asks first.
+    std::u16string partlyReadPath;
+    XlsReadNotes partlyRead;
     struct {
         uint32_t flags = 0;
         int32_t x = kNoPenPosition;

@@ -31,6 +31,8 @@ struct ClipboardSource {
     CellRange range;
     // Text is promised to the clipboard and not yet rendered.
     bool textPromised = false;
+    // The cells came from a workbook with a password.
+    bool fromPasswordBook = false;
 };
 ClipboardSource g_source;
 
@@ -103,7 +105,7 @@ void CopyToClipboard(App& app, bool cut) {
     WorkbookDoc& doc = *app.doc;
     const CellRange range = sheet->selection.range;
     doc.cutPending = cut;
-    g_source = ClipboardSource{sheet->serial, range, false};
+    g_source = ClipboardSource{sheet->serial, range, false, doc.password[0] != 0};
 
     MemoryStream data;
     SaveContext context;
@@ -226,6 +228,14 @@ void RenderClipboardText(App& app) {
     const Worksheet* sheet = SourceSheet(app);
     g_source.textPromised = false;
     if (sheet) RenderTextClipboard(*app.doc, CopiedRange(*sheet));
+}
+
+void ForgetPasswordCopy(App& app) {
+    if (!g_source.fromPasswordBook || !app.hwndMain || GetClipboardOwner() != app.hwndMain) return;
+    if (!OpenClipboard(app.hwndMain)) return;
+    EmptyClipboard();
+    CloseClipboard();
+    g_source = ClipboardSource{};
 }
 
 void RenderPromisedText(App& app) {

@@ -19,6 +19,10 @@ void PasteFromClipboard(App& app);
 // WM_RENDERFORMAT and WM_RENDERALLFORMATS: the text of the last copied range,
 // rendered only while its sheet is still there (nothing otherwise).
 void RenderClipboardText(App& app);
+// At the program's end: cells this program copied from a workbook with a
+// password are taken off the clipboard rather than left in the clear for
+// whoever comes after.
+void ForgetPasswordCopy(App& app);
 // Renders text the clipboard was promised from the open workbook now, while
 // the workbook is still there (before it is closed or replaced).
 void RenderPromisedText(App& app);

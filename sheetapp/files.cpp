@@ -102,6 +102,46 @@ bool AskFileName(App& app, bool save, WCHAR (&file)[kPathMax], DWORD* filter) {
                          filter);
 }
 
+// What opening an Excel file changed, a line each (all three fit the
+// screen).
+std::u16string ChangesOnOpen(const XlsReadNotes& notes) {
+    std::u16string lines;
+    auto add = [&](const std::u16string& line) { lines += (lines.empty() ? u"" : u"\n") + line; };
+    if (notes.formulasAsValues > 0)
+        add(FormatW(LoadAppString(IDS_FORMULAS_KEPT_AS_VALUES).c_str(), int(notes.formulasAsValues)));
+    if (notes.cellsBeyondGrid) add(LoadAppString(IDS_CELLS_BEYOND_GRID));
+    if (notes.longTexts > 0) add(FormatW(LoadAppString(IDS_LONG_TEXTS).c_str(), int(notes.longTexts)));
+    return lines;
+}
+
+// Told once, when the file opens. The file is remembered when saving over it
+// would lose what was not read (long texts are kept whole).
+void TellChangesOnOpen(App& app, const std::u16string& path, const OpenNotes& notes) {
+    app.partlyRead = notes.excel;
+    const bool lossy = notes.excel.formulasAsValues > 0 || notes.excel.cellsBeyondGrid;
+    app.partlyReadPath = lossy ? path : std::u16string();
+    const std::u16string told = ChangesOnOpen(notes.excel);
+    if (!told.empty()) MessageBoxW(app.hwndMain, told.c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+bool IsPartlyReadFile(const App& app, const WCHAR* path) {
+    return !app.partlyReadPath.empty() && lstrcmpiW(app.partlyReadPath.c_str(), path) == 0;
+}
+
+// Saving over the Excel file that was not read whole asks first, short
+// enough for the screen: the file's name and what it would lose. Once saved
+// over, the file holds what the workbook holds and is asked about no more.
+bool MaySaveOver(App& app, const WCHAR* path) {
+    if (!IsPartlyReadFile(app, path)) return true;
+    const std::u16string full = path;
+    std::u16string question = FormatW(LoadAppString(IDS_SAVE_OVER_PARTLY_READ).c_str(),
+                                      full.substr(NameStart(full)).c_str()) + u"\n";
+    if (app.partlyRead.formulasAsValues > 0)
+        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_VALUES).c_str(), int(app.partlyRead.formulasAsValues));
+    if (app.partlyRead.cellsBeyondGrid) question += u"\n" + LoadAppString(IDS_SAVE_CELLS_LOST);
+    return MessageBoxW(app.hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
 }  // namespace
 
 void CloseWorkbook(App& app) {
@@ -123,7 +163,8 @@ int NewWorkbook(App& app, int sheets) {
 bool OpenWorkbook(App& app, const std::u16string& path) {
     // Text promised from the workbook that may go is rendered while it is here.
     RenderPromisedText(app);
-    const bool opened = WorkbookOpen(path.c_str());
+    OpenNotes notes;
+    const bool opened = WorkbookOpen(path.c_str(), &notes);
     // A refused file leaves the workbook that was open.
     app.doc = TheDocument();
     if (!app.doc) NewWorkbook(app, 3);
@@ -133,6 +174,7 @@ bool OpenWorkbook(App& app, const std::u16string& path) {
     InsertTaskMenu(app);
     if (opened) AddRecentFile(app, path.c_str());
     SetWindowTitle(app);
+    if (opened) TellChangesOnOpen(app, path, notes);
     return opened;
 }
 
@@ -159,6 +201,7 @@ bool QuerySave(App& app) {
 
 void NewCommand(App& app) {
     NewWorkbook(app, 3);
+    app.partlyReadPath.clear();
     ResetViewAfterLoad(app);
     InsertTaskMenu(app);
     SetWindowTitle(app);
@@ -190,18 +233,35 @@ void OpenRecentFileCommand(App& app, int n) {
         Ask(app, IDS_FILE_NOT_FOUND, MB_OK | MB_ICONEXCLAMATION, path);
 }
 
-bool SaveWorkbook(App& app, const WCHAR* path) {
+bool SaveWorkbook(App& app, const WCHAR* requested) {
     WorkbookDoc& doc = *app.doc;
-    const int kind = FileKindOfPath(path);
+    std::u16string target = requested;
+    int kind = FileKindOfPath(requested);
     if (kind == kFileCsv) {
         Ask(app, IDS_NO_TEXT_WRITER, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (doc.passwordCheck && kind != kFileNative &&
-        Ask(app, IDS_PASSWORD_NATIVE_ONLY, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-        return false;
+    if (doc.passwordCheck && kind != kFileNative) {
+        // Only the native format keeps the password: Yes writes the other
+        // format unprotected, No saves the workbook as .lu beside it.
+        switch (Ask(app, IDS_PASSWORD_NATIVE_ONLY, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+            case IDYES: break;
+            case IDNO: {
+                const size_t dot = target.rfind(u'.');
+                if (dot != std::u16string::npos && dot >= NameStart(target)) target.resize(dot);
+                target += kSaveExtensions[0];
+                kind = kFileNative;
+                if (FileExists(target.c_str()) && ConfirmOverwrite(app, target.c_str()) != IDYES) return false;
+                break;
+            }
+            default: return false;
+        }
+    }
+    const WCHAR* path = target.c_str();
+    if (!MaySaveOver(app, path)) return false;
     WorkbookSave(doc, path, kind, app.fullScreen ? app.fullScreenZoom : 0);
     if (AppErrorPending()) return false;
+    if (IsPartlyReadFile(app, path)) app.partlyReadPath.clear();
     lstrcpynW(doc.path, path, int(sizeof doc.path / sizeof doc.path[0]));
     SetWindowTitle(app);
     return true;
@@ -230,7 +290,7 @@ bool SaveCommand(App& app, bool ask) {
             name = WithoutExtension(name);
         }
         written = SaveWorkbook(app, name.c_str());
-        if (written) AddRecentFile(app, name.c_str());
+        if (written) AddRecentFile(app, doc.path);  // the name written, which may be the .lu one
         RememberFolder(app, name);
     }
     if (!written) return false;

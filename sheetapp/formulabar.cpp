@@ -1,5 +1,7 @@
 #include "sheetapp/formulabar.h"
 
+#include <algorithm>
+
 #include "engine/apperror.h"
 #include "engine/cellinput.h"
 #include "engine/valuetext.h"
@@ -130,6 +132,13 @@ LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             FormulaBarBeginEdit(app);
             EndPointMode(app);
             return PassOnAndReport(bar, hwnd, msg, w, l);
+        case WM_PASTE: {
+            // Pasted text is not typed by the user: a cell task it brings
+            // runs, like those of pasted cells, only with the user's consent.
+            const LRESULT result = PassOnAndReport(bar, hwnd, msg, w, l);
+            if (app.doc && HasTaskMarker(FormulaBarText(bar))) app.doc->cellsFromFile = true;
+            return result;
+        }
         default:
             return PassOnAndReport(bar, hwnd, msg, w, l);
     }
@@ -211,7 +220,7 @@ int CommitEdit(App& app, bool move) {
     const Worksheet& sheet = *AppActiveSheet(app);
     CellRecord cell;
     SheetCopyCell(sheet, sheet.selection.active.col, sheet.selection.active.row, cell);
-    if (text != ValueToText(cell.value) && !EnterCellText(app, text)) {
+    if (text != ValueToEditText(cell.value) && !EnterCellText(app, text)) {
         ReportAppError(nullptr);
         FormulaBarFocus(bar);
         --app.updateBatch;
@@ -260,9 +269,13 @@ void FormulaBarSetText(FormulaBar& bar, const std::u16string& text) {
 
 std::u16string FormulaBarText(const FormulaBar& bar) {
     if (!bar.edit) return {};
-    WCHAR buffer[kEditTextMax + 1] = {};
-    int n = GetWindowTextW(bar.edit, buffer, kEditTextMax + 1);
-    return std::u16string(buffer, size_t(n > 0 ? n : 0));
+    const int length = std::max(GetWindowTextLengthW(bar.edit), 0);
+    std::u16string text(size_t(length) + 1, u'\0');
+    text.resize(size_t(std::max(GetWindowTextW(bar.edit, text.data(), length + 1), 0)));
+    // A formula is taken whole: the cell keeps its program, not its text,
+    // and one the engine showed must come back as it was.
+    if (text.size() > size_t(kEditTextMax) && text[0] != u'=') text.resize(size_t(kEditTextMax));
+    return text;
 }
 
 void FormulaBarReplaceSelection(FormulaBar& bar, const std::u16string& text) {

@@ -36,7 +36,8 @@ struct FormulaBar {
     HFONT font = nullptr;
 };
 
-// Texts the editor takes (the control's buffer holds one more for the NUL).
+// Texts the editor takes (the control's buffer holds one more for the NUL);
+// a formula is taken whole.
 constexpr int kEditTextMax = 1023;
 
 void FormulaBarInit(FormulaBar& bar);

@@ -7,6 +7,9 @@
 // "TasksGlobal" holds binary data under the text type; reading ignores the
 // type.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "platform/base/types.h"
 
 struct WorkbookDoc;
@@ -16,6 +19,13 @@ struct WorkbookDoc;
 // lie whole within the data (or within "TasksLen"); the tasks before it are
 // kept. Returns the error of opening the key, else that of closing it.
 LONG LoadGlobalTasks(WorkbookDoc& doc);
-// Replaces the registry's global tasks by the workbook's tasks whose global
-// flag is set. Registry failures write nothing and are not reported.
-void SaveGlobalTasks(const WorkbookDoc& doc);
+// The TaskBlocks of the workbook's tasks whose global flag is set, each as
+// its units, in list order.
+std::vector<std::u16string> GlobalTaskBlocks(const WorkbookDoc& doc);
+// Writes what changed from `before` to `after` (GlobalTaskBlocks taken before
+// and after the user worked on the tasks) into the registry's global tasks:
+// the blocks that went are taken out of the list as it stands now, the new
+// ones added, in one registry transaction, so that the global tasks another
+// running program saved meanwhile stay. Nothing is written when nothing
+// changed. Registry failures write nothing and are not reported.
+void SaveGlobalTaskChanges(const std::vector<std::u16string>& before, const std::vector<std::u16string>& after);

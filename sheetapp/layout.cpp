@@ -7,6 +7,7 @@
 #include "platform/user/control_defs.h"
 #include "sheetapp/app.h"
 #include "sheetapp/formulabar.h"
+#include "sheetapp/paint.h"
 #include "sheetapp/selection.h"
 #include "sheetapp/view.h"
 
@@ -96,6 +97,19 @@ struct Axis {
         return previous;
     }
 
+    // The smallest first scrolling index from which index k ends inside the
+    // grid, after the frozen pane; k itself when it is wider than that room.
+    // The margin keeps the start of the next one in view too, where it fits.
+    int LowestScrollShowing(int k, bool margin) const {
+        int room = GridEnd() - GridStart();
+        if (Frozen()) room -= SumSizes(FirstFrozen(), LastFrozen() + 1);
+        int used = Size(k);
+        if (margin && k < Last() && Size(k + 1) > 0 && used < room) ++used;
+        int first = k;
+        while (first > 0 && used + Size(first - 1) <= room) used += Size(--first);
+        return first;
+    }
+
     int VisibleCount(int from) const {
         int x = GridStart();
         const int end = GridEnd();
@@ -112,6 +126,20 @@ struct Axis {
 
 Axis Columns(const App& app) { return Axis{app, *AppActiveSheet(app), true}; }
 Axis Rows(const App& app) { return Axis{app, *AppActiveSheet(app), false}; }
+
+// The row header's width for rows shown from y = top to bottom: its zoomed
+// width, or wider where the largest row number shown needs more room.
+int RowHeaderWidth(const App& app, int top, int bottom) {
+    const Axis rows = Rows(app);
+    int y = top, row = rows.FirstDisplayed(), last = row;
+    while (y < bottom && row <= kLastRow) {
+        y += rows.Size(row);
+        last = row;
+        row = rows.Next(row);
+    }
+    constexpr int kNumberMargin = 4;
+    return std::max(ZoomX(app, kRowHeaderWidth), RowHeaderTextWidth(rows.sheet, last) + kNumberMargin);
+}
 
 // The new first column (or row) a scroll bar code asks for; -1 for none.
 int ScrollTarget(int code, int position, int current, int page, int last) {
@@ -162,7 +190,7 @@ void ComputeLayout(App& app, const RECT& client, bool keep) {
         app.rowHeaderRect = app.clientRect;
         const RECT& c = app.clientRect;
         if (headers) {
-            int w = ZoomX(app, kRowHeaderWidth), h = ZoomY(app, kColumnHeaderHeight);
+            const int h = ZoomY(app, kColumnHeaderHeight), w = RowHeaderWidth(app, c.top + h, c.bottom);
             app.cornerRect = RECT{c.left, c.top, c.left + w, c.top + h};
             app.colHeaderRect = RECT{c.left + w, c.top, c.right, c.top + h};
             app.rowHeaderRect = RECT{c.left, c.top + h, c.left + w, c.bottom};
@@ -191,9 +219,20 @@ void ComputeLayout(App& app, const RECT& client, bool keep) {
     app.bottomStripRect = RECT{v.left - 1, s, v.right, v.bottom};
     app.gridRect = app.clientRect;
     if (headers) {
-        app.gridRect.left += ZoomX(app, kRowHeaderWidth);
+        app.gridRect.left = app.rowHeaderRect.right;
         app.gridRect.top += ZoomY(app, kColumnHeaderHeight);
     }
+}
+
+bool FitRowHeader(App& app) {
+    const Worksheet* sheet = AppActiveSheet(app);
+    if (!sheet || !sheet->showHeaders || app.fullScreen || !app.hwndMain) return false;
+    const RECT& header = app.rowHeaderRect;
+    if (RowHeaderWidth(app, header.top, header.bottom) == header.right - header.left) return false;
+    RECT client;
+    GetClientRect(app.hwndMain, &client);
+    ComputeLayout(app, client, false);
+    return true;
 }
 
 int ColumnFromX(const App& app, int x) { return Columns(app).FromPixel(x); }
@@ -220,6 +259,10 @@ bool IsCellVisible(const App& app, int column, int row) {
 
 int LastVisibleColumn(const App& app) { return Columns(app).LastVisible(); }
 int LastVisibleRow(const App& app) { return Rows(app).LastVisible(); }
+int LowestLeftColumnShowing(const App& app, int column, bool margin) {
+    return Columns(app).LowestScrollShowing(column, margin);
+}
+int LowestTopRowShowing(const App& app, int row, bool margin) { return Rows(app).LowestScrollShowing(row, margin); }
 int VisibleColumnCount(const App& app, int from) { return Columns(app).VisibleCount(from); }
 int VisibleRowCount(const App& app, int from) { return Rows(app).VisibleCount(from); }
 

@@ -15,7 +15,7 @@ struct App;
 // The formula bar's height and the scroll bars' thickness.
 constexpr int kFormulaBarHeight = 17;
 constexpr int kScrollBarSize = 15;
-// Header sizes at zoom 100.
+// Header sizes at zoom 100 (the row header widens for long row numbers).
 constexpr int kRowHeaderWidth = 26;
 constexpr int kColumnHeaderHeight = 14;
 // Limits of the split box's left edge while it is dragged.
@@ -30,6 +30,10 @@ int ZoomY(const App& app, int n);
 // recomputes only the bottom strip, the split box (clamped), the scroll bars
 // and the grid.
 void ComputeLayout(App& app, const RECT& client, bool keep);
+// The row header is as wide as the largest row number it shows needs (never
+// narrower than its zoomed width); after a scroll that changes this the
+// layout is computed again. True when it was.
+bool FitRowHeader(App& app);
 
 int ColumnFromX(const App& app, int x);
 int RowFromY(const App& app, int y);
@@ -43,6 +47,11 @@ int RowsHeight(const App& app, int first, int last);
 bool IsCellVisible(const App& app, int column, int row);
 int LastVisibleColumn(const App& app);
 int LastVisibleRow(const App& app);
+// The smallest left column (top row) from which the column (row) lies
+// wholly inside the grid beside the frozen pane; margin keeps the start of
+// the next one in view too where it fits. A column wider than the grid gives itself.
+int LowestLeftColumnShowing(const App& app, int column, bool margin);
+int LowestTopRowShowing(const App& app, int row, bool margin);
 int VisibleColumnCount(const App& app, int from);
 int VisibleRowCount(const App& app, int from);
 CellRange VisibleRange(const App& app);

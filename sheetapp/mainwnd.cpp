@@ -357,13 +357,31 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_SETTINGCHANGE:
             if (w == SPI_SETSIPINFO) FitToVisibleDesktop(app);
             RelayoutMainWindow(app);
+            // The panel coming up must not cover the cell being typed into.
+            if (w == SPI_SETSIPINFO && AppActiveSheet(app)) {
+                const PackedCell active = CurrentSelection(app).active;
+                ScrollIntoView(app, active.col, active.row, false);
+            }
             break;
         case WM_DRAWITEM:
             if (l) DrawFormulaBarButton(app, *reinterpret_cast<const DRAWITEMSTRUCT*>(l));
             result = TRUE;
             break;
-        case WM_COPYDATA:
+        case WM_COPYDATA: {
+            // Nothing is reported while the other program waits for the
+            // answer, not even by the messages the open sends on its way.
+            const uint32_t show = TheAppError().show;
+            TheAppError().show = 0;
             result = OnCopyData(app, reinterpret_cast<const COPYDATASTRUCT*>(l));
+            TheAppError().show = show;
+            if (const int32_t code = AppErrorPending()) {
+                ClearAppError();
+                PostMessageW(hwnd, kReportRequestErrorMessage, WPARAM(code), 0);
+            }
+            break;
+        }
+        case kReportRequestErrorMessage:
+            SetAppError(int32_t(w));
             break;
         case WM_NOTIFY: {
             result = DefWindowProcW(hwnd, msg, w, l);

@@ -14,6 +14,10 @@ constexpr ULONG_PTR kCopyDataOpen = 23456;
 constexpr ULONG_PTR kCopyDataForeground = 23457;
 // A private message that clears the undo history.
 constexpr UINT kClearUndoMessage = 0x3FF;
+// Posted by an open request from another program that failed: its error
+// (wParam, the application error's code) is shown once the request has been
+// answered, never while the other program waits for the answer.
+constexpr UINT kReportRequestErrorMessage = 0x3FE;
 
 LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Lays the window out for its client size and moves the child windows.

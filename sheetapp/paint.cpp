@@ -573,6 +573,20 @@ void PaintColumnHeaders(App& app, HDC dc, const RECT& paint) {
     }
 }
 
+int RowHeaderTextWidth(const Worksheet& sheet, int row) {
+    WCHAR number[8];
+    RowToText(row, number);
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) return 0;
+    HFONT font = CreateHeaderFont(sheet);
+    HGDIOBJ old = SelectObject(dc, font);
+    const int width = TextWidth(dc, number);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return width;
+}
+
 void PaintRowHeaders(App& app, HDC dc, const RECT& paint) {
     const Worksheet& sheet = *AppActiveSheet(app);
     const RECT& strip = app.rowHeaderRect;

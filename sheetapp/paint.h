@@ -48,6 +48,8 @@ void DrawBorderEdge(HDC dc, const RECT& rect, BorderEdge edge, int borderStyle);
 
 void PaintColumnHeaders(App& app, HDC dc, const RECT& paint);
 void PaintRowHeaders(App& app, HDC dc, const RECT& paint);
+// The width of the row header's number for `row` in the header font.
+int RowHeaderTextWidth(const Worksheet& sheet, int row);
 void PaintCornerBox(App& app, HDC dc, const RECT& paint);
 
 void PaintSelection(App& app, HDC dc, const SheetSelection& sel);

@@ -5,6 +5,7 @@
 #include "engine/apperror.h"
 #include "engine/password.h"
 #include "engine/workbook.h"
+#include "fileio/password.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
@@ -39,6 +40,7 @@ bool StorePassword(HWND dialog, WorkbookDoc& doc) {
         return false;
     }
     explicit_bzero(doc.password, sizeof doc.password);
+    if (password.text[0]) KeepSecretsOutOfCoreDumps();
     lstrcpynW(doc.password, password.text, kPasswordMax + 1);
     doc.passwordCheck = PasswordChecksum(doc.password);
     MarkWorkbookChanged(doc);

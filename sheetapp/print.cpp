@@ -503,7 +503,7 @@ void DrawHeaderFooter(App& app, HDC dc, int page) {
     DeleteObject(font);
 }
 
-void PrintPages(App& app) {
+bool PrintPages(App& app) {
     PrintState& st = AppPrintState(app);
     HDC dc = st.printerDC;
     app.printing = 1;
@@ -511,17 +511,25 @@ void PrintPages(App& app) {
     DOCINFOW info{};
     info.cbSize = sizeof info;
     info.lpszDocName = Sheet(app).name;
+    bool kept = false;
     if (StartDocW(dc, &info) > 0) {
+        bool whole = true;
         for (int page = 0; page < st.pageCount && !st.aborted; ++page) {
-            if (StartPage(dc) <= 0) break;
+            whole = StartPage(dc) > 0;
+            if (!whole) break;
             MoveToPage(app, page);
             DrawHeaderFooter(app, dc, page);
             PaintPage(app, dc);
-            if (EndPage(dc) <= 0) break;
+            whole = EndPage(dc) > 0;
+            if (!whole) break;
         }
-        EndDoc(dc);
+        if (whole && !st.aborted)
+            kept = EndDoc(dc) > 0;
+        else
+            AbortDoc(dc);
     }
     app.printing = 0;
+    return kept;
 }
 
 HWND StartPrintAbortDialog(App& app) {
@@ -583,12 +591,24 @@ bool PrintWithSetup(App& app, const PAGESETUPDLGW& psd) {
     StartPrintAbortDialog(app);
     SetAbortProc(dc, PrintAbortProc);
     st.printerDC = dc;
-    PrintPages(app);
+    const bool printed = PrintPages(app);
     st.printerDC = nullptr;
     if (!st.aborted) {
         if (app.hwndMain) EnableWindow(app.hwndMain, TRUE);
         if (st.abortDialog) DestroyWindow(st.abortDialog);
         st.abortDialog = nullptr;
+        // The printer is a file: say which one, as each print gets its own.
+        // Name and folder apart, so that the message box can wrap them.
+        const std::u16string where = gdi::PrintedDocumentPath(dc);
+        const size_t slash = where.find_last_of(u"\\/");
+        const std::u16string folder = slash == std::u16string::npos ? std::u16string() : where.substr(0, slash);
+        const std::u16string said =
+            printed && slash != std::u16string::npos
+                ? FormatW(LoadAppString(IDS_PRINTED_TO).c_str(), where.substr(slash + 1).c_str(),
+                          folder.empty() ? u"\\" : folder.c_str())
+                : LoadAppString(IDS_PRINT_FAILED);
+        MessageBoxW(app.hwndMain, said.c_str(), kProgramTitle,
+                    MB_OK | (printed ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
     }
 
     sheet.print.printAreaSet = keptAreaSet;

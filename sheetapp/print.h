@@ -57,7 +57,8 @@ void PrintWorkbook(App& app);
 // returned it. False when nothing was printed.
 bool PrintWithSetup(App& app, const PAGESETUPDLGW& psd);
 // The document loop (StartDocW to EndDoc) into the printer DC of `state`.
-void PrintPages(App& app);
+// Prints every page into the printer DC; whether the document was kept.
+bool PrintPages(App& app);
 // Page Setup: the sheet's scaling, fit and titles, the App's gridlines and
 // page order, and the header and footer texts.
 void PageSetupSheet(App& app);

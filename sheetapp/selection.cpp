@@ -76,16 +76,21 @@ void CollapseSelection(App& app, SheetSelection& sel) {
 }
 
 void ScrollIntoView(App& app, int column, int row, bool margin) {
-    const Worksheet& sheet = *AppActiveSheet(app);
-    const int n = VisibleColumnCount(app, sheet.leftColumn);
-    const int m = VisibleRowCount(app, sheet.topRow);
-    int lowestLeft = column - n + 1 + (margin && n >= 2 ? 1 : 0);
-    int lowestTop = row - m + 1 + (margin && m >= 2 ? 1 : 0);
-    if (sheet.columnsFrozen) lowestLeft = std::max(lowestLeft, sheet.lastFrozenColumn + 1);
+    Worksheet& sheet = *AppActiveSheet(app);
+    // Measured from the cell itself, so that it ends inside the grid whatever
+    // the sizes of the cells before it: a partly shown cell is not in view.
+    int lowestTop = LowestTopRowShowing(app, row, margin);
     if (sheet.rowsFrozen) lowestTop = std::max(lowestTop, sheet.lastFrozenRow + 1);
-    int left = std::max(std::min(sheet.leftColumn, column), lowestLeft);
     int top = std::max(std::min(sheet.topRow, row), lowestTop);
     while (top < kLastRow && SheetVisibleRowPixels(sheet, top) == 0) ++top;
+    // The rows decide the row header's width, and so the columns' room.
+    const int oldTop = sheet.topRow;
+    sheet.topRow = top;
+    if (FitRowHeader(app)) sheet.redraw = kRedrawAll;
+    sheet.topRow = oldTop;
+    int lowestLeft = LowestLeftColumnShowing(app, column, margin);
+    if (sheet.columnsFrozen) lowestLeft = std::max(lowestLeft, sheet.lastFrozenColumn + 1);
+    int left = std::max(std::min(sheet.leftColumn, column), lowestLeft);
     while (left < kLastColumn && SheetVisibleColumnPixels(sheet, left) == 0) ++left;
     SetTopLeft(app, left, top);
 }

@@ -13,6 +13,8 @@
 #include "sheetapp/app.h"
 #include "sheetapp/bands.h"
 #include "sheetapp/customlists.h"
+#include "sheetapp/res/ids.h"
+#include "sheetapp/startup.h"
 
 namespace {
 
@@ -128,8 +130,11 @@ bool ShowHelp(const WCHAR* topic) {
     if (topic && *topic) commandLine += u"#" + std::u16string(topic);
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(u"PegHelp.exe", commandLine.c_str(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
-                        &info))
+                        &info)) {
+        // A "?" that does nothing looks broken: say there is no help.
+        MessageBoxW(GetActiveWindow(), LoadAppString(IDS_NO_HELP).c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
         return false;
+    }
     CloseHandle(info.hProcess);
     CloseHandle(info.hThread);
     return true;

@@ -23,7 +23,8 @@ void UsedFunctionsReset(int32_t* list /* 10 */);
 void UsedFunctionsPush(int32_t* list /* 10 */, int32_t id);
 
 // Starts the help viewer on "lumo.htm", at "#topic" when one is given.
-// Returns whether the viewer started.
+// Returns whether the viewer started; when it cannot, says that there is no
+// help on this device.
 bool ShowHelp(const WCHAR* topic);
 
 // Sets a dialog's caption to text when it is not empty.

@@ -5,6 +5,7 @@
 #include "platform/user/control_defs.h"
 #include "sheetapp/app.h"
 #include "sheetapp/bands.h"
+#include "sheetapp/clipboard.h"
 #include "sheetapp/customlists.h"
 #include "sheetapp/files.h"
 #include "sheetapp/formulabar.h"
@@ -120,6 +121,7 @@ void OnMainWindowCreate(App& app, HWND hwnd) {
 }
 
 void ExitApp(App& app) {
+    ForgetPasswordCopy(app);
     SaveSettings(app);
     PostQuitMessage(0);
     CloseWorkbook(app);

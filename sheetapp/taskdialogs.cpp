@@ -338,10 +338,11 @@ bool InsertTaskPiece(App& app, HWND dialog, HWND edit, int button) {
 void WorkbookTaskCommand(App& app) {
     if (!app.doc || !app.doc->tasks || IsProtected(app)) return;
     RemoveTaskMenu(app);
+    const std::vector<std::u16string> globalBefore = GlobalTaskBlocks(*app.doc);
     const int result =
         DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_WORKBOOK_TASK), app.hwndMain, WorkbookTaskDialogProc, 0);
     InsertTaskMenu(app);
-    SaveGlobalTasks(*app.doc);
+    if (app.doc) SaveGlobalTaskChanges(globalBefore, GlobalTaskBlocks(*app.doc));
     if (result != 1 || !app.doc->tasks->InRange(app.doc->taskChoice)) return;
     InvalidateViewNow(app, kRedrawAll);
     ExecTask((*app.doc->tasks)[app.doc->taskChoice]);

@@ -23,8 +23,44 @@
 
 namespace {
 
-// The question shows at most this much of the program or the address.
-constexpr size_t kShownMax = 200;
+// The message box's text column, a little narrower than it is, and the
+// lines of it a program with its parameters may take: the question shows
+// what would start whole, or is not asked at all.
+constexpr int kQuestionColumn = 150;
+constexpr int kShownLinesMax = 6;
+
+// `text` with a line break inside every word too wide for the question's
+// column (the box wraps at blanks only), and the lines it takes; the
+// characters themselves stay as they are.
+std::u16string WrappedForQuestion(std::u16string_view text, int* lines) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    std::u16string out;
+    size_t runStart = 0;  // where the current unbroken run begins in `out`
+    for (char16_t c : text) {
+        if (c == u' ' || c == u'\n') {
+            out += c;
+            runStart = out.size();
+            continue;
+        }
+        SIZE size{};
+        const std::u16string run = out.substr(runStart) + c;
+        GetTextExtentPoint32W(dc, run.c_str(), int(run.size()), &size);
+        if (size.cx > kQuestionColumn && out.size() > runStart) {
+            out += u'\n';
+            runStart = out.size();
+        }
+        out += c;
+    }
+    RECT r{0, 0, kQuestionColumn, 0};
+    DrawTextW(dc, out.c_str(), int(out.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    *lines = metrics.tmHeight > 0 ? int(r.bottom / metrics.tmHeight) : 0;
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return out;
+}
 
 // The settings say the tasks of opened workbooks may start programs without
 // asking.
@@ -47,9 +83,11 @@ bool MayLaunch(App& app, UINT question, std::u16string_view what) {
     if (!FileTaskRunning() || LaunchAlwaysAllowed()) return true;
     using Consent = WorkbookDoc::FileTaskConsent;
     if (app.doc->fileTaskLaunchConsent == Consent::NotAsked) {
+        int lines = 0;
+        const std::u16string shown = WrappedForQuestion(what, &lines);
+        // What cannot be shown whole cannot be agreed to.
+        if (lines > kShownLinesMax) return false;
         BringViewUpToDate(app);
-        std::u16string shown(what.substr(0, kShownMax));
-        if (what.size() > kShownMax) shown += u"...";
         const std::u16string text = FormatW(LoadAppString(question).c_str(), shown.c_str());
         const int answer =
             MessageBoxW(app.hwndMain, text.c_str(), kProgramTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);

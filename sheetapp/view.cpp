@@ -102,7 +102,7 @@ void InvalidateView(App& app, uint16_t flags) {
 void RefreshView(App& app) {
     Worksheet* sheet = AppActiveSheet(app);
     if (!sheet || !app.hwndMain) return;
-    if (GetUpdateRect(app.hwndMain, nullptr, FALSE)) sheet->redraw = kRedrawAll;
+    if (GetUpdateRect(app.hwndMain, nullptr, FALSE) || FitRowHeader(app)) sheet->redraw = kRedrawAll;
     if (sheet->redraw & kRedrawAll) {
         InvalidateRect(app.hwndMain, nullptr, FALSE);
     } else if (sheet->redraw & kRedrawScrolled) {

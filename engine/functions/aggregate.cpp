@@ -79,10 +79,10 @@ void FnSum() {
     const int count = EvalArgCount();
     double sum = 0;
     bool date = false;
-    uint32_t stop = 0;  // the first error met in a reference ends the sum
+    uint32_t stop = kNoPendingError;  // the first error met in a reference ends the sum
     for (int i = 0; i < count; ++i) {
         const bool walked = WalkReference([&](const CellValue& v) {
-            if (stop) return;
+            if (stop != kNoPendingError) return;
             if (v.Type() == kValueError) stop = v.ErrorCode();
             else if (IsNumberOrDate(v)) {
                 sum += v.Number();
@@ -92,10 +92,10 @@ void FnSum() {
         if (walked) continue;
         double x = 0;
         EvalPopNumber(x);
-        if (!stop) sum += x;
+        if (stop == kNoPendingError) sum += x;
     }
-    if (stop) {
-        TheEvalState().pendingError = 0;
+    if (stop != kNoPendingError) {
+        TheEvalState().pendingError = kNoPendingError;
         EvalPushError(stop);
         return;
     }

@@ -218,7 +218,7 @@ void DatabaseFunction(int32_t id) {
     const bool dbIsRef = EvalTop() && IsReference(*EvalTop());
     EvalPopRef3D(db);
     if (!criteriaIsRef || !dbIsRef) {
-        TheEvalState().pendingError = 0;
+        TheEvalState().pendingError = kNoPendingError;
         EvalPushError(kValueErrValue);
         return;
     }
@@ -288,7 +288,7 @@ void DatabaseFunction(int32_t id) {
         }
         if (!matched) continue;
         if (!Accumulate(id, ResultAt(dbSheet, fieldCol, record), acc)) break;
-        if (TheEvalState().pendingError) break;
+        if (TheEvalState().pendingError != kNoPendingError) break;
     }
     if (!EvalFlushError()) return;
     PushDatabaseResult(id, acc);
@@ -310,7 +310,7 @@ void CountSumIf(int32_t id) {
     refsOk = refsOk && EvalTop() && IsReference(*EvalTop());
     EvalPopRef3D(range);
     if (EvalArgCount() < 3) sumRange = range;
-    TheEvalState().pendingError = 0;
+    TheEvalState().pendingError = kNoPendingError;
     if (!refsOk) {
         EvalPushError(kValueErrValue);
         return;
@@ -323,7 +323,7 @@ void CountSumIf(int32_t id) {
     const Worksheet* sumSheet = DocumentSheet(FirstSheetOf(sumRange));
     const CellRange& r = range.range;
     double total = 0;
-    uint32_t error = 0;
+    uint32_t error = kNoPendingError;
     // Only cells of the condition value's type take part, never-stored cells
     // as empty ones.
     auto visit = [&](const CellValue& cell, int col, int row) {
@@ -352,7 +352,7 @@ void CountSumIf(int32_t id) {
         }
         for (int col = r.col1; col <= r.col2; ++col) visit(ResultIn(rec, col), col, row);
     }
-    if (error) EvalPushError(error);
+    if (error != kNoPendingError) EvalPushError(error);
     else EvalPushNumber(total);
 }
 

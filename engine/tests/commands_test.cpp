@@ -90,7 +90,7 @@ TEST_F(CommandsTest, DamagedArgumentsDoNothing) {
     Program outside;
     outside.U16(kOpSmallInt, 300).U16(kOpSmallInt, 0).U16(kOpSmallInt, 0).Num(5).Call(kCmdSetCell, 4);
     RunProgram(outside);
-    EXPECT_EQ(TheEvalState().pendingError, 0u);
+    EXPECT_EQ(TheEvalState().pendingError, kNoPendingError);
 }
 
 TEST_F(CommandsTest, StoredFormulaGetsItsOwnRecord) {

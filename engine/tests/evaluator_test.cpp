@@ -20,14 +20,14 @@ TEST_F(EvaluatorTest, PopConversions) {
     EvalPushText(u"12");
     EvalPopNumber(d);
     EXPECT_EQ(d, 12);
-    EXPECT_EQ(TheEvalState().pendingError, 0u);
+    EXPECT_EQ(TheEvalState().pendingError, kNoPendingError);
 
     int32_t i = -1;
     EvalPushText(u"12");
     EvalPopInt(i);
     EXPECT_EQ(i, 0);
     EXPECT_EQ(TheEvalState().pendingError, uint32_t(kValueErrValue));
-    TheEvalState().pendingError = 0;
+    TheEvalState().pendingError = kNoPendingError;
 
     uint32_t b = 7;
     EvalPushText(u"true");
@@ -38,14 +38,14 @@ TEST_F(EvaluatorTest, PopConversions) {
     EvalPopNumber(d);
     EXPECT_EQ(d, 0);
     EXPECT_EQ(TheEvalState().pendingError, uint32_t(kValueErrValue));
-    TheEvalState().pendingError = 0;
+    TheEvalState().pendingError = kNoPendingError;
 
     EvalPushError(kValueErrDiv0);
     d = 42;
     EvalPopNumber(d);
     EXPECT_EQ(d, 42) << "an error leaves the output as the caller set it";
     EXPECT_EQ(TheEvalState().pendingError, uint32_t(kValueErrDiv0));
-    TheEvalState().pendingError = 0;
+    TheEvalState().pendingError = kNoPendingError;
     EXPECT_EQ(EvalDepth(), 0);
 }
 
@@ -122,7 +122,7 @@ TEST_F(EvaluatorTest, ReferencesPoppedWithTheirSheets) {
     EvalPushNumber(1);
     EvalPopRef3D(out);
     EXPECT_EQ(TheEvalState().pendingError, uint32_t(kValueErrRef));
-    TheEvalState().pendingError = 0;
+    TheEvalState().pendingError = kNoPendingError;
 
     CellValue range;
     range.SetRange(CellRange{5, 6, 7, 8});
@@ -159,6 +159,29 @@ TEST_F(EvaluatorTest, TwoValuesOrNoneKeepThePreviousResult) {
     EXPECT_EQ(rec2->result.Number(), 8);
 }
 
+// Operands nested deeper than the stack allows (a foreign program: 1 1 1 ...
+// + + +) give an error instead of a silent stale value; within it, the sum.
+TEST_F(EvaluatorTest, OperandsNestedTooDeepGiveAnError) {
+    struct Case {
+        int operands;
+        bool error;
+    } cases[] = {{300, false}, {500, true}};
+    for (const Case& c : cases) {
+        Program p;
+        for (int i = 0; i < c.operands; ++i) p.Num(1);
+        for (int i = 1; i < c.operands; ++i) p.Op(kOpAdd);
+        FormulaRec* rec = PutProgram(3, c.operands / 100, p);
+        EvaluateFormula(rec);
+        EXPECT_EQ(EvalDepth(), 0);
+        if (c.error) {
+            ASSERT_EQ(rec->result.Type(), kValueError) << c.operands;
+            EXPECT_EQ(rec->result.ErrorCode(), uint32_t(kValueErrValue));
+        } else {
+            EXPECT_EQ(rec->result.Number(), c.operands);
+        }
+    }
+}
+
 TEST_F(EvaluatorTest, DivisionByZeroAndOverflow) {
     Program div;
     div.Num(1).Num(0).Op(kOpDivide);
@@ -175,7 +198,7 @@ TEST_F(EvaluatorTest, PendingErrorDoesNotBecomeTheResult) {
     Program p;
     p.Num(1).Cell(1, 0).Op(kOpEqual);
     EXPECT_EQ(RunBool(p), 0);
-    EXPECT_EQ(TheEvalState().pendingError, 0u);
+    EXPECT_EQ(TheEvalState().pendingError, kNoPendingError);
 }
 
 // ---- Operators -------------------------------------------------------------------
@@ -380,7 +403,10 @@ TEST_F(NameTest, SelfReferenceStopsAtTheStackLimit) {
     FormulaRec* rec = PutProgram(1, 0, use);
     rec->result.SetNumber(3);
     EvaluateFormula(rec);
-    EXPECT_EQ(rec->result.Number(), 3);
+    // An error, not the value it had before: a stale value would hide that
+    // the name never settles.
+    ASSERT_EQ(rec->result.Type(), kValueError);
+    EXPECT_EQ(rec->result.ErrorCode(), uint32_t(kValueErrValue));
     EXPECT_EQ(EvalDepth(), 0);
     EXPECT_EQ(TheEvalState().resultValid, 1u);
     EXPECT_EQ(TheEvalState().running, 1u);

@@ -2,6 +2,7 @@
 // user's entries go through the engine.
 #include "engine/compare.h"
 #include "engine/context.h"
+#include "engine/names.h"
 #include "formula_fixture.h"
 
 namespace {
@@ -61,6 +62,24 @@ TEST_F(FormulaEvalTest, ArithmeticOverEveryKindOfOperand) {
         else EXPECT_EQ(v.Number(), c.want) << Utf16ToUtf8(c.formula);
     }
     EXPECT_EQ(Text(u"=A3"), u"3");
+}
+
+// #NULL! is error code 0 and goes on through operators and functions like
+// every other error.
+TEST_F(FormulaEvalTest, TheNullErrorPropagates) {
+    CellRecord null;
+    null.style = 0;
+    null.value = CellValue::MakeError(kValueErrNull);
+    SheetStoreCell(*sheet, ColumnOf("H2"), RowOf("H2"), null);
+    for (const char16_t* formula : {u"=SIN(H2)", u"=H2+1", u"=-H2", u"=SUM(H2,1)", u"=H2=1", u"=H2&\"x\"", u"=H2"}) {
+        const CellValue& v = Eval(formula);
+        EXPECT_EQ(v.Type(), kValueError) << Utf16ToUtf8(formula);
+        EXPECT_EQ(v.ErrorCode(), uint32_t(kValueErrNull)) << Utf16ToUtf8(formula);
+    }
+    Enter("G2", u"1");
+    EXPECT_EQ(Eval(u"=SUMIF(G2,1,H2)").ErrorCode(), uint32_t(kValueErrNull));
+    EXPECT_EQ(Eval(u"=ISERROR(H2)").Bool(), true);
+    EXPECT_EQ(Eval(u"=1+1").Number(), 2);  // nothing left pending
 }
 
 TEST_F(FormulaEvalTest, IfEvaluatesOnlyItsBranch) {
@@ -147,3 +166,41 @@ TEST_F(FormulaEvalTest, SortedFormulasPointAtTheirNewLeftCell) {
 }
 
 }  // namespace
+
+// Each of 31 names uses the next twice: a name's value is computed once in a
+// formula's run, so the work grows with the names, not with 2^31 uses.
+TEST_F(FormulaEvalTest, ANameUsedTwiceAtEveryLevelIsComputedOnce) {
+    NameArray& names = *doc->names;
+    constexpr int kLevels = 31;
+    for (int i = kLevels; i >= 1; --i) {  // a name is known before it is used
+        const std::u16string name = u"k_" + Utf8ToUtf16(std::to_string(i));
+        const std::u16string next = u"k_" + Utf8ToUtf16(std::to_string(i + 1));
+        const std::u16string text = i == kLevels ? u"=$A$1" : u"=" + next + u"+" + next;
+        ASSERT_GE(DefineName(names, name.c_str(), text.c_str()), 0) << i;
+    }
+    Enter("A1", u"1");
+    EXPECT_EQ(Num(u"=k_1"), 1073741824.0);
+    Enter("A1", u"2");
+    Recalc();
+    EXPECT_EQ(At("Z1").Number(), 2147483648.0);
+    // A text value is kept with a reference of its own.
+    ASSERT_GE(DefineName(names, u"word_ab", u"=\"ab\""), 0);
+    EXPECT_EQ(Text(u"=word_ab&word_ab&word_ab"), u"ababab");
+}
+
+// A name that uses itself (as a foreign file may hold one) never settles on a
+// value: it gives an error, and does not keep the value it had before its
+// inputs changed.
+TEST_F(FormulaEvalTest, ASelfReferencingNameGivesAnErrorNotAStaleValue) {
+    NameArray& names = *doc->names;
+    ASSERT_GE(DefineName(names, u"again", u"=1"), 0);
+    Enter("A1", u"5");
+    EXPECT_EQ(Num(u"=again"), 1);
+    ASSERT_GE(DefineName(names, u"again", u"=$A$1+again"), 0);
+    Recalc();
+    EXPECT_EQ(At("Z1").Type(), kValueError);
+    Enter("A1", u"6");
+    Recalc();
+    ASSERT_EQ(At("Z1").Type(), kValueError);
+    EXPECT_EQ(At("Z1").ErrorCode(), uint32_t(kValueErrValue));
+}

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "compiler_fixture.h"
+#include "engine/bytecode.h"
 #include "engine/formulatext.h"
 #include "engine/names.h"
 #include "platform/base/endian.h"
@@ -90,6 +91,42 @@ TEST_F(FormulaTextTest, NamesShowTheirText) {
     EXPECT_EQ(RoundTrip(u"=Tax*2"), u"=Tax*2");
 }
 
+// Whatever compiled comes back whole as a string, past the fixed buffer's
+// 500 tokens and 999 characters.
+TEST_F(FormulaTextTest, TheWholeTextOfALongFormula) {
+    for (int operands : {255, 256, 600}) {
+        std::u16string text = u"=Sum(B1,B2)+A1";
+        for (int i = 2; i <= operands; ++i) text += u"+A" + Utf8ToUtf16(std::to_string(i));
+        for (int i = 0; i < 40; ++i) text += u"*(C" + Utf8ToUtf16(std::to_string(i + 1)) + u"-1)";
+        Result r = Compile(text, false, CellPos{});
+        ASSERT_EQ(r.error, 0);
+        std::vector<uint8_t> blob(4 + r.code.size());
+        le::WriteU32(blob.data(), uint32_t(r.code.size()));
+        std::copy(r.code.begin(), r.code.end(), blob.begin() + 4);
+        ClearAppError();
+        EXPECT_EQ(FormulaToString(blob.data(), CellPos{}), text) << operands;
+        EXPECT_EQ(AppErrorPending(), 0);
+    }
+}
+
+// A program nested deeper than any text compiles to is refused, not followed
+// down the stack.
+TEST_F(FormulaTextTest, AnAbsurdlyNestedProgramIsTooComplex) {
+    Result r = Compile(u"=A1", false, CellPos{});
+    ASSERT_EQ(r.error, 0);
+    // The negation repeated after the cell: each one nests the reading one
+    // level deeper.
+    std::vector<uint8_t> code(r.code.begin(), r.code.end());
+    const size_t end = code.back() == kOpEnd ? code.size() - 1 : code.size();
+    code.insert(code.begin() + std::ptrdiff_t(end), 5000, uint8_t(kOpNegate));
+    std::vector<uint8_t> blob(4 + code.size());
+    le::WriteU32(blob.data(), uint32_t(code.size()));
+    std::copy(code.begin(), code.end(), blob.begin() + 4);
+    ClearAppError();
+    EXPECT_EQ(FormulaToString(blob.data(), CellPos{}), u"");
+    EXPECT_EQ(AppErrorPending(), 22);
+}
+
 TEST_F(FormulaTextTest, LongTextsAreTooComplex) {
     std::u16string a(500, u'a'), b(497, u'b');
     std::u16string fits = u"=\"" + a + u"\"&\"" + b.substr(0, 493) + u"\"";  // 999 characters
@@ -125,4 +162,46 @@ TEST_F(FormulaTextTest, StrangeProgramsDoNotOverrun) {
     EXPECT_EQ(Show({kOpCall, 3, 0, 3, kOpEnd}), u"=Sum(!!Err,!!Err,!!Err)");
     EXPECT_EQ(Show({kOpSmallInt, 1, 0, kOpEnd}), u"=!!Err");
     EXPECT_EQ(Show({kOpEnd}), u"=!!Err");
+}
+
+// A foreign program may nest an operation as an operand without a
+// parenthesis token; its text is parenthesised so that it compiles back to
+// the same value (1 2 3 - - is 1-(2-3), not 2-3-!!Err).
+TEST_F(FormulaTextTest, NestedOperationsWithoutParenthesisTokensAreParenthesised) {
+    auto num = [](std::vector<uint8_t>& code, double v) {
+        code.push_back(uint8_t(kOpNumber));
+        uint8_t bytes[8];
+        le::WriteF64(bytes, v);
+        code.insert(code.end(), bytes, bytes + 8);
+    };
+    struct Case {
+        std::vector<double> numbers;
+        std::vector<uint8_t> ops;
+        const char16_t* text;
+    } cases[] = {
+        {{1, 2, 3}, {kOpSubtract, kOpSubtract}, u"=1-(2-3)"},
+        {{1, 2, 3}, {kOpAdd, kOpMultiply}, u"=1*(2+3)"},
+        {{2, 3, 2}, {kOpPower, kOpPower}, u"=2^(3^2)"},
+        {{1, 2, 3}, {kOpEqual, kOpConcat}, u"=1&(2=3)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> code;
+        for (double v : c.numbers) num(code, v);
+        for (uint8_t op : c.ops) code.push_back(op);
+        code.push_back(uint8_t(kOpEnd));
+        EXPECT_EQ(Show(code), c.text);
+    }
+    // Left operands of a lower level, and negation and percent of an operation.
+    std::vector<uint8_t> code;
+    num(code, 1);
+    num(code, 2);
+    code.push_back(uint8_t(kOpAdd));
+    code.push_back(uint8_t(kOpNegate));
+    code.push_back(uint8_t(kOpPercent));
+    num(code, 3);
+    code.push_back(uint8_t(kOpMultiply));
+    code.push_back(uint8_t(kOpEnd));
+    EXPECT_EQ(Show(code), u"=-(1+2)%*3");
+    // Each text compiles back to a program of the same value.
+    EXPECT_EQ(RoundTrip(u"=1-(2-3)"), u"=1-(2-3)");
 }

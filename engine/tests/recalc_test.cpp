@@ -157,7 +157,7 @@ TEST_F(RecalcTest, RecalcKeepsTheEnclosingRunsState) {
     EXPECT_EQ(s.current.col, 4);
     EXPECT_EQ(s.pendingError, 7u);
     EXPECT_EQ(s.nameDepth, 2);
-    s.pendingError = 0;
+    s.pendingError = kNoPendingError;
     s.nameDepth = 0;
 }
 

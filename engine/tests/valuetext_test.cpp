@@ -83,6 +83,22 @@ TEST_F(ValueTextTest, ValueTexts) {
     EXPECT_EQ(ValueToText(CellValue::MakeBool(false)), u"false");
     EXPECT_EQ(ValueToText(CellValue::Empty()), u"");
     EXPECT_EQ(ValueToEditText(CellValue::MakeNumber(1.5)), u"1.5");
+}
+
+// The editor shows dates with four-digit years, so an edit that changes
+// nothing keeps the century.
+TEST_F(ValueTextTest, EditTextsOfDatesKeepTheCentury) {
+    UseWorkbookFormats();
+    struct Case {
+        double serial;
+        const char16_t* text;
+    } cases[] = {{7306, u"1/1/1920"}, {36526, u"1/1/2000"}, {36526.5, u"1/1/2000 12:00:00"},
+                 {0.25, u"6:00:00"},  {3000000, u"!!ErrDateTime"}};
+    for (const Case& c : cases) {
+        CellValue v;
+        v.SetDate(c.serial);
+        EXPECT_EQ(ValueToEditText(v), c.text) << c.serial;
+    }
     WCHAR small[4];
     EXPECT_EQ(ValueToText(CellValue::MakeError(29), small, 4), 3);
     EXPECT_EQ(std::u16string(small), u"!!N");

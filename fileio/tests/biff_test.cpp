@@ -12,6 +12,8 @@
 #include "engine/heap.h"
 #include "engine/tests/sheet_fixture.h"
 #include "engine/validate.h"
+#include "engine/valuetext.h"
+#include "engine/workbook.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -114,17 +116,62 @@ TEST_F(BiffTest, FormatCodesToNumberFormats) {
     EXPECT_EQ(std::u16string(f.NegativeSuffix()), u"%");
     FreeNumberFormatTexts(f);
 
+    // Leading zeros stay, and come back when written.
     CodeToNumberFormat(u"dd/mm/yyyy hh:mm", f);
     EXPECT_EQ(f.kind, uint32_t(kFormatDateTime));
-    EXPECT_EQ(std::u16string(f.DatePattern()), u"d/M/yyyy ");
-    EXPECT_EQ(std::u16string(f.TimePattern()), u"H:mm");
-    EXPECT_EQ(NumberFormatToCode(f), u"d/m/yyyy\\ h:mm");
+    EXPECT_EQ(std::u16string(f.DatePattern()), u"dd/MM/yyyy ");
+    EXPECT_EQ(std::u16string(f.TimePattern()), u"HH:mm");
+    EXPECT_EQ(NumberFormatToCode(f), u"dd/mm/yyyy\\ hh:mm");
     FreeNumberFormatTexts(f);
 
     CodeToNumberFormat(u"h:mm AM/PM", f);
     EXPECT_EQ(f.DatePattern(), nullptr);
     EXPECT_EQ(std::u16string(f.TimePattern()), u"h:mm tt");
     FreeNumberFormatTexts(f);
+}
+
+// Codes real files carry, each read as the nearest format we can show.
+TEST_F(BiffTest, ExcelCodesReadAsTheNearestFormat) {
+    struct Case {
+        const char16_t* code;
+        const char16_t* shown;  // FormatValueText of `value`
+        double value;
+        bool date;
+    } const cases[] = {
+        {u"GENERAL", u"5.1", 5.1, false},
+        {u"general", u"5.1", 5.1, false},
+        {u"m/d/yy;@", u"8/10/07", 39304, true},
+        {u"[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy", u"Friday, August 10, 2007", 39304, true},
+        {u"DDDD\", \"MMMM\\ DD\", \"YYYY", u"Friday, August 10, 2007", 39304, true},
+        {u"[$-809]dd\\ mmmm\\ yyyy", u"10 August 2007", 39304, true},
+        {u"DD/MM/YYYY", u"03/07/1907", 2741, true},
+        {u"HH:MM", u"06:34", 0.2736111111111111, true},
+        {u"H:MM:SS\\ AM/PM", u"5:47:13 PM", 0.7411226851851852, true},
+        {u"mm:ss", u"34:00", 0.2736111111111111, true},
+        {u"[h]:mm", u"6:34", 0.2736111111111111, true},
+        {u"\\$#,##0.00_)", u"$123,456.12", 123456.12, false},
+        {u"\\$#,##0.00_);\\(\\$#,##0.00\\)", u"($123,456.12)", -123456.12, false},
+        {u"0.00E+00", u"123456.12", 123456.12, false},
+        {u"_-* #,##0.00\\ [$\u20AC-407]_-;\\-* #,##0.00\\ [$\u20AC-407]_-;_-* \\-??\\ [$\u20AC-407]_-;_-@_-", u"1.20 \u20AC",
+         1.2, false},
+        {u"_-\"\u00A3\"* #,##0_-;\\-\"\u00A3\"* #,##0_-;_-\"\u00A3\"* \"-\"_-;_-@_-", u"-\u00A31,000", -1000, false},
+        {u"0.0;@", u"2.5", 2.5, false},
+        {u"@", u"2.5", 2.5, false},
+    };
+    WorkbookDoc* doc = TheDocument();
+    ASSERT_NE(doc, nullptr);
+    for (const Case& c : cases) {
+        NumberFormatRec f;
+        CodeToNumberFormat(c.code, f);
+        const int32_t index = InternNumberFormat(doc->numberFormats, f, -1);
+        ASSERT_GE(index, 0) << Utf16ToUtf8(c.code);
+        CellValue v;
+        if (c.date) v.SetDate(c.value);
+        else v.SetNumber(c.value);
+        std::u16string out;
+        FormatValueText(v, index, 100, out);
+        EXPECT_EQ(out, c.shown) << Utf16ToUtf8(c.code);
+    }
 }
 
 TEST_F(BiffTest, NumberFormatsToFormatCodes) {

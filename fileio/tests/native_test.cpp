@@ -1,3 +1,8 @@
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #include "engine/heap.h"
 #include "engine/locale.h"
 #include "engine/names.h"
+#include "engine/pool.h"
 #include "fileio/native.h"
 #include "fileio/native_format.h"
 #include "fileio/password.h"
@@ -19,6 +25,8 @@
 #include "fileio/xlsread.h"
 #include "fileio_fixture.h"
 #include "platform/base/error.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/process.h"
 #include "records_fixture.h"
 
 namespace {
@@ -259,14 +267,104 @@ TEST_F(NativeTest, AFailedSaveKeepsTheOldFile) {
         EXPECT_EQ(files, 1) << "no temporary file stays behind";
     }
     // A record too long for its length field fails the save the same way.
+    // No cell text gets that long (they are cut where they enter): the
+    // pool item is made behind the values' back.
     TheDocument()->password[0] = 0;
     TheDocument()->passwordCheck = 0;
     std::u16string huge(40000, u'h');
-    Put(*TheDocument()->sheets[0], 5, 5, huge.c_str());
+    CellRecord cell;
+    cell.style = 0;
+    cell.value.SetTextId(PoolAddText(StringPool(), huge.c_str(), uint32_t(huge.size()), 1));
+    SheetStoreCell(*TheDocument()->sheets[0], 5, 5, cell);
     ClearAppError();
     WorkbookSave(*TheDocument(), u"\\My Documents\\b.lu", kFileNative);
     EXPECT_EQ(AppErrorPending(), kErrFileWrite);
     EXPECT_TRUE(ReadBytes(u"\\My Documents\\b.lu") == old);
+}
+
+// Saves killed part-way left their temporaries beside the workbook; a later
+// save removes them (and is not blocked by a folder of such a name), while
+// the temporaries of running programs and other folders stay.
+TEST_F(NativeTest, ASaveRemovesTheTemporariesOfKilledSaves) {
+    SmallBook();
+    Save(u"\\My Documents\\book.lu");
+    const std::filesystem::path docs = device::HostPath(u"\\My Documents");
+    for (const char* name : {"book.lu.~0", "book.lu.~63", "book.lu.~2147483632.0"})
+        std::ofstream(docs / name) << "left by a killed save";
+    std::filesystem::create_directory(docs / "book.lu.~1");
+    const std::string live = "book.lu.~" + std::to_string(GetCurrentProcessId()) + ".7";
+    std::ofstream(docs / live) << "this process's own";
+    Save(u"\\My Documents\\book.lu");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(docs)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"book.lu", "book.lu.~1", live}));
+}
+
+// A save keeps the workbook's permissions, and one through a symbolic link
+// inside the device writes the link's target.
+TEST_F(NativeTest, ASaveKeepsPermissionsAndWritesThroughALink) {
+    SmallBook();
+    Save(u"\\My Documents\\private.lu");
+    const std::filesystem::path docs = device::HostPath(u"\\My Documents");
+    std::filesystem::permissions(docs / "private.lu", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write);
+    Save(u"\\My Documents\\private.lu");
+    EXPECT_EQ(std::filesystem::status(docs / "private.lu").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    std::filesystem::create_symlink("private.lu", docs / "link.lu");
+    const std::string before = ReadBytes(u"\\My Documents\\private.lu");
+    Put(*TheDocument()->sheets[0], 0, 1, u"through the link");
+    Save(u"\\My Documents\\link.lu");
+    EXPECT_TRUE(std::filesystem::is_symlink(docs / "link.lu"));
+    EXPECT_NE(ReadBytes(u"\\My Documents\\private.lu"), before);
+    EXPECT_EQ(ReadBytes(u"\\My Documents\\link.lu"), ReadBytes(u"\\My Documents\\private.lu"));
+}
+
+// A record of a type no writer of this format makes (a run of zeros, as a
+// huge sparse file holds) refuses the file at once instead of being skipped
+// four bytes at a time; the extension types and record 6 are still skipped.
+TEST_F(NativeTest, ARecordOfAnUnknownTypeRefusesTheFile) {
+    SmallBook();
+    Save(u"\\good.lu");
+    const std::string bytes = ReadBytes(u"\\good.lu");
+    NewBook(1);
+    const size_t afterHeader = 4 + size_t(uint8_t(bytes[2])) + 256 * size_t(uint8_t(bytes[3]));
+    struct Case {
+        std::string record;
+        bool opens;
+    } cases[] = {
+        {std::string("\x00\x00\x00\x00", 4), false},
+        {std::string("\x1D\x00\x02\x00xy", 6), false},
+        {std::string("\x06\x00\x02\x00xy", 6), true},
+        {std::string("\x77\x80\x00\x00", 4), true},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(u"\\odd.lu", bytes.substr(0, afterHeader) + c.record + bytes.substr(afterHeader));
+        if (c.opens) {
+            ClearAppError();
+            EXPECT_TRUE(WorkbookOpen(u"\\odd.lu")) << AppErrorPending();
+            ClearAppError();
+        } else {
+            ExpectRefused(u"\\odd.lu", kErrNotLumoFile);
+        }
+    }
+}
+
+// A text longer than a record carries is cut where it becomes a cell's
+// value, so the save that follows succeeds and keeps what the cell shows.
+TEST_F(NativeTest, ATextTooLongForARecordIsCutWhereItEntersAndSaves) {
+    SmallBook();
+    for (size_t length : {kCellTextLimit, kCellTextLimit + 1, size_t(40000)}) {
+        const std::u16string text(length, u't');
+        Put(*TheDocument()->sheets[0], 5, 5, text.c_str());
+        Save(u"\\long.lu");
+        ASSERT_TRUE(WorkbookOpen(u"\\long.lu"));
+        const CellRecord* cell = SheetGetCell(*TheDocument()->sheets[0], 5, 5);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(std::u16string(ValueText(cell->value)), text.substr(0, kCellTextLimit)) << length;
+    }
 }
 
 TEST_F(NativeTest, OpeningByKind) {
@@ -385,3 +483,15 @@ TEST_F(NativeTest, ProgramsThatFailTheValidatorGiveNotAvailable) {
 }
 
 }  // namespace
+
+// A core dump taken while a password workbook is open would hold the
+// password and the deciphered cells: holding a key keeps the process out of
+// core dumps.
+TEST(PasswordKeyTest, HoldingAKeyKeepsTheProcessOutOfCoreDumps) {
+    ASSERT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
+    {
+        PasswordKey key;
+        EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    }
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);  // what it deciphered may still be in memory
+}

@@ -1,7 +1,8 @@
 # Prints what python3-xlrd reads from an .xls file in the form xls-dump uses:
 #   sheet<TAB>INDEX<TAB>NAME / cell<TAB>SHEET<TAB>ROW<TAB>COL<TAB>KIND<TAB>VALUE
 # limited to our grid (16384 rows, 256 columns) and without the hidden task
-# sheet. Exit status 3 when xlrd cannot open the file.
+# sheet, texts escaped as xls-dump escapes them. Exit status 3 when xlrd
+# cannot open the file.
 import os
 import sys
 
@@ -9,6 +10,12 @@ import xlrd
 
 KINDS = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_DATE: "number",
          xlrd.XL_CELL_BOOLEAN: "bool", xlrd.XL_CELL_ERROR: "error", xlrd.XL_CELL_BLANK: "blank"}
+
+
+def escaped(text):
+    """A backslash, line break, carriage return and tab as xls-dump writes them."""
+    return (text.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
+            .replace("\t", "\\t"))
 
 
 def main(path):
@@ -27,7 +34,7 @@ def main(path):
         if sheet.name == "#LumoData#":
             continue
         # Our sheet names hold at most 39 characters.
-        out.append("sheet\t%d\t%s" % (index, sheet.name[:39]))
+        out.append("sheet\t%d\t%s" % (index, escaped(sheet.name[:39])))
         for r in range(min(sheet.nrows, 16384)):
             for c in range(min(sheet.ncols, 256)):
                 cell = sheet.cell(r, c)
@@ -39,7 +46,7 @@ def main(path):
                     v = cell.value + (1462 if cell.ctype == xlrd.XL_CELL_DATE and book.datemode == 1 else 0)
                     value = "%.17g" % v
                 elif kind == "text":
-                    value = cell.value
+                    value = escaped(cell.value)
                 elif kind in ("bool", "error"):
                     value = "%d" % cell.value
                 else:

@@ -68,6 +68,12 @@ public:
     Biff& Formula(uint16_t row, uint16_t col, const Bytes& result, const Bytes& tokens) {
         return Rec(0x06, Cat({U16(row), U16(col), U16(0), result, U16(0), U32(0), U16(uint16_t(tokens.size())), tokens}));
     }
+    // A sheet whose column A holds shared strings 0 to n - 1, one a row.
+    Biff& SharedStringCells(uint16_t n) {
+        Bof(0x10);
+        for (uint16_t i = 0; i < n; ++i) Rec(0xFD, Cat({U16(i), U16(0), U16(0), U32(i)}));
+        return Eof();
+    }
     // The usual globals: 6 fonts (the fifth record is font 5: there is no
     // font 4), 2 styles (the second a date), then the sheets.
     Biff& Globals(std::initializer_list<std::string> sheets) {
@@ -142,17 +148,91 @@ TEST_F(XlsReadTest, SharedFormulaFollowsEachCellOfItsRectangle) {
     }
 }
 
-TEST_F(XlsReadTest, UnsupportedFunctionReadsAsNotAvailableWithoutMessage) {
+// A formula we cannot compute keeps the value Excel stored, as a constant of
+// its kind, so that the cells using it compute from it; the notes count it.
+TEST_F(XlsReadTest, FormulasWeCannotComputeKeepTheirStoredValues) {
+    const Biff::Bytes dollar = {0x1E, 1, 0, 0x41, 13, 0};  // Dollar(1), a function we lack
+    const Biff::Bytes exp = {0x01, 9, 0, 0, 0};            // part of an array formula hosted at A10
+    const Biff::Bytes a1Plus1 = {0x44, 0, 0, 0, 0xC0, 0x1E, 1, 0, 0x03};  // A1+1
+    const Biff::Bytes stringResult = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
     Biff b;
     b.Globals({"S"}).Eof();
-    b.Bof(0x10).Formula(0, 0, kNoResult, {0x1E, 1, 0, 0x41, 13, 0}).Eof();  // Dollar(1)
-    ASSERT_EQ(Load(b), 0);
+    b.Bof(0x10);
+    b.Formula(0, 0, Biff::F64(41), dollar);
+    b.Formula(1, 0, stringResult, dollar);
+    b.Rec(0x207, Biff::Str("$1.00", true));
+    b.Formula(2, 0, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}, dollar);  // TRUE
+    b.Formula(3, 0, {2, 0, 0x07, 0, 0, 0, 0xFF, 0xFF}, dollar);  // #DIV/0!
+    b.Formula(4, 0, Biff::F64(7), exp);
+    b.Formula(0, 1, Biff::F64(0), a1Plus1);
+    b.Eof();
+    XlsReadNotes notes;
+    MemorySource source(b.bytes);
+    LoadXlsStream(*doc, source, kBiff8, &notes);
+    ASSERT_EQ(AppErrorPending(), 0);
     RecalcAll(TheRecalcChain());
-    const CellValue* v = Value(0, 0, 0);
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->Type(), kValueError);
-    EXPECT_EQ(v->ErrorCode(), uint32_t(kValueErrNA));
-    EXPECT_EQ(AppErrorPending(), 0);
+    struct Expect {
+        int row;
+        ValueType type;
+    } const kinds[] = {{0, kValueNumber}, {1, kValueText}, {2, kValueBool}, {3, kValueError}, {4, kValueNumber}};
+    for (const Expect& e : kinds) {
+        const CellRecord* cell = SheetGetCell(*doc->sheets[0], 0, e.row);
+        ASSERT_NE(cell, nullptr) << e.row;
+        EXPECT_EQ(cell->value.Type(), e.type) << e.row;  // a constant, no formula left
+    }
+    EXPECT_EQ(Value(0, 0, 0)->Number(), 41);
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"$1.00");
+    EXPECT_TRUE(Value(0, 0, 2)->Bool());
+    EXPECT_EQ(Value(0, 0, 3)->ErrorCode(), 0x07u);
+    EXPECT_EQ(Value(0, 0, 4)->Number(), 7);
+    EXPECT_EQ(Value(0, 1, 0)->Number(), 42);  // computed from the kept value
+    EXPECT_EQ(notes.formulasAsValues, 5);
+    EXPECT_FALSE(notes.cellsBeyondGrid);
+}
+
+// Cells past the grid are left out, and said so; texts longer than an edit
+// keeps are counted, and those longer than a cell holds are cut.
+TEST_F(XlsReadTest, CellsPastTheGridAndLongTextsAreNoted) {
+    struct Case {
+        uint16_t row, col;
+        size_t textLength;
+        bool beyond;
+        int longTexts;
+        size_t kept;
+    } const cases[] = {
+        {16383, 255, 10, false, 0, 10},
+        {16384, 0, 10, true, 0, 0},
+        {0, 256, 10, true, 0, 0},
+        {0, 0, kEditableTextMax, false, 0, kEditableTextMax},
+        {0, 0, kEditableTextMax + 1, false, 1, kEditableTextMax + 1},
+        {0, 0, 40000, false, 1, kCellTextLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.col << " " << c.textLength);
+        DeleteWorkbookDoc(doc);
+        doc = NewWorkbookDoc();
+        Biff b;
+        b.Globals({"S"});
+        // The text in the SST, running on through CONTINUE records of 8,000 characters.
+        const std::string text(c.textLength, 'x');
+        b.Rec(0xFC, Biff::Cat({Biff::U32(1), Biff::U32(1), Biff::U16(uint16_t(text.size())), {0},
+                               Biff::Bytes(text.begin(), text.begin() + std::min<size_t>(text.size(), 8000))}));
+        for (size_t at = 8000; at < text.size(); at += 8000)
+            b.Rec(0x3C, Biff::Cat({{0}, Biff::Bytes(text.begin() + at, text.begin() + std::min(text.size(), at + 8000))}));
+        b.Eof();
+        b.Bof(0x10).Rec(0xFD, Biff::Cat({Biff::U16(c.row), Biff::U16(c.col), Biff::U16(0), Biff::U32(0)})).Eof();
+        XlsReadNotes notes;
+        MemorySource source(b.bytes);
+        LoadXlsStream(*doc, source, kBiff8, &notes);
+        ASSERT_EQ(AppErrorPending(), 0);
+        EXPECT_EQ(notes.cellsBeyondGrid, c.beyond);
+        EXPECT_EQ(notes.longTexts, c.longTexts);
+        const CellRecord* cell = c.kept ? SheetGetCell(*doc->sheets[0], c.col, c.row) : nullptr;
+        if (c.kept) {
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(wcslen(ValueText(cell->value)), c.kept);
+        }
+    }
 }
 
 TEST_F(XlsReadTest, ValuesDatesAndStringResults) {
@@ -222,13 +302,25 @@ TEST_F(XlsReadTest, SharedStringsContinueAcrossRecords) {
     b.Rec(0xFC, Biff::Cat({Biff::U32(2), Biff::U32(2), Biff::U16(6), {0, 'a', 'b', 'c'}}));
     b.Rec(0x3C, Biff::Cat({{1, 'd', 0, 'e', 0, 'f', 0}, Biff::Str("g", true)}));
     b.Eof();
-    b.Bof(0x10);
-    for (uint16_t i = 0; i < 2; ++i)
-        b.Rec(0xFD, Biff::Cat({Biff::U16(i), Biff::U16(0), Biff::U16(0), Biff::U32(i)}));
-    b.Eof();
+    b.SharedStringCells(2);
     ASSERT_EQ(Load(b), 0);
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"abcdef");
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"g");
+}
+
+// Characters that end exactly with a record may be followed by a CONTINUE
+// record holding nothing but its option byte: the next string starts after it.
+TEST_F(XlsReadTest, AContinuationOfOnlyItsOptionByteIsNoText) {
+    Biff b;
+    b.Globals({"S"});
+    b.Rec(0xFC, Biff::Cat({Biff::U32(2), Biff::U32(2), Biff::Str("the", true)}));
+    b.Rec(0x3C, {1});
+    b.Rec(0x3C, Biff::Str("version", true));
+    b.Eof();
+    b.SharedStringCells(2);
+    ASSERT_EQ(Load(b), 0);
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"the");
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"version");
 }
 
 TEST_F(XlsReadTest, RefusedStreams) {
@@ -366,8 +458,9 @@ TEST_F(XlsReadTest, AnotherWritersFormulasReadAndRecalculate) {
     RecalcAll(TheRecalcChain());
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"big");  // If with Excel's jumps
     EXPECT_EQ(Value(0, 0, 2)->Number(), 10);
-    EXPECT_EQ(Value(0, 0, 3)->Type(), kValueError);  // Dollar, which we lack
-    EXPECT_EQ(Value(0, 0, 3)->ErrorCode(), uint32_t(kValueErrNA));
+    // Dollar, which we lack: the value Excel stored, kept as a constant.
+    EXPECT_NE(SheetGetCell(*doc->sheets[0], 0, 3)->value.Type(), kValueFormula);
+    EXPECT_NE(Value(0, 0, 3)->Type(), kValueError);
     EXPECT_EQ(Value(0, 0, 4)->Number(), 10);
     EXPECT_DOUBLE_EQ(Value(0, 0, 5)->Number(), 1.67);
     EXPECT_EQ(Value(0, 0, 6)->Number(), 5);  // Sums!B1 + 1, the other sheet first

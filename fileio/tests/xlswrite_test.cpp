@@ -257,7 +257,8 @@ TEST_F(XlsWriteTest, AFailedSaveKeepsTheOldFileAndLeavesNothingElse) {
         files::SetWriteHook({});
         EXPECT_EQ(AppErrorPending(), failure == ERROR_DISK_FULL ? kErrDiskFull : kErrFileWrite);
         EXPECT_EQ(ReadBytes(u"\\keep.xls"), "old bytes");
-        EXPECT_EQ(ReadBytes(u"\\keep.xls.~0"), "<missing>");
+        WIN32_FIND_DATAW found;
+        EXPECT_EQ(FindFirstFileW(u"\\keep.xls.~*", &found), INVALID_HANDLE_VALUE) << "no temporary stays";
     }
     // No folder is made for an Excel file.
     ClearAppError();

@@ -79,6 +79,11 @@ bool Convert(const char* to, const char* from, const char* in, size_t inLen, siz
         src += skip;
         left -= skip;
     }
+    // A converter that combines characters (1258's base letter waits for a
+    // tone mark) still holds the last one: flush it.
+    char* dst = buf.data();
+    size_t room = buf.size();
+    if (ok && iconv(cd, nullptr, nullptr, &dst, &room) != size_t(-1)) out.append(buf.data(), size_t(dst - buf.data()));
     iconv_close(cd);
     return ok;
 }

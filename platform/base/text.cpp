@@ -249,6 +249,23 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     return out;
 }
 
+std::string Utf16ToEscapedUtf8(std::u16string_view s) {
+    std::string utf8 = Utf16ToUtf8(s);
+    if (utf8.find_first_of("\\\n\r\t") == std::string::npos) return utf8;
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    for (char c : utf8) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 void WalkFormat(const char16_t* fmt, std::u16string& out, const std::function<int()>& takeInt,
                 const std::function<void(const FormatConversion&)>& convert) {
     for (const char16_t* p = fmt; *p;) {

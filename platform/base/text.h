@@ -55,6 +55,9 @@ std::u16string ToUpper(std::u16string_view s);
 // UTF-8 <-> UTF-16. Invalid input is replaced by U+FFFD, never rejected.
 std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
+// The same for one field of line-per-record output: backslash, line break,
+// carriage return and tab come out as \\, \n, \r and \t.
+std::string Utf16ToEscapedUtf8(std::u16string_view s);
 
 // printf-style formatting into UTF-16. Conversions: %d %i %u %x %X %o %c %s
 // (a UTF-16 string; %hs and %S a narrow UTF-8 one) %f %e %g %E %G %p %%, with

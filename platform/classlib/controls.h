@@ -148,6 +148,8 @@ public:
     void SetRange(int lo, int hi, BOOL redraw = FALSE) { SendMessage(TBM_SETRANGE, WPARAM(redraw), MAKELPARAM(WORD(lo), WORD(hi))); }
     int GetRangeMin() const { return int(SendMessage(TBM_GETRANGEMIN)); }
     int GetRangeMax() const { return int(SendMessage(TBM_GETRANGEMAX)); }
+    // A tick every `freq` positions (sliders with TBS_AUTOTICKS).
+    void SetTicFreq(int freq) { SendMessage(TBM_SETTICFREQ, WPARAM(freq)); }
 };
 
 class CProgressCtrl : public CWnd {

@@ -103,6 +103,10 @@ public:
     BOOL KillTimer(UINT_PTR nIDEvent);
     void SetFont(HFONT font, BOOL bRedraw = TRUE);
     HFONT GetFont() const;
+    // The window's large (bBigIcon) or small icon; returns the one it had.
+    HICON SetIcon(HICON hIcon, BOOL bBigIcon) {
+        return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? 1 : 0, reinterpret_cast<LPARAM>(hIcon)));
+    }
     BOOL BringWindowToTop();
     BOOL SetForegroundWindow();
     // The frame this window lies in (not itself), or null.

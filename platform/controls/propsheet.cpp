@@ -12,6 +12,7 @@
 #include "platform/base/error.h"
 #include "platform/controls/control.h"
 #include "platform/controls/tabctrl.h"
+#include "platform/user/scroll.h"
 
 // The sheet's copy of a page description: the program's PROPSHEETPAGEW with
 // whatever it carries beyond it (dwSize bytes).
@@ -206,6 +207,11 @@ void AddTab(Sheet& s, int at, const std::u16string& title) {
 void LayOut(Sheet& s) {
     RECT c;
     GetClientRect(s.hwnd, &c);
+    // A sheet cut short above the input panel scrolls its content: the tabs
+    // stay where the content ends.
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_POS, 0, 0, 0, 0, 0};
+    if ((GetWindowLongW(s.hwnd, GWL_STYLE) & WS_VSCROLL) && GetScrollInfo(s.hwnd, SB_VERT, &si))
+        c.bottom = std::max<LONG>(c.bottom, si.nMax + 1 - si.nPos);
     RECT item{};
     int height = controls::FontHeight(reinterpret_cast<HFONT>(SendMessageW(s.hwnd, WM_GETFONT, 0, 0))) + 12;
     if (SendMessageW(s.tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item))) height = item.bottom - item.top + 3;

@@ -11,6 +11,7 @@
 #include "platform/display/script.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/screen.h"
 #include "platform/user/user.h"
@@ -45,13 +46,25 @@ bool TakeValue(int argc, char** argv, int& i, const char* name, std::string* val
 bool ParseOptions(int& argc, char** argv, Options* out, std::string* error) {
     if (!device::ApplyCommandLine(argc, argv, error)) return false;
     Options o;
+    bool testOption = false;  // one of those a program started by another refuses
     std::vector<char*> keep;
     if (argc > 0) keep.push_back(argv[0]);
     for (int i = 1; i < argc;) {
         std::string value;
         bool malformed = false;
-        if (std::strcmp(argv[i], "--headless") == 0) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            // The rest is the program's own: a document, never an option.
+            for (++i; i < argc; ++i) keep.push_back(argv[i]);
+            o.documentOnly = true;
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            o.help = true;
+            ++i;
+        } else if (std::strcmp(argv[i], process::kLaunchedOption) == 0) {
+            o.launched = true;
+            ++i;
+        } else if (std::strcmp(argv[i], "--headless") == 0) {
             o.headless = true;
+            testOption = true;
             ++i;
         } else if (TakeValue(argc, argv, i, "--scale", &value, &malformed)) {
             char* end = nullptr;
@@ -61,21 +74,29 @@ bool ParseOptions(int& argc, char** argv, Options* out, std::string* error) {
                 return false;
             }
             o.scale = int(scale);
+            testOption = true;
         } else if (TakeValue(argc, argv, i, "--script", &value, &malformed)) {
             if (malformed || value.empty()) {
                 if (error) *error = "--script takes a FILE";
                 return false;
             }
             o.script = value;
+            testOption = true;
         } else if (TakeValue(argc, argv, i, "--screenshot", &value, &malformed)) {
             if (malformed || value.empty()) {
                 if (error) *error = "--screenshot takes a FILE.png";
                 return false;
             }
             o.screenshot = value;
+            testOption = true;
         } else {
             keep.push_back(argv[i++]);
         }
+    }
+    if (o.launched && testOption) {
+        // Only a person at the desktop drives a program by script or screenshot.
+        if (error) *error = "--headless, --scale, --script and --screenshot are refused in a program started by another";
+        return false;
     }
     for (size_t i = 0; i < keep.size(); ++i) argv[i] = keep[i];
     argc = int(keep.size());
@@ -211,8 +232,8 @@ bool OnIdle(void* context, bool mayWait) {
 
 // A program started by another gets its command line as one argument, exactly
 // as given; typed on a desktop shell it may come as several words.
-std::u16string JoinArguments(int argc, char** argv) {
-    if (argc == 2) return Utf8ToUtf16(argv[1]);
+std::u16string JoinArguments(int argc, char** argv, bool documentOnly) {
+    if (argc == 2 || (documentOnly && argc > 1)) return Utf8ToUtf16(argv[1]);
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) line += ' ';
@@ -225,13 +246,39 @@ std::u16string JoinArguments(int argc, char** argv) {
     return Utf8ToUtf16(line);
 }
 
+// The program's name as it was started, without its folder.
+std::string ProgramName(int argc, char** argv) {
+    if (argc < 1 || !argv[0] || !*argv[0]) return "program";
+    const char* slash = std::strrchr(argv[0], '/');
+    return slash ? slash + 1 : argv[0];
+}
+
+void PrintHelp(const std::string& name) {
+    std::printf("usage: %s [--device DIR] [--headless] [--scale N] [--script FILE] [--screenshot FILE.png] [FILE]\n"
+                "  --device DIR         the device folder (default: DEVICE_ROOT, or\n"
+                "                       $XDG_DATA_HOME/handheld-suite/device)\n"
+                "  --headless           no desktop window: the screen is drawn in memory\n"
+                "  --scale N            the desktop window's scale, 1 to 8 (default 2)\n"
+                "  --script FILE        drive the program, headless, by the commands in FILE\n"
+                "  --screenshot F.png   save the screen as a PNG file when the program ends\n"
+                "  --help               this text\n"
+                "  FILE                 a document to open, a path on the device\n"
+                "                       (after --, only ever a document)\n",
+                name.c_str());
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, const std::function<int(const std::u16string& commandLine)>& body) {
     std::string error;
+    const std::string name = ProgramName(argc, argv);
     if (!ParseOptions(argc, argv, &g_options, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return 2;
+    }
+    if (g_options.help) {
+        PrintHelp(name);
+        return 0;
     }
     Driver& d = g_driver;
     if (!g_options.script.empty()) {
@@ -243,12 +290,22 @@ int RunProgram(int argc, char** argv, const std::function<int(const std::u16stri
         std::string line;
         while (std::getline(in, line) && d.lines.size() < 1000000) d.lines.push_back(line);
     }
-    bool wantWindow = !g_options.headless && g_options.script.empty() &&
-                      (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
+    const bool wantWindow = !g_options.headless && g_options.script.empty();
     std::unique_ptr<Backend> backend;
     if (wantWindow) {
-        backend = OpenSdlBackend(g_options.scale, &error);
-        if (!backend) std::fprintf(stderr, "no desktop window (%s); running headless\n", error.c_str());
+        if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
+            backend = OpenSdlBackend(g_options.scale, &error);
+        else
+            error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        if (!backend) {
+            // Running on silently with nobody to see the screen would look like
+            // a program that did nothing.
+            std::fprintf(stderr,
+                         "%s: no display found (%s)\n"
+                         "To run without a display: %s --headless --script FILE\n",
+                         name.c_str(), error.c_str(), name.c_str());
+            return 2;
+        }
     }
     if (backend) {
         d.backend = backend.get();
@@ -256,7 +313,7 @@ int RunProgram(int argc, char** argv, const std::function<int(const std::u16stri
         devclock::UseFixedStart();  // headless runs are repeatable, screenshots too
     }
     user::SetIdleSource(&OnIdle, &d);
-    int code = body(JoinArguments(argc, argv));
+    int code = body(JoinArguments(argc, argv, g_options.documentOnly));
     FinalScreenshot(d);
     user::SetIdleSource(nullptr, nullptr);
     d.backend = nullptr;

@@ -1,9 +1,15 @@
 // The screen's back ends and the options every program takes.
 //   --device DIR        the device root
-//   --headless          no desktop window (also the default without a display)
+//   --headless          no desktop window
 //   --scale N           desktop window scale, 1..8 (default 2)
 //   --script FILE       drive the program headless from a script of commands
 //   --screenshot F.png  save the screen when the program ends
+//   --help              the options, on standard output
+//   --                  what follows is the program's own (a document), never an option
+// A program started by another program of the bundle (process::CreateProcessW)
+// is given process::kLaunchedOption and its command line after `--`: it keeps the device
+// but refuses the test options, so that a command line from a document cannot
+// write screenshots or run scripts.
 // A program's main is one call: display::RunProgram(argc, argv, body).
 #pragma once
 #include <functional>
@@ -18,13 +24,19 @@ struct Options {
     int scale = 2;
     std::string script;
     std::string screenshot;
+    bool help = false;
+    bool documentOnly = false;  // the program's arguments came after `--`
+    bool launched = false;  // started by another program of the bundle
 };
+
 
 // Takes the options above (also as --name=value) out of argv, leaving the
 // program's own arguments. False with a message on a malformed option.
 bool ParseOptions(int& argc, char** argv, Options* out, std::string* error);
 
-// Parses the options, chooses the back end, runs body with the remaining
+// Parses the options (`--help` prints them and returns 0), chooses the back
+// end (without --headless or --script a desktop window, and without a display
+// an error that says how to run headless), runs body with the remaining
 // arguments as one UTF-16 command line (the program's WinMain: one argument
 // is taken as it is, several are joined with blanks, quoting those with
 // blanks inside), and saves

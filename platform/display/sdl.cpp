@@ -1,7 +1,7 @@
 // The SDL2 back end: a desktop window showing the screen scaled up (with the
-// simulated panel's contrast), the mouse as the pen, keys as keys, F1 to F4
-// as the hardware buttons, Ctrl+F12 as the soft reset, and desktop clipboard
-// text.
+// simulated panel's contrast), the mouse as the pen (its wheel scrolling the
+// window under the pointer), keys as keys, F1 to F4 as the hardware buttons,
+// Ctrl+F12 as the soft reset, and desktop clipboard text.
 //
 // SDL2 is opened only when a desktop window is wanted. Linked in, it and the
 // desktop libraries it needs (X11, Wayland, audio: 36 of them) were loaded by
@@ -33,7 +33,7 @@ namespace {
     X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_RaiseWindow)                                        \
     X(SDL_CreateRenderer) X(SDL_DestroyRenderer) X(SDL_RenderClear) X(SDL_RenderCopy)                  \
     X(SDL_RenderPresent) X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_UpdateTexture)               \
-    X(SDL_StartTextInput) X(SDL_WaitEventTimeout) X(SDL_PollEvent)                                     \
+    X(SDL_StartTextInput) X(SDL_WaitEventTimeout) X(SDL_PollEvent) X(SDL_GetMouseState)                \
     X(SDL_SetClipboardText) X(SDL_HasClipboardText) X(SDL_GetClipboardText)                            \
     X(SDL_RWFromFile) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice)  \
     X(SDL_QueueAudio) X(SDL_PauseAudioDevice)
@@ -238,6 +238,15 @@ private:
                 if (!penDown_) return false;  // a pen only moves while it touches
                 user::InjectPenMove(e.motion.x / scale_, e.motion.y / scale_);
                 return true;
+            case SDL_MOUSEWHEEL: {
+                // The wheel scrolls the window under the pointer.
+                int x = 0, y = 0;
+                g_sdl.SDL_GetMouseState(&x, &y);
+                const int flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+                user::InjectWheel(x / scale_, y / scale_, -e.wheel.y * flip, false);
+                user::InjectWheel(x / scale_, y / scale_, e.wheel.x * flip, true);
+                return e.wheel.x != 0 || e.wheel.y != 0;
+            }
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 SDL_Keycode k = e.key.keysym.sym;

@@ -125,8 +125,13 @@ FcPattern* Resolve(const std::string& family, int weight, bool italic, const FcC
     return match;
 }
 
+// The face of last resort for characters no other face holds
+// (fonts-droid-fallback: Han, simplified and traditional, Kana and more).
+constexpr char kBroadFallbackFamily[] = "Droid Sans Fallback";
+
 // A face that has c, or null: fontconfig's best match for the font with the
-// character required, else the first font in its sorted list that has it.
+// character required, else the first font in its sorted list that has it,
+// else the broad fallback face when it has it.
 FcPattern* ResolveFallback(const std::string& family, int weight, bool italic, char32_t c) {
     FcCharSet* cs = FcCharSetCreate();
     FcCharSetAddChar(cs, c);
@@ -153,6 +158,9 @@ FcPattern* ResolveFallback(const std::string& family, int weight, bool italic, c
         FcFontSetDestroy(set);
     }
     FcPatternDestroy(p);
+    // The last resort, broad in Han and the other scripts, asked for by name
+    // in case the configuration does not list it among the substitutes.
+    if (!match && family != kBroadFallbackFamily) match = ResolveFallback(kBroadFallbackFamily, weight, italic, c);
     FcCharSetDestroy(cs);
     return match;
 }

@@ -3,7 +3,11 @@
 
 #include <cairo-pdf.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -42,6 +46,30 @@ std::string ResolveOutput(std::u16string_view name) {
     if (s[0] == '\\') return (device::Root() / rel).string();
     return (device::Root() / "My Documents" / rel).string();
 }
+// The printer's own file when nothing names one: the first of
+// "Printout.pdf", "Printout 2.pdf", ... that does not exist yet, reserved by
+// creating it, so that no print overwrites an earlier one and two prints at
+// once get different names.
+std::string ReserveFreshPrintout(const fs::path& first) {
+    const fs::path folder = first.parent_path();
+    const std::string stem = first.stem().string(), extension = first.extension().string();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    constexpr int kMaxPrintouts = 9999;
+    for (int n = 1; n <= kMaxPrintouts; ++n) {
+        const fs::path candidate = folder / (n == 1 ? stem + extension : stem + " " + std::to_string(n) + extension);
+        if (fs::exists(candidate.string() + ".part", ec)) continue;
+        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        close(fd);
+        return candidate.string();
+    }
+    return {};
+}
+
 }  // namespace
 
 void SetPrinterOutputPath(const std::string& path) {
@@ -56,6 +84,18 @@ std::string PrinterOutputPath() {
     }
     if (const char* env = std::getenv("GDI_PRINTER_OUTPUT"); env && *env) return env;
     return (device::Root() / "My Documents" / "Printout.pdf").string();
+}
+
+std::u16string PrintedDocumentPath(HDC hdc) {
+    auto dc = detail::FindDc(hdc);
+    if (!dc || !dc->print || dc->print->inDoc || !dc->print->written) return {};
+    const fs::path path = fs::path(dc->print->path).lexically_normal();
+    const fs::path root = device::Root().lexically_normal();
+    const fs::path inside = path.lexically_relative(root);
+    if (inside.empty() || *inside.begin() == "..") return Utf8ToUtf16(path.string());
+    std::u16string out;
+    for (const fs::path& part : inside) out += u"\\" + Utf8ToUtf16(part.string());
+    return out;
 }
 
 }  // namespace gdi
@@ -82,8 +122,11 @@ void PrintJob::Close(bool keep) {
     std::string tmp = path + ".part";
     if (keep && ok) {
         fs::rename(tmp, path, ec);
+        written = !ec;
     } else {
         fs::remove(tmp, ec);
+        // A name reserved for this job alone goes with it.
+        if (reserved) fs::remove(path, ec);
     }
     inDoc = inPage = false;
 }
@@ -152,12 +195,20 @@ int StartDocW(HDC hdc, const DOCINFOW* doc) {
     std::string path;
     if (doc && doc->lpszOutput && doc->lpszOutput[0]) path = gdi::ResolveOutput(doc->lpszOutput);
     if (path.empty()) path = job.outputFromDc;
+    bool fresh = false;
     if (path.empty()) {
         path = gdi::PrinterOutputPath();
         std::error_code ec;
         fs::create_directories(fs::path(path).parent_path(), ec);
+        if (path == (device::Root() / "My Documents" / "Printout.pdf").string()) {
+            path = gdi::ReserveFreshPrintout(path);
+            if (path.empty()) return SP_ERROR;
+            fresh = true;
+        }
     }
     job.path = path;
+    job.reserved = fresh;
+    job.written = false;
     // Written beside the target and renamed at the end, so a failed job
     // leaves any earlier document in place.
     job.pdf = cairo_pdf_surface_create((path + ".part").c_str(), job.widthPt, job.heightPt);

@@ -23,6 +23,8 @@ struct PrintJob {
     bool inDoc = false;
     bool inPage = false;
     int pages = 0;
+    bool reserved = false;     // path is a fresh printout name made for this job
+    bool written = false;      // the last document was kept at path
     ABORTPROC abort = nullptr;
     ~PrintJob();
     void Close(bool keep);

@@ -62,8 +62,14 @@ bool WritePng(HDC hdc, const std::string& path);
 bool WritePng(HBITMAP bitmap, const std::string& path);
 
 // The PDF the printer writes when the document names no output; by default
-// "<device root>/My Documents/Printout.pdf". Empty restores the default.
+// "<device root>/My Documents/Printout.pdf", which each document takes under
+// a new name ("Printout 2.pdf", "Printout 3.pdf", ...) rather than
+// overwriting an earlier one. Empty restores the default.
 void SetPrinterOutputPath(const std::string& path);
 std::string PrinterOutputPath();
+// Where a printer DC's last ended document was written: a device path
+// ("\My Documents\Printout 2.pdf") inside the device, else the host path;
+// empty while a document is open or when none was kept.
+std::u16string PrintedDocumentPath(HDC hdc);
 
 }  // namespace gdi

@@ -1,5 +1,10 @@
 #include "platform/kernel/device.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,6 +19,17 @@ namespace {
 std::mutex g_mutex;
 std::filesystem::path g_root;
 
+// Creates `dir` (and the folders above it); a device folder made here is
+// the user's alone.
+void CreateRootFolder(const std::filesystem::path& dir) {
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(dir, ec);
+    std::filesystem::create_directories(dir, ec);
+    if (!existed) ::chmod(dir.c_str(), 0700);
+}
+
+}  // namespace
+
 std::filesystem::path DefaultRoot() {
     if (const char* env = std::getenv("DEVICE_ROOT"); env && *env) return env;
     std::filesystem::path data;
@@ -21,10 +37,25 @@ std::filesystem::path DefaultRoot() {
         data = xdg;
     } else if (const char* home = std::getenv("HOME"); home && *home) {
         data = std::filesystem::path(home) / ".local" / "share";
+    } else if (const struct passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir && *user->pw_dir) {
+        data = std::filesystem::path(user->pw_dir) / ".local" / "share";
     } else {
-        data = std::filesystem::temp_directory_path();
+        return {};
     }
     return data / "handheld-suite" / "device";
+}
+
+namespace {
+
+// Why `path` may not hold a device's state, or empty when it may: it must be
+// this user's own and no one else may write to it. A missing entry is fine.
+std::string UnsafeBecause(const std::filesystem::path& path) {
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0) return {};
+    if (info.st_uid != ::geteuid()) return path.string() + " belongs to another user";
+    if (S_ISLNK(info.st_mode)) return path.string() + " is a symbolic link";
+    if (info.st_mode & (S_IWGRP | S_IWOTH)) return path.string() + " can be written by other users (chmod go-w)";
+    return {};
 }
 
 // The shortcuts a fresh device has: the bundle's programs in the program
@@ -68,13 +99,41 @@ void WriteFreshShortcuts(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// The folders of a fresh device.
+constexpr const char* kLayout[] = {"Windows", "My Documents", "Program Files", "Flash Disk"};
+
 void EnsureLayout(const std::filesystem::path& dir) {
     std::error_code ec;
     // A device without "\Windows" is new; one whose user removed shortcuts keeps them removed.
     bool fresh = !std::filesystem::exists(dir / "Windows", ec);
-    for (const char* sub : {"Windows", "My Documents", "Program Files", "Flash Disk"})
+    for (const char* sub : kLayout)
         std::filesystem::create_directories(dir / sub, ec);
     if (fresh) WriteFreshShortcuts(dir);
+    // The layer's own state (registry, clipboard, windows) is for this user's
+    // eyes only.
+    const std::filesystem::path system = dir / ".system";
+    if (::mkdir(system.c_str(), 0700) != 0 && errno == EEXIST) {
+        struct stat info{};
+        if (::lstat(system.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+            (info.st_mode & 077))
+            ::chmod(system.c_str(), 0700);
+    }
+}
+
+bool CheckRoot(std::string* error) {
+    const std::filesystem::path root = Root();
+    std::string why;
+    if (root.empty()) {
+        why = "no device folder: set HOME, XDG_DATA_HOME or DEVICE_ROOT, or give --device DIR";
+    } else {
+        for (const std::filesystem::path& p : {root, root / ".system", root / ".system" / "registry.sqlite3"}) {
+            why = UnsafeBecause(p);
+            if (!why.empty()) break;
+        }
+        if (!why.empty()) why = "refusing the device folder: " + why;
+    }
+    if (!why.empty() && error) *error = why;
+    return why.empty();
 }
 
 const std::filesystem::path& Root() {
@@ -82,7 +141,8 @@ const std::filesystem::path& Root() {
     if (g_root.empty()) {
         std::error_code ec;
         std::filesystem::path root = DefaultRoot();
-        std::filesystem::create_directories(root, ec);
+        if (root.empty()) return g_root;
+        CreateRootFolder(root);
         g_root = std::filesystem::weakly_canonical(root, ec);
         if (g_root.empty()) g_root = root;
         EnsureLayout(g_root);
@@ -92,9 +152,15 @@ const std::filesystem::path& Root() {
 
 void SetRoot(const std::filesystem::path& dir) {
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    CreateRootFolder(dir);
     std::filesystem::path canon = std::filesystem::weakly_canonical(dir, ec);
-    EnsureLayout(canon.empty() ? dir : canon);
+    // A new folder, or one already laid out, gets the device's folders; a
+    // folder of other files made the root only to read them (xls-dump's) is
+    // left as it was.
+    const std::filesystem::path& root = canon.empty() ? dir : canon;
+    bool device = std::filesystem::is_empty(root, ec);
+    for (const char* sub : kLayout) device = device || std::filesystem::is_directory(root / sub, ec);
+    if (device) EnsureLayout(root);
     std::lock_guard lock(g_mutex);
     g_root = canon.empty() ? dir : canon;
 }
@@ -102,6 +168,7 @@ void SetRoot(const std::filesystem::path& dir) {
 bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) break;  // the rest is the program's own, never an option
         int consumed = 0;
         const char* value = nullptr;
         if (std::strcmp(arg, "--device") == 0) {
@@ -125,7 +192,7 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
         argc -= consumed;
         --i;
     }
-    return true;
+    return CheckRoot(error);
 }
 
 }  // namespace device

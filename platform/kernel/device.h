@@ -9,20 +9,36 @@ namespace device {
 
 // The host folder of the current device root. Chosen, in order, by
 // SetRoot / a `--device DIR` argument, the DEVICE_ROOT environment variable,
-// and $XDG_DATA_HOME/handheld-suite/device (~/.local/share/... without it).
+// and $XDG_DATA_HOME/handheld-suite/device (~/.local/share/... without it, the
+// home folder coming from HOME or else the user database). Empty when none of
+// them gives a folder: never a shared folder, where another user could plant
+// state.
 const std::filesystem::path& Root();
+
+// The folder chosen when neither SetRoot nor `--device` chose one (see Root);
+// empty when there is none.
+std::filesystem::path DefaultRoot();
+
+// False, with the reason in *error, when the device folder cannot be used:
+// there is none (see Root), or the folder, its ".system" folder or the
+// registry file is another user's, a symbolic link (below the root), or
+// writable by other users.
+bool CheckRoot(std::string* error);
 
 // Points the process at another device root (tests, `--device`). The folder is
 // created and laid out as a fresh device when it is new.
 void SetRoot(const std::filesystem::path& dir);
 
-// Takes `--device DIR` (or `--device=DIR`) out of argv and applies it.
+// Takes `--device DIR` (or `--device=DIR`) out of argv and applies it; an
+// argument after `--` is never taken. Then checks the device folder
+// (CheckRoot): false, with the message in *error, when it cannot be used.
 // Returns false, with a message in *error, when the option is malformed.
 bool ApplyCommandLine(int& argc, char** argv, std::string* error);
 
 // Creates the folders of a fresh device ("\Windows", "\My Documents",
-// "\Program Files", "\Flash Disk") where they are missing. A device that
-// had no "\Windows" also gets the shortcuts to the bundle's programs in
+// "\Program Files", "\Flash Disk") where they are missing, and the layer's
+// ".system" folder, private to the user (mode 0700). A device that had no
+// "\Windows" also gets the shortcuts to the bundle's programs in
 // "\Windows\Programs\Applications", "...\Orvo" and "...\Utility", and
 // the factory button shortcuts in "\Windows\Ventra\All".
 void EnsureLayout(const std::filesystem::path& dir);

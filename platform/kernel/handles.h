@@ -13,7 +13,7 @@
 
 namespace kernel {
 
-enum class ObjectKind { File, Find, Process, Thread, Event, Mutex, Semaphore };
+enum class ObjectKind { File, Find, Process, Thread, Event, Mutex, Semaphore, Database, DatabaseFind };
 
 class Object {
 public:

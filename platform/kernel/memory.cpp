@@ -45,7 +45,9 @@ Block* FindLive(Blocks& b, HLOCAL block) {
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
     if (bytes > (SIZE_T(1) << 40)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-    void* p = (flags & LMEM_ZEROINIT) ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+    // Always zeroed: a block handed on whole (to the clipboard, a file) must
+    // not carry what the heap held before beyond the bytes written to it.
+    void* p = std::calloc(1, bytes ? bytes : 1);
     if (!p) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     Blocks& b = TheBlocks();
     std::lock_guard lock(b.mutex);
@@ -65,7 +67,7 @@ HLOCAL LocalReAlloc(HLOCAL block, SIZE_T bytes, UINT flags) {
     }
     if (bytes > (SIZE_T(1) << 40)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     if (bytes <= info.capacity) {
-        if ((flags & LMEM_ZEROINIT) && bytes > info.size)
+        if (bytes > info.size)
             std::memset(static_cast<char*>(block) + info.size, 0, bytes - info.size);
         info.size = bytes;
         return block;
@@ -75,7 +77,7 @@ HLOCAL LocalReAlloc(HLOCAL block, SIZE_T bytes, UINT flags) {
     if (!p) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     Block moved = info;
     b.live.erase(it);
-    if (flags & LMEM_ZEROINIT) std::memset(static_cast<char*>(p) + moved.size, 0, bytes - moved.size);
+    if (bytes > moved.size) std::memset(static_cast<char*>(p) + moved.size, 0, bytes - moved.size);
     moved.size = moved.capacity = bytes;
     b.live[p] = moved;
     return p;

@@ -17,9 +17,11 @@ constexpr UINT LHND = LMEM_MOVEABLE | LMEM_ZEROINIT;
 constexpr UINT NONZEROLPTR = LMEM_FIXED;
 constexpr UINT NONZEROLHND = LMEM_MOVEABLE;
 
-// Null (ERROR_NOT_ENOUGH_MEMORY) when the memory cannot be had.
+// Null (ERROR_NOT_ENOUGH_MEMORY) when the memory cannot be had. The block is
+// zeroed with or without LMEM_ZEROINIT: blocks travel whole (the clipboard
+// writes a block at its full size), so none may carry old heap contents.
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
-// Grows or shrinks a block, zeroing new bytes with LMEM_ZEROINIT. A fixed
+// Grows or shrinks a block, zeroing new bytes (whatever the flags). A fixed
 // block moves only when LMEM_MOVEABLE is given; it cannot grow in place, so
 // growing it without that flag fails. With LMEM_MODIFY only the moveable
 // flag changes. Null on failure, the old block untouched.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -211,9 +212,15 @@ std::string FindInstalledProgram(std::u16string_view path) {
 }
 
 std::u16string CommandLineFromArguments(int argc, char** argv) {
+    int first = 1;
+    for (int i = 1; i < argc && argv[i]; ++i)
+        if (std::strcmp(argv[i], "--") == 0) {
+            first = i + 1;
+            break;
+        }
     std::u16string line;
-    for (int i = 1; i < argc && argv[i]; ++i) {
-        if (i > 1) line += u' ';
+    for (int i = first; i < argc && argv[i]; ++i) {
+        if (i > first) line += u' ';
         line += Utf8ToUtf16(argv[i]);
     }
     return line;
@@ -297,7 +304,8 @@ BOOL CreateProcessW(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBU
             SetLastError(ERROR_FILE_NOT_FOUND);
             return FALSE;
         }
-        std::vector<std::string> args{binary.string(), "--device", device::Root().string()};
+        std::vector<std::string> args{binary.string(), "--device", device::Root().string(), process::kLaunchedOption,
+                                      "--"};
         if (!launch.commandLine.empty()) args.push_back(Utf16ToUtf8(launch.commandLine));
         pid_t pid;
         int rc = process::Spawn(binary, args, &pid);

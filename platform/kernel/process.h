@@ -8,10 +8,14 @@
 // extension.
 //
 // The child is started with an argument vector, never through a shell:
-//   <binary> --device <root> [<command line>]
+//   <binary> --device <root> --launched -- [<command line>]
 // The command line is passed as one argument, exactly as given, because the
 // programs read their command line as one string; the child's `--device`
-// keeps it on the same device root.
+// keeps it on the same device root. After `--` nothing is an option, so a
+// command line that came with a document ("--device=/elsewhere",
+// "--screenshot=/file") is only ever a document name; `--launched` tells the
+// child that it was started by another program, which refuses the test
+// options (scripts, screenshots) a person gives by hand.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -70,6 +74,9 @@ HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
 
 namespace process {
 
+// The option that marks a program started through CreateProcessW.
+constexpr char kLaunchedOption[] = "--launched";
+
 // One row of the table of installed programs.
 struct InstalledProgram {
     std::u16string path;  // handheld path, compared ignoring case
@@ -88,7 +95,8 @@ std::vector<std::filesystem::path> ProgramFolders();
 
 // The command line a started program was given: its arguments after the
 // program name (and after device::ApplyCommandLine has taken `--device` out),
-// joined by single spaces. The reverse of what CreateProcessW passes.
+// joined by single spaces; after a `--` only what follows it. The reverse of
+// what CreateProcessW passes.
 std::u16string CommandLineFromArguments(int argc, char** argv);
 
 // A program start, as a test hook sees it.

@@ -1,20 +1,21 @@
 #include "platform/kernel/registry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/registry_image.h"
+#include "platform/kernel/sqlite_statements.h"
+#include "platform/kernel/sqlite_wait.h"
 
 namespace {
 
@@ -90,26 +91,6 @@ struct OpenKey {
     Cursor keys, values;
 };
 
-std::chrono::milliseconds g_busyTimeout{10000};
-
-struct BusyState {
-    std::chrono::steady_clock::time_point start;
-    std::minstd_rand rng;
-};
-
-// Waits in short random steps so many writers take turns quickly; gives up
-// after the busy timeout.
-int OnBusy(void* ctx, int count) {
-    auto* st = static_cast<BusyState*>(ctx);
-    auto now = std::chrono::steady_clock::now();
-    if (count == 0) st->start = now;
-    if (now - st->start >= g_busyTimeout) return 0;
-    int cap = count < 6 ? (100 << count) : 4000;  // microseconds
-    std::uniform_int_distribution<int> pause(50, cap);
-    std::this_thread::sleep_for(std::chrono::microseconds(pause(st->rng)));
-    return 1;
-}
-
 LONG MapError(int rc, bool writing) {
     switch (rc & 0xFF) {
         case SQLITE_OK:
@@ -178,7 +159,7 @@ public:
             // The parent's connection must not be used or closed here.
             abandoned_.push_back(db_);
             db_ = nullptr;
-            stmts_.clear();
+            stmts_.Abandon();
         }
         if (root != root_) {
             // Handles belong to the registry they were opened in.
@@ -190,6 +171,11 @@ public:
         std::error_code ec;
         std::filesystem::create_directories(root / ".system", ec);
         const std::filesystem::path file = root / ".system" / "registry.sqlite3";
+        // Made private before SQLite opens it (its journals take its mode); a
+        // registry another user could have written is not opened at all.
+        if (int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
+            ::close(fd);
+        if (!device::CheckRoot(nullptr)) return ERROR_CANTOPEN;
         // A link in place of the file is refused rather than followed.
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
         int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
@@ -198,8 +184,7 @@ public:
             return ERROR_CANTOPEN;
         }
         pid_ = ::getpid();
-        busy_.rng.seed(unsigned(pid_));
-        sqlite3_busy_handler(db_, OnBusy, &busy_);
+        sqlite_wait::Install(db_, &busy_, unsigned(pid_));
         sqlite3_extended_result_codes(db_, 0);
         LONG err = Prepare();
         if (err != ERROR_SUCCESS) {
@@ -211,53 +196,17 @@ public:
     }
 
     void Close() {
-        for (auto& [sql, st] : stmts_) sqlite3_finalize(st);
-        stmts_.clear();
+        stmts_.Finalize();
         if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
     }
 
     sqlite3* db() const { return db_; }
 
-    // A cached statement, reset and unbound when the guard goes.
-    class Stmt {
-    public:
-        Stmt(sqlite3_stmt* s) : s_(s) {}
-        Stmt(const Stmt&) = delete;
-        ~Stmt() {
-            if (s_) {
-                sqlite3_reset(s_);
-                sqlite3_clear_bindings(s_);
-            }
-        }
-        explicit operator bool() const { return s_ != nullptr; }
-        sqlite3_stmt* get() const { return s_; }
-        void Int(int i, int64_t v) { sqlite3_bind_int64(s_, i, v); }
-        // Never binds null: an empty name or value is an empty blob.
-        void Blob(int i, const void* p, size_t n) {
-            sqlite3_bind_blob64(s_, i, n ? p : "", sqlite3_uint64(n), SQLITE_STATIC);
-        }
-        void Bytes(int i, const std::string& bytes) { Blob(i, bytes.data(), bytes.size()); }
-        int Step() { return sqlite3_step(s_); }
-
-    private:
-        sqlite3_stmt* s_;
-    };
+    using Stmt = sqlite_statements::Stmt;
 
     // *rc gets the preparation error when there is no statement.
-    Stmt Get(const char* sql, int* rc) {
-        auto it = stmts_.find(sql);
-        if (it != stmts_.end()) return Stmt(it->second);
-        sqlite3_stmt* st = nullptr;
-        *rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-        if (*rc != SQLITE_OK || !st) {
-            sqlite3_finalize(st);
-            if (*rc == SQLITE_OK) *rc = SQLITE_ERROR;
-            return Stmt(nullptr);
-        }
-        stmts_.emplace(sql, st);
-        return Stmt(st);
-    }
+    Stmt Get(const char* sql, int* rc) { return stmts_.Get(db_, sql, rc); }
 
     // Runs a statement without results.
     int Exec(const char* sql) {
@@ -506,14 +455,7 @@ public:
 private:
     // Sets the file up on first use and checks that it is ours.
     LONG Prepare() {
-        // Switching a new file to WAL answers "busy" at once, without the
-        // busy handler, while another process is switching it or making the
-        // schema: wait in the handler's steps and try again.
-        int rc = SQLITE_OK;
-        for (int count = 0;; ++count) {
-            rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-            if ((rc & 0xFF) != SQLITE_BUSY || !OnBusy(&busy_, count)) break;
-        }
+        int rc = sqlite_wait::EnableWal(db_, &busy_);
         if (rc != SQLITE_OK) return MapError(rc, false);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         int version = 0;
@@ -566,8 +508,8 @@ private:
     sqlite3* db_ = nullptr;
     pid_t pid_ = 0;
     std::filesystem::path root_;
-    BusyState busy_;
-    std::unordered_map<const char*, sqlite3_stmt*> stmts_;
+    sqlite_wait::BusyState busy_;
+    sqlite_statements::Cache stmts_;
     std::unordered_map<uintptr_t, OpenKey> handles_;
     uintptr_t next_ = 0x10000;
     int64_t restores_ = 0;  // a restore changes everything without counting as changes
@@ -795,6 +737,29 @@ LONG Write(HKEY key, std::u16string_view name, DWORD type, const void* data, siz
     return RegSetValueExW(key, n.c_str(), 0, type, static_cast<const BYTE*>(data), DWORD(size));
 }
 
+LONG Update(HKEY key, const std::vector<std::u16string>& names,
+            const std::function<bool(std::vector<std::optional<Value>>& values)>& change) {
+    REG_BEGIN(key, nullptr, id);
+    Registry::Txn txn(reg);
+    if (txn.rc() != SQLITE_OK) return MapError(txn.rc(), true);
+    std::vector<std::optional<Value>> values(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const LONG err = reg.QueryValue(id, names[i], [&](DWORD type, const void* data, size_t size) -> LONG {
+            const BYTE* bytes = static_cast<const BYTE*>(data);
+            values[i] = Value{type, std::vector<BYTE>(bytes, bytes + size)};
+            return ERROR_SUCCESS;
+        });
+        if (err != ERROR_SUCCESS && err != ERROR_FILE_NOT_FOUND) return err;
+    }
+    if (!change(values)) return ERROR_SUCCESS;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!values[i]) continue;
+        const LONG err = reg.SetValue(id, names[i], values[i]->type, values[i]->bytes.data(), values[i]->bytes.size());
+        if (err != ERROR_SUCCESS) return err;
+    }
+    return MapError(txn.Commit(), true);
+}
+
 std::optional<Value> ReadValue(HKEY root, std::u16string_view path, std::u16string_view name, LONG* error) {
     Key key;
     LONG err = key.Open(root, path);
@@ -943,7 +908,7 @@ LONG ReplaceWithImage(const std::vector<ImageKey>& keys) {
 void SetBusyTimeout(std::chrono::milliseconds timeout) {
     Registry& reg = R();
     std::lock_guard lock(reg.mu);
-    g_busyTimeout = timeout;
+    sqlite_wait::SetTimeout(timeout);
 }
 
 void SetValueWriteHook(std::function<LONG(std::u16string_view valueName)> hook) {

@@ -133,6 +133,14 @@ struct Value {
 std::optional<Value> Read(HKEY key, std::u16string_view name, LONG* error = nullptr);
 LONG Write(HKEY key, std::u16string_view name, DWORD type, const void* data, size_t size);
 
+// Reads the values `names` of an open key (nullopt for one that is missing),
+// lets `change` edit them and writes back every one it leaves set, all in one
+// write transaction: no other process writes in between, so a change merged
+// into what is there loses nobody's write. `change` returning false writes
+// nothing.
+LONG Update(HKEY key, const std::vector<std::u16string>& names,
+            const std::function<bool(std::vector<std::optional<Value>>& values)>& change);
+
 // A value by key path, in one call. Reads do not create the key, writes do.
 // ReadDword takes any value of exactly 4 bytes (little-endian); ReadString any
 // value, as UTF-16 up to its first zero (an odd last byte is dropped);

@@ -221,4 +221,32 @@ inline std::filesystem::path ScriptWithScreenshotsIn(const std::filesystem::path
     return copy;
 }
 
+// Children started while it lives find no desktop display: DISPLAY and
+// WAYLAND_DISPLAY are taken out of the environment and put back after.
+class ScopedNoDisplay {
+public:
+    ScopedNoDisplay() {
+        for (Saved& s : saved_) {
+            const char* v = std::getenv(s.name);
+            s.had = v != nullptr;
+            if (v) s.value = v;
+            ::unsetenv(s.name);
+        }
+    }
+    ~ScopedNoDisplay() {
+        for (const Saved& s : saved_)
+            if (s.had) ::setenv(s.name, s.value.c_str(), 1);
+    }
+    ScopedNoDisplay(const ScopedNoDisplay&) = delete;
+    ScopedNoDisplay& operator=(const ScopedNoDisplay&) = delete;
+
+private:
+    struct Saved {
+        const char* name;
+        bool had = false;
+        std::string value;
+    };
+    Saved saved_[2] = {{"DISPLAY"}, {"WAYLAND_DISPLAY"}};
+};
+
 }  // namespace device

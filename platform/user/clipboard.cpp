@@ -11,8 +11,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -63,10 +65,13 @@ Local& L() {
     return *l;
 }
 
+// The clipboard's folder and files are the user's alone: they hold whatever
+// was copied, from password workbooks too.
 fs::path Folder() {
     fs::path dir = device::Root() / ".system" / "clipboard";
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    fs::create_directories(dir.parent_path(), ec);
+    ::mkdir(dir.c_str(), 0700);
     return dir;
 }
 
@@ -123,12 +128,21 @@ bool Write(Content& c) {
     }
     fs::path file = Folder() / "data", tmp = file;
     tmp += ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-        if (!out) return false;
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < b.size()) {
+        const ssize_t n = ::write(fd, b.data() + done, b.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
     }
+    ::close(fd);
     std::error_code ec;
+    if (done != b.size()) {
+        fs::remove(tmp, ec);
+        return false;
+    }
     fs::rename(tmp, file, ec);
     return !ec;
 }

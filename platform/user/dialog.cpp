@@ -15,6 +15,8 @@
 #include "platform/user/internal.h"
 #include "platform/user/menu.h"
 #include "platform/user/modal.h"
+#include "platform/user/scroll.h"
+#include "platform/user/sip.h"
 
 namespace {
 
@@ -31,6 +33,11 @@ struct DialogState {
     HWND savedFocus = nullptr;  // the control that had the focus when the dialog was deactivated
     std::map<HWND, DWORD> helpIds;
     DWORD helpId = 0;
+    // A top-level dialog keeps above the input panel: taller than the room
+    // there, it shows a vertical scroll bar over its content.
+    bool fits = false;        // it is fitted (a top-level dialog)
+    int contentHeight = 0;    // the client height its layout was made for
+    int scrolled = 0;         // how far the content is scrolled up
 };
 
 std::mutex g_mutex;
@@ -141,11 +148,96 @@ void ShowDefaultFrame(HWND dialog, HWND focus) {
 
 // Gives a control the focus as keyboard navigation does: an edit's text is
 // selected whole.
+// The room a dialog has: the work area above the input panel when it is up.
+RECT DialogArea() {
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    if (SipGetInfo(&info) && (info.fdwFlags & SIPF_ON)) work.bottom = std::min(work.bottom, info.rcVisibleDesktop.bottom);
+    return work;
+}
+
+void InvalidateWithChildren(HWND hwnd) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) InvalidateWithChildren(c);
+}
+
+// Scrolls a fitted dialog's content so that `to` pixels of it lie above the
+// client area (clamped to what there is to scroll).
+void ScrollDialogTo(HWND dialog, DialogState& state, int to) {
+    RECT client;
+    GetClientRect(dialog, &client);
+    to = std::clamp(to, 0, std::max(0, state.contentHeight - int(client.bottom)));
+    if (to == state.scrolled) return;
+    ScrollWindowEx(dialog, 0, state.scrolled - to, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN);
+    state.scrolled = to;
+    // Painted afresh, children and theirs too: a control drawn in parts
+    // (a tab strip, a page) would otherwise keep pieces of where it was.
+    InvalidateWithChildren(dialog);
+    SetScrollPos(dialog, SB_VERT, to, TRUE);
+}
+
+// Puts a top-level dialog above the input panel: moved up as far as needed,
+// and where it is still too tall, cut to the room with a scroll bar over its
+// content; when the room grows again it takes back its whole height.
+void FitAboveThePanel(HWND dialog, DialogState& state) {
+    if (!state.fits) return;
+    const RECT area = DialogArea();
+    RECT frame;
+    GetWindowRect(dialog, &frame);
+    RECT client;
+    GetClientRect(dialog, &client);
+    const int chrome = (frame.bottom - frame.top) - client.bottom;
+    const int whole = state.contentHeight + chrome;
+    const int room = area.bottom - area.top;
+    const int height = std::min(whole, room);
+    const int top = std::clamp<int>(frame.top, area.top, area.bottom - height);
+    const bool scrolls = whole > room;
+    ScrollDialogTo(dialog, state, 0);
+    // The range is set before the new size, so that a dialog laying itself
+    // out on WM_SIZE finds where its content ends.
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, state.contentHeight - 1, UINT(height - chrome), 0, 0};
+    if (scrolls) SetScrollInfo(dialog, SB_VERT, &si, FALSE);
+    ShowScrollBar(dialog, SB_VERT, scrolls);
+    SetWindowPos(dialog, nullptr, frame.left, top, frame.right - frame.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (scrolls) SetScrollInfo(dialog, SB_VERT, &si, TRUE);
+}
+
+// Scrolls the fitted dialog holding the control (a page's sheet, say) so
+// that the control lies wholly in view.
+void ScrollIntoDialogView(HWND dialog, HWND control) {
+    auto state = StateOf(dialog);
+    while (dialog && !(state && state->fits)) {
+        dialog = GetParent(dialog);
+        state = dialog ? StateOf(dialog) : nullptr;
+    }
+    if (!state || !(GetWindowLongW(dialog, GWL_STYLE) & WS_VSCROLL)) return;
+    RECT r, client;
+    GetWindowRect(control, &r);
+    POINT top{r.left, r.top}, bottom{r.right, r.bottom};
+    ScreenToClient(dialog, &top);
+    ScreenToClient(dialog, &bottom);
+    GetClientRect(dialog, &client);
+    if (top.y < 0)
+        ScrollDialogTo(dialog, *state, state->scrolled + top.y);
+    else if (bottom.y > client.bottom)
+        ScrollDialogTo(dialog, *state, state->scrolled + std::min<int>(bottom.y - client.bottom, top.y));
+}
+
 void DialogSetFocus(HWND dialog, HWND control) {
     if (!control) return;
     if (DlgCode(control) & DLGC_HASSETSEL) SendMessageW(control, EM_SETSEL, 0, -1);
     SetFocus(control);
     ShowDefaultFrame(dialog, control);
+}
+
+// The focus moved by the keys (Tab, arrows, a mnemonic, WM_NEXTDLGCTL): the
+// control it goes to is scrolled into view. (Focus coming back to a dialog
+// leaves the scroll where the person put it.)
+void DialogMoveFocus(HWND dialog, HWND control) {
+    DialogSetFocus(dialog, control);
+    if (control) ScrollIntoDialogView(dialog, control);
 }
 
 HWND FirstTabItem(HWND dialog) { return GetNextDlgTabItem(dialog, nullptr, FALSE); }
@@ -232,7 +324,7 @@ bool DoMnemonic(HWND dialog, char16_t ch) {
                 HWND next = list[(i + j) % list.size()];
                 LRESULT nc = DlgCode(next);
                 if (Usable(next) && !(nc & DLGC_STATIC)) {
-                    DialogSetFocus(dialog, next);
+                    DialogMoveFocus(dialog, next);
                     return true;
                 }
             }
@@ -242,7 +334,7 @@ bool DoMnemonic(HWND dialog, char16_t ch) {
             SendMessageW(c, BM_CLICK, 0, 0);
             return true;
         }
-        DialogSetFocus(dialog, c);
+        DialogMoveFocus(dialog, c);
         if (code & DLGC_BUTTON) SendMessageW(c, BM_CLICK, 0, 0);
         return true;
     }
@@ -336,11 +428,20 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
     }
 
     HWND first = FirstTabItem(dialog);
-    if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(dialog)) {
+    const bool focusFirst = SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
+    if (!IsWindow(dialog)) return nullptr;
+    if (!child) {
+        // Measured after WM_INITDIALOG, which may size the dialog itself.
+        RECT laidOut;
+        GetClientRect(dialog, &laidOut);
+        state->fits = true;
+        state->contentHeight = laidOut.bottom;
+        FitAboveThePanel(dialog, *state);
+    }
+    if (focusFirst) {
         first = FirstTabItem(dialog);  // the procedure may have changed the controls
         if (first) DialogSetFocus(dialog, first);
     }
-    if (!IsWindow(dialog)) return nullptr;
     ShowDefaultFrame(dialog, GetFocus());
     if (t->style & WS_VISIBLE) ShowWindow(dialog, SW_SHOW);
     return dialog;
@@ -458,7 +559,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NEXTDLGCTL: {
             HWND to = lParam ? reinterpret_cast<HWND>(wParam)
                              : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
-            if (to) DialogSetFocus(dialog, to);
+            if (to) DialogMoveFocus(dialog, to);
             return 0;
         }
         case DM_GETDEFID:
@@ -487,6 +588,29 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_HELP:
             return 0;  // a dialog answers help itself or not at all
+        case WM_SETTINGCHANGE:
+            if (state && wParam == SPI_SETSIPINFO) FitAboveThePanel(dialog, *state);
+            return 0;
+        case WM_VSCROLL: {
+            if (!state || !state->fits || lParam) break;
+            RECT client;
+            GetClientRect(dialog, &client);
+            const int line = state->baseUnits.cy, page = std::max<int>(client.bottom - line, line);
+            int to = state->scrolled;
+            switch (LOWORD(wParam)) {
+                case SB_LINEUP: to -= line; break;
+                case SB_LINEDOWN: to += line; break;
+                case SB_PAGEUP: to -= page; break;
+                case SB_PAGEDOWN: to += page; break;
+                case SB_THUMBTRACK:
+                case SB_THUMBPOSITION: to = int16_t(HIWORD(wParam)); break;
+                case SB_TOP: to = 0; break;
+                case SB_BOTTOM: to = state->contentHeight; break;
+                default: return 0;
+            }
+            ScrollDialogTo(dialog, *state, to);
+            return 0;
+        }
         default:
             break;
     }
@@ -556,7 +680,7 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
                         while (to && to != from && (DlgCode(to) & DLGC_RADIOBUTTON) && SameGroup(dialog, from, to))
                             to = GetNextDlgTabItem(dialog, to, back);
                     if (to && (DlgCode(to) & DLGC_RADIOBUTTON)) to = CheckedInGroup(dialog, to);
-                    if (to) DialogSetFocus(dialog, to);
+                    if (to) DialogMoveFocus(dialog, to);
                     return TRUE;
                 }
                 case VK_LEFT:
@@ -568,7 +692,7 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
                     bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
                     HWND to = GetNextDlgGroupItem(dialog, focus, back);
                     if (to && to != focus) {
-                        DialogSetFocus(dialog, to);
+                        DialogMoveFocus(dialog, to);
                         if (DlgCode(to) & DLGC_RADIOBUTTON) SendMessageW(to, BM_CLICK, 0, 0);
                     }
                     return TRUE;

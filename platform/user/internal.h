@@ -153,6 +153,9 @@ Queue& QueueOf(DWORD thread);
 Queue& MyQueue();
 std::shared_ptr<Queue> QueueIfAny(DWORD thread);
 POINT ClientOrigin(const Window* w);  // screen pixels
+// The innermost visible, non-transparent window under a screen point, from
+// w down; children are hit only inside their parent's client area.
+Window* DeepestAtLocked(Window* w, POINT screenPt);
 RECT ClientRectOf(const Window* w);   // client pixels (0, 0, width, height)
 RECT ScreenRectOf(const Window* w);   // the whole window, screen pixels
 bool VisibleTree(const Window* w);

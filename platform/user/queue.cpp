@@ -758,19 +758,7 @@ void PostPen(UINT msg, int x, int y) {
             if (!t->visible()) continue;
             RECT r = ScreenRectOf(t);
             if (!PtInRect(&r, pt)) continue;
-            target = t;
-            for (bool deeper = true; deeper;) {
-                deeper = false;
-                for (Window* c : target->children) {
-                    if (!c->visible() || c->transparent()) continue;
-                    RECT cr = ScreenRectOf(c);
-                    if (PtInRect(&cr, pt)) {
-                        target = c;
-                        deeper = true;
-                        break;
-                    }
-                }
-            }
+            target = DeepestAtLocked(t, pt);
             break;
         }
         if (!target || (target->style & WS_DISABLED)) return;

@@ -4,7 +4,9 @@
 //   <pid>.lock  held with an exclusive lock for the life of the process, so
 //               others can tell a live publisher from a leftover;
 //   <pid>.win   its top-level windows, one per line (rewritten whole, by rename);
-//   <pid>.sock  a stream socket taking one request per connection;
+//   <pid>.sock  a stream socket (mode 0600) taking one request per connection,
+//               from processes of this user only, each connection served on
+//               a thread of its own;
 //   <pid>.keys  its hot keys, and <pid>.tray its notification-area icons.
 // "foreground" names the window that came forward last; "stamp" (a u64,
 // little-endian) counts the publications, so a reader can tell cheaply
@@ -30,12 +32,16 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <functional>
+#include <map>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -273,7 +279,9 @@ bool AcceptedFromOutside(UINT msg, LPARAM lParam) {
     }
 }
 
-void Serve(int fd) {
+// Reads one request and carries it out; `inTurn` runs between the two (the
+// listener waits there for the same process's earlier requests).
+void Serve(int fd, const std::function<void()>& inTurn = {}) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
     uint8_t h[kHeader];
     if (!ReadAll(fd, h, kHeader, deadline) || le::ReadU32(h) != kMagic) return;
@@ -286,6 +294,7 @@ void Serve(int fd) {
     if (length > kMaxCopyDataBytes || (kind != kSendData && length != 0)) return;
     std::vector<uint8_t> data(length);
     if (length && !ReadAll(fd, data.data(), length, deadline)) return;  // shorter than announced: dropped
+    if (inTurn) inTurn();
     DWORD owner;
     {
         auto& s = detail::S();
@@ -340,6 +349,64 @@ void Serve(int fd) {
     WriteAll(fd, reply, sizeof reply);
 }
 
+// The process at the other end of a connection when it is one of this
+// user's: only they may talk to our windows (the socket's folder says so
+// too; this holds even where a folder's permissions were loosened).
+bool PeerOfThisUser(int fd, pid_t* pid) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer || peer.uid != geteuid())
+        return false;
+    *pid = peer.pid;
+    return true;
+}
+
+// Each connection is served on a thread of its own, so a peer that connects
+// and sends nothing holds up no one else. The requests of one process are
+// still carried out in the order it connected (a pen down posted before its
+// pen up): each connection takes a ticket of its process and waits for the
+// one before it. At most kMaxServing are served at once; the next waits for
+// a thread to end.
+constexpr int kMaxServing = 128;
+
+struct Turns {
+    std::mutex mutex;
+    std::condition_variable next;
+    struct Peer {
+        uint64_t issued = 0;
+        uint64_t done = 0;
+    };
+    std::map<pid_t, Peer> peers;
+    int serving = 0;
+};
+
+Turns& T() {
+    static Turns* t = new Turns;
+    return *t;
+}
+
+void ServeInTurn(int fd, pid_t pid, uint64_t ticket) {
+    Turns& t = T();
+    auto awaitTurn = [&] {
+        std::unique_lock lock(t.mutex);
+        t.next.wait(lock, [&] { return t.peers[pid].done + 1 == ticket; });
+    };
+    bool waited = false;
+    Serve(fd, [&] {
+        awaitTurn();
+        waited = true;
+    });
+    close(fd);
+    // A dropped request still ends in its turn, so later ones keep theirs.
+    if (!waited) awaitTurn();
+    std::lock_guard lock(t.mutex);
+    Turns::Peer& peer = t.peers[pid];
+    peer.done = ticket;
+    if (peer.done == peer.issued) t.peers.erase(pid);
+    --t.serving;
+    t.next.notify_all();
+}
+
 void Listen(int listenFd) {
     for (;;) {
         int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -347,8 +414,21 @@ void Listen(int listenFd) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;  // closed at shutdown
         }
-        Serve(fd);
-        close(fd);
+        pid_t pid = 0;
+        if (!PeerOfThisUser(fd, &pid)) {
+            close(fd);
+            continue;
+        }
+        uint64_t ticket = 0;
+        {
+            Turns& t = T();
+            std::unique_lock lock(t.mutex);
+            // At the bound, further connections wait in the socket's backlog.
+            t.next.wait(lock, [&] { return t.serving < kMaxServing; });
+            ++t.serving;
+            ticket = ++t.peers[pid].issued;
+        }
+        std::thread(ServeInTurn, fd, pid, ticket).detach();
     }
 }
 
@@ -393,7 +473,8 @@ bool Start(Publisher& p) {
     SocketAddress addr(sock);
     if (!addr.ok()) return FailStart(p, "cannot reach", addr.error());
     p.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (p.listenFd < 0 || bind(p.listenFd, addr.get(), addr.size()) != 0 || listen(p.listenFd, 16) != 0)
+    if (p.listenFd < 0 || bind(p.listenFd, addr.get(), addr.size()) != 0 ||
+        chmod(reinterpret_cast<const sockaddr_un*>(addr.get())->sun_path, 0600) != 0 || listen(p.listenFd, SOMAXCONN) != 0)
         return FailStart(p, "cannot listen in", errno);
     std::thread(Listen, p.listenFd).detach();
     p.started = true;

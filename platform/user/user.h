@@ -361,6 +361,10 @@ void InjectKey(int vk, bool down);
 void InjectChar(WCHAR ch);
 // A hardware application button (1..6), pressed and released.
 void InjectButton(int number);
+// The desktop's mouse wheel turned `steps` notches (positive: down or right)
+// with the pointer at (x, y): the window there that scrolls gets the scroll
+// bar's line messages, three a notch.
+void InjectWheel(int x, int y, int steps, bool horizontal);
 
 // Called by GetMessageW when the thread's queue is empty, before it blocks
 // (mayWait true): a back end may inject input or post messages there, and may

@@ -950,11 +950,17 @@ LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
 
 // ---- Hit testing -------------------------------------------------------------------------
 
-static Window* Deepest(Window* w, POINT screenPt) {
+Window* user::detail::DeepestAtLocked(Window* w, POINT screenPt) {
+    // Children are clipped to the client area: over the window's own scroll
+    // bar or frame, the window itself is hit, whatever child lies beneath.
+    const POINT origin = ClientOrigin(w);
+    RECT client = ClientRectOf(w);
+    OffsetRect(&client, origin.x, origin.y);
+    if (!PtInRect(&client, screenPt)) return w;
     for (Window* c : w->children) {
         if (!c->visible() || c->transparent()) continue;
         RECT r = ScreenRectOf(c);
-        if (PtInRect(&r, screenPt)) return Deepest(c, screenPt);
+        if (PtInRect(&r, screenPt)) return DeepestAtLocked(c, screenPt);
     }
     return w;
 }
@@ -965,7 +971,7 @@ HWND WindowFromPoint(POINT pt) {
     for (Window* t : s.tops) {
         if (!t->visible()) continue;
         RECT r = ScreenRectOf(t);
-        if (PtInRect(&r, pt)) return Deepest(t, pt)->hwnd();
+        if (PtInRect(&r, pt)) return DeepestAtLocked(t, pt)->hwnd();
     }
     return nullptr;
 }

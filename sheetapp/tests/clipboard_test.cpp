@@ -8,6 +8,7 @@
 #include "lumo_fixture.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clipboard.h"
+#include "platform/user/control_defs.h"
 #include "sheetapp/clipboard.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/selection.h"
@@ -193,6 +194,45 @@ TEST_F(ClipboardTest, CellTasksPastedFromElsewhereRunWithTheUsersConsent) {
     Command(ID_EDIT_PASTE);
     EXPECT_EQ(CellText(0, 0), task);
     EXPECT_TRUE(app->doc->cellsFromFile);
+}
+
+// The same text pasted into the cell editor: the entry's task did not come
+// from the user's typing, so it too runs only with consent.
+TEST_F(ClipboardTest, ACellTaskPastedIntoTheEditorRunsWithTheUsersConsent) {
+    // Typed into the editor, the clipboard's text replacing what was typed.
+    auto pasteIntoEditor = [&](int row, const std::u16string& text) {
+        user::clipboard::PutText(text);
+        Select(0, row, 0, row);
+        SendMessageW(app->hwndMain, WM_CHAR, u'x', 0);
+        ASSERT_TRUE(app->formulaBar.editing);
+        SendMessageW(app->formulaBar.edit, EM_SETSEL, 0, -1);
+        SendMessageW(app->hwndMain, WM_COMMAND, ID_EDIT_PASTE, 0);
+        SendMessageW(app->hwndMain, WM_COMMAND, IDC_FMLBAR_ACCEPT, 0);
+        harness.PumpUntilIdle();
+    };
+    pasteIntoEditor(0, u"plain");
+    ASSERT_EQ(CellText(0, 0), u"plain");
+    EXPECT_FALSE(app->doc->cellsFromFile);
+    const std::u16string task = u"Go#Task:Set(A9, 42)";
+    pasteIntoEditor(1, task);
+    ASSERT_EQ(CellText(0, 1), task);
+    EXPECT_TRUE(app->doc->cellsFromFile);
+}
+
+// At the program's end a copy from a workbook with a password is taken off
+// the clipboard; any other copy stays for the programs that come after.
+TEST_F(ClipboardTest, ACopyFromAPasswordWorkbookIsNotLeftBehind) {
+    Enter(0, 0, u"plain");
+    Select(0, 0, 0, 0);
+    Command(ID_EDIT_COPY);
+    ForgetPasswordCopy(*app);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    std::u16string(u"secret").copy(app->doc->password, 6);
+    app->doc->password[6] = 0;
+    Command(ID_EDIT_COPY);
+    ForgetPasswordCopy(*app);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    EXPECT_EQ(CountClipboardFormats(), 0);
 }
 
 TEST_F(ClipboardTest, PasteWhileAnotherProgramHoldsTheClipboardIsAClipboardError) {

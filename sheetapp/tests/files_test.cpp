@@ -144,13 +144,14 @@ TEST_F(FilesTest, ASaveThatWritesNothingIsNeverTakenForSaved) {
     EXPECT_EQ(RecentFileGet(app->recentFiles, 0), nullptr);
 
     // A workbook with a password asks before it leaves the native format;
-    // No writes nothing.
+    // Cancel writes nothing.
     lstrcpynW(app->doc->password, u"pw", 20);
     app->doc->passwordCheck = PasswordChecksum(app->doc->password);
     harness.Answer("filedialog", 1, u"\\My Documents\\p.xls");
-    harness.Answer("messagebox", IDNO);
+    harness.Answer("messagebox", IDCANCEL);
     EXPECT_FALSE(SaveCommand(*app, true));
     EXPECT_FALSE(fs::exists(OnDevice("p.xls")));
+    EXPECT_FALSE(fs::exists(OnDevice("p.lu")));
     EXPECT_EQ(app->doc->modified, 1u);
 
     // "Save changes?" answered Yes with the save refused stops New.
@@ -159,6 +160,42 @@ TEST_F(FilesTest, ASaveThatWritesNothingIsNeverTakenForSaved) {
     Command(ID_FILE_NEW);
     EXPECT_EQ(CellText(0, 0), u"1");
     EXPECT_EQ(app->doc->modified, 1u);
+}
+
+// Saving a workbook with a password as Excel says what each answer does:
+// Yes writes the Excel copy without protection, No saves the workbook as .lu
+// with its password, and nothing unprotected is written after No.
+TEST_F(FilesTest, APasswordWorkbookSavedAsExcelSaysWhatHappens) {
+    Enter(0, 0, u"1");
+    lstrcpynW(app->doc->password, u"pw", 20);
+    app->doc->passwordCheck = PasswordChecksum(app->doc->password);
+
+    harness.Answer("filedialog", 1, u"\\My Documents\\kept.xls");
+    harness.Answer("messagebox", IDNO);
+    EXPECT_TRUE(SaveCommand(*app, true));
+    EXPECT_FALSE(fs::exists(OnDevice("kept.xls")));
+    ASSERT_TRUE(fs::exists(OnDevice("kept.lu")));
+    EXPECT_EQ(std::u16string(app->doc->path), u"\\My Documents\\kept.lu");
+    EXPECT_EQ(std::u16string(RecentFileGet(app->recentFiles, 0)), u"\\My Documents\\kept.lu");
+    const std::u16string question = harness.Calls()[1].text;
+    EXPECT_NE(question.find(u"Yes: save this copy without password protection."), std::u16string::npos);
+    EXPECT_NE(question.find(u"No: save it as a Lumo workbook (.lu) instead."), std::u16string::npos);
+    EXPECT_EQ(harness.Calls()[1].flags & MB_TYPEMASK, UINT(MB_YESNOCANCEL));
+
+    harness.Answer("filedialog", 1, u"\\My Documents\\plain.xls");
+    harness.Answer("messagebox", IDYES);
+    EXPECT_TRUE(SaveCommand(*app, true));
+    EXPECT_TRUE(fs::exists(OnDevice("plain.xls")));
+    EXPECT_FALSE(fs::exists(OnDevice("plain.lu")));
+
+    // No over an existing .lu asks before replacing it; No there writes nothing.
+    std::ofstream(OnDevice("taken.lu")) << "keep";
+    harness.Answer("filedialog", 1, u"\\My Documents\\taken.xls");
+    harness.Answer("messagebox", IDNO);
+    harness.Answer("messagebox", IDNO);
+    EXPECT_FALSE(SaveCommand(*app, true));
+    EXPECT_EQ(fs::file_size(OnDevice("taken.lu")), 4u);
+    EXPECT_FALSE(fs::exists(OnDevice("taken.xls")));
 }
 
 TEST_F(FilesTest, NoToSaveChangesKeepsTheWorkbookModifiedWhenTheOpenIsCancelled) {
@@ -199,3 +236,33 @@ TEST_F(FilesTest, ARecentFileThatIsGoneIsSaidSoAndStaysOnTheList) {
 }
 
 }  // namespace
+
+// An Excel file whose formulas were kept as values says so once when it
+// opens; saving over it asks first, and No leaves the file as it was.
+TEST_F(FilesTest, AnExcelFileNotReadWholeIsToldOnOpenAndAsksBeforeItIsSavedOver) {
+    fs::copy_file(SUITE_SOURCE_DIR "/fileio/tests/fixtures/formulas.xls", OnDevice("formulas.xls"));
+    const auto original = fs::file_size(OnDevice("formulas.xls"));
+    ASSERT_TRUE(OpenWorkbook(*app, u"\\My Documents\\formulas.xls"));
+    ASSERT_EQ(CallKinds(), (std::vector<std::string>{"messagebox"}));
+    EXPECT_EQ(harness.Calls()[0].text,
+              u"1 formulas use functions or links Lumo cannot calculate: each keeps the value Excel stored.");
+
+    Enter(5, 5, u"1");
+    harness.Answer("messagebox", IDNO);
+    Command(ID_FILE_SAVE);
+    ASSERT_EQ(CallKinds().size(), 2u);
+    EXPECT_EQ(harness.Calls()[1].text,
+              u"Save over formulas.xls? Lumo did not read all of it:\n\n1 formulas will become values.");
+    EXPECT_EQ(fs::file_size(OnDevice("formulas.xls")), original);
+    EXPECT_EQ(app->doc->modified, 1u);
+
+    // Yes saves; the file then holds what the workbook holds: no more asking.
+    harness.Answer("messagebox", IDYES);
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(app->doc->modified, 0u);
+    EXPECT_NE(fs::file_size(OnDevice("formulas.xls")), original);
+    Enter(5, 6, u"2");
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(CallKinds().size(), 3u);
+    EXPECT_EQ(app->doc->modified, 0u);
+}

@@ -10,6 +10,9 @@
 
 namespace {
 
+std::u16string ToU16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::string ToU8(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
 class FormulaBarTest : public LumoTest {
 protected:
     PackedCell Active() { return Sheet().selection.active; }
@@ -127,6 +130,31 @@ TEST_F(FormulaBarTest, ALongTextIsCutTo1023Characters) {
     FormulaBarSetText(app->formulaBar, std::u16string(1030, u'a'));
     harness.Key("Enter");
     EXPECT_EQ(CellText(0, 0).size(), 1023u);
+}
+
+// A formula of hundreds of operands, longer than any typed text, is shown
+// and edited whole: no "too complex" on selecting it.
+TEST_F(FormulaBarTest, AFormulaOfManyOperandsIsShownAndEditedWhole) {
+    for (int operands : {300}) {
+        std::u16string formula = u"=A1";
+        for (int i = 2; i <= operands; ++i) formula += u"+A" + ToU16(std::to_string(i));
+        for (int i = 0; i < operands; ++i) Enter(0, i, u"1");
+        Enter(1, 0, formula);
+        ASSERT_EQ(Value(1, 0)->Type(), kValueNumber) << operands;
+        EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), operands);
+        Go(1, 0);
+        harness.PumpUntilIdle();
+        EXPECT_EQ(EditorText(), formula);
+        harness.Key("F2");
+        harness.Key("End");
+        harness.Type(u"+1");
+        harness.Key("Enter");
+        EXPECT_FALSE(app->formulaBar.editing);
+        EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), operands + 1);
+        Go(1, 0);
+        EXPECT_EQ(EditorText(), formula + u"+1");
+        for (const auto& call : harness.Calls()) EXPECT_NE(call.kind, "messagebox") << ToU8(call.text);
+    }
 }
 
 TEST_F(FormulaBarTest, AFormulaThatDoesNotCompileKeepsTheEditOpen) {

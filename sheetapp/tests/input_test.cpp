@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "lumo_fixture.h"
+#include <functional>
+#include <string>
+
+#include "platform/user/sip.h"
+#include "sheetapp/find.h"
 #include "sheetapp/input.h"
+#include "sheetapp/mainwnd.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/selection.h"
 #include "sheetapp/typing.h"
@@ -72,6 +78,87 @@ TEST_F(InputTest, DownScrollsTheActiveCellIntoView) {
     harness.Key("Down");
     EXPECT_GT(Sheet().topRow, 0);
     EXPECT_TRUE(IsCellVisible(*app, 0, Active().row));
+}
+
+// Every way of moving leaves the active cell wholly inside the grid: not
+// under the tabs, not behind the scroll bar, whatever the zoom, the frozen
+// pane or the input panel.
+TEST_F(InputTest, TheActiveCellEndsWhollyInView) {
+    Enter(10, 16000, u"x");
+    struct Move {
+        const char* name;
+        std::function<void()> run;
+    } moves[] = {
+        {"20 Downs", [&] { for (int i = 0; i < 20; ++i) harness.Key("Down"); }},
+        {"a column typed with Enter",
+         [&] {
+             for (int i = 0; i < 20; ++i) {
+                 harness.Type(u"7");
+                 harness.Key("Enter");
+             }
+         }},
+        {"Right past the edge", [&] { for (int i = 0; i < 12; ++i) harness.Key("Right"); }},
+        {"Go To K16000", [&] { ASSERT_TRUE(GoToReference(*app, u"K16000")); }},
+        {"Ctrl+End", [&] { harness.Key("Ctrl+End"); }},
+    };
+    struct Setting {
+        int zoom;
+        bool frozen, panel;
+    } settings[] = {{100, false, false}, {200, false, false}, {50, false, false},
+                    {100, true, false},  {100, false, true},  {75, true, true}};
+    for (const Setting& setting : settings) {
+        SipShowIM(setting.panel ? SIPF_ON : SIPF_OFF);
+        harness.PumpUntilIdle();
+        Sheet().zoom = setting.zoom;
+        RelayoutMainWindow(*app);
+        for (const Move& move : moves) {
+            Sheet().columnsFrozen = Sheet().rowsFrozen = setting.frozen;
+            Sheet().lastFrozenColumn = 1;
+            Sheet().lastFrozenRow = 2;
+            SetTopLeft(*app, setting.frozen ? 2 : 0, setting.frozen ? 3 : 0);
+            Go(setting.frozen ? 2 : 0, setting.frozen ? 3 : 0);
+            move.run();
+            harness.PumpUntilIdle();
+            const int column = Active().col, row = Active().row;
+            const int left = ColumnLeftX(*app, column, false), top = RowTopY(*app, row, false);
+            const RECT& grid = app->gridRect;
+            const std::string where = std::string(move.name) + " at zoom " + std::to_string(setting.zoom) +
+                                      (setting.frozen ? " frozen" : "") + (setting.panel ? " with the panel" : "");
+            EXPECT_GE(left, grid.left) << where;
+            EXPECT_GE(top, grid.top) << where;
+            EXPECT_LE(left + ColumnsWidth(*app, column, column + 1), grid.right) << where;
+            EXPECT_LE(top + RowsHeight(*app, row, row + 1), grid.bottom) << where;
+        }
+    }
+}
+
+// The input panel coming up over the active cell scrolls it above the panel.
+TEST_F(InputTest, ThePanelComingUpKeepsTheActiveCellInView) {
+    SipShowIM(SIPF_OFF);
+    harness.PumpUntilIdle();
+    const int last = LastVisibleRow(*app);
+    Go(0, last - 1);
+    ASSERT_EQ(Sheet().topRow, 0);
+    SipShowIM(SIPF_ON);
+    harness.PumpUntilIdle();
+    EXPECT_GT(Sheet().topRow, 0);
+    EXPECT_LE(RowTopY(*app, last - 1, false) + RowsHeight(*app, last - 1, last), app->gridRect.bottom);
+    SipShowIM(SIPF_OFF);
+    harness.PumpUntilIdle();
+}
+
+// The desktop wheel over the grid scrolls it three rows a notch, up and down.
+TEST_F(InputTest, TheWheelScrollsTheGrid) {
+    const POINT p = Centre(1, 3);
+    user::InjectWheel(p.x, p.y, 2, false);
+    harness.PumpUntilIdle();
+    EXPECT_EQ(Sheet().topRow, 6);
+    user::InjectWheel(p.x, p.y, -1, false);
+    harness.PumpUntilIdle();
+    EXPECT_EQ(Sheet().topRow, 3);
+    user::InjectWheel(p.x, p.y, 1, true);
+    harness.PumpUntilIdle();
+    EXPECT_EQ(Sheet().leftColumn, 3);
 }
 
 TEST_F(InputTest, TapsSelectCellsHeadersAndTheSheet) {

@@ -154,3 +154,39 @@ TEST_F(LayoutTest, ScrollingStopsAtTheEdgesAndTheFrozenPane) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every row number drawn lies inside the row header, whatever the zoom and
+// however long the numbers shown; near the top the header keeps its width.
+TEST_F(LayoutTest, TheRowHeaderFitsTheLargestRowNumberShown) {
+    for (int zoom : {50, 75, 100, 150, 200}) {
+        Sheet().zoom = zoom;
+        Relayout();
+        SetTopLeft(*app, 0, 0);
+        Repaint();
+        // (The test font keeps its size at every zoom, so small zooms widen.)
+        if (zoom >= 100) {
+            EXPECT_EQ(app->rowHeaderRect.right - app->rowHeaderRect.left, ZoomX(*app, kRowHeaderWidth));
+        }
+        for (int row : {999, 9990, 16300}) {
+            SetSelection(*app, 0, row, Sheet().selection, 0, false);
+            gdi::testing::ScopedRecorder recorder;
+            Repaint();
+            int numbers = 0;
+            for (const gdi::testing::DrawRecord& r : recorder.Take()) {
+                if (r.kind != gdi::testing::DrawKind::Text || r.text.empty() || r.text[0] < u'0' || r.text[0] > u'9')
+                    continue;
+                ++numbers;
+                EXPECT_GE(r.rect.left, app->rowHeaderRect.left) << zoom << " " << std::string(r.text.begin(), r.text.end());
+                EXPECT_LT(r.rect.right, app->rowHeaderRect.right) << zoom << " " << std::string(r.text.begin(), r.text.end());
+            }
+            EXPECT_GT(numbers, 0) << zoom;
+            EXPECT_EQ(app->gridRect.left, app->rowHeaderRect.right);
+            // The active cell stays wholly in view beside the wider header.
+            EXPECT_GE(ColumnLeftX(*app, 0, false), app->gridRect.left);
+        }
+    }
+}
+
+}  // namespace

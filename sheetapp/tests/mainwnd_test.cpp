@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/apperror.h"
 #include "engine/tasks.h"
 #include "lumo_fixture.h"
 #include "sheetapp/mainwnd.h"
 #include "sheetapp/res/ids.h"
 #include "platform/user/sip.h"
+#include "platform/user/testhooks.h"
 
 namespace {
 
@@ -27,6 +29,11 @@ protected:
         return SendMessageW(app->hwndMain, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
     }
     static size_t WithNul(const std::u16string& s) { return (s.size() + 1) * sizeof(char16_t); }
+    static size_t MessageBoxes() {
+        size_t n = 0;
+        for (const user::testhooks::Call& call : user::testhooks::Calls()) n += call.kind == "messagebox" ? 1 : 0;
+        return n;
+    }
 };
 
 TEST_F(MainWindowTest, AnOpenRequestOpensTheFileUnlessItIsMalformedOrWorkWouldBeLost) {
@@ -44,6 +51,18 @@ TEST_F(MainWindowTest, AnOpenRequestOpensTheFileUnlessItIsMalformedOrWorkWouldBe
     EXPECT_EQ(SendOpenRequest(u"\\My Documents\\missing.lu", WithNul(u"\\My Documents\\missing.lu")), FALSE);
     ClearAppError();
     EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 42);  // a refused file leaves the workbook
+}
+
+// The error of a failed open request is shown after the request has been
+// answered: the program that asked never waits on a message box here.
+TEST_F(MainWindowTest, AFailedOpenRequestShowsItsErrorAfterAnswering) {
+    user::testhooks::ClearCalls();
+    const std::u16string missing = u"\\My Documents\\missing.lu";
+    EXPECT_EQ(SendOpenRequest(missing, WithNul(missing)), FALSE);
+    EXPECT_EQ(MessageBoxes(), 0u);
+    EXPECT_EQ(AppErrorPending(), 0);
+    harness.PumpUntilIdle();
+    EXPECT_EQ(MessageBoxes(), 1u);
 }
 
 // While a cell's new-value task runs, the window is asked to close, to open

@@ -128,7 +128,15 @@ protected:
                 SheetStoreCell(Sheet(), c, r, cell);
             }
     }
-    std::filesystem::path Pdf() { return device.dir() / "My Documents" / "Printout.pdf"; }
+    // The latest printout: each print takes the next of "Printout.pdf",
+    // "Printout 2.pdf", ...
+    std::filesystem::path Pdf() {
+        const std::filesystem::path folder = device.dir() / "My Documents";
+        std::filesystem::path latest = folder / "Printout.pdf";
+        for (int n = 2; std::filesystem::exists(folder / ("Printout " + std::to_string(n) + ".pdf")); ++n)
+            latest = folder / ("Printout " + std::to_string(n) + ".pdf");
+        return latest;
+    }
     // Prints through the Print command, the page setup dialog answered OK.
     void PrintCommand() {
         harness.Answer("pagesetup", 1);
@@ -287,6 +295,28 @@ TEST_F(PrintTest, HeaderOnPageTwoOfFive) {
     EXPECT_EQ(page2.find("Page 1 of 5"), std::string::npos);
     // The second page holds the rows after the first page's.
     EXPECT_NE(page2.find(std::to_string(rows)), std::string::npos);
+}
+
+// No print overwrites another: each goes to a new name, and the program
+// says which.
+TEST_F(PrintTest, EachPrintGoesToANewFileAndSaysWhere) {
+    Enter(0, 0, u"first");
+    const std::filesystem::path folder = device.dir() / "My Documents";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Printout 2.pdf") << "someone else's";
+    const char16_t* said[] = {u"The pages were printed to Printout.pdf in \\My Documents.",
+                              u"The pages were printed to Printout 3.pdf in \\My Documents.",
+                              u"The pages were printed to Printout 4.pdf in \\My Documents."};
+    for (const char16_t* text : said) {
+        PrintCommand();
+        const auto calls = harness.Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().kind, "messagebox");
+        EXPECT_EQ(calls.back().text, text);
+    }
+    EXPECT_EQ(std::filesystem::file_size(folder / "Printout 2.pdf"), 14u);
+    EXPECT_EQ(PdfPageCount(folder / "Printout.pdf"), 1);
+    EXPECT_EQ(PdfPageCount(folder / "Printout 4.pdf"), 1);
 }
 
 TEST_F(PrintTest, HeaderAndFooterOutliveNew) {

@@ -101,7 +101,7 @@ TEST_P(ScriptTest, ScreensMatchTheReferences) {
 INSTANTIATE_TEST_SUITE_P(Lumo, ScriptTest,
                          ::testing::Values("move", "typing", "undo", "sheets", "pen", "functions", "options", "rowcol",
                                            "find", "names", "format", "protect", "taskfns", "tasks", "print",
-                                           "picture", "chart"));
+                                           "picture", "chart", "panel"));
 
 // A table typed, saved through the Save dialog as .lu and as .xls, both
 // reopened from the recent-file menu by a second start, a range copied
@@ -122,6 +122,23 @@ TEST(ScriptFilesTest, SavedFilesReopenAndACopiedRangePastesInAnotherProcess) {
                             "A3\ttext\tInk\nB3\tnumber\t3\t=B2/4\n")
             << name;
     }
+}
+
+TEST(LumoCommandLine, HelpListsTheOptionsAndSucceeds) {
+    device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Lumo", "--help"}, "/dev/null");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* option : {"--device DIR", "--headless", "--scale N", "--script FILE", "--screenshot", "FILE"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
+}
+
+TEST(LumoCommandLine, WithoutADisplayItSaysHowToRunHeadlessAndFails) {
+    device::ScopedTempDevice work;
+    device::ScopedNoDisplay noDisplay;
+    device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Lumo", "--device", work.dir().string()},
+                                             "/dev/null", std::chrono::seconds(60), device::ChildStderr::Output);
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("no display found"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Lumo --headless --script FILE"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "sheetapp/bands.h"
 #include "sheetapp/customlists.h"
 #include "sheetapp/mainwnd.h"
+#include "sheetapp/res/ids.h"
 #include "sheetapp/settings.h"
 
 namespace {
@@ -174,6 +175,31 @@ TEST(CustomLists, ListsAreParsedContinuedAndWrittenBack) {
     EXPECT_EQ(item, u"Jan");
     EXPECT_EQ(CustomListsToText(lists, 3000), u"January,February,March,;Jan,Feb,Mar,;");
     EXPECT_EQ(CustomListsToText(lists, 30), u"January,February,March,;");
+}
+
+}  // namespace
+
+namespace {
+
+// Where the help viewer cannot start, a dialog's "?" says that there is no
+// help instead of doing nothing; the dialog stays open.
+TEST_F(SettingsTest, HelpWithoutAViewerSaysSo) {
+    const UINT commands[] = {ID_VIEW_ZOOMCUSTOM, ID_EDIT_GOTO};
+    for (UINT command : commands) {
+        harness.Answer("launch", 0);
+        bool open = false;
+        Run(command, {[](HWND dialog) { SendMessageW(dialog, WM_HELP, 0, 0); },
+                      [&open](HWND dialog) {
+                          open = IsWindow(dialog) != FALSE;
+                          SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                      }});
+        EXPECT_TRUE(open) << command;
+        const auto calls = harness.Calls();
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls[calls.size() - 2].kind, "launch");
+        EXPECT_EQ(calls.back().kind, "messagebox");
+        EXPECT_EQ(calls.back().text, u"There is no help file for Lumo on this device.");
+    }
 }
 
 }  // namespace

@@ -552,6 +552,46 @@ TEST_F(TaskDialogsTest, GlobalTasksWrittenByOneRunAreReadByTheNext) {
     EXPECT_EQ(Tasks().size, 0);
 }
 
+// Another running program saves its global tasks while this one's Workbook
+// Task dialog is up: closing the dialog without a change writes nothing, and
+// a change is merged into the list as it stands, so both programs' tasks stay.
+TEST_F(TaskDialogsTest, GlobalTasksSavedByAnotherProgramSurviveThisOnesDialog) {
+    const int32_t mine = Add(u"Mine", u"x = 1", kTriggerMenu);
+    auto otherProgramSaves = [] {
+        TaskArray other{};
+        TaskRec task;
+        TaskRecInit(task);
+        task.name = StrDup(u"Other");
+        task.text = StrDup(u"y = 2");
+        task.triggerKind = kTriggerMenu;
+        task.global = 1;
+        ASSERT_TRUE(TaskArraySetAtGrow(other, 0, task));
+        const std::vector<uint8_t> list = WriteGlobalTaskBlockList(other);
+        FreeTaskRec(other[0], true);
+        ArrayFree(other);
+        const DWORD units = DWORD(list.size() / 2);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, u"TasksLen", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&units), sizeof units);
+        RegSetValueExW(key, u"TasksGlobal", 0, REG_SZ, list.data(), DWORD(list.size()));
+        RegCloseKey(key);
+    };
+    Run(ID_TASK_WORKBOOK, {[&](HWND d) {
+        otherProgramSaves();
+        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+    }});
+    Run(ID_TASK_WORKBOOK, {[&](HWND d) {
+        Choose(d, IDC_TASK_LIST, mine, false);
+        CheckDlgButton(d, IDC_TASK_GLOBAL, BST_CHECKED);
+        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+    }});
+    Restart();
+    ASSERT_EQ(Tasks().size, 2);
+    EXPECT_EQ(std::u16string(Task(0).name), u"Other");
+    EXPECT_EQ(std::u16string(Task(1).name), u"Mine");
+}
+
 // What another program (or a damaged registry) may leave in "TasksGlobal":
 // loading keeps the whole blocks before the first bad one.
 TEST_F(TaskDialogsTest, ADamagedGlobalTaskListKeepsTheGoodTasksBeforeTheDamage) {

@@ -544,6 +544,27 @@ TEST_F(TaskLaunchTest, AnAgreedWorkbookStartsProgramsWithTheirCommandLineWhole) 
     EXPECT_EQ(launches[1].detail, u"a; b | c");
 }
 
+// The question shows the whole command line, long words broken over lines;
+// one too long to show whole is refused without a question.
+TEST_F(TaskLaunchTest, TheQuestionShowsTheWholeCommandLineOrNothingStarts) {
+    const std::u16string line = u"--screenshot=/home/someone/.config/autostart/a-very-long-file-name.png --device=/x";
+    harness.Answer("messagebox", IDNO);
+    RunTask(u"Set(A1, RunApp(\"Lumo\", \"" + line + u"\"))", kTaskFromFile);
+    auto boxes = CallsOf("messagebox");
+    ASSERT_EQ(boxes.size(), 1u);
+    std::u16string text = boxes[0].text;
+    std::erase(text, u'\n');
+    EXPECT_NE(text.find(u"Lumo " + line), std::u16string::npos) << Utf16ToUtf8(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(u'\n', boxes[0].text.find(u"--screenshot")), std::u16string::npos);
+
+    user::testhooks::ClearCalls();
+    app->doc->fileTaskLaunchConsent = WorkbookDoc::FileTaskConsent::NotAsked;
+    RunTask(u"Set(A2, RunApp(\"Lumo\", \"" + std::u16string(400, u'x') + u"\"))", kTaskFromFile);
+    EXPECT_FALSE(Bool(0, 1));
+    EXPECT_TRUE(CallsOf("messagebox").empty());
+    EXPECT_TRUE(CallsOf("launch").empty());
+}
+
 TEST_F(TaskLaunchTest, OnlyWebAndMailAddressesAreOpened) {
     struct Case {
         const char16_t* page;

@@ -6,7 +6,9 @@
 #include "engine/undo.h"
 #include "sheetapp/commandui.h"
 #include "sheetapp/mainwnd.h"
+#include "sheetapp/formulabar.h"
 #include "sheetapp/res/ids.h"
+#include "sheetapp/selection.h"
 #include "sheetapp/typing.h"
 
 namespace {
@@ -61,6 +63,38 @@ TEST_F(TypingTest, ADateKeepsTheCellsDateFormat) {
     ASSERT_EQ(Enter(1, 1, u"3/4/2024"), 1);
     EXPECT_EQ(Value(1, 1)->Type(), kValueDate);
     EXPECT_EQ(Format(1, 1), kFmtDayMonthYear);
+}
+
+// The editor shows a date's year with four digits: F2 then Enter changes
+// nothing (not even the undo history), and mending the month keeps the century.
+TEST_F(TypingTest, EditingADateKeepsItsCentury) {
+    struct Case {
+        const char16_t* typed;
+        const char16_t* edited;
+        const char16_t* month;  // the first character replaced by this
+        double result;
+    } cases[] = {{u"1/1/1920", u"1/1/1920", u"2", 7337},
+                 {u"5/31/1999", u"5/31/1999", u"7", 36372},
+                 {u"3/4/2024", u"3/4/2024", u"5", 45416}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(Enter(0, 0, c.typed), 1);
+        const double before = Value(0, 0)->Number();
+        UndoClear(TheUndoHistory());
+        SetSelection(*app, 0, 0, Sheet().selection, 0, false);
+        ASSERT_TRUE(harness.Key("F2"));
+        EXPECT_EQ(FormulaBarText(app->formulaBar), c.edited);
+        harness.Key("Enter");
+        EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), before);
+        EXPECT_EQ(UndoDescription(TheUndoHistory()), nullptr);
+        SetSelection(*app, 0, 0, Sheet().selection, 0, false);
+        harness.Key("F2");
+        harness.Key("Home");
+        harness.Key("Delete");
+        harness.Type(c.month);
+        harness.Key("Enter");
+        EXPECT_EQ(Value(0, 0)->Type(), kValueDate);
+        EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), c.result);
+    }
 }
 
 TEST_F(TypingTest, TheTextFormatKeepsFormulasAndNumbersAsTexts) {

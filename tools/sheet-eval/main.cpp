@@ -21,7 +21,9 @@
 // KIND is bool, error, text, number or date (empty for a formula whose
 // result is empty); numbers and dates are written with the shortest text
 // that reads back to the same double, booleans as TRUE or FALSE, errors by
-// their display names, texts as they are. --display adds the cell's display
+// their display names, texts as they are but for a backslash, line break,
+// carriage return and tab, written \\, \n, \r and \t (so are display texts,
+// formulas and sheet names). --display adds the cell's display
 // text in its number format; --formulas adds, on the lines of formula cells,
 // the formula as the program shows it ("=A7"). An entry that does not
 // compile prints
@@ -83,6 +85,7 @@
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
 #include "tools/sheet-eval/commands.h"
 
 namespace {
@@ -125,8 +128,12 @@ constexpr char kHelp[] =
     "  --save PATH   writes the workbook after the recalculation and the commands\n"
     "                (.lu native, .pxl Pocket Excel, .xls Excel 5.0/95)\n"
     "  --password TEXT  opens a protected workbook; protects what --save writes\n"
-    "PATH is a path on the device: book.lu, \"\\My Documents\\book.lu\". A failed load or\n"
+    "PATH is a path on the device: book.lu, \"\\My Documents\\book.lu\" (a host path such as\n"
+    "/home/me/book.lu names the folder \\home\\me on the device). A failed load or\n"
     "save prints \"sheet-eval: error CODE: MESSAGE\" on standard error.\n"
+    "\n"
+    "Texts, display texts and formulas are printed with a backslash, line break,\n"
+    "carriage return and tab written as \\\\, \\n, \\r and \\t: one cell, one line.\n"
     "Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage or\n"
     "input, 3 a load or save failed.\n";
 
@@ -245,7 +252,7 @@ std::string SheetPrefix(const Worksheet& sheet) {
         }
         name = q + u"'";
     }
-    return Utf16ToUtf8(name) + "!";
+    return Utf16ToEscapedUtf8(name) + "!";
 }
 
 void AppendNumber(std::string& s, double v) {
@@ -406,10 +413,28 @@ void PrintFileError(int32_t code) {
     std::fprintf(stderr, "sheet-eval: error %d: %s\n", int(code), Utf16ToUtf8(AppErrorText(code)).c_str());
 }
 
+// Paths are inside the device folder: a host path given by habit names a
+// folder the device lacks, which is said as such rather than as a bare
+// "cannot create". False (after saying so) when path's folder is missing.
+bool FolderOnDevice(const std::u16string& path) {
+    const size_t slash = path.find_last_of(u"\\/");
+    if (slash == std::u16string::npos || slash == 0) return true;
+    std::u16string folder = path.substr(0, slash);
+    for (char16_t& c : folder)
+        if (c == u'/') c = u'\\';
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    std::fprintf(stderr,
+                 "sheet-eval: no folder %s on the device (%s); paths are inside the device folder, see --device\n",
+                 Utf16ToUtf8(folder).c_str(), device::Root().string().c_str());
+    return false;
+}
+
 // Replaces the workbook by the file; null (after saying why) when refused.
 WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
     ClearAppError();
     OpenNotes notes;
+    if (!FolderOnDevice(Utf8ToUtf16(o.open))) return nullptr;
     if (!WorkbookOpen(Utf8ToUtf16(o.open).c_str(), &notes)) {
         int32_t code = AppErrorPending();
         // A cancelled question: the workbook has a password nobody gave.
@@ -419,6 +444,14 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
     }
     if (notes.newerWriter)
         std::fprintf(stderr, "sheet-eval: warning: %s\n", Utf16ToUtf8(AppErrorText(kErrNewerFileWarning)).c_str());
+    const XlsReadNotes& excel = notes.excel;
+    if (excel.formulasAsValues > 0)
+        std::fprintf(stderr, "sheet-eval: note: %d formulas it cannot calculate were kept as their values\n",
+                     int(excel.formulasAsValues));
+    if (excel.cellsBeyondGrid) std::fputs("sheet-eval: note: cells beyond row 16384 or column IV were left out\n", stderr);
+    if (excel.longTexts > 0)
+        std::fprintf(stderr, "sheet-eval: note: %d cells hold texts longer than 1023 characters\n",
+                     int(excel.longTexts));
     return TheDocument();
 }
 
@@ -429,6 +462,7 @@ bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
         std::fputs("sheet-eval: there is no comma-separated writer\n", stderr);
         return false;
     }
+    if (!FolderOnDevice(path)) return false;
     // Only the native format keeps a password: the others would write the
     // protected workbook in the clear.
     if ((o.password || doc.passwordCheck) && kind != kFileNative) {
@@ -604,7 +638,7 @@ bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
 void AppendFormulaText(std::string& line, const CellRecord& cell) {
     if (cell.value.Type() != kValueFormula || !cell.value.Formula()) return;
     line += '\t';
-    line += Utf16ToUtf8(FormulaRecText(cell.value.Formula()));
+    line += Utf16ToEscapedUtf8(FormulaRecText(cell.value.Formula()));
 }
 
 // Runs the command lines in input order; returns how many were refused.
@@ -652,7 +686,7 @@ void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out
                 break;
             case kValueText:
                 line += "\ttext\t";
-                line += Utf16ToUtf8(ValueText(v));
+                line += Utf16ToEscapedUtf8(ValueText(v));
                 break;
             case kValueNumber:
                 line += "\tnumber\t";
@@ -673,7 +707,7 @@ void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out
                 FormatValueText(v, StyleNumberFormat(DocumentStyle(SheetCellStyle(*sheet, it.column, it.row))), 0,
                                 shown, nullptr);
                 line += '\t';
-                line += Utf16ToUtf8(shown);
+                line += Utf16ToEscapedUtf8(shown);
             }
             if (formulas) AppendFormulaText(line, cell);
             line += '\n';

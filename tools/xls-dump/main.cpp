@@ -11,14 +11,18 @@
 //
 // KIND is number, text, bool, error or blank (a cell with a format and no
 // value); a formula cell shows its cached result. Numbers are written with
-// 17 significant digits, booleans as 0 or 1, errors by their code. With
+// 17 significant digits, booleans as 0 or 1, errors by their code; texts,
+// sheet names and formulas with a backslash, line break, carriage return and
+// tab written \\, \n, \r and \t. A formula we cannot calculate is kept as
+// its value, as the spreadsheet keeps it; a note on standard error counts
+// them. With
 // --recalc the workbook is then recalculated once and each formula cell
 // prints
 //
 //   formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE<TAB>TEXT
 //
-// where TRANSLATED is 0 for a formula read as #N/A because it could not be
-// translated, and FUNCTIONS is 0 when the formula calls a function the
+// where TRANSLATED is 0 for a formula left with the #N/A program (none since
+// such formulas are kept as values), and FUNCTIONS is 0 when the formula calls a function the
 // engine does not implement yet, and TEXT the formula as the program shows
 // it. --quiet prints only the error line (for timing the whole process).
 // Exit status: 0, or 2 for bad usage.
@@ -52,7 +56,7 @@ std::string Value(const CellValue& v, const char*& kind) {
         kind = "number";
         std::snprintf(buf, sizeof buf, "%.17g", v.Number());
         return buf;
-    case kValueText: kind = "text"; return Utf16ToUtf8(ValueText(v));
+    case kValueText: kind = "text"; return Utf16ToEscapedUtf8(ValueText(v));
     case kValueBool: kind = "bool"; return v.Bool() ? "1" : "0";
     case kValueError:
         kind = "error";
@@ -85,11 +89,14 @@ constexpr char kHelp[] =
     "  cell<TAB>SHEET<TAB>ROW<TAB>COL<TAB>KIND<TAB>VALUE   per stored cell\n"
     "  error<TAB>CODE                                     the application error, 0 when none\n"
     "KIND is number, text, bool, error or blank; a formula cell shows its cached\n"
-    "result. Rows and columns count from 0.\n"
+    "result. Rows and columns count from 0. Texts, names and formulas are printed\n"
+    "with a backslash, line break, carriage return and tab written as \\\\, \\n, \\r\n"
+    "and \\t: one cell, one line. A formula the spreadsheet cannot calculate is\n"
+    "kept as its value (a note on standard error counts them).\n"
     "\n"
     "  --recalc  then recalculates and prints per formula cell\n"
     "            formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE<TAB>TEXT\n"
-    "            (TRANSLATED 0: read as #N/A; FUNCTIONS 0: calls one not implemented)\n"
+    "            (TRANSLATED 0: left as #N/A; FUNCTIONS 0: calls one not implemented)\n"
     "  --quiet   prints only the error line (for timing the whole process)\n"
     "Exit status: 0, or 2 for bad usage.\n";
 
@@ -117,10 +124,16 @@ int main(int argc, char** argv) {
     ResetEngine();
     WorkbookDoc* doc = NewWorkbookDoc();
     if (!doc) return 2;
-    WorkbookOpenXls(*doc, (u"\\" + Utf8ToUtf16(path.filename().string())).c_str());
+    XlsReadNotes notes;
+    WorkbookOpenXls(*doc, (u"\\" + Utf8ToUtf16(path.filename().string())).c_str(), &notes);
+    if (!quiet && notes.formulasAsValues > 0)
+        std::fprintf(stderr, "xls-dump: note: %d formulas it cannot calculate were kept as their values\n",
+                     int(notes.formulasAsValues));
+    if (!quiet && notes.cellsBeyondGrid)
+        std::fputs("xls-dump: note: cells beyond row 16384 or column IV were left out\n", stderr);
     for (int s = 0; s < doc->sheets.size && !quiet; ++s) {
         const Worksheet& sheet = *doc->sheets[s];
-        Line("sheet\t" + std::to_string(s) + "\t" + Utf16ToUtf8(sheet.name) + "\n");
+        Line("sheet\t" + std::to_string(s) + "\t" + Utf16ToEscapedUtf8(sheet.name) + "\n");
         for (int r = 0; r < sheet.rows.size; ++r) {
             const RowRecord* row = sheet.rows[r];
             if (!row) continue;
@@ -152,7 +165,7 @@ int main(int argc, char** argv) {
                     bool translated = !IsSharedErrorProgram(int32_t(rec->program));
                     Line("formula\t" + std::to_string(s) + "\t" + std::to_string(r) + "\t" + std::to_string(c) +
                          "\t" + (translated ? "1" : "0") + "\t" + (FunctionsImplemented(rec->program) ? "1" : "0") +
-                         "\t" + kind + "\t" + text + "\t" + Utf16ToUtf8(FormulaRecText(rec)) + "\n");
+                         "\t" + kind + "\t" + text + "\t" + Utf16ToEscapedUtf8(FormulaRecText(rec)) + "\n");
                 }
             }
         }

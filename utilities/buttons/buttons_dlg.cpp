@@ -1,11 +1,7 @@
 #include "utilities/buttons/buttons_dlg.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "platform/classlib/app.h"
 #include "platform/classlib/ddx.h"
-#include "platform/user/sip.h"
 #include "utilities/buttons/buttons_ids.h"
 #include "utilities/buttons/program_folders.h"
 
@@ -16,10 +12,6 @@ constexpr UINT kActionIcons[buttons::kActionCount] = {157, 150, 152, 153, 155, 1
 constexpr int kColumnWidth = 100;
 // WM_SETICON's wParam: which of the window's two icons.
 constexpr WPARAM kSmallIcon = 0, kBigIcon = 1;
-// The controls under the list, which keep their distance from the bottom.
-constexpr int kBelowList[] = {IDC_ASSIGNMENT_TEXT, IDC_PROGRAMS, IDC_RESTORE};
-// The fewest pixels the list keeps when the panel is up (two rows and the header).
-constexpr int kSmallestList = 48;
 
 }  // namespace
 
@@ -27,7 +19,6 @@ BEGIN_MESSAGE_MAP(CButtonsDlg, CDialog)
     ON_NOTIFY(LVN_ITEMCHANGED, IDC_ACTIONS, OnActionChanged)
     ON_CBN_SELCHANGE(IDC_PROGRAMS, OnProgramChosen)
     ON_BN_CLICKED(IDC_RESTORE, OnRestoreDefault)
-    ON_WM_SETTINGCHANGE()
 END_MESSAGE_MAP()
 
 CButtonsDlg::CButtonsDlg(CWnd* pParent) : CDialog(IDD_BUTTONS, pParent) {}
@@ -72,7 +63,6 @@ BOOL CButtonsDlg::OnInitDialog() {
     m_hIcon = ::LoadIconW(resources, MAKEINTRESOURCEW(IDI_BUTTONS));
     SendMessage(WM_SETICON, kBigIcon, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, kSmallIcon, reinterpret_cast<LPARAM>(m_hIcon));
-    FitAbovePanel();
     return TRUE;
 }
 
@@ -135,45 +125,3 @@ void CButtonsDlg::OnOK() {
     CDialog::OnOK();
 }
 
-void CButtonsDlg::OnSettingChange(UINT uFlags, LPCWSTR) {
-    Default();
-    if (uFlags == SPI_SETSIPINFO) FitAbovePanel();
-}
-
-void CButtonsDlg::FitAbovePanel() {
-    SIPINFO info{};
-    info.cbSize = sizeof info;
-    if (!SipGetInfo(&info)) return;
-    CRect window;
-    GetWindowRect(&window);
-    auto childRect = [&](int id) {
-        CRect r;
-        if (CWnd* c = GetDlgItem(id)) {
-            c->GetWindowRect(&r);
-            ScreenToClient(&r);
-        }
-        return r;
-    };
-    bool up = info.fdwFlags & SIPF_ON;
-    if (!up && !m_fitted) return;
-    if (up && !m_fitted) {  // the layout as it is without the panel, to come back to
-        m_layout.windowHeight = window.Height();
-        m_layout.list = childRect(IDC_ACTIONS);
-        for (size_t i = 0; i < std::size(kBelowList); ++i) m_layout.below[i] = childRect(kBelowList[i]);
-    }
-    m_fitted = up;
-    int shift = 0;
-    if (up) {
-        int height = std::min(m_layout.windowHeight, int(info.rcVisibleDesktop.bottom - window.top));
-        shift = std::max(height - m_layout.windowHeight, kSmallestList - m_layout.list.Height());
-        shift = std::min(shift, 0);
-    }
-    SetWindowPos(nullptr, 0, 0, window.Width(), m_layout.windowHeight + shift,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    const CRect& l = m_layout.list;
-    m_list.MoveWindow(l.left, l.top, l.Width(), l.Height() + shift);
-    for (size_t i = 0; i < std::size(kBelowList); ++i) {
-        const CRect& r = m_layout.below[i];
-        if (CWnd* c = GetDlgItem(kBelowList[i])) c->MoveWindow(r.left, r.top + shift, r.Width(), r.Height());
-    }
-}

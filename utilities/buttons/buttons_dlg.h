@@ -7,7 +7,6 @@
 
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dialog.h"
-#include "platform/classlib/geometry.h"
 #include "platform/classlib/string_map.h"
 #include "utilities/buttons/button_keys.h"
 
@@ -22,7 +21,6 @@ public:
     void OnActionChanged(NMHDR* pNMHDR, LRESULT* pResult);
     void OnProgramChosen();
     void OnRestoreDefault();
-    void OnSettingChange(UINT uFlags, LPCWSTR lpszSection);
 
     int m_programCount = 0;
     int m_currentRow = -1;  // none until a row is selected
@@ -43,13 +41,4 @@ private:
     void ShowActions(const std::array<buttons::Action, buttons::kActionCount>& actions);
     void SelectProgramOf(int row);
     CString PathOf(const CString& name) const;
-    // With the input panel up the dialog ends above it: the list gives up
-    // the height and the controls under it move up with the bottom.
-    void FitAbovePanel();
-    struct Layout {
-        int windowHeight = 0;
-        CRect list, below[3];  // client coordinates
-    };
-    Layout m_layout;  // as it was before the panel came up
-    bool m_fitted = false;
 };

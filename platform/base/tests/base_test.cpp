@@ -75,6 +75,21 @@ TEST(CodePage, DecodesAndEncodes) {
     EXPECT_TRUE(used);
 }
 
+// 1258 combines a base letter with the tone mark after it: the last letter
+// of a text must not wait for a mark that never comes.
+TEST(CodePage, ACombiningPageKeepsItsLastLetter) {
+    struct Case {
+        const char* bytes;
+        std::u16string text;
+    } const cases[] = {
+        {"Format", u"Format"},
+        {"a", u"a"},
+        {"Vi\xEA\xD2t", u"Vi\u1EC3t"},  // e circumflex, hook above: precomposed
+        {"ca\xEC", u"c\u00E1"},           // ends in a combined letter
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeCodePage(1258, c.bytes), c.text) << c.bytes;
+}
+
 TEST(CodePage, KnownAndUnknownPages) {
     for (UINT cp : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 65001u})
         EXPECT_TRUE(IsValidCodePage(cp)) << cp;

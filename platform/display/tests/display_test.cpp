@@ -18,6 +18,8 @@
 #include "platform/display/display.h"
 #include "platform/display/harness.h"
 #include "platform/display/tests/xvfb.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/user/clipboard.h"
@@ -53,6 +55,53 @@ TEST(DisplayOptions, ParsesAndLeavesTheProgramsArguments) {
         char* v[] = {args[0].data(), b.data(), nullptr};
         int n = 2;
         EXPECT_FALSE(display::ParseOptions(n, v, &o, &error)) << bad;
+    }
+}
+
+// An argument vector over strings, as main gets it, for ParseOptions to edit.
+struct Arguments {
+    explicit Arguments(std::vector<std::string> args) : strings(std::move(args)) {
+        for (std::string& a : strings) pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        count = int(strings.size());
+    }
+    bool Parse(display::Options* o, std::string* error) { return display::ParseOptions(count, pointers.data(), o, error); }
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+    int count = 0;
+};
+
+// What a program started by another is given: its device, the mark, and the
+// command line after "--", which is a document however it is spelt.
+TEST(DisplayOptions, ALaunchedProgramTakesItsCommandLineAsADocumentOnly) {
+    device::ScopedTempDevice dev;
+    const std::string root = device::Root().string();
+    const std::string elsewhere = (dev.dir() / "elsewhere").string();
+    const std::string line = "--screenshot=" + (dev.dir() / "out.png").string() + " --device=" + elsewhere +
+                             " --script s.txt";
+    Arguments launched({"prog", "--device", root, process::kLaunchedOption, "--", line});
+    display::Options o;
+    std::string error;
+    ASSERT_TRUE(launched.Parse(&o, &error)) << error;
+    EXPECT_TRUE(o.launched);
+    EXPECT_TRUE(o.documentOnly);
+    EXPECT_TRUE(o.screenshot.empty());
+    EXPECT_TRUE(o.script.empty());
+    EXPECT_EQ(device::Root().string(), root);
+    ASSERT_EQ(launched.count, 2);
+    EXPECT_EQ(launched.pointers[1], line);
+    // Separate words after "--" are no options either.
+    Arguments words({"prog", "--", "--device=" + elsewhere, "--headless"});
+    ASSERT_TRUE(words.Parse(&o, &error)) << error;
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(device::Root().string(), root);
+    EXPECT_EQ(words.count, 3);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+
+    // The test options are a person's: a started program refuses them.
+    for (const char* option : {"--headless", "--scale=2", "--script=s.txt", "--screenshot=o.png"}) {
+        Arguments bad({"prog", process::kLaunchedOption, option});
+        EXPECT_FALSE(bad.Parse(&o, &error)) << option;
     }
 }
 
@@ -169,6 +218,23 @@ TEST(DisplayScript, HeadlessRunWithoutScriptEndsWhenIdle) {
     RunResult bad = RunProgram({"--headless", "--scale", "0"});
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.out.find("--scale takes a whole number from 1 to 8"), std::string::npos) << bad.out;
+}
+
+TEST(DisplayScript, HelpListsTheOptions) {
+    RunResult r = RunProgram({"--help"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    for (const char* option : {"--device DIR", "--headless", "--scale N", "--script FILE", "--screenshot", "FILE"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
+}
+
+TEST(DisplayScript, WithoutADisplayOrHeadlessTheProgramSaysHowToRunHeadless) {
+    device::ScopedTempDevice dev;
+    device::ScopedNoDisplay noDisplay;
+    RunResult r = RunProgram({"--device", dev.dir().string()});
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("no display found"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--headless --script FILE"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("on="), std::string::npos) << r.out;  // the program itself never ran
 }
 
 TEST(DisplayScript, BadLineEndsTheRunWithAnError) {

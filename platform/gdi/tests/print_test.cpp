@@ -282,3 +282,30 @@ TEST(Printer, EachPrimitivePaintsThePage) {
     EXPECT_EQ(pages[0], std::to_string(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(pages[i + 1], cases[i].painted) << cases[i].name;
 }
+
+// A document that names no file never overwrites an earlier printout: each
+// takes the next free name, a failed one leaves none behind, and the DC says
+// where the pages went.
+TEST(Printer, EachDocumentWithoutANameTakesAFreshPrintout) {
+    device::ScopedTempDevice dev;
+    const fs::path folder = dev.dir() / "My Documents";
+    HDC dc = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+    const char16_t* expected[] = {u"\\My Documents\\Printout.pdf", u"\\My Documents\\Printout 2.pdf",
+                                  u"\\My Documents\\Printout 3.pdf"};
+    for (const char16_t* path : expected) {
+        ASSERT_GT(StartDocW(dc, &di), 0);
+        EXPECT_EQ(gdi::PrintedDocumentPath(dc), u"");  // not while it is open
+        StartPage(dc);
+        EXPECT_GT(EndDoc(dc), 0);
+        EXPECT_EQ(gdi::PrintedDocumentPath(dc), path);
+    }
+    EXPECT_TRUE(fs::exists(folder / "Printout 2.pdf"));
+    // An aborted document gives back the name it took.
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    EXPECT_TRUE(fs::exists(folder / "Printout 4.pdf"));
+    AbortDoc(dc);
+    EXPECT_FALSE(fs::exists(folder / "Printout 4.pdf"));
+    EXPECT_EQ(gdi::PrintedDocumentPath(dc), u"");
+    DeleteDC(dc);
+}

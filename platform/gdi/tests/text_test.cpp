@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "canvas.h"
+#include "platform/base/text.h"
 
 using gdi::testing::DrawKind;
 using gdi::testing::ScopedRecorder;
@@ -291,6 +292,11 @@ TEST_F(RealFonts, RussianAndKoreanDrawVisibleGlyphs) {
     };
     EXPECT_NE(draw(u"가"), draw(u"나"));
     EXPECT_NE(draw(u"Ж"), draw(u"Я"));
+    // Han characters, simplified ones included, come from the broad fallback
+    // face: none draws blank and each looks like itself.
+    const auto blank = draw(u" ");
+    for (const char16_t* han : {u"重", u"庆", u"市", u"语"}) EXPECT_NE(draw(han), blank) << Utf16ToUtf8(han);
+    EXPECT_NE(draw(u"庆"), draw(u"市"));
     SelectObject(cv.dc(), GetStockObject(SYSTEM_FONT));
     DeleteObject(f);
 }

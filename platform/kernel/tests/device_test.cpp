@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 
 #include "platform/kernel/device.h"
+#include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 
 TEST(DeviceRoot, FreshRootIsLaidOut) {
@@ -27,4 +35,66 @@ TEST(DeviceRoot, CommandLineOptionIsTakenOut) {
     argc = 2;
     EXPECT_FALSE(device::ApplyCommandLine(argc, bad, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// Without DEVICE_ROOT, XDG_DATA_HOME and HOME the device goes under the
+// user's home folder from the user database, never into a shared folder.
+TEST(DeviceRoot, WithoutEnvironmentTheDefaultIsNoSharedFolder) {
+    const char* names[] = {"DEVICE_ROOT", "XDG_DATA_HOME", "HOME"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        if (v) saved[i] = v;
+        unsetenv(names[i]);
+    }
+    const std::filesystem::path chosen = device::DefaultRoot();
+    for (int i = 0; i < 3; ++i) {
+        if (had[i]) setenv(names[i], saved[i].c_str(), 1);
+    }
+    const std::string temp = std::filesystem::temp_directory_path().string();
+    EXPECT_NE(chosen.string().rfind(temp, 0), 0u) << chosen;
+    const struct passwd* user = getpwuid(geteuid());
+    if (user && user->pw_dir && *user->pw_dir) {
+        EXPECT_EQ(chosen, std::filesystem::path(user->pw_dir) / ".local/share/handheld-suite/device");
+    }
+}
+
+// A device folder, ".system" folder or registry file that other users can
+// write (or that is a link) is refused, and the registry is not opened.
+TEST(DeviceRoot, AFolderOthersCanWriteIsRefused) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& root)> spoil;
+    } cases[] = {
+        {"root writable by all", [](const fs::path& root) { chmod(root.c_str(), 0777); }},
+        {"registry writable by the group",
+         [](const fs::path& root) {
+             std::ofstream(root / ".system" / "registry.sqlite3");
+             chmod((root / ".system" / "registry.sqlite3").c_str(), 0660);
+         }},
+        {"registry a link", [](const fs::path& root) {
+             fs::create_symlink("/dev/null", root / ".system" / "registry.sqlite3");
+         }},
+    };
+    for (const Case& c : cases) {
+        device::ScopedTempDevice dev;
+        c.spoil(device::Root());
+        std::string error;
+        EXPECT_FALSE(device::CheckRoot(&error)) << c.what;
+        EXPECT_NE(error.find("refusing the device folder"), std::string::npos) << error;
+        HKEY key = nullptr;
+        EXPECT_NE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Planted", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS)
+            << c.what;
+        chmod(device::Root().c_str(), 0700);
+    }
+    device::ScopedTempDevice fresh;
+    EXPECT_TRUE(device::CheckRoot(nullptr));
+    struct stat info{};
+    ASSERT_EQ(stat((device::Root() / ".system").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }

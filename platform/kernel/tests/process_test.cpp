@@ -98,12 +98,16 @@ TEST(Processes, ChildGetsAnArgumentVectorAndTheDeviceRoot) {
     std::ifstream in(out);
     std::stringstream got;
     got << in.rdbuf();
-    EXPECT_EQ(got.str(), "[--device]\n[" + device::Root().string() + "]\n[" + Utf16ToUtf8(line) + "]\n");
+    // The command line comes after "--": whatever it says, it is no option of the child.
+    EXPECT_EQ(got.str(), "[--device]\n[" + device::Root().string() + "]\n[--launched]\n[--]\n[" + Utf16ToUtf8(line) +
+                             "]\n");
 
     // The child takes the device option out and reads the same command line back.
-    std::string args[] = {"probe", "--device", device::Root().string(), Utf16ToUtf8(line)};
-    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
-    int argc = 4;
+    std::string args[] = {"probe", "--device", device::Root().string(), process::kLaunchedOption, "--",
+                          Utf16ToUtf8(line)};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(), args[5].data(),
+                    nullptr};
+    int argc = 6;
     ASSERT_TRUE(device::ApplyCommandLine(argc, argv, nullptr));
     EXPECT_EQ(process::CommandLineFromArguments(argc, argv), line);
 

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel/clock.h"
@@ -126,6 +127,61 @@ inline std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+// A scripted peer: answers each request with the next answer of its script
+// and keeps what it received.
+class ScriptedPeer {
+public:
+    explicit ScriptedPeer(std::vector<std::vector<uint8_t>> answers) : answers_(std::move(answers)) {
+        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(listen_, 1);
+        socklen_t len = sizeof addr;
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ScriptedPeer() {
+        shutdown(listen_, SHUT_RDWR);
+        thread_.join();
+        close(listen_);
+    }
+    uint16_t port() const { return port_; }
+    // Call after the client is done: what arrived, packet by packet.
+    std::vector<std::vector<uint8_t>> Received() {
+        thread_.join();
+        thread_ = std::thread([] {});
+        return received_;
+    }
+
+private:
+    void Serve() {
+        pollfd p{listen_, POLLIN, 0};
+        if (poll(&p, 1, 10'000) <= 0) return;
+        const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        Connection link(fd);
+        for (const std::vector<uint8_t>& answer : answers_) {
+            std::vector<uint8_t> packet;
+            if (link.Receive(&packet, kMaxPacket, 10'000, 10'000) != LinkStatus::kOk) break;
+            received_.push_back(packet);
+            if (link.Send(answer, 10'000) != LinkStatus::kOk) break;
+        }
+        // Then it only listens, until the client leaves (or 10 s pass).
+        uint8_t sink[4096];
+        for (pollfd q{fd, POLLIN, 0}; poll(&q, 1, 10'000) > 0 && recv(fd, sink, sizeof sink, 0) > 0;) {
+        }
+    }
+
+    std::vector<std::vector<uint8_t>> answers_;
+    std::vector<std::vector<uint8_t>> received_;
+    int listen_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
 
 // A device with the push server listening on a free loopback port; the
 // inbox is "\My Documents" of the device.

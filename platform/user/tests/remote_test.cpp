@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -244,6 +247,83 @@ TEST(RemoteWindows, PublishingFailureIsReported) {
     DestroyWindow(me);
     user::ResetForTests();
     EXPECT_EQ(user::remote::PublishError(), "");
+}
+
+// Peers that connect and send nothing hold up no other process's request:
+// one sent meanwhile is answered while they are still connected (a listener
+// serving one connection at a time answered it only after dropping each of
+// them, 5 seconds apiece). The socket is the user's alone.
+TEST(RemoteWindows, IdleConnectionsHoldUpNoOtherRequest) {
+    device::ScopedTempDevice dev;
+    user::ResetForTests();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Plain;
+    wc.lpszClassName = u"Busy";
+    RegisterClassW(&wc);
+    HWND me = CreateWindowExW(0, u"Busy", u"Me", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(me, nullptr);
+    ASSERT_EQ(user::remote::PublishError(), "");
+    const std::string sock = (dev.dir() / ".system" / "windows" / (std::to_string(getpid()) + ".sock")).string();
+    struct stat info{};
+    ASSERT_EQ(stat(sock.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    auto connectTo = [&] {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+        return connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? fd : -1;
+    };
+    // Another process holds four connections open without a word, and says
+    // on `dropped` when the listener gives up on one of them.
+    int ready[2], dropped[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(dropped), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t idler = fork();
+    if (idler == 0) {
+        pollfd p[5];
+        for (int i = 0; i < 4; ++i) p[i] = {connectTo(), POLLIN, 0};
+        p[4] = {done[0], POLLIN, 0};
+        (void)!write(ready[1], "r", 1);
+        poll(p, 5, -1);
+        for (int i = 0; i < 4; ++i) {
+            if (p[i].revents) (void)!write(dropped[1], "d", 1);
+        }
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    // A send of WM_NULL to our own window, answered by an i64.
+    int fd = connectTo();
+    ASSERT_GE(fd, 0);
+    uint8_t frame[40] = {};
+    le::WriteU32(&frame[0], 0x314D5748);
+    le::WriteU32(&frame[4], 2);
+    le::WriteU64(&frame[8], uint64_t(reinterpret_cast<uintptr_t>(me)));
+    le::WriteU32(&frame[16], WM_NULL);
+    ASSERT_EQ(send(fd, frame, sizeof frame, MSG_NOSIGNAL), ssize_t(sizeof frame));
+    bool answered = false, idleDropped = false;
+    while (!answered && !idleDropped) {
+        user::PumpPending();  // the request runs on this window's thread
+        pollfd p[2] = {{fd, POLLIN, 0}, {dropped[0], POLLIN, 0}};
+        if (poll(p, 2, 10) < 0) break;
+        answered = p[0].revents != 0;
+        idleDropped = p[1].revents != 0;
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(idleDropped) << "the request waited for the idle connections";
+    uint8_t reply[8];
+    if (answered) {
+        EXPECT_EQ(recv(fd, reply, sizeof reply, 0), 8);
+    }
+    close(fd);
+    close(done[1]);
+    int status = 0;
+    waitpid(idler, &status, 0);
+    for (int f : {ready[0], ready[1], dropped[0], dropped[1], done[0]}) close(f);
+    DestroyWindow(me);
+    user::ResetForTests();
 }
 
 }  // namespace

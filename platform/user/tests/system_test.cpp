@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -148,6 +150,34 @@ TEST_F(SystemTest, DamagedClipboardFileReadsAsEmpty) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
     EXPECT_EQ(CountClipboardFormats(), 0);
+}
+
+// The clipboard file is the user's alone, and a block larger than what was
+// written into it leaves nothing of the heap's old contents in the file.
+TEST_F(SystemTest, TheClipboardFileIsPrivateAndHoldsOnlyWhatWasWritten) {
+    HLOCAL block = LocalAlloc(LMEM_MOVEABLE, 2048);
+    std::memcpy(LocalLock(block), u"abc", 8);
+    LocalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(hwnd_));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+    const std::filesystem::path folder = device_.dir() / ".system" / "clipboard";
+    std::string bytes;
+    {
+        std::ifstream in(folder / "data", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Header 24 bytes, the format's entry 12, then the block: "abc" and zeros.
+    ASSERT_EQ(bytes.size(), 24u + 12u + 2048u);
+    EXPECT_EQ(bytes.find_first_not_of('\0', 24 + 12 + 8), std::string::npos);
+    struct stat info{};
+    ASSERT_EQ(stat((folder / "data").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((device_.dir() / ".system").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST_F(SystemTest, InputPanelTellsWindowsAndShrinksTheDesktop) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ LRESULT CALLBACK_Log(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case WM_LBUTTONDBLCLK: g_log.push_back("dblclk " + Name(h)); return 0;
         case WM_LBUTTONUP: g_log.push_back("up " + Name(h)); return 0;
         case WM_CHAR: g_log.push_back(std::string("char ") + char(w)); return 0;
+        case WM_VSCROLL:
+        case WM_HSCROLL:
+            g_log.push_back(std::string(msg == WM_VSCROLL ? "vscroll " : "hscroll ") + Name(h) + " " +
+                            std::to_string(LOWORD(w)) + " " + Name(reinterpret_cast<HWND>(l)));
+            return 0;
         case WM_USER: return LRESULT(GetCurrentThreadId());
         default: break;
     }
@@ -669,4 +675,64 @@ TEST_F(UserTest, SetWindowPosTellsTheWindowItsNewPlace) {
     SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_EQ(g_posLog, (std::vector<std::string>{"pos 7,8 40x30", "move 7,8", "size 40x30", "pos 7,8 50x60 nomove",
                                                   "size 50x60", "pos 7,8 50x60 nomove nosize"}));
+}
+
+// The desktop wheel scrolls the window under the pointer: its own bar, or its
+// longest scroll-bar control of the direction, or the parent of the scroll
+// bar under the pointer; three lines a notch, then the end of the scroll.
+// A window that does not scroll leaves the windows behind it alone.
+TEST_F(UserTest, TheWheelScrollsTheWindowUnderThePointer) {
+    Register(u"ScrollBar", 0, nullptr);
+    Make("own", WS_VISIBLE | WS_VSCROLL, 0, 0, 100, 100);
+    HWND frame = Make("frame", WS_VISIBLE, 100, 0, 140, 200);
+    Make("tabs", WS_VISIBLE | WS_CHILD, 0, 180, 30, 15, frame, u"ScrollBar");  // horizontal
+    Make("bar", WS_VISIBLE | WS_CHILD | 1 /* vertical */, 120, 0, 15, 180, frame, u"ScrollBar");
+    Make("wide", WS_VISIBLE | WS_CHILD, 30, 180, 90, 15, frame, u"ScrollBar");
+    Make("plain", WS_VISIBLE, 0, 200, 100, 100);
+    auto times3 = [](const std::string& line, const std::string& end) {
+        return std::vector<std::string>{line, line, line, end};
+    };
+    struct Case {
+        int x, y, steps;
+        bool horizontal;
+        std::vector<std::string> log;
+    } cases[] = {
+        {50, 50, 1, false, times3("vscroll own 1 0", "vscroll own 8 0")},
+        {50, 50, -1, false, times3("vscroll own 0 0", "vscroll own 8 0")},
+        {150, 50, 1, false, times3("vscroll frame 1 bar", "vscroll frame 8 bar")},
+        {225, 50, -1, false, times3("vscroll frame 0 bar", "vscroll frame 8 bar")},
+        {150, 50, 1, true, times3("hscroll frame 1 wide", "hscroll frame 8 wide")},
+        {50, 250, 2, false, {}},
+    };
+    for (const Case& c : cases) {
+        g_log.clear();
+        user::InjectWheel(c.x, c.y, c.steps, c.horizontal);
+        Pump();
+        std::vector<std::string> scrolls;
+        for (auto& e : g_log)
+            if (e.find("scroll ") != std::string::npos) scrolls.push_back(e);
+        EXPECT_EQ(scrolls, c.log) << c.x << "," << c.y;
+    }
+}
+
+// A child reaching past its parent's client area (under the parent's own
+// scroll bar) is not hit there: the point and the pen belong to the parent.
+TEST_F(UserTest, ChildrenAreHitOnlyInsideTheParentsClientArea) {
+    HWND parent = Make("parent", WS_VISIBLE | WS_VSCROLL, 0, 0, 100, 100);
+    HWND child = Make("child", WS_VISIBLE | WS_CHILD, 0, 0, 100, 100, parent);
+    RECT client;
+    GetClientRect(parent, &client);
+    ASSERT_LT(client.right, 100);
+    EXPECT_EQ(WindowFromPoint(POINT{10, 10}), child);
+    EXPECT_EQ(WindowFromPoint(POINT{98, 10}), parent);
+    g_log.clear();
+    user::InjectPenDown(10, 10);
+    user::InjectPenUp(10, 10);
+    Pump();
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "down child"), g_log.end());
+    g_log.clear();
+    user::InjectPenDown(98, 10);
+    user::InjectPenUp(98, 10);
+    Pump();
+    EXPECT_EQ(std::find(g_log.begin(), g_log.end(), "down child"), g_log.end());
 }

@@ -270,3 +270,33 @@ TEST_F(SheetEval, BadCommandsAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "A1\tnumber\t1\nB2\tnumber\t2\n");
 }
+
+// A line break, tab or backslash in a text would break the line-per-cell
+// output: they are written escaped, and --help says so.
+TEST_F(SheetEval, TextsWithLineBreaksTabsAndBackslashesStayOnTheirLine) {
+    ToolResult r = Run("A1: =\"a\"&CHAR(10)&\"b\\c\"&CHAR(9)&\"d\"&CHAR(13)\nA2: plain\n", "--display");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "A1\ttext\ta\\nb\\\\c\\td\\r\ta\\nb\\\\c\\td\\r\nA2\ttext\tplain\tplain\n");
+    r = Run("A1: =\"b\\c\"\n", "--formulas");
+    EXPECT_EQ(r.out, "A1\ttext\tb\\\\c\t=\"b\\\\c\"\n");
+    r = device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--help"});
+    EXPECT_NE(r.out.find("\\\\, \\n, \\r and \\t"), std::string::npos) << r.out;
+}
+
+// A host path given by habit names a folder the device lacks: the message
+// says so and where the device is, instead of a bare creation error.
+TEST_F(SheetEval, AHostPathIsNamedAsAFolderMissingOnTheDevice) {
+    for (const char* option : {"--save", "--open"}) {
+        ToolResult r = RunForErrors(std::string(option) + " /home/nobody-here/book.lu");
+        EXPECT_EQ(r.status, 3) << option;
+        EXPECT_EQ(r.out, "sheet-eval: no folder \\home\\nobody-here on the device (" + dev_.dir().string() +
+                             "); paths are inside the device folder, see --device\n")
+            << option;
+    }
+    // A folder that is there still works, by either separator.
+    std::filesystem::create_directories(dev_.dir() / "Saved");
+    EXPECT_EQ(Run("A1: 1\n", "--save /Saved/b.lu").status, 0);
+    EXPECT_EQ(Run("A1: 1\n", "--save \\Saved\\c.lu").status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dev_.dir() / "Saved" / "b.lu"));
+    EXPECT_TRUE(std::filesystem::exists(dev_.dir() / "Saved" / "c.lu"));
+}

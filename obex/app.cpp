@@ -1,0 +1,241 @@
+// Beamery's start-up, main window, panel and commands, and the connect
+// sequence. The main window's procedure also serves as the panel's dialog
+// procedure: both reach the same commands.
+#include "obex/app.h"
+
+#include "obex/beamery_ids.h"
+#include "platform/controls/commctrl.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/resource.h"
+#include "platform/shell/rotation.h"
+#include "platform/user/control_defs.h"
+#include "platform/user/dialog.h"
+#include "platform/user/sound.h"
+
+HINSTANCE beameryResourceModule();
+
+namespace beamery {
+
+LRESULT ObexWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL PanelProc(HWND panel, UINT msg, WPARAM wParam, LPARAM lParam);
+
+namespace {
+
+constexpr char16_t kConnectFailed[] = u"              Ошибка соединения";
+constexpr char16_t kNoDevice[] = u"           Ошибка соединения";
+constexpr char16_t kConnected[] = u"      Соединение установлено!";
+constexpr char16_t kBroken[] = u"            Прервано!";
+constexpr char16_t kReceptionEnded[] = u"           Прием завершен!";
+constexpr char16_t kUnauthorized[] = u"Не удалось подключиться к серверу (попробуйте включить или отключить пароль)";
+constexpr char16_t kStartSound[] = u"\\Windows\\Infbeg.wav";
+constexpr char16_t kCloseSound[] = u"\\Windows\\close.wav";
+constexpr char16_t kFailSound[] = u"\\Windows\\asterisk.wav";
+
+void Play(const char16_t* sound) { PlaySoundW(sound, nullptr, SND_ASYNC); }
+
+void DisconnectDevice(HWND window) {
+    App& app = TheApp();
+    if (app.device) {
+        app.device->Release();
+        app.device = nullptr;
+    }
+    LogLine(window, IDC_LOG, kBroken);
+}
+
+void ConnectDevice(HWND window) {
+    App& app = TheApp();
+    if (app.device) return;
+    app.device = SelectDevice(window);
+    if (!app.panel) return;  // discovery was cancelled: the program is ending
+    if (!app.device) {
+        LogLine(window, IDC_LOG, kNoDevice);
+        app.connected = false;
+        return;
+    }
+    IHeaderCollection* headers = nullptr;
+    CoCreateInstance(CLSID_HeaderCollection, nullptr, CLSCTX_INPROC_SERVER, IID_IHeaderCollection,
+                     reinterpret_cast<void**>(&headers));
+    const HRESULT hr = app.device->Connect(nullptr, 0, headers);
+    if (FAILED(hr)) {
+        if (hr == OBEX_E_CONNECT_UNAUTHORIZED) {
+            MessageBoxW(app.current, kUnauthorized, kErrorCaption, MB_OK);
+        } else {
+            LogLine(window, IDC_LOG, kConnectFailed);
+        }
+        app.device->Release();
+        app.device = nullptr;
+        app.connected = false;
+    } else {
+        Play(kStartSound);
+        LogLine(window, IDC_LOG, kConnected);
+        app.connected = true;
+    }
+    if (headers) headers->Release();
+}
+
+void Exit(HWND window) {
+    App& app = TheApp();
+    if (app.main) DestroyWindow(app.main);
+    PostQuitMessage(0);
+    DisconnectDevice(window);
+    StopServerAndWatch();
+}
+
+// The commands of the panel's buttons and the menu; false for others.
+bool OnCommand(HWND window, WORD id) {
+    switch (id) {
+        case IDC_SEND:
+            ConnectDevice(window);
+            if (!TheApp().panel) return true;
+            Play(TheApp().connected ? kStartSound : kFailSound);
+            UpdateWindow(window);
+            PutLocalFile(window);
+            return true;
+        case IDC_DISCONNECT:
+            Play(kCloseSound);
+            LogLine(window, IDC_LOG, kBroken);
+            DisconnectDevice(window);
+            return true;
+        case IDM_EXIT:
+            Exit(window);
+            return true;
+    }
+    return false;
+}
+
+void OnInboxLine(HWND window, WPARAM kind, LPARAM count) {
+    if (kind == kInboxEnded) {
+        LogLine(window, IDC_LOG, kReceptionEnded);
+        return;
+    }
+    LogLine(window, IDC_LOG, InboxLine(uint64_t(count)));
+}
+
+void OnCreate(HWND window) {
+    App& app = TheApp();
+    app.main = window;
+    app.commandBar = CommandBar_Create(app.instance, window, 1);
+    CommandBar_InsertMenubar(app.commandBar, app.instance, IDM_MAIN, 0);
+    CommandBar_AddAdornments(app.commandBar, 0, 0);
+    RECT client{};
+    GetClientRect(window, &client);
+    app.rotated = ReadIsRotate() != 0;
+    const int panel = app.rotated ? IDD_PANEL_WIDE : IDD_PANEL;
+    app.panel = CreateDialogParamW(app.instance, MAKEINTRESOURCEW(panel), window, PanelProc, 0);
+    if (app.panel) {
+        // Below the command bar, so its menu stays reachable.
+        const int bar = CommandBar_Height(app.commandBar);
+        MoveWindow(app.panel, 0, bar, client.right, client.bottom - bar, TRUE);
+        ShowWindow(app.panel, SW_SHOW);
+        UpdateWindow(app.panel);
+    }
+    ConnectDevice(window);
+}
+
+}  // namespace
+
+App& TheApp() {
+    static App app;
+    return app;
+}
+
+void LogLine(HWND window, int listId, const std::u16string& line) {
+    // The main window has no list of its own: its lines go to the panel's.
+    if (!GetDlgItem(window, listId) && TheApp().panel) window = TheApp().panel;
+    const LRESULT item = SendDlgItemMessageW(window, listId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    if (item >= 0) SendDlgItemMessageW(window, listId, LB_SETTOPINDEX, WPARAM(item), 0);
+}
+
+LRESULT ObexWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    TheApp().current = window;
+    switch (msg) {
+        case WM_CREATE:
+            OnCreate(window);
+            return 0;
+        case WM_COMMAND:
+            if (OnCommand(window, LOWORD(wParam))) return LOWORD(wParam) == IDM_EXIT ? 1 : 0;
+            break;
+        case WM_DESTROY:
+            TheApp().main = nullptr;
+            TheApp().panel = nullptr;
+            PostQuitMessage(0);
+            DisconnectDevice(window);
+            StopServerAndWatch();
+            return 0;
+    }
+    return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+BOOL PanelProc(HWND panel, UINT msg, WPARAM wParam, LPARAM lParam) {
+    TheApp().current = panel;
+    switch (msg) {
+        case WM_INITDIALOG:
+            return TRUE;
+        case WM_COMMAND:
+            return OnCommand(panel, LOWORD(wParam)) ? TRUE : FALSE;
+        case kMsgInboxLine:
+            OnInboxLine(panel, wParam, lParam);
+            return TRUE;
+    }
+    return FALSE;
+}
+
+int ObexWinMain(HINSTANCE instance, int show) {
+    App& app = TheApp();
+    if (FAILED(CoInitializeEx(nullptr, 0))) return 1;
+    if (FAILED(CoCreateInstance(CLSID_Obex, nullptr, CLSCTX_INPROC_SERVER, IID_IObex,
+                                reinterpret_cast<void**>(&app.obex))) ||
+        !app.obex || FAILED(app.obex->Initialize())) {
+        MessageBoxW(nullptr, u"Ошибка получения объекта I", kErrorCaption, MB_OK);
+        if (app.obex) app.obex->Release();
+        app.obex = nullptr;
+        CoUninitialize();
+        return 1;
+    }
+    app.requestDir = ReadFolderSetting(u"RequestDir");
+    app.storageDir = ReadFolderSetting(u"StorageDir");
+
+    app.instance = instance;
+    WCHAR className[101] = {}, title[101] = {};
+    LoadStringW(instance, IDS_CLASS, className, 100);
+    LoadStringW(instance, IDS_TITLE, title, 100);
+    if (HWND running = FindWindowW(className, title)) {
+        SetForegroundWindow(running);
+        return 0;
+    }
+    WNDCLASSW wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = ObexWndProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_BEAMERY));
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = className;
+    RegisterClassW(&wc);
+    // Clipping its children keeps the white background from painting over the panel.
+    HWND window = CreateWindowExW(0, className, title, WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    if (!window) return 0;
+    HANDLE small = LoadImageW(instance, MAKEINTRESOURCEW(IDI_BEAMERY), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR);
+    SendMessageW(window, WM_SETICON, 0, reinterpret_cast<LPARAM>(small));
+    ShowWindow(window, show);
+    UpdateWindow(window);
+
+    HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_MAIN));
+    MSG msg{};
+    while (GetMessageW(&msg, nullptr, 0, 0)) {
+        if (TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    StopServerAndWatch();
+    if (app.device) app.device->Release();
+    app.device = nullptr;
+    app.obex->Release();
+    app.obex = nullptr;
+    CoUninitialize();
+    return int(msg.wParam);
+}
+
+int BeameryMain(const std::u16string&) { return ObexWinMain(beameryResourceModule(), SW_SHOW); }
+
+}  // namespace beamery

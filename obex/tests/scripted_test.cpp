@@ -1,0 +1,106 @@
+// Beamery driven as a person would, through a --script run of the program:
+// discovery lists Loopback, Enter connects, a file is sent and arrives in
+// "\My Documents" byte-exact. The screenshots land in the test's device folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+#include "platform/obex/tests/obex_testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string HostFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A copy of the script in `dir` whose screenshots are saved in `dir`.
+fs::path WithScreenshotsIn(const fs::path& script, const fs::path& dir) {
+    std::ifstream in(script);
+    const fs::path copy = dir / script.filename();
+    std::ofstream out(copy);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("screenshot ", 0) == 0) line = "screenshot " + (dir / line.substr(11)).string();
+        out << line << "\n";
+    }
+    return copy;
+}
+
+// A device whose Loopback peer reaches its own server on a free port, with
+// a file of 12,000 bytes to send at "\\Temp\\foto.bin".
+class BeameryScripted : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const uint16_t port = obex::testing::FreePort();
+        ASSERT_NE(port, 0);
+        registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Obex\\Server", u"Port", port);
+        body_.resize(12'000);
+        for (size_t i = 0; i < body_.size(); ++i) body_[i] = char(i * 7 + 3);
+        fs::create_directories(dev_.dir() / "Temp");
+        std::ofstream(dev_.dir() / "Temp" / "foto.bin", std::ios::binary) << body_;
+    }
+
+    int Run(const std::string& name) {
+        registry::CloseForTesting();
+        const fs::path script = WithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "obex/scripts" / (name + ".txt"), dev_.dir());
+        const device::ChildResult run =
+            device::RunChild({device::SuiteBinDir() + "/Beamery", "--device", dev_.dir().string(), "--headless",
+                              "--script", script.string()},
+                             "", std::chrono::seconds(120));
+        return run.status;
+    }
+    bool Received() const { return HostFile(dev_.dir() / "My Documents" / "foto.bin") == body_; }
+    bool Shot(const char* name) const { return fs::exists(dev_.dir() / name); }
+
+    device::ScopedTempDevice dev_;
+    std::string body_;
+};
+
+TEST_F(BeameryScripted, SendsAFileToLoopbackThatArrivesInTheInbox) {
+    EXPECT_EQ(Run("send"), 0);
+    EXPECT_TRUE(Received());
+    for (const char* shot : {"discovery.png", "connected.png", "open.png", "sent.png", "disconnected.png"})
+        EXPECT_TRUE(Shot(shot)) << shot;
+}
+
+TEST_F(BeameryScripted, EnterBindsTheEntryTheUserSelected) {
+    // "Alpha" is listed first and answers nobody; the user picks Loopback.
+    const std::u16string alpha = u"Software\\Microsoft\\Obex\\Devices\\Alpha";
+    registry::WriteString(HKEY_LOCAL_MACHINE, alpha, u"Name", u"Alpha");
+    registry::WriteString(HKEY_LOCAL_MACHINE, alpha, u"Address", u"127.0.0.1");
+    registry::WriteDword(HKEY_LOCAL_MACHINE, alpha, u"Port", obex::testing::FreePort());
+    const DWORD port = *registry::ReadDword(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Obex\\Server", u"Port");
+    const std::u16string loopback = u"Software\\Microsoft\\Obex\\Devices\\Loopback";
+    registry::WriteString(HKEY_LOCAL_MACHINE, loopback, u"Name", u"Loopback");
+    registry::WriteString(HKEY_LOCAL_MACHINE, loopback, u"Address", u"127.0.0.1");
+    registry::WriteDword(HKEY_LOCAL_MACHINE, loopback, u"Port", port);
+    EXPECT_EQ(Run("choose"), 0);
+    EXPECT_TRUE(Received());
+    EXPECT_TRUE(Shot("chosen.png"));
+}
+
+TEST_F(BeameryScripted, CancelInDiscoveryEndsTheProgram) {
+    EXPECT_EQ(Run("cancel"), 0);
+    EXPECT_FALSE(Shot("after-cancel.png"));
+}
+
+TEST_F(BeameryScripted, SendAfterDisconnectShowsDiscoveryAgain) {
+    EXPECT_EQ(Run("reconnect"), 0);
+    EXPECT_TRUE(Shot("rediscovery.png"));
+}
+
+TEST_F(BeameryScripted, TheLandscapeFormsAreShownWhenTheScreenIsRotated) {
+    registry::WriteDword(HKEY_CURRENT_USER, u"ControlPanel", u"IsRotate", 1);
+    EXPECT_EQ(Run("wide"), 0);
+    EXPECT_TRUE(Shot("wide-discovery.png"));
+    EXPECT_TRUE(Shot("wide-panel.png"));
+}
+
+}  // namespace

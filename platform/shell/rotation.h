@@ -1,0 +1,9 @@
+// Whether the screen is used in landscape orientation: HKEY_CURRENT_USER
+// "ControlPanel", "IsRotate" (REG_DWORD, nonzero for landscape). Programs
+// choose their portrait or landscape dialogs by it.
+#pragma once
+#include "platform/base/types.h"
+
+// The value; a missing key is created and a missing or unreadable value
+// written as 0. 0 whenever it still cannot be read.
+DWORD ReadIsRotate();

@@ -1,0 +1,268 @@
+// The application object, its folders and their item collections.
+#include <mutex>
+#include <vector>
+
+#include "platform/stores/access.h"
+#include "platform/stores/poom_item.h"
+
+namespace poom {
+namespace {
+
+std::mutex& InfraredLock() {
+    static auto* mu = new std::mutex;
+    return *mu;
+}
+std::vector<CEOID>& InfraredLog() {
+    static auto* log = new std::vector<CEOID>;
+    return *log;
+}
+
+// "[Oid] = <decimal>", spaces allowed around "=" and at the ends; nothing else.
+bool ParseOidRestriction(std::u16string_view s, CEOID* oid) {
+    auto skip = [&] {
+        while (!s.empty() && s.front() == u' ') s.remove_prefix(1);
+    };
+    skip();
+    constexpr std::u16string_view field = u"[Oid]";
+    if (s.substr(0, field.size()) != field) return false;
+    s.remove_prefix(field.size());
+    skip();
+    if (s.empty() || s.front() != u'=') return false;
+    s.remove_prefix(1);
+    skip();
+    uint64_t v = 0;
+    size_t digits = 0;
+    while (!s.empty() && s.front() >= u'0' && s.front() <= u'9') {
+        v = v * 10 + uint64_t(s.front() - u'0');
+        if (v > 0xFFFFFFFFull) return false;
+        s.remove_prefix(1);
+        ++digits;
+    }
+    skip();
+    if (digits == 0 || !s.empty()) return false;
+    *oid = CEOID(v);
+    return true;
+}
+
+class Collection final : public Unknown<IPOutlookItemCollection, IID_IPOutlookItemCollection> {
+public:
+    Collection(std::shared_ptr<Session> session, Kind kind, HANDLE walk)
+        : session_(std::move(session)), kind_(kind), walk_(walk) {}
+    ~Collection() override { CloseHandle(walk_); }
+
+    HRESULT get_Count(int* count) override {
+        POOM_ENTER();
+        if (!count) return E_POINTER;
+        int64_t n = stores::RecordCount(walk_);
+        if (n < 0) return FromLastError(GetLastError());
+        *count = int(std::min<int64_t>(n, 0x7FFFFFFF));
+        return S_OK;
+    }
+
+    HRESULT Item(int index, IDispatch** out) override {
+        POOM_ENTER();
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (index < 1) return E_INVALIDARG;
+        // The next index of a walk is one step from the last, while nothing
+        // changed since the last step's read; else a count from the start.
+        CEOID oid = 0;
+        stores::Record rec;
+        uint64_t stamp = 0;
+        DWORD err = ERROR_SUCCESS;
+        bool ok = false;
+        if (cursorValid_ && index > cursorIndex_) {
+            ok = stores::ReadInOidOrder(walk_, cursorOid_, index - cursorIndex_ - 1, &oid, &rec, &stamp, &err);
+            ok = ok && stamp == cursorStamp_;
+        }
+        if (!ok) {
+            err = ERROR_SUCCESS;
+            ok = stores::ReadInOidOrder(walk_, 0, int64_t(index) - 1, &oid, &rec, &stamp, &err);
+        }
+        if (!ok) {
+            cursorValid_ = false;
+            return err == ERROR_NO_MORE_ITEMS ? E_INVALIDARG : FromLastError(err);  // none past the end
+        }
+        cursorValid_ = true;
+        cursorIndex_ = index;
+        cursorOid_ = oid;
+        cursorStamp_ = stamp;
+        ItemData data(session_, kind_);
+        data.Load(oid, std::move(rec));
+        *out = MakeItem(std::move(data));
+        return S_OK;
+    }
+
+    HRESULT Find(BSTR restriction, IDispatch** out) override {
+        POOM_ENTER();
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        CEOID oid = 0;
+        if (!restriction || !ParseOidRestriction(std::u16string_view(restriction, SysStringLen(restriction)), &oid))
+            return E_INVALIDARG;
+        HRESULT hr = Load(oid, out);
+        return hr == S_FALSE ? S_OK : hr;
+    }
+
+private:
+    // The item of that oid in this folder's database; S_FALSE when there is none.
+    HRESULT Load(CEOID oid, IDispatch** out) {
+        stores::Record rec;
+        DWORD err = ERROR_SUCCESS;
+        if (!stores::ReadRecord(walk_, oid, &rec, &err))
+            return err == ERROR_INVALID_PARAMETER ? S_FALSE : FromLastError(err);
+        ItemData data(session_, kind_);
+        data.Load(oid, std::move(rec));
+        *out = MakeItem(std::move(data));
+        return S_OK;
+    }
+
+    std::shared_ptr<Session> session_;
+    Kind kind_;
+    HANDLE walk_;
+    bool cursorValid_ = false;
+    int cursorIndex_ = 0;
+    CEOID cursorOid_ = 0;
+    uint64_t cursorStamp_ = 0;
+};
+
+class Folder final : public Unknown<IFolder, IID_IFolder> {
+public:
+    Folder(std::shared_ptr<Session> session, int folder) : session_(std::move(session)), folder_(folder) {}
+
+    HRESULT get_Items(IPOutlookItemCollection** out) override {
+        POOM_ENTER();
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (folder_ == olFolderInfrared) return E_FAIL;
+        const Kind kind = KindOf(folder_);
+        HRESULT hr = E_FAIL;
+        HANDLE walk = session_->OpenWalk(kind, &hr);
+        if (!walk) return hr;
+        *out = new Collection(session_, kind, walk);
+        return S_OK;
+    }
+    HRESULT AddItemToInfraredFolder(int folder, IDispatch* item) override {
+        POOM_ENTER();
+        if (folder_ != olFolderInfrared || !item) return E_INVALIDARG;
+        long oid = 0;
+        IContact* contact = nullptr;
+        ITask* task = nullptr;
+        if (SUCCEEDED(item->QueryInterface(IID_IContact, reinterpret_cast<void**>(&contact)))) {
+            contact->get_Oid(&oid);
+            contact->Release();
+        } else if (SUCCEEDED(item->QueryInterface(IID_ITask, reinterpret_cast<void**>(&task)))) {
+            task->get_Oid(&oid);
+            task->Release();
+        } else {
+            return E_INVALIDARG;
+        }
+        std::lock_guard lock(InfraredLock());
+        InfraredLog().push_back(CEOID(oid));
+        return S_OK;
+    }
+    HRESULT SendToInfrared() override {
+        POOM_ENTER();
+        return folder_ == olFolderInfrared ? S_OK : E_INVALIDARG;
+    }
+
+    static Kind KindOf(int folder) {
+        return folder == olFolderContacts ? Kind::Contact
+               : folder == olFolderCalendar ? Kind::Appointment
+                                            : Kind::Task;
+    }
+
+private:
+    std::shared_ptr<Session> session_;
+    int folder_;
+};
+
+class App final : public Unknown<IPOutlookApp, IID_IPOutlookApp> {
+public:
+    HRESULT Logon(HWND hwnd) override {
+        POOM_ENTER();
+        session_ = std::make_shared<Session>();
+        session_->window = hwnd;
+        session_->loggedOn = true;
+        return S_OK;
+    }
+    HRESULT Logoff() override {
+        POOM_ENTER();
+        if (!session_) return E_FAIL;
+        session_->loggedOn = false;
+        session_.reset();  // the databases close when the last item goes
+        return S_OK;
+    }
+    HRESULT GetDefaultFolder(int folder, IFolder** out) override {
+        POOM_ENTER();
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!session_) return E_FAIL;
+        if (folder != olFolderCalendar && folder != olFolderContacts && folder != olFolderTasks &&
+            folder != olFolderInfrared)
+            return E_INVALIDARG;
+        if (folder != olFolderInfrared) {
+            // The folder's database exists from here on (a window may watch it).
+            HRESULT hr = E_FAIL;
+            if (!session_->Database(Folder::KindOf(folder), &hr)) return hr;
+        }
+        *out = new Folder(session_, folder);
+        return S_OK;
+    }
+    HRESULT CreateItem(int type, IDispatch** out) override {
+        POOM_ENTER();
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!session_) return E_FAIL;
+        Kind kind;
+        switch (type) {
+            case olTaskItem: kind = Kind::Task; break;
+            case olContactItem: kind = Kind::Contact; break;
+            case olAppointmentItem: kind = Kind::Appointment; break;
+            default: return E_INVALIDARG;
+        }
+        *out = MakeItem(ItemData(session_, kind));
+        return S_OK;
+    }
+    HRESULT ReceiveFromInfrared() override {
+        POOM_ENTER();
+        return session_ ? S_OK : E_FAIL;  // there is no infrared: nothing arrives
+    }
+    HRESULT SysFreeString(BSTR s) override {
+        POOM_ENTER();
+        ::SysFreeString(s);
+        return S_OK;
+    }
+    HRESULT VariantTimeToSystemTime(DATE date, SYSTEMTIME* st) override {
+        POOM_ENTER();
+        if (!st) return E_POINTER;
+        return ::VariantTimeToSystemTime(date, st) ? S_OK : E_INVALIDARG;
+    }
+    HRESULT SystemTimeToVariantTime(SYSTEMTIME* st, DATE* date) override {
+        POOM_ENTER();
+        if (!st || !date) return E_POINTER;
+        return ::SystemTimeToVariantTime(st, date) ? S_OK : E_INVALIDARG;
+    }
+
+private:
+    std::shared_ptr<Session> session_;
+};
+
+}  // namespace
+
+HRESULT CreateApplication(REFIID riid, void** out) {
+    if (fault::Hit("poom")) return E_FAIL;
+    auto* app = new App;
+    HRESULT hr = app->QueryInterface(riid, out);
+    app->Release();
+    return hr;
+}
+
+std::vector<CEOID> TakeInfraredLog() {
+    std::lock_guard lock(InfraredLock());
+    std::vector<CEOID> out;
+    out.swap(InfraredLog());
+    return out;
+}
+
+}  // namespace poom

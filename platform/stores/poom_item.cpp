@@ -1,0 +1,267 @@
+#include "platform/stores/poom_item.h"
+
+#include <cmath>
+
+#include "platform/base/codepage.h"
+#include "platform/stores/access.h"
+#include "platform/stores/poom_fields.h"
+
+namespace poom {
+
+const char16_t kTaskDatabase[] = u"База дел";
+const char16_t kContactDatabase[] = u"Contacts Database";
+const char16_t kAppointmentDatabase[] = u"Appointments Database";
+
+DATE NoDate() {
+    SYSTEMTIME st = timeconv::MakeSystemTime(4501, 1, 1);
+    double d = 0;
+    ::SystemTimeToVariantTime(&st, &d);
+    return d;
+}
+
+FieldInfo InfoOf(WORD id) {
+    switch (id) {
+        case kSubject:
+        case kCategories:
+        case kBody:
+        case kReminderSoundFile:
+            return {FieldType::Text, 0, 0, 0};
+        case kBodyInk:
+            return {FieldType::Blob, 0, 0, 0};
+        case kStartDate:
+        case kDueDate:
+        case kReminderTime:
+        case kPatternStartDate:
+        case kPatternEndDate:
+        case kStart:
+        case kBirthday:
+        case kAnniversary:
+            return {FieldType::Date, 0, 0, 0};
+        case kComplete:
+        case kReminderSet:
+        case kIsRecurring:
+        case kTeamTask:
+        case kNoEndDate:
+            return {FieldType::Flag, 0, 0, 0};
+        case kImportance: return {FieldType::Long, 0, 2, 1};
+        case kSensitivity: return {FieldType::Long, 0, 3, 0};
+        case kReminderOptions: return {FieldType::Long, 0, 0x7FFFFFFF, 0};
+        case kRecurrenceType: return {FieldType::Long, 0, 6, 0};
+        case kInterval: return {FieldType::Long, 0, 999, 1};
+        case kDayOfWeekMask: return {FieldType::Long, 0, 127, 0};
+        case kDayOfMonth: return {FieldType::Long, 1, 31, 1};
+        case kInstance: return {FieldType::Long, 1, 5, 1};
+        case kMonthOfYear: return {FieldType::Long, 1, 12, 1};
+        default:
+            return {FieldType::Text, 0, 0, 0};  // the contact texts
+    }
+}
+
+HRESULT FromLastError(DWORD error) { return error ? HRESULT_FROM_WIN32(error) : E_FAIL; }
+
+Session::~Session() {
+    for (HANDLE& h : dbs_)
+        if (h) CloseHandle(h);
+}
+
+namespace {
+
+const char16_t* NameOf(Kind kind) {
+    switch (kind) {
+        case Kind::Task: return kTaskDatabase;
+        case Kind::Contact: return kContactDatabase;
+        case Kind::Appointment: return kAppointmentDatabase;
+    }
+    return kTaskDatabase;
+}
+
+// Opens a kind's database by name, creating it the first time.
+HANDLE OpenOrCreate(Kind kind, HRESULT* hr) {
+    CEGUID objectStore{};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        CEOID oid = 0;
+        HANDLE h = CeOpenDatabaseEx(&objectStore, &oid, NameOf(kind), 0, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return h;
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) break;
+        CEDBASEINFO info{};
+        info.dwFlags = CEDB_VALIDCREATE;
+        std::u16string_view name = NameOf(kind);
+        std::copy(name.begin(), name.end(), info.szDbaseName);
+        // Another process may create it first; then the next open finds it.
+        if (!CeCreateDatabaseEx(&objectStore, &info) && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    *hr = FromLastError(GetLastError());
+    return nullptr;
+}
+
+}  // namespace
+
+HANDLE Session::Database(Kind kind, HRESULT* hr) {
+    HANDLE& h = dbs_[int(kind)];
+    if (!h) h = OpenOrCreate(kind, hr);
+    return h;
+}
+
+HANDLE Session::OpenWalk(Kind kind, HRESULT* hr) { return OpenOrCreate(kind, hr); }
+
+const stores::PropValue* ItemData::Find(WORD id) const { return stores::Find(rec_, PropOf(id)); }
+
+void ItemData::Set(stores::PropValue v) { stores::Merge(&rec_, {{std::move(v), false}}); }
+
+void ItemData::Remove(WORD id) {
+    stores::PropValue v;
+    v.id = PropOf(id);
+    stores::Merge(&rec_, {{v, true}});
+}
+
+std::u16string ItemData::Text(WORD id) const {
+    const stores::PropValue* p = Find(id);
+    return p ? p->text : std::u16string();
+}
+
+HRESULT ItemData::GetText(WORD id, BSTR* out) const {
+    if (!out) return E_POINTER;
+    const std::u16string t = Text(id);
+    *out = SysAllocStringLen(t.data(), UINT(t.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT ItemData::PutText(WORD id, BSTR value) {
+    stores::PropValue v;
+    v.id = PropOf(id);
+    if (value) v.text.assign(value, SysStringLen(value));
+    // A text keeps no zero unit inside: it ends there, as the caller's string would.
+    if (size_t z = v.text.find(u'\0'); z != std::u16string::npos) v.text.resize(z);
+    if ((v.text.size() + 1) * 2 > CEDB_MAXPROPDATASIZE) return E_INVALIDARG;
+    Set(std::move(v));
+    return S_OK;
+}
+
+DATE ItemData::Date(WORD id) const {
+    const stores::PropValue* p = Find(id);
+    return p ? p->real : NoDate();
+}
+
+void ItemData::SetDate(WORD id, DATE value) {
+    stores::PropValue v;
+    v.id = PropOf(id);
+    v.real = value;
+    Set(std::move(v));
+}
+
+HRESULT ItemData::GetDate(WORD id, DATE* out) const {
+    if (!out) return E_POINTER;
+    *out = Date(id);
+    return S_OK;
+}
+
+HRESULT ItemData::PutDate(WORD id, DATE value) {
+    SYSTEMTIME st;
+    if (!std::isfinite(value) || !::VariantTimeToSystemTime(value, &st)) return E_INVALIDARG;
+    SetDate(id, value);
+    return S_OK;
+}
+
+long ItemData::Long(WORD id) const {
+    const stores::PropValue* p = Find(id);
+    return p ? long(p->num) : InfoOf(id).initial;
+}
+
+HRESULT ItemData::GetLong(WORD id, long* out) const {
+    if (!out) return E_POINTER;
+    *out = Long(id);
+    return S_OK;
+}
+
+HRESULT ItemData::PutLong(WORD id, long value) {
+    const FieldInfo info = InfoOf(id);
+    if (value < info.low || value > info.high) return E_INVALIDARG;
+    if (id == kRecurrenceType && value == 4) return E_INVALIDARG;
+    stores::PropValue v;
+    v.id = PropOf(id);
+    v.num = value;
+    Set(std::move(v));
+    return S_OK;
+}
+
+bool ItemData::Flag(WORD id) const {
+    const stores::PropValue* p = Find(id);
+    return p && p->num != 0;
+}
+
+void ItemData::SetFlag(WORD id, bool value) {
+    stores::PropValue v;
+    v.id = PropOf(id);
+    v.num = value ? 1 : 0;
+    Set(std::move(v));
+}
+
+HRESULT ItemData::GetFlag(WORD id, VARIANT_BOOL* out) const {
+    if (!out) return E_POINTER;
+    *out = Flag(id) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT ItemData::PutFlag(WORD id, VARIANT_BOOL value) {
+    SetFlag(id, value != 0);
+    return S_OK;
+}
+
+HRESULT ItemData::GetOid(long* out) const {
+    if (!out) return E_POINTER;
+    *out = long(oid_);
+    return S_OK;
+}
+
+HRESULT ItemData::GetBodyInk(CEBLOB* out) {
+    if (!out) return E_POINTER;
+    if (const stores::PropValue* ink = Find(kBodyInk)) {
+        inkOut_ = ink->bytes;
+        out->dwCount = DWORD(inkOut_.size());
+    } else {
+        inkOut_ = EncodeCodePage(GetACP(), Text(kBody));
+        out->dwCount = DWORD(inkOut_.size());
+    }
+    inkOut_.push_back('\0');
+    out->lpb = reinterpret_cast<LPBYTE>(inkOut_.data());
+    return S_OK;
+}
+
+HRESULT ItemData::Save() {
+    HRESULT hr = E_FAIL;
+    HANDLE db = session_->Database(kind_, &hr);
+    if (!db) return hr;
+    const stores::Record before = rec_;
+    if (kind_ == Kind::Task && Flag(kIsRecurring)) ApplyFirstOccurrence(this);
+    std::vector<std::pair<stores::PropValue, bool>> writes;
+    for (const stores::PropValue& p : rec_) writes.emplace_back(p, false);
+    DWORD err = ERROR_SUCCESS;
+    CEOID oid = stores::WriteRecord(db, oid_, writes, true, &err);
+    if (!oid) {
+        rec_ = before;  // a failed save changes nothing
+        return FromLastError(err);
+    }
+    oid_ = oid;
+    return S_OK;
+}
+
+HRESULT ItemData::Delete() {
+    if (!oid_) return E_FAIL;
+    HRESULT hr = E_FAIL;
+    HANDLE db = session_->Database(kind_, &hr);
+    if (!db) return hr;
+    if (!CeDeleteRecord(db, oid_)) return FromLastError(GetLastError());
+    oid_ = 0;
+    return S_OK;
+}
+
+IDispatch* MakeItem(ItemData data) {
+    switch (data.kind()) {
+        case Kind::Task: return MakeTask(std::move(data));
+        case Kind::Contact: return MakeContact(std::move(data));
+        case Kind::Appointment: return MakeAppointment(std::move(data));
+    }
+    return nullptr;
+}
+
+}  // namespace poom

@@ -1,0 +1,148 @@
+// The object model's inner parts: the session behind an application object,
+// the record an item holds, and the reference-counted base of every object.
+#pragma once
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/kernel/fault.h"
+#include "platform/stores/poom.h"
+#include "platform/stores/record.h"
+
+namespace poom {
+
+// Every call of the object model can be made to fail (fault point "poom").
+#define POOM_ENTER()                          \
+    do {                                      \
+        if (fault::Hit("poom")) return E_FAIL; \
+    } while (0)
+
+enum class Kind { Task, Contact, Appointment };
+
+// The databases an application object works on, opened (and created when
+// missing) on first use; closed when the last object of the session goes.
+class Session {
+public:
+    ~Session();
+    // The handle on a kind's database; null with *hr on failure.
+    HANDLE Database(Kind kind, HRESULT* hr);
+    // A separate handle for a collection's own walk position.
+    HANDLE OpenWalk(Kind kind, HRESULT* hr);
+    HWND window = nullptr;
+    bool loggedOn = false;
+
+private:
+    HANDLE dbs_[3] = {nullptr, nullptr, nullptr};
+};
+
+HRESULT FromLastError(DWORD error);
+
+// The reference count and QueryInterface of an object with one interface.
+template <class I, const IID& Iid>
+class Unknown : public I {
+public:
+    virtual ~Unknown() = default;
+    HRESULT QueryInterface(REFIID riid, void** out) override {
+        if (!out) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == Iid) {
+            *out = static_cast<I*>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG r = --refs_;
+        if (r == 0) delete this;
+        return r;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+// One item's record as the object model holds it between a load and a save.
+class ItemData {
+public:
+    ItemData(std::shared_ptr<Session> session, Kind kind) : session_(std::move(session)), kind_(kind) {}
+
+    Kind kind() const { return kind_; }
+    CEOID oid() const { return oid_; }
+    const std::shared_ptr<Session>& session() const { return session_; }
+    void Load(CEOID oid, stores::Record rec) {
+        oid_ = oid;
+        rec_ = std::move(rec);
+    }
+    // A new unsaved item holding the same fields.
+    ItemData CopyUnsaved() const {
+        ItemData d(session_, kind_);
+        d.rec_ = rec_;
+        return d;
+    }
+
+    HRESULT GetText(WORD id, BSTR* out) const;
+    HRESULT PutText(WORD id, BSTR value);
+    std::u16string Text(WORD id) const;
+    HRESULT GetDate(WORD id, DATE* out) const;
+    HRESULT PutDate(WORD id, DATE value);
+    DATE Date(WORD id) const;
+    void SetDate(WORD id, DATE value);
+    HRESULT GetLong(WORD id, long* out) const;
+    HRESULT PutLong(WORD id, long value);  // within the field's range
+    long Long(WORD id) const;
+    HRESULT GetFlag(WORD id, VARIANT_BOOL* out) const;
+    HRESULT PutFlag(WORD id, VARIANT_BOOL value);
+    bool Flag(WORD id) const;
+    void SetFlag(WORD id, bool value);
+    void Remove(WORD id);
+    HRESULT GetOid(long* out) const;
+    HRESULT GetBodyInk(CEBLOB* out);
+    // Writes the record (a new one when unsaved); `prepare` runs first.
+    HRESULT Save();
+    HRESULT Delete();
+
+private:
+    const stores::PropValue* Find(WORD id) const;
+    void Set(stores::PropValue v);
+
+    std::shared_ptr<Session> session_;
+    Kind kind_;
+    CEOID oid_ = 0;
+    stores::Record rec_;
+    std::string inkOut_;  // what the last get_BodyInk handed out
+};
+
+// What every kind of item does alike, over its record.
+template <class I, const IID& Iid>
+class ItemObject : public Unknown<I, Iid> {
+public:
+    explicit ItemObject(ItemData data) : d_(std::move(data)) {}
+    HRESULT get_Oid(long* v) override {
+        POOM_ENTER();
+        return d_.GetOid(v);
+    }
+    HRESULT Save() override {
+        POOM_ENTER();
+        return d_.Save();
+    }
+    HRESULT Delete() override {
+        POOM_ENTER();
+        return d_.Delete();
+    }
+
+protected:
+    ItemData d_;
+};
+
+// Makes item objects (poom_task.cpp, poom_contact.cpp).
+IDispatch* MakeTask(ItemData data);
+IDispatch* MakeContact(ItemData data);
+IDispatch* MakeAppointment(ItemData data);
+IDispatch* MakeItem(ItemData data);
+
+// Moves a recurring task's dates to its pattern's first occurrence.
+void ApplyFirstOccurrence(ItemData* task);
+
+}  // namespace poom

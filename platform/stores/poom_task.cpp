@@ -1,0 +1,273 @@
+// Tasks and their recurrence patterns.
+#include <cmath>
+
+#include "platform/stores/poom_fields.h"
+#include "platform/stores/poom_item.h"
+#include "platform/stores/recurrence.h"
+
+namespace poom {
+namespace {
+
+// A date split into its day (from 1601) and its time of day.
+struct DayTime {
+    int64_t day = 0;
+    SYSTEMTIME st{};
+};
+
+bool Split(DATE d, DayTime* out) {
+    if (!std::isfinite(d) || !::VariantTimeToSystemTime(d, &out->st)) return false;
+    out->day = timeconv::DaysFrom1601(out->st.wYear, out->st.wMonth, out->st.wDay);
+    return true;
+}
+
+// A real date: converts and is not the no-date value.
+bool IsDate(DATE d, DayTime* out) {
+    DayTime nodate;
+    Split(NoDate(), &nodate);
+    return Split(d, out) && out->day != nodate.day;
+}
+
+DATE Compose(int64_t day, const SYSTEMTIME& time) {
+    int y, m, dd;
+    timeconv::DateOfDay(day, &y, &m, &dd);
+    SYSTEMTIME st = timeconv::MakeSystemTime(y, m, dd, time.wHour, time.wMinute, time.wSecond);
+    double out = 0;
+    ::SystemTimeToVariantTime(&st, &out);
+    return out;
+}
+
+recurrence::Pattern PatternOf(const ItemData& t) {
+    recurrence::Pattern p;
+    p.type = t.Long(kRecurrenceType);
+    p.interval = t.Long(kInterval);
+    p.dayOfWeekMask = t.Long(kDayOfWeekMask);
+    p.dayOfMonth = t.Long(kDayOfMonth);
+    p.instance = t.Long(kInstance);
+    p.monthOfYear = t.Long(kMonthOfYear);
+    return p;
+}
+
+// The first occurrence's day for the task's pattern, unless there is none
+// or it lies past a set end.
+std::optional<int64_t> FirstOccurrence(const ItemData& t) {
+    DayTime anchor, start, end;
+    if (!IsDate(t.Date(kPatternStartDate), &anchor)) return std::nullopt;
+    const bool hasStart = IsDate(t.Date(kStartDate), &start);
+    const int weekday = timeconv::DayOfWeek(hasStart ? start.day : anchor.day);
+    auto first = recurrence::FirstOn(PatternOf(t), anchor.day, weekday, anchor.day);
+    if (!first) return std::nullopt;
+    if (!t.Flag(kNoEndDate) && IsDate(t.Date(kPatternEndDate), &end) && *first > end.day) return std::nullopt;
+    return first;
+}
+
+// Moves a date by whole days, keeping its time; no date stays no date.
+void Shift(ItemData* t, WORD field, int64_t days) {
+    DayTime d;
+    if (IsDate(t->Date(field), &d)) t->SetDate(field, Compose(d.day + days, d.st));
+}
+
+class Pattern final : public Unknown<IRecurrencePattern, IID_IRecurrencePattern> {
+public:
+    Pattern(ITask* owner, ItemData* task) : owner_(owner), t_(task) { owner_->AddRef(); }
+    ~Pattern() override { owner_->Release(); }
+
+#define PATTERN_LONG(Name)                                         \
+    HRESULT get_##Name(long* v) override {                         \
+        POOM_ENTER();                                              \
+        return t_->GetLong(k##Name, v);                            \
+    }                                                              \
+    HRESULT put_##Name(long v) override {                          \
+        POOM_ENTER();                                              \
+        return t_->PutLong(k##Name, v);                            \
+    }
+    PATTERN_LONG(RecurrenceType)
+    PATTERN_LONG(Interval)
+    PATTERN_LONG(DayOfWeekMask)
+    PATTERN_LONG(DayOfMonth)
+    PATTERN_LONG(Instance)
+    PATTERN_LONG(MonthOfYear)
+#undef PATTERN_LONG
+    HRESULT get_PatternStartDate(DATE* v) override {
+        POOM_ENTER();
+        return t_->GetDate(kPatternStartDate, v);
+    }
+    HRESULT put_PatternStartDate(DATE v) override {
+        POOM_ENTER();
+        return t_->PutDate(kPatternStartDate, v);
+    }
+    HRESULT get_PatternEndDate(DATE* v) override {
+        POOM_ENTER();
+        return t_->GetDate(kPatternEndDate, v);
+    }
+    HRESULT put_PatternEndDate(DATE v) override {
+        POOM_ENTER();
+        return t_->PutDate(kPatternEndDate, v);
+    }
+    HRESULT get_NoEndDate(VARIANT_BOOL* v) override {
+        POOM_ENTER();
+        return t_->GetFlag(kNoEndDate, v);
+    }
+    HRESULT put_NoEndDate(VARIANT_BOOL v) override {
+        POOM_ENTER();
+        return t_->PutFlag(kNoEndDate, v);
+    }
+    HRESULT get_StartTime(DATE* v) override {
+        POOM_ENTER();
+        if (!v) return E_POINTER;
+        DayTime start;
+        auto first = FirstOccurrence(*t_);
+        const bool hasStart = IsDate(t_->Date(kStartDate), &start);
+        *v = first ? Compose(*first, hasStart ? start.st : SYSTEMTIME{}) : t_->Date(kStartDate);
+        return S_OK;
+    }
+    HRESULT get_EndTime(DATE* v) override {
+        POOM_ENTER();
+        if (!v) return E_POINTER;
+        DATE start = 0;
+        get_StartTime(&start);
+        DayTime s, d;
+        const bool span = IsDate(t_->Date(kStartDate), &s) && IsDate(t_->Date(kDueDate), &d);
+        *v = span ? start + (t_->Date(kDueDate) - t_->Date(kStartDate)) : t_->Date(kDueDate);
+        return S_OK;
+    }
+    HRESULT get_Duration(long* v) override {
+        POOM_ENTER();
+        if (!v) return E_POINTER;
+        DayTime s, d;
+        const bool span = IsDate(t_->Date(kStartDate), &s) && IsDate(t_->Date(kDueDate), &d);
+        *v = span ? long(std::lround((t_->Date(kDueDate) - t_->Date(kStartDate)) * 1440.0)) : 0;
+        return S_OK;
+    }
+    HRESULT get_Occurrences(long* v) override {
+        POOM_ENTER();
+        if (!v) return E_POINTER;
+        *v = 0;
+        DayTime anchor, start, end;
+        auto first = FirstOccurrence(*t_);
+        if (!first || t_->Flag(kNoEndDate) || !IsDate(t_->Date(kPatternEndDate), &end)) return S_OK;
+        IsDate(t_->Date(kPatternStartDate), &anchor);
+        const int weekday = timeconv::DayOfWeek(IsDate(t_->Date(kStartDate), &start) ? start.day : anchor.day);
+        *v = recurrence::CountBetween(PatternOf(*t_), anchor.day, weekday, *first, end.day);
+        return S_OK;
+    }
+
+private:
+    ITask* owner_;  // keeps the task, and so *t_, alive
+    ItemData* t_;
+};
+
+class Task final : public ItemObject<ITask, IID_ITask> {
+public:
+    explicit Task(ItemData data) : ItemObject(std::move(data)) {}
+
+#define TASK_TEXT(Name)                                  \
+    HRESULT get_##Name(BSTR* v) override {               \
+        POOM_ENTER();                                    \
+        return d_.GetText(k##Name, v);                   \
+    }                                                    \
+    HRESULT put_##Name(BSTR v) override {                \
+        POOM_ENTER();                                    \
+        return d_.PutText(k##Name, v);                   \
+    }
+#define TASK_DATE(Name)                                  \
+    HRESULT get_##Name(DATE* v) override {               \
+        POOM_ENTER();                                    \
+        return d_.GetDate(k##Name, v);                   \
+    }                                                    \
+    HRESULT put_##Name(DATE v) override {                \
+        POOM_ENTER();                                    \
+        return d_.PutDate(k##Name, v);                   \
+    }
+#define TASK_LONG(Name)                                  \
+    HRESULT get_##Name(long* v) override {               \
+        POOM_ENTER();                                    \
+        return d_.GetLong(k##Name, v);                   \
+    }                                                    \
+    HRESULT put_##Name(long v) override {                \
+        POOM_ENTER();                                    \
+        return d_.PutLong(k##Name, v);                   \
+    }
+#define TASK_FLAG(Name)                                  \
+    HRESULT get_##Name(VARIANT_BOOL* v) override {       \
+        POOM_ENTER();                                    \
+        return d_.GetFlag(k##Name, v);                   \
+    }                                                    \
+    HRESULT put_##Name(VARIANT_BOOL v) override {        \
+        POOM_ENTER();                                    \
+        return d_.PutFlag(k##Name, v);                   \
+    }
+    TASK_TEXT(Subject)
+    TASK_TEXT(Categories)
+    TASK_TEXT(Body)
+    TASK_TEXT(ReminderSoundFile)
+    TASK_DATE(StartDate)
+    TASK_DATE(DueDate)
+    TASK_DATE(ReminderTime)
+    TASK_LONG(Importance)
+    TASK_LONG(Sensitivity)
+    TASK_LONG(ReminderOptions)
+    TASK_FLAG(Complete)
+    TASK_FLAG(ReminderSet)
+#undef TASK_TEXT
+#undef TASK_DATE
+#undef TASK_LONG
+#undef TASK_FLAG
+    HRESULT get_IsRecurring(VARIANT_BOOL* v) override {
+        POOM_ENTER();
+        return d_.GetFlag(kIsRecurring, v);
+    }
+    HRESULT get_TeamTask(VARIANT_BOOL* v) override {
+        POOM_ENTER();
+        return d_.GetFlag(kTeamTask, v);
+    }
+    HRESULT get_BodyInk(CEBLOB* ink) override {
+        POOM_ENTER();
+        return d_.GetBodyInk(ink);
+    }
+    HRESULT ClearRecurrencePattern() override {
+        POOM_ENTER();
+        for (WORD f : {kRecurrenceType, kPatternStartDate, kPatternEndDate, kNoEndDate, kInterval, kDayOfWeekMask,
+                       kDayOfMonth, kInstance, kMonthOfYear})
+            d_.Remove(f);
+        d_.SetFlag(kIsRecurring, false);
+        return S_OK;
+    }
+    HRESULT GetRecurrencePattern(IRecurrencePattern** out) override {
+        POOM_ENTER();
+        if (!out) return E_POINTER;
+        d_.SetFlag(kIsRecurring, true);
+        *out = new Pattern(this, &d_);
+        return S_OK;
+    }
+    HRESULT Copy(ITask** out) override {
+        POOM_ENTER();
+        if (!out) return E_POINTER;
+        *out = new Task(d_.CopyUnsaved());
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+void ApplyFirstOccurrence(ItemData* t) {
+    auto first = FirstOccurrence(*t);
+    if (!first) return;  // no day, or past the end: the dates stay
+    DayTime start, due;
+    int64_t moved = 0;
+    if (IsDate(t->Date(kStartDate), &start)) {
+        moved = *first - start.day;
+        t->SetDate(kStartDate, Compose(*first, start.st));
+        Shift(t, kDueDate, moved);
+    } else if (IsDate(t->Date(kDueDate), &due)) {
+        moved = *first - due.day;
+        t->SetDate(kDueDate, Compose(*first, due.st));
+    } else {
+        t->SetDate(kDueDate, Compose(*first, SYSTEMTIME{}));
+        return;
+    }
+    Shift(t, kReminderTime, moved);
+}
+
+IDispatch* MakeTask(ItemData data) { return new Task(std::move(data)); }
+
+}  // namespace poom

@@ -1,0 +1,379 @@
+#include "platform/stores/store_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+
+#include "platform/base/endian.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/fault.h"
+#include "platform/kernel/paths.h"
+
+namespace stores {
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr int kApplicationId = 0x51565354;  // marks a store file among SQLite files
+
+// The schema exactly as created; a volume whose schema differs in any
+// statement is not ours.
+constexpr const char* kSchema[] = {
+    "CREATE TABLE counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL)",
+    "CREATE TABLE dbs(oid INTEGER PRIMARY KEY, name BLOB NOT NULL, folded BLOB NOT NULL UNIQUE,"
+    " type INTEGER NOT NULL, flags INTEGER NOT NULL, sorts BLOB NOT NULL, modified INTEGER NOT NULL)",
+    "CREATE TABLE recs(oid INTEGER PRIMARY KEY, db INTEGER NOT NULL, props BLOB NOT NULL,"
+    " size INTEGER NOT NULL, k0 BLOB, k1 BLOB, k2 BLOB, k3 BLOB)",
+    "CREATE INDEX recs_db ON recs(db, oid)",
+    "CREATE INDEX recs_k0 ON recs(db, k0, oid)",
+    "CREATE INDEX recs_k1 ON recs(db, k1, oid)",
+    "CREATE INDEX recs_k2 ON recs(db, k2, oid)",
+    "CREATE INDEX recs_k3 ON recs(db, k3, oid)",
+    "CREATE TABLE changes(seq INTEGER PRIMARY KEY AUTOINCREMENT, db INTEGER NOT NULL,"
+    " kind INTEGER NOT NULL, oid INTEGER NOT NULL, origin INTEGER NOT NULL)",
+};
+// What SQLite adds for the above (AUTOINCREMENT's table, the unique
+// constraints' automatic indexes have no sql).
+constexpr const char* kSequenceTable = "CREATE TABLE sqlite_sequence(name,seq)";
+
+constexpr int64_t kFirstOid = 1;
+constexpr int64_t kLastOid = 0xFFFFFFFEll;  // 0xFFFFFFFF stays free: some callers use it as "none"
+constexpr int64_t kChangesKept = 4096;
+
+constexpr const char kNextOid[] = "UPDATE counters SET value=value+1 WHERE name='oid' RETURNING value-1";
+constexpr const char kLog[] = "INSERT INTO changes(db, kind, oid, origin) VALUES(?1, ?2, ?3, ?4)";
+constexpr const char kPrune[] = "DELETE FROM changes WHERE seq <= ?1";
+
+// Creates a missing file owner-only before SQLite opens it; SQLite gives its
+// -wal and -shm files the same permissions.
+bool CreateOwnerOnly(const std::filesystem::path& host) {
+    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EEXIST;
+    ::close(fd);
+    return true;
+}
+
+bool LooksLikeSqlite(const std::filesystem::path& host) {
+    int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    char head[16] = {};
+    ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    // An empty file is a new one that SQLite will lay out.
+    return n == 0 || (n == 16 && std::memcmp(head, "SQLite format 3", 16) == 0);
+}
+
+}  // namespace
+
+DWORD StoreFile::MapError(int rc, bool writing) {
+    switch (rc & 0xFF) {
+        case SQLITE_OK:
+        case SQLITE_ROW:
+        case SQLITE_DONE:
+            return ERROR_SUCCESS;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+            return ERROR_BAD_FORMAT;
+        case SQLITE_SCHEMA:
+        case SQLITE_ERROR:
+        case SQLITE_MISMATCH:
+            return ERROR_BADDB;
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return ERROR_ACCESS_DENIED;
+        case SQLITE_NOMEM:
+        case SQLITE_TOOBIG:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case SQLITE_FULL:
+            return ERROR_DISK_FULL;
+        case SQLITE_READONLY:
+            return ERROR_CANTWRITE;
+        default:  // busy, locked, I/O errors
+            return writing ? ERROR_CANTWRITE : ERROR_CANTREAD;
+    }
+}
+
+DWORD StoreFile::Open(const std::filesystem::path& host, Kind kind, bool create, std::unique_ptr<StoreFile>* out) {
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(host, ec));
+    if (!existed && !create) return ERROR_FILE_NOT_FOUND;
+    if (existed && !std::filesystem::is_regular_file(std::filesystem::symlink_status(host, ec)))
+        return ERROR_BAD_FORMAT;
+    if (!existed && !CreateOwnerOnly(host)) return ERROR_ACCESS_DENIED;
+    if (!LooksLikeSqlite(host)) return ERROR_BAD_FORMAT;
+    std::unique_ptr<StoreFile> f(new StoreFile);
+    f->kind_ = kind;
+    f->path_ = host;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(host.c_str(), &f->db_, flags, nullptr);
+    if (rc != SQLITE_OK) return MapError(rc, false);
+    sqlite3_extended_result_codes(f->db_, 0);
+    // The file's schema is not trusted: no functions with side effects from
+    // it, no writes to the schema by statements, no triggers or views run.
+    sqlite3_db_config(f->db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(f->db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(f->db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(f->db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_limit(f->db_, SQLITE_LIMIT_LENGTH, int(CEDB_MAXRECORDSIZE) * 4);
+    sqlite_wait::Install(f->db_, &f->busy_, unsigned(::getpid()));
+    DWORD err = f->Prepare();
+    if (err != ERROR_SUCCESS) return err;
+    *out = std::move(f);
+    return ERROR_SUCCESS;
+}
+
+StoreFile::~StoreFile() {
+    if (volumeOpen_) Flush();
+    stmts_.Finalize();
+    if (db_) sqlite3_close_v2(db_);
+}
+
+int StoreFile::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+DWORD StoreFile::Prepare() {
+    // Before anything else reads the file: a foreign file must not be changed.
+    int version = -1, app = -1;
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        st = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA application_id", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            app = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    if (version < 0) return ERROR_BAD_FORMAT;
+    // Only a file with nothing in it is laid out as a new store.
+    int objects = -1;
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            objects = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    const bool empty = version == 0 && app == 0 && objects == 0;
+    if (objects < 0 || (!empty && (version != kSchemaVersion || app != kApplicationId))) return ERROR_BAD_FORMAT;
+    if (!empty) {
+        DWORD err = Check();
+        if (err != ERROR_SUCCESS) return err;
+    }
+    int rc = sqlite_wait::EnableWal(db_, &busy_);
+    if (rc != SQLITE_OK) return MapError(rc, false);
+    Exec("PRAGMA synchronous=FULL");
+    if (!empty) return ERROR_SUCCESS;
+    // A new file (or one another process is laying out right now).
+    rc = Exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return MapError(rc, true);
+    sqlite3_stmt* st = nullptr;
+    int again = -1;
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        again = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (again == kSchemaVersion) {
+        Exec("COMMIT");
+        return Check();
+    }
+    if (again != 0) {
+        Exec("ROLLBACK");
+        return ERROR_BAD_FORMAT;
+    }
+    for (const char* sql : kSchema) {
+        if (Exec(sql) != SQLITE_OK) {
+            Exec("ROLLBACK");
+            return ERROR_BAD_FORMAT;  // a foreign file with such tables
+        }
+    }
+    std::string seed = "INSERT INTO counters(name, value) VALUES('oid', " + std::to_string(kFirstOid) + ")";
+    std::string pragmas = "PRAGMA user_version=" + std::to_string(kSchemaVersion) +
+                          "; PRAGMA application_id=" + std::to_string(kApplicationId);
+    if (Exec(seed.c_str()) != SQLITE_OK || Exec(pragmas.c_str()) != SQLITE_OK) {
+        Exec("ROLLBACK");
+        return ERROR_CANTWRITE;
+    }
+    rc = Exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        Exec("ROLLBACK");
+        return MapError(rc, true);
+    }
+    return ERROR_SUCCESS;
+}
+
+// Only our tables and indexes, exactly as created, and a sound file.
+DWORD StoreFile::Check() {
+    std::set<std::string> expected(std::begin(kSchema), std::end(kSchema));
+    expected.insert(kSequenceTable);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT type, sql FROM sqlite_schema", -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return ERROR_BAD_FORMAT;
+    }
+    size_t seen = 0;
+    bool ok = true;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const char* sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        if (!type || (std::strcmp(type, "table") != 0 && std::strcmp(type, "index") != 0)) {
+            ok = false;
+            break;
+        }
+        if (!sql) {
+            // Automatic indexes of UNIQUE and PRIMARY KEY constraints.
+            if (std::strcmp(type, "index") != 0) ok = false;
+            continue;
+        }
+        if (!expected.count(sql)) {
+            ok = false;
+            break;
+        }
+        ++seen;
+    }
+    sqlite3_finalize(st);
+    if (!ok || (rc != SQLITE_ROW && rc != SQLITE_DONE)) return ok ? MapError(rc, false) : ERROR_BAD_FORMAT;
+    if (seen != expected.size()) return ERROR_BAD_FORMAT;
+    st = nullptr;
+    std::string result;
+    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        result = t ? t : "";
+    }
+    sqlite3_finalize(st);
+    return result == "ok" ? ERROR_SUCCESS : ERROR_BAD_FORMAT;
+}
+
+StoreFile::Stmt StoreFile::Get(const char* sql, int* rc) { return stmts_.Get(db_, sql, rc); }
+
+StoreFile::Write::Write(StoreFile& f) : f_(f) {
+    if (fault::Hit("write")) {
+        rc_ = SQLITE_IOERR;
+        return;
+    }
+    if (f_.kind_ == Kind::ObjectStore) {
+        rc_ = f_.Exec("BEGIN IMMEDIATE");
+        return;
+    }
+    if (!f_.volumeOpen_) {
+        rc_ = f_.Exec("BEGIN IMMEDIATE");
+        if (rc_ != SQLITE_OK) return;
+        f_.volumeOpen_ = true;
+    }
+    rc_ = f_.Exec("SAVEPOINT write");
+}
+
+StoreFile::Write::~Write() {
+    if (rc_ != SQLITE_OK || done_) return;
+    if (f_.kind_ == Kind::ObjectStore) {
+        f_.Exec("ROLLBACK");
+    } else {
+        f_.Exec("ROLLBACK TO write");
+        f_.Exec("RELEASE write");
+    }
+}
+
+int StoreFile::Write::Commit() {
+    done_ = true;
+    if (f_.kind_ == Kind::Volume) return f_.Exec("RELEASE write");
+    int rc = f_.Exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        f_.Exec("ROLLBACK");
+        return rc;
+    }
+    f_.Touch();
+    return rc;
+}
+
+CEOID StoreFile::NextOid(DWORD* error) {
+    int rc = SQLITE_OK;
+    Stmt st = Get(kNextOid, &rc);
+    if (!st) {
+        *error = MapError(rc, true);
+        return 0;
+    }
+    rc = st.Step();
+    if (rc != SQLITE_ROW) {
+        *error = MapError(rc, true);
+        return 0;
+    }
+    int64_t oid = st.ColInt(0);
+    if (oid < kFirstOid || oid > kLastOid) {
+        *error = ERROR_DISK_FULL;
+        return 0;
+    }
+    return CEOID(oid);
+}
+
+int StoreFile::LogChange(CEOID db, UINT kind, CEOID oid, int64_t origin) {
+    int rc = SQLITE_OK;
+    {
+        Stmt st = Get(kLog, &rc);
+        if (!st) return rc;
+        st.Int(1, db);
+        st.Int(2, kind);
+        st.Int(3, oid);
+        st.Int(4, origin);
+        rc = st.Step();
+        if (rc != SQLITE_DONE) return rc;
+    }
+    const int64_t seq = sqlite3_last_insert_rowid(db_);
+    if (seq % 256 == 0 && seq > kChangesKept) {
+        Stmt st = Get(kPrune, &rc);
+        if (!st) return rc;
+        st.Int(1, seq - kChangesKept);
+        rc = st.Step();
+        if (rc != SQLITE_DONE) return rc;
+    }
+    return SQLITE_OK;
+}
+
+int StoreFile::Flush() {
+    if (!volumeOpen_) return SQLITE_OK;
+    int rc = Exec("COMMIT");
+    if (rc != SQLITE_OK) return rc;
+    volumeOpen_ = false;
+    Touch();
+    return SQLITE_OK;
+}
+
+std::filesystem::path StoreFile::StampPath() const {
+    if (kind_ == Kind::ObjectStore) return path_.parent_path() / "objectstore.notify";
+    // Volumes anywhere under the root: one stamp per file, named by a hash of its path.
+    uint64_t h = 1469598103934665603ull;
+    for (char c : path_.string()) h = (h ^ uint8_t(c)) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.notify", static_cast<unsigned long long>(h));
+    std::error_code ec;
+    std::filesystem::create_directories(device::SystemDir() / "stores", ec);
+    return device::SystemDir() / "stores" / name;
+}
+
+void StoreFile::Touch() {
+    // Any write to the stamp wakes the processes that watch it (inotify).
+    int fd = ::open(StampPath().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    BYTE b[8];
+    le::WriteU64(b, uint64_t(++writes_));
+    [[maybe_unused]] ssize_t n = ::pwrite(fd, b, sizeof b, 0);
+    ::close(fd);
+}
+
+std::u16string NameFromBytes(const std::string& bytes) {
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < out.size(); ++i) out[i] = le::ReadU16(bytes.data() + i * 2);
+    return out;
+}
+
+std::string NameToBytes(std::u16string_view name) {
+    std::string out(name.size() * 2, '\0');
+    for (size_t i = 0; i < name.size(); ++i) le::WriteU16(&out[i * 2], name[i]);
+    return out;
+}
+
+}  // namespace stores

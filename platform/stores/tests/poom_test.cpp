@@ -1,0 +1,381 @@
+#include <cmath>
+
+#include "platform/base/codepage.h"
+#include "platform/base/text.h"
+#include "platform/kernel/module.h"
+#include "platform/stores/tests/poom_support.h"
+
+namespace {
+
+using namespace stores_test;
+
+class Poom : public PoomTest {};
+
+TEST_F(Poom, StoreLibraryRegistersByName) {
+    HMODULE lib = LoadLibraryW(u"pimstore.dll");
+    ASSERT_NE(lib, nullptr);
+    auto reg = ProcAs<HRESULT (*)()>(GetProcAddress(lib, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg(), S_OK);
+    EXPECT_TRUE(FreeLibrary(lib));
+}
+
+TEST_F(Poom, NewTaskDefaultsAndRangeChecks) {
+    Ptr<ITask> t;
+    NewTask(&t);
+    DATE d = 0;
+    EXPECT_EQ(t->get_StartDate(&d), S_OK);
+    EXPECT_EQ(d, poom::NoDate());
+    EXPECT_EQ(d, Date(4501, 1, 1));
+    long v = 0;
+    t->get_Importance(&v);
+    EXPECT_EQ(v, 1);
+    VARIANT_BOOL f = 1;
+    t->get_Complete(&f);
+    EXPECT_EQ(f, VARIANT_FALSE);
+    EXPECT_EQ(t->put_Importance(3), E_INVALIDARG);
+    t->get_Importance(&v);
+    EXPECT_EQ(v, 1);  // kept
+    EXPECT_EQ(t->put_Importance(2), S_OK);
+    EXPECT_EQ(t->put_Complete(1), S_OK);
+    t->get_Complete(&f);
+    EXPECT_EQ(f, VARIANT_TRUE);
+    Ptr<IRecurrencePattern> p;
+    ASSERT_EQ(t->GetRecurrencePattern(p.out()), S_OK);
+    EXPECT_EQ(p->put_Instance(6), E_INVALIDARG);
+    EXPECT_EQ(p->put_Instance(0), E_INVALIDARG);
+    EXPECT_EQ(p->put_RecurrenceType(4), E_INVALIDARG);
+    EXPECT_EQ(p->put_DayOfWeekMask(128), E_INVALIDARG);
+    EXPECT_EQ(p->put_MonthOfYear(13), E_INVALIDARG);
+    EXPECT_EQ(t->put_DueDate(NAN), E_INVALIDARG);
+    t->get_IsRecurring(&f);
+    EXPECT_EQ(f, VARIANT_TRUE);
+    EXPECT_EQ(t->ClearRecurrencePattern(), S_OK);
+    t->get_IsRecurring(&f);
+    EXPECT_EQ(f, VARIANT_FALSE);
+}
+
+TEST_F(Poom, FindTakesOnlyAnOidRestriction) {
+    Ptr<IPOutlookItemCollection> items;
+    Items(olFolderTasks, &items);
+    long oid = 0;
+    for (int i = 0; i < 10 && oid < 7; ++i) {
+        Ptr<ITask> t;
+        NewTask(&t);
+        Bstr subject(u"Отчёт " + std::u16string(1, char16_t(u'0' + i)));
+        t->put_Subject(subject);
+        t->put_DueDate(poom::NoDate());
+        ASSERT_EQ(t->Save(), S_OK);
+        t->get_Oid(&oid);
+    }
+    ASSERT_EQ(oid, 7);
+    Ptr<IDispatch> found;
+    ASSERT_EQ(items->Find(Bstr(u"[Oid] = 7"), found.out()), S_OK);
+    ASSERT_TRUE(found);
+    Ptr<ITask> task;
+    ASSERT_EQ(As(found.get(), IID_ITask, &task), S_OK);
+    long got = 0;
+    task->get_Oid(&got);
+    EXPECT_EQ(got, 7);
+    DATE due = 0;
+    task->get_DueDate(&due);
+    EXPECT_EQ(due, Date(4501, 1, 1));  // the no-date value round-trips
+    for (const char16_t* bad : {u"[Oid] = 7 OR 1", u"[Oid] = 7; DROP", u"[Subject] = 7", u"[Oid] = ",
+                                u"[Oid] = 99999999999", u"[Oid] = -7", u"[Oid] == 7", u""}) {
+        Ptr<IDispatch> none;
+        EXPECT_EQ(items->Find(Bstr(bad), none.out()), E_INVALIDARG) << Utf16ToUtf8(bad);
+        EXPECT_FALSE(none);
+    }
+    ASSERT_EQ(task->Delete(), S_OK);
+    Ptr<IDispatch> gone;
+    EXPECT_EQ(items->Find(Bstr(u"[Oid] = 7"), gone.out()), S_OK);
+    EXPECT_FALSE(gone);
+    // Not in the tasks folder: the database itself.
+    EXPECT_EQ(items->Find(Bstr(u"[Oid] = 1"), gone.out()), S_OK);
+    EXPECT_FALSE(gone);
+}
+
+TEST_F(Poom, ItemsWalkInSaveOrder) {
+    Ptr<IPOutlookItemCollection> items;
+    Items(olFolderTasks, &items);
+    std::vector<long> saved;
+    for (int i = 0; i < 5; ++i) {
+        Ptr<ITask> t;
+        NewTask(&t);
+        ASSERT_EQ(t->Save(), S_OK);
+        long oid = 0;
+        t->get_Oid(&oid);
+        saved.push_back(oid);
+    }
+    int count = 0;
+    ASSERT_EQ(items->get_Count(&count), S_OK);
+    EXPECT_EQ(count, 5);
+    std::vector<long> walked;
+    for (int i = 1; i <= count; ++i) {
+        Ptr<IDispatch> item;
+        ASSERT_EQ(items->Item(i, item.out()), S_OK);
+        Ptr<ITask> t;
+        As(item.get(), IID_ITask, &t);
+        long oid = 0;
+        t->get_Oid(&oid);
+        walked.push_back(oid);
+    }
+    EXPECT_EQ(walked, saved);
+    Ptr<IDispatch> item;
+    EXPECT_EQ(items->Item(6, item.out()), E_INVALIDARG);
+    EXPECT_EQ(items->Item(0, item.out()), E_INVALIDARG);
+    ASSERT_EQ(items->Item(3, item.out()), S_OK);  // out of walk order
+    Ptr<ITask> third;
+    As(item.get(), IID_ITask, &third);
+    long oid = 0;
+    third->get_Oid(&oid);
+    EXPECT_EQ(oid, saved[2]);
+    // A change in the middle of a walk: the next index counts afresh.
+    ASSERT_EQ(items->Item(1, item.out()), S_OK);
+    ASSERT_EQ(items->Item(2, item.out()), S_OK);
+    ASSERT_EQ(third->Delete(), S_OK);
+    ASSERT_EQ(items->Item(3, item.out()), S_OK);
+    Ptr<ITask> now;
+    As(item.get(), IID_ITask, &now);
+    now->get_Oid(&oid);
+    EXPECT_EQ(oid, saved[3]);
+}
+
+TEST_F(Poom, BodyIsLosslessAndInkGivesTheCodePageText) {
+    Ptr<ITask> t;
+    NewTask(&t);
+    const std::u16string body = u"Привет\r\nmundo 😀";
+    ASSERT_EQ(t->put_Body(Bstr(body)), S_OK);
+    ASSERT_EQ(t->Save(), S_OK);
+    long oid = 0;
+    t->get_Oid(&oid);
+    Ptr<IPOutlookItemCollection> items;
+    Items(olFolderTasks, &items);
+    Ptr<IDispatch> item;
+    ASSERT_EQ(items->Find(Bstr(u"[Oid] = " + Utf8ToUtf16(std::to_string(oid))), item.out()), S_OK);
+    Ptr<ITask> back;
+    As(item.get(), IID_ITask, &back);
+    Bstr got;
+    back->get_Body(got.out());
+    EXPECT_EQ(got.str(), body);
+    CEBLOB ink{};
+    ASSERT_EQ(back->get_BodyInk(&ink), S_OK);
+    const std::string expected = EncodeCodePage(GetACP(), body);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(ink.lpb), ink.dwCount), expected);
+    EXPECT_EQ(ink.lpb[ink.dwCount], 0);
+}
+
+// The first occurrence a save computes, from the pattern and the dates.
+struct FirstCase {
+    const char* name;
+    long type, mask, dayOfMonth, instance, month, interval;
+    DATE patternStart, start, due;
+    DATE wantStart, wantDue;
+};
+
+TEST_F(Poom, SaveMovesDatesToTheFirstOccurrence) {
+    const DATE none = poom::NoDate();
+    const FirstCase cases[] = {
+        // 13 March 2024 is a Wednesday; mask 2 is Monday.
+        {"weekly Monday from a Wednesday", 1, 2, 1, 1, 1, 1, Date(2024, 3, 13), Date(2024, 3, 13, 9, 30),
+         Date(2024, 3, 15, 17), Date(2024, 3, 18, 9, 30), Date(2024, 3, 20, 17)},
+        {"weekly, mask 0: the start's weekday", 1, 0, 1, 1, 1, 1, Date(2024, 3, 14), Date(2024, 3, 13),
+         Date(2024, 3, 13), Date(2024, 3, 20), Date(2024, 3, 20)},
+        {"monthly day 31 from 10 April", 2, 0, 31, 1, 1, 1, Date(2024, 4, 10), Date(2024, 4, 10), none,
+         Date(2024, 4, 30), none},
+        {"last weekday of March 2024", 3, 62, 1, 5, 1, 1, Date(2024, 3, 1), Date(2024, 3, 1), Date(2024, 3, 2),
+         Date(2024, 3, 29), Date(2024, 3, 30)},
+        {"second weekend day", 3, 65, 1, 2, 1, 1, Date(2024, 3, 1), Date(2024, 3, 1), none, Date(2024, 3, 3), none},
+        {"yearly 29 February from 1 March 2024", 5, 0, 29, 1, 2, 1, Date(2024, 3, 1), Date(2024, 3, 1), none,
+         Date(2025, 2, 28), none},
+        {"yearly first Monday of May", 6, 2, 1, 1, 5, 1, Date(2024, 6, 1), Date(2024, 6, 1), none, Date(2025, 5, 5),
+         none},
+        {"daily every 3 days", 0, 0, 1, 1, 1, 3, Date(2024, 3, 5), Date(2024, 3, 1, 8), none, Date(2024, 3, 5, 8),
+         none},
+        {"daily, weekdays", 0, 62, 1, 1, 1, 0, Date(2024, 3, 16), Date(2024, 3, 16), none, Date(2024, 3, 18), none},
+        {"no start: the due date becomes the day", 2, 0, 15, 1, 1, 1, Date(2024, 3, 20), none, Date(2024, 3, 1, 12),
+         none, Date(2024, 4, 15, 12)},
+        {"a mask with no day: the dates stay", 3, 0, 1, 1, 1, 1, Date(2024, 3, 1), Date(2024, 3, 1), none,
+         Date(2024, 3, 1), none},
+    };
+    for (const FirstCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ptr<ITask> t;
+        NewTask(&t);
+        t->put_StartDate(c.start);
+        t->put_DueDate(c.due);
+        Ptr<IRecurrencePattern> p;
+        ASSERT_EQ(t->GetRecurrencePattern(p.out()), S_OK);
+        ASSERT_EQ(p->put_RecurrenceType(c.type), S_OK);
+        ASSERT_EQ(p->put_DayOfWeekMask(c.mask), S_OK);
+        ASSERT_EQ(p->put_DayOfMonth(c.dayOfMonth), S_OK);
+        ASSERT_EQ(p->put_Instance(c.instance), S_OK);
+        ASSERT_EQ(p->put_MonthOfYear(c.month), S_OK);
+        ASSERT_EQ(p->put_Interval(c.interval), S_OK);
+        ASSERT_EQ(p->put_PatternStartDate(c.patternStart), S_OK);
+        ASSERT_EQ(p->put_NoEndDate(VARIANT_TRUE), S_OK);
+        ASSERT_EQ(t->Save(), S_OK);
+        DATE start = 0, due = 0;
+        t->get_StartDate(&start);
+        t->get_DueDate(&due);
+        EXPECT_NEAR(start, c.wantStart, 1e-6);
+        EXPECT_NEAR(due, c.wantDue, 1e-6);
+    }
+}
+
+TEST_F(Poom, PatternEndBoundsTheOccurrenceAndCountsThem) {
+    Ptr<ITask> t;
+    NewTask(&t);
+    t->put_StartDate(Date(2024, 3, 13));
+    Ptr<IRecurrencePattern> p;
+    t->GetRecurrencePattern(p.out());
+    p->put_RecurrenceType(1);
+    p->put_DayOfWeekMask(2);
+    p->put_PatternStartDate(Date(2024, 3, 13));
+    p->put_NoEndDate(VARIANT_FALSE);
+    p->put_PatternEndDate(Date(2024, 4, 15));
+    long n = 0;
+    p->get_Occurrences(&n);
+    EXPECT_EQ(n, 5);  // 18, 25 March; 1, 8, 15 April
+    DATE first = 0;
+    p->get_StartTime(&first);
+    EXPECT_EQ(first, Date(2024, 3, 18));
+    p->put_PatternEndDate(Date(2024, 3, 17));  // before the first Monday
+    ASSERT_EQ(t->Save(), S_OK);
+    DATE start = 0;
+    t->get_StartDate(&start);
+    EXPECT_EQ(start, Date(2024, 3, 13));
+    p->put_NoEndDate(VARIANT_TRUE);
+    p->get_Occurrences(&n);
+    EXPECT_EQ(n, 0);
+}
+
+// The task program's way to learn the first occurrence: copy, save, read,
+// clear, delete.
+TEST_F(Poom, CopySaveDeleteLeavesNoExtraTask) {
+    Ptr<ITask> t;
+    NewTask(&t);
+    t->put_Subject(Bstr(u"Original"));
+    ASSERT_EQ(t->Save(), S_OK);
+    Ptr<ITask> copy;
+    ASSERT_EQ(t->Copy(copy.out()), S_OK);
+    long oid = 1;
+    copy->get_Oid(&oid);
+    EXPECT_EQ(oid, 0);
+    copy->put_StartDate(Date(2024, 4, 10, 10));
+    copy->put_DueDate(Date(2024, 4, 11, 10));
+    Ptr<IRecurrencePattern> p;
+    copy->GetRecurrencePattern(p.out());
+    p->put_RecurrenceType(2);
+    p->put_Interval(1);
+    p->put_DayOfMonth(31);
+    p->put_PatternStartDate(Date(2024, 4, 10));
+    p->put_NoEndDate(VARIANT_TRUE);
+    ASSERT_EQ(copy->Save(), S_OK);
+    DATE start = 0, due = 0;
+    copy->get_StartDate(&start);
+    copy->get_DueDate(&due);
+    EXPECT_EQ(start, Date(2024, 4, 30, 10));
+    EXPECT_EQ(due, Date(2024, 5, 1, 10));
+    ASSERT_EQ(copy->ClearRecurrencePattern(), S_OK);
+    ASSERT_EQ(copy->Delete(), S_OK);
+    Ptr<IPOutlookItemCollection> items;
+    Items(olFolderTasks, &items);
+    int count = 0;
+    items->get_Count(&count);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(Poom, ContactKeepsEveryProperty) {
+    Ptr<IDispatch> item;
+    ASSERT_EQ(app->CreateItem(olContactItem, item.out()), S_OK);
+    Ptr<IContact> c;
+    ASSERT_EQ(As(item.get(), IID_IContact, &c), S_OK);
+    DATE none = 0;
+    c->get_Birthday(&none);
+    EXPECT_EQ(none, poom::NoDate());
+    int n = 0;
+#define PUT(Name) c->put_##Name(Bstr(u"" #Name)), ++n;
+    POOM_CONTACT_TEXTS(PUT)
+#undef PUT
+    EXPECT_EQ(n, 43);
+    c->put_Birthday(Date(1890, 1, 1));
+    c->put_Anniversary(Date(2050, 12, 31));
+    c->put_Body(Bstr(u"notes"));
+    ASSERT_EQ(c->Save(), S_OK);
+    long oid = 0;
+    c->get_Oid(&oid);
+    Ptr<IPOutlookItemCollection> items;
+    Items(olFolderContacts, &items);
+    Ptr<IDispatch> found;
+    ASSERT_EQ(items->Find(Bstr(u"[Oid] = " + Utf8ToUtf16(std::to_string(oid))), found.out()), S_OK);
+    Ptr<IContact> back;
+    ASSERT_EQ(As(found.get(), IID_IContact, &back), S_OK);
+#define CHECK(Name)                              \
+    {                                            \
+        Bstr v;                                  \
+        back->get_##Name(v.out());               \
+        EXPECT_EQ(v.str(), u"" #Name);           \
+    }
+    POOM_CONTACT_TEXTS(CHECK)
+#undef CHECK
+    DATE d = 0;
+    back->get_Birthday(&d);
+    EXPECT_EQ(d, Date(1890, 1, 1));
+    back->get_Anniversary(&d);
+    EXPECT_EQ(d, Date(2050, 12, 31));
+    // The tasks folder does not hold it.
+    Ptr<IPOutlookItemCollection> tasks;
+    Items(olFolderTasks, &tasks);
+    Ptr<IDispatch> notTask;
+    tasks->Find(Bstr(u"[Oid] = " + Utf8ToUtf16(std::to_string(oid))), notTask.out());
+    EXPECT_FALSE(notTask);
+}
+
+TEST_F(Poom, InjectedFailuresAreNegativeAndChangeNothing) {
+    Ptr<IPOutlookItemCollection> items;
+    Items(olFolderTasks, &items);
+    Ptr<ITask> t;
+    NewTask(&t);
+    fault::Arm("poom");
+    EXPECT_LT(t->Save(), 0);
+    EXPECT_LT(t->put_Subject(Bstr(u"x")), 0);
+    Ptr<IDispatch> item;
+    EXPECT_LT(app->CreateItem(olTaskItem, item.out()), 0);
+    void* other = nullptr;
+    EXPECT_LT(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp, &other), 0);
+    fault::Clear();
+    fault::Arm("write");
+    EXPECT_LT(t->Save(), 0);
+    fault::Clear();
+    int count = -1;
+    items->get_Count(&count);
+    EXPECT_EQ(count, 0);
+    fault::Arm("module-load");
+    EXPECT_EQ(LoadLibraryW(u"pimstore.dll"), nullptr);
+}
+
+TEST_F(Poom, AppointmentsAndTheInfraredFolder) {
+    Ptr<IDispatch> item;
+    ASSERT_EQ(app->CreateItem(olAppointmentItem, item.out()), S_OK);
+    Ptr<IAppointment> a;
+    ASSERT_EQ(As(item.get(), IID_IAppointment, &a), S_OK);
+    a->put_Start(Date(2024, 3, 1, 23, 59));
+    a->put_Subject(Bstr(u"Meeting"));
+    ASSERT_EQ(a->Save(), S_OK);
+    Ptr<IPOutlookItemCollection> cal;
+    Items(olFolderCalendar, &cal);
+    int count = 0;
+    cal->get_Count(&count);
+    EXPECT_EQ(count, 1);
+    Ptr<IFolder> infrared;
+    ASSERT_EQ(app->GetDefaultFolder(olFolderInfrared, infrared.out()), S_OK);
+    Ptr<IDispatch> c;
+    app->CreateItem(olContactItem, c.out());
+    EXPECT_EQ(infrared->AddItemToInfraredFolder(olFolderContacts, c.get()), S_OK);
+    EXPECT_EQ(infrared->SendToInfrared(), S_OK);
+    EXPECT_EQ(poom::TakeInfraredLog().size(), 1u);
+    EXPECT_EQ(app->GetDefaultFolder(11, infrared.out()), E_INVALIDARG);
+}
+
+}  // namespace
