@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/start_bench.h"
 #include "bench/ui_bench.h"
 #include "platform/classlib/wnd.h"
 #include "platform/kernel/testing.h"
@@ -17,30 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void BM_SampleStartToFirstScreen(benchmark::State& state) {
-    const fs::path binary = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "classlib-sample";
-    if (!fs::exists(binary)) {
-        state.SkipWithError("classlib-sample is not built");
-        return;
-    }
     device::ScopedTempDevice device;
-    const fs::path script = device.dir() / "empty.txt";
-    std::ofstream(script) << "# nothing: the screen is painted, then the run ends\n";
-    const fs::path root = device.dir() / "root";
-    const std::vector<std::string> command = {binary.string(), "--headless", "--device", root.string(), "--script",
-                                              script.string()};
-    if (device::RunChild(command).status != 0) {
-        state.SkipWithError("classlib-sample failed");
-        return;
-    }
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        device::ChildResult r = device::RunChild(command);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (r.status != 0) {
-            state.SkipWithError("classlib-sample failed");
-            break;
-        }
-    }
+    bench::TimeStartToFirstScreen(state, "classlib-sample", device.dir() / "root", true);
 }
 BENCHMARK(BM_SampleStartToFirstScreen)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/lumo_session.h"
+#include "bench/start_bench.h"
 #include "engine/context.h"
 #include "engine/recalc.h"
 #include "engine/workbook.h"
@@ -31,31 +32,11 @@ using Session = bench::LumoSession;
 // headless, with an empty script. `fresh`: on an empty device folder each
 // time (the registry is created first); otherwise on one a first run made.
 void StartToFirstScreen(benchmark::State& state, bool fresh) {
-    const fs::path binary = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "Lumo";
-    if (!fs::exists(binary)) {
-        state.SkipWithError("Lumo is not built");
-        return;
-    }
     device::ScopedTempDevice device;
-    const fs::path script = device.dir() / "empty.txt";
-    std::ofstream(script) << "# nothing: the screen is painted, then the run ends\n";
     const fs::path root = device.dir() / "root";
-    const std::vector<std::string> command = {binary.string(), "--headless", "--device", root.string(), "--script",
-                                              script.string()};
-    if (!fresh && device::RunChild(command).status != 0) {
-        state.SkipWithError("Lumo failed");
-        return;
-    }
-    for (auto _ : state) {
+    bench::TimeStartToFirstScreen(state, "Lumo", root, !fresh, [&] {
         if (fresh) fs::remove_all(root);
-        auto start = std::chrono::steady_clock::now();
-        device::ChildResult r = device::RunChild(command);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (r.status != 0) {
-            state.SkipWithError("Lumo failed");
-            break;
-        }
-    }
+    });
 }
 void BM_StartToFirstScreen(benchmark::State& state) { StartToFirstScreen(state, true); }
 BENCHMARK(BM_StartToFirstScreen)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -20,7 +20,8 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
     const MessageMapEntry* e = FindEntry([&](const MessageMapEntry& x) {
         if (nID < x.firstId || nID > x.lastId) return false;
         if (nCode == CN_UPDATE_COMMAND_UI) return x.kind == MapEntryKind::UpdateCommandUI;
-        if (notify) return x.kind == MapEntryKind::Notify && x.message == code;
+        // The code travels in 16 bits: the controls' codes are negative numbers.
+        if (notify) return x.kind == MapEntryKind::Notify && WORD(x.message) == code;
         return x.kind == MapEntryKind::Command && x.message == code;
     });
     if (!e) return FALSE;

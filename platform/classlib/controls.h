@@ -76,6 +76,10 @@ public:
     int SelectString(int start, LPCWSTR text) {
         return int(SendMessage(CB_SELECTSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text)));
     }
+    // The entry equal to text (case aside) from after `start` (-1: from the top); CB_ERR when none.
+    int FindStringExact(int start, LPCWSTR text) const {
+        return int(SendMessage(CB_FINDSTRINGEXACT, WPARAM(start), reinterpret_cast<LPARAM>(text)));
+    }
     void GetLBText(int index, CString& text) const;
 };
 
@@ -92,6 +96,7 @@ public:
     BOOL Create(UINT nBitmapID, int cx, int grow, COLORREF mask);
     BOOL DeleteImageList();
     int Add(HBITMAP image, COLORREF mask) { return ImageList_AddMasked(m_hImageList, image, mask); }
+    int Add(HICON icon) { return ImageList_AddIcon(m_hImageList, icon); }
     int GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
     BOOL Draw(CDC* pDC, int index, POINT pt, UINT style);
 };

@@ -38,6 +38,9 @@ BOOL ImageList_Destroy(HIMAGELIST list);
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
 // The same with one colour standing for transparent.
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
+// Adds an icon's picture scaled to the list's image size; its index, or -1
+// for a bad list or icon.
+int ImageList_AddIcon(HIMAGELIST list, HICON icon);
 // A strip from a resource (a PNG: its alpha decides what shows, unless a mask
 // colour is given).
 HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int cx, int grow, COLORREF mask, UINT type,

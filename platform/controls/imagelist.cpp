@@ -146,6 +146,19 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask) {
     return controls::AddPixels(list, px, w, h);
 }
 
+int ImageList_AddIcon(HIMAGELIST list, HICON icon) {
+    std::vector<uint32_t> px;
+    if (!list || !gdi::IconPixels(icon, list->cx, list->cy, &px)) return -1;
+    // The icon's words are premultiplied; the list keeps straight alpha.
+    for (uint32_t& p : px) {
+        uint32_t a = p >> 24;
+        if (a == 0 || a == 255) continue;
+        auto straight = [&](int shift) { return std::min<uint32_t>(255, ((p >> shift) & 0xFF) * 255 / a) << shift; };
+        p = (a << 24) | straight(16) | straight(8) | straight(0);
+    }
+    return controls::AddPixels(list, px, list->cx, list->cy);
+}
+
 HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int cx, int grow, COLORREF mask, UINT, UINT) {
     std::span<const BYTE> bytes = FindResourceBytes(instance, RT_BITMAP, name);
     gdi::Image image;

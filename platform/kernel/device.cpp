@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 
+#include "platform/kernel/shortcut.h"
 #include "platform/kernel/toolhelp.h"
 
 namespace device {
@@ -57,6 +59,45 @@ std::string UnsafeBecause(const std::filesystem::path& path) {
     return {};
 }
 
+// The shortcuts a fresh device has: the bundle's programs in the program
+// folders (programs, personal-information programs, utilities) and the
+// factory button shortcuts that the bundle can serve.
+struct FreshShortcut {
+    const char* folder;  // under the device root
+    const char* name;    // the file's name without ".lnk"
+    const char16_t* target;
+};
+constexpr FreshShortcut kFreshShortcuts[] = {
+    {"Windows/Programs/Applications", "Lumo", u"\\Windows\\Lumo.exe"},
+    {"Windows/Programs/Applications", "Numora", u"\\Program Files\\Numora\\Numora.exe"},
+    {"Windows/Programs/Applications", "Ovira", u"\\Windows\\Ovira.exe"},
+    {"Windows/Programs/Applications", "Beamery", u"\\Windows\\Beamery.exe"},
+    {"Windows/Programs/Orvo", "Agendo", u"\\Windows\\Agendo.exe"},
+    {"Windows/Programs/Orvo", "Addrix", u"\\Windows\\Addrix.exe"},
+    {"Windows/Programs/Orvo", "Dayfold", u"\\Windows\\Dayfold.exe"},
+    {"Windows/Programs/Orvo", "Vaultra", u"\\Windows\\vaultra.exe"},
+    {"Windows/Programs/Utility", "Lexshift", u"\\Windows\\Lexshift.exe"},
+    {"Windows/Programs/Utility", "Buttons", u"\\Windows\\buttons.exe"},
+    {"Windows/Programs/Utility", "Contrast", u"\\Windows\\Contrast.exe"},
+    {"Windows/Programs/Utility", "Chorelist", u"\\Windows\\chorelist.exe"},
+    {"Windows/Programs/Utility", "jobwatch", u"\\Windows\\jobwatch.exe"},
+    {"Windows/Programs/Utility", "hivekeep", u"\\Windows\\hivekeep.exe"},
+    {"Windows/Ventra/All", "Today", u"\\Windows\\today.exe"},
+    {"Windows/Ventra/All", "Contacts", u"\\Windows\\contacts.exe"},
+    {"Windows/Ventra/All", "Tasks", u"\\Windows\\tasks.exe"},
+    {"Windows/Ventra/All", "Chorelist", u"\\Windows\\chorelist.exe"},
+    {"Windows/Ventra/All", "Vaultra", u"\\Windows\\vaultra.exe"},
+};
+
+void WriteFreshShortcuts(const std::filesystem::path& dir) {
+    std::error_code ec;
+    for (const FreshShortcut& s : kFreshShortcuts) {
+        std::filesystem::path folder = dir / s.folder;
+        std::filesystem::create_directories(folder, ec);
+        std::ofstream(folder / (std::string(s.name) + ".lnk"), std::ios::binary) << shortcut::QuotedContents(s.target);
+    }
+}
+
 }  // namespace
 
 // The folders of a fresh device.
@@ -64,8 +105,11 @@ constexpr const char* kLayout[] = {"Windows", "My Documents", "Program Files", "
 
 void EnsureLayout(const std::filesystem::path& dir) {
     std::error_code ec;
+    // A device without "\Windows" is new; one whose user removed shortcuts keeps them removed.
+    bool fresh = !std::filesystem::exists(dir / "Windows", ec);
     for (const char* sub : kLayout)
         std::filesystem::create_directories(dir / sub, ec);
+    if (fresh) WriteFreshShortcuts(dir);
     // The layer's own state (registry, clipboard, windows) is for this user's
     // eyes only.
     const std::filesystem::path system = dir / ".system";

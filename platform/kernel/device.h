@@ -39,7 +39,10 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error);
 
 // Creates the folders of a fresh device ("\Windows", "\My Documents",
 // "\Program Files", "\Flash Disk") where they are missing, and the layer's
-// ".system" folder, private to the user (mode 0700).
+// ".system" folder, private to the user (mode 0700). A device that had no
+// "\Windows" also gets the shortcuts to the bundle's programs in
+// "\Windows\Programs\Applications", "...\Orvo" and "...\Utility", and
+// the factory button shortcuts in "\Windows\Ventra\All".
 void EnsureLayout(const std::filesystem::path& dir);
 
 }  // namespace device

@@ -597,9 +597,15 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, L
     });
 }
 
+namespace {
+std::function<LONG(std::u16string_view)> g_valueWriteHook;
+}  // namespace
+
 LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
     if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
     REG_BEGIN(hKey, nullptr, id);
+    if (g_valueWriteHook)
+        if (LONG error = g_valueWriteHook(View(lpValueName))) return error;
     return reg.SetValue(id, View(lpValueName), dwType, lpData, cbData);
 }
 
@@ -907,6 +913,10 @@ void SetBusyTimeout(std::chrono::milliseconds timeout) {
     Registry& reg = R();
     std::lock_guard lock(reg.mu);
     sqlite_wait::SetTimeout(timeout);
+}
+
+void SetValueWriteHook(std::function<LONG(std::u16string_view valueName)> hook) {
+    g_valueWriteHook = std::move(hook);
 }
 
 void CloseForTesting() {

@@ -174,4 +174,9 @@ void SetBusyTimeout(std::chrono::milliseconds timeout);
 // carried into a child.
 void CloseForTesting();
 
+// Test support: while a hook is set, every RegSetValueExW on a valid key first
+// hands it the value's name; a non-zero answer fails that call with that
+// error code and nothing is written. An empty function removes the hook.
+void SetValueWriteHook(std::function<LONG(std::u16string_view valueName)> hook);
+
 }  // namespace registry

@@ -36,8 +36,16 @@ std::optional<std::u16string> ReadTarget(std::u16string_view path) {
     return ParseTarget(bytes);
 }
 
+std::string Contents(std::u16string_view target) {
+    return std::to_string(target.size()) + "#" + Utf16ToUtf8(target);
+}
+
+std::string QuotedContents(std::u16string_view path) {
+    return Contents(u"\"" + std::u16string(path) + u"\"");
+}
+
 bool Write(std::u16string_view path, std::u16string_view target) {
-    const std::string bytes = std::to_string(target.size()) + "#" + Utf16ToUtf8(target);
+    const std::string bytes = Contents(target);
     const std::u16string name(path);
     HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

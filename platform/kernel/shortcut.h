@@ -21,6 +21,11 @@ std::optional<std::u16string> ParseTarget(std::string_view text);
 // The target of a shortcut file of the device; nullopt when the file is
 // missing, too large or no shortcut.
 std::optional<std::u16string> ReadTarget(std::u16string_view path);
+// The file's bytes for a shortcut to `target` as it stands.
+std::string Contents(std::u16string_view target);
+// The same for a program or document path, quoted ("\Windows\Ovira.exe"
+// gives 20#"\Windows\Ovira.exe"): what the shell and a fresh device write.
+std::string QuotedContents(std::u16string_view path);
 // Writes a shortcut to `target` (replacing the file); false on failure.
 bool Write(std::u16string_view path, std::u16string_view target);
 

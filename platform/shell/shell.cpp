@@ -7,9 +7,9 @@
 
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
-#include "platform/kernel/shortcut.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/registry.h"
+#include "platform/kernel/shortcut.h"
 #include "platform/kernel/timeconv.h"
 #include "platform/shell/file_icons.h"
 

@@ -79,6 +79,18 @@ BEGIN_MESSAGE_MAP(CSelfDrawn, CListBox)
     ON_NOTIFY_REFLECT(NM_CLICK, OnClick)
 END_MESSAGE_MAP()
 
+// A parent that takes two controls' notifications, one with a negative code.
+class CNotified : public CWnd {
+public:
+    void OnChanged(NMHDR*, LRESULT* result) { *result = 7; }
+    void OnClicked(NMHDR*, LRESULT* result) { *result = 8; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CNotified, CWnd)
+    ON_NOTIFY(LVN_ITEMCHANGED, 30, OnChanged)
+    ON_NOTIFY(NM_CLICK, 31, OnClicked)
+END_MESSAGE_MAP()
+
 // Hands a raw "post" request to the window manager's listener, as another
 // process's would arrive.
 void PostAsOtherProcess(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
@@ -181,6 +193,19 @@ TEST_F(MessageMapTest, DrawingMeasuringColouringAndNotificationsAreReflectedToTh
     ASSERT_GE(g_log.size(), 2u);
     EXPECT_EQ(g_log[0], "draw 3");
     EXPECT_EQ(g_log[1], "colour " + std::to_string(CTLCOLOR_LISTBOX));
+}
+
+TEST_F(MessageMapTest, NotificationsReachTheParentsEntriesWhateverTheSignOfTheirCode) {
+    CNotified parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 240, 200, nullptr, nullptr));
+    struct Case {
+        UINT id, code;
+        LRESULT result;
+    };
+    for (Case c : {Case{30, UINT(LVN_ITEMCHANGED), 7}, Case{31, UINT(NM_CLICK), 8}, Case{30, UINT(NM_CLICK), 0}}) {
+        NMHDR hdr{nullptr, c.id, c.code};
+        EXPECT_EQ(parent.SendMessage(WM_NOTIFY, c.id, reinterpret_cast<LPARAM>(&hdr)), c.result) << c.id << " " << c.code;
+    }
 }
 
 TEST_F(MessageMapTest, HandleMapGivesTheAttachedObjectAndForgetsItWithTheWindow) {

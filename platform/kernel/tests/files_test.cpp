@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,9 @@ TEST(Files, SharingViolationBetweenProcesses) {
 
 TEST(Files, CopyMoveAndDelete) {
     device::ScopedTempDevice dev;
+    // An empty "\Windows" (without a fresh device's shortcuts): the test lists and moves it whole.
+    std::filesystem::remove_all(dev.dir() / "Windows");
+    std::filesystem::create_directory(dev.dir() / "Windows");
     Put(u"\\a.txt", "alpha");
     Put(u"\\b.txt", "beta");
     EXPECT_FALSE(CopyFileW(u"\\a.txt", u"\\B.TXT", TRUE));

@@ -108,6 +108,7 @@ TEST_F(ObexServer, HostilePeersGetAClearAnswerAndLeaveNothingBroken) {
         {"a sender that leaves in the middle of a body", Put(kOpPut, &plain, Pattern(900), kHdrBody), kRspContinue,
          false, {}},
     };
+    const auto windowsBefore = Names(device_.dir() / "Windows");  // a fresh device's shortcuts
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(Inbox());
@@ -125,7 +126,7 @@ TEST_F(ObexServer, HostilePeersGetAClearAnswerAndLeaveNothingBroken) {
         }
         StopServer();  // waits for the session, so the inbox is final
         EXPECT_EQ(Names(Inbox()), c.stored);
-        EXPECT_TRUE(Names(device_.dir() / "Windows").empty());
+        EXPECT_EQ(Names(device_.dir() / "Windows"), windowsBefore);  // nothing landed outside the inbox
     }
 }
 

@@ -1,0 +1,51 @@
+// What the whole-process start benchmarks share: a suite program run
+// headless with an empty script (the screen is painted, then the run ends),
+// timed from start to exit.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/testing_child.h"
+
+namespace bench {
+
+// Times runs of the program `name` (built beside this benchmark) on the
+// device folder `root`; the empty script goes beside it. `warmUp`: one
+// untimed run first. `beforeEach` (optional) runs before every timed run,
+// off the clock.
+inline void TimeStartToFirstScreen(benchmark::State& state, const char* name, const std::filesystem::path& root,
+                                   bool warmUp, const std::function<void()>& beforeEach = {}) {
+    namespace fs = std::filesystem;
+    const fs::path binary = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / name;
+    const std::string failed = std::string(name) + " failed";
+    if (!fs::exists(binary)) {
+        state.SkipWithError((std::string(name) + " is not built").c_str());
+        return;
+    }
+    const fs::path script = root.parent_path() / "empty.txt";
+    std::ofstream(script) << "# nothing: the screen is painted, then the run ends\n";
+    const std::vector<std::string> command = {binary.string(), "--headless", "--device", root.string(), "--script",
+                                              script.string()};
+    if (warmUp && device::RunChild(command).status != 0) {
+        state.SkipWithError(failed.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (beforeEach) beforeEach();
+        auto start = std::chrono::steady_clock::now();
+        device::ChildResult r = device::RunChild(command);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (r.status != 0) {
+            state.SkipWithError(failed.c_str());
+            break;
+        }
+    }
+}
+
+}  // namespace bench

@@ -1,0 +1,33 @@
+// Buttons driven as a person would, through a --script run of the program:
+// Ovira assigned to button 2. The screenshots land in the test's device folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+#include "utilities/buttons/button_keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ButtonsScripted, AssignsOviraToButtonTwo) {
+    device::ScopedTempDevice dev;
+    registry::CloseForTesting();
+    const fs::path script = device::ScriptWithScreenshotsIn(
+        fs::path(SUITE_SOURCE_DIR) / "utilities/buttons/scripts/assign-ovira.txt", dev.dir());
+    const device::ChildResult run = device::RunChild({device::SuiteBinDir() + "/Buttons", "--device",
+                                                      dev.dir().string(), "--headless", "--script", script.string()},
+                                                     "", std::chrono::seconds(120));
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, buttons::KeyPath(2), u""),
+              u"\\Windows\\Programs\\Applications\\Ovira.lnk");
+    for (const char* shot : {"buttons.png", "buttons-panel.png", "row-chosen.png", "programs.png", "assigned.png",
+                             "saved.png"})
+        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    registry::CloseForTesting();
+}
+
+}  // namespace
