@@ -225,8 +225,8 @@ void SetButton(int action, const std::u16string& path) {
 }
 
 TEST_F(SystemTest, ButtonsNobodyHoldsStartTheirPrograms) {
-    ASSERT_TRUE(CreateDirectoryW(u"\\Windows\\Ventra", nullptr));
-    ASSERT_TRUE(CreateDirectoryW(u"\\Windows\\Ventra\\All", nullptr));
+    // A fresh device has the factory button shortcuts' folder already.
+    ASSERT_NE(GetFileAttributesW(u"\\Windows\\Ventra\\All"), INVALID_FILE_ATTRIBUTES);
     ASSERT_TRUE(shortcut::Write(u"\\Windows\\Ventra\\All\\Lumo.lnk", u"\"\\Windows\\Lumo.exe\" -n"));
     SetButton(1, u"\\Windows\\Ventra\\All\\Lumo.lnk");
     SetButton(6, u"\\Windows\\Ovira.exe");
