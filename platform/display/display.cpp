@@ -1,9 +1,11 @@
 #include "platform/display/display.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "platform/base/text.h"
@@ -116,6 +118,9 @@ struct Driver {
     size_t next = 0;
     DWORD waitLeft = 0;
     bool holding = false;  // the pen comes up at `hold` when the wait is over
+    // After a "stay" line: until then the run sleeps on its queue in real
+    // time, serving what other processes send, and ends if they close it.
+    std::optional<std::chrono::steady_clock::time_point> stayUntil;
     ScriptHold hold;
     int closing = 0;  // 1 after the windows were asked to close
     bool failed = false;
@@ -171,6 +176,10 @@ bool OnIdle(void* context, bool mayWait) {
         PostQuitMessage(d.failed ? 2 : 0);
         return true;
     }
+    if (d.stayUntil) {
+        if (std::chrono::steady_clock::now() < *d.stayUntil) return false;
+        d.stayUntil.reset();
+    }
     if (d.waitLeft > 0) {
         // Move the clock from timer to timer so each one fires when due.
         ULONGLONG due = user::MsUntilNextTimer();
@@ -205,6 +214,18 @@ bool OnIdle(void* context, bool mayWait) {
                 return true;
             }
             d.waitLeft = DWORD(std::min<long>(ms, 86400000));
+            return true;
+        }
+        if (verb.rfind("stay", 0) == 0 && (verb.size() == 4 || verb[4] == ' ' || verb[4] == '\t')) {
+            char* end = nullptr;
+            long ms = std::strtol(line.c_str() + start + 4, &end, 10);
+            if (end == line.c_str() + start + 4 || ms < 0 || ms > 600000) {
+                std::fprintf(stderr, "script line %zu: stay takes MS (0 to 600000)\n", d.next);
+                d.failed = true;
+                BeginClosing(d);
+                return true;
+            }
+            d.stayUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
             return true;
         }
         std::string error;

@@ -5,6 +5,9 @@
 //   key NAME (Ctrl+, Shift+, Alt+ prefixes; App1..App6 are the hardware buttons)
 //   key AppN held (a hardware button held a second or more)
 //   type TEXT | command ID | wait MS | screenshot FILE.png | quit
+//   stay MS (--script runs only: MS of real time asleep on the queue, serving
+//            other processes; a cross-process test's peer stays up until
+//            the test closes it)
 // Blank lines and lines starting with # are skipped.
 #pragma once
 #include <string>

@@ -57,7 +57,12 @@ TEST(ClassLibrarySample, ScriptedRunSavesTheFixtureAndReopensItFromTheRecentFile
 
 TEST(ClassLibrarySample, AnotherProcessFindsTheFrameByItsPrefixedClass) {
     device::ScopedTempDevice device;
-    device::Child sample({device::SuiteBinDir() + "/classlib-sample", "--headless", "--device", device.dir().string()});
+    // Without it, a headless run with nothing to do ends at once, maybe before
+    // the test looks.
+    const std::filesystem::path script = device.dir() / "stay.txt";
+    std::ofstream(script) << "stay 60000\n";
+    device::Child sample({device::SuiteBinDir() + "/classlib-sample", "--headless", "--device", device.dir().string(),
+                          "--script", script.string()});
     ASSERT_TRUE(sample.WaitForLine("started"));
     HWND frame = FindWindowW(u"WCE_SKETCH", nullptr);
     ASSERT_NE(frame, nullptr);
