@@ -15,13 +15,29 @@ namespace {
 constexpr char16_t kSaveCaption[] = u"Save Registry!";
 constexpr char16_t kRestoreCaption[] = u"Restore Registry!";
 
+// The busy mark while the registry is copied; the cursor as it was after.
+class WaitCursor {
+public:
+    WaitCursor() : old_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(old_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR old_;
+};
+
 bool Confirm(HWND dialog, const char16_t* question, const char16_t* caption) {
     return MessageBoxW(dialog, question, caption, MB_YESNO) == IDYES;
 }
 
 void Save(HWND dialog) {
     if (!Confirm(dialog, u"Existing registry in Flash Disk will be overwritten. Are you sure?", kSaveCaption)) return;
-    const bool saved = RegCopyFile(kBackupPath);
+    bool saved = false;
+    {
+        WaitCursor wait;
+        saved = RegCopyFile(kBackupPath);
+    }
     MessageBoxW(dialog, saved ? u"Registry saved successfully" : u"Saving Registry Failed!", kSaveCaption, MB_OK);
 }
 
@@ -29,7 +45,11 @@ void Restore(HWND dialog) {
     if (!Confirm(dialog, u"Existing registry in Ram will be overwritten. Are you sure?", kRestoreCaption)) return;
     // A working copy an earlier restore left behind must not be taken for
     // this backup: a failed copy ends the restore.
-    const bool restored = CopyFileW(kBackupPath, kWorkingCopyPath, FALSE) && RegRestoreFile(kWorkingCopyPath);
+    bool restored = false;
+    {
+        WaitCursor wait;
+        restored = CopyFileW(kBackupPath, kWorkingCopyPath, FALSE) && RegRestoreFile(kWorkingCopyPath);
+    }
     MessageBoxW(dialog,
                 restored ? u"Registry restored successfully. Please soft reset the device now to complete the update!"
                          : u"Restoring Registry Failed!",

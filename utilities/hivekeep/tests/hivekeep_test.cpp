@@ -69,6 +69,21 @@ TEST_F(Hivekeep, SaveWritesTheBackupAndSaysSo) {
     EXPECT_TRUE(RegRestoreFile(hivekeep::kBackupPath));  // a sound backup
 }
 
+// The busy mark shows while the backup is written and is gone before the
+// message that says how it went.
+TEST_F(Hivekeep, SaveShowsTheWaitCursorWhileItWrites) {
+    const HCURSOR before = GetCursor();
+    bool waitingWhileWriting = false;
+    files::SetWriteHook([&](HANDLE, DWORD) -> DWORD {
+        waitingWhileWriting = GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
+        return ERROR_SUCCESS;
+    });
+    t_.Answer("messagebox", IDYES);
+    Run({[&] { t_.Command(IDC_SAVE); }});
+    EXPECT_TRUE(waitingWhileWriting);
+    EXPECT_EQ(GetCursor(), before);
+}
+
 TEST_F(Hivekeep, NoChangesNothing) {
     t_.Answer("messagebox", IDNO);
     t_.Answer("messagebox", IDNO);
