@@ -1,0 +1,92 @@
+// Beamery run in this process under the test harness: the connect sequence
+// and the panel's commands, read back from the log list and the recorded
+// message boxes.
+#include <gtest/gtest.h>
+
+#include "obex/app.h"
+#include "obex/beamery_ids.h"
+#include "platform/display/harness.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
+#include "platform/obex/tests/obex_testing.h"
+#include "platform/user/control_defs.h"
+#include "platform/user/dialog.h"
+
+namespace beamery {
+namespace {
+
+constexpr char16_t kPeers[] = u"Software\\Microsoft\\Obex\\Devices";
+constexpr char16_t kBroken[] = u"            Прервано!";
+
+// A device whose server listens on a free port, so runs in parallel do not meet.
+class BeameryApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const uint16_t port = obex::testing::FreePort();
+        ASSERT_NE(port, 0);
+        registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Obex\\Server", u"Port", port);
+    }
+
+    // The only configured peer: "Peer" at `port` on loopback.
+    static void OnlyPeer(uint16_t port) {
+        const std::u16string key = std::u16string(kPeers) + u"\\Peer";
+        registry::WriteString(HKEY_LOCAL_MACHINE, key, u"Name", u"Peer");
+        registry::WriteString(HKEY_LOCAL_MACHINE, key, u"Address", u"127.0.0.1");
+        registry::WriteDword(HKEY_LOCAL_MACHINE, key, u"Port", port);
+    }
+
+    static std::vector<std::u16string> Log() {
+        std::vector<std::u16string> lines;
+        HWND panel = TheApp().panel;
+        const LRESULT count = SendDlgItemMessageW(panel, IDC_LOG, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            WCHAR text[512] = {};
+            SendDlgItemMessageW(panel, IDC_LOG, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+            lines.emplace_back(text);
+        }
+        return lines;
+    }
+
+    std::vector<user::testhooks::Call> Boxes() const {
+        std::vector<user::testhooks::Call> boxes;
+        for (const user::testhooks::Call& c : harness_.Calls())
+            if (c.kind == "messagebox") boxes.push_back(c);
+        return boxes;
+    }
+
+    device::ScopedTempDevice device_;
+    display::TestHarness harness_;
+};
+
+TEST_F(BeameryApp, AnUnauthorizedConnectShowsTheBoxAndLogsNothing) {
+    obex::testing::ScriptedPeer peer({{0xC1, 0x00, 0x03}});
+    OnlyPeer(peer.port());
+    std::vector<std::u16string> log;
+    harness_.WhenIdle([&] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); });  // discovery: the one peer
+    harness_.WhenIdle([&] {
+        log = Log();
+        SendMessageW(TheApp().main, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(BeameryMain(u""), 0);
+    EXPECT_TRUE(log.empty());
+    const std::vector<user::testhooks::Call> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Не удалось подключиться к серверу (попробуйте включить или отключить пароль)");
+    EXPECT_EQ(boxes[0].detail, u"Ошибк");
+}
+
+TEST_F(BeameryApp, DisconnectLogsBrokenTwice) {
+    std::vector<std::u16string> log;
+    harness_.WhenIdle([&] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); });  // discovery: Loopback, our own server
+    harness_.WhenIdle([&] { SendMessageW(TheApp().panel, WM_COMMAND, IDC_DISCONNECT, 0); });
+    harness_.WhenIdle([&] {
+        log = Log();
+        SendMessageW(TheApp().main, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(BeameryMain(u""), 0);
+    const std::vector<std::u16string> expected = {u"      Соединение установлено!", kBroken, kBroken};
+    EXPECT_EQ(log, expected);
+}
+
+}  // namespace
+}  // namespace beamery
