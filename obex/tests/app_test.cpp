@@ -7,6 +7,7 @@
 #include "obex/beamery_ids.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/registry.h"
+#include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
 #include "platform/obex/tests/obex_testing.h"
 #include "platform/user/control_defs.h"
@@ -45,6 +46,22 @@ protected:
             lines.emplace_back(text);
         }
         return lines;
+    }
+
+    // Sets the named event and handles messages until the panel has logged
+    // one more line (the inbox thread posts it); false when the loop ended.
+    static bool SignalAndWaitForLine(const char16_t* name) {
+        const size_t before = Log().size();
+        HANDLE event = CreateEventW(nullptr, FALSE, FALSE, name);
+        SetEvent(event);
+        CloseHandle(event);
+        MSG msg{};
+        while (Log().size() == before) {
+            if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        return true;
     }
 
     std::vector<user::testhooks::Call> Boxes() const {
@@ -86,6 +103,30 @@ TEST_F(BeameryApp, DisconnectLogsBrokenTwice) {
     EXPECT_EQ(BeameryMain(u""), 0);
     const std::vector<std::u16string> expected = {u"      Соединение установлено!", kBroken, kBroken};
     EXPECT_EQ(log, expected);
+}
+
+TEST_F(BeameryApp, TheInboxLineNeverHoldsMoreThanNineteenDots) {
+    std::vector<std::u16string> log;
+    harness_.WhenIdle([&] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); });
+    harness_.WhenIdle([&] {
+        // Each signal is waited for here, in real time: no more steps follow.
+        user::SetIdleSource(nullptr, nullptr);
+        const size_t start = Log().size();
+        bool logged = true;
+        for (int i = 0; i < 21 && logged; ++i) logged = SignalAndWaitForLine(obex::kObjectEventName);
+        EXPECT_TRUE(logged && SignalAndWaitForLine(obex::kSessionEndEventName));
+        log = Log();
+        log.erase(log.begin(), log.begin() + long(start));
+        SendMessageW(TheApp().main, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(BeameryMain(u""), 0);
+    ASSERT_EQ(log.size(), 22u);
+    const std::u16string received = u"         Принят 1 файл";
+    for (size_t i = 0; i < 21; ++i) {
+        const size_t dots = i < 19 ? i + 1 : i - 18;  // the twentieth starts again
+        EXPECT_EQ(log[i], received + std::u16string(dots, u'.')) << i;
+    }
+    EXPECT_EQ(log[21], u"           Прием завершен!");
 }
 
 }  // namespace
