@@ -129,5 +129,36 @@ TEST_F(BeameryApp, TheInboxLineNeverHoldsMoreThanNineteenDots) {
     EXPECT_EQ(log[21], u"           Прием завершен!");
 }
 
+TEST_F(BeameryApp, ReconnectsLeaveOneInboxThread) {
+    // With one thread watching, each signal adds a dot to the same line; a
+    // second thread would start a line of its own.
+    std::vector<std::u16string> log;
+    size_t connects = 0;
+    auto ok = [&] { harness_.WhenIdle([&] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); }); };
+    ok();
+    for (int i = 0; i < 3; ++i) {
+        harness_.WhenIdle([&] { SendMessageW(TheApp().panel, WM_COMMAND, IDC_DISCONNECT, 0); });
+        harness_.WhenIdle([&] { SendMessageW(TheApp().panel, WM_COMMAND, IDC_SEND, 0); });  // the file dialog is cancelled
+        ok();
+    }
+    harness_.WhenIdle([&] {
+        user::SetIdleSource(nullptr, nullptr);
+        const size_t start = Log().size();
+        for (const std::u16string& line : Log()) connects += line == u"      Соединение установлено!";
+        bool logged = true;
+        for (int i = 0; i < 3 && logged; ++i) logged = SignalAndWaitForLine(obex::kObjectEventName);
+        EXPECT_TRUE(logged);
+        log = Log();
+        log.erase(log.begin(), log.begin() + long(start));
+        SendMessageW(TheApp().main, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(BeameryMain(u""), 0);
+    EXPECT_EQ(harness_.IdleStepsLeft(), 0u);
+    EXPECT_EQ(connects, 4u);
+    const std::u16string received = u"         Принят 1 файл";
+    const std::vector<std::u16string> expected = {received + u".", received + u"..", received + u"..."};
+    EXPECT_EQ(log, expected);
+}
+
 }  // namespace
 }  // namespace beamery
