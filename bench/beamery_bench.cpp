@@ -10,6 +10,7 @@
 #include "obex/app.h"
 #include "platform/kernel/testing.h"
 #include "platform/obex/push_server.h"
+#include "platform/obex/tests/loopback_bag.h"
 
 namespace {
 
@@ -36,20 +37,10 @@ void BM_PutLocalFile100MB(benchmark::State& state) {
     CoCreateInstance(CLSID_Obex, nullptr, CLSCTX_INPROC_SERVER, IID_IObex, reinterpret_cast<void**>(&obex));
     size_t lines = 0;
     for (auto _ : state) {
-        IPropertyBag* bag = nullptr;
-        com::CreatePropertyBag(&bag);
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_BSTR;
-        v.bstrVal = SysAllocString(u"127.0.0.1");
-        bag->Write(kPropAddress, &v);
-        VariantClear(&v);
-        v.vt = VT_I4;
-        v.lVal = server.port();
-        bag->Write(kPropPort, &v);
+        IPropertyBag* bag = obex::testing::LoopbackBag(server.port());
         IObexDevice* peer = nullptr;
-        bool ok = obex && SUCCEEDED(obex->BindToDevice(bag, &peer)) && SUCCEEDED(peer->Connect(nullptr, 0, nullptr));
-        bag->Release();
+        bool ok = obex && bag && SUCCEEDED(obex->BindToDevice(bag, &peer)) && SUCCEEDED(peer->Connect(nullptr, 0, nullptr));
+        if (bag) bag->Release();
         ok = ok && beamery::SendLocalFile(peer, u"\\Temp\\big.bin", [&](const std::u16string&) { ++lines; }) ==
                        beamery::SendOutcome::kSent;
         if (peer) peer->Release();
