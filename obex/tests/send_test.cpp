@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "obex/app.h"
+#include "platform/obex/tests/loopback_bag.h"
 #include "platform/obex/tests/obex_testing.h"
 
 namespace beamery {
@@ -29,17 +30,7 @@ protected:
     }
 
     IObexDevice* Connect(uint16_t port) {
-        IPropertyBag* bag = nullptr;
-        com::CreatePropertyBag(&bag);
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_BSTR;
-        v.bstrVal = SysAllocString(u"127.0.0.1");
-        bag->Write(kPropAddress, &v);
-        VariantClear(&v);
-        v.vt = VT_I4;
-        v.lVal = port;
-        bag->Write(kPropPort, &v);
+        IPropertyBag* bag = obex::testing::LoopbackBag(port);
         EXPECT_EQ(obex_->BindToDevice(bag, &device_obj_), S_OK);
         bag->Release();
         EXPECT_EQ(device_obj_->Connect(nullptr, 0, nullptr), S_OK);

@@ -1,0 +1,164 @@
+// Beamery run in this process under the test harness: the connect sequence
+// and the panel's commands, read back from the log list and the recorded
+// message boxes.
+#include <gtest/gtest.h>
+
+#include "obex/app.h"
+#include "obex/beamery_ids.h"
+#include "platform/display/harness.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/testing.h"
+#include "platform/obex/tests/obex_testing.h"
+#include "platform/user/control_defs.h"
+#include "platform/user/dialog.h"
+
+namespace beamery {
+namespace {
+
+constexpr char16_t kPeers[] = u"Software\\Microsoft\\Obex\\Devices";
+constexpr char16_t kBroken[] = u"            Прервано!";
+
+// A device whose server listens on a free port, so runs in parallel do not meet.
+class BeameryApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const uint16_t port = obex::testing::FreePort();
+        ASSERT_NE(port, 0);
+        registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Obex\\Server", u"Port", port);
+    }
+
+    // The only configured peer: "Peer" at `port` on loopback.
+    static void OnlyPeer(uint16_t port) {
+        const std::u16string key = std::u16string(kPeers) + u"\\Peer";
+        registry::WriteString(HKEY_LOCAL_MACHINE, key, u"Name", u"Peer");
+        registry::WriteString(HKEY_LOCAL_MACHINE, key, u"Address", u"127.0.0.1");
+        registry::WriteDword(HKEY_LOCAL_MACHINE, key, u"Port", port);
+    }
+
+    static std::vector<std::u16string> Log() {
+        std::vector<std::u16string> lines;
+        HWND panel = TheApp().panel;
+        const LRESULT count = SendDlgItemMessageW(panel, IDC_LOG, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            WCHAR text[512] = {};
+            SendDlgItemMessageW(panel, IDC_LOG, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+            lines.emplace_back(text);
+        }
+        return lines;
+    }
+
+    // Sets the named event and handles messages until the panel has logged
+    // one more line (the inbox thread posts it); false when the loop ended.
+    static bool SignalAndWaitForLine(const char16_t* name) {
+        const size_t before = Log().size();
+        HANDLE event = CreateEventW(nullptr, FALSE, FALSE, name);
+        SetEvent(event);
+        CloseHandle(event);
+        MSG msg{};
+        while (Log().size() == before) {
+            if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        return true;
+    }
+
+    std::vector<user::testhooks::Call> Boxes() const {
+        std::vector<user::testhooks::Call> boxes;
+        for (const user::testhooks::Call& c : harness_.Calls())
+            if (c.kind == "messagebox") boxes.push_back(c);
+        return boxes;
+    }
+
+    device::ScopedTempDevice device_;
+    display::TestHarness harness_;
+};
+
+TEST_F(BeameryApp, AnUnauthorizedConnectShowsTheBoxAndLogsNothing) {
+    obex::testing::ScriptedPeer peer({{0xC1, 0x00, 0x03}});
+    OnlyPeer(peer.port());
+    std::vector<std::u16string> log;
+    harness_.WhenIdle([&] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); });  // discovery: the one peer
+    harness_.WhenIdle([&] {
+        log = Log();
+        SendMessageW(TheApp().main, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(BeameryMain(u""), 0);
+    EXPECT_TRUE(log.empty());
+    const std::vector<user::testhooks::Call> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Не удалось подключиться к серверу (попробуйте включить или отключить пароль)");
+    EXPECT_EQ(boxes[0].detail, u"Ошибк");
+}
+
+TEST_F(BeameryApp, DisconnectLogsBrokenTwice) {
+    std::vector<std::u16string> log;
+    harness_.WhenIdle([&] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); });  // discovery: Loopback, our own server
+    harness_.WhenIdle([&] { SendMessageW(TheApp().panel, WM_COMMAND, IDC_DISCONNECT, 0); });
+    harness_.WhenIdle([&] {
+        log = Log();
+        SendMessageW(TheApp().main, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(BeameryMain(u""), 0);
+    const std::vector<std::u16string> expected = {u"      Соединение установлено!", kBroken, kBroken};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(BeameryApp, TheInboxLineNeverHoldsMoreThanNineteenDots) {
+    std::vector<std::u16string> log;
+    harness_.WhenIdle([&] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); });
+    harness_.WhenIdle([&] {
+        // Each signal is waited for here, in real time: no more steps follow.
+        user::SetIdleSource(nullptr, nullptr);
+        const size_t start = Log().size();
+        bool logged = true;
+        for (int i = 0; i < 21 && logged; ++i) logged = SignalAndWaitForLine(obex::kObjectEventName);
+        EXPECT_TRUE(logged && SignalAndWaitForLine(obex::kSessionEndEventName));
+        log = Log();
+        log.erase(log.begin(), log.begin() + long(start));
+        SendMessageW(TheApp().main, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(BeameryMain(u""), 0);
+    ASSERT_EQ(log.size(), 22u);
+    const std::u16string received = u"         Принят 1 файл";
+    for (size_t i = 0; i < 21; ++i) {
+        const size_t dots = i < 19 ? i + 1 : i - 18;  // the twentieth starts again
+        EXPECT_EQ(log[i], received + std::u16string(dots, u'.')) << i;
+    }
+    EXPECT_EQ(log[21], u"           Прием завершен!");
+}
+
+TEST_F(BeameryApp, ReconnectsLeaveOneInboxThread) {
+    // With one thread watching, each signal adds a dot to the same line; a
+    // second thread would start a line of its own.
+    std::vector<std::u16string> log;
+    size_t connects = 0;
+    auto ok = [&] { harness_.WhenIdle([&] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); }); };
+    ok();
+    for (int i = 0; i < 3; ++i) {
+        harness_.WhenIdle([&] { SendMessageW(TheApp().panel, WM_COMMAND, IDC_DISCONNECT, 0); });
+        harness_.WhenIdle([&] { SendMessageW(TheApp().panel, WM_COMMAND, IDC_SEND, 0); });  // the file dialog is cancelled
+        ok();
+    }
+    harness_.WhenIdle([&] {
+        user::SetIdleSource(nullptr, nullptr);
+        const size_t start = Log().size();
+        for (const std::u16string& line : Log()) connects += line == u"      Соединение установлено!";
+        bool logged = true;
+        for (int i = 0; i < 3 && logged; ++i) logged = SignalAndWaitForLine(obex::kObjectEventName);
+        EXPECT_TRUE(logged);
+        log = Log();
+        log.erase(log.begin(), log.begin() + long(start));
+        SendMessageW(TheApp().main, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(BeameryMain(u""), 0);
+    EXPECT_EQ(harness_.IdleStepsLeft(), 0u);
+    EXPECT_EQ(connects, 4u);
+    const std::u16string received = u"         Принят 1 файл";
+    const std::vector<std::u16string> expected = {received + u".", received + u"..", received + u"..."};
+    EXPECT_EQ(log, expected);
+}
+
+}  // namespace
+}  // namespace beamery
