@@ -65,9 +65,24 @@ private:
     bool ok_ = true;
 };
 
-// Times `refill` into a fresh list box of a host window; `expected` lines.
-void TimeRefill(benchmark::State& state, display::TestHarness& harness, HWND host,
-                void (*refill)(HWND dialog, HWND list), int expected) {
+// With `peerCount` peer processes running (titled `peerPrefix` and a number,
+// each benchmark its own, as their events are named by title) and
+// `ownWindows` titled top-level windows of this process beside the
+// (untitled) host, times `refill` into a fresh list box of the host; at
+// least `expected` lines.
+void TimeRefill(benchmark::State& state, const std::u16string& peerPrefix, int peerCount, int ownWindows, void (*refill)(HWND dialog, HWND list),
+                int expected) {
+    device::ScopedTempDevice device;
+    display::TestHarness harness;
+    Peers peers(peerPrefix, peerCount);
+    if (!peers.ok()) {
+        state.SkipWithError("a peer did not start");
+        return;
+    }
+    HWND host = bench::HostWindow(harness, u"BenchSwitcher");
+    for (int i = 0; i < ownWindows; ++i)
+        CreateWindowExW(0, u"BenchSwitcher", (u"Own window " + Utf8ToUtf16(std::to_string(i))).c_str(), WS_VISIBLE,
+                        0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
     HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD | WS_VISIBLE | LBS_SORT, 0, 0, 200, 200, host, nullptr,
                                 nullptr, nullptr);
     harness.PumpUntilIdle();
@@ -79,39 +94,18 @@ void TimeRefill(benchmark::State& state, display::TestHarness& harness, HWND hos
     if (lines < expected)
         state.SkipWithError(("listed " + std::to_string(lines) + ", expected " + std::to_string(expected)).c_str());
     state.counters["lines"] = lines;
-    DestroyWindow(list);
     user::remote::Shutdown();
 }
 
+// Nine peers with five top-level windows each (one of them listed), and this
+// process's host and 54 titled windows: 100 windows of 10 processes.
 void BM_ChorelistRefill100WindowsOf10Processes(benchmark::State& state) {
-    device::ScopedTempDevice device;
-    display::TestHarness harness;
-    // Nine peers: five top-level windows each, one of them listed.
-    Peers peers(u"Peer window", 9);
-    if (!peers.ok()) {
-        state.SkipWithError("a peer did not start");
-        return;
-    }
-    // This process: the (untitled) host and 54 titled windows.
-    HWND host = bench::HostWindow(harness, u"BenchSwitcher");
-    for (int i = 0; i < 54; ++i)
-        CreateWindowExW(0, u"BenchSwitcher", (u"Own window " + Utf8ToUtf16(std::to_string(i))).c_str(), WS_VISIBLE,
-                        0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
-    harness.PumpUntilIdle();
-    TimeRefill(state, harness, host, chorelist::RefillWindows, 54 + 9);
+    TimeRefill(state, u"Window peer", 9, 54, chorelist::RefillWindows, 9 + 54);
 }
 BENCHMARK(BM_ChorelistRefill100WindowsOf10Processes)->Unit(benchmark::kMillisecond);
 
 void BM_JobwatchRefill50Processes(benchmark::State& state) {
-    device::ScopedTempDevice device;
-    display::TestHarness harness;
-    Peers peers(u"Peer process", 50);
-    if (!peers.ok()) {
-        state.SkipWithError("a peer did not start");
-        return;
-    }
-    HWND host = bench::HostWindow(harness, u"BenchJobs");
-    TimeRefill(state, harness, host, chorelist::RefillProcesses, 50);
+    TimeRefill(state, u"Process peer", 50, 0, chorelist::RefillProcesses, 50);
 }
 BENCHMARK(BM_JobwatchRefill50Processes)->Unit(benchmark::kMillisecond);
 
