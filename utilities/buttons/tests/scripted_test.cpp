@@ -1,12 +1,16 @@
 // Buttons driven as a person would, through a --script run of the program:
-// Ovira assigned to button 2. The screenshots land in the test's device folder.
+// Ovira assigned to button 2, then button 2 pressed starts it through the
+// device shell. The screenshots land in the test's device folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
+#include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
+#include "platform/user/user.h"
 #include "utilities/buttons/button_keys.h"
 
 namespace {
@@ -27,6 +31,15 @@ TEST(ButtonsScripted, AssignsOviraToButtonTwo) {
     for (const char* shot : {"buttons.png", "buttons-panel.png", "row-chosen.png", "programs.png", "assigned.png",
                              "saved.png"})
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+
+    // F2 now starts Ovira: the shell follows the assigned shortcut to the
+    // program (not built yet, so its recorded launch is the check).
+    process::LaunchRecorder recorder;
+    user::InjectButton(2);
+    const std::vector<process::Launch> launches = recorder.launches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].application, u"\\Windows\\Ovira.exe");
+    EXPECT_EQ(launches[0].binary, "Ovira");
     registry::CloseForTesting();
 }
 
