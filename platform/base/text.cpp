@@ -280,27 +280,27 @@ void WalkFormat(const char16_t* fmt, std::u16string& out, const std::function<in
             continue;
         }
         FormatConversion c;
-        c.spec = "%";
-        while (*p && *p < 0x80 && std::strchr("-+ #0", char(*p))) c.spec.push_back(char(*p++));
+        c.directive = "%";
+        while (*p && *p < 0x80 && std::strchr("-+ #0", char(*p))) c.directive.push_back(char(*p++));
         if (*p == u'*') {
             // A negative width from the arguments means left alignment.
             int width = takeInt();
-            if (width < 0) c.spec.push_back('-');
-            c.spec += std::to_string(width < 0 ? -int64_t(width) : int64_t(width));
+            if (width < 0) c.directive.push_back('-');
+            c.directive += std::to_string(width < 0 ? -int64_t(width) : int64_t(width));
             ++p;
         } else {
-            while (IsDigit16(*p)) c.spec.push_back(char(*p++));
+            while (IsDigit16(*p)) c.directive.push_back(char(*p++));
         }
         if (*p == u'.') {
             ++p;
             if (*p == u'*') {
                 // A negative precision from the arguments counts as none.
                 int precision = takeInt();
-                if (precision >= 0) c.spec += "." + std::to_string(precision);
+                if (precision >= 0) c.directive += "." + std::to_string(precision);
                 ++p;
             } else {
-                c.spec.push_back('.');
-                while (IsDigit16(*p)) c.spec.push_back(char(*p++));
+                c.directive.push_back('.');
+                while (IsDigit16(*p)) c.directive.push_back(char(*p++));
             }
         }
         for (;;) {
@@ -326,7 +326,7 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
     std::u16string out;
     auto takeInt = [&]() { return va_arg(args, int); };
     WalkFormat(fmt, out, takeInt, [&](const FormatConversion& c) {
-        std::string narrowFmt = c.spec;
+        std::string narrowFmt = c.directive;
         const char conv = c.conv;
         char buf[512];
         switch (conv) {

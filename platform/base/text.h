@@ -66,7 +66,7 @@ std::u16string FormatW(const char16_t* fmt, ...);
 
 // One conversion of a printf-style format, as WalkFormat parses it.
 struct FormatConversion {
-    std::string spec;          // "%", flags, width and precision (a '*' resolved), narrow
+    std::string directive;        // "%", flags, width and precision (a '*' resolved), narrow
     int longs = 0;             // l, ll or I64 (2)
     bool shortArg = false;     // h
     bool sizeArg = false;      // z

@@ -42,7 +42,7 @@ double AsDouble(const FormatArg& a) {
 // Hands one conversion, with the argument as its own type, to the platform's
 // formatter.
 std::u16string FormatOne(const FormatConversion& c, const FormatArg& arg) {
-    std::u16string spec = Utf8ToUtf16(c.spec);
+    std::u16string directive = Utf8ToUtf16(c.directive);
     switch (c.conv) {
         case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
             if (!IsNumber(arg)) return {};
@@ -53,26 +53,26 @@ std::u16string FormatOne(const FormatConversion& c, const FormatArg& arg) {
                 v = isSigned ? static_cast<long long>(static_cast<int32_t>(v))
                              : static_cast<long long>(static_cast<uint32_t>(v));
             }
-            spec += c.shortArg ? u"hI64" : u"I64";
-            spec.push_back(char16_t(c.conv));
-            return FormatW(spec.c_str(), v);
+            directive += c.shortArg ? u"hI64" : u"I64";
+            directive.push_back(char16_t(c.conv));
+            return FormatW(directive.c_str(), v);
         }
         case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
             if (!IsNumber(arg)) return {};
-            spec.push_back(char16_t(c.conv));
-            return FormatW(spec.c_str(), AsDouble(arg));
+            directive.push_back(char16_t(c.conv));
+            return FormatW(directive.c_str(), AsDouble(arg));
         case 'c': case 'C':
             if (arg.kind != Kind::kSigned && arg.kind != Kind::kUnsigned) return {};
-            spec.push_back(u'c');
-            return FormatW(spec.c_str(), int(char16_t(arg.u)));
+            directive.push_back(u'c');
+            return FormatW(directive.c_str(), int(char16_t(arg.u)));
         case 's': case 'S': {
             // A null string shows as "(null)", as the platform's formatter does.
             std::u16string text;
             if (arg.kind == Kind::kText16) text = arg.p ? std::u16string(arg.text16) : u"(null)";
             else if (arg.kind == Kind::kText8) text = arg.text8 ? Utf8ToUtf16(arg.text8) : u"(null)";
             else return {};
-            spec.push_back(u's');
-            return FormatW(spec.c_str(), text.c_str());
+            directive.push_back(u's');
+            return FormatW(directive.c_str(), text.c_str());
         }
         case 'p':
             if (arg.kind != Kind::kPointer && arg.kind != Kind::kText16 && arg.kind != Kind::kText8) return {};

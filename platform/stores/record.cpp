@@ -218,10 +218,10 @@ void PutBig(std::string* out, uint64_t v, int bytes) {
 
 }  // namespace
 
-std::string SortKey(const PropValue* value, const SORTORDERSPEC& spec) {
-    const WORD type = TypeFromPropID(spec.propid);
+std::string SortKey(const PropValue* value, const SORTORDERSPEC& order) {
+    const WORD type = TypeFromPropID(order.propid);
     if (type == CEVT_BLOB || !IsKnownType(type)) return {};
-    const bool unknownFirst = spec.dwFlags & CEDB_SORT_UNKNOWNFIRST;
+    const bool unknownFirst = order.dwFlags & CEDB_SORT_UNKNOWNFIRST;
     if (!value) return std::string(1, unknownFirst ? '\x00' : '\x02');
     std::string v;
     switch (type) {
@@ -253,13 +253,13 @@ std::string SortKey(const PropValue* value, const SORTORDERSPEC& spec) {
             // Units high byte first, then a zero unit, which no text holds, so
             // a text sorts before every longer text it begins.
             const std::u16string text =
-                (spec.dwFlags & CEDB_SORT_CASEINSENSITIVE) ? ToLower(value->text) : value->text;
+                (order.dwFlags & CEDB_SORT_CASEINSENSITIVE) ? ToLower(value->text) : value->text;
             for (char16_t c : text) PutBig(&v, c, 2);
             PutBig(&v, 0, 2);
             break;
         }
     }
-    if (spec.dwFlags & CEDB_SORT_DESCENDING)
+    if (order.dwFlags & CEDB_SORT_DESCENDING)
         for (char& c : v) c = char(~static_cast<unsigned char>(c));
     return '\x01' + v;
 }

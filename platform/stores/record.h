@@ -56,7 +56,7 @@ const PropValue* Find(const Record& record, CEPROPID id);
 // The key that orders records by one sort order under memcmp: present values
 // in order (descending inverted), missing ones last or first as the flags say.
 // Empty when the sort property's type cannot be sorted (BLOB).
-std::string SortKey(const PropValue* value, const SORTORDERSPEC& spec);
+std::string SortKey(const PropValue* value, const SORTORDERSPEC& order);
 
 // Bytes a property takes in a caller's read buffer beyond its CEPROPVAL.
 size_t ExtraBytes(const PropValue& p);
