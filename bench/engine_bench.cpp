@@ -16,19 +16,19 @@
 #include <fstream>
 #include <string>
 
-#include "engine/bytecode.h"
-#include "engine/cmdstream.h"
-#include "engine/compare.h"
-#include "engine/context.h"
-#include "engine/evaluator.h"
-#include "engine/functable.h"
-#include "engine/heap.h"
-#include "engine/pool.h"
-#include "engine/rangeiter.h"
-#include "engine/recalc.h"
-#include "engine/reference.h"
-#include "engine/sheet.h"
-#include "engine/workbook.h"
+#include "engine/formula/bytecode.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/text/compare.h"
+#include "engine/formula/context.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/functable.h"
+#include "engine/model/heap.h"
+#include "engine/model/pool.h"
+#include "engine/model/rangeiter.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/reference.h"
+#include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
 
 namespace {
 

@@ -6,19 +6,19 @@
 
 #include <string>
 
-#include "engine/apperror.h"
-#include "engine/bytecode.h"
-#include "engine/cellinput.h"
-#include "engine/cmdstream.h"
-#include "engine/compiler.h"
-#include "engine/context.h"
-#include "engine/evaluator.h"
-#include "engine/heap.h"
-#include "engine/locale.h"
-#include "engine/pool.h"
-#include "engine/recalc.h"
-#include "engine/sheet.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/formula/bytecode.h"
+#include "engine/text/cellinput.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/formula/compiler.h"
+#include "engine/formula/context.h"
+#include "engine/formula/evaluator.h"
+#include "engine/model/heap.h"
+#include "engine/text/locale.h"
+#include "engine/model/pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
 #include "platform/base/text.h"
 
 namespace {

@@ -11,16 +11,16 @@
 
 #include "bench/lumo_session.h"
 #include "bench/start_bench.h"
-#include "engine/context.h"
-#include "engine/recalc.h"
-#include "engine/workbook.h"
+#include "engine/formula/context.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/workbook.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
-#include "sheetapp/app.h"
-#include "sheetapp/layout.h"
-#include "sheetapp/startup.h"
-#include "sheetapp/typing.h"
+#include "sheetapp/program/app.h"
+#include "sheetapp/window/layout.h"
+#include "sheetapp/program/startup.h"
+#include "sheetapp/grid/typing.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "bench/lumo_session.h"
-#include "sheetapp/files.h"
-#include "sheetapp/recentfiles.h"
+#include "sheetapp/files/files.h"
+#include "sheetapp/files/recentfiles.h"
 #include "sheetapp/res/ids.h"
 
 namespace {

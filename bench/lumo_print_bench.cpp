@@ -8,9 +8,9 @@
 #include "platform/user/commdlg.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/memory.h"
-#include "sheetapp/chart.h"
-#include "sheetapp/chartdraw.h"
-#include "sheetapp/print.h"
+#include "sheetapp/charts/chart.h"
+#include "sheetapp/charts/chartdraw.h"
+#include "sheetapp/printing/print.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #pragma once
 #include <memory>
 
-#include "engine/recalc.h"
-#include "engine/workbook.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/workbook.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/testing.h"
-#include "sheetapp/app.h"
-#include "sheetapp/layout.h"
-#include "sheetapp/startup.h"
-#include "sheetapp/typing.h"
+#include "sheetapp/program/app.h"
+#include "sheetapp/window/layout.h"
+#include "sheetapp/program/startup.h"
+#include "sheetapp/grid/typing.h"
 
 namespace bench {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/context.h"
-#include "engine/recalc.h"
-#include "engine/workbook.h"
-#include "engine/fileutil.h"
+#include "engine/model/apperror.h"
+#include "engine/formula/context.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/workbook.h"
+#include "engine/model/fileutil.h"
 #include "fileio/workbook_file.h"
 #include "fileio/xlsread.h"
 #include "platform/base/endian.h"

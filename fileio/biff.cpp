@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/model/workbook.h"
 #include "platform/base/codepage.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/array.h"
-#include "engine/locale.h"
-#include "engine/value.h"
+#include "engine/model/array.h"
+#include "engine/text/locale.h"
+#include "engine/model/value.h"
 #include "platform/base/types.h"
 
 struct WorkbookDoc;

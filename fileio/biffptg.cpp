@@ -10,13 +10,13 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/bytecode.h"
-#include "engine/context.h"
-#include "engine/functable.h"
-#include "engine/heap.h"
-#include "engine/pool.h"
-#include "engine/reference.h"
-#include "engine/validate.h"
+#include "engine/formula/bytecode.h"
+#include "engine/formula/context.h"
+#include "engine/formula/functable.h"
+#include "engine/model/heap.h"
+#include "engine/model/pool.h"
+#include "engine/model/reference.h"
+#include "engine/formula/validate.h"
 #include "fileio/biff.h"
 #include "platform/base/endian.h"
 

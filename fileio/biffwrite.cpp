@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/pool.h"
-#include "engine/recalc.h"
-#include "engine/sheet.h"
-#include "engine/workbook.h"
+#include "engine/model/pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
 #include "fileio/biff.h"
 
 namespace {

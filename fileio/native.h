@@ -38,7 +38,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/value.h"
+#include "engine/model/value.h"
 
 class CommandStream;
 class Stream;

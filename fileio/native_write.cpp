@@ -10,14 +10,14 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/bytecode.h"
-#include "engine/names.h"
-#include "engine/pool.h"
-#include "engine/rangeiter.h"
-#include "engine/recalc.h"
-#include "engine/reference.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/formula/bytecode.h"
+#include "engine/model/names.h"
+#include "engine/model/pool.h"
+#include "engine/model/rangeiter.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/reference.h"
+#include "engine/model/workbook.h"
 #include "fileio/native.h"
 #include "fileio/native_format.h"
 #include "fileio/password.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/cmdstream.h"
-#include "engine/rangeiter.h"
-#include "engine/reference.h"
-#include "engine/workbook.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/model/rangeiter.h"
+#include "engine/model/reference.h"
+#include "engine/model/workbook.h"
 #include "fileio/native.h"
 
 namespace {

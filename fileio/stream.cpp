@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/heap.h"
+#include "engine/model/apperror.h"
+#include "engine/model/heap.h"
 #include "fileio/password.h"
 #include "platform/base/codepage.h"
 #include "platform/base/endian.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/apperror.h"
-#include "engine/heap.h"
-#include "engine/lexer.h"
-#include "engine/reference.h"
-#include "engine/tasks.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/model/heap.h"
+#include "engine/formula/lexer.h"
+#include "engine/model/reference.h"
+#include "engine/edit/tasks.h"
+#include "engine/model/workbook.h"
 #include "platform/base/text.h"
 
 const WCHAR kTaskSheetName[] = u"#LumoData#";

@@ -1,7 +1,7 @@
 // Putting the copied range on the clipboard as text. Kept apart from the text
 // reading and writing so that programs which only read and write files (the
 // harnesses) do not take in the windowing layer the clipboard lives in.
-#include "engine/apperror.h"
+#include "engine/model/apperror.h"
 #include "fileio/stream.h"
 #include "fileio/textio.h"
 #include "platform/user/clipboard.h"

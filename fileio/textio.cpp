@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/cellinput.h"
-#include "engine/context.h"
-#include "engine/valuetext.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/text/cellinput.h"
+#include "engine/formula/context.h"
+#include "engine/text/valuetext.h"
+#include "engine/model/workbook.h"
 #include "fileio/native.h"
 #include "fileio/paste.h"
 #include "fileio/stream.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/value.h"
+#include "engine/model/value.h"
 
 class MemoryStream;
 struct LoadContext;

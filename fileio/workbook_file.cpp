@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/apperror.h"
-#include "engine/context.h"
-#include "engine/fileutil.h"
-#include "engine/password.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/formula/context.h"
+#include "engine/model/fileutil.h"
+#include "engine/model/password.h"
+#include "engine/model/workbook.h"
 #include "fileio/native.h"
 #include "fileio/pxl.h"
 #include "fileio/stream.h"

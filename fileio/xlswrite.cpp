@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/bytecode.h"
-#include "engine/recalc.h"
-#include "engine/sheet.h"
-#include "engine/style.h"
-#include "engine/tasks.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/formula/bytecode.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/sheet.h"
+#include "engine/model/style.h"
+#include "engine/edit/tasks.h"
+#include "engine/model/workbook.h"
 #include "fileio/biff.h"
 #include "fileio/biffwrite.h"
 #include "fileio/native.h"

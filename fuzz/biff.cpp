@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/apperror.h"
-#include "engine/recalc.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/workbook.h"
 #include "fileio/xlsread.h"
 #include "fuzz/fuzz.h"
 

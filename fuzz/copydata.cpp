@@ -15,7 +15,7 @@
 #include "platform/base/endian.h"
 #include "platform/user/remote.h"
 #include "platform/user/user.h"
-#include "sheetapp/mainwnd.h"
+#include "sheetapp/program/mainwnd.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // decoded from and the regional list separator.
 #include <iterator>
 
-#include "engine/locale.h"
+#include "engine/text/locale.h"
 #include "fuzz/fuzz.h"
 #include "platform/base/codepage.h"
 

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/bytecode.h"
-#include "engine/cellinput.h"
-#include "engine/cmdstream.h"
-#include "engine/compiler.h"
-#include "engine/formulatext.h"
-#include "engine/heap.h"
-#include "engine/recalc.h"
-#include "engine/sheet.h"
-#include "engine/validate.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/formula/bytecode.h"
+#include "engine/text/cellinput.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/formula/compiler.h"
+#include "engine/formula/formulatext.h"
+#include "engine/model/heap.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/sheet.h"
+#include "engine/formula/validate.h"
+#include "engine/model/workbook.h"
 #include "fuzz/fuzz.h"
 #include "platform/base/endian.h"
 

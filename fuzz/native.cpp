@@ -2,9 +2,9 @@
 // and opened as the Open command does, over a workbook that is already open.
 // A password question is cancelled (native_password.cpp reads enciphered
 // files). A workbook that opened is saved and must open again.
-#include "engine/apperror.h"
-#include "engine/fileutil.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/model/fileutil.h"
+#include "engine/model/workbook.h"
 #include "fileio/workbook_file.h"
 #include "fuzz/fuzz.h"
 

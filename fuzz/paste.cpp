@@ -3,9 +3,9 @@
 // data. Five bytes in front say how: the paste-special options, the target
 // cell and sheet, an undo stream or none, and a selection the block may tile.
 // A paste that was accepted is recalculated, so pasted programs run.
-#include "engine/recalc.h"
-#include "engine/sheet.h"
-#include "engine/workbook.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
 #include "fileio/native.h"
 #include "fuzz/fuzz.h"
 

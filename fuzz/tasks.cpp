@@ -4,9 +4,9 @@
 // must read the same tasks again.
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/tasks.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/edit/tasks.h"
+#include "engine/model/workbook.h"
 #include "fuzz/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

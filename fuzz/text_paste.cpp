@@ -1,8 +1,8 @@
 // Tab-separated clipboard text pasted onto an open workbook, over a clipboard
 // block exactly as long as the text (UTF-16; it need not end in a NUL). Four
 // bytes in front give the target cell and a selection the paste replaces.
-#include "engine/sheet.h"
-#include "engine/workbook.h"
+#include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
 #include "fileio/textio.h"
 #include "fuzz/fuzz.h"
 

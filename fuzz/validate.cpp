@@ -5,15 +5,15 @@
 // shown as text and run as the formula of a cell.
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/bytecode.h"
-#include "engine/formulatext.h"
-#include "engine/heap.h"
-#include "engine/pool.h"
-#include "engine/recalc.h"
-#include "engine/sheet.h"
-#include "engine/validate.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/formula/bytecode.h"
+#include "engine/formula/formulatext.h"
+#include "engine/model/heap.h"
+#include "engine/model/pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/sheet.h"
+#include "engine/formula/validate.h"
+#include "engine/model/workbook.h"
 #include "fuzz/fuzz.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Lumo, the spreadsheet.
 #include "platform/display/display.h"
-#include "sheetapp/app.h"
+#include "sheetapp/program/app.h"
 
 int main(int argc, char** argv) { return display::RunProgram(argc, argv, LumoMain); }

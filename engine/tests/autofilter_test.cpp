@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "command_fixture.h"
-#include "engine/autofilter.h"
-#include "engine/heap.h"
+#include "engine/edit/autofilter.h"
+#include "engine/model/heap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/browser.h"
+#include "engine/edit/browser.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 

@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/bytecode.h"
-#include "engine/cmdstream.h"
-#include "engine/functable.h"
-#include "engine/heap.h"
-#include "engine/pool.h"
-#include "engine/recalc.h"
+#include "engine/formula/bytecode.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/formula/functable.h"
+#include "engine/model/heap.h"
+#include "engine/model/pool.h"
+#include "engine/formula/recalc.h"
 #include "engine_fixture.h"
 #include "platform/base/endian.h"
 

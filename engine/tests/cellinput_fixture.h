@@ -6,14 +6,14 @@
 #include <cmath>
 #include <string>
 
-#include "engine/apperror.h"
-#include "engine/cellinput.h"
-#include "engine/formulahooks.h"
-#include "engine/valuetext.h"
-#include "engine/datetime.h"
-#include "engine/sheet.h"
-#include "engine/style.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/text/cellinput.h"
+#include "engine/formula/formulahooks.h"
+#include "engine/text/valuetext.h"
+#include "engine/text/datetime.h"
+#include "engine/model/sheet.h"
+#include "engine/model/style.h"
+#include "engine/model/workbook.h"
 #include "locale_fixture.h"
 #include "platform/base/text.h"
 

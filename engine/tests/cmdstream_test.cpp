@@ -1,9 +1,9 @@
 #include <map>
 #include <vector>
 
-#include "engine/bytecode.h"
-#include "engine/cmdstream.h"
-#include "engine/functable.h"
+#include "engine/formula/bytecode.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/formula/functable.h"
 #include "platform/base/endian.h"
 #include "sheet_fixture.h"
 

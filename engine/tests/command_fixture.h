@@ -7,15 +7,15 @@
 #include <sstream>
 #include <string>
 
-#include "engine/cellinput.h"
-#include "engine/compiler.h"
-#include "engine/editcommands.h"
-#include "engine/formulahooks.h"
-#include "engine/formulatext.h"
-#include "engine/locale.h"
-#include "engine/names.h"
-#include "engine/reference.h"
-#include "engine/undo.h"
+#include "engine/text/cellinput.h"
+#include "engine/formula/compiler.h"
+#include "engine/edit/editcommands.h"
+#include "engine/formula/formulahooks.h"
+#include "engine/formula/formulatext.h"
+#include "engine/text/locale.h"
+#include "engine/model/names.h"
+#include "engine/model/reference.h"
+#include "engine/edit/undo.h"
 #include "formula_fixture.h"
 #include "platform/base/text.h"
 

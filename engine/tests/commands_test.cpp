@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "command_fixture.h"
-#include "engine/datetime.h"
-#include "engine/fill.h"
-#include "engine/functable.h"
+#include "engine/text/datetime.h"
+#include "engine/edit/fill.h"
+#include "engine/formula/functable.h"
 
 namespace {
 

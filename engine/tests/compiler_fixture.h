@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/bytecode.h"
-#include "engine/cmdstream.h"
-#include "engine/compiler.h"
-#include "engine/locale.h"
+#include "engine/formula/bytecode.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/formula/compiler.h"
+#include "engine/text/locale.h"
 #include "platform/base/text.h"
 #include "sheet_fixture.h"
 

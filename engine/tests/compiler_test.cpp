@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "compiler_fixture.h"
-#include "engine/cellinput.h"
-#include "engine/formulahooks.h"
-#include "engine/valuetext.h"
-#include "engine/functable.h"
-#include "engine/names.h"
-#include "engine/validate.h"
+#include "engine/text/cellinput.h"
+#include "engine/formula/formulahooks.h"
+#include "engine/text/valuetext.h"
+#include "engine/formula/functable.h"
+#include "engine/model/names.h"
+#include "engine/formula/validate.h"
 #include "platform/base/endian.h"
 
 namespace {

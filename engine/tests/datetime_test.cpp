@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/datetime.h"
+#include "engine/text/datetime.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "engine/context.h"
-#include "engine/heap.h"
-#include "engine/host.h"
-#include "engine/recalc.h"
+#include "engine/formula/context.h"
+#include "engine/model/heap.h"
+#include "engine/model/host.h"
+#include "engine/formula/recalc.h"
 
 class EngineTest : public ::testing::Test {
 protected:

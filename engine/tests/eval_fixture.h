@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/bytecode.h"
-#include "engine/cmdstream.h"
-#include "engine/evaluator.h"
-#include "engine/heap.h"
-#include "engine/pool.h"
-#include "engine/recalc.h"
+#include "engine/formula/bytecode.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/formula/evaluator.h"
+#include "engine/model/heap.h"
+#include "engine/model/pool.h"
+#include "engine/formula/recalc.h"
 #include "platform/base/endian.h"
 #include "sheet_fixture.h"
 

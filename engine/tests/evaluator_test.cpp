@@ -2,10 +2,10 @@
 // opcode handlers, on programs assembled record by record.
 #include <cmath>
 
-#include "engine/functable.h"
-#include "engine/opcodes.h"
-#include "engine/rangeiter.h"
-#include "engine/workbook.h"
+#include "engine/formula/functable.h"
+#include "engine/formula/opcodes.h"
+#include "engine/model/rangeiter.h"
+#include "engine/model/workbook.h"
 #include "eval_fixture.h"
 #include "platform/base/text.h"
 

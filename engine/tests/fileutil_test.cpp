@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/fileutil.h"
+#include "engine/model/fileutil.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/testing.h"

@@ -1,8 +1,8 @@
 // Formulas typed as text: compiled, stored, recalculated and read back, as a
 // user's entries go through the engine.
-#include "engine/compare.h"
-#include "engine/context.h"
-#include "engine/names.h"
+#include "engine/text/compare.h"
+#include "engine/formula/context.h"
+#include "engine/model/names.h"
 #include "formula_fixture.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/apperror.h"
-#include "engine/cellinput.h"
-#include "engine/compiler.h"
-#include "engine/formulahooks.h"
-#include "engine/locale.h"
+#include "engine/model/apperror.h"
+#include "engine/text/cellinput.h"
+#include "engine/formula/compiler.h"
+#include "engine/formula/formulahooks.h"
+#include "engine/text/locale.h"
 #include "eval_fixture.h"
 #include "platform/base/text.h"
 

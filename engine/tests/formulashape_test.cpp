@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/bytecode.h"
-#include "engine/cmdstream.h"
-#include "engine/compiler.h"
-#include "engine/formulashape.h"
+#include "engine/formula/bytecode.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/formula/compiler.h"
+#include "engine/formula/formulashape.h"
 #include "formula_fixture.h"
 
 namespace {

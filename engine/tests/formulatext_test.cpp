@@ -1,9 +1,9 @@
 #include <string>
 
 #include "compiler_fixture.h"
-#include "engine/bytecode.h"
-#include "engine/formulatext.h"
-#include "engine/names.h"
+#include "engine/formula/bytecode.h"
+#include "engine/formula/formulatext.h"
+#include "engine/model/names.h"
 #include "platform/base/endian.h"
 
 namespace {

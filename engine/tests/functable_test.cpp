@@ -1,8 +1,8 @@
 #include <set>
 #include <string>
 
-#include "engine/functable.h"
-#include "engine/strings.h"
+#include "engine/formula/functable.h"
+#include "engine/model/strings.h"
 #include "platform/base/text.h"
 #include <gtest/gtest.h>
 

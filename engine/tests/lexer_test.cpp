@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/datetime.h"
-#include "engine/lexer.h"
-#include "engine/reference.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/text/datetime.h"
+#include "engine/formula/lexer.h"
+#include "engine/model/reference.h"
+#include "engine/model/workbook.h"
 #include "locale_fixture.h"
 #include "platform/base/text.h"
 

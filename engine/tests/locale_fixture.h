@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/locale.h"
+#include "engine/text/locale.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/locale.h"
 #include "engine_fixture.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/workbook.h"
+#include "engine/model/workbook.h"
 #include "locale_fixture.h"
 #include "platform/base/text.h"
 

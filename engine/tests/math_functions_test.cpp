@@ -3,8 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "engine/functable.h"
-#include "engine/functions/functions.h"
+#include "engine/formula/functable.h"
+#include "engine/formula/functions/functions.h"
 #include "eval_fixture.h"
 
 namespace {

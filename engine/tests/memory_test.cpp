@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/array.h"
-#include "engine/pool.h"
-#include "engine/recalc.h"
+#include "engine/model/apperror.h"
+#include "engine/model/array.h"
+#include "engine/model/pool.h"
+#include "engine/formula/recalc.h"
 #include "engine/res/ids.h"
-#include "engine/strings.h"
+#include "engine/model/strings.h"
 #include "engine_fixture.h"
 
 using MemoryTest = EngineTest;

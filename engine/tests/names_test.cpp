@@ -1,9 +1,9 @@
 #include <string>
 
 #include "compiler_fixture.h"
-#include "engine/formulatext.h"
-#include "engine/names.h"
-#include "engine/reference.h"
+#include "engine/formula/formulatext.h"
+#include "engine/model/names.h"
+#include "engine/model/reference.h"
 #include "platform/base/endian.h"
 
 using NamesTest = CompilerTest;

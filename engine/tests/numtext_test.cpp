@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/numtext.h"
+#include "engine/text/numtext.h"
 
 namespace {
 

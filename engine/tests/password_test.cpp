@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/password.h"
+#include "engine/model/password.h"
 
 namespace {
 

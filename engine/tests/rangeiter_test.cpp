@@ -2,8 +2,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/rangeiter.h"
-#include "engine/reference.h"
+#include "engine/model/rangeiter.h"
+#include "engine/model/reference.h"
 #include "sheet_fixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Ordering the recalculation chain and recalculating the workbook.
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/functable.h"
+#include "engine/model/apperror.h"
+#include "engine/formula/functable.h"
 #include "eval_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "command_fixture.h"
-#include "engine/functable.h"
-#include "engine/fill.h"
-#include "engine/refadjust.h"
+#include "engine/formula/functable.h"
+#include "engine/edit/fill.h"
+#include "engine/edit/refadjust.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "compiler_fixture.h"
-#include "engine/formulatext.h"
-#include "engine/names.h"
-#include "engine/validate.h"
+#include "engine/formula/formulatext.h"
+#include "engine/model/names.h"
+#include "engine/formula/validate.h"
 #include "platform/base/endian.h"
 
 namespace {

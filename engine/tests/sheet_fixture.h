@@ -2,10 +2,10 @@
 #pragma once
 #include <string>
 
-#include "engine/pool.h"
-#include "engine/recalc.h"
-#include "engine/sheet.h"
-#include "engine/workbook.h"
+#include "engine/model/pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
 #include "engine_fixture.h"
 
 class SheetTest : public EngineTest {

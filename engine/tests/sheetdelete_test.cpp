@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "engine/bytecode.h"
-#include "engine/cmdstream.h"
+#include "engine/formula/bytecode.h"
+#include "engine/edit/cmdstream.h"
 #include "sheet_fixture.h"
 
 using SheetDeleteTest = SheetTest;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "command_fixture.h"
-#include "engine/autofit.h"
-#include "engine/clearing.h"
+#include "engine/edit/autofit.h"
+#include "engine/edit/clearing.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/compare.h"
-#include "engine/context.h"
+#include "engine/text/compare.h"
+#include "engine/formula/context.h"
 #include "eval_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "engine/style.h"
+#include "engine/model/style.h"
 #include "engine_fixture.h"
 
 using StyleTest = EngineTest;

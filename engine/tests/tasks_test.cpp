@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "command_fixture.h"
-#include "engine/evaluator.h"
-#include "engine/functable.h"
-#include "engine/opcodes.h"
-#include "engine/tasks.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/functable.h"
+#include "engine/formula/opcodes.h"
+#include "engine/edit/tasks.h"
 #include "platform/base/endian.h"
 
 namespace {

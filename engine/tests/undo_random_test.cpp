@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "command_fixture.h"
-#include "engine/clearing.h"
-#include "engine/compare.h"
-#include "engine/names.h"
+#include "engine/edit/clearing.h"
+#include "engine/text/compare.h"
+#include "engine/model/names.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "command_fixture.h"
-#include "engine/clearing.h"
-#include "engine/functable.h"
-#include "engine/strings.h"
+#include "engine/edit/clearing.h"
+#include "engine/formula/functable.h"
+#include "engine/model/strings.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/bytecode.h"
-#include "engine/pool.h"
-#include "engine/validate.h"
-#include "engine/value.h"
+#include "engine/formula/bytecode.h"
+#include "engine/model/pool.h"
+#include "engine/formula/validate.h"
+#include "engine/model/value.h"
 #include "engine_fixture.h"
 #include "platform/base/endian.h"
 

@@ -1,11 +1,11 @@
 #include <cstring>
 #include <string>
 
-#include "engine/bytecode.h"
-#include "engine/pool.h"
-#include "engine/recalc.h"
-#include "engine/reference.h"
-#include "engine/value.h"
+#include "engine/formula/bytecode.h"
+#include "engine/model/pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/reference.h"
+#include "engine/model/value.h"
 #include "engine_fixture.h"
 
 using ValueTest = EngineTest;

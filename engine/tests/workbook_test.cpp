@@ -1,6 +1,6 @@
 #include <string>
 
-#include "engine/reference.h"
+#include "engine/model/reference.h"
 #include "sheet_fixture.h"
 
 using WorkbookTest = SheetTest;

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/bytecode.h"
-#include "engine/cmdstream.h"
-#include "engine/compiler.h"
-#include "engine/functable.h"
-#include "engine/heap.h"
+#include "engine/formula/bytecode.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/formula/compiler.h"
+#include "engine/formula/functable.h"
+#include "engine/model/heap.h"
 #include "engine/tests/sheet_fixture.h"
-#include "engine/validate.h"
-#include "engine/valuetext.h"
-#include "engine/workbook.h"
+#include "engine/formula/validate.h"
+#include "engine/text/valuetext.h"
+#include "engine/model/workbook.h"
 #include "platform/base/text.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/formulatext.h"
-#include "engine/names.h"
-#include "engine/pool.h"
-#include "engine/recalc.h"
-#include "engine/reference.h"
-#include "engine/workbook.h"
+#include "engine/formula/formulatext.h"
+#include "engine/model/names.h"
+#include "engine/model/pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/reference.h"
+#include "engine/model/workbook.h"
 #include "platform/base/text.h"
 
 namespace snapshot {

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "book_snapshot.h"
-#include "engine/cellinput.h"
-#include "engine/heap.h"
-#include "engine/locale.h"
-#include "engine/names.h"
-#include "engine/recalc.h"
-#include "engine/sheet.h"
-#include "engine/style.h"
-#include "engine/tasks.h"
-#include "engine/workbook.h"
+#include "engine/text/cellinput.h"
+#include "engine/model/heap.h"
+#include "engine/text/locale.h"
+#include "engine/model/names.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/sheet.h"
+#include "engine/model/style.h"
+#include "engine/edit/tasks.h"
+#include "engine/model/workbook.h"
 #include "fileio/biff.h"
 
 namespace excelbook {

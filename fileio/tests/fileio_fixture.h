@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/compiler.h"
-#include "engine/context.h"
-#include "engine/host.h"
-#include "engine/locale.h"
-#include "engine/workbook.h"
+#include "engine/formula/compiler.h"
+#include "engine/formula/context.h"
+#include "engine/model/host.h"
+#include "engine/text/locale.h"
+#include "engine/model/workbook.h"
 #include "fileio/password.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"

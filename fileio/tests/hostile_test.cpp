@@ -7,10 +7,10 @@
 #include <string>
 
 #include "book_snapshot.h"
-#include "engine/apperror.h"
-#include "engine/fileutil.h"
-#include "engine/password.h"
-#include "engine/heap.h"
+#include "engine/model/apperror.h"
+#include "engine/model/fileutil.h"
+#include "engine/model/password.h"
+#include "engine/model/heap.h"
 #include "fileio/native_format.h"
 #include "fileio/password.h"
 #include "fileio/workbook_file.h"

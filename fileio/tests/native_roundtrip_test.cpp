@@ -2,9 +2,9 @@
 #include <string>
 
 #include "book_snapshot.h"
-#include "engine/apperror.h"
-#include "engine/fileutil.h"
-#include "engine/heap.h"
+#include "engine/model/apperror.h"
+#include "engine/model/fileutil.h"
+#include "engine/model/heap.h"
 #include "fileio/native.h"
 #include "fileio/stream.h"
 #include "fileio/workbook_file.h"

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "book_snapshot.h"
-#include "engine/apperror.h"
-#include "engine/cellinput.h"
-#include "engine/cmdstream.h"
-#include "engine/heap.h"
-#include "engine/names.h"
+#include "engine/model/apperror.h"
+#include "engine/text/cellinput.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/model/heap.h"
+#include "engine/model/names.h"
 #include "fileio/native.h"
 #include "fileio/native_format.h"
 #include "fileio/stream.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/fileutil.h"
-#include "engine/recalc.h"
-#include "engine/sheet.h"
+#include "engine/model/apperror.h"
+#include "engine/model/fileutil.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/sheet.h"
 #include "excel_book.h"
 #include "fileio/native.h"
 #include "fileio/stream.h"

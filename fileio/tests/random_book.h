@@ -6,16 +6,16 @@
 #include <random>
 #include <string>
 
-#include "engine/compiler.h"
-#include "engine/fileutil.h"
-#include "engine/password.h"
-#include "engine/heap.h"
-#include "engine/locale.h"
-#include "engine/names.h"
-#include "engine/recalc.h"
-#include "engine/sheet.h"
-#include "engine/style.h"
-#include "engine/workbook.h"
+#include "engine/formula/compiler.h"
+#include "engine/model/fileutil.h"
+#include "engine/model/password.h"
+#include "engine/model/heap.h"
+#include "engine/text/locale.h"
+#include "engine/model/names.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/sheet.h"
+#include "engine/model/style.h"
+#include "engine/model/workbook.h"
 
 namespace randombook {
 

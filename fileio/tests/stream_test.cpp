@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/heap.h"
+#include "engine/model/apperror.h"
+#include "engine/model/heap.h"
 #include "fileio/password.h"
 #include "fileio/stream.h"
 #include "fileio_fixture.h"

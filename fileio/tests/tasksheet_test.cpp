@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/tasks.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/edit/tasks.h"
+#include "engine/model/workbook.h"
 #include "fileio_fixture.h"
 #include "platform/base/text.h"
 

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "book_snapshot.h"
-#include "engine/apperror.h"
-#include "engine/cellinput.h"
-#include "engine/cmdstream.h"
-#include "engine/locale.h"
+#include "engine/model/apperror.h"
+#include "engine/text/cellinput.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/text/locale.h"
 #include "fileio/native.h"
 #include "fileio/stream.h"
 #include "fileio/textio.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/fileutil.h"
+#include "engine/model/apperror.h"
+#include "engine/model/fileutil.h"
 #include "excel_book.h"
 #include "fileio/workbook_file.h"
 #include "fileio/xlswrite.h"

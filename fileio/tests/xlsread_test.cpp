@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/recalc.h"
+#include "engine/model/apperror.h"
+#include "engine/formula/recalc.h"
 #include "engine/tests/engine_fixture.h"
-#include "engine/validate.h"
-#include "engine/workbook.h"
+#include "engine/formula/validate.h"
+#include "engine/model/workbook.h"
 #include "fileio/biff.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"

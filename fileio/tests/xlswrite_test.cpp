@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/bytecode.h"
-#include "engine/fileutil.h"
+#include "engine/model/apperror.h"
+#include "engine/formula/bytecode.h"
+#include "engine/model/fileutil.h"
 #include "excel_book.h"
 #include "fileio/native.h"
 #include "fileio/stream.h"

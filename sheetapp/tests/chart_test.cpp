@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/tasks.h"
+#include "engine/model/apperror.h"
+#include "engine/edit/tasks.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
 #include "platform/gdi/surface.h"
-#include "sheetapp/celltask.h"
-#include "sheetapp/chart.h"
-#include "sheetapp/chartdraw.h"
+#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/charts/chart.h"
+#include "sheetapp/charts/chartdraw.h"
 
 namespace {
 

@@ -6,19 +6,19 @@
 #include <cstring>
 #include <string>
 
-#include "engine/apperror.h"
+#include "engine/model/apperror.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/celltask.h"
-#include "sheetapp/chart.h"
-#include "sheetapp/chartdlg.h"
-#include "sheetapp/protection.h"
+#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/charts/chart.h"
+#include "sheetapp/charts/chartdlg.h"
+#include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/viewcommands.h"
+#include "sheetapp/window/viewcommands.h"
 
 namespace {
 

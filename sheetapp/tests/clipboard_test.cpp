@@ -2,17 +2,17 @@
 // their undo, text to and from other programs, and the failures.
 #include <gtest/gtest.h>
 
-#include "engine/apperror.h"
-#include "engine/heap.h"
-#include "engine/undo.h"
+#include "engine/model/apperror.h"
+#include "engine/model/heap.h"
+#include "engine/edit/undo.h"
 #include "lumo_fixture.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/control_defs.h"
-#include "sheetapp/clipboard.h"
+#include "sheetapp/grid/clipboard.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/selection.h"
-#include "sheetapp/typing.h"
+#include "sheetapp/grid/selection.h"
+#include "sheetapp/grid/typing.h"
 
 namespace {
 

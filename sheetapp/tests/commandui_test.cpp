@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lumo_fixture.h"
-#include "sheetapp/commandui.h"
+#include "sheetapp/program/commandui.h"
 #include "sheetapp/res/ids.h"
 
 namespace {

@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/apperror.h"
-#include "engine/password.h"
+#include "engine/model/apperror.h"
+#include "engine/model/password.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
 #include "platform/user/menu.h"
-#include "sheetapp/bands.h"
-#include "sheetapp/files.h"
-#include "sheetapp/recentfiles.h"
+#include "sheetapp/program/bands.h"
+#include "sheetapp/files/files.h"
+#include "sheetapp/files/recentfiles.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/typing.h"
+#include "sheetapp/grid/typing.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <functional>
 #include <string>
 
-#include "engine/apperror.h"
-#include "engine/autofilter.h"
-#include "engine/undo.h"
+#include "engine/model/apperror.h"
+#include "engine/edit/autofilter.h"
+#include "engine/edit/undo.h"
 #include "lumo_fixture.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/files.h"
-#include "sheetapp/filterdialog.h"
-#include "sheetapp/mainwnd.h"
+#include "sheetapp/files/files.h"
+#include "sheetapp/dialogs/filterdialog.h"
+#include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
 
 namespace {

@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/context.h"
-#include "engine/undo.h"
+#include "engine/model/apperror.h"
+#include "engine/formula/context.h"
+#include "engine/edit/undo.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/find.h"
+#include "sheetapp/dialogs/find.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/selection.h"
-#include "sheetapp/sheets.h"
-#include "sheetapp/viewcommands.h"
+#include "sheetapp/grid/selection.h"
+#include "sheetapp/dialogs/sheets.h"
+#include "sheetapp/window/viewcommands.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 
 #include <functional>
 
-#include "engine/editcommands.h"
-#include "engine/locale.h"
-#include "engine/undo.h"
+#include "engine/edit/editcommands.h"
+#include "engine/text/locale.h"
+#include "engine/edit/undo.h"
 #include "lumo_fixture.h"
 #include "platform/controls/propsheet.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/formatcells.h"
+#include "sheetapp/dialogs/formatcells.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/typing.h"
+#include "sheetapp/grid/typing.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "engine/locale.h"
+#include "engine/text/locale.h"
 #include "lumo_fixture.h"
 #include "platform/user/control_defs.h"
-#include "sheetapp/formulabar.h"
+#include "sheetapp/grid/formulabar.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/selection.h"
-#include "sheetapp/typing.h"
+#include "sheetapp/grid/selection.h"
+#include "sheetapp/grid/typing.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "platform/user/sip.h"
-#include "sheetapp/find.h"
-#include "sheetapp/input.h"
-#include "sheetapp/mainwnd.h"
+#include "sheetapp/dialogs/find.h"
+#include "sheetapp/grid/input.h"
+#include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/selection.h"
-#include "sheetapp/typing.h"
-#include "sheetapp/uielement.h"
-#include "engine/undo.h"
-#include "engine/editcommands.h"
+#include "sheetapp/grid/selection.h"
+#include "sheetapp/grid/typing.h"
+#include "sheetapp/window/uielement.h"
+#include "engine/edit/undo.h"
+#include "engine/edit/editcommands.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "engine/functable.h"
+#include "engine/formula/functable.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/formulabar.h"
-#include "sheetapp/insertfunction.h"
+#include "sheetapp/grid/formulabar.h"
+#include "sheetapp/dialogs/insertfunction.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/selection.h"
-#include "sheetapp/settings.h"
+#include "sheetapp/grid/selection.h"
+#include "sheetapp/program/settings.h"
 
 namespace {
 

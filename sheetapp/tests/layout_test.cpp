@@ -2,8 +2,8 @@
 
 #include "lumo_fixture.h"
 #include "platform/controls/commctrl.h"
-#include "sheetapp/scrollbars.h"
-#include "sheetapp/selection.h"
+#include "sheetapp/window/scrollbars.h"
+#include "sheetapp/grid/selection.h"
 
 namespace {
 

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/cellinput.h"
-#include "engine/valuetext.h"
-#include "engine/context.h"
-#include "engine/reference.h"
-#include "engine/sheet.h"
-#include "engine/workbook.h"
+#include "engine/text/cellinput.h"
+#include "engine/text/valuetext.h"
+#include "engine/formula/context.h"
+#include "engine/model/reference.h"
+#include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
 #include "platform/display/harness.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/testing.h"
-#include "sheetapp/app.h"
-#include "sheetapp/layout.h"
-#include "sheetapp/startup.h"
-#include "sheetapp/typing.h"
+#include "sheetapp/program/app.h"
+#include "sheetapp/window/layout.h"
+#include "sheetapp/program/startup.h"
+#include "sheetapp/grid/typing.h"
 
 class LumoTest : public ::testing::Test {
 protected:

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/apperror.h"
-#include "engine/tasks.h"
+#include "engine/model/apperror.h"
+#include "engine/edit/tasks.h"
 #include "lumo_fixture.h"
-#include "sheetapp/mainwnd.h"
+#include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
 #include "platform/user/sip.h"
 #include "platform/user/testhooks.h"

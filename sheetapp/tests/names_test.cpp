@@ -3,18 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/context.h"
-#include "engine/heap.h"
-#include "engine/names.h"
-#include "engine/undo.h"
+#include "engine/formula/context.h"
+#include "engine/model/heap.h"
+#include "engine/model/names.h"
+#include "engine/edit/undo.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/formulabar.h"
-#include "sheetapp/names.h"
+#include "sheetapp/grid/formulabar.h"
+#include "sheetapp/dialogs/names.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/selection.h"
+#include "sheetapp/grid/selection.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The Options sheet, custom lists as Fill uses them, and Paste Special.
 #include <gtest/gtest.h>
 
-#include "engine/editcommands.h"
-#include "engine/undo.h"
+#include "engine/edit/editcommands.h"
+#include "engine/edit/undo.h"
 #include "lumo_fixture.h"
 #include "platform/controls/propsheet.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/customlists.h"
-#include "sheetapp/formulabar.h"
-#include "sheetapp/options.h"
+#include "sheetapp/dialogs/customlists.h"
+#include "sheetapp/grid/formulabar.h"
+#include "sheetapp/dialogs/options.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/typing.h"
+#include "sheetapp/grid/typing.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "engine/autofit.h"
+#include "engine/edit/autofit.h"
 #include "lumo_fixture.h"
-#include "sheetapp/paint.h"
-#include "sheetapp/selection.h"
-#include "sheetapp/typing.h"
-#include "sheetapp/view.h"
+#include "sheetapp/grid/paint.h"
+#include "sheetapp/grid/selection.h"
+#include "sheetapp/grid/typing.h"
+#include "sheetapp/window/view.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "platform/imaging/tests/encoders.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"
-#include "sheetapp/mainwnd.h"
-#include "sheetapp/picture.h"
+#include "sheetapp/program/mainwnd.h"
+#include "sheetapp/tasks/picture.h"
 #include "sheetapp/res/ids.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/datetime.h"
+#include "engine/text/datetime.h"
 #include "platform/base/text.h"
 #include "platform/controls/propsheet.h"
 #include "platform/user/control_defs.h"
@@ -17,7 +17,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/kernel/testing_child.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/print.h"
+#include "sheetapp/printing/print.h"
 #include "sheetapp/tests/lumo_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/editcommands.h"
-#include "engine/password.h"
-#include "engine/undo.h"
+#include "engine/edit/editcommands.h"
+#include "engine/model/password.h"
+#include "engine/edit/undo.h"
 #include "fileio/password.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
@@ -18,11 +18,11 @@
 #include "platform/kernel/testing_child.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/commandui.h"
-#include "sheetapp/files.h"
-#include "sheetapp/mainwnd.h"
-#include "sheetapp/passworddialogs.h"
-#include "sheetapp/protection.h"
+#include "sheetapp/program/commandui.h"
+#include "sheetapp/files/files.h"
+#include "sheetapp/program/mainwnd.h"
+#include "sheetapp/dialogs/passworddialogs.h"
+#include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "platform/display/harness.h"
 #include "platform/display/tests/xvfb.h"
 #include "platform/kernel/testing.h"
-#include "sheetapp/app.h"
-#include "sheetapp/layout.h"
-#include "sheetapp/startup.h"
+#include "sheetapp/program/app.h"
+#include "sheetapp/window/layout.h"
+#include "sheetapp/program/startup.h"
 
 namespace {
 

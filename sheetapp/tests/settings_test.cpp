@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "engine/fill.h"
+#include "engine/edit/fill.h"
 #include "lumo_fixture.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/controls/commctrl.h"
 #include "platform/kernel/registry.h"
-#include "sheetapp/bands.h"
-#include "sheetapp/customlists.h"
-#include "sheetapp/mainwnd.h"
+#include "sheetapp/program/bands.h"
+#include "sheetapp/dialogs/customlists.h"
+#include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/settings.h"
+#include "sheetapp/program/settings.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 #include <sstream>
 #include <string>
 
-#include "engine/context.h"
-#include "engine/editcommands.h"
-#include "engine/undo.h"
-#include "engine/valuetext.h"
+#include "engine/formula/context.h"
+#include "engine/edit/editcommands.h"
+#include "engine/edit/undo.h"
+#include "engine/text/valuetext.h"
 #include "lumo_fixture.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/fullscreen.h"
+#include "sheetapp/window/fullscreen.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/rowcolumn.h"
-#include "sheetapp/selection.h"
+#include "sheetapp/grid/rowcolumn.h"
+#include "sheetapp/grid/selection.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "engine/editcommands.h"
-#include "engine/undo.h"
+#include "engine/edit/editcommands.h"
+#include "engine/edit/undo.h"
 #include "lumo_fixture.h"
 #include "platform/controls/commctrl.h"
 #include "platform/controls/listview.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/sheets.h"
-#include "sheetapp/tabbar.h"
+#include "sheetapp/dialogs/sheets.h"
+#include "sheetapp/window/tabbar.h"
 
 namespace {
 

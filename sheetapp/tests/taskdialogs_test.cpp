@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/heap.h"
-#include "engine/tasks.h"
-#include "engine/undo.h"
+#include "engine/model/apperror.h"
+#include "engine/model/heap.h"
+#include "engine/edit/tasks.h"
+#include "engine/edit/undo.h"
 #include "lumo_fixture.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
@@ -16,14 +16,14 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "platform/user/menu.h"
-#include "sheetapp/bands.h"
-#include "sheetapp/celltask.h"
-#include "sheetapp/celltaskdialogs.h"
-#include "sheetapp/globaltasks.h"
-#include "sheetapp/input.h"
-#include "sheetapp/settings.h"
-#include "sheetapp/taskdialogs.h"
-#include "sheetapp/taskmenu.h"
+#include "sheetapp/program/bands.h"
+#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/tasks/celltaskdialogs.h"
+#include "sheetapp/tasks/globaltasks.h"
+#include "sheetapp/grid/input.h"
+#include "sheetapp/program/settings.h"
+#include "sheetapp/tasks/taskdialogs.h"
+#include "sheetapp/tasks/taskmenu.h"
 #include "sheetapp/res/ids.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/tasks.h"
-#include "engine/workbook.h"
-#include "engine/fileutil.h"
+#include "engine/model/apperror.h"
+#include "engine/edit/tasks.h"
+#include "engine/model/workbook.h"
+#include "engine/model/fileutil.h"
 #include "fileio/workbook_file.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
@@ -25,10 +25,10 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "platform/user/sound.h"
-#include "sheetapp/files.h"
+#include "sheetapp/files/files.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/settings.h"
-#include "sheetapp/taskfunctions.h"
+#include "sheetapp/program/settings.h"
+#include "sheetapp/tasks/taskfunctions.h"
 
 namespace {
 

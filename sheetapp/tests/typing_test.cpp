@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "engine/functable.h"
-#include "engine/locale.h"
+#include "engine/formula/functable.h"
+#include "engine/text/locale.h"
 #include "lumo_fixture.h"
-#include "engine/undo.h"
-#include "sheetapp/commandui.h"
-#include "sheetapp/mainwnd.h"
-#include "sheetapp/formulabar.h"
+#include "engine/edit/undo.h"
+#include "sheetapp/program/commandui.h"
+#include "sheetapp/program/mainwnd.h"
+#include "sheetapp/grid/formulabar.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/selection.h"
-#include "sheetapp/typing.h"
+#include "sheetapp/grid/selection.h"
+#include "sheetapp/grid/typing.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 
 #include <vector>
 
-#include "engine/clearing.h"
-#include "engine/undo.h"
+#include "engine/edit/clearing.h"
+#include "engine/edit/undo.h"
 #include "fileio/native.h"
 #include "fileio/stream.h"
 #include "lumo_fixture.h"
-#include "sheetapp/clear.h"
+#include "sheetapp/grid/clear.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/selection.h"
-#include "sheetapp/sheets.h"
-#include "sheetapp/typing.h"
-#include "sheetapp/viewcommands.h"
+#include "sheetapp/grid/selection.h"
+#include "sheetapp/dialogs/sheets.h"
+#include "sheetapp/grid/typing.h"
+#include "sheetapp/window/viewcommands.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "engine/apperror.h"
-#include "engine/clearing.h"
-#include "engine/context.h"
-#include "engine/editcommands.h"
-#include "engine/lexer.h"
-#include "engine/undo.h"
-#include "engine/workbook.h"
+#include "engine/model/apperror.h"
+#include "engine/edit/clearing.h"
+#include "engine/formula/context.h"
+#include "engine/edit/editcommands.h"
+#include "engine/formula/lexer.h"
+#include "engine/edit/undo.h"
+#include "engine/model/workbook.h"
 #include "platform/base/text.h"
 
 namespace {

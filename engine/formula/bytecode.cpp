@@ -1,0 +1,178 @@
+#include "engine/formula/bytecode.h"
+
+#include <cstring>
+
+#include "engine/model/apperror.h"
+#include "engine/formula/functable.h"
+#include "engine/model/heap.h"
+#include "engine/model/pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/formula/validate.h"
+#include "engine/model/value.h"
+#include "engine/model/workbook.h"
+#include "platform/base/endian.h"
+
+namespace {
+
+constexpr uint8_t kDefinedLengths[kLastOpcode + 1] = {
+    0, 8, 3, 12, 2, 0, 0, 0, 0, 0,   // 0-9
+    0, 4, 4, 4, 8, 12, 12, 0, 0, 0,  // 10-19
+    0, 0, 0, 0, 0, 0, 0, 2, 1, 12,   // 20-29
+    12, 4, 8, 8, 2, 2, 2, 0, 2, 2,   // 30-39
+    2,                               // 40
+};
+
+constexpr OpcodeTable<uint8_t> kLengths = MakeOpcodeTable(kDefinedLengths, kInvalidOpcodeLength);
+
+}  // namespace
+
+const uint8_t (&OpcodeLengths)[256] = kLengths.entries;
+
+
+uint32_t CodeBlobLength(const uint8_t* blob) { return le::ReadU32(blob); }
+
+uint8_t* NewCodeBlob(const uint8_t* code, uint32_t length) {
+    if (length > 0x7FFFFFF0u) {
+        SetAppError(kErrOutOfMemory);
+        return nullptr;
+    }
+    auto* blob = static_cast<uint8_t*>(HeapAllocBlock(kCodeBlobHeader + size_t(length)));
+    if (!blob) {
+        SetAppError(kErrOutOfMemory);
+        return nullptr;
+    }
+    le::WriteU32(blob, length);
+    if (length) std::memcpy(blob + kCodeBlobHeader, code, length);
+    return blob;
+}
+
+uint8_t* DuplicateCodeBlob(const uint8_t* blob) {
+    if (!blob) return nullptr;
+    uint8_t* copy = NewCodeBlob(CodeBlobCode(blob), CodeBlobLength(blob));
+    if (copy) AddTokenRefs(copy);
+    return copy;
+}
+
+void FreeCodeBlob(uint8_t* blob) {
+    if (!blob) return;
+    ReleaseTokenRefs(blob);
+    HeapFreeBlock(blob);
+}
+
+void ReleaseTokenRefs(uint8_t* blob) {
+    if (!blob) return;
+    uint8_t* code = CodeBlobCode(blob);
+    ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+        uint8_t* operand = code + pos + 1;
+        if (op == kOpValue) {
+            CellValue v;
+            v.Read(operand);
+            ReleaseValue(v, true);
+        } else if (op == kOpText) {
+            PoolRelease(StringPool(), int32_t(le::ReadU32(operand)));
+        }
+        return true;
+    });
+}
+
+void AddTokenRefs(uint8_t* blob) {
+    if (!blob) return;
+    uint8_t* code = CodeBlobCode(blob);
+    ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+        uint8_t* operand = code + pos + 1;
+        if (op == kOpText) {
+            PoolAddRef(StringPool(), int32_t(le::ReadU32(operand)));
+        } else if (op == kOpValue) {
+            CellValue v;
+            v.Read(operand);
+            if (v.Type() == kValueFormula) {
+                // The copy gets its own record: a record owned by two programs
+                // would be freed twice.
+                const FormulaRec* source = v.Formula();
+                FormulaRec* rec = source ? EngineNew<FormulaRec>() : nullptr;
+                if (rec) {
+                    rec->origin = source->origin;
+                    rec->program = source->program;
+                    if (!IsSharedErrorProgram(int32_t(source->program)))
+                        PoolAddRef(FormulaPool(), int32_t(source->program));
+                    CopyValue(source->result, rec->result);
+                    v.SetFormula(rec);
+                } else {
+                    SetAppError(kErrOutOfMemory);
+                    v = CellValue::Empty();
+                }
+                v.Write(operand);
+            } else {
+                CellValue copy;
+                CopyValue(v, copy);  // adds the text's reference
+            }
+        }
+        return true;
+    });
+}
+
+void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize,
+                          const int32_t* nameMap, int32_t nameMapSize, uint32_t* volatileOut) {
+    uint32_t isVolatile = 0;
+    if (blob) {
+        uint8_t* code = CodeBlobCode(blob);
+        ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+            uint8_t* operand = code + pos + 1;
+            if (op == kOpText) {
+                uint32_t id = le::ReadU32(operand);
+                if (stringMap) {
+                    // An id the file never gave names nothing to take a reference to.
+                    if (id >= uint32_t(stringMapSize)) return true;
+                    id = uint32_t(stringMap[id]);
+                    le::WriteU32(operand, id);
+                }
+                PoolAddRef(StringPool(), int32_t(id));
+            } else if (op == kOpName) {
+                uint16_t index = le::ReadU16(operand);
+                if (nameMap && index < nameMapSize) le::WriteU16(operand, uint16_t(nameMap[index]));
+            } else if (op == kOpCall) {
+                if (IsVolatileFunction(le::ReadU16(operand))) isVolatile = 1;
+            }
+            return true;
+        });
+    }
+    if (volatileOut) *volatileOut = isVolatile;
+}
+
+void AdjustTokensForSheetDelete(uint8_t* blob, int sheet) {
+    if (!blob || sheet < 0) return;
+    uint8_t* code = CodeBlobCode(blob);
+    ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+        if (op != kOpCell3D && op != kOpRange3D) return true;
+        uint8_t* operand = code + pos + 1;
+        int first = operand[2], last = operand[3];
+        // A reference without sheets belongs to the sheet it is used on.
+        if (first == kNoFirstSheet && last == kNoLastSheet) return true;
+        bool gone = last == sheet && first == sheet;
+        if (first > sheet) --first;
+        if (last >= sheet) {
+            if (last == 0) gone = true;
+            else --last;
+        }
+        if (gone || first > last) {
+            code[pos] = op == kOpCell3D ? kOpDeletedCell3D : kOpDeletedRange3D;
+            return true;
+        }
+        operand[2] = uint8_t(first);
+        operand[3] = uint8_t(last);
+        return true;
+    });
+}
+
+void AdjustProgramsForSheetDelete(int sheet) {
+    Pool& pool = FormulaPool();
+    PoolDetachFreeList(pool);
+    for (int32_t i = 0; i < pool.slots.size; ++i)
+        if (pool.slots[i]) AdjustTokensForSheetDelete(static_cast<uint8_t*>(pool.slots[i]), sheet);
+    PoolRebuildFreeList(pool);
+    // Names are adjusted as cell formulas are, or a name would silently point
+    // at another sheet or past the last one.
+    WorkbookDoc* doc = TheDocument();
+    if (doc && doc->names)
+        for (int32_t i = 0; i < doc->names->size; ++i) AdjustTokensForSheetDelete((*doc->names)[i].program, sheet);
+}

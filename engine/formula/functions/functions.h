@@ -1,0 +1,176 @@
+// The worksheet functions, one handler per function id, grouped as their
+// source files are (engine/formula/functions/<group>.cpp). The function table names
+// each handler by id. Every handler follows the table's contract: it reads
+// the argument count from the evaluator, pops its arguments (the last one on
+// top), flushes a pending error and otherwise pushes one result.
+#pragma once
+#include <cstdint>
+
+// math.cpp: one-argument math.
+void FnAbs();
+void FnSin();
+void FnCos();
+void FnTan();
+void FnAtan();
+void FnAsin();
+void FnAcos();
+void FnPi();
+void FnLn();
+void FnLog10();
+void FnSign();
+void FnSqrt();
+void FnExp();
+void FnInt();
+void FnSinh();
+void FnCosh();
+void FnTanh();
+void FnRadians();
+void FnDegrees();
+void FnRand();
+void FnAsinh();
+void FnAcosh();
+void FnAtanh();
+
+// Rounding and the rest of the two-argument math.
+void FnRound();
+void FnRoundUp();
+void FnRoundDown();
+void FnTrunc();
+void FnCeiling();
+void FnFloor();
+void FnEven();
+void FnOdd();
+void FnMod();
+void FnAtan2();
+void FnLog();
+void FnPower();
+
+// Factorial family.
+void FnFact();
+void FnPermut();
+void FnCombin();
+
+// aggregate.cpp: list aggregates.
+void FnCount();
+void FnCountA();
+void FnSum();
+void FnProduct();
+void FnAverage();
+void FnMax();
+void FnMin();
+void FnVar();
+void FnVarP();
+void FnStdev();
+void FnStdevP();
+void FnCountblank();
+
+// logical.cpp.
+void FnAnd();
+void FnOr();
+void FnNot();
+void FnIf();
+
+// financial.cpp: the annuity formulas the annuity functions share (r the
+// rate, n the number of periods, type 0 or 1 for payments at the end or the
+// start of each period), and the functions.
+double AnnuityFv(double r, double n, double pmt, double pv, double type);
+double AnnuityPmt(double r, double n, double pv, double fv, double type);
+double AnnuityIpmt(double r, double per, double n, double pv, double fv, double type);
+double AnnuityPpmt(double r, double per, double n, double pv, double fv, double type);
+double AnnuityNper(double r, double pmt, double pv, double fv, double type);
+double AnnuityPv(double r, double n, double pmt, double fv, double type);
+// Newton's method from guess; converged is false after 22 steps without
+// settling.
+double AnnuityRate(double n, double pmt, double pv, double fv, double type, double guess, bool& converged);
+// The declining-balance depreciation of a period (its whole part; 0 for a
+// period below 1), arguments already checked.
+double DoubleDecliningDepreciation(double cost, double salvage, double life, double period, double factor);
+void FnFv();
+void FnPmt();
+void FnIPmt();
+void FnNper();
+void FnPPmt();
+void FnRate();
+void FnPv();
+void FnNpv();
+void FnIrr();
+void FnSyd();
+void FnSln();
+void FnDdb();
+
+// text.cpp.
+void FnLen();
+void FnLeft();
+void FnRight();
+void FnMid();
+void FnReplace();
+void FnSubstitute();
+void FnRept();
+void FnFind();
+void FnExact();
+void FnLower();
+void FnUpper();
+void FnProper();
+void FnCode();
+void FnChar();
+void FnValue();
+void FnT();
+void FnN();
+
+// information.cpp.
+void FnIsBlank();
+void FnIsError();
+void FnIsErr();
+void FnIsNA();
+void FnIsLogical();
+void FnIsNumber();
+void FnIsText();
+void FnIsNonText();
+void FnIsRef();
+void FnNA();
+
+// date.cpp.
+void FnDate();
+void FnTime();
+void FnDay();
+void FnMonth();
+void FnYear();
+void FnHour();
+void FnMinute();
+void FnSecond();
+void FnWeekday();
+void FnNow();
+void FnToday();
+void FnDatevalue();
+void FnTimevalue();
+
+// lookup.cpp.
+void FnVLookup();
+void FnHLookup();
+void FnMatch();
+void FnIndex();
+void FnColumns();
+void FnRows();
+void FnRow();
+void FnColumn();
+
+// database.cpp.
+void FnDsum();
+void FnDcount();
+void FnDaverage();
+void FnDmin();
+void FnDmax();
+void FnDcounta();
+void FnDproduct();
+void FnDstdev();
+void FnDvar();
+void FnDstdevp();
+void FnDvarp();
+void FnDget();
+void FnSumif();
+void FnCountif();
+
+// The generator behind Rand: integers 0..32767. It is seeded once, on first
+// use, from the clock; tests seed it to get a known sequence.
+void SeedRandom(uint32_t seed);
+int32_t NextRandom();

@@ -1,0 +1,26 @@
+// The opcode handlers: one per opcode, called by the evaluator loop after it
+// has moved the instruction pointer past the opcode. A handler reads its
+// operand at the instruction pointer, moves past it and works on the value
+// stack through the evaluator's push and pop operations.
+#pragma once
+#include <cstdint>
+
+#include "engine/formula/functable.h"
+
+using OpcodeHandler = void (*)();
+
+// Entries 0-40 are the opcodes' handlers; 41-255 all stop the run.
+extern const OpcodeHandler OpcodeHandlers[256];
+
+// The "^" operator, shared with the Power function: 0^0 is error 36, 0^x is 0.
+void OpPower();
+// Op 40: runs task `index` with a fresh table of task variables. Nesting
+// deeper than kMaxTaskNesting stops the run.
+void EvalCallTask(uint32_t index);
+// The jump-form tail of If (count already reduced by 10).
+void IfJumpTail(uint8_t count);
+
+// Runs a task of the open workbook by index: the task runner, unless a test
+// puts another function in its place (null: op 40 does nothing). An index
+// outside the task list is ignored by the runner.
+extern void (*ExecTaskByIndexHook)(int32_t index);

@@ -1,0 +1,164 @@
+#include "engine/model/names.h"
+
+#include <iterator>
+
+#include "engine/formula/bytecode.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/formula/compiler.h"
+#include "engine/formula/formulatext.h"
+#include "engine/model/heap.h"
+#include "engine/model/pool.h"
+#include "engine/model/sheet.h"
+#include "platform/base/endian.h"
+#include "platform/base/text.h"
+
+namespace {
+
+bool NameEquals(const WCHAR* entry, const WCHAR* name, int length) {
+    return entry && int(wcslen(entry)) == length && _wcsnicmp(entry, name, size_t(length)) == 0;
+}
+
+CellPos ActiveCellPos() {
+    const Worksheet* sheet = ActiveSheet();
+    if (!sheet) return CellPos{};
+    return CellPos{int16_t(sheet->selection.active.row), int16_t(sheet->selection.active.col),
+                   int16_t(sheet->index)};
+}
+
+}  // namespace
+
+int32_t FindDefinedNameN(const NameArray& names, const WCHAR* name, int length) {
+    if (!name) return -1;
+    for (int32_t i = 0; i < names.size; ++i)
+        if (NameEquals(names[i].name, name, length)) return i;
+    return -1;
+}
+
+int32_t FindDefinedName(const NameArray& names, const WCHAR* name) {
+    return name ? FindDefinedNameN(names, name, int(wcslen(name))) : -1;
+}
+
+int32_t DefineName(NameArray& names, const WCHAR* name, const WCHAR* text) {
+    if (!name || !*name) return -1;
+    CommandStream stream;
+    if (CompileText(text, stream, ActiveCellPos(), false) != -1) {
+        // Text literals already pooled belong to the failed program.
+        FreeCodeBlob(FinishCommandStream(stream));
+        return -1;
+    }
+    uint8_t* program = FinishCommandStream(stream);
+    WCHAR* copy = program ? StrDup(name) : nullptr;
+    if (!copy) {
+        SetAppError(kErrOutOfMemory);
+        FreeCodeBlob(program);
+        return -1;
+    }
+    DefinedName entry;
+    entry.name = copy;
+    entry.program = program;
+    entry.savedIndex = -1;
+    int32_t index = FindDefinedName(names, name);
+    if (index >= 0) {
+        FreeNameEntry(names[index]);
+        names[index] = entry;
+        return index;
+    }
+    index = names.size;
+    if (!NameArraySetAtGrow(names, index, entry)) {
+        FreeNameEntry(entry);
+        return -1;
+    }
+    return index;
+}
+
+void NameToText(const NameArray& names, int32_t index, WCHAR* out) {
+    out[0] = 0;
+    if (!names.InRange(index) || !names[index].program) return;
+    FormulaTextState state;
+    FormulaToText(state, names[index].program, ActiveCellPos(), out);
+}
+
+void FreeNameEntry(DefinedName& entry) {
+    HeapFreeBlock(entry.name);
+    entry.name = nullptr;
+    FreeCodeBlob(entry.program);
+    entry.program = nullptr;
+}
+
+void DeleteDefinedName(NameArray& names, int32_t n) {
+    if (!names.InRange(n) || !names[n].program) return;
+    FreeCodeBlob(names[n].program);
+    names[n].program = nullptr;
+}
+
+bool NameArraySetAtGrow(NameArray& names, int32_t index, const DefinedName& entry) {
+    return ArraySetAtGrow(names, index, entry);
+}
+
+bool VariableArraySetAtGrow(VariableArray& variables, int32_t index, const TaskVariable& entry) {
+    return ArraySetAtGrow(variables, index, entry);
+}
+
+int32_t FindVariableN(const VariableArray& variables, const WCHAR* name, int length) {
+    if (!name) return -1;
+    for (int32_t i = 0; i < variables.size; ++i)
+        if (NameEquals(variables[i].name, name, length)) return i;
+    return -1;
+}
+
+int32_t FindVariable(const VariableArray& variables, const WCHAR* name) {
+    return name ? FindVariableN(variables, name, int(wcslen(name))) : -1;
+}
+
+int32_t SetVariable(VariableArray& variables, WCHAR* name) {
+    if (!name) return -1;
+    TaskVariable entry;
+    entry.name = name;
+    int32_t index = FindVariable(variables, name);
+    if (index >= 0) {
+        HeapFreeBlock(variables[index].name);
+        ReleaseValue(variables[index].value, true);
+        variables[index] = entry;
+        return index;
+    }
+    index = variables.size;
+    if (!VariableArraySetAtGrow(variables, index, entry)) {
+        HeapFreeBlock(name);
+        return -1;
+    }
+    return index;
+}
+
+void ClearVariables(VariableArray& variables) {
+    for (int32_t i = 0; i < variables.size; ++i) {
+        HeapFreeBlock(variables[i].name);
+        ReleaseValue(variables[i].value, true);
+    }
+    ArrayFree(variables);
+}
+
+// The native writer's conversion lives here, beside the names it reads.
+void PrepareTokensForSave(uint8_t* blob, bool convertNames) {
+    if (!blob) return;
+    uint8_t* code = CodeBlobCode(blob);
+    WorkbookDoc* doc = TheDocument();
+    ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+        uint8_t* operand = code + pos + 1;
+        if (op == kOpText) {
+            le::WriteU32(operand, PoolSavedId(StringPool(), int32_t(le::ReadU32(operand))));
+        } else if (op == kOpName && convertNames && doc && doc->names) {
+            uint16_t index = le::ReadU16(operand);
+            if (doc->names->InRange(index)) le::WriteU16(operand, uint16_t((*doc->names)[index].savedIndex));
+        }
+        return true;
+    });
+}
+
+const char16_t* BuiltInNameText(unsigned code) {
+    static const char16_t* const kTexts[] = {
+        u"Consolidate_Area", u"Auto_Open",     u"Auto_Close",      u"Extract",     u"Database",
+        u"Criteria",         u"Print_Area",    u"Print_Titles",    u"Recorder",    u"Data_Form",
+        u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",   u"_FilterDatabase",
+    };
+    return code < std::size(kTexts) ? kTexts[code] : nullptr;
+}

@@ -1,0 +1,46 @@
+// Defined names and task variables: two small tables of the workbook, searched
+// by name without regard to case. A defined name is a formula evaluated in
+// place against the cell that uses it (op 36); its relative references are
+// stored relative to the active cell at the time of definition. Task
+// variables live for one run of a task; the compiler creates them when a task
+// first assigns to a new name.
+#pragma once
+#include <cstdint>
+
+#include "engine/model/array.h"
+#include "engine/model/workbook.h"
+
+using NameArray = TypedArray<DefinedName>;
+using VariableArray = TypedArray<TaskVariable>;
+
+// Index of the first name equal to `name` ignoring case; -1 when none.
+int32_t FindDefinedName(const NameArray& names, const WCHAR* name);
+// The same for `length` units at name (not terminated).
+int32_t FindDefinedNameN(const NameArray& names, const WCHAR* name, int length);
+// A built-in name is stored as one character, its code: 1 "Auto_Open" to 12
+// "Sheet_Title" (.xls files also use 0 "Consolidate_Area" and 13
+// "_FilterDatabase"). The code's text; null for any other code.
+const char16_t* BuiltInNameText(unsigned code);
+// Compiles text in formula mode against the active cell of the active sheet
+// and stores it under name, replacing an entry of that name in any letter
+// case. Returns the index, or -1 with the compiler's error recorded when the
+// text does not compile (the table is then unchanged).
+int32_t DefineName(NameArray& names, const WCHAR* name, const WCHAR* text);
+// The name's formula as text shown from the active cell of the active sheet;
+// out holds 1000 characters. Empty for a name without a program.
+void NameToText(const NameArray& names, int32_t index, WCHAR* out);
+// Frees the name text and the program (its references released first).
+void FreeNameEntry(DefinedName& entry);
+// Releases and frees the program of name n; the entry stays, without program.
+void DeleteDefinedName(NameArray& names, int32_t n);
+bool NameArraySetAtGrow(NameArray& names, int32_t index, const DefinedName& entry);
+bool VariableArraySetAtGrow(VariableArray& variables, int32_t index, const TaskVariable& entry);
+
+int32_t FindVariable(const VariableArray& variables, const WCHAR* name);
+int32_t FindVariableN(const VariableArray& variables, const WCHAR* name, int length);
+// Makes the variable `name` empty, creating it when needed; the table takes
+// ownership of the private-heap name text. Returns the index, or -1 (error 15
+// recorded, the text freed) when memory runs out.
+int32_t SetVariable(VariableArray& variables, WCHAR* name);
+// Frees every variable (name and value) and the table's storage.
+void ClearVariables(VariableArray& variables);

@@ -1,7 +1,0 @@
-#include "engine/strings.h"
-
-#include "platform/kernel/resource.h"
-
-HINSTANCE engineResourceModule();
-
-std::u16string EngineString(UINT id) { return LoadStringText(engineResourceModule(), id); }

@@ -1,0 +1,112 @@
+#include "engine/text/cellinput.h"
+
+#include <cmath>
+
+#include "engine/model/apperror.h"
+#include "engine/formula/formulahooks.h"
+#include "engine/formula/lexer.h"
+#include "engine/text/locale.h"
+#include "engine/model/style.h"
+
+int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin, int32_t* suggestedFormat,
+                       bool valueOnly) {
+    if (!text || !*text) {
+        out.SetEmpty();
+        return 1;
+    }
+    if (suggestedFormat) *suggestedFormat = -1;
+    if (text[0] == u'=' && !valueOnly) {
+        if (auto compile = TheCellInputHooks().compileCellFormula) return compile(out, origin, text) ? 1 : 0;
+        SetTextValue(out, text);
+        return 1;
+    }
+    if (text[0] == u'\'') {
+        if (valueOnly) out.SetEmpty();
+        else SetTextValue(out, text + 1);
+        return 1;
+    }
+
+    // The error pending before the input was read stays pending; errors of
+    // the reading itself only mean "this is text".
+    AppError& error = TheAppError();
+    int32_t saved = error.code;
+    error.code = 0;
+    FormulaLexer lx;
+    LexerInit(lx, text, origin);
+    LexerNext(lx);
+    double sign = 1;
+    bool isText = false;
+    if (lx.kind == kTokPlus || lx.kind == kTokMinus) {
+        sign = lx.kind == kTokMinus ? -1 : 1;
+        LexerNext(lx);
+        if (lx.kind != kTokNumber) isText = true;
+    }
+    int32_t first = lx.kind;
+    double number = lx.Number();
+    bool truth = lx.Bool();
+    bool percent = false;
+    bool timeGiven = lx.timeGiven, dateGiven = lx.dateGiven, ampm = lx.ampmGiven, seconds = lx.secondsGiven;
+    if (!isText) {
+        LexerNext(lx);
+        if (first == kTokNumber && lx.kind == kTokPercent) {
+            percent = true;
+            LexerNext(lx);
+        }
+        if (AppErrorPending() || lx.kind != kTokEnd) isText = true;
+    }
+    LexerFree(lx);
+    error.code = saved;
+
+    if (isText) first = -1;
+    switch (first) {
+    case kTokNumber: {
+        double v = sign * number;
+        if (percent && suggestedFormat) {
+            v *= 0.01;
+            *suggestedFormat = kFmtPercent;
+        }
+        out.SetNumber(v);
+        break;
+    }
+    case kTokBool:
+        out.SetBool(truth);
+        break;
+    case kTokDate:
+        out.SetDate(number);
+        if (suggestedFormat) {
+            if (dateGiven) *suggestedFormat = timeGiven ? kFmtDateTime : kFmtShortDate;
+            else if (seconds) *suggestedFormat = ampm ? kFmtTimeSecondsAmPm : kFmtTimeSeconds24;
+            else *suggestedFormat = ampm ? kFmtTimeAmPm : kFmtTime24;
+        }
+        break;
+    default:
+        if (valueOnly) out.SetEmpty();
+        else SetTextValue(out, text);
+        break;
+    }
+    return 1;
+}
+
+bool TextToNumber(const WCHAR* text, double& out) {
+    CellValue v;
+    ParseCellInput(v, text, CellPos{}, nullptr, true);
+    if (v.Type() == kValueNumber) {
+        out = v.Number();
+        return true;
+    }
+    out = 0;
+    return false;
+}
+
+bool TextToDateSerial(const WCHAR* text, double& serial) {
+    serial = 0;
+    if (!text || text[0] == u'=') return false;
+    CellValue v;
+    ParseCellInput(v, text, CellPos{}, nullptr, false);
+    if (v.Type() != kValueDate) {
+        ReleaseValue(v, false);
+        return false;
+    }
+    serial = v.Number();
+    return serial == std::floor(serial);
+}

@@ -1,0 +1,37 @@
+// The autofilter as the user works it: the Filter command that switches it
+// on over the data around the selection and off again, the drop-down buttons
+// in the filter's header row, and the Filter - Show Rows dialog that sets
+// one column's criteria. Filtering changes no cell and makes no undo entry;
+// which rows a criteria record hides is the engine's (engine/edit/autofilter.h).
+#pragma once
+#include <cstdint>
+
+#include "engine/model/value.h"
+#include "platform/user/user.h"
+
+struct App;
+
+// No data around the active cell for a data command (error 39).
+constexpr int kErrNoData = 39;
+
+// The range a data command works on: a selection of more than one cell, its
+// last row cut to the sheet's last row (never above its first row); for a
+// single cell, the current region around it. False when that has none.
+bool DataCommandRange(const App& app, CellRange& out);
+// Tools > Filter: on over DataCommandRange (error 39 without one), or off,
+// showing every row of the range again. Nothing while protected.
+void ToggleAutoFilter(App& app);
+
+// The header row's buttons of the columns first..last painted in `row`, the
+// rectangle of the filter's header row in a pane whose left edge is the left
+// edge of column first. A column whose criteria hide rows has a blue arrow.
+void DrawFilterButtons(App& app, HDC dc, int first, int last, const RECT& row);
+// The filter column whose button holds the client point, else -1.
+int FilterButtonHitTest(const App& app, POINT point);
+// The Filter - Show Rows dialog for a sheet column of the filter; after OK
+// the whole filter is applied again.
+void FilterColumnCommand(App& app, int column);
+
+// The Top count as the dialog reads it: 10 for a text that is not a number,
+// else the number limited to 1..100.
+uint32_t FilterCountFromText(const WCHAR* text);

@@ -1,0 +1,18 @@
+#include "sheetapp/grid/clear.h"
+
+#include "engine/edit/editcommands.h"
+#include "sheetapp/program/app.h"
+#include "sheetapp/grid/protection.h"
+
+// The undo program puts the selection's cells back from a snapshot; Clear
+// Format leaves values alone, so only the other two recalculate. Under
+// protection the menu greys Clear, but the Delete key still reaches it: it
+// clears nothing then.
+void ClearCommand(App& app, int kind) {
+    if (!AppActiveSheet(app)) return;
+    if (IsProtected(app)) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    RecordClear(TheUndoHistory(), kind);
+}

@@ -1,0 +1,8 @@
+// The Clear commands (Edit, Clear: All, Contents, Format; the Delete key
+// clears contents), each one undoable "Clear".
+#pragma once
+
+struct App;
+
+// kind: a ClearMode (engine/edit/clearing.h) — 0 all, 1 contents, 2 formats.
+void ClearCommand(App& app, int kind);

@@ -1,0 +1,246 @@
+#include "sheetapp/grid/clipboard.h"
+
+#include "engine/model/apperror.h"
+#include "engine/edit/autofit.h"
+#include "engine/formula/bytecode.h"
+#include "engine/edit/cmdstream.h"
+#include "engine/edit/editcommands.h"
+#include "engine/formula/functable.h"
+#include "engine/model/rangeiter.h"
+#include "engine/formula/recalc.h"
+#include "engine/edit/refadjust.h"
+#include "engine/model/strings.h"
+#include "engine/edit/undo.h"
+#include "engine/model/workbook.h"
+#include "fileio/native.h"
+#include "fileio/stream.h"
+#include "fileio/textio.h"
+#include "platform/base/endian.h"
+#include "platform/user/clipboard.h"
+#include "sheetapp/program/app.h"
+#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/res/ids.h"
+#include "sheetapp/program/startup.h"
+
+namespace {
+
+// What was copied or cut last: the sheet, by its serial (so that a deleted
+// sheet or a replaced workbook is noticed), and the range.
+struct ClipboardSource {
+    uint32_t sheetSerial = 0;
+    CellRange range;
+    // Text is promised to the clipboard and not yet rendered.
+    bool textPromised = false;
+    // The cells came from a workbook with a password.
+    bool fromPasswordBook = false;
+};
+ClipboardSource g_source;
+
+Worksheet* SourceSheet(const App& app) {
+    if (!app.doc || !g_source.sheetSerial) return nullptr;
+    for (int32_t i = 0; i < app.doc->sheets.size; ++i)
+        if (app.doc->sheets[i]->serial == g_source.sheetSerial) return app.doc->sheets[i];
+    return nullptr;
+}
+
+// Cell tasks that come from another workbook or program are not the user's
+// own: like the cells of an opened file, they run with the user's consent.
+bool BlockHasCellTask(const Worksheet& sheet, const CellRange& block) {
+    for (int row = block.row1; row <= block.row2; ++row)
+        for (int column = block.col1; column <= block.col2; ++column)
+            if (HasTaskMarker(CellTextValue(sheet, column, row))) return true;
+    return false;
+}
+
+// The last copied range on the sheet where it now stands.
+SheetRange CopiedRange(const Worksheet& sheet) {
+    SheetRange copied;
+    copied.type = kValueAreaRef3D;
+    copied.firstSheet = copied.lastSheet = uint8_t(sheet.index);
+    copied.range = g_source.range;
+    return copied;
+}
+
+void WriteRangeBytes(uint8_t* at, const CellRange& r) {
+    le::WriteI16(at, r.row1);
+    le::WriteI16(at + 2, r.col1);
+    le::WriteI16(at + 4, r.row2);
+    le::WriteI16(at + 6, r.col2);
+}
+
+// Call 152's operands: the destination as a 3-D cell, the source as a 3-D
+// area, each with its sheet.
+void WriteMoveRefs(CommandStream& redo, const CellPos& destination, int sourceSheet, const CellRange& source) {
+    uint8_t cell[12] = {kValueCellRef3D, 0, uint8_t(destination.sheet), uint8_t(destination.sheet)};
+    le::WriteU16(cell + 4, uint16_t(destination.row));
+    le::WriteU16(cell + 6, uint16_t(destination.col));
+    WriteRecord(redo, kOpCell3D, cell, sizeof cell);
+    uint8_t area[12] = {kValueAreaRef3D, 0, uint8_t(sourceSheet), uint8_t(sourceSheet)};
+    WriteRangeBytes(area + 4, source);
+    WriteRecord(redo, kOpRange3D, area, sizeof area);
+    WriteFunctionCall(redo, kCmdMoveRefs);
+}
+
+// A paste the loader gave up on: what it changed of the target goes back as
+// it was, outside the history, and its error stays the one shown.
+void PutBackTarget(CommandStream& snapshot) {
+    const int32_t error = AppErrorPending();
+    uint8_t* program = FinishCommandStream(snapshot);
+    ClearAppError();
+    RunCommandProgram(program);
+    FreeCodeBlob(program);
+    ClearAppError();
+    SetAppError(error);
+}
+
+void ShowCutSourceGone(App& app) {
+    MessageBoxW(app.hwndMain, LoadAppString(IDS_CUT_SOURCE_GONE).c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+void CopyToClipboard(App& app, bool cut) {
+    Worksheet* sheet = AppActiveSheet(app);
+    if (!sheet) return;
+    WorkbookDoc& doc = *app.doc;
+    const CellRange range = sheet->selection.range;
+    doc.cutPending = cut;
+    g_source = ClipboardSource{sheet->serial, range, false, doc.password[0] != 0};
+
+    MemoryStream data;
+    SaveContext context;
+    context.mode = SaveMode::Selection;
+    context.stream = &data;
+    context.cut = cut;
+    context.selection = &range;
+    SaveNative(doc, context);
+    // A Cut's text is taken now: the cells are cleared next.
+    MemoryStream text;
+    if (!AppErrorPending() && cut) WriteRangeText(doc, CopiedRange(*sheet), text);
+    if (AppErrorPending()) {
+        MemoryStreamFree(data);
+        MemoryStreamFree(text);
+        return;
+    }
+    if (!OpenClipboard(app.hwndMain)) {
+        MemoryStreamFree(data);
+        MemoryStreamFree(text);
+        SetAppError(kErrClipboard);
+        return;
+    }
+    EmptyClipboard();
+    const bool textGiven = SetClipboardData(CF_UNICODETEXT, cut ? text.buffer : nullptr) != nullptr;
+    if (cut && !textGiven) MemoryStreamFree(text);
+    app.lastCopiedRange = CopiedRange(*sheet);
+    if (!app.clipboardFormat || !SetClipboardData(app.clipboardFormat, data.buffer)) {
+        MemoryStreamFree(data);
+        CloseClipboard();
+        SetAppError(kErrClipboard);
+        return;
+    }
+    CloseClipboard();
+    g_source.textPromised = !cut && textGiven;
+    if (cut) RecordCut(TheUndoHistory());
+}
+
+void PasteFromClipboard(App& app) {
+    Worksheet* sheet = AppActiveSheet(app);
+    if (!sheet) return;
+    WorkbookDoc& doc = *app.doc;
+    const CellPos target{sheet->selection.range.row1, sheet->selection.range.col1, int16_t(sheet->index)};
+    if (!OpenClipboard(app.hwndMain)) {
+        SetAppError(kErrClipboard);
+        return;
+    }
+    HANDLE native = app.clipboardFormat ? GetClipboardData(app.clipboardFormat) : nullptr;
+    HANDLE text = native ? nullptr : GetClipboardData(CF_UNICODETEXT);
+    if (!native && !text) {
+        CloseClipboard();
+        SetAppError(kErrClipboard);
+        return;
+    }
+    // References follow only our own cut: data another program put there
+    // since are a plain paste.
+    const bool owner = GetClipboardOwner() == app.hwndMain;
+    const bool moving = native && doc.cutPending && owner;
+    // Cells copied from this very workbook, not from another one or program.
+    const bool ours = owner && SourceSheet(app);
+    const Worksheet* source = moving ? SourceSheet(app) : nullptr;
+    if (moving && !source) {
+        CloseClipboard();
+        ShowCutSourceGone(app);
+        return;
+    }
+
+    // The target as it was goes into `snapshot` (the loaders write it); the
+    // records that put moved references back go into `journal`, and run
+    // first on Undo, before the target's old cells return.
+    CommandStream redo, journal, snapshot;
+    WriteSelectionRecord(snapshot, nullptr);
+    MemoryStream stream(native ? native : text);
+    LoadContext context;
+    InitLoadContext(context, 0, &stream, &target, &snapshot);
+    context.noTiling = moving;
+    if (native) {
+        context.dataLength = stream.length;
+        LoadNative(doc, context);
+    } else {
+        PasteText(doc, context);
+    }
+    CloseClipboard();
+    if (AppErrorPending()) {
+        PutBackTarget(snapshot);
+        return;
+    }
+
+    if (!ours && !doc.cellsFromFile && BlockHasCellTask(*sheet, context.placed)) doc.cellsFromFile = true;
+
+    WriteSelectionRecord(redo, nullptr);
+    WriteSelectionSnapshot(redo);
+    if (moving) {
+        const int32_t shift = int32_t(target.sheet) - source->index;
+        WriteMoveRefs(redo, target, source->index, g_source.range);
+        SetUndoJournal(&journal);
+        AdjustRefsForShift(target, g_source.range, shift, true);
+        SetUndoJournal(nullptr);
+    }
+    if (context.tiled) {
+        uint8_t block[8];
+        WriteRangeBytes(block, context.placed);
+        WriteRecord(redo, kOpRange, block, sizeof block);
+        WriteFunctionCall(redo, kCmdCopyTiled);
+        CopyRangeTiled(context.placed, context.pasteRange);
+    }
+    WriteFunctionCall(redo, kCmdAutofitRows);
+    AutofitSelectionRows();
+    WriteFunctionCall(redo, kCmdRecalcAll);
+    RecalcAll(TheRecalcChain());
+
+    if (snapshot.buffer && !snapshot.failed) journal.Write(snapshot.length, snapshot.buffer);
+    WriteFunctionCall(journal, kCmdAutofitRows);
+    WriteFunctionCall(journal, kCmdRecalcAll);
+    SetUndoJournal(&journal);
+    UndoAdd(TheUndoHistory(), FinishCommandStream(redo), kUndoFromJournal, EngineString(kUndoPaste).c_str(), false);
+    SetUndoJournal(nullptr);
+}
+
+void RenderClipboardText(App& app) {
+    const Worksheet* sheet = SourceSheet(app);
+    g_source.textPromised = false;
+    if (sheet) RenderTextClipboard(*app.doc, CopiedRange(*sheet));
+}
+
+void ForgetPasswordCopy(App& app) {
+    if (!g_source.fromPasswordBook || !app.hwndMain || GetClipboardOwner() != app.hwndMain) return;
+    if (!OpenClipboard(app.hwndMain)) return;
+    EmptyClipboard();
+    CloseClipboard();
+    g_source = ClipboardSource{};
+}
+
+void RenderPromisedText(App& app) {
+    if (!g_source.textPromised || !app.hwndMain || GetClipboardOwner() != app.hwndMain) return;
+    if (!OpenClipboard(app.hwndMain)) return;
+    RenderClipboardText(app);
+    CloseClipboard();
+}

@@ -1,0 +1,328 @@
+#include "sheetapp/grid/formulabar.h"
+
+#include <algorithm>
+
+#include "engine/model/apperror.h"
+#include "engine/text/cellinput.h"
+#include "engine/text/valuetext.h"
+#include "engine/formula/context.h"
+#include "engine/text/locale.h"
+#include "engine/edit/tasks.h"
+#include "engine/model/workbook.h"
+#include "platform/base/text.h"
+#include "platform/user/control_defs.h"
+#include "sheetapp/program/app.h"
+#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/tasks/celltaskdialogs.h"
+#include "sheetapp/program/commandui.h"
+#include "sheetapp/files/files.h"
+#include "sheetapp/grid/input.h"
+#include "sheetapp/grid/protection.h"
+#include "sheetapp/res/ids.h"
+#include "sheetapp/grid/selection.h"
+#include "sheetapp/grid/typing.h"
+#include "sheetapp/window/view.h"
+
+namespace {
+
+constexpr int kButtonIds[4] = {IDC_FMLBAR_ACCEPT, IDC_FMLBAR_CANCEL, IDC_FMLBAR_FUNCTION, IDC_FMLBAR_QUICKENTRY};
+constexpr int kLeftButtonWidth = 18;
+constexpr int kQuickEntryWidth = 15;
+
+// Places the four buttons and returns the edit control's rectangle.
+RECT FormulaBarLayout(FormulaBar& bar, RECT b) {
+    b.left -= 1;
+    RECT* r[4];
+    for (int i = 0; i < 4; ++i) r[i] = &bar.buttons[i].rect;
+    *r[kAcceptButton] = RECT{b.left, b.top, b.left + kLeftButtonWidth, b.bottom};
+    for (int i = kCancelButton; i <= kFunctionButton; ++i) {
+        LONG left = r[i - 1]->right - 1;
+        *r[i] = RECT{left, b.top, left + kLeftButtonWidth, b.bottom};
+    }
+    *r[kQuickEntryButton] = RECT{b.right - kQuickEntryWidth, b.top, b.right, b.bottom};
+    return RECT{r[kFunctionButton]->right - 1, b.top, b.right - 14, b.bottom};
+}
+
+void EnableEditButtons(FormulaBar& bar, bool on) {
+    for (int i : {kAcceptButton, kCancelButton})
+        if (bar.buttons[i].hwnd) EnableWindow(bar.buttons[i].hwnd, on);
+}
+
+void MoveTo(HWND window, const RECT& r) {
+    if (window) MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+LRESULT PassOn(FormulaBar& bar, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    return CallWindowProcW(bar.previousProc, hwnd, msg, w, l);
+}
+
+LRESULT PassOnAndReport(FormulaBar& bar, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    LRESULT result = PassOn(bar, hwnd, msg, w, l);
+    ReportAppError(nullptr);
+    return result;
+}
+
+// The key went to the grid after a commit: the whole view is redrawn.
+void AfterCommit(App& app) {
+    if (Worksheet* sheet = AppActiveSheet(app)) sheet->redraw = kRedrawAll;
+    InvalidateRect(app.hwndMain, nullptr, FALSE);
+}
+
+LRESULT OnEditKeyDown(App& app, HWND hwnd, WPARAM key, LPARAM l) {
+    FormulaBar& bar = app.formulaBar;
+    if (!app.pointing && CheckLockedCell(app)) return 0;
+    EndPointMode(app);
+    switch (key) {
+        case VK_ESCAPE:
+            FormulaBarEndEdit(app);
+            InvalidateView(app, kRedrawAll);
+            return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
+        case VK_F2:
+            EndPointMode(app);
+            bar.editMode ^= 1;
+            return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
+        case VK_TAB:
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT:
+            break;
+        default:
+            return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
+    }
+    const bool sideways = key == VK_LEFT || key == VK_RIGHT;
+    if (sideways && bar.editMode == 1) return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
+    if (key != VK_TAB && BeginPointMode(app)) {
+        SetFocus(app.hwndMain);
+        OnKeyDown(app, int(key));
+        return 1;
+    }
+    if (!CommitEdit(app, false)) return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
+    AfterCommit(app);
+    OnKeyDown(app, int(key));
+    return 1;
+}
+
+LRESULT OnEditChar(App& app, HWND hwnd, WPARAM ch, LPARAM l) {
+    FormulaBar& bar = app.formulaBar;
+    if (!app.pointing && CheckLockedCell(app)) return 0;
+    EndPointMode(app);
+    if (ch != u'\r' && ch != u'\n') return PassOnAndReport(bar, hwnd, WM_CHAR, ch, l);
+    if (!CommitEdit(app, true)) return PassOnAndReport(bar, hwnd, WM_CHAR, ch, l);
+    AfterCommit(app);
+    return 1;
+}
+
+LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    App& app = *TheApp();
+    FormulaBar& bar = app.formulaBar;
+    switch (msg) {
+        case WM_KEYDOWN:
+            return OnEditKeyDown(app, hwnd, w, l);
+        case WM_CHAR:
+            return OnEditChar(app, hwnd, w, l);
+        case WM_LBUTTONDOWN:
+            if (!app.pointing && CheckLockedCell(app)) return 0;
+            // A cell task is not edited as text: its dialog opens instead.
+            if (!bar.editing && ActiveCellHasTask(app)) {
+                CellTaskCommand(app);
+                return 0;
+            }
+            bar.editMode = 1;
+            FormulaBarBeginEdit(app);
+            EndPointMode(app);
+            return PassOnAndReport(bar, hwnd, msg, w, l);
+        case WM_PASTE: {
+            // Pasted text is not typed by the user: a cell task it brings
+            // runs, like those of pasted cells, only with the user's consent.
+            const LRESULT result = PassOnAndReport(bar, hwnd, msg, w, l);
+            if (app.doc && HasTaskMarker(FormulaBarText(bar))) app.doc->cellsFromFile = true;
+            return result;
+        }
+        default:
+            return PassOnAndReport(bar, hwnd, msg, w, l);
+    }
+}
+
+}  // namespace
+
+void FormulaBarInit(FormulaBar& bar) { bar = FormulaBar{}; }
+
+void FormulaBarCreateIfShown(App& app, const RECT& rect, HWND parent) {
+    if (!app.formulaBar.shown) return;
+    FormulaBarCreateEditor(app, rect, parent);
+    EnableEditButtons(app.formulaBar, false);
+}
+
+void FormulaBarCreateEditor(App& app, const RECT& rect, HWND parent) {
+    FormulaBar& bar = app.formulaBar;
+    if (bar.edit) return;
+    bar.editorRect = rect;
+    RECT editRect = rect;
+    if (bar.shown) {
+        editRect = FormulaBarLayout(bar, rect);
+        for (int i = 0; i < 4; ++i) {
+            const RECT& r = bar.buttons[i].rect;
+            bar.buttons[i].hwnd = CreateWindowExW(
+                0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | BS_OWNERDRAW, r.left, r.top,
+                r.right - r.left, r.bottom - r.top, parent, reinterpret_cast<HMENU>(uintptr_t(kButtonIds[i])),
+                app.hInstance, nullptr);
+        }
+    }
+    bar.edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, editRect.left,
+                               editRect.top, editRect.right - editRect.left, editRect.bottom - editRect.top, parent,
+                               nullptr, app.hInstance, nullptr);
+    if (!bar.edit) return;
+    bar.previousProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongW(bar.edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&EditSubclassProc)));
+    ShowWindow(bar.edit, SW_SHOW);
+}
+
+void FormulaBarDestroyEditor(FormulaBar& bar) {
+    for (FormulaBarButton& b : bar.buttons) {
+        if (b.hwnd) DestroyWindow(b.hwnd);
+        b.hwnd = nullptr;
+    }
+    if (bar.edit) DestroyWindow(bar.edit);
+    bar.edit = nullptr;
+    if (bar.font) DeleteObject(bar.font);
+    bar.font = nullptr;
+}
+
+void FormulaBarMove(FormulaBar& bar, const RECT& rect) {
+    if (rect.bottom == bar.editorRect.bottom) return;
+    bar.editorRect = rect;
+    RECT editRect = FormulaBarLayout(bar, rect);
+    for (FormulaBarButton& b : bar.buttons) MoveTo(b.hwnd, b.rect);
+    MoveTo(bar.edit, editRect);
+}
+
+void FormulaBarBeginEdit(App& app) {
+    app.formulaBar.editing = 1;
+    EnableEditButtons(app.formulaBar, true);
+    UpdateCommandUI(app);
+}
+
+void FormulaBarEndEdit(App& app) {
+    FormulaBar& bar = app.formulaBar;
+    bar.editing = 0;
+    if (!bar.shown) FormulaBarDestroyEditor(bar);
+    if (bar.edit) SetFocus(app.hwndMain);
+    EnableEditButtons(bar, false);
+    UpdateCommandUI(app);
+}
+
+int CommitEdit(App& app, bool move) {
+    FormulaBar& bar = app.formulaBar;
+    BeginViewUpdate(app);
+    EndPointMode(app);
+    std::u16string text = FormulaBarText(bar);
+    const Worksheet& sheet = *AppActiveSheet(app);
+    CellRecord cell;
+    SheetCopyCell(sheet, sheet.selection.active.col, sheet.selection.active.row, cell);
+    if (text != ValueToEditText(cell.value) && !EnterCellText(app, text)) {
+        ReportAppError(nullptr);
+        FormulaBarFocus(bar);
+        --app.updateBatch;
+        return 0;
+    }
+    FormulaBarEndEdit(app);
+    app.selectionMoved = 0;
+    if (app.doc->tasks) {
+        const Worksheet& active = *AppActiveSheet(app);
+        RunCellTriggerTask(*app.doc->tasks, active.selection.active.col, active.selection.active.row, false);
+        AfterTaskRun(app);
+    }
+    --app.updateBatch;
+    if (move && !app.selectionMoved) {
+        if (app.moveEnter == 1) OnKeyDown(app, VK_RIGHT);
+        if (app.moveEnter == 2) OnKeyDown(app, VK_DOWN);
+    }
+    bar.editMode = 1;
+    return 1;
+}
+
+bool CanPointAtCaret(FormulaBar& bar) {
+    if (!bar.edit) return false;
+    std::u16string text = FormulaBarText(bar);
+    int s = 0, e = 0;
+    FormulaBarGetSelection(bar, &s, &e);
+    bar.insertedStart = uint32_t(s);
+    bar.insertedLength = uint32_t(e - s);
+    if (s < 1 || text.empty() || text[0] != u'=' || size_t(s) > text.size()) return false;
+    const char16_t before = text[size_t(s) - 1];
+    return std::u16string_view(u"+-*/<>=&(").find(before) != std::u16string_view::npos ||
+           before == TheLocale().listSeparator;
+}
+
+void InsertPointedText(FormulaBar& bar, const std::u16string& text) {
+    FormulaBarSelect(bar, int(bar.insertedStart), int(bar.insertedStart + bar.insertedLength));
+    FormulaBarReplaceSelection(bar, text);
+    bar.insertedLength = uint32_t(text.size());
+}
+
+// ---- The control ------------------------------------------------------------
+
+void FormulaBarSetText(FormulaBar& bar, const std::u16string& text) {
+    if (bar.edit) SetWindowTextW(bar.edit, text.c_str());
+}
+
+std::u16string FormulaBarText(const FormulaBar& bar) {
+    if (!bar.edit) return {};
+    const int length = std::max(GetWindowTextLengthW(bar.edit), 0);
+    std::u16string text(size_t(length) + 1, u'\0');
+    text.resize(size_t(std::max(GetWindowTextW(bar.edit, text.data(), length + 1), 0)));
+    // A formula is taken whole: the cell keeps its program, not its text,
+    // and one the engine showed must come back as it was.
+    if (text.size() > size_t(kEditTextMax) && text[0] != u'=') text.resize(size_t(kEditTextMax));
+    return text;
+}
+
+void FormulaBarReplaceSelection(FormulaBar& bar, const std::u16string& text) {
+    if (bar.edit) SendMessageW(bar.edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void FormulaBarSelect(FormulaBar& bar, int start, int end) {
+    if (!bar.edit) return;
+    SendMessageW(bar.edit, EM_SETSEL, WPARAM(start), LPARAM(end));
+    SendMessageW(bar.edit, EM_SCROLLCARET, 0, 0);
+}
+
+void FormulaBarGetSelection(const FormulaBar& bar, int* start, int* end) {
+    DWORD s = 0, e = 0;
+    if (bar.edit) SendMessageW(bar.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    *start = int(s);
+    *end = int(e);
+}
+
+void FormulaBarFocus(FormulaBar& bar) {
+    if (bar.edit) SetFocus(bar.edit);
+}
+
+void FormulaBarCut(FormulaBar& bar) {
+    if (bar.edit) SendMessageW(bar.edit, WM_CUT, 0, 0);
+}
+
+void FormulaBarCopy(FormulaBar& bar) {
+    if (bar.edit) SendMessageW(bar.edit, WM_COPY, 0, 0);
+}
+
+void FormulaBarPaste(FormulaBar& bar) {
+    if (bar.edit) SendMessageW(bar.edit, WM_PASTE, 0, 0);
+}
+
+void FormulaBarClear(FormulaBar& bar) {
+    if (bar.edit) SendMessageW(bar.edit, WM_CLEAR, 0, 0);
+}
+
+bool FormulaBarHasSelection(const FormulaBar& bar) {
+    int s = 0, e = 0;
+    FormulaBarGetSelection(bar, &s, &e);
+    return s < e;
+}
+
+bool FormulaBarCanUndo(const FormulaBar& bar) { return bar.edit && SendMessageW(bar.edit, EM_CANUNDO, 0, 0) != 0; }
+
+void FormulaBarUndo(FormulaBar& bar) {
+    if (bar.edit) SendMessageW(bar.edit, EM_UNDO, 0, 0);
+}

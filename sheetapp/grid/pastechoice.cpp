@@ -1,0 +1,61 @@
+#include "sheetapp/grid/pastechoice.h"
+
+#include "engine/model/workbook.h"
+#include "platform/user/control_defs.h"
+#include "platform/user/dialog.h"
+#include "sheetapp/program/app.h"
+#include "sheetapp/grid/clipboard.h"
+#include "sheetapp/res/ids.h"
+#include "sheetapp/program/settings.h"
+
+namespace {
+
+struct OptionBox {
+    int control;
+    uint32_t PasteSpecialOptions::*field;
+};
+constexpr OptionBox kBoxes[] = {
+    {IDC_PASTE_CONTENTS, &PasteSpecialOptions::contents},
+    {IDC_PASTE_FORMATS, &PasteSpecialOptions::formats},
+    {IDC_PASTE_RESULTS, &PasteSpecialOptions::resultsOnly},
+    {IDC_PASTE_SKIPEMPTY, &PasteSpecialOptions::skipEmpty},
+};
+
+BOOL PasteSpecialDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
+    App* app = TheApp();
+    if (!app || !app->doc) return FALSE;
+    PasteSpecialOptions& options = app->doc->pasteSpecial;
+    switch (msg) {
+        case WM_INITDIALOG:
+            for (const OptionBox& box : kBoxes)
+                CheckDlgButton(dialog, box.control, options.*box.field ? BST_CHECKED : BST_UNCHECKED);
+            return TRUE;
+        case WM_HELP:
+            ShowHelp(u"paste_special");
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(w) == IDOK) {
+                for (const OptionBox& box : kBoxes)
+                    options.*box.field = IsDlgButtonChecked(dialog, box.control) == BST_CHECKED ? 1 : 0;
+                EndDialog(dialog, IDOK);
+                return TRUE;
+            }
+            if (LOWORD(w) == IDCANCEL) {
+                EndDialog(dialog, IDCANCEL);
+                return TRUE;
+            }
+            return FALSE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void PasteSpecialCommand(App& app) {
+    if (!app.doc) return;
+    const int answer =
+        DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_PASTE_SPECIAL), app.hwndMain, PasteSpecialDialogProc, 0);
+    // The workbook may be gone when the program was closed under the dialog.
+    if (answer == IDOK && app.doc) PasteFromClipboard(app);
+    if (app.doc) app.doc->pasteSpecial = PasteSpecialOptions{};
+}

@@ -1,0 +1,29 @@
+// Typing into cells: text becomes an undoable change of one cell, the
+// editor opens on the active cell and follows the view, typed characters
+// reach it.
+#pragma once
+#include <string>
+
+#include "engine/model/style.h"
+#include "platform/base/types.h"
+
+struct App;
+
+// Enters text into a cell of the active sheet with `style` (normally a
+// copy of the cell's effective style; a typed percentage or date may change
+// its number format). 1 when the entry was made; 0 when it was refused, with
+// the reason in the application error and nothing changed.
+int CommitCellEntry(App& app, int column, int row, const std::u16string& text, CellStyle style);
+// CommitCellEntry for the active cell with its effective style.
+int EnterCellText(App& app, const std::u16string& text);
+// Opens the editor on the active cell with an initial text.
+void BeginCellEdit(App& app, const std::u16string& text);
+// After the view changed: places the in-cell editor, writes the pointed
+// reference into it, or shows the active cell's text in the formula bar.
+void SyncEditor(App& app);
+// WM_CHAR of the main window.
+void OnChar(App& app, WCHAR ch);
+// Undo (Ctrl+Z) and Redo (Ctrl+Y) without an open edit: run the history's
+// entry below (at) its position; nothing at either end.
+void UndoCommand(App& app);
+void RedoCommand(App& app);

@@ -1,0 +1,515 @@
+#include "sheetapp/program/mainwnd.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/model/apperror.h"
+#include "engine/edit/clearing.h"
+#include "sheetapp/grid/drawutil.h"
+#include "engine/edit/undo.h"
+#include "engine/model/workbook.h"
+#include "platform/base/text.h"
+#include "platform/controls/commctrl.h"
+#include "platform/user/control_defs.h"
+#include "platform/user/sip.h"
+#include "sheetapp/program/about.h"
+#include "sheetapp/program/app.h"
+#include "sheetapp/charts/chartdlg.h"
+#include "sheetapp/grid/clear.h"
+#include "sheetapp/grid/clipboard.h"
+#include "sheetapp/program/commandui.h"
+#include "sheetapp/files/files.h"
+#include "sheetapp/dialogs/filterdialog.h"
+#include "sheetapp/dialogs/find.h"
+#include "sheetapp/grid/formulabar.h"
+#include "sheetapp/grid/input.h"
+#include "sheetapp/dialogs/insertfunction.h"
+#include "sheetapp/window/layout.h"
+#include "sheetapp/dialogs/names.h"
+#include "sheetapp/dialogs/options.h"
+#include "sheetapp/grid/paint.h"
+#include "sheetapp/dialogs/passworddialogs.h"
+#include "sheetapp/grid/pastechoice.h"
+#include "sheetapp/tasks/picture.h"
+#include "sheetapp/printing/print.h"
+#include "sheetapp/grid/protection.h"
+#include "sheetapp/res/ids.h"
+#include "sheetapp/grid/selection.h"
+#include "sheetapp/program/settings.h"
+#include "sheetapp/grid/sheetcommands.h"
+#include "sheetapp/dialogs/sheets.h"
+#include "sheetapp/program/startup.h"
+#include "sheetapp/tasks/taskdialogs.h"
+#include "sheetapp/grid/typing.h"
+#include "sheetapp/window/view.h"
+#include "sheetapp/window/viewcommands.h"
+
+namespace {
+
+// The window that became active when ours was deactivated; it gets the
+// focus back when another program brings us forward.
+HWND g_savedActive = nullptr;
+
+constexpr int kMinFonts = 6;
+
+SIZE BitmapSize(HINSTANCE module, int id) {
+    BITMAP info{};
+    if (HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(id))) {
+        GetObjectW(bitmap, sizeof info, &info);
+        DeleteObject(bitmap);
+    }
+    return SIZE{info.bmWidth, info.bmHeight};
+}
+
+void MoveChild(HWND child, const RECT& r, bool width15, bool height15) {
+    if (!child) return;
+    const int w = width15 ? kScrollBarSize : r.right - r.left;
+    const int h = height15 ? kScrollBarSize : r.bottom - r.top;
+    MoveWindow(child, r.left, r.top, w, h, TRUE);
+}
+
+void Report() { ReportAppError(nullptr); }
+
+// The formula bar's owner-drawn buttons: the face, its edge, and the
+// button's picture in the middle (moved by a pixel while pressed).
+void DrawFormulaBarButton(App& app, const DRAWITEMSTRUCT& item) {
+    int bitmap = 0;
+    switch (item.CtlID) {
+        case IDC_FMLBAR_ACCEPT: bitmap = IDB_FMLBAR_ACCEPT; break;
+        case IDC_FMLBAR_CANCEL: bitmap = IDB_FMLBAR_CANCEL; break;
+        case IDC_FMLBAR_FUNCTION: bitmap = IDB_FMLBAR_FUNCTION; break;
+        case IDC_FMLBAR_QUICKENTRY: bitmap = IDB_FMLBAR_QUICKENTRY; break;
+        default: return;
+    }
+    const bool pressed = item.itemState & ODS_SELECTED;
+    RECT r = item.rcItem;
+    FillRect(item.hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(item.hDC, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    SIZE picture = BitmapSize(app.hInstance, bitmap);
+    const int x = r.left + (r.right - r.left - picture.cx) / 2;
+    const int y = r.top + (r.bottom - r.top - picture.cy) / 2;
+    if (item.itemState & ODS_DISABLED) {
+        // A greyed button shows its picture faintly: every other pixel of it
+        // is covered by the face.
+        BlitBitmap(item.hDC, app.hInstance, x, y, 0, bitmap);
+        for (int py = y; py < y + picture.cy; ++py)
+            for (int px = x + (py & 1); px < x + picture.cx; px += 2)
+                SetPixel(item.hDC, px, py, GetSysColor(COLOR_BTNFACE));
+        return;
+    }
+    BlitBitmap(item.hDC, app.hInstance, x, y, pressed ? 1 : 0, bitmap);
+}
+
+// AutoSum, Insert Function and the name dialogs, with or without an open
+// edit. False: not handled here.
+bool FunctionCallCommand(App& app, UINT id) {
+    switch (id) {
+        case ID_TOOL_AUTOSUM:
+            AutoSumCommand(app);
+            return true;
+        case ID_INSERT_FUNCTION:
+        case IDC_FMLBAR_FUNCTION:
+            InsertFunctionCommand(app);
+            return true;
+        case ID_INSERT_NAME: InsertNameCommand(app); return true;
+        case ID_INSERT_DEFINENAME: DefineNameCommand(app); return true;
+        default:
+            return false;
+    }
+}
+
+// Commands while a cell edit is open. False: not handled here.
+bool EditCommand(App& app, UINT id) {
+    FormulaBar& bar = app.formulaBar;
+    switch (id) {
+        case ID_EDIT_UNDO:
+            FormulaBarUndo(bar);
+            return true;
+        case ID_EDIT_CUT:
+            if (!app.pointing) FormulaBarCut(bar);
+            return true;
+        case ID_EDIT_COPY:
+            if (!app.pointing) FormulaBarCopy(bar);
+            return true;
+        case ID_EDIT_PASTE:
+            if (!app.pointing) FormulaBarPaste(bar);
+            return true;
+        case ID_EDIT_CLEARALL:
+        case ID_EDIT_CLEARCONTENTS:
+            if (!app.pointing) FormulaBarClear(bar);
+            return true;
+        case IDC_FMLBAR_ACCEPT:
+            CommitEdit(app, true);
+            InvalidateView(app, kRedrawAll);
+            return true;
+        case IDC_FMLBAR_CANCEL:
+            EndPointMode(app);
+            FormulaBarEndEdit(app);
+            InvalidateView(app, kRedrawAll);
+            return true;
+        default:
+            return FunctionCallCommand(app, id);
+    }
+}
+
+// The file commands. New, Open and the recent files replace the workbook:
+// not while a task runs (it waits in a dialog), and only once the user had
+// the chance to save it. False: not handled here.
+bool FileCommand(App& app, UINT id) {
+    const bool replaces = id == ID_FILE_NEW || id == ID_FILE_OPEN || (id >= ID_FILE_RECENT1 && id <= ID_FILE_RECENT4);
+    if (replaces && !WorkbookMayBeReplaced(app)) {
+        MessageBeep(MB_OK);
+        return true;
+    }
+    switch (id) {
+        case ID_FILE_NEW:
+            if (QuerySave(app)) NewCommand(app);
+            return true;
+        case ID_FILE_OPEN:
+            if (QuerySave(app)) OpenCommand(app);
+            return true;
+        case ID_FILE_SAVE:
+        case ID_FILE_SAVEAS:
+            SaveCommand(app, id == ID_FILE_SAVEAS);
+            return true;
+        default:
+            if (id < ID_FILE_RECENT1 || id > ID_FILE_RECENT4) return false;
+            OpenRecentFileCommand(app, int(id - ID_FILE_RECENT1));
+            return true;
+    }
+}
+
+// Zoom, freeze, clear, Find, Replace, Go to, Options, Paste Special, About,
+// the password, filter and protection commands, and the function calls,
+// without an open edit. False: not handled here.
+bool SmallCommand(App& app, UINT id) {
+    switch (id) {
+        case ID_VIEW_ZOOM70: SetZoom(app, 70); return true;
+        case ID_VIEW_ZOOM80: SetZoom(app, 80); return true;
+        case ID_VIEW_ZOOM90: SetZoom(app, 90); return true;
+        case ID_VIEW_ZOOM100: SetZoom(app, 100); return true;
+        case ID_VIEW_ZOOMCUSTOM: ZoomCommand(app); return true;
+        case ID_INSERT_CHART: ChartMenuCommand(app); return true;
+        case ID_EDIT_FIND: FindCommand(app); return true;
+        case ID_EDIT_REPLACE: ReplaceCommand(app); return true;
+        case ID_EDIT_GOTO: GoToCommand(app); return true;
+        case ID_VIEW_FREEZE:
+            ToggleFreezeTitles(app);
+            return true;
+        case ID_EDIT_CLEARALL: ClearCommand(app, kClearAll); return true;
+        case ID_EDIT_CLEARCONTENTS: ClearCommand(app, kClearContents); return true;
+        case ID_EDIT_CLEARFORMAT: ClearCommand(app, kClearFormats); return true;
+        case ID_TOOLS_OPTIONS:
+            OptionsCommand(app);
+            return true;
+        case ID_EDIT_PASTESPECIAL:
+            PasteSpecialCommand(app);
+            return true;
+        case ID_HELP_ABOUT:
+            AboutCommand(app);
+            return true;
+        case ID_FILE_PASSWORD: SetPasswordCommand(app); return true;
+        case ID_FILE_PRINT: PrintWorkbook(app); return true;
+        case ID_FILE_PAGESETUP: PageSetupSheet(app); return true;
+        case ID_FILE_SETPRINTAREA: SetPrintArea(app); return true;
+        case ID_FILE_CLEARPRINTAREA: ClearPrintArea(app); return true;
+        case ID_TOOLS_FILTER: ToggleAutoFilter(app); return true;
+        case ID_TOOLS_PROTECTSHEET: ToggleProtectSheet(app); return true;
+        case ID_TOOLS_PROTECTWORKBOOK: ToggleProtectWorkbook(app); return true;
+        default:
+            return FunctionCallCommand(app, id);
+    }
+}
+
+// Commands without an open edit. False: not handled here.
+bool GridCommand(App& app, UINT id) {
+    switch (id) {
+        case ID_EDIT_SELECTALL:
+            SelectAll(app);
+            return true;
+        case ID_EDIT_UNDO:
+            UndoCommand(app);
+            return true;
+        case ID_EDIT_REDO:
+            RedoCommand(app);
+            return true;
+        case ID_INSERT_WORKSHEET:
+            InsertSheetCommand(app);
+            return true;
+        case ID_FORMAT_SHEETS:
+            SheetsCommand(app);
+            return true;
+        case ID_EDIT_CUT:
+        case ID_EDIT_COPY:
+            CopyToClipboard(app, id == ID_EDIT_CUT);
+            return true;
+        case ID_EDIT_PASTE:
+            PasteFromClipboard(app);
+            return true;
+        default:
+            return SheetCommand(app, id) || TaskCommand(app, id) || FileCommand(app, id) || SmallCommand(app, id);
+    }
+}
+
+LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
+    const UINT id = LOWORD(w);
+    // A greyed command stays refused however it arrives (an accelerator
+    // does not look at the menu); the beep says the key was heard.
+    if (!CommandEnabled(app, id)) {
+        MessageBeep(MB_OK);
+        return 0;
+    }
+    if (id == ID_FILE_CLOSE && !app.formulaBar.editing) {
+        // While a task runs (waiting in a dialog), its workbook stays.
+        if (!WorkbookMayBeReplaced(app)) {
+            MessageBeep(MB_OK);
+        } else if (QuerySave(app)) {
+            ExitApp(app);
+            return 0;
+        }
+        UpdateCommandUI(app);
+        Report();
+        return 0;
+    }
+    if (id == IDC_FMLBAR_QUICKENTRY) {
+        // Whatever the state: the chosen text replaces an open edit.
+        QuickEntryCommand(app);
+        UpdateCommandUI(app);
+        Report();
+        return 0;
+    }
+    const bool handled = app.formulaBar.editing ? EditCommand(app, id) : GridCommand(app, id);
+    if (!handled) {
+        LRESULT result = DefWindowProcW(hwnd, WM_COMMAND, w, l);
+        Report();
+        return result;
+    }
+    UpdateCommandUI(app);
+    Report();
+    AfterTaskRun(app);
+    return 0;
+}
+
+// Another program's request: come forward, or open a file. An open request
+// is refused while a task runs or a dialog is up, and when the user keeps
+// unsaved changes.
+LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
+    if (!data) return FALSE;
+    if (data->dwData == kCopyDataForeground) {
+        SetForegroundWindow(app.hwndMain);
+        if (g_savedActive && IsWindow(g_savedActive)) SetActiveWindow(g_savedActive);
+        return TRUE;
+    }
+    std::u16string path;
+    if (data->dwData != kCopyDataOpen || !CopyDataPath(*data, &path)) return FALSE;
+    if (!WorkbookMayBeReplaced(app) || !QuerySave(app)) return FALSE;
+    return OpenWorkbook(app, path) ? TRUE : FALSE;
+}
+
+// WM_CLOSE. While a task runs or a dialog is up the close waits for it: the
+// task's or the command's end posts WM_CLOSE again.
+void OnClose(App& app, HWND hwnd) {
+    if (!WorkbookMayBeReplaced(app)) {
+        app.closePending = true;
+        return;
+    }
+    if (!QuerySave(app)) return;
+    SaveSettings(app);
+    CloseWorkbook(app);
+    if (app.hwndBands) DestroyWindow(app.hwndBands);
+    app.hwndBands = nullptr;
+    DestroyWindow(hwnd);
+}
+
+}  // namespace
+
+LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    LRESULT result = 0;
+    switch (msg) {
+        case WM_CREATE:
+            OnMainWindowCreate(app, hwnd);
+            result = 1;
+            break;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            break;
+        case WM_ACTIVATE:
+            if (LOWORD(w) != WA_INACTIVE) {
+                RelayoutMainWindow(app);
+                if (PictureWindow* picture = CurrentPicture()) ClosePicture(*picture);
+            } else
+                g_savedActive = reinterpret_cast<HWND>(l);
+            break;
+        case WM_PAINT: {
+            if (!app.doc) return DefWindowProcW(hwnd, msg, w, l);
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            PaintGrid(app, dc, ps.rcPaint);
+            EndPaint(hwnd, &ps);
+            break;
+        }
+        case WM_CLOSE:
+            OnClose(app, hwnd);
+            break;
+        case WM_ERASEBKGND:
+            result = 1;
+            break;
+        case WM_SETTINGCHANGE:
+            if (w == SPI_SETSIPINFO) FitToVisibleDesktop(app);
+            RelayoutMainWindow(app);
+            // The panel coming up must not cover the cell being typed into.
+            if (w == SPI_SETSIPINFO && AppActiveSheet(app)) {
+                const PackedCell active = CurrentSelection(app).active;
+                ScrollIntoView(app, active.col, active.row, false);
+            }
+            break;
+        case WM_DRAWITEM:
+            if (l) DrawFormulaBarButton(app, *reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+            result = TRUE;
+            break;
+        case WM_COPYDATA: {
+            // Nothing is reported while the other program waits for the
+            // answer, not even by the messages the open sends on its way.
+            const uint32_t show = TheAppError().show;
+            TheAppError().show = 0;
+            result = OnCopyData(app, reinterpret_cast<const COPYDATASTRUCT*>(l));
+            TheAppError().show = show;
+            if (const int32_t code = AppErrorPending()) {
+                ClearAppError();
+                PostMessageW(hwnd, kReportRequestErrorMessage, WPARAM(code), 0);
+            }
+            break;
+        }
+        case kReportRequestErrorMessage:
+            SetAppError(int32_t(w));
+            break;
+        case WM_NOTIFY: {
+            result = DefWindowProcW(hwnd, msg, w, l);
+            const NMHDR* header = reinterpret_cast<const NMHDR*>(l);
+            if (header && header->code == RBN_HEIGHTCHANGE) {
+                InvalidateView(app, kRedrawAll);
+                MoveChild(app.hwndVScroll, app.vScrollRect, true, false);
+            }
+            break;
+        }
+        case kClearUndoMessage:
+            UndoClear(TheUndoHistory());
+            UpdateCommandUI(app);
+            break;
+        case WM_HELP:
+            ShowHelp(nullptr);
+            break;
+        case WM_KEYDOWN:
+            OnKeyDown(app, int(w));
+            UpdateCommandUI(app);
+            break;
+        case WM_CHAR:
+            // Only a printable character starts an edit; Enter and Escape
+            // move or do nothing on a locked cell as on any other.
+            if (w > 31 && CheckLockedCell(app)) return 0;
+            OnChar(app, WCHAR(w));
+            break;
+        case WM_COMMAND:
+            return OnCommand(app, hwnd, w, l);
+        case WM_HSCROLL:
+            OnHScroll(app, LOWORD(w), int16_t(HIWORD(w)), reinterpret_cast<HWND>(l));
+            break;
+        case WM_VSCROLL:
+            OnVScroll(app, LOWORD(w), int16_t(HIWORD(w)), reinterpret_cast<HWND>(l));
+            break;
+        case WM_MOUSEMOVE:
+            OnMouseMove(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            break;
+        case WM_LBUTTONDOWN:
+            OnLButtonDown(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            UpdateCommandUI(app);
+            break;
+        case WM_LBUTTONUP:
+            OnLButtonUp(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            break;
+        case WM_LBUTTONDBLCLK:
+            OnLButtonDblClk(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            break;
+        case WM_RENDERFORMAT:
+        case WM_RENDERALLFORMATS:
+            RenderClipboardText(app);
+            break;
+        case WM_TIMER:
+            if (w == kAutoScrollTimer && app.lastPen.x != kNoPenPosition)
+                OnMouseMove(app, app.lastPen.flags, app.lastPen.x, app.lastPen.y);
+            break;
+        default:
+            result = DefWindowProcW(hwnd, msg, w, l);
+            break;
+    }
+    Report();
+    return result;
+}
+
+void FitToVisibleDesktop(App& app) {
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    if (!app.hwndMain || !SipGetInfo(&info)) return;
+    const RECT& r = info.rcVisibleDesktop;
+    MoveWindow(app.hwndMain, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+void RelayoutMainWindow(App& app) {
+    RECT client;
+    GetClientRect(app.hwndMain, &client);
+    ComputeLayout(app, client, false);
+    if (Worksheet* sheet = AppActiveSheet(app)) sheet->redraw = kRedrawAll;
+    InvalidateRect(app.hwndMain, nullptr, FALSE);
+    MoveChild(app.hwndVScroll, app.vScrollRect, true, false);
+    MoveChild(app.hwndHScroll, app.hScrollRect, false, true);
+    MoveChild(app.hwndTabScroll, app.tabScrollRect, false, true);
+}
+
+void ResetViewAfterLoad(App& app) {
+    WorkbookDoc& doc = *app.doc;
+    if (doc.fonts.size >= 1 && doc.fonts.size < kMinFonts) {
+        const FontRec last = doc.fonts[doc.fonts.size - 1];
+        while (doc.fonts.size < kMinFonts && ArraySetAtGrow(doc.fonts, doc.fonts.size, last)) {
+        }
+    }
+    SheetTabBarResetMetrics(*app.tabBar);
+    for (int32_t i = 0; i < doc.sheets.size; ++i) SheetTabBarAddTab(*app.tabBar, false, doc.sheets[i], -1);
+    if (doc.activeSheet) SheetTabBarSelectTab(*app.tabBar, doc.activeSheet->index, true);
+    for (int32_t i = 0; i < doc.sheets.size && app.fullScreen; ++i) {
+        Worksheet& sheet = *doc.sheets[i];
+        sheet.savedZoom = sheet.zoom;
+        if (app.fullScreenZoomLimit && sheet.zoom > app.fullScreenZoom) sheet.zoom = app.fullScreenZoom;
+    }
+    SyncScrollBars(app);
+    UpdateCommandUI(app);
+    InvalidateView(app, kRedrawAll);
+}
+
+void SelectAll(App& app) {
+    app.mouseMode = 1;
+    app.selectGesture = kSelectSheet;
+    SetSelection(app, 0, 0, CurrentSelection(app), kSelectSheet, false);
+    app.selectGesture = kSelectSheet + 1;
+}
+
+void SetWindowTitle(App& app) {
+    const WCHAR* path = app.doc ? app.doc->path : u"";
+    if (!*path) {
+        SetWindowTextW(app.hwndMain, kProgramTitle);
+        return;
+    }
+    const WCHAR* slash = wcsrchr(path, u'\\');
+    SetWindowTextW(app.hwndMain, slash ? slash + 1 : path);
+}
+
+bool CopyDataPath(const COPYDATASTRUCT& data, std::u16string* path) {
+    if (!data.lpData) return false;
+    const size_t units = data.cbData / sizeof(WCHAR);
+    std::u16string text(units, u'\0');
+    if (units) std::memcpy(text.data(), data.lpData, units * sizeof(WCHAR));
+    const size_t end = text.find(u'\0');
+    if (end == std::u16string::npos) return false;
+    text.resize(end);
+    *path = text;
+    return true;
+}

@@ -1,0 +1,71 @@
+// View layout and grid geometry: where the parts of the main window lie, and
+// the mapping between pixels and the cells of the active sheet, with its
+// zoom and frozen panes. Nothing is cached: every call reads the sheet.
+//
+// Display order: with frozen columns, the first to the last frozen column,
+// then the left column onwards; otherwise the left column onwards. Rows
+// likewise with the top row. Columns between the last frozen one and the
+// left column are not shown.
+#pragma once
+#include "engine/model/value.h"
+#include "platform/user/user.h"
+
+struct App;
+
+// The formula bar's height and the scroll bars' thickness.
+constexpr int kFormulaBarHeight = 17;
+constexpr int kScrollBarSize = 15;
+// Header sizes at zoom 100 (the row header widens for long row numbers).
+constexpr int kRowHeaderWidth = 26;
+constexpr int kColumnHeaderHeight = 14;
+// Limits of the split box's left edge while it is dragged.
+constexpr int kSplitBoxMinLeft = 32;
+constexpr int kSplitBoxRightMargin = 47;
+
+// n × the active sheet's zoom / 100, truncated (n itself without a sheet).
+int ZoomX(const App& app, int n);
+int ZoomY(const App& app, int n);
+
+// Fills the layout rectangles from the client rectangle. keep = true
+// recomputes only the bottom strip, the split box (clamped), the scroll bars
+// and the grid.
+void ComputeLayout(App& app, const RECT& client, bool keep);
+// The row header is as wide as the largest row number it shows needs (never
+// narrower than its zoomed width); after a scroll that changes this the
+// layout is computed again. True when it was.
+bool FitRowHeader(App& app);
+
+int ColumnFromX(const App& app, int x);
+int RowFromY(const App& app, int y);
+PackedCell CellFromPoint(const App& app, POINT point);
+int ColumnLeftX(const App& app, int column, bool unbounded);
+int RowTopY(const App& app, int row, bool unbounded);
+POINT CellTopLeft(const App& app, int column, int row);
+// Zoomed width of columns first .. last - 1 (0 when first >= last).
+int ColumnsWidth(const App& app, int first, int last);
+int RowsHeight(const App& app, int first, int last);
+bool IsCellVisible(const App& app, int column, int row);
+int LastVisibleColumn(const App& app);
+int LastVisibleRow(const App& app);
+// The smallest left column (top row) from which the column (row) lies
+// wholly inside the grid beside the frozen pane; margin keeps the start of
+// the next one in view too where it fits. A column wider than the grid gives itself.
+int LowestLeftColumnShowing(const App& app, int column, bool margin);
+int LowestTopRowShowing(const App& app, int row, bool margin);
+int VisibleColumnCount(const App& app, int from);
+int VisibleRowCount(const App& app, int from);
+CellRange VisibleRange(const App& app);
+CellRange VisibleRangeWithFrozen(const App& app);
+CellRange FrozenCornerRange(const App& app);
+CellRange FrozenColumnsRange(const App& app);
+CellRange FrozenRowsRange(const App& app);
+// 1 with the range's rectangle on screen when part of it is displayed
+// (corners beyond the grid lie 5 pixels outside it); 0 otherwise.
+int RangeRect(const App& app, const CellRange& range, RECT& out);
+CellRange RangeFromRect(const App& app, const RECT& rect);
+
+// WM_HSCROLL and WM_VSCROLL from the scroll bars and the tab scroller.
+void OnHScroll(App& app, int code, int position, HWND control);
+void OnVScroll(App& app, int code, int position, HWND control);
+// Sets both scroll bars from the sheet's left column and top row.
+void SyncScrollBars(App& app);
