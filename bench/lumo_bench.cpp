@@ -17,7 +17,7 @@
 #include "platform/display/harness.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/grid/typing.h"

@@ -7,7 +7,7 @@
 #include "engine/model/workbook.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/testing.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/grid/typing.h"

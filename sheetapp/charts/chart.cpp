@@ -7,7 +7,7 @@
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/tasks/celltask.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"

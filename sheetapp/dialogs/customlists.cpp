@@ -1,6 +1,6 @@
 #include "sheetapp/dialogs/customlists.h"
 
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/res/ids.h"
 
 void ClearCustomLists(CustomLists& lists) { lists.clear(); }

@@ -15,11 +15,11 @@
 #include "platform/controls/propsheet.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/dialogs/formatcells_pages.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 
 namespace {
 

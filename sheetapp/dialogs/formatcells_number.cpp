@@ -13,10 +13,10 @@
 #include "platform/kernel/locale.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/dialogs/formatcells_pages.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/window/view.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/program/app.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/app.h"
+#include "sheetapp/window/settings.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/input.h"
 #include "sheetapp/dialogs/insertfunction.h"
@@ -20,7 +20,7 @@
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 #include "sheetapp/grid/typing.h"
 #include "sheetapp/window/view.h"
 

@@ -8,13 +8,13 @@
 #include "platform/controls/propsheet.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/dialogs/customlists.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 #include "sheetapp/window/view.h"
 
 namespace {

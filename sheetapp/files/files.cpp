@@ -9,7 +9,7 @@
 #include "fileio/workbook_file.h"
 #include "platform/base/text.h"
 #include "platform/user/commdlg.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/files/recentfiles.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/base/types.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 
 using RecentFileList = WCHAR[kRecentFileCount][kPathMax];
 

@@ -1,7 +1,7 @@
 #include "sheetapp/grid/clear.h"
 
 #include "engine/edit/editcommands.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/grid/protection.h"
 
 // The undo program puts the selection's cells back from a snapshot; Clear

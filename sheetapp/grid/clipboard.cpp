@@ -17,7 +17,7 @@
 #include "fileio/textio.h"
 #include "platform/base/endian.h"
 #include "platform/user/clipboard.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/tasks/celltask.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/program/startup.h"

@@ -11,7 +11,7 @@
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/tasks/celltask.h"
 #include "sheetapp/tasks/celltaskdialogs.h"
 #include "sheetapp/program/commandui.h"

@@ -8,7 +8,7 @@
 #include "engine/model/rangeiter.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/tasks/celltask.h"
 #include "sheetapp/tasks/celltaskdialogs.h"
 #include "sheetapp/files/files.h"

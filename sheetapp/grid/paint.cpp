@@ -9,7 +9,7 @@
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/tasks/celltask.h"
 #include "sheetapp/dialogs/filterdialog.h"
 #include "sheetapp/window/layout.h"

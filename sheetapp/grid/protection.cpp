@@ -3,7 +3,7 @@
 #include "engine/model/rangeiter.h"
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/res/ids.h"
 
 bool IsProtected(const App& app) {

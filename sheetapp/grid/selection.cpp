@@ -4,7 +4,7 @@
 
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/window/scrollbars.h"

@@ -9,10 +9,10 @@
 #include "engine/text/valuetext.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/rowcolumn.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 
 namespace {
 

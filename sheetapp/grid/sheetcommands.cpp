@@ -2,7 +2,7 @@
 
 #include "engine/edit/editcommands.h"
 #include "engine/edit/undo.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/dialogs/formatcells.h"
 #include "sheetapp/window/fullscreen.h"
 #include "sheetapp/grid/insertdelete.h"

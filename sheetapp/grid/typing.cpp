@@ -6,7 +6,7 @@
 #include "engine/text/valuetext.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/tasks/celltask.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/input.h"

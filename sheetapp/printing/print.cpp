@@ -19,9 +19,9 @@
 #include "platform/kernel/registry.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/grid/paint.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/window/view.h"
 

@@ -5,7 +5,7 @@
 #include "platform/base/endian.h"
 #include "platform/controls/commctrl.h"
 #include "platform/user/menu.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/program/commandui.h"
 #include "sheetapp/res/ids.h"
 

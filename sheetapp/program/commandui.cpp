@@ -3,7 +3,7 @@
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
 #include "platform/user/clipboard.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/program/bands.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/protection.h"

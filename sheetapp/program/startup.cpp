@@ -3,7 +3,7 @@
 #include "engine/model/workbook.h"
 #include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/program/bands.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/dialogs/customlists.h"
@@ -14,7 +14,7 @@
 #include "sheetapp/files/recentfiles.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/scrollbars.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 #include "sheetapp/tasks/taskmenu.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "engine/formula/lexer.h"
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/res/ids.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/base/endian.h"
 #include "platform/base/error.h"
 #include "platform/kernel/registry.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 
 namespace {
 

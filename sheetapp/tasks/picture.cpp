@@ -10,7 +10,7 @@
 #include "platform/imaging/imgdecmp.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/res/ids.h"
 
 namespace {

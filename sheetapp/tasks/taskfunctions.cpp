@@ -5,7 +5,7 @@
 #include "engine/formula/functable.h"
 #include "engine/formula/functions/args.h"
 #include "engine/model/workbook.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/charts/chart.h"
 #include "sheetapp/charts/chartdlg.h"
 #include "sheetapp/window/fullscreen.h"

@@ -16,7 +16,7 @@
 #include "engine/model/workbook.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/tasks/celltask.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/dialogs/filterdialog.h"

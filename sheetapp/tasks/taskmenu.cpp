@@ -5,7 +5,7 @@
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
 #include "platform/user/menu.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/program/bands.h"
 #include "sheetapp/res/ids.h"
 

@@ -18,7 +18,7 @@
 #include "platform/display/harness.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/testing.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/grid/typing.h"

@@ -6,7 +6,7 @@
 #include "platform/display/harness.h"
 #include "platform/display/tests/xvfb.h"
 #include "platform/kernel/testing.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
 

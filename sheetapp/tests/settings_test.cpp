@@ -10,7 +10,7 @@
 #include "sheetapp/dialogs/customlists.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 
 namespace {
 

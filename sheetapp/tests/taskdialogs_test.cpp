@@ -21,7 +21,7 @@
 #include "sheetapp/tasks/celltaskdialogs.h"
 #include "sheetapp/tasks/globaltasks.h"
 #include "sheetapp/grid/input.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 #include "sheetapp/tasks/taskdialogs.h"
 #include "sheetapp/tasks/taskmenu.h"
 #include "sheetapp/res/ids.h"

@@ -27,7 +27,7 @@
 #include "platform/user/sound.h"
 #include "sheetapp/files/files.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 #include "sheetapp/tasks/taskfunctions.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "sheetapp/window/fullscreen.h"
 
 #include "engine/model/workbook.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/window/layout.h"
 

@@ -5,7 +5,7 @@
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "platform/user/control_defs.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/paint.h"
 #include "sheetapp/grid/selection.h"

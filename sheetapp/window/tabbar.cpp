@@ -7,7 +7,7 @@
 #include "platform/base/text.h"
 #include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/dialogs/sheets.h"
 #include "sheetapp/window/view.h"

@@ -1,6 +1,6 @@
 #include "sheetapp/window/uielement.h"
 
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 
 namespace {

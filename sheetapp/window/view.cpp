@@ -2,7 +2,7 @@
 
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/grid/typing.h"
 

@@ -3,10 +3,10 @@
 #include "engine/model/workbook.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/window/view.h"
 

@@ -1,4 +1,4 @@
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 
 #include <cassert>
 #include <cstring>
@@ -22,7 +22,7 @@
 #include "sheetapp/tasks/picture.h"
 #include "sheetapp/printing/print.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/tasks/taskfunctions.h"
 #include "sheetapp/tasks/taskmenu.h"

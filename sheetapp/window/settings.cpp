@@ -1,4 +1,4 @@
-#include "sheetapp/program/settings.h"
+#include "sheetapp/window/settings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
-#include "sheetapp/program/app.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/program/bands.h"
 #include "sheetapp/dialogs/customlists.h"
 #include "sheetapp/res/ids.h"
