@@ -326,8 +326,12 @@ void CMyEntry::OnCopy() { SendRows(kMsgCopyRows); }
 
 // ---- The frame's visible list ----
 
+// The list's frame: its parent (the program's main window is not yet set
+// while the frame is being created and fills the list the first time).
+CMainFrame* CMyEntry::Frame() const { return dynamic_cast<CMainFrame*>(GetParent()); }
+
 void CMyEntry::ApplyFilter(int code, LPCWSTR category) {
-    CMainFrame* frame = GetMainFrame();
+    CMainFrame* frame = Frame();
     if (!frame) return;
     frame->RebuildVisibleList();
     if (code == kFilterPickCategories) {
@@ -340,7 +344,7 @@ void CMyEntry::ApplyFilter(int code, LPCWSTR category) {
 
 void CMyEntry::SortItems(int code, int direction) {
     m_sortCode = code;
-    CMainFrame* frame = GetMainFrame();
+    CMainFrame* frame = Frame();
     if (frame) SortTasks(&frame->m_visible, code, direction);
 }
 

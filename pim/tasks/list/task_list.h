@@ -10,6 +10,8 @@
 
 namespace agendo {
 
+class CMainFrame;
+
 // Messages the list sends its frame.
 constexpr UINT kMsgQuickCreate = WM_USER + 1;    // importance / subject text
 constexpr UINT kMsgHeaderChoice = WM_USER + 3;   // code / category name or direction
@@ -64,6 +66,7 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    CMainFrame* Frame() const;
     int RowAt(CPoint point) const;
     bool InIconArea(int row, CPoint point) const;
     bool IsSelected(int row) const;
