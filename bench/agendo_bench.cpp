@@ -55,8 +55,13 @@ public:
         harness_.PumpUntilIdle();
         registry::CloseForTesting();
     }
-    bool ok() const { return started_ && agendo::GetMainFrame(); }
     agendo::CMainFrame* frame() { return agendo::GetMainFrame(); }
+    // The frame, or null with the benchmark skipped.
+    agendo::CMainFrame* FrameOrSkip(benchmark::State& state) {
+        if (started_ && frame()) return frame();
+        state.SkipWithError("Agendo did not start");
+        return nullptr;
+    }
     display::TestHarness& harness() { return harness_; }
 
 private:
@@ -69,11 +74,8 @@ private:
 
 void BM_AgendoReloadAfterADelete(benchmark::State& state) {
     AgendoInProcess agendo;
-    if (!agendo.ok()) {
-        state.SkipWithError("Agendo did not start");
-        return;
-    }
-    agendo::CMainFrame* f = agendo.frame();
+    agendo::CMainFrame* f = agendo.FrameOrSkip(state);
+    if (!f) return;
     for (auto _ : state) {
         state.PauseTiming();
         f->m_store->DeleteTask(f->m_visible.front()->oid);
@@ -85,11 +87,8 @@ BENCHMARK(BM_AgendoReloadAfterADelete)->Iterations(10)->Unit(benchmark::kMillise
 
 void BM_AgendoCheckCellTap(benchmark::State& state) {
     AgendoInProcess agendo;
-    if (!agendo.ok()) {
-        state.SkipWithError("Agendo did not start");
-        return;
-    }
-    agendo::CMainFrame* f = agendo.frame();
+    agendo::CMainFrame* f = agendo.FrameOrSkip(state);
+    if (!f) return;
     const int row = 5;
     for (auto _ : state) {
         f->m_list.SetCheck(row, !f->m_list.GetCheck(row));
@@ -101,11 +100,8 @@ BENCHMARK(BM_AgendoCheckCellTap)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 void BM_AgendoSortBySubjectAndRefill(benchmark::State& state) {
     AgendoInProcess agendo;
-    if (!agendo.ok()) {
-        state.SkipWithError("Agendo did not start");
-        return;
-    }
-    agendo::CMainFrame* f = agendo.frame();
+    agendo::CMainFrame* f = agendo.FrameOrSkip(state);
+    if (!f) return;
     int direction = 0;
     for (auto _ : state) {
         f->m_headerBar.m_sort = agendo::kSortSubject;
