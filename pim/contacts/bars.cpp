@@ -46,6 +46,7 @@ void CContactBar::OnPaint() {
     CString caption;
     if (IsListLayout(m_layout)) caption.LoadString(kLayoutCaptions[m_layout - kLayoutNameCompany]);
     dc.SetBkMode(TRANSPARENT);
+    dc.SelectStockObject(DEFAULT_GUI_FONT);
     CRect text = button;
     text.DeflateRect(3, 0);
     dc.DrawText(caption, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -79,6 +80,9 @@ void CAbcBar::OnPaint() {
     }
     dc.SelectObject(old);
     dc.SetBkMode(TRANSPARENT);
+    // The bar's labels in the dialog font: the context's default is too wide
+    // for three letters in 27 pixels.
+    dc.SelectStockObject(DEFAULT_GUI_FONT);
     for (int i = 0; i < 9; ++i) {
         CRect tab(i * width, 0, (i + 1) * width, 16);
         dc.DrawText(kTabLabels[i], -1, &tab, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

@@ -89,12 +89,15 @@ void CAgenListCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
     const bool highlighted = (state & (LVIS_SELECTED | LVIS_DROPHILITED)) != 0;
     const COLORREF oldText = ::GetTextColor(dis->hDC);
     const COLORREF oldBack = ::GetBkColor(dis->hDC);
+    // The face spans the whole row: the label ends with the first column, and
+    // a highlight that stopped there would leave the second text in the
+    // highlight's text colour on white.
     if (highlighted) {
         dc->SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
         dc->SetBkColor(GetSysColor(COLOR_HIGHLIGHT));
-        dc->FillSolidRect(0, bounds.top, label.right, bounds.Height(), GetSysColor(COLOR_HIGHLIGHT));
+        dc->FillSolidRect(0, bounds.top, bounds.right, bounds.Height(), GetSysColor(COLOR_HIGHLIGHT));
     } else {
-        dc->FillSolidRect(0, bounds.top, label.right, bounds.Height(), m_itemBackground);
+        dc->FillSolidRect(0, bounds.top, bounds.right, bounds.Height(), m_itemBackground);
     }
     const CString first = FitText(dis->hDC, GetItemText(item, 0), width / 2 - 16);
     CRect firstRect(label.left, bounds.top, width / 2 - 11, bounds.bottom);
