@@ -57,6 +57,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
     wc.hInstance = AfxGetInstanceHandle();
     wc.hIcon = LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
     wc.lpszClassName = kFrameClass;
     if (!AfxRegisterClass(&wc)) return FALSE;
     cs.lpszClass = kFrameClass;
@@ -348,7 +349,10 @@ bool CMainFrame::WriteCountry(const CString& text) {
     return true;
 }
 
+// The platform's frame ends where the input panel begins (the panel does not
+// cover windows here); the list and the views then take the new bottom.
 void CMainFrame::OnSettingChange(UINT flags, LPCWSTR section) {
+    CFrameWnd::OnSettingChange(flags, section);
     if (flags == SPI_SETSIPINFO && section) ResizeForInputPanel();
 }
 
