@@ -40,11 +40,16 @@ CString FormatDate(const FILETIME& date) {
     return COleDateTime(st).Format(VAR_DATEVALUEONLY, LOCALE_USER_DEFAULT);
 }
 
-FILETIME ParseDate(const CString& text) {
+SYSTEMTIME DateFields(const CString& text) {
     SYSTEMTIME st{};
     st.wYear = WORD(LeadingNumber(text.Mid(0, 4)));
     st.wMonth = WORD(LeadingNumber(text.Mid(5, 2)));
     st.wDay = WORD(LeadingNumber(text.Mid(8, 2)));
+    return st;
+}
+
+FILETIME ParseDate(const CString& text) {
+    const SYSTEMTIME st = DateFields(text);
     FILETIME ft{};
     if (!SystemTimeToFileTime(&st, &ft)) return FILETIME{};
     return ft;

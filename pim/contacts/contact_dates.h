@@ -23,4 +23,7 @@ CString FormatDate(const FILETIME& date);
 // when the calendar rejects the date.
 FILETIME ParseDate(const CString& text);
 
+// The calendar fields ParseDate reads (year, month and day only).
+SYSTEMTIME DateFields(const CString& text);
+
 }  // namespace addrix

@@ -72,6 +72,38 @@ void ClearContactFields(ContactFields& c, const CString& country) {
     c.Anniversary = noDate;
 }
 
+namespace {
+
+// The fields of the editor's plain text rows 1 to 18, in row order.
+CString ContactFields::*const kTextRows[] = {
+    &F::JobTitle, &F::Department, &F::Company,  &F::WorkTel1,     &F::WorkTel2, &F::HomeTel1,
+    &F::HomeTel2, &F::MobileTel,  &F::PagerTel, &F::CarTel,       &F::WorkFax,  &F::HomeFax,
+    &F::AssistantTel, &F::RadioTel, &F::Email1, &F::Email2,       &F::Email3,   &F::WebPage,
+};
+
+bool DateChanged(const FILETIME& live, const CString& row) {
+    if (row.IsEmpty()) return false;
+    SYSTEMTIME st{};
+    FileTimeToSystemTime(&live, &st);
+    const SYSTEMTIME shown = DateFields(row);
+    return st.wYear != shown.wYear || st.wMonth != shown.wMonth || st.wDay != shown.wDay;
+}
+
+}  // namespace
+
+bool IsContactModified(const ContactFields& c, const EditorValues& e) {
+    if (c.Title != c.EditTitle || c.Suffix != c.EditSuffix) return true;
+    if (e.rows[0] != ComposeFullName(c)) return true;
+    for (size_t i = 0; i < std::size(kTextRows); ++i)
+        if (e.rows[i + 1] != c.*kTextRows[i]) return true;
+    if (e.rows[19] != ComposeWorkAddress(c) || e.rows[20] != c.OfficeLocation || e.rows[21] != ComposeHomeAddress(c) ||
+        e.rows[22] != ComposeOtherAddress(c))
+        return true;
+    if (c.Categories != c.EditCategories || e.rows[24] != c.Assistant) return true;
+    if (DateChanged(c.Birthday, e.rows[25]) || DateChanged(c.Anniversary, e.rows[26])) return true;
+    return e.rows[27] != c.Spouse || e.rows[28] != c.Children || e.notes != c.Notes;
+}
+
 void ApplyEditCopies(ContactFields& c) {
     for (const CompositePart& p : kCompositeParts) c.*p.live = c.*p.edit;
     c.Categories = c.EditCategories;

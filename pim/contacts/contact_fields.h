@@ -70,6 +70,18 @@ CString ComposeOtherAddress(const ContactFields& c);
 // both dates no date.
 void ClearContactFields(ContactFields& c, const CString& country);
 
+// What the editor shows when it closes: the value text of each of its 29
+// rows (0 the name, 19 and 21-22 the addresses, 25-26 the dates as
+// yyyy-MM-dd) and the notes page.
+struct EditorValues {
+    std::array<CString, 29> rows;
+    CString notes;
+};
+
+// True at the first difference between the editor and the live fields,
+// texts compared exactly; an empty date row counts as unchanged.
+bool IsContactModified(const ContactFields& c, const EditorValues& editor);
+
 // Empties the 21 edit copies.
 void ClearEditCopies(ContactFields& c);
 

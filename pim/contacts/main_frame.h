@@ -78,6 +78,8 @@ public:
     // the list refilled.
     void SaveEditedContact();
     void ResizeForInputPanel();
+    // Whether the closing editor's values differ from the live contact.
+    bool IsContactModified(const EditorValues& editor) const { return addrix::IsContactModified(m_contact, editor); }
 
     void SetShowAbcTabs(int show) { m_showAbcTabs = show; }
     int GetShowAbcTabs() const { return m_showAbcTabs; }

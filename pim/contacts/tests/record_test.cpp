@@ -2,6 +2,8 @@
 // settings in the registry.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/kernel/registry.h"
@@ -240,6 +242,60 @@ TEST_F(SettingsTest, WritesListSettingsAsDecimalTexts) {
     EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3"), u"3252");
     EXPECT_TRUE(WriteCountryText(CString(std::u16string(200, u'x'))));
     EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Country")->size(), 127u);
+}
+
+}  // namespace
+}  // namespace addrix
+
+namespace addrix {
+namespace {
+
+// The editor as it opens on `c`: every row shows the live value.
+EditorValues Shown(const ContactFields& c) {
+    EditorValues e;
+    e.rows[0] = ComposeFullName(c);
+    e.rows[3] = c.Company;
+    e.rows[8] = c.MobileTel;
+    e.rows[19] = ComposeWorkAddress(c);
+    e.rows[21] = ComposeHomeAddress(c);
+    e.rows[22] = ComposeOtherAddress(c);
+    e.notes = c.Notes;
+    return e;
+}
+
+TEST(ContactRecord, ModifiedAtTheFirstDifferenceOnly) {
+    ContactFields c;
+    c.FirstName = u"Ann";
+    c.Company = u"ABC";
+    c.MobileTel = u"010";
+    c.Birthday = Day(1990, 5, 1);
+    c.Notes = u"n";
+    EXPECT_FALSE(IsContactModified(c, Shown(c)));
+    struct Case {
+        const char* what;
+        std::function<void(ContactFields&, EditorValues&)> change;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"company", [](ContactFields&, EditorValues& e) { e.rows[3] = u"abc"; }, true},
+        {"mobile", [](ContactFields&, EditorValues& e) { e.rows[8] = u"011"; }, true},
+        {"name", [](ContactFields&, EditorValues& e) { e.rows[0] = u"Anna "; }, true},
+        {"title copy", [](ContactFields& c, EditorValues&) { c.EditTitle = u"Dr"; }, true},
+        {"categories copy", [](ContactFields& c, EditorValues&) { c.EditCategories = u"VIP"; }, true},
+        {"notes", [](ContactFields&, EditorValues& e) { e.notes = u"m"; }, true},
+        {"same birthday", [](ContactFields&, EditorValues& e) { e.rows[25] = u"1990-05-01"; }, false},
+        {"other birthday", [](ContactFields&, EditorValues& e) { e.rows[25] = u"1990-05-02"; }, true},
+        {"empty birthday row", [](ContactFields&, EditorValues& e) { e.rows[25] = u""; }, false},
+        {"anniversary on no date", [](ContactFields&, EditorValues& e) { e.rows[26] = u"2001-01-01"; }, true},
+        {"children", [](ContactFields&, EditorValues& e) { e.rows[28] = u"2"; }, true},
+    };
+    for (const Case& k : cases) {
+        ContactFields copy = c;
+        copy.Anniversary = NoDateFileTime();
+        EditorValues e = Shown(copy);
+        k.change(copy, e);
+        EXPECT_EQ(IsContactModified(copy, e), k.modified) << k.what;
+    }
 }
 
 }  // namespace
