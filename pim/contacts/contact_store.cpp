@@ -64,6 +64,16 @@ void PutText(IContact* item, HRESULT (IContact::*put)(BSTR), const CString& text
     SysFreeString(value);
 }
 
+// A new, unsaved contact item; null when the store makes none.
+IContact* CreateContactItem(IPOutlookApp* app) {
+    IDispatch* dispatch = nullptr;
+    IContact* item = nullptr;
+    if (SUCCEEDED(app->CreateItem(olContactItem, &dispatch)) && dispatch)
+        dispatch->QueryInterface(IID_IContact, reinterpret_cast<void**>(&item));
+    if (dispatch) dispatch->Release();
+    return item;
+}
+
 void Show(const char16_t* text) { AfxMessageBox(text, MB_OK); }
 void Show(UINT id) { AfxMessageBox(id, MB_OK); }
 
@@ -188,11 +198,7 @@ int CContactStore::WriteFields(IContact* item) {
 
 int CContactStore::AddContact() {
     if (!app_ || !items_) return 0;
-    IDispatch* dispatch = nullptr;
-    IContact* item = nullptr;
-    if (SUCCEEDED(app_->CreateItem(olContactItem, &dispatch)) && dispatch)
-        dispatch->QueryInterface(IID_IContact, reinterpret_cast<void**>(&item));
-    if (dispatch) dispatch->Release();
+    IContact* item = CreateContactItem(app_);
     if (!item) {
         Show(IDS_CREATE_FAILED);
         return 0;
@@ -238,11 +244,7 @@ int CContactStore::CopyContact(CEOID oid) {
         if (source) source->Release();
         return 0;
     }
-    IDispatch* dispatch = nullptr;
-    IContact* copy = nullptr;
-    if (SUCCEEDED(app_->CreateItem(olContactItem, &dispatch)) && dispatch)
-        dispatch->QueryInterface(IID_IContact, reinterpret_cast<void**>(&copy));
-    if (dispatch) dispatch->Release();
+    IContact* copy = CreateContactItem(app_);
     if (!copy) {
         source->Release();
         return 0;

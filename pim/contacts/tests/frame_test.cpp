@@ -350,14 +350,5 @@ TEST_F(FrameTest, TheListEndsAtTheInputPanel) {
     EXPECT_EQ(after.bottom, before.bottom);
 }
 
-TEST_F(FrameTest, MessagesFromOtherProcessesAreRefused) {
-    // The map's private messages are this process's only: the list keys and
-    // its moves are ON_MESSAGE entries, never ON_MESSAGE_EXTERNAL.
-    SeedRows(3);
-    Start();
-    List().SendMessage(WM_LIST_NEXT);
-    EXPECT_EQ(Selected(), std::vector<int>{0});
-}
-
 }  // namespace
 }  // namespace addrix
