@@ -350,5 +350,31 @@ TEST_F(FrameTest, TheListEndsAtTheInputPanel) {
     EXPECT_EQ(after.bottom, before.bottom);
 }
 
+TEST_F(FrameTest, SavingAnEditedContactAddsOrCommitsAndRefills) {
+    SeedRows(2);
+    Start();
+    // A new contact: its edit copies become its parts; categories cleared stay so.
+    frame->ClearContactFields();
+    frame->m_newContact = 1;
+    frame->m_contact.EditFirstName = u"Zed";
+    frame->m_contact.EditWorkCountry = u"Norway";
+    frame->m_contact.MobileTel = u"0103";
+    frame->SaveEditedContact();
+    ASSERT_EQ(List().GetItemCount(), 3);
+    EXPECT_EQ(List().GetItemText(2, 0), u"Zed ");
+    EXPECT_TRUE(frame->m_contact.EditFirstName.IsEmpty());
+
+    // An existing one, the row last opened: committed in place.
+    t.Tap(RowPoint(0).x, RowPoint(0).y);
+    ASSERT_EQ(List().m_rowLastOpened, 0);
+    frame->m_newContact = 0;
+    for (const CompositePart& p : kCompositeParts) frame->m_contact.*p.edit = frame->m_contact.*p.live;
+    frame->m_contact.EditLastName = u"Changed";
+    frame->SaveEditedContact();
+    ASSERT_EQ(List().GetItemCount(), 3);
+    EXPECT_EQ(List().GetItemText(0, 0), u"Row Changed");
+    EXPECT_TRUE(Boxes().empty());
+}
+
 }  // namespace
 }  // namespace addrix

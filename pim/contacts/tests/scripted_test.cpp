@@ -52,7 +52,7 @@ TEST(AddrixScripted, FortyContactsDragHoldCopyDeleteKeysAndThePanel) {
     EXPECT_EQ(run.out, "started\n");
     // ADDRIX_UPDATE_REFERENCES=1 makes these the reference pictures.
     const bool update = std::getenv("ADDRIX_UPDATE_REFERENCES") != nullptr;
-    for (const char* shot : {"list.png", "dragged.png", "hold-menu.png", "copied.png", "delete-question.png",
+    for (const char* shot : {"list.png", "file-menu.png", "dragged.png", "hold-menu.png", "copied.png", "delete-question.png",
                              "deleted.png", "keys-last-rows.png", "keys-round.png", "panel-up.png",
                              "panel-up-last.png", "panel-down.png"}) {
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
