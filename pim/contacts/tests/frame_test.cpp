@@ -7,7 +7,9 @@
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
 #include "platform/gdi/testing.h"
+#include "platform/kernel/fault.h"
 #include "platform/kernel/registry.h"
+#include "platform/stores/poom.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/sip.h"
 #include "pim/contacts/categories.h"
@@ -34,6 +36,7 @@ class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override { AfxSetResourceHandle(addrixResourceModule()); }
     void TearDown() override {
+        fault::Clear();
         if (frame && IsWindow(hwnd)) frame->DestroyWindow();
         app.m_pMainWnd = nullptr;
         registry::CloseForTesting();
@@ -374,6 +377,65 @@ TEST_F(FrameTest, SavingAnEditedContactAddsOrCommitsAndRefills) {
     ASSERT_EQ(List().GetItemCount(), 3);
     EXPECT_EQ(List().GetItemText(0, 0), u"Row Changed");
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(FrameTest, AFailedStartShowsItsTextAndRunsWithAnEmptyList) {
+    SeedRows(3);
+    fault::Arm("poom", 3);  // the contacts folder
+    Start();
+    fault::Clear();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, u"Failure to obtain Contacts folder.");
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(List().GetItemCount(), 0);
+    t.Command(ID_CREATE_COPY);
+    EXPECT_EQ(Boxes().back().text, u"There are no seleted items!");
+    Close();
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(FrameTest, DiallingGoesOnlyThroughTheLauncherAndRefusesControlCharacters) {
+    SeedRows(2);
+    Start();
+    frame->m_contact.MobileTel = u"010-1234";
+    frame->m_contact.PagerTel = u"12\n34";
+    List().SendMessage(WM_COMMAND, 32812);
+    List().SendMessage(WM_COMMAND, 32820);
+    List().SendMessage(WM_COMMAND, 32814);
+    std::vector<user::testhooks::Call> launches;
+    for (const auto& call : t.Calls())
+        if (call.kind == "launch") launches.push_back(call);
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(launches[0].text, u"dialvex.exe");
+    EXPECT_EQ(launches[0].detail, u"DIAL,010-1234");
+    // The dial menu's pop-up is not in the program: it shows nothing.
+    List().m_tapPoint = CPoint(40, 5);
+    List().SendMessage(WM_COMMAND, ID_DIAL_MENU);
+    t.PumpUntilIdle();
+    EXPECT_EQ(frame->m_contact.MobileTel, u"0101");  // row 0's numbers were loaded
+}
+
+TEST_F(FrameTest, InfraredSendsTheSelectedContactsAndDeleteAllAsksFirst) {
+    SeedRows(4);
+    Start();
+    poom::TakeInfraredLog();
+    t.Command(ID_SEND_INFRARED);
+    EXPECT_EQ(Boxes().back().text, u"There are no seleted items!");
+    List().ModifyStyle(LVS_SINGLESEL, 0);
+    List().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    List().SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+    t.Command(ID_SEND_INFRARED);
+    EXPECT_EQ(poom::TakeInfraredLog(), (std::vector<CEOID>{*frame->RowOid(1), *frame->RowOid(3)}));
+
+    t.Answer("messagebox", IDNO);
+    t.Command(ID_DELETE_ALL);
+    EXPECT_EQ(Boxes().back().text, u"Do you want to delete all items?");
+    EXPECT_EQ(Boxes().back().flags, UINT(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
+    EXPECT_EQ(StoredCount(), 4);
+    t.Answer("messagebox", IDYES);
+    t.Command(ID_DELETE_ALL);
+    EXPECT_EQ(StoredCount(), 0);
+    EXPECT_EQ(List().GetItemCount(), 0);
 }
 
 }  // namespace
