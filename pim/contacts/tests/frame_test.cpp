@@ -438,5 +438,18 @@ TEST_F(FrameTest, InfraredSendsTheSelectedContactsAndDeleteAllAsksFirst) {
     EXPECT_EQ(List().GetItemCount(), 0);
 }
 
+TEST_F(FrameTest, TheListDrawsAnOverlongFirstTextFittedToHalfTheScreen) {
+    gdi::testing::ScopedTestFont font;
+    Seed("contact FirstName=ABCDEFGHIJKLMNOPQR Company=X\ncontact FirstName=Short Company=Y\n");
+    Start();
+    gdi::testing::ScopedRecorder recorder;
+    List().Invalidate();
+    t.PumpUntilIdle();
+    std::vector<std::u16string> texts;
+    for (const gdi::testing::DrawRecord& d : recorder.Take())
+        if (!d.text.empty()) texts.push_back(d.text);
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"ABCDEFGHIJKLMN...", u"X", u"Short ", u"Y"}));
+}
+
 }  // namespace
 }  // namespace addrix
