@@ -1,5 +1,7 @@
 #include "pim/contacts/contact_store.h"
 
+#include <algorithm>
+
 #include "pim/common/item_find.h"
 #include "pim/common/notes_reader.h"
 #include "pim/common/pim_dates.h"
@@ -123,7 +125,7 @@ int CContactStore::BuildRows(int layout, std::vector<CContactRow>& rows) {
     allCategories_ = ReadAllCategories();
     rows.clear();
     if (!items_) return 0;
-    rows.reserve(size_t(count));
+    rows.reserve(size_t(std::max(count, 0)));
     const int index = layout - kLayoutNameCompany;
     for (int i = 1; i <= count; ++i) {
         IDispatch* dispatch = nullptr;
@@ -139,11 +141,10 @@ int CContactStore::BuildRows(int layout, std::vector<CContactRow>& rows) {
         if (IsListLayout(layout)) {
             CContactRow row;
             row.oid.Format(u"%u", unsigned(oid));
-            ContactFields name;
-            name.FirstName = GetText(item, &IContact::get_FirstName);
-            name.MiddleName = GetText(item, &IContact::get_MiddleName);
-            name.LastName = GetText(item, &IContact::get_LastName);
-            const CString fullName = ComposeFullName(name);
+            const CString firstName = GetText(item, &IContact::get_FirstName);
+            const CString middleName = GetText(item, &IContact::get_MiddleName);
+            const CString lastName = GetText(item, &IContact::get_LastName);
+            const CString fullName = JoinParts({&firstName, &middleName, &lastName});
             const bool companyFirst = layout == kLayoutCompanyName;
             const CString other = GetText(item, kLayoutColumn[index]);
             row.first = companyFirst ? other : fullName;
