@@ -65,6 +65,8 @@ END_MESSAGE_MAP()
 CFieldGrid::CFieldGrid(PimBuild build) : m_build(build) {}
 
 CFieldGrid::~CFieldGrid() {
+    // Destroyed here, while the object is still a grid, so the rows are freed.
+    if (m_hWnd) DestroyWindow();
     DiscardEditors();
     if (m_labelFont) DeleteObject(m_labelFont);
     if (m_pickerFont) DeleteObject(m_pickerFont);
@@ -115,12 +117,17 @@ CGridRowData* CFieldGrid::GetRowData(int row) const {
 
 void CFieldGrid::DeleteRow(int row) {
     CGridRowData* data = GetRowData(row);
-    DeleteItem(row);
-    delete data;
+    if (DeleteItem(row)) delete data;
 }
 
 void CFieldGrid::DeleteAllRows() {
-    while (GetItemCount() > 0) DeleteRow(0);
+    while (GetItemCount() > 0) {
+        CGridRowData* data = GetRowData(0);
+        if (!DeleteItem(0)) break;
+        delete data;
+    }
+    // A list being destroyed keeps its items to the end: their data goes now.
+    for (int row = 0; row < GetItemCount(); ++row) delete GetRowData(row);
 }
 
 RECT CFieldGrid::GetCellRect(int row, int column) const {
@@ -333,19 +340,30 @@ void CFieldGrid::TapContacts(POINT pt) {
 
 // ---- Opening the editors ---------------------------------------------------------------------------------
 
+HFONT CFieldGrid::EditorFont() const {
+    HFONT font = GetFont();
+    return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 int CFieldGrid::LineHeight() {
     CClientDC dc(this);
-    HGDIOBJ old = SelectObject(dc, GetFont());
-    SIZE size{};
-    GetTextExtentPoint32W(dc, u"A", 1, &size);
+    HGDIOBJ old = SelectObject(dc, EditorFont());
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, u"A", 1, &r, DT_SINGLELINE | DT_CALCRECT);
     SelectObject(dc, old);
-    return size.cy;
+    return r.bottom - r.top;
 }
+
+// Where a combo's list begins: below the cell, or below the combo's own
+// field and the list's frame when those reach further (a field is its line
+// and 6 pixels, the frame 2), so that the lines asked for all show.
+int CFieldGrid::ListTop(const RECT& cell, int line) { return std::max<int>(cell.bottom, cell.top + line + 6 + 2); }
 
 void CFieldGrid::OpenTextCombo(int row, const RECT& cell, CGridRowData* data) {
     Discard(m_textCombo);
+    int line = LineHeight();
     RECT r = cell;
-    r.bottom += LineHeight() * std::min<int>(8, int(data->choices.size()));
+    r.bottom = ListTop(cell, line) + line * std::min<int>(8, int(data->choices.size()));
     auto* combo = new CGridTextCombo;
     if (!combo->Create(this, r, row)) {
         combo->Discard();
@@ -353,6 +371,7 @@ void CFieldGrid::OpenTextCombo(int row, const RECT& cell, CGridRowData* data) {
         return;
     }
     m_textCombo = combo;
+    combo->SetFont(EditorFont(), FALSE);
     CString text = GetItemText(row, 1);
     combo->SetWindowText(text);
     combo->SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(0, 100));
@@ -364,14 +383,16 @@ void CFieldGrid::OpenTextCombo(int row, const RECT& cell, CGridRowData* data) {
 
 void CFieldGrid::OpenChoiceCombo(int row, const RECT& cell, CGridRowData* data) {
     Discard(m_choiceCombo);
+    int line = LineHeight();
     RECT r = cell;
-    r.bottom += int(data->choices.size()) * (LineHeight() + 1);
+    r.bottom = ListTop(cell, line) + int(data->choices.size()) * (line + 1);
     auto* combo = new CGridChoiceCombo;
     if (!combo->Create(this, r, row)) {
         combo->Discard();
         return;
     }
     m_choiceCombo = combo;
+    combo->SetFont(EditorFont(), FALSE);
     CString text = GetItemText(row, 1);
     combo->m_savedText = text;
     std::vector<CString> choices = m_rules ? m_rules->ChoicesFor(*this, row, data->choices) : data->choices;
@@ -460,6 +481,7 @@ void CFieldGrid::OpenTextEditor(int row, const RECT& cell) {
         return;
     }
     m_textEditor = edit;
+    edit->SetFont(EditorFont(), FALSE);
     edit->SetWindowText(GetItemText(row, 1));
 }
 

@@ -161,6 +161,9 @@ private:
     void DiscardEditors();
     void PlaceTimeEditor();
     int LineHeight();
+    static int ListTop(const RECT& cell, int line);
+    // The grid's font, which its editors take too.
+    HFONT EditorFont() const;
     void AskForCategoryPicker(int row);
     bool CompositeOfRow(int row, Composite* which) const;
     void TypedIntoComposite(Composite which, const CString& text);

@@ -39,6 +39,8 @@ BOOL CGridEdit::Create(CWnd* grid, const RECT& rect, int row) {
 }
 
 void CGridEdit::RunFocusLossStep() {
+    // A discarded editor loses the focus as its window goes: nothing to end.
+    if (IsDiscarded()) return;
     Hold hold(this);
     SendDone();
     if (GridClosePending()) {

@@ -31,6 +31,10 @@ public:
         if (message == WM_COMMAND) heard.push_back({message, wParam, UINT(HIWORD(wParam))});
         if (message == WM_NOTIFY) heard.push_back({message, wParam, reinterpret_cast<NMHDR*>(lParam)->code});
         if (message >= WM_USER && message < WM_USER + 100) heard.push_back({message, wParam, 0});
+        if (message == WM_CLOSE) {  // heard, and the host stays
+            heard.push_back({message, wParam, 0});
+            return 0;
+        }
         if (message == WM_PAINT) {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(m_hWnd, &ps);
