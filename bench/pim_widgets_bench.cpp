@@ -32,6 +32,17 @@ struct Page {
 
 class NoRules : public CTaskGridRules {
 public:
+    // A tasks grid on the page with one row.
+    static void Make(CFieldGrid& grid, NoRules& rules, Page& page, display::TestHarness& harness, LPCWSTR label,
+                     LPCWSTR value, int kind, const std::vector<CString>* choices = nullptr) {
+        grid.SetTaskRules(&rules);
+        grid.Create(0x50004401, CRect(0, 0, 240, 250), &page.window, 135);
+        grid.InitColumns(u"", 90, u"", 150);
+        grid.AddRow(label, value, kind, choices);
+        harness.PumpUntilIdle();
+    }
+
+public:
     bool RefusesTap(CFieldGrid&, int) override { return false; }
     bool IsRowGreyed(CFieldGrid&, int) override { return false; }
     void CommitRow(CFieldGrid&, const CGridCommit&) override {}
@@ -67,12 +78,8 @@ void BM_TapChoiceRowToItsList(benchmark::State& state) {
     Page page(harness);
     NoRules rules;
     CFieldGrid grid(PimBuild::Tasks);
-    grid.SetTaskRules(&rules);
-    grid.Create(0x50004401, CRect(0, 0, 240, 250), &page.window, 135);
-    grid.InitColumns(u"", 90, u"", 150);
     const std::vector<CString> priorities = {u"Low", u"Normal", u"High"};
-    grid.AddRow(u"Priority:", u"Normal", kRowTaskChoice, &priorities);
-    harness.PumpUntilIdle();
+    NoRules::Make(grid, rules, page, harness, u"Priority:", u"Normal", kRowTaskChoice, &priorities);
     for (auto _ : state) {
         harness.Tap(150, 10);  // the list drops and paints
         state.PauseTiming();
@@ -89,11 +96,7 @@ void BM_TapDateRowPickAndCommit(benchmark::State& state) {
     Page page(harness);
     NoRules rules;
     CFieldGrid grid(PimBuild::Tasks);
-    grid.SetTaskRules(&rules);
-    grid.Create(0x50004401, CRect(0, 0, 240, 250), &page.window, 135);
-    grid.InitColumns(u"", 90, u"", 150);
-    grid.AddRow(u"Start:", u"3/14/2024", kRowTaskDate);
-    harness.PumpUntilIdle();
+    NoRules::Make(grid, rules, page, harness, u"Start:", u"3/14/2024", kRowTaskDate);
     for (auto _ : state) {
         harness.Tap(150, 10);
         harness.Key("F4");

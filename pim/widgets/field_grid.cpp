@@ -48,6 +48,25 @@ void Discard(T*& editor) {
     if (T* e = std::exchange(editor, nullptr)) e->Discard();
 }
 
+// Takes the open editor of a kind out of its slot: its value is read
+// (`read` says whether there was one) unless it was cancelled, then it is
+// discarded. False when none was open, as for a second report of one edit.
+template <class T, class Read>
+bool TakeEditor(T*& slot, bool* taken, Read read) {
+    T* editor = std::exchange(slot, nullptr);
+    if (!editor) return false;
+    *taken = !editor->IsCancelled() && read(*editor);
+    editor->Discard();
+    return true;
+}
+
+bool PickedDate(CGridDate& picker, COleDateTime* date) {
+    SYSTEMTIME st{};
+    if (picker.GetTime(&st) != GDT_VALID) return false;
+    *date = st;
+    return true;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFieldGrid, CListCtrl)
@@ -529,51 +548,39 @@ void CFieldGrid::CommitTasks(UINT id, int row) {
     commit.row = row;
     bool taken = false;
     switch (id) {
-        case kGridTextComboId: {
-            CGridTextCombo* combo = std::exchange(m_textCombo, nullptr);
-            if (!combo) return;
-            if (!combo->IsCancelled()) {
-                combo->GetWindowText(commit.text);
-                taken = true;
-            }
-            combo->Discard();
+        case kGridTextComboId:
+            if (!TakeEditor(m_textCombo, &taken, [&](CGridTextCombo& combo) {
+                    combo.GetWindowText(commit.text);
+                    return true;
+                }))
+                return;
             SipShowIM(SIPF_OFF);
             break;
-        }
-        case kGridChoiceComboId: {
-            CGridChoiceCombo* combo = std::exchange(m_choiceCombo, nullptr);
-            if (!combo) return;
-            commit.entry = combo->GetCurSel();
-            commit.savedText = combo->m_savedText;
-            if (!combo->IsCancelled() && commit.entry >= 0) {
-                combo->GetLBText(commit.entry, commit.text);
-                taken = true;
-            }
-            combo->Discard();
+        case kGridChoiceComboId:
+            if (!TakeEditor(m_choiceCombo, &taken, [&](CGridChoiceCombo& combo) {
+                    commit.entry = combo.GetCurSel();
+                    commit.savedText = combo.m_savedText;
+                    if (commit.entry < 0) return false;
+                    combo.GetLBText(commit.entry, commit.text);
+                    return true;
+                }))
+                return;
             break;
-        }
-        case kGridTasksDateId: {
-            CGridDate* picker = std::exchange(m_dateEditor, nullptr);
-            if (!picker) return;
-            SYSTEMTIME st{};
-            if (!picker->IsCancelled() && picker->GetTime(&st) == GDT_VALID) {
-                commit.date = st;
-                commit.text = commit.date.Format(VAR_DATEVALUEONLY);
-                taken = true;
-            }
-            picker->Discard();
+        case kGridTasksDateId:
+            if (!TakeEditor(m_dateEditor, &taken, [&](CGridDate& picker) {
+                    if (!PickedDate(picker, &commit.date)) return false;
+                    commit.text = commit.date.Format(VAR_DATEVALUEONLY);
+                    return true;
+                }))
+                return;
             break;
-        }
-        case kGridTimeEditId: {
-            CTimeEdit* edit = std::exchange(m_timeEditor, nullptr);
-            if (!edit) return;
-            if (!edit->IsCancelled()) {
-                edit->GetWindowText(commit.text);
-                taken = true;
-            }
-            edit->Discard();
+        case kGridTimeEditId:
+            if (!TakeEditor(m_timeEditor, &taken, [&](CTimeEdit& edit) {
+                    edit.GetWindowText(commit.text);
+                    return true;
+                }))
+                return;
             break;
-        }
         default: return;
     }
     if (!taken || row < 0 || row >= GetItemCount()) return;
@@ -630,12 +637,10 @@ void CFieldGrid::CommitContacts(UINT id, int row) {
         return;
     }
     if (id == kGridContactsDateId) {
-        CGridDate* picker = std::exchange(m_dateEditor, nullptr);
-        if (!picker) return;
-        SYSTEMTIME st{};
-        if (!picker->IsCancelled() && picker->GetTime(&st) == GDT_VALID && row >= 0 && row < GetItemCount())
-            SetItemText(row, 1, COleDateTime(st).Format(u"%Y-%m-%d"));
-        picker->Discard();
+        COleDateTime date;
+        bool taken = false;
+        TakeEditor(m_dateEditor, &taken, [&](CGridDate& picker) { return PickedDate(picker, &date); });
+        if (taken && row >= 0 && row < GetItemCount()) SetItemText(row, 1, date.Format(u"%Y-%m-%d"));
     }
 }
 

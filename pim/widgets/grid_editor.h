@@ -43,6 +43,15 @@ public:
     }
 
 protected:
+    // The control as a child of the grid over `rect`, with the editor's id,
+    // focused at once; FALSE when it could not be made.
+    BOOL CreateEditor(DWORD style, const RECT& rect, CWnd* grid, int row) {
+        m_row = row;
+        if (!Base::Create(style, rect, grid, m_id)) return FALSE;
+        this->SetFocus();
+        return TRUE;
+    }
+
     // Keeps the object alive while one of its handlers runs.
     class Hold {
     public:

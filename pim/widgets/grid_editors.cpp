@@ -32,10 +32,7 @@ BEGIN_MESSAGE_MAP(CGridEdit, CGridEditor<CEdit>)
 END_MESSAGE_MAP()
 
 BOOL CGridEdit::Create(CWnd* grid, const RECT& rect, int row) {
-    m_row = row;
-    if (!CEdit::Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, rect, grid, m_id)) return FALSE;
-    SetFocus();
-    return TRUE;
+    return CreateEditor(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, rect, grid, row);
 }
 
 void CGridEdit::RunFocusLossStep() {
@@ -76,11 +73,7 @@ BEGIN_MESSAGE_MAP(CGridDate, CGridEditor<CDateTimeCtrl>)
 END_MESSAGE_MAP()
 
 BOOL CGridDate::Create(CWnd* grid, const RECT& rect, int row) {
-    m_row = row;
-    if (!CDateTimeCtrl::Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | DTS_SHORTDATEFORMAT, rect, grid, m_id))
-        return FALSE;
-    SetFocus();
-    return TRUE;
+    return CreateEditor(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | DTS_SHORTDATEFORMAT, rect, grid, row);
 }
 
 // A picked day is reported once the picker holds it: the picker takes the
@@ -115,11 +108,7 @@ BEGIN_MESSAGE_MAP(CGridChoiceCombo, CGridEditor<CComboBox>)
 END_MESSAGE_MAP()
 
 BOOL CGridChoiceCombo::Create(CWnd* grid, const RECT& rect, int row) {
-    m_row = row;
-    if (!CComboBox::Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS, rect, grid, m_id))
-        return FALSE;
-    SetFocus();
-    return TRUE;
+    return CreateEditor(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS, rect, grid, row);
 }
 
 BOOL CGridChoiceCombo::OnEraseBkgnd(CDC* dc) {
@@ -140,10 +129,6 @@ BEGIN_MESSAGE_MAP(CGridTextCombo, CGridEditor<CComboBox>)
 END_MESSAGE_MAP()
 
 BOOL CGridTextCombo::Create(CWnd* grid, const RECT& rect, int row) {
-    m_row = row;
-    if (!CComboBox::Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_HASSTRINGS | CBS_AUTOHSCROLL, rect,
-                           grid, m_id))
-        return FALSE;
-    SetFocus();
-    return TRUE;
+    return CreateEditor(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_HASSTRINGS | CBS_AUTOHSCROLL, rect, grid,
+                        row);
 }

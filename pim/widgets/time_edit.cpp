@@ -11,14 +11,10 @@ CTimeEdit::CTimeEdit() : CGridEditor<CMaskEdit>(PimBuild::Tasks, kGridTimeEditId
 
 BOOL CTimeEdit::Create(DWORD style, const RECT& rect, CWnd* parent, int row, UINT id) {
     if (!parent) return FALSE;
-    m_row = row;
     m_id = id;
-    BOOL created = CMaskEdit::Create(style | WS_CHILD | WS_VISIBLE, rect, parent, id);
-    if (created) {
-        SetWindowText(m_text);
-        SetFocus();
-    }
-    return created;
+    if (!CreateEditor(style | WS_CHILD | WS_VISIBLE, rect, parent, row)) return FALSE;
+    SetWindowText(m_text);
+    return TRUE;
 }
 
 void CTimeEdit::SetTime(const COleDateTime& value) {

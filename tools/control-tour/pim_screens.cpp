@@ -1,6 +1,5 @@
 #include "tools/control-tour/pim_screens.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,14 +26,12 @@ std::u16string Number(long n) { return FormatW(u"%ld", n); }
 class CTourHost : public CWnd {
 public:
     explicit CTourHost(TourPrint print) : m_print(std::move(print)) {}
-    // The work area less the input panel when it is up.
+    // The screen above the taskbar, or above the input panel while it is up.
     static RECT Visible() {
-        RECT work;
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         SIPINFO sip{};
         sip.cbSize = sizeof sip;
-        if (SipGetInfo(&sip) && (sip.fdwFlags & SIPF_ON)) work.bottom = std::min(work.bottom, sip.rcVisibleDesktop.bottom);
-        return work;
+        SipGetInfo(&sip);
+        return sip.rcVisibleDesktop;
     }
     BOOL Make(LPCWSTR title) {
         RECT work = Visible();
