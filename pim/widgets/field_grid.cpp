@@ -48,6 +48,17 @@ void Discard(T*& editor) {
     if (T* e = std::exchange(editor, nullptr)) e->Discard();
 }
 
+// A new editor goes into its slot once made; one that could not be made is
+// deleted at once and nothing changes.
+template <class T>
+T* Install(T*& slot, T* editor, BOOL created) {
+    if (!created) {
+        editor->Discard();
+        return nullptr;
+    }
+    return slot = editor;
+}
+
 // Takes the open editor of a kind out of its slot: its value is read
 // (`read` says whether there was one) unless it was cancelled, then it is
 // discarded. False when none was open, as for a second report of one edit.
@@ -384,12 +395,10 @@ void CFieldGrid::OpenTextCombo(int row, const RECT& cell, CGridRowData* data) {
     RECT r = cell;
     r.bottom = ListTop(cell, line) + line * std::min<int>(8, int(data->choices.size()));
     auto* combo = new CGridTextCombo;
-    if (!combo->Create(this, r, row)) {
-        combo->Discard();
+    if (!Install(m_textCombo, combo, combo->Create(this, r, row))) {
         SipShowIM(SIPF_ON);
         return;
     }
-    m_textCombo = combo;
     combo->SetFont(EditorFont(), FALSE);
     CString text = GetItemText(row, 1);
     combo->SetWindowText(text);
@@ -406,11 +415,9 @@ void CFieldGrid::OpenChoiceCombo(int row, const RECT& cell, CGridRowData* data) 
     RECT r = cell;
     r.bottom = ListTop(cell, line) + int(data->choices.size()) * (line + 1);
     auto* combo = new CGridChoiceCombo;
-    if (!combo->Create(this, r, row)) {
-        combo->Discard();
+    if (!Install(m_choiceCombo, combo, combo->Create(this, r, row))) {
         return;
     }
-    m_choiceCombo = combo;
     combo->SetFont(EditorFont(), FALSE);
     CString text = GetItemText(row, 1);
     combo->m_savedText = text;
@@ -448,11 +455,9 @@ void CFieldGrid::OpenDateEditor(int row, const RECT& cell) {
         }
     }
     auto* picker = new CGridDate(m_build);
-    if (!picker->Create(this, r, row)) {
-        picker->Discard();
+    if (!Install(m_dateEditor, picker, picker->Create(this, r, row))) {
         return;
     }
-    m_dateEditor = picker;
     if (tasks) {
         if (!m_pickerFont) {
             LOGFONTW lf{};
@@ -485,21 +490,17 @@ void CFieldGrid::OpenTimeEditor(int row, const RECT& cell) {
     RECT r{cell.left + half + 4, cell.top + 2, cell.right, cell.bottom - 2};
     auto* edit = new CTimeEdit;
     if (m_rules) edit->SetTime(m_rules->RowDate(row));
-    if (!edit->Create(WS_CHILD | WS_VISIBLE | WS_BORDER, r, this, row, kGridTimeEditId)) {
-        edit->Discard();
+    if (!Install(m_timeEditor, edit, edit->Create(WS_CHILD | WS_VISIBLE | WS_BORDER, r, this, row, kGridTimeEditId))) {
         return;
     }
-    m_timeEditor = edit;
 }
 
 void CFieldGrid::OpenTextEditor(int row, const RECT& cell) {
     Discard(m_textEditor);
     auto* edit = new CGridEdit;
-    if (!edit->Create(this, cell, row)) {
-        edit->Discard();
+    if (!Install(m_textEditor, edit, edit->Create(this, cell, row))) {
         return;
     }
-    m_textEditor = edit;
     edit->SetFont(EditorFont(), FALSE);
     edit->SetWindowText(GetItemText(row, 1));
 }
