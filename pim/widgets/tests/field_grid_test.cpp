@@ -144,6 +144,20 @@ TEST_F(GridTest, TypingAnAddressKeepsItsZip) {
     EXPECT_EQ(grid.ComposeEditWorkAddress(), u"1 Main St 12345");
 }
 
+TEST_F(GridTest, TheCompositeDialogsGridWritesThePartItsRowShows) {
+    CFieldGrid grid(PimBuild::Contacts);
+    MakeGrid(grid);
+    grid.AddRow(u"First", u"", kRowContactComposite);
+    model.dialogGrid = true;
+    t.Tap(kValueX, Y(grid, 0));
+    t.Type(u"Ann");
+    t.Key("Enter");
+    EXPECT_EQ(model.parts, std::vector<CString>{u"Ann"});
+    EXPECT_EQ(model.copies[ContactCopy::FirstName], u"");
+    EXPECT_FALSE(grid.IsCompositeChanged(Composite::Name));
+    EXPECT_EQ(grid.GetItemText(0, 1), u"Ann");
+}
+
 TEST_F(GridTest, EscapeInTheTextEditorWritesNothing) {
     CFieldGrid grid(PimBuild::Contacts);
     MakeGrid(grid);
@@ -337,6 +351,10 @@ TEST_F(GridTest, APickedDayIsCommittedOnce) {
     EXPECT_EQ(rules.commits[0].date.GetDay(), 15);
     EXPECT_EQ(rules.commits[0].editorId, kGridTasksDateId);
     EXPECT_FALSE(IsWindow(calendar));
+    // A second report of the same edit finds no date editor and changes nothing.
+    grid.SendMessage(WM_USER + 22, kGridTasksDateId, 0);
+    EXPECT_EQ(rules.commits.size(), 1u);
+    EXPECT_EQ(grid.GetItemText(0, 1), rules.commits[0].text);
 }
 
 TEST_F(GridTest, AContactsPickIsWrittenAsAnIsoDate) {

@@ -67,7 +67,13 @@ public:
         delete dialog;
         dialog = nullptr;
     }
-    bool WriteDialogPart(CFieldGrid&, int, const CString&) override { return false; }
+    // Set: the grid under test is the composite dialog's own grid.
+    bool dialogGrid = false;
+    std::vector<CString> parts;
+    bool WriteDialogPart(CFieldGrid&, int, const CString& text) override {
+        if (dialogGrid) parts.push_back(text);
+        return dialogGrid;
+    }
 };
 
 }  // namespace widgets_test
