@@ -6,6 +6,7 @@
 #include "pim/widgets/tests/widget_host.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/testing.h"
 #include "platform/user/sip.h"
 
 namespace {
@@ -36,6 +37,7 @@ protected:
     static int Y(const CFieldGrid& grid, int row) {
         return row * (grid.Build() == PimBuild::Tasks ? 20 : 19) + 9;
     }
+    device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
     CHost host;
     CWnd page;

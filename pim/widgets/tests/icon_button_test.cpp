@@ -4,6 +4,7 @@
 
 #include "pim/widgets/tests/widget_host.h"
 #include "platform/classlib/resource_handle.h"
+#include "platform/kernel/testing.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ protected:
         b.SetHoverFaceColor(kHoverFace, 1);
         t.PumpUntilIdle();
     }
+    device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
     CHost host;
 };
@@ -122,6 +124,7 @@ TEST_F(IconButtonTest, TheTransparentSnapshotIsTakenOnce) {
 }
 
 TEST(IconButtonStyle, SubclassingKeepsTheAlignmentBit) {
+    device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
     CHost host;
     ASSERT_TRUE(host.Make());

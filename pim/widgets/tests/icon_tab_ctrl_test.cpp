@@ -5,6 +5,7 @@
 #include "pim/widgets/tests/widget_host.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/controls/tabctrl.h"
+#include "platform/kernel/testing.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ protected:
         t.PumpUntilIdle();
     }
     int Notifications() const { return host.Count(WM_NOTIFY, TCN_SELCHANGE); }
+    device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
     CHost host;
     CIconTabCtrl tabs;

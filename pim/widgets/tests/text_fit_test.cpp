@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/harness.h"
+#include "platform/kernel/testing.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ TEST(JoinParts, OneBlankFollowsEachNonEmptyPartButTheLast) {
 }
 
 TEST(CutTextToWidth, TheTextStaysWholeWhileItsExtentLess55Fits) {
+    device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
     HDC dc = GetDC(nullptr);
     const CString text = u"Ann Lee, 1 Main Street, Riverton";

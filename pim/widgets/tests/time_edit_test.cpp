@@ -4,6 +4,7 @@
 
 #include "pim/widgets/tests/widget_host.h"
 #include "platform/base/text.h"
+#include "platform/kernel/testing.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ protected:
         edit->GetSel(start, end);
         return start;
     }
+    device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
     CHost host;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/controls/tests/parent_probe.h"
 #include "platform/display/harness.h"
+#include "platform/kernel/testing.h"
 
 namespace {
 
@@ -9,6 +10,7 @@ using controls::testing::ParentProbe;
 
 // BM_SETSTYLE sets the button's type; its alignment and other bits stay.
 TEST(ButtonStyleTest, SetStyleChangesOnlyTheType) {
+    device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
     ParentProbe parent;
     struct Case {
