@@ -180,8 +180,9 @@ bool OpenWorkbook(App& app, const std::u16string& path) {
 
 bool WorkbookMayBeReplaced(const App& app) {
     // A dialog of ours disables the main window while it is up, and works on
-    // the workbook until it ends.
-    return app.doc && TaskRunDepth() == 0 && (!app.hwndMain || IsWindowEnabled(app.hwndMain));
+    // the workbook until it ends; a recalculation holds it while it looks
+    // for Escape.
+    return app.doc && TaskRunDepth() == 0 && !WorkbookHeld() && (!app.hwndMain || IsWindowEnabled(app.hwndMain));
 }
 
 void AfterTaskRun(App& app) {

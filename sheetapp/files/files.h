@@ -21,8 +21,9 @@ int NewWorkbook(App& app, int sheets);
 // workbook, with the error pending.
 bool OpenWorkbook(App& app, const std::u16string& path);
 // Whether the workbook may be replaced or destroyed now: not while a task
-// runs, since the task's program and the cells it works on belong to it, and
-// not while one of the program's dialogs is up.
+// runs, since the task's program and the cells it works on belong to it, not
+// while a long operation holds it (WorkbookHold) and not while one of the
+// program's dialogs is up.
 bool WorkbookMayBeReplaced(const App& app);
 // After a task run or a command: a close that came while the task ran or a
 // dialog was up is carried out now.

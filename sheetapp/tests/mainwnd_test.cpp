@@ -7,6 +7,7 @@
 
 #include "engine/model/apperror.h"
 #include "engine/edit/tasks.h"
+#include "engine/formula/recalc.h"
 #include "lumo_fixture.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
@@ -127,6 +128,94 @@ TEST_F(MainWindowTest, WhileADialogIsUpTheWorkbookStaysAndTheCloseWaitsForTheCom
     harness.PumpUntilIdle();
     EXPECT_FALSE(IsWindow(app->hwndMain));
     EXPECT_EQ(app->doc, nullptr);
+}
+
+// A long recalculation looks for Escape now and then, and so lets messages
+// from other programs through: the workbook stays under it.
+class OpenDuringRecalcHost : public AppEngineHost {
+public:
+    HWND main = nullptr;
+    std::u16string path;
+    int polls = 0;
+    LRESULT openResult = -1;
+    WorkbookDoc* docDuring = nullptr;
+    bool RecalcBreakRequested() override {
+        if (polls++ == 0) {
+            // Were the open let through, "Save changes?" would be answered
+            // No; held, the answer goes to the close that waits.
+            user::testhooks::Answer("messagebox", IDNO);
+            COPYDATASTRUCT data{kCopyDataOpen, DWORD((path.size() + 1) * 2), const_cast<char16_t*>(path.c_str())};
+            openResult = SendMessageW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+            docDuring = TheApp()->doc;
+            SendMessageW(main, WM_CLOSE, 0, 0);
+        }
+        return AppEngineHost::RecalcBreakRequested();
+    }
+};
+
+class RecalcBreakTest : public MainWindowTest {
+protected:
+    // Column A: one more formula than a recalculation evaluates before it
+    // first looks for Escape, each "=$B$1+row".
+    static constexpr int kRows = kRecalcPollInterval + 20;
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        for (int r = 0; r < kRows; ++r) Enter(0, r, u"=$B$1+" + ToU16(r));
+        harness.PumpUntilIdle();
+    }
+    static std::u16string ToU16(int n) {
+        const std::string s = std::to_string(n);
+        return std::u16string(s.begin(), s.end());
+    }
+    // Types the value into B1 as the user does: a key, then Enter.
+    void TypeIntoB1(char16_t digit) {
+        Select(1, 0, 1, 0);
+        SendMessageW(app->hwndMain, WM_CHAR, digit, 0);
+        SendMessageW(app->formulaBar.edit, WM_CHAR, u'\r', 0);
+    }
+    const FormulaRec* Formula(int row) {
+        const CellRecord* cell = SheetGetCell(Sheet(), 0, row);
+        return cell && cell->value.Type() == kValueFormula ? cell->value.Formula() : nullptr;
+    }
+};
+
+TEST_F(RecalcBreakTest, EscapeStopsARecalculationAndLeavesTheRestMarked) {
+    PostMessageW(app->hwndMain, WM_KEYDOWN, VK_ESCAPE, 0);
+    TypeIntoB1(u'5');
+    // The formulas evaluated before Escape was seen have the new value; the
+    // others keep the old one, marked for the next recalculation.
+    const int evaluated = kRecalcPollInterval - 1;
+    for (int r : {0, evaluated - 1, evaluated, kRows - 1}) {
+        ASSERT_NE(Formula(r), nullptr);
+        const bool done = r < evaluated;
+        EXPECT_DOUBLE_EQ(Value(0, r)->Number(), (done ? 5 : 0) + r) << r;
+        EXPECT_EQ((Formula(r)->flags & kFormulaStale) != 0, !done) << r;
+    }
+    MSG left;
+    EXPECT_FALSE(PeekMessageW(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));  // Escape taken
+    TypeIntoB1(u'6');
+    EXPECT_DOUBLE_EQ(Value(0, kRows - 1)->Number(), 6 + kRows - 1);
+    EXPECT_EQ(Formula(kRows - 1)->flags & kFormulaStale, 0);
+}
+
+TEST_F(RecalcBreakTest, AnOpenRequestDuringARecalculationIsRefusedAndTheCloseWaits) {
+    OpenDuringRecalcHost host;
+    host.main = app->hwndMain;
+    host.path = WriteCsv("d.csv", "9\n");
+    WorkbookDoc* const doc = app->doc;
+    SetEngineHost(&host);
+    TypeIntoB1(u'3');
+    SetEngineHost(&app->host);
+    EXPECT_GT(host.polls, 0);
+    EXPECT_EQ(host.openResult, FALSE);
+    EXPECT_EQ(host.docDuring, doc);
+    ASSERT_TRUE(IsWindow(app->hwndMain));
+    EXPECT_EQ(app->doc, doc);
+    EXPECT_DOUBLE_EQ(Value(0, kRows - 1)->Number(), 3 + kRows - 1);  // the whole recalculation ran
+    EXPECT_FALSE(WorkbookHeld());
+    // The close that waited is carried out once the entry is done.
+    harness.PumpUntilIdle();
+    EXPECT_FALSE(IsWindow(app->hwndMain));
 }
 
 TEST_F(MainWindowTest, TheWindowMakesRoomForTheInputPanelAndTakesItBack) {
