@@ -452,6 +452,9 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
     if (excel.longTexts > 0)
         std::fprintf(stderr, "sheet-eval: note: %d cells hold texts longer than 1023 characters\n",
                      int(excel.longTexts));
+    if (excel.cutTexts > 0)
+        std::fprintf(stderr, "sheet-eval: note: %d texts longer than 32764 characters were cut there\n",
+                     int(excel.cutTexts));
     return TheDocument();
 }
 
