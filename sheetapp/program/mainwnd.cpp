@@ -179,16 +179,25 @@ bool FileCommand(App& app, UINT id) {
     }
 }
 
+// A zoom changes how much of the sheet the grid shows: the active cell stays
+// in view.
+void ZoomView(App& app, int32_t zoom) {
+    SetZoom(app, zoom);
+    ScrollActiveCellIntoView(app);
+}
+
 // Zoom, freeze, clear, Find, Replace, Go to, Options, Paste Special, About,
 // the password, filter and protection commands, and the function calls,
 // without an open edit. False: not handled here.
 bool SmallCommand(App& app, UINT id) {
     switch (id) {
-        case ID_VIEW_ZOOM70: SetZoom(app, 70); return true;
-        case ID_VIEW_ZOOM80: SetZoom(app, 80); return true;
-        case ID_VIEW_ZOOM90: SetZoom(app, 90); return true;
-        case ID_VIEW_ZOOM100: SetZoom(app, 100); return true;
-        case ID_VIEW_ZOOMCUSTOM: ZoomCommand(app); return true;
+        case ID_VIEW_ZOOM70: ZoomView(app, 70); return true;
+        case ID_VIEW_ZOOM80: ZoomView(app, 80); return true;
+        case ID_VIEW_ZOOM90: ZoomView(app, 90); return true;
+        case ID_VIEW_ZOOM100: ZoomView(app, 100); return true;
+        case ID_VIEW_ZOOMCUSTOM:
+            if (ZoomCommand(app)) ScrollActiveCellIntoView(app);
+            return true;
         case ID_INSERT_CHART: ChartMenuCommand(app); return true;
         case ID_EDIT_FIND: FindCommand(app); return true;
         case ID_EDIT_REPLACE: ReplaceCommand(app); return true;
@@ -358,10 +367,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             if (w == SPI_SETSIPINFO) FitToVisibleDesktop(app);
             RelayoutMainWindow(app);
             // The panel coming up must not cover the cell being typed into.
-            if (w == SPI_SETSIPINFO && AppActiveSheet(app)) {
-                const PackedCell active = CurrentSelection(app).active;
-                ScrollIntoView(app, active.col, active.row, false);
-            }
+            if (w == SPI_SETSIPINFO) ScrollActiveCellIntoView(app);
             break;
         case WM_DRAWITEM:
             if (l) DrawFormulaBarButton(app, *reinterpret_cast<const DRAWITEMSTRUCT*>(l));
