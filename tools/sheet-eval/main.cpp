@@ -147,6 +147,13 @@ public:
     }
     void Put(char c) { buffer_.push_back(c); }
     void Put(const std::u16string& s) { Put(std::string_view(Utf16ToUtf8(s))); }
+    // A line appended in place, without a copy through Put: append to the
+    // buffer, then end the line.
+    std::string& Buffer() { return buffer_; }
+    void EndLine() {
+        buffer_ += '\n';
+        if (buffer_.size() > kFlushAt) Flush();
+    }
     void Flush() {
         if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
         buffer_.clear();
@@ -668,7 +675,8 @@ void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out
     whole.col1 = 0;
     whole.row2 = kLastRow;
     whole.col2 = kLastColumn;
-    std::string line;
+    // Every cell is a line: written straight into the output's buffer.
+    std::string& line = out.Buffer();
     for (int32_t s = 0; s < doc.sheets.size; ++s) {
         Worksheet* sheet = doc.sheets[s];
         const std::string prefix = SheetPrefix(*sheet);
@@ -679,7 +687,6 @@ void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out
             const CellValue& v = cell.value.Type() == kValueFormula && cell.value.Formula()
                                      ? cell.value.Formula()->result
                                      : cell.value;
-            line.clear();
             AppendRef(line, prefix, it.column, it.row);
             switch (v.Type()) {
             case kValueBool: line += v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"; break;
@@ -713,8 +720,7 @@ void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out
                 line += Utf16ToEscapedUtf8(shown);
             }
             if (formulas) AppendFormulaText(line, cell);
-            line += '\n';
-            out.Put(std::string_view(line));
+            out.EndLine();
         }
     }
 }
