@@ -11,6 +11,7 @@
 #include "platform/user/commdlg.h"
 #include "platform/user/sound.h"
 #include "platform/user/screen.h"
+#include "platform/user/sip.h"
 
 namespace {
 
@@ -194,6 +195,47 @@ TEST_F(RealMessageBox, EnterTakesTheDefaultButtonEscapeTheCancellingOne) {
         });
         EXPECT_EQ(answer, c.expected) << c.type << " " << c.vk;
     }
+}
+
+// A box keeps above the input panel, as the dialogs do: shown while the panel
+// is up, or when the panel comes up under it; a text too long for the room
+// left is cut, never the buttons. Tapping the box's last button still
+// answers it.
+TEST_F(RealMessageBox, ItKeepsAboveTheInputPanel) {
+    std::u16string longText;
+    for (int i = 0; i < 30; ++i) longText += u"A line of the message that goes on. ";
+    struct Case {
+        const char16_t* text;
+        bool panelBefore;
+    } cases[] = {{u"Save changes?", true}, {u"Save changes?", false}, {longText.c_str(), true},
+                 {longText.c_str(), false}};
+    for (const Case& c : cases) {
+        SipShowIM(c.panelBefore ? SIPF_ON : SIPF_OFF);
+        t_.PumpUntilIdle();
+        RECT r{};
+        Driver d{[&](HWND box) {
+            if (!c.panelBefore) SipShowIM(SIPF_ON);
+            GetWindowRect(box, &r);
+            // The right-hand button (Cancel), in the box's bottom row.
+            const int x = (r.left + r.right) / 2 + 64, y = r.bottom - 1 - 10 - 11;
+            user::InjectPenDown(x, y);
+            user::InjectPenUp(x, y);
+        }};
+        user::SetIdleSource(&Driver::Idle, &d);
+        const int answer = MessageBoxW(owner_, c.text, u"Lumo", MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+        user::SetIdleSource(nullptr, nullptr);
+        SIPINFO info{};
+        info.cbSize = sizeof info;
+        SipGetInfo(&info);
+        const std::string which = std::string(c.text == longText.c_str() ? "long" : "short") +
+                                  (c.panelBefore ? ", panel up before" : ", panel coming up");
+        EXPECT_EQ(answer, IDCANCEL) << which;
+        EXPECT_GE(r.top, 0) << which;
+        EXPECT_LE(r.bottom, info.rcVisibleDesktop.bottom) << which;
+        EXPECT_GT(r.bottom - r.top, 60) << which;
+    }
+    SipShowIM(SIPF_OFF);
+    t_.PumpUntilIdle();
 }
 
 TEST_F(RealMessageBox, QuitEndsItAndIsPostedAgain) {
