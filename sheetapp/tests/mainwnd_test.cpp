@@ -66,21 +66,32 @@ TEST_F(MainWindowTest, AFailedOpenRequestShowsItsErrorAfterAnswering) {
     EXPECT_EQ(MessageBoxes(), 1u);
 }
 
-// While a cell's new-value task runs, the window is asked to close, to open
-// another file and to run the Close command.
-class CloseDuringTaskHost : public AppEngineHost {
+// A host that, polled in the middle of some long work, sends the main window
+// what another program would: an open request for `path` among others.
+class RequestingHost : public AppEngineHost {
 public:
     HWND main = nullptr;
     std::u16string path;
     int polls = 0;
     LRESULT openResult = -1;
+
+protected:
+    void SendOpenRequest() {
+        COPYDATASTRUCT data{kCopyDataOpen, DWORD((path.size() + 1) * 2), const_cast<char16_t*>(path.c_str())};
+        openResult = SendMessageW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    }
+};
+
+// While a cell's new-value task runs, the window is asked to close, to open
+// another file and to run the Close command.
+class CloseDuringTaskHost : public RequestingHost {
+public:
     bool workbookDuring = false;
     bool BreakRequested() override {
         if (polls++ == 0) {
             SendMessageW(main, WM_CLOSE, 0, 0);
             SendMessageW(main, WM_COMMAND, ID_FILE_CLOSE, 0);
-            COPYDATASTRUCT data{kCopyDataOpen, DWORD((path.size() + 1) * 2), const_cast<char16_t*>(path.c_str())};
-            openResult = SendMessageW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+            SendOpenRequest();
             workbookDuring = TheApp()->doc != nullptr && IsWindow(main);
         }
         return false;
@@ -132,20 +143,15 @@ TEST_F(MainWindowTest, WhileADialogIsUpTheWorkbookStaysAndTheCloseWaitsForTheCom
 
 // A long recalculation looks for Escape now and then, and so lets messages
 // from other programs through: the workbook stays under it.
-class OpenDuringRecalcHost : public AppEngineHost {
+class OpenDuringRecalcHost : public RequestingHost {
 public:
-    HWND main = nullptr;
-    std::u16string path;
-    int polls = 0;
-    LRESULT openResult = -1;
     WorkbookDoc* docDuring = nullptr;
     bool RecalcBreakRequested() override {
         if (polls++ == 0) {
             // Were the open let through, "Save changes?" would be answered
             // No; held, the answer goes to the close that waits.
             user::testhooks::Answer("messagebox", IDNO);
-            COPYDATASTRUCT data{kCopyDataOpen, DWORD((path.size() + 1) * 2), const_cast<char16_t*>(path.c_str())};
-            openResult = SendMessageW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+            SendOpenRequest();
             docDuring = TheApp()->doc;
             SendMessageW(main, WM_CLOSE, 0, 0);
         }
