@@ -330,9 +330,34 @@ void OnClose(App& app, HWND hwnd) {
     DestroyWindow(hwnd);
 }
 
+// Messages that work on the workbook: commands, keys and the pen. Another
+// program may send them while a recalculation looks for Escape (which lets
+// sent messages through); they are refused then, as a disabled window
+// refuses input, since they would change or free the formulas under it.
+bool WorksOnTheWorkbook(UINT msg) {
+    switch (msg) {
+        case WM_COMMAND:
+        case WM_KEYDOWN:
+        case WM_CHAR:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_MOUSEMOVE:
+        case WM_TIMER:
+        case kClearUndoMessage:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (WorkbookHeld() && WorksOnTheWorkbook(msg)) {
+        MessageBeep(MB_OK);
+        return 0;
+    }
     LRESULT result = 0;
     switch (msg) {
         case WM_CREATE:

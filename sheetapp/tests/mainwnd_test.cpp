@@ -204,6 +204,33 @@ TEST_F(RecalcBreakTest, EscapeStopsARecalculationAndLeavesTheRestMarked) {
     EXPECT_EQ(Formula(kRows - 1)->flags & kFormulaStale, 0);
 }
 
+// Commands another program sends while a recalculation looks for Escape
+// would change or free the formulas under it: they are refused.
+class CommandDuringRecalcHost : public AppEngineHost {
+public:
+    HWND main = nullptr;
+    int polls = 0;
+    bool RecalcBreakRequested() override {
+        if (polls++ == 0) {
+            SendMessageW(main, WM_COMMAND, ID_EDIT_SELECTALL, 0);
+            SendMessageW(main, WM_COMMAND, ID_EDIT_CLEARALL, 0);
+        }
+        return AppEngineHost::RecalcBreakRequested();
+    }
+};
+
+TEST_F(RecalcBreakTest, CommandsSentDuringARecalculationAreRefused) {
+    TypeIntoB1(u'4');
+    CommandDuringRecalcHost host;
+    host.main = app->hwndMain;
+    SetEngineHost(&host);
+    SendMessageW(app->hwndMain, WM_COMMAND, ID_EDIT_UNDO, 0);  // recalculates
+    SetEngineHost(&app->host);
+    EXPECT_GT(host.polls, 0);
+    ASSERT_NE(Formula(kRows - 1), nullptr);
+    EXPECT_DOUBLE_EQ(Value(0, kRows - 1)->Number(), kRows - 1);
+}
+
 TEST_F(RecalcBreakTest, AnOpenRequestDuringARecalculationIsRefusedAndTheCloseWaits) {
     OpenDuringRecalcHost host;
     host.main = app->hwndMain;
