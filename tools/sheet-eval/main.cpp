@@ -237,12 +237,14 @@ bool ParseRef(WorkbookDoc& doc, std::u16string_view ref, CellAddress& out) {
 
 // Appends the REF printed for a cell after its sheet's prefix (SheetPrefix).
 void AppendRef(std::string& s, const std::string& prefix, int column, int row) {
-    s += prefix;
-    if (column >= 26) s += char('A' + column / 26 - 1);
-    s += char('A' + column % 26);
-    char digits[8];
-    auto r = std::to_chars(digits, digits + sizeof digits, row + 1);
-    s.append(digits, r.ptr);
+    // Made in place and appended once: there is a line for every cell.
+    char ref[16];
+    char* end = ref;
+    if (column >= 26) *end++ = char('A' + column / 26 - 1);
+    *end++ = char('A' + column % 26);
+    end = std::to_chars(end, ref + sizeof ref, row + 1).ptr;
+    if (!prefix.empty()) s += prefix;
+    s.append(ref, end);
 }
 
 std::string SheetPrefix(const Worksheet& sheet) {
@@ -267,7 +269,7 @@ void AppendNumber(std::string& s, double v) {
     // Most results are whole numbers: printed as integers they read the same
     // as the shortest form, which is the fixed one unless trailing zeros make
     // the exponent form shorter (1e+06); those take the general path.
-    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+    if (std::fabs(v) < 1e15 && double(static_cast<long long>(v)) == v) {
         const long long n = static_cast<long long>(v);
         if (n % 10 != 0 || (n > -10000 && n < 10000)) {
             if (n == 0 && std::signbit(v)) s += '-';
