@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "engine/model/apperror.h"
 #include "engine/edit/clearing.h"
@@ -49,6 +51,9 @@ namespace {
 // The window that became active when ours was deactivated; it gets the
 // focus back when another program brings us forward.
 HWND g_savedActive = nullptr;
+// The file an open request asked for while the workbook had unsaved changes
+// (the last such request wins); empty when none waits.
+std::u16string g_requestedOpen;
 
 constexpr int kMinFonts = 6;
 
@@ -300,8 +305,10 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
 }
 
 // Another program's request: come forward, or open a file. An open request
-// is refused while a task runs or a dialog is up, and when the user keeps
-// unsaved changes.
+// is refused while a task runs, a dialog is up or a recalculation holds the
+// workbook. With unsaved changes it is taken, and the user asked whether to
+// save them once the other program has its answer: it never waits on the
+// user (OnOpenAfterRequest).
 LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
     if (!data) return FALSE;
     if (data->dwData == kCopyDataForeground) {
@@ -311,8 +318,25 @@ LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
     }
     std::u16string path;
     if (data->dwData != kCopyDataOpen || !CopyDataPath(*data, &path)) return FALSE;
-    if (!WorkbookMayBeReplaced(app) || !QuerySave(app)) return FALSE;
+    if (!WorkbookMayBeReplaced(app)) return FALSE;
+    if (app.doc->modified) {
+        const bool waiting = !g_requestedOpen.empty();
+        g_requestedOpen = path;
+        if (!waiting) PostMessageW(app.hwndMain, kOpenAfterRequestMessage, 0, 0);
+        return TRUE;
+    }
     return OpenWorkbook(app, path) ? TRUE : FALSE;
+}
+
+// The open a request left for after its answer: Cancel keeps the workbook.
+void OnOpenAfterRequest(App& app) {
+    const std::u16string path = std::exchange(g_requestedOpen, std::u16string());
+    if (path.empty()) return;
+    if (!WorkbookMayBeReplaced(app)) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    if (QuerySave(app)) OpenWorkbook(app, path);
 }
 
 // WM_CLOSE. While a task runs or a dialog is up the close waits for it: the
@@ -413,6 +437,9 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         }
         case kReportRequestErrorMessage:
             SetAppError(int32_t(w));
+            break;
+        case kOpenAfterRequestMessage:
+            OnOpenAfterRequest(app);
             break;
         case WM_NOTIFY: {
             result = DefWindowProcW(hwnd, msg, w, l);

@@ -41,9 +41,15 @@ TEST_F(MainWindowTest, AnOpenRequestOpensTheFileUnlessItIsMalformedOrWorkWouldBe
     const std::u16string path = WriteCsv("a.csv", "41,42\n");
     EXPECT_EQ(SendOpenRequest(path, path.size() * sizeof(char16_t)), FALSE);  // no NUL inside
     EXPECT_EQ(CellText(0, 0), u"");
+    // Unsaved changes: the request is taken and answered at once; the user is
+    // asked afterwards, and Cancel keeps them.
     app->doc->modified = 1;
+    user::testhooks::ClearCalls();
+    EXPECT_EQ(SendOpenRequest(path, WithNul(path)), TRUE);
+    EXPECT_EQ(MessageBoxes(), 0u);
     harness.Answer("messagebox", IDCANCEL);
-    EXPECT_EQ(SendOpenRequest(path, WithNul(path)), FALSE);  // unsaved changes stay
+    harness.PumpUntilIdle();
+    EXPECT_EQ(MessageBoxes(), 1u);
     EXPECT_EQ(CellText(0, 0), u"");
     app->doc->modified = 0;
     EXPECT_EQ(SendOpenRequest(path, WithNul(path)), TRUE);
@@ -52,6 +58,23 @@ TEST_F(MainWindowTest, AnOpenRequestOpensTheFileUnlessItIsMalformedOrWorkWouldBe
     EXPECT_EQ(SendOpenRequest(u"\\My Documents\\missing.lu", WithNul(u"\\My Documents\\missing.lu")), FALSE);
     ClearAppError();
     EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 42);  // a refused file leaves the workbook
+}
+
+// "Save changes?" is asked after the request has been answered; No opens
+// the file. Of two requests that come before the user answers, the later
+// one is opened.
+TEST_F(MainWindowTest, AnOpenRequestAsksAboutUnsavedChangesAfterAnswering) {
+    const std::u16string first = WriteCsv("e.csv", "1\n"), second = WriteCsv("f.csv", "2\n");
+    app->doc->modified = 1;
+    user::testhooks::ClearCalls();
+    EXPECT_EQ(SendOpenRequest(first, WithNul(first)), TRUE);
+    EXPECT_EQ(SendOpenRequest(second, WithNul(second)), TRUE);
+    EXPECT_EQ(MessageBoxes(), 0u);
+    harness.Answer("messagebox", IDNO);
+    harness.PumpUntilIdle();
+    EXPECT_EQ(MessageBoxes(), 1u);
+    EXPECT_EQ(harness.Calls().back().text, u"Save changes?");
+    EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), 2);
 }
 
 // The error of a failed open request is shown after the request has been
