@@ -501,6 +501,9 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             break;
     }
     Report();
+    // A close that came while this message's work held the workbook (an
+    // open request's recalculation, say) is carried out now.
+    AfterTaskRun(app);
     return result;
 }
 

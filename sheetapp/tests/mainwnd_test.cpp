@@ -9,6 +9,7 @@
 #include "engine/edit/tasks.h"
 #include "engine/formula/recalc.h"
 #include "lumo_fixture.h"
+#include "sheetapp/files/files.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
 #include "platform/user/sip.h"
@@ -252,6 +253,35 @@ TEST_F(RecalcBreakTest, CommandsSentDuringARecalculationAreRefused) {
     EXPECT_GT(host.polls, 0);
     ASSERT_NE(Formula(kRows - 1), nullptr);
     EXPECT_DOUBLE_EQ(Value(0, kRows - 1)->Number(), kRows - 1);
+}
+
+// A close sent while the recalculation of a file being opened looks for
+// Escape waits for the open to end, then is carried out.
+class CloseDuringOpenHost : public AppEngineHost {
+public:
+    HWND main = nullptr;
+    int polls = 0;
+    bool RecalcBreakRequested() override {
+        if (polls++ == 0) SendMessageW(main, WM_CLOSE, 0, 0);
+        return AppEngineHost::RecalcBreakRequested();
+    }
+};
+
+TEST_F(RecalcBreakTest, ACloseDuringTheRecalculationOfAnOpenIsCarriedOutAfterIt) {
+    // NOW() makes the file recalculate as it opens.
+    Enter(1, 0, u"=NOW()");
+    const std::u16string path = u"\\My Documents\\long.lu";
+    std::filesystem::create_directories(device.dir() / "My Documents");
+    ASSERT_TRUE(SaveWorkbook(*app, path.c_str()));
+    app->doc->modified = 0;
+    CloseDuringOpenHost host;
+    host.main = app->hwndMain;
+    SetEngineHost(&host);
+    EXPECT_EQ(SendOpenRequest(path, WithNul(path)), TRUE);
+    SetEngineHost(&app->host);
+    EXPECT_GT(host.polls, 0);
+    harness.PumpUntilIdle();
+    EXPECT_FALSE(IsWindow(app->hwndMain));
 }
 
 TEST_F(RecalcBreakTest, AnOpenRequestDuringARecalculationIsRefusedAndTheCloseWaits) {
