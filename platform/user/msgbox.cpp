@@ -34,6 +34,7 @@ struct Box {
     size_t defaultButton = 0;
     int escapeId = IDOK;
     RECT textRect{};
+    bool textCut = false;  // the last layout's room held only part of the text
     int pressed = -1;  // button held under the pen
     bool done = false;
     int result = 0;
@@ -65,7 +66,8 @@ void SetUpButtons(Box& box) {
 HFONT BoxFont() { return static_cast<HFONT>(GetStockObject(SYSTEM_FONT)); }
 
 // Lays the box out for a client area `width` wide and at most `room` high;
-// returns the client height.
+// returns the client height. textCut tells whether the text had to be cut
+// to that room.
 int Layout(Box& box, int width, int room) {
     bool icon = (box.type & MB_ICONMASK) != 0;
     int textLeft = icon ? kMargin + kIconSize + kMargin : kMargin;
@@ -80,9 +82,10 @@ int Layout(Box& box, int width, int room) {
     t.right = width - kMargin;
     // A box never grows past its room: very long text is cut off after its
     // last whole line that fits, so that the buttons stay in reach.
-    int textRoom = std::min(180, room - (3 * kMargin + 2 + kButtonHeight));
+    int textRoom = room - (3 * kMargin + 2 + kButtonHeight);
     if (metrics.tmHeight > 0) textRoom -= textRoom % metrics.tmHeight;
-    textRoom = std::max(textRoom, icon ? kIconSize : 0);
+    textRoom = std::min(180, std::max(textRoom, icon ? kIconSize : 0));
+    box.textCut = t.bottom - t.top > textRoom;
     t.bottom = std::min<LONG>(t.bottom, kMargin + textRoom);
     box.textRect = t;
     int content = std::max<int>(t.bottom - t.top, icon ? kIconSize : 0);
@@ -97,12 +100,19 @@ int Layout(Box& box, int width, int room) {
 }
 
 // Where the box goes: in the middle of the room the dialogs keep to, above
-// the input panel while it is up, like them.
+// the input panel while it is up, like them, when its whole text fits there.
+// A longer text keeps its lines (a question is agreed to as it reads) and
+// the box takes the whole work area, over the panel: it is answered with its
+// buttons, not with the panel.
 RECT Place(Box& box) {
-    const RECT area = user::detail::RoomAboveInputPanel();
     constexpr int kFrame = 1;
     const int chrome = 2 * kFrame + GetSystemMetrics(SM_CYCAPTION);
-    const int height = Layout(box, kBoxWidth - 2 * kFrame, area.bottom - area.top - chrome) + chrome;
+    RECT area = user::detail::RoomAboveInputPanel();
+    int height = Layout(box, kBoxWidth - 2 * kFrame, area.bottom - area.top - chrome) + chrome;
+    if (box.textCut) {
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        height = Layout(box, kBoxWidth - 2 * kFrame, area.bottom - area.top - chrome) + chrome;
+    }
     const int x = area.left + (area.right - area.left - kBoxWidth) / 2;
     const int y = area.top + std::max<int>(0, (area.bottom - area.top - height) / 2);
     return RECT{x, y, x + kBoxWidth, y + height};

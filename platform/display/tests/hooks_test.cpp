@@ -197,24 +197,24 @@ TEST_F(RealMessageBox, EnterTakesTheDefaultButtonEscapeTheCancellingOne) {
     }
 }
 
-// A box keeps above the input panel, as the dialogs do: shown while the panel
-// is up, or when the panel comes up under it; a text too long for the room
-// left is cut, never the buttons. Tapping the box's last button still
-// answers it.
-TEST_F(RealMessageBox, ItKeepsAboveTheInputPanel) {
+// A box keeps above the input panel, as the dialogs do, shown while the
+// panel is up or when the panel comes up under it, whenever its whole text
+// fits there. A text too long for that room is not cut for it: the box then
+// takes the whole work area, as tall as with the panel down. Tapping the
+// box's last button answers it either way.
+TEST_F(RealMessageBox, ItKeepsAboveTheInputPanelWhereItsTextFits) {
+    const std::u16string medium = u"This question takes a few lines of the box, five or six of them and no more, "
+                                  u"so that it still fits above the panel.";
     std::u16string longText;
     for (int i = 0; i < 30; ++i) longText += u"A line of the message that goes on. ";
-    struct Case {
-        const char16_t* text;
-        bool panelBefore;
-    } cases[] = {{u"Save changes?", true}, {u"Save changes?", false}, {longText.c_str(), true},
-                 {longText.c_str(), false}};
-    for (const Case& c : cases) {
-        SipShowIM(c.panelBefore ? SIPF_ON : SIPF_OFF);
+    // The box's place once up: with the panel up before it shows, or coming
+    // up while it is shown (panelAfter), or not at all.
+    auto show = [&](const std::u16string& text, bool panelBefore, bool panelAfter) {
+        SipShowIM(panelBefore ? SIPF_ON : SIPF_OFF);
         t_.PumpUntilIdle();
         RECT r{};
         Driver d{[&](HWND box) {
-            if (!c.panelBefore) SipShowIM(SIPF_ON);
+            if (panelAfter) SipShowIM(SIPF_ON);
             GetWindowRect(box, &r);
             // The right-hand button (Cancel), in the box's bottom row.
             const int x = (r.left + r.right) / 2 + 64, y = r.bottom - 1 - 10 - 11;
@@ -222,17 +222,24 @@ TEST_F(RealMessageBox, ItKeepsAboveTheInputPanel) {
             user::InjectPenUp(x, y);
         }};
         user::SetIdleSource(&Driver::Idle, &d);
-        const int answer = MessageBoxW(owner_, c.text, u"Lumo", MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+        EXPECT_EQ(MessageBoxW(owner_, text.c_str(), u"Lumo", MB_YESNOCANCEL | MB_ICONEXCLAMATION), IDCANCEL);
         user::SetIdleSource(nullptr, nullptr);
-        SIPINFO info{};
-        info.cbSize = sizeof info;
+        return r;
+    };
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    for (const bool panelBefore : {true, false}) {
+        const RECT r = show(medium, panelBefore, !panelBefore);
         SipGetInfo(&info);
-        const std::string which = std::string(c.text == longText.c_str() ? "long" : "short") +
-                                  (c.panelBefore ? ", panel up before" : ", panel coming up");
-        EXPECT_EQ(answer, IDCANCEL) << which;
-        EXPECT_GE(r.top, 0) << which;
-        EXPECT_LE(r.bottom, info.rcVisibleDesktop.bottom) << which;
-        EXPECT_GT(r.bottom - r.top, 60) << which;
+        EXPECT_GE(r.top, 0) << panelBefore;
+        EXPECT_LE(r.bottom, info.rcVisibleDesktop.bottom) << panelBefore;
+    }
+    const RECT down = show(longText, false, false);
+    for (const bool panelBefore : {true, false}) {
+        const RECT r = show(longText, panelBefore, !panelBefore);
+        EXPECT_EQ(r.bottom - r.top, down.bottom - down.top) << panelBefore;
+        EXPECT_GE(r.top, 0) << panelBefore;
+        EXPECT_LE(r.bottom, 294) << panelBefore;  // above the taskbar
     }
     SipShowIM(SIPF_OFF);
     t_.PumpUntilIdle();
