@@ -389,6 +389,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             result = 1;
             break;
         case WM_DESTROY:
+            g_requestedOpen.clear();  // its message, if still queued, goes with the window
             PostQuitMessage(0);
             break;
         case WM_ACTIVATE:
