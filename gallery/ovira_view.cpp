@@ -75,8 +75,10 @@ CMainFrame* COviraView::GetFrame() const { return dynamic_cast<CMainFrame*>(GetP
 BOOL COviraView::OnEraseBkgnd(CDC*) { return FALSE; }  // OnDraw fills it all
 
 void COviraView::OnDraw(CDC* pDC) {
-    pDC->FillSolidRect(&m_client, kBackground);
+    // The client area as it is now: after the input panel or a bar went
+    // away, the area as last read would leave the uncovered strip unpainted.
     ReadClientRect();
+    pDC->FillSolidRect(&m_client, kBackground);
     if (!m_picture || !m_picture->GetBitmap()) {
         // Nothing but the background (and what is written over it below).
     } else if (!m_fit && !m_slideShowRunning) {

@@ -3,6 +3,10 @@
 // class or schema, or that claim more than they hold.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "gallery/ovira_doc.h"
 #include "gallery/stroke.h"
 #include "platform/classlib/memfile.h"
@@ -126,6 +130,21 @@ TEST(Sidecar, DamagedSidecarsAreRefusedKeepingWhatWasRead) {
     COviraDoc doc;
     EXPECT_FALSE(Loaded(cases[0].bytes, doc));
     EXPECT_EQ(doc.m_note, u"N");
+}
+
+TEST(Sidecar, TheCommittedSidecarsReadAndWriteBackByteForByte) {
+    // They are also seeds of the archive fuzz target.
+    const std::filesystem::path dir = std::filesystem::path(SUITE_SOURCE_DIR) / "gallery/tests/fixtures/sidecars";
+    int read = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        COviraDoc doc;
+        ASSERT_TRUE(Loaded(bytes, doc)) << entry.path();
+        EXPECT_EQ(Stored(doc), bytes) << entry.path();
+        ++read;
+    }
+    EXPECT_EQ(read, 4);
 }
 
 TEST(Sidecar, FarOffPointsAreDrawnClampedAndWidenedBoundsStayInRange) {
