@@ -56,6 +56,24 @@ bool RowsOf(HBITMAP bitmap, DIBSECTION* ds, PixelRows* rows) {
     return true;
 }
 
+// The copy of the turned picture: target pixel (x - minx, y - miny) takes the
+// source pixel (x c + y s, y c - x s) when that lies in the source.
+template <int kBytes>
+void TurnPixels(const PixelRows& src, const PixelRows& dst, int w, int h, float c, float s, int minx, int miny,
+                int maxx, int maxy) {
+    for (int y = miny; y < maxy; ++y) {
+        BYTE* out = dst.Row(y - miny);
+        const float fy = float(y);
+        for (int x = minx; x < maxx; ++x) {
+            const float fx = float(x);
+            const int sx = int(fx * c + fy * s);
+            const int sy = int(fy * c - fx * s);
+            if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
+            std::memcpy(out + size_t(x - minx) * kBytes, src.Row(sy) + size_t(sx) * kBytes, kBytes);
+        }
+    }
+}
+
 }  // namespace
 
 CDC& SharedMemoryDC() { return g_sharedDC; }
@@ -207,17 +225,10 @@ bool CRotatingPicture::Rotate(double angle) {
     }
     // White in every layout the decoder makes (5-6-5, 8-8-8, 8-8-8-x).
     std::memset(dst.base, 0xFF, size_t(dst.stride) * size_t(newH));
-    const int bpp = src.bytesPerPixel;
-    for (int y = miny; y < maxy; ++y) {
-        BYTE* out = dst.Row(y - miny);
-        const float fy = float(y);
-        for (int x = minx; x < maxx; ++x) {
-            const float fx = float(x);
-            const int sx = int(fx * c + fy * s);
-            const int sy = int(fy * c - fx * s);
-            if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
-            std::memcpy(out + size_t(x - minx) * size_t(bpp), src.Row(sy) + size_t(sx) * size_t(bpp), size_t(bpp));
-        }
+    switch (src.bytesPerPixel) {
+        case 2: TurnPixels<2>(src, dst, w, h, c, s, minx, miny, maxx, maxy); break;
+        case 3: TurnPixels<3>(src, dst, w, h, c, s, minx, miny, maxx, maxy); break;
+        default: TurnPixels<4>(src, dst, w, h, c, s, minx, miny, maxx, maxy); break;
     }
     Replace(turned);
     return true;

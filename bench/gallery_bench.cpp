@@ -1,0 +1,123 @@
+// Ovira, the picture gallery: start to the first painted screen as a whole
+// headless process with 1,000 pictures in 50 folders and the last picture
+// opened at start (goal: under 150 ms); the next picture with its sidecars
+// saved and loaded, decoded and painted (under 20 ms); a 2048 x 1536 JPEG
+// decoded through the 1024-byte callback (under 40 ms); a quarter turn of
+// 640 x 480 (under 10 ms).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "bench/start_bench.h"
+#include "gallery/main_frame.h"
+#include "gallery/ovira_app.h"
+#include "gallery/ovira_doc.h"
+#include "gallery/ovira_view.h"
+#include "gallery/picture.h"
+#include "platform/classlib/resource_handle.h"
+#include "platform/display/harness.h"
+#include "platform/imaging/tests/encoders.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
+
+HINSTANCE oviraResourceModule();
+
+namespace {
+
+namespace fs = std::filesystem;
+using imaging::testing::Bytes;
+
+Bytes Jpeg(int width, int height) {
+    return imaging::testing::EncodeJpeg(imaging::testing::Paint(width, height,
+                                                                [](int x, int y) {
+                                                                    return 0xFF000000u | uint32_t(x & 0xFF) << 16 |
+                                                                           uint32_t(y & 0xFF) << 8 | 0x80u;
+                                                                }),
+                                        false, false);
+}
+
+void Put(std::u16string_view path, const Bytes& bytes) {
+    const fs::path host = device::HostPath(path);
+    fs::create_directories(host.parent_path());
+    std::ofstream(host, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::u16string Numbered(const char16_t* prefix, int n) {
+    std::u16string s = prefix;
+    for (char c : std::to_string(n)) s += char16_t(c);
+    return s;
+}
+
+void BM_StartWithAThousandPictures(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    const fs::path root = device.dir() / "root";
+    fs::create_directories(root);
+    device::SetRoot(root);
+    const Bytes picture = Jpeg(640, 480);
+    for (int folder = 0; folder < 50; ++folder)
+        for (int i = 0; i < 20; ++i)
+            Put(Numbered(u"\\My Documents\\Album", folder) + Numbered(u"\\photo", i) + u".jpg", picture);
+    registry::WriteDword(HKEY_CURRENT_USER, u"Software\\TORVELINE\\Ovira\\VIEW", u"STARTVIEW", 1);
+    registry::WriteString(HKEY_CURRENT_USER, u"Software\\TORVELINE\\Ovira\\FILE", u"LASTFILE",
+                          u"\\My Documents\\Album7\\photo3.jpg");
+    registry::CloseForTesting();
+    bench::TimeStartToFirstScreen(state, "Ovira", root, true);
+    device::SetRoot(device.dir());
+}
+BENCHMARK(BM_StartWithAThousandPictures)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_NextPicture(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    const Bytes picture = Jpeg(640, 480);
+    for (int i = 0; i < 8; ++i) Put(Numbered(u"\\My Documents\\p", i) + u".jpg", picture);
+    {
+        display::TestHarness t;
+        AfxSetResourceHandle(oviraResourceModule());
+        COviraApp app;
+        app.InitInstance();
+        t.PumpUntilIdle();
+        auto* view = static_cast<CMainFrame*>(AfxGetMainWnd())->GetGalleryView();
+        for (auto _ : state) {
+            view->ShowNextImage();
+            t.PumpUntilIdle();
+        }
+        AfxGetMainWnd()->DestroyWindow();
+        t.PumpUntilIdle();
+    }
+    ReleaseSharedMemoryDC();
+    registry::CloseForTesting();
+}
+BENCHMARK(BM_NextPicture)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeLargeJpeg(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    Put(u"\\large.jpg", Jpeg(2048, 1536));
+    CDC dc;
+    dc.Attach(::CreateCompatibleDC(nullptr));
+    for (auto _ : state) {
+        CPicture picture;
+        if (!picture.LoadFromFile(&dc, u"\\large.jpg")) state.SkipWithError("did not decode");
+    }
+    dc.DeleteDC();
+    ReleaseSharedMemoryDC();
+}
+BENCHMARK(BM_DecodeLargeJpeg)->Unit(benchmark::kMillisecond);
+
+void BM_QuarterTurn(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    Put(u"\\wide.jpg", Jpeg(640, 480));
+    CDC dc;
+    dc.Attach(::CreateCompatibleDC(nullptr));
+    CRotatingPicture picture;
+    picture.LoadFromFile(&dc, u"\\wide.jpg");
+    for (auto _ : state) picture.Rotate(1.5707963267948966);
+    dc.DeleteDC();
+    ReleaseSharedMemoryDC();
+}
+BENCHMARK(BM_QuarterTurn)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();
