@@ -1,6 +1,8 @@
 #include "gallery/main_frame.h"
 
+#include "gallery/options_dlg.h"
 #include "gallery/ovira_view.h"
+#include "gallery/pen_tools_dlg.h"
 #include "gallery/res/ids.h"
 #include "platform/base/text.h"
 #include "platform/classlib/app.h"
@@ -13,6 +15,8 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_MESSAGE(WM_HOTKEY, OnHotKey)
+    ON_COMMAND(ID_OPTIONS, OnOptions)
+    ON_COMMAND(ID_PEN_TOOLS, OnPenTools)
     ON_COMMAND(ID_VIEW_TOOLBAR, OnViewToolbar)
     ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateViewToolbar)
 END_MESSAGE_MAP()
@@ -178,6 +182,42 @@ void CMainFrame::ShowBars(BOOL fullScreen) {
 void CMainFrame::CheckFitButton(BOOL checked) {
     Invalidate(TRUE);
     m_commandBar.SendMessage(TB_CHECKBUTTON, ID_FIT, MAKELONG(checked ? 1 : 0, 0));
+}
+
+void CMainFrame::OnOptions() {
+    ViewerSettings& s = m_settings;
+    COptionsDlg dlg(this);
+    dlg.m_autoFit = s.autoFit;
+    dlg.m_startView = s.startView;
+    dlg.m_openFile = s.openFile;
+    dlg.m_slideEffect = s.slideEffect;
+    dlg.m_showName = s.showName;
+    dlg.m_useHotkey = s.useHotkey;
+    dlg.m_slideDelay = s.slideDelay;
+    dlg.m_hotkey = s.hotkey;
+    if (dlg.DoModal() != IDOK) return;
+    s.autoFit = dlg.m_autoFit;
+    s.startView = dlg.m_startView;
+    s.openFile = dlg.m_openFile;
+    s.slideEffect = dlg.m_slideEffect;
+    s.showName = dlg.m_showName;
+    s.useHotkey = dlg.m_useHotkey;
+    s.slideDelay = dlg.m_slideDelay;
+    s.hotkey = dlg.m_hotkey;
+    WriteViewOptions(*AfxGetApp(), s);
+    UpdateHotkeys();
+}
+
+void CMainFrame::OnPenTools() {
+    CPenToolsDlg dlg(this);
+    dlg.m_colour = m_penColour;
+    dlg.m_width = m_penWidth - 1;
+    if (dlg.DoModal() != IDOK) return;
+    // A choice left empty keeps the pen's own.
+    if (dlg.m_colour >= 0 && dlg.m_colour < int(PenColors.size())) m_penColour = dlg.m_colour;
+    if (dlg.m_width >= 0) m_penWidth = dlg.m_width + 1;
+    WritePen(*AfxGetApp(), m_penColour, m_penWidth);
+    MakePen();
 }
 
 void CMainFrame::OnViewToolbar() {

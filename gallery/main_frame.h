@@ -59,6 +59,8 @@ public:
     COviraView* GetGalleryView() const;
 
     LRESULT OnHotKey(WPARAM wParam, LPARAM lParam);
+    void OnOptions();
+    void OnPenTools();
     void OnViewToolbar();
     void OnUpdateViewToolbar(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()

@@ -1,5 +1,6 @@
 #include "gallery/ovira_app.h"
 
+#include "gallery/about_dlg.h"
 #include "gallery/main_frame.h"
 #include "gallery/ovira_doc.h"
 #include "gallery/ovira_view.h"
@@ -8,6 +9,10 @@
 #include "platform/classlib/doctempl.h"
 
 HINSTANCE oviraResourceModule();
+
+BEGIN_MESSAGE_MAP(COviraApp, CWinApp)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -32,6 +37,11 @@ BOOL COviraApp::InitInstance() {
 int COviraApp::ExitInstance() {
     ReleaseSharedMemoryDC();
     return CWinApp::ExitInstance();
+}
+
+void COviraApp::OnAppAbout() {
+    CAboutDlg dlg(AfxGetMainWnd());
+    dlg.DoModal();
 }
 
 int OviraMain(const std::u16string& commandLine) {

@@ -8,6 +8,8 @@ public:
     COviraApp() : CWinApp(u"Ovira") {}
     BOOL InitInstance() override;
     int ExitInstance() override;
+    void OnAppAbout();
+    DECLARE_MESSAGE_MAP()
 };
 
 // The program: runs the gallery on the command line given (a picture's path,

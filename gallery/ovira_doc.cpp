@@ -1,7 +1,9 @@
 #include "gallery/ovira_doc.h"
 
 #include "gallery/main_frame.h"
+#include "gallery/note_info_dlg.h"
 #include "gallery/ovira_view.h"
+#include "gallery/res/ids.h"
 #include "platform/classlib/app.h"
 #include "platform/classlib/archive.h"
 #include "platform/classlib/file.h"
@@ -12,22 +14,13 @@ IMPLEMENT_DYNCREATE(COviraDoc, CDocument)
 
 BEGIN_MESSAGE_MAP(COviraDoc, CDocument)
     ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+    ON_COMMAND(ID_NOTE_INFO, OnNoteInfo)
 END_MESSAGE_MAP()
 
 namespace {
 
 constexpr char16_t kCaption[] = u"Просмо";
 constexpr int kArchiveBufferBytes = 4096;
-
-// Pairs of description and pattern, as the open dialog takes them.
-constexpr char16_t kOpenFilter[] =
-    u"Все изображения(*.bmp;*.jpg,*.gif)\0*.jpg;*.gif;*.bmp;*.png\0"
-    u"Файл JPG (*.jpg)\0*.jpg\0"
-    u"Файл GIF (*.gif)\0*.gif\0"
-    u"Файл BMP (*.bmp)\0*.bmp\0"
-    u"Файл TIF (*.tif)\0*.tif\0"
-    u"Файл PNG (*.png)\0*.png\0"
-    u"Все файлы (*.*\0*.*\0";
 
 }  // namespace
 
@@ -154,7 +147,19 @@ void COviraDoc::SerializeAnnotations(CArchive& ar) {
 }
 
 void COviraDoc::OnFileOpen() {
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenFilter, AfxGetMainWnd());
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kPictureFilter, AfxGetMainWnd());
     if (dlg.DoModal() != IDOK) return;
     OnOpenDocument(dlg.GetPathName());
+}
+
+void COviraDoc::OnNoteInfo() {
+    CNoteInfoDlg dlg(AfxGetMainWnd());
+    dlg.m_playSound = m_playSound;
+    dlg.m_soundFile = m_soundFile;
+    dlg.m_note = m_note;
+    if (dlg.DoModal() != IDOK) return;
+    m_playSound = dlg.m_playSound;
+    m_soundFile = dlg.m_soundFile;
+    m_note = dlg.m_note;
+    MarkAnnotationsChanged();
 }

@@ -46,6 +46,16 @@ public:
     // the picture is left even if the one there could not be read.
     void MarkAnnotationsChanged() { m_annotationsChanged = true; }
 
+    // The picture filter of the open dialogs: pairs of description and pattern.
+    static constexpr char16_t kPictureFilter[] =
+        u"Все изображения(*.bmp;*.jpg,*.gif)\0*.jpg;*.gif;*.bmp;*.png\0"
+        u"Файл JPG (*.jpg)\0*.jpg\0"
+        u"Файл GIF (*.gif)\0*.gif\0"
+        u"Файл BMP (*.bmp)\0*.bmp\0"
+        u"Файл TIF (*.tif)\0*.tif\0"
+        u"Файл PNG (*.png)\0*.png\0"
+        u"Все файлы (*.*\0*.*\0";
+
     // The sidecar's path for a picture's.
     static CString SidecarPathOf(const CString& picturePath);
 
@@ -59,6 +69,7 @@ public:
     CObList m_strokes{10};
 
     void OnFileOpen();
+    void OnNoteInfo();
     DECLARE_MESSAGE_MAP()
 
 private:

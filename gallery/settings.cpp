@@ -26,6 +26,22 @@ void ReadViewerSettings(CWinApp& app, ViewerSettings& s, int& penColour, int& pe
     penWidth = int(app.GetProfileInt(kPen, u"THICK", penWidth));
 }
 
+void WriteViewOptions(CWinApp& app, const ViewerSettings& s) {
+    app.WriteProfileInt(kView, u"STARTVIEW", s.startView);
+    app.WriteProfileInt(kView, u"AUTOFIT", s.autoFit);
+    app.WriteProfileInt(kView, u"SHOWNAME", s.showName);
+    app.WriteProfileString(kView, u"OPENFILE", s.openFile);
+    app.WriteProfileInt(kView, u"SLIDEDELAY", s.slideDelay);
+    app.WriteProfileInt(kView, u"SLIDEEFFECT", s.slideEffect);
+    for (int i = 0; i < 4; ++i) app.WriteProfileInt(kView, kHotkeyNames[i], s.hotkey[size_t(i)]);
+    app.WriteProfileInt(kView, u"USEHOTKEY", s.useHotkey);
+}
+
+void WritePen(CWinApp& app, int penColour, int penWidth) {
+    app.WriteProfileInt(kPen, u"THICK", penWidth);
+    app.WriteProfileInt(kPen, u"COLOR", penColour);
+}
+
 void WriteLastFile(LPCWSTR path) {
     if (CWinApp* app = AfxGetApp()) app->WriteProfileString(kFile, u"LASTFILE", path);
 }

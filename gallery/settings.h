@@ -32,3 +32,7 @@ inline constexpr int kDefaultPenWidth = 2;
 void ReadViewerSettings(CWinApp& app, ViewerSettings& settings, int& penColour, int& penWidth);
 // FILE LASTFILE.
 void WriteLastFile(LPCWSTR path);
+// What Options sets, under VIEW, in the program's order.
+void WriteViewOptions(CWinApp& app, const ViewerSettings& settings);
+// PEN THICK, then PEN COLOR.
+void WritePen(CWinApp& app, int penColour, int penWidth);
