@@ -1,12 +1,12 @@
 #include "gallery/main_frame.h"
 
+#include "gallery/command_bar.h"
 #include "gallery/options_dlg.h"
 #include "gallery/ovira_view.h"
 #include "gallery/pen_tools_dlg.h"
 #include "gallery/res/ids.h"
 #include "platform/base/text.h"
 #include "platform/classlib/app.h"
-#include "platform/classlib/resource_records.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 
@@ -28,42 +28,11 @@ constexpr char16_t kRootFolder[] = u"\\";
 constexpr char16_t kCardFolder[] = u"\\Storage Card\\";
 // Looked for anywhere in a lower-cased name, in this order.
 constexpr const char16_t* kPictureExtensions[] = {u".gif", u".jpg", u".bmp", u".tif", u".png"};
-// Narrower than the toolbar's own buttons, so that the menu, toolbar 128 and
-// the close button fit the screen's 240 pixels.
-constexpr int kCommandButtonWidth = 19;
-constexpr int kCommandButtonHeight = 22;
-constexpr int kCommandSeparatorWidth = 4;
 
 bool NamesPicture(const CString& lowerName) {
     for (const char16_t* ext : kPictureExtensions)
         if (lowerName.Find(ext) >= 0) return true;
     return false;
-}
-
-// The buttons of a TOOLBAR resource and its bitmap, on the command bar.
-bool AddToolbarResource(CCeCommandBar& bar, UINT id) {
-    ToolbarResource res;
-    if (!LoadToolbarResource(AfxGetResourceHandle(), id, &res)) return false;
-    int images = 0;
-    for (UINT command : res.ids) images += command != 0;
-    if (bar.AddBitmap(id, images, res.width, res.height) < 0) return false;
-    bar.SendMessage(TB_SETBUTTONSIZE, 0, MAKELPARAM(kCommandButtonWidth, kCommandButtonHeight));
-    std::vector<TBBUTTON> buttons;
-    int image = 0;
-    for (UINT command : res.ids) {
-        TBBUTTON b{};
-        if (command == 0) {
-            b.fsStyle = TBSTYLE_SEP;
-            b.iBitmap = kCommandSeparatorWidth;
-        } else {
-            b.iBitmap = image++;
-            b.idCommand = int(command);
-            b.fsState = TBSTATE_ENABLED;
-            b.fsStyle = TBSTYLE_BUTTON;
-        }
-        buttons.push_back(b);
-    }
-    return bar.AddButtons(UINT(buttons.size()), buttons.data());
 }
 
 }  // namespace
@@ -84,7 +53,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
 int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
     if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
     if (!m_commandBar.Create(this, ID_VIEW_TOOLBAR) || !m_commandBar.InsertMenuBar(IDR_GALLERY_MENU) ||
-        !AddToolbarResource(m_commandBar, IDR_MAINFRAME) || !m_commandBar.AddAdornments()) {
+        !AddToolbarButtons(m_commandBar, IDR_MAINFRAME) || !m_commandBar.AddAdornments()) {
         TRACE(u"Failed to create the command bar\n");
         return -1;
     }

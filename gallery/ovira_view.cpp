@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gallery/main_frame.h"
+#include "gallery/preview_dlg.h"
 #include "gallery/res/ids.h"
 #include "platform/base/numeric.h"
 #include "platform/classlib/app.h"
@@ -35,6 +36,7 @@ BEGIN_MESSAGE_MAP(COviraView, CView)
     ON_UPDATE_COMMAND_UI(ID_PEN_ERASE, OnUpdateErase)
     ON_COMMAND(ID_SHOW_ANNOTATIONS, OnShowAnnotations)
     ON_UPDATE_COMMAND_UI(ID_SHOW_ANNOTATIONS, OnUpdateShowAnnotations)
+    ON_COMMAND(ID_VIEW_THUMBNAILS, OnThumbnails)
     ON_COMMAND(ID_NEXT_PICTURE, OnNextImage)
     ON_COMMAND(ID_PREV_PICTURE, OnPrevImage)
 END_MESSAGE_MAP()
@@ -357,6 +359,13 @@ void COviraView::ShowPrevImage() {
     if (m_listPosition < 0 || m_listPosition >= count) m_listPosition = 0;
     OpenListEntry(m_listPosition);
     m_listPosition = m_listPosition > 0 ? m_listPosition - 1 : count - 1;
+}
+
+void COviraView::OnThumbnails() {
+    CPreviewDlg dlg;
+    if (dlg.DoModal() != IDOK || dlg.m_pickedPath.IsEmpty()) return;
+    m_listPosition = dlg.m_pickedPosition;
+    if (COviraDoc* doc = GetDocument()) doc->OnOpenDocument(dlg.m_pickedPath);
 }
 
 void COviraView::DoHotkeyAction(int action) {

@@ -90,6 +90,7 @@ public:
     void OnUpdateErase(CCmdUI* pCmdUI);
     void OnShowAnnotations();
     void OnUpdateShowAnnotations(CCmdUI* pCmdUI);
+    void OnThumbnails();
     void OnNextImage() { ShowNextImage(); }
     void OnPrevImage() { ShowPrevImage(); }
     DECLARE_MESSAGE_MAP()
