@@ -14,6 +14,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CREATE()
+    ON_WM_CLOSE()
     ON_MESSAGE(WM_HOTKEY, OnHotKey)
     ON_COMMAND(ID_OPTIONS, OnOptions)
     ON_COMMAND(ID_PEN_TOOLS, OnPenTools)
@@ -76,6 +77,16 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
 }
 
 void CMainFrame::OnUpdateFrameTitle(BOOL) {}
+
+// A running slide show ends first; its worker is waited for while its last
+// steps are served.
+void CMainFrame::OnClose() {
+    if (COviraView* view = GetGalleryView()) {
+        view->StopSlideShow();
+        view->WaitForSlideShowEnd();
+    }
+    CFrameWnd::OnClose();
+}
 
 void CMainFrame::MakePen() {
     m_pen.DeleteObject();

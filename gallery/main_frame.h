@@ -39,6 +39,7 @@ public:
 
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
     int OnCreate(LPCREATESTRUCTW lpcs);
+    void OnClose();
     // The caption is the document's to set.
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
 

@@ -18,6 +18,10 @@ BEGIN_MESSAGE_MAP(COviraView, CView)
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
+    ON_WM_DESTROY()
+    ON_MESSAGE(COviraView::kSlideStepMessage, OnSlideShowStep)
+    ON_COMMAND(ID_SLIDE_SHOW, OnSlideShow)
+    ON_UPDATE_COMMAND_UI(ID_SLIDE_SHOW, OnUpdateSlideShow)
     ON_COMMAND(ID_FIT, OnFit)
     ON_UPDATE_COMMAND_UI(ID_FIT, OnUpdateFit)
     ON_COMMAND(ID_VIEW_FULLSCREEN, OnFullScreen)
@@ -61,6 +65,7 @@ int Centred(int client, int picture, float zoom) {
 }  // namespace
 
 COviraView::COviraView() {
+    m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     CBitmap panel;
     if (panel.LoadBitmap(IDB_FULLSCREEN_PANEL)) {
         BITMAP bm{};
@@ -70,13 +75,28 @@ COviraView::COviraView() {
     }
 }
 
-COviraView::~COviraView() = default;
+COviraView::~COviraView() {
+    WaitForSlideShowEnd();
+    if (m_stopEvent) CloseHandle(m_stopEvent);
+}
+
+void COviraView::OnDestroy() {
+    StopSlideShow();
+    WaitForSlideShowEnd();
+    Default();
+}
+
+void COviraView::ReadClientRect() {
+    Guard guard(m_lock);
+    GetClientRect(&m_client);
+}
 
 CMainFrame* COviraView::GetFrame() const { return dynamic_cast<CMainFrame*>(GetParentFrame()); }
 
 BOOL COviraView::OnEraseBkgnd(CDC*) { return FALSE; }  // OnDraw fills it all
 
 void COviraView::OnDraw(CDC* pDC) {
+    Guard guard(m_lock);
     // The client area as it is now: after the input panel or a bar went
     // away, the area as last read would leave the uncovered strip unpainted.
     ReadClientRect();
@@ -126,21 +146,23 @@ void COviraView::OnInitialUpdate() {
 }
 
 bool COviraView::LoadImage(const CString& path) {
-    m_picture.reset();
     CWaitCursor wait;
     Invalidate(TRUE);
-    m_picture = std::make_unique<CRotatingPicture>();
+    auto picture = std::make_unique<CRotatingPicture>();
     bool loaded;
     {
         CClientDC dc(this);
-        loaded = m_picture->LoadFromFile(&dc, path);
+        loaded = picture->LoadFromFile(&dc, path);
     }
     wait.Restore();
+    Guard guard(m_lock);
+    m_picture = std::move(picture);
     m_pictureSize = CSize(m_picture->GetWidth(), m_picture->GetHeight());
     m_origin.x = int(double(m_client.Width() - m_pictureSize.cx) * 0.5);
     m_origin.y = int(double(m_client.Height() - m_pictureSize.cy) * 0.5);
     m_zoomStep = kStartZoomStep;
     m_zoom = ZoomSteps[size_t(kStartZoomStep)];
+    guard.Unlock();
     WriteLastFile(path);
     COviraDoc* doc = GetDocument();
     if (doc && doc->m_playSound) PlaySoundW(doc->m_soundFile, nullptr, SND_ASYNC | SND_FILENAME);
@@ -148,6 +170,7 @@ bool COviraView::LoadImage(const CString& path) {
 }
 
 void COviraView::CenterImage() {
+    Guard guard(m_lock);
     m_origin.x = Centred(m_client.Width(), m_pictureSize.cx, m_zoom);
     m_origin.y = Centred(m_client.Height(), m_pictureSize.cy, m_zoom);
 }
@@ -218,6 +241,7 @@ void COviraView::OnRotate() {
     if (!m_picture) return;
     {
         CWaitCursor wait;
+        Guard guard(m_lock);
         m_picture->Rotate(kQuarterTurn);
         m_pictureSize = CSize(m_pictureSize.cy, m_pictureSize.cx);
         CenterImage();
@@ -273,6 +297,12 @@ void COviraView::OnKeyDown(UINT nChar, UINT, UINT) {
 }
 
 void COviraView::OnLButtonDown(UINT, CPoint point) {
+    if (m_slideShowRunning) {
+        m_fullScreen = false;
+        StopSlideShow();
+        LeaveSlideShow();
+        return;
+    }
     if (m_fullScreen) {
         Sleep(kFullScreenPauseMs);
         m_fullScreen = false;
@@ -296,6 +326,7 @@ void COviraView::OnLButtonDown(UINT, CPoint point) {
 void COviraView::OnMouseMove(UINT, CPoint point) {
     if (!m_drawMode) {
         if (m_panning) {
+            Guard guard(m_lock);
             m_origin += point - m_panStart;
             m_panStart = point;
         }
@@ -375,7 +406,8 @@ void COviraView::DoHotkeyAction(int action) {
         case 3: OnCenter(); break;
         case 5: OnZoomIn(); break;
         case 6: OnZoomOut(); break;
+        case 4: OnSlideShow(); break;
         case 7: OnRotate(); break;
-        default: break;  // 4, the slide show, comes with the show itself
+        default: break;
     }
 }

@@ -3,16 +3,24 @@
 // over it. Keys and the pen pan, zoom, step through the image list and draw
 // strokes; full screen hides the bars.
 //
+// The slide show runs on a worker thread (slide_show.cpp) that reaches the
+// document and the frame only by sending the view WM_USER+1 with a step
+// code. The picture, its size, the origin, the fitted size and the client
+// rectangle are shared with it under m_lock; neither thread sends to the
+// other while holding it.
+//
 // Coordinates: a client point (x, y) is the picture point
 // ((x - origin x) / zoom, (y - origin y) / zoom), in single precision, which is
 // how stroke points are kept.
 #pragma once
 #include <array>
+#include <atomic>
 #include <memory>
 
 #include "gallery/masked_bitmap.h"
 #include "gallery/ovira_doc.h"
 #include "gallery/picture.h"
+#include "platform/classlib/critical_section.h"
 #include "platform/classlib/view.h"
 
 class CMainFrame;
@@ -44,6 +52,19 @@ public:
     // The hardware buttons' actions: 1 fit, 2 full screen, 3 centre, 4 slide
     // show, 5 zoom in, 6 zoom out, 7 rotate; others nothing.
     void DoHotkeyAction(int action);
+
+    // The slide show. Steps the worker sends (WM_USER+1, wParam the step).
+    static constexpr UINT kSlideStepMessage = WM_USER + 1;
+    enum SlideStep : int { kSlideStart = 0, kSlidePath = 1, kSlideAdvance = 2, kSlideEnd = 3 };
+    static DWORD SlideShowThread(LPVOID view);
+    LRESULT OnSlideShowStep(WPARAM code, LPARAM);
+    // Stops a running show at once (the worker ends by itself shortly).
+    void StopSlideShow();
+    // Waits until no worker is left, serving what it sends meanwhile.
+    void WaitForSlideShowEnd();
+    bool SlideShowWorkerAlive() const { return m_slideThread != nullptr; }
+    // Workers inside their procedure now, in the whole program: never above 1.
+    static int LiveSlideShowWorkers();
     // The client point's place on the picture.
     CPoint PicturePoint(CPoint client) const;
 
@@ -51,8 +72,12 @@ public:
     std::unique_ptr<CMaskedBitmap> m_panelImage;  // the full-screen panel (not shown)
     bool m_fit = false;
     bool m_fullScreen = false;
-    bool m_slideShowRunning = false;
+    std::atomic<bool> m_slideShowRunning{false};
     int m_listPosition = 0;
+    int m_slideEffect = 0;
+    int m_slideDelay = 0;
+    CString m_slidePath;
+    int m_slideCount = 0;  // the image list's count, as the show's start saw it
     float m_zoom = 1.0f;
     int m_zoomStep = kStartZoomStep;
     CRect m_client;  // the client area as last read
@@ -91,13 +116,44 @@ public:
     void OnShowAnnotations();
     void OnUpdateShowAnnotations(CCmdUI* pCmdUI);
     void OnThumbnails();
+    void OnSlideShow();
+    void OnUpdateSlideShow(CCmdUI* pCmdUI);
+    void OnDestroy();
     void OnNextImage() { ShowNextImage(); }
     void OnPrevImage() { ShowPrevImage(); }
     DECLARE_MESSAGE_MAP()
 
+    CCriticalSection m_lock;
+    // Holds the lock for its scope; Unlock lets it go early.
+    class Guard {
+    public:
+        explicit Guard(CCriticalSection& lock) : m_lock(lock) { m_lock.Lock(); }
+        ~Guard() { Unlock(); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        void Unlock() {
+            if (m_held) m_lock.Unlock();
+            m_held = false;
+        }
+
+    private:
+        CCriticalSection& m_lock;
+        bool m_held = true;
+    };
+
 private:
+    // The worker's own parts (slide_show.cpp).
+    void RunSlideShow();
+    void Transition(const CRect& client);
+    void SendStep(SlideStep step);
+    // Stopped by the command or a tap: bars back, zoom 1.0, centred.
+    void LeaveSlideShow();
+
+    HANDLE m_slideThread = nullptr;
+    HANDLE m_stopEvent = nullptr;  // set by a stop; the worker's pauses wait on it
+
     void ZoomTo(int step);
     void FlipFullScreen();
-    void ReadClientRect() { GetClientRect(&m_client); }
+    void ReadClientRect();
     void OpenListEntry(int position);
 };

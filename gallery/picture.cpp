@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -13,6 +14,13 @@
 namespace {
 
 CDC g_sharedDC;
+std::mutex g_sharedDCMaking;  // the window thread and a slide show's worker both load
+
+// Gives the shared context its handle, compatible with `dc`, the first time.
+void MakeSharedDC(CDC* dc) {
+    std::lock_guard lock(g_sharedDCMaking);
+    if (!g_sharedDC.GetSafeHdc()) g_sharedDC.CreateCompatibleDC(dc);
+}
 
 // Limits the decoder is given: the picture's own size, up to 10000 a side.
 constexpr int kScalePercent = 100;
@@ -79,6 +87,7 @@ void TurnPixels(const PixelRows& src, const PixelRows& dst, int w, int h, float 
 CDC& SharedMemoryDC() { return g_sharedDC; }
 
 void ReleaseSharedMemoryDC() {
+    std::lock_guard lock(g_sharedDCMaking);
     if (g_sharedDC.GetSafeHdc()) g_sharedDC.DeleteDC();
 }
 
@@ -105,7 +114,7 @@ void CPicture::Replace(HBITMAP bitmap) {
 }
 
 bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter) {
-    if (!g_sharedDC.GetSafeHdc()) g_sharedDC.CreateCompatibleDC(dc);
+    MakeSharedDC(dc);
     Replace(nullptr);
     BYTE buffer[kReadBufferBytes] = {};
     HBITMAP decoded = nullptr;
@@ -131,7 +140,7 @@ bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter) {
 }
 
 bool CPicture::LoadFromFile(CDC* dc, LPCWSTR path) {
-    if (!g_sharedDC.GetSafeHdc()) g_sharedDC.CreateCompatibleDC(dc);
+    MakeSharedDC(dc);
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -146,7 +155,7 @@ bool CPicture::LoadFromFile(CDC* dc, LPCWSTR path) {
 bool CPicture::LoadFromResource(CDC* dc, HINSTANCE module, LPCWSTR name) {
     ResourceReader reader{FindResourceBytes(module, u"IMAGE", name)};
     if (reader.bytes.empty()) {
-        if (!g_sharedDC.GetSafeHdc()) g_sharedDC.CreateCompatibleDC(dc);
+        MakeSharedDC(dc);
         Replace(nullptr);
         return false;
     }
