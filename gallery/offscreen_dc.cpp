@@ -18,13 +18,20 @@ COffscreenDC::~COffscreenDC() { Close(); }
 
 void COffscreenDC::Close() {
     if (m_closed) return;
+    if (!m_direct) {
+        ::SetViewportOrgEx(m_hDC, 0, 0, nullptr);
+        m_target->BitBlt(m_clip.left, m_clip.top, m_clip.Width(), m_clip.Height(), this, 0, 0, SRCCOPY);
+    }
+    Discard();
+}
+
+void COffscreenDC::Discard() {
+    if (m_closed) return;
     m_closed = true;
     if (m_direct) {
         Detach();
         return;
     }
-    ::SetViewportOrgEx(m_hDC, 0, 0, nullptr);
-    m_target->BitBlt(m_clip.left, m_clip.top, m_clip.Width(), m_clip.Height(), this, 0, 0, SRCCOPY);
     SelectObject(m_oldBitmap);
     m_bitmap.DeleteObject();
     DeleteDC();

@@ -14,6 +14,8 @@ public:
 
     // Copies the drawing to the target's clip box and releases the surface.
     void Close();
+    // Releases the surface without copying anything.
+    void Discard();
 
 private:
     CDC* m_target;

@@ -211,6 +211,11 @@ void COviraView::Transition(const CRect& client) {
         guard.Unlock();
         WaitForSingleObject(m_stopEvent, kFrameMs);
         Guard copying(m_lock);
+        // Stopped meanwhile: the view is already back; this frame is not shown.
+        if (!m_slideShowRunning) {
+            off.Discard();
+            break;
+        }
         off.Close();
         drawnAt = place;
         oldPlace += step;
