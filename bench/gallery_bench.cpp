@@ -3,7 +3,11 @@
 // opened at start (goal: under 150 ms); the next picture with its sidecars
 // saved and loaded, decoded and painted (under 20 ms); a 2048 x 1536 JPEG
 // decoded through the 1024-byte callback (under 40 ms); a quarter turn of
-// 640 x 480 (under 10 ms).
+// 640 x 480 (under 10 ms). The thumbnails: a page of nine 640 x 480 JPEGs
+// painted (under 80 ms) and a page of one 2048 x 1536 JPEG (under 50 ms); the
+// slide show: a step with effect 0 (sidecars, decoding, fitting, painting;
+// under 25 ms) and one transition frame composed off screen and copied (under
+// 4 ms).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,7 +18,10 @@
 #include "gallery/ovira_app.h"
 #include "gallery/ovira_doc.h"
 #include "gallery/ovira_view.h"
+#include "gallery/offscreen_dc.h"
 #include "gallery/picture.h"
+#include "gallery/res/ids.h"
+#include "gallery/preview_dlg.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
 #include "platform/imaging/tests/encoders.h"
@@ -91,6 +98,89 @@ void BM_NextPicture(benchmark::State& state) {
     registry::CloseForTesting();
 }
 BENCHMARK(BM_NextPicture)->Unit(benchmark::kMillisecond);
+
+// The gallery started in this process on `pictures` copies of `picture`.
+class InProcess {
+public:
+    InProcess(int pictures, const Bytes& picture) {
+        for (int i = 0; i < pictures; ++i) Put(Numbered(u"\\My Documents\\p", 100 + i) + u".jpg", picture);
+        AfxSetResourceHandle(oviraResourceModule());
+        app_.InitInstance();
+        t_.PumpUntilIdle();
+    }
+    ~InProcess() {
+        AfxGetMainWnd()->DestroyWindow();
+        t_.PumpUntilIdle();
+        ReleaseSharedMemoryDC();
+        registry::CloseForTesting();
+    }
+    CMainFrame* Frame() const { return static_cast<CMainFrame*>(AfxGetMainWnd()); }
+    display::TestHarness& Harness() { return t_; }
+
+private:
+    display::TestHarness t_;
+    COviraApp app_;
+};
+
+void PaintPreviewPages(benchmark::State& state, int pictures, const Bytes& picture, int mode) {
+    device::ScopedTempDevice device;
+    InProcess gallery(pictures, picture);
+    CPreviewDlg dlg;
+    dlg.Create(IDD_PREVIEW, gallery.Frame());
+    dlg.SetMode(mode);
+    dlg.ShowWindow(SW_SHOW);
+    for (auto _ : state) {
+        dlg.Invalidate(FALSE);
+        dlg.UpdateWindow();
+    }
+    dlg.DestroyWindow();
+}
+
+void BM_ThumbnailPageOfNine(benchmark::State& state) { PaintPreviewPages(state, 9, Jpeg(640, 480), 1); }
+BENCHMARK(BM_ThumbnailPageOfNine)->Unit(benchmark::kMillisecond);
+
+void BM_ThumbnailPageOfOneLarge(benchmark::State& state) { PaintPreviewPages(state, 1, Jpeg(2048, 1536), 0); }
+BENCHMARK(BM_ThumbnailPageOfOneLarge)->Unit(benchmark::kMillisecond);
+
+void BM_SlideStepEffectZero(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    InProcess gallery(8, Jpeg(640, 480));
+    COviraView* view = gallery.Frame()->GetGalleryView();
+    view->m_slideShowRunning = true;  // painted fitted, as in a show
+    view->OnSlideShowStep(COviraView::kSlideStart, 0);
+    view->m_slideEffect = 0;
+    for (auto _ : state) {
+        view->OnSlideShowStep(COviraView::kSlidePath, 0);
+        view->OnSlideShowStep(COviraView::kSlideAdvance, 0);
+        view->UpdateWindow();
+    }
+    view->m_slideShowRunning = false;
+}
+BENCHMARK(BM_SlideStepEffectZero)->Unit(benchmark::kMillisecond);
+
+// What one frame of a transition does: the client area composed off screen
+// (black, the old picture and the new one stretched) and copied in one piece.
+void BM_TransitionFrame(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    InProcess gallery(2, Jpeg(640, 480));
+    COviraView* view = gallery.Frame()->GetGalleryView();
+    CClientDC dc(view);
+    CRotatingPicture older, newer;
+    older.LoadFromFile(&dc, u"\\My Documents\\p100.jpg");
+    newer.LoadFromFile(&dc, u"\\My Documents\\p101.jpg");
+    CRect client;
+    view->GetClientRect(&client);
+    int x = 0;
+    for (auto _ : state) {
+        COffscreenDC off(&dc);
+        off.FillSolidRect(&client, RGB(0, 0, 0));
+        older.CPicture::Draw(&off, x - 240, 40, 240, 180);
+        newer.CPicture::Draw(&off, x, 40, 240, 180);
+        off.Close();
+        x = (x + 24) % 240;
+    }
+}
+BENCHMARK(BM_TransitionFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeLargeJpeg(benchmark::State& state) {
     device::ScopedTempDevice device;
