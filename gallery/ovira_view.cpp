@@ -334,13 +334,19 @@ void COviraView::OnMouseMove(UINT, CPoint point) {
     }
     if (::GetCapture() != m_hWnd || !m_currentStroke) return;
     m_currentStroke->m_points.Add(PicturePoint(point));
+    DrawPenLine(point);
+}
+
+// The line the pen draws while a stroke is made, at screen scale with the
+// frame's pen; the stroke itself is drawn at every paint.
+void COviraView::DrawPenLine(CPoint to) {
     CMainFrame* frame = GetFrame();
     CClientDC dc(this);
     CPen* old = frame ? dc.SelectObject(&frame->m_pen) : nullptr;
     dc.MoveTo(m_lastPenPoint);
-    dc.LineTo(point);
+    dc.LineTo(to);
     if (old) dc.SelectObject(old);
-    m_lastPenPoint = point;
+    m_lastPenPoint = to;
 }
 
 void COviraView::OnLButtonUp(UINT, CPoint point) {
@@ -351,14 +357,7 @@ void COviraView::OnLButtonUp(UINT, CPoint point) {
         return;
     }
     if (::GetCapture() != m_hWnd || !m_currentStroke) return;
-    {
-        CMainFrame* frame = GetFrame();
-        CClientDC dc(this);
-        CPen* old = frame ? dc.SelectObject(&frame->m_pen) : nullptr;
-        dc.MoveTo(m_lastPenPoint);
-        dc.LineTo(point);
-        if (old) dc.SelectObject(old);
-    }
+    DrawPenLine(point);
     m_currentStroke->m_points.Add(PicturePoint(point));
     m_currentStroke->FinishStroke();
     m_currentStroke = nullptr;
@@ -367,30 +366,21 @@ void COviraView::OnLButtonUp(UINT, CPoint point) {
 
 // ---- The image list ----
 
-void COviraView::OpenListEntry(int position) {
+// Opens the picture at the list position, then moves the position one
+// place (+1 next, -1 previous), wrapping at both ends.
+void COviraView::OpenAndStep(int direction) {
     CMainFrame* frame = GetFrame();
     COviraDoc* doc = GetDocument();
-    if (!frame || !doc) return;
-    doc->OnOpenDocument(frame->m_images[size_t(position)].Path());
-}
-
-void COviraView::ShowNextImage() {
-    CMainFrame* frame = GetFrame();
-    if (!frame || frame->m_images.empty()) return;
+    if (!frame || !doc || frame->m_images.empty()) return;
     const int count = int(frame->m_images.size());
     if (m_listPosition < 0 || m_listPosition >= count) m_listPosition = 0;
-    OpenListEntry(m_listPosition);
-    m_listPosition = m_listPosition + 1 < count ? m_listPosition + 1 : 0;
+    doc->OnOpenDocument(frame->m_images[size_t(m_listPosition)].Path());
+    m_listPosition = (m_listPosition + direction + count) % count;
 }
 
-void COviraView::ShowPrevImage() {
-    CMainFrame* frame = GetFrame();
-    if (!frame || frame->m_images.empty()) return;
-    const int count = int(frame->m_images.size());
-    if (m_listPosition < 0 || m_listPosition >= count) m_listPosition = 0;
-    OpenListEntry(m_listPosition);
-    m_listPosition = m_listPosition > 0 ? m_listPosition - 1 : count - 1;
-}
+void COviraView::ShowNextImage() { OpenAndStep(+1); }
+
+void COviraView::ShowPrevImage() { OpenAndStep(-1); }
 
 void COviraView::OnThumbnails() {
     CPreviewDlg dlg;

@@ -153,7 +153,8 @@ private:
     HANDLE m_stopEvent = nullptr;  // set by a stop; the worker's pauses wait on it
 
     void ZoomTo(int step);
+    void DrawPenLine(CPoint to);
     void FlipFullScreen();
     void ReadClientRect();
-    void OpenListEntry(int position);
+    void OpenAndStep(int direction);
 };
