@@ -7,11 +7,14 @@
 // painted (under 80 ms) and a page of one 2048 x 1536 JPEG (under 50 ms); the
 // slide show: a step with effect 0 (sidecars, decoding, fitting, painting;
 // under 25 ms) and one transition frame composed off screen and copied (under
-// 4 ms).
+// 4 ms); a 1,000-picture show with effect 0, its memory after the first 10
+// pictures and at the end (flat).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "bench/start_bench.h"
 #include "gallery/main_frame.h"
@@ -181,6 +184,36 @@ void BM_TransitionFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TransitionFrame)->Unit(benchmark::kMicrosecond);
+
+long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_ThousandPictureShowMemory(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    InProcess gallery(1000, Jpeg(640, 480));
+    COviraView* view = gallery.Frame()->GetGalleryView();
+    for (auto _ : state) {
+        view->m_slideShowRunning = true;
+        view->OnSlideShowStep(COviraView::kSlideStart, 0);
+        view->m_slideEffect = 0;
+        view->m_listPosition = 0;
+        long afterTen = 0;
+        for (int i = 0; i < 1000; ++i) {
+            view->OnSlideShowStep(COviraView::kSlidePath, 0);
+            view->OnSlideShowStep(COviraView::kSlideAdvance, 0);
+            view->UpdateWindow();
+            if (i == 9) afterTen = ResidentKiB();
+        }
+        state.counters["KiB_after_10"] = double(afterTen);
+        state.counters["KiB_after_1000"] = double(ResidentKiB());
+        view->m_slideShowRunning = false;
+    }
+}
+BENCHMARK(BM_ThousandPictureShowMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeLargeJpeg(benchmark::State& state) {
     device::ScopedTempDevice device;

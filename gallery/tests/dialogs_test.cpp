@@ -12,6 +12,7 @@
 #include "platform/controls/tabctrl.h"
 #include "platform/gdi/fonts.h"
 #include "platform/kernel/registry.h"
+#include "platform/user/sip.h"
 
 namespace gallery_test {
 namespace {
@@ -202,6 +203,46 @@ TEST_F(DialogsTest, NoteInformationGoesToTheSidecarAtTheNextOpenAndItsSoundCanBe
     EXPECT_EQ(Doc()->m_note, u"Море");
     EXPECT_EQ(Doc()->m_soundFile, u"\\Windows\\ding.wav");
     EXPECT_EQ(CallsOf("sound").size(), 2u);  // and it played on opening
+}
+
+TEST_F(DialogsTest, OptionsBrowseTakesThePickedPictureAsTheStartFile) {
+    Start();
+    t.Answer("filedialog", 1, u"\\My Documents\\start.jpg");
+    Run(ID_OPTIONS, {[] {
+                         SendMessageW(Item(IDC_START_FILE), BM_SETCHECK, BST_CHECKED, 0);
+                         SendMessageW(Item(IDC_START_NOTHING), BM_SETCHECK, BST_UNCHECKED, 0);
+                         Click(IDC_BROWSE);
+                         Ok();
+                     }});
+    EXPECT_EQ(Frame()->m_settings.openFile, u"\\My Documents\\start.jpg");
+    EXPECT_EQ(Frame()->m_settings.startView, 2);
+    EXPECT_EQ(registry::ReadString(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"OPENFILE"), u"\\My Documents\\start.jpg");
+}
+
+bool PanelUp() {
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    return SipGetInfo(&info) && (info.fdwFlags & SIPF_ON);
+}
+
+TEST_F(DialogsTest, TheInputPanelComesUpForTheTextFieldsAndGoesWhenTheyAreLeft) {
+    Start();
+    for (UINT command : {UINT(ID_OPTIONS), UINT(ID_NOTE_INFO)}) {
+        const std::vector<int> fields =
+            command == ID_OPTIONS ? std::vector<int>{IDC_OPEN_FILE, IDC_SLIDE_DELAY} : std::vector<int>{IDC_NOTE, IDC_SOUND_FILE};
+        const int other = command == ID_OPTIONS ? IDC_SHOW_NAME : IDC_PLAY_SOUND;
+        std::vector<bool> seen;
+        Run(command, {[&] {
+                          for (int field : fields) {
+                              SetFocus(Item(field));
+                              seen.push_back(PanelUp());
+                              SetFocus(Item(other));
+                              seen.push_back(PanelUp());
+                          }
+                          Cancel();
+                      }});
+        EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false})) << command;
+    }
 }
 
 TEST_F(DialogsTest, TheAboutBoxShowsItsLinesAndClosesWithOk) {
