@@ -48,6 +48,14 @@ public:
             case WM_ERASEBKGND:
                 return 1;
             case WM_SIZE:
+                // A drop-down combo moved to a new height takes it as the
+                // height its list drops to and stays a field (a zero height
+                // collapses it).
+                if (Kind() != CBS_SIMPLE && HIWORD(l) != 0 && int(HIWORD(l)) != fieldHeight_) {
+                    dropHeight_ = int(HIWORD(l));
+                    ResizeToField();
+                    return 0;
+                }
                 Layout();
                 return 0;
             case WM_GETDLGCODE:
