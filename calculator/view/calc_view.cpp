@@ -46,6 +46,7 @@ BEGIN_MESSAGE_MAP(CCalcView, CWnd)
     ON_CONTROL_RANGE(EN_SETFOCUS, IDC_X_MAX, IDC_Y_MIN, OnEditFocus)
     ON_CBN_SELCHANGE(IDC_HISTORY, OnHistorySelChange)
     ON_CBN_DROPDOWN(IDC_HISTORY, OnHistoryDropDown)
+    ON_CONTROL_RANGE(BN_CLICKED, IDC_HEX, IDC_BIN, OnBaseRadio)
 END_MESSAGE_MAP()
 
 CCalcView* GetCalcView() {
@@ -246,6 +247,9 @@ BOOL CCalcView::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
         if (m_settings.mode == kModeCalculator || m_settings.mode == kModeEngineering) {
             EnterCalculation();
+            pMsg->wParam = 0;
+        } else if (m_settings.mode == kModeNotation) {
+            ConvertNotation();
             pMsg->wParam = 0;
         }
     }

@@ -5,6 +5,7 @@
 //   keypad.cpp           the painted keypad: painting pages, pressing, key actions
 //   modes.cpp            entering a mode, the mode and skin commands, menu checks
 //   calculation.cpp      Enter in Calculator and Engineering, the history, Figures, angles
+//   notation.cpp         Notation mode: tagged numbers, operators, answers in a base
 #pragma once
 #include <string>
 
@@ -52,6 +53,12 @@ public:
     void ClearFocusedEdit();
     void CycleChPage();
     void EnterCalculation();
+    // Notation mode.
+    int GetBase() const;  // 16, 10, 8 or 2 by the one radio checked; 0 otherwise
+    void InsertNotationKey(int code);
+    void InsertNotationOperator(int code);
+    void ConvertNotation();
+    void InsertNotationAnswer();
 
     // The controls, by role.
     CComboBox m_history;        // 2006
@@ -92,6 +99,7 @@ public:
     void OnEditFocus(UINT id);
     void OnHistorySelChange();
     void OnHistoryDropDown();
+    void OnBaseRadio(UINT id);
 
     DECLARE_MESSAGE_MAP()
 

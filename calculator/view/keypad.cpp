@@ -144,12 +144,16 @@ void CCalcView::DispatchKey(CPoint point) {
     switch (a.action) {
         case keypad::Action::None: break;
         case keypad::Action::Code:
-            // Notation mode's codes go to its own insertion, which is not
-            // part of this program yet: there the keys insert nothing.
-            if (m_settings.mode != kModeNotation) InsertKeyText(a.code);
+            if (m_settings.mode != kModeNotation)
+                InsertKeyText(a.code);
+            else if (keypad::IsNotationOperator(a.code))
+                InsertNotationOperator(a.code);
+            else
+                InsertNotationKey(a.code);
             break;
         case keypad::Action::Enter:
             if (m_settings.mode == kModeCalculator || m_settings.mode == kModeEngineering) EnterCalculation();
+            else if (m_settings.mode == kModeNotation) ConvertNotation();
             break;
         case keypad::Action::Off:
             PostQuitMessage(18);
@@ -211,7 +215,10 @@ void CCalcView::InsertKeyText(int code) {
 }
 
 void CCalcView::InsertAnswer() {
-    if (m_settings.mode == kModeNotation) return;  // Notation's ANS comes with its conversions
+    if (m_settings.mode == kModeNotation) {
+        InsertNotationAnswer();
+        return;
+    }
     CEdit* edit = FocusedEdit(true);
     if (!edit || m_focusIndex < 0) return;
     if (m_focusIndex <= 2 && m_fresh) {

@@ -180,4 +180,9 @@ bool IsContinuingCode(int code, bool entryEdit) {
     return entryEdit && code >= kCodeSquare && code <= kCodePower;
 }
 
+bool IsNotationOperator(int code) {
+    return (code >= kCodePlus && code <= kCodeClose) || code == kCodeAnd || code == kCodeOr || code == kCodeMod ||
+           code == kCodeFactorial;
+}
+
 }  // namespace keypad

@@ -61,5 +61,7 @@ bool IsBracketCode(int code);
 // on the entry (2000) the four operators and the powers, on the value and
 // amount edits (2002, 2003) the four operators alone.
 bool IsContinuingCode(int code, bool entryEdit);
+// Notation mode's operator keys: + - * / ( ) AND OR MOD n!.
+bool IsNotationOperator(int code);
 
 }  // namespace keypad
