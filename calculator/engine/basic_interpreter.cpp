@@ -337,6 +337,7 @@ void CBasicInterpreter::CountStep() {
     ++c.steps;
     if ((c.stepLimit != 0 && c.steps > c.stepLimit) || (c.cancel && c.cancel->load(std::memory_order_relaxed)))
         RaiseError(kStopped);
+    if (c.poll && c.steps % kPollSteps == 0 && c.poll(c.pollContext)) RaiseError(kStopped);
 }
 
 void CBasicInterpreter::Run() {

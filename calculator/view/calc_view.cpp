@@ -47,6 +47,11 @@ BEGIN_MESSAGE_MAP(CCalcView, CWnd)
     ON_CBN_SELCHANGE(IDC_HISTORY, OnHistorySelChange)
     ON_CBN_DROPDOWN(IDC_HISTORY, OnHistoryDropDown)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_HEX, IDC_BIN, OnBaseRadio)
+    ON_CBN_SELCHANGE(IDC_CATEGORY, OnSubFunctionSelChange)
+    ON_COMMAND(ID_SUB_SAVE, OnSubFunctionSave)
+    ON_COMMAND(ID_SUB_MAKE, OnSubFunctionMake)
+    ON_COMMAND(ID_SUB_LOAD, OnSubFunctionLoad)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_SUB_SAVE, ID_SUB_MAKE, OnUpdateProgrammingOnly)
 END_MESSAGE_MAP()
 
 CCalcView* GetCalcView() {

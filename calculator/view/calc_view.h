@@ -5,6 +5,7 @@
 //   keypad.cpp           the painted keypad: painting pages, pressing, key actions
 //   modes.cpp            entering a mode, the mode and skin commands, menu checks
 //   calculation.cpp      Enter in Calculator and Engineering, the history, Figures, angles
+//   programming.cpp      Programming mode: runs, subfunctions, the memory keys
 //   notation.cpp         Notation mode: tagged numbers, operators, answers in a base
 #pragma once
 #include <string>
@@ -59,6 +60,16 @@ public:
     void InsertNotationOperator(int code);
     void ConvertNotation();
     void InsertNotationAnswer();
+    // Programming mode.
+    void RunProgram();
+    void FillSubFunctionCombo();
+    void SetSubFunctionInfo(const std::u16string& name, const std::u16string& comment);
+    // The Make dialog's OK: the name and comment kept, the file written.
+    void SaveSubFunction(const std::u16string& name, const std::u16string& comment);
+    // Replaces the program's selection (the Load dialog's OK).
+    void InsertIntoProgram(const std::u16string& text);
+    void StoreMemory(int slot);
+    void RecallMemory(int slot);
 
     // The controls, by role.
     CComboBox m_history;        // 2006
@@ -100,6 +111,11 @@ public:
     void OnHistorySelChange();
     void OnHistoryDropDown();
     void OnBaseRadio(UINT id);
+    void OnSubFunctionSelChange();
+    void OnSubFunctionSave();
+    void OnSubFunctionMake();
+    void OnSubFunctionLoad();
+    void OnUpdateProgrammingOnly(CCmdUI* ui);
 
     DECLARE_MESSAGE_MAP()
 
@@ -118,6 +134,8 @@ private:
     bool m_fresh = true;
     CPoint m_penDown;
     RECT m_pressedKey{};
+    std::u16string m_memory1, m_memory2;  // sto1, sto2
+    std::u16string m_subFunctionComment, m_subFunctionName;
     int m_notationCaret = 0;
     bool m_notationNewNumber = true;
     CBitmap m_page25, m_page35, m_faceReleased, m_facePressed, m_work;

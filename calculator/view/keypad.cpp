@@ -154,6 +154,7 @@ void CCalcView::DispatchKey(CPoint point) {
         case keypad::Action::Enter:
             if (m_settings.mode == kModeCalculator || m_settings.mode == kModeEngineering) EnterCalculation();
             else if (m_settings.mode == kModeNotation) ConvertNotation();
+            else if (m_settings.mode == kModeProgramming) RunProgram();
             break;
         case keypad::Action::Off:
             PostQuitMessage(18);
@@ -171,10 +172,10 @@ void CCalcView::DispatchKey(CPoint point) {
         }
         case keypad::Action::Clear: ClearFocusedEdit(); break;
         case keypad::Action::CycleCh: CycleChPage(); break;
-        case keypad::Action::Store1:
-        case keypad::Action::Load1:
-        case keypad::Action::Store2:
-        case keypad::Action::Load2: break;  // the memory slots come with Programming mode
+        case keypad::Action::Store1: StoreMemory(1); break;
+        case keypad::Action::Load1: RecallMemory(1); break;
+        case keypad::Action::Store2: StoreMemory(2); break;
+        case keypad::Action::Load2: RecallMemory(2); break;
     }
 }
 

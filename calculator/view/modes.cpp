@@ -103,6 +103,7 @@ void CCalcView::EnterMode(int mode) {
             CaretToEnd(m_value);
             break;
     }
+    if (mode == kModeProgramming) FillSubFunctionCombo();
     if (mode == kModeNotation) {
         const int base = m_settings.base;
         const int checked = base == 16 ? 0 : base == 10 ? 1 : base == 8 ? 2 : base == 2 ? 3 : -1;

@@ -299,6 +299,20 @@ TEST_F(Basic, ForLoopEndsWhereTheCounterStopsGrowing) {
     EXPECT_EQ(r.output, "9007199254740992.000000\r\n");
 }
 
+TEST_F(Basic, PollHookStopsTheRunAndItsSubfunctions) {
+    struct Poll {
+        int calls = 0;
+        static bool Stop(void* self) { return ++static_cast<Poll*>(self)->calls == 3; }
+    } poll;
+    CBasicInterpreter interp;
+    interp.SetPollHook(&Poll::Stop, &poll);
+    ASSERT_TRUE(interp.LoadProgram(u"10 goto 10\r\n"));
+    EXPECT_THROW(interp.Run(), CBasicInterpreter::Error);
+    EXPECT_EQ(Utf16ToUtf8(interp.GetErrorText()), "Program stopped");
+    EXPECT_EQ(poll.calls, 3);
+    EXPECT_EQ(Utf16ToUtf8(interp.GetOutputText()), "");
+}
+
 TEST_F(Basic, WatchdogEndsEndlessPrograms) {
     RunResult r = RunText(Lines({"10 goto 10"}), 100000);
     EXPECT_EQ(r.error, "Program stopped");
