@@ -6,13 +6,18 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "bench/start_bench.h"
+#include "calculator/engine/basic_interpreter.h"
+#include "calculator/graph/graph_dlg.h"
 #include "calculator/program/numora_app.h"
+#include "calculator/res/ids.h"
 #include "calculator/view/calc_view.h"
 #include "calculator/view/keypad_layout.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/testing.h"
 
 HINSTANCE numoraResourceModule();
@@ -66,6 +71,91 @@ void BM_NumoraKeyTap(benchmark::State& state) {
     app.m_pMainWnd = nullptr;
 }
 BENCHMARK(BM_NumoraKeyTap)->Unit(benchmark::kMicrosecond);
+
+// A started calculator in this process, for the window benchmarks.
+struct Running {
+    device::ScopedTempDevice device;
+    display::TestHarness harness;
+    CNumoraApp app;
+    CCalcView* view = nullptr;
+    Running() {
+        AfxSetResourceHandle(numoraResourceModule());
+        if (app.InitInstance()) view = GetCalcView();
+        harness.PumpUntilIdle();
+    }
+    ~Running() {
+        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
+        app.m_pMainWnd = nullptr;
+    }
+    void Command(UINT id) {
+        app.m_pMainWnd->SendMessage(WM_COMMAND, id);
+        harness.PumpUntilIdle();
+    }
+};
+
+// Five presses of "left" on Y1 = sin(X)*X^2: 1,000 samples with the grid,
+// axes and copies (goal: under 5 ms in all).
+void BM_NumoraGraphFiveLefts(benchmark::State& state) {
+    Running r;
+    r.Command(ID_MODE_GRAPH);
+    r.view->m_value.SetWindowText(u"sin(X)*X^2");
+    r.view->m_limits[0].SetWindowText(u"10");
+    r.view->m_limits[1].SetWindowText(u"-10");
+    r.view->m_limits[2].SetWindowText(u"100");
+    r.view->m_limits[3].SetWindowText(u"-100");
+    CGraphDlg* dlg = nullptr;
+    r.harness.WhenIdle([&] {
+        dlg = dynamic_cast<CGraphDlg*>(CWnd::FromHandlePermanent(GetActiveWindow()));
+        for (auto _ : state) {
+            for (int i = 0; i < 5; ++i) {
+                dlg->SendMessage(WM_COMMAND, IDC_GRAPH_LEFT);
+                r.harness.PumpUntilIdle();
+            }
+        }
+        ::PostMessageW(dlg->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    });
+    const RECT enter = keypad::KeyRect(true, 3);
+    POINT p{(enter.left + enter.right) / 2, (enter.top + enter.bottom) / 2};
+    ::ClientToScreen(r.view->m_hWnd, &p);
+    r.harness.Tap(p.x, p.y);
+}
+BENCHMARK(BM_NumoraGraphFiveLefts)->Unit(benchmark::kMillisecond);
+
+// A million-iteration loop by Programming mode's Enter, stop checks included
+// (goal: within 10 % of the engine alone).
+void BM_NumoraProgramLoop(benchmark::State& state) {
+    Running r;
+    r.Command(ID_MODE_PROGRAMMING);
+    for (auto _ : state) {
+        r.view->m_entry.SetWindowText(u"s = 0\r\nfor i = 1 to 1000000\r\ns = s + i\r\nnext\r\nprint s");
+        r.view->RunProgram();
+    }
+}
+BENCHMARK(BM_NumoraProgramLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_EngineProgramLoop(benchmark::State& state) {
+    for (auto _ : state) {
+        CBasicInterpreter interpreter;
+        interpreter.LoadProgram(u"s = 0\r\nfor i = 1 to 1000000\r\ns = s + i\r\nnext\r\nprint s");
+        interpreter.Run();
+        benchmark::DoNotOptimize(interpreter.GetOutputText());
+    }
+}
+BENCHMARK(BM_EngineProgramLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Entering Programming with 1,000 subfunction files in the folder (goal:
+// under 20 ms).
+void BM_NumoraEnterProgrammingWith1000Files(benchmark::State& state) {
+    Running r;
+    const fs::path folder = device::HostPath(u"\\Program Files\\Numora");
+    fs::create_directories(folder);
+    for (int i = 0; i < 1000; ++i) std::ofstream(folder / ("f" + std::to_string(i) + "(x).txt")) << "/\0*\0";
+    for (auto _ : state) {
+        r.Command(ID_MODE_CALCULATOR);
+        r.view->EnterMode(1103);
+    }
+}
+BENCHMARK(BM_NumoraEnterProgrammingWith1000Files)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

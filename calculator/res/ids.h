@@ -77,3 +77,12 @@
 #define IDC_SUB_COMMENT 1001
 #define IDC_SUB_LIST 1002
 #define IDC_SUB_DELETE 1004
+
+// The graph window.
+#define IDD_GRAPH 206
+#define IDC_GRAPH_FIT 1004
+#define IDC_GRAPH_LEFT 1005
+#define IDC_GRAPH_RIGHT 1006
+#define IDC_GRAPH_UP 1007
+#define IDC_GRAPH_DOWN 1008
+#define IDC_GRAPH_OUT 1009

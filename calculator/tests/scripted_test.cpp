@@ -54,6 +54,20 @@ TEST(NumoraScripted, FirstRunAndRestart) {
     registry::CloseForTesting();
 }
 
+TEST(NumoraScripted, ProgramsNotationAndGraph) {
+    device::ScopedTempDevice dev;
+    registry::CloseForTesting();
+    const device::ChildResult run = RunScript(dev, "programs-and-graph.txt");
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const char* shot : {"program-panel.png", "program-run.png", "make-subfunction.png", "load-subfunction.png",
+                             "notation-hex.png", "graph-mode.png", "graph.png", "graph-readout.png",
+                             "graph-zoomed.png", "graph-out.png"})
+        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    EXPECT_TRUE(fs::exists(dev.dir() / "Program Files" / "Numora" / "count(n).txt"));
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, u"RegResult").value_or(u""), u"255");
+    registry::CloseForTesting();
+}
+
 TEST(NumoraScripted, SecondStartBringsTheFirstForwardAndEnds) {
     device::ScopedTempDevice dev;
     user::ResetForTests();

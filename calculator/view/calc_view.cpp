@@ -71,9 +71,24 @@ void CreateTahoma(CFont& font, int height, int weight) {
     font.CreateFontIndirect(&lf);
 }
 
+std::u16string WindowText(const CWnd& window) {
+    CString text;
+    window.GetWindowText(text);
+    return std::u16string(text.GetString(), size_t(text.GetLength()));
+}
+
 void CaretToEnd(CEdit& edit) {
     const int length = edit.GetWindowTextLength();
     edit.SetSel(length, length);
+}
+
+CCalcView::HandlerScope::HandlerScope(CCalcView& view) : m_view(view) { ++m_view.m_handlerDepth; }
+
+CCalcView::HandlerScope::~HandlerScope() {
+    if (--m_view.m_handlerDepth == 0 && m_view.m_closePending) {
+        m_view.m_closePending = false;
+        if (CWnd* frame = AfxGetMainWnd()) frame->PostMessage(WM_CLOSE);
+    }
 }
 
 CCalcView::CCalcView() : m_settings(LoadSettings()) {}

@@ -10,17 +10,11 @@ namespace {
 // From the 20th answer on, each new answer removes the oldest pair.
 constexpr int kHistoryPairs = 20;
 
-std::u16string TextOf(const CWnd& w) {
-    CString text;
-    w.GetWindowText(text);
-    return std::u16string(text.GetString(), size_t(text.GetLength()));
-}
-
 }  // namespace
 
 void CCalcView::EnterCalculation() {
     if (m_fresh) return;
-    const std::u16string text = TextOf(m_entry);
+    const std::u16string text = WindowText(m_entry);
     if (text.empty()) {
         m_fresh = true;
         return;

@@ -2,6 +2,7 @@
 // switch, CH key, skin change) and every paint copies it; a touched key is
 // drawn pressed straight to the screen through the small work bitmap, and
 // releasing the pen repaints the keypad area from the buffer.
+#include "calculator/graph/graph_dlg.h"
 #include "calculator/res/ids.h"
 #include "calculator/view/calc_view.h"
 #include "calculator/view/keypad_layout.h"
@@ -128,7 +129,10 @@ void CCalcView::OnMouseMove(UINT nFlags, CPoint point) {
 }
 
 void CCalcView::OnLButtonUp(UINT, CPoint point) {
-    if (Contains(m_pressedKey, point)) DispatchKey(point);
+    if (Contains(m_pressedKey, point)) {
+        HandlerScope scope(*this);
+        DispatchKey(point);
+    }
     if (!m_hWnd) return;  // OFF closed the view
     const RECT keypadArea{10, 110, 230, 264};
     InvalidateRect(&keypadArea, FALSE);
@@ -155,6 +159,10 @@ void CCalcView::DispatchKey(CPoint point) {
             if (m_settings.mode == kModeCalculator || m_settings.mode == kModeEngineering) EnterCalculation();
             else if (m_settings.mode == kModeNotation) ConvertNotation();
             else if (m_settings.mode == kModeProgramming) RunProgram();
+            else if (m_settings.mode == kModeGraph) {
+                CGraphDlg graphWindow;
+                graphWindow.DoModal();
+            }
             break;
         case keypad::Action::Off:
             PostQuitMessage(18);

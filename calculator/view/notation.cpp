@@ -64,9 +64,7 @@ void CCalcView::InsertNotationKey(int code) {
 void CCalcView::InsertNotationOperator(int code) {
     int start = 0, end = 0;
     m_entry.GetSel(start, end);
-    CString whole;
-    m_entry.GetWindowText(whole);
-    const std::u16string entry(whole.GetString(), size_t(whole.GetLength()));
+    const std::u16string entry = WindowText(m_entry);
     // The three characters after the caret, as far as the text goes.
     const std::u16string next = size_t(start) < entry.size() ? entry.substr(size_t(start), 3) : std::u16string();
     int skip = 0;
@@ -97,9 +95,7 @@ void CCalcView::InsertNotationOperator(int code) {
 void CCalcView::ConvertNotation() {
     const int base = GetBase();
     if (m_fresh) return;
-    CString whole;
-    m_entry.GetWindowText(whole);
-    const std::u16string entry(whole.GetString(), size_t(whole.GetLength()));
+    const std::u16string entry = WindowText(m_entry);
     CBaseExprEvaluator evaluator;
     double value = 0;
     try {
@@ -124,9 +120,7 @@ void CCalcView::ConvertNotation() {
 void CCalcView::OnBaseRadio(UINT id) {
     constexpr int kBases[4] = {16, 10, 8, 2};
     m_settings.base = kBases[id - IDC_HEX];
-    CString whole;
-    m_entry.GetWindowText(whole);
-    const std::u16string entry(whole.GetString(), size_t(whole.GetLength()));
+    const std::u16string entry = WindowText(m_entry);
     if (!entry.empty() && entry.find_first_of(u"+-*/%&|") == std::u16string::npos) {
         ConvertNotation();
     } else {

@@ -15,12 +15,6 @@ namespace {
 // The status line of the subfunction reports sits a little higher.
 constexpr int kSubFunctionStatusY = 87;
 
-std::u16string TextOf(const CWnd& w) {
-    CString text;
-    w.GetWindowText(text);
-    return std::u16string(text.GetString(), size_t(text.GetLength()));
-}
-
 // The run's stop check: a pen put down anywhere ends the run (the tap is
 // taken, so it presses nothing).
 bool PenWentDown(void*) {
@@ -31,7 +25,7 @@ bool PenWentDown(void*) {
 }  // namespace
 
 void CCalcView::RunProgram() {
-    const std::u16string program = TextOf(m_entry);
+    const std::u16string program = WindowText(m_entry);
     auto interpreter = std::make_unique<CBasicInterpreter>();
     interpreter->SetPollHook(PenWentDown, nullptr);
     try {
@@ -76,7 +70,7 @@ void CCalcView::OnSubFunctionSelChange() {
     m_entry.ReplaceSel(name.c_str(), TRUE);
     // Select the parameter list of the name's first occurrence, so typing
     // replaces it; a name without one leaves the caret behind the name.
-    const std::u16string text = TextOf(m_entry);
+    const std::u16string text = WindowText(m_entry);
     const size_t at = text.find(name);
     const size_t open = name.find(u'('), close = name.find(u')');
     if (at != std::u16string::npos && open != std::u16string::npos && close != std::u16string::npos && close > open)
@@ -89,7 +83,7 @@ void CCalcView::OnSubFunctionSave() {
         ShowStatusError(u"Input the SubFunction Name");
         return;
     }
-    if (!WriteSubFunction(m_subFunctionName, m_subFunctionComment, TextOf(m_entry))) {
+    if (!WriteSubFunction(m_subFunctionName, m_subFunctionComment, WindowText(m_entry))) {
         ShowStatusError(u"Can't Open File");
         return;
     }
@@ -115,7 +109,7 @@ void CCalcView::SaveSubFunction(const std::u16string& name, const std::u16string
         ShowStatusError(u"Input the SubFunction Name", kSubFunctionStatusY);
         return;
     }
-    if (!WriteSubFunction(name, comment, TextOf(m_entry))) {
+    if (!WriteSubFunction(name, comment, WindowText(m_entry))) {
         ShowStatusError(u"Can't Open File", kSubFunctionStatusY);
         return;
     }
@@ -131,7 +125,7 @@ void CCalcView::StoreMemory(int slot) {
     hidden.Create(ES_MULTILINE, RECT{0, 0, 0, 0}, this, 0xFFFF);
     hidden.Paste();
     std::u16string& memory = slot == 1 ? m_memory1 : m_memory2;
-    memory = TextOf(hidden);
+    memory = WindowText(hidden);
     hidden.DestroyWindow();
     ShowStatusError(u"'" + memory + (slot == 1 ? u"'is stored at sto1 Button" : u"'is stored at sto2 Button"));
 }
