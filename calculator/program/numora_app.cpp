@@ -1,5 +1,6 @@
 #include "calculator/program/numora_app.h"
 
+#include "calculator/data/data_files.h"
 #include "calculator/program/about_dlg.h"
 #include "calculator/program/main_frame.h"
 #include "calculator/res/ids.h"
@@ -15,6 +16,7 @@ BOOL CNumoraApp::InitInstance() {
         SetForegroundWindow(running);
         return FALSE;
     }
+    data_files::InstallDefaultData();
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW)) {

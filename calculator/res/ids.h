@@ -86,3 +86,9 @@
 #define IDC_GRAPH_UP 1007
 #define IDC_GRAPH_DOWN 1008
 #define IDC_GRAPH_OUT 1009
+
+// The default data files (UTF-8 sources in data/).
+#define IDR_DATA_DEFAULT 300
+#define IDR_UNITDATA_DEFAULT 301
+#define IDR_DATA_RUSSIAN 302
+#define IDR_UNITDATA_RUSSIAN 303

@@ -158,7 +158,8 @@ TEST_F(ProgrammingTest, SaveWithoutANameAndRefusedNames) {
         view->SaveSubFunction(name, u"c");
         EXPECT_EQ(TextOf(view->m_status), "Can't Open File") << U8(name);
     }
-    EXPECT_FALSE(fs::exists(Folder()) && !fs::is_empty(Folder()));
+    for (const auto& entry : fs::directory_iterator(Folder()))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();  // only the data folder
     EXPECT_FALSE(fs::exists(device::HostPath(u"\\Program Files\\x.txt")));
     view->SaveSubFunction(u"dist(x,y)", u"");
     EXPECT_TRUE(fs::exists(Folder() / "dist(x,y).txt"));

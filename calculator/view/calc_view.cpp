@@ -47,7 +47,9 @@ BEGIN_MESSAGE_MAP(CCalcView, CWnd)
     ON_CBN_SELCHANGE(IDC_HISTORY, OnHistorySelChange)
     ON_CBN_DROPDOWN(IDC_HISTORY, OnHistoryDropDown)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_HEX, IDC_BIN, OnBaseRadio)
-    ON_CBN_SELCHANGE(IDC_CATEGORY, OnSubFunctionSelChange)
+    ON_CBN_SELCHANGE(IDC_CATEGORY, OnCategorySelChange)
+    ON_CBN_SELCHANGE(IDC_FROM, OnUnitSelChange)
+    ON_CBN_SELCHANGE(IDC_TO, OnUnitSelChange)
     ON_COMMAND(ID_SUB_SAVE, OnSubFunctionSave)
     ON_COMMAND(ID_SUB_MAKE, OnSubFunctionMake)
     ON_COMMAND(ID_SUB_LOAD, OnSubFunctionLoad)
@@ -192,6 +194,18 @@ void CCalcView::PaintModeLabels(CDC& dc) {
         RECT r = label.rect;
         dc.DrawText(label.text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
+    if (m_settings.mode == kModeExchange) {
+        // The rate's unit: the target currency per source currency.
+        CString to, from;
+        if (m_toCombo.GetCurSel() >= 0) m_toCombo.GetLBText(m_toCombo.GetCurSel(), to);
+        if (m_fromCombo.GetCurSel() >= 0) m_fromCombo.GetLBText(m_fromCombo.GetCurSel(), from);
+        CFont rateFont;
+        CreateTahoma(rateFont, 13, FW_NORMAL);
+        dc.SelectObject(&rateFont);
+        const std::u16string unit = std::u16string(to.GetString()) + u" / " + std::u16string(from.GetString());
+        RECT r{110, 50, 230, 70};
+        dc.DrawText(unit.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
     dc.SelectObject(old);
 }
 
@@ -270,6 +284,12 @@ BOOL CCalcView::PreTranslateMessage(MSG* pMsg) {
             pMsg->wParam = 0;
         } else if (m_settings.mode == kModeNotation) {
             ConvertNotation();
+            pMsg->wParam = 0;
+        } else if (m_settings.mode == kModeUnits) {
+            ConvertUnits();
+            pMsg->wParam = 0;
+        } else if (m_settings.mode == kModeExchange) {
+            ConvertCurrency();
             pMsg->wParam = 0;
         }
     }

@@ -6,9 +6,11 @@
 //   modes.cpp            entering a mode, the mode and skin commands, menu checks
 //   calculation.cpp      Enter in Calculator and Engineering, the history, Figures, angles
 //   programming.cpp      Programming mode: runs, subfunctions, the memory keys
+//   unit_conversion.cpp  Unit Conversion and Exchange Rates from the data files
 //   notation.cpp         Notation mode: tagged numbers, operators, answers in a base
 #pragma once
 #include <string>
+#include <vector>
 
 #include "calculator/view/settings.h"
 #include "calculator/view/skins.h"
@@ -86,6 +88,13 @@ public:
     void SaveSubFunction(const std::u16string& name, const std::u16string& comment);
     // Replaces the program's selection (the Load dialog's OK).
     void InsertIntoProgram(const std::u16string& text);
+    // Unit Conversion and Exchange Rates.
+    void LoadUnitCategory(int category);
+    void LoadNations();
+    std::u16string ComputeRate(const std::u16string& a, const std::u16string& b);
+    void ConvertUnits();
+    void ConvertCurrency();
+    const std::vector<std::u16string>& Factors() const { return m_factors; }
     void StoreMemory(int slot);
     void RecallMemory(int slot);
 
@@ -130,6 +139,8 @@ public:
     void OnHistoryDropDown();
     void OnBaseRadio(UINT id);
     void OnSubFunctionSelChange();
+    void OnCategorySelChange();
+    void OnUnitSelChange();
     void OnSubFunctionSave();
     void OnSubFunctionMake();
     void OnSubFunctionLoad();
@@ -146,6 +157,10 @@ private:
     void DrawLabel(CDC& dc, const RECT& rect, const char16_t* text, COLORREF colour);
     void PaintModeLabels(CDC& dc);
     void StartStatusTimer();
+    void FillUnitCategories();
+    void SelectFactorPair();
+    bool ChosenFactors(std::u16string* from, std::u16string* to) const;
+    void ShowRate();
 
     CalcSettings m_settings;
     COLORREF m_colours[kSkinRoles] = {};
@@ -153,6 +168,7 @@ private:
     CPoint m_penDown;
     RECT m_pressedKey{};
     std::u16string m_memory1, m_memory2;  // sto1, sto2
+    std::vector<std::u16string> m_factors;  // one per unit or currency of the combos
     std::u16string m_subFunctionComment, m_subFunctionName;
     int m_notationCaret = 0;
     bool m_notationNewNumber = true;

@@ -159,6 +159,8 @@ void CCalcView::DispatchKey(CPoint point) {
             if (m_settings.mode == kModeCalculator || m_settings.mode == kModeEngineering) EnterCalculation();
             else if (m_settings.mode == kModeNotation) ConvertNotation();
             else if (m_settings.mode == kModeProgramming) RunProgram();
+            else if (m_settings.mode == kModeUnits) ConvertUnits();
+            else if (m_settings.mode == kModeExchange) ConvertCurrency();
             else if (m_settings.mode == kModeGraph) {
                 CGraphDlg graphWindow;
                 graphWindow.DoModal();

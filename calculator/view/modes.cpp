@@ -68,6 +68,7 @@ bool UsesThirtyFiveKeys(int mode) {
 }
 
 void CCalcView::HideAllControls() {
+    m_factors.clear();
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         ::MoveWindow(child, 0, 0, 0, 0, TRUE);
 }
@@ -104,6 +105,11 @@ void CCalcView::EnterMode(int mode) {
             break;
     }
     if (mode == kModeProgramming) FillSubFunctionCombo();
+    if (mode == kModeUnits) FillUnitCategories();
+    if (mode == kModeExchange) {
+        LoadNations();
+        CaretToEnd(m_value);
+    }
     if (mode == kModeNotation) {
         const int base = m_settings.base;
         const int checked = base == 16 ? 0 : base == 10 ? 1 : base == 8 ? 2 : base == 2 ? 3 : -1;

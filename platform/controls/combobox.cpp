@@ -51,10 +51,14 @@ public:
                 // A drop-down combo moved to a new height takes it as the
                 // height its list drops to and stays a field (a zero height
                 // collapses it).
-                if (Kind() != CBS_SIMPLE && HIWORD(l) != 0 && int(HIWORD(l)) != fieldHeight_) {
-                    dropHeight_ = int(HIWORD(l));
-                    ResizeToField();
-                    return 0;
+                if (Kind() != CBS_SIMPLE && HIWORD(l) != 0) {
+                    RECT r;
+                    GetWindowRect(hwnd_, &r);  // the window's height, its border included
+                    if (r.bottom - r.top != fieldHeight_) {
+                        dropHeight_ = int(r.bottom - r.top);
+                        ResizeToField();
+                        return 0;
+                    }
                 }
                 Layout();
                 return 0;
