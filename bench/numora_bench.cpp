@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "bench/start_bench.h"
+#include "calculator/data/data_files.h"
 #include "calculator/engine/basic_interpreter.h"
 #include "calculator/graph/graph_dlg.h"
 #include "calculator/program/numora_app.h"
@@ -17,6 +18,7 @@
 #include "calculator/view/keypad_layout.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
+#include "platform/base/text.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/testing.h"
 
@@ -156,6 +158,56 @@ void BM_NumoraEnterProgrammingWith1000Files(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NumoraEnterProgrammingWith1000Files)->Unit(benchmark::kMillisecond);
+
+// Entering Unit Conversion: UnitData.txt read, split, the combos filled
+// (goal: under 2 ms).
+void BM_NumoraEnterUnitConversion(benchmark::State& state) {
+    Running r;
+    for (auto _ : state) r.view->EnterMode(1104);
+}
+BENCHMARK(BM_NumoraEnterUnitConversion)->Unit(benchmark::kMillisecond);
+
+// A category change to a section of 1,000 units (goal: under 5 ms).
+void BM_NumoraCategoryOf1000Units(benchmark::State& state) {
+    Running r;
+    std::u16string text = u"%%Length%%\r\n";
+    for (int i = 0; i < 1000; ++i) text += u"Unit " + Utf8ToUtf16(std::to_string(i)) + u" : " + Utf8ToUtf16(std::to_string(i + 1)) + u"\r\n";
+    text += u"%%End Length%%\r\n";
+    std::string bytes;
+    for (char16_t c : text) bytes += std::string{char(c & 0xFF), char(c >> 8)};
+    std::ofstream(device::HostPath(data_files::kUnitDataFile), std::ios::binary) << bytes;
+    r.view->EnterMode(1104);
+    for (auto _ : state) {
+        r.view->LoadUnitCategory(0);
+        r.harness.PumpUntilIdle();
+    }
+}
+BENCHMARK(BM_NumoraCategoryOf1000Units)->Unit(benchmark::kMillisecond);
+
+// A constant editor's apply with 1,000 constants: the list and the rewrite of
+// Data.txt (goal: under 15 ms).
+void BM_NumoraConstantApplyWith1000(benchmark::State& state) {
+    Running r;
+    std::u16string text = u"%%PhysicsConst%%\r\n";
+    for (int i = 0; i < 1000; ++i) text += u"Constant " + Utf8ToUtf16(std::to_string(i)) + u" : " + Utf8ToUtf16(std::to_string(i)) + u"\r\n";
+    text += u"%%End PhysicsConst%%\r\n";
+    std::string bytes;
+    for (char16_t c : text) bytes += std::string{char(c & 0xFF), char(c >> 8)};
+    std::ofstream(device::HostPath(data_files::kDataFile), std::ios::binary) << bytes;
+    r.Command(1102);
+    r.harness.WhenIdle([&] {
+        HWND dlg = GetActiveWindow();
+        for (auto _ : state) {
+            ::SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDC_EDIT_ADD, BN_CLICKED), 0);
+            SetDlgItemTextW(dlg, IDC_EDIT_NAME, u"New");
+            SetDlgItemTextW(dlg, IDC_EDIT_VALUE, u"1");
+            ::SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDC_EDIT_DELETE, BN_CLICKED), 0);
+        }
+        ::SendMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+    });
+    r.Command(ID_CONSTANTS);
+}
+BENCHMARK(BM_NumoraConstantApplyWith1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -121,6 +121,63 @@ std::vector<Item> SplitItems(const std::u16string& body) {
     return items;
 }
 
+EditedSection ReadSectionForEdit(const std::u16string& path, const std::u16string& name) {
+    EditedSection out;
+    const std::optional<std::u16string> text = ReadDataFile(path);
+    if (!text) return out;
+    out.fileRead = true;
+    const std::u16string openMarker = u"%%" + name + u"%%", closeMarker = u"%%End " + name + u"%%";
+    const size_t open = text->find(openMarker);
+    if (open == std::u16string::npos) return out;
+    const size_t lineEnd = text->find(u'\n', open);
+    if (lineEnd == std::u16string::npos) return out;
+    const size_t close = text->find(closeMarker, lineEnd + 1);
+    if (close == std::u16string::npos) return out;
+    out.found = true;
+    std::u16string before = text->substr(0, open);
+    if (!before.empty() && (before.back() == u'\r' || before.back() == u'\n')) before.pop_back();
+    const size_t afterClose = close + closeMarker.size();
+    const size_t closeLineEnd = text->find(u'\n', afterClose);
+    const std::u16string after =
+        closeLineEnd == std::u16string::npos ? text->substr(afterClose) : text->substr(closeLineEnd + 1);
+    out.rest = before + u"\r\n" + after;
+    std::u16string body = text->substr(lineEnd + 1, close - lineEnd - 1);
+    size_t at = 0;
+    while (body.size() - at >= 3) {
+        const size_t lf = body.find(u'\n', at);
+        std::u16string line = lf == std::u16string::npos ? body.substr(at) : body.substr(at, lf - at);
+        if (lf != std::u16string::npos && !line.empty()) line.pop_back();
+        out.lines.push_back(line);
+        at = lf == std::u16string::npos ? body.size() : lf + 1;
+    }
+    return out;
+}
+
+void SaveSection(const std::u16string& path, const std::u16string& name, const std::vector<std::u16string>& lines,
+                 EditedSection& read, SectionLayout layout) {
+    std::u16string rest = read.rest;
+    if (!read.found) {
+        // Nothing to put the section in place of: it goes in front, and the
+        // file's whole text stays behind it. A file that is there but cannot
+        // be read is not overwritten.
+        const std::optional<std::u16string> whole = ReadDataFile(path);
+        if (whole)
+            rest = *whole;
+        else if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return;
+        else
+            rest.clear();
+    }
+    const std::u16string lead = layout == SectionLayout::Currencies ? u"\r\n" : u"";
+    std::u16string text = lead + u"%%" + name + u"%%\r\n";
+    for (const std::u16string& line : lines) text += line + u"\r\n";
+    text += lead + u"%%End " + name + u"%%\r\n" + rest;
+    if (!WriteWhole(path, text)) return;
+    read.fileRead = read.found = true;
+    read.rest = rest;
+    read.lines = lines;
+}
+
 void InstallDefaultData() {
     if (GetFileAttributesW(kDataFolder) != INVALID_FILE_ATTRIBUTES) return;
     CreateDirectoryW(u"\\Program Files", nullptr);

@@ -40,6 +40,31 @@ struct Item {
 // remainder without a line feed is one last item, taken whole.
 std::vector<Item> SplitItems(const std::u16string& body);
 
+// A section as an editor reads it: its item lines (each without its CR),
+// and the rest of the file to write behind the section when it is saved.
+struct EditedSection {
+    bool fileRead = false;  // the file could be opened and read
+    bool found = false;     // the section was found in it
+    std::vector<std::u16string> lines;
+    std::u16string rest;
+};
+// The rest text: the text before the opening marker (its last character
+// dropped when that is a CR or LF), CR LF, and the text after the line feed
+// that ends the closing marker's line (all that follows the marker when no
+// line feed does).
+EditedSection ReadSectionForEdit(const std::u16string& path, const std::u16string& name);
+
+enum class SectionLayout { Plain, Currencies };
+// Rewrites the file: the section's opening marker, each line with CR LF, the
+// closing marker (the currencies with a CR LF before each marker), then the
+// rest. A section that was not found when the editor read the file goes in
+// front of the file's whole text, read again now; a file that exists but
+// cannot be read is left alone. Written beside and renamed into place;
+// `read` then describes the file as written (found, with the rest used),
+// so the next save replaces the section again.
+void SaveSection(const std::u16string& path, const std::u16string& name, const std::vector<std::u16string>& lines,
+                 EditedSection& read, SectionLayout layout);
+
 // Writes the default files when the data folder does not exist yet: the
 // folder, "Data.txt" and "UnitData.txt", the same as "Data~0409.txt" and
 // "UnitData~0409.txt", and the Russian "Data~0419.txt" and

@@ -68,6 +68,22 @@ TEST(NumoraScripted, ProgramsNotationAndGraph) {
     registry::CloseForTesting();
 }
 
+TEST(NumoraScripted, UnitsCurrenciesAndEditors) {
+    device::ScopedTempDevice dev;
+    registry::CloseForTesting();
+    const device::ChildResult run = RunScript(dev, "units-and-editors.txt");
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const char* shot : {"units-from-list.png", "units-inches.png", "units-temperature.png", "exchange.png",
+                             "constant-edit.png", "constant-inserted.png", "unit-edit-add.png",
+                             "unit-edit-applied.png", "units-after-edit.png"})
+        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    std::ifstream in(dev.dir() / "Program Files" / "Numora" / "Data" / "UnitData.txt", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string fathom = std::string("F\0a\0t\0h\0o\0m\0", 12);
+    EXPECT_NE(bytes.find(fathom), std::string::npos);
+    registry::CloseForTesting();
+}
+
 TEST(NumoraScripted, SecondStartBringsTheFirstForwardAndEnds) {
     device::ScopedTempDevice dev;
     user::ResetForTests();

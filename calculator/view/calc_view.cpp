@@ -54,6 +54,10 @@ BEGIN_MESSAGE_MAP(CCalcView, CWnd)
     ON_COMMAND(ID_SUB_MAKE, OnSubFunctionMake)
     ON_COMMAND(ID_SUB_LOAD, OnSubFunctionLoad)
     ON_UPDATE_COMMAND_UI_RANGE(ID_SUB_SAVE, ID_SUB_MAKE, OnUpdateProgrammingOnly)
+    ON_COMMAND(ID_CONSTANTS, OnConstants)
+    ON_COMMAND(ID_UNIT_CONFIG, OnUnitConfiguration)
+    ON_COMMAND(ID_CURRENCY_CONFIG, OnCurrencyConfiguration)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_CURRENCY_CONFIG, ID_CONSTANTS, OnUpdateModeOnly)
 END_MESSAGE_MAP()
 
 CCalcView* GetCalcView() {

@@ -95,6 +95,8 @@ public:
     void ConvertUnits();
     void ConvertCurrency();
     const std::vector<std::u16string>& Factors() const { return m_factors; }
+    // The Constant Edit dialog's choice: "(" value ")" into the entry.
+    void InsertConstant(const std::u16string& text);
     void StoreMemory(int slot);
     void RecallMemory(int slot);
 
@@ -131,7 +133,6 @@ public:
     void OnUpdateFiguresCommand(CCmdUI* ui);
     void OnInputCommand(UINT id);
     void OnUpdateInputCommand(CCmdUI* ui);
-    void OnUpdateModeOnly(CCmdUI* ui);
     void OnEditCommand(UINT id);
     void OnEntryChange();
     void OnEditFocus(UINT id);
@@ -141,6 +142,10 @@ public:
     void OnSubFunctionSelChange();
     void OnCategorySelChange();
     void OnUnitSelChange();
+    void OnConstants();
+    void OnUnitConfiguration();
+    void OnCurrencyConfiguration();
+    void OnUpdateModeOnly(CCmdUI* ui);
     void OnSubFunctionSave();
     void OnSubFunctionMake();
     void OnSubFunctionLoad();
@@ -159,6 +164,7 @@ private:
     void StartStatusTimer();
     void FillUnitCategories();
     void SelectFactorPair();
+    bool FillFactors(const std::u16string& text, const std::u16string& section);
     bool ChosenFactors(std::u16string* from, std::u16string* to) const;
     void ShowRate();
 

@@ -2,6 +2,9 @@
 // combos filled from the data files, and the conversions on Enter and on
 // every choice of a unit or currency.
 #include "calculator/data/data_files.h"
+#include "calculator/dialogs/constant_edit_dlg.h"
+#include "calculator/dialogs/nation_edit_dlg.h"
+#include "calculator/dialogs/unit_edit_dlg.h"
 #include "calculator/engine/expr_evaluator.h"
 #include "calculator/res/ids.h"
 #include "calculator/view/answer_format.h"
@@ -47,16 +50,22 @@ void CCalcView::LoadUnitCategory(int category) {
         return;
     }
     if (category < 0 || category >= kUnitCategories) return;
-    const std::optional<std::u16string> body = data_files::ExtractSection(*text, kUnitCategoryNames[category]);
+    FillFactors(*text, kUnitCategoryNames[category]);
+}
+
+// The items of a section into both combos and the factor list.
+bool CCalcView::FillFactors(const std::u16string& text, const std::u16string& section) {
+    const std::optional<std::u16string> body = data_files::ExtractSection(text, section);
     if (!body) {
         ShowStatusError(u"File format does not fix to law");
-        return;
+        return false;
     }
     for (const data_files::Item& item : data_files::SplitItems(*body)) {
         m_fromCombo.AddString(item.name.c_str());
         m_toCombo.AddString(item.name.c_str());
         m_factors.push_back(item.value);
     }
+    return true;
 }
 
 void CCalcView::LoadNations() {
@@ -64,16 +73,7 @@ void CCalcView::LoadNations() {
     m_fromCombo.ResetContent();
     m_toCombo.ResetContent();
     if (const std::optional<std::u16string> text = data_files::ReadDataFile(data_files::kDataFile)) {
-        const std::optional<std::u16string> body = data_files::ExtractSection(*text, u"ExchNation");
-        if (!body) {
-            ShowStatusError(u"File format does not fix to law");
-            return;
-        }
-        for (const data_files::Item& item : data_files::SplitItems(*body)) {
-            m_fromCombo.AddString(item.name.c_str());
-            m_toCombo.AddString(item.name.c_str());
-            m_factors.push_back(item.value);
-        }
+        if (!FillFactors(*text, u"ExchNation")) return;
     } else {
         ShowStatusError(u"Can't Open File");
     }
@@ -194,4 +194,38 @@ void CCalcView::OnUnitSelChange() {
         ConvertUnits();
     }
     CaretToEnd(m_value);
+}
+
+// ---- The data editors ------------------------------------------------------------
+
+void CCalcView::OnConstants() {
+    CConstantEditDlg dlg(GetParent());
+    dlg.DoModal();
+}
+
+void CCalcView::OnUnitConfiguration() {
+    CUnitEditDlg dlg(GetParent());
+    dlg.DoModal();
+    if (m_settings.mode == kModeUnits) OnCategorySelChange();
+}
+
+void CCalcView::OnCurrencyConfiguration() {
+    CNationEditDlg dlg(GetParent());
+    dlg.DoModal();
+}
+
+// Constants in Engineering, units in Unit Conversion, currencies in Exchange Rates.
+void CCalcView::OnUpdateModeOnly(CCmdUI* ui) {
+    const int mode = ui->m_nID == ID_CONSTANTS ? kModeEngineering : ui->m_nID == ID_UNIT_CONFIG ? kModeUnits : kModeExchange;
+    ui->Enable(m_settings.mode == mode);
+}
+
+void CCalcView::InsertConstant(const std::u16string& text) {
+    if (m_fresh) {
+        m_entry.SetWindowText(u"");
+        CaretToEnd(m_entry);
+    }
+    m_fresh = false;
+    m_entry.ReplaceSel(text.c_str(), TRUE);
+    m_entry.SetFocus();
 }
