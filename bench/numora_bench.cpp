@@ -194,7 +194,7 @@ void BM_NumoraConstantApplyWith1000(benchmark::State& state) {
     std::string bytes;
     for (char16_t c : text) bytes += std::string{char(c & 0xFF), char(c >> 8)};
     std::ofstream(device::HostPath(data_files::kDataFile), std::ios::binary) << bytes;
-    r.Command(1102);
+    r.Command(ID_MODE_ENGINEERING);
     r.harness.WhenIdle([&] {
         HWND dlg = GetActiveWindow();
         for (auto _ : state) {

@@ -101,6 +101,38 @@ TEST_F(ConversionTest, MissingFileOrSectionLeavesTheCombosEmpty) {
     EXPECT_EQ(Result(), "");
 }
 
+TEST_F(ConversionTest, CategoryOutsideTheTableLoadsNothingSilently) {
+    Start();
+    Command(ID_MODE_UNITS);
+    view->HideStatusLine();
+    view->LoadUnitCategory(15);
+    EXPECT_EQ(view->m_fromCombo.GetCount(), 0);
+    EXPECT_TRUE(view->Factors().empty());
+    EXPECT_EQ(TextOf(view->m_status), "");
+    view->LoadUnitCategory(-1);
+    EXPECT_EQ(TextOf(view->m_status), "");
+}
+
+TEST_F(ConversionTest, EditorCommandsOnlyInTheirModes) {
+    Start();
+    struct Probe : CCmdUI {
+        void Enable(BOOL on) override { enabled = on; }
+        bool enabled = true;
+    };
+    auto enabled = [&](UINT id) {
+        Probe probe;
+        probe.m_nID = id;
+        Frame()->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr);
+        return probe.enabled;
+    };
+    const std::tuple<UINT, UINT> cases[] = {
+        {ID_MODE_ENGINEERING, ID_CONSTANTS}, {ID_MODE_UNITS, ID_UNIT_CONFIG}, {ID_MODE_EXCHANGE, ID_CURRENCY_CONFIG}};
+    for (const auto& [mode, command] : cases) {
+        Command(mode);
+        for (const auto& [otherMode, other] : cases) EXPECT_EQ(enabled(other), other == command) << mode << " " << other;
+    }
+}
+
 TEST_F(ConversionTest, CurrencyRateAndGroupedAmount) {
     PutUtf16("Data.txt", u"\r\n%%ExchNation%%\r\nUS Dollar : 1\r\nEuro : 2\r\n\r\n%%End ExchNation%%\r\n");
     Start();
