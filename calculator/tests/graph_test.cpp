@@ -176,6 +176,20 @@ TEST_F(GraphTest, HugeValuesAndLimitsStayDefined) {
     Plot(u"10^(30*X)", u"", u"0", u"10", u"0", u"10", {[&](CGraphDlg&) {}});
 }
 
+// Another process (or a script) closing the calculator while the graph
+// window runs from a key of the view: the frame closes once the key's
+// handler is done, not under it.
+TEST_F(GraphTest, CloseWhileTheWindowRunsWaitsForIt) {
+    Plot(u"X", u"", u"-10", u"10", u"-2", u"2", {[&](CGraphDlg&) {
+             Frame()->PostMessage(WM_CLOSE);
+             t.PumpUntilIdle();
+             EXPECT_NE(AfxGetMainWnd(), nullptr);
+         }});
+    t.PumpUntilIdle();
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    EXPECT_EQ(U8(Setting(u"RegFramNum").value_or(u"")), "1107");
+}
+
 // The sample texts and pixel rows of sin(X) over -10..10 against Python's
 // own formulas.
 TEST(GraphPeer, SampleTextsAndRowsAgreeWithPython) {
