@@ -158,8 +158,9 @@ void CBaseExprEvaluator::ToPostfix() {
 
 double CBaseExprEvaluator::EvaluatePostfix() {
     return RunPostfix([this](const Entry& e) {
-        // Operands beyond the 32-bit range saturate at its ends.
-        if (e.token == '&') Binary([](double a, double b) { return double(ClampToI32(a) & ClampToI32(b)); });
-        else if (e.token == '|') Binary([](double a, double b) { return double(ClampToI32(a) | ClampToI32(b)); });
+        // 64-bit operands (truncated toward zero; beyond that range they
+        // saturate at its ends), so FFFFFFFF[16]&FFFF0000[16] keeps its top bits.
+        if (e.token == '&') Binary([](double a, double b) { return double(ClampToInt<int64_t>(a) & ClampToInt<int64_t>(b)); });
+        else if (e.token == '|') Binary([](double a, double b) { return double(ClampToInt<int64_t>(a) | ClampToInt<int64_t>(b)); });
     });
 }

@@ -337,6 +337,7 @@ void CBasicInterpreter::CountStep() {
     ++c.steps;
     if ((c.stepLimit != 0 && c.steps > c.stepLimit) || (c.cancel && c.cancel->load(std::memory_order_relaxed)))
         RaiseError(kStopped);
+    if (c.poll && c.steps % kPollSteps == 0 && c.poll(c.pollContext)) RaiseError(kStopped);
 }
 
 void CBasicInterpreter::Run() {
@@ -505,10 +506,13 @@ void CBasicInterpreter::Next() {
     const int index = FindVariable(m_loopNames[m_loopNameDepth - 1]);
     if (index < 0) RaiseError(kNotAVariable);
     double& value = m_variables[index].value;
+    const double before = value;
     value += 1;
-    if (value > entry.end) {
+    // From 2^53 on adding 1 no longer changes the counter: the loop is done
+    // there rather than never.
+    if (value > entry.end || value == before) {
         --m_loopNameDepth;
-        value -= 1;
+        value = before;
     } else {
         m_forStack[m_forDepth++] = entry;
         m_position = entry.position;

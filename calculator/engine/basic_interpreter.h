@@ -110,6 +110,15 @@ public:
     // becomes true. Subfunction runs share their caller's budget.
     void SetStepLimit(uint64_t steps) { m_control.stepLimit = steps; }
     void SetCancelFlag(const std::atomic<bool>* flag) { m_control.cancel = flag; }
+    // A program's own check for a stop (a window looking for a tap, say),
+    // called every kPollSteps statements of the run and its subfunctions;
+    // true ends the run with kStopped. The engine itself knows no windows.
+    using PollFn = bool (*)(void* context);
+    static constexpr uint64_t kPollSteps = 4096;
+    void SetPollHook(PollFn poll, void* context) {
+        m_control.poll = poll;
+        m_control.pollContext = context;
+    }
 
     // Subfunctions. FindSubFunction looks the name (the current token, which
     // must be followed directly by "(") up in the subfunction folder and
@@ -128,6 +137,8 @@ private:
         uint64_t stepLimit = 0;  // 0: none
         uint64_t steps = 0;
         const std::atomic<bool>* cancel = nullptr;
+        PollFn poll = nullptr;
+        void* pollContext = nullptr;
     };
     struct ForEntry {
         double end;

@@ -28,6 +28,10 @@ bool IsValidSubFunctionName(std::u16string_view name);
 // Finds the first file of the subfunction folder whose name is `name`, "(",
 // anything, ".txt" (case-insensitively) and reads it whole: its UTF-16 text
 // up to the first NUL. False when there is none or it cannot be read.
+// Reads a subfunction file (a handheld path) whole: its UTF-16LE text up to
+// the first NUL unit. Files above 1 MB are refused like unreadable ones.
+bool ReadSubFunctionFile(const std::u16string& path, std::u16string* text);
+
 bool LoadSubFunctionFile(std::u16string_view name, std::u16string* fileName, std::u16string* text);
 
 class CSubFunctionCall {

@@ -31,9 +31,11 @@ bool FindFirstFileMatch(const std::u16string& pattern, std::u16string* name) {
     return found;
 }
 
+}  // namespace
+
 // Reads the file whole into a zero-filled buffer larger than the file, so
 // the text ends at the first NUL unit or at the end of the data.
-bool ReadWholeFile(const std::u16string& path, std::u16string* text) {
+bool ReadSubFunctionFile(const std::u16string& path, std::u16string* text) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD high = 0;
@@ -64,15 +66,13 @@ bool ReadWholeFile(const std::u16string& path, std::u16string* text) {
     return true;
 }
 
-}  // namespace
-
 bool LoadSubFunctionFile(std::u16string_view name, std::u16string* fileName, std::u16string* text) {
     // The name goes into a search pattern: no separators, "..", or wildcards.
     if (!IsValidSubFunctionName(name)) return false;
     const std::u16string folder = kSubFunctionFolder;
     std::u16string match;
     if (!FindFirstFileMatch(folder + std::u16string(name) + u"(*.txt", &match)) return false;
-    if (!ReadWholeFile(folder + match, text)) return false;
+    if (!ReadSubFunctionFile(folder + match, text)) return false;
     *fileName = match;
     return true;
 }

@@ -265,6 +265,9 @@ private:
 // A control's notification by code: void fn()
 #define ON_CONTROL(code, id, fn) \
     classlib::Entry(MapEntryKind::Command, code, id, id, &classlib::CallCommand<ThisClass, &ThisClass::fn>),
+// A notification from any control of an id range: void fn(UINT id)
+#define ON_CONTROL_RANGE(code, first, last, fn) \
+    classlib::Entry(MapEntryKind::Command, code, first, last, &classlib::CallCommandRange<ThisClass, &ThisClass::fn>),
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_BN_DOUBLECLICKED(id, fn) ON_CONTROL(BN_DOUBLECLICKED, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)

@@ -48,6 +48,18 @@ public:
             case WM_ERASEBKGND:
                 return 1;
             case WM_SIZE:
+                // A drop-down combo moved to a new height takes it as the
+                // height its list drops to and stays a field (a zero height
+                // collapses it).
+                if (Kind() != CBS_SIMPLE && HIWORD(l) != 0) {
+                    RECT r;
+                    GetWindowRect(hwnd_, &r);  // the window's height, its border included
+                    if (r.bottom - r.top != fieldHeight_) {
+                        dropHeight_ = int(r.bottom - r.top);
+                        ResizeToField();
+                        return 0;
+                    }
+                }
                 Layout();
                 return 0;
             case WM_GETDLGCODE:

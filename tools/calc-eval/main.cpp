@@ -49,7 +49,8 @@ constexpr char kHelp[] =
     "         \"error: MESSAGE\" when the run fails\n"
     "\n"
     "  --angle        the unit of fp's angles (rad by default)\n"
-    "  --max-steps N  stops a BASIC program after N steps\n"
+    "  --max-steps N  stops a BASIC program after N steps (10000000 by default;\n"
+    "                 0: no limit)\n"
     "  --device DIR   the device folder (BASIC subfunctions come from it)\n"
     "Exit status: 0 done, 1 the BASIC run failed, 2 bad usage or unreadable input.\n";
 
@@ -99,6 +100,8 @@ std::u16string WithCrLf(const std::u16string& text) {
 
 void ReportToStderr(const char16_t* message) { std::fprintf(stderr, "%s\n", Utf16ToUtf8(message).c_str()); }
 
+constexpr unsigned long long kDefaultMaxSteps = 10'000'000;
+
 int RunProgram(const std::string& input, unsigned long long maxSteps) {
     CSubFunctionCall::SetFailureReporter(ReportToStderr);
     CBasicInterpreter interp;
@@ -132,7 +135,9 @@ int main(int argc, char** argv) {
 
     std::string mode = "fp", file;
     int angle = kAngleRadians, base = 10;
-    unsigned long long maxSteps = 0;
+    // A program that never ends ("10 goto 10") still returns: about two
+    // million loop iterations by default.
+    unsigned long long maxSteps = kDefaultMaxSteps;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string* out) {

@@ -51,15 +51,17 @@ TEST(BaseExprEvaluator, LiteralsAndSuffixes) {
     CheckCases(cases, std::size(cases));
 }
 
-TEST(BaseExprEvaluator, BitwiseOperatorsOn32BitIntegers) {
+TEST(BaseExprEvaluator, BitwiseOperatorsOn64BitIntegers) {
     const Case cases[] = {
         {"17[8]&7", 10, 7, nullptr},   {"12[16]|1", 10, 19, nullptr}, {"1|2+5", 10, 8, nullptr},
         {"1+3&2", 10, 3, nullptr},     {"6&3|8", 10, 10, nullptr},    {"-1&255", 10, 255, nullptr},
         {"5.5", 10, 0, kSyntax},       {"7/2&3", 10, 3, nullptr},
-        // Operands beyond the 32-bit range saturate at its ends.
         {"FFFFFFFF[16]&1", 10, 1, nullptr},
-        {"FFFFFFFFF|0", 16, 2147483647, nullptr},
-        {"(0-FFFFFFFFF)|0", 16, -2147483648.0, nullptr},
+        {"FFFFFFFF[16]&FFFF0000[16]", 10, 4294901760.0, nullptr},
+        {"FFFFFFFF[16]|1", 10, 4294967295.0, nullptr},
+        {"-1&3", 10, 3, nullptr},
+        {"FFFFFFFFF|0", 16, 68719476735.0, nullptr},
+        {"(0-FFFFFFFFF)|0", 16, -68719476735.0, nullptr},
     };
     CheckCases(cases, std::size(cases));
 }

@@ -292,6 +292,27 @@ TEST_F(Basic, CharactersThatStartNoToken) {
     EXPECT_EQ(RunLines({"if 1 > 2 then $", "print 1"}).output, "1.000000\r\n");
 }
 
+TEST_F(Basic, ForLoopEndsWhereTheCounterStopsGrowing) {
+    // From 2^53 on, adding 1 leaves the counter as it is: the loop ends there.
+    RunResult r = RunLines({"for i = 9007199254740990 to 9007199254740999", "next", "print i"});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "9007199254740992.000000\r\n");
+}
+
+TEST_F(Basic, PollHookStopsTheRunAndItsSubfunctions) {
+    struct Poll {
+        int calls = 0;
+        static bool Stop(void* self) { return ++static_cast<Poll*>(self)->calls == 3; }
+    } poll;
+    CBasicInterpreter interp;
+    interp.SetPollHook(&Poll::Stop, &poll);
+    ASSERT_TRUE(interp.LoadProgram(u"10 goto 10\r\n"));
+    EXPECT_THROW(interp.Run(), CBasicInterpreter::Error);
+    EXPECT_EQ(Utf16ToUtf8(interp.GetErrorText()), "Program stopped");
+    EXPECT_EQ(poll.calls, 3);
+    EXPECT_EQ(Utf16ToUtf8(interp.GetOutputText()), "");
+}
+
 TEST_F(Basic, WatchdogEndsEndlessPrograms) {
     RunResult r = RunText(Lines({"10 goto 10"}), 100000);
     EXPECT_EQ(r.error, "Program stopped");

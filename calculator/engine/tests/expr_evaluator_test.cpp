@@ -161,6 +161,9 @@ TEST(ExprEvaluator, Remainder) {
         {"7%3", 1, nullptr},       {"-7%3", -1, nullptr},      {"7.5%2", 1.5, nullptr},
         {"5%0", 5, nullptr},       {"7%-3", 1, nullptr},       {"1e+10%3", 1, nullptr},
         {"-1e+10%7", -(1e10 - std::trunc(1e10 / 7) * 7), nullptr},
+        {"1%0.1", 0, nullptr},
+        // Quotients past 2^53 keep the exact remainder.
+        {"1e+20%3", 1, nullptr},   {"-1e+20%3", -1, nullptr},  {"2^60%7", 1, nullptr},
     };
     CheckCases(cases, std::size(cases));
 }

@@ -103,6 +103,12 @@ TEST_F(CalcEval, LimitsAndEndlessPrograms) {
     ToolResult r = RunTool("--mode basic --max-steps 100000", "10 goto 10\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "error: Program stopped\n");
+    // Without --max-steps a budget of ten million steps still ends it.
+    r = RunTool("--mode basic", "10 goto 10\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "error: Program stopped\n");
+    r = RunTool("--mode basic --max-steps 0", "for i = 1 to 3\nnext\nprint i\n");
+    EXPECT_EQ(r.out, "3.000000\r\n");
 }
 
 TEST_F(CalcEval, HelpExplainsTheInput) {

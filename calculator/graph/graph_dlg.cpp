@@ -1,0 +1,332 @@
+#include "calculator/graph/graph_dlg.h"
+
+#include "calculator/engine/expr_evaluator.h"
+#include "calculator/res/ids.h"
+#include "calculator/view/calc_view.h"
+#include "platform/classlib/app.h"
+
+namespace {
+
+constexpr COLORREF kBlack = RGB(0, 0, 0), kGrid = RGB(100, 100, 255), kWhite = RGB(255, 255, 255),
+                   kAxis = RGB(255, 0, 0), kYellow = RGB(255, 255, 0), kCyan = RGB(0, 255, 255),
+                   kBand = RGB(127, 127, 127);
+constexpr int kPictureWidth = 240, kPictureHeight = 270;
+constexpr UINT_PTR kTraceTimer = 1;
+constexpr UINT kTraceMs = 500;
+
+std::u16string Ascii(const char* text) {
+    std::u16string out;
+    for (const char* p = text; *p; ++p) out += char16_t(*p);
+    return out;
+}
+
+void DrawLine(CDC& dc, int width, COLORREF colour, int x1, int y1, int x2, int y2) {
+    CPen pen(PS_SOLID, width, colour);
+    CPen* old = dc.SelectObject(&pen);
+    dc.MoveTo(x1, y1);
+    dc.LineTo(x2, y2);
+    dc.SelectObject(old);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CGraphDlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_DESTROY()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+    ON_WM_TIMER()
+    ON_COMMAND_RANGE(IDC_GRAPH_FIT, IDC_GRAPH_OUT, OnButton)
+END_MESSAGE_MAP()
+
+CGraphDlg::CGraphDlg() : CDialog(IDD_GRAPH, nullptr) {}
+
+BOOL CGraphDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    MoveWindow(0, 0, kPictureWidth, 294, FALSE);
+    for (int i = 0; i < 6; ++i)
+        if (CWnd* button = GetDlgItem(IDC_GRAPH_FIT + i)) button->MoveWindow(40 * i, 272, 40, 20, FALSE);
+    ReadFromView();
+    CClientDC dc(this);
+    m_picture.CreateCompatibleBitmap(&dc, kPictureWidth, kPictureHeight);
+    DrawPicture();
+    return TRUE;
+}
+
+void CGraphDlg::ReadFromView() {
+    CCalcView* view = GetCalcView();
+    if (!view) return;
+    m_y1 = WindowText(view->m_value);
+    m_y2 = WindowText(view->m_amount);
+    m_ranges.xMax = graph::ParseLimit(WindowText(view->m_limits[0]));
+    m_ranges.xMin = graph::ParseLimit(WindowText(view->m_limits[1]));
+    m_ranges.yMax = graph::ParseLimit(WindowText(view->m_limits[2]));
+    m_ranges.yMin = graph::ParseLimit(WindowText(view->m_limits[3]));
+    m_angle = view->AngleSetting();
+    CheckRanges();
+}
+
+bool CGraphDlg::CheckRanges() {
+    if (!m_ranges.XValid()) AfxMessageBox(u"Minimun X is bigger than Maximum X");
+    if (!m_ranges.YValid()) AfxMessageBox(u"Minimun Y is bigger than Maximum Y");
+    return m_ranges.XValid() && m_ranges.YValid();
+}
+
+void CGraphDlg::DrawPicture() {
+    CClientDC screen(this);
+    CDC dc;
+    dc.CreateCompatibleDC(&screen);
+    CBitmap* old = dc.SelectObject(&m_picture);
+    DrawGrid(dc);
+    if (m_ranges.XValid() && m_ranges.YValid()) {
+        DrawAxes(dc);
+        if (!m_y1.empty()) PlotCurve(dc, m_y1, kYellow);
+        if (!m_y2.empty()) PlotCurve(dc, m_y2, kCyan);
+    }
+    dc.SelectObject(old);
+}
+
+void CGraphDlg::DrawGrid(CDC& dc) {
+    dc.FillSolidRect(0, 0, kPictureWidth, kPictureHeight, kBlack);
+    CPen grid(PS_SOLID, 1, kGrid);
+    CPen* old = dc.SelectObject(&grid);
+    for (int x = graph::kLeft + 22; x < graph::kRight; x += 22) {
+        dc.MoveTo(x, graph::kTop);
+        dc.LineTo(x, graph::kBottom);
+    }
+    for (int y = graph::kTop + 22; y < graph::kBottom; y += 22) {
+        dc.MoveTo(graph::kLeft, y);
+        dc.LineTo(graph::kRight, y);
+    }
+    CPen border(PS_SOLID, 1, kWhite);
+    dc.SelectObject(&border);
+    dc.SelectStockObject(NULL_BRUSH);
+    dc.Rectangle(graph::kLeft, graph::kTop, graph::kRight, graph::kBottom);
+    dc.SelectObject(old);
+}
+
+// The axis labels and readouts are longer than their rectangles in our
+// fonts: they take the small face and may run past the rectangle's ends.
+constexpr UINT kLabelFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
+constexpr UINT kReadoutFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
+
+void CGraphDlg::DrawAxes(CDC& dc) {
+    const graph::Ranges& r = m_ranges;
+    CFont font;
+    CreateTahoma(font, 12, FW_NORMAL);
+    CFont* oldFont = dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(kWhite);
+    if (r.xMax * r.xMin <= 0) {
+        const int c = graph::ClampPixel(-220 * r.xMin / (r.xMax - r.xMin));
+        DrawLine(dc, 1, kAxis, graph::kLeft + c, graph::kTop, graph::kLeft + c, graph::kBottom);
+        RECT label{c - 21, 20, c + 10, 30};
+        dc.DrawText(u"x = 0", -1, &label, kLabelFormat);
+    }
+    if (r.yMax * r.yMin <= 0) {
+        const int row = graph::ClampPixel(220 * r.yMax / (r.yMax - r.yMin));
+        DrawLine(dc, 1, kAxis, graph::kLeft, graph::kTop + row, graph::kRight, graph::kTop + row);
+        RECT label{12, row + 6, 42, row + 20};
+        dc.DrawText(u"y = 0", -1, &label, kLabelFormat);
+    }
+    dc.SelectObject(oldFont);
+}
+
+void CGraphDlg::PlotCurve(CDC& dc, const std::u16string& expression, COLORREF colour) {
+    CExprEvaluator evaluator;
+    CPen pen(PS_SOLID, 1, colour);
+    CPen* old = dc.SelectObject(&pen);
+    const double step = (m_ranges.xMax - m_ranges.xMin) * 0.005;
+    graph::PointClassifier zones;
+    bool lifted = true, restart = false;
+    for (int i = 0; i < graph::kSamples; ++i) {
+        const double x = m_ranges.xMin + i * step;
+        double value = 0;
+        try {
+            value = evaluator.Evaluate(graph::SampleText(expression, x), m_angle);
+        } catch (const CExprEvaluator::Error&) {
+            continue;  // a sample the evaluator refuses is left out silently
+        }
+        if (!graph::IsPlottable(value)) lifted = true;
+        const int px = graph::kLeft + graph::kSize * i / graph::kSamples;
+        const int py = graph::RowOf(m_ranges, value);
+        const graph::Code code = zones.Classify(py);
+        if (lifted) {
+            dc.MoveTo(px, py);
+            lifted = false;
+            restart = true;
+            continue;
+        }
+        if (restart) {
+            dc.MoveTo(px, py);
+            restart = false;
+        }
+        switch (code) {
+            case graph::kInsideInside:
+            case graph::kAboveInside:
+            case graph::kBelowInside: dc.LineTo(px, py); break;
+            case graph::kInsideAbove:
+                dc.LineTo(px, 10);
+                dc.MoveTo(px, py);
+                break;
+            case graph::kInsideBelow:
+                dc.LineTo(px, 240);
+                dc.MoveTo(px, py);
+                break;
+            default: dc.MoveTo(px, py); break;
+        }
+    }
+    dc.SelectObject(old);
+}
+
+void CGraphDlg::OnPaint() {
+    CPaintDC paint(this);
+    CDC dc;
+    dc.CreateCompatibleDC(&paint);
+    CBitmap* old = dc.SelectObject(&m_picture);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(kWhite);
+    DrawLine(dc, 20, kBlack, 0, 10, 240, 10);
+    DrawLine(dc, 30, kBlack, 0, 256, 240, 256);
+    DrawLine(dc, 1, kYellow, 10, 255, 25, 255);
+    DrawLine(dc, 1, kCyan, 120, 255, 135, 255);
+    RECT y1{35, 245, 120, 265}, y2{145, 245, 230, 265};
+    dc.DrawText((u"Y1 = " + m_y1).c_str(), -1, &y1, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc.DrawText((u"Y2 = " + m_y2).c_str(), -1, &y2, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    paint.BitBlt(0, 0, kPictureWidth, kPictureHeight, &dc, 0, 0, SRCCOPY);
+    dc.SelectObject(old);
+    if (m_trace && !m_dragging) {
+        CFont font;
+        CreateTahoma(font, 12, FW_NORMAL);
+        CFont* oldFont = paint.SelectObject(&font);
+        paint.SetBkMode(TRANSPARENT);
+        RECT r1{20, 210, 105, 230}, r2{130, 210, 215, 230};
+        paint.SetTextColor(kYellow);
+        paint.DrawText(m_readout1.c_str(), -1, &r1, kReadoutFormat);
+        paint.SetTextColor(kCyan);
+        paint.DrawText(m_readout2.c_str(), -1, &r2, kReadoutFormat);
+        paint.SelectObject(oldFont);
+    }
+}
+
+void CGraphDlg::OnDestroy() {
+    m_picture.DeleteObject();
+    CDialog::OnDestroy();
+}
+
+void CGraphDlg::OnLButtonDown(UINT, CPoint point) {
+    m_penDown = true;
+    m_trace = true;
+    m_dragging = false;
+    if (point.x >= 10 && point.x < 220 && point.y >= 20 && point.y < 240) {
+        SetTimer(kTraceTimer, kTraceMs);
+        m_downPoint = point;
+        m_lastBand = RECT{point.x, point.y, point.x, point.y};
+    }
+}
+
+void CGraphDlg::OnTimer(UINT_PTR) {
+    m_trace = false;
+    KillTimer(kTraceTimer);
+}
+
+void CGraphDlg::DrawRubberBand(const RECT& rect) {
+    if (rect.left == rect.right && rect.top == rect.bottom) return;
+    CClientDC dc(this);
+    const int oldRop = ::SetROP2(dc, R2_XORPEN);
+    CPen pen(PS_SOLID, 1, kBand);
+    CPen* old = dc.SelectObject(&pen);
+    dc.SelectStockObject(NULL_BRUSH);
+    dc.Rectangle(&rect);
+    dc.SelectObject(old);
+    ::SetROP2(dc, oldRop);
+}
+
+void CGraphDlg::OnMouseMove(UINT, CPoint point) {
+    if (std::abs(point.x - m_downPoint.x) < 5 || std::abs(point.y - m_downPoint.y) < 5) {
+        m_trace = false;
+        return;
+    }
+    if (!m_penDown) return;
+    m_dragging = true;
+    DrawRubberBand(m_lastBand);
+    const RECT band{std::min<LONG>(m_downPoint.x, point.x), std::min<LONG>(m_downPoint.y, point.y),
+                    std::max<LONG>(m_downPoint.x, point.x), std::max<LONG>(m_downPoint.y, point.y)};
+    DrawRubberBand(band);
+    m_lastBand = band;
+}
+
+void CGraphDlg::OnLButtonUp(UINT, CPoint point) {
+    if (m_dragging && m_penDown) {
+        m_penDown = false;
+        DrawRubberBand(m_lastBand);
+        m_lastBand = RECT{};
+        m_dragging = false;
+        m_ranges = graph::ZoomTo(m_ranges, std::min<LONG>(m_downPoint.x, point.x), std::min<LONG>(m_downPoint.y, point.y),
+                                 std::max<LONG>(m_downPoint.x, point.x), std::max<LONG>(m_downPoint.y, point.y));
+        Redraw();
+    } else if (!m_dragging) {
+        m_penDown = false;
+        if (m_trace) {
+            ShowTrace(point);
+        } else {
+            m_ranges = graph::CentreOn(m_ranges, point.x, point.y);
+            // Invalid ranges after a centring leave the grid alone.
+            CheckRanges();
+            DrawPicture();
+            Invalidate(TRUE);
+        }
+    }
+}
+
+std::u16string CGraphDlg::Readout(const std::u16string& expression, double x) const {
+    if (expression.empty()) return u"";
+    CExprEvaluator evaluator;
+    double value = 0;
+    try {
+        value = evaluator.Evaluate(graph::SampleText(expression, x), m_angle);
+    } catch (const CExprEvaluator::Error&) {
+        return u"";
+    }
+    if (!graph::IsPlottable(value)) return u"";
+    char text[900];
+    std::snprintf(text, sizeof text, "(%.3lf,%.3lf)", x, value);
+    return Ascii(text);
+}
+
+void CGraphDlg::ShowTrace(CPoint point) {
+    const double x = graph::ValueOfColumn(m_ranges, point.x);
+    m_readout1 = Readout(m_y1, x);
+    m_readout2 = Readout(m_y2, x);
+    const RECT readouts{20, 210, 215, 230};
+    InvalidateRect(&readouts, FALSE);
+}
+
+void CGraphDlg::FitToView() {
+    ReadFromView();
+    DrawPicture();
+}
+
+void CGraphDlg::Redraw() {
+    if (CheckRanges())
+        DrawPicture();
+    else
+        FitToView();
+    Invalidate(TRUE);
+}
+
+void CGraphDlg::OnButton(UINT id) {
+    switch (id) {
+        case IDC_GRAPH_FIT:
+            FitToView();
+            Invalidate(TRUE);
+            return;
+        case IDC_GRAPH_LEFT: m_ranges = graph::Pan(m_ranges, -0.1, 0); break;
+        case IDC_GRAPH_RIGHT: m_ranges = graph::Pan(m_ranges, 0.1, 0); break;
+        case IDC_GRAPH_UP: m_ranges = graph::Pan(m_ranges, 0, 0.1); break;
+        case IDC_GRAPH_DOWN: m_ranges = graph::Pan(m_ranges, 0, -0.1); break;
+        case IDC_GRAPH_OUT: m_ranges = graph::ZoomOut(m_ranges); break;
+    }
+    Redraw();
+}

@@ -1,0 +1,169 @@
+// Unit Conversion and Exchange Rates in the running calculator.
+#include <filesystem>
+#include <fstream>
+
+#include "calculator/data/data_files.h"
+#include "calculator/tests/numora_fixture.h"
+#include "calculator/view/conversion.h"
+#include "platform/kernel/paths.h"
+
+namespace numora_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path DataFolder() { return device::HostPath(u"\\Program Files\\Numora\\Data"); }
+
+void PutUtf16(const char* name, const std::u16string& text) {
+    fs::create_directories(DataFolder());
+    std::string bytes;
+    for (char16_t c : text) bytes += std::string{char(c & 0xFF), char(c >> 8)};
+    std::ofstream(DataFolder() / name, std::ios::binary) << bytes;
+}
+
+class ConversionTest : public NumoraTest {
+protected:
+    void Choose(CComboBox& combo, int index) {
+        combo.SetCurSel(index);
+        view->SendMessage(WM_COMMAND, MAKEWPARAM(combo.GetDlgCtrlID(), CBN_SELCHANGE),
+                          reinterpret_cast<LPARAM>(combo.m_hWnd));
+        t.PumpUntilIdle();
+    }
+    void Value(const std::u16string& text) {
+        view->m_value.SetFocus();
+        view->m_value.SetWindowText(text.c_str());
+        t.PumpUntilIdle();
+    }
+    std::string Result() const { return TextOf(view->m_result); }
+};
+
+TEST_F(ConversionTest, TemperatureScales) {
+    Start();
+    Command(ID_MODE_UNITS);
+    EXPECT_EQ(view->m_categoryCombo.GetCount(), kUnitCategories);
+    Choose(view->m_categoryCombo, kTemperatureCategory);
+    ASSERT_EQ(view->m_fromCombo.GetCount(), 5);
+    Choose(view->m_fromCombo, 1);
+    Value(u"100");
+    for (const auto& [to, want] : std::vector<std::pair<int, const char*>>{
+             {2, "212.000"}, {0, "373.150"}, {3, "80.000"}, {4, "671.670"}}) {
+        Choose(view->m_toCombo, to);  // another target converts at once
+        EXPECT_EQ(Result(), want) << to;
+    }
+    Choose(view->m_fromCombo, 3);
+    Value(u"80");
+    Choose(view->m_toCombo, 1);
+    EXPECT_EQ(Result(), "100.000");
+    Choose(view->m_fromCombo, 1);  // Celsius to Celsius: the input's value
+    Value(u"2*3");
+    t.Key("Enter");
+    t.PumpUntilIdle();
+    EXPECT_EQ(Result(), "6.000");
+}
+
+TEST_F(ConversionTest, QuotientFactorsCountWhole) {
+    Start();
+    Command(ID_MODE_UNITS);
+    const int inch = 5, meter = 0, centimeter = 2;
+    Choose(view->m_fromCombo, inch);
+    Choose(view->m_toCombo, meter);
+    Value(u"10");
+    t.Key("Enter");
+    t.PumpUntilIdle();
+    EXPECT_EQ(Result(), "0.254");
+    Choose(view->m_toCombo, centimeter);
+    Value(u"12");
+    TapLabel(u"Enter");
+    EXPECT_EQ(Result(), "30.480");
+    EXPECT_EQ(U8(view->LastAnswer()), "30.480");
+}
+
+TEST_F(ConversionTest, MissingFileOrSectionLeavesTheCombosEmpty) {
+    Start();
+    fs::remove(DataFolder() / "UnitData.txt");
+    Command(ID_MODE_UNITS);
+    Choose(view->m_categoryCombo, kTemperatureCategory);
+    EXPECT_EQ(TextOf(view->m_status), "Can't Open File");
+    EXPECT_EQ(view->m_fromCombo.GetCount(), 0);
+    PutUtf16("UnitData.txt", u"%%Length%%\r\nMeter : 1\r\n%%End Length%%\r\n");
+    Choose(view->m_categoryCombo, 1);  // Area: no section
+    EXPECT_EQ(TextOf(view->m_status), "File format does not fix to law");
+    EXPECT_EQ(view->m_fromCombo.GetCount(), 0);
+    Value(u"5");
+    t.Key("Enter");  // no pair: nothing converts, nothing is read
+    t.PumpUntilIdle();
+    EXPECT_EQ(Result(), "");
+    Choose(view->m_categoryCombo, 0);  // one unit: no "to" entry
+    EXPECT_EQ(view->m_toCombo.GetCurSel(), -1);
+    Value(u"5");
+    t.Key("Enter");
+    t.PumpUntilIdle();
+    EXPECT_EQ(Result(), "");
+}
+
+TEST_F(ConversionTest, CategoryOutsideTheTableLoadsNothingSilently) {
+    Start();
+    Command(ID_MODE_UNITS);
+    view->HideStatusLine();
+    view->LoadUnitCategory(15);
+    EXPECT_EQ(view->m_fromCombo.GetCount(), 0);
+    EXPECT_TRUE(view->Factors().empty());
+    EXPECT_EQ(TextOf(view->m_status), "");
+    view->LoadUnitCategory(-1);
+    EXPECT_EQ(TextOf(view->m_status), "");
+}
+
+TEST_F(ConversionTest, EditorCommandsOnlyInTheirModes) {
+    Start();
+    struct Probe : CCmdUI {
+        void Enable(BOOL on) override { enabled = on; }
+        bool enabled = true;
+    };
+    auto enabled = [&](UINT id) {
+        Probe probe;
+        probe.m_nID = id;
+        Frame()->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr);
+        return probe.enabled;
+    };
+    const std::tuple<UINT, UINT> cases[] = {
+        {ID_MODE_ENGINEERING, ID_CONSTANTS}, {ID_MODE_UNITS, ID_UNIT_CONFIG}, {ID_MODE_EXCHANGE, ID_CURRENCY_CONFIG}};
+    for (const auto& [mode, command] : cases) {
+        Command(mode);
+        for (const auto& [otherMode, other] : cases) EXPECT_EQ(enabled(other), other == command) << mode << " " << other;
+    }
+}
+
+TEST_F(ConversionTest, CurrencyRateAndGroupedAmount) {
+    PutUtf16("Data.txt", u"\r\n%%ExchNation%%\r\nUS Dollar : 1\r\nEuro : 2\r\n\r\n%%End ExchNation%%\r\n");
+    Start();
+    Command(ID_MODE_EXCHANGE);
+    EXPECT_EQ(TextOf(view->m_value), "0.5000");  // dollars per euro... one dollar in euros
+    view->m_value.SetWindowText(u"1");
+    view->m_value.SetFocus();
+    t.PumpUntilIdle();
+    t.Key("Enter");  // Enter in the rate edit does not convert
+    t.PumpUntilIdle();
+    EXPECT_EQ(Result(), "");
+    view->m_amount.SetFocus();
+    view->m_amount.SetWindowText(u"1234567");
+    t.PumpUntilIdle();
+    t.Key("Enter");
+    t.PumpUntilIdle();
+    EXPECT_EQ(Result(), "1,234,567.000");
+    EXPECT_EQ(U8(view->LastAnswer()), "1234567.000");
+    view->m_amount.SetWindowText(u"0-123456");
+    t.Key("Enter");
+    t.PumpUntilIdle();
+    EXPECT_EQ(Result(), "-123,456.000");
+}
+
+TEST_F(ConversionTest, OneCurrencyGivesNoRate) {
+    PutUtf16("Data.txt", u"%%ExchNation%%\r\nUS Dollar : 1\r\n%%End ExchNation%%\r\n");
+    Start();
+    Command(ID_MODE_EXCHANGE);
+    EXPECT_EQ(view->m_toCombo.GetCurSel(), -1);
+    EXPECT_EQ(TextOf(view->m_value), "");
+}
+
+}  // namespace
+}  // namespace numora_test

@@ -1,0 +1,189 @@
+// The painted keypad: its layout tables, pressing and releasing with the
+// pen, and what the keys insert.
+#include "calculator/tests/numora_fixture.h"
+#include "calculator/view/modes.h"
+#include "platform/user/clipboard.h"
+#include "platform/kernel/memory.h"
+
+namespace numora_test {
+namespace {
+
+TEST(KeypadLayout, RectanglesLabelsAndActions) {
+    EXPECT_EQ(keypad::KeyRect(false, 0).left, 10);
+    EXPECT_EQ(keypad::KeyRect(false, 0).top, 235);
+    EXPECT_EQ(keypad::KeyRect(false, 24).top, 115);
+    EXPECT_EQ(keypad::KeyRect(true, 34).top, 113);
+    EXPECT_EQ(keypad::KeyRect(true, 34).right, 230);
+    const RECT enter = keypad::KeyRect(true, 3);
+    EXPECT_EQ(enter.left, 145);
+    EXPECT_EQ(enter.right, 230);
+    EXPECT_EQ(enter.bottom, 265);
+    const RECT none = keypad::KeyRect(false, 4);
+    EXPECT_EQ(none.right - none.left, 0);
+    struct {
+        int page, index;
+        const char* label;
+    } labels[] = {{1, 20, "OFF"}, {1, 24, "CL"}, {21, 30, "OFF"}, {21, 25, "CH1"}, {22, 21, "x^3"},
+                  {23, 29, "exp"}, {3, 27, "load1"}, {6, 20, "F"}, {71, 24, "x"}, {73, 21, "sqrt"},
+                  {4, 3, "Enter"}, {5, 2, "(-)"}, {2, 0, ""}};
+    for (const auto& c : labels) EXPECT_EQ(U8(keypad::Label(c.page, c.index)), c.label) << c.page << "/" << c.index;
+    EXPECT_EQ(keypad::ActionOf(71, 24).code, keypad::kCodeGraphX);
+    EXPECT_EQ(keypad::ActionOf(22, 29).code, 5043);
+    EXPECT_EQ(keypad::ActionOf(21, 29).code, 5044);
+    EXPECT_EQ(keypad::ActionOf(1, 17).code, 9);
+    EXPECT_EQ(keypad::ActionOf(1, 4).action, keypad::Action::None);
+    EXPECT_EQ(keypad::ActionOf(21, 25).action, keypad::Action::CycleCh);
+    EXPECT_EQ(keypad::ActionOf(3, 26).action, keypad::Action::Store1);
+    EXPECT_EQ(keypad::ClassOf(true, 25), keypad::KeyClass::Operator);
+    EXPECT_EQ(keypad::ClassOf(false, 20), keypad::KeyClass::TopRow);
+    EXPECT_EQ(keypad::ClassOf(false, 17), keypad::KeyClass::Digit);
+    EXPECT_EQ(U8(keypad::CodeText(5017)), "^0.5");
+    EXPECT_EQ(U8(keypad::CodeHint(5014)), "1/(value)");
+    EXPECT_EQ(keypad::CodeHint(5002), nullptr);
+}
+
+using KeypadTest = NumoraTest;
+
+TEST_F(KeypadTest, EnterReactsOverBothOfItsCells) {
+    Start();
+    TypeEntry(u"2+3");
+    const RECT fourth{190, 235, 230, 265};  // the cell of key 4
+    const POINT o = Origin();
+    t.Tap(o.x + fourth.left + 5, o.y + fourth.top + 10);
+    EXPECT_EQ(History().size(), 2u);
+}
+
+TEST_F(KeypadTest, DraggingOffAndBackShowsTheKeyReleasedThenPressed) {
+    Start();
+    const POINT seven = KeyPoint(15);
+    const POINT o = Origin();
+    const RECT r = keypad::KeyRect(false, 15);
+    const int px = o.x + r.left + 4, py = o.y + r.top + 12;  // on the face, clear of the label
+    const COLORREF released = t.Pixel(px, py);
+    t.PenDown(seven.x, seven.y);
+    t.PumpUntilIdle();
+    const COLORREF pressed = t.Pixel(px, py);
+    EXPECT_NE(pressed, released);
+    t.PenMove(seven.x, seven.y - 40);
+    t.PumpUntilIdle();
+    EXPECT_EQ(t.Pixel(px, py), released);
+    t.PenMove(seven.x, seven.y);
+    t.PumpUntilIdle();
+    EXPECT_EQ(t.Pixel(px, py), pressed);
+    t.PenMove(seven.x, seven.y - 40);
+    t.PenUp(seven.x, seven.y - 40);
+    t.PumpUntilIdle();
+    EXPECT_EQ(Entry(), "");  // lifted off the key: nothing
+    EXPECT_EQ(t.Pixel(px, py), released);
+}
+
+TEST_F(KeypadTest, PenDownBetweenKeysForgetsTheKeyPressedBefore) {
+    Start();
+    TapKey(15);
+    EXPECT_EQ(Entry(), "7");
+    const POINT o = Origin();
+    const POINT seven = KeyPoint(15);
+    t.PenDown(o.x + 52, o.y + 200);  // the gap between two columns
+    t.PenUp(seven.x, seven.y);
+    t.PumpUntilIdle();
+    EXPECT_EQ(Entry(), "7");
+    EXPECT_TRUE(::IsRectEmpty(&view->PressedKeyRect()));
+}
+
+TEST_F(KeypadTest, KeysAfterAnAnswerContinueOrStartAnew) {
+    struct {
+        const char16_t* key;
+        const char* entry;
+    } cases[] = {{u"+", "5.000+"}, {u"7", "7"}, {u"(-)", "-"}, {u"*", "5.000*"}, {u"(", "()"}};
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        Start();
+        TypeEntry(u"2+3");
+        TapLabel(u"Enter");
+        TapLabel(c.key);
+        EXPECT_EQ(Entry(), c.entry) << U8(c.key);
+    }
+}
+
+TEST_F(KeypadTest, FirstPlusContinuesFromTheSavedAnswer) {
+    Start();
+    TapLabel(u"+");
+    EXPECT_EQ(Entry(), "0+");
+}
+
+TEST_F(KeypadTest, BracketKeysWrapTheSelection) {
+    Start();
+    Command(ID_MODE_ENGINEERING);
+    TypeEntry(u"2+3");
+    view->m_entry.SetSel(0, -1);
+    TapLabel(u"1/(..)");
+    EXPECT_EQ(Entry(), "1/(2+3)");
+    int start = 0, end = 0;
+    view->m_entry.GetSel(start, end);
+    EXPECT_EQ(end, 7);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const auto* text = static_cast<const char16_t*>(LocalLock(GetClipboardData(CF_UNICODETEXT)));
+    EXPECT_EQ(U8(text ? text : u""), "2+3");
+    CloseClipboard();
+    EXPECT_EQ(TextOf(view->m_status), "1/(value)");
+
+    view->m_entry.SetWindowText(u"");
+    TapLabel(u"sin");
+    EXPECT_EQ(Entry(), "sin()");
+    view->m_entry.GetSel(start, end);
+    EXPECT_EQ(end, 4);
+}
+
+TEST_F(KeypadTest, ChCyclesThreePagesAndModesStartOnTheFirst) {
+    Start();
+    Command(ID_MODE_ENGINEERING);
+    for (int page : {22, 23, 21, 22}) {
+        TapKey(25);
+        EXPECT_EQ(view->CurrentPage(), page);
+    }
+    Command(ID_MODE_CALCULATOR);
+    Command(ID_MODE_ENGINEERING);
+    EXPECT_EQ(view->CurrentPage(), 21);
+    TapKey(21);  // x^2 continues from the last answer
+    EXPECT_EQ(Entry(), "0^2");
+}
+
+TEST_F(KeypadTest, GraphXKeyInsertsCapitalX) {
+    Start();
+    Command(ID_MODE_GRAPH);
+    view->m_value.SetFocus();
+    t.PumpUntilIdle();
+    TapKey(24);
+    EXPECT_EQ(TextOf(view->m_value), "X");
+    view->m_limits[1].SetFocus();
+    t.PumpUntilIdle();
+    TapKey(24);
+    EXPECT_EQ(TextOf(view->m_limits[1]), "X");
+}
+
+TEST_F(KeypadTest, ClearDeleteAndBackspace) {
+    Start();
+    TypeEntry(u"12345");
+    view->m_entry.SetSel(0, 0);
+    TapLabel(u"DEL");
+    EXPECT_EQ(Entry(), "2345");
+    CaretToEnd(view->m_entry);
+    TapLabel(u"BS");
+    EXPECT_EQ(Entry(), "234");
+    TapLabel(u"CL");
+    EXPECT_EQ(Entry(), "");
+    EXPECT_TRUE(view->Fresh());
+}
+
+TEST_F(KeypadTest, OffSavesTheSettingsAndQuitsWith18) {
+    Start();
+    Command(ID_SKIN_METAL);
+    TapLabel(u"OFF");
+    EXPECT_TRUE(t.Quit());
+    EXPECT_EQ(t.ExitCode(), 18);
+    EXPECT_EQ(U8(Setting(u"RegSkin").value_or(u"")), "701");
+}
+
+}  // namespace
+}  // namespace numora_test

@@ -1,0 +1,106 @@
+// Numora driven as a person would, through --script runs of the program on a
+// fresh device: the first run ends with OFF (exit status 18) and the next
+// start comes back in the mode and skin the first left. The screenshots
+// land in the test's device folder; calculator/screens/ keeps the reference
+// pictures made by the same scripts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "calculator/view/settings.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+#include "platform/user/user.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+device::ChildResult RunScript(const device::ScopedTempDevice& dev, const char* name) {
+    const fs::path script =
+        device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "calculator/scripts" / name, dev.dir());
+    return device::RunChild({device::SuiteBinDir() + "/Numora", "--device", dev.dir().string(), "--headless",
+                             "--script", script.string()},
+                            "", std::chrono::seconds(120));
+}
+
+TEST(NumoraScripted, FirstRunAndRestart) {
+    device::ScopedTempDevice dev;
+    registry::CloseForTesting();
+    const device::ChildResult first = RunScript(dev, "first-run.txt");
+    EXPECT_EQ(first.status, 18) << first.out;
+    auto setting = [](const char16_t* name) {
+        return registry::ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, name).value_or(u"<none>");
+    };
+    EXPECT_EQ(setting(u"RegFramNum"), u"1102");
+    EXPECT_EQ(setting(u"RegSkin"), u"700");
+    EXPECT_EQ(setting(u"RegPoint"), u"5");
+    EXPECT_EQ(setting(u"RegResult"), u"5.000");
+    for (const char* shot : {"start.png", "answer.png", "mode-menu.png", "engineering.png", "engineering-ch3.png",
+                             "engineering-panel.png", "army-engineering.png", "army-calculator.png",
+                             "metal-calculator.png", "metal-engineering.png", "bw-engineering.png",
+                             "bw-calculator.png", "rubber-calculator.png"})
+        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    registry::CloseForTesting();
+
+    const device::ChildResult second = RunScript(dev, "restart.txt");
+    EXPECT_EQ(second.status, 0) << second.out;
+    EXPECT_TRUE(fs::exists(dev.dir() / "restart.png"));
+    EXPECT_EQ(setting(u"RegFramNum"), u"1102");
+    registry::CloseForTesting();
+}
+
+TEST(NumoraScripted, ProgramsNotationAndGraph) {
+    device::ScopedTempDevice dev;
+    registry::CloseForTesting();
+    const device::ChildResult run = RunScript(dev, "programs-and-graph.txt");
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const char* shot : {"program-panel.png", "program-run.png", "make-subfunction.png", "load-subfunction.png",
+                             "notation-hex.png", "graph-mode.png", "graph.png", "graph-readout.png",
+                             "graph-zoomed.png", "graph-out.png"})
+        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    EXPECT_TRUE(fs::exists(dev.dir() / "Program Files" / "Numora" / "count(n).txt"));
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, u"RegResult").value_or(u""), u"255");
+    registry::CloseForTesting();
+}
+
+TEST(NumoraScripted, UnitsCurrenciesAndEditors) {
+    device::ScopedTempDevice dev;
+    registry::CloseForTesting();
+    const device::ChildResult run = RunScript(dev, "units-and-editors.txt");
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const char* shot : {"units-from-list.png", "units-inches.png", "units-temperature.png", "exchange.png",
+                             "constant-edit.png", "constant-inserted.png", "unit-edit-add.png",
+                             "unit-edit-applied.png", "units-after-edit.png"})
+        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    std::ifstream in(dev.dir() / "Program Files" / "Numora" / "Data" / "UnitData.txt", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string fathom = std::string("F\0a\0t\0h\0o\0m\0", 12);
+    EXPECT_NE(bytes.find(fathom), std::string::npos);
+    registry::CloseForTesting();
+}
+
+TEST(NumoraScripted, SecondStartBringsTheFirstForwardAndEnds) {
+    device::ScopedTempDevice dev;
+    user::ResetForTests();
+    devclock::UseReal();
+    const std::string numora = device::SuiteBinDir() + "/Numora";
+    const fs::path script = dev.dir() / "stay.txt";
+    std::ofstream(script) << "stay 3000\nquit\n";
+    device::Child first({numora, "--device", dev.dir().string(), "--headless", "--script", script.string()});
+    // The first has started once its frame is published.
+    for (int i = 0; i < 500 && !FindWindowW(u"WCE_NUMORA", nullptr); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(FindWindowW(u"WCE_NUMORA", nullptr), nullptr);
+    const device::ChildResult second =
+        device::RunChild({numora, "--device", dev.dir().string(), "--headless"}, "", std::chrono::seconds(20));
+    EXPECT_EQ(second.status, 0) << second.out;
+    EXPECT_EQ(first.Finish(std::chrono::seconds(30)).status, 0);
+    registry::CloseForTesting();
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "calculator/view/answer_format.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/base/text.h"
+
+namespace {
+
+bool FixedForm(double v) {
+    return v >= -999999999999999.0 && v <= 999999999999999.0 && (v == 0 || std::fabs(v) >= 1e-15);
+}
+
+bool IsFigures(int figures) { return figures == 1 || figures == 3 || figures == 5 || figures == 7 || figures == 9; }
+
+std::u16string Ascii(const char* text) {
+    std::u16string out;
+    for (const char* p = text; *p; ++p) out += char16_t(static_cast<unsigned char>(*p));
+    return out;
+}
+
+// printf of one double with "%.<figures>f" or "%.<figures>e"; the largest
+// fixed value has 15 digits before the point and 9 after.
+std::u16string Printf(const char* prefix, int number, double value, int figures) {
+    char format[32];
+    std::snprintf(format, sizeof format, "%s%%.%d%c", prefix, figures, FixedForm(value) ? 'f' : 'e');
+    char out[96];
+    if (prefix[0])
+        std::snprintf(out, sizeof out, format, number, value);
+    else
+        std::snprintf(out, sizeof out, format, value);
+    return Ascii(out);
+}
+
+}  // namespace
+
+std::u16string FormatByFigures(double value, int figures) {
+    if (!IsFigures(figures)) return u"";
+    return Printf("", 0, value, figures);
+}
+
+std::u16string HistoryExpressionLine(int number, const std::u16string& expression) {
+    char head[32];
+    std::snprintf(head, sizeof head, "EQT %d : ", number);
+    return Ascii(head) + expression;
+}
+
+std::u16string HistoryAnswerLine(int number, double value, int figures) {
+    if (!IsFigures(figures)) {
+        char head[32];
+        std::snprintf(head, sizeof head, "ANS %d : ", number);
+        return Ascii(head);
+    }
+    return Printf("ANS %d : ", number, value, figures);
+}
+
+std::u16string EntryWithAnswer(const std::u16string& expression, const std::u16string& answer) {
+    // 29 - L blanks, L the answer's length plus its CR LF; the last blank is
+    // then replaced by the answer, so 26 - length blanks stay (at least none).
+    const int blanks = 29 - int(answer.size() + 2);
+    std::u16string text = expression + u"\r\nAnswer:";
+    if (blanks > 1) text.append(size_t(blanks - 1), u' ');
+    return text + answer + u"\r\n";
+}
+
+std::u16string HistoryLineValue(const std::u16string& line) {
+    const size_t colon = line.find(u':');
+    if (colon == std::u16string::npos) return line;
+    return colon + 2 <= line.size() ? line.substr(colon + 2) : std::u16string();
+}
