@@ -91,7 +91,11 @@ void CMyEntry::MakeRowFont() {
 void CMyEntry::SetOptions(DWORD options) {
     m_options = options;
     MakeRowFont();
-    if (m_hWnd) Invalidate();
+    if (!m_hWnd) return;
+    // Setting the font again makes the list measure its rows again: the
+    // dates line changes their height.
+    SetFont(GetFont(), FALSE);
+    Invalidate();
 }
 
 int CMyEntry::OnCreate(LPCREATESTRUCTW lpcs) {

@@ -1,5 +1,7 @@
 #include "pim/tasks/views/option_view.h"
 
+#include <algorithm>
+
 #include "pim/tasks/res/ids.h"
 #include "pim/tasks/store/task_settings.h"
 #include "pim/tasks/views/view_fonts.h"
@@ -117,8 +119,10 @@ BOOL COptionView::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // The path is written back whether or not a file was chosen.
 void COptionView::ChooseSound() {
-    CFileDialog dialog(TRUE, u"wav", m_sound.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                       u"Файл Wav(*.wav)|*.wav|", this);
+    // The dialog takes its filter as texts each ended by a zero.
+    std::u16string filter = u"Файл Wav(*.wav)|*.wav|";
+    std::replace(filter.begin(), filter.end(), u'|', u'\0');
+    CFileDialog dialog(TRUE, u"wav", m_sound.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), this);
     dialog.m_ofn.lpstrInitialDir = u"\\Windows";
     if (dialog.DoModal() == IDOK) {
         m_sound = static_cast<LPCWSTR>(dialog.GetPathName());
