@@ -20,10 +20,12 @@ namespace {
 
 constexpr DWORD kCategoryButtonStyle = 0x5000010B;  // left-aligned text
 constexpr DWORD kSortButtonStyle = 0x50000E0B;      // right-aligned, vertically centred
+// The sort button reaches 12 pixels further left than the category button's
+// neighbour would need, so that its bold caption is not cut.
 constexpr POINT kCategoryButtonAt{5, 2};
-constexpr POINT kSortButtonAt{140, 2};
-constexpr SIZE kCategoryButtonSize{124, 16};
-constexpr SIZE kSortButtonSize{100, 16};
+constexpr POINT kSortButtonAt{128, 2};
+constexpr SIZE kCategoryButtonSize{123, 16};
+constexpr SIZE kSortButtonSize{112, 16};
 // Where the menus open (screen points, centred there).
 constexpr POINT kCategoryMenuAt{0, 47};
 constexpr POINT kSortMenuAt{220, 47};
