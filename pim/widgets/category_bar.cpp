@@ -39,7 +39,9 @@ BOOL CCategoryBar::OnCommand(WPARAM wParam, LPARAM lParam) {
         OnDelete();
         return TRUE;
     }
-    if (id == p.barEditId && code == EN_SETFOCUS) SipShowIM(SIPF_ON);
+    // The bar is made hidden and its entry takes the focus then; only an
+    // entry the user can see brings the input panel up.
+    if (id == p.barEditId && code == EN_SETFOCUS && IsWindowVisible()) SipShowIM(SIPF_ON);
     if (id == p.barEditId && code == EN_KILLFOCUS && p.hidePanelOnLeave) SipShowIM(SIPF_OFF);
     return CDialog::OnCommand(wParam, lParam);
 }

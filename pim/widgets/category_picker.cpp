@@ -83,6 +83,8 @@ int CCategoryPicker::OnCreate(LPCREATESTRUCTW lpcs) {
     GetClientRect(&client);
     m_bar.MoveWindow(0, 1, client.Width(), bar.Height());
     m_bar.ShowWindow(SW_HIDE);
+    // The bar's dialog gave its entry the focus; the list holds it instead.
+    if (::IsChild(m_bar.m_hWnd, ::GetFocus())) m_list.SetFocus();
     m_mode = kSelectMode;
     return 0;
 }

@@ -62,7 +62,9 @@ LRESULT CMainFrame::OnOpenCard(WPARAM row, LPARAM) {
 LRESULT CMainFrame::OnPickCategories(WPARAM, LPARAM) {
     if (m_categoryPicker) return 0;
     auto* picker = new CTaskCategoryPicker;
-    if (!picker->Create(this, ViewRect(), kCategoryPickerId)) {
+    CRect place = ViewRect();
+    place.bottom = PanelBottom();  // the panel may be up already
+    if (!picker->Create(this, place, kCategoryPickerId)) {
         delete picker;
         return 0;
     }

@@ -11,6 +11,11 @@
 #include "platform/kernel/registry.h"
 #include "platform/user/sip.h"
 
+#include <filesystem>
+
+#include "platform/kernel/locale.h"
+#include "platform/kernel/testing_child.h"
+
 namespace {
 
 using agendo_test::FrameTest;
@@ -275,6 +280,62 @@ TEST_F(FrameTest, WithNothingOpenCloseEndsTheProgram) {
     frame()->PostMessage(WM_CLOSE);
     t.PumpUntilIdle();
     EXPECT_EQ(frame(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The picker as the program shows it, in the Russian locale, with the input
+// panel down and up: pictures beside the build's binaries (screens/views)
+// for a person to look at.
+TEST_F(FrameTest, ThePickerAddsAndTicksANameOnTheScreen) {
+    nls::SetUserDefault(1049);
+    agendo::WriteCategoryList({u"Деловые", u"Личные"});
+    Start("task Subject=Alpha\n");
+    const std::filesystem::path keep = std::filesystem::path(device::SuiteBinDir()) / ".." / "pim/tasks/screens/views";
+    std::filesystem::create_directories(keep);
+    frame()->SendMessage(agendo::kMsgPickCategories, 1, 0);
+    auto* picker = dynamic_cast<CCategoryPicker*>(frame()->m_categoryPicker);
+    ASSERT_NE(picker, nullptr);
+    t.PumpUntilIdle();
+    t.Screenshot((keep / "picker-select.png").string());
+    CRect strip;
+    picker->Tabs().GetWindowRect(&strip);
+    const CRect editTab = picker->Tabs().GetTabRect(1);
+    t.Tap(strip.left + editTab.CenterPoint().x, strip.top + editTab.CenterPoint().y);
+    ASSERT_EQ(picker->GetMode(), CCategoryPicker::kEditMode);
+    {
+        SIPINFO i0{};
+        i0.cbSize = sizeof i0;
+        SipGetInfo(&i0);
+        EXPECT_FALSE(i0.fdwFlags & SIPF_ON) << "the hidden entry took no focus";
+    }
+    CRect entry;
+    picker->Bar().GetDlgItem(1055)->GetWindowRect(&entry);
+    t.Tap(entry.CenterPoint().x, entry.CenterPoint().y);
+    t.Type(u"Здоровье");
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(SipGetInfo(&info));
+    EXPECT_TRUE(info.fdwFlags & SIPF_ON);
+    CRect tabs;
+    picker->Tabs().GetWindowRect(&tabs);
+    EXPECT_EQ(tabs.bottom, info.rcSipRect.top) << "the tabs sit on the input panel";
+    t.Screenshot((keep / "picker-edit-panel.png").string());
+    CRect add;
+    picker->Bar().GetDlgItem(1053)->GetWindowRect(&add);
+    t.Tap(add.CenterPoint().x, add.CenterPoint().y);
+    EXPECT_EQ(agendo::ReadCategoryList(), (std::vector<std::u16string>{u"Деловые", u"Личные", u"Здоровье"}));
+    const CRect selectTab = picker->Tabs().GetTabRect(0);
+    t.Tap(strip.left + selectTab.CenterPoint().x, strip.top + selectTab.CenterPoint().y);
+    picker->List().SetCheck(2, TRUE);
+    t.PumpUntilIdle();
+    t.Screenshot((keep / "picker-ticked.png").string());
+    frame()->PostMessage(WM_CLOSE);
+    t.PumpUntilIdle();
+    EXPECT_EQ(agendo::CurrentTask().Categories, u"Здоровье");
+    nls::SetUserDefault(1033);
 }
 
 }  // namespace

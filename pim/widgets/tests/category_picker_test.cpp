@@ -268,9 +268,12 @@ TEST_F(PickerTest, TheEntryShowsTheInputPanelAndTheTasksBuildHidesIt) {
         const PickerBuildParams& p = ParamsOf(build).picker;
         SipShowIM(SIPF_OFF);
         auto picker = Open(build);
-        picker->Bar().SendMessage(WM_COMMAND, MAKEWPARAM(p.barEditId, EN_SETFOCUS), 0);
         SIPINFO info{};
         info.cbSize = sizeof info;
+        ASSERT_TRUE(SipGetInfo(&info));
+        EXPECT_FALSE(info.fdwFlags & SIPF_ON) << "the hidden bar brings no panel up";
+        picker->Bar().ShowWindow(SW_SHOW);
+        picker->Bar().SendMessage(WM_COMMAND, MAKEWPARAM(p.barEditId, EN_SETFOCUS), 0);
         ASSERT_TRUE(SipGetInfo(&info));
         EXPECT_TRUE(info.fdwFlags & SIPF_ON);
         picker->Bar().SendMessage(WM_COMMAND, MAKEWPARAM(p.barEditId, EN_KILLFOCUS), 0);
