@@ -3,6 +3,7 @@
 #include <array>
 
 #include "pim/tasks/list/task_list.h"
+#include "pim/tasks/list/flat_button.h"
 #include "pim/tasks/res/ids.h"
 #include "platform/classlib/dc.h"
 #include "platform/user/menu.h"
@@ -71,10 +72,7 @@ int CListHeaderBar::OnCreate(LPCREATESTRUCTW lpcs) {
                                    kCategoryButtonId},
                             Button{&m_sortButton, kSortText, kSortButtonStyle, kSortButtonSize, kSortButtonId}}) {
         if (!b.button->Create(b.text, b.style, CRect(0, 0, b.size.cx, b.size.cy), this, b.id)) return -1;
-        b.button->SetIcons(IDI_MENU_ARROW, IDI_MENU_ARROW);
-        b.button->SetFlat(TRUE);
-        b.button->SetFaceColor(GetSysColor(COLOR_BTNFACE), 0);
-        b.button->SetHoverFaceColor(GetSysColor(COLOR_WINDOW), 0);
+        MakeFlat(*b.button, IDI_MENU_ARROW, IDI_MENU_ARROW, true);
         if (m_font) b.button->SetFont(m_font, FALSE);
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pim/tasks/list/task_list.h"
+#include "pim/tasks/list/flat_button.h"
 #include "pim/tasks/res/ids.h"
 #include "platform/classlib/dc.h"
 #include "platform/user/sip.h"
@@ -39,11 +40,7 @@ int CQuickBar::OnCreate(LPCREATESTRUCTW lpcs) {
                             Button{&m_low, u"ARROW", kQuickLowId, IDI_QUICK_LOW_HOT, IDI_QUICK_LOW}}) {
         if (!b.button->Create(b.text, kButtonStyle, CRect(0, 0, kButtonSize.cx, kButtonSize.cy), this, b.id))
             return -1;
-        b.button->SetIcons(b.hot, b.normal);
-        b.button->SetFlat(TRUE);
-        b.button->ShowText(FALSE);
-        b.button->SetFaceColor(GetSysColor(COLOR_BTNFACE), 0);
-        b.button->SetHoverFaceColor(GetSysColor(COLOR_WINDOW), 0);
+        MakeFlat(*b.button, b.hot, b.normal, false);
     }
     if (!m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(0, 0, kEditSize.cx, kEditSize.cy),
                        this, kQuickEditId))

@@ -2,6 +2,7 @@
 
 #include "pim/tasks/list/ellipsize.h"
 #include "pim/tasks/list/task_list.h"
+#include "pim/tasks/list/flat_button.h"
 #include "pim/tasks/res/ids.h"
 #include "pim/tasks/views/recurrence_line.h"
 #include "pim/tasks/views/view_fonts.h"
@@ -98,11 +99,7 @@ int CTaskCardView::OnCreate(LPCREATESTRUCTW lpcs) {
                             Button{&m_collapse, kCardCollapse, IDI_CARD_COLLAPSE, top + 108}}) {
         if (!b.button->Create(u"Cur", kCardButtonStyle, CRect(width - 20, b.y, width - 20 + 16, b.y + 16), this, b.id))
             return -1;
-        b.button->SetIcons(b.icon, 0);
-        b.button->SetFlat(TRUE);
-        b.button->ShowText(FALSE);
-        b.button->SetFaceColor(GetSysColor(COLOR_BTNFACE), 0);
-        b.button->SetHoverFaceColor(GetSysColor(COLOR_WINDOW), 0);
+        MakeFlat(*b.button, b.icon, 0, false);
         b.button->ShowWindow(SW_SHOW);
     }
     m_expanded = false;
