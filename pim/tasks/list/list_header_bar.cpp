@@ -1,36 +1,193 @@
 #include "pim/tasks/list/list_header_bar.h"
 
+#include <array>
+
+#include "pim/tasks/list/task_list.h"
+#include "pim/tasks/list/flat_button.h"
+#include "pim/tasks/res/ids.h"
 #include "platform/classlib/dc.h"
+#include "platform/user/menu.h"
 
 namespace agendo {
 
 BEGIN_MESSAGE_MAP(CListHeaderBar, CWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 namespace {
 
-// Where the category and sort buttons sit.
-constexpr RECT kCategoryPlace{5, 2, 5 + 124, 2 + 16};
-constexpr RECT kSortPlace{140, 2, 140 + 100, 2 + 16};
+constexpr DWORD kCategoryButtonStyle = 0x5000010B;  // left-aligned text
+constexpr DWORD kSortButtonStyle = 0x50000E0B;      // right-aligned, vertically centred
+// The sort button reaches 12 pixels further left than the category button's
+// neighbour would need, so that its bold caption is not cut.
+constexpr POINT kCategoryButtonAt{5, 2};
+constexpr POINT kSortButtonAt{128, 2};
+constexpr SIZE kCategoryButtonSize{123, 16};
+constexpr SIZE kSortButtonSize{112, 16};
+// Where the menus open (screen points, centred there).
+constexpr POINT kCategoryMenuAt{0, 47};
+constexpr POINT kSortMenuAt{220, 47};
+constexpr UINT kLastCategoryItem = kFirstCategoryItem + kCategoryItemStep * (kMenuCategories - 1);
+// A category's filter code for its menu item.
+constexpr int kCategoryCodeOffset = 254;
+
+constexpr char16_t kOpenText[] = u"Незавершенно";
+constexpr char16_t kDoneText[] = u"Завершено";
+
+// The sorts in menu order: the item's text is also the button's text.
+struct Sort {
+    int code;
+    const char16_t* text;
+};
+constexpr std::array<Sort, 5> kSorts = {{{kSortStatus, u"Статус"},
+                                         {kSortPriority, u"Приорите"},
+                                         {kSortSubject, u"Тема"},
+                                         {kSortStart, u"Дата начал"},
+                                         {kSortDue, u"Дата око"}}};
 
 }  // namespace
 
-BOOL CListHeaderBar::Create(CWnd* parent, const RECT& rect, UINT id, HFONT font) {
+CListHeaderBar::CListHeaderBar() = default;
+
+BOOL CListHeaderBar::Create(CWnd* parent, const RECT& rect, UINT id, HFONT font,
+                            const std::vector<std::u16string>* categories) {
     m_font = font;
+    m_categories = categories;
     return CWnd::Create(AfxWndClass(), u"", WS_CHILD | WS_VISIBLE, rect, parent, id);
 }
 
+int CListHeaderBar::OnCreate(LPCREATESTRUCTW lpcs) {
+    if (CWnd::OnCreate(lpcs) == -1) return -1;
+    struct Button {
+        CIconButton* button;
+        const char16_t* text;
+        DWORD style;
+        SIZE size;
+        UINT id;
+    };
+    for (const Button& b : {Button{&m_categoryButton, kCategoriesText, kCategoryButtonStyle, kCategoryButtonSize,
+                                   kCategoryButtonId},
+                            Button{&m_sortButton, kSortText, kSortButtonStyle, kSortButtonSize, kSortButtonId}}) {
+        if (!b.button->Create(b.text, b.style, CRect(0, 0, b.size.cx, b.size.cy), this, b.id)) return -1;
+        MakeFlat(*b.button, IDI_MENU_ARROW, IDI_MENU_ARROW, true);
+        if (m_font) b.button->SetFont(m_font, FALSE);
+    }
+    return 0;
+}
+
+void CListHeaderBar::OnSize(UINT nType, int cx, int cy) {
+    CWnd::OnSize(nType, cx, cy);
+    if (m_categoryButton.m_hWnd)
+        m_categoryButton.MoveWindow(kCategoryButtonAt.x, kCategoryButtonAt.y, kCategoryButtonSize.cx,
+                                    kCategoryButtonSize.cy);
+    if (m_sortButton.m_hWnd)
+        m_sortButton.MoveWindow(kSortButtonAt.x, kSortButtonAt.y, kSortButtonSize.cx, kSortButtonSize.cy);
+}
+
+std::u16string CListHeaderBar::TextOf(const CWnd& w) {
+    if (!w.m_hWnd) return {};
+    CString text;
+    w.GetWindowText(text);
+    return static_cast<LPCWSTR>(text);
+}
+
 void CListHeaderBar::SetCategoryText(const std::u16string& text) {
-    m_categoryText = text;
-    if (m_hWnd) Invalidate();
+    if (m_categoryButton.m_hWnd) m_categoryButton.SetWindowText(text.c_str());
+}
+
+std::u16string CListHeaderBar::CategoryText() const { return TextOf(m_categoryButton); }
+std::u16string CListHeaderBar::SortText() const { return TextOf(m_sortButton); }
+
+// The chosen category carries the check mark, as the two states do.
+std::vector<CListHeaderBar::Item> CListHeaderBar::CategoryMenu() const {
+    std::vector<Item> items;
+    if (m_categories) {
+        UINT id = kFirstCategoryItem;
+        for (const std::u16string& name : *m_categories) {
+            if (id > kLastCategoryItem) break;
+            items.push_back({id, name, m_filter == int(id) - kCategoryCodeOffset});
+            id += kCategoryItemStep;
+        }
+    }
+    items.push_back({0, {}, false});
+    items.push_back({UINT(kFilterOpen), u"Незавершенн", m_filter == kFilterOpen});
+    items.push_back({UINT(kFilterDone), u"Выполненное д", m_filter == kFilterDone});
+    return items;
+}
+
+std::vector<CListHeaderBar::Item> CListHeaderBar::SortMenu() const {
+    std::vector<Item> items;
+    for (const Sort& s : kSorts) items.push_back({UINT(s.code), s.text, m_sort == s.code});
+    return items;
+}
+
+void CListHeaderBar::ShowMenu(const std::vector<Item>& items, int x, int y) {
+    HMENU menu = CreatePopupMenu();
+    for (const Item& item : items) {
+        if (item.id == 0)
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        else
+            AppendMenuW(menu, MF_STRING | (item.checked ? MF_CHECKED : MF_UNCHECKED), item.id, item.text.c_str());
+    }
+    const UINT chosen = UINT(TrackPopupMenu(menu, TPM_CENTERALIGN | TPM_RETURNCMD, x, y, 0, m_hWnd, nullptr));
+    DestroyMenu(menu);
+    if (chosen) Choose(chosen);
+}
+
+BOOL CListHeaderBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+    if (id == kCategoryButtonId && code == BN_CLICKED) {
+        SetCategoryText(kCategoriesText);
+        ShowMenu(CategoryMenu(), kCategoryMenuAt.x, kCategoryMenuAt.y);
+        return TRUE;
+    }
+    if (id == kSortButtonId && code == BN_CLICKED) {
+        m_sortButton.SetWindowText(u"    Сортировка");
+        ShowMenu(SortMenu(), kSortMenuAt.x, kSortMenuAt.y);
+        return TRUE;
+    }
+    return CWnd::OnCommand(wParam, lParam);
+}
+
+void CListHeaderBar::Choose(UINT id) {
+    if (id < 2 || id > UINT(kSortDue)) return;
+    if (int(id) == m_sort) m_direction = m_direction ? 0 : 1;
+    CWnd* frame = GetParent();
+    auto tell = [frame](WPARAM code, LPARAM argument) {
+        if (frame) frame->SendMessage(kMsgHeaderChoice, code, argument);
+    };
+    if (id == UINT(kFilterOpen)) {
+        SetCategoryText(kOpenText);
+        m_filter = kFilterOpen;
+        tell(kFilterOpen, 0);
+    } else if (id == UINT(kFilterDone)) {
+        SetCategoryText(kDoneText);
+        m_filter = kFilterDone;
+        tell(kFilterDone, 0);
+    } else if (id >= kFirstCategoryItem && id <= kLastCategoryItem && (id - kFirstCategoryItem) % kCategoryItemStep == 0) {
+        const size_t position = (id - kFirstCategoryItem) / kCategoryItemStep;
+        if (!m_categories || position >= m_categories->size()) return;
+        const std::u16string name = (*m_categories)[position];
+        m_filter = int(id) - kCategoryCodeOffset;
+        SetCategoryText(name + u" ");
+        tell(kFilterCategory, reinterpret_cast<LPARAM>(name.c_str()));
+    } else {
+        for (const Sort& s : kSorts) {
+            if (int(id) != s.code) continue;
+            m_sortButton.SetWindowText(s.text);
+            m_sort = s.code;
+            tell(WPARAM(id), m_direction);
+        }
+    }
+    Invalidate();
 }
 
 BOOL CListHeaderBar::OnEraseBkgnd(CDC*) { return TRUE; }
 
-// The button face, a line along the top and one along the bottom, and the
-// two texts where their buttons sit.
+// The button face, and lines along the top and the bottom edge.
 void CListHeaderBar::OnPaint() {
     CPaintDC dc(this);
     CRect client;
@@ -38,16 +195,6 @@ void CListHeaderBar::OnPaint() {
     dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
     dc.FillSolidRect(client.left, client.top, client.Width(), 1, GetSysColor(COLOR_BTNSHADOW));
     dc.FillSolidRect(client.left, client.bottom - 1, client.Width(), 1, GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ old = m_font ? dc.SelectObject(m_font) : nullptr;
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
-    RECT place = kCategoryPlace;
-    dc.DrawText(m_categoryText.c_str(), int(m_categoryText.size()), &place,
-                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    place = kSortPlace;
-    dc.DrawText(m_sortText.c_str(), int(m_sortText.size()), &place,
-                DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (old) dc.SelectObject(old);
 }
 
 }  // namespace agendo

@@ -91,7 +91,11 @@ void CMyEntry::MakeRowFont() {
 void CMyEntry::SetOptions(DWORD options) {
     m_options = options;
     MakeRowFont();
-    if (m_hWnd) Invalidate();
+    if (!m_hWnd) return;
+    // Setting the font again makes the list measure its rows again: the
+    // dates line changes their height.
+    SetFont(GetFont(), FALSE);
+    Invalidate();
 }
 
 int CMyEntry::OnCreate(LPCREATESTRUCTW lpcs) {
@@ -218,6 +222,9 @@ void CMyEntry::SelectRun(int from, int to, bool dropOthers) {
 
 void CMyEntry::OnLButtonDown(UINT, CPoint point) {
     KillTimer(kLongPressTimer);
+    // A tap takes the focus, as in any list: the quick-entry edit is left
+    // (and its task made) by tapping the list.
+    if (::GetFocus() != m_hWnd) SetFocus();
     m_previousCapture = ::SetCapture(m_hWnd);
     const int row = RowAt(point);
     m_pressedRow = row;

@@ -35,16 +35,14 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_COMMAND(ID_FILTER_DONE, OnFilterDone)
     ON_UPDATE_COMMAND_UI(ID_FILTER_OPEN, OnUpdateFilterOpen)
     ON_UPDATE_COMMAND_UI(ID_FILTER_DONE, OnUpdateFilterDone)
-    // The editor, the options and the quick-entry bar come with their own
-    // screens; until then their commands are greyed.
+    ON_COMMAND(ID_OPTIONS, OnOptions)
+    ON_COMMAND(ID_QUICKBAR, ToggleQuickBar)
+    ON_COMMAND(ID_QUICKBAR_BUTTON, ToggleQuickBar)
+    ON_UPDATE_COMMAND_UI(ID_QUICKBAR, OnUpdateQuickBar)
+    ON_UPDATE_COMMAND_UI(ID_QUICKBAR_BUTTON, OnUpdateQuickBar)
+    // The editor comes with its own screen; until then its command is greyed.
     ON_COMMAND(ID_NEWTASK, OnNotYet)
-    ON_COMMAND(ID_OPTIONS, OnNotYet)
-    ON_COMMAND(ID_QUICKBAR, OnNotYet)
-    ON_COMMAND(ID_QUICKBAR_BUTTON, OnNotYet)
     ON_UPDATE_COMMAND_UI(ID_NEWTASK, OnUpdateNotYet)
-    ON_UPDATE_COMMAND_UI(ID_OPTIONS, OnUpdateNotYet)
-    ON_UPDATE_COMMAND_UI(ID_QUICKBAR, OnUpdateNotYet)
-    ON_UPDATE_COMMAND_UI(ID_QUICKBAR_BUTTON, OnUpdateNotYet)
 END_MESSAGE_MAP()
 
 LRESULT CMainFrame::OnQuickCreate(WPARAM importance, LPARAM subject) {
@@ -113,14 +111,6 @@ void CMainFrame::OnClose() {
         return;
     }
     CFrameWnd::OnClose();
-}
-
-// Opening the task card comes with the card; a tap on a row only selects it.
-LRESULT CMainFrame::OnOpenCard(WPARAM row, LPARAM) {
-    if (!ValidRow(int(row))) return 0;
-    m_openIndex = int(row);
-    m_openOid = m_visible[row]->oid;
-    return 0;
 }
 
 LRESULT CMainFrame::OnToggleComplete(WPARAM row, LPARAM) {

@@ -25,7 +25,6 @@ const TBBUTTON kListButtons[] = {
     {2, ID_QUICKBAR_BUTTON, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
 };
 constexpr int kToolbarImages = 4;
-constexpr int kQuickBarHeight = 22;
 
 }  // namespace
 
@@ -100,7 +99,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
     // One pixel under the header's bottom line, one pixel wider than the frame.
     m_listRect = CRect(client.left, barHeight + kHeaderBarHeight - 1, client.right + 1, client.bottom);
 
-    if (!m_headerBar.Create(this, m_headerRect, kHeaderBarId, m_font)) return -1;
+    if (!m_headerBar.Create(this, m_headerRect, kHeaderBarId, m_font, &m_categories)) return -1;
     m_categories = ReadCategoryList();
 
     m_list.m_options = m_options;
@@ -145,6 +144,8 @@ void CMainFrame::OnDestroy() {
 
 void CMainFrame::LayoutList() {
     if (!m_list.m_hWnd) return;
+    if (m_quickBarShown && m_quickBar.m_hWnd)
+        m_quickBar.MoveWindow(0, m_headerRect.bottom - 1, 240, kQuickBarHeight);
     m_list.MoveWindow(&m_listRect);
     m_list.Invalidate();
     Invalidate();

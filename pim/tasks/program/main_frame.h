@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pim/tasks/list/list_header_bar.h"
+#include "pim/tasks/list/quick_bar.h"
 #include "pim/tasks/list/task_list.h"
 #include "pim/tasks/store/task_store.h"
 #include "platform/classlib/bars.h"
@@ -56,6 +57,7 @@ public:
 
     CCeCommandBar m_commandBar;
     CListHeaderBar m_headerBar;
+    CQuickBar m_quickBar;
     CMyEntry m_list;
     std::unique_ptr<CTaskStore> m_store;
     // The views that lie over the list (the card, the editor, the category
@@ -83,6 +85,8 @@ public:
     void CloseTaskDatabase();
     // The list's bottom edge for the input panel as it is now.
     int PanelBottom() const;
+    // Where the views over the list go: the client area below the band.
+    CRect ViewRect() const;
 
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -103,7 +107,7 @@ public:
     LRESULT OnOpenCard(WPARAM row, LPARAM);
     LRESULT OnOpenEditor(WPARAM, LPARAM) { return 0; }
     LRESULT OnToggleComplete(WPARAM row, LPARAM);
-    LRESULT OnPickCategories(WPARAM, LPARAM) { return 0; }
+    LRESULT OnPickCategories(WPARAM, LPARAM);
     LRESULT OnCopyRows(WPARAM rows, LPARAM count);
     LRESULT OnRecurrenceDone(WPARAM, LPARAM);
     LRESULT OnReload(WPARAM, LPARAM);
@@ -115,6 +119,9 @@ public:
     void OnUpdateFilterOpen(CCmdUI* pCmdUI);
     void OnUpdateFilterDone(CCmdUI* pCmdUI);
     void OnUpdateNotYet(CCmdUI* pCmdUI);
+    void OnOptions();
+    void ToggleQuickBar();
+    void OnUpdateQuickBar(CCmdUI* pCmdUI);
     void OnNotYet() {}
 
     DECLARE_MESSAGE_MAP()

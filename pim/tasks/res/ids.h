@@ -19,3 +19,27 @@
 #define ID_FILTER_ALL 32795
 #define ID_LIST_COPY 32798
 #define ID_LIST_DELETE 32799
+
+// Icons of the card, the header and quick-entry bars and the category picker.
+#define IDI_MENU_ARROW 136
+#define IDI_CARD_COLLAPSE 137
+#define IDI_CARD_EXPAND 139
+#define IDI_QUICK_HIGH 144
+#define IDI_QUICK_LOW 145
+#define IDI_QUICK_HIGH_HOT 148
+#define IDI_QUICK_LOW_HOT 149
+#define IDI_CARD_RECURRING 151
+#define IDI_CARD_REMINDER 152
+#define IDI_CARD_PRIVATE 153
+#define IDI_CARD_COMPLETE 180
+#define IDI_PICKER_EDIT 186
+#define IDI_PICKER_SELECT 187
+
+// The category picker's bar.
+#define IDD_CATEGORY_BAR 165
+
+#define IDS_OPTION_REMINDERS 61218
+#define IDS_OPTION_DATES 61219
+#define IDS_OPTION_LARGE_FONT 61220
+#define IDS_OPTIONS_TITLE 61221
+#define IDS_NOTES_HINT 61261

@@ -1,0 +1,63 @@
+// Agendo's screens over the list driven through a --script run in the
+// Russian user locale: what the run leaves in the store, and its
+// screenshots (copied beside the build's binaries, in screens/views, for a
+// person to look at).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "pim/tasks/store/task_settings.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+#include "tools/store-seed/seed.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kScripts = fs::path(SUITE_SOURCE_DIR) / "pim/tasks/tests/scripts";
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ScriptedViews, QuickEntrySortsFiltersCardAndOptions) {
+    device::ScopedTempDevice dev;
+    std::vector<seed::Line> lines;
+    std::string error;
+    ASSERT_TRUE(seed::ParseFixture(Read(kScripts / "views-seed.txt"), &lines, &error)) << error;
+    ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1049), ERROR_SUCCESS);
+    agendo::WriteCategoryList({u"Деловые", u"Личные", u"Здоровье"});
+    registry::CloseForTesting();
+    const fs::path script = device::ScriptWithScreenshotsIn(kScripts / "agendo-views.txt", dev.dir());
+    const device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Agendo", "--headless", "--device",
+                                                    dev.dir().string(), "--script", script.string()},
+                                                   "", std::chrono::seconds(120));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const fs::path keep = fs::path(device::SuiteBinDir()) / ".." / "pim/tasks/screens/views";
+    std::error_code ec;
+    fs::create_directories(keep, ec);
+    for (const auto& entry : fs::directory_iterator(dev.dir()))
+        if (entry.path().extension() == ".png")
+            fs::copy_file(entry.path(), keep / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+    const std::string dump = seed::Dump();
+    auto line = [&](const std::string& subject) {
+        const size_t at = dump.find("Subject=\"" + subject + "\"");
+        return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
+    };
+    EXPECT_NE(line("Купить хлеб").find("Importance=\"2\""), std::string::npos) << dump;
+    EXPECT_NE(line("Вынести мусор").find("Importance=\"0\""), std::string::npos) << dump;
+    EXPECT_NE(line("Позвонить маме"), "") << dump;
+    EXPECT_EQ(line("Позвонить маме").find("Importance"), std::string::npos) << dump;
+    EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS"), 6u);
+    registry::CloseForTesting();
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "pim/tasks/views/recurrence_line.h"
+
+#include <array>
+
+#include "platform/kernel/locale.h"
+
+namespace agendo {
+namespace {
+
+constexpr int32_t kEveryDayMask = 127;
+constexpr int32_t kWorkDaysMask = 62;
+constexpr int32_t kWeekendMask = 65;
+// A line longer than this goes on under a line break.
+constexpr size_t kOneLineChars = 10;
+
+constexpr std::array<std::u16string_view, 5> kOrdinals = {u"Первы", u"Второй", u"Трети", u"Четвер", u"Посл"};
+
+std::u16string LocaleText(LCTYPE type) {
+    char16_t buffer[80] = {};
+    const int n = GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer, 80);
+    return n > 0 ? std::u16string(buffer, size_t(n - 1)) : std::u16string();
+}
+
+// Bit 0 is Sunday; the locale numbers its names from Monday.
+std::u16string WeekdayName(int bit) { return LocaleText(bit == 0 ? LOCALE_SDAYNAME7 : LOCALE_SDAYNAME1 + (bit - 1)); }
+
+std::u16string Format(const SYSTEMTIME& date, const char16_t* picture, DWORD flags) {
+    char16_t buffer[80] = {};
+    const int n = GetDateFormatW(LOCALE_USER_DEFAULT, flags, &date, picture, buffer, 80);
+    return n > 0 ? std::u16string(buffer, size_t(n - 1)) : std::u16string();
+}
+
+// The month's name as the locale writes it after a day ("15 июля").
+std::u16string DayAndMonth(int32_t day, int32_t month) {
+    if (month < 1 || month > 12) return {};
+    SYSTEMTIME date{};
+    date.wYear = 2000;  // a leap year, so that 29 February is a date
+    date.wMonth = WORD(month);
+    date.wDay = WORD(day >= 1 && day <= 31 ? day : 1);
+    return Format(date, u"d MMMM", 0);
+}
+
+// The month's name in the form that follows a day, without the day.
+std::u16string MonthAfterDay(int32_t month) {
+    std::u16string text = DayAndMonth(1, month);
+    const size_t blank = text.find(u' ');
+    return blank == std::u16string::npos ? text : text.substr(blank + 1);
+}
+
+std::u16string Number(int32_t n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+std::u16string PatternWords(const CTaskRecord& t) {
+    switch (t.RecurrenceType) {
+        case 0:
+            return t.DayOfWeekMask == kWorkDaysMask ? u"Каждый рабочи" : u"Каждый д";
+        case 1: {
+            std::u16string line = u"Каждый";
+            bool first = true;
+            for (int bit = 0; bit < 7; ++bit) {
+                if (!(t.DayOfWeekMask & (1 << bit))) continue;
+                if (!first) line += u",";
+                line += WeekdayName(bit);
+                first = false;
+            }
+            return line;
+        }
+        case 2:
+            if (t.Interval == 1) return Number(t.DayOfMonth) + u" день каждого месяца(е";
+            return Number(t.DayOfMonth) + u" день каждого " + Number(t.Interval) + u" месяца(е";
+        case 3:
+            return std::u16string(OrdinalWord(t.Instance)) + u" " + DayWord(t.DayOfWeekMask) + u" каждого " +
+                   Number(t.Interval) + u" месяца(е";
+        case 5:
+            return u"Каждый год " + DayAndMonth(t.DayOfMonth, t.MonthOfYear);
+        case 6: {
+            const std::u16string_view ordinal = OrdinalWord(t.Instance);
+            const std::u16string day = ordinal.empty() ? std::u16string() : DayWord(t.DayOfWeekMask);
+            return std::u16string(ordinal) + u" " + day + u" " + MonthAfterDay(t.MonthOfYear) + u" каждого года";
+        }
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+std::u16string_view OrdinalWord(int32_t instance) {
+    if (instance < 1 || instance > int32_t(kOrdinals.size())) return {};
+    return kOrdinals[size_t(instance - 1)];
+}
+
+std::u16string DayWord(int32_t mask) {
+    if (mask == kEveryDayMask) return u"ден";
+    if (mask == kWorkDaysMask) return u"рабочий";
+    if (mask == kWeekendMask) return u"выходной";
+    for (int bit = 0; bit < 7; ++bit)
+        if (mask == (1 << bit)) return WeekdayName(bit);
+    return {};
+}
+
+std::u16string RecurrenceLine(const CTaskRecord& task) {
+    if (!task.IsRecurring) return {};
+    std::u16string line = PatternWords(task);
+    if (line.size() > kOneLineChars) line += u"\r\n ";
+    line += u" effective ";
+    line += Format(task.PatternStartDate, nullptr, DATE_SHORTDATE);
+    return line;
+}
+
+}  // namespace agendo
