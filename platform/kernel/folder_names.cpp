@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/base/text.h"
@@ -45,7 +46,22 @@ struct State {
     bool unavailable = false;  // no instance to be had: every lookup reads its folder
     uint64_t clock = 0;
     std::vector<std::unique_ptr<Folder>> folders;
+    // Folders read lately without being kept (device, inode), oldest first.
+    std::vector<std::pair<dev_t, ino_t>> readLately;
 };
+
+// A folder is kept from its second read on: a program that looks up a name
+// or two never takes an inotify instance, of which a user has few (128 by
+// default).
+constexpr size_t kReadLately = 8;
+bool ReadBefore(State& s, const struct stat& st) {
+    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    for (const auto& seen : s.readLately)
+        if (seen == id) return true;
+    if (s.readLately.size() == kReadLately) s.readLately.erase(s.readLately.begin());
+    s.readLately.push_back(id);
+    return false;
+}
 
 // Never destroyed: files are opened from static destructors too.
 State& S() {
@@ -147,17 +163,20 @@ void Drain(State& s) {
     }
 }
 
-// The instance of this process, made on first use and again in a forked
-// child (which must not read its parent's events).
-bool Ready(State& s) {
+// A forked child starts from nothing: it must not read its parent's events.
+void ForgetParent(State& s) {
     const pid_t pid = ::getpid();
-    if (s.pid != pid) {
-        if (s.fd >= 0) ::close(s.fd);  // the child's copy only
-        s.fd = -1;
-        s.folders.clear();
-        s.unavailable = false;
-        s.pid = pid;
-    }
+    if (s.pid == pid) return;
+    if (s.fd >= 0) ::close(s.fd);  // the child's copy only
+    s.fd = -1;
+    s.folders.clear();
+    s.readLately.clear();
+    s.unavailable = false;
+    s.pid = pid;
+}
+
+// The instance of this process, made when first needed.
+bool Ready(State& s) {
     if (s.fd < 0 && !s.unavailable) {
         s.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         s.unavailable = s.fd < 0;
@@ -203,13 +222,15 @@ Folder* Keep(State& s, const std::filesystem::path& dir, const struct stat& st) 
 Match Find(const std::filesystem::path& dir, std::u16string_view name, bool atRoot, std::string* found) {
     State& s = S();
     std::lock_guard lock(s.mutex);
+    ForgetParent(s);
     struct stat st;
-    if (!Ready(s) || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ReadAndFind(dir, name, atRoot, found);
-    Drain(s);
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ReadAndFind(dir, name, atRoot, found);
+    if (s.fd >= 0) Drain(s);
     Folder* folder = nullptr;
     for (const auto& f : s.folders)
         if (f->dev == st.st_dev && f->ino == st.st_ino) folder = f.get();
     if (!folder) {
+        if (!ReadBefore(s, st) || !Ready(s)) return ReadAndFind(dir, name, atRoot, found);
         folder = Keep(s, dir, st);
         if (!folder) return ReadAndFind(dir, name, atRoot, found);
         Drain(s);  // what changed while it was read
@@ -219,12 +240,6 @@ Match Find(const std::filesystem::path& dir, std::u16string_view name, bool atRo
     }
     folder->used = ++s.clock;
     return Lookup(folder->names, name, atRoot, found);
-}
-
-void ForgetForTesting() {
-    State& s = S();
-    std::lock_guard lock(s.mutex);
-    if (s.fd >= 0 && s.pid == ::getpid()) DropAll(s);
 }
 
 }  // namespace device::folder_names

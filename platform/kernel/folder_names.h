@@ -6,8 +6,9 @@
 // once read are kept, and an inotify watch on it reports every entry added,
 // removed or renamed since, by any process: the events of an operation are
 // queued before its call returns, so a lookup that drains them first sees
-// every change that happened before it. Without inotify (no instance or watch
-// to be had) every lookup reads the folder, as before.
+// every change that happened before it. A folder is kept from its second
+// read on; without inotify (no instance or watch to be had) every lookup
+// reads the folder.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -24,8 +25,5 @@ enum class Match {
 // The entry of the folder `dir` matching `name` ignoring case, the lowest
 // spelling when several do; the layer's own folder is left out when `atRoot`.
 Match Find(const std::filesystem::path& dir, std::u16string_view name, bool atRoot, std::string* found);
-
-// Forgets every folder and watch (tests).
-void ForgetForTesting();
 
 }  // namespace device::folder_names

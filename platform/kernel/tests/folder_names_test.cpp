@@ -50,7 +50,9 @@ TEST(FolderNames, ChangesAfterALookupAreSeen) {
              fs::create_directories(d);
          }, ""},
     };
-    EXPECT_EQ(Spelling(), "");  // the folder's names are read and kept from here on
+    // The folder's names are read, and kept from the second read on.
+    EXPECT_EQ(Spelling(), "");
+    EXPECT_EQ(Spelling(), "");
     for (const Step& step : steps) {
         step.change(docs);
         EXPECT_EQ(Spelling(), step.expected) << step.what;
@@ -61,10 +63,11 @@ TEST(FolderNames, AnotherProcessesChangeIsSeen) {
     device::ScopedTempDevice dev;
     const fs::path docs = dev.dir() / "My Documents";
     EXPECT_EQ(Spelling(), "");
+    EXPECT_EQ(Spelling(), "");
     const pid_t child = fork();
     if (child == 0) {
         // The child has lookups of its own, then makes the change.
-        const bool missing = Spelling().empty();
+        const bool missing = Spelling().empty() && Spelling().empty();
         Touch(docs / "COPY.Bin");
         _exit(missing && Spelling() == "COPY.Bin" ? 0 : 1);
     }
