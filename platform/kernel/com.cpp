@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/endian.h"
+#include "platform/kernel/fault.h"
 
 namespace com {
 namespace {
@@ -46,6 +47,7 @@ bool ThreadInitialised() { return t_inits > 0; }
 
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit) {
     if (reserved) return E_INVALIDARG;
+    if (fault::Hit("com-init")) return E_OUTOFMEMORY;
     (void)coInit;  // one kind of thread here: calls are made on the caller's thread
     return com::t_inits++ == 0 ? S_OK : S_FALSE;
 }

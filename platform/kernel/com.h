@@ -61,7 +61,7 @@ constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
 
 // Per thread: S_OK the first time, S_FALSE when already initialised (each
 // success wants one CoUninitialize). A reserved pointer other than null fails
-// with E_INVALIDARG.
+// with E_INVALIDARG; the fault point "com-init" fails it with E_OUTOFMEMORY.
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 void CoUninitialize();
 
