@@ -1,6 +1,7 @@
 #include "pim/companions/vaultra/volume_copy.h"
 
 #include "platform/kernel/memory.h"
+#include "platform/stores/batch.h"
 #include "platform/user/user.h"
 
 namespace vaultra {
@@ -166,10 +167,14 @@ bool RestoreDatabase(const std::u16string& name, const std::u16string& path, con
     HANDLE to = OpenDatabase(kStore, FindDatabase(kStore, name, nullptr));
     bool ok = true;
     if (to != INVALID_HANDLE_VALUE) {
-        // Only now, with the copy readable, is the live database emptied.
+        // Only now, with the copy readable, is the live database emptied; the
+        // emptying and the copy are kept together or not at all, so a restore
+        // that fails halfway leaves the live database as it was.
+        stores::ObjectStoreBatch batch;
         for (CEOID oid; ok && (oid = CeSeekDatabase(to, CEDB_SEEK_BEGINNING, 0, nullptr)) != 0;)
             ok = CeDeleteRecord(to, oid);
         if (ok && CeSeekDatabase(from, CEDB_SEEK_BEGINNING, 0, nullptr)) ok = CopyRecords(from, to, records);
+        ok = ok && batch.Commit();
     }
     Close(from);
     Close(to);

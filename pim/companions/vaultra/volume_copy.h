@@ -41,9 +41,10 @@ bool BackupDatabase(const std::u16string& source, const std::u16string& path, co
 
 // Replaces the records of the object-store database `name` with those of
 // its copy `source` in the volume at `path`. The volume and its copy are
-// opened before anything is emptied, so a restore that cannot read its
-// backup leaves the live database as it was. A database the object store
-// no longer has restores nothing and is no failure.
+// opened before anything is emptied, and the emptying and the copy are one
+// batch of the object store, so a restore that fails leaves the live
+// database as it was. A database the object store no longer has restores
+// nothing and is no failure.
 bool RestoreDatabase(const std::u16string& name, const std::u16string& path, const std::u16string& source);
 
 // Unmounts the volume still mounted, if any.
