@@ -13,6 +13,7 @@
 #include "pim/companions/vaultra/volume_copy.h"
 #include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
+#include "platform/kernel/fault.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/testing.h"
@@ -267,6 +268,35 @@ TEST_F(BackupDlgTest, RestoringADatabaseTheStoreNoLongerHasDoesNothingAndSaysNot
     Restore(u"Alpha");
     EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?"}));
     EXPECT_EQ(DumpOf("Alpha"), "");
+}
+
+// A record write that fails ends that database's copy: said once, then the
+// database is reported by name; a restore that fails so leaves the live
+// database as it was.
+TEST_F(BackupDlgTest, AFailedRecordWriteEndsTheCopyAndIsSaidOnce) {
+    Seed(Records(3, "Alpha"));
+    Open();
+    // A backup: the third write of the store is the copy's second record
+    // (the first makes the database).
+    ASSERT_TRUE(Tick(dlg->m_backupList, u"Alpha"));
+    fault::Arm("write", 3);
+    Press(IDC_BACKUP);
+    fault::Clear();
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Write Record fail", u"Alpha Backup Fail"}));
+    // A restore from a whole copy: four deletes and the first record, then
+    // the second record's write fails.
+    BackUp(u"Alpha");
+    Seed(Records(1, "Alpha", 4));
+    const std::string live = DumpOf("Alpha");
+    dlg->FillRestoreList(vaultra::BackupPath(kCard).c_str());
+    ASSERT_TRUE(Tick(dlg->m_restoreList, u"Alpha"));
+    user::testhooks::ClearCalls();
+    t.Answer("messagebox", IDYES);
+    fault::Arm("write", 6);
+    Press(IDC_RESTORE);
+    fault::Clear();
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?", u"Write Record fail", u"Alpha Backup Fail"}));
+    EXPECT_EQ(DumpOf("Alpha"), live);
 }
 
 }  // namespace
