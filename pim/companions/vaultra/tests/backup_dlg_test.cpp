@@ -53,6 +53,15 @@ std::string DumpOf(const std::string& database) {
     return out;
 }
 
+// Deletes the database `name` of the store or volume `guid`.
+bool DeleteDatabase(CEGUID guid, const char16_t* name) {
+    CEOID oid = 0;
+    HANDLE db = CeOpenDatabaseEx(&guid, &oid, name, 0, 0, nullptr);
+    if (db == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(db);
+    return CeDeleteDatabaseEx(&guid, oid);
+}
+
 fs::path VolumeFile(const fs::path& root) { return root / "Storage Card" / "BackupStorage.qvs"; }
 
 class BackupDlgTest : public ::testing::Test {
@@ -209,11 +218,7 @@ TEST_F(BackupDlgTest, ARestoreThatCannotReadItsBackupLeavesTheLiveDatabase) {
         {"the copy gone", [](const fs::path& root) {
              CEGUID volume{};
              ASSERT_TRUE(CeMountDBVol(&volume, vaultra::BackupPath(kCard).c_str(), OPEN_EXISTING));
-             CEOID oid = 0;
-             HANDLE db = CeOpenDatabaseEx(&volume, &oid, u"Alpha", 0, 0, nullptr);
-             ASSERT_NE(db, INVALID_HANDLE_VALUE);
-             CloseHandle(db);
-             ASSERT_TRUE(CeDeleteDatabaseEx(&volume, oid));
+             ASSERT_TRUE(DeleteDatabase(volume, u"Alpha"));
              CeUnmountDBVol(&volume);
          }, u"DB Open Fail!"},
     };
@@ -242,12 +247,7 @@ TEST_F(BackupDlgTest, ABackupWhoseSourceIsGoneFailsAndKeepsThePreviousCopy) {
     BackUp(u"Alpha");
     ASSERT_TRUE(Tick(dlg->m_backupList, u"Alpha"));
     // Gone between the listing and the button.
-    CEGUID store{};
-    CEOID oid = 0;
-    HANDLE db = CeOpenDatabaseEx(&store, &oid, u"Alpha", 0, 0, nullptr);
-    ASSERT_NE(db, INVALID_HANDLE_VALUE);
-    CloseHandle(db);
-    ASSERT_TRUE(CeDeleteDatabaseEx(&store, oid));
+    ASSERT_TRUE(DeleteDatabase(CEGUID{}, u"Alpha"));
     user::testhooks::ClearCalls();
     Press(IDC_BACKUP);
     EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"scr handle open fail", u"Alpha Backup Fail"}));
@@ -258,12 +258,7 @@ TEST_F(BackupDlgTest, RestoringADatabaseTheStoreNoLongerHasDoesNothingAndSaysNot
     Seed(Records(2, "Alpha"));
     Open();
     BackUp(u"Alpha");
-    CEGUID store{};
-    CEOID oid = 0;
-    HANDLE db = CeOpenDatabaseEx(&store, &oid, u"Alpha", 0, 0, nullptr);
-    ASSERT_NE(db, INVALID_HANDLE_VALUE);
-    CloseHandle(db);
-    ASSERT_TRUE(CeDeleteDatabaseEx(&store, oid));
+    ASSERT_TRUE(DeleteDatabase(CEGUID{}, u"Alpha"));
     user::testhooks::ClearCalls();
     Restore(u"Alpha");
     EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?"}));
