@@ -122,7 +122,9 @@ public:
                 SetPushed(w != 0);
                 return 0;
             case BM_SETSTYLE: {
-                DWORD style = (Style() & ~0xFFFFu) | (DWORD(w) & 0xFFFF);
+                // Only the type changes: alignment and the other style bits
+                // stay, as an owner-drawn button made from a styled one reads them.
+                DWORD style = (Style() & ~DWORD(BS_TYPEMASK)) | (DWORD(w) & BS_TYPEMASK);
                 SetWindowLongW(hwnd_, GWL_STYLE, LONG_PTR(LONG(style)));
                 if (!IsThreeState() && check_ == BST_INDETERMINATE) check_ = BST_CHECKED;
                 if (l) InvalidateRect(hwnd_, nullptr, FALSE);

@@ -2,6 +2,7 @@
 // the device screen, for scripted runs, screenshots and trying them by hand.
 //
 //   control-tour listview|icons|controls|propsheet|toolbars|tray|open|saveas|pagesetup|print
+//   control-tour iconwidgets|fieldgrid      (the PIM programs' widgets)
 //
 // The dialogs print what they hand back, one line each ("open PATH",
 // "saved PATH", "margins L T R B", ...; "cancelled" when cancelled). Save As
@@ -27,6 +28,7 @@
 #include "platform/user/commdlg.h"
 #include "platform/user/dialog.h"
 #include "platform/user/menu.h"
+#include "tools/control-tour/pim_screens.h"
 #include "tools/control-tour/res/ids.h"
 
 HINSTANCE tourResourceModule();
@@ -467,13 +469,15 @@ BOOL CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 
 constexpr char kUsage[] =
     "usage: control-tour [--device DIR] [--script FILE] [--screenshot F.png] "
-    "listview|icons|controls|propsheet|toolbars|tray|open|saveas|pagesetup|print\n";
+    "listview|icons|controls|propsheet|toolbars|tray|open|saveas|pagesetup|print|iconwidgets|fieldgrid\n";
 constexpr char kHelp[] =
     "usage: control-tour [--device DIR] [--script FILE] [--screenshot F.png] SCREEN\n"
     "Shows one common control or dialog (SCREEN: listview, icons, controls, propsheet,\n"
-    "toolbars, tray, open, saveas, pagesetup, print); --script drives it headless.\n"
+    "toolbars, tray, open, saveas, pagesetup, print; iconwidgets and fieldgrid, the PIM\n"
+    "programs' widgets); --script drives it headless.\n"
     "Out, one line each, what it hands back: \"checked NAME\" (or unchecked), \"renamed NAME\",\n"
     "\"tab N\", \"date YYYY-MM-DD\", \"applied\", \"ok\", \"command ID\", \"hidden\", \"tapped ID\",\n"
+    "\"clicked ID\", \"time HH:MM\", \"tasks row N TEXT\", \"picker TEXT\", \"dialog row N\", \"dialog ok\",\n"
     "\"open PATH\", "
     "\"saved PATH\", \"margins L T R B paper W x H\", \"print pages F-T copies N\";\n"
     "\"cancelled\" when a dialog is cancelled. Open first puts sample files into an\n"
@@ -497,6 +501,8 @@ int TourMain(const std::u16string& commandLine) {
     if (what == u"saveas") return ShowFileDialog(true);
     if (what == u"pagesetup") return ShowPageSetup();
     if (what == u"print") return ShowPrint();
+    if (what == u"iconwidgets") return ShowIconWidgets(tourResourceModule(), Print);
+    if (what == u"fieldgrid") return ShowFieldGrid(tourResourceModule(), Print);
     bool help = what == u"--help" || what == u"-h";
     std::fputs(help ? kHelp : kUsage, help ? stdout : stderr);
     return help ? 0 : 2;

@@ -52,26 +52,25 @@ TEST_F(SessionTest, OpensTheFoldersAsked) {
 
 TEST_F(SessionTest, EachFailureShowsItsTextOnly) {
     struct Case {
-        const char* fault;
+        const char* point;
+        int nth;
         std::u16string text;
     };
     // The object model counts every call: 1 creates the application, 2 logs
     // on, 3 takes the folder, 4 its items.
     const Case cases[] = {
-        {"module-load", u"register"}, {"com-init", u"coinit"}, {"poom:1", u"cocreate"},
-        {"poom:2", u"logon"},         {"poom:3", u"folder"},   {"poom:4", u"folder"},
+        {"module-load", 0, u"register"}, {"com-init", 0, u"coinit"}, {"poom", 1, u"cocreate"},
+        {"poom", 2, u"logon"},           {"poom", 3, u"folder"},     {"poom", 4, u"folder"},
     };
     for (const Case& c : cases) {
         fault::Clear();
-        std::string_view spec(c.fault);
-        size_t colon = spec.find(':');
-        fault::Arm(spec.substr(0, colon), colon == std::string_view::npos ? 0 : std::stoi(std::string(spec.substr(colon + 1))));
+        fault::Arm(c.point, c.nth);
         user::testhooks::ClearCalls();
         pim::PoomSession session;
-        EXPECT_FALSE(session.Open(nullptr, kTexts, kTasks)) << c.fault;
-        EXPECT_EQ(Boxes(), std::vector<std::u16string>{c.text}) << c.fault;
-        EXPECT_EQ(session.App(), nullptr) << c.fault;
-        EXPECT_FALSE(com::ThreadInitialised()) << c.fault;
+        EXPECT_FALSE(session.Open(nullptr, kTexts, kTasks)) << c.point << c.nth;
+        EXPECT_EQ(Boxes(), std::vector<std::u16string>{c.text}) << c.point << c.nth;
+        EXPECT_EQ(session.App(), nullptr) << c.point << c.nth;
+        EXPECT_FALSE(com::ThreadInitialised()) << c.point << c.nth;
     }
 }
 

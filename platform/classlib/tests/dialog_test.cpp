@@ -10,6 +10,7 @@
 #include "platform/classlib/tests/res/ids.h"
 #include "platform/display/harness.h"
 #include "platform/display/script.h"
+#include "platform/kernel/testing.h"
 
 HINSTANCE classlibtestResourceModule();
 
@@ -70,6 +71,7 @@ protected:
         for (const auto& c : t.Calls()) n += c.kind == "messagebox";
         return n;
     }
+    device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
 };
 

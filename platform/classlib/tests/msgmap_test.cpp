@@ -9,6 +9,7 @@
 #include "platform/classlib/controls.h"
 #include "platform/classlib/wnd.h"
 #include "platform/display/harness.h"
+#include "platform/kernel/testing.h"
 #include "platform/user/remote.h"
 
 namespace {
@@ -112,6 +113,7 @@ void PostAsOtherProcess(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 class MessageMapTest : public ::testing::Test {
 protected:
     void SetUp() override { g_log.clear(); }
+    device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
 };
 

@@ -5,10 +5,12 @@
 #include "platform/classlib/dc.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/testing.h"
 
 namespace {
 
 TEST(Wrappers, PointFontTakesTenthsOfAPointAtTheScreensResolution) {
+    device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
     struct Case {
         LONG tenths;
@@ -27,6 +29,7 @@ TEST(Wrappers, PointFontTakesTenthsOfAPointAtTheScreensResolution) {
 }
 
 TEST(Wrappers, ControlsSendTheirMessages) {
+    device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
     CWnd parent;
     ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, 0, 0, 240, 300, nullptr, nullptr));

@@ -315,6 +315,44 @@ TEST_F(DateTimeControlTest, PickingADaySendsSelectThenCloseUp) {
     EXPECT_EQ(Painted(dtp), u"3/20/2024");
 }
 
+// A parent may destroy the picker (and with it the calendar) inside any
+// notification that a pick sends; both controls outlive their own handlers.
+TEST_F(DateTimeControlTest, APickerDestroyedInsideAPickNotificationSurvivesIt) {
+    for (UINT destroyAt : {UINT(DTN_DATETIMECHANGE), UINT(DTN_CLOSEUP), UINT(MCN_SELECT)}) {
+        ParentProbe parent;
+        HWND dtp = Picker(parent.hwnd());
+        SYSTEMTIME st = Date(2024, 3, 5, 8, 15, 0);
+        DateTime_SetSystemtime(dtp, GDT_VALID, &st);
+        static UINT s_at;
+        static WNDPROC s_base;
+        s_at = destroyAt;
+        s_base = reinterpret_cast<WNDPROC>(GetWindowLongW(dtp, GWL_WNDPROC));
+        // The calendar's MCN_SELECT reaches the picker itself; a subclass may end it there.
+        SetWindowLongW(dtp, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                           if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == s_at) {
+                               DestroyWindow(h);
+                               return 0;
+                           }
+                           return CallWindowProcW(s_base, h, m, w, l);
+                       }));
+        parent.onNotify = [&](NMHDR* hdr) -> LRESULT {
+            if (hdr->code == destroyAt && IsWindow(dtp)) DestroyWindow(dtp);
+            return 0;
+        };
+        t_.PumpUntilIdle();
+        RECT r;
+        GetWindowRect(dtp, &r);
+        t_.Tap(r.right - 5, (r.top + r.bottom) / 2);
+        HWND cal = DateTime_GetMonthCal(dtp);
+        ASSERT_TRUE(cal);
+        POINT day = Find(cal, MCHT_CALENDARDATE, Date(2024, 3, 20));
+        t_.Tap(day.x, day.y);
+        t_.PumpUntilIdle();
+        EXPECT_FALSE(IsWindow(dtp)) << destroyAt;
+        EXPECT_FALSE(IsWindow(cal)) << destroyAt;
+    }
+}
+
 TEST_F(DateTimeControlTest, ATapOutsideTheCalendarClosesItWithoutAChange) {
     ParentProbe parent;
     HWND dtp = Picker(parent.hwnd());

@@ -1,0 +1,379 @@
+#include "pim/contacts/main_frame.h"
+
+#include <algorithm>
+
+#include "platform/base/text.h"
+#include "platform/classlib/app.h"
+#include "platform/user/sip.h"
+#include "pim/contacts/res/ids.h"
+
+namespace addrix {
+namespace {
+
+// A search sorts on this many characters of each first text.
+constexpr int kSortChars = 59;
+
+int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+
+void CreateListFont(CFont& font, LONG weight) {
+    LOGFONTW lf{};
+    lf.lfHeight = 14;
+    lf.lfWeight = weight;
+    lf.lfPitchAndFamily = 32;
+    lstrcpynW(lf.lfFaceName, u"Tahoma", LF_FACESIZE);
+    font.CreateFontIndirect(&lf);
+}
+
+}  // namespace
+
+CMainFrame* GetMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+    ON_WM_CREATE()
+    ON_WM_CLOSE()
+    ON_WM_SETTINGCHANGE()
+    ON_COMMAND(ID_BACK_TO_LIST, BackToList)
+    ON_COMMAND(ID_DELETE_SELECTED, DeleteSelectedContacts)
+    ON_COMMAND(ID_DELETE_CONTACTS, DeleteSelectedContacts)
+    ON_COMMAND(ID_CREATE_COPY, CopySelectedContacts)
+    ON_COMMAND(ID_SEND_INFRARED, SendSelectedInfrared)
+    ON_COMMAND(ID_DELETE_ALL, DeleteAllContacts)
+    ON_UPDATE_COMMAND_UI(ID_NEW_CONTACT, OnUpdateNewContact)
+    ON_UPDATE_COMMAND_UI(ID_OPTIONS, OnUpdateOptions)
+    ON_UPDATE_COMMAND_UI(ID_BACK_TO_LIST, OnUpdateBackToList)
+    ON_UPDATE_COMMAND_UI(ID_DELETE_SELECTED, OnUpdateDeleteSelected)
+END_MESSAGE_MAP()
+
+CMainFrame::~CMainFrame() = default;
+
+// The frame's own class, which other processes find as "WCE_YORVO_CONTACT".
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
+    if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+    WNDCLASSW wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.hIcon = LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    wc.lpszClassName = kFrameClass;
+    if (!AfxRegisterClass(&wc)) return FALSE;
+    cs.lpszClass = kFrameClass;
+    return TRUE;
+}
+
+bool CMainFrame::CreateCommandBar() {
+    if (!m_commandBar.Create(this, IDC_COMMAND_BAR) || !m_commandBar.InsertMenuBar(IDR_MAINFRAME)) {
+        AfxMessageBox(u"Failed to create menubar\n");
+        return false;
+    }
+    const int first = m_commandBar.AddBitmap(IDB_BUTTONS, 3);
+    const TBBUTTON buttons[] = {
+        {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, 0, 0},
+        {first + 0, ID_BACK_TO_LIST, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
+        {first + 1, ID_NEW_CONTACT, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
+        {first + 2, ID_DELETE_SELECTED, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
+    };
+    if (first < 0 || !m_commandBar.AddButtons(UINT(std::size(buttons)), buttons)) {
+        AfxMessageBox(u"Failed to create toolbar\n");
+        return false;
+    }
+    m_commandBar.AddAdornments();
+    return true;
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
+    CString title;
+    title.LoadString(IDS_TITLE);
+    SetWindowText(title);
+
+    ContactSettings settings;
+    settings.country.LoadString(IDS_DEFAULT_COUNTRY);
+    settings.region.LoadString(IDS_DEFAULT_REGION);
+    const bool keyFound = ReadSettings(settings);
+    m_showAbcTabs = settings.showAbcTabs;
+    m_boldList = settings.boldList;
+    m_storedLayout = settings.layout;
+    m_country = settings.country;
+    m_region = settings.region;
+    if (!keyFound) {
+        WriteRegion(settings.region);
+        WriteCountry(settings.country);
+    }
+
+    m_barHeight = kCommandBarHeight;
+    if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
+    if (!CreateCommandBar()) return -1;
+
+    const int width = ScreenWidth();
+    if (!m_contactBar.Create(this, CRect(0, m_barHeight, width, m_barHeight + 23), IDC_CONTACT_BAR)) {
+        AfxMessageBox(IDS_NO_CONTACTBAR);
+        return -1;
+    }
+    m_letterBarTop = m_barHeight + 23;
+    if (!m_letterBar.Create(this, CRect(0, m_letterBarTop, width, m_letterBarTop + 17), IDC_LETTER_BAR)) {
+        AfxMessageBox(IDS_NO_SELECTBAR);
+        return -1;
+    }
+    if (!m_showAbcTabs) m_letterBar.ShowWindow(SW_HIDE);
+
+    m_layout = IsListLayout(m_storedLayout) ? m_storedLayout : kLayoutNameCompany;
+    m_contactBar.SetLayout(m_layout);
+    m_list.m_layout = m_layout;
+    if (!m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER,
+                       CRect(0, m_letterBarTop + 16, width + 1, m_letterBarTop + 17), this, IDC_CONTACT_LIST))
+        return -1;
+    m_list.InsertColumn(0, u"", LVCFMT_LEFT, width / 2 - 10);
+    m_list.InsertColumn(1, u"", LVCFMT_LEFT, width / 2 - 10);
+    m_list.InsertColumn(2, u"", LVCFMT_LEFT, 0);
+
+    m_pStore = std::make_unique<CContactStore>(m_hWnd, m_contact);
+    CreateListFont(m_boldFont, FW_BOLD);
+    CreateListFont(m_regularFont, FW_NORMAL);
+    ClearContactFields();
+    RefillContactList();
+    ShowListLayout();
+    m_editMode = m_detailMode = m_optionsMode = 0;
+    return 0;
+}
+
+BOOL CMainFrame::DestroyWindow() {
+    m_pStore.reset();
+    m_boldFont.DeleteObject();
+    m_regularFont.DeleteObject();
+    return CFrameWnd::DestroyWindow();
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+    if (!m_editMode && !m_detailMode && !m_optionsMode && pMsg->message == WM_KEYDOWN && m_list.m_hWnd) {
+        switch (pMsg->wParam) {
+            case VK_RETURN: m_list.SendMessage(WM_LIST_OPEN); break;
+            case VK_UP: m_list.SendMessage(WM_LIST_PREVIOUS); break;
+            case VK_DOWN: m_list.SendMessage(WM_LIST_NEXT); break;
+            default: break;
+        }
+    }
+    return CFrameWnd::PreTranslateMessage(pMsg);
+}
+
+// While the editor is open it alone takes commands and their update
+// requests: the Edit menu reaches it and the frame's own commands wait.
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
+    if (m_pDetailView && m_editMode) {
+        m_pDetailView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+        return TRUE;
+    }
+    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// "New contact" and "Options..." open views that are not part of the
+// program yet: both stay greyed.
+void CMainFrame::OnUpdateNewContact(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+void CMainFrame::OnUpdateOptions(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+void CMainFrame::OnUpdateBackToList(CCmdUI* pCmdUI) { pCmdUI->Enable(m_detailMode != 0); }
+void CMainFrame::OnUpdateDeleteSelected(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_optionsMode); }
+
+void CMainFrame::InsertItems() {
+    m_list.DeleteAllItems();
+    ListView_SetItemCount(m_list.m_hWnd, int(m_rows.size()));
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const int item = m_list.InsertItem(int(i), m_rows[i].first);
+        m_list.SetItemText(item, 1, m_rows[i].second);
+        m_list.SetItemText(item, 2, m_rows[i].oid);
+    }
+}
+
+void CMainFrame::RefillContactList() {
+    CWaitCursor wait;
+    m_pStore->m_searching = false;
+    m_list.SendMessage(WM_SETREDRAW, FALSE);
+    m_pStore->BuildRows(m_layout, m_rows);
+    InsertItems();
+    m_list.SendMessage(WM_SETREDRAW, TRUE);
+}
+
+void CMainFrame::SearchContacts(const CString& text) {
+    CWaitCursor wait;
+    m_pStore->m_searchText = CString(ToLower(text.View()));
+    m_pStore->m_searching = true;
+    m_pStore->BuildRows(m_layout, m_rows);
+    m_list.DeleteAllItems();
+    // Slots of the row's index and its first text's first characters, sorted
+    // without regard to case; the rows follow the slots.
+    struct Slot {
+        size_t index;
+        CString key;
+    };
+    std::vector<Slot> slots;
+    slots.reserve(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i) slots.push_back({i, m_rows[i].first.Left(kSortChars)});
+    std::sort(slots.begin(), slots.end(),
+              [](const Slot& a, const Slot& b) { return CompareNoCase(a.key.View(), b.key.View()) < 0; });
+    std::vector<CContactRow> sorted;
+    sorted.reserve(m_rows.size());
+    for (const Slot& s : slots) sorted.push_back(std::move(m_rows[s.index]));
+    m_rows = std::move(sorted);
+    InsertItems();
+}
+
+void CMainFrame::ShowListLayout() {
+    m_editMode = m_detailMode = m_optionsMode = 0;
+    m_letterBarTop = m_barHeight + 23;
+    CRect client;
+    GetClientRect(&client);
+    const int top = m_showAbcTabs ? m_letterBarTop + 16 : m_barHeight + 22;
+    m_list.MoveWindow(0, top, ScreenWidth() + 1, std::max(0, int(client.bottom) - top));
+    m_letterBar.ShowWindow(m_showAbcTabs ? SW_SHOW : SW_HIDE);
+    m_list.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(HGDIOBJ(m_boldList ? m_boldFont : m_regularFont)),
+                       TRUE);
+    m_list.ShowWindow(SW_SHOW);
+    m_contactBar.ShowWindow(SW_SHOW);
+}
+
+std::optional<CEOID> CMainFrame::RowOid(int row) const {
+    if (row < 0 || row >= m_list.GetItemCount()) return std::nullopt;
+    return ParseOid(m_list.GetItemText(row, 2));
+}
+
+void CMainFrame::OpenContactCard() {
+    const std::optional<CEOID> oid = RowOid(m_list.m_rowLastOpened);
+    if (!oid) return;
+    DeleteView(m_pDetailView);
+    DeleteView(m_pCardView);
+    m_pStore->LoadContact(*oid);
+    m_newContact = 0;
+}
+
+void CMainFrame::ClearContactFields() { addrix::ClearContactFields(m_contact, m_country); }
+
+void CMainFrame::DeleteSelectedContacts() {
+    DeleteView(m_pPicker);
+    if (AfxMessageBox(IDS_ASK_DELETE, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return;
+    const std::vector<int> selected = m_list.SelectedRows();
+    for (int row : selected)
+        if (std::optional<CEOID> oid = RowOid(row)) m_pStore->DeleteContact(*oid);
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) m_list.DeleteItem(*it);
+    if (selected.empty()) AfxMessageBox(IDS_NO_SELECTION);
+    ShowListLayout();
+}
+
+void CMainFrame::DeleteAllContacts() {
+    if (AfxMessageBox(IDS_ASK_DELETE_ALL, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return;
+    const int count = m_list.GetItemCount();
+    for (int row = 0; row < count; ++row)
+        if (std::optional<CEOID> oid = RowOid(row)) m_pStore->DeleteContact(*oid);
+    for (int row = count - 1; row >= 0; --row) m_list.DeleteItem(row);
+    if (count == 0) AfxMessageBox(IDS_NO_SELECTION);
+    ShowListLayout();
+}
+
+void CMainFrame::CopySelectedContacts() {
+    CWaitCursor wait;
+    std::vector<CEOID> oids;
+    for (int row : m_list.SelectedRows())
+        if (std::optional<CEOID> oid = RowOid(row)) oids.push_back(*oid);
+    for (CEOID oid : oids) m_pStore->CopyContact(oid);
+    if (oids.empty())
+        AfxMessageBox(IDS_NO_SELECTION);
+    else
+        RefillContactList();
+}
+
+void CMainFrame::SendSelectedInfrared() {
+    std::vector<CEOID> oids;
+    for (int row : m_list.SelectedRows())
+        if (std::optional<CEOID> oid = RowOid(row)) oids.push_back(*oid);
+    if (oids.empty()) {
+        AfxMessageBox(IDS_NO_SELECTION);
+        return;
+    }
+    for (size_t i = 0; i < oids.size(); ++i) m_pStore->SendContactInfrared(oids[i], i + 1 == oids.size());
+}
+
+void CMainFrame::BackToList() {
+    DeleteView(m_pPicker);
+    if (m_pDetailView)
+        OnClose();
+    else
+        ShowListLayout();
+}
+
+void CMainFrame::SaveEditedContact() {
+    ApplyEditCopies(m_contact);
+    if (m_newContact) {
+        m_pStore->AddContact();
+    } else if (std::optional<CEOID> oid = RowOid(m_list.m_rowLastOpened)) {
+        m_pStore->CommitContact(*oid);
+    }
+    ClearEditCopies(m_contact);
+    RefillContactList();
+}
+
+void CMainFrame::OnClose() {
+    if (m_optionsMode) {
+        DeleteView(m_pOptionView);
+        m_optionsMode = 0;
+        ShowListLayout();
+        return;
+    }
+    if (m_detailMode) {
+        // The save question belongs to the editor, which asks through
+        // SaveEditedContact when it closes; here the frame goes back to the list.
+        if (m_editMode) {
+            if (m_pPicker) {
+                DeleteView(m_pPicker);
+                return;
+            }
+        }
+        DeleteView(m_pDetailView);
+        ClearContactFields();
+        ShowListLayout();
+        SipShowIM(SIPF_OFF);
+        return;
+    }
+    if (!WriteListSettings(m_showAbcTabs, m_boldList, m_layout)) return;
+    CFrameWnd::OnClose();
+}
+
+bool CMainFrame::WriteRegion(const CString& text) {
+    if (!WriteRegionText(text)) return false;
+    m_region = text.Left(127);
+    return true;
+}
+
+bool CMainFrame::WriteCountry(const CString& text) {
+    if (!WriteCountryText(text)) return false;
+    m_country = text.Left(127);
+    return true;
+}
+
+// The platform's frame ends where the input panel begins (the panel does not
+// cover windows here); the list and the views then take the new bottom.
+void CMainFrame::OnSettingChange(UINT flags, LPCWSTR section) {
+    CFrameWnd::OnSettingChange(flags, section);
+    if (flags == SPI_SETSIPINFO && section) ResizeForInputPanel();
+}
+
+void CMainFrame::ResizeForInputPanel() {
+    CRect client;
+    GetClientRect(&client);
+    int bottom = client.Height();
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    if (SipGetInfo(&info) && (info.fdwFlags & SIPF_ON)) {
+        CRect panel(info.rcSipRect);
+        ScreenToClient(&panel);
+        if (panel.bottom == bottom) bottom = panel.top;
+    }
+    for (CWnd* child : {static_cast<CWnd*>(&m_list), m_pDetailView, m_pOptionView, m_pCardView, m_pPicker}) {
+        if (!child || !child->m_hWnd) continue;
+        CRect r;
+        child->GetWindowRect(&r);
+        ScreenToClient(&r);
+        child->MoveWindow(r.left, r.top, r.Width(), std::max(0, bottom - int(r.top)));
+    }
+}
+
+}  // namespace addrix

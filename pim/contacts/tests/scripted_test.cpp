@@ -1,0 +1,110 @@
+// Addrix as a person uses it, in processes of its own: the scripted run on 40
+// seeded contacts (its screenshots land in the test's device folder, the
+// reference pictures are in tests/reference/), and a second start that only
+// brings the first forward.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+#include "platform/user/user.h"
+#include "pim/contacts/categories.h"
+#include "tools/store-seed/seed.h"
+
+namespace addrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void SeedFortyContacts() {
+    std::vector<seed::Line> lines;
+    std::string error;
+    ASSERT_TRUE(seed::ParseFixture(ReadText(fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/fixtures/contacts-40.txt"),
+                                   &lines, &error))
+        << error;
+    ASSERT_EQ(lines.size(), 40u);
+    ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+}
+
+TEST(AddrixScripted, FortyContactsDragHoldCopyDeleteKeysAndThePanel) {
+    device::ScopedTempDevice dev;
+    SeedFortyContacts();
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"3252"), ERROR_SUCCESS);
+    registry::CloseForTesting();
+    const fs::path script = device::ScriptWithScreenshotsIn(
+        fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/scripts/forty-contacts.txt", dev.dir());
+    const device::ChildResult run = device::RunChild(
+        {device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--script", script.string()},
+        "", std::chrono::seconds(120));
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "started\n");
+    // ADDRIX_UPDATE_REFERENCES=1 makes these the reference pictures.
+    const bool update = std::getenv("ADDRIX_UPDATE_REFERENCES") != nullptr;
+    for (const char* shot : {"list.png", "file-menu.png", "dragged.png", "hold-menu.png", "copied.png", "delete-question.png",
+                             "deleted.png", "keys-last-rows.png", "keys-round.png", "panel-up.png",
+                             "panel-up-last.png", "panel-down.png"}) {
+        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+        if (update)
+            fs::copy_file(dev.dir() / shot, fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/reference" / shot,
+                          fs::copy_options::overwrite_existing);
+    }
+
+    // One copy of Abner Smith made, Isabel Costa deleted.
+    const std::string dump = seed::Dump();
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = dump.find(text); at != std::string::npos; at = dump.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("FirstName=\"Abner\""), 2u);
+    EXPECT_EQ(count("FirstName=\"Isabel\""), 0u);
+    EXPECT_EQ(count("contact "), 40u);
+    // Quit is no close from the list: the settings stay as they were.
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3"), u"3252");
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Contact_ALLCATEGORIES"),
+              u"Persnal,Business,VIP");
+    registry::CloseForTesting();
+}
+
+TEST(AddrixScripted, ASecondStartBringsTheFirstForwardAndEnds) {
+    device::ScopedTempDevice dev;
+    const fs::path stay = dev.dir() / "stay.txt";
+    std::ofstream(stay) << "stay 60000\n";
+    device::Child first({device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--script",
+                         stay.string()});
+    ASSERT_TRUE(first.WaitForLine("started"));
+    HWND frame = FindWindowW(u"WCE_YORVO_CONTACT", nullptr);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(FindWindowW(u"YORVO_CONTACT", nullptr), nullptr);
+
+    const device::ChildResult second = device::RunChild(
+        {device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--", "NEW,MOBILE,123"}, "",
+        std::chrono::seconds(60));
+    EXPECT_EQ(second.out, "");  // ended before a frame of its own
+    EXPECT_EQ(FindWindowW(u"WCE_YORVO_CONTACT", nullptr), frame);
+    EXPECT_EQ(GetForegroundWindow(), frame);
+
+    // Closing from the list writes the list settings and ends the program.
+    PostMessageW(frame, WM_CLOSE, 0, 0);
+    const device::ChildResult r = first.Finish();
+    EXPECT_EQ(r.status, 0);
+    registry::CloseForTesting();
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Info1"), u"1");
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3"), u"3248");
+    registry::CloseForTesting();
+}
+
+}  // namespace
+}  // namespace addrix

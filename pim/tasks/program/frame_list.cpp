@@ -1,0 +1,85 @@
+// Filling the task list from the store: the reload, the visible list, and
+// the rows built from it.
+#include <string>
+
+#include "pim/tasks/list/ellipsize.h"
+#include "pim/tasks/program/main_frame.h"
+#include "pim/tasks/store/task_settings.h"
+#include "platform/classlib/dc.h"
+#include "platform/kernel/locale.h"
+
+namespace agendo {
+namespace {
+
+constexpr int kSubjectWidth = 180;
+constexpr char16_t kNoDateText[] = u"          ";  // keeps the due date in its column
+
+std::u16string DateText(const SYSTEMTIME& date) {
+    if (!IsShownDate(date)) return kNoDateText;
+    char16_t buffer[64] = {};
+    const int n = GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &date, nullptr, buffer, 64);
+    return n > 0 ? std::u16string(buffer, size_t(n - 1)) : std::u16string(kNoDateText);
+}
+
+}  // namespace
+
+void CMainFrame::RefreshTasks() {
+    CWaitCursor wait;
+    m_busy = true;
+    m_headerBar.m_filter = kFilterAll;
+    m_headerBar.SetCategoryText(kAllCategoriesText);
+    if (m_store) m_store->ReloadAll();
+    m_busy = false;
+}
+
+void CMainFrame::RebuildVisibleList() {
+    m_visible.clear();
+    m_visible.reserve(m_cache.size());
+    for (const auto& item : m_cache) m_visible.push_back(item.get());
+}
+
+void CMainFrame::RefreshList(int direction) {
+    CWaitCursor wait;
+    m_categories = ReadCategoryList();
+    m_list.SortItems(m_headerBar.m_sort, direction);
+    FillList();
+}
+
+void CMainFrame::MergeTaskCategories(const std::u16string& categories) {
+    if (categories.empty()) return;
+    for (std::u16string& name : SplitCategories(categories))
+        if (std::find(m_categories.begin(), m_categories.end(), name) == m_categories.end())
+            m_categories.push_back(std::move(name));
+}
+
+void CMainFrame::FillList() {
+    CWaitCursor wait;
+    m_list.DeleteAllItems();
+    m_list.SendMessage(WM_SETREDRAW, FALSE);
+    // Subjects are measured in the font the rows are drawn with.
+    HDC surface = ::GetDC(m_list.m_hWnd);
+    HGDIOBJ oldFont = SelectObject(surface, m_list.RowFont());
+    const bool dates = m_list.m_options & kOptionDates;
+    for (size_t n = 0; n < m_visible.size(); ++n) {
+        const CTaskCacheItem& item = *m_visible[n];
+        const CTaskRecord& r = item.record;
+        std::u16string text = EllipsizeText(surface, r.Subject, kSubjectWidth, 0);
+        if (dates) text += u"\r\n" + DateText(r.StartDate) + u"  " + DateText(r.DueDate);
+        LVITEMW row{};
+        row.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+        row.iItem = int(n);
+        row.pszText = text.data();
+        row.iImage = r.Importance;
+        row.lParam = LPARAM(item.oid);
+        const int at = ListView_InsertItem(m_list.m_hWnd, &row);
+        if (r.Complete) m_list.SetCheck(at, TRUE);
+        MergeTaskCategories(r.Categories);
+    }
+    SelectObject(surface, oldFont);
+    ::ReleaseDC(m_list.m_hWnd, surface);
+    m_list.SendMessage(WM_SETREDRAW, TRUE);
+    m_list.Invalidate();
+    WriteCategoryList(m_categories);
+}
+
+}  // namespace agendo

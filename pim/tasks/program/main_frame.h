@@ -1,0 +1,132 @@
+// CMainFrame: Agendo's one frame. It builds the main screen (command bar,
+// list header bar, task list), owns the task cache, the visible list and the
+// store, relays the private messages by which the list and (later) the views
+// over it talk, closes the top-most view on WM_CLOSE, and watches the tasks
+// database for changes to the task being edited.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pim/tasks/list/list_header_bar.h"
+#include "pim/tasks/list/task_list.h"
+#include "pim/tasks/store/task_store.h"
+#include "platform/classlib/bars.h"
+#include "platform/classlib/frame.h"
+
+namespace agendo {
+
+// Command-bar modes.
+constexpr int kListMode = 0;
+constexpr int kEditMode = 1;
+
+// Child window ids.
+constexpr UINT kHeaderBarId = 130;
+constexpr UINT kTaskListId = 1002;
+// Views over the list cover the frame below this band.
+constexpr int kViewBandHeight = 26;
+
+constexpr char16_t kFrameClass[] = u"YORVO_TASK";
+constexpr char16_t kTitle[] = u"Дела";
+constexpr char16_t kCommandBarFailed[] = u"Ошибка создания панели ин";
+constexpr char16_t kOpenDatabaseFailed[] = u"Невозможно открыть";
+constexpr char16_t kDeleteQuestion[] = u"Удалить?";
+
+class CMainFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(CMainFrame)
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // ---- State the list and the store work on ----
+    TaskCache m_cache;
+    VisibleList m_visible;
+    std::vector<std::u16string> m_categories;
+    StoreContext m_storeContext;  // reminder sound and the recurrence flags
+    DWORD m_options = 0;
+    bool m_busy = false;
+    int m_openIndex = -1;
+    CEOID m_openOid = 0;
+    bool m_editingExisting = false;
+    bool m_quickBarShown = false;
+    // While the frame waits on its own question, a close (another process may
+    // ask for one) is held back until the question is answered.
+    bool m_asking = false;
+    bool m_closePending = false;
+
+    CCeCommandBar m_commandBar;
+    CListHeaderBar m_headerBar;
+    CMyEntry m_list;
+    std::unique_ptr<CTaskStore> m_store;
+    // The views that lie over the list (the card, the editor, the category
+    // picker and the options come with their own screens); null while closed.
+    CWnd* m_cardView = nullptr;
+    CWnd* m_editorView = nullptr;
+    CWnd* m_categoryPicker = nullptr;
+    CWnd* m_optionView = nullptr;
+
+    CRect m_headerRect, m_quickBarRect, m_listRect;
+    HFONT m_font = nullptr;
+    HANDLE m_taskDatabase = nullptr;
+    CENOTIFYREQUEST m_notifyRequest{};
+
+    // ---- Operations ----
+    void RefreshTasks();
+    void RebuildVisibleList();
+    void RefreshList(int direction);
+    void FillList();
+    void MergeTaskCategories(const std::u16string& categories);
+    BOOL SetCommandBar(int mode);
+    BOOL CloseTopView(BOOL suppressNew);
+    void LayoutList();
+    void WatchTaskDatabase();
+    void CloseTaskDatabase();
+    // The list's bottom edge for the input panel as it is now.
+    int PanelBottom() const;
+
+    BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+
+    int OnCreate(LPCREATESTRUCTW lpcs);
+    void OnDestroy();
+    void OnSize(UINT nType, int cx, int cy);
+    void OnSetFocus(CWnd* pOldWnd);
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnSettingChange(UINT uFlags, LPCWSTR lpszSection);
+    void OnClose();
+
+    LRESULT OnQuickCreate(WPARAM importance, LPARAM subject);
+    LRESULT OnHeaderChoice(WPARAM code, LPARAM argument);
+    LRESULT OnIgnored(WPARAM, LPARAM) { return 0; }
+    LRESULT OnDeleteRows(WPARAM rows, LPARAM count);
+    LRESULT OnOpenCard(WPARAM row, LPARAM);
+    LRESULT OnOpenEditor(WPARAM, LPARAM) { return 0; }
+    LRESULT OnToggleComplete(WPARAM row, LPARAM);
+    LRESULT OnPickCategories(WPARAM, LPARAM) { return 0; }
+    LRESULT OnCopyRows(WPARAM rows, LPARAM count);
+    LRESULT OnRecurrenceDone(WPARAM, LPARAM);
+    LRESULT OnReload(WPARAM, LPARAM);
+    LRESULT OnDbNotification(WPARAM, LPARAM notification);
+
+    void OnFilterAll();
+    void OnFilterOpen();
+    void OnFilterDone();
+    void OnUpdateFilterOpen(CCmdUI* pCmdUI);
+    void OnUpdateFilterDone(CCmdUI* pCmdUI);
+    void OnUpdateNotYet(CCmdUI* pCmdUI);
+    void OnNotYet() {}
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool ValidRow(int row) const { return row >= 0 && size_t(row) < m_visible.size(); }
+    void SetFilter(int code);
+    void HandleDbNotification(MSG* pMsg);
+    int Ask(LPCWSTR text, UINT type);
+};
+
+// The program's frame, or null when there is none.
+CMainFrame* GetMainFrame();
+
+}  // namespace agendo

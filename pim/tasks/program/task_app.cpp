@@ -1,0 +1,31 @@
+#include "pim/tasks/program/task_app.h"
+
+#include <cstdio>
+
+#include "pim/tasks/program/main_frame.h"
+#include "pim/tasks/res/ids.h"
+
+namespace agendo {
+
+BOOL CTaskApp::InitInstance() {
+    SetRegistryKey(u"Local AppWizard-Generated Applications");
+    if (HWND running = FindWindowW(kFrameClassFound, nullptr)) {
+        SetForegroundWindow(running);
+        return FALSE;
+    }
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_VISIBLE | FWS_ADDTOTITLE)) return FALSE;
+    m_pMainWnd = frame;
+    frame->ShowWindow(m_nCmdShow);
+    frame->UpdateWindow();
+    std::printf("started\n");
+    std::fflush(stdout);
+    return TRUE;
+}
+
+int AgendoMain(const std::u16string& commandLine) {
+    CTaskApp app;
+    return AfxWinMain(agendoResourceModule(), commandLine.c_str());
+}
+
+}  // namespace agendo

@@ -1,0 +1,21 @@
+// Resource and command ids of Agendo.
+#pragma once
+
+#define IDR_MAINFRAME 128
+#define IDR_EDITBAR 158
+#define IDR_LISTPOPUP 189
+#define IDB_TOOLBAR 176
+#define IDB_CHECKCELLS 137
+#define IDB_PRIORITYCELLS 133
+#define IDI_LOW 133
+#define IDI_HIGH 150
+
+#define ID_QUICKBAR 32771
+#define ID_NEWTASK 32776
+#define ID_OPTIONS 32778
+#define ID_FILTER_OPEN 32789
+#define ID_FILTER_DONE 32790
+#define ID_QUICKBAR_BUTTON 32794
+#define ID_FILTER_ALL 32795
+#define ID_LIST_COPY 32798
+#define ID_LIST_DELETE 32799

@@ -1,0 +1,69 @@
+// CTaskStore: the program's only path to the task store. Each operation
+// finds or creates its item, works on it and releases it; texts for its
+// failures are the program's own.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "pim/common/poom_session.h"
+#include "pim/tasks/store/task_cache.h"
+
+namespace agendo {
+
+// What the store reads of the frame when it writes a task.
+struct StoreContext {
+    std::u16string reminderSound;   // written into every saved task with a reminder
+    bool recurrenceEdited = false;  // write the current task's pattern
+    bool removeRecurrence = false;  // clear the pattern
+};
+
+extern const pim::StoreTexts kTaskStoreTexts;
+constexpr char16_t kCreateFailed[] = u"Невозможно создать дело!";
+constexpr char16_t kCreateSaveFailed[] = u"Невозможно сохранить дел";
+constexpr char16_t kSaveFailed[] = u"Невозможно сохранить де";
+constexpr char16_t kDeleteFailed[] = u"Невозможно удалить дело";
+
+class CTaskStore {
+public:
+    // Opens the store with the frame's window; `afterReload` runs at the end
+    // of every ReloadAll (the frame rebuilds its visible list and rows).
+    CTaskStore(HWND owner, const StoreContext* context, TaskCache* cache, std::function<void()> afterReload);
+    ~CTaskStore() = default;
+    CTaskStore(const CTaskStore&) = delete;
+    CTaskStore& operator=(const CTaskStore&) = delete;
+
+    bool IsOpen() const { return session_.IsOpen(); }
+
+    // A new task from the current task; reloads on success.
+    BOOL CreateTask();
+    // The current task over the stored task; 0 (silently) when it is gone.
+    BOOL SaveTask(CEOID oid);
+    BOOL DeleteTask(CEOID oid);
+    // A new task from the current task, without a reload or a report.
+    BOOL CopyAsNewTask();
+    BOOL FindTask(CEOID oid);
+    // The stored task into the current task.
+    BOOL LoadTask(CEOID oid);
+    // Rebuilds the frame's cache from the store.
+    BOOL ReloadAll();
+    // Lets the store work out the first occurrence of the current task's
+    // pattern on a copy of the stored task, which is then deleted.
+    void ComputeRecurrenceDates(CEOID oid);
+    void ReceiveFromInfrared();
+
+    // The current task into an item, and an item into a record (without notes).
+    void FillTask(ITask* item);
+    void ReadFields(ITask* item, CTaskRecord* record);
+
+private:
+    ITask* Find(CEOID oid);
+    ITask* NewItem();
+    IPOutlookItemCollection* Items() const { return session_.Items(0); }
+
+    pim::PoomSession session_;
+    const StoreContext* context_;
+    TaskCache* cache_;
+    std::function<void()> afterReload_;
+};
+
+}  // namespace agendo

@@ -1,0 +1,123 @@
+// Agendo driven as a person would, through --script runs of the program on
+// thirty seeded tasks, in the Russian and the English user locale: what the
+// runs leave in the store, and their screenshots (copied beside the build's
+// binaries, in screens/<locale>, for a person to look at; the pictures in
+// tests/reference were checked that way).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+#include "pim/tasks/store/task_settings.h"
+#include "tools/store-seed/seed.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kScripts = fs::path(SUITE_SOURCE_DIR) / "pim/tasks/tests/scripts";
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ScriptedTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        std::vector<seed::Line> lines;
+        std::string error;
+        ASSERT_TRUE(seed::ParseFixture(Read(kScripts / "tasks30.txt"), &lines, &error)) << error;
+        ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+        ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", DWORD(GetParam())), ERROR_SUCCESS);
+    }
+    void TearDown() override { registry::CloseForTesting(); }
+
+    device::ChildResult Run(const std::string& script) {
+        registry::CloseForTesting();
+        const fs::path localised = device::ScriptWithScreenshotsIn(kScripts / script, dev.dir());
+        device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Agendo", "--headless", "--device",
+                                                  dev.dir().string(), "--script", localised.string()},
+                                                 "", std::chrono::seconds(120));
+        return r;
+    }
+    void Keep(const std::vector<std::string>& shots) {
+        const fs::path keep = fs::path(device::SuiteBinDir()) / ".." / "pim/tasks/screens" / std::to_string(GetParam());
+        std::error_code ec;
+        fs::create_directories(keep, ec);
+        for (const std::string& shot : shots) {
+            EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+            fs::copy_file(dev.dir() / shot, keep / shot, fs::copy_options::overwrite_existing, ec);
+        }
+    }
+    std::string Dump() {
+        registry::CloseForTesting();
+        return seed::Dump();
+    }
+
+    device::ScopedTempDevice dev;
+};
+
+TEST_P(ScriptedTest, TogglesFiltersCopiesAndDeletes) {
+    const device::ChildResult r = Run("agendo.txt");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "started\n");
+    Keep({"list.png", "toggled.png", "open.png", "done.png", "menu.png", "copied.png", "ask.png", "deleted.png",
+          "panel.png"});
+    const std::string dump = Dump();
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = dump.find(text); at != std::string::npos; at = dump.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("task "), 30u);  // one copied, one deleted
+    EXPECT_EQ(count("Subject=\"Plan the holidays\""), 2u);
+    EXPECT_EQ(count("Subject=\"Book train tickets\""), 0u);
+    const size_t mum = dump.find("Subject=\"Call mum\"");
+    ASSERT_NE(mum, std::string::npos);
+    EXPECT_NE(dump.substr(mum, dump.find('\n', mum) - mum).find("Complete=\"1\""), std::string::npos);
+}
+
+TEST_P(ScriptedTest, ShowsTheDatesLine) {
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS", agendo::kOptionDates),
+              ERROR_SUCCESS);
+    const device::ChildResult r = Run("agendo-dates.txt");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Keep({"dates.png", "dates-toggled.png", "dates-panel.png"});
+    const std::string dump = Dump();
+    const size_t mum = dump.find("Subject=\"Call mum\"");
+    ASSERT_NE(mum, std::string::npos);
+    EXPECT_NE(dump.substr(mum, dump.find('\n', mum) - mum).find("Complete=\"1\""), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ScriptedTest, ::testing::Values(1049, 1033));
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptedClose, ACloseWhileTheQuestionIsOpenWaitsForItsAnswer) {
+    device::ScopedTempDevice dev;
+    std::vector<seed::Line> lines;
+    std::string error;
+    ASSERT_TRUE(seed::ParseFixture("task Subject=Kept\ntask Subject=Also\n", &lines, &error)) << error;
+    ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+    registry::CloseForTesting();
+    const device::ChildResult r =
+        device::RunChild({device::SuiteBinDir() + "/Agendo", "--headless", "--device", dev.dir().string(), "--script",
+                          (kScripts / "close-while-asking.txt").string()},
+                         "", std::chrono::seconds(120));
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string dump = seed::Dump();
+    EXPECT_NE(dump.find("Subject=\"Kept\""), std::string::npos);
+    EXPECT_NE(dump.find("Subject=\"Also\""), std::string::npos);
+    registry::CloseForTesting();
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "platform/controls/tests/parent_probe.h"
+#include "platform/display/harness.h"
+#include "platform/kernel/testing.h"
+
+namespace {
+
+using controls::testing::ParentProbe;
+
+// BM_SETSTYLE sets the button's type; its alignment and other bits stay.
+TEST(ButtonStyleTest, SetStyleChangesOnlyTheType) {
+    device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
+    display::TestHarness t;
+    ParentProbe parent;
+    struct Case {
+        DWORD created;
+        WPARAM set;
+        DWORD after;
+    };
+    const Case cases[] = {
+        {0x50000101, 0x0B, 0x5000010B},  // left-aligned default push button made owner-drawn
+        {0x50000E00, 0x01, 0x50000E01},
+        {0x5000010B, 0xFFFF, 0x5000010F},
+    };
+    for (const Case& c : cases) {
+        HWND b = CreateWindowExW(0, u"BUTTON", u"Go", c.created, 0, 0, 60, 20, parent.hwnd(), nullptr, nullptr, nullptr);
+        SendMessageW(b, BM_SETSTYLE, c.set, TRUE);
+        EXPECT_EQ(DWORD(GetWindowLongW(b, GWL_STYLE)), c.after) << std::hex << c.created;
+        DestroyWindow(b);
+    }
+}
+
+}  // namespace
