@@ -200,7 +200,12 @@ int ObexWinMain(HINSTANCE instance, int show) {
     LoadStringW(instance, IDS_CLASS, className, 100);
     LoadStringW(instance, IDS_TITLE, title, 100);
     if (HWND running = FindWindowW(className, title)) {
+        // The first instance carries on alone: nothing of this one was
+        // started (no enumeration, server or window), only the object to release.
         SetForegroundWindow(running);
+        app.obex->Release();
+        app.obex = nullptr;
+        CoUninitialize();
         return 0;
     }
     WNDCLASSW wc{};

@@ -10,6 +10,9 @@
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
+#include "platform/user/control_defs.h"
+#include "platform/user/remote.h"
+#include "platform/user/user.h"
 #include "platform/obex/tests/obex_testing.h"
 
 namespace {
@@ -66,7 +69,7 @@ protected:
 TEST_F(BeameryScripted, SendsAFileToLoopbackThatArrivesInTheInbox) {
     EXPECT_EQ(Run("send"), 0);
     EXPECT_TRUE(Received());
-    for (const char* shot : {"discovery.png", "connected.png", "open.png", "sent.png", "disconnected.png"})
+    for (const char* shot : {"discovery.png", "connected.png", "open.png", "sent.png", "sent-panel.png", "disconnected.png"})
         EXPECT_TRUE(Shot(shot)) << shot;
 }
 
@@ -84,6 +87,32 @@ TEST_F(BeameryScripted, EnterBindsTheEntryTheUserSelected) {
     EXPECT_EQ(Run("choose"), 0);
     EXPECT_TRUE(Received());
     EXPECT_TRUE(Shot("chosen.png"));
+}
+
+TEST_F(BeameryScripted, ASecondStartBringsTheFirstForwardAndEnds) {
+    registry::CloseForTesting();
+    const fs::path stay = dev_.dir() / "stay.txt";
+    std::ofstream(stay) << "stay 60000\n";
+    const std::string beamery = device::SuiteBinDir() + "/Beamery";
+    device::Child first({beamery, "--device", dev_.dir().string(), "--headless", "--script", stay.string()});
+    ASSERT_TRUE(first.WaitForLine("staying"));
+    const HWND main = FindWindowW(u"TIRDACLIENT", u"Ventra Irda");
+    ASSERT_NE(main, nullptr);
+    const HWND discovery = GetForegroundWindow();  // the first shows discovery at start
+    ASSERT_NE(discovery, nullptr);
+    ASSERT_NE(discovery, main);
+    const size_t windows = user::remote::AllOtherTopLevel().size();
+
+    const device::ChildResult second =
+        device::RunChild({beamery, "--device", dev_.dir().string(), "--headless"}, "", std::chrono::seconds(60));
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(GetForegroundWindow(), main);
+    EXPECT_EQ(user::remote::AllOtherTopLevel().size(), windows);  // the second left nothing behind
+
+    // Cancel in discovery ends the first.
+    EXPECT_TRUE(PostMessageW(discovery, WM_COMMAND, IDCANCEL, 0));
+    EXPECT_EQ(first.Finish(std::chrono::seconds(60)).status, 0);
 }
 
 TEST_F(BeameryScripted, CancelInDiscoveryEndsTheProgram) {

@@ -15,6 +15,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
+#include "platform/user/remote.h"
 #include "platform/user/screen.h"
 #include "platform/user/user.h"
 
@@ -226,6 +227,11 @@ bool OnIdle(void* context, bool mayWait) {
                 return true;
             }
             d.stayUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            // The windows are published by now: a test waiting for this line
+            // finds them from another process.
+            user::remote::PublishChanged();
+            std::printf("staying\n");
+            std::fflush(stdout);
             return true;
         }
         std::string error;

@@ -7,7 +7,8 @@
 //   type TEXT | command ID | wait MS | screenshot FILE.png | quit
 //   stay MS (--script runs only: MS of real time asleep on the queue, serving
 //            other processes; a cross-process test's peer stays up until
-//            the test closes it)
+//            the test closes it. It prints "staying" on standard output
+//            when it begins, its windows published: the line to wait for)
 // Blank lines and lines starting with # are skipped.
 #pragma once
 #include <string>

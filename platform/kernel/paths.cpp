@@ -1,6 +1,5 @@
 #include "platform/kernel/paths.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/folder_names.h"
 
 namespace device {
 namespace {
@@ -68,19 +68,7 @@ bool FindEntry(const std::filesystem::path& dir, std::u16string_view name, bool 
         *found = exact;
         return true;
     }
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return false;
-    bool any = false;
-    while (dirent* e = ::readdir(d)) {
-        std::string_view entry = e->d_name;
-        if (entry == "." || entry == "..") continue;
-        if (atRoot && IsSystemName(entry)) continue;
-        if (!EqualNoCase(Utf8ToUtf16(entry), name)) continue;
-        if (!any || entry < *found) *found = std::string(entry);
-        any = true;
-    }
-    ::closedir(d);
-    return any;
+    return folder_names::Find(dir, name, atRoot, found) == folder_names::Match::kFound;
 }
 
 bool ReadCardList(std::vector<std::u16string>* names) {

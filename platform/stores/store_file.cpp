@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cstring>
 #include <set>
 
@@ -256,21 +257,22 @@ StoreFile::Write::Write(StoreFile& f) : f_(f) {
         rc_ = SQLITE_IOERR;
         return;
     }
-    if (f_.kind_ == Kind::ObjectStore) {
+    if (f_.kind_ == Kind::ObjectStore && !f_.batch_) {
         rc_ = f_.Exec("BEGIN IMMEDIATE");
         return;
     }
-    if (!f_.volumeOpen_) {
+    if (f_.kind_ == Kind::Volume && !f_.volumeOpen_) {
         rc_ = f_.Exec("BEGIN IMMEDIATE");
         if (rc_ != SQLITE_OK) return;
         f_.volumeOpen_ = true;
     }
+    savepoint_ = true;
     rc_ = f_.Exec("SAVEPOINT write");
 }
 
 StoreFile::Write::~Write() {
     if (rc_ != SQLITE_OK || done_) return;
-    if (f_.kind_ == Kind::ObjectStore) {
+    if (!savepoint_) {
         f_.Exec("ROLLBACK");
     } else {
         f_.Exec("ROLLBACK TO write");
@@ -280,13 +282,33 @@ StoreFile::Write::~Write() {
 
 int StoreFile::Write::Commit() {
     done_ = true;
-    if (f_.kind_ == Kind::Volume) return f_.Exec("RELEASE write");
+    if (savepoint_) return f_.Exec("RELEASE write");
     int rc = f_.Exec("COMMIT");
     if (rc != SQLITE_OK) {
         f_.Exec("ROLLBACK");
         return rc;
     }
     f_.Touch();
+    return rc;
+}
+
+int StoreFile::BeginBatch() {
+    assert(kind_ == Kind::ObjectStore && !batch_);
+    const int rc = Exec("BEGIN IMMEDIATE");
+    batch_ = rc == SQLITE_OK;
+    return rc;
+}
+
+int StoreFile::EndBatch(bool commit) {
+    if (!batch_) return SQLITE_OK;
+    batch_ = false;
+    if (!commit) return Exec("ROLLBACK");
+    const int rc = Exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        Exec("ROLLBACK");
+        return rc;
+    }
+    Touch();
     return rc;
 }
 

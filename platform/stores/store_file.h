@@ -62,7 +62,8 @@ public:
     Stmt Get(const char* sql, int* rc);
 
     // A write: BEGIN IMMEDIATE for the object store, a savepoint inside the
-    // open transaction for a volume. Rolled back unless committed.
+    // open transaction for a volume or for the object store's batch. Rolled
+    // back unless committed.
     class Write {
     public:
         explicit Write(StoreFile& f);
@@ -74,8 +75,16 @@ public:
     private:
         StoreFile& f_;
         int rc_;
+        bool savepoint_ = false;
         bool done_ = false;
     };
+
+    // The object store's batch (batch.h): one transaction, taken at once,
+    // around the writes until it ends, committed (durable, watchers told)
+    // or rolled back. SQLite codes.
+    int BeginBatch();
+    int EndBatch(bool commit);
+    bool inBatch() const { return batch_; }
 
     // A fresh oid inside a write; 0 (ERROR_DISK_FULL) when they are used up.
     CEOID NextOid(DWORD* error);
@@ -104,6 +113,7 @@ private:
     sqlite_wait::BusyState busy_;
     sqlite_statements::Cache stmts_;
     bool volumeOpen_ = false;  // a volume's transaction is open
+    bool batch_ = false;       // the object store's batch is open
     int64_t writes_ = 0;
 };
 

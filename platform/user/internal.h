@@ -156,6 +156,9 @@ POINT ClientOrigin(const Window* w);  // screen pixels
 // The innermost visible, non-transparent window under a screen point, from
 // w down; children are hit only inside their parent's client area.
 Window* DeepestAtLocked(Window* w, POINT screenPt);
+// The visible top-level window the pen reaches at a screen point: null on
+// the desktop and where the input panel lies over the windows.
+Window* TopLevelAtLocked(POINT pt);
 RECT ClientRectOf(const Window* w);   // client pixels (0, 0, width, height)
 RECT ScreenRectOf(const Window* w);   // the whole window, screen pixels
 bool VisibleTree(const Window* w);
@@ -165,9 +168,14 @@ std::vector<RECT> VisibleRects(const Window* w, bool clientOnly);
 void SubtractAll(std::vector<RECT>& rects, const RECT& cut);
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase);
 void ExposeScreenArea(const RECT& screenArea);
-// Paints the desktop (white, the taskbar, the input panel when shown) where
-// no window covers the given screen area.
+// Paints the desktop (white, the taskbar) where no window covers the given
+// screen area, and the input panel when shown, over every window but the
+// topmost ones (menus, drop-downs, tips), as the handheld's panel lies over
+// a program that has not made room for it.
 void PaintDesktopLocked(const RECT& screenArea);
+// The input panel's place when it is shown over the top-level window `top`
+// (not a topmost one); null otherwise.
+const RECT* PanelOverLocked(const Window* top);
 // The character of the input panel's key at a screen point, when the panel
 // shows there; 0 elsewhere.
 WCHAR PanelKeyAtLocked(POINT pt);

@@ -118,6 +118,11 @@ RECT Place(Box& box) {
     return RECT{x, y, x + kBoxWidth, y + height};
 }
 
+// The panel lies over every window but the topmost ones: a box that takes
+// the whole work area is one, so that it lies over the panel (and one that
+// asked for it).
+bool OverThePanel(const Box& box) { return box.textCut || (box.type & MB_TOPMOST); }
+
 void DrawIcon(HDC dc, UINT icon) {
     RECT r{kMargin, kMargin, kMargin + kIconSize, kMargin + kIconSize};
     COLORREF fill = RGB(0, 0, 192);
@@ -217,8 +222,8 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             // The input panel came or went: the box takes its new room.
             if (box && w == SPI_SETSIPINFO) {
                 const RECT r = Place(*box);
-                SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                             SWP_NOZORDER | SWP_NOACTIVATE);
+                SetWindowPos(hwnd, OverThePanel(*box) ? HWND_TOPMOST : HWND_NOTOPMOST, r.left, r.top,
+                             r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
                 InvalidateRect(hwnd, nullptr, TRUE);
             }
             return 0;
@@ -256,7 +261,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 
     const RECT place = Place(box);
     user::detail::ModalRun run(owner);
-    HWND box_hwnd = CreateWindowExW((type & MB_TOPMOST) ? WS_EX_TOPMOST : 0, kBoxClass, title.c_str(),
+    HWND box_hwnd = CreateWindowExW(OverThePanel(box) ? WS_EX_TOPMOST : 0, kBoxClass, title.c_str(),
                                     WS_POPUP | WS_CAPTION | WS_BORDER, place.left, place.top, kBoxWidth,
                                     place.bottom - place.top, run.Owner(), nullptr, nullptr, &box);
     if (!box_hwnd) return 0;

@@ -122,6 +122,7 @@ std::vector<RECT> VisibleRects(const Window* w, bool clientOnly) {
     if (w->style & WS_CLIPCHILDREN)
         for (const Window* c : w->children)
             if (c->visible()) SubtractAll(rects, ScreenRectOf(c));
+    if (const RECT* panel = PanelOverLocked(TopOf(const_cast<Window*>(w)))) SubtractAll(rects, *panel);
     return rects;
 }
 
@@ -164,12 +165,15 @@ void ExposeScreenArea(const RECT& area) {
             for (Window* c : w->children) Run(c, area);
         }
     };
+    bool panel = false;
     for (Window* t : s.tops) {
         Walk::Run(t, area);
         if (t->visible()) SubtractAll(desktop, ScreenRectOf(t));
+        RECT over;
+        if (const RECT* p = PanelOverLocked(t)) panel = panel || IntersectRect(&over, p, &area);
     }
-    // Screen no window covers shows the desktop.
-    if (!desktop.empty()) PaintDesktopLocked(area);
+    // Screen no window covers shows the desktop, and the panel shows over the windows.
+    if (!desktop.empty() || panel) PaintDesktopLocked(area);
 }
 
 }  // namespace user::detail

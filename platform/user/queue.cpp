@@ -778,13 +778,8 @@ void PostPen(UINT msg, int x, int y) {
     }
     if (msg == WM_LBUTTONUP || msg == WM_LBUTTONDOWN) s.penTarget = nullptr;
     if (!target) {
-        for (Window* t : s.tops) {
-            if (!t->visible()) continue;
-            RECT r = ScreenRectOf(t);
-            if (!PtInRect(&r, pt)) continue;
-            target = DeepestAtLocked(t, pt);
-            break;
-        }
+        target = TopLevelAtLocked(pt);
+        if (target) target = DeepestAtLocked(target, pt);
         if (!target || (target->style & WS_DISABLED)) return;
     }
     POINT origin = ClientOrigin(target);

@@ -50,6 +50,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/endian.h"
@@ -556,10 +557,137 @@ bool Request(HWND hwnd, uint32_t kind, UINT msg, WPARAM wParam, LPARAM lParam, c
     return ok;
 }
 
-void WriteForeground(HWND hwnd) {
+void WriteForeground(const fs::path& dir, HWND hwnd) {
     std::ostringstream s;
     s << std::hex << uint64_t(reinterpret_cast<uintptr_t>(hwnd)) << "\n";
-    WriteAtomically(Folder() / "foreground", s.str());
+    WriteAtomically(dir / "foreground", s.str());
+    BumpStamp(dir);
+}
+
+uint64_t ReadStamp(const fs::path& dir) {
+    int fd = open((dir / "stamp").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    uint8_t bytes[8] = {};
+    ssize_t n = pread(fd, bytes, sizeof bytes, 0);
+    close(fd);
+    return n == ssize_t(sizeof bytes) ? le::ReadU64(bytes) : 0;
+}
+
+HWND ReadForeground(const fs::path& dir) {
+    std::ifstream in(dir / "foreground");
+    std::string h;
+    if (!(in >> h)) return nullptr;
+    return reinterpret_cast<HWND>(uintptr_t(std::strtoull(h.c_str(), nullptr, 16)));
+}
+
+// What the other live processes published, read again only when the stamp
+// moved: a walk over the desktop's windows asks for each window in turn,
+// and reading every table at each step made it quadratic. A process that
+// was killed moves no stamp, so each use checks that the processes it
+// reports are still alive, through a descriptor of each one's lock file
+// kept open (one call instead of three).
+class Snapshot {
+public:
+    struct Process {
+        long pid = 0;
+        int lockFd = -1;
+        std::vector<Entry> windows;
+    };
+
+    // Calls use(processes, foreground) with the live processes, in the
+    // order of their files in the folder, and the window that came forward
+    // last (as published, not checked).
+    template <class Use>
+    auto With(Use&& use) {
+        std::lock_guard lock(mutex_);
+        Refresh();
+        for (size_t i = 0; i < processes_.size();) {
+            if (StillAlive(processes_[i])) {
+                ++i;
+            } else {
+                close(processes_[i].lockFd);
+                processes_.erase(processes_.begin() + std::ptrdiff_t(i));
+            }
+        }
+        return use(std::as_const(processes_), foreground_);
+    }
+
+private:
+    void Refresh() {
+        const fs::path dir = Folder();
+        const pid_t self = getpid();
+        if (dir != dir_ || self != pid_) {
+            Clear(self == pid_);
+            if (stampFd_ >= 0 && self == pid_) close(stampFd_);
+            stampFd_ = -1;
+            stamp_ = 0;
+        }
+        // The stamp file is never replaced, so it is read through one
+        // descriptor. It is read before the tables, so a change made while
+        // they are read moves it past what is kept, and the next use reads again.
+        if (stampFd_ < 0) stampFd_ = open((dir / "stamp").c_str(), O_RDONLY | O_CLOEXEC);
+        uint8_t bytes[8] = {};
+        const uint64_t stamp =
+            stampFd_ >= 0 && pread(stampFd_, bytes, sizeof bytes, 0) == ssize_t(sizeof bytes) ? le::ReadU64(bytes) : 0;
+        if (stamp != 0 && stamp == stamp_ && dir == dir_ && self == pid_) return;
+        Clear(true);
+        dir_ = dir;
+        pid_ = self;
+        stamp_ = stamp;
+        foreground_ = ReadForeground(dir);
+        std::error_code ec;
+        size_t windows = 0;
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            if (entry.path().extension() != ".win") continue;
+            std::string name = entry.path().filename().string();
+            char* end = nullptr;
+            long pid = std::strtol(name.c_str(), &end, 10);
+            if (pid <= 0 || std::string(end) != ".win" || pid == long(self) || !Alive(dir, pid)) continue;
+            Process p;
+            p.pid = pid;
+            p.lockFd = open((dir / (std::to_string(pid) + ".lock")).c_str(), O_RDONLY | O_CLOEXEC);
+            if (p.lockFd < 0) continue;  // gone meanwhile
+            for (const Entry& e : ReadPublished(entry.path()))
+                if (uint64_t(e.hwnd >> 32) == uint64_t(pid) && windows < kMaxWindows) {
+                    p.windows.push_back(e);
+                    ++windows;
+                }
+            processes_.push_back(std::move(p));
+        }
+    }
+
+    // A process holds its lock for life: a shared lock cannot be had while
+    // it lives. When it can, the file may also be a newer one of a process
+    // that got the same id, which the full check by name settles.
+    bool StillAlive(const Process& p) {
+        if (flock(p.lockFd, LOCK_SH | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+        flock(p.lockFd, LOCK_UN);
+        if (!Alive(dir_, p.pid)) return false;
+        stamp_ = 0;  // another process of that id: read its tables again
+        return true;
+    }
+
+    // In a forked child the descriptors are shared with the parent: locks
+    // taken through them would be the parent's, so they are left to it.
+    void Clear(bool ours) {
+        for (const Process& p : processes_)
+            if (ours) close(p.lockFd);
+        processes_.clear();
+    }
+
+    static constexpr size_t kMaxWindows = 1024;
+    std::mutex mutex_;
+    fs::path dir_;
+    pid_t pid_ = 0;
+    int stampFd_ = -1;
+    uint64_t stamp_ = 0;
+    HWND foreground_ = nullptr;
+    std::vector<Process> processes_;
+};
+
+Snapshot& Others() {
+    static Snapshot* s = new Snapshot;
+    return *s;
 }
 
 }  // namespace
@@ -597,61 +725,46 @@ void PublishChanged() {
         p.published = text;
     }
     static HWND lastForeground = nullptr;
-    if (active && active != lastForeground) WriteForeground(active);
+    if (active && active != lastForeground) WriteForeground(p.dir, active);
     lastForeground = active;
 }
 
 bool Describe(HWND hwnd, WindowInfo* info) {
-    long pid = long(reinterpret_cast<uintptr_t>(hwnd) >> 32);
-    fs::path dir = Folder();
-    if (pid <= 0 || !Alive(dir, pid)) return false;
-    for (const Entry& e : ReadPublished(dir / (std::to_string(pid) + ".win")))
-        if (e.hwnd == uint64_t(reinterpret_cast<uintptr_t>(hwnd))) {
-            if (info) *info = e.info;
-            return true;
+    const uint64_t value = uint64_t(reinterpret_cast<uintptr_t>(hwnd));
+    const long pid = long(value >> 32);
+    if (pid <= 0) return false;
+    return Others().With([&](const std::vector<Snapshot::Process>& processes, HWND) {
+        for (const Snapshot::Process& p : processes) {
+            if (p.pid != pid) continue;
+            for (const Entry& e : p.windows)
+                if (e.hwnd == value) {
+                    if (info) *info = e.info;
+                    return true;
+                }
         }
-    return false;
+        return false;
+    });
 }
 
 HWND Find(LPCWSTR className, LPCWSTR title) {
-    fs::path dir = Folder();
-    std::error_code ec;
-    std::vector<long> pids;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".win") continue;
-        char* end = nullptr;
-        long pid = std::strtol(name.c_str(), &end, 10);
-        if (pid <= 0 || std::string(end) != ".win" || pid == long(getpid())) continue;
-        pids.push_back(pid);
-    }
-    for (long pid : pids) {
-        if (!Alive(dir, pid)) continue;
-        for (const Entry& e : ReadPublished(dir / (std::to_string(pid) + ".win"))) {
-            if (uint64_t(e.hwnd >> 32) != uint64_t(pid)) continue;  // only its own windows
-            if (className && !EqualNoCase(e.info.className, className)) continue;  // class names ignore case
-            if (title && e.info.title != title) continue;
-            return reinterpret_cast<HWND>(uintptr_t(e.hwnd));
-        }
-    }
-    return nullptr;
+    return Others().With([&](const std::vector<Snapshot::Process>& processes, HWND) -> HWND {
+        for (const Snapshot::Process& p : processes)
+            for (const Entry& e : p.windows) {
+                if (className && !EqualNoCase(e.info.className, className)) continue;  // class names ignore case
+                if (title && e.info.title != title) continue;
+                return reinterpret_cast<HWND>(uintptr_t(e.hwnd));
+            }
+        return nullptr;
+    });
 }
 
 std::vector<HWND> AllOtherTopLevel() {
-    std::vector<HWND> out;
-    fs::path dir = Folder();
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        if (entry.path().extension() != ".win") continue;
-        std::string name = entry.path().filename().string();
-        char* end = nullptr;
-        long pid = std::strtol(name.c_str(), &end, 10);
-        if (pid <= 0 || std::string(end) != ".win" || pid == long(getpid()) || !Alive(dir, pid)) continue;
-        for (const Entry& e : ReadPublished(entry.path()))
-            if (uint64_t(e.hwnd >> 32) == uint64_t(pid) && out.size() < 1024)
-                out.push_back(reinterpret_cast<HWND>(uintptr_t(e.hwnd)));
-    }
-    return out;
+    return Others().With([](const std::vector<Snapshot::Process>& processes, HWND) {
+        std::vector<HWND> out;
+        for (const Snapshot::Process& p : processes)
+            for (const Entry& e : p.windows) out.push_back(reinterpret_cast<HWND>(uintptr_t(e.hwnd)));
+        return out;
+    });
 }
 
 void PublishHotKeys() {
@@ -698,14 +811,7 @@ std::vector<Table> OtherTables(const char* kind) {
     return out;
 }
 
-uint64_t PublishedStamp() {
-    int fd = open((Folder() / "stamp").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    uint8_t bytes[8] = {};
-    ssize_t n = pread(fd, bytes, sizeof bytes, 0);
-    close(fd);
-    return n == ssize_t(sizeof bytes) ? le::ReadU64(bytes) : 0;
-}
+uint64_t PublishedStamp() { return ReadStamp(Folder()); }
 
 bool FindHotKey(UINT modifiers, UINT vk, HWND* hwnd, int* id) {
     fs::path dir = Folder();
@@ -742,17 +848,25 @@ std::vector<HWND> DesktopOrder() {
         for (detail::Window* t : s.tops)
             if (!t->destroying) mine.push_back(t->hwnd());
     }
-    std::vector<HWND> others = AllOtherTopLevel();
-    HWND front = ForegroundAnywhere();
-    uint64_t frontPid = front ? uint64_t(reinterpret_cast<uintptr_t>(front)) >> 32 : 0;
-    std::vector<HWND> order;
-    if (front && detail::IsRemote(front))
-        for (HWND h : others)
-            if ((uint64_t(reinterpret_cast<uintptr_t>(h)) >> 32) == frontPid) order.push_back(h);
-    order.insert(order.end(), mine.begin(), mine.end());
-    for (HWND h : others)
-        if (std::find(order.begin(), order.end(), h) == order.end()) order.push_back(h);
-    return order;
+    return Others().With([&](const std::vector<Snapshot::Process>& processes, HWND front) {
+        std::vector<HWND> order;
+        const long frontPid = long(uint64_t(reinterpret_cast<uintptr_t>(front)) >> 32);
+        // The process that came forward last leads, when it is another live one
+        // and still has that window.
+        const Snapshot::Process* leader = nullptr;
+        for (const Snapshot::Process& p : processes)
+            if (p.pid == frontPid && detail::IsRemote(front))
+                for (const Entry& e : p.windows)
+                    if (e.hwnd == uint64_t(reinterpret_cast<uintptr_t>(front))) leader = &p;
+        auto add = [&](const Snapshot::Process& p) {
+            for (const Entry& e : p.windows) order.push_back(reinterpret_cast<HWND>(uintptr_t(e.hwnd)));
+        };
+        if (leader) add(*leader);
+        order.insert(order.end(), mine.begin(), mine.end());
+        for (const Snapshot::Process& p : processes)
+            if (&p != leader) add(p);
+        return order;
+    });
 }
 
 BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -791,10 +905,7 @@ BOOL Foreground(HWND hwnd) {
 }
 
 HWND ForegroundAnywhere() {
-    std::ifstream in(Folder() / "foreground");
-    std::string h;
-    if (!(in >> h)) return nullptr;
-    auto hwnd = reinterpret_cast<HWND>(uintptr_t(std::strtoull(h.c_str(), nullptr, 16)));
+    auto hwnd = ReadForeground(Folder());
     return IsWindow(hwnd) ? hwnd : nullptr;
 }
 

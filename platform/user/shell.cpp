@@ -1,9 +1,10 @@
 // The desktop under the programs' windows: white, with the handheld's taskbar
 // along the bottom (the active program's title, the notification area's
-// icons, the input panel's button and a clock) and, while it is shown, the
-// input panel's keyboard just above it. They lie outside the work
-// area, so windows placed in the work area leave them in view; a window that
-// covers them (a full-screen view) hides them.
+// icons, the input panel's button and a clock). The bar lies outside the work
+// area, so windows placed in the work area leave it in view; a window that
+// covers it (a full-screen view) hides it. While it is shown, the input
+// panel's keyboard lies just above the bar, over every window but the
+// topmost ones: a program makes room for it or is partly hidden by it.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -197,7 +198,16 @@ void DrawPanel(HDC dc) {
 
 void PaintDesktopLocked(const RECT& area) {
     std::vector<RECT> desktop = Uncovered(area);
-    if (desktop.empty()) return;
+    Shown now = ShowingNow();
+    // The panel lies over the windows, under the topmost ones only.
+    std::vector<RECT> panel;
+    RECT panelArea;
+    if (now.panel && IntersectRect(&panelArea, &area, &kPanel)) {
+        panel.push_back(panelArea);
+        for (const Window* t : S().tops)
+            if (t->visible() && (t->exStyle & WS_EX_TOPMOST)) SubtractAll(panel, ScreenRectOf(t));
+    }
+    if (desktop.empty() && panel.empty()) return;
     screen::BeginDirect();
     uint32_t* px = screen::Pixels();
     for (const RECT& r : desktop)
@@ -206,12 +216,6 @@ void PaintDesktopLocked(const RECT& area) {
                 px[y * screen::kWidth + x] = 0xFFFFFF;
     screen::EndDirect();
 
-    Shown now = ShowingNow();
-    std::vector<RECT> panel;
-    for (const RECT& r : desktop) {
-        RECT i;
-        if (now.panel && IntersectRect(&i, &r, &kPanel)) panel.push_back(i);
-    }
     // The bar is drawn only where the area touches it, except that a bar whose
     // state changed is drawn whole: it never shows two states at once, and
     // what it shows is what g_shown says (a paint of some window's area alone
@@ -239,9 +243,11 @@ void PaintDesktopLocked(const RECT& area) {
 
 namespace {
 
-bool DesktopShowsAt(POINT pt) {
+// Whether no window (or, with `topmostOnly`, no topmost one) shows at pt.
+bool DesktopShowsAt(POINT pt, bool topmostOnly = false) {
     for (const Window* t : S().tops) {
         RECT r = ScreenRectOf(t);
+        if (topmostOnly && !(t->exStyle & WS_EX_TOPMOST)) continue;
         if (t->visible() && PtInRect(&r, pt)) return false;
     }
     return true;
@@ -254,6 +260,10 @@ Shown ShowingNow() {
 }
 
 }  // namespace
+
+const RECT* PanelOverLocked(const Window* top) {
+    return g_shown.valid && g_shown.panel && !(top->exStyle & WS_EX_TOPMOST) ? &kPanel : nullptr;
+}
 
 bool PanelButtonAtLocked(POINT pt) { return PtInRect(&kPanelButton, pt) && DesktopShowsAt(pt); }
 
@@ -278,7 +288,7 @@ void ForgetShellLocked() {
 }
 
 WCHAR PanelKeyAtLocked(POINT pt) {
-    if (!g_shown.panel || !PtInRect(&kPanel, pt) || !DesktopShowsAt(pt)) return 0;
+    if (!g_shown.panel || !PtInRect(&kPanel, pt) || !DesktopShowsAt(pt, true)) return 0;
     if (PtInRect(&kSpace, pt)) return u' ';
     int row = (pt.y - kPanel.top) / kKey;
     if (row < 0 || row > 3) return 0;

@@ -965,15 +965,22 @@ Window* user::detail::DeepestAtLocked(Window* w, POINT screenPt) {
     return w;
 }
 
+Window* user::detail::TopLevelAtLocked(POINT pt) {
+    for (Window* t : S().tops) {
+        // The input panel hides what lies below it from the pen.
+        if (const RECT* panel = PanelOverLocked(t); panel && PtInRect(panel, pt)) return nullptr;
+        if (!t->visible()) continue;
+        RECT r = ScreenRectOf(t);
+        if (PtInRect(&r, pt)) return t;
+    }
+    return nullptr;
+}
+
 HWND WindowFromPoint(POINT pt) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    for (Window* t : s.tops) {
-        if (!t->visible()) continue;
-        RECT r = ScreenRectOf(t);
-        if (PtInRect(&r, pt)) return DeepestAtLocked(t, pt)->hwnd();
-    }
-    return nullptr;
+    Window* t = TopLevelAtLocked(pt);
+    return t ? DeepestAtLocked(t, pt)->hwnd() : nullptr;
 }
 
 HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags) {

@@ -7,6 +7,7 @@
 #include "platform/gdi/testing.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/testing.h"
+#include "platform/user/control_defs.h"
 #include "platform/user/sip.h"
 
 namespace {
@@ -60,14 +61,32 @@ TEST_F(Shell, TaskbarShowsTheActiveTitleAndTheClockBelowTheWorkArea) {
     EXPECT_EQ(TaskbarTexts(), (std::vector<std::u16string>{u"9:42", u"Lumo - book2"}));
 }
 
-TEST_F(Shell, InputPanelShowsAboveTheTaskbarAndOnlyWhereTheDesktopShows) {
+TEST_F(Shell, InputPanelShowsAboveTheTaskbarOverTheWindowsButTheTopmost) {
     HWND app = CreateWindowExW(0, u"ShellApp", u"App", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
     t_->PumpUntilIdle();
-    ASSERT_TRUE(SipShowIM(SIPF_ON));
+    // Shown by a tap on the taskbar's panel button, it lies over a window that
+    // has not made room for it, which repaints around it.
+    t_->Tap(180, 307);
     t_->PumpUntilIdle();
-    // The window still covers the panel's place until it makes room.
-    EXPECT_EQ(t_->Pixel(120, 250), RGB(0, 128, 0));
+    EXPECT_EQ(t_->Pixel(0, 214), RGB(0, 0, 0));         // the first key's frame
+    EXPECT_EQ(t_->Pixel(239, 254), RGB(192, 192, 192));  // the panel beside the third row
+    EXPECT_EQ(t_->Pixel(120, 213), RGB(0, 128, 0));
+    InvalidateRect(app, nullptr, TRUE);
+    t_->PumpUntilIdle();
+    EXPECT_EQ(t_->Pixel(239, 254), RGB(192, 192, 192));
+    POINT onPanel{120, 250};
+    EXPECT_EQ(WindowFromPoint(onPanel), nullptr);
+    // A topmost window (a drop-down, a menu) lies over the panel.
+    HWND drop = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"ShellApp", u"", WS_POPUP | WS_VISIBLE, 200, 240,
+                                40, 30, nullptr, nullptr, nullptr, nullptr);
+    t_->PumpUntilIdle();
+    EXPECT_EQ(t_->Pixel(239, 254), RGB(0, 128, 0));
+    POINT onDrop{220, 250};
+    EXPECT_EQ(WindowFromPoint(onDrop), drop);
+    DestroyWindow(drop);
+    t_->PumpUntilIdle();
+    EXPECT_EQ(t_->Pixel(239, 254), RGB(192, 192, 192));
     SIPINFO info{};
     info.cbSize = sizeof info;
     SipGetInfo(&info);
@@ -75,8 +94,8 @@ TEST_F(Shell, InputPanelShowsAboveTheTaskbarAndOnlyWhereTheDesktopShows) {
     MoveWindow(app, v.left, v.top, v.right - v.left, v.bottom - v.top, TRUE);
     t_->PumpUntilIdle();
     EXPECT_EQ(t_->Pixel(120, 213), RGB(0, 128, 0));
-    EXPECT_EQ(t_->Pixel(0, 214), RGB(0, 0, 0));        // the first key's frame
-    EXPECT_EQ(t_->Pixel(239, 254), RGB(192, 192, 192)); // the panel beside the third row
+    EXPECT_EQ(t_->Pixel(0, 214), RGB(0, 0, 0));
+    EXPECT_EQ(t_->Pixel(239, 254), RGB(192, 192, 192));
     EXPECT_EQ(t_->Pixel(1, 300), RGB(0, 0, 128));
     // Its keys type into the focus window.
     std::u16string typed;

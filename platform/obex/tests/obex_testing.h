@@ -196,16 +196,18 @@ protected:
         devclock::UseReal();
     }
 
-    void StartServer(SessionLimits limits = {}) {
+    void StartServer(SessionLimits limits = {}) { ASSERT_EQ(StartServerOn(0, limits), 0u); }
+    // The server on `port` (0: a free one); the error of its start.
+    DWORD StartServerOn(uint16_t port, SessionLimits limits = {}) {
         server_.reset();
         ServerConfig config;
-        config.listen.port = 0;
+        config.listen.port = port;
         config.limits = limits;
         server_ = std::make_unique<PushServer>(config, [this](const ServerEvent& e) {
             std::lock_guard lock(eventsLock_);
             events_.push_back(e);
         });
-        ASSERT_EQ(server_->Start(), 0u);
+        return server_->Start();
     }
     // Ends every session and waits for it, so what they stored is final.
     void StopServer() { server_->Stop(); }

@@ -2,7 +2,10 @@
 // on libopenobex2's stream API (built beside these tests) takes our pushes,
 // and obexftp pushes into our server. A test skips itself when its tool is
 // missing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -74,6 +77,40 @@ TEST_F(ObexPeer, ObexftpPushesIntoOurServer) {
     StopServer();
     EXPECT_EQ(ReadHostFile(Inbox() / "from-obexftp.dat"), body);
     EXPECT_EQ(testing::Names(Inbox()), (std::vector<std::string>{"from-obexftp.dat"}));
+}
+
+// Holds a lock file of the host for its life: tests of every checkout on
+// the machine that need the same fixed port take it one at a time.
+class HostLock {
+public:
+    explicit HostLock(const char* path) : fd_(open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~HostLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    HostLock(const HostLock&) = delete;
+    HostLock& operator=(const HostLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// obex_tcp knows only OBEX's own TCP port, 650: taking it needs root.
+TEST_F(ObexPeer, ObexTcpPushesIntoOurServerOnItsPort) {
+    if (!OnPath("obex_tcp")) GTEST_SKIP() << "obex_tcp is not installed";
+    constexpr uint16_t kObexTcpPort = 650;
+    HostLock lock("/tmp/handheld-suite-obex-port-650.lock");
+    if (const DWORD error = StartServerOn(kObexTcpPort); error != 0)
+        GTEST_SKIP() << "port 650 cannot be listened on (error " << error << "; it needs root)";
+    const std::vector<uint8_t> body = Pattern(200'000, 11);
+    const auto file = Scratch() / "from-obex-tcp.dat";
+    testing::WriteHostFile(file, body);
+    const device::ChildResult run = device::RunChild({"obex_tcp", file.string(), "127.0.0.1"}, "",
+                                                     std::chrono::seconds(60), device::ChildStderr::Discard);
+    StopServer();
+    EXPECT_EQ(ReadHostFile(Inbox() / "from-obex-tcp.dat"), body) << run.out;
+    EXPECT_EQ(testing::Names(Inbox()), (std::vector<std::string>{"from-obex-tcp.dat"}));
 }
 
 }  // namespace

@@ -157,7 +157,21 @@ TEST(RemoteWindows, KilledProcessLeavesNothingThatBreaksOthers) {
     ASSERT_NE(found, nullptr);
     SetForegroundWindow(found);
     EXPECT_EQ(pid_t(reinterpret_cast<uintptr_t>(found) >> 32), peer.pid());
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Plain;
+    wc.lpszClassName = u"Walker";
+    RegisterClassW(&wc);
+    HWND me = CreateWindowExW(0, u"Walker", u"Me", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    // A walk reads the published windows once and keeps them; a process
+    // killed since moves nothing a reader could notice, and still none of
+    // its windows is walked.
+    EXPECT_EQ(GetWindow(me, GW_HWNDFIRST), found);
+    EXPECT_EQ(GetWindow(found, GW_HWNDNEXT), me);
     peer.Kill();
+    EXPECT_EQ(GetWindow(me, GW_HWNDFIRST), me);
+    EXPECT_EQ(GetWindow(me, GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetWindow(found, GW_HWNDNEXT), nullptr);
+    EXPECT_FALSE(IsWindowVisible(found));
     EXPECT_EQ(FindWindowW(u"PeerServer", nullptr), nullptr);
     EXPECT_FALSE(IsWindow(found));
     SetLastError(0);
@@ -170,6 +184,8 @@ TEST(RemoteWindows, KilledProcessLeavesNothingThatBreaksOthers) {
     int id = 0;
     EXPECT_FALSE(user::remote::FindHotKey(MOD_WIN, VK_APP3, &dummy, &id));
     EXPECT_TRUE(user::remote::AllOtherTopLevel().empty());
+    DestroyWindow(me);
+    user::ResetForTests();
 }
 }  // namespace
 

@@ -1,0 +1,76 @@
+// Dayfold as whole processes: a scripted run on a device seeded by
+// store-seed and given an owner, and a second start that brings the first
+// forward and ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pim/companions/dayfold/owner_info.h"
+#include "platform/base/endian.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+#include "platform/user/user.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kFixture[] =
+    "appointment Subject=Meeting Start=2024-01-01T10:00\n"
+    "appointment Subject=Later Start=2024-01-03T10:00\n"
+    "task Subject=Report\n"
+    "task Subject=Call Complete=1\n"
+    "message Folder=254 Subject=Hello\n"
+    "message Folder=253 Subject=Out\n";
+
+void SeedDevice(const fs::path& dir) {
+    const fs::path fixture = dir / "today.txt";
+    std::ofstream(fixture) << kFixture;
+    ASSERT_EQ(device::RunChild({device::SuiteBinDir() + "/store-seed", "--device", dir.string(), fixture.string()}).status, 0);
+    // The owner: name, company, telephone and address at their places.
+    std::vector<BYTE> value(556, 0);
+    const std::pair<size_t, std::u16string> fields[] = {
+        {0, u"Анна Смирнова"}, {33, u"ООО Ромашка"}, {211, u"+7 900 123"}, {252, u"anna@mail.ru"}};
+    for (const auto& [offset, text] : fields)
+        for (size_t i = 0; i < text.size(); ++i) le::WriteU16(&value[(offset + i) * 2], text[i]);
+    ASSERT_EQ(registry::WriteValue(HKEY_CURRENT_USER, dayfold::kOwnerKey, dayfold::kOwnerValue, REG_BINARY,
+                                   value.data(), value.size()),
+              ERROR_SUCCESS);
+    registry::CloseForTesting();
+}
+
+TEST(DayfoldScripted, ShowsTheTodayScreenWithThePanelUpAndDown) {
+    device::ScopedTempDevice dev;
+    SeedDevice(dev.dir());
+    const fs::path script =
+        device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "pim/companions/dayfold/scripts/today.txt", dev.dir());
+    const device::ChildResult run = device::RunChild(
+        {device::SuiteBinDir() + "/Dayfold", "--device", dev.dir().string(), "--headless", "--script", script.string()},
+        "", std::chrono::seconds(120));
+    EXPECT_EQ(run.status, 0);
+    for (const char* shot : {"today.png", "today-panel.png", "today-again.png"})
+        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+}
+
+TEST(DayfoldScripted, ASecondStartBringsTheFirstForwardAndEnds) {
+    device::ScopedTempDevice dev;
+    SeedDevice(dev.dir());
+    const fs::path stay = dev.dir() / "stay.txt";
+    std::ofstream(stay) << "stay 60000\n";
+    const std::string dayfold = device::SuiteBinDir() + "/Dayfold";
+    device::Child first({dayfold, "--device", dev.dir().string(), "--headless", "--script", stay.string()});
+    ASSERT_TRUE(first.WaitForLine("staying"));
+    const HWND today = FindWindowW(u"WCE_YORVO_TODAY", nullptr);
+    ASSERT_NE(today, nullptr);
+    EXPECT_TRUE(PostMessageW(today, WM_USER + 101, 0, 0));  // another process asks for a repaint
+    const device::ChildResult second =
+        device::RunChild({dayfold, "--device", dev.dir().string(), "--headless"}, "", std::chrono::seconds(60));
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(GetForegroundWindow(), today);
+    EXPECT_TRUE(PostMessageW(today, WM_CLOSE, 0, 0));
+    EXPECT_EQ(first.Finish(std::chrono::seconds(60)).status, 0);
+}
+
+}  // namespace

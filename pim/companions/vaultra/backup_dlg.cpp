@@ -1,0 +1,156 @@
+#include "pim/companions/vaultra/backup_dlg.h"
+
+#include "pim/companions/vaultra/vaultra_ids.h"
+#include "pim/companions/vaultra/volume_copy.h"
+#include "platform/base/text.h"
+#include "platform/classlib/app.h"
+#include "platform/classlib/dc.h"
+#include "platform/classlib/ddx.h"
+#include "platform/kernel/files.h"
+
+namespace {
+
+// WM_SETICON's wParam: which of the window's two icons.
+constexpr WPARAM kSmallIcon = 0, kBigIcon = 1;
+constexpr int kNameWidth = 140, kCountWidth = 70;
+// Folders that look like cards but are the network's.
+constexpr const char16_t* kNotCards[] = {u"NETWORK", u"네트워크"};
+
+CString ItemsText(DWORD records) {
+    CString text;
+    text.Format(u"%d item(s)", int(records));
+    return text;
+}
+
+void SetUpList(CListCtrl& list, const char16_t* heading) {
+    list.SetExtendedStyle(LVS_EX_CHECKBOXES);
+    list.InsertColumn(0, heading, LVCFMT_LEFT, kNameWidth);
+    list.InsertColumn(1, u"Item", LVCFMT_LEFT, kCountWidth);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CBackupDlg, CDialog)
+    ON_BN_CLICKED(IDC_BACKUP, BackupSelected)
+    ON_BN_CLICKED(IDC_RESTORE, RestoreSelected)
+    ON_CBN_SELCHANGE(IDC_STORAGE, OnStorageChange)
+END_MESSAGE_MAP()
+
+CBackupDlg::CBackupDlg(CWnd* pParent) : CDialog(IDD_BACKUP, pParent) {}
+
+CBackupDlg::~CBackupDlg() {
+    if (m_hIcon) DestroyIcon(m_hIcon);
+    vaultra::UnmountVolume();
+}
+
+void CBackupDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_STORAGE, m_storage);
+    DDX_Control(pDX, IDC_RESTORE_LIST, m_restoreList);
+    DDX_Control(pDX, IDC_BACKUP_LIST, m_backupList);
+}
+
+BOOL CBackupDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    HINSTANCE resources = AfxGetResourceHandle();
+    m_hIcon = ::LoadIconW(resources, MAKEINTRESOURCEW(IDI_VAULTRA));
+    SendMessage(WM_SETICON, kBigIcon, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, kSmallIcon,
+                reinterpret_cast<LPARAM>(::LoadIconW(resources, MAKEINTRESOURCEW(IDI_VAULTRA_SMALL))));
+    SetUpList(m_backupList, u"Backup From...");
+    FillBackupList();
+    SetUpList(m_restoreList, u"Restore From...");
+    FindStorageCards();
+    if (m_storage.GetCount() == 0) {
+        AfxMessageBox(u"Storage Drive Not Found");
+        GetDlgItem(IDC_BACKUP)->EnableWindow(FALSE);
+        GetDlgItem(IDC_RESTORE)->EnableWindow(FALSE);
+    } else {
+        m_storage.SetCurSel(0);
+        FillRestoreList(CurrentPath());
+    }
+    return TRUE;
+}
+
+BOOL CBackupDlg::FindStorageCards() {
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(u"\\*.*", &found);
+    if (find == INVALID_HANDLE_VALUE) return FALSE;
+    constexpr DWORD kCard = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY;
+    do {
+        if ((found.dwFileAttributes & kCard) != kCard) continue;
+        bool network = false;
+        for (const char16_t* name : kNotCards) network = network || EqualNoCase(found.cFileName, name);
+        if (network) continue;
+        m_storage.AddString(found.cFileName);
+        ULARGE_INTEGER free{}, total{};
+        if (GetDiskFreeSpaceExW((u"\\" + std::u16string(found.cFileName)).c_str(), &free, &total, nullptr)) {
+            m_freeBytes = free.QuadPart;
+            m_totalBytes = total.QuadPart;
+        }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return m_storage.GetCount() > 0;
+}
+
+void CBackupDlg::FillBackupList() {
+    m_backupList.DeleteAllItems();
+    for (const vaultra::DatabaseEntry& db : vaultra::StoreDatabases()) {
+        const int item = m_backupList.InsertItem(m_backupList.GetItemCount(), db.name.c_str());
+        m_backupList.SetItemText(item, 1, ItemsText(db.records));
+    }
+}
+
+BOOL CBackupDlg::FillRestoreList(const CString& path) {
+    m_restoreList.DeleteAllItems();
+    std::vector<vaultra::DatabaseEntry> held;
+    if (!vaultra::VolumeDatabases(LPCWSTR(path), &held)) return FALSE;
+    // Each goes in at the top, so the list shows the volume's order reversed.
+    for (const vaultra::DatabaseEntry& db : held) {
+        const int item = m_restoreList.InsertItem(0, db.name.c_str());
+        m_restoreList.SetItemText(item, 1, ItemsText(db.records));
+    }
+    return TRUE;
+}
+
+BOOL CBackupDlg::BackupDatabase(const CString& source, const CString& path, const CString& target) {
+    CWaitCursor wait;
+    return vaultra::BackupDatabase(LPCWSTR(source), LPCWSTR(path), LPCWSTR(target)) ? TRUE : FALSE;
+}
+
+BOOL CBackupDlg::RestoreDatabase(const CString& name, const CString& path, const CString& source) {
+    CWaitCursor wait;
+    return vaultra::RestoreDatabase(LPCWSTR(name), LPCWSTR(path), LPCWSTR(source)) ? TRUE : FALSE;
+}
+
+CString CBackupDlg::CurrentPath() const {
+    CString card;
+    const int index = m_storage.GetCurSel();
+    if (index >= 0) m_storage.GetLBText(index, card);
+    return CString(vaultra::BackupPath(LPCWSTR(card)).c_str());
+}
+
+void CBackupDlg::BackupSelected() {
+    const CString path = CurrentPath();
+    for (int i = 0; i < m_backupList.GetItemCount(); ++i) {
+        if (!m_backupList.GetCheck(i)) continue;
+        const CString name = m_backupList.GetItemText(i, 0);
+        if (!BackupDatabase(name, path, name)) AfxMessageBox(name + u" Backup Fail");
+    }
+    FillRestoreList(path);
+    FillBackupList();
+}
+
+void CBackupDlg::RestoreSelected() {
+    if (AfxMessageBox(u"Restore Selected Files?", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
+    const CString path = CurrentPath();
+    for (int i = 0; i < m_restoreList.GetItemCount(); ++i) {
+        if (!m_restoreList.GetCheck(i)) continue;
+        const CString name = m_restoreList.GetItemText(i, 0);
+        if (!RestoreDatabase(name, path, name)) AfxMessageBox(name + u" Backup Fail");
+    }
+    FillBackupList();
+    FillRestoreList(path);
+}
+
+void CBackupDlg::OnStorageChange() { FillRestoreList(CurrentPath()); }

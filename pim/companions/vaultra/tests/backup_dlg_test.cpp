@@ -1,0 +1,297 @@
+// The Vaultra dialog in this process on a throw-away device: the cards and
+// lists it offers, backing up and restoring through its buttons, and the
+// failures each with its message and the live database untouched.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "pim/companions/vaultra/backup_dlg.h"
+#include "pim/companions/vaultra/vaultra_ids.h"
+#include "pim/companions/vaultra/volume_copy.h"
+#include "platform/base/text.h"
+#include "platform/classlib/resource_handle.h"
+#include "platform/kernel/fault.h"
+#include "platform/display/harness.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/testing.h"
+#include "platform/stores/dbapi.h"
+#include "platform/user/testhooks.h"
+#include "tools/store-seed/seed.h"
+
+HINSTANCE vaultraResourceModule();
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char16_t kCard[] = u"Storage Card";
+
+void Seed(const std::string& fixture) {
+    std::vector<seed::Line> lines;
+    std::string error;
+    ASSERT_TRUE(seed::ParseFixture(fixture, &lines, &error)) << error;
+    ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+}
+
+std::string Records(int count, const std::string& database, int from = 1) {
+    std::string out;
+    for (int i = from; i < from + count; ++i)
+        out += "record Database=\"" + database + "\" 1:i4=" + std::to_string(i) + " 2:lpwstr=\"item " +
+               std::to_string(i) + "\"\n";
+    return out;
+}
+
+// The dump's lines of one database, in record order.
+std::string DumpOf(const std::string& database) {
+    std::string out, line;
+    std::istringstream all(seed::Dump());
+    while (std::getline(all, line))
+        if (line.find("Database=\"" + database + "\"") != std::string::npos) out += line + "\n";
+    return out;
+}
+
+// Deletes the database `name` of the store or volume `guid`.
+bool DeleteDatabase(CEGUID guid, const char16_t* name) {
+    CEOID oid = 0;
+    HANDLE db = CeOpenDatabaseEx(&guid, &oid, name, 0, 0, nullptr);
+    if (db == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(db);
+    return CeDeleteDatabaseEx(&guid, oid);
+}
+
+fs::path VolumeFile(const fs::path& root) { return root / "Storage Card" / "BackupStorage.qvs"; }
+
+class BackupDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxSetResourceHandle(vaultraResourceModule());
+        ASSERT_TRUE(device::AddCard(kCard));
+    }
+    void TearDown() override {
+        if (dlg && dlg->m_hWnd) dlg->DestroyWindow();
+        dlg.reset();
+    }
+    void Open() {
+        dlg = std::make_unique<CBackupDlg>();
+        ASSERT_TRUE(dlg->Create(IDD_BACKUP));
+        dlg->ShowWindow(SW_SHOW);
+        t.PumpUntilIdle();
+    }
+    void Press(int id) {
+        dlg->SendMessage(WM_COMMAND, WPARAM(id));
+        t.PumpUntilIdle();
+    }
+    // Ticks the row named `name` of a list; false when it has none.
+    static bool Tick(CListCtrl& list, const CString& name) {
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            if (list.GetItemText(i, 0) == name) return list.SetCheck(i);
+        return false;
+    }
+    void BackUp(const CString& name) {
+        ASSERT_TRUE(Tick(dlg->m_backupList, name));
+        Press(IDC_BACKUP);
+    }
+    void Restore(const CString& name, int answer = IDYES) {
+        ASSERT_TRUE(Tick(dlg->m_restoreList, name));
+        t.Answer("messagebox", answer);
+        Press(IDC_RESTORE);
+    }
+    static std::vector<std::pair<CString, CString>> Rows(const CListCtrl& list) {
+        std::vector<std::pair<CString, CString>> rows;
+        for (int i = 0; i < list.GetItemCount(); ++i) rows.emplace_back(list.GetItemText(i, 0), list.GetItemText(i, 1));
+        return rows;
+    }
+    std::vector<std::u16string> Messages() {
+        std::vector<std::u16string> out;
+        for (const auto& c : t.Calls())
+            if (c.kind == "messagebox") out.push_back(c.text);
+        return out;
+    }
+
+    device::ScopedTempDevice dev;
+    display::TestHarness t;
+    std::unique_ptr<CBackupDlg> dlg;
+};
+
+TEST_F(BackupDlgTest, WithoutACardBothButtonsAreDisabled) {
+    for (const char16_t* folder : {static_cast<const char16_t*>(nullptr), u"NETWORK", u"네트워크"}) {
+        SCOPED_TRACE(folder ? Utf16ToUtf8(folder) : "none");
+        device::ScopedTempDevice fresh;
+        fs::remove_all(fresh.dir() / "Storage Card");
+        if (folder) {
+            ASSERT_TRUE(device::AddCard(folder));
+        }
+        Open();
+        EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Storage Drive Not Found"}));
+        EXPECT_FALSE(dlg->GetDlgItem(IDC_BACKUP)->IsWindowEnabled());
+        EXPECT_FALSE(dlg->GetDlgItem(IDC_RESTORE)->IsWindowEnabled());
+        EXPECT_EQ(dlg->m_storage.GetCount(), 0);
+        dlg->DestroyWindow();
+        user::testhooks::ClearCalls();
+    }
+}
+
+TEST_F(BackupDlgTest, StoreDatabasesAreOfferedWithTheirCountsHiddenOnesNot) {
+    Seed(Records(3, "Alpha") + Records(1, "\\hidden"));
+    Open();
+    const auto rows = Rows(dlg->m_backupList);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::pair<CString, CString>(u"Alpha", u"3 item(s)")), rows.end());
+    for (const auto& [name, items] : rows) EXPECT_NE(name, CString(u"\\hidden"));
+    EXPECT_EQ(dlg->m_storage.GetCount(), 1);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(BackupDlgTest, ABackupReplacesTheCopyAndTheRestoreListIsReversed) {
+    Seed(Records(3, "Alpha") + Records(2, "Beta"));
+    Open();
+    BackUp(u"Alpha");
+    EXPECT_EQ(Rows(dlg->m_restoreList), (std::vector<std::pair<CString, CString>>{{u"Alpha", u"3 item(s)"}}));
+    Seed(Records(1, "Alpha", 4));
+    dlg->FillBackupList();
+    BackUp(u"Alpha");
+    BackUp(u"Beta");
+    EXPECT_EQ(Rows(dlg->m_restoreList),
+              (std::vector<std::pair<CString, CString>>{{u"Beta", u"2 item(s)"}, {u"Alpha", u"4 item(s)"}}));
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(BackupDlgTest, AnEmptyDatabaseIsCopiedAsAnEmptyDatabaseOfTheBackupType) {
+    CEGUID store{};
+    CEDBASEINFO info{};
+    info.dwFlags = CEDB_VALIDCREATE;
+    std::u16string(u"Empty").copy(info.szDbaseName, CEDB_MAXDBASENAMELEN);
+    ASSERT_NE(CeCreateDatabaseEx(&store, &info), CEOID(0));
+    Open();
+    BackUp(u"Empty");
+    CEGUID volume{};
+    ASSERT_TRUE(CeMountDBVol(&volume, vaultra::BackupPath(kCard).c_str(), OPEN_EXISTING));
+    CEOID oid = 0;
+    HANDLE db = CeOpenDatabaseEx(&volume, &oid, u"Empty", 0, 0, nullptr);
+    ASSERT_NE(db, INVALID_HANDLE_VALUE);
+    CloseHandle(db);
+    CEOIDINFO held{};
+    ASSERT_TRUE(CeOidGetInfoEx(&volume, oid, &held));
+    EXPECT_EQ(held.infDatabase.dwDbaseType, vaultra::kBackupType);
+    EXPECT_EQ(held.infDatabase.wNumRecords, 0u);
+    EXPECT_EQ(held.infDatabase.wNumSortOrder, 0);
+    CeUnmountDBVol(&volume);
+}
+
+TEST_F(BackupDlgTest, EveryPropertyTypeComesBackAsItWas) {
+    Seed("record Database=Kinds 1:i2=-5 2:ui2=65000 3:i4=-70000 4:ui4=4000000000 5:bool=1 6:r8=2.5 "
+         "7:filetime=133000000000000000 8:lpwstr=\"Текст\" 9:blob=00ff10\n" +
+         Records(2, "Kinds"));
+    const std::string before = DumpOf("Kinds");
+    Open();
+    BackUp(u"Kinds");
+    Seed(Records(5, "Kinds", 10));
+    ASSERT_NE(DumpOf("Kinds"), before);
+    Restore(u"Kinds");
+    EXPECT_EQ(DumpOf("Kinds"), before);
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?"}));
+}
+
+TEST_F(BackupDlgTest, ARestoreAnsweredNoChangesNothing) {
+    Seed(Records(2, "Alpha"));
+    Open();
+    BackUp(u"Alpha");
+    Seed(Records(1, "Alpha", 3));
+    const std::string live = DumpOf("Alpha");
+    Restore(u"Alpha", IDNO);
+    EXPECT_EQ(DumpOf("Alpha"), live);
+}
+
+// A restore that cannot read its backup says why and leaves the live
+// database as it was.
+TEST_F(BackupDlgTest, ARestoreThatCannotReadItsBackupLeavesTheLiveDatabase) {
+    struct Case {
+        const char* what;
+        void (*spoil)(const fs::path& root);
+        const char16_t* message;
+    } cases[] = {
+        {"the file gone", [](const fs::path& root) { fs::remove(VolumeFile(root)); }, u"Backup File Not Find!"},
+        {"the file not a volume", [](const fs::path& root) { std::ofstream(VolumeFile(root)) << "not a volume"; },
+         u"Invalid Backup File!"},
+        {"the copy gone", [](const fs::path& root) {
+             CEGUID volume{};
+             ASSERT_TRUE(CeMountDBVol(&volume, vaultra::BackupPath(kCard).c_str(), OPEN_EXISTING));
+             ASSERT_TRUE(DeleteDatabase(volume, u"Alpha"));
+             CeUnmountDBVol(&volume);
+         }, u"DB Open Fail!"},
+    };
+    Seed(Records(2, "Alpha"));
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(VolumeFile(dev.dir()));
+        dlg->FillBackupList();
+        BackUp(u"Alpha");
+        dlg->FillRestoreList(vaultra::BackupPath(kCard).c_str());
+        ASSERT_TRUE(Tick(dlg->m_restoreList, u"Alpha"));
+        c.spoil(dev.dir());
+        const std::string live = DumpOf("Alpha");
+        user::testhooks::ClearCalls();
+        t.Answer("messagebox", IDYES);
+        Press(IDC_RESTORE);
+        EXPECT_EQ(DumpOf("Alpha"), live);
+        EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?", c.message, u"Alpha Backup Fail"}));
+    }
+}
+
+TEST_F(BackupDlgTest, ABackupWhoseSourceIsGoneFailsAndKeepsThePreviousCopy) {
+    Seed(Records(2, "Alpha"));
+    Open();
+    BackUp(u"Alpha");
+    ASSERT_TRUE(Tick(dlg->m_backupList, u"Alpha"));
+    // Gone between the listing and the button.
+    ASSERT_TRUE(DeleteDatabase(CEGUID{}, u"Alpha"));
+    user::testhooks::ClearCalls();
+    Press(IDC_BACKUP);
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"scr handle open fail", u"Alpha Backup Fail"}));
+    EXPECT_EQ(Rows(dlg->m_restoreList), (std::vector<std::pair<CString, CString>>{{u"Alpha", u"2 item(s)"}}));
+}
+
+TEST_F(BackupDlgTest, RestoringADatabaseTheStoreNoLongerHasDoesNothingAndSaysNothing) {
+    Seed(Records(2, "Alpha"));
+    Open();
+    BackUp(u"Alpha");
+    ASSERT_TRUE(DeleteDatabase(CEGUID{}, u"Alpha"));
+    user::testhooks::ClearCalls();
+    Restore(u"Alpha");
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?"}));
+    EXPECT_EQ(DumpOf("Alpha"), "");
+}
+
+// A record write that fails ends that database's copy: said once, then the
+// database is reported by name; a restore that fails so leaves the live
+// database as it was.
+TEST_F(BackupDlgTest, AFailedRecordWriteEndsTheCopyAndIsSaidOnce) {
+    Seed(Records(3, "Alpha"));
+    Open();
+    // A backup: the third write of the store is the copy's second record
+    // (the first makes the database).
+    ASSERT_TRUE(Tick(dlg->m_backupList, u"Alpha"));
+    fault::Arm("write", 3);
+    Press(IDC_BACKUP);
+    fault::Clear();
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Write Record fail", u"Alpha Backup Fail"}));
+    // A restore from a whole copy: four deletes and the first record, then
+    // the second record's write fails.
+    BackUp(u"Alpha");
+    Seed(Records(1, "Alpha", 4));
+    const std::string live = DumpOf("Alpha");
+    dlg->FillRestoreList(vaultra::BackupPath(kCard).c_str());
+    ASSERT_TRUE(Tick(dlg->m_restoreList, u"Alpha"));
+    user::testhooks::ClearCalls();
+    t.Answer("messagebox", IDYES);
+    fault::Arm("write", 6);
+    Press(IDC_RESTORE);
+    fault::Clear();
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?", u"Write Record fail", u"Alpha Backup Fail"}));
+    EXPECT_EQ(DumpOf("Alpha"), live);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Copies between the object store and a backup volume: the database
+// operations behind Vaultra's two buttons, with the messages they show.
+//
+// A volume is mounted only inside one operation; the program-wide
+// identifier of the mounted volume is all zero while none is (which is also
+// the object store's identifier, so every step checks that a mount gave a
+// volume before it uses the identifier).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/stores/dbapi.h"
+
+namespace vaultra {
+
+// The database type of every copy in a volume.
+constexpr DWORD kBackupType = 9030;
+// The volume's file name in the root folder of a card.
+constexpr char16_t kVolumeName[] = u"BackupStorage.qvs";
+
+struct DatabaseEntry {
+    std::u16string name;
+    DWORD records = 0;
+};
+
+// "\" + the card's folder name + "\BackupStorage.qvs".
+std::u16string BackupPath(const std::u16string& card);
+
+// The object store's databases in its order, those named with a leading "\"
+// left out.
+std::vector<DatabaseEntry> StoreDatabases();
+
+// The databases of the volume at `path` in its order; false when the file
+// cannot be mounted (an existing file only).
+bool VolumeDatabases(const std::u16string& path, std::vector<DatabaseEntry>* out);
+
+// Copies the object-store database `source` into the volume at `path` as
+// `target` (replacing a copy there), creating the volume when it is missing
+// or is not one. True on success; a failure has shown its message, if it has one.
+bool BackupDatabase(const std::u16string& source, const std::u16string& path, const std::u16string& target);
+
+// Replaces the records of the object-store database `name` with those of
+// its copy `source` in the volume at `path`. The volume and its copy are
+// opened before anything is emptied, and the emptying and the copy are one
+// batch of the object store, so a restore that fails leaves the live
+// database as it was. A database the object store no longer has restores
+// nothing and is no failure.
+bool RestoreDatabase(const std::u16string& name, const std::u16string& path, const std::u16string& source);
+
+// Unmounts the volume still mounted, if any.
+void UnmountVolume();
+
+}  // namespace vaultra
