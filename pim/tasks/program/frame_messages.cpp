@@ -35,13 +35,12 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_COMMAND(ID_FILTER_DONE, OnFilterDone)
     ON_UPDATE_COMMAND_UI(ID_FILTER_OPEN, OnUpdateFilterOpen)
     ON_UPDATE_COMMAND_UI(ID_FILTER_DONE, OnUpdateFilterDone)
-    // The editor, the options and the quick-entry bar come with their own
-    // screens; until then their commands are greyed.
-    ON_COMMAND(ID_NEWTASK, OnNotYet)
+    ON_COMMAND(ID_NEWTASK, OnNewTask)
+    // The options and the quick-entry bar come with their own screens; until
+    // then their commands are greyed.
     ON_COMMAND(ID_OPTIONS, OnNotYet)
     ON_COMMAND(ID_QUICKBAR, OnNotYet)
     ON_COMMAND(ID_QUICKBAR_BUTTON, OnNotYet)
-    ON_UPDATE_COMMAND_UI(ID_NEWTASK, OnUpdateNotYet)
     ON_UPDATE_COMMAND_UI(ID_OPTIONS, OnUpdateNotYet)
     ON_UPDATE_COMMAND_UI(ID_QUICKBAR, OnUpdateNotYet)
     ON_UPDATE_COMMAND_UI(ID_QUICKBAR_BUTTON, OnUpdateNotYet)
@@ -115,11 +114,14 @@ void CMainFrame::OnClose() {
     CFrameWnd::OnClose();
 }
 
-// Opening the task card comes with the card; a tap on a row only selects it.
+// Until the task card comes, a tap on a row opens the editor on that task.
 LRESULT CMainFrame::OnOpenCard(WPARAM row, LPARAM) {
     if (!ValidRow(int(row))) return 0;
     m_openIndex = int(row);
     m_openOid = m_visible[row]->oid;
+    if (!m_store || !m_store->LoadTask(m_openOid)) return 0;
+    SetCommandBar(kEditMode);
+    OnOpenEditor(0, 0);
     return 0;
 }
 

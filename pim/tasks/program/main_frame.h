@@ -101,7 +101,7 @@ public:
     LRESULT OnIgnored(WPARAM, LPARAM) { return 0; }
     LRESULT OnDeleteRows(WPARAM rows, LPARAM count);
     LRESULT OnOpenCard(WPARAM row, LPARAM);
-    LRESULT OnOpenEditor(WPARAM, LPARAM) { return 0; }
+    LRESULT OnOpenEditor(WPARAM notesPage, LPARAM);
     LRESULT OnToggleComplete(WPARAM row, LPARAM);
     LRESULT OnPickCategories(WPARAM, LPARAM) { return 0; }
     LRESULT OnCopyRows(WPARAM rows, LPARAM count);
@@ -116,6 +116,10 @@ public:
     void OnUpdateFilterDone(CCmdUI* pCmdUI);
     void OnUpdateNotYet(CCmdUI* pCmdUI);
     void OnNotYet() {}
+    void OnNewTask();
+    // The task editor over the list: on the current task, a stored one
+    // (`existing`) or a new one; `notesPage` opens it on the notes.
+    BOOL OpenEditor(bool existing, bool notesPage);
 
     DECLARE_MESSAGE_MAP()
 
