@@ -6,9 +6,36 @@
 
 namespace agendo {
 
+namespace {
+
+// Asks a wizard dialog to draw itself and its pages again.
+constexpr UINT kMsgRepaintPages = WM_APP + 1;
+
+// A page is drawn again with everything in it once the showing is over:
+// the dialog under it repaints the area the hidden page leaves, and may do
+// so after the new page's controls have drawn.
+void InvalidateTree(HWND page) {
+    ::InvalidateRect(page, nullptr, TRUE);
+    ::EnumChildWindows(
+        page,
+        [](HWND child, LPARAM) -> BOOL {
+            ::InvalidateRect(child, nullptr, TRUE);
+            return TRUE;
+        },
+        0);
+}
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CPatternWizardDlg, CDialog)
     ON_WM_DESTROY()
+    ON_MESSAGE(kMsgRepaintPages, OnRepaintPages)
 END_MESSAGE_MAP()
+
+LRESULT CPatternWizardDlg::OnRepaintPages(WPARAM, LPARAM) {
+    InvalidateTree(m_hWnd);
+    return 0;
+}
 
 CPatternWizardDlg::~CPatternWizardDlg() {
     if (m_hWnd) DestroyWindow();
@@ -72,6 +99,7 @@ BOOL CPatternWizardDlg::ShowPage(CPatternPage* page) {
     page->EnableWindow(TRUE);
     page->ShowWindow(SW_SHOW);
     page->UpdateWindow();
+    PostMessage(kMsgRepaintPages);
     page->OnSetActive();
     page->m_current = 1;
     return TRUE;
@@ -104,6 +132,7 @@ BOOL CPatternWizardDlg::ShowSubPage(int choice) {
     page->EnableWindow(TRUE);
     page->ShowWindow(SW_SHOW);
     page->UpdateWindow();
+    PostMessage(kMsgRepaintPages);
     page->OnSetActive();
     page->m_current = 1;
     return OnSubPageShown(choice);

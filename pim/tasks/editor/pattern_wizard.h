@@ -75,6 +75,7 @@ public:
 protected:
     BOOL MakePage(CPatternPage* page);
     void OnDestroy();
+    LRESULT OnRepaintPages(WPARAM, LPARAM);
 
     std::vector<CPatternPage*> m_pages;
     std::vector<CPatternPage*> m_subPages;
