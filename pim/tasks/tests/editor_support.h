@@ -45,6 +45,14 @@ protected:
     void CommitDate(int row, const COleDateTime& date) {
         Commit(row, date.Format(VAR_DATEVALUEONLY), -1, kGridTasksDateId, date);
     }
+    // Typed into the open subject editor, which then reports it.
+    void TypeSubject(const CString& text) {
+        CGridTextCombo* combo = grid().TextCombo();
+        ASSERT_NE(combo, nullptr);
+        combo->SetWindowText(text);
+        grid().SendMessage(WM_USER + 22, kGridTextComboId, agendo::kRowSubject);
+        t.PumpUntilIdle();
+    }
     // A tap in a row's value cell.
     void TapRow(int row, int dx = 20) {
         RECT cell = grid().GetCellRect(row, 1);
