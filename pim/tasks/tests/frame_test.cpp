@@ -161,13 +161,13 @@ TEST_F(FrameTest, FilterButtonsActAsRadioButtonsFollowingTheHeader) {
     frame()->m_headerBar.m_filter = agendo::kFilterOpen;
     t.PumpUntilIdle();
     EXPECT_TRUE(checked(ID_FILTER_OPEN));
-    // The commands that come with later screens are greyed.
+    // The commands that come with later screens are greyed; "Новое де" is not.
     EXPECT_EQ(frame()->m_commandBar.SendMessage(TB_ISBUTTONENABLED, WPARAM(ID_QUICKBAR_BUTTON)), 0);
     for (int id : {ID_NEWTASK, ID_OPTIONS, ID_QUICKBAR, ID_QUICKBAR_BUTTON}) {
         CCmdUI ui;
         ui.m_nID = UINT(id);
         ui.DoUpdate(frame(), TRUE);
-        EXPECT_FALSE(ui.Enabled()) << id;
+        EXPECT_EQ(ui.Enabled(), id == ID_NEWTASK) << id;
     }
 }
 

@@ -113,12 +113,6 @@ protected:
         CurrentTask().ReminderTime = Sys(reminder);
         grid().SetItemText(kRowReminderTime, 1, ReminderText(CurrentTask()));
     }
-    std::vector<std::u16string> Boxes() {
-        std::vector<std::u16string> out;
-        for (const auto& call : t.Calls())
-            if (call.kind == "messagebox") out.push_back(call.text);
-        return out;
-    }
 };
 
 TEST_F(ReminderTest, AReminderDate60DaysBeforeTheStartIsHeld44DaysBeforeAtItsTime) {
