@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "bench/agendo_in_process.h"
 #include "bench/start_bench.h"
 #include "pim/tasks/program/main_frame.h"
 #include "pim/tasks/program/task_app.h"
@@ -18,15 +19,9 @@
 
 namespace {
 
+using bench::AgendoInProcess;
+using bench::SeedTasks;
 namespace fs = std::filesystem;
-constexpr int kTasks = 10000;
-
-bool SeedTasks(const fs::path& root) {
-    const fs::path seedTool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "store-seed";
-    return device::RunChild({seedTool.string(), "--device", root.string(), "--tasks", std::to_string(kTasks)},
-                            "", std::chrono::seconds(300))
-               .status == 0;
-}
 
 void BM_AgendoStartWith10000Tasks(benchmark::State& state) {
     device::ScopedTempDevice device;
@@ -39,38 +34,6 @@ void BM_AgendoStartWith10000Tasks(benchmark::State& state) {
     bench::TimeStartToFirstScreen(state, "Agendo", root, true);
 }
 BENCHMARK(BM_AgendoStartWith10000Tasks)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-
-// The program in this process on 10,000 seeded tasks.
-class AgendoInProcess {
-public:
-    AgendoInProcess() {
-        seeded_ = SeedTasks(device_.dir());
-        AfxSetResourceHandle(agendoResourceModule());
-        app_.m_hInstance = agendoResourceModule();
-        started_ = seeded_ && app_.InitInstance();
-        harness_.PumpUntilIdle();
-    }
-    ~AgendoInProcess() {
-        if (agendo::CMainFrame* f = frame(); f && f->m_hWnd) f->DestroyWindow();
-        harness_.PumpUntilIdle();
-        registry::CloseForTesting();
-    }
-    agendo::CMainFrame* frame() { return agendo::GetMainFrame(); }
-    // The frame, or null with the benchmark skipped.
-    agendo::CMainFrame* FrameOrSkip(benchmark::State& state) {
-        if (started_ && frame()) return frame();
-        state.SkipWithError("Agendo did not start");
-        return nullptr;
-    }
-    display::TestHarness& harness() { return harness_; }
-
-private:
-    device::ScopedTempDevice device_;
-    display::TestHarness harness_;
-    agendo::CTaskApp app_;
-    bool seeded_ = false;
-    bool started_ = false;
-};
 
 void BM_AgendoReloadAfterADelete(benchmark::State& state) {
     AgendoInProcess agendo;

@@ -12,17 +12,6 @@ constexpr int kLastDayEntry = 6;  // entries 0..6 are days, 7..9 weeks
 
 bool InWizardYears(const SYSTEMTIME& st) { return st.wYear >= 1900 && st.wYear <= 2999; }
 
-COleDateTime PickerDate(CWnd* picker) {
-    SYSTEMTIME st{};
-    if (!picker || DateTime_GetSystemtime(picker->m_hWnd, &st) != GDT_VALID) return COleDateTime::GetCurrentTime();
-    return COleDateTime(st);
-}
-
-void SetPickerDate(CWnd* picker, const COleDateTime& date) {
-    SYSTEMTIME st{};
-    if (picker && date.GetAsSystemTime(st)) DateTime_SetSystemtime(picker->m_hWnd, GDT_VALID, &st);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDatesPage, CPatternPage)

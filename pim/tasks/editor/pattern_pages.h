@@ -41,6 +41,9 @@ void ShowBoxNumber(CWnd* box, int n);
 void SelectEntry(CWnd* box, int entry);
 int SelectedEntry(CWnd* box);
 CString EntryText(CWnd* box, int entry);
+// A picker's date (now when it has none), and a date shown in it.
+COleDateTime PickerDate(CWnd* picker);
+void SetPickerDate(CWnd* picker, const COleDateTime& date);
 // The weekday list's entries and day masks: any day, weekday, weekend day,
 // then Sunday .. Saturday.
 int MaskOfWeekdayEntry(int entry);

@@ -84,6 +84,16 @@ BOOL CPatternWizardDlg::MakePage(CPatternPage* page) {
     return page->OnCreatePage();
 }
 
+// The page enabled, shown and drawn at once, then told it is the current one.
+void CPatternWizardDlg::Present(CPatternPage* page) {
+    page->EnableWindow(TRUE);
+    page->ShowWindow(SW_SHOW);
+    page->UpdateWindow();
+    PostMessage(kMsgRepaintPages);
+    page->OnSetActive();
+    page->m_current = 1;
+}
+
 BOOL CPatternWizardDlg::ShowPage(CPatternPage* page) {
     if (!page) return FALSE;
     if (!page->m_created) {
@@ -96,12 +106,7 @@ BOOL CPatternWizardDlg::ShowPage(CPatternPage* page) {
         current->ShowWindow(SW_HIDE);
         current->m_current = 0;
     }
-    page->EnableWindow(TRUE);
-    page->ShowWindow(SW_SHOW);
-    page->UpdateWindow();
-    PostMessage(kMsgRepaintPages);
-    page->OnSetActive();
-    page->m_current = 1;
+    Present(page);
     return TRUE;
 }
 
@@ -129,12 +134,7 @@ BOOL CPatternWizardDlg::ShowSubPage(int choice) {
         at = r.TopLeft();
     }
     page->SetWindowPos(nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    page->EnableWindow(TRUE);
-    page->ShowWindow(SW_SHOW);
-    page->UpdateWindow();
-    PostMessage(kMsgRepaintPages);
-    page->OnSetActive();
-    page->m_current = 1;
+    Present(page);
     return OnSubPageShown(choice);
 }
 

@@ -74,6 +74,7 @@ public:
 
 protected:
     BOOL MakePage(CPatternPage* page);
+    void Present(CPatternPage* page);
     void OnDestroy();
     LRESULT OnRepaintPages(WPARAM, LPARAM);
 

@@ -11,17 +11,6 @@ constexpr int kDefaultOccurrences = 10;
 
 bool InRangeYears(const COleDateTime& date) { return date.GetYear() >= 1900 && date.GetYear() <= 3000; }
 
-COleDateTime PickerDate(CWnd* picker) {
-    SYSTEMTIME st{};
-    if (!picker || DateTime_GetSystemtime(picker->m_hWnd, &st) != GDT_VALID) return COleDateTime::GetCurrentTime();
-    return COleDateTime(st);
-}
-
-void SetPickerDate(CWnd* picker, const COleDateTime& date) {
-    SYSTEMTIME st{};
-    if (picker && date.GetAsSystemTime(st)) DateTime_SetSystemtime(picker->m_hWnd, GDT_VALID, &st);
-}
-
 COleDateTime AfterOccurrences(const COleDateTime& start, int count) {
     return start + COleDateTimeSpan(double(OccurrenceSpanDays(count)));
 }

@@ -44,15 +44,9 @@ bool CTaskRows::RefusesTap(CFieldGrid& grid, int row) {
     }
 }
 
-bool CTaskRows::IsRowGreyed(CFieldGrid& grid, int row) {
-    switch (row) {
-        case kRowStatus:
-        case kRowStart:
-        case kRowDue: return Recurs(grid);
-        case kRowReminder: return !Recurs(grid) && NoDate(grid, kRowDue);
-        default: return false;
-    }
-}
+// A row that refuses taps is drawn grey, but for the reminder's own date and
+// time, which shows nothing while there is no reminder.
+bool CTaskRows::IsRowGreyed(CFieldGrid& grid, int row) { return row != kRowReminderTime && RefusesTap(grid, row); }
 
 CString CTaskRows::CategoriesText() { return CString(CurrentTask().Categories); }
 

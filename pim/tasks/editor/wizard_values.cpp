@@ -68,6 +68,17 @@ CString EntryText(CWnd* box, int entry) {
     return CString(text);
 }
 
+COleDateTime PickerDate(CWnd* picker) {
+    SYSTEMTIME st{};
+    if (!picker || DateTime_GetSystemtime(picker->m_hWnd, &st) != GDT_VALID) return COleDateTime::GetCurrentTime();
+    return COleDateTime(st);
+}
+
+void SetPickerDate(CWnd* picker, const COleDateTime& date) {
+    SYSTEMTIME st{};
+    if (picker && date.GetAsSystemTime(st)) DateTime_SetSystemtime(picker->m_hWnd, GDT_VALID, &st);
+}
+
 int MaskOfWeekdayEntry(int entry) {
     switch (entry) {
         case 0: return kAnyDayMask;
