@@ -108,7 +108,7 @@ TEST_P(EditorScriptTest, MakesTasksThroughTheEditorAndTheWizard) {
     const device::ChildResult r = Run("agendo-editor.txt");
     ASSERT_EQ(r.status, 0) << r.out;
     Keep({"editor-new.png", "editor-priority.png", "editor-calendar.png", "editor-time-panel.png",
-          "editor-reminder.png", "editor-occurs.png", "wizard-dates.png", "wizard-type.png", "wizard-weekly.png",
+          "editor-reminder.png", "editor-occurs.png", "wizard-dates.png", "wizard-dates-panel.png", "wizard-type.png", "wizard-weekly.png",
           "wizard-range-list.png", "wizard-range.png", "editor-weekly.png", "editor-notes.png", "list-three.png",
           "editor-reopened.png", "editor-removed.png", "list-final.png"});
     const std::string dump = Dump();
