@@ -17,6 +17,23 @@ constexpr int kChosenDayRise = 13;
 int WeekOfMonth(int day) { return (day - 1) / 7; }
 int WeekdayEntryOf(const COleDateTime& date) { return kFirstSingleDayEntry + date.GetDayOfWeek() - 1; }
 
+// The "nth weekday" boxes of the monthly and yearly pages: the week and the
+// weekday of the working start, or of the task's pattern where it names them.
+void ShowNthWeekday(CWnd* page, UINT ordinal, UINT weekday, const COleDateTime& start) {
+    SelectEntry(page->GetDlgItem(int(ordinal)), WeekOfMonth(start.GetDay()));
+    SelectEntry(page->GetDlgItem(int(weekday)), WeekdayEntryOf(start));
+}
+
+void ShowPatternsNthWeekday(CWnd* page, UINT ordinal, UINT weekday, const CTaskRecord& task) {
+    if (task.Instance != 0) SelectEntry(page->GetDlgItem(int(ordinal)), task.Instance - 1);
+    if (task.DayOfWeekMask != 0) SelectEntry(page->GetDlgItem(int(weekday)), WeekdayEntryOfMask(task.DayOfWeekMask));
+}
+
+void TakeNthWeekday(CWnd* page, UINT ordinal, UINT weekday, CTaskRecord& task) {
+    task.Instance = SelectedEntry(page->GetDlgItem(int(ordinal))) + 1;
+    task.DayOfWeekMask = MaskOfWeekdayEntry(SelectedEntry(page->GetDlgItem(int(weekday))));
+}
+
 }  // namespace
 
 // ---- Daily ---------------------------------------------------------------------------------------------------
@@ -162,16 +179,13 @@ BOOL CMonthlyPage::OnCreatePage() {
     ShowBoxNumber(GetDlgItem(IDC_MONTHLY_DAYBOX), start.GetDay());
     SelectEntry(GetDlgItem(IDC_MONTHLY_INTERVAL), 0);
     SelectEntry(GetDlgItem(IDC_MONTHLY_NTH_INTERVAL), 0);
-    SelectEntry(GetDlgItem(IDC_MONTHLY_ORDINAL), WeekOfMonth(start.GetDay()));
-    SelectEntry(GetDlgItem(IDC_MONTHLY_WEEKDAY), WeekdayEntryOf(start));
+    ShowNthWeekday(this, IDC_MONTHLY_ORDINAL, IDC_MONTHLY_WEEKDAY, start);
     if (task.RecurrenceType == 2) {
         if (task.DayOfMonth != 0) ShowBoxNumber(GetDlgItem(IDC_MONTHLY_DAYBOX), task.DayOfMonth);
         if (task.Interval != 0) ShowBoxNumber(GetDlgItem(IDC_MONTHLY_INTERVAL), task.Interval);
     } else if (task.RecurrenceType == 3) {
         CheckRadioButton(IDC_MONTHLY_DAY, IDC_MONTHLY_THE, IDC_MONTHLY_THE);
-        if (task.Instance != 0) SelectEntry(GetDlgItem(IDC_MONTHLY_ORDINAL), task.Instance - 1);
-        if (task.DayOfWeekMask != 0)
-            SelectEntry(GetDlgItem(IDC_MONTHLY_WEEKDAY), WeekdayEntryOfMask(task.DayOfWeekMask));
+        ShowPatternsNthWeekday(this, IDC_MONTHLY_ORDINAL, IDC_MONTHLY_WEEKDAY, task);
         if (task.Interval != 0) ShowBoxNumber(GetDlgItem(IDC_MONTHLY_NTH_INTERVAL), task.Interval);
     }
     return TRUE;
@@ -183,8 +197,7 @@ LRESULT CMonthlyPage::OnCommit(WPARAM, LPARAM) {
     CTaskRecord& task = CurrentTask();
     if (IsDlgButtonChecked(IDC_MONTHLY_THE)) {
         task.RecurrenceType = 3;
-        task.Instance = SelectedEntry(GetDlgItem(IDC_MONTHLY_ORDINAL)) + 1;
-        task.DayOfWeekMask = MaskOfWeekdayEntry(SelectedEntry(GetDlgItem(IDC_MONTHLY_WEEKDAY)));
+        TakeNthWeekday(this, IDC_MONTHLY_ORDINAL, IDC_MONTHLY_WEEKDAY, task);
         task.Interval = BoxNumber(GetDlgItem(IDC_MONTHLY_NTH_INTERVAL));
     } else {
         task.RecurrenceType = 2;
@@ -209,16 +222,13 @@ BOOL CYearlyPage::OnCreatePage() {
     SelectEntry(GetDlgItem(IDC_YEARLY_MONTH), start.GetMonth() - 1);
     SelectEntry(GetDlgItem(IDC_YEARLY_NTH_MONTH), start.GetMonth() - 1);
     ShowBoxNumber(GetDlgItem(IDC_YEARLY_DAYBOX), start.GetDay());
-    SelectEntry(GetDlgItem(IDC_YEARLY_ORDINAL), WeekOfMonth(start.GetDay()));
-    SelectEntry(GetDlgItem(IDC_YEARLY_WEEKDAY), WeekdayEntryOf(start));
+    ShowNthWeekday(this, IDC_YEARLY_ORDINAL, IDC_YEARLY_WEEKDAY, start);
     if (task.RecurrenceType == 5) {
         SelectEntry(GetDlgItem(IDC_YEARLY_MONTH), task.MonthOfYear - 1);
         ShowBoxNumber(GetDlgItem(IDC_YEARLY_DAYBOX), task.DayOfMonth);
     } else if (task.RecurrenceType == 6) {
         CheckRadioButton(IDC_YEARLY_EVERY, IDC_YEARLY_THE, IDC_YEARLY_THE);
-        if (task.Instance != 0) SelectEntry(GetDlgItem(IDC_YEARLY_ORDINAL), task.Instance - 1);
-        if (task.DayOfWeekMask != 0)
-            SelectEntry(GetDlgItem(IDC_YEARLY_WEEKDAY), WeekdayEntryOfMask(task.DayOfWeekMask));
+        ShowPatternsNthWeekday(this, IDC_YEARLY_ORDINAL, IDC_YEARLY_WEEKDAY, task);
         if (task.MonthOfYear != 0) SelectEntry(GetDlgItem(IDC_YEARLY_NTH_MONTH), task.MonthOfYear - 1);
     }
     return TRUE;
@@ -229,8 +239,7 @@ LRESULT CYearlyPage::OnCommit(WPARAM, LPARAM) {
     if (IsDlgButtonChecked(IDC_YEARLY_THE)) {
         task.RecurrenceType = 6;
         task.MonthOfYear = SelectedEntry(GetDlgItem(IDC_YEARLY_NTH_MONTH)) + 1;
-        task.Instance = SelectedEntry(GetDlgItem(IDC_YEARLY_ORDINAL)) + 1;
-        task.DayOfWeekMask = MaskOfWeekdayEntry(SelectedEntry(GetDlgItem(IDC_YEARLY_WEEKDAY)));
+        TakeNthWeekday(this, IDC_YEARLY_ORDINAL, IDC_YEARLY_WEEKDAY, task);
         return 0;
     }
     task.RecurrenceType = 5;

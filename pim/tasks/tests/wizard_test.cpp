@@ -232,6 +232,29 @@ TEST_F(WizardTest, MonthlyTheWithAWeekendDayStoresMask65) {
     EXPECT_EQ(CurrentTask().DayOfWeekMask, 65);
 }
 
+TEST_F(WizardTest, DailyAndYearlyPagesWriteTheirPatterns) {
+    StartWizard(Day(2024, 3, 4), Day(2024, 3, 4));
+    Next();
+    CPatternPage* type = page(IDD_PAGE_TYPE);
+    Click(type, IDC_TYPE_DAILY);
+    Click(page(IDD_PAGE_DAILY), IDC_DAILY_WEEKDAYS);
+    Next();
+    EXPECT_EQ(CurrentTask().RecurrenceType, 0);
+    EXPECT_EQ(CurrentTask().DayOfWeekMask, 62);
+    EXPECT_EQ(CurrentTask().Interval, 0);
+    Back();
+    Click(type, IDC_TYPE_YEARLY);
+    CPatternPage* yearly = page(IDD_PAGE_YEARLY);
+    EXPECT_EQ(SelectedEntry(yearly->GetDlgItem(IDC_YEARLY_MONTH)), 2);  // March, the start's month
+    Choose(yearly, IDC_YEARLY_MONTH, 6);                                // July
+    yearly->SetDlgItemText(IDC_YEARLY_DAYBOX, u"14");
+    Next();
+    EXPECT_EQ(CurrentTask().RecurrenceType, 5);
+    EXPECT_EQ(CurrentTask().MonthOfYear, 7);
+    EXPECT_EQ(CurrentTask().DayOfMonth, 14);
+    EXPECT_EQ(WizardStart(), Day(2024, 7, 14));
+}
+
 TEST_F(WizardTest, FiveWeeklyOccurrencesEnd35DaysAfterThePatternStart) {
     StartWizard(Day(2024, 3, 4), Day(2024, 3, 4));
     Next();
