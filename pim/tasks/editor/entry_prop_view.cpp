@@ -277,8 +277,14 @@ LRESULT CEntryPropView::OnWizardDone(WPARAM finished, LPARAM) {
     task.StartDate = ToSystem(WizardStart());
     task.DueDate = ToSystem(WizardDue());
     m_removeRecurrence = finished ? 0 : 1;
-    if (finished)
+    if (finished) {
+        // The store works the first occurrence out on a copy of the task last
+        // opened; for a new task that is another task, whose reminder flag
+        // must not become this one's.
+        const int32_t reminderSet = task.ReminderSet;
         if (CWnd* frame = GetParent()) frame->SendMessage(WM_USER + 20);
+        if (!m_existing) task.ReminderSet = reminderSet;
+    }
     m_grid.SetItemText(kRowStart, 1, DateText(task.StartDate));
     m_grid.SetItemText(kRowDue, 1, DateText(task.DueDate));
     m_grid.SetItemText(kRowReminderTime, 1, ReminderText(task));

@@ -300,6 +300,21 @@ TEST_F(WizardTest, AfterFinishTheRowsShowTheFirstOccurrenceTheStoreWorkedOut) {
     EXPECT_EQ(editor()->RemoveRecurrence(), 0);
 }
 
+TEST_F(WizardTest, ANewTasksFinishKeepsItsOwnReminderFlag) {
+    Start("task Subject=Alarm Start=2024-01-03 Due=2024-01-04 Reminder=2024-01-02T08:00 ReminderSet=1\n");
+    EditRow(0);
+    CloseEditor();
+    NewTask();
+    TypeSubject(u"Quiet");
+    ASSERT_NE(OpenWizard(), nullptr);
+    Next();
+    Next();
+    Next();
+    EXPECT_FALSE(editor()->WizardOpen());
+    EXPECT_EQ(CurrentTask().ReminderSet, 0);
+    EXPECT_EQ(Row(kRowReminder), u"None");
+}
+
 TEST_F(WizardTest, RemoveRecurrenceShowsOnceAndTheSavedTaskHasNoPattern) {
     Start("task Subject=Gym Start=2024-01-03 Due=2024-01-03\n");
     EditRow(0);
