@@ -167,8 +167,10 @@ private:
             case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
             case BS_PUSHBUTTON:
             case BS_PUSHBOX:
-            case BS_OWNERDRAW:
             case BS_USERBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+            // Its owner draws it: the dialog's default frame, which would
+            // make it a plain push button, never moves to it.
+            case BS_OWNERDRAW: return DLGC_BUTTON;
             case BS_RADIOBUTTON:
             case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
             case BS_GROUPBOX: return DLGC_STATIC;

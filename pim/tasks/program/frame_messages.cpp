@@ -40,9 +40,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_COMMAND(ID_QUICKBAR_BUTTON, ToggleQuickBar)
     ON_UPDATE_COMMAND_UI(ID_QUICKBAR, OnUpdateQuickBar)
     ON_UPDATE_COMMAND_UI(ID_QUICKBAR_BUTTON, OnUpdateQuickBar)
-    // The editor comes with its own screen; until then its command is greyed.
-    ON_COMMAND(ID_NEWTASK, OnNotYet)
-    ON_UPDATE_COMMAND_UI(ID_NEWTASK, OnUpdateNotYet)
+    ON_COMMAND(ID_NEWTASK, OnNewTask)
 END_MESSAGE_MAP()
 
 LRESULT CMainFrame::OnQuickCreate(WPARAM importance, LPARAM subject) {
@@ -167,6 +165,5 @@ void CMainFrame::OnFilterDone() { SetFilter(kFilterDone); }
 
 void CMainFrame::OnUpdateFilterOpen(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_headerBar.m_filter == kFilterOpen); }
 void CMainFrame::OnUpdateFilterDone(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_headerBar.m_filter == kFilterDone); }
-void CMainFrame::OnUpdateNotYet(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
 
 }  // namespace agendo

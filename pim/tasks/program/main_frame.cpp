@@ -2,6 +2,7 @@
 // the views that lie over the list.
 #include "pim/tasks/program/main_frame.h"
 
+#include "pim/tasks/editor/entry_prop_view.h"
 #include "pim/tasks/res/ids.h"
 #include "pim/tasks/store/task_settings.h"
 #include "platform/classlib/app.h"
@@ -225,6 +226,11 @@ BOOL CMainFrame::CloseTopView(BOOL suppressNew) {
         return TRUE;
     }
     if (m_editorView) {
+        auto* editor = static_cast<CEntryPropView*>(m_editorView);
+        if (editor->CloseWizardOrCommit()) return TRUE;
+        m_storeContext.recurrenceEdited = editor->RecurrenceEdited() != 0;
+        m_storeContext.removeRecurrence = editor->RemoveRecurrence() != 0;
+        CurrentTask().Body = editor->NotesText().Str();
         destroy(&m_editorView);
         if (m_editingExisting) {
             SetCommandBar(kListMode);
@@ -242,6 +248,8 @@ BOOL CMainFrame::CloseTopView(BOOL suppressNew) {
         }
         m_openOid = 0;
         m_storeContext.recurrenceEdited = false;
+        // A later save of another task must not clear that task's pattern.
+        m_storeContext.removeRecurrence = false;
         return TRUE;
     }
     if (m_optionView) {

@@ -105,7 +105,7 @@ public:
     LRESULT OnIgnored(WPARAM, LPARAM) { return 0; }
     LRESULT OnDeleteRows(WPARAM rows, LPARAM count);
     LRESULT OnOpenCard(WPARAM row, LPARAM);
-    LRESULT OnOpenEditor(WPARAM, LPARAM) { return 0; }
+    LRESULT OnOpenEditor(WPARAM notesPage, LPARAM);
     LRESULT OnToggleComplete(WPARAM row, LPARAM);
     LRESULT OnPickCategories(WPARAM, LPARAM);
     LRESULT OnCopyRows(WPARAM rows, LPARAM count);
@@ -118,11 +118,13 @@ public:
     void OnFilterDone();
     void OnUpdateFilterOpen(CCmdUI* pCmdUI);
     void OnUpdateFilterDone(CCmdUI* pCmdUI);
-    void OnUpdateNotYet(CCmdUI* pCmdUI);
     void OnOptions();
     void ToggleQuickBar();
     void OnUpdateQuickBar(CCmdUI* pCmdUI);
-    void OnNotYet() {}
+    void OnNewTask();
+    // The task editor over the list: on the current task, a stored one
+    // (`existing`) or a new one; `notesPage` opens it on the notes.
+    BOOL OpenEditor(bool existing, bool notesPage);
 
     DECLARE_MESSAGE_MAP()
 

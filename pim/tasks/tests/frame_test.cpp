@@ -161,9 +161,9 @@ TEST_F(FrameTest, FilterButtonsActAsRadioButtonsFollowingTheHeader) {
     frame()->m_headerBar.m_filter = agendo::kFilterOpen;
     t.PumpUntilIdle();
     EXPECT_TRUE(checked(ID_FILTER_OPEN));
-    // The options and the quick-entry bar are offered.
+    // "Новое де", the options and the quick-entry bar are offered.
     EXPECT_NE(frame()->m_commandBar.SendMessage(TB_ISBUTTONENABLED, WPARAM(ID_QUICKBAR_BUTTON)), 0);
-    for (int id : {ID_OPTIONS, ID_QUICKBAR, ID_QUICKBAR_BUTTON}) {
+    for (int id : {ID_NEWTASK, ID_OPTIONS, ID_QUICKBAR, ID_QUICKBAR_BUTTON}) {
         CCmdUI ui;
         ui.m_nID = UINT(id);
         ui.DoUpdate(frame(), TRUE);

@@ -30,10 +30,12 @@ std::string Read(const fs::path& p) {
 
 class ScriptedTest : public ::testing::TestWithParam<int> {
 protected:
+    // The tasks the run starts with.
+    virtual std::string Fixture() { return Read(kScripts / "tasks30.txt"); }
     void SetUp() override {
         std::vector<seed::Line> lines;
         std::string error;
-        ASSERT_TRUE(seed::ParseFixture(Read(kScripts / "tasks30.txt"), &lines, &error)) << error;
+        ASSERT_TRUE(seed::ParseFixture(Fixture(), &lines, &error)) << error;
         ASSERT_TRUE(seed::Apply(lines, &error)) << error;
         ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", DWORD(GetParam())), ERROR_SUCCESS);
     }
@@ -96,7 +98,35 @@ TEST_P(ScriptedTest, ShowsTheDatesLine) {
     EXPECT_NE(dump.substr(mum, dump.find('\n', mum) - mum).find("Complete=\"1\""), std::string::npos);
 }
 
+// The editor and the wizard, starting from an empty store.
+class EditorScriptTest : public ScriptedTest {
+protected:
+    std::string Fixture() override { return {}; }
+};
+
+TEST_P(EditorScriptTest, MakesTasksThroughTheEditorAndTheWizard) {
+    const device::ChildResult r = Run("agendo-editor.txt");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Keep({"editor-new.png", "editor-priority.png", "editor-calendar.png", "editor-time-panel.png",
+          "editor-reminder.png", "editor-occurs.png", "wizard-dates.png", "wizard-dates-panel.png", "wizard-type.png", "wizard-weekly.png",
+          "wizard-range-list.png", "wizard-range.png", "editor-weekly.png", "editor-notes.png", "list-three.png",
+          "card-reopened.png", "editor-reopened.png", "editor-removed.png", "list-final.png"});
+    const std::string dump = Dump();
+    auto line = [&dump](const std::string& subject) {
+        const size_t at = dump.find("Subject=\"" + subject + "\"");
+        return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
+    };
+    const std::string bread = line("Купить хлеб");
+    EXPECT_NE(bread.find("Importance=\"2\""), std::string::npos) << bread;
+    EXPECT_NE(bread.find("ReminderSet=\"1\""), std::string::npos) << bread;
+    EXPECT_NE(bread.find("T07:30\""), std::string::npos) << bread;
+    EXPECT_NE(bread.find("Due=\"2024-01-1"), std::string::npos) << bread;  // a day picked in mid-January
+    EXPECT_NE(line("Позвонить маме"), "");
+    EXPECT_NE(line("Бассейн").find("Body=\"Взять полотенце\""), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ScriptedTest, ::testing::Values(1049, 1033));
+INSTANTIATE_TEST_SUITE_P(Locales, EditorScriptTest, ::testing::Values(1049, 1033));
 
 }  // namespace
 

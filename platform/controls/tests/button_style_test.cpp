@@ -31,4 +31,18 @@ TEST(ButtonStyleTest, SetStyleChangesOnlyTheType) {
     }
 }
 
+// A focused owner-drawn button stays owner-drawn: the dialog moves its
+// default frame only among buttons that say they take it.
+TEST(ButtonStyleTest, AnOwnerDrawnButtonTakesNoDefaultFrame) {
+    device::ScopedTempDevice device;
+    display::TestHarness t;
+    ParentProbe parent;
+    HWND drawn = CreateWindowExW(0, u"BUTTON", u"S", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 20, 20, parent.hwnd(),
+                                 nullptr, nullptr, nullptr);
+    HWND push = CreateWindowExW(0, u"BUTTON", u"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 30, 0, 40, 20,
+                                parent.hwnd(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(SendMessageW(drawn, WM_GETDLGCODE, 0, 0), LRESULT(DLGC_BUTTON));
+    EXPECT_EQ(SendMessageW(push, WM_GETDLGCODE, 0, 0), LRESULT(DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON));
+}
+
 }  // namespace

@@ -1,0 +1,187 @@
+// The task editor: its opening, notes, edit commands, the Occurs texts, and
+// how closing it (or another process changing the task) saves the task.
+#include "pim/tasks/tests/editor_support.h"
+#include "platform/stores/dbapi.h"
+#include "platform/user/sip.h"
+
+namespace agendo_test {
+namespace {
+
+using namespace agendo;
+
+// The task stored under a subject, loaded into the current task.
+bool LoadBySubject(CMainFrame* f, const std::u16string& subject) {
+    for (const auto* item : f->m_visible)
+        if (item->record.Subject == subject) return f->m_store->LoadTask(item->oid);
+    return false;
+}
+
+bool PanelUp() {
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    return SipGetInfo(&info) && (info.fdwFlags & SIPF_ON);
+}
+
+TEST_F(EditorTest, ANewTaskOpensWithTheSubjectEditorOnRowZero) {
+    Start();
+    NewTask();
+    ASSERT_NE(editor(), nullptr);
+    ASSERT_NE(grid().TextCombo(), nullptr);
+    EXPECT_EQ(grid().TextCombo()->Row(), kRowSubject);
+    EXPECT_TRUE(PanelUp());
+    EXPECT_EQ(grid().GetItemCount(), kTaskRowCount);
+    EXPECT_EQ(Row(kRowStart), u"None");
+    EXPECT_EQ(Row(kRowOccurs), u"Once");
+}
+
+TEST_F(EditorTest, AnEmptySubjectStillGivesATask) {
+    Start(Tasks(2));
+    NewTask();
+    CloseEditor();
+    EXPECT_EQ(frame()->m_editorView, nullptr);
+    EXPECT_EQ(frame()->m_visible.size(), 3u);
+}
+
+TEST_F(EditorTest, NotesAreKeptForNewAndForStoredTasks) {
+    Start("task Subject=Stored Body=\"old notes\"\n");
+    NewTask();
+    TypeSubject(u"Fresh");
+    editor()->Notes().SetWindowText(u"new task's notes");
+    CloseEditor();
+    ASSERT_TRUE(LoadBySubject(frame(), u"Fresh"));
+    EXPECT_EQ(CurrentTask().Body, u"new task's notes");
+
+    int stored = -1;
+    for (size_t i = 0; i < frame()->m_visible.size(); ++i)
+        if (frame()->m_visible[i]->record.Subject == u"Stored") stored = int(i);
+    ASSERT_GE(stored, 0);
+    EditRow(stored);
+    EXPECT_EQ(editor()->NotesText(), u"old notes");
+    editor()->Notes().SetWindowText(u"changed notes");
+    CloseEditor();
+    ASSERT_TRUE(LoadBySubject(frame(), u"Stored"));
+    EXPECT_EQ(CurrentTask().Body, u"changed notes");
+}
+
+TEST_F(EditorTest, OpeningOnTheNotesShowsTheNotesEditAndTheInputPanel) {
+    Start("task Subject=Card\n");
+    ASSERT_TRUE(frame()->m_store->LoadTask(frame()->m_visible[0]->oid));
+    frame()->m_openIndex = 0;
+    frame()->m_openOid = frame()->m_visible[0]->oid;
+    frame()->SendMessage(kMsgOpenEditor, 1);
+    t.PumpUntilIdle();
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_TRUE(frame()->m_editingExisting);
+    EXPECT_TRUE(editor()->OnNotesPage());
+    EXPECT_TRUE(editor()->Notes().IsWindowVisible());
+    EXPECT_FALSE(grid().IsWindowVisible());
+    EXPECT_EQ(::GetFocus(), editor()->Notes().m_hWnd);
+    EXPECT_TRUE(PanelUp());
+}
+
+// The edit commands' state as the command bar asks for it.
+class Probe : public CCmdUI {
+public:
+    void Enable(BOOL on) override { enabled = on; }
+    int enabled = -1;
+};
+
+int EnabledState(CEntryPropView* view, UINT id) {
+    Probe probe;
+    probe.m_nID = id;
+    view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr);
+    return probe.enabled;
+}
+
+TEST_F(EditorTest, EditCommandsActOnTheNotesOrAnOpenSubjectEditorOnly) {
+    constexpr UINT kSelectAll = 57642, kClear = 57632;
+    Start();
+    NewTask();
+    EXPECT_EQ(EnabledState(editor(), kSelectAll), TRUE);  // the subject editor is open
+    TypeSubject(u"Read");
+    ASSERT_EQ(grid().TextCombo(), nullptr);
+    EXPECT_EQ(EnabledState(editor(), kSelectAll), FALSE);
+    editor()->ShowNotesPage();
+    EXPECT_EQ(EnabledState(editor(), kSelectAll), TRUE);
+    editor()->Notes().SetWindowText(u"some notes");
+    frame()->OnCmdMsg(kSelectAll, 0, nullptr, nullptr);
+    frame()->OnCmdMsg(kClear, 0, nullptr, nullptr);
+    t.PumpUntilIdle();
+    EXPECT_EQ(editor()->NotesText(), u"");
+}
+
+TEST(OccursText, NamesTheSimplePatternsAndSendsTheRestToTheWizard) {
+    device::ScopedTempDevice dev;
+    AfxSetResourceHandle(agendoResourceModule());
+    struct Case {
+        int type, interval, mask, day, month;
+        CString expected;
+    };
+    const Case cases[] = {
+        {1, 1, 2, 0, 0, u"Every " + WeekdayName(1)},
+        {1, 1, 2 | 8, 0, 0, u"<Edit Pattern...>"},
+        {1, 2, 2, 0, 0, u"<Edit Pattern...>"},
+        {2, 1, 0, 5, 0, u"Day 5 every month"},
+        {2, 2, 0, 5, 0, u"<Edit Pattern...>"},
+        {5, 1, 0, 7, 3, u"Every " + MonthName(3) + u" 7"},
+        {0, 1, 0, 0, 0, u"<Edit Pattern...>"},
+    };
+    for (const Case& c : cases) {
+        CTaskRecord task;
+        task.IsRecurring = 1;
+        task.RecurrenceType = c.type;
+        task.Interval = c.interval;
+        task.DayOfWeekMask = c.mask;
+        task.DayOfMonth = c.day;
+        task.MonthOfYear = c.month;
+        EXPECT_EQ(OccurrenceText(task), c.expected) << c.type << " " << c.mask;
+    }
+    CTaskRecord once;
+    EXPECT_EQ(OccurrenceText(once), u"Once");
+}
+
+// The frame's handling of a change notification for a task.
+void Notify(CMainFrame* f, UINT type, CEOID oid) {
+    CENOTIFICATION note{};
+    note.dwSize = sizeof note;
+    note.uType = type;
+    note.oid = oid;
+    MSG m{f->m_hWnd, WM_DBNOTIFICATION, 0, reinterpret_cast<LPARAM>(&note), 0, {}};
+    f->PreTranslateMessage(&m);
+}
+
+TEST_F(EditorTest, ANotificationForAnotherTaskChangesNothing) {
+    Start("task Subject=One\ntask Subject=Two\n");
+    EditRow(0);
+    Notify(frame(), DB_CEOID_CHANGED, frame()->m_visible[1]->oid);
+    EXPECT_NE(editor(), nullptr);
+}
+
+TEST_F(EditorTest, ANotificationForTheEditedTaskClosesTheWizardThenTheEditorAndSaves) {
+    Start("task Subject=One\ntask Subject=Two\n");
+    EditRow(0);
+    Commit(kRowSubject, u"One, edited", -1, kGridTextComboId);
+    editor()->SendMessage(kMsgOpenWizard, kRowOccurs);
+    t.PumpUntilIdle();
+    ASSERT_TRUE(editor()->WizardOpen());
+    Notify(frame(), DB_CEOID_CHANGED, frame()->m_openOid);
+    t.PumpUntilIdle();
+    EXPECT_EQ(frame()->m_editorView, nullptr);
+    EXPECT_EQ(Subjects(), (std::vector<std::u16string>{u"One, edited", u"Two"}));
+}
+
+TEST_F(EditorTest, ANotificationForADeletedTaskClosesTheEditorAndSavesNothing) {
+    Start("task Subject=One\ntask Subject=Two\n");
+    EditRow(0);
+    const CEOID oid = frame()->m_openOid;
+    Commit(kRowSubject, u"Lost", -1, kGridTextComboId);
+    ASSERT_TRUE(frame()->m_store->DeleteTask(oid));
+    Notify(frame(), DB_CEOID_RECORD_DELETED, oid);
+    t.PumpUntilIdle();
+    EXPECT_EQ(frame()->m_editorView, nullptr);
+    frame()->RefreshTasks();
+    EXPECT_EQ(Subjects(), std::vector<std::u16string>{u"Two"});
+}
+
+}  // namespace
+}  // namespace agendo_test
