@@ -347,5 +347,33 @@ TEST_F(WizardTest, CancelLeavesTheRowsUnchanged) {
     for (int row = 0; row < kTaskRowCount; ++row) EXPECT_EQ(Row(row), before[size_t(row)]) << row;
 }
 
+// WM_CLOSE takes only the top view over the editor: the wizard, then the
+// editor; the picker, then the editor; the editor reached from a card leaves
+// no card behind.
+TEST_F(WizardTest, EachCloseTakesOnlyTheTopViewOverTheEditor) {
+    Start("task Subject=Alpha\n");
+    ASSERT_NE(EditRow(0), nullptr);
+    EXPECT_EQ(frame()->m_cardView, nullptr);
+    ASSERT_NE(OpenWizard(), nullptr);
+    frame()->PostMessage(WM_CLOSE);
+    t.PumpUntilIdle();
+    ASSERT_NE(frame(), nullptr);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(wizard(), nullptr);
+    frame()->SendMessage(agendo::kMsgPickCategories, 1, 0);
+    ASSERT_NE(frame()->m_categoryPicker, nullptr);
+    frame()->PostMessage(WM_CLOSE);
+    t.PumpUntilIdle();
+    EXPECT_EQ(frame()->m_categoryPicker, nullptr);
+    ASSERT_NE(editor(), nullptr);
+    frame()->PostMessage(WM_CLOSE);
+    t.PumpUntilIdle();
+    ASSERT_NE(frame(), nullptr);
+    EXPECT_EQ(frame()->m_editorView, nullptr);
+    frame()->PostMessage(WM_CLOSE);
+    t.PumpUntilIdle();
+    EXPECT_EQ(frame(), nullptr);
+}
+
 }  // namespace
 }  // namespace agendo_test
