@@ -10,6 +10,14 @@
 #define IDI_LAYOUT_EMAIL 156
 #define IDI_LAYOUT_HOME 157
 #define IDI_LAYOUT_WORK 158
+#define IDI_RESET 142
+#define IDI_LAYOUT 143
+#define IDI_FIELD_PAGE 159
+#define IDI_NOTES_PAGE 160
+#define IDI_PARTS 163
+#define IDI_PARTS_CHANGED 164
+#define IDD_SUB_FIELDS 136
+#define IDC_SUB_FIELD_GRID 1003
 
 // Labels of the editor's rows, 129 (Name) to 157 (Children).
 #define IDS_LABEL_FIRST 129

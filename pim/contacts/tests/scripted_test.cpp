@@ -1,7 +1,7 @@
 // Addrix as a person uses it, in processes of its own: the scripted run on 40
 // seeded contacts (its screenshots land in the test's device folder, the
-// reference pictures are in tests/reference/), and a second start that only
-// brings the first forward.
+// reference pictures are in tests/reference/), and a second start that
+// hands its command line to the first and brings it forward.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -78,8 +78,17 @@ TEST(AddrixScripted, FortyContactsDragHoldCopyDeleteKeysAndThePanel) {
     registry::CloseForTesting();
 }
 
-TEST(AddrixScripted, ASecondStartBringsTheFirstForwardAndEnds) {
+TEST(AddrixScripted, ASecondStartHandsItsCommandLineToTheFirstAndEnds) {
     device::ScopedTempDevice dev;
+    {
+        std::vector<seed::Line> lines;
+        std::string error;
+        ASSERT_TRUE(seed::ParseFixture("contact FirstName=Bob MobileTel=0101\n"
+                                       "contact FirstName=Ann PagerTel=\"(555) 123-4\"\n",
+                                       &lines, &error))
+            << error;
+        ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+    }
     const fs::path stay = dev.dir() / "stay.txt";
     std::ofstream(stay) << "stay 60000\n";
     device::Child first({device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--script",
@@ -90,13 +99,16 @@ TEST(AddrixScripted, ASecondStartBringsTheFirstForwardAndEnds) {
     EXPECT_EQ(FindWindowW(u"YORVO_CONTACT", nullptr), nullptr);
 
     const device::ChildResult second = device::RunChild(
-        {device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--", "NEW,MOBILE,123"}, "",
+        {device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--", "TEL,,5551234"}, "",
         std::chrono::seconds(60));
     EXPECT_EQ(second.out, "");  // ended before a frame of its own
     EXPECT_EQ(FindWindowW(u"WCE_YORVO_CONTACT", nullptr), frame);
     EXPECT_EQ(GetForegroundWindow(), frame);
 
-    // Closing from the list writes the list settings and ends the program.
+    // The first shows Ann in the viewer: a close goes back to the list and
+    // the program runs on; a close from the list writes the settings and ends it.
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(frame));
     PostMessageW(frame, WM_CLOSE, 0, 0);
     const device::ChildResult r = first.Finish();
     EXPECT_EQ(r.status, 0);
