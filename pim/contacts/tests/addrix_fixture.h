@@ -11,6 +11,7 @@
 #include "platform/kernel/testing.h"
 #include "pim/contacts/categories.h"
 #include "pim/contacts/contacts_app.h"
+#include "pim/contacts/detail_view.h"
 #include "pim/contacts/main_frame.h"
 #include "pim/contacts/res/ids.h"
 #include "tools/store-seed/seed.h"
@@ -89,6 +90,34 @@ protected:
         std::vector<CContactRow> rows;
         frame->m_pStore->BuildRows(kLayoutNameCompany, rows);
         return int(rows.size());
+    }
+
+    // The card of a list row, as a tap opens it, then the editor as a tap on
+    // the card opens it.
+    void OpenCard(int row) {
+        List().m_rowLastOpened = row;
+        frame->OpenContactCard();
+        t.PumpUntilIdle();
+    }
+    CDetailView& OpenEditor(int row) {
+        OpenCard(row);
+        frame->CreateEditorView();
+        t.PumpUntilIdle();
+        EXPECT_NE(frame->m_pDetailView, nullptr);
+        return *frame->m_pDetailView;
+    }
+    // The screen point of a grid cell's left part.
+    CPoint CellPoint(CFieldGrid& grid, int row, int column = 1) {
+        grid.EnsureVisible(row, FALSE);
+        t.PumpUntilIdle();
+        RECT r = grid.GetCellRect(row, column);
+        CPoint p(r.left + 10, (r.top + r.bottom) / 2);
+        ClientToScreen(grid.m_hWnd, &p);
+        return p;
+    }
+    void TapCell(CFieldGrid& grid, int row, int column = 1) {
+        const CPoint p = CellPoint(grid, row, column);
+        t.Tap(p.x, p.y);
     }
 
     device::ScopedTempDevice dev;
