@@ -145,10 +145,12 @@ public:
     }
     // A BIFF8 string with its u16 count; characters beyond `keep` are read
     // and dropped.
-    bool String(std::u16string& text, size_t keep) {
+    // whole, when given, receives the text's length before it was cut.
+    bool String(std::u16string& text, size_t keep, uint32_t* whole = nullptr) {
         uint32_t chars = 0, runs = 0, extension = 0;
         uint8_t flags = 0;
         if (!U16(chars) || !Byte(flags)) return false;
+        if (whole) *whole = chars;
         if ((flags & 0x08) && !U16(runs)) return false;
         if ((flags & 0x04) && !U32(extension)) return false;
         text.clear();
@@ -260,8 +262,10 @@ private:
     void SheetRecord(Worksheet& sheet);
     void Store(Worksheet& sheet, int row, int col, int xf, const CellValue& value, bool track = true);
     bool InGrid(int row, int col);
+    // length: the text's length in the file, before it was cut.
     void NoteText(size_t length) {
-        if (length > kEditableTextMax) ++notes_.longTexts;
+        if (length > kCellTextLimit) ++notes_.cutTexts;
+        else if (length > kEditableTextMax) ++notes_.longTexts;
     }
     void KeepUntranslatedAsValues(Worksheet& sheet);
     CellValue NumberValue(double v, int xf) const;
@@ -275,7 +279,7 @@ private:
     void ColInfo(Worksheet& sheet);
     void Row(Worksheet& sheet);
     void Dimensions(Worksheet& sheet);
-    bool CellText(BiffCursor& in, std::u16string& out);
+    bool CellText(BiffCursor& in, std::u16string& out, size_t* whole = nullptr);
     FormulaRec* NewFormula(const CellPos& origin, uint32_t program);
     uint32_t WithReference(uint32_t program) const {
         if (!IsSharedErrorProgram(int32_t(program))) PoolAddRef(FormulaPool(), int32_t(program));
@@ -633,13 +637,14 @@ void XlsReader::Sst() {
     ContinuedRecord data = TakeContinued(8);
     std::u16string text;
     for (uint32_t i = 0; i < count; ++i) {
-        if (!data.String(text, kCellTextMax)) break;
+        uint32_t whole = 0;
+        if (!data.String(text, kCellTextMax, &whole)) break;
         // The table holds a reference while the file is read, so that a cell
         // overwritten in the file cannot free a string later cells name.
         int32_t id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
         if (id < 0) return;
         sstIds_.push_back(id);
-        sstLengths_.push_back(uint32_t(text.size()));
+        sstLengths_.push_back(whole);
     }
 }
 
@@ -765,15 +770,17 @@ void XlsReader::KeepUntranslatedAsValues(Worksheet& sheet) {
     }
 }
 
-bool XlsReader::CellText(BiffCursor& in, std::u16string& out) {
+bool XlsReader::CellText(BiffCursor& in, std::u16string& out, size_t* whole) {
     uint16_t n = in.U16();
     if (in.Failed()) return false;
     if (!Biff8()) {
         const uint8_t* bytes = in.Take(n);
         if (!bytes) return false;
         out = DecodeCodePage(CodePage(), std::string_view(reinterpret_cast<const char*>(bytes), n));
+        if (whole) *whole = out.size();
         return true;
     }
+    if (whole) *whole = n;  // characters, of which kCellTextMax are kept
     return ReadBiff8String(in, n, out, kCellTextMax);
 }
 
@@ -798,8 +805,9 @@ void XlsReader::SheetRecord(Worksheet& sheet) {
     case kRecRString: {
         int row = in.U16(), col = in.U16(), xf = in.U16();
         std::u16string text;
-        if (!CellText(in, text)) break;
-        NoteText(text.size());
+        size_t whole = 0;
+        if (!CellText(in, text, &whole)) break;
+        NoteText(whole);
         CellValue v;
         SetTextValue(v, text.c_str());
         Store(sheet, row, col, xf, v);

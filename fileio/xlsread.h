@@ -28,7 +28,8 @@ enum XlsErrorCode : int32_t {
 struct XlsReadNotes {
     int32_t formulasAsValues = 0;  // formulas we cannot compute, kept as Excel's stored values
     bool cellsBeyondGrid = false;  // cells beyond the last row or column, left out
-    int32_t longTexts = 0;         // cell texts longer than an edit keeps (kEditableTextMax)
+    int32_t longTexts = 0;         // cell texts longer than an edit keeps (kEditableTextMax), kept whole
+    int32_t cutTexts = 0;          // cell texts longer than a cell holds (kCellTextLimit), cut there
 };
 
 // The bytes of a workbook stream, as the reader pulls them.

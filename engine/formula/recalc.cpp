@@ -6,6 +6,7 @@
 
 #include "engine/formula/bytecode.h"
 #include "engine/formula/evaluator.h"
+#include "engine/model/host.h"
 #include "engine/model/pool.h"
 #include "engine/model/rangeiter.h"
 #include "engine/model/reference.h"
@@ -345,7 +346,7 @@ struct OrderPass {
 }  // namespace
 
 void RecalcOrder(RecalcChain& chain) {
-    for (FormulaRec* r = chain.anchor.next; r; r = r->next) r->flags = kFormulaPending;
+    for (FormulaRec* r = chain.anchor.next; r; r = r->next) r->flags = kFormulaPending | (r->flags & kFormulaStale);
     OrderPass pass{chain};
     chain.previous = &chain.anchor;
     chain.current = chain.anchor.next;
@@ -369,7 +370,10 @@ void RecalcOrder(RecalcChain& chain) {
     chain.orderDirty = 0;
 }
 
-void RecalcAll(RecalcChain& chain) {
+bool RecalcAll(RecalcChain& chain) {
+    // Asking the host lets messages through: nothing may replace the
+    // workbook and free the chain under the loop.
+    const WorkbookHold hold;
     EvalState& eval = TheEvalState();
     const uint8_t* ip = eval.ip;
     const CellPos current = eval.current;
@@ -378,10 +382,21 @@ void RecalcAll(RecalcChain& chain) {
     if (chain.orderDirty) RecalcOrder(chain);
     const AppError saved = TheAppError();
     TheAppError().code = 0;
-    for (FormulaRec* r = chain.anchor.next; r; r = r->next) EvaluateFormula(r);
+    FormulaRec* r = chain.anchor.next;
+    for (int untilPoll = kRecalcPollInterval; r; r = r->next) {
+        if (--untilPoll == 0) {
+            untilPoll = kRecalcPollInterval;
+            if (Host().RecalcBreakRequested()) break;
+        }
+        EvaluateFormula(r);
+        r->flags &= uint8_t(~kFormulaStale);
+    }
+    const bool complete = r == nullptr;
+    for (; r; r = r->next) r->flags |= kFormulaStale;
     TheAppError() = saved;
     eval.ip = ip;
     eval.current = current;
     eval.pendingError = pending;
     eval.nameDepth = nameDepth;
+    return complete;
 }

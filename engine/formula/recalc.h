@@ -14,7 +14,7 @@
 struct FormulaRec {
     CellValue result;          // last result, empty until the first recalculation
     CellPos origin;            // the formula's own cell; base of its relative references
-    uint8_t flags = 0;         // ordering pass: bit 0 pending, bit 1 visited, bit 2 placed
+    uint8_t flags = 0;         // ordering pass: bit 0 pending, bit 1 visited, bit 2 placed; bit 3 stale
     uint32_t program = 0;      // FormulaPool id of its CodeBlob (one reference owned)
     FormulaRec* next = nullptr;  // successor in the chain, null at the end
     FormulaRec* prev = nullptr;  // predecessor in the chain, null when not linked
@@ -32,6 +32,11 @@ static_assert(sizeof(FormulaRec) == 40);
 constexpr uint8_t kFormulaPending = 1;
 constexpr uint8_t kFormulaVisited = 2;
 constexpr uint8_t kFormulaPlaced = 4;
+// Left out by a recalculation the user broke off: its result is older than
+// its inputs until the next recalculation computes it. Kept by the ordering.
+constexpr uint8_t kFormulaStale = 8;
+// A recalculation asks the host whether to stop every so many formulas.
+constexpr int kRecalcPollInterval = 256;
 
 struct RecalcChain {
     FormulaRec anchor;               // never evaluated; its next is the first formula
@@ -65,7 +70,10 @@ void RecalcMoveAfter(RecalcChain& chain, FormulaRec* rec, FormulaRec* after);
 void RecalcOrder(RecalcChain& chain);
 // Evaluates every formula once in chain order, ordering first when records
 // were appended or removed. The evaluator's run state and the application
-// error are kept as they were.
-void RecalcAll(RecalcChain& chain);
+// error are kept as they were. Every kRecalcPollInterval formulas the host is
+// asked whether the user broke the recalculation off; if so the formulas not
+// yet evaluated keep their results, marked kFormulaStale, and false is
+// returned. The workbook is held throughout (WorkbookHold).
+bool RecalcAll(RecalcChain& chain);
 // Number of records in the chain (walks it; for tests and checks).
 int32_t RecalcChainLength(const RecalcChain& chain);

@@ -47,6 +47,9 @@ public:
     virtual bool AskBreakTask() { return false; }
     // Polled while a task runs: whether the user tapped the screen.
     virtual bool BreakRequested() { return false; }
+    // Polled now and then while a recalculation runs: whether the user asked
+    // to stop it (Escape). The workbook is held meanwhile (WorkbookHold).
+    virtual bool RecalcBreakRequested() { return false; }
     // Tasks that came with an opened file run only after the user agreed,
     // asked once per workbook: true to let them run.
     virtual bool ConfirmFileTasks() { return false; }
@@ -91,6 +94,9 @@ public:
     bool PromptPassword(std::u16string& password) override;
     bool AskBreakTask() override { return breakAnswer; }
     bool BreakRequested() override { return breakRequested; }
+    // Stops the recalculation at the poll numbered recalcBreakAtPoll
+    // (counted from 0 in recalcPolls); never when negative.
+    bool RecalcBreakRequested() override { return recalcPolls++ == recalcBreakAtPoll; }
     bool ConfirmFileTasks() override {
         ++fileTaskQuestions;
         return fileTaskAnswer;
@@ -116,6 +122,8 @@ public:
     bool passwordGiven = false;
     bool breakAnswer = false;
     bool breakRequested = false;
+    int recalcBreakAtPoll = -1;
+    int recalcPolls = 0;
     bool fileTaskAnswer = false;
     int fileTaskQuestions = 0;
     int commandUIUpdates = 0;

@@ -203,6 +203,11 @@ bool SheetStoreCell(Worksheet& sheet, int column, int row, const CellRecord& cel
         if (isEmpty) return true;
         rec = SheetGetRow(sheet, row);
         if (!rec) return refuse();
+        // A new row is mostly as wide as the one above it (entries typed or
+        // read row by row): room for as many cells at once spares growing
+        // it cell by cell.
+        const RowRecord* above = row > 0 ? SheetRowRecord(sheet, row - 1) : nullptr;
+        if (above && above->cells.size > column + 1 && !ArrayReserve(rec->cells, above->cells.size)) return refuse();
         if (!CellArraySetSize(rec->cells, column + 1)) return refuse();
         rec->firstColumn = int16_t(column);
     }

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <cassert>
+
 #include "engine/formula/bytecode.h"
 #include "engine/model/host.h"
 #include "engine/formula/recalc.h"
@@ -135,6 +137,20 @@ WorkbookDoc* ExchangeDocument(WorkbookDoc* doc) {
     g_document = doc;
     return was;
 }
+
+namespace {
+// Window thread only, as the workbook itself.
+int32_t g_holds = 0;
+}  // namespace
+
+WorkbookHold::WorkbookHold() { ++g_holds; }
+
+WorkbookHold::~WorkbookHold() {
+    assert(g_holds > 0);
+    --g_holds;
+}
+
+bool WorkbookHeld() { return g_holds > 0; }
 
 int WorkbookNew(WorkbookDoc& doc, int n) {
     if (n < 1) return 1;

@@ -127,6 +127,20 @@ WorkbookDoc* TheDocument();
 // returns that one (a workbook set aside while a file is read).
 WorkbookDoc* ExchangeDocument(WorkbookDoc* doc);
 
+// Held while a long operation works on the open workbook and lets messages
+// through (a recalculation looking for Escape): a request from another
+// program that arrives meanwhile must neither replace nor close the workbook
+// under it. Holds nest.
+class WorkbookHold {
+public:
+    WorkbookHold();
+    ~WorkbookHold();
+    WorkbookHold(const WorkbookHold&) = delete;
+    WorkbookHold& operator=(const WorkbookHold&) = delete;
+};
+// Whether some WorkbookHold is alive.
+bool WorkbookHeld();
+
 // n sheets with default names (the first active), the default fonts and style.
 // Nothing for n < 1 (the file readers fill such a document). Returns 1.
 int WorkbookNew(WorkbookDoc& doc, int n);

@@ -3,6 +3,7 @@
 
 #include "engine/model/apperror.h"
 #include "engine/formula/functable.h"
+#include "engine/model/workbook.h"
 #include "eval_fixture.h"
 
 namespace {
@@ -245,5 +246,41 @@ TEST_F(RecalcTest, OneRecalculationSettlesSumsOverFormulaRanges) {
     EXPECT_EQ(e1->result.Number(), sum);
     EXPECT_EQ(e2->result.Number(), sum);
 }
+
+// Escape during a long recalculation: the formulas not yet evaluated keep
+// their results, marked, and the next recalculation computes them and
+// clears the marks. The ordering keeps the marks.
+TEST_F(RecalcTest, ABrokenRecalculationLeavesTheRestMarkedForTheNext) {
+    constexpr int kRows = kRecalcPollInterval + 44;
+    std::vector<FormulaRec*> column;
+    for (int r = 0; r < kRows; ++r) {
+        Program p;  // A(r) = r
+        p.Num(r);
+        column.push_back(PutProgram(0, r, p));
+    }
+    host.recalcBreakAtPoll = 0;
+    EXPECT_FALSE(RecalcAll(TheRecalcChain()));
+    EXPECT_EQ(host.recalcPolls, 1);
+    const auto order = ChainOrder();
+    ASSERT_EQ(order.size(), size_t(kRows));
+    for (size_t i = 0; i < order.size(); ++i) {
+        const bool evaluated = i + 1 < size_t(kRecalcPollInterval);
+        EXPECT_EQ((order[i]->flags & kFormulaStale) != 0, !evaluated) << i;
+        EXPECT_EQ(order[i]->result.Type(), evaluated ? kValueNumber : kValueEmpty) << i;
+    }
+    // A formula added meanwhile makes the next recalculation order again.
+    Program extra;
+    extra.Cell(0, kRows - 1).Num(1).Op(kOpAdd);
+    FormulaRec* b = PutProgram(1, 0, extra);
+    RecalcOrder(TheRecalcChain());
+    EXPECT_NE(column.back()->flags & kFormulaStale, 0);
+    host.recalcBreakAtPoll = -1;
+    EXPECT_TRUE(RecalcAll(TheRecalcChain()));
+    for (FormulaRec* r : ChainOrder()) EXPECT_EQ(r->flags & kFormulaStale, 0);
+    EXPECT_EQ(column.back()->result.Number(), kRows - 1);
+    EXPECT_EQ(b->result.Number(), kRows);
+    EXPECT_FALSE(WorkbookHeld());
+}
+
 
 }  // namespace

@@ -191,21 +191,25 @@ TEST_F(XlsReadTest, FormulasWeCannotComputeKeepTheirStoredValues) {
 }
 
 // Cells past the grid are left out, and said so; texts longer than an edit
-// keeps are counted, and those longer than a cell holds are cut.
+// keeps are counted, and those longer than a cell holds are cut and counted
+// apart.
 TEST_F(XlsReadTest, CellsPastTheGridAndLongTextsAreNoted) {
     struct Case {
         uint16_t row, col;
         size_t textLength;
         bool beyond;
         int longTexts;
+        int cutTexts;
         size_t kept;
     } const cases[] = {
-        {16383, 255, 10, false, 0, 10},
-        {16384, 0, 10, true, 0, 0},
-        {0, 256, 10, true, 0, 0},
-        {0, 0, kEditableTextMax, false, 0, kEditableTextMax},
-        {0, 0, kEditableTextMax + 1, false, 1, kEditableTextMax + 1},
-        {0, 0, 40000, false, 1, kCellTextLimit},
+        {16383, 255, 10, false, 0, 0, 10},
+        {16384, 0, 10, true, 0, 0, 0},
+        {0, 256, 10, true, 0, 0, 0},
+        {0, 0, kEditableTextMax, false, 0, 0, kEditableTextMax},
+        {0, 0, kEditableTextMax + 1, false, 1, 0, kEditableTextMax + 1},
+        {0, 0, kCellTextLimit, false, 1, 0, kCellTextLimit},
+        {0, 0, kCellTextLimit + 1, false, 0, 1, kCellTextLimit},
+        {0, 0, 40000, false, 0, 1, kCellTextLimit},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.col << " " << c.textLength);
@@ -227,6 +231,7 @@ TEST_F(XlsReadTest, CellsPastTheGridAndLongTextsAreNoted) {
         ASSERT_EQ(AppErrorPending(), 0);
         EXPECT_EQ(notes.cellsBeyondGrid, c.beyond);
         EXPECT_EQ(notes.longTexts, c.longTexts);
+        EXPECT_EQ(notes.cutTexts, c.cutTexts);
         const CellRecord* cell = c.kept ? SheetGetCell(*doc->sheets[0], c.col, c.row) : nullptr;
         if (c.kept) {
             ASSERT_NE(cell, nullptr);

@@ -97,6 +97,17 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF colour) {
     FillSolidRect(&r, colour);
 }
 
+void CDC::Draw3dRect(const RECT* rc, COLORREF topLeft, COLORREF bottomRight) {
+    Draw3dRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, topLeft, bottomRight);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
+    FillSolidRect(x, y, cx - 1, 1, topLeft);
+    FillSolidRect(x, y, 1, cy - 1, topLeft);
+    FillSolidRect(x + cx - 1, y, 1, cy, bottomRight);
+    FillSolidRect(x, y + cy - 1, cx, 1, bottomRight);
+}
+
 BOOL CDC::TextOut(int x, int y, LPCWSTR text, int count) {
     return ::ExtTextOutW(m_hDC, x, y, 0, nullptr, text, UINT(count), nullptr);
 }

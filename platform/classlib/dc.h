@@ -89,6 +89,10 @@ public:
     void FillRect(const RECT* rc, CBrush* brush) { ::FillRect(m_hDC, rc, *brush); }
     void FillSolidRect(const RECT* rc, COLORREF colour);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF colour);
+    // A one-pixel frame: the top and left edges in `topLeft`, the bottom and
+    // right edges in `bottomRight`, inside the rectangle.
+    void Draw3dRect(const RECT* rc, COLORREF topLeft, COLORREF bottomRight);
+    void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
     void FrameRect(const RECT* rc, CBrush* brush) { ::FrameRect(m_hDC, rc, *brush); }
     void InvertRect(const RECT* rc) { ::InvertRect(m_hDC, rc); }
     void DrawFocusRect(const RECT* rc) { ::DrawFocusRect(m_hDC, rc); }

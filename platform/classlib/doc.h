@@ -64,3 +64,8 @@ protected:
     friend class CDocTemplate;
     friend class CSingleDocTemplate;
 };
+
+// The library's checks and message for a file name it will not use (also for
+// programs that write files of their own beside a document).
+bool AfxValidDocumentPath(const CString& path);
+void AfxReportInvalidName(const CString& path);

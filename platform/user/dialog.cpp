@@ -148,16 +148,6 @@ void ShowDefaultFrame(HWND dialog, HWND focus) {
 
 // Gives a control the focus as keyboard navigation does: an edit's text is
 // selected whole.
-// The room a dialog has: the work area above the input panel when it is up.
-RECT DialogArea() {
-    RECT work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    SIPINFO info{};
-    info.cbSize = sizeof info;
-    if (SipGetInfo(&info) && (info.fdwFlags & SIPF_ON)) work.bottom = std::min(work.bottom, info.rcVisibleDesktop.bottom);
-    return work;
-}
-
 void InvalidateWithChildren(HWND hwnd) {
     InvalidateRect(hwnd, nullptr, TRUE);
     for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) InvalidateWithChildren(c);
@@ -183,7 +173,7 @@ void ScrollDialogTo(HWND dialog, DialogState& state, int to) {
 // content; when the room grows again it takes back its whole height.
 void FitAboveThePanel(HWND dialog, DialogState& state) {
     if (!state.fits) return;
-    const RECT area = DialogArea();
+    const RECT area = user::detail::RoomAboveInputPanel();
     RECT frame;
     GetWindowRect(dialog, &frame);
     RECT client;

@@ -201,6 +201,9 @@ BOOL PostFromOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallProcFromOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // For an HWND of another process: true when it names one.
 bool IsRemote(HWND hwnd);
+// The room top-level dialogs and message boxes keep to (sip.cpp): the work
+// area, ending where the input panel begins while it is up.
+RECT RoomAboveInputPanel();
 // The device shell's buttons (buttons.cpp): the program of action 1..10
 // (button n pressed: n; held: n + 5) is started; false when none is set or
 // it could not start.

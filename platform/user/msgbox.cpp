@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/user/internal.h"
 #include "platform/user/modal.h"
 #include "platform/user/testhooks.h"
 #include "platform/user/user.h"
@@ -33,6 +34,7 @@ struct Box {
     size_t defaultButton = 0;
     int escapeId = IDOK;
     RECT textRect{};
+    bool textCut = false;  // the last layout's room held only part of the text
     int pressed = -1;  // button held under the pen
     bool done = false;
     int result = 0;
@@ -63,19 +65,28 @@ void SetUpButtons(Box& box) {
 
 HFONT BoxFont() { return static_cast<HFONT>(GetStockObject(SYSTEM_FONT)); }
 
-// Lays the box out for a client area `width` wide; returns the client height.
-int Layout(Box& box, int width) {
+// Lays the box out for a client area `width` wide and at most `room` high;
+// returns the client height. textCut tells whether the text had to be cut
+// to that room.
+int Layout(Box& box, int width, int room) {
     bool icon = (box.type & MB_ICONMASK) != 0;
     int textLeft = icon ? kMargin + kIconSize + kMargin : kMargin;
     RECT t{textLeft, kMargin, width - kMargin, kMargin};
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, BoxFont());
     DrawTextW(dc, box.text.c_str(), -1, &t, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     t.right = width - kMargin;
-    // A box never grows past the screen: very long text is cut off.
-    t.bottom = std::min<LONG>(t.bottom, kMargin + 180);
+    // A box never grows past its room: very long text is cut off after its
+    // last whole line that fits, so that the buttons stay in reach.
+    int textRoom = room - (3 * kMargin + 2 + kButtonHeight);
+    if (metrics.tmHeight > 0) textRoom -= textRoom % metrics.tmHeight;
+    textRoom = std::min(180, std::max(textRoom, icon ? kIconSize : 0));
+    box.textCut = t.bottom - t.top > textRoom;
+    t.bottom = std::min<LONG>(t.bottom, kMargin + textRoom);
     box.textRect = t;
     int content = std::max<int>(t.bottom - t.top, icon ? kIconSize : 0);
     int top = kMargin + content + kMargin + 2;
@@ -86,6 +97,25 @@ int Layout(Box& box, int width) {
         x += kButtonWidth + kButtonGap;
     }
     return top + kButtonHeight + kMargin;
+}
+
+// Where the box goes: in the middle of the room the dialogs keep to, above
+// the input panel while it is up, like them, when its whole text fits there.
+// A longer text keeps its lines (a question is agreed to as it reads) and
+// the box takes the whole work area, over the panel: it is answered with its
+// buttons, not with the panel.
+RECT Place(Box& box) {
+    constexpr int kFrame = 1;
+    const int chrome = 2 * kFrame + GetSystemMetrics(SM_CYCAPTION);
+    RECT area = user::detail::RoomAboveInputPanel();
+    int height = Layout(box, kBoxWidth - 2 * kFrame, area.bottom - area.top - chrome) + chrome;
+    if (box.textCut) {
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        height = Layout(box, kBoxWidth - 2 * kFrame, area.bottom - area.top - chrome) + chrome;
+    }
+    const int x = area.left + (area.right - area.left - kBoxWidth) / 2;
+    const int y = area.top + std::max<int>(0, (area.bottom - area.top - height) / 2);
+    return RECT{x, y, x + kBoxWidth, y + height};
 }
 
 void DrawIcon(HDC dc, UINT icon) {
@@ -183,6 +213,15 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_CLOSE:
             if (box) Finish(*box, box->escapeId);
             return 0;
+        case WM_SETTINGCHANGE:
+            // The input panel came or went: the box takes its new room.
+            if (box && w == SPI_SETSIPINFO) {
+                const RECT r = Place(*box);
+                SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+                InvalidateRect(hwnd, nullptr, TRUE);
+            }
+            return 0;
         default:
             break;
     }
@@ -215,19 +254,11 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     box.type = type;
     SetUpButtons(box);
 
-    // The box sits in the middle of the work area.
-    RECT work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    constexpr int kFrame = 1;
-    int clientHeight = Layout(box, kBoxWidth - 2 * kFrame);
-    int height = clientHeight + 2 * kFrame + GetSystemMetrics(SM_CYCAPTION);
-    int x = (work.right - work.left - kBoxWidth) / 2;
-    int y = work.top + std::max<int>(0, (work.bottom - work.top - height) / 2);
-
+    const RECT place = Place(box);
     user::detail::ModalRun run(owner);
     HWND box_hwnd = CreateWindowExW((type & MB_TOPMOST) ? WS_EX_TOPMOST : 0, kBoxClass, title.c_str(),
-                                    WS_POPUP | WS_CAPTION | WS_BORDER, x, y, kBoxWidth, height, run.Owner(),
-                                    nullptr, nullptr, &box);
+                                    WS_POPUP | WS_CAPTION | WS_BORDER, place.left, place.top, kBoxWidth,
+                                    place.bottom - place.top, run.Owner(), nullptr, nullptr, &box);
     if (!box_hwnd) return 0;
     ShowWindow(box_hwnd, SW_SHOW);
     if (type & MB_SETFOREGROUND) SetForegroundWindow(box_hwnd);

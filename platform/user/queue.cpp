@@ -285,6 +285,30 @@ DWORD GetQueueStatus(UINT flags) {
     return (status & flags) | ((status & flags) << 16);
 }
 
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs, DWORD wakeMask) {
+    const ULONGLONG start = devclock::Ticks();
+    const auto realStart = std::chrono::steady_clock::now();
+    for (;;) {
+        if (count > 0) {
+            const DWORD r = WaitForMultipleObjects(count, handles, waitAll, 0);
+            if (r != WAIT_TIMEOUT) return r;
+        }
+        if (LOWORD(GetQueueStatus(wakeMask)) != 0) return WAIT_OBJECT_0 + count;
+        if (timeoutMs != INFINITE) {
+            // As the kernel's waits: a manual clock nobody moves ends the wait
+            // when its time has passed for real.
+            if (devclock::Ticks() - start >= timeoutMs ||
+                std::chrono::steady_clock::now() - realStart >= std::chrono::milliseconds(timeoutMs))
+                return WAIT_TIMEOUT;
+        }
+        // A message wakes us at once; the objects are looked at again every
+        // few milliseconds, as they do not wake the queue.
+        auto& s = S();
+        std::unique_lock lock(s.mutex);
+        if (MyQueue().sent.empty()) s.wake.wait_for(lock, std::chrono::milliseconds(2));
+    }
+}
+
 LRESULT DispatchMessageW(const MSG* msg) {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {

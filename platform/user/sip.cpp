@@ -58,6 +58,15 @@ void Notify() {
 
 }  // namespace
 
+RECT user::detail::RoomAboveInputPanel() {
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    if (SipGetInfo(&info) && (info.fdwFlags & SIPF_ON)) work.bottom = std::min(work.bottom, info.rcVisibleDesktop.bottom);
+    return work;
+}
+
 BOOL SipShowIM(DWORD flags) {
     bool on = (flags & SIPF_ON) != 0;
     if (on == PanelOn()) return TRUE;

@@ -227,6 +227,12 @@ constexpr DWORD QS_KEY = 0x01, QS_MOUSEMOVE = 0x02, QS_MOUSEBUTTON = 0x04, QS_PO
                 QS_TIMER = 0x10, QS_PAINT = 0x20, QS_SENDMESSAGE = 0x40, QS_INPUT = 0x07,
                 QS_ALLINPUT = 0x7F;
 DWORD GetQueueStatus(UINT flags);
+// Waits for the kernel objects (as WaitForMultipleObjects) or for a message of
+// a kind in `wakeMask` in the calling thread's queue, which then gives
+// WAIT_OBJECT_0 + count; the caller handles it (PeekMessageW runs messages
+// sent from other threads). The time-out runs on the layer clock, as the
+// kernel's waits do. Lets a window thread wait for a worker that sends to it.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs, DWORD wakeMask);
 
 struct COPYDATASTRUCT {
     ULONG_PTR dwData;

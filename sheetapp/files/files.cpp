@@ -102,8 +102,8 @@ bool AskFileName(App& app, bool save, WCHAR (&file)[kPathMax], DWORD* filter) {
                          filter);
 }
 
-// What opening an Excel file changed, a line each (all three fit the
-// screen).
+}  // namespace
+
 std::u16string ChangesOnOpen(const XlsReadNotes& notes) {
     std::u16string lines;
     auto add = [&](const std::u16string& line) { lines += (lines.empty() ? u"" : u"\n") + line; };
@@ -111,14 +111,18 @@ std::u16string ChangesOnOpen(const XlsReadNotes& notes) {
         add(FormatW(LoadAppString(IDS_FORMULAS_KEPT_AS_VALUES).c_str(), int(notes.formulasAsValues)));
     if (notes.cellsBeyondGrid) add(LoadAppString(IDS_CELLS_BEYOND_GRID));
     if (notes.longTexts > 0) add(FormatW(LoadAppString(IDS_LONG_TEXTS).c_str(), int(notes.longTexts)));
+    if (notes.cutTexts > 0) add(FormatW(LoadAppString(IDS_CUT_TEXTS).c_str(), int(notes.cutTexts)));
     return lines;
 }
 
+namespace {
+
 // Told once, when the file opens. The file is remembered when saving over it
-// would lose what was not read (long texts are kept whole).
+// would lose what was not read (texts a cell holds are kept whole, longer
+// ones were cut).
 void TellChangesOnOpen(App& app, const std::u16string& path, const OpenNotes& notes) {
     app.partlyRead = notes.excel;
-    const bool lossy = notes.excel.formulasAsValues > 0 || notes.excel.cellsBeyondGrid;
+    const bool lossy = notes.excel.formulasAsValues > 0 || notes.excel.cellsBeyondGrid || notes.excel.cutTexts > 0;
     app.partlyReadPath = lossy ? path : std::u16string();
     const std::u16string told = ChangesOnOpen(notes.excel);
     if (!told.empty()) MessageBoxW(app.hwndMain, told.c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
@@ -139,6 +143,8 @@ bool MaySaveOver(App& app, const WCHAR* path) {
     if (app.partlyRead.formulasAsValues > 0)
         question += u"\n" + FormatW(LoadAppString(IDS_SAVE_VALUES).c_str(), int(app.partlyRead.formulasAsValues));
     if (app.partlyRead.cellsBeyondGrid) question += u"\n" + LoadAppString(IDS_SAVE_CELLS_LOST);
+    if (app.partlyRead.cutTexts > 0)
+        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_TEXTS_CUT).c_str(), int(app.partlyRead.cutTexts));
     return MessageBoxW(app.hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
@@ -180,8 +186,9 @@ bool OpenWorkbook(App& app, const std::u16string& path) {
 
 bool WorkbookMayBeReplaced(const App& app) {
     // A dialog of ours disables the main window while it is up, and works on
-    // the workbook until it ends.
-    return app.doc && TaskRunDepth() == 0 && (!app.hwndMain || IsWindowEnabled(app.hwndMain));
+    // the workbook until it ends; a recalculation holds it while it looks
+    // for Escape.
+    return app.doc && TaskRunDepth() == 0 && !WorkbookHeld() && (!app.hwndMain || IsWindowEnabled(app.hwndMain));
 }
 
 void AfterTaskRun(App& app) {

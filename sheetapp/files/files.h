@@ -8,6 +8,7 @@
 #include "platform/base/types.h"
 
 struct App;
+struct XlsReadNotes;
 
 // Destroys the open workbook and empties the pools. Text the clipboard was
 // promised from it is rendered first.
@@ -20,9 +21,13 @@ int NewWorkbook(App& app, int sheets);
 // file goes on the recent list. A file that is refused leaves the open
 // workbook, with the error pending.
 bool OpenWorkbook(App& app, const std::u16string& path);
+// What opening an Excel file left out or changed, as the user is told when
+// it opens: a line each (all four fit the screen); empty when nothing.
+std::u16string ChangesOnOpen(const XlsReadNotes& notes);
 // Whether the workbook may be replaced or destroyed now: not while a task
-// runs, since the task's program and the cells it works on belong to it, and
-// not while one of the program's dialogs is up.
+// runs, since the task's program and the cells it works on belong to it, not
+// while a long operation holds it (WorkbookHold) and not while one of the
+// program's dialogs is up.
 bool WorkbookMayBeReplaced(const App& app);
 // After a task run or a command: a close that came while the task ran or a
 // dialog was up is carried out now.

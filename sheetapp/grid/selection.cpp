@@ -95,6 +95,12 @@ void ScrollIntoView(App& app, int column, int row, bool margin) {
     SetTopLeft(app, left, top);
 }
 
+void ScrollActiveCellIntoView(App& app) {
+    if (!AppActiveSheet(app)) return;
+    const PackedCell active = CurrentSelection(app).active;
+    ScrollIntoView(app, active.col, active.row, false);
+}
+
 void SetTopLeft(App& app, int column, int row) {
     Worksheet& sheet = *AppActiveSheet(app);
     if (column == sheet.leftColumn && row == sheet.topRow) return;

@@ -27,6 +27,9 @@ void MoveActiveCell(App& app, int column, int row, uint16_t flags, bool margin);
 // The single active cell of the selection, without scrolling.
 void CollapseSelection(App& app, SheetSelection& sel);
 void ScrollIntoView(App& app, int column, int row, bool margin);
+// The active cell wholly in view again after the grid's room or scale
+// changed (the input panel, a zoom, full screen); nothing without a sheet.
+void ScrollActiveCellIntoView(App& app);
 void SetTopLeft(App& app, int column, int row);
 void SetHorzScrollPos(App& app, int column);
 void SetVertScrollPos(App& app, int row);

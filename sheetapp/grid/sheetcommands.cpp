@@ -8,6 +8,7 @@
 #include "sheetapp/grid/insertdelete.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/rowcolumn.h"
+#include "sheetapp/grid/selection.h"
 #include "sheetapp/grid/series.h"
 #include "sheetapp/dialogs/sortdialog.h"
 
@@ -34,7 +35,12 @@ bool SheetCommand(App& app, UINT id) {
         case ID_EDIT_FILLRIGHT: FillRightCommand(app, false); return true;
         case ID_EDIT_FILLDOWN: FillDownCommand(app, false); return true;
         case ID_EDIT_SERIES: SeriesCommand(app); return true;
-        case ID_VIEW_FULLSCREEN: SetFullScreen(app, !app.fullScreen); return true;
+        case ID_VIEW_FULLSCREEN:
+            // Leaving it gives back the zoom and the bars: the active cell
+            // stays in view.
+            SetFullScreen(app, !app.fullScreen);
+            ScrollActiveCellIntoView(app);
+            return true;
         default: return false;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "engine/model/apperror.h"
 #include "engine/edit/clearing.h"
@@ -49,6 +51,9 @@ namespace {
 // The window that became active when ours was deactivated; it gets the
 // focus back when another program brings us forward.
 HWND g_savedActive = nullptr;
+// The file an open request asked for while the workbook had unsaved changes
+// (the last such request wins); empty when none waits.
+std::u16string g_requestedOpen;
 
 constexpr int kMinFonts = 6;
 
@@ -179,16 +184,25 @@ bool FileCommand(App& app, UINT id) {
     }
 }
 
+// A zoom changes how much of the sheet the grid shows: the active cell stays
+// in view.
+void ZoomView(App& app, int32_t zoom) {
+    SetZoom(app, zoom);
+    ScrollActiveCellIntoView(app);
+}
+
 // Zoom, freeze, clear, Find, Replace, Go to, Options, Paste Special, About,
 // the password, filter and protection commands, and the function calls,
 // without an open edit. False: not handled here.
 bool SmallCommand(App& app, UINT id) {
     switch (id) {
-        case ID_VIEW_ZOOM70: SetZoom(app, 70); return true;
-        case ID_VIEW_ZOOM80: SetZoom(app, 80); return true;
-        case ID_VIEW_ZOOM90: SetZoom(app, 90); return true;
-        case ID_VIEW_ZOOM100: SetZoom(app, 100); return true;
-        case ID_VIEW_ZOOMCUSTOM: ZoomCommand(app); return true;
+        case ID_VIEW_ZOOM70: ZoomView(app, 70); return true;
+        case ID_VIEW_ZOOM80: ZoomView(app, 80); return true;
+        case ID_VIEW_ZOOM90: ZoomView(app, 90); return true;
+        case ID_VIEW_ZOOM100: ZoomView(app, 100); return true;
+        case ID_VIEW_ZOOMCUSTOM:
+            if (ZoomCommand(app)) ScrollActiveCellIntoView(app);
+            return true;
         case ID_INSERT_CHART: ChartMenuCommand(app); return true;
         case ID_EDIT_FIND: FindCommand(app); return true;
         case ID_EDIT_REPLACE: ReplaceCommand(app); return true;
@@ -291,8 +305,10 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
 }
 
 // Another program's request: come forward, or open a file. An open request
-// is refused while a task runs or a dialog is up, and when the user keeps
-// unsaved changes.
+// is refused while a task runs, a dialog is up or a recalculation holds the
+// workbook. With unsaved changes it is taken, and the user asked whether to
+// save them once the other program has its answer: it never waits on the
+// user (OnOpenAfterRequest).
 LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
     if (!data) return FALSE;
     if (data->dwData == kCopyDataForeground) {
@@ -302,8 +318,25 @@ LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
     }
     std::u16string path;
     if (data->dwData != kCopyDataOpen || !CopyDataPath(*data, &path)) return FALSE;
-    if (!WorkbookMayBeReplaced(app) || !QuerySave(app)) return FALSE;
+    if (!WorkbookMayBeReplaced(app)) return FALSE;
+    if (app.doc->modified) {
+        const bool waiting = !g_requestedOpen.empty();
+        g_requestedOpen = path;
+        if (!waiting) PostMessageW(app.hwndMain, kOpenAfterRequestMessage, 0, 0);
+        return TRUE;
+    }
     return OpenWorkbook(app, path) ? TRUE : FALSE;
+}
+
+// The open a request left for after its answer: Cancel keeps the workbook.
+void OnOpenAfterRequest(App& app) {
+    const std::u16string path = std::exchange(g_requestedOpen, std::u16string());
+    if (path.empty()) return;
+    if (!WorkbookMayBeReplaced(app)) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    if (QuerySave(app)) OpenWorkbook(app, path);
 }
 
 // WM_CLOSE. While a task runs or a dialog is up the close waits for it: the
@@ -321,9 +354,34 @@ void OnClose(App& app, HWND hwnd) {
     DestroyWindow(hwnd);
 }
 
+// Messages that work on the workbook: commands, keys and the pen. Another
+// program may send them while a recalculation looks for Escape (which lets
+// sent messages through); they are refused then, as a disabled window
+// refuses input, since they would change or free the formulas under it.
+bool WorksOnTheWorkbook(UINT msg) {
+    switch (msg) {
+        case WM_COMMAND:
+        case WM_KEYDOWN:
+        case WM_CHAR:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_MOUSEMOVE:
+        case WM_TIMER:
+        case kClearUndoMessage:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (WorkbookHeld() && WorksOnTheWorkbook(msg)) {
+        MessageBeep(MB_OK);
+        return 0;
+    }
     LRESULT result = 0;
     switch (msg) {
         case WM_CREATE:
@@ -331,6 +389,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             result = 1;
             break;
         case WM_DESTROY:
+            g_requestedOpen.clear();  // its message, if still queued, goes with the window
             PostQuitMessage(0);
             break;
         case WM_ACTIVATE:
@@ -358,10 +417,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             if (w == SPI_SETSIPINFO) FitToVisibleDesktop(app);
             RelayoutMainWindow(app);
             // The panel coming up must not cover the cell being typed into.
-            if (w == SPI_SETSIPINFO && AppActiveSheet(app)) {
-                const PackedCell active = CurrentSelection(app).active;
-                ScrollIntoView(app, active.col, active.row, false);
-            }
+            if (w == SPI_SETSIPINFO) ScrollActiveCellIntoView(app);
             break;
         case WM_DRAWITEM:
             if (l) DrawFormulaBarButton(app, *reinterpret_cast<const DRAWITEMSTRUCT*>(l));
@@ -382,6 +438,9 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         }
         case kReportRequestErrorMessage:
             SetAppError(int32_t(w));
+            break;
+        case kOpenAfterRequestMessage:
+            OnOpenAfterRequest(app);
             break;
         case WM_NOTIFY: {
             result = DefWindowProcW(hwnd, msg, w, l);
@@ -443,6 +502,9 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             break;
     }
     Report();
+    // A close that came while this message's work held the workbook (an
+    // open request's recalculation, say) is carried out now.
+    AfterTaskRun(app);
     return result;
 }
 

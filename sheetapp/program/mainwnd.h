@@ -18,6 +18,9 @@ constexpr UINT kClearUndoMessage = 0x3FF;
 // (wParam, the application error's code) is shown once the request has been
 // answered, never while the other program waits for the answer.
 constexpr UINT kReportRequestErrorMessage = 0x3FE;
+// Posted by an open request that found unsaved changes: "Save changes?" is
+// asked, and the file opened, once the request has been answered.
+constexpr UINT kOpenAfterRequestMessage = 0x3FD;
 
 LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Lays the window out for its client size and moves the child windows.

@@ -244,6 +244,7 @@ void TaskZoom(App& app) {
         EvalPopInt(zoom);
         if (!EvalFlushError()) return;
         SetZoom(app, std::clamp(zoom, kTaskMinZoom, kTaskMaxZoom));
+        ScrollActiveCellIntoView(app);
     }
     EvalPushNumber(before);
 }
@@ -270,7 +271,10 @@ void TaskFullScreen(App& app) {
     uint32_t on = 0;
     const bool given = PopFlagIfGiven(on);
     if (!EvalFlushError()) return;
-    if (given) SetFullScreen(app, on != 0);
+    if (given) {
+        SetFullScreen(app, on != 0);
+        ScrollActiveCellIntoView(app);
+    }
     EvalPushBool(before);
 }
 

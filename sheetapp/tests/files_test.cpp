@@ -266,3 +266,22 @@ TEST_F(FilesTest, AnExcelFileNotReadWholeIsToldOnOpenAndAsksBeforeItIsSavedOver)
     EXPECT_EQ(CallKinds().size(), 3u);
     EXPECT_EQ(app->doc->modified, 0u);
 }
+
+// The lines of the open message: texts a cell cannot hold, cut on open, have
+// a line of their own beside those only an edit would cut.
+TEST(ChangesOnOpen, ALineForEachKindOfChange) {
+    struct Case {
+        XlsReadNotes notes;
+        std::u16string told;
+    };
+    const std::u16string longLine = u"2 texts are longer than 1023 characters: editing one keeps its first 1023.";
+    const std::u16string cutLine = u"3 texts were longer than 32764 characters: each keeps only its first 32764.";
+    const Case cases[] = {
+        {XlsReadNotes{}, u""},
+        {XlsReadNotes{0, false, 2, 0}, longLine},
+        {XlsReadNotes{0, false, 0, 3}, cutLine},
+        {XlsReadNotes{0, true, 2, 3},
+         u"Cells past row 16384 or column IV were left out.\n" + longLine + u"\n" + cutLine},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChangesOnOpen(c.notes), c.told);
+}

@@ -132,6 +132,58 @@ TEST_F(InputTest, TheActiveCellEndsWhollyInView) {
     }
 }
 
+// A larger zoom shows fewer cells: the active cell, at the bottom right of
+// what a small zoom showed, is scrolled wholly into view again, by the menu's
+// zooms, the Zoom dialog and leaving full screen, with the input panel up or
+// down and with frozen panes.
+TEST_F(InputTest, AZoomKeepsTheActiveCellWhollyInView) {
+    struct Change {
+        const char* name;
+        std::function<void()> run;
+    } changes[] = {
+        {"Zoom 100%", [&] { Run(ID_VIEW_ZOOM100); }},
+        // (A frozen column and the active one, both at 200%, are wider than
+        // the grid: 120% still fits them side by side.)
+        {"the Zoom dialog at 120%", [&] {
+             Run(ID_VIEW_ZOOMCUSTOM, {[](HWND zoom) {
+                     SetDlgItemTextW(zoom, IDC_ZOOM_VALUE, u"120");
+                     Click(zoom, IDOK);
+                 }});
+         }},
+        {"leaving full screen", [&] {
+             Run(ID_VIEW_FULLSCREEN);
+             Go(LastVisibleColumn(*app) - 1, LastVisibleRow(*app) - 1);
+             Run(ID_VIEW_FULLSCREEN);
+         }},
+    };
+    for (const bool panel : {false, true}) {
+        for (const bool frozen : {false, true}) {
+            SipShowIM(panel ? SIPF_ON : SIPF_OFF);
+            harness.PumpUntilIdle();
+            for (const Change& change : changes) {
+                Sheet().columnsFrozen = Sheet().rowsFrozen = frozen;
+                Sheet().firstFrozenColumn = Sheet().firstFrozenRow = 0;
+                Sheet().lastFrozenColumn = Sheet().lastFrozenRow = 0;
+                Run(ID_VIEW_ZOOM70);
+                SetTopLeft(*app, frozen ? 1 : 0, frozen ? 1 : 0);
+                Go(LastVisibleColumn(*app) - 1, LastVisibleRow(*app) - 1);
+                change.run();
+                const int column = Active().col, row = Active().row;
+                const int left = ColumnLeftX(*app, column, false), top = RowTopY(*app, row, false);
+                const RECT& grid = app->gridRect;
+                const std::string where = std::string(change.name) + (panel ? " with the panel" : "") +
+                                          (frozen ? " frozen" : "");
+                EXPECT_GE(left, grid.left) << where;
+                EXPECT_GE(top, grid.top) << where;
+                EXPECT_LE(left + ColumnsWidth(*app, column, column + 1), grid.right) << where;
+                EXPECT_LE(top + RowsHeight(*app, row, row + 1), grid.bottom) << where;
+            }
+        }
+    }
+    SipShowIM(SIPF_OFF);
+    harness.PumpUntilIdle();
+}
+
 // The input panel coming up over the active cell scrolls it above the panel.
 TEST_F(InputTest, ThePanelComingUpKeepsTheActiveCellInView) {
     SipShowIM(SIPF_OFF);

@@ -7,7 +7,9 @@
 
 #include "engine/model/apperror.h"
 #include "engine/edit/tasks.h"
+#include "engine/formula/recalc.h"
 #include "lumo_fixture.h"
+#include "sheetapp/files/files.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
 #include "platform/user/sip.h"
@@ -40,9 +42,15 @@ TEST_F(MainWindowTest, AnOpenRequestOpensTheFileUnlessItIsMalformedOrWorkWouldBe
     const std::u16string path = WriteCsv("a.csv", "41,42\n");
     EXPECT_EQ(SendOpenRequest(path, path.size() * sizeof(char16_t)), FALSE);  // no NUL inside
     EXPECT_EQ(CellText(0, 0), u"");
+    // Unsaved changes: the request is taken and answered at once; the user is
+    // asked afterwards, and Cancel keeps them.
     app->doc->modified = 1;
+    user::testhooks::ClearCalls();
+    EXPECT_EQ(SendOpenRequest(path, WithNul(path)), TRUE);
+    EXPECT_EQ(MessageBoxes(), 0u);
     harness.Answer("messagebox", IDCANCEL);
-    EXPECT_EQ(SendOpenRequest(path, WithNul(path)), FALSE);  // unsaved changes stay
+    harness.PumpUntilIdle();
+    EXPECT_EQ(MessageBoxes(), 1u);
     EXPECT_EQ(CellText(0, 0), u"");
     app->doc->modified = 0;
     EXPECT_EQ(SendOpenRequest(path, WithNul(path)), TRUE);
@@ -51,6 +59,23 @@ TEST_F(MainWindowTest, AnOpenRequestOpensTheFileUnlessItIsMalformedOrWorkWouldBe
     EXPECT_EQ(SendOpenRequest(u"\\My Documents\\missing.lu", WithNul(u"\\My Documents\\missing.lu")), FALSE);
     ClearAppError();
     EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 42);  // a refused file leaves the workbook
+}
+
+// "Save changes?" is asked after the request has been answered; No opens
+// the file. Of two requests that come before the user answers, the later
+// one is opened.
+TEST_F(MainWindowTest, AnOpenRequestAsksAboutUnsavedChangesAfterAnswering) {
+    const std::u16string first = WriteCsv("e.csv", "1\n"), second = WriteCsv("f.csv", "2\n");
+    app->doc->modified = 1;
+    user::testhooks::ClearCalls();
+    EXPECT_EQ(SendOpenRequest(first, WithNul(first)), TRUE);
+    EXPECT_EQ(SendOpenRequest(second, WithNul(second)), TRUE);
+    EXPECT_EQ(MessageBoxes(), 0u);
+    harness.Answer("messagebox", IDNO);
+    harness.PumpUntilIdle();
+    EXPECT_EQ(MessageBoxes(), 1u);
+    EXPECT_EQ(harness.Calls().back().text, u"Save changes?");
+    EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), 2);
 }
 
 // The error of a failed open request is shown after the request has been
@@ -65,21 +90,32 @@ TEST_F(MainWindowTest, AFailedOpenRequestShowsItsErrorAfterAnswering) {
     EXPECT_EQ(MessageBoxes(), 1u);
 }
 
-// While a cell's new-value task runs, the window is asked to close, to open
-// another file and to run the Close command.
-class CloseDuringTaskHost : public AppEngineHost {
+// A host that, polled in the middle of some long work, sends the main window
+// what another program would: an open request for `path` among others.
+class RequestingHost : public AppEngineHost {
 public:
     HWND main = nullptr;
     std::u16string path;
     int polls = 0;
     LRESULT openResult = -1;
+
+protected:
+    void SendOpenRequest() {
+        COPYDATASTRUCT data{kCopyDataOpen, DWORD((path.size() + 1) * 2), const_cast<char16_t*>(path.c_str())};
+        openResult = SendMessageW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    }
+};
+
+// While a cell's new-value task runs, the window is asked to close, to open
+// another file and to run the Close command.
+class CloseDuringTaskHost : public RequestingHost {
+public:
     bool workbookDuring = false;
     bool BreakRequested() override {
         if (polls++ == 0) {
             SendMessageW(main, WM_CLOSE, 0, 0);
             SendMessageW(main, WM_COMMAND, ID_FILE_CLOSE, 0);
-            COPYDATASTRUCT data{kCopyDataOpen, DWORD((path.size() + 1) * 2), const_cast<char16_t*>(path.c_str())};
-            openResult = SendMessageW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+            SendOpenRequest();
             workbookDuring = TheApp()->doc != nullptr && IsWindow(main);
         }
         return false;
@@ -127,6 +163,145 @@ TEST_F(MainWindowTest, WhileADialogIsUpTheWorkbookStaysAndTheCloseWaitsForTheCom
     harness.PumpUntilIdle();
     EXPECT_FALSE(IsWindow(app->hwndMain));
     EXPECT_EQ(app->doc, nullptr);
+}
+
+// A long recalculation looks for Escape now and then, and so lets messages
+// from other programs through: the workbook stays under it.
+class OpenDuringRecalcHost : public RequestingHost {
+public:
+    WorkbookDoc* docDuring = nullptr;
+    bool RecalcBreakRequested() override {
+        if (polls++ == 0) {
+            // Were the open let through, "Save changes?" would be answered
+            // No; held, the answer goes to the close that waits.
+            user::testhooks::Answer("messagebox", IDNO);
+            SendOpenRequest();
+            docDuring = TheApp()->doc;
+            SendMessageW(main, WM_CLOSE, 0, 0);
+        }
+        return AppEngineHost::RecalcBreakRequested();
+    }
+};
+
+class RecalcBreakTest : public MainWindowTest {
+protected:
+    // Column A: one more formula than a recalculation evaluates before it
+    // first looks for Escape, each "=$B$1+row".
+    static constexpr int kRows = kRecalcPollInterval + 20;
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        for (int r = 0; r < kRows; ++r) Enter(0, r, u"=$B$1+" + ToU16(r));
+        harness.PumpUntilIdle();
+    }
+    static std::u16string ToU16(int n) {
+        const std::string s = std::to_string(n);
+        return std::u16string(s.begin(), s.end());
+    }
+    // Types the value into B1 as the user does: a key, then Enter.
+    void TypeIntoB1(char16_t digit) {
+        Select(1, 0, 1, 0);
+        SendMessageW(app->hwndMain, WM_CHAR, digit, 0);
+        SendMessageW(app->formulaBar.edit, WM_CHAR, u'\r', 0);
+    }
+    const FormulaRec* Formula(int row) {
+        const CellRecord* cell = SheetGetCell(Sheet(), 0, row);
+        return cell && cell->value.Type() == kValueFormula ? cell->value.Formula() : nullptr;
+    }
+};
+
+TEST_F(RecalcBreakTest, EscapeStopsARecalculationAndLeavesTheRestMarked) {
+    PostMessageW(app->hwndMain, WM_KEYDOWN, VK_ESCAPE, 0);
+    TypeIntoB1(u'5');
+    // The formulas evaluated before Escape was seen have the new value; the
+    // others keep the old one, marked for the next recalculation.
+    const int evaluated = kRecalcPollInterval - 1;
+    for (int r : {0, evaluated - 1, evaluated, kRows - 1}) {
+        ASSERT_NE(Formula(r), nullptr);
+        const bool done = r < evaluated;
+        EXPECT_DOUBLE_EQ(Value(0, r)->Number(), (done ? 5 : 0) + r) << r;
+        EXPECT_EQ((Formula(r)->flags & kFormulaStale) != 0, !done) << r;
+    }
+    MSG left;
+    EXPECT_FALSE(PeekMessageW(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));  // Escape taken
+    TypeIntoB1(u'6');
+    EXPECT_DOUBLE_EQ(Value(0, kRows - 1)->Number(), 6 + kRows - 1);
+    EXPECT_EQ(Formula(kRows - 1)->flags & kFormulaStale, 0);
+}
+
+// Commands another program sends while a recalculation looks for Escape
+// would change or free the formulas under it: they are refused.
+class CommandDuringRecalcHost : public AppEngineHost {
+public:
+    HWND main = nullptr;
+    int polls = 0;
+    bool RecalcBreakRequested() override {
+        if (polls++ == 0) {
+            SendMessageW(main, WM_COMMAND, ID_EDIT_SELECTALL, 0);
+            SendMessageW(main, WM_COMMAND, ID_EDIT_CLEARALL, 0);
+        }
+        return AppEngineHost::RecalcBreakRequested();
+    }
+};
+
+TEST_F(RecalcBreakTest, CommandsSentDuringARecalculationAreRefused) {
+    TypeIntoB1(u'4');
+    CommandDuringRecalcHost host;
+    host.main = app->hwndMain;
+    SetEngineHost(&host);
+    SendMessageW(app->hwndMain, WM_COMMAND, ID_EDIT_UNDO, 0);  // recalculates
+    SetEngineHost(&app->host);
+    EXPECT_GT(host.polls, 0);
+    ASSERT_NE(Formula(kRows - 1), nullptr);
+    EXPECT_DOUBLE_EQ(Value(0, kRows - 1)->Number(), kRows - 1);
+}
+
+// A close sent while the recalculation of a file being opened looks for
+// Escape waits for the open to end, then is carried out.
+class CloseDuringOpenHost : public AppEngineHost {
+public:
+    HWND main = nullptr;
+    int polls = 0;
+    bool RecalcBreakRequested() override {
+        if (polls++ == 0) SendMessageW(main, WM_CLOSE, 0, 0);
+        return AppEngineHost::RecalcBreakRequested();
+    }
+};
+
+TEST_F(RecalcBreakTest, ACloseDuringTheRecalculationOfAnOpenIsCarriedOutAfterIt) {
+    // NOW() makes the file recalculate as it opens.
+    Enter(1, 0, u"=NOW()");
+    const std::u16string path = u"\\My Documents\\long.lu";
+    std::filesystem::create_directories(device.dir() / "My Documents");
+    ASSERT_TRUE(SaveWorkbook(*app, path.c_str()));
+    app->doc->modified = 0;
+    CloseDuringOpenHost host;
+    host.main = app->hwndMain;
+    SetEngineHost(&host);
+    EXPECT_EQ(SendOpenRequest(path, WithNul(path)), TRUE);
+    SetEngineHost(&app->host);
+    EXPECT_GT(host.polls, 0);
+    harness.PumpUntilIdle();
+    EXPECT_FALSE(IsWindow(app->hwndMain));
+}
+
+TEST_F(RecalcBreakTest, AnOpenRequestDuringARecalculationIsRefusedAndTheCloseWaits) {
+    OpenDuringRecalcHost host;
+    host.main = app->hwndMain;
+    host.path = WriteCsv("d.csv", "9\n");
+    WorkbookDoc* const doc = app->doc;
+    SetEngineHost(&host);
+    TypeIntoB1(u'3');
+    SetEngineHost(&app->host);
+    EXPECT_GT(host.polls, 0);
+    EXPECT_EQ(host.openResult, FALSE);
+    EXPECT_EQ(host.docDuring, doc);
+    ASSERT_TRUE(IsWindow(app->hwndMain));
+    EXPECT_EQ(app->doc, doc);
+    EXPECT_DOUBLE_EQ(Value(0, kRows - 1)->Number(), 3 + kRows - 1);  // the whole recalculation ran
+    EXPECT_FALSE(WorkbookHeld());
+    // The close that waited is carried out once the entry is done.
+    harness.PumpUntilIdle();
+    EXPECT_FALSE(IsWindow(app->hwndMain));
 }
 
 TEST_F(MainWindowTest, TheWindowMakesRoomForTheInputPanelAndTakesItBack) {

@@ -206,6 +206,15 @@ bool AppEngineHost::BreakRequested() {
     return PeekMessageW(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE) != 0;
 }
 
+bool AppEngineHost::RecalcBreakRequested() {
+    // Escape waiting for the window stops a long recalculation; other keys
+    // stay queued for after it.
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) || msg.wParam != VK_ESCAPE) return false;
+    PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
+    return true;
+}
+
 void AppEngineHost::RemoveTaskMenu() {
     if (App* app = TheApp()) ::RemoveTaskMenu(*app);
 }

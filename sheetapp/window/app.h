@@ -50,6 +50,7 @@ public:
     bool PromptPassword(std::u16string& password) override;
     bool ConfirmFileTasks() override;
     bool BreakRequested() override;
+    bool RecalcBreakRequested() override;
     // The Tasks menu's items and the registry's global tasks (taskmenu.h,
     // globaltasks.h).
     void RemoveTaskMenu() override;

@@ -78,12 +78,13 @@ BOOL ZoomDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
     }
 }
 
-void ZoomCommand(App& app) {
+bool ZoomCommand(App& app) {
     const Worksheet* sheet = AppActiveSheet(app);
-    if (!sheet) return;
+    if (!sheet) return false;
     g_zoom = sheet->zoom;
-    if (DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_ZOOM), app.hwndMain, ZoomDlgProc, 0) == 1)
-        SetZoom(app, g_zoom);
+    if (DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_ZOOM), app.hwndMain, ZoomDlgProc, 0) != 1) return false;
+    SetZoom(app, g_zoom);
+    return true;
 }
 
 void SetZoom(App& app, int32_t zoom) {

@@ -11,10 +11,11 @@ struct App;
 // Every sheet of the workbook takes the zoom (percent).
 void SetZoom(App& app, int32_t zoom);
 // The Zoom dialog: a percentage from kMinZoom to kMaxZoom for SetZoom;
-// anything else is refused with a message and the dialog stays open.
+// anything else is refused with a message and the dialog stays open. True
+// when a zoom was set (OK).
 constexpr int32_t kMinZoom = 25;
 constexpr int32_t kMaxZoom = 200;
-void ZoomCommand(App& app);
+bool ZoomCommand(App& app);
 // The percentage the Zoom dialog shows and stores; the Zoom Chart Picture
 // dialog runs the same procedure on it.
 int32_t& ZoomDialogPercent();

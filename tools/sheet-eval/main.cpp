@@ -147,6 +147,13 @@ public:
     }
     void Put(char c) { buffer_.push_back(c); }
     void Put(const std::u16string& s) { Put(std::string_view(Utf16ToUtf8(s))); }
+    // A line appended in place, without a copy through Put: append to the
+    // buffer, then end the line.
+    std::string& Buffer() { return buffer_; }
+    void EndLine() {
+        buffer_ += '\n';
+        if (buffer_.size() > kFlushAt) Flush();
+    }
     void Flush() {
         if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
         buffer_.clear();
@@ -230,12 +237,14 @@ bool ParseRef(WorkbookDoc& doc, std::u16string_view ref, CellAddress& out) {
 
 // Appends the REF printed for a cell after its sheet's prefix (SheetPrefix).
 void AppendRef(std::string& s, const std::string& prefix, int column, int row) {
-    s += prefix;
-    if (column >= 26) s += char('A' + column / 26 - 1);
-    s += char('A' + column % 26);
-    char digits[8];
-    auto r = std::to_chars(digits, digits + sizeof digits, row + 1);
-    s.append(digits, r.ptr);
+    // Made in place and appended once: there is a line for every cell.
+    char ref[16];
+    char* end = ref;
+    if (column >= 26) *end++ = char('A' + column / 26 - 1);
+    *end++ = char('A' + column % 26);
+    end = std::to_chars(end, ref + sizeof ref, row + 1).ptr;
+    if (!prefix.empty()) s += prefix;
+    s.append(ref, end);
 }
 
 std::string SheetPrefix(const Worksheet& sheet) {
@@ -260,7 +269,7 @@ void AppendNumber(std::string& s, double v) {
     // Most results are whole numbers: printed as integers they read the same
     // as the shortest form, which is the fixed one unless trailing zeros make
     // the exponent form shorter (1e+06); those take the general path.
-    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+    if (std::fabs(v) < 1e15 && double(static_cast<long long>(v)) == v) {
         const long long n = static_cast<long long>(v);
         if (n % 10 != 0 || (n > -10000 && n < 10000)) {
             if (n == 0 && std::signbit(v)) s += '-';
@@ -452,6 +461,9 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
     if (excel.longTexts > 0)
         std::fprintf(stderr, "sheet-eval: note: %d cells hold texts longer than 1023 characters\n",
                      int(excel.longTexts));
+    if (excel.cutTexts > 0)
+        std::fprintf(stderr, "sheet-eval: note: %d texts longer than 32764 characters were cut there\n",
+                     int(excel.cutTexts));
     return TheDocument();
 }
 
@@ -665,7 +677,8 @@ void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out
     whole.col1 = 0;
     whole.row2 = kLastRow;
     whole.col2 = kLastColumn;
-    std::string line;
+    // Every cell is a line: written straight into the output's buffer.
+    std::string& line = out.Buffer();
     for (int32_t s = 0; s < doc.sheets.size; ++s) {
         Worksheet* sheet = doc.sheets[s];
         const std::string prefix = SheetPrefix(*sheet);
@@ -676,7 +689,6 @@ void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out
             const CellValue& v = cell.value.Type() == kValueFormula && cell.value.Formula()
                                      ? cell.value.Formula()->result
                                      : cell.value;
-            line.clear();
             AppendRef(line, prefix, it.column, it.row);
             switch (v.Type()) {
             case kValueBool: line += v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"; break;
@@ -710,8 +722,7 @@ void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out
                 line += Utf16ToEscapedUtf8(shown);
             }
             if (formulas) AppendFormulaText(line, cell);
-            line += '\n';
-            out.Put(std::string_view(line));
+            out.EndLine();
         }
     }
 }

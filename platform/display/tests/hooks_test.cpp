@@ -11,6 +11,7 @@
 #include "platform/user/commdlg.h"
 #include "platform/user/sound.h"
 #include "platform/user/screen.h"
+#include "platform/user/sip.h"
 
 namespace {
 
@@ -194,6 +195,54 @@ TEST_F(RealMessageBox, EnterTakesTheDefaultButtonEscapeTheCancellingOne) {
         });
         EXPECT_EQ(answer, c.expected) << c.type << " " << c.vk;
     }
+}
+
+// A box keeps above the input panel, as the dialogs do, shown while the
+// panel is up or when the panel comes up under it, whenever its whole text
+// fits there. A text too long for that room is not cut for it: the box then
+// takes the whole work area, as tall as with the panel down. Tapping the
+// box's last button answers it either way.
+TEST_F(RealMessageBox, ItKeepsAboveTheInputPanelWhereItsTextFits) {
+    const std::u16string medium = u"This question takes a few lines of the box, five or six of them and no more, "
+                                  u"so that it still fits above the panel.";
+    std::u16string longText;
+    for (int i = 0; i < 30; ++i) longText += u"A line of the message that goes on. ";
+    // The box's place once up: with the panel up before it shows, or coming
+    // up while it is shown (panelAfter), or not at all.
+    auto show = [&](const std::u16string& text, bool panelBefore, bool panelAfter) {
+        SipShowIM(panelBefore ? SIPF_ON : SIPF_OFF);
+        t_.PumpUntilIdle();
+        RECT r{};
+        Driver d{[&](HWND box) {
+            if (panelAfter) SipShowIM(SIPF_ON);
+            GetWindowRect(box, &r);
+            // The right-hand button (Cancel), in the box's bottom row.
+            const int x = (r.left + r.right) / 2 + 64, y = r.bottom - 1 - 10 - 11;
+            user::InjectPenDown(x, y);
+            user::InjectPenUp(x, y);
+        }};
+        user::SetIdleSource(&Driver::Idle, &d);
+        EXPECT_EQ(MessageBoxW(owner_, text.c_str(), u"Lumo", MB_YESNOCANCEL | MB_ICONEXCLAMATION), IDCANCEL);
+        user::SetIdleSource(nullptr, nullptr);
+        return r;
+    };
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    for (const bool panelBefore : {true, false}) {
+        const RECT r = show(medium, panelBefore, !panelBefore);
+        SipGetInfo(&info);
+        EXPECT_GE(r.top, 0) << panelBefore;
+        EXPECT_LE(r.bottom, info.rcVisibleDesktop.bottom) << panelBefore;
+    }
+    const RECT down = show(longText, false, false);
+    for (const bool panelBefore : {true, false}) {
+        const RECT r = show(longText, panelBefore, !panelBefore);
+        EXPECT_EQ(r.bottom - r.top, down.bottom - down.top) << panelBefore;
+        EXPECT_GE(r.top, 0) << panelBefore;
+        EXPECT_LE(r.bottom, 294) << panelBefore;  // above the taskbar
+    }
+    SipShowIM(SIPF_OFF);
+    t_.PumpUntilIdle();
 }
 
 TEST_F(RealMessageBox, QuitEndsItAndIsPostedAgain) {

@@ -270,6 +270,59 @@ TEST_F(UserTest, SendToAnotherThreadWaitsForItsAnswer) {
     CloseHandle(shared.ready);
 }
 
+// A window thread waiting for a worker that sends to it: the wait wakes for
+// each sent message, which the thread then serves, and ends with the worker.
+TEST_F(UserTest, MsgWaitServesWhatIsSentWhileWaitingForAThread) {
+    struct Shared {
+        HWND hwnd = nullptr;
+        LRESULT answers = 0;
+    } shared;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        return m == WM_USER + 7 ? LRESULT(w * 10) : DefWindowProcW(h, m, w, l);
+    };
+    wc.lpszClassName = u"Answering";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    shared.hwnd = CreateWindowExW(0, u"Answering", u"a", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    devclock::UseReal();
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* s = static_cast<Shared*>(p);
+            for (WPARAM i = 1; i <= 3; ++i) s->answers += SendMessageW(s->hwnd, WM_USER + 7, i, 0);
+            return 0;
+        },
+        &shared, 0, nullptr);
+    int wakes = 0;
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_SENDMESSAGE);
+        if (r != WAIT_OBJECT_0 + 1) {
+            EXPECT_EQ(r, WAIT_OBJECT_0);
+            break;
+        }
+        ++wakes;
+        MSG m;
+        PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    EXPECT_GE(wakes, 1);
+    EXPECT_LE(wakes, 3);
+    EXPECT_EQ(shared.answers, 60);
+    CloseHandle(thread);
+    DestroyWindow(shared.hwnd);
+}
+
+TEST_F(UserTest, MsgWaitTimesOutOnTheClockAndWakesForItsKindOfMessage) {
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 30, QS_ALLINPUT), WAIT_TIMEOUT);
+    HWND w = Make("w", 0, 0, 0, 10, 10);
+    PostMessageW(w, WM_USER, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 30, QS_SENDMESSAGE), WAIT_TIMEOUT);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 30, QS_POSTMESSAGE), WAIT_OBJECT_0 + 1);
+    SetEvent(never);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 30, QS_POSTMESSAGE), WAIT_OBJECT_0);
+    CloseHandle(never);
+}
+
 TEST_F(UserTest, DestroyTellsParentThenChildren) {
     HWND top = Make("top", 0, 0, 0, 100, 100);
     HWND c1 = Make("c1", WS_CHILD, 0, 0, 10, 10, top, u"LogClass", 5);

@@ -1,0 +1,9 @@
+// The About box, centred over its owner; OK is in its caption.
+#pragma once
+#include "platform/classlib/dialog.h"
+
+class CAboutDlg : public CDialog {
+public:
+    explicit CAboutDlg(CWnd* pParent = nullptr);
+    BOOL OnInitDialog() override;
+};

@@ -1,0 +1,67 @@
+// The picture holder: one decoded picture as a bitmap with its size, read
+// through the platform decoder a 1024-byte piece at a time, and drawn from the
+// one memory device context that every holder of the program shares.
+// CRotatingPicture adds drawing from an offset of the picture and turning it
+// by an angle.
+//
+// The shared context holds one selected bitmap at a time: two threads must
+// not draw through it at once (the view's lock guards it while a slide show
+// runs).
+#pragma once
+#include "platform/classlib/dc.h"
+#include "platform/imaging/imgdecmp.h"
+
+// The context every holder draws from. It has no handle until the first
+// load makes it compatible with that load's device context.
+CDC& SharedMemoryDC();
+// Deletes the shared context (at exit, and between tests).
+void ReleaseSharedMemoryDC();
+
+// The decoder's read callback: `parameter` is an open file's handle; up to
+// `size` bytes of the file go to `buffer`. 0 at the end of the file, on a read
+// error or for the invalid handle.
+DWORD ReadFileCallback(LPBYTE buffer, DWORD size, LPARAM parameter);
+
+class CPicture {
+public:
+    static constexpr DWORD kReadBufferBytes = 1024;
+
+    CPicture() = default;
+    virtual ~CPicture();
+    CPicture(const CPicture&) = delete;
+    CPicture& operator=(const CPicture&) = delete;
+
+    // Decodes the file at `path`; `dc` gives the bit depth (and, on the first
+    // call, the shared context's compatibility). False, and an empty holder
+    // of 0 x 0, when the file cannot be opened or decoded.
+    bool LoadFromFile(CDC* dc, LPCWSTR path);
+    // The same from the module's resource `name` of type "IMAGE".
+    bool LoadFromResource(CDC* dc, HINSTANCE module, LPCWSTR name);
+
+    // Draws at (x, y) of dc: unstretched when cx and cy are both -1, else
+    // stretched to cx x cy. A holder without a bitmap draws nothing.
+    virtual bool Draw(CDC* dc, int x, int y, int cx, int cy);
+
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    HBITMAP GetBitmap() const { return m_bitmap; }
+
+protected:
+    bool Decode(CDC* dc, ImageReadProc read, LPARAM parameter);
+    void Replace(HBITMAP bitmap);
+
+    int m_height = 0;
+    int m_width = 0;
+    HBITMAP m_bitmap = nullptr;  // owned
+};
+
+class CRotatingPicture : public CPicture {
+public:
+    // Unstretched (cx = cy = -1): the bitmap's full size to (0, 0) of dc,
+    // taken from (x, y) of the bitmap; otherwise as CPicture::Draw.
+    bool Draw(CDC* dc, int x, int y, int cx, int cy) override;
+    // Turns the picture by `angle` radians (used in single precision) onto a
+    // white background; pi/2 is a quarter turn clockwise on the screen. False,
+    // with the holder as it was, when there is no picture or no room.
+    bool Rotate(double angle);
+};

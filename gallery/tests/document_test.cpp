@@ -1,0 +1,131 @@
+// The gallery's document in the running program: annotations follow their
+// picture through its sidecar, browsing writes a sidecar for each picture
+// left, a sidecar that could not be read is not overwritten, a failed save
+// keeps the old sidecar, and saving the document never touches the picture.
+#include <gtest/gtest.h>
+
+#include "gallery/tests/gallery_fixture.h"
+#include "platform/classlib/safe_save.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/paths.h"
+
+namespace gallery_test {
+namespace {
+
+class DocumentTest : public GalleryTest {
+protected:
+    void SetUp() override {
+        PutFile(u"\\My Documents\\a.png", PngOf(40, 30));
+        PutFile(u"\\My Documents\\b.png", PngOf(30, 40));
+        Start();
+    }
+    // A stroke drawn as the pen would, in draw mode.
+    void Draw(CPoint from, CPoint to) {
+        View()->m_drawMode = true;
+        t.PenDown(from.x, from.y + kViewTop);
+        t.PenMove((from.x + to.x) / 2, (from.y + to.y) / 2 + kViewTop);
+        t.PenUp(to.x, to.y + kViewTop);
+        View()->m_drawMode = false;
+    }
+    int kViewTop = 0;
+};
+
+TEST_F(DocumentTest, StrokesFollowTheirPictureThroughItsSidecar) {
+    CRect view;
+    View()->GetWindowRect(&view);
+    kViewTop = view.top;
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\a.png"));
+    Draw({50, 50}, {90, 80});
+    ASSERT_EQ(Doc()->m_strokes.GetCount(), 1);
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\b.png"));
+    EXPECT_EQ(Doc()->m_strokes.GetCount(), 0);
+    const Bytes a = FileBytes(u"\\My Documents\\a.ovx");
+    EXPECT_GT(a.size(), 14u);
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\a.png"));
+    ASSERT_EQ(Doc()->m_strokes.GetCount(), 1);
+    // b had nothing: its sidecar holds empty annotations.
+    EXPECT_EQ(FileBytes(u"\\My Documents\\b.ovx").size(), 14u);
+    auto* stroke = static_cast<CStroke*>(Doc()->m_strokes.GetHead());
+    EXPECT_EQ(stroke->m_points.GetSize(), 3);
+    EXPECT_EQ(stroke->m_width, 2u);
+    EXPECT_EQ(stroke->m_colour, 0x000000u);
+}
+
+TEST_F(DocumentTest, ASidecarThatExistsButDoesNotReadIsKeptUnlessTheUserChangesSomething) {
+    const Bytes damaged = {0xFF, 0xFE, 0xFF, 0x05, 'x', 0};
+    PutFile(u"\\My Documents\\a.ovx", damaged);
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\a.png"));
+    const auto boxes = CallsOf("messagebox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"a.ovx could not be opened.");
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\b.png"));
+    EXPECT_EQ(FileBytes(u"\\My Documents\\a.ovx"), damaged);
+
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\a.png"));
+    Doc()->m_note = u"new";
+    Doc()->MarkAnnotationsChanged();
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\b.png"));
+    EXPECT_EQ(FileBytes(u"\\My Documents\\a.ovx").size(), 20u);
+}
+
+TEST_F(DocumentTest, AnEmptySidecarIsNoAnnotationsAndNoMessage) {
+    PutFile(u"\\My Documents\\a.ovx", {});
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\a.png"));
+    EXPECT_TRUE(CallsOf("messagebox").empty());
+    EXPECT_TRUE(Doc()->m_note.IsEmpty());
+}
+
+TEST_F(DocumentTest, AFailedSaveKeepsThePreviousSidecar) {
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\a.png"));
+    Doc()->m_note = u"kept";
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\b.png"));
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\a.png"));
+    EXPECT_EQ(Doc()->m_note, u"kept");
+    const Bytes before = FileBytes(u"\\My Documents\\a.ovx");
+    Doc()->m_note = u"lost";
+    // A folder where the temporary file would go: the save fails with a message.
+    std::filesystem::create_directories(device::HostPath(SaveBesideTempName(Doc()->m_sidecarPath).View()));
+    EXPECT_FALSE(Doc()->SaveAnnotations(Doc()->m_sidecarPath));
+    EXPECT_EQ(FileBytes(u"\\My Documents\\a.ovx"), before);
+    EXPECT_FALSE(CallsOf("messagebox").empty());
+}
+
+TEST_F(DocumentTest, SavingTheDocumentLeavesThePictureAsItWas) {
+    ASSERT_NE(app->OpenDocumentFile(u"\\My Documents\\a.png"), nullptr);
+    EXPECT_EQ(Doc()->GetPathName(), u"\\My Documents\\a.png");
+    const Bytes before = FileBytes(u"\\My Documents\\a.png");
+    t.Key("Ctrl+S");
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+    EXPECT_EQ(FileBytes(u"\\My Documents\\a.png"), before);
+    EXPECT_TRUE(Doc()->GetTitle().IsEmpty());
+    WCHAR caption[32] = {};
+    GetWindowTextW(Frame()->m_hWnd, caption, 32);
+    EXPECT_EQ(std::u16string(caption), u"Просмо");
+}
+
+TEST_F(DocumentTest, APictureThatDoesNotOpenChangesNothing) {
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\a.png"));
+    Doc()->m_note = u"stays";
+    EXPECT_FALSE(Doc()->OnOpenDocument(u"\\My Documents\\missing.png"));
+    EXPECT_EQ(Doc()->m_note, u"stays");
+    EXPECT_EQ(View()->m_pictureSize, CSize(40, 30));
+    EXPECT_EQ(CallsOf("messagebox").size(), 1u);
+}
+
+TEST_F(DocumentTest, OpeningAddsToTheRecentFilesAndPlaysTheSidecarsSound) {
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\a.png"));
+    Doc()->m_playSound = 1;
+    Doc()->m_soundFile = u"\\Windows\\chime.wav";
+    Doc()->MarkAnnotationsChanged();
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\b.png"));
+    EXPECT_TRUE(CallsOf("sound").empty());
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\a.png"));
+    const auto sounds = CallsOf("sound");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].text, u"\\Windows\\chime.wav");
+    EXPECT_EQ((*app->m_pRecentFileList)[0], u"\\My Documents\\a.png");
+    EXPECT_EQ((*app->m_pRecentFileList)[1], u"\\My Documents\\b.png");
+}
+
+}  // namespace
+}  // namespace gallery_test

@@ -1,0 +1,216 @@
+// The gallery's view: loading and centring, fit, zoom steps and their
+// buttons, strokes in picture pixels, panning, full screen, rotation, next
+// and previous, annotations hidden, and the start action.
+#include <gtest/gtest.h>
+
+#include "gallery/res/ids.h"
+#include "gallery/tests/gallery_fixture.h"
+#include "platform/kernel/registry.h"
+
+namespace gallery_test {
+namespace {
+
+// A bar button's state as the frame keeps it.
+bool ButtonEnabled(CControlBar& bar, UINT id) { return bar.SendMessage(TB_ISBUTTONENABLED, id) != 0; }
+bool ButtonChecked(CControlBar& bar, UINT id) { return bar.SendMessage(TB_ISBUTTONCHECKED, id) != 0; }
+
+class ViewTest : public GalleryTest {
+protected:
+    // Client coordinates of the view to screen coordinates for the pen.
+    CPoint Screen(int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(View()->m_hWnd, &p);
+        return CPoint(p.x, p.y);
+    }
+    void Tap(int x, int y) {
+        CPoint p = Screen(x, y);
+        t.Tap(p.x, p.y);
+    }
+    void Drag(int x1, int y1, int x2, int y2) {
+        CPoint a = Screen(x1, y1), b = Screen(x2, y2);
+        t.Drag(a.x, a.y, b.x, b.y);
+    }
+    // The view's client area made exactly w x h (the frame sized around it).
+    void SizeClient(int w, int h) {
+        CRect client;
+        View()->GetClientRect(&client);
+        CRect frame;
+        Frame()->GetWindowRect(&frame);
+        Frame()->MoveWindow(frame.left, frame.top, frame.Width() + w - client.Width(),
+                            frame.Height() + h - client.Height());
+        t.PumpUntilIdle();
+        View()->GetClientRect(&client);
+        ASSERT_EQ(client.Size(), CSize(w, h));
+    }
+};
+
+TEST_F(ViewTest, ATallPictureLoadsCentredAtOneAndFitsToItsWindow) {
+    PutFile(u"\\tall.jpg", JpegOf(480, 640));
+    Start();
+    SizeClient(240, 268);
+    t.PumpUntilIdle();
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\tall.jpg"));
+    t.PumpUntilIdle();
+    EXPECT_EQ(View()->m_zoom, 1.0f);
+    EXPECT_EQ(View()->m_origin, CPoint(-120, -186));
+    Frame()->SendMessage(WM_COMMAND, ID_FIT);
+    t.PumpUntilIdle();
+    EXPECT_EQ(View()->m_fittedSize, CSize(201, 268));
+    EXPECT_EQ(View()->m_origin, CPoint(19, 0));
+    EXPECT_EQ(View()->m_zoom, 0.41875f);
+    EXPECT_TRUE(ButtonChecked(Frame()->m_commandBar, ID_FIT));
+    registry::CloseForTesting();
+    EXPECT_EQ(registry::ReadString(HKEY_CURRENT_USER, SettingsKey(u"FILE"), u"LASTFILE"), u"\\tall.jpg");
+}
+
+TEST_F(ViewTest, ZoomStopsAtItsEndsAndItsButtonsSaySo) {
+    PutFile(u"\\a.png", PngOf(20, 20));
+    Start();
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\a.png"));
+    for (int i = 0; i < 20; ++i) Frame()->SendMessage(WM_COMMAND, ID_ZOOM_IN);
+    t.PumpUntilIdle();
+    EXPECT_EQ(View()->m_zoomStep, 13);
+    EXPECT_EQ(View()->m_zoom, 10.0f);
+    EXPECT_FALSE(ButtonEnabled(Frame()->m_commandBar, ID_ZOOM_IN));
+    EXPECT_TRUE(ButtonEnabled(Frame()->m_commandBar, ID_ZOOM_OUT));
+    for (int i = 0; i < 20; ++i) t.Key("Down");
+    t.PumpUntilIdle();
+    EXPECT_EQ(View()->m_zoomStep, 0);
+    EXPECT_FALSE(ButtonEnabled(Frame()->m_commandBar, ID_ZOOM_OUT));
+    Frame()->SendMessage(WM_COMMAND, ID_ZOOM_STEP0 + 4);
+    EXPECT_EQ(View()->m_zoom, 2.0f);
+    CRect client;
+    View()->GetClientRect(&client);
+    EXPECT_EQ(View()->m_origin.x, (client.Width() - 40) / 2);
+}
+
+TEST_F(ViewTest, StrokesAreKeptInPicturePixels) {
+    PutFile(u"\\a.png", PngOf(100, 100));
+    Start();
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\a.png"));
+    View()->m_zoom = 2.0f;
+    View()->m_origin = CPoint(10, 20);
+    Frame()->SendMessage(WM_COMMAND, ID_PEN_DRAW);
+    Tap(30, 40);
+    ASSERT_EQ(Doc()->m_strokes.GetCount(), 1);
+    auto* stroke = static_cast<CStroke*>(Doc()->m_strokes.GetHead());
+    ASSERT_EQ(stroke->m_points.GetSize(), 2);
+    EXPECT_EQ(stroke->m_points[0], CPoint(10, 10));
+    EXPECT_EQ(stroke->m_points[1], CPoint(10, 10));
+    EXPECT_EQ(stroke->m_bounds, CRect(8, 12, 12, 8));
+}
+
+TEST_F(ViewTest, PanningMovesTheOriginByThePensWay) {
+    PutFile(u"\\a.png", PngOf(100, 100));
+    Start();
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\a.png"));
+    const CPoint before = View()->m_origin;
+    Drag(50, 50, 65, 50);
+    EXPECT_EQ(View()->m_origin, before + CPoint(15, 0));
+    EXPECT_FALSE(View()->m_panning);
+}
+
+TEST_F(ViewTest, FullScreenHidesTheBarsAndATapLeavesItAndPans) {
+    PutFile(u"\\a.png", PngOf(100, 100));
+    Start();
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\a.png"));
+    CRect normal;
+    View()->GetClientRect(&normal);
+    Frame()->SendMessage(WM_COMMAND, ID_VIEW_FULLSCREEN);
+    t.PumpUntilIdle();
+    EXPECT_TRUE(View()->m_fullScreen);
+    EXPECT_FALSE(Frame()->m_commandBar.GetStyle() & WS_VISIBLE);
+    CRect full;
+    View()->GetClientRect(&full);
+    EXPECT_GT(full.Height(), normal.Height());
+    CPoint p = Screen(40, 40);
+    t.PenDown(p.x, p.y);
+    EXPECT_FALSE(View()->m_fullScreen);
+    EXPECT_TRUE(View()->m_panning);
+    t.PenUp(p.x, p.y);
+    EXPECT_TRUE(Frame()->m_commandBar.GetStyle() & WS_VISIBLE);
+    t.Key("Enter");
+    EXPECT_TRUE(View()->m_fullScreen);
+}
+
+TEST_F(ViewTest, RotationSwapsTheSizeAndLeavesTheFileAlone) {
+    PutFile(u"\\wide.jpg", JpegOf(640, 480));
+    Start();
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\wide.jpg"));
+    const Bytes before = FileBytes(u"\\wide.jpg");
+    Frame()->SendMessage(WM_COMMAND, ID_ROTATE);
+    EXPECT_EQ(View()->m_pictureSize, CSize(480, 640));
+    EXPECT_EQ(View()->m_picture->GetWidth(), 480);
+    EXPECT_EQ(FileBytes(u"\\wide.jpg"), before);
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\wide.jpg"));
+    EXPECT_EQ(View()->m_pictureSize, CSize(640, 480));
+}
+
+TEST_F(ViewTest, HiddenAnnotationsAreNotDrawnAndCannotBeChanged) {
+    PutFile(u"\\a.png", PngOf(100, 100));
+    Start();
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\a.png"));
+    Frame()->SendMessage(WM_COMMAND, ID_VIEW_TOOLBAR);
+    auto* stroke = Doc()->NewStroke();
+    stroke->m_width = 6;
+    stroke->m_colour = RGB(255, 0, 255);
+    stroke->m_points.Add(CPoint(0, 50));
+    stroke->m_points.Add(CPoint(99, 50));
+    View()->Invalidate();
+    t.PumpUntilIdle();
+    CPoint mid = Screen(View()->m_origin.x + 50, View()->m_origin.y + 50);
+    EXPECT_EQ(t.Pixel(mid.x, mid.y), RGB(255, 0, 255));
+    EXPECT_TRUE(ButtonEnabled(Frame()->m_bottomBar, ID_PEN_DRAW));
+    Frame()->SendMessage(WM_COMMAND, ID_SHOW_ANNOTATIONS);
+    t.PumpUntilIdle();
+    EXPECT_NE(t.Pixel(mid.x, mid.y), RGB(255, 0, 255));
+    EXPECT_FALSE(ButtonEnabled(Frame()->m_bottomBar, ID_PEN_DRAW));
+    EXPECT_FALSE(ButtonEnabled(Frame()->m_bottomBar, ID_PEN_ERASE));
+    EXPECT_EQ(Doc()->m_strokes.GetCount(), 1);
+}
+
+TEST_F(ViewTest, NextAndPreviousWalkOneCursorAndWrap) {
+    PutFile(u"\\a.png", PngOf(10, 10));
+    PutFile(u"\\b.png", PngOf(20, 10));
+    PutFile(u"\\c.png", PngOf(30, 10));
+    Start();
+    auto shown = [&] { return View()->m_pictureSize.cx; };
+    t.Key("F6");
+    EXPECT_EQ(shown(), 10);
+    t.Key("Right");
+    EXPECT_EQ(shown(), 20);
+    Frame()->SendMessage(WM_COMMAND, ID_NEXT_PICTURE);
+    EXPECT_EQ(shown(), 30);
+    EXPECT_EQ(View()->m_listPosition, 0);
+    t.Key("Shift+F6");  // the picture at the cursor, then back
+    EXPECT_EQ(shown(), 10);
+    EXPECT_EQ(View()->m_listPosition, 2);
+    t.Key("Left");
+    EXPECT_EQ(shown(), 30);
+    // Every picture left got its sidecar.
+    for (const char16_t* sidecar : {u"\\a.ovx", u"\\b.ovx", u"\\c.ovx"}) EXPECT_TRUE(FileExists(sidecar));
+}
+
+TEST_F(ViewTest, NextWithNoPicturesDoesNothing) {
+    Start();
+    t.Key("F6");
+    EXPECT_EQ(View()->m_picture, nullptr);
+}
+
+TEST_F(ViewTest, TheStartActionOpensTheLastFileAndAFailedLoadIsStillRemembered) {
+    PutFile(u"\\My Documents\\last.png", PngOf(12, 7));
+    registry::WriteDword(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"STARTVIEW", 1);
+    registry::WriteString(HKEY_CURRENT_USER, SettingsKey(u"FILE"), u"LASTFILE", u"\\My Documents\\last.png");
+    Start();
+    EXPECT_TRUE(Frame()->m_startActionDone);
+    EXPECT_EQ(View()->m_pictureSize, CSize(12, 7));
+
+    PutFile(u"\\broken.jpg", {0xFF, 0xD8, 0xFF, 0x00});
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\broken.jpg"));
+    EXPECT_EQ(View()->m_pictureSize, CSize(0, 0));
+    registry::CloseForTesting();
+    EXPECT_EQ(registry::ReadString(HKEY_CURRENT_USER, SettingsKey(u"FILE"), u"LASTFILE"), u"\\broken.jpg");
+}
+
+}  // namespace
+}  // namespace gallery_test
