@@ -67,7 +67,7 @@ void CMainFrame::ProcessCommandLine(CString commandLine) {
     }
     if (items.verb != u"NEW") return;
     m_editModel.CloseDialogWithOk();
-    DeleteView(m_pPicker);
+    ClosePicker();
     DeleteView(m_pDetailView);
     m_newContact = 1;
     ClearContactFields();

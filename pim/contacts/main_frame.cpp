@@ -40,6 +40,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_COMMAND(ID_NEW_CONTACT, NewContact)
     ON_COMMAND(ID_OPTIONS, ShowOptions)
     ON_MESSAGE(WM_COPYDATA, OnCopyData)
+    ON_MESSAGE(WM_USER + 18, OnCategoryPickerAsked)
     ON_UPDATE_COMMAND_UI(ID_NEW_CONTACT, OnUpdateNewContact)
     ON_UPDATE_COMMAND_UI(ID_OPTIONS, OnUpdateOptions)
     ON_UPDATE_COMMAND_UI(ID_BACK_TO_LIST, OnUpdateBackToList)
@@ -309,13 +310,49 @@ void CMainFrame::OpenContactEditor() {
 
 void CMainFrame::NewContact() {
     m_editModel.CloseDialogWithOk();
-    DeleteView(m_pPicker);
+    ClosePicker();
     DeleteView(m_pDetailView);
     m_newContact = 1;
     ClearContactFields();
     CreateEditorView();
     HideList();
     m_editMode = m_detailMode = 1;
+}
+
+LRESULT CMainFrame::OnCategoryPickerAsked(WPARAM, LPARAM) {
+    OpenCategoryPicker();
+    return 0;
+}
+
+void CMainFrame::OpenCategoryPicker() {
+    ClosePicker();
+    CategoryLinks links;
+    links.readList = [] {
+        std::vector<std::u16string> names;
+        for (const CString& name : ReadAllCategories()) names.push_back(name.Str());
+        return names;
+    };
+    links.writeList = [](const std::vector<std::u16string>& names) {
+        SaveCategories(CategoryList(names.begin(), names.end()));
+    };
+    links.readItem = [this] { return m_contact.EditCategories.Str(); };
+    links.writeItem = [this](const std::u16string& text) { m_contact.EditCategories = CString(text); };
+    CRect client;
+    GetClientRect(&client);
+    auto* picker = new CCategoryPicker(PimBuild::Contacts, std::move(links));
+    if (!picker->Create(this, CRect(0, m_barHeight, client.right, std::max(int(client.bottom), m_barHeight)),
+                        IDC_VIEW)) {
+        delete picker;
+        return;
+    }
+    ::SetWindowPos(picker->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    m_pPicker = picker;
+}
+
+void CMainFrame::ClosePicker() {
+    if (!m_pPicker) return;
+    DeleteView(m_pPicker);
+    if (m_pDetailView) m_pDetailView->Grid().SetItemText(kRowCategories, 1, m_contact.EditCategories);
 }
 
 // A second "Options..." replaces the page: the old one writes its choices
@@ -333,7 +370,7 @@ void CMainFrame::ClearContactFields() { addrix::ClearContactFields(m_contact, m_
 
 void CMainFrame::DeleteSelectedContacts() {
     m_editModel.CloseDialogWithOk();
-    DeleteView(m_pPicker);
+    ClosePicker();
     if (AfxMessageBox(IDS_ASK_DELETE, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return;
     const std::vector<int> selected = m_list.SelectedRows();
     for (int row : selected)
@@ -378,7 +415,7 @@ void CMainFrame::SendSelectedInfrared() {
 
 void CMainFrame::BackToList() {
     m_editModel.CloseDialogWithOk();
-    DeleteView(m_pPicker);
+    ClosePicker();
     if (m_pDetailView)
         OnClose();
     else
@@ -405,7 +442,7 @@ void CMainFrame::OnClose() {
     }
     if (m_detailMode) {
         if (m_editMode && m_pPicker) {
-            DeleteView(m_pPicker);
+            ClosePicker();
             return;
         }
         if (m_editMode && m_pDetailView) {
@@ -464,7 +501,7 @@ void CMainFrame::ResizeForInputPanel() {
         if (panel.bottom == bottom) bottom = panel.top;
     }
     for (CWnd* child : {static_cast<CWnd*>(&m_list), static_cast<CWnd*>(m_pDetailView),
-                        static_cast<CWnd*>(m_pOptionView), static_cast<CWnd*>(m_pCardView), m_pPicker}) {
+                        static_cast<CWnd*>(m_pOptionView), static_cast<CWnd*>(m_pCardView), static_cast<CWnd*>(m_pPicker)}) {
         if (!child || !child->m_hWnd) continue;
         CRect r;
         child->GetWindowRect(&r);

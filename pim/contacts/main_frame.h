@@ -19,6 +19,7 @@
 #include "pim/contacts/contact_store.h"
 #include "pim/contacts/edit_model.h"
 #include "pim/contacts/settings.h"
+#include "pim/widgets/category_picker.h"
 
 namespace addrix {
 
@@ -40,7 +41,7 @@ public:
     std::vector<CContactRow> m_rows;
     // The views' slots; each is deleted through its virtual destructor and
     // set to none after.
-    CWnd* m_pPicker = nullptr;
+    CCategoryPicker* m_pPicker = nullptr;
     int m_barHeight = kCommandBarHeight;
     CSHowView* m_pCardView = nullptr;
     COptionView* m_pOptionView = nullptr;
@@ -85,6 +86,8 @@ public:
     void CreateEditorView();
     void NewContact();
     void ShowOptions();
+    // The category picker over the editor, on the contact's EditCategories.
+    void OpenCategoryPicker();
     // VERB,FIELD,VALUE from another program (see command_line.h).
     void ProcessCommandLine(CString commandLine);
     void ClearContactFields();
@@ -121,6 +124,7 @@ protected:
     void OnClose();
     void OnSettingChange(UINT flags, LPCWSTR section);
     LRESULT OnCopyData(WPARAM, LPARAM);
+    LRESULT OnCategoryPickerAsked(WPARAM, LPARAM);
     void OnUpdateNewContact(CCmdUI* pCmdUI);
     void OnUpdateOptions(CCmdUI* pCmdUI);
     void OnUpdateBackToList(CCmdUI* pCmdUI);
@@ -139,6 +143,8 @@ private:
     View* CreateView(int right);
     // Whether one of the current contact's eight numbers, cleaned, holds value.
     bool HasNumberHolding(const CString& value) const;
+    // The picker closed: its names are in EditCategories, which the editor's row shows.
+    void ClosePicker();
     template <class View>
     void DeleteView(View*& view) {
         if (!view) return;
