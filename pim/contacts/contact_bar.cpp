@@ -1,5 +1,6 @@
 #include "pim/contacts/contact_bar.h"
 
+#include "pim/contacts/fonts.h"
 #include "pim/contacts/main_frame.h"
 #include "pim/contacts/settings.h"
 #include "pim/contacts/res/ids.h"
@@ -72,6 +73,9 @@ int CContactBar::OnCreate(LPCREATESTRUCTW lpcs) {
     m_layoutButton.SetFaceColor(face, 1);
     m_layoutButton.ShowText(1);
     m_layoutButton.SetIcons(IDI_LAYOUT, IDI_LAYOUT);
+    // A small face: the longest caption fits beside the icon in it.
+    CreateTahomaFont(m_captionFont, 11, FW_NORMAL);
+    m_layoutButton.SetFont(m_captionFont, FALSE);
     if (!m_resetButton.Create(u"", buttonStyle, m_resetRect, this, IDC_RESET_BUTTON)) return -1;
     m_resetButton.SetFlat(1);
     m_resetButton.SetHoverFaceColor(face, 1);

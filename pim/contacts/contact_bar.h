@@ -6,6 +6,7 @@
 #include "pim/contacts/res/ids.h"
 #include "pim/widgets/icon_button.h"
 #include "platform/classlib/controls.h"
+#include "platform/classlib/dc.h"
 
 namespace addrix {
 
@@ -53,6 +54,7 @@ private:
     CIconButton m_layoutButton{PimBuild::Contacts};
     CIconButton m_resetButton{PimBuild::Contacts};
     int m_layout = 0;
+    CFont m_captionFont;
 };
 
 }  // namespace addrix
