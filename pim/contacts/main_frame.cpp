@@ -339,6 +339,9 @@ void CMainFrame::OpenCategoryPicker() {
     links.writeItem = [this](const std::u16string& text) { m_contact.EditCategories = CString(text); };
     CRect client;
     GetClientRect(&client);
+    SIPINFO sip{};
+    sip.cbSize = sizeof sip;
+    const bool panelWasUp = SipGetInfo(&sip) && (sip.fdwFlags & SIPF_ON);
     auto* picker = new CCategoryPicker(PimBuild::Contacts, std::move(links));
     if (!picker->Create(this, CRect(0, m_barHeight, client.right, std::max(int(client.bottom), m_barHeight)),
                         IDC_VIEW)) {
@@ -347,6 +350,11 @@ void CMainFrame::OpenCategoryPicker() {
     }
     ::SetWindowPos(picker->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     m_pPicker = picker;
+    // The names are ticked first: the list takes the focus from the hidden
+    // entry line, and the input panel stays as the user had it.
+    picker->List().SetFocus();
+    if (!panelWasUp) SipShowIM(SIPF_OFF);
+    ResizeForInputPanel();
 }
 
 void CMainFrame::ClosePicker() {
