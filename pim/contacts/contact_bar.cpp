@@ -74,7 +74,7 @@ int CContactBar::OnCreate(LPCREATESTRUCTW lpcs) {
     m_layoutButton.ShowText(1);
     m_layoutButton.SetIcons(IDI_LAYOUT, IDI_LAYOUT);
     // A small face: the longest caption fits beside the icon in it.
-    CreateTahomaFont(m_captionFont, 11, FW_NORMAL);
+    CreateTahomaFont(m_captionFont, 10, FW_NORMAL);
     m_layoutButton.SetFont(m_captionFont, FALSE);
     if (!m_resetButton.Create(u"", buttonStyle, m_resetRect, this, IDC_RESET_BUTTON)) return -1;
     m_resetButton.SetFlat(1);

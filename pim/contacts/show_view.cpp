@@ -145,6 +145,8 @@ BOOL CSHowView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     if (hdr && hdr->idFrom == IDC_PAGE_TABS) {
         m_page = int(wParam);
         if (m_page == 1) {
+            // The panel first: the card then has its final height for the notes.
+            SipShowIM(SIPF_ON);
             CRect client;
             GetClientRect(&client);
             m_notes.MoveWindow(0, 1, ScreenWidth(), client.Height() - 21);
@@ -152,10 +154,10 @@ BOOL CSHowView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
             m_notes.SetWindowText(m_texts[kNotes]);
             m_notes.SendMessage(EM_SETSEL, WPARAM(-1), -1);
             m_notes.SendMessage(EM_SCROLLCARET);
-            SipShowIM(SIPF_ON);
         }
+        // Painted when the tap is done: painting inside the tab strip's own
+        // handler left the strip covered.
         Invalidate();
-        UpdateWindow();
     }
     return CView::OnNotify(wParam, lParam, pResult);
 }

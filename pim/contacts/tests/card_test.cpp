@@ -5,6 +5,7 @@
 #include "pim/contacts/show_view.h"
 #include "pim/contacts/tests/addrix_fixture.h"
 #include "platform/gdi/testing.h"
+#include "platform/user/sip.h"
 
 namespace addrix {
 namespace {
@@ -129,6 +130,26 @@ TEST_F(CardTest, TheNotesPageShowsTheNotesAndATapOpensTheEditor) {
     ASSERT_NE(frame->m_pDetailView, nullptr);
     EXPECT_EQ(frame->m_editMode, 1);
     EXPECT_EQ(frame->m_pDetailView->Grid().GetItemText(0, 1), u"Ann ");  // the joining rule's blank
+}
+
+TEST_F(CardTest, TheNotesPageRaisesThePanelAndItsTabsShowAboveIt) {
+    Seed("contact FirstName=Ann\n");
+    Start();
+    OpenCard(0);
+    CSHowView& card = *frame->m_pCardView;
+    const RECT tab = card.Tabs().GetTabRect(1);
+    CPoint p((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    ClientToScreen(card.Tabs().m_hWnd, &p);
+    t.Tap(p.x, p.y);
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(SipGetInfo(&info));
+    EXPECT_TRUE(info.fdwFlags & SIPF_ON);
+    CRect strip;
+    card.Tabs().GetWindowRect(&strip);
+    EXPECT_LE(strip.bottom, info.rcSipRect.top);
+    // The strip is painted (its face is not the card's white).
+    EXPECT_NE(t.Pixel(strip.right - 5, strip.top + 10), RGB(255, 255, 255));
 }
 
 TEST_F(CardTest, DeleteOnACardDeletesThatContact) {
