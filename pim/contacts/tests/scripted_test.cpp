@@ -78,6 +78,56 @@ TEST(AddrixScripted, FortyContactsDragHoldCopyDeleteKeysAndThePanel) {
     registry::CloseForTesting();
 }
 
+// The whole program on the 40 contacts: a new contact typed, saved and
+// found again; search, tabs, layout, card, options; a restart keeps the
+// options; the command line shows the new contact.
+TEST(AddrixScripted, ANewContactTheBarsTheCardTheOptionsARestartAndTheCommandLine) {
+    device::ScopedTempDevice dev;
+    SeedFortyContacts();
+    registry::CloseForTesting();
+    const fs::path scripts = fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/scripts";
+    auto run = [&](const char* script, std::vector<std::string> extra) {
+        std::vector<std::string> args{device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(),
+                                      "--script", device::ScriptWithScreenshotsIn(scripts / script, dev.dir()).string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return device::RunChild(args, "", std::chrono::seconds(120));
+    };
+    const device::ChildResult tour = run("tour.txt", {});
+    ASSERT_EQ(tour.status, 0) << tour.out;
+    EXPECT_EQ(tour.out, "started\n");
+    const device::ChildResult restart = run("restart.txt", {});
+    ASSERT_EQ(restart.status, 0) << restart.out;
+    const device::ChildResult tel = run("tel.txt", {"--", "TEL,,5551234"});
+    ASSERT_EQ(tel.status, 0) << tel.out;
+
+    const bool update = std::getenv("ADDRIX_UPDATE_REFERENCES") != nullptr;
+    for (const char* shot :
+         {"list.png", "editor-new.png", "name-dialog.png", "editor-typed.png", "calendar.png", "picker.png",
+          "picker-added.png", "picker-ticked.png", "editor-done.png", "save-question.png", "saved.png", "search.png",
+          "tab-xyz.png", "tab-ab.png", "layout-menu.png", "layout-mobile.png", "card.png", "card-notes.png",
+          "options.png", "options-changed.png", "options-panel-up.png", "list-after-options.png", "restarted.png",
+          "tel-viewer.png"}) {
+        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+        if (update && fs::exists(dev.dir() / shot))
+            fs::copy_file(dev.dir() / shot, fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/reference" / shot,
+                          fs::copy_options::overwrite_existing);
+    }
+
+    const std::string dump = seed::Dump();
+    EXPECT_NE(dump.find("contact FirstName=\"Мария\" LastName=\"김\" MobileTel=\"5551234\""), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("Categories=\"Друзья\" Birthday=\"2023-12-20\""), std::string::npos) << dump;
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Info1"), u"0");
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Info2"), u"1");
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3"), u"3252");
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Country"), u" Japan");
+    const std::optional<std::u16string> all =
+        registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Contact_ALLCATEGORIES");
+    ASSERT_TRUE(all);
+    EXPECT_NE(all->find(u"Друзья"), std::u16string::npos);
+    registry::CloseForTesting();
+}
+
 TEST(AddrixScripted, ASecondStartHandsItsCommandLineToTheFirstAndEnds) {
     device::ScopedTempDevice dev;
     {
