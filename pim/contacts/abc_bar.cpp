@@ -24,9 +24,12 @@ int LetterJumpTarget(const CListCtrl& list, int tab) {
     const int count = list.GetItemCount();
     const int current = list.GetNextItem(-1, LVNI_FOCUSED | LVNI_SELECTED);
     const int start = current < 0 || current >= count - 1 ? 0 : current + 1;
+    // Only each row's first character is fetched: a jump may look at every
+    // row of a long list twice.
     auto matches = [&](int row) {
-        const CString text = list.GetItemText(row, 0);
-        return !text.IsEmpty() && LetterTabOf(text[0]) == tab;
+        char16_t first[2] = {};
+        ListView_GetItemText(list.m_hWnd, row, 0, first, 2);
+        return first[0] != 0 && LetterTabOf(first[0]) == tab;
     };
     for (int row = start; row < count; ++row)
         if (matches(row)) return row;

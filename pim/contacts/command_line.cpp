@@ -66,16 +66,9 @@ void CMainFrame::ProcessCommandLine(CString commandLine) {
         return;
     }
     if (items.verb != u"NEW") return;
-    m_editModel.CloseDialogWithOk();
-    ClosePicker();
-    DeleteView(m_pDetailView);
-    m_newContact = 1;
-    ClearContactFields();
-    CreateEditorView();
+    NewContact();
     const int row = NewFieldRow(items.field);
-    if (row >= 0 && m_pDetailView) static_cast<CDetailView*>(m_pDetailView)->Grid().SetItemText(row, 1, items.value);
-    HideList();
-    m_editMode = m_detailMode = 1;
+    if (row >= 0 && m_pDetailView) m_pDetailView->Grid().SetItemText(row, 1, items.value);
 }
 
 bool CMainFrame::HasNumberHolding(const CString& value) const {

@@ -120,6 +120,14 @@ protected:
         t.Tap(p.x, p.y);
     }
 
+    // A tap on a page tab strip's tab.
+    void TapTab(CIconTabCtrl& tabs, int tab) {
+        const RECT r = tabs.GetTabRect(tab);
+        CPoint p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ClientToScreen(tabs.m_hWnd, &p);
+        t.Tap(p.x, p.y);
+    }
+
     device::ScopedTempDevice dev;
     display::TestHarness t;
     CContactsApp app;

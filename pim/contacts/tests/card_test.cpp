@@ -112,10 +112,7 @@ TEST_F(CardTest, TheNotesPageShowsTheNotesAndATapOpensTheEditor) {
     Start();
     OpenCard(0);
     CSHowView& card = *frame->m_pCardView;
-    const RECT tab = card.Tabs().GetTabRect(1);
-    CPoint p((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
-    ClientToScreen(card.Tabs().m_hWnd, &p);
-    t.Tap(p.x, p.y);
+    TapTab(card.Tabs(), 1);
     EXPECT_EQ(card.Page(), 1);
     CString notes;
     card.Notes().GetWindowText(notes);
@@ -137,10 +134,7 @@ TEST_F(CardTest, TheNotesPageRaisesThePanelAndItsTabsShowAboveIt) {
     Start();
     OpenCard(0);
     CSHowView& card = *frame->m_pCardView;
-    const RECT tab = card.Tabs().GetTabRect(1);
-    CPoint p((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
-    ClientToScreen(card.Tabs().m_hWnd, &p);
-    t.Tap(p.x, p.y);
+    TapTab(card.Tabs(), 1);
     SIPINFO info{};
     info.cbSize = sizeof info;
     ASSERT_TRUE(SipGetInfo(&info));

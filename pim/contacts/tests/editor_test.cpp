@@ -155,10 +155,7 @@ TEST_F(EditorTest, TheNotesTabClosesTheDialogKeepingItsEdits) {
     frame->m_editModel.OpenCompositeDialog(editor.Grid(), kRowName);
     t.PumpUntilIdle();
     Dialog()->Grid().SetItemText(1, 1, u"Anna");
-    const RECT tab = editor.Tabs()->GetTabRect(1);
-    CPoint p((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
-    ClientToScreen(editor.Tabs()->m_hWnd, &p);
-    t.Tap(p.x, p.y);
+    TapTab(*editor.Tabs(), 1);
     EXPECT_EQ(editor.Page(), 1);
     EXPECT_EQ(Dialog(), nullptr);
     EXPECT_EQ(frame->m_contact.EditFirstName, u"Anna");
@@ -169,10 +166,7 @@ TEST_F(EditorTest, TheNotesTabClosesTheDialogKeepingItsEdits) {
 
 TEST_F(EditorTest, CutOnTheNotesPageFillsTheClipboard) {
     CDetailView& editor = OpenEditor(0);
-    const RECT tab = editor.Tabs()->GetTabRect(1);
-    CPoint p((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
-    ClientToScreen(editor.Tabs()->m_hWnd, &p);
-    t.Tap(p.x, p.y);
+    TapTab(*editor.Tabs(), 1);
     ASSERT_EQ(editor.Page(), 1);
     editor.Notes().SetWindowText(u"call back");
     t.Command(57642);  // Select all
