@@ -3,8 +3,8 @@
 // 100 ms), Create Copy of one contact with the refill after it (under
 // 120 ms), and one pen move of a drag over 100 rows with autoscroll (under
 // 2 ms); one character typed into the search, the rows rebuilt, sorted and
-// painted (under 30 ms); a letter-tab jump that finds nothing and so looks at
-// every row twice (under 2 ms); a tap on the card to the painted editor
+// painted (under 30 ms); a letter-tab jump that finds nothing and so looks
+// at every row (under 2 ms); a tap on the card to the painted editor
 // (under 15 ms); closing the editor with Yes: save, refill, paint (under
 // 150 ms); and "TEL,,<the last contact's number>" as a whole process to the
 // painted viewer (under 400 ms). Run from a release build:
@@ -134,8 +134,7 @@ void BM_OneCharacterTypedIntoTheSearch10000(benchmark::State& state) {
 }
 BENCHMARK(BM_OneCharacterTypedIntoTheSearch10000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// No generated name begins with u, v or w: the jump looks at every row from
-// the selection to the end and then every row again.
+// No generated name begins with u, v or w: the jump looks at every row once.
 void BM_LetterTabJumpFindingNothing10000(benchmark::State& state) {
     Session s;
     s.frame().m_letterBar.Jump(0);

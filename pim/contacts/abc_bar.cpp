@@ -33,7 +33,8 @@ int LetterJumpTarget(const CListCtrl& list, int tab) {
     };
     for (int row = start; row < count; ++row)
         if (matches(row)) return row;
-    for (int row = 0; row < count; ++row)
+    // Round to the top: the rows from start on have been looked at already.
+    for (int row = 0; row < start; ++row)
         if (matches(row)) return row;
     return -1;
 }
