@@ -2,17 +2,27 @@
 // headless process (goal: under 250 ms), a refill from the store (under
 // 100 ms), Create Copy of one contact with the refill after it (under
 // 120 ms), and one pen move of a drag over 100 rows with autoscroll (under
-// 2 ms). Run from a release build: build/release/bench/addrix_bench.
+// 2 ms); one character typed into the search, the rows rebuilt, sorted and
+// painted (under 30 ms); a letter-tab jump that finds nothing and so looks
+// at every row (under 2 ms); a tap on the card to the painted editor
+// (under 15 ms); closing the editor with Yes: save, refill, paint (under
+// 150 ms); and "TEL,,<the last contact's number>" as a whole process to the
+// painted viewer (under 400 ms). Run from a release build:
+// build/release/bench/addrix_bench.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "bench/start_bench.h"
+#include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "pim/contacts/contacts_app.h"
+#include "pim/contacts/detail_view.h"
+#include "pim/contacts/show_view.h"
 #include "pim/contacts/main_frame.h"
 #include "pim/contacts/res/ids.h"
 #include "tools/store-seed/seed.h"
@@ -108,6 +118,98 @@ void BM_DragOver100RowsPerPenMove(benchmark::State& state) {
     state.counters["selected"] = double(list.SelectedRows().size());
 }
 BENCHMARK(BM_DragOver100RowsPerPenMove)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_OneCharacterTypedIntoTheSearch10000(benchmark::State& state) {
+    Session s;
+    CEdit& search = s.frame().m_contactBar.SearchEdit();
+    for (auto _ : state) {
+        state.PauseTiming();
+        search.SetWindowText(u"");
+        s.harness().PumpUntilIdle();
+        state.ResumeTiming();
+        search.SetWindowText(u"a");
+        s.harness().PumpUntilIdle();
+    }
+    state.counters["rows"] = double(s.frame().m_list.GetItemCount());
+}
+BENCHMARK(BM_OneCharacterTypedIntoTheSearch10000)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// No generated name begins with u, v or w: the jump looks at every row once.
+void BM_LetterTabJumpFindingNothing10000(benchmark::State& state) {
+    Session s;
+    s.frame().m_letterBar.Jump(0);
+    for (auto _ : state) s.frame().m_letterBar.Jump(7);
+    state.counters["rows"] = double(s.frame().m_list.GetItemCount());
+}
+BENCHMARK(BM_LetterTabJumpFindingNothing10000)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_TapOnTheCardToTheEditor10000(benchmark::State& state) {
+    Session s;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.frame().m_list.m_rowLastOpened = 5000;
+        s.frame().OpenContactCard();
+        s.harness().PumpUntilIdle();
+        CRect card;
+        s.frame().m_pCardView->GetWindowRect(&card);
+        state.ResumeTiming();
+        s.harness().Tap(card.left + 100, card.top + 100);
+        state.PauseTiming();
+        s.frame().SendMessage(WM_CLOSE);  // back to the list, unchanged
+        s.harness().PumpUntilIdle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TapOnTheCardToTheEditor10000)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_CloseTheEditorWithYes10000(benchmark::State& state) {
+    Session s;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.frame().m_list.m_rowLastOpened = 0;
+        s.frame().OpenContactCard();
+        s.frame().CreateEditorView();
+        s.frame().m_pDetailView->Grid().SetItemText(1, 1, CString(u"Job " + Utf8ToUtf16(std::to_string(++n))));
+        s.harness().PumpUntilIdle();
+        s.harness().Answer("messagebox", IDYES);
+        state.ResumeTiming();
+        s.frame().SendMessage(WM_CLOSE);
+        s.harness().PumpUntilIdle();
+    }
+    state.counters["rows"] = double(s.frame().m_list.GetItemCount());
+}
+BENCHMARK(BM_CloseTheEditorWithYes10000)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The generated contacts' work numbers are "555-<index>": the last one's
+// cleaned number occurs in no other, so every contact is loaded.
+void BM_TelCommandLineToTheViewer10000(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    const fs::path root = device.dir() / "root";
+    device::SetRoot(root);
+    SeedContacts();
+    registry::CloseForTesting();
+    const fs::path binary = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "Addrix";
+    if (!fs::exists(binary)) {
+        state.SkipWithError("Addrix is not built");
+        return;
+    }
+    const fs::path script = device.dir() / "empty.txt";
+    std::ofstream(script) << "# nothing: the viewer is painted, then the run ends\n";
+    const std::vector<std::string> command = {binary.string(), "--headless", "--device", root.string(), "--script",
+                                              script.string(), "--", "TEL,,5559999"};
+    device::RunChild(command);  // warm-up
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const device::ChildResult r = device::RunChild(command);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (r.status != 0) {
+            state.SkipWithError("Addrix failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_TelCommandLineToTheViewer10000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

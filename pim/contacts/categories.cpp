@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/endian.h"
 #include "platform/classlib/app.h"
 #include "platform/kernel/registry.h"
 #include "pim/contacts/res/ids.h"
@@ -10,6 +11,9 @@ namespace addrix {
 namespace {
 
 constexpr char16_t kAllCategories[] = u"Contact_ALLCATEGORIES";
+// The picker's own copy of the list, written and never read here.
+constexpr char16_t kCardKey[] = u"Software\\Quorvant\\ORVO\\YorvoCard";
+constexpr char16_t kCardCategories[] = u"YORVOCARD_ALLCATEGORIES";
 // Read buffer: 1,024 characters with the terminator; write buffer: 200.
 constexpr size_t kReadBytes = 2048;
 constexpr int kWriteChars = 199;
@@ -69,6 +73,21 @@ void WriteAllCategories(const CategoryList& names) {
     registry::Key key;
     if (!OpenOrCreate(key)) return;
     StoreText(key.get(), JoinCategories(names, kWriteChars));
+}
+
+void SaveCategories(const CategoryList& names) {
+    CString joined;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i) joined += u',';
+        joined += names[i];
+    }
+    std::vector<BYTE> bytes(size_t(joined.GetLength()) * 2);
+    for (int i = 0; i < joined.GetLength(); ++i) le::WriteU16(&bytes[size_t(i) * 2], joined[i]);
+    registry::Key key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kCardKey) == ERROR_SUCCESS ||
+        key.Create(HKEY_LOCAL_MACHINE, kContactKey) == ERROR_SUCCESS)
+        registry::Write(key.get(), kCardCategories, REG_MULTI_SZ, bytes.data(), bytes.size());
+    WriteAllCategories(names);
 }
 
 void CollectCategories(CategoryList& names, const CString& contactCategories) {

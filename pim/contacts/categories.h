@@ -28,6 +28,13 @@ CategoryList ReadAllCategories();
 // characters: a longer join is cut after the last whole name that fits.
 void WriteAllCategories(const CategoryList& names);
 
+// The category picker's save after an add or a delete: the names joined
+// with "," as "YORVOCARD_ALLCATEGORIES" (REG_MULTI_SZ, two bytes a character,
+// no terminator) under the card key when it exists, else under the
+// program's key; then WriteAllCategories, so that the list the program
+// reads holds the change too.
+void SaveCategories(const CategoryList& names);
+
 // Appends each name of one contact's text that the list does not hold yet
 // (names compare exactly, case included).
 void CollectCategories(CategoryList& names, const CString& contactCategories);

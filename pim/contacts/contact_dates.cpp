@@ -40,6 +40,14 @@ CString FormatDate(const FILETIME& date) {
     return COleDateTime(st).Format(VAR_DATEVALUEONLY, LOCALE_USER_DEFAULT);
 }
 
+CString FormatEditorDate(const FILETIME& date) {
+    SYSTEMTIME st{};
+    if (!IsValidDate(date) || !FileTimeToSystemTime(&date, &st)) return CString();
+    CString text;
+    text.Format(u"%04d-%02d-%02d", int(st.wYear), int(st.wMonth), int(st.wDay));
+    return text;
+}
+
 SYSTEMTIME DateFields(const CString& text) {
     SYSTEMTIME st{};
     st.wYear = WORD(LeadingNumber(text.Mid(0, 4)));

@@ -18,6 +18,10 @@ bool IsValidDate(const FILETIME& date);
 // The date without its time, as the user's locale writes a short date.
 CString FormatDate(const FILETIME& date);
 
+// The date as "yyyy-MM-dd" when IsValidDate, else empty: what the editor's
+// date rows show, read back by ParseDate the same in every locale.
+CString FormatEditorDate(const FILETIME& date);
+
 // "yyyy-MM-dd": the year from characters 0-3, the month 5-6, the day 8-9,
 // each read as a decimal number up to its first non-digit; midnight. Zero
 // when the calendar rejects the date.

@@ -91,6 +91,17 @@ bool DateChanged(const FILETIME& live, const CString& row) {
 
 }  // namespace
 
+CString ContactFields::*TextRowField(int row) {
+    if (row >= 1 && row <= int(std::size(kTextRows))) return kTextRows[row - 1];
+    switch (row) {
+        case 20: return &F::OfficeLocation;
+        case 24: return &F::Assistant;
+        case 27: return &F::Spouse;
+        case 28: return &F::Children;
+        default: return nullptr;
+    }
+}
+
 bool IsContactModified(const ContactFields& c, const EditorValues& e) {
     if (c.Title != c.EditTitle || c.Suffix != c.EditSuffix) return true;
     if (e.rows[0] != ComposeFullName(c)) return true;

@@ -70,6 +70,11 @@ CString ComposeOtherAddress(const ContactFields& c);
 // both dates no date.
 void ClearContactFields(ContactFields& c, const CString& country);
 
+// The editor's rows: 29 in all; these are the ones that are not plain texts.
+constexpr int kEditorRows = 29;
+constexpr int kRowName = 0, kRowWorkAddress = 19, kRowHomeAddress = 21, kRowOtherAddress = 22;
+constexpr int kRowCategories = 23, kRowBirthday = 25, kRowAnniversary = 26;
+
 // What the editor shows when it closes: the value text of each of its 29
 // rows (0 the name, 19 and 21-22 the addresses, 25-26 the dates as
 // yyyy-MM-dd) and the notes page.
@@ -81,6 +86,10 @@ struct EditorValues {
 // True at the first difference between the editor and the live fields,
 // texts compared exactly; an empty date row counts as unchanged.
 bool IsContactModified(const ContactFields& c, const EditorValues& editor);
+
+// The live field a plain text row of the editor shows (rows 1-18, 20, 24,
+// 27 and 28); null for the composite, categories and date rows.
+CString ContactFields::*TextRowField(int row);
 
 // Empties the 21 edit copies.
 void ClearEditCopies(ContactFields& c);

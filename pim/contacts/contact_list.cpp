@@ -33,19 +33,25 @@ const DialNumber kDialNumbers[] = {
 
 }  // namespace
 
-CString FitText(HDC dc, const CString& text, int width) {
+CString FitText(HDC dc, const CString& text, int width, int margin) {
     SIZE extent{};
     if (text.IsEmpty()) return text;
     GetTextExtentPoint32W(dc, text, text.GetLength(), &extent);
     if (extent.cx <= width) return text;
     SIZE dots{};
     GetTextExtentPoint32W(dc, u"...", 3, &dots);
-    int n = text.GetLength() - 1;
-    for (; n > 1; --n) {
+    // Prefix widths grow with their length: the longest that fits is found
+    // by halving, so a very long value costs a few measurements, not one per character.
+    int fits = 1, tooLong = text.GetLength();
+    while (tooLong - fits > 1) {
+        const int n = fits + (tooLong - fits) / 2;
         GetTextExtentPoint32W(dc, text, n, &extent);
-        if (extent.cx + dots.cx <= width) break;
+        if (extent.cx + dots.cx <= width + margin)
+            fits = n;
+        else
+            tooLong = n;
     }
-    return text.Left(std::max(n, 1)) + u"...";
+    return text.Left(fits) + u"...";
 }
 
 // The class library keeps no runtime class for its list control.

@@ -23,8 +23,8 @@ constexpr UINT kHoldMenuMs = 200;
 
 // `text` as it fits `width` pixels in the context's font: unchanged when it
 // fits (or is empty); else its first n characters and "...", n the largest
-// that fits, 1 at least.
-CString FitText(HDC dc, const CString& text, int width);
+// whose width with the dots is at most width + margin, 1 at least.
+CString FitText(HDC dc, const CString& text, int width, int margin = 0);
 
 class CAgenListCtrl : public CListCtrl {
     DECLARE_DYNCREATE(CAgenListCtrl)

@@ -1,5 +1,5 @@
 // CContactsApp: Addrix's application. One instance per device: a second
-// start brings the running frame forward and ends, its command line unused.
+// start hands its command line to the running frame, brings it forward and ends.
 #pragma once
 #include "platform/classlib/app.h"
 

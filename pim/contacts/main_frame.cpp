@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/classlib/app.h"
+#include "platform/kernel/process.h"
 #include "platform/user/sip.h"
+#include "pim/contacts/command_line.h"
+#include "pim/contacts/detail_view.h"
+#include "pim/contacts/fonts.h"
+#include "pim/contacts/option_view.h"
 #include "pim/contacts/res/ids.h"
+#include "pim/contacts/show_view.h"
 
 namespace addrix {
 namespace {
@@ -15,13 +22,28 @@ constexpr int kSortChars = 59;
 
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 
-void CreateListFont(CFont& font, LONG weight) {
-    LOGFONTW lf{};
-    lf.lfHeight = 14;
-    lf.lfWeight = weight;
-    lf.lfPitchAndFamily = 32;
-    lstrcpynW(lf.lfFaceName, u"Tahoma", LF_FACESIZE);
-    font.CreateFontIndirect(&lf);
+// A close that comes while a question waits is retried at this interval.
+constexpr UINT_PTR kCloseRetryTimer = 1;
+constexpr UINT kCloseRetryMs = 100;
+
+BOOL CALLBACK FindOwnMessageBox(HWND hwnd, LPARAM found) {
+    char16_t name[32] = {};
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == GetCurrentProcessId() && GetClassNameW(hwnd, name, 32) > 0 &&
+        std::u16string_view(name) == u"#MessageBox") {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A message box of this program waits for its answer: whoever asked is on
+// the stack under it, and closing now would delete it there.
+bool QuestionOpen() {
+    bool found = false;
+    EnumWindows(&FindOwnMessageBox, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 }  // namespace
@@ -34,12 +56,17 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
     ON_WM_SETTINGCHANGE()
+    ON_WM_TIMER()
     ON_COMMAND(ID_BACK_TO_LIST, BackToList)
     ON_COMMAND(ID_DELETE_SELECTED, DeleteSelectedContacts)
     ON_COMMAND(ID_DELETE_CONTACTS, DeleteSelectedContacts)
     ON_COMMAND(ID_CREATE_COPY, CopySelectedContacts)
     ON_COMMAND(ID_SEND_INFRARED, SendSelectedInfrared)
     ON_COMMAND(ID_DELETE_ALL, DeleteAllContacts)
+    ON_COMMAND(ID_NEW_CONTACT, NewContact)
+    ON_COMMAND(ID_OPTIONS, ShowOptions)
+    ON_MESSAGE(WM_COPYDATA, OnCopyData)
+    ON_MESSAGE(WM_USER + 18, OnCategoryPickerAsked)
     ON_UPDATE_COMMAND_UI(ID_NEW_CONTACT, OnUpdateNewContact)
     ON_UPDATE_COMMAND_UI(ID_OPTIONS, OnUpdateOptions)
     ON_UPDATE_COMMAND_UI(ID_BACK_TO_LIST, OnUpdateBackToList)
@@ -69,17 +96,26 @@ bool CMainFrame::CreateCommandBar() {
         AfxMessageBox(u"Failed to create menubar\n");
         return false;
     }
-    const int first = m_commandBar.AddBitmap(IDB_BUTTONS, 3);
+    m_firstButtonImage = m_commandBar.AddBitmap(IDB_BUTTONS, 3);
+    if (m_firstButtonImage < 0 || !SetMenuBar(IDR_MAINFRAME)) {
+        AfxMessageBox(u"Failed to create toolbar\n");
+        return false;
+    }
+    return true;
+}
+
+bool CMainFrame::SetMenuBar(UINT menu) {
+    if (!m_commandBar.m_hWnd || !m_commandBar.InsertMenuBar(menu)) return false;
+    // The buttons go and come back with the menu bar, as they were.
+    while (m_commandBar.SendMessage(TB_BUTTONCOUNT) > 0) m_commandBar.SendMessage(TB_DELETEBUTTON, 0);
+    const int first = m_firstButtonImage;
     const TBBUTTON buttons[] = {
         {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, 0, 0},
         {first + 0, ID_BACK_TO_LIST, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
         {first + 1, ID_NEW_CONTACT, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
         {first + 2, ID_DELETE_SELECTED, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
     };
-    if (first < 0 || !m_commandBar.AddButtons(UINT(std::size(buttons)), buttons)) {
-        AfxMessageBox(u"Failed to create toolbar\n");
-        return false;
-    }
+    if (!m_commandBar.AddButtons(UINT(std::size(buttons)), buttons)) return false;
     m_commandBar.AddAdornments();
     return true;
 }
@@ -130,8 +166,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
     m_list.InsertColumn(2, u"", LVCFMT_LEFT, 0);
 
     m_pStore = std::make_unique<CContactStore>(m_hWnd, m_contact);
-    CreateListFont(m_boldFont, FW_BOLD);
-    CreateListFont(m_regularFont, FW_NORMAL);
+    CreateTahomaFont(m_boldFont, 14, FW_BOLD);
+    CreateTahomaFont(m_regularFont, 14, FW_NORMAL);
     ClearContactFields();
     RefillContactList();
     ShowListLayout();
@@ -140,6 +176,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
 }
 
 BOOL CMainFrame::DestroyWindow() {
+    m_editModel.DeleteCompositeDialog();
+    DeleteView(m_pPicker);
+    DeleteView(m_pDetailView);
+    DeleteView(m_pCardView);
+    DeleteView(m_pOptionView);
     m_pStore.reset();
     m_boldFont.DeleteObject();
     m_regularFont.DeleteObject();
@@ -161,17 +202,15 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
 // While the editor is open it alone takes commands and their update
 // requests: the Edit menu reaches it and the frame's own commands wait.
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
-    if (m_pDetailView && m_editMode) {
+    if (m_pDetailView) {
         m_pDetailView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
         return TRUE;
     }
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-// "New contact" and "Options..." open views that are not part of the
-// program yet: both stay greyed.
-void CMainFrame::OnUpdateNewContact(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
-void CMainFrame::OnUpdateOptions(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+void CMainFrame::OnUpdateNewContact(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_optionsMode); }
+void CMainFrame::OnUpdateOptions(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_detailMode); }
 void CMainFrame::OnUpdateBackToList(CCmdUI* pCmdUI) { pCmdUI->Enable(m_detailMode != 0); }
 void CMainFrame::OnUpdateDeleteSelected(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_optionsMode); }
 
@@ -230,6 +269,32 @@ void CMainFrame::ShowListLayout() {
                        TRUE);
     m_list.ShowWindow(SW_SHOW);
     m_contactBar.ShowWindow(SW_SHOW);
+    // A card stays until another view replaces it; the list is what shows.
+    if (m_pCardView) m_pCardView->ShowWindow(SW_HIDE);
+}
+
+void CMainFrame::HideList() {
+    m_contactBar.ShowWindow(SW_HIDE);
+    m_letterBar.ShowWindow(SW_HIDE);
+    m_list.ShowWindow(SW_HIDE);
+}
+
+// Views end at the client area's bottom, which is the input panel's top
+// while the panel is up: their tab strips stay in sight.
+template <class View>
+View* CMainFrame::CreateView(int right) {
+    CRect client;
+    GetClientRect(&client);
+    auto* view = new View;
+    // Clipping its children: a view's background never covers its tab strip.
+    if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                      CRect(0, m_barHeight, right, std::max(int(client.bottom), m_barHeight)), this, IDC_VIEW)) {
+        delete view;
+        return nullptr;
+    }
+    view->SetFocus();
+    view->ShowWindow(SW_SHOW);
+    return view;
 }
 
 std::optional<CEOID> CMainFrame::RowOid(int row) const {
@@ -244,12 +309,103 @@ void CMainFrame::OpenContactCard() {
     DeleteView(m_pCardView);
     m_pStore->LoadContact(*oid);
     m_newContact = 0;
+    HideList();
+    m_pCardView = CreateView<CSHowView>(ScreenWidth() + 3);
+    m_editMode = 0;
+    m_detailMode = 1;
+}
+
+void CMainFrame::CreateEditorView() {
+    if (m_pCardView) {
+        DeleteView(m_pCardView);
+        m_editMode = 1;
+    }
+    DeleteView(m_pDetailView);
+    m_pDetailView = CreateView<CDetailView>(ScreenWidth() + 3);
+    SetMenuBar(IDR_EDIT_MENU);
+}
+
+void CMainFrame::OpenContactEditor() {
+    DeleteView(m_pDetailView);
+    DeleteView(m_pCardView);
+    m_newContact = 0;
+    m_editMode = 0;
+    m_detailMode = 1;
+    HideList();
+    CreateEditorView();
+}
+
+void CMainFrame::NewContact() {
+    m_editModel.CloseDialogWithOk();
+    ClosePicker();
+    DeleteView(m_pDetailView);
+    m_newContact = 1;
+    ClearContactFields();
+    CreateEditorView();
+    HideList();
+    m_editMode = m_detailMode = 1;
+}
+
+LRESULT CMainFrame::OnCategoryPickerAsked(WPARAM, LPARAM) {
+    OpenCategoryPicker();
+    return 0;
+}
+
+void CMainFrame::OpenCategoryPicker() {
+    ClosePicker();
+    CategoryLinks links;
+    links.readList = [] {
+        std::vector<std::u16string> names;
+        for (const CString& name : ReadAllCategories()) names.push_back(name.Str());
+        return names;
+    };
+    links.writeList = [](const std::vector<std::u16string>& names) {
+        SaveCategories(CategoryList(names.begin(), names.end()));
+    };
+    links.readItem = [this] { return m_contact.EditCategories.Str(); };
+    links.writeItem = [this](const std::u16string& text) { m_contact.EditCategories = CString(text); };
+    CRect client;
+    GetClientRect(&client);
+    SIPINFO sip{};
+    sip.cbSize = sizeof sip;
+    const bool panelWasUp = SipGetInfo(&sip) && (sip.fdwFlags & SIPF_ON);
+    auto* picker = new CCategoryPicker(PimBuild::Contacts, std::move(links));
+    if (!picker->Create(this, CRect(0, m_barHeight, client.right, std::max(int(client.bottom), m_barHeight)),
+                        IDC_VIEW)) {
+        delete picker;
+        return;
+    }
+    ::SetWindowPos(picker->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    m_pPicker = picker;
+    // The names are ticked first: the list takes the focus from the hidden
+    // entry line, and the input panel stays as the user had it.
+    picker->List().SetFocus();
+    if (!panelWasUp) SipShowIM(SIPF_OFF);
+    ResizeForInputPanel();
+}
+
+void CMainFrame::ClosePicker() {
+    if (!m_pPicker) return;
+    DeleteView(m_pPicker);
+    if (m_pDetailView) m_pDetailView->Grid().SetItemText(kRowCategories, 1, m_contact.EditCategories);
+}
+
+// A second "Options..." replaces the page: the old one writes its choices
+// back as it goes and the new one reads them.
+void CMainFrame::ShowOptions() {
+    DeleteView(m_pOptionView);
+    HideList();
+    if (m_pCardView) m_pCardView->ShowWindow(SW_HIDE);
+    m_pOptionView = CreateView<COptionView>(ScreenWidth());
+    m_editMode = m_detailMode = 0;
+    m_optionsMode = 1;
 }
 
 void CMainFrame::ClearContactFields() { addrix::ClearContactFields(m_contact, m_country); }
 
 void CMainFrame::DeleteSelectedContacts() {
-    DeleteView(m_pPicker);
+    m_editModel.CloseDialogWithOk();
+    ClosePicker();
     if (AfxMessageBox(IDS_ASK_DELETE, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return;
     const std::vector<int> selected = m_list.SelectedRows();
     for (int row : selected)
@@ -293,7 +449,8 @@ void CMainFrame::SendSelectedInfrared() {
 }
 
 void CMainFrame::BackToList() {
-    DeleteView(m_pPicker);
+    m_editModel.CloseDialogWithOk();
+    ClosePicker();
     if (m_pDetailView)
         OnClose();
     else
@@ -312,6 +469,10 @@ void CMainFrame::SaveEditedContact() {
 }
 
 void CMainFrame::OnClose() {
+    if (QuestionOpen()) {
+        SetTimer(kCloseRetryTimer, kCloseRetryMs);
+        return;
+    }
     if (m_optionsMode) {
         DeleteView(m_pOptionView);
         m_optionsMode = 0;
@@ -319,15 +480,26 @@ void CMainFrame::OnClose() {
         return;
     }
     if (m_detailMode) {
-        // The save question belongs to the editor, which asks through
-        // SaveEditedContact when it closes; here the frame goes back to the list.
-        if (m_editMode) {
-            if (m_pPicker) {
-                DeleteView(m_pPicker);
-                return;
+        if (m_editMode && m_pPicker) {
+            ClosePicker();
+            return;
+        }
+        if (m_editMode && m_pDetailView) {
+            // An open text editor commits, and the close it then sends does
+            // the whole close: this one ends once the editor view is gone.
+            m_pDetailView->Grid().CommitPendingEdit();
+            if (!m_pDetailView) return;
+            m_editModel.CloseDialogWithOk();
+            if (IsContactModified(m_pDetailView->Values()) &&
+                AfxMessageBox(IDS_ASK_SAVE, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+                // The editor writes its rows into the live fields as it goes.
+                DeleteView(m_pDetailView);
+                SaveEditedContact();
             }
         }
-        DeleteView(m_pDetailView);
+        // The viewer leaves menu bar 151 too.
+        if (m_pDetailView) DeleteView(m_pDetailView);
+        SetMenuBar(IDR_MAINFRAME);
         ClearContactFields();
         ShowListLayout();
         SipShowIM(SIPF_OFF);
@@ -335,6 +507,13 @@ void CMainFrame::OnClose() {
     }
     if (!WriteListSettings(m_showAbcTabs, m_boldList, m_layout)) return;
     CFrameWnd::OnClose();
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+    if (id != kCloseRetryTimer) return;
+    if (QuestionOpen()) return;
+    KillTimer(kCloseRetryTimer);
+    PostMessage(WM_CLOSE);
 }
 
 bool CMainFrame::WriteRegion(const CString& text) {
@@ -367,13 +546,30 @@ void CMainFrame::ResizeForInputPanel() {
         ScreenToClient(&panel);
         if (panel.bottom == bottom) bottom = panel.top;
     }
-    for (CWnd* child : {static_cast<CWnd*>(&m_list), m_pDetailView, m_pOptionView, m_pCardView, m_pPicker}) {
+    for (CWnd* child : {static_cast<CWnd*>(&m_list), static_cast<CWnd*>(m_pDetailView),
+                        static_cast<CWnd*>(m_pOptionView), static_cast<CWnd*>(m_pCardView), static_cast<CWnd*>(m_pPicker)}) {
         if (!child || !child->m_hWnd) continue;
         CRect r;
         child->GetWindowRect(&r);
         ScreenToClient(&r);
         child->MoveWindow(r.left, r.top, r.Width(), std::max(0, bottom - int(r.top)));
     }
+}
+
+// A command line handed over by a second start of the program, run at
+// once (the other program waits). Only while no editor or options page is
+// open: what is being edited there is never dropped.
+LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (!data || data->dwData != kCopyDataCommandLine || (data->cbData % 2) != 0 || (data->cbData && !data->lpData))
+        return FALSE;
+    if (m_pDetailView || m_optionsMode) return FALSE;
+    const auto* bytes = static_cast<const BYTE*>(data->lpData);
+    std::u16string text;
+    text.reserve(data->cbData / 2);
+    for (DWORD i = 0; i + 1 < data->cbData; i += 2) text.push_back(char16_t(le::ReadU16(bytes + i)));
+    ProcessCommandLine(CString(std::move(text)));
+    return TRUE;
 }
 
 }  // namespace addrix

@@ -6,20 +6,30 @@
 // viewer 0/1/0, options 0/0/1.
 #pragma once
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/classlib/bars.h"
 #include "platform/classlib/dc.h"
 #include "platform/classlib/frame.h"
-#include "pim/contacts/bars.h"
+#include "pim/contacts/abc_bar.h"
+#include "pim/contacts/contact_bar.h"
 #include "pim/contacts/contact_fields.h"
 #include "pim/contacts/contact_list.h"
 #include "pim/contacts/contact_store.h"
+#include "pim/contacts/edit_model.h"
 #include "pim/contacts/settings.h"
+#include "pim/widgets/category_picker.h"
 
 namespace addrix {
 
+class CDetailView;
+class COptionView;
+class CSHowView;
+
 constexpr int kCommandBarHeight = 26;
+constexpr UINT IDC_VIEW = 59648;
+
 constexpr char16_t kFrameClass[] = u"YORVO_CONTACT";
 
 class CMainFrame : public CFrameWnd {
@@ -31,17 +41,20 @@ public:
     std::vector<CContactRow> m_rows;
     // The views' slots; each is deleted through its virtual destructor and
     // set to none after.
-    CWnd* m_pPicker = nullptr;
+    CCategoryPicker* m_pPicker = nullptr;
     int m_barHeight = kCommandBarHeight;
-    CWnd* m_pCardView = nullptr;
-    CWnd* m_pOptionView = nullptr;
-    CWnd* m_pDetailView = nullptr;
+    CSHowView* m_pCardView = nullptr;
+    COptionView* m_pOptionView = nullptr;
+    CDetailView* m_pDetailView = nullptr;
     CAgenListCtrl m_list;
     int m_layout = kLayoutNameCompany;
     CAbcBar m_letterBar;
     CContactBar m_contactBar;
     std::unique_ptr<CContactStore> m_pStore;
     ContactFields m_contact;
+    // The editor grids' access to m_contact's edit copies and the one
+    // composite-field dialog.
+    ContactEditModel m_editModel{m_contact};
     CString m_country;
     CString m_region;
     int m_newContact = 0;
@@ -64,9 +77,19 @@ public:
     // by their first text without regard to case.
     void SearchContacts(const CString& text);
     void ShowListLayout();
-    // The card of the list row last opened (the contact is loaded here; the
-    // card view itself comes with the views).
+    // The card of the list row last opened.
     void OpenContactCard();
+    // The editor, not in edit mode, on the contact already loaded (the
+    // command line's NAME and TEL).
+    void OpenContactEditor();
+    // The editor on the current contact; from the card it enters edit mode.
+    void CreateEditorView();
+    void NewContact();
+    void ShowOptions();
+    // The category picker over the editor, on the contact's EditCategories.
+    void OpenCategoryPicker();
+    // VERB,FIELD,VALUE from another program (see command_line.h).
+    void ProcessCommandLine(CString commandLine);
     void ClearContactFields();
     void DeleteSelectedContacts();
     void CopySelectedContacts();
@@ -100,6 +123,9 @@ protected:
     int OnCreate(LPCREATESTRUCTW lpcs);
     void OnClose();
     void OnSettingChange(UINT flags, LPCWSTR section);
+    void OnTimer(UINT_PTR id);
+    LRESULT OnCopyData(WPARAM, LPARAM);
+    LRESULT OnCategoryPickerAsked(WPARAM, LPARAM);
     void OnUpdateNewContact(CCmdUI* pCmdUI);
     void OnUpdateOptions(CCmdUI* pCmdUI);
     void OnUpdateBackToList(CCmdUI* pCmdUI);
@@ -108,14 +134,27 @@ protected:
 
 private:
     bool CreateCommandBar();
+    // The command bar with menu bar `menu`, the three buttons and the adornments.
+    bool SetMenuBar(UINT menu);
     void InsertItems();
+    // The bars and the list out of sight while a view replaces them.
+    void HideList();
+    // A view over the client area below the command bar.
+    template <class View>
+    View* CreateView(int right);
+    // Whether one of the current contact's eight numbers, cleaned, holds value.
+    bool HasNumberHolding(const CString& value) const;
+    // The picker closed: its names are in EditCategories, which the editor's row shows.
+    void ClosePicker();
     template <class View>
     void DeleteView(View*& view) {
         if (!view) return;
-        view->DestroyWindow();
-        delete view;
-        view = nullptr;
+        View* going = std::exchange(view, nullptr);
+        going->DestroyWindow();
+        delete going;
     }
+
+    int m_firstButtonImage = -1;
 };
 
 // The program's one frame.

@@ -228,7 +228,11 @@ void CIconButton::DrawContactsFace(HDC dc, const RECT& item, bool pressed, bool 
     OffsetRect(&r, shift, shift);
     int boxHeight = r.bottom - r.top;
     RECT text = r;
+    // A font given to the button (WM_SETFONT) is the caption's; else the context's.
+    HFONT font = GetFont();
+    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
     DrawTextW(dc, caption, caption.GetLength(), &text, DT_SINGLELINE | DT_CALCRECT);
     OffsetRect(&text, 5, (boxHeight - (text.bottom - text.top)) / 2);
     DrawTextW(dc, caption, caption.GetLength(), &text, DT_SINGLELINE | DT_LEFT);
+    if (font) SelectObject(dc, oldFont);
 }

@@ -3,6 +3,7 @@
 // gestures and keys of the list, its drawing and the input panel.
 #include <gtest/gtest.h>
 
+#include "pim/contacts/tests/addrix_fixture.h"
 #include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
@@ -24,84 +25,9 @@ HINSTANCE addrixResourceModule();
 namespace addrix {
 namespace {
 
-// Keys queued for the loop that runs at the time (a pop-up menu's).
-void Press(std::initializer_list<int> keys) {
-    for (int vk : keys) {
-        user::InjectKey(vk, true);
-        user::InjectKey(vk, false);
-    }
-}
+using testing::Press;
 
-class FrameTest : public ::testing::Test {
-protected:
-    void SetUp() override { AfxSetResourceHandle(addrixResourceModule()); }
-    void TearDown() override {
-        fault::Clear();
-        if (frame && IsWindow(hwnd)) frame->DestroyWindow();
-        app.m_pMainWnd = nullptr;
-        registry::CloseForTesting();
-    }
-    void Seed(const std::string& fixture) {
-        std::vector<seed::Line> lines;
-        std::string error;
-        ASSERT_TRUE(seed::ParseFixture(fixture, &lines, &error)) << error;
-        ASSERT_TRUE(seed::Apply(lines, &error)) << error;
-    }
-    // Contacts "Row 00" to "Row nn" in store order.
-    void SeedRows(int count) {
-        std::string fixture;
-        for (int i = 0; i < count; ++i) {
-            char line[96];
-            std::snprintf(line, sizeof line, "contact FirstName=Row LastName=%02d Company=C%02d MobileTel=%s\n", i, i,
-                          i % 2 ? "\"\"" : "0101");
-            fixture += line;
-        }
-        Seed(fixture);
-    }
-    void Start() {
-        frame = new CMainFrame;
-        app.m_pMainWnd = frame;
-        ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, FWS_ADDTOTITLE));
-        hwnd = frame->m_hWnd;
-        frame->ShowWindow(SW_SHOW);
-        frame->UpdateWindow();
-        t.PumpUntilIdle();
-    }
-    void Close() {
-        frame->SendMessage(WM_CLOSE);
-        t.PumpUntilIdle();
-    }
-    std::optional<std::u16string> Setting(const char16_t* name) {
-        return registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, name);
-    }
-    CAgenListCtrl& List() { return frame->m_list; }
-    // The screen point of a row's middle, at x 40.
-    CPoint RowPoint(int row) {
-        CRect r;
-        ListView_GetItemRect(List().m_hWnd, row, &r, LVIR_BOUNDS);
-        CPoint p(40, (r.top + r.bottom) / 2);
-        ClientToScreen(List().m_hWnd, &p);
-        return p;
-    }
-    std::vector<int> Selected() { return List().SelectedRows(); }
-    std::vector<user::testhooks::Call> Boxes() {
-        std::vector<user::testhooks::Call> out;
-        for (const auto& call : t.Calls())
-            if (call.kind == "messagebox") out.push_back(call);
-        return out;
-    }
-    int StoredCount() {
-        std::vector<CContactRow> rows;
-        frame->m_pStore->BuildRows(kLayoutNameCompany, rows);
-        return int(rows.size());
-    }
-
-    device::ScopedTempDevice dev;
-    display::TestHarness t;
-    CContactsApp app;
-    CMainFrame* frame = nullptr;
-    HWND hwnd = nullptr;
-};
+class FrameTest : public testing::AddrixTest {};
 
 TEST_F(FrameTest, FirstStartWritesRegionAndCountryAndCloseWritesTheListSettings) {
     Start();

@@ -1,7 +1,7 @@
 // Addrix as a person uses it, in processes of its own: the scripted run on 40
 // seeded contacts (its screenshots land in the test's device folder, the
-// reference pictures are in tests/reference/), and a second start that only
-// brings the first forward.
+// reference pictures are in tests/reference/), and a second start that
+// hands its command line to the first and brings it forward.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -78,8 +78,67 @@ TEST(AddrixScripted, FortyContactsDragHoldCopyDeleteKeysAndThePanel) {
     registry::CloseForTesting();
 }
 
-TEST(AddrixScripted, ASecondStartBringsTheFirstForwardAndEnds) {
+// The whole program on the 40 contacts: a new contact typed, saved and
+// found again; search, tabs, layout, card, options; a restart keeps the
+// options; the command line shows the new contact.
+TEST(AddrixScripted, ANewContactTheBarsTheCardTheOptionsARestartAndTheCommandLine) {
     device::ScopedTempDevice dev;
+    SeedFortyContacts();
+    registry::CloseForTesting();
+    const fs::path scripts = fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/scripts";
+    auto run = [&](const char* script, std::vector<std::string> extra) {
+        std::vector<std::string> args{device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(),
+                                      "--script", device::ScriptWithScreenshotsIn(scripts / script, dev.dir()).string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return device::RunChild(args, "", std::chrono::seconds(120));
+    };
+    const device::ChildResult tour = run("tour.txt", {});
+    ASSERT_EQ(tour.status, 0) << tour.out;
+    EXPECT_EQ(tour.out, "started\n");
+    const device::ChildResult restart = run("restart.txt", {});
+    ASSERT_EQ(restart.status, 0) << restart.out;
+    const device::ChildResult tel = run("tel.txt", {"--", "TEL,,5551234"});
+    ASSERT_EQ(tel.status, 0) << tel.out;
+
+    const bool update = std::getenv("ADDRIX_UPDATE_REFERENCES") != nullptr;
+    for (const char* shot :
+         {"list.png", "editor-new.png", "name-dialog.png", "editor-typed.png", "calendar.png", "picker.png",
+          "picker-added.png", "picker-ticked.png", "editor-done.png", "save-question.png", "saved.png", "search.png",
+          "tab-xyz.png", "tab-ab.png", "layout-menu.png", "layout-mobile.png", "card.png", "card-notes.png",
+          "options.png", "options-changed.png", "options-panel-up.png", "list-after-options.png", "restarted.png",
+          "tel-viewer.png"}) {
+        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+        if (update && fs::exists(dev.dir() / shot))
+            fs::copy_file(dev.dir() / shot, fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/reference" / shot,
+                          fs::copy_options::overwrite_existing);
+    }
+
+    const std::string dump = seed::Dump();
+    EXPECT_NE(dump.find("contact FirstName=\"Мария\" LastName=\"김\" MobileTel=\"5551234\""), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("Categories=\"Друзья\" Birthday=\"2023-12-20\""), std::string::npos) << dump;
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Info1"), u"0");
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Info2"), u"1");
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3"), u"3252");
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Country"), u" Japan");
+    const std::optional<std::u16string> all =
+        registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Contact_ALLCATEGORIES");
+    ASSERT_TRUE(all);
+    EXPECT_NE(all->find(u"Друзья"), std::u16string::npos);
+    registry::CloseForTesting();
+}
+
+TEST(AddrixScripted, ASecondStartHandsItsCommandLineToTheFirstAndEnds) {
+    device::ScopedTempDevice dev;
+    {
+        std::vector<seed::Line> lines;
+        std::string error;
+        ASSERT_TRUE(seed::ParseFixture("contact FirstName=Bob MobileTel=0101\n"
+                                       "contact FirstName=Ann PagerTel=\"(555) 123-4\"\n",
+                                       &lines, &error))
+            << error;
+        ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+    }
     const fs::path stay = dev.dir() / "stay.txt";
     std::ofstream(stay) << "stay 60000\n";
     device::Child first({device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--script",
@@ -90,13 +149,16 @@ TEST(AddrixScripted, ASecondStartBringsTheFirstForwardAndEnds) {
     EXPECT_EQ(FindWindowW(u"YORVO_CONTACT", nullptr), nullptr);
 
     const device::ChildResult second = device::RunChild(
-        {device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--", "NEW,MOBILE,123"}, "",
+        {device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--", "TEL,,5551234"}, "",
         std::chrono::seconds(60));
     EXPECT_EQ(second.out, "");  // ended before a frame of its own
     EXPECT_EQ(FindWindowW(u"WCE_YORVO_CONTACT", nullptr), frame);
     EXPECT_EQ(GetForegroundWindow(), frame);
 
-    // Closing from the list writes the list settings and ends the program.
+    // The first shows Ann in the viewer: a close goes back to the list and
+    // the program runs on; a close from the list writes the settings and ends it.
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(frame));
     PostMessageW(frame, WM_CLOSE, 0, 0);
     const device::ChildResult r = first.Finish();
     EXPECT_EQ(r.status, 0);

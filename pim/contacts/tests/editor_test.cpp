@@ -1,0 +1,222 @@
+// The editor and the composite-field dialog in this process: what the rows
+// show, what closing asks and saves, the dialog's OK and Cancel, the notes
+// page and its commands, dates in two locales.
+#include <gtest/gtest.h>
+
+#include "pim/contacts/contact_dates.h"
+#include "pim/contacts/sub_field_dlg.h"
+#include "pim/contacts/tests/addrix_fixture.h"
+#include "platform/kernel/locale.h"
+#include "platform/kernel/memory.h"
+#include "platform/user/clipboard.h"
+
+namespace addrix {
+namespace {
+
+class EditorTest : public testing::AddrixTest {
+protected:
+    void SetUp() override {
+        AddrixTest::SetUp();
+        Seed("contact FirstName=Ann LastName=Lee Title=Dr JobTitle=Chief HomeZip=111 HomeCity=Oslo OtherZip=222 "
+             "Birthday=1990-05-01 Categories=VIP MobileTel=0101\n"
+             "contact FirstName=Bob\n");
+        Start();
+    }
+    CSubFieldDlg* Dialog() { return frame->m_editModel.Dialog(); }
+};
+
+TEST_F(EditorTest, RowsShowTheContactAndDatesAsYearMonthDay) {
+    CDetailView& editor = OpenEditor(0);
+    EXPECT_EQ(frame->m_editMode, 1);
+    EXPECT_EQ(frame->m_pCardView, nullptr);
+    CFieldGrid& grid = editor.Grid();
+    ASSERT_EQ(grid.GetItemCount(), kEditorRows);
+    EXPECT_EQ(grid.GetItemText(0, 0), u"Name : ");
+    EXPECT_EQ(grid.GetItemText(0, 1), u"Ann Lee");
+    EXPECT_EQ(grid.GetItemText(1, 1), u"Chief");
+    EXPECT_EQ(grid.GetItemText(8, 1), u"0101");
+    EXPECT_EQ(grid.GetItemText(21, 1), u"Oslo 111");
+    EXPECT_EQ(grid.GetItemText(kRowCategories, 1), u"VIP");
+    EXPECT_EQ(grid.GetItemText(kRowBirthday, 1), u"1990-05-01");
+    EXPECT_EQ(grid.GetItemText(kRowAnniversary, 1), u"");
+    EXPECT_EQ(grid.GetItemText(28, 0), u"Children : ");
+    EXPECT_EQ(frame->m_contact.EditTitle, u"Dr");
+    EXPECT_EQ(frame->m_contact.EditHomeZip, u"111");
+}
+
+TEST_F(EditorTest, AnUntouchedEditorAsksNothingAndWritesNothingInEitherLocale) {
+    for (LCID locale : {LCID(1033), LCID(1049)}) {
+        nls::SetUserDefault(locale);
+        if (frame && IsWindow(hwnd)) frame->DestroyWindow();
+        Start();
+        const std::string before = seed::Dump();
+        const size_t asked = Boxes().size();
+        OpenEditor(0);
+        Close();
+        EXPECT_EQ(Boxes().size(), asked) << locale;
+        EXPECT_EQ(seed::Dump(), before) << locale;
+        EXPECT_TRUE(List().IsWindowVisible());
+        // Saving it all the same keeps the birthday.
+        const CString job = CString(u"Chef ") + CString(Utf8ToUtf16(std::to_string(locale)));
+        OpenEditor(0).Grid().SetItemText(1, 1, job);
+        t.Answer("messagebox", IDYES);
+        Close();
+        EXPECT_NE(seed::Dump().find("Birthday=\"1990-05-01\""), std::string::npos) << locale << "\n" << seed::Dump();
+        EXPECT_NE(seed::Dump().find("JobTitle=\"Chef " + std::to_string(locale) + "\""), std::string::npos) << locale;
+    }
+}
+
+TEST_F(EditorTest, NoLeavesTheStoreAndYesCommits) {
+    const std::string before = seed::Dump();
+    OpenEditor(0).Grid().SetItemText(1, 1, u"Boss");
+    t.Answer("messagebox", IDNO);
+    Close();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, u"Do you want to save?");
+    EXPECT_EQ(Boxes()[0].flags, UINT(MB_YESNO | MB_ICONEXCLAMATION));
+    EXPECT_EQ(seed::Dump(), before);
+    EXPECT_TRUE(List().IsWindowVisible());
+    EXPECT_EQ(frame->m_contact.JobTitle, u"");  // cleared
+
+    OpenEditor(0).Grid().SetItemText(1, 1, u"Boss");
+    t.Answer("messagebox", IDYES);
+    Close();
+    EXPECT_NE(seed::Dump().find("JobTitle=\"Boss\""), std::string::npos);
+    EXPECT_EQ(StoredCount(), 2);
+}
+
+TEST_F(EditorTest, TypingIntoAnEmptyNameRowGoesToTheFirstName) {
+    frame->NewContact();
+    t.PumpUntilIdle();
+    CFieldGrid& grid = frame->m_pDetailView->Grid();
+    TapCell(grid, kRowName);
+    ASSERT_NE(grid.TextEditor(), nullptr);
+    t.Type(u"Zoë");
+    t.Key("Enter");
+    EXPECT_EQ(frame->m_contact.EditFirstName, u"Zoë");
+    EXPECT_EQ(grid.GetItemText(kRowName, 1), u"Zoë");
+    t.Answer("messagebox", IDYES);
+    Close();
+    EXPECT_NE(seed::Dump().find("FirstName=\"Zoë\""), std::string::npos);
+}
+
+TEST_F(EditorTest, EachAddressDialogShowsItsOwnPostalCode) {
+    CFieldGrid& grid = OpenEditor(0).Grid();
+    const std::pair<int, const char16_t*> cases[] = {{kRowHomeAddress, u"111"}, {kRowOtherAddress, u"222"}};
+    for (const auto& [row, zip] : cases) {
+        frame->m_editModel.OpenCompositeDialog(grid, row);
+        t.PumpUntilIdle();
+        ASSERT_NE(Dialog(), nullptr);
+        EXPECT_EQ(Dialog()->Grid().GetItemText(0, 0), u"Zip:");
+        EXPECT_EQ(Dialog()->Grid().GetItemText(0, 1), zip);
+        EXPECT_EQ(Dialog()->Grid().GetItemText(4, 0), u"Country:");
+    }
+    frame->m_editModel.OpenCompositeDialog(grid, kRowName);
+    t.PumpUntilIdle();
+    EXPECT_EQ(Dialog()->Grid().GetItemText(0, 1), u"Dr");
+    EXPECT_EQ(Dialog()->Grid().GetItemText(1, 0), u"First:");
+}
+
+TEST_F(EditorTest, OkRecomposesTheRowAtOnceAndTheStoreOnlyOnSaving) {
+    CFieldGrid& grid = OpenEditor(0).Grid();
+    frame->m_editModel.OpenCompositeDialog(grid, kRowHomeAddress);
+    t.PumpUntilIdle();
+    ASSERT_NE(Dialog(), nullptr);
+    TapCell(Dialog()->Grid(), 1);
+    ASSERT_NE(Dialog()->Grid().TextEditor(), nullptr);
+    Dialog()->Grid().TextEditor()->SetWindowText(u"Paris");
+    t.Key("Enter");
+    EXPECT_EQ(frame->m_contact.EditHomeCity, u"Paris");
+    EXPECT_TRUE(grid.IsCompositeChanged(Composite::Home));
+    Dialog()->SendMessage(WM_COMMAND, IDOK);
+    t.PumpUntilIdle();
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(grid.GetItemText(kRowHomeAddress, 1), u"Paris 111");
+    EXPECT_EQ(seed::Dump().find("Paris"), std::string::npos);
+    t.Answer("messagebox", IDYES);
+    Close();
+    EXPECT_NE(seed::Dump().find("HomeCity=\"Paris\""), std::string::npos);
+}
+
+TEST_F(EditorTest, CancelDoesNotRecompose) {
+    CFieldGrid& grid = OpenEditor(0).Grid();
+    frame->m_editModel.OpenCompositeDialog(grid, kRowHomeAddress);
+    t.PumpUntilIdle();
+    Dialog()->Grid().SetItemText(1, 1, u"Rome");
+    Dialog()->SendMessage(WM_COMMAND, IDCANCEL);
+    t.PumpUntilIdle();
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(grid.GetItemText(kRowHomeAddress, 1), u"Oslo 111");
+    EXPECT_EQ(frame->m_contact.EditHomeCity, u"Oslo");
+}
+
+TEST_F(EditorTest, TheNotesTabClosesTheDialogKeepingItsEdits) {
+    CDetailView& editor = OpenEditor(0);
+    frame->m_editModel.OpenCompositeDialog(editor.Grid(), kRowName);
+    t.PumpUntilIdle();
+    Dialog()->Grid().SetItemText(1, 1, u"Anna");
+    TapTab(*editor.Tabs(), 1);
+    EXPECT_EQ(editor.Page(), 1);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(frame->m_contact.EditFirstName, u"Anna");
+    EXPECT_EQ(editor.Grid().GetItemText(kRowName, 1), u"Anna Lee");
+    EXPECT_TRUE(editor.Notes().IsWindowVisible());
+    EXPECT_FALSE(editor.Grid().IsWindowVisible());
+}
+
+TEST_F(EditorTest, CutOnTheNotesPageFillsTheClipboard) {
+    CDetailView& editor = OpenEditor(0);
+    TapTab(*editor.Tabs(), 1);
+    ASSERT_EQ(editor.Page(), 1);
+    editor.Notes().SetWindowText(u"call back");
+    t.Command(57642);  // Select all
+    t.Command(57635);  // Cut
+    CString notes;
+    editor.Notes().GetWindowText(notes);
+    EXPECT_EQ(notes, u"");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(data, nullptr);
+    std::u16string text;
+    const auto* block = static_cast<const char16_t*>(LocalLock(data));
+    for (size_t i = 0; block && i < LocalSize(data) / 2 && block[i]; ++i) text.push_back(block[i]);
+    LocalUnlock(data);
+    EXPECT_EQ(text, u"call back");
+    CloseClipboard();
+}
+
+TEST_F(EditorTest, ClearingEveryCategoryAndSavingClearsThem) {
+    OpenEditor(0);
+    frame->m_editModel.SetCopy(ContactCopy::Categories, u"");
+    t.Answer("messagebox", IDYES);
+    Close();
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(seed::Dump().find("VIP"), std::string::npos) << seed::Dump();
+}
+
+TEST_F(EditorTest, ClosingWhileTypingInARowAsksOnceAndTheProgramRunsOn) {
+    CFieldGrid& grid = OpenEditor(0).Grid();
+    TapCell(grid, 2);
+    ASSERT_NE(grid.TextEditor(), nullptr);
+    t.Type(u"Sales");
+    t.Answer("messagebox", IDYES);
+    Close();
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(frame->m_pDetailView, nullptr);
+    EXPECT_TRUE(List().IsWindowVisible());
+    EXPECT_NE(seed::Dump().find("Department=\"Sales\""), std::string::npos);
+}
+
+TEST_F(EditorTest, WhileTheEditorIsOpenOnlyItTakesCommands) {
+    OpenEditor(0);
+    EXPECT_TRUE(t.Command(ID_NEW_CONTACT));
+    EXPECT_EQ(frame->m_newContact, 0);
+    t.Command(ID_OPTIONS);
+    EXPECT_EQ(frame->m_pOptionView, nullptr);
+    t.Command(ID_DELETE_SELECTED);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+}  // namespace
+}  // namespace addrix
