@@ -110,13 +110,10 @@ std::shared_ptr<Bitmap> NewBitmap(int w, int h, int bpp, bool mono) {
     b->height = h;
     b->bpp = bpp;
     b->mono = mono;
+    // New bitmaps are black, like the handheld's (mono: black too): cairo
+    // makes image surfaces zeroed, without touching a large one's memory.
     b->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
-    // New bitmaps are black, like the handheld's (mono: black too).
-    cairo_surface_flush(b->surface);
-    std::memset(cairo_image_surface_get_data(b->surface), 0,
-                size_t(cairo_image_surface_get_stride(b->surface)) * size_t(h));
-    cairo_surface_mark_dirty(b->surface);
     return b;
 }
 

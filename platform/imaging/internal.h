@@ -64,10 +64,10 @@ bool AcceptableSize(int64_t width, int64_t height);
 // (SetPictureSize, which fixes the output size), then calls Begin with the
 // size of the rows it will deliver (the picture's own, or less when the
 // reader reduced it itself) and whether they come bottom row first, then Row
-// once per row, each of `width` pixels 0x00RRGGBB. Shrinking averages the
-// source pixels that fall on an output pixel; growing repeats them. Each
-// output row goes straight into the bitmap at the caller's depth, so no
-// second copy of a large picture is ever held.
+// once per row, each of `width` pixels 0x..RRGGBB (the top byte is not
+// looked at). Shrinking averages the source pixels that fall on an output
+// pixel; growing repeats them. Each output row goes straight into the bitmap
+// at the caller's depth, so no second copy of a large picture is ever held.
 class RowSink {
 public:
     explicit RowSink(const ImageDecodeParams& params) : params_(params) {}
