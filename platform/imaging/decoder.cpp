@@ -231,9 +231,8 @@ void RowSink::Average() {
     }
 }
 
-void RowSink::Store(int outRow) {
+void RowSink::Store(int outRow, const uint32_t* in) {
     uint8_t* row = BitmapRow(outRow);
-    const uint32_t* in = line_.data();
     const int w = target_.width;
     switch (bitsPerPixel_) {
         case 16:
@@ -266,7 +265,7 @@ void RowSink::Row(const uint32_t* pixels) {
         if (outRow != sumRow_) {
             if (sumRow_ >= 0) {
                 Average();
-                Store(sumRow_);
+                Store(sumRow_, line_.data());
             }
             std::fill(sums_.begin(), sums_.end(), Sum{});
             sumRow_ = outRow;
@@ -278,14 +277,18 @@ void RowSink::Row(const uint32_t* pixels) {
         const int first = int((int64_t(y) * th + height_ - 1) / height_);
         const int last = int((int64_t(y + 1) * th + height_ - 1) / height_);
         if (first < last) {
-            if (tw < width_) {
-                std::fill(sums_.begin(), sums_.end(), Sum{});
-                AddRow(pixels);
-                Average();
+            if (tw == width_) {
+                Store(first, pixels);  // nothing to scale across
             } else {
-                for (int x = 0; x < tw; ++x) line_[size_t(x)] = pixels[columnOf_[size_t(x)]] & 0xFFFFFFu;
+                if (tw < width_) {
+                    std::fill(sums_.begin(), sums_.end(), Sum{});
+                    AddRow(pixels);
+                    Average();
+                } else {
+                    for (int x = 0; x < tw; ++x) line_[size_t(x)] = pixels[columnOf_[size_t(x)]];
+                }
+                Store(first, line_.data());
             }
-            Store(first);
             for (int r = first + 1; r < last; ++r) std::memcpy(BitmapRow(r), BitmapRow(first), stride_);
         }
     }
@@ -302,7 +305,7 @@ bool RowSink::Finish() {
     if (height_ == 0 || nextRow_ < height_) return false;
     if (sumRow_ >= 0) {
         Average();
-        Store(sumRow_);
+        Store(sumRow_, line_.data());
     }
     sumRow_ = -1;
     return true;

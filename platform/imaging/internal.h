@@ -99,8 +99,9 @@ private:
     void AddRow(const uint32_t* pixels);
     // The averages of the sums into line_.
     void Average();
-    // line_ written to output row outRow of the bitmap, in its layout.
-    void Store(int outRow);
+    // A row of target_.width pixels (0x..RRGGBB) written to output row
+    // outRow of the bitmap, in its layout.
+    void Store(int outRow, const uint32_t* in);
     uint8_t* BitmapRow(int outRow) const;
 
     const ImageDecodeParams& params_;
@@ -114,7 +115,7 @@ private:
     bool outOfMemory_ = false;
     std::vector<Sum> sums_;
     std::vector<int> columnOf_;  // shrinking: output column of each source column
-    std::vector<uint32_t> line_;  // one output row, 0x00RRGGBB
+    std::vector<uint32_t> line_;  // one output row being made, 0x..RRGGBB
     HBITMAP bitmap_ = nullptr;    // owned until taken
     uint8_t* bits_ = nullptr;     // its rows, top-down
     size_t stride_ = 0;
