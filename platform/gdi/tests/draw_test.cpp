@@ -481,17 +481,28 @@ TEST(Blits, TransparentImageSkipsTheKeyColour) {
     EXPECT_EQ(dst.At(9, 9), kWhite);
 }
 
+namespace {
+
+// The header of a DIB section of w x h (h < 0: top-down) at bpp, BI_RGB.
+BITMAPINFOHEADER DibHeader(int w, int h, int bpp) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = w;
+    header.biHeight = h;
+    header.biPlanes = 1;
+    header.biBitCount = WORD(bpp);
+    header.biCompression = BI_RGB;
+    return header;
+}
+
+}  // namespace
+
 TEST(Bitmaps, FourBitDibSectionReadsBackItsIndexes) {
     struct {
         BITMAPINFOHEADER h;
         RGBQUAD colours[16];
     } info{};
-    info.h.biSize = sizeof(BITMAPINFOHEADER);
-    info.h.biWidth = 16;
-    info.h.biHeight = 4;  // bottom-up
-    info.h.biPlanes = 1;
-    info.h.biBitCount = 4;
-    info.h.biCompression = BI_RGB;
+    info.h = DibHeader(16, 4, 4);  // bottom-up
     info.h.biXPelsPerMeter = info.h.biYPelsPerMeter = 3780;
     const BYTE pal[16][3] = {{0, 0, 0},     {0, 0, 128},   {0, 128, 0},   {0, 128, 128}, {128, 0, 0},   {128, 0, 128},
                              {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255}, {0, 255, 0}, {0, 255, 255},
@@ -533,11 +544,7 @@ TEST(Bitmaps, DibSectionsOfEveryDepthKeepColours) {
             BITMAPINFOHEADER h;
             RGBQUAD colours[256];
         } info{};
-        info.h.biSize = sizeof(BITMAPINFOHEADER);
-        info.h.biWidth = 5;
-        info.h.biHeight = -3;  // top-down
-        info.h.biPlanes = 1;
-        info.h.biBitCount = WORD(bpp);
+        info.h = DibHeader(5, -3, bpp);  // top-down
         info.colours[0] = RGBQUAD{0, 0, 0, 0};
         info.colours[1] = RGBQUAD{255, 255, 255, 0};
         info.colours[2] = RGBQUAD{0, 0, 255, 0};
@@ -592,12 +599,8 @@ TEST(Bitmaps, SixteenBitDibSectionsWidenTheirFields) {
             BITMAPINFOHEADER h;
             DWORD masks[3];
         } info{};
-        info.h.biSize = sizeof(BITMAPINFOHEADER);
-        info.h.biWidth = 3;
-        info.h.biHeight = -2;
-        info.h.biPlanes = 1;
-        info.h.biBitCount = 16;
-        info.h.biCompression = c.masks[0] ? BI_BITFIELDS : BI_RGB;
+        info.h = DibHeader(3, -2, 16);
+        if (c.masks[0]) info.h.biCompression = BI_BITFIELDS;
         std::copy(std::begin(c.masks), std::end(c.masks), info.masks);
         void* bits = nullptr;
         HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
