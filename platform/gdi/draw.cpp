@@ -630,25 +630,34 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
         return TRUE;
     }
 
-    // Copy the source first: it may be the destination itself (scrolling).
     // Only the part of the source rectangle that lies on the source surface.
+    // A source that is the destination itself (scrolling) is copied first;
+    // any other is read in place, so a large picture stretched small is not
+    // copied whole.
     std::vector<uint32_t> buf;
     RECT have{0, 0, 0, 0};  // in source-rectangle coordinates
+    const uint32_t* from = nullptr;  // source pixel (have.left, have.top)
+    size_t fromStride = 0;
     if (src) {
         RECT want{xs + src->ox, ys + src->oy, xs + src->ox + ws, ys + src->oy + hs};
         RECT surf{0, 0, src->w, src->h};
         if (IntersectRect(&have, &want, &surf)) {
             OffsetRect(&have, -want.left, -want.top);
             int bw = have.right - have.left, bh = have.bottom - have.top;
-            buf.resize(size_t(bw) * size_t(bh));
-            for (int j = 0; j < bh; ++j) {
-                const uint32_t* in = src->px + size_t(want.top + have.top + j) * size_t(src->stride) +
-                                     size_t(want.left + have.left);
-                for (int i = 0; i < bw; ++i) buf[size_t(j) * size_t(bw) + size_t(i)] = in[i] & 0xFFFFFF;
+            const uint32_t* first =
+                src->px + size_t(want.top + have.top) * size_t(src->stride) + size_t(want.left + have.left);
+            if (src->surface == dst.Surface()) {
+                buf.resize(size_t(bw) * size_t(bh));
+                for (int j = 0; j < bh; ++j)
+                    std::copy_n(first + size_t(j) * size_t(src->stride), bw, buf.data() + size_t(j) * size_t(bw));
+                from = buf.data();
+                fromStride = size_t(bw);
+            } else {
+                from = first;
+                fromStride = size_t(src->stride);
             }
         }
     }
-    int bufW = have.right - have.left;
     DrawScope scope(dst);
     if (!scope.ok()) return TRUE;
     Target& t = scope.t();
@@ -661,6 +670,16 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     for (const RECT& c : t.clip) {
         RECT r;
         if (!IntersectRect(&r, &s, &c)) continue;
+        // The source column of each destination column, worked out once.
+        std::vector<int> columns;
+        if (src) {
+            columns.resize(size_t(r.right - r.left));
+            for (int px = r.left; px < r.right; ++px) {
+                int si = int(int64_t(px - s.left) * ws / w);
+                if (flipX) si = ws - 1 - si;
+                columns[size_t(px - r.left)] = si;
+            }
+        }
         for (int py = r.top; py < r.bottom; ++py) {
             int j = py - s.top;
             int sj = src ? int(int64_t(j) * hs / h) : 0;
@@ -669,12 +688,10 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
             for (int px = r.left; px < r.right; ++px) {
                 uint32_t sv = 0;
                 if (src) {
-                    int i = px - s.left;
-                    int si = int(int64_t(i) * ws / w);
-                    if (flipX) si = ws - 1 - si;
+                    const int si = columns[size_t(px - r.left)];
                     // Outside the source surface: the destination stays.
                     if (si < have.left || si >= have.right || sj < have.top || sj >= have.bottom) continue;
-                    sv = buf[size_t(sj - have.top) * size_t(bufW) + size_t(si - have.left)];
+                    sv = from[size_t(sj - have.top) * fromStride + size_t(si - have.left)] & 0xFFFFFF;
                     if (a.transparent && sv == a.key) continue;
                     if (src->mono && !t.mono) sv = sv ? monoWhite : monoBlack;
                     else if (!src->mono && t.mono) sv = sv == srcBk ? 0xFFFFFF : 0;

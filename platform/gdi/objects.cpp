@@ -110,13 +110,10 @@ std::shared_ptr<Bitmap> NewBitmap(int w, int h, int bpp, bool mono) {
     b->height = h;
     b->bpp = bpp;
     b->mono = mono;
+    // New bitmaps are black, like the handheld's (mono: black too): cairo
+    // makes image surfaces zeroed, without touching a large one's memory.
     b->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
-    // New bitmaps are black, like the handheld's (mono: black too).
-    cairo_surface_flush(b->surface);
-    std::memset(cairo_image_surface_get_data(b->surface), 0,
-                size_t(cairo_image_surface_get_stride(b->surface)) * size_t(h));
-    cairo_surface_mark_dirty(b->surface);
     return b;
 }
 
@@ -140,31 +137,44 @@ int MaskBits(uint32_t m) {
     }
     return n;
 }
-uint32_t Expand(uint32_t v, int bits) {
-    if (bits <= 0) return 0;
-    if (bits >= 8) return v >> (bits - 8);
-    uint32_t r = v << (8 - bits);
-    return r | (r >> bits);  // replicate high bits into the low ones
-}
 
-uint32_t ReadMasked(uint32_t v, const uint32_t masks[3]) {
-    uint32_t out = 0;
-    for (int c = 0; c < 3; ++c) {
-        int s = MaskShift(masks[c]), n = MaskBits(masks[c]);
-        out |= Expand((v & masks[c]) >> s, n) << (16 - 8 * c);
+// A pixel layout's three colour masks (red, green, blue) with where each
+// field sits and how wide it is, worked out once per conversion rather than
+// once per pixel.
+struct Channels {
+    explicit Channels(const uint32_t masks[3]) {
+        for (int c = 0; c < 3; ++c) {
+            mask[c] = masks[c];
+            shift[c] = MaskShift(masks[c]);
+            bits[c] = MaskBits(masks[c]);
+        }
     }
-    return out;
-}
-uint32_t WriteMasked(uint32_t px, const uint32_t masks[3]) {
-    uint32_t out = 0;
-    for (int c = 0; c < 3; ++c) {
-        int s = MaskShift(masks[c]), n = MaskBits(masks[c]);
-        uint32_t v = (px >> (16 - 8 * c)) & 0xFF;
-        if (n < 8) v >>= (8 - n);
-        out |= (v << s) & masks[c];
+    // A field widened to 8 bits, its high bits repeated into the low ones.
+    static uint32_t Expand(uint32_t v, int n) {
+        if (n <= 0) return 0;
+        if (n >= 8) return v >> (n - 8);
+        const uint32_t r = v << (8 - n);
+        return r | (r >> n);
     }
-    return out;
-}
+    // 0x00RRGGBB of a pixel in this layout, and back.
+    uint32_t Read(uint32_t v) const {
+        return Expand((v & mask[0]) >> shift[0], bits[0]) << 16 | Expand((v & mask[1]) >> shift[1], bits[1]) << 8 |
+               Expand((v & mask[2]) >> shift[2], bits[2]);
+    }
+    bool Is565() const { return mask[0] == 0xF800 && mask[1] == 0x07E0 && mask[2] == 0x001F; }
+    uint32_t Write(uint32_t px) const {
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            uint32_t v = (px >> (16 - 8 * c)) & 0xFF;
+            if (bits[c] < 8) v >>= (8 - bits[c]);
+            out |= (v << shift[c]) & mask[c];
+        }
+        return out;
+    }
+    uint32_t mask[3];
+    int shift[3];
+    int bits[3];
+};
 
 }  // namespace
 
@@ -187,6 +197,8 @@ static uint8_t NearestIndex(const std::vector<RGBQUAD>& table, uint32_t px, uint
     return lastIdx;
 }
 
+// Each row converted whole, the layout chosen once per row rather than per
+// pixel: a large picture's bits go through here every time it is selected.
 void Bitmap::SyncFromBits() {
     if (!dib || bits == shadow) return;
     cairo_surface_flush(surface);
@@ -197,25 +209,43 @@ void Bitmap::SyncFromBits() {
         const RGBQUAD& q = table[idx];
         return (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
     };
+    const Channels channels(masks);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = bits.data() + size_t(bottomUp ? height - 1 - y : y) * size_t(dibStride);
         uint32_t* out = px + size_t(y) * size_t(stride);
-        for (int x = 0; x < width; ++x) {
-            uint32_t v = 0;
-            switch (bpp) {
-            case 1: v = colourOf((row[x >> 3] >> (7 - (x & 7))) & 1); break;
-            case 4: v = colourOf((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)); break;
-            case 8: v = colourOf(row[x]); break;
-            case 16: v = ReadMasked(uint32_t(row[2 * x]) | (uint32_t(row[2 * x + 1]) << 8), masks); break;
-            case 24: v = (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x]; break;
-            case 32: {
-                uint32_t w = uint32_t(row[4 * x]) | (uint32_t(row[4 * x + 1]) << 8) |
-                             (uint32_t(row[4 * x + 2]) << 16) | (uint32_t(row[4 * x + 3]) << 24);
-                v = ReadMasked(w, masks);
-                break;
+        switch (bpp) {
+        case 1:
+            for (int x = 0; x < width; ++x) out[x] = colourOf((row[x >> 3] >> (7 - (x & 7))) & 1);
+            break;
+        case 4:
+            for (int x = 0; x < width; ++x) out[x] = colourOf((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+            break;
+        case 8:
+            for (int x = 0; x < width; ++x) out[x] = colourOf(row[x]);
+            break;
+        case 16:
+            if (channels.Is565()) {
+                // The screen's own layout, the one pictures are decoded to:
+                // fixed shifts the compiler can turn into vector code.
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t v = uint32_t(row[2 * x]) | (uint32_t(row[2 * x + 1]) << 8);
+                    const uint32_t r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+                    out[x] = ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | (b << 3) | (b >> 2);
+                }
+            } else {
+                for (int x = 0; x < width; ++x)
+                    out[x] = channels.Read(uint32_t(row[2 * x]) | (uint32_t(row[2 * x + 1]) << 8));
             }
-            }
-            out[x] = v;
+            break;
+        case 24:
+            for (int x = 0; x < width; ++x)
+                out[x] = (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
+            break;
+        case 32:
+            for (int x = 0; x < width; ++x)
+                out[x] = channels.Read(uint32_t(row[4 * x]) | (uint32_t(row[4 * x + 1]) << 8) |
+                                       (uint32_t(row[4 * x + 2]) << 16) | (uint32_t(row[4 * x + 3]) << 24));
+            break;
         }
     }
     cairo_surface_mark_dirty(surface);
@@ -231,46 +261,53 @@ void Bitmap::SyncToBits(const RECT& r0) {
     int stride = cairo_image_surface_get_stride(surface) / 4;
     uint32_t lastPx = 0xFFFFFFFF;
     uint8_t lastIdx = 0;
+    const Channels channels(masks);
     for (int y = r.top; y < r.bottom; ++y) {
         size_t rowOff = size_t(bottomUp ? height - 1 - y : y) * size_t(dibStride);
         uint8_t* row = bits.data() + rowOff;
         const uint32_t* in = px + size_t(y) * size_t(stride);
-        for (int x = r.left; x < r.right; ++x) {
-            uint32_t p = in[x] & 0xFFFFFF;
-            switch (bpp) {
-            case 1: {
-                uint8_t i = NearestIndex(table, p, lastPx, lastIdx);
+        switch (bpp) {
+        case 1:
+            for (int x = r.left; x < r.right; ++x) {
+                uint8_t i = NearestIndex(table, in[x] & 0xFFFFFF, lastPx, lastIdx);
                 uint8_t bit = uint8_t(0x80 >> (x & 7));
                 row[x >> 3] = i ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
-                break;
             }
-            case 4: {
-                uint8_t i = NearestIndex(table, p, lastPx, lastIdx) & 0x0F;
+            break;
+        case 4:
+            for (int x = r.left; x < r.right; ++x) {
+                uint8_t i = NearestIndex(table, in[x] & 0xFFFFFF, lastPx, lastIdx) & 0x0F;
                 uint8_t& b = row[x >> 1];
                 b = (x & 1) ? uint8_t((b & 0xF0) | i) : uint8_t((b & 0x0F) | (i << 4));
-                break;
             }
-            case 8: row[x] = NearestIndex(table, p, lastPx, lastIdx); break;
-            case 16: {
-                uint32_t w = WriteMasked(p, masks);
+            break;
+        case 8:
+            for (int x = r.left; x < r.right; ++x) row[x] = NearestIndex(table, in[x] & 0xFFFFFF, lastPx, lastIdx);
+            break;
+        case 16:
+            for (int x = r.left; x < r.right; ++x) {
+                uint32_t w = channels.Write(in[x] & 0xFFFFFF);
                 row[2 * x] = uint8_t(w);
                 row[2 * x + 1] = uint8_t(w >> 8);
-                break;
             }
-            case 24:
+            break;
+        case 24:
+            for (int x = r.left; x < r.right; ++x) {
+                uint32_t p = in[x];
                 row[3 * x] = uint8_t(p);
                 row[3 * x + 1] = uint8_t(p >> 8);
                 row[3 * x + 2] = uint8_t(p >> 16);
-                break;
-            case 32: {
-                uint32_t w = WriteMasked(p, masks);
+            }
+            break;
+        case 32:
+            for (int x = r.left; x < r.right; ++x) {
+                uint32_t w = channels.Write(in[x] & 0xFFFFFF);
                 row[4 * x] = uint8_t(w);
                 row[4 * x + 1] = uint8_t(w >> 8);
                 row[4 * x + 2] = uint8_t(w >> 16);
                 row[4 * x + 3] = uint8_t(w >> 24);
-                break;
             }
-            }
+            break;
         }
         std::memcpy(shadow.data() + rowOff, row, size_t(dibStride));
     }
@@ -460,11 +497,12 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
                 }
         } else if (planes * bitsPerPixel == 16) {
             size_t rowBytes = size_t(width) * 2;
-            uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
+            const uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
+            const Channels channels(masks);
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
                     const uint8_t* p = src + size_t(y) * rowBytes + size_t(x) * 2;
-                    px[size_t(y) * size_t(stride) + size_t(x)] = ReadMasked(uint32_t(p[0]) | (uint32_t(p[1]) << 8), masks);
+                    px[size_t(y) * size_t(stride) + size_t(x)] = channels.Read(uint32_t(p[0]) | (uint32_t(p[1]) << 8));
                 }
         }
         cairo_surface_mark_dirty(b->surface);
@@ -510,8 +548,13 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bitsOut
         b->masks[2] = 0x0000FF;
     }
     b->bits.assign(size_t(b->dibStride) * size_t(ht), 0);
-    b->shadow.assign(b->bits.size(), 1);  // differs, so the first use converts
-    b->SyncFromBits();
+    if (bpp > 8) {
+        // Zero bits are black in every mask layout, as the new surface is.
+        b->shadow = b->bits;
+    } else {
+        b->shadow.assign(b->bits.size(), 1);  // differs, so the first use converts
+        b->SyncFromBits();
+    }
     if (bitsOut) *bitsOut = b->bits.data();
     return reinterpret_cast<HBITMAP>(Register(b));
 }

@@ -120,6 +120,50 @@ bool RowSink::SetPictureSize(int width, int height) {
     return target_.width > 0;
 }
 
+namespace {
+
+// An empty top-down DIB section at the depth asked for: 5-6-5 at 16 bits or
+// less, else 8-8-8 in 24 or 32 bits. Null when there is no memory for it.
+HBITMAP MakeBitmap(Size2 size, int depth, int* bitsPerPixel, uint8_t** bits, size_t* stride) {
+    const int bpp = depth <= 16 ? 16 : depth <= 24 ? 24 : 32;
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = size.width;
+    info.header.biHeight = -size.height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = WORD(bpp);
+    info.header.biCompression = bpp == 16 ? BI_BITFIELDS : BI_RGB;
+    info.masks[0] = 0xF800;
+    info.masks[1] = 0x07E0;
+    info.masks[2] = 0x001F;
+    void* out = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &out,
+                                      nullptr, 0);
+    if (!bitmap || !out) {
+        if (bitmap) DeleteObject(bitmap);
+        return nullptr;
+    }
+    *bitsPerPixel = bpp;
+    *bits = static_cast<uint8_t*>(out);
+    *stride = size_t((size.width * bpp + 31) / 32) * 4;
+    return bitmap;
+}
+
+}  // namespace
+
+RowSink::~RowSink() {
+    if (bitmap_) DeleteObject(bitmap_);
+}
+
+HBITMAP RowSink::TakeBitmap() {
+    HBITMAP bitmap = bitmap_;
+    bitmap_ = nullptr;
+    return bitmap;
+}
+
 bool RowSink::Begin(int width, int height, bool bottomUp) {
     if (target_.width <= 0 || !AcceptableSize(width, height)) return false;
     width_ = width;
@@ -136,11 +180,13 @@ bool RowSink::Begin(int width, int height, bool bottomUp) {
         columnOf_.resize(size_t(mapped));
         for (int i = 0; i < mapped; ++i)
             columnOf_[size_t(i)] = int(tw < width ? int64_t(i) * tw / width : int64_t(i) * width / tw);
-        out_.assign(size_t(tw) * size_t(target_.height), 0);
+        line_.assign(size_t(tw), 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return true;
+    if (!bitmap_) bitmap_ = MakeBitmap(target_, params_.bitDepth, &bitsPerPixel_, &bits_, &stride_);
+    if (!bitmap_) outOfMemory_ = true;
+    return bitmap_ != nullptr;
 }
 
 void RowSink::AddRow(const uint32_t* pixels) {
@@ -158,37 +204,93 @@ void RowSink::AddRow(const uint32_t* pixels) {
     }
 }
 
-void RowSink::Emit(int outRow) {
+uint8_t* RowSink::BitmapRow(int outRow) const {
     assert(outRow >= 0 && outRow < target_.height);
     // Bottom-up rows go straight to their place from the top.
     const int at = bottomUp_ ? target_.height - 1 - outRow : outRow;
-    uint32_t* row = out_.data() + size_t(at) * size_t(target_.width);
+    return bits_ + size_t(at) * stride_;
+}
+
+void RowSink::Average() {
     for (int x = 0; x < target_.width; ++x) {
         const Sum& s = sums_[size_t(x)];
-        if (s.n == 0) continue;
+        if (s.n == 0) {
+            line_[size_t(x)] = 0;
+            continue;
+        }
         const uint64_t half = s.n / 2;
-        row[x] = uint32_t((s.r + half) / s.n) << 16 | uint32_t((s.g + half) / s.n) << 8 | uint32_t((s.b + half) / s.n);
+        // Narrow division where the sums allow it (all but the most extreme
+        // reductions): the same quotients, a good deal faster.
+        if (s.n <= kNarrowCount) {
+            const uint32_t n = uint32_t(s.n), h = uint32_t(half);
+            line_[size_t(x)] = (uint32_t(s.r) + h) / n << 16 | (uint32_t(s.g) + h) / n << 8 | (uint32_t(s.b) + h) / n;
+        } else {
+            line_[size_t(x)] = uint32_t((s.r + half) / s.n) << 16 | uint32_t((s.g + half) / s.n) << 8 |
+                               uint32_t((s.b + half) / s.n);
+        }
+    }
+}
+
+void RowSink::Store(int outRow, const uint32_t* in) {
+    uint8_t* row = BitmapRow(outRow);
+    const int w = target_.width;
+    switch (bitsPerPixel_) {
+        case 16:
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = in[x];
+                le::WriteU16(row + 2 * size_t(x),
+                             uint16_t((p >> 19 & 0x1F) << 11 | (p >> 10 & 0x3F) << 5 | (p >> 3 & 0x1F)));
+            }
+            break;
+        case 24:
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = in[x];
+                row[3 * size_t(x)] = uint8_t(p);
+                row[3 * size_t(x) + 1] = uint8_t(p >> 8);
+                row[3 * size_t(x) + 2] = uint8_t(p >> 16);
+            }
+            break;
+        default:
+            for (int x = 0; x < w; ++x) le::WriteU32(row + 4 * size_t(x), in[x] & 0xFFFFFFu);
+            break;
     }
 }
 
 void RowSink::Row(const uint32_t* pixels) {
     if (nextRow_ >= height_) return;  // more rows than announced: ignored
     const int y = nextRow_++;
-    const int th = target_.height;
+    const int th = target_.height, tw = target_.width;
     if (th < height_) {
         const int outRow = int(int64_t(y) * th / height_);
         if (outRow != sumRow_) {
-            if (sumRow_ >= 0) Emit(sumRow_);
+            if (sumRow_ >= 0) {
+                Average();
+                Store(sumRow_, line_.data());
+            }
             std::fill(sums_.begin(), sums_.end(), Sum{});
             sumRow_ = outRow;
         }
         AddRow(pixels);
     } else {
-        std::fill(sums_.begin(), sums_.end(), Sum{});
-        AddRow(pixels);
+        // Each output row this source row covers: the first made once (no
+        // sums unless shrinking across), the others copies of it.
         const int first = int((int64_t(y) * th + height_ - 1) / height_);
         const int last = int((int64_t(y + 1) * th + height_ - 1) / height_);
-        for (int r = first; r < last; ++r) Emit(r);
+        if (first < last) {
+            if (tw == width_) {
+                Store(first, pixels);  // nothing to scale across
+            } else {
+                if (tw < width_) {
+                    std::fill(sums_.begin(), sums_.end(), Sum{});
+                    AddRow(pixels);
+                    Average();
+                } else {
+                    for (int x = 0; x < tw; ++x) line_[size_t(x)] = pixels[columnOf_[size_t(x)]];
+                }
+                Store(first, line_.data());
+            }
+            for (int r = first + 1; r < last; ++r) std::memcpy(BitmapRow(r), BitmapRow(first), stride_);
+        }
     }
     if (params_.progressProc) {
         const int percent = int(int64_t(nextRow_) * 100 / height_);
@@ -201,7 +303,10 @@ void RowSink::Row(const uint32_t* pixels) {
 
 bool RowSink::Finish() {
     if (height_ == 0 || nextRow_ < height_) return false;
-    if (sumRow_ >= 0) Emit(sumRow_);
+    if (sumRow_ >= 0) {
+        Average();
+        Store(sumRow_, line_.data());
+    }
     sumRow_ = -1;
     return true;
 }
@@ -236,48 +341,6 @@ Format FormatOf(std::span<const uint8_t> head) {
     return Format::Unknown;
 }
 
-// A bitmap of the pixels at the depth asked for, rows top-down.
-HBITMAP MakeBitmap(const std::vector<uint32_t>& pixels, Size2 size, int depth) {
-    const int bpp = depth <= 16 ? 16 : depth <= 24 ? 24 : 32;
-    struct {
-        BITMAPINFOHEADER header;
-        DWORD masks[3];
-    } info{};
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = size.width;
-    info.header.biHeight = -size.height;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = WORD(bpp);
-    info.header.biCompression = bpp == 16 ? BI_BITFIELDS : BI_RGB;
-    info.masks[0] = 0xF800;
-    info.masks[1] = 0x07E0;
-    info.masks[2] = 0x001F;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                                      nullptr, 0);
-    if (!bitmap || !bits) return nullptr;
-    const size_t stride = size_t((size.width * bpp + 31) / 32) * 4;
-    auto* base = static_cast<uint8_t*>(bits);
-    for (int y = 0; y < size.height; ++y) {
-        uint8_t* row = base + size_t(y) * stride;
-        const uint32_t* in = pixels.data() + size_t(y) * size_t(size.width);
-        for (int x = 0; x < size.width; ++x) {
-            const uint32_t p = in[x];
-            const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            if (bpp == 16) {
-                le::WriteU16(row + 2 * size_t(x), uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)));
-            } else {
-                uint8_t* o = row + size_t(x) * size_t(bpp / 8);
-                o[0] = uint8_t(b);
-                o[1] = uint8_t(g);
-                o[2] = uint8_t(r);
-                if (bpp == 32) o[3] = 0;
-            }
-        }
-    }
-    return bitmap;
-}
-
 bool ValidRecord(const ImageDecodeParams* p) {
     return p && p->size == sizeof(ImageDecodeParams) && p->buffer && p->bufferSize >= kMinBufferSize &&
            p->bytesInBuffer <= p->bufferSize && p->bitmapOut && p->readProc && p->scale > 0 && p->bitDepth >= 1 &&
@@ -305,10 +368,9 @@ HRESULT DecompressImageIndirect(ImageDecodeParams* params) {
             case Format::Xbm: read = ReadXbm(in, sink, *params); break;
             case Format::Unknown: break;
         }
+        if (sink.OutOfMemory()) return E_OUTOFMEMORY;
         if (!read || !sink.Finish()) return E_FAIL;
-        HBITMAP bitmap = MakeBitmap(sink.Pixels(), sink.Target(), params->bitDepth);
-        if (!bitmap) return E_OUTOFMEMORY;
-        *params->bitmapOut = bitmap;
+        *params->bitmapOut = sink.TakeBitmap();
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

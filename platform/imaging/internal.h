@@ -60,34 +60,49 @@ Size2 TargetSize(int width, int height, const ImageDecodeParams& params);
 // Whether a picture of this size may be decoded at all.
 bool AcceptableSize(int64_t width, int64_t height);
 
-// Rows in, scaled picture out. A reader gives the picture's own size
+// Rows in, scaled bitmap out. A reader gives the picture's own size
 // (SetPictureSize, which fixes the output size), then calls Begin with the
 // size of the rows it will deliver (the picture's own, or less when the
 // reader reduced it itself) and whether they come bottom row first, then Row
-// once per row, each of `width` pixels 0x00RRGGBB. Shrinking averages the
-// source pixels that fall on an output pixel; growing repeats them.
+// once per row, each of `width` pixels 0x..RRGGBB (the top byte is not
+// looked at). Shrinking averages the source pixels that fall on an output
+// pixel; growing repeats them. Each output row goes straight into the bitmap
+// at the caller's depth, so no second copy of a large picture is ever held.
 class RowSink {
 public:
     explicit RowSink(const ImageDecodeParams& params) : params_(params) {}
+    ~RowSink();
+    RowSink(const RowSink&) = delete;
+    RowSink& operator=(const RowSink&) = delete;
 
     // False when the picture is refused (empty or too large).
     bool SetPictureSize(int width, int height);
-    // False before SetPictureSize or for rows that are empty or too large.
+    // False before SetPictureSize, for rows that are empty or too large, or
+    // when there is no memory for the bitmap (then OutOfMemory()).
     bool Begin(int width, int height, bool bottomUp);
     void Row(const uint32_t* pixels);
-    // Whether every row came; then the picture, rows top-down.
+    // Whether every row came; then TakeBitmap hands the picture over.
     bool Finish();
+    HBITMAP TakeBitmap();
+    bool OutOfMemory() const { return outOfMemory_; }
     int SourceWidth() const { return width_; }
     int SourceHeight() const { return height_; }
     Size2 Target() const { return target_; }
-    const std::vector<uint32_t>& Pixels() const { return out_; }
 
 private:
     struct Sum {
         uint64_t r = 0, g = 0, b = 0, n = 0;
     };
+    // Sums of at most this many pixels fit 32 bits (255 each).
+    static constexpr uint64_t kNarrowCount = UINT32_MAX / 255 / 2;
+
     void AddRow(const uint32_t* pixels);
-    void Emit(int outRow);
+    // The averages of the sums into line_.
+    void Average();
+    // A row of target_.width pixels (0x..RRGGBB) written to output row
+    // outRow of the bitmap, in its layout.
+    void Store(int outRow, const uint32_t* in);
+    uint8_t* BitmapRow(int outRow) const;
 
     const ImageDecodeParams& params_;
     Size2 target_;
@@ -97,9 +112,14 @@ private:
     int nextRow_ = 0;
     int sumRow_ = -1;  // output row the sums belong to (shrinking)
     int lastPercent_ = 0;
+    bool outOfMemory_ = false;
     std::vector<Sum> sums_;
     std::vector<int> columnOf_;  // shrinking: output column of each source column
-    std::vector<uint32_t> out_;
+    std::vector<uint32_t> line_;  // one output row being made, 0x..RRGGBB
+    HBITMAP bitmap_ = nullptr;    // owned until taken
+    uint8_t* bits_ = nullptr;     // its rows, top-down
+    size_t stride_ = 0;
+    int bitsPerPixel_ = 0;
 };
 
 // A pixel's colour laid over a background: alpha 255 keeps it.

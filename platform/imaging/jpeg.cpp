@@ -5,6 +5,7 @@
 // JpegState, outside that frame. A picture that ends early is an error here
 // (libjpeg would pad it with grey), and so is one of more than kMaxScans
 // scans, which could otherwise keep the decoder busy for minutes.
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -109,7 +110,11 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
     jpeg_read_header(&cinfo, TRUE);
     if (!sink.SetPictureSize(int(cinfo.image_width), int(cinfo.image_height))) return false;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    // Colour pictures come out as B, G, R, x bytes: on this little-endian
+    // machine the 0x00RRGGBB words the sink takes (it ignores the top byte),
+    // written by the library straight into the row of pixels.
+    static_assert(std::endian::native == std::endian::little);
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     cinfo.scale_num = 1;
     cinfo.scale_denom = Reduction(cinfo.image_width, cinfo.image_height, sink.Target());
     // Smoothing a progressive picture's missing detail costs more than the
@@ -118,16 +123,15 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
     jpeg_start_decompress(&cinfo);
     const unsigned width = cinfo.output_width, height = cinfo.output_height;
     const int components = cinfo.output_components;
-    if (components != (cmyk ? 4 : 3) || !sink.Begin(int(width), int(height), false)) return false;
-    state.row.resize(size_t(width) * size_t(components));
+    if (components != 4 || !sink.Begin(int(width), int(height), false)) return false;
     state.pixels.resize(width);
+    if (cmyk) state.row.resize(size_t(width) * 4);
     while (cinfo.output_scanline < height) {
-        JSAMPROW rows[1] = {state.row.data()};
+        JSAMPROW rows[1] = {cmyk ? state.row.data() : reinterpret_cast<JSAMPLE*>(state.pixels.data())};
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) return false;
-        for (unsigned x = 0; x < width; ++x) {
-            const JSAMPLE* p = state.row.data() + size_t(x) * size_t(components);
-            state.pixels[x] = cmyk ? CmykPixel(p, cinfo.saw_Adobe_marker) : uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        }
+        if (cmyk)
+            for (unsigned x = 0; x < width; ++x)
+                state.pixels[x] = CmykPixel(state.row.data() + size_t(x) * 4, cinfo.saw_Adobe_marker);
         sink.Row(state.pixels.data());
     }
     // The rest of the file (its end marker) is not needed.

@@ -1,5 +1,6 @@
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -480,17 +481,28 @@ TEST(Blits, TransparentImageSkipsTheKeyColour) {
     EXPECT_EQ(dst.At(9, 9), kWhite);
 }
 
+namespace {
+
+// The header of a DIB section of w x h (h < 0: top-down) at bpp, BI_RGB.
+BITMAPINFOHEADER DibHeader(int w, int h, int bpp) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = w;
+    header.biHeight = h;
+    header.biPlanes = 1;
+    header.biBitCount = WORD(bpp);
+    header.biCompression = BI_RGB;
+    return header;
+}
+
+}  // namespace
+
 TEST(Bitmaps, FourBitDibSectionReadsBackItsIndexes) {
     struct {
         BITMAPINFOHEADER h;
         RGBQUAD colours[16];
     } info{};
-    info.h.biSize = sizeof(BITMAPINFOHEADER);
-    info.h.biWidth = 16;
-    info.h.biHeight = 4;  // bottom-up
-    info.h.biPlanes = 1;
-    info.h.biBitCount = 4;
-    info.h.biCompression = BI_RGB;
+    info.h = DibHeader(16, 4, 4);  // bottom-up
     info.h.biXPelsPerMeter = info.h.biYPelsPerMeter = 3780;
     const BYTE pal[16][3] = {{0, 0, 0},     {0, 0, 128},   {0, 128, 0},   {0, 128, 128}, {128, 0, 0},   {128, 0, 128},
                              {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255}, {0, 255, 0}, {0, 255, 255},
@@ -532,11 +544,7 @@ TEST(Bitmaps, DibSectionsOfEveryDepthKeepColours) {
             BITMAPINFOHEADER h;
             RGBQUAD colours[256];
         } info{};
-        info.h.biSize = sizeof(BITMAPINFOHEADER);
-        info.h.biWidth = 5;
-        info.h.biHeight = -3;  // top-down
-        info.h.biPlanes = 1;
-        info.h.biBitCount = WORD(bpp);
+        info.h = DibHeader(5, -3, bpp);  // top-down
         info.colours[0] = RGBQUAD{0, 0, 0, 0};
         info.colours[1] = RGBQUAD{255, 255, 255, 0};
         info.colours[2] = RGBQUAD{0, 0, 255, 0};
@@ -566,6 +574,68 @@ TEST(Bitmaps, DibSectionsOfEveryDepthKeepColours) {
     bad.bmiHeader.biBitCount = 32;
     bad.bmiHeader.biWidth = -4;
     EXPECT_EQ(CreateDIBSection(nullptr, &bad, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
+}
+
+// 16-bit pixels written through the bits widen each field to 8 bits by
+// repeating its high bits, in the screen's 5-6-5 layout and in 5-5-5.
+TEST(Bitmaps, SixteenBitDibSectionsWidenTheirFields) {
+    struct Case {
+        DWORD masks[3];  // all zero: the 5-5-5 layout of BI_RGB
+        uint16_t word;
+        COLORREF shown;
+    };
+    const Case cases[] = {
+        {{0xF800, 0x07E0, 0x001F}, 0xF800, RGB(255, 0, 0)},
+        {{0xF800, 0x07E0, 0x001F}, 0x07E0, RGB(0, 255, 0)},
+        {{0xF800, 0x07E0, 0x001F}, 0x001F, RGB(0, 0, 255)},
+        {{0xF800, 0x07E0, 0x001F}, 0x8410, RGB(132, 130, 132)},
+        {{0xF800, 0x07E0, 0x001F}, 0x0000, RGB(0, 0, 0)},
+        {{0, 0, 0}, 0x7C00, RGB(255, 0, 0)},
+        {{0, 0, 0}, 0x4210, RGB(132, 132, 132)},
+        {{0, 0, 0}, 0x7FFF, RGB(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        struct {
+            BITMAPINFOHEADER h;
+            DWORD masks[3];
+        } info{};
+        info.h = DibHeader(3, -2, 16);
+        if (c.masks[0]) info.h.biCompression = BI_BITFIELDS;
+        std::copy(std::begin(c.masks), std::end(c.masks), info.masks);
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_TRUE(dib);
+        auto* b = static_cast<uint8_t*>(bits);
+        // Second row (stride 8), middle pixel.
+        b[8 + 2] = uint8_t(c.word);
+        b[8 + 3] = uint8_t(c.word >> 8);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, dib);
+        EXPECT_EQ(GetPixel(dc, 1, 1), c.shown) << std::hex << c.word;
+        EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(dib);
+    }
+}
+
+// A blit whose source overlaps its destination on the same bitmap (a
+// scroll) moves what was there before, not pixels it has just written.
+TEST(Bitmaps, ABlitOntoItsOwnBitmapMovesThePixelsAsTheyWere) {
+    const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0), RGB(0, 255, 255)};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(6, 2, 1, 16, nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (int x = 0; x < 5; ++x) SetPixel(dc, x, 0, colours[x]);
+    ASSERT_TRUE(BitBlt(dc, 1, 0, 5, 1, dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(dc, 0, 0), colours[0]);
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(GetPixel(dc, x + 1, 0), colours[x]) << x;
+    // Stretched onto the row below: each pixel twice, from the moved row.
+    ASSERT_TRUE(StretchBlt(dc, 0, 1, 6, 1, dc, 1, 0, 3, 1, SRCCOPY));
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(GetPixel(dc, x, 1), colours[x / 2]) << x;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 TEST(Bitmaps, MemoryDcStartsMonochrome) {
