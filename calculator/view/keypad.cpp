@@ -10,9 +10,6 @@
 
 namespace {
 
-// "Tahoma" 14 bold; the platform's font matching picks its sans-serif bold.
-void MakeKeyFont(CFont& font) { CreateTahoma(font, 14, FW_BOLD); }
-
 int ReleasedRole(keypad::KeyClass c) {
     switch (c) {
         case keypad::KeyClass::Digit: return kRoleDigit;
@@ -55,9 +52,7 @@ void CCalcView::DrawKeypadPage(int page) {
     faces.CreateCompatibleDC(&screen);
     CBitmap* oldPage = dc.SelectObject(thirtyFive ? &m_page35 : &m_page25);
     CBitmap* oldFace = faces.SelectObject(&m_faceReleased);
-    CFont font;
-    MakeKeyFont(font);
-    CFont* oldFont = dc.SelectObject(&font);
+    CFont* oldFont = dc.SelectObject(&m_keyFont);
     dc.SetBkMode(TRANSPARENT);
     RECT client;
     GetClientRect(&client);
@@ -96,9 +91,7 @@ void CCalcView::PressKeyAt(CPoint point) {
     CBitmap* oldWork = work.SelectObject(&m_work);
     CBitmap* oldFace = faces.SelectObject(&m_facePressed);
     ::StretchBlt(work, 0, 0, face.cx, face.cy, faces, 0, 0, 40, 25, SRCCOPY);
-    CFont font;
-    MakeKeyFont(font);
-    CFont* oldFont = work.SelectObject(&font);
+    CFont* oldFont = work.SelectObject(&m_keyFont);
     work.SetBkMode(TRANSPARENT);
     DrawLabel(work, keypad::PressedLabelRect(thirtyFive, index, army), keypad::Label(page, index),
               m_colours[PressedRole(keypad::ClassOf(thirtyFive, index))]);
@@ -134,8 +127,9 @@ void CCalcView::OnLButtonUp(UINT, CPoint point) {
         DispatchKey(point);
     }
     if (!m_hWnd) return;  // OFF closed the view
-    const RECT keypadArea{10, 110, 230, 264};
-    InvalidateRect(&keypadArea, FALSE);
+    // Only the pressed key differs from the page buffer; a key that changes
+    // the page (CH) has invalidated the whole view itself.
+    if (!::IsRectEmpty(&m_pressedKey)) InvalidateRect(&m_pressedKey, FALSE);
 }
 
 // ---- Key actions ------------------------------------------------------------------
