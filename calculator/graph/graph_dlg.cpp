@@ -48,6 +48,7 @@ BOOL CGraphDlg::OnInitDialog() {
     for (int i = 0; i < 6; ++i)
         if (CWnd* button = GetDlgItem(IDC_GRAPH_FIT + i)) button->MoveWindow(40 * i, 272, 40, 20, FALSE);
     ReadFromView();
+    CreateTahoma(m_labelFont, 12, FW_NORMAL);
     CClientDC dc(this);
     m_picture.CreateCompatibleBitmap(&dc, kPictureWidth, kPictureHeight);
     DrawPicture();
@@ -113,9 +114,7 @@ constexpr UINT kReadoutFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP
 
 void CGraphDlg::DrawAxes(CDC& dc) {
     const graph::Ranges& r = m_ranges;
-    CFont font;
-    CreateTahoma(font, 12, FW_NORMAL);
-    CFont* oldFont = dc.SelectObject(&font);
+    CFont* oldFont = dc.SelectObject(&m_labelFont);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(kWhite);
     if (r.xMax * r.xMin <= 0) {
@@ -197,9 +196,7 @@ void CGraphDlg::OnPaint() {
     paint.BitBlt(0, 0, kPictureWidth, kPictureHeight, &dc, 0, 0, SRCCOPY);
     dc.SelectObject(old);
     if (m_trace && !m_dragging) {
-        CFont font;
-        CreateTahoma(font, 12, FW_NORMAL);
-        CFont* oldFont = paint.SelectObject(&font);
+        CFont* oldFont = paint.SelectObject(&m_labelFont);
         paint.SetBkMode(TRANSPARENT);
         RECT r1{20, 210, 105, 230}, r2{130, 210, 215, 230};
         paint.SetTextColor(kYellow);

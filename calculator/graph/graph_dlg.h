@@ -54,5 +54,6 @@ private:
     std::u16string m_y1, m_y2;
     int m_angle = 0;
     CBitmap m_picture;
+    CFont m_labelFont;  // the small face of labels and readouts, made once
     std::u16string m_readout1, m_readout2;
 };
