@@ -1,7 +1,7 @@
 // The painted keypad: a page is painted once into its page buffer (mode
 // switch, CH key, skin change) and every paint copies it; a touched key is
 // drawn pressed straight to the screen through the small work bitmap, and
-// releasing the pen repaints the keypad area from the buffer.
+// releasing the pen repaints that key from the buffer.
 #include "calculator/graph/graph_dlg.h"
 #include "calculator/res/ids.h"
 #include "calculator/view/calc_view.h"
