@@ -1,8 +1,9 @@
 #include "calculator/graph/graph_dlg.h"
 
+#include <utility>
+
 #include "calculator/engine/expr_evaluator.h"
 #include "calculator/res/ids.h"
-#include "calculator/view/calc_view.h"
 #include "platform/classlib/app.h"
 
 namespace {
@@ -40,31 +41,29 @@ BEGIN_MESSAGE_MAP(CGraphDlg, CDialog)
     ON_COMMAND_RANGE(IDC_GRAPH_FIT, IDC_GRAPH_OUT, OnButton)
 END_MESSAGE_MAP()
 
-CGraphDlg::CGraphDlg() : CDialog(IDD_GRAPH, nullptr) {}
+CGraphDlg::CGraphDlg(GraphInputs inputs, CFont& labelFont)
+    : CDialog(IDD_GRAPH, nullptr), m_inputs(std::move(inputs)), m_labelFont(labelFont) {}
 
 BOOL CGraphDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     MoveWindow(0, 0, kPictureWidth, 294, FALSE);
     for (int i = 0; i < 6; ++i)
         if (CWnd* button = GetDlgItem(IDC_GRAPH_FIT + i)) button->MoveWindow(40 * i, 272, 40, 20, FALSE);
-    ReadFromView();
-    CreateTahoma(m_labelFont, 12, FW_NORMAL);
+    ReadInputs();
     CClientDC dc(this);
     m_picture.CreateCompatibleBitmap(&dc, kPictureWidth, kPictureHeight);
     DrawPicture();
     return TRUE;
 }
 
-void CGraphDlg::ReadFromView() {
-    CCalcView* view = GetCalcView();
-    if (!view) return;
-    m_y1 = WindowText(view->m_value);
-    m_y2 = WindowText(view->m_amount);
-    m_ranges.xMax = graph::ParseLimit(WindowText(view->m_limits[0]));
-    m_ranges.xMin = graph::ParseLimit(WindowText(view->m_limits[1]));
-    m_ranges.yMax = graph::ParseLimit(WindowText(view->m_limits[2]));
-    m_ranges.yMin = graph::ParseLimit(WindowText(view->m_limits[3]));
-    m_angle = view->AngleSetting();
+void CGraphDlg::ReadInputs() {
+    m_y1 = m_inputs.y1;
+    m_y2 = m_inputs.y2;
+    m_ranges.xMax = graph::ParseLimit(m_inputs.xMax);
+    m_ranges.xMin = graph::ParseLimit(m_inputs.xMin);
+    m_ranges.yMax = graph::ParseLimit(m_inputs.yMax);
+    m_ranges.yMin = graph::ParseLimit(m_inputs.yMin);
+    m_angle = m_inputs.angle;
     CheckRanges();
 }
 
@@ -301,7 +300,7 @@ void CGraphDlg::ShowTrace(CPoint point) {
 }
 
 void CGraphDlg::FitToView() {
-    ReadFromView();
+    ReadInputs();
     DrawPicture();
 }
 

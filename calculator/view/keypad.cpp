@@ -156,7 +156,10 @@ void CCalcView::DispatchKey(CPoint point) {
             else if (m_settings.mode == kModeUnits) ConvertUnits();
             else if (m_settings.mode == kModeExchange) ConvertCurrency();
             else if (m_settings.mode == kModeGraph) {
-                CGraphDlg graphWindow;
+                CGraphDlg graphWindow(GraphInputs{WindowText(m_value), WindowText(m_amount), WindowText(m_limits[0]),
+                                                  WindowText(m_limits[1]), WindowText(m_limits[2]),
+                                                  WindowText(m_limits[3]), m_settings.angle},
+                                      m_labelFont);
                 graphWindow.DoModal();
             }
             break;
