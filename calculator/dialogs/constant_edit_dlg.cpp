@@ -1,7 +1,8 @@
 #include "calculator/dialogs/constant_edit_dlg.h"
 
+#include <utility>
+
 #include "calculator/res/ids.h"
-#include "calculator/view/calc_view.h"
 
 namespace {
 
@@ -10,10 +11,11 @@ const char16_t* const kSections[4] = {u"PhysicsConst", u"ChemistryConst", u"Math
 
 }  // namespace
 
-CConstantEditDlg::CConstantEditDlg(CWnd* parent)
+CConstantEditDlg::CConstantEditDlg(InsertFn insert, CWnd* parent)
     : CDataEditDlg(IDD_CONSTANT_EDIT,
                    Ids{IDC_EDIT_LIST, IDC_EDIT_NAME, IDC_EDIT_VALUE, IDC_EDIT_ADD, IDC_EDIT_CHANGE, IDC_EDIT_DELETE},
-                   parent) {}
+                   parent),
+      m_insert(std::move(insert)) {}
 
 BOOL CConstantEditDlg::OnInitDialog() {
     m_category.SubclassDlgItem(IDC_CONST_CATEGORY, this);
@@ -31,11 +33,10 @@ std::u16string CConstantEditDlg::SectionName() const {
 
 void CConstantEditDlg::InsertSelected() {
     const int selected = m_list.GetCurSel();
-    CCalcView* view = GetCalcView();
-    if (selected < 0 || !view) return;
+    if (selected < 0 || !m_insert) return;
     CString line;
     m_list.GetText(selected, line);
-    view->InsertConstant(u"(" + ValueOfLine(std::u16string(line.GetString(), size_t(line.GetLength()))) + u")");
+    m_insert(u"(" + ValueOfLine(std::u16string(line.GetString(), size_t(line.GetLength()))) + u")");
 }
 
 bool CConstantEditDlg::OnOtherCommand(UINT id, UINT code) {

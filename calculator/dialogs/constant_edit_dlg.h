@@ -1,11 +1,15 @@
 // Constant Edit: the four constant sections of "Data.txt", and Engineering
-// mode's constant picker (OK or a double-click inserts "(" value ")").
+// mode's constant picker (OK or a double-click hands "(" value ")" to
+// `insert`, which the opener gives).
 #pragma once
+#include <functional>
+
 #include "calculator/dialogs/data_edit_dlg.h"
 
 class CConstantEditDlg : public CDataEditDlg {
 public:
-    explicit CConstantEditDlg(CWnd* parent = nullptr);
+    using InsertFn = std::function<void(const std::u16string& text)>;
+    explicit CConstantEditDlg(InsertFn insert, CWnd* parent = nullptr);
     BOOL OnInitDialog() override;
 
 protected:
@@ -16,4 +20,5 @@ protected:
 private:
     void InsertSelected();
     CComboBox m_category;
+    InsertFn m_insert;
 };

@@ -1,6 +1,5 @@
 #include "calculator/dialogs/data_edit_dlg.h"
 
-#include "calculator/view/calc_view.h"
 #include "platform/user/sip.h"
 
 CDataEditDlg::CDataEditDlg(UINT templateId, const Ids& ids, CWnd* parent) : CDialog(templateId, parent), m_ids(ids) {}
@@ -70,7 +69,11 @@ void CDataEditDlg::ShowSelected() {
 }
 
 void CDataEditDlg::Apply() {
-    const std::u16string name = WindowText(m_name), value = WindowText(m_value);
+    CString nameText, valueText;
+    m_name.GetWindowText(nameText);
+    m_value.GetWindowText(valueText);
+    const std::u16string name(nameText.GetString(), size_t(nameText.GetLength()));
+    const std::u16string value(valueText.GetString(), size_t(valueText.GetLength()));
     const bool complete = !name.empty() && (!NeedsValue() || !value.empty());
     const std::u16string line = name + u" : " + value;
     const int selected = m_list.GetCurSel();

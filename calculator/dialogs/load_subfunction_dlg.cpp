@@ -1,15 +1,17 @@
 #include "calculator/dialogs/load_subfunction_dlg.h"
 
+#include <utility>
+
 #include "calculator/engine/subfunction.h"
 #include "calculator/res/ids.h"
-#include "calculator/view/calc_view.h"
 
 BEGIN_MESSAGE_MAP(CLoadSubFunctionDlg, CDialog)
     ON_LBN_SELCHANGE(IDC_SUB_LIST, OnSelChange)
     ON_BN_CLICKED(IDC_SUB_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
-CLoadSubFunctionDlg::CLoadSubFunctionDlg(CWnd* parent) : CDialog(IDD_LOAD_SUBFUNCTION, parent) {}
+CLoadSubFunctionDlg::CLoadSubFunctionDlg(InsertFn insert, std::function<void()> cannotOpen, CWnd* parent)
+    : CDialog(IDD_LOAD_SUBFUNCTION, parent), m_insert(std::move(insert)), m_cannotOpen(std::move(cannotOpen)) {}
 
 BOOL CLoadSubFunctionDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -49,15 +51,14 @@ void CLoadSubFunctionDlg::OnDelete() {
 }
 
 void CLoadSubFunctionDlg::OnOK() {
-    CCalcView* view = GetCalcView();
     const SubFunctionEntry* entry = Selected();
     std::u16string text;
     if (entry && ReadSubFunction(entry->fileName, &text)) {
         // A file without "*/" is taken whole.
         const std::u16string body = text.find(u"*/") == std::u16string::npos ? text : ExtractBody(text);
-        if (view) view->InsertIntoProgram(body);
-    } else if (view) {
-        view->ShowStatusError(u"Can't Open File", 87);
+        if (m_insert) m_insert(body);
+    } else if (m_cannotOpen) {
+        m_cannotOpen();
     }
     EndDialog(IDOK);
 }

@@ -1,16 +1,19 @@
 // Load SubFunction: the stored subfunctions with the comment of the one
-// selected; OK inserts its program into Programming mode's entry, Delete
-// removes its file.
+// selected; OK hands its program to `insert` (Programming mode's entry), or
+// calls `cannotOpen` when it cannot be read; Delete removes its file.
 #pragma once
+#include <functional>
+#include <string>
 #include <vector>
 
-#include "calculator/view/subfunction_store.h"
+#include "calculator/data/subfunction_store.h"
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dialog.h"
 
 class CLoadSubFunctionDlg : public CDialog {
 public:
-    explicit CLoadSubFunctionDlg(CWnd* parent = nullptr);
+    using InsertFn = std::function<void(const std::u16string& program)>;
+    CLoadSubFunctionDlg(InsertFn insert, std::function<void()> cannotOpen, CWnd* parent = nullptr);
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnSelChange();
@@ -25,4 +28,6 @@ private:
     const SubFunctionEntry* Selected() const;
     CListBox m_list;
     std::vector<SubFunctionEntry> m_entries;
+    InsertFn m_insert;
+    std::function<void()> m_cannotOpen;
 };

@@ -1,10 +1,12 @@
 #include "calculator/dialogs/make_subfunction_dlg.h"
 
+#include <utility>
+
 #include "calculator/res/ids.h"
-#include "calculator/view/calc_view.h"
 #include "platform/user/sip.h"
 
-CMakeSubFunctionDlg::CMakeSubFunctionDlg(CWnd* parent) : CDialog(IDD_MAKE_SUBFUNCTION, parent) {}
+CMakeSubFunctionDlg::CMakeSubFunctionDlg(SaveFn save, CWnd* parent)
+    : CDialog(IDD_MAKE_SUBFUNCTION, parent), m_save(std::move(save)) {}
 
 BOOL CMakeSubFunctionDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -16,8 +18,8 @@ void CMakeSubFunctionDlg::OnOK() {
     CString name, comment;
     GetDlgItemText(IDC_SUB_NAME, name);
     GetDlgItemText(IDC_SUB_COMMENT, comment);
-    if (CCalcView* view = GetCalcView())
-        view->SaveSubFunction(std::u16string(name.GetString(), size_t(name.GetLength())),
+    if (m_save)
+        m_save(std::u16string(name.GetString(), size_t(name.GetLength())),
                               std::u16string(comment.GetString(), size_t(comment.GetLength())));
     EndDialog(IDOK);
 }

@@ -1,14 +1,16 @@
 #include "calculator/dialogs/nation_edit_dlg.h"
 
+#include <utility>
+
 #include "calculator/res/ids.h"
-#include "calculator/view/calc_view.h"
 #include "platform/user/sip.h"
 
-CNationEditDlg::CNationEditDlg(CWnd* parent)
+CNationEditDlg::CNationEditDlg(std::function<void()> saved, CWnd* parent)
     : CDataEditDlg(IDD_NATION_EDIT,
                    Ids{IDC_NATION_LIST, IDC_NATION_NAME, IDC_NATION_VALUE, IDC_NATION_ADD, IDC_NATION_CHANGE,
                        IDC_NATION_DELETE},
-                   parent) {}
+                   parent),
+      m_saved(std::move(saved)) {}
 
 std::u16string CNationEditDlg::FilePath() const { return data_files::kDataFile; }
 
@@ -29,6 +31,6 @@ bool CNationEditDlg::OnOtherCommand(UINT id, UINT code) {
 void CNationEditDlg::OnOK() {
     Save();
     SipShowIM(SIPF_OFF);
-    if (CCalcView* view = GetCalcView()) view->LoadNations();
+    if (m_saved) m_saved();
     EndDialog(IDOK);
 }

@@ -1,11 +1,14 @@
 // Nation Edit: the currencies of "Data.txt", each the worth of one unit in
-// the reference currency; saved on OK only.
+// the reference currency; saved on OK only, then `saved` lets the opener
+// read them anew.
 #pragma once
+#include <functional>
+
 #include "calculator/dialogs/data_edit_dlg.h"
 
 class CNationEditDlg : public CDataEditDlg {
 public:
-    explicit CNationEditDlg(CWnd* parent = nullptr);
+    explicit CNationEditDlg(std::function<void()> saved, CWnd* parent = nullptr);
     BOOL OnInitDialog() override;
     void OnOK() override;
 
@@ -17,4 +20,7 @@ protected:
     bool SavesOnApply() const override { return false; }
     bool ShowsSelection() const override { return false; }
     bool OnOtherCommand(UINT id, UINT code) override;
+
+private:
+    std::function<void()> m_saved;
 };

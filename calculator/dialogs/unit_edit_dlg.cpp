@@ -1,7 +1,7 @@
 #include "calculator/dialogs/unit_edit_dlg.h"
 
 #include "calculator/res/ids.h"
-#include "calculator/view/conversion.h"
+#include "calculator/data/conversion.h"
 
 namespace {
 

@@ -81,7 +81,7 @@ double ApplyFunction(int code, double x) {
 }
 
 // Copies a name into a fixed slot; the caller has checked its length.
-void CopyName(char16_t* dst, const std::u16string& src) {
+void CopyName(char16_t* dst, std::u16string_view src) {
     src.copy(dst, src.size());
     dst[src.size()] = 0;
 }
@@ -123,15 +123,19 @@ bool CBasicInterpreter::LoadProgram(std::u16string_view text) {
     m_tokenType = kNone;
     m_forDepth = 0;
     m_gosubDepth = 0;
-    m_token.clear();
+    m_token = {};
+    m_scannedToken = nullptr;
     m_output.clear();
     m_stopped = false;
     size_t length = 0;
     while (length < text.size() && text[length] != 0) ++length;
+    m_scanned.clear();
     try {
         m_program.assign(text.substr(0, length));
+        m_scannedAt.assign(length + 1, nullptr);
     } catch (const std::bad_alloc&) {
         m_program.clear();
+        m_scannedAt.clear();
         return false;
     }
     m_position = m_tokenStart = 0;
@@ -142,8 +146,8 @@ bool CBasicInterpreter::LoadProgram(std::u16string_view text) {
 // Tokens
 
 void CBasicInterpreter::AppendToken(char16_t c) {
-    if (m_token.size() >= size_t(kTokenSize - 1)) RaiseError(kSyntaxError);
-    m_token.push_back(c);
+    if (m_scanText.size() >= size_t(kTokenSize - 1)) RaiseError(kSyntaxError);
+    m_scanText.push_back(c);
 }
 
 bool CBasicInterpreter::TokenIs(char16_t c) const {
@@ -151,7 +155,36 @@ bool CBasicInterpreter::TokenIs(char16_t c) const {
 }
 
 int CBasicInterpreter::GetToken() {
-    m_token.clear();
+    const size_t from = m_position;
+    if (from < m_scannedAt.size() && m_scannedAt[from]) {
+        ScannedToken& t = *m_scannedAt[from];
+        m_scannedToken = &t;
+        m_token = t.text;
+        m_tokenStart = t.start;
+        m_position = t.end;
+        m_tokenType = t.type;
+        m_keyword = t.keyword;
+        m_tokenNumber = t.number;
+        return m_tokenType;
+    }
+    m_tokenNumber = 0;
+    const bool keep = ScanToken();
+    if (m_tokenType == kNumber) m_tokenNumber = ParseNumber(m_scanText.c_str());
+    if (keep && from < m_scannedAt.size()) {
+        m_scanned.push_back({m_scanText, m_tokenStart, m_position, m_tokenType, m_keyword, m_tokenNumber, -1});
+        m_scannedToken = m_scannedAt[from] = &m_scanned.back();
+        m_token = m_scannedToken->text;
+    } else {
+        m_scannedToken = nullptr;
+        m_token = m_scanText;
+    }
+    return m_tokenType;
+}
+
+// Reads the token at the position into m_scanText, m_tokenType and
+// m_keyword; false when it must not be kept (a subfunction was looked up).
+bool CBasicInterpreter::ScanToken() {
+    m_scanText.clear();
     m_keyword = 0;
     m_tokenType = kNone;
     while (IsWhite(Peek())) ++m_position;
@@ -161,22 +194,22 @@ int CBasicInterpreter::GetToken() {
     if (c == 0) {
         m_tokenType = kDelimiter;
         m_keyword = kEndOfText;
-        return m_tokenType;
+        return true;
     }
     if (c == u'\r') {
         ++m_position;
         if (Peek() == u'\n') ++m_position;
-        m_token = u"\r\n";
+        m_scanText = u"\r\n";
         m_tokenType = kDelimiter;
         m_keyword = kEndOfLine;
-        return m_tokenType;
+        return true;
     }
     for (const char16_t* d = u"+-*^/%;(),"; *d; ++d) {
         if (c == *d) {
             AppendToken(c);
             ++m_position;
             m_tokenType = kDelimiter;
-            return m_tokenType;
+            return true;
         }
     }
     if (c == u'=' || c == u'<' || c == u'>') {
@@ -201,7 +234,7 @@ int CBasicInterpreter::GetToken() {
             else if (n == u'<') pair(kNotEqual);
             else m_tokenType = kGreater;
         }
-        return m_tokenType;
+        return true;
     }
     if (c == u'"') {
         ++m_position;
@@ -212,7 +245,7 @@ int CBasicInterpreter::GetToken() {
         }
         ++m_position;
         m_tokenType = kQuotedString;
-        return m_tokenType;
+        return true;
     }
     if (c >= u'0' && c <= u'9') {
         while (!IsDelimiter(Peek())) {
@@ -220,40 +253,41 @@ int CBasicInterpreter::GetToken() {
             ++m_position;
         }
         m_tokenType = kNumber;
-        return m_tokenType;
+        return true;
     }
     if (IsAlpha16(c)) {
         while (!IsDelimiter(Peek())) {
             AppendToken(ToLower16(Peek()));
             ++m_position;
         }
-        if (m_token == u"pi") {
+        if (m_scanText == u"pi") {
             m_tokenType = kPi;
-            return m_tokenType;
+            return true;
         }
         for (const NamedCode& k : kKeywords) {
-            if (m_token == k.name) {
+            if (m_scanText == k.name) {
                 m_tokenType = kKeyword;
                 m_keyword = k.code;
-                return m_tokenType;
+                return true;
             }
         }
         for (const NamedCode& f : kFunctions) {
-            if (m_token == f.name) {
+            if (m_scanText == f.name) {
                 m_tokenType = kFunctionName;
                 m_keyword = f.code;
-                return m_tokenType;
+                return true;
             }
         }
-        if (Peek() == u'(' && FindSubFunction(m_token)) {
-            ReadArgumentList();
-            return m_tokenType;
+        if (Peek() == u'(') {
+            if (FindSubFunction(m_scanText)) ReadArgumentList();
+            else m_tokenType = kVariable;
+            return false;
         }
         m_tokenType = kVariable;
-        return m_tokenType;
+        return true;
     }
     // Starts no token; the position stays.
-    return m_tokenType;
+    return true;
 }
 
 // The argument list of a subfunction call: the token text grows to the
@@ -290,7 +324,7 @@ void CBasicInterpreter::ReadArgumentList() {
     if (Peek() != u')') RaiseError(kUnbalancedParenthese);
     AppendToken(u')');
     ++m_position;
-    m_subFunctionCall = m_token;
+    m_subFunctionCall = m_scanText;
     m_subFunctionArgCount = args;
     m_tokenType = kSubFunctionCall;
     m_keyword = 0;
@@ -326,7 +360,7 @@ void CBasicInterpreter::ScanLabels() {
     m_position = saved;
 }
 
-int CBasicInterpreter::FindLabel(const std::u16string& text) const {
+int CBasicInterpreter::FindLabel(std::u16string_view text) const {
     for (int i = 0; i < m_labelCount; ++i)
         if (text == m_labels[i].text) return i;
     return -1;
@@ -370,13 +404,13 @@ void CBasicInterpreter::Run() {
 // ---------------------------------------------------------------------------
 // Statements
 
-int CBasicInterpreter::FindVariable(const std::u16string& name) const {
+int CBasicInterpreter::FindVariable(std::u16string_view name) const {
     for (int i = 0; i < m_variableCount; ++i)
         if (name == m_variables[i].name) return i;
     return -1;
 }
 
-int CBasicInterpreter::CreateVariable(const std::u16string& name) {
+int CBasicInterpreter::CreateVariable(std::u16string_view name) {
     if (m_variableCount >= kVariableSlots || name.size() >= size_t(kNameSize)) RaiseError(kNotAVariable);
     Variable& v = m_variables[m_variableCount];
     CopyName(v.name, name);
@@ -384,10 +418,22 @@ int CBasicInterpreter::CreateVariable(const std::u16string& name) {
     return m_variableCount++;
 }
 
+// The current variable token's slot, or -1 while the variable does not
+// exist. Variables are never removed, so a slot once found is kept with the
+// token.
+int CBasicInterpreter::VariableOfToken() {
+    if (m_scannedToken && m_scannedToken->variable >= 0) return m_scannedToken->variable;
+    const int index = FindVariable(m_token);
+    if (m_scannedToken) m_scannedToken->variable = index;
+    return index;
+}
+
 void CBasicInterpreter::Assignment() {
     GetToken();
-    const std::u16string name = m_token;
-    const int existing = FindVariable(name);
+    const int existing = VariableOfToken();
+    // Only a new variable needs its name after the expression is read.
+    std::u16string name;
+    if (existing < 0) name = m_token;
     GetToken();
     if (m_tokenType != kEqual) RaiseError(kEqualsExpected);
     double value;
@@ -457,13 +503,15 @@ void CBasicInterpreter::If() {
 void CBasicInterpreter::For() {
     GetToken();
     if (m_token.empty() || !IsAlpha16(m_token[0])) RaiseError(kNotAVariable);
-    const std::u16string name = m_token;
-    if (name.size() >= size_t(kNameSize)) RaiseError(kNotAVariable);
+    if (m_token.size() >= size_t(kNameSize)) RaiseError(kNotAVariable);
     if (m_loopNameDepth >= kLoopNameSlots) RaiseError(kTooManyFor);
-    CopyName(m_loopNames[m_loopNameDepth++], name);
+    const int loop = m_loopNameDepth++;
+    CopyName(m_loopNames[loop], m_token);
+    m_loopVariables[loop] = -1;
 
-    int index = FindVariable(name);
-    if (index < 0) index = CreateVariable(name);
+    int index = FindVariable(m_token);
+    if (index < 0) index = CreateVariable(m_token);
+    m_loopVariables[loop] = index;
     GetToken();
     if (m_tokenType != kEqual) RaiseError(kEqualsExpected);
     double start;
@@ -503,7 +551,10 @@ void CBasicInterpreter::For() {
 void CBasicInterpreter::Next() {
     if (m_forDepth == 0 || m_loopNameDepth == 0) RaiseError(kNextWithoutFor);
     const ForEntry entry = m_forStack[--m_forDepth];
-    const int index = FindVariable(m_loopNames[m_loopNameDepth - 1]);
+    // The slot For found; a name left by a run that failed before making
+    // its variable is looked up again.
+    const int loop = m_loopNameDepth - 1;
+    const int index = m_loopVariables[loop] >= 0 ? m_loopVariables[loop] : FindVariable(m_loopNames[loop]);
     if (index < 0) RaiseError(kNotAVariable);
     double& value = m_variables[index].value;
     const double before = value;
@@ -618,11 +669,11 @@ void CBasicInterpreter::Primitive(double& result) {
     switch (m_tokenType) {
         case kVariable: {
             if (!IsAlpha16(m_token[0])) RaiseError(kNotAVariable);
-            const int index = FindVariable(m_token);
+            const int index = VariableOfToken();
             result = index >= 0 ? m_variables[index].value : 0;
             break;
         }
-        case kNumber: result = ParseNumber(m_token.c_str()); break;
+        case kNumber: result = m_tokenNumber; break;
         case kPi: result = kPiValue; break;
         case kSubFunctionCall: result = CallSubFunction(); break;
         default: RaiseError(kSyntaxError);

@@ -11,8 +11,10 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/types.h"
 
@@ -152,11 +154,24 @@ private:
         char16_t name[kNameSize];
         double value;
     };
+    // A token as scanning found it. The text does not change during a run, so
+    // a position always yields the same token: it is scanned once and kept.
+    // Subfunction calls are never kept, their file is looked up each time.
+    struct ScannedToken {
+        std::u16string text;
+        size_t start;     // after the white space before it
+        size_t end;
+        int type;
+        int keyword;
+        double number;    // a kNumber's value
+        int variable;     // a kVariable's slot once it exists, else -1
+    };
 
     // A subfunction's interpreter counts its nesting and shares the watchdog.
     void InheritFrom(const CBasicInterpreter& caller);
 
     int GetToken();
+    bool ScanToken();
     void PutBack() { m_position = m_tokenStart; }
     void AppendToken(char16_t c);
     void ReadArgumentList();
@@ -166,11 +181,12 @@ private:
     void FindEndOfLine();
 
     void ScanLabels();
-    int FindLabel(const std::u16string& text) const;
+    int FindLabel(std::u16string_view text) const;
     void CountStep();
 
-    int FindVariable(const std::u16string& name) const;
-    int CreateVariable(const std::u16string& name);
+    int FindVariable(std::u16string_view name) const;
+    int CreateVariable(std::u16string_view name);
+    int VariableOfToken();
     void Assignment();
     void Print();
     void If();
@@ -194,7 +210,16 @@ private:
     int m_tokenType = kNone;
     int m_forDepth = 0;
     int m_gosubDepth = 0;
-    std::u16string m_token;
+    // The current token's text: a scanned token's, or m_scanText for one
+    // that is not kept.
+    std::u16string_view m_token;
+    double m_tokenNumber = 0;
+    ScannedToken* m_scannedToken = nullptr;  // the current token when kept
+    std::u16string m_scanText;
+    // Kept tokens, and by text position the token scanned there (null: not
+    // yet). A deque, so tokens stay where m_scannedAt and m_token look.
+    std::deque<ScannedToken> m_scanned;
+    std::vector<ScannedToken*> m_scannedAt;
     size_t m_position = 0;
     size_t m_tokenStart = 0;
     std::u16string m_output;
@@ -208,6 +233,7 @@ private:
     int m_subFunctionArgCount = 0;
     std::u16string m_subFunctionFile;
     char16_t m_loopNames[kLoopNameSlots][kNameSize] = {};
+    int m_loopVariables[kLoopNameSlots] = {};  // each name's slot; -1 when not made yet
     int m_loopNameDepth = 0;
     int m_variableCount = 0;
 

@@ -1,8 +1,9 @@
 #include "calculator/graph/graph_dlg.h"
 
+#include <utility>
+
 #include "calculator/engine/expr_evaluator.h"
 #include "calculator/res/ids.h"
-#include "calculator/view/calc_view.h"
 #include "platform/classlib/app.h"
 
 namespace {
@@ -40,30 +41,29 @@ BEGIN_MESSAGE_MAP(CGraphDlg, CDialog)
     ON_COMMAND_RANGE(IDC_GRAPH_FIT, IDC_GRAPH_OUT, OnButton)
 END_MESSAGE_MAP()
 
-CGraphDlg::CGraphDlg() : CDialog(IDD_GRAPH, nullptr) {}
+CGraphDlg::CGraphDlg(GraphInputs inputs, CFont& labelFont)
+    : CDialog(IDD_GRAPH, nullptr), m_inputs(std::move(inputs)), m_labelFont(labelFont) {}
 
 BOOL CGraphDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     MoveWindow(0, 0, kPictureWidth, 294, FALSE);
     for (int i = 0; i < 6; ++i)
         if (CWnd* button = GetDlgItem(IDC_GRAPH_FIT + i)) button->MoveWindow(40 * i, 272, 40, 20, FALSE);
-    ReadFromView();
+    ReadInputs();
     CClientDC dc(this);
     m_picture.CreateCompatibleBitmap(&dc, kPictureWidth, kPictureHeight);
     DrawPicture();
     return TRUE;
 }
 
-void CGraphDlg::ReadFromView() {
-    CCalcView* view = GetCalcView();
-    if (!view) return;
-    m_y1 = WindowText(view->m_value);
-    m_y2 = WindowText(view->m_amount);
-    m_ranges.xMax = graph::ParseLimit(WindowText(view->m_limits[0]));
-    m_ranges.xMin = graph::ParseLimit(WindowText(view->m_limits[1]));
-    m_ranges.yMax = graph::ParseLimit(WindowText(view->m_limits[2]));
-    m_ranges.yMin = graph::ParseLimit(WindowText(view->m_limits[3]));
-    m_angle = view->AngleSetting();
+void CGraphDlg::ReadInputs() {
+    m_y1 = m_inputs.y1;
+    m_y2 = m_inputs.y2;
+    m_ranges.xMax = graph::ParseLimit(m_inputs.xMax);
+    m_ranges.xMin = graph::ParseLimit(m_inputs.xMin);
+    m_ranges.yMax = graph::ParseLimit(m_inputs.yMax);
+    m_ranges.yMin = graph::ParseLimit(m_inputs.yMin);
+    m_angle = m_inputs.angle;
     CheckRanges();
 }
 
@@ -113,9 +113,7 @@ constexpr UINT kReadoutFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP
 
 void CGraphDlg::DrawAxes(CDC& dc) {
     const graph::Ranges& r = m_ranges;
-    CFont font;
-    CreateTahoma(font, 12, FW_NORMAL);
-    CFont* oldFont = dc.SelectObject(&font);
+    CFont* oldFont = dc.SelectObject(&m_labelFont);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(kWhite);
     if (r.xMax * r.xMin <= 0) {
@@ -197,9 +195,7 @@ void CGraphDlg::OnPaint() {
     paint.BitBlt(0, 0, kPictureWidth, kPictureHeight, &dc, 0, 0, SRCCOPY);
     dc.SelectObject(old);
     if (m_trace && !m_dragging) {
-        CFont font;
-        CreateTahoma(font, 12, FW_NORMAL);
-        CFont* oldFont = paint.SelectObject(&font);
+        CFont* oldFont = paint.SelectObject(&m_labelFont);
         paint.SetBkMode(TRANSPARENT);
         RECT r1{20, 210, 105, 230}, r2{130, 210, 215, 230};
         paint.SetTextColor(kYellow);
@@ -304,7 +300,7 @@ void CGraphDlg::ShowTrace(CPoint point) {
 }
 
 void CGraphDlg::FitToView() {
-    ReadFromView();
+    ReadInputs();
     DrawPicture();
 }
 

@@ -2,7 +2,8 @@
 // Graph mode, drawn once per change of ranges into a 240 x 270 picture that
 // every paint copies. A tap reads the curves' values at its column, a drag
 // zooms to its rectangle, a press held 500 ms centres on its point; six
-// buttons fit, pan and zoom out.
+// buttons fit, pan and zoom out. Graph mode opens it with its texts and
+// angle unit and the small label font; the window reads nothing of the view.
 #pragma once
 #include <string>
 
@@ -10,9 +11,18 @@
 #include "platform/classlib/dc.h"
 #include "platform/classlib/dialog.h"
 
+// What Graph mode hands the window: the two expressions as typed, the four
+// limit texts and the angle unit.
+struct GraphInputs {
+    std::u16string y1, y2;
+    std::u16string xMax, xMin, yMax, yMin;
+    int angle = 0;
+};
+
 class CGraphDlg : public CDialog {
 public:
-    CGraphDlg();
+    // The font stays the opener's and outlives the window.
+    CGraphDlg(GraphInputs inputs, CFont& labelFont);
     BOOL OnInitDialog() override;
 
     const graph::Ranges& Ranges() const { return m_ranges; }
@@ -29,16 +39,16 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Reads the expressions, limits and angle setting from the view and
+    // Takes the expressions, limits and angle setting from the inputs and
     // reports invalid ranges.
-    void ReadFromView();
+    void ReadInputs();
     bool CheckRanges();
     void DrawGrid(CDC& dc);
     void DrawAxes(CDC& dc);
     void PlotCurve(CDC& dc, const std::u16string& expression, COLORREF colour);
     // Grid, then axes and curves when the ranges are valid.
     void DrawPicture();
-    // After a pan, zoom or drag: invalid ranges go back to the view's.
+    // After a pan, zoom or drag: invalid ranges go back to the inputs'.
     void Redraw();
     void FitToView();
     void ShowTrace(CPoint point);
@@ -54,5 +64,7 @@ private:
     std::u16string m_y1, m_y2;
     int m_angle = 0;
     CBitmap m_picture;
+    GraphInputs m_inputs;
+    CFont& m_labelFont;  // the small face of labels and readouts
     std::u16string m_readout1, m_readout2;
 };

@@ -34,13 +34,10 @@ double ParseLimit(const std::u16string& text) {
     return negative ? -value : value;
 }
 
-bool IsPlottable(double value) {
-    char text[400];
-    std::snprintf(text, sizeof text, "%.3lf", value);
-    for (const char* p = text; *p; ++p)
-        if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == '-')) return false;
-    return true;
-}
+// "%.3lf" writes a finite value as a sign, digits and a point, and anything
+// else as "inf" or "nan": a value is plottable exactly when it is finite,
+// which is checked without formatting each sample.
+bool IsPlottable(double value) { return std::isfinite(value); }
 
 std::u16string SampleText(const std::u16string& expression, double x) {
     char number[400];

@@ -4,7 +4,7 @@
 
 #include "calculator/data/data_files.h"
 #include "calculator/tests/numora_fixture.h"
-#include "calculator/view/conversion.h"
+#include "calculator/data/conversion.h"
 #include "platform/kernel/paths.h"
 
 namespace numora_test {

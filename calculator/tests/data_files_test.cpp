@@ -9,7 +9,7 @@
 #include "calculator/data/data_files.h"
 #include "calculator/engine/expr_evaluator.h"
 #include "calculator/tests/numora_fixture.h"
-#include "calculator/view/conversion.h"
+#include "calculator/data/conversion.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/testing_child.h"
 

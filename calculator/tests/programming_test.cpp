@@ -6,7 +6,7 @@
 #include "calculator/dialogs/load_subfunction_dlg.h"
 #include "calculator/dialogs/make_subfunction_dlg.h"
 #include "calculator/tests/numora_fixture.h"
-#include "calculator/view/subfunction_store.h"
+#include "calculator/data/subfunction_store.h"
 #include "platform/kernel/paths.h"
 #include "platform/user/sip.h"
 

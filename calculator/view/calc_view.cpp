@@ -118,6 +118,10 @@ int CCalcView::OnCreate(LPCREATESTRUCTW lpcs) {
 }
 
 void CCalcView::CreatePageBuffers() {
+    CreateTahoma(m_keyFont, 14, FW_BOLD);
+    // Our system font is wider than the handheld's, and "X Min=" must fit the
+    // 40 pixels left of its edit: the labels take a small face of their own.
+    CreateTahoma(m_labelFont, 12, FW_NORMAL);
     CClientDC dc(this);
     RECT client;
     GetClientRect(&client);
@@ -169,7 +173,11 @@ void CCalcView::OnPaint() {
     CDC memory;
     memory.CreateCompatibleDC(&dc);
     CBitmap* old = memory.SelectObject(UsesThirtyFiveKeys(m_settings.mode) ? &m_page35 : &m_page25);
-    dc.BitBlt(0, 0, client.right, client.bottom, &memory, 0, 0, SRCCOPY);
+    // Only what needs painting: after a tap that is one key.
+    RECT area;
+    if (!::IntersectRect(&area, &client, &dc.m_ps.rcPaint)) area = RECT{0, 0, 0, 0};
+    dc.BitBlt(area.left, area.top, area.right - area.left, area.bottom - area.top, &memory, area.left, area.top,
+              SRCCOPY);
     memory.SelectObject(old);
     PaintModeLabels(dc);
 }
@@ -186,11 +194,7 @@ void CCalcView::PaintModeLabels(CDC& dc) {
         {kModeGraph, {10, 60, 50, 80}, u"X Min="},      {kModeGraph, {130, 60, 170, 80}, u"X Max="},
         {kModeGraph, {10, 85, 50, 105}, u"Y Min="},     {kModeGraph, {130, 85, 170, 105}, u"Y Max="},
     };
-    // Our system font is wider than the handheld's, and "X Min=" must fit the
-    // 40 pixels left of its edit: the labels take a small face of their own.
-    CFont font;
-    CreateTahoma(font, 12, FW_NORMAL);
-    CFont* old = dc.SelectObject(&font);
+    CFont* old = dc.SelectObject(&m_labelFont);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(0, 0, 0));
     for (const Label& label : kLabels) {

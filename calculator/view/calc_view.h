@@ -179,6 +179,8 @@ private:
     int m_notationCaret = 0;
     bool m_notationNewNumber = true;
     CBitmap m_page25, m_page35, m_faceReleased, m_facePressed, m_work;
+    // Made once: a font per tap or paint cost more than the drawing.
+    CFont m_keyFont, m_labelFont;
     int m_focusIndex = 0;
     int m_engineeringPage = 0, m_engineeringPresses = 0, m_graphPage = 0, m_graphPresses = 0;
     int m_historyCounter = 1;

@@ -1,7 +1,7 @@
 // The painted keypad: a page is painted once into its page buffer (mode
 // switch, CH key, skin change) and every paint copies it; a touched key is
 // drawn pressed straight to the screen through the small work bitmap, and
-// releasing the pen repaints the keypad area from the buffer.
+// releasing the pen repaints that key from the buffer.
 #include "calculator/graph/graph_dlg.h"
 #include "calculator/res/ids.h"
 #include "calculator/view/calc_view.h"
@@ -9,9 +9,6 @@
 #include "calculator/view/modes.h"
 
 namespace {
-
-// "Tahoma" 14 bold; the platform's font matching picks its sans-serif bold.
-void MakeKeyFont(CFont& font) { CreateTahoma(font, 14, FW_BOLD); }
 
 int ReleasedRole(keypad::KeyClass c) {
     switch (c) {
@@ -55,9 +52,7 @@ void CCalcView::DrawKeypadPage(int page) {
     faces.CreateCompatibleDC(&screen);
     CBitmap* oldPage = dc.SelectObject(thirtyFive ? &m_page35 : &m_page25);
     CBitmap* oldFace = faces.SelectObject(&m_faceReleased);
-    CFont font;
-    MakeKeyFont(font);
-    CFont* oldFont = dc.SelectObject(&font);
+    CFont* oldFont = dc.SelectObject(&m_keyFont);
     dc.SetBkMode(TRANSPARENT);
     RECT client;
     GetClientRect(&client);
@@ -96,9 +91,7 @@ void CCalcView::PressKeyAt(CPoint point) {
     CBitmap* oldWork = work.SelectObject(&m_work);
     CBitmap* oldFace = faces.SelectObject(&m_facePressed);
     ::StretchBlt(work, 0, 0, face.cx, face.cy, faces, 0, 0, 40, 25, SRCCOPY);
-    CFont font;
-    MakeKeyFont(font);
-    CFont* oldFont = work.SelectObject(&font);
+    CFont* oldFont = work.SelectObject(&m_keyFont);
     work.SetBkMode(TRANSPARENT);
     DrawLabel(work, keypad::PressedLabelRect(thirtyFive, index, army), keypad::Label(page, index),
               m_colours[PressedRole(keypad::ClassOf(thirtyFive, index))]);
@@ -134,8 +127,9 @@ void CCalcView::OnLButtonUp(UINT, CPoint point) {
         DispatchKey(point);
     }
     if (!m_hWnd) return;  // OFF closed the view
-    const RECT keypadArea{10, 110, 230, 264};
-    InvalidateRect(&keypadArea, FALSE);
+    // Only the pressed key differs from the page buffer; a key that changes
+    // the page (CH) has invalidated the whole view itself.
+    if (!::IsRectEmpty(&m_pressedKey)) InvalidateRect(&m_pressedKey, FALSE);
 }
 
 // ---- Key actions ------------------------------------------------------------------
@@ -162,7 +156,10 @@ void CCalcView::DispatchKey(CPoint point) {
             else if (m_settings.mode == kModeUnits) ConvertUnits();
             else if (m_settings.mode == kModeExchange) ConvertCurrency();
             else if (m_settings.mode == kModeGraph) {
-                CGraphDlg graphWindow;
+                CGraphDlg graphWindow(GraphInputs{WindowText(m_value), WindowText(m_amount), WindowText(m_limits[0]),
+                                                  WindowText(m_limits[1]), WindowText(m_limits[2]),
+                                                  WindowText(m_limits[3]), m_settings.angle},
+                                      m_labelFont);
                 graphWindow.DoModal();
             }
             break;

@@ -8,7 +8,7 @@
 #include "calculator/engine/basic_interpreter.h"
 #include "calculator/res/ids.h"
 #include "calculator/view/calc_view.h"
-#include "calculator/view/subfunction_store.h"
+#include "calculator/data/subfunction_store.h"
 
 namespace {
 
@@ -91,12 +91,15 @@ void CCalcView::OnSubFunctionSave() {
 }
 
 void CCalcView::OnSubFunctionMake() {
-    CMakeSubFunctionDlg dlg(GetParent());
+    CMakeSubFunctionDlg dlg(
+        [this](const std::u16string& name, const std::u16string& comment) { SaveSubFunction(name, comment); },
+        GetParent());
     dlg.DoModal();
 }
 
 void CCalcView::OnSubFunctionLoad() {
-    CLoadSubFunctionDlg dlg(GetParent());
+    CLoadSubFunctionDlg dlg([this](const std::u16string& program) { InsertIntoProgram(program); },
+                            [this] { ShowStatusError(u"Can't Open File", 87); }, GetParent());
     dlg.DoModal();
 }
 

@@ -9,7 +9,7 @@
 #include "calculator/res/ids.h"
 #include "calculator/view/answer_format.h"
 #include "calculator/view/calc_view.h"
-#include "calculator/view/conversion.h"
+#include "calculator/data/conversion.h"
 
 namespace {
 
@@ -199,7 +199,7 @@ void CCalcView::OnUnitSelChange() {
 // ---- The data editors ------------------------------------------------------------
 
 void CCalcView::OnConstants() {
-    CConstantEditDlg dlg(GetParent());
+    CConstantEditDlg dlg([this](const std::u16string& text) { InsertConstant(text); }, GetParent());
     dlg.DoModal();
 }
 
@@ -210,7 +210,7 @@ void CCalcView::OnUnitConfiguration() {
 }
 
 void CCalcView::OnCurrencyConfiguration() {
-    CNationEditDlg dlg(GetParent());
+    CNationEditDlg dlg([this] { LoadNations(); }, GetParent());
     dlg.DoModal();
 }
 

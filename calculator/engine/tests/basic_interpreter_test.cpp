@@ -335,6 +335,22 @@ TEST_F(Basic, LoadProgramStopsAtNul) {
     EXPECT_EQ(Utf16ToUtf8(interp.GetOutputText()), "1.000000\r\n");
 }
 
+// Each position's token is scanned once and kept for the run: a variable
+// read before it exists must be found once it does, and another program
+// loaded into the same interpreter is read anew.
+TEST_F(Basic, LinesRunAgainSeeTheCurrentState) {
+    RunResult r = RunLines({"for i = 1 to 3", "print y", "y = i * 2", "next"});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "0.000000\r\n2.000000\r\n4.000000\r\n");
+
+    CBasicInterpreter interp;
+    ASSERT_TRUE(interp.LoadProgram(u"print 12\r\n"));
+    interp.Run();
+    ASSERT_TRUE(interp.LoadProgram(u"print 3+4\r\n"));
+    interp.Run();
+    EXPECT_EQ(Utf16ToUtf8(interp.GetOutputText()), "7.000000\r\n");
+}
+
 TEST(BasicNumbers, ParseNumberStopsAtFirstOtherCharacter) {
     EXPECT_EQ(CBasicInterpreter::ParseNumber(u"1.5e3"), 1.5);
     EXPECT_EQ(CBasicInterpreter::ParseNumber(u"12"), 12);

@@ -1,4 +1,4 @@
-#include "calculator/view/conversion.h"
+#include "calculator/data/conversion.h"
 
 const char16_t* const kUnitCategoryNames[kUnitCategories] = {
     u"Length", u"Area",   u"Volume", u"Mass",  u"Density", u"Pressure & Stress", u"Temperature", u"Speed",

@@ -1,4 +1,4 @@
-#include "calculator/view/subfunction_store.h"
+#include "calculator/data/subfunction_store.h"
 
 #include "calculator/engine/subfunction.h"
 #include "platform/base/endian.h"
