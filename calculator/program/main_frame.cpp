@@ -24,17 +24,7 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
 // The frame's own class, which a second Numora finds as "WCE_NUMORA".
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
     if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
-    WNDCLASSW wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = AfxGetInstanceHandle();
-    wc.hIcon = LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = u"NUMORA";
-    if (!AfxRegisterClass(&wc)) return FALSE;
-    cs.lpszClass = u"NUMORA";
-    return TRUE;
+    return AfxUseFrameClass(cs, u"NUMORA", IDR_MAINFRAME);
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {

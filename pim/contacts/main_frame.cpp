@@ -78,17 +78,7 @@ CMainFrame::~CMainFrame() = default;
 // The frame's own class, which other processes find as "WCE_YORVO_CONTACT".
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
     if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
-    WNDCLASSW wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = AfxGetInstanceHandle();
-    wc.hIcon = LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = kFrameClass;
-    if (!AfxRegisterClass(&wc)) return FALSE;
-    cs.lpszClass = kFrameClass;
-    return TRUE;
+    return AfxUseFrameClass(cs, kFrameClass, IDR_MAINFRAME);
 }
 
 bool CMainFrame::CreateCommandBar() {

@@ -26,6 +26,20 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTW& cs) {
     return TRUE;
 }
 
+BOOL AfxUseFrameClass(CREATESTRUCTW& cs, const char16_t* className, UINT iconId) {
+    WNDCLASSW wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.hIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(iconId));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    wc.lpszClassName = className;
+    if (!AfxRegisterClass(&wc)) return FALSE;
+    cs.lpszClass = className;
+    return TRUE;
+}
+
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
     m_nIDHelp = nIDResource;
     m_frameStyle = dwDefaultStyle & FWS_ADDTOTITLE;

@@ -15,6 +15,11 @@ class CControlBar;
 // Set in LoadFrame's style: the title shows the document's name too.
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
+// Makes cs use the frame class `className`, registering it on first use: the
+// program's icon `iconId`, double clicks, redrawn when resized, the window
+// colour behind. Other processes find a program's frame by this class.
+BOOL AfxUseFrameClass(CREATESTRUCTW& cs, const char16_t* className, UINT iconId);
+
 // What a frame needs to make its view: the view's class and its document.
 struct CCreateContext {
     const CRuntimeClass* m_pNewViewClass = nullptr;

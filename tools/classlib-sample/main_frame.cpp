@@ -16,17 +16,7 @@ END_MESSAGE_MAP()
 // The frame's own class, which other processes find as "WCE_SKETCH".
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
     if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
-    WNDCLASSW wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = AfxGetInstanceHandle();
-    wc.hIcon = LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = u"SKETCH";
-    if (!AfxRegisterClass(&wc)) return FALSE;
-    cs.lpszClass = u"SKETCH";
-    return TRUE;
+    return AfxUseFrameClass(cs, u"SKETCH", IDR_MAINFRAME);
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {

@@ -111,17 +111,7 @@ CMainFrame::~CMainFrame() {
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
     if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
-    WNDCLASSW wc{};
-    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = AfxGetInstanceHandle();
-    wc.hIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = u"YORVO_TODAY";
-    if (!AfxRegisterClass(&wc)) return FALSE;
-    cs.lpszClass = u"YORVO_TODAY";
-    return TRUE;
+    return AfxUseFrameClass(cs, u"YORVO_TODAY", IDR_MAINFRAME);
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {

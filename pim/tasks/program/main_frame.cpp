@@ -42,16 +42,7 @@ CMainFrame::~CMainFrame() {
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
     if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
-    WNDCLASSW wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = AfxGetInstanceHandle();
-    wc.hIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = kFrameClass;
-    if (!AfxRegisterClass(&wc)) return FALSE;
-    cs.lpszClass = kFrameClass;
+    if (!AfxUseFrameClass(cs, kFrameClass, IDR_MAINFRAME)) return FALSE;
     LOGFONTW lf{};
     lf.lfHeight = 11;
     lf.lfWeight = FW_NORMAL;
