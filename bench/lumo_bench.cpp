@@ -11,7 +11,7 @@
 
 #include "bench/lumo_session.h"
 #include "bench/start_bench.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/workbook.h"
 #include "platform/display/harness.h"

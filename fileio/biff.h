@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/model/array.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/value.h"
 #include "platform/base/types.h"
 

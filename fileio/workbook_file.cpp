@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/password.h"
 #include "engine/model/workbook.h"

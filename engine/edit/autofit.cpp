@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/text/cellinput.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/text/valuetext.h"
 #include "engine/model/host.h"
 #include "engine/formula/recalc.h"

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
-#include "engine/formula/formulahooks.h"
+#include "engine/model/bytecode.h"
+#include "engine/text/formulahooks.h"
 #include "engine/formula/formulatext.h"
 #include "engine/formula/functable.h"
 #include "engine/model/heap.h"
-#include "engine/formula/lexer.h"
-#include "engine/text/locale.h"
+#include "engine/text/lexer.h"
+#include "engine/model/locale.h"
 #include "engine/model/names.h"
 #include "engine/model/pool.h"
 #include "engine/formula/recalc.h"

@@ -151,8 +151,6 @@ int SheetCellResultType(const Worksheet& sheet, int column, int row);
 void SheetCellResultAndStyle(const Worksheet& sheet, int column, int row, CellValue& out, int& style);
 int SheetCellStyle(const Worksheet& sheet, int column, int row);
 constexpr int kCellTextMax = 256;
-// The display text (cut before any cell-task marker); out holds kCellTextMax.
-void SheetCellText(const Worksheet& sheet, int column, int row, WCHAR* out);
 // The cell, made as {empty, -1} when missing; null (error 15) without memory.
 CellRecord* SheetEnsureCell(Worksheet& sheet, int column, int row);
 

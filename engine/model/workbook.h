@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/model/array.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/sheet.h"
 #include "engine/model/style.h"
 #include "engine/model/value.h"

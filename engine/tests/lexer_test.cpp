@@ -6,7 +6,7 @@
 
 #include "engine/model/apperror.h"
 #include "engine/text/datetime.h"
-#include "engine/formula/lexer.h"
+#include "engine/text/lexer.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "locale_fixture.h"

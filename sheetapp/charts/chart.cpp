@@ -6,9 +6,10 @@
 #include "engine/model/apperror.h"
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
+#include "engine/text/valuetext.h"
 #include "platform/base/text.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 

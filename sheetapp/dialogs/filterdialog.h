@@ -22,12 +22,6 @@ bool DataCommandRange(const App& app, CellRange& out);
 // showing every row of the range again. Nothing while protected.
 void ToggleAutoFilter(App& app);
 
-// The header row's buttons of the columns first..last painted in `row`, the
-// rectangle of the filter's header row in a pane whose left edge is the left
-// edge of column first. A column whose criteria hide rows has a blue arrow.
-void DrawFilterButtons(App& app, HDC dc, int first, int last, const RECT& row);
-// The filter column whose button holds the client point, else -1.
-int FilterButtonHitTest(const App& app, POINT point);
 // The Filter - Show Rows dialog for a sheet column of the filter; after OK
 // the whole filter is applied again.
 void FilterColumnCommand(App& app, int column);

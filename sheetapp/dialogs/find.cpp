@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/lexer.h"
+#include "engine/text/lexer.h"
 #include "engine/model/rangeiter.h"
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
@@ -14,7 +14,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"

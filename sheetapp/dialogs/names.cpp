@@ -3,6 +3,7 @@
 #include "engine/model/apperror.h"
 #include "engine/text/compare.h"
 #include "engine/formula/formulatext.h"
+#include "engine/formula/namedefs.h"
 #include "engine/model/names.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/reference.h"

@@ -9,10 +9,9 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/dialogs/customlists.h"
+#include "sheetapp/window/customlists.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/window/layout.h"
-#include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/window/view.h"
@@ -209,7 +208,7 @@ void OptionsCommand(App& app) {
         return;
     ApplyFormulaBarVisibility(app);
     // The bar and the headers change the layout: the scroll bars follow.
-    RelayoutMainWindow(app);
+    app.calls.relayoutMainWindow(app);
     InvalidateView(app, kRedrawAll);
     MarkWorkbookChanged(*app.doc);
 }

@@ -1,7 +1,7 @@
 #include "sheetapp/files/files.h"
 
 #include "engine/model/apperror.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/heap.h"
 #include "engine/edit/tasks.h"
@@ -11,11 +11,9 @@
 #include "platform/user/commdlg.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/grid/clipboard.h"
-#include "sheetapp/program/mainwnd.h"
 #include "sheetapp/files/recentfiles.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/startup.h"
-#include "sheetapp/tasks/taskmenu.h"
+#include "sheetapp/window/programname.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -168,12 +166,12 @@ bool OpenWorkbook(App& app, const std::u16string& path) {
     // A refused file leaves the workbook that was open.
     app.doc = TheDocument();
     if (!app.doc) NewWorkbook(app, 3);
-    ResetViewAfterLoad(app);
+    app.calls.resetViewAfterLoad(app);
     // The items of the workbook now open (those of a refused file's
     // workbook were never put in).
-    InsertTaskMenu(app);
+    app.calls.insertTaskMenu(app);
     if (opened) AddRecentFile(app, path.c_str());
-    SetWindowTitle(app);
+    app.calls.setWindowTitle(app);
     if (opened) TellChangesOnOpen(app, path, notes);
     return opened;
 }
@@ -202,9 +200,9 @@ bool QuerySave(App& app) {
 void NewCommand(App& app) {
     NewWorkbook(app, 3);
     app.partlyReadPath.clear();
-    ResetViewAfterLoad(app);
-    InsertTaskMenu(app);
-    SetWindowTitle(app);
+    app.calls.resetViewAfterLoad(app);
+    app.calls.insertTaskMenu(app);
+    app.calls.setWindowTitle(app);
 }
 
 void OpenCommand(App& app) {
@@ -263,7 +261,7 @@ bool SaveWorkbook(App& app, const WCHAR* requested) {
     if (AppErrorPending()) return false;
     if (IsPartlyReadFile(app, path)) app.partlyReadPath.clear();
     lstrcpynW(doc.path, path, int(sizeof doc.path / sizeof doc.path[0]));
-    SetWindowTitle(app);
+    app.calls.setWindowTitle(app);
     return true;
 }
 

@@ -9,10 +9,8 @@
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
-#include "sheetapp/tasks/celltaskdialogs.h"
-#include "sheetapp/files/files.h"
-#include "sheetapp/dialogs/filterdialog.h"
+#include "sheetapp/grid/celltask.h"
+#include "sheetapp/grid/filterbuttons.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/grid/paint.h"
@@ -21,7 +19,6 @@
 #include "sheetapp/grid/typing.h"
 #include "sheetapp/grid/rowcolumn.h"
 #include "sheetapp/window/tabbar.h"
-#include "sheetapp/program/commandui.h"
 #include "sheetapp/window/view.h"
 #include "engine/edit/tasks.h"
 
@@ -298,7 +295,7 @@ void OnLButtonDown(App& app, uint32_t flags, int x, int y) {
             app.mouseCaptured = 0;
             KillTimer(app.hwndMain, kAutoScrollTimer);
             ReleaseCapture();
-            FilterColumnCommand(app, column);
+            app.calls.filterColumnCommand(app, column);
             return;
         }
         if (!app.pointing && !IsProtected(app) && InFillHandle(app.selFrameRect, x, y)) {
@@ -392,17 +389,17 @@ void OnLButtonUp(App& app, uint32_t flags, int x, int y) {
         case 1:
             RunTappedCellTask(app, x, y);
             // A close that came while the task waited is carried out now.
-            AfterTaskRun(app);
+            app.calls.afterTaskRun(app);
             break;
         case 2:
         case 3:
-            if (mode == 2 ? EndColumnResize(app) : EndRowResize(app)) UpdateCommandUI(app);
+            if (mode == 2 ? EndColumnResize(app) : EndRowResize(app)) app.calls.updateCommandUI(app);
             // The drag line goes with a full repaint.
             InvalidateView(app, kRedrawAll);
             break;
         case 4:
             EndFillDrag(app);
-            UpdateCommandUI(app);
+            app.calls.updateCommandUI(app);
             break;
         default:
             break;
@@ -416,24 +413,24 @@ void OnLButtonDblClk(App& app, uint32_t flags, int x, int y) {
     if (PtInRect(&app.colHeaderRect, p)) {
         if (ColumnBoundaryAt(app, x) < 0 || IsProtected(app)) return;
         AutofitColumnCommand(app, app.resizeColumn, false);
-        UpdateCommandUI(app);
+        app.calls.updateCommandUI(app);
         return;
     }
     if (PtInRect(&app.rowHeaderRect, p)) {
         if (RowBoundaryAt(app, y) < 0 || IsProtected(app)) return;
         AutofitRowCommand(app, app.resizeRow, false);
-        UpdateCommandUI(app);
+        app.calls.updateCommandUI(app);
         return;
     }
     if (!PtInRect(&app.gridRect, p) || app.formulaBar.editing) return;
     const Worksheet& sheet = *AppActiveSheet(app);
     if (!app.pointing && TapTaskRan(app, sheet.selection.active.col, sheet.selection.active.row)) {
-        AfterTaskRun(app);
+        app.calls.afterTaskRun(app);
         return;
     }
     // A cell task is not edited as text: its dialog opens.
     if (ActiveCellHasTask(app)) {
-        CellTaskCommand(app);
+        app.calls.cellTaskCommand(app);
         return;
     }
     if (app.formulaBar.shown || CheckLockedCell(app)) return;

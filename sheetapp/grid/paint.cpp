@@ -5,15 +5,14 @@
 #include "engine/text/cellinput.h"
 #include "engine/text/valuetext.h"
 #include "sheetapp/grid/drawutil.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
-#include "sheetapp/dialogs/filterdialog.h"
+#include "sheetapp/grid/celltask.h"
+#include "sheetapp/grid/filterbuttons.h"
 #include "sheetapp/window/layout.h"
-#include "sheetapp/printing/print.h"
 
 namespace {
 
@@ -406,7 +405,7 @@ void DrawCellText(App& app, HDC dc, int column, int row, const CellValue& value,
     const int fontIndex = StyleFont(style);
     const FontRec& font = FontAt(doc.fonts, fontIndex);
     if (fontIndex != app.fontCacheIndex) {
-        HFONT next = app.printing ? CreatePrintCellFont(app, font) : CreateCellFont(font, &sheet);
+        HFONT next = app.printing ? app.calls.createPrintCellFont(app, font) : CreateCellFont(font, &sheet);
         SelectObject(dc, next);
         if (app.fontCacheIndex >= 0) DeleteObject(app.cellFont);
         app.cellFont = next;

@@ -28,8 +28,6 @@ void MoveActiveCell(App& app, int column, int row, uint16_t flags, bool margin);
 void CollapseSelection(App& app, SheetSelection& sel);
 void ScrollIntoView(App& app, int column, int row, bool margin);
 void SetTopLeft(App& app, int column, int row);
-void SetHorzScrollPos(App& app, int column);
-void SetVertScrollPos(App& app, int row);
 
 // Starts pointing when an edit is open and a reference may be inserted at
 // the caret; returns whether pointing is on.

@@ -7,7 +7,7 @@
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/input.h"
 #include "sheetapp/window/layout.h"

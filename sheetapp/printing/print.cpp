@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/text/datetime.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/sheet.h"
@@ -22,7 +22,7 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/grid/paint.h"
 #include "sheetapp/window/settings.h"
-#include "sheetapp/program/startup.h"
+#include "sheetapp/window/programname.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -293,8 +293,10 @@ BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 
 }  // namespace
 
+void App::PrintStateDeleter::operator()(PrintState* state) const { delete state; }
+
 PrintState& AppPrintState(App& app) {
-    if (!app.print) app.print = std::make_unique<PrintState>();
+    if (!app.print) app.print.reset(new PrintState());
     return *app.print;
 }
 

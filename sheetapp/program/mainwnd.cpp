@@ -36,7 +36,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/window/settings.h"
-#include "sheetapp/grid/sheetcommands.h"
+#include "sheetapp/program/sheetcommands.h"
 #include "sheetapp/dialogs/sheets.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/tasks/taskdialogs.h"

@@ -6,7 +6,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
 #include "sheetapp/files/files.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"

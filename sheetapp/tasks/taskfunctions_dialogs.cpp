@@ -9,6 +9,7 @@
 #include "engine/text/cellinput.h"
 #include "engine/formula/functions/args.h"
 #include "engine/model/workbook.h"
+#include "engine/text/valuetext.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
@@ -18,7 +19,7 @@
 #include "sheetapp/dialogs/listpick.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
-#include "sheetapp/program/startup.h"
+#include "sheetapp/window/programname.h"
 #include "sheetapp/tasks/taskfunctions_internal.h"
 #include "sheetapp/window/view.h"
 

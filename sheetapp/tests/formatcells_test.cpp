@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/edit/editcommands.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/edit/undo.h"
 #include "lumo_fixture.h"
 #include "platform/controls/propsheet.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "lumo_fixture.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/grid/formulabar.h"

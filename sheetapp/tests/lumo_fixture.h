@@ -11,7 +11,7 @@
 
 #include "engine/text/cellinput.h"
 #include "engine/text/valuetext.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
@@ -27,12 +27,14 @@ class LumoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app = std::make_unique<App>();
+        StartProgram(*app);
         ASSERT_TRUE(InitInstance(*app, lumoResourceModule(), nullptr, SW_SHOW));
         harness.PumpUntilIdle();
     }
     void TearDown() override {
         if (app->hwndMain && IsWindow(app->hwndMain)) DestroyWindow(app->hwndMain);
         harness.PumpUntilIdle();
+        StopProgram(*app);
         app.reset();
     }
 

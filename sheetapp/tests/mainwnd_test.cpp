@@ -8,6 +8,7 @@
 #include "engine/model/apperror.h"
 #include "engine/edit/tasks.h"
 #include "lumo_fixture.h"
+#include "sheetapp/program/enginehost.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
 #include "platform/user/sip.h"
@@ -96,7 +97,7 @@ TEST_F(MainWindowTest, WhileATaskRunsTheWorkbookStaysAndTheCloseWaitsForItsEnd) 
     SetEngineHost(&host);
     SendMessageW(app->hwndMain, WM_CHAR, u'5', 0);
     SendMessageW(app->formulaBar.edit, WM_CHAR, u'\r', 0);
-    SetEngineHost(&app->host);
+    SetEngineHost(app->host.get());
     EXPECT_GT(host.polls, 0);
     EXPECT_TRUE(host.workbookDuring);
     EXPECT_EQ(host.openResult, FALSE);

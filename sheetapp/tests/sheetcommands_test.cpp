@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/edit/editcommands.h"
 #include "engine/edit/undo.h"
 #include "engine/text/valuetext.h"

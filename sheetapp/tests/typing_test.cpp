@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/formula/functable.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "lumo_fixture.h"
 #include "engine/edit/undo.h"
 #include "sheetapp/program/commandui.h"

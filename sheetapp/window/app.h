@@ -3,7 +3,9 @@
 // painting routine. It owns the workbook, the formula bar, the painted window
 // parts of the bottom strip, the pointing buffers and the settings; the
 // pools, the application error and the recalculation chain live in the
-// engine's context (engine/formula/context.h), which the App starts and ends.
+// engine's context (engine/edit/context.h). Making an App starts nothing:
+// the program starts and ends around it (StartProgram, StopProgram in
+// sheetapp/program/startup.h).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -17,7 +19,8 @@
 #include "fileio/xlsread.h"
 #include "platform/user/dialog.h"
 #include "platform/user/user.h"
-#include "sheetapp/grid/formulabar.h"
+#include "sheetapp/window/calls.h"
+#include "sheetapp/window/formulabarstate.h"
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/window/uielement.h"
 
@@ -29,46 +32,6 @@ constexpr int kPathMax = 260;
 constexpr int kUsedFunctionCount = 10;
 // lastPen.x when the pen has not moved since the button went down.
 constexpr int32_t kNoPenPosition = -9999;
-
-// The engine's calls up into the program (view, tab bar, tasks menu, message
-// boxes, text measuring).
-class AppEngineHost : public EngineHost {
-public:
-    AppEngineHost() = default;
-    AppEngineHost(const AppEngineHost&) = delete;
-    AppEngineHost& operator=(const AppEngineHost&) = delete;
-    ~AppEngineHost() override;
-
-    void InvalidateView() override;
-    void BeginViewUpdate() override;
-    void EndViewUpdate() override;
-    void SheetTabBarSelectTab(int tab) override;
-    void SheetTabBarRemoveTab(int tab) override;
-    int ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) override;
-    TextExtent MeasureText(const FontRec& font, const WCHAR* text, int length) override;
-    // The password of a workbook being opened (passworddialogs.h).
-    bool PromptPassword(std::u16string& password) override;
-    bool ConfirmFileTasks() override;
-    bool BreakRequested() override;
-    // The Tasks menu's items and the registry's global tasks (taskmenu.h,
-    // globaltasks.h).
-    void RemoveTaskMenu() override;
-    void LoadGlobalTasks(WorkbookDoc& doc) override;
-    // Fill and Series continue the App's custom lists.
-    int CustomListCount() override;
-    const WCHAR* CustomList(int n) override;
-
-private:
-    // Autofit measures cell after cell outside painting: the fonts it asks
-    // for are made once each and kept, with a device context to measure in.
-    struct MeasureFont {
-        LOGFONTW logFont;
-        HFONT font;
-    };
-    HFONT FontForMeasuring(const FontRec& font);
-    std::vector<MeasureFont> measureFonts_;
-    HDC measureDc_ = nullptr;
-};
 
 struct App {
     App();
@@ -135,12 +98,17 @@ struct App {
         int32_t y = 0;
     } lastPen;
     uint32_t printing = 0;
-    // Page setup and the page being printed (print.h), made when first used.
-    std::unique_ptr<PrintState> print;
+    // Page setup and the page being printed (print.h), made when first used;
+    // the printing room, which knows it, deletes it.
+    struct PrintStateDeleter {
+        void operator()(PrintState* state) const;
+    };
+    std::unique_ptr<PrintState, PrintStateDeleter> print;
 
-    // Not of the model: the engine's host, and the device context whose
-    // selected font measures cell texts while cells are painted.
-    AppEngineHost host;
+    // Not of the model: the engine's host (the program's, made at start),
+    // and the device context whose selected font measures cell texts while
+    // cells are painted.
+    std::unique_ptr<EngineHost> host;
     HDC measureDc = nullptr;
     // The cell font selected while cells are painted (fontCacheIndex's).
     HFONT cellFont = nullptr;
@@ -148,6 +116,8 @@ struct App {
     std::vector<std::u16string> tooltips;
     // WM_CLOSE came while a task ran; it is posted again when the task ends.
     bool closePending = false;
+    // The rooms above the window and the grid, handed in at start.
+    RoomCalls calls;
 };
 
 // The one App of the program; null outside a run.
@@ -164,5 +134,3 @@ INT_PTR RunAppPropertySheet(App& app, UINT caption, const int* templates, int co
 // Usually the active sheet of the open workbook; null without one.
 Worksheet* AppActiveSheet(const App& app);
 
-// The program: WinMain's body with the App made for it (main.cpp's one call).
-int LumoMain(const std::u16string& commandLine);

@@ -6,9 +6,8 @@
 #include "engine/model/workbook.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/grid/formulabar.h"
-#include "sheetapp/grid/paint.h"
-#include "sheetapp/grid/selection.h"
+#include "sheetapp/window/formulabarstate.h"
+#include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -138,7 +137,7 @@ int RowHeaderWidth(const App& app, int top, int bottom) {
         row = rows.Next(row);
     }
     constexpr int kNumberMargin = 4;
-    return std::max(ZoomX(app, kRowHeaderWidth), RowHeaderTextWidth(rows.sheet, last) + kNumberMargin);
+    return std::max(ZoomX(app, kRowHeaderWidth), app.calls.rowHeaderTextWidth(rows.sheet, last) + kNumberMargin);
 }
 
 // The new first column (or row) a scroll bar code asks for; -1 for none.
@@ -331,7 +330,7 @@ void OnHScroll(App& app, int code, int position, HWND control) {
     int target = ScrollTarget(code, position, left, LastVisibleColumn(app) - left, kLastColumn);
     if (target < 0 || target == left) return;
     if (sheet->columnsFrozen) target = std::max(target, sheet->lastFrozenColumn + 1);
-    BeginPointMode(app);
+    app.calls.beginPointMode(app);
     SetHorzScrollPos(app, target);
     sheet->leftColumn = target;
     InvalidateView(app, kRedrawScrolled);
@@ -344,7 +343,7 @@ void OnVScroll(App& app, int code, int position, HWND control) {
     int target = ScrollTarget(code, position, top, LastVisibleRow(app) - top, kLastRow);
     if (target < 0 || target == top) return;
     if (sheet->rowsFrozen) target = std::max(target, sheet->lastFrozenRow + 1);
-    BeginPointMode(app);
+    app.calls.beginPointMode(app);
     SetVertScrollPos(app, target);
     sheet->topRow = target;
     InvalidateView(app, kRedrawScrolled);

@@ -11,10 +11,10 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/program/bands.h"
-#include "sheetapp/dialogs/customlists.h"
+#include "sheetapp/window/bandbars.h"
+#include "sheetapp/window/customlists.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/startup.h"
+#include "sheetapp/window/programname.h"
 
 namespace {
 
@@ -89,12 +89,12 @@ void LoadSettings(App& app) {
         }
     }
     RegCloseKey(key);
-    if (bandsRead) RestoreBands(app, bands);
+    if (bandsRead) app.calls.restoreBands(app, bands);
 }
 
 void SaveSettings(App& app) {
     BYTE bands[2 * kBandRestoreSize];
-    const bool bandsKnown = GetBandsRestoreData(app, bands);
+    const bool bandsKnown = app.calls.getBandsRestoreData(app, bands);
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS &&
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=

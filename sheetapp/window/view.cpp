@@ -4,7 +4,6 @@
 #include "engine/model/sheet.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
-#include "sheetapp/grid/typing.h"
 
 namespace {
 
@@ -117,5 +116,5 @@ void RefreshView(App& app) {
         InvalidateRect(app.hwndMain, nullptr, FALSE);
     }
     UpdateWindow(app.hwndMain);
-    SyncEditor(app);
+    app.calls.syncEditor(app);
 }

@@ -7,7 +7,7 @@
 #include "sheetapp/window/layout.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
-#include "sheetapp/program/startup.h"
+#include "sheetapp/window/programname.h"
 #include "sheetapp/window/view.h"
 
 namespace {

@@ -120,22 +120,16 @@ void AddTokenRefs(uint8_t* blob);
 // items' saved ids; with convertNames, op 36 indexes become the low 16 bits
 // of the DefinedName's saved index.
 void PrepareTokensForSave(uint8_t* blob, bool convertNames);
-// For the native reader: op 11 ids are mapped through stringMap (when given)
-// and gain a reference; op 36 indexes are mapped through nameMap (when given,
-// low 16 bits); a call of Rand, Now or Today sets *volatileOut to 1 (it is
-// cleared first). The maps are indexed by the file's ids; an id outside a
-// map is left as it is and takes no reference (the validator refuses such
-// programs first).
-void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize,
-                          const int32_t* nameMap, int32_t nameMapSize, uint32_t* volatileOut);
 
 // Sheet n was deleted: in each 3-D reference (ops 15, 16) a first sheet above
 // n and a last sheet at or above n move down by one; a reference that covered
 // sheet n alone becomes the matching deleted reference (op 29, 30).
 void AdjustTokensForSheetDelete(uint8_t* blob, int sheet);
 // The same for every program of the workbook that can hold such references:
-// the FormulaPool's items and the defined names' programs.
-void AdjustProgramsForSheetDelete(int sheet);
+// the FormulaPool's items and the defined names' programs of doc (null: the
+// pool's only).
+struct WorkbookDoc;
+void AdjustProgramsForSheetDelete(WorkbookDoc* doc, int sheet);
 
 // Visits each token of `length` code bytes in order: f(position, opcode).
 // Stops at op 0 (after visiting it), at an invalid opcode or at a truncated

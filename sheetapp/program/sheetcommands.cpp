@@ -1,4 +1,4 @@
-#include "sheetapp/grid/sheetcommands.h"
+#include "sheetapp/program/sheetcommands.h"
 
 #include "engine/edit/editcommands.h"
 #include "engine/edit/undo.h"

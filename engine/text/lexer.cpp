@@ -1,4 +1,4 @@
-#include "engine/formula/lexer.h"
+#include "engine/text/lexer.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "engine/model/apperror.h"
 #include "engine/text/datetime.h"
 #include "engine/model/heap.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
