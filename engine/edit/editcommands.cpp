@@ -105,13 +105,6 @@ bool RecordCellEntry(UndoHistory& history, int column, int row, const WCHAR* tex
     return true;
 }
 
-bool RecordActiveCellEntry(UndoHistory& history, const WCHAR* text) {
-    Worksheet* sheet = Active();
-    if (!sheet) return false;
-    const int column = sheet->selection.active.col & 0xFF, row = sheet->selection.active.row & 0x3FFF;
-    return RecordCellEntry(history, column, row, text, DocumentStyle(SheetCellStyle(*sheet, column, row)));
-}
-
 void RecordDeleteCells(UndoHistory& history, bool columns) {
     if (!Active()) return;
     CommandStream redo, journal;
