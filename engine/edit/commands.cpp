@@ -363,7 +363,7 @@ void CmdAlignment() {
     Worksheet* sheet = Sheet();
     if (!PoppedCleanly() || !sheet) return;
     CellStyle style;
-    SetStyleHAlign(style, general ? 0 : alignment);
+    SetStyleHAlign(style, general ? kAlignGeneral : alignment);
     StyleMask mask;
     mask.flags[kMaskHAlign] = 1;
     SheetFormatSelection(*sheet, style, mask, FontRec{}, FontMask{});

@@ -93,10 +93,10 @@ inline uint8_t* CodeBlobCode(uint8_t* blob) { return blob + kCodeBlobHeader; }
 // Bytes the blob occupies (header and code).
 inline size_t CodeBlobSize(const uint8_t* blob) { return kCodeBlobHeader + size_t(CodeBlobLength(blob)); }
 // A new blob on the private heap holding a copy of length code bytes; null
-// with error 15 recorded when memory runs out. References are not added.
+// with kErrOutOfMemory recorded when memory runs out. References are not added.
 uint8_t* NewCodeBlob(const uint8_t* code, uint32_t length);
 // A copy of the blob on the private heap that owns references of its own
-// (AddTokenRefs); null with error 15 when memory runs out.
+// (AddTokenRefs); null with kErrOutOfMemory when memory runs out.
 uint8_t* DuplicateCodeBlob(const uint8_t* blob);
 // Releases the program's references and frees it; null does nothing.
 void FreeCodeBlob(uint8_t* blob);
@@ -113,7 +113,7 @@ void ReleaseTokenRefs(uint8_t* blob);
 // reference, op 3 texts too, and an op 3 formula value gets a FormulaRec of
 // its own (same program, origin and cached result) written into the copy, so
 // no record is ever owned by two programs. When a record cannot be made the
-// copy's value becomes empty and error 15 is recorded.
+// copy's value becomes empty and kErrOutOfMemory is recorded.
 void AddTokenRefs(uint8_t* blob);
 // For the native writer, on a copy of each program (names.cpp, beside the
 // names it reads): op 11 ids become the

@@ -9,7 +9,7 @@ constexpr uint32_t kErrorProgramLength = 4;
 extern const uint8_t kErrorProgramCode[kErrorProgramLength];
 // FormulaPool id of the shared program, made on first need and released when
 // the workbook closes. Formula records use it without holding a reference.
-// -1 with error 15 when memory runs out.
+// -1 with kErrOutOfMemory when memory runs out.
 int32_t SharedErrorProgram();
 // Whether id names the shared program (records hold no reference on it).
 bool IsSharedErrorProgram(int32_t id);

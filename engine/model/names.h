@@ -31,7 +31,7 @@ bool VariableArraySetAtGrow(VariableArray& variables, int32_t index, const TaskV
 int32_t FindVariable(const VariableArray& variables, const WCHAR* name);
 int32_t FindVariableN(const VariableArray& variables, const WCHAR* name, int length);
 // Makes the variable `name` empty, creating it when needed; the table takes
-// ownership of the private-heap name text. Returns the index, or -1 (error 15
+// ownership of the private-heap name text. Returns the index, or -1 (kErrOutOfMemory
 // recorded, the text freed) when memory runs out.
 int32_t SetVariable(VariableArray& variables, WCHAR* name);
 // Frees every variable (name and value) and the table's storage.

@@ -53,7 +53,7 @@ struct FilterEdit {
     FilterCriteria* criteria;
 };
 
-// A list that cannot take another item ends the dialog with error 15.
+// A list that cannot take another item ends the dialog with kErrOutOfMemory.
 bool Added(HWND dialog, LRESULT index) {
     if (index >= 0) return true;
     SetAppError(kErrOutOfMemory);
@@ -149,7 +149,7 @@ bool ReadCriterionText(HWND dialog, int id, WCHAR*& slot) {
     return true;
 }
 
-// OK: the record takes what the dialog shows. False (error 15) when a text
+// OK: the record takes what the dialog shows. False (kErrOutOfMemory) when a text
 // cannot be kept; the fields read before stay changed.
 bool ReadDialog(HWND dialog, FilterCriteria& c) {
     c.kind = uint32_t(CheckedKind(dialog));

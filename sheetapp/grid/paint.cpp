@@ -16,9 +16,8 @@
 
 namespace {
 
-// Text alignments of a style's alignment word.
-enum HAlign { kAlignGeneral = 0, kAlignLeft = 1, kAlignCenter = 2, kAlignRight = 3, kAlignFill = 4,
-              kAlignJustify = 5, kAlignCenterAcross = 6 };
+// Vertical text alignments of a style's alignment word (the horizontal ones
+// are engine/model/style.h's).
 enum VAlign { kAlignTop = 0, kAlignMiddle = 1, kAlignBottom = 2, kAlignVJustify = 3 };
 
 // The number format whose General numbers are drawn left-aligned.

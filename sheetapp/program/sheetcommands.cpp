@@ -25,9 +25,9 @@ bool SheetCommand(App& app, UINT id) {
         case ID_TOOL_BOLD: RecordFontToggle(TheUndoHistory(), FontToggle::Bold); return true;
         case ID_TOOL_ITALIC: RecordFontToggle(TheUndoHistory(), FontToggle::Italic); return true;
         case ID_TOOL_UNDERLINE: RecordFontToggle(TheUndoHistory(), FontToggle::Underline); return true;
-        case ID_TOOL_ALIGNLEFT: RecordAlignment(TheUndoHistory(), 1); return true;
-        case ID_TOOL_CENTER: RecordAlignment(TheUndoHistory(), 2); return true;
-        case ID_TOOL_ALIGNRIGHT: RecordAlignment(TheUndoHistory(), 3); return true;
+        case ID_TOOL_ALIGNLEFT: RecordAlignment(TheUndoHistory(), kAlignLeft); return true;
+        case ID_TOOL_CENTER: RecordAlignment(TheUndoHistory(), kAlignCenter); return true;
+        case ID_TOOL_ALIGNRIGHT: RecordAlignment(TheUndoHistory(), kAlignRight); return true;
         case ID_TOOLS_SORT: SortCommand(app); return true;
         case ID_INSERT_CELLS: InsertCellsCommand(app); return true;
         case ID_EDIT_DELETECELLS: DeleteCellsCommand(app); return true;

@@ -4,6 +4,7 @@
 
 #include "engine/edit/context.h"
 #include "engine/formula/compiler.h"
+#include "engine/formula/functable.h"
 #include "engine/formula/functions/functions.h"
 #include "engine/model/apperror.h"
 #include "engine/model/locale.h"
@@ -201,9 +202,9 @@ void StartProgram(App& app) {
     SeedRandom(now.wMilliseconds);
     ResetFindSettings();
     UsedFunctionsReset(app.usedFunctions);
-    UsedFunctionsPush(app.usedFunctions, 5);
-    UsedFunctionsPush(app.usedFunctions, 37);
-    UsedFunctionsPush(app.usedFunctions, 3);
+    UsedFunctionsPush(app.usedFunctions, kFnAverage);
+    UsedFunctionsPush(app.usedFunctions, kFnIf);
+    UsedFunctionsPush(app.usedFunctions, kFnSum);
     app.tabBar = std::make_unique<SheetTabBar>();
     app.splitBox = std::make_unique<SplitBox>();
 }

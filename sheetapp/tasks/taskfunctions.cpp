@@ -96,7 +96,7 @@ bool PopFlagIfGiven(uint32_t& out) {
 bool SheetIndexValid(App& app, int32_t number) { return number >= 1 && number <= app.doc->sheets.size; }
 
 // Pops the sheet number of CellRef and RangeRef when it was given; -1 when
-// not, with error 15 pending when it names no sheet.
+// not, with kErrOutOfMemory pending when it names no sheet.
 int32_t PopSheetNumber(App& app, int withSheet) {
     if (EvalArgCount() < withSheet) return -1;
     int32_t number = 0;

@@ -359,7 +359,7 @@ TEST_F(FormatCellsTest, FillAlignmentSurvivesUnlessAHorizontalValueIsPicked) {
         SendDlgItemMessageW(Page(), IDC_ALIGN_HORIZONTAL, LB_SETCURSEL, kCenterSelectionItem, 0);
         Ok();
     });
-    EXPECT_EQ(StyleHAlign(Style(0, 0)), kCenterAcrossSelection);
+    EXPECT_EQ(StyleHAlign(Style(0, 0)), kAlignCenterAcross);
 }
 
 TEST_F(FormatCellsTest, OutlineClickedOnceOutlinesTheEdgesAndTwiceDoesNot) {
