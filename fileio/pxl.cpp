@@ -24,7 +24,7 @@
 #include "fileio/records.h"
 #include "fileio/stream.h"
 #include "fileio/tasksheet.h"
-#include "fileio/workbook_file.h"
+#include "fileio/savetemp.h"
 #include "platform/base/endian.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"

@@ -20,7 +20,7 @@
 #include "fileio/records.h"
 #include "fileio/stream.h"
 #include "fileio/tasksheet.h"
-#include "fileio/workbook_file.h"
+#include "fileio/savetemp.h"
 #include "platform/storage/storage.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/model/heap.h"
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
+#include "fileio/fileformats.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/text.h"
 #include "platform/user/commdlg.h"
@@ -63,14 +64,6 @@ std::u16string FilterPairs(std::u16string filter) {
 }
 
 std::u16string FilterString(UINT id) { return FilterPairs(LoadAppString(id)); }
-
-const char16_t* const kOpenExtensions[] = {u".lu", u".lu", u".pxl", u".xls", u".csv"};
-const char16_t* const kSaveExtensions[] = {u".lu", u".pxl", u".xls"};
-
-template <size_t N>
-const char16_t* ExtensionOfFilter(const char16_t* const (&extensions)[N], DWORD filter) {
-    return extensions[filter >= 1 && filter <= N ? filter - 1 : 0];
-}
 
 // The Open (save false) or Save dialog over filter pairs, opened in the
 // program's folder: `file` holds the name offered and receives the one
@@ -210,7 +203,7 @@ void OpenCommand(App& app) {
     DWORD filter = app.openFilterIndex;
     if (!AskFileName(app, false, file, &filter)) return;
     InvalidateView(app, kRedrawAll);
-    const std::u16string name = WithExtension(file, ExtensionOfFilter(kOpenExtensions, filter));
+    const std::u16string name = WithExtension(file, ExtensionOfOpenFilter(filter));
     OpenWorkbook(app, name);
     if (name.find(u'\\') != std::u16string::npos) {
         app.openFilterIndex = filter;
@@ -235,11 +228,11 @@ bool SaveWorkbook(App& app, const WCHAR* requested) {
     WorkbookDoc& doc = *app.doc;
     std::u16string target = requested;
     int kind = FileKindOfPath(requested);
-    if (kind == kFileCsv) {
+    if (!FileFormatOf(kind).Writable()) {
         Ask(app, IDS_NO_TEXT_WRITER, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (doc.passwordCheck && kind != kFileNative) {
+    if (doc.passwordCheck && !FileFormatOf(kind).keepsPassword) {
         // Only the native format keeps the password: Yes writes the other
         // format unprotected, No saves the workbook as .lu beside it.
         switch (Ask(app, IDS_PASSWORD_NATIVE_ONLY, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
@@ -247,7 +240,7 @@ bool SaveWorkbook(App& app, const WCHAR* requested) {
             case IDNO: {
                 const size_t dot = target.rfind(u'.');
                 if (dot != std::u16string::npos && dot >= NameStart(target)) target.resize(dot);
-                target += kSaveExtensions[0];
+                target += FileFormatOf(kFileNative).extension;
                 kind = kFileNative;
                 if (FileExists(target.c_str()) && ConfirmOverwrite(app, target.c_str()) != IDYES) return false;
                 break;
@@ -275,15 +268,13 @@ bool SaveCommand(App& app, bool ask) {
         // The filter of the workbook's own kind is shown first.
         DWORD filter = 1;
         if (!name.empty()) {
-            const int kind = FileKindOfPath(doc.path);
-            if (kind == kFilePxl) filter = 2;
-            if (kind == kFileXls) filter = 3;
+            if (const uint32_t own = FileFormatOf(FileKindOfPath(doc.path)).saveFilter) filter = own;
         }
         for (;;) {
             WCHAR file[kPathMax] = {};
             lstrcpynW(file, name.c_str(), kPathMax);
             if (!AskFileName(app, true, file, &filter)) return false;
-            name = WithExtension(file, ExtensionOfFilter(kSaveExtensions, filter));
+            name = WithExtension(file, ExtensionOfSaveFilter(filter));
             if (!FileExists(name.c_str()) || ConfirmOverwrite(app, name.c_str()) == IDYES) break;
             name = WithoutExtension(name);
         }

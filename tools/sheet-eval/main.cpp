@@ -81,6 +81,7 @@
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
 #include "engine/formula/formulatext.h"
+#include "fileio/fileformats.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
@@ -458,14 +459,14 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
 bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
     const std::u16string path = Utf8ToUtf16(o.save);
     const int kind = FileKindOfPath(path.c_str());
-    if (kind == kFileCsv) {
+    if (!FileFormatOf(kind).Writable()) {
         std::fputs("sheet-eval: there is no comma-separated writer\n", stderr);
         return false;
     }
     if (!FolderOnDevice(path)) return false;
     // Only the native format keeps a password: the others would write the
     // protected workbook in the clear.
-    if ((o.password || doc.passwordCheck) && kind != kFileNative) {
+    if ((o.password || doc.passwordCheck) && !FileFormatOf(kind).keepsPassword) {
         std::fputs("sheet-eval: a workbook with a password is saved only in the native format (.lu)\n", stderr);
         return false;
     }
