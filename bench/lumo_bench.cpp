@@ -20,7 +20,7 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/window/apperrors.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
 #include "sheetapp/window/viewcommands.h"
 

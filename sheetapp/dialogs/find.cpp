@@ -20,7 +20,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/window/settings.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/window/settings.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -306,8 +306,5 @@ void QuickEntryCommand(App& app) {
     }
     if (!EnterCellText(app, texts[size_t(chosen)])) return;
     SetFocus(app.hwndMain);
-    if (app.moveEnter == 1)
-        OnKeyDown(app, VK_RIGHT);
-    else if (app.moveEnter == 2)
-        OnKeyDown(app, VK_DOWN);
+    MoveAfterEnter(app);
 }

@@ -193,7 +193,7 @@ bool ImportCustomList(App& app) {
 void ApplyFormulaBarVisibility(App& app) {
     FormulaBar& bar = app.formulaBar;
     if (bar.shown && !bar.edit) {
-        const RECT& c = app.clientRect;
+        const RECT& c = app.layout.clientRect;
         FormulaBarCreateIfShown(app, RECT{c.left, c.top, c.right + kScrollBarSize, c.top + kFormulaBarHeight},
                                 app.hwndMain);
     } else if (!bar.shown) {

@@ -53,7 +53,7 @@ void DrawFilterButtons(App& app, HDC dc, int first, int last, const RECT& row) {
 
 int FilterButtonHitTest(const App& app, POINT point) {
     const Worksheet* sheet = AppActiveSheet(app);
-    if (!sheet || !sheet->filter.on || !PtInRect(&app.gridRect, point)) return -1;
+    if (!sheet || !sheet->filter.on || !PtInRect(&app.layout.gridRect, point)) return -1;
     const CellRange& range = sheet->filter.range;
     const PackedCell cell = CellFromPoint(app, point);
     if (cell.row != range.row1 || cell.col < range.col1 || cell.col > range.col2) return -1;

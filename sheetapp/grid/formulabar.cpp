@@ -17,7 +17,7 @@
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -46,7 +46,7 @@ void AfterCommit(App& app) {
 
 LRESULT OnEditKeyDown(App& app, HWND hwnd, WPARAM key, LPARAM l) {
     FormulaBar& bar = app.formulaBar;
-    if (!app.pointing && CheckLockedCell(app)) return 0;
+    if (!app.point.on && CheckLockedCell(app)) return 0;
     EndPointMode(app);
     switch (key) {
         case VK_ESCAPE:
@@ -81,7 +81,7 @@ LRESULT OnEditKeyDown(App& app, HWND hwnd, WPARAM key, LPARAM l) {
 
 LRESULT OnEditChar(App& app, HWND hwnd, WPARAM ch, LPARAM l) {
     FormulaBar& bar = app.formulaBar;
-    if (!app.pointing && CheckLockedCell(app)) return 0;
+    if (!app.point.on && CheckLockedCell(app)) return 0;
     EndPointMode(app);
     if (ch != u'\r' && ch != u'\n') return PassOnAndReport(bar, hwnd, WM_CHAR, ch, l);
     if (!CommitEdit(app, true)) return PassOnAndReport(bar, hwnd, WM_CHAR, ch, l);
@@ -98,7 +98,7 @@ LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_CHAR:
             return OnEditChar(app, hwnd, w, l);
         case WM_LBUTTONDOWN:
-            if (!app.pointing && CheckLockedCell(app)) return 0;
+            if (!app.point.on && CheckLockedCell(app)) return 0;
             // A cell task is not edited as text: its dialog opens instead.
             if (!bar.editing && ActiveCellHasTask(app)) {
                 app.calls.cellTaskCommand(app);
@@ -193,17 +193,14 @@ int CommitEdit(App& app, bool move) {
         return 0;
     }
     FormulaBarEndEdit(app);
-    app.selectionMoved = 0;
+    app.selectionMoved = false;
     if (app.doc->tasks) {
         const Worksheet& active = *AppActiveSheet(app);
         RunCellTriggerTask(*app.doc->tasks, active.selection.active.col, active.selection.active.row, false);
         app.calls.afterTaskRun(app);
     }
     --app.updateBatch;
-    if (move && !app.selectionMoved) {
-        if (app.moveEnter == 1) OnKeyDown(app, VK_RIGHT);
-        if (app.moveEnter == 2) OnKeyDown(app, VK_DOWN);
-    }
+    if (move && !app.selectionMoved) MoveAfterEnter(app);
     bar.editMode = 1;
     return 1;
 }

@@ -54,9 +54,9 @@ int AppEngineHost::ShowMessage(void* owner, const WCHAR* text, const WCHAR* capt
 TextExtent AppEngineHost::MeasureText(const FontRec& font, const WCHAR* text, int length) {
     App* app = TheApp();
     SIZE size{};
-    if (app && app->measureDc) {
+    if (app && app->paintCache.measureDc) {
         // Cells are being painted: the cell's font is selected, zoomed.
-        GetTextExtentPoint32W(app->measureDc, text, length, &size);
+        GetTextExtentPoint32W(app->paintCache.measureDc, text, length, &size);
         return TextExtent{size.cx, size.cy};
     }
     if (!measureDc_) measureDc_ = CreateCompatibleDC(nullptr);

@@ -16,7 +16,7 @@
 #include "sheetapp/dialogs/sheets.h"
 #include "sheetapp/grid/paint.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/printing/print.h"
 #include "sheetapp/program/commandui.h"
 #include "sheetapp/program/enginehost.h"
@@ -130,10 +130,10 @@ void OnMainWindowCreate(App& app, HWND hwnd) {
     FormulaBarCreateIfShown(app, client, hwnd);
     app.splitBox->bounds.left = (client.right - client.left) * 2 / 3 + 1;
     ComputeLayout(app, client, false);
-    app.hwndVScroll = CreateScrollBar(app, hwnd, app.vScrollRect, SBS_VERT, kInitialRowRange);
-    app.hwndHScroll = CreateScrollBar(app, hwnd, app.hScrollRect, SBS_HORZ, kInitialColumnRange);
-    app.hwndTabScroll = CreateWindowExW(0, UPDOWN_CLASSW, u"", WS_CHILD | WS_VISIBLE | UDS_HORZ, app.tabScrollRect.left,
-                                        app.tabScrollRect.top, app.tabScrollRect.right - app.tabScrollRect.left,
+    app.hwndVScroll = CreateScrollBar(app, hwnd, app.layout.vScrollRect, SBS_VERT, kInitialRowRange);
+    app.hwndHScroll = CreateScrollBar(app, hwnd, app.layout.hScrollRect, SBS_HORZ, kInitialColumnRange);
+    app.hwndTabScroll = CreateWindowExW(0, UPDOWN_CLASSW, u"", WS_CHILD | WS_VISIBLE | UDS_HORZ, app.layout.tabScrollRect.left,
+                                        app.layout.tabScrollRect.top, app.layout.tabScrollRect.right - app.layout.tabScrollRect.left,
                                         kScrollBarSize, hwnd, reinterpret_cast<HMENU>(IDC_TABSCROLL), app.hInstance,
                                         nullptr);
     SendMessageW(app.hwndTabScroll, UDM_SETRANGE, 0, MAKELPARAM(kTabScrollMaximum, 0));
@@ -193,8 +193,8 @@ void StartProgram(App& app) {
     error.code = 0;
     error.show = 1;
     lstrcpynW(app.docDir, u"\\My Documents", kPathMax);
-    SelectionInit(app.pointRange);
-    SelectionInit(app.prevPointRange);
+    SelectionInit(app.point.range);
+    SelectionInit(app.point.previousRange);
     app.clipboardFormat = RegisterClipboardFormatW(u"CF_LUMO");
     if (app.clipboardFormat == 0) SetAppError(kClipboardFormatError);
     SYSTEMTIME now;

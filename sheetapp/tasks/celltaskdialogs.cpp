@@ -12,7 +12,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/tasks/taskdialogs.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 namespace {
 

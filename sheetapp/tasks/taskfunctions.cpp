@@ -173,7 +173,7 @@ void TaskSel(App& app) {
     previous.type = kValueAreaRef3D;
     previous.firstSheet = previous.lastSheet = uint8_t(before.index);
     previous.range = before.selection.range;
-    app.selectionMoved = 1;
+    app.selectionMoved = true;
     if (EvalArgCount() >= 1) {
         SheetRange ref;
         EvalPopRef3D(ref);
@@ -199,7 +199,7 @@ void TaskActiveCell(App& app) {
 
 void TaskActiveSheet(App& app) {
     const int before = ActiveTaskSheet(app).index;
-    app.selectionMoved = 1;
+    app.selectionMoved = true;
     if (EvalArgCount() >= 1) {
         int32_t number = 0;
         EvalPopInt(number);

@@ -13,7 +13,7 @@
 #include "platform/user/dialog.h"
 #include "sheetapp/dialogs/formatcells.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 namespace {
 

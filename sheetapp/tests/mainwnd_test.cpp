@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, TheWindowMakesRoomForTheInputPanelAndTakesItBack) {
     ASSERT_TRUE(SipGetInfo(&sip));
     ASSERT_TRUE(sip.fdwFlags & SIPF_ON);
     EXPECT_EQ(bottom(), sip.rcSipRect.top);
-    EXPECT_LE(app->hScrollRect.bottom, sip.rcSipRect.top);  // the sheet's scroll bar stays in view
+    EXPECT_LE(app->layout.hScrollRect.bottom, sip.rcSipRect.top);  // the sheet's scroll bar stays in view
     tapPanelButton();
     ASSERT_TRUE(SipGetInfo(&sip));
     EXPECT_FALSE(sip.fdwFlags & SIPF_ON);

@@ -11,7 +11,7 @@
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/dialogs/options.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 namespace {
 

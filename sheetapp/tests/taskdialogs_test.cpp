@@ -737,7 +737,7 @@ TEST_F(TaskDialogsTest, ADoubleTapOnACellTaskOpensItsDialog) {
         shown = Text(GetActiveWindow(), IDC_CELLTASK_TEXT);
         SendMessageW(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
     });
-    const POINT p{app->gridRect.left + 5, app->gridRect.top + 5};
+    const POINT p{app->layout.gridRect.left + 5, app->layout.gridRect.top + 5};
     SendMessageW(app->hwndMain, WM_LBUTTONDBLCLK, 0, MAKELPARAM(p.x, p.y));
     harness.PumpUntilIdle();
     EXPECT_EQ(harness.IdleStepsLeft(), 0u);
