@@ -435,7 +435,7 @@ void DefineVariable(FormulaCompiler& c) {
         return;
     }
     lx.cursor = start;
-    lx.defineFlag = 1;
+    lx.defineFlag = true;
     Next(c);
     if (Failed()) return;
     WCHAR* name = lx.nameCopy;

@@ -196,7 +196,7 @@ TEST_F(LexerTest, LiteralsKeywordsAndNames) {
 TEST_F(LexerTest, DefineFlagKeepsACopyOfTheName) {
     LexerInit(lx, u"total = 1", CellPos{});
     lx.kind = kTokStart;
-    lx.defineFlag = 1;
+    lx.defineFlag = true;
     LexerNext(lx);
     ASSERT_EQ(lx.kind, kTokUnknownName);
     ASSERT_NE(lx.nameCopy, nullptr);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "engine/model/apperror.h"
@@ -343,10 +344,14 @@ bool ReadKnownName(FormulaLexer& lx, const WCHAR* start, int length) {
             return true;
         }
     }
-    static const WCHAR* const kKeywords[] = {u"if", u"then", u"else", u"end", u"while", u"do", u"elsif"};
-    for (int i = 0; i < 7; ++i) {
-        if (NameIs(start, length, kKeywords[i])) {
-            lx.kind = kTokIf + i;
+    static constexpr struct {
+        const WCHAR* text;
+        TokenKind kind;
+    } kKeywords[] = {{u"if", kTokIf},       {u"then", kTokThen}, {u"else", kTokElse}, {u"end", kTokEndKeyword},
+                     {u"while", kTokWhile}, {u"do", kTokDo},     {u"elsif", kTokElsif}};
+    for (const auto& keyword : kKeywords) {
+        if (NameIs(start, length, keyword.text)) {
+            lx.kind = keyword.kind;
             return true;
         }
     }
@@ -426,7 +431,7 @@ void LexerInit(FormulaLexer& lx, const WCHAR* text, const CellPos& origin) {
     lx.tokenStart = lx.cursor;
     lx.origin = origin;
     lx.kind = kTokStart;
-    lx.defineFlag = 0;
+    lx.defineFlag = false;
 }
 
 void LexerFree(FormulaLexer& lx) {
@@ -435,8 +440,8 @@ void LexerFree(FormulaLexer& lx) {
 }
 
 void LexerNext(FormulaLexer& lx) {
-    bool define = lx.defineFlag != 0;
-    lx.defineFlag = 0;
+    bool define = lx.defineFlag;
+    lx.defineFlag = false;
     if (lx.kind == kTokEnd) {
         SetAppError(kLexUnexpectedEnd);
         return;
@@ -447,7 +452,13 @@ void LexerNext(FormulaLexer& lx) {
     lx.tokenStart = p;
     const LocaleInfo& loc = TheLocale();
     WCHAR c = *p;
+    // One character each, with its kind below.
     static const WCHAR kOperators[] = u"+-*/()&=!^%><";
+    static constexpr TokenKind kOperatorKinds[] = {
+        kTokPlus,  kTokMinus,     kTokTimes, kTokDivide, kTokOpen,    kTokClose,   kTokAmpersand,
+        kTokEqual, kTokBang,      kTokPower, kTokPercent, kTokGreater, kTokLess,
+    };
+    static_assert(std::size(kOperatorKinds) == std::size(kOperators) - 1);
     if (c == 0) {
         lx.kind = kTokEnd;
     } else if (c == u'!' && p[1] == u'!') {
@@ -465,7 +476,7 @@ void LexerNext(FormulaLexer& lx) {
             Fail(lx, kLexUnexpectedChar);
         }
     } else if (const WCHAR* op = wcschr(kOperators, c); op && c) {
-        lx.kind = kTokPlus + int32_t(op - kOperators);
+        lx.kind = kOperatorKinds[op - kOperators];
         lx.cursor = p + 1;
         if (c == u'>' && p[1] == u'=') lx.kind = kTokGreaterEqual, lx.cursor = p + 2;
         else if (c == u'<' && p[1] == u'=') lx.kind = kTokLessEqual, lx.cursor = p + 2;
@@ -473,9 +484,9 @@ void LexerNext(FormulaLexer& lx) {
     } else if (c == u'$') {
         if (int32_t e = ReadReference(lx)) Fail(lx, e);
     } else if (IsAlpha16(c) || c == u'_' || c == u'\'') {
-        lx.defineFlag = define ? 1 : 0;  // the identifier reads it
+        lx.defineFlag = define;  // the identifier reads it
         ReadIdentifier(lx);
-        lx.defineFlag = 0;
+        lx.defineFlag = false;
     } else if (IsDigit16(c) || c == loc.decimalSeparator) {
         ReadNumber(lx);
     } else if (c == u'"') {

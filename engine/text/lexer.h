@@ -77,7 +77,7 @@ constexpr int kLexMaxLiteral = kLexValueUnits - 1;  // units of a string literal
 
 // Date/time literal flags.
 struct FormulaLexer {
-    int32_t kind = kTokStart;
+    TokenKind kind = kTokStart;
     // Token value: double (number, date), u8 (boolean), u16 error code, a
     // NUL-terminated text, a PackedCell or CellRange, or for identifiers a u8
     // subkind and a u32 index. Read and written through the accessors.
@@ -85,12 +85,12 @@ struct FormulaLexer {
     int32_t firstSheet = 0;
     int32_t lastSheet = 0;
     int32_t sheetFlag = 0;
-    int32_t timeGiven = 0;
-    int32_t dateGiven = 0;
-    int32_t ampmGiven = 0;
-    int32_t secondsGiven = 0;
+    bool timeGiven = false;
+    bool dateGiven = false;
+    bool ampmGiven = false;
+    bool secondsGiven = false;
     WCHAR* nameCopy = nullptr;  // private heap; see LexerFree
-    int32_t defineFlag = 0;
+    bool defineFlag = false;
     const WCHAR* cursor = nullptr;
     const WCHAR* tokenStart = nullptr;
     CellPos origin;
