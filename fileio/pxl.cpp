@@ -518,7 +518,7 @@ bool PxlReader::Record(uint8_t type) {
     case kPxlCodePage:
         if (Take(2) && IsCodePageAvailable(le::ReadU16(data_.data()))) doc_.codePage = le::ReadU16(data_.data());
         break;
-    case kPxlFilePass: SetAppError(kErrPxlPasswordProtected); return false;
+    case kPxlFilePass: SetAppError(kErrPasswordProtected); return false;
     case kPxlWindow1:
         if (Take(4)) active_ = le::ReadU16(data_.data() + 2);
         break;
@@ -591,7 +591,7 @@ void PxlReader::Bof() {
     if (!Take(4)) return;
     const uint16_t version = le::ReadU16(data_.data());
     if (version < 0x100) {
-        SetAppError(kErrPxlVersion1);
+        SetAppError(kErrPxl1File);
         return;
     }
     if (le::ReadU16(data_.data() + 2) != kSubstreamWorksheet) return;

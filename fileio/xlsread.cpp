@@ -358,7 +358,7 @@ void XlsReader::Run() {
     TaskSheetFinish(doc_, tasks_);
     if (taskSheet_) DeleteWorksheet(taskSheet_);
     taskSheet_ = nullptr;
-    if (AppErrorPending() == kErrReadFailed) {
+    if (AppErrorPending() == kErrFileRead) {
         ClearAppError();
         SetAppError(kErrNotExcelFile);
     }

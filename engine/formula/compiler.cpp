@@ -28,19 +28,6 @@ struct FormulaCompiler {
 
 namespace {
 
-enum CompileError : int32_t {
-    kErrEndOfFormula = 1,
-    kErrUnexpectedToken = 4,
-    kErrFewArguments = 17,
-    kErrManyArguments = 18,
-    kErrOpenMissing = 19,
-    kErrCloseMissing = 20,
-    kErrTooComplex = 22,
-    kErrReferenceExpected = 27,
-    kErrRedundantClose = 28,
-    kErrUnknownName = 29,
-};
-
 bool Failed() { return AppErrorPending() != 0; }
 
 void Next(FormulaCompiler& c) { LexerNext(c.lexer); }
@@ -183,7 +170,7 @@ void SheetReference(FormulaCompiler& c) {
         WriteRangeBytes(operand + 4, c.lexer.Range());
         WriteRecord(Out(c), kOpRange3D, operand, 12);
     } else {
-        Fail(kErrReferenceExpected);
+        Fail(kErrReferenceAfterBang);
         return;
     }
     Next(c);
@@ -234,7 +221,7 @@ void Primary(FormulaCompiler& c) {
         Fail(kErrRedundantClose);
         return;
     case kTokEnd:
-        Fail(kErrEndOfFormula);
+        Fail(kErrUnexpectedEnd);
         return;
     case kTokUnknownName:
         Fail(kErrUnknownName);

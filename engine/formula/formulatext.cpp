@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kErrTooComplex = 22;
 
 void Refuse(FormulaTextState& s) {
     if (!s.overflow) SetAppError(kErrTooComplex);

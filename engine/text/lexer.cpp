@@ -54,21 +54,21 @@ int32_t ReadCell(FormulaLexer& lx, PackedCell& cell) {
         columnAbsolute = true;
         ++p;
     }
-    if (!IsAsciiLetter(*p)) return kLexExpectedColumn;
+    if (!IsAsciiLetter(*p)) return kErrColumnExpected;
     int32_t column = 0;
     for (; IsAsciiLetter(*p); ++p) {
         int letter = (ToUpper16(*p) - u'A') + 1;
         column = column > 1000 ? column : column * 26 + letter;
     }
-    if (column > kColumnCount) return kLexInvalidColumn;
+    if (column > kColumnCount) return kErrInvalidColumn;
     if (*p == u'$') {
         rowAbsolute = true;
         ++p;
     }
-    if (!IsDigit16(*p) || *p == u'0') return kLexRowExpected;
+    if (!IsDigit16(*p) || *p == u'0') return kErrRowExpected;
     int32_t row = 0;
     for (; IsDigit16(*p); ++p) row = Accumulate(row, *p - u'0');
-    if (row > kRowCount) return kLexRowTooBig;
+    if (row > kRowCount) return kErrRowTooBig;
     --column;
     --row;
     uint16_t colWord, rowWord;
@@ -164,14 +164,14 @@ bool ReadDateTime(FormulaLexer& lx) {
         ++p;  // the time separator
         minute = ReadDigits(p, any);
         if (!any) {
-            Fail(lx, kLexInvalidDateTime);
+            Fail(lx, kErrInvalidDateTime);
             return true;
         }
         if (*p == loc.timeSeparator) {
             ++p;
             second = ReadDigits(p, any);
             if (!any) {
-                Fail(lx, kLexInvalidDateTime);
+                Fail(lx, kErrInvalidDateTime);
                 return true;
             }
             seconds = true;
@@ -199,7 +199,7 @@ bool ReadDateTime(FormulaLexer& lx) {
     double serial = 0;
     lx.cursor = p;
     if (!DateToSerial(year, month, day, hour, minute, second, serial, true)) {
-        Fail(lx, kLexInvalidDateTime);
+        Fail(lx, kErrInvalidDateTime);
         return true;
     }
     lx.kind = kTokDate;
@@ -234,19 +234,19 @@ void ReadNumber(FormulaLexer& lx) {
     }
     lx.cursor = p;
     if (text == "." ) {
-        Fail(lx, kLexUnexpectedChar);
+        Fail(lx, kErrUnexpectedChar);
         return;
     }
     double d = 0;
     auto r = std::from_chars(text.data(), text.data() + text.size(), d);
     if (r.ec == std::errc::result_out_of_range) {
         if (!negativeExponent) {
-            Fail(lx, kLexNumberOutOfBounds);
+            Fail(lx, kErrNumberOutOfBounds);
             return;
         }
         d = 0;  // too small to hold: zero
     } else if (r.ec != std::errc() || !std::isfinite(d)) {
-        Fail(lx, kLexNumberOutOfBounds);
+        Fail(lx, kErrNumberOutOfBounds);
         return;
     }
     lx.kind = kTokNumber;
@@ -259,7 +259,7 @@ void ReadString(FormulaLexer& lx) {
     int n = 0;
     for (;;) {
         if (*p == 0) {
-            Fail(lx, kLexStringUnterminated);
+            Fail(lx, kErrStringUnterminated);
             return;
         }
         if (*p == u'"') {
@@ -267,7 +267,7 @@ void ReadString(FormulaLexer& lx) {
             ++p;
         }
         if (n >= kLexMaxLiteral) {
-            Fail(lx, kLexTooComplex);
+            Fail(lx, kErrTooComplex);
             return;
         }
         out[n++] = *p++;
@@ -301,7 +301,7 @@ void ReadSheetIdentifier(FormulaLexer& lx) {
     if (quoted) ++p;
     int32_t first = ReadSheetName(p, quoted);
     if (first < 0) {
-        Fail(lx, kLexSheetNameExpected);
+        Fail(lx, kErrSheetNameExpected);
         return;
     }
     int32_t last = first;
@@ -309,7 +309,7 @@ void ReadSheetIdentifier(FormulaLexer& lx) {
         ++p;
         last = ReadSheetName(p, quoted);
         if (last < 0) {
-            Fail(lx, kLexSheetNameExpected);
+            Fail(lx, kErrSheetNameExpected);
             return;
         }
     }
@@ -443,7 +443,7 @@ void LexerNext(FormulaLexer& lx) {
     bool define = lx.defineFlag;
     lx.defineFlag = false;
     if (lx.kind == kTokEnd) {
-        SetAppError(kLexUnexpectedEnd);
+        SetAppError(kErrUnexpectedEnd);
         return;
     }
     const WCHAR* p = lx.cursor;
@@ -473,7 +473,7 @@ void LexerNext(FormulaLexer& lx) {
             lx.kind = kTokErrorLiteral;
             PutU16(lx, 23);
         } else {
-            Fail(lx, kLexUnexpectedChar);
+            Fail(lx, kErrUnexpectedChar);
         }
     } else if (const WCHAR* op = wcschr(kOperators, c); op && c) {
         lx.kind = kOperatorKinds[op - kOperators];
@@ -495,7 +495,7 @@ void LexerNext(FormulaLexer& lx) {
         lx.kind = kTokListSep;
         lx.cursor = p + 1;
     } else {
-        Fail(lx, kLexUnexpectedChar);
+        Fail(lx, kErrUnexpectedChar);
     }
     if (AppErrorPending()) lx.kind = kTokEnd;
 }

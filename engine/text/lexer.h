@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/model/apperror.h"
 #include "engine/model/sheet.h"
 #include "engine/model/value.h"
 #include "platform/base/types.h"
@@ -57,20 +58,7 @@ enum IdentifierKind : uint8_t {
     kIdentTask = 5,
 };
 
-// Errors the lexer records (texts: string 2000 + code).
-enum LexerError : int32_t {
-    kLexUnexpectedEnd = 1,
-    kLexUnexpectedChar = 2,
-    kLexNumberOutOfBounds = 3,
-    kLexExpectedColumn = 5,
-    kLexInvalidColumn = 6,
-    kLexRowTooBig = 7,
-    kLexRowExpected = 9,
-    kLexTooComplex = 22,
-    kLexStringUnterminated = 24,
-    kLexSheetNameExpected = 25,
-    kLexInvalidDateTime = 32,
-};
+// Errors the lexer records: AppErrorCode (engine/model/apperror.h).
 
 constexpr int kLexValueUnits = 1024;
 constexpr int kLexMaxLiteral = kLexValueUnits - 1;  // units of a string literal

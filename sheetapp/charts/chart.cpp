@@ -16,8 +16,6 @@
 namespace {
 
 // The Chart command's errors (texts: strings 2036 and 2037).
-constexpr int32_t kErrSelectionTooLarge = 36;
-constexpr int32_t kErrNoChartSelection = 37;
 
 constexpr const char16_t* kTypeNames[kChartTypeCount] = {u"Bar", u"Line", u"LineMarkers", u"Pie",
                                                          u"XY", u"XYLines", u"XYLinesMarkers"};

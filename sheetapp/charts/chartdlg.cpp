@@ -20,7 +20,6 @@
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
-#include "sheetapp/window/apperrors.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
 #include "sheetapp/window/viewcommands.h"

@@ -12,7 +12,6 @@
 struct App;
 
 // No data around the active cell for a data command (error 39).
-constexpr int kErrNoData = 39;
 
 // The range a data command works on: a selection of more than one cell, its
 // last row cut to the sheet's last row (never above its first row); for a

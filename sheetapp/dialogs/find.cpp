@@ -29,7 +29,6 @@ FindSettings g_settings;
 
 // "Unexpected token": what Go to reports when the text is no reference and
 // the parser left no reason of its own.
-constexpr int32_t kErrUnexpectedToken = 4;
 // Display texts are made without fitting them to a column.
 constexpr int kDisplayWidthAllowance = 1000;
 

@@ -152,8 +152,6 @@ void ExitApp(App& app) {
 
 namespace {
 
-constexpr int kClipboardFormatError = 21;
-
 // What the lower rooms call in the higher ones (window/calls.h).
 void InstallRoomCalls(App& app) {
     RoomCalls& calls = app.calls;
@@ -196,7 +194,7 @@ void StartProgram(App& app) {
     SelectionInit(app.point.range);
     SelectionInit(app.point.previousRange);
     app.clipboardFormat = RegisterClipboardFormatW(u"CF_LUMO");
-    if (app.clipboardFormat == 0) SetAppError(kClipboardFormatError);
+    if (app.clipboardFormat == 0) SetAppError(kErrInitialization);
     SYSTEMTIME now;
     GetSystemTime(&now);
     SeedRandom(now.wMilliseconds);

@@ -21,7 +21,6 @@ constexpr int kCellTaskEditMax = 254;
 // The markers and the icon take up to 20 characters of the 255.
 constexpr int kCellTaskMarkersRoom = 20;
 constexpr int kCellTaskStoredMax = 255;
-constexpr int32_t kErrTaskTooLong = 44;
 
 bool MayMakeCellTask(const App& app) { return AppActiveSheet(app) && app.doc && !IsProtected(app); }
 

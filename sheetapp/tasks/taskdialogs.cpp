@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kTriggerKindCount = 4;
 // Application errors of the trigger edit.
-constexpr int32_t kErrMenuTextExpected = 42;
 
 WorkbookDoc* Doc() {
     App* app = TheApp();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/user/user.h"
-#include "sheetapp/window/apperrors.h"
+#include "engine/model/apperror.h"
 
 struct App;
 
