@@ -15,11 +15,12 @@
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/grid/celltask.h"
+#include "sheetapp/window/dialogtext.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/window/settings.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
 

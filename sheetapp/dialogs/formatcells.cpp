@@ -19,7 +19,7 @@
 #include "sheetapp/dialogs/formatcells_pages.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/help.h"
 
 namespace {
 

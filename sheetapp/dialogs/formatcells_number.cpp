@@ -16,7 +16,8 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/dialogs/formatcells_pages.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/dialogtext.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/window/programname.h"
 #include "sheetapp/window/view.h"
 

@@ -11,9 +11,9 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/window/customlists.h"
 #include "sheetapp/grid/formulabar.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
 #include "sheetapp/window/view.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/dialogs/find.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/help.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/input.h"
 #include "sheetapp/dialogs/insertfunction.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/dialogs/names.h"
 #include "sheetapp/dialogs/options.h"

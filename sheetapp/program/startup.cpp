@@ -39,6 +39,7 @@
 #include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/tasks/taskmenu.h"
+#include "sheetapp/window/usedfunctions.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "sheetapp/files/files.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/dialogtext.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/tasks/taskdialogs.h"
 #include "sheetapp/grid/cell_edit.h"
 

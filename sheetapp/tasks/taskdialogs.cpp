@@ -16,7 +16,8 @@
 #include "sheetapp/dialogs/insertfunction.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/dialogtext.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/tasks/taskmenu.h"
 #include "sheetapp/window/view.h"
 

@@ -11,6 +11,7 @@
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
+#include "sheetapp/window/usedfunctions.h"
 
 namespace {
 

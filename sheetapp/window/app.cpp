@@ -7,7 +7,6 @@
 #include "platform/base/text.h"
 #include "platform/controls/propsheet.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
 #include "sheetapp/window/view.h"
 
 namespace {
