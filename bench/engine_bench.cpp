@@ -16,10 +16,10 @@
 #include <fstream>
 #include <string>
 
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/text/compare.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/functable.h"
 #include "engine/model/heap.h"

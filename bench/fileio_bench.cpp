@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/text/cellinput.h"
-#include "engine/edit/cmdstream.h"
-#include "engine/formula/context.h"
+#include "engine/formula/cmdstream.h"
+#include "engine/edit/context.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/password.h"
 #include "engine/model/heap.h"
+#include "engine/formula/namedefs.h"
 #include "engine/model/names.h"
 #include "engine/model/sheet.h"
 #include "engine/model/host.h"

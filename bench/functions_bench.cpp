@@ -7,14 +7,14 @@
 #include <string>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/text/cellinput.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/compiler.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/formula/evaluator.h"
 #include "engine/model/heap.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/pool.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/sheet.h"

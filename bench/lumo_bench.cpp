@@ -11,7 +11,7 @@
 
 #include "bench/lumo_session.h"
 #include "bench/start_bench.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/workbook.h"
 #include "platform/display/harness.h"
@@ -20,7 +20,7 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 namespace {
 

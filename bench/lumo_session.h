@@ -10,7 +10,7 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 namespace bench {
 
@@ -20,6 +20,7 @@ struct LumoSession {
     std::unique_ptr<App> app = std::make_unique<App>();
 
     LumoSession() {
+        StartProgram(*app);
         InitInstance(*app, lumoResourceModule(), nullptr, SW_SHOW);
         harness.PumpUntilIdle();
     }
@@ -28,6 +29,7 @@ struct LumoSession {
         if (app->doc) app->doc->modified = 0;
         DestroyWindow(app->hwndMain);
         harness.PumpUntilIdle();
+        StopProgram(*app);
         app.reset();
     }
     Worksheet& Sheet() { return *AppActiveSheet(*app); }

@@ -5,9 +5,9 @@
 
 #include "engine/edit/autofilter.h"
 #include "engine/edit/autofit.h"
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
-#include "engine/formula/context.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
+#include "engine/edit/context.h"
 #include "engine/edit/editcommands.h"
 #include "engine/model/heap.h"
 #include "engine/model/host.h"

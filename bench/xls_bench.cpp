@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/workbook.h"
 #include "engine/model/fileutil.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/model/array.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/value.h"
 #include "platform/base/types.h"
 
@@ -111,7 +111,7 @@ std::u16string EscapeFormatText(const WCHAR* text);
 struct FormatMap {
     ShortArray entries;
 };
-// Sets entry `index`, growing the map; false (error 15) when it cannot grow.
+// Sets entry `index`, growing the map; false (kErrOutOfMemory) when it cannot grow.
 bool FormatMapSet(FormatMap& map, int32_t index, int16_t value);
 int32_t FormatMapGet(const FormatMap& map, int32_t index);
 void FormatMapClear(FormatMap& map);

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/formula/bytecode.h"
-#include "engine/formula/context.h"
+#include "engine/model/bytecode.h"
+#include "engine/edit/context.h"
 #include "engine/formula/functable.h"
 #include "engine/model/heap.h"
 #include "engine/model/pool.h"

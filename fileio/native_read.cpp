@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
-#include "engine/formula/context.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
+#include "engine/edit/context.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/password.h"
 #include "engine/model/heap.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/model/names.h"
 #include "engine/model/pool.h"
 #include "engine/model/rangeiter.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/edit/cmdstream.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/model/rangeiter.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/heap.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/names.h"
 #include "engine/model/pool.h"
 #include "engine/formula/recalc.h"
@@ -24,7 +24,7 @@
 #include "fileio/records.h"
 #include "fileio/stream.h"
 #include "fileio/tasksheet.h"
-#include "fileio/workbook_file.h"
+#include "fileio/savetemp.h"
 #include "platform/base/endian.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
@@ -518,7 +518,7 @@ bool PxlReader::Record(uint8_t type) {
     case kPxlCodePage:
         if (Take(2) && IsCodePageAvailable(le::ReadU16(data_.data()))) doc_.codePage = le::ReadU16(data_.data());
         break;
-    case kPxlFilePass: SetAppError(kErrPxlPasswordProtected); return false;
+    case kPxlFilePass: SetAppError(kErrPasswordProtected); return false;
     case kPxlWindow1:
         if (Take(4)) active_ = le::ReadU16(data_.data() + 2);
         break;
@@ -591,7 +591,7 @@ void PxlReader::Bof() {
     if (!Take(4)) return;
     const uint16_t version = le::ReadU16(data_.data());
     if (version < 0x100) {
-        SetAppError(kErrPxlVersion1);
+        SetAppError(kErrPxl1File);
         return;
     }
     if (le::ReadU16(data_.data() + 2) != kSubstreamWorksheet) return;

@@ -39,16 +39,12 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/model/apperror.h"
 #include "platform/base/types.h"
 
 struct LoadContext;
 struct SaveContext;
 struct WorkbookDoc;
-
-enum PxlErrorCode : int32_t {
-    kErrPxlPasswordProtected = 38,  // "File is password protected"
-    kErrPxlVersion1 = 46,           // "File open error: Lumo can't open files in PXL 1.0 format."
-};
 
 // Writes the whole workbook into context.stream.
 void SavePxl(WorkbookDoc& doc, SaveContext& context);

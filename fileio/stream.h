@@ -85,7 +85,7 @@ private:
 };
 
 // Gives the stream its character buffer (2048 characters, private heap) and
-// the code page ReadChar decodes. False (error 15 recorded) without memory.
+// the code page ReadChar decodes. False (kErrOutOfMemory recorded) without memory.
 bool FileStreamInitText(FileStream& stream, UINT codePage);
 // Switches enciphering on for every later Write and Read of the stream; the
 // MAC starts over `associated` (the plain bytes before this point).
@@ -119,7 +119,7 @@ public:
 };
 
 void MemoryStreamInit(MemoryStream& stream);
-// Grows the block to hold `needed` bytes, by whole kilobytes; false (error 15,
+// Grows the block to hold `needed` bytes, by whole kilobytes; false (kErrOutOfMemory,
 // block and capacity unchanged) when it cannot.
 bool MemoryStreamReserve(MemoryStream& stream, uint32_t needed);
 // Frees the block (for an owner that keeps it).

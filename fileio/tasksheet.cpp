@@ -4,10 +4,11 @@
 
 #include "engine/model/apperror.h"
 #include "engine/model/heap.h"
-#include "engine/formula/lexer.h"
+#include "engine/text/lexer.h"
 #include "engine/model/reference.h"
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
+#include "engine/text/reftext.h"
 #include "platform/base/text.h"
 
 const WCHAR kTaskSheetName[] = u"#LumoData#";

@@ -49,7 +49,7 @@ struct TaskSheetState {
 constexpr size_t kTaskSheetTextMax = size_t(1) << 20;
 // Builds the tasks: a name in column 0 appends a task (marked as coming from
 // a file), columns 1, 2 and 5 fill in the current one; rows 0 to 3 and other
-// columns are ignored. Records error 15 only when memory runs out.
+// columns are ignored. Records kErrOutOfMemory only when memory runs out.
 void TaskSheetCell(WorkbookDoc& doc, TaskSheetState& state, int column, int row, const WCHAR* text);
 // Gives the last task its text; called once the sheet has been read.
 void TaskSheetFinish(WorkbookDoc& doc, TaskSheetState& state);

@@ -6,7 +6,7 @@
 
 #include "engine/model/apperror.h"
 #include "engine/text/cellinput.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/text/valuetext.h"
 #include "engine/model/workbook.h"
 #include "fileio/native.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/heap.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/names.h"
 #include "engine/model/pool.h"
 #include "engine/formula/recalc.h"
@@ -362,7 +362,7 @@ void XlsReader::Run() {
     TaskSheetFinish(doc_, tasks_);
     if (taskSheet_) DeleteWorksheet(taskSheet_);
     taskSheet_ = nullptr;
-    if (AppErrorPending() == kErrReadFailed) {
+    if (AppErrorPending() == kErrFileRead) {
         ClearAppError();
         SetAppError(kErrNotExcelFile);
     }

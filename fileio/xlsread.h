@@ -12,17 +12,10 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/model/apperror.h"
 #include "platform/base/types.h"
 
 struct WorkbookDoc;
-
-// Application error codes of the Excel reader and opener.
-enum XlsErrorCode : int32_t {
-    kErrReadFailed = 13,      // "File read error"
-    kErrPasswordProtected = 38,  // "File is password protected"
-    kErrNotExcelFile = 40,    // "File open error. Lumo supports only documents created in ..."
-    kErrShareViolation = 47,  // "A share violation has occurred (document is opened by another application)."
-};
 
 // What the reader left out or changed, for the user to be told.
 struct XlsReadNotes {

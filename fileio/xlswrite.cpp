@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/sheet.h"
 #include "engine/model/style.h"
@@ -20,7 +20,7 @@
 #include "fileio/records.h"
 #include "fileio/stream.h"
 #include "fileio/tasksheet.h"
-#include "fileio/workbook_file.h"
+#include "fileio/savetemp.h"
 #include "platform/storage/storage.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // decoded from and the regional list separator.
 #include <iterator>
 
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "fuzz/fuzz.h"
 #include "platform/base/codepage.h"
 

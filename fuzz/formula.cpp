@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/text/cellinput.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/compiler.h"
 #include "engine/formula/formulatext.h"
 #include "engine/model/heap.h"

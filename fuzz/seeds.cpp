@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/text/cellinput.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/compiler.h"
 #include "engine/model/fileutil.h"
 #include "engine/formula/functable.h"
 #include "engine/model/heap.h"
+#include "engine/formula/namedefs.h"
 #include "engine/model/names.h"
 #include "engine/model/sheet.h"
 #include "engine/edit/tasks.h"

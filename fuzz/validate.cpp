@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/formula/formulatext.h"
 #include "engine/model/heap.h"
 #include "engine/model/pool.h"

@@ -1,5 +1,5 @@
 // Lumo, the spreadsheet.
 #include "platform/display/display.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/program/startup.h"
 
 int main(int argc, char** argv) { return display::RunProgram(argc, argv, LumoMain); }

@@ -8,6 +8,7 @@
 #include "engine/text/cellinput.h"
 #include "engine/text/compare.h"
 #include "engine/model/value.h"
+#include "engine/text/valuetext.h"
 #include "platform/base/text.h"
 
 namespace {

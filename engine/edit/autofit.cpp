@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/text/cellinput.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/text/valuetext.h"
 #include "engine/model/host.h"
 #include "engine/formula/recalc.h"
@@ -25,8 +25,6 @@ constexpr int kWrapMargin = 4;
 constexpr int kWrapLinesPadding = 3;
 constexpr int kTwipsPerPixel = 15;
 constexpr int kMeasureHeight = 1000;
-// The horizontal alignment that repeats the text across the cell.
-constexpr int kAlignFill = 6;
 
 const FontRec& StyleFontRec(int style) { return DocumentFont(StyleFont(DocumentStyle(style))); }
 
@@ -118,7 +116,8 @@ public:
         if (!v || v->IsEmpty()) return;
         const int style = cell.style >= 0 ? cell.style : rec.style > 0 ? rec.style : columnStyle_;
         if (style != style_) UseStyle(style);
-        if (StyleHAlign(*cs_) == kAlignFill) return;
+        // Cells centred across the selection do not size their column.
+        if (StyleHAlign(*cs_) == kAlignCenterAcross) return;
         int t;
         if (v->Type() == kValueText) {
             const WCHAR* text = ValueText(*v);

@@ -1,11 +1,13 @@
 #include "engine/edit/commands.h"
 
+#include <iterator>
 #include <utility>
 
 #include "engine/edit/autofit.h"
 #include "engine/edit/clearing.h"
+#include "engine/formula/functable.h"
 #include "engine/text/compare.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/formula/evaluator.h"
 #include "engine/edit/fill.h"
 #include "engine/model/host.h"
@@ -14,7 +16,7 @@
 #include "engine/edit/refadjust.h"
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
-#include "engine/model/stylestream.h"
+#include "engine/edit/stylestream.h"
 #include "engine/model/workbook.h"
 #include "platform/base/endian.h"
 
@@ -361,8 +363,47 @@ void CmdAlignment() {
     Worksheet* sheet = Sheet();
     if (!PoppedCleanly() || !sheet) return;
     CellStyle style;
-    SetStyleHAlign(style, general ? 0 : alignment);
+    SetStyleHAlign(style, general ? kAlignGeneral : alignment);
     StyleMask mask;
     mask.flags[kMaskHAlign] = 1;
     SheetFormatSelection(*sheet, style, mask, FontRec{}, FontMask{});
+}
+
+void InstallCommandHandlers() {
+    static constexpr struct {
+        int32_t id;
+        FunctionHandler handler;
+    } kHandlers[] = {
+        {kCmdSetCell, CmdSetCell},
+        {kCmdSelectSheet, CmdSelectSheet},
+        {kCmdRowHeight, CmdRowHeight},
+        {kCmdDefaultRowHeight, CmdDefaultRowHeight},
+        {kCmdRowHidden, CmdRowHidden},
+        {kCmdColumnWidth, CmdColumnWidth},
+        {kCmdColumnHidden, CmdColumnHidden},
+        {kCmdBold, CmdBold},
+        {kCmdItalic, CmdItalic},
+        {kCmdUnderline, CmdUnderline},
+        {kCmdRowRecord, CmdRowRecord},
+        {kCmdColumnRecord, CmdColumnRecord},
+        {kCmdSelectRange, CmdSelectRange},
+        {kCmdFormat, CmdFormat},
+        {kCmdClearSelection, CmdEraseSelection},
+        {kCmdSort, CmdSort},
+        {kCmdFillRight, CmdFillRight},
+        {kCmdFillDown, CmdFillDown},
+        {kCmdClear, CmdClear},
+        {kCmdAutofitRows, CmdAutofitRows},
+        {kCmdCopyTiled, CmdCopyTiled},
+        {kCmdRecalcAll, CmdRecalc},
+        {kCmdInsert, CmdInsert},
+        {kCmdDelete, CmdDelete},
+        {kCmdMoveRefs, CmdMoveRefs},
+        {kCmdAutofitColumn, CmdAutofitColumn},
+        {kCmdAutofitRow, CmdAutofitRow},
+        {kCmdFillSeries, CmdFillSeries},
+        {kCmdAlignment, CmdAlignment},
+    };
+    static_assert(std::size(kHandlers) == kFirstTaskFunction - kFirstInternalCommand);
+    for (const auto& row : kHandlers) SetCommandHandler(row.id, row.handler);
 }

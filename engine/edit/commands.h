@@ -63,3 +63,8 @@ void CmdAutofitColumn();
 void CmdAutofitRow();
 void CmdFillSeries();
 void CmdAlignment();
+
+// Installs the handlers above in the function table's internal command slots
+// (128-156), through which undo and redo programs call them. ResetEngine does
+// this, so every engine that has been reset runs command programs.
+void InstallCommandHandlers();

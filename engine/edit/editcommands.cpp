@@ -5,15 +5,15 @@
 
 #include "engine/model/apperror.h"
 #include "engine/edit/autofit.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/text/cellinput.h"
-#include "engine/edit/cmdstream.h"
-#include "engine/formula/context.h"
+#include "engine/formula/cmdstream.h"
+#include "engine/edit/context.h"
 #include "engine/edit/fill.h"
 #include "engine/formula/functable.h"
 #include "engine/model/reference.h"
 #include "engine/model/strings.h"
-#include "engine/model/stylestream.h"
+#include "engine/edit/stylestream.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
 
@@ -103,13 +103,6 @@ bool RecordCellEntry(UndoHistory& history, int column, int row, const WCHAR* tex
     uint8_t* undoProgram = FinishCommandStream(undo);
     UndoAdd(history, redoProgram, undoProgram, description.c_str(), true);
     return true;
-}
-
-bool RecordActiveCellEntry(UndoHistory& history, const WCHAR* text) {
-    Worksheet* sheet = Active();
-    if (!sheet) return false;
-    const int column = sheet->selection.active.col & 0xFF, row = sheet->selection.active.row & 0x3FFF;
-    return RecordCellEntry(history, column, row, text, DocumentStyle(SheetCellStyle(*sheet, column, row)));
 }
 
 void RecordDeleteCells(UndoHistory& history, bool columns) {

@@ -14,8 +14,6 @@
 // percentage may change its number format. False when the text does not
 // compile: the cell and the history stay as they were.
 bool RecordCellEntry(UndoHistory& history, int column, int row, const WCHAR* text, CellStyle style);
-// The same for the active cell with its effective style.
-bool RecordActiveCellEntry(UndoHistory& history, const WCHAR* text);
 
 // Inserts (deletes) as many whole rows or columns as the selection spans; the
 // undo program comes from the journal the reference adjustment fills.

@@ -23,7 +23,7 @@ bool ItemEquals(const WCHAR* item, int length, const WCHAR* text) {
 }
 
 // Stores `first` (a copy with its effective style) re-based into the cell;
-// false when the cell cannot be made (error 15).
+// false when the cell cannot be made (kErrOutOfMemory).
 bool CopyInto(Worksheet& sheet, const CellRecord& first, int column, int row) {
     CellRecord* cell = SheetEnsureCell(sheet, column, row);
     if (!cell) {

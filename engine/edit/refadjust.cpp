@@ -1,8 +1,8 @@
 #include "engine/edit/refadjust.h"
 
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
-#include "engine/formula/context.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
+#include "engine/edit/context.h"
 #include "engine/formula/functable.h"
 #include "engine/model/pool.h"
 #include "engine/formula/recalc.h"

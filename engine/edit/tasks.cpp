@@ -1,8 +1,8 @@
 #include "engine/edit/tasks.h"
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/compiler.h"
 #include "engine/formula/evaluator.h"
 #include "engine/model/heap.h"

@@ -42,7 +42,7 @@ enum TriggerKind : uint32_t {
 };
 
 // Appends a task with copies of name and text (other fields as TaskRecInit,
-// origin the user's) and returns its index; -1 (error 15) without memory.
+// origin the user's) and returns its index; -1 (kErrOutOfMemory) without memory.
 int32_t AddTask(TaskArray& tasks, const WCHAR* name, const WCHAR* text);
 // Index of the first task whose name equals name ignoring case; -1 when none.
 int32_t FindTask(const TaskArray& tasks, const WCHAR* name);

@@ -1,7 +1,7 @@
 #include "engine/edit/undo.h"
 
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/functable.h"
 #include "engine/model/heap.h"

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
-#include "engine/formula/formulahooks.h"
+#include "engine/model/bytecode.h"
+#include "engine/text/formulahooks.h"
 #include "engine/formula/formulatext.h"
 #include "engine/formula/functable.h"
 #include "engine/model/heap.h"
-#include "engine/formula/lexer.h"
-#include "engine/text/locale.h"
+#include "engine/text/lexer.h"
+#include "engine/model/locale.h"
 #include "engine/model/names.h"
 #include "engine/model/pool.h"
 #include "engine/formula/recalc.h"
@@ -27,19 +27,6 @@ struct FormulaCompiler {
 };
 
 namespace {
-
-enum CompileError : int32_t {
-    kErrEndOfFormula = 1,
-    kErrUnexpectedToken = 4,
-    kErrFewArguments = 17,
-    kErrManyArguments = 18,
-    kErrOpenMissing = 19,
-    kErrCloseMissing = 20,
-    kErrTooComplex = 22,
-    kErrReferenceExpected = 27,
-    kErrRedundantClose = 28,
-    kErrUnknownName = 29,
-};
 
 bool Failed() { return AppErrorPending() != 0; }
 
@@ -183,7 +170,7 @@ void SheetReference(FormulaCompiler& c) {
         WriteRangeBytes(operand + 4, c.lexer.Range());
         WriteRecord(Out(c), kOpRange3D, operand, 12);
     } else {
-        Fail(kErrReferenceExpected);
+        Fail(kErrReferenceAfterBang);
         return;
     }
     Next(c);
@@ -234,7 +221,7 @@ void Primary(FormulaCompiler& c) {
         Fail(kErrRedundantClose);
         return;
     case kTokEnd:
-        Fail(kErrEndOfFormula);
+        Fail(kErrUnexpectedEnd);
         return;
     case kTokUnknownName:
         Fail(kErrUnknownName);
@@ -435,7 +422,7 @@ void DefineVariable(FormulaCompiler& c) {
         return;
     }
     lx.cursor = start;
-    lx.defineFlag = 1;
+    lx.defineFlag = true;
     Next(c);
     if (Failed()) return;
     WCHAR* name = lx.nameCopy;

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/edit/cmdstream.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/model/value.h"
 
 // Nesting of parentheses, unary signs and calls a text may have before it is

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/model/host.h"
 #include "engine/formula/nameresults.h"
 #include "engine/formula/opcodes.h"

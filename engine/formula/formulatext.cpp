@@ -4,10 +4,11 @@
 #include <limits>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
+#include "engine/text/reftext.h"
 #include "engine/text/valuetext.h"
 #include "engine/formula/functable.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/pool.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/reference.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kErrTooComplex = 22;
 
 void Refuse(FormulaTextState& s) {
     if (!s.overflow) SetAppError(kErrTooComplex);

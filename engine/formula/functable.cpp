@@ -2,13 +2,14 @@
 
 #include <cassert>
 
-#include "engine/edit/commands.h"
 #include "engine/formula/functions/functions.h"
 #include "platform/base/text.h"
 
-// The one list of the functions: every handler is named here, by id. A slot
-// whose handler is not linked in yet is null, and a call of it stops the run
-// as an invalid program does.
+// The one list of the functions: every worksheet function's handler is named
+// here, by id. The internal commands' slots are null: the editing commands sit
+// above the evaluator and install their handlers (InstallCommandHandlers). A
+// slot with no handler, in the table or installed, stops the run as an
+// invalid program does.
 const FunctionEntry FunctionTable[kFunctionCount] = {
     {FnAbs, 1, 1, u"Abs", 3000, 5523, 2, false},  // 0
     {FnCount, 1, 30, u"Count", 3001, 5500, 3, false},  // 1
@@ -138,35 +139,35 @@ const FunctionEntry FunctionTable[kFunctionCount] = {
     {FnIndex, 3, 4, u"Index", 3047, 5707, 8, false},  // 125
     {FnRow, 0, 1, u"Row", 3048, 5508, 8, false},  // 126
     {FnColumn, 0, 1, u"Column", 3048, 5509, 8, false},  // 127
-    {CmdSetCell, 4, 4, nullptr, 0, 0, 10, false},  // 128
-    {CmdSelectSheet, 1, 1, nullptr, 0, 0, 10, false},  // 129
-    {CmdRowHeight, 4, 4, nullptr, 0, 0, 10, false},  // 130
-    {CmdDefaultRowHeight, 2, 2, nullptr, 0, 0, 10, false},  // 131
-    {CmdRowHidden, 2, 2, nullptr, 0, 0, 10, false},  // 132
-    {CmdColumnWidth, 2, 2, nullptr, 0, 0, 10, false},  // 133
-    {CmdColumnHidden, 2, 2, nullptr, 0, 0, 10, false},  // 134
-    {CmdBold, 1, 1, nullptr, 0, 0, 10, false},  // 135
-    {CmdItalic, 1, 1, nullptr, 0, 0, 10, false},  // 136
-    {CmdUnderline, 1, 1, nullptr, 0, 0, 10, false},  // 137
-    {CmdRowRecord, 4, 4, nullptr, 0, 0, 10, false},  // 138
-    {CmdColumnRecord, 4, 4, nullptr, 0, 0, 10, false},  // 139
-    {CmdSelectRange, 4, 4, nullptr, 0, 0, 10, false},  // 140
-    {CmdFormat, 40, 40, nullptr, 0, 0, 10, false},  // 141
-    {CmdEraseSelection, 0, 0, nullptr, 0, 0, 10, false},  // 142
-    {CmdSort, 8, 8, nullptr, 0, 0, 10, false},  // 143
-    {CmdFillRight, 0, 0, nullptr, 0, 0, 10, false},  // 144
-    {CmdFillDown, 0, 0, nullptr, 0, 0, 10, false},  // 145
-    {CmdClear, 0, 0, nullptr, 0, 0, 10, false},  // 146
-    {CmdAutofitRows, 0, 0, nullptr, 0, 0, 10, false},  // 147
-    {CmdCopyTiled, 1, 1, nullptr, 0, 0, 10, false},  // 148
-    {CmdRecalc, 0, 0, nullptr, 0, 0, 10, false},  // 149
-    {CmdInsert, 0, 0, nullptr, 0, 0, 10, false},  // 150
-    {CmdDelete, 0, 0, nullptr, 0, 0, 10, false},  // 151
-    {CmdMoveRefs, 0, 0, nullptr, 0, 0, 10, false},  // 152
-    {CmdAutofitColumn, 1, 1, nullptr, 0, 0, 10, false},  // 153
-    {CmdAutofitRow, 1, 1, nullptr, 0, 0, 10, false},  // 154
-    {CmdFillSeries, 6, 6, nullptr, 0, 0, 10, false},  // 155
-    {CmdAlignment, 2, 2, nullptr, 0, 0, 10, false},  // 156
+    {nullptr, 4, 4, nullptr, 0, 0, 10, false},  // 128
+    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 129
+    {nullptr, 4, 4, nullptr, 0, 0, 10, false},  // 130
+    {nullptr, 2, 2, nullptr, 0, 0, 10, false},  // 131
+    {nullptr, 2, 2, nullptr, 0, 0, 10, false},  // 132
+    {nullptr, 2, 2, nullptr, 0, 0, 10, false},  // 133
+    {nullptr, 2, 2, nullptr, 0, 0, 10, false},  // 134
+    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 135
+    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 136
+    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 137
+    {nullptr, 4, 4, nullptr, 0, 0, 10, false},  // 138
+    {nullptr, 4, 4, nullptr, 0, 0, 10, false},  // 139
+    {nullptr, 4, 4, nullptr, 0, 0, 10, false},  // 140
+    {nullptr, 40, 40, nullptr, 0, 0, 10, false},  // 141
+    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 142
+    {nullptr, 8, 8, nullptr, 0, 0, 10, false},  // 143
+    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 144
+    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 145
+    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 146
+    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 147
+    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 148
+    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 149
+    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 150
+    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 151
+    {nullptr, 0, 0, nullptr, 0, 0, 10, false},  // 152
+    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 153
+    {nullptr, 1, 1, nullptr, 0, 0, 10, false},  // 154
+    {nullptr, 6, 6, nullptr, 0, 0, 10, false},  // 155
+    {nullptr, 2, 2, nullptr, 0, 0, 10, false},  // 156
     {nullptr, 0, 11, u"Chart", 3049, 5708, 10, false},  // 157
     {nullptr, 0, 1, u"Zoom", 3050, 5709, 10, false},  // 158
     {nullptr, 0, 1, u"Sel", 3051, 5710, 10, false},  // 159
@@ -227,19 +228,25 @@ int32_t FindFunction(const WCHAR* name, int length) {
 
 namespace {
 
-FunctionHandler g_taskHandlers[kFunctionCount - kFirstTaskFunction] = {};
+// Handlers installed for the internal commands and the task functions.
+FunctionHandler g_installedHandlers[kFunctionCount - kFirstInternalCommand] = {};
 
 }  // namespace
 
+void SetCommandHandler(int32_t id, FunctionHandler handler) {
+    assert(id >= kFirstInternalCommand && id < kFirstTaskFunction);
+    g_installedHandlers[id - kFirstInternalCommand] = handler;
+}
+
 void SetTaskFunctionHandler(int32_t id, FunctionHandler handler) {
     assert(id >= kFirstTaskFunction && id < kFunctionCount);
-    g_taskHandlers[id - kFirstTaskFunction] = handler;
+    g_installedHandlers[id - kFirstInternalCommand] = handler;
 }
 
 FunctionHandler FunctionHandlerFor(int32_t id) {
     const FunctionEntry* entry = FunctionEntryAt(id);
     if (!entry) return nullptr;
-    if (!entry->handler && id >= kFirstTaskFunction) return g_taskHandlers[id - kFirstTaskFunction];
+    if (!entry->handler && id >= kFirstInternalCommand) return g_installedHandlers[id - kFirstInternalCommand];
     return entry->handler;
 }
 

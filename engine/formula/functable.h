@@ -6,11 +6,13 @@
 //
 // Handler contract: a handler takes nothing; it reads the argument count from
 // the evaluator, pops its arguments (the last one on top) and pushes exactly
-// one result. Internal commands push nothing. The task functions act on the
-// program around the engine, which the engine cannot name: their table slots
-// are null and the program installs their handlers when it starts
-// (SetTaskFunctionHandler). A call of a function without a handler stops the
-// run as an invalid program does.
+// one result. Internal commands push nothing. The internal commands act
+// through the editing commands, which sit above the evaluator, and the task
+// functions on the program around the engine, which the engine cannot name:
+// their table slots are null and their handlers are installed, the commands'
+// by the engine's reset (SetCommandHandler), the task functions' by the
+// program when it starts (SetTaskFunctionHandler). A call of a function
+// without a handler stops the run as an invalid program does.
 #pragma once
 #include <cstdint>
 
@@ -277,6 +279,9 @@ FunctionHandler FunctionHandlerFor(int32_t id);
 // their handlers at start; an installed handler is used where the table
 // gives none. id must be a task function (157-198).
 void SetTaskFunctionHandler(int32_t id, FunctionHandler handler);
+// The same for the internal commands (128-156), installed by the editing
+// commands (InstallCommandHandlers).
+void SetCommandHandler(int32_t id, FunctionHandler handler);
 // Whether a call of id with count arguments is one the compiler can make in a
 // program of that kind (cell and name programs: 0-127 only; task programs
 // also 157-198). The jump form of If (count + 10) is accepted.

@@ -3,18 +3,17 @@
 #include <cmath>
 #include <string>
 
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/formula/evaluator.h"
 #include "engine/model/heap.h"
 #include "engine/formula/nameresults.h"
 #include "engine/model/pool.h"
 #include "engine/model/reference.h"
-#include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 
-void (*ExecTaskByIndexHook)(int32_t index) = RunWorkbookTask;
+void (*ExecTaskByIndexHook)(int32_t index) = nullptr;
 
 namespace {
 

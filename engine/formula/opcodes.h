@@ -20,7 +20,8 @@ void EvalCallTask(uint32_t index);
 // The jump-form tail of If (count already reduced by 10).
 void IfJumpTail(uint8_t count);
 
-// Runs a task of the open workbook by index: the task runner, unless a test
-// puts another function in its place (null: op 40 does nothing). An index
-// outside the task list is ignored by the runner.
+// Runs a task of the open workbook by index: the task runner, which sits
+// above the evaluator and is installed by ResetEngine, unless a test puts
+// another function in its place (null: op 40 does nothing). An index outside
+// the task list is ignored by the runner.
 extern void (*ExecTaskByIndexHook)(int32_t index);

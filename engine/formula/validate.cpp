@@ -2,13 +2,11 @@
 
 #include <vector>
 
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/formula/functable.h"
 #include "engine/model/pool.h"
 #include "engine/model/value.h"
 #include "platform/base/endian.h"
-
-const uint8_t kErrorProgramCode[kErrorProgramLength] = {kOpError, 42, 0, kOpEnd};
 
 namespace {
 
@@ -182,30 +180,30 @@ bool ValidateCodeBlob(const uint8_t* blob, size_t available, const ProgramLimits
     return ValidateProgram(CodeBlobCode(blob), length, limits);
 }
 
-namespace {
-int32_t g_sharedErrorProgram = -1;  // -1 until first needed
+void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize,
+                          const int32_t* nameMap, int32_t nameMapSize, uint32_t* volatileOut) {
+    uint32_t isVolatile = 0;
+    if (blob) {
+        uint8_t* code = CodeBlobCode(blob);
+        ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+            uint8_t* operand = code + pos + 1;
+            if (op == kOpText) {
+                uint32_t id = le::ReadU32(operand);
+                if (stringMap) {
+                    // An id the file never gave names nothing to take a reference to.
+                    if (id >= uint32_t(stringMapSize)) return true;
+                    id = uint32_t(stringMap[id]);
+                    le::WriteU32(operand, id);
+                }
+                PoolAddRef(StringPool(), int32_t(id));
+            } else if (op == kOpName) {
+                uint16_t index = le::ReadU16(operand);
+                if (nameMap && index < nameMapSize) le::WriteU16(operand, uint16_t(nameMap[index]));
+            } else if (op == kOpCall) {
+                if (IsVolatileFunction(le::ReadU16(operand))) isVolatile = 1;
+            }
+            return true;
+        });
+    }
+    if (volatileOut) *volatileOut = isVolatile;
 }
-
-int32_t SharedErrorProgram() {
-    if (g_sharedErrorProgram != -1) return g_sharedErrorProgram;
-    uint8_t blob[kCodeBlobHeader + kErrorProgramLength];
-    le::WriteU32(blob, kErrorProgramLength);
-    for (uint32_t i = 0; i < kErrorProgramLength; ++i) blob[kCodeBlobHeader + i] = kErrorProgramCode[i];
-    g_sharedErrorProgram = PoolAdd(FormulaPool(), blob, sizeof blob, 1);
-    return g_sharedErrorProgram;
-}
-
-bool IsSharedErrorProgram(int32_t id) { return id != -1 && id == g_sharedErrorProgram; }
-
-void ReleaseSharedErrorProgram() {
-    if (g_sharedErrorProgram != -1) PoolRelease(FormulaPool(), g_sharedErrorProgram);
-    g_sharedErrorProgram = -1;
-}
-
-int32_t ExchangeSharedErrorProgram(int32_t id) {
-    int32_t was = g_sharedErrorProgram;
-    g_sharedErrorProgram = id;
-    return was;
-}
-
-uint8_t* NewErrorProgramBlob() { return NewCodeBlob(kErrorProgramCode, kErrorProgramLength); }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/model/errorprogram.h"
 #include "platform/base/types.h"
 
 enum class ProgramKind : uint8_t {
@@ -54,19 +55,11 @@ bool ValidateProgram(const uint8_t* code, uint32_t length, const ProgramLimits& 
 // field must fit them.
 bool ValidateCodeBlob(const uint8_t* blob, size_t available, const ProgramLimits& limits);
 
-// The code of the shared program: op 27 with error 42, op 0.
-constexpr uint32_t kErrorProgramLength = 4;
-extern const uint8_t kErrorProgramCode[kErrorProgramLength];
-// FormulaPool id of the shared program, made on first need and released when
-// the workbook closes. Formula records use it without holding a reference.
-// -1 with error 15 when memory runs out.
-int32_t SharedErrorProgram();
-// Whether id names the shared program (records hold no reference on it).
-bool IsSharedErrorProgram(int32_t id);
-// Drops the shared program from the formula pool; the next need makes it anew.
-void ReleaseSharedErrorProgram();
-// Puts id in place of the shared program's id and returns the old one (with
-// the formula pool it belongs to, when a workbook is set aside).
-int32_t ExchangeSharedErrorProgram(int32_t id);
-// A private-heap CodeBlob of the same code, for a defined name.
-uint8_t* NewErrorProgramBlob();
+// For the native reader: op 11 ids are mapped through stringMap (when given)
+// and gain a reference; op 36 indexes are mapped through nameMap (when given,
+// low 16 bits); a call of Rand, Now or Today sets *volatileOut to 1 (it is
+// cleared first). The maps are indexed by the file's ids; an id outside a
+// map is left as it is and takes no reference (the validator refuses such
+// programs first).
+void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize,
+                          const int32_t* nameMap, int32_t nameMapSize, uint32_t* volatileOut);

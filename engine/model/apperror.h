@@ -13,26 +13,57 @@ struct AppError {
     uint32_t show = 0;      // set to 1 by the application at start-up
 };
 
-// Codes the engine itself records (texts: string 2000 + code).
+// The application errors, every code the engine, the file readers and
+// writers and the program record (texts: string 2000 + code). The codes are
+// the strings' numbers and stand in tests: they never change.
 enum AppErrorCode : int32_t {
     kErrNone = 0,
-    kErrBangExpected = 26,
-    kErrSheetNameExists = 30,
-    kErrOutOfMemory = 15,
-    kErrTooManySheets = 49,
-    // The file and clipboard code (the Excel reader's own: fileio/xlsread.h).
+    kErrUnexpectedEnd = 1,
+    kErrUnexpectedChar = 2,
+    kErrNumberOutOfBounds = 3,
+    kErrUnexpectedToken = 4,
+    kErrColumnExpected = 5,
+    kErrInvalidColumn = 6,
+    kErrRowTooBig = 7,
+    kErrRowExpected = 9,
     kErrFileCreate = 10,
     kErrFileOpen = 11,
     kErrNotLumoFile = 12,
     kErrFileRead = 13,
     kErrFileWrite = 14,
+    kErrOutOfMemory = 15,
+    kErrFewArguments = 17,
+    kErrManyArguments = 18,
+    kErrOpenMissing = 19,
+    kErrCloseMissing = 20,
+    kErrInitialization = 21,
+    kErrTooComplex = 22,
     kErrClipboard = 23,
+    kErrStringUnterminated = 24,
+    kErrSheetNameExpected = 25,
+    kErrBangExpected = 26,
+    kErrReferenceAfterBang = 27,
+    kErrRedundantClose = 28,
+    kErrUnknownName = 29,
+    kErrSheetNameExists = 30,
     kErrPasteOutOfBounds = 31,
+    kErrInvalidDateTime = 32,
     kErrNewerFileWarning = 33,
     kErrNewerFile = 34,
+    kErrSelectionTooLarge = 36,
+    kErrNoChartSelection = 37,
+    kErrPasswordProtected = 38,
+    kErrNoData = 39,
+    kErrNotExcelFile = 40,
+    kErrReferenceExpected = 41,
+    kErrMenuTextExpected = 42,
+    kErrPasswordMismatch = 43,
+    kErrTaskTooLong = 44,
     kErrWrongPassword = 45,
     kErrPxl1File = 46,
+    kErrShareViolation = 47,
     kErrDiskFull = 48,
+    kErrTooManySheets = 49,
 };
 
 AppError& TheAppError();

@@ -2,7 +2,7 @@
 // rule: data, size, capacity and grow-by (0 = automatic). Growing past the
 // capacity allocates max(needed, capacity + step), the step being the grow-by
 // when set, else size / 8 clamped to 4..1024. An allocation failure records
-// application error 15 and leaves the array as it was; while error 15 is
+// application error kErrOutOfMemory and leaves the array as it was; while kErrOutOfMemory is
 // pending, set-at-grow and insert store nothing.
 //
 // Elements are plain records moved with memcpy. How new elements are
@@ -47,7 +47,7 @@ inline int32_t GrowthStep(int32_t growBy, int32_t size) {
 // Arrays never hold more than this many elements (far beyond any sheet).
 constexpr int64_t kMaxElements = int64_t(1) << 28;
 
-// Room for count elements, uninitialised; null with error 15 recorded when
+// Room for count elements, uninitialised; null with kErrOutOfMemory recorded when
 // the count is beyond the bound or memory runs out.
 template <class T>
 T* Allocate(int64_t count) {
@@ -59,7 +59,7 @@ T* Allocate(int64_t count) {
 }  // namespace array_detail
 
 // Resizes to newSize; growBy -1 keeps the array's grow-by. Returns false
-// (error 15 recorded, array unchanged) when memory runs out.
+// (kErrOutOfMemory recorded, array unchanged) when memory runs out.
 template <class T>
 bool ArraySetSize(TypedArray<T>& a, int32_t newSize, int32_t growBy = -1) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -99,7 +99,7 @@ bool ArraySetSize(TypedArray<T>& a, int32_t newSize, int32_t growBy = -1) {
 }
 
 // Makes room for `capacity` elements without changing the size, so that a
-// caller who knows the final size grows the array once. False (error 15
+// caller who knows the final size grows the array once. False (kErrOutOfMemory
 // recorded, array unchanged) when memory runs out; a smaller capacity than
 // the array has changes nothing.
 template <class T>

@@ -4,17 +4,6 @@
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
 
-int FileKindOfPath(const WCHAR* path) {
-    if (!path) return kFileNative;
-    const WCHAR* dot = wcsrchr(path, u'.');
-    if (!dot) return kFileNative;
-    const WCHAR* ext = dot + 1;
-    if (_wcsicmp(ext, u"csv") == 0) return kFileCsv;
-    if (_wcsicmp(ext, u"pxl") == 0) return kFilePxl;
-    if (_wcsicmp(ext, u"xls") == 0) return kFileXls;
-    return kFileNative;
-}
-
 const WCHAR* FileNameOfPath(const WCHAR* path) {
     if (!path) return path;
     const WCHAR* name = path;

@@ -1,12 +1,10 @@
-// Small file routines that opening and saving share: the kind of a file by its
-// extension, the name part of a path, the existence test, the open dialog's
-// filter text and the code-page test of the file readers.
+// Small file routines that opening and saving share: the name part of a path,
+// the existence test, the open dialog's filter text and the code-page test of
+// the file readers. (The file formats themselves are fileio/fileformats.h's.)
 #pragma once
 #include "platform/base/types.h"
 
 // Both separators, "\" and "/", end a folder name.
-enum FileKind { kFileNative = 0, kFileCsv = 1, kFilePxl = 2, kFileXls = 3 };
-int FileKindOfPath(const WCHAR* path);
 const WCHAR* FileNameOfPath(const WCHAR* path);
 // Whether a file (not a folder) of that name exists; changes nothing.
 bool FileExists(const WCHAR* path);

@@ -21,14 +21,6 @@ int32_t FindDefinedNameN(const NameArray& names, const WCHAR* name, int length);
 // "Sheet_Title" (.xls files also use 0 "Consolidate_Area" and 13
 // "_FilterDatabase"). The code's text; null for any other code.
 const char16_t* BuiltInNameText(unsigned code);
-// Compiles text in formula mode against the active cell of the active sheet
-// and stores it under name, replacing an entry of that name in any letter
-// case. Returns the index, or -1 with the compiler's error recorded when the
-// text does not compile (the table is then unchanged).
-int32_t DefineName(NameArray& names, const WCHAR* name, const WCHAR* text);
-// The name's formula as text shown from the active cell of the active sheet;
-// out holds 1000 characters. Empty for a name without a program.
-void NameToText(const NameArray& names, int32_t index, WCHAR* out);
 // Frees the name text and the program (its references released first).
 void FreeNameEntry(DefinedName& entry);
 // Releases and frees the program of name n; the entry stays, without program.
@@ -39,7 +31,7 @@ bool VariableArraySetAtGrow(VariableArray& variables, int32_t index, const TaskV
 int32_t FindVariable(const VariableArray& variables, const WCHAR* name);
 int32_t FindVariableN(const VariableArray& variables, const WCHAR* name, int length);
 // Makes the variable `name` empty, creating it when needed; the table takes
-// ownership of the private-heap name text. Returns the index, or -1 (error 15
+// ownership of the private-heap name text. Returns the index, or -1 (kErrOutOfMemory
 // recorded, the text freed) when memory runs out.
 int32_t SetVariable(VariableArray& variables, WCHAR* name);
 // Frees every variable (name and value) and the table's storage.

@@ -1,5 +1,6 @@
 #include "engine/model/pool.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "platform/base/endian.h"
@@ -15,8 +16,9 @@ void* SlotFromIndex(int32_t index) {
 int32_t IndexFromSlot(void* slot) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(slot) >> 1); }
 bool IsFreeSlotValue(void* slot) { return (reinterpret_cast<intptr_t>(slot) & 1) != 0; }
 
+// An item's header: its reference count, then its saved id.
+static_assert(kPoolItemHeader == 8);
 uint8_t* HeaderOf(void* payload) { return static_cast<uint8_t*>(payload) - kPoolItemHeader; }
-
 
 }  // namespace
 
@@ -31,7 +33,7 @@ void PoolInit(Pool& pool) {
 namespace {
 
 // Takes a slot for a new item of `bytes` bytes; the payload (uninitialised)
-// or null with error 15 recorded.
+// or null with kErrOutOfMemory recorded.
 uint8_t* NewItem(Pool& pool, uint32_t bytes, uint32_t refs, int32_t& id) {
     if (pool.slots.size == 0) PoolInit(pool);
     if (!pool.slots.InRange(pool.head)) {
@@ -45,6 +47,7 @@ uint8_t* NewItem(Pool& pool, uint32_t bytes, uint32_t refs, int32_t& id) {
         return nullptr;
     }
     id = pool.head;
+    assert(IsFreeSlotValue(pool.slots[id]) && "the free list starts at a free slot");
     int32_t next = IndexFromSlot(pool.slots[id]);
     if (next == -1) {
         // Keep one free slot: append it before the item takes this one.

@@ -20,7 +20,7 @@ constexpr uint32_t kPoolItemHeader = 8;
 
 void PoolInit(Pool& pool);
 // Adds an item holding a copy of `bytes` bytes of data with `refs` references.
-// Returns its id, or -1 with error 15 recorded when memory runs out.
+// Returns its id, or -1 with kErrOutOfMemory recorded when memory runs out.
 int32_t PoolAdd(Pool& pool, const void* data, uint32_t bytes, uint32_t refs);
 // Adds `length` UTF-16 units at text with a NUL after them (a text item).
 int32_t PoolAddText(Pool& pool, const WCHAR* text, uint32_t length, uint32_t refs);

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/recalc.h"
+#include "engine/model/recalcchain.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 

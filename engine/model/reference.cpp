@@ -1,6 +1,5 @@
 #include "engine/model/reference.h"
 
-#include "engine/formula/lexer.h"
 #include "platform/base/text.h"
 
 void MakeRefAbsolute(PackedCell& cell, uint32_t base) {
@@ -62,43 +61,6 @@ int RangeToText(const CellRange& range, WCHAR* out, bool absolute) {
         out[n++] = u':';
         n += CellToText(RangeLastCell(range), out + n, absolute);
     }
-    return n;
-}
-
-bool SheetNameNeedsQuotes(const WCHAR* name) {
-    if (!name || !*name) return false;
-    if (!(IsAlpha16(name[0]) || name[0] == u'_')) return true;
-    for (const WCHAR* p = name + 1; *p; ++p)
-        if (!(IsAlpha16(*p) || IsDigit16(*p) || *p == u'_')) return true;
-    return NameReadAsOtherToken(name);
-}
-
-namespace {
-// Sheet names are at most 39 characters; longer ones are cut so the output
-// buffer can never overflow.
-int CopyName(const WCHAR* name, WCHAR* out) {
-    int n = 0;
-    if (name)
-        while (name[n] && n < 39) {
-            out[n] = name[n];
-            ++n;
-        }
-    return n;
-}
-}  // namespace
-
-int SheetPrefixToText(const WCHAR* firstName, const WCHAR* lastName, bool twoSheets, WCHAR* out) {
-    bool quote = SheetNameNeedsQuotes(firstName) || SheetNameNeedsQuotes(lastName);
-    int n = 0;
-    if (quote) out[n++] = u'\'';
-    n += CopyName(firstName, out + n);
-    if (twoSheets) {
-        out[n++] = u':';
-        n += CopyName(lastName, out + n);
-    }
-    if (quote) out[n++] = u'\'';
-    out[n++] = u'!';
-    out[n] = 0;
     return n;
 }
 

@@ -26,13 +26,6 @@ int ColumnToLetters(int column, WCHAR* out);
 int RowToText(int row, WCHAR* out);
 int CellToText(PackedCell cell, WCHAR* out, bool absolute);
 int RangeToText(const CellRange& range, WCHAR* out, bool absolute);
-// The sheet prefix of a reference with sheets, "!" included: quoted when
-// either name needs it, "first:last" when the names differ by index.
-int SheetPrefixToText(const WCHAR* firstName, const WCHAR* lastName, bool twoSheets, WCHAR* out);
-bool SheetNameNeedsQuotes(const WCHAR* name);
-// Writes the sheet names of the open workbook; a sheet index the workbook does
-// not have is written as "#REF".
-int SheetRangeToText(const SheetRange& range, WCHAR* out, bool absolute);
 
 // Geometry; all bounds inclusive.
 void MakeRange(CellRange& range, int column, int row, int columns, int rows);

@@ -1,8 +1,7 @@
 #include "engine/model/sheet.h"
 
-#include "engine/formula/context.h"
-#include "engine/text/valuetext.h"
-#include "engine/formula/recalc.h"
+#include "engine/model/enginecontext.h"
+#include "engine/model/recalcchain.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
@@ -159,14 +158,6 @@ int SheetCellStyle(const Worksheet& sheet, int column, int row) {
     if (const CellRecord* cell = SheetGetCell(sheet, column, row); cell && cell->style >= 0) return cell->style;
     if (const RowRecord* rec = SheetRowRecord(sheet, row); rec && rec->style > 0) return rec->style;
     return ColumnStyleIndex(sheet.columns, column);
-}
-
-void SheetCellText(const Worksheet& sheet, int column, int row, WCHAR* out) {
-    CellValue value;
-    int style = 0;
-    SheetCellResultAndStyle(sheet, column, row, value, style);
-    FormatValueText(value, StyleNumberFormat(DocumentStyle(style)), 100, out, nullptr);
-    CutCellTaskText(out);
 }
 
 CellRecord* SheetEnsureCell(Worksheet& sheet, int column, int row) {

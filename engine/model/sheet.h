@@ -127,11 +127,11 @@ struct Worksheet {
 // Construction.
 void SheetCtor(Worksheet& sheet);
 void SheetDtor(Worksheet& sheet);
-Worksheet* NewWorksheet();  // constructed; null (error 15) without memory
+Worksheet* NewWorksheet();  // constructed; null (kErrOutOfMemory) without memory
 void DeleteWorksheet(Worksheet* sheet);
 void RowRecordInit(RowRecord& row, uint16_t height);
 void ReleaseRowCells(RowRecord& row);
-// The row's record, made when missing; null (error 15) without memory or for
+// The row's record, made when missing; null (kErrOutOfMemory) without memory or for
 // a row outside 0..16383.
 RowRecord* SheetGetRow(Worksheet& sheet, int row);
 RowRecord* SheetRowRecord(const Worksheet& sheet, int row);  // null when missing
@@ -151,9 +151,7 @@ int SheetCellResultType(const Worksheet& sheet, int column, int row);
 void SheetCellResultAndStyle(const Worksheet& sheet, int column, int row, CellValue& out, int& style);
 int SheetCellStyle(const Worksheet& sheet, int column, int row);
 constexpr int kCellTextMax = 256;
-// The display text (cut before any cell-task marker); out holds kCellTextMax.
-void SheetCellText(const Worksheet& sheet, int column, int row, WCHAR* out);
-// The cell, made as {empty, -1} when missing; null (error 15) without memory.
+// The cell, made as {empty, -1} when missing; null (kErrOutOfMemory) without memory.
 CellRecord* SheetEnsureCell(Worksheet& sheet, int column, int row);
 
 // Writing cells. The sheet takes over the value (its text reference or formula
@@ -240,7 +238,7 @@ bool SelectionIsUnderlined(const Worksheet& sheet);
 void InitFilterCriteria(FilterCriteria& c);
 void InitAutoFilter(AutoFilter& filter);
 void InitSheetPrintSettings(SheetPrintSettings& print);
-// Keeps the range and makes one default record per column; error 15 leaves
+// Keeps the range and makes one default record per column; kErrOutOfMemory leaves
 // the filter off.
 void AutoFilterOn(AutoFilter& filter, const CellRange& range);
 // Copies a record into the slot of `column` (a sheet column inside the

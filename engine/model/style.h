@@ -145,13 +145,23 @@ inline int StyleBottomBorder(const CellStyle& s) { return (s.w[5] >> 6) & 7; }
 inline int StyleBottomBorderColor(const CellStyle& s) { return s.w[5] >> 9; }
 inline int StyleLeftBorderColor(const CellStyle& s) { return s.w[6] & 0x7F; }
 inline int StyleRightBorderColor(const CellStyle& s) { return (s.w[6] >> 7) & 0x7F; }
+// Horizontal alignments (StyleHAlign), as files store them.
+enum HorizontalAlignment : int {
+    kAlignGeneral = 0,
+    kAlignLeft = 1,
+    kAlignCenter = 2,
+    kAlignRight = 3,
+    kAlignFill = 4,
+    kAlignJustify = 5,
+    kAlignCenterAcross = 6,
+};
 inline int StyleHAlign(const CellStyle& s) { return s.w[7] & 7; }
 inline bool StyleWrap(const CellStyle& s) { return s.w[7] & 8; }
 inline int StyleVAlign(const CellStyle& s) { return (s.w[7] >> 4) & 7; }
 
 bool StylesEqual(const CellStyle& a, const CellStyle& b);
 // The index of the first equal style, else the style appended. When it cannot
-// be appended (memory, or the table is full: error 15), `fallback` is returned.
+// be appended (memory, or the table is full: kErrOutOfMemory), `fallback` is returned.
 int32_t InternStyle(StyleTable& table, const CellStyle& style, int32_t fallback = 0);
 bool MergeStyle(CellStyle& target, const CellStyle& source, const StyleMask& mask);
 void DiffStyleMask(const CellStyle& a, const CellStyle& b, StyleMask& mask);

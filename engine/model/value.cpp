@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/model/heap.h"
 #include "engine/model/pool.h"
-#include "engine/formula/recalc.h"
-#include "engine/formula/validate.h"
+#include "engine/model/recalcchain.h"
+#include "engine/model/errorprogram.h"
 #include "platform/base/text.h"
 
 void InitArrayElements(CellRecord* first, int32_t count) {

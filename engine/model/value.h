@@ -223,7 +223,7 @@ constexpr size_t kEditableTextMax = 1023;
 // Values. Texts live in the StringPool: every new text is a new item, a copy
 // adds a reference. A formula value owns its FormulaRec alone.
 // Stores `text`, cut to kCellTextLimit units, as a new pool item with one
-// reference. When memory runs out (error 15 recorded) the value is the empty
+// reference. When memory runs out (kErrOutOfMemory recorded) the value is the empty
 // text.
 void SetTextValue(CellValue& value, const WCHAR* text);
 // The same for `length` units at text (a NUL is added).
@@ -242,5 +242,5 @@ void FreeFormulaRec(FormulaRec* rec);
 // Copies a cell with its style; a formula gets a new record at the target
 // (origin {row, column, sheet}, the same program, the cached result copied),
 // appended to the recalculation chain when joinChain is set. When the record
-// cannot be made, error 15 is recorded and the target's value is empty.
+// cannot be made, kErrOutOfMemory is recorded and the target's value is empty.
 void CopyFormulaCell(const CellRecord& from, CellRecord& to, int sheet, int column, int row, bool joinChain);

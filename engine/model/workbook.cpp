@@ -4,9 +4,9 @@
 
 #include <cassert>
 
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/model/host.h"
-#include "engine/formula/recalc.h"
+#include "engine/model/recalcchain.h"
 #include "engine/model/reference.h"
 #include "engine/res/ids.h"
 #include "engine/model/strings.h"
@@ -214,7 +214,7 @@ void WorkbookDeleteSheet(WorkbookDoc& doc, int n) {
     RecalcChain& chain = TheRecalcChain();
     for (FormulaRec* r = chain.anchor.next; r; r = r->next)
         if (r->origin.sheet >= n) --r->origin.sheet;
-    AdjustProgramsForSheetDelete(n);
+    AdjustProgramsForSheetDelete(TheDocument(), n);
     Host().SheetTabBarRemoveTab(n);
     if (doc.sheets.size > 0) ActivateSheet(doc, 0);
 }
@@ -289,15 +289,4 @@ const FontRec& DocumentFont(int index) {
     static const FontTable kNone;
     WorkbookDoc* doc = TheDocument();
     return FontAt(doc ? doc->fonts : kNone, index);
-}
-
-int SheetRangeToText(const SheetRange& range, WCHAR* out, bool absolute) {
-    int n = 0;
-    if (SheetRangeHasSheets(range)) {
-        const Worksheet* first = DocumentSheet(range.firstSheet);
-        const Worksheet* last = DocumentSheet(range.lastSheet);
-        n = SheetPrefixToText(first ? first->name : u"#REF", last ? last->name : u"#REF",
-                              range.lastSheet != range.firstSheet, out);
-    }
-    return n + RangeToText(range.range, out + n, absolute);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/model/array.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/sheet.h"
 #include "engine/model/style.h"
 #include "engine/model/value.h"
@@ -119,7 +119,7 @@ inline void MarkWorkbookChanged(WorkbookDoc& doc) {
 extern const COLORREF kDefaultPalette[kPaletteSize];
 
 // Makes a document and makes it the open one (the previous one must have been
-// deleted); null (error 15) without memory.
+// deleted); null (kErrOutOfMemory) without memory.
 WorkbookDoc* NewWorkbookDoc();
 void DeleteWorkbookDoc(WorkbookDoc* doc);
 WorkbookDoc* TheDocument();
@@ -145,7 +145,7 @@ bool WorkbookHeld();
 // Nothing for n < 1 (the file readers fill such a document). Returns 1.
 int WorkbookNew(WorkbookDoc& doc, int n);
 // Appends a sheet named `name` (cut to 39 characters) or the next default
-// name. Null when memory runs out (error 15) or the workbook already holds
+// name. Null when memory runs out (kErrOutOfMemory) or the workbook already holds
 // kMaxSheets sheets (error kErrTooManySheets).
 Worksheet* WorkbookAddSheet(WorkbookDoc& doc, const WCHAR* name);
 // String 2605 followed by the next default sheet number, which is incremented.

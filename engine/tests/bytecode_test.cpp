@@ -2,8 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/formula/validate.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/functable.h"
 #include "engine/model/heap.h"
 #include "engine/model/pool.h"

@@ -8,7 +8,7 @@
 
 #include "engine/model/apperror.h"
 #include "engine/text/cellinput.h"
-#include "engine/formula/formulahooks.h"
+#include "engine/text/formulahooks.h"
 #include "engine/text/valuetext.h"
 #include "engine/text/datetime.h"
 #include "engine/model/sheet.h"

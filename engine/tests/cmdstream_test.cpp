@@ -1,8 +1,8 @@
 #include <map>
 #include <vector>
 
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/functable.h"
 #include "platform/base/endian.h"
 #include "sheet_fixture.h"

@@ -7,12 +7,13 @@
 #include <sstream>
 #include <string>
 
+#include "engine/formula/namedefs.h"
 #include "engine/text/cellinput.h"
 #include "engine/formula/compiler.h"
 #include "engine/edit/editcommands.h"
-#include "engine/formula/formulahooks.h"
+#include "engine/text/formulahooks.h"
 #include "engine/formula/formulatext.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/names.h"
 #include "engine/model/reference.h"
 #include "engine/edit/undo.h"

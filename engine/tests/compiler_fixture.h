@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/compiler.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "platform/base/text.h"
 #include "sheet_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "compiler_fixture.h"
 #include "engine/text/cellinput.h"
-#include "engine/formula/formulahooks.h"
+#include "engine/text/formulahooks.h"
 #include "engine/text/valuetext.h"
 #include "engine/formula/functable.h"
 #include "engine/model/names.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/model/heap.h"
 #include "engine/model/host.h"
 #include "engine/formula/recalc.h"

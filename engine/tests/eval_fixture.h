@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/evaluator.h"
 #include "engine/model/heap.h"
 #include "engine/model/pool.h"

@@ -9,17 +9,6 @@
 
 namespace {
 
-TEST(FileUtilities, FileKinds) {
-    EXPECT_EQ(FileKindOfPath(u"\\My Documents\\book.XLS"), kFileXls);
-    EXPECT_EQ(FileKindOfPath(u"a.csv"), kFileCsv);
-    EXPECT_EQ(FileKindOfPath(u"a.Pxl"), kFilePxl);
-    EXPECT_EQ(FileKindOfPath(u"a.lu"), kFileNative);
-    EXPECT_EQ(FileKindOfPath(u"noext"), kFileNative);
-    EXPECT_EQ(FileKindOfPath(u"a.b\\c"), kFileNative);
-    EXPECT_EQ(FileKindOfPath(u"a.xls/c"), kFileNative);
-    EXPECT_EQ(FileKindOfPath(nullptr), kFileNative);
-}
-
 TEST(FileUtilities, FileNames) {
     EXPECT_EQ(std::u16string(FileNameOfPath(u"\\My Documents\\a.lu")), u"a.lu");
     EXPECT_EQ(std::u16string(FileNameOfPath(u"/home/x/b.xls")), u"b.xls");

@@ -1,7 +1,8 @@
 // Formulas typed as text: compiled, stored, recalculated and read back, as a
 // user's entries go through the engine.
 #include "engine/text/compare.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
+#include "engine/formula/namedefs.h"
 #include "engine/model/names.h"
 #include "formula_fixture.h"
 

@@ -7,8 +7,8 @@
 #include "engine/model/apperror.h"
 #include "engine/text/cellinput.h"
 #include "engine/formula/compiler.h"
-#include "engine/formula/formulahooks.h"
-#include "engine/text/locale.h"
+#include "engine/text/formulahooks.h"
+#include "engine/model/locale.h"
 #include "eval_fixture.h"
 #include "platform/base/text.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/compiler.h"
 #include "engine/formula/formulashape.h"
 #include "formula_fixture.h"

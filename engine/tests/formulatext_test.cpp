@@ -1,8 +1,9 @@
 #include <string>
 
 #include "compiler_fixture.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/formula/formulatext.h"
+#include "engine/formula/namedefs.h"
 #include "engine/model/names.h"
 #include "platform/base/endian.h"
 

@@ -1,12 +1,14 @@
 #include <set>
 #include <string>
 
+#include "engine/edit/commands.h"
 #include "engine/formula/functable.h"
 #include "engine/model/strings.h"
 #include "platform/base/text.h"
 #include <gtest/gtest.h>
 
 TEST(FunctionTableTest, IdRangesAndNames) {
+    InstallCommandHandlers();
     int worksheet = 0, task = 0;
     for (int id = 0; id < kFunctionCount; ++id) {
         const FunctionEntry& e = FunctionTable[id];
@@ -23,7 +25,9 @@ TEST(FunctionTableTest, IdRangesAndNames) {
             EXPECT_EQ(e.category, 10);
             EXPECT_EQ(e.argHelp, 0);
             EXPECT_EQ(e.description, 0);
-            EXPECT_NE(e.handler, nullptr) << id;  // the internal commands
+            // The internal commands are installed from above the evaluator.
+            EXPECT_EQ(e.handler, nullptr) << id;
+            EXPECT_NE(FunctionHandlerFor(id), nullptr) << id;
         } else {
             ASSERT_NE(e.name, nullptr) << id;
             EXPECT_EQ(e.category, 10);

@@ -6,7 +6,7 @@
 
 #include "engine/model/apperror.h"
 #include "engine/text/datetime.h"
-#include "engine/formula/lexer.h"
+#include "engine/text/lexer.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "locale_fixture.h"
@@ -74,7 +74,7 @@ TEST_F(LexerTest, ReadingPastTheEndIsAnError) {
     EXPECT_EQ(lx.kind, kTokEnd);
     EXPECT_EQ(AppErrorPending(), 0);
     LexerNext(lx);
-    EXPECT_EQ(AppErrorPending(), kLexUnexpectedEnd);
+    EXPECT_EQ(AppErrorPending(), kErrUnexpectedEnd);
 }
 
 TEST_F(LexerTest, Numbers) {
@@ -91,7 +91,7 @@ TEST_F(LexerTest, Numbers) {
     EXPECT_EQ(lx.Number(), 0);
     First(u"1e400");
     EXPECT_EQ(lx.kind, kTokEnd);
-    EXPECT_EQ(AppErrorPending(), kLexNumberOutOfBounds);
+    EXPECT_EQ(AppErrorPending(), kErrNumberOutOfBounds);
 }
 
 TEST_F(LexerTest, NumbersUseTheLocaleDecimalSeparator) {
@@ -99,7 +99,7 @@ TEST_F(LexerTest, NumbersUseTheLocaleDecimalSeparator) {
     First(u"1,5");
     EXPECT_EQ(lx.Number(), 1.5);
     EXPECT_EQ(Kinds(u"1.5"), (std::vector<int>{kTokNumber, kTokEnd}));
-    EXPECT_EQ(AppErrorPending(), kLexUnexpectedChar);
+    EXPECT_EQ(AppErrorPending(), kErrUnexpectedChar);
     ClearAppError();
     EXPECT_EQ(Kinds(u"1;2"), (std::vector<int>{kTokNumber, kTokListSep, kTokNumber, kTokEnd}));
 }
@@ -131,9 +131,9 @@ TEST_F(LexerTest, ReferenceErrors) {
         const char16_t* text;
         int32_t error;
     } cases[] = {
-        {u"$A$0", kLexRowExpected}, {u"$IW1", kLexInvalidColumn}, {u"$A16385", kLexRowTooBig},
-        {u"$1", kLexExpectedColumn}, {u"$A", kLexRowExpected},
-        {u"$A99999999999999999999", kLexRowTooBig}, {u"$ZZZZZZZZZZZZZZZZZZZZ1", kLexInvalidColumn},
+        {u"$A$0", kErrRowExpected}, {u"$IW1", kErrInvalidColumn}, {u"$A16385", kErrRowTooBig},
+        {u"$1", kErrColumnExpected}, {u"$A", kErrRowExpected},
+        {u"$A99999999999999999999", kErrRowTooBig}, {u"$ZZZZZZZZZZZZZZZZZZZZ1", kErrInvalidColumn},
     };
     for (const Case& c : cases) {
         First(c.text);
@@ -153,7 +153,7 @@ TEST_F(LexerTest, StringLiterals) {
     ASSERT_EQ(lx.kind, kTokString);
     EXPECT_EQ(std::u16string(lx.Text()), u"a\"b");
     First(u"\"open");
-    EXPECT_EQ(AppErrorPending(), kLexStringUnterminated);
+    EXPECT_EQ(AppErrorPending(), kErrStringUnterminated);
 
     std::u16string longest = u"\"" + std::u16string(kLexMaxLiteral, u'x') + u"\"";
     First(longest.c_str());
@@ -162,7 +162,7 @@ TEST_F(LexerTest, StringLiterals) {
     std::u16string tooLong = u"\"" + std::u16string(kLexMaxLiteral + 1, u'x') + u"\"";
     First(tooLong.c_str());
     EXPECT_EQ(lx.kind, kTokEnd);
-    EXPECT_EQ(AppErrorPending(), kLexTooComplex);
+    EXPECT_EQ(AppErrorPending(), kErrTooComplex);
 }
 
 TEST_F(LexerTest, LiteralsKeywordsAndNames) {
@@ -172,7 +172,7 @@ TEST_F(LexerTest, LiteralsKeywordsAndNames) {
     First(u"!!Ref");
     EXPECT_EQ(lx.ErrorCode(), 23);
     First(u"!!Div0");
-    EXPECT_EQ(AppErrorPending(), kLexUnexpectedChar);
+    EXPECT_EQ(AppErrorPending(), kErrUnexpectedChar);
     First(u"TRUE");
     EXPECT_EQ(lx.kind, kTokBool);
     EXPECT_TRUE(lx.Bool());
@@ -190,13 +190,13 @@ TEST_F(LexerTest, LiteralsKeywordsAndNames) {
     EXPECT_EQ(lx.kind, kTokUnknownName);
     EXPECT_EQ(lx.nameCopy, nullptr);
     First(u"#");
-    EXPECT_EQ(AppErrorPending(), kLexUnexpectedChar);
+    EXPECT_EQ(AppErrorPending(), kErrUnexpectedChar);
 }
 
 TEST_F(LexerTest, DefineFlagKeepsACopyOfTheName) {
     LexerInit(lx, u"total = 1", CellPos{});
     lx.kind = kTokStart;
-    lx.defineFlag = 1;
+    lx.defineFlag = true;
     LexerNext(lx);
     ASSERT_EQ(lx.kind, kTokUnknownName);
     ASSERT_NE(lx.nameCopy, nullptr);
@@ -222,16 +222,16 @@ TEST_F(LexerTest, Sheets) {
     EXPECT_EQ(lx.firstSheet, 0);
     EXPECT_EQ(lx.lastSheet, 3);
     First(u"'Sheet 9'!A1");
-    EXPECT_EQ(AppErrorPending(), kLexSheetNameExpected);
+    EXPECT_EQ(AppErrorPending(), kErrSheetNameExpected);
     First(u"''!A1");
-    EXPECT_EQ(AppErrorPending(), kLexSheetNameExpected);
+    EXPECT_EQ(AppErrorPending(), kErrSheetNameExpected);
     // Quoted names are cut at 39 units: no overrun, and the cut name is found.
     std::u16string longName = u"'" + kSheets[4] + std::u16string(500, u'z') + u"'!A1";
     First(longName.c_str());
     ASSERT_EQ(lx.kind, kTokIdentifier);
     EXPECT_EQ(lx.firstSheet, 4);
     First(u"'unterminated");
-    EXPECT_EQ(AppErrorPending(), kLexSheetNameExpected);
+    EXPECT_EQ(AppErrorPending(), kErrSheetNameExpected);
 }
 
 TEST_F(LexerTest, DatesAndTimesInEnglish) {
@@ -274,7 +274,7 @@ TEST_F(LexerTest, BadDatesAndTimes) {
                                  u"1/1/99999999999999"}) {
         First(text);
         EXPECT_EQ(lx.kind, kTokEnd) << Utf16ToUtf8(text);
-        EXPECT_EQ(AppErrorPending(), kLexInvalidDateTime) << Utf16ToUtf8(text);
+        EXPECT_EQ(AppErrorPending(), kErrInvalidDateTime) << Utf16ToUtf8(text);
     }
 }
 
@@ -291,7 +291,7 @@ TEST_F(LexerTest, DatesInTheLocaleOrder) {
     DateToSerial(now.wYear, 12, 25, 0, 0, 0, expected, true);
     EXPECT_EQ(lx.Number(), expected);
     First(u"31.02.2001");
-    EXPECT_EQ(AppErrorPending(), kLexInvalidDateTime);
+    EXPECT_EQ(AppErrorPending(), kErrInvalidDateTime);
 
     Override(LOCALE_IDATE, u"2");
     Override(LOCALE_SDATE, u"-");

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/locale.h"
 #include "engine_fixture.h"

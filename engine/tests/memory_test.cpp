@@ -266,7 +266,7 @@ TEST_F(MemoryTest, ArrayFailureKeepsTheArrayAndBlocksLaterStores) {
     EXPECT_EQ(a.data, data);
     EXPECT_EQ(a.size, 4);
     EXPECT_EQ(a[3], 4);
-    // While error 15 is pending nothing is stored, even within the capacity.
+    // While kErrOutOfMemory is pending nothing is stored, even within the capacity.
     EXPECT_FALSE(ShortArraySetAtGrow(a, 0, 9));
     EXPECT_FALSE(ArrayInsertAt(a, 0, int16_t(9)));
     EXPECT_EQ(a[0], 1);

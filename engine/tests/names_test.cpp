@@ -2,6 +2,8 @@
 
 #include "compiler_fixture.h"
 #include "engine/formula/formulatext.h"
+#include "engine/formula/namedefs.h"
+#include "engine/formula/validate.h"
 #include "engine/model/names.h"
 #include "engine/model/reference.h"
 #include "platform/base/endian.h"

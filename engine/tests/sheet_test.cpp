@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine/model/reference.h"
+#include "engine/text/valuetext.h"
 #include "sheet_fixture.h"
 
 TEST_F(SheetTest, StoringEmptyCellsIntoMissingRows) {

@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "sheet_fixture.h"
 
 using SheetDeleteTest = SheetTest;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/text/compare.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "eval_fixture.h"
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/evaluator.h"
 #include "engine/model/heap.h"
 #include "engine/model/pool.h"
-#include "engine/model/stylestream.h"
+#include "engine/edit/stylestream.h"
 #include "engine_fixture.h"
 #include "platform/base/endian.h"
 

@@ -15,6 +15,7 @@
 #include "command_fixture.h"
 #include "engine/edit/clearing.h"
 #include "engine/text/compare.h"
+#include "engine/formula/namedefs.h"
 #include "engine/model/names.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/model/pool.h"
 #include "engine/formula/validate.h"
 #include "engine/model/value.h"

@@ -1,11 +1,12 @@
 #include <cstring>
 #include <string>
 
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/model/pool.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/reference.h"
 #include "engine/model/value.h"
+#include "engine/text/reftext.h"
 #include "engine_fixture.h"
 
 using ValueTest = EngineTest;

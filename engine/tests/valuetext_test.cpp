@@ -1,4 +1,5 @@
 #include "cellinput_fixture.h"
+#include "engine/text/valuetext.h"
 
 namespace {
 

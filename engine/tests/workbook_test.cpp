@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine/model/reference.h"
+#include "engine/text/reftext.h"
 #include "sheet_fixture.h"
 
 using WorkbookTest = SheetTest;

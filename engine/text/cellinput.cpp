@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/formulahooks.h"
-#include "engine/formula/lexer.h"
-#include "engine/text/locale.h"
+#include "engine/text/formulahooks.h"
+#include "engine/text/lexer.h"
+#include "engine/model/locale.h"
 #include "engine/model/style.h"
 
 int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin, int32_t* suggestedFormat,

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/formula/context.h"
-#include "engine/formula/recalc.h"
+#include "engine/model/enginecontext.h"
+#include "engine/model/recalcchain.h"
 #include "engine/model/sheet.h"
 #include "platform/base/text.h"
 

@@ -2,13 +2,16 @@
 
 #include <cmath>
 
+#include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
 #include "engine/text/datetime.h"
-#include "engine/formula/formulahooks.h"
+#include "engine/text/formulahooks.h"
 #include "engine/model/host.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/text/numtext.h"
 #include "engine/model/reference.h"
 #include "engine/model/style.h"
+#include "engine/text/reftext.h"
 #include "platform/base/text.h"
 #include "platform/kernel/locale.h"
 
@@ -279,4 +282,12 @@ size_t CellTaskCut(std::u16string_view text) {
 
 void CutCellTaskText(WCHAR* text) {
     if (const size_t at = CellTaskCut(text); at != std::u16string_view::npos) text[at] = 0;
+}
+
+void SheetCellText(const Worksheet& sheet, int column, int row, WCHAR* out) {
+    CellValue value;
+    int style = 0;
+    SheetCellResultAndStyle(sheet, column, row, value, style);
+    FormatValueText(value, StyleNumberFormat(DocumentStyle(style)), 100, out, nullptr);
+    CutCellTaskText(out);
 }

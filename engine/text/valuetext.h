@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/value.h"
 #include "platform/base/types.h"
 
@@ -46,3 +46,7 @@ void CutCellTaskText(WCHAR* text);
 // The number-format table display uses: the open workbook's. Null when no
 // workbook is open.
 const NumberFormatTable* ActiveNumberFormats();
+
+struct Worksheet;
+// The display text (cut before any cell-task marker); out holds kCellTextMax.
+void SheetCellText(const Worksheet& sheet, int column, int row, WCHAR* out);

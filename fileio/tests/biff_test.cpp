@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/compiler.h"
 #include "engine/formula/functable.h"
 #include "engine/model/heap.h"

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "book_snapshot.h"
+#include "engine/formula/namedefs.h"
 #include "engine/text/cellinput.h"
 #include "engine/model/heap.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/names.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/sheet.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/formula/compiler.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/model/host.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/workbook.h"
 #include "fileio/password.h"
 #include "platform/kernel/files.h"

@@ -271,8 +271,8 @@ TEST_F(PxlTest, TheFixtureReadsAsItsRecordsSay) {
 }
 
 TEST_F(PxlTest, OldAndProtectedFilesAreRefused) {
-    EXPECT_EQ(Load(Fixture("version1.pxl")), kErrPxlVersion1);
-    EXPECT_EQ(Load(Fixture("password.pxl")), kErrPxlPasswordProtected);
+    EXPECT_EQ(Load(Fixture("version1.pxl")), kErrPxl1File);
+    EXPECT_EQ(Load(Fixture("password.pxl")), kErrPasswordProtected);
     EXPECT_EQ(Load(""), kErrFileRead);
 }
 

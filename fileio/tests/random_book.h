@@ -7,10 +7,11 @@
 #include <string>
 
 #include "engine/formula/compiler.h"
+#include "engine/formula/namedefs.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/password.h"
 #include "engine/model/heap.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/names.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/sheet.h"

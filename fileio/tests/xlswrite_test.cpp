@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/model/fileutil.h"
 #include "excel_book.h"
 #include "fileio/native.h"

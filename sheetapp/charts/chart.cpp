@@ -6,17 +6,16 @@
 #include "engine/model/apperror.h"
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
+#include "engine/text/valuetext.h"
 #include "platform/base/text.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 
 namespace {
 
 // The Chart command's errors (texts: strings 2036 and 2037).
-constexpr int32_t kErrSelectionTooLarge = 36;
-constexpr int32_t kErrNoChartSelection = 37;
 
 constexpr const char16_t* kTypeNames[kChartTypeCount] = {u"Bar", u"Line", u"LineMarkers", u"Pie",
                                                          u"XY", u"XYLines", u"XYLinesMarkers"};

@@ -12,7 +12,6 @@
 struct App;
 
 // No data around the active cell for a data command (error 39).
-constexpr int kErrNoData = 39;
 
 // The range a data command works on: a selection of more than one cell, its
 // last row cut to the sheet's last row (never above its first row); for a
@@ -22,12 +21,6 @@ bool DataCommandRange(const App& app, CellRange& out);
 // showing every row of the range again. Nothing while protected.
 void ToggleAutoFilter(App& app);
 
-// The header row's buttons of the columns first..last painted in `row`, the
-// rectangle of the filter's header row in a pane whose left edge is the left
-// edge of column first. A column whose criteria hide rows has a blue arrow.
-void DrawFilterButtons(App& app, HDC dc, int first, int last, const RECT& row);
-// The filter column whose button holds the client point, else -1.
-int FilterButtonHitTest(const App& app, POINT point);
 // The Filter - Show Rows dialog for a sheet column of the filter; after OK
 // the whole filter is applied again.
 void FilterColumnCommand(App& app, int column);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/lexer.h"
+#include "engine/text/lexer.h"
 #include "engine/model/rangeiter.h"
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
@@ -14,13 +14,14 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
+#include "sheetapp/window/dialogtext.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/window/settings.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -29,7 +30,6 @@ FindSettings g_settings;
 
 // "Unexpected token": what Go to reports when the text is no reference and
 // the parser left no reason of its own.
-constexpr int32_t kErrUnexpectedToken = 4;
 // Display texts are made without fitting them to a column.
 constexpr int kDisplayWidthAllowance = 1000;
 

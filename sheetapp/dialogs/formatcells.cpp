@@ -19,7 +19,7 @@
 #include "sheetapp/dialogs/formatcells_pages.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/help.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ constexpr int32_t FormatPageState::*kIntFields[] = {
 
 int HorizontalItem(int code) {
     if (code >= 0 && code <= 3) return code;
-    if (code == kCenterAcrossSelection) return kCenterSelectionItem;
+    if (code == kAlignCenterAcross) return kCenterSelectionItem;
     return -1;  // fill and justify have no item
 }
 
@@ -290,7 +290,7 @@ bool BuildFormatChange(const FormatCellsStart& start, const FormatPageState& s, 
         any = true;
     }
     if (s.horizontal != -1) {
-        SetStyleHAlign(c.style, s.horizontal == kCenterSelectionItem ? kCenterAcrossSelection : s.horizontal);
+        SetStyleHAlign(c.style, s.horizontal == kCenterSelectionItem ? kAlignCenterAcross : s.horizontal);
         m.flags[kMaskHAlign] = 1;
         any = true;
     }

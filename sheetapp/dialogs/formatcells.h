@@ -27,10 +27,8 @@ enum FormatCellsPage {
     kFormatPageCount = 5,
 };
 
-// The positions of the horizontal list: 4 stands for alignment code 6
-// (centre across the selection).
+// The positions of the horizontal list: 4 stands for kAlignCenterAcross.
 constexpr int kCenterSelectionItem = 4;
-constexpr int kCenterAcrossSelection = 6;
 
 constexpr int kColorListSize = 16;
 constexpr int kFaceMax = 32;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/text/datetime.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/edit/undo.h"
 #include "engine/text/valuetext.h"
 #include "engine/model/workbook.h"
@@ -16,8 +16,9 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/dialogs/formatcells_pages.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
-#include "sheetapp/program/startup.h"
+#include "sheetapp/window/dialogtext.h"
+#include "sheetapp/window/help.h"
+#include "sheetapp/window/programname.h"
 #include "sheetapp/window/view.h"
 
 namespace {

@@ -10,8 +10,9 @@
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/window/settings.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/window/help.h"
+#include "sheetapp/grid/cell_edit.h"
+#include "sheetapp/window/usedfunctions.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "engine/model/apperror.h"
 #include "engine/text/compare.h"
 #include "engine/formula/formulatext.h"
+#include "engine/formula/namedefs.h"
 #include "engine/model/names.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/reference.h"
@@ -20,8 +21,8 @@
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/window/settings.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/window/help.h"
+#include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -305,8 +306,5 @@ void QuickEntryCommand(App& app) {
     }
     if (!EnterCellText(app, texts[size_t(chosen)])) return;
     SetFocus(app.hwndMain);
-    if (app.moveEnter == 1)
-        OnKeyDown(app, VK_RIGHT);
-    else if (app.moveEnter == 2)
-        OnKeyDown(app, VK_DOWN);
+    MoveAfterEnter(app);
 }

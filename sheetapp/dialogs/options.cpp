@@ -9,12 +9,11 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/dialogs/customlists.h"
+#include "sheetapp/window/customlists.h"
 #include "sheetapp/grid/formulabar.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
-#include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -194,7 +193,7 @@ bool ImportCustomList(App& app) {
 void ApplyFormulaBarVisibility(App& app) {
     FormulaBar& bar = app.formulaBar;
     if (bar.shown && !bar.edit) {
-        const RECT& c = app.clientRect;
+        const RECT& c = app.layout.clientRect;
         FormulaBarCreateIfShown(app, RECT{c.left, c.top, c.right + kScrollBarSize, c.top + kFormulaBarHeight},
                                 app.hwndMain);
     } else if (!bar.shown) {
@@ -209,7 +208,7 @@ void OptionsCommand(App& app) {
         return;
     ApplyFormulaBarVisibility(app);
     // The bar and the headers change the layout: the scroll bars follow.
-    RelayoutMainWindow(app);
+    app.calls.relayoutMainWindow(app);
     InvalidateView(app, kRedrawAll);
     MarkWorkbookChanged(*app.doc);
 }

@@ -11,7 +11,7 @@
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/help.h"
 
 namespace {
 

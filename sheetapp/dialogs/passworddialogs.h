@@ -8,7 +8,6 @@
 struct App;
 
 // The passwords of the Password dialog differ (error 43).
-constexpr int kErrPasswordMismatch = 43;
 // The longest password, in characters.
 constexpr int kPasswordMax = 19;
 

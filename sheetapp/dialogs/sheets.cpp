@@ -12,11 +12,10 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/program/commandui.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
-#include "sheetapp/program/startup.h"
+#include "sheetapp/window/programname.h"
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/window/view.h"
 
@@ -191,7 +190,7 @@ void SheetsCommand(App& app) {
     // back to the sheet that is active.
     if (app.doc->activeSheet && app.tabBar->current != app.doc->activeSheet->index)
         SheetTabBarSelectTab(*app.tabBar, app.doc->activeSheet->index, false);
-    UpdateCommandUI(app);
+    app.calls.updateCommandUI(app);
     SyncScrollBars(app);
     InvalidateView(app, kRedrawAll);
 }

@@ -2,18 +2,19 @@
 
 #include <string>
 
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/edit/editcommands.h"
 #include "engine/model/rangeiter.h"
 #include "engine/model/reference.h"
 #include "engine/edit/undo.h"
+#include "engine/text/valuetext.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/dialogs/find.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/help.h"
 
 namespace {
 

@@ -1,21 +1,20 @@
 #include "sheetapp/files/files.h"
 
 #include "engine/model/apperror.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/heap.h"
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
+#include "fileio/fileformats.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/text.h"
 #include "platform/user/commdlg.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/grid/clipboard.h"
-#include "sheetapp/program/mainwnd.h"
 #include "sheetapp/files/recentfiles.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/startup.h"
-#include "sheetapp/tasks/taskmenu.h"
+#include "sheetapp/window/programname.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -65,14 +64,6 @@ std::u16string FilterPairs(std::u16string filter) {
 }
 
 std::u16string FilterString(UINT id) { return FilterPairs(LoadAppString(id)); }
-
-const char16_t* const kOpenExtensions[] = {u".lu", u".lu", u".pxl", u".xls", u".csv"};
-const char16_t* const kSaveExtensions[] = {u".lu", u".pxl", u".xls"};
-
-template <size_t N>
-const char16_t* ExtensionOfFilter(const char16_t* const (&extensions)[N], DWORD filter) {
-    return extensions[filter >= 1 && filter <= N ? filter - 1 : 0];
-}
 
 // The Open (save false) or Save dialog over filter pairs, opened in the
 // program's folder: `file` holds the name offered and receives the one
@@ -174,12 +165,12 @@ bool OpenWorkbook(App& app, const std::u16string& path) {
     // A refused file leaves the workbook that was open.
     app.doc = TheDocument();
     if (!app.doc) NewWorkbook(app, 3);
-    ResetViewAfterLoad(app);
+    app.calls.resetViewAfterLoad(app);
     // The items of the workbook now open (those of a refused file's
     // workbook were never put in).
-    InsertTaskMenu(app);
+    app.calls.insertTaskMenu(app);
     if (opened) AddRecentFile(app, path.c_str());
-    SetWindowTitle(app);
+    app.calls.setWindowTitle(app);
     if (opened) TellChangesOnOpen(app, path, notes);
     return opened;
 }
@@ -209,9 +200,9 @@ bool QuerySave(App& app) {
 void NewCommand(App& app) {
     NewWorkbook(app, 3);
     app.partlyReadPath.clear();
-    ResetViewAfterLoad(app);
-    InsertTaskMenu(app);
-    SetWindowTitle(app);
+    app.calls.resetViewAfterLoad(app);
+    app.calls.insertTaskMenu(app);
+    app.calls.setWindowTitle(app);
 }
 
 void OpenCommand(App& app) {
@@ -219,7 +210,7 @@ void OpenCommand(App& app) {
     DWORD filter = app.openFilterIndex;
     if (!AskFileName(app, false, file, &filter)) return;
     InvalidateView(app, kRedrawAll);
-    const std::u16string name = WithExtension(file, ExtensionOfFilter(kOpenExtensions, filter));
+    const std::u16string name = WithExtension(file, ExtensionOfOpenFilter(filter));
     OpenWorkbook(app, name);
     if (name.find(u'\\') != std::u16string::npos) {
         app.openFilterIndex = filter;
@@ -244,11 +235,11 @@ bool SaveWorkbook(App& app, const WCHAR* requested) {
     WorkbookDoc& doc = *app.doc;
     std::u16string target = requested;
     int kind = FileKindOfPath(requested);
-    if (kind == kFileCsv) {
+    if (!FileFormatOf(kind).Writable()) {
         Ask(app, IDS_NO_TEXT_WRITER, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (doc.passwordCheck && kind != kFileNative) {
+    if (doc.passwordCheck && !FileFormatOf(kind).keepsPassword) {
         // Only the native format keeps the password: Yes writes the other
         // format unprotected, No saves the workbook as .lu beside it.
         switch (Ask(app, IDS_PASSWORD_NATIVE_ONLY, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
@@ -256,7 +247,7 @@ bool SaveWorkbook(App& app, const WCHAR* requested) {
             case IDNO: {
                 const size_t dot = target.rfind(u'.');
                 if (dot != std::u16string::npos && dot >= NameStart(target)) target.resize(dot);
-                target += kSaveExtensions[0];
+                target += FileFormatOf(kFileNative).extension;
                 kind = kFileNative;
                 if (FileExists(target.c_str()) && ConfirmOverwrite(app, target.c_str()) != IDYES) return false;
                 break;
@@ -270,7 +261,7 @@ bool SaveWorkbook(App& app, const WCHAR* requested) {
     if (AppErrorPending()) return false;
     if (IsPartlyReadFile(app, path)) app.partlyReadPath.clear();
     lstrcpynW(doc.path, path, int(sizeof doc.path / sizeof doc.path[0]));
-    SetWindowTitle(app);
+    app.calls.setWindowTitle(app);
     return true;
 }
 
@@ -284,15 +275,13 @@ bool SaveCommand(App& app, bool ask) {
         // The filter of the workbook's own kind is shown first.
         DWORD filter = 1;
         if (!name.empty()) {
-            const int kind = FileKindOfPath(doc.path);
-            if (kind == kFilePxl) filter = 2;
-            if (kind == kFileXls) filter = 3;
+            if (const uint32_t own = FileFormatOf(FileKindOfPath(doc.path)).saveFilter) filter = own;
         }
         for (;;) {
             WCHAR file[kPathMax] = {};
             lstrcpynW(file, name.c_str(), kPathMax);
             if (!AskFileName(app, true, file, &filter)) return false;
-            name = WithExtension(file, ExtensionOfFilter(kSaveExtensions, filter));
+            name = WithExtension(file, ExtensionOfSaveFilter(filter));
             if (!FileExists(name.c_str()) || ConfirmOverwrite(app, name.c_str()) == IDYES) break;
             name = WithoutExtension(name);
         }

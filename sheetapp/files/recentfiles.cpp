@@ -5,7 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/shell/shell.h"
 #include "platform/user/menu.h"
-#include "sheetapp/program/bands.h"
+#include "sheetapp/window/bandbars.h"
 #include "sheetapp/res/ids.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "engine/model/apperror.h"
 #include "engine/edit/autofit.h"
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/edit/editcommands.h"
 #include "engine/formula/functable.h"
 #include "engine/model/rangeiter.h"
@@ -18,9 +18,9 @@
 #include "platform/base/endian.h"
 #include "platform/user/clipboard.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/startup.h"
+#include "sheetapp/window/programname.h"
 
 namespace {
 

@@ -5,51 +5,27 @@
 #include "engine/model/apperror.h"
 #include "engine/text/cellinput.h"
 #include "engine/text/valuetext.h"
-#include "engine/formula/context.h"
-#include "engine/text/locale.h"
+#include "engine/edit/context.h"
+#include "engine/model/locale.h"
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
-#include "sheetapp/tasks/celltaskdialogs.h"
-#include "sheetapp/program/commandui.h"
-#include "sheetapp/files/files.h"
+#include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/input.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
 
 namespace {
 
 constexpr int kButtonIds[4] = {IDC_FMLBAR_ACCEPT, IDC_FMLBAR_CANCEL, IDC_FMLBAR_FUNCTION, IDC_FMLBAR_QUICKENTRY};
-constexpr int kLeftButtonWidth = 18;
-constexpr int kQuickEntryWidth = 15;
-
-// Places the four buttons and returns the edit control's rectangle.
-RECT FormulaBarLayout(FormulaBar& bar, RECT b) {
-    b.left -= 1;
-    RECT* r[4];
-    for (int i = 0; i < 4; ++i) r[i] = &bar.buttons[i].rect;
-    *r[kAcceptButton] = RECT{b.left, b.top, b.left + kLeftButtonWidth, b.bottom};
-    for (int i = kCancelButton; i <= kFunctionButton; ++i) {
-        LONG left = r[i - 1]->right - 1;
-        *r[i] = RECT{left, b.top, left + kLeftButtonWidth, b.bottom};
-    }
-    *r[kQuickEntryButton] = RECT{b.right - kQuickEntryWidth, b.top, b.right, b.bottom};
-    return RECT{r[kFunctionButton]->right - 1, b.top, b.right - 14, b.bottom};
-}
-
 void EnableEditButtons(FormulaBar& bar, bool on) {
     for (int i : {kAcceptButton, kCancelButton})
         if (bar.buttons[i].hwnd) EnableWindow(bar.buttons[i].hwnd, on);
-}
-
-void MoveTo(HWND window, const RECT& r) {
-    if (window) MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 LRESULT PassOn(FormulaBar& bar, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
@@ -70,7 +46,7 @@ void AfterCommit(App& app) {
 
 LRESULT OnEditKeyDown(App& app, HWND hwnd, WPARAM key, LPARAM l) {
     FormulaBar& bar = app.formulaBar;
-    if (!app.pointing && CheckLockedCell(app)) return 0;
+    if (!app.point.on && CheckLockedCell(app)) return 0;
     EndPointMode(app);
     switch (key) {
         case VK_ESCAPE:
@@ -105,7 +81,7 @@ LRESULT OnEditKeyDown(App& app, HWND hwnd, WPARAM key, LPARAM l) {
 
 LRESULT OnEditChar(App& app, HWND hwnd, WPARAM ch, LPARAM l) {
     FormulaBar& bar = app.formulaBar;
-    if (!app.pointing && CheckLockedCell(app)) return 0;
+    if (!app.point.on && CheckLockedCell(app)) return 0;
     EndPointMode(app);
     if (ch != u'\r' && ch != u'\n') return PassOnAndReport(bar, hwnd, WM_CHAR, ch, l);
     if (!CommitEdit(app, true)) return PassOnAndReport(bar, hwnd, WM_CHAR, ch, l);
@@ -122,10 +98,10 @@ LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_CHAR:
             return OnEditChar(app, hwnd, w, l);
         case WM_LBUTTONDOWN:
-            if (!app.pointing && CheckLockedCell(app)) return 0;
+            if (!app.point.on && CheckLockedCell(app)) return 0;
             // A cell task is not edited as text: its dialog opens instead.
             if (!bar.editing && ActiveCellHasTask(app)) {
-                CellTaskCommand(app);
+                app.calls.cellTaskCommand(app);
                 return 0;
             }
             bar.editMode = 1;
@@ -145,8 +121,6 @@ LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 }
 
 }  // namespace
-
-void FormulaBarInit(FormulaBar& bar) { bar = FormulaBar{}; }
 
 void FormulaBarCreateIfShown(App& app, const RECT& rect, HWND parent) {
     if (!app.formulaBar.shown) return;
@@ -189,18 +163,10 @@ void FormulaBarDestroyEditor(FormulaBar& bar) {
     bar.font = nullptr;
 }
 
-void FormulaBarMove(FormulaBar& bar, const RECT& rect) {
-    if (rect.bottom == bar.editorRect.bottom) return;
-    bar.editorRect = rect;
-    RECT editRect = FormulaBarLayout(bar, rect);
-    for (FormulaBarButton& b : bar.buttons) MoveTo(b.hwnd, b.rect);
-    MoveTo(bar.edit, editRect);
-}
-
 void FormulaBarBeginEdit(App& app) {
     app.formulaBar.editing = 1;
     EnableEditButtons(app.formulaBar, true);
-    UpdateCommandUI(app);
+    app.calls.updateCommandUI(app);
 }
 
 void FormulaBarEndEdit(App& app) {
@@ -209,7 +175,7 @@ void FormulaBarEndEdit(App& app) {
     if (!bar.shown) FormulaBarDestroyEditor(bar);
     if (bar.edit) SetFocus(app.hwndMain);
     EnableEditButtons(bar, false);
-    UpdateCommandUI(app);
+    app.calls.updateCommandUI(app);
 }
 
 int CommitEdit(App& app, bool move) {
@@ -227,17 +193,14 @@ int CommitEdit(App& app, bool move) {
         return 0;
     }
     FormulaBarEndEdit(app);
-    app.selectionMoved = 0;
+    app.selectionMoved = false;
     if (app.doc->tasks) {
         const Worksheet& active = *AppActiveSheet(app);
         RunCellTriggerTask(*app.doc->tasks, active.selection.active.col, active.selection.active.row, false);
-        AfterTaskRun(app);
+        app.calls.afterTaskRun(app);
     }
     --app.updateBatch;
-    if (move && !app.selectionMoved) {
-        if (app.moveEnter == 1) OnKeyDown(app, VK_RIGHT);
-        if (app.moveEnter == 2) OnKeyDown(app, VK_DOWN);
-    }
+    if (move && !app.selectionMoved) MoveAfterEnter(app);
     bar.editMode = 1;
     return 1;
 }

@@ -9,43 +9,17 @@
 #include <string>
 
 #include "platform/user/user.h"
+#include "sheetapp/window/formulabarstate.h"
 
 struct App;
-
-struct FormulaBarButton {
-    RECT rect{};
-    HWND hwnd = nullptr;
-};
-
-enum FormulaBarButtonIndex { kAcceptButton = 0, kCancelButton = 1, kFunctionButton = 2, kQuickEntryButton = 3 };
-
-struct FormulaBar {
-    // 1: the edit began on an existing text (Left and Right move the caret);
-    // 0: it began with a typed character (Left and Right leave the editor).
-    uint32_t editMode = 1;
-    uint32_t editing = 0;
-    uint32_t shown = 1;
-    RECT editorRect{};
-    HWND edit = nullptr;
-    // The reference text pointing inserted last.
-    uint32_t insertedLength = 0;
-    uint32_t insertedStart = 0;
-    WNDPROC previousProc = nullptr;
-    FormulaBarButton buttons[4];
-    // The in-cell editor's font (the cell's, zoomed); deleted with the editor.
-    HFONT font = nullptr;
-};
 
 // Texts the editor takes (the control's buffer holds one more for the NUL);
 // a formula is taken whole.
 constexpr int kEditTextMax = 1023;
 
-void FormulaBarInit(FormulaBar& bar);
 void FormulaBarCreateIfShown(App& app, const RECT& rect, HWND parent);
 void FormulaBarCreateEditor(App& app, const RECT& rect, HWND parent);
 void FormulaBarDestroyEditor(FormulaBar& bar);
-// Moves the buttons and the control when the bar's bottom edge changed.
-void FormulaBarMove(FormulaBar& bar, const RECT& rect);
 void FormulaBarBeginEdit(App& app);
 void FormulaBarEndEdit(App& app);
 

@@ -9,19 +9,16 @@
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
-#include "sheetapp/tasks/celltaskdialogs.h"
-#include "sheetapp/files/files.h"
-#include "sheetapp/dialogs/filterdialog.h"
+#include "sheetapp/grid/celltask.h"
+#include "sheetapp/grid/filterbuttons.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/grid/paint.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/grid/rowcolumn.h"
 #include "sheetapp/window/tabbar.h"
-#include "sheetapp/program/commandui.h"
 #include "sheetapp/window/view.h"
 #include "engine/edit/tasks.h"
 
@@ -74,7 +71,7 @@ void TabToUnlockedCell(App& app, bool back) {
 
 // F2: edit the active cell's text.
 void EditActiveCell(App& app) {
-    if (app.formulaBar.editing || app.pointing || CheckLockedCell(app) || ActiveCellHasTask(app)) return;
+    if (app.formulaBar.editing || app.point.on || CheckLockedCell(app) || ActiveCellHasTask(app)) return;
     const Worksheet& sheet = *AppActiveSheet(app);
     std::u16string text;
     if (!IsActiveFormulaHidden(app)) {
@@ -121,8 +118,8 @@ bool InFillHandle(const RECT& frame, int x, int y) {
 // The cell under the pen while it drags; beyond the window's top or left
 // edge counts as just outside the grid there.
 PackedCell CellUnderPen(const App& app, int x, int y) {
-    if (x > kPenBeyondWindow) x = app.gridRect.left - 1;
-    if (y > kPenBeyondWindow) y = app.gridRect.top - 1;
+    if (x > kPenBeyondWindow) x = app.layout.gridRect.left - 1;
+    if (y > kPenBeyondWindow) y = app.layout.gridRect.top - 1;
     return CellFromPoint(app, POINT{x, y});
 }
 
@@ -167,10 +164,10 @@ void EndFillDrag(App& app) {
 // The new width from the drag: a column dragged narrower than nothing is
 // hidden. True when a command ran.
 bool EndColumnResize(App& app) {
-    if (app.resizeX == app.resizeStartX) return false;
+    if (app.resize.x == app.resize.startX) return false;
     const Worksheet& sheet = *AppActiveSheet(app);
-    const int column = app.resizeColumn;
-    const int d = (app.resizeX - app.resizeStartX) * 100 / sheet.zoom;
+    const int column = app.resize.column;
+    const int d = (app.resize.x - app.resize.startX) * 100 / sheet.zoom;
     const int old = IsColumnHidden(sheet.columns, column) ? 0 : ColumnWidth(sheet.columns, column);
     const double width = std::max(d * kWidthUnitsPerPixel + old, 0.0);
     if (width < 1)
@@ -181,10 +178,10 @@ bool EndColumnResize(App& app) {
 }
 
 bool EndRowResize(App& app) {
-    if (app.resizeY == app.resizeStartY) return false;
+    if (app.resize.y == app.resize.startY) return false;
     const Worksheet& sheet = *AppActiveSheet(app);
-    const int row = app.resizeRow;
-    const int height = SheetVisibleRowPixels(sheet, row) + (app.resizeY - app.resizeStartY) * 100 / sheet.zoom;
+    const int row = app.resize.row;
+    const int height = SheetVisibleRowPixels(sheet, row) + (app.resize.y - app.resize.startY) * 100 / sheet.zoom;
     if (height < 1)
         SetRowsHiddenCommand(app, row, true, false);
     else
@@ -201,7 +198,7 @@ bool TapTaskRan(App& app, int column, int row) {
 // the cell's own task (on its icon, when it has one).
 void RunTappedCellTask(App& app, int x, int y) {
     const Worksheet& sheet = *AppActiveSheet(app);
-    if (app.pointing || !IsSingleCell(sheet.selection.range)) return;
+    if (app.point.on || !IsSingleCell(sheet.selection.range)) return;
     const int column = sheet.selection.active.col, row = sheet.selection.active.row;
     if (TapTaskRan(app, column, row)) return;
     const std::u16string_view text = CellTextValue(*AppActiveSheet(app), column, row);
@@ -284,62 +281,62 @@ void OnLButtonDown(App& app, uint32_t flags, int x, int y) {
     if (!AppActiveSheet(app)) return;
     if (app.formulaBar.editing && !BeginPointMode(app) && !CommitEdit(app, false)) return;
     Worksheet& sheet = *AppActiveSheet(app);
-    app.mouseCaptured = 1;
+    app.mouseCaptured = true;
     app.lastPen.x = kNoPenPosition;
     SetTimer(app.hwndMain, kAutoScrollTimer, kAutoScrollMs, nullptr);
     SetCapture(app.hwndMain);
     const uint16_t extend = (flags & MK_SHIFT) ? kSelectExtend : 0;
     const POINT p{x, y};
-    if (PtInRect(&app.gridRect, p)) {
+    if (PtInRect(&app.layout.gridRect, p)) {
         const PackedCell cell = CellFromPoint(app, p);
-        if (!RangeRect(app, sheet.selection.range, app.selFrameRect)) sheet.redraw = kRedrawAll;
-        if (const int column = app.pointing ? -1 : FilterButtonHitTest(app, p); column >= 0) {
+        if (!RangeRect(app, sheet.selection.range, app.layout.selFrameRect)) sheet.redraw = kRedrawAll;
+        if (const int column = app.point.on ? -1 : FilterButtonHitTest(app, p); column >= 0) {
             // The tap is the dialog's: the pen is let go before it opens.
-            app.mouseCaptured = 0;
+            app.mouseCaptured = false;
             KillTimer(app.hwndMain, kAutoScrollTimer);
             ReleaseCapture();
-            FilterColumnCommand(app, column);
+            app.calls.filterColumnCommand(app, column);
             return;
         }
-        if (!app.pointing && !IsProtected(app) && InFillHandle(app.selFrameRect, x, y)) {
+        if (!app.point.on && !IsProtected(app) && InFillHandle(app.layout.selFrameRect, x, y)) {
             app.mouseMode = 4;
             app.fillSource = sheet.selection.range;
             return;
         }
-        if (!app.pointing && RectFrameHit(app.selFrameRect, x, y, 3)) {
+        if (!app.point.on && RectFrameHit(app.layout.selFrameRect, x, y, 3)) {
             app.mouseMode = 0;
         } else {
             app.mouseMode = 1;
             SetSelection(app, cell.col, cell.row, CurrentSelection(app), extend, false);
         }
         app.selectGesture = 1;
-    } else if (PtInRect(&app.colHeaderRect, p)) {
+    } else if (PtInRect(&app.layout.colHeaderRect, p)) {
         const int column = IsProtected(app) ? -1 : ColumnBoundaryAt(app, x);
         if (column >= 0) {
-            app.resizeColumn = int16_t(column);
+            app.resize.column = int16_t(column);
             app.mouseMode = 2;
-            app.resizeStartX = app.resizeX = x;
-            app.resizeOldX = -1;
+            app.resize.startX = app.resize.x = x;
+            app.resize.oldX = -1;
             return;
         }
         app.mouseMode = 1;
         SetSelection(app, ColumnFromX(app, x - kColumnBoundarySlack), RowFromY(app, y), CurrentSelection(app),
                      uint16_t(kSelectColumns | extend), false);
         app.selectGesture = kSelectColumns | kSelectExtend;
-    } else if (PtInRect(&app.rowHeaderRect, p)) {
+    } else if (PtInRect(&app.layout.rowHeaderRect, p)) {
         const int row = IsProtected(app) ? -1 : RowBoundaryAt(app, y);
         if (row >= 0) {
-            app.resizeRow = int16_t(row);
+            app.resize.row = int16_t(row);
             app.mouseMode = 3;
-            app.resizeStartY = app.resizeY = y;
-            app.resizeOldY = -1;
+            app.resize.startY = app.resize.y = y;
+            app.resize.oldY = -1;
             return;
         }
         app.mouseMode = 1;
         SetSelection(app, ColumnFromX(app, x), RowFromY(app, y - kRowBoundarySlack), CurrentSelection(app),
                      uint16_t(kSelectRows | extend), false);
         app.selectGesture = kSelectRows | kSelectExtend;
-    } else if (PtInRect(&app.cornerRect, p)) {
+    } else if (PtInRect(&app.layout.cornerRect, p)) {
         app.mouseMode = 1;
         SetSelection(app, 0, 0, CurrentSelection(app), kSelectSheet, false);
         app.selectGesture = kSelectSheet | kSelectExtend;
@@ -359,12 +356,12 @@ void OnMouseMove(App& app, uint32_t flags, int x, int y) {
         case 1:
             return ExtendByPen(app, x, y);
         case 2:
-            app.resizeX = SignedPenCoordinate(x);
-            InvalidateRect(app.hwndMain, &app.clientRect, FALSE);
+            app.resize.x = SignedPenCoordinate(x);
+            InvalidateRect(app.hwndMain, &app.layout.clientRect, FALSE);
             return;
         case 3:
-            app.resizeY = SignedPenCoordinate(y);
-            InvalidateRect(app.hwndMain, &app.clientRect, FALSE);
+            app.resize.y = SignedPenCoordinate(y);
+            InvalidateRect(app.hwndMain, &app.layout.clientRect, FALSE);
             return;
         case 4:
             return FillDrag(app, x, y);
@@ -378,7 +375,7 @@ void OnMouseMove(App& app, uint32_t flags, int x, int y) {
 
 void OnLButtonUp(App& app, uint32_t flags, int x, int y) {
     const bool captured = app.mouseCaptured != 0;
-    app.mouseCaptured = 0;
+    app.mouseCaptured = false;
     app.selectGesture = 0;
     KillTimer(app.hwndMain, kAutoScrollTimer);
     if (!captured) return;
@@ -392,17 +389,17 @@ void OnLButtonUp(App& app, uint32_t flags, int x, int y) {
         case 1:
             RunTappedCellTask(app, x, y);
             // A close that came while the task waited is carried out now.
-            AfterTaskRun(app);
+            app.calls.afterTaskRun(app);
             break;
         case 2:
         case 3:
-            if (mode == 2 ? EndColumnResize(app) : EndRowResize(app)) UpdateCommandUI(app);
+            if (mode == 2 ? EndColumnResize(app) : EndRowResize(app)) app.calls.updateCommandUI(app);
             // The drag line goes with a full repaint.
             InvalidateView(app, kRedrawAll);
             break;
         case 4:
             EndFillDrag(app);
-            UpdateCommandUI(app);
+            app.calls.updateCommandUI(app);
             break;
         default:
             break;
@@ -413,27 +410,27 @@ void OnLButtonDblClk(App& app, uint32_t flags, int x, int y) {
     if (!AppActiveSheet(app)) return;
     if (UiElement* element = UiElementUnderPen(); element && UiElementLButtonDblClk(*element, flags, x, y)) return;
     const POINT p{x, y};
-    if (PtInRect(&app.colHeaderRect, p)) {
+    if (PtInRect(&app.layout.colHeaderRect, p)) {
         if (ColumnBoundaryAt(app, x) < 0 || IsProtected(app)) return;
-        AutofitColumnCommand(app, app.resizeColumn, false);
-        UpdateCommandUI(app);
+        AutofitColumnCommand(app, app.resize.column, false);
+        app.calls.updateCommandUI(app);
         return;
     }
-    if (PtInRect(&app.rowHeaderRect, p)) {
+    if (PtInRect(&app.layout.rowHeaderRect, p)) {
         if (RowBoundaryAt(app, y) < 0 || IsProtected(app)) return;
-        AutofitRowCommand(app, app.resizeRow, false);
-        UpdateCommandUI(app);
+        AutofitRowCommand(app, app.resize.row, false);
+        app.calls.updateCommandUI(app);
         return;
     }
-    if (!PtInRect(&app.gridRect, p) || app.formulaBar.editing) return;
+    if (!PtInRect(&app.layout.gridRect, p) || app.formulaBar.editing) return;
     const Worksheet& sheet = *AppActiveSheet(app);
-    if (!app.pointing && TapTaskRan(app, sheet.selection.active.col, sheet.selection.active.row)) {
-        AfterTaskRun(app);
+    if (!app.point.on && TapTaskRan(app, sheet.selection.active.col, sheet.selection.active.row)) {
+        app.calls.afterTaskRun(app);
         return;
     }
     // A cell task is not edited as text: its dialog opens.
     if (ActiveCellHasTask(app)) {
-        CellTaskCommand(app);
+        app.calls.cellTaskCommand(app);
         return;
     }
     if (app.formulaBar.shown || CheckLockedCell(app)) return;
@@ -449,7 +446,7 @@ void OnLButtonDblClk(App& app, uint32_t flags, int x, int y) {
 
 bool HitCellTaskIcon(const App& app, POINT point) {
     const Worksheet* sheet = AppActiveSheet(app);
-    if (!sheet || !PtInRect(&app.gridRect, point)) return false;
+    if (!sheet || !PtInRect(&app.layout.gridRect, point)) return false;
     const PackedCell cell = CellFromPoint(app, point);
     if (!CellHasTask(*sheet, cell.col, cell.row)) return false;
     const int right = ColumnLeftX(app, cell.col, false) + ColumnsWidth(app, cell.col, cell.col + 1);

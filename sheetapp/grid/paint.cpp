@@ -5,21 +5,19 @@
 #include "engine/text/cellinput.h"
 #include "engine/text/valuetext.h"
 #include "sheetapp/grid/drawutil.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
-#include "sheetapp/dialogs/filterdialog.h"
+#include "sheetapp/grid/celltask.h"
+#include "sheetapp/grid/filterbuttons.h"
 #include "sheetapp/window/layout.h"
-#include "sheetapp/printing/print.h"
 
 namespace {
 
-// Text alignments of a style's alignment word.
-enum HAlign { kAlignGeneral = 0, kAlignLeft = 1, kAlignCenter = 2, kAlignRight = 3, kAlignFill = 4,
-              kAlignJustify = 5, kAlignCenterAcross = 6 };
+// Vertical text alignments of a style's alignment word (the horizontal ones
+// are engine/model/style.h's).
 enum VAlign { kAlignTop = 0, kAlignMiddle = 1, kAlignBottom = 2, kAlignVJustify = 3 };
 
 // The number format whose General numbers are drawn left-aligned.
@@ -68,7 +66,7 @@ int TextWidth(HDC dc, const std::u16string& text) {
     return size.cx;
 }
 
-const CellStyle& CachedStyle(const App& app, int column) { return StyleAt(app.doc->styles, app.rowStyleCache[column]); }
+const CellStyle& CachedStyle(const App& app, int column) { return StyleAt(app.doc->styles, app.paintCache.rowStyles[column]); }
 
 // The header strips' font at the sheet's zoom.
 HFONT CreateHeaderFont(const Worksheet& sheet) {
@@ -113,24 +111,24 @@ bool HeadersShown(const App& app) { return AppActiveSheet(app)->showHeaders && !
 void PaintSelectionChange(App& app, HDC dc, const RECT& paint) {
     Worksheet& sheet = *AppActiveSheet(app);
     ClipTo(dc, paint);
-    if (app.pointing) {
-        PaintPointRange(app, dc, app.prevPointRange);
-        PaintPointRange(app, dc, app.pointRange);
+    if (app.point.on) {
+        PaintPointRange(app, dc, app.point.previousRange);
+        PaintPointRange(app, dc, app.point.range);
         return;
     }
     if (HeadersShown(app)) {
         PaintColumnHeaders(app, dc, paint);
         PaintRowHeaders(app, dc, paint);
-        ExcludeRect(dc, app.colHeaderRect);
-        ExcludeRect(dc, app.rowHeaderRect);
-        ExcludeRect(dc, app.cornerRect);
+        ExcludeRect(dc, app.layout.colHeaderRect);
+        ExcludeRect(dc, app.layout.rowHeaderRect);
+        ExcludeRect(dc, app.layout.cornerRect);
     }
-    IntersectClipRect(dc, app.gridRect.left, app.gridRect.top, app.gridRect.right, app.gridRect.bottom);
-    if (PrevSelectionFrameRect(app, app.selFrameRect)) {
+    IntersectClipRect(dc, app.layout.gridRect.left, app.layout.gridRect.top, app.layout.gridRect.right, app.layout.gridRect.bottom);
+    if (PrevSelectionFrameRect(app, app.layout.selFrameRect)) {
         DrawSelectionFrame(app, dc);
         DrawFillHandle(app, dc);
     }
-    if (SelectionFrameRect(app, app.selFrameRect)) {
+    if (SelectionFrameRect(app, app.layout.selFrameRect)) {
         DrawSelectionFrame(app, dc);
         DrawFillHandle(app, dc);
     }
@@ -163,12 +161,12 @@ void PaintEverything(App& app, HDC dc, const RECT& paint) {
     }
     PaintPanes(app, dc, paint);
     ClipTo(dc, paint);
-    IntersectClipRect(dc, app.gridRect.left, app.gridRect.top, app.gridRect.right, app.gridRect.bottom);
-    if (app.pointing) {
-        PaintPointRange(app, dc, app.pointRange);
+    IntersectClipRect(dc, app.layout.gridRect.left, app.layout.gridRect.top, app.layout.gridRect.right, app.layout.gridRect.bottom);
+    if (app.point.on) {
+        PaintPointRange(app, dc, app.point.range);
         return;
     }
-    if (SelectionFrameRect(app, app.selFrameRect)) {
+    if (SelectionFrameRect(app, app.layout.selFrameRect)) {
         DrawSelectionFrame(app, dc);
         DrawFillHandle(app, dc);
     }
@@ -176,15 +174,15 @@ void PaintEverything(App& app, HDC dc, const RECT& paint) {
 }
 
 void DrawResizeLines(App& app, HDC dc) {
-    const RECT& c = app.clientRect;
+    const RECT& c = app.layout.clientRect;
     if (app.mouseMode == 2) {
-        if (app.resizeOldX >= 0) PatBlt(dc, app.resizeOldX, c.top, 1, c.bottom - c.top + 1, DSTINVERT);
-        PatBlt(dc, app.resizeX, c.top, 1, c.bottom - c.top + 1, DSTINVERT);
-        app.resizeOldX = app.resizeX;
+        if (app.resize.oldX >= 0) PatBlt(dc, app.resize.oldX, c.top, 1, c.bottom - c.top + 1, DSTINVERT);
+        PatBlt(dc, app.resize.x, c.top, 1, c.bottom - c.top + 1, DSTINVERT);
+        app.resize.oldX = app.resize.x;
     } else {
-        if (app.resizeOldY >= 0) PatBlt(dc, c.left, app.resizeOldY, c.right - c.left + 1, 1, DSTINVERT);
-        PatBlt(dc, c.left, app.resizeY, c.right - c.left + 1, 1, DSTINVERT);
-        app.resizeOldY = app.resizeY;
+        if (app.resize.oldY >= 0) PatBlt(dc, c.left, app.resize.oldY, c.right - c.left + 1, 1, DSTINVERT);
+        PatBlt(dc, c.left, app.resize.y, c.right - c.left + 1, 1, DSTINVERT);
+        app.resize.oldY = app.resize.y;
     }
 }
 
@@ -211,18 +209,18 @@ void PaintGrid(App& app, HDC dc, const RECT& paint) {
     ComputeLayout(app, client, false);
     const bool dragging = app.mouseMode != 0 && app.mouseMode != 6;
     const bool partial = sheet.redraw != 0 && !(sheet.redraw & kRedrawAll);
-    if (!(dragging && !app.tabBar->repaintRequest && partial) && RectsOverlap(app.bottomStripRect, paint)) {
-        FillRect(dc, &app.bottomStripRect, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+    if (!(dragging && !app.tabBar->repaintRequest && partial) && RectsOverlap(app.layout.bottomStripRect, paint)) {
+        FillRect(dc, &app.layout.bottomStripRect, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
         UiElementPaint(*app.tabBar, dc, paint);
         UiElementPaint(*app.splitBox, dc, paint);
-        ExcludeRect(dc, app.bottomStripRect);
+        ExcludeRect(dc, app.layout.bottomStripRect);
     }
     if (app.mouseMode == 6 || app.tabBar->repaintRequest) {
         app.tabBar->repaintRequest = 0;
         return;
     }
     if (app.mouseMode == 2 || app.mouseMode == 3) return DrawResizeLines(app, dc);
-    if (!(sheet.redraw & kRedrawAll) && !RectsOverlap(app.clientRect, paint)) return;
+    if (!(sheet.redraw & kRedrawAll) && !RectsOverlap(app.layout.clientRect, paint)) return;
 
     const uint16_t flags = sheet.redraw;
     if (flags == 0 || (flags & (kRedrawAll | kRedrawScrolled)))
@@ -232,7 +230,7 @@ void PaintGrid(App& app, HDC dc, const RECT& paint) {
     sheet.redraw = 0;
     sheet.paintedRange = sheet.selection.range;
     sheet.paintedActive = sheet.selection.active;
-    app.prevPointRange = app.pointRange;
+    app.point.previousRange = app.point.range;
     sheet.leftColumnPainted = sheet.leftColumn;
     sheet.topRowPainted = sheet.topRow;
 }
@@ -254,7 +252,7 @@ void PaintPanes(App& app, HDC dc, const RECT& paint) {
     ClipTo(dc, paint);
     HPEN black = static_cast<HPEN>(GetStockObject(BLACK_PEN));
     HGDIOBJ oldPen = SelectObject(dc, black);
-    const RECT& g = app.gridRect;
+    const RECT& g = app.layout.gridRect;
     if (sheet.rowsFrozen) {
         int y = RowTopY(app, sheet.topRow, false) - 1;
         if (y < g.bottom) {
@@ -275,9 +273,9 @@ void PaintCellRange(App& app, HDC dc, const CellRange& rangeIn, const RECT& pane
     const Worksheet& sheet = *AppActiveSheet(app);
     RECT clip;
     RectIntersect(clip, pane, paint);
-    ClipTo(dc, app.gridRect);
+    ClipTo(dc, app.layout.gridRect);
     IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-    RectIntersect(clip, clip, app.gridRect);
+    RectIntersect(clip, clip, app.layout.gridRect);
 
     CellRange range = rangeIn;
     if (range.col2 > kLastColumn || range.row2 > kLastRow) {
@@ -286,7 +284,7 @@ void PaintCellRange(App& app, HDC dc, const CellRange& rangeIn, const RECT& pane
         FillWhite(dc, pane);
     }
     const CellPaintPass pass(app, dc, GetSysColor(COLOR_BTNFACE));
-    for (int c = 0; c <= range.col2; ++c) app.rowWidthCache[c] = int16_t(ZoomX(app, SheetVisibleColumnPixels(sheet, c)));
+    for (int c = 0; c <= range.col2; ++c) app.paintCache.rowWidths[c] = int16_t(ZoomX(app, SheetVisibleColumnPixels(sheet, c)));
 
     const int x0 = ColumnLeftX(app, range.col2, false);
     int y = pane.top;
@@ -302,13 +300,13 @@ void PaintCellRange(App& app, HDC dc, const CellRange& rangeIn, const RECT& pane
             }
         }
         for (int c = first; c <= std::min<int>(range.col2 + 1, kLastColumn); ++c)
-            app.rowStyleCache[c] = int16_t(SheetCellStyle(sheet, c, r));
+            app.paintCache.rowStyles[c] = int16_t(SheetCellStyle(sheet, c, r));
         FillCellBackgrounds(app, dc, range, rowRect);
-        RECT cell{x0, rowRect.top, x0 + app.rowWidthCache[range.col2], rowRect.bottom};
+        RECT cell{x0, rowRect.top, x0 + app.paintCache.rowWidths[range.col2], rowRect.bottom};
         for (int c = range.col2; c >= first; --c) {
             if (RectsOverlap(RECT{cell.left, cell.top, std::max(cell.right, cell.left + 1), cell.bottom}, clip))
                 PaintCell(app, dc, c, r, cell);
-            if (c > 0) cell.left -= app.rowWidthCache[c - 1];
+            if (c > 0) cell.left -= app.paintCache.rowWidths[c - 1];
         }
         PaintCellBorders(app, dc, r, range, rowRect);
         if (sheet.filter.on && r == sheet.filter.range.row1) DrawFilterButtons(app, dc, range.col1, range.col2, rowRect);
@@ -322,22 +320,22 @@ CellPaintPass::CellPaintPass(App& app, HDC dc, COLORREF gridColour)
       oldBrush_(SelectObject(dc, gridBrush_)),
       oldFont_(GetCurrentObject(dc, OBJ_FONT)),
       oldPen_(GetCurrentObject(dc, OBJ_PEN)) {
-    app.fontCacheIndex = -1;
+    app.paintCache.fontIndex = -1;
     SetBkColor(dc, RGB(255, 255, 255));
     SetBkMode(dc, TRANSPARENT);
-    app.measureDc = dc;
+    app.paintCache.measureDc = dc;
 }
 
 CellPaintPass::~CellPaintPass() {
-    app_.measureDc = nullptr;
+    app_.paintCache.measureDc = nullptr;
     SelectObject(dc_, oldFont_);
     SelectObject(dc_, oldBrush_);
     SelectObject(dc_, oldPen_);
     DeleteObject(gridBrush_);
-    if (app_.fontCacheIndex >= 0) {
-        DeleteObject(app_.cellFont);
-        app_.cellFont = nullptr;
-        app_.fontCacheIndex = -1;
+    if (app_.paintCache.fontIndex >= 0) {
+        DeleteObject(app_.paintCache.cellFont);
+        app_.paintCache.cellFont = nullptr;
+        app_.paintCache.fontIndex = -1;
     }
 }
 
@@ -357,7 +355,7 @@ void FillCellBackgrounds(App& app, HDC dc, const CellRange& range, const RECT& r
         ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
     };
     for (int c = range.col1; c <= range.col2; ++c) {
-        const int index = app.rowStyleCache[c];
+        const int index = app.paintCache.rowStyles[c];
         const CellStyle& style = StyleAt(doc.styles, index);
         const bool joins = runStyle && (index == runIndex ||
                                         (StylePattern(style) == StylePattern(*runStyle) &&
@@ -369,7 +367,7 @@ void FillCellBackgrounds(App& app, HDC dc, const CellRange& range, const RECT& r
             runStyle = &style;
             runIndex = index;
         }
-        x += app.rowWidthCache[c];
+        x += app.paintCache.rowWidths[c];
     }
     flush(x);
     SetBkColor(dc, RGB(255, 255, 255));
@@ -380,7 +378,7 @@ void PaintCell(App& app, HDC dc, int column, int row, RECT& q) {
     CellValue value;
     SheetCellResult(sheet, column, row, value);
     const CellStyle& style = CachedStyle(app, column);
-    const int w = app.rowWidthCache[column];
+    const int w = app.paintCache.rowWidths[column];
     if (w == 0) return;
     const int ownRight = q.left + w;
     if (!StyleHasFill(*app.doc, style) && sheet.showGridlines) {
@@ -405,12 +403,12 @@ void DrawCellText(App& app, HDC dc, int column, int row, const CellValue& value,
 
     const int fontIndex = StyleFont(style);
     const FontRec& font = FontAt(doc.fonts, fontIndex);
-    if (fontIndex != app.fontCacheIndex) {
-        HFONT next = app.printing ? CreatePrintCellFont(app, font) : CreateCellFont(font, &sheet);
+    if (fontIndex != app.paintCache.fontIndex) {
+        HFONT next = app.printing ? app.calls.createPrintCellFont(app, font) : CreateCellFont(font, &sheet);
         SelectObject(dc, next);
-        if (app.fontCacheIndex >= 0) DeleteObject(app.cellFont);
-        app.cellFont = next;
-        app.fontCacheIndex = fontIndex;
+        if (app.paintCache.fontIndex >= 0) DeleteObject(app.paintCache.cellFont);
+        app.paintCache.cellFont = next;
+        app.paintCache.fontIndex = fontIndex;
     }
     SetTextColor(dc, PaletteColour(doc, font.color, 0));
 
@@ -517,7 +515,7 @@ void PaintCellBorders(App& app, HDC dc, int row, const CellRange& range, const R
     COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
     int x = rowRect.left;
     for (int c = range.col1; c <= range.col2; ++c) {
-        const int w = app.rowWidthCache[c];
+        const int w = app.paintCache.rowWidths[c];
         const RECT edge{x - 1, rowRect.top - 1, x - 1 + w, rowRect.bottom - 1};
         x += w;
         const CellStyle& s = CachedStyle(app, c);
@@ -536,14 +534,14 @@ void PaintCellBorders(App& app, HDC dc, int row, const CellRange& range, const R
 }
 
 void PaintCornerBox(App& app, HDC dc, const RECT&) {
-    DrawHeaderBox(dc, app.cornerRect, nullptr);
-    if (IsWholeSheet(AppActiveSheet(app)->selection.range)) RectInvert(dc, app.cornerRect);
+    DrawHeaderBox(dc, app.layout.cornerRect, nullptr);
+    if (IsWholeSheet(AppActiveSheet(app)->selection.range)) RectInvert(dc, app.layout.cornerRect);
 }
 
 void PaintColumnHeaders(App& app, HDC dc, const RECT& paint) {
     PaintCornerBox(app, dc, paint);
     const Worksheet& sheet = *AppActiveSheet(app);
-    const RECT& strip = app.colHeaderRect;
+    const RECT& strip = app.layout.colHeaderRect;
     if (RectsOverlap(strip, paint)) {
         HFONT font = CreateHeaderFont(sheet);
         HGDIOBJ old = SelectObject(dc, font);
@@ -568,7 +566,7 @@ void PaintColumnHeaders(App& app, HDC dc, const RECT& paint) {
         DeleteObject(font);
     }
     if (!app.formulaBar.shown) {
-        const RECT line{app.clientRect.left, app.clientRect.top, app.clientRect.right, app.clientRect.top + 1};
+        const RECT line{app.layout.clientRect.left, app.layout.clientRect.top, app.layout.clientRect.right, app.layout.clientRect.top + 1};
         FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
 }
@@ -589,7 +587,7 @@ int RowHeaderTextWidth(const Worksheet& sheet, int row) {
 
 void PaintRowHeaders(App& app, HDC dc, const RECT& paint) {
     const Worksheet& sheet = *AppActiveSheet(app);
-    const RECT& strip = app.rowHeaderRect;
+    const RECT& strip = app.layout.rowHeaderRect;
     if (!RectsOverlap(strip, paint)) return;
     HFONT font = CreateHeaderFont(sheet);
     HGDIOBJ old = SelectObject(dc, font);
@@ -619,12 +617,12 @@ bool SelectionFrameRect(App& app, RECT& out) { return RangeRect(app, AppActiveSh
 bool PrevSelectionFrameRect(App& app, RECT& out) { return RangeRect(app, AppActiveSheet(app)->paintedRange, out); }
 
 RECT FillHandleRect(const App& app) {
-    const RECT& f = app.selFrameRect;
+    const RECT& f = app.layout.selFrameRect;
     return RECT{f.right - 2, f.bottom - 2, f.right + 3, f.bottom + 3};
 }
 
 void DrawSelectionFrame(App& app, HDC dc) {
-    const RECT& s = app.selFrameRect;
+    const RECT& s = app.layout.selFrameRect;
     if (s.right - s.left < 1 || s.bottom - s.top < 1) return;
     RECT f = s;
     InflateRect(&f, 2, 2);
@@ -635,7 +633,7 @@ void DrawSelectionFrame(App& app, HDC dc) {
 }
 
 void DrawFillHandle(App& app, HDC dc) {
-    const RECT& s = app.selFrameRect;
+    const RECT& s = app.layout.selFrameRect;
     if (s.right - s.left < 1 || s.bottom - s.top < 1) return;
     const RECT h = FillHandleRect(app);
     RectInvert(dc, h);
@@ -667,7 +665,7 @@ void PaintSelection(App& app, HDC dc, const SheetSelection& sel) {
 }
 
 void DrawPointFrame(App& app, HDC dc, const RECT& f) {
-    IntersectClipRect(dc, app.gridRect.left, app.gridRect.top, app.gridRect.right, app.gridRect.bottom);
+    IntersectClipRect(dc, app.layout.gridRect.left, app.layout.gridRect.top, app.layout.gridRect.right, app.layout.gridRect.bottom);
     InvertBar(dc, f.left, f.top, f.right, f.top + 3);
     InvertBar(dc, f.left, f.top + 3, f.left + 3, f.bottom);
     InvertBar(dc, f.left + 3, f.bottom - 3, f.right, f.bottom);

@@ -6,7 +6,7 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/help.h"
 
 namespace {
 

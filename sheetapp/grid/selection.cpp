@@ -19,7 +19,7 @@ PackedCell Cell(int column, int row) {
 }  // namespace
 
 SheetSelection& CurrentSelection(App& app) {
-    return app.pointing ? app.pointRange : AppActiveSheet(app)->selection;
+    return app.point.on ? app.point.range : AppActiveSheet(app)->selection;
 }
 
 void SetSelection(App& app, int column, int row, SheetSelection& sel, uint16_t flags, bool margin) {
@@ -111,50 +111,28 @@ void SetTopLeft(App& app, int column, int row) {
     InvalidateView(app, kRedrawScrolled);
 }
 
-void SetHorzScrollPos(App& app, int column) {
-    const Worksheet& sheet = *AppActiveSheet(app);
-    // The first scrolling column shows as the frozen pane's first column.
-    if (sheet.columnsFrozen) column -= sheet.lastFrozenColumn + 1 - sheet.firstFrozenColumn;
-    column = std::max(column, 0);
-    if (ScrollBarMaximum(app.hwndHScroll) < column) SetScrollBarRange(app.hwndHScroll, std::min(column, kLastColumn));
-    SetScrollBarPosition(app.hwndHScroll, column);
-}
-
-void SetVertScrollPos(App& app, int row) {
-    const Worksheet& sheet = *AppActiveSheet(app);
-    if (sheet.rowsFrozen) row -= sheet.lastFrozenRow + 1 - sheet.firstFrozenRow;
-    row = std::max(row, 0);
-    const int r = std::max(row, SheetLastRowIndex(sheet));
-    const int maximum = ScrollBarMaximum(app.hwndVScroll);
-    if (maximum < r)
-        SetScrollBarRange(app.hwndVScroll, std::min(r, kLastRow));
-    else if (r + kScrollBarRowSlack < maximum)
-        SetScrollBarRange(app.hwndVScroll, r + kScrollBarRowSlack);
-    SetScrollBarPosition(app.hwndVScroll, row);
-}
-
 bool BeginPointMode(App& app) {
-    if (app.pointing) return true;
+    if (app.point.on) return true;
     if (!app.formulaBar.editing || !CanPointAtCaret(app.formulaBar)) return false;
     Worksheet& sheet = *AppActiveSheet(app);
-    app.pointSheet = &sheet;
-    app.pointSavedLeft = sheet.leftColumn;
-    app.pointSavedTop = sheet.topRow;
-    app.pointRange.active = app.pointRange.anchor = app.pointRange.moving = sheet.selection.active;
-    NormalizeSelection(app.pointRange);
-    app.prevPointRange.range.col1 = -1;
-    app.pointing = 1;
+    app.point.sheet = &sheet;
+    app.point.savedLeft = sheet.leftColumn;
+    app.point.savedTop = sheet.topRow;
+    app.point.range.active = app.point.range.anchor = app.point.range.moving = sheet.selection.active;
+    NormalizeSelection(app.point.range);
+    app.point.previousRange.range.col1 = -1;
+    app.point.on = true;
     return true;
 }
 
 void EndPointMode(App& app) {
-    if (!app.pointing) return;
-    app.pointing = 0;
-    if (app.pointSheet && app.doc) {
-        WorkbookSetActiveSheet(*app.doc, app.pointSheet);
-        SheetTabBarSelectTab(*app.tabBar, app.pointSheet->index, true);
-        app.pointSheet->leftColumn = app.pointSavedLeft;
-        app.pointSheet->topRow = app.pointSavedTop;
+    if (!app.point.on) return;
+    app.point.on = false;
+    if (app.point.sheet && app.doc) {
+        WorkbookSetActiveSheet(*app.doc, app.point.sheet);
+        SheetTabBarSelectTab(*app.tabBar, app.point.sheet->index, true);
+        app.point.sheet->leftColumn = app.point.savedLeft;
+        app.point.sheet->topRow = app.point.savedTop;
         SyncScrollBars(app);
     }
     InvalidateView(app, kRedrawAll);

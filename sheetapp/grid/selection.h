@@ -31,8 +31,6 @@ void ScrollIntoView(App& app, int column, int row, bool margin);
 // changed (the input panel, a zoom, full screen); nothing without a sheet.
 void ScrollActiveCellIntoView(App& app);
 void SetTopLeft(App& app, int column, int row);
-void SetHorzScrollPos(App& app, int column);
-void SetVertScrollPos(App& app, int row);
 
 // Starts pointing when an edit is open and a reference may be inserted at
 // the caret; returns whether pointing is on.

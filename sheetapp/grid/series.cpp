@@ -12,7 +12,7 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/rowcolumn.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/help.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/text/datetime.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/sheet.h"
@@ -22,7 +22,7 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/grid/paint.h"
 #include "sheetapp/window/settings.h"
-#include "sheetapp/program/startup.h"
+#include "sheetapp/window/programname.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -175,9 +175,9 @@ void PaintBlock(App& app, HDC dc, CellRange block, int x, int y) {
     block.row2 = int16_t(std::min<int>(block.row2, kLastRow));
     if (block.col1 > block.col2 || block.row1 > block.row2) return;
 
-    for (int c = 0; c <= block.col2; ++c) app.rowWidthCache[c] = int16_t(std::min(PageColumnWidth(app, c), 32767));
+    for (int c = 0; c <= block.col2; ++c) app.paintCache.rowWidths[c] = int16_t(std::min(PageColumnWidth(app, c), 32767));
     int right = x;
-    for (int c = block.col1; c <= block.col2; ++c) right += app.rowWidthCache[c];
+    for (int c = block.col1; c <= block.col2; ++c) right += app.paintCache.rowWidths[c];
     int bottom = y;
     for (int r = block.row1; r <= block.row2; ++r) bottom += PageRowHeight(app, r);
     const RECT rect{x, y, right - 1, bottom - 1};
@@ -194,7 +194,7 @@ void PaintBlock(App& app, HDC dc, CellRange block, int x, int y) {
     }
 
     int top = y;
-    const int lastCellLeft = right - app.rowWidthCache[block.col2];
+    const int lastCellLeft = right - app.paintCache.rowWidths[block.col2];
     for (int r = block.row1; r <= block.row2; ++r) {
         const RECT rowRect{x, top, right, top + PageRowHeight(app, r)};
         top = rowRect.bottom;
@@ -207,12 +207,12 @@ void PaintBlock(App& app, HDC dc, CellRange block, int x, int y) {
             }
         }
         for (int c = first; c <= std::min<int>(block.col2 + 1, kLastColumn); ++c)
-            app.rowStyleCache[c] = int16_t(SheetCellStyle(sheet, c, r));
+            app.paintCache.rowStyles[c] = int16_t(SheetCellStyle(sheet, c, r));
         FillCellBackgrounds(app, dc, block, rowRect);
-        RECT cell{lastCellLeft, rowRect.top, lastCellLeft + app.rowWidthCache[block.col2], rowRect.bottom};
+        RECT cell{lastCellLeft, rowRect.top, lastCellLeft + app.paintCache.rowWidths[block.col2], rowRect.bottom};
         for (int c = block.col2; c >= first; --c) {
             PaintCell(app, dc, c, r, cell);
-            if (c > 0) cell.left -= app.rowWidthCache[c - 1];
+            if (c > 0) cell.left -= app.paintCache.rowWidths[c - 1];
         }
         PaintCellBorders(app, dc, r, block, rowRect);
     }
@@ -293,8 +293,10 @@ BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 
 }  // namespace
 
+void App::PrintStateDeleter::operator()(PrintState* state) const { delete state; }
+
 PrintState& AppPrintState(App& app) {
-    if (!app.print) app.print = std::make_unique<PrintState>();
+    if (!app.print) app.print.reset(new PrintState());
     return *app.print;
 }
 
@@ -506,7 +508,7 @@ void DrawHeaderFooter(App& app, HDC dc, int page) {
 bool PrintPages(App& app) {
     PrintState& st = AppPrintState(app);
     HDC dc = st.printerDC;
-    app.printing = 1;
+    app.printing = true;
     CountPages(app);
     DOCINFOW info{};
     info.cbSize = sizeof info;
@@ -528,7 +530,7 @@ bool PrintPages(App& app) {
         else
             AbortDoc(dc);
     }
-    app.printing = 0;
+    app.printing = false;
     return kept;
 }
 
@@ -669,7 +671,7 @@ bool WritePagePng(App& app, int page, int dpi, const std::string& path) {
     st.printBodyRect = RECT{dpi / 2, dpi / 2, width - dpi / 2, height - dpi / 2};
     // Column widths follow the page's resolution as on a printer of it.
     MeasurePrinterColumnRatio(app, dc, dpi);
-    app.printing = 1;
+    app.printing = true;
     CountPages(app);
     bool ok = page >= 0 && page < st.pageCount;
     if (ok) {
@@ -678,7 +680,7 @@ bool WritePagePng(App& app, int page, int dpi, const std::string& path) {
         PaintPage(app, dc);
         ok = gdi::WritePng(dc, path);
     }
-    app.printing = 0;
+    app.printing = false;
     Engine().printerPixelRatio = keptRatio;
     SelectObject(dc, oldBitmap);
     DeleteObject(bitmap);

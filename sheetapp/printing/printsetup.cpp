@@ -11,7 +11,8 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/printing/print.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/dialogtext.h"
+#include "sheetapp/window/help.h"
 
 namespace {
 

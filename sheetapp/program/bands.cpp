@@ -37,12 +37,6 @@ constexpr UINT kTooltipIds[] = {2700, 2701, 2702, 2703, 2719, 2704, 2705, 2706, 
                                 2709, 2710, 2711, 2712, 2713, 2714, 2715, 2716, 2717, 2718};
 static_assert(std::size(kButtons) == 27);
 
-HWND BandBar(const App& app, UINT bandId) {
-    if (!app.hwndBands) return nullptr;
-    const LRESULT index = SendMessageW(app.hwndBands, RB_IDTOINDEX, bandId, 0);
-    return index < 0 ? nullptr : CommandBands_GetCommandBar(app.hwndBands, UINT(index));
-}
-
 void AddToolbar(App& app, HWND bar) {
     app.tooltips.clear();
     for (UINT id : kTooltipIds) app.tooltips.push_back(LoadAppString(id).substr(0, kTooltipMax - 1));
@@ -91,13 +85,6 @@ HWND CreateCommandBands(App& app, HWND main) {
     CommandBands_AddAdornments(bands, app.hInstance, CMDBAR_HELP, nullptr);
     return bands;
 }
-
-HMENU GetMainMenu(const App& app) {
-    HWND bar = BandBar(app, kMenuBandId);
-    return bar ? CommandBar_GetMenu(bar, 0) : nullptr;
-}
-
-HWND GetToolbar(const App& app) { return BandBar(app, kToolbarBandId); }
 
 void ApplyCommandUi(App& app, const CommandUi& ui) {
     if (HMENU menu = GetMainMenu(app)) {

@@ -6,14 +6,11 @@
 #include <span>
 
 #include "platform/user/user.h"
+#include "sheetapp/window/bandbars.h"
 
 struct App;
 struct CommandUi;
 
-constexpr UINT kMenuBandId = 2;
-constexpr UINT kToolbarBandId = 3;
-// One band's restore record in the registry value "CommandBand".
-constexpr size_t kBandRestoreSize = 20;
 
 struct ToolbarButton {
     int image;  // -1 for a separator
@@ -26,10 +23,6 @@ std::span<const ToolbarButton> ToolbarButtons();
 
 // Made in WM_CREATE; null when the bands could not be made.
 HWND CreateCommandBands(App& app, HWND main);
-// The menu of the menu band's command bar; null without bands or bar.
-HMENU GetMainMenu(const App& app);
-// The toolbar's command bar; null without bands.
-HWND GetToolbar(const App& app);
 // Applies the states ComputeCommandUi decided.
 void ApplyCommandUi(App& app, const CommandUi& ui);
 

@@ -123,9 +123,9 @@ void ComputeToolbar(App& app, CommandUi& ui) {
     pressed[ID_TOOL_BOLD] = SelectionIsBold(sheet);
     pressed[ID_TOOL_ITALIC] = SelectionIsItalic(sheet);
     pressed[ID_TOOL_UNDERLINE] = SelectionIsUnderlined(sheet);
-    pressed[ID_TOOL_ALIGNLEFT] = SelectionHasAlignment(sheet, 1);
-    pressed[ID_TOOL_CENTER] = SelectionHasAlignment(sheet, 2);
-    pressed[ID_TOOL_ALIGNRIGHT] = SelectionHasAlignment(sheet, 3);
+    pressed[ID_TOOL_ALIGNLEFT] = SelectionHasAlignment(sheet, kAlignLeft);
+    pressed[ID_TOOL_CENTER] = SelectionHasAlignment(sheet, kAlignCenter);
+    pressed[ID_TOOL_ALIGNRIGHT] = SelectionHasAlignment(sheet, kAlignRight);
 }
 
 }  // namespace

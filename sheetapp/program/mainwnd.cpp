@@ -26,6 +26,7 @@
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/input.h"
 #include "sheetapp/dialogs/insertfunction.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/dialogs/names.h"
 #include "sheetapp/dialogs/options.h"
@@ -38,11 +39,11 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/window/settings.h"
-#include "sheetapp/grid/sheetcommands.h"
+#include "sheetapp/program/sheetcommands.h"
 #include "sheetapp/dialogs/sheets.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/tasks/taskdialogs.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
 #include "sheetapp/window/viewcommands.h"
 
@@ -131,17 +132,17 @@ bool EditCommand(App& app, UINT id) {
             FormulaBarUndo(bar);
             return true;
         case ID_EDIT_CUT:
-            if (!app.pointing) FormulaBarCut(bar);
+            if (!app.point.on) FormulaBarCut(bar);
             return true;
         case ID_EDIT_COPY:
-            if (!app.pointing) FormulaBarCopy(bar);
+            if (!app.point.on) FormulaBarCopy(bar);
             return true;
         case ID_EDIT_PASTE:
-            if (!app.pointing) FormulaBarPaste(bar);
+            if (!app.point.on) FormulaBarPaste(bar);
             return true;
         case ID_EDIT_CLEARALL:
         case ID_EDIT_CLEARCONTENTS:
-            if (!app.pointing) FormulaBarClear(bar);
+            if (!app.point.on) FormulaBarClear(bar);
             return true;
         case IDC_FMLBAR_ACCEPT:
             CommitEdit(app, true);
@@ -447,7 +448,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             const NMHDR* header = reinterpret_cast<const NMHDR*>(l);
             if (header && header->code == RBN_HEIGHTCHANGE) {
                 InvalidateView(app, kRedrawAll);
-                MoveChild(app.hwndVScroll, app.vScrollRect, true, false);
+                MoveChild(app.hwndVScroll, app.layout.vScrollRect, true, false);
             }
             break;
         }
@@ -522,9 +523,9 @@ void RelayoutMainWindow(App& app) {
     ComputeLayout(app, client, false);
     if (Worksheet* sheet = AppActiveSheet(app)) sheet->redraw = kRedrawAll;
     InvalidateRect(app.hwndMain, nullptr, FALSE);
-    MoveChild(app.hwndVScroll, app.vScrollRect, true, false);
-    MoveChild(app.hwndHScroll, app.hScrollRect, false, true);
-    MoveChild(app.hwndTabScroll, app.tabScrollRect, false, true);
+    MoveChild(app.hwndVScroll, app.layout.vScrollRect, true, false);
+    MoveChild(app.hwndHScroll, app.layout.hScrollRect, false, true);
+    MoveChild(app.hwndTabScroll, app.layout.tabScrollRect, false, true);
 }
 
 void ResetViewAfterLoad(App& app) {

@@ -1,12 +1,35 @@
 #include "sheetapp/program/startup.h"
 
+#include <memory>
+
+#include "engine/edit/context.h"
+#include "engine/formula/compiler.h"
+#include "engine/formula/functable.h"
+#include "engine/formula/functions/functions.h"
+#include "engine/model/apperror.h"
+#include "engine/model/locale.h"
+#include "platform/base/text.h"
+#include "platform/kernel/clock.h"
+#include "platform/user/clipboard.h"
+#include "sheetapp/dialogs/filterdialog.h"
+#include "sheetapp/dialogs/find.h"
+#include "sheetapp/dialogs/sheets.h"
+#include "sheetapp/grid/paint.h"
+#include "sheetapp/grid/selection.h"
+#include "sheetapp/grid/cell_edit.h"
+#include "sheetapp/printing/print.h"
+#include "sheetapp/program/commandui.h"
+#include "sheetapp/program/enginehost.h"
+#include "sheetapp/tasks/celltaskdialogs.h"
+#include "sheetapp/tasks/picture.h"
+#include "sheetapp/tasks/taskfunctions.h"
 #include "engine/model/workbook.h"
 #include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/program/bands.h"
 #include "sheetapp/grid/clipboard.h"
-#include "sheetapp/dialogs/customlists.h"
+#include "sheetapp/window/customlists.h"
 #include "sheetapp/files/files.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/window/layout.h"
@@ -16,6 +39,7 @@
 #include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/tasks/taskmenu.h"
+#include "sheetapp/window/usedfunctions.h"
 
 namespace {
 
@@ -107,10 +131,10 @@ void OnMainWindowCreate(App& app, HWND hwnd) {
     FormulaBarCreateIfShown(app, client, hwnd);
     app.splitBox->bounds.left = (client.right - client.left) * 2 / 3 + 1;
     ComputeLayout(app, client, false);
-    app.hwndVScroll = CreateScrollBar(app, hwnd, app.vScrollRect, SBS_VERT, kInitialRowRange);
-    app.hwndHScroll = CreateScrollBar(app, hwnd, app.hScrollRect, SBS_HORZ, kInitialColumnRange);
-    app.hwndTabScroll = CreateWindowExW(0, UPDOWN_CLASSW, u"", WS_CHILD | WS_VISIBLE | UDS_HORZ, app.tabScrollRect.left,
-                                        app.tabScrollRect.top, app.tabScrollRect.right - app.tabScrollRect.left,
+    app.hwndVScroll = CreateScrollBar(app, hwnd, app.layout.vScrollRect, SBS_VERT, kInitialRowRange);
+    app.hwndHScroll = CreateScrollBar(app, hwnd, app.layout.hScrollRect, SBS_HORZ, kInitialColumnRange);
+    app.hwndTabScroll = CreateWindowExW(0, UPDOWN_CLASSW, u"", WS_CHILD | WS_VISIBLE | UDS_HORZ, app.layout.tabScrollRect.left,
+                                        app.layout.tabScrollRect.top, app.layout.tabScrollRect.right - app.layout.tabScrollRect.left,
                                         kScrollBarSize, hwnd, reinterpret_cast<HMENU>(IDC_TABSCROLL), app.hInstance,
                                         nullptr);
     SendMessageW(app.hwndTabScroll, UDM_SETRANGE, 0, MAKELPARAM(kTabScrollMaximum, 0));
@@ -125,4 +149,80 @@ void ExitApp(App& app) {
     SaveSettings(app);
     PostQuitMessage(0);
     CloseWorkbook(app);
+}
+
+namespace {
+
+// What the lower rooms call in the higher ones (window/calls.h).
+void InstallRoomCalls(App& app) {
+    RoomCalls& calls = app.calls;
+    calls.relayoutMainWindow = RelayoutMainWindow;
+    calls.resetViewAfterLoad = ResetViewAfterLoad;
+    calls.setWindowTitle = SetWindowTitle;
+    calls.updateCommandUI = UpdateCommandUI;
+    calls.getBandsRestoreData = GetBandsRestoreData;
+    calls.restoreBands = RestoreBands;
+    calls.insertTaskMenu = InsertTaskMenu;
+    calls.cellTaskCommand = CellTaskCommand;
+    calls.afterTaskRun = AfterTaskRun;
+    calls.sheetsCommand = SheetsCommand;
+    calls.filterColumnCommand = FilterColumnCommand;
+    calls.createPrintCellFont = CreatePrintCellFont;
+    calls.syncEditor = SyncEditor;
+    calls.rowHeaderTextWidth = RowHeaderTextWidth;
+    calls.beginPointMode = BeginPointMode;
+}
+
+}  // namespace
+
+// Runs before the main window exists, in the order the program has always
+// started: engine state, locale, error record, defaults, the private
+// clipboard format, the random seed and the function list.
+void StartProgram(App& app) {
+    InstallRoomCalls(app);
+    FormulaBarInit(app.formulaBar);
+    ResetEngine();
+    app.host = std::make_unique<AppEngineHost>();
+    SetEngineHost(app.host.get());
+    LoadLocaleInfo(TheLocale(), 1024);
+    InstallFormulaHooks();
+    InstallTaskFunctions();
+    InstallPicturePopup();
+    AppError& error = TheAppError();
+    error.code = 0;
+    error.show = 1;
+    lstrcpynW(app.docDir, u"\\My Documents", kPathMax);
+    SelectionInit(app.point.range);
+    SelectionInit(app.point.previousRange);
+    app.clipboardFormat = RegisterClipboardFormatW(u"CF_LUMO");
+    if (app.clipboardFormat == 0) SetAppError(kErrInitialization);
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    SeedRandom(now.wMilliseconds);
+    ResetFindSettings();
+    UsedFunctionsReset(app.usedFunctions);
+    UsedFunctionsPush(app.usedFunctions, kFnAverage);
+    UsedFunctionsPush(app.usedFunctions, kFnIf);
+    UsedFunctionsPush(app.usedFunctions, kFnSum);
+    app.tabBar = std::make_unique<SheetTabBar>();
+    app.splitBox = std::make_unique<SplitBox>();
+}
+
+void StopProgram(App& app) {
+    app.customLists.clear();
+    app.tabBar.reset();
+    app.splitBox.reset();
+    CloseWorkbook(app);
+    CloseWorkbookState();
+    RemoveTaskFunctions();
+    RemovePicturePopup();
+    SetEngineHost(nullptr);
+}
+
+int LumoMain(const std::u16string& commandLine) {
+    App app;
+    StartProgram(app);
+    const int result = WinMain(lumoResourceModule(), nullptr, commandLine, SW_SHOW);
+    StopProgram(app);
+    return result;
 }

@@ -4,15 +4,23 @@
 #include <string>
 
 #include "platform/user/user.h"
+#include "sheetapp/window/programname.h"
 
 struct App;
 
-constexpr const char16_t* kMainWindowClass = u"Lumo Application";
-constexpr const char16_t* kProgramTitle = u"Lumo";
 
 // The command line as a path: a line that begins with a double quote and is
 // shorter than 300 characters loses that quote and a closing one.
 std::u16string CommandLinePath(const std::u16string& commandLine);
+
+// The program's start around a new App: the rooms handed to each other, the
+// engine reset and given its host, the task functions and defaults
+// installed. StopProgram closes the workbook and takes all of it down again
+// before the App goes.
+void StartProgram(App& app);
+void StopProgram(App& app);
+// The program: WinMain's body with the App made for it (main.cpp's one call).
+int LumoMain(const std::u16string& commandLine);
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, const std::u16string& commandLine, int show);
 bool InitInstance(App& app, HINSTANCE instance, HINSTANCE previous, int show);

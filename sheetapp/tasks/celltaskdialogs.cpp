@@ -6,13 +6,14 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
 #include "sheetapp/files/files.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/dialogtext.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/tasks/taskdialogs.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ constexpr int kCellTaskEditMax = 254;
 // The markers and the icon take up to 20 characters of the 255.
 constexpr int kCellTaskMarkersRoom = 20;
 constexpr int kCellTaskStoredMax = 255;
-constexpr int32_t kErrTaskTooLong = 44;
 
 bool MayMakeCellTask(const App& app) { return AppActiveSheet(app) && app.doc && !IsProtected(app); }
 

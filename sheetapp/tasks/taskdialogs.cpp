@@ -3,10 +3,11 @@
 #include "engine/model/apperror.h"
 #include "engine/formula/functable.h"
 #include "engine/model/heap.h"
-#include "engine/formula/lexer.h"
+#include "engine/text/lexer.h"
 #include "engine/model/reference.h"
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
+#include "engine/text/reftext.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
@@ -15,7 +16,8 @@
 #include "sheetapp/dialogs/insertfunction.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/dialogtext.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/tasks/taskmenu.h"
 #include "sheetapp/window/view.h"
 
@@ -23,7 +25,6 @@ namespace {
 
 constexpr int kTriggerKindCount = 4;
 // Application errors of the trigger edit.
-constexpr int32_t kErrMenuTextExpected = 42;
 
 WorkbookDoc* Doc() {
     App* app = TheApp();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/user/user.h"
+#include "engine/model/apperror.h"
 
 struct App;
 
@@ -36,7 +37,4 @@ bool InsertTaskPiece(App& app, HWND dialog, HWND edit, int button);
 // reported over the dialog and the caret goes to the error; false then.
 bool TaskTextCompiles(HWND dialog, HWND edit, const std::u16string& text);
 
-// A typed range that does not read as one ("Reference expected"): task
-// triggers, Cell Task's references and Chart Options' ranges.
-constexpr int32_t kErrReferenceExpected = 41;
 

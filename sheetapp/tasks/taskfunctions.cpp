@@ -96,7 +96,7 @@ bool PopFlagIfGiven(uint32_t& out) {
 bool SheetIndexValid(App& app, int32_t number) { return number >= 1 && number <= app.doc->sheets.size; }
 
 // Pops the sheet number of CellRef and RangeRef when it was given; -1 when
-// not, with error 15 pending when it names no sheet.
+// not, with kErrOutOfMemory pending when it names no sheet.
 int32_t PopSheetNumber(App& app, int withSheet) {
     if (EvalArgCount() < withSheet) return -1;
     int32_t number = 0;
@@ -173,7 +173,7 @@ void TaskSel(App& app) {
     previous.type = kValueAreaRef3D;
     previous.firstSheet = previous.lastSheet = uint8_t(before.index);
     previous.range = before.selection.range;
-    app.selectionMoved = 1;
+    app.selectionMoved = true;
     if (EvalArgCount() >= 1) {
         SheetRange ref;
         EvalPopRef3D(ref);
@@ -199,7 +199,7 @@ void TaskActiveCell(App& app) {
 
 void TaskActiveSheet(App& app) {
     const int before = ActiveTaskSheet(app).index;
-    app.selectionMoved = 1;
+    app.selectionMoved = true;
     if (EvalArgCount() >= 1) {
         int32_t number = 0;
         EvalPopInt(number);

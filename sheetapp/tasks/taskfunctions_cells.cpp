@@ -7,7 +7,7 @@
 
 #include "engine/edit/clearing.h"
 #include "engine/text/compare.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/formula/functions/args.h"
 #include "engine/formula/recalc.h"
 #include "engine/edit/refadjust.h"
@@ -17,7 +17,7 @@
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/dialogs/filterdialog.h"
 #include "sheetapp/tasks/taskfunctions_internal.h"

@@ -17,7 +17,7 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
-#include "sheetapp/program/startup.h"
+#include "sheetapp/window/programname.h"
 #include "sheetapp/tasks/taskfunctions.h"
 #include "sheetapp/tasks/taskfunctions_internal.h"
 

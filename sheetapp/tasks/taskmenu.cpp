@@ -6,7 +6,7 @@
 #include "engine/model/workbook.h"
 #include "platform/user/menu.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/program/bands.h"
+#include "sheetapp/window/bandbars.h"
 #include "sheetapp/res/ids.h"
 
 namespace {

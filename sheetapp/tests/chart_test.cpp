@@ -16,7 +16,7 @@
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
 #include "platform/gdi/surface.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
 #include "sheetapp/charts/chart.h"
 #include "sheetapp/charts/chartdraw.h"
 

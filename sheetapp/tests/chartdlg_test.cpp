@@ -13,7 +13,7 @@
 #include "platform/user/clipboard.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
 #include "sheetapp/charts/chart.h"
 #include "sheetapp/charts/chartdlg.h"
 #include "sheetapp/grid/protection.h"

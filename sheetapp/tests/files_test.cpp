@@ -14,7 +14,7 @@
 #include "sheetapp/files/files.h"
 #include "sheetapp/files/recentfiles.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/user/dialog.h"
 #include "sheetapp/files/files.h"
 #include "sheetapp/dialogs/filterdialog.h"
+#include "sheetapp/grid/filterbuttons.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
 

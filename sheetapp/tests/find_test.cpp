@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/edit/undo.h"
+#include "engine/text/valuetext.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"

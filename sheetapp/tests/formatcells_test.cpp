@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/edit/editcommands.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/edit/undo.h"
 #include "lumo_fixture.h"
 #include "platform/controls/propsheet.h"
@@ -13,7 +13,7 @@
 #include "platform/user/dialog.h"
 #include "sheetapp/dialogs/formatcells.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 namespace {
 
@@ -359,7 +359,7 @@ TEST_F(FormatCellsTest, FillAlignmentSurvivesUnlessAHorizontalValueIsPicked) {
         SendDlgItemMessageW(Page(), IDC_ALIGN_HORIZONTAL, LB_SETCURSEL, kCenterSelectionItem, 0);
         Ok();
     });
-    EXPECT_EQ(StyleHAlign(Style(0, 0)), kCenterAcrossSelection);
+    EXPECT_EQ(StyleHAlign(Style(0, 0)), kAlignCenterAcross);
 }
 
 TEST_F(FormatCellsTest, OutlineClickedOnceOutlinesTheEdgesAndTwiceDoesNot) {

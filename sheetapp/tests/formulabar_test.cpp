@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "lumo_fixture.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 namespace {
 
@@ -49,14 +49,14 @@ TEST_F(FormulaBarTest, ArrowKeysAfterAnOperatorPointAtCells) {
     Go(1, 0);
     harness.Type(u"=A1+");
     harness.Key("Down");
-    EXPECT_TRUE(app->pointing);
+    EXPECT_TRUE(app->point.on);
     EXPECT_EQ(EditorText(), u"=A1+B2");
     harness.Key("Down");
     EXPECT_EQ(EditorText(), u"=A1+B3");
     harness.Key("Right");
     EXPECT_EQ(EditorText(), u"=A1+C3");
     harness.Key("Enter");
-    EXPECT_FALSE(app->pointing);
+    EXPECT_FALSE(app->point.on);
     EXPECT_EQ(CellText(1, 0), u"=A1+C3");
     EXPECT_EQ(Active().col, 1);  // back on the sheet where the entry was made, moved down
     EXPECT_EQ(Active().row, 1);
@@ -68,7 +68,7 @@ TEST_F(FormulaBarTest, ATapAfterAParenthesisInsertsItsCell) {
     harness.Tap(c4.x, c4.y);
     EXPECT_EQ(EditorText(), u"=SUM(C4");
     harness.Type(u")");
-    EXPECT_FALSE(app->pointing);
+    EXPECT_FALSE(app->point.on);
     harness.Key("Enter");
     EXPECT_EQ(CellText(0, 0), u"=Sum(C4)");
 }
@@ -199,7 +199,7 @@ TEST_F(FormulaBarTest, TheInCellEditorCoversTheCellToTheGridsEdge) {
     RECT r;
     GetWindowRect(app->formulaBar.edit, &r);
     EXPECT_EQ(r.left, ColumnLeftX(*app, 1, false));
-    EXPECT_EQ(r.right, app->gridRect.right);
+    EXPECT_EQ(r.right, app->layout.gridRect.right);
     harness.Key("Down");  // pointing: the editor shrinks to the cell
     GetWindowRect(app->formulaBar.edit, &r);
     EXPECT_EQ(r.right, ColumnLeftX(*app, 2, false));

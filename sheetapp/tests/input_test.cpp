@@ -10,7 +10,7 @@
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/uielement.h"
 #include "engine/edit/undo.h"
 #include "engine/edit/editcommands.h"
@@ -121,7 +121,7 @@ TEST_F(InputTest, TheActiveCellEndsWhollyInView) {
             harness.PumpUntilIdle();
             const int column = Active().col, row = Active().row;
             const int left = ColumnLeftX(*app, column, false), top = RowTopY(*app, row, false);
-            const RECT& grid = app->gridRect;
+            const RECT& grid = app->layout.gridRect;
             const std::string where = std::string(move.name) + " at zoom " + std::to_string(setting.zoom) +
                                       (setting.frozen ? " frozen" : "") + (setting.panel ? " with the panel" : "");
             EXPECT_GE(left, grid.left) << where;
@@ -170,7 +170,7 @@ TEST_F(InputTest, AZoomKeepsTheActiveCellWhollyInView) {
                 change.run();
                 const int column = Active().col, row = Active().row;
                 const int left = ColumnLeftX(*app, column, false), top = RowTopY(*app, row, false);
-                const RECT& grid = app->gridRect;
+                const RECT& grid = app->layout.gridRect;
                 const std::string where = std::string(change.name) + (panel ? " with the panel" : "") +
                                           (frozen ? " frozen" : "");
                 EXPECT_GE(left, grid.left) << where;
@@ -194,7 +194,7 @@ TEST_F(InputTest, ThePanelComingUpKeepsTheActiveCellInView) {
     SipShowIM(SIPF_ON);
     harness.PumpUntilIdle();
     EXPECT_GT(Sheet().topRow, 0);
-    EXPECT_LE(RowTopY(*app, last - 1, false) + RowsHeight(*app, last - 1, last), app->gridRect.bottom);
+    EXPECT_LE(RowTopY(*app, last - 1, false) + RowsHeight(*app, last - 1, last), app->layout.gridRect.bottom);
     SipShowIM(SIPF_OFF);
     harness.PumpUntilIdle();
 }
@@ -218,11 +218,11 @@ TEST_F(InputTest, TapsSelectCellsHeadersAndTheSheet) {
     harness.Tap(b3.x, b3.y);
     EXPECT_EQ(Active().col, 1);
     EXPECT_EQ(Active().row, 2);
-    harness.Tap(ColumnLeftX(*app, 2, false) + 20, app->colHeaderRect.top + 5);
+    harness.Tap(ColumnLeftX(*app, 2, false) + 20, app->layout.colHeaderRect.top + 5);
     EXPECT_TRUE(RangesEqual(Sheet().selection.range, CellRange{0, 2, kLastRow, 2}));
-    harness.Tap(app->rowHeaderRect.left + 5, RowTopY(*app, 4, false) + 8);
+    harness.Tap(app->layout.rowHeaderRect.left + 5, RowTopY(*app, 4, false) + 8);
     EXPECT_TRUE(RangesEqual(Sheet().selection.range, CellRange{4, 0, 4, kLastColumn}));
-    harness.Tap(app->cornerRect.left + 5, app->cornerRect.top + 5);
+    harness.Tap(app->layout.cornerRect.left + 5, app->layout.cornerRect.top + 5);
     EXPECT_TRUE(IsWholeSheet(Sheet().selection.range));
 }
 
@@ -254,8 +254,8 @@ TEST_F(InputTest, EnterMovesAsTheSettingSays) {
 // Pen drags on header boundaries, the fill handle and the split box.
 class PenDragTest : public InputTest {
 protected:
-    int HeaderY() { return app->colHeaderRect.top + 5; }
-    int HeaderX() { return app->rowHeaderRect.left + 5; }
+    int HeaderY() { return app->layout.colHeaderRect.top + 5; }
+    int HeaderX() { return app->layout.rowHeaderRect.left + 5; }
     // The boundary right of a column, and below a row.
     int ColumnEdge(int column) { return ColumnLeftX(*app, column + 1, false); }
     int RowEdge(int row) { return RowTopY(*app, row + 1, false); }
@@ -308,7 +308,7 @@ TEST_F(PenDragTest, TheFillHandleFillsRightWhenDraggedDownAndRight) {
     EnterCellText(*app, u"7");
     Go(0, 0);
     Repaint();
-    const POINT handle{app->selFrameRect.right, app->selFrameRect.bottom};
+    const POINT handle{app->layout.selFrameRect.right, app->layout.selFrameRect.bottom};
     const POINT c3 = Centre(2, 2);
     DragApart(handle.x, handle.y, c3.x, c3.y);
     EXPECT_EQ(CellText(1, 0), u"7");
@@ -319,7 +319,7 @@ TEST_F(PenDragTest, TheFillHandleFillsRightWhenDraggedDownAndRight) {
     Go(0, 0);
     Repaint();
     const POINT a3 = Centre(0, 2);
-    DragApart(app->selFrameRect.right, app->selFrameRect.bottom, a3.x, a3.y);
+    DragApart(app->layout.selFrameRect.right, app->layout.selFrameRect.bottom, a3.x, a3.y);
     EXPECT_EQ(CellText(0, 2), u"7");
 }
 
@@ -330,8 +330,8 @@ TEST_F(PenDragTest, TheSplitBoxStopsAtItsLimits) {
     EXPECT_EQ(app->splitBox->bounds.left, kSplitBoxMinLeft);
     EXPECT_EQ(app->tabBar->bounds.right, kSplitBoxMinLeft);
     DragApart(kSplitBoxMinLeft + 2, y, 239, y);
-    EXPECT_EQ(app->splitBox->bounds.left, app->viewRect.right - kSplitBoxRightMargin);
-    EXPECT_EQ(app->hScrollRect.left, app->splitBox->bounds.right);
+    EXPECT_EQ(app->splitBox->bounds.left, app->layout.viewRect.right - kSplitBoxRightMargin);
+    EXPECT_EQ(app->layout.hScrollRect.left, app->splitBox->bounds.right);
 }
 
 TEST_F(PenDragTest, ADoubleTapOnABoundaryAutofits) {

@@ -9,7 +9,7 @@
 #include "sheetapp/dialogs/insertfunction.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/window/settings.h"
+#include "sheetapp/window/usedfunctions.h"
 
 namespace {
 

@@ -41,29 +41,29 @@ TEST_F(LayoutTest, PartsOfTheWindowAtStart) {
     const App& a = *app;
     // Below the command bands the formula bar takes 17 pixels; the scroll
     // bars 15, the headers 26 x 14.
-    EXPECT_EQ(a.viewRect.top, int(CommandBands_Height(a.hwndBands)) + kFormulaBarHeight);
-    EXPECT_EQ(a.clientRect.right, a.viewRect.right - kScrollBarSize);
-    EXPECT_EQ(a.clientRect.bottom, a.viewRect.bottom - kScrollBarSize);
-    EXPECT_EQ(a.gridRect.left, a.clientRect.left + kRowHeaderWidth);
-    EXPECT_EQ(a.gridRect.top, a.clientRect.top + kColumnHeaderHeight);
-    EXPECT_EQ(a.cornerRect.right, a.gridRect.left);
-    EXPECT_EQ(a.vScrollRect.left, a.viewRect.right - kScrollBarSize);
-    EXPECT_EQ(a.tabScrollRect.right - a.tabScrollRect.left, 27);
-    EXPECT_EQ(a.bottomStripRect.top, a.viewRect.bottom - kScrollBarSize);
+    EXPECT_EQ(a.layout.viewRect.top, int(CommandBands_Height(a.hwndBands)) + kFormulaBarHeight);
+    EXPECT_EQ(a.layout.clientRect.right, a.layout.viewRect.right - kScrollBarSize);
+    EXPECT_EQ(a.layout.clientRect.bottom, a.layout.viewRect.bottom - kScrollBarSize);
+    EXPECT_EQ(a.layout.gridRect.left, a.layout.clientRect.left + kRowHeaderWidth);
+    EXPECT_EQ(a.layout.gridRect.top, a.layout.clientRect.top + kColumnHeaderHeight);
+    EXPECT_EQ(a.layout.cornerRect.right, a.layout.gridRect.left);
+    EXPECT_EQ(a.layout.vScrollRect.left, a.layout.viewRect.right - kScrollBarSize);
+    EXPECT_EQ(a.layout.tabScrollRect.right - a.layout.tabScrollRect.left, 27);
+    EXPECT_EQ(a.layout.bottomStripRect.top, a.layout.viewRect.bottom - kScrollBarSize);
     // The split box starts at two thirds of the width.
-    EXPECT_EQ(a.splitBox->bounds.left, (a.viewRect.right - a.viewRect.left) * 2 / 3 + 1);
-    EXPECT_EQ(a.hScrollRect.left, a.splitBox->bounds.right);
+    EXPECT_EQ(a.splitBox->bounds.left, (a.layout.viewRect.right - a.layout.viewRect.left) * 2 / 3 + 1);
+    EXPECT_EQ(a.layout.hScrollRect.left, a.splitBox->bounds.right);
 }
 
 TEST_F(LayoutTest, FullScreenGivesTheCellsEverything) {
-    app->fullScreen = 1;
+    app->fullScreen = true;
     Relayout();
-    EXPECT_TRUE(EqualRect(&app->gridRect, &app->clientRect));
-    EXPECT_EQ(app->clientRect.right, app->viewRect.right);
-    for (const RECT* r : {&app->hScrollRect, &app->vScrollRect, &app->tabScrollRect, &app->bottomStripRect})
+    EXPECT_TRUE(EqualRect(&app->layout.gridRect, &app->layout.clientRect));
+    EXPECT_EQ(app->layout.clientRect.right, app->layout.viewRect.right);
+    for (const RECT* r : {&app->layout.hScrollRect, &app->layout.vScrollRect, &app->layout.tabScrollRect, &app->layout.bottomStripRect})
         EXPECT_TRUE(IsRectEmpty(r));
-    EXPECT_EQ(app->colHeaderRect.bottom, app->colHeaderRect.top);
-    EXPECT_EQ(app->rowHeaderRect.right, app->rowHeaderRect.left);
+    EXPECT_EQ(app->layout.colHeaderRect.bottom, app->layout.colHeaderRect.top);
+    EXPECT_EQ(app->layout.rowHeaderRect.right, app->layout.rowHeaderRect.left);
 }
 
 TEST_F(LayoutTest, SplitBoxIsClampedWhileDragged) {
@@ -74,11 +74,11 @@ TEST_F(LayoutTest, SplitBoxIsClampedWhileDragged) {
     EXPECT_EQ(app->splitBox->bounds.left, kSplitBoxMinLeft);
     app->splitBox->bounds.left = 10000;
     ComputeLayout(*app, client, true);
-    EXPECT_EQ(app->splitBox->bounds.left, app->viewRect.right - kSplitBoxRightMargin);
+    EXPECT_EQ(app->splitBox->bounds.left, app->layout.viewRect.right - kSplitBoxRightMargin);
 }
 
 TEST_F(LayoutTest, PixelsToCells) {
-    const int left = app->gridRect.left, top = app->gridRect.top;
+    const int left = app->layout.gridRect.left, top = app->layout.gridRect.top;
     EXPECT_EQ(ColumnFromX(*app, left), 0);
     EXPECT_EQ(ColumnFromX(*app, left + Width(0)), 0);  // the boundary belongs to the left column
     EXPECT_EQ(ColumnFromX(*app, left + Width(0) + 1), 1);
@@ -92,19 +92,19 @@ TEST_F(LayoutTest, PixelsToCells) {
 
 TEST_F(LayoutTest, HiddenColumnsTakeNoPixels) {
     SetColumnsHidden(Sheet().columns, 1, 2, true);
-    EXPECT_EQ(ColumnLeftX(*app, 3, false), app->gridRect.left + Width(0));
-    EXPECT_EQ(ColumnFromX(*app, app->gridRect.left + Width(0) + 1), 3);
+    EXPECT_EQ(ColumnLeftX(*app, 3, false), app->layout.gridRect.left + Width(0));
+    EXPECT_EQ(ColumnFromX(*app, app->layout.gridRect.left + Width(0) + 1), 3);
     EXPECT_EQ(ColumnsWidth(*app, 0, 4), Width(0) + Width(3));
 }
 
 TEST_F(LayoutTest, FrozenColumnsHideTheOnesBehindThem) {
     Freeze(1, -1);  // A:B frozen
     Sheet().leftColumn = 4;  // E
-    const int eLeft = app->gridRect.left + Width(0) + Width(1);
+    const int eLeft = app->layout.gridRect.left + Width(0) + Width(1);
     EXPECT_EQ(ColumnLeftX(*app, 3, false), eLeft);  // D lies behind the pane
     EXPECT_EQ(ColumnLeftX(*app, 3, true), eLeft - Width(3));
     EXPECT_EQ(ColumnLeftX(*app, 4, false), eLeft);
-    for (int x = app->gridRect.left; x < app->gridRect.right; ++x) {
+    for (int x = app->layout.gridRect.left; x < app->layout.gridRect.right; ++x) {
         int c = ColumnFromX(*app, x);
         EXPECT_TRUE(c != 2 && c != 3) << x;
     }
@@ -113,7 +113,7 @@ TEST_F(LayoutTest, FrozenColumnsHideTheOnesBehindThem) {
 
 TEST_F(LayoutTest, RangeRectangles) {
     RECT r;
-    const RECT& g = app->gridRect;
+    const RECT& g = app->layout.gridRect;
     EXPECT_EQ(RangeRect(*app, CellRange{0, 0, 0, 0}, r), 1);
     EXPECT_EQ(r.left, g.left);
     EXPECT_EQ(r.right, g.left + Width(0) - 1);
@@ -134,8 +134,8 @@ TEST_F(LayoutTest, VisibleRangeEndsWithTheLastPartlyVisibleCell) {
     CellRange v = VisibleRange(*app);
     EXPECT_EQ(v.col1, 0);
     EXPECT_EQ(v.row1, 0);
-    EXPECT_GT(ColumnLeftX(*app, v.col2 + 1, true), app->gridRect.right);
-    EXPECT_LE(ColumnLeftX(*app, v.col2, false), app->gridRect.right);
+    EXPECT_GT(ColumnLeftX(*app, v.col2 + 1, true), app->layout.gridRect.right);
+    EXPECT_LE(ColumnLeftX(*app, v.col2, false), app->layout.gridRect.right);
     Sheet().leftColumn = 254;
     EXPECT_EQ(LastVisibleColumn(*app), kLastColumn + 1);  // the sheet ends inside the grid
 }
@@ -167,7 +167,7 @@ TEST_F(LayoutTest, TheRowHeaderFitsTheLargestRowNumberShown) {
         Repaint();
         // (The test font keeps its size at every zoom, so small zooms widen.)
         if (zoom >= 100) {
-            EXPECT_EQ(app->rowHeaderRect.right - app->rowHeaderRect.left, ZoomX(*app, kRowHeaderWidth));
+            EXPECT_EQ(app->layout.rowHeaderRect.right - app->layout.rowHeaderRect.left, ZoomX(*app, kRowHeaderWidth));
         }
         for (int row : {999, 9990, 16300}) {
             SetSelection(*app, 0, row, Sheet().selection, 0, false);
@@ -178,13 +178,13 @@ TEST_F(LayoutTest, TheRowHeaderFitsTheLargestRowNumberShown) {
                 if (r.kind != gdi::testing::DrawKind::Text || r.text.empty() || r.text[0] < u'0' || r.text[0] > u'9')
                     continue;
                 ++numbers;
-                EXPECT_GE(r.rect.left, app->rowHeaderRect.left) << zoom << " " << std::string(r.text.begin(), r.text.end());
-                EXPECT_LT(r.rect.right, app->rowHeaderRect.right) << zoom << " " << std::string(r.text.begin(), r.text.end());
+                EXPECT_GE(r.rect.left, app->layout.rowHeaderRect.left) << zoom << " " << std::string(r.text.begin(), r.text.end());
+                EXPECT_LT(r.rect.right, app->layout.rowHeaderRect.right) << zoom << " " << std::string(r.text.begin(), r.text.end());
             }
             EXPECT_GT(numbers, 0) << zoom;
-            EXPECT_EQ(app->gridRect.left, app->rowHeaderRect.right);
+            EXPECT_EQ(app->layout.gridRect.left, app->layout.rowHeaderRect.right);
             // The active cell stays wholly in view beside the wider header.
-            EXPECT_GE(ColumnLeftX(*app, 0, false), app->gridRect.left);
+            EXPECT_GE(ColumnLeftX(*app, 0, false), app->layout.gridRect.left);
         }
     }
 }

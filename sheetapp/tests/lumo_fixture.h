@@ -11,7 +11,7 @@
 
 #include "engine/text/cellinput.h"
 #include "engine/text/valuetext.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
@@ -21,18 +21,20 @@
 #include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 class LumoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app = std::make_unique<App>();
+        StartProgram(*app);
         ASSERT_TRUE(InitInstance(*app, lumoResourceModule(), nullptr, SW_SHOW));
         harness.PumpUntilIdle();
     }
     void TearDown() override {
         if (app->hwndMain && IsWindow(app->hwndMain)) DestroyWindow(app->hwndMain);
         harness.PumpUntilIdle();
+        StopProgram(*app);
         app.reset();
     }
 

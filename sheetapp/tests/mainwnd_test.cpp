@@ -10,6 +10,7 @@
 #include "engine/formula/recalc.h"
 #include "lumo_fixture.h"
 #include "sheetapp/files/files.h"
+#include "sheetapp/program/enginehost.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
 #include "platform/user/sip.h"
@@ -132,7 +133,7 @@ TEST_F(MainWindowTest, WhileATaskRunsTheWorkbookStaysAndTheCloseWaitsForItsEnd) 
     SetEngineHost(&host);
     SendMessageW(app->hwndMain, WM_CHAR, u'5', 0);
     SendMessageW(app->formulaBar.edit, WM_CHAR, u'\r', 0);
-    SetEngineHost(&app->host);
+    SetEngineHost(app->host.get());
     EXPECT_GT(host.polls, 0);
     EXPECT_TRUE(host.workbookDuring);
     EXPECT_EQ(host.openResult, FALSE);
@@ -249,7 +250,7 @@ TEST_F(RecalcBreakTest, CommandsSentDuringARecalculationAreRefused) {
     host.main = app->hwndMain;
     SetEngineHost(&host);
     SendMessageW(app->hwndMain, WM_COMMAND, ID_EDIT_UNDO, 0);  // recalculates
-    SetEngineHost(&app->host);
+    SetEngineHost(app->host.get());
     EXPECT_GT(host.polls, 0);
     ASSERT_NE(Formula(kRows - 1), nullptr);
     EXPECT_DOUBLE_EQ(Value(0, kRows - 1)->Number(), kRows - 1);
@@ -278,7 +279,7 @@ TEST_F(RecalcBreakTest, ACloseDuringTheRecalculationOfAnOpenIsCarriedOutAfterIt)
     host.main = app->hwndMain;
     SetEngineHost(&host);
     EXPECT_EQ(SendOpenRequest(path, WithNul(path)), TRUE);
-    SetEngineHost(&app->host);
+    SetEngineHost(app->host.get());
     EXPECT_GT(host.polls, 0);
     harness.PumpUntilIdle();
     EXPECT_FALSE(IsWindow(app->hwndMain));
@@ -291,7 +292,7 @@ TEST_F(RecalcBreakTest, AnOpenRequestDuringARecalculationIsRefusedAndTheCloseWai
     WorkbookDoc* const doc = app->doc;
     SetEngineHost(&host);
     TypeIntoB1(u'3');
-    SetEngineHost(&app->host);
+    SetEngineHost(app->host.get());
     EXPECT_GT(host.polls, 0);
     EXPECT_EQ(host.openResult, FALSE);
     EXPECT_EQ(host.docDuring, doc);
@@ -322,7 +323,7 @@ TEST_F(MainWindowTest, TheWindowMakesRoomForTheInputPanelAndTakesItBack) {
     ASSERT_TRUE(SipGetInfo(&sip));
     ASSERT_TRUE(sip.fdwFlags & SIPF_ON);
     EXPECT_EQ(bottom(), sip.rcSipRect.top);
-    EXPECT_LE(app->hScrollRect.bottom, sip.rcSipRect.top);  // the sheet's scroll bar stays in view
+    EXPECT_LE(app->layout.hScrollRect.bottom, sip.rcSipRect.top);  // the sheet's scroll bar stays in view
     tapPanelButton();
     ASSERT_TRUE(SipGetInfo(&sip));
     EXPECT_FALSE(sip.fdwFlags & SIPF_ON);

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/model/heap.h"
+#include "engine/formula/namedefs.h"
 #include "engine/model/names.h"
 #include "engine/edit/undo.h"
 #include "lumo_fixture.h"

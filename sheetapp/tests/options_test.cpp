@@ -7,11 +7,11 @@
 #include "platform/controls/propsheet.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/dialogs/customlists.h"
+#include "sheetapp/window/customlists.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/dialogs/options.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 namespace {
 

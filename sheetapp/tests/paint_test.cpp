@@ -7,7 +7,7 @@
 #include "lumo_fixture.h"
 #include "sheetapp/grid/paint.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -77,8 +77,8 @@ TEST_F(PaintTest, ATextScrolledAwayStillOverflowsIntoThePane) {
     const auto texts = PaintTexts();
     const DrawRecord* drawn = Find(texts, text);
     ASSERT_NE(drawn, nullptr);
-    EXPECT_LT(drawn->rect.left, app->gridRect.left);
-    EXPECT_TRUE(DarkBetween(app->gridRect.left + 1, app->gridRect.left + 30, 0));
+    EXPECT_LT(drawn->rect.left, app->layout.gridRect.left);
+    EXPECT_TRUE(DarkBetween(app->layout.gridRect.left + 1, app->layout.gridRect.left + 30, 0));
 }
 
 TEST_F(PaintTest, NumbersStayInsideTheirCell) {
@@ -140,7 +140,7 @@ TEST_F(PaintTest, HiddenZerosKeepTheirFill) {
     Repaint();
     bool zeroDrawn = false;
     for (const DrawRecord& r : recorder.Take())
-        if (r.kind == DrawKind::Text && r.text == u"0" && r.rect.top >= app->gridRect.top) zeroDrawn = true;
+        if (r.kind == DrawKind::Text && r.text == u"0" && r.rect.top >= app->layout.gridRect.top) zeroDrawn = true;
     EXPECT_FALSE(zeroDrawn);
     EXPECT_EQ(harness.Pixel(Left(0) + 20, Top(0) + 8), RGB(255, 255, 0));
 }

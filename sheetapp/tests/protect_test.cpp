@@ -18,6 +18,7 @@
 #include "platform/kernel/testing_child.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
+#include "sheetapp/grid/formulabar.h"
 #include "sheetapp/program/commandui.h"
 #include "sheetapp/files/files.h"
 #include "sheetapp/program/mainwnd.h"

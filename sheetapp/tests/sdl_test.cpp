@@ -26,6 +26,11 @@ int ClickSelectsACell() {
     int result = 0;
     {
         App app;
+        StartProgram(app);
+        struct Stop {
+            App& app;
+            ~Stop() { StopProgram(app); }
+        } stop{app};
         if (!InitInstance(app, lumoResourceModule(), nullptr, SW_SHOW)) return 12;
         bool close = false;
         backend->Poll(&close, false);

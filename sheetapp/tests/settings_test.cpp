@@ -7,10 +7,11 @@
 #include "platform/controls/commctrl.h"
 #include "platform/kernel/registry.h"
 #include "sheetapp/program/bands.h"
-#include "sheetapp/dialogs/customlists.h"
+#include "sheetapp/window/customlists.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
+#include "sheetapp/window/usedfunctions.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/edit/editcommands.h"
 #include "engine/edit/undo.h"
 #include "engine/text/valuetext.h"
@@ -233,14 +233,14 @@ TEST_F(SheetCommandsTest, FullScreenZoomsOutToItsZoomAndBack) {
     EXPECT_TRUE(app->fullScreen);
     EXPECT_EQ(Sheet().zoom, 90);
     EXPECT_FALSE(IsWindowVisible(app->hwndBands));
-    EXPECT_EQ(app->gridRect.top, app->formulaBar.shown ? kFormulaBarHeight : 0);
+    EXPECT_EQ(app->layout.gridRect.top, app->formulaBar.shown ? kFormulaBarHeight : 0);
     Run(ID_VIEW_FULLSCREEN);
     EXPECT_EQ(Sheet().zoom, 100);
     EXPECT_TRUE(IsWindowVisible(app->hwndBands));
     RECT bands{};
     GetClientRect(app->hwndBands, &bands);
     EXPECT_GT(bands.right, 0);
-    EXPECT_EQ(app->clientRect.top, bands.bottom + (app->formulaBar.shown ? kFormulaBarHeight : 0));
+    EXPECT_EQ(app->layout.clientRect.top, bands.bottom + (app->formulaBar.shown ? kFormulaBarHeight : 0));
 
     Sheet().zoom = 70;
     SetFullScreen(*app, true);

@@ -73,7 +73,7 @@ TEST_F(TabBarTest, CtrlAndShiftTapsMarkTabsWithoutActivating) {
 TEST_F(TabBarTest, TheScrollerStopsAtEitherEnd) {
     AddSheets(9);
     const int last = SheetTabBarCount(Bar()) - 1;
-    const RECT& scroller = app->tabScrollRect;
+    const RECT& scroller = app->layout.tabScrollRect;
     const POINT right{scroller.right - 5, scroller.top + 7}, left{scroller.left + 5, scroller.top + 7};
     harness.Command(ID_INSERT_WORKSHEET);  // the last tab current, scrolled into view
     harness.PumpUntilIdle();

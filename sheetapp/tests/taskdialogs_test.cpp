@@ -17,7 +17,8 @@
 #include "platform/user/dialog.h"
 #include "platform/user/menu.h"
 #include "sheetapp/program/bands.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
+#include "sheetapp/program/enginehost.h"
 #include "sheetapp/tasks/celltaskdialogs.h"
 #include "sheetapp/tasks/globaltasks.h"
 #include "sheetapp/grid/input.h"
@@ -108,6 +109,7 @@ protected:
         MSG quit;
         PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         app = std::make_unique<App>();
+        StartProgram(*app);
         ASSERT_TRUE(InitInstance(*app, lumoResourceModule(), lumoResourceModule(), SW_SHOW));
         harness.PumpUntilIdle();
     }
@@ -423,7 +425,7 @@ TEST_F(TaskDialogsTest, RunEndsTheDialogAndRunsTheCurrentTask) {
         EXPECT_EQ(host.polls, 0);
         Click(d, IDC_TASK_RUN);
     }});
-    SetEngineHost(&app->host);
+    SetEngineHost(app->host.get());
     EXPECT_GT(host.polls, 0);
     EXPECT_EQ(app->doc->taskChoice, 1);
     EXPECT_TRUE(Messages().empty());
@@ -483,7 +485,7 @@ TEST_F(TaskDialogsTest, ATaskItemRunsItsTaskAndTheDialogRebuildsTheItems) {
     SetEngineHost(&host);
     harness.Command(ID_TASK_FIRST_ITEM + 1);
     harness.PumpUntilIdle();
-    SetEngineHost(&app->host);
+    SetEngineHost(app->host.get());
     EXPECT_GT(host.polls, 0);
     EXPECT_TRUE(Messages().empty());  // the broken task did not run
     // A new workbook has no menu tasks.
@@ -735,7 +737,7 @@ TEST_F(TaskDialogsTest, ADoubleTapOnACellTaskOpensItsDialog) {
         shown = Text(GetActiveWindow(), IDC_CELLTASK_TEXT);
         SendMessageW(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
     });
-    const POINT p{app->gridRect.left + 5, app->gridRect.top + 5};
+    const POINT p{app->layout.gridRect.left + 5, app->layout.gridRect.top + 5};
     SendMessageW(app->hwndMain, WM_LBUTTONDBLCLK, 0, MAKELPARAM(p.x, p.y));
     harness.PumpUntilIdle();
     EXPECT_EQ(harness.IdleStepsLeft(), 0u);

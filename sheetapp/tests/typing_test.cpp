@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/formula/functable.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "lumo_fixture.h"
 #include "engine/edit/undo.h"
 #include "sheetapp/program/commandui.h"
@@ -9,7 +9,7 @@
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 namespace {
 

@@ -1,38 +1,17 @@
 #include "sheetapp/window/app.h"
 
 #include <cassert>
-#include <cstring>
-#include <type_traits>
 #include <vector>
 
-#include "engine/formula/compiler.h"
-#include "engine/formula/context.h"
-#include "engine/text/locale.h"
-#include "engine/formula/functions/functions.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
 #include "platform/controls/propsheet.h"
-#include "platform/kernel/clock.h"
-#include "platform/user/clipboard.h"
-#include "sheetapp/files/files.h"
-#include "sheetapp/dialogs/find.h"
-#include "sheetapp/tasks/globaltasks.h"
-#include "sheetapp/grid/paint.h"
-#include "sheetapp/dialogs/passworddialogs.h"
-#include "sheetapp/tasks/picture.h"
-#include "sheetapp/printing/print.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
-#include "sheetapp/program/startup.h"
-#include "sheetapp/tasks/taskfunctions.h"
-#include "sheetapp/tasks/taskmenu.h"
 #include "sheetapp/window/view.h"
 
 namespace {
 
 App* g_app = nullptr;
-
-constexpr int kClipboardFormatError = 21;
 
 }  // namespace
 
@@ -65,163 +44,9 @@ INT_PTR RunAppPropertySheet(App& app, UINT caption, const int* templates, int co
 
 Worksheet* AppActiveSheet(const App& app) { return app.doc ? app.doc->activeSheet : nullptr; }
 
-// Construction runs before the main window exists, in the order the program
-// has always started: engine state, locale, error record, defaults, the
-// private clipboard format, the random seed and the function list.
 App::App() {
     assert(!g_app && "one App at a time");
     g_app = this;
-    FormulaBarInit(formulaBar);
-    ResetEngine();
-    SetEngineHost(&host);
-    LoadLocaleInfo(TheLocale(), 1024);
-    InstallFormulaHooks();
-    InstallTaskFunctions();
-    InstallPicturePopup();
-    AppError& error = TheAppError();
-    error.code = 0;
-    error.show = 1;
-    lstrcpynW(docDir, u"\\My Documents", kPathMax);
-    SelectionInit(pointRange);
-    SelectionInit(prevPointRange);
-    clipboardFormat = RegisterClipboardFormatW(u"CF_LUMO");
-    if (clipboardFormat == 0) SetAppError(kClipboardFormatError);
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    SeedRandom(now.wMilliseconds);
-    ResetFindSettings();
-    UsedFunctionsReset(usedFunctions);
-    UsedFunctionsPush(usedFunctions, 5);
-    UsedFunctionsPush(usedFunctions, 37);
-    UsedFunctionsPush(usedFunctions, 3);
-    tabBar = std::make_unique<SheetTabBar>();
-    splitBox = std::make_unique<SplitBox>();
 }
 
-App::~App() {
-    customLists.clear();
-    tabBar.reset();
-    splitBox.reset();
-    CloseWorkbook(*this);
-    CloseWorkbookState();
-    RemoveTaskFunctions();
-    RemovePicturePopup();
-    SetEngineHost(nullptr);
-    g_app = nullptr;
-}
-
-// ---- The engine's host ---------------------------------------------------
-
-void AppEngineHost::InvalidateView() {
-    if (App* app = TheApp()) ::InvalidateView(*app, 0);
-}
-
-void AppEngineHost::BeginViewUpdate() {
-    if (App* app = TheApp()) ::BeginViewUpdate(*app);
-}
-
-void AppEngineHost::EndViewUpdate() {
-    if (App* app = TheApp()) ::EndViewUpdate(*app);
-}
-
-void AppEngineHost::SheetTabBarSelectTab(int tab) {
-    if (App* app = TheApp()) ::SheetTabBarSelectTab(*app->tabBar, tab, true);
-}
-
-void AppEngineHost::SheetTabBarRemoveTab(int tab) {
-    if (App* app = TheApp()) ::SheetTabBarRemoveTab(*app->tabBar, tab);
-}
-
-// Fill and Series continue the App's custom lists.
-int AppEngineHost::CustomListCount() {
-    App* app = TheApp();
-    return app ? int(app->customLists.size()) : 0;
-}
-
-const WCHAR* AppEngineHost::CustomList(int n) {
-    App* app = TheApp();
-    if (!app || n < 0 || size_t(n) >= app->customLists.size()) return nullptr;
-    return app->customLists[size_t(n)].c_str();
-}
-
-int AppEngineHost::ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) {
-    HWND window = static_cast<HWND>(owner);
-    if (!window) window = TheApp() ? TheApp()->hwndMain : nullptr;
-    return MessageBoxW(window, text, caption, flags);
-}
-
-TextExtent AppEngineHost::MeasureText(const FontRec& font, const WCHAR* text, int length) {
-    App* app = TheApp();
-    SIZE size{};
-    if (app && app->measureDc) {
-        // Cells are being painted: the cell's font is selected, zoomed.
-        GetTextExtentPoint32W(app->measureDc, text, length, &size);
-        return TextExtent{size.cx, size.cy};
-    }
-    if (!measureDc_) measureDc_ = CreateCompatibleDC(nullptr);
-    // The font comes at the size to measure: autofit has scaled it to the
-    // sheet's zoom already.
-    SelectObject(measureDc_, FontForMeasuring(font));
-    GetTextExtentPoint32W(measureDc_, text, length, &size);
-    return TextExtent{size.cx, size.cy};
-}
-
-HFONT AppEngineHost::FontForMeasuring(const FontRec& font) {
-    // A workbook has few fonts; a long run of zoom changes starts the list
-    // afresh rather than letting it grow.
-    constexpr size_t kMeasureFontsMax = 16;
-    static_assert(std::has_unique_object_representations_v<LOGFONTW>, "compared byte by byte");
-    const LOGFONTW logFont = CellFontLogFont(font, nullptr);
-    for (const MeasureFont& kept : measureFonts_)
-        if (std::memcmp(&kept.logFont, &logFont, sizeof logFont) == 0) return kept.font;
-    if (measureFonts_.size() == kMeasureFontsMax) {
-        SelectObject(measureDc_, GetStockObject(SYSTEM_FONT));
-        for (const MeasureFont& kept : measureFonts_) DeleteObject(kept.font);
-        measureFonts_.clear();
-    }
-    measureFonts_.push_back(MeasureFont{logFont, CreateFontIndirectW(&logFont)});
-    return measureFonts_.back().font;
-}
-
-AppEngineHost::~AppEngineHost() {
-    if (measureDc_) DeleteDC(measureDc_);
-    for (const MeasureFont& kept : measureFonts_) DeleteObject(kept.font);
-}
-
-bool AppEngineHost::PromptPassword(std::u16string& password) {
-    App* app = TheApp();
-    return app && AskOpenPassword(*app, password);
-}
-
-bool AppEngineHost::ConfirmFileTasks() {
-    App* app = TheApp();
-    if (!app || !app->hwndMain) return false;
-    const std::u16string text = LoadAppString(IDS_FILE_TASKS);
-    return MessageBoxW(app->hwndMain, text.c_str(), kProgramTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-}
-
-bool AppEngineHost::BreakRequested() {
-    // A tap while a task runs asks to break it.
-    MSG msg;
-    return PeekMessageW(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE) != 0;
-}
-
-bool AppEngineHost::RecalcBreakRequested() {
-    // Escape waiting for the window stops a long recalculation; other keys
-    // stay queued for after it.
-    MSG msg;
-    if (!PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) || msg.wParam != VK_ESCAPE) return false;
-    PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
-    return true;
-}
-
-void AppEngineHost::RemoveTaskMenu() {
-    if (App* app = TheApp()) ::RemoveTaskMenu(*app);
-}
-
-void AppEngineHost::LoadGlobalTasks(WorkbookDoc& doc) { ::LoadGlobalTasks(doc); }
-
-int LumoMain(const std::u16string& commandLine) {
-    App app;
-    return WinMain(lumoResourceModule(), nullptr, commandLine, SW_SHOW);
-}
+App::~App() { g_app = nullptr; }

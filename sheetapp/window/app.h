@@ -1,9 +1,12 @@
 // The App: Lumo's whole application state in one object, made once for the
 // run of the program and reached by every window procedure, command and
 // painting routine. It owns the workbook, the formula bar, the painted window
-// parts of the bottom strip, the pointing buffers and the settings; the
+// parts of the bottom strip, its parts (layout, pointing, the resize drag,
+// the paint cache) and the settings; the
 // pools, the application error and the recalculation chain live in the
-// engine's context (engine/formula/context.h), which the App starts and ends.
+// engine's context (engine/edit/context.h). Making an App starts nothing:
+// the program starts and ends around it (StartProgram, StopProgram in
+// sheetapp/program/startup.h).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -17,7 +20,8 @@
 #include "fileio/xlsread.h"
 #include "platform/user/dialog.h"
 #include "platform/user/user.h"
-#include "sheetapp/grid/formulabar.h"
+#include "sheetapp/window/calls.h"
+#include "sheetapp/window/formulabarstate.h"
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/window/uielement.h"
 
@@ -27,48 +31,45 @@ struct PrintState;
 constexpr int kRecentFileCount = 4;
 constexpr int kPathMax = 260;
 constexpr int kUsedFunctionCount = 10;
+// Where Enter takes the active cell after an entry (Options; the registry
+// value "MoveEnter").
+enum EnterMove : int32_t { kEnterStays = 0, kEnterMovesRight = 1, kEnterMovesDown = 2 };
 // lastPen.x when the pen has not moved since the button went down.
 constexpr int32_t kNoPenPosition = -9999;
 
-// The engine's calls up into the program (view, tab bar, tasks menu, message
-// boxes, text measuring).
-class AppEngineHost : public EngineHost {
-public:
-    AppEngineHost() = default;
-    AppEngineHost(const AppEngineHost&) = delete;
-    AppEngineHost& operator=(const AppEngineHost&) = delete;
-    ~AppEngineHost() override;
+// Where the main window's parts lie; ComputeLayout sets them.
+struct AppLayout {
+    RECT viewRect{}, clientRect{}, hScrollRect{}, vScrollRect{}, tabScrollRect{}, bottomStripRect{}, gridRect{},
+        colHeaderRect{}, rowHeaderRect{}, cornerRect{}, selFrameRect{};
+};
 
-    void InvalidateView() override;
-    void BeginViewUpdate() override;
-    void EndViewUpdate() override;
-    void SheetTabBarSelectTab(int tab) override;
-    void SheetTabBarRemoveTab(int tab) override;
-    int ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) override;
-    TextExtent MeasureText(const FontRec& font, const WCHAR* text, int length) override;
-    // The password of a workbook being opened (passworddialogs.h).
-    bool PromptPassword(std::u16string& password) override;
-    bool ConfirmFileTasks() override;
-    bool BreakRequested() override;
-    bool RecalcBreakRequested() override;
-    // The Tasks menu's items and the registry's global tasks (taskmenu.h,
-    // globaltasks.h).
-    void RemoveTaskMenu() override;
-    void LoadGlobalTasks(WorkbookDoc& doc) override;
-    // Fill and Series continue the App's custom lists.
-    int CustomListCount() override;
-    const WCHAR* CustomList(int n) override;
+// Reference pointing: while an edit is open, the pen and the keys pick a
+// reference to insert into it (BeginPointMode).
+struct PointingState {
+    bool on = false;
+    Worksheet* sheet = nullptr;    // the sheet the edit began on
+    SheetSelection range;          // the reference being picked
+    SheetSelection previousRange;  // the one drawn last
+    int32_t savedLeft = 0, savedTop = 0;  // the view the edit began with
+};
 
-private:
-    // Autofit measures cell after cell outside painting: the fonts it asks
-    // for are made once each and kept, with a device context to measure in.
-    struct MeasureFont {
-        LOGFONTW logFont;
-        HFONT font;
-    };
-    HFONT FontForMeasuring(const FontRec& font);
-    std::vector<MeasureFont> measureFonts_;
-    HDC measureDc_ = nullptr;
+// A column's right or a row's bottom border being dragged.
+struct ResizeDrag {
+    int16_t column = 0;
+    int32_t x = 0, startX = 0, oldX = -1;
+    int16_t row = 0;
+    int32_t y = 0, startY = 0, oldY = -1;
+};
+
+// What painting keeps from cell to cell of a row.
+struct PaintCache {
+    int32_t fontIndex = -1;
+    int16_t rowStyles[kColumnCount] = {};
+    int16_t rowWidths[kColumnCount] = {};
+    // The cell font selected while cells are painted (fontIndex's), and the
+    // device context whose selected font measures cell texts meanwhile.
+    HFONT cellFont = nullptr;
+    HDC measureDc = nullptr;
 };
 
 struct App {
@@ -77,39 +78,27 @@ struct App {
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    uint32_t selectionMoved = 0;
+    AppLayout layout;
+    PointingState point;
+    ResizeDrag resize;
+    PaintCache paintCache;
+
+    bool selectionMoved = false;
     RECT bandsRect{};
     WCHAR recentFiles[kRecentFileCount][kPathMax] = {};
     SheetRange lastCopiedRange;
     WCHAR docDir[kPathMax] = {};
     RECT editorRect{};
-    // Layout (ComputeLayout).
-    RECT viewRect{}, clientRect{}, hScrollRect{}, vScrollRect{}, tabScrollRect{}, bottomStripRect{}, gridRect{},
-        colHeaderRect{}, rowHeaderRect{}, cornerRect{}, selFrameRect{};
-    int32_t fullScreen = 0;
+    bool fullScreen = false;
     int32_t fullScreenZoomLimit = 1;
     int32_t fullScreenZoom = 90;
-    int16_t resizeColumn = 0;
-    int32_t resizeX = 0, resizeStartX = 0, resizeOldX = -1;
-    int16_t resizeRow = 0;
-    int32_t resizeY = 0, resizeStartY = 0, resizeOldY = -1;
-    int32_t moveEnter = 2;
-    int32_t mouseCaptured = 0;
+    int32_t moveEnter = kEnterMovesDown;  // EnterMove, kept in the registry
+    bool mouseCaptured = false;
     int32_t mouseMode = 0;
     int32_t updateBatch = 0;
     std::unique_ptr<SheetTabBar> tabBar;
     std::unique_ptr<SplitBox> splitBox;
     uint16_t selectGesture = 0;
-    // Reference pointing.
-    Worksheet* pointSheet = nullptr;
-    SheetSelection pointRange;
-    SheetSelection prevPointRange;
-    int32_t pointing = 0;
-    int32_t pointSavedLeft = 0, pointSavedTop = 0;
-    // Row painting caches.
-    int32_t fontCacheIndex = -1;
-    int16_t rowStyleCache[kColumnCount] = {};
-    int16_t rowWidthCache[kColumnCount] = {};
     uint16_t formatCellsPage = 0;
     int32_t usedFunctions[kUsedFunctionCount] = {};
     std::vector<std::u16string> customLists;
@@ -135,20 +124,22 @@ struct App {
         int32_t x = kNoPenPosition;
         int32_t y = 0;
     } lastPen;
-    uint32_t printing = 0;
-    // Page setup and the page being printed (print.h), made when first used.
-    std::unique_ptr<PrintState> print;
+    bool printing = false;
+    // Not of the model: the engine's host (the program's, made at start).
+    std::unique_ptr<EngineHost> host;
+    // Page setup and the page being printed (print.h), made when first used;
+    // the printing room, which knows it, deletes it.
+    struct PrintStateDeleter {
+        void operator()(PrintState* state) const;
+    };
+    std::unique_ptr<PrintState, PrintStateDeleter> print;
 
-    // Not of the model: the engine's host, and the device context whose
-    // selected font measures cell texts while cells are painted.
-    AppEngineHost host;
-    HDC measureDc = nullptr;
-    // The cell font selected while cells are painted (fontCacheIndex's).
-    HFONT cellFont = nullptr;
     // The toolbar's tooltip texts; the command bar points at them.
     std::vector<std::u16string> tooltips;
     // WM_CLOSE came while a task ran; it is posted again when the task ends.
     bool closePending = false;
+    // The rooms above the window and the grid, handed in at start.
+    RoomCalls calls;
 };
 
 // The one App of the program; null outside a run.
@@ -165,5 +156,3 @@ INT_PTR RunAppPropertySheet(App& app, UINT caption, const int* templates, int co
 // Usually the active sheet of the open workbook; null without one.
 Worksheet* AppActiveSheet(const App& app);
 
-// The program: WinMain's body with the App made for it (main.cpp's one call).
-int LumoMain(const std::u16string& commandLine);

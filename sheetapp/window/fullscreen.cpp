@@ -2,7 +2,6 @@
 
 #include "engine/model/workbook.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/program/mainwnd.h"
 #include "sheetapp/window/layout.h"
 
 void SetFullScreen(App& app, bool on) {
@@ -35,6 +34,6 @@ void SetFullScreen(App& app, bool on) {
             ShowWindow(app.hwndBands, SW_SHOW);
         }
     }
-    RelayoutMainWindow(app);
+    app.calls.relayoutMainWindow(app);
     SyncScrollBars(app);
 }

@@ -6,9 +6,8 @@
 #include "engine/model/workbook.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/grid/formulabar.h"
-#include "sheetapp/grid/paint.h"
-#include "sheetapp/grid/selection.h"
+#include "sheetapp/window/formulabarstate.h"
+#include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -34,8 +33,8 @@ struct Axis {
     int FirstFrozen() const { return columns ? sheet.firstFrozenColumn : sheet.firstFrozenRow; }
     int LastFrozen() const { return columns ? sheet.lastFrozenColumn : sheet.lastFrozenRow; }
     int Scroll() const { return columns ? sheet.leftColumn : sheet.topRow; }
-    int GridStart() const { return columns ? app.gridRect.left : app.gridRect.top; }
-    int GridEnd() const { return columns ? app.gridRect.right : app.gridRect.bottom; }
+    int GridStart() const { return columns ? app.layout.gridRect.left : app.layout.gridRect.top; }
+    int GridEnd() const { return columns ? app.layout.gridRect.right : app.layout.gridRect.bottom; }
 
     int FirstDisplayed() const { return Frozen() ? FirstFrozen() : Scroll(); }
     // The next index in display order; Last() + 1 past the end.
@@ -138,7 +137,7 @@ int RowHeaderWidth(const App& app, int top, int bottom) {
         row = rows.Next(row);
     }
     constexpr int kNumberMargin = 4;
-    return std::max(ZoomX(app, kRowHeaderWidth), RowHeaderTextWidth(rows.sheet, last) + kNumberMargin);
+    return std::max(ZoomX(app, kRowHeaderWidth), app.calls.rowHeaderTextWidth(rows.sheet, last) + kNumberMargin);
 }
 
 // The new first column (or row) a scroll bar code asks for; -1 for none.
@@ -171,63 +170,63 @@ void ComputeLayout(App& app, const RECT& client, bool keep) {
     const Worksheet* sheet = AppActiveSheet(app);
     const bool headers = sheet && sheet->showHeaders && !app.fullScreen;
     if (!keep) {
-        app.clientRect = client;
+        app.layout.clientRect = client;
         RECT bands{};
-        if (app.hwndBands && IsWindowVisible(app.hwndBands) && GetClientRect(app.hwndBands, &bands)) app.clientRect.top = bands.bottom;
+        if (app.hwndBands && IsWindowVisible(app.hwndBands) && GetClientRect(app.hwndBands, &bands)) app.layout.clientRect.top = bands.bottom;
         if (app.formulaBar.shown) {
-            RECT bar{app.clientRect.left, app.clientRect.top, app.clientRect.right,
-                     app.clientRect.top + kFormulaBarHeight};
+            RECT bar{app.layout.clientRect.left, app.layout.clientRect.top, app.layout.clientRect.right,
+                     app.layout.clientRect.top + kFormulaBarHeight};
             FormulaBarMove(app.formulaBar, bar);
-            app.clientRect.top += kFormulaBarHeight;
+            app.layout.clientRect.top += kFormulaBarHeight;
         }
-        app.viewRect = app.clientRect;
-        app.cornerRect = app.clientRect;
+        app.layout.viewRect = app.layout.clientRect;
+        app.layout.cornerRect = app.layout.clientRect;
         if (!app.fullScreen) {
-            app.clientRect.right -= kScrollBarSize;
-            app.clientRect.bottom -= kScrollBarSize;
+            app.layout.clientRect.right -= kScrollBarSize;
+            app.layout.clientRect.bottom -= kScrollBarSize;
         }
-        app.colHeaderRect = app.clientRect;
-        app.rowHeaderRect = app.clientRect;
-        const RECT& c = app.clientRect;
+        app.layout.colHeaderRect = app.layout.clientRect;
+        app.layout.rowHeaderRect = app.layout.clientRect;
+        const RECT& c = app.layout.clientRect;
         if (headers) {
             const int h = ZoomY(app, kColumnHeaderHeight), w = RowHeaderWidth(app, c.top + h, c.bottom);
-            app.cornerRect = RECT{c.left, c.top, c.left + w, c.top + h};
-            app.colHeaderRect = RECT{c.left + w, c.top, c.right, c.top + h};
-            app.rowHeaderRect = RECT{c.left, c.top + h, c.left + w, c.bottom};
+            app.layout.cornerRect = RECT{c.left, c.top, c.left + w, c.top + h};
+            app.layout.colHeaderRect = RECT{c.left + w, c.top, c.right, c.top + h};
+            app.layout.rowHeaderRect = RECT{c.left, c.top + h, c.left + w, c.bottom};
         } else {
-            app.cornerRect = RECT{c.left, c.top, c.left, c.top};
-            app.colHeaderRect = RECT{c.left, c.top, c.right, c.top};
-            app.rowHeaderRect = RECT{c.left, c.top, c.left, c.bottom};
+            app.layout.cornerRect = RECT{c.left, c.top, c.left, c.top};
+            app.layout.colHeaderRect = RECT{c.left, c.top, c.right, c.top};
+            app.layout.rowHeaderRect = RECT{c.left, c.top, c.left, c.bottom};
         }
     }
 
     RECT& split = app.splitBox->bounds;
-    const RECT& v = app.viewRect;
+    const RECT& v = app.layout.viewRect;
     if (app.fullScreen) {
         split.right = split.left;
-        app.tabScrollRect = app.tabBar->bounds = app.bottomStripRect = app.hScrollRect = app.vScrollRect = RECT{};
-        app.gridRect = app.clientRect;
+        app.layout.tabScrollRect = app.tabBar->bounds = app.layout.bottomStripRect = app.layout.hScrollRect = app.layout.vScrollRect = RECT{};
+        app.layout.gridRect = app.layout.clientRect;
         return;
     }
     const int s = v.bottom - kScrollBarSize;
     if (keep) split.left = std::max<LONG>(std::min<LONG>(split.left, v.right - kSplitBoxRightMargin), kSplitBoxMinLeft);
     split = RECT{split.left, s, split.left + 4, v.bottom};
-    app.tabScrollRect = RECT{v.left - 1, s, v.left + 26, v.bottom};
+    app.layout.tabScrollRect = RECT{v.left - 1, s, v.left + 26, v.bottom};
     app.tabBar->bounds = RECT{v.left + 26, s, split.left, v.bottom};
-    app.hScrollRect = RECT{split.right, s, v.right, v.bottom};
-    app.vScrollRect = RECT{v.right - kScrollBarSize, v.top - 1, v.right, s + 1};
-    app.bottomStripRect = RECT{v.left - 1, s, v.right, v.bottom};
-    app.gridRect = app.clientRect;
+    app.layout.hScrollRect = RECT{split.right, s, v.right, v.bottom};
+    app.layout.vScrollRect = RECT{v.right - kScrollBarSize, v.top - 1, v.right, s + 1};
+    app.layout.bottomStripRect = RECT{v.left - 1, s, v.right, v.bottom};
+    app.layout.gridRect = app.layout.clientRect;
     if (headers) {
-        app.gridRect.left = app.rowHeaderRect.right;
-        app.gridRect.top += ZoomY(app, kColumnHeaderHeight);
+        app.layout.gridRect.left = app.layout.rowHeaderRect.right;
+        app.layout.gridRect.top += ZoomY(app, kColumnHeaderHeight);
     }
 }
 
 bool FitRowHeader(App& app) {
     const Worksheet* sheet = AppActiveSheet(app);
     if (!sheet || !sheet->showHeaders || app.fullScreen || !app.hwndMain) return false;
-    const RECT& header = app.rowHeaderRect;
+    const RECT& header = app.layout.rowHeaderRect;
     if (RowHeaderWidth(app, header.top, header.bottom) == header.right - header.left) return false;
     RECT client;
     GetClientRect(app.hwndMain, &client);
@@ -254,7 +253,7 @@ int RowsHeight(const App& app, int first, int last) { return Rows(app).SumSizes(
 
 bool IsCellVisible(const App& app, int column, int row) {
     POINT p = CellTopLeft(app, column, row);
-    return p.x >= 0 && p.x <= app.gridRect.right && p.y >= 0 && p.y <= app.gridRect.bottom;
+    return p.x >= 0 && p.x <= app.layout.gridRect.right && p.y >= 0 && p.y <= app.layout.gridRect.bottom;
 }
 
 int LastVisibleColumn(const App& app) { return Columns(app).LastVisible(); }
@@ -301,7 +300,7 @@ CellRange FrozenRowsRange(const App& app) {
 }
 
 int RangeRect(const App& app, const CellRange& range, RECT& out) {
-    const RECT& g = app.gridRect;
+    const RECT& g = app.layout.gridRect;
     if (!RangesIntersect(range, VisibleRangeWithFrozen(app))) {
         out = RECT{g.left - 5, g.top - 5, g.left - 4, g.top - 4};
         return 0;
@@ -331,7 +330,7 @@ void OnHScroll(App& app, int code, int position, HWND control) {
     int target = ScrollTarget(code, position, left, LastVisibleColumn(app) - left, kLastColumn);
     if (target < 0 || target == left) return;
     if (sheet->columnsFrozen) target = std::max(target, sheet->lastFrozenColumn + 1);
-    BeginPointMode(app);
+    app.calls.beginPointMode(app);
     SetHorzScrollPos(app, target);
     sheet->leftColumn = target;
     InvalidateView(app, kRedrawScrolled);
@@ -344,7 +343,7 @@ void OnVScroll(App& app, int code, int position, HWND control) {
     int target = ScrollTarget(code, position, top, LastVisibleRow(app) - top, kLastRow);
     if (target < 0 || target == top) return;
     if (sheet->rowsFrozen) target = std::max(target, sheet->lastFrozenRow + 1);
-    BeginPointMode(app);
+    app.calls.beginPointMode(app);
     SetVertScrollPos(app, target);
     sheet->topRow = target;
     InvalidateView(app, kRedrawScrolled);

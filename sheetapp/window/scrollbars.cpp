@@ -1,6 +1,10 @@
 #include "sheetapp/window/scrollbars.h"
 
+#include <algorithm>
+
+#include "engine/model/sheet.h"
 #include "platform/user/control_defs.h"
+#include "sheetapp/window/app.h"
 
 int ScrollBarMaximum(HWND bar) {
     if (!bar) return 0;
@@ -15,4 +19,26 @@ void SetScrollBarRange(HWND bar, int maximum) {
 
 void SetScrollBarPosition(HWND bar, int position) {
     if (bar) SendMessageW(bar, SBM_SETPOS, WPARAM(position), TRUE);
+}
+
+void SetHorzScrollPos(App& app, int column) {
+    const Worksheet& sheet = *AppActiveSheet(app);
+    // The first scrolling column shows as the frozen pane's first column.
+    if (sheet.columnsFrozen) column -= sheet.lastFrozenColumn + 1 - sheet.firstFrozenColumn;
+    column = std::max(column, 0);
+    if (ScrollBarMaximum(app.hwndHScroll) < column) SetScrollBarRange(app.hwndHScroll, std::min(column, kLastColumn));
+    SetScrollBarPosition(app.hwndHScroll, column);
+}
+
+void SetVertScrollPos(App& app, int row) {
+    const Worksheet& sheet = *AppActiveSheet(app);
+    if (sheet.rowsFrozen) row -= sheet.lastFrozenRow + 1 - sheet.firstFrozenRow;
+    row = std::max(row, 0);
+    const int r = std::max(row, SheetLastRowIndex(sheet));
+    const int maximum = ScrollBarMaximum(app.hwndVScroll);
+    if (maximum < r)
+        SetScrollBarRange(app.hwndVScroll, std::min(r, kLastRow));
+    else if (r + kScrollBarRowSlack < maximum)
+        SetScrollBarRange(app.hwndVScroll, r + kScrollBarRowSlack);
+    SetScrollBarPosition(app.hwndVScroll, row);
 }

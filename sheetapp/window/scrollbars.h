@@ -14,3 +14,9 @@ int ScrollBarMaximum(HWND bar);
 // The range 0 .. maximum, redrawn.
 void SetScrollBarRange(HWND bar, int maximum);
 void SetScrollBarPosition(HWND bar, int position);
+
+struct App;
+// The bars at the active sheet's first scrolling column and row (a frozen
+// pane's scrolling part starts at the bar's 0).
+void SetHorzScrollPos(App& app, int column);
+void SetVertScrollPos(App& app, int row);

@@ -11,10 +11,10 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/program/bands.h"
-#include "sheetapp/dialogs/customlists.h"
+#include "sheetapp/window/bandbars.h"
+#include "sheetapp/window/customlists.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/program/startup.h"
+#include "sheetapp/window/programname.h"
 
 namespace {
 
@@ -89,12 +89,12 @@ void LoadSettings(App& app) {
         }
     }
     RegCloseKey(key);
-    if (bandsRead) RestoreBands(app, bands);
+    if (bandsRead) app.calls.restoreBands(app, bands);
 }
 
 void SaveSettings(App& app) {
     BYTE bands[2 * kBandRestoreSize];
-    const bool bandsKnown = GetBandsRestoreData(app, bands);
+    const bool bandsKnown = app.calls.getBandsRestoreData(app, bands);
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS &&
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
@@ -112,42 +112,4 @@ void SaveSettings(App& app) {
     for (int i = 0; i < kUsedFunctionCount; ++i) le::WriteI32(used + 4 * i, app.usedFunctions[i]);
     RegSetValueExW(key, u"UsedFn", 0, REG_BINARY, used, sizeof used);
     RegCloseKey(key);
-}
-
-void UsedFunctionsReset(int32_t* list) { std::fill(list, list + kUsedFunctionCount, -1); }
-
-void UsedFunctionsPush(int32_t* list, int32_t id) {
-    int32_t* end = list + kUsedFunctionCount;
-    int32_t* found = std::find(list, end, id);
-    if (found == list) return;
-    if (found == end) found = end - 1;
-    std::move_backward(list, found, found + 1);
-    list[0] = id;
-}
-
-bool ShowHelp(const WCHAR* topic) {
-    std::u16string commandLine = u"lumo.htm";
-    if (topic && *topic) commandLine += u"#" + std::u16string(topic);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(u"PegHelp.exe", commandLine.c_str(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
-                        &info)) {
-        // A "?" that does nothing looks broken: say there is no help.
-        MessageBoxW(GetActiveWindow(), LoadAppString(IDS_NO_HELP).c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    CloseHandle(info.hProcess);
-    CloseHandle(info.hThread);
-    return true;
-}
-
-void SetDialogTitle(HWND dialog, int, const WCHAR* text) {
-    if (text && *text) SetWindowTextW(dialog, text);
-}
-
-std::u16string DialogItemText(HWND dialog, int id, int max) {
-    if (max <= 0) return {};
-    std::u16string text(size_t(max) + 1, u'\0');
-    const int n = GetDlgItemTextW(dialog, id, text.data(), max + 1);
-    text.resize(size_t(n < 0 ? 0 : n));
-    return text;
 }

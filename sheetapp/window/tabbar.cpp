@@ -9,7 +9,6 @@
 #include "platform/user/control_defs.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
-#include "sheetapp/dialogs/sheets.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -281,5 +280,5 @@ void SheetTabBar::OnLButtonDown(uint32_t flags, int x, int) {
 void SheetTabBar::OnLButtonDblClk(uint32_t, int x, int) {
     App* app = TheApp();
     if (!app || app->formulaBar.editing || !ValidTab(*this, SheetTabBarTabAtX(*this, x))) return;
-    SheetsCommand(*app);
+    app->calls.sheetsCommand(*app);
 }

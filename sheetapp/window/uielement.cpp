@@ -55,10 +55,10 @@ void SplitBox::OnMouseMove(uint32_t, int x, int) {
     App* app = TheApp();
     if (!app) return;
     bounds.left = x - 2;
-    ComputeLayout(*app, app->clientRect, true);
-    InvalidateRect(app->hwndMain, &app->bottomStripRect, FALSE);
+    ComputeLayout(*app, app->layout.clientRect, true);
+    InvalidateRect(app->hwndMain, &app->layout.bottomStripRect, FALSE);
     if (app->hwndHScroll) {
-        const RECT& r = app->hScrollRect;
+        const RECT& r = app->layout.hScrollRect;
         MoveWindow(app->hwndHScroll, r.left, r.top, r.right - r.left, kScrollBarSize, TRUE);
     }
 }

@@ -4,7 +4,6 @@
 #include "engine/model/sheet.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
-#include "sheetapp/grid/typing.h"
 
 namespace {
 
@@ -29,8 +28,8 @@ bool RefreshScrolled(App& app, Worksheet& sheet) {
     const int top = sheet.topRow, oldTop = sheet.topRowPainted;
     if (top == oldTop && left == oldLeft) return false;
     if (top == oldTop) {
-        RECT area = app.gridRect;
-        if (headers) area.top = app.colHeaderRect.top;
+        RECT area = app.layout.gridRect;
+        if (headers) area.top = app.layout.colHeaderRect.top;
         if (sheet.columnsFrozen) area.left = ColumnLeftX(app, left, false);
         if (left < oldLeft && left + VisibleColumnCount(app, left) > oldLeft) {
             ScrollArea(app, area, ColumnsWidth(app, left, oldLeft), 0);
@@ -41,8 +40,8 @@ bool RefreshScrolled(App& app, Worksheet& sheet) {
             return true;
         }
     } else if (left == oldLeft) {
-        RECT area = app.gridRect;
-        if (headers) area.left = app.rowHeaderRect.left;
+        RECT area = app.layout.gridRect;
+        if (headers) area.left = app.layout.rowHeaderRect.left;
         if (sheet.rowsFrozen) area.top = RowTopY(app, top, false);
         if (top < oldTop && top + VisibleRowCount(app, top) > oldTop) {
             ScrollArea(app, area, 0, RowsHeight(app, top, oldTop));
@@ -53,18 +52,18 @@ bool RefreshScrolled(App& app, Worksheet& sheet) {
             return true;
         }
     }
-    InvalidateRect(app.hwndMain, &app.clientRect, FALSE);
+    InvalidateRect(app.hwndMain, &app.layout.clientRect, FALSE);
     return true;
 }
 
 void RefreshSelection(App& app, const Worksheet& sheet) {
-    InvalidateRect(app.hwndMain, &app.gridRect, FALSE);
+    InvalidateRect(app.hwndMain, &app.layout.gridRect, FALSE);
     if (!sheet.showHeaders || app.fullScreen) return;
     const CellRange& now = sheet.selection.range;
     const CellRange& before = sheet.paintedRange;
-    if (IsWholeColumns(now) || IsWholeColumns(before)) InvalidateRect(app.hwndMain, &app.colHeaderRect, FALSE);
-    if (SpansAllColumns(now) || SpansAllColumns(before)) InvalidateRect(app.hwndMain, &app.rowHeaderRect, FALSE);
-    if (IsWholeSheet(now) || IsWholeSheet(before)) InvalidateRect(app.hwndMain, &app.cornerRect, FALSE);
+    if (IsWholeColumns(now) || IsWholeColumns(before)) InvalidateRect(app.hwndMain, &app.layout.colHeaderRect, FALSE);
+    if (SpansAllColumns(now) || SpansAllColumns(before)) InvalidateRect(app.hwndMain, &app.layout.rowHeaderRect, FALSE);
+    if (IsWholeSheet(now) || IsWholeSheet(before)) InvalidateRect(app.hwndMain, &app.layout.cornerRect, FALSE);
 }
 
 }  // namespace
@@ -117,5 +116,5 @@ void RefreshView(App& app) {
         InvalidateRect(app.hwndMain, nullptr, FALSE);
     }
     UpdateWindow(app.hwndMain);
-    SyncEditor(app);
+    app.calls.syncEditor(app);
 }

@@ -4,10 +4,10 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/settings.h"
-#include "sheetapp/program/startup.h"
+#include "sheetapp/window/programname.h"
 #include "sheetapp/window/view.h"
 
 namespace {

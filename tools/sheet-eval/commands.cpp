@@ -4,9 +4,9 @@
 
 #include "engine/model/apperror.h"
 #include "engine/edit/clearing.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/edit/editcommands.h"
-#include "engine/formula/lexer.h"
+#include "engine/text/lexer.h"
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"

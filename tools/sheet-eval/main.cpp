@@ -60,19 +60,19 @@
 #include <unordered_map>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/text/cellinput.h"
-#include "engine/formula/formulahooks.h"
+#include "engine/text/formulahooks.h"
 #include "engine/formula/formulashape.h"
 #include "engine/text/valuetext.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/compiler.h"
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/password.h"
 #include "engine/model/heap.h"
 #include "engine/model/host.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/pool.h"
 #include "engine/model/rangeiter.h"
 #include "engine/formula/recalc.h"
@@ -81,6 +81,7 @@
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
 #include "engine/formula/formulatext.h"
+#include "fileio/fileformats.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
@@ -470,14 +471,14 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
 bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
     const std::u16string path = Utf8ToUtf16(o.save);
     const int kind = FileKindOfPath(path.c_str());
-    if (kind == kFileCsv) {
+    if (!FileFormatOf(kind).Writable()) {
         std::fputs("sheet-eval: there is no comma-separated writer\n", stderr);
         return false;
     }
     if (!FolderOnDevice(path)) return false;
     // Only the native format keeps a password: the others would write the
     // protected workbook in the clear.
-    if ((o.password || doc.passwordCheck) && kind != kFileNative) {
+    if ((o.password || doc.passwordCheck) && !FileFormatOf(kind).keepsPassword) {
         std::fputs("sheet-eval: a workbook with a password is saved only in the native format (.lu)\n", stderr);
         return false;
     }

@@ -32,8 +32,8 @@
 #include <string>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
-#include "engine/formula/context.h"
+#include "engine/model/bytecode.h"
+#include "engine/edit/context.h"
 #include "engine/formula/formulatext.h"
 #include "engine/formula/opcodes.h"
 #include "engine/model/pool.h"

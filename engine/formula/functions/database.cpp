@@ -14,7 +14,7 @@
 #include "engine/formula/functions/args.h"
 #include "engine/formula/functable.h"
 #include "engine/formula/functions/functions.h"
-#include "engine/formula/lexer.h"
+#include "engine/text/lexer.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
 

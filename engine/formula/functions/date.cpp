@@ -16,7 +16,7 @@ namespace {
 // date further out, so clamping to 32 bits changes nothing that can be shown.
 int32_t Whole(double x) { return ClampToI32(x); }
 
-// The calendar fields of a serial argument; false (error 15 pushed) for a
+// The calendar fields of a serial argument; false (kErrOutOfMemory pushed) for a
 // negative serial or one outside the calendar.
 bool PopCalendar(SYSTEMTIME& st) {
     double serial = 0;

@@ -1,4 +1,4 @@
-#include "sheetapp/grid/typing.h"
+#include "sheetapp/grid/cell_edit.h"
 
 #include "engine/edit/editcommands.h"
 #include "engine/model/reference.h"
@@ -7,7 +7,7 @@
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/input.h"
 #include "sheetapp/window/layout.h"
@@ -27,7 +27,7 @@ RECT ActiveCellEditorRect(const App& app, bool cellWidthOnly) {
     r.left = ColumnLeftX(app, column, false);
     r.top = RowTopY(app, row, false);
     r.bottom = r.top + ZoomY(app, SheetVisibleRowPixels(sheet, row));
-    r.right = cellWidthOnly ? r.left + ZoomX(app, SheetVisibleColumnPixels(sheet, column)) : app.gridRect.right;
+    r.right = cellWidthOnly ? r.left + ZoomX(app, SheetVisibleColumnPixels(sheet, column)) : app.layout.gridRect.right;
     return r;
 }
 
@@ -77,19 +77,19 @@ void SyncEditor(App& app) {
     if (!sheet) return;
     if (bar.editing) {
         if (!bar.shown) {
-            RECT r = ActiveCellEditorRect(app, app.pointing != 0);
-            if ((app.pointing && sheet != app.pointSheet) || r.left < app.gridRect.left || r.top < app.gridRect.top)
+            RECT r = ActiveCellEditorRect(app, app.point.on != 0);
+            if ((app.point.on && sheet != app.point.sheet) || r.left < app.layout.gridRect.left || r.top < app.layout.gridRect.top)
                 r = RECT{-1, -1, -1, -1};
             if (!EqualRect(&r, &app.editorRect) && bar.edit) {
                 MoveWindow(bar.edit, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
                 app.editorRect = r;
             }
         }
-        if (app.pointing) {
+        if (app.point.on) {
             WCHAR reference[kRefTextMax];
-            RangeToText(app.pointRange.range, reference, false);
+            RangeToText(app.point.range.range, reference, false);
             std::u16string text = reference;
-            if (sheet != app.pointSheet) text = u"'" + std::u16string(sheet->name) + u"'!" + text;
+            if (sheet != app.point.sheet) text = u"'" + std::u16string(sheet->name) + u"'!" + text;
             InsertPointedText(bar, text);
         }
         return;
@@ -121,12 +121,17 @@ void OnChar(App& app, WCHAR ch) {
         return;
     }
     if (ch != u'\r') return;
-    if (app.pointing) {
+    if (app.point.on) {
         CommitEdit(app, true);
         InvalidateView(app, kRedrawAll);
-    } else if (app.moveEnter == 1) {
-        OnKeyDown(app, VK_RIGHT);
-    } else if (app.moveEnter == 2) {
-        OnKeyDown(app, VK_DOWN);
+    } else {
+        MoveAfterEnter(app);
     }
+}
+
+void MoveAfterEnter(App& app) {
+    if (app.moveEnter == kEnterMovesRight)
+        OnKeyDown(app, VK_RIGHT);
+    else if (app.moveEnter == kEnterMovesDown)
+        OnKeyDown(app, VK_DOWN);
 }

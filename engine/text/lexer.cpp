@@ -1,13 +1,14 @@
-#include "engine/formula/lexer.h"
+#include "engine/text/lexer.h"
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "engine/model/apperror.h"
 #include "engine/text/datetime.h"
 #include "engine/model/heap.h"
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
@@ -53,21 +54,21 @@ int32_t ReadCell(FormulaLexer& lx, PackedCell& cell) {
         columnAbsolute = true;
         ++p;
     }
-    if (!IsAsciiLetter(*p)) return kLexExpectedColumn;
+    if (!IsAsciiLetter(*p)) return kErrColumnExpected;
     int32_t column = 0;
     for (; IsAsciiLetter(*p); ++p) {
         int letter = (ToUpper16(*p) - u'A') + 1;
         column = column > 1000 ? column : column * 26 + letter;
     }
-    if (column > kColumnCount) return kLexInvalidColumn;
+    if (column > kColumnCount) return kErrInvalidColumn;
     if (*p == u'$') {
         rowAbsolute = true;
         ++p;
     }
-    if (!IsDigit16(*p) || *p == u'0') return kLexRowExpected;
+    if (!IsDigit16(*p) || *p == u'0') return kErrRowExpected;
     int32_t row = 0;
     for (; IsDigit16(*p); ++p) row = Accumulate(row, *p - u'0');
-    if (row > kRowCount) return kLexRowTooBig;
+    if (row > kRowCount) return kErrRowTooBig;
     --column;
     --row;
     uint16_t colWord, rowWord;
@@ -163,14 +164,14 @@ bool ReadDateTime(FormulaLexer& lx) {
         ++p;  // the time separator
         minute = ReadDigits(p, any);
         if (!any) {
-            Fail(lx, kLexInvalidDateTime);
+            Fail(lx, kErrInvalidDateTime);
             return true;
         }
         if (*p == loc.timeSeparator) {
             ++p;
             second = ReadDigits(p, any);
             if (!any) {
-                Fail(lx, kLexInvalidDateTime);
+                Fail(lx, kErrInvalidDateTime);
                 return true;
             }
             seconds = true;
@@ -198,7 +199,7 @@ bool ReadDateTime(FormulaLexer& lx) {
     double serial = 0;
     lx.cursor = p;
     if (!DateToSerial(year, month, day, hour, minute, second, serial, true)) {
-        Fail(lx, kLexInvalidDateTime);
+        Fail(lx, kErrInvalidDateTime);
         return true;
     }
     lx.kind = kTokDate;
@@ -233,19 +234,19 @@ void ReadNumber(FormulaLexer& lx) {
     }
     lx.cursor = p;
     if (text == "." ) {
-        Fail(lx, kLexUnexpectedChar);
+        Fail(lx, kErrUnexpectedChar);
         return;
     }
     double d = 0;
     auto r = std::from_chars(text.data(), text.data() + text.size(), d);
     if (r.ec == std::errc::result_out_of_range) {
         if (!negativeExponent) {
-            Fail(lx, kLexNumberOutOfBounds);
+            Fail(lx, kErrNumberOutOfBounds);
             return;
         }
         d = 0;  // too small to hold: zero
     } else if (r.ec != std::errc() || !std::isfinite(d)) {
-        Fail(lx, kLexNumberOutOfBounds);
+        Fail(lx, kErrNumberOutOfBounds);
         return;
     }
     lx.kind = kTokNumber;
@@ -258,7 +259,7 @@ void ReadString(FormulaLexer& lx) {
     int n = 0;
     for (;;) {
         if (*p == 0) {
-            Fail(lx, kLexStringUnterminated);
+            Fail(lx, kErrStringUnterminated);
             return;
         }
         if (*p == u'"') {
@@ -266,7 +267,7 @@ void ReadString(FormulaLexer& lx) {
             ++p;
         }
         if (n >= kLexMaxLiteral) {
-            Fail(lx, kLexTooComplex);
+            Fail(lx, kErrTooComplex);
             return;
         }
         out[n++] = *p++;
@@ -300,7 +301,7 @@ void ReadSheetIdentifier(FormulaLexer& lx) {
     if (quoted) ++p;
     int32_t first = ReadSheetName(p, quoted);
     if (first < 0) {
-        Fail(lx, kLexSheetNameExpected);
+        Fail(lx, kErrSheetNameExpected);
         return;
     }
     int32_t last = first;
@@ -308,7 +309,7 @@ void ReadSheetIdentifier(FormulaLexer& lx) {
         ++p;
         last = ReadSheetName(p, quoted);
         if (last < 0) {
-            Fail(lx, kLexSheetNameExpected);
+            Fail(lx, kErrSheetNameExpected);
             return;
         }
     }
@@ -343,10 +344,14 @@ bool ReadKnownName(FormulaLexer& lx, const WCHAR* start, int length) {
             return true;
         }
     }
-    static const WCHAR* const kKeywords[] = {u"if", u"then", u"else", u"end", u"while", u"do", u"elsif"};
-    for (int i = 0; i < 7; ++i) {
-        if (NameIs(start, length, kKeywords[i])) {
-            lx.kind = kTokIf + i;
+    static constexpr struct {
+        const WCHAR* text;
+        TokenKind kind;
+    } kKeywords[] = {{u"if", kTokIf},       {u"then", kTokThen}, {u"else", kTokElse}, {u"end", kTokEndKeyword},
+                     {u"while", kTokWhile}, {u"do", kTokDo},     {u"elsif", kTokElsif}};
+    for (const auto& keyword : kKeywords) {
+        if (NameIs(start, length, keyword.text)) {
+            lx.kind = keyword.kind;
             return true;
         }
     }
@@ -426,7 +431,7 @@ void LexerInit(FormulaLexer& lx, const WCHAR* text, const CellPos& origin) {
     lx.tokenStart = lx.cursor;
     lx.origin = origin;
     lx.kind = kTokStart;
-    lx.defineFlag = 0;
+    lx.defineFlag = false;
 }
 
 void LexerFree(FormulaLexer& lx) {
@@ -435,10 +440,10 @@ void LexerFree(FormulaLexer& lx) {
 }
 
 void LexerNext(FormulaLexer& lx) {
-    bool define = lx.defineFlag != 0;
-    lx.defineFlag = 0;
+    bool define = lx.defineFlag;
+    lx.defineFlag = false;
     if (lx.kind == kTokEnd) {
-        SetAppError(kLexUnexpectedEnd);
+        SetAppError(kErrUnexpectedEnd);
         return;
     }
     const WCHAR* p = lx.cursor;
@@ -447,7 +452,13 @@ void LexerNext(FormulaLexer& lx) {
     lx.tokenStart = p;
     const LocaleInfo& loc = TheLocale();
     WCHAR c = *p;
+    // One character each, with its kind below.
     static const WCHAR kOperators[] = u"+-*/()&=!^%><";
+    static constexpr TokenKind kOperatorKinds[] = {
+        kTokPlus,  kTokMinus,     kTokTimes, kTokDivide, kTokOpen,    kTokClose,   kTokAmpersand,
+        kTokEqual, kTokBang,      kTokPower, kTokPercent, kTokGreater, kTokLess,
+    };
+    static_assert(std::size(kOperatorKinds) == std::size(kOperators) - 1);
     if (c == 0) {
         lx.kind = kTokEnd;
     } else if (c == u'!' && p[1] == u'!') {
@@ -462,10 +473,10 @@ void LexerNext(FormulaLexer& lx) {
             lx.kind = kTokErrorLiteral;
             PutU16(lx, 23);
         } else {
-            Fail(lx, kLexUnexpectedChar);
+            Fail(lx, kErrUnexpectedChar);
         }
     } else if (const WCHAR* op = wcschr(kOperators, c); op && c) {
-        lx.kind = kTokPlus + int32_t(op - kOperators);
+        lx.kind = kOperatorKinds[op - kOperators];
         lx.cursor = p + 1;
         if (c == u'>' && p[1] == u'=') lx.kind = kTokGreaterEqual, lx.cursor = p + 2;
         else if (c == u'<' && p[1] == u'=') lx.kind = kTokLessEqual, lx.cursor = p + 2;
@@ -473,9 +484,9 @@ void LexerNext(FormulaLexer& lx) {
     } else if (c == u'$') {
         if (int32_t e = ReadReference(lx)) Fail(lx, e);
     } else if (IsAlpha16(c) || c == u'_' || c == u'\'') {
-        lx.defineFlag = define ? 1 : 0;  // the identifier reads it
+        lx.defineFlag = define;  // the identifier reads it
         ReadIdentifier(lx);
-        lx.defineFlag = 0;
+        lx.defineFlag = false;
     } else if (IsDigit16(c) || c == loc.decimalSeparator) {
         ReadNumber(lx);
     } else if (c == u'"') {
@@ -484,7 +495,7 @@ void LexerNext(FormulaLexer& lx) {
         lx.kind = kTokListSep;
         lx.cursor = p + 1;
     } else {
-        Fail(lx, kLexUnexpectedChar);
+        Fail(lx, kErrUnexpectedChar);
     }
     if (AppErrorPending()) lx.kind = kTokEnd;
 }

@@ -3,7 +3,7 @@
 // undo and redo programs are made of.
 //
 // The buffer lives on the private heap and belongs to the stream. When it
-// cannot grow, error 15 is recorded, the buffer is freed and the stream is
+// cannot grow, kErrOutOfMemory is recorded, the buffer is freed and the stream is
 // spent: every later write is ignored and FinishCommandStream returns null,
 // so a program can never come out with a hole in it.
 #pragma once
@@ -71,5 +71,5 @@ void WriteSelectionSnapshot(CommandStream& stream);
 
 // Writes op 0 and returns a new CodeBlob (private heap) holding a copy of the
 // bytes; null when the stream has no buffer, is spent, or the blob cannot be
-// allocated (error 15). The stream keeps its buffer.
+// allocated (kErrOutOfMemory). The stream keeps its buffer.
 uint8_t* FinishCommandStream(CommandStream& stream);

@@ -1,13 +1,12 @@
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 
 #include <cstring>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/functable.h"
 #include "engine/model/heap.h"
 #include "engine/model/pool.h"
-#include "engine/formula/recalc.h"
-#include "engine/formula/validate.h"
+#include "engine/model/recalcchain.h"
+#include "engine/model/errorprogram.h"
 #include "engine/model/value.h"
 #include "engine/model/workbook.h"
 #include "platform/base/endian.h"
@@ -111,34 +110,6 @@ void AddTokenRefs(uint8_t* blob) {
     });
 }
 
-void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize,
-                          const int32_t* nameMap, int32_t nameMapSize, uint32_t* volatileOut) {
-    uint32_t isVolatile = 0;
-    if (blob) {
-        uint8_t* code = CodeBlobCode(blob);
-        ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
-            uint8_t* operand = code + pos + 1;
-            if (op == kOpText) {
-                uint32_t id = le::ReadU32(operand);
-                if (stringMap) {
-                    // An id the file never gave names nothing to take a reference to.
-                    if (id >= uint32_t(stringMapSize)) return true;
-                    id = uint32_t(stringMap[id]);
-                    le::WriteU32(operand, id);
-                }
-                PoolAddRef(StringPool(), int32_t(id));
-            } else if (op == kOpName) {
-                uint16_t index = le::ReadU16(operand);
-                if (nameMap && index < nameMapSize) le::WriteU16(operand, uint16_t(nameMap[index]));
-            } else if (op == kOpCall) {
-                if (IsVolatileFunction(le::ReadU16(operand))) isVolatile = 1;
-            }
-            return true;
-        });
-    }
-    if (volatileOut) *volatileOut = isVolatile;
-}
-
 void AdjustTokensForSheetDelete(uint8_t* blob, int sheet) {
     if (!blob || sheet < 0) return;
     uint8_t* code = CodeBlobCode(blob);
@@ -164,7 +135,7 @@ void AdjustTokensForSheetDelete(uint8_t* blob, int sheet) {
     });
 }
 
-void AdjustProgramsForSheetDelete(int sheet) {
+void AdjustProgramsForSheetDelete(WorkbookDoc* doc, int sheet) {
     Pool& pool = FormulaPool();
     PoolDetachFreeList(pool);
     for (int32_t i = 0; i < pool.slots.size; ++i)
@@ -172,7 +143,6 @@ void AdjustProgramsForSheetDelete(int sheet) {
     PoolRebuildFreeList(pool);
     // Names are adjusted as cell formulas are, or a name would silently point
     // at another sheet or past the last one.
-    WorkbookDoc* doc = TheDocument();
     if (doc && doc->names)
         for (int32_t i = 0; i < doc->names->size; ++i) AdjustTokensForSheetDelete((*doc->names)[i].program, sheet);
 }

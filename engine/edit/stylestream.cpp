@@ -1,9 +1,9 @@
-#include "engine/model/stylestream.h"
+#include "engine/edit/stylestream.h"
 
 #include <algorithm>
 
-#include "engine/formula/bytecode.h"
-#include "engine/edit/cmdstream.h"
+#include "engine/model/bytecode.h"
+#include "engine/formula/cmdstream.h"
 #include "engine/formula/evaluator.h"
 #include "engine/model/pool.h"
 #include "engine/model/value.h"

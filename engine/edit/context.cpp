@@ -1,7 +1,10 @@
-#include "engine/formula/context.h"
+#include "engine/edit/context.h"
 
 #include <utility>
 
+#include "engine/edit/commands.h"
+#include "engine/edit/tasks.h"
+#include "engine/formula/opcodes.h"
 #include "engine/model/apperror.h"
 #include "engine/formula/evaluator.h"
 #include "engine/model/heap.h"
@@ -10,11 +13,6 @@
 #include "engine/edit/undo.h"
 #include "engine/formula/validate.h"
 #include "engine/model/workbook.h"
-
-EngineContext& Engine() {
-    static EngineContext context;
-    return context;
-}
 
 void CloseWorkbookState() {
     // The history's programs hold references into both pools.
@@ -43,9 +41,12 @@ void ResetEngine() {
     CreateAppHeap();
     PoolInit(StringPool());
     PoolInit(FormulaPool());
+    // The evaluator reaches the editing commands and the task runner, which
+    // sit above it, only through what is installed here. A runner a test has
+    // put in place stays.
+    InstallCommandHandlers();
+    if (!ExecTaskByIndexHook) ExecTaskByIndexHook = RunWorkbookTask;
 }
-
-void InitSortOptions(SortOptions& options) { options = SortOptions{}; }
 
 namespace {
 

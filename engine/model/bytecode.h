@@ -93,10 +93,10 @@ inline uint8_t* CodeBlobCode(uint8_t* blob) { return blob + kCodeBlobHeader; }
 // Bytes the blob occupies (header and code).
 inline size_t CodeBlobSize(const uint8_t* blob) { return kCodeBlobHeader + size_t(CodeBlobLength(blob)); }
 // A new blob on the private heap holding a copy of length code bytes; null
-// with error 15 recorded when memory runs out. References are not added.
+// with kErrOutOfMemory recorded when memory runs out. References are not added.
 uint8_t* NewCodeBlob(const uint8_t* code, uint32_t length);
 // A copy of the blob on the private heap that owns references of its own
-// (AddTokenRefs); null with error 15 when memory runs out.
+// (AddTokenRefs); null with kErrOutOfMemory when memory runs out.
 uint8_t* DuplicateCodeBlob(const uint8_t* blob);
 // Releases the program's references and frees it; null does nothing.
 void FreeCodeBlob(uint8_t* blob);
@@ -113,29 +113,23 @@ void ReleaseTokenRefs(uint8_t* blob);
 // reference, op 3 texts too, and an op 3 formula value gets a FormulaRec of
 // its own (same program, origin and cached result) written into the copy, so
 // no record is ever owned by two programs. When a record cannot be made the
-// copy's value becomes empty and error 15 is recorded.
+// copy's value becomes empty and kErrOutOfMemory is recorded.
 void AddTokenRefs(uint8_t* blob);
 // For the native writer, on a copy of each program (names.cpp, beside the
 // names it reads): op 11 ids become the
 // items' saved ids; with convertNames, op 36 indexes become the low 16 bits
 // of the DefinedName's saved index.
 void PrepareTokensForSave(uint8_t* blob, bool convertNames);
-// For the native reader: op 11 ids are mapped through stringMap (when given)
-// and gain a reference; op 36 indexes are mapped through nameMap (when given,
-// low 16 bits); a call of Rand, Now or Today sets *volatileOut to 1 (it is
-// cleared first). The maps are indexed by the file's ids; an id outside a
-// map is left as it is and takes no reference (the validator refuses such
-// programs first).
-void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize,
-                          const int32_t* nameMap, int32_t nameMapSize, uint32_t* volatileOut);
 
 // Sheet n was deleted: in each 3-D reference (ops 15, 16) a first sheet above
 // n and a last sheet at or above n move down by one; a reference that covered
 // sheet n alone becomes the matching deleted reference (op 29, 30).
 void AdjustTokensForSheetDelete(uint8_t* blob, int sheet);
 // The same for every program of the workbook that can hold such references:
-// the FormulaPool's items and the defined names' programs.
-void AdjustProgramsForSheetDelete(int sheet);
+// the FormulaPool's items and the defined names' programs of doc (null: the
+// pool's only).
+struct WorkbookDoc;
+void AdjustProgramsForSheetDelete(WorkbookDoc* doc, int sheet);
 
 // Visits each token of `length` code bytes in order: f(position, opcode).
 // Stops at op 0 (after visiting it), at an invalid opcode or at a truncated

@@ -1,8 +1,9 @@
-#include "sheetapp/tasks/celltask.h"
+#include "sheetapp/grid/celltask.h"
 
-#include "engine/formula/lexer.h"
+#include "engine/text/lexer.h"
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
+#include "engine/text/reftext.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/res/ids.h"
 

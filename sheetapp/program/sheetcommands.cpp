@@ -1,4 +1,4 @@
-#include "sheetapp/grid/sheetcommands.h"
+#include "sheetapp/program/sheetcommands.h"
 
 #include "engine/edit/editcommands.h"
 #include "engine/edit/undo.h"
@@ -26,9 +26,9 @@ bool SheetCommand(App& app, UINT id) {
         case ID_TOOL_BOLD: RecordFontToggle(TheUndoHistory(), FontToggle::Bold); return true;
         case ID_TOOL_ITALIC: RecordFontToggle(TheUndoHistory(), FontToggle::Italic); return true;
         case ID_TOOL_UNDERLINE: RecordFontToggle(TheUndoHistory(), FontToggle::Underline); return true;
-        case ID_TOOL_ALIGNLEFT: RecordAlignment(TheUndoHistory(), 1); return true;
-        case ID_TOOL_CENTER: RecordAlignment(TheUndoHistory(), 2); return true;
-        case ID_TOOL_ALIGNRIGHT: RecordAlignment(TheUndoHistory(), 3); return true;
+        case ID_TOOL_ALIGNLEFT: RecordAlignment(TheUndoHistory(), kAlignLeft); return true;
+        case ID_TOOL_CENTER: RecordAlignment(TheUndoHistory(), kAlignCenter); return true;
+        case ID_TOOL_ALIGNRIGHT: RecordAlignment(TheUndoHistory(), kAlignRight); return true;
         case ID_TOOLS_SORT: SortCommand(app); return true;
         case ID_INSERT_CELLS: InsertCellsCommand(app); return true;
         case ID_EDIT_DELETECELLS: DeleteCellsCommand(app); return true;

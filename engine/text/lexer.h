@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/model/apperror.h"
 #include "engine/model/sheet.h"
 #include "engine/model/value.h"
 #include "platform/base/types.h"
@@ -57,27 +58,14 @@ enum IdentifierKind : uint8_t {
     kIdentTask = 5,
 };
 
-// Errors the lexer records (texts: string 2000 + code).
-enum LexerError : int32_t {
-    kLexUnexpectedEnd = 1,
-    kLexUnexpectedChar = 2,
-    kLexNumberOutOfBounds = 3,
-    kLexExpectedColumn = 5,
-    kLexInvalidColumn = 6,
-    kLexRowTooBig = 7,
-    kLexRowExpected = 9,
-    kLexTooComplex = 22,
-    kLexStringUnterminated = 24,
-    kLexSheetNameExpected = 25,
-    kLexInvalidDateTime = 32,
-};
+// Errors the lexer records: AppErrorCode (engine/model/apperror.h).
 
 constexpr int kLexValueUnits = 1024;
 constexpr int kLexMaxLiteral = kLexValueUnits - 1;  // units of a string literal
 
 // Date/time literal flags.
 struct FormulaLexer {
-    int32_t kind = kTokStart;
+    TokenKind kind = kTokStart;
     // Token value: double (number, date), u8 (boolean), u16 error code, a
     // NUL-terminated text, a PackedCell or CellRange, or for identifiers a u8
     // subkind and a u32 index. Read and written through the accessors.
@@ -85,12 +73,12 @@ struct FormulaLexer {
     int32_t firstSheet = 0;
     int32_t lastSheet = 0;
     int32_t sheetFlag = 0;
-    int32_t timeGiven = 0;
-    int32_t dateGiven = 0;
-    int32_t ampmGiven = 0;
-    int32_t secondsGiven = 0;
+    bool timeGiven = false;
+    bool dateGiven = false;
+    bool ampmGiven = false;
+    bool secondsGiven = false;
     WCHAR* nameCopy = nullptr;  // private heap; see LexerFree
-    int32_t defineFlag = 0;
+    bool defineFlag = false;
     const WCHAR* cursor = nullptr;
     const WCHAR* tokenStart = nullptr;
     CellPos origin;

@@ -1,4 +1,4 @@
-#include "engine/text/locale.h"
+#include "engine/model/locale.h"
 
 #include "engine/model/heap.h"
 #include "platform/kernel/locale.h"

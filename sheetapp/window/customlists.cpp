@@ -1,4 +1,4 @@
-#include "sheetapp/dialogs/customlists.h"
+#include "sheetapp/window/customlists.h"
 
 #include "sheetapp/window/app.h"
 #include "sheetapp/res/ids.h"

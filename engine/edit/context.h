@@ -1,37 +1,17 @@
-// Engine-wide settings that belong to no single module: the recalculation
-// tracking switch of cell stores, the pixel ratios of column widths and the
-// options of the last sort. Each module keeps its own state beside its code
-// (the pools, the application error, the chain, the locale, the host, the open
-// document); ResetEngine puts all of it back to its start-up values. The
-// engine is single-threaded; everything here is used from the window thread.
+// The engine's state as a whole. Each module keeps its own state beside its
+// code (the pools, the application error, the chain, the locale, the host, the
+// open document, the engine-wide settings of engine/model/enginecontext.h);
+// ResetEngine puts all of it back to its start-up values, and a workbook can
+// be set aside with everything that belongs to it. It sits above every other
+// room, since the undo history is part of that state.
 #pragma once
 #include <cstdint>
 
+#include "engine/model/enginecontext.h"
 #include "engine/model/pool.h"
 
 struct FormulaRec;
 struct WorkbookDoc;
-
-// Options of the last sort, kept for the next one while the program runs.
-struct SortOptions {
-    uint32_t headerRow = 0;
-    uint32_t caseSensitive = 0;
-    uint32_t topToBottom = 1;
-    uint32_t ascending[3] = {1, 1, 1};
-    int32_t keys[3] = {-1, -1, -1};  // offsets from the selection's first column (row); -1 none
-};
-void InitSortOptions(SortOptions& options);
-
-struct EngineContext {
-    // 1 except while a store moves a value without owning it anew.
-    uint32_t tracking = 1;
-    // Units of 1/256 character per pixel, reset by every new sheet.
-    double screenPixelRatio = 36.5;
-    double printerPixelRatio = 10.0;
-    SortOptions sort;
-};
-
-EngineContext& Engine();
 
 // Deletes the open document, clears both pools, renews the private heap and
 // puts every piece of engine state back to its start-up value (the host and

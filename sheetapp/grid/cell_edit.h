@@ -1,6 +1,7 @@
-// Typing into cells: text becomes an undoable change of one cell, the
-// editor opens on the active cell and follows the view, typed characters
-// reach it.
+// Editing a cell: typed characters begin an edit or reach the open editor,
+// the editor opens on the active cell and follows the view, an entry becomes
+// an undoable change of one cell, and Enter then moves the active cell by the
+// one rule (MoveAfterEnter).
 #pragma once
 #include <string>
 
@@ -21,6 +22,9 @@ void BeginCellEdit(App& app, const std::u16string& text);
 // After the view changed: places the in-cell editor, writes the pointed
 // reference into it, or shows the active cell's text in the formula bar.
 void SyncEditor(App& app);
+// The one Enter rule: after an entry (typed, from the formula bar, picked
+// from a list) the active cell moves as the Options say (moveEnter).
+void MoveAfterEnter(App& app);
 // WM_CHAR of the main window.
 void OnChar(App& app, WCHAR ch);
 // Undo (Ctrl+Z) and Redo (Ctrl+Y) without an open edit: run the history's

@@ -1,9 +1,9 @@
-#include "engine/edit/cmdstream.h"
+#include "engine/formula/cmdstream.h"
 
 #include <cstring>
 
 #include "engine/model/apperror.h"
-#include "engine/formula/bytecode.h"
+#include "engine/model/bytecode.h"
 #include "engine/formula/functable.h"
 #include "engine/model/heap.h"
 #include "engine/model/pool.h"

@@ -1,0 +1,8 @@
+#include "engine/model/enginecontext.h"
+
+EngineContext& Engine() {
+    static EngineContext context;
+    return context;
+}
+
+void InitSortOptions(SortOptions& options) { options = SortOptions{}; }

@@ -1,0 +1,44 @@
+#include "engine/model/recalcchain.h"
+
+#include <new>
+
+RecordArena& FormulaRec::Arena() {
+    // Never destroyed, so no destructor run at exit frees a record after it.
+    static RecordArena* arena = new RecordArena(sizeof(FormulaRec));
+    return *arena;
+}
+
+RecalcChain& TheRecalcChain() {
+    static RecalcChain chain;
+    return chain;
+}
+
+void RecalcChainInit(RecalcChain& chain) {
+    chain.anchor.next = nullptr;
+    chain.anchor.prev = nullptr;
+    chain.head = &chain.anchor;
+    chain.tail = &chain.anchor;
+    chain.previous = chain.current = nullptr;
+    chain.orderDirty = 0;
+}
+
+void RecalcAppend(RecalcChain& chain, FormulaRec* rec) {
+    if (!rec || rec == &chain.anchor) return;
+    if (RecalcIsLinked(chain, rec)) recalc_detail::Unlink(chain, rec);
+    recalc_detail::LinkAfter(chain, rec, chain.tail);
+    chain.orderDirty = 1;
+}
+
+void RecalcRemove(RecalcChain& chain, FormulaRec* rec) {
+    if (!RecalcIsLinked(chain, rec)) return;
+    // Every remaining record still follows its precedents: the order needs
+    // no new pass (deleting rows of a full sheet would otherwise reorder it).
+    recalc_detail::Unlink(chain, rec);
+}
+
+int32_t RecalcChainLength(const RecalcChain& chain) {
+    int32_t n = 0;
+    for (const FormulaRec* r = chain.anchor.next; r; r = r->next) ++n;
+    return n;
+}
+

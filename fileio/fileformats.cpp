@@ -1,0 +1,91 @@
+#include "fileio/fileformats.h"
+
+#include <iterator>
+
+#include "fileio/native.h"
+#include "fileio/pxl.h"
+#include "fileio/savetemp.h"
+#include "fileio/stream.h"
+#include "fileio/workbook_file.h"
+#include "fileio/xlsread.h"
+#include "fileio/xlswrite.h"
+#include "platform/base/text.h"
+
+namespace {
+
+bool OpenNative(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
+    return WorkbookOpenNative(doc, path, notes);
+}
+
+// The other readers report a file they refuse through the pending error.
+bool OpenCsv(WorkbookDoc& doc, const WCHAR* path, OpenNotes*) {
+    WorkbookOpenCsv(doc, path);
+    return true;
+}
+
+bool OpenPxl(WorkbookDoc& doc, const WCHAR* path, OpenNotes*) {
+    WorkbookOpenPxl(doc, path);
+    return true;
+}
+
+bool OpenXls(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
+    WorkbookOpenXls(doc, path, notes ? &notes->excel : nullptr);
+    return true;
+}
+
+void SaveNativeFile(WorkbookDoc& doc, const WCHAR* path, int32_t fullScreenZoom) {
+    SaveFileReplacing(path, [&](FileStream& stream) {
+        SaveContext context;
+        context.stream = &stream;
+        context.fullScreenZoom = fullScreenZoom;
+        SaveNative(doc, context);
+    });
+}
+
+void SavePxl(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSavePxl(doc, path); }
+void SaveXls(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXls(doc, path); }
+
+// There is no comma-separated writer: a text file is only imported.
+constexpr FileFormat kFormats[] = {
+    {kFileNative, u".lu", 2, 1, OpenNative, SaveNativeFile, true, false},
+    {kFileCsv, u".csv", 5, 0, OpenCsv, nullptr, false, true},
+    {kFilePxl, u".pxl", 3, 2, OpenPxl, SavePxl, false, false},
+    {kFileXls, u".xls", 4, 3, OpenXls, SaveXls, false, false},
+};
+
+// Rows in kind order, so a kind is its row's index.
+constexpr bool KindsInOrder() {
+    for (size_t i = 0; i < std::size(kFormats); ++i)
+        if (size_t(kFormats[i].kind) != i) return false;
+    return true;
+}
+static_assert(KindsInOrder());
+
+}  // namespace
+
+std::span<const FileFormat> FileFormats() { return kFormats; }
+
+const FileFormat& FileFormatOf(int kind) {
+    return kind >= 0 && size_t(kind) < std::size(kFormats) ? kFormats[kind] : kFormats[kFileNative];
+}
+
+int FileKindOfPath(const WCHAR* path) {
+    if (!path) return kFileNative;
+    const WCHAR* dot = wcsrchr(path, u'.');
+    if (!dot) return kFileNative;
+    for (const FileFormat& f : kFormats)
+        if (_wcsicmp(dot, f.extension) == 0) return f.kind;
+    return kFileNative;
+}
+
+const char16_t* ExtensionOfOpenFilter(uint32_t filter) {
+    for (const FileFormat& f : kFormats)
+        if (f.openFilter != 0 && f.openFilter == filter) return f.extension;
+    return kFormats[kFileNative].extension;
+}
+
+const char16_t* ExtensionOfSaveFilter(uint32_t filter) {
+    for (const FileFormat& f : kFormats)
+        if (f.saveFilter != 0 && f.saveFilter == filter) return f.extension;
+    return kFormats[kFileNative].extension;
+}

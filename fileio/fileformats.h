@@ -1,0 +1,47 @@
+// The workbook file formats, one row each: the kind, the extension that names
+// it, its place in the Open and Save dialogs' filter lists, how it is opened
+// and saved, and whether it keeps a workbook's password. Opening, saving, the
+// file dialogs and sheet-eval all ask this table; adding a format is one row.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "platform/base/types.h"
+
+struct OpenNotes;
+struct WorkbookDoc;
+
+enum FileKind { kFileNative = 0, kFileCsv = 1, kFilePxl = 2, kFileXls = 3 };
+
+struct FileFormat {
+    FileKind kind;
+    const char16_t* extension;  // with its dot
+    // 1-based positions in the dialogs' filter lists (strings IDS_OPEN_FILTER
+    // and IDS_SAVE_FILTER of the program); 0 where the format is not listed.
+    uint32_t openFilter;
+    uint32_t saveFilter;
+    // Reads the file into doc, a workbook WorkbookOpen made for it; false when
+    // the file could not be opened (an error is pending then).
+    bool (*open)(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes);
+    // Writes doc to path; null for a format that cannot be written.
+    void (*save)(WorkbookDoc& doc, const WCHAR* path, int32_t fullScreenZoom);
+    // Whether the file keeps the workbook's password; any other format would
+    // hold the protected workbook in the clear.
+    bool keepsPassword;
+    // An import: read into a new workbook of one sheet that stays untitled.
+    bool import;
+
+    bool Writable() const { return save != nullptr; }
+};
+
+std::span<const FileFormat> FileFormats();
+// The row of kind; the native format's for a kind no row has.
+const FileFormat& FileFormatOf(int kind);
+// The kind named by the path's last extension, ignoring case (the native
+// format for any other or none). Both separators, "\" and "/", end a folder
+// name, so a dot in a folder's name names nothing.
+int FileKindOfPath(const WCHAR* path);
+// The extension of the format at that filter position of the Open (or Save)
+// dialog; the native format's for any other position.
+const char16_t* ExtensionOfOpenFilter(uint32_t filter);
+const char16_t* ExtensionOfSaveFilter(uint32_t filter);

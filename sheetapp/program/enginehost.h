@@ -1,0 +1,51 @@
+// The engine's host: how the engine reaches the program (the view, the tab
+// bar, the Tasks menu, message boxes, text measuring). The program makes one
+// at start and hands it to the engine (SetEngineHost).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/model/host.h"
+#include "platform/user/user.h"
+
+struct WorkbookDoc;
+
+class AppEngineHost : public EngineHost {
+public:
+    AppEngineHost() = default;
+    AppEngineHost(const AppEngineHost&) = delete;
+    AppEngineHost& operator=(const AppEngineHost&) = delete;
+    ~AppEngineHost() override;
+
+    void InvalidateView() override;
+    void BeginViewUpdate() override;
+    void EndViewUpdate() override;
+    void SheetTabBarSelectTab(int tab) override;
+    void SheetTabBarRemoveTab(int tab) override;
+    int ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) override;
+    TextExtent MeasureText(const FontRec& font, const WCHAR* text, int length) override;
+    // The password of a workbook being opened (passworddialogs.h).
+    bool PromptPassword(std::u16string& password) override;
+    bool ConfirmFileTasks() override;
+    bool BreakRequested() override;
+    bool RecalcBreakRequested() override;
+    // The Tasks menu's items and the registry's global tasks (taskmenu.h,
+    // globaltasks.h).
+    void RemoveTaskMenu() override;
+    void LoadGlobalTasks(WorkbookDoc& doc) override;
+    // Fill and Series continue the App's custom lists.
+    int CustomListCount() override;
+    const WCHAR* CustomList(int n) override;
+
+private:
+    // Autofit measures cell after cell outside painting: the fonts it asks
+    // for are made once each and kept, with a device context to measure in.
+    struct MeasureFont {
+        LOGFONTW logFont;
+        HFONT font;
+    };
+    HFONT FontForMeasuring(const FontRec& font);
+    std::vector<MeasureFont> measureFonts_;
+    HDC measureDc_ = nullptr;
+};
+
