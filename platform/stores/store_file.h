@@ -106,6 +106,8 @@ private:
     DWORD Prepare();
     DWORD Check();
     int Exec(const char* sql);
+    // Runs a cached statement that returns no rows; SQLITE_OK when done.
+    int Run(const char* sql);
 
     Kind kind_ = Kind::ObjectStore;
     std::filesystem::path path_;
