@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "platform/base/endian.h"
 #include "platform/kernel/device.h"
@@ -281,6 +282,14 @@ StoreFile::Write::Write(StoreFile& f) : f_(f) {
         rc_ = f_.Run(kBegin);
         return;
     }
+    if (f_.kind_ == Kind::ObjectStore) {
+        // Inside the batch a write takes no savepoint of its own (one per
+        // record costs more than the record); a write that fails spoils the
+        // batch instead, which then keeps nothing.
+        inBatch_ = true;
+        rc_ = f_.batchSpoiled_ ? SQLITE_ABORT : SQLITE_OK;
+        return;
+    }
     if (f_.kind_ == Kind::Volume && !f_.volumeOpen_) {
         rc_ = f_.Run(kBegin);
         if (rc_ != SQLITE_OK) return;
@@ -292,7 +301,9 @@ StoreFile::Write::Write(StoreFile& f) : f_(f) {
 
 StoreFile::Write::~Write() {
     if (rc_ != SQLITE_OK || done_) return;
-    if (!savepoint_) {
+    if (inBatch_) {
+        f_.batchSpoiled_ = true;
+    } else if (!savepoint_) {
         f_.Run(kRollback);
     } else {
         f_.Run(kRollbackToSavepoint);
@@ -302,6 +313,7 @@ StoreFile::Write::~Write() {
 
 int StoreFile::Write::Commit() {
     done_ = true;
+    if (inBatch_) return SQLITE_OK;
     if (savepoint_) return f_.Run(kReleaseSavepoint);
     int rc = f_.Run(kCommit);
     if (rc != SQLITE_OK) {
@@ -322,7 +334,11 @@ int StoreFile::BeginBatch() {
 int StoreFile::EndBatch(bool commit) {
     if (!batch_) return SQLITE_OK;
     batch_ = false;
-    if (!commit) return Run(kRollback);
+    const bool spoiled = std::exchange(batchSpoiled_, false);
+    if (!commit || spoiled) {
+        const int rc = Run(kRollback);
+        return commit ? SQLITE_ABORT : rc;
+    }
     const int rc = Run(kCommit);
     if (rc != SQLITE_OK) {
         Run(kRollback);
