@@ -2,6 +2,7 @@
 // message store): the same work as the database calls, with records as
 // PropValue lists instead of caller buffers.
 #pragma once
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,12 +14,21 @@ namespace stores {
 // with *error: ERROR_INVALID_PARAMETER when there is none.
 bool ReadRecord(HANDLE db, CEOID oid, Record* out, DWORD* error);
 
-// The record `skip` places after the first record past oid `after`, in oid
-// (save) order: one index step per call when walking. False with *error
-// (ERROR_NO_MORE_ITEMS past the end). *stamp gets a value that changes
-// whenever the file may have changed, by this process or another, as of this
-// read: a walk position taken at one read is good at the next while it stays.
-bool ReadInOidOrder(HANDLE db, CEOID after, int64_t skip, CEOID* oid, Record* out, uint64_t* stamp, DWORD* error);
+// One record of a database read whole: nullopt for a damaged image.
+struct StoredRecord {
+    CEOID oid = 0;
+    std::optional<Record> record;
+};
+
+// Every record of the handle's database in oid (save) order, read by one
+// statement, so as of one moment. *stamp gets a value that changes whenever
+// the file may have changed, by this process or another, since this read.
+bool ReadAllInOidOrder(HANDLE db, std::vector<StoredRecord>* out, uint64_t* stamp, DWORD* error);
+
+// The stamp as ReadAllInOidOrder gives it. With `look`, a fresh read first
+// takes in what other processes committed; without, it is free but knows of
+// them only as of this process's last read of the file.
+bool ReadStamp(HANDLE db, bool look, uint64_t* stamp, DWORD* error);
 
 // Writes a record (oid 0: a new one) and returns its oid; 0 with *error.
 // Each write replaces or (flagged true) removes a property; with `replace`

@@ -1,7 +1,8 @@
 // A batch of the object store's writes made by this process: one
 // transaction, taken when the batch begins, around every write until it
 // ends. Committed, all of them are kept and watchers hear of them; dropped
-// (or the process dies first), none is. Other processes' writes wait for
+// (or the process dies first), none is. A write that fails inside it spoils
+// it: later writes fail, and the commit keeps none and returns false. Other processes' writes wait for
 // it meanwhile (readers see the store as it was), so a batch is short: a
 // program's one operation over many records, such as a restore, which then
 // costs one durable commit instead of one per record.
@@ -22,7 +23,8 @@ public:
     ObjectStoreBatch& operator=(const ObjectStoreBatch&) = delete;
 
     bool ok() const { return store_ != nullptr; }
-    // True when the writes are durably kept (or there was no batch to keep).
+    // True when the writes are durably kept (or there was no batch to keep);
+    // false, nothing kept, when the commit failed or a write spoiled the batch.
     bool Commit();
 
 private:

@@ -64,31 +64,23 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (index < 1) return E_INVALIDARG;
-        // The next index of a walk is one step from the last, while nothing
-        // changed since the last step's read; else a count from the start.
-        CEOID oid = 0;
-        stores::Record rec;
+        // A walk (each index past the last) is served from the rows read at
+        // its start while nothing changed them; a new walk first looks
+        // whether any process committed since.
+        const bool walking = rowsValid_ && index > lastIndex_;
         uint64_t stamp = 0;
         DWORD err = ERROR_SUCCESS;
-        bool ok = false;
-        if (cursorValid_ && index > cursorIndex_) {
-            ok = stores::ReadInOidOrder(walk_, cursorOid_, index - cursorIndex_ - 1, &oid, &rec, &stamp, &err);
-            ok = ok && stamp == cursorStamp_;
+        if (!stores::ReadStamp(walk_, !walking, &stamp, &err)) return Forget(err);
+        if (!rowsValid_ || stamp != rowsStamp_) {
+            if (!stores::ReadAllInOidOrder(walk_, &rows_, &rowsStamp_, &err)) return Forget(err);
+            rowsValid_ = true;
         }
-        if (!ok) {
-            err = ERROR_SUCCESS;
-            ok = stores::ReadInOidOrder(walk_, 0, int64_t(index) - 1, &oid, &rec, &stamp, &err);
-        }
-        if (!ok) {
-            cursorValid_ = false;
-            return err == ERROR_NO_MORE_ITEMS ? E_INVALIDARG : FromLastError(err);  // none past the end
-        }
-        cursorValid_ = true;
-        cursorIndex_ = index;
-        cursorOid_ = oid;
-        cursorStamp_ = stamp;
+        lastIndex_ = index;
+        if (size_t(index) > rows_.size()) return E_INVALIDARG;  // none past the end
+        const stores::StoredRecord& row = rows_[size_t(index) - 1];
+        if (!row.record) return FromLastError(ERROR_INVALID_DATA);
         ItemData data(session_, kind_);
-        data.Load(oid, std::move(rec));
+        data.Load(row.oid, *row.record);
         *out = MakeItem(std::move(data));
         return S_OK;
     }
@@ -119,11 +111,19 @@ private:
 
     std::shared_ptr<Session> session_;
     Kind kind_;
+    // A failed read leaves no rows to trust.
+    HRESULT Forget(DWORD err) {
+        rowsValid_ = false;
+        rows_.clear();
+        return FromLastError(err);
+    }
+
     HANDLE walk_;
-    bool cursorValid_ = false;
-    int cursorIndex_ = 0;
-    CEOID cursorOid_ = 0;
-    uint64_t cursorStamp_ = 0;
+    // The database's records as of rowsStamp_, and where the walk stands.
+    std::vector<stores::StoredRecord> rows_;
+    bool rowsValid_ = false;
+    uint64_t rowsStamp_ = 0;
+    int lastIndex_ = 0;
 };
 
 class Folder final : public Unknown<IFolder, IID_IFolder> {

@@ -72,8 +72,7 @@ constexpr const char kUpdateRecord[] =
     "UPDATE recs SET props=?3, size=?4, k0=?5, k1=?6, k2=?7, k3=?8 WHERE oid=?1 AND db=?2";
 constexpr const char kDeleteRecord[] = "DELETE FROM recs WHERE oid=?1 AND db=?2";
 constexpr const char kDbExists[] = "SELECT 1 FROM dbs WHERE oid=?1";
-constexpr const char kInOidOrder[] =
-    "SELECT oid, props FROM recs WHERE db=?1 AND oid>?2 ORDER BY oid LIMIT 1 OFFSET ?3";
+constexpr const char kAllInOidOrder[] = "SELECT oid, props FROM recs WHERE db=?1 ORDER BY oid";
 constexpr const char kCount[] = "SELECT count(*) FROM recs WHERE db=?1";
 
 // The record's image, decoded; nullopt with *error.
@@ -172,27 +171,34 @@ uint64_t StampOf(StoreFile& f) {
 }
 }  // namespace
 
-bool ReadInOidOrder(HANDLE db, CEOID after, int64_t skip, CEOID* oid, Record* out, uint64_t* stamp,
-                    DWORD* error) {
+bool ReadAllInOidOrder(HANDLE db, std::vector<StoredRecord>* out, uint64_t* stamp, DWORD* error) {
     auto h = HandleOf(db);
     if (!h) return (*error = ERROR_INVALID_HANDLE), false;
     std::lock_guard lock(Lock());
     StoreFile* f = FileOf(*h);
     if (!f) return (*error = ERROR_INVALID_HANDLE), false;
     int rc = SQLITE_OK;
-    StoreFile::Stmt st = f->Get(kInOidOrder, &rc);
+    StoreFile::Stmt st = f->Get(kAllInOidOrder, &rc);
     if (!st) return (*error = StoreFile::MapError(rc, false)), false;
     st.Int(1, h->db);
-    st.Int(2, after);
-    st.Int(3, skip);
-    rc = st.Step();
-    if (rc != SQLITE_ROW) return (*error = rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : StoreFile::MapError(rc, false)), false;
-    const void* p = sqlite3_column_blob(st.get(), 1);
-    int n = sqlite3_column_bytes(st.get(), 1);
-    auto rec = Decode(p, size_t(n > 0 ? n : 0));
-    if (!rec) return (*error = ERROR_INVALID_DATA), false;
-    *oid = CEOID(st.ColInt(0));
-    *out = std::move(*rec);
+    out->clear();
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        const void* p = sqlite3_column_blob(st.get(), 1);
+        int n = sqlite3_column_bytes(st.get(), 1);
+        out->push_back({CEOID(st.ColInt(0)), Decode(p, size_t(n > 0 ? n : 0))});
+    }
+    if (rc != SQLITE_DONE) return (*error = StoreFile::MapError(rc, false)), false;
+    *stamp = StampOf(*f);
+    return true;
+}
+
+bool ReadStamp(HANDLE db, bool look, uint64_t* stamp, DWORD* error) {
+    auto h = HandleOf(db);
+    if (!h) return (*error = ERROR_INVALID_HANDLE), false;
+    std::lock_guard lock(Lock());
+    StoreFile* f = FileOf(*h);
+    if (!f) return (*error = ERROR_INVALID_HANDLE), false;
+    if (look && !DbExists(*f, h->db, error)) return false;  // any read of the file renews its data version
     *stamp = StampOf(*f);
     return true;
 }

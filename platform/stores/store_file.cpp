@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "platform/base/endian.h"
 #include "platform/kernel/device.h"
@@ -46,6 +47,14 @@ constexpr int64_t kChangesKept = 4096;
 constexpr const char kNextOid[] = "UPDATE counters SET value=value+1 WHERE name='oid' RETURNING value-1";
 constexpr const char kLog[] = "INSERT INTO changes(db, kind, oid, origin) VALUES(?1, ?2, ?3, ?4)";
 constexpr const char kPrune[] = "DELETE FROM changes WHERE seq <= ?1";
+// Transaction control, prepared once like every other statement: a write
+// inside a batch or a volume's open transaction runs two of them.
+constexpr const char kBegin[] = "BEGIN IMMEDIATE";
+constexpr const char kCommit[] = "COMMIT";
+constexpr const char kRollback[] = "ROLLBACK";
+constexpr const char kSavepoint[] = "SAVEPOINT write";
+constexpr const char kReleaseSavepoint[] = "RELEASE write";
+constexpr const char kRollbackToSavepoint[] = "ROLLBACK TO write";
 
 // Creates a missing file owner-only before SQLite opens it; SQLite gives its
 // -wal and -shm files the same permissions.
@@ -135,6 +144,14 @@ StoreFile::~StoreFile() {
 
 int StoreFile::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
+int StoreFile::Run(const char* sql) {
+    int rc = SQLITE_OK;
+    Stmt st = Get(sql, &rc);
+    if (!st) return rc;
+    rc = st.Step();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 DWORD StoreFile::Prepare() {
     // Before anything else reads the file: a foreign file must not be changed.
     int version = -1, app = -1;
@@ -169,6 +186,10 @@ DWORD StoreFile::Prepare() {
     int rc = sqlite_wait::EnableWal(db_, &busy_);
     if (rc != SQLITE_OK) return MapError(rc, false);
     Exec("PRAGMA synchronous=FULL");
+    // Each write inside a batch or a volume's open transaction is a savepoint,
+    // whose journal of the pages it changes is emptied when the write ends:
+    // kept in memory, not in a temporary file written for every record.
+    Exec("PRAGMA temp_store=MEMORY");
     if (!empty) return ERROR_SUCCESS;
     // A new file (or one another process is laying out right now).
     rc = Exec("BEGIN IMMEDIATE");
@@ -258,34 +279,45 @@ StoreFile::Write::Write(StoreFile& f) : f_(f) {
         return;
     }
     if (f_.kind_ == Kind::ObjectStore && !f_.batch_) {
-        rc_ = f_.Exec("BEGIN IMMEDIATE");
+        rc_ = f_.Run(kBegin);
+        return;
+    }
+    if (f_.kind_ == Kind::ObjectStore) {
+        // Inside the batch a write takes no savepoint of its own (one per
+        // record costs more than the record); a write that fails spoils the
+        // batch instead, which then keeps nothing.
+        inBatch_ = true;
+        rc_ = f_.batchSpoiled_ ? SQLITE_ABORT : SQLITE_OK;
         return;
     }
     if (f_.kind_ == Kind::Volume && !f_.volumeOpen_) {
-        rc_ = f_.Exec("BEGIN IMMEDIATE");
+        rc_ = f_.Run(kBegin);
         if (rc_ != SQLITE_OK) return;
         f_.volumeOpen_ = true;
     }
     savepoint_ = true;
-    rc_ = f_.Exec("SAVEPOINT write");
+    rc_ = f_.Run(kSavepoint);
 }
 
 StoreFile::Write::~Write() {
     if (rc_ != SQLITE_OK || done_) return;
-    if (!savepoint_) {
-        f_.Exec("ROLLBACK");
+    if (inBatch_) {
+        f_.batchSpoiled_ = true;
+    } else if (!savepoint_) {
+        f_.Run(kRollback);
     } else {
-        f_.Exec("ROLLBACK TO write");
-        f_.Exec("RELEASE write");
+        f_.Run(kRollbackToSavepoint);
+        f_.Run(kReleaseSavepoint);
     }
 }
 
 int StoreFile::Write::Commit() {
     done_ = true;
-    if (savepoint_) return f_.Exec("RELEASE write");
-    int rc = f_.Exec("COMMIT");
+    if (inBatch_) return SQLITE_OK;
+    if (savepoint_) return f_.Run(kReleaseSavepoint);
+    int rc = f_.Run(kCommit);
     if (rc != SQLITE_OK) {
-        f_.Exec("ROLLBACK");
+        f_.Run(kRollback);
         return rc;
     }
     f_.Touch();
@@ -294,7 +326,7 @@ int StoreFile::Write::Commit() {
 
 int StoreFile::BeginBatch() {
     assert(kind_ == Kind::ObjectStore && !batch_);
-    const int rc = Exec("BEGIN IMMEDIATE");
+    const int rc = Run(kBegin);
     batch_ = rc == SQLITE_OK;
     return rc;
 }
@@ -302,10 +334,14 @@ int StoreFile::BeginBatch() {
 int StoreFile::EndBatch(bool commit) {
     if (!batch_) return SQLITE_OK;
     batch_ = false;
-    if (!commit) return Exec("ROLLBACK");
-    const int rc = Exec("COMMIT");
+    const bool spoiled = std::exchange(batchSpoiled_, false);
+    if (!commit || spoiled) {
+        const int rc = Run(kRollback);
+        return commit ? SQLITE_ABORT : rc;
+    }
+    const int rc = Run(kCommit);
     if (rc != SQLITE_OK) {
-        Exec("ROLLBACK");
+        Run(kRollback);
         return rc;
     }
     Touch();
@@ -357,7 +393,7 @@ int StoreFile::LogChange(CEOID db, UINT kind, CEOID oid, int64_t origin) {
 
 int StoreFile::Flush() {
     if (!volumeOpen_) return SQLITE_OK;
-    int rc = Exec("COMMIT");
+    int rc = Run(kCommit);
     if (rc != SQLITE_OK) return rc;
     volumeOpen_ = false;
     Touch();

@@ -61,9 +61,9 @@ public:
     // *rc gets the preparation error when there is no statement.
     Stmt Get(const char* sql, int* rc);
 
-    // A write: BEGIN IMMEDIATE for the object store, a savepoint inside the
-    // open transaction for a volume or for the object store's batch. Rolled
-    // back unless committed.
+    // A write: BEGIN IMMEDIATE for the object store, a savepoint inside a
+    // volume's open transaction; rolled back unless committed. Inside the
+    // object store's batch a write that is not committed spoils the batch.
     class Write {
     public:
         explicit Write(StoreFile& f);
@@ -76,12 +76,14 @@ public:
         StoreFile& f_;
         int rc_;
         bool savepoint_ = false;
+        bool inBatch_ = false;  // inside the object store's batch: no savepoint
         bool done_ = false;
     };
 
     // The object store's batch (batch.h): one transaction, taken at once,
     // around the writes until it ends, committed (durable, watchers told)
-    // or rolled back. SQLite codes.
+    // or rolled back. SQLite codes; SQLITE_ABORT for a commit of a batch
+    // that a failed write spoiled (rolled back).
     int BeginBatch();
     int EndBatch(bool commit);
     bool inBatch() const { return batch_; }
@@ -106,6 +108,8 @@ private:
     DWORD Prepare();
     DWORD Check();
     int Exec(const char* sql);
+    // Runs a cached statement that returns no rows; SQLITE_OK when done.
+    int Run(const char* sql);
 
     Kind kind_ = Kind::ObjectStore;
     std::filesystem::path path_;
@@ -114,6 +118,7 @@ private:
     sqlite_statements::Cache stmts_;
     bool volumeOpen_ = false;  // a volume's transaction is open
     bool batch_ = false;       // the object store's batch is open
+    bool batchSpoiled_ = false;  // a write inside it failed: it keeps nothing
     int64_t writes_ = 0;
 };
 

@@ -469,6 +469,11 @@ bool Apply(const std::vector<Line>& lines, std::string* error, const std::functi
     return true;
 }
 
+bool ApplyFixture(const std::string& text, std::string* error) {
+    std::vector<Line> lines;
+    return ParseFixture(text, &lines, error) && Apply(lines, error);
+}
+
 namespace {
 
 template <class I>

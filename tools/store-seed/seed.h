@@ -34,6 +34,9 @@ bool ParseFixture(const std::string& text, std::vector<Line>* out, std::string* 
 // its own; onSaved hears each object-model item's oid as its save returns.
 bool Apply(const std::vector<Line>& lines, std::string* error, const std::function<void(long)>& onSaved = {});
 
+// Parses a whole fixture, then writes it (ParseFixture, then Apply).
+bool ApplyFixture(const std::string& text, std::string* error);
+
 // The stores' contents in fixture form.
 std::string Dump();
 

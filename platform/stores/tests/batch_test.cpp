@@ -53,4 +53,34 @@ TEST(ObjectStoreBatch, KeepsEveryWriteWhenCommittedAndNoneWhenDropped) {
     }
 }
 
+// A write that fails inside the batch (here a delete of a record that is not
+// there) spoils it: later writes fail and the commit keeps none of them.
+TEST(ObjectStoreBatch, AFailedWriteSpoilsTheBatch) {
+    device::ScopedTempDevice dev;
+    CEGUID store{};
+    CEOID oid = MakeDb(&store, u"Batched");
+    HANDLE db = CeOpenDatabaseEx(&store, &oid, nullptr, 0, 0, nullptr);
+    ASSERT_NE(db, INVALID_HANDLE_VALUE);
+    CEPROPVAL v = I4(1, 1);
+    const CEOID kept = CeWriteRecordProps(db, 0, 1, &v);
+    ASSERT_NE(kept, CEOID(0));
+    {
+        stores::ObjectStoreBatch batch;
+        ASSERT_TRUE(batch.ok());
+        ASSERT_TRUE(CeDeleteRecord(db, kept));
+        EXPECT_FALSE(CeDeleteRecord(db, kept + 1000));
+        EXPECT_EQ(CeWriteRecordProps(db, 0, 1, &v), CEOID(0));
+        EXPECT_FALSE(batch.Commit());
+    }
+    EXPECT_EQ(RecordsOf(oid), 1u);
+    EXPECT_EQ(CeSeekDatabase(db, CEDB_SEEK_BEGINNING, 0, nullptr), kept);
+    // The next batch starts sound.
+    stores::ObjectStoreBatch next;
+    ASSERT_TRUE(next.ok());
+    EXPECT_NE(CeWriteRecordProps(db, 0, 1, &v), CEOID(0));
+    EXPECT_TRUE(next.Commit());
+    EXPECT_EQ(RecordsOf(oid), 2u);
+    CloseHandle(db);
+}
+
 }  // namespace

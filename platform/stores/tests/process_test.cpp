@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <sstream>
@@ -128,6 +129,55 @@ TEST_F(Processes, AnotherProcessesChangesReachTheWatchingWindow) {
     EXPECT_FALSE(CeFreeNotification(nullptr, &bogus));
     DestroyWindow(frame);
     DestroyWindow(other);
+}
+
+// A collection keeps the rows it read between walks: each new walk must still
+// show what another process changed, added or deleted since the last one.
+TEST_F(Processes, EveryWalkSeesAnotherProcessesWrites) {
+    std::vector<long> saved;
+    for (const char16_t* subject : {u"one", u"two", u"three"}) {
+        Ptr<ITask> t;
+        NewTask(&t);
+        ASSERT_EQ(t->put_Subject(Bstr(subject)), S_OK);
+        ASSERT_EQ(t->Save(), S_OK);
+        long oid = 0;
+        t->get_Oid(&oid);
+        saved.push_back(oid);
+    }
+    Ptr<IPOutlookItemCollection> items;
+    Items(olFolderTasks, &items);
+    // One walk: the subject of each item in save order (the oid, when not saved here).
+    auto walk = [&] {
+        std::vector<std::u16string> seen;
+        Ptr<IDispatch> item;
+        for (int i = 1; items->Item(i, item.out()) == S_OK; ++i) {
+            Ptr<ITask> t;
+            EXPECT_EQ(As(item.get(), IID_ITask, &t), S_OK);
+            Bstr subject;
+            t->get_Subject(subject.out());
+            long oid = 0;
+            t->get_Oid(&oid);
+            const bool ours = std::find(saved.begin(), saved.end(), oid) != saved.end();
+            seen.push_back(ours ? subject.str() : u"new");
+        }
+        return seen;
+    };
+    ASSERT_EQ(walk(), (std::vector<std::u16string>{u"one", u"two", u"three"}));
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {{"--change-task", std::to_string(saved[1]), "Changed elsewhere"},
+         {u"one", u"Changed elsewhere", u"three"}},
+        {{"--delete-task", std::to_string(saved[0])}, {u"Changed elsewhere", u"three"}},
+        {{"--tasks", "1"}, {u"Changed elsewhere", u"three", u"new"}},
+    };
+    for (const Case& c : cases) {
+        auto child = device::RunChild(Seed(dev, c.args));
+        ASSERT_EQ(child.status, 0) << child.out;
+        EXPECT_EQ(walk(), c.expected) << c.args[0];
+    }
 }
 
 TEST_F(Processes, KilledWritersLoseNothingTheyReported) {

@@ -76,10 +76,8 @@ protected:
         devclock::UseReal();
     }
     void Seed(const std::string& fixture) {
-        std::vector<seed::Line> lines;
         std::string error;
-        ASSERT_TRUE(seed::ParseFixture(fixture, &lines, &error)) << error;
-        ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+        ASSERT_TRUE(seed::ApplyFixture(fixture, &error)) << error;
     }
     void Open() {
         frame = new CMainFrame;

@@ -30,10 +30,8 @@ namespace fs = std::filesystem;
 constexpr char16_t kCard[] = u"Storage Card";
 
 void Seed(const std::string& fixture) {
-    std::vector<seed::Line> lines;
     std::string error;
-    ASSERT_TRUE(seed::ParseFixture(fixture, &lines, &error)) << error;
-    ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+    ASSERT_TRUE(seed::ApplyFixture(fixture, &error)) << error;
 }
 
 std::string Records(int count, const std::string& database, int from = 1) {
