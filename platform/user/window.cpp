@@ -384,6 +384,13 @@ BOOL DestroyWindow(HWND hwnd) {
         std::lock_guard lock(s.mutex);
         Window* w = Find(hwnd);
         if (!w) return TRUE;
+        // A child still here is being destroyed further up the stack (its
+        // focus-loss handler destroyed this ancestor): it finishes on its own,
+        // detached, so it never reaches back into this freed window.
+        for (Window* c : w->children) {
+            c->parent = nullptr;
+            c->style &= ~WS_VISIBLE;
+        }
         if (w->parent) {
             auto& sib = w->parent->children;
             sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/text.h"
@@ -789,3 +790,35 @@ TEST_F(UserTest, ChildrenAreHitOnlyInsideTheParentsClientArea) {
     Pump();
     EXPECT_EQ(std::find(g_log.begin(), g_log.end(), "down child"), g_log.end());
 }
+
+namespace {
+// A field that closes the whole window when it loses the focus, as a program
+// that ends on an unsaved question's answer does.
+HWND g_closeOnBlur = nullptr;
+LRESULT CALLBACK_CloseTopOnBlur(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_KILLFOCUS && g_closeOnBlur) DestroyWindow(std::exchange(g_closeOnBlur, nullptr));
+    return CALLBACK_Log(h, msg, w, l);
+}
+
+TEST_F(UserTest, AncestorsDestroyedWhileTheFocusLeavesAreNotTouchedAgain) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CALLBACK_CloseTopOnBlur;
+    wc.lpszClassName = u"BlurClass";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    for (bool grandchild : {false, true}) {
+        SCOPED_TRACE(grandchild ? "the focus two levels down" : "the focus in the destroyed window");
+        HWND top = Make("top", WS_VISIBLE, 0, 0, 100, 100);
+        HWND page = Make("page", WS_CHILD | WS_VISIBLE, 0, 0, 80, 80, top);
+        HWND pane = Make("pane", WS_CHILD | WS_VISIBLE, 0, 0, 60, 60, page);
+        HWND field = Make("field", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, pane, u"BlurClass");
+        SetFocus(field);
+        g_closeOnBlur = top;
+        g_log.clear();
+        EXPECT_TRUE(DestroyWindow(grandchild ? page : pane));
+        for (HWND h : {top, page, pane, field}) EXPECT_FALSE(IsWindow(h)) << Name(h);
+        for (const char* name : {"top", "page", "pane", "field"})
+            EXPECT_EQ(std::count(g_log.begin(), g_log.end(), std::string("destroy ") + name), 1) << name;
+        EXPECT_EQ(GetFocus(), nullptr);
+    }
+}
+}  // namespace
