@@ -822,3 +822,26 @@ TEST_F(UserTest, AncestorsDestroyedWhileTheFocusLeavesAreNotTouchedAgain) {
     }
 }
 }  // namespace
+
+namespace {
+// Children are placed in their parent's client area: moving or showing the
+// parent brings them along, painted.
+TEST_F(UserTest, MovingOrShowingAParentPaintsItsChildrenWithIt) {
+    HWND top = Make("top", WS_VISIBLE, 0, 0, 240, 300);
+    HWND page = Make("page", WS_CHILD, 10, 10, 100, 100, top);
+    HWND field = Make("field", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, page);
+    Pump();
+    g_log.clear();
+    ShowWindow(page, SW_SHOW);
+    Pump();
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "paint field 0,0,50,20"), g_log.end());
+    g_log.clear();
+    MoveWindow(page, 100, 150, 100, 100, TRUE);
+    Pump();
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "paint field 0,0,50,20"), g_log.end());
+    RECT r;
+    GetWindowRect(field, &r);
+    EXPECT_EQ(r.left, 105);
+    EXPECT_EQ(r.top, 155);
+}
+}  // namespace
