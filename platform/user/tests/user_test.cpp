@@ -845,3 +845,33 @@ TEST_F(UserTest, MovingOrShowingAParentPaintsItsChildrenWithIt) {
     EXPECT_EQ(r.top, 155);
 }
 }  // namespace
+
+namespace {
+// A child that has its parent repaint now when tapped, as a button whose
+// press changes what the parent shows.
+LRESULT CALLBACK_RepaintParentOnTap(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_LBUTTONDOWN) {
+        InvalidateRect(GetParent(h), nullptr, TRUE);
+        UpdateWindow(GetParent(h));
+        return 0;
+    }
+    return DefWindowProcW(h, msg, w, l);
+}
+
+TEST_F(UserTest, AParentRepaintedFromItsChildsTapLeavesTheChildOnTop) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CALLBACK_RepaintParentOnTap;
+    wc.hbrBackground = CreateSolidBrush(RGB(0, 0, 255));
+    wc.lpszClassName = u"BlueTapper";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND top = Make("top", WS_VISIBLE, 0, 0, 200, 200);
+    CreateWindowExW(0, u"BlueTapper", u"", WS_CHILD | WS_VISIBLE, 20, 20, 40, 40, top, nullptr, nullptr, nullptr);
+    Pump();
+    ASSERT_EQ(screen::Pixel(30, 30), RGB(0, 0, 255));
+    user::InjectPenDown(30, 30);
+    user::InjectPenUp(30, 30);
+    Pump();
+    EXPECT_EQ(screen::Pixel(30, 30), RGB(0, 0, 255));
+    EXPECT_EQ(screen::Pixel(100, 100), RGB(255, 255, 255));
+}
+}  // namespace
