@@ -12,6 +12,7 @@
 #include "platform/kernel/testing.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
+#include "platform/user/scroll.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -873,5 +874,27 @@ TEST_F(UserTest, AParentRepaintedFromItsChildsTapLeavesTheChildOnTop) {
     Pump();
     EXPECT_EQ(screen::Pixel(30, 30), RGB(0, 0, 255));
     EXPECT_EQ(screen::Pixel(100, 100), RGB(255, 255, 255));
+}
+}  // namespace
+
+namespace {
+// A scroll bar shown on a window already on the screen is drawn with the
+// next paint, frame and all.
+TEST_F(UserTest, AScrollBarShownOnAVisibleWindowIsDrawn) {
+    for (DWORD kind : {DWORD(WS_POPUP | WS_BORDER), DWORD(WS_CHILD | WS_BORDER)}) {
+        SCOPED_TRACE(kind & WS_CHILD ? "child" : "pop-up");
+        HWND top = Make("top", WS_VISIBLE, 0, 0, 240, 260);
+        HWND h = Make("win", kind | WS_VISIBLE, 20, 20, 120, 120, kind & WS_CHILD ? top : nullptr);
+        Pump();
+        RECT before;
+        GetClientRect(h, &before);
+        ShowScrollBar(h, SB_VERT, TRUE);
+        Pump();
+        POINT inBar{before.right - 3, 60};  // where the client was and the bar now is
+        ClientToScreen(h, &inBar);
+        EXPECT_NE(screen::Pixel(inBar.x, inBar.y), RGB(255, 255, 255));
+        DestroyWindow(h);
+        DestroyWindow(top);
+    }
 }
 }  // namespace
