@@ -64,6 +64,7 @@ bool IsRemote(HWND hwnd) {
 int ClientBorder(DWORD style, DWORD exStyle) {
     int b = 0;
     if (style & (WS_BORDER | WS_DLGFRAME)) b += 1;
+    if (exStyle & WS_EX_DLGMODALFRAME) b += 1;  // a modal frame is a double line
     if (exStyle & WS_EX_CLIENTEDGE) b += 2;
     if (exStyle & WS_EX_STATICEDGE) b += 1;
     return b;

@@ -898,3 +898,22 @@ TEST_F(UserTest, AScrollBarShownOnAVisibleWindowIsDrawn) {
     }
 }
 }  // namespace
+
+namespace {
+// A modal frame doubles the border: a black line, then a shadow line, then
+// the client area.
+TEST_F(UserTest, AModalFrameIsDrawnAsADoubleLine) {
+    HWND h = CreateWindowExW(WS_EX_DLGMODALFRAME, u"LogClass", u"", WS_POPUP | WS_BORDER | WS_VISIBLE, 20, 20, 100,
+                             100, nullptr, nullptr, nullptr, nullptr);
+    Pump();
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    EXPECT_EQ(origin.x, 22);
+    EXPECT_EQ(origin.y, 22);
+    EXPECT_EQ(screen::Pixel(20, 50), RGB(0, 0, 0));
+    EXPECT_EQ(screen::Pixel(21, 50), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(screen::Pixel(118, 50), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(screen::Pixel(22, 50), RGB(255, 255, 255));
+    DestroyWindow(h);
+}
+}  // namespace
