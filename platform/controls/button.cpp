@@ -239,12 +239,11 @@ private:
     HFONT Font() const { return font_ ? font_ : DefaultFont(); }
 
     void Paint(HDC dc, UINT action) {
-        if (Type() == BS_OWNERDRAW) {
-            PaintOwnerDrawn(dc, action);
-            return;
-        }
+        // An owner-drawn button's parent gets the context with the button's font in it.
         HGDIOBJ oldFont = SelectObject(dc, Font());
-        if (IsPush() || (Style() & BS_PUSHLIKE))
+        if (Type() == BS_OWNERDRAW)
+            PaintOwnerDrawn(dc, action);
+        else if (IsPush() || (Style() & BS_PUSHLIKE))
             PaintPush(dc);
         else if (Type() == BS_GROUPBOX)
             PaintGroupBox(dc);

@@ -496,7 +496,11 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto proc = reinterpret_cast<DLGPROC>(GetWindowLongW(dialog, DWL_DLGPROC));
     if (proc) {
         SetWindowLongW(dialog, DWL_MSGRESULT, 0);
-        if (BOOL handled = proc(dialog, msg, wParam, lParam)) {
+        BOOL handled = proc(dialog, msg, wParam, lParam);
+        // FALSE from WM_INITDIALOG says the procedure placed the focus itself
+        // (or wants none): it is the answer, not a call for the default.
+        if (msg == WM_INITDIALOG) return handled;
+        if (handled) {
             if (ReturnsDirectly(msg)) return handled;
             return GetWindowLongW(dialog, DWL_MSGRESULT);
         }

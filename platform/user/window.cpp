@@ -64,6 +64,7 @@ bool IsRemote(HWND hwnd) {
 int ClientBorder(DWORD style, DWORD exStyle) {
     int b = 0;
     if (style & (WS_BORDER | WS_DLGFRAME)) b += 1;
+    if (exStyle & WS_EX_DLGMODALFRAME) b += 1;  // a modal frame is a double line
     if (exStyle & WS_EX_CLIENTEDGE) b += 2;
     if (exStyle & WS_EX_STATICEDGE) b += 1;
     return b;
@@ -384,6 +385,13 @@ BOOL DestroyWindow(HWND hwnd) {
         std::lock_guard lock(s.mutex);
         Window* w = Find(hwnd);
         if (!w) return TRUE;
+        // A child still here is being destroyed further up the stack (its
+        // focus-loss handler destroyed this ancestor): it finishes on its own,
+        // detached, so it never reaches back into this freed window.
+        for (Window* c : w->children) {
+            c->parent = nullptr;
+            c->style &= ~WS_VISIBLE;
+        }
         if (w->parent) {
             auto& sib = w->parent->children;
             sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());

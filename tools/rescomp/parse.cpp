@@ -46,6 +46,10 @@ struct ControlKind {
     const char16_t* className;
     uint32_t style;
     Form form;
+    // Bits that name one type of several (a combo box's simple, drop-down or
+    // drop-down list): a type given in the style replaces the default one
+    // instead of being or-ed into it.
+    uint32_t typeMask = 0;
 };
 constexpr ControlKind kControls[] = {
     {"LTEXT", u"STATIC", 0x0000 | kWsGroup, Form::Text},
@@ -62,7 +66,7 @@ constexpr ControlKind kControls[] = {
     {"AUTO3STATE", u"BUTTON", 0x0006 | kWsTabStop, Form::Text},
     {"GROUPBOX", u"BUTTON", 0x0007, Form::Text},
     {"EDITTEXT", u"EDIT", 0x0000 | kWsBorder | kWsTabStop, Form::NoText},
-    {"COMBOBOX", u"COMBOBOX", 0x0001 | kWsTabStop, Form::NoText},
+    {"COMBOBOX", u"COMBOBOX", 0x0001 | kWsTabStop, Form::NoText, 0x0003},
     {"LISTBOX", u"LISTBOX", 0x0001 | kWsBorder, Form::NoText},
     {"SCROLLBAR", u"SCROLLBAR", 0x0000, Form::NoText},
     {"ICON", u"STATIC", 0x0003, Form::Icon},
@@ -406,10 +410,12 @@ private:
     }
 
     // The optional ", style, exstyle, help id" tail of a control.
-    void ControlTail(DialogItem& item, uint32_t base, bool withHelp) {
+    void ControlTail(DialogItem& item, uint32_t base, uint32_t typeMask, bool withHelp) {
         item.style = base;
         if (!Accept(",")) return;
-        item.style = ev_.StyleExpression(t_, pos_).Apply(base);
+        const Evaluator::Style style = ev_.StyleExpression(t_, pos_);
+        if (style.set & typeMask) base &= ~typeMask;
+        item.style = style.Apply(base);
         if (!Accept(",")) return;
         item.exStyle = Dword("extended style");
         if (withHelp && Accept(",")) item.helpId = Dword("help id");
@@ -484,7 +490,7 @@ private:
             item.id = static_cast<int32_t>(Value(INT32_MIN, UINT32_MAX, "control id"));
             ExpectComma();
             Position(item, k.form == Form::Icon);
-            ControlTail(item, base | k.style, extended);
+            ControlTail(item, base | k.style, k.typeMask, extended);
             return item;
         }
         Fail(at, "expected a control or END but found " + Spell(at));

@@ -63,6 +63,18 @@ public:
     void OnOK() override { ++oks; }
 };
 
+// A pane that puts the focus itself (or nowhere) and says so.
+class CSelfFocusPane : public CDialog {
+public:
+    HWND view = nullptr;
+    bool focusSecond = false;
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        ::SetFocus(focusSecond ? ::GetDlgItem(m_hWnd, IDC_FIELD2) : view);
+        return FALSE;
+    }
+};
+
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override { AfxSetResourceHandle(classlibtestResourceModule()); }
@@ -164,6 +176,22 @@ TEST_F(DialogTest, ChildDialogInAViewTakesTabAndEnter) {
     EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_FIELD2);
     t.Key("Enter");
     EXPECT_EQ(pane.oks, 1);
+}
+
+TEST_F(DialogTest, ChildDialogKeepsTheFocusItsInitPutWhenItSaysFalse) {
+    for (bool focusSecond : {false, true}) {
+        SCOPED_TRACE(focusSecond ? "the second field" : "the view");
+        CWnd view;
+        ASSERT_TRUE(view.CreateEx(0, nullptr, u"view", WS_POPUP | WS_VISIBLE, 0, 26, 240, 200, nullptr, nullptr));
+        CSelfFocusPane pane;
+        pane.view = view.m_hWnd;
+        pane.focusSecond = focusSecond;
+        ASSERT_TRUE(pane.Create(IDD_CHILD, &view));
+        t.PumpUntilIdle();
+        EXPECT_EQ(GetFocus(), focusSecond ? ::GetDlgItem(pane.m_hWnd, IDC_FIELD2) : view.m_hWnd);
+        pane.DestroyWindow();
+        view.DestroyWindow();
+    }
 }
 
 }  // namespace

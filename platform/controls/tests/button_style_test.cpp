@@ -45,4 +45,26 @@ TEST(ButtonStyleTest, AnOwnerDrawnButtonTakesNoDefaultFrame) {
     EXPECT_EQ(SendMessageW(push, WM_GETDLGCODE, 0, 0), LRESULT(DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON));
 }
 
+// The parent draws an owner-drawn button in a context that holds the
+// button's font, as the button would draw its own text.
+TEST(ButtonStyleTest, AnOwnerDrawnButtonsContextCarriesItsFont) {
+    device::ScopedTempDevice device;
+    display::TestHarness t;
+    ParentProbe parent;
+    HGDIOBJ drawnWith = nullptr;
+    parent.onItem = [&](UINT msg, LPARAM l) {
+        if (msg == WM_DRAWITEM) drawnWith = GetCurrentObject(reinterpret_cast<DRAWITEMSTRUCT*>(l)->hDC, OBJ_FONT);
+    };
+    HWND drawn = CreateWindowExW(0, u"BUTTON", u"S", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 20, 20, parent.hwnd(),
+                                 nullptr, nullptr, nullptr);
+    LOGFONTW lf{};
+    lf.lfHeight = -13;
+    HFONT font = CreateFontIndirectW(&lf);
+    SendMessageW(drawn, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    t.PumpUntilIdle();
+    EXPECT_EQ(drawnWith, font);
+    DestroyWindow(drawn);
+    DeleteObject(font);
+}
+
 }  // namespace

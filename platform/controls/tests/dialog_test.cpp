@@ -12,6 +12,7 @@
 #include "platform/gdi/testing.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/dialog.h"
+#include "platform/user/testhooks.h"
 #include "platform/controls/tests/res/ids.h"
 
 HINSTANCE controlstestResourceModule();
@@ -311,4 +312,72 @@ TEST_F(DialogTest, QuitEndsAModalDialogAndIsPostedAgain) {
     EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
+}  // namespace
+
+namespace {
+// A child dialog moved or shown after it has been drawn looks as one drawn
+// there afresh: its controls move and paint with it.
+class ChildDialogPlaceTest : public DialogTest {
+protected:
+    std::vector<COLORREF> Screen() {
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 240; ++x) pixels.push_back(t_.Pixel(x, y));
+        return pixels;
+    }
+    // The screen after a child dialog is put at (60, 120), the move made
+    // before the first paint (fresh) or after it.
+    std::vector<COLORREF> Placed(bool afterPaint, bool hiddenFirst) {
+        HWND owner = Owner();
+        DialogTemplate tmpl = *FindDialogTemplate(controlstestResourceModule(), MAKEINTRESOURCEW(IDD_MODELESS));
+        tmpl.style = WS_CHILD | DS_CONTROL | DS_SETFONT | (hiddenFirst ? 0 : WS_VISIBLE);
+        tmpl.exStyle = 0;
+        Probe probe;
+        HWND dialog = CreateDialogIndirectParamW(controlstestResourceModule(), &tmpl, owner, ProbeProc,
+                                                 reinterpret_cast<LPARAM>(&probe));
+        EXPECT_NE(dialog, nullptr);
+        if (afterPaint) t_.PumpUntilIdle();
+        SetWindowPos(dialog, nullptr, 60, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (afterPaint) t_.PumpUntilIdle();
+        if (hiddenFirst) ShowWindow(dialog, SW_SHOW);
+        t_.PumpUntilIdle();
+        std::vector<COLORREF> pixels = Screen();
+        DestroyWindow(owner);
+        t_.PumpUntilIdle();
+        return pixels;
+    }
+};
+
+TEST_F(ChildDialogPlaceTest, MovedAndShownChildDialogsLookAsIfDrawnThere) {
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "shown after the move" : "visible throughout");
+        const std::vector<COLORREF> fresh = Placed(false, hidden);
+        const std::vector<COLORREF> moved = Placed(true, hidden);
+        size_t differ = 0;
+        for (size_t i = 0; i < fresh.size(); ++i) differ += fresh[i] != moved[i];
+        EXPECT_EQ(differ, 0u);
+    }
+}
+}  // namespace
+
+namespace {
+// A message box is modal to its owner's top-level window, as a dialog is:
+// the owner takes nothing while the question is up, and everything after.
+TEST_F(DialogTest, AMessageBoxDisablesItsOwnerWhileItIsUp) {
+    HWND owner = Owner();
+    HWND child = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, owner, nullptr, nullptr,
+                                 nullptr);
+    user::testhooks::Uninstall();  // the real box, not a recorded answer
+    for (HWND given : {owner, child}) {
+        bool enabledDuring = true;
+        t_.WhenIdle([&] {
+            enabledDuring = IsWindowEnabled(owner);
+            display::PressKey("Enter");
+        });
+        EXPECT_EQ(MessageBoxW(given, u"Close it?", u"Question", MB_YESNO), IDYES);
+        EXPECT_FALSE(enabledDuring);
+        EXPECT_TRUE(IsWindowEnabled(owner));
+    }
+    user::testhooks::Install();
+}
 }  // namespace

@@ -177,6 +177,22 @@ TEST(ResourceDialogs, Structure) {
     }
 }
 
+TEST(ResourceDialogs, AComboBoxTypeReplacesTheDefaultType) {
+    const DialogTemplate* d = FindDialogTemplate(Module(), 203);
+    ASSERT_NE(d, nullptr);
+    const DWORD kChild = 0x50010000;  // WS_CHILD|WS_VISIBLE|WS_TABSTOP
+    const DWORD want[] = {
+        kChild | 0x0001,               // no style: CBS_SIMPLE
+        kChild | 0x00200000 | 0x0002,  // CBS_DROPDOWN|WS_VSCROLL
+        kChild | 0x0003,               // CBS_DROPDOWNLIST
+        kChild | 0x0100 | 0x0001,      // CBS_SIMPLE|CBS_SORT
+        kChild | 0x0002,               // NOT CBS_SIMPLE|CBS_DROPDOWN
+        kChild | 0x0100 | 0x0001,      // CBS_SORT keeps the default type
+    };
+    ASSERT_EQ(d->count, std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(d->items[i].style, want[i]) << "combo " << i + 1;
+}
+
 TEST(ResourceDialogs, HeaderDefaults) {
     const DialogTemplate* plain = FindDialogTemplate(Module(), 201);
     ASSERT_NE(plain, nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/text.h"
@@ -11,6 +12,7 @@
 #include "platform/kernel/testing.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
+#include "platform/user/scroll.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -789,3 +791,129 @@ TEST_F(UserTest, ChildrenAreHitOnlyInsideTheParentsClientArea) {
     Pump();
     EXPECT_EQ(std::find(g_log.begin(), g_log.end(), "down child"), g_log.end());
 }
+
+namespace {
+// A field that closes the whole window when it loses the focus, as a program
+// that ends on an unsaved question's answer does.
+HWND g_closeOnBlur = nullptr;
+LRESULT CALLBACK_CloseTopOnBlur(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_KILLFOCUS && g_closeOnBlur) DestroyWindow(std::exchange(g_closeOnBlur, nullptr));
+    return CALLBACK_Log(h, msg, w, l);
+}
+
+TEST_F(UserTest, AncestorsDestroyedWhileTheFocusLeavesAreNotTouchedAgain) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CALLBACK_CloseTopOnBlur;
+    wc.lpszClassName = u"BlurClass";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    for (bool grandchild : {false, true}) {
+        SCOPED_TRACE(grandchild ? "the focus two levels down" : "the focus in the destroyed window");
+        HWND top = Make("top", WS_VISIBLE, 0, 0, 100, 100);
+        HWND page = Make("page", WS_CHILD | WS_VISIBLE, 0, 0, 80, 80, top);
+        HWND pane = Make("pane", WS_CHILD | WS_VISIBLE, 0, 0, 60, 60, page);
+        HWND field = Make("field", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, pane, u"BlurClass");
+        SetFocus(field);
+        g_closeOnBlur = top;
+        g_log.clear();
+        EXPECT_TRUE(DestroyWindow(grandchild ? page : pane));
+        for (HWND h : {top, page, pane, field}) EXPECT_FALSE(IsWindow(h)) << Name(h);
+        for (const char* name : {"top", "page", "pane", "field"})
+            EXPECT_EQ(std::count(g_log.begin(), g_log.end(), std::string("destroy ") + name), 1) << name;
+        EXPECT_EQ(GetFocus(), nullptr);
+    }
+}
+}  // namespace
+
+namespace {
+// Children are placed in their parent's client area: moving or showing the
+// parent brings them along, painted.
+TEST_F(UserTest, MovingOrShowingAParentPaintsItsChildrenWithIt) {
+    HWND top = Make("top", WS_VISIBLE, 0, 0, 240, 300);
+    HWND page = Make("page", WS_CHILD, 10, 10, 100, 100, top);
+    HWND field = Make("field", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, page);
+    Pump();
+    g_log.clear();
+    ShowWindow(page, SW_SHOW);
+    Pump();
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "paint field 0,0,50,20"), g_log.end());
+    g_log.clear();
+    MoveWindow(page, 100, 150, 100, 100, TRUE);
+    Pump();
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "paint field 0,0,50,20"), g_log.end());
+    RECT r;
+    GetWindowRect(field, &r);
+    EXPECT_EQ(r.left, 105);
+    EXPECT_EQ(r.top, 155);
+}
+}  // namespace
+
+namespace {
+// A child that has its parent repaint now when tapped, as a button whose
+// press changes what the parent shows.
+LRESULT CALLBACK_RepaintParentOnTap(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_LBUTTONDOWN) {
+        InvalidateRect(GetParent(h), nullptr, TRUE);
+        UpdateWindow(GetParent(h));
+        return 0;
+    }
+    return DefWindowProcW(h, msg, w, l);
+}
+
+TEST_F(UserTest, AParentRepaintedFromItsChildsTapLeavesTheChildOnTop) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CALLBACK_RepaintParentOnTap;
+    wc.hbrBackground = CreateSolidBrush(RGB(0, 0, 255));
+    wc.lpszClassName = u"BlueTapper";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND top = Make("top", WS_VISIBLE, 0, 0, 200, 200);
+    CreateWindowExW(0, u"BlueTapper", u"", WS_CHILD | WS_VISIBLE, 20, 20, 40, 40, top, nullptr, nullptr, nullptr);
+    Pump();
+    ASSERT_EQ(screen::Pixel(30, 30), RGB(0, 0, 255));
+    user::InjectPenDown(30, 30);
+    user::InjectPenUp(30, 30);
+    Pump();
+    EXPECT_EQ(screen::Pixel(30, 30), RGB(0, 0, 255));
+    EXPECT_EQ(screen::Pixel(100, 100), RGB(255, 255, 255));
+}
+}  // namespace
+
+namespace {
+// A scroll bar shown on a window already on the screen is drawn with the
+// next paint, frame and all.
+TEST_F(UserTest, AScrollBarShownOnAVisibleWindowIsDrawn) {
+    for (DWORD kind : {DWORD(WS_POPUP | WS_BORDER), DWORD(WS_CHILD | WS_BORDER)}) {
+        SCOPED_TRACE(kind & WS_CHILD ? "child" : "pop-up");
+        HWND top = Make("top", WS_VISIBLE, 0, 0, 240, 260);
+        HWND h = Make("win", kind | WS_VISIBLE, 20, 20, 120, 120, kind & WS_CHILD ? top : nullptr);
+        Pump();
+        RECT before;
+        GetClientRect(h, &before);
+        ShowScrollBar(h, SB_VERT, TRUE);
+        Pump();
+        POINT inBar{before.right - 3, 60};  // where the client was and the bar now is
+        ClientToScreen(h, &inBar);
+        EXPECT_NE(screen::Pixel(inBar.x, inBar.y), RGB(255, 255, 255));
+        DestroyWindow(h);
+        DestroyWindow(top);
+    }
+}
+}  // namespace
+
+namespace {
+// A modal frame doubles the border: a black line, then a shadow line, then
+// the client area.
+TEST_F(UserTest, AModalFrameIsDrawnAsADoubleLine) {
+    HWND h = CreateWindowExW(WS_EX_DLGMODALFRAME, u"LogClass", u"", WS_POPUP | WS_BORDER | WS_VISIBLE, 20, 20, 100,
+                             100, nullptr, nullptr, nullptr, nullptr);
+    Pump();
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    EXPECT_EQ(origin.x, 22);
+    EXPECT_EQ(origin.y, 22);
+    EXPECT_EQ(screen::Pixel(20, 50), RGB(0, 0, 0));
+    EXPECT_EQ(screen::Pixel(21, 50), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(screen::Pixel(118, 50), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(screen::Pixel(22, 50), RGB(255, 255, 255));
+    DestroyWindow(h);
+}
+}  // namespace
