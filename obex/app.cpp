@@ -3,6 +3,8 @@
 // procedure: both reach the same commands.
 #include "obex/app.h"
 
+#include <algorithm>
+
 #include "obex/beamery_ids.h"
 #include "platform/controls/commctrl.h"
 #include "platform/gdi/gdi.h"
@@ -111,21 +113,28 @@ void OnInboxLine(HWND window, WPARAM kind, LPARAM count) {
     LogLine(window, IDC_LOG, InboxLine(uint64_t(count)));
 }
 
+// The panel covers the client area below the command bar, so the bar's menu
+// stays reachable.
+void PlacePanel(HWND window) {
+    App& app = TheApp();
+    if (!app.panel) return;
+    RECT client{};
+    GetClientRect(window, &client);
+    const int bar = CommandBar_Height(app.commandBar);
+    MoveWindow(app.panel, 0, bar, client.right, std::max(0, int(client.bottom) - bar), TRUE);
+}
+
 void OnCreate(HWND window) {
     App& app = TheApp();
     app.main = window;
     app.commandBar = CommandBar_Create(app.instance, window, 1);
     CommandBar_InsertMenubar(app.commandBar, app.instance, IDM_MAIN, 0);
     CommandBar_AddAdornments(app.commandBar, 0, 0);
-    RECT client{};
-    GetClientRect(window, &client);
     app.rotated = ReadIsRotate() != 0;
     const int panel = app.rotated ? IDD_PANEL_WIDE : IDD_PANEL;
     app.panel = CreateDialogParamW(app.instance, MAKEINTRESOURCEW(panel), window, PanelProc, 0);
     if (app.panel) {
-        // Below the command bar, so its menu stays reachable.
-        const int bar = CommandBar_Height(app.commandBar);
-        MoveWindow(app.panel, 0, bar, client.right, client.bottom - bar, TRUE);
+        PlacePanel(window);
         ShowWindow(app.panel, SW_SHOW);
         UpdateWindow(app.panel);
     }
@@ -152,6 +161,13 @@ LRESULT ObexWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CREATE:
             OnCreate(window);
             return 0;
+        case WM_SIZE:
+            if (window == TheApp().main) PlacePanel(window);
+            return 0;
+        case WM_SETTINGCHANGE:
+            // The window ends where the input panel begins, as the other programs' frames do.
+            if (wParam == SPI_SETSIPINFO && window == TheApp().main) FitToInputPanel(window);
+            return 0;
         case WM_COMMAND:
             if (OnCommand(window, LOWORD(wParam))) return LOWORD(wParam) == IDM_EXIT ? 1 : 0;
             break;
@@ -170,6 +186,10 @@ BOOL PanelProc(HWND panel, UINT msg, WPARAM wParam, LPARAM lParam) {
     TheApp().current = panel;
     switch (msg) {
         case WM_INITDIALOG:
+            RecordPanelLayout(panel);
+            return TRUE;
+        case WM_SIZE:
+            FitPanel(panel);
             return TRUE;
         case WM_COMMAND:
             return OnCommand(panel, LOWORD(wParam)) ? TRUE : FALSE;
@@ -220,6 +240,7 @@ int ObexWinMain(HINSTANCE instance, int show) {
     HWND window = CreateWindowExW(0, className, title, WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (!window) return 0;
+    FitToInputPanel(window);  // the input panel may be up already
     HANDLE small = LoadImageW(instance, MAKEINTRESOURCEW(IDI_BEAMERY), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR);
     SendMessageW(window, WM_SETICON, 0, reinterpret_cast<LPARAM>(small));
     ShowWindow(window, show);

@@ -29,6 +29,11 @@ enum class SendOutcome {
 SendOutcome SendLocalFile(IObexDevice* device, const std::u16string& path,
                           const std::function<void(const std::u16string&)>& log);
 
+// Where the panel's template put its controls, in the panel's pixels.
+struct PanelLayout {
+    RECT picture{}, list{}, send{}, disconnect{};
+};
+
 struct App {
     HINSTANCE instance = nullptr;
     HWND main = nullptr;
@@ -41,12 +46,21 @@ struct App {
     std::u16string requestDir = u"\\";
     std::u16string storageDir = u"\\";
     bool rotated = false;
+    PanelLayout layout;
 };
 
 App& TheApp();
 
 // Appends a line to the window's list box and scrolls it into view.
 void LogLine(HWND window, int listId, const std::u16string& line);
+
+// Records where the panel's template put its controls (once it is made).
+void RecordPanelLayout(HWND panel);
+// Places the panel's controls for its present size: the buttons above its
+// bottom, the log list in whole lines between the picture and them.
+void FitPanel(HWND panel);
+// Makes a top-level window end where the input panel begins (or the work area).
+void FitToInputPanel(HWND window);
 
 // Registers and starts the push server service and the inbox watch (once per
 // process), then runs the discovery dialog; the bound device, or null.

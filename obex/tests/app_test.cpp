@@ -12,6 +12,7 @@
 #include "platform/obex/tests/obex_testing.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
+#include "platform/user/sip.h"
 
 namespace beamery {
 namespace {
@@ -103,6 +104,52 @@ TEST_F(BeameryApp, DisconnectLogsBrokenTwice) {
     EXPECT_EQ(BeameryMain(u""), 0);
     const std::vector<std::u16string> expected = {u"      Соединение установлено!", kBroken, kBroken};
     EXPECT_EQ(log, expected);
+}
+
+TEST_F(BeameryApp, TheListAndButtonsEndAboveTheInputPanel) {
+    struct Seen {
+        RECT list{}, send{}, disconnect{}, sip{};
+        LRESULT rows = 0, top = 0, count = 0;
+    };
+    auto look = [](Seen& seen) {
+        HWND panel = TheApp().panel;
+        HWND list = GetDlgItem(panel, IDC_LOG);
+        GetWindowRect(list, &seen.list);
+        GetWindowRect(GetDlgItem(panel, IDC_SEND), &seen.send);
+        GetWindowRect(GetDlgItem(panel, IDC_DISCONNECT), &seen.disconnect);
+        RECT inner{};
+        GetClientRect(list, &inner);
+        seen.rows = inner.bottom / SendMessageW(list, LB_GETITEMHEIGHT, 0, 0);
+        seen.top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+        seen.count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        SIPINFO info{};
+        info.cbSize = sizeof info;
+        SipGetInfo(&info);
+        seen.sip = info.rcSipRect;
+    };
+    Seen down, up;
+    harness_.WhenIdle([&] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); });
+    harness_.WhenIdle([&] {
+        for (const char16_t* line : {u"a", u"b", u"c", u"d", u"e", u"f"}) LogLine(TheApp().panel, IDC_LOG, line);
+        look(down);
+        SipShowIM(SIPF_ON);
+    });
+    harness_.WhenIdle([&] {
+        look(up);
+        SipShowIM(SIPF_OFF);
+        SendMessageW(TheApp().main, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(BeameryMain(u""), 0);
+    // Down: earlier lines show above the newest, which is the last one shown.
+    EXPECT_GE(down.rows, 3);
+    EXPECT_EQ(down.top + down.rows, down.count);
+    EXPECT_LE(down.list.bottom, down.send.top);
+    // Up: everything ends above the input panel, the newest line still shown.
+    for (const RECT& r : {up.list, up.send, up.disconnect}) EXPECT_LE(r.bottom, up.sip.top);
+    EXPECT_LE(up.list.bottom, up.send.top);
+    EXPECT_GE(up.rows, 1);
+    EXPECT_EQ(up.top + up.rows, up.count);
+    EXPECT_EQ(up.send.bottom - up.send.top, down.send.bottom - down.send.top);
 }
 
 TEST_F(BeameryApp, TheInboxLineNeverHoldsMoreThanNineteenDots) {

@@ -295,17 +295,25 @@ void CRecentFileList::WriteList() const {
     }
 }
 
-void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI) const {
+void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI) {
     HMENU menu = pCmdUI->m_pMenu;
     if (!menu) {
         pCmdUI->Enable(GetSize() > 0);
         return;
     }
+    // The first time, before any entry replaced it, the item still holds the
+    // menu's own text: that text stands in for an empty list.
+    if (!m_placeholderRead) {
+        WCHAR text[kMaxPath + 1] = {};
+        GetMenuStringW(menu, ID_FILE_MRU_FILE1, text, kMaxPath + 1, MF_BYCOMMAND);
+        m_placeholder = text;
+        m_placeholderRead = true;
+    }
     // Take out the old entries, then put one item per file where the first was.
     UINT first = pCmdUI->m_nIndex;
     for (int i = 0; i < m_max; ++i) DeleteMenu(menu, ID_FILE_MRU_FILE1 + UINT(i), MF_BYCOMMAND);
     if (GetSize() == 0) {
-        InsertMenuW(menu, first, MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_FILE_MRU_FILE1, u"Recent File");
+        InsertMenuW(menu, first, MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_FILE_MRU_FILE1, m_placeholder);
         return;
     }
     for (int i = 0; i < GetSize(); ++i) {

@@ -86,14 +86,17 @@ public:
     const CString& operator[](int i) const { return m_items[size_t(i)]; }
     void ReadList();
     void WriteList() const;
-    // Rewrites the menu items from the first MRU command on.
-    void UpdateMenu(CCmdUI* pCmdUI) const;
+    // Rewrites the menu items from the first MRU command on; an empty list
+    // leaves one grayed item with the text the menu first gave that command.
+    void UpdateMenu(CCmdUI* pCmdUI);
 
 private:
     CString m_section;
     CString m_entryFormat;
     int m_max;
     std::vector<CString> m_items;
+    CString m_placeholder;  // the menu's own text for the first MRU command
+    bool m_placeholderRead = false;
 };
 
 class CWinApp : public CWinThread {

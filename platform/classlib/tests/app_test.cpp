@@ -11,6 +11,7 @@
 #include "platform/display/harness.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
+#include "platform/user/menu.h"
 #include "platform/user/screen.h"
 
 HINSTANCE classlibtestResourceModule();
@@ -81,6 +82,41 @@ TEST(App, RecentFileListKeepsFourWithTheReopenedFileOnTop) {
     ASSERT_EQ(again.m_pRecentFileList->GetSize(), 4);
     const char16_t* expected[] = {u"\\C.OVX", u"\\e.ovx", u"\\d.ovx", u"\\b.ovx"};
     for (int i = 0; i < 4; ++i) EXPECT_EQ((*again.m_pRecentFileList)[i], expected[i]);
+}
+
+TEST(App, EmptyRecentFileListKeepsTheMenusOwnText) {
+    device::ScopedTempDevice device;
+    CWinApp app(u"Ovira");
+    app.SetRegistryKey(u"Test");
+    app.LoadStdProfileSettings(4);
+    HMENU file = CreatePopupMenu();
+    AppendMenuW(file, MF_STRING, ID_FILE_MRU_FILE1, u"История");
+    AppendMenuW(file, MF_STRING, ID_APP_EXIT, u"Выход");
+    CCmdUI item;
+    item.m_nID = ID_FILE_MRU_FILE1;
+    item.m_pMenu = file;
+    auto text = [&](int position) {
+        WCHAR buf[64] = {};
+        GetMenuStringW(file, UINT(position), buf, 64, MF_BYPOSITION);
+        return std::u16string(buf);
+    };
+    // Empty, filled, emptied again: the placeholder is the menu's text each time.
+    app.OnUpdateRecentFileMenu(&item);
+    EXPECT_EQ(text(0), u"История");
+    EXPECT_TRUE(GetMenuState(file, ID_FILE_MRU_FILE1, MF_BYCOMMAND) & MF_GRAYED);
+    app.AddToRecentFileList(u"\\My Documents\\a.ovx");
+    app.AddToRecentFileList(u"\\b.ovx");
+    app.OnUpdateRecentFileMenu(&item);
+    EXPECT_EQ(text(0), u"&1 b.ovx");
+    EXPECT_EQ(text(1), u"&2 a.ovx");
+    EXPECT_EQ(text(2), u"Выход");
+    app.m_pRecentFileList->Remove(0);
+    app.m_pRecentFileList->Remove(0);
+    app.OnUpdateRecentFileMenu(&item);
+    EXPECT_EQ(GetMenuItemCount(file), 2);
+    EXPECT_EQ(text(0), u"История");
+    EXPECT_TRUE(GetMenuState(file, ID_FILE_MRU_FILE1, MF_BYCOMMAND) & MF_GRAYED);
+    DestroyMenu(file);
 }
 
 TEST(App, CommandLineNamesOneFileAndIgnoresFlagsAndOverlongNames) {
