@@ -1,9 +1,8 @@
-// The panel's layout. Its template places the picture, the log list and the
-// two buttons for the whole screen; when the input panel comes up the main
-// window ends at its top, and the buttons rise to stay above it. The log list
-// fills the room between the picture and the buttons in whole lines, at
-// least one, so that earlier lines stay readable above the newest; when even
-// one line has no room below the picture, the picture gives up its lower part.
+// The panel's layout. Its template places the picture, the log list (one
+// line high, so the newest line is the one shown) and the two buttons for the
+// whole screen; when the input panel comes up the main window ends at its
+// top, and the buttons and the list rise to stay above it. When the list
+// would reach into the picture, the picture gives up its lower part.
 #include "obex/app.h"
 
 #include <algorithm>
@@ -67,15 +66,10 @@ void FitPanel(HWND panel) {
 
     HWND list = GetDlgItem(panel, IDC_LOG);
     if (!list) return;
-    RECT outer{}, inner{};
-    GetWindowRect(list, &outer);
-    GetClientRect(list, &inner);
-    const int frame = int(outer.bottom - outer.top) - int(inner.bottom);
-    const int line = std::max(1, int(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0)));
+    const int height = int(t.list.bottom - t.list.top);
     const int room = int(std::min(t.send.top, t.disconnect.top)) + rise - kGap;
-    const int top = std::min(int(t.list.top), room - frame - line);
-    const int lines = std::max(1, (room - top - frame) / line);
-    Move(list, RECT{t.list.left, top, t.list.right, top + frame + lines * line});
+    const int top = std::min(int(t.list.top), room - height);
+    Move(list, RECT{t.list.left, top, t.list.right, top + height});
     // The newest line stays in view, as when it was logged.
     const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     if (count > 0) SendMessageW(list, LB_SETTOPINDEX, WPARAM(count - 1), 0);

@@ -140,14 +140,14 @@ TEST_F(BeameryApp, TheListAndButtonsEndAboveTheInputPanel) {
         SendMessageW(TheApp().main, WM_COMMAND, IDM_EXIT, 0);
     });
     EXPECT_EQ(BeameryMain(u""), 0);
-    // Down: earlier lines show above the newest, which is the last one shown.
-    EXPECT_GE(down.rows, 3);
+    // Down: the list is one line high, the newest line shown.
+    EXPECT_EQ(down.rows, 1);
     EXPECT_EQ(down.top + down.rows, down.count);
     EXPECT_LE(down.list.bottom, down.send.top);
     // Up: everything ends above the input panel, the newest line still shown.
     for (const RECT& r : {up.list, up.send, up.disconnect}) EXPECT_LE(r.bottom, up.sip.top);
     EXPECT_LE(up.list.bottom, up.send.top);
-    EXPECT_GE(up.rows, 1);
+    EXPECT_EQ(up.rows, 1);
     EXPECT_EQ(up.top + up.rows, up.count);
     EXPECT_EQ(up.send.bottom - up.send.top, down.send.bottom - down.send.top);
 }
