@@ -14,8 +14,10 @@ program; the face tones below were chosen so that every label of the skin
 reads against its face, and the script prints each label's contrast ratio.
 """
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+from pngwrite import write_png  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 W, H = 40, 25
@@ -86,20 +88,8 @@ def key_face(face, pressed):
     return px
 
 
-def write_png(path, px):
-    height, width = len(px), len(px[0])
-    raw = b''.join(b'\0' + b''.join(bytes(c) for c in row) for row in px)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b'\x89PNG\r\n\x1a\n'
-    png += chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
-    png += chunk(b'IDAT', zlib.compress(raw, 9))
-    png += chunk(b'IEND', b'')
-    with open(path, 'wb') as f:
-        f.write(png)
+def write_rows(path, px):
+    write_png(path, len(px[0]), len(px), lambda x, y: px[y][x])
 
 
 def calculator_icon(size):
@@ -135,14 +125,14 @@ def curve_banner():
 
 def main():
     for name, (released_id, pressed_id, released, pressed, rl, pl) in SKINS.items():
-        write_png(os.path.join(HERE, f'key{released_id}.png'), key_face(released, False))
-        write_png(os.path.join(HERE, f'key{pressed_id}.png'), key_face(pressed, True))
+        write_rows(os.path.join(HERE, f'key{released_id}.png'), key_face(released, False))
+        write_rows(os.path.join(HERE, f'key{pressed_id}.png'), key_face(pressed, True))
         print(f'{name}: released ' + ', '.join(f'{contrast(c, released):.1f}' for c in rl) +
               '; pressed ' + ', '.join(f'{contrast(c, pressed):.1f}' for c in pl) +
               '  (digit, operator, Enter, top row)')
-    write_png(os.path.join(HERE, 'numora.png'), calculator_icon(32))
-    write_png(os.path.join(HERE, 'about204.png'), calculator_icon(48))
-    write_png(os.path.join(HERE, 'about211.png'), curve_banner())
+    write_rows(os.path.join(HERE, 'numora.png'), calculator_icon(32))
+    write_rows(os.path.join(HERE, 'about204.png'), calculator_icon(48))
+    write_rows(os.path.join(HERE, 'about211.png'), curve_banner())
 
 
 if __name__ == '__main__':

@@ -7,25 +7,17 @@ is their source. The boxes' picture has its four panels where the today
 screen draws its boxes on the 240 x 294 work area.
 """
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), *(['..'] * 4), 'tools'))
+from pngwrite import write_png  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CLEAR = (0, 0, 0, 0)
 
 
 def png(name, width, height, pixel, alpha=False):
-    channels = 4 if alpha else 3
-    raw = b''.join(b'\0' + b''.join(bytes(pixel(x, y)[:channels]) for x in range(width)) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
-
-    with open(os.path.join(HERE, name), 'wb') as out:
-        out.write(b'\x89PNG\r\n\x1a\n')
-        out.write(chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6 if alpha else 2, 0, 0, 0)))
-        out.write(chunk(b'IDAT', zlib.compress(raw, 9)))
-        out.write(chunk(b'IEND', b''))
+    write_png(os.path.join(HERE, name), width, height, pixel, alpha)
 
 
 def header(x, y):
