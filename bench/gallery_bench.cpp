@@ -17,14 +17,14 @@
 #include <unistd.h>
 
 #include "bench/start_bench.h"
-#include "gallery/main_frame.h"
-#include "gallery/ovira_app.h"
-#include "gallery/ovira_doc.h"
-#include "gallery/ovira_view.h"
-#include "gallery/offscreen_dc.h"
-#include "gallery/picture.h"
+#include "gallery/program/main_frame.h"
+#include "gallery/program/ovira_app.h"
+#include "gallery/program/ovira_doc.h"
+#include "gallery/program/ovira_view.h"
+#include "gallery/pictures/offscreen_dc.h"
+#include "gallery/pictures/picture.h"
 #include "gallery/res/ids.h"
-#include "gallery/preview_dlg.h"
+#include "gallery/dialogs/preview_dlg.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
 #include "platform/imaging/tests/encoders.h"
@@ -128,7 +128,7 @@ private:
 void PaintPreviewPages(benchmark::State& state, int pictures, const Bytes& picture, int mode) {
     device::ScopedTempDevice device;
     InProcess gallery(pictures, picture);
-    CPreviewDlg dlg;
+    CPreviewDlg dlg(gallery.Frame()->m_images);
     dlg.Create(IDD_PREVIEW, gallery.Frame());
     dlg.SetMode(mode);
     dlg.ShowWindow(SW_SHOW);

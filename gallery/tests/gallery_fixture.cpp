@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "gallery/picture.h"
+#include "gallery/pictures/picture.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/registry.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "gallery/main_frame.h"
-#include "gallery/ovira_app.h"
-#include "gallery/ovira_doc.h"
-#include "gallery/ovira_view.h"
+#include "gallery/program/main_frame.h"
+#include "gallery/program/ovira_app.h"
+#include "gallery/program/ovira_doc.h"
+#include "gallery/program/ovira_view.h"
 #include "platform/display/harness.h"
 #include "platform/imaging/tests/encoders.h"
 #include "platform/kernel/testing.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "gallery/masked_bitmap.h"
-#include "gallery/offscreen_dc.h"
-#include "gallery/picture.h"
+#include "gallery/pictures/masked_bitmap.h"
+#include "gallery/pictures/offscreen_dc.h"
+#include "gallery/pictures/picture.h"
 #include "gallery/tests/gallery_fixture.h"
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"

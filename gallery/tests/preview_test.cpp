@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "gallery/preview_dlg.h"
+#include "gallery/dialogs/preview_dlg.h"
 #include "gallery/res/ids.h"
 #include "gallery/tests/gallery_fixture.h"
 #include "platform/controls/commctrl.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "gallery/ovira_doc.h"
-#include "gallery/stroke.h"
+#include "gallery/program/ovira_doc.h"
+#include "gallery/pictures/stroke.h"
 #include "platform/classlib/memfile.h"
 
 namespace {

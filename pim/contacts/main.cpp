@@ -1,5 +1,5 @@
 // Addrix, the contacts program.
 #include "platform/display/display.h"
-#include "pim/contacts/contacts_app.h"
+#include "pim/contacts/program/contacts_app.h"
 
 int main(int argc, char** argv) { return display::RunProgram(argc, argv, addrix::AddrixMain); }

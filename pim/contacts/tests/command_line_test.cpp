@@ -2,8 +2,8 @@
 // a seeded store.
 #include <gtest/gtest.h>
 
-#include "pim/contacts/command_line.h"
-#include "pim/contacts/detail_view.h"
+#include "pim/contacts/program/command_line.h"
+#include "pim/contacts/program/detail_view.h"
 #include "pim/contacts/tests/addrix_fixture.h"
 
 namespace addrix {

@@ -3,8 +3,8 @@
 // page and its commands, dates in two locales.
 #include <gtest/gtest.h>
 
-#include "pim/contacts/contact_dates.h"
-#include "pim/contacts/sub_field_dlg.h"
+#include "pim/contacts/record/contact_dates.h"
+#include "pim/contacts/fields/sub_field_dlg.h"
 #include "pim/contacts/tests/addrix_fixture.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/memory.h"

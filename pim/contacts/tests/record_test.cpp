@@ -8,10 +8,10 @@
 #include "platform/classlib/resource_handle.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "pim/contacts/categories.h"
-#include "pim/contacts/contact_dates.h"
-#include "pim/contacts/contact_fields.h"
-#include "pim/contacts/settings.h"
+#include "pim/contacts/record/categories.h"
+#include "pim/contacts/record/contact_dates.h"
+#include "pim/contacts/record/contact_fields.h"
+#include "pim/contacts/record/settings.h"
 
 HINSTANCE addrixResourceModule();
 

@@ -13,7 +13,7 @@
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/user/user.h"
-#include "pim/contacts/categories.h"
+#include "pim/contacts/record/categories.h"
 #include "tools/store-seed/seed.h"
 
 namespace addrix {

@@ -9,9 +9,9 @@
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/testhooks.h"
-#include "pim/contacts/contact_dates.h"
-#include "pim/contacts/contact_store.h"
-#include "pim/contacts/settings.h"
+#include "pim/contacts/record/contact_dates.h"
+#include "pim/contacts/store/contact_store.h"
+#include "pim/contacts/record/settings.h"
 #include "tools/store-seed/seed.h"
 
 HINSTANCE addrixResourceModule();

@@ -1,0 +1,244 @@
+#include "gallery/pictures/picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/resource.h"
+
+namespace {
+
+CDC g_sharedDC;
+std::mutex g_sharedDCMaking;  // the window thread and a slide show's worker both load
+
+// Gives the shared context its handle, compatible with `dc`, the first time.
+void MakeSharedDC(CDC* dc) {
+    std::lock_guard lock(g_sharedDCMaking);
+    if (!g_sharedDC.GetSafeHdc()) g_sharedDC.CreateCompatibleDC(dc);
+}
+
+// Limits the decoder is given: the picture's own size, up to 10000 a side.
+constexpr int kScalePercent = 100;
+constexpr int kMaxSide = 10000;
+
+DWORD NoProgress(DWORD, BOOL, LPARAM) { return 0; }
+
+// A resource's bytes handed out in order.
+struct ResourceReader {
+    std::span<const BYTE> bytes;
+    size_t next = 0;
+};
+
+DWORD ReadResourceCallback(LPBYTE buffer, DWORD size, LPARAM parameter) {
+    auto* reader = reinterpret_cast<ResourceReader*>(parameter);
+    const size_t n = std::min<size_t>(size, reader->bytes.size() - reader->next);
+    if (n) std::memcpy(buffer, reader->bytes.data() + reader->next, n);
+    reader->next += n;
+    return DWORD(n);
+}
+
+// The pixel layout of a DIB section: where row y starts and how wide a pixel is.
+struct PixelRows {
+    BYTE* base = nullptr;
+    int stride = 0;
+    int bytesPerPixel = 0;
+    int height = 0;
+    bool bottomUp = false;
+    BYTE* Row(int y) const { return base + size_t(bottomUp ? height - 1 - y : y) * size_t(stride); }
+};
+
+bool RowsOf(HBITMAP bitmap, DIBSECTION* ds, PixelRows* rows) {
+    if (GetObjectW(bitmap, sizeof *ds, ds) < int(sizeof *ds) || !ds->dsBm.bmBits) return false;
+    const int bpp = ds->dsBm.bmBitsPixel;
+    if (bpp != 16 && bpp != 24 && bpp != 32) return false;
+    rows->base = static_cast<BYTE*>(ds->dsBm.bmBits);
+    rows->stride = ds->dsBm.bmWidthBytes;
+    rows->bytesPerPixel = bpp / 8;
+    rows->height = ds->dsBm.bmHeight;
+    rows->bottomUp = ds->dsBmih.biHeight > 0;
+    return true;
+}
+
+// The copy of the turned picture: target pixel (x - minx, y - miny) takes the
+// source pixel (x c + y s, y c - x s) when that lies in the source.
+template <int kBytes>
+void TurnPixels(const PixelRows& src, const PixelRows& dst, int w, int h, float c, float s, int minx, int miny,
+                int maxx, int maxy) {
+    for (int y = miny; y < maxy; ++y) {
+        BYTE* out = dst.Row(y - miny);
+        const float fy = float(y);
+        for (int x = minx; x < maxx; ++x) {
+            const float fx = float(x);
+            const int sx = int(fx * c + fy * s);
+            const int sy = int(fy * c - fx * s);
+            if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
+            std::memcpy(out + size_t(x - minx) * kBytes, src.Row(sy) + size_t(sx) * kBytes, kBytes);
+        }
+    }
+}
+
+}  // namespace
+
+CDC& SharedMemoryDC() { return g_sharedDC; }
+
+void ReleaseSharedMemoryDC() {
+    std::lock_guard lock(g_sharedDCMaking);
+    if (g_sharedDC.GetSafeHdc()) g_sharedDC.DeleteDC();
+}
+
+DWORD ReadFileCallback(LPBYTE buffer, DWORD size, LPARAM parameter) {
+    HANDLE file = reinterpret_cast<HANDLE>(parameter);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    DWORD read = 0;
+    if (!ReadFile(file, buffer, size, &read, nullptr)) return 0;
+    return read;
+}
+
+CPicture::~CPicture() { Replace(nullptr); }
+
+void CPicture::Replace(HBITMAP bitmap) {
+    if (m_bitmap) ::DeleteObject(m_bitmap);
+    m_bitmap = bitmap;
+    BITMAP bm{};
+    if (m_bitmap && GetObjectW(m_bitmap, sizeof bm, &bm)) {
+        m_width = bm.bmWidth;
+        m_height = bm.bmHeight;
+    } else {
+        m_width = m_height = 0;
+    }
+}
+
+bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter) {
+    MakeSharedDC(dc);
+    Replace(nullptr);
+    BYTE buffer[kReadBufferBytes] = {};
+    HBITMAP decoded = nullptr;
+    ImageDecodeParams params{};
+    params.size = sizeof params;
+    params.buffer = buffer;
+    params.bufferSize = kReadBufferBytes;
+    params.bytesInBuffer = 0;
+    params.bitmapOut = &decoded;
+    params.rendererOut = nullptr;
+    params.bitDepth = dc->GetDeviceCaps(BITSPIXEL);
+    params.userValue = parameter;
+    params.dc = g_sharedDC.GetSafeHdc();
+    params.scale = kScalePercent;
+    params.maxWidth = kMaxSide;
+    params.maxHeight = kMaxSide;
+    params.readProc = read;
+    params.progressProc = NoProgress;
+    params.transparentColour = kKeepTransparency;
+    if (FAILED(DecompressImageIndirect(&params)) || !decoded) return false;
+    Replace(decoded);
+    return true;
+}
+
+bool CPicture::LoadFromFile(CDC* dc, LPCWSTR path) {
+    MakeSharedDC(dc);
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Replace(nullptr);
+        return false;
+    }
+    const bool ok = Decode(dc, ReadFileCallback, reinterpret_cast<LPARAM>(file));
+    CloseHandle(file);
+    return ok;
+}
+
+bool CPicture::LoadFromResource(CDC* dc, HINSTANCE module, LPCWSTR name) {
+    ResourceReader reader{FindResourceBytes(module, u"IMAGE", name)};
+    if (reader.bytes.empty()) {
+        MakeSharedDC(dc);
+        Replace(nullptr);
+        return false;
+    }
+    return Decode(dc, ReadResourceCallback, reinterpret_cast<LPARAM>(&reader));
+}
+
+bool CPicture::Draw(CDC* dc, int x, int y, int cx, int cy) {
+    if (!m_bitmap || !g_sharedDC.GetSafeHdc()) return true;
+    HGDIOBJ old = g_sharedDC.SelectObject(HGDIOBJ(m_bitmap));
+    if (cx == -1 && cy == -1)
+        dc->BitBlt(x, y, m_width, m_height, &g_sharedDC, 0, 0, SRCCOPY);
+    else
+        ::StretchBlt(dc->GetSafeHdc(), x, y, cx, cy, g_sharedDC.GetSafeHdc(), 0, 0, m_width, m_height, SRCCOPY);
+    g_sharedDC.SelectObject(old);
+    return true;
+}
+
+bool CRotatingPicture::Draw(CDC* dc, int x, int y, int cx, int cy) {
+    if (!m_bitmap || !g_sharedDC.GetSafeHdc()) return true;
+    BITMAP bm{};
+    GetObjectW(m_bitmap, sizeof bm, &bm);
+    HGDIOBJ old = g_sharedDC.SelectObject(HGDIOBJ(m_bitmap));
+    if (cx == -1 && cy == -1)
+        dc->BitBlt(0, 0, bm.bmWidth, bm.bmHeight, &g_sharedDC, x, y, SRCCOPY);
+    else
+        ::StretchBlt(dc->GetSafeHdc(), x, y, cx, cy, g_sharedDC.GetSafeHdc(), 0, 0, bm.bmWidth, bm.bmHeight,
+                     SRCCOPY);
+    g_sharedDC.SelectObject(old);
+    return true;
+}
+
+// Every target pixel (x, y) of the turned picture takes the source pixel
+// (x c + y s, y c - x s); the corners fix the target's size. All of it in
+// single precision, so that the same angle always gives the same pixels.
+// The pixels are copied between the two bitmaps' bits, one pixel's bytes at
+// a time, both bitmaps having the decoded picture's layout.
+bool CRotatingPicture::Rotate(double angle) {
+    DIBSECTION ds{};
+    PixelRows src;
+    if (!m_bitmap || !RowsOf(m_bitmap, &ds, &src)) return false;
+    const float a = float(angle);
+    const float c = float(std::cos(double(a)));
+    const float s = float(std::sin(double(a)));
+    const int w = ds.dsBm.bmWidth, h = ds.dsBm.bmHeight;
+    const float fw = float(w), fh = float(h);
+    const int x1 = int(-fh * s), y1 = int(fh * c);
+    const int x2 = int(fw * c - fh * s), y2 = int(fw * s + fh * c);
+    const int x3 = int(fw * c), y3 = int(fw * s);
+    const int minx = std::min({0, x1, x2, x3}), miny = std::min({0, y1, y2, y3});
+    const int maxx = std::max({x1, x2, x3}), maxy = std::max({y1, y2, y3});
+    const int newW = maxx - minx, newH = maxy - miny;
+    if (newW <= 0 || newH <= 0) return false;
+
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } info{};
+    info.header = ds.dsBmih;
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = newW;
+    info.header.biHeight = -newH;
+    info.header.biSizeImage = 0;
+    std::memcpy(info.masks, ds.dsBitfields, sizeof info.masks);
+    void* bits = nullptr;
+    HBITMAP turned = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                                      nullptr, 0);
+    if (!turned || !bits) {
+        if (turned) ::DeleteObject(turned);
+        return false;
+    }
+    DIBSECTION dds{};
+    PixelRows dst;
+    if (!RowsOf(turned, &dds, &dst)) {
+        ::DeleteObject(turned);
+        return false;
+    }
+    // White in every layout the decoder makes (5-6-5, 8-8-8, 8-8-8-x).
+    std::memset(dst.base, 0xFF, size_t(dst.stride) * size_t(newH));
+    switch (src.bytesPerPixel) {
+        case 2: TurnPixels<2>(src, dst, w, h, c, s, minx, miny, maxx, maxy); break;
+        case 3: TurnPixels<3>(src, dst, w, h, c, s, minx, miny, maxx, maxy); break;
+        default: TurnPixels<4>(src, dst, w, h, c, s, minx, miny, maxx, maxy); break;
+    }
+    Replace(turned);
+    return true;
+}

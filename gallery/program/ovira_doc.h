@@ -1,0 +1,72 @@
+// The gallery's one document: not the picture (the view holds that) but the
+// annotations of the picture on screen, kept in a sidecar beside it (the
+// picture's path less its last four characters, then ".ovx"):
+//   note        string
+//   sound file  string
+//   play sound  u32, 0 or 1
+//   strokes     count, then each stroke with its class tag (see stroke.h)
+// Opening a picture writes the sidecar of the one left and reads the new
+// one's. The picture file itself is never written.
+#pragma once
+#include "gallery/pictures/image_list.h"
+#include "gallery/pictures/stroke.h"
+#include "platform/classlib/doc.h"
+#include "platform/classlib/lists.h"
+
+class CMainFrame;
+class COviraView;
+
+class COviraDoc : public CDocument {
+    DECLARE_DYNCREATE(COviraDoc)
+public:
+    COviraDoc() = default;
+    ~COviraDoc() override;
+
+    // Opens the picture at `path`: the library's open (its message when the
+    // file cannot be opened), the annotations swapped, the picture loaded by
+    // the view, the path added to the recent files.
+    BOOL OnOpenDocument(LPCWSTR path) override;
+    // Whatever title the library sets, the caption is the gallery's own.
+    void SetTitle(LPCWSTR title) override;
+    // Nothing of the picture is read or written.
+    void Serialize(CArchive& ar) override;
+    BOOL OnSaveDocument(LPCWSTR path) override;
+
+    // A stroke with the frame's pen, appended to the list (which owns it).
+    CStroke* NewStroke();
+    void DeleteStrokes();
+    // Saves the current sidecar (when there is one), then clears everything.
+    void ResetAnnotations();
+    // False without a message when the sidecar is not there; false with the
+    // library's failed-open message when it is damaged (what was read stays).
+    bool LoadAnnotations(LPCWSTR sidecar);
+    // Written beside and renamed into place: a failed save keeps the old file.
+    bool SaveAnnotations(LPCWSTR sidecar);
+    void SerializeAnnotations(CArchive& ar);
+    // The user drew, erased or edited the note: the sidecar is written when
+    // the picture is left even if the one there could not be read.
+    void MarkAnnotationsChanged() { m_annotationsChanged = true; }
+
+
+    // The sidecar's path for a picture's.
+    static CString SidecarPathOf(const CString& picturePath);
+
+    COviraView* GetView() const;
+    CMainFrame* GetFrame() const;
+
+    CString m_note;
+    CString m_soundFile;
+    int m_playSound = 0;
+    CString m_sidecarPath;
+    CObList m_strokes{10};
+
+    void OnFileOpen();
+    void OnNoteInfo();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // A sidecar that is there but was not read whole is not overwritten by
+    // what little was read, unless the user changed the annotations since.
+    bool m_sidecarUnread = false;
+    bool m_annotationsChanged = false;
+};

@@ -1,0 +1,179 @@
+#include "pim/contacts/program/show_view.h"
+
+#include "pim/contacts/record/contact_dates.h"
+#include "pim/contacts/program/contact_list.h"
+#include "pim/contacts/program/detail_view.h"
+#include "pim/contacts/program/fonts.h"
+#include "pim/contacts/program/main_frame.h"
+#include "platform/user/sip.h"
+
+namespace addrix {
+namespace {
+
+// Labels of the card's lines.
+constexpr UINT kLabelName = 129, kLabelJobTitle = 130, kLabelDepartment = 131, kLabelCompany = 132,
+               kLabelWorkTel1 = 133, kLabelHomeTel1 = 135, kLabelMobileTel = 137, kLabelEmail1 = 144,
+               kLabelWebPage = 147, kLabelWorkAddress = 148, kLabelOffice = 149, kLabelCategories = 152,
+               kLabelAssistant = 153, kLabelBirthday = 154, kLabelAnniversary = 155, kLabelSpouse = 156;
+
+constexpr int kLineHeight = 20;
+constexpr int kUpperStep = 20, kLowerStep = 15, kLowerGap = 25;
+constexpr int kUpperMargin = 35, kLowerMargin = 45;
+
+CString Label(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+
+}  // namespace
+
+CString FitCardText(HDC dc, const CString& text, int width, int margin) { return FitText(dc, text, width, margin); }
+
+IMPLEMENT_DYNCREATE(CSHowView, CView)
+
+BEGIN_MESSAGE_MAP(CSHowView, CView)
+    ON_WM_CREATE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CSHowView::CSHowView() = default;
+CSHowView::~CSHowView() = default;
+
+void CSHowView::CopyContact() {
+    CMainFrame* frame = GetMainFrame();
+    if (!frame) return;
+    const ContactFields& c = frame->m_contact;
+    const CString* live[] = {nullptr,         &c.JobTitle,   &c.Department, &c.Company,   &c.WorkTel1, &c.HomeTel1,
+                             &c.MobileTel,    &c.WebPage,    &c.WorkStreet, &c.WorkCity,  &c.WorkState, &c.WorkZip,
+                             &c.WorkCountry,  &c.OfficeLocation, &c.Assistant, &c.Spouse, &c.Email1,   nullptr,
+                             nullptr,         &c.Notes,      &c.Categories};
+    static_assert(std::size(live) == kFieldCount);
+    for (int i = 0; i < kFieldCount; ++i)
+        if (live[i]) m_texts[i] = *live[i];
+    m_texts[kFullName] = frame->ComposeFullName();
+    m_texts[kBirthday] = IsValidDate(c.Birthday) ? FormatDate(c.Birthday) : CString();
+    m_texts[kAnniversary] = IsValidDate(c.Anniversary) ? FormatDate(c.Anniversary) : CString();
+}
+
+int CSHowView::OnCreate(LPCREATESTRUCTW lpcs) {
+    if (CView::OnCreate(lpcs) == -1) return -1;
+    CopyContact();
+    m_notes.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE, CRect(0, 0, 0, 0), this, IDC_NOTES);
+    m_tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 255, 240, 272), this, IDC_PAGE_TABS);
+    m_tabs.AddTab(0, IDI_FIELD_PAGE);
+    m_tabs.AddTab(1, IDI_NOTES_PAGE);
+    CreateTahomaFont(m_upperFont, 14, FW_NORMAL);
+    CreateTahomaFont(m_lowerFont, 13, FW_NORMAL);
+    return 0;
+}
+
+void CSHowView::OnDraw(CDC* pDC) {
+    const int width = ScreenWidth();
+    const int column = 2 * width / 3;
+    pDC->MoveTo(0, 0);
+    pDC->LineTo(width, 0);
+    if (m_page == 1) return;
+    m_notes.MoveWindow(0, 0, 0, 0);
+    pDC->SetBkMode(TRANSPARENT);
+    CFont* old = pDC->SelectObject(&m_upperFont);
+
+    // Upper block: name, job title, department, company.
+    const std::pair<Field, UINT> upper[] = {
+        {kFullName, kLabelName}, {kJobTitle, kLabelJobTitle}, {kDepartment, kLabelDepartment}, {kCompany, kLabelCompany}};
+    int top = m_texts[kFullName].IsEmpty() ? kUpperStep : 0;
+    int lastBottom = -1;
+    for (const auto& [field, label] : upper) {
+        if (m_texts[field].IsEmpty()) continue;
+        CRect labelRect(5, top, 80, top + kLineHeight);
+        pDC->DrawText(Label(label), &labelRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        CRect valueRect(80, top, width, top + kLineHeight);
+        pDC->DrawText(FitCardText(*pDC, u"  " + m_texts[field], width, kUpperMargin), &valueRect,
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        lastBottom = top + kLineHeight;
+        top += kUpperStep;
+    }
+    const int rule = lastBottom < 0 ? 15 : lastBottom + 5;
+    pDC->MoveTo(0, rule);
+    pDC->LineTo(width, rule);
+
+    // Lower block: value on the left, label on the right.
+    pDC->SelectObject(&m_lowerFont);
+    int y = (lastBottom < 0 ? 0 : lastBottom - kLineHeight) + kLowerGap;
+    auto line = [&](const CString& value, const CString* label) {
+        CRect valueRect(10, y, column, y + kLineHeight);
+        pDC->DrawText(FitCardText(*pDC, value, column, kLowerMargin), &valueRect,
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        if (label) {
+            CRect labelRect(column, y, width - 10, y + kLineHeight);
+            pDC->DrawText(*label, &labelRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+        y += kLowerStep;
+    };
+    auto labelled = [&](Field field, UINT label) {
+        if (m_texts[field].IsEmpty()) return;
+        const CString text = Label(label);
+        line(m_texts[field], &text);
+    };
+    labelled(kWorkTel1, kLabelWorkTel1);
+    labelled(kHomeTel1, kLabelHomeTel1);
+    labelled(kMobileTel, kLabelMobileTel);
+    labelled(kEmail1, kLabelEmail1);
+    labelled(kWebPage, kLabelWebPage);
+    // The work address, a part a line; its label beside the last part drawn.
+    const Field address[] = {kWorkStreet, kWorkCity, kWorkState, kWorkZip, kWorkCountry};
+    int lastPart = -1;
+    for (int i = 0; i < 5; ++i)
+        if (!m_texts[address[i]].IsEmpty()) lastPart = i;
+    const CString addressLabel = Label(kLabelWorkAddress);
+    for (int i = 0; i <= lastPart; ++i)
+        if (!m_texts[address[i]].IsEmpty()) line(m_texts[address[i]], i == lastPart ? &addressLabel : nullptr);
+    labelled(kOfficeLocation, kLabelOffice);
+    labelled(kAssistant, kLabelAssistant);
+    labelled(kSpouse, kLabelSpouse);
+    labelled(kCategories, kLabelCategories);
+    labelled(kBirthday, kLabelBirthday);
+    labelled(kAnniversary, kLabelAnniversary);
+    pDC->SelectObject(old);
+}
+
+BOOL CSHowView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr && hdr->idFrom == IDC_PAGE_TABS) {
+        m_page = int(wParam);
+        if (m_page == 1) {
+            // The panel first: the card then has its final height for the notes.
+            SipShowIM(SIPF_ON);
+            CRect client;
+            GetClientRect(&client);
+            m_notes.MoveWindow(0, 1, ScreenWidth(), client.Height() - 21);
+            m_notes.ShowWindow(SW_SHOW);
+            m_notes.SetWindowText(m_texts[kNotes]);
+            m_notes.SendMessage(EM_SETSEL, WPARAM(-1), -1);
+            m_notes.SendMessage(EM_SCROLLCARET);
+        }
+        // Painted when the tap is done: painting inside the tab strip's own
+        // handler left the strip covered.
+        Invalidate();
+    }
+    return CView::OnNotify(wParam, lParam, pResult);
+}
+
+void CSHowView::OnSize(UINT, int, int cy) {
+    Default();
+    m_sized = true;
+    if (m_tabs.m_hWnd) m_tabs.MoveWindow(0, cy - 20, ScreenWidth(), 20);
+    if (m_page == 1 && m_notes.m_hWnd) m_notes.MoveWindow(0, 1, ScreenWidth(), cy - 22);
+}
+
+// The editor replaces this card, which is gone when the frame returns:
+// the default handling runs first and nothing of the card is touched after.
+void CSHowView::OnLButtonDown(UINT, CPoint) {
+    Default();
+    if (CMainFrame* frame = GetMainFrame()) frame->CreateEditorView();
+}
+
+}  // namespace addrix
