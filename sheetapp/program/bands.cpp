@@ -6,6 +6,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/user/menu.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/program/commands.h"
 #include "sheetapp/program/commandui.h"
 #include "sheetapp/res/ids.h"
 
@@ -20,45 +21,34 @@ constexpr int kToolbarImageSize = 16;
 // Tooltips are loaded into buffers of this many characters.
 constexpr size_t kTooltipMax = 20;
 
-constexpr ToolbarButton kButtons[] = {
-    {9, ID_FILE_NEW, false},       {10, ID_FILE_OPEN, false},       {11, ID_FILE_SAVE, false},
-    {-1, 0, false},                {0, ID_EDIT_UNDO, false},        {20, ID_EDIT_REDO, false},
-    {-1, 0, false},                {1, ID_EDIT_CUT, false},         {2, ID_EDIT_COPY, false},
-    {3, ID_EDIT_PASTE, false},     {-1, 0, false},                  {19, ID_VIEW_FULLSCREEN, true},
-    {-1, 0, false},                {18, ID_FORMAT_CELLS, false},    {-1, 0, false},
-    {6, ID_TOOL_BOLD, true},       {7, ID_TOOL_ITALIC, true},       {8, ID_TOOL_UNDERLINE, true},
-    {-1, 0, false},                {12, ID_TOOL_ALIGNLEFT, true},   {13, ID_TOOL_CENTER, true},
-    {14, ID_TOOL_ALIGNRIGHT, true}, {-1, 0, false},                 {4, ID_TOOL_AUTOSUM, false},
-    {15, ID_EDIT_FIND, false},     {16, ID_TOOLS_SORT, false},      {5, ID_INSERT_CHART, false},
-};
-
-// One tooltip per button that is not a separator, in the buttons' order.
-constexpr UINT kTooltipIds[] = {2700, 2701, 2702, 2703, 2719, 2704, 2705, 2706, 2707, 2708,
-                                2709, 2710, 2711, 2712, 2713, 2714, 2715, 2716, 2717, 2718};
-static_assert(std::size(kButtons) == 27);
-
+// The toolbar: a button for each command row that has one, in the rows'
+// order, with the separators the rows ask for.
 void AddToolbar(App& app, HWND bar) {
+    std::vector<TBBUTTON> buttons;
     app.tooltips.clear();
-    for (UINT id : kTooltipIds) app.tooltips.push_back(LoadAppString(id).substr(0, kTooltipMax - 1));
+    for (const CommandRow& row : Commands()) {
+        if (row.button.image < 0) continue;
+        if (row.button.gapBefore) {
+            TBBUTTON gap{};
+            gap.fsStyle = TBSTYLE_SEP;
+            buttons.push_back(gap);
+        }
+        TBBUTTON t{};
+        t.iBitmap = row.button.image;
+        t.idCommand = int(row.id);
+        t.fsState = TBSTATE_ENABLED;
+        t.fsStyle = row.checked ? TBSTYLE_CHECK : TBSTYLE_BUTTON;
+        buttons.push_back(t);
+        app.tooltips.push_back(LoadAppString(row.button.tooltip).substr(0, kTooltipMax - 1));
+    }
     std::vector<LPCWSTR> tips;
     for (const auto& tip : app.tooltips) tips.push_back(tip.c_str());
     CommandBar_AddBitmap(bar, app.hInstance, IDB_TOOLBAR, kToolbarImages, kToolbarImageSize, kToolbarImageSize);
-    std::vector<TBBUTTON> buttons;
-    for (const ToolbarButton& b : kButtons) {
-        TBBUTTON t{};
-        t.iBitmap = b.image < 0 ? 0 : b.image;
-        t.idCommand = int(b.command);
-        t.fsState = b.image < 0 ? 0 : TBSTATE_ENABLED;
-        t.fsStyle = b.image < 0 ? TBSTYLE_SEP : b.check ? TBSTYLE_CHECK : TBSTYLE_BUTTON;
-        buttons.push_back(t);
-    }
     CommandBar_AddButtons(bar, UINT(buttons.size()), buttons.data());
     CommandBar_AddToolTips(bar, UINT(tips.size()), tips.data());
 }
 
 }  // namespace
-
-std::span<const ToolbarButton> ToolbarButtons() { return kButtons; }
 
 HWND CreateCommandBands(App& app, HWND main) {
     INITCOMMONCONTROLSEX init{sizeof init, ICC_BAR_CLASSES | ICC_COOL_CLASSES};

@@ -1,9 +1,8 @@
 // The command bands along the top of the main window: band 2 holds the menu
-// bar (menu 104), band 3 the toolbar of 27 buttons over the picture strip
-// 108. The bands' layout is kept in the registry between runs.
+// bar (menu 104), band 3 the toolbar the command rows make (commands.h) over
+// the picture strip 108. The bands' layout is kept in the registry between runs.
 #pragma once
 #include <cstdint>
-#include <span>
 
 #include "platform/user/user.h"
 #include "sheetapp/window/bandbars.h"
@@ -11,15 +10,6 @@
 struct App;
 struct CommandUi;
 
-
-struct ToolbarButton {
-    int image;  // -1 for a separator
-    UINT command;
-    bool check;
-};
-
-// The toolbar, in order, separators included.
-std::span<const ToolbarButton> ToolbarButtons();
 
 // Made in WM_CREATE; null when the bands could not be made.
 HWND CreateCommandBands(App& app, HWND main);

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "engine/model/apperror.h"
-#include "engine/edit/clearing.h"
 #include "sheetapp/grid/drawutil.h"
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
@@ -14,38 +13,24 @@
 #include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/sip.h"
-#include "sheetapp/program/about.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/charts/chartdlg.h"
-#include "sheetapp/grid/clear.h"
 #include "sheetapp/grid/clipboard.h"
+#include "sheetapp/program/commands.h"
 #include "sheetapp/program/commandui.h"
 #include "sheetapp/files/files.h"
-#include "sheetapp/dialogs/filterdialog.h"
-#include "sheetapp/dialogs/find.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/input.h"
-#include "sheetapp/dialogs/insertfunction.h"
 #include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
-#include "sheetapp/dialogs/names.h"
-#include "sheetapp/dialogs/options.h"
 #include "sheetapp/grid/paint.h"
-#include "sheetapp/dialogs/passworddialogs.h"
-#include "sheetapp/grid/pastechoice.h"
 #include "sheetapp/tasks/picture.h"
-#include "sheetapp/printing/print.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/window/settings.h"
-#include "sheetapp/program/sheetcommands.h"
-#include "sheetapp/dialogs/sheets.h"
 #include "sheetapp/program/startup.h"
-#include "sheetapp/tasks/taskdialogs.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
-#include "sheetapp/window/viewcommands.h"
 
 namespace {
 
@@ -106,166 +91,8 @@ void DrawFormulaBarButton(App& app, const DRAWITEMSTRUCT& item) {
     BlitBitmap(item.hDC, app.hInstance, x, y, pressed ? 1 : 0, bitmap);
 }
 
-// AutoSum, Insert Function and the name dialogs, with or without an open
-// edit. False: not handled here.
-bool FunctionCallCommand(App& app, UINT id) {
-    switch (id) {
-        case ID_TOOL_AUTOSUM:
-            AutoSumCommand(app);
-            return true;
-        case ID_INSERT_FUNCTION:
-        case IDC_FMLBAR_FUNCTION:
-            InsertFunctionCommand(app);
-            return true;
-        case ID_INSERT_NAME: InsertNameCommand(app); return true;
-        case ID_INSERT_DEFINENAME: DefineNameCommand(app); return true;
-        default:
-            return false;
-    }
-}
-
-// Commands while a cell edit is open. False: not handled here.
-bool EditCommand(App& app, UINT id) {
-    FormulaBar& bar = app.formulaBar;
-    switch (id) {
-        case ID_EDIT_UNDO:
-            FormulaBarUndo(bar);
-            return true;
-        case ID_EDIT_CUT:
-            if (!app.point.on) FormulaBarCut(bar);
-            return true;
-        case ID_EDIT_COPY:
-            if (!app.point.on) FormulaBarCopy(bar);
-            return true;
-        case ID_EDIT_PASTE:
-            if (!app.point.on) FormulaBarPaste(bar);
-            return true;
-        case ID_EDIT_CLEARALL:
-        case ID_EDIT_CLEARCONTENTS:
-            if (!app.point.on) FormulaBarClear(bar);
-            return true;
-        case IDC_FMLBAR_ACCEPT:
-            CommitEdit(app, true);
-            InvalidateView(app, kRedrawAll);
-            return true;
-        case IDC_FMLBAR_CANCEL:
-            EndPointMode(app);
-            FormulaBarEndEdit(app);
-            InvalidateView(app, kRedrawAll);
-            return true;
-        default:
-            return FunctionCallCommand(app, id);
-    }
-}
-
-// The file commands. New, Open and the recent files replace the workbook:
-// not while a task runs (it waits in a dialog), and only once the user had
-// the chance to save it. False: not handled here.
-bool FileCommand(App& app, UINT id) {
-    const bool replaces = id == ID_FILE_NEW || id == ID_FILE_OPEN || (id >= ID_FILE_RECENT1 && id <= ID_FILE_RECENT4);
-    if (replaces && !WorkbookMayBeReplaced(app)) {
-        MessageBeep(MB_OK);
-        return true;
-    }
-    switch (id) {
-        case ID_FILE_NEW:
-            if (QuerySave(app)) NewCommand(app);
-            return true;
-        case ID_FILE_OPEN:
-            if (QuerySave(app)) OpenCommand(app);
-            return true;
-        case ID_FILE_SAVE:
-        case ID_FILE_SAVEAS:
-            SaveCommand(app, id == ID_FILE_SAVEAS);
-            return true;
-        default:
-            if (id < ID_FILE_RECENT1 || id > ID_FILE_RECENT4) return false;
-            OpenRecentFileCommand(app, int(id - ID_FILE_RECENT1));
-            return true;
-    }
-}
-
-// A zoom changes how much of the sheet the grid shows: the active cell stays
-// in view.
-void ZoomView(App& app, int32_t zoom) {
-    SetZoom(app, zoom);
-    ScrollActiveCellIntoView(app);
-}
-
-// Zoom, freeze, clear, Find, Replace, Go to, Options, Paste Special, About,
-// the password, filter and protection commands, and the function calls,
-// without an open edit. False: not handled here.
-bool SmallCommand(App& app, UINT id) {
-    switch (id) {
-        case ID_VIEW_ZOOM70: ZoomView(app, 70); return true;
-        case ID_VIEW_ZOOM80: ZoomView(app, 80); return true;
-        case ID_VIEW_ZOOM90: ZoomView(app, 90); return true;
-        case ID_VIEW_ZOOM100: ZoomView(app, 100); return true;
-        case ID_VIEW_ZOOMCUSTOM:
-            if (ZoomCommand(app)) ScrollActiveCellIntoView(app);
-            return true;
-        case ID_INSERT_CHART: ChartMenuCommand(app); return true;
-        case ID_EDIT_FIND: FindCommand(app); return true;
-        case ID_EDIT_REPLACE: ReplaceCommand(app); return true;
-        case ID_EDIT_GOTO: GoToCommand(app); return true;
-        case ID_VIEW_FREEZE:
-            ToggleFreezeTitles(app);
-            return true;
-        case ID_EDIT_CLEARALL: ClearCommand(app, kClearAll); return true;
-        case ID_EDIT_CLEARCONTENTS: ClearCommand(app, kClearContents); return true;
-        case ID_EDIT_CLEARFORMAT: ClearCommand(app, kClearFormats); return true;
-        case ID_TOOLS_OPTIONS:
-            OptionsCommand(app);
-            return true;
-        case ID_EDIT_PASTESPECIAL:
-            PasteSpecialCommand(app);
-            return true;
-        case ID_HELP_ABOUT:
-            AboutCommand(app);
-            return true;
-        case ID_FILE_PASSWORD: SetPasswordCommand(app); return true;
-        case ID_FILE_PRINT: PrintWorkbook(app); return true;
-        case ID_FILE_PAGESETUP: PageSetupSheet(app); return true;
-        case ID_FILE_SETPRINTAREA: SetPrintArea(app); return true;
-        case ID_FILE_CLEARPRINTAREA: ClearPrintArea(app); return true;
-        case ID_TOOLS_FILTER: ToggleAutoFilter(app); return true;
-        case ID_TOOLS_PROTECTSHEET: ToggleProtectSheet(app); return true;
-        case ID_TOOLS_PROTECTWORKBOOK: ToggleProtectWorkbook(app); return true;
-        default:
-            return FunctionCallCommand(app, id);
-    }
-}
-
-// Commands without an open edit. False: not handled here.
-bool GridCommand(App& app, UINT id) {
-    switch (id) {
-        case ID_EDIT_SELECTALL:
-            SelectAll(app);
-            return true;
-        case ID_EDIT_UNDO:
-            UndoCommand(app);
-            return true;
-        case ID_EDIT_REDO:
-            RedoCommand(app);
-            return true;
-        case ID_INSERT_WORKSHEET:
-            InsertSheetCommand(app);
-            return true;
-        case ID_FORMAT_SHEETS:
-            SheetsCommand(app);
-            return true;
-        case ID_EDIT_CUT:
-        case ID_EDIT_COPY:
-            CopyToClipboard(app, id == ID_EDIT_CUT);
-            return true;
-        case ID_EDIT_PASTE:
-            PasteFromClipboard(app);
-            return true;
-        default:
-            return SheetCommand(app, id) || TaskCommand(app, id) || FileCommand(app, id) || SmallCommand(app, id);
-    }
-}
-
+// A command from the menu, an accelerator, the toolbar or the formula bar:
+// its row (commands.h) says whether it may run now and what runs.
 LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
     const UINT id = LOWORD(w);
     // A greyed command stays refused however it arrives (an accelerator
@@ -274,31 +101,17 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
         MessageBeep(MB_OK);
         return 0;
     }
-    if (id == ID_FILE_CLOSE && !app.formulaBar.editing) {
-        // While a task runs (waiting in a dialog), its workbook stays.
-        if (!WorkbookMayBeReplaced(app)) {
-            MessageBeep(MB_OK);
-        } else if (QuerySave(app)) {
-            ExitApp(app);
-            return 0;
-        }
-        UpdateCommandUI(app);
-        Report();
-        return 0;
-    }
-    if (id == IDC_FMLBAR_QUICKENTRY) {
-        // Whatever the state: the chosen text replaces an open edit.
-        QuickEntryCommand(app);
-        UpdateCommandUI(app);
-        Report();
-        return 0;
-    }
-    const bool handled = app.formulaBar.editing ? EditCommand(app, id) : GridCommand(app, id);
-    if (!handled) {
+    const CommandRow* row = FindCommandRow(id);
+    const CommandRun run = !row ? nullptr : app.formulaBar.editing ? row->runEditing : row->run;
+    if (!run) {
         LRESULT result = DefWindowProcW(hwnd, WM_COMMAND, w, l);
         Report();
         return result;
     }
+    run(app, *row, id);
+    // Close ended the program: its workbook is gone, and nothing is updated
+    // or reported.
+    if (id == ID_FILE_CLOSE && !app.doc) return 0;
     UpdateCommandUI(app);
     Report();
     AfterTaskRun(app);
@@ -546,13 +359,6 @@ void ResetViewAfterLoad(App& app) {
     SyncScrollBars(app);
     UpdateCommandUI(app);
     InvalidateView(app, kRedrawAll);
-}
-
-void SelectAll(App& app) {
-    app.mouseMode = 1;
-    app.selectGesture = kSelectSheet;
-    SetSelection(app, 0, 0, CurrentSelection(app), kSelectSheet, false);
-    app.selectGesture = kSelectSheet + 1;
 }
 
 void SetWindowTitle(App& app) {

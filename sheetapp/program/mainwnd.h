@@ -30,7 +30,6 @@ void RelayoutMainWindow(App& app);
 void FitToVisibleDesktop(App& app);
 // Rebuilds the view after the workbook was replaced.
 void ResetViewAfterLoad(App& app);
-void SelectAll(App& app);
 void SetWindowTitle(App& app);
 // The path a WM_COPYDATA open request carries: at most cbData / 2 units,
 // which must hold a NUL; false (the request is ignored) otherwise.

@@ -16,6 +16,7 @@
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
 #include "platform/display/harness.h"
+#include "platform/display/script.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/testing.h"
 #include "sheetapp/window/app.h"
@@ -72,6 +73,18 @@ protected:
         WCHAR text[512] = {};
         GetDlgItemTextW(dialog, id, text, 512);
         return text;
+    }
+    // A key as the program's message loop takes it: every message goes
+    // through the accelerator table before it is dispatched.
+    void KeyThroughLoop(const std::string& name, HACCEL table) {
+        ASSERT_TRUE(display::PressKey(name)) << name;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (TranslateAcceleratorW(app->hwndMain, table, &msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        harness.PumpUntilIdle();
     }
     // Repaints the whole window now.
     void Repaint() {

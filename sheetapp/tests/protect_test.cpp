@@ -101,18 +101,10 @@ protected:
         mask.flags[kMaskLocked] = 1;
         RecordFormat(TheUndoHistory(), unlocked, mask, FontRec{}, FontMask{});
     }
-    // A key as the program's message loop takes it: every message goes
-    // through the accelerator table before it is dispatched.
+    // A key through the program's own accelerators.
     void KeyThroughLoop(const std::string& name) {
         static HACCEL table = LoadAcceleratorsW(lumoResourceModule(), MAKEINTRESOURCEW(IDA_MAIN));
-        ASSERT_TRUE(display::PressKey(name)) << name;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (TranslateAcceleratorW(app->hwndMain, table, &msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        harness.PumpUntilIdle();
+        LumoTest::KeyThroughLoop(name, table);
     }
     static int Entries() { return TheUndoHistory().entries.size; }
     static int Position() { return TheUndoHistory().position; }
