@@ -13,25 +13,16 @@
 #include "pim/companions/dayfold/counters.h"
 #include "pim/companions/dayfold/owner_info.h"
 #include "platform/kernel/device.h"
-#include "platform/kernel/testing_child.h"
+#include "bench/seeded_device.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path& SeededDevice() {
-    static const fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "dayfold-bench-XXXXXX").string();
-        const fs::path d = ::mkdtemp(tmpl.data());
-        const fs::path root = d / "device";
-        fs::create_directories(root);
-        const std::string seed = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "store-seed").string();
-        device::RunChild({seed, "--device", root.string(), "--tasks", "10000", "--appointments", "10000", "--messages",
-                          "1000"},
-                         "", std::chrono::seconds(600));
-        return root;
-    }();
-    return dir;
+    static const bench::SeededDevice seeded("dayfold-bench",
+                                           {"--tasks", "10000", "--appointments", "10000", "--messages", "1000"});
+    return seeded.root();
 }
 
 void BM_DayfoldStartToFirstScreen(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include "platform/base/text.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/device.h"
+#include "bench/seeded_device.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/stores/poom.h"
 #include "platform/user/user.h"
@@ -22,16 +23,9 @@ namespace {
 
 // A device filled once per run by the seeding tool.
 const std::filesystem::path& SeededDevice() {
-    static const std::filesystem::path dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "stores-bench-XXXXXX").string();
-        std::filesystem::path d = ::mkdtemp(tmpl.data());
-        const std::string seed = std::string(SUITE_BIN_DIR) + "/store-seed";
-        device::RunChild({seed, "--device", d.string(), "--tasks", "10000", "--contacts", "10000"}, "",
-                         std::chrono::seconds(600));
-        device::SetRoot(d);
-        return d;
-    }();
-    return dir;
+    static const bench::SeededDevice seeded("stores-bench", {"--tasks", "10000", "--contacts", "10000"});
+    device::SetRoot(seeded.root());
+    return seeded.root();
 }
 
 template <class T>

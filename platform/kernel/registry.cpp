@@ -15,6 +15,7 @@
 #include "platform/kernel/device.h"
 #include "platform/kernel/registry_image.h"
 #include "platform/kernel/sqlite_statements.h"
+#include "platform/kernel/sqlite_errors.h"
 #include "platform/kernel/sqlite_wait.h"
 
 namespace {
@@ -92,32 +93,7 @@ struct OpenKey {
 };
 
 LONG MapError(int rc, bool writing) {
-    switch (rc & 0xFF) {
-        case SQLITE_OK:
-        case SQLITE_ROW:
-        case SQLITE_DONE:
-            return ERROR_SUCCESS;
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-        case SQLITE_SCHEMA:
-        case SQLITE_ERROR:
-        case SQLITE_FORMAT:
-        case SQLITE_MISMATCH:
-            return ERROR_BADDB;
-        case SQLITE_CANTOPEN:
-        case SQLITE_PERM:
-        case SQLITE_AUTH:
-            return ERROR_CANTOPEN;
-        case SQLITE_NOMEM:
-        case SQLITE_TOOBIG:
-            return ERROR_NOT_ENOUGH_MEMORY;
-        case SQLITE_FULL:
-            return ERROR_DISK_FULL;
-        case SQLITE_READONLY:
-            return ERROR_CANTWRITE;
-        default:  // busy, locked, I/O errors
-            return writing ? ERROR_CANTWRITE : ERROR_CANTREAD;
-    }
+    return LONG(sqlite_errors::ToSystemError(rc, writing, {ERROR_BADDB, ERROR_CANTOPEN}));
 }
 
 std::u16string_view View(LPCWSTR s) { return s ? std::u16string_view(s) : std::u16string_view(); }

@@ -211,8 +211,6 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     }
     auto object = std::make_shared<ThreadObject>();
     object->started = (flags & CREATE_SUSPENDED) == 0;
-    std::mutex idMutex;
-    std::condition_variable idCv;
     try {
         std::thread([object, start, param] {
             object->tid.store(GetCurrentThreadId());

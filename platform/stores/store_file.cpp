@@ -13,6 +13,7 @@
 #include "platform/kernel/device.h"
 #include "platform/kernel/fault.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/sqlite_errors.h"
 
 namespace stores {
 namespace {
@@ -78,33 +79,7 @@ bool LooksLikeSqlite(const std::filesystem::path& host) {
 }  // namespace
 
 DWORD StoreFile::MapError(int rc, bool writing) {
-    switch (rc & 0xFF) {
-        case SQLITE_OK:
-        case SQLITE_ROW:
-        case SQLITE_DONE:
-            return ERROR_SUCCESS;
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-        case SQLITE_FORMAT:
-            return ERROR_BAD_FORMAT;
-        case SQLITE_SCHEMA:
-        case SQLITE_ERROR:
-        case SQLITE_MISMATCH:
-            return ERROR_BADDB;
-        case SQLITE_CANTOPEN:
-        case SQLITE_PERM:
-        case SQLITE_AUTH:
-            return ERROR_ACCESS_DENIED;
-        case SQLITE_NOMEM:
-        case SQLITE_TOOBIG:
-            return ERROR_NOT_ENOUGH_MEMORY;
-        case SQLITE_FULL:
-            return ERROR_DISK_FULL;
-        case SQLITE_READONLY:
-            return ERROR_CANTWRITE;
-        default:  // busy, locked, I/O errors
-            return writing ? ERROR_CANTWRITE : ERROR_CANTREAD;
-    }
+    return sqlite_errors::ToSystemError(rc, writing, {ERROR_BAD_FORMAT, ERROR_ACCESS_DENIED});
 }
 
 DWORD StoreFile::Open(const std::filesystem::path& host, Kind kind, bool create, std::unique_ptr<StoreFile>* out) {
