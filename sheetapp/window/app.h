@@ -148,11 +148,6 @@ App* TheApp();
 // The program's resources (sheetapp/res/lumo.rc).
 HINSTANCE lumoResourceModule();
 std::u16string LoadAppString(UINT id);
-// A property sheet over the main window, captioned by string `caption`, with
-// a page for each template, each run by `proc` with its index as lParam; a
-// start page out of range is the first. PropertySheetW's result (1 after OK).
-INT_PTR RunAppPropertySheet(App& app, UINT caption, const int* templates, int count, DLGPROC proc, int startPage);
-
 // Usually the active sheet of the open workbook; null without one.
 Worksheet* AppActiveSheet(const App& app);
 
