@@ -213,8 +213,9 @@ void StartProgram(App& app) {
 }
 
 void StopProgram(App& app) {
-    // A main window still there forgets the App, which goes next.
-    if (app.hwndMain && IsWindow(app.hwndMain)) SetWindowLongPtrW(app.hwndMain, GWL_USERDATA, 0);
+    // A main window still open, and the windows in and over it, work on
+    // this App, which goes next: they go first.
+    if (app.hwndMain && IsWindow(app.hwndMain)) DestroyWindow(app.hwndMain);
     app.customLists.clear();
     app.tabBar.reset();
     app.splitBox.reset();

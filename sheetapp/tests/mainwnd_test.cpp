@@ -336,3 +336,35 @@ TEST_F(MainWindowTest, TheWindowMakesRoomForTheInputPanelAndTakesItBack) {
 }
 
 }  // namespace
+
+// The windows of a run work on its App: the program's end takes them down
+// before the App goes, so no message reaches an App that is gone.
+TEST_F(MainWindowTest, StoppingTheProgramTakesItsWindowsDownBeforeTheAppGoes) {
+    const HWND main = app->hwndMain, editor = app->formulaBar.edit;
+    ASSERT_TRUE(IsWindow(main));
+    StopProgram(*app);
+    app.reset();
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_FALSE(editor && IsWindow(editor));
+    harness.PumpUntilIdle();
+    // A new run for the fixture to end: the class registered by the first
+    // serves the window of the second, which finds the new App.
+    app = std::make_unique<App>();
+    StartProgram(*app);
+    ASSERT_TRUE(InitInstance(*app, lumoResourceModule(), lumoResourceModule(), SW_SHOW));
+    harness.PumpUntilIdle();
+    EXPECT_NE(app->hwndMain, nullptr);
+    EXPECT_NE(app->tabBar->owner, nullptr);
+}
+
+// A host that goes while the engine still has it leaves the engine: the
+// engine's next call reaches the do-nothing host, not the one that is gone.
+TEST_F(MainWindowTest, AnEngineHostThatGoesLeavesTheEngine) {
+    auto host = std::make_unique<AppEngineHost>(*app);
+    SetEngineHost(host.get());
+    const EngineHost* const gone = host.get();
+    host.reset();
+    EXPECT_NE(&Host(), gone);
+    Host().InvalidateView();
+    SetEngineHost(app->host.get());
+}
