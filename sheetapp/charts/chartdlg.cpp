@@ -13,6 +13,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/charts/chart.h"
 #include "sheetapp/charts/chartdraw.h"
@@ -223,7 +224,7 @@ void ChartMenuCommand(App& app) {
 void ChartCommand(App& app) {
     if (!ChartSelectionFits(app)) return;
     ResetTip();
-    DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_CHART), app.hwndMain, ChartDlgProc, 0);
+    RunAppDialog(app, IDD_CHART, app.hwndMain, ChartDlgProc);
 }
 
 void SaveChartIntoCell(App& app) {
@@ -303,7 +304,7 @@ void CopyChartToClipboard(App& app, HWND, const RECT& rect) {
 }
 
 BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = TheApp();
+    App* app = DialogApp(dialog, msg, l);
     if (!app) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
@@ -324,8 +325,7 @@ BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     if (HIWORD(w) == CBN_SELCHANGE) Repaint(dialog);
                     return TRUE;
                 case IDC_CHART_OPTIONS:
-                    DialogBoxParamW(app->hInstance, MAKEINTRESOURCEW(IDD_CHART_OPTIONS), dialog, ChartOptionsDlgProc,
-                                    0);
+                    RunAppDialog(*app, IDD_CHART_OPTIONS, dialog, ChartOptionsDlgProc);
                     Repaint(dialog);
                     return TRUE;
                 case IDC_CHART_COPY:
@@ -348,8 +348,8 @@ BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-BOOL ChartOptionsDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
-    App* app = TheApp();
+BOOL ChartOptionsDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    App* app = DialogApp(dialog, msg, l);
     if (!app) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:

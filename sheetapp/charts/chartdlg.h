@@ -32,5 +32,6 @@ void SaveChartIntoCell(App& app);
 // size, on the clipboard as a 16-colour device-independent bitmap.
 void CopyChartToClipboard(App& app, HWND dialog, const RECT& rect);
 
+// The Chart dialog and its Options, run over the App (RunAppDialog).
 BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l);
 BOOL ChartOptionsDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l);

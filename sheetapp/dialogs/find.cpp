@@ -14,6 +14,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/window/dialogtext.h"
 #include "sheetapp/window/help.h"
@@ -244,7 +245,8 @@ int RunSearchDialog(App& app, bool replace) {
                            SearchDialogProc, replace ? 1 : 0);
 }
 
-BOOL GoToDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
+BOOL GoToDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    App* app = DialogApp(dialog, msg, l);
     switch (msg) {
         case WM_INITDIALOG:
             SendDlgItemMessageW(dialog, IDC_GOTO_REFERENCE, EM_LIMITTEXT, kFindTextMax, 0);
@@ -256,7 +258,6 @@ BOOL GoToDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDOK: {
-                    App* app = TheApp();
                     if (app && GoToReference(*app, DialogItemText(dialog, IDC_GOTO_REFERENCE, kFindTextMax))) {
                         EndDialog(dialog, 1);
                         return TRUE;
@@ -432,5 +433,5 @@ bool GoToReference(App& app, const std::u16string& text) {
 
 void GoToCommand(App& app) {
     if (!AppActiveSheet(app)) return;
-    DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_GOTO), app.hwndMain, GoToDialogProc, 0);
+    RunAppDialog(app, IDD_GOTO, app.hwndMain, GoToDialogProc);
 }

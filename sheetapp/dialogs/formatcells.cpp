@@ -16,6 +16,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/dialogs/formatcells_pages.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
@@ -132,12 +133,11 @@ bool ApplyFont(const FormatCellsStart& start, const FormatPageState& s, FormatCh
 
 // ---- The sheet
 
-int PageIndex(HWND page) { return int(GetWindowLongW(page, DWL_USER)); }
+int PageIndex(HWND page) { return SheetPageOf(page)->index; }
 
 void Answer(HWND page, LRESULT result) { SetWindowLongW(page, DWL_MSGRESULT, LONG(result)); }
 
 void InitPage(FormatCellsRun& run, HWND page, int index) {
-    SetWindowLongW(page, DWL_USER, index);
     switch (index) {
         case kFormatPageNumber: InitNumberPage(run, page); break;
         case kFormatPageAlign: InitAlignPage(run, page); break;
@@ -176,10 +176,11 @@ BOOL OnNotify(FormatCellsRun& run, HWND page, const NMHDR& header) {
 
 BOOL FormatCellsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
     FormatCellsRun* run = g_run;
-    if (!run) return FALSE;
+    const AppSheetPage* handed = SheetPageOf(page, msg, l);
+    if (!run || !handed) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
-            InitPage(*run, page, int(reinterpret_cast<const PROPSHEETPAGEW*>(l)->lParam));
+            InitPage(*run, page, handed->index);
             return TRUE;
         case WM_NOTIFY:
             return l ? OnNotify(*run, page, *reinterpret_cast<const NMHDR*>(l)) : FALSE;

@@ -6,6 +6,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
@@ -94,8 +95,8 @@ void OnCategoryChange(App& app, HWND dialog) {
     g_lastCategory = int32_t(category);
 }
 
-BOOL InsertFunctionDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
-    App* app = TheApp();
+BOOL InsertFunctionDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    App* app = DialogApp(dialog, msg, l);
     if (!app) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
@@ -127,7 +128,7 @@ BOOL InsertFunctionDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 }
 
 int RunDialog(App& app, HWND owner) {
-    return DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_INSERT_FUNCTION), owner, InsertFunctionDialogProc, 0);
+    return RunAppDialog(app, IDD_INSERT_FUNCTION, owner, InsertFunctionDialogProc);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/input.h"
 #include "sheetapp/dialogs/insertfunction.h"
@@ -31,8 +32,9 @@ namespace {
 constexpr int kNameTextMax = 255;
 constexpr int kFormulaTextMax = 399;
 
-NameArray* Names() {
-    App* app = TheApp();
+// The names of the workbook the dialog was opened over.
+NameArray* Names(HWND dialog) {
+    App* app = DialogApp(dialog);
     return app && app->doc ? app->doc->names : nullptr;
 }
 
@@ -57,11 +59,12 @@ void FillInsertNameList(HWND list, const NameArray& names) {
     SendMessageW(list, LB_SETCURSEL, 0, 0);
 }
 
-BOOL InsertNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
+BOOL InsertNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    DialogApp(dialog, msg, l);  // kept for Names(dialog)
     HWND list = GetDlgItem(dialog, IDC_NAME_LIST);
     switch (msg) {
         case WM_INITDIALOG:
-            if (const NameArray* names = Names()) FillInsertNameList(list, *names);
+            if (const NameArray* names = Names(dialog)) FillInsertNameList(list, *names);
             SetFocus(list);
             return FALSE;
         case WM_HELP:
@@ -112,7 +115,7 @@ void ShowNameFormula(HWND dialog, const NameArray& names, int32_t index) {
 void FillDefineNameCombo(HWND dialog, int32_t index) {
     HWND combo = Combo(dialog);
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-    const NameArray* names = Names();
+    const NameArray* names = Names(dialog);
     if (!names) return;
     LRESULT selected = -1;
     for (int32_t i = 0; i < names->size; ++i) {
@@ -136,7 +139,7 @@ int32_t SelectedName(HWND dialog) {
     if (item < 0) return -1;
     WCHAR typed[kNameTextMax + 1] = {};
     GetWindowTextW(combo, typed, kNameTextMax + 1);
-    const NameArray* names = Names();
+    const NameArray* names = Names(dialog);
     const int32_t index = int32_t(SendMessageW(combo, CB_GETITEMDATA, WPARAM(item), 0));
     if (!names || !names->InRange(index) || NameDisplayText((*names)[index].name) != typed) return -1;
     return index;
@@ -160,7 +163,7 @@ bool AddName(HWND dialog) {
     WCHAR formula[kFormulaTextMax + 1] = {};
     GetWindowTextW(Combo(dialog), name, kNameTextMax + 1);
     GetDlgItemTextW(dialog, IDC_NAME_FORMULA, formula, kFormulaTextMax + 1);
-    NameArray* names = Names();
+    NameArray* names = Names(dialog);
     if (!names || !*name || !*formula) return true;
     const int32_t index = DefineName(*names, StoredNameText(*names, name).c_str(), formula);
     if (index < 0) {
@@ -173,7 +176,7 @@ bool AddName(HWND dialog) {
 
 void DeleteName(HWND dialog) {
     g_namesChanged = true;
-    NameArray* names = Names();
+    NameArray* names = Names(dialog);
     const int32_t index = SelectedName(dialog);
     if (!names || index < 0) return;
     DeleteDefinedName(*names, index);
@@ -186,7 +189,7 @@ void DeleteName(HWND dialog) {
 void InitDefineNameDialog(HWND dialog) {
     FillDefineNameCombo(dialog, -1);
     std::u16string formula = u"=";
-    if (const App* app = TheApp(); const Worksheet* sheet = app ? AppActiveSheet(*app) : nullptr) {
+    if (const App* app = DialogApp(dialog); const Worksheet* sheet = app ? AppActiveSheet(*app) : nullptr) {
         WCHAR reference[kRefTextMax];
         RangeToText(sheet->selection.range, reference, true);
         formula += reference;
@@ -197,7 +200,8 @@ void InitDefineNameDialog(HWND dialog) {
     SetFocus(Combo(dialog));
 }
 
-BOOL DefineNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
+BOOL DefineNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    DialogApp(dialog, msg, l);  // kept for Names(dialog)
     switch (msg) {
         case WM_INITDIALOG:
             InitDefineNameDialog(dialog);
@@ -211,7 +215,7 @@ BOOL DefineNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
                     // The combo already shows the chosen name; only its formula follows.
                     if (HIWORD(w) == CBN_SELCHANGE) {
                         const int32_t index = SelectedName(dialog);
-                        if (const NameArray* names = Names(); names && index >= 0)
+                        if (const NameArray* names = Names(dialog); names && index >= 0)
                             ShowNameFormula(dialog, *names, index);
                     }
                     return TRUE;
@@ -249,8 +253,7 @@ void InsertNameCommand(App& app) {
     const NameArray* names = app.doc ? app.doc->names : nullptr;
     if (!names || CheckLockedCell(app)) return;
     g_chosenName = -1;
-    if (DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_INSERT_NAME), app.hwndMain, InsertNameDialogProc, 0) !=
-        1)
+    if (RunAppDialog(app, IDD_INSERT_NAME, app.hwndMain, InsertNameDialogProc) != 1)
         return;
     // The table is as the dialog saw it: the dialog changes nothing.
     if (!names->InRange(g_chosenName) || !(*names)[g_chosenName].name) return;
@@ -260,7 +263,7 @@ void InsertNameCommand(App& app) {
 void DefineNameCommand(App& app) {
     if (!app.doc || !app.doc->names) return;
     g_namesChanged = false;
-    DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_DEFINE_NAME), app.hwndMain, DefineNameDialogProc, 0);
+    RunAppDialog(app, IDD_DEFINE_NAME, app.hwndMain, DefineNameDialogProc);
     if (!g_namesChanged || !app.doc) return;
     g_namesChanged = false;
     RecalcAll(TheRecalcChain());

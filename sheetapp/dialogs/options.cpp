@@ -9,6 +9,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/window/customlists.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/window/help.h"
@@ -27,7 +28,7 @@ constexpr int kListTextMargin = 6;
 
 constexpr int kPageTemplates[kOptionsPageCount] = {IDD_OPTIONS_VIEW, IDD_OPTIONS_GENERAL, IDD_OPTIONS_LISTS};
 
-int PageIndex(HWND page) { return int(GetWindowLongW(page, DWL_USER)); }
+int PageIndex(HWND page) { return SheetPageOf(page)->index; }
 
 void Answer(HWND page, LRESULT result) { SetWindowLongW(page, DWL_MSGRESULT, LONG(result)); }
 
@@ -111,7 +112,6 @@ void ImportList(App& app, HWND page) {
 // ---- The pages' procedure
 
 void InitPage(App& app, HWND page, int index) {
-    SetWindowLongW(page, DWL_USER, index);
     switch (index) {
         case kOptionsView: InitViewPage(app, page); break;
         case kOptionsGeneral: InitGeneralPage(app, page); break;
@@ -139,11 +139,12 @@ BOOL OnNotify(App& app, HWND page, const NMHDR& header) {
 }
 
 BOOL OptionsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
-    App* app = TheApp();
-    if (!app || !AppActiveSheet(*app)) return FALSE;
+    const AppSheetPage* handed = SheetPageOf(page, msg, l);
+    if (!handed || !AppActiveSheet(*handed->app)) return FALSE;
+    App* app = handed->app;
     switch (msg) {
         case WM_INITDIALOG:
-            InitPage(*app, page, int(reinterpret_cast<const PROPSHEETPAGEW*>(l)->lParam));
+            InitPage(*app, page, handed->index);
             return TRUE;
         case WM_NOTIFY:
             return l ? OnNotify(*app, page, *reinterpret_cast<const NMHDR*>(l)) : FALSE;

@@ -12,6 +12,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/res/ids.h"
@@ -131,7 +132,7 @@ BOOL OnNotify(App& app, HWND dialog, const NMHDR& header) {
 }
 
 BOOL SheetsDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = TheApp();
+    App* app = DialogApp(dialog, msg, l);
     if (!app || !app->doc) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
@@ -183,7 +184,7 @@ std::u16string SheetLabelToName(const WCHAR* text) {
 
 void SheetsCommand(App& app) {
     if (!app.doc) return;
-    DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_SHEETS), app.hwndMain, SheetsDialogProc, 0);
+    RunAppDialog(app, IDD_SHEETS, app.hwndMain, SheetsDialogProc);
     // The program may have been closed while the dialog was up.
     if (!app.doc) return;
     // A sheet added and left unchosen took the current tab: the tab goes

@@ -12,6 +12,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/dialogs/find.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/help.h"
@@ -82,8 +83,8 @@ void ReadDialog(HWND dialog, SortOptions& o) {
     o.keys[2] = Selected(dialog, kKeyLists[2]) - 1;
 }
 
-BOOL SortDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
-    App* app = TheApp();
+BOOL SortDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    App* app = DialogApp(dialog, msg, l);
     const Worksheet* sheet = app ? AppActiveSheet(*app) : nullptr;
     if (!sheet) return FALSE;
     SortOptions& o = Engine().sort;
@@ -133,6 +134,6 @@ void SortCommand(App& app) {
         CellRange region;
         if (SheetCurrentRegion(*sheet, r.col1, r.row1, region)) GoToRange(app, region);
     }
-    if (DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_SORT), app.hwndMain, SortDialogProc, 0) != 1) return;
+    if (RunAppDialog(app, IDD_SORT, app.hwndMain, SortDialogProc) != 1) return;
     RecordSort(TheUndoHistory());
 }

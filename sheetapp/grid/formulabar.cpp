@@ -1,6 +1,7 @@
 #include "sheetapp/grid/formulabar.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/model/apperror.h"
 #include "engine/text/cellinput.h"
@@ -89,8 +90,11 @@ LRESULT OnEditChar(App& app, HWND hwnd, WPARAM ch, LPARAM l) {
     return 1;
 }
 
+// The editor keeps its App in its user data, set before it is subclassed.
 LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-    App& app = *TheApp();
+    auto* owner = reinterpret_cast<App*>(GetWindowLongPtrW(hwnd, GWL_USERDATA));
+    assert(owner && "subclassed by FormulaBarCreateEditor");
+    App& app = *owner;
     FormulaBar& bar = app.formulaBar;
     switch (msg) {
         case WM_KEYDOWN:
@@ -147,6 +151,7 @@ void FormulaBarCreateEditor(App& app, const RECT& rect, HWND parent) {
                                editRect.top, editRect.right - editRect.left, editRect.bottom - editRect.top, parent,
                                nullptr, app.hInstance, nullptr);
     if (!bar.edit) return;
+    SetWindowLongPtrW(bar.edit, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&app));
     bar.previousProc = reinterpret_cast<WNDPROC>(
         SetWindowLongW(bar.edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&EditSubclassProc)));
     ShowWindow(bar.edit, SW_SHOW);

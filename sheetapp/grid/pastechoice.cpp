@@ -4,6 +4,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/help.h"
@@ -21,8 +22,8 @@ constexpr OptionBox kBoxes[] = {
     {IDC_PASTE_SKIPEMPTY, &PasteSpecialOptions::skipEmpty},
 };
 
-BOOL PasteSpecialDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
-    App* app = TheApp();
+BOOL PasteSpecialDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    App* app = DialogApp(dialog, msg, l);
     if (!app || !app->doc) return FALSE;
     PasteSpecialOptions& options = app->doc->pasteSpecial;
     switch (msg) {
@@ -53,8 +54,7 @@ BOOL PasteSpecialDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 
 void PasteSpecialCommand(App& app) {
     if (!app.doc) return;
-    const int answer =
-        DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_PASTE_SPECIAL), app.hwndMain, PasteSpecialDialogProc, 0);
+    const int answer = RunAppDialog(app, IDD_PASTE_SPECIAL, app.hwndMain, PasteSpecialDialogProc);
     // The workbook may be gone when the program was closed under the dialog.
     if (answer == IDOK && app.doc) PasteFromClipboard(app);
     if (app.doc) app.doc->pasteSpecial = PasteSpecialOptions{};

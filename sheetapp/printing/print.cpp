@@ -20,6 +20,7 @@
 #include "platform/user/dialog.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/paint.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/window/programname.h"
@@ -251,22 +252,15 @@ HDC CreatePrinterDc(const PAGESETUPDLGW& psd) {
     return dc;
 }
 
+// The printer calls it with its device context alone: the App is the one
+// of the program.
 BOOL PrintAbortProc(HDC, int) {
     App* app = TheApp();
-    if (!app) return TRUE;
-    PrintState& st = AppPrintState(*app);
-    if (st.aborted) return FALSE;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (st.abortDialog && IsDialogMessageW(st.abortDialog, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return !st.aborted;
+    return app ? !PrintAbortRequested(*app) : TRUE;
 }
 
-BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
-    App* app = TheApp();
+BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    App* app = DialogApp(dialog, msg, l);
     if (!app) return FALSE;
     switch (msg) {
         case WM_INITDIALOG: {
@@ -538,15 +532,21 @@ HWND StartPrintAbortDialog(App& app) {
     PrintState& st = AppPrintState(app);
     if (app.hwndMain) EnableWindow(app.hwndMain, FALSE);
     st.aborted = false;
-    st.abortDialog = CreateDialogParamW(lumoResourceModule(), MAKEINTRESOURCEW(IDD_PRINTING), app.hwndMain,
-                                        PrintAbortDlgProc, 0);
+    st.abortDialog = CreateAppDialog(app, IDD_PRINTING, app.hwndMain, PrintAbortDlgProc);
     if (st.abortDialog) ShowWindow(st.abortDialog, SW_SHOW);
     return st.abortDialog;
 }
 
 bool PrintAbortRequested(App& app) {
-    HDC none = nullptr;
-    return !PrintAbortProc(none, 0);
+    PrintState& st = AppPrintState(app);
+    if (st.aborted) return true;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (st.abortDialog && IsDialogMessageW(st.abortDialog, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return st.aborted;
 }
 
 bool PrintWithSetup(App& app, const PAGESETUPDLGW& psd) {

@@ -9,6 +9,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/printing/print.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/dialogtext.h"
@@ -22,7 +23,7 @@ constexpr int kHeaderFooterTextMax = 127;
 // A number's edit is read whole, leading zeros and all, before it is clamped.
 constexpr int kNumberTextMax = 128;
 
-int PageIndex(HWND page) { return int(GetWindowLongW(page, DWL_USER)); }
+int PageIndex(HWND page) { return SheetPageOf(page)->index; }
 void Answer(HWND page, LRESULT result) { SetWindowLongW(page, DWL_MSGRESULT, LONG(result)); }
 bool Checked(HWND page, int control) { return IsDlgButtonChecked(page, control) == BST_CHECKED; }
 void Check(HWND page, int control, bool on) { CheckDlgButton(page, control, on ? BST_CHECKED : BST_UNCHECKED); }
@@ -105,12 +106,12 @@ BOOL OnNotify(App& app, HWND page, const NMHDR& header) {
 }
 
 BOOL PageSetupPageProc(HWND page, UINT msg, WPARAM, LPARAM l) {
-    App* app = TheApp();
-    if (!app || !AppActiveSheet(*app)) return FALSE;
+    const AppSheetPage* handed = SheetPageOf(page, msg, l);
+    if (!handed || !AppActiveSheet(*handed->app)) return FALSE;
+    App* app = handed->app;
     switch (msg) {
         case WM_INITDIALOG: {
-            const int index = int(reinterpret_cast<const PROPSHEETPAGEW*>(l)->lParam);
-            SetWindowLongW(page, DWL_USER, index);
+            const int index = handed->index;
             if (index == kPageSetupPage) InitPagePage(*app, page);
             else InitHeaderFooterPage(page);
             return TRUE;

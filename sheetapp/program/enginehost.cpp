@@ -13,50 +13,39 @@
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/window/view.h"
 
-void AppEngineHost::InvalidateView() {
-    if (App* app = TheApp()) ::InvalidateView(*app, 0);
-}
+void AppEngineHost::InvalidateView() { ::InvalidateView(app_, 0); }
 
-void AppEngineHost::BeginViewUpdate() {
-    if (App* app = TheApp()) ::BeginViewUpdate(*app);
-}
+void AppEngineHost::BeginViewUpdate() { ::BeginViewUpdate(app_); }
 
-void AppEngineHost::EndViewUpdate() {
-    if (App* app = TheApp()) ::EndViewUpdate(*app);
-}
+void AppEngineHost::EndViewUpdate() { ::EndViewUpdate(app_); }
 
 void AppEngineHost::SheetTabBarSelectTab(int tab) {
-    if (App* app = TheApp()) ::SheetTabBarSelectTab(*app->tabBar, tab, true);
+    if (app_.tabBar) ::SheetTabBarSelectTab(*app_.tabBar, tab, true);
 }
 
 void AppEngineHost::SheetTabBarRemoveTab(int tab) {
-    if (App* app = TheApp()) ::SheetTabBarRemoveTab(*app->tabBar, tab);
+    if (app_.tabBar) ::SheetTabBarRemoveTab(*app_.tabBar, tab);
 }
 
 // Fill and Series continue the App's custom lists.
-int AppEngineHost::CustomListCount() {
-    App* app = TheApp();
-    return app ? int(app->customLists.size()) : 0;
-}
+int AppEngineHost::CustomListCount() { return int(app_.customLists.size()); }
 
 const WCHAR* AppEngineHost::CustomList(int n) {
-    App* app = TheApp();
-    if (!app || n < 0 || size_t(n) >= app->customLists.size()) return nullptr;
-    return app->customLists[size_t(n)].c_str();
+    if (n < 0 || size_t(n) >= app_.customLists.size()) return nullptr;
+    return app_.customLists[size_t(n)].c_str();
 }
 
 int AppEngineHost::ShowMessage(void* owner, const WCHAR* text, const WCHAR* caption, UINT flags) {
     HWND window = static_cast<HWND>(owner);
-    if (!window) window = TheApp() ? TheApp()->hwndMain : nullptr;
+    if (!window) window = app_.hwndMain;
     return MessageBoxW(window, text, caption, flags);
 }
 
 TextExtent AppEngineHost::MeasureText(const FontRec& font, const WCHAR* text, int length) {
-    App* app = TheApp();
     SIZE size{};
-    if (app && app->paintCache.measureDc) {
+    if (app_.paintCache.measureDc) {
         // Cells are being painted: the cell's font is selected, zoomed.
-        GetTextExtentPoint32W(app->paintCache.measureDc, text, length, &size);
+        GetTextExtentPoint32W(app_.paintCache.measureDc, text, length, &size);
         return TextExtent{size.cx, size.cy};
     }
     if (!measureDc_) measureDc_ = CreateCompatibleDC(nullptr);
@@ -85,20 +74,18 @@ HFONT AppEngineHost::FontForMeasuring(const FontRec& font) {
 }
 
 AppEngineHost::~AppEngineHost() {
+    // The engine must not call a host that is gone.
+    if (&Host() == this) SetEngineHost(nullptr);
     if (measureDc_) DeleteDC(measureDc_);
     for (const MeasureFont& kept : measureFonts_) DeleteObject(kept.font);
 }
 
-bool AppEngineHost::PromptPassword(std::u16string& password) {
-    App* app = TheApp();
-    return app && AskOpenPassword(*app, password);
-}
+bool AppEngineHost::PromptPassword(std::u16string& password) { return AskOpenPassword(app_, password); }
 
 bool AppEngineHost::ConfirmFileTasks() {
-    App* app = TheApp();
-    if (!app || !app->hwndMain) return false;
+    if (!app_.hwndMain) return false;
     const std::u16string text = LoadAppString(IDS_FILE_TASKS);
-    return MessageBoxW(app->hwndMain, text.c_str(), kProgramTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    return MessageBoxW(app_.hwndMain, text.c_str(), kProgramTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 bool AppEngineHost::BreakRequested() {
@@ -116,8 +103,6 @@ bool AppEngineHost::RecalcBreakRequested() {
     return true;
 }
 
-void AppEngineHost::RemoveTaskMenu() {
-    if (App* app = TheApp()) ::RemoveTaskMenu(*app);
-}
+void AppEngineHost::RemoveTaskMenu() { ::RemoveTaskMenu(app_); }
 
 void AppEngineHost::LoadGlobalTasks(WorkbookDoc& doc) { ::LoadGlobalTasks(doc); }

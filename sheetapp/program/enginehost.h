@@ -1,6 +1,7 @@
 // The engine's host: how the engine reaches the program (the view, the tab
 // bar, the Tasks menu, message boxes, text measuring). The program makes one
-// at start and hands it to the engine (SetEngineHost).
+// for its App at start and hands it to the engine (SetEngineHost); the App
+// owns it, so the host never outlives the App it serves.
 #pragma once
 #include <string>
 #include <vector>
@@ -8,11 +9,12 @@
 #include "engine/model/host.h"
 #include "platform/user/user.h"
 
+struct App;
 struct WorkbookDoc;
 
 class AppEngineHost : public EngineHost {
 public:
-    AppEngineHost() = default;
+    explicit AppEngineHost(App& app) : app_(app) {}
     AppEngineHost(const AppEngineHost&) = delete;
     AppEngineHost& operator=(const AppEngineHost&) = delete;
     ~AppEngineHost() override;
@@ -38,6 +40,7 @@ public:
     const WCHAR* CustomList(int n) override;
 
 private:
+    App& app_;
     // Autofit measures cell after cell outside painting: the fonts it asks
     // for are made once each and kept, with a device context to measure in.
     struct MeasureFont {

@@ -51,8 +51,13 @@ constexpr int kTabScrollMaximum = 2;
 // WM_SETICON's small icon.
 constexpr WPARAM kSmallIcon = 0;
 
+// The main window keeps its App in its user data from WM_NCCREATE on: the
+// App is CreateMainWindow's creation parameter.
 LRESULT MainWindowProcedure(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-    App* app = TheApp();
+    if (msg == WM_NCCREATE)
+        SetWindowLongPtrW(hwnd, GWL_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTW*>(l)->lpCreateParams));
+    App* app = reinterpret_cast<App*>(GetWindowLongPtrW(hwnd, GWL_USERDATA));
     return app ? MainWndProc(*app, hwnd, msg, w, l) : DefWindowProcW(hwnd, msg, w, l);
 }
 
@@ -73,8 +78,7 @@ std::u16string CommandLinePath(const std::u16string& commandLine) {
     return path;
 }
 
-int WinMain(HINSTANCE instance, HINSTANCE previous, const std::u16string& commandLine, int show) {
-    App& app = *TheApp();
+int WinMain(App& app, HINSTANCE instance, HINSTANCE previous, const std::u16string& commandLine, int show) {
     const std::u16string path = CommandLinePath(commandLine);
     if (!InitInstance(app, instance, previous, show)) return 0;
     // A file that cannot be opened leaves the new workbook; its error shows
@@ -111,7 +115,7 @@ bool CreateMainWindow(App& app, HINSTANCE instance, int show) {
     app.hInstance = instance;
     NewWorkbook(app, 3);
     app.hwndMain = CreateWindowExW(0, kMainWindowClass, kProgramTitle, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+                                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, &app);
     if (!app.hwndMain) return false;
     FitToVisibleDesktop(app);
     if (HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(IDI_LUMO), IMAGE_ICON, 16, 16, 0))
@@ -182,12 +186,12 @@ void StartProgram(App& app) {
     InstallRoomCalls(app);
     FormulaBarInit(app.formulaBar);
     ResetEngine();
-    app.host = std::make_unique<AppEngineHost>();
+    app.host = std::make_unique<AppEngineHost>(app);
     SetEngineHost(app.host.get());
     LoadLocaleInfo(TheLocale(), 1024);
     InstallFormulaHooks();
     InstallTaskFunctions();
-    InstallPicturePopup();
+    InstallPicturePopup(app);
     AppError& error = TheAppError();
     error.code = 0;
     error.show = 1;
@@ -204,11 +208,14 @@ void StartProgram(App& app) {
     UsedFunctionsPush(app.usedFunctions, kFnAverage);
     UsedFunctionsPush(app.usedFunctions, kFnIf);
     UsedFunctionsPush(app.usedFunctions, kFnSum);
-    app.tabBar = std::make_unique<SheetTabBar>();
-    app.splitBox = std::make_unique<SplitBox>();
+    app.tabBar = std::make_unique<SheetTabBar>(app);
+    app.splitBox = std::make_unique<SplitBox>(app);
 }
 
 void StopProgram(App& app) {
+    // A main window still open, and the windows in and over it, work on
+    // this App, which goes next: they go first.
+    if (app.hwndMain && IsWindow(app.hwndMain)) DestroyWindow(app.hwndMain);
     app.customLists.clear();
     app.tabBar.reset();
     app.splitBox.reset();
@@ -222,7 +229,7 @@ void StopProgram(App& app) {
 int LumoMain(const std::u16string& commandLine) {
     App app;
     StartProgram(app);
-    const int result = WinMain(lumoResourceModule(), nullptr, commandLine, SW_SHOW);
+    const int result = WinMain(app, lumoResourceModule(), nullptr, commandLine, SW_SHOW);
     StopProgram(app);
     return result;
 }

@@ -22,7 +22,7 @@ void StopProgram(App& app);
 // The program: WinMain's body with the App made for it (main.cpp's one call).
 int LumoMain(const std::u16string& commandLine);
 
-int WinMain(HINSTANCE instance, HINSTANCE previous, const std::u16string& commandLine, int show);
+int WinMain(App& app, HINSTANCE instance, HINSTANCE previous, const std::u16string& commandLine, int show);
 bool InitInstance(App& app, HINSTANCE instance, HINSTANCE previous, int show);
 ATOM RegisterMainWindowClass(App& app, HINSTANCE instance);
 bool CreateMainWindow(App& app, HINSTANCE instance, int show);

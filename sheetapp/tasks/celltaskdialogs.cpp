@@ -6,6 +6,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/files/files.h"
 #include "sheetapp/grid/protection.h"
@@ -28,7 +29,7 @@ bool MayMakeCellTask(const App& app) { return AppActiveSheet(app) && app.doc && 
 // Enters the text into the active cell; a refusal is reported over the
 // dialog, which stays.
 bool EnterFromDialog(HWND dialog, const std::u16string& text) {
-    App* app = TheApp();
+    App* app = DialogApp(dialog);
     if (!app || !AppActiveSheet(*app)) return false;
     if (EnterCellText(*app, text)) return true;
     ReportAppError(dialog);
@@ -44,7 +45,7 @@ void InitCellTaskDialog(HWND dialog) {
                      reinterpret_cast<LPARAM>(LoadAppString(UINT(IDS_TASK_ICON_FIRST + icon)).c_str()));
     SendDlgItemMessageW(dialog, IDC_CELLTASK_TEXT, EM_LIMITTEXT, kCellTaskEditMax, 0);
     SendDlgItemMessageW(dialog, IDC_TASK_TEXT, EM_LIMITTEXT, kCellTaskEditMax, 0);
-    const App* app = TheApp();
+    const App* app = DialogApp(dialog);
     const Worksheet* sheet = app ? AppActiveSheet(*app) : nullptr;
     int icon = 0;
     if (sheet) {
@@ -82,7 +83,8 @@ void StoreCellTask(HWND dialog) {
     if (EnterFromDialog(dialog, stored)) EndDialog(dialog, 1);
 }
 
-BOOL CellTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
+BOOL CellTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    App* app = DialogApp(dialog, msg, l);
     switch (msg) {
         case WM_INITDIALOG:
             InitCellTaskDialog(dialog);
@@ -99,7 +101,7 @@ BOOL CellTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
                     EndDialog(dialog, 0);
                     return TRUE;
                 case IDC_TASK_FUNCTION:
-                    if (App* app = TheApp()) InsertTaskPiece(*app, dialog, GetDlgItem(dialog, IDC_TASK_TEXT), IDC_TASK_FUNCTION);
+                    if (app) InsertTaskPiece(*app, dialog, GetDlgItem(dialog, IDC_TASK_TEXT), IDC_TASK_FUNCTION);
                     return TRUE;
                 default:
                     return FALSE;
@@ -121,7 +123,7 @@ void ShowHyperlinkKind(HWND dialog, bool cell) {
 void InitHyperlinkDialog(HWND dialog) {
     for (int id : {IDC_HYPERLINK_DISPLAY, IDC_HYPERLINK_REFERENCE, IDC_HYPERLINK_ADDRESS})
         SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, kCellTaskEditMax, 0);
-    if (const App* app = TheApp()) {
+    if (const App* app = DialogApp(dialog)) {
         const Worksheet* sheet = AppActiveSheet(*app);
         CellRecord cell;
         if (sheet) SheetCopyCell(*sheet, sheet->selection.active.col, sheet->selection.active.row, cell);
@@ -153,7 +155,8 @@ void StoreHyperlink(HWND dialog) {
     if (EnterFromDialog(dialog, MakeCellTaskText(display, task, icon))) EndDialog(dialog, 1);
 }
 
-BOOL HyperlinkDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
+BOOL HyperlinkDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    DialogApp(dialog, msg, l);  // kept for the cell's text and its entry
     switch (msg) {
         case WM_INITDIALOG:
             InitHyperlinkDialog(dialog);
@@ -195,7 +198,7 @@ void InsertFileTask(App& app, UINT title, UINT filter, UINT display, std::u16str
 
 void CellTaskCommand(App& app) {
     if (!MayMakeCellTask(app)) return;
-    DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_CELL_TASK), app.hwndMain, CellTaskDialogProc, 0);
+    RunAppDialog(app, IDD_CELL_TASK, app.hwndMain, CellTaskDialogProc);
 }
 
 void InsertPictureTask(App& app) {
@@ -209,5 +212,5 @@ void InsertSoundTask(App& app) {
 
 void InsertHyperlinkCommand(App& app) {
     if (!MayMakeCellTask(app)) return;
-    DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_INSERT_HYPERLINK), app.hwndMain, HyperlinkDialogProc, 0);
+    RunAppDialog(app, IDD_INSERT_HYPERLINK, app.hwndMain, HyperlinkDialogProc);
 }

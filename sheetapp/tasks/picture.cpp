@@ -68,6 +68,11 @@ void PaintPicture(const PictureWindow& picture, HWND hwnd) {
     EndPaint(hwnd, &ps);
 }
 
+// The pop-up a window shows, kept in its user data from WM_NCCREATE on.
+PictureWindow* PictureOf(HWND hwnd) {
+    return reinterpret_cast<PictureWindow*>(GetWindowLongPtrW(hwnd, GWL_USERDATA));
+}
+
 LRESULT PictureMessage(PictureWindow& picture, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
         case WM_CREATE:
@@ -99,18 +104,21 @@ void SetPictureWindow(PictureWindow* picture) {
     picture->width = picture->height = 0;
 }
 
-void InstallPicturePopup() {
+void InstallPicturePopup(App& app) {
     SetPictureWindow(&g_picture);
+    g_picture.app = &app;
     SetTaskFunctionHandler(kFnShowPicture, ShowPicture);
 }
 
-void RemovePicturePopup() { SetTaskFunctionHandler(kFnShowPicture, nullptr); }
+void RemovePicturePopup() {
+    SetTaskFunctionHandler(kFnShowPicture, nullptr);
+    g_picture.app = nullptr;
+}
 
 int OpenPictureWindow(PictureWindow& picture, const WCHAR* path, DWORD milliseconds) {
     // Only one pop-up at a time: one left open would be lost with its bitmap.
     ClosePicture(picture);
-    App* app = TheApp();
-    HINSTANCE instance = app ? app->hInstance : nullptr;
+    HINSTANCE instance = picture.app ? picture.app->hInstance : nullptr;
     if (!picture.classRegistered) {
         WNDCLASSW wc{};
         wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
@@ -121,7 +129,7 @@ int OpenPictureWindow(PictureWindow& picture, const WCHAR* path, DWORD milliseco
         picture.classRegistered = RegisterClassW(&wc) != 0;
     }
     picture.window = CreateWindowExW(0, kPictureWindowClass, u"Lumo", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+                                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, &picture);
     if (!picture.window) return 1;
     DecodePictureFile(picture, path);
     picture.width = picture.height = 0;
@@ -139,7 +147,7 @@ int OpenPictureWindow(PictureWindow& picture, const WCHAR* path, DWORD milliseco
 }
 
 BOOL PictureMessageLoop(PictureWindow& picture) {
-    App* app = TheApp();
+    App* app = picture.app;
     HACCEL accelerators = app ? LoadAcceleratorsW(app->hInstance, MAKEINTRESOURCEW(IDA_MAIN)) : nullptr;
     MSG msg{};
     BOOL result = TRUE;
@@ -183,11 +191,16 @@ DWORD ReadPictureData(LPBYTE out, DWORD count, LPARAM userValue) {
 DWORD DecodeProgress(DWORD percent, BOOL, LPARAM) { return percent; }
 
 LRESULT PictureWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-    return g_current ? PictureMessage(*g_current, hwnd, msg, w, l) : 0;
+    if (msg == WM_NCCREATE)
+        SetWindowLongPtrW(hwnd, GWL_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTW*>(l)->lpCreateParams));
+    PictureWindow* picture = PictureOf(hwnd);
+    return picture ? PictureMessage(*picture, hwnd, msg, w, l) : 0;
 }
 
-void PictureTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
-    if (id == kPictureTimer && g_current) ClosePicture(*g_current);
+void PictureTimerProc(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    PictureWindow* picture = PictureOf(hwnd);
+    if (id == kPictureTimer && picture) ClosePicture(*picture);
 }
 
 void ShowPicture() {

@@ -11,6 +11,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/tasks/celltaskdialogs.h"
 #include "sheetapp/tasks/globaltasks.h"
 #include "sheetapp/dialogs/insertfunction.h"
@@ -26,14 +27,15 @@ namespace {
 constexpr int kTriggerKindCount = 4;
 // Application errors of the trigger edit.
 
-WorkbookDoc* Doc() {
-    App* app = TheApp();
+// The workbook the dialog was opened over, while it has its tasks.
+WorkbookDoc* Doc(HWND dialog) {
+    App* app = DialogApp(dialog);
     return app && app->doc && app->doc->tasks ? app->doc : nullptr;
 }
 
 // The task the dialogs show, null when none is current.
-TaskRec* CurrentTask() {
-    WorkbookDoc* doc = Doc();
+TaskRec* CurrentTask(HWND dialog) {
+    WorkbookDoc* doc = Doc(dialog);
     return doc && doc->tasks->InRange(doc->taskChoice) ? &(*doc->tasks)[doc->taskChoice] : nullptr;
 }
 
@@ -42,7 +44,7 @@ void Enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id),
 // ---- Workbook Task -----------------------------------------------------------
 
 void ShowTaskInDialog(HWND dialog, int32_t index, bool refill) {
-    WorkbookDoc* doc = Doc();
+    WorkbookDoc* doc = Doc(dialog);
     if (!doc) return;
     TaskArray& tasks = *doc->tasks;
     if (!tasks.InRange(index)) index = -1;
@@ -92,8 +94,8 @@ bool RefuseTrigger(HWND dialog, int32_t code) {
 // another task or ends the dialog. False (reported) keeps the dialog where
 // it is.
 bool ApplyTaskSettings(HWND dialog) {
-    WorkbookDoc* doc = Doc();
-    TaskRec* task = CurrentTask();
+    WorkbookDoc* doc = Doc(dialog);
+    TaskRec* task = CurrentTask(dialog);
     if (!doc || !task) return true;
     const uint32_t global = IsDlgButtonChecked(dialog, IDC_TASK_GLOBAL) == BST_CHECKED ? 1 : 0;
     if (global != task->global) {
@@ -142,19 +144,19 @@ bool ApplyTaskSettings(HWND dialog) {
     }
 }
 
-BOOL DefineTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM);
+BOOL DefineTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l);
 
 // Edit, and New after making no task current: the Define Task dialog, then
 // the list as it stands.
 void EditTask(HWND dialog) {
-    App* app = TheApp();
-    if (!app || !Doc()) return;
-    DialogBoxParamW(app->hInstance, MAKEINTRESOURCEW(IDD_DEFINE_TASK), dialog, DefineTaskDialogProc, 0);
-    if (WorkbookDoc* doc = Doc()) ShowTaskInDialog(dialog, doc->taskChoice, true);
+    App* app = DialogApp(dialog);
+    if (!app || !Doc(dialog)) return;
+    RunAppDialog(*app, IDD_DEFINE_TASK, dialog, DefineTaskDialogProc);
+    if (WorkbookDoc* doc = Doc(dialog)) ShowTaskInDialog(dialog, doc->taskChoice, true);
 }
 
 void DeleteTask(HWND dialog) {
-    WorkbookDoc* doc = Doc();
+    WorkbookDoc* doc = Doc(dialog);
     if (!doc) return;
     const LRESULT item = SendDlgItemMessageW(dialog, IDC_TASK_LIST, LB_GETCURSEL, 0, 0);
     if (!doc->tasks->InRange(int32_t(item))) return;
@@ -169,14 +171,15 @@ void InitWorkbookTaskDialog(HWND dialog) {
     for (int kind = 0; kind < kTriggerKindCount; ++kind)
         SendMessageW(trigger, CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(LoadAppString(UINT(IDS_TRIGGER_FIRST + kind)).c_str()));
-    WorkbookDoc* doc = Doc();
+    WorkbookDoc* doc = Doc(dialog);
     if (!doc) return;
     if (doc->taskChoice == -1 && doc->tasks->size > 0) doc->taskChoice = 0;
     ShowTaskInDialog(dialog, doc->taskChoice, true);
     SetFocus(GetDlgItem(dialog, IDC_TASK_LIST));
 }
 
-BOOL WorkbookTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
+BOOL WorkbookTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    DialogApp(dialog, msg, l);  // kept for Doc(dialog)
     switch (msg) {
         case WM_INITDIALOG:
             InitWorkbookTaskDialog(dialog);
@@ -204,7 +207,7 @@ BOOL WorkbookTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
                     return TRUE;
                 case IDC_TASK_NEW:
                     if (!ApplyTaskSettings(dialog)) return TRUE;
-                    if (WorkbookDoc* doc = Doc()) doc->taskChoice = -1;
+                    if (WorkbookDoc* doc = Doc(dialog)) doc->taskChoice = -1;
                     EditTask(dialog);
                     return TRUE;
                 case IDC_TASK_EDIT:
@@ -224,13 +227,13 @@ BOOL WorkbookTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 // text. A text that does not compile is kept, reported, and the caret goes
 // to the error.
 void StoreDefinedTask(HWND dialog) {
-    WorkbookDoc* doc = Doc();
+    WorkbookDoc* doc = Doc(dialog);
     if (!doc) return;
     HWND textEdit = GetDlgItem(dialog, IDC_TASK_TEXT);
     const std::u16string name = DialogItemText(dialog, IDC_TASK_NAME, kTaskNameMax);
     const std::u16string text = DialogItemText(dialog, IDC_TASK_TEXT, GetWindowTextLengthW(textEdit));
     if (name.empty() || text.empty()) return;
-    if (TaskRec* task = CurrentTask()) {
+    if (TaskRec* task = CurrentTask(dialog)) {
         WCHAR* nameCopy = StrDup(name.c_str());
         WCHAR* textCopy = StrDup(text.c_str());
         if (!nameCopy || !textCopy) {
@@ -257,13 +260,14 @@ void StoreDefinedTask(HWND dialog) {
 
 void InitDefineTaskDialog(HWND dialog) {
     SendDlgItemMessageW(dialog, IDC_TASK_NAME, EM_LIMITTEXT, kTaskNameMax, 0);
-    const TaskRec* task = CurrentTask();
+    const TaskRec* task = CurrentTask(dialog);
     SetDlgItemTextW(dialog, IDC_TASK_NAME, task ? (task->name ? task->name : u"") : kNewTaskName);
     SetDlgItemTextW(dialog, IDC_TASK_TEXT, task && task->text ? task->text : u"");
     SetFocus(GetDlgItem(dialog, IDC_TASK_NAME));
 }
 
-BOOL DefineTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
+BOOL DefineTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    App* app = DialogApp(dialog, msg, l);
     switch (msg) {
         case WM_INITDIALOG:
             InitDefineTaskDialog(dialog);
@@ -280,7 +284,7 @@ BOOL DefineTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
                     EndDialog(dialog, 0);
                     return TRUE;
                 default:
-                    if (App* app = TheApp())
+                    if (app)
                         return InsertTaskPiece(*app, dialog, GetDlgItem(dialog, IDC_TASK_TEXT), LOWORD(w));
                     return FALSE;
             }
@@ -340,8 +344,7 @@ void WorkbookTaskCommand(App& app) {
     if (!app.doc || !app.doc->tasks || IsProtected(app)) return;
     RemoveTaskMenu(app);
     const std::vector<std::u16string> globalBefore = GlobalTaskBlocks(*app.doc);
-    const int result =
-        DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_WORKBOOK_TASK), app.hwndMain, WorkbookTaskDialogProc, 0);
+    const int result = RunAppDialog(app, IDD_WORKBOOK_TASK, app.hwndMain, WorkbookTaskDialogProc);
     InsertTaskMenu(app);
     if (app.doc) SaveGlobalTaskChanges(globalBefore, GlobalTaskBlocks(*app.doc));
     if (result != 1 || !app.doc->tasks->InRange(app.doc->taskChoice)) return;

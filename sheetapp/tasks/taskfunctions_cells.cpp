@@ -164,13 +164,14 @@ void TaskFormatPainter(App& app) {
 namespace {
 
 void InsertOrDelete(App& app, bool insert) {
-    uint32_t columns = 0;
-    EvalPopBool(columns);
+    uint32_t popped = 0;
+    EvalPopBool(popped);
+    const bool columns = popped != 0;
     if (!EvalFlushError()) return;
     if (insert)
-        InsertRowsOrColumns(columns != 0);
+        InsertRowsOrColumns(columns);
     else
-        DeleteRowsOrColumns(columns != 0);
+        DeleteRowsOrColumns(columns);
     Recalculate();
     PushEmpty();
     MarkWorkbookChanged(*app.doc);

@@ -95,6 +95,7 @@ TEST_F(MainWindowTest, AFailedOpenRequestShowsItsErrorAfterAnswering) {
 // what another program would: an open request for `path` among others.
 class RequestingHost : public AppEngineHost {
 public:
+    using AppEngineHost::AppEngineHost;
     HWND main = nullptr;
     std::u16string path;
     int polls = 0;
@@ -111,6 +112,7 @@ protected:
 // another file and to run the Close command.
 class CloseDuringTaskHost : public RequestingHost {
 public:
+    using RequestingHost::RequestingHost;
     bool workbookDuring = false;
     bool BreakRequested() override {
         if (polls++ == 0) {
@@ -124,7 +126,7 @@ public:
 };
 
 TEST_F(MainWindowTest, WhileATaskRunsTheWorkbookStaysAndTheCloseWaitsForItsEnd) {
-    CloseDuringTaskHost host;
+    CloseDuringTaskHost host(*app);
     host.main = app->hwndMain;
     host.path = WriteCsv("b.csv", "1\n");
     const int32_t n = AddTask(*app->doc->tasks, u"Count", u"x = 0 while x < 3000 do x = x + 1 end");
@@ -170,6 +172,7 @@ TEST_F(MainWindowTest, WhileADialogIsUpTheWorkbookStaysAndTheCloseWaitsForTheCom
 // from other programs through: the workbook stays under it.
 class OpenDuringRecalcHost : public RequestingHost {
 public:
+    using RequestingHost::RequestingHost;
     WorkbookDoc* docDuring = nullptr;
     bool RecalcBreakRequested() override {
         if (polls++ == 0) {
@@ -233,6 +236,7 @@ TEST_F(RecalcBreakTest, EscapeStopsARecalculationAndLeavesTheRestMarked) {
 // would change or free the formulas under it: they are refused.
 class CommandDuringRecalcHost : public AppEngineHost {
 public:
+    using AppEngineHost::AppEngineHost;
     HWND main = nullptr;
     int polls = 0;
     bool RecalcBreakRequested() override {
@@ -246,7 +250,7 @@ public:
 
 TEST_F(RecalcBreakTest, CommandsSentDuringARecalculationAreRefused) {
     TypeIntoB1(u'4');
-    CommandDuringRecalcHost host;
+    CommandDuringRecalcHost host(*app);
     host.main = app->hwndMain;
     SetEngineHost(&host);
     SendMessageW(app->hwndMain, WM_COMMAND, ID_EDIT_UNDO, 0);  // recalculates
@@ -260,6 +264,7 @@ TEST_F(RecalcBreakTest, CommandsSentDuringARecalculationAreRefused) {
 // Escape waits for the open to end, then is carried out.
 class CloseDuringOpenHost : public AppEngineHost {
 public:
+    using AppEngineHost::AppEngineHost;
     HWND main = nullptr;
     int polls = 0;
     bool RecalcBreakRequested() override {
@@ -275,7 +280,7 @@ TEST_F(RecalcBreakTest, ACloseDuringTheRecalculationOfAnOpenIsCarriedOutAfterIt)
     std::filesystem::create_directories(device.dir() / "My Documents");
     ASSERT_TRUE(SaveWorkbook(*app, path.c_str()));
     app->doc->modified = 0;
-    CloseDuringOpenHost host;
+    CloseDuringOpenHost host(*app);
     host.main = app->hwndMain;
     SetEngineHost(&host);
     EXPECT_EQ(SendOpenRequest(path, WithNul(path)), TRUE);
@@ -286,7 +291,7 @@ TEST_F(RecalcBreakTest, ACloseDuringTheRecalculationOfAnOpenIsCarriedOutAfterIt)
 }
 
 TEST_F(RecalcBreakTest, AnOpenRequestDuringARecalculationIsRefusedAndTheCloseWaits) {
-    OpenDuringRecalcHost host;
+    OpenDuringRecalcHost host(*app);
     host.main = app->hwndMain;
     host.path = WriteCsv("d.csv", "9\n");
     WorkbookDoc* const doc = app->doc;
@@ -331,3 +336,35 @@ TEST_F(MainWindowTest, TheWindowMakesRoomForTheInputPanelAndTakesItBack) {
 }
 
 }  // namespace
+
+// The windows of a run work on its App: the program's end takes them down
+// before the App goes, so no message reaches an App that is gone.
+TEST_F(MainWindowTest, StoppingTheProgramTakesItsWindowsDownBeforeTheAppGoes) {
+    const HWND main = app->hwndMain, editor = app->formulaBar.edit;
+    ASSERT_TRUE(IsWindow(main));
+    StopProgram(*app);
+    app.reset();
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_FALSE(editor && IsWindow(editor));
+    harness.PumpUntilIdle();
+    // A new run for the fixture to end: the class registered by the first
+    // serves the window of the second, which finds the new App.
+    app = std::make_unique<App>();
+    StartProgram(*app);
+    ASSERT_TRUE(InitInstance(*app, lumoResourceModule(), lumoResourceModule(), SW_SHOW));
+    harness.PumpUntilIdle();
+    EXPECT_NE(app->hwndMain, nullptr);
+    EXPECT_NE(app->tabBar->owner, nullptr);
+}
+
+// A host that goes while the engine still has it leaves the engine: the
+// engine's next call reaches the do-nothing host, not the one that is gone.
+TEST_F(MainWindowTest, AnEngineHostThatGoesLeavesTheEngine) {
+    auto host = std::make_unique<AppEngineHost>(*app);
+    SetEngineHost(host.get());
+    const EngineHost* const gone = host.get();
+    host.reset();
+    EXPECT_NE(&Host(), gone);
+    Host().InvalidateView();
+    SetEngineHost(app->host.get());
+}

@@ -35,6 +35,7 @@ using Step = std::function<void(HWND)>;
 // running by them.
 class CountingHost : public AppEngineHost {
 public:
+    using AppEngineHost::AppEngineHost;
     int polls = 0;
     bool BreakRequested() override {
         ++polls;
@@ -418,7 +419,7 @@ TEST_F(TaskDialogsTest, DeleteRemovesTheSelectedTaskAndShowsTheFirst) {
 TEST_F(TaskDialogsTest, RunEndsTheDialogAndRunsTheCurrentTask) {
     Add(u"Idle", u"x = 1");
     Add(u"Count", kLoopTask);
-    CountingHost host;
+    CountingHost host(*app);
     SetEngineHost(&host);
     Run(ID_TASK_WORKBOOK, {[&](HWND d) {
         Choose(d, IDC_TASK_LIST, 1, false);
@@ -481,7 +482,7 @@ TEST_F(TaskDialogsTest, ATaskItemRunsItsTaskAndTheDialogRebuildsTheItems) {
                            }});
     EXPECT_TRUE(TaskMenuInserted());
     EXPECT_EQ(TaskMenuIds(), (std::vector<UINT>{ID_TASK_FIRST_ITEM + 1, 0, ID_TASK_WORKBOOK, ID_TASK_CELL}));
-    CountingHost host;
+    CountingHost host(*app);
     SetEngineHost(&host);
     harness.Command(ID_TASK_FIRST_ITEM + 1);
     harness.PumpUntilIdle();

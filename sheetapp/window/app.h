@@ -1,6 +1,7 @@
 // The App: Lumo's whole application state in one object, made once for the
-// run of the program and reached by every window procedure, command and
-// painting routine. It owns the workbook, the formula bar, the painted window
+// run of the program and handed to every window procedure, dialog, command
+// and painting routine (a window or dialog keeps it from its creation on,
+// appdialog.h). It owns the workbook, the formula bar, the painted window
 // parts of the bottom strip, its parts (layout, pointing, the resize drag,
 // the paint cache) and the settings; the
 // pools, the application error and the recalculation chain live in the
@@ -142,17 +143,14 @@ struct App {
     RoomCalls calls;
 };
 
-// The one App of the program; null outside a run.
+// The one App of the program; null outside a run. The rooms are handed
+// their App; this is for the calls that come with nothing to find it by
+// (the engine's task function handlers, the printer's abort procedure).
 App* TheApp();
 
 // The program's resources (sheetapp/res/lumo.rc).
 HINSTANCE lumoResourceModule();
 std::u16string LoadAppString(UINT id);
-// A property sheet over the main window, captioned by string `caption`, with
-// a page for each template, each run by `proc` with its index as lParam; a
-// start page out of range is the first. PropertySheetW's result (1 after OK).
-INT_PTR RunAppPropertySheet(App& app, UINT caption, const int* templates, int count, DLGPROC proc, int startPage);
-
 // Usually the active sheet of the open workbook; null without one.
 Worksheet* AppActiveSheet(const App& app);
 

@@ -200,10 +200,9 @@ int SheetTabBarTabAtX(const SheetTabBar& bar, int x) {
 
 void SheetTabBarScroll(SheetTabBar& bar, int code, int position) {
     if (code != SB_THUMBPOSITION) return;
-    App* app = TheApp();
     // The up-down control serves as two arrows: its middle position is
     // put back after every step.
-    if (app && app->hwndTabScroll) SendMessageW(app->hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
+    if (bar.app.hwndTabScroll) SendMessageW(bar.app.hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
     int first = bar.firstVisible;
     if (position > 1) ++first;
     if (position == 0) --first;
@@ -250,8 +249,7 @@ void SheetTabBar::Paint(HDC dc, const RECT& paint) {
 }
 
 void SheetTabBar::OnLButtonDown(uint32_t flags, int x, int) {
-    App* app = TheApp();
-    if (!app || !app->doc || tabs.empty()) return;
+    if (!app.doc || tabs.empty()) return;
     if (!(flags & (MK_CONTROL | MK_SHIFT))) {
         // The gap at the bar's left edge reaches the tab before the first
         // one shown.
@@ -259,9 +257,9 @@ void SheetTabBar::OnLButtonDown(uint32_t flags, int x, int) {
         if (!ValidTab(*this, index)) return;
         SheetTabBarSelectTab(*this, index, true);
         SheetTabBarInvalidate(*this);
-        WorkbookSetActiveSheet(*app->doc, tabs[size_t(index)].sheet);
-        SyncScrollBars(*app);
-        InvalidateView(*app, kRedrawAll);
+        WorkbookSetActiveSheet(*app.doc, tabs[size_t(index)].sheet);
+        SyncScrollBars(app);
+        InvalidateView(app, kRedrawAll);
         return;
     }
     const int index = SheetTabBarTabAtX(*this, x);
@@ -278,7 +276,6 @@ void SheetTabBar::OnLButtonDown(uint32_t flags, int x, int) {
 }
 
 void SheetTabBar::OnLButtonDblClk(uint32_t, int x, int) {
-    App* app = TheApp();
-    if (!app || app->formulaBar.editing || !ValidTab(*this, SheetTabBarTabAtX(*this, x))) return;
-    app->calls.sheetsCommand(*app);
+    if (app.formulaBar.editing || !ValidTab(*this, SheetTabBarTabAtX(*this, x))) return;
+    app.calls.sheetsCommand(app);
 }

@@ -12,6 +12,7 @@
 
 #include "sheetapp/window/uielement.h"
 
+struct App;
 struct Worksheet;
 
 constexpr int kTabGap = 7;
@@ -23,12 +24,16 @@ struct SheetTab {
     uint32_t selected = 0;
 };
 
+// The App that owns the bar gets its taps: the active sheet changes with
+// the tab, and a double tap opens the Sheets dialog.
 class SheetTabBar : public UiElement {
 public:
+    explicit SheetTabBar(App& app) : app(app) {}
     void Paint(HDC dc, const RECT& paint) override;
     void OnLButtonDblClk(uint32_t flags, int x, int y) override;
     void OnLButtonDown(uint32_t flags, int x, int y) override;
 
+    App& app;
     HWND owner = nullptr;
     int32_t gap = kTabGap;
     std::vector<SheetTab> tabs;

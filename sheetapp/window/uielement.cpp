@@ -52,13 +52,11 @@ void SplitBox::Paint(HDC dc, const RECT&) {
 // The drag moves the dividing edge; ComputeLayout keeps it between its
 // limits and places the tabs and the scroll bar beside it.
 void SplitBox::OnMouseMove(uint32_t, int x, int) {
-    App* app = TheApp();
-    if (!app) return;
     bounds.left = x - 2;
-    ComputeLayout(*app, app->layout.clientRect, true);
-    InvalidateRect(app->hwndMain, &app->layout.bottomStripRect, FALSE);
-    if (app->hwndHScroll) {
-        const RECT& r = app->layout.hScrollRect;
-        MoveWindow(app->hwndHScroll, r.left, r.top, r.right - r.left, kScrollBarSize, TRUE);
+    ComputeLayout(app_, app_.layout.clientRect, true);
+    InvalidateRect(app_.hwndMain, &app_.layout.bottomStripRect, FALSE);
+    if (app_.hwndHScroll) {
+        const RECT& r = app_.layout.hScrollRect;
+        MoveWindow(app_.hwndHScroll, r.left, r.top, r.right - r.left, kScrollBarSize, TRUE);
     }
 }
