@@ -351,17 +351,3 @@ void WorkbookTaskCommand(App& app) {
     InvalidateViewNow(app, kRedrawAll);
     ExecTask((*app.doc->tasks)[app.doc->taskChoice]);
 }
-
-bool TaskCommand(App& app, UINT id) {
-    switch (id) {
-        case ID_TASK_WORKBOOK: WorkbookTaskCommand(app); return true;
-        case ID_TASK_CELL: CellTaskCommand(app); return true;
-        case ID_INSERT_PICTURE: InsertPictureTask(app); return true;
-        case ID_INSERT_SOUND: InsertSoundTask(app); return true;
-        case ID_INSERT_HYPERLINK: InsertHyperlinkCommand(app); return true;
-        default:
-            if (id < ID_TASK_FIRST_ITEM || id > ID_TASK_LAST_ITEM) return false;
-            if (app.doc && app.doc->tasks) ExecTaskByIndex(*app.doc->tasks, int32_t(id - ID_TASK_FIRST_ITEM));
-            return true;
-    }
-}

@@ -20,10 +20,6 @@ constexpr int kTaskNameMax = 99;
 // The default name of a new task.
 constexpr const char16_t* kNewTaskName = u"TaskName";
 
-// The Tasks menu (Workbook Task, Cell Task, the task items) and Insert in
-// Cell (Picture, Sound, Hyperlink); false for another command.
-bool TaskCommand(App& app, UINT id);
-
 // Nothing while the workbook or the active sheet is protected. The menu's
 // task items are rebuilt around the dialog; Run ends it and runs the task.
 void WorkbookTaskCommand(App& app);
