@@ -292,8 +292,8 @@ TEST_F(MemoryTest, FirstErrorWinsAndIsShownOnce) {
     TheAppError().show = 1;
     SetAppError(0);
     EXPECT_EQ(AppErrorPending(), 0);
-    SetAppError(15);
-    SetAppError(30);
+    SetAppError(kErrOutOfMemory);
+    SetAppError(kErrSheetNameExists);
     ReportAppError(nullptr);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, u"Out of memory");
@@ -304,10 +304,10 @@ TEST_F(MemoryTest, FirstErrorWinsAndIsShownOnce) {
 }
 
 TEST_F(MemoryTest, NothingIsShownWithoutTheShowFlag) {
-    SetAppError(15);
+    SetAppError(kErrOutOfMemory);
     ReportAppError(nullptr);
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(AppErrorPending(), 15);
+    EXPECT_EQ(AppErrorPending(), kErrOutOfMemory);
 }
 
 TEST_F(MemoryTest, ErrorTexts) {
