@@ -129,6 +129,7 @@ void PoolRelease(Pool& pool, int32_t id) {
         return;
     }
     HeapFreeBlock(item);
+    assert(pool.slots.InRange(pool.head) && "an attached free list keeps a free slot");
     pool.slots[id] = SlotFromIndex(pool.head);
     pool.head = id;
 }
