@@ -30,6 +30,18 @@ TEST_F(MemoryTest, HeapBlocksAreFreedWithTheHeap) {
     EXPECT_EQ(AppHeapBlockCount(), 0u);
 }
 
+// A block freed twice is a fault the heap catches; a release build ignores the
+// second free rather than corrupting its free lists.
+TEST_F(MemoryTest, ABlockFreedTwiceIsCaught) {
+    void* keep = HeapAllocBlock(10);  // keeps the size class's chunk, and the freed record, alive
+    void* block = HeapAllocBlock(10);
+    ASSERT_TRUE(keep && block);
+    HeapFreeBlock(block);
+    EXPECT_DEBUG_DEATH(HeapFreeBlock(block), "freed once");
+    EXPECT_EQ(AppHeapBlockCount(), 1u);
+    HeapFreeBlock(keep);
+}
+
 TEST_F(MemoryTest, StrDupCopiesOntoTheHeap) {
     EXPECT_EQ(StrDup(nullptr), nullptr);
     EXPECT_EQ(StrDup(u""), nullptr);
