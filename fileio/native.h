@@ -82,8 +82,8 @@ void InitLoadContext(LoadContext& context, uint32_t mode, Stream* stream, const 
                      CommandStream* undo);
 
 // Writes the whole data, ending with record 2; errors go to the application
-// error. A record that would exceed 65,535 bytes stops the save with error 14
-// (23 in selection mode) rather than being cut.
+// error. A record that would exceed 65,535 bytes stops the save with kErrFileWrite
+// (kErrClipboard in selection mode) rather than being cut.
 void SaveNative(WorkbookDoc& doc, SaveContext& context);
 
 // Reads the data into doc. True when no application error is pending at the

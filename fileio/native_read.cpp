@@ -7,7 +7,7 @@
 // already given (strings, names, programs, fonts, formats, styles, sheets);
 // cells lie inside the grid (inside the block when pasting); sheet-level
 // records need a sheet; counts announce exactly the records that follow.
-// Anything else stops the load with error 12. Programs pass the validator
+// Anything else stops the load with kErrNotLumoFile. Programs pass the validator
 // before they are kept; one that fails becomes the shared not-available
 // program. Paste data are read twice: once to check them whole, then to
 // paste them, so refused data change nothing.

@@ -413,7 +413,7 @@ public:
 
 private:
     bool Ok() const { return AppErrorPending() == 0; }
-    // The next n bytes of data, or false (error 13) when the file ends first.
+    // The next n bytes of data, or false (kErrFileRead) when the file ends first.
     bool Take(size_t n) {
         data_.resize(n);
         if (n == 0) return true;

@@ -8,7 +8,7 @@
 // The reader trusts nothing in the file: every record is measured against
 // its length, every index against the table it names. A formula it cannot
 // translate keeps the value Excel stored for it, as a constant; a file it
-// cannot read gives error 40, an encrypted one 38.
+// cannot read gives kErrNotExcelFile, an encrypted one kErrPasswordProtected.
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // Filling the selection: copying each row's (column's) first cell over the
 // rest of it, continuing the user's custom lists, and series of numbers and
-// dates. The internal commands 144, 145 and 155 run these.
+// dates. The internal commands kCmdFillRight, kCmdFillDown and kCmdFillSeries
+// run these.
 #pragma once
 #include <cstdint>
 #include <string>

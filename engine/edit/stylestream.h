@@ -1,5 +1,5 @@
 // Styles, fonts and their masks as command-stream literals: the formatting
-// command (internal function 141) carries a CellStyle, a StyleMask, a FontRec
+// command (kCmdFormat) carries a CellStyle, a StyleMask, a FontRec
 // and a FontMask, in that order (8 + 20 + 10 + 6 literals). Every value is a
 // 16-bit integer literal except the face name, one text literal. The readers
 // pop from the evaluator stack, so each reads its record in reverse and the

@@ -61,8 +61,8 @@ void WriteStringRecord(CommandStream& stream, const WCHAR* text);
 void WriteValueRecord(CommandStream& stream, const CellValue& value);
 
 // Records that restore the active sheet and a selection range (null: the
-// active sheet's current selection): op 4 sheet index, call 129; op 4 first
-// column, last column, first row, last row, call 140.
+// active sheet's current selection): op 4 sheet index, call kCmdSelectSheet;
+// op 4 first column, last column, first row, last row, call kCmdSelectRange.
 void WriteSelectionRecord(CommandStream& stream, const CellRange* range);
 // A program that puts the active sheet's selected cells, rows and columns
 // back as they are now: selects, clears, then stores row records, column

@@ -82,7 +82,7 @@ void WriteRangeBytes(uint8_t* at, const CellRange& r) {
 }
 
 // The argument list of a call, the current token being the function's name.
-// Returns the argument count, or -1 after an error. If (id 37) is laid out in
+// Returns the argument count, or -1 after an error. If (kFnIf) is laid out in
 // its jump form as it goes.
 int32_t Arguments(FormulaCompiler& c, int32_t id) {
     Next(c);

@@ -10,7 +10,7 @@
 #include "engine/model/value.h"
 
 // Nesting of parentheses, unary signs and calls a text may have before it is
-// refused with error 22 ("Formula is too complex").
+// refused with kErrTooComplex ("Formula is too complex").
 constexpr int32_t kMaxFormulaNesting = 200;
 
 // Compiles text (one leading "=" skipped) into stream with references relative

@@ -1,6 +1,7 @@
 #include "engine/formula/evaluator.h"
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -63,6 +64,14 @@ CellValue CellResultCopy(int sheetIndex, int column, int row) {
 }
 
 bool HasTop() { return S().sp < S().base && S().sp >= 0; }
+
+// The stack's bounds: entries lie at sp and above, up to the current run's
+// base, and no run's base lies above the first entry. Every push and pop
+// keeps this; a program, however damaged, only stops its run.
+bool StackSound() {
+    const EvalState& s = S();
+    return s.sp >= 0 && s.sp <= s.base && s.base <= kEvalStackStart;
+}
 
 // Pops the top for a conversion: dereferenced, then moved out. False at the
 // run's floor (the run is stopped and out is left empty).
@@ -139,6 +148,7 @@ namespace {
 
 void DropAboveBase() {
     EvalState& s = S();
+    assert(StackSound());
     while (s.sp < s.base) {
         EvalReleaseValue(s.stack[s.sp]);
         ++s.sp;
@@ -200,6 +210,7 @@ bool FastArithmetic(uint8_t op) {
 void RunLoop(bool interruptible, const WCHAR* taskName) {
     EvalState& s = S();
     while (s.running) {
+        assert(StackSound());
         if (s.base - s.sp > kEvalStackLimit) {
             s.resultValid = 0;
             break;
@@ -318,7 +329,9 @@ void EvaluateFormula(FormulaRec* record) {
     const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(record->program)));
     if (!blob) return;
     const int32_t savedBase = s.base;
+    assert(StackSound());
     if (s.sp < 0 || s.sp > kEvalStackStart) return;  // never reached: the stack is sound between runs
+    const int32_t savedSp = s.sp;
     double number;
     const CellValue* cell = nullptr;
     const uint8_t* endIp = nullptr;
@@ -355,6 +368,8 @@ void EvaluateFormula(FormulaRec* record) {
         NameResultScope names(true);
         RunLoop(false, nullptr);
     }
+    // Nested runs (names, tasks) put back the base they found.
+    assert(s.base == savedSp && "a nested run restored the base");
 
     bool stored = false;
     if (s.resultValid == 0 && s.base - s.sp > kEvalStackLimit) {
@@ -380,6 +395,8 @@ void EvaluateFormula(FormulaRec* record) {
         }
     }
     if (!stored) DropAboveBase();
+    // Balanced: the run leaves the stack as it found it, its one result taken.
+    assert(s.sp == s.base && "the formula's entries are gone");
     s.sp = s.base;
     s.resultValid = 1;
     s.pendingError = kNoPendingError;
@@ -398,6 +415,8 @@ void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName)
     const uint32_t savedInstructions = s.instructions;
     TypedArray<TaskVariable>* savedFrame = doc ? doc->variables : nullptr;
 
+    assert(StackSound());
+    const int32_t savedSp = s.sp;
     s.base = s.sp;
     Worksheet* active = ActiveSheet();
     s.current = CellPos{0, 0, int16_t(active ? active->index : 0)};
@@ -410,6 +429,7 @@ void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName)
         RunLoop(interruptible, taskName);
     }
 
+    assert(s.base == savedSp && "a nested run restored the base");
     // A complete program leaves nothing; a stopped or broken one may.
     DropAboveBase();
     s.resultValid = 1;
@@ -418,6 +438,7 @@ void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName)
     // outermost run is the last one it ends.
     if (s.taskDepth == 0) s.taskReturn = 0;
     if (TheDocument() == doc && doc) doc->variables = savedFrame;
+    assert(s.sp == savedSp && s.taskDepth >= 0);
     s.base = savedBase;
     s.ip = savedIp;
     s.current = savedCurrent;

@@ -115,7 +115,7 @@ void EvalPopRangeBytes(uint8_t out[8]);
 // Pops a reference into a walk over its cells; false (nothing popped) when the
 // top is not a reference.
 bool EvalPopRange(RangeIter& out);
-// Pops a reference as a SheetRange; anything else gives error 23 pending.
+// Pops a reference as a SheetRange; anything else leaves #REF! pending.
 void EvalPopRef3D(SheetRange& out);
 // The SheetRange a reference value names, as EvalPopRef3D gives it (a plain
 // reference on the current sheet); false for any other value.
@@ -125,7 +125,7 @@ bool EvalReferenceRange(const CellValue& value, SheetRange& out);
 // the call's arguments.
 const CellValue* EvalArgument(int i);
 // Replaces a reference on top by the value of the one cell it names; one that
-// names several cells or sheets becomes error 23.
+// names several cells or sheets becomes #REF!.
 void EvalDerefTop();
 // The top entry, or null when the run has nothing above its base.
 CellValue* EvalTop();

@@ -290,7 +290,7 @@ void Expression(FormulaTextState& s) {
 }
 
 // Reads the program into s.reversed: tokens at most maxTokens, the text at
-// most s.limit units. False (error 22 recorded) when it did not fit.
+// most s.limit units. False (kErrTooComplex recorded) when it did not fit.
 bool ReadProgram(FormulaTextState& s, const uint8_t* blob, const CellPos& origin, size_t maxTokens) {
     s.origin = origin;
     s.reversed.clear();

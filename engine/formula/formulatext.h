@@ -14,7 +14,7 @@
 constexpr int kFormulaTextUnits = 1000;  // 999 characters and the NUL
 constexpr int kFormulaTextMaxTokens = 500;
 // Nesting (parentheses, signs, calls) the reader follows; a program nested
-// deeper than any compiled text can be is refused with error 22.
+// deeper than any compiled text can be is refused with kErrTooComplex.
 constexpr uint32_t kFormulaTextMaxDepth = 1000;
 
 struct FormulaTextState {
@@ -27,16 +27,16 @@ struct FormulaTextState {
     const uint8_t* code = nullptr;
     const uint8_t* operand = nullptr;         // operand of the current token
     uint32_t op = 0;                          // current opcode; 0 when all are consumed
-    bool overflow = false;                    // error 22 was met: the result is empty
+    bool overflow = false;                    // kErrTooComplex was met: the result is empty
 };
 
 // Converts a CodeBlob into a buffer; out must hold kFormulaTextUnits
 // characters. The result begins with "=". A program of more than 500 tokens,
-// or a text longer than 999 characters, records error 22 and gives the empty
+// or a text longer than 999 characters, records kErrTooComplex and gives the empty
 // text. Returns out.
 WCHAR* FormulaToText(FormulaTextState& state, const uint8_t* blob, const CellPos& origin, WCHAR* out);
 // The whole text of a CodeBlob, however long: whatever compiled can be shown
-// and edited. Empty (error 22 recorded) only for a program nested deeper than
+// and edited. Empty (kErrTooComplex recorded) only for a program nested deeper than
 // kFormulaTextMaxDepth.
 std::u16string FormulaToString(const uint8_t* blob, const CellPos& origin);
 // The text of a formula record's program, shown from the record's origin.

@@ -1,5 +1,6 @@
 #include "engine/formula/nameresults.h"
 
+#include <cassert>
 #include <vector>
 
 #include "engine/formula/evaluator.h"
@@ -37,6 +38,8 @@ NameResultScope::NameResultScope(bool keep)
 
 NameResultScope::~NameResultScope() {
     State& s = S();
+    // Scopes nest: one opened inside this one has ended already.
+    assert(s.kept.size() >= savedKept_ && s.frames.size() >= savedFrames_);
     for (size_t i = savedKept_; i < s.kept.size(); ++i) ReleaseValue(s.kept[i].value, false);
     s.kept.resize(savedKept_);
     s.frames.resize(savedFrames_);

@@ -1,5 +1,6 @@
 #include "engine/formula/opcodes.h"
 
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -58,6 +59,7 @@ void OpEnd() {
     NameResultLeft(result);
     EvalPushValue(result);
     --s.nameDepth;
+    assert(s.nameDepth >= 0);
 }
 
 void OpNumber() { EvalPushNumber(ReadF64()); }
@@ -536,11 +538,14 @@ void EvalCallTask(uint32_t index) {
     ++s.taskDepth;
     if (ExecTaskByIndexHook) ExecTaskByIndexHook(int32_t(index));
     --s.taskDepth;
+    assert(s.taskDepth >= 0 && "task runs end in the order they began");
     // The called task returned with Return: this task ends as well.
     if (s.taskReturn) s.running = 0;
     // A task that closed the workbook took the table with it.
     if (TheDocument() != doc) return;
     TypedArray<TaskVariable>* used = doc->variables;  // the runs restore the frame they found
+    // Another table here would be freed in place of this one, which would leak.
+    assert(used == fresh && "the task's runs restored its frame");
     if (used) {
         for (int32_t i = 0; i < used->size; ++i) {
             HeapFreeBlock((*used)[i].name);

@@ -12,7 +12,7 @@ using OpcodeHandler = void (*)();
 // Entries 0-40 are the opcodes' handlers; 41-255 all stop the run.
 extern const OpcodeHandler OpcodeHandlers[256];
 
-// The "^" operator, shared with the Power function: 0^0 is error 36, 0^x is 0.
+// The "^" operator, shared with the Power function: 0^0 is #NUM!, 0^x is 0.
 void OpPower();
 // Op 40: runs task `index` with a fresh table of task variables. Nesting
 // deeper than kMaxTaskNesting stops the run.

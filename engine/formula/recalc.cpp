@@ -1,6 +1,7 @@
 #include "engine/formula/recalc.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 #include <vector>
 
@@ -270,6 +271,15 @@ struct OrderPass {
     }
 };
 
+// Every record of the chain placed, each linked back to its predecessor,
+// the last one the tail: what the ordering pass leaves. Walks the chain.
+[[maybe_unused]] bool OrderedChainSound(const RecalcChain& chain) {
+    const FormulaRec* before = &chain.anchor;
+    for (const FormulaRec* r = chain.anchor.next; r; before = r, r = r->next)
+        if (r->prev != before || !(r->flags & kFormulaPlaced)) return false;
+    return chain.tail == before;
+}
+
 }  // namespace
 
 void RecalcOrder(RecalcChain& chain) {
@@ -295,6 +305,7 @@ void RecalcOrder(RecalcChain& chain) {
     chain.tail = chain.previous;
     chain.current = chain.previous = nullptr;
     chain.orderDirty = 0;
+    assert(OrderedChainSound(chain));
 }
 
 bool RecalcAll(RecalcChain& chain) {

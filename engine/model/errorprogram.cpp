@@ -2,9 +2,10 @@
 
 #include "engine/model/bytecode.h"
 #include "engine/model/pool.h"
+#include "engine/model/value.h"
 #include "platform/base/endian.h"
 
-const uint8_t kErrorProgramCode[kErrorProgramLength] = {kOpError, 42, 0, kOpEnd};
+const uint8_t kErrorProgramCode[kErrorProgramLength] = {kOpError, uint8_t(kValueErrNA), 0, kOpEnd};
 
 namespace {
 int32_t g_sharedErrorProgram = -1;  // -1 until first needed

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-// The code of the shared program: op 27 with error 42, op 0.
+// The code of the shared program: op 27 with #N/A (kValueErrNA), op 0.
 constexpr uint32_t kErrorProgramLength = 4;
 extern const uint8_t kErrorProgramCode[kErrorProgramLength];
 // FormulaPool id of the shared program, made on first need and released when

@@ -102,6 +102,7 @@ void* RecordArena::Allocate() {
         std::memcpy(&freed_, record, sizeof freed_);
     } else {
         if (size_t(unusedEnd_ - unused_) < recordBytes_ && !AddChunk()) return nullptr;
+        assert(size_t(unusedEnd_ - unused_) % recordBytes_ == 0 && "the unused space is whole records");
         record = unused_;
         unused_ += recordBytes_;
         Unpoison(record, recordBytes_);
@@ -270,6 +271,7 @@ void* HeapAllocBlock(size_t bytes) {
 void* HeapReAllocBlock(void* block, size_t bytes) {
     if (!block) return HeapAllocBlock(bytes);
     BlockHeader* old = HeaderOf(block);
+    assert(old->magic == kBlockMagic && "only a live block is resized");
     if (old->magic != kBlockMagic) return nullptr;
     const size_t oldSize = old->size;
     Seal(old);
@@ -283,16 +285,25 @@ void* HeapReAllocBlock(void* block, size_t bytes) {
 void HeapFreeBlock(void* block) {
     if (!block || !g_heap) return;
     BlockHeader* h = HeaderOf(block);
-    // A block of a destroyed heap or a double free is ignored rather than
-    // corrupting the free lists.
+    // A block is freed once, on the heap that made it. Should a fault free
+    // one twice, a release build ignores it rather than corrupting the free
+    // lists.
+    assert(h->magic != kFreedMagic && "a block is freed once");
+    assert(h->magic == kBlockMagic && "a block of this heap");
     if (h->magic != kBlockMagic) return;
+    assert(g_heap->blocks > 0);
     h->magic = kFreedMagic;
     --g_heap->blocks;
     if (h->size <= kLargestSmallBlock) {
+        // Its size class's arena made it: a size that names another class
+        // would put the record on the wrong free list.
+        assert(g_heap->small[SizeClass(h->size)] && g_heap->small[SizeClass(h->size)]->Live() > 0);
         g_heap->Arena(h->size).Free(h);
         return;
     }
     auto* b = reinterpret_cast<LargeBlock*>(reinterpret_cast<char*>(h) - offsetof(LargeBlock, header));
+    assert((b->prev ? b->prev->next == b : g_heap->large == b) && "linked into the heap's large blocks");
+    assert((!b->next || b->next->prev == b) && "linked into the heap's large blocks");
     if (b->prev) b->prev->next = b->next;
     else g_heap->large = b->next;
     if (b->next) b->next->prev = b->prev;

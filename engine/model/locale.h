@@ -116,8 +116,8 @@ bool OptTextsEqual(const WCHAR* a, const WCHAR* b);
 bool NumberFormatsEqual(const NumberFormatRec& a, const NumberFormatRec& b);
 // index -1: the first equal format's index (the record's texts are freed), or
 // the record appended (the table takes its texts). index >= 0: that entry's
-// texts are freed and the record stored there. When memory runs out (error
-// 15 recorded) the record's texts are freed and 0 is returned.
+// texts are freed and the record stored there. When memory runs out (kErrOutOfMemory
+// recorded) the record's texts are freed and 0 is returned.
 int32_t InternNumberFormat(NumberFormatTable& table, NumberFormatRec& rec, int32_t index);
 // Appends the built-in formats made from `locale`; returns the last built-in
 // index (15).

@@ -129,6 +129,7 @@ void PoolRelease(Pool& pool, int32_t id) {
         return;
     }
     HeapFreeBlock(item);
+    assert(pool.slots.InRange(pool.head) && "an attached free list keeps a free slot");
     pool.slots[id] = SlotFromIndex(pool.head);
     pool.head = id;
 }
@@ -142,6 +143,8 @@ int32_t PoolDetachFreeList(Pool& pool) {
         ++freeCount;
         i = next;
     }
+    // A pool never made has no slots; any other ends its list with -1.
+    assert((i == -1 || pool.slots.size == 0) && "the free list ends with -1, inside the pool");
     pool.head = -1;
     return pool.slots.size - freeCount;
 }
@@ -153,6 +156,8 @@ void PoolRebuildFreeList(Pool& pool) {
             pool.slots[i] = SlotFromIndex(head);
             head = i;
         } else {
+            // Detached: every slot not null holds an item.
+            assert(!IsFreeSlotValue(pool.slots[i]) && "the free list was detached");
             le::WriteU32(HeaderOf(pool.slots[i]) + 4, 0xFFFFFFFFu);
         }
     }

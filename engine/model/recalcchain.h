@@ -8,6 +8,7 @@
 // an undo program, or one never appended) has no links and removing it does
 // nothing.
 #pragma once
+#include <cassert>
 #include <cstdint>
 
 #include "engine/model/heap.h"
@@ -66,6 +67,10 @@ inline bool RecalcIsLinked(const RecalcChain& chain, const FormulaRec* rec) {
 namespace recalc_detail {
 
 inline void Unlink(RecalcChain& chain, FormulaRec* rec) {
+    // The neighbours point back at the record: a record freed while still
+    // linked, or linked into another chain, shows here.
+    assert(rec->prev && rec->prev->next == rec && "the predecessor links to the record");
+    assert((rec->next ? rec->next->prev == rec : chain.tail == rec) && "the successor links back");
     FormulaRec* before = rec->prev;
     before->next = rec->next;
     if (rec->next) rec->next->prev = before;
@@ -77,6 +82,8 @@ inline void Unlink(RecalcChain& chain, FormulaRec* rec) {
 }
 
 inline void LinkAfter(RecalcChain& chain, FormulaRec* rec, FormulaRec* after) {
+    assert(!rec->prev && !rec->next && "a record is linked once");
+    assert((after == &chain.anchor || after->prev) && "linked after a record of the chain");
     rec->prev = after;
     rec->next = after->next;
     if (after->next) after->next->prev = rec;

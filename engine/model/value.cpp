@@ -1,6 +1,7 @@
 #include "engine/model/value.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
@@ -55,6 +56,8 @@ void ReleaseValue(CellValue& value, bool unlinkFormula) {
         break;
     case kValueFormula:
         if (FormulaRec* rec = value.Formula()) {
+            // A record left in the chain would be evaluated after it is freed.
+            assert((unlinkFormula || !RecalcIsLinked(TheRecalcChain(), rec)) && "a freed formula is unlinked");
             if (unlinkFormula) RecalcRemove(TheRecalcChain(), rec);
             FreeFormulaRec(rec);
             EngineDelete(rec);

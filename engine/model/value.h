@@ -2,6 +2,7 @@
 // evaluator stack and task variables hold, and the packed references and
 // rectangles every engine part passes around.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -103,13 +104,21 @@ struct CellValue {
     uint32_t PayloadU32() const { return le::ReadU32(bytes + 4); }
     uint64_t PayloadU64() const { return le::ReadU64(bytes + 4); }
 
-    // Typed reads (the caller checks the type).
+    // Typed reads (the caller checks the type). A text id or a record
+    // pointer read from another type's payload would release or free what
+    // the value never owned.
     bool Bool() const { return PayloadU32() != 0; }
     uint32_t ErrorCode() const { return PayloadU32(); }
-    int32_t TextId() const { return int32_t(PayloadU32()); }
+    int32_t TextId() const {
+        assert(Type() == kValueText);
+        return int32_t(PayloadU32());
+    }
     double Number() const { return le::ReadF64(bytes + 4); }
     int32_t Integer() const { return int32_t(PayloadU32()); }
-    FormulaRec* Formula() const { return reinterpret_cast<FormulaRec*>(static_cast<uintptr_t>(PayloadU64())); }
+    FormulaRec* Formula() const {
+        assert(Type() == kValueFormula);
+        return reinterpret_cast<FormulaRec*>(static_cast<uintptr_t>(PayloadU64()));
+    }
     PackedCell Cell() const { return PackedCell{le::ReadU16(bytes + 4), le::ReadU16(bytes + 6)}; }
     CellRange Range() const {
         return CellRange{le::ReadI16(bytes + 4), le::ReadI16(bytes + 6), le::ReadI16(bytes + 8), le::ReadI16(bytes + 10)};

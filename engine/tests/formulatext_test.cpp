@@ -27,7 +27,7 @@ protected:
         overflow = state.overflow;
         return out;
     }
-    bool overflow = false;  // the last Show met error 22
+    bool overflow = false;  // the last Show met kErrTooComplex
 };
 
 }  // namespace
@@ -125,7 +125,7 @@ TEST_F(FormulaTextTest, AnAbsurdlyNestedProgramIsTooComplex) {
     std::copy(code.begin(), code.end(), blob.begin() + 4);
     ClearAppError();
     EXPECT_EQ(FormulaToString(blob.data(), CellPos{}), u"");
-    EXPECT_EQ(AppErrorPending(), 22);
+    EXPECT_EQ(AppErrorPending(), kErrTooComplex);
 }
 
 TEST_F(FormulaTextTest, LongTextsAreTooComplex) {
@@ -138,7 +138,7 @@ TEST_F(FormulaTextTest, LongTextsAreTooComplex) {
     ASSERT_EQ(r.error, 0);
     EXPECT_EQ(Show(r.code), u"");
     EXPECT_TRUE(overflow);
-    EXPECT_EQ(AppErrorPending(), 22);
+    EXPECT_EQ(AppErrorPending(), kErrTooComplex);
     ClearAppError();
     std::u16string many = u"=1";
     for (int i = 0; i < 250; ++i) many += u"+1";  // 501 tokens
@@ -146,7 +146,7 @@ TEST_F(FormulaTextTest, LongTextsAreTooComplex) {
     ASSERT_EQ(r.error, 0);
     EXPECT_EQ(Show(r.code), u"");
     EXPECT_TRUE(overflow) << "the state says so as for a text that does not fit";
-    EXPECT_EQ(AppErrorPending(), 22);
+    EXPECT_EQ(AppErrorPending(), kErrTooComplex);
     ClearAppError();
 }
 

@@ -168,9 +168,9 @@ TEST_F(LexerTest, StringLiterals) {
 TEST_F(LexerTest, LiteralsKeywordsAndNames) {
     First(u"!!na");
     EXPECT_EQ(lx.kind, kTokErrorLiteral);
-    EXPECT_EQ(lx.ErrorCode(), 42);
+    EXPECT_EQ(lx.ErrorCode(), kValueErrNA);
     First(u"!!Ref");
-    EXPECT_EQ(lx.ErrorCode(), 23);
+    EXPECT_EQ(lx.ErrorCode(), kValueErrRef);
     First(u"!!Div0");
     EXPECT_EQ(AppErrorPending(), kErrUnexpectedChar);
     First(u"TRUE");

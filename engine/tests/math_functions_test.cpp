@@ -102,7 +102,7 @@ TEST_F(MathTest, ErrorResults) {
         {kLog, {8, -2}, kValueErrNum},
         {kPower, {0, 0}, kValueErrNum},
         {kFact, {-1}, kValueErrNum},
-        {kFact, {200}, kValueErrNum},  // overflow, stored as error 36
+        {kFact, {200}, kValueErrNum},  // overflow, stored as #NUM!
         {kPermut, {2, 3}, kValueErrNum},
         {kCombin, {-1, 0}, kValueErrNum},
         {kAcosh, {0.5}, kValueErrNum},

@@ -30,6 +30,18 @@ TEST_F(MemoryTest, HeapBlocksAreFreedWithTheHeap) {
     EXPECT_EQ(AppHeapBlockCount(), 0u);
 }
 
+// A block freed twice is a fault the heap catches; a release build ignores the
+// second free rather than corrupting its free lists.
+TEST_F(MemoryTest, ABlockFreedTwiceIsCaught) {
+    void* keep = HeapAllocBlock(10);  // keeps the size class's chunk, and the freed record, alive
+    void* block = HeapAllocBlock(10);
+    ASSERT_TRUE(keep && block);
+    HeapFreeBlock(block);
+    EXPECT_DEBUG_DEATH(HeapFreeBlock(block), "freed once");
+    EXPECT_EQ(AppHeapBlockCount(), 1u);
+    HeapFreeBlock(keep);
+}
+
 TEST_F(MemoryTest, StrDupCopiesOntoTheHeap) {
     EXPECT_EQ(StrDup(nullptr), nullptr);
     EXPECT_EQ(StrDup(u""), nullptr);
@@ -292,8 +304,8 @@ TEST_F(MemoryTest, FirstErrorWinsAndIsShownOnce) {
     TheAppError().show = 1;
     SetAppError(0);
     EXPECT_EQ(AppErrorPending(), 0);
-    SetAppError(15);
-    SetAppError(30);
+    SetAppError(kErrOutOfMemory);
+    SetAppError(kErrSheetNameExists);
     ReportAppError(nullptr);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, u"Out of memory");
@@ -304,10 +316,10 @@ TEST_F(MemoryTest, FirstErrorWinsAndIsShownOnce) {
 }
 
 TEST_F(MemoryTest, NothingIsShownWithoutTheShowFlag) {
-    SetAppError(15);
+    SetAppError(kErrOutOfMemory);
     ReportAppError(nullptr);
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(AppErrorPending(), 15);
+    EXPECT_EQ(AppErrorPending(), kErrOutOfMemory);
 }
 
 TEST_F(MemoryTest, ErrorTexts) {

@@ -41,7 +41,7 @@ TEST_F(NamesTest, ANameWithAnErrorKeepsTheOldDefinition) {
     ASSERT_EQ(DefineName(names, u"Rate", u"=1"), 0);
     ClearAppError();
     EXPECT_EQ(DefineName(names, u"Rate", u"=1+"), -1);
-    EXPECT_EQ(AppErrorPending(), 1);
+    EXPECT_EQ(AppErrorPending(), kErrUnexpectedEnd);
     ClearAppError();
     EXPECT_EQ(Text(names, 0), u"=1");
     EXPECT_EQ(DefineName(names, u"New", u"=)"), -1);

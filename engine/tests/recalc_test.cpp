@@ -162,6 +162,22 @@ TEST_F(RecalcTest, RecalcKeepsTheEnclosingRunsState) {
     s.nameDepth = 0;
 }
 
+// A record freed while the chain still links it would be evaluated after it
+// is gone: whoever frees a formula unlinks it.
+TEST_F(RecalcTest, AFormulaFreedWhileLinkedIsCaught) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are compiled out";
+#else
+    Program p;
+    p.Num(1);
+    FormulaRec* rec = PutProgram(0, 0, p);
+    ASSERT_TRUE(RecalcIsLinked(TheRecalcChain(), rec));
+    CellValue value;
+    value.SetFormula(rec);
+    EXPECT_DEATH(ReleaseValue(value, false), "freed formula is unlinked");
+#endif
+}
+
 TEST_F(RecalcTest, RemovedFormulaLeavesTheChain) {
     Program p;
     p.Num(1);

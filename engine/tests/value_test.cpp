@@ -87,8 +87,9 @@ TEST_F(ValueTest, TextValuesHoldPoolReferences) {
     ReleaseValue(a, true);
     EXPECT_EQ(a.Type(), kValueEmpty);
     EXPECT_EQ(std::u16string(ValueText(b)), u"hello");
+    const int32_t id = b.TextId();
     ReleaseValue(b, true);
-    EXPECT_FALSE(PoolIdValid(StringPool(), b.TextId()));
+    EXPECT_FALSE(PoolIdValid(StringPool(), id));
 
     CellValue empty;
     empty.SetTextId(-1);

@@ -101,7 +101,7 @@ TEST_F(ValueTextTest, EditTextsOfDatesKeepTheCentury) {
         EXPECT_EQ(ValueToEditText(v), c.text) << c.serial;
     }
     WCHAR small[4];
-    EXPECT_EQ(ValueToText(CellValue::MakeError(29), small, 4), 3);
+    EXPECT_EQ(ValueToText(CellValue::MakeError(kValueErrName), small, 4), 3);
     EXPECT_EQ(std::u16string(small), u"!!N");
 }
 
@@ -133,7 +133,7 @@ TEST_F(ValueTextTest, FittingToAWidth) {
     ReleaseValue(text, false);
     EXPECT_EQ(Show(CellValue::MakeBool(true), 0, 10, &font, &result), u"true");
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(Show(CellValue::MakeError(42), 0, 10, &font, &result), u"####");
+    EXPECT_EQ(Show(CellValue::MakeError(kValueErrNA), 0, 10, &font, &result), u"####");
     EXPECT_EQ(result, 0);
 }
 

@@ -152,6 +152,6 @@ LexerLookups& TheLexerLookups();
 // Reads a reference text: an optional sheet prefix (one sheet or
 // "first:last", optionally quoted) with "!", then a cell or an area. Parts
 // without "$" read as absolute coordinates. False for anything else; a sheet
-// prefix without "!" also records error 26. Text after the reference is not
+// prefix without "!" also records kErrBangExpected. Text after the reference is not
 // examined; with end, a reference read sets *end to the unit after it.
 bool ParseRefText(const WCHAR* text, SheetRange& out, const WCHAR** end = nullptr);

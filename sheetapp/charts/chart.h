@@ -138,7 +138,8 @@ std::u16string ChartToText(const Chart& chart);
 std::u16string ChartTaskText(const Chart& chart, std::u16string_view rangeText);
 
 // The checks the Chart command makes on the active sheet's selection before
-// it shows the chart: a single cell outside the last chart's cells is error
-// 37, a single cell inside them selects them again; more than 10000 cells is
-// error 36. Returns whether the selection can be charted.
+// it shows the chart: a single cell outside the last chart's cells is
+// kErrNoChartSelection, a single cell inside them selects them again; more
+// than 10000 cells is kErrSelectionTooLarge. Returns whether the selection
+// can be charted.
 bool ChartSelectionFits(App& app);

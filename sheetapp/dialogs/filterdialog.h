@@ -11,13 +11,13 @@
 
 struct App;
 
-// No data around the active cell for a data command (error 39).
+// No data around the active cell for a data command (kErrNoData).
 
 // The range a data command works on: a selection of more than one cell, its
 // last row cut to the sheet's last row (never above its first row); for a
 // single cell, the current region around it. False when that has none.
 bool DataCommandRange(const App& app, CellRange& out);
-// Tools > Filter: on over DataCommandRange (error 39 without one), or off,
+// Tools > Filter: on over DataCommandRange (kErrNoData without one), or off,
 // showing every row of the range again. Nothing while protected.
 void ToggleAutoFilter(App& app);
 

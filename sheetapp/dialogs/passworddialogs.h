@@ -7,7 +7,7 @@
 
 struct App;
 
-// The passwords of the Password dialog differ (error 43).
+// The passwords of the Password dialog differ (kErrPasswordMismatch).
 // The longest password, in characters.
 constexpr int kPasswordMax = 19;
 

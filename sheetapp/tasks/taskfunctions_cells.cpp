@@ -67,7 +67,7 @@ int32_t PopOptionalInt(bool& given) {
 }  // namespace
 
 void TaskSet(App& app) {
-    // A reference to one cell stands for its value; to several, error 23.
+    // A reference to one cell stands for its value; to several, #REF!.
     EvalDerefTop();
     CellValue value;
     EvalPopRaw(value);

@@ -24,7 +24,7 @@ void BringViewUpToDate(App& app);
 void PushEmpty();
 // An argument out of its range: the function's result is the value error.
 void SetArgumentError();
-// The sheet a reference's first sheet names; null, with error 23 pushed as
+// The sheet a reference's first sheet names; null, with #REF! pushed as
 // the function's result, when the workbook has no such sheet.
 Worksheet* ReferenceSheet(App& app, const SheetRange& ref);
 // A range with its corners ordered and inside the grid.

@@ -139,7 +139,7 @@ inline const CellValue& ResultAt(const Worksheet* sheet, int column, int row) {
 }
 
 // Pops the top as it is after a one-cell reference on it was replaced by the
-// cell's value (a reference to several cells becomes error 23).
+// cell's value (a reference to several cells becomes #REF!).
 inline void PopDereferenced(CellValue& out) {
     EvalDerefTop();
     EvalPopRaw(out);

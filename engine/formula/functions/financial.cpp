@@ -213,7 +213,7 @@ void FnNpv() {
 void FnIrr() {
     double guess = 0.1;
     if (EvalArgCount() >= 2) EvalPopNumber(guess);
-    // At most 99 cash flows; a hundredth makes the result error 36.
+    // At most 99 cash flows; a hundredth makes the result #NUM!.
     constexpr int kMaxFlows = 99;
     double flows[kMaxFlows];
     int m = 0;

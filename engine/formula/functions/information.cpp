@@ -7,7 +7,7 @@
 namespace {
 
 // A one-cell reference on top becomes the cell's value (a reference to
-// several cells becomes error 23); then the test decides the result.
+// several cells becomes #REF!); then the test decides the result.
 template <class Test>
 void TestValue(Test test) {
     EvalDerefTop();

@@ -82,7 +82,7 @@ void Extent(bool rows) {
 }
 
 // Row and Column: of the cell being evaluated, or of a reference's first
-// cell; anything else gives error 23. No error is flushed.
+// cell; anything else gives #REF!. No error is flushed.
 void Position(bool row) {
     if (EvalArgCount() == 0) {
         const CellPos& at = TheEvalState().current;
