@@ -520,8 +520,8 @@ TEST_F(ChartTest, TheTaskFunctionAppliesItsOptionsOverTheDefaults) {
     EXPECT_EQ(chart.legend, 0u);
     ASSERT_NE(Value(4, 0), nullptr);
     EXPECT_EQ(Value(4, 0)->Type(), kValueEmpty);
-    // A single cell outside any chart is the Chart command's error 37.
-    EXPECT_EQ(RunTask(u"Sel(H8) Chart()"), Messages{AppErrorText(37)});
+    // A single cell outside any chart is the Chart command's kErrNoChartSelection.
+    EXPECT_EQ(RunTask(u"Sel(H8) Chart()"), Messages{AppErrorText(kErrNoChartSelection)});
 }
 
 TEST_F(ChartTest, ASavedLineChartTaskShowsTheSameOptionsAgain) {
