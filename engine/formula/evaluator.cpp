@@ -68,7 +68,7 @@ bool HasTop() { return S().sp < S().base && S().sp >= 0; }
 // The stack's bounds: entries lie at sp and above, up to the current run's
 // base, and no run's base lies above the first entry. Every push and pop
 // keeps this; a program, however damaged, only stops its run.
-bool StackSound() {
+[[maybe_unused]] bool StackSound() {
     const EvalState& s = S();
     return s.sp >= 0 && s.sp <= s.base && s.base <= kEvalStackStart;
 }
@@ -331,7 +331,7 @@ void EvaluateFormula(FormulaRec* record) {
     const int32_t savedBase = s.base;
     assert(StackSound());
     if (s.sp < 0 || s.sp > kEvalStackStart) return;  // never reached: the stack is sound between runs
-    const int32_t savedSp = s.sp;
+    [[maybe_unused]] const int32_t savedSp = s.sp;
     double number;
     const CellValue* cell = nullptr;
     const uint8_t* endIp = nullptr;
@@ -416,7 +416,7 @@ void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName)
     TypedArray<TaskVariable>* savedFrame = doc ? doc->variables : nullptr;
 
     assert(StackSound());
-    const int32_t savedSp = s.sp;
+    [[maybe_unused]] const int32_t savedSp = s.sp;
     s.base = s.sp;
     Worksheet* active = ActiveSheet();
     s.current = CellPos{0, 0, int16_t(active ? active->index : 0)};
