@@ -94,6 +94,14 @@ protected:
         MSG quit;
         EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     }
+    // Once the loops are over: the close comes once, outside them, and the
+    // frame and the program end.
+    void ExpectOneCloseAfterTheLoops() {
+        t.PumpUntilIdle();
+        EXPECT_EQ(log.closes, 1);  // however many came during the loops
+        EXPECT_EQ(log.closesInModalLoop, 0);
+        ExpectClosed();
+    }
     void Close(Delivery how) {
         if (how == Delivery::kPosted)
             PostMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -163,10 +171,7 @@ TEST_F(ModalCloseTest, ACloseDuringAModalLoopWaitsForItsEndAndIsCarriedOutOnce) 
                 // The code that waited on the loop runs on with its frame.
                 EXPECT_TRUE(IsWindow(hwnd));
                 EXPECT_EQ(log.closes, 0);
-                t.PumpUntilIdle();
-                EXPECT_EQ(log.closes, 1);  // two closes during one loop give one
-                EXPECT_EQ(log.closesInModalLoop, 0);
-                ExpectClosed();
+                ExpectOneCloseAfterTheLoops();
             }
         }
     }
@@ -207,11 +212,21 @@ TEST_F(ModalCloseTest, NestedLoopsHoldTheCloseUntilTheOutermostEnds) {
             openAfterInner = IsWindow(hwnd) && log.closes == 0;
         });
         EXPECT_TRUE(openAfterInner);
-        t.PumpUntilIdle();
-        EXPECT_EQ(log.closes, 1);
-        EXPECT_EQ(log.closesInModalLoop, 0);
-        ExpectClosed();
+        ExpectOneCloseAfterTheLoops();
     }
+}
+
+// The close posted after a loop is held again when the code that waited on
+// that loop starts another before it arrives; it is carried out after that one.
+TEST_F(ModalCloseTest, TheCloseSentAgainWaitsForALoopThatBeganMeanwhile) {
+    RunModal(Loop::kAfxMessageBox, [&] { Close(Delivery::kPosted); });
+    bool openDuringSecond = false;
+    RunModal(Loop::kDialog, [&] {
+        t.PumpUntilIdle();  // the close sent again arrives here
+        openDuringSecond = IsWindow(hwnd) && log.closes == 0;
+    });
+    EXPECT_TRUE(openDuringSecond);
+    ExpectOneCloseAfterTheLoops();
 }
 
 // A window's PreTranslateMessage (a program closing its top view on a
