@@ -174,10 +174,12 @@ CModalScope::~CModalScope() {
     if (!m_app || AfxGetApp() != m_app) return;
     assert(m_app->m_modalDepth > 0);
     if (--m_app->m_modalDepth > 0) return;
-    // Posted, not sent: the code that held the scope finishes first. Should
-    // another loop have begun by the time it arrives, it waits again.
-    if (HWND frame = std::exchange(m_app->m_heldClose, nullptr))
-        if (IsWindow(frame)) PostMessageW(frame, WM_CLOSE, 0, 0);
+    // Posted, not sent: the code that held the scope finishes first (should
+    // it begin another loop before the close arrives, the close waits again).
+    // It goes to the frame that was asked only while that is the main window.
+    HWND frame = std::exchange(m_app->m_heldClose, nullptr);
+    if (frame && m_app->m_pMainWnd && m_app->m_pMainWnd->m_hWnd == frame && IsWindow(frame))
+        PostMessageW(frame, WM_CLOSE, 0, 0);
 }
 
 BOOL CWinApp::HoldCloseWhileModal(HWND hwnd) {
