@@ -13,9 +13,10 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 END_MESSAGE_MAP()
 
 // The view sees every command and update first; the frame's own routing
-// (frame, then application) runs whatever the view did.
+// (frame, then application) runs whatever the view did. A close asked for
+// while a command runs (Exit among them) waits for it to be done.
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
-    CCalcView::HandlerScope scope(m_view);
+    CModalScope commandRuns;
     const BOOL viewTook = m_view.m_hWnd && m_view.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     const BOOL frameTook = CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     return viewTook || frameTook;
@@ -42,10 +43,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
 }
 
 void CMainFrame::OnClose() {
-    if (m_view.InHandler()) {
-        m_view.CloseWhenHandlerEnds();
-        return;
-    }
     // The view goes first: its destruction saves the settings.
     if (m_view.m_hWnd) m_view.SendMessage(WM_CLOSE);
     CFrameWnd::OnClose();

@@ -88,15 +88,6 @@ void CaretToEnd(CEdit& edit) {
     edit.SetSel(length, length);
 }
 
-CCalcView::HandlerScope::HandlerScope(CCalcView& view) : m_view(view) { ++m_view.m_handlerDepth; }
-
-CCalcView::HandlerScope::~HandlerScope() {
-    if (--m_view.m_handlerDepth == 0 && m_view.m_closePending) {
-        m_view.m_closePending = false;
-        if (CWnd* frame = AfxGetMainWnd()) frame->PostMessage(WM_CLOSE);
-    }
-}
-
 CCalcView::CCalcView() : m_settings(LoadSettings()) {}
 
 CCalcView::~CCalcView() = default;

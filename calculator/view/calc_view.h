@@ -45,24 +45,6 @@ public:
     // The keypad page shown now (Engineering and Graph by their CH page).
     int CurrentPage() const;
 
-    // ---- Closing while a handler runs ----
-    // A modal box or dialog opened from a handler of the view or the frame
-    // still dispatches messages; a WM_CLOSE arriving then (another process,
-    // a script) must not destroy the frame under that handler. The handler
-    // holds a scope; a close asked for meanwhile happens when it ends.
-    class HandlerScope {
-    public:
-        explicit HandlerScope(CCalcView& view);
-        ~HandlerScope();
-        HandlerScope(const HandlerScope&) = delete;
-        HandlerScope& operator=(const HandlerScope&) = delete;
-
-    private:
-        CCalcView& m_view;
-    };
-    bool InHandler() const { return m_handlerDepth > 0; }
-    void CloseWhenHandlerEnds() { m_closePending = true; }
-
     // ---- Operations ----
     void EnterMode(int mode);
     void LoadSkin(int skin, bool repaint);
@@ -184,8 +166,6 @@ private:
     int m_focusIndex = 0;
     int m_engineeringPage = 0, m_engineeringPresses = 0, m_graphPage = 0, m_graphPresses = 0;
     int m_historyCounter = 1;
-    int m_handlerDepth = 0;
-    bool m_closePending = false;
 };
 
 // A "Tahoma" font of the swiss family, `height` pixels high.

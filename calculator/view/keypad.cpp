@@ -7,6 +7,7 @@
 #include "calculator/view/calc_view.h"
 #include "calculator/view/keypad_layout.h"
 #include "calculator/view/modes.h"
+#include "platform/classlib/app.h"
 
 namespace {
 
@@ -123,7 +124,9 @@ void CCalcView::OnMouseMove(UINT nFlags, CPoint point) {
 
 void CCalcView::OnLButtonUp(UINT, CPoint point) {
     if (Contains(m_pressedKey, point)) {
-        HandlerScope scope(*this);
+        // A key may run a modal window (the graph) or a long program; a
+        // close asked for meanwhile waits for the key to be done.
+        CModalScope keyRuns;
         DispatchKey(point);
     }
     if (!m_hWnd) return;  // OFF closed the view

@@ -3,10 +3,13 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <cassert>
+#include <utility>
 
 #include "platform/base/text.h"
 #include "platform/classlib/doctempl.h"
 #include "platform/classlib/filedlg.h"
+#include "platform/classlib/frame.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/menu.h"
@@ -160,6 +163,39 @@ int AfxWinMain(HINSTANCE resources, LPCWSTR commandLine, int nCmdShow) {
     return code;
 }
 
+// ---- Modal loops and the close that waits for them ----
+
+CModalScope::CModalScope() : m_app(AfxGetApp()) {
+    if (m_app && m_app->m_windowThread != std::this_thread::get_id()) m_app = nullptr;
+    if (m_app) ++m_app->m_modalDepth;
+}
+
+CModalScope::~CModalScope() {
+    if (!m_app || AfxGetApp() != m_app) return;
+    assert(m_app->m_modalDepth > 0);
+    if (--m_app->m_modalDepth > 0) return;
+    // Posted, not sent: the code that held the scope finishes first (should
+    // it begin another loop before the close arrives, the close waits again).
+    // It goes to the frame that was asked only while that is the main window.
+    HWND frame = std::exchange(m_app->m_heldClose, nullptr);
+    if (frame && m_app->m_pMainWnd && m_app->m_pMainWnd->m_hWnd == frame && IsWindow(frame))
+        PostMessageW(frame, WM_CLOSE, 0, 0);
+}
+
+BOOL CWinApp::HoldCloseWhileModal(HWND hwnd) {
+    if (m_modalDepth == 0 || !hwnd || m_windowThread != std::this_thread::get_id()) return FALSE;
+    // Only a frame: a program whose main window is a dialog ends that
+    // dialog's own loop with the close.
+    if (!m_pMainWnd || m_pMainWnd->m_hWnd != hwnd || !dynamic_cast<CFrameWnd*>(m_pMainWnd)) return FALSE;
+    m_heldClose = hwnd;  // however many came, one close follows
+    return TRUE;
+}
+
+BOOL AfxHoldCloseWhileModal(HWND hwnd) {
+    CWinApp* app = AfxGetApp();
+    return app && app->HoldCloseWhileModal(hwnd);
+}
+
 int AfxMessageBox(LPCWSTR text, UINT type, UINT) {
     // Owned by the window in front (a dialog being checked), so that window,
     // not the frame behind it, comes back when the box goes.
@@ -168,6 +204,7 @@ int AfxMessageBox(LPCWSTR text, UINT type, UINT) {
         CWnd* main = AfxGetMainWnd();
         owner = main ? main->m_hWnd : nullptr;
     }
+    CModalScope modal;
     return MessageBoxW(owner, text, AfxGetAppName(), type);
 }
 

@@ -5,6 +5,7 @@
 // HKEY_CURRENT_USER\Software\<registry key>\<program name>\<section>.
 #pragma once
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/classlib/cmdtarget.h"
@@ -136,6 +137,13 @@ public:
     HCURSOR LoadStandardCursor(LPCWSTR name) const { return LoadCursorW(nullptr, name); }
     HICON LoadIcon(UINT id) const { return ::LoadIconW(m_hInstance, MAKEINTRESOURCEW(id)); }
 
+    // TRUE while the program waits in a modal loop (a message box, a dialog,
+    // or a loop it holds a CModalScope around).
+    BOOL InModalLoop() const { return m_modalDepth > 0; }
+    // A WM_CLOSE for `hwnd` that must wait: TRUE (and the close remembered)
+    // when `hwnd` is the main frame and a modal loop runs.
+    BOOL HoldCloseWhileModal(HWND hwnd);
+
     void OnFileNew();
     void OnFileOpen();
     void OnAppExit();
@@ -146,12 +154,36 @@ public:
 
 private:
     friend int AfxWinMain(HINSTANCE, LPCWSTR, int);
+    friend class CModalScope;
     CString m_appName;
     CString m_registryKey;
     CString m_profileName;
     CString m_commandLine;
     std::vector<CDocTemplate*> m_templates;
+    // The modal loops are counted on the thread that made the application,
+    // the one its frame lives on.
+    std::thread::id m_windowThread = std::this_thread::get_id();
+    int m_modalDepth = 0;
+    HWND m_heldClose = nullptr;  // the frame a held close goes to
     CString ProfileKey(LPCWSTR section) const;
+};
+
+// Held around a modal loop: while one lives, a WM_CLOSE that reaches the main
+// frame is remembered instead of handled, for closing the frame then would
+// destroy it and its views under the code that waits on the loop. When the
+// last scope ends, the frame is sent the close again (posted, once), and its
+// OnClose runs as usual. The library holds one around its message boxes and
+// modal dialogs; a program holds one around a loop of its own (a picker, a
+// pop-up menu) or a handler that must not be closed under.
+class CModalScope {
+public:
+    CModalScope();
+    ~CModalScope();
+    CModalScope(const CModalScope&) = delete;
+    CModalScope& operator=(const CModalScope&) = delete;
+
+private:
+    CWinApp* m_app;  // null when not counted (no application, or another thread)
 };
 
 CWinApp* AfxGetApp();
@@ -165,6 +197,9 @@ LPCWSTR AfxGetAppName();
 // with the program's name.
 int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);
 int AfxMessageBox(UINT idPrompt, UINT type = MB_OK, UINT helpId = UINT(-1));
+// What the library's window procedure and loops ask of a WM_CLOSE before
+// anyone handles it: TRUE when it is held for the end of the modal loops.
+BOOL AfxHoldCloseWhileModal(HWND hwnd);
 
 // The program's start: `resources` its compiled resources, `commandLine` its
 // arguments (without the program's name). Returns the process's exit code.

@@ -27,6 +27,7 @@ INT_PTR CDialog::DoModal() {
     if (!t) return -1;
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     m_modal = true;
+    CModalScope modal;
     CWnd* outer = AfxHookWindowCreate(this);
     int result = DialogBoxIndirectParamW(res, t, owner ? owner->m_hWnd : nullptr, &AfxDlgProc, 0);
     AfxUnhookWindowCreate(outer);

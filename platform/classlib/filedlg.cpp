@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/classlib/app.h"
+
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCWSTR lpszDefExt, LPCWSTR lpszFileName, DWORD dwFlags,
                          LPCWSTR lpszFilter, CWnd* pParentWnd)
     : m_bOpen(bOpenFileDialog) {
@@ -33,6 +35,7 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCWSTR lpszDefExt, LPCWSTR lpszF
 }
 
 int CFileDialog::DoModal() {
+    CModalScope modal;
     BOOL ok = m_bOpen ? GetOpenFileNameW(&m_ofn) : GetSaveFileNameW(&m_ofn);
     return ok ? IDOK : IDCANCEL;
 }

@@ -3,7 +3,8 @@
 // the view fills the rest. Commands go to the active view (which passes them
 // to its document), then the frame, then the application; menus and bar
 // buttons are kept current through the same route (CCmdUI). When the main
-// frame ends, the program ends.
+// frame ends, the program ends; a WM_CLOSE that reaches the main frame while
+// a modal loop runs waits for the loop to end (CModalScope, app.h).
 #pragma once
 #include "platform/classlib/wnd.h"
 

@@ -70,6 +70,9 @@ void AfxUnhookWindowCreate(CWnd* previous) { t_creating = previous; }
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* w = CWnd::FromHandlePermanent(hwnd);
     if (!w) return DefWindowProcW(hwnd, message, wParam, lParam);
+    // Before any handler the program gave the frame: a close during a modal
+    // loop waits for the loop's end.
+    if (message == WM_CLOSE && AfxHoldCloseWhileModal(hwnd)) return 0;
     CurrentMessage saved = std::exchange(t_current, CurrentMessage{message, wParam, lParam});
     LRESULT r = w->WindowProc(message, wParam, lParam);
     t_current = saved;
@@ -353,6 +356,9 @@ END_MESSAGE_MAP()
 // ---- Loops ----
 
 BOOL AfxPreTranslateMessage(MSG* pMsg) {
+    // A posted close is held here already, before a window's
+    // PreTranslateMessage acts on it (closing a view under the loop).
+    if (pMsg->message == WM_CLOSE && AfxHoldCloseWhileModal(pMsg->hwnd)) return TRUE;
     if (!pMsg->hwnd) {
         CWnd* main = AfxGetMainWnd();
         return main && main->PreTranslateMessage(pMsg);
@@ -483,6 +489,7 @@ UINT CWnd::IsDlgButtonChecked(int nID) const { return ::IsDlgButtonChecked(m_hWn
 void CWnd::CheckRadioButton(int first, int last, int check) { ::CheckRadioButton(m_hWnd, first, last, check); }
 int CWnd::MessageBox(LPCWSTR text, LPCWSTR caption, UINT type) {
     CString title = caption ? CString(caption) : CString(AfxGetAppName());
+    CModalScope modal;
     return ::MessageBoxW(m_hWnd, text, title, type);
 }
 

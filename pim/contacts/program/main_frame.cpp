@@ -5,7 +5,6 @@
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/classlib/app.h"
-#include "platform/kernel/process.h"
 #include "platform/user/sip.h"
 #include "pim/contacts/program/command_line.h"
 #include "pim/contacts/program/detail_view.h"
@@ -22,30 +21,6 @@ constexpr int kSortChars = 59;
 
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 
-// A close that comes while a question waits is retried at this interval.
-constexpr UINT_PTR kCloseRetryTimer = 1;
-constexpr UINT kCloseRetryMs = 100;
-
-BOOL CALLBACK FindOwnMessageBox(HWND hwnd, LPARAM found) {
-    char16_t name[32] = {};
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == GetCurrentProcessId() && GetClassNameW(hwnd, name, 32) > 0 &&
-        std::u16string_view(name) == u"#MessageBox") {
-        *reinterpret_cast<bool*>(found) = true;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A message box of this program waits for its answer: whoever asked is on
-// the stack under it, and closing now would delete it there.
-bool QuestionOpen() {
-    bool found = false;
-    EnumWindows(&FindOwnMessageBox, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 }  // namespace
 
 CMainFrame* GetMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
@@ -56,7 +31,6 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
     ON_WM_SETTINGCHANGE()
-    ON_WM_TIMER()
     ON_COMMAND(ID_BACK_TO_LIST, BackToList)
     ON_COMMAND(ID_DELETE_SELECTED, DeleteSelectedContacts)
     ON_COMMAND(ID_DELETE_CONTACTS, DeleteSelectedContacts)
@@ -458,11 +432,9 @@ void CMainFrame::SaveEditedContact() {
     RefillContactList();
 }
 
+// A close that comes while a question of Addrix's waits for its answer is
+// held by the class library and comes here once the question is gone.
 void CMainFrame::OnClose() {
-    if (QuestionOpen()) {
-        SetTimer(kCloseRetryTimer, kCloseRetryMs);
-        return;
-    }
     if (m_optionsMode) {
         DeleteView(m_pOptionView);
         m_optionsMode = 0;
@@ -497,13 +469,6 @@ void CMainFrame::OnClose() {
     }
     if (!WriteListSettings(m_showAbcTabs, m_boldList, m_layout)) return;
     CFrameWnd::OnClose();
-}
-
-void CMainFrame::OnTimer(UINT_PTR id) {
-    if (id != kCloseRetryTimer) return;
-    if (QuestionOpen()) return;
-    KillTimer(kCloseRetryTimer);
-    PostMessage(WM_CLOSE);
 }
 
 bool CMainFrame::WriteRegion(const CString& text) {

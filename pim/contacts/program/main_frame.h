@@ -123,7 +123,6 @@ protected:
     int OnCreate(LPCREATESTRUCTW lpcs);
     void OnClose();
     void OnSettingChange(UINT flags, LPCWSTR section);
-    void OnTimer(UINT_PTR id);
     LRESULT OnCopyData(WPARAM, LPARAM);
     LRESULT OnCategoryPickerAsked(WPARAM, LPARAM);
     void OnUpdateNewContact(CCmdUI* pCmdUI);

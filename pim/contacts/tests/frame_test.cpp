@@ -7,12 +7,14 @@
 #include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
+#include "platform/display/script.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/fault.h"
 #include "platform/kernel/registry.h"
 #include "platform/stores/poom.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/sip.h"
+#include "platform/user/testhooks.h"
 #include "pim/contacts/record/categories.h"
 #include "pim/contacts/record/contact_dates.h"
 #include "pim/contacts/program/contacts_app.h"
@@ -83,6 +85,29 @@ TEST_F(FrameTest, DeleteAsksWithNoAsDefaultAndDeletesTheSelectedRows) {
     EXPECT_EQ(StoredCount(), 6);
     EXPECT_EQ(List().GetItemText(2, 0), u"Row 03");
     EXPECT_EQ(List().GetItemText(4, 0), u"Row 06");
+}
+
+// Another process (or a script) closing Addrix while it asks: the close
+// waits for the answer, then ends the program as a close from the list does.
+TEST_F(FrameTest, ACloseDuringTheDeleteQuestionWaitsForTheAnswer) {
+    SeedRows(3);
+    Start();
+    List().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    user::testhooks::Uninstall();  // the real box, with its own loop
+    bool openDuring = false;
+    t.WhenIdle([&] {
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        t.PumpUntilIdle();
+        openDuring = IsWindow(hwnd) && !Setting(u"Info1");
+        t.WhenIdle([] { display::PressKey("Escape"); });  // No
+    });
+    frame->DeleteSelectedContacts();
+    user::testhooks::Install();
+    EXPECT_TRUE(openDuring);
+    EXPECT_EQ(List().GetItemCount(), 3);  // the frame is there for the answer
+    t.PumpUntilIdle();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(Setting(u"Info1"), u"1");  // closed the usual way, settings written
 }
 
 TEST_F(FrameTest, NothingSelectedIsReportedAndCopyAsksNothing) {

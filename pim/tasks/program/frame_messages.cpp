@@ -15,7 +15,6 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_SETFOCUS()
     ON_WM_ERASEBKGND()
     ON_WM_SETTINGCHANGE()
-    ON_WM_CLOSE()
     ON_MESSAGE(kMsgQuickCreate, OnQuickCreate)
     ON_MESSAGE(kMsgHeaderChoice, OnHeaderChoice)
     ON_MESSAGE(WM_USER + 4, OnIgnored)
@@ -80,7 +79,9 @@ LRESULT CMainFrame::OnDeleteRows(WPARAM rows, LPARAM count) {
         m_visible.erase(m_visible.begin() + *it);
         std::erase_if(m_cache, [item](const std::unique_ptr<CTaskCacheItem>& p) { return p.get() == item; });
     }
-    if (Ask(kDeleteQuestion, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES) {
+    // A close that comes while this is asked waits for the answer: the class
+    // library holds it until the box is gone.
+    if (AfxMessageBox(kDeleteQuestion, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES) {
         m_busy = true;
         for (size_t i = 0; i < oids.size(); ++i) {
             m_list.DeleteItem(picked[picked.size() - 1 - i]);
@@ -90,25 +91,6 @@ LRESULT CMainFrame::OnDeleteRows(WPARAM rows, LPARAM count) {
     }
     RefreshTasks();
     return 0;
-}
-
-int CMainFrame::Ask(LPCWSTR text, UINT type) {
-    m_asking = true;
-    const int answer = AfxMessageBox(text, type);
-    m_asking = false;
-    if (m_closePending) {
-        m_closePending = false;
-        PostMessage(WM_CLOSE);
-    }
-    return answer;
-}
-
-void CMainFrame::OnClose() {
-    if (m_asking) {
-        m_closePending = true;
-        return;
-    }
-    CFrameWnd::OnClose();
 }
 
 LRESULT CMainFrame::OnToggleComplete(WPARAM row, LPARAM) {

@@ -50,10 +50,6 @@ public:
     CEOID m_openOid = 0;
     bool m_editingExisting = false;
     bool m_quickBarShown = false;
-    // While the frame waits on its own question, a close (another process may
-    // ask for one) is held back until the question is answered.
-    bool m_asking = false;
-    bool m_closePending = false;
 
     CCeCommandBar m_commandBar;
     CListHeaderBar m_headerBar;
@@ -98,7 +94,6 @@ public:
     void OnSetFocus(CWnd* pOldWnd);
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnSettingChange(UINT uFlags, LPCWSTR lpszSection);
-    void OnClose();
 
     LRESULT OnQuickCreate(WPARAM importance, LPARAM subject);
     LRESULT OnHeaderChoice(WPARAM code, LPARAM argument);
@@ -132,7 +127,6 @@ private:
     bool ValidRow(int row) const { return row >= 0 && size_t(row) < m_visible.size(); }
     void SetFilter(int code);
     void HandleDbNotification(MSG* pMsg);
-    int Ask(LPCWSTR text, UINT type);
 };
 
 // The program's frame, or null when there is none.

@@ -8,8 +8,10 @@
 #include "pim/tasks/views/option_view.h"
 #include "pim/tasks/views/task_card_view.h"
 #include "pim/widgets/category_picker.h"
+#include "platform/display/script.h"
 #include "platform/kernel/registry.h"
 #include "platform/user/sip.h"
+#include "platform/user/testhooks.h"
 
 #include <filesystem>
 
@@ -267,6 +269,31 @@ TEST_F(FrameTest, EachCloseTakesOnlyTheTopView) {
     t.PumpUntilIdle();
     EXPECT_EQ(frame()->m_categoryPicker, nullptr);
     ASSERT_NE(frame(), nullptr);
+}
+
+// A close while the options' sound dialog is up would take the options view
+// from under the dialog: it waits for the dialog, then takes that view alone.
+TEST_F(FrameTest, ACloseDuringTheSoundDialogWaitsForItThenTakesTheOptions) {
+    Start();
+    t.Command(ID_OPTIONS);
+    t.PumpUntilIdle();
+    CWnd* view = frame()->m_optionView;
+    ASSERT_NE(view, nullptr);
+    user::testhooks::Uninstall();  // the real dialog, with its own loop
+    bool viewDuring = false;
+    t.WhenIdle([&] {
+        frame()->PostMessage(WM_CLOSE);
+        t.PumpUntilIdle();
+        viewDuring = frame()->m_optionView == view;
+        t.WhenIdle([] { display::PressKey("Escape"); });
+    });
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(agendo::kChangeSoundId, BN_CLICKED), 0);
+    user::testhooks::Install();
+    EXPECT_TRUE(viewDuring);
+    EXPECT_EQ(frame()->m_optionView, view);
+    t.PumpUntilIdle();
+    ASSERT_NE(frame(), nullptr);
+    EXPECT_EQ(frame()->m_optionView, nullptr);
 }
 
 TEST_F(FrameTest, WithNothingOpenCloseEndsTheProgram) {
