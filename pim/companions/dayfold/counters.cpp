@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/classlib/app.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/debug.h"
 #include "platform/kernel/timeconv.h"
@@ -75,7 +76,10 @@ void CMailCounter::Count() {
     if (!MsgOpenStore(&m_store, 1)) {
         // Said once for the program's life, not at every look (every 4 s).
         static bool said = false;
-        if (!said) MessageBoxW(nullptr, u"false", u"", MB_OK);
+        if (!said) {
+            CModalScope box;  // a close waits for the answer
+            MessageBoxW(nullptr, u"false", u"", MB_OK);
+        }
         said = true;
         m_store = nullptr;
         return;  // nothing to walk, nothing to close

@@ -163,6 +163,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
 
 void CMainFrame::ReadOwnerAtStart() {
     if (dayfold::ReadOwner(&m_owner) == dayfold::OwnerRead::kUnreadable) {
+        CModalScope box;  // a close waits for the answer
         MessageBoxW(nullptr, u"Owner Info is Unavailable", u"", MB_OK);
         m_owner = {u"Input OwnerInfo", u"", u"", u""};
     }

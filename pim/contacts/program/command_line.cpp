@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "pim/contacts/program/detail_view.h"
+#include "pim/contacts/views/detail_view.h"
 #include "pim/contacts/program/main_frame.h"
 
 namespace addrix {

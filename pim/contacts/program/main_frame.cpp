@@ -7,11 +7,11 @@
 #include "platform/classlib/app.h"
 #include "platform/user/sip.h"
 #include "pim/contacts/program/command_line.h"
-#include "pim/contacts/program/detail_view.h"
-#include "pim/contacts/program/fonts.h"
-#include "pim/contacts/program/option_view.h"
+#include "pim/contacts/views/detail_view.h"
+#include "pim/contacts/views/fonts.h"
+#include "pim/contacts/views/option_view.h"
 #include "pim/contacts/res/ids.h"
-#include "pim/contacts/program/show_view.h"
+#include "pim/contacts/views/show_view.h"
 
 namespace addrix {
 namespace {
@@ -23,7 +23,6 @@ int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 
 }  // namespace
 
-CMainFrame* GetMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
@@ -259,11 +258,6 @@ View* CMainFrame::CreateView(int right) {
     view->SetFocus();
     view->ShowWindow(SW_SHOW);
     return view;
-}
-
-std::optional<CEOID> CMainFrame::RowOid(int row) const {
-    if (row < 0 || row >= m_list.GetItemCount()) return std::nullopt;
-    return ParseOid(m_list.GetItemText(row, 2));
 }
 
 void CMainFrame::OpenContactCard() {

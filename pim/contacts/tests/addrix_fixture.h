@@ -11,7 +11,7 @@
 #include "platform/kernel/testing.h"
 #include "pim/contacts/record/categories.h"
 #include "pim/contacts/program/contacts_app.h"
-#include "pim/contacts/program/detail_view.h"
+#include "pim/contacts/views/detail_view.h"
 #include "pim/contacts/program/main_frame.h"
 #include "pim/contacts/res/ids.h"
 #include "tools/store-seed/seed.h"

@@ -2,7 +2,7 @@
 // types, the reset button, the layout menu, the input panel, and the jumps.
 #include <gtest/gtest.h>
 
-#include "pim/contacts/program/abc_bar.h"
+#include "pim/contacts/views/abc_bar.h"
 #include "pim/contacts/tests/addrix_fixture.h"
 #include "platform/user/sip.h"
 

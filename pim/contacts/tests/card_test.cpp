@@ -2,7 +2,7 @@
 // the notes page, a tap to the editor and a delete from the card.
 #include <gtest/gtest.h>
 
-#include "pim/contacts/program/show_view.h"
+#include "pim/contacts/views/show_view.h"
 #include "pim/contacts/tests/addrix_fixture.h"
 #include "platform/gdi/testing.h"
 #include "platform/user/sip.h"

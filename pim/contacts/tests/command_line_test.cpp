@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pim/contacts/program/command_line.h"
-#include "pim/contacts/program/detail_view.h"
+#include "pim/contacts/views/detail_view.h"
 #include "pim/contacts/tests/addrix_fixture.h"
 
 namespace addrix {

@@ -2,7 +2,7 @@
 // back into the frame and the registry, and the list that follows.
 #include <gtest/gtest.h>
 
-#include "pim/contacts/program/option_view.h"
+#include "pim/contacts/views/option_view.h"
 #include "pim/contacts/tests/addrix_fixture.h"
 
 namespace addrix {

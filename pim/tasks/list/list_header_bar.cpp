@@ -5,6 +5,7 @@
 #include "pim/tasks/list/task_list.h"
 #include "pim/tasks/list/flat_button.h"
 #include "pim/tasks/res/ids.h"
+#include "platform/classlib/app.h"
 #include "platform/classlib/dc.h"
 #include "platform/user/menu.h"
 
@@ -132,6 +133,9 @@ void CListHeaderBar::ShowMenu(const std::vector<Item>& items, int x, int y) {
         else
             AppendMenuW(menu, MF_STRING | (item.checked ? MF_CHECKED : MF_UNCHECKED), item.id, item.text.c_str());
     }
+    // A close waits for the menu and the choice, which is carried out on
+    // this bar.
+    CModalScope menuLoop;
     const UINT chosen = UINT(TrackPopupMenu(menu, TPM_CENTERALIGN | TPM_RETURNCMD, x, y, 0, m_hWnd, nullptr));
     DestroyMenu(menu);
     if (chosen) Choose(chosen);

@@ -311,6 +311,7 @@ void CMyEntry::OnTimer(UINT_PTR nIDEvent) {
     if (!menu) return;
     POINT at = m_menuPoint;
     ::ClientToScreen(m_hWnd, &at);
+    CModalScope menuLoop;  // a close waits for the menu
     TrackPopupMenu(GetSubMenu(menu, 0), TPM_CENTERALIGN | TPM_LEFTBUTTON, at.x, at.y + 10, 0, m_hWnd, nullptr);
     DestroyMenu(menu);
 }

@@ -107,6 +107,26 @@ TEST_F(FrameTest, TheHeaderButtonsOpenTheirMenus) {
     EXPECT_EQ(frame()->m_headerBar.m_sort, agendo::kSortStatus);
 }
 
+TEST_F(FrameTest, ACloseWhileAHeaderMenuIsUpWaitsForTheChoice) {
+    Start("task Subject=A\n");
+    CRect button;
+    frame()->m_headerBar.GetDlgItem(agendo::kSortButtonId)->GetWindowRect(&button);
+    HWND window = frame()->m_hWnd;
+    bool heldDuringMenu = false;
+    t.WhenIdle([window, &heldDuringMenu] {
+        SendMessageW(window, WM_CLOSE, 0, 0);  // as another program would
+        heldDuringMenu = IsWindow(window);
+        for (int vk : {VK_DOWN, VK_RETURN}) {
+            user::InjectKey(vk, true);
+            user::InjectKey(vk, false);
+        }
+    });
+    t.Tap(button.CenterPoint().x, button.CenterPoint().y);
+    // The choice was carried out on a bar still there; the close came after.
+    EXPECT_TRUE(heldDuringMenu);
+    EXPECT_FALSE(IsWindow(window));
+}
+
 TEST_F(FrameTest, TheQuickBarMakesATaskFromItsSubject) {
     Start("task Subject=Old\n");
     t.Command(ID_QUICKBAR_BUTTON);

@@ -1,7 +1,7 @@
-#include "pim/contacts/program/contact_bar.h"
+#include "pim/contacts/views/contact_bar.h"
 
-#include "pim/contacts/program/fonts.h"
-#include "pim/contacts/program/main_frame.h"
+#include "pim/contacts/views/fonts.h"
+#include "pim/contacts/views/contacts_frame.h"
 #include "pim/contacts/record/settings.h"
 #include "pim/contacts/res/ids.h"
 #include "platform/classlib/app.h"
@@ -61,7 +61,7 @@ CString CContactBar::LayoutCaption() const {
 int CContactBar::OnCreate(LPCREATESTRUCTW lpcs) {
     if (CWnd::OnCreate(lpcs) == -1) return -1;
     const int width = ScreenWidth();
-    if (const CMainFrame* frame = GetMainFrame()) m_layout = frame->m_layout;
+    if (const CContactsFrame* frame = ContactsFrame()) m_layout = frame->m_layout;
     if (!m_search.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
                          CRect(0, 0, width / 2 - 20, 18), this, IDC_SEARCH_EDIT))
         return -1;
@@ -110,14 +110,17 @@ void CContactBar::SetLayout(int layout) {
 void CContactBar::OnLayoutButton() {
     HMENU menu = LoadMenuW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_LAYOUT_MENU));
     if (!menu) return;
-    TrackPopupMenu(GetSubMenu(menu, 0), TPM_LEFTALIGN, 0, 48, 0, m_hWnd, nullptr);
+    {
+        CModalScope menuLoop;  // a close waits for the menu
+        TrackPopupMenu(GetSubMenu(menu, 0), TPM_LEFTALIGN, 0, 48, 0, m_hWnd, nullptr);
+    }
     DestroyMenu(menu);
 }
 
 void CContactBar::ChooseLayout(UINT command) {
     if (command < ID_LAYOUT_NAME_COMPANY || command > ID_LAYOUT_NAME_EMAIL) return;
     const int layout = kMenuLayouts[command - ID_LAYOUT_NAME_COMPANY];
-    CMainFrame* frame = GetMainFrame();
+    CContactsFrame* frame = ContactsFrame();
     if (!frame) return;
     m_layout = layout;
     frame->m_layout = layout;
@@ -127,11 +130,11 @@ void CContactBar::ChooseLayout(UINT command) {
 }
 
 void CContactBar::OnResetButton() {
-    if (CMainFrame* frame = GetMainFrame()) frame->RefillContactList();
+    if (CContactsFrame* frame = ContactsFrame()) frame->RefillContactList();
 }
 
 LRESULT CContactBar::OnSearchChanged(WPARAM, LPARAM) {
-    CMainFrame* frame = GetMainFrame();
+    CContactsFrame* frame = ContactsFrame();
     if (!frame) return 0;
     CString text;
     m_search.GetWindowText(text);

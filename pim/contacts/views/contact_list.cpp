@@ -1,4 +1,4 @@
-#include "pim/contacts/program/contact_list.h"
+#include "pim/contacts/views/contact_list.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "platform/classlib/dc.h"
 #include "platform/kernel/process.h"
 #include "platform/user/menu.h"
-#include "pim/contacts/program/main_frame.h"
+#include "pim/contacts/views/contacts_frame.h"
 #include "pim/contacts/res/ids.h"
 
 namespace addrix {
@@ -127,7 +127,7 @@ void CAgenListCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
 void CAgenListCtrl::OnGetDispInfo(NMHDR* hdr, LRESULT* result) {
     auto* info = reinterpret_cast<NMLVDISPINFOW*>(hdr);
     *result = 0;
-    CMainFrame* frame = GetMainFrame();
+    CContactsFrame* frame = ContactsFrame();
     if (!frame || !(info->item.mask & LVIF_TEXT) || info->item.iItem < 0 ||
         size_t(info->item.iItem) >= frame->m_rows.size())
         return;
@@ -227,7 +227,7 @@ void CAgenListCtrl::OnLButtonUp(UINT, CPoint point) {
     if (row >= 0 && row == m_current && !m_dragged) {
         SelectOnly(row);
         m_rowLastOpened = row;
-        if (CMainFrame* frame = GetMainFrame()) frame->OpenContactCard();
+        if (CContactsFrame* frame = ContactsFrame()) frame->OpenContactCard();
     }
     EndGesture();
 }
@@ -254,6 +254,7 @@ void CAgenListCtrl::OnTimer(UINT_PTR id) {
         HMENU menu = LoadMenuW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_HOLD_MENU));
         if (!menu) return;
         const DWORD pos = GetMessagePos();
+        CModalScope menuLoop;  // a close waits for the menu
         TrackPopupMenu(GetSubMenu(menu, 0), TPM_CENTERALIGN | TPM_LEFTBUTTON, GET_X_LPARAM(LPARAM(pos)),
                        GET_Y_LPARAM(LPARAM(pos)), 0, m_hWnd, nullptr);
         DestroyMenu(menu);
@@ -285,24 +286,24 @@ LRESULT CAgenListCtrl::OnNext(WPARAM, LPARAM) {
 
 LRESULT CAgenListCtrl::OnOpen(WPARAM, LPARAM) {
     m_rowLastOpened = GetNextItem(-1, LVNI_SELECTED);
-    if (CMainFrame* frame = GetMainFrame()) frame->OpenContactCard();
+    if (CContactsFrame* frame = ContactsFrame()) frame->OpenContactCard();
     return 0;
 }
 
 void CAgenListCtrl::OnCreateCopy() {
-    if (CMainFrame* frame = GetMainFrame()) frame->CopySelectedContacts();
+    if (CContactsFrame* frame = ContactsFrame()) frame->CopySelectedContacts();
 }
 void CAgenListCtrl::OnDeleteContacts() {
-    if (CMainFrame* frame = GetMainFrame()) frame->DeleteSelectedContacts();
+    if (CContactsFrame* frame = ContactsFrame()) frame->DeleteSelectedContacts();
 }
 void CAgenListCtrl::OnSendInfrared() {
-    if (CMainFrame* frame = GetMainFrame()) frame->SendSelectedInfrared();
+    if (CContactsFrame* frame = ContactsFrame()) frame->SendSelectedInfrared();
 }
 
 // The dial menu asks for the hold menu's second popup, which the program
 // does not have: it shows nothing, as no control offers it.
 void CAgenListCtrl::OnDialMenu() {
-    CMainFrame* frame = GetMainFrame();
+    CContactsFrame* frame = ContactsFrame();
     if (!frame) return;
     const std::optional<CEOID> oid = frame->RowOid(RowAt(m_tapPoint));
     if (!oid || !frame->m_pStore->LoadPhoneNumbers(*oid)) return;
@@ -314,6 +315,7 @@ void CAgenListCtrl::OnDialMenu() {
             number.Trim();
             if (!number.IsEmpty()) AppendMenuW(popup, MF_STRING, d.first, CString(d.label) + number);
         }
+        CModalScope menuLoop;  // a close waits for the menu
         TrackPopupMenu(popup, TPM_RIGHTALIGN, 320, m_tapPoint.y + 65, 0, m_hWnd, nullptr);
     }
     if (menu) DestroyMenu(menu);
@@ -323,7 +325,7 @@ void CAgenListCtrl::OnDialMenu() {
 // own programs start here, so it fails as a missing program would; a number
 // holding control characters is refused before that.
 void CAgenListCtrl::OnDial(UINT id) {
-    CMainFrame* frame = GetMainFrame();
+    CContactsFrame* frame = ContactsFrame();
     if (!frame) return;
     for (const DialNumber& d : kDialNumbers) {
         if (id != d.first && id != d.second) continue;

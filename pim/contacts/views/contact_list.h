@@ -11,7 +11,6 @@
 
 namespace addrix {
 
-class CMainFrame;
 
 constexpr UINT WM_LIST_PREVIOUS = WM_USER + 12;
 constexpr UINT WM_LIST_NEXT = WM_USER + 13;

@@ -1,6 +1,6 @@
-#include "pim/contacts/program/abc_bar.h"
+#include "pim/contacts/views/abc_bar.h"
 
-#include "pim/contacts/program/main_frame.h"
+#include "pim/contacts/views/contacts_frame.h"
 #include "platform/classlib/dc.h"
 
 namespace addrix {
@@ -84,7 +84,7 @@ void CAbcBar::OnPaint() {
 }
 
 void CAbcBar::Jump(int tab) {
-    CMainFrame* frame = GetMainFrame();
+    CContactsFrame* frame = ContactsFrame();
     if (!frame || !frame->m_list.m_hWnd) return;
     CAgenListCtrl& list = frame->m_list;
     const int target = LetterJumpTarget(list, tab);

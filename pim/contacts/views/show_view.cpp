@@ -1,10 +1,10 @@
-#include "pim/contacts/program/show_view.h"
+#include "pim/contacts/views/show_view.h"
 
 #include "pim/contacts/record/contact_dates.h"
-#include "pim/contacts/program/contact_list.h"
-#include "pim/contacts/program/detail_view.h"
-#include "pim/contacts/program/fonts.h"
-#include "pim/contacts/program/main_frame.h"
+#include "pim/contacts/views/contact_list.h"
+#include "pim/contacts/views/detail_view.h"
+#include "pim/contacts/views/fonts.h"
+#include "pim/contacts/views/contacts_frame.h"
 #include "platform/user/sip.h"
 
 namespace addrix {
@@ -44,7 +44,7 @@ CSHowView::CSHowView() = default;
 CSHowView::~CSHowView() = default;
 
 void CSHowView::CopyContact() {
-    CMainFrame* frame = GetMainFrame();
+    CContactsFrame* frame = ContactsFrame();
     if (!frame) return;
     const ContactFields& c = frame->m_contact;
     const CString* live[] = {nullptr,         &c.JobTitle,   &c.Department, &c.Company,   &c.WorkTel1, &c.HomeTel1,
@@ -173,7 +173,7 @@ void CSHowView::OnSize(UINT, int, int cy) {
 // the default handling runs first and nothing of the card is touched after.
 void CSHowView::OnLButtonDown(UINT, CPoint) {
     Default();
-    if (CMainFrame* frame = GetMainFrame()) frame->CreateEditorView();
+    if (CContactsFrame* frame = ContactsFrame()) frame->CreateEditorView();
 }
 
 }  // namespace addrix

@@ -1,4 +1,4 @@
-#include "pim/contacts/program/fonts.h"
+#include "pim/contacts/views/fonts.h"
 
 #include "platform/base/text.h"
 

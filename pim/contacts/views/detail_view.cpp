@@ -1,7 +1,7 @@
-#include "pim/contacts/program/detail_view.h"
+#include "pim/contacts/views/detail_view.h"
 
 #include "pim/contacts/record/contact_dates.h"
-#include "pim/contacts/program/main_frame.h"
+#include "pim/contacts/views/contacts_frame.h"
 #include "platform/classlib/dc.h"
 #include "platform/user/sip.h"
 
@@ -46,7 +46,7 @@ CDetailView::~CDetailView() = default;
 
 int CDetailView::OnCreate(LPCREATESTRUCTW lpcs) {
     if (CView::OnCreate(lpcs) == -1) return -1;
-    CMainFrame* frame = GetMainFrame();
+    CContactsFrame* frame = ContactsFrame();
     if (!frame) return -1;
     const int width = GetSystemMetrics(SM_CXSCREEN);
     if (!m_grid.Create(WS_CHILD | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER, CRect(0, 0, 0, 0), this,
@@ -75,7 +75,7 @@ int CDetailView::OnCreate(LPCREATESTRUCTW lpcs) {
 }
 
 void CDetailView::AddRows() {
-    ContactFields& c = GetMainFrame()->m_contact;
+    ContactFields& c = ContactsFrame()->m_contact;
     c.EditCategories = c.Categories;
     for (int row = 0; row < kEditorRows; ++row) {
         CString label;
@@ -118,7 +118,7 @@ BOOL CDetailView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
             m_grid.ShowWindow(SW_SHOW);
             m_notes.ShowWindow(SW_HIDE);
         } else if (m_page == 1) {
-            GetMainFrame()->m_editModel.CloseDialogWithOk();
+            ContactsFrame()->m_editModel.CloseDialogWithOk();
             m_grid.ShowWindow(SW_HIDE);
             m_notes.ShowWindow(SW_SHOW);
             SipShowIM(SIPF_ON);
@@ -160,7 +160,7 @@ EditorValues CDetailView::Values() const {
 void CDetailView::WriteBack() {
     if (m_written || !m_grid.m_hWnd) return;
     m_written = true;
-    CMainFrame* frame = GetMainFrame();
+    CContactsFrame* frame = ContactsFrame();
     if (!frame) return;
     ContactFields& c = frame->m_contact;
     const EditorValues values = Values();

@@ -1,7 +1,7 @@
-#include "pim/contacts/program/option_view.h"
+#include "pim/contacts/views/option_view.h"
 
-#include "pim/contacts/program/fonts.h"
-#include "pim/contacts/program/main_frame.h"
+#include "pim/contacts/views/fonts.h"
+#include "pim/contacts/views/contacts_frame.h"
 #include "pim/contacts/res/ids.h"
 
 namespace addrix {
@@ -48,7 +48,7 @@ COptionView::~COptionView() = default;
 
 int COptionView::OnCreate(LPCREATESTRUCTW lpcs) {
     if (CView::OnCreate(lpcs) == -1) return -1;
-    CMainFrame* frame = GetMainFrame();
+    CContactsFrame* frame = ContactsFrame();
     if (!frame) return -1;
     const DWORD child = WS_CHILD | WS_VISIBLE;
     m_listLabel.Create(Text(IDS_LIST_SETTINGS), child, CRect(10, 40, 150, 60), this);
@@ -88,7 +88,7 @@ void COptionView::OnDraw(CDC* pDC) {
 
 // The choices go back to the frame while the controls still exist.
 void COptionView::OnDestroy() {
-    if (CMainFrame* frame = GetMainFrame()) {
+    if (CContactsFrame* frame = ContactsFrame()) {
         CString country;
         m_countryBox.GetWindowText(country);
         frame->SetShowAbcTabs(m_tabsBox.GetCheck() == BST_CHECKED ? 1 : 0);
