@@ -290,3 +290,13 @@ const FontRec& DocumentFont(int index) {
     WorkbookDoc* doc = TheDocument();
     return FontAt(doc ? doc->fonts : kNone, index);
 }
+
+void AddDefaultNumberFormats(WorkbookDoc& doc) {
+    doc.lastBuiltInFormat = AppendDefaultNumberFormats(doc.numberFormats, TheLocale());
+}
+
+bool IsUserNumberFormat(const WorkbookDoc& doc, int32_t index) { return index > doc.lastBuiltInFormat; }
+
+bool DeleteNumberFormat(WorkbookDoc& doc, int32_t index) {
+    return DeleteNumberFormatFrom(doc.numberFormats, doc.styles, doc.lastBuiltInFormat, index);
+}
