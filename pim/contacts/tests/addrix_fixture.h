@@ -38,10 +38,8 @@ protected:
         registry::CloseForTesting();
     }
     void Seed(const std::string& fixture) {
-        std::vector<seed::Line> lines;
         std::string error;
-        ASSERT_TRUE(seed::ParseFixture(fixture, &lines, &error)) << error;
-        ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+        ASSERT_TRUE(seed::ApplyFixture(fixture, &error)) << error;
     }
     // Contacts "Row 00" to "Row nn" in store order.
     void SeedRows(int count) {

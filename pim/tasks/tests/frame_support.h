@@ -28,10 +28,8 @@ protected:
     // Seeds the tasks (store-seed fixture lines), then starts the program.
     void Start(const std::string& fixture = {}) {
         if (!fixture.empty()) {
-            std::vector<seed::Line> lines;
             std::string error;
-            ASSERT_TRUE(seed::ParseFixture(fixture, &lines, &error)) << error;
-            ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+            ASSERT_TRUE(seed::ApplyFixture(fixture, &error)) << error;
         }
         AfxSetResourceHandle(agendoResourceModule());
         app.m_hInstance = agendoResourceModule();

@@ -211,10 +211,8 @@ TEST_F(FrameTest, AFailedOpenOfTheTasksDatabaseIsReportedAndTheProgramRunsOn) {
 
 TEST_F(FrameTest, ReloadAndCloseWithNoViewEndsTheProgram) {
     Start(Tasks(1));
-    std::vector<seed::Line> lines;
     std::string error;
-    ASSERT_TRUE(seed::ParseFixture("task Subject=Later\n", &lines, &error));
-    ASSERT_TRUE(seed::Apply(lines, &error));
+    ASSERT_TRUE(seed::ApplyFixture("task Subject=Later\n", &error)) << error;
     frame()->SendMessage(agendo::kMsgReload);
     EXPECT_EQ(list().GetItemCount(), 2);
     EXPECT_FALSE(frame()->m_busy);

@@ -21,10 +21,8 @@ class ProcessTest : public ::testing::Test {
 protected:
     void TearDown() override { registry::CloseForTesting(); }
     void Seed(const std::string& fixture) {
-        std::vector<seed::Line> lines;
         std::string error;
-        ASSERT_TRUE(seed::ParseFixture(fixture, &lines, &error)) << error;
-        ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+        ASSERT_TRUE(seed::ApplyFixture(fixture, &error)) << error;
     }
     // The program kept up by a script until the test closes it.
     std::unique_ptr<device::Child> StartStaying() {

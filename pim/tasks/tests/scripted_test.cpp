@@ -33,10 +33,8 @@ protected:
     // The tasks the run starts with.
     virtual std::string Fixture() { return Read(kScripts / "tasks30.txt"); }
     void SetUp() override {
-        std::vector<seed::Line> lines;
         std::string error;
-        ASSERT_TRUE(seed::ParseFixture(Fixture(), &lines, &error)) << error;
-        ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+        ASSERT_TRUE(seed::ApplyFixture(Fixture(), &error)) << error;
         ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", DWORD(GetParam())), ERROR_SUCCESS);
     }
     void TearDown() override { registry::CloseForTesting(); }
@@ -135,10 +133,8 @@ namespace {
 
 TEST(ScriptedClose, ACloseWhileTheQuestionIsOpenWaitsForItsAnswer) {
     device::ScopedTempDevice dev;
-    std::vector<seed::Line> lines;
     std::string error;
-    ASSERT_TRUE(seed::ParseFixture("task Subject=Kept\ntask Subject=Also\n", &lines, &error)) << error;
-    ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+    ASSERT_TRUE(seed::ApplyFixture("task Subject=Kept\ntask Subject=Also\n", &error)) << error;
     registry::CloseForTesting();
     const device::ChildResult r =
         device::RunChild({device::SuiteBinDir() + "/Agendo", "--headless", "--device", dev.dir().string(), "--script",

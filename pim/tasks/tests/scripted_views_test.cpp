@@ -29,10 +29,8 @@ std::string Read(const fs::path& p) {
 
 TEST(ScriptedViews, QuickEntrySortsFiltersCardAndOptions) {
     device::ScopedTempDevice dev;
-    std::vector<seed::Line> lines;
     std::string error;
-    ASSERT_TRUE(seed::ParseFixture(Read(kScripts / "views-seed.txt"), &lines, &error)) << error;
-    ASSERT_TRUE(seed::Apply(lines, &error)) << error;
+    ASSERT_TRUE(seed::ApplyFixture(Read(kScripts / "views-seed.txt"), &error)) << error;
     ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1049), ERROR_SUCCESS);
     agendo::WriteCategoryList({u"Деловые", u"Личные", u"Здоровье"});
     registry::CloseForTesting();
