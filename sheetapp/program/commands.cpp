@@ -315,6 +315,12 @@ constexpr CommandRow kRows[] = {
 
 std::span<const CommandRow> g_rows = kRows;
 
+// The state the window is in now: kInEdit, kInProtected or kInFree.
+uint8_t CurrentMode(App& app) {
+    if (app.formulaBar.editing) return kInEdit;
+    return IsProtected(app) ? kInProtected : kInFree;
+}
+
 }  // namespace
 
 std::span<const CommandRow> Commands() { return g_rows; }
@@ -327,13 +333,8 @@ const CommandRow* FindCommandRow(UINT id) {
     return nullptr;
 }
 
-uint8_t CurrentCommandMode(App& app) {
-    if (app.formulaBar.editing) return kInEdit;
-    return IsProtected(app) ? kInProtected : kInFree;
-}
-
 bool CommandRowEnabled(App& app, const CommandRow& row, CommandPlace place) {
     if (row.modes & kUnmanaged) return true;
-    if (!(row.modes & CurrentCommandMode(app))) return false;
+    if (!(row.modes & CurrentMode(app))) return false;
     return !row.allows || row.allows(app, place);
 }

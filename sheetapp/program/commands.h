@@ -64,8 +64,5 @@ void UseCommands(std::span<const CommandRow> rows);
 
 // The row of the id, or null.
 const CommandRow* FindCommandRow(UINT id);
-// The state the window is in now, as one of the masks kInEdit,
-// kInProtected, kInFree.
-uint8_t CurrentCommandMode(App& app);
 // Whether the row's item (or button) is enabled now.
 bool CommandRowEnabled(App& app, const CommandRow& row, CommandPlace place);
