@@ -14,6 +14,7 @@
 #include "platform/user/control_defs.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/grid/celltask.h"
+#include "sheetapp/grid/drawutil.h"
 #include "sheetapp/grid/input.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
@@ -23,7 +24,26 @@
 
 namespace {
 
-constexpr int kButtonIds[4] = {IDC_FMLBAR_ACCEPT, IDC_FMLBAR_CANCEL, IDC_FMLBAR_FUNCTION, IDC_FMLBAR_QUICKENTRY};
+// The bar's owner-drawn buttons, in the order of FormulaBar::buttons: the
+// control and the picture drawn on it.
+struct BarButton {
+    int control;
+    int bitmap;
+};
+constexpr BarButton kButtons[4] = {{IDC_FMLBAR_ACCEPT, IDB_FMLBAR_ACCEPT},
+                                   {IDC_FMLBAR_CANCEL, IDB_FMLBAR_CANCEL},
+                                   {IDC_FMLBAR_FUNCTION, IDB_FMLBAR_FUNCTION},
+                                   {IDC_FMLBAR_QUICKENTRY, IDB_FMLBAR_QUICKENTRY}};
+
+SIZE BitmapSize(HINSTANCE module, int id) {
+    BITMAP info{};
+    if (HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(id))) {
+        GetObjectW(bitmap, sizeof info, &info);
+        DeleteObject(bitmap);
+    }
+    return SIZE{info.bmWidth, info.bmHeight};
+}
+
 void EnableEditButtons(FormulaBar& bar, bool on) {
     for (int i : {kAcceptButton, kCancelButton})
         if (bar.buttons[i].hwnd) EnableWindow(bar.buttons[i].hwnd, on);
@@ -143,7 +163,7 @@ void FormulaBarCreateEditor(App& app, const RECT& rect, HWND parent) {
             const RECT& r = bar.buttons[i].rect;
             bar.buttons[i].hwnd = CreateWindowExW(
                 0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | BS_OWNERDRAW, r.left, r.top,
-                r.right - r.left, r.bottom - r.top, parent, reinterpret_cast<HMENU>(uintptr_t(kButtonIds[i])),
+                r.right - r.left, r.bottom - r.top, parent, reinterpret_cast<HMENU>(uintptr_t(kButtons[i].control)),
                 app.hInstance, nullptr);
         }
     }
@@ -293,4 +313,29 @@ bool FormulaBarCanUndo(const FormulaBar& bar) { return bar.edit && SendMessageW(
 
 void FormulaBarUndo(FormulaBar& bar) {
     if (bar.edit) SendMessageW(bar.edit, EM_UNDO, 0, 0);
+}
+
+bool DrawFormulaBarButton(App& app, const DRAWITEMSTRUCT& item) {
+    const auto button = std::find_if(std::begin(kButtons), std::end(kButtons),
+                                     [&](const BarButton& b) { return UINT(b.control) == item.CtlID; });
+    if (button == std::end(kButtons)) return false;
+    const int bitmap = button->bitmap;
+    const bool pressed = item.itemState & ODS_SELECTED;
+    RECT r = item.rcItem;
+    FillRect(item.hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(item.hDC, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    SIZE picture = BitmapSize(app.hInstance, bitmap);
+    const int x = r.left + (r.right - r.left - picture.cx) / 2;
+    const int y = r.top + (r.bottom - r.top - picture.cy) / 2;
+    if (item.itemState & ODS_DISABLED) {
+        // A greyed button shows its picture faintly: every other pixel of it
+        // is covered by the face.
+        BlitBitmap(item.hDC, app.hInstance, x, y, 0, bitmap);
+        for (int py = y; py < y + picture.cy; ++py)
+            for (int px = x + (py & 1); px < x + picture.cx; px += 2)
+                SetPixel(item.hDC, px, py, GetSysColor(COLOR_BTNFACE));
+        return true;
+    }
+    BlitBitmap(item.hDC, app.hInstance, x, y, pressed ? 1 : 0, bitmap);
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/user/control_defs.h"
 #include "platform/user/user.h"
 #include "sheetapp/window/formulabarstate.h"
 
@@ -38,6 +39,11 @@ void FormulaBarReplaceSelection(FormulaBar& bar, const std::u16string& text);
 void FormulaBarSelect(FormulaBar& bar, int start, int end);
 void FormulaBarGetSelection(const FormulaBar& bar, int* start, int* end);
 void FormulaBarFocus(FormulaBar& bar);
+
+// WM_DRAWITEM for one of the bar's buttons: the face, its edge, and the
+// button's picture in the middle (moved by a pixel while pressed, faint while
+// greyed). False for another control.
+bool DrawFormulaBarButton(App& app, const DRAWITEMSTRUCT& item);
 void FormulaBarCut(FormulaBar& bar);
 void FormulaBarCopy(FormulaBar& bar);
 void FormulaBarPaste(FormulaBar& bar);

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "engine/model/apperror.h"
-#include "sheetapp/grid/drawutil.h"
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
@@ -43,15 +42,6 @@ std::u16string g_requestedOpen;
 
 constexpr int kMinFonts = 6;
 
-SIZE BitmapSize(HINSTANCE module, int id) {
-    BITMAP info{};
-    if (HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(id))) {
-        GetObjectW(bitmap, sizeof info, &info);
-        DeleteObject(bitmap);
-    }
-    return SIZE{info.bmWidth, info.bmHeight};
-}
-
 void MoveChild(HWND child, const RECT& r, bool width15, bool height15) {
     if (!child) return;
     const int w = width15 ? kScrollBarSize : r.right - r.left;
@@ -60,36 +50,6 @@ void MoveChild(HWND child, const RECT& r, bool width15, bool height15) {
 }
 
 void Report() { ReportAppError(nullptr); }
-
-// The formula bar's owner-drawn buttons: the face, its edge, and the
-// button's picture in the middle (moved by a pixel while pressed).
-void DrawFormulaBarButton(App& app, const DRAWITEMSTRUCT& item) {
-    int bitmap = 0;
-    switch (item.CtlID) {
-        case IDC_FMLBAR_ACCEPT: bitmap = IDB_FMLBAR_ACCEPT; break;
-        case IDC_FMLBAR_CANCEL: bitmap = IDB_FMLBAR_CANCEL; break;
-        case IDC_FMLBAR_FUNCTION: bitmap = IDB_FMLBAR_FUNCTION; break;
-        case IDC_FMLBAR_QUICKENTRY: bitmap = IDB_FMLBAR_QUICKENTRY; break;
-        default: return;
-    }
-    const bool pressed = item.itemState & ODS_SELECTED;
-    RECT r = item.rcItem;
-    FillRect(item.hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
-    DrawEdge(item.hDC, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-    SIZE picture = BitmapSize(app.hInstance, bitmap);
-    const int x = r.left + (r.right - r.left - picture.cx) / 2;
-    const int y = r.top + (r.bottom - r.top - picture.cy) / 2;
-    if (item.itemState & ODS_DISABLED) {
-        // A greyed button shows its picture faintly: every other pixel of it
-        // is covered by the face.
-        BlitBitmap(item.hDC, app.hInstance, x, y, 0, bitmap);
-        for (int py = y; py < y + picture.cy; ++py)
-            for (int px = x + (py & 1); px < x + picture.cx; px += 2)
-                SetPixel(item.hDC, px, py, GetSysColor(COLOR_BTNFACE));
-        return;
-    }
-    BlitBitmap(item.hDC, app.hInstance, x, y, pressed ? 1 : 0, bitmap);
-}
 
 // A command from the menu, an accelerator, the toolbar or the formula bar:
 // its row (commands.h) says whether it may run now and what runs.
