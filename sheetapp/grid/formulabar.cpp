@@ -303,12 +303,6 @@ void FormulaBarClear(FormulaBar& bar) {
     if (bar.edit) SendMessageW(bar.edit, WM_CLEAR, 0, 0);
 }
 
-bool FormulaBarHasSelection(const FormulaBar& bar) {
-    int s = 0, e = 0;
-    FormulaBarGetSelection(bar, &s, &e);
-    return s < e;
-}
-
 bool FormulaBarCanUndo(const FormulaBar& bar) { return bar.edit && SendMessageW(bar.edit, EM_CANUNDO, 0, 0) != 0; }
 
 void FormulaBarUndo(FormulaBar& bar) {

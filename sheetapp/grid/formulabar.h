@@ -48,6 +48,5 @@ void FormulaBarCut(FormulaBar& bar);
 void FormulaBarCopy(FormulaBar& bar);
 void FormulaBarPaste(FormulaBar& bar);
 void FormulaBarClear(FormulaBar& bar);
-bool FormulaBarHasSelection(const FormulaBar& bar);
 bool FormulaBarCanUndo(const FormulaBar& bar);
 void FormulaBarUndo(FormulaBar& bar);
