@@ -16,6 +16,8 @@
 #include "platform/kernel/handles.h"
 #include "platform/user/user.h"
 
+HINSTANCE gallerytestResourceModule();
+
 namespace gallery_test {
 namespace {
 
@@ -108,6 +110,15 @@ TEST_F(PictureTest, WhatDoesNotDecodeLeavesAnEmptyHolderThatDrawsNothing) {
         EXPECT_FALSE(picture.Rotate(1.5707963267948966));
     }
     EXPECT_EQ(At(0, 0), RGB(255, 255, 255));
+}
+
+TEST_F(PictureTest, APictureInTheResourcesDecodesAndAMissingOneLeavesTheHolderEmpty) {
+    CPicture picture;
+    ASSERT_TRUE(picture.LoadFromResource(&screen, gallerytestResourceModule(), u"PANEL"));
+    EXPECT_EQ(picture.GetWidth(), 60);
+    EXPECT_EQ(picture.GetHeight(), 14);
+    EXPECT_FALSE(picture.LoadFromResource(&screen, gallerytestResourceModule(), u"MISSING"));
+    EXPECT_EQ(picture.GetWidth(), 0);
 }
 
 TEST_F(PictureTest, ALoadedHolderLoadedAgainHoldsOnlyTheNewPicture) {
