@@ -85,6 +85,12 @@ std::vector<Call> Calls() {
     std::lock_guard lock(h.mutex);
     return h.calls;
 }
+std::vector<std::u16string> CallTexts(const std::string& kind) {
+    std::vector<std::u16string> texts;
+    for (const Call& call : Calls())
+        if (call.kind == kind) texts.push_back(call.text);
+    return texts;
+}
 void ClearCalls() {
     auto& h = H();
     std::lock_guard lock(h.mutex);

@@ -33,6 +33,8 @@ bool Installed();
 // program (failure for any other, as for real), sound success.
 void Answer(const std::string& kind, int value, const std::u16string& text = {});
 std::vector<Call> Calls();  // recorded so far, oldest first
+// The texts of the calls of one kind ("messagebox": what the boxes said), oldest first.
+std::vector<std::u16string> CallTexts(const std::string& kind);
 void ClearCalls();
 
 // For the layer's own implementations: true when the hook took the call.

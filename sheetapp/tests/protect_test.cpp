@@ -13,6 +13,7 @@
 #include "engine/edit/undo.h"
 #include "fileio/password.h"
 #include "lumo_fixture.h"
+#include "platform/user/testhooks.h"
 #include "platform/base/text.h"
 #include "platform/display/script.h"
 #include "platform/kernel/testing_child.h"
@@ -87,10 +88,7 @@ protected:
         return opened;
     }
     std::vector<std::u16string> MessageTexts() {
-        std::vector<std::u16string> texts;
-        for (const auto& call : harness.Calls())
-            if (call.kind == "messagebox") texts.push_back(call.text);
-        return texts;
+        return user::testhooks::CallTexts("messagebox");
     }
     // The selection unlocked through its style, as the Protection page of
     // Format Cells leaves it.

@@ -10,6 +10,7 @@
 #include "engine/edit/tasks.h"
 #include "engine/edit/undo.h"
 #include "lumo_fixture.h"
+#include "platform/user/testhooks.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/registry.h"
@@ -96,10 +97,7 @@ protected:
         return start;
     }
     std::vector<std::u16string> Messages() {
-        std::vector<std::u16string> texts;
-        for (const auto& call : harness.Calls())
-            if (call.kind == "messagebox") texts.push_back(call.text);
-        return texts;
+        return user::testhooks::CallTexts("messagebox");
     }
     std::u16string ActiveCellText() { return CellText(Sheet().selection.active.col, Sheet().selection.active.row); }
     // The program ends and starts again on the same device (its window

@@ -28,10 +28,7 @@ protected:
         fault::Clear();
     }
     std::vector<std::u16string> Boxes() {
-        std::vector<std::u16string> out;
-        for (const auto& call : user::testhooks::Calls())
-            if (call.kind == "messagebox") out.push_back(call.text);
-        return out;
+        return user::testhooks::CallTexts("messagebox");
     }
     device::ScopedTempDevice dev;
 };

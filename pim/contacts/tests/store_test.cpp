@@ -40,10 +40,7 @@ protected:
         return oids;
     }
     std::vector<std::u16string> Boxes() {
-        std::vector<std::u16string> out;
-        for (const auto& call : user::testhooks::Calls())
-            if (call.kind == "messagebox") out.push_back(call.text);
-        return out;
+        return user::testhooks::CallTexts("messagebox");
     }
     static std::vector<std::u16string> Firsts(const std::vector<CContactRow>& rows) {
         std::vector<std::u16string> out;

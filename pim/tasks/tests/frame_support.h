@@ -8,6 +8,7 @@
 
 #include "pim/tasks/program/main_frame.h"
 #include "pim/tasks/program/task_app.h"
+#include "platform/user/testhooks.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/fault.h"
@@ -54,10 +55,7 @@ protected:
         return p;
     }
     std::vector<std::u16string> Boxes() {
-        std::vector<std::u16string> out;
-        for (const auto& call : t.Calls())
-            if (call.kind == "messagebox") out.push_back(call.text);
-        return out;
+        return user::testhooks::CallTexts("messagebox");
     }
     std::vector<std::u16string> Subjects() {
         std::vector<std::u16string> out;

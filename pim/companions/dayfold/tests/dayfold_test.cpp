@@ -91,10 +91,7 @@ protected:
         return out;
     }
     std::vector<std::u16string> Messages() {
-        std::vector<std::u16string> out;
-        for (const auto& c : t.Calls())
-            if (c.kind == "messagebox") out.push_back(c.text);
-        return out;
+        return user::testhooks::CallTexts("messagebox");
     }
 
     device::ScopedTempDevice dev;
