@@ -142,20 +142,19 @@ void Cancel(App& app, const CommandRow&, UINT) {
 // ---- When they are enabled, checked and how they read ---------------------
 
 // Undo: the edit control's own in an open edit, else the history's.
-bool CanUndo(App& app, CommandPlace) {
-    if (app.formulaBar.editing) return FormulaBarCanUndo(app.formulaBar);
+bool CanUndo(CommandContext& context, CommandPlace) {
+    if (context.mode == kInEdit) return FormulaBarCanUndo(context.app.formulaBar);
     return TheUndoHistory().position >= 1;
 }
-bool CanRedo(App&, CommandPlace) { return TheUndoHistory().entries.size > TheUndoHistory().position; }
-bool ClipboardHoldsLumo(App& app) { return app.clipboardFormat && ClipboardHasFormat(app, app.clipboardFormat); }
+bool CanRedo(CommandContext&, CommandPlace) { return TheUndoHistory().entries.size > TheUndoHistory().position; }
 // In an open edit the menu's Paste stays enabled whatever the clipboard
 // holds; the button wants text.
-bool CanPaste(App& app, CommandPlace place) {
-    if (app.formulaBar.editing) return place == CommandPlace::Menu || ClipboardHasFormat(app, CF_UNICODETEXT);
-    return ClipboardHoldsLumo(app) || ClipboardHasFormat(app, CF_UNICODETEXT);
+bool CanPaste(CommandContext& context, CommandPlace place) {
+    if (context.mode == kInEdit) return place == CommandPlace::Menu || context.ClipboardHoldsText();
+    return context.ClipboardHoldsLumo() || context.ClipboardHoldsText();
 }
-bool CanPasteSpecial(App& app, CommandPlace) { return ClipboardHoldsLumo(app); }
-bool OptionsAllowed(App& app, CommandPlace) { return !app.fullScreen; }
+bool CanPasteSpecial(CommandContext& context, CommandPlace) { return context.ClipboardHoldsLumo(); }
+bool OptionsAllowed(CommandContext& context, CommandPlace) { return !context.app.fullScreen; }
 
 bool ZoomIs(App& app, const CommandRow& row) { return AppActiveSheet(app)->zoom == row.arg; }
 bool FullScreenOn(App& app, const CommandRow&) { return app.fullScreen; }
@@ -315,12 +314,6 @@ constexpr CommandRow kRows[] = {
 
 std::span<const CommandRow> g_rows = kRows;
 
-// The state the window is in now: kInEdit, kInProtected or kInFree.
-uint8_t CurrentMode(App& app) {
-    if (app.formulaBar.editing) return kInEdit;
-    return IsProtected(app) ? kInProtected : kInFree;
-}
-
 }  // namespace
 
 std::span<const CommandRow> Commands() { return g_rows; }
@@ -333,8 +326,28 @@ const CommandRow* FindCommandRow(UINT id) {
     return nullptr;
 }
 
-bool CommandRowEnabled(App& app, const CommandRow& row, CommandPlace place) {
+CommandContext::CommandContext(App& app)
+    : app(app), mode(app.formulaBar.editing ? kInEdit : IsProtected(app) ? kInProtected : kInFree) {}
+
+void CommandContext::ReadClipboard() {
+    if (clipboardRead_) return;
+    clipboardRead_ = true;
+    lumo_ = app.clipboardFormat && ClipboardHasFormat(app, app.clipboardFormat);
+    text_ = ClipboardHasFormat(app, CF_UNICODETEXT);
+}
+
+bool CommandContext::ClipboardHoldsText() {
+    ReadClipboard();
+    return text_;
+}
+
+bool CommandContext::ClipboardHoldsLumo() {
+    ReadClipboard();
+    return lumo_;
+}
+
+bool CommandRowEnabled(CommandContext& context, const CommandRow& row, CommandPlace place) {
     if (row.modes & kUnmanaged) return true;
-    if (!(row.modes & CurrentMode(app))) return false;
-    return !row.allows || row.allows(app, place);
+    if (!(row.modes & context.mode)) return false;
+    return !row.allows || row.allows(context, place);
 }

@@ -30,8 +30,23 @@ enum CommandModes : uint8_t {
 // (Paste in an open edit).
 enum class CommandPlace : uint8_t { Menu, Toolbar };
 
+// What the rows' conditions look at, found once for a whole sweep of the
+// rows: the window's state, and the clipboard (asked when first needed).
+class CommandContext {
+public:
+    explicit CommandContext(App& app);
+    App& app;
+    const uint8_t mode;  // kInEdit, kInProtected or kInFree
+    bool ClipboardHoldsText();
+    bool ClipboardHoldsLumo();  // the program's own format
+
+private:
+    void ReadClipboard();
+    bool clipboardRead_ = false, text_ = false, lumo_ = false;
+};
+
 using CommandRun = void (*)(App& app, const CommandRow& row, UINT id);
-using CommandAllows = bool (*)(App& app, CommandPlace place);
+using CommandAllows = bool (*)(CommandContext& context, CommandPlace place);
 using CommandChecked = bool (*)(App& app, const CommandRow& row);
 using CommandText = std::u16string (*)(App& app);
 
@@ -65,4 +80,4 @@ void UseCommands(std::span<const CommandRow> rows);
 // The row of the id, or null.
 const CommandRow* FindCommandRow(UINT id);
 // Whether the row's item (or button) is enabled now.
-bool CommandRowEnabled(App& app, const CommandRow& row, CommandPlace place);
+bool CommandRowEnabled(CommandContext& context, const CommandRow& row, CommandPlace place);

@@ -16,15 +16,16 @@ std::vector<UINT> MenuItemList() {
 CommandUi ComputeCommandUi(App& app) {
     CommandUi ui;
     if (!AppActiveSheet(app)) return ui;
+    CommandContext context(app);
     for (const CommandRow& row : Commands()) {
         if (row.modes & kUnmanaged) continue;
         if (row.menuItem) {
-            ui.menuEnabled[row.id] = CommandRowEnabled(app, row, CommandPlace::Menu);
+            ui.menuEnabled[row.id] = CommandRowEnabled(context, row, CommandPlace::Menu);
             if (row.checked) ui.menuChecked[row.id] = row.checked(app, row);
         }
         if (row.text) ui.menuText[row.id] = row.text(app);
         if (row.button.image < 0) continue;
-        const bool enabled = CommandRowEnabled(app, row, CommandPlace::Toolbar);
+        const bool enabled = CommandRowEnabled(context, row, CommandPlace::Toolbar);
         ui.buttonEnabled[row.id] = enabled;
         // A greyed button never shows pressed.
         if (row.checked) ui.buttonPressed[row.id] = enabled && row.checked(app, row);
@@ -33,12 +34,14 @@ CommandUi ComputeCommandUi(App& app) {
 }
 
 bool CommandEnabled(App& app, UINT id) {
-    const CommandRow* row = FindCommandRow(id);
+    // Without a sheet the command UI manages nothing (as ComputeCommandUi).
+    const CommandRow* row = AppActiveSheet(app) ? FindCommandRow(id) : nullptr;
     if (!row) return true;
+    CommandContext context(app);
     const bool button = row->button.image >= 0;
-    if (button && CommandRowEnabled(app, *row, CommandPlace::Toolbar)) return true;
+    if (button && CommandRowEnabled(context, *row, CommandPlace::Toolbar)) return true;
     // A command with neither item nor button follows its modes alone.
-    return (row->menuItem || !button) && CommandRowEnabled(app, *row, CommandPlace::Menu);
+    return (row->menuItem || !button) && CommandRowEnabled(context, *row, CommandPlace::Menu);
 }
 
 void UpdateCommandUI(App& app) {
