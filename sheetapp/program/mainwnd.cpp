@@ -69,9 +69,8 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
         return result;
     }
     run(app, *row, id);
-    // Close ended the program: its workbook is gone, and nothing is updated
-    // or reported.
-    if (id == ID_FILE_CLOSE && !app.doc) return 0;
+    // The command ended the program (Close): nothing is updated or reported.
+    if (app.exiting) return 0;
     UpdateCommandUI(app);
     Report();
     AfterTaskRun(app);

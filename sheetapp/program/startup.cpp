@@ -149,6 +149,7 @@ void OnMainWindowCreate(App& app, HWND hwnd) {
 }
 
 void ExitApp(App& app) {
+    app.exiting = true;
     ForgetPasswordCopy(app);
     SaveSettings(app);
     PostQuitMessage(0);

@@ -139,6 +139,8 @@ struct App {
     std::vector<std::u16string> tooltips;
     // WM_CLOSE came while a task ran; it is posted again when the task ends.
     bool closePending = false;
+    // ExitApp ran: the quit is posted and the workbook gone.
+    bool exiting = false;
     // The rooms above the window and the grid, handed in at start.
     RoomCalls calls;
 };
