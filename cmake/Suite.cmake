@@ -4,10 +4,19 @@ find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
-# -Wrestrict: GCC 12 reports false overlaps inside std::string operator+ at -O2.
+# -Wrestrict: GCC 12 reports false overlaps inside std::string operator+ at -O2;
+# -Warray-bounds, -Wstringop-overread and -overflow: it reports false overruns
+# inside std::vector::insert once it inlines at -O3 (the sanitized build checks
+# real bounds as the tests run).
 set(SUITE_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND SUITE_WARNINGS -Wno-restrict)
+  list(APPEND SUITE_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
+endif()
+# The class library's windows each offer a Create of their own beside the
+# window's virtual one, as the framework's programs call them; clang would
+# take each for a mistaken override.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND SUITE_WARNINGS -Wno-overloaded-virtual)
 endif()
 if(SUITE_WERROR)
   list(APPEND SUITE_WARNINGS -Werror)

@@ -312,7 +312,6 @@ private:
 
     FormatMap formats_;
     BiffSheetRefs sheetRefs_;
-    bool selfBookKnown_ = false;
     std::vector<int32_t> supBooks_;  // 1 for a book that is this workbook
     std::vector<int32_t> sstIds_;    // SST index -> StringPool id (one reference held)
     std::vector<uint32_t> sstLengths_;  // SST index -> its text's length

@@ -84,7 +84,7 @@ protected:
         view->m_limits[2].SetWindowText(yMax);
         view->m_limits[3].SetWindowText(yMin);
         for (auto& step : steps)
-            t.WhenIdle([this, step] {
+            t.WhenIdle([step] {
                 auto* dlg = dynamic_cast<CGraphDlg*>(CWnd::FromHandlePermanent(GetActiveWindow()));
                 ASSERT_NE(dlg, nullptr);
                 step(*dlg);

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr uint16_t kBof = 0x809, kEof = 0x0A, kFont = 0x31, kXf = 0xE0, kBoundSheet = 0x85, kLabel = 0x204,
-                   kRow = 0x208, kPane = 0x41, kName = 0x18, kFormula = 0x06, kString = 0x207;
+                   kRow = 0x208, kPane = 0x41, kFormula = 0x06, kString = 0x207;
 
 class XlsWriteTest : public FileTest {
 protected:

@@ -12,6 +12,9 @@ public:
     constexpr CSize(SIZE s) : SIZE(s) {}
 
     constexpr bool operator==(const SIZE& o) const { return cx == o.cx && cy == o.cy; }
+    // Two of a kind compare without a conversion, so the reversed form of the
+    // one above is no rival.
+    constexpr bool operator==(const CSize& o) const { return *this == static_cast<const SIZE&>(o); }
     constexpr CSize operator+(SIZE o) const { return CSize(cx + o.cx, cy + o.cy); }
     constexpr CSize operator-(SIZE o) const { return CSize(cx - o.cx, cy - o.cy); }
     constexpr CSize operator-() const { return CSize(-cx, -cy); }
@@ -33,6 +36,7 @@ public:
     constexpr void Offset(SIZE s) { Offset(s.cx, s.cy); }
 
     constexpr bool operator==(const POINT& o) const { return x == o.x && y == o.y; }
+    constexpr bool operator==(const CPoint& o) const { return *this == static_cast<const POINT&>(o); }
     constexpr CPoint operator+(SIZE s) const { return CPoint(x + s.cx, y + s.cy); }
     constexpr CPoint operator-(SIZE s) const { return CPoint(x - s.cx, y - s.cy); }
     constexpr CPoint operator+(POINT p) const { return CPoint(x + p.x, y + p.y); }
@@ -94,6 +98,7 @@ public:
     constexpr bool operator==(const RECT& o) const {
         return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
     }
+    constexpr bool operator==(const CRect& o) const { return *this == static_cast<const RECT&>(o); }
     constexpr CRect operator+(POINT p) const { CRect r(*this); r.OffsetRect(p); return r; }
     constexpr CRect operator-(POINT p) const { CRect r(*this); r.OffsetRect(-p.x, -p.y); return r; }
     constexpr CRect& operator+=(POINT p) { OffsetRect(p); return *this; }

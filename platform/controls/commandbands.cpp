@@ -395,7 +395,8 @@ private:
         if (moved_ || i >= bands_.size()) return;
         // A tap on a gripper maximises the band, or gives it its width back.
         bool maxed = bands_[i].maximized;
-        for (size_t k : Rows()[RowOf(i)]) bands_[k].maximized = false;
+        const auto rows = Rows();
+        for (size_t k : rows[RowOf(i)]) bands_[k].maximized = false;
         bands_[i].maximized = !maxed;
         Layout();
     }

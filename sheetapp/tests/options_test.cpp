@@ -135,7 +135,7 @@ TEST_F(OptionsTest, CustomListChangesStayAfterCancel) {
 class PasteSpecialTest : public OptionsTest {
 protected:
     void PasteSpecial(bool contents, bool formats, UINT button) {
-        harness.WhenIdle([=, this] {
+        harness.WhenIdle([=] {
             HWND dialog = GetActiveWindow();
             CheckDlgButton(dialog, IDC_PASTE_CONTENTS, contents ? BST_CHECKED : BST_UNCHECKED);
             CheckDlgButton(dialog, IDC_PASTE_FORMATS, formats ? BST_CHECKED : BST_UNCHECKED);

@@ -12,6 +12,10 @@
 
 namespace {
 
+// The Name header id (Unicode text); the library spells it as an OR of two
+// enumerations, which clang refuses to compare with a byte.
+constexpr uint8_t kNameHeader = 0x01;
+
 std::string g_dir;
 FILE* g_body = nullptr;
 bool g_done = false;
@@ -44,7 +48,7 @@ void Event(obex_t* h, obex_object_t* obj, int, int event, int cmd, int) {
                 obex_headerdata_t hv;
                 uint32_t size;
                 while (OBEX_ObjectGetNextHeader(h, obj, &hi, &hv, &size))
-                    if (hi == OBEX_HDR_NAME)
+                    if (hi == kNameHeader)
                         for (uint32_t i = 1; i < size; i += 2)
                             if (hv.bs[i]) name += char(hv.bs[i]);  // the tests send ASCII names
                 std::fclose(g_body);
