@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "calculator/view/answer_format.h"
+#include "calculator/view/parts/answer_format.h"
 #include "platform/base/text.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "calculator/data/data_files.h"
 #include "calculator/tests/numora_fixture.h"
 #include "calculator/data/conversion.h"
+#include "calculator/view/modes/unit_mode.h"
 #include "platform/kernel/paths.h"
 
 namespace numora_test {
@@ -105,11 +106,13 @@ TEST_F(ConversionTest, CategoryOutsideTheTableLoadsNothingSilently) {
     Start();
     Command(ID_MODE_UNITS);
     view->HideStatusLine();
-    view->LoadUnitCategory(15);
+    UnitConversionMode* units = ModeAs<UnitConversionMode>();
+    ASSERT_NE(units, nullptr);
+    units->LoadUnitCategory(15);
     EXPECT_EQ(view->m_fromCombo.GetCount(), 0);
-    EXPECT_TRUE(view->Factors().empty());
+    EXPECT_TRUE(units->Factors().empty());
     EXPECT_EQ(TextOf(view->m_status), "");
-    view->LoadUnitCategory(-1);
+    units->LoadUnitCategory(-1);
     EXPECT_EQ(TextOf(view->m_status), "");
 }
 

@@ -1,7 +1,7 @@
 // The painted keypad: its layout tables, pressing and releasing with the
 // pen, and what the keys insert.
 #include "calculator/tests/numora_fixture.h"
-#include "calculator/view/modes.h"
+#include "calculator/view/modes/mode_table.h"
 #include "platform/user/clipboard.h"
 #include "platform/kernel/memory.h"
 

@@ -6,7 +6,8 @@
 
 #include "calculator/engine/base_expr_evaluator.h"
 #include "calculator/tests/numora_fixture.h"
-#include "calculator/view/notation_format.h"
+#include "calculator/view/modes/notation_mode.h"
+#include "calculator/view/parts/notation_format.h"
 #include "platform/kernel/testing_child.h"
 
 namespace numora_test {
@@ -184,7 +185,8 @@ TEST_F(NotationTest, OctalSurvivesLeavingAndReturning) {
     Command(ID_MODE_CALCULATOR);
     Command(ID_MODE_NOTATION);
     EXPECT_EQ(view->m_radios[2].GetCheck(), BST_CHECKED);
-    EXPECT_EQ(view->GetBase(), 8);
+    ASSERT_NE(ModeAs<NotationMode>(), nullptr);
+    EXPECT_EQ(ModeAs<NotationMode>()->GetBase(), 8);
 }
 
 TEST_F(NotationTest, NegativeAnswerInHex) {

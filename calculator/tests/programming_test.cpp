@@ -7,6 +7,7 @@
 #include "calculator/dialogs/make_subfunction_dlg.h"
 #include "calculator/tests/numora_fixture.h"
 #include "calculator/data/subfunction_store.h"
+#include "calculator/view/modes/programming_mode.h"
 #include "platform/kernel/paths.h"
 #include "platform/user/sip.h"
 
@@ -155,13 +156,13 @@ TEST_F(ProgrammingTest, SaveWithoutANameAndRefusedNames) {
     Command(ID_SUB_SAVE);
     EXPECT_EQ(TextOf(view->m_status), "Input the SubFunction Name");
     for (const char16_t* name : {u"..\\x", u"a\\b", u"c:x", u"a<b", u"x\x01", u"*", u".."}) {
-        view->SaveSubFunction(name, u"c");
+        ModeAs<ProgrammingMode>()->SaveSubFunction(name, u"c");
         EXPECT_EQ(TextOf(view->m_status), "Can't Open File") << U8(name);
     }
     for (const auto& entry : fs::directory_iterator(Folder()))
         EXPECT_TRUE(entry.is_directory()) << entry.path();  // only the data folder
     EXPECT_FALSE(fs::exists(device::HostPath(u"\\Program Files\\x.txt")));
-    view->SaveSubFunction(u"dist(x,y)", u"");
+    ModeAs<ProgrammingMode>()->SaveSubFunction(u"dist(x,y)", u"");
     EXPECT_TRUE(fs::exists(Folder() / "dist(x,y).txt"));
 }
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "calculator/view/settings.h"
+#include "calculator/view/parts/settings.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"

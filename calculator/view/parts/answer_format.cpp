@@ -1,4 +1,4 @@
-#include "calculator/view/answer_format.h"
+#include "calculator/view/parts/answer_format.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "calculator/view/notation_format.h"
+#include "calculator/view/parts/notation_format.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,0 +1,32 @@
+// Exchange Rates: an amount converted from one currency to another through
+// the rate shown in the value edit, which follows the two currency combos
+// (the rate of a pair is the worth of the first over that of the second).
+// The currencies come from "Data.txt"; "Currency Configuration" opens the
+// Nation Edit dialog.
+#pragma once
+#include "calculator/view/modes/conversion_mode.h"
+
+class ExchangeRatesMode : public ConversionMode {
+public:
+    using ConversionMode::ConversionMode;
+    ModeId Id() const override { return ModeId::Exchange; }
+    int Page() const override;
+    std::span<const Placement> Layout() const override;
+    void Enter() override;
+    void PaintLabels(CDC& dc) override;
+    void OnEnter() override { ConvertCurrency(); }
+    bool OnControl(UINT id, UINT code) override;
+    bool Enables(UINT command) const override;
+    void OnCommand(UINT command) override;
+
+    // Fills both currency combos and the factors, chooses the first pair and
+    // shows its rate.
+    void LoadNations();
+    // The rate of two worths, "%.4f" of A / B; empty (and the error shown)
+    // when either cannot be evaluated.
+    std::u16string ComputeRate(const std::u16string& a, const std::u16string& b);
+    void ConvertCurrency();
+
+private:
+    void ShowRate();
+};

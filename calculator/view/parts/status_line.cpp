@@ -1,0 +1,23 @@
+#include "calculator/view/parts/status_line.h"
+
+void StatusLine::ShowMessage(const std::u16string& text) { Show(text, RECT{10, 89, 10 + 75, 89 + 20}); }
+
+void StatusLine::ShowError(const std::u16string& text, int y) { Show(text, RECT{10, y, 10 + 220, y + 20}); }
+
+// A later report restarts the timer, so the line leaves 2 seconds after the
+// last one.
+void StatusLine::Show(const std::u16string& text, const RECT& box) {
+    m_owner.SetTimer(kTimer, kShownMs);
+    Place(box);
+    m_line.SetWindowText(text.c_str());
+}
+
+void StatusLine::Hide() {
+    Place(RECT{0, 0, 0, 0});
+    m_line.SetWindowText(u"");
+    m_owner.KillTimer(kTimer);
+}
+
+void StatusLine::Place(const RECT& box) {
+    m_line.MoveWindow(box.left, box.top, box.right - box.left, box.bottom - box.top, FALSE);
+}
