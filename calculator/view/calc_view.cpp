@@ -138,6 +138,9 @@ void CCalcView::EnterMode(ModeId mode) {
     SendMessage(WM_PAINT);
     Invalidate(FALSE);
     m_mode->Enter();
+    // The keypad's DEL and BS act on the focused window: the edit the user
+    // types into holds the focus from the start.
+    m_mode->EntryEdit().SetFocus();
 }
 
 void CCalcView::OnModeSwitch(UINT id) {

@@ -47,8 +47,8 @@ public:
 
     // ---- Operations ----
     // Enters a mode: its menu bar, its controls placed and emptied (every
-    // other one collapsed), its keypad page. A number outside the seven does
-    // nothing.
+    // other one collapsed), its keypad page, the focus in the edit the user
+    // types into. A number outside the seven does nothing.
     void EnterMode(ModeId mode);
     void LoadSkin(SkinId skin, bool repaint);
     void DrawKeypadPage(int page) { m_keypad.DrawPage(page); }

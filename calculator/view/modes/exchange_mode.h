@@ -13,6 +13,8 @@ public:
     int Page() const override;
     std::span<const Placement> Layout() const override;
     void Enter() override;
+    // The amount: Enter converts from there.
+    CEdit& EntryEdit() override { return Controls().amount; }
     void PaintLabels(CDC& dc) override;
     void OnEnter() override { ConvertCurrency(); }
     bool OnControl(UINT id, UINT code) override;
