@@ -63,8 +63,16 @@ TEST(NumoraScripted, ProgramsNotationAndGraph) {
     EXPECT_EQ(run.status, 0) << run.out;
     for (const char* shot : {"program-panel.png", "program-run.png", "make-subfunction.png", "load-subfunction.png",
                              "notation-hex.png", "graph-mode.png", "graph.png", "graph-readout.png",
-                             "graph-zoomed.png", "graph-out.png"})
+                             "graph-zoomed.png", "graph-out.png", "error.png"})
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    // 3 seconds after the error the screen is what it was before Enter.
+    auto bytes = [&](const char* shot) {
+        std::ifstream in(dev.dir() / shot, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(bytes("error.png"), bytes("before-error.png"));
+    EXPECT_FALSE(bytes("error-gone.png").empty());
+    EXPECT_EQ(bytes("error-gone.png"), bytes("before-error.png"));
     EXPECT_TRUE(fs::exists(dev.dir() / "Program Files" / "Numora" / "count(n).txt"));
     EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, u"RegResult").value_or(u""), u"255");
     registry::CloseForTesting();

@@ -111,6 +111,43 @@ TEST_F(StartupTest, StatusLineStaysTwoSecondsAfterTheLastReport) {
     EXPECT_EQ(TextOf(view->m_status), "");
 }
 
+// The pixels of the wide status line's place on the screen, from view
+// column `left` on.
+std::vector<COLORREF> StatusArea(display::TestHarness& t, POINT origin, int left = 10) {
+    std::vector<COLORREF> pixels;
+    for (int y = 89; y < 109; ++y)
+        for (int x = left; x < 230; ++x) pixels.push_back(t.Pixel(origin.x + x, origin.y + y));
+    return pixels;
+}
+
+// A report leaves no trace: 3 seconds after an error, and after a narrow
+// hint took the place of a wide error, the screen under the line is as it
+// was before.
+TEST_F(StartupTest, ReportsLeaveNothingOnTheScreen) {
+    Start();
+    Command(ID_MODE_GRAPH);  // the line covers the Y Min label and edit here
+    view->m_limits[3].SetWindowText(u"-2");
+    t.PumpUntilIdle();
+    const std::vector<COLORREF> before = StatusArea(t, Origin()), beforeRight = StatusArea(t, Origin(), 90);
+    view->m_value.SetWindowText(u"1/0");
+    view->ShowStatusError(u"Can't divide with Zero");
+    t.PumpUntilIdle();
+    EXPECT_NE(StatusArea(t, Origin()), before);
+    t.Advance(3000);
+    t.PumpUntilIdle();
+    EXPECT_EQ(StatusArea(t, Origin()), before);
+
+    view->ShowStatusError(u"Can't divide with Zero");
+    t.PumpUntilIdle();
+    TapLabel(u"sin");  // its hint in the narrow line
+    view->m_value.SetWindowText(u"");
+    t.PumpUntilIdle();
+    EXPECT_EQ(StatusArea(t, Origin(), 90), beforeRight);
+    t.Advance(3000);
+    t.PumpUntilIdle();
+    EXPECT_EQ(StatusArea(t, Origin()), before);
+}
+
 TEST_F(StartupTest, ChecksAndGreyedItemsFollowTheMode) {
     Start();
     auto probe = [&](UINT id) {

@@ -18,6 +18,9 @@ void StatusLine::Hide() {
     m_owner.KillTimer(kTimer);
 }
 
+// Moved with repainting: what the line leaves uncovered (the controls and
+// keypad under a wide error, say) is painted again, so no text of an old
+// report stays on the screen.
 void StatusLine::Place(const RECT& box) {
-    m_line.MoveWindow(box.left, box.top, box.right - box.left, box.bottom - box.top, FALSE);
+    m_line.MoveWindow(box.left, box.top, box.right - box.left, box.bottom - box.top, TRUE);
 }
