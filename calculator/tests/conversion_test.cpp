@@ -160,6 +160,33 @@ TEST_F(ConversionTest, CurrencyRateAndGroupedAmount) {
     EXPECT_EQ(Result(), "-123,456.000");
 }
 
+// The rate edit shows 4 decimals, but an amount converts with the whole rate;
+// a rate typed over it is taken as typed.
+TEST_F(ConversionTest, AmountsConvertWithTheWholeRate) {
+    PutUtf16("Data.txt", u"\r\n%%ExchNation%%\r\nUS Dollar : 1\r\nEuro : 1.09\r\nKorean Won : 0.00075\r\n\r\n"
+                         u"%%End ExchNation%%\r\n");
+    Start();
+    Command(ID_MODE_EXCHANGE);
+    auto convert = [&](const char16_t* amount) {
+        view->m_amount.SetFocus();
+        view->m_amount.SetWindowText(amount);
+        t.PumpUntilIdle();
+        t.Key("Enter");
+        t.PumpUntilIdle();
+        return Result();
+    };
+    EXPECT_EQ(TextOf(view->m_value), "0.9174");
+    EXPECT_EQ(convert(u"1234567"), "1,132,630.275");
+    Choose(view->m_fromCombo, 2);
+    Choose(view->m_toCombo, 0);
+    EXPECT_EQ(TextOf(view->m_value), "0.0008");
+    EXPECT_EQ(convert(u"1000000"), "750.000");
+    view->m_value.SetWindowText(u"0.0008");  // typed, the same text: still the whole rate
+    EXPECT_EQ(convert(u"1000000"), "750.000");
+    view->m_value.SetWindowText(u"0.00080");
+    EXPECT_EQ(convert(u"1000000"), "800.000");
+}
+
 TEST_F(ConversionTest, OneCurrencyGivesNoRate) {
     PutUtf16("Data.txt", u"%%ExchNation%%\r\nUS Dollar : 1\r\n%%End ExchNation%%\r\n");
     Start();

@@ -61,23 +61,21 @@ void ExchangeRatesMode::LoadNations() {
 }
 
 void ExchangeRatesMode::ShowRate() {
+    m_rateText.clear();
     std::u16string from, to;
-    Controls().value.SetWindowText(ChosenFactors(&from, &to) ? ComputeRate(from, to).c_str() : u"");
-}
-
-std::u16string ExchangeRatesMode::ComputeRate(const std::u16string& a, const std::u16string& b) {
-    CExprEvaluator evaluator;
-    double rate = 0;
-    try {
-        rate = evaluator.Evaluate(RateText(a, b), Angle());
-    } catch (const CExprEvaluator::Error&) {
-        CaretToEnd(Controls().entry);
-        Status().ShowError(evaluator.GetErrorText());
-        return u"";
+    if (ChosenFactors(&from, &to)) {
+        CExprEvaluator evaluator;
+        try {
+            m_rate = evaluator.Evaluate(RateText(from, to), Angle());
+            char text[400];
+            std::snprintf(text, sizeof text, "%.4f", m_rate);
+            m_rateText.assign(text, text + std::char_traits<char>::length(text));
+        } catch (const CExprEvaluator::Error&) {
+            CaretToEnd(Controls().entry);
+            Status().ShowError(evaluator.GetErrorText());
+        }
     }
-    char text[400];
-    std::snprintf(text, sizeof text, "%.4f", rate);
-    return std::u16string(text, text + std::char_traits<char>::length(text));
+    Controls().value.SetWindowText(m_rateText.c_str());
 }
 
 // Enter converts only from the amount; in the rate it moves on to the amount.
@@ -96,7 +94,9 @@ void ExchangeRatesMode::ConvertCurrency() {
     CExprEvaluator evaluator;
     double result = 0;
     try {
-        result = evaluator.Evaluate(amount, Angle()) * evaluator.Evaluate(rate, Angle());
+        const double value = evaluator.Evaluate(amount, Angle());
+        // The rate shown is rounded; a rate the user typed is taken as typed.
+        result = value * (!m_rateText.empty() && rate == m_rateText ? m_rate : evaluator.Evaluate(rate, Angle()));
     } catch (const CExprEvaluator::Error&) {
         CaretToEnd(amountEdit);
         Status().ShowError(evaluator.GetErrorText(), StatusLine::kConversionErrorY);

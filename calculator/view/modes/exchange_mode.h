@@ -24,11 +24,15 @@ public:
     // Fills both currency combos and the factors, chooses the first pair and
     // shows its rate.
     void LoadNations();
-    // The rate of two worths, "%.4f" of A / B; empty (and the error shown)
-    // when either cannot be evaluated.
-    std::u16string ComputeRate(const std::u16string& a, const std::u16string& b);
+    // The amount times the rate. The rate edit shows the chosen pair's rate
+    // to 4 decimals; while it still shows that text, the full rate is used.
     void ConvertCurrency();
 
 private:
+    // The rate of the chosen pair into the rate edit ("%.4f"), kept whole
+    // beside it; nothing when no pair is chosen or a worth is no number.
     void ShowRate();
+
+    double m_rate = 0;
+    std::u16string m_rateText;  // what the rate edit showed for m_rate
 };
