@@ -19,8 +19,9 @@ TEST(NotationFormat, WholePartsInEachBase) {
         int base;
         const char* text;
     } cases[] = {
-        {255, 16, "ff"},  {8, 8, "10"},      {0, 16, "0"},   {0, 2, "0"},    {3.5, 16, "3"},  {3.5, 10, "4"},
-        {2.5, 10, "2"},   {255, 2, "11111111"}, {-255, 16, "-ff"}, {-255, 10, "-255"}, {5, 0, ""},
+        {255, 16, "ff"},  {8, 8, "10"},      {0, 16, "0"},   {0, 2, "0"},    {3.5, 16, "3"},  {3.5, 10, "3"},
+        {2.5, 10, "2"},   {3.99, 8, "3"},    {3.99, 10, "3"}, {-3.5, 10, "-3"}, {-3.5, 2, "-11"}, {-0.5, 10, "0"},
+        {255, 2, "11111111"}, {-255, 16, "-ff"}, {-255, 10, "-255"}, {5, 0, ""},
         {999999999999999.0, 16, "38d7ea4c67fff"}, {4294901760.0, 16, "ffff0000"}, {7, 3, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(U8(FormatInBase(c.value, c.base)), c.text) << c.value << " in " << c.base;
@@ -113,6 +114,20 @@ TEST_F(NotationTest, HexDigitsAreTaggedAndOperatorsStartANewNumber) {
     TapLabel(u"Enter");
     EXPECT_EQ(Entry(), "1f[16]+2[16]\r\nAnswer:" + std::string(23, ' ') + "21[16]\r\n");
     EXPECT_EQ(U8(view->LastAnswer()), "33");
+}
+
+// The answer is the whole part in every base: 7/2 is 3 in Dec as in Hex.
+TEST_F(NotationTest, AnswersAreWholePartsInEveryBase) {
+    for (int base : {10, 16}) {
+        TearDown();
+        SetUp();
+        Enter(base);
+        TapKeys(u"7/2");
+        TapLabel(u"Enter");
+        const std::string answer = "3[" + std::to_string(base) + "]\r\n";
+        EXPECT_EQ(Entry().substr(Entry().size() - answer.size()), answer) << base;
+        EXPECT_EQ(U8(view->LastAnswer()), "3") << base;
+    }
 }
 
 TEST_F(NotationTest, BinaryRefusesOtherDigits) {
