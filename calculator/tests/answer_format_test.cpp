@@ -50,7 +50,7 @@ TEST(AnswerFormat, HistoryLines) {
 
 TEST(AnswerFormat, AnswerLineEndsInColumn33) {
     EXPECT_EQ(U8(EntryWithAnswer(u"2+3", u"5.000")), "2+3\r\nAnswer:" + std::string(21, ' ') + "5.000\r\n");
-    for (const char16_t* answer : {u"0.0", u"-999999999999999.000000000", u"-1.797693135e+308", u""}) {
+    for (const char16_t* answer : {u"0.0", u"999999999999999.000000000", u"-1.797693135e+308", u""}) {
         const std::u16string text = EntryWithAnswer(u"x", answer);
         const size_t line = text.find(u"Answer:");
         ASSERT_NE(line, std::u16string::npos);
@@ -58,6 +58,8 @@ TEST(AnswerFormat, AnswerLineEndsInColumn33) {
         EXPECT_EQ(answerLine.size(), 33u) << U8(answer);
         EXPECT_EQ(text.substr(text.size() - 2), u"\r\n");
     }
+    // No room for a blank: the answer starts its own line.
+    EXPECT_EQ(U8(EntryWithAnswer(u"x", u"-999999999999999.000000000")), "x\r\nAnswer:\r\n-999999999999999.000000000\r\n");
 }
 
 }  // namespace

@@ -56,10 +56,15 @@ std::u16string HistoryAnswerLine(int number, double value, int figures) {
 
 std::u16string EntryWithAnswer(const std::u16string& expression, const std::u16string& answer) {
     // 29 - L blanks, L the answer's length plus its CR LF; the last blank is
-    // then replaced by the answer, so 26 - length blanks stay (at least none).
+    // then replaced by the answer, so 26 - length blanks stay. An answer with
+    // no room for one blank starts a line of its own: the edit would break
+    // the number itself where the line ends.
     const int blanks = 29 - int(answer.size() + 2);
     std::u16string text = expression + u"\r\nAnswer:";
-    if (blanks > 1) text.append(size_t(blanks - 1), u' ');
+    if (blanks > 1)
+        text.append(size_t(blanks - 1), u' ');
+    else
+        text += u"\r\n";
     return text + answer + u"\r\n";
 }
 

@@ -11,7 +11,9 @@ std::u16string FormatByFigures(double value, int figures);
 std::u16string HistoryExpressionLine(int number, const std::u16string& expression);
 std::u16string HistoryAnswerLine(int number, double value, int figures);
 // The entry after an answer: the expression, CR LF, "Answer:", blanks so that
-// the answer ends in column 33, the answer and CR LF.
+// the answer ends in column 33, the answer and CR LF. An answer longer than
+// 25 characters (Figures 9 near the fixed form's limit) follows "Answer:" on
+// a line of its own.
 std::u16string EntryWithAnswer(const std::u16string& expression, const std::u16string& answer);
 // What choosing a history line inserts: the text after its first ':' and
 // the blank behind it.
