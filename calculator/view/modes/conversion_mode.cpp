@@ -1,6 +1,8 @@
 #include "calculator/view/modes/conversion_mode.h"
 
+#include "calculator/data/conversion.h"
 #include "calculator/data/data_files.h"
+#include "calculator/view/parts/answer_format.h"
 
 void ConversionMode::ClearFactors() {
     m_factors.clear();
@@ -33,4 +35,21 @@ bool ConversionMode::ChosenFactors(std::u16string* from, std::u16string* to) con
     *from = m_factors[size_t(f)];
     *to = m_factors[size_t(t)];
     return true;
+}
+
+void ConversionMode::ShowResult(double value, bool grouped) {
+    CEdit& box = Controls().result;
+    RECT room{};
+    box.SendMessage(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+    CClientDC dc(&box);
+    // An edit without a font of its own draws with the default GUI font.
+    HGDIOBJ font = reinterpret_cast<HFONT>(box.SendMessage(WM_GETFONT));
+    HGDIOBJ oldFont = ::SelectObject(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    std::u16string shown;
+    for (const std::u16string& form : NarrowerForms(value, Settings().figures)) {
+        shown = grouped ? GroupDigits(form) : form;
+        if (dc.GetTextExtent(shown.c_str(), int(shown.size())).cx <= room.right - room.left) break;
+    }
+    ::SelectObject(dc, oldFont);
+    box.SetWindowText(shown.c_str());
 }

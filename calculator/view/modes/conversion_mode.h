@@ -23,6 +23,11 @@ protected:
     void SelectFactorPair();
     // The factors of the chosen pair, or false when either is not chosen.
     bool ChosenFactors(std::u16string* from, std::u16string* to) const;
+    // Shows an answer in the result box as Figures writes it (digits in
+    // groups of three when `grouped`); one too wide for the box loses
+    // decimals until it fits, as a calculator's display does. The last
+    // answer is the caller's and keeps them all.
+    void ShowResult(double value, bool grouped);
 
     std::vector<std::u16string> m_factors;
 };

@@ -18,8 +18,11 @@ constexpr Placement kLayout[] = {
     {IDC_AMOUNT, {10, 80, 100, 20}}, {IDC_RESULT, {130, 80, 100, 20}},
 };
 
-// Where the rate's unit ("Euro / US Dollar") is painted.
+// Where the rate's unit ("Euro / US Dollar") is painted: on the rate's line,
+// or, when it is too long for it, on two lines over and under it.
 constexpr RECT kRateUnit{110, 50, 230, 70};
+constexpr RECT kRateUnitTop{110, 42, 230, 60}, kRateUnitBottom{110, 60, 230, 78};
+constexpr RECT kRateUnitArea{110, 40, 230, 80};
 
 }  // namespace
 
@@ -43,9 +46,18 @@ void ExchangeRatesMode::PaintLabels(CDC& dc) {
     CFont rateFont;
     CreateTahoma(rateFont, 13, FW_NORMAL);
     CFont* old = dc.SelectObject(&rateFont);
-    const std::u16string unit = std::u16string(to.GetString()) + u" / " + std::u16string(from.GetString());
-    RECT r = kRateUnit;
-    dc.DrawText(unit.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    const std::u16string target = std::u16string(to.GetString()) + u" /", source = from.GetString();
+    const std::u16string unit = target + u" " + source;
+    constexpr UINT kLine = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    if (dc.GetTextExtent(unit.c_str(), int(unit.size())).cx <= kRateUnit.right - kRateUnit.left) {
+        RECT r = kRateUnit;
+        dc.DrawText(unit.c_str(), -1, &r, kLine);
+    } else {
+        // A name longer than its line ends in "...".
+        RECT top = kRateUnitTop, bottom = kRateUnitBottom;
+        dc.DrawText(target.c_str(), -1, &top, kLine | DT_END_ELLIPSIS);
+        dc.DrawText(source.c_str(), -1, &bottom, kLine | DT_END_ELLIPSIS);
+    }
     dc.SelectObject(old);
 }
 
@@ -102,9 +114,8 @@ void ExchangeRatesMode::ConvertCurrency() {
         Status().ShowError(evaluator.GetErrorText(), StatusLine::kConversionErrorY);
         return;
     }
-    const std::u16string answer = FormatByFigures(result, Settings().figures);
-    Settings().lastAnswer = answer;
-    Controls().result.SetWindowText(GroupDigits(answer).c_str());
+    Settings().lastAnswer = FormatByFigures(result, Settings().figures);
+    ShowResult(result, true);
     Status().Hide();
     State().fresh = true;
 }
@@ -112,7 +123,7 @@ void ExchangeRatesMode::ConvertCurrency() {
 bool ExchangeRatesMode::OnControl(UINT id, UINT code) {
     if (code != CBN_SELCHANGE || (id != IDC_FROM && id != IDC_TO)) return false;
     ShowRate();
-    m_ctx.view.InvalidateRect(&kRateUnit, FALSE);
+    m_ctx.view.InvalidateRect(&kRateUnitArea, FALSE);
     CaretToEnd(Controls().value);
     return true;
 }

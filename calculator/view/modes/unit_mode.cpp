@@ -106,10 +106,9 @@ void UnitConversionMode::ConvertUnits() {
         Status().ShowError(evaluator.GetErrorText(), StatusLine::kConversionErrorY);
         return;
     }
-    const std::u16string answer = FormatByFigures(result, Settings().figures);
-    Controls().result.SetWindowText(answer.c_str());
+    ShowResult(result, false);
     CaretToEnd(value);
-    Settings().lastAnswer = answer;
+    Settings().lastAnswer = FormatByFigures(result, Settings().figures);
     Status().Hide();
     State().fresh = true;
 }
