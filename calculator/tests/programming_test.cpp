@@ -9,7 +9,9 @@
 #include "calculator/data/subfunction_store.h"
 #include "calculator/view/modes/programming_mode.h"
 #include "platform/kernel/paths.h"
+#include "calculator/engine/subfunction.h"
 #include "platform/user/sip.h"
+#include "platform/user/testhooks.h"
 
 namespace numora_test {
 namespace {
@@ -210,6 +212,19 @@ TEST_F(ProgrammingTest, LoadOnAnEmptyListCannotOpen) {
     Enter();
     RunDialog<CLoadSubFunctionDlg>(ID_SUB_LOAD, {[&] { ::SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); }});
     EXPECT_EQ(TextOf(view->m_status), "Can't Open File");
+}
+
+// The engine reports a subfunction that cannot be loaded through the
+// program, which shows it in a message box.
+TEST_F(ProgrammingTest, SubfunctionFailuresReachAMessageBox) {
+    CSubFunctionCall::SetFailureReporter(nullptr);
+    Start();
+    const CSubFunctionCall::ReportFn report = CSubFunctionCall::FailureReporter();
+    ASSERT_NE(report, nullptr);
+    user::testhooks::Install();
+    report(u"Memory allocation failure!");
+    EXPECT_EQ(user::testhooks::CallTexts("messagebox"), std::vector<std::u16string>{u"Memory allocation failure!"});
+    user::testhooks::Uninstall();
 }
 
 TEST_F(ProgrammingTest, SubfunctionCommandsOnlyInProgramming) {
