@@ -76,6 +76,22 @@ TEST_F(ProgrammingTest, RunAppendsTheOutputAndErrorsKeepTheProgram) {
     EXPECT_EQ(TextOf(view->m_status), "Can't Divide with zero");
 }
 
+// A run keeps its newest output as a terminal does: the entry ends with the
+// last lines printed, whole, and stays within its bound.
+TEST_F(ProgrammingTest, LongOutputKeepsItsNewestLines) {
+    Enter();
+    const std::u16string program = u"for i = 1 to 9000\r\nprint i\r\nnext";
+    Program(program);
+    TapLabel(u"Enter");
+    const std::string entry = Entry();
+    ASSERT_EQ(entry.substr(0, program.size() + 2), U8(program) + "\r\n");
+    const std::string output = entry.substr(program.size() + 2);
+    EXPECT_LE(output.size(), 30000u);
+    EXPECT_GE(output.size(), 20000u);
+    EXPECT_EQ(output.substr(output.size() - 13), "9000.000000\r\n");
+    EXPECT_EQ(output.find_first_not_of("0123456789"), output.find(".000000\r\n"));  // a whole first line
+}
+
 TEST_F(ProgrammingTest, HardwareEnterIsANewLine) {
     Enter();
     t.Type(u"print 1");

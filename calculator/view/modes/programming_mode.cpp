@@ -16,6 +16,11 @@ constexpr int kSubFunctionStatusY = 87;
 
 constexpr Placement kLayout[] = {{IDC_ENTRY, {10, 10, 220, 77}}, {IDC_CATEGORY, {10, 89, 220, 91}}};
 
+// The output a run keeps, as a terminal keeps its last lines: about a
+// thousand lines of numbers. A loop that prints until a tap stops it stays
+// within this, however long it runs.
+constexpr size_t kKeptOutput = 20000;
+
 // The run's stop check: a pen put down anywhere ends the run (the tap is
 // taken, so it presses nothing).
 bool PenWentDown(void*) {
@@ -36,6 +41,7 @@ void ProgrammingMode::RunProgram() {
     const std::u16string program = WindowText(entry);
     auto interpreter = std::make_unique<CBasicInterpreter>();
     interpreter->SetPollHook(PenWentDown, nullptr);
+    interpreter->SetOutputLimit(kKeptOutput);
     try {
         if (!interpreter->LoadProgram(program)) {
             Status().ShowError(u"Memory allocation failure!");
