@@ -104,13 +104,13 @@ public:
     // CH: true when the page changed and must be painted.
     virtual bool OnChKey() { return false; }
     // sto1, load1, sto2, load2 (slot 1 or 2).
-    virtual void OnMemoryKey(int, bool) {}
+    virtual void OnMemoryKey(int slot, bool store) {}
     // A notification from a control; false when the mode takes none.
-    virtual bool OnControl(UINT, UINT) { return false; }
+    virtual bool OnControl(UINT id, UINT code) { return false; }
     // The menu items: whether one is enabled here (items that belong to a
     // mode are off elsewhere), and what the mode's own items do.
     virtual bool Enables(UINT command) const;
-    virtual void OnCommand(UINT) {}
+    virtual void OnCommand(UINT command) {}
 
 protected:
     CalcControls& Controls() const { return m_ctx.controls; }
