@@ -101,13 +101,14 @@ void CDataEditDlg::Apply() {
 }
 
 // A file that could not be read whole would lose what was not read: it is
-// left alone, and the user is told. A file that cannot be written is not
-// reported, as ever.
+// left alone, the user is told, and the list shows the file again. A file
+// that cannot be written is not reported, as ever.
 void CDataEditDlg::Save() {
     const std::u16string path = FilePath();
     if (data_files::SaveSection(path, SectionName(), Lines(), Layout()) != data_files::SaveResult::NotWhole) return;
     const std::u16string file = path.substr(path.find_last_of(u'\\') + 1);
     AfxMessageBox((file + u" could not be read whole, so it was not changed.").c_str());
+    ReadSection();
 }
 
 // Enter applies (and is taken here, so no default button acts).

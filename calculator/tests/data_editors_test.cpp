@@ -203,6 +203,8 @@ TEST_F(EditorTest, AFileNotReadWholeIsNotRewrittenAndTheUserIsTold) {
         SetDlgItemTextW(dlg, IDC_EDIT_NAME, u"Fathom");
         SetDlgItemTextW(dlg, IDC_EDIT_VALUE, u"1/1.8288");
         t.Key("Enter");
+        // The list shows the file again: nothing was added to it.
+        EXPECT_EQ(::SendDlgItemMessageW(dlg, IDC_EDIT_LIST, LB_GETCOUNT, 0, 0), 10);
         ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
     });
     Command(ID_UNIT_CONFIG);
