@@ -15,7 +15,9 @@
 #include "calculator/program/numora_app.h"
 #include "calculator/res/ids.h"
 #include "calculator/view/calc_view.h"
-#include "calculator/view/keypad_layout.h"
+#include "calculator/view/modes/programming_mode.h"
+#include "calculator/view/modes/unit_mode.h"
+#include "calculator/view/parts/keypad_layout.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
 #include "platform/base/text.h"
@@ -130,7 +132,7 @@ void BM_NumoraProgramLoop(benchmark::State& state) {
     r.Command(ID_MODE_PROGRAMMING);
     for (auto _ : state) {
         r.view->m_entry.SetWindowText(u"s = 0\r\nfor i = 1 to 1000000\r\ns = s + i\r\nnext\r\nprint s");
-        r.view->RunProgram();
+        dynamic_cast<ProgrammingMode&>(r.view->CurrentMode()).RunProgram();
     }
 }
 BENCHMARK(BM_NumoraProgramLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -154,7 +156,7 @@ void BM_NumoraEnterProgrammingWith1000Files(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) std::ofstream(folder / ("f" + std::to_string(i) + "(x).txt")) << "/\0*\0";
     for (auto _ : state) {
         r.Command(ID_MODE_CALCULATOR);
-        r.view->EnterMode(1103);
+        r.view->EnterMode(ModeId::Programming);
     }
 }
 BENCHMARK(BM_NumoraEnterProgrammingWith1000Files)->Unit(benchmark::kMillisecond);
@@ -163,7 +165,7 @@ BENCHMARK(BM_NumoraEnterProgrammingWith1000Files)->Unit(benchmark::kMillisecond)
 // (goal: under 2 ms).
 void BM_NumoraEnterUnitConversion(benchmark::State& state) {
     Running r;
-    for (auto _ : state) r.view->EnterMode(1104);
+    for (auto _ : state) r.view->EnterMode(ModeId::Units);
 }
 BENCHMARK(BM_NumoraEnterUnitConversion)->Unit(benchmark::kMillisecond);
 
@@ -176,9 +178,9 @@ void BM_NumoraCategoryOf1000Units(benchmark::State& state) {
     std::string bytes;
     for (char16_t c : text) bytes += std::string{char(c & 0xFF), char(c >> 8)};
     std::ofstream(device::HostPath(data_files::kUnitDataFile), std::ios::binary) << bytes;
-    r.view->EnterMode(1104);
+    r.view->EnterMode(ModeId::Units);
     for (auto _ : state) {
-        r.view->LoadUnitCategory(0);
+        dynamic_cast<UnitConversionMode&>(r.view->CurrentMode()).LoadUnitCategory(0);
         r.harness.PumpUntilIdle();
     }
 }

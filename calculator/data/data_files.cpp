@@ -30,8 +30,7 @@ std::vector<BYTE> Utf16Bytes(const std::u16string& text) {
     return bytes;
 }
 
-bool WriteWhole(const std::u16string& path, const std::u16string& text) {
-    const std::vector<BYTE> bytes = Utf16Bytes(text);
+bool WriteBytes(const std::u16string& path, const std::vector<BYTE>& bytes) {
     try {
         SaveFileBeside(path.c_str(), [&](CFile& file) { file.Write(bytes.data(), UINT(bytes.size())); });
     } catch (const CException&) {
@@ -39,6 +38,8 @@ bool WriteWhole(const std::u16string& path, const std::u16string& text) {
     }
     return true;
 }
+
+bool WriteWhole(const std::u16string& path, const std::u16string& text) { return WriteBytes(path, Utf16Bytes(text)); }
 
 // A compiled-in default (UTF-8, LF line ends) as the device keeps it.
 std::u16string DefaultText(UINT id) {
@@ -52,9 +53,9 @@ std::u16string DefaultText(UINT id) {
     return out;
 }
 
-}  // namespace
-
-std::optional<std::u16string> ReadDataFile(const std::u16string& path) {
+// Every byte of a file (a handheld path), or nothing when it cannot be
+// opened, is above the bound or cannot be read to its end.
+std::optional<std::vector<BYTE>> ReadWholeFile(const std::u16string& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     DWORD high = 0;
@@ -63,17 +64,58 @@ std::optional<std::u16string> ReadDataFile(const std::u16string& path) {
         CloseHandle(file);
         return std::nullopt;
     }
-    std::vector<BYTE> buffer(size_t(size) + 2, 0);
+    std::vector<BYTE> bytes(size);
     DWORD total = 0;
     while (total < size) {
         DWORD got = 0;
-        if (!ReadFile(file, buffer.data() + total, size - total, &got, nullptr) || got == 0) break;
+        if (!ReadFile(file, bytes.data() + total, size - total, &got, nullptr) || got == 0) break;
         total += got;
     }
     CloseHandle(file);
+    if (total != size) return std::nullopt;
+    return bytes;
+}
+
+// The units of the bytes (an odd last byte left out), or nothing when one
+// of them is a NUL: the reader's text would end there, so the file was not
+// read whole.
+std::optional<std::u16string> UnitsWithoutNul(const std::vector<BYTE>& bytes) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t unit = char16_t(le::ReadU16(&bytes[i]));
+        if (unit == 0) return std::nullopt;
+        units.push_back(unit);
+    }
+    return units;
+}
+
+// Where a section lies in a text: its body runs from after the line feed
+// that ends the opening marker's line up to the closing marker.
+struct SectionPlace {
+    size_t bodyStart;
+    size_t bodyEnd;
+};
+
+std::optional<SectionPlace> FindSection(const std::u16string& text, const std::u16string& name) {
+    const size_t open = text.find(u"%%" + name + u"%%");
+    if (open == std::u16string::npos) return std::nullopt;
+    const size_t lineEnd = text.find(u'\n', open);
+    if (lineEnd == std::u16string::npos) return std::nullopt;
+    const size_t close = text.find(u"%%End " + name + u"%%", lineEnd + 1);
+    if (close == std::u16string::npos) return std::nullopt;
+    return SectionPlace{lineEnd + 1, close};
+}
+
+}  // namespace
+
+std::optional<std::u16string> ReadDataFile(const std::u16string& path) {
+    const std::optional<std::vector<BYTE>> bytes = ReadWholeFile(path);
+    if (!bytes) return std::nullopt;
     std::u16string text;
-    for (size_t i = 0; i + 1 < size_t(total) + 2; i += 2) {
-        const char16_t unit = char16_t(le::ReadU16(&buffer[i]));
+    for (size_t i = 0; i < bytes->size(); i += 2) {
+        // An odd last byte is a unit whose high byte is zero.
+        const char16_t unit = i + 1 < bytes->size() ? char16_t(le::ReadU16(&(*bytes)[i])) : char16_t((*bytes)[i]);
         if (unit == 0) break;
         text.push_back(unit);
     }
@@ -81,14 +123,9 @@ std::optional<std::u16string> ReadDataFile(const std::u16string& path) {
 }
 
 std::optional<std::u16string> ExtractSection(const std::u16string& text, const std::u16string& name) {
-    const size_t open = text.find(u"%%" + name + u"%%");
-    if (open == std::u16string::npos) return std::nullopt;
-    const size_t lineEnd = text.find(u'\n', open);
-    if (lineEnd == std::u16string::npos) return std::nullopt;
-    const size_t bodyStart = lineEnd + 1;
-    const size_t close = text.find(u"%%End " + name + u"%%", bodyStart);
-    if (close == std::u16string::npos) return std::nullopt;
-    std::u16string body = text.substr(bodyStart, close - bodyStart);
+    const std::optional<SectionPlace> place = FindSection(text, name);
+    if (!place) return std::nullopt;
+    std::u16string body = text.substr(place->bodyStart, place->bodyEnd - place->bodyStart);
     if (body == u"FALSE") return std::nullopt;
     return body;
 }
@@ -126,22 +163,10 @@ EditedSection ReadSectionForEdit(const std::u16string& path, const std::u16strin
     const std::optional<std::u16string> text = ReadDataFile(path);
     if (!text) return out;
     out.fileRead = true;
-    const std::u16string openMarker = u"%%" + name + u"%%", closeMarker = u"%%End " + name + u"%%";
-    const size_t open = text->find(openMarker);
-    if (open == std::u16string::npos) return out;
-    const size_t lineEnd = text->find(u'\n', open);
-    if (lineEnd == std::u16string::npos) return out;
-    const size_t close = text->find(closeMarker, lineEnd + 1);
-    if (close == std::u16string::npos) return out;
+    const std::optional<SectionPlace> place = FindSection(*text, name);
+    if (!place) return out;
     out.found = true;
-    std::u16string before = text->substr(0, open);
-    if (!before.empty() && (before.back() == u'\r' || before.back() == u'\n')) before.pop_back();
-    const size_t afterClose = close + closeMarker.size();
-    const size_t closeLineEnd = text->find(u'\n', afterClose);
-    const std::u16string after =
-        closeLineEnd == std::u16string::npos ? text->substr(afterClose) : text->substr(closeLineEnd + 1);
-    out.rest = before + u"\r\n" + after;
-    std::u16string body = text->substr(lineEnd + 1, close - lineEnd - 1);
+    const std::u16string body = text->substr(place->bodyStart, place->bodyEnd - place->bodyStart);
     size_t at = 0;
     while (body.size() - at >= 3) {
         const size_t lf = body.find(u'\n', at);
@@ -153,29 +178,34 @@ EditedSection ReadSectionForEdit(const std::u16string& path, const std::u16strin
     return out;
 }
 
-void SaveSection(const std::u16string& path, const std::u16string& name, const std::vector<std::u16string>& lines,
-                 EditedSection& read, SectionLayout layout) {
-    std::u16string rest = read.rest;
-    if (!read.found) {
-        // Nothing to put the section in place of: it goes in front, and the
-        // file's whole text stays behind it. A file that is there but cannot
-        // be read is not overwritten.
-        const std::optional<std::u16string> whole = ReadDataFile(path);
-        if (whole)
-            rest = *whole;
-        else if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return;
-        else
-            rest.clear();
+SaveResult SaveSection(const std::u16string& path, const std::u16string& name,
+                       const std::vector<std::u16string>& lines, SectionLayout layout) {
+    std::vector<BYTE> bytes;
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        std::optional<std::vector<BYTE>> read = ReadWholeFile(path);
+        if (!read) return SaveResult::NotWhole;
+        bytes = std::move(*read);
     }
+    const std::optional<std::u16string> units = UnitsWithoutNul(bytes);
+    if (!units) return SaveResult::NotWhole;
+    // The currencies keep a blank line before their closing marker.
     const std::u16string lead = layout == SectionLayout::Currencies ? u"\r\n" : u"";
-    std::u16string text = lead + u"%%" + name + u"%%\r\n";
-    for (const std::u16string& line : lines) text += line + u"\r\n";
-    text += lead + u"%%End " + name + u"%%\r\n" + rest;
-    if (!WriteWhole(path, text)) return;
-    read.fileRead = read.found = true;
-    read.rest = rest;
-    read.lines = lines;
+    std::u16string body;
+    for (const std::u16string& line : lines) body += line + u"\r\n";
+    body += lead;
+    std::vector<BYTE> out;
+    if (const std::optional<SectionPlace> place = FindSection(*units, name)) {
+        // Units are two bytes each from the start, so a unit index times
+        // two is the byte where it starts.
+        const std::vector<BYTE> newBody = Utf16Bytes(body);
+        out.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(2 * place->bodyStart));
+        out.insert(out.end(), newBody.begin(), newBody.end());
+        out.insert(out.end(), bytes.begin() + std::ptrdiff_t(2 * place->bodyEnd), bytes.end());
+    } else {
+        out = Utf16Bytes(lead + u"%%" + name + u"%%\r\n" + body + u"%%End " + name + u"%%\r\n");
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return WriteBytes(path, out) ? SaveResult::Saved : SaveResult::NotWritten;
 }
 
 void InstallDefaultData() {

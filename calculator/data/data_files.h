@@ -8,7 +8,9 @@
 //   %%End Length%%
 //
 // UTF-16LE without a mark, CR LF line ends. Files are outside input: a
-// read is bounded (1 MB), and the text ends at the first NUL unit.
+// read is bounded (1 MB), and the text ends at the first NUL unit. An
+// editor's save changes only its own section's lines and refuses a file
+// that could not be read whole, so no other section is ever lost.
 #pragma once
 #include <optional>
 #include <string>
@@ -40,30 +42,34 @@ struct Item {
 // remainder without a line feed is one last item, taken whole.
 std::vector<Item> SplitItems(const std::u16string& body);
 
-// A section as an editor reads it: its item lines (each without its CR),
-// and the rest of the file to write behind the section when it is saved.
+// A section as an editor reads it: its item lines, each without its CR.
 struct EditedSection {
     bool fileRead = false;  // the file could be opened and read
     bool found = false;     // the section was found in it
     std::vector<std::u16string> lines;
-    std::u16string rest;
 };
-// The rest text: the text before the opening marker (its last character
-// dropped when that is a CR or LF), CR LF, and the text after the line feed
-// that ends the closing marker's line (all that follows the marker when no
-// line feed does).
 EditedSection ReadSectionForEdit(const std::u16string& path, const std::u16string& name);
 
 enum class SectionLayout { Plain, Currencies };
-// Rewrites the file: the section's opening marker, each line with CR LF, the
-// closing marker (the currencies with a CR LF before each marker), then the
-// rest. A section that was not found when the editor read the file goes in
-// front of the file's whole text, read again now; a file that exists but
-// cannot be read is left alone. Written beside and renamed into place;
-// `read` then describes the file as written (found, with the rest used),
-// so the next save replaces the section again.
-void SaveSection(const std::u16string& path, const std::u16string& name, const std::vector<std::u16string>& lines,
-                 EditedSection& read, SectionLayout layout);
+enum class SaveResult {
+    Saved,
+    // The file could not be read whole (a NUL unit inside, above 1 MB, or
+    // unreadable): it is left as it was, and the user must be told.
+    NotWhole,
+    // The file could not be written; the previous one stays.
+    NotWritten,
+};
+// Rewrites the section `name` of the file with `lines` (each followed by
+// CR LF; the currencies with a blank line before the closing marker) and
+// keeps every other byte of the file as it was: the opening marker's line,
+// the closing marker with the rest of its line and everything around the
+// section. The file is read anew for the save, so a change made meanwhile
+// stays too. A section the file does not hold goes in front of it, whole
+// ("%%name%%" CR LF, the lines, "%%End name%%" CR LF; the currencies with a
+// CR LF before each marker); a missing file is made. Written beside and
+// renamed into place.
+SaveResult SaveSection(const std::u16string& path, const std::u16string& name,
+                       const std::vector<std::u16string>& lines, SectionLayout layout);
 
 // Writes the default files when the data folder does not exist yet: the
 // folder, "Data.txt" and "UnitData.txt", the same as "Data~0409.txt" and

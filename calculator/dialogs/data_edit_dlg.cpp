@@ -1,5 +1,6 @@
 #include "calculator/dialogs/data_edit_dlg.h"
 
+#include "platform/classlib/app.h"
 #include "platform/user/sip.h"
 
 CDataEditDlg::CDataEditDlg(UINT templateId, const Ids& ids, CWnd* parent) : CDialog(templateId, parent), m_ids(ids) {}
@@ -16,10 +17,8 @@ BOOL CDataEditDlg::OnInitDialog() {
 
 void CDataEditDlg::ReadSection() {
     m_list.ResetContent();
-    data_files::EditedSection read = data_files::ReadSectionForEdit(FilePath(), SectionName());
-    if (!read.found) read.rest = m_read.rest;  // a failed read keeps the rest it had
-    m_read = read;
-    for (const std::u16string& line : m_read.lines) m_list.AddString(line.c_str());
+    const data_files::EditedSection read = data_files::ReadSectionForEdit(FilePath(), SectionName());
+    for (const std::u16string& line : read.lines) m_list.AddString(line.c_str());
     AfterRead();
 }
 
@@ -101,8 +100,15 @@ void CDataEditDlg::Apply() {
     }
 }
 
+// A file that could not be read whole would lose what was not read: it is
+// left alone, the user is told, and the list shows the file again. A file
+// that cannot be written is not reported, as ever.
 void CDataEditDlg::Save() {
-    data_files::SaveSection(FilePath(), SectionName(), Lines(), m_read, Layout());
+    const std::u16string path = FilePath();
+    if (data_files::SaveSection(path, SectionName(), Lines(), Layout()) != data_files::SaveResult::NotWhole) return;
+    const std::u16string file = path.substr(path.find_last_of(u'\\') + 1);
+    AfxMessageBox((file + u" could not be read whole, so it was not changed.").c_str());
+    ReadSection();
 }
 
 // Enter applies (and is taken here, so no default button acts).

@@ -56,6 +56,5 @@ protected:
     Ids m_ids;
     CListBox m_list;
     CEdit m_name, m_value;
-    data_files::EditedSection m_read;
     int m_mode = kNone;
 };

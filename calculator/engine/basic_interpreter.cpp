@@ -460,11 +460,11 @@ void CBasicInterpreter::Print() {
             GetToken();
             item = FormatW(u"%lf", value);
         }
-        m_output += item;
+        Emit(item);
         column += int(item.size());
         if (TokenIs(u';')) {
             const int blanks = 8 - column % 8;
-            m_output.append(size_t(blanks), u' ');
+            Emit(std::u16string(size_t(blanks), u' '));
             column += blanks;
             lastSemicolon = true;
             continue;
@@ -472,7 +472,28 @@ void CBasicInterpreter::Print() {
         if (m_tokenType == kDelimiter && (m_keyword == kEndOfLine || m_keyword == kEndOfText)) break;
         RaiseError(kSyntaxError);
     }
-    if (!lastSemicolon) m_output += u"\r\n";
+    if (!lastSemicolon) Emit(u"\r\n");
+}
+
+void CBasicInterpreter::Emit(std::u16string_view text) {
+    const size_t limit = m_pControl->outputLimit;
+    if (limit == 0) {
+        m_output += text;
+        return;
+    }
+    if (m_callDepth > 0) {
+        // A subfunction's number is read from the start of what it printed.
+        if (m_output.size() < limit) m_output += text.substr(0, limit - m_output.size());
+        return;
+    }
+    m_output += text;
+    // Trimmed once it is half as long again as the bound, so the copying
+    // costs a constant per character printed.
+    if (m_output.size() <= limit + limit / 2) return;
+    const size_t excess = m_output.size() - limit;
+    const size_t lineFeed = m_output.find(u'\n', excess - 1);
+    const size_t cut = lineFeed != std::u16string::npos && lineFeed + 1 < m_output.size() ? lineFeed + 1 : excess;
+    m_output.erase(0, cut);
 }
 
 void CBasicInterpreter::If() {

@@ -121,6 +121,13 @@ public:
         m_control.poll = poll;
         m_control.pollContext = context;
     }
+    // A bound on the output text a run keeps, in characters (0: none). Once
+    // the text is half as long again as the bound, the run drops its oldest
+    // lines down to the bound, as a terminal does (a line longer than the
+    // bound loses its oldest characters). Its subfunctions keep the first
+    // characters they print instead, up to the bound: their result is read
+    // from the start.
+    void SetOutputLimit(size_t chars) { m_control.outputLimit = chars; }
 
     // Subfunctions. FindSubFunction looks the name (the current token, which
     // must be followed directly by "(") up in the subfunction folder and
@@ -141,6 +148,7 @@ private:
         const std::atomic<bool>* cancel = nullptr;
         PollFn poll = nullptr;
         void* pollContext = nullptr;
+        size_t outputLimit = 0;  // 0: none
     };
     struct ForEntry {
         double end;
@@ -195,6 +203,8 @@ private:
     void Goto();
     void Gosub();
     void Return();
+    // Appends to the output text within the output limit.
+    void Emit(std::u16string_view text);
 
     void GetExpression(double& result);
     void Level2(double& result);

@@ -56,6 +56,8 @@ bool IsValidSubFunctionName(std::u16string_view name) {
 
 void CSubFunctionCall::SetFailureReporter(ReportFn fn) { g_reportFailure = fn; }
 
+CSubFunctionCall::ReportFn CSubFunctionCall::FailureReporter() { return g_reportFailure; }
+
 double CSubFunctionCall::ParseResult(const std::u16string& text) {
     const size_t minus = text.find(u'-');
     if (minus == std::u16string::npos) return CBasicInterpreter::ParseNumber(text.c_str());

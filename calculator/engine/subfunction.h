@@ -57,4 +57,5 @@ public:
     // cannot be loaded; the program shows it in a message box.
     using ReportFn = void (*)(const char16_t* message);
     static void SetFailureReporter(ReportFn fn);
+    static ReportFn FailureReporter();
 };

@@ -73,7 +73,11 @@ bool CGraphDlg::CheckRanges() {
     return m_ranges.XValid() && m_ranges.YValid();
 }
 
+// New ranges make a new picture: a readout of the old one no longer stands
+// for anything on it.
 void CGraphDlg::DrawPicture() {
+    m_readout1.clear();
+    m_readout2.clear();
     CClientDC screen(this);
     CDC dc;
     dc.CreateCompatibleDC(&screen);
@@ -110,6 +114,12 @@ void CGraphDlg::DrawGrid(CDC& dc) {
 // fonts: they take the small face and may run past the rectangle's ends.
 constexpr UINT kLabelFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
 constexpr UINT kReadoutFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
+// The readouts side by side, Y1 then Y2; when either would run into the
+// other's place, one over the other across the plot, each cut with "...".
+constexpr RECT kReadout1{20, 210, 105, 230}, kReadout2{130, 210, 215, 230};
+constexpr RECT kStacked1{20, 190, 228, 210}, kStacked2{20, 210, 228, 230};
+constexpr RECT kReadouts{20, 190, 230, 230};
+constexpr UINT kStackedFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
 
 void CGraphDlg::DrawAxes(CDC& dc) {
     const graph::Ranges& r = m_ranges;
@@ -197,11 +207,15 @@ void CGraphDlg::OnPaint() {
     if (m_trace && !m_dragging) {
         CFont* oldFont = paint.SelectObject(&m_labelFont);
         paint.SetBkMode(TRANSPARENT);
-        RECT r1{20, 210, 105, 230}, r2{130, 210, 215, 230};
+        const int width1 = paint.GetTextExtent(m_readout1.c_str(), int(m_readout1.size())).cx;
+        const int width2 = paint.GetTextExtent(m_readout2.c_str(), int(m_readout2.size())).cx;
+        const bool sideBySide = kReadout1.left + width1 < kReadout2.left - 4 && kReadout2.left + width2 <= graph::kRight;
+        RECT r1 = sideBySide ? kReadout1 : kStacked1, r2 = sideBySide ? kReadout2 : kStacked2;
+        const UINT format = sideBySide ? kReadoutFormat : kStackedFormat;
         paint.SetTextColor(kYellow);
-        paint.DrawText(m_readout1.c_str(), -1, &r1, kReadoutFormat);
+        paint.DrawText(m_readout1.c_str(), -1, &r1, format);
         paint.SetTextColor(kCyan);
-        paint.DrawText(m_readout2.c_str(), -1, &r2, kReadoutFormat);
+        paint.DrawText(m_readout2.c_str(), -1, &r2, format);
         paint.SelectObject(oldFont);
     }
 }
@@ -295,8 +309,7 @@ void CGraphDlg::ShowTrace(CPoint point) {
     const double x = graph::ValueOfColumn(m_ranges, point.x);
     m_readout1 = Readout(m_y1, x);
     m_readout2 = Readout(m_y2, x);
-    const RECT readouts{20, 210, 215, 230};
-    InvalidateRect(&readouts, FALSE);
+    InvalidateRect(&kReadouts, FALSE);
 }
 
 void CGraphDlg::FitToView() {

@@ -1,7 +1,7 @@
 #include "calculator/program/main_frame.h"
 
 #include "calculator/res/ids.h"
-#include "calculator/view/modes.h"
+#include "calculator/view/modes/mode_table.h"
 #include "platform/classlib/app.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)

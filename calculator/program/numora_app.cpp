@@ -1,6 +1,7 @@
 #include "calculator/program/numora_app.h"
 
 #include "calculator/data/data_files.h"
+#include "calculator/engine/subfunction.h"
 #include "calculator/program/about_dlg.h"
 #include "calculator/program/main_frame.h"
 #include "calculator/res/ids.h"
@@ -17,6 +18,8 @@ BOOL CNumoraApp::InitInstance() {
         return FALSE;
     }
     data_files::InstallDefaultData();
+    // A subfunction whose program cannot be loaded says so in a message box.
+    CSubFunctionCall::SetFailureReporter([](const char16_t* message) { AfxMessageBox(message); });
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW)) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "calculator/view/answer_format.h"
+#include "calculator/view/parts/answer_format.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -39,6 +39,21 @@ TEST(AnswerFormat, FixedAndExponentForms) {
     for (const auto& c : cases) EXPECT_EQ(U8(FormatByFigures(c.value, c.figures)), c.text) << c.value << " " << c.figures;
 }
 
+TEST(AnswerFormat, NarrowerFormsDropDecimalsThenTakeTheExponent) {
+    using Forms = std::vector<std::string>;
+    auto forms = [](double value, int figures) {
+        Forms out;
+        for (const std::u16string& f : NarrowerForms(value, figures)) out.push_back(U8(f));
+        return out;
+    };
+    EXPECT_EQ(forms(917400, 3), (Forms{"917400.000", "917400.00", "917400.0", "917400", "9.174e+05", "9.17e+05",
+                                       "9.2e+05", "9e+05"}));
+    EXPECT_EQ(forms(1e20, 1), (Forms{"1.0e+20", "1e+20"}));
+    EXPECT_EQ(forms(-2.5, 1), (Forms{"-2.5", "-2", "-2.5e+00", "-2e+00"}));
+    EXPECT_EQ(forms(5, 4), Forms{""});
+    EXPECT_EQ(NarrowerForms(123.456, 9).front(), FormatByFigures(123.456, 9));
+}
+
 TEST(AnswerFormat, HistoryLines) {
     EXPECT_EQ(U8(HistoryExpressionLine(1, u"2+3")), "EQT 1 : 2+3");
     EXPECT_EQ(U8(HistoryAnswerLine(1, 5, 3)), "ANS 1 : 5.000");
@@ -50,7 +65,7 @@ TEST(AnswerFormat, HistoryLines) {
 
 TEST(AnswerFormat, AnswerLineEndsInColumn33) {
     EXPECT_EQ(U8(EntryWithAnswer(u"2+3", u"5.000")), "2+3\r\nAnswer:" + std::string(21, ' ') + "5.000\r\n");
-    for (const char16_t* answer : {u"0.0", u"-999999999999999.000000000", u"-1.797693135e+308", u""}) {
+    for (const char16_t* answer : {u"0.0", u"999999999999999.000000000", u"-1.797693135e+308", u""}) {
         const std::u16string text = EntryWithAnswer(u"x", answer);
         const size_t line = text.find(u"Answer:");
         ASSERT_NE(line, std::u16string::npos);
@@ -58,6 +73,8 @@ TEST(AnswerFormat, AnswerLineEndsInColumn33) {
         EXPECT_EQ(answerLine.size(), 33u) << U8(answer);
         EXPECT_EQ(text.substr(text.size() - 2), u"\r\n");
     }
+    // No room for a blank: the answer starts its own line.
+    EXPECT_EQ(U8(EntryWithAnswer(u"x", u"-999999999999999.000000000")), "x\r\nAnswer:\r\n-999999999999999.000000000\r\n");
 }
 
 }  // namespace

@@ -119,5 +119,23 @@ TEST_F(CalculationTest, FiguresChangeTheNextAnswer) {
     EXPECT_EQ(History()[1], "ANS 1 : 0.333333333");
 }
 
+// At Figures 9 the longest fixed answers stay whole on one line of the entry.
+TEST_F(CalculationTest, LongAnswersAreNotBrokenInsideTheNumber) {
+    Start();
+    Command(ID_FIGURES_9);
+    for (const char16_t* entry : {u"0-999999999999999", u"999999999999999", u"0-123456789012345.6"}) {
+        view->m_entry.SetWindowText(u"");
+        TypeEntry(entry);
+        t.Key("Enter");
+        t.PumpUntilIdle();
+        const std::u16string text = Utf8ToUtf16(Entry()), answer = view->LastAnswer();
+        const size_t at = text.rfind(answer);
+        ASSERT_NE(at, std::u16string::npos) << U8(entry);
+        const LRESULT first = view->m_entry.SendMessage(EM_LINEFROMCHAR, at);
+        const LRESULT last = view->m_entry.SendMessage(EM_LINEFROMCHAR, at + answer.size() - 1);
+        EXPECT_EQ(first, last) << U8(entry);
+    }
+}
+
 }  // namespace
 }  // namespace numora_test

@@ -184,7 +184,7 @@ size = {  # the size of one unit in the reference unit of its section
  'Kilogram': 1, 'Gram': 1e-3, 'Milligram': 1e-6, 'Tonne': 1000, 'Pound': LB, 'Ounce': LB / 16, 'Stone': 14 * LB,
  'Short ton': 2000 * LB, 'Carat': 0.0002,
  'kg/m3': 1, 'g/cm3': 1000, 'g/L': 1, 'kg/L': 1000, 'lb/ft3': LB / FT**3, 'lb/in3': LB / IN**3, 'lb/US gal': LB / GAL,
- 'Pascal': 1, 'Kilopascal': 1e3, 'Megapascal': 1e6, 'Bar': 1e5, 'Atmosphere': 101325, 'mm Hg': 101325 / 760,
+ 'Pascal': 1, 'Kilopascal': 1e3, 'Megapascal': 1e6, 'Bar': 1e5, 'Atmosphere': 101325, 'mm Hg': 133.322387415,
  'psi': LBF / IN**2, 'kgf/cm2': G / 1e-4,
  'm/s': 1, 'km/h': 1 / 3.6, 'mph': MI / 3600, 'Knot': 1852 / 3600, 'ft/s': FT, 'cm/s': 0.01,
  'Watt': 1, 'Kilowatt': 1000, 'Horsepower': 550 * FT * LBF, 'Metric hp': 75 * G, 'kcal/h': 4184 / 3600,

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-#include "calculator/view/answer_format.h"
+#include "calculator/view/parts/answer_format.h"
 #include "platform/base/text.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"

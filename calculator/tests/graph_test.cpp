@@ -167,6 +167,34 @@ TEST_F(GraphTest, DragZoomsTapReadsLongPressCentres) {
           }});
 }
 
+// A readout belongs to the picture it was read on: a zoom or a pan takes it
+// away; long readouts do not run into each other.
+TEST_F(GraphTest, ReadoutsGoWithTheirPictureAndKeepApart) {
+    Plot(u"X^2", u"X*1000000", u"-10", u"10", u"-10", u"10",
+         {[&](CGraphDlg& dlg) {
+              gdi::testing::ScopedRecorder recorder;
+              t.Tap(65, 100);
+              ASSERT_NE(U8(dlg.Y2Readout()), "");
+              std::vector<RECT> boxes;
+              for (const auto& r : recorder.Take())
+                  if (r.kind == gdi::testing::DrawKind::Text && (r.text == dlg.Y1Readout() || r.text == dlg.Y2Readout() ||
+                                                                r.text.substr(r.text.size() - 3) == u"..."))
+                      boxes.push_back(r.rect);
+              ASSERT_EQ(boxes.size(), 2u);
+              RECT overlap;
+              EXPECT_FALSE(::IntersectRect(&overlap, &boxes[0], &boxes[1]));
+              EXPECT_LE(boxes[0].right, 230);
+              EXPECT_LE(boxes[1].right, 230);
+              t.Drag(60, 70, 120, 130);
+              EXPECT_EQ(U8(dlg.Y1Readout()), "");
+              EXPECT_EQ(U8(dlg.Y2Readout()), "");
+              t.Tap(120, 100);
+              EXPECT_NE(U8(dlg.Y1Readout()), "");
+              dlg.SendMessage(WM_COMMAND, IDC_GRAPH_LEFT);
+              EXPECT_EQ(U8(dlg.Y1Readout()), "");
+          }});
+}
+
 TEST_F(GraphTest, HugeValuesAndLimitsStayDefined) {
     Plot(u"10^(30*X)", u"", u"0", std::u16string(400, u'9').c_str(), u"0", u"10", {[&](CGraphDlg& dlg) {
              dlg.SendMessage(WM_COMMAND, IDC_GRAPH_OUT);

@@ -1,7 +1,7 @@
 // The painted keypad: its layout tables, pressing and releasing with the
 // pen, and what the keys insert.
 #include "calculator/tests/numora_fixture.h"
-#include "calculator/view/modes.h"
+#include "calculator/view/modes/mode_table.h"
 #include "platform/user/clipboard.h"
 #include "platform/kernel/memory.h"
 
@@ -174,6 +174,40 @@ TEST_F(KeypadTest, ClearDeleteAndBackspace) {
     TapLabel(u"CL");
     EXPECT_EQ(Entry(), "");
     EXPECT_TRUE(view->Fresh());
+}
+
+// The keypad's BS goes to the focused window: the edit the user types into
+// has the focus from the start and after every mode change, with no tap in
+// it first.
+TEST_F(KeypadTest, BackspaceWorksFromTheStartInEveryMode) {
+    struct {
+        UINT command;  // 0: the mode of a fresh start
+        const char* typed;
+        const char* answer;  // the last answer after Enter (null: none)
+    } cases[] = {
+        {0, "12", "12.000"},
+        {ID_MODE_ENGINEERING, "12", "12.000"},
+        {ID_MODE_PROGRAMMING, "12", nullptr},
+        {ID_MODE_UNITS, "12", "0.012"},
+        {ID_MODE_EXCHANGE, "12", "11.009"},
+        {ID_MODE_NOTATION, "12[10]", "12"},
+        {ID_MODE_GRAPH, "12", nullptr},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        Start();
+        if (c.command) Command(c.command);
+        TapKeys(u"123");
+        TapLabel(u"BS");
+        t.PumpUntilIdle();
+        CWnd* focused = CWnd::FromHandle(::GetFocus());
+        ASSERT_NE(focused, nullptr) << c.command;
+        EXPECT_EQ(TextOf(*focused), c.typed) << c.command;
+        if (!c.answer) continue;
+        TapLabel(u"Enter");
+        EXPECT_EQ(U8(view->LastAnswer()), c.answer) << c.command;
+    }
 }
 
 TEST_F(KeypadTest, OffSavesTheSettingsAndQuitsWith18) {

@@ -6,7 +6,8 @@
 
 #include "calculator/engine/base_expr_evaluator.h"
 #include "calculator/tests/numora_fixture.h"
-#include "calculator/view/notation_format.h"
+#include "calculator/view/modes/notation_mode.h"
+#include "calculator/view/parts/notation_format.h"
 #include "platform/kernel/testing_child.h"
 
 namespace numora_test {
@@ -18,8 +19,9 @@ TEST(NotationFormat, WholePartsInEachBase) {
         int base;
         const char* text;
     } cases[] = {
-        {255, 16, "ff"},  {8, 8, "10"},      {0, 16, "0"},   {0, 2, "0"},    {3.5, 16, "3"},  {3.5, 10, "4"},
-        {2.5, 10, "2"},   {255, 2, "11111111"}, {-255, 16, "-ff"}, {-255, 10, "-255"}, {5, 0, ""},
+        {255, 16, "ff"},  {8, 8, "10"},      {0, 16, "0"},   {0, 2, "0"},    {3.5, 16, "3"},  {3.5, 10, "3"},
+        {2.5, 10, "2"},   {3.99, 8, "3"},    {3.99, 10, "3"}, {-3.5, 10, "-3"}, {-3.5, 2, "-11"}, {-0.5, 10, "0"},
+        {255, 2, "11111111"}, {-255, 16, "-ff"}, {-255, 10, "-255"}, {5, 0, ""},
         {999999999999999.0, 16, "38d7ea4c67fff"}, {4294901760.0, 16, "ffff0000"}, {7, 3, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(U8(FormatInBase(c.value, c.base)), c.text) << c.value << " in " << c.base;
@@ -114,6 +116,20 @@ TEST_F(NotationTest, HexDigitsAreTaggedAndOperatorsStartANewNumber) {
     EXPECT_EQ(U8(view->LastAnswer()), "33");
 }
 
+// The answer is the whole part in every base: 7/2 is 3 in Dec as in Hex.
+TEST_F(NotationTest, AnswersAreWholePartsInEveryBase) {
+    for (int base : {10, 16}) {
+        TearDown();
+        SetUp();
+        Enter(base);
+        TapKeys(u"7/2");
+        TapLabel(u"Enter");
+        const std::string answer = "3[" + std::to_string(base) + "]\r\n";
+        EXPECT_EQ(Entry().substr(Entry().size() - answer.size()), answer) << base;
+        EXPECT_EQ(U8(view->LastAnswer()), "3") << base;
+    }
+}
+
 TEST_F(NotationTest, BinaryRefusesOtherDigits) {
     Enter(2);
     for (const char16_t* key : {u"2", u"5", u"9", u"A", u"C", u"F", u"."}) TapLabel(key);
@@ -184,7 +200,8 @@ TEST_F(NotationTest, OctalSurvivesLeavingAndReturning) {
     Command(ID_MODE_CALCULATOR);
     Command(ID_MODE_NOTATION);
     EXPECT_EQ(view->m_radios[2].GetCheck(), BST_CHECKED);
-    EXPECT_EQ(view->GetBase(), 8);
+    ASSERT_NE(ModeAs<NotationMode>(), nullptr);
+    EXPECT_EQ(ModeAs<NotationMode>()->GetBase(), 8);
 }
 
 TEST_F(NotationTest, NegativeAnswerInHex) {

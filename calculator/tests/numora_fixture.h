@@ -11,7 +11,7 @@
 #include "calculator/program/numora_app.h"
 #include "calculator/res/ids.h"
 #include "calculator/view/calc_view.h"
-#include "calculator/view/keypad_layout.h"
+#include "calculator/view/parts/keypad_layout.h"
 #include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
@@ -54,6 +54,11 @@ protected:
         ASSERT_NE(view, nullptr);
     }
     CMainFrame* Frame() const { return static_cast<CMainFrame*>(AfxGetMainWnd()); }
+    // The current mode as the class that acts for it (null when it is another).
+    template <class Mode>
+    Mode* ModeAs() const {
+        return dynamic_cast<Mode*>(&view->CurrentMode());
+    }
     // The view's client origin on the screen.
     POINT Origin() const {
         POINT p{0, 0};

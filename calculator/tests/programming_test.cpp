@@ -7,8 +7,11 @@
 #include "calculator/dialogs/make_subfunction_dlg.h"
 #include "calculator/tests/numora_fixture.h"
 #include "calculator/data/subfunction_store.h"
+#include "calculator/view/modes/programming_mode.h"
 #include "platform/kernel/paths.h"
+#include "calculator/engine/subfunction.h"
 #include "platform/user/sip.h"
+#include "platform/user/testhooks.h"
 
 namespace numora_test {
 namespace {
@@ -71,6 +74,22 @@ TEST_F(ProgrammingTest, RunAppendsTheOutputAndErrorsKeepTheProgram) {
     TapLabel(u"Enter");
     EXPECT_EQ(Entry(), "print 1/0");
     EXPECT_EQ(TextOf(view->m_status), "Can't Divide with zero");
+}
+
+// A run keeps its newest output as a terminal does: the entry ends with the
+// last lines printed, whole, and stays within its bound.
+TEST_F(ProgrammingTest, LongOutputKeepsItsNewestLines) {
+    Enter();
+    const std::u16string program = u"for i = 1 to 9000\r\nprint i\r\nnext";
+    Program(program);
+    TapLabel(u"Enter");
+    const std::string entry = Entry();
+    ASSERT_EQ(entry.substr(0, program.size() + 2), U8(program) + "\r\n");
+    const std::string output = entry.substr(program.size() + 2);
+    EXPECT_LE(output.size(), 30000u);
+    EXPECT_GE(output.size(), 20000u);
+    EXPECT_EQ(output.substr(output.size() - 13), "9000.000000\r\n");
+    EXPECT_EQ(output.find_first_not_of("0123456789"), output.find(".000000\r\n"));  // a whole first line
 }
 
 TEST_F(ProgrammingTest, HardwareEnterIsANewLine) {
@@ -155,13 +174,13 @@ TEST_F(ProgrammingTest, SaveWithoutANameAndRefusedNames) {
     Command(ID_SUB_SAVE);
     EXPECT_EQ(TextOf(view->m_status), "Input the SubFunction Name");
     for (const char16_t* name : {u"..\\x", u"a\\b", u"c:x", u"a<b", u"x\x01", u"*", u".."}) {
-        view->SaveSubFunction(name, u"c");
+        ModeAs<ProgrammingMode>()->SaveSubFunction(name, u"c");
         EXPECT_EQ(TextOf(view->m_status), "Can't Open File") << U8(name);
     }
     for (const auto& entry : fs::directory_iterator(Folder()))
         EXPECT_TRUE(entry.is_directory()) << entry.path();  // only the data folder
     EXPECT_FALSE(fs::exists(device::HostPath(u"\\Program Files\\x.txt")));
-    view->SaveSubFunction(u"dist(x,y)", u"");
+    ModeAs<ProgrammingMode>()->SaveSubFunction(u"dist(x,y)", u"");
     EXPECT_TRUE(fs::exists(Folder() / "dist(x,y).txt"));
 }
 
@@ -209,6 +228,19 @@ TEST_F(ProgrammingTest, LoadOnAnEmptyListCannotOpen) {
     Enter();
     RunDialog<CLoadSubFunctionDlg>(ID_SUB_LOAD, {[&] { ::SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); }});
     EXPECT_EQ(TextOf(view->m_status), "Can't Open File");
+}
+
+// The engine reports a subfunction that cannot be loaded through the
+// program, which shows it in a message box.
+TEST_F(ProgrammingTest, SubfunctionFailuresReachAMessageBox) {
+    CSubFunctionCall::SetFailureReporter(nullptr);
+    Start();
+    const CSubFunctionCall::ReportFn report = CSubFunctionCall::FailureReporter();
+    ASSERT_NE(report, nullptr);
+    user::testhooks::Install();
+    report(u"Memory allocation failure!");
+    EXPECT_EQ(user::testhooks::CallTexts("messagebox"), std::vector<std::u16string>{u"Memory allocation failure!"});
+    user::testhooks::Uninstall();
 }
 
 TEST_F(ProgrammingTest, SubfunctionCommandsOnlyInProgramming) {

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <thread>
 
-#include "calculator/view/settings.h"
+#include "calculator/res/ids.h"
+#include "calculator/view/parts/keypad_layout.h"
+#include "calculator/view/parts/settings.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
@@ -61,8 +63,16 @@ TEST(NumoraScripted, ProgramsNotationAndGraph) {
     EXPECT_EQ(run.status, 0) << run.out;
     for (const char* shot : {"program-panel.png", "program-run.png", "make-subfunction.png", "load-subfunction.png",
                              "notation-hex.png", "graph-mode.png", "graph.png", "graph-readout.png",
-                             "graph-zoomed.png", "graph-out.png"})
+                             "graph-zoomed.png", "graph-out.png", "error.png"})
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    // 3 seconds after the error the screen is what it was before Enter.
+    auto bytes = [&](const char* shot) {
+        std::ifstream in(dev.dir() / shot, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(bytes("error.png"), bytes("before-error.png"));
+    EXPECT_FALSE(bytes("error-gone.png").empty());
+    EXPECT_EQ(bytes("error-gone.png"), bytes("before-error.png"));
     EXPECT_TRUE(fs::exists(dev.dir() / "Program Files" / "Numora" / "count(n).txt"));
     EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, u"RegResult").value_or(u""), u"255");
     registry::CloseForTesting();
@@ -82,6 +92,40 @@ TEST(NumoraScripted, UnitsCurrenciesAndEditors) {
     const std::string fathom = std::string("F\0a\0t\0h\0o\0m\0", 12);
     EXPECT_NE(bytes.find(fathom), std::string::npos);
     registry::CloseForTesting();
+}
+
+// On a fresh device, 1 2 3 BS Enter on the keypad answers 12 in each mode
+// whose answer is kept, with no tap into an edit first.
+TEST(NumoraScripted, BackspaceFromTheStartInEveryMode) {
+    struct {
+        int command;  // 0: the mode of a fresh start
+        bool thirtyFive;
+        const char16_t* answer;
+    } cases[] = {{0, false, u"12.000"},
+                 {ID_MODE_ENGINEERING, true, u"12.000"},
+                 {ID_MODE_UNITS, false, u"0.012"},
+                 {ID_MODE_EXCHANGE, false, u"11.009"},
+                 {ID_MODE_NOTATION, true, u"12"}};
+    for (const auto& c : cases) {
+        device::ScopedTempDevice dev;
+        registry::CloseForTesting();
+        // The view lies at (-1, 26) on the screen.
+        auto tap = [&](int index) {
+            const RECT r = keypad::KeyRect(c.thirtyFive, index);
+            return "tap " + std::to_string((r.left + r.right) / 2 - 1) + " " + std::to_string((r.top + r.bottom) / 2 + 26) + "\n";
+        };
+        std::string script = c.command ? "command " + std::to_string(c.command) + "\n" : "";
+        script += tap(5) + tap(6) + tap(7) + tap(c.thirtyFive ? 33 : 23) + tap(3) + "quit\n";
+        const fs::path file = dev.dir() / "keys.txt";
+        std::ofstream(file) << script;
+        const device::ChildResult run = device::RunChild({device::SuiteBinDir() + "/Numora", "--device", dev.dir().string(),
+                                                          "--headless", "--script", file.string()},
+                                                         "", std::chrono::seconds(60));
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, u"RegResult").value_or(u""), c.answer)
+            << c.command;
+        registry::CloseForTesting();
+    }
 }
 
 TEST(NumoraScripted, SecondStartBringsTheFirstForwardAndEnds) {

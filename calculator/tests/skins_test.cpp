@@ -1,7 +1,7 @@
 // Skins: the keypad repainted at once in the new faces and colours, the
 // unknown skin's grey top row, and the status line's own colours.
 #include "calculator/tests/numora_fixture.h"
-#include "calculator/view/skins.h"
+#include "calculator/view/parts/skins.h"
 #include "platform/gdi/testing.h"
 
 namespace numora_test {

@@ -2,7 +2,7 @@
 // single-instance rule.
 
 #include "calculator/tests/numora_fixture.h"
-#include "calculator/view/modes.h"
+#include "calculator/view/modes/mode_table.h"
 #include "platform/user/menu.h"
 
 namespace numora_test {
@@ -28,10 +28,10 @@ using StartupTest = NumoraTest;
 
 TEST_F(StartupTest, FirstStartTakesTheDefaultsAndExitWritesAllSix) {
     Start();
-    EXPECT_EQ(view->Mode(), kModeCalculator);
+    EXPECT_EQ(view->Mode(), ModeId::Calculator);
     EXPECT_EQ(view->Figures(), 3);
     EXPECT_EQ(view->Settings().base, 10);
-    EXPECT_EQ(view->Skin(), 704);
+    EXPECT_EQ(view->Skin(), SkinId::Rubber);
     ProbeCmdUI degrees(ID_INPUT_DEGREES);
     Frame()->OnCmdMsg(ID_INPUT_DEGREES, CN_UPDATE_COMMAND_UI, &degrees, nullptr);
     EXPECT_TRUE(degrees.checked);
@@ -59,7 +59,7 @@ TEST_F(StartupTest, FirstStartTakesTheDefaultsAndExitWritesAllSix) {
 TEST_F(StartupTest, SavedModeChoosesTheMenuBarFromTheStart) {
     PutSetting(u"RegFramNum", u"1104");
     Start();
-    EXPECT_EQ(view->Mode(), kModeUnits);
+    EXPECT_EQ(view->Mode(), ModeId::Units);
     HMENU bar = Frame()->m_commandBar.GetMenu();
     ASSERT_NE(bar, nullptr);
     EXPECT_NE(GetMenuState(bar, ID_UNIT_CONFIG, MF_BYCOMMAND), UINT(-1));
@@ -79,11 +79,11 @@ TEST_F(StartupTest, MissingOrUnreadableValuesTakeTheirDefaults) {
     RegCloseKey(key);
     PutSetting(u"RegResult", std::u16string(1024, u'7').c_str());  // one past 1023
     Start();
-    EXPECT_EQ(view->Mode(), kModeEngineering);
-    EXPECT_EQ(view->Skin(), 700);
+    EXPECT_EQ(view->Mode(), ModeId::Engineering);
+    EXPECT_EQ(view->Skin(), SkinId::Army);
     EXPECT_EQ(view->Figures(), 3);  // "RegPoint" absent
     EXPECT_EQ(view->Settings().base, 10);
-    EXPECT_EQ(view->AngleSetting(), ID_INPUT_DEGREES);
+    EXPECT_EQ(view->Angle(), AngleUnit::Degrees);
     EXPECT_EQ(U8(view->LastAnswer()), "0");
 }
 
@@ -92,7 +92,7 @@ TEST_F(StartupTest, LongestAnswerAndOutOfRangeModeAreTakenAsSaved) {
     PutSetting(u"RegFramNum", u"1108");
     Start();
     EXPECT_EQ(view->LastAnswer().size(), 1023u);
-    EXPECT_EQ(view->Mode(), kModeCalculator);
+    EXPECT_EQ(view->Mode(), ModeId::Calculator);
 }
 
 TEST_F(StartupTest, StatusLineStaysTwoSecondsAfterTheLastReport) {
@@ -109,6 +109,43 @@ TEST_F(StartupTest, StatusLineStaysTwoSecondsAfterTheLastReport) {
     t.Advance(600);
     EXPECT_FALSE(StatusShown());
     EXPECT_EQ(TextOf(view->m_status), "");
+}
+
+// The pixels of the wide status line's place on the screen, from view
+// column `left` on.
+std::vector<COLORREF> StatusArea(display::TestHarness& t, POINT origin, int left = 10) {
+    std::vector<COLORREF> pixels;
+    for (int y = 89; y < 109; ++y)
+        for (int x = left; x < 230; ++x) pixels.push_back(t.Pixel(origin.x + x, origin.y + y));
+    return pixels;
+}
+
+// A report leaves no trace: 3 seconds after an error, and after a narrow
+// hint took the place of a wide error, the screen under the line is as it
+// was before.
+TEST_F(StartupTest, ReportsLeaveNothingOnTheScreen) {
+    Start();
+    Command(ID_MODE_GRAPH);  // the line covers the Y Min label and edit here
+    view->m_limits[3].SetWindowText(u"-2");
+    t.PumpUntilIdle();
+    const std::vector<COLORREF> before = StatusArea(t, Origin()), beforeRight = StatusArea(t, Origin(), 90);
+    view->m_value.SetWindowText(u"1/0");
+    view->ShowStatusError(u"Can't divide with Zero");
+    t.PumpUntilIdle();
+    EXPECT_NE(StatusArea(t, Origin()), before);
+    t.Advance(3000);
+    t.PumpUntilIdle();
+    EXPECT_EQ(StatusArea(t, Origin()), before);
+
+    view->ShowStatusError(u"Can't divide with Zero");
+    t.PumpUntilIdle();
+    TapLabel(u"sin");  // its hint in the narrow line
+    view->m_value.SetWindowText(u"");
+    t.PumpUntilIdle();
+    EXPECT_EQ(StatusArea(t, Origin(), 90), beforeRight);
+    t.Advance(3000);
+    t.PumpUntilIdle();
+    EXPECT_EQ(StatusArea(t, Origin()), before);
 }
 
 TEST_F(StartupTest, ChecksAndGreyedItemsFollowTheMode) {
@@ -141,7 +178,7 @@ TEST_F(StartupTest, ModeSwitchEmptiesTheEntriesAndKeepsTheHistory) {
     t.PumpUntilIdle();
     TypeEntry(u"7");
     Command(ID_MODE_GRAPH);
-    EXPECT_EQ(view->Mode(), kModeGraph);
+    EXPECT_EQ(view->Mode(), ModeId::Graph);
     EXPECT_EQ(view->CurrentPage(), keypad::kPageGraph);
     Command(ID_MODE_CALCULATOR);
     EXPECT_EQ(Entry(), "");

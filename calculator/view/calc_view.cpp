@@ -1,16 +1,18 @@
 #include "calculator/view/calc_view.h"
 
 #include "calculator/res/ids.h"
-#include "calculator/view/keypad_layout.h"
-#include "calculator/view/modes.h"
+#include "calculator/view/modes/mode_table.h"
+#include "calculator/view/parts/keypad_layout.h"
 #include "platform/classlib/app.h"
 #include "platform/classlib/frame.h"
 
 namespace {
 
-constexpr UINT_PTR kStatusTimer = 1;
-constexpr UINT kStatusMs = 2000;
 constexpr int kViewWidth = 242, kViewHeight = 270;
+
+bool Contains(const RECT& r, CPoint p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+bool IsEdit(int id) { return (id >= IDC_ENTRY && id <= IDC_AMOUNT) || (id >= IDC_X_MAX && id <= IDC_Y_MIN); }
 
 }  // namespace
 
@@ -23,14 +25,14 @@ BEGIN_MESSAGE_MAP(CCalcView, CWnd)
     ON_WM_LBUTTONDBLCLK()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
-    ON_COMMAND_RANGE(ID_MODE_CALCULATOR, ID_MODE_EXCHANGE, OnModeCommand)
-    ON_COMMAND_RANGE(ID_MODE_NOTATION, ID_MODE_NOTATION, OnModeCommand)
-    ON_COMMAND_RANGE(ID_MODE_PROGRAMMING, ID_MODE_PROGRAMMING, OnModeCommand)
-    ON_COMMAND_RANGE(ID_MODE_GRAPH, ID_MODE_GRAPH, OnModeCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_MODE_CALCULATOR, ID_MODE_EXCHANGE, OnUpdateModeCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_MODE_NOTATION, ID_MODE_NOTATION, OnUpdateModeCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_MODE_PROGRAMMING, ID_MODE_PROGRAMMING, OnUpdateModeCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_MODE_GRAPH, ID_MODE_GRAPH, OnUpdateModeCommand)
+    ON_COMMAND_RANGE(ID_MODE_CALCULATOR, ID_MODE_EXCHANGE, OnModeSwitch)
+    ON_COMMAND_RANGE(ID_MODE_NOTATION, ID_MODE_NOTATION, OnModeSwitch)
+    ON_COMMAND_RANGE(ID_MODE_PROGRAMMING, ID_MODE_PROGRAMMING, OnModeSwitch)
+    ON_COMMAND_RANGE(ID_MODE_GRAPH, ID_MODE_GRAPH, OnModeSwitch)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_MODE_CALCULATOR, ID_MODE_EXCHANGE, OnUpdateModeSwitch)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_MODE_NOTATION, ID_MODE_NOTATION, OnUpdateModeSwitch)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_MODE_PROGRAMMING, ID_MODE_PROGRAMMING, OnUpdateModeSwitch)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_MODE_GRAPH, ID_MODE_GRAPH, OnUpdateModeSwitch)
     ON_COMMAND_RANGE(ID_SKIN_ARMY, ID_SKIN_METAL, OnSkinCommand)
     ON_COMMAND_RANGE(ID_SKIN_RUBBER, ID_SKIN_BW, OnSkinCommand)
     ON_COMMAND_RANGE(ID_FIGURES_1, ID_FIGURES_9, OnFiguresCommand)
@@ -44,20 +46,10 @@ BEGIN_MESSAGE_MAP(CCalcView, CWnd)
     ON_EN_CHANGE(IDC_ENTRY, OnEntryChange)
     ON_CONTROL_RANGE(EN_SETFOCUS, IDC_ENTRY, IDC_AMOUNT, OnEditFocus)
     ON_CONTROL_RANGE(EN_SETFOCUS, IDC_X_MAX, IDC_Y_MIN, OnEditFocus)
-    ON_CBN_SELCHANGE(IDC_HISTORY, OnHistorySelChange)
-    ON_CBN_DROPDOWN(IDC_HISTORY, OnHistoryDropDown)
-    ON_CONTROL_RANGE(BN_CLICKED, IDC_HEX, IDC_BIN, OnBaseRadio)
-    ON_CBN_SELCHANGE(IDC_CATEGORY, OnCategorySelChange)
-    ON_CBN_SELCHANGE(IDC_FROM, OnUnitSelChange)
-    ON_CBN_SELCHANGE(IDC_TO, OnUnitSelChange)
-    ON_COMMAND(ID_SUB_SAVE, OnSubFunctionSave)
-    ON_COMMAND(ID_SUB_MAKE, OnSubFunctionMake)
-    ON_COMMAND(ID_SUB_LOAD, OnSubFunctionLoad)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_SUB_SAVE, ID_SUB_MAKE, OnUpdateProgrammingOnly)
-    ON_COMMAND(ID_CONSTANTS, OnConstants)
-    ON_COMMAND(ID_UNIT_CONFIG, OnUnitConfiguration)
-    ON_COMMAND(ID_CURRENCY_CONFIG, OnCurrencyConfiguration)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_CURRENCY_CONFIG, ID_CONSTANTS, OnUpdateModeOnly)
+    ON_COMMAND_RANGE(ID_SUB_SAVE, ID_SUB_MAKE, OnModeItem)
+    ON_COMMAND_RANGE(ID_CURRENCY_CONFIG, ID_CONSTANTS, OnModeItem)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_SUB_SAVE, ID_SUB_MAKE, OnUpdateModeItem)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_CURRENCY_CONFIG, ID_CONSTANTS, OnUpdateModeItem)
 END_MESSAGE_MAP()
 
 CCalcView* GetCalcView() {
@@ -67,28 +59,12 @@ CCalcView* GetCalcView() {
     return view;
 }
 
-void CreateTahoma(CFont& font, int height, int weight) {
-    LOGFONTW lf{};
-    lf.lfHeight = height;
-    lf.lfWeight = weight;
-    lf.lfPitchAndFamily = FF_SWISS;
-    const char16_t face[] = u"Tahoma";
-    for (size_t i = 0; i < std::size(face); ++i) lf.lfFaceName[i] = face[i];
-    font.CreateFontIndirect(&lf);
-}
-
-std::u16string WindowText(const CWnd& window) {
-    CString text;
-    window.GetWindowText(text);
-    return std::u16string(text.GetString(), size_t(text.GetLength()));
-}
-
-void CaretToEnd(CEdit& edit) {
-    const int length = edit.GetWindowTextLength();
-    edit.SetSel(length, length);
-}
-
-CCalcView::CCalcView() : m_settings(LoadSettings()) {}
+CCalcView::CCalcView()
+    : m_state{LoadSettings()},
+      m_context{*this,
+                CalcControls{m_entry, m_result, m_value, m_amount, m_limits, m_history, m_fromCombo, m_toCombo,
+                             m_categoryCombo, m_radios},
+                m_state, m_statusLine, m_labelFont} {}
 
 CCalcView::~CCalcView() = default;
 
@@ -101,26 +77,14 @@ BOOL CCalcView::PreCreateWindow(CREATESTRUCTW& cs) {
 
 int CCalcView::OnCreate(LPCREATESTRUCTW lpcs) {
     if (CWnd::OnCreate(lpcs) == -1) return -1;
-    CreatePageBuffers();
-    CreateControls();
-    LoadSkin(m_settings.skin, false);
-    EnterMode(FindMode(m_settings.mode) ? m_settings.mode : kModeCalculator);
-    return 0;
-}
-
-void CCalcView::CreatePageBuffers() {
-    CreateTahoma(m_keyFont, 14, FW_BOLD);
+    m_keypad.Create(*this);
     // Our system font is wider than the handheld's, and "X Min=" must fit the
     // 40 pixels left of its edit: the labels take a small face of their own.
     CreateTahoma(m_labelFont, 12, FW_NORMAL);
-    CClientDC dc(this);
-    RECT client;
-    GetClientRect(&client);
-    m_page25.CreateCompatibleBitmap(&dc, client.right, client.bottom);
-    m_page35.CreateCompatibleBitmap(&dc, client.right, client.bottom);
-    m_faceReleased.CreateCompatibleBitmap(&dc, 40, 25);
-    m_facePressed.CreateCompatibleBitmap(&dc, 40, 25);
-    m_work.CreateCompatibleBitmap(&dc, 85, 25);
+    CreateControls();
+    LoadSkin(m_state.settings.skin, false);
+    EnterMode(ModeOfNumber(static_cast<int>(m_state.settings.mode)).value_or(ModeId::Calculator));
+    return 0;
 }
 
 void CCalcView::CreateControls() {
@@ -138,22 +102,102 @@ void CCalcView::CreateControls() {
     m_toCombo.Create(comboStyle, none, this, IDC_TO);
     m_categoryCombo.Create(comboStyle, none, this, IDC_CATEGORY);
     const char16_t* const captions[4] = {u"Hex", u"Dec", u"Oct", u"Bin"};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
+        m_radios[i].FollowColours(&m_keypad.Colours());
         m_radios[i].Create(captions[i], WS_VISIBLE | BS_AUTORADIOBUTTON, none, this, UINT(IDC_HEX + i));
+    }
 }
 
 void CCalcView::OnDestroy() {
-    SaveSettings(m_settings);
+    SaveSettings(m_state.settings);
     CWnd::OnDestroy();
 }
 
-int CCalcView::CurrentPage() const {
-    const ModeInfo* info = FindMode(m_settings.mode);
-    if (!info) return keypad::kPageCalculator;
-    if (m_settings.mode == kModeEngineering) return keypad::kPageEngineering + m_engineeringPage;
-    if (m_settings.mode == kModeGraph) return keypad::kPageGraph + m_graphPage;
-    return info->page;
+int CCalcView::CurrentPage() const { return m_mode ? m_mode->Page() : keypad::kPageCalculator; }
+
+// ---- Modes ------------------------------------------------------------------------
+
+void CCalcView::HideAllControls() {
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        ::MoveWindow(child, 0, 0, 0, 0, TRUE);
 }
+
+void CCalcView::EnterMode(ModeId mode) {
+    const ModeInfo* info = FindMode(mode);
+    if (!info) return;
+    if (CWnd* frame = GetParent()) frame->SendMessage(WM_USER + 2, info->menuBar);
+    m_mode = MakeMode(mode, m_context);
+    HideAllControls();
+    for (const Placement& p : m_mode->Layout()) {
+        HWND control = ::GetDlgItem(m_hWnd, p.id);
+        ::MoveWindow(control, p.box.left, p.box.top, p.box.right, p.box.bottom, TRUE);
+        if (IsEdit(p.id)) ::SetWindowTextW(control, u"");
+    }
+    m_state.settings.mode = mode;
+    m_keypad.DrawPage(m_mode->Page());
+    SendMessage(WM_PAINT);
+    Invalidate(FALSE);
+    m_mode->Enter();
+    // The keypad's DEL and BS act on the focused window: the edit the user
+    // types into holds the focus from the start.
+    m_mode->EntryEdit().SetFocus();
+}
+
+void CCalcView::OnModeSwitch(UINT id) {
+    if (const ModeInfo* info = FindModeByCommand(id)) EnterMode(info->mode);
+}
+
+void CCalcView::OnUpdateModeSwitch(CCmdUI* ui) {
+    const ModeInfo* info = FindModeByCommand(ui->m_nID);
+    ui->Enable(TRUE);
+    ui->SetCheck(info && info->mode == m_state.settings.mode);
+}
+
+void CCalcView::OnModeItem(UINT id) {
+    if (m_mode->Enables(id)) m_mode->OnCommand(id);
+}
+
+void CCalcView::OnUpdateModeItem(CCmdUI* ui) { ui->Enable(m_mode->Enables(ui->m_nID)); }
+
+// ---- Skins, Figures and angles ---------------------------------------------------
+
+void CCalcView::OnSkinCommand(UINT id) {
+    SkinId skin = SkinId::Rubber;
+    switch (id) {
+        case ID_SKIN_ARMY: skin = SkinId::Army; break;
+        case ID_SKIN_METAL: skin = SkinId::Metal; break;
+        case ID_SKIN_BW: skin = SkinId::BlackWhite; break;
+    }
+    m_state.settings.skin = skin;
+    LoadSkin(skin, true);
+    if (m_mode->ReentersForSkin()) {
+        EnterMode(m_mode->Id());
+    } else {
+        SendMessage(WM_PAINT);
+        Invalidate(FALSE);
+    }
+}
+
+void CCalcView::LoadSkin(SkinId skin, bool repaint) {
+    m_keypad.LoadSkin(skin);
+    if (repaint) m_keypad.DrawPage(CurrentPage());
+}
+
+void CCalcView::OnFiguresCommand(UINT id) { m_state.settings.figures = 1 + 2 * int(id - ID_FIGURES_1); }
+
+void CCalcView::OnUpdateFiguresCommand(CCmdUI* ui) {
+    const int figures = 1 + 2 * int(ui->m_nID - ID_FIGURES_1);
+    ui->Enable(m_mode->Enables(ui->m_nID));
+    ui->SetCheck(figures == m_state.settings.figures);
+}
+
+void CCalcView::OnInputCommand(UINT id) { m_state.settings.angle = static_cast<AngleUnit>(id); }
+
+void CCalcView::OnUpdateInputCommand(CCmdUI* ui) {
+    ui->SetCheck(static_cast<AngleUnit>(ui->m_nID) == m_state.settings.angle);
+}
+
+// ---- Painting and the status line ------------------------------------------------
 
 // The page buffer already holds the keypad; a paint copies it and adds the
 // mode's labels.
@@ -161,103 +205,116 @@ void CCalcView::OnPaint() {
     CPaintDC dc(this);
     RECT client;
     GetClientRect(&client);
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap* old = memory.SelectObject(UsesThirtyFiveKeys(m_settings.mode) ? &m_page35 : &m_page25);
     // Only what needs painting: after a tap that is one key.
     RECT area;
     if (!::IntersectRect(&area, &client, &dc.m_ps.rcPaint)) area = RECT{0, 0, 0, 0};
-    dc.BitBlt(area.left, area.top, area.right - area.left, area.bottom - area.top, &memory, area.left, area.top,
-              SRCCOPY);
-    memory.SelectObject(old);
-    PaintModeLabels(dc);
-}
-
-void CCalcView::PaintModeLabels(CDC& dc) {
-    struct Label {
-        int mode;
-        RECT rect;
-        const char16_t* text;
-    };
-    static const Label kLabels[] = {
-        {kModeUnits, {107, 44, 137, 70}, u"-->"},       {kModeExchange, {103, 20, 137, 40}, u"-->"},
-        {kModeGraph, {10, 10, 40, 30}, u"Y1 ="},        {kModeGraph, {10, 35, 40, 55}, u"Y2 ="},
-        {kModeGraph, {10, 60, 50, 80}, u"X Min="},      {kModeGraph, {130, 60, 170, 80}, u"X Max="},
-        {kModeGraph, {10, 85, 50, 105}, u"Y Min="},     {kModeGraph, {130, 85, 170, 105}, u"Y Max="},
-    };
+    m_keypad.Paint(dc, CurrentPage(), area);
     CFont* old = dc.SelectObject(&m_labelFont);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(0, 0, 0));
-    for (const Label& label : kLabels) {
-        if (label.mode != m_settings.mode) continue;
-        RECT r = label.rect;
-        dc.DrawText(label.text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
-    if (m_settings.mode == kModeExchange) {
-        // The rate's unit: the target currency per source currency.
-        CString to, from;
-        if (m_toCombo.GetCurSel() >= 0) m_toCombo.GetLBText(m_toCombo.GetCurSel(), to);
-        if (m_fromCombo.GetCurSel() >= 0) m_fromCombo.GetLBText(m_fromCombo.GetCurSel(), from);
-        CFont rateFont;
-        CreateTahoma(rateFont, 13, FW_NORMAL);
-        dc.SelectObject(&rateFont);
-        const std::u16string unit = std::u16string(to.GetString()) + u" / " + std::u16string(from.GetString());
-        RECT r{110, 50, 230, 70};
-        dc.DrawText(unit.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
+    if (m_mode) m_mode->PaintLabels(dc);
     dc.SelectObject(old);
 }
 
-// ---- The status line --------------------------------------------------------
+void CCalcView::OnTimer(UINT_PTR) { m_statusLine.Hide(); }
 
-void CCalcView::StartStatusTimer() { SetTimer(kStatusTimer, kStatusMs); }
+// ---- Pen input and the keys -------------------------------------------------------
 
-void CCalcView::ShowStatusMessage(const std::u16string& text) {
-    StartStatusTimer();
-    m_status.MoveWindow(10, 89, 75, 20, FALSE);
-    m_status.SetWindowText(text.c_str());
+void CCalcView::OnLButtonDown(UINT, CPoint point) {
+    m_penDown = point;
+    m_keypad.PressKeyAt(CurrentPage(), point);
 }
 
-void CCalcView::ShowStatusError(const std::u16string& text, int y) {
-    StartStatusTimer();
-    m_status.MoveWindow(10, y, 220, 20, FALSE);
-    m_status.SetWindowText(text.c_str());
+void CCalcView::OnLButtonDblClk(UINT, CPoint point) {
+    m_penDown = point;
+    m_keypad.PressKeyAt(CurrentPage(), point);
 }
 
-void CCalcView::HideStatusLine() {
-    m_status.MoveWindow(0, 0, 0, 0, FALSE);
-    m_status.SetWindowText(u"");
-    KillTimer(kStatusTimer);
+void CCalcView::OnMouseMove(UINT nFlags, CPoint point) {
+    const RECT& pressed = m_keypad.PressedKey();
+    if (!(nFlags & MK_LBUTTON) || ::IsRectEmpty(&pressed)) return;
+    if (Contains(pressed, point))
+        m_keypad.PressKeyAt(CurrentPage(), m_penDown);
+    else
+        InvalidateRect(&pressed, FALSE);
 }
 
-void CCalcView::OnTimer(UINT_PTR) { HideStatusLine(); }
+void CCalcView::OnLButtonUp(UINT, CPoint point) {
+    if (Contains(m_keypad.PressedKey(), point)) {
+        // A key may run a modal window (the graph) or a long program; a
+        // close asked for meanwhile waits for the key to be done.
+        CModalScope keyRuns;
+        DispatchKey(point);
+    }
+    if (!m_hWnd) return;  // OFF closed the view
+    // Only the pressed key differs from the page buffer; a key that changes
+    // the page (CH) has invalidated the whole view itself.
+    const RECT& pressed = m_keypad.PressedKey();
+    if (!::IsRectEmpty(&pressed)) InvalidateRect(&pressed, FALSE);
+}
 
-// ---- Focus and the edit commands ----------------------------------------------
+void CCalcView::DispatchKey(CPoint point) {
+    const int page = CurrentPage();
+    int index = -1;
+    for (int i = 0; i < keypad::KeyCount(page) && index < 0; ++i)
+        if (Contains(keypad::KeyRect(keypad::HasThirtyFiveKeys(page), i), point)) index = i;
+    if (index < 0) return;
+    const keypad::KeyAction a = keypad::ActionOf(page, index);
+    switch (a.action) {
+        case keypad::Action::None: break;
+        case keypad::Action::Code: m_mode->OnKeyCode(a.code); break;
+        case keypad::Action::Enter: m_mode->OnEnter(); break;
+        case keypad::Action::Off:
+            PostQuitMessage(18);
+            SendMessage(WM_CLOSE);
+            break;
+        case keypad::Action::Answer: m_mode->OnAnswerKey(); break;
+        case keypad::Action::Delete:
+        case keypad::Action::Backspace: {
+            const WPARAM vk = a.action == keypad::Action::Delete ? VK_DELETE : VK_BACK;
+            if (HWND focus = ::GetFocus()) {
+                ::PostMessageW(focus, WM_KEYDOWN, vk, 1);
+                ::PostMessageW(focus, WM_KEYUP, vk, LPARAM(0xC0000001));
+            }
+            break;
+        }
+        case keypad::Action::Clear: m_mode->OnClearKey(); break;
+        case keypad::Action::CycleCh:
+            if (m_mode->OnChKey()) {
+                m_keypad.DrawPage(CurrentPage());
+                Invalidate(FALSE);
+            }
+            break;
+        case keypad::Action::Store1: m_mode->OnMemoryKey(1, true); break;
+        case keypad::Action::Load1: m_mode->OnMemoryKey(1, false); break;
+        case keypad::Action::Store2: m_mode->OnMemoryKey(2, true); break;
+        case keypad::Action::Load2: m_mode->OnMemoryKey(2, false); break;
+    }
+}
+
+// ---- Focus, the controls and the edit commands -------------------------------------
 
 void CCalcView::OnEditFocus(UINT id) {
     switch (id) {
-        case IDC_RESULT: m_focusIndex = -1; break;
-        case IDC_ENTRY: m_focusIndex = 0; break;
-        case IDC_VALUE: m_focusIndex = 1; break;
-        case IDC_AMOUNT: m_focusIndex = 2; break;
-        default: m_focusIndex = 3 + int(id - IDC_X_MAX); break;
+        case IDC_RESULT: m_state.focusIndex = kFocusResult; break;
+        case IDC_ENTRY: m_state.focusIndex = kFocusEntry; break;
+        case IDC_VALUE: m_state.focusIndex = kFocusValue; break;
+        case IDC_AMOUNT: m_state.focusIndex = kFocusAmount; break;
+        default: m_state.focusIndex = kFocusFirstLimit + int(id - IDC_X_MAX); break;
     }
 }
 
-CEdit* CCalcView::FocusedEdit(bool includeLimits) const {
-    CCalcView* self = const_cast<CCalcView*>(this);
-    switch (m_focusIndex) {
-        case -1: return &self->m_result;
-        case 0: return &self->m_entry;
-        case 1: return &self->m_value;
-        case 2: return &self->m_amount;
-    }
-    if (includeLimits && m_focusIndex >= 3 && m_focusIndex <= 6) return &self->m_limits[m_focusIndex - 3];
-    return nullptr;
+void CCalcView::OnEntryChange() { m_state.fresh = false; }
+
+// The mode has the first say on what its controls report; what it leaves
+// (focus, changes of the entry) goes through the message map.
+BOOL CCalcView::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (lParam && m_mode && m_mode->OnControl(LOWORD(wParam), HIWORD(wParam))) return TRUE;
+    return CWnd::OnCommand(wParam, lParam);
 }
 
 void CCalcView::OnEditCommand(UINT id) {
-    CEdit* edit = FocusedEdit(false);
+    CEdit* edit = EditOfFocus(m_context.controls, m_state.focusIndex, false);
     if (!edit) return;  // the Graph limits take no edit commands
     switch (id) {
         case ID_EDIT_CLEAR: edit->Clear(); break;
@@ -272,25 +329,12 @@ void CCalcView::OnEditCommand(UINT id) {
     }
 }
 
-void CCalcView::OnEntryChange() { m_fresh = false; }
-
 // The hardware Enter key runs the mode's Enter where the entry is one line of
 // input; in Programming and Graph it reaches the edit as a new line.
 BOOL CCalcView::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
-        if (m_settings.mode == kModeCalculator || m_settings.mode == kModeEngineering) {
-            EnterCalculation();
-            pMsg->wParam = 0;
-        } else if (m_settings.mode == kModeNotation) {
-            ConvertNotation();
-            pMsg->wParam = 0;
-        } else if (m_settings.mode == kModeUnits) {
-            ConvertUnits();
-            pMsg->wParam = 0;
-        } else if (m_settings.mode == kModeExchange) {
-            ConvertCurrency();
-            pMsg->wParam = 0;
-        }
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN && m_mode && m_mode->TakesHardwareEnter()) {
+        m_mode->OnEnter();
+        pMsg->wParam = 0;
     }
     return CWnd::PreTranslateMessage(pMsg);
 }

@@ -1,19 +1,17 @@
-// CCalcView: the calculator's one view, a child of the frame that owns every
-// control of every mode, paints the keypad, keeps the settings and reports
-// through its status line. Its work is spread by subject:
-//   calc_view.cpp        building, painting, the status line, focus, edit commands
-//   keypad.cpp           the painted keypad: painting pages, pressing, key actions
-//   modes.cpp            entering a mode, the mode and skin commands, menu checks
-//   calculation.cpp      Enter in Calculator and Engineering, the history, Figures, angles
-//   programming.cpp      Programming mode: runs, subfunctions, the memory keys
-//   unit_conversion.cpp  Unit Conversion and Exchange Rates from the data files
-//   notation.cpp         Notation mode: tagged numbers, operators, answers in a base
+// CCalcView: the calculator's one view, a child of the frame. It owns every
+// control of every mode, the painted keypad, the settings and the status
+// line, and holds the current mode (view/modes), to which it hands its keys,
+// its Enter, the notifications of its controls and the menu items that
+// belong to a mode. It does not know what a mode does.
 #pragma once
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "calculator/view/settings.h"
-#include "calculator/view/skins.h"
+#include "calculator/view/modes/calc_mode.h"
+#include "calculator/view/parts/keypad_painter.h"
+#include "calculator/view/parts/settings.h"
+#include "calculator/view/parts/skins.h"
+#include "calculator/view/parts/status_line.h"
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dc.h"
 #include "platform/classlib/wnd.h"
@@ -25,62 +23,37 @@ public:
 
     // ---- Reports (status line) ----
     // A usage hint for 2 seconds in the narrow status line.
-    void ShowStatusMessage(const std::u16string& text);
+    void ShowStatusMessage(const std::u16string& text) { m_statusLine.ShowMessage(text); }
     // An error for 2 seconds in the wide status line, at y 89 (or 94).
-    void ShowStatusError(const std::u16string& text, int y = 89);
-    void HideStatusLine();
+    void ShowStatusError(const std::u16string& text, int y = StatusLine::kErrorY) { m_statusLine.ShowError(text, y); }
+    void HideStatusLine() { m_statusLine.Hide(); }
 
-    // ---- State other parts read ----
-    int Mode() const { return m_settings.mode; }
-    int Figures() const { return m_settings.figures; }
-    int Skin() const { return m_settings.skin; }
-    int AngleSetting() const { return m_settings.angle; }
-    const std::u16string& LastAnswer() const { return m_settings.lastAnswer; }
-    const CalcSettings& Settings() const { return m_settings; }
-    COLORREF SkinColour(int role) const { return m_colours[role]; }
-    bool Fresh() const { return m_fresh; }
-    int FocusIndex() const { return m_focusIndex; }
-    int HistoryCounter() const { return m_historyCounter; }
-    const RECT& PressedKeyRect() const { return m_pressedKey; }
+    // ---- State ----
+    ModeId Mode() const { return m_state.settings.mode; }
+    int Figures() const { return m_state.settings.figures; }
+    SkinId Skin() const { return m_state.settings.skin; }
+    AngleUnit Angle() const { return m_state.settings.angle; }
+    const std::u16string& LastAnswer() const { return m_state.settings.lastAnswer; }
+    const CalcSettings& Settings() const { return m_state.settings; }
+    COLORREF SkinColour(SkinRole role) const { return m_keypad.Colour(role); }
+    bool Fresh() const { return m_state.fresh; }
+    int FocusIndex() const { return m_state.focusIndex; }
+    int HistoryCounter() const { return m_state.historyCounter; }
+    const RECT& PressedKeyRect() const { return m_keypad.PressedKey(); }
     // The keypad page shown now (Engineering and Graph by their CH page).
     int CurrentPage() const;
+    // The current mode, as the class that acts for it.
+    CalcMode& CurrentMode() const { return *m_mode; }
 
     // ---- Operations ----
-    void EnterMode(int mode);
-    void LoadSkin(int skin, bool repaint);
-    void DrawKeypadPage(int page);
-    void PressKeyAt(CPoint point);
+    // Enters a mode: its menu bar, its controls placed and emptied (every
+    // other one collapsed), its keypad page, the focus in the edit the user
+    // types into. A number outside the seven does nothing.
+    void EnterMode(ModeId mode);
+    void LoadSkin(SkinId skin, bool repaint);
+    void DrawKeypadPage(int page) { m_keypad.DrawPage(page); }
+    // Performs the key under the point on the current page.
     void DispatchKey(CPoint point);
-    void InsertKeyText(int code);
-    void InsertAnswer();
-    void ClearFocusedEdit();
-    void CycleChPage();
-    void EnterCalculation();
-    // Notation mode.
-    int GetBase() const;  // 16, 10, 8 or 2 by the one radio checked; 0 otherwise
-    void InsertNotationKey(int code);
-    void InsertNotationOperator(int code);
-    void ConvertNotation();
-    void InsertNotationAnswer();
-    // Programming mode.
-    void RunProgram();
-    void FillSubFunctionCombo();
-    void SetSubFunctionInfo(const std::u16string& name, const std::u16string& comment);
-    // The Make dialog's OK: the name and comment kept, the file written.
-    void SaveSubFunction(const std::u16string& name, const std::u16string& comment);
-    // Replaces the program's selection (the Load dialog's OK).
-    void InsertIntoProgram(const std::u16string& text);
-    // Unit Conversion and Exchange Rates.
-    void LoadUnitCategory(int category);
-    void LoadNations();
-    std::u16string ComputeRate(const std::u16string& a, const std::u16string& b);
-    void ConvertUnits();
-    void ConvertCurrency();
-    const std::vector<std::u16string>& Factors() const { return m_factors; }
-    // The Constant Edit dialog's choice: "(" value ")" into the entry.
-    void InsertConstant(const std::u16string& text);
-    void StoreMemory(int slot);
-    void RecallMemory(int slot);
 
     // The controls, by role.
     CComboBox m_history;        // 2006
@@ -97,6 +70,7 @@ public:
 
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     int OnCreate(LPCREATESTRUCTW lpcs);
     void OnDestroy();
@@ -108,8 +82,8 @@ public:
     void OnLButtonUp(UINT nFlags, CPoint point);
 
     // Commands and notifications.
-    void OnModeCommand(UINT id);
-    void OnUpdateModeCommand(CCmdUI* ui);
+    void OnModeSwitch(UINT id);
+    void OnUpdateModeSwitch(CCmdUI* ui);
     void OnSkinCommand(UINT id);
     void OnFiguresCommand(UINT id);
     void OnUpdateFiguresCommand(CCmdUI* ui);
@@ -118,62 +92,25 @@ public:
     void OnEditCommand(UINT id);
     void OnEntryChange();
     void OnEditFocus(UINT id);
-    void OnHistorySelChange();
-    void OnHistoryDropDown();
-    void OnBaseRadio(UINT id);
-    void OnSubFunctionSelChange();
-    void OnCategorySelChange();
-    void OnUnitSelChange();
-    void OnConstants();
-    void OnUnitConfiguration();
-    void OnCurrencyConfiguration();
-    void OnUpdateModeOnly(CCmdUI* ui);
-    void OnSubFunctionSave();
-    void OnSubFunctionMake();
-    void OnSubFunctionLoad();
-    void OnUpdateProgrammingOnly(CCmdUI* ui);
+    // The items that belong to one mode: the current mode's, or disabled.
+    void OnModeItem(UINT id);
+    void OnUpdateModeItem(CCmdUI* ui);
 
     DECLARE_MESSAGE_MAP()
 
 private:
-    void CreatePageBuffers();
     void CreateControls();
     void HideAllControls();
-    // The edit of the focus index (null for 1010-1013 where asked, and for none).
-    CEdit* FocusedEdit(bool includeLimits) const;
-    void DrawLabel(CDC& dc, const RECT& rect, const char16_t* text, COLORREF colour);
-    void PaintModeLabels(CDC& dc);
-    void StartStatusTimer();
-    void FillUnitCategories();
-    void SelectFactorPair();
-    bool FillFactors(const std::u16string& text, const std::u16string& section);
-    bool ChosenFactors(std::u16string* from, std::u16string* to) const;
-    void ShowRate();
 
-    CalcSettings m_settings;
-    COLORREF m_colours[kSkinRoles] = {};
-    bool m_fresh = true;
+    CalcState m_state;
+    StatusLine m_statusLine{m_status, *this};
+    KeypadPainter m_keypad;
+    // Made once: the small face of the painted labels and the graph window.
+    CFont m_labelFont;
     CPoint m_penDown;
-    RECT m_pressedKey{};
-    std::u16string m_memory1, m_memory2;  // sto1, sto2
-    std::vector<std::u16string> m_factors;  // one per unit or currency of the combos
-    std::u16string m_subFunctionComment, m_subFunctionName;
-    int m_notationCaret = 0;
-    bool m_notationNewNumber = true;
-    CBitmap m_page25, m_page35, m_faceReleased, m_facePressed, m_work;
-    // Made once: a font per tap or paint cost more than the drawing.
-    CFont m_keyFont, m_labelFont;
-    int m_focusIndex = 0;
-    int m_engineeringPage = 0, m_engineeringPresses = 0, m_graphPage = 0, m_graphPresses = 0;
-    int m_historyCounter = 1;
+    ModeContext m_context;
+    std::unique_ptr<CalcMode> m_mode;
 };
-
-// A "Tahoma" font of the swiss family, `height` pixels high.
-void CreateTahoma(CFont& font, int height, int weight);
-// The text of a window (an edit's content).
-std::u16string WindowText(const CWnd& window);
-// Puts the caret at the end of an edit's text.
-void CaretToEnd(CEdit& edit);
 
 // The program's one view (through the main window's frame), or null.
 CCalcView* GetCalcView();

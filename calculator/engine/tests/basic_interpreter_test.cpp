@@ -325,6 +325,32 @@ TEST_F(Basic, WatchdogEndsEndlessPrograms) {
     EXPECT_EQ(Utf16ToUtf8(interp.GetErrorText()), "Program stopped");
 }
 
+// A loop that prints until it is stopped keeps only its newest output, in
+// whole lines, within half again its bound; a line that never ends keeps
+// its newest characters.
+TEST_F(Basic, OutputKeepsTheNewestLinesWithinItsBound) {
+    struct {
+        const char16_t* program;
+        const char* line;
+    } cases[] = {{u"10 print 123456789\r\ngoto 10\r\n", "123456789.000000\r\n"},
+                 {u"10 print 7;\r\ngoto 10\r\n", "7.000000"}};
+    for (const auto& c : cases) {
+        CBasicInterpreter interp;
+        interp.SetStepLimit(200000);
+        interp.SetOutputLimit(1000);
+        ASSERT_TRUE(interp.LoadProgram(c.program));
+        EXPECT_THROW(interp.Run(), CBasicInterpreter::Error);
+        const std::string output = Utf16ToUtf8(interp.GetOutputText());
+        EXPECT_GE(output.size(), 900u);
+        EXPECT_LE(output.size(), 1500u);
+        EXPECT_NE(output.find(c.line), std::string::npos);
+        if (std::string(c.line).back() == '\n') {
+            EXPECT_EQ(output.substr(0, 18), c.line);  // whole lines only
+            EXPECT_EQ(output.size() % 18, 0u);
+        }
+    }
+}
+
 TEST_F(Basic, LoadProgramStopsAtNul) {
     std::u16string text = u"print 1\r\n";
     text.push_back(0);

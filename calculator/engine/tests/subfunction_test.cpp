@@ -51,6 +51,17 @@ TEST_F(SubFunctions, AreaOfACircle) {
     EXPECT_EQ(RunLines({"print 2*area(1)+1"}).output, "7.283186\r\n");
 }
 
+// Under an output bound a subfunction keeps the start of what it prints, where
+// its result is read.
+TEST_F(SubFunctions, ABoundKeepsTheStartOfASubfunctionsOutput) {
+    Write("count(n).txt", "", {"for i = 1 to n", "print i", "next"});
+    CBasicInterpreter interp;
+    interp.SetOutputLimit(100);
+    ASSERT_TRUE(interp.LoadProgram(Utf8ToUtf16(Lines({"print count(5000)", "print count(3)"}))));
+    interp.Run();
+    EXPECT_EQ(Utf16ToUtf8(interp.GetOutputText()), "1.000000\r\n1.000000\r\n");
+}
+
 TEST_F(SubFunctions, ArgumentsBindToParametersByPlace) {
     Write("dist(x,y).txt", "", {"print sqrt(x*x+y*y)"});
     EXPECT_EQ(RunLines({"print dist(3,4)"}).output, "5.000000\r\n");

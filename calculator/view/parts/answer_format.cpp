@@ -1,4 +1,4 @@
-#include "calculator/view/answer_format.h"
+#include "calculator/view/parts/answer_format.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,11 +19,12 @@ std::u16string Ascii(const char* text) {
     return out;
 }
 
-// printf of one double with "%.<figures>f" or "%.<figures>e"; the largest
-// fixed value has 15 digits before the point and 9 after.
-std::u16string Printf(const char* prefix, int number, double value, int figures) {
+// printf of one double with "%.<figures>f" or "%.<figures>e" (fixed: when
+// the value has one); the largest fixed value has 15 digits before the point
+// and 9 after.
+std::u16string Printf(const char* prefix, int number, double value, int figures, bool fixed) {
     char format[32];
-    std::snprintf(format, sizeof format, "%s%%.%d%c", prefix, figures, FixedForm(value) ? 'f' : 'e');
+    std::snprintf(format, sizeof format, "%s%%.%d%c", prefix, figures, fixed ? 'f' : 'e');
     char out[96];
     if (prefix[0])
         std::snprintf(out, sizeof out, format, number, value);
@@ -36,7 +37,17 @@ std::u16string Printf(const char* prefix, int number, double value, int figures)
 
 std::u16string FormatByFigures(double value, int figures) {
     if (!IsFigures(figures)) return u"";
-    return Printf("", 0, value, figures);
+    return Printf("", 0, value, figures, FixedForm(value));
+}
+
+std::vector<std::u16string> NarrowerForms(double value, int figures) {
+    if (!IsFigures(figures)) return {u""};
+    std::vector<std::u16string> forms;
+    for (bool fixed : {true, false}) {
+        if (fixed && !FixedForm(value)) continue;
+        for (int decimals = figures; decimals >= 0; --decimals) forms.push_back(Printf("", 0, value, decimals, fixed));
+    }
+    return forms;
 }
 
 std::u16string HistoryExpressionLine(int number, const std::u16string& expression) {
@@ -51,15 +62,20 @@ std::u16string HistoryAnswerLine(int number, double value, int figures) {
         std::snprintf(head, sizeof head, "ANS %d : ", number);
         return Ascii(head);
     }
-    return Printf("ANS %d : ", number, value, figures);
+    return Printf("ANS %d : ", number, value, figures, FixedForm(value));
 }
 
 std::u16string EntryWithAnswer(const std::u16string& expression, const std::u16string& answer) {
     // 29 - L blanks, L the answer's length plus its CR LF; the last blank is
-    // then replaced by the answer, so 26 - length blanks stay (at least none).
+    // then replaced by the answer, so 26 - length blanks stay. An answer with
+    // no room for one blank starts a line of its own: the edit would break
+    // the number itself where the line ends.
     const int blanks = 29 - int(answer.size() + 2);
     std::u16string text = expression + u"\r\nAnswer:";
-    if (blanks > 1) text.append(size_t(blanks - 1), u' ');
+    if (blanks > 1)
+        text.append(size_t(blanks - 1), u' ');
+    else
+        text += u"\r\n";
     return text + answer + u"\r\n";
 }
 

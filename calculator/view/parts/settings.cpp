@@ -1,8 +1,9 @@
-#include "calculator/view/settings.h"
+#include "calculator/view/parts/settings.h"
 
 #include <climits>
 #include <cstdio>
 
+#include "calculator/engine/expr_evaluator.h"
 #include "platform/kernel/registry.h"
 
 const char16_t kSettingsKey[] = u"Software\\Quorvant\\Numora";
@@ -50,9 +51,24 @@ void ReadNumber(HKEY key, const char16_t* name, int* value) {
     if (ReadText(key, name, kNumberChars, &text)) *value = DecimalValue(text);
 }
 
-bool IsMode(int mode) { return mode >= kModeCalculator && mode <= kModeGraph; }
+// Reads a number setting into an enum, kept as read.
+template <class Enum>
+void ReadNumber(HKEY key, const char16_t* name, Enum* value) {
+    int number = static_cast<int>(*value);
+    ReadNumber(key, name, &number);
+    *value = static_cast<Enum>(number);
+}
 
 }  // namespace
+
+// The settings' angle numbers are the evaluator's angle units.
+static_assert(static_cast<int>(AngleUnit::Degrees) == kAngleDegrees &&
+              static_cast<int>(AngleUnit::Radians) == kAngleRadians && static_cast<int>(AngleUnit::Grads) == kAngleGrads);
+
+std::optional<ModeId> ModeOfNumber(int number) {
+    if (number < static_cast<int>(ModeId::Calculator) || number > static_cast<int>(ModeId::Graph)) return std::nullopt;
+    return static_cast<ModeId>(number);
+}
 
 CalcSettings LoadSettings() {
     CalcSettings s;
@@ -75,13 +91,13 @@ CalcSettings LoadSettings() {
     return s;
 }
 
-int LoadSavedMode() {
-    int mode = kModeCalculator;
+ModeId LoadSavedMode() {
+    int mode = static_cast<int>(ModeId::Calculator);
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return mode;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return ModeId::Calculator;
     ReadNumber(key, u"RegFramNum", &mode);
     RegCloseKey(key);
-    return IsMode(mode) ? mode : kModeCalculator;
+    return ModeOfNumber(mode).value_or(ModeId::Calculator);
 }
 
 void SaveSettings(const CalcSettings& s) {
@@ -99,11 +115,11 @@ void SaveSettings(const CalcSettings& s) {
         std::snprintf(buf, sizeof buf, "%d", v);
         return std::u16string(buf, buf + std::char_traits<char>::length(buf));
     };
-    write(u"RegFramNum", number(s.mode));
+    write(u"RegFramNum", number(static_cast<int>(s.mode)));
     write(u"RegPoint", number(s.figures));
     write(u"RegJinbup", number(s.base));
-    write(u"RegSkin", number(s.skin));
-    write(u"RegInput", number(s.angle));
+    write(u"RegSkin", number(static_cast<int>(s.skin)));
+    write(u"RegInput", number(static_cast<int>(s.angle)));
     write(u"RegResult", s.lastAnswer);
     RegCloseKey(key);
 }

@@ -2,11 +2,9 @@
 // controls that take their colours from outside (the base radio buttons
 // follow the skin, the status line keeps a pale yellow of its own).
 #pragma once
+#include "calculator/view/parts/settings.h"
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dc.h"
-
-// Skin numbers as kept in the settings.
-constexpr int kSkinArmy = 700, kSkinMetal = 701, kSkinBlackWhite = 702, kSkinRubber = 704;
 
 // Colour roles, numbered as the keypad uses them.
 enum SkinRole {
@@ -30,7 +28,7 @@ struct SkinLook {
 
 // The look of a skin number; any unknown number looks like Rubber except for
 // grey top-row labels.
-SkinLook LookOfSkin(int skin);
+SkinLook LookOfSkin(SkinId skin);
 
 // The status line's colours, the same in every skin.
 constexpr COLORREF kStatusBackground = RGB(255, 255, 150);
@@ -57,12 +55,16 @@ private:
     CColouredBrush m_brush;
 };
 
-// The base radio buttons: the skin's background and digit colours.
+// The base radio buttons: the skin's background and digit colours, read
+// from the colour table they are told to follow (the view's, which a skin
+// change rewrites).
 class CSkinRadioButton : public CButton {
 public:
+    void FollowColours(const COLORREF (*colours)[kSkinRoles]) { m_colours = colours; }
     HBRUSH CtlColor(CDC* pDC, UINT nCtlColor);
     DECLARE_MESSAGE_MAP()
 
 private:
+    const COLORREF (*m_colours)[kSkinRoles] = nullptr;
     CColouredBrush m_brush;
 };

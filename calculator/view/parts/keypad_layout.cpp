@@ -1,4 +1,4 @@
-#include "calculator/view/keypad_layout.h"
+#include "calculator/view/parts/keypad_layout.h"
 
 #include <cassert>
 

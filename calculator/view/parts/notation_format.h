@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-// The whole part of `value` in `base`: base 10 as "%.0lf" writes it (halves
-// to even), bases 16, 8 and 2 digit by digit from repeated division, as the
+// The whole part of `value` (cut toward zero) in `base`: base 10 as "%.0lf"
+// writes it, bases 16, 8 and 2 digit by digit from repeated division, as the
 // quotient's "%lf" text reads back ("ff", "10" for 8 in base 8, "0"). A
 // negative value is "-" and the digits of its size; any other base, or a
 // value that is not finite, gives "".

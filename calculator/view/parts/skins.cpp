@@ -1,29 +1,28 @@
-#include "calculator/view/skins.h"
+#include "calculator/view/parts/skins.h"
 
 #include "calculator/res/ids.h"
-#include "calculator/view/calc_view.h"
 
 namespace {
 
 struct SkinRow {
-    int skin;
+    SkinId skin;
     SkinLook look;
 };
 
 const SkinRow kSkins[] = {
-    {kSkinArmy,
+    {SkinId::Army,
      {{RGB(86, 99, 84), RGB(71, 79, 63), RGB(71, 79, 63), RGB(71, 79, 63), RGB(71, 79, 63), RGB(90, 106, 73),
        RGB(255, 0, 255), RGB(255, 0, 0), RGB(50, 50, 50)},
       IDB_ARMY_RELEASED, IDB_ARMY_PRESSED}},
-    {kSkinMetal,
+    {SkinId::Metal,
      {{RGB(169, 169, 169), RGB(50, 50, 50), RGB(128, 128, 255), RGB(255, 0, 0), RGB(50, 50, 250), RGB(50, 50, 50),
        RGB(128, 128, 255), RGB(255, 0, 0), RGB(50, 50, 250)},
       IDB_METAL_RELEASED, IDB_METAL_PRESSED}},
-    {kSkinBlackWhite,
+    {SkinId::BlackWhite,
      {{RGB(169, 169, 169), RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0),
        RGB(0, 0, 0), RGB(0, 0, 0)},
       IDB_BW_RELEASED, IDB_BW_PRESSED}},
-    {kSkinRubber,
+    {SkinId::Rubber,
      {{RGB(149, 149, 149), RGB(50, 50, 50), RGB(255, 255, 50), RGB(255, 0, 0), RGB(50, 50, 255), RGB(50, 50, 50),
        RGB(255, 255, 50), RGB(255, 0, 0), RGB(50, 50, 255)},
       IDB_RUBBER_RELEASED, IDB_RUBBER_PRESSED}},
@@ -31,7 +30,7 @@ const SkinRow kSkins[] = {
 
 }  // namespace
 
-SkinLook LookOfSkin(int skin) {
+SkinLook LookOfSkin(SkinId skin) {
     for (const SkinRow& row : kSkins)
         if (row.skin == skin) return row.look;
     SkinLook other = kSkins[3].look;
@@ -64,9 +63,8 @@ BEGIN_MESSAGE_MAP(CSkinRadioButton, CButton)
 END_MESSAGE_MAP()
 
 HBRUSH CSkinRadioButton::CtlColor(CDC* pDC, UINT) {
-    const CCalcView* view = GetCalcView();
-    const COLORREF text = view ? view->SkinColour(kRoleDigit) : RGB(0, 0, 0);
-    const COLORREF back = view ? view->SkinColour(kRoleBackground) : RGB(149, 149, 149);
+    const COLORREF text = m_colours ? (*m_colours)[kRoleDigit] : RGB(0, 0, 0);
+    const COLORREF back = m_colours ? (*m_colours)[kRoleBackground] : RGB(149, 149, 149);
     pDC->SetTextColor(text);
     pDC->SetBkColor(back);
     return m_brush.Brush(back);

@@ -1,4 +1,4 @@
-#include "calculator/view/notation_format.h"
+#include "calculator/view/parts/notation_format.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,8 +13,9 @@ double ParseDigits(const char* text) {
 std::u16string FormatInBase(double value, int base) {
     if (!std::isfinite(value)) return u"";
     if (base == 10) {
+        // The whole part, as the other bases write it; + 0.0 makes -0 plain 0.
         char out[400];
-        std::snprintf(out, sizeof out, "%.0lf", value);
+        std::snprintf(out, sizeof out, "%.0lf", std::trunc(value) + 0.0);
         return std::u16string(out, out + std::char_traits<char>::length(out));
     }
     if (base != 16 && base != 8 && base != 2) return u"";
