@@ -60,8 +60,9 @@ public:
     // Unstretched (cx = cy = -1): the bitmap's full size to (0, 0) of dc,
     // taken from (x, y) of the bitmap; otherwise as CPicture::Draw.
     bool Draw(CDC* dc, int x, int y, int cx, int cy) override;
-    // Turns the picture by `angle` radians (used in single precision) onto a
-    // white background; pi/2 is a quarter turn clockwise on the screen. False,
-    // with the holder as it was, when there is no picture or no room.
+    // Turns the picture by `angle` radians onto a white background; pi/2 is
+    // a quarter turn clockwise on the screen. Whole quarter turns move the
+    // pixels exactly; other angles are used in single precision. False, with
+    // the holder as it was, when there is no picture or no room.
     bool Rotate(double angle);
 };

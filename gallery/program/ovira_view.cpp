@@ -123,8 +123,10 @@ void COviraView::OnDraw(CDC* pDC) {
             static_cast<CStroke*>(doc->m_strokes.GetNext(pos))->DrawStrokeScaled(pDC, m_origin.x, m_origin.y, m_zoom);
     }
     if (doc && frame && frame->m_settings.showName) {
+        // The picture on screen, however it came there (the library's path
+        // name is only the command line's).
         CRect r = m_client;
-        pDC->DrawText(doc->GetPathName(), &r, DT_CENTER | DT_BOTTOM);
+        pDC->DrawText(doc->m_picturePath, &r, DT_CENTER | DT_BOTTOM);
     }
 }
 
@@ -300,6 +302,7 @@ void COviraView::OnLButtonDown(UINT, CPoint point) {
     if (m_slideShowRunning) {
         m_fullScreen = false;
         StopSlideShow();
+        WaitForSlideShowEnd();
         LeaveSlideShow();
         return;
     }
