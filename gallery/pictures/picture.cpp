@@ -143,7 +143,7 @@ void CPicture::Replace(HBITMAP bitmap) {
     }
 }
 
-bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter) {
+bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter, CSize most) {
     MakeSharedDC(dc);
     Replace(nullptr);
     BYTE buffer[kReadBufferBytes] = {};
@@ -159,8 +159,8 @@ bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter) {
     params.userValue = parameter;
     params.dc = g_sharedDC.GetSafeHdc();
     params.scale = kScalePercent;
-    params.maxWidth = kMaxSide;
-    params.maxHeight = kMaxSide;
+    params.maxWidth = most.cx;
+    params.maxHeight = most.cy;
     params.readProc = read;
     params.progressProc = NoProgress;
     params.transparentColour = kKeepTransparency;
@@ -169,15 +169,21 @@ bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter) {
     return true;
 }
 
-bool CPicture::LoadFromFile(CDC* dc, LPCWSTR path) {
+bool CPicture::LoadFromFile(CDC* dc, LPCWSTR path) { return LoadFromFile(dc, path, CSize(kMaxSide, kMaxSide)); }
+
+bool CPicture::LoadFromFile(CDC* dc, LPCWSTR path, CSize most) {
     MakeSharedDC(dc);
+    if (most.cx <= 0 || most.cy <= 0) {
+        Replace(nullptr);
+        return false;
+    }
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Replace(nullptr);
         return false;
     }
-    const bool ok = Decode(dc, ReadFileCallback, reinterpret_cast<LPARAM>(file));
+    const bool ok = Decode(dc, ReadFileCallback, reinterpret_cast<LPARAM>(file), most);
     CloseHandle(file);
     return ok;
 }
@@ -189,7 +195,7 @@ bool CPicture::LoadFromResource(CDC* dc, HINSTANCE module, LPCWSTR name) {
         Replace(nullptr);
         return false;
     }
-    return Decode(dc, ReadResourceCallback, reinterpret_cast<LPARAM>(&reader));
+    return Decode(dc, ReadResourceCallback, reinterpret_cast<LPARAM>(&reader), CSize(kMaxSide, kMaxSide));
 }
 
 bool CPicture::Draw(CDC* dc, int x, int y, int cx, int cy) {

@@ -35,6 +35,10 @@ public:
     // call, the shared context's compatibility). False, and an empty holder
     // of 0 x 0, when the file cannot be opened or decoded.
     bool LoadFromFile(CDC* dc, LPCWSTR path);
+    // The same, the picture made no larger than `most` (keeping its shape):
+    // for a picture only ever shown that small, which the decoder then
+    // reads at that size (a large JPEG by the library's own reduction).
+    bool LoadFromFile(CDC* dc, LPCWSTR path, CSize most);
     // The same from the module's resource `name` of type "IMAGE".
     bool LoadFromResource(CDC* dc, HINSTANCE module, LPCWSTR name);
 
@@ -47,7 +51,7 @@ public:
     HBITMAP GetBitmap() const { return m_bitmap; }
 
 protected:
-    bool Decode(CDC* dc, ImageReadProc read, LPARAM parameter);
+    bool Decode(CDC* dc, ImageReadProc read, LPARAM parameter, CSize most);
     void Replace(HBITMAP bitmap);
 
     int m_height = 0;
