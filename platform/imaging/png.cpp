@@ -10,6 +10,7 @@
 // fine a grid as kWorkingBytes holds. Before anything is allocated for the
 // picture, the compressed bytes its size needs at the least (deflate packs
 // at most 1032 bytes into one) must be there.
+#include <algorithm>
 #include <csetjmp>
 #include <new>
 #include <vector>
