@@ -8,9 +8,17 @@
 // slide show: a step with effect 0 (sidecars, decoding, fitting, painting;
 // under 25 ms) and one transition frame composed off screen and copied (under
 // 4 ms); a 1,000-picture show with effect 0, its memory after the first 10
-// pictures and at the end (flat).
+// pictures and at the end (flat). Beside ImageMagick's convert, as whole
+// processes run in turn, pair by pair (the counter is the median of convert's
+// time over Ovira's): Ovira opening a 2048 x 1536 JPEG fitted to its screen
+// against convert decoding and scaling it to that size (goal: at least 1.5
+// times as fast), and Ovira showing a page of nine such pictures as
+// thumbnails against convert scaling the nine to a cell (at least twice as
+// fast).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -32,6 +40,7 @@
 #include "platform/kernel/paths.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
 
 HINSTANCE oviraResourceModule();
 
@@ -241,6 +250,75 @@ void BM_QuarterTurn(benchmark::State& state) {
     ReleaseSharedMemoryDC();
 }
 BENCHMARK(BM_QuarterTurn)->Unit(benchmark::kMillisecond);
+
+// ---- Whole processes beside ImageMagick's convert ----
+
+double SecondsOf(const std::vector<std::string>& command, bool* ok) {
+    const auto start = std::chrono::steady_clock::now();
+    const device::ChildResult r = device::RunChild(command);
+    *ok = *ok && r.status == 0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs Ovira (with `script`, and `picture` on its command line when given)
+// and then convert with `convertArgs`, in turn at every iteration; Ovira's
+// time is the iteration's, the median ratio convert / Ovira the counter.
+void BesideConvert(benchmark::State& state, const fs::path& device, const std::string& script,
+                   const std::u16string& picture, const std::vector<std::string>& convertArgs) {
+    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    if (!fs::exists(bin / "Ovira") || !fs::exists("/usr/bin/convert")) {
+        state.SkipWithError("Ovira is not built, or ImageMagick is not installed");
+        return;
+    }
+    const fs::path scriptFile = device.parent_path() / "script.txt";
+    std::ofstream(scriptFile) << script;
+    std::vector<std::string> ovira = {(bin / "Ovira").string(), "--headless", "--device", device.string(), "--script",
+                                      scriptFile.string()};
+    if (!picture.empty()) ovira.push_back(std::string(picture.begin(), picture.end()));
+    std::vector<std::string> convert = {"/usr/bin/convert"};
+    convert.insert(convert.end(), convertArgs.begin(), convertArgs.end());
+    bool ok = true;
+    SecondsOf(ovira, &ok);  // warm-up of both, off the clock
+    SecondsOf(convert, &ok);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double ours = SecondsOf(ovira, &ok);
+        const double theirs = SecondsOf(convert, &ok);
+        if (!ok) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(ours);
+        ratios.push_back(theirs / ours);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty()) state.counters["convert_over_ovira"] = ratios[ratios.size() / 2];
+}
+
+void BM_OpenLargeJpegBesideConvert(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    Put(u"\\large.jpg", Jpeg(2048, 1536));
+    const std::string host = device::HostPath(u"\\large.jpg").string();
+    // The fit button of the command bar, then the end of the run.
+    BesideConvert(state, device.dir(), "tap 155 14\nquit\n", u"\\large.jpg",
+                  {host, "-resize", "240x268", "null:"});
+}
+BENCHMARK(BM_OpenLargeJpegBesideConvert)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+void BM_NineThumbnailsBesideConvert(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    const Bytes picture = Jpeg(2048, 1536);
+    std::vector<std::string> args;
+    for (int i = 1; i <= 9; ++i) {
+        const std::u16string path = Numbered(u"\\Photos\\p", i) + u".jpg";
+        Put(path, picture);
+        args.push_back(device::HostPath(path).string());
+    }
+    for (const char* a : {"-resize", "60x70", "null:"}) args.push_back(a);
+    // The menu, its thumbnails, nine per page; then the end of the run.
+    BesideConvert(state, device.dir(), "tap 14 13\ntap 60 57\ntap 72 13\nquit\n", u"", args);
+}
+BENCHMARK(BM_NineThumbnailsBesideConvert)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -1,4 +1,5 @@
-// The About box, centred over its owner; OK is in its caption.
+// The About box, centred over its owner; OK is in its caption, and Enter and
+// Escape close it.
 #pragma once
 #include "platform/classlib/dialog.h"
 

@@ -119,8 +119,10 @@ void CPreviewDlg::PaintPage(CDC& dc) {
         const int keep = entry.name.GetLength() - 4;
         const CString label = keep > 0 ? entry.name.Left(keep) : CString();
         {
+            // Decoded no larger than its cell: a page of large photos is
+            // read at the size shown, not made whole nine times a paint.
             CRotatingPicture picture;
-            picture.LoadFromFile(&dc, entry.Path());
+            picture.LoadFromFile(&dc, entry.Path(), cell.Size());
             const CRect place = Fitted(cell, picture.GetWidth(), picture.GetHeight());
             picture.CPicture::Draw(&dc, place.left, place.top, place.Width(), place.Height());
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <numbers>
 #include <span>
 #include <vector>
 
@@ -82,6 +83,35 @@ void TurnPixels(const PixelRows& src, const PixelRows& dst, int w, int h, float 
     }
 }
 
+// Quarter turns move every pixel exactly: target pixel (x, y) of a picture
+// turned `quarters` times clockwise takes this source pixel.
+template <int kBytes>
+void TurnQuarters(const PixelRows& src, const PixelRows& dst, int w, int h, int quarters) {
+    const int dw = quarters % 2 ? h : w, dh = quarters % 2 ? w : h;
+    for (int y = 0; y < dh; ++y) {
+        BYTE* out = dst.Row(y);
+        for (int x = 0; x < dw; ++x) {
+            int sx = x, sy = y;
+            switch (quarters) {
+                case 1: sx = y, sy = h - 1 - x; break;
+                case 2: sx = w - 1 - x, sy = h - 1 - y; break;
+                case 3: sx = w - 1 - y, sy = x; break;
+                default: break;
+            }
+            std::memcpy(out + size_t(x) * kBytes, src.Row(sy) + size_t(sx) * kBytes, kBytes);
+        }
+    }
+}
+
+// The number of clockwise quarter turns `angle` is (0 to 3), or -1 when it is
+// not a whole number of them.
+int QuarterTurnsOf(double angle) {
+    const double quarters = angle / (std::numbers::pi / 2);
+    const double whole = std::round(quarters);
+    if (std::abs(quarters - whole) > 1e-6 || std::abs(whole) > 1e6) return -1;
+    return int(((int64_t(whole) % 4) + 4) % 4);
+}
+
 }  // namespace
 
 CDC& SharedMemoryDC() { return g_sharedDC; }
@@ -113,7 +143,7 @@ void CPicture::Replace(HBITMAP bitmap) {
     }
 }
 
-bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter) {
+bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter, CSize most) {
     MakeSharedDC(dc);
     Replace(nullptr);
     BYTE buffer[kReadBufferBytes] = {};
@@ -129,8 +159,8 @@ bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter) {
     params.userValue = parameter;
     params.dc = g_sharedDC.GetSafeHdc();
     params.scale = kScalePercent;
-    params.maxWidth = kMaxSide;
-    params.maxHeight = kMaxSide;
+    params.maxWidth = most.cx;
+    params.maxHeight = most.cy;
     params.readProc = read;
     params.progressProc = NoProgress;
     params.transparentColour = kKeepTransparency;
@@ -139,15 +169,21 @@ bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter) {
     return true;
 }
 
-bool CPicture::LoadFromFile(CDC* dc, LPCWSTR path) {
+bool CPicture::LoadFromFile(CDC* dc, LPCWSTR path) { return LoadFromFile(dc, path, CSize(kMaxSide, kMaxSide)); }
+
+bool CPicture::LoadFromFile(CDC* dc, LPCWSTR path, CSize most) {
     MakeSharedDC(dc);
+    if (most.cx <= 0 || most.cy <= 0) {
+        Replace(nullptr);
+        return false;
+    }
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Replace(nullptr);
         return false;
     }
-    const bool ok = Decode(dc, ReadFileCallback, reinterpret_cast<LPARAM>(file));
+    const bool ok = Decode(dc, ReadFileCallback, reinterpret_cast<LPARAM>(file), most);
     CloseHandle(file);
     return ok;
 }
@@ -159,7 +195,7 @@ bool CPicture::LoadFromResource(CDC* dc, HINSTANCE module, LPCWSTR name) {
         Replace(nullptr);
         return false;
     }
-    return Decode(dc, ReadResourceCallback, reinterpret_cast<LPARAM>(&reader));
+    return Decode(dc, ReadResourceCallback, reinterpret_cast<LPARAM>(&reader), CSize(kMaxSide, kMaxSide));
 }
 
 bool CPicture::Draw(CDC* dc, int x, int y, int cx, int cy) {
@@ -187,25 +223,31 @@ bool CRotatingPicture::Draw(CDC* dc, int x, int y, int cx, int cy) {
     return true;
 }
 
-// Every target pixel (x, y) of the turned picture takes the source pixel
-// (x c + y s, y c - x s); the corners fix the target's size. All of it in
-// single precision, so that the same angle always gives the same pixels.
-// The pixels are copied between the two bitmaps' bits, one pixel's bytes at
-// a time, both bitmaps having the decoded picture's layout.
+// A whole number of quarter turns moves the pixels exactly, so that four of
+// them give the picture back. Any other angle: every target pixel (x, y) of
+// the turned picture takes the source pixel (x c + y s, y c - x s); the
+// corners fix the target's size. All of it in single precision, so that the
+// same angle always gives the same pixels. The pixels are copied between the
+// two bitmaps' bits, one pixel's bytes at a time, both bitmaps having the
+// decoded picture's layout.
 bool CRotatingPicture::Rotate(double angle) {
     DIBSECTION ds{};
     PixelRows src;
     if (!m_bitmap || !RowsOf(m_bitmap, &ds, &src)) return false;
+    const int w = ds.dsBm.bmWidth, h = ds.dsBm.bmHeight;
+    const int quarters = QuarterTurnsOf(angle);
     const float a = float(angle);
     const float c = float(std::cos(double(a)));
     const float s = float(std::sin(double(a)));
-    const int w = ds.dsBm.bmWidth, h = ds.dsBm.bmHeight;
-    const float fw = float(w), fh = float(h);
-    const int x1 = int(-fh * s), y1 = int(fh * c);
-    const int x2 = int(fw * c - fh * s), y2 = int(fw * s + fh * c);
-    const int x3 = int(fw * c), y3 = int(fw * s);
-    const int minx = std::min({0, x1, x2, x3}), miny = std::min({0, y1, y2, y3});
-    const int maxx = std::max({x1, x2, x3}), maxy = std::max({y1, y2, y3});
+    int minx = 0, miny = 0, maxx = quarters % 2 ? h : w, maxy = quarters % 2 ? w : h;
+    if (quarters < 0) {
+        const float fw = float(w), fh = float(h);
+        const int x1 = int(-fh * s), y1 = int(fh * c);
+        const int x2 = int(fw * c - fh * s), y2 = int(fw * s + fh * c);
+        const int x3 = int(fw * c), y3 = int(fw * s);
+        minx = std::min({0, x1, x2, x3}), miny = std::min({0, y1, y2, y3});
+        maxx = std::max({x1, x2, x3}), maxy = std::max({y1, y2, y3});
+    }
     const int newW = maxx - minx, newH = maxy - miny;
     if (newW <= 0 || newH <= 0) return false;
 
@@ -232,12 +274,20 @@ bool CRotatingPicture::Rotate(double angle) {
         ::DeleteObject(turned);
         return false;
     }
-    // White in every layout the decoder makes (5-6-5, 8-8-8, 8-8-8-x).
-    std::memset(dst.base, 0xFF, size_t(dst.stride) * size_t(newH));
-    switch (src.bytesPerPixel) {
-        case 2: TurnPixels<2>(src, dst, w, h, c, s, minx, miny, maxx, maxy); break;
-        case 3: TurnPixels<3>(src, dst, w, h, c, s, minx, miny, maxx, maxy); break;
-        default: TurnPixels<4>(src, dst, w, h, c, s, minx, miny, maxx, maxy); break;
+    if (quarters >= 0) {
+        switch (src.bytesPerPixel) {
+            case 2: TurnQuarters<2>(src, dst, w, h, quarters); break;
+            case 3: TurnQuarters<3>(src, dst, w, h, quarters); break;
+            default: TurnQuarters<4>(src, dst, w, h, quarters); break;
+        }
+    } else {
+        // White in every layout the decoder makes (5-6-5, 8-8-8, 8-8-8-x).
+        std::memset(dst.base, 0xFF, size_t(dst.stride) * size_t(newH));
+        switch (src.bytesPerPixel) {
+            case 2: TurnPixels<2>(src, dst, w, h, c, s, minx, miny, maxx, maxy); break;
+            case 3: TurnPixels<3>(src, dst, w, h, c, s, minx, miny, maxx, maxy); break;
+            default: TurnPixels<4>(src, dst, w, h, c, s, minx, miny, maxx, maxy); break;
+        }
     }
     Replace(turned);
     return true;

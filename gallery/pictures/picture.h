@@ -35,6 +35,10 @@ public:
     // call, the shared context's compatibility). False, and an empty holder
     // of 0 x 0, when the file cannot be opened or decoded.
     bool LoadFromFile(CDC* dc, LPCWSTR path);
+    // The same, the picture made no larger than `most` (keeping its shape):
+    // for a picture only ever shown that small, which the decoder then
+    // reads at that size (a large JPEG by the library's own reduction).
+    bool LoadFromFile(CDC* dc, LPCWSTR path, CSize most);
     // The same from the module's resource `name` of type "IMAGE".
     bool LoadFromResource(CDC* dc, HINSTANCE module, LPCWSTR name);
 
@@ -47,7 +51,7 @@ public:
     HBITMAP GetBitmap() const { return m_bitmap; }
 
 protected:
-    bool Decode(CDC* dc, ImageReadProc read, LPARAM parameter);
+    bool Decode(CDC* dc, ImageReadProc read, LPARAM parameter, CSize most);
     void Replace(HBITMAP bitmap);
 
     int m_height = 0;
@@ -60,8 +64,9 @@ public:
     // Unstretched (cx = cy = -1): the bitmap's full size to (0, 0) of dc,
     // taken from (x, y) of the bitmap; otherwise as CPicture::Draw.
     bool Draw(CDC* dc, int x, int y, int cx, int cy) override;
-    // Turns the picture by `angle` radians (used in single precision) onto a
-    // white background; pi/2 is a quarter turn clockwise on the screen. False,
-    // with the holder as it was, when there is no picture or no room.
+    // Turns the picture by `angle` radians onto a white background; pi/2 is
+    // a quarter turn clockwise on the screen. Whole quarter turns move the
+    // pixels exactly; other angles are used in single precision. False, with
+    // the holder as it was, when there is no picture or no room.
     bool Rotate(double angle);
 };

@@ -59,7 +59,7 @@ void CStroke::Serialize(CArchive& ar) {
         WORD width = 0;
         DWORD colour = 0;
         ar >> m_bounds >> width >> colour;
-        m_width = width;
+        m_width = std::clamp<UINT>(width, kThinnestPen, kWidestPen);
         m_colour = colour;
     }
     m_points.Serialize(ar);

@@ -11,6 +11,12 @@
 #include "platform/classlib/dc.h"
 #include "platform/classlib/geometry.h"
 
+// The pen widths the Pen Tools dialog offers. A width read from a sidecar
+// is taken within them: a sidecar may come from anywhere, and a pen of
+// thousands of pixels takes seconds to draw.
+inline constexpr UINT kThinnestPen = 1;
+inline constexpr UINT kWidestPen = 4;
+
 class CStroke : public CObject {
     DECLARE_SERIAL(CStroke)
 public:

@@ -48,6 +48,9 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
     wc.lpszClassName = kWindowClass;
     if (!AfxRegisterClass(&wc)) return FALSE;
     cs.lpszClass = kWindowClass;
+    // No frame line: the title is the taskbar's, and full screen is the whole
+    // screen's width.
+    cs.style &= ~LONG(WS_BORDER | WS_DLGFRAME);
     return TRUE;
 }
 

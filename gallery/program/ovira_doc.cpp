@@ -40,10 +40,8 @@ CMainFrame* COviraDoc::GetFrame() const {
 
 BOOL COviraDoc::OnOpenDocument(LPCWSTR path) {
     if (!CDocument::OnOpenDocument(path)) return FALSE;
-    ResetAnnotations();
     const CString picture(path);
-    m_sidecarPath = SidecarPathOf(picture);
-    LoadAnnotations(m_sidecarPath);
+    TakeAnnotationsOf(picture);
     COviraView* view = GetView();
     CMainFrame* frame = GetFrame();
     if (view && frame && frame->m_settings.autoFit) {
@@ -62,9 +60,28 @@ void COviraDoc::SetTitle(LPCWSTR) {
 
 void COviraDoc::Serialize(CArchive&) {}
 
-BOOL COviraDoc::OnSaveDocument(LPCWSTR) {
-    SetModifiedFlag(FALSE);
+BOOL COviraDoc::DoSave(LPCWSTR, BOOL) { return SaveChangedAnnotations(); }
+
+BOOL COviraDoc::OnSaveDocument(LPCWSTR) { return SaveChangedAnnotations(); }
+
+BOOL COviraDoc::SaveModified() {
+    SaveChangedAnnotations();
     return TRUE;
+}
+
+void COviraDoc::TakeAnnotationsOf(const CString& picturePath) {
+    ResetAnnotations();
+    m_picturePath = picturePath;
+    m_sidecarPath = SidecarPathOf(picturePath);
+    LoadAnnotations(m_sidecarPath);
+}
+
+bool COviraDoc::SaveChangedAnnotations() {
+    if (m_sidecarPath.IsEmpty() || !m_annotationsChanged) return true;
+    if (!SaveAnnotations(m_sidecarPath)) return false;
+    m_annotationsChanged = false;
+    m_sidecarUnread = false;
+    return true;
 }
 
 CStroke* COviraDoc::NewStroke() {

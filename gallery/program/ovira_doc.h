@@ -5,8 +5,10 @@
 //   sound file  string
 //   play sound  u32, 0 or 1
 //   strokes     count, then each stroke with its class tag (see stroke.h)
-// Opening a picture writes the sidecar of the one left and reads the new
-// one's. The picture file itself is never written.
+// Every change of picture (an open, next or previous, a thumbnail pick, a
+// slide of a show) writes the sidecar of the one left and reads the new
+// one's; a close and Ctrl+S write it when the annotations changed. The
+// picture file itself is never written.
 #pragma once
 #include "gallery/pictures/image_list.h"
 #include "gallery/pictures/stroke.h"
@@ -30,13 +32,28 @@ public:
     void SetTitle(LPCWSTR title) override;
     // Nothing of the picture is read or written.
     void Serialize(CArchive& ar) override;
+    // Saving the document (Ctrl+S, the library's Save As, a close) asks for
+    // no name and never writes the picture: it writes the sidecar of the
+    // picture on screen when the annotations changed. A close goes on after
+    // a failed write (its message said so): a sidecar that cannot be written
+    // must not keep the program open.
+    BOOL DoSave(LPCWSTR path, BOOL bReplace = TRUE) override;
     BOOL OnSaveDocument(LPCWSTR path) override;
+    BOOL SaveModified() override;
 
     // A stroke with the frame's pen, appended to the list (which owns it).
     CStroke* NewStroke();
     void DeleteStrokes();
     // Saves the current sidecar (when there is one), then clears everything.
     void ResetAnnotations();
+    // The annotations become those of the picture at `picturePath`: the ones
+    // held are written to their sidecar (ResetAnnotations), the new picture's
+    // sidecar is read. The view's picture is not touched.
+    void TakeAnnotationsOf(const CString& picturePath);
+    // Writes the annotations to the sidecar of the picture on screen when
+    // they changed since it was read or written; true when nothing needed
+    // writing or the write went through.
+    bool SaveChangedAnnotations();
     // False without a message when the sidecar is not there; false with the
     // library's failed-open message when it is damaged (what was read stays).
     bool LoadAnnotations(LPCWSTR sidecar);
@@ -57,6 +74,7 @@ public:
     CString m_note;
     CString m_soundFile;
     int m_playSound = 0;
+    CString m_picturePath;  // the picture the annotations belong to; empty before the first
     CString m_sidecarPath;
     CObList m_strokes{10};
 

@@ -62,6 +62,20 @@ int Centred(int client, int picture, float zoom) {
     return int(double(rest) * 0.5);
 }
 
+// A picture's path as it fits `width`: whole, else with its leading folders
+// given up for "..." one by one, so that the file's own name always shows.
+CString PathThatFits(CDC* dc, const CString& path, int width) {
+    CString shown = path;
+    int from = 1;  // after the root's "\"
+    while (dc->GetTextExtent(shown).cx > width) {
+        const int next = path.Find(u'\\', from);
+        if (next < 0) break;
+        shown = u"..." + path.Mid(next);
+        from = next + 1;
+    }
+    return shown;
+}
+
 }  // namespace
 
 COviraView::COviraView() {
@@ -123,8 +137,10 @@ void COviraView::OnDraw(CDC* pDC) {
             static_cast<CStroke*>(doc->m_strokes.GetNext(pos))->DrawStrokeScaled(pDC, m_origin.x, m_origin.y, m_zoom);
     }
     if (doc && frame && frame->m_settings.showName) {
+        // The picture on screen, however it came there (the library's path
+        // name is only the command line's), its folders cut short to fit.
         CRect r = m_client;
-        pDC->DrawText(doc->GetPathName(), &r, DT_CENTER | DT_BOTTOM);
+        pDC->DrawText(PathThatFits(pDC, doc->m_picturePath, r.Width()), &r, DT_CENTER | DT_BOTTOM | DT_END_ELLIPSIS);
     }
 }
 
@@ -300,6 +316,7 @@ void COviraView::OnLButtonDown(UINT, CPoint point) {
     if (m_slideShowRunning) {
         m_fullScreen = false;
         StopSlideShow();
+        WaitForSlideShowEnd();
         LeaveSlideShow();
         return;
     }

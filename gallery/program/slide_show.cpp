@@ -11,7 +11,14 @@
 // at once; the worker sees the flag after each frame, slide and pause, sends
 // its end step and ends. The window thread waits for a worker only with
 // MsgWaitForMultipleObjects, serving its steps meanwhile, so there is never a
-// second worker and never a deadlock.
+// second worker and never a deadlock. A stop waits for the worker's end, so
+// that what the show left (the picture pushed in, the annotations that follow
+// it) is settled before the next input is handled.
+//
+// The document always belongs to the picture on screen: with effect 0 it
+// opens each slide; a pushed slide, once handed over to the view, takes the
+// document's annotations with it (the sidecar of the one left is written,
+// the new one's read).
 #include <atomic>
 #include <cassert>
 #include <memory>
@@ -74,6 +81,7 @@ void COviraView::OnSlideShow() {
         return;
     }
     StopSlideShow();
+    WaitForSlideShowEnd();
     LeaveSlideShow();
 }
 
@@ -120,8 +128,12 @@ LRESULT COviraView::OnSlideShowStep(WPARAM code, LPARAM) {
                 m_slidePath = frame->m_images[size_t(m_listPosition)].Path();
             break;
         case kSlideAdvance:
-            if (m_slideEffect == 0)
-                if (COviraDoc* doc = GetDocument()) doc->OnOpenDocument(m_slidePath);
+            if (COviraDoc* doc = GetDocument()) {
+                if (m_slideEffect == 0)
+                    doc->OnOpenDocument(m_slidePath);
+                else
+                    doc->TakeAnnotationsOf(m_slidePath);  // the worker has handed the slide over
+            }
             if (frame && ++m_listPosition >= int(frame->m_images.size())) m_listPosition = 0;
             break;
         case kSlideEnd:

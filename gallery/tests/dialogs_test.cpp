@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "gallery/res/ids.h"
 #include "gallery/tests/gallery_fixture.h"
 #include "platform/controls/commctrl.h"
 #include "platform/controls/tabctrl.h"
+#include "platform/display/script.h"
 #include "platform/gdi/fonts.h"
 #include "platform/kernel/registry.h"
 #include "platform/user/sip.h"
@@ -255,6 +257,33 @@ TEST_F(DialogsTest, TheAboutBoxShowsItsLinesAndClosesWithOk) {
                     Ok();
                 }});
     EXPECT_EQ(caption, u"Сведения");
+}
+
+// The About box takes the keys itself: Enter and Escape close it, and F6
+// does not change the picture behind it.
+TEST_F(DialogsTest, TheAboutBoxClosesWithEnterOrEscapeAndKeepsOtherKeys) {
+    PutFile(u"\\a.png", PngOf(20, 10));
+    Start();
+    for (const char* keys : {"Enter", "Escape", "F6 Escape"}) {
+        SCOPED_TRACE(keys);
+        HWND box = nullptr;
+        bool open = false;
+        std::vector<std::function<void()>> steps = {[&] { box = Dialog(); }};
+        // Pressed as a person would, and left to the box's own loop (the
+        // harness's Key would serve them in a loop of its own).
+        std::istringstream names(keys);
+        for (std::string key; names >> key;) steps.push_back([key] { display::PressKey(key); });
+        // Closed by the keys, the box is no longer there for the last step.
+        steps.push_back([&] {
+            open = IsWindow(box);
+            if (open) SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+        });
+        for (const auto& step : steps) t.WhenIdle(step);
+        Frame()->SendMessage(WM_COMMAND, 57664);
+        t.PumpUntilIdle();
+        EXPECT_FALSE(open);
+        EXPECT_EQ(GalleryTest::View()->m_picture, nullptr);  // F6 would have opened a.png
+    }
 }
 
 TEST(GalleryHangul, EveryCharacterOfTheOptionsAndNoteTextsHasAGlyph) {

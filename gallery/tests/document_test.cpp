@@ -90,6 +90,28 @@ TEST_F(DocumentTest, AFailedSaveKeepsThePreviousSidecar) {
     EXPECT_FALSE(CallsOf("messagebox").empty());
 }
 
+// Ctrl+S and a close write the annotations that changed to the sidecar of
+// the picture on screen, and nothing when none changed; no name is asked for.
+TEST_F(DocumentTest, CtrlSAndACloseWriteWhatChanged) {
+    CRect view;
+    View()->GetWindowRect(&view);
+    kViewTop = view.top;
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\a.png"));
+    t.Key("Ctrl+S");
+    EXPECT_FALSE(FileExists(u"\\My Documents\\a.ovx"));  // nothing changed
+    Draw({50, 50}, {90, 80});
+    t.Key("Ctrl+S");
+    const Bytes one = FileBytes(u"\\My Documents\\a.ovx");
+    EXPECT_GT(one.size(), 14u);
+    Draw({20, 20}, {30, 60});
+    Frame()->SendMessage(WM_CLOSE);
+    t.PumpUntilIdle();
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    EXPECT_GT(FileBytes(u"\\My Documents\\a.ovx").size(), one.size());
+    EXPECT_TRUE(CallsOf("filedialog").empty());
+    EXPECT_TRUE(CallsOf("messagebox").empty());
+}
+
 TEST_F(DocumentTest, SavingTheDocumentLeavesThePictureAsItWas) {
     ASSERT_NE(app->OpenDocumentFile(u"\\My Documents\\a.png"), nullptr);
     EXPECT_EQ(Doc()->GetPathName(), u"\\My Documents\\a.png");

@@ -41,8 +41,10 @@ void PutFile(std::u16string_view path, const Bytes& bytes) {
     std::ofstream(host, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-Bytes FileBytes(std::u16string_view path) {
-    std::ifstream in(device::HostPath(path), std::ios::binary);
+Bytes FileBytes(std::u16string_view path) { return HostFileBytes(device::HostPath(path)); }
+
+Bytes HostFileBytes(const std::filesystem::path& hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     const std::string text = s.str();

@@ -31,6 +31,7 @@ Bytes GifOf(int width, int height);
 // Writes bytes to a handheld path of the current device, making its folders.
 void PutFile(std::u16string_view path, const Bytes& bytes);
 Bytes FileBytes(std::u16string_view path);
+Bytes HostFileBytes(const std::filesystem::path& hostPath);
 bool FileExists(std::u16string_view path);
 
 // The registry key of a settings section.

@@ -216,32 +216,30 @@ Bits BitsOf(HBITMAP bitmap) {
                 static_cast<const BYTE*>(ds.dsBm.bmBits), ds.dsBmih.biHeight > 0};
 }
 
-TEST_F(PictureTest, AQuarterTurnGivesTheFormulasPixelsAndFourRestoreTheSize) {
-    PutFile(u"\\small.bmp", BmpOf(4, 2));
-    CRotatingPicture picture;
-    ASSERT_TRUE(picture.LoadFromFile(&screen, u"\\small.bmp"));
-    const Bits before = BitsOf(picture.GetBitmap());
-    std::vector<BYTE> source;
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) source.insert(source.end(), before.At(x, y), before.At(x, y) + before.bytesPerPixel);
+// The pixels of a bitmap, a pixel's bytes each, rows top-down.
+std::vector<std::vector<BYTE>> PixelsOf(HBITMAP bitmap) {
+    const Bits b = BitsOf(bitmap);
+    std::vector<std::vector<BYTE>> out;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) out.emplace_back(b.At(x, y), b.At(x, y) + b.bytesPerPixel);
+    return out;
+}
 
+TEST_F(PictureTest, AQuarterTurnMovesEveryPixelAndFourGiveThePictureBack) {
+    PutFile(u"\\grid.bmp", BmpOf(32, 24));
+    CRotatingPicture picture;
+    ASSERT_TRUE(picture.LoadFromFile(&screen, u"\\grid.bmp"));
+    const auto source = PixelsOf(picture.GetBitmap());
     ASSERT_TRUE(picture.Rotate(1.5707963267948966));
-    EXPECT_EQ(picture.GetWidth(), 2);
-    EXPECT_EQ(picture.GetHeight(), 4);
-    const Bits after = BitsOf(picture.GetBitmap());
-    const float a = float(1.5707963267948966), c = float(std::cos(double(a))), s = float(std::sin(double(a)));
-    // Corners for 4 x 2: minx -2, miny 0.
-    std::vector<BYTE> white(size_t(after.bytesPerPixel), 0xFF);
-    for (int y = 0; y < 4; ++y) {
-        for (int x = -2; x < 0; ++x) {
-            const int sx = int(float(x) * c + float(y) * s), sy = int(float(y) * c - float(x) * s);
-            const BYTE* got = after.At(x + 2, y);
-            const BYTE* want = (sx >= 0 && sx < 4 && sy >= 0 && sy < 2)
-                                   ? source.data() + size_t(sy * 4 + sx) * size_t(before.bytesPerPixel)
-                                   : white.data();
-            EXPECT_EQ(std::memcmp(got, want, size_t(after.bytesPerPixel)), 0) << x << "," << y;
-        }
-    }
+    EXPECT_EQ(picture.GetWidth(), 24);
+    EXPECT_EQ(picture.GetHeight(), 32);
+    // Clockwise: the source's left column is the top row, read bottom up.
+    const auto turned = PixelsOf(picture.GetBitmap());
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 24; ++x)
+            ASSERT_EQ(turned[size_t(y * 24 + x)], source[size_t((23 - x) * 32 + y)]) << x << "," << y;
+    for (int turn = 0; turn < 3; ++turn) ASSERT_TRUE(picture.Rotate(1.5707963267948966));
+    EXPECT_EQ(PixelsOf(picture.GetBitmap()), source);
 
     PutFile(u"\\wide.jpg", JpegOf(640, 480));
     CRotatingPicture wide;
@@ -249,9 +247,36 @@ TEST_F(PictureTest, AQuarterTurnGivesTheFormulasPixelsAndFourRestoreTheSize) {
     ASSERT_TRUE(wide.Rotate(1.5707963267948966));
     EXPECT_EQ(wide.GetWidth(), 480);
     EXPECT_EQ(wide.GetHeight(), 640);
-    for (int turn = 0; turn < 3; ++turn) ASSERT_TRUE(wide.Rotate(1.5707963267948966));
-    EXPECT_EQ(wide.GetWidth(), 640);
-    EXPECT_EQ(wide.GetHeight(), 480);
+}
+
+// Any other angle: every target pixel takes the source pixel the
+// single-precision formula names, white where it names none.
+TEST_F(PictureTest, OtherAnglesGiveTheFormulasPixels) {
+    PutFile(u"\\small.bmp", BmpOf(6, 4));
+    CRotatingPicture picture;
+    ASSERT_TRUE(picture.LoadFromFile(&screen, u"\\small.bmp"));
+    const Bits before = BitsOf(picture.GetBitmap());
+    const auto source = PixelsOf(picture.GetBitmap());
+    const double angle = 0.5235987755982988;  // pi/6
+    ASSERT_TRUE(picture.Rotate(angle));
+    const float a = float(angle), c = float(std::cos(double(a))), s = float(std::sin(double(a)));
+    const float fw = 6, fh = 4;
+    const int xs[] = {0, int(-fh * s), int(fw * c - fh * s), int(fw * c)};
+    const int ys[] = {0, int(fh * c), int(fw * s + fh * c), int(fw * s)};
+    const int minx = *std::min_element(xs, xs + 4), miny = *std::min_element(ys, ys + 4);
+    const int maxx = *std::max_element(xs + 1, xs + 4), maxy = *std::max_element(ys + 1, ys + 4);
+    ASSERT_EQ(picture.GetWidth(), maxx - minx);
+    ASSERT_EQ(picture.GetHeight(), maxy - miny);
+    const auto turned = PixelsOf(picture.GetBitmap());
+    const std::vector<BYTE> white(size_t(before.bytesPerPixel), 0xFF);
+    for (int y = miny; y < maxy; ++y)
+        for (int x = minx; x < maxx; ++x) {
+            const int sx = int(float(x) * c + float(y) * s), sy = int(float(y) * c - float(x) * s);
+            const bool inside = sx >= 0 && sx < 6 && sy >= 0 && sy < 4;
+            EXPECT_EQ(turned[size_t((y - miny) * (maxx - minx) + (x - minx))],
+                      inside ? source[size_t(sy * 6 + sx)] : white)
+                << x << "," << y;
+        }
 }
 
 TEST_F(PictureTest, OffscreenDrawingReachesTheTargetOnlyWhenClosed) {

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <sys/resource.h>
+
 #include "gallery/dialogs/preview_dlg.h"
 #include "gallery/res/ids.h"
 #include "gallery/tests/gallery_fixture.h"
@@ -163,6 +165,35 @@ TEST_F(PreviewTest, LabelsCutTheLastFourCharactersAndAnUndecodablePictureKeepsIt
     }
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"Загрузка...", u"a", u"broken", u"sunset."}));
     EXPECT_EQ(frames, 3 * 4);  // each cell's frame, four edges, the broken one's too
+}
+
+long MinorFaults() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_minflt;
+}
+
+// A page of nine large photos is read at the size of its cells: painting it
+// again and again faults in next to no memory, where nine bitmaps of the
+// photos' own size (with their copies, 24 MB each here) were made and let go
+// at every paint.
+TEST_F(PreviewTest, APageOfLargePhotosIsReadAtTheSizeOfItsCells) {
+    const Bytes photo = JpegOf(2048, 1536);
+    for (int i = 0; i < 9; ++i) PutFile(u"\\Photos\\p" + std::u16string(1, char16_t(u'1' + i)) + u".jpg", photo);
+    Start();
+    long faults = -1;
+    Run({[&] {
+        Command(ID_PREVIEW_NINE);
+        Preview()->UpdateWindow();  // the first paint settles what every paint reuses
+        const long before = MinorFaults();
+        for (int i = 0; i < 3; ++i) {
+            Preview()->Invalidate();
+            Preview()->UpdateWindow();
+        }
+        faults = MinorFaults() - before;
+        Preview()->SendMessage(WM_COMMAND, IDCANCEL);
+    }});
+    EXPECT_LT(faults, 20000);  // about 230,000 when each paint made them whole
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 // gallery/screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include <stdlib.h>
+
 #include "gallery/tests/gallery_fixture.h"
+#include "platform/classlib/archive.h"
+#include "platform/classlib/memfile.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing_child.h"
@@ -26,6 +31,95 @@ void KeepScreens(const fs::path& dir, std::initializer_list<const char*> shots) 
         ASSERT_TRUE(fs::exists(dir / shot)) << shot;
         fs::copy_file(dir / shot, keep / shot, fs::copy_options::overwrite_existing);
     }
+}
+
+// A folder for a run's screenshots outside the device, where the next run
+// would find them among the pictures.
+class ShotsFolder {
+public:
+    ShotsFolder() {
+        std::string tmpl = (fs::temp_directory_path() / "ovira-shots-XXXXXX").string();
+        dir_ = ::mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::temp_directory_path() / "ovira-shots";
+    }
+    ~ShotsFolder() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
+// The number of strokes a sidecar holds (-1: it does not read).
+int StrokesIn(std::u16string_view sidecar) {
+    CMemFile file(FileBytes(sidecar));
+    CArchive ar(&file, CArchive::load);
+    COviraDoc doc;
+    try {
+        doc.SerializeAnnotations(ar);
+    } catch (const CException&) {
+        return -1;
+    }
+    return int(doc.m_strokes.GetCount());
+}
+
+device::ChildResult RunOvira(const fs::path& device, const char* script, const fs::path& shots) {
+    const fs::path copy =
+        device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "gallery/scripts" / script, shots);
+    return device::RunChild(
+        {device::SuiteBinDir() + "/Ovira", "--device", device.string(), "--headless", "--script", copy.string()}, "",
+        std::chrono::seconds(120));
+}
+
+// Strokes drawn and a note typed, then a close: started again, Ovira shows
+// the picture with its strokes pixel for pixel, and the note as typed.
+TEST(OviraScripted, WhatIsDrawnAndTypedSurvivesACloseAndARestart) {
+    device::ScopedTempDevice dev;
+    registry::CloseForTesting();
+    PutFile(u"\\My Documents\\rose.jpg", JpegOf(320, 240));
+    ShotsFolder shots;
+    device::ChildResult run = RunOvira(dev.dir(), "annotate.txt", shots.dir());
+    ASSERT_EQ(run.status, 0) << run.out;
+    run = RunOvira(dev.dir(), "reopen.txt", shots.dir());
+    ASSERT_EQ(run.status, 0) << run.out;
+    // One encoder wrote both: the same pixels are the same bytes.
+    const Bytes annotated = HostFileBytes(shots.dir() / "annotated.png");
+    const Bytes reopened = HostFileBytes(shots.dir() / "reopened.png");
+    ASSERT_FALSE(annotated.empty());
+    EXPECT_TRUE(annotated == reopened);
+    const Bytes sidecar = FileBytes(u"\\My Documents\\rose.ovx");
+    const std::u16string note = u"Закат над морем";
+    const Bytes noteBytes(reinterpret_cast<const uint8_t*>(note.data()),
+                          reinterpret_cast<const uint8_t*>(note.data() + note.size()));
+    EXPECT_NE(std::search(sidecar.begin(), sidecar.end(), noteBytes.begin(), noteBytes.end()), sidecar.end());
+    registry::CloseForTesting();
+    KeepScreens(shots.dir(), {"drawing.png", "note-typing.png", "annotated.png", "reopened.png", "note-kept.png"});
+}
+
+// A stroke on the second picture, then a pushed show stopped on the first:
+// the stroke stays in the second picture's sidecar (nothing of it lands in
+// the first's); the About box keeps F6 from the picture behind it; four
+// quarter turns give the picture back pixel for pixel.
+TEST(OviraScripted, AfterAPushedShowTheAboutBoxAndFourTurnsThePictureIsItsOwn) {
+    device::ScopedTempDevice dev;
+    registry::CloseForTesting();
+    PutFile(u"\\My Documents\\Trip\\harbour.jpg", JpegOf(200, 120));
+    PutFile(u"\\My Documents\\Trip\\lighthouse.png", PngOf(150, 220));
+    ShotsFolder shots;
+    const device::ChildResult run = RunOvira(dev.dir(), "name-show-about-turns.txt", shots.dir());
+    ASSERT_EQ(run.status, 0) << run.out;
+    // One stroke each: the second picture's drawn before the show, the
+    // first's after it.
+    EXPECT_EQ(StrokesIn(u"\\My Documents\\trip\\harbour.ovx"), 1);
+    EXPECT_EQ(StrokesIn(u"\\My Documents\\trip\\lighthouse.ovx"), 1);
+    EXPECT_TRUE(HostFileBytes(shots.dir() / "about-closed.png") == HostFileBytes(shots.dir() / "about-f6.png"));
+    EXPECT_TRUE(HostFileBytes(shots.dir() / "before-turns.png") == HostFileBytes(shots.dir() / "four-turns.png"));
+    registry::CloseForTesting();
+    KeepScreens(shots.dir(), {"named.png", "drawn-before-show.png", "after-show.png", "drawn-after-show.png",
+                              "about.png", "about-closed.png",
+                              "about-f6.png", "before-turns.png", "one-turn.png", "four-turns.png",
+                              "full-screen.png"});
 }
 
 TEST(OviraScripted, BrowsesZoomsTurnsDrawsAndFindsTheStrokeAgain) {

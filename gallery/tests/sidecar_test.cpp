@@ -88,6 +88,19 @@ TEST(Sidecar, TheFirstStrokeCarriesTheClassAndTheNextOnlyItsTag) {
     EXPECT_EQ(Stored(back), bytes);
 }
 
+// A width read is one the Pen Tools dialog offers (1 to 4): a sidecar of
+// wide pens, from anywhere, would otherwise take seconds to draw.
+TEST(Sidecar, AWidthIsReadWithinThePensOffered) {
+    COviraDoc doc;
+    for (UINT width : {65535u, 0u, 4u, 1u}) AddStroke(doc, width, 0, {{1, 1}, {2, 2}});
+    COviraDoc back;
+    ASSERT_TRUE(Loaded(Stored(doc), back));
+    std::vector<UINT> widths;
+    for (POSITION pos = back.m_strokes.GetHeadPosition(); pos;)
+        widths.push_back(static_cast<CStroke*>(back.m_strokes.GetNext(pos))->m_width);
+    EXPECT_EQ(widths, (std::vector<UINT>{4, 1, 4, 1}));
+}
+
 TEST(Sidecar, TheNameCutsTheLastFourCharactersWhateverTheyAre) {
     const struct {
         const char16_t* picture;

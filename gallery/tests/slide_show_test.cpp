@@ -131,12 +131,50 @@ TEST_F(SlideShowTest, APushTransitionMovesTheNewPictureInByATenthPerFrame) {
     EXPECT_EQ(newTops, expected);
     EXPECT_EQ(View()->m_origin, CPoint(0, 75));
     EXPECT_EQ(View()->m_fittedSize, CSize(240, 120));
-    EXPECT_EQ(Doc()->m_note, u"kept");
-    EXPECT_TRUE(Doc()->m_sidecarPath.IsEmpty());
+    // The document follows the picture pushed in.
+    EXPECT_EQ(Doc()->m_picturePath, u"\\s\\a.png");
+    EXPECT_EQ(Doc()->m_sidecarPath, u"\\s\\a.ovx");
+    EXPECT_TRUE(Doc()->m_note.IsEmpty());
     registry::CloseForTesting();
     EXPECT_EQ(registry::ReadString(HKEY_CURRENT_USER, SettingsKey(u"FILE"), u"LASTFILE"), u"\\s\\a.png");
     StartShow();  // the command again stops it
     EXPECT_FALSE(View()->m_slideShowRunning);
+    EXPECT_TRUE(WorkerGone());
+}
+
+// Strokes drawn before a pushed show stay with their picture; after a stop
+// the document, the view and the sidecar are the picture's on screen.
+TEST_F(SlideShowTest, APushedSlideTakesTheAnnotationsWithIt) {
+    Effect(1);
+    PutFile(u"\\s\\a.png", PngOf(40, 30));
+    PutFile(u"\\s\\b.png", PngOf(30, 40));
+    Start();
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\s\\a.png"));
+    CStroke* stroke = Doc()->NewStroke();
+    stroke->m_points.Add(CPoint(3, 4));
+    stroke->FinishStroke();
+    Doc()->MarkAnnotationsChanged();
+    StartShow();
+    ASSERT_TRUE(ServeUntil([&] {
+        if (View()->m_pictureSize != CSize(30, 40) || Doc()->m_picturePath != u"\\s\\b.png") {
+            t.Advance(1500);
+            return false;
+        }
+        return true;
+    }));
+    TapView(60, 60);
+    EXPECT_FALSE(View()->m_slideShowRunning);
+    EXPECT_EQ(View()->m_pictureSize, CSize(30, 40));
+    EXPECT_EQ(Doc()->m_picturePath, u"\\s\\b.png");
+    EXPECT_EQ(Doc()->m_strokes.GetCount(), 0);
+    EXPECT_GT(FileBytes(u"\\s\\a.ovx").size(), 14u);  // a's stroke, in a's sidecar
+    // What is drawn now is b's.
+    Doc()->NewStroke()->m_points.Add(CPoint(5, 5));
+    Doc()->MarkAnnotationsChanged();
+    ASSERT_TRUE(Doc()->SaveChangedAnnotations());
+    EXPECT_GT(FileBytes(u"\\s\\b.ovx").size(), 14u);
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\s\\a.png"));
+    EXPECT_EQ(Doc()->m_strokes.GetCount(), 1);
     EXPECT_TRUE(WorkerGone());
 }
 

@@ -5,6 +5,8 @@
 
 #include "gallery/res/ids.h"
 #include "gallery/tests/gallery_fixture.h"
+#include "platform/base/text.h"
+#include "platform/gdi/testing.h"
 #include "platform/kernel/registry.h"
 
 namespace gallery_test {
@@ -133,6 +135,23 @@ TEST_F(ViewTest, FullScreenHidesTheBarsAndATapLeavesItAndPans) {
     EXPECT_TRUE(View()->m_fullScreen);
 }
 
+TEST_F(ViewTest, FullScreenFillsTheWholeWidthOfTheScreen) {
+    PutFile(u"\\wide.png", PngOf(480, 120));
+    Start();
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\wide.png"));
+    Frame()->SendMessage(WM_COMMAND, ID_FIT);
+    Frame()->SendMessage(WM_COMMAND, ID_VIEW_FULLSCREEN);
+    t.PumpUntilIdle();
+    CRect client;
+    View()->GetClientRect(&client);
+    EXPECT_EQ(client.Width(), 240);
+    const CPoint left = Screen(0, client.Height() / 2), right = Screen(239, client.Height() / 2);
+    EXPECT_EQ(left.x, 0);
+    // The gradient's red rises from left to right; its blue is never 0.
+    EXPECT_NE(t.Pixel(left.x, left.y), RGB(0, 0, 0));
+    EXPECT_NE(t.Pixel(right.x, right.y), RGB(0, 0, 0));
+}
+
 TEST_F(ViewTest, RotationSwapsTheSizeAndLeavesTheFileAlone) {
     PutFile(u"\\wide.jpg", JpegOf(640, 480));
     Start();
@@ -189,6 +208,33 @@ TEST_F(ViewTest, NextAndPreviousWalkOneCursorAndWrap) {
     EXPECT_EQ(shown(), 30);
     // Every picture left got its sidecar.
     for (const char16_t* sidecar : {u"\\a.ovx", u"\\b.ovx", u"\\c.ovx"}) EXPECT_TRUE(FileExists(sidecar));
+}
+
+// "Show file name" writes the path of the picture on screen, however it
+// came there: the command line, F6, a thumbnail pick.
+TEST_F(ViewTest, TheNameShownIsThePicturesOnScreen) {
+    PutFile(u"\\a.png", PngOf(10, 10));
+    PutFile(u"\\b.png", PngOf(20, 10));
+    registry::WriteDword(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"SHOWNAME", 1);
+    Start();
+    auto shown = [&] {
+        gdi::testing::ScopedRecorder recorder;
+        View()->Invalidate();
+        View()->UpdateWindow();
+        std::u16string name;
+        for (const auto& r : recorder.Take())
+            if (r.kind == gdi::testing::DrawKind::Text && r.hdc) name = r.text;
+        return name;
+    };
+    EXPECT_EQ(shown(), u"");
+    t.Key("F6");
+    const std::u16string first = shown();
+    EXPECT_TRUE(first == u"\\a.png" || first == u"\\b.png") << Utf16ToUtf8(first);
+    ASSERT_NE(app->OpenDocumentFile(u"\\a.png"), nullptr);  // as from the command line
+    EXPECT_EQ(shown(), u"\\a.png");
+    View()->m_listPosition = 1;
+    t.Key("F6");
+    EXPECT_EQ(shown(), std::u16string(Frame()->m_images[1].Path().View()));
 }
 
 TEST_F(ViewTest, NextWithNoPicturesDoesNothing) {

@@ -8,6 +8,7 @@
 
 #include "platform/base/endian.h"
 #include "platform/imaging/internal.h"
+#include "platform/kernel/fault.h"
 
 namespace imaging {
 
@@ -44,20 +45,40 @@ bool ByteSource::Fill() {
     return true;
 }
 
+void ByteSource::TakeAhead(size_t n) {
+    assert(n <= AheadLeft());
+    aheadAt_ += n;
+    offset_ += n;
+    if (aheadAt_ == ahead_.size()) {
+        std::vector<uint8_t>().swap(ahead_);
+        aheadAt_ = 0;
+    }
+}
+
 size_t ByteSource::Read(uint8_t* out, size_t n) {
     size_t done = 0;
+    if (const size_t held = std::min(n, AheadLeft())) {
+        std::memcpy(out, ahead_.data() + aheadAt_, held);
+        TakeAhead(held);
+        done = held;
+    }
+    size_t fresh = 0;
     while (done < n) {
         if (begin_ == end_ && !Fill()) break;
         const size_t take = std::min(n - done, end_ - begin_);
         std::memcpy(out + done, buffer_ + begin_, take);
         begin_ += take;
         done += take;
+        fresh += take;
     }
-    offset_ += done;
+    offset_ += fresh;
     return done;
 }
 
 bool ByteSource::Skip(uint64_t n) {
+    const size_t held = size_t(std::min<uint64_t>(n, AheadLeft()));
+    TakeAhead(held);
+    n -= held;
     while (n > 0) {
         if (begin_ == end_ && !Fill()) return false;
         const size_t take = size_t(std::min<uint64_t>(n, end_ - begin_));
@@ -69,21 +90,41 @@ bool ByteSource::Skip(uint64_t n) {
 }
 
 std::span<const uint8_t> ByteSource::Peek(size_t n) {
-    assert(n <= size_);
+    assert(n <= size_ && AheadLeft() == 0);
     while (end_ - begin_ < n && Fill()) {
     }
     return {buffer_ + begin_, std::min(n, end_ - begin_)};
 }
 
 std::span<const uint8_t> ByteSource::Chunk() {
+    if (AheadLeft() > 0) return {ahead_.data() + aheadAt_, AheadLeft()};
     if (begin_ == end_) Fill();
     return {buffer_ + begin_, end_ - begin_};
 }
 
 void ByteSource::Consume(size_t n) {
+    if (AheadLeft() > 0) {
+        TakeAhead(n);
+        return;
+    }
     assert(n <= end_ - begin_);
     begin_ += n;
     offset_ += n;
+}
+
+bool ByteSource::Ensure(uint64_t n) {
+    if (AheadLeft() + (end_ - begin_) >= n) return true;
+    if (aheadAt_ > 0) {
+        ahead_.erase(ahead_.begin(), ahead_.begin() + long(aheadAt_));
+        aheadAt_ = 0;
+    }
+    ahead_.reserve(size_t(std::min<uint64_t>(n, kImageMaxInputBytes)));
+    for (;;) {
+        ahead_.insert(ahead_.end(), buffer_ + begin_, buffer_ + end_);
+        begin_ = end_;
+        if (ahead_.size() >= n) return true;
+        if (!Fill()) return false;
+    }
 }
 
 // ------------------------------------------------------------------- sizes
@@ -184,7 +225,10 @@ bool RowSink::Begin(int width, int height, bool bottomUp) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!bitmap_) bitmap_ = MakeBitmap(target_, params_.bitDepth, &bitsPerPixel_, &bits_, &stride_);
+    // The fault point "image-bitmap" stands for a bitmap there is no memory
+    // for; it also shows which pictures get as far as making one.
+    if (!bitmap_ && !fault::Hit("image-bitmap"))
+        bitmap_ = MakeBitmap(target_, params_.bitDepth, &bitsPerPixel_, &bits_, &stride_);
     if (!bitmap_) outOfMemory_ = true;
     return bitmap_ != nullptr;
 }

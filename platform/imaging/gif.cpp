@@ -3,7 +3,9 @@
 // the image leaves uncovered shows the transparent colour, else the screen's
 // background colour, else white; a pixel of the transparent index shows the
 // transparent colour, else its own palette colour. An index beyond the
-// palette is black.
+// palette is black. Before anything is allocated for the image, the
+// compressed bytes its size needs at the least must be there: an LZW code
+// gives at most 4096 pixels and takes at least 3 bits.
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -48,12 +50,17 @@ bool FindImage(GifFileType* gif, int* transparent) {
     }
 }
 
-bool ReadFirstImage(GifFileType* gif, RowSink& sink, const ImageDecodeParams& params) {
+constexpr int64_t kMostPixelsPerCode = 4096;
+constexpr int64_t kLeastBitsPerCode = 3;
+
+bool ReadFirstImage(GifFileType* gif, ByteSource& in, RowSink& sink, const ImageDecodeParams& params) {
     int transparent = -1;
     if (!FindImage(gif, &transparent)) return false;
     const GifImageDesc& desc = gif->Image;
     const int64_t left = desc.Left, top = desc.Top, width = desc.Width, height = desc.Height;
     if (left < 0 || top < 0 || !AcceptableSize(width, height)) return false;
+    const int64_t codes = (width * height + kMostPixelsPerCode - 1) / kMostPixelsPerCode;
+    if (!in.Ensure(uint64_t(codes * kLeastBitsPerCode / 8))) return false;
     const int64_t screenWidth = std::max<int64_t>(gif->SWidth, left + width);
     const int64_t screenHeight = std::max<int64_t>(gif->SHeight, top + height);
     if (!AcceptableSize(screenWidth, screenHeight)) return false;
@@ -102,7 +109,7 @@ bool ReadGif(ByteSource& in, RowSink& sink, const ImageDecodeParams& params) {
     if (!gif) return false;
     bool read = false;
     try {
-        read = ReadFirstImage(gif, sink, params);
+        read = ReadFirstImage(gif, in, sink, params);
     } catch (const std::bad_alloc&) {
     }
     DGifCloseFile(gif, &error);

@@ -4,14 +4,20 @@
 //
 // Formats, told by their first bytes (never by a file name): PNG (libpng),
 // JPEG (libjpeg-turbo), GIF (giflib, its first image), BMP (ours: 1, 2, 4, 8,
-// 16, 24 and 32 bits, uncompressed or with bit fields; the 2-bit form is the
-// handheld's ".2bp") and XBM (ours: the C text form of a one-bit picture).
+// 16, 24 and 32 bits, uncompressed, with bit fields or run-length coded, with
+// the Windows and the OS/2 headers; the 2-bit form is the handheld's ".2bp")
+// and XBM (ours: the C text form of a one-bit picture).
 //
 // Everything the decoder reads is outside input. It reads only through the
 // callback, a buffer at a time; it refuses pictures of more than
-// kImageMaxPixels pixels or kImageMaxSide pixels a side before allocating for
-// them, stops reading after kImageMaxInputBytes, and a truncated or damaged
-// picture fails with nothing returned, never with a partial bitmap.
+// kImageMaxPixels pixels or kImageMaxSide pixels a side, and pictures whose
+// header promises more than their bytes can hold, before allocating for
+// them; besides the bitmap it makes, it holds at most 64 MB for a picture;
+// it stops reading after kImageMaxInputBytes, and a truncated or damaged
+// picture fails with nothing returned, never with a partial bitmap. A picture
+// asked for much smaller than its own size is read at about that size where
+// the format allows (a JPEG by the library's own reduction, an interlaced
+// PNG from its coarser passes).
 #pragma once
 #include "platform/base/error.h"
 #include "platform/base/types.h"

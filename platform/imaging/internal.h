@@ -11,10 +11,20 @@
 
 namespace imaging {
 
+// What one picture's decoding may hold besides the bitmap it makes: bytes
+// read ahead, rows kept for an interlaced picture, the libraries' own memory.
+constexpr uint64_t kWorkingBytes = uint64_t(64) << 20;
+
 // The picture's bytes, read through the caller's callback into the caller's
 // buffer a buffer at a time. Reads past the end (or past
 // kImageMaxInputBytes) deliver less than asked; nothing reads outside the
 // buffer, whatever the callback claims to have delivered.
+//
+// Ensure reads ahead: a reader asks it for the least number of bytes the
+// picture its header declares must have, before it allocates for that
+// picture, so a header that promises more than the file holds costs nothing.
+// The bytes read ahead are held by the source (at most what was asked) until
+// they are read.
 class ByteSource {
 public:
     explicit ByteSource(const ImageDecodeParams& params);
@@ -25,12 +35,15 @@ public:
     // Moves n bytes on; false when the picture ends first.
     bool Skip(uint64_t n);
     // The first n bytes not read yet, without consuming them (fewer at the
-    // end); n must not exceed the buffer.
+    // end); n must not exceed the buffer, and nothing may be held ahead.
     std::span<const uint8_t> Peek(size_t n);
     // The bytes buffered and not read yet, refilling when there are none;
-    // empty at the end. Consume(n) then takes n of them.
+    // empty at the end. Consume(n) then takes n of them. What a chunk shows
+    // stays where it is until Consume or Ensure.
     std::span<const uint8_t> Chunk();
     void Consume(size_t n);
+    // Whether n more bytes are there (read ahead when needed; see above).
+    bool Ensure(uint64_t n);
     // Bytes read so far (consumed).
     uint64_t Offset() const { return offset_; }
 
@@ -38,7 +51,12 @@ private:
     // Moves what is left to the start of the buffer and fills it up; false
     // when nothing more came.
     bool Fill();
+    size_t AheadLeft() const { return ahead_.size() - aheadAt_; }
+    // Takes n of the bytes held ahead, letting their memory go once all are.
+    void TakeAhead(size_t n);
 
+    std::vector<uint8_t> ahead_;  // unread bytes that come before the buffer's
+    size_t aheadAt_ = 0;
     const ImageDecodeParams& params_;
     uint8_t* buffer_;
     size_t size_;

@@ -5,6 +5,14 @@
 // JpegState, outside that frame. A picture that ends early is an error here
 // (libjpeg would pad it with grey), and so is one of more than kMaxScans
 // scans, which could otherwise keep the decoder busy for minutes.
+//
+// Before the library allocates for the picture, the coded bytes its size
+// needs at the least must be there: with Huffman coding every 8 x 8 block of
+// every component takes a bit at least (arithmetic coding has no such
+// floor). The library holds at most kWorkingBytes, so a progressive picture,
+// whose coefficients it keeps whole, is refused beyond about 22 million
+// pixels.
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -21,9 +29,7 @@ namespace imaging {
 namespace {
 
 constexpr int kMaxScans = 500;
-// What the library may hold at once (a progressive picture keeps all its
-// coefficients); beyond it the picture is refused.
-constexpr long kMaxLibraryMemory = 256L << 20;
+constexpr uint64_t kBlocksPerLeastByte = 8;
 
 struct JpegState {
     jpeg_error_mgr error{};
@@ -84,6 +90,27 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
     if (!state.in->Skip(beyond)) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EOF);
 }
 
+// Whether the coded bytes the picture needs at the least are there. What the
+// library has not read of the bytes handed to it goes back to the source
+// first, and is handed again after.
+bool EnoughInput(jpeg_decompress_struct& cinfo, JpegState& state) {
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks += uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    const uint64_t least = cinfo.arith_code ? 0 : blocks / kBlocksPerLeastByte;
+    jpeg_source_mgr& src = *cinfo.src;
+    state.in->Consume(state.handed - src.bytes_in_buffer);
+    state.handed = 0;
+    src.next_input_byte = nullptr;
+    src.bytes_in_buffer = 0;
+    if (!state.in->Ensure(std::min(least, kWorkingBytes))) return false;
+    const std::span<const uint8_t> chunk = state.in->Chunk();
+    state.handed = chunk.size();
+    src.next_input_byte = chunk.data();
+    src.bytes_in_buffer = chunk.size();
+    return true;
+}
+
 // The library's own reduction: the largest of 1/8, 1/4, 1/2 that still
 // leaves at least the target size.
 unsigned Reduction(unsigned width, unsigned height, Size2 target) {
@@ -104,11 +131,12 @@ uint32_t CmykPixel(const JSAMPLE* p, bool inverted) {
 bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink& sink) {
     jpeg_create_decompress(&cinfo);
     cinfo.client_data = &state;
-    cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
+    cinfo.mem->max_memory_to_use = long(kWorkingBytes);
     cinfo.src = &state.source;
     cinfo.progress = &state.progress;
     jpeg_read_header(&cinfo, TRUE);
     if (!sink.SetPictureSize(int(cinfo.image_width), int(cinfo.image_height))) return false;
+    if (!EnoughInput(cinfo, state)) return false;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // Colour pictures come out as B, G, R, x bytes: on this little-endian
     // machine the 0x00RRGGBB words the sink takes (it ignores the top byte),

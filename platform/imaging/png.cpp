@@ -3,6 +3,14 @@
 // by longjmp to the setjmp in ReadRows: nothing between them owns anything
 // that needs a destructor, and all that must outlive an error lives in
 // PngState, outside that frame.
+//
+// An interlaced picture comes in seven passes, each a sparser grid of its
+// pixels, and is kept until the last: not whole, but only the grid of every
+// d-th pixel (d 1, 2, 4 or 8) that still gives the size asked for, and as
+// fine a grid as kWorkingBytes holds. Before anything is allocated for the
+// picture, the compressed bytes its size needs at the least (deflate packs
+// at most 1032 bytes into one) must be there.
+#include <algorithm>
 #include <csetjmp>
 #include <new>
 #include <vector>
@@ -18,12 +26,15 @@ namespace {
 // The most one ancillary chunk may take, and how many of them are kept.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(8) << 20;
 constexpr png_uint_32 kMaxCachedChunks = 128;
+constexpr uint64_t kDeflateMostRatio = 1032;
+constexpr int kPasses = 7;
 
 struct PngState {
     ByteSource* in = nullptr;
     RowSink* sink = nullptr;
     uint32_t background = 0xFFFFFF;
-    std::vector<png_byte> image;     // interlaced pictures: all rows, RGBA
+    std::vector<png_byte> row;       // one row as libpng gives it, RGBA
+    std::vector<uint32_t> grid;      // interlaced pictures: the grid kept, blended
     std::vector<uint32_t> pixels;    // one row for the sink
 };
 
@@ -35,12 +46,49 @@ void ReadData(png_structp png, png_bytep out, size_t count) {
     if (!state->in->ReadExact(out, count)) png_error(png, "truncated");
 }
 
-void SendRow(PngState& state, const png_byte* rgba, png_uint_32 width) {
-    for (png_uint_32 x = 0; x < width; ++x) {
-        const png_byte* p = rgba + 4 * size_t(x);
-        state.pixels[x] = Blend(p[0], p[1], p[2], p[3], state.background);
+uint32_t Blended(const PngState& state, const png_byte* rgba) {
+    return Blend(rgba[0], rgba[1], rgba[2], rgba[3], state.background);
+}
+
+// The step of the coarsest grid of an interlaced picture of w x h that still
+// gives `target`, made coarser while it does not fit kWorkingBytes.
+png_uint_32 GridStep(png_uint_32 w, png_uint_32 h, Size2 target) {
+    auto cells = [&](png_uint_32 d) { return uint64_t((w + d - 1) / d) * ((h + d - 1) / d); };
+    png_uint_32 d = 8;
+    while (d > 1 && ((w + d - 1) / d < png_uint_32(target.width) || (h + d - 1) / d < png_uint_32(target.height)))
+        d /= 2;
+    while (d < 8 && cells(d) * sizeof(uint32_t) > kWorkingBytes) d *= 2;
+    return d;
+}
+
+// Rows straight to the sink.
+void ReadPlainRows(png_structp png, PngState& state, png_uint_32 width, png_uint_32 height) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, state.row.data(), nullptr);
+        for (png_uint_32 x = 0; x < width; ++x) state.pixels[x] = Blended(state, &state.row[4 * size_t(x)]);
+        state.sink->Row(state.pixels.data());
     }
-    state.sink->Row(state.pixels.data());
+}
+
+// Each pass's rows in turn (libpng skips a pass with no pixels), the pixels
+// on the grid of step d kept, then the grid's rows to the sink.
+void ReadInterlacedRows(png_structp png, PngState& state, png_uint_32 width, png_uint_32 height, png_uint_32 d) {
+    const png_uint_32 gridWidth = (width + d - 1) / d;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const png_uint_32 cols = PNG_PASS_COLS(width, pass), rows = PNG_PASS_ROWS(height, pass);
+        if (cols == 0 || rows == 0) continue;
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(png, state.row.data(), nullptr);
+            const png_uint_32 y = PNG_ROW_FROM_PASS_ROW(r, pass);
+            if (y % d) continue;
+            uint32_t* out = state.grid.data() + size_t(y / d) * gridWidth;
+            for (png_uint_32 i = 0; i < cols; ++i) {
+                const png_uint_32 x = PNG_COL_FROM_PASS_COL(i, pass);
+                if (x % d == 0) out[x / d] = Blended(state, &state.row[4 * size_t(i)]);
+            }
+        }
+    }
+    for (size_t y = 0; y < state.grid.size() / gridWidth; ++y) state.sink->Row(state.grid.data() + y * gridWidth);
 }
 
 // Runs under the setjmp of ReadRows: libpng's errors jump out of here.
@@ -52,30 +100,28 @@ bool ReadRowsUnguarded(png_structp png, png_infop info, PngState& state) {
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     if (!state.sink->SetPictureSize(int(width), int(height))) return false;
+    // The rows as stored, each led by its filter byte.
+    const uint64_t stored = (uint64_t(png_get_rowbytes(png, info)) + 1) * height;
+    if (!state.in->Ensure(std::min(stored / kDeflateMostRatio, kWorkingBytes))) return false;
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * 4) return false;
-    if (!state.sink->Begin(int(width), int(height), false)) return false;
+    state.row.resize(size_t(width) * 4);
     state.pixels.resize(width);
-    const size_t rowBytes = size_t(width) * 4;
-    if (passes == 1) {
-        std::vector<png_byte>& row = state.image;
-        row.resize(rowBytes);
-        for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, row.data(), nullptr);
-            SendRow(state, row.data(), width);
-        }
+    if (!interlaced) {
+        if (!state.sink->Begin(int(width), int(height), false)) return false;
+        ReadPlainRows(png, state, width, height);
         return true;
     }
-    // Each pass fills in more of every row: the whole picture is kept.
-    state.image.assign(rowBytes * height, 0);
-    for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, state.image.data() + rowBytes * y, nullptr);
-    for (png_uint_32 y = 0; y < height; ++y) SendRow(state, state.image.data() + rowBytes * y, width);
+    const png_uint_32 d = GridStep(width, height, state.sink->Target());
+    const png_uint_32 gridWidth = (width + d - 1) / d, gridHeight = (height + d - 1) / d;
+    state.grid.assign(size_t(gridWidth) * gridHeight, 0);
+    if (!state.sink->Begin(int(gridWidth), int(gridHeight), false)) return false;
+    ReadInterlacedRows(png, state, width, height, d);
     return true;
 }
 

@@ -13,6 +13,9 @@
 #include "platform/base/endian.h"
 #include "platform/imaging/imgdecmp.h"
 #include "platform/imaging/tests/encoders.h"
+#include "platform/kernel/fault.h"
+
+#include <zlib.h>
 
 namespace {
 
@@ -501,8 +504,8 @@ TEST(ImagingTest, DamagedHeadersOfEachFormatAreRefused) {
     le::WriteU32(&bmpHuge[18], 100000);
     Bytes bmpTall = EncodeBmp(Quarters(2, 2), 24, false);
     le::WriteU32(&bmpTall[22], 0x80000000u);
-    Bytes bmpRle = EncodeBmp(Quarters(2, 2), 8, false);
-    le::WriteU32(&bmpRle[30], 1);
+    Bytes bmpRle = EncodeBmp(Quarters(2, 2), 24, false);
+    le::WriteU32(&bmpRle[30], 1);  // RLE8, which 24 bits cannot have
     Bytes bmpDepth = EncodeBmp(Quarters(2, 2), 24, false);
     le::WriteU16(&bmpDepth[28], 7);
     Bytes bmpOffset = EncodeBmp(Quarters(2, 2), 8, false);
@@ -527,7 +530,7 @@ TEST(ImagingTest, DamagedHeadersOfEachFormatAreRefused) {
     } cases[] = {
         {"bmp wider than allowed", bmpHuge},
         {"bmp of the most negative height", bmpTall},
-        {"bmp run-length coded", bmpRle},
+        {"bmp of 24 bits run-length coded", bmpRle},
         {"bmp of 7 bits", bmpDepth},
         {"bmp pixels inside its header", bmpOffset},
         {"png wider than allowed", pngHuge},
@@ -546,6 +549,191 @@ TEST(ImagingTest, DamagedHeadersOfEachFormatAreRefused) {
         EXPECT_EQ(d.result, E_FAIL) << c.name;
         EXPECT_EQ(d.bitmap, nullptr) << c.name;
     }
+}
+
+// A BMP of `width` x `height` with a 40-byte header, a colour table of
+// `palette` and `pixels` after it as they stand, compressed as `compression`
+// says (1 RLE8, 2 RLE4).
+Bytes BmpWith(int width, int height, int bits, uint32_t compression, const std::vector<uint32_t>& palette,
+              const Bytes& pixels) {
+    const uint32_t offset = 14 + 40 + uint32_t(palette.size()) * 4;
+    Bytes out(offset, 0);
+    out[0] = 'B', out[1] = 'M';
+    le::WriteU32(&out[10], offset);
+    le::WriteU32(&out[14], 40);
+    le::WriteU32(&out[18], uint32_t(width));
+    le::WriteU32(&out[22], uint32_t(height));
+    le::WriteU16(&out[26], 1);
+    le::WriteU16(&out[28], uint16_t(bits));
+    le::WriteU32(&out[30], compression);
+    le::WriteU32(&out[46], uint32_t(palette.size()));
+    for (size_t i = 0; i < palette.size(); ++i) le::WriteU32(&out[54 + 4 * i], palette[i]);
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    le::WriteU32(&out[2], uint32_t(out.size()));
+    return out;
+}
+
+// Run-length coded rows, bottom first: runs, literal runs, the end of a line,
+// a delta that leaves pixels out (they show the table's first colour) and
+// the end of the picture; a run that leaves its row or the picture, coded
+// rows stored top first, and a stream without its end are refused.
+TEST(ImagingTest, RunLengthCodedBmpsDecodeWithTheirDeltas) {
+    const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF};
+    const uint32_t k = 0x000000, r = 0xFF0000, g = 0x00FF00, b = 0x0000FF, y = 0xFFFF00, c = 0x00FFFF;
+    const struct {
+        const char* name;
+        int bits;
+        Bytes codes;
+        std::vector<uint32_t> want;  // rows top-down, 4 x 3
+    } good[] = {
+        {"rle8", 8,
+         {2, 1, 2, 2, 0, 0,   // bottom row: r r g g
+          0, 2, 1, 1,         // right 1, up 1: the middle row left out
+          0, 3, 3, 4, 5, 0,   // top row from x 1: a literal run b y c, padded
+          0, 1},
+         {k, b, y, c, k, k, k, k, r, r, g, g}},
+        {"rle4", 4,
+         {4, 0x12, 0, 0,           // bottom row: r g r g
+          0, 3, 0x34, 0x50, 1, 0x50,  // middle: literal b y c, then one c
+          0, 1},                   // the top row left out by the end
+         {k, k, k, k, b, y, c, c, r, g, r, g}},
+    };
+    for (const auto& t : good) {
+        SCOPED_TRACE(t.name);
+        const Decoded d = Decode(BmpWith(4, 3, t.bits, t.bits == 8 ? 1 : 2, palette, t.codes));
+        ASSERT_EQ(d.result, S_OK);
+        EXPECT_EQ(d.pixels, t.want);
+    }
+    const struct {
+        const char* name;
+        int bits;
+        int height;
+        Bytes codes;
+    } bad[] = {
+        {"a run beyond its row", 8, 3, {5, 1, 0, 1}},
+        {"a literal run beyond its row", 8, 3, {2, 1, 0, 3, 1, 1, 1, 0, 0, 1}},
+        {"a delta beyond the picture", 8, 3, {0, 2, 0, 3, 0, 1}},
+        {"a line beyond the picture", 8, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"no end", 8, 3, {2, 1, 0, 0}},
+        {"an index beyond the table", 8, 3, {2, 9, 0, 1}},
+        {"rows top first", 8, -3, {2, 1, 0, 1}},
+        {"rle4 run beyond its row", 4, 3, {5, 0x11, 0, 1}},
+    };
+    for (const auto& t : bad)
+        EXPECT_EQ(Decode(BmpWith(4, t.height, t.bits, t.bits == 8 ? 1 : 2, palette, t.codes)).result, E_FAIL)
+            << t.name;
+}
+
+// The same picture with the OS/2 headers: 1.x (12 bytes, 16-bit sizes,
+// 3-byte colours) and 2.x of 16 and of 64 bytes (4-byte colours).
+TEST(ImagingTest, Os2HeadersAreRead) {
+    const Picture p = Quarters(6, 4);
+    const Bytes windows = EncodeBmp(p, 8, false);
+    const uint32_t colours = le::ReadU32(&windows[46]);
+    const Bytes table(windows.begin() + 54, windows.begin() + 54 + 4 * colours);
+    const Bytes pixels(windows.begin() + 54 + 4 * colours, windows.end());
+    auto os2 = [&](uint32_t headerBytes) {
+        const uint32_t entry = headerBytes == 12 ? 3 : 4;
+        Bytes out(14 + headerBytes, 0);
+        out[0] = 'B', out[1] = 'M';
+        le::WriteU32(&out[14], headerBytes);
+        if (headerBytes == 12) {
+            le::WriteU16(&out[18], 6), le::WriteU16(&out[20], 4), le::WriteU16(&out[22], 1), le::WriteU16(&out[24], 8);
+        } else {
+            le::WriteU32(&out[18], 6), le::WriteU32(&out[22], 4), le::WriteU16(&out[26], 1), le::WriteU16(&out[28], 8);
+        }
+        // Core files list every colour the depth allows.
+        const uint32_t entries = headerBytes == 12 ? 256 : colours;
+        if (headerBytes == 64) le::WriteU32(&out[46], colours);
+        for (uint32_t i = 0; i < entries; ++i)
+            out.insert(out.end(), table.begin() + 4 * std::min(i, colours - 1), table.begin() + 4 * std::min(i, colours - 1) + entry);
+        le::WriteU32(&out[10], uint32_t(out.size()));
+        out.insert(out.end(), pixels.begin(), pixels.end());
+        return out;
+    };
+    const Decoded want = Decode(windows);
+    ASSERT_EQ(want.result, S_OK);
+    for (uint32_t headerBytes : {12u, 16u, 64u}) {
+        const Decoded d = Decode(os2(headerBytes));
+        ASSERT_EQ(d.result, S_OK) << headerBytes;
+        EXPECT_EQ(d.pixels, want.pixels) << headerBytes;
+    }
+    EXPECT_EQ(Decode(os2(66)).result, E_FAIL);  // no header is 66 bytes long
+}
+
+// The picture's size written into its header, the bytes left as they were.
+Bytes Declaring(Bytes bytes, const char* format, uint32_t width, uint32_t height) {
+    if (std::string(format) == "bmp") {
+        le::WriteU32(&bytes[18], width);
+        le::WriteU32(&bytes[22], height);
+    } else if (std::string(format) == "png") {
+        for (int i = 0; i < 4; ++i) bytes[16 + i] = uint8_t(width >> (24 - 8 * i)), bytes[20 + i] = uint8_t(height >> (24 - 8 * i));
+        const uLong crc = crc32(0, &bytes[12], 17);
+        for (int i = 0; i < 4; ++i) bytes[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    } else if (std::string(format) == "gif") {
+        // The image descriptor follows the global colour table.
+        const size_t at = 13 + 3 * (size_t(2) << (bytes[10] & 7));
+        EXPECT_EQ(bytes[at], 0x2C);
+        le::WriteU16(&bytes[at + 5], uint16_t(width));
+        le::WriteU16(&bytes[at + 7], uint16_t(height));
+        le::WriteU16(&bytes[6], uint16_t(width));
+        le::WriteU16(&bytes[8], uint16_t(height));
+    } else {
+        for (size_t i = 0; i + 8 < bytes.size(); ++i)
+            if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {  // start of frame: height, width
+                bytes[i + 5] = uint8_t(height >> 8), bytes[i + 6] = uint8_t(height);
+                bytes[i + 7] = uint8_t(width >> 8), bytes[i + 8] = uint8_t(width);
+                break;
+            }
+    }
+    return bytes;
+}
+
+// A header that declares a picture its bytes cannot hold (3000 x 3000, over
+// the data of 16 x 16) is refused before any bitmap is made for it: with the
+// bitmap's fault point armed, the decoder fails as refusing, not as out of
+// memory. A picture whose bytes are all there does get that far.
+TEST(ImagingTest, HeadersPromisingMoreThanTheirBytesAreRefusedBeforeAnythingIsMade) {
+    const Picture p = Quarters(16, 16);
+    GifPicture g{16, 16, {}, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0, 0, 0}};
+    for (uint32_t c : p.argb)
+        g.indexes.push_back(uint8_t(std::find(g.palette.begin(), g.palette.end(), c & 0xFFFFFF) - g.palette.begin()));
+    const struct {
+        const char* format;
+        Bytes bytes;
+    } cases[] = {
+        {"bmp", EncodeBmp(p, 24, false)},
+        {"png", EncodePng(p, false, false)},
+        {"png", EncodePng(p, false, true)},
+        {"gif", EncodeGif(g)},
+        {"jpeg", EncodeJpeg(p, false, false)},
+        {"jpeg", EncodeJpeg(p, true, false)},
+    };
+    fault::Arm("image-bitmap");
+    Options any;
+    any.maxWidth = any.maxHeight = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Decode(c.bytes, any).result, E_OUTOFMEMORY) << c.format;
+        EXPECT_EQ(Decode(Declaring(c.bytes, c.format, 3000, 3000), any).result, E_FAIL) << c.format;
+    }
+    fault::Clear();
+}
+
+// An interlaced PNG asked for at an eighth of its size is made from its
+// first pass alone (every eighth pixel each way), so only that is kept.
+TEST(ImagingTest, AnInterlacedPngAskedSmallKeepsOnlyTheGridItNeeds) {
+    const Picture dots = Paint(64, 32, [](int x, int y) -> uint32_t { return x % 8 || y % 8 ? 0xFF0000FF : 0xFFFF0000; });
+    Options eighth;
+    eighth.maxWidth = 8;
+    eighth.maxHeight = 4;
+    const Decoded d = Decode(EncodePng(dots, false, true), eighth);
+    ASSERT_EQ(d.result, S_OK);
+    ASSERT_EQ(d.width, 8);
+    for (uint32_t px : d.pixels) EXPECT_EQ(px, 0xFF0000u);
+    const Decoded whole = Decode(EncodePng(dots, false, true), Options{.maxWidth = 0, .maxHeight = 0});
+    ASSERT_EQ(whole.result, S_OK);
+    EXPECT_EQ(whole.At(8, 8), 0xFF0000u);
+    EXPECT_EQ(whole.At(9, 8), 0x0000FFu);
 }
 
 // The committed fixtures: the good ones decode to their size, the damaged
