@@ -47,8 +47,10 @@ bool TakeValue(int argc, char** argv, int& i, const char* name, std::string* val
 }  // namespace
 
 bool ParseOptions(int& argc, char** argv, Options* out, std::string* error) {
-    if (!device::ApplyCommandLine(argc, argv, error)) return false;
+    // Asked for its usage, a program makes no device folder and registers nowhere.
     Options o;
+    o.help = device::AsksForHelp(argc, argv);
+    if (!o.help && !device::ApplyCommandLine(argc, argv, error)) return false;
     bool testOption = false;  // one of those a program started by another refuses
     std::vector<char*> keep;
     if (argc > 0) keep.push_back(argv[0]);
@@ -59,8 +61,7 @@ bool ParseOptions(int& argc, char** argv, Options* out, std::string* error) {
             // The rest is the program's own: a document, never an option.
             for (++i; i < argc; ++i) keep.push_back(argv[i]);
             o.documentOnly = true;
-        } else if (std::strcmp(argv[i], "--help") == 0) {
-            o.help = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             ++i;
         } else if (std::strcmp(argv[i], process::kLaunchedOption) == 0) {
             o.launched = true;
@@ -288,7 +289,7 @@ void PrintHelp(const std::string& name) {
                 "  --scale N            the desktop window's scale, 1 to 8 (default 2)\n"
                 "  --script FILE        drive the program, headless, by the commands in FILE\n"
                 "  --screenshot F.png   save the screen as a PNG file when the program ends\n"
-                "  --help               this text\n"
+                "  -h, --help           this text\n"
                 "  FILE                 a document to open, a path on the device\n"
                 "                       (after --, only ever a document)\n",
                 name.c_str());
