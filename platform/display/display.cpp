@@ -274,6 +274,19 @@ std::u16string JoinArguments(int argc, char** argv, bool documentOnly) {
     return Utf8ToUtf16(line);
 }
 
+// The same arguments one word each, for process::Arguments: a path with
+// blanks stays one word. A command line from another program is one document
+// name; the double quotes a launcher may have put round it are no part of it.
+std::vector<std::u16string> ProgramArguments(int argc, char** argv, bool documentOnly) {
+    std::vector<std::u16string> words;
+    for (int i = 1; i < argc && !(documentOnly && i > 1); ++i) words.push_back(Utf8ToUtf16(argv[i]));
+    if (documentOnly && !words.empty()) {
+        std::u16string& name = words.front();
+        if (name.size() >= 2 && name.front() == u'"' && name.back() == u'"') name = name.substr(1, name.size() - 2);
+    }
+    return words;
+}
+
 // The program's name as it was started, without its folder.
 std::string ProgramName(int argc, char** argv) {
     if (argc < 1 || !argv[0] || !*argv[0]) return "program";
@@ -341,6 +354,7 @@ int RunProgram(int argc, char** argv, const std::function<int(const std::u16stri
         devclock::UseFixedStart();  // headless runs are repeatable, screenshots too
     }
     user::SetIdleSource(&OnIdle, &d);
+    process::SetArguments(ProgramArguments(argc, argv, g_options.documentOnly));
     int code = body(JoinArguments(argc, argv, g_options.documentOnly));
     FinalScreenshot(d);
     user::SetIdleSource(nullptr, nullptr);
