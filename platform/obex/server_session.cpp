@@ -183,7 +183,9 @@ std::optional<SessionWatch::Wait> SessionWatch::Now() const {
     if (!waiting_) return std::nullopt;
     const auto real = std::chrono::steady_clock::now() - sinceReal_;
     const uint64_t realMs = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(real).count());
-    return Wait{std::max(devclock::Ticks() - sinceTick_, realMs), connected_};
+    const uint64_t now = devclock::Ticks();
+    const uint64_t tickMs = now > sinceTick_ ? now - sinceTick_ : 0;  // a clock set back has not waited
+    return Wait{std::max(tickMs, realMs), connected_};
 }
 
 unsigned ServeSession(Connection& link, const SessionLimits& limits, const ServerObserver& observer,
