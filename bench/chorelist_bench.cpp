@@ -70,7 +70,7 @@ private:
 // `ownWindows` titled top-level windows of this process beside the
 // (untitled) host, times `refill` into a fresh list box of the host; at
 // least `expected` lines.
-void TimeRefill(benchmark::State& state, const std::u16string& peerPrefix, int peerCount, int ownWindows, void (*refill)(HWND dialog, HWND list),
+void TimeRefill(benchmark::State& state, const std::u16string& peerPrefix, int peerCount, int ownWindows, void (*refill)(HWND dialog, HWND list, std::vector<DWORD>* processes),
                 int expected) {
     device::ScopedTempDevice device;
     display::TestHarness harness;
@@ -88,7 +88,7 @@ void TimeRefill(benchmark::State& state, const std::u16string& peerPrefix, int p
     harness.PumpUntilIdle();
     for (auto _ : state) {
         SendMessageW(list, LB_RESETCONTENT, 0, 0);
-        refill(host, list);
+        refill(host, list, nullptr);
     }
     const int lines = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
     if (lines < expected)

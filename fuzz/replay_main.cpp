@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz.h"
@@ -17,7 +18,23 @@ namespace fs = std::filesystem;
 
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
+namespace {
+
+constexpr char kHelp[] =
+    "usage: %s INPUT...\n"
+    "Runs each file named, and each file under each folder named, through the\n"
+    "fuzz target once, in name order.\n"
+    "  -h, --help   this text; nothing else is done\n"
+    "Exit status: 0 done, 1 no input found.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+            std::printf(kHelp, fs::path(argv[0]).filename().c_str());
+            return 0;
+        }
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {

@@ -5,6 +5,8 @@
 // under the folders given (read in place). The storage and xls targets take
 // .xls files as they are and need nothing here.
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -408,11 +410,27 @@ void Records() {
     put("two", rec);
 }
 
+constexpr char kUsage[] = "usage: fuzz-seeds OUT [XLS_FOLDER...]\n";
+
+constexpr char kHelp[] =
+    "\n"
+    "Writes the seed inputs of every fuzz target into OUT/<target>/, made by the\n"
+    "project's own writers, and for the BIFF target the workbook streams of the\n"
+    ".xls files under each XLS_FOLDER (read in place).\n"
+    "  -h, --help   this text; nothing else is done\n"
+    "Exit status: 0 done, 2 bad usage.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: fuzz-seeds OUT [XLS_FOLDER...]\n");
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("%s%s", kUsage, kHelp);
+            return 0;
+        }
+    // OUT is a folder name, never an option mistyped.
+    if (argc < 2 || argv[1][0] == '-') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     g_out = argv[1];

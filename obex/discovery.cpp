@@ -192,6 +192,10 @@ BOOL DeviceDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
+                case IDC_DEVICES:
+                    // A double tap on an entry binds it, as the caption's OK does.
+                    if (HIWORD(wParam) != LBN_DBLCLK) return FALSE;
+                    [[fallthrough]];
                 case IDOK: {
                     std::lock_guard lock(d->lock);
                     Finish(*d);

@@ -2,6 +2,9 @@
 // discovery lists Loopback, Enter connects, a file is sent and arrives in
 // "\My Documents" byte-exact. The screenshots land in the test's device folder.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,7 +76,7 @@ TEST_F(BeameryScripted, SendsAFileToLoopbackThatArrivesInTheInbox) {
         EXPECT_TRUE(Shot(shot)) << shot;
 }
 
-TEST_F(BeameryScripted, EnterBindsTheEntryTheUserSelected) {
+TEST_F(BeameryScripted, ADoubleTapBindsTheEntryTheUserSelected) {
     // "Alpha" is listed first and answers nobody; the user picks Loopback.
     const std::u16string alpha = u"Software\\Microsoft\\Obex\\Devices\\Alpha";
     registry::WriteString(HKEY_LOCAL_MACHINE, alpha, u"Name", u"Alpha");
@@ -87,6 +90,25 @@ TEST_F(BeameryScripted, EnterBindsTheEntryTheUserSelected) {
     EXPECT_EQ(Run("choose"), 0);
     EXPECT_TRUE(Received());
     EXPECT_TRUE(Shot("chosen.png"));
+}
+
+TEST_F(BeameryScripted, ASilentPeerTimesOutInAHeadlessRunToo) {
+    // A socket that listens and never answers: the link opens, CONNECT gets nothing back.
+    const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const std::u16string peer = u"Software\\Microsoft\\Obex\\Devices\\Silent";
+    registry::WriteString(HKEY_LOCAL_MACHINE, peer, u"Name", u"Silent");
+    registry::WriteString(HKEY_LOCAL_MACHINE, peer, u"Address", u"127.0.0.1");
+    registry::WriteDword(HKEY_LOCAL_MACHINE, peer, u"Port", ntohs(addr.sin_port));
+    EXPECT_EQ(Run("silent"), 0);  // ended by its script, not killed at the run's bound
+    EXPECT_TRUE(Shot("silent.png"));
+    close(silent);
 }
 
 TEST_F(BeameryScripted, ASecondStartBringsTheFirstForwardAndEnds) {

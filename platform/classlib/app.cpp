@@ -10,6 +10,7 @@
 #include "platform/classlib/doctempl.h"
 #include "platform/classlib/filedlg.h"
 #include "platform/classlib/frame.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/menu.h"
@@ -393,24 +394,9 @@ void CCommandLineInfo::ParseParam(LPCWSTR param, BOOL bFlag, BOOL) {
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
-    // Arguments are separated by blanks; double quotes hold blanks in one.
-    std::vector<std::u16string> args;
-    std::u16string cur;
-    bool quoted = false, any = false;
-    for (char16_t c : m_commandLine.View()) {
-        if (c == u'"') {
-            quoted = !quoted;
-            any = true;
-        } else if ((c == u' ' || c == u'\t') && !quoted) {
-            if (any) args.push_back(std::move(cur));
-            cur.clear();
-            any = false;
-        } else {
-            cur.push_back(c);
-            any = true;
-        }
-    }
-    if (any) args.push_back(std::move(cur));
+    // The program's arguments as they came, one word each: the command line
+    // joined at blanks could not tell "\My Documents\a.jpg" from two words.
+    const std::vector<std::u16string> args = process::Arguments();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::u16string& a = args[i];
         bool flag = !a.empty() && (a[0] == u'-' || a[0] == u'/') && a.size() > 1 && a[1] != u'/';

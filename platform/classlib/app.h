@@ -128,6 +128,8 @@ public:
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     virtual void AddToRecentFileList(LPCWSTR path);
 
+    // Hands each of the program's arguments (process::Arguments) to
+    // info.ParseParam; a word beginning with "-" or "/" is a flag.
     void ParseCommandLine(CCommandLineInfo& info);
     BOOL ProcessShellCommand(CCommandLineInfo& info);
 

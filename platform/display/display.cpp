@@ -47,8 +47,10 @@ bool TakeValue(int argc, char** argv, int& i, const char* name, std::string* val
 }  // namespace
 
 bool ParseOptions(int& argc, char** argv, Options* out, std::string* error) {
-    if (!device::ApplyCommandLine(argc, argv, error)) return false;
+    // Asked for its usage, a program makes no device folder and registers nowhere.
     Options o;
+    o.help = device::AsksForHelp(argc, argv);
+    if (!o.help && !device::ApplyCommandLine(argc, argv, error)) return false;
     bool testOption = false;  // one of those a program started by another refuses
     std::vector<char*> keep;
     if (argc > 0) keep.push_back(argv[0]);
@@ -59,8 +61,7 @@ bool ParseOptions(int& argc, char** argv, Options* out, std::string* error) {
             // The rest is the program's own: a document, never an option.
             for (++i; i < argc; ++i) keep.push_back(argv[i]);
             o.documentOnly = true;
-        } else if (std::strcmp(argv[i], "--help") == 0) {
-            o.help = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             ++i;
         } else if (std::strcmp(argv[i], process::kLaunchedOption) == 0) {
             o.launched = true;
@@ -273,6 +274,19 @@ std::u16string JoinArguments(int argc, char** argv, bool documentOnly) {
     return Utf8ToUtf16(line);
 }
 
+// The same arguments one word each, for process::Arguments: a path with
+// blanks stays one word. A command line from another program is one document
+// name; the double quotes a launcher may have put round it are no part of it.
+std::vector<std::u16string> ProgramArguments(int argc, char** argv, bool documentOnly) {
+    std::vector<std::u16string> words;
+    for (int i = 1; i < argc && !(documentOnly && i > 1); ++i) words.push_back(Utf8ToUtf16(argv[i]));
+    if (documentOnly && !words.empty()) {
+        std::u16string& name = words.front();
+        if (name.size() >= 2 && name.front() == u'"' && name.back() == u'"') name = name.substr(1, name.size() - 2);
+    }
+    return words;
+}
+
 // The program's name as it was started, without its folder.
 std::string ProgramName(int argc, char** argv) {
     if (argc < 1 || !argv[0] || !*argv[0]) return "program";
@@ -288,7 +302,7 @@ void PrintHelp(const std::string& name) {
                 "  --scale N            the desktop window's scale, 1 to 8 (default 2)\n"
                 "  --script FILE        drive the program, headless, by the commands in FILE\n"
                 "  --screenshot F.png   save the screen as a PNG file when the program ends\n"
-                "  --help               this text\n"
+                "  -h, --help           this text\n"
                 "  FILE                 a document to open, a path on the device\n"
                 "                       (after --, only ever a document)\n",
                 name.c_str());
@@ -340,6 +354,7 @@ int RunProgram(int argc, char** argv, const std::function<int(const std::u16stri
         devclock::UseFixedStart();  // headless runs are repeatable, screenshots too
     }
     user::SetIdleSource(&OnIdle, &d);
+    process::SetArguments(ProgramArguments(argc, argv, g_options.documentOnly));
     int code = body(JoinArguments(argc, argv, g_options.documentOnly));
     FinalScreenshot(d);
     user::SetIdleSource(nullptr, nullptr);

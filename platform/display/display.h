@@ -39,7 +39,7 @@ bool ParseOptions(int& argc, char** argv, Options* out, std::string* error);
 // an error that says how to run headless), runs body with the remaining
 // arguments as one UTF-16 command line (the program's WinMain: one argument
 // is taken as it is, several are joined with blanks, quoting those with
-// blanks inside), and saves
+// blanks inside) and as process::Arguments (one word each), and saves
 // the screenshot. Returns the body's exit code; 2 after an option or script
 // error, which is reported on stderr.
 int RunProgram(int argc, char** argv, const std::function<int(const std::u16string& commandLine)>& body);

@@ -199,4 +199,12 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
     return true;
 }
 
+bool AsksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace device

@@ -37,6 +37,11 @@ void SetRoot(const std::filesystem::path& dir);
 // Returns false, with a message in *error, when the option is malformed.
 bool ApplyCommandLine(int& argc, char** argv, std::string* error);
 
+// True when `--help` or `-h` comes before any `--`. A program asked for its
+// usage prints it and does nothing else, so it looks here before
+// ApplyCommandLine makes a device folder or registers the process there.
+bool AsksForHelp(int argc, char** argv);
+
 // Creates the folders of a fresh device ("\Windows", "\My Documents",
 // "\Program Files", "\Flash Disk") where they are missing, and the layer's
 // ".system" folder, private to the user (mode 0700). A device that had no

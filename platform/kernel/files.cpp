@@ -27,6 +27,7 @@ bool StatEntry(const std::filesystem::path& path, int fd, EntryInfo* info) {
                      : ::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx);
     if (rc != 0) return false;
     info->directory = S_ISDIR(sx.stx_mode);
+    info->special = !S_ISDIR(sx.stx_mode) && !S_ISREG(sx.stx_mode);
     info->writable = (sx.stx_mode & S_IWUSR) != 0;
     info->size = info->directory ? 0 : sx.stx_size;
     info->device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
@@ -192,6 +193,25 @@ bool FailErrno(int err) {
     return false;
 }
 
+// A pipe, socket or device node (a link is named by what it is, not its
+// target). Opening a pipe would wait for a writer for ever.
+bool IsSpecial(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode) && !S_ISLNK(mode); }
+
+// Opens an existing entry without waiting (a pipe swapped in since it was
+// looked at would block the open) and keeps it only when it is a file.
+int OpenRegular(const std::filesystem::path& host, int mode) {
+    const int fd = ::open(host.c_str(), mode | O_NONBLOCK);
+    if (fd < 0) return fd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool Resolve(LPCWSTR path, ResolvedPath* r, bool followLink = true) {
     if (!path) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -223,14 +243,14 @@ HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWOR
             EntryInfo info;
             if (!device::detail::StatEntry(r.host, -1, &info)) continue;  // removed meanwhile
             DWORD error = ERROR_SUCCESS;
-            if (info.directory) error = ERROR_ACCESS_DENIED;
+            if (info.directory || info.special) error = ERROR_ACCESS_DENIED;
             else if (disposition == CREATE_NEW) error = ERROR_FILE_EXISTS;
             else if (!info.writable && (WantsWrite(access) || truncates)) error = ERROR_ACCESS_DENIED;
             if (error) {
                 SetLastError(error);
                 return INVALID_HANDLE_VALUE;
             }
-            fd = ::open(r.host.c_str(), mode);
+            fd = OpenRegular(r.host, mode);
             if (fd < 0 && errno == ENOENT) continue;
         } else {
             if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING || !r.parentExists) {
@@ -506,7 +526,7 @@ BOOL DeleteFileW(LPCWSTR path) {
     }
     struct stat st;
     if (::lstat(r.host.c_str(), &st) != 0) return FailErrno(errno);
-    if (r.isRoot || S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))) {
+    if (r.isRoot || S_ISDIR(st.st_mode) || IsSpecial(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -520,7 +540,9 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to) {
         SetLastError(device::detail::NotFound(src));
         return FALSE;
     }
-    if (src.isRoot || dst.isRoot) {
+    struct stat srcStat;
+    if (::lstat(src.host.c_str(), &srcStat) != 0) return FailErrno(errno);
+    if (src.isRoot || dst.isRoot || IsSpecial(srcStat.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -570,7 +592,8 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     struct stat a, b;
     if (::lstat(src.host.c_str(), &a) != 0 || ::lstat(dst.host.c_str(), &b) != 0) return FailErrno(errno);
     if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return MoveFileW(from, to);
-    if (src.isRoot || dst.isRoot || S_ISDIR(a.st_mode) || !S_ISREG(b.st_mode) || !(b.st_mode & S_IWUSR)) {
+    if (src.isRoot || dst.isRoot || S_ISDIR(a.st_mode) || IsSpecial(a.st_mode) || !S_ISREG(b.st_mode) ||
+        !(b.st_mode & S_IWUSR)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -604,7 +627,7 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
             SetLastError(ERROR_SHARING_VIOLATION);
             return FALSE;
         }
-        if (dstInfo.directory || !dstInfo.writable) {
+        if (dstInfo.directory || dstInfo.special || !dstInfo.writable) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }

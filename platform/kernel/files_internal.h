@@ -12,6 +12,9 @@ namespace device::detail {
 
 struct EntryInfo {
     bool directory = false;
+    // Neither a file nor a folder: a pipe, a socket or a device node. The
+    // handheld has none; the layer opens, copies, moves and deletes none.
+    bool special = false;
     bool writable = true;
     uint64_t size = 0;
     uint64_t device = 0;

@@ -226,6 +226,23 @@ std::string FindInstalledProgram(std::u16string_view path) {
     return {};
 }
 
+namespace {
+
+std::mutex g_argumentsMutex;
+std::vector<std::u16string> g_arguments;
+
+}  // namespace
+
+void SetArguments(std::vector<std::u16string> words) {
+    std::lock_guard lock(g_argumentsMutex);
+    g_arguments = std::move(words);
+}
+
+std::vector<std::u16string> Arguments() {
+    std::lock_guard lock(g_argumentsMutex);
+    return g_arguments;
+}
+
 std::u16string CommandLineFromArguments(int argc, char** argv) {
     int first = 1;
     for (int i = 1; i < argc && argv[i]; ++i)

@@ -105,6 +105,14 @@ std::vector<std::filesystem::path> ProgramFolders();
 // what CreateProcessW passes.
 std::u16string CommandLineFromArguments(int argc, char** argv);
 
+// The program's own arguments, one word each, as a C runtime hands them to a
+// program beside its command line: the words the desktop shell split, or the
+// one command line a program started by another was given. Set once at
+// start (display::RunProgram); the class library reads its document from
+// them, never by splitting the command line again at its blanks.
+void SetArguments(std::vector<std::u16string> words);
+std::vector<std::u16string> Arguments();
+
 // A program start, as a test hook sees it.
 struct Launch {
     std::u16string application;  // the program's handheld path as given

@@ -26,9 +26,15 @@ constexpr int kSliceMs = 20;
 constexpr size_t kReadChunk = 256 * 1024;
 static_assert(kReadChunk / 2 > kMaxPacket);
 
-uint64_t DeadlineAfter(uint32_t ms) { return devclock::Ticks() + ms; }
-
 }  // namespace
+
+Connection::Deadline Connection::Deadline::After(uint32_t ms) {
+    return {devclock::Ticks() + ms, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)};
+}
+
+bool Connection::Deadline::Passed() const {
+    return devclock::Ticks() >= tick || std::chrono::steady_clock::now() >= real;
+}
 
 Connection::Connection(int fd) : fd_(fd) {
     // Packets are written whole and answered at once; Nagle would only delay
@@ -63,7 +69,7 @@ std::unique_ptr<Connection> Connection::Open(const Endpoint& to, uint32_t timeou
     freeaddrinfo(found);
     int err = rc == 0 ? 0 : errno;
     if (err == EINPROGRESS) {
-        switch (connection->WaitFor(POLLOUT, DeadlineAfter(timeoutMs))) {
+        switch (connection->WaitFor(POLLOUT, Deadline::After(timeoutMs))) {
             case Wait::kTimeout:
                 *error = ERROR_TIMEOUT;
                 return nullptr;
@@ -82,17 +88,17 @@ std::unique_ptr<Connection> Connection::Open(const Endpoint& to, uint32_t timeou
     return nullptr;
 }
 
-Connection::Wait Connection::WaitFor(short events, uint64_t deadline) {
+Connection::Wait Connection::WaitFor(short events, const Deadline& deadline) {
     for (;;) {
         pollfd p{fd_, events, 0};
         const int rc = poll(&p, 1, kSliceMs);
         if (rc > 0) return (p.revents & (events | POLLHUP | POLLERR)) ? Wait::kReady : Wait::kFailed;
         if (rc < 0 && errno != EINTR) return Wait::kFailed;
-        if (devclock::Ticks() >= deadline) return Wait::kTimeout;
+        if (deadline.Passed()) return Wait::kTimeout;
     }
 }
 
-LinkStatus Connection::Fill(uint64_t deadline) {
+LinkStatus Connection::Fill(const Deadline& deadline) {
     if (in_.empty()) in_.resize(kReadChunk);
     // Room at the end for a whole read: move what is left to the front.
     if (in_.size() - inEnd_ < kReadChunk / 2) {
@@ -121,10 +127,10 @@ LinkStatus Connection::Receive(std::vector<uint8_t>* packet, size_t maxPacket, u
     packet->clear();
     auto buffered = [&] { return inEnd_ - inStart_; };
     if (buffered() == 0) {
-        const LinkStatus first = Fill(DeadlineAfter(idleMs));
+        const LinkStatus first = Fill(Deadline::After(idleMs));
         if (first != LinkStatus::kOk) return first;
     }
-    const uint64_t deadline = DeadlineAfter(packetMs);
+    const Deadline deadline = Deadline::After(packetMs);
     while (buffered() < kPacketPrefix) {
         const LinkStatus s = Fill(deadline);
         if (s != LinkStatus::kOk) return s == LinkStatus::kClosed ? LinkStatus::kBroken : s;
@@ -142,7 +148,7 @@ LinkStatus Connection::Receive(std::vector<uint8_t>* packet, size_t maxPacket, u
 }
 
 LinkStatus Connection::Send(std::span<const uint8_t> bytes, uint32_t timeoutMs) {
-    const uint64_t deadline = DeadlineAfter(timeoutMs);
+    const Deadline deadline = Deadline::After(timeoutMs);
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);

@@ -2,8 +2,11 @@
 // deadline on the layer clock (platform/kernel/clock.h), so a peer that
 // stalls, trickles or vanishes costs at most a time-out. Waits poll in short
 // slices of real time and look at the layer clock between them; a test on a
-// manual clock ends a wait by moving the clock past its deadline.
+// manual clock ends a wait by moving the clock past its deadline. A wait also
+// ends once its time has passed in real time: a headless run's clock stands
+// still while its window thread waits here, and a peer lives in real time.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,10 +56,17 @@ public:
     void Shutdown();
 
 private:
+    // Where a wait ends: the layer clock's tick or as much real time, whichever comes first.
+    struct Deadline {
+        uint64_t tick;
+        std::chrono::steady_clock::time_point real;
+        static Deadline After(uint32_t ms);
+        bool Passed() const;
+    };
     enum class Wait { kReady, kTimeout, kFailed };
-    Wait WaitFor(short events, uint64_t deadline);
+    Wait WaitFor(short events, const Deadline& deadline);
     // Reads what is there into the buffer; kOk when at least one byte came.
-    LinkStatus Fill(uint64_t deadline);
+    LinkStatus Fill(const Deadline& deadline);
 
     int fd_;
     std::vector<uint8_t> in_;  // [inStart_, inEnd_) received and not yet handed out

@@ -1,9 +1,13 @@
 #include "platform/obex/inbox.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/error.h"
 #include "platform/kernel/files.h"
@@ -32,12 +36,52 @@ std::u16string Trimmed(std::u16string s) {
     return s.substr(first, last - first + 1);
 }
 
-// Cuts at most `limit` units, never between the halves of a surrogate pair.
-std::u16string_view CutAt(std::u16string_view s, size_t limit) {
-    if (s.size() <= limit) return s;
-    if (limit > 0 && IsHigh(s[limit - 1])) --limit;
-    return s.substr(0, limit);
+// The length of a name in the host's UTF-8 (every surrogate here is paired).
+size_t Utf8Length(std::u16string_view s) {
+    size_t bytes = 0;
+    for (char16_t c : s) bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : (IsHigh(c) || IsLow(c)) ? 2 : 3;
+    return bytes;
 }
+
+// The longest start of `s` of at most `units` UTF-16 units and `bytes` bytes
+// of UTF-8, cut between characters (never inside a surrogate pair).
+std::u16string_view CutToFit(std::u16string_view s, size_t units, size_t bytes) {
+    size_t end = 0, used = 0;
+    while (end < s.size()) {
+        const size_t n = IsHigh(s[end]) && end + 1 < s.size() && IsLow(s[end + 1]) ? 2 : 1;
+        const size_t size = Utf8Length(s.substr(end, n));
+        if (end + n > units || used + size > bytes) break;
+        end += n;
+        used += size;
+    }
+    return s.substr(0, end);
+}
+
+// Partial files are "~obex-<process id>-<serial>.part".
+constexpr std::u16string_view kPartialPrefix = u"~obex-";
+constexpr std::u16string_view kPartialSuffix = u".part";
+
+std::u16string PartialName(long pid, unsigned serial) {
+    const std::string name = std::to_string(pid) + "-" + std::to_string(serial);
+    return std::u16string(kPartialPrefix) + std::u16string(name.begin(), name.end()) + std::u16string(kPartialSuffix);
+}
+
+// The process that made a partial file, or nullopt when `name` is no partial file's.
+std::optional<long> PartialOwner(std::u16string_view name) {
+    if (!name.starts_with(kPartialPrefix) || !name.ends_with(kPartialSuffix)) return std::nullopt;
+    name = name.substr(kPartialPrefix.size(), name.size() - kPartialPrefix.size() - kPartialSuffix.size());
+    const size_t dash = name.find(u'-');
+    if (dash == 0 || dash == std::u16string_view::npos || dash > 9 || dash + 1 == name.size()) return std::nullopt;
+    long pid = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (i == dash) continue;
+        if (name[i] < u'0' || name[i] > u'9') return std::nullopt;
+        if (i < dash) pid = pid * 10 + (name[i] - u'0');
+    }
+    return pid;
+}
+
+bool ProcessAlive(long pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
 std::u16string Joined(std::u16string_view folder, std::u16string_view name) {
     std::u16string path(folder);
@@ -74,11 +118,13 @@ std::u16string SafeFileName(std::u16string_view offered) {
         }
     }
     name = Trimmed(std::move(name));
-    if (name.size() > kMaxStoredName) {
+    if (name.size() > kMaxStoredName || Utf8Length(name) > kMaxStoredNameBytes) {
         const size_t dot = name.rfind(u'.');
         const bool keepExtension = dot != std::u16string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtension;
         const std::u16string extension = keepExtension ? name.substr(dot) : std::u16string();
-        name = Trimmed(std::u16string(CutAt(name, kMaxStoredName - extension.size()))) + extension;
+        const std::u16string_view stem =
+            CutToFit(name, kMaxStoredName - extension.size(), kMaxStoredNameBytes - Utf8Length(extension));
+        name = Trimmed(std::u16string(stem)) + extension;
     }
     return name.empty() ? std::u16string(kDefaultObjectName) : name;
 }
@@ -94,8 +140,7 @@ std::unique_ptr<InboxObject> InboxObject::Begin(std::u16string_view folder, std:
     // A name of its own for every partial file of every process on the device.
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string tail = "~obex-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".part";
-        object->partial_ = Joined(folderPath, std::u16string(tail.begin(), tail.end()));
+        object->partial_ = Joined(folderPath, PartialName(long(getpid()), serial++));
         object->file_ = CreateFileW(object->partial_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
         if (object->file_ != INVALID_HANDLE_VALUE) return object;
         *error = GetLastError();
@@ -104,6 +149,22 @@ std::unique_ptr<InboxObject> InboxObject::Begin(std::u16string_view folder, std:
     object->file_ = nullptr;
     object->partial_.clear();
     return nullptr;
+}
+
+void InboxObject::RemoveLeftovers(std::u16string_view folder) {
+    const std::u16string pattern = Joined(folder, std::u16string(kPartialPrefix) + u"*" + std::u16string(kPartialSuffix));
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    std::vector<std::u16string> dead;
+    do {
+        const std::optional<long> owner = PartialOwner(found.cFileName);
+        if (owner && !ProcessAlive(*owner)) dead.push_back(found.cFileName);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    // A file some live receiver still holds open (its id reused) is refused
+    // as shared, and stays.
+    for (const std::u16string& name : dead) DeleteFileW(Joined(folder, name).c_str());
 }
 
 InboxObject::~InboxObject() {

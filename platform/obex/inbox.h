@@ -18,16 +18,20 @@
 
 namespace obex {
 
-// Longest file name kept from a peer's Name, in UTF-16 units.
+// Longest file name kept from a peer's Name, in UTF-16 units, and in bytes of
+// UTF-8, the host's form of a name: the host takes 255 bytes, of which a
+// numbered variant (" (9999)") may need seven.
 constexpr size_t kMaxStoredName = 100;
+constexpr size_t kMaxStoredNameBytes = 255 - 7;
 // The name of an object whose Name is missing or leaves nothing usable.
 constexpr std::u16string_view kDefaultObjectName = u"received";
 
 // The peer's Name as a plain file name: the text after its last "\" or "/";
 // control characters, unpaired surrogates and the characters a path refuses
 // ("<>:\"|?*") become "_"; spaces and dots are trimmed from the ends (so ".."
-// is nothing); longer names are cut to kMaxStoredName keeping a short
-// extension. Never empty: kDefaultObjectName stands for nothing usable.
+// is nothing); longer names (kMaxStoredName units or kMaxStoredNameBytes
+// bytes) are cut on a character boundary, keeping a short extension. Never
+// empty: kDefaultObjectName stands for nothing usable.
 std::u16string SafeFileName(std::u16string_view offered);
 
 // One object being received into `folder`.
@@ -38,6 +42,9 @@ public:
                                               uint64_t maxSize, DWORD* error);
     // Deletes the partial file unless Commit stored it.
     ~InboxObject();
+    // Deletes the partial files in `folder` left by receivers that died (a
+    // killed process cannot delete its own); those of live processes stay.
+    static void RemoveLeftovers(std::u16string_view folder);
     InboxObject(const InboxObject&) = delete;
     InboxObject& operator=(const InboxObject&) = delete;
 

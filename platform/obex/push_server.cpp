@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/sync.h"
+#include "platform/obex/inbox.h"
 
 namespace obex {
 
@@ -66,6 +68,7 @@ DWORD PushServer::Start() {
     port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                               : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     listenFd_ = fd;
+    InboxObject::RemoveLeftovers(config_.limits.inbox);
     objectEvent_ = CreateEventW(nullptr, FALSE, FALSE, kObjectEventName);
     sessionEndEvent_ = CreateEventW(nullptr, FALSE, FALSE, kSessionEndEventName);
     stopping_ = false;
@@ -98,14 +101,20 @@ void PushServer::AcceptLoop() {
         if (fd < 0) continue;
         Reap(false);
         std::lock_guard lock(sessionsLock_);
-        if (sessions_.size() >= config_.maxSessions) {
-            close(fd);  // busy: the sender may call again
+        if (Serving() >= config_.maxSessions) MakeRoom();
+        const bool busy = Serving() >= config_.maxSessions;
+        if (busy && Refusing() >= config_.maxRefusals) {
+            close(fd);  // more than can be answered at once: the sender may call again
             continue;
         }
         SessionSlot& slot = sessions_.emplace_back();
         slot.link = std::make_unique<Connection>(fd);
+        slot.refusing = busy;
         slot.thread = std::thread([this, &slot] {
-            ServeSession(*slot.link, config_.limits, [this](const ServerEvent& e) { Notify(e); });
+            if (slot.refusing)
+                RefuseSession(*slot.link, config_.limits);
+            else
+                ServeSession(*slot.link, config_.limits, [this](const ServerEvent& e) { Notify(e); }, &slot.watch);
             // Marked done first, so once the peer sees the stream end its slot
             // is free; the slot and its descriptor go at the next accept or
             // at Stop (whose join waits for this thread to finish here).
@@ -113,6 +122,35 @@ void PushServer::AcceptLoop() {
             slot.link->Shutdown();
         });
     }
+}
+
+unsigned PushServer::Serving() const {
+    return unsigned(std::count_if(sessions_.begin(), sessions_.end(), [](const SessionSlot& s) { return s.Serving(); }));
+}
+
+unsigned PushServer::Refusing() const {
+    return unsigned(
+        std::count_if(sessions_.begin(), sessions_.end(), [](const SessionSlot& s) { return s.refusing && !s.done; }));
+}
+
+void PushServer::MakeRoom() {
+    SessionSlot* longest = nullptr;
+    SessionWatch::Wait longestWait{};
+    for (SessionSlot& slot : sessions_) {
+        if (!slot.Serving()) continue;
+        const std::optional<SessionWatch::Wait> wait = slot.watch.Now();
+        if (!wait || wait->ms < config_.evictAfterMs) continue;
+        // A peer that never connected goes first, then the one silent longest.
+        const bool before = !longest || (!wait->connected && longestWait.connected) ||
+                            (wait->connected == longestWait.connected && wait->ms > longestWait.ms);
+        if (before) {
+            longest = &slot;
+            longestWait = *wait;
+        }
+    }
+    if (!longest) return;
+    longest->evicted = true;
+    longest->link->Shutdown();  // its session ends at its next slice; Reap frees the slot
 }
 
 // Joins the threads of ended sessions (all of them when `all`, after Stop

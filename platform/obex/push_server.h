@@ -3,6 +3,13 @@
 // tells the device's programs through two named events: one set for each
 // object stored, one at the end of a session that stored something.
 //
+// A few senders are served at once. When a newcomer finds every slot taken,
+// the session that has waited longest for a request (one that never
+// connected before one that did) gives up its slot, once it has waited
+// evictAfterMs: silent connections never keep everyone out. When none has,
+// the newcomer is answered "service unavailable" and closed. At start the
+// partial files of receivers that died are removed from the inbox.
+//
 // Settings (HKEY_LOCAL_MACHINE "Software\Microsoft\Obex\Server", each
 // optional): "Port" (REG_DWORD, default 6500), "Address" (REG_SZ, a numeric
 // address to listen on, default 127.0.0.1: only this device unless
@@ -31,6 +38,12 @@ struct ServerConfig {
     SessionLimits limits;
     // Senders served at once; more are turned away until one leaves.
     unsigned maxSessions = 4;
+    // A session waiting this long for a request (by the layer clock or in
+    // real time) gives its slot to a newcomer.
+    uint32_t evictAfterMs = 2'000;
+    // Newcomers being answered "service unavailable" at once; more are
+    // closed without an answer.
+    unsigned maxRefusals = 4;
 };
 
 // The settings from the registry, defaults for what is missing or unusable.
@@ -64,9 +77,18 @@ private:
         std::unique_ptr<Connection> link;
         std::thread thread;
         std::atomic<bool> done{false};
+        SessionWatch watch;
+        bool refusing = false;  // only answers "service unavailable"
+        bool evicted = false;   // its link was shut to make room
+        bool Serving() const { return !done && !refusing && !evicted; }
     };
 
     void AcceptLoop();
+    // Under sessionsLock_: how many slots serve senders; ends the longest
+    // waiting session when it has waited long enough.
+    unsigned Serving() const;
+    unsigned Refusing() const;
+    void MakeRoom();
     void Reap(bool all);
     void Notify(const ServerEvent& event);
 

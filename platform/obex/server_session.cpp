@@ -1,10 +1,12 @@
 #include "platform/obex/server_session.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/base/error.h"
+#include "platform/kernel/clock.h"
 #include "platform/obex/inbox.h"
 #include "platform/obex/protocol.h"
 
@@ -23,14 +25,20 @@ uint8_t ResponseForStoreError(DWORD error) {
 
 class Session {
 public:
-    Session(Connection& link, const SessionLimits& limits, const ServerObserver& observer)
-        : link_(link), limits_(limits), observer_(observer) {}
+    Session(Connection& link, const SessionLimits& limits, const ServerObserver& observer, SessionWatch* watch,
+            bool refusing)
+        : link_(link), limits_(limits), observer_(observer), watch_(watch), refusing_(refusing) {}
 
     unsigned Run() {
         std::vector<uint8_t> packet;
         for (;;) {
-            const uint32_t idle = putStarted_ ? limits_.timeoutMs : limits_.idleTimeoutMs;
-            if (link_.Receive(&packet, kMaxPacket, idle, limits_.timeoutMs) != LinkStatus::kOk) break;
+            const uint32_t idle = putStarted_  ? limits_.timeoutMs
+                                  : connected_ ? limits_.idleTimeoutMs
+                                               : limits_.connectTimeoutMs;
+            if (watch_) watch_->Waiting(connected_);
+            const LinkStatus status = link_.Receive(&packet, kMaxPacket, idle, limits_.timeoutMs);
+            if (watch_) watch_->Busy();
+            if (status != LinkStatus::kOk) break;
             if (!Answer(Handle(packet)) || ended_) break;
         }
         object_.reset();  // a partial object is dropped with its file
@@ -49,6 +57,7 @@ private:
         const uint8_t opcode = packet[0];
         // Every answer to CONNECT carries the connect fields, a refusal too.
         connectAnswer_ = opcode == kOpConnect;
+        if (refusing_) return Fail(kRspServiceUnavailable);
         const size_t fields = opcode == kOpConnect ? kConnectFields : opcode == kOpSetPath ? 2 : 0;
         if (packet.size() < kPacketPrefix + fields ||
             !ParseHeaders(std::span(packet).subspan(kPacketPrefix + fields), &headers_))
@@ -74,6 +83,7 @@ private:
     uint8_t Connect(const std::vector<uint8_t>& packet) {
         if (ReadBE16(&packet[kPacketPrefix + 2]) < kMinPeerPacket) return Fail(kRspBadRequest);
         EndObject();
+        connected_ = true;
         return kRspSuccess;
     }
 
@@ -141,10 +151,13 @@ private:
     Connection& link_;
     const SessionLimits& limits_;
     const ServerObserver& observer_;
+    SessionWatch* watch_;
+    const bool refusing_;
     std::vector<Header> headers_;
     std::unique_ptr<InboxObject> object_;
     std::u16string name_;
     bool putStarted_ = false;
+    bool connected_ = false;
     bool connectAnswer_ = false;
     bool ended_ = false;
     unsigned stored_ = 0;
@@ -152,8 +165,36 @@ private:
 
 }  // namespace
 
-unsigned ServeSession(Connection& link, const SessionLimits& limits, const ServerObserver& observer) {
-    return Session(link, limits, observer).Run();
+void SessionWatch::Waiting(bool connected) {
+    std::lock_guard lock(lock_);
+    waiting_ = true;
+    connected_ = connected;
+    sinceTick_ = devclock::Ticks();
+    sinceReal_ = std::chrono::steady_clock::now();
+}
+
+void SessionWatch::Busy() {
+    std::lock_guard lock(lock_);
+    waiting_ = false;
+}
+
+std::optional<SessionWatch::Wait> SessionWatch::Now() const {
+    std::lock_guard lock(lock_);
+    if (!waiting_) return std::nullopt;
+    const auto real = std::chrono::steady_clock::now() - sinceReal_;
+    const uint64_t realMs = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(real).count());
+    const uint64_t now = devclock::Ticks();
+    const uint64_t tickMs = now > sinceTick_ ? now - sinceTick_ : 0;  // a clock set back has not waited
+    return Wait{std::max(tickMs, realMs), connected_};
+}
+
+unsigned ServeSession(Connection& link, const SessionLimits& limits, const ServerObserver& observer,
+                      SessionWatch* watch) {
+    return Session(link, limits, observer, watch, false).Run();
+}
+
+void RefuseSession(Connection& link, const SessionLimits& limits) {
+    Session(link, limits, {}, nullptr, true).Run();
 }
 
 }  // namespace obex

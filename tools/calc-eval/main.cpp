@@ -127,6 +127,10 @@ int RunProgram(const std::string& input, unsigned long long maxSteps) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (device::AsksForHelp(argc, argv)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
     std::string deviceError;
     if (!device::ApplyCommandLine(argc, argv, &deviceError)) {
         std::fprintf(stderr, "calc-eval: %s\n", deviceError.c_str());
@@ -146,10 +150,7 @@ int main(int argc, char** argv) {
             return true;
         };
         std::string v;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (arg == "--mode") {
+        if (arg == "--mode") {
             if (!value(&mode) || (mode != "fp" && mode != "base" && mode != "basic")) return Usage(), 2;
         } else if (arg == "--angle") {
             if (!value(&v)) return Usage(), 2;

@@ -18,7 +18,28 @@
 #include "platform/user/remote.h"
 #include "platform/user/user.h"
 
+namespace {
+
+constexpr char kUsage[] = "usage: device-reset [--device DIR] [--grace MS]\n";
+
+constexpr char kHelp[] =
+    "\n"
+    "Soft-resets the device: its programs are asked to close, those still running\n"
+    "after the grace time (3000 ms by default) are ended, a registry restore\n"
+    "staged by RegRestoreFile takes effect, and the launch list (HKEY_LOCAL_MACHINE\n"
+    "\"Init\" \"Launch<n>\") is started as at power-on. Prints what it did.\n"
+    "  --device DIR   the device folder\n"
+    "  --grace MS     how long the programs have to close, 0 to 600000\n"
+    "  -h, --help     this text; nothing else is done\n"
+    "Exit status: 0, 1 when the restore could not be applied, 2 bad usage.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (device::AsksForHelp(argc, argv)) {
+        std::printf("%s%s", kUsage, kHelp);
+        return 0;
+    }
     std::string error;
     if (!device::ApplyCommandLine(argc, argv, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -35,8 +56,8 @@ int main(int argc, char** argv) {
             }
             options.grace = std::chrono::milliseconds(ms);
         } else {
-            std::fprintf(stderr, "usage: device-reset [--device DIR] [--grace MS]\n");
-            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+            std::fputs(kUsage, stderr);
+            return 2;
         }
     }
     options.askToClose = [] {

@@ -731,6 +731,10 @@ void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (device::AsksForHelp(argc, argv)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
     std::string error;
     if (!device::ApplyCommandLine(argc, argv, &error)) {
         std::fprintf(stderr, "sheet-eval: %s\n", error.c_str());
@@ -738,10 +742,7 @@ int main(int argc, char** argv) {
     }
     Options o;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (std::strcmp(argv[i], "--display") == 0) {
+        if (std::strcmp(argv[i], "--display") == 0) {
             o.display = true;
         } else if (std::strcmp(argv[i], "--formulas") == 0) {
             o.formulas = true;

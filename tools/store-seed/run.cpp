@@ -24,6 +24,20 @@ const char kUsage[] =
     "       store-seed [--device DIR] --change-task OID SUBJECT | --delete-task OID\n"
     "       store-seed [--device DIR] --volume PATH --records N [--flush-every K]\n";
 
+const char kHelp[] =
+    "\n"
+    "Fills the device's task, contact, appointment and message stores from a\n"
+    "fixture (FIXTURE, or - for standard input: one item a line, \"kind Key=value\n"
+    "...\", as in tools/store-seed/tests) or with N generated items of a kind,\n"
+    "in place of the programs that would fill them on a device.\n"
+    "  --report        prints the tasks' fields as the store gives them back\n"
+    "  --dump          prints every store's items after filling\n"
+    "  --change-task, --delete-task   change or delete one task by its object id\n"
+    "  --volume PATH   writes N records into a database volume, flushed every K\n"
+    "  --device DIR    the device folder\n"
+    "  -h, --help      this text; nothing else is done\n"
+    "Exit status: 0 done, 1 an item could not be saved, 2 bad usage.\n";
+
 bool Count(const char* s, long* out) {
     char* end = nullptr;
     long v = std::strtol(s, &end, 10);
@@ -173,6 +187,10 @@ int FillVolume(const char* path, long n, long every) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+    if (device::AsksForHelp(argc, argv)) {
+        std::printf("%s%s", kUsage, kHelp);
+        return 0;
+    }
     std::string error;
     if (!device::ApplyCommandLine(argc, argv, &error)) {
         std::fprintf(stderr, "store-seed: %s\n%s", error.c_str(), kUsage);

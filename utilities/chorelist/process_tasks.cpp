@@ -19,13 +19,15 @@ const WCHAR* FileName(const WCHAR* path) {
 
 }  // namespace
 
-void RefillProcesses(HWND, HWND list) {
+void RefillProcesses(HWND, HWND list, std::vector<DWORD>* processes) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPNOHEAPS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FileName(entry.szExeFile)));
+        if (processes) processes->push_back(entry.th32ProcessID);
+    }
     CloseToolhelp32Snapshot(snapshot);
 }
 

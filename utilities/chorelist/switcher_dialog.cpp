@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "platform/controls/commctrl.h"
 #include "platform/shell/shell.h"
 #include "platform/user/dialog.h"
@@ -13,6 +15,7 @@ struct State {
     HINSTANCE instance = nullptr;
     HWND dialog = nullptr;
     bool hidden = false;  // hidden in the notification area
+    std::unique_ptr<ProcessWatch> watch;
 };
 State g_state;
 
@@ -76,6 +79,7 @@ BOOL DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_INITDIALOG:
             g_state.dialog = dialog;
+            g_state.watch = std::make_unique<ProcessWatch>(dialog);
             if (g_state.flavor->iconFromStart) {
                 AddTrayIcon(dialog, g_state.instance, g_state.flavor->iconFlags);
                 SetForegroundWindow(dialog);
@@ -109,7 +113,9 @@ BOOL DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         case kMsgRefresh: {
             HWND list = GetDlgItem(dialog, IDC_TASKS);
             SendMessageW(list, LB_RESETCONTENT, 0, 0);
-            g_state.flavor->refill(dialog, list);
+            std::vector<DWORD> processes;
+            g_state.flavor->refill(dialog, list, &processes);
+            if (g_state.watch) g_state.watch->Watch(std::move(processes));
             return TRUE;
         }
         case kMsgTrayIcon:
@@ -130,7 +136,7 @@ int RunSwitcher(const Flavor& flavor, HINSTANCE instance) {
     INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
     InitCommonControlsEx(&init);
     const int code = int(DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SWITCHER), nullptr, DialogProc, 0));
-    g_state = {};
+    g_state = {};  // the watch ends with its thread
     return code;
 }
 

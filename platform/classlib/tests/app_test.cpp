@@ -9,6 +9,7 @@
 #include "platform/classlib/frame.h"
 #include "platform/classlib/tests/res/ids.h"
 #include "platform/display/harness.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/menu.h"
@@ -119,28 +120,32 @@ TEST(App, EmptyRecentFileListKeepsTheMenusOwnText) {
     DestroyMenu(file);
 }
 
+// The program's arguments, one word each: a path with blanks is one file.
 TEST(App, CommandLineNamesOneFileAndIgnoresFlagsAndOverlongNames) {
     struct Case {
-        const char16_t* line;
+        std::vector<std::u16string> arguments;
         CCommandLineInfo::Shell shell;
         const char16_t* file;
     };
     std::u16string longName(300, u'x');
     const Case cases[] = {
-        {u"", CCommandLineInfo::FileNew, u""},
-        {u"\"\\My Documents\\a b.ovx\" -x", CCommandLineInfo::FileOpen, u"\\My Documents\\a b.ovx"},
-        {u"/flag", CCommandLineInfo::FileNew, u""},
-        {longName.c_str(), CCommandLineInfo::FileNew, u""},
+        {{}, CCommandLineInfo::FileNew, u""},
+        {{u"\\My Documents\\a b.ovx"}, CCommandLineInfo::FileOpen, u"\\My Documents\\a b.ovx"},
+        {{u"-x", u"\\My Documents\\a b.ovx", u"c.ovx"}, CCommandLineInfo::FileOpen, u"\\My Documents\\a b.ovx"},
+        {{u"/flag"}, CCommandLineInfo::FileNew, u""},
+        {{longName}, CCommandLineInfo::FileNew, u""},
     };
     for (const Case& c : cases) {
+        process::SetArguments(c.arguments);
         CQuitApp line;
         line.start = FALSE;
-        AfxWinMain(nullptr, c.line);
+        AfxWinMain(nullptr, u"ignored: the arguments count");
         CCommandLineInfo info;
         line.ParseCommandLine(info);
         EXPECT_EQ(info.m_nShellCommand, c.shell);
         EXPECT_EQ(info.m_strFileName, c.file);
     }
+    process::SetArguments({});
 }
 
 TEST(App, MessageBoxCaptionIsTheProgramsName) {

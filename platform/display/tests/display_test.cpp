@@ -222,11 +222,19 @@ TEST(DisplayScript, HeadlessRunWithoutScriptEndsWhenIdle) {
     EXPECT_NE(bad.out.find("--scale takes a whole number from 1 to 8"), std::string::npos) << bad.out;
 }
 
-TEST(DisplayScript, HelpListsTheOptions) {
-    RunResult r = RunProgram({"--help"});
-    EXPECT_EQ(r.code, 0) << r.out;
-    for (const char* option : {"--device DIR", "--headless", "--scale N", "--script FILE", "--screenshot", "FILE"})
-        EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
+// Asked for its usage, a program only prints it: no device folder is made,
+// no process registered in one, and nothing runs.
+TEST(DisplayScript, HelpListsTheOptionsAndDoesNothingElse) {
+    device::ScopedTempDevice dev;
+    for (const char* help : {"--help", "-h"}) {
+        const std::filesystem::path fresh = dev.dir() / "fresh";
+        RunResult r = RunProgram({"--device", fresh.string(), "--headless", help});
+        EXPECT_EQ(r.code, 0) << r.out;
+        for (const char* option : {"--device DIR", "--headless", "--scale N", "--script FILE", "--screenshot", "FILE"})
+            EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
+        EXPECT_EQ(r.out.find("on="), std::string::npos) << r.out;  // the program itself never ran
+        EXPECT_FALSE(std::filesystem::exists(fresh)) << help;
+    }
 }
 
 TEST(DisplayScript, WithoutADisplayOrHeadlessTheProgramSaysHowToRunHeadless) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/kernel/device.h"
 #include "platform/kernel/registry.h"
@@ -35,6 +37,29 @@ TEST(DeviceRoot, CommandLineOptionIsTakenOut) {
     argc = 2;
     EXPECT_FALSE(device::ApplyCommandLine(argc, bad, &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(DeviceRoot, HelpIsAskedBeforeAnyDocument) {
+    struct Case {
+        std::vector<std::string> args;
+        bool help;
+    };
+    const Case cases[] = {
+        {{"--help"}, true},
+        {{"--device", "d", "-h"}, true},
+        {{"a.lu", "--help"}, true},
+        {{"--", "--help"}, false},  // a document's name
+        {{"--helper", "h"}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"prog"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(device::AsksForHelp(int(words.size()), argv.data()), c.help) << testing::PrintToString(c.args);
+    }
 }
 
 // Without DEVICE_ROOT, XDG_DATA_HOME and HOME the device goes under the

@@ -1,12 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -417,4 +421,48 @@ TEST(Files, WriteHookFailsACopyAndTheTargetStays) {
     files::SetWriteHook({});
     EXPECT_EQ(Get(u"\\to.txt"), "old");
     EXPECT_EQ(List(u"\\*to.txt*"), (std::vector<std::u16string>{u"to.txt"}));  // no half copy left beside it
+}
+
+// A pipe in the device folder: opening it for reading would wait for a writer
+// for ever. Every call refuses it at once and leaves it where it is.
+TEST(Files, APipeIsNeitherOpenedCopiedMovedNorDeleted) {
+    device::ScopedTempDevice dev;
+    const std::filesystem::path pipe = dev.dir() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Put(u"\\file.txt", "kept");
+    struct Case {
+        const char* what;
+        std::function<BOOL()> call;
+    };
+    const Case cases[] = {
+        {"open for reading", [] { return Open(u"\\pipe", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING) != INVALID_HANDLE_VALUE; }},
+        {"open for writing", [] { return Open(u"\\pipe", GENERIC_WRITE, 0, OPEN_ALWAYS) != INVALID_HANDLE_VALUE; }},
+        {"copy from it", [] { return CopyFileW(u"\\pipe", u"\\copy.txt", FALSE); }},
+        {"copy over it", [] { return CopyFileW(u"\\file.txt", u"\\pipe", FALSE); }},
+        {"move it", [] { return MoveFileW(u"\\pipe", u"\\moved"); }},
+        {"move it over a file", [] { return MoveFileExW(u"\\pipe", u"\\file.txt", MOVEFILE_REPLACE_EXISTING); }},
+        {"delete it", [] { return DeleteFileW(u"\\pipe"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto result = std::async(std::launch::async, [&] {
+            const BOOL ok = c.call();
+            return std::make_pair(ok, GetLastError());
+        });
+        if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "blocked on the pipe";
+            // A reader and a writer at once: whatever waits on the pipe goes on.
+            const int fd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+            result.wait();
+            ::close(fd);
+        }
+        const auto [ok, error] = result.get();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
+        struct stat st;
+        ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    EXPECT_EQ(Get(u"\\file.txt"), "kept");
+    EXPECT_EQ(List(u"\\*.txt"), std::vector<std::u16string>{u"file.txt"});
 }

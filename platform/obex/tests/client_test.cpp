@@ -158,5 +158,15 @@ TEST(ObexClientPeer, APeerThatNeverAnswersTimesOut) {
     EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
 }
 
+// A headless run's clock stands still while its window thread waits on a
+// peer: the wait ends all the same once its time has passed for real.
+TEST(ObexClientPeer, APeerThatNeverAnswersTimesOutWhileTheClockStandsStill) {
+    device::ScopedTempDevice device;
+    devclock::ScopedManualClock clock(devclock::kFixedStart);
+    ScriptedPeer silent({});
+    Client client(300);
+    EXPECT_EQ(client.Connect(Endpoint{"127.0.0.1", silent.port()}), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+}
+
 }  // namespace
 }  // namespace obex

@@ -50,6 +50,21 @@ TEST(ObexInbox, LongNamesAreCutKeepingAShortExtension) {
     EXPECT_EQ(cut.size() % 2, 0u);
 }
 
+// The host keeps a name in 255 bytes: a name of many CJK characters, three
+// bytes each, is cut by bytes, between characters, keeping its extension,
+// with room for a numbered variant.
+TEST(ObexInbox, NamesAreCutToTheHostsBytesOnACharacterBoundary) {
+    const std::u16string stem(90, u'漢');
+    const std::u16string stored = SafeFileName(stem + u".jpg");
+    EXPECT_LE(Utf16ToUtf8(stored).size(), kMaxStoredNameBytes);
+    EXPECT_EQ(stored, std::u16string(81, u'漢') + u".jpg");
+    // Four bytes a pair: the cut falls between pairs, never inside one.
+    std::u16string mixed(70, u'漢'), expected(70, u'漢');
+    for (int i = 0; i < 10; ++i) mixed += u"\xD83D\xDE00";
+    for (int i = 0; i < 8; ++i) expected += u"\xD83D\xDE00";
+    EXPECT_EQ(SafeFileName(mixed + u".txt"), expected + u".txt");
+}
+
 class ObexInboxObject : public ::testing::Test {
 protected:
     std::filesystem::path Inbox() const { return device_.dir() / "My Documents"; }
@@ -73,6 +88,24 @@ TEST_F(ObexInboxObject, AnObjectIsStoredUnderAFreeNameAndNothingIsOverwritten) {
     EXPECT_EQ(paths[1], u"\\My Documents\\A (2).TXT");
     EXPECT_EQ(ReadHostFile(Inbox() / "a.txt"), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(ReadHostFile(Inbox() / "A (2).TXT"), body);
+}
+
+TEST_F(ObexInboxObject, ALongCjkNameIsStoredTwice) {
+    const std::u16string name = std::u16string(100, u'漢') + u".jpg";
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < 2; ++i) {
+        DWORD error = 0;
+        auto object = InboxObject::Begin(u"\\My Documents", name, 1 << 20, &error);
+        ASSERT_TRUE(object) << error;
+        EXPECT_EQ(object->Append(testing::Pattern(10)), 0u);
+        std::u16string path;
+        EXPECT_EQ(object->Commit(&path), 0u);
+        paths.push_back(path);
+    }
+    const std::u16string kept = SafeFileName(name);
+    EXPECT_EQ(paths[0], u"\\My Documents\\" + kept);
+    EXPECT_EQ(paths[1], u"\\My Documents\\" + kept.substr(0, kept.size() - 4) + u" (1).jpg");
+    EXPECT_EQ(Names(Inbox()).size(), 2u);
 }
 
 TEST_F(ObexInboxObject, AnObjectNotCommittedLeavesNothing) {

@@ -199,10 +199,13 @@ protected:
     void StartServer(SessionLimits limits = {}) { ASSERT_EQ(StartServerOn(0, limits), 0u); }
     // The server on `port` (0: a free one); the error of its start.
     DWORD StartServerOn(uint16_t port, SessionLimits limits = {}) {
-        server_.reset();
         ServerConfig config;
         config.listen.port = port;
         config.limits = limits;
+        return StartServerWith(config);
+    }
+    DWORD StartServerWith(const ServerConfig& config) {
+        server_.reset();
         server_ = std::make_unique<PushServer>(config, [this](const ServerEvent& e) {
             std::lock_guard lock(eventsLock_);
             events_.push_back(e);

@@ -1,6 +1,8 @@
 #include "platform/obex/push_server.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/base/error.h"
 #include "platform/kernel/files.h"
@@ -157,6 +159,52 @@ TEST_F(ObexServer, AnIdleConnectionIsDroppedAfterItsLongerTimeOut) {
     EXPECT_TRUE(ClosesAsTheClockMoves(peer, limits.idleTimeoutMs));
 }
 
+TEST_F(ObexServer, AConnectionThatDoesNotConnectIsClosedAtTheShortTimeOut) {
+    devclock::ScopedManualClock clock(devclock::kFixedStart);
+    SessionLimits limits;
+    StartServer(limits);
+    RawPeer silent(server_->port());
+    ASSERT_TRUE(silent.connected());
+    EXPECT_TRUE(ClosesAsTheClockMoves(silent, limits.connectTimeoutMs));
+}
+
+TEST_F(ObexServer, SilentPeersGiveUpTheirSlotsToASender) {
+    devclock::ScopedManualClock clock(devclock::kFixedStart);
+    const ServerConfig config;
+    ASSERT_EQ(StartServerWith(config), 0u);
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (unsigned i = 0; i < config.maxSessions; ++i) {
+        silent.push_back(std::make_unique<RawPeer>(server_->port()));
+        silent.back()->Send(ConnectRequest());  // then nothing, for as long as they are let
+        ASSERT_TRUE(silent.back()->Answer());
+    }
+    devclock::Advance(config.evictAfterMs);
+    RawPeer sender(server_->port());
+    sender.Send(ConnectRequest());
+    EXPECT_EQ(sender.Answer(), (std::vector<uint8_t>{kRspSuccess, 0, 7, kVersion, 0, 0xFF, 0xFF}));
+    const std::u16string name = u"late.txt";
+    sender.Send(Put(kOpPut | kFinal, &name, Pattern(10), kHdrEndOfBody));
+    EXPECT_EQ(sender.Answer(), (std::vector<uint8_t>{kRspSuccess, 0, 3}));
+    EXPECT_TRUE(silent[0]->Closed());  // silent longest, it made room
+    EXPECT_FALSE(silent[1]->Closed(50));
+    StopServer();
+    EXPECT_EQ(Names(Inbox()), (std::vector<std::string>{"late.txt"}));
+}
+
+TEST_F(ObexServer, AStartRemovesThePartialFilesOfReceiversThatDied) {
+    StopServer();
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const std::string deadPart = "~obex-" + std::to_string(dead) + "-3.part";
+    const std::string livePart = "~obex-" + std::to_string(getpid()) + "-7.part";
+    for (const std::string& name : {deadPart, livePart, std::string("~obex-x.part"), std::string("a.part")})
+        testing::WriteHostFile(Inbox() / name, {1, 2, 3});
+    StartServer();
+    EXPECT_EQ(Names(Inbox()), (std::vector<std::string>{"a.part", livePart, "~obex-x.part"}));
+}
+
 TEST_F(ObexServer, AbortDropsTheObjectAndTheSessionGoesOn) {
     RawPeer peer(server_->port());
     peer.Send(ConnectRequest());
@@ -210,14 +258,25 @@ TEST_F(ObexServer, TheNameMayComeInALaterPacketBeforeTheBody) {
 }
 
 TEST_F(ObexServer, SendersBeyondTheSessionLimitAreTurnedAwayUntilOneLeaves) {
+    ServerConfig config;
+    config.evictAfterMs = 600'000;  // nobody here is silent long enough to give up a slot
+    ASSERT_EQ(StartServerWith(config), 0u);
     std::vector<std::unique_ptr<RawPeer>> peers;
-    for (unsigned i = 0; i < ServerConfig().maxSessions; ++i) {
+    for (unsigned i = 0; i < config.maxSessions; ++i) {
         peers.push_back(std::make_unique<RawPeer>(server_->port()));
         peers.back()->Send(ConnectRequest());
         ASSERT_TRUE(peers.back()->Answer());  // its session runs
     }
-    RawPeer extra(server_->port());
-    EXPECT_TRUE(extra.Closed());
+    // A sender turned away is told so, as CONNECT's answer or any other.
+    for (const auto& [request, answer] : {
+             std::pair{ConnectRequest(), std::vector<uint8_t>{kRspServiceUnavailable, 0, 7, kVersion, 0, 0xFF, 0xFF}},
+             std::pair{PacketWriter(kOpPut | kFinal).Finish(), std::vector<uint8_t>{kRspServiceUnavailable, 0, 3}},
+         }) {
+        RawPeer extra(server_->port());
+        extra.Send(request);
+        EXPECT_EQ(extra.Answer(), answer);
+        EXPECT_TRUE(extra.Closed());
+    }
     peers[0]->Send(PacketWriter(kOpDisconnect).Finish());
     ASSERT_TRUE(peers[0]->Answer());
     ASSERT_TRUE(peers[0]->Closed());

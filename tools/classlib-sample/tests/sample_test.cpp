@@ -1,12 +1,15 @@
 // The class library sample driven as a person would: its script runs headless
 // on a fresh device folder, the file it saves must equal the fixture, and
 // another process finds its frame by the class name the library gives it.
+// A path with blanks on the command line opens as one document, in the
+// sample and in Ovira, the gallery on the same class library.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
@@ -70,6 +73,47 @@ TEST(ClassLibrarySample, AnotherProcessFindsTheFrameByItsPrefixedClass) {
     PostMessageW(frame, WM_CLOSE, 0, 0);
     device::ChildResult r = sample.Finish();
     EXPECT_EQ(r.status, 0);
+}
+
+// One argument is one document, blanks and all, however the program was
+// started: from a desktop shell, or with a command line after "--" as
+// another program passes it (quoted or not).
+TEST(ClassLibrarySample, APathWithBlanksOpensAsOneDocument) {
+    device::ScopedTempDevice device;
+    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "tools/classlib-sample/fixtures/garden.skt",
+                  device.dir() / "My Documents" / "my garden.skt");
+    const fs::path quit = device.dir() / "quit.txt";
+    std::ofstream(quit) << "quit\n";
+    const std::string path = "\\My Documents\\my garden.skt";
+    const std::vector<std::string> ways[] = {{path}, {"--", path}, {"--", "\"" + path + "\""}};
+    for (const std::vector<std::string>& way : ways) {
+        std::vector<std::string> argv{device::SuiteBinDir() + "/classlib-sample", "--headless", "--device",
+                                      device.dir().string(), "--script", quit.string()};
+        argv.insert(argv.end(), way.begin(), way.end());
+        const device::ChildResult r = device::RunChild(argv, "", std::chrono::seconds(60));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "opened " + path + "\nstarted\n") << way.back();
+    }
+}
+
+TEST(ClassLibrarySample, OviraOpensAPathWithBlanksAsItOpensAnyOther) {
+    device::ScopedTempDevice device;
+    const fs::path picture = fs::path(SUITE_SOURCE_DIR) / "gallery/res/ovira.png";
+    fs::copy_file(picture, device.dir() / "rose.png");
+    fs::copy_file(picture, device.dir() / "My Documents" / "rose garden.png");
+    const auto shown = [&](const std::string& path, const std::string& shot) {
+        const fs::path script = device.dir() / (shot + ".txt");
+        std::ofstream(script) << "screenshot " << (device.dir() / shot).string() << "\nquit\n";
+        const device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Ovira", "--headless", "--device",
+                                                        device.dir().string(), "--script", script.string(), path},
+                                                       "", std::chrono::seconds(60));
+        EXPECT_EQ(r.status, 0) << path;
+        return ReadBytes(device.dir() / shot);
+    };
+    const std::string plain = shown("\\rose.png", "plain.png");
+    ASSERT_FALSE(plain.empty());
+    // The same picture on screen, not "My could not be opened."
+    EXPECT_EQ(shown("\\My Documents\\rose garden.png", "spaced.png"), plain);
 }
 
 }  // namespace

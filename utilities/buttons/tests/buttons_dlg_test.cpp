@@ -170,6 +170,19 @@ TEST_F(ButtonsDlgTest, OkAfterChangingOneRowKeepsTheOtherNine) {
     EXPECT_EQ(Messages(u"Назначения кнопок изм"), 1);
 }
 
+// The pen alone saves: the caption's OK writes the assignments as OK does.
+TEST_F(ButtonsDlgTest, TheCaptionsOkSavesTheAssignments) {
+    Assign(2, kLumo);
+    Open();
+    SelectRow(1);
+    Choose(dlg->m_combo.FindStringExact(-1, u"Ovira"));
+    RECT r{};
+    dlg->GetWindowRect(&r);
+    t.Tap(r.right - 40, r.top + 14);  // the caption's OK, left of its close button
+    EXPECT_EQ(Assigned(2), kOvira);
+    EXPECT_EQ(Messages(u"Назначения кнопок изм"), 1);
+}
+
 TEST_F(ButtonsDlgTest, TheMessageComesOnlyWhenEveryWriteSucceeded) {
     struct Case {
         int failing;  // which assignment write fails, 0 for none

@@ -53,13 +53,25 @@ TEST(ChorelistScripted, HidesToTheNotificationAreaAndComesBack) {
     registry::CloseForTesting();
 }
 
+TEST(ChorelistScripted, AProgramEndedFromTheListLeavesIt) {
+    device::ScopedTempDevice dev;
+    registry::CloseForTesting();
+    ScriptPeer notes(dev, u"Заметки", "Заметки"), sheet(dev, u"Lumo - Book1", "Lumo - Book1");
+    ASSERT_TRUE(notes.Ready());
+    ASSERT_TRUE(sheet.Ready());
+    EXPECT_EQ(RunScripted(dev, "Chorelist", "end.txt", {"end-selected.png", "end-after.png"}), 1);
+    EXPECT_EQ(sheet.child.Finish(std::chrono::seconds(60)).status, 0);  // asked to close, it did
+    registry::CloseForTesting();
+}
+
 // jobwatch lists itself: a program of the device like any other (headless
 // runs of other programs end as soon as they are idle).
 TEST(JobwatchScripted, ListsTheDevicesPrograms) {
     device::ScopedTempDevice dev;
     registry::CloseForTesting();
     EXPECT_EQ(RunScripted(dev, "jobwatch", "jobwatch.txt",
-                          {"jobwatch-list.png", "jobwatch-selected.png", "jobwatch-panel.png"}),
+                          {"jobwatch-list.png", "jobwatch-selected.png", "jobwatch-hidden.png", "jobwatch-back.png",
+                           "jobwatch-panel.png"}),
               1);  // ended by Cancel
     registry::CloseForTesting();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "platform/base/error.h"
@@ -25,6 +26,14 @@ HINSTANCE jobwatchResourceModule();
 namespace {
 
 constexpr DWORD kWaitMs = 60000;  // a bound against a hang, never a timing
+
+// The caption's OK button of a dialog with a close button: left of it, as
+// the pen finds it on the screen.
+POINT CaptionOk(HWND dialog) {
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    return {r.right - 40, r.top + 14};
+}
 
 // A peer program started through the launcher, ended by the test if still running.
 class Peer {
@@ -52,6 +61,7 @@ public:
         return GetExitCodeProcess(info_.hProcess, &code) && code == STILL_ACTIVE;
     }
     bool Ended() const { return WaitForSingleObject(info_.hProcess, kWaitMs) == WAIT_OBJECT_0; }
+    void Terminate() const { TerminateProcess(info_.hProcess, 0); }
 
 private:
     std::u16string title_;
@@ -107,6 +117,18 @@ protected:
     int RunJobwatch(std::vector<std::function<void()>> steps) {
         return Run(chorelist::kJobwatch, jobwatchResourceModule(), std::move(steps));
     }
+    // A tap on the dialog's caption OK; whether the dialog was hidden then.
+    bool CaptionOkHides(const chorelist::Flavor& flavor, HINSTANCE instance) {
+        bool hidden = false;
+        Run(flavor, instance,
+            {[&] {
+                 const POINT ok = CaptionOk(Dialog());
+                 t_.Tap(ok.x, ok.y);
+                 hidden = !IsWindowVisible(Dialog());
+             },
+             [&] { t_.Command(IDCANCEL); }});
+        return hidden;
+    }
 
     device::ScopedTempDevice dev_;
     display::TestHarness t_;
@@ -146,6 +168,35 @@ TEST_F(Switcher, ChorelistEndAsksTheSelectedWindowToCloseAndRefreshes) {
     EXPECT_EQ(after, (std::vector<std::u16string>{u"Beta"}));
     EXPECT_TRUE(beta.Running());
 }
+
+// Terminated from outside, as a crash would end it: no End, no repaint, and
+// still the program leaves the list at once.
+TEST_F(Switcher, ChorelistDropsAProgramWhenItsProcessEnds) {
+    Peer alpha(u"Alpha"), beta(u"Beta");
+    ASSERT_TRUE(alpha.Ready());
+    ASSERT_TRUE(beta.Ready());
+    std::vector<std::u16string> before, after;
+    RunChorelist({[&] {
+                      before = Lines();
+                      alpha.Terminate();
+                      ASSERT_TRUE(alpha.Ended());
+                      // The dialog's own messages run meanwhile; the bound is against a hang.
+                      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+                      while (Lines() != std::vector<std::u16string>{u"Beta"} && std::chrono::steady_clock::now() < until) {
+                          MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+                          t_.PumpUntilIdle();
+                      }
+                      after = Lines();
+                  },
+                  [&] { PostMessageW(Dialog(), WM_CLOSE, 0, 0); }});
+    EXPECT_EQ(before, (std::vector<std::u16string>{u"Alpha", u"Beta"}));
+    EXPECT_EQ(after, (std::vector<std::u16string>{u"Beta"}));
+}
+
+// The pen alone hides either dialog: the caption's OK does what Enter does.
+TEST_F(Switcher, TheCaptionsOkHidesChorelist) { EXPECT_TRUE(CaptionOkHides(chorelist::kChorelist, chorelistResourceModule())); }
+
+TEST_F(Switcher, TheCaptionsOkHidesJobwatch) { EXPECT_TRUE(CaptionOkHides(chorelist::kJobwatch, jobwatchResourceModule())); }
 
 TEST_F(Switcher, WithoutASelectionChorelistSaysSo) {
     t_.Answer("messagebox", IDOK);

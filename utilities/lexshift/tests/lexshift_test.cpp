@@ -206,6 +206,19 @@ TEST_F(Lexshift, AFailingOperationDoesNotStopTheWalk) {
     EXPECT_TRUE(Exists(u"\\ПослеКонца.lnk"));  // the table ends at the zero row
 }
 
+TEST_F(Lexshift, HelpOnlyPrintsTheUsage) {
+    Prepare(kRussian);
+    SetCurrent(kEnglish);
+    const auto before = Snapshot();
+    registry::CloseForTesting();
+    const device::ChildResult r = device::RunChild(
+        {device::SuiteBinDir() + "/Lexshift", "--device", dev_.dir().string(), "--help"}, "", std::chrono::seconds(60));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: Lexshift", 0), 0u) << r.out;
+    EXPECT_EQ(Snapshot(), before);  // no language switched
+    EXPECT_FALSE(Exists(u"\\Control Panel.lnk"));
+}
+
 TEST_F(Lexshift, TheProgramReturnsItsExitCode) {
     Prepare(kRussian);
     SetCurrent(kEnglish);

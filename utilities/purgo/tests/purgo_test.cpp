@@ -2,11 +2,14 @@
 // throw-away device.
 #include "utilities/purgo/purgo.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <type_traits>
 
@@ -147,6 +150,32 @@ TEST_F(Purgo, AMoveWhoseCopyFailsKeepsTheDestination) {
     EXPECT_FALSE(QueueHas(0));  // not retried
     EXPECT_EQ(Get("a.txt"), "A");
     EXPECT_EQ(Get("b.txt"), "B");
+}
+
+// A pipe named by an entry would hold the copy open for a writer that never
+// comes, at every power-on, and no later entry would ever run.
+TEST_F(Purgo, EntriesOnAPipeDoNothingAndTheQueueGoesOn) {
+    ASSERT_EQ(::mkfifo(Host("pipe").c_str(), 0600), 0);
+    Put("a.txt", "A");
+    PutEntry(0, {purgo::kOpCopy, 0, u"\\pipe", u"\\copy.txt"});
+    PutEntry(1, {purgo::kOpMove, 0, u"\\pipe", u"\\moved"});
+    PutEntry(2, {purgo::kOpDelete, kFlagNoDestination, u"\\pipe", {}});
+    PutEntry(3, {purgo::kOpCopy, 0, u"\\a.txt", u"\\b.txt"});
+    auto run = std::async(std::launch::async, purgo::RunQueue);
+    if (run.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the queue waits on the pipe";
+        const int fd = ::open(Host("pipe").c_str(), O_RDWR | O_NONBLOCK);  // lets the waiting copy go on
+        run.wait();
+        ::close(fd);
+    }
+    EXPECT_TRUE(run.get());
+    struct stat st;
+    ASSERT_EQ(::lstat(Host("pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(Get("copy.txt"), "<missing>");
+    EXPECT_EQ(Get("moved"), "<missing>");
+    EXPECT_EQ(Get("b.txt"), "A");
+    for (unsigned n = 0; n < 4; ++n) EXPECT_FALSE(QueueHas(n)) << n;
 }
 
 TEST_F(Purgo, PathValuesOver1040BytesAreNotRead) {

@@ -48,4 +48,24 @@ TEST(PurgoScripted, AQueueIsCarriedOutAtTheNextReset) {
     registry::CloseForTesting();
 }
 
+TEST(PurgoScripted, HelpOnlyPrintsTheUsage) {
+    device::ScopedTempDevice dev;
+    std::ofstream(dev.dir() / "My Documents" / "kept.txt") << "kept";
+    const std::u16string item = std::u16string(purgo::kQueueKey) + u"\\0";
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, item, purgo::kOperationValue, purgo::kOpDelete), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, item, purgo::kFlagsValue, purgo::kFlagNoDestination),
+              ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, item, purgo::kSourceValue, u"\\My Documents\\kept.txt"),
+              ERROR_SUCCESS);
+    registry::CloseForTesting();
+    const device::ChildResult r = device::RunChild(
+        {device::SuiteBinDir() + "/Purgo", "--device", dev.dir().string(), "--help"}, "", std::chrono::seconds(60));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: Purgo", 0), 0u) << r.out;
+    EXPECT_TRUE(fs::exists(dev.dir() / "My Documents" / "kept.txt"));  // the queue did not run
+    registry::Key queued;
+    EXPECT_EQ(queued.Open(HKEY_LOCAL_MACHINE, item), ERROR_SUCCESS);
+    registry::CloseForTesting();
+}
+
 }  // namespace
