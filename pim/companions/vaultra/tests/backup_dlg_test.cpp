@@ -14,6 +14,7 @@
 #include "pim/companions/vaultra/volume_copy.h"
 #include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
+#include "platform/kernel/device.h"
 #include "platform/kernel/fault.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/paths.h"
@@ -160,6 +161,24 @@ TEST_F(BackupDlgTest, WithoutACardBothButtonsAreDisabled) {
         dlg->DestroyWindow();
         user::testhooks::ClearCalls();
     }
+}
+
+// A device that the program's start lays out afresh comes with its card.
+TEST_F(BackupDlgTest, AFreshDeviceOffersItsCard) {
+    std::string option = "--device", dir = (dev.dir() / "fresh").string();
+    char program[] = "Vaultra";
+    char* argv[] = {program, option.data(), dir.data(), nullptr};
+    int argc = 3;
+    std::string error;
+    ASSERT_TRUE(device::ApplyCommandLine(argc, argv, &error)) << error;
+    Open();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(dlg->m_storage.GetCount(), 1);
+    CString card;
+    dlg->m_storage.GetLBText(0, card);
+    EXPECT_EQ(card, CString(kCard));
+    EXPECT_TRUE(dlg->GetDlgItem(IDC_BACKUP)->IsWindowEnabled());
+    EXPECT_TRUE(dlg->GetDlgItem(IDC_RESTORE)->IsWindowEnabled());
 }
 
 TEST_F(BackupDlgTest, StoreDatabasesAreOfferedWithTheirCountsHiddenOnesNot) {
