@@ -208,7 +208,7 @@ bool MapCard(const std::filesystem::path& dir, std::string* error) {
         }
         // The root lists the card by its own folder there, which the mapping stands over.
         std::error_code ec;
-        std::filesystem::create_directories(HostPath(u"\\Storage Card"), ec);
+        std::filesystem::create_directories(HostPath(std::u16string(u"\\") + kStorageCard), ec);
     }
     std::lock_guard lock(g_cardMutex);
     g_card = canon;
