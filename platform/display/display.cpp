@@ -52,6 +52,7 @@ bool ParseOptions(int& argc, char** argv, Options* out, std::string* error) {
     o.help = device::AsksForHelp(argc, argv);
     if (!o.help && !device::ApplyCommandLine(argc, argv, error)) return false;
     bool testOption = false;  // one of those a program started by another refuses
+    std::string card;         // --card DIR, applied once --help is known not to be there
     std::vector<char*> keep;
     if (argc > 0) keep.push_back(argv[0]);
     for (int i = 1; i < argc;) {
@@ -93,10 +94,17 @@ bool ParseOptions(int& argc, char** argv, Options* out, std::string* error) {
             }
             o.screenshot = value;
             testOption = true;
+        } else if (TakeValue(argc, argv, i, "--card", &value, &malformed)) {
+            if (malformed || value.empty()) {
+                if (error) *error = "--card takes a DIR";
+                return false;
+            }
+            card = value;
         } else {
             keep.push_back(argv[i++]);
         }
     }
+    if (!card.empty() && !o.help && !device::MapCard(card, error)) return false;
     if (o.launched && testOption) {
         // Only a person at the desktop drives a program by script or screenshot.
         if (error) *error = "--headless, --scale, --script and --screenshot are refused in a program started by another";
@@ -295,9 +303,11 @@ std::string ProgramName(int argc, char** argv) {
 }
 
 void PrintHelp(const std::string& name) {
-    std::printf("usage: %s [--device DIR] [--headless] [--scale N] [--script FILE] [--screenshot FILE.png] [FILE]\n"
+    std::printf("usage: %s [--device DIR] [--card DIR] [--headless] [--scale N] [--script FILE] [--screenshot FILE.png] [FILE]\n"
                 "  --device DIR         the device folder (default: DEVICE_ROOT, or\n"
                 "                       $XDG_DATA_HOME/handheld-suite/device)\n"
+                "  --card DIR           a host folder, such as a removable drive, as the\n"
+                "                       storage card \"\\Storage Card\"\n"
                 "  --headless           no desktop window: the screen is drawn in memory\n"
                 "  --scale N            the desktop window's scale, 1 to 8 (default 2)\n"
                 "  --script FILE        drive the program, headless, by the commands in FILE\n"

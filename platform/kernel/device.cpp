@@ -9,8 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <system_error>
+#include <utility>
 
+#include "platform/kernel/paths.h"
 #include "platform/kernel/shortcut.h"
 #include "platform/kernel/toolhelp.h"
 
@@ -19,6 +22,11 @@ namespace {
 
 std::mutex g_mutex;
 std::filesystem::path g_root;
+bool g_rootIsFresh = false;  // the root was laid out as a new device
+
+std::mutex g_cardMutex;
+std::optional<std::filesystem::path> g_card;  // nullopt until DEVICE_CARD was read
+constexpr char16_t kStorageCard[] = u"Storage Card";
 
 // Creates `dir` (and the folders above it); a device folder made here is
 // the user's alone.
@@ -103,7 +111,7 @@ void WriteFreshShortcuts(const std::filesystem::path& dir) {
 // The folders of a fresh device.
 constexpr const char* kLayout[] = {"Windows", "My Documents", "Program Files", "Flash Disk"};
 
-void EnsureLayout(const std::filesystem::path& dir) {
+bool EnsureLayout(const std::filesystem::path& dir) {
     std::error_code ec;
     // A device without "\Windows" is new; one whose user removed shortcuts keeps them removed.
     bool fresh = !std::filesystem::exists(dir / "Windows", ec);
@@ -119,6 +127,7 @@ void EnsureLayout(const std::filesystem::path& dir) {
             (info.st_mode & 077))
             ::chmod(system.c_str(), 0700);
     }
+    return fresh;
 }
 
 bool CheckRoot(std::string* error) {
@@ -146,7 +155,7 @@ const std::filesystem::path& Root() {
         CreateRootFolder(root);
         g_root = std::filesystem::weakly_canonical(root, ec);
         if (g_root.empty()) g_root = root;
-        EnsureLayout(g_root);
+        g_rootIsFresh = EnsureLayout(g_root);
     }
     return g_root;
 }
@@ -161,9 +170,64 @@ void SetRoot(const std::filesystem::path& dir) {
     const std::filesystem::path& root = canon.empty() ? dir : canon;
     bool device = std::filesystem::is_empty(root, ec);
     for (const char* sub : kLayout) device = device || std::filesystem::is_directory(root / sub, ec);
-    if (device) EnsureLayout(root);
+    const bool fresh = device && EnsureLayout(root);
     std::lock_guard lock(g_mutex);
     g_root = canon.empty() ? dir : canon;
+    g_rootIsFresh = fresh;
+}
+
+namespace {
+
+// True when `inner` is `outer` or lies inside it (both canonical).
+bool Within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    const std::filesystem::path rel = inner.lexically_relative(outer);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+// Why `dir` cannot stand for the card, or empty, with its canonical form in *canon.
+std::string CardRefusal(const std::filesystem::path& dir, std::filesystem::path* canon) {
+    std::error_code ec;
+    *canon = std::filesystem::canonical(dir, ec);
+    if (ec || !std::filesystem::is_directory(*canon, ec)) return dir.string() + " is not a folder";
+    const std::filesystem::path& root = Root();
+    if (root.empty()) return "there is no device folder";
+    if (Within(*canon, root) || Within(root, *canon))
+        return dir.string() + " holds the device folder or lies inside it";
+    return {};
+}
+
+}  // namespace
+
+bool MapCard(const std::filesystem::path& dir, std::string* error) {
+    std::filesystem::path canon;
+    if (!dir.empty()) {
+        const std::string why = CardRefusal(dir, &canon);
+        if (!why.empty()) {
+            if (error) *error = "--card: " + why;
+            return false;
+        }
+        // The root lists the card by its own folder there, which the mapping stands over.
+        std::error_code ec;
+        std::filesystem::create_directories(HostPath(std::u16string(u"\\") + kStorageCard), ec);
+    }
+    std::lock_guard lock(g_cardMutex);
+    g_card = canon;
+    if (canon.empty())
+        ::unsetenv("DEVICE_CARD");
+    else
+        ::setenv("DEVICE_CARD", canon.c_str(), 1);
+    return true;
+}
+
+std::filesystem::path CardFolder() {
+    std::lock_guard lock(g_cardMutex);
+    if (!g_card) {
+        g_card = std::filesystem::path();
+        std::filesystem::path canon;
+        if (const char* env = std::getenv("DEVICE_CARD"); env && *env && CardRefusal(env, &canon).empty())
+            g_card = canon;
+    }
+    return *g_card;
 }
 
 bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
@@ -194,6 +258,13 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
         --i;
     }
     if (!CheckRoot(error)) return false;
+    // A device new to this start comes with its storage card.
+    bool fresh;
+    {
+        std::lock_guard lock(g_mutex);
+        fresh = std::exchange(g_rootIsFresh, false);
+    }
+    if (fresh) AddCard(kStorageCard);
     // Every program passes here at start, so each is in the device's process list.
     process::RegisterSelf();
     return true;

@@ -47,7 +47,24 @@ bool AsksForHelp(int argc, char** argv);
 // ".system" folder, private to the user (mode 0700). A device that had no
 // "\Windows" also gets the shortcuts to the bundle's programs in
 // "\Windows\Programs\Applications", "...\Orvo" and "...\Utility", and
-// the factory button shortcuts in "\Windows\Ventra\All".
-void EnsureLayout(const std::filesystem::path& dir);
+// the factory button shortcuts in "\Windows\Ventra\All"; true then.
+bool EnsureLayout(const std::filesystem::path& dir);
+
+// The storage card "\Storage Card". A device laid out afresh when a program
+// starts on it (ApplyCommandLine) gets the card's folder, as a new handheld
+// comes with its card; devices laid out for tests (SetRoot) stand for one
+// without a card.
+//
+// MapCard makes the card stand for a host folder outside the device folder
+// (a removable drive) in this process and, through DEVICE_CARD in the
+// environment, in the programs it starts; an empty `dir` takes the mapping
+// back. False, with the reason in *error, when `dir` is not a folder, or
+// holds the device folder or lies inside it (the card could then reach the
+// device's own state).
+bool MapCard(const std::filesystem::path& dir, std::string* error);
+// The host folder the card is mapped to (MapCard, or DEVICE_CARD when it
+// names a folder MapCard would take); empty while the card is the device's
+// own "Storage Card" folder.
+std::filesystem::path CardFolder();
 
 }  // namespace device

@@ -50,9 +50,21 @@ bool RelativeToRoot(const std::filesystem::path& host, std::filesystem::path* re
 
 bool IsSystemName(std::string_view name) { return EqualNoCase(Utf8ToUtf16(name), kSystemName16); }
 
-// Inside the root and outside the layer's own folder.
-bool IsReachable(const std::filesystem::path& host) {
+// The path relative to the card's host folder (CardFolder), or nothing when
+// the card is the device's own folder or the path lies outside it.
+bool RelativeToCard(const std::filesystem::path& host, const std::filesystem::path& card, std::filesystem::path* rel) {
+    if (card.empty()) return false;
+    std::filesystem::path r = host.lexically_normal().lexically_relative(card);
+    if (r.empty() || *r.begin() == "..") return false;
+    *rel = r;
+    return true;
+}
+
+// Inside the root and outside the layer's own folder, or inside the card's
+// host folder.
+bool IsReachable(const std::filesystem::path& host, const std::filesystem::path& card) {
     std::filesystem::path rel;
+    if (RelativeToCard(host, card, &rel)) return true;
     if (!RelativeToRoot(host, &rel)) return false;
     return !IsSystemName(rel.begin()->string());
 }
@@ -126,6 +138,7 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
     if (!parts.empty() && EqualNoCase(parts.front(), kSystemName16)) return Fail(ERROR_ACCESS_DENIED);
 
     const std::filesystem::path& root = Root();
+    const std::filesystem::path card = CardFolder();
     ResolvedPath r;
     r.host = root;
     r.exists = true;
@@ -134,16 +147,24 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
     bool folderExists = true;  // r.host is an existing folder
     for (size_t k = 0; k < parts.size(); ++k) {
         bool last = k + 1 == parts.size();
-        std::string name;
-        bool found = folderExists && FindEntry(r.host, parts[k], k == 0, &name);
-        if (!found) name = Utf16ToUtf8(parts[k]);
-        std::filesystem::path next = r.host / name;
+        std::filesystem::path next;
         struct stat st;
-        bool exists = found && LStat(next, &st);
+        bool exists = false;
+        if (k == 0 && !card.empty() && EqualNoCase(parts[0], kStorageCard)) {
+            // The card stands for a host folder of its own.
+            next = card;
+            exists = ::stat(next.c_str(), &st) == 0;
+        } else {
+            std::string name;
+            bool found = folderExists && FindEntry(r.host, parts[k], k == 0, &name);
+            if (!found) name = Utf16ToUtf8(parts[k]);
+            next = r.host / name;
+            exists = found && LStat(next, &st);
+        }
         if (exists && S_ISLNK(st.st_mode)) {
             std::error_code ec;
             std::filesystem::path target = std::filesystem::weakly_canonical(next, ec);
-            if (ec || !IsReachable(target)) return Fail(ERROR_ACCESS_DENIED);
+            if (ec || !IsReachable(target, card)) return Fail(ERROR_ACCESS_DENIED);
             if (last && !followLink) {
                 r.isLink = true;
             } else {
@@ -153,7 +174,7 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
         }
         // A link back to the root puts the layer's own folder one component
         // further on, so every step is checked, not only the first.
-        if (!IsReachable(next)) return Fail(ERROR_ACCESS_DENIED);
+        if (!IsReachable(next, card)) return Fail(ERROR_ACCESS_DENIED);
         if (last) {
             r.parentExists = folderExists;
             r.exists = exists;
@@ -173,10 +194,14 @@ std::filesystem::path HostPath(std::u16string_view handheld) {
 
 std::u16string HandheldPath(const std::filesystem::path& host) {
     std::filesystem::path rel;
-    if (!RelativeToRoot(host, &rel)) return {};
-    if (rel == ".") return u"\\";
-    if (IsSystemName(rel.begin()->string())) return {};
     std::u16string out;
+    if (RelativeToCard(host, CardFolder(), &rel)) {
+        out = std::u16string(u"\\") + kStorageCard;
+    } else {
+        if (!RelativeToRoot(host, &rel)) return {};
+        if (rel == ".") return u"\\";
+        if (IsSystemName(rel.begin()->string())) return {};
+    }
     for (const auto& part : rel) {
         if (part.empty() || part == ".") continue;
         out += u'\\';
@@ -203,6 +228,7 @@ bool IsCardName(std::u16string_view name) {
 
 bool IsCardFolder(const std::filesystem::path& host) {
     std::filesystem::path rel;
+    if (RelativeToCard(host, CardFolder(), &rel)) return rel == ".";
     if (!RelativeToRoot(host, &rel) || rel == "." || std::distance(rel.begin(), rel.end()) != 1) return false;
     return IsCardName(Utf8ToUtf16(rel.string()));
 }

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/kernel/fault.h"
 #include "platform/kernel/memory.h"
 #include "platform/stores/access.h"
 #include "platform/stores/record.h"
@@ -53,8 +54,13 @@ void BindKey(StoreFile::Stmt& st, int i, const DbHandle& h, const std::string& k
         st.Bytes(i, key);
 }
 
-// Runs a walking statement; on a row, moves the handle there.
+// Runs a walking statement; on a row, moves the handle there. The fault
+// point "seek" fails it as an unreadable file would.
 bool Land(StoreFile::Stmt& st, DbHandle& h, DWORD* error) {
+    if (fault::Hit("seek")) {
+        *error = ERROR_CANTREAD;
+        return false;
+    }
     int rc = st.Step();
     if (rc != SQLITE_ROW) {
         *error = rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : StoreFile::MapError(rc, false);
@@ -62,7 +68,15 @@ bool Land(StoreFile::Stmt& st, DbHandle& h, DWORD* error) {
     }
     h.current = CEOID(st.ColInt(0));
     h.currentKey = h.sort < 0 ? std::string() : st.ColBlob(1);
+    h.walkError = ERROR_SUCCESS;
     return true;
+}
+
+// After a walk that found no record: the end, or a failure the next read reports.
+void NoRecord(DbHandle& h, DWORD error) {
+    h.current = 0;
+    h.currentKey.clear();
+    h.walkError = error == ERROR_NO_MORE_ITEMS ? ERROR_SUCCESS : error;
 }
 
 constexpr const char kRecord[] = "SELECT props FROM recs WHERE oid=?1 AND db=?2";
@@ -118,13 +132,11 @@ std::shared_ptr<DbHandle> HandleOf(HANDLE db) { return kernel::Lookup<DbHandle>(
 void SeekFirst(StoreFile& f, DbHandle& h) {
     int rc = SQLITE_OK;
     StoreFile::Stmt st = f.Get(OrderFor(h.sort).first.c_str(), &rc);
-    h.current = 0;
-    h.currentKey.clear();
-    if (!st) return;
+    if (!st) return NoRecord(h, StoreFile::MapError(rc, false));
     st.Int(1, h.db);
     st.Int(2, 0);
-    DWORD ignored;
-    Land(st, h, &ignored);
+    DWORD error = ERROR_SUCCESS;
+    if (!Land(st, h, &error)) NoRecord(h, error);
 }
 
 bool Step(StoreFile& f, DbHandle& h, int64_t n, DWORD* error) {
@@ -359,7 +371,7 @@ CEOID CeReadRecordPropsEx(HANDLE db, DWORD flags, LPWORD propCount, CEPROPID* pr
     std::lock_guard lock(Lock());
     StoreFile* fp = FileOf(*h);
     if (!fp) return 0;
-    if (!h->current) return Fail(ERROR_NO_MORE_ITEMS, CEOID(0));
+    if (!h->current) return Fail(h->walkError ? h->walkError : ERROR_NO_MORE_ITEMS, CEOID(0));
     DWORD err = ERROR_SUCCESS;
     auto rec = LoadRecord(*fp, h->db, h->current, &err);
     if (!rec) return Fail(err == ERROR_INVALID_PARAMETER ? ERROR_NO_MORE_ITEMS : err, CEOID(0));
@@ -427,8 +439,8 @@ CEOID CeReadRecordPropsEx(HANDLE db, DWORD flags, LPWORD propCount, CEPROPID* pr
     *propCount = WORD(out.size());
     const CEOID oid = h->current;
     if (h->autoIncrement) {
-        DWORD ignored;
-        if (!Step(*fp, *h, 1, &ignored)) h->current = 0;  // past the last record
+        DWORD error = ERROR_SUCCESS;
+        if (!Step(*fp, *h, 1, &error)) NoRecord(*h, error);  // past the last record, or a failed walk
     }
     return oid;
 }

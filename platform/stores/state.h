@@ -36,6 +36,10 @@ public:
     // The current record: its oid (0: none) and key under `sort`.
     CEOID current = 0;
     std::string currentKey;
+    // Why there is no current record when it is not the end of the records:
+    // a walk that failed (a damaged or unreadable file). The next read says
+    // so instead of "no more records"; a seek that lands clears it.
+    DWORD walkError = ERROR_SUCCESS;
     // Notifications.
     std::optional<CENOTIFYREQUEST> request;
     int64_t origin = 0;   // this handle among all handles of the device

@@ -65,8 +65,12 @@ bool ParseDate(const std::string& s, DATE* out) {
     return SystemTimeToVariantTime(&st, out) != 0;
 }
 
+// The store takes any time of the no-date's day as no date (Agendo writes
+// it at noon).
+bool IsNoDate(DATE d) { return std::isfinite(d) && std::floor(d) == std::floor(poom::NoDate()); }
+
 std::string FormatDate(DATE d) {
-    if (d == poom::NoDate()) return "none";
+    if (IsNoDate(d)) return "none";
     SYSTEMTIME st{};
     if (!VariantTimeToSystemTime(d, &st)) return "none";
     char buf[32];
@@ -170,7 +174,7 @@ FieldOps<I> DateField(const char* name, HRESULT (I::*put)(DATE), HRESULT (I::*ge
             [get](I* i) {
                 DATE d = 0;
                 (i->*get)(&d);
-                return d == poom::NoDate() ? std::string() : FormatDate(d);
+                return IsNoDate(d) ? std::string() : FormatDate(d);
             }};
 }
 template <class I>

@@ -1,5 +1,6 @@
 #include "pim/companions/dayfold/main_frame.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "pim/companions/dayfold/dayfold_ids.h"
@@ -69,6 +70,34 @@ void Boxes(int w, int h, Box out[4]) {
     out[1] = {CRect((w + 10) / 2 + 6, 114, w - 10, (h - 95) / 2 + 84), IDI_CALENDAR, u"Calendar"};
     out[2] = {CRect(16, (h - 85) / 2 + 114, (w - 10) / 2, h - 11), IDI_INBOX, u"Inbox"};
     out[3] = {CRect((w + 10) / 2 + 6, (h - 85) / 2 + 114, w - 10, h - 11), IDI_TASKS, u"Tasks"};
+}
+
+// The counts of one box, in the plain face (selected in `dc`) when every
+// line fits the box; one size smaller at a time, down to kSmallestCounts,
+// while a line would not (ten thousand items do not at the plain size); a
+// line too wide even then ends in "...".
+constexpr int kSmallestCounts = 8;  // pixels
+void DrawCounts(CDC& dc, const CString& text, CRect box) {
+    const HGDIOBJ plain = ::GetCurrentObject(dc.m_hDC, OBJ_FONT);
+    LOGFONTW lf{};
+    ::GetObjectW(plain, sizeof lf, &lf);
+    const auto widest = [&] {
+        CRect need = box;
+        dc.DrawText(text, -1, &need, DT_CALCRECT | DT_LEFT | DT_TOP | DT_NOPREFIX);
+        return need.Width();
+    };
+    // Two fonts in turn: the one deleted is never the one selected.
+    CFont smaller[2];
+    int slot = 0;
+    for (int height = std::abs(lf.lfHeight) - 1; height >= kSmallestCounts && widest() > box.Width();
+         --height, slot ^= 1) {
+        lf.lfHeight = -height;
+        smaller[slot].DeleteObject();
+        smaller[slot].CreateFontIndirect(&lf);
+        ::SelectObject(dc.m_hDC, smaller[slot].m_hObject);
+    }
+    dc.DrawText(text, -1, &box, DT_LEFT | DT_TOP | DT_NOPREFIX | DT_END_ELLIPSIS);
+    ::SelectObject(dc.m_hDC, plain);
 }
 
 void DrawIconAt(CDC& dc, UINT id, int x, int y) {
@@ -247,10 +276,7 @@ void CMainFrame::OnPaint() {
     tasks.Format(u"Entire %d Items\r\n", m_tasks);
     tasks.AppendFormat(u"Active %d Items", m_activeTasks);
     const CString* texts[4] = {nullptr, &calendar, &inbox, &tasks};
-    for (int i = 1; i < 4; ++i) {
-        CRect r = boxes[i].rect;
-        dc.DrawText(*texts[i], -1, &r, DT_LEFT | DT_TOP | DT_NOPREFIX);
-    }
+    for (int i = 1; i < 4; ++i) DrawCounts(dc, *texts[i], boxes[i].rect);
     dc.SelectObject(plain);
 }
 

@@ -31,20 +31,24 @@ std::u16string BackupPath(const std::u16string& card);
 std::vector<DatabaseEntry> StoreDatabases();
 
 // The databases of the volume at `path` in its order; false when the file
-// cannot be mounted (an existing file only).
+// cannot be mounted (an existing file only) or its databases cannot be
+// listed. A missing file is said nothing of; one that is there but cannot
+// be read is said to be damaged.
 bool VolumeDatabases(const std::u16string& path, std::vector<DatabaseEntry>* out);
 
 // Copies the object-store database `source` into the volume at `path` as
 // `target` (replacing a copy there), creating the volume when it is missing
-// or is not one. True on success; a failure has shown its message, if it has one.
+// or is not one. Every live record is read before the volume is touched: one
+// that cannot be read fails the backup and keeps the previous copy. True on
+// success; a failure has shown its message, if it has one.
 bool BackupDatabase(const std::u16string& source, const std::u16string& path, const std::u16string& target);
 
 // Replaces the records of the object-store database `name` with those of
-// its copy `source` in the volume at `path`. The volume and its copy are
-// opened before anything is emptied, and the emptying and the copy are one
-// batch of the object store, so a restore that fails leaves the live
-// database as it was. A database the object store no longer has restores
-// nothing and is no failure.
+// its copy `source` in the volume at `path`, creating the database (as the
+// copy describes it) when the object store lacks it. The whole copy is read
+// before the live database is touched, and the creation, the emptying and
+// the copy are one batch of the object store, so a restore that fails, from
+// a damaged backup too, leaves the live database as it was.
 bool RestoreDatabase(const std::u16string& name, const std::u16string& path, const std::u16string& source);
 
 // Unmounts the volume still mounted, if any.

@@ -107,6 +107,29 @@ TEST(DisplayOptions, ALaunchedProgramTakesItsCommandLineAsADocumentOnly) {
     }
 }
 
+// --card DIR maps the storage card to a host folder; a --help run maps nothing.
+TEST(DisplayOptions, CardMapsTheStorageCardToAHostFolder) {
+    device::ScopedTempDevice dev;
+    std::string made = (fs::temp_directory_path() / "card-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(made.data()), nullptr);
+    display::Options o;
+    std::string error;
+    Arguments help({"prog", "--help", "--card", made});
+    ASSERT_TRUE(help.Parse(&o, &error)) << error;
+    EXPECT_TRUE(device::CardFolder().empty());
+    Arguments card({"prog", "--card", made, "a.lu"});
+    ASSERT_TRUE(card.Parse(&o, &error)) << error;
+    EXPECT_EQ(device::CardFolder(), fs::canonical(made));
+    ASSERT_EQ(card.count, 2);
+    EXPECT_STREQ(card.pointers[1], "a.lu");
+    for (const std::string& bad : {std::string("--card"), "--card=" + (dev.dir() / "My Documents").string()}) {
+        Arguments refused({"prog", bad});
+        EXPECT_FALSE(refused.Parse(&o, &error)) << bad;
+    }
+    EXPECT_TRUE(device::MapCard({}, &error));
+    fs::remove_all(made);
+}
+
 struct RunResult {
     int code = -1;
     std::string out;  // standard output and error
@@ -230,7 +253,7 @@ TEST(DisplayScript, HelpListsTheOptionsAndDoesNothingElse) {
         const std::filesystem::path fresh = dev.dir() / "fresh";
         RunResult r = RunProgram({"--device", fresh.string(), "--headless", help});
         EXPECT_EQ(r.code, 0) << r.out;
-        for (const char* option : {"--device DIR", "--headless", "--scale N", "--script FILE", "--screenshot", "FILE"})
+        for (const char* option : {"--device DIR", "--card DIR", "--headless", "--scale N", "--script FILE", "--screenshot", "FILE"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
         EXPECT_EQ(r.out.find("on="), std::string::npos) << r.out;  // the program itself never ran
         EXPECT_FALSE(std::filesystem::exists(fresh)) << help;

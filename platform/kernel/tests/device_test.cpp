@@ -62,6 +62,25 @@ TEST(DeviceRoot, HelpIsAskedBeforeAnyDocument) {
     }
 }
 
+// A program that starts on a device new to it finds the storage card there,
+// as a new handheld comes with one; a device in use keeps the card removed.
+// Devices laid out for tests have none.
+TEST(DeviceRoot, ADeviceNewToAProgramStartComesWithItsCard) {
+    device::ScopedTempDevice dev;
+    EXPECT_FALSE(std::filesystem::exists(dev.dir() / "Storage Card"));
+    const std::string fresh = (dev.dir() / "fresh").string();
+    for (bool again : {false, true}) {
+        std::string opt = "--device", dir = fresh;
+        char prog[] = "prog";
+        char* argv[] = {prog, opt.data(), dir.data(), nullptr};
+        int argc = 3;
+        std::string error;
+        ASSERT_TRUE(device::ApplyCommandLine(argc, argv, &error)) << error;
+        EXPECT_NE(std::filesystem::exists(std::filesystem::path(fresh) / "Storage Card"), again);
+        std::filesystem::remove(std::filesystem::path(fresh) / "Storage Card");
+    }
+}
+
 // Without DEVICE_ROOT, XDG_DATA_HOME and HOME the device goes under the
 // user's home folder from the user database, never into a shared folder.
 TEST(DeviceRoot, WithoutEnvironmentTheDefaultIsNoSharedFolder) {

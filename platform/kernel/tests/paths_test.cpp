@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/device.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/testing.h"
@@ -128,6 +130,50 @@ TEST(HandheldPaths, StorageCardsAreTemporaryFolders) {
     EXPECT_EQ(cards, (std::vector<std::u16string>{u"SD Card", u"Storage Card"}));
     EXPECT_TRUE(std::filesystem::exists(dev.dir() / ".system"));
     for (const auto& name : all) EXPECT_NE(name, u".system");
+}
+
+// --card: the card stands for a host folder outside the device folder, in
+// this process and (DEVICE_CARD) in those it starts; nothing through it
+// leaves that folder, and a folder overlapping the device's is refused.
+TEST(HandheldPaths, TheCardCanStandForAHostFolder) {
+    device::ScopedTempDevice dev;
+    std::string made = (std::filesystem::temp_directory_path() / "card-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(made.data()), nullptr);
+    const std::filesystem::path drive = std::filesystem::canonical(made);
+    std::string error;
+    ASSERT_TRUE(device::MapCard(drive, &error)) << error;
+    EXPECT_EQ(device::CardFolder(), drive);
+    EXPECT_STREQ(std::getenv("DEVICE_CARD"), drive.c_str());
+
+    MakeFile(u"\\storage card\\backup.qvs", "data");
+    EXPECT_TRUE(std::filesystem::exists(drive / "backup.qvs"));
+    EXPECT_FALSE(std::filesystem::exists(dev.dir() / "Storage Card" / "backup.qvs"));
+    EXPECT_EQ(device::HandheldPath(drive / "backup.qvs"), u"\\Storage Card\\backup.qvs");
+    const DWORD card = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY;
+    EXPECT_EQ(GetFileAttributesW(u"\\Storage Card"), card);
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW(u"\\*.*", &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    bool listed = false;
+    do listed = listed || (std::u16string(fd.cFileName) == u"Storage Card" && fd.dwFileAttributes == card);
+    while (FindNextFileW(find, &fd));
+    FindClose(find);
+    EXPECT_TRUE(listed);
+    // Nothing climbs out of the card's folder, by name or by a link.
+    std::filesystem::create_symlink(drive.parent_path(), drive / "up");
+    EXPECT_EQ(GetFileAttributesW(u"\\Storage Card\\up"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(GetFileAttributesW(u"\\Storage Card\\..\\.system"), INVALID_FILE_ATTRIBUTES);
+
+    for (const std::filesystem::path& refused :
+         {drive / "backup.qvs", drive / "missing", dev.dir() / "My Documents", dev.dir().parent_path()}) {
+        EXPECT_FALSE(device::MapCard(refused, &error)) << refused;
+        EXPECT_EQ(device::CardFolder(), drive) << refused;
+    }
+    ASSERT_TRUE(device::MapCard({}, &error));
+    EXPECT_EQ(std::getenv("DEVICE_CARD"), nullptr);
+    EXPECT_EQ(device::HostPath(u"\\Storage Card"), dev.dir() / "Storage Card");
+    std::filesystem::remove_all(drive);
 }
 
 TEST(HandheldPaths, WildcardsFollowThePlatformRules) {

@@ -217,6 +217,47 @@ TEST_F(Databases, InjectedFailuresChangeNothing) {
     CloseHandle(db);
 }
 
+// A walk to the next record that fails is not the end of the records: the
+// read after it says why, until a seek lands again; only the end says
+// ERROR_NO_MORE_ITEMS.
+TEST_F(Databases, AFailedWalkIsToldApartFromTheEnd) {
+    CEOID oid = MakeDb(&objectStore, u"walk");
+    HANDLE db = CeOpenDatabaseEx(&objectStore, &oid, nullptr, 0, CEDB_AUTOINCREMENT, nullptr);
+    ASSERT_NE(db, INVALID_HANDLE_VALUE);
+    for (int i = 1; i <= 3; ++i) {
+        CEPROPVAL p = I4(1, i);
+        ASSERT_NE(CeWriteRecordProps(db, 0, 1, &p), 0u);
+    }
+    const auto readNext = [&](DWORD* error) {
+        ReadResult r;
+        ReadAll(db, &r);
+        *error = r.oid ? ERROR_SUCCESS : GetLastError();
+        return r.oid ? reinterpret_cast<CEPROPVAL*>(r.buffer)->val.lVal : 0;
+    };
+    DWORD error = 0;
+    ASSERT_NE(CeSeekDatabase(db, CEDB_SEEK_BEGINNING, 0, nullptr), 0u);
+    fault::Arm("seek", 1);  // the step after the first read
+    EXPECT_EQ(readNext(&error), 1);
+    fault::Clear();
+    EXPECT_EQ(readNext(&error), 0);
+    EXPECT_EQ(error, DWORD(ERROR_CANTREAD));
+    EXPECT_EQ(readNext(&error), 0);
+    EXPECT_EQ(error, DWORD(ERROR_CANTREAD));
+    ASSERT_NE(CeSeekDatabase(db, CEDB_SEEK_BEGINNING, 0, nullptr), 0u);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(readNext(&error), i);
+    EXPECT_EQ(readNext(&error), 0);
+    EXPECT_EQ(error, DWORD(ERROR_NO_MORE_ITEMS));
+    CloseHandle(db);
+    // The same for the first record of a handle just opened.
+    fault::Arm("seek", 1);
+    db = CeOpenDatabaseEx(&objectStore, &oid, nullptr, 0, CEDB_AUTOINCREMENT, nullptr);
+    fault::Clear();
+    ASSERT_NE(db, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(readNext(&error), 0);
+    EXPECT_EQ(error, DWORD(ERROR_CANTREAD));
+    CloseHandle(db);
+}
+
 TEST_F(Databases, StoreFilesAreOwnerOnly) {
     MakeDb(&objectStore, u"x");
     CEGUID vol;

@@ -49,4 +49,20 @@ TEST(StoreSeed, AFixtureDumpsAsItWasWritten) {
     EXPECT_EQ(error, "line 1: bad value for Importance");
 }
 
+// The store's no-date is the whole day 4501-01-01: Agendo writes it at noon,
+// and the dump shows it as nothing, as for a task seeded without the date.
+TEST(StoreSeed, TheNoDateDumpsAsNothingAtAnyTimeOfItsDay) {
+    device::ScopedTempDevice dev;
+    std::string error;
+    ASSERT_TRUE(seed::ApplyFixture("task Subject=\"Agendo\" Start=\"4501-01-01T12:00\" Due=\"4501-01-01T12:00\"\n"
+                                   "task Subject=\"Seeded\" Due=\"none\"\n"
+                                   "task Subject=\"Eve\" Due=\"4500-12-31T23:59\"\n",
+                                   &error))
+        << error;
+    EXPECT_EQ(seed::Dump(),
+              "task Subject=\"Agendo\"\n"
+              "task Subject=\"Seeded\"\n"
+              "task Subject=\"Eve\" Due=\"4500-12-31T23:59\"\n");
+}
+
 }  // namespace

@@ -10,9 +10,11 @@
 #include "pim/companions/dayfold/main_frame.h"
 #include "pim/companions/dayfold/owner_info.h"
 #include "platform/base/endian.h"
+#include "platform/base/text.h"
 #include "platform/classlib/app.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
+#include "platform/gdi/testing.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/fault.h"
 #include "platform/kernel/registry.h"
@@ -191,6 +193,28 @@ TEST_F(DayfoldFrame, StoresThatDoNotOpenAreSaidOnceAndCountNothing) {
     EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"FALSE", u"Failure registering POOM dll", u"false"}));
     EXPECT_EQ(frame->m_tasks, 0);
     EXPECT_EQ(frame->m_inbox, 0);
+}
+
+// Counts of ten thousand fit their boxes: their lines are drawn smaller
+// rather than cut at the box's edge.
+TEST_F(DayfoldFrame, LargeCountsFitTheirBoxes) {
+    Open();
+    frame->m_appointments = 10000;
+    frame->m_todayAppointments = 28;
+    frame->m_tasks = 10000;
+    frame->m_activeTasks = 7500;
+    CRect window;
+    frame->GetWindowRect(&window);
+    gdi::testing::ScopedRecorder recorder;
+    frame->Invalidate();
+    frame->UpdateWindow();
+    std::vector<std::u16string> counts;
+    for (const gdi::testing::DrawRecord& r : recorder.Take()) {
+        if (r.kind != gdi::testing::DrawKind::Text || r.text.find(u"10000") == std::u16string::npos) continue;
+        counts.push_back(r.text);
+        EXPECT_LE(r.rect.right, window.Width() - 10) << Utf16ToUtf8(r.text);
+    }
+    EXPECT_EQ(counts, (std::vector<std::u16string>{u"Entire 10000 items", u"Entire 10000 Items"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // lists it offers, backing up and restoring through its buttons, and the
 // failures each with its message and the live database untouched.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "pim/companions/vaultra/volume_copy.h"
 #include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
+#include "platform/kernel/device.h"
 #include "platform/kernel/fault.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/paths.h"
@@ -61,6 +63,38 @@ bool DeleteDatabase(CEGUID guid, const char16_t* name) {
 }
 
 fs::path VolumeFile(const fs::path& root) { return root / "Storage Card" / "BackupStorage.qvs"; }
+
+std::string FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The object store's files as they lie on the disk.
+std::string StoreBytes(const fs::path& root) {
+    const fs::path store = root / ".system" / "objectstore.sqlite3";
+    return FileBytes(store) + "|" + FileBytes(store.string() + "-wal");
+}
+
+// Flips one bit in the length word of the text `text` in a file, as a
+// damaged sector would; the file stays a sound SQLite file.
+void DamageTextLength(const fs::path& file, std::u16string_view text) {
+    std::string bytes = FileBytes(file);
+    std::string utf16;
+    for (char16_t c : text) utf16 += {char(c & 0xFF), char(c >> 8)};
+    const size_t at = bytes.find(utf16);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(utf16, at + 1), std::string::npos);
+    bytes[at - 4] = char(bytes[at - 4] ^ 0x08);
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Runs one statement on a store file behind the stores' back.
+void RunOnStoreFile(const fs::path& file, const char* sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+}
 
 class BackupDlgTest : public ::testing::Test {
 protected:
@@ -127,6 +161,24 @@ TEST_F(BackupDlgTest, WithoutACardBothButtonsAreDisabled) {
         dlg->DestroyWindow();
         user::testhooks::ClearCalls();
     }
+}
+
+// A device that the program's start lays out afresh comes with its card.
+TEST_F(BackupDlgTest, AFreshDeviceOffersItsCard) {
+    std::string option = "--device", dir = (dev.dir() / "fresh").string();
+    char program[] = "Vaultra";
+    char* argv[] = {program, option.data(), dir.data(), nullptr};
+    int argc = 3;
+    std::string error;
+    ASSERT_TRUE(device::ApplyCommandLine(argc, argv, &error)) << error;
+    Open();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(dlg->m_storage.GetCount(), 1);
+    CString card;
+    dlg->m_storage.GetLBText(0, card);
+    EXPECT_EQ(card, CString(kCard));
+    EXPECT_TRUE(dlg->GetDlgItem(IDC_BACKUP)->IsWindowEnabled());
+    EXPECT_TRUE(dlg->GetDlgItem(IDC_RESTORE)->IsWindowEnabled());
 }
 
 TEST_F(BackupDlgTest, StoreDatabasesAreOfferedWithTheirCountsHiddenOnesNot) {
@@ -199,40 +251,108 @@ TEST_F(BackupDlgTest, ARestoreAnsweredNoChangesNothing) {
     EXPECT_EQ(DumpOf("Alpha"), live);
 }
 
-// A restore that cannot read its backup says why and leaves the live
-// database as it was.
+// A restore that cannot read its backup, or any record of it, says why and
+// leaves the live store as it was, byte for byte. A backup file that is
+// there but is no sound volume is also said to be damaged when the list is
+// filled again.
 TEST_F(BackupDlgTest, ARestoreThatCannotReadItsBackupLeavesTheLiveDatabase) {
+    using Texts = std::vector<std::u16string>;
     struct Case {
         const char* what;
         void (*spoil)(const fs::path& root);
-        const char16_t* message;
+        Texts messages;
     } cases[] = {
-        {"the file gone", [](const fs::path& root) { fs::remove(VolumeFile(root)); }, u"Backup File Not Find!"},
+        {"the file gone", [](const fs::path& root) { fs::remove(VolumeFile(root)); },
+         {u"Backup File Not Find!", u"Alpha Backup Fail"}},
         {"the file not a volume", [](const fs::path& root) { std::ofstream(VolumeFile(root)) << "not a volume"; },
-         u"Invalid Backup File!"},
+         {u"Invalid Backup File!", u"Alpha Backup Fail", u"Backup File Damaged!"}},
         {"the copy gone", [](const fs::path& root) {
              CEGUID volume{};
              ASSERT_TRUE(CeMountDBVol(&volume, vaultra::BackupPath(kCard).c_str(), OPEN_EXISTING));
              ASSERT_TRUE(DeleteDatabase(volume, u"Alpha"));
              CeUnmountDBVol(&volume);
-         }, u"DB Open Fail!"},
+         }, {u"DB Open Fail!", u"Alpha Backup Fail"}},
+        {"the 5th of 7 records damaged", [](const fs::path& root) { DamageTextLength(VolumeFile(root), u"item 5"); },
+         {u"Backup File Damaged!", u"Alpha Backup Fail"}},
+        {"the first record damaged", [](const fs::path& root) { DamageTextLength(VolumeFile(root), u"item 1"); },
+         {u"Backup File Damaged!", u"Alpha Backup Fail"}},
+        {"the file truncated", [](const fs::path& root) {
+             fs::resize_file(VolumeFile(root), fs::file_size(VolumeFile(root)) / 2);
+         }, {u"Invalid Backup File!", u"Alpha Backup Fail", u"Backup File Damaged!"}},
+        {"the file's header damaged", [](const fs::path& root) {
+             std::fstream(VolumeFile(root), std::ios::in | std::ios::out | std::ios::binary).write("\xFF\xFF\xFF\xFF", 4);
+         }, {u"Invalid Backup File!", u"Alpha Backup Fail", u"Backup File Damaged!"}},
     };
-    Seed(Records(2, "Alpha"));
+    Seed(Records(7, "Alpha"));
     Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(VolumeFile(dev.dir()));
         dlg->FillBackupList();
         BackUp(u"Alpha");
+        ASSERT_FALSE(fs::exists(VolumeFile(dev.dir()).string() + "-wal"));  // all of it in the file
+        Seed(Records(1, "Alpha", 8));
         dlg->FillRestoreList(vaultra::BackupPath(kCard).c_str());
         ASSERT_TRUE(Tick(dlg->m_restoreList, u"Alpha"));
         c.spoil(dev.dir());
         const std::string live = DumpOf("Alpha");
+        const std::string bytes = StoreBytes(dev.dir());
         user::testhooks::ClearCalls();
         t.Answer("messagebox", IDYES);
         Press(IDC_RESTORE);
+        EXPECT_TRUE(StoreBytes(dev.dir()) == bytes) << "the object store's files changed";
         EXPECT_EQ(DumpOf("Alpha"), live);
-        EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?", c.message, u"Alpha Backup Fail"}));
+        Texts expected{u"Restore Selected Files?"};
+        expected.insert(expected.end(), c.messages.begin(), c.messages.end());
+        EXPECT_EQ(Messages(), expected);
+        user::testhooks::ClearCalls();
+    }
+}
+
+// A backup file that is there but is no sound volume is said to be
+// damaged when the dialog opens, not shown as an empty backup.
+TEST_F(BackupDlgTest, ADamagedBackupFileIsSaidWhenTheDialogOpens) {
+    Seed(Records(2, "Alpha"));
+    std::ofstream(VolumeFile(dev.dir())) << "not a volume";
+    Open();
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Backup File Damaged!"}));
+    EXPECT_EQ(dlg->m_restoreList.GetItemCount(), 0);
+}
+
+// A live record that cannot be read fails the backup, said once, instead of
+// a copy cut short; the previous copy stays.
+TEST_F(BackupDlgTest, ABackupThatCannotReadALiveRecordFailsAndKeepsThePreviousCopy) {
+    struct Case {
+        const char* what;
+        void (*spoil)(const fs::path& root);
+    } cases[] = {
+        {"the second record damaged", [](const fs::path& root) {
+             RunOnStoreFile(root / ".system" / "objectstore.sqlite3",
+                            "UPDATE recs SET props = substr(props, 1, length(props) - 1)"
+                            " WHERE oid = (SELECT oid FROM recs ORDER BY oid LIMIT 1 OFFSET 1)");
+         }},
+        // Opening places the handle (1), the copy seeks to the first record
+        // (2) and steps after each read: the step after the second fails.
+        {"the walk past the second record failing", [](const fs::path&) { fault::Arm("seek", 4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device::ScopedTempDevice fresh;
+        ASSERT_TRUE(device::AddCard(kCard));
+        Seed(Records(2, "Alpha"));
+        Open();
+        BackUp(u"Alpha");
+        Seed(Records(1, "Alpha", 3));
+        dlg->FillBackupList();
+        ASSERT_TRUE(Tick(dlg->m_backupList, u"Alpha"));
+        c.spoil(fresh.dir());
+        user::testhooks::ClearCalls();
+        Press(IDC_BACKUP);
+        fault::Clear();
+        EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Read Record fail", u"Alpha Backup Fail"}));
+        EXPECT_EQ(Rows(dlg->m_restoreList), (std::vector<std::pair<CString, CString>>{{u"Alpha", u"2 item(s)"}}));
+        dlg->DestroyWindow();
+        user::testhooks::ClearCalls();
     }
 }
 
@@ -249,15 +369,27 @@ TEST_F(BackupDlgTest, ABackupWhoseSourceIsGoneFailsAndKeepsThePreviousCopy) {
     EXPECT_EQ(Rows(dlg->m_restoreList), (std::vector<std::pair<CString, CString>>{{u"Alpha", u"2 item(s)"}}));
 }
 
-TEST_F(BackupDlgTest, RestoringADatabaseTheStoreNoLongerHasDoesNothingAndSaysNothing) {
+// After a hard reset the store lacks the database: the restore makes it as
+// its copy describes it and fills it; a store that cannot make it says so
+// and is left without it.
+TEST_F(BackupDlgTest, RestoringADatabaseTheStoreNoLongerHasMakesIt) {
     Seed(Records(2, "Alpha"));
+    const std::string before = DumpOf("Alpha");
     Open();
     BackUp(u"Alpha");
     ASSERT_TRUE(DeleteDatabase(CEGUID{}, u"Alpha"));
     user::testhooks::ClearCalls();
+    fault::Arm("db-create");
+    Restore(u"Alpha");
+    fault::Clear();
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?", u"DB Create Fail!", u"Alpha Backup Fail"}));
+    EXPECT_EQ(DumpOf("Alpha"), "");
+    user::testhooks::ClearCalls();
     Restore(u"Alpha");
     EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?"}));
-    EXPECT_EQ(DumpOf("Alpha"), "");
+    EXPECT_EQ(DumpOf("Alpha"), before);
+    const auto rows = Rows(dlg->m_backupList);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::pair<CString, CString>(u"Alpha", u"2 item(s)")), rows.end());
 }
 
 // A record write that fails ends that database's copy: said once, then the

@@ -5,7 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "pim/companions/vaultra/volume_copy.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
@@ -41,6 +45,73 @@ TEST(VaultraScripted, BacksTheTasksUpAndRestoresThem) {
     const std::string after = device::RunChild({seed, "--device", dev.dir().string(), "--dump"}).out;
     EXPECT_EQ(after, before);
     EXPECT_NE(after.find("Покупки"), std::string::npos);
+}
+
+std::string Dump(const fs::path& device) {
+    return device::RunChild({device::SuiteBinDir() + "/store-seed", "--device", device.string(), "--dump"}).out;
+}
+
+// A device (the test's own) with the tasks seeded and backed up to its card.
+void SeedAndBackUp(const fs::path& dir) {
+    ASSERT_TRUE(device::AddCard(u"Storage Card"));
+    const fs::path fixture = dir / "tasks.txt";
+    std::ofstream(fixture) << kTasks;
+    ASSERT_EQ(device::RunChild({device::SuiteBinDir() + "/store-seed", "--device", dir.string(), fixture.string()}).status, 0);
+    ASSERT_TRUE(vaultra::BackupDatabase(u"База дел", vaultra::BackupPath(u"Storage Card"), u"База дел"));
+}
+
+device::ChildResult RunVaultra(const fs::path& device, const char* script, const fs::path& shots,
+                               std::vector<std::string> more = {}) {
+    const fs::path copy = device::ScriptWithScreenshotsIn(
+        fs::path(SUITE_SOURCE_DIR) / "pim/companions/vaultra/scripts" / script, shots);
+    std::vector<std::string> args{device::SuiteBinDir() + "/Vaultra", "--device", device.string(), "--headless",
+                                  "--script", copy.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return device::RunChild(args, "", std::chrono::seconds(120));
+}
+
+// A device just made (as after a hard reset) with a removable drive as its
+// card: the tasks come back from the drive's backup into a store that had
+// no tasks database.
+TEST(VaultraScripted, AFreshDeviceRestoresFromACardThatIsAHostFolder) {
+    device::ScopedTempDevice dev;
+    SeedAndBackUp(dev.dir());
+    const fs::path drive = dev.dir() / "drive", fresh = dev.dir() / "fresh";
+    fs::create_directories(drive);
+    fs::copy_file(dev.dir() / "Storage Card" / "BackupStorage.qvs", drive / "BackupStorage.qvs");
+    EXPECT_EQ(RunVaultra(fresh, "fresh-card.txt", dev.dir(), {"--card", drive.string()}).status, 0);
+    for (const char* shot : {"fresh.png", "fresh-cards.png", "fresh-ask.png", "fresh-restored.png"})
+        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    EXPECT_TRUE(fs::is_directory(fresh / "Storage Card"));  // its own card, which the drive stood for
+    EXPECT_EQ(Dump(fresh), Dump(dev.dir()));
+}
+
+// A backup with one task's text length damaged (the file still a sound
+// SQLite file): the restore says so and the live tasks stay as they were.
+TEST(VaultraScripted, ARestoreFromADamagedBackupKeepsTheTasks) {
+    device::ScopedTempDevice dev;
+    SeedAndBackUp(dev.dir());
+    const fs::path volume = dev.dir() / "Storage Card" / "BackupStorage.qvs";
+    std::string bytes;
+    {
+        std::ifstream in(volume, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string text;
+    for (char16_t c : std::u16string(u"Покупки")) text += {char(c & 0xFF), char(c >> 8)};
+    const size_t at = bytes.find(text);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at - 4] = char(bytes[at - 4] ^ 0x08);
+    std::ofstream(volume, std::ios::binary) << bytes;
+    const fs::path added = dev.dir() / "added.txt";
+    std::ofstream(added) << "task Subject=\"После копии\"\n";
+    ASSERT_EQ(device::RunChild({device::SuiteBinDir() + "/store-seed", "--device", dev.dir().string(), added.string()}).status, 0);
+    const std::string before = Dump(dev.dir());
+    EXPECT_EQ(RunVaultra(dev.dir(), "damaged.txt", dev.dir()).status, 0);
+    for (const char* shot : {"damaged-start.png", "damaged-said.png", "damaged-failed.png", "damaged-end.png"})
+        EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    EXPECT_EQ(Dump(dev.dir()), before);
+    EXPECT_NE(before.find("После копии"), std::string::npos);
 }
 
 }  // namespace
