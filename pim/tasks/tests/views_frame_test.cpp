@@ -127,6 +127,39 @@ TEST_F(FrameTest, ACloseWhileAHeaderMenuIsUpWaitsForTheChoice) {
     EXPECT_FALSE(IsWindow(window));
 }
 
+// The pen goes down on the list while the quick-entry edit has the focus:
+// leaving the edit makes the task and refills the rows, yet the press acts on
+// the row that was under the pen. A check-cell tap completes that task; a
+// tap on a row's text takes the focus and opens no card.
+TEST_F(FrameTest, ATapAfterQuickEntryActsOnTheRowsAsTheyWere) {
+    Start("task Subject=\"Buy milk\"\n");
+    t.Command(ID_QUICKBAR_BUTTON);
+    t.PumpUntilIdle();
+    agendo::CQuickBar& bar = frame()->m_quickBar;
+    auto typeThenTap = [&](const std::u16string& subject, int row, int x) {
+        bar.Edit().SetFocus();
+        t.PumpUntilIdle();
+        t.Type(subject);
+        const POINT p = RowPoint(row, x);
+        t.Tap(p.x, p.y);
+    };
+    auto complete = [&](const std::u16string& subject) {
+        for (const auto* item : frame()->m_visible)
+            if (item->record.Subject == subject) return item->record.Complete;
+        return int32_t(99);
+    };
+    typeThenTap(u"Aaa first", 0, 8);
+    EXPECT_EQ(Subjects(), (std::vector<std::u16string>{u"Aaa first", u"Buy milk"}));
+    EXPECT_EQ(complete(u"Buy milk"), -1);
+    EXPECT_EQ(complete(u"Aaa first"), 0);
+    EXPECT_EQ(frame()->m_cardView, nullptr);
+
+    typeThenTap(u"Aab second", 1, 120);
+    EXPECT_EQ(Subjects(), (std::vector<std::u16string>{u"Aaa first", u"Aab second", u"Buy milk"}));
+    EXPECT_EQ(frame()->m_cardView, nullptr);
+    EXPECT_EQ(CWnd::GetFocus(), &frame()->m_list);
+}
+
 TEST_F(FrameTest, TheQuickBarMakesATaskFromItsSubject) {
     Start("task Subject=Old\n");
     t.Command(ID_QUICKBAR_BUTTON);
