@@ -6,6 +6,7 @@
 #include "pim/contacts/record/contact_dates.h"
 #include "pim/contacts/fields/sub_field_dlg.h"
 #include "pim/contacts/tests/addrix_fixture.h"
+#include "platform/display/script.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clipboard.h"
@@ -83,6 +84,30 @@ TEST_F(EditorTest, NoLeavesTheStoreAndYesCommits) {
     Close();
     EXPECT_NE(seed::Dump().find("JobTitle=\"Boss\""), std::string::npos);
     EXPECT_EQ(StoredCount(), 2);
+}
+
+// While "Do you want to save?" is up the editor behind it hears no pen and
+// no keys: a tap on a row opens no editor, and nothing typed then is saved.
+TEST_F(EditorTest, WhileSaveAsksTheGridBehindTheBoxOpensNoEditor) {
+    CFieldGrid& grid = OpenEditor(0).Grid();
+    grid.SetItemText(1, 1, u"Boss");
+    const CPoint department = CellPoint(grid, 2);  // above where the box comes
+    bool editorDuring = true;
+    user::testhooks::Uninstall();  // the real box, with its own loop
+    t.WhenIdle([&] {
+        user::InjectPenDown(department.x, department.y);
+        user::InjectPenUp(department.x, department.y);
+        display::TypeText(u"XYZ");
+        t.WhenIdle([&] {
+            editorDuring = grid.TextEditor() != nullptr;
+            display::PressKey("Enter");  // Yes
+        });
+    });
+    Close();
+    user::testhooks::Install();
+    EXPECT_FALSE(editorDuring);
+    EXPECT_NE(seed::Dump().find("JobTitle=\"Boss\""), std::string::npos);
+    EXPECT_EQ(seed::Dump().find("XYZ"), std::string::npos) << seed::Dump();
 }
 
 TEST_F(EditorTest, TypingIntoAnEmptyNameRowGoesToTheFirstName) {

@@ -5,6 +5,8 @@
 
 #include "pim/tasks/res/ids.h"
 #include "pim/tasks/store/task_settings.h"
+#include "platform/base/text.h"
+#include "platform/display/script.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/locale.h"
 #include "platform/user/sip.h"
@@ -107,6 +109,29 @@ TEST_F(FrameTest, DeleteAsksWithNoAsDefaultAndNoKeepsEveryTask) {
     EXPECT_EQ(flags & 0xF00, UINT(MB_DEFBUTTON2));
     EXPECT_EQ(frame()->m_cache.size(), 6u);
     EXPECT_EQ(list().GetItemCount(), 6);
+}
+
+// While "Удалить?" is up the list behind it hears no pen: a tap on another
+// task's check cell toggles and saves nothing, and the box stays in front.
+TEST_F(FrameTest, WhileDeleteAsksATapOnTheListReachesNothing) {
+    Start(Tasks(4));
+    const POINT check = RowPoint(0, 8);
+    const int rows[] = {3};
+    HWND activeDuring = nullptr;
+    user::testhooks::Uninstall();  // the real box, with its own loop
+    t.WhenIdle([&] {
+        user::InjectPenDown(check.x, check.y);
+        user::InjectPenUp(check.x, check.y);
+        t.WhenIdle([&] {
+            activeDuring = GetActiveWindow();
+            display::PressKey("Escape");  // No
+        });
+    });
+    frame()->SendMessage(agendo::kMsgDeleteRows, WPARAM(rows), 1);
+    user::testhooks::Install();
+    EXPECT_NE(activeDuring, frame()->m_hWnd);
+    EXPECT_EQ(frame()->m_cache.size(), 4u);
+    for (const auto* item : frame()->m_visible) EXPECT_EQ(item->record.Complete, 0) << Utf16ToUtf8(item->record.Subject);
 }
 
 TEST_F(FrameTest, YesDeletesExactlyTheRowsGiven) {
