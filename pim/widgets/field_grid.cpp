@@ -689,7 +689,7 @@ void CFieldGrid::CommitPendingEdit() {
     if (m_textEditor) {
         GridClosePending() = true;
         m_textEditor->RunFocusLossStep();
-    } else if (m_dateEditor) {
+    } else if (m_dateEditor && !m_dateEditor->ReportIfChanged()) {
         Discard(m_dateEditor);
     }
 }

@@ -110,6 +110,24 @@ TEST_F(EditorTest, WhileSaveAsksTheGridBehindTheBoxOpensNoEditor) {
     EXPECT_EQ(seed::Dump().find("XYZ"), std::string::npos) << seed::Dump();
 }
 
+// A birthday typed into the picker (2, Right, 20, 2024) and ended with Enter
+// is the row's date, and saving keeps it.
+TEST_F(EditorTest, ABirthdayTypedIntoThePickerIsSaved) {
+    nls::SetUserDefault(1033);
+    CFieldGrid& grid = OpenEditor(1).Grid();  // Bob, without a birthday
+    TapCell(grid, kRowBirthday);
+    ASSERT_NE(grid.DateEditor(), nullptr);
+    t.Type(u"2");
+    t.Key("Right");
+    t.Type(u"202024");
+    t.Key("Enter");
+    EXPECT_EQ(grid.DateEditor(), nullptr);
+    EXPECT_EQ(grid.GetItemText(kRowBirthday, 1), u"2024-02-20");
+    t.Answer("messagebox", IDYES);
+    Close();
+    EXPECT_NE(seed::Dump().find("Birthday=\"2024-02-20\""), std::string::npos) << seed::Dump();
+}
+
 TEST_F(EditorTest, TypingIntoAnEmptyNameRowGoesToTheFirstName) {
     frame->NewContact();
     t.PumpUntilIdle();
