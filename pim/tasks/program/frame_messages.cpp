@@ -122,7 +122,9 @@ LRESULT CMainFrame::OnCopyRows(WPARAM rows, LPARAM count) {
         m_busy = true;
         for (LPARAM i = 0; i < count; ++i) {
             if (!ValidRow(given[i]) || !m_store) continue;
-            CopyTaskRecord(&CurrentTask(), m_visible[size_t(given[i])]->record);
+            const CTaskCacheItem& item = *m_visible[size_t(given[i])];
+            CopyTaskRecord(&CurrentTask(), item.record);
+            CurrentTask().Body = m_store->Notes(item.oid);  // the cache keeps none
             m_store->CopyAsNewTask();
         }
         m_busy = false;

@@ -262,6 +262,14 @@ BOOL CTaskStore::LoadTask(CEOID oid) {
     return TRUE;
 }
 
+std::u16string CTaskStore::Notes(CEOID oid) {
+    ITask* item = Find(oid);
+    if (!item) return {};
+    std::u16string notes = pim::ReadNotes(item);
+    item->Release();
+    return notes;
+}
+
 BOOL CTaskStore::ReloadAll() {
     ReloadCache();
     if (afterReload_) afterReload_();

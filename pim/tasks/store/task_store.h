@@ -44,6 +44,8 @@ public:
     BOOL FindTask(CEOID oid);
     // The stored task into the current task.
     BOOL LoadTask(CEOID oid);
+    // The stored task's notes (the cache keeps none); empty when it is gone.
+    std::u16string Notes(CEOID oid);
     // Rebuilds the frame's cache from the store, then runs afterReload.
     BOOL ReloadAll();
     // Rebuilds the frame's cache from the store, and nothing else.

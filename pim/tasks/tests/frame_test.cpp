@@ -158,6 +158,18 @@ TEST_F(FrameTest, TheLongPressMenuCopiesTheSelectedRows) {
               (std::vector<std::u16string>{u"Task 0", u"Task 1", u"Task 1", u"Task 2", u"Task 2", u"Task 3"}));
 }
 
+// The cache keeps no notes; a copy takes them from the store all the same.
+TEST_F(FrameTest, ACopyKeepsTheNotes) {
+    Start("task Subject=Noted Body=\"Купить: молоко, хлеб\"\ntask Subject=Plain\n");
+    const int rows[] = {0};
+    frame()->SendMessage(agendo::kMsgCopyRows, WPARAM(rows), 1);
+    ASSERT_EQ(Subjects(), (std::vector<std::u16string>{u"Noted", u"Noted", u"Plain"}));
+    for (int row : {0, 1}) {
+        ASSERT_TRUE(frame()->m_store->LoadTask(frame()->m_visible[size_t(row)]->oid));
+        EXPECT_EQ(Utf16ToUtf8(agendo::CurrentTask().Body), "Купить: молоко, хлеб") << row;
+    }
+}
+
 TEST_F(FrameTest, FilterButtonsActAsRadioButtonsFollowingTheHeader) {
     Start("task Subject=Open\ntask Subject=Done Complete=1\n");
     auto checked = [&](int id) {
