@@ -58,6 +58,44 @@ TEST_F(FrameTest, ACheckCellTapStoresCompletionAndOpensNothing) {
     EXPECT_EQ(agendo::CurrentTask().Complete, 0);
 }
 
+// A tap on a recurring task's check cell completes its current occurrence:
+// the list shows that occurrence completed and the task again, not
+// completed, at its next occurrence.
+TEST_F(FrameTest, CompletingARecurringTaskShowsTheDoneOccurrenceAndTheNextOne) {
+    Start("task Subject=Weekly Start=2024-03-18 Due=2024-03-20\n");
+    const CEOID oid = frame()->m_visible[0]->oid;
+    ASSERT_TRUE(frame()->m_store->LoadTask(oid));
+    agendo::CTaskRecord& task = agendo::CurrentTask();
+    task.IsRecurring = 1;
+    task.RecurrenceType = 1;  // weekly, on Mondays
+    task.Interval = 1;
+    task.DayOfWeekMask = 2;
+    task.NoEndDate = 1;
+    task.PatternStartDate = timeconv::MakeSystemTime(2024, 3, 18);
+    frame()->m_storeContext.recurrenceEdited = true;
+    ASSERT_TRUE(frame()->m_store->SaveTask(oid));
+    frame()->m_storeContext.recurrenceEdited = false;
+    frame()->RefreshTasks();
+
+    const POINT p = RowPoint(0, 8);
+    t.Tap(p.x, p.y);
+    ASSERT_EQ(frame()->m_visible.size(), 2u);
+    for (const auto* item : frame()->m_visible) {
+        EXPECT_EQ(item->record.Subject, u"Weekly");
+        const SYSTEMTIME& start = item->record.StartDate;
+        if (item->oid == oid) {
+            EXPECT_FALSE(item->record.Complete);
+            EXPECT_EQ(start.wMonth * 100 + start.wDay, 325);
+        } else {
+            EXPECT_TRUE(item->record.Complete);
+            EXPECT_FALSE(item->record.IsRecurring);
+            EXPECT_EQ(start.wMonth * 100 + start.wDay, 318);
+        }
+    }
+    EXPECT_EQ(list().GetItemCount(), 2);
+    EXPECT_EQ(int(list().GetCheck(0)) + int(list().GetCheck(1)), 1);
+}
+
 TEST_F(FrameTest, ATapOnTheTextSelectsTheRow) {
     Start(Tasks(3));
     const POINT p = RowPoint(2, 100);
