@@ -3,6 +3,8 @@
 // picker, and WM_CLOSE closing only the top-most of them.
 #include "pim/tasks/tests/frame_support.h"
 
+#include "platform/base/text.h"
+
 #include "pim/tasks/res/ids.h"
 #include "pim/tasks/store/task_settings.h"
 #include "pim/tasks/views/option_view.h"
@@ -281,6 +283,31 @@ TEST_F(FrameTest, TheSoundIsWrittenBackAfterOkOrCancel) {
     CString shown;
     view->GetDlgItemText(agendo::kSoundEditId, shown);
     EXPECT_EQ(std::u16string(shown), u"\\My Sounds\\a");
+}
+
+// The category bar's buttons show their captions whole ("Удалить" lost its
+// last letter).
+TEST_F(FrameTest, TheCategoryBarsButtonsShowTheirCaptionsWhole) {
+    Start();
+    frame()->SendMessage(agendo::kMsgPickCategories, 1, 0);
+    auto* picker = dynamic_cast<CCategoryPicker*>(frame()->m_categoryPicker);
+    ASSERT_NE(picker, nullptr);
+    for (int id : {1053, 1054}) {
+        CWnd* button = picker->Bar().GetDlgItem(id);
+        ASSERT_NE(button, nullptr);
+        CString caption;
+        button->GetWindowText(caption);
+        CRect client;
+        button->GetClientRect(&client);
+        HDC dc = ::GetDC(button->m_hWnd);
+        HGDIOBJ old = SelectObject(dc, HGDIOBJ(button->SendMessage(WM_GETFONT)));
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, caption, caption.GetLength(), &extent);
+        SelectObject(dc, old);
+        ::ReleaseDC(button->m_hWnd, dc);
+        // Inside the frame and the text's two-pixel margins.
+        EXPECT_LE(extent.cx, client.Width() - 6) << Utf16ToUtf8(caption.Str());
+    }
 }
 
 TEST_F(FrameTest, ThePickerWritesTheTickedNamesIntoTheCurrentTask) {
