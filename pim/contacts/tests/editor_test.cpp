@@ -128,6 +128,36 @@ TEST_F(EditorTest, ABirthdayTypedIntoThePickerIsSaved) {
     EXPECT_NE(seed::Dump().find("Birthday=\"2024-02-20\""), std::string::npos) << seed::Dump();
 }
 
+// A long address ends with "..." before its row's icon, and a long number
+// with "..." inside its cell, instead of running under the icon or being
+// clipped mid-letter.
+TEST_F(EditorTest, LongValuesEndInDotsBeforeTheIconAndInsideTheirCells) {
+    Seed("contact FirstName=Long HomeStreet=\"Проспект Мира, дом 119, строение 536, квартира 1024\" HomeCity=Москва "
+         "MobileTel=\"+7 (912) 345-67-89 доб. 1234 и ещё\"\n");
+    frame->RefillContactList();
+    CFieldGrid& grid = OpenEditor(2).Grid();
+    ASSERT_EQ(grid.GetItemText(kRowHomeAddress, 1).Left(8), u"Проспект");
+    const int iconLeft = GetSystemMetrics(SM_CXSCREEN) - 37;
+    struct Row {
+        int row;
+        const char16_t* start;
+    };
+    for (const Row& r : {Row{kRowHomeAddress, u"Проспект"}, Row{8, u"+7"}}) {
+        grid.EnsureVisible(r.row, FALSE);
+        t.PumpUntilIdle();
+        const RECT cell = grid.GetCellRect(r.row, 1);
+        const LONG end = r.row == kRowHomeAddress ? iconLeft : cell.right;
+        bool seen = false;
+        for (const auto& d : TextsDrawn(grid))
+            if (d.text.starts_with(r.start)) {
+                seen = true;
+                EXPECT_TRUE(d.text.ends_with(u"...")) << Utf16ToUtf8(d.text);
+                EXPECT_LE(d.rect.right, end) << Utf16ToUtf8(d.text);
+            }
+        EXPECT_TRUE(seen) << r.row;
+    }
+}
+
 TEST_F(EditorTest, TypingIntoAnEmptyNameRowGoesToTheFirstName) {
     frame->NewContact();
     t.PumpUntilIdle();

@@ -147,6 +147,24 @@ TEST_F(FrameTest, SearchSortsWithoutRegardToCaseOn59Characters) {
     EXPECT_EQ(List().GetItemCount(), 6);
 }
 
+// A layout with an icon: a long second text ends with "..." before the
+// icon instead of under it.
+TEST_F(FrameTest, ALongNumberEndsInDotsBeforeTheLayoutsIcon) {
+    registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"3252");
+    Seed("contact FirstName=Ann MobileTel=\"+7 (912) 345-67-89 доб. 1234\"\n");
+    Start();
+    ASSERT_EQ(List().m_layout, kLayoutNameMobileTel);
+    const int iconLeft = GetSystemMetrics(SM_CXSCREEN) - 37;
+    bool seen = false;
+    for (const auto& r : TextsDrawn(List()))
+        if (r.text.starts_with(u"+7")) {
+            seen = true;
+            EXPECT_TRUE(r.text.ends_with(u"...")) << Utf16ToUtf8(r.text);
+            EXPECT_LT(r.rect.right, iconLeft) << Utf16ToUtf8(r.text);
+        }
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(FrameTest, ATapOpensTheRowOnPenUpAndATapEndingElsewhereDoesNot) {
     SeedRows(10);
     Start();

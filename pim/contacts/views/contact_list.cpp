@@ -108,15 +108,18 @@ void CAgenListCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
     const CString first = FitText(dis->hDC, GetItemText(item, 0), width / 2 - 16);
     CRect firstRect(label.left, bounds.top, width / 2 - 11, bounds.bottom);
     dc->DrawText(first, &firstRect, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    const CString second = FitText(dis->hDC, GetItemText(item, 1), width / 2 - 15);
-    CRect secondRect(width / 2 - 11, bounds.top, width, bounds.bottom);
+    // With the layout's icon, the second text ends a pixel before it.
+    const UINT icon = IsListLayout(m_layout) ? kLayoutIcons[m_layout - kLayoutNameCompany] : 0;
+    const int secondLeft = width / 2 - 11, iconLeft = width - 37;
+    const CString second =
+        FitText(dis->hDC, GetItemText(item, 1), icon ? iconLeft - 1 - secondLeft : width / 2 - 15);
+    CRect secondRect(secondLeft, bounds.top, width, bounds.bottom);
     dc->DrawText(second, &secondRect, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP);
     if ((state & LVIS_FOCUSED) && ::GetFocus() == m_hWnd) dc->DrawFocusRect(&bounds);
     dc->SetTextColor(oldText);
     dc->SetBkColor(oldBack);
-    const UINT icon = IsListLayout(m_layout) ? kLayoutIcons[m_layout - kLayoutNameCompany] : 0;
     if (icon && !second.IsEmpty())
-        dc->DrawIcon(width - 37, label.top + 1, LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(icon)));
+        dc->DrawIcon(iconLeft, label.top + 1, LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(icon)));
     CPen separator(PS_SOLID, 1, RGB(220, 220, 220));
     CPen* old = dc->SelectObject(&separator);
     dc->MoveTo(0, bounds.bottom - 1);
