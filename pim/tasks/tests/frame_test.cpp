@@ -172,6 +172,42 @@ TEST_F(FrameTest, WhileDeleteAsksATapOnTheListReachesNothing) {
     for (const auto* item : frame()->m_visible) EXPECT_EQ(item->record.Complete, 0) << Utf16ToUtf8(item->record.Subject);
 }
 
+// The box's buttons speak the device's interface language: Russian on a
+// Russian device, or after Lexshift switched to Russian.
+TEST_F(FrameTest, TheDeleteQuestionsButtonsSpeakTheInterfacesLanguage) {
+    struct Case {
+        LCID locale;
+        DWORD switched;  // HKCU "MUI" "CurLang"; 0: no switch yet
+        std::vector<std::u16string> buttons;
+    } cases[] = {
+        {1049, 0, {u"Да", u"Нет"}},
+        {1033, 0, {u"Yes", u"No"}},
+        {1033, 1049, {u"Да", u"Нет"}},
+        {1049, 1033, {u"Yes", u"No"}},
+    };
+    Start(Tasks(2));
+    for (const Case& c : cases) {
+        nls::SetUserDefault(c.locale);
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", c.switched), ERROR_SUCCESS);
+        std::vector<std::u16string> drawn;
+        user::testhooks::Uninstall();  // the real box
+        t.WhenIdle([&] {
+            gdi::testing::ScopedRecorder recorder;
+            InvalidateRect(GetActiveWindow(), nullptr, TRUE);
+            UpdateWindow(GetActiveWindow());
+            drawn = gdi::testing::RecordedTexts();
+            display::PressKey("Escape");
+        });
+        const int rows[] = {0};
+        frame()->SendMessage(agendo::kMsgDeleteRows, WPARAM(rows), 1);
+        user::testhooks::Install();
+        for (const std::u16string& button : c.buttons)
+            EXPECT_NE(std::find(drawn.begin(), drawn.end(), button), drawn.end())
+                << c.locale << " " << c.switched << " " << Utf16ToUtf8(button);
+    }
+    nls::SetUserDefault(1033);
+}
+
 TEST_F(FrameTest, YesDeletesExactlyTheRowsGiven) {
     Start(Tasks(6));
     const std::vector<std::u16string> before = Subjects();
