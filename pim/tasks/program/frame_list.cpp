@@ -56,12 +56,8 @@ void CMainFrame::ApplyListFilter(int code, LPCWSTR category) {
 
 void CMainFrame::ReloadInPlace() {
     if (!m_store) return;
-    const pim::RowKey oidOf = [this](int row) {
-        LVITEMW item{};
-        item.mask = LVIF_PARAM;
-        item.iItem = row;
-        return ListView_GetItem(m_list.m_hWnd, &item) ? DWORD(item.lParam) : DWORD(0);
-    };
+    // Row n shows visible entry n (FillList), before the reload and after it.
+    const pim::RowKey oidOf = [this](int row) { return ValidRow(row) ? DWORD(m_visible[size_t(row)]->oid) : DWORD(0); };
     const pim::ListPlace place = pim::RememberPlace(m_list.m_hWnd, oidOf);
     m_busy = true;
     m_store->ReloadCache();
