@@ -251,13 +251,14 @@ void CFieldGrid::DrawItem(LPDRAWITEMSTRUCT dis) {
         text = GetItemText(row, 1);
         grey = type != 2 && m_rules && m_rules->IsRowGreyed(*this, row);
     } else if (!tasks && type == 6) {
-        text = CutTextToWidth(dc, GetItemText(row, 1), ScreenWidth() - 38 - cell.left);
+        // The text ends a pixel before the row's icon.
+        text = CutTextToWidth(dc, GetItemText(row, 1), ScreenWidth() - kCompositeIconInset - 1 - value.left);
         Composite which;
         if (CompositeOfRow(row, &which))
             DrawIcon(dc, ScreenWidth() - kCompositeIconInset, cell.top + 1, CompositeIcon(m_changed[int(which)]));
     } else {
         text = GetCellText(row, data);
-        if (!tasks) text = CutTextToWidth(dc, text, cell.right - cell.left);
+        if (!tasks) text = CutTextToWidth(dc, text, value.right - value.left);
     }
     if (grey) ::SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     DrawTextW(dc, text, text.GetLength(), &value, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
@@ -689,7 +690,7 @@ void CFieldGrid::CommitPendingEdit() {
     if (m_textEditor) {
         GridClosePending() = true;
         m_textEditor->RunFocusLossStep();
-    } else if (m_dateEditor) {
+    } else if (m_dateEditor && !m_dateEditor->ReportIfChanged()) {
         Discard(m_dateEditor);
     }
 }

@@ -121,7 +121,8 @@ public:
     CString ComposeEditOtherAddress();
     void RefreshCompositeRow(int row);
     void CloseCompositeDialog();
-    // The main window is asked to close while an editor is open.
+    // The main window is asked to close while an editor is open: the text
+    // being typed is committed, and so is a date changed in the picker.
     void CommitPendingEdit();
     BOOL IsCompositeChanged(Composite which) const { return m_changed[int(which)]; }
     void SetCompositeChanged(Composite which, BOOL changed) { m_changed[int(which)] = changed; }

@@ -70,6 +70,8 @@ void CGridEdit::OnDelete() {
 
 BEGIN_MESSAGE_MAP(CGridDate, CGridEditor<CDateTimeCtrl>)
     ON_NOTIFY_REFLECT(DTN_CLOSEUP, OnCloseUp)
+    ON_NOTIFY_REFLECT(DTN_DATETIMECHANGE, OnDateChange)
+    ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 BOOL CGridDate::Create(CWnd* grid, const RECT& rect, int row) {
@@ -97,6 +99,31 @@ LRESULT CGridDate::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CGridDate::OnCloseUp(NMHDR*, LRESULT* result) {
     *result = 0;
     SendDone();
+}
+
+void CGridDate::OnDateChange(NMHDR*, LRESULT* result) {
+    *result = 0;
+    m_changed = true;
+}
+
+BOOL CGridDate::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) m_entered = true;
+    return CGridEditor<CDateTimeCtrl>::PreTranslateMessage(msg);
+}
+
+// Enter and Escape end the edit by moving the focus to the grid; so does a
+// tap elsewhere. The date shown is kept when the person asked for it (Enter)
+// or changed it; an Escape only has the grid let the picker go.
+void CGridDate::OnKillFocus(CWnd*) {
+    Default();  // closes a dropped calendar, which reports done itself
+    if (IsDiscarded()) return;
+    if (m_cancelled || m_entered || m_changed) SendDone();
+}
+
+bool CGridDate::ReportIfChanged() {
+    if (!m_changed || IsDiscarded()) return false;
+    SendDone();
+    return true;
 }
 
 // ---- Choice list -----------------------------------------------------------------------------------------

@@ -30,16 +30,32 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// Reports done when a day is picked in its calendar, on Enter, and when it
+// loses the focus after the person changed the date (typed, stepped or
+// picked): the date shown is what the grid takes. A focus loss with the date
+// as it opened reports nothing, so a row without a date keeps none.
 class CGridDate : public CGridEditor<CDateTimeCtrl> {
 public:
     explicit CGridDate(PimBuild build) : CGridEditor<CDateTimeCtrl>(build, ParamsOf(build).dateEditorId) {}
     BOOL Create(CWnd* grid, const RECT& rect, int row);
+    // The person changed the date since the picker opened.
+    bool Changed() const { return m_changed; }
+    // Reports done when the date was changed (the edit is ending some other
+    // way: the editor is closing); true when it did.
+    bool ReportIfChanged();
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     // The calendar's notifications come to the picker itself.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnCloseUp(NMHDR*, LRESULT* result);
+    void OnDateChange(NMHDR*, LRESULT* result);
+    void OnKillFocus(CWnd* newWnd);
     DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_changed = false;
+    bool m_entered = false;  // Enter ended the edit
 };
 
 class CGridChoiceCombo : public CGridEditor<CComboBox> {

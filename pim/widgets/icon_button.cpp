@@ -1,5 +1,7 @@
 #include "pim/widgets/icon_button.h"
 
+#include <algorithm>
+
 #include "platform/classlib/app.h"
 #include "platform/base/text.h"
 #include "platform/classlib/dc.h"
@@ -179,11 +181,26 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT dis) {
     }
 }
 
+namespace {
+
+// The left-aligned caption is drawn 5 pixels in; its icon follows the
+// caption's width, and never covers the caption's last letters (a caption
+// without trailing blanks, such as "Незавершенно", would lose them).
+int TasksIconLeft(HDC dc, const CString& caption, int textLeft) {
+    SIZE whole{}, letters{};
+    GetTextExtentPoint32W(dc, caption, caption.GetLength(), &whole);
+    int shown = caption.GetLength();
+    while (shown > 0 && caption[shown - 1] == u' ') --shown;
+    GetTextExtentPoint32W(dc, caption, shown, &letters);
+    constexpr int kTextInset = 5, kGap = 1;
+    return std::max<int>(whole.cx, kTextInset + letters.cx + kGap) + textLeft;
+}
+
+}  // namespace
+
 void CIconButton::DrawTasksFace(HDC dc, const RECT& item, bool pressed, bool lit) {
     CString caption;
     if (m_showText) GetWindowText(caption);
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, caption, caption.GetLength(), &extent);
     bool aligned = (GetStyle() & kAlignBit) != 0;
     int shift = pressed ? 1 : 0;
     if (m_hotIcon) {
@@ -191,7 +208,7 @@ void CIconButton::DrawTasksFace(HDC dc, const RECT& item, bool pressed, bool lit
         if (!m_showText)
             DrawIcon(dc, item.left, item.top, icon);
         else if (aligned)
-            DrawIcon(dc, item.left + extent.cx + shift, item.top + shift, icon);
+            DrawIcon(dc, TasksIconLeft(dc, caption, item.left) + shift, item.top + shift, icon);
         else
             DrawIcon(dc, item.right - 15 + shift, item.top + shift, icon);
     }

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr int kSlack = 55;  // the cell may run this far past its width
-
 int Extent(HDC dc, const char16_t* text, int count) {
     SIZE size{};
     GetTextExtentPoint32W(dc, text, count, &size);
@@ -23,9 +21,9 @@ CString JoinParts(std::initializer_list<CString> parts) {
 }
 
 CString CutTextToWidth(HDC dc, const CString& text, int width) {
-    if (Extent(dc, text, text.GetLength()) - kSlack <= width) return text;
+    if (Extent(dc, text, text.GetLength()) <= width) return text;
     const int dots = Extent(dc, u"...", 3);
     int keep = text.GetLength();
-    while (keep > 1 && Extent(dc, text, keep) + dots - kSlack > width) --keep;
+    while (keep > 1 && Extent(dc, text, keep) + dots > width) --keep;
     return text.Left(keep) + u"...";
 }

@@ -10,7 +10,8 @@
 // "A", "", "" gives "A "; "", "B" gives "B".
 CString JoinParts(std::initializer_list<CString> parts);
 
-// The text whole while its extent less 55 pixels fits `width`; else cut
-// from the end (down to one character) until the rest and "..." less 55
-// pixels fit, with "..." appended.
+// The text whole while its extent fits `width`; else cut from the end
+// (down to one character) until the rest and "..." fit, with "..."
+// appended. (A cut that let the text run 55 pixels past its width clipped
+// it mid-letter at the cell's edge, or ran it under a row's icon.)
 CString CutTextToWidth(HDC dc, const CString& text, int width);

@@ -1,6 +1,7 @@
 #include "platform/stores/poom_item.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/base/codepage.h"
 #include "platform/stores/access.h"
@@ -203,6 +204,7 @@ HRESULT ItemData::GetFlag(WORD id, VARIANT_BOOL* out) const {
 }
 
 HRESULT ItemData::PutFlag(WORD id, VARIANT_BOOL value) {
+    if (id == kComplete) completing_ = value != 0 && (completing_ || !Flag(kComplete));
     SetFlag(id, value != 0);
     return S_OK;
 }
@@ -228,19 +230,33 @@ HRESULT ItemData::GetBodyInk(CEBLOB* out) {
 }
 
 HRESULT ItemData::Save() {
+    const stores::Record before = rec_;
+    const CEOID oidBefore = oid_;
+    const bool completing = std::exchange(completing_, false);
+    HRESULT hr = E_FAIL;
+    if (kind_ == Kind::Task && Flag(kIsRecurring)) {
+        ApplyFirstOccurrence(this);
+        hr = completing ? SaveCompletedOccurrence(this) : Write();
+    } else {
+        hr = Write();
+    }
+    if (FAILED(hr)) {
+        rec_ = before;
+        oid_ = oidBefore;
+        completing_ = completing;
+    }
+    return hr;
+}
+
+HRESULT ItemData::Write() {
     HRESULT hr = E_FAIL;
     HANDLE db = session_->Database(kind_, &hr);
     if (!db) return hr;
-    const stores::Record before = rec_;
-    if (kind_ == Kind::Task && Flag(kIsRecurring)) ApplyFirstOccurrence(this);
     std::vector<std::pair<stores::PropValue, bool>> writes;
     for (const stores::PropValue& p : rec_) writes.emplace_back(p, false);
     DWORD err = ERROR_SUCCESS;
     CEOID oid = stores::WriteRecord(db, oid_, writes, true, &err);
-    if (!oid) {
-        rec_ = before;  // a failed save changes nothing
-        return FromLastError(err);
-    }
+    if (!oid) return FromLastError(err);
     oid_ = oid;
     return S_OK;
 }

@@ -74,6 +74,7 @@ public:
     void Load(CEOID oid, stores::Record rec) {
         oid_ = oid;
         rec_ = std::move(rec);
+        completing_ = false;
     }
     // A new unsaved item holding the same fields.
     ItemData CopyUnsaved() const {
@@ -99,8 +100,13 @@ public:
     void Remove(WORD id);
     HRESULT GetOid(long* out) const;
     HRESULT GetBodyInk(CEBLOB* out);
-    // Writes the record (a new one when unsaved); `prepare` runs first.
+    // Writes the record (a new one when unsaved); a recurring task's dates
+    // move to its first occurrence first, and a recurring task being
+    // completed moves on (SaveCompletedOccurrence). A failed save changes
+    // nothing.
     HRESULT Save();
+    // Writes the record as it stands (a new one when unsaved).
+    HRESULT Write();
     HRESULT Delete();
 
 private:
@@ -112,6 +118,7 @@ private:
     CEOID oid_ = 0;
     stores::Record rec_;
     std::string inkOut_;  // what the last get_BodyInk handed out
+    bool completing_ = false;  // Complete put true on an item that was not complete
 };
 
 // What every kind of item does alike, over its record.
@@ -144,5 +151,9 @@ IDispatch* MakeItem(ItemData data);
 
 // Moves a recurring task's dates to its pattern's first occurrence.
 void ApplyFirstOccurrence(ItemData* task);
+// Writes a recurring task whose current occurrence is being completed: the
+// occurrence is kept as a completed copy and the task moves on to its next
+// occurrence, or, with none left, is itself written completed.
+HRESULT SaveCompletedOccurrence(ItemData* task);
 
 }  // namespace poom

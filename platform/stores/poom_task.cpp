@@ -1,6 +1,8 @@
 // Tasks and their recurrence patterns.
+#include <algorithm>
 #include <cmath>
 
+#include "platform/stores/batch.h"
 #include "platform/stores/poom_fields.h"
 #include "platform/stores/poom_item.h"
 #include "platform/stores/recurrence.h"
@@ -47,17 +49,28 @@ recurrence::Pattern PatternOf(const ItemData& t) {
     return p;
 }
 
-// The first occurrence's day for the task's pattern, unless there is none
-// or it lies past a set end.
-std::optional<int64_t> FirstOccurrence(const ItemData& t) {
+// The day of the task's first occurrence on or after `from` (the pattern's
+// start at the earliest), unless there is none or it lies past a set end.
+std::optional<int64_t> OccurrenceFrom(const ItemData& t, std::optional<int64_t> from) {
     DayTime anchor, start, end;
     if (!IsDate(t.Date(kPatternStartDate), &anchor)) return std::nullopt;
     const bool hasStart = IsDate(t.Date(kStartDate), &start);
     const int weekday = timeconv::DayOfWeek(hasStart ? start.day : anchor.day);
-    auto first = recurrence::FirstOn(PatternOf(t), anchor.day, weekday, anchor.day);
-    if (!first) return std::nullopt;
-    if (!t.Flag(kNoEndDate) && IsDate(t.Date(kPatternEndDate), &end) && *first > end.day) return std::nullopt;
-    return first;
+    auto day = recurrence::FirstOn(PatternOf(t), anchor.day, weekday, std::max(from.value_or(anchor.day), anchor.day));
+    if (!day) return std::nullopt;
+    if (!t.Flag(kNoEndDate) && IsDate(t.Date(kPatternEndDate), &end) && *day > end.day) return std::nullopt;
+    return day;
+}
+
+std::optional<int64_t> FirstOccurrence(const ItemData& t) { return OccurrenceFrom(t, std::nullopt); }
+
+// The pattern's own fields, which a task without recurrence does not keep.
+constexpr WORD kPatternFields[] = {kRecurrenceType, kPatternStartDate, kPatternEndDate, kNoEndDate, kInterval,
+                                   kDayOfWeekMask,  kDayOfMonth,       kInstance,       kMonthOfYear};
+
+void ClearPattern(ItemData* t) {
+    for (WORD f : kPatternFields) t->Remove(f);
+    t->SetFlag(kIsRecurring, false);
 }
 
 // Moves a date by whole days, keeping its time; no date stays no date.
@@ -226,10 +239,7 @@ public:
     }
     HRESULT ClearRecurrencePattern() override {
         POOM_ENTER();
-        for (WORD f : {kRecurrenceType, kPatternStartDate, kPatternEndDate, kNoEndDate, kInterval, kDayOfWeekMask,
-                       kDayOfMonth, kInstance, kMonthOfYear})
-            d_.Remove(f);
-        d_.SetFlag(kIsRecurring, false);
+        ClearPattern(&d_);
         return S_OK;
     }
     HRESULT GetRecurrencePattern(IRecurrencePattern** out) override {
@@ -266,6 +276,30 @@ void ApplyFirstOccurrence(ItemData* t) {
         return;
     }
     Shift(t, kReminderTime, moved);
+}
+
+// As the handheld's object model did: the completed occurrence stays as a
+// copy of the task without the pattern (and without a reminder, as it is
+// done), and the task's start and due dates, with its reminder, move to the
+// next occurrence, not completed. The copy and the moved task are kept
+// together or not at all. With no occurrence left, the task itself is the
+// completed one.
+HRESULT SaveCompletedOccurrence(ItemData* t) {
+    const std::optional<int64_t> current = FirstOccurrence(*t);
+    const std::optional<int64_t> next = current ? OccurrenceFrom(*t, *current + 1) : std::nullopt;
+    if (!next) return t->Write();
+    stores::ObjectStoreBatch batch;
+    ItemData done = t->CopyUnsaved();
+    ClearPattern(&done);
+    done.SetFlag(kReminderSet, false);
+    if (HRESULT hr = done.Write(); FAILED(hr)) return hr;
+    DayTime anchor;
+    IsDate(t->Date(kPatternStartDate), &anchor);
+    t->SetDate(kPatternStartDate, Compose(*next, anchor.st));
+    t->SetFlag(kComplete, false);
+    ApplyFirstOccurrence(t);
+    if (HRESULT hr = t->Write(); FAILED(hr)) return hr;
+    return batch.Commit() ? S_OK : E_FAIL;
 }
 
 IDispatch* MakeTask(ItemData data) { return new Task(std::move(data)); }

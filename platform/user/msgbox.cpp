@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/locale.h"
+#include "platform/kernel/registry.h"
 #include "platform/user/internal.h"
 #include "platform/user/modal.h"
 #include "platform/user/testhooks.h"
@@ -40,22 +42,39 @@ struct Box {
     int result = 0;
 };
 
+// The buttons speak the device's interface language, as the system's own
+// texts do: the language Lexshift switched to (HKCU "MUI" "CurLang"), or,
+// before any switch, the user's language.
+struct ButtonTexts {
+    const char16_t *ok, *cancel, *yes, *no;
+};
+constexpr ButtonTexts kEnglishButtons{u"OK", u"Cancel", u"Yes", u"No"};
+constexpr ButtonTexts kRussianButtons{u"ОК", u"Отмена", u"Да", u"Нет"};
+constexpr WORD kLangRussian = 0x19;
+
+const ButtonTexts& InterfaceButtons() {
+    const DWORD switched = registry::ReadDword(HKEY_CURRENT_USER, u"MUI", u"CurLang").value_or(0);
+    const LANGID language = switched ? LANGID(switched) : GetUserDefaultLangID();
+    return PRIMARYLANGID(language) == kLangRussian ? kRussianButtons : kEnglishButtons;
+}
+
 void SetUpButtons(Box& box) {
+    const ButtonTexts& t = InterfaceButtons();
     switch (box.type & MB_TYPEMASK) {
         case MB_OKCANCEL:
-            box.buttons = {{IDOK, u"OK", {}}, {IDCANCEL, u"Cancel", {}}};
+            box.buttons = {{IDOK, t.ok, {}}, {IDCANCEL, t.cancel, {}}};
             box.escapeId = IDCANCEL;
             break;
         case MB_YESNOCANCEL:
-            box.buttons = {{IDYES, u"Yes", {}}, {IDNO, u"No", {}}, {IDCANCEL, u"Cancel", {}}};
+            box.buttons = {{IDYES, t.yes, {}}, {IDNO, t.no, {}}, {IDCANCEL, t.cancel, {}}};
             box.escapeId = IDCANCEL;
             break;
         case MB_YESNO:
-            box.buttons = {{IDYES, u"Yes", {}}, {IDNO, u"No", {}}};
+            box.buttons = {{IDYES, t.yes, {}}, {IDNO, t.no, {}}};
             box.escapeId = IDNO;
             break;
         default:
-            box.buttons = {{IDOK, u"OK", {}}};
+            box.buttons = {{IDOK, t.ok, {}}};
             box.escapeId = IDOK;
             break;
     }

@@ -764,6 +764,15 @@ WPARAM PenKeys() {
     return k;
 }
 
+// A window hears no pen and no keys while it, or a window it lies in, is
+// disabled: a box that disables its owner quiets the owner's children too,
+// as on the handheld. (Owned pop-ups, the box among them, are not inside.)
+bool InputBlockedLocked(const Window* w) {
+    for (; w; w = w->parent)
+        if (w->style & WS_DISABLED) return true;
+    return false;
+}
+
 void PostPen(UINT msg, int x, int y) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
@@ -780,8 +789,8 @@ void PostPen(UINT msg, int x, int y) {
     if (!target) {
         target = TopLevelAtLocked(pt);
         if (target) target = DeepestAtLocked(target, pt);
-        if (!target || (target->style & WS_DISABLED)) return;
     }
+    if (!target || InputBlockedLocked(target)) return;
     POINT origin = ClientOrigin(target);
     int cx = x - origin.x, cy = y - origin.y;
     Queue& q = QueueOf(target->thread);
@@ -915,7 +924,7 @@ void user::InjectKey(int vk, bool down) {
     }
     Window* target = s.focus ? Find(s.focus) : nullptr;
     if (!target && s.active) target = Find(s.active);
-    if (!target) return;
+    if (!target || InputBlockedLocked(target)) return;
     LPARAM l = down ? 1 : LPARAM(0xC0000001u);
     // Alt itself, F10 and keys pressed with Alt (and not Ctrl) are system
     // keys: they reach menus and dialog mnemonics, not typing.
@@ -931,7 +940,7 @@ void user::InjectChar(WCHAR ch) {
     std::lock_guard lock(s.mutex);
     Window* target = s.focus ? Find(s.focus) : nullptr;
     if (!target && s.active) target = Find(s.active);
-    if (!target) return;
+    if (!target || InputBlockedLocked(target)) return;
     PostLocked(QueueOf(target->thread), MSG{target->hwnd(), WM_CHAR, WPARAM(ch), 1, DWORD(devclock::Ticks()), s.penPos});
 }
 

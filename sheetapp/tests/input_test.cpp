@@ -226,6 +226,29 @@ TEST_F(InputTest, TapsSelectCellsHeadersAndTheSheet) {
     EXPECT_TRUE(IsWholeSheet(Sheet().selection.range));
 }
 
+// A box disables the main window: neither the grid nor the scroll bar (a
+// child window) behind it hears the pen.
+TEST_F(InputTest, WhileABoxIsUpTapsBehindItSelectAndScrollNothing) {
+    const POINT b3 = Centre(1, 2);
+    RECT bar{};
+    GetWindowRect(app->hwndVScroll, &bar);
+    const POINT pageDown{(bar.left + bar.right) / 2, bar.bottom - 20};
+    user::testhooks::Uninstall();  // the real box, with its own loop
+    harness.WhenIdle([&] {
+        for (const POINT p : {b3, pageDown}) {
+            user::InjectPenDown(p.x, p.y);
+            user::InjectPenUp(p.x, p.y);
+        }
+        harness.WhenIdle([] { display::PressKey("Enter"); });
+    });
+    MessageBoxW(app->hwndMain, u"?", u"Lumo", MB_OK);
+    user::testhooks::Install();
+    harness.PumpUntilIdle();
+    EXPECT_EQ(Active().col, 0);
+    EXPECT_EQ(Active().row, 0);
+    EXPECT_EQ(Sheet().topRow, 0);
+}
+
 TEST_F(InputTest, DraggingSelectsARange) {
     POINT from = Centre(0, 0), to = Centre(2, 3);
     harness.Drag(from.x, from.y, to.x, to.y);

@@ -21,6 +21,10 @@ constexpr int kSortChars = 59;
 
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 
+bool IsInputMessage(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
 }  // namespace
 
 
@@ -40,6 +44,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_COMMAND(ID_OPTIONS, ShowOptions)
     ON_MESSAGE(WM_COPYDATA, OnCopyData)
     ON_MESSAGE(WM_USER + 18, OnCategoryPickerAsked)
+    ON_MESSAGE(WM_DBNOTIFICATION, OnDbNotification)
+    ON_MESSAGE(kMsgFollowStore, OnFollowStore)
     ON_UPDATE_COMMAND_UI(ID_NEW_CONTACT, OnUpdateNewContact)
     ON_UPDATE_COMMAND_UI(ID_OPTIONS, OnUpdateOptions)
     ON_UPDATE_COMMAND_UI(ID_BACK_TO_LIST, OnUpdateBackToList)
@@ -135,6 +141,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
     RefillContactList();
     ShowListLayout();
     m_editMode = m_detailMode = m_optionsMode = 0;
+    WatchContactDatabase();
     return 0;
 }
 
@@ -145,12 +152,17 @@ BOOL CMainFrame::DestroyWindow() {
     DeleteView(m_pCardView);
     DeleteView(m_pOptionView);
     m_pStore.reset();
+    if (m_contactDatabase) CloseHandle(m_contactDatabase);
+    m_contactDatabase = nullptr;
     m_boldFont.DeleteObject();
     m_regularFont.DeleteObject();
     return CFrameWnd::DestroyWindow();
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+    // Changes kept while a box was up are looked at with the next message
+    // that is not the pen or a key (the pen acts on the rows the person saw).
+    if (m_storeChanges.Pending() && !IsInputMessage(pMsg->message)) FollowStore();
     if (!m_editMode && !m_detailMode && !m_optionsMode && pMsg->message == WM_KEYDOWN && m_list.m_hWnd) {
         switch (pMsg->wParam) {
             case VK_RETURN: m_list.SendMessage(WM_LIST_OPEN); break;

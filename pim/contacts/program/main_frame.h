@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "pim/common/store_watch.h"
 #include "platform/classlib/bars.h"
 #include "platform/classlib/dc.h"
 #include "pim/contacts/views/abc_bar.h"
@@ -28,6 +29,9 @@ constexpr int kCommandBarHeight = 26;
 constexpr UINT IDC_VIEW = 59648;
 
 constexpr char16_t kFrameClass[] = u"YORVO_CONTACT";
+// The frame's reminder to itself to look at the store's changes (private:
+// no other window sends it).
+constexpr UINT kMsgFollowStore = WM_APP + 1;
 
 class CMainFrame : public CContactsFrame {
     DECLARE_DYNCREATE(CMainFrame)
@@ -50,6 +54,11 @@ public:
     int m_storedLayout = kLayoutNameCompany;
     int m_editMode = 0, m_detailMode = 0, m_optionsMode = 0;
     CCeCommandBar m_commandBar;
+    // The contacts database opened for its change notifications, and the
+    // changes other handles made to it, not yet looked at.
+    HANDLE m_contactDatabase = nullptr;
+    CENOTIFYREQUEST m_notifyRequest{};
+    pim::StoreChanges m_storeChanges;
 
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -81,6 +90,13 @@ public:
     // the list refilled.
     void SaveEditedContact();
     void ResizeForInputPanel();
+    // Looks at the store's changes when no box or menu is up: when the store
+    // no longer holds what the list shows, ReloadInPlace.
+    void FollowStore();
+    // The list read again from the store (the search as it stands), keeping
+    // its selected row, its top row and the row last opened where those
+    // contacts still exist.
+    void ReloadInPlace();
     // Whether the closing editor's values differ from the live contact.
     bool IsContactModified(const EditorValues& editor) const { return addrix::IsContactModified(m_contact, editor); }
 
@@ -98,6 +114,8 @@ protected:
     void OnSettingChange(UINT flags, LPCWSTR section);
     LRESULT OnCopyData(WPARAM, LPARAM);
     LRESULT OnCategoryPickerAsked(WPARAM, LPARAM);
+    LRESULT OnDbNotification(WPARAM, LPARAM notification);
+    LRESULT OnFollowStore(WPARAM, LPARAM);
     void OnUpdateNewContact(CCmdUI* pCmdUI);
     void OnUpdateOptions(CCmdUI* pCmdUI);
     void OnUpdateBackToList(CCmdUI* pCmdUI);
@@ -125,6 +143,9 @@ private:
         going->DestroyWindow();
         delete going;
     }
+
+    void WatchContactDatabase();
+    bool StoreDiffers(const pim::StoreChange& change) const;
 
     int m_firstButtonImage = -1;
 };

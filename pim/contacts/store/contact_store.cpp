@@ -119,6 +119,24 @@ IContact* CContactStore::Find(CEOID oid) const {
     return pim::FindItemAs<IContact>(items_, oid, IID_IContact);
 }
 
+bool CContactStore::MakeRow(IContact* item, int layout, CContactRow* row) const {
+    if (!IsListLayout(layout)) return false;
+    long oid = 0;
+    item->get_Oid(&oid);
+    row->oid.Format(u"%u", unsigned(oid));
+    const CString firstName = GetText(item, &IContact::get_FirstName);
+    const CString middleName = GetText(item, &IContact::get_MiddleName);
+    const CString lastName = GetText(item, &IContact::get_LastName);
+    const CString fullName = JoinParts({&firstName, &middleName, &lastName});
+    const bool companyFirst = layout == kLayoutCompanyName;
+    const CString other = GetText(item, kLayoutColumn[layout - kLayoutNameCompany]);
+    row->first = companyFirst ? other : fullName;
+    row->second = companyFirst ? fullName : other;
+    if (!m_searching) return true;
+    const CString key = companyFirst ? other : fullName;
+    return CString(ToLower(key.Left(m_searchText.GetLength()).View())) == m_searchText;
+}
+
 int CContactStore::BuildRows(int layout, std::vector<CContactRow>& rows) {
     int count = 0;
     if (items_) items_->get_Count(&count);
@@ -126,7 +144,6 @@ int CContactStore::BuildRows(int layout, std::vector<CContactRow>& rows) {
     rows.clear();
     if (!items_) return 0;
     rows.reserve(size_t(std::max(count, 0)));
-    const int index = layout - kLayoutNameCompany;
     for (int i = 1; i <= count; ++i) {
         IDispatch* dispatch = nullptr;
         if (FAILED(items_->Item(i, &dispatch)) || !dispatch) continue;
@@ -136,30 +153,20 @@ int CContactStore::BuildRows(int layout, std::vector<CContactRow>& rows) {
         if (!item) continue;
         const CString categories = GetText(item, &IContact::get_Categories);
         if (!categories.IsEmpty()) CollectCategories(allCategories_, categories);
-        long oid = 0;
-        item->get_Oid(&oid);
-        if (IsListLayout(layout)) {
-            CContactRow row;
-            row.oid.Format(u"%u", unsigned(oid));
-            const CString firstName = GetText(item, &IContact::get_FirstName);
-            const CString middleName = GetText(item, &IContact::get_MiddleName);
-            const CString lastName = GetText(item, &IContact::get_LastName);
-            const CString fullName = JoinParts({&firstName, &middleName, &lastName});
-            const bool companyFirst = layout == kLayoutCompanyName;
-            const CString other = GetText(item, kLayoutColumn[index]);
-            row.first = companyFirst ? other : fullName;
-            row.second = companyFirst ? fullName : other;
-            bool keep = true;
-            if (m_searching) {
-                const CString key = companyFirst ? other : fullName;
-                keep = CString(ToLower(key.Left(m_searchText.GetLength()).View())) == m_searchText;
-            }
-            if (keep) rows.push_back(std::move(row));
-        }
+        CContactRow row;
+        if (MakeRow(item, layout, &row)) rows.push_back(std::move(row));
         item->Release();
     }
     WriteAllCategories(allCategories_);
     return 1;
+}
+
+bool CContactStore::RowOf(CEOID oid, int layout, CContactRow* row) const {
+    IContact* item = Find(oid);
+    if (!item) return false;
+    const bool listed = MakeRow(item, layout, row);
+    item->Release();
+    return listed;
 }
 
 int CContactStore::LoadContact(CEOID oid) {

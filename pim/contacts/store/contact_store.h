@@ -41,6 +41,10 @@ public:
     // (only those whose key starts with the search text while searching) and
     // merges every contact's categories into the stored category list.
     int BuildRows(int layout, std::vector<CContactRow>& rows);
+    // The row BuildRows would make of contact `oid` now; false when the
+    // store has no such contact or the list would not show it (the search
+    // leaves it out).
+    bool RowOf(CEOID oid, int layout, CContactRow* row) const;
     // Fills every live field of the record from the contact; 0 when not found.
     int LoadContact(CEOID oid);
     // Fills the seven telephone numbers the dial menu shows; 0 when not found.
@@ -65,6 +69,8 @@ public:
 
 private:
     IContact* Find(CEOID oid) const;
+    // The item's row for `layout`; false when the list would not show it.
+    bool MakeRow(IContact* item, int layout, CContactRow* row) const;
 
     ContactFields& record_;
     pim::PoomSession session_;

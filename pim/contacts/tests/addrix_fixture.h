@@ -6,6 +6,7 @@
 #include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
+#include "platform/gdi/testing.h"
 #include "platform/kernel/fault.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
@@ -124,6 +125,17 @@ protected:
         CPoint p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         ClientToScreen(tabs.m_hWnd, &p);
         t.Tap(p.x, p.y);
+    }
+
+    // The texts a window draws at its next paint, with the boxes they cover.
+    std::vector<gdi::testing::DrawRecord> TextsDrawn(CWnd& window) {
+        gdi::testing::ScopedRecorder recorder;
+        window.Invalidate();
+        window.UpdateWindow();
+        std::vector<gdi::testing::DrawRecord> texts;
+        for (auto& r : recorder.Take())
+            if (r.kind == gdi::testing::DrawKind::Text && !r.text.empty()) texts.push_back(std::move(r));
+        return texts;
     }
 
     device::ScopedTempDevice dev;

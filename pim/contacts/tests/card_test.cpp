@@ -62,6 +62,33 @@ TEST_F(CardTest, OnlyACompanyGivesOneUpperLineAndAWorkCityShowsBesideItsLabel) {
     EXPECT_LT(mobile->rect.top, city->rect.top);
 }
 
+// Every text of the card lies on the screen whole and meets no other: a
+// label wider than its place reaches further left ("ategories :" lost its
+// first letter), and a long value ends in "..." before its label.
+TEST_F(CardTest, LabelsShowWholeAndLongValuesEndInDotsBeforeThem) {
+    Seed("contact FirstName=Александра LastName=Константинопольская MobileTel=\"+7 (912) 345-67-89 доб. 1234\" "
+         "Categories=\"Деловые, Личные, Здоровье\" Anniversary=2001-06-01 "
+         "Email1=alexandra.konstantinopolskaya@example.org\n");
+    Start();
+    OpenCard(0);
+    const std::vector<Line> lines = Drawn();
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    for (const char16_t* label : {u"Categories : ", u"Anniversary : ", u"Mobile tel : ", u"Name : "})
+        EXPECT_NE(Find(lines, label), nullptr) << Utf16ToUtf8(label);
+    int cut = 0;
+    for (const Line& a : lines) {
+        EXPECT_GE(a.rect.left, 0) << Utf16ToUtf8(a.text);
+        EXPECT_LE(a.rect.right, width) << Utf16ToUtf8(a.text);
+        cut += a.text.ends_with(u"...");
+        for (const Line& b : lines) {
+            if (&a != &b && a.rect.top == b.rect.top && a.rect.left < b.rect.left) {
+                EXPECT_LE(a.rect.right, b.rect.left) << Utf16ToUtf8(a.text) << " | " << Utf16ToUtf8(b.text);
+            }
+        }
+    }
+    EXPECT_EQ(cut, 4) << "the name, the mobile number, the mail address and the categories";
+}
+
 TEST_F(CardTest, DatesOutsideTheYearsAreNotDrawn) {
     Seed("contact FirstName=Old Birthday=1889-12-31 Anniversary=1950-06-01\n");
     Start();

@@ -6,6 +6,7 @@
 #include "pim/contacts/record/contact_dates.h"
 #include "pim/contacts/fields/sub_field_dlg.h"
 #include "pim/contacts/tests/addrix_fixture.h"
+#include "platform/display/script.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clipboard.h"
@@ -83,6 +84,78 @@ TEST_F(EditorTest, NoLeavesTheStoreAndYesCommits) {
     Close();
     EXPECT_NE(seed::Dump().find("JobTitle=\"Boss\""), std::string::npos);
     EXPECT_EQ(StoredCount(), 2);
+}
+
+// While "Do you want to save?" is up the editor behind it hears no pen and
+// no keys: a tap on a row opens no editor, and nothing typed then is saved.
+TEST_F(EditorTest, WhileSaveAsksTheGridBehindTheBoxOpensNoEditor) {
+    CFieldGrid& grid = OpenEditor(0).Grid();
+    grid.SetItemText(1, 1, u"Boss");
+    const CPoint department = CellPoint(grid, 2);  // above where the box comes
+    bool editorDuring = true;
+    user::testhooks::Uninstall();  // the real box, with its own loop
+    t.WhenIdle([&] {
+        user::InjectPenDown(department.x, department.y);
+        user::InjectPenUp(department.x, department.y);
+        display::TypeText(u"XYZ");
+        t.WhenIdle([&] {
+            editorDuring = grid.TextEditor() != nullptr;
+            display::PressKey("Enter");  // Yes
+        });
+    });
+    Close();
+    user::testhooks::Install();
+    EXPECT_FALSE(editorDuring);
+    EXPECT_NE(seed::Dump().find("JobTitle=\"Boss\""), std::string::npos);
+    EXPECT_EQ(seed::Dump().find("XYZ"), std::string::npos) << seed::Dump();
+}
+
+// A birthday typed into the picker (2, Right, 20, 2024) and ended with Enter
+// is the row's date, and saving keeps it.
+TEST_F(EditorTest, ABirthdayTypedIntoThePickerIsSaved) {
+    nls::SetUserDefault(1033);
+    CFieldGrid& grid = OpenEditor(1).Grid();  // Bob, without a birthday
+    TapCell(grid, kRowBirthday);
+    ASSERT_NE(grid.DateEditor(), nullptr);
+    t.Type(u"2");
+    t.Key("Right");
+    t.Type(u"202024");
+    t.Key("Enter");
+    EXPECT_EQ(grid.DateEditor(), nullptr);
+    EXPECT_EQ(grid.GetItemText(kRowBirthday, 1), u"2024-02-20");
+    t.Answer("messagebox", IDYES);
+    Close();
+    EXPECT_NE(seed::Dump().find("Birthday=\"2024-02-20\""), std::string::npos) << seed::Dump();
+}
+
+// A long address ends with "..." before its row's icon, and a long number
+// with "..." inside its cell, instead of running under the icon or being
+// clipped mid-letter.
+TEST_F(EditorTest, LongValuesEndInDotsBeforeTheIconAndInsideTheirCells) {
+    Seed("contact FirstName=Long HomeStreet=\"Проспект Мира, дом 119, строение 536, квартира 1024\" HomeCity=Москва "
+         "MobileTel=\"+7 (912) 345-67-89 доб. 1234 и ещё\"\n");
+    frame->RefillContactList();
+    CFieldGrid& grid = OpenEditor(2).Grid();
+    ASSERT_EQ(grid.GetItemText(kRowHomeAddress, 1).Left(8), u"Проспект");
+    const int iconLeft = GetSystemMetrics(SM_CXSCREEN) - 37;
+    struct Row {
+        int row;
+        const char16_t* start;
+    };
+    for (const Row& r : {Row{kRowHomeAddress, u"Проспект"}, Row{8, u"+7"}}) {
+        grid.EnsureVisible(r.row, FALSE);
+        t.PumpUntilIdle();
+        const RECT cell = grid.GetCellRect(r.row, 1);
+        const LONG end = r.row == kRowHomeAddress ? iconLeft : cell.right;
+        bool seen = false;
+        for (const auto& d : TextsDrawn(grid))
+            if (d.text.starts_with(r.start)) {
+                seen = true;
+                EXPECT_TRUE(d.text.ends_with(u"...")) << Utf16ToUtf8(d.text);
+                EXPECT_LE(d.rect.right, end) << Utf16ToUtf8(d.text);
+            }
+        EXPECT_TRUE(seen) << r.row;
+    }
 }
 
 TEST_F(EditorTest, TypingIntoAnEmptyNameRowGoesToTheFirstName) {

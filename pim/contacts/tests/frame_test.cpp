@@ -147,6 +147,36 @@ TEST_F(FrameTest, SearchSortsWithoutRegardToCaseOn59Characters) {
     EXPECT_EQ(List().GetItemCount(), 6);
 }
 
+// A layout with an icon: the icon never covers the second text; a text too
+// long for the room before the list's edge ends with "...".
+TEST_F(FrameTest, TheLayoutsIconNeverCoversTheNumber) {
+    registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"3252");
+    Seed("contact FirstName=Ann MobileTel=\"+7 (912) 345-67-89 доб. 1234\"\n"
+         "contact FirstName=Bob MobileTel=\"010-1037-2091\"\n");
+    Start();
+    ASSERT_EQ(List().m_layout, kLayoutNameMobileTel);
+    gdi::testing::ScopedRecorder recorder;
+    List().Invalidate();
+    List().UpdateWindow();
+    const auto drawn = recorder.Take();
+    std::vector<RECT> numbers, icons;
+    for (const auto& r : drawn) {
+        if (r.kind == gdi::testing::DrawKind::Text && (r.text.starts_with(u"+7") || r.text.starts_with(u"010"))) {
+            numbers.push_back(r.rect);
+            EXPECT_EQ(r.text.ends_with(u"..."), r.text.starts_with(u"+7")) << Utf16ToUtf8(r.text);
+        }
+        if (r.kind == gdi::testing::DrawKind::Blit && r.call.find("Icon") != std::string::npos) icons.push_back(r.rect);
+    }
+    ASSERT_EQ(numbers.size(), 2u);
+    ASSERT_EQ(icons.size(), 2u);
+    CRect client;
+    List().GetClientRect(&client);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_LE(numbers[i].right, icons[i].left) << i;
+        EXPECT_LE(icons[i].right, client.right) << i;
+    }
+}
+
 TEST_F(FrameTest, ATapOpensTheRowOnPenUpAndATapEndingElsewhereDoesNot) {
     SeedRows(10);
     Start();

@@ -94,10 +94,19 @@ TEST_F(OptionsTest, ClosingTheUntouchedPageRewritesCountryAndRegion) {
 TEST_F(OptionsTest, OptionsAgainReplacesThePageAndIsOffOnACard) {
     Seed("contact FirstName=Ann\n");
     Start();
-    COptionView* first = &Open();
-    first->TabsBox().SetCheck(BST_UNCHECKED);
+    COptionView& first = Open();
+    const HWND firstPage = first.m_hWnd;
+    first.TabsBox().SetCheck(BST_UNCHECKED);
+    // What the user sees: the first page gone, one page in its place (the
+    // object may well lie where the first one did).
     COptionView& second = Open();
-    EXPECT_NE(&second, first);
+    EXPECT_FALSE(::IsWindow(firstPage));
+    ASSERT_TRUE(::IsWindow(second.m_hWnd));
+    EXPECT_TRUE(second.IsWindowVisible());
+    int pages = 0;
+    for (HWND child = ::GetWindow(frame->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        pages += ::GetDlgCtrlID(child) == int(IDC_VIEW);
+    EXPECT_EQ(pages, 1);
     EXPECT_EQ(second.TabsBox().GetCheck(), BST_UNCHECKED);  // the first wrote it back
     Close();
     OpenCard(0);

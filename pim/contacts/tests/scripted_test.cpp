@@ -168,5 +168,38 @@ TEST(AddrixScripted, ASecondStartHandsItsCommandLineToTheFirstAndEnds) {
     registry::CloseForTesting();
 }
 
+// The paths a new user met going wrong, driven again (scripts/in-use.txt);
+// the screenshots go to screens/in-use beside the build's binaries.
+TEST(AddrixScripted, WhatANewUserMetGoesRight) {
+    device::ScopedTempDevice dev;
+    std::string error;
+    ASSERT_TRUE(seed::ApplyFixture(ReadText(fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/fixtures/in-use.txt"),
+                                   &error))
+        << error;
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"3252"), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1033), ERROR_SUCCESS);
+    registry::CloseForTesting();
+    const fs::path script = device::ScriptWithScreenshotsIn(
+        fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/scripts/in-use.txt", dev.dir());
+    const device::ChildResult run = device::RunChild(
+        {device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--script", script.string()},
+        "", std::chrono::seconds(120));
+    ASSERT_EQ(run.status, 0) << run.out;
+    const fs::path keep = fs::path(device::SuiteBinDir()) / ".." / "pim/contacts/screens/in-use";
+    std::error_code ec;
+    fs::create_directories(keep, ec);
+    for (const auto& entry : fs::directory_iterator(dev.dir()))
+        if (entry.path().extension() == ".png")
+            fs::copy_file(entry.path(), keep / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+    const std::string dump = seed::Dump();
+    const size_t bob = dump.find("FirstName=\"Bob\"");
+    ASSERT_NE(bob, std::string::npos) << dump;
+    const std::string line = dump.substr(bob, dump.find('\n', bob) - bob);
+    EXPECT_NE(line.find("JobTitle=\"Boss\""), std::string::npos) << dump;
+    EXPECT_NE(line.find("Birthday=\"2024-02-20\""), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("XYZ"), std::string::npos) << dump;
+    registry::CloseForTesting();
+}
+
 }  // namespace
 }  // namespace addrix

@@ -17,6 +17,7 @@ constexpr UINT_PTR kMenuTimer = 2;
 
 // The icon beside the second text, by layout (3248 upwards); 0 for none.
 constexpr UINT kLayoutIcons[] = {0, 0, IDI_LAYOUT_WORK, IDI_LAYOUT_HOME, IDI_LAYOUT_MOBILE, IDI_LAYOUT_EMAIL};
+constexpr int kListIconSize = 16;
 
 // The dial commands and the number each one dials.
 struct DialNumber {
@@ -108,15 +109,22 @@ void CAgenListCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
     const CString first = FitText(dis->hDC, GetItemText(item, 0), width / 2 - 16);
     CRect firstRect(label.left, bounds.top, width / 2 - 11, bounds.bottom);
     dc->DrawText(first, &firstRect, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    const CString second = FitText(dis->hDC, GetItemText(item, 1), width / 2 - 15);
-    CRect secondRect(width / 2 - 11, bounds.top, width, bounds.bottom);
+    // With the layout's icon the second text keeps room for the icon before
+    // the list's right edge; the icon stands at its place, or right after a
+    // text that reaches past it, never over the text.
+    const UINT icon = IsListLayout(m_layout) ? kLayoutIcons[m_layout - kLayoutNameCompany] : 0;
+    CRect client;
+    GetClientRect(&client);
+    const int secondLeft = width / 2 - 11;
+    const CString second = FitText(dis->hDC, GetItemText(item, 1),
+                                   icon ? int(client.right) - kListIconSize - secondLeft : width / 2 - 15);
+    CRect secondRect(secondLeft, bounds.top, width, bounds.bottom);
     dc->DrawText(second, &secondRect, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP);
     if ((state & LVIS_FOCUSED) && ::GetFocus() == m_hWnd) dc->DrawFocusRect(&bounds);
     dc->SetTextColor(oldText);
     dc->SetBkColor(oldBack);
-    const UINT icon = IsListLayout(m_layout) ? kLayoutIcons[m_layout - kLayoutNameCompany] : 0;
     if (icon && !second.IsEmpty())
-        dc->DrawIcon(width - 37, label.top + 1, LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(icon)));
+        dc->DrawIcon(std::max(width - 37, secondLeft + int(dc->GetTextExtent(second).cx)), label.top + 1, LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(icon)));
     CPen separator(PS_SOLID, 1, RGB(220, 220, 220));
     CPen* old = dc->SelectObject(&separator);
     dc->MoveTo(0, bounds.bottom - 1);

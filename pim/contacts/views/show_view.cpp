@@ -1,5 +1,7 @@
 #include "pim/contacts/views/show_view.h"
 
+#include <algorithm>
+
 #include "pim/contacts/record/contact_dates.h"
 #include "pim/contacts/views/contact_list.h"
 #include "pim/contacts/views/detail_view.h"
@@ -18,7 +20,11 @@ constexpr UINT kLabelName = 129, kLabelJobTitle = 130, kLabelDepartment = 131, k
 
 constexpr int kLineHeight = 20;
 constexpr int kUpperStep = 20, kLowerStep = 15, kLowerGap = 25;
-constexpr int kUpperMargin = 35, kLowerMargin = 45;
+// Upper lines: the label right-aligned in x 5..80, the value after it.
+constexpr int kUpperLabelLeft = 5, kUpperValueLeft = 80;
+// Lower lines: the value from x 10, the label right-aligned up to 10 pixels
+// before the right edge.
+constexpr int kLowerEdge = 10, kLowerGapToLabel = 4;
 
 CString Label(UINT id) {
     CString text;
@@ -88,10 +94,13 @@ void CSHowView::OnDraw(CDC* pDC) {
     int lastBottom = -1;
     for (const auto& [field, label] : upper) {
         if (m_texts[field].IsEmpty()) continue;
-        CRect labelRect(5, top, 80, top + kLineHeight);
-        pDC->DrawText(Label(label), &labelRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        CRect valueRect(80, top, width, top + kLineHeight);
-        pDC->DrawText(FitCardText(*pDC, u"  " + m_texts[field], width, kUpperMargin), &valueRect,
+        // A label wider than its 75 pixels pushes its value right.
+        const CString labelText = Label(label);
+        const int valueLeft = std::max(kUpperValueLeft, kUpperLabelLeft + int(pDC->GetTextExtent(labelText).cx));
+        CRect labelRect(kUpperLabelLeft, top, valueLeft, top + kLineHeight);
+        pDC->DrawText(labelText, &labelRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        CRect valueRect(valueLeft, top, width, top + kLineHeight);
+        pDC->DrawText(FitCardText(*pDC, u"  " + m_texts[field], valueRect.Width(), 0), &valueRect,
                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         lastBottom = top + kLineHeight;
         top += kUpperStep;
@@ -103,12 +112,16 @@ void CSHowView::OnDraw(CDC* pDC) {
     // Lower block: value on the left, label on the right.
     pDC->SelectObject(&m_lowerFont);
     int y = (lastBottom < 0 ? 0 : lastBottom - kLineHeight) + kLowerGap;
+    // A label wider than the column's right third reaches further left; the
+    // value, cut with "..." when it must be, ends a little before its label.
     auto line = [&](const CString& value, const CString* label) {
-        CRect valueRect(10, y, column, y + kLineHeight);
-        pDC->DrawText(FitCardText(*pDC, value, column, kLowerMargin), &valueRect,
+        const int labelRight = width - kLowerEdge;
+        const int labelLeft = label ? std::min(column, labelRight - int(pDC->GetTextExtent(*label).cx)) : column;
+        CRect valueRect(kLowerEdge, y, label ? labelLeft - kLowerGapToLabel : column, y + kLineHeight);
+        pDC->DrawText(FitCardText(*pDC, value, valueRect.Width(), 0), &valueRect,
                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         if (label) {
-            CRect labelRect(column, y, width - 10, y + kLineHeight);
+            CRect labelRect(labelLeft, y, labelRight, y + kLineHeight);
             pDC->DrawText(*label, &labelRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
         y += kLowerStep;

@@ -177,6 +177,8 @@ CString CEntryPropView::NotesText() const {
 bool CEntryPropView::CloseWizardOrCommit() {
     if (CGridTextCombo* subject = m_grid.TextCombo())
         m_grid.SendMessage(WM_USER + 22, kGridTextComboId, LPARAM(subject->Row()));
+    // A date typed into the picker counts as much as one picked.
+    if (CGridDate* date = m_grid.DateEditor()) date->ReportIfChanged();
     if (!m_wizard) return false;
     DestroyWizard();
     m_grid.ShowWindow(SW_SHOW);

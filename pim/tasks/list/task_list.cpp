@@ -222,9 +222,9 @@ void CMyEntry::SelectRun(int from, int to, bool dropOthers) {
 
 void CMyEntry::OnLButtonDown(UINT, CPoint point) {
     KillTimer(kLongPressTimer);
-    // A tap takes the focus, as in any list: the quick-entry edit is left
-    // (and its task made) by tapping the list.
-    if (::GetFocus() != m_hWnd) SetFocus();
+    // The focus is taken on release, not here: leaving the quick-entry edit
+    // makes its task and refills the rows, and the press must act on the row
+    // that was under the pen when it went down.
     m_previousCapture = ::SetCapture(m_hWnd);
     const int row = RowAt(point);
     m_pressedRow = row;

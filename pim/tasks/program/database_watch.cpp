@@ -1,5 +1,12 @@
-// Watching the tasks database: changes other handles make to the task being
-// edited close its editor (which saves it while it still exists).
+// Watching the tasks database. A change another handle makes to the task
+// being edited closes its editor (which saves it while it still exists).
+// Every change is kept, and looked at once the program is free (not writing
+// to the store, no box or menu up): when the store no longer holds what the
+// list shows (another program added, deleted or renamed tasks, or a restore
+// gave them new ids), the list is read again in place. The program's own
+// writes come back here too, and pass: the store holds what the list shows.
+#include <algorithm>
+
 #include "pim/tasks/program/main_frame.h"
 #include "platform/classlib/app.h"
 #include "platform/stores/poom.h"
@@ -15,23 +22,12 @@ constexpr DWORD kNotifyRequestSize = 20;
 void CMainFrame::WatchTaskDatabase() {
     CloseTaskDatabase();
     m_notifyRequest = CENOTIFYREQUEST{kNotifyRequestSize, m_hWnd, CEDB_EXNOTIFICATION, nullptr, kNotifyParam};
-    CEGUID store{};
-    CREATE_SYSTEMGUID(&store);
-    HANDLE walk = CeFindFirstDatabaseEx(&store, 0);
-    if (walk == INVALID_HANDLE_VALUE || !walk) return;
-    for (CEOID oid; (oid = CeFindNextDatabaseEx(walk, &store)) != 0;) {
-        CEOIDINFO info{};
-        if (!CeOidGetInfoEx(&store, oid, &info) || info.wObjType != OBJTYPE_DATABASE) continue;
-        if (std::u16string_view(info.infDatabase.szDbaseName) != poom::kTaskDatabase) continue;
-        CEOID open = oid;
-        HANDLE db = CeOpenDatabaseEx(&store, &open, nullptr, 0, CEDB_AUTOINCREMENT, &m_notifyRequest);
-        if (db == INVALID_HANDLE_VALUE || !db)
-            AfxMessageBox(kOpenDatabaseFailed, MB_OK);
-        else
-            m_taskDatabase = db;
-        break;
-    }
-    CloseHandle(walk);
+    bool found = false;
+    HANDLE db = pim::OpenWatchedDatabase(poom::kTaskDatabase, &m_notifyRequest, &found);
+    if (db != INVALID_HANDLE_VALUE)
+        m_taskDatabase = db;
+    else if (found)
+        AfxMessageBox(kOpenDatabaseFailed, MB_OK);
 }
 
 void CMainFrame::CloseTaskDatabase() {
@@ -46,14 +42,49 @@ void CMainFrame::HandleDbNotification(MSG* pMsg) {
         while (m_editorView && CloseTopView(TRUE)) {
         }
     }
-    if (note) CeFreeNotification(&m_notifyRequest, note);
+    NoteStoreChange(note);
 }
 
-// A notification that arrived while the program itself was writing: nothing
-// to act on, but its record is released.
+void CMainFrame::NoteStoreChange(CENOTIFICATION* note) {
+    if (m_storeChanges.Note(&m_notifyRequest, note) && m_hWnd) PostMessage(kMsgFollowStore);
+}
+
+// A notification that arrived while the program itself was writing: the
+// editor is left alone, the change kept for later.
 LRESULT CMainFrame::OnDbNotification(WPARAM, LPARAM notification) {
-    if (notification) CeFreeNotification(&m_notifyRequest, reinterpret_cast<CENOTIFICATION*>(notification));
+    NoteStoreChange(reinterpret_cast<CENOTIFICATION*>(notification));
     return 0;
+}
+
+LRESULT CMainFrame::OnFollowStore(WPARAM, LPARAM) {
+    FollowStore();
+    return 0;
+}
+
+bool CMainFrame::FreeToFollow() const {
+    CWinApp* app = AfxGetApp();
+    return !m_busy && !(app && app->InModalLoop());
+}
+
+void CMainFrame::FollowStore() {
+    if (!m_storeChanges.Pending() || !FreeToFollow() || !m_store) return;
+    bool everything = false;
+    const std::vector<pim::StoreChange> changes = m_storeChanges.Take(&everything);
+    if (everything || std::any_of(changes.begin(), changes.end(),
+                                  [this](const pim::StoreChange& c) { return StoreDiffers(c); }))
+        ReloadInPlace();
+}
+
+CTaskCacheItem* CMainFrame::CachedTask(CEOID oid) const {
+    for (const auto& item : m_cache)
+        if (item->oid == oid) return item.get();
+    return nullptr;
+}
+
+bool CMainFrame::StoreDiffers(const pim::StoreChange& change) {
+    const CTaskCacheItem* cached = CachedTask(change.oid);
+    if (change.type == DB_CEOID_RECORD_DELETED) return cached != nullptr;
+    return m_store->DiffersFrom(change.oid, cached);
 }
 
 }  // namespace agendo

@@ -5,6 +5,7 @@
 #include "pim/tasks/list/ellipsize.h"
 #include "pim/tasks/program/main_frame.h"
 #include "pim/tasks/store/task_settings.h"
+#include "pim/widgets/list_place.h"
 #include "platform/classlib/dc.h"
 #include "platform/kernel/locale.h"
 
@@ -40,9 +41,38 @@ void CMainFrame::RebuildVisibleList() {
 
 void CMainFrame::RefreshList(int direction) {
     CWaitCursor wait;
+    m_shownDirection = direction;
     m_categories = ReadCategoryList();
     m_list.SortItems(m_headerBar.m_sort, direction);
     FillList();
+}
+
+void CMainFrame::ApplyListFilter(int code, LPCWSTR category) {
+    m_list.ApplyFilter(code, category);
+    // Asking for the category picker leaves every task in the visible list.
+    m_shownFilter = code == kFilterPickCategories ? kFilterAll : code;
+    m_shownCategory = category ? std::u16string(category) : std::u16string();
+}
+
+void CMainFrame::ReloadInPlace() {
+    if (!m_store) return;
+    // Row n shows visible entry n (FillList), before the reload and after it.
+    const pim::RowKey oidOf = [this](int row) { return ValidRow(row) ? DWORD(m_visible[size_t(row)]->oid) : DWORD(0); };
+    const pim::ListPlace place = pim::RememberPlace(m_list.m_hWnd, oidOf);
+    m_busy = true;
+    m_store->ReloadCache();
+    RebuildVisibleList();
+    FilterTasks(&m_visible, m_shownFilter, m_shownCategory);
+    RefreshList(m_shownDirection);
+    pim::RestorePlace(m_list.m_hWnd, place, oidOf);
+    // The task the card or the editor shows keeps its place in the visible list.
+    if (m_openOid) {
+        auto at = std::find_if(m_visible.begin(), m_visible.end(),
+                               [this](const CTaskCacheItem* item) { return item->oid == m_openOid; });
+        m_openIndex = at == m_visible.end() ? -1 : int(at - m_visible.begin());
+    }
+    m_storeChanges.Clear();
+    m_busy = false;
 }
 
 void CMainFrame::MergeTaskCategories(const std::u16string& categories) {

@@ -29,6 +29,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     // Other processes reach the frame with this message only.
     ON_MESSAGE_EXTERNAL(kMsgReload, OnReload)
     ON_MESSAGE(WM_DBNOTIFICATION, OnDbNotification)
+    ON_MESSAGE(kMsgFollowStore, OnFollowStore)
     ON_COMMAND(ID_FILTER_ALL, OnFilterAll)
     ON_COMMAND(ID_FILTER_OPEN, OnFilterOpen)
     ON_COMMAND(ID_FILTER_DONE, OnFilterDone)
@@ -54,7 +55,7 @@ LRESULT CMainFrame::OnQuickCreate(WPARAM importance, LPARAM subject) {
 LRESULT CMainFrame::OnHeaderChoice(WPARAM code, LPARAM argument) {
     const int c = int(code);
     if (c >= 2 && c <= kFilterDone) {
-        m_list.ApplyFilter(c, reinterpret_cast<LPCWSTR>(argument));
+        ApplyListFilter(c, reinterpret_cast<LPCWSTR>(argument));
     } else if (c >= kSortStatus && c <= kSortDue) {
         RefreshList(int(argument));
     }
@@ -96,13 +97,20 @@ LRESULT CMainFrame::OnDeleteRows(WPARAM rows, LPARAM count) {
 LRESULT CMainFrame::OnToggleComplete(WPARAM row, LPARAM) {
     if (!ValidRow(int(row)) || !m_store) return 0;
     CTaskCacheItem* item = m_visible[row];
-    if (!m_store->LoadTask(item->oid)) return 0;
+    // A task another program took away meanwhile: the list shows the store.
+    if (!m_store->LoadTask(item->oid)) {
+        ReloadInPlace();
+        return 0;
+    }
     const int32_t complete = m_list.GetCheck(int(row)) ? -1 : 0;
     CurrentTask().Complete = complete;
     item->record.Complete = complete;
     m_busy = true;
     if (m_store->SaveTask(item->oid)) m_list.SetItemState(int(row), LVIS_SELECTED, LVIS_SELECTED);
     m_busy = false;
+    // A completed occurrence of a recurring task is kept as a copy and the
+    // task moves on to its next one: the list shows both.
+    if (complete && CurrentTask().IsRecurring) ReloadInPlace();
     return 0;
 }
 
@@ -114,7 +122,9 @@ LRESULT CMainFrame::OnCopyRows(WPARAM rows, LPARAM count) {
         m_busy = true;
         for (LPARAM i = 0; i < count; ++i) {
             if (!ValidRow(given[i]) || !m_store) continue;
-            CopyTaskRecord(&CurrentTask(), m_visible[size_t(given[i])]->record);
+            const CTaskCacheItem& item = *m_visible[size_t(given[i])];
+            CopyTaskRecord(&CurrentTask(), item.record);
+            CurrentTask().Body = m_store->Notes(item.oid);  // the cache keeps none
             m_store->CopyAsNewTask();
         }
         m_busy = false;
@@ -138,7 +148,7 @@ LRESULT CMainFrame::OnReload(WPARAM, LPARAM) {
 
 void CMainFrame::SetFilter(int code) {
     m_headerBar.m_filter = code;
-    m_list.ApplyFilter(code, nullptr);
+    ApplyListFilter(code, nullptr);
 }
 
 void CMainFrame::OnFilterAll() { SetFilter(kFilterAll); }

@@ -44,9 +44,14 @@ CRect CMainFrame::ViewRect() const {
 
 LRESULT CMainFrame::OnOpenCard(WPARAM row, LPARAM) {
     if (!ValidRow(int(row)) || !m_store || m_cardView) return 0;
+    const CEOID oid = m_visible[row]->oid;
+    // A task another program took away meanwhile: the list shows the store.
+    if (!m_store->LoadTask(oid)) {
+        ReloadInPlace();
+        return 0;
+    }
     m_openIndex = int(row);
-    m_openOid = m_visible[row]->oid;
-    if (!m_store->LoadTask(m_openOid)) return 0;
+    m_openOid = oid;
     SetCommandBar(kEditMode);
     auto* card = new CTaskCardView(CurrentTask());
     if (!card->Create(this, ViewRect())) {

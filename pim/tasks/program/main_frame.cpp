@@ -15,6 +15,10 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 namespace {
 
+bool IsInputMessage(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
 // The list-mode buttons: all tasks, open tasks, completed tasks (a group of
 // check buttons), and the quick-entry bar.
 const TBBUTTON kListButtons[] = {
@@ -106,7 +110,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
 
     m_store = std::make_unique<CTaskStore>(m_hWnd, &m_storeContext, &m_cache, [this] {
         RebuildVisibleList();
+        m_shownFilter = kFilterAll;
         RefreshList(1);
+        // The list now shows the store as it stands.
+        m_storeChanges.Clear();
     });
     m_headerBar.m_filter = kFilterAll;
     m_headerBar.m_sort = kSortSubject;
@@ -268,6 +275,10 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
         HandleDbNotification(pMsg);
         return TRUE;
     }
+    // Changes kept while the program was busy or under a box are looked at
+    // with the next message that is not the pen or a key (the pen acts on
+    // the rows the person saw).
+    if (m_storeChanges.Pending() && !IsInputMessage(pMsg->message)) FollowStore();
     if (pMsg->message == WM_CLOSE && pMsg->hwnd == m_hWnd) {
         m_busy = true;
         if (CloseTopView(FALSE)) {

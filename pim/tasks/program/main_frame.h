@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pim/common/store_watch.h"
 #include "pim/tasks/list/list_header_bar.h"
 #include "pim/tasks/list/quick_bar.h"
 #include "pim/tasks/list/task_list.h"
@@ -26,6 +27,10 @@ constexpr UINT kHeaderBarId = 130;
 constexpr UINT kTaskListId = 1002;
 // Views over the list cover the frame below this band.
 constexpr int kViewBandHeight = 26;
+
+// The frame's reminder to itself to look at the store's changes (private:
+// no other window sends it).
+constexpr UINT kMsgFollowStore = WM_APP + 1;
 
 constexpr char16_t kFrameClass[] = u"YORVO_TASK";
 constexpr char16_t kTitle[] = u"Дела";
@@ -67,6 +72,13 @@ public:
     HFONT m_font = nullptr;
     HANDLE m_taskDatabase = nullptr;
     CENOTIFYREQUEST m_notifyRequest{};
+    // Changes other handles made to the tasks database, not yet looked at.
+    pim::StoreChanges m_storeChanges;
+    // What the list shows: the filter last applied (RebuildVisibleList and a
+    // reload show all tasks) and the direction of the last sort.
+    int m_shownFilter = kFilterAll;
+    std::u16string m_shownCategory;
+    int m_shownDirection = 1;
 
     // ---- Operations ----
     void RefreshTasks();
@@ -79,6 +91,14 @@ public:
     void LayoutList();
     void WatchTaskDatabase();
     void CloseTaskDatabase();
+    // Filters the list as the header bar or a toolbar button asks.
+    void ApplyListFilter(int code, LPCWSTR category);
+    // Looks at the store's changes when the program is free to: when the
+    // store no longer holds what the list shows, ReloadInPlace.
+    void FollowStore();
+    // The list read again from the store, keeping its filter, its order,
+    // its selected rows and its top row where those tasks still exist.
+    void ReloadInPlace();
     // The list's bottom edge for the input panel as it is now.
     int PanelBottom() const;
     // Where the views over the list go: the client area below the band.
@@ -107,6 +127,7 @@ public:
     LRESULT OnRecurrenceDone(WPARAM, LPARAM);
     LRESULT OnReload(WPARAM, LPARAM);
     LRESULT OnDbNotification(WPARAM, LPARAM notification);
+    LRESULT OnFollowStore(WPARAM, LPARAM);
 
     void OnFilterAll();
     void OnFilterOpen();
@@ -127,6 +148,11 @@ private:
     bool ValidRow(int row) const { return row >= 0 && size_t(row) < m_visible.size(); }
     void SetFilter(int code);
     void HandleDbNotification(MSG* pMsg);
+    void NoteStoreChange(CENOTIFICATION* note);
+    // Not writing to the store and no box or menu up.
+    bool FreeToFollow() const;
+    bool StoreDiffers(const pim::StoreChange& change);
+    CTaskCacheItem* CachedTask(CEOID oid) const;
 };
 
 // The program's frame, or null when there is none.

@@ -53,5 +53,8 @@ CTaskRecord& CurrentTask();
 void ResetCurrentTask();
 // Every field in order, texts as copies.
 void CopyTaskRecord(CTaskRecord* target, const CTaskRecord& source);
+// The fields the task cache keeps (all but the notes; the pattern only for
+// a recurring task) are equal.
+bool SameCachedFields(const CTaskRecord& a, const CTaskRecord& b);
 
 }  // namespace agendo

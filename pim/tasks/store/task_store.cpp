@@ -262,7 +262,21 @@ BOOL CTaskStore::LoadTask(CEOID oid) {
     return TRUE;
 }
 
+std::u16string CTaskStore::Notes(CEOID oid) {
+    ITask* item = Find(oid);
+    if (!item) return {};
+    std::u16string notes = pim::ReadNotes(item);
+    item->Release();
+    return notes;
+}
+
 BOOL CTaskStore::ReloadAll() {
+    ReloadCache();
+    if (afterReload_) afterReload_();
+    return TRUE;
+}
+
+void CTaskStore::ReloadCache() {
     cache_->clear();
     int count = 0;
     if (IsOpen() && FAILED(Items()->get_Count(&count))) count = 0;
@@ -281,8 +295,18 @@ BOOL CTaskStore::ReloadAll() {
         item->Release();
         cache_->push_back(std::move(entry));
     }
-    if (afterReload_) afterReload_();
-    return TRUE;
+}
+
+bool CTaskStore::DiffersFrom(CEOID oid, const CTaskCacheItem* cached) {
+    ITask* item = Find(oid);
+    if (!item || !cached) {
+        if (item) item->Release();
+        return item || cached;
+    }
+    CTaskRecord stored;
+    ReadFields(item, &stored);
+    item->Release();
+    return !SameCachedFields(stored, cached->record);
 }
 
 void CTaskStore::ComputeRecurrenceDates(CEOID oid) {

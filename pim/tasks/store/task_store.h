@@ -44,8 +44,15 @@ public:
     BOOL FindTask(CEOID oid);
     // The stored task into the current task.
     BOOL LoadTask(CEOID oid);
-    // Rebuilds the frame's cache from the store.
+    // The stored task's notes (the cache keeps none); empty when it is gone.
+    std::u16string Notes(CEOID oid);
+    // Rebuilds the frame's cache from the store, then runs afterReload.
     BOOL ReloadAll();
+    // Rebuilds the frame's cache from the store, and nothing else.
+    void ReloadCache();
+    // Whether the stored task `oid` is other than `cached` shows it: gone,
+    // new (cached null) or with other values in the fields the cache keeps.
+    bool DiffersFrom(CEOID oid, const CTaskCacheItem* cached);
     // Lets the store work out the first occurrence of the current task's
     // pattern on a copy of the stored task, which is then deleted.
     void ComputeRecurrenceDates(CEOID oid);

@@ -6,6 +6,7 @@
 #include "pim/tasks/list/task_list.h"
 #include "pim/tasks/views/recurrence_line.h"
 #include "pim/tasks/views/task_card_view.h"
+#include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/display/harness.h"
 #include "platform/gdi/testing.h"
@@ -157,6 +158,37 @@ TEST_F(CardTest, ShowsSubjectCategoriesDatesAndTheWeeklyLine) {
     EXPECT_EQ(categories->rect.top, 65);
     EXPECT_NE(Find(drawn, u"Дата начала: 2026-3-5"), nullptr);
     EXPECT_NE(Find(drawn, u"Дата окончани2026-12-31"), nullptr);
+}
+
+// A subject or categories wider than their place end in "..." inside it
+// (the icons lie right of the subject's), never clipped mid-letter.
+TEST_F(CardTest, ALongSubjectAndCategoriesEndInDotsInsideTheirPlaces) {
+    CTaskRecord task;
+    task.Subject = u"Подготовить подробный квартальный отчёт для отдела продаж";
+    task.Categories = u"Деловые, Личные, Здоровье, Поездки, Семья";
+    task.Importance = 2;
+    Open(task);
+    struct Line {
+        std::u16string start;
+        LONG right;
+    };
+    const auto texts = Drawn();
+    for (const Line& line : {Line{u"Подготовить", 150}, Line{u"Категории:", 200}}) {
+        const gdi::testing::DrawRecord* drawn = nullptr;
+        for (const auto& r : texts)
+            if (r.text.rfind(line.start, 0) == 0) drawn = &r;
+        ASSERT_NE(drawn, nullptr) << Utf16ToUtf8(line.start);
+        EXPECT_EQ(drawn->text.substr(drawn->text.size() - 3), u"...") << Utf16ToUtf8(drawn->text);
+        SIZE extent{};
+        HDC dc = GetDC(card->m_hWnd);
+        HFONT font = CreateFontIndirectW(&drawn->font);
+        HGDIOBJ old = SelectObject(dc, font);
+        GetTextExtentPoint32W(dc, drawn->text.c_str(), int(drawn->text.size()), &extent);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        ReleaseDC(card->m_hWnd, dc);
+        EXPECT_LE(5 + extent.cx, line.right) << Utf16ToUtf8(drawn->text);
+    }
 }
 
 TEST_F(CardTest, TheButtonsMoveTheNotesAndTradePlaces) {

@@ -1,6 +1,8 @@
 // The task editor: its opening, notes, edit commands, the Occurs texts, and
 // how closing it (or another process changing the task) saves the task.
 #include "pim/tasks/tests/editor_support.h"
+#include "platform/base/text.h"
+#include "platform/kernel/locale.h"
 #include "platform/stores/dbapi.h"
 #include "platform/user/sip.h"
 
@@ -32,6 +34,32 @@ TEST_F(EditorTest, ANewTaskOpensWithTheSubjectEditorOnRowZero) {
     EXPECT_EQ(grid().GetItemCount(), kTaskRowCount);
     EXPECT_EQ(Row(kRowStart), u"None");
     EXPECT_EQ(Row(kRowOccurs), u"Once");
+}
+
+// A due date typed into the picker (2, Right, 20, 2024) is stored, whether
+// Enter ends it or the editor is closed while the picker is still up.
+TEST_F(EditorTest, ADueDateTypedIntoThePickerIsStored) {
+    nls::SetUserDefault(1033);
+    Start();
+    for (const bool enter : {true, false}) {
+        const std::u16string subject = enter ? u"Enter" : u"Closed";
+        NewTask();
+        TypeSubject(subject.c_str());
+        TapRow(kRowDue);
+        ASSERT_NE(grid().DateEditor(), nullptr);
+        t.Type(u"2");
+        t.Key("Right");
+        t.Type(u"202024");
+        if (enter) {
+            t.Key("Enter");
+            EXPECT_EQ(grid().DateEditor(), nullptr);
+            EXPECT_EQ(Row(kRowDue), u"2/20/2024");
+        }
+        CloseEditor();
+        ASSERT_TRUE(LoadBySubject(frame(), subject));
+        const SYSTEMTIME due = CurrentTask().DueDate;
+        EXPECT_EQ(due.wYear * 10000 + due.wMonth * 100 + due.wDay, 20240220) << Utf16ToUtf8(subject);
+    }
 }
 
 TEST_F(EditorTest, AnEmptySubjectStillGivesATask) {

@@ -5,6 +5,8 @@
 
 #include "pim/tasks/res/ids.h"
 #include "pim/tasks/store/task_settings.h"
+#include "platform/base/text.h"
+#include "platform/display/script.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/locale.h"
 #include "platform/user/sip.h"
@@ -54,6 +56,44 @@ TEST_F(FrameTest, ACheckCellTapStoresCompletionAndOpensNothing) {
     t.Tap(p.x, p.y);
     ASSERT_TRUE(frame()->m_store->LoadTask(oid));
     EXPECT_EQ(agendo::CurrentTask().Complete, 0);
+}
+
+// A tap on a recurring task's check cell completes its current occurrence:
+// the list shows that occurrence completed and the task again, not
+// completed, at its next occurrence.
+TEST_F(FrameTest, CompletingARecurringTaskShowsTheDoneOccurrenceAndTheNextOne) {
+    Start("task Subject=Weekly Start=2024-03-18 Due=2024-03-20\n");
+    const CEOID oid = frame()->m_visible[0]->oid;
+    ASSERT_TRUE(frame()->m_store->LoadTask(oid));
+    agendo::CTaskRecord& task = agendo::CurrentTask();
+    task.IsRecurring = 1;
+    task.RecurrenceType = 1;  // weekly, on Mondays
+    task.Interval = 1;
+    task.DayOfWeekMask = 2;
+    task.NoEndDate = 1;
+    task.PatternStartDate = timeconv::MakeSystemTime(2024, 3, 18);
+    frame()->m_storeContext.recurrenceEdited = true;
+    ASSERT_TRUE(frame()->m_store->SaveTask(oid));
+    frame()->m_storeContext.recurrenceEdited = false;
+    frame()->RefreshTasks();
+
+    const POINT p = RowPoint(0, 8);
+    t.Tap(p.x, p.y);
+    ASSERT_EQ(frame()->m_visible.size(), 2u);
+    for (const auto* item : frame()->m_visible) {
+        EXPECT_EQ(item->record.Subject, u"Weekly");
+        const SYSTEMTIME& start = item->record.StartDate;
+        if (item->oid == oid) {
+            EXPECT_FALSE(item->record.Complete);
+            EXPECT_EQ(start.wMonth * 100 + start.wDay, 325);
+        } else {
+            EXPECT_TRUE(item->record.Complete);
+            EXPECT_FALSE(item->record.IsRecurring);
+            EXPECT_EQ(start.wMonth * 100 + start.wDay, 318);
+        }
+    }
+    EXPECT_EQ(list().GetItemCount(), 2);
+    EXPECT_EQ(int(list().GetCheck(0)) + int(list().GetCheck(1)), 1);
 }
 
 TEST_F(FrameTest, ATapOnTheTextSelectsTheRow) {
@@ -109,6 +149,65 @@ TEST_F(FrameTest, DeleteAsksWithNoAsDefaultAndNoKeepsEveryTask) {
     EXPECT_EQ(list().GetItemCount(), 6);
 }
 
+// While "Удалить?" is up the list behind it hears no pen: a tap on another
+// task's check cell toggles and saves nothing, and the box stays in front.
+TEST_F(FrameTest, WhileDeleteAsksATapOnTheListReachesNothing) {
+    Start(Tasks(4));
+    const POINT check = RowPoint(0, 8);
+    const int rows[] = {3};
+    HWND activeDuring = nullptr;
+    user::testhooks::Uninstall();  // the real box, with its own loop
+    t.WhenIdle([&] {
+        user::InjectPenDown(check.x, check.y);
+        user::InjectPenUp(check.x, check.y);
+        t.WhenIdle([&] {
+            activeDuring = GetActiveWindow();
+            display::PressKey("Escape");  // No
+        });
+    });
+    frame()->SendMessage(agendo::kMsgDeleteRows, WPARAM(rows), 1);
+    user::testhooks::Install();
+    EXPECT_NE(activeDuring, frame()->m_hWnd);
+    EXPECT_EQ(frame()->m_cache.size(), 4u);
+    for (const auto* item : frame()->m_visible) EXPECT_EQ(item->record.Complete, 0) << Utf16ToUtf8(item->record.Subject);
+}
+
+// The box's buttons speak the device's interface language: Russian on a
+// Russian device, or after Lexshift switched to Russian.
+TEST_F(FrameTest, TheDeleteQuestionsButtonsSpeakTheInterfacesLanguage) {
+    struct Case {
+        LCID locale;
+        DWORD switched;  // HKCU "MUI" "CurLang"; 0: no switch yet
+        std::vector<std::u16string> buttons;
+    } cases[] = {
+        {1049, 0, {u"Да", u"Нет"}},
+        {1033, 0, {u"Yes", u"No"}},
+        {1033, 1049, {u"Да", u"Нет"}},
+        {1049, 1033, {u"Yes", u"No"}},
+    };
+    Start(Tasks(2));
+    for (const Case& c : cases) {
+        nls::SetUserDefault(c.locale);
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", c.switched), ERROR_SUCCESS);
+        std::vector<std::u16string> drawn;
+        user::testhooks::Uninstall();  // the real box
+        t.WhenIdle([&] {
+            gdi::testing::ScopedRecorder recorder;
+            InvalidateRect(GetActiveWindow(), nullptr, TRUE);
+            UpdateWindow(GetActiveWindow());
+            drawn = gdi::testing::RecordedTexts();
+            display::PressKey("Escape");
+        });
+        const int rows[] = {0};
+        frame()->SendMessage(agendo::kMsgDeleteRows, WPARAM(rows), 1);
+        user::testhooks::Install();
+        for (const std::u16string& button : c.buttons)
+            EXPECT_NE(std::find(drawn.begin(), drawn.end(), button), drawn.end())
+                << c.locale << " " << c.switched << " " << Utf16ToUtf8(button);
+    }
+    nls::SetUserDefault(1033);
+}
+
 TEST_F(FrameTest, YesDeletesExactlyTheRowsGiven) {
     Start(Tasks(6));
     const std::vector<std::u16string> before = Subjects();
@@ -131,6 +230,18 @@ TEST_F(FrameTest, TheLongPressMenuCopiesTheSelectedRows) {
     t.PumpUntilIdle();
     EXPECT_EQ(Subjects(),
               (std::vector<std::u16string>{u"Task 0", u"Task 1", u"Task 1", u"Task 2", u"Task 2", u"Task 3"}));
+}
+
+// The cache keeps no notes; a copy takes them from the store all the same.
+TEST_F(FrameTest, ACopyKeepsTheNotes) {
+    Start("task Subject=Noted Body=\"Купить: молоко, хлеб\"\ntask Subject=Plain\n");
+    const int rows[] = {0};
+    frame()->SendMessage(agendo::kMsgCopyRows, WPARAM(rows), 1);
+    ASSERT_EQ(Subjects(), (std::vector<std::u16string>{u"Noted", u"Noted", u"Plain"}));
+    for (int row : {0, 1}) {
+        ASSERT_TRUE(frame()->m_store->LoadTask(frame()->m_visible[size_t(row)]->oid));
+        EXPECT_EQ(Utf16ToUtf8(agendo::CurrentTask().Body), "Купить: молоко, хлеб") << row;
+    }
 }
 
 TEST_F(FrameTest, FilterButtonsActAsRadioButtonsFollowingTheHeader) {

@@ -2,6 +2,7 @@
 // private message another process may send it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -59,21 +60,22 @@ TEST_F(ProcessTest, OnlyTheReloadMessageIsTakenFromOutside) {
     ASSERT_NE(frame, nullptr);
     Seed("task Subject=Later Categories=Внешняя\n");
     // The list's and the views' messages carry pointers: from outside they
-    // reach nothing (a delete would ask its question and wait here).
+    // reach nothing (a delete would ask its question and wait here; a quick
+    // entry, a copy or a delete would change the store).
     for (UINT message : {WM_USER + 5, WM_USER + 18, WM_USER + 8, WM_USER + 6, WM_USER + 3, WM_USER + 1})
         SendMessageW(frame, message, WPARAM(0x1234), LPARAM(3));
-    registry::CloseForTesting();
-    EXPECT_EQ(agendo::ReadCategoryList(), (std::vector<std::u16string>{u"Деловые", u"Личные"}));
     SendMessageW(frame, WM_USER + 101, 0, 0);
     registry::CloseForTesting();
-    // The reload merged the new task's category into the list it writes back.
+    // The reload merged the new task's category into the list it writes back
+    // (the program may have followed the seeding by itself already).
     EXPECT_EQ(agendo::ReadCategoryList(), (std::vector<std::u16string>{u"Деловые", u"Личные", u"Внешняя"}));
     PostMessageW(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(agendo->Finish().status, 0);
     registry::CloseForTesting();
     const std::string dump = seed::Dump();
-    EXPECT_NE(dump.find("Subject=\"First\""), std::string::npos);
-    EXPECT_NE(dump.find("Subject=\"Second\""), std::string::npos);
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 3) << dump;
+    for (const char* subject : {"First", "Second", "Later"})
+        EXPECT_NE(dump.find("Subject=\"" + std::string(subject) + "\""), std::string::npos) << dump;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // person to look at).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,6 +57,59 @@ TEST(ScriptedViews, QuickEntrySortsFiltersCardAndOptions) {
     EXPECT_EQ(line("Позвонить маме").find("Importance"), std::string::npos) << dump;
     EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS"), 6u);
     registry::CloseForTesting();
+}
+
+// The paths a new user met going wrong, driven again in the Russian user
+// locale: quick entry then a check-cell tap, a tap behind the delete
+// question, a due date typed into the picker, a copy with its notes, a
+// recurring task completed, and the texts that did not fit. The
+// screenshots go to screens/in-use beside the build's binaries.
+TEST(ScriptedViews, WhatANewUserMetGoesRight) {
+    device::ScopedTempDevice dev;
+    std::string error;
+    ASSERT_TRUE(seed::ApplyFixture(Read(kScripts / "in-use-seed.txt"), &error)) << error;
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1049), ERROR_SUCCESS);
+    registry::CloseForTesting();
+    const fs::path script = device::ScriptWithScreenshotsIn(kScripts / "agendo-in-use.txt", dev.dir());
+    const device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Agendo", "--headless", "--device",
+                                                    dev.dir().string(), "--script", script.string()},
+                                                   "", std::chrono::seconds(120));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const fs::path keep = fs::path(device::SuiteBinDir()) / ".." / "pim/tasks/screens/in-use";
+    std::error_code ec;
+    fs::create_directories(keep, ec);
+    for (const auto& entry : fs::directory_iterator(dev.dir()))
+        if (entry.path().extension() == ".png")
+            fs::copy_file(entry.path(), keep / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+    const std::string dump = seed::Dump();
+    auto lines = [&](const std::string& subject) {
+        std::vector<std::string> found;
+        for (size_t at = dump.find("Subject=\"" + subject + "\""); at != std::string::npos;
+             at = dump.find("Subject=\"" + subject + "\"", at + 1))
+            found.push_back(dump.substr(dump.rfind('\n', at) + 1, dump.find('\n', at) - dump.rfind('\n', at) - 1));
+        return found;
+    };
+    // Done by the tap after quick entry, then copied with its notes.
+    ASSERT_EQ(lines("Купить молоко").size(), 2u) << dump;
+    for (const std::string& line : lines("Купить молоко")) {
+        EXPECT_NE(line.find("Complete=\"1\""), std::string::npos) << dump;
+        EXPECT_NE(line.find("Body=\"2 литра, обезжиренное\""), std::string::npos) << dump;
+    }
+    ASSERT_EQ(lines("Аа новая").size(), 1u) << dump;
+    EXPECT_EQ(lines("Аа новая")[0].find("Complete"), std::string::npos) << dump;
+    ASSERT_EQ(lines("Сдать отчёт").size(), 1u) << dump;
+    EXPECT_NE(lines("Сдать отчёт")[0].find("Due=\"2024-02-20"), std::string::npos) << dump;
+    // The weekly task: its first Monday done, the task itself on the next.
+    const std::vector<std::string> pool = lines("Бассейн");
+    ASSERT_EQ(pool.size(), 2u) << dump;
+    EXPECT_EQ(std::count_if(pool.begin(), pool.end(),
+                            [](const std::string& l) { return l.find("Complete=\"1\"") != std::string::npos; }),
+              1)
+        << dump;
+    EXPECT_EQ(std::count_if(pool.begin(), pool.end(),
+                            [](const std::string& l) { return l.find("Start=\"2024-01-08") != std::string::npos; }),
+              1)
+        << dump;
 }
 
 }  // namespace

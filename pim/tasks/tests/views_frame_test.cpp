@@ -3,6 +3,8 @@
 // picker, and WM_CLOSE closing only the top-most of them.
 #include "pim/tasks/tests/frame_support.h"
 
+#include "platform/base/text.h"
+
 #include "pim/tasks/res/ids.h"
 #include "pim/tasks/store/task_settings.h"
 #include "pim/tasks/views/option_view.h"
@@ -127,6 +129,39 @@ TEST_F(FrameTest, ACloseWhileAHeaderMenuIsUpWaitsForTheChoice) {
     EXPECT_FALSE(IsWindow(window));
 }
 
+// The pen goes down on the list while the quick-entry edit has the focus:
+// leaving the edit makes the task and refills the rows, yet the press acts on
+// the row that was under the pen. A check-cell tap completes that task; a
+// tap on a row's text takes the focus and opens no card.
+TEST_F(FrameTest, ATapAfterQuickEntryActsOnTheRowsAsTheyWere) {
+    Start("task Subject=\"Buy milk\"\n");
+    t.Command(ID_QUICKBAR_BUTTON);
+    t.PumpUntilIdle();
+    agendo::CQuickBar& bar = frame()->m_quickBar;
+    auto typeThenTap = [&](const std::u16string& subject, int row, int x) {
+        bar.Edit().SetFocus();
+        t.PumpUntilIdle();
+        t.Type(subject);
+        const POINT p = RowPoint(row, x);
+        t.Tap(p.x, p.y);
+    };
+    auto complete = [&](const std::u16string& subject) {
+        for (const auto* item : frame()->m_visible)
+            if (item->record.Subject == subject) return item->record.Complete;
+        return int32_t(99);
+    };
+    typeThenTap(u"Aaa first", 0, 8);
+    EXPECT_EQ(Subjects(), (std::vector<std::u16string>{u"Aaa first", u"Buy milk"}));
+    EXPECT_EQ(complete(u"Buy milk"), -1);
+    EXPECT_EQ(complete(u"Aaa first"), 0);
+    EXPECT_EQ(frame()->m_cardView, nullptr);
+
+    typeThenTap(u"Aab second", 1, 120);
+    EXPECT_EQ(Subjects(), (std::vector<std::u16string>{u"Aaa first", u"Aab second", u"Buy milk"}));
+    EXPECT_EQ(frame()->m_cardView, nullptr);
+    EXPECT_EQ(CWnd::GetFocus(), &frame()->m_list);
+}
+
 TEST_F(FrameTest, TheQuickBarMakesATaskFromItsSubject) {
     Start("task Subject=Old\n");
     t.Command(ID_QUICKBAR_BUTTON);
@@ -248,6 +283,31 @@ TEST_F(FrameTest, TheSoundIsWrittenBackAfterOkOrCancel) {
     CString shown;
     view->GetDlgItemText(agendo::kSoundEditId, shown);
     EXPECT_EQ(std::u16string(shown), u"\\My Sounds\\a");
+}
+
+// The category bar's buttons show their captions whole ("Удалить" lost its
+// last letter).
+TEST_F(FrameTest, TheCategoryBarsButtonsShowTheirCaptionsWhole) {
+    Start();
+    frame()->SendMessage(agendo::kMsgPickCategories, 1, 0);
+    auto* picker = dynamic_cast<CCategoryPicker*>(frame()->m_categoryPicker);
+    ASSERT_NE(picker, nullptr);
+    for (int id : {1053, 1054}) {
+        CWnd* button = picker->Bar().GetDlgItem(id);
+        ASSERT_NE(button, nullptr);
+        CString caption;
+        button->GetWindowText(caption);
+        CRect client;
+        button->GetClientRect(&client);
+        HDC dc = ::GetDC(button->m_hWnd);
+        HGDIOBJ old = SelectObject(dc, HGDIOBJ(button->SendMessage(WM_GETFONT)));
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, caption, caption.GetLength(), &extent);
+        SelectObject(dc, old);
+        ::ReleaseDC(button->m_hWnd, dc);
+        // Inside the frame and the text's two-pixel margins.
+        EXPECT_LE(extent.cx, client.Width() - 6) << Utf16ToUtf8(caption.Str());
+    }
 }
 
 TEST_F(FrameTest, ThePickerWritesTheTickedNamesIntoTheCurrentTask) {

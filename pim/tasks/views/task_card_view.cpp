@@ -46,6 +46,11 @@ void DrawLine(HDC dc, const std::u16string& text, RECT place, UINT flags = 0) {
     DrawTextW(dc, text.c_str(), int(text.size()), &place, DT_LEFT | DT_NOPREFIX | flags);
 }
 
+// One line cut with "..." to its place's width, never clipped mid-letter.
+void DrawFitted(HDC dc, const std::u16string& text, RECT place) {
+    DrawLine(dc, EllipsizeText(dc, text, place.right - place.left, 0), place, DT_SINGLELINE);
+}
+
 }  // namespace
 
 CTaskCardView::CTaskCardView(const CTaskRecord& task)
@@ -198,7 +203,7 @@ void CTaskCardView::DrawCard(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     if (!m_subject.empty()) {
-        DrawLine(dc, EllipsizeText(dc, m_subject, 180, 0), RECT{5, 5, 150, 42}, DT_SINGLELINE);
+        DrawFitted(dc, m_subject, RECT{5, 5, 150, 42});
     } else {
         SetTextColor(dc, kRed);
         DrawLine(dc, u"Нет темы", RECT{5, 22, 150, 42}, DT_SINGLELINE);
@@ -210,8 +215,7 @@ void CTaskCardView::DrawCard(HDC dc) {
         y = 65;
     }
     if (m_categories.size() > 1)
-        DrawLine(dc, EllipsizeText(dc, u"Категории:  " + m_categories, 200, 0), RECT{5, y, 200, y + 22},
-                 DT_SINGLELINE);
+        DrawFitted(dc, u"Категории:  " + m_categories, RECT{5, y, 200, y + 22});
 
     int x = width - 20;
     auto icon = [&](bool shown, UINT id) {

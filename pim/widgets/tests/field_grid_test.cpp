@@ -4,6 +4,7 @@
 
 #include "pim/widgets/tests/grid_fakes.h"
 #include "pim/widgets/tests/widget_host.h"
+#include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/testing.h"
@@ -371,6 +372,53 @@ TEST_F(GridTest, AContactsPickIsWrittenAsAnIsoDate) {
     t.PumpUntilIdle();
     EXPECT_EQ(grid.DateEditor(), nullptr);
     EXPECT_EQ(grid.GetItemText(0, 1), u"2003-07-22");
+}
+
+// A date typed into the picker (2, Right, 20, 2024) is kept on Enter and when
+// a tap elsewhere takes the focus; Escape, or leaving without a change, keeps
+// the row as it was. In both builds.
+TEST_F(GridTest, ATypedDateIsKeptOnEnterAndWhenLeftChanged) {
+    struct Case {
+        PimBuild build;
+        bool type;
+        const char* end;  // a key, or "tap" on another row
+        const char16_t* row;
+    } cases[] = {
+        {PimBuild::Tasks, true, "Enter", u"2/20/2024"},   {PimBuild::Tasks, true, "tap", u"2/20/2024"},
+        {PimBuild::Tasks, true, "Escape", u"None"},       {PimBuild::Tasks, false, "tap", u"None"},
+        {PimBuild::Contacts, true, "Enter", u"2024-02-20"}, {PimBuild::Contacts, true, "tap", u"2024-02-20"},
+        {PimBuild::Contacts, true, "Escape", u""},        {PimBuild::Contacts, false, "tap", u""},
+    };
+    for (const Case& c : cases) {
+        const bool tasks = c.build == PimBuild::Tasks;
+        rules.commits.clear();
+        rules.date = COleDateTime(4501, 1, 1, 0, 0, 0);
+        CFieldGrid grid(c.build);
+        MakeGrid(grid);
+        grid.AddRow(u"Due", tasks ? u"None" : u"", tasks ? kRowTaskDate : kRowContactDate);
+        for (int i = 0; i < 3; ++i) grid.AddRow(u"Other", u"x", tasks ? kRowTaskDate : kRowContactText);
+        t.Tap(kValueX, Y(grid, 0));
+        ASSERT_NE(grid.DateEditor(), nullptr);
+        if (c.type) {
+            t.Type(u"2");
+            t.Key("Right");
+            t.Type(u"202024");
+        }
+        if (std::string(c.end) == "tap")
+            t.Tap(kValueX, Y(grid, 3));
+        else
+            t.Key(c.end);
+        const std::string what = std::string(tasks ? "tasks " : "contacts ") + (c.type ? "typed, " : "") + c.end;
+        EXPECT_EQ(Utf16ToUtf8(std::u16string(grid.GetItemText(0, 1))), Utf16ToUtf8(c.row)) << what;
+        if (tasks) {
+            ASSERT_EQ(rules.commits.size(), c.row == std::u16string(u"None") ? 0u : 1u) << what;
+            if (!rules.commits.empty()) {
+                const COleDateTime& d = rules.commits[0].date;
+                EXPECT_EQ(d.GetYear() * 10000 + d.GetMonth() * 100 + d.GetDay(), 20240220) << what;
+            }
+        }
+        grid.DestroyWindow();
+    }
 }
 
 TEST_F(GridTest, ARowShowingNoDateOpensThePickerOnToday) {

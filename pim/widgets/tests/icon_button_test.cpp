@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "pim/widgets/tests/widget_host.h"
+#include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
+#include "platform/gdi/testing.h"
 #include "platform/kernel/testing.h"
 
 namespace {
@@ -92,6 +94,42 @@ TEST_F(IconButtonTest, TheNormalIconShowsUntilHovered) {
     t.PumpUntilIdle();
     EXPECT_EQ(t.Pixel(20 + 12 + 4, 20 + 4 + 4), kHotBlue);
     EXPECT_EQ(button.IconWidth(), 16);
+}
+
+// Tasks build, caption on the left: the icon follows the caption and never
+// covers its last letter; a caption ending in blanks keeps the icon where
+// those blanks put it.
+TEST_F(IconButtonTest, ALeftCaptionsIconNeverCoversItsLastLetter) {
+    for (const std::u16string caption : {u"Незавершенно", u"Завершено", u"Категории  "}) {
+        CIconButton button(PimBuild::Tasks);
+        Make(button, TRUE, caption.c_str());
+        gdi::testing::ScopedRecorder recorder;
+        button.Invalidate();
+        button.UpdateWindow();
+        const gdi::testing::DrawRecord *text = nullptr, *icon = nullptr;
+        const auto records = recorder.Take();
+        for (const auto& r : records) {
+            if (r.kind == gdi::testing::DrawKind::Text && r.text == caption) text = &r;
+            if (r.kind == gdi::testing::DrawKind::Blit && r.call.find("Icon") != std::string::npos) icon = &r;
+        }
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(icon, nullptr);
+        const std::u16string letters = caption.substr(0, caption.find_last_not_of(u' ') + 1);
+        SIZE whole{}, shown{};
+        HDC dc = GetDC(button.m_hWnd);
+        HFONT font = CreateFontIndirectW(&text->font);
+        HGDIOBJ old = SelectObject(dc, font);
+        GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &whole);
+        GetTextExtentPoint32W(dc, letters.c_str(), int(letters.size()), &shown);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        ReleaseDC(button.m_hWnd, dc);
+        EXPECT_GE(icon->rect.left, text->rect.left + shown.cx) << Utf16ToUtf8(caption);
+        if (letters.size() < caption.size()) {
+            EXPECT_EQ(icon->rect.left, whole.cx) << "unmoved: " << Utf16ToUtf8(caption);
+        }
+        button.DestroyWindow();
+    }
 }
 
 TEST_F(IconButtonTest, ADoubleTapGivesTwoClicks) {

@@ -23,20 +23,23 @@ TEST(JoinParts, OneBlankFollowsEachNonEmptyPartButTheLast) {
     for (const Case& c : cases) EXPECT_EQ(JoinParts(c.parts), c.joined);
 }
 
-TEST(CutTextToWidth, TheTextStaysWholeWhileItsExtentLess55Fits) {
+TEST(CutTextToWidth, TheTextStaysWholeWhileItFitsAndIsCutWithDotsInsideTheWidth) {
     device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
     HDC dc = GetDC(nullptr);
     const CString text = u"Ann Lee, 1 Main Street, Riverton";
     SIZE size{};
     GetTextExtentPoint32W(dc, text, text.GetLength(), &size);
-    EXPECT_EQ(CutTextToWidth(dc, text, size.cx - 55), text);
-    CString cut = CutTextToWidth(dc, text, size.cx - 56);
-    ASSERT_GT(cut.GetLength(), 3);
-    EXPECT_EQ(cut.Mid(cut.GetLength() - 3), u"...");
-    GetTextExtentPoint32W(dc, cut, cut.GetLength(), &size);
-    EXPECT_LE(size.cx - 55, text.GetLength() * 100);
-    EXPECT_EQ(CutTextToWidth(dc, text, -500), CString(u"A...") );
+    EXPECT_EQ(CutTextToWidth(dc, text, size.cx), text);
+    for (int width : {int(size.cx) - 1, int(size.cx) - 56, 60}) {
+        const CString cut = CutTextToWidth(dc, text, width);
+        ASSERT_GT(cut.GetLength(), 3) << width;
+        EXPECT_EQ(cut.Mid(cut.GetLength() - 3), u"...") << width;
+        SIZE cutSize{};
+        GetTextExtentPoint32W(dc, cut, cut.GetLength(), &cutSize);
+        EXPECT_LE(cutSize.cx, width);
+    }
+    EXPECT_EQ(CutTextToWidth(dc, text, -500), CString(u"A..."));
     ReleaseDC(nullptr, dc);
 }
 

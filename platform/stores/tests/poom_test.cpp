@@ -250,6 +250,95 @@ TEST_F(Poom, PatternEndBoundsTheOccurrenceAndCountsThem) {
     EXPECT_EQ(n, 0);
 }
 
+// Completing a recurring task completes its current occurrence: that stays
+// as a completed copy without the pattern or a reminder, and the task moves
+// on to its next occurrence; with none left, the task itself is completed.
+TEST_F(Poom, CompletingARecurringTaskMovesItToItsNextOccurrence) {
+    Ptr<IPOutlookItemCollection> items;
+    Items(olFolderTasks, &items);
+    Ptr<ITask> t;
+    NewTask(&t);
+    t->put_Subject(Bstr(u"Отчёт"));
+    // 13 March 2024 is a Wednesday; every Monday, until 8 April.
+    t->put_StartDate(Date(2024, 3, 13, 9, 30));
+    t->put_DueDate(Date(2024, 3, 15, 17));
+    t->put_ReminderSet(VARIANT_TRUE);
+    t->put_ReminderTime(Date(2024, 3, 13, 8));
+    Ptr<IRecurrencePattern> p;
+    ASSERT_EQ(t->GetRecurrencePattern(p.out()), S_OK);
+    p->put_RecurrenceType(1);
+    p->put_DayOfWeekMask(2);
+    p->put_Interval(1);
+    p->put_PatternStartDate(Date(2024, 3, 13));
+    p->put_NoEndDate(VARIANT_FALSE);
+    p->put_PatternEndDate(Date(2024, 4, 8));
+    ASSERT_EQ(t->Save(), S_OK);
+    long oid = 0;
+    t->get_Oid(&oid);
+    auto count = [&] {
+        int n = -1;
+        items->get_Count(&n);
+        return n;
+    };
+    auto dates = [&](ITask* task) {
+        DATE start = 0, due = 0, reminder = 0;
+        task->get_StartDate(&start);
+        task->get_DueDate(&due);
+        task->get_ReminderTime(&reminder);
+        return std::vector<DATE>{start, due, reminder};
+    };
+    auto flag = [](ITask* task, HRESULT (ITask::*get)(VARIANT_BOOL*)) {
+        VARIANT_BOOL v = 0;
+        (task->*get)(&v);
+        return v != 0;
+    };
+    EXPECT_EQ(dates(t.get()), (std::vector<DATE>{Date(2024, 3, 18, 9, 30), Date(2024, 3, 20, 17), Date(2024, 3, 18, 8)}));
+
+    ASSERT_EQ(t->put_Complete(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(t->Save(), S_OK);
+    EXPECT_EQ(count(), 2);
+    long moved = 0;
+    t->get_Oid(&moved);
+    EXPECT_EQ(moved, oid);
+    EXPECT_FALSE(flag(t.get(), &ITask::get_Complete));
+    EXPECT_TRUE(flag(t.get(), &ITask::get_IsRecurring));
+    EXPECT_EQ(dates(t.get()), (std::vector<DATE>{Date(2024, 3, 25, 9, 30), Date(2024, 3, 27, 17), Date(2024, 3, 25, 8)}));
+    Ptr<IDispatch> item;
+    ASSERT_EQ(items->Item(2, item.out()), S_OK);
+    Ptr<ITask> done;
+    ASSERT_EQ(As(item.get(), IID_ITask, &done), S_OK);
+    Bstr subject;
+    done->get_Subject(subject.out());
+    EXPECT_EQ(subject.str(), u"Отчёт");
+    EXPECT_TRUE(flag(done.get(), &ITask::get_Complete));
+    EXPECT_FALSE(flag(done.get(), &ITask::get_IsRecurring));
+    EXPECT_FALSE(flag(done.get(), &ITask::get_ReminderSet));
+    EXPECT_EQ(dates(done.get())[0], Date(2024, 3, 18, 9, 30));
+    EXPECT_EQ(dates(done.get())[1], Date(2024, 3, 20, 17));
+    // Saved again unchanged, nothing more is completed.
+    ASSERT_EQ(t->Save(), S_OK);
+    EXPECT_EQ(count(), 2);
+
+    // A failed write keeps neither the copy nor the move.
+    t->put_Complete(VARIANT_TRUE);
+    fault::Arm("write", 2);
+    EXPECT_LT(t->Save(), 0);
+    fault::Clear();
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(flag(t.get(), &ITask::get_Complete));
+    EXPECT_EQ(dates(t.get())[0], Date(2024, 3, 25, 9, 30));
+
+    // 25 March, 1 April, then 8 April is the last occurrence: completing it
+    // completes the task itself.
+    for (int i = 0; i < 3; ++i) {
+        t->put_Complete(VARIANT_TRUE);
+        ASSERT_EQ(t->Save(), S_OK);
+    }
+    EXPECT_EQ(count(), 4);
+    EXPECT_TRUE(flag(t.get(), &ITask::get_Complete));
+    EXPECT_EQ(dates(t.get())[0], Date(2024, 4, 8, 9, 30));
+}
+
 // The task program's way to learn the first occurrence: copy, save, read,
 // clear, delete.
 TEST_F(Poom, CopySaveDeleteLeavesNoExtraTask) {

@@ -513,6 +513,37 @@ TEST_F(UserTest, PenGoesToCaptureAndSkipsDisabledWindows) {
     (void)b;
 }
 
+// A box disables its owner: the owner's children hear neither the pen nor
+// the keys (not even one holding the capture or the focus), while the box,
+// an owned pop-up, still does.
+TEST_F(UserTest, ADisabledTopLevelWindowQuietsItsChildrenButNotWhatItOwns) {
+    HWND top = Make("top", WS_VISIBLE, 0, 0, 200, 200);
+    HWND child = Make("child", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top);
+    HWND inner = Make("inner", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, child);
+    Pump();
+    SetFocus(inner);
+    EnableWindow(top, FALSE);  // the focus stays on inner
+    g_log.clear();
+    user::InjectPenDown(10, 10);  // on inner, inside the disabled top
+    user::InjectPenUp(10, 10);
+    user::InjectChar(u'x');
+    SetCapture(child);
+    user::InjectPenDown(10, 10);
+    user::InjectPenUp(10, 10);
+    ReleaseCapture();
+    HWND box = Make("box", WS_VISIBLE | WS_POPUP, 120, 120, 60, 60, top);
+    Pump();
+    user::InjectPenDown(130, 130);  // on the box
+    user::InjectPenUp(130, 130);
+    SetFocus(box);
+    user::InjectChar(u'y');
+    Pump();
+    std::vector<std::string> input;
+    for (auto& e : g_log)
+        if (e.rfind("down", 0) == 0 || e.rfind("up", 0) == 0 || e.rfind("char", 0) == 0) input.push_back(e);
+    EXPECT_EQ(input, (std::vector<std::string>{"down box", "up box", "char y"}));
+}
+
 }  // namespace
 
 namespace {
