@@ -2,6 +2,7 @@
 
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
+#include "platform/kernel/process.h"
 #include "platform/user/user.h"
 
 namespace reminders {
@@ -15,21 +16,22 @@ std::u16string NameOf(CEOID oid) { return Utf8ToUtf16(std::to_string(oid)); }
 bool Known(uint32_t state) { return state >= uint32_t(State::Shown) && state <= uint32_t(State::Dismissed); }
 
 // Runs `change` on the task's record in one transaction; it returns the
-// record to write, or nullopt to write nothing.
+// record to write, or nullopt to write nothing. True when it wrote.
 template <class Fn>
 bool Change(CEOID oid, Fn change) {
     registry::Key key;
     if (key.Create(HKEY_LOCAL_MACHINE, kRecordKey) != ERROR_SUCCESS) return false;
-    bool written = false;
-    registry::Update(key.get(), {NameOf(oid)}, [&](std::vector<std::optional<registry::Value>>& values) {
-        std::optional<Record> held = values[0] ? Decode(values[0]->bytes) : std::nullopt;
-        std::optional<Record> next = change(held);
-        if (!next) return false;
-        values[0] = registry::Value{REG_BINARY, Encode(*next)};
-        written = true;
-        return true;
-    });
-    return written;
+    bool wrote = false;
+    const LONG err =
+        registry::Update(key.get(), {NameOf(oid)}, [&](std::vector<std::optional<registry::Value>>& values) {
+            std::optional<Record> held = values[0] ? Decode(values[0]->bytes) : std::nullopt;
+            std::optional<Record> next = change(held);
+            if (!next) return false;
+            values[0] = registry::Value{REG_BINARY, Encode(*next)};
+            wrote = true;
+            return true;
+        });
+    return wrote && err == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -73,16 +75,19 @@ Act Decide(const std::optional<Record>& held, uint64_t time, uint64_t now, uint6
 
 Act Claim(CEOID oid, uint64_t time, uint64_t now, uint64_t me, Record* held) {
     Act act = Act::None;
-    std::optional<Record> after;
-    Change(oid, [&](const std::optional<Record>& found) -> std::optional<Record> {
-        after = found;
-        const bool alive = found && found->owner != 0 && found->owner != me && IsWindow(WindowOf(found->owner));
-        Record next;
-        act = Decide(found, time, now, me, alive, &next);
-        if (act == Act::None) return std::nullopt;
-        after = next;
+    std::optional<Record> found, next;
+    const bool wrote = Change(oid, [&](const std::optional<Record>& record) -> std::optional<Record> {
+        found = record;
+        const bool alive = record && record->owner != me && OwnerAlive(record->owner);
+        Record r;
+        act = Decide(record, time, now, me, alive, &r);
+        if (act != Act::None) next = r;
         return next;
     });
+    // A claim the registry did not keep is no claim: firing it would fire
+    // it again at every look.
+    if (!wrote) act = Act::None;
+    const std::optional<Record>& after = wrote ? next : found;
     if (held && after) *held = *after;
     return act;
 }
@@ -147,6 +152,16 @@ std::vector<CEOID> Recorded() {
         if (digits && v > 0 && v <= 0xFFFFFFFFu) out.push_back(CEOID(v));
     }
     return out;
+}
+
+bool OwnerAlive(uint64_t owner) {
+    if (!owner) return false;
+    const DWORD pid = DWORD(owner >> 32);
+    if (pid == GetCurrentProcessId()) return IsWindow(WindowOf(owner));
+    HANDLE process = OpenProcess(0, FALSE, pid);
+    if (!process) return false;
+    CloseHandle(process);
+    return true;
 }
 
 uint64_t OwnerOf(HWND window) { return uint64_t(reinterpret_cast<uintptr_t>(window)); }

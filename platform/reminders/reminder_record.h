@@ -51,7 +51,7 @@ enum class Act {
 };
 
 // The rule, over what the registry holds: `ownerAlive` says whether the
-// record's owner window still exists. Sets *next to what to write for Fire
+// record's owner is still there (OwnerAlive). Sets *next to what to write for Fire
 // and TakeOver.
 Act Decide(const std::optional<Record>& held, uint64_t time, uint64_t now, uint64_t me, bool ownerAlive, Record* next);
 
@@ -80,5 +80,9 @@ std::vector<CEOID> Recorded();
 // A window handle as a record holds it, and back.
 uint64_t OwnerOf(HWND window);
 HWND WindowOf(uint64_t owner);
+// Whether the owner of a shown reminder is still there: in this process its
+// window, in another a live program of this device (a service's window is
+// its process's own, never published to the others).
+bool OwnerAlive(uint64_t owner);
 
 }  // namespace reminders

@@ -12,6 +12,7 @@
 #include "platform/reminders/res/reminders_ids.h"
 #include "platform/reminders/task_reminders.h"
 #include "platform/shell/shell.h"
+#include "platform/user/control_defs.h"
 #include "platform/user/sound.h"
 
 HINSTANCE remindersResourceModule();
@@ -41,7 +42,9 @@ struct Showing {
     Shown text;
 };
 
-desktop::Note NoteFor(const Shown& shown) { return {shown.subject, DueLine(shown.due)}; }
+desktop::Note NoteFor(const Shown& shown) {
+    return {shown.subject.empty() ? std::u16string(Texts().title) : shown.subject, DueLine(shown.due)};
+}
 
 class Service {
 public:
@@ -82,11 +85,13 @@ bool Service::Start() {
     wc.lpfnWndProc = &Service::Proc;
     wc.lpszClassName = kClass;
     RegisterClassW(&wc);
-    window_ = CreateWindowExW(0, kClass, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, this);
+    // Never shown or activated, and so never published to the other
+    // processes: the window is the service's own.
+    window_ = CreateWindowExW(WS_EX_NOACTIVATE, kClass, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, this);
     if (!window_) return false;
     request_ = CENOTIFYREQUEST{sizeof(CENOTIFYREQUEST), window_, CEDB_EXNOTIFICATION, nullptr, kNotifyParam};
-    // The first look waits for the program's first turn of its loop with
-    // nothing left to do: its screen comes first.
+    // The first look is a timer: timers come after the program's messages
+    // and paints, so its first screen comes first.
     SetTimer(window_, kTimerLook, 0, nullptr);
     return true;
 }
@@ -129,10 +134,6 @@ void Service::Look() {
         auto it = scheduled_.find(oid);
         if (it == scheduled_.end() || it->second != held.time) Forget(oid, held.time);
     }
-    for (const Showing& s : std::vector<Showing>(showing_)) {
-        auto it = scheduled_.find(s.oid);
-        if (it == scheduled_.end() || it->second != s.time) Withdraw(s.oid);
-    }
     Check();
 }
 
@@ -150,7 +151,14 @@ void Service::Changed(const CENOTIFICATION& note) {
     const std::optional<uint64_t> was = it == scheduled_.end() ? std::nullopt : std::optional(it->second);
     const std::optional<uint64_t> now =
         note.uType == DB_CEOID_RECORD_DELETED || !db_ ? std::nullopt : ReadOne(db_, oid);
-    if (now == was) return;  // the change did not touch the reminder
+    if (now == was) {
+        // The reminder stays; what it shows may have changed.
+        for (Showing& s : showing_)
+            if (s.oid == oid)
+                if (std::optional<Shown> text = ReadShown(db_, oid)) s.text = std::move(*text);
+        if (IsShowing(oid, now.value_or(0))) Refresh();
+        return;
+    }
     if (now)
         scheduled_[oid] = *now;
     else
@@ -173,6 +181,7 @@ void Service::Check() {
     uint64_t wake = kNever;
     bool poll = false;
     std::vector<desktop::Note> notes;
+    const size_t shown = showing_.size();
     // What the registry says of a reminder that is not to be shown here (yet).
     auto plan = [&](const std::optional<Record>& held, uint64_t time) {
         if (!held || held->time != time) return;
@@ -187,7 +196,7 @@ void Service::Check() {
         if (IsShowing(oid, time)) continue;
         auto found = records.find(oid);
         const std::optional<Record> held = found == records.end() ? std::nullopt : std::optional(found->second);
-        const bool alive = held && held->owner && held->owner != me() && IsWindow(WindowOf(held->owner));
+        const bool alive = held && held->owner != me() && OwnerAlive(held->owner);
         Record next;
         if (Decide(held, time, now, me(), alive, &next) == Act::None) {
             plan(held, time);
@@ -201,13 +210,13 @@ void Service::Check() {
             plan(after, time);
             continue;
         }
-        std::optional<Shown> shown = ReadShown(db_, oid);
-        if (!shown) continue;
+        std::optional<Shown> text = ReadShown(db_, oid);
+        if (!text) continue;
         if (act == Act::Fire) {
-            notes.push_back(NoteFor(*shown));
-            if (!shown->sound.empty()) PlaySoundW(shown->sound.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+            notes.push_back(NoteFor(*text));
+            if (!text->sound.empty()) PlaySoundW(text->sound.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
         }
-        showing_.push_back({oid, time, std::move(*shown)});
+        showing_.push_back({oid, time, std::move(*text)});
     }
     if (notes.size() > kMostNotes) {
         WCHAR title[64];
@@ -217,7 +226,7 @@ void Service::Check() {
         notes = {desktop::Note{title, body + u"..."}};
     }
     for (const desktop::Note& note : notes) desktop::Send(note);
-    Refresh();
+    if (showing_.size() != shown) Refresh();
     Plan(wake, poll, now);
 }
 

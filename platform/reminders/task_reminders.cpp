@@ -1,5 +1,6 @@
 #include "platform/reminders/task_reminders.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "platform/kernel/clock.h"
@@ -25,7 +26,9 @@ bool Flag(const stores::Record& task, WORD id) {
 std::optional<SYSTEMTIME> DateOf(const stores::Record& task, WORD id) {
     const stores::PropValue* p = Field(task, id);
     SYSTEMTIME st{};
-    if (!p || !VariantTimeToSystemTime(p->real, &st) || st.wYear < 1900 || st.wYear > 3000) return std::nullopt;
+    // Records come from any writer: only a real date counts.
+    if (!p || !std::isfinite(p->real) || !VariantTimeToSystemTime(p->real, &st) || st.wYear < 1900 || st.wYear > 3000)
+        return std::nullopt;
     return st;
 }
 

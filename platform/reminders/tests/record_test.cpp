@@ -1,6 +1,9 @@
 // The device's record of each reminder: its bytes, the rule that decides who
 // shows a due reminder, and the claims of several owners on one registry.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
 
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
@@ -15,7 +18,7 @@ using reminders::State;
 constexpr uint64_t kTime = 0x01DA3C0000000000ull;
 constexpr uint64_t kMe = 0x0000100000000001ull, kOther = 0x0000200000000001ull;
 
-TEST(RecordTest, BytesAreLaidOutFieldByField) {
+TEST(ReminderRecordTest, BytesAreLaidOutFieldByField) {
     const Record r{0x0102030405060708ull, State::Snoozed, 0x1112131415161718ull, 0x2122232425262728ull};
     const std::vector<BYTE> expected = {8,    7,    6,    5,    4,    3,    2,    1,    2,    0,    0,    0,    0x18, 0x17,
                                         0x16, 0x15, 0x14, 0x13, 0x12, 0x11, 0x28, 0x27, 0x26, 0x25, 0x24, 0x23, 0x22, 0x21};
@@ -23,7 +26,7 @@ TEST(RecordTest, BytesAreLaidOutFieldByField) {
     EXPECT_EQ(reminders::Decode(expected), r);
 }
 
-TEST(RecordTest, DamagedValuesCountAsNoRecord) {
+TEST(ReminderRecordTest, DamagedValuesCountAsNoRecord) {
     std::vector<BYTE> good = reminders::Encode(Record{kTime, State::Shown, 0, kMe});
     std::vector<BYTE> shorter(good.begin(), good.end() - 1), longer = good, stateZero = good, stateFour = good;
     longer.push_back(0);
@@ -33,7 +36,7 @@ TEST(RecordTest, DamagedValuesCountAsNoRecord) {
         EXPECT_EQ(reminders::Decode(bytes), std::nullopt) << bytes.size();
 }
 
-TEST(RecordTest, TheRuleFiresOnceAndTakesOverFromAGoneOwner) {
+TEST(ReminderRecordTest, TheRuleFiresOnceAndTakesOverFromAGoneOwner) {
     constexpr uint64_t now = kTime + 100;
     const Record shownHere{kTime, State::Shown, 0, kMe};
     struct Case {
@@ -63,7 +66,7 @@ TEST(RecordTest, TheRuleFiresOnceAndTakesOverFromAGoneOwner) {
 
 LRESULT CALLBACK Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
-class ClaimTest : public ::testing::Test {
+class ReminderClaimTest : public ::testing::Test {
 protected:
     void SetUp() override {
         user::ResetForTests();
@@ -82,7 +85,7 @@ protected:
     uint64_t first_ = 0, second_ = 0;
 };
 
-TEST_F(ClaimTest, OfTwoOwnersThatFindItDueOneFiresIt) {
+TEST_F(ReminderClaimTest, OfTwoOwnersThatFindItDueOneFiresIt) {
     EXPECT_EQ(reminders::Claim(7, kTime, kTime, first_), Act::Fire);
     Record held;
     EXPECT_EQ(reminders::Claim(7, kTime, kTime, second_, &held), Act::None);
@@ -93,7 +96,7 @@ TEST_F(ClaimTest, OfTwoOwnersThatFindItDueOneFiresIt) {
     EXPECT_EQ(reminders::Claim(7, kTime, kTime + 2, second_), Act::TakeOver);
 }
 
-TEST_F(ClaimTest, SnoozeDismissAndForgetActOnTheirTimeOnly) {
+TEST_F(ReminderClaimTest, SnoozeDismissAndForgetActOnTheirTimeOnly) {
     ASSERT_EQ(reminders::Claim(7, kTime, kTime, first_), Act::Fire);
     EXPECT_FALSE(reminders::Snooze(7, kTime + 1, kTime + 50));  // about another time
     EXPECT_TRUE(reminders::Snooze(7, kTime, kTime + 50));
@@ -109,7 +112,7 @@ TEST_F(ClaimTest, SnoozeDismissAndForgetActOnTheirTimeOnly) {
     EXPECT_EQ(reminders::Claim(7, kTime, kTime + 100, first_), Act::Fire);
 }
 
-TEST_F(ClaimTest, AGoingOwnerReleasesWhatItShows) {
+TEST_F(ReminderClaimTest, AGoingOwnerReleasesWhatItShows) {
     ASSERT_EQ(reminders::Claim(7, kTime, kTime, first_), Act::Fire);
     ASSERT_EQ(reminders::Claim(8, kTime, kTime, second_), Act::Fire);
     reminders::Release(first_);
@@ -118,7 +121,22 @@ TEST_F(ClaimTest, AGoingOwnerReleasesWhatItShows) {
     EXPECT_EQ(reminders::Claim(7, kTime, kTime, second_), Act::TakeOver);
 }
 
-TEST_F(ClaimTest, OnlyDecimalOidsOfTheKeyAreRecords) {
+TEST_F(ReminderClaimTest, AClaimTheRegistryDidNotKeepFiresNothing) {
+    registry::Key key;
+    ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, reminders::kRecordKey), ERROR_SUCCESS);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(registry::DatabasePath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    registry::SetBusyTimeout(std::chrono::milliseconds(50));
+    EXPECT_EQ(reminders::Claim(7, kTime, kTime, first_), Act::None);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    registry::SetBusyTimeout(std::chrono::seconds(10));
+    EXPECT_EQ(reminders::Read(7), std::nullopt);
+    EXPECT_EQ(reminders::Claim(7, kTime, kTime, first_), Act::Fire);
+}
+
+TEST_F(ReminderClaimTest, OnlyDecimalOidsOfTheKeyAreRecords) {
     registry::Key key;
     ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, reminders::kRecordKey), ERROR_SUCCESS);
     const std::vector<BYTE> bytes = reminders::Encode(Record{kTime, State::Dismissed, 0, 0});

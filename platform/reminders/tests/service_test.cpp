@@ -34,7 +34,7 @@ HWND Box() { return FindWindowW(u"ReminderBox", nullptr); }
 
 LRESULT CALLBACK Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
-class ServiceTest : public ::testing::Test {
+class ReminderServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reminders::desktop::SetSinkForTests([this](const Note& n) { notes_.push_back(n); });
@@ -106,7 +106,7 @@ protected:
     CENOTIFYREQUEST request_{};
 };
 
-TEST_F(ServiceTest, AReminderTwoSecondsAheadShowsOnceAtItsTime) {
+TEST_F(ReminderServiceTest, AReminderTwoSecondsAheadShowsOnceAtItsTime) {
     const CEOID oid = tasks_.Add(u"Buy milk", FromStart(2), Day(2024, 1, 2));
     tasks_.Add(u"No reminder", std::nullopt);
     Start();
@@ -131,7 +131,7 @@ TEST_F(ServiceTest, AReminderTwoSecondsAheadShowsOnceAtItsTime) {
     EXPECT_EQ(reminders::Read(oid)->state, reminders::State::Dismissed);
 }
 
-TEST_F(ServiceTest, ItShowsAtTheNextStartWhenNoProgramRanAtItsTime) {
+TEST_F(ReminderServiceTest, ItShowsAtTheNextStartWhenNoProgramRanAtItsTime) {
     const CEOID oid = tasks_.Add(u"Call the bank", FromStart(2));
     Start();
     reminders::StopService();
@@ -151,7 +151,7 @@ TEST_F(ServiceTest, ItShowsAtTheNextStartWhenNoProgramRanAtItsTime) {
     EXPECT_EQ(reminders::Read(oid)->state, reminders::State::Dismissed);
 }
 
-TEST_F(ServiceTest, SnoozeBringsItBackFiveMinutesLater) {
+TEST_F(ReminderServiceTest, SnoozeBringsItBackFiveMinutesLater) {
     tasks_.Add(u"Stretch", FromStart(0));
     Start();
     ASSERT_NE(Box(), nullptr);
@@ -164,7 +164,7 @@ TEST_F(ServiceTest, SnoozeBringsItBackFiveMinutesLater) {
     EXPECT_EQ(notes_.size(), 2u);
 }
 
-TEST_F(ServiceTest, SeveralShowOneAfterAnother) {
+TEST_F(ReminderServiceTest, SeveralShowOneAfterAnother) {
     tasks_.Add(u"First", FromStart(-60));
     tasks_.Add(u"Second", FromStart(-30));
     tasks_.Add(u"Later", FromStart(30));
@@ -184,14 +184,26 @@ TEST_F(ServiceTest, SeveralShowOneAfterAnother) {
     EXPECT_EQ(notes_.size(), 3u);
 }
 
-TEST_F(ServiceTest, ManyAtOnceMakeOneDesktopNotification) {
+TEST_F(ReminderServiceTest, TheBoxSpeaksTheUsersLanguage) {
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1049), ERROR_SUCCESS);
+    tasks_.Add(u"Купить хлеб", FromStart(0), Day(2024, 1, 2));
+    tasks_.Add(u"Позвонить маме", FromStart(0));
+    Start();
+    const std::vector<std::u16string> texts = BoxTexts();
+    for (const char16_t* text : {u"Напоминание", u"1 из 2", u"Купить хлеб", u"Срок: 02.01.2024", u"Отложить 5 мин", u"Закрыть"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << Utf16ToUtf8(text);
+    ASSERT_EQ(notes_.size(), 2u);
+    EXPECT_EQ(notes_[1].body, u"Без срока");
+}
+
+TEST_F(ReminderServiceTest, ManyAtOnceMakeOneDesktopNotification) {
     for (int i = 0; i < 5; ++i) tasks_.Add(u"Task " + Utf8ToUtf16(std::to_string(i)), FromStart(-i));
     Start();
     ASSERT_EQ(notes_.size(), 1u);
     EXPECT_EQ(notes_[0].title, u"5 reminders");
 }
 
-TEST_F(ServiceTest, ItPlaysTheSoundItsOptionsAskFor) {
+TEST_F(ReminderServiceTest, ItPlaysTheSoundItsOptionsAskFor) {
     const CEOID oid = tasks_.Add(u"Alarm", FromStart(1));
     tasks_.Set(oid, Tasks::Text(poom::kReminderSoundFile, u"\\Windows\\Alarm2.wav"));
     tasks_.Set(oid, Tasks::Long(poom::kReminderOptions, 28));
@@ -201,7 +213,7 @@ TEST_F(ServiceTest, ItPlaysTheSoundItsOptionsAskFor) {
     EXPECT_EQ(user::testhooks::CallTexts("sound"), (std::vector<std::u16string>{u"\\Windows\\Alarm2.wav"}));
 }
 
-TEST_F(ServiceTest, TheBoxMakesRoomForTheInputPanel) {
+TEST_F(ReminderServiceTest, TheBoxMakesRoomForTheInputPanel) {
     tasks_.Add(u"Stretch", FromStart(0));
     Start();
     RECT down{}, up{};
@@ -227,7 +239,7 @@ const Ending kEndings[] = {
     {"reminder moved", [](Tasks& t, CEOID oid) { t.Set(oid, Tasks::Date(poom::kReminderTime, FromNow(3600))); }},
 };
 
-TEST_F(ServiceTest, AChangedTaskCancelsItsPendingReminder) {
+TEST_F(ReminderServiceTest, AChangedTaskCancelsItsPendingReminder) {
     for (const Ending& e : kEndings) {
         const CEOID oid = tasks_.Add(u"Pending", FromNow(2));
         Start();
@@ -245,7 +257,7 @@ TEST_F(ServiceTest, AChangedTaskCancelsItsPendingReminder) {
     }
 }
 
-TEST_F(ServiceTest, AChangedTaskTakesItsReminderAway) {
+TEST_F(ReminderServiceTest, AChangedTaskTakesItsReminderAway) {
     for (const Ending& e : kEndings) {
         const CEOID oid = tasks_.Add(u"Shown", FromNow(0));
         Start();
@@ -265,7 +277,7 @@ TEST_F(ServiceTest, AChangedTaskTakesItsReminderAway) {
     }
 }
 
-TEST_F(ServiceTest, TheSameTimeSetAgainFiresAgain) {
+TEST_F(ReminderServiceTest, TheSameTimeSetAgainFiresAgain) {
     const CEOID oid = tasks_.Add(u"Twice", FromStart(0));
     Start();
     Listen();
@@ -278,7 +290,7 @@ TEST_F(ServiceTest, TheSameTimeSetAgainFiresAgain) {
     EXPECT_EQ(notes_.size(), 2u);
 }
 
-TEST_F(ServiceTest, ADeviceWithoutTasksIsLeftAsItIs) {
+TEST_F(ReminderServiceTest, ADeviceWithoutTasksIsLeftAsItIs) {
     device::ScopedTempDevice fresh;
     Start();
     t_.Advance(120 * 1000);
