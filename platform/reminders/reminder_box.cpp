@@ -24,8 +24,8 @@ constexpr int kHeight = 112;
 constexpr int kHeader = 22;
 constexpr RECT kSubject{8, kHeader + 6, kWidth - 8, kHeader + 36};
 constexpr int kButtonTop = kHeight - 30, kButtonHeight = 24;
-constexpr RECT kSnoozeButton{8, kButtonTop, 120, kButtonTop + kButtonHeight};
-constexpr RECT kDismissButton{128, kButtonTop, kWidth - 8, kButtonTop + kButtonHeight};
+constexpr RECT kSnoozeButton{8, kButtonTop, 128, kButtonTop + kButtonHeight};
+constexpr RECT kDismissButton{136, kButtonTop, kWidth - 8, kButtonTop + kButtonHeight};
 
 // The today screen's colours: its box titles and frames.
 constexpr COLORREF kTitle = RGB(50, 100, 100);

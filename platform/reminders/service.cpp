@@ -148,15 +148,16 @@ void Service::Changed(const CENOTIFICATION& note) {
     }
     const CEOID oid = note.oid;
     auto it = scheduled_.find(oid);
-    const std::optional<uint64_t> was = it == scheduled_.end() ? std::nullopt : std::optional(it->second);
+    const bool had = it != scheduled_.end();
+    const uint64_t was = had ? it->second : 0;
     const std::optional<uint64_t> now =
         note.uType == DB_CEOID_RECORD_DELETED || !db_ ? std::nullopt : ReadOne(db_, oid);
-    if (now == was) {
+    if (now.has_value() == had && now.value_or(0) == was) {
         // The reminder stays; what it shows may have changed.
         for (Showing& s : showing_)
             if (s.oid == oid)
                 if (std::optional<Shown> text = ReadShown(db_, oid)) s.text = std::move(*text);
-        if (IsShowing(oid, now.value_or(0))) Refresh();
+        if (had && IsShowing(oid, was)) Refresh();
         return;
     }
     if (now)
@@ -165,7 +166,7 @@ void Service::Changed(const CENOTIFICATION& note) {
         scheduled_.erase(oid);
     // The reminder it had is over, wherever it shows.
     Withdraw(oid);
-    if (was) Forget(oid, *was);
+    if (had) Forget(oid, was);
     Check();
 }
 

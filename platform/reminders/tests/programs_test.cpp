@@ -30,8 +30,9 @@ using reminders::testing::Day;
 using reminders::testing::FromStart;
 using reminders::testing::Tasks;
 
-// The box's header, as it lies above the taskbar with the input panel down.
-constexpr POINT kBoxHeader{150, 180};
+// The box's header, as it lies above the taskbar with the input panel down,
+// and above the panel while it is up.
+constexpr POINT kBoxHeader{150, 180}, kBoxHeaderOverPanel{150, 100};
 constexpr uint32_t kHeaderFill = 0xDEEBEB;
 constexpr const char* kDismissTap = "tap 180 272";
 
@@ -53,12 +54,12 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-bool ShowsTheBox(const fs::path& png) {
+bool ShowsTheBox(const fs::path& png, POINT header = kBoxHeader) {
     std::ifstream in(png, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     gdi::Image image;
     if (!gdi::DecodePng(bytes, &image) || image.width != 240 || image.height != 320) return false;
-    return (image.argb[size_t(kBoxHeader.y) * 240 + size_t(kBoxHeader.x)] & 0xFFFFFF) == kHeaderFill;
+    return (image.argb[size_t(header.y) * 240 + size_t(header.x)] & 0xFFFFFF) == kHeaderFill;
 }
 
 class ReminderProgramsTest : public ::testing::Test {
@@ -132,6 +133,26 @@ TEST_F(ReminderProgramsTest, OneDueWhileNothingRanShowsAtTheNextStartUntilDismis
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(ShowsTheBox(Shot("lumo-after.png")));
     Keep({"numora.png", "numora-dismissed.png", "lumo-after.png"});
+}
+
+TEST_F(ReminderProgramsTest, InAgendoItSpeaksRussianAndMakesRoomForTheInputPanel) {
+    CEOID oid = 0;
+    {
+        Tasks tasks;
+        oid = tasks.Add(u"Купить хлеб и молоко по дороге домой", FromStart(-60), Day(2024, 1, 2));
+        tasks.Add(u"Позвонить маме", FromStart(-30));
+    }
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1049), ERROR_SUCCESS);
+    // The panel's button on the taskbar, then Snooze where the box lies over the panel.
+    const device::ChildResult r = Run("Agendo", "wait 10\n" + ShotLine("agendo-ru.png") + "tap 180 307\n" +
+                                                    ShotLine("agendo-ru-panel.png") + "tap 60 192\n" +
+                                                    ShotLine("agendo-ru-snoozed.png"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(ShowsTheBox(Shot("agendo-ru.png")));
+    EXPECT_TRUE(ShowsTheBox(Shot("agendo-ru-panel.png"), kBoxHeaderOverPanel));
+    EXPECT_TRUE(ShowsTheBox(Shot("agendo-ru-snoozed.png"), kBoxHeaderOverPanel));  // the second one
+    EXPECT_EQ(reminders::Read(oid)->state, reminders::State::Snoozed);
+    Keep({"agendo-ru.png", "agendo-ru-panel.png", "agendo-ru-snoozed.png"});
 }
 
 // A desktop of the test's own: Xvfb, a session bus, and dunst printing what it
