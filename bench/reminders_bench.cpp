@@ -1,6 +1,7 @@
-// The reminder service's look over the task store at a program's start: every
-// one of 10,000 tasks read for its reminder, on a device seeded by store-seed
-// (a tenth of the tasks with a reminder set, all of them still ahead).
+// The reminder service's look over the task store after a program's first
+// screen: every one of 10,000 tasks read for its reminder, on a device seeded
+// by store-seed (every tenth task given a reminder; a quarter of the tasks are
+// complete).
 // Run from a release build: build/release/bench/reminders_bench.
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-// Gives every tenth task a reminder a year ahead, through the record access.
+// Gives every tenth task a reminder, through the record access.
 void SetReminders(HANDLE db) {
     std::vector<stores::StoredRecord> records;
     uint64_t stamp = 0;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char16_t kClass[] = u"ReminderBox";
 
-// The box, in its own pixels: 232 x 118, four pixels in from the screen's
+// The box, in its own pixels: 232 x 112, four pixels in from the screen's
 // sides and above what lies at the bottom.
 constexpr int kMargin = 4;
 constexpr int kWidth = 240 - 2 * kMargin;
@@ -52,7 +52,7 @@ constexpr BoxTexts kEnglish{u"Reminder", u"%d of %d", u"Due: ", u"No due date", 
                             u"%d reminders"};
 constexpr BoxTexts kRussian{u"Напоминание", u"%d из %d", u"Срок: ", u"Без срока", u"Отложить 5 мин", u"Закрыть",
                             u"Напоминаний: %d"};
-constexpr WORD kLangRussian = 0x19;
+constexpr WORD kLangRussian = 0x19;  // a primary language id
 
 HFONT MakeFont(int height, int weight) {
     LOGFONTW lf{};
@@ -89,7 +89,13 @@ std::u16string FitSubject(HDC dc, std::u16string text, const RECT& box) {
     for (char16_t& c : text)
         if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
     if (LinesOf(dc, text, box) <= 2) return text;
-    while (!text.empty() && LinesOf(dc, text + u"...", box) > 2) text.pop_back();
+    // The longest start that fits with "..." after it.
+    size_t fits = 0, over = text.size();
+    while (over - fits > 1) {
+        const size_t mid = (fits + over) / 2;
+        (LinesOf(dc, text.substr(0, mid) + u"...", box) <= 2 ? fits : over) = mid;
+    }
+    text.resize(fits);
     while (!text.empty() && text.back() == u' ') text.pop_back();
     return text + u"...";
 }

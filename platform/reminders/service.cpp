@@ -30,7 +30,7 @@ constexpr UINT kPollMs = 5'000;        // while another process shows a reminder
 constexpr uint64_t kLongestWaitMs = 60'000;
 constexpr UINT kMsgTray = WM_APP + 0x1E2;
 constexpr UINT kTrayId = 1;
-constexpr DWORD kNotifyParam = 0x5EE;
+constexpr DWORD kNotifyParam = 0x5EE;  // told back with each notice; the service has one request
 constexpr uint64_t kNever = ~uint64_t(0);
 // More reminders than this at once make one desktop notification.
 constexpr size_t kMostNotes = 3;
