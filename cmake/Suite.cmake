@@ -51,6 +51,12 @@ function(suite_program name)
   add_executable(${name} ${A_SOURCES})
   _suite_common(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  # A program on the screen runs the device's reminders beside its windows
+  # (platform/reminders hooks itself into display::RunProgram). Programs of
+  # the folders below the service's own are built before it and go without.
+  if("platform_display" IN_LIST A_DEPS AND TARGET platform_reminders)
+    target_link_libraries(${name} PRIVATE platform_reminders)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SUITE_BIN_DIR})
 endfunction()
 

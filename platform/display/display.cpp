@@ -23,6 +23,7 @@ namespace display {
 namespace {
 
 Options g_options;
+DeviceService g_service;
 
 // Takes "--name VALUE" or "--name=VALUE" at argv[i]; advances i past it.
 bool TakeValue(int argc, char** argv, int& i, const char* name, std::string* value, bool* malformed) {
@@ -118,6 +119,8 @@ bool ParseOptions(int& argc, char** argv, Options* out, std::string* error) {
 }
 
 const Options& Current() { return g_options; }
+
+void SetDeviceService(const DeviceService& service) { g_service = service; }
 
 // ---- Headless --------------------------------------------------------------------
 
@@ -365,7 +368,9 @@ int RunProgram(int argc, char** argv, const std::function<int(const std::u16stri
     }
     user::SetIdleSource(&OnIdle, &d);
     process::SetArguments(ProgramArguments(argc, argv, g_options.documentOnly));
+    if (g_service.start) g_service.start();
     int code = body(JoinArguments(argc, argv, g_options.documentOnly));
+    if (g_service.stop) g_service.stop();
     FinalScreenshot(d);
     user::SetIdleSource(nullptr, nullptr);
     d.backend = nullptr;

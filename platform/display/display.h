@@ -47,4 +47,14 @@ int RunProgram(int argc, char** argv, const std::function<int(const std::u16stri
 // The options of the running program.
 const Options& Current();
 
+// A service of the device that runs beside every program's windows (the
+// reminders): the library that provides it sets it once, from a static
+// initialiser; RunProgram starts it just before the program's body and stops
+// it after.
+struct DeviceService {
+    void (*start)() = nullptr;
+    void (*stop)() = nullptr;
+};
+void SetDeviceService(const DeviceService& service);
+
 }  // namespace display

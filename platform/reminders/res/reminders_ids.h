@@ -1,0 +1,4 @@
+// Ids of the reminders' resources.
+#pragma once
+
+#define IDI_REMINDER 100
