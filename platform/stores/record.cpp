@@ -193,7 +193,8 @@ std::optional<Record> Decode(const void* data, size_t size) {
 
 void Merge(Record* record, const std::vector<std::pair<PropValue, bool>>& writes) {
     for (const auto& [value, remove] : writes) {
-        auto it = std::find_if(record->begin(), record->end(), [&](const PropValue& p) { return p.id == value.id; });
+        const CEPROPID id = value.id;  // clang before 16 cannot capture a structured binding
+        auto it = std::find_if(record->begin(), record->end(), [id](const PropValue& p) { return p.id == id; });
         if (remove) {
             if (it != record->end()) record->erase(it);
         } else if (it != record->end()) {
