@@ -83,6 +83,44 @@ void BM_InvertSelection(benchmark::State& state) {
 }
 BENCHMARK(BM_InvertSelection);
 
+// A text of state.range(0) characters drawn into a cell state.range(1)
+// pixels wide: one word shortened with "..." on one line, as a list shows a
+// file name, or words of six letters wrapped over many lines (a narrow cell
+// shows its top lines; a wide one, as when a label is measured, holds
+// hundreds of words a line). Each text is measured once, so the time grows
+// with the length, not with its square or the line's.
+std::u16string LongText(int64_t length, bool words) {
+    std::u16string text;
+    for (int64_t i = 0; i < length; ++i) text.push_back(words && i % 7 == 6 ? u' ' : char16_t(u'a' + i % 26));
+    return text;
+}
+
+void DrawLongText(benchmark::State& state, bool words, UINT format) {
+    Screen s;
+    SelectObject(s.dc, s.font);
+    const std::u16string text = LongText(state.range(0), words);
+    for (auto _ : state) {
+        RECT cell{10, 10, 10 + int(state.range(1)), 300};
+        DrawTextW(s.dc, text.c_str(), int(text.size()), &cell, format);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_DrawTextEndEllipsis(benchmark::State& state) {
+    DrawLongText(state, false, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+}
+BENCHMARK(BM_DrawTextEndEllipsis)
+    ->ArgsProduct({benchmark::CreateRange(1 << 9, 1 << 18, 4), {100}})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_DrawTextWordBreak(benchmark::State& state) {
+    DrawLongText(state, true, DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX);
+}
+BENCHMARK(BM_DrawTextWordBreak)
+    ->ArgsProduct({benchmark::CreateRange(1 << 9, 1 << 18, 8), {100, 30000}})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

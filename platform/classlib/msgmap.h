@@ -16,7 +16,9 @@
 // (a handler of the wrong signature does not compile), and no member pointer
 // is ever cast. Messages of another process (WM_USER and above) reach only an
 // entry that says it takes them (ON_MESSAGE_EXTERNAL); the handler then reads
-// its arguments as numbers, never as pointers.
+// its arguments as numbers, never as pointers. A window attached to an object
+// accepts from outside exactly those messages: any other private message of
+// another process is refused before it reaches the window.
 #pragma once
 #include <cstdint>
 #include <type_traits>

@@ -8,6 +8,7 @@
 #include "platform/classlib/app.h"
 #include "platform/classlib/ddx.h"
 #include "platform/classlib/frame.h"
+#include "platform/user/remote.h"
 #include "platform/user/scroll.h"
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
@@ -47,6 +48,22 @@ void RegisterIfMissing(LPCWSTR name, UINT style) {
 }
 
 std::u16string Prefixed(LPCWSTR name) { return u"WCE_" + std::u16string(name); }
+
+// Tells the window layer which private messages the object's maps take from
+// other processes (ON_MESSAGE_EXTERNAL): no other private message of another
+// process then reaches the window at all, not even the procedure of a
+// control it subclasses, which would read the message's pointers. A derived
+// map's entry hides its bases' entries for the same message.
+void AcceptOutsideMessages(const CCmdTarget& w, HWND hwnd) {
+    for (const MessageMap* m = w.GetMessageMap(); m; m = m->base ? m->base() : nullptr)
+        for (const MessageMapEntry* e = m->entries; e->kind != MapEntryKind::End; ++e) {
+            if (e->kind != MapEntryKind::Message || !e->fromOtherProcess || e->message < WM_USER) continue;
+            const UINT message = e->message;
+            const MessageMapEntry* first = w.FindEntry(
+                [&](const MessageMapEntry& x) { return x.kind == MapEntryKind::Message && x.message == message; });
+            if (first == e) user::remote::AcceptFromOutside(hwnd, message);
+        }
+}
 
 }  // namespace
 
@@ -128,12 +145,14 @@ BOOL CWnd::Attach(HWND hwnd) {
     if (!hwnd || m_hWnd || FromHandlePermanent(hwnd)) return FALSE;
     m_hWnd = hwnd;
     t_map.permanent[hwnd] = this;
+    AcceptOutsideMessages(*this, hwnd);
     return TRUE;
 }
 
 HWND CWnd::Detach() {
     HWND h = std::exchange(m_hWnd, nullptr);
     if (h) {
+        user::remote::AcceptNothingFromOutside(h);
         auto it = t_map.permanent.find(h);
         if (it != t_map.permanent.end() && it->second == this) t_map.permanent.erase(it);
     }

@@ -2,6 +2,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cassert>
 #include <set>
 #include <string>
 
@@ -154,23 +155,80 @@ namespace {
 
 struct DrawLine {
     std::u16string text;
+    size_t from = 0;     // where text starts in the text drawn
     long mnemonic = -1;  // index in text of the underlined character
     int width = 0;
 };
 
-// Width of a line with tabs expanded (tab stops every `tab` pixels).
-int MeasureTabbed(FontImpl& font, std::u16string_view s, int tab) {
-    if (tab <= 0) return LayOut(font, s).width;
-    int x = 0;
-    size_t start = 0;
-    for (size_t i = 0; i <= s.size(); ++i) {
-        if (i == s.size() || s[i] == u'\t') {
-            x += LayOut(font, s.substr(start, i - start)).width;
-            if (i < s.size()) x = (x / tab + 1) * tab;
-            start = i + 1;
+bool HighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool LowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+// The widths of a text's stretches, summed from its characters' advances,
+// which are measured once: wrapping and shortening a long text then cost no
+// measuring of each candidate line anew (which made them quadratic). Each
+// stretch comes out as LayOut and tab expansion give it measured alone: tabs
+// (with tab stops every `tab` pixels) expand from the stretch's start, and a
+// surrogate pair cut at the stretch's end counts as its lone first half. A
+// stretch never starts inside a pair: lines start after a break or a blank.
+class Widths {
+public:
+    Widths(FontImpl& font, std::u16string_view text, int tab) : font_(font), text_(text), tab_(tab) {
+        const Layout whole = LayOut(font, text);
+        advance_.assign(text.size(), 0);
+        for (size_t i = 0; i < whole.glyphs.size(); ++i) {
+            const PlacedGlyph& g = whole.glyphs[i];
+            const int next = i + 1 < whole.glyphs.size() ? whole.glyphs[i + 1].x : whole.width;
+            advance_[g.index] = next - g.x;  // a pair's second unit adds nothing
         }
     }
-    return x;
+
+    // A walk along the text from a stretch's start; Until(to) is the width
+    // of the stretch up to `to`, which never goes back.
+    class Walk {
+    public:
+        Walk(const Widths& widths, size_t start) : w_(widths), at_(start) {
+            assert(start == 0 || start >= w_.text_.size() || !LowSurrogate(w_.text_[start]) ||
+                   !HighSurrogate(w_.text_[start - 1]));
+        }
+        int Until(size_t to) {
+            for (; at_ < to; ++at_) {
+                if (w_.tab_ > 0 && w_.text_[at_] == u'\t')
+                    x_ = (x_ / w_.tab_ + 1) * w_.tab_;
+                else
+                    x_ += w_.advance_[at_];
+            }
+            return w_.CutsPair(to) ? x_ - w_.advance_[to - 1] + w_.LoneAdvance(to - 1) : x_;
+        }
+
+    private:
+        const Widths& w_;
+        size_t at_;
+        int x_ = 0;
+    };
+
+    int Width(size_t from, size_t to) const { return Walk(*this, from).Until(to); }
+
+private:
+    bool CutsPair(size_t to) const {
+        return to > 0 && to < text_.size() && HighSurrogate(text_[to - 1]) && LowSurrogate(text_[to]);
+    }
+    int LoneAdvance(size_t i) const { return LayOut(font_, text_.substr(i, 1)).width; }
+
+    FontImpl& font_;
+    std::u16string_view text_;
+    int tab_;
+    std::vector<int> advance_;  // per UTF-16 unit
+};
+
+// The longest start of the line that, followed by "...", fits `room` (the
+// whole line when nothing fits), each start measured from one walk.
+size_t FittingStart(const Widths& widths, const DrawLine& line, int dots, int room) {
+    std::vector<int> upTo(line.text.size() + 1);
+    Widths::Walk walk(widths, line.from);
+    for (size_t k = 0; k < upTo.size(); ++k) upTo[k] = walk.Until(line.from + k);
+    size_t k = line.text.size();
+    while (k > 0 && upTo[k] + dots > room) --k;
+    return k;
 }
 
 }  // namespace
@@ -211,13 +269,14 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
     }
 
     // 2. Lines: at line breaks unless single-line, then at spaces to fit.
+    const Widths widths(*font, plain, tab);
     std::vector<DrawLine> lines;
-    auto width = [&](std::u16string_view s) { return MeasureTabbed(*font, s, tab); };
-    auto addLine = [&](size_t from, size_t to) {
+    auto addLine = [&](size_t from, size_t to, int width) {
         DrawLine l;
         l.text = plain.substr(from, to - from);
+        l.from = from;
         if (mnemonic >= long(from) && mnemonic < long(to)) l.mnemonic = mnemonic - long(from);
-        l.width = width(l.text);
+        l.width = width;
         lines.push_back(std::move(l));
     };
     size_t pos = 0;
@@ -234,29 +293,32 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
                 }
         }
         if (!wordBreak) {
-            addLine(pos, end);
+            addLine(pos, end, widths.Width(pos, end));
         } else {
-            // Greedy: as many words as fit; a word wider than the rectangle stands alone.
+            // Greedy: as many words as fit; a word wider than the rectangle
+            // stands alone. One walk measures a line's words as they are added.
             size_t lineStart = pos;
             while (true) {
+                Widths::Walk walk(widths, lineStart);
                 size_t i = lineStart, lastFit = std::u16string::npos;
+                int lastFitWidth = 0;
                 while (i < end) {
                     size_t wordEnd = i;
                     while (wordEnd < end && plain[wordEnd] != u' ') ++wordEnd;
-                    if (width(std::u16string_view(plain).substr(lineStart, wordEnd - lineStart)) > rectW &&
-                        lastFit != std::u16string::npos)
-                        break;
+                    const int w = walk.Until(wordEnd);
+                    if (w > rectW && lastFit != std::u16string::npos) break;
                     lastFit = wordEnd;
+                    lastFitWidth = w;
                     i = wordEnd;
                     while (i < end && plain[i] == u' ') ++i;
                 }
                 if (lastFit == std::u16string::npos || i >= end) {
                     size_t e = end;
                     while (e > lineStart && plain[e - 1] == u' ') --e;
-                    addLine(lineStart, e);
+                    addLine(lineStart, e, widths.Width(lineStart, e));
                     break;
                 }
-                addLine(lineStart, lastFit);
+                addLine(lineStart, lastFit, lastFitWidth);
                 lineStart = i;
             }
         }
@@ -270,13 +332,14 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
 
     // 3. End ellipsis: lines too wide lose characters to "...".
     if (format & DT_END_ELLIPSIS) {
+        const int dots = LayOut(*font, u"...").width;
         for (DrawLine& l : lines) {
             if (l.width <= rectW) continue;
-            std::u16string t = l.text;
-            while (!t.empty() && width(t + u"...") > rectW) t.pop_back();
-            l.text = t + u"...";
-            if (l.mnemonic >= long(t.size())) l.mnemonic = -1;
-            l.width = width(l.text);
+            const size_t kept = FittingStart(widths, l, dots, rectW);
+            l.width = widths.Width(l.from, l.from + kept) + dots;
+            l.text.resize(kept);
+            l.text += u"...";
+            if (l.mnemonic >= long(kept)) l.mnemonic = -1;
         }
     }
 

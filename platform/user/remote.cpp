@@ -23,8 +23,9 @@
 //   u32 magic "HWM1", u32 kind (1 post, 2 send, 3 send with data, 4 come forward),
 //   u64 window, u32 message, u64 wParam, i64 lParam, u32 data length;
 // a send is answered with an i64 result. Everything read from a peer is
-// checked: unknown kinds, foreign windows, pointer-carrying messages and
-// data that is longer than the limit or shorter than announced are refused.
+// checked: unknown kinds, foreign windows, pointer-carrying messages, private
+// messages the window does not accept from outside, and data that is longer
+// than the limit or shorter than announced are refused.
 #include "platform/user/remote.h"
 
 #include <fcntl.h>
@@ -261,11 +262,11 @@ bool WriteAll(int fd, const uint8_t* buf, size_t n) {
     return true;
 }
 
-// Messages whose arguments mean something only inside the sender (pointers,
-// procedures) never come from another process; WM_COPYDATA and
-// WM_SETTINGCHANGE come with their data instead.
-bool AcceptedFromOutside(UINT msg, LPARAM lParam) {
-    if (msg >= WM_USER) return true;
+// The system's messages another process may send: those whose arguments
+// are numbers or handles. Messages whose arguments mean something only inside
+// the sender (pointers, procedures) never come from another process;
+// WM_COPYDATA and WM_SETTINGCHANGE come with their data instead.
+bool SystemMessageFromOutside(UINT msg, LPARAM lParam) {
     switch (msg) {
         case WM_NULL: case WM_CLOSE: case WM_COMMAND: case WM_SYSCOMMAND: case WM_KEYDOWN: case WM_KEYUP:
         case WM_CHAR: case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
@@ -278,6 +279,30 @@ bool AcceptedFromOutside(UINT msg, LPARAM lParam) {
         default:
             return false;
     }
+}
+
+// What a sender lets go: the system's messages above, and any private one
+// (WM_USER and above), which the receiver admits or not.
+bool MaySendToOutside(UINT msg, LPARAM lParam) { return msg >= WM_USER || SystemMessageFromOutside(msg, lParam); }
+
+// The private messages each of our windows takes from other processes. A
+// window handle is never used again in a process, so the entries of windows
+// that are gone are only dropped, the next time one is added.
+struct OutsideMessages {
+    std::mutex mutex;
+    std::map<HWND, std::vector<UINT>> byWindow;
+};
+
+OutsideMessages& Taken() {
+    static OutsideMessages* t = new OutsideMessages;
+    return *t;
+}
+
+// What reaches a window of ours from another process: a private message
+// only when the window takes it, for a control's own messages (a toolbar's,
+// a list view's) take and fill pointers into this process.
+bool AdmittedFromOutside(HWND hwnd, UINT msg, LPARAM lParam) {
+    return msg >= WM_USER ? AcceptsFromOutside(hwnd, msg) : SystemMessageFromOutside(msg, lParam);
 }
 
 // Reads one request and carries it out; `inTurn` runs between the two (the
@@ -307,7 +332,7 @@ void Serve(int fd, const std::function<void()>& inTurn = {}) {
     LRESULT result = 0;
     switch (kind) {
         case kPost:
-            if (!AcceptedFromOutside(msg, lParam)) return;
+            if (!AdmittedFromOutside(hwnd, msg, lParam)) return;
             if (msg == WM_QUIT) {
                 PostThreadMessageW(owner, WM_QUIT, wParam, 0);
             } else {
@@ -315,7 +340,7 @@ void Serve(int fd, const std::function<void()>& inTurn = {}) {
             }
             return;  // no answer
         case kSend:
-            if (!AcceptedFromOutside(msg, lParam) || msg == WM_QUIT) return;
+            if (!AdmittedFromOutside(hwnd, msg, lParam) || msg == WM_QUIT) return;
             result = detail::RunOnThread(owner, [=] { return detail::CallProcFromOtherProcess(hwnd, msg, wParam, lParam); });
             break;
         case kSendData:
@@ -694,6 +719,37 @@ Snapshot& Others() {
 
 void ServeConnection(int fd) { Serve(fd); }
 
+void AcceptFromOutside(HWND hwnd, UINT msg) {
+    if (msg < WM_USER) return;  // the system's messages are admitted by their table alone
+    std::vector<HWND> gone;
+    {
+        OutsideMessages& t = Taken();
+        std::lock_guard lock(t.mutex);
+        for (const auto& [window, messages] : t.byWindow)
+            if (window != hwnd) gone.push_back(window);
+    }
+    // Asked outside the lock: IsWindow takes the windows' own.
+    std::erase_if(gone, [](HWND window) { return IsWindow(window); });
+    OutsideMessages& t = Taken();
+    std::lock_guard lock(t.mutex);
+    for (HWND window : gone) t.byWindow.erase(window);
+    std::vector<UINT>& messages = t.byWindow[hwnd];
+    if (std::find(messages.begin(), messages.end(), msg) == messages.end()) messages.push_back(msg);
+}
+
+void AcceptNothingFromOutside(HWND hwnd) {
+    OutsideMessages& t = Taken();
+    std::lock_guard lock(t.mutex);
+    t.byWindow.erase(hwnd);
+}
+
+bool AcceptsFromOutside(HWND hwnd, UINT msg) {
+    OutsideMessages& t = Taken();
+    std::lock_guard lock(t.mutex);
+    auto it = t.byWindow.find(hwnd);
+    return it != t.byWindow.end() && std::find(it->second.begin(), it->second.end(), msg) != it->second.end();
+}
+
 void PublishChanged() {
     auto& p = P();
     std::string text;
@@ -870,7 +926,7 @@ std::vector<HWND> DesktopOrder() {
 }
 
 BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (!AcceptedFromOutside(msg, lParam)) {
+    if (!MaySendToOutside(msg, lParam)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -893,7 +949,7 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Request(hwnd, kSendData, msg, wParam, 0, bytes.data(), uint32_t(bytes.size()), &result);
         return result;
     }
-    if (!AcceptedFromOutside(msg, lParam)) return 0;
+    if (!MaySendToOutside(msg, lParam)) return 0;
     Request(hwnd, kSend, msg, wParam, lParam, nullptr, 0, &result);
     return result;
 }

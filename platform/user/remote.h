@@ -54,6 +54,17 @@ uint64_t PublishedStamp();
 // Why this process's windows could not be published (empty when they were):
 // others then cannot find them or send to them.
 std::string PublishError();
+// Private messages (WM_USER and above) reach a window of ours from another
+// process only when the window accepts them from outside: the few a program
+// exchanges with others, whose handlers read the arguments as numbers. A
+// control's own messages take and fill pointers into this process, so no
+// control accepts any; of the system's messages, only those whose arguments
+// are numbers or handles get in (WM_COPYDATA with its data copied).
+// What a window accepts goes with the window; a message below WM_USER is
+// not the window's to accept.
+void AcceptFromOutside(HWND hwnd, UINT msg);
+void AcceptNothingFromOutside(HWND hwnd);
+bool AcceptsFromOutside(HWND hwnd, UINT msg);
 // Reads one request from a connected socket and carries it out, answering a
 // send: what the listener does for each connection (tests and fuzzing hand
 // it bytes directly).

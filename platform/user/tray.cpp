@@ -71,6 +71,7 @@ bool Add(const Icon& icon) {
         g_icons.back().tip.resize(std::min(icon.tip.size(), kMaxTip));
         if (g_icons.back().pixels.size() != kPixels) g_icons.back().pixels.clear();
     }
+    remote::AcceptFromOutside(icon.hwnd, icon.callbackMessage);  // a tap on another process's taskbar
     Publish();
     return true;
 }
@@ -84,6 +85,7 @@ bool Replace(const Icon& icon) {
         it->tip.resize(std::min(icon.tip.size(), kMaxTip));
         if (it->pixels.size() != kPixels) it->pixels.clear();
     }
+    remote::AcceptFromOutside(icon.hwnd, icon.callbackMessage);
     Publish();
     return true;
 }

@@ -92,23 +92,53 @@ BEGIN_MESSAGE_MAP(CNotified, CWnd)
     ON_NOTIFY(NM_CLICK, 31, OnClicked)
 END_MESSAGE_MAP()
 
-// Hands a raw "post" request to the window manager's listener, as another
-// process's would arrive.
-void PostAsOtherProcess(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+// A list view the library subclasses, whose map takes one message from
+// other processes; a derived map that handles the message itself hides that.
+class CSharedList : public CListCtrl {
+public:
+    LRESULT OnShared(WPARAM w, LPARAM) { return g_log.push_back("list shared " + std::to_string(w)), 9; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSharedList, CListCtrl)
+    ON_MESSAGE_EXTERNAL(WM_USER + 101, OnShared)
+END_MESSAGE_MAP()
+
+class CPrivateList : public CSharedList {
+public:
+    LRESULT OnMine(WPARAM w, LPARAM) { return g_log.push_back("list mine " + std::to_string(w)), 8; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPrivateList, CSharedList)
+    ON_MESSAGE(WM_USER + 101, OnMine)
+END_MESSAGE_MAP()
+
+// Hands a raw request (kind 1 post, 2 send) to the window manager's
+// listener, as another process's would arrive; a send's answer, or -1 when
+// none came (the request was refused).
+LRESULT AsOtherProcess(uint32_t kind, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return -1;
     uint8_t frame[40] = {};
     le::WriteU32(frame, 0x314D5748);
-    le::WriteU32(frame + 4, 1);
+    le::WriteU32(frame + 4, kind);
     le::WriteU64(frame + 8, uint64_t(reinterpret_cast<uintptr_t>(hwnd)));
     le::WriteU32(frame + 16, msg);
     le::WriteU64(frame + 20, uint64_t(w));
     le::WriteI64(frame + 28, int64_t(l));
-    ASSERT_EQ(write(fds[0], frame, sizeof frame), ssize_t(sizeof frame));
-    user::remote::ServeConnection(fds[1]);
+    LRESULT result = -1;
+    if (write(fds[0], frame, sizeof frame) == ssize_t(sizeof frame)) {
+        user::remote::ServeConnection(fds[1]);
+        close(fds[1]);
+        uint8_t reply[8];
+        if (read(fds[0], reply, sizeof reply) == ssize_t(sizeof reply)) result = LRESULT(le::ReadI64(reply));
+    } else {
+        close(fds[1]);
+    }
     close(fds[0]);
-    close(fds[1]);
+    return result;
 }
+
+void PostAsOtherProcess(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { AsOtherProcess(1, hwnd, msg, w, l); }
 
 class MessageMapTest : public ::testing::Test {
 protected:
@@ -156,6 +186,35 @@ TEST_F(MessageMapTest, AnotherProcesssPrivateMessageReachesOnlyAnEntryThatTakesI
     t.PumpUntilIdle();
     ASSERT_EQ(g_log.size(), 1u);
     EXPECT_EQ(g_log[0], "private 3");
+}
+
+// The list view's own messages take pointers: from another process they
+// reach neither the object's map nor the control it subclasses, which would
+// write through them. Only what the map takes from outside gets in.
+TEST_F(MessageMapTest, AnotherProcessReachesOnlyWhatTheMapTakesNeverTheSubclassedControl) {
+    CLevel3 parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 240, 200, nullptr, nullptr));
+    CSharedList shared;
+    ASSERT_TRUE(shared.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 200, 80), &parent, 20));
+    CPrivateList hidden;
+    ASSERT_TRUE(hidden.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 90, 200, 170), &parent, 21));
+    shared.InsertColumn(0, u"Name");
+    shared.InsertItem(0, u"kept");
+    const LPARAM garbage = LPARAM(0x4141414141414141);
+    for (UINT msg : {LVM_GETITEMW, LVM_SETITEMW, LVM_INSERTITEMW, LVM_GETITEMRECT, LVM_GETITEMTEXTW}) {
+        EXPECT_EQ(AsOtherProcess(2, shared.m_hWnd, msg, 0, garbage), -1) << msg;
+        PostAsOtherProcess(shared.m_hWnd, msg, 0, garbage);
+    }
+    t.PumpUntilIdle();
+    EXPECT_EQ(shared.GetItemCount(), 1);
+    EXPECT_EQ(shared.GetItemText(0, 0), CString(u"kept"));
+    EXPECT_EQ(AsOtherProcess(2, shared.m_hWnd, WM_USER + 101, 3, 0), 9);
+    EXPECT_EQ(AsOtherProcess(2, hidden.m_hWnd, WM_USER + 101, 4, 0), -1);
+    EXPECT_EQ(g_log, std::vector<std::string>{"list shared 3"});
+    // What a window took from outside goes with it.
+    const HWND gone = shared.m_hWnd;
+    shared.DestroyWindow();
+    EXPECT_FALSE(user::remote::AcceptsFromOutside(gone, WM_USER + 101));
 }
 
 TEST_F(MessageMapTest, ControlNotificationsGoToTheControlsOwnMapFirst) {

@@ -191,6 +191,68 @@ TEST(TextLayout, PrefixesEllipsisAndTabs) {
         EXPECT_EQ(DrawTextW(cv.dc(), u"a\tb", -1, &rc, DT_SINGLELINE | DT_EXPANDTABS | DT_CALCRECT), 13);
         EXPECT_EQ(rc.right, 54);  // b at the first stop, 8 average characters
     }
+    {
+        // Shortened after the tab: the stop counts, and the dots with it.
+        ScopedRecorder rec;
+        RECT rc{0, 0, 80, 20};
+        DrawTextW(cv.dc(), u"ab\tcdefghijkl", -1, &rc, DT_SINGLELINE | DT_EXPANDTABS | DT_END_ELLIPSIS);
+        auto t = TextRecords(rec);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t[0].text, u"ab\tcd...");
+        EXPECT_EQ(t[0].rect.right, 78);
+    }
+}
+
+// Each text is measured once, yet every line comes out as if measured alone:
+// shortening keeps the longest start that fits with "..." (a surrogate pair
+// cut in two counting as its first half), wrapping puts on a line the words
+// that fit, and no further one.
+TEST(TextLayout, ShorteningAndWrappingMeasureEachLineAsItselfAlone) {
+    Canvas cv(240, 320);
+    HFONT f = MakeFont(u"Tahoma", -11);
+    HGDIOBJ old = SelectObject(cv.dc(), f);
+    const std::u16string texts[] = {
+        u"Quarterly report (final, corrected).xls", u"Отчёт за квартал — окончательный вариант",
+        u"한국어 이름의 파일 목록", u"faces \U0001F600\U0001F601\U0001F602 and more", std::u16string(300, u'w'),
+    };
+    for (const std::u16string& text : texts) {
+        for (int width : {1, 30, 61, 100, 239}) {
+            SCOPED_TRACE(Utf16ToUtf8(text) + " in " + std::to_string(width));
+            ScopedRecorder rec;
+            RECT rc{0, 0, width, 320};
+            DrawTextW(cv.dc(), text.c_str(), -1, &rc, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+            std::u16string expected = text;
+            if (Extent(cv.dc(), text).cx > width) {
+                size_t kept = text.size();
+                while (kept > 0 && Extent(cv.dc(), text.substr(0, kept) + u"...").cx > width) --kept;
+                expected = text.substr(0, kept) + u"...";
+            }
+            auto shown = TextRecords(rec);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text, expected);
+            EXPECT_EQ(shown[0].rect.right - shown[0].rect.left, Extent(cv.dc(), expected).cx);
+
+            ScopedRecorder wrapped;
+            DrawTextW(cv.dc(), text.c_str(), -1, &rc, DT_WORDBREAK | DT_NOPREFIX);
+            auto lines = TextRecords(wrapped);
+            std::u16string joined;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const std::u16string& line = lines[i].text;
+                joined += (i ? u" " : u"") + line;
+                EXPECT_EQ(lines[i].rect.right - lines[i].rect.left, Extent(cv.dc(), line).cx);
+                if (line.find(u' ') != std::u16string::npos) {
+                    EXPECT_LE(Extent(cv.dc(), line).cx, width) << Utf16ToUtf8(line);
+                }
+                if (i + 1 < lines.size()) {
+                    const std::u16string next = lines[i + 1].text.substr(0, lines[i + 1].text.find(u' '));
+                    EXPECT_GT(Extent(cv.dc(), line + u" " + next).cx, width) << Utf16ToUtf8(line);
+                }
+            }
+            EXPECT_EQ(joined, text);
+        }
+    }
+    SelectObject(cv.dc(), old);
+    DeleteObject(f);
 }
 
 TEST(TextOut, OpaqueClippedAndAligned) {

@@ -94,6 +94,9 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     EXPECT_TRUE(PostMessageW(found, WM_USER + 5, 123, -456));
     EXPECT_FALSE(PostMessageW(found, WM_SETTEXT, 0, 0x1234));  // a pointer means nothing there
     EXPECT_EQ(SendMessageW(found, WM_USER + 6, 40, 2), 42);
+    // A private message the window does not accept from outside reaches nothing.
+    EXPECT_EQ(SendMessageW(found, WM_USER + 10, 1, 0), 0);
+    EXPECT_TRUE(PostMessageW(found, WM_USER + 10, 2, 0));
     unsigned char bytes[40];
     for (int i = 0; i < 40; ++i) bytes[i] = static_cast<unsigned char>(i);
     COPYDATASTRUCT cds{23456, 40, bytes};
@@ -135,6 +138,7 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
                                  "render 13\n", "settingchange 224 text\n", "hotkey 195 195\n"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << " in " << out;
     EXPECT_EQ(out.find("copydata"), out.rfind("copydata")) << out;  // the lying requests delivered nothing
+    EXPECT_EQ(out.find("unaccepted"), std::string::npos) << out;
     EXPECT_NE(out.find("settingchange"), out.rfind("settingchange")) << out;  // panel on, then off
     EXPECT_NE(out.find("send 1 1\n"), std::string::npos) << out;
     // The peer is gone: nothing of it is found, and posting to it fails cleanly.

@@ -7,6 +7,7 @@
 #include "platform/kernel/device.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clipboard.h"
+#include "platform/user/remote.h"
 #include "platform/user/tray.h"
 #include "platform/user/user.h"
 
@@ -67,6 +68,9 @@ LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case WM_USER + 9:
             std::printf("tray %u %lld\n", unsigned(w), static_cast<long long>(l));
             return 0;
+        case WM_USER + 10:  // accepted from nobody outside
+            std::printf("unaccepted %lld\n", static_cast<long long>(w));
+            return 1;
         case WM_TIMER:
             PostQuitMessage(3);  // never outlive a test that forgot us
             return 0;
@@ -90,6 +94,9 @@ int main(int argc, char** argv) {
     RegisterClassW(&wc);
     HWND h = CreateWindowExW(0, u"PeerServer", u"Peer", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr,
                              nullptr);
+    // The private messages the tests send from their process; the tray's
+    // taps are accepted by putting the icon there.
+    for (UINT message : {WM_USER + 5, WM_USER + 6, WM_USER + 7, WM_USER + 8}) user::remote::AcceptFromOutside(h, message);
     SetTimer(h, 1, 20000, nullptr);
     RegisterHotKey(h, 0xC3, MOD_WIN, VK_APP3);
     std::printf("ready\n");  // published: the test may look for it now
