@@ -281,9 +281,25 @@ bool SystemMessageFromOutside(UINT msg, LPARAM lParam) {
     }
 }
 
-// What a sender lets go: the system's messages above, and any private one
-// (WM_USER and above), which the receiver admits or not.
-bool MaySendToOutside(UINT msg, LPARAM lParam) { return msg >= WM_USER || SystemMessageFromOutside(msg, lParam); }
+// A message of the system's own range whose arguments are pointers: what
+// they point at stays in the sender, so it is never sent to another process.
+// The rest of that range is the system's number-only messages above and the
+// few private ones a program keeps below WM_USER (Lumo's 0x3FF).
+bool PointerSystemMessage(UINT msg) {
+    switch (msg) {
+        case WM_CREATE: case WM_NCCREATE: case WM_SETTEXT: case WM_GETTEXT: case WM_NOTIFY: case WM_DRAWITEM:
+        case WM_MEASUREITEM: case WM_DELETEITEM: case WM_COMPAREITEM: case WM_WINDOWPOSCHANGED: case WM_HELP:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What a sender lets go: the system's number-only messages above, and any
+// private one, which the receiver admits or not.
+bool MaySendToOutside(UINT msg, LPARAM lParam) {
+    return msg >= WM_USER || SystemMessageFromOutside(msg, lParam) || !PointerSystemMessage(msg);
+}
 
 // The private messages each of our windows takes from other processes. A
 // window handle is never used again in a process, so the entries of windows
@@ -298,11 +314,12 @@ OutsideMessages& Taken() {
     return *t;
 }
 
-// What reaches a window of ours from another process: a private message
-// only when the window takes it, for a control's own messages (a toolbar's,
-// a list view's) take and fill pointers into this process.
+// What reaches a window of ours from another process: the system's
+// number-only messages, and a private message only when the window takes it,
+// for a control's own messages (a toolbar's, a list view's) take and fill
+// pointers into this process.
 bool AdmittedFromOutside(HWND hwnd, UINT msg, LPARAM lParam) {
-    return msg >= WM_USER ? AcceptsFromOutside(hwnd, msg) : SystemMessageFromOutside(msg, lParam);
+    return SystemMessageFromOutside(msg, lParam) || AcceptsFromOutside(hwnd, msg);
 }
 
 // Reads one request and carries it out; `inTurn` runs between the two (the
@@ -720,7 +737,7 @@ Snapshot& Others() {
 void ServeConnection(int fd) { Serve(fd); }
 
 void AcceptFromOutside(HWND hwnd, UINT msg) {
-    if (msg < WM_USER) return;  // the system's messages are admitted by their table alone
+    if (PointerSystemMessage(msg)) return;  // its pointer would be the sender's
     std::vector<HWND> gone;
     {
         OutsideMessages& t = Taken();

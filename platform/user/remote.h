@@ -60,8 +60,9 @@ std::string PublishError();
 // control's own messages take and fill pointers into this process, so no
 // control accepts any; of the system's messages, only those whose arguments
 // are numbers or handles get in (WM_COPYDATA with its data copied).
-// What a window accepts goes with the window; a message below WM_USER is
-// not the window's to accept.
+// What a window accepts goes with the window. A window may accept a private
+// message of its own below WM_USER too (Lumo's 0x3FF), never one of the
+// system's messages that carry pointers.
 void AcceptFromOutside(HWND hwnd, UINT msg);
 void AcceptNothingFromOutside(HWND hwnd);
 bool AcceptsFromOutside(HWND hwnd, UINT msg);

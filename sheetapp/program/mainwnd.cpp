@@ -11,6 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
+#include "platform/user/remote.h"
 #include "platform/user/sip.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/grid/clipboard.h"
@@ -158,6 +159,8 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     LRESULT result = 0;
     switch (msg) {
         case WM_CREATE:
+            // Other programs may clear the undo history; its arguments are unused.
+            user::remote::AcceptFromOutside(hwnd, kClearUndoMessage);
             OnMainWindowCreate(app, hwnd);
             result = 1;
             break;

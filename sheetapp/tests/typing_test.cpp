@@ -4,6 +4,7 @@
 #include "engine/model/locale.h"
 #include "lumo_fixture.h"
 #include "engine/edit/undo.h"
+#include "platform/user/remote.h"
 #include "sheetapp/program/commandui.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/grid/formulabar.h"
@@ -201,6 +202,8 @@ TEST_F(UndoCommandTest, AnEditOpenTurnsUndoToTheEditorAndTheClearMessageEmptiesT
     EXPECT_EQ(TheUndoHistory().position, 1);
     SendMessageW(app->formulaBar.edit, WM_KEYDOWN, VK_ESCAPE, 0);
 
+    // Other programs may send it: the main window takes it from outside.
+    EXPECT_TRUE(user::remote::AcceptsFromOutside(app->hwndMain, kClearUndoMessage));
     SendMessageW(app->hwndMain, kClearUndoMessage, 0, 0);
     EXPECT_EQ(TheUndoHistory().entries.size, 0);
     EXPECT_FALSE(Ui().menuEnabled[ID_EDIT_UNDO]);

@@ -97,6 +97,9 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     // A private message the window does not accept from outside reaches nothing.
     EXPECT_EQ(SendMessageW(found, WM_USER + 10, 1, 0), 0);
     EXPECT_TRUE(PostMessageW(found, WM_USER + 10, 2, 0));
+    // Below WM_USER too: a private message gets in only where it is accepted.
+    EXPECT_EQ(SendMessageW(found, WM_USER - 1, 6, 7), 42);
+    EXPECT_EQ(SendMessageW(found, WM_USER - 2, 6, 7), 0);
     unsigned char bytes[40];
     for (int i = 0; i < 40; ++i) bytes[i] = static_cast<unsigned char>(i);
     COPYDATASTRUCT cds{23456, 40, bytes};

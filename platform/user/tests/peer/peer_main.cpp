@@ -31,6 +31,8 @@ LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case WM_USER + 6:
             std::printf("send %lld %lld\n", static_cast<long long>(w), static_cast<long long>(l));
             return LRESULT(w + WPARAM(l));
+        case WM_USER - 1:  // a private message below WM_USER, as a program may keep one
+            return LRESULT(w * WPARAM(l));
         case WM_COPYDATA: {
             auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
             bool intact = true;
@@ -96,7 +98,8 @@ int main(int argc, char** argv) {
                              nullptr);
     // The private messages the tests send from their process; the tray's
     // taps are accepted by putting the icon there.
-    for (UINT message : {WM_USER + 5, WM_USER + 6, WM_USER + 7, WM_USER + 8}) user::remote::AcceptFromOutside(h, message);
+    for (UINT message : {WM_USER - 1, WM_USER + 5, WM_USER + 6, WM_USER + 7, WM_USER + 8})
+        user::remote::AcceptFromOutside(h, message);
     SetTimer(h, 1, 20000, nullptr);
     RegisterHotKey(h, 0xC3, MOD_WIN, VK_APP3);
     std::printf("ready\n");  // published: the test may look for it now
