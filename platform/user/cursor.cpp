@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/user/internal.h"
-#include "platform/user/screen.h"
+#include "platform/user/screen/screen.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/screen.h"
+#include "platform/user/screen/screen.h"
 #include "platform/user/user.h"
 
 typedef struct _cairo_region cairo_region_t;

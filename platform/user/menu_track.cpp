@@ -9,7 +9,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/menu_internal.h"
 #include "platform/user/modal.h"
-#include "platform/user/screen.h"
+#include "platform/user/screen/screen.h"
 
 namespace user::detail {
 

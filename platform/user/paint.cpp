@@ -6,7 +6,7 @@
 
 #include "platform/base/error.h"
 #include "platform/kernel/sync.h"
-#include "platform/gdi/surface.h"
+#include "platform/user/screen/screen_dc.h"
 #include "platform/user/internal.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/remote.h"
@@ -263,26 +263,6 @@ BOOL UpdateWindow(HWND hwnd) {
     return TRUE;
 }
 
-// A DC over the screen at `origin` (screen pixels) that may touch only the
-// given screen rectangles.
-static HDC ScreenDC(POINT origin, const std::vector<RECT>& clip) {
-    RECT bounds{};
-    for (const RECT& r : clip) UnionRect(&bounds, &bounds, &r);
-    OffsetRect(&bounds, -origin.x, -origin.y);
-    HDC dc = gdi::CreateSurfaceDC(screen::Surface(), origin, bounds);
-    if (dc && clip.size() > 1) {
-        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-        for (const RECT& r : clip) {
-            HRGN part = CreateRectRgn(r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y);
-            CombineRgn(rgn, rgn, part, RGN_OR);
-            DeleteObject(part);
-        }
-        gdi::SetSurfaceDCPlacement(dc, origin, bounds, rgn);
-        DeleteObject(rgn);
-    }
-    return dc;
-}
-
 // limitClient: when given, drawing stays inside these client rectangles too.
 static HDC MakeDC(Window* w, bool clientOnly, const std::vector<RECT>* limitClient) {
     std::vector<RECT> clip = VisibleRects(w, clientOnly);
@@ -298,7 +278,7 @@ static HDC MakeDC(Window* w, bool clientOnly, const std::vector<RECT>* limitClie
         }
         clip.swap(cut);
     }
-    return ScreenDC(origin, clip);
+    return screen::ClippedDC(origin, clip);
 }
 
 // Borders, caption bars and the window's scroll bars are drawn by the window
@@ -366,7 +346,7 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
 HDC GetDC(HWND hwnd) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    if (!hwnd) return ScreenDC(POINT{0, 0}, {RECT{0, 0, screen::kWidth, screen::kHeight}});
+    if (!hwnd) return screen::ClippedDC(POINT{0, 0}, {RECT{0, 0, screen::kWidth, screen::kHeight}});
     Window* w = Find(hwnd);
     return w ? MakeDC(w, true, nullptr) : nullptr;
 }
@@ -374,7 +354,7 @@ HDC GetDC(HWND hwnd) {
 HDC GetWindowDC(HWND hwnd) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    if (!hwnd) return ScreenDC(POINT{0, 0}, {RECT{0, 0, screen::kWidth, screen::kHeight}});
+    if (!hwnd) return screen::ClippedDC(POINT{0, 0}, {RECT{0, 0, screen::kWidth, screen::kHeight}});
     Window* w = Find(hwnd);
     return w ? MakeDC(w, false, nullptr) : nullptr;
 }

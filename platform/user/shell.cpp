@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/base/text.h"
-#include "platform/gdi/surface.h"
+#include "platform/user/screen/screen_dc.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/internal.h"
 #include "platform/user/sip.h"
@@ -25,8 +25,8 @@ constexpr COLORREF kBarText = RGB(255, 255, 255);
 constexpr COLORREF kPanelColour = RGB(192, 192, 192);
 constexpr COLORREF kKeyColour = RGB(255, 255, 255);
 
-constexpr RECT kBar{0, screen::kHeight - kTaskbarHeight, screen::kWidth, screen::kHeight};
-constexpr RECT kPanel{0, kBar.top - kInputPanelHeight, screen::kWidth, kBar.top};
+constexpr RECT kBar = screen::kTaskbar;
+constexpr RECT kPanel = screen::kInputPanel;
 // The input panel's button on the taskbar: a tap shows or hides the panel.
 constexpr RECT kPanelButton{170, kBar.top + 5, 192, kBar.top + 21};
 
@@ -85,23 +85,6 @@ std::vector<RECT> Uncovered(const RECT& area) {
     for (const Window* t : S().tops)
         if (t->visible()) SubtractAll(rects, ScreenRectOf(t));
     return rects;
-}
-
-HDC ScreenDCFor(const std::vector<RECT>& clip) {
-    RECT bounds{};
-    for (const RECT& r : clip) UnionRect(&bounds, &bounds, &r);
-    HDC dc = gdi::CreateSurfaceDC(screen::Surface(), POINT{0, 0}, bounds);
-    if (dc && clip.size() > 1) {
-        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-        for (const RECT& r : clip) {
-            HRGN part = CreateRectRgnIndirect(&r);
-            CombineRgn(rgn, rgn, part, RGN_OR);
-            DeleteObject(part);
-        }
-        gdi::SetSurfaceDCPlacement(dc, POINT{0, 0}, bounds, rgn);
-        DeleteObject(rgn);
-    }
-    return dc;
 }
 
 void Fill(HDC dc, const RECT& r, COLORREF colour) {
@@ -225,7 +208,7 @@ void PaintDesktopLocked(const RECT& area) {
         if (!SameState(now, g_shown)) barArea = kBar;
         std::vector<RECT> bar = Uncovered(barArea);
         if (!bar.empty()) {
-            HDC dc = ScreenDCFor(bar);
+            HDC dc = screen::ClippedDC(POINT{0, 0}, bar);
             DrawTaskbar(dc, now);
             DeleteDC(dc);
             DrawTrayIcons(now, bar);
@@ -234,7 +217,7 @@ void PaintDesktopLocked(const RECT& area) {
         g_shown = now;
     }
     if (!panel.empty()) {
-        HDC dc = ScreenDCFor(panel);
+        HDC dc = screen::ClippedDC(POINT{0, 0}, panel);
         DrawPanel(dc);
         DeleteDC(dc);
     }

@@ -37,8 +37,7 @@ bool StorePanel(bool on) {
     return !ec;
 }
 
-constexpr RECT kPanel{0, screen::kHeight - user::kTaskbarHeight - user::kInputPanelHeight, screen::kWidth,
-                      screen::kHeight - user::kTaskbarHeight};
+constexpr RECT kPanel = screen::kInputPanel;
 
 void Notify() {
     static const char16_t kSection[] = u"SipInfo";
@@ -102,7 +101,7 @@ BOOL SystemParametersInfoW(UINT action, UINT, PVOID pvParam, UINT) {
     switch (action) {
         case SPI_GETWORKAREA: {
             if (!pvParam) return FALSE;
-            *static_cast<RECT*>(pvParam) = RECT{0, 0, screen::kWidth, screen::kHeight - user::kTaskbarHeight};
+            *static_cast<RECT*>(pvParam) = screen::kWorkArea;
             return TRUE;
         }
         case SPI_GETSIPINFO: return SipGetInfo(static_cast<SIPINFO*>(pvParam));

@@ -7,6 +7,7 @@
 #include "platform/base/types.h"
 #include "platform/kernel/resource.h"
 #include "platform/gdi/gdi.h"
+#include "platform/user/screen/screen.h"
 
 #ifndef CALLBACK
 #define CALLBACK
@@ -431,9 +432,5 @@ void ResetForTests();
 // the active title, the clock's minute or the panel changed since they were
 // last drawn. Cheap when nothing changed: drivers call it when idle.
 void RefreshShell();
-
-// The device's taskbar height and the input panel's height.
-constexpr int kTaskbarHeight = 26;
-constexpr int kInputPanelHeight = 80;
 
 }  // namespace user

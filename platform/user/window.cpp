@@ -247,7 +247,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             w->owner = TopOf(parentWindow)->hwnd();
         }
         // Default places: a top-level window fills the work area.
-        RECT work{0, 0, screen::kWidth, screen::kHeight - user::kTaskbarHeight};
+        const RECT work = screen::kWorkArea;
         if (x == CW_USEDEFAULT) {
             x = child ? 0 : work.left;
             y = child ? 0 : work.top;

@@ -1,4 +1,4 @@
-#include "platform/user/screen.h"
+#include "platform/user/screen/screen.h"
 
 #include <cairo.h>
 
