@@ -215,6 +215,7 @@ void PaintDesktopLocked(const RECT& area) {
         }
         // The bar as a whole now shows this state, even where a window hides it.
         g_shown = now;
+        S().panelShown = g_shown.panel;
     }
     if (!panel.empty()) {
         HDC dc = screen::ClippedDC(POINT{0, 0}, panel);
@@ -244,10 +245,6 @@ Shown ShowingNow() {
 
 }  // namespace
 
-const RECT* PanelOverLocked(const Window* top) {
-    return g_shown.valid && g_shown.panel && !(top->exStyle & WS_EX_TOPMOST) ? &kPanel : nullptr;
-}
-
 bool PanelButtonAtLocked(POINT pt) { return PtInRect(&kPanelButton, pt) && DesktopShowsAt(pt); }
 
 bool TrayIconAtLocked(POINT pt, HWND* hwnd, UINT* id, UINT* message) {
@@ -266,6 +263,7 @@ bool TrayIconAtLocked(POINT pt, HWND* hwnd, UINT* id, UINT* message) {
 
 void ForgetShellLocked() {
     g_shown = Shown{};
+    S().panelShown = false;
     g_tray.clear();
     g_trayStamp = ~uint64_t(0);
 }

@@ -1,0 +1,151 @@
+// A window's relations (parent, children, owner, the controls of a dialog by
+// id, its thread) and the values it keeps (its longs).
+#include <unistd.h>
+
+#include "platform/base/error.h"
+#include "platform/user/tree/state.h"
+
+using namespace user::detail;
+
+HWND GetParent(HWND hwnd) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = Find(hwnd);
+    if (!w) return nullptr;
+    return w->parent ? w->parent->hwnd() : w->owner;
+}
+
+HWND GetDesktopWindow() { return nullptr; }
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
+    std::vector<HWND> list;
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        Window* w = Find(parent);
+        if (!w) return FALSE;
+        for (Window* c : w->children) CollectSubtree(c, list);
+    }
+    for (HWND h : list)
+        if (IsOurWindow(h) && !proc(h, param)) return FALSE;
+    return TRUE;
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = Find(hwnd);
+    for (Window* a = w ? w->parent : nullptr; a; a = a->parent)
+        if (a->hwnd() == parent) return TRUE;
+    return FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = Find(hwnd);
+    return w && !(w->style & WS_DISABLED);
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = Find(dialog);
+    if (!w) return nullptr;
+    for (Window* c : w->children)
+        if (c->id == id) return c->hwnd();
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = Find(hwnd);
+    return w && w->parent ? int(w->id) : 0;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+    if (IsRemote(hwnd)) {
+        if (processId) *processId = DWORD(reinterpret_cast<uintptr_t>(hwnd) >> 32);
+        return 0;
+    }
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = Find(hwnd);
+    if (!w) return 0;
+    if (processId) *processId = DWORD(getpid());
+    return w->thread;
+}
+
+int user::TopLevelWindows(HWND* out, int max) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    int n = 0;
+    for (Window* t : s.tops) {
+        if (n < max && out) out[n] = t->hwnd();
+        ++n;
+    }
+    return n;
+}
+
+// ---- Window longs ------------------------------------------------------------------------
+
+LONG_PTR GetWindowLongW(HWND hwnd, int index) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = FindOrFail(hwnd);
+    if (!w) return 0;
+    switch (index) {
+        case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+        case GWL_STYLE: return LONG_PTR(LONG(w->style));
+        case GWL_EXSTYLE: return LONG_PTR(LONG(w->exStyle));
+        case GWL_ID: return w->id;
+        case GWL_USERDATA: return w->userData;
+        case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+        case GWL_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent->hwnd() : w->owner);
+        default: break;
+    }
+    auto it = w->extra.find(index);
+    if (index < 0 || it == w->extra.end()) {
+        SetLastError(kErrorInvalidIndex);
+        return 0;
+    }
+    return it->second;
+}
+
+LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = FindOrFail(hwnd);
+    if (!w) return 0;
+    LONG_PTR old = 0;
+    switch (index) {
+        case GWL_WNDPROC:
+            old = reinterpret_cast<LONG_PTR>(w->proc);
+            if (value) w->proc = reinterpret_cast<WNDPROC>(value);
+            return old;
+        case GWL_STYLE: {
+            old = LONG_PTR(LONG(w->style));
+            // Visibility changes go through ShowWindow; the bit itself is kept.
+            DWORD keep = w->style & WS_VISIBLE;
+            w->style = (DWORD(value) & ~WS_VISIBLE) | keep;
+            return old;
+        }
+        case GWL_EXSTYLE:
+            old = LONG_PTR(LONG(w->exStyle));
+            w->exStyle = DWORD(value);
+            return old;
+        case GWL_ID: old = w->id; w->id = value; return old;
+        case GWL_USERDATA: old = w->userData; w->userData = value; return old;
+        default: {
+            auto it = w->extra.find(index);
+            if (index < 0 || it == w->extra.end()) {
+                SetLastError(kErrorInvalidIndex);
+                return 0;
+            }
+            old = it->second;
+            it->second = value;
+            return old;
+        }
+    }
+}

@@ -1,0 +1,64 @@
+// The state itself, finding windows in it, and telling ours from another
+// process's.
+#include "platform/user/tree/state.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/base/error.h"
+
+namespace user::detail {
+
+State& S() {
+    static State* state = new State;  // lives to the very end: threads may still post at exit
+    return *state;
+}
+
+Window* Find(HWND hwnd) {
+    auto& s = S();
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+    if (it == s.windows.end()) return nullptr;
+    return it->second.get();
+}
+
+Window* FindOrFail(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
+}
+
+void CollectSubtree(Window* w, std::vector<HWND>& out) {
+    out.push_back(w->hwnd());
+    for (Window* c : w->children) CollectSubtree(c, out);
+}
+
+namespace {
+// This process's id, asked of the kernel once (every message asks whether its
+// window is this process's) and again in a forked child.
+std::atomic<uintptr_t> g_selfPid{0};
+uintptr_t SelfPid() {
+    uintptr_t pid = g_selfPid.load(std::memory_order_relaxed);
+    if (pid) return pid;
+    static const bool forkWatched =
+        pthread_atfork(nullptr, nullptr, [] { g_selfPid.store(0, std::memory_order_relaxed); }) == 0;
+    pid = uintptr_t(getpid());
+    if (forkWatched) g_selfPid.store(pid, std::memory_order_relaxed);
+    return pid;
+}
+}  // namespace
+
+bool IsRemote(HWND hwnd) {
+    uintptr_t h = reinterpret_cast<uintptr_t>(hwnd);
+    uintptr_t pid = h >> 32;
+    return pid != 0 && pid != SelfPid();
+}
+
+bool IsOurWindow(HWND hwnd) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    Window* w = Find(hwnd);
+    return w && !w->destroying;
+}
+
+}  // namespace user::detail
