@@ -32,7 +32,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/internal.h"
-#include "platform/user/remote.h"
+#include "platform/user/remote/remote.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,8 @@
 #include "platform/kernel/sync.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/internal.h"
-#include "platform/user/remote.h"
+#include "platform/user/remote/remote.h"
+#include "platform/user/remote/server.h"
 
 using namespace user::detail;
 
@@ -48,6 +49,10 @@ void user::SetCreateHook(CreateHook hook, void* context) {
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
+    // Another process may ask a window of ours to come forward as soon as
+    // one is published.
+    static const bool comesForward = (user::remote::SetComeForward(ComeForward), true);
+    (void)comesForward;
     auto& s = S();
     HWND hwnd;
     bool child = (style & WS_CHILD) != 0;

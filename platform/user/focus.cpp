@@ -5,7 +5,7 @@
 
 #include "platform/user/control_defs.h"
 #include "platform/user/internal.h"
-#include "platform/user/remote.h"
+#include "platform/user/remote/remote.h"
 
 using namespace user::detail;
 

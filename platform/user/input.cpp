@@ -11,7 +11,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/internal.h"
 #include "platform/user/nonclient.h"
-#include "platform/user/remote.h"
+#include "platform/user/remote/remote.h"
 #include "platform/user/sip.h"
 
 using namespace user::detail;

@@ -28,6 +28,9 @@ void ForgetShellLocked();
 
 // Without the lock.
 void ActivateOnClick(HWND hwnd);
+// Shows the window and makes it the foreground window: what another process
+// asks of it with "come forward".
+LRESULT ComeForward(HWND hwnd);
 // Forgets the keys the hardware holds down (tests).
 void ResetAsyncKeys();
 // The room top-level dialogs and message boxes keep to (sip.cpp): the work

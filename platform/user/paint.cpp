@@ -9,7 +9,7 @@
 #include "platform/user/screen/screen_dc.h"
 #include "platform/user/internal.h"
 #include "platform/user/nonclient.h"
-#include "platform/user/remote.h"
+#include "platform/user/remote/remote.h"
 #include "platform/user/testhooks.h"
 #include "platform/user/tray.h"
 

@@ -6,7 +6,8 @@
 #include "platform/base/error.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/internal.h"
-#include "platform/user/remote.h"
+#include "platform/user/remote/remote.h"
+#include "platform/user/remote/server.h"
 
 using namespace user::detail;
 
@@ -194,4 +195,9 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
         user::RefreshShell();
     }
     return ok;
+}
+
+LRESULT user::detail::ComeForward(HWND hwnd) {
+    if (!IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOW);
+    return LRESULT(SetForegroundWindow(hwnd));
 }

@@ -8,7 +8,7 @@
 
 #include "platform/kernel/device.h"
 #include "platform/user/internal.h"
-#include "platform/user/remote.h"
+#include "platform/user/remote/remote.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/user/internal.h"
-#include "platform/user/remote.h"
+#include "platform/user/remote/remote.h"
 
 namespace user::tray {
 namespace {

@@ -3,6 +3,7 @@
 // windows a thread creates belong to it and their procedures run on it.
 #pragma once
 #include "platform/user/queue/messages.h"
+#include "platform/user/remote/device_windows.h"
 #include "platform/user/tree/tree.h"
 
 // ---- Classes and windows --------------------------------------------------
@@ -18,8 +19,6 @@ struct CREATESTRUCTW {
     DWORD dwExStyle;
 };
 using LPCREATESTRUCTW = CREATESTRUCTW*;
-
-int GetClassNameW(HWND hwnd, LPWSTR buf, int cchMax);
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
@@ -43,7 +42,6 @@ constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, 
 #define HWND_BOTTOM (reinterpret_cast<HWND>(1))
 #define HWND_TOPMOST (reinterpret_cast<HWND>(-1))
 #define HWND_NOTOPMOST (reinterpret_cast<HWND>(-2))
-#define HWND_BROADCAST (reinterpret_cast<HWND>(0xFFFF))
 // Sends WM_WINDOWPOSCHANGED with the window's new place (a WINDOWPOS: x, y
 // in the parent's client pixels, flags as given plus SWP_NOMOVE / SWP_NOSIZE
 // when the place or size did not change); DefWindowProcW turns it into
@@ -58,36 +56,14 @@ using LPWINDOWPOS = WINDOWPOS*;
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL BringWindowToTop(HWND hwnd);
 
-BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 HWND SetParent(HWND child, HWND newParent);
-constexpr UINT GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4,
-               GW_CHILD = 5;
-HWND GetWindow(HWND hwnd, UINT cmd);
-BOOL EnumWindows(WNDENUMPROC proc, LPARAM param);
-BOOL IsWindow(HWND hwnd);
-BOOL IsWindowVisible(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
-int GetWindowTextW(HWND hwnd, LPWSTR buf, int cchMax);
-int GetWindowTextLengthW(HWND hwnd);
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
-
-HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 
 // ---- Messages and queues --------------------------------------------------
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1, PM_NOYIELD = 2;
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
-BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-struct COPYDATASTRUCT {
-    ULONG_PTR dwData;
-    DWORD cbData;
-    PVOID lpData;
-};
-using PCOPYDATASTRUCT = COPYDATASTRUCT*;
-// The most WM_COPYDATA carries between processes.
-constexpr DWORD kMaxCopyDataBytes = 1u << 20;
 
 // Keyboard accelerators over the resource tables (platform/kernel/resource.h,
 // which gives ACCEL, HACCEL and the table calls once the resource loader is in).
@@ -205,10 +181,6 @@ using IdleWork = void (*)();
 void SetLoopHooks(MessageFilter filter, IdleWork idle);
 // Offers a message to the thread's filter; false when there is none.
 bool FilterMessage(MSG* msg);
-
-// Counts the times another process brought one of our windows forward, so a
-// desktop back end can raise its window too.
-uint64_t ForegroundRequests();
 
 // Called on the creating thread for every new window, after it exists and
 // before WM_NCCREATE and WM_CREATE: the class library attaches its objects

@@ -1,11 +1,9 @@
-// The calls that take any window of the device: a window of this process
-// answers from the tree and hears through its queue; another process's
-// answers from what that process published, and hears through its socket.
+#include "platform/user/remote/device_windows.h"
+
 #include <algorithm>
 
-#include "platform/base/error.h"
-#include "platform/user/internal.h"
-#include "platform/user/remote.h"
+#include "platform/user/queue/queues.h"
+#include "platform/user/remote/folder.h"
 
 using namespace user::detail;
 
@@ -117,6 +115,11 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
         case GW_HWNDPREV: return it == list.begin() ? nullptr : (*(it - 1))->hwnd();
         default: return nullptr;
     }
+}
+
+HWND user::remote::ForegroundAnywhere() {
+    auto hwnd = ReadForeground(Folder());
+    return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
