@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/user/testhooks.h"
+#include "platform/user/shell/testhooks.h"
 
 namespace user::commdlg {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/sync.h"
-#include "platform/user/clipboard.h"
+#include "platform/user/shell/clipboard.h"
 #include "platform/user/internal.h"
 #include "platform/user/remote/remote.h"
 #include "platform/user/remote/server.h"

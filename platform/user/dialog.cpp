@@ -16,7 +16,7 @@
 #include "platform/user/menu.h"
 #include "platform/user/modal.h"
 #include "platform/user/scroll.h"
-#include "platform/user/sip.h"
+#include "platform/user/shell/sip.h"
 
 namespace {
 

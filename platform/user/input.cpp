@@ -12,7 +12,7 @@
 #include "platform/user/internal.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/remote/remote.h"
-#include "platform/user/sip.h"
+#include "platform/user/shell/sip.h"
 
 using namespace user::detail;
 

@@ -9,7 +9,7 @@
 #include "platform/kernel/registry.h"
 #include "platform/user/internal.h"
 #include "platform/user/modal.h"
-#include "platform/user/testhooks.h"
+#include "platform/user/shell/testhooks.h"
 #include "platform/user/user.h"
 
 namespace {

@@ -10,42 +10,8 @@
 #include "platform/user/internal.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/remote/remote.h"
-#include "platform/user/testhooks.h"
-#include "platform/user/tray.h"
-
-namespace user::detail {
-
-void ExposeScreenArea(const RECT& area) {
-    auto& s = S();
-    std::vector<RECT> desktop{area};
-    struct Walk {
-        static void Run(Window* w, const RECT& area) {
-            if (!w->visible()) return;
-            RECT sr = ScreenRectOf(w);
-            RECT hit;
-            if (!IntersectRect(&hit, &sr, &area)) return;
-            POINT o = ClientOrigin(w);
-            RECT local = hit;
-            OffsetRect(&local, -o.x, -o.y);
-            bool hadClip = w->style & WS_CLIPCHILDREN;
-            w->style |= WS_CLIPCHILDREN;  // children get their own share below
-            InvalidateLocked(w, &local, true);
-            if (!hadClip) w->style &= ~WS_CLIPCHILDREN;
-            for (Window* c : w->children) Run(c, area);
-        }
-    };
-    bool panel = false;
-    for (Window* t : s.tops) {
-        Walk::Run(t, area);
-        if (t->visible()) SubtractAll(desktop, ScreenRectOf(t));
-        RECT over;
-        if (const RECT* p = PanelOverLocked(t)) panel = panel || IntersectRect(&over, p, &area);
-    }
-    // Screen no window covers shows the desktop, and the panel shows over the windows.
-    if (!desktop.empty() || panel) PaintDesktopLocked(area);
-}
-
-}  // namespace user::detail
+#include "platform/user/shell/testhooks.h"
+#include "platform/user/shell/tray.h"
 
 using namespace user::detail;
 
@@ -419,11 +385,6 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         default:
             return 0;
     }
-}
-
-BOOL MessageBeep(UINT type) {
-    user::testhooks::Beep(type);
-    return TRUE;
 }
 
 void user::ResetForTests() {

@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/user/queue/messages.h"
 #include "platform/user/remote/device_windows.h"
+#include "platform/user/shell/shell.h"
 #include "platform/user/tree/tree.h"
 
 // ---- Classes and windows --------------------------------------------------
@@ -107,21 +108,9 @@ BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 SHORT GetAsyncKeyState(int vk);
 UINT GetDoubleClickTime();
-BOOL MessageBeep(UINT type);
 
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk);
 BOOL UnregisterHotKey(HWND hwnd, int id);
-
-// ---- Cursors --------------------------------------------------------------
-// The pen has no pointer; the one cursor that shows is the wait cursor, a
-// busy mark in the middle of the screen while it is set.
-#define IDC_ARROW MAKEINTRESOURCEW(32512)
-#define IDC_WAIT MAKEINTRESOURCEW(32514)
-// The system's cursors (module null): IDC_ARROW and IDC_WAIT; null otherwise.
-HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name);
-// Returns the cursor that was set before.
-HCURSOR SetCursor(HCURSOR cursor);
-HCURSOR GetCursor();
 
 // ---- Message boxes --------------------------------------------------------
 constexpr UINT MB_OK = 0x0000, MB_OKCANCEL = 0x0001, MB_YESNOCANCEL = 0x0003, MB_YESNO = 0x0004,
@@ -138,12 +127,6 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 // Enter (the default button) or Escape (Cancel, else No, else OK) ends it.
 // WM_QUIT ends it too (with the Escape answer) and is posted again.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
-
-// ---- System ---------------------------------------------------------------
-// WM_SETTINGCHANGE wParam when the input panel changes
-constexpr UINT SPI_SETSIPINFO = 224, SPI_GETSIPINFO = 225, SPI_GETWORKAREA = 48;
-constexpr UINT SPIF_UPDATEINIFILE = 1, SPIF_SENDCHANGE = 2;
-BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 
 // ---- Internal hooks for the display back ends and the test harness -------
 namespace user {
@@ -192,10 +175,5 @@ void SetCreateHook(CreateHook hook, void* context);
 // class not registered with CS_GLOBALCLASS (the controls' classes stay):
 // tests start from nothing.
 void ResetForTests();
-
-// Redraws the taskbar (and the input panel) where the desktop shows, when
-// the active title, the clock's minute or the panel changed since they were
-// last drawn. Cheap when nothing changed: drivers call it when idle.
-void RefreshShell();
 
 }  // namespace user

@@ -7,7 +7,7 @@
 //            formats.lock.
 // Everything read back is checked against the file's size: another process
 // (or a damaged file) can never make us read past it.
-#include "platform/user/clipboard.h"
+#include "platform/user/shell/clipboard.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,8 +31,8 @@
 #include "platform/kernel/device.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/sync.h"
-#include "platform/user/internal.h"
-#include "platform/user/remote/remote.h"
+#include "platform/user/remote/device_windows.h"
+#include "platform/user/tree/state.h"
 
 namespace fs = std::filesystem;
 

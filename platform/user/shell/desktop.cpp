@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "platform/base/text.h"
-#include "platform/user/screen/screen_dc.h"
 #include "platform/kernel/clock.h"
-#include "platform/user/internal.h"
-#include "platform/user/sip.h"
-#include "platform/user/tray.h"
+#include "platform/user/screen/screen_dc.h"
+#include "platform/user/shell/desktop.h"
+#include "platform/user/shell/panel.h"
+#include "platform/user/shell/shell.h"
+#include "platform/user/shell/tray.h"
 
 namespace user::detail {
 
@@ -60,12 +61,6 @@ Shown ShowingNow();
 bool SameState(const Shown& a, const Shown& b) {
     return a.valid && b.valid && a.title == b.title && a.minute == b.minute && a.panel == b.panel &&
            a.tray == b.tray;
-}
-
-bool PanelShown() {
-    SIPINFO info{};
-    info.cbSize = sizeof info;
-    return SipGetInfo(&info) && (info.fdwFlags & SIPF_ON);
 }
 
 std::u16string ActiveTitle() {
@@ -179,6 +174,36 @@ void DrawPanel(HDC dc) {
 
 }  // namespace
 
+void ExposeScreenArea(const RECT& area) {
+    auto& s = S();
+    std::vector<RECT> desktop{area};
+    struct Walk {
+        static void Run(Window* w, const RECT& area) {
+            if (!w->visible()) return;
+            RECT sr = ScreenRectOf(w);
+            RECT hit;
+            if (!IntersectRect(&hit, &sr, &area)) return;
+            POINT o = ClientOrigin(w);
+            RECT local = hit;
+            OffsetRect(&local, -o.x, -o.y);
+            bool hadClip = w->style & WS_CLIPCHILDREN;
+            w->style |= WS_CLIPCHILDREN;  // children get their own share below
+            InvalidateLocked(w, &local, true);
+            if (!hadClip) w->style &= ~WS_CLIPCHILDREN;
+            for (Window* c : w->children) Run(c, area);
+        }
+    };
+    bool panel = false;
+    for (Window* t : s.tops) {
+        Walk::Run(t, area);
+        if (t->visible()) SubtractAll(desktop, ScreenRectOf(t));
+        RECT over;
+        if (const RECT* p = PanelOverLocked(t)) panel = panel || IntersectRect(&over, p, &area);
+    }
+    // Screen no window covers shows the desktop, and the panel shows over the windows.
+    if (!desktop.empty() || panel) PaintDesktopLocked(area);
+}
+
 void PaintDesktopLocked(const RECT& area) {
     std::vector<RECT> desktop = Uncovered(area);
     Shown now = ShowingNow();
@@ -238,7 +263,7 @@ bool DesktopShowsAt(POINT pt, bool topmostOnly = false) {
 }
 
 Shown ShowingNow() {
-    Shown now{ActiveTitle(), MinuteNow(), PanelShown(), g_tray, true};
+    Shown now{ActiveTitle(), MinuteNow(), PanelOn(), g_tray, true};
     if (now.tray.size() > kTrayShown) now.tray.resize(kTrayShown);
     return now;
 }

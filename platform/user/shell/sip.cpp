@@ -1,41 +1,19 @@
-#include "platform/user/sip.h"
+#include "platform/user/shell/sip.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
-#include "platform/kernel/device.h"
-#include "platform/user/internal.h"
 #include "platform/user/remote/remote.h"
+#include "platform/user/shell/panel.h"
+#include "platform/user/shell/shell.h"
+
+using namespace user::detail;
 
 namespace {
 
 std::mutex g_mutex;
 std::vector<HWND> g_registered;
-
-std::filesystem::path StateFile() { return device::Root() / ".system" / "sip"; }
-
-bool PanelOn() {
-    std::ifstream in(StateFile());
-    int v = 0;
-    return (in >> v) && v == 1;
-}
-
-bool StorePanel(bool on) {
-    std::error_code ec;
-    std::filesystem::create_directories(StateFile().parent_path(), ec);
-    std::filesystem::path tmp = StateFile();
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << (on ? 1 : 0) << '\n';
-        if (!out) return false;
-    }
-    std::filesystem::rename(tmp, StateFile(), ec);
-    return !ec;
-}
 
 constexpr RECT kPanel = screen::kInputPanel;
 
@@ -56,15 +34,6 @@ void Notify() {
 }
 
 }  // namespace
-
-RECT user::detail::RoomAboveInputPanel() {
-    RECT work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    SIPINFO info{};
-    info.cbSize = sizeof info;
-    if (SipGetInfo(&info) && (info.fdwFlags & SIPF_ON)) work.bottom = std::min(work.bottom, info.rcVisibleDesktop.bottom);
-    return work;
-}
 
 BOOL SipShowIM(DWORD flags) {
     bool on = (flags & SIPF_ON) != 0;

@@ -1,4 +1,4 @@
-#include "platform/user/testhooks.h"
+#include "platform/user/shell/testhooks.h"
 
 #include <map>
 #include <mutex>

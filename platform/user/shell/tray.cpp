@@ -1,4 +1,4 @@
-#include "platform/user/tray.h"
+#include "platform/user/shell/tray.h"
 
 #include <unistd.h>
 
@@ -8,8 +8,9 @@
 #include <mutex>
 #include <sstream>
 
-#include "platform/user/internal.h"
+#include "platform/user/remote/device_windows.h"
 #include "platform/user/remote/remote.h"
+#include "platform/user/tree/state.h"
 
 namespace user::tray {
 namespace {

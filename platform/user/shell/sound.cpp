@@ -1,11 +1,12 @@
-#include "platform/user/sound.h"
+#include "platform/user/shell/sound.h"
 
 #include <atomic>
 #include <filesystem>
 #include <string>
 
 #include "platform/kernel/paths.h"
-#include "platform/user/testhooks.h"
+#include "platform/user/shell/shell.h"
+#include "platform/user/shell/testhooks.h"
 
 namespace {
 std::atomic<user::SoundPlayer> g_player{nullptr};
@@ -30,3 +31,8 @@ BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
 
 // The older call names files and aliases alike; it takes the same path.
 BOOL sndPlaySoundW(LPCWSTR sound, UINT flags) { return PlaySoundW(sound, nullptr, DWORD(flags)); }
+
+BOOL MessageBeep(UINT type) {
+    user::testhooks::Beep(type);
+    return TRUE;
+}

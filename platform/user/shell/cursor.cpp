@@ -4,8 +4,9 @@
 // away by repainting what lies under it.
 #include <algorithm>
 
-#include "platform/user/internal.h"
 #include "platform/user/screen/screen.h"
+#include "platform/user/shell/desktop.h"
+#include "platform/user/shell/shell.h"
 
 namespace {
 

@@ -7,8 +7,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/shortcut.h"
-#include "platform/user/internal.h"
-#include "platform/user/user.h"
+#include "platform/user/shell/buttons.h"
 
 namespace user::detail {
 namespace {

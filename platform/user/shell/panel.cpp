@@ -1,0 +1,43 @@
+#include "platform/user/shell/panel.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/kernel/device.h"
+
+namespace user::detail {
+
+namespace {
+
+std::filesystem::path StateFile() { return device::Root() / ".system" / "sip"; }
+
+}  // namespace
+
+bool PanelOn() {
+    std::ifstream in(StateFile());
+    int v = 0;
+    return (in >> v) && v == 1;
+}
+
+bool StorePanel(bool on) {
+    std::error_code ec;
+    std::filesystem::create_directories(StateFile().parent_path(), ec);
+    std::filesystem::path tmp = StateFile();
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << (on ? 1 : 0) << '\n';
+        if (!out) return false;
+    }
+    std::filesystem::rename(tmp, StateFile(), ec);
+    return !ec;
+}
+
+RECT RoomAboveInputPanel() {
+    RECT work = screen::kWorkArea;
+    if (PanelOn()) work.bottom = std::min(work.bottom, screen::kInputPanel.top);
+    return work;
+}
+
+}  // namespace user::detail
