@@ -8,14 +8,5 @@
 #include "platform/user/shell/panel.h"
 #include "platform/user/tree/state.h"
 #include "platform/user/user.h"
-
-namespace user::detail {
-
-// Without the lock.
-void ActivateOnClick(HWND hwnd);
-// Shows the window and makes it the foreground window: what another process
-// asks of it with "come forward".
-LRESULT ComeForward(HWND hwnd);
-// Forgets the keys the hardware holds down (tests).
-void ResetAsyncKeys();
-}  // namespace user::detail
+#include "platform/user/windows/focus.h"
+#include "platform/user/windows/frame_parts.h"

@@ -8,11 +8,9 @@
 #pragma once
 #include "platform/user/control_defs.h"
 #include "platform/user/internal.h"
+#include "platform/user/windows/frame_parts.h"
 
 namespace user::detail {
-
-// The part of w under a screen point; with the lock held.
-int NonClientHitLocked(const Window* w, POINT screen);
 
 // Draws the caption bar (title and buttons) in `caption` (window points).
 void PaintCaption(HWND hwnd, HDC windowDC, const RECT& caption);

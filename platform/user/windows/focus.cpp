@@ -3,9 +3,14 @@
 // this process and of the device.
 #include <algorithm>
 
-#include "platform/user/control_defs.h"
-#include "platform/user/internal.h"
+#include "platform/kernel/sync.h"
+#include "platform/user/queue/control_defs.h"
+#include "platform/user/queue/queues.h"
 #include "platform/user/remote/remote.h"
+#include "platform/user/shell/desktop.h"
+#include "platform/user/shell/shell.h"
+#include "platform/user/windows/focus.h"
+#include "platform/user/windows/windows.h"
 
 using namespace user::detail;
 

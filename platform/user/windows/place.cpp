@@ -5,9 +5,12 @@
 
 #include "platform/base/error.h"
 #include "platform/kernel/sync.h"
-#include "platform/user/internal.h"
+#include "platform/user/queue/queues.h"
 #include "platform/user/remote/remote.h"
-#include "platform/user/remote/server.h"
+#include "platform/user/shell/desktop.h"
+#include "platform/user/shell/shell.h"
+#include "platform/user/windows/place.h"
+#include "platform/user/windows/windows.h"
 
 using namespace user::detail;
 

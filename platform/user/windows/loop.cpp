@@ -1,7 +1,9 @@
 // The thread's loop: taking messages, where a tap activates the window it
 // lands on, and handling all that is pending.
-#include "platform/user/control_defs.h"
-#include "platform/user/internal.h"
+#include "platform/user/queue/control_defs.h"
+#include "platform/user/queue/queues.h"
+#include "platform/user/windows/focus.h"
+#include "platform/user/windows/windows.h"
 
 using namespace user::detail;
 

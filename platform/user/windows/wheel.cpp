@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "platform/base/text.h"
-#include "platform/user/control_defs.h"
-#include "platform/user/user.h"
+#include "platform/user/queue/control_defs.h"
+#include "platform/user/windows/windows.h"
 
 namespace {
 
