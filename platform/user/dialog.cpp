@@ -14,7 +14,7 @@
 #include "platform/base/text.h"
 #include "platform/user/internal.h"
 #include "platform/user/menu.h"
-#include "platform/user/modal.h"
+#include "platform/user/windows/modal.h"
 #include "platform/user/scroll.h"
 #include "platform/user/shell/sip.h"
 

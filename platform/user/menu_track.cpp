@@ -8,7 +8,7 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/menu_internal.h"
-#include "platform/user/modal.h"
+#include "platform/user/windows/modal.h"
 #include "platform/user/screen/screen.h"
 
 namespace user::detail {

@@ -8,7 +8,7 @@
 #include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/user/internal.h"
-#include "platform/user/modal.h"
+#include "platform/user/windows/modal.h"
 #include "platform/user/shell/testhooks.h"
 #include "platform/user/user.h"
 

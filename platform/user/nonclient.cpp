@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/user/menu_internal.h"
-#include "platform/user/modal.h"
+#include "platform/user/windows/modal.h"
 
 namespace user::detail {
 

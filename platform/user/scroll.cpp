@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "platform/user/internal.h"
-#include "platform/user/modal.h"
+#include "platform/user/windows/modal.h"
 #include "platform/user/nonclient.h"
 
 namespace user::scroll {

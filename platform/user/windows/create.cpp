@@ -8,12 +8,14 @@
 #include "platform/base/error.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/queue/queues.h"
+#include "platform/user/remote/device_windows.h"
 #include "platform/user/remote/remote.h"
 #include "platform/user/remote/server.h"
 #include "platform/user/shell/clipboard.h"
 #include "platform/user/shell/desktop.h"
+#include "platform/user/windows/create.h"
+#include "platform/user/windows/focus.h"
 #include "platform/user/windows/place.h"
-#include "platform/user/windows/windows.h"
 
 using namespace user::detail;
 

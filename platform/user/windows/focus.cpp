@@ -10,7 +10,6 @@
 #include "platform/user/shell/desktop.h"
 #include "platform/user/shell/shell.h"
 #include "platform/user/windows/focus.h"
-#include "platform/user/windows/windows.h"
 
 using namespace user::detail;
 

@@ -1,6 +1,17 @@
-// Activation as the rest of the room asks for it.
+// The focus, the capture and the active window of this process, and the
+// foreground window of the device.
 #pragma once
 #include "platform/user/tree/tree.h"
+
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+HWND SetActiveWindow(HWND hwnd);
+HWND GetActiveWindow();
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow();
 
 namespace user::detail {
 

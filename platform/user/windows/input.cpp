@@ -11,13 +11,13 @@
 #include "platform/kernel/sync.h"
 #include "platform/user/queue/control_defs.h"
 #include "platform/user/queue/queues.h"
+#include "platform/user/remote/device_windows.h"
 #include "platform/user/remote/remote.h"
 #include "platform/user/shell/buttons.h"
 #include "platform/user/shell/desktop.h"
 #include "platform/user/shell/sip.h"
 #include "platform/user/windows/frame_parts.h"
 #include "platform/user/windows/input.h"
-#include "platform/user/windows/windows.h"
 
 using namespace user::detail;
 

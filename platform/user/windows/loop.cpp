@@ -3,7 +3,7 @@
 #include "platform/user/queue/control_defs.h"
 #include "platform/user/queue/queues.h"
 #include "platform/user/windows/focus.h"
-#include "platform/user/windows/windows.h"
+#include "platform/user/windows/loop.h"
 
 using namespace user::detail;
 

@@ -9,8 +9,8 @@
 #include "platform/user/remote/remote.h"
 #include "platform/user/shell/desktop.h"
 #include "platform/user/shell/shell.h"
+#include "platform/user/windows/focus.h"
 #include "platform/user/windows/place.h"
-#include "platform/user/windows/windows.h"
 
 using namespace user::detail;
 

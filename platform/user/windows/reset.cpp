@@ -5,8 +5,9 @@
 #include "platform/user/remote/remote.h"
 #include "platform/user/shell/desktop.h"
 #include "platform/user/shell/tray.h"
+#include "platform/user/windows/create.h"
 #include "platform/user/windows/input.h"
-#include "platform/user/windows/windows.h"
+#include "platform/user/windows/reset.h"
 
 using namespace user::detail;
 

@@ -6,7 +6,8 @@
 
 #include "platform/base/text.h"
 #include "platform/user/queue/control_defs.h"
-#include "platform/user/windows/windows.h"
+#include "platform/user/remote/device_windows.h"
+#include "platform/user/windows/wheel.h"
 
 namespace {
 

@@ -1,6 +1,11 @@
-#include "platform/user/modal.h"
+#include "platform/user/windows/modal.h"
 
-#include "platform/user/control_defs.h"
+#include "platform/user/queue/control_defs.h"
+#include "platform/user/remote/device_windows.h"
+#include "platform/user/windows/create.h"
+#include "platform/user/windows/focus.h"
+#include "platform/user/windows/loop.h"
+#include "platform/user/windows/place.h"
 
 namespace user::detail {
 

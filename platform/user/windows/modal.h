@@ -4,7 +4,7 @@
 #pragma once
 #include <functional>
 
-#include "platform/user/user.h"
+#include "platform/user/queue/messages.h"
 
 namespace user::detail {
 
