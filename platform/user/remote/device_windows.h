@@ -3,6 +3,7 @@
 // answers from what that process published and hears through its socket.
 #pragma once
 #include "platform/user/queue/messages.h"
+#include "platform/user/remote/copydata.h"
 
 BOOL IsWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
@@ -24,15 +25,6 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-
-struct COPYDATASTRUCT {
-    ULONG_PTR dwData;
-    DWORD cbData;
-    PVOID lpData;
-};
-using PCOPYDATASTRUCT = COPYDATASTRUCT*;
-// The most WM_COPYDATA carries between processes.
-constexpr DWORD kMaxCopyDataBytes = 1u << 20;
 
 namespace user {
 

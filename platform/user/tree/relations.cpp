@@ -149,3 +149,7 @@ LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
         }
     }
 }
+
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) { return GetWindowLongW(hwnd, index); }
+
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) { return SetWindowLongW(hwnd, index, value); }

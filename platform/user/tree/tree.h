@@ -89,8 +89,8 @@ constexpr int GWL_WNDPROC = -4, GWL_HINSTANCE = -6, GWL_HWNDPARENT = -8, GWL_ID 
 constexpr int DWL_MSGRESULT = 0, DWL_DLGPROC = 4, DWL_USER = 8;
 LONG_PTR GetWindowLongW(HWND hwnd, int index);
 LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value);
-inline LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) { return GetWindowLongW(hwnd, index); }
-inline LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR v) { return SetWindowLongW(hwnd, index, v); }
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 
 // ---- Geometry and hit testing ---------------------------------------------
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
