@@ -12,7 +12,9 @@
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
-#include "platform/user/internal.h"
+#include "platform/kernel/sync.h"
+#include "platform/user/queue/queues.h"
+#include "platform/user/shell/panel.h"
 #include "platform/user/menu.h"
 #include "platform/user/windows/modal.h"
 #include "platform/user/scroll.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/kernel/clock.h"
-#include "platform/user/internal.h"
+#include "platform/user/queue/queues.h"
 
 namespace {
 

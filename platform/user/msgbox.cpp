@@ -7,7 +7,8 @@
 
 #include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
-#include "platform/user/internal.h"
+#include "platform/user/msgbox.h"
+#include "platform/user/shell/panel.h"
 #include "platform/user/windows/modal.h"
 #include "platform/user/shell/testhooks.h"
 #include "platform/user/user.h"

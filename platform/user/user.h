@@ -1,51 +1,17 @@
 // Windows, classes, message queues, painting, input, timers: the window
 // manager the programs talk to. Every thread has its own message queue; the
 // windows a thread creates belong to it and their procedures run on it.
+//
+// The face of the window manager: its rooms, lowest first, each declare
+// their own calls (platform/user/tree, queue, remote, shell, windows,
+// painting), and message boxes stand here. Menus (menu.h), dialogs
+// (dialog.h), scroll bars (scroll.h) and the controls' words
+// (control_defs.h) have faces of their own.
 #pragma once
+#include "platform/user/msgbox.h"
+#include "platform/user/painting/painting.h"
 #include "platform/user/queue/messages.h"
 #include "platform/user/remote/device_windows.h"
 #include "platform/user/shell/shell.h"
 #include "platform/user/tree/tree.h"
 #include "platform/user/windows/windows.h"
-
-LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-
-// ---- Painting -------------------------------------------------------------
-struct PAINTSTRUCT {
-    HDC hdc;
-    BOOL fErase;
-    RECT rcPaint;
-    BOOL fRestore;
-    BOOL fIncUpdate;
-    BYTE rgbReserved[32];
-};
-using LPPAINTSTRUCT = PAINTSTRUCT*;
-
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-BOOL ValidateRect(HWND hwnd, const RECT* rect);
-BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
-BOOL UpdateWindow(HWND hwnd);
-HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
-BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
-HDC GetDC(HWND hwnd);
-HDC GetWindowDC(HWND hwnd);
-int ReleaseDC(HWND hwnd, HDC dc);
-constexpr UINT SW_SCROLLCHILDREN = 0x0001, SW_INVALIDATE = 0x0002, SW_ERASE = 0x0004;
-int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn,
-                   LPRECT update, UINT flags);
-
-// ---- Message boxes --------------------------------------------------------
-constexpr UINT MB_OK = 0x0000, MB_OKCANCEL = 0x0001, MB_YESNOCANCEL = 0x0003, MB_YESNO = 0x0004,
-               MB_ICONHAND = 0x0010, MB_ICONQUESTION = 0x0020, MB_ICONEXCLAMATION = 0x0030,
-               MB_ICONASTERISK = 0x0040, MB_ICONERROR = MB_ICONHAND, MB_ICONSTOP = MB_ICONHAND,
-               MB_ICONWARNING = MB_ICONEXCLAMATION, MB_ICONINFORMATION = MB_ICONASTERISK,
-               MB_DEFBUTTON1 = 0x0000, MB_DEFBUTTON2 = 0x0100, MB_DEFBUTTON3 = 0x0200,
-               MB_APPLMODAL = 0x0000, MB_SETFOREGROUND = 0x00010000, MB_TOPMOST = 0x00040000,
-               MB_TYPEMASK = 0x000F, MB_ICONMASK = 0x00F0, MB_DEFMASK = 0x0F00;
-constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
-// With the test hooks installed the hook records the box and gives its
-// answer. Otherwise a modal box on the screen: the owner's top-level window
-// is disabled while the box runs its own message loop; a tap on a button,
-// Enter (the default button) or Escape (Cancel, else No, else OK) ends it.
-// WM_QUIT ends it too (with the Escape answer) and is posted again.
-int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

@@ -41,6 +41,8 @@ constexpr WORD WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
 constexpr WPARAM SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
 // Pen and mouse key flags in wParam
 constexpr WPARAM MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008;
+// WM_COMMAND's command from the standard buttons (and a message box's answer)
+constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 // ---- The queue ------------------------------------------------------------
 struct MSG {
     HWND hwnd;

@@ -1,11 +1,17 @@
-// The caption bar's buttons, hit-testing the frame, and DefWindowProcW's
-// share of the frame, context menus and help requests.
-#include "platform/user/nonclient.h"
+// The caption bar's title and buttons, and pressing them.
+#include "platform/user/painting/caption.h"
 
 #include <mutex>
+#include <string>
 #include <vector>
 
-#include "platform/user/menu_internal.h"
+#include "platform/kernel/sync.h"
+#include "platform/user/painting/dc.h"
+#include "platform/user/painting/pictures.h"
+#include "platform/user/queue/control_defs.h"
+#include "platform/user/remote/device_windows.h"
+#include "platform/user/windows/focus.h"
+#include "platform/user/windows/frame_parts.h"
 #include "platform/user/windows/modal.h"
 
 namespace user::detail {
@@ -33,6 +39,8 @@ void RepaintCaption(HWND hwnd) {
     PaintCaption(hwnd, dc, CaptionRect(style, exStyle, wr));
     ReleaseDC(hwnd, dc);
 }
+
+}  // namespace
 
 void PressCaptionButton(HWND hwnd, int hit, POINT screen) {
     auto show = [&](bool pressed) {
@@ -77,8 +85,6 @@ void PressCaptionButton(HWND hwnd, int hit, POINT screen) {
     }
 }
 
-}  // namespace
-
 void PaintCaption(HWND hwnd, HDC dc, const RECT& caption) {
     DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE)), exStyle = DWORD(GetWindowLongW(hwnd, GWL_EXSTYLE));
     FillRect(dc, &caption, GetSysColorBrush(COLOR_ACTIVECAPTION));
@@ -107,62 +113,4 @@ void PaintCaption(HWND hwnd, HDC dc, const RECT& caption) {
     SelectObject(dc, oldFont);
 }
 
-LRESULT DefWindowProcFrame(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
-    *handled = true;
-    switch (msg) {
-        case WM_NCLBUTTONDOWN: {
-            POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            int hit = int(wParam);
-            if (hit == HTVSCROLL || hit == HTHSCROLL) {
-                POINT client = screen;
-                ScreenToClient(hwnd, &client);
-                TrackScrollBar(hwnd, hit == HTVSCROLL ? SB_VERT : SB_HORZ, client);
-            } else if (hit == HTCLOSE || hit == HTHELP || hit == HTOKBUTTON) {
-                PressCaptionButton(hwnd, hit, screen);
-            }
-            return 0;
-        }
-        case WM_NCMOUSEMOVE:
-        case WM_NCLBUTTONUP:
-            return 0;
-        case WM_CONTEXTMENU:
-        case WM_HELP: {
-            // A child passes these on to its parent.
-            HWND parent = (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
-            return parent ? SendMessageW(parent, msg, msg == WM_CONTEXTMENU ? wParam : 0, lParam) : 0;
-        }
-        case WM_NCDESTROY:
-            ForgetScrollBars(hwnd);
-            *handled = false;
-            return 0;
-        default:
-            return DefWindowProcMenu(hwnd, msg, wParam, lParam, handled);
-    }
-}
-
 }  // namespace user::detail
-
-void user::PaintCaptionButton(HDC dc, const RECT& rect, int hit, bool pressed) {
-    RECT r = rect;
-    FillRect(dc, &r, GetSysColorBrush(pressed ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
-    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    COLORREF ink = pressed ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0);
-    if (hit == HTCLOSE) {
-        // A cross of two-pixel strokes.
-        HPEN pen = CreatePen(PS_SOLID, 1, ink);
-        HGDIOBJ old = SelectObject(dc, pen);
-        int inset = (r.right - r.left) / 4 + 1;
-        for (int d = 0; d < 2; ++d) {
-            MoveToEx(dc, r.left + inset + d, r.top + inset, nullptr);
-            LineTo(dc, r.right - inset + d, r.bottom - inset);
-            MoveToEx(dc, r.right - inset - 1 + d, r.top + inset, nullptr);
-            LineTo(dc, r.left + inset - 1 + d, r.bottom - inset);
-        }
-        SelectObject(dc, old);
-        DeleteObject(pen);
-        return;
-    }
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ink);
-    DrawTextW(dc, hit == HTOKBUTTON ? u"ok" : u"?", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-}

@@ -1,12 +1,12 @@
 // Menus inside the window manager: the items behind an HMENU, looked up
-// under one lock, and the menu machinery's share of DefWindowProcW.
+// under one lock.
 #pragma once
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/user/menu.h"
+#include "platform/user/menus/menu.h"
 
 namespace user::detail {
 
@@ -42,8 +42,5 @@ void FreeMenu(HMENU menu);
 
 // A copy of a menu's items, taken under the lock, for drawing and tracking.
 std::vector<MenuItemData> MenuItems(HMENU menu);
-
-// Alt and a letter open the menu bar of the window's top-level window.
-LRESULT DefWindowProcMenu(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled);
 
 }  // namespace user::detail

@@ -1,12 +1,13 @@
 // Menus: the items of bars and pop-ups, and finding them by position or by
 // command anywhere in a tree.
-#include "platform/user/menu.h"
+#include "platform/user/menus/menu.h"
 
 #include <algorithm>
 #include <map>
 
 #include "platform/base/error.h"
-#include "platform/user/menu_internal.h"
+#include "platform/base/text.h"
+#include "platform/user/menus/menu_internal.h"
 
 namespace user::detail {
 
@@ -362,4 +363,26 @@ BOOL InsertMenuItemW(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOW in
     ItemRef at = FindItem(menu, item, MF_BYCOMMAND);
     if (!at) return Insert(menu, size_t(-1), it) ? TRUE : Fail(ERROR_INVALID_HANDLE);
     return Insert(at.menu, at.index, it);
+}
+
+namespace user::detail {
+
+std::vector<MenuItemData> MenuItems(HMENU menu) {
+    std::lock_guard lock(MenuMutex());
+    MenuData* m = FindMenu(menu);
+    return m ? m->items : std::vector<MenuItemData>{};
+}
+
+}  // namespace user::detail
+
+char16_t user::menu::MnemonicOf(std::u16string_view text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return ToUpper16(text[i + 1]);
+    }
+    return 0;
 }

@@ -6,34 +6,21 @@
 #include <mutex>
 
 #include "platform/base/text.h"
-#include "platform/user/control_defs.h"
-#include "platform/user/menu_internal.h"
-#include "platform/user/windows/modal.h"
+#include "platform/user/menus/menu_internal.h"
+#include "platform/user/menus/menu_track.h"
+#include "platform/user/painting/dc.h"
+#include "platform/user/painting/defproc.h"
+#include "platform/user/painting/menu_keys.h"
+#include "platform/user/painting/paint.h"
+#include "platform/user/painting/pictures.h"
+#include "platform/user/painting/update.h"
+#include "platform/user/queue/control_defs.h"
+#include "platform/user/remote/device_windows.h"
 #include "platform/user/screen/screen.h"
-
-namespace user::detail {
-
-std::vector<MenuItemData> MenuItems(HMENU menu) {
-    std::lock_guard lock(MenuMutex());
-    MenuData* m = FindMenu(menu);
-    return m ? m->items : std::vector<MenuItemData>{};
-}
-
-}  // namespace user::detail
+#include "platform/user/windows/windows.h"
+#include "platform/user/windows/modal.h"
 
 using namespace user::detail;
-
-char16_t user::menu::MnemonicOf(std::u16string_view text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != u'&') continue;
-        if (text[i + 1] == u'&') {
-            ++i;
-            continue;
-        }
-        return ToUpper16(text[i + 1]);
-    }
-    return 0;
-}
 
 namespace {
 
@@ -574,9 +561,6 @@ private:
     POINT lastPen_{-99999, -99999};
 };
 
-std::mutex g_barMutex;
-std::map<HWND, HWND> g_bars;
-
 HWND TopLevelOf(HWND hwnd) {
     while (hwnd && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
     return hwnd;
@@ -614,59 +598,3 @@ UINT user::menu::TrackBar(BarHost& host, HWND owner, int index, bool keyboard) {
     tracker.OpenFromBar(index, keyboard);
     return tracker.Run();
 }
-
-void user::menu::SetBarWindow(HWND topLevel, HWND bar) {
-    std::lock_guard lock(g_barMutex);
-    if (bar)
-        g_bars[topLevel] = bar;
-    else
-        g_bars.erase(topLevel);
-}
-
-HWND user::menu::BarWindow(HWND topLevel) {
-    std::lock_guard lock(g_barMutex);
-    auto it = g_bars.find(topLevel);
-    if (it == g_bars.end()) return nullptr;
-    if (!IsWindow(it->second)) {
-        g_bars.erase(it);
-        return nullptr;
-    }
-    return it->second;
-}
-
-namespace user::detail {
-
-LRESULT DefWindowProcMenu(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, bool* handled) {
-    // Alt pressed and let go with no key between opens the menu bar.
-    static thread_local bool altAlone = false;
-    *handled = false;
-    switch (msg) {
-        case WM_SYSKEYDOWN:
-            altAlone = wParam == VK_MENU;
-            if (wParam == VK_F10) {
-                if (HWND bar = user::menu::BarWindow(TopLevelOf(hwnd))) SendMessageW(bar, user::menu::kMsgBarMnemonic, 0, 0);
-                *handled = true;
-            }
-            return 0;
-        case WM_SYSKEYUP:
-        case WM_KEYUP:
-            if (wParam == VK_MENU && altAlone) {
-                altAlone = false;
-                if (HWND bar = user::menu::BarWindow(TopLevelOf(hwnd))) SendMessageW(bar, user::menu::kMsgBarMnemonic, 0, 0);
-                *handled = true;
-            }
-            return 0;
-        case WM_SYSCHAR:
-            altAlone = false;
-            *handled = true;
-            if (HWND bar = user::menu::BarWindow(TopLevelOf(hwnd)))
-                SendMessageW(bar, user::menu::kMsgBarMnemonic, wParam, 0);
-            else
-                MessageBeep(0);
-            return 0;
-        default:
-            return 0;
-    }
-}
-
-}  // namespace user::detail
