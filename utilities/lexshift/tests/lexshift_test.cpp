@@ -12,7 +12,7 @@
 #include "platform/kernel/registry.h"
 #include "platform/kernel/registry_image.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "utilities/lexshift/fileops.h"
 
 namespace {
@@ -211,8 +211,8 @@ TEST_F(Lexshift, HelpOnlyPrintsTheUsage) {
     SetCurrent(kEnglish);
     const auto before = Snapshot();
     registry::CloseForTesting();
-    const device::ChildResult r = device::RunChild(
-        {device::SuiteBinDir() + "/Lexshift", "--device", dev_.dir().string(), "--help"}, "", std::chrono::seconds(60));
+    const device::ChildResult r =
+        device::RunProgram({.program = "Lexshift", .device = dev_.dir(), .headless = false, .args = {"--help"}});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: Lexshift", 0), 0u) << r.out;
     EXPECT_EQ(Snapshot(), before);  // no language switched
@@ -223,16 +223,14 @@ TEST_F(Lexshift, TheProgramReturnsItsExitCode) {
     Prepare(kRussian);
     SetCurrent(kEnglish);
     registry::CloseForTesting();
-    const device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Lexshift", "--device", dev_.dir().string()}, "",
-                                                   std::chrono::seconds(60));
+    const device::ProgramRun lexshift{.program = "Lexshift", .device = dev_.dir(), .headless = false};
+    const device::ChildResult r = device::RunProgram(lexshift);
     EXPECT_EQ(r.status, 0);
     ExpectTexts(kEnglishTexts);
     EXPECT_TRUE(Exists(u"\\Control Panel.lnk"));
     registry::CloseForTesting();
     // Nothing more to do the second time.
-    EXPECT_EQ(device::RunChild({device::SuiteBinDir() + "/Lexshift", "--device", dev_.dir().string()}, "",
-                               std::chrono::seconds(60)).status,
-              0);
+    EXPECT_EQ(device::RunProgram(lexshift).status, 0);
 }
 
 }  // namespace
