@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_program.h"
@@ -169,7 +170,7 @@ TEST(AddrixScripted, WhatANewUserMetGoesRight) {
                                    &error))
         << error;
     ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"3252"), ERROR_SUCCESS);
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1033), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", nls::kEnglishUS), ERROR_SUCCESS);
     registry::CloseForTesting();
     const device::ChildResult run =
         device::RunProgram({.program = "Addrix", .device = dev.dir(), .scriptFile = kScripts / "in-use.txt"});

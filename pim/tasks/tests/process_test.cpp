@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pim/tasks/list/task_list.h"
 #include "pim/tasks/store/task_settings.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
@@ -53,9 +54,10 @@ TEST_F(ProcessTest, OnlyTheReloadMessageIsTakenFromOutside) {
     // The list's and the views' messages carry pointers: from outside they
     // reach nothing (a delete would ask its question and wait here; a quick
     // entry, a copy or a delete would change the store).
-    for (UINT message : {WM_USER + 5, WM_USER + 18, WM_USER + 8, WM_USER + 6, WM_USER + 3, WM_USER + 1})
+    for (UINT message : {agendo::kMsgDeleteRows, agendo::kMsgCopyRows, agendo::kMsgToggleComplete,
+                         agendo::kMsgOpenCard, agendo::kMsgHeaderChoice, agendo::kMsgQuickCreate})
         SendMessageW(frame, message, WPARAM(0x1234), LPARAM(3));
-    SendMessageW(frame, WM_USER + 101, 0, 0);
+    SendMessageW(frame, agendo::kMsgReload, 0, 0);
     registry::CloseForTesting();
     // The reload merged the new task's category into the list it writes back
     // (the program may have followed the seeding by itself already).

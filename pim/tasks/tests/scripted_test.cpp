@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_program.h"
@@ -115,8 +116,8 @@ TEST_P(EditorScriptTest, MakesTasksThroughTheEditorAndTheWizard) {
     EXPECT_NE(line("Бассейн").find("Body=\"Взять полотенце\""), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, ScriptedTest, ::testing::Values(1049, 1033));
-INSTANTIATE_TEST_SUITE_P(Locales, EditorScriptTest, ::testing::Values(1049, 1033));
+INSTANTIATE_TEST_SUITE_P(Locales, ScriptedTest, ::testing::Values(nls::kRussian, nls::kEnglishUS));
+INSTANTIATE_TEST_SUITE_P(Locales, EditorScriptTest, ::testing::Values(nls::kRussian, nls::kEnglishUS));
 
 }  // namespace
 

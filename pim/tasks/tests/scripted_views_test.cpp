@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "pim/tasks/store/task_settings.h"
+#include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_program.h"
@@ -32,7 +33,7 @@ TEST(ScriptedViews, QuickEntrySortsFiltersCardAndOptions) {
     device::ScopedTempDevice dev;
     std::string error;
     ASSERT_TRUE(seed::ApplyFixture(Read(kScripts / "views-seed.txt"), &error)) << error;
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1049), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", nls::kRussian), ERROR_SUCCESS);
     agendo::WriteCategoryList({u"Деловые", u"Личные", u"Здоровье"});
     registry::CloseForTesting();
     const device::ChildResult r =
@@ -48,7 +49,8 @@ TEST(ScriptedViews, QuickEntrySortsFiltersCardAndOptions) {
     EXPECT_NE(line("Вынести мусор").find("Importance=\"0\""), std::string::npos) << dump;
     EXPECT_NE(line("Позвонить маме"), "") << dump;
     EXPECT_EQ(line("Позвонить маме").find("Importance"), std::string::npos) << dump;
-    EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS"), 6u);
+    EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS"),
+              agendo::kOptionDates | agendo::kOptionLargeFont);
     registry::CloseForTesting();
 }
 
@@ -61,7 +63,7 @@ TEST(ScriptedViews, WhatANewUserMetGoesRight) {
     device::ScopedTempDevice dev;
     std::string error;
     ASSERT_TRUE(seed::ApplyFixture(Read(kScripts / "in-use-seed.txt"), &error)) << error;
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1049), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", nls::kRussian), ERROR_SUCCESS);
     registry::CloseForTesting();
     const device::ChildResult r =
         device::RunProgram({.program = "Agendo", .device = dev.dir(), .scriptFile = kScripts / "agendo-in-use.txt"});
