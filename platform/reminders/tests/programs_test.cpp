@@ -17,6 +17,7 @@
 
 #include "platform/display/tests/xvfb.h"
 #include "platform/gdi/surface.h"
+#include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_program.h"
@@ -135,7 +136,7 @@ TEST_F(ReminderProgramsTest, InAgendoItSpeaksRussianAndMakesRoomForTheInputPanel
         oid = tasks.Add(u"Купить хлеб и молоко по дороге домой", FromStart(-60), Day(2024, 1, 2));
         tasks.Add(u"Позвонить маме", FromStart(-30));
     }
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1049), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", nls::kRussian), ERROR_SUCCESS);
     // The panel's button on the taskbar, then Snooze where the box lies over the panel.
     const device::ChildResult r = Run("Agendo", "wait 10\n" + ShotLine("agendo-ru.png") + "tap 180 307\n" +
                                                     ShotLine("agendo-ru-panel.png") + "tap 60 192\n" +
