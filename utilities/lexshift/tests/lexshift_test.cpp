@@ -180,15 +180,23 @@ TEST_F(Lexshift, WithoutDoFileOpsOnlyTheScriptRuns) {
 
 TEST_F(Lexshift, AFailingOperationDoesNotStopTheWalk) {
     const FileOpEntry table[] = {
-        {0x1, kEnglish, u"\\Missing.lnk", nullptr},      {0x1, kRussian, u"\\Нет.lnk", nullptr},
-        {0x2, kEnglish, u"\\Present.lnk", nullptr},      {0x2, kRussian, u"\\Есть.lnk", nullptr},
-        {0x20000003, kEnglish, u"\\Folder", nullptr},    {0x20000003, kRussian, u"\\Папка", nullptr},
-        {0x80000004, kEnglish, u"\\Full", nullptr},      {0x80000004, kRussian, u"\\Полная", nullptr},
-        {0x10000005, kEnglish, u"\\a.txt", nullptr},     {0x10000005, kRussian, u"\\б.txt", nullptr},
-        {0x010000EA, kEnglish, u"\\x~0409.txt", u"\\x.txt"}, {0x010000EB, kRussian, u"\\x~0419.txt", u"\\x.txt"},
-        {0x3, kEnglish, u"\\Last.lnk", nullptr},         {0x3, kRussian, u"\\Последний.lnk", nullptr},
+        {0x1, kEnglish, u"\\Missing.lnk", nullptr},
+        {0x1, kRussian, u"\\Нет.lnk", nullptr},
+        {0x2, kEnglish, u"\\Present.lnk", nullptr},
+        {0x2, kRussian, u"\\Есть.lnk", nullptr},
+        {lexshift::kOpCreateFolder | 0x3, kEnglish, u"\\Folder", nullptr},
+        {lexshift::kOpCreateFolder | 0x3, kRussian, u"\\Папка", nullptr},
+        {lexshift::kOpRemoveFolder | 0x4, kEnglish, u"\\Full", nullptr},
+        {lexshift::kOpRemoveFolder | 0x4, kRussian, u"\\Полная", nullptr},
+        {lexshift::kOpCopy | 0x5, kEnglish, u"\\a.txt", nullptr},
+        {lexshift::kOpCopy | 0x5, kRussian, u"\\б.txt", nullptr},
+        {lexshift::kOpCopyLanguageFile | 0xEA, kEnglish, u"\\x~0409.txt", u"\\x.txt"},
+        {lexshift::kOpCopyLanguageFile | 0xEB, kRussian, u"\\x~0419.txt", u"\\x.txt"},
+        {0x3, kEnglish, u"\\Last.lnk", nullptr},
+        {0x3, kRussian, u"\\Последний.lnk", nullptr},
         {0, 0, nullptr, nullptr},
-        {0x6, kEnglish, u"\\AfterTheEnd.lnk", nullptr},  {0x6, kRussian, u"\\ПослеКонца.lnk", nullptr},
+        {0x6, kEnglish, u"\\AfterTheEnd.lnk", nullptr},
+        {0x6, kRussian, u"\\ПослеКонца.lnk", nullptr},
     };
     PutFile(u"\\Есть.lnk", "");
     PutFile(u"\\Полная\\file", "");  // a folder that is not empty
