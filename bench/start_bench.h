@@ -6,21 +6,21 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 
 namespace bench {
 
 // Times runs of the program `name` (built beside this benchmark) on the
-// device folder `root`; the empty script goes beside it. `warmUp`: one
-// untimed run first. `beforeEach` (optional) runs before every timed run,
-// off the clock.
+// device folder `root`, with `args` after the options; the empty script goes
+// beside it. `warmUp`: one untimed run first. `beforeEach` (optional) runs
+// before every timed run, off the clock.
 inline void TimeStartToFirstScreen(benchmark::State& state, const char* name, const std::filesystem::path& root,
-                                   bool warmUp, const std::function<void()>& beforeEach = {}) {
+                                   bool warmUp, const std::function<void()>& beforeEach = {},
+                                   const std::vector<std::string>& args = {}) {
     namespace fs = std::filesystem;
     const fs::path binary = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / name;
     const std::string failed = std::string(name) + " failed";
@@ -28,10 +28,13 @@ inline void TimeStartToFirstScreen(benchmark::State& state, const char* name, co
         state.SkipWithError((std::string(name) + " is not built").c_str());
         return;
     }
-    const fs::path script = root.parent_path() / "empty.txt";
-    std::ofstream(script) << "# nothing: the screen is painted, then the run ends\n";
-    const std::vector<std::string> command = {binary.string(), "--headless", "--device", root.string(), "--script",
-                                              script.string()};
+    // Made once: the timed runs start the same command.
+    const std::vector<std::string> command =
+        device::ProgramCommand({.program = binary.string(),
+                                .device = root,
+                                .script = "# nothing: the screen is painted, then the run ends\n",
+                                .shots = root.parent_path(),
+                                .args = args});
     if (warmUp && device::RunChild(command).status != 0) {
         state.SkipWithError(failed.c_str());
         return;

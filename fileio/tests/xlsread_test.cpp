@@ -183,7 +183,7 @@ TEST_F(XlsReadTest, FormulasWeCannotComputeKeepTheirStoredValues) {
     EXPECT_EQ(Value(0, 0, 0)->Number(), 41);
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"$1.00");
     EXPECT_TRUE(Value(0, 0, 2)->Bool());
-    EXPECT_EQ(Value(0, 0, 3)->ErrorCode(), 0x07u);
+    EXPECT_EQ(Value(0, 0, 3)->ErrorCode(), uint32_t(kValueErrDiv0));
     EXPECT_EQ(Value(0, 0, 4)->Number(), 7);
     EXPECT_EQ(Value(0, 1, 0)->Number(), 42);  // computed from the kept value
     EXPECT_EQ(notes.formulasAsValues, 5);

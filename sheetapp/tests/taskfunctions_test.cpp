@@ -6,9 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -19,9 +16,9 @@
 #include "fileio/workbook_file.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
-#include "platform/gdi/surface.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
+#include "sheetapp/tests/reference_picture.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "platform/user/sound.h"
@@ -496,14 +493,7 @@ TEST_F(TaskFunctionTest, PlaySoundPlaysAFileOrStops) {
 
 // ---- Starting programs and opening addresses --------------------------------------
 
-class TaskLaunchTest : public TaskFunctionTest {
-protected:
-    static bool DecodeFile(const std::filesystem::path& path, gdi::Image* image) {
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return gdi::DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), image);
-    }
-};
+class TaskLaunchTest : public TaskFunctionTest {};
 
 TEST_F(TaskLaunchTest, AWorkbooksTaskAsksOnceAndARefusalGivesFalse) {
     harness.Answer("messagebox", IDNO);
@@ -640,22 +630,11 @@ TEST_F(TaskLaunchTest, TheQuestionShowsTheProgramWithItsParameters) {
     if (std::getenv("LUMO_UPDATE_REFERENCES"))
         std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
     gdi::Image got, want;
-    ASSERT_TRUE(DecodeFile(shot, &got));
-    ASSERT_TRUE(DecodeFile(reference, &want)) << reference;
+    ASSERT_TRUE(DecodePngFile(shot, &got));
+    ASSERT_TRUE(DecodePngFile(reference, &want)) << reference;
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
-    // Pixels above the taskbar whose colour differs by more than a font's
-    // antialiasing would.
-    int differing = 0;
-    for (int i = 0; i < got.width * (got.height - user::kTaskbarHeight); ++i) {
-        const uint32_t p = got.argb[size_t(i)], q = want.argb[size_t(i)];
-        for (int shift : {0, 8, 16})
-            if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 96) {
-                ++differing;
-                break;
-            }
-    }
-    EXPECT_LE(differing, 40);
+    EXPECT_LE(DifferingPixels(got, want), 40);
 }
 
 // A task in a cell's text runs on a tap: typed by the user at once; in the

@@ -69,14 +69,14 @@ TEST(DateFormatTest, RendersEachLocalesPictures) {
         std::u16string expected;
     };
     const Case cases[] = {
-        {1033, u"M/d/yyyy", u"3/5/2024"},
-        {1049, u"dd.MM.yyyy", u"05.03.2024"},
-        {1042, u"yyyy-MM-dd", u"2024-03-05"},
-        {1049, u"d MMMM yyyy", u"5 марта 2024"},  // the month after a day number
-        {1049, u"MMMM yyyy", u"Март 2024"},
-        {1033, u"ddd/MMM/dd/yyyy", u"Tue/Mar/05/2024"},
-        {1033, u"h:mm tt", u"2:07 PM"},
-        {1049, u"'Нет'", u"Нет"},
+        {nls::kEnglishUS, u"M/d/yyyy", u"3/5/2024"},
+        {nls::kRussian, u"dd.MM.yyyy", u"05.03.2024"},
+        {nls::kKorean, u"yyyy-MM-dd", u"2024-03-05"},
+        {nls::kRussian, u"d MMMM yyyy", u"5 марта 2024"},  // the month after a day number
+        {nls::kRussian, u"MMMM yyyy", u"Март 2024"},
+        {nls::kEnglishUS, u"ddd/MMM/dd/yyyy", u"Tue/Mar/05/2024"},
+        {nls::kEnglishUS, u"h:mm tt", u"2:07 PM"},
+        {nls::kRussian, u"'Нет'", u"Нет"},
     };
     SYSTEMTIME st = Date(2024, 3, 5, 14, 7, 9);
     for (const Case& c : cases)
@@ -255,11 +255,11 @@ TEST_F(DateTimeControlTest, PickerShowsTheDateInTheUsersLocale) {
         std::u16string shown;
     };
     const Case cases[] = {
-        {1033, DTS_SHORTDATEFORMAT, u"3/5/2024"},
-        {1049, DTS_SHORTDATEFORMAT, u"05.03.2024"},
-        {1042, DTS_SHORTDATEFORMAT, u"2024-03-05"},
-        {1049, DTS_LONGDATEFORMAT, u"5 марта 2024 г."},
-        {1033, DTS_TIMEFORMAT, u"2:07:09 PM"},
+        {nls::kEnglishUS, DTS_SHORTDATEFORMAT, u"3/5/2024"},
+        {nls::kRussian, DTS_SHORTDATEFORMAT, u"05.03.2024"},
+        {nls::kKorean, DTS_SHORTDATEFORMAT, u"2024-03-05"},
+        {nls::kRussian, DTS_LONGDATEFORMAT, u"5 марта 2024 г."},
+        {nls::kEnglishUS, DTS_TIMEFORMAT, u"2:07:09 PM"},
     };
     ParentProbe parent;
     for (const Case& c : cases) {
