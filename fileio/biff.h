@@ -80,7 +80,8 @@ bool ReadCountedBytes(BiffCursor& in, size_t count, UINT codePage, std::u16strin
 // A BIFF8 Unicode string of `count` characters starting at its option byte:
 // 16-bit characters as they are, 8-bit ones as the first 256 code points;
 // rich-text runs and the extension block are skipped. Strings longer than
-// `keep` characters are read whole and kept cut.
+// `keep` characters are read whole and kept cut. An empty string at the end
+// of the data may lack its option byte.
 bool ReadBiff8String(BiffCursor& in, uint32_t count, std::u16string& out, size_t keep = kBiffTextMax);
 // The bytes such a string occupies after its count field; 0 when the option
 // byte's fields do not fit in `available` bytes.
@@ -139,7 +140,8 @@ int BiffNumberOfFunction(int32_t ownId);
 
 // ---- Formula tokens (biffptg.cpp) ----------------------------------------------
 
-// The sheets a reference may name, in the file's numbering.
+// The sheets a reference may name, in the file's numbering, and the names
+// a formula may not use.
 struct BiffSheetRefs {
     // BOUNDSHEET order -> workbook sheet index, -1 for a sheet we do not keep.
     std::vector<int32_t> sheetIndex;
@@ -150,6 +152,12 @@ struct BiffSheetRefs {
         int32_t last = -1;
     };
     std::vector<Extern> externs;
+    // Defined names (by index) whose definition could not be translated: a
+    // formula that uses one cannot be computed either.
+    std::vector<bool> untranslatedNames;
+    bool NameUntranslated(uint32_t index) const {
+        return index < untranslatedNames.size() && untranslatedNames[index];
+    }
 };
 
 // The data size of a token; 254 for unsupported tokens. `data` points behind

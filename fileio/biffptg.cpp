@@ -277,7 +277,7 @@ private:
         case kPtgFuncVar: return Function(le::ReadU16(data + 1), data[0] & 0x7F);
         case kPtgName: {
             uint16_t index = le::ReadU16(data);
-            if (index == 0) return false;
+            if (index == 0 || (sheets_ && sheets_->NameUntranslated(index - 1u))) return false;
             Emit(kOpName);
             EmitU16(uint16_t(index - 1));
             return true;
