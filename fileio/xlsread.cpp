@@ -315,6 +315,7 @@ private:
 
     FormatMap formats_;
     BiffSheetRefs sheetRefs_;
+    ColumnPrograms columnPrograms_;
     bool selfBookKnown_ = false;
     std::vector<int32_t> supBooks_;  // 1 for a book that is this workbook
     std::vector<int32_t> sstIds_;    // SST index -> StringPool id (one reference held)
@@ -949,7 +950,8 @@ void XlsReader::Formula(Worksheet& sheet) {
             program = uint32_t(SharedErrorProgram());
         }
     } else {
-        program = FormulaFromPtgs(origin, tokens, available, version_, CodePage(), &sheetRefs_, doc_.names->size);
+        program = FormulaFromPtgs(origin, tokens, available, version_, CodePage(), &sheetRefs_, doc_.names->size,
+                                  &columnPrograms_);
     }
     FormulaRec* rec = NewFormula(origin, program);
     if (!rec) return;

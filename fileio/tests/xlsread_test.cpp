@@ -11,6 +11,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/tests/engine_fixture.h"
 #include "engine/formula/validate.h"
+#include "engine/model/pool.h"
 #include "engine/model/workbook.h"
 #include "fileio/biff.h"
 #include "platform/base/endian.h"
@@ -146,6 +147,29 @@ TEST_F(XlsReadTest, SharedFormulaFollowsEachCellOfItsRectangle) {
         EXPECT_EQ(v->Number(), 5) << row;
         EXPECT_EQ(Value(0, 2, row), nullptr) << row;
     }
+}
+
+// Writers that store every formula whole (no shared-formula records) repeat
+// the same relative formula down a column: the cells share one program, as a
+// fill's do, and each still computes from its own row.
+TEST_F(XlsReadTest, TheSameFormulaDownAColumnIsOneProgram) {
+    auto leftTimes = [](uint16_t row, uint8_t factor) {  // =A<row>*factor, both parts relative
+        return Biff::Cat({{0x44}, Biff::U16(row), {0, 0xC0}, {0x1E, factor, 0, 0x05}});
+    };
+    Biff b;
+    b.Globals({"S"}).Eof();
+    b.Bof(0x10);
+    for (uint16_t row = 0; row < 4; ++row) b.Number(row, 0, 0, row + 1);
+    for (uint16_t row = 0; row < 4; ++row) b.Formula(row, 1, kNoResult, leftTimes(row, row < 3 ? 2 : 3));
+    b.Eof();
+    ASSERT_EQ(Load(b), 0);
+    RecalcAll(TheRecalcChain());
+    auto program = [&](int row) { return SheetGetCell(*doc->sheets[0], 1, row)->value.Formula()->program; };
+    EXPECT_EQ(program(1), program(0));
+    EXPECT_EQ(program(2), program(0));
+    EXPECT_NE(program(3), program(0));
+    EXPECT_EQ(PoolRefCount(FormulaPool(), int32_t(program(0))), 3u);
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(Value(0, 1, row)->Number(), (row + 1) * (row < 3 ? 2 : 3)) << row;
 }
 
 // A formula we cannot compute keeps the value Excel stored, as a constant of
