@@ -389,25 +389,21 @@ private:
 };
 
 // A run keeps a formula record and a cell for every entry on the C heap:
-// tens of megabytes for a large input, first touched a page at a time, and a
-// page fault costs more than the work done in the page. The heap is grown
-// once to about what the input needs and offered to the kernel for huge
-// pages where the system allows them, so it faults in 2 MB at a time.
+// tens of megabytes for a large input. The heap is grown once to about what
+// the input needs, so that it is not grown and trimmed step by step. It is
+// not offered for huge pages: where memory is fragmented the kernel compacts
+// it on the first touch of each, and a run then stalled for up to 150 ms
+// where 4 KB pages cost it nothing at the median.
 void ReserveHeap(size_t bytes) {
-    constexpr size_t kHugePage = size_t(2) << 20;
+    constexpr size_t kMinReserve = size_t(4) << 20;
     // Beyond this the block would get a mapping of its own (glibc's limit).
     constexpr size_t kMaxReserve = size_t(30) << 20;
-    if (bytes < 2 * kHugePage) return;
+    if (bytes < kMinReserve) return;
     if (bytes > kMaxReserve) bytes = kMaxReserve;
     // The block comes from the heap, and the heap keeps its top once it is freed.
-    mallopt(M_MMAP_THRESHOLD, int(kMaxReserve + kHugePage));
+    mallopt(M_MMAP_THRESHOLD, int(kMaxReserve + kMinReserve));
     mallopt(M_TRIM_THRESHOLD, int(2 * kMaxReserve));
-    char* block = static_cast<char*>(std::malloc(bytes));
-    if (!block) return;
-    const uintptr_t first = (uintptr_t(block) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-    const uintptr_t end = (uintptr_t(block) + bytes) & ~uintptr_t(kHugePage - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    std::free(block);
+    std::free(std::malloc(bytes));
 }
 
 struct Options {
