@@ -32,7 +32,7 @@ struct LumoSession {
         StopProgram(*app);
         app.reset();
     }
-    Worksheet& Sheet() { return *AppActiveSheet(*app); }
+    Worksheet& Sheet() { return *ActiveSheetOf(*app); }
     void Repaint() {
         Sheet().redraw = kRedrawAll;
         InvalidateRect(app->hwndMain, nullptr, FALSE);

@@ -382,7 +382,7 @@ std::u16string ChartTaskText(const Chart& chart, std::u16string_view rangeText) 
 }
 
 bool ChartSelectionFits(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return false;
     const CellRange& r = sheet->selection.range;
     if (r.row1 == r.row2 && r.col1 == r.col2) {

@@ -65,7 +65,7 @@ void Repaint(HWND dialog) { InvalidateRect(GetDlgItem(dialog, IDC_CHART_PICTURE)
 // Owner-draw of the picture: the chart is rebuilt from the selection each
 // time, so that it follows the cells and the type list.
 void PaintPicture(App& app, HWND dialog, const DRAWITEMSTRUCT& item) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return;
     Chart& chart = TheChart();
     const LRESULT type = SendDlgItemMessageW(dialog, IDC_CHART_TYPE, CB_GETCURSEL, 0, 0);
@@ -170,7 +170,7 @@ bool ReadTarget(App& app, HWND dialog, CellPos& out) {
         if (*end) return false;
     }
     if (ref.range.row1 != ref.range.row2 || ref.range.col1 != ref.range.col2) return false;
-    int sheet = AppActiveSheet(app) ? AppActiveSheet(app)->index : 0;
+    int sheet = ActiveSheetOf(app) ? ActiveSheetOf(app)->index : 0;
     if (SheetRangeHasSheets(ref)) {
         if (ref.firstSheet != ref.lastSheet || !WorkbookSheet(*app.doc, ref.firstSheet)) return false;
         sheet = ref.firstSheet;
@@ -216,7 +216,7 @@ uint32_t& CopyChartRequested() { return g_copyChartRequested; }
 RECT& ChartTipRect() { return g_chartTipRect; }
 
 void ChartMenuCommand(App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
+    const Worksheet* sheet = ActiveSheetOf(app);
     TaskCellPos() = CellPos{-1, -1, int16_t(sheet ? sheet->index : 0)};
     ChartCommand(app);
 }
@@ -228,7 +228,7 @@ void ChartCommand(App& app) {
 }
 
 void SaveChartIntoCell(App& app) {
-    Worksheet* active = AppActiveSheet(app);
+    Worksheet* active = ActiveSheetOf(app);
     const CellPos target = TaskCellPos();
     if (!active || target.row < 0 || target.col < 0) return;
     const Chart& chart = TheChart();
@@ -246,7 +246,7 @@ void SaveChartIntoCell(App& app) {
         SyncScrollBars(app);
         InvalidateView(app, kRedrawAll);
     }
-    Worksheet& sheet = *AppActiveSheet(app);
+    Worksheet& sheet = *ActiveSheetOf(app);
     std::u16string display = CellTaskDisplayText(CellTextValue(sheet, target.col, target.row));
     if (display.empty()) display = chart.title;
     const std::u16string text = MakeCellTaskText(display, ChartTaskText(chart, range), kTaskIconChart);

@@ -202,7 +202,7 @@ BOOL FilterDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }  // namespace
 
 bool DataCommandRange(const App& app, CellRange& out) {
-    const Worksheet* sheet = AppActiveSheet(app);
+    const Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return false;
     const CellRange& r = sheet->selection.range;
     if (r.row1 != r.row2 || r.col1 != r.col2) {
@@ -216,7 +216,7 @@ bool DataCommandRange(const App& app, CellRange& out) {
 }
 
 void ToggleAutoFilter(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet || IsProtected(app)) return;
     if (!sheet->filter.on) {
         CellRange range;
@@ -233,7 +233,7 @@ void ToggleAutoFilter(App& app) {
 }
 
 void FilterColumnCommand(App& app, int column) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet || !sheet->filter.on || !sheet->filter.criteria.InRange(column - sheet->filter.range.col1)) return;
     FilterEdit edit{sheet, column, &sheet->filter.criteria[column - sheet->filter.range.col1]};
     if (DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_FILTER), app.hwndMain, FilterDialogProc,

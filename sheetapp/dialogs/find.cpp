@@ -76,7 +76,7 @@ bool CellMatches(const Worksheet& sheet, int column, int row, const CellValue& e
 }
 
 void SetSearchRange(App& app) {
-    const SheetSelection& sel = AppActiveSheet(app)->selection;
+    const SheetSelection& sel = ActiveSheetOf(app)->selection;
     if (IsMultiCell(sel.range))
         g_settings.searchRange = sel.range;
     else
@@ -294,7 +294,7 @@ bool ReplaceTextAt(std::u16string& text, std::u16string_view replacement, size_t
 }
 
 bool FindNextCell(App& app, bool firstSearch) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     const FindSettings& s = g_settings;
     if (!sheet || s.findText.empty()) return false;
     const std::u16string pattern = Pattern(s);
@@ -334,7 +334,7 @@ bool FindNextCell(App& app, bool firstSearch) {
 }
 
 bool ReplaceInActiveCell(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     const FindSettings& s = g_settings;
     if (!sheet || s.findText.empty()) return false;
     const int column = sheet->selection.active.col, row = sheet->selection.active.row;
@@ -365,7 +365,7 @@ bool ReplaceInActiveCell(App& app) {
 }
 
 void FindCommand(App& app) {
-    if (!AppActiveSheet(app)) return;
+    if (!ActiveSheetOf(app)) return;
     SetSearchRange(app);
     if (RunSearchDialog(app, false) != 1) return;
     for (bool found = FindNextCell(app, true); found; found = FindNextCell(app, false))
@@ -373,7 +373,7 @@ void FindCommand(App& app) {
 }
 
 void ReplaceCommand(App& app) {
-    if (!AppActiveSheet(app)) return;
+    if (!ActiveSheetOf(app)) return;
     if (IsProtected(app)) {
         MessageBeep(MB_OK);
         return;
@@ -387,7 +387,7 @@ void ReplaceCommand(App& app) {
     if (RunSearchDialog(app, true) != 1) return;
     ReplacePass pass(s.byColumns);
     for (bool found = FindNextCell(app, true); found; found = FindNextCell(app, false)) {
-        const PackedCell at = AppActiveSheet(app)->selection.active;
+        const PackedCell at = ActiveSheetOf(app)->selection.active;
         if (!pass.Continues(at.col, at.row)) return;
         if (s.replaceMode != ReplaceMode::ReplaceAll &&
             RunFloatingDialog(app, IDD_REPLACE_NEXT, s.replacePlace) != 1)
@@ -404,7 +404,7 @@ void ReplaceCommand(App& app) {
 }
 
 void GoToRange(App& app, const CellRange& range) {
-    if (!AppActiveSheet(app)) return;
+    if (!ActiveSheetOf(app)) return;
     MoveActiveCell(app, range.col1, range.row1, 0, false);
     if (IsSingleCell(range)) return;
     SheetSelection& sel = CurrentSelection(app);
@@ -415,7 +415,7 @@ void GoToRange(App& app, const CellRange& range) {
 }
 
 bool GoToReference(App& app, const std::u16string& text) {
-    if (!app.doc || !AppActiveSheet(app)) return false;
+    if (!app.doc || !ActiveSheetOf(app)) return false;
     SheetRange ref;
     const WCHAR* end = nullptr;
     if (!ParseRefText(text.c_str(), ref, &end) || !end) return false;
@@ -432,6 +432,6 @@ bool GoToReference(App& app, const std::u16string& text) {
 }
 
 void GoToCommand(App& app) {
-    if (!AppActiveSheet(app)) return;
+    if (!ActiveSheetOf(app)) return;
     RunAppDialog(app, IDD_GOTO, app.hwndMain, GoToDialogProc);
 }

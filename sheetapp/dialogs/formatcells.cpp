@@ -339,7 +339,7 @@ bool BuildFormatChange(const FormatCellsStart& start, const FormatPageState& s, 
 }
 
 void FormatCellsCommand(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return;
     // The menu item and the button are greyed under protection; Ctrl+1
     // reaches here all the same.
@@ -353,7 +353,7 @@ void FormatCellsCommand(App& app) {
     run.state = run.start.state;
     if (!RunPropertySheet(run)) return;
     // The workbook may be gone when the program was closed under the sheet.
-    if (!app.doc || AppActiveSheet(app) != sheet) return;
+    if (!app.doc || ActiveSheetOf(app) != sheet) return;
     if (!FormatStateChanged(run.start.state, run.state)) return;
     FormatChange change;
     if (!BuildFormatChange(run.start, run.state, change)) return;

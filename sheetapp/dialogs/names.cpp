@@ -189,7 +189,7 @@ void DeleteName(HWND dialog) {
 void InitDefineNameDialog(HWND dialog) {
     FillDefineNameCombo(dialog, -1);
     std::u16string formula = u"=";
-    if (const App* app = DialogApp(dialog); const Worksheet* sheet = app ? AppActiveSheet(*app) : nullptr) {
+    if (const App* app = DialogApp(dialog); const Worksheet* sheet = app ? ActiveSheetOf(*app) : nullptr) {
         WCHAR reference[kRefTextMax];
         RangeToText(sheet->selection.range, reference, true);
         formula += reference;
@@ -293,7 +293,7 @@ std::vector<QuickEntryItem> QuickEntryItems(const Worksheet& sheet, int column) 
 }
 
 void QuickEntryCommand(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return;
     EndPointMode(app);
     if (CheckLockedCell(app)) return;
@@ -301,7 +301,7 @@ void QuickEntryCommand(App& app) {
     for (QuickEntryItem& item : QuickEntryItems(*sheet, sheet->selection.active.col))
         texts.push_back(std::move(item.text));
     const int chosen = PickFromList(app, ListPick{IDD_QUICK_ENTRY, IDC_QUICK_LIST, u"quick_entry"}, texts);
-    if (chosen < 0 || texts[size_t(chosen)].empty() || !AppActiveSheet(app)) return;
+    if (chosen < 0 || texts[size_t(chosen)].empty() || !ActiveSheetOf(app)) return;
     // The chosen text is the cell's new entry: what was being typed goes.
     if (app.formulaBar.editing) {
         FormulaBarEndEdit(app);

@@ -35,7 +35,7 @@ void Answer(HWND page, LRESULT result) { SetWindowLongW(page, DWL_MSGRESULT, LON
 // ---- View
 
 void InitViewPage(App& app, HWND page) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     CheckDlgButton(page, IDC_OPT_FORMULABAR, app.formulaBar.shown ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, IDC_OPT_HEADERS, sheet.showHeaders ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, IDC_OPT_GRIDLINES, sheet.showGridlines ? BST_CHECKED : BST_UNCHECKED);
@@ -46,7 +46,7 @@ bool Checked(HWND page, int control) { return IsDlgButtonChecked(page, control) 
 
 // The display flags belong to the active sheet only.
 void ApplyViewPage(App& app, HWND page) {
-    Worksheet& sheet = *AppActiveSheet(app);
+    Worksheet& sheet = *ActiveSheetOf(app);
     app.formulaBar.shown = Checked(page, IDC_OPT_FORMULABAR);
     sheet.showHeaders = Checked(page, IDC_OPT_HEADERS);
     sheet.showGridlines = Checked(page, IDC_OPT_GRIDLINES);
@@ -140,7 +140,7 @@ BOOL OnNotify(App& app, HWND page, const NMHDR& header) {
 
 BOOL OptionsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
     const AppSheetPage* handed = SheetPageOf(page, msg, l);
-    if (!handed || !AppActiveSheet(*handed->app)) return FALSE;
+    if (!handed || !ActiveSheetOf(*handed->app)) return FALSE;
     App* app = handed->app;
     switch (msg) {
         case WM_INITDIALOG:
@@ -171,7 +171,7 @@ int FullScreenZoomFromText(const char16_t* text) {
 }
 
 bool ImportCustomList(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return false;
     std::u16string list;
     RangeIter it;
@@ -203,7 +203,7 @@ void ApplyFormulaBarVisibility(App& app) {
 }
 
 void OptionsCommand(App& app) {
-    if (!AppActiveSheet(app)) return;
+    if (!ActiveSheetOf(app)) return;
     if (RunAppPropertySheet(app, IDS_OPTIONS, kPageTemplates, kOptionsPageCount, OptionsPageProc, app.optionsPage) != 1 ||
         !app.doc)
         return;

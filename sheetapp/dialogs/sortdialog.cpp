@@ -85,7 +85,7 @@ void ReadDialog(HWND dialog, SortOptions& o) {
 
 BOOL SortDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     App* app = DialogApp(dialog, msg, l);
-    const Worksheet* sheet = app ? AppActiveSheet(*app) : nullptr;
+    const Worksheet* sheet = app ? ActiveSheetOf(*app) : nullptr;
     if (!sheet) return FALSE;
     SortOptions& o = Engine().sort;
     switch (msg) {
@@ -127,7 +127,7 @@ BOOL SortDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }  // namespace
 
 void SortCommand(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return;
     const CellRange& r = sheet->selection.range;
     if (r.row1 == r.row2 && r.col1 == r.col2) {

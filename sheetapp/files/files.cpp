@@ -46,7 +46,7 @@ std::u16string WithoutExtension(const std::u16string& path) {
 void RememberFolder(App& app, const std::u16string& name) {
     const size_t slash = name.find_last_of(u'\\');
     if (slash == std::u16string::npos) return;
-    lstrcpynW(app.docDir, name.substr(0, slash).c_str(), kPathMax);
+    lstrcpynW(app.files.docDir, name.substr(0, slash).c_str(), kPathMax);
 }
 
 int Ask(App& app, UINT text, UINT type, const std::u16string& argument = {}) {
@@ -79,7 +79,7 @@ bool RunFileDialog(App& app, bool save, const std::u16string& filters, const std
     ofn.lpstrFile = file;
     ofn.nMaxFile = kPathMax;
     ofn.lpstrTitle = title.c_str();
-    ofn.lpstrInitialDir = app.docDir;
+    ofn.lpstrInitialDir = app.files.docDir;
     ofn.Flags = flags;
     if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn)) || !file[0]) return false;
     *filter = ofn.nFilterIndex;
@@ -112,15 +112,15 @@ namespace {
 // would lose what was not read (texts a cell holds are kept whole, longer
 // ones were cut).
 void TellChangesOnOpen(App& app, const std::u16string& path, const OpenNotes& notes) {
-    app.partlyRead = notes.excel;
+    app.files.partlyRead = notes.excel;
     const bool lossy = notes.excel.formulasAsValues > 0 || notes.excel.cellsBeyondGrid || notes.excel.cutTexts > 0;
-    app.partlyReadPath = lossy ? path : std::u16string();
+    app.files.partlyReadPath = lossy ? path : std::u16string();
     const std::u16string told = ChangesOnOpen(notes.excel);
     if (!told.empty()) MessageBoxW(app.hwndMain, told.c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
 }
 
 bool IsPartlyReadFile(const App& app, const WCHAR* path) {
-    return !app.partlyReadPath.empty() && lstrcmpiW(app.partlyReadPath.c_str(), path) == 0;
+    return !app.files.partlyReadPath.empty() && lstrcmpiW(app.files.partlyReadPath.c_str(), path) == 0;
 }
 
 // Saving over the Excel file that was not read whole asks first, short
@@ -131,11 +131,11 @@ bool MaySaveOver(App& app, const WCHAR* path) {
     const std::u16string full = path;
     std::u16string question = FormatW(LoadAppString(IDS_SAVE_OVER_PARTLY_READ).c_str(),
                                       full.substr(NameStart(full)).c_str()) + u"\n";
-    if (app.partlyRead.formulasAsValues > 0)
-        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_VALUES).c_str(), int(app.partlyRead.formulasAsValues));
-    if (app.partlyRead.cellsBeyondGrid) question += u"\n" + LoadAppString(IDS_SAVE_CELLS_LOST);
-    if (app.partlyRead.cutTexts > 0)
-        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_TEXTS_CUT).c_str(), int(app.partlyRead.cutTexts));
+    if (app.files.partlyRead.formulasAsValues > 0)
+        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_VALUES).c_str(), int(app.files.partlyRead.formulasAsValues));
+    if (app.files.partlyRead.cellsBeyondGrid) question += u"\n" + LoadAppString(IDS_SAVE_CELLS_LOST);
+    if (app.files.partlyRead.cutTexts > 0)
+        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_TEXTS_CUT).c_str(), int(app.files.partlyRead.cutTexts));
     return MessageBoxW(app.hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
@@ -183,8 +183,8 @@ bool WorkbookMayBeReplaced(const App& app) {
 }
 
 void AfterTaskRun(App& app) {
-    if (!app.closePending || !WorkbookMayBeReplaced(app)) return;
-    app.closePending = false;
+    if (!app.files.closePending || !WorkbookMayBeReplaced(app)) return;
+    app.files.closePending = false;
     PostMessageW(app.hwndMain, WM_CLOSE, 0, 0);
 }
 
@@ -199,7 +199,7 @@ bool QuerySave(App& app) {
 
 void NewCommand(App& app) {
     NewWorkbook(app, 3);
-    app.partlyReadPath.clear();
+    app.files.partlyReadPath.clear();
     app.calls.resetViewAfterLoad(app);
     app.calls.insertTaskMenu(app);
     app.calls.setWindowTitle(app);
@@ -207,20 +207,20 @@ void NewCommand(App& app) {
 
 void OpenCommand(App& app) {
     WCHAR file[kPathMax] = {};
-    DWORD filter = app.openFilterIndex;
+    DWORD filter = app.files.openFilterIndex;
     if (!AskFileName(app, false, file, &filter)) return;
     InvalidateView(app, kRedrawAll);
     const std::u16string name = WithExtension(file, ExtensionOfOpenFilter(filter));
     OpenWorkbook(app, name);
     if (name.find(u'\\') != std::u16string::npos) {
-        app.openFilterIndex = filter;
+        app.files.openFilterIndex = filter;
         RememberFolder(app, name);
     }
 }
 
 void OpenRecentFileCommand(App& app, int n) {
     if (!QuerySave(app)) return;
-    const WCHAR* entry = RecentFileGet(app.recentFiles, n);
+    const WCHAR* entry = RecentFileGet(app.files.recentFiles, n);
     if (!entry) return;
     // The entry may move in the list while the file opens.
     const std::u16string path = entry;
@@ -259,7 +259,7 @@ bool SaveWorkbook(App& app, const WCHAR* requested) {
     if (!MaySaveOver(app, path)) return false;
     WorkbookSave(doc, path, kind, app.fullScreen ? app.fullScreenZoom : 0);
     if (AppErrorPending()) return false;
-    if (IsPartlyReadFile(app, path)) app.partlyReadPath.clear();
+    if (IsPartlyReadFile(app, path)) app.files.partlyReadPath.clear();
     lstrcpynW(doc.path, path, int(sizeof doc.path / sizeof doc.path[0]));
     app.calls.setWindowTitle(app);
     return true;

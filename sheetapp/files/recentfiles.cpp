@@ -5,6 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/shell/shell.h"
 #include "platform/user/menu.h"
+#include "sheetapp/window/app.h"
 #include "sheetapp/window/bandbars.h"
 #include "sheetapp/res/ids.h"
 
@@ -62,12 +63,12 @@ void RecentMenuBuild(App& app) {
     HMENU menu = GetMainMenu(app);
     if (!menu) return;
     for (int n = 0; n < kRecentFileCount; ++n) {
-        const WCHAR* path = RecentFileGet(app.recentFiles, n);
+        const WCHAR* path = RecentFileGet(app.files.recentFiles, n);
         if (!path) break;
         InsertMenuW(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND | MF_STRING, ID_FILE_RECENT1 + n,
                     RecentMenuText(n, path).c_str());
     }
-    if (RecentFileGet(app.recentFiles, 0))
+    if (RecentFileGet(app.files.recentFiles, 0))
         DeleteMenu(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND);
     else
         EnableMenuItem(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND | MF_GRAYED);
@@ -75,7 +76,7 @@ void RecentMenuBuild(App& app) {
 
 void AddRecentFile(App& app, const WCHAR* path) {
     RecentMenuRemove(app);
-    RecentFilesAdd(app.recentFiles, path);
+    RecentFilesAdd(app.files.recentFiles, path);
     RecentMenuBuild(app);
     SHAddToRecentDocs(SHARD_PATH, path);
 }

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/base/types.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/filestate.h"
+
+struct App;
 
 using RecentFileList = WCHAR[kRecentFileCount][kPathMax];
 

@@ -21,7 +21,7 @@ namespace {
 
 // The active cell's rectangle for the in-cell editor.
 RECT ActiveCellEditorRect(const App& app, bool cellWidthOnly) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     const int column = sheet.selection.active.col, row = sheet.selection.active.row;
     RECT r;
     r.left = ColumnLeftX(app, column, false);
@@ -40,7 +40,7 @@ int CommitCellEntry(App&, int column, int row, const std::u16string& text, CellS
 }
 
 int EnterCellText(App& app, const std::u16string& text) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     const int column = sheet.selection.active.col, row = sheet.selection.active.row;
     return CommitCellEntry(app, column, row, text, StyleAt(app.doc->styles, SheetCellStyle(sheet, column, row)));
 }
@@ -52,7 +52,7 @@ void RedoCommand(App&) { RedoRun(TheUndoHistory()); }
 void BeginCellEdit(App& app, const std::u16string& text) {
     FormulaBar& bar = app.formulaBar;
     if (bar.editing) return;
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     const int column = sheet.selection.active.col, row = sheet.selection.active.row;
     ScrollIntoView(app, column, row, true);
     if (!bar.shown) {
@@ -73,7 +73,7 @@ void BeginCellEdit(App& app, const std::u16string& text) {
 
 void SyncEditor(App& app) {
     FormulaBar& bar = app.formulaBar;
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return;
     if (bar.editing) {
         if (!bar.shown) {

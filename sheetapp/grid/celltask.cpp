@@ -36,7 +36,7 @@ bool CellHasTask(const Worksheet& sheet, int column, int row) {
 }
 
 bool ActiveCellHasTask(const App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
+    const Worksheet* sheet = ActiveSheetOf(app);
     return sheet && CellHasTask(*sheet, sheet->selection.active.col, sheet->selection.active.row);
 }
 

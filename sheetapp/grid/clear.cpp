@@ -9,7 +9,7 @@
 // protection the menu greys Clear, but the Delete key still reaches it: it
 // clears nothing then.
 void ClearCommand(App& app, int kind) {
-    if (!AppActiveSheet(app)) return;
+    if (!ActiveSheetOf(app)) return;
     if (IsProtected(app)) {
         MessageBeep(MB_OK);
         return;

@@ -100,7 +100,7 @@ void ShowCutSourceGone(App& app) {
 }  // namespace
 
 void CopyToClipboard(App& app, bool cut) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return;
     WorkbookDoc& doc = *app.doc;
     const CellRange range = sheet->selection.range;
@@ -144,7 +144,7 @@ void CopyToClipboard(App& app, bool cut) {
 }
 
 void PasteFromClipboard(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return;
     WorkbookDoc& doc = *app.doc;
     const CellPos target{sheet->selection.range.row1, sheet->selection.range.col1, int16_t(sheet->index)};

@@ -18,7 +18,7 @@ int ButtonSize(int cellSize) { return std::min(cellSize, kButtonMax); }
 }  // namespace
 
 void DrawFilterButtons(App& app, HDC dc, int first, int last, const RECT& row) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     const AutoFilter& filter = sheet.filter;
     const int height = ButtonSize(row.bottom - row.top);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
@@ -52,7 +52,7 @@ void DrawFilterButtons(App& app, HDC dc, int first, int last, const RECT& row) {
 }
 
 int FilterButtonHitTest(const App& app, POINT point) {
-    const Worksheet* sheet = AppActiveSheet(app);
+    const Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet || !sheet->filter.on || !PtInRect(&app.layout.gridRect, point)) return -1;
     const CellRange& range = sheet->filter.range;
     const PackedCell cell = CellFromPoint(app, point);

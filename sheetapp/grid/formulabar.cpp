@@ -61,7 +61,7 @@ LRESULT PassOnAndReport(FormulaBar& bar, HWND hwnd, UINT msg, WPARAM w, LPARAM l
 
 // The key went to the grid after a commit: the whole view is redrawn.
 void AfterCommit(App& app) {
-    if (Worksheet* sheet = AppActiveSheet(app)) sheet->redraw = kRedrawAll;
+    if (Worksheet* sheet = ActiveSheetOf(app)) sheet->redraw = kRedrawAll;
     InvalidateRect(app.hwndMain, nullptr, FALSE);
 }
 
@@ -208,7 +208,7 @@ int CommitEdit(App& app, bool move) {
     BeginViewUpdate(app);
     EndPointMode(app);
     std::u16string text = FormulaBarText(bar);
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     CellRecord cell;
     SheetCopyCell(sheet, sheet.selection.active.col, sheet.selection.active.row, cell);
     if (text != ValueToEditText(cell.value) && !EnterCellText(app, text)) {
@@ -220,7 +220,7 @@ int CommitEdit(App& app, bool move) {
     FormulaBarEndEdit(app);
     app.selectionMoved = false;
     if (app.doc->tasks) {
-        const Worksheet& active = *AppActiveSheet(app);
+        const Worksheet& active = *ActiveSheetOf(app);
         RunCellTriggerTask(*app.doc->tasks, active.selection.active.col, active.selection.active.row, false);
         app.calls.afterTaskRun(app);
     }

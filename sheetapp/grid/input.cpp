@@ -51,7 +51,7 @@ int NextShown(int index, bool (*shown)(const Worksheet&, int), const Worksheet& 
 // Tab in a protected sheet: the next (or previous) cell holding a value or
 // a style that is not locked.
 void TabToUnlockedCell(App& app, bool back) {
-    Worksheet& sheet = *AppActiveSheet(app);
+    Worksheet& sheet = *ActiveSheetOf(app);
     const PackedCell active = sheet.selection.active;
     CellRange whole;
     SetWholeSheetRange(whole);
@@ -72,7 +72,7 @@ void TabToUnlockedCell(App& app, bool back) {
 // F2: edit the active cell's text.
 void EditActiveCell(App& app) {
     if (app.formulaBar.editing || app.point.on || CheckLockedCell(app) || ActiveCellHasTask(app)) return;
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     std::u16string text;
     if (!IsActiveFormulaHidden(app)) {
         CellRecord cell;
@@ -141,10 +141,10 @@ void ExtendByPen(App& app, int x, int y) {
 // The fill only grows to the right or downwards from the source; a pen
 // both right of and below it fills right.
 void FillDrag(App& app, int x, int y) {
-    const CellRange& source = app.fillSource;
+    const CellRange& source = app.pen.fillSource;
     const PackedCell cell = CellUnderPen(app, x, y);
     const PackedCell topLeft{uint16_t(source.row1), uint16_t(source.col1)};
-    SheetSelection& sel = AppActiveSheet(app)->selection;
+    SheetSelection& sel = ActiveSheetOf(app)->selection;
     if (cell.row == topLeft.row && cell.col == topLeft.col)
         SelectRange(app, cell, cell, sel, kSelectExtend, true);
     else if (cell.col > source.col2)
@@ -154,20 +154,20 @@ void FillDrag(App& app, int x, int y) {
 }
 
 void EndFillDrag(App& app) {
-    const CellRange& range = AppActiveSheet(app)->selection.range;
-    if (range.col2 > app.fillSource.col2)
+    const CellRange& range = ActiveSheetOf(app)->selection.range;
+    if (range.col2 > app.pen.fillSource.col2)
         FillRightCommand(app, true);
-    else if (range.row2 > app.fillSource.row2)
+    else if (range.row2 > app.pen.fillSource.row2)
         FillDownCommand(app, true);
 }
 
 // The new width from the drag: a column dragged narrower than nothing is
 // hidden. True when a command ran.
 bool EndColumnResize(App& app) {
-    if (app.resize.x == app.resize.startX) return false;
-    const Worksheet& sheet = *AppActiveSheet(app);
-    const int column = app.resize.column;
-    const int d = (app.resize.x - app.resize.startX) * 100 / sheet.zoom;
+    if (app.pen.resize.x == app.pen.resize.startX) return false;
+    const Worksheet& sheet = *ActiveSheetOf(app);
+    const int column = app.pen.resize.column;
+    const int d = (app.pen.resize.x - app.pen.resize.startX) * 100 / sheet.zoom;
     const int old = IsColumnHidden(sheet.columns, column) ? 0 : ColumnWidth(sheet.columns, column);
     const double width = std::max(d * kWidthUnitsPerPixel + old, 0.0);
     if (width < 1)
@@ -178,10 +178,10 @@ bool EndColumnResize(App& app) {
 }
 
 bool EndRowResize(App& app) {
-    if (app.resize.y == app.resize.startY) return false;
-    const Worksheet& sheet = *AppActiveSheet(app);
-    const int row = app.resize.row;
-    const int height = SheetVisibleRowPixels(sheet, row) + (app.resize.y - app.resize.startY) * 100 / sheet.zoom;
+    if (app.pen.resize.y == app.pen.resize.startY) return false;
+    const Worksheet& sheet = *ActiveSheetOf(app);
+    const int row = app.pen.resize.row;
+    const int height = SheetVisibleRowPixels(sheet, row) + (app.pen.resize.y - app.pen.resize.startY) * 100 / sheet.zoom;
     if (height < 1)
         SetRowsHiddenCommand(app, row, true, false);
     else
@@ -197,11 +197,11 @@ bool TapTaskRan(App& app, int column, int row) {
 // A tap that selected one cell runs the workbook's tap task for it or else
 // the cell's own task (on its icon, when it has one).
 void RunTappedCellTask(App& app, int x, int y) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     if (app.point.on || !IsSingleCell(sheet.selection.range)) return;
     const int column = sheet.selection.active.col, row = sheet.selection.active.row;
     if (TapTaskRan(app, column, row)) return;
-    const std::u16string_view text = CellTextValue(*AppActiveSheet(app), column, row);
+    const std::u16string_view text = CellTextValue(*ActiveSheetOf(app), column, row);
     if (!HasTaskMarker(text) || (CellTaskIcon(text) >= 1 && !HitCellTaskIcon(app, POINT{x, y}))) return;
     // A copy: the task may change the cell it came from.
     std::u16string program = CellTaskProgram(text);
@@ -220,9 +220,9 @@ void RunTappedCellTask(App& app, int x, int y) {
 }  // namespace
 
 void OnKeyDown(App& app, int key) {
-    if (key == VK_SHIFT || key == VK_CONTROL || !AppActiveSheet(app)) return;
+    if (key == VK_SHIFT || key == VK_CONTROL || !ActiveSheetOf(app)) return;
     const bool shift = KeyHeld(VK_SHIFT), ctrl = KeyHeld(VK_CONTROL), alt = KeyHeld(VK_MENU);
-    Worksheet& sheet = *AppActiveSheet(app);
+    Worksheet& sheet = *ActiveSheetOf(app);
     SheetSelection& sel = CurrentSelection(app);
     uint16_t flags = 0;
     if (shift) {
@@ -278,11 +278,11 @@ void OnKeyDown(App& app, int key) {
 }
 
 void OnLButtonDown(App& app, uint32_t flags, int x, int y) {
-    if (!AppActiveSheet(app)) return;
+    if (!ActiveSheetOf(app)) return;
     if (app.formulaBar.editing && !BeginPointMode(app) && !CommitEdit(app, false)) return;
-    Worksheet& sheet = *AppActiveSheet(app);
-    app.mouseCaptured = true;
-    app.lastPen.x = kNoPenPosition;
+    Worksheet& sheet = *ActiveSheetOf(app);
+    app.pen.mouseCaptured = true;
+    app.pen.lastPen.x = kNoPenPosition;
     SetTimer(app.hwndMain, kAutoScrollTimer, kAutoScrollMs, nullptr);
     SetCapture(app.hwndMain);
     const uint16_t extend = (flags & MK_SHIFT) ? kSelectExtend : 0;
@@ -292,75 +292,75 @@ void OnLButtonDown(App& app, uint32_t flags, int x, int y) {
         if (!RangeRect(app, sheet.selection.range, app.layout.selFrameRect)) sheet.redraw = kRedrawAll;
         if (const int column = app.point.on ? -1 : FilterButtonHitTest(app, p); column >= 0) {
             // The tap is the dialog's: the pen is let go before it opens.
-            app.mouseCaptured = false;
+            app.pen.mouseCaptured = false;
             KillTimer(app.hwndMain, kAutoScrollTimer);
             ReleaseCapture();
             app.calls.filterColumnCommand(app, column);
             return;
         }
         if (!app.point.on && !IsProtected(app) && InFillHandle(app.layout.selFrameRect, x, y)) {
-            app.mouseMode = 4;
-            app.fillSource = sheet.selection.range;
+            app.pen.mouseMode = 4;
+            app.pen.fillSource = sheet.selection.range;
             return;
         }
         if (!app.point.on && RectFrameHit(app.layout.selFrameRect, x, y, 3)) {
-            app.mouseMode = 0;
+            app.pen.mouseMode = 0;
         } else {
-            app.mouseMode = 1;
+            app.pen.mouseMode = 1;
             SetSelection(app, cell.col, cell.row, CurrentSelection(app), extend, false);
         }
         app.selectGesture = 1;
     } else if (PtInRect(&app.layout.colHeaderRect, p)) {
         const int column = IsProtected(app) ? -1 : ColumnBoundaryAt(app, x);
         if (column >= 0) {
-            app.resize.column = int16_t(column);
-            app.mouseMode = 2;
-            app.resize.startX = app.resize.x = x;
-            app.resize.oldX = -1;
+            app.pen.resize.column = int16_t(column);
+            app.pen.mouseMode = 2;
+            app.pen.resize.startX = app.pen.resize.x = x;
+            app.pen.resize.oldX = -1;
             return;
         }
-        app.mouseMode = 1;
+        app.pen.mouseMode = 1;
         SetSelection(app, ColumnFromX(app, x - kColumnBoundarySlack), RowFromY(app, y), CurrentSelection(app),
                      uint16_t(kSelectColumns | extend), false);
         app.selectGesture = kSelectColumns | kSelectExtend;
     } else if (PtInRect(&app.layout.rowHeaderRect, p)) {
         const int row = IsProtected(app) ? -1 : RowBoundaryAt(app, y);
         if (row >= 0) {
-            app.resize.row = int16_t(row);
-            app.mouseMode = 3;
-            app.resize.startY = app.resize.y = y;
-            app.resize.oldY = -1;
+            app.pen.resize.row = int16_t(row);
+            app.pen.mouseMode = 3;
+            app.pen.resize.startY = app.pen.resize.y = y;
+            app.pen.resize.oldY = -1;
             return;
         }
-        app.mouseMode = 1;
+        app.pen.mouseMode = 1;
         SetSelection(app, ColumnFromX(app, x), RowFromY(app, y - kRowBoundarySlack), CurrentSelection(app),
                      uint16_t(kSelectRows | extend), false);
         app.selectGesture = kSelectRows | kSelectExtend;
     } else if (PtInRect(&app.layout.cornerRect, p)) {
-        app.mouseMode = 1;
+        app.pen.mouseMode = 1;
         SetSelection(app, 0, 0, CurrentSelection(app), kSelectSheet, false);
         app.selectGesture = kSelectSheet | kSelectExtend;
     } else if (UiElementLButtonDown(*app.splitBox, flags, x, y)) {
-        app.mouseMode = 6;
+        app.pen.mouseMode = 6;
     } else {
         UiElementLButtonDown(*app.tabBar, flags, x, y);
     }
 }
 
 void OnMouseMove(App& app, uint32_t flags, int x, int y) {
-    app.lastPen.flags = flags;
-    app.lastPen.x = x;
-    app.lastPen.y = y;
-    if (!app.mouseCaptured || !AppActiveSheet(app)) return;
-    switch (app.mouseMode) {
+    app.pen.lastPen.flags = flags;
+    app.pen.lastPen.x = x;
+    app.pen.lastPen.y = y;
+    if (!app.pen.mouseCaptured || !ActiveSheetOf(app)) return;
+    switch (app.pen.mouseMode) {
         case 1:
             return ExtendByPen(app, x, y);
         case 2:
-            app.resize.x = SignedPenCoordinate(x);
+            app.pen.resize.x = SignedPenCoordinate(x);
             InvalidateRect(app.hwndMain, &app.layout.clientRect, FALSE);
             return;
         case 3:
-            app.resize.y = SignedPenCoordinate(y);
+            app.pen.resize.y = SignedPenCoordinate(y);
             InvalidateRect(app.hwndMain, &app.layout.clientRect, FALSE);
             return;
         case 4:
@@ -374,17 +374,17 @@ void OnMouseMove(App& app, uint32_t flags, int x, int y) {
 }
 
 void OnLButtonUp(App& app, uint32_t flags, int x, int y) {
-    const bool captured = app.mouseCaptured != 0;
-    app.mouseCaptured = false;
+    const bool captured = app.pen.mouseCaptured != 0;
+    app.pen.mouseCaptured = false;
     app.selectGesture = 0;
     KillTimer(app.hwndMain, kAutoScrollTimer);
     if (!captured) return;
     ReleaseCapture();
     // The mode ends before the command runs: its repaint is the grid's, not
     // the drag line's.
-    const int mode = app.mouseMode;
-    app.mouseMode = 0;
-    if (!AppActiveSheet(app)) return;
+    const int mode = app.pen.mouseMode;
+    app.pen.mouseMode = 0;
+    if (!ActiveSheetOf(app)) return;
     switch (mode) {
         case 1:
             RunTappedCellTask(app, x, y);
@@ -407,23 +407,23 @@ void OnLButtonUp(App& app, uint32_t flags, int x, int y) {
 }
 
 void OnLButtonDblClk(App& app, uint32_t flags, int x, int y) {
-    if (!AppActiveSheet(app)) return;
+    if (!ActiveSheetOf(app)) return;
     if (UiElement* element = UiElementUnderPen(); element && UiElementLButtonDblClk(*element, flags, x, y)) return;
     const POINT p{x, y};
     if (PtInRect(&app.layout.colHeaderRect, p)) {
         if (ColumnBoundaryAt(app, x) < 0 || IsProtected(app)) return;
-        AutofitColumnCommand(app, app.resize.column, false);
+        AutofitColumnCommand(app, app.pen.resize.column, false);
         app.calls.updateCommandUI(app);
         return;
     }
     if (PtInRect(&app.layout.rowHeaderRect, p)) {
         if (RowBoundaryAt(app, y) < 0 || IsProtected(app)) return;
-        AutofitRowCommand(app, app.resize.row, false);
+        AutofitRowCommand(app, app.pen.resize.row, false);
         app.calls.updateCommandUI(app);
         return;
     }
     if (!PtInRect(&app.layout.gridRect, p) || app.formulaBar.editing) return;
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     if (!app.point.on && TapTaskRan(app, sheet.selection.active.col, sheet.selection.active.row)) {
         app.calls.afterTaskRun(app);
         return;
@@ -445,7 +445,7 @@ void OnLButtonDblClk(App& app, uint32_t flags, int x, int y) {
 }
 
 bool HitCellTaskIcon(const App& app, POINT point) {
-    const Worksheet* sheet = AppActiveSheet(app);
+    const Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet || !PtInRect(&app.layout.gridRect, point)) return false;
     const PackedCell cell = CellFromPoint(app, point);
     if (!CellHasTask(*sheet, cell.col, cell.row)) return false;

@@ -60,13 +60,13 @@ bool ChooseRowsOrColumns(App& app, Worksheet& sheet, int dialogId) {
 }  // namespace
 
 void InsertCellsCommand(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet || !ChooseRowsOrColumns(app, *sheet, IDD_INSERT_CELLS)) return;
     RecordInsertCells(TheUndoHistory(), IsWholeColumns(sheet->selection.range));
 }
 
 void DeleteCellsCommand(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet || !ChooseRowsOrColumns(app, *sheet, IDD_DELETE_CELLS)) return;
     RecordDeleteCells(TheUndoHistory(), IsWholeColumns(sheet->selection.range));
 }

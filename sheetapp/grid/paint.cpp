@@ -10,6 +10,8 @@
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/tabbar.h"
+#include "sheetapp/window/uielement.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/filterbuttons.h"
 #include "sheetapp/window/layout.h"
@@ -103,13 +105,13 @@ void InvertBar(HDC dc, int left, int top, int right, int bottom) {
     if (left < right && top < bottom) PatBlt(dc, left, top, right - left, bottom - top, DSTINVERT);
 }
 
-bool HeadersShown(const App& app) { return AppActiveSheet(app)->showHeaders && !app.fullScreen; }
+bool HeadersShown(const App& app) { return ActiveSheetOf(app)->showHeaders && !app.fullScreen; }
 
 // The repaint of the selection alone: the frame and fill handle drawn over
 // where they were and where they are, the old and the new active cell and
 // the symmetric difference of the two ranges inverted.
 void PaintSelectionChange(App& app, HDC dc, const RECT& paint) {
-    Worksheet& sheet = *AppActiveSheet(app);
+    Worksheet& sheet = *ActiveSheetOf(app);
     ClipTo(dc, paint);
     if (app.point.on) {
         PaintPointRange(app, dc, app.point.previousRange);
@@ -153,7 +155,7 @@ void PaintSelectionChange(App& app, HDC dc, const RECT& paint) {
 }
 
 void PaintEverything(App& app, HDC dc, const RECT& paint) {
-    Worksheet& sheet = *AppActiveSheet(app);
+    Worksheet& sheet = *ActiveSheetOf(app);
     ClipTo(dc, paint);
     if (HeadersShown(app)) {
         PaintColumnHeaders(app, dc, paint);
@@ -175,14 +177,14 @@ void PaintEverything(App& app, HDC dc, const RECT& paint) {
 
 void DrawResizeLines(App& app, HDC dc) {
     const RECT& c = app.layout.clientRect;
-    if (app.mouseMode == 2) {
-        if (app.resize.oldX >= 0) PatBlt(dc, app.resize.oldX, c.top, 1, c.bottom - c.top + 1, DSTINVERT);
-        PatBlt(dc, app.resize.x, c.top, 1, c.bottom - c.top + 1, DSTINVERT);
-        app.resize.oldX = app.resize.x;
+    if (app.pen.mouseMode == 2) {
+        if (app.pen.resize.oldX >= 0) PatBlt(dc, app.pen.resize.oldX, c.top, 1, c.bottom - c.top + 1, DSTINVERT);
+        PatBlt(dc, app.pen.resize.x, c.top, 1, c.bottom - c.top + 1, DSTINVERT);
+        app.pen.resize.oldX = app.pen.resize.x;
     } else {
-        if (app.resize.oldY >= 0) PatBlt(dc, c.left, app.resize.oldY, c.right - c.left + 1, 1, DSTINVERT);
-        PatBlt(dc, c.left, app.resize.y, c.right - c.left + 1, 1, DSTINVERT);
-        app.resize.oldY = app.resize.y;
+        if (app.pen.resize.oldY >= 0) PatBlt(dc, c.left, app.pen.resize.oldY, c.right - c.left + 1, 1, DSTINVERT);
+        PatBlt(dc, c.left, app.pen.resize.y, c.right - c.left + 1, 1, DSTINVERT);
+        app.pen.resize.oldY = app.pen.resize.y;
     }
 }
 
@@ -201,13 +203,13 @@ HFONT CreateCellFont(const FontRec& font, const Worksheet* sheet) {
 }
 
 void PaintGrid(App& app, HDC dc, const RECT& paint) {
-    Worksheet* sheetPtr = AppActiveSheet(app);
+    Worksheet* sheetPtr = ActiveSheetOf(app);
     if (!sheetPtr) return;
     Worksheet& sheet = *sheetPtr;
     RECT client;
     GetClientRect(app.hwndMain, &client);
     ComputeLayout(app, client, false);
-    const bool dragging = app.mouseMode != 0 && app.mouseMode != 6;
+    const bool dragging = app.pen.mouseMode != 0 && app.pen.mouseMode != 6;
     const bool partial = sheet.redraw != 0 && !(sheet.redraw & kRedrawAll);
     if (!(dragging && !app.tabBar->repaintRequest && partial) && RectsOverlap(app.layout.bottomStripRect, paint)) {
         FillRect(dc, &app.layout.bottomStripRect, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
@@ -215,11 +217,11 @@ void PaintGrid(App& app, HDC dc, const RECT& paint) {
         UiElementPaint(*app.splitBox, dc, paint);
         ExcludeRect(dc, app.layout.bottomStripRect);
     }
-    if (app.mouseMode == 6 || app.tabBar->repaintRequest) {
+    if (app.pen.mouseMode == 6 || app.tabBar->repaintRequest) {
         app.tabBar->repaintRequest = 0;
         return;
     }
-    if (app.mouseMode == 2 || app.mouseMode == 3) return DrawResizeLines(app, dc);
+    if (app.pen.mouseMode == 2 || app.pen.mouseMode == 3) return DrawResizeLines(app, dc);
     if (!(sheet.redraw & kRedrawAll) && !RectsOverlap(app.layout.clientRect, paint)) return;
 
     const uint16_t flags = sheet.redraw;
@@ -236,7 +238,7 @@ void PaintGrid(App& app, HDC dc, const RECT& paint) {
 }
 
 void PaintPanes(App& app, HDC dc, const RECT& paint) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     CellRange panes[4];
     int count = 0;
     if (sheet.columnsFrozen && sheet.rowsFrozen) panes[count++] = FrozenCornerRange(app);
@@ -270,7 +272,7 @@ void PaintPanes(App& app, HDC dc, const RECT& paint) {
 
 void PaintCellRange(App& app, HDC dc, const CellRange& rangeIn, const RECT& pane, const RECT& paint) {
     if (!RectsOverlap(pane, paint)) return;
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     RECT clip;
     RectIntersect(clip, pane, paint);
     ClipTo(dc, app.layout.gridRect);
@@ -374,7 +376,7 @@ void FillCellBackgrounds(App& app, HDC dc, const CellRange& range, const RECT& r
 }
 
 void PaintCell(App& app, HDC dc, int column, int row, RECT& q) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     CellValue value;
     SheetCellResult(sheet, column, row, value);
     const CellStyle& style = CachedStyle(app, column);
@@ -390,13 +392,13 @@ void PaintCell(App& app, HDC dc, int column, int row, RECT& q) {
         q.right = q.left - 1;
     }
     const int icon = CellTaskIconAt(sheet, column, row);
-    if (icon >= 1 && !app.printing) BlitBitmap(dc, lumoResourceModule(), ownRight - 16, q.top, 0, TaskIconBitmap(icon));
+    if (icon >= 1 && !app.paintCache.printing) BlitBitmap(dc, lumoResourceModule(), ownRight - 16, q.top, 0, TaskIconBitmap(icon));
 }
 
 void DrawCellText(App& app, HDC dc, int column, int row, const CellValue& value, const CellStyle& style,
                   const RECT& q, int ownRight) {
     const WorkbookDoc& doc = *app.doc;
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     const int h = StyleHAlign(style);
     const int v = StyleVAlign(style);
     const bool multiLine = StyleWrap(style) || v == kAlignVJustify || h == kAlignJustify;
@@ -404,7 +406,7 @@ void DrawCellText(App& app, HDC dc, int column, int row, const CellValue& value,
     const int fontIndex = StyleFont(style);
     const FontRec& font = FontAt(doc.fonts, fontIndex);
     if (fontIndex != app.paintCache.fontIndex) {
-        HFONT next = app.printing ? app.calls.createPrintCellFont(app, font) : CreateCellFont(font, &sheet);
+        HFONT next = app.paintCache.printing ? app.calls.createPrintCellFont(app, font) : CreateCellFont(font, &sheet);
         SelectObject(dc, next);
         if (app.paintCache.fontIndex >= 0) DeleteObject(app.paintCache.cellFont);
         app.paintCache.cellFont = next;
@@ -412,7 +414,7 @@ void DrawCellText(App& app, HDC dc, int column, int row, const CellValue& value,
     }
     SetTextColor(dc, PaletteColour(doc, font.color, 0));
 
-    const int inset = app.printing ? kPrintInset : kScreenInset;
+    const int inset = app.paintCache.printing ? kPrintInset : kScreenInset;
     const bool text = value.Type() == kValueText;
     RECT box{q.left + inset, q.top, (text && !multiLine ? q.right : ownRight) - inset, q.bottom - 1};
     const int right = ownRight - inset;
@@ -466,7 +468,7 @@ void DrawCellText(App& app, HDC dc, int column, int row, const CellValue& value,
                 if (StyleHAlign(StyleAt(doc.styles, SheetCellStyle(sheet, c, row))) != kAlignCenterAcross ||
                     SheetCellHasValue(sheet, c, row))
                     break;
-                box.right += app.printing ? SheetColumnPrintPixels(sheet, c)
+                box.right += app.paintCache.printing ? SheetColumnPrintPixels(sheet, c)
                                           : ZoomX(app, SheetVisibleColumnPixels(sheet, c));
             }
             break;
@@ -508,7 +510,7 @@ void DrawBorderEdge(HDC dc, const RECT& r, BorderEdge edge, int borderStyle) {
 }
 
 void PaintCellBorders(App& app, HDC dc, int row, const CellRange& range, const RECT& rowRect) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     const StyleTable& styles = app.doc->styles;
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
@@ -535,12 +537,12 @@ void PaintCellBorders(App& app, HDC dc, int row, const CellRange& range, const R
 
 void PaintCornerBox(App& app, HDC dc, const RECT&) {
     DrawHeaderBox(dc, app.layout.cornerRect, nullptr);
-    if (IsWholeSheet(AppActiveSheet(app)->selection.range)) RectInvert(dc, app.layout.cornerRect);
+    if (IsWholeSheet(ActiveSheetOf(app)->selection.range)) RectInvert(dc, app.layout.cornerRect);
 }
 
 void PaintColumnHeaders(App& app, HDC dc, const RECT& paint) {
     PaintCornerBox(app, dc, paint);
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     const RECT& strip = app.layout.colHeaderRect;
     if (RectsOverlap(strip, paint)) {
         HFONT font = CreateHeaderFont(sheet);
@@ -586,7 +588,7 @@ int RowHeaderTextWidth(const Worksheet& sheet, int row) {
 }
 
 void PaintRowHeaders(App& app, HDC dc, const RECT& paint) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     const RECT& strip = app.layout.rowHeaderRect;
     if (!RectsOverlap(strip, paint)) return;
     HFONT font = CreateHeaderFont(sheet);
@@ -612,9 +614,9 @@ void PaintRowHeaders(App& app, HDC dc, const RECT& paint) {
     DeleteObject(font);
 }
 
-bool SelectionFrameRect(App& app, RECT& out) { return RangeRect(app, AppActiveSheet(app)->selection.range, out); }
+bool SelectionFrameRect(App& app, RECT& out) { return RangeRect(app, ActiveSheetOf(app)->selection.range, out); }
 
-bool PrevSelectionFrameRect(App& app, RECT& out) { return RangeRect(app, AppActiveSheet(app)->paintedRange, out); }
+bool PrevSelectionFrameRect(App& app, RECT& out) { return RangeRect(app, ActiveSheetOf(app)->paintedRange, out); }
 
 RECT FillHandleRect(const App& app) {
     const RECT& f = app.layout.selFrameRect;

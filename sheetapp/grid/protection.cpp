@@ -7,13 +7,13 @@
 #include "sheetapp/res/ids.h"
 
 bool IsProtected(const App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
+    const Worksheet* sheet = ActiveSheetOf(app);
     return app.doc && (app.doc->protectedFlag || (sheet && sheet->protectedFlag));
 }
 
 bool CheckLockedCell(App& app) {
     if (!IsProtected(app)) return false;
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     if (!SheetCellLocked(sheet, sheet.selection.active.col, sheet.selection.active.row)) return false;
     MessageBoxW(app.hwndMain, LoadAppString(IDS_LOCKED_CELL).c_str(), LoadAppString(IDS_PROTECTION).c_str(),
                 MB_OK | MB_ICONEXCLAMATION);
@@ -22,7 +22,7 @@ bool CheckLockedCell(App& app) {
 
 bool IsActiveFormulaHidden(const App& app) {
     if (!IsProtected(app)) return false;
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     return SheetCellFormulaHidden(sheet, sheet.selection.active.col, sheet.selection.active.row);
 }
 
@@ -37,7 +37,7 @@ void ToggleProtectFlag(App& app, uint32_t& flag) {
 }  // namespace
 
 void ToggleProtectSheet(App& app) {
-    if (Worksheet* sheet = AppActiveSheet(app)) ToggleProtectFlag(app, sheet->protectedFlag);
+    if (Worksheet* sheet = ActiveSheetOf(app)) ToggleProtectFlag(app, sheet->protectedFlag);
 }
 
 void ToggleProtectWorkbook(App& app) {

@@ -73,7 +73,7 @@ bool RunSizeDialog(App& app, bool rowMode, double& value) {
     return true;
 }
 
-const Worksheet* Active(const App& app) { return AppActiveSheet(app); }
+const Worksheet* Active(const App& app) { return ActiveSheetOf(app); }
 int ActiveColumn(const Worksheet& sheet) { return sheet.selection.active.col & 0xFF; }
 int ActiveRow(const Worksheet& sheet) { return sheet.selection.active.row & 0x3FFF; }
 

@@ -5,6 +5,7 @@
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/tabbar.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/window/scrollbars.h"
@@ -19,12 +20,12 @@ PackedCell Cell(int column, int row) {
 }  // namespace
 
 SheetSelection& CurrentSelection(App& app) {
-    return app.point.on ? app.point.range : AppActiveSheet(app)->selection;
+    return app.point.on ? app.point.range : ActiveSheetOf(app)->selection;
 }
 
 void SetSelection(App& app, int column, int row, SheetSelection& sel, uint16_t flags, bool margin) {
     const PackedCell cell = Cell(column, row);
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     if (flags == 0) {
         sel.active = cell;
         SelectRange(app, cell, cell, sel, flags, margin);
@@ -61,7 +62,7 @@ void SelectRange(App& app, PackedCell anchor, PackedCell moving, SheetSelection&
 }
 
 void MoveActiveCell(App& app, int column, int row, uint16_t flags, bool margin) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     if (sheet.columnsFrozen) column = std::max<int>(column, sheet.firstFrozenColumn);
     if (sheet.rowsFrozen) row = std::max<int>(row, sheet.firstFrozenRow);
     SetSelection(app, column, row, CurrentSelection(app), flags, margin);
@@ -76,7 +77,7 @@ void CollapseSelection(App& app, SheetSelection& sel) {
 }
 
 void ScrollIntoView(App& app, int column, int row, bool margin) {
-    Worksheet& sheet = *AppActiveSheet(app);
+    Worksheet& sheet = *ActiveSheetOf(app);
     // Measured from the cell itself, so that it ends inside the grid whatever
     // the sizes of the cells before it: a partly shown cell is not in view.
     int lowestTop = LowestTopRowShowing(app, row, margin);
@@ -96,13 +97,13 @@ void ScrollIntoView(App& app, int column, int row, bool margin) {
 }
 
 void ScrollActiveCellIntoView(App& app) {
-    if (!AppActiveSheet(app)) return;
+    if (!ActiveSheetOf(app)) return;
     const PackedCell active = CurrentSelection(app).active;
     ScrollIntoView(app, active.col, active.row, false);
 }
 
 void SetTopLeft(App& app, int column, int row) {
-    Worksheet& sheet = *AppActiveSheet(app);
+    Worksheet& sheet = *ActiveSheetOf(app);
     if (column == sheet.leftColumn && row == sheet.topRow) return;
     SetHorzScrollPos(app, column);
     SetVertScrollPos(app, row);
@@ -114,7 +115,7 @@ void SetTopLeft(App& app, int column, int row) {
 bool BeginPointMode(App& app) {
     if (app.point.on) return true;
     if (!app.formulaBar.editing || !CanPointAtCaret(app.formulaBar)) return false;
-    Worksheet& sheet = *AppActiveSheet(app);
+    Worksheet& sheet = *ActiveSheetOf(app);
     app.point.sheet = &sheet;
     app.point.savedLeft = sheet.leftColumn;
     app.point.savedTop = sheet.topRow;

@@ -129,7 +129,7 @@ void PresetFromActiveCell(const Worksheet& sheet, SeriesOptions& o) {
 }  // namespace
 
 void SeriesCommand(App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
+    const Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return;
     SeriesOptions& o = app.seriesOptions;
     const CellRange& r = sheet->selection.range;

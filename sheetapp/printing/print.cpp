@@ -64,7 +64,7 @@ void WriteSettingText(HKEY key, const char16_t* name, const std::u16string& text
                    DWORD((text.size() + 1) * sizeof(WCHAR)));
 }
 
-Worksheet& Sheet(App& app) { return *AppActiveSheet(app); }
+Worksheet& Sheet(App& app) { return *ActiveSheetOf(app); }
 
 bool TitleColumns(const Worksheet& s) { return s.print.printTitles && s.columnsFrozen; }
 bool TitleRows(const Worksheet& s) { return s.print.printTitles && s.rowsFrozen; }
@@ -266,7 +266,7 @@ BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
         case WM_INITDIALOG: {
             // The workbook's file name, or the sheet's name while it has none.
             const WCHAR* path = app->doc ? app->doc->path : nullptr;
-            const Worksheet* sheet = AppActiveSheet(*app);
+            const Worksheet* sheet = ActiveSheetOf(*app);
             const WCHAR* name = path && *path ? FileNameOfPath(path) : sheet ? sheet->name : u"";
             SetDlgItemTextW(dialog, IDC_PRINTING_NAME, name);
             return TRUE;
@@ -287,12 +287,7 @@ BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-void App::PrintStateDeleter::operator()(PrintState* state) const { delete state; }
-
-PrintState& AppPrintState(App& app) {
-    if (!app.print) app.print.reset(new PrintState());
-    return *app.print;
-}
+PrintState& AppPrintState(App& app) { return app.print; }
 
 std::u16string PrintHeaderText() { return ReadSettingText(kHeaderValue); }
 std::u16string PrintFooterText() { return ReadSettingText(kFooterValue); }
@@ -502,7 +497,7 @@ void DrawHeaderFooter(App& app, HDC dc, int page) {
 bool PrintPages(App& app) {
     PrintState& st = AppPrintState(app);
     HDC dc = st.printerDC;
-    app.printing = true;
+    app.paintCache.printing = true;
     CountPages(app);
     DOCINFOW info{};
     info.cbSize = sizeof info;
@@ -524,7 +519,7 @@ bool PrintPages(App& app) {
         else
             AbortDoc(dc);
     }
-    app.printing = false;
+    app.paintCache.printing = false;
     return kept;
 }
 
@@ -636,14 +631,14 @@ void PrintWorkbook(App& app) {
 }
 
 void SetPrintArea(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return;
     sheet->print.printArea = sheet->selection.range;
     sheet->print.printAreaSet = 1;
 }
 
 void ClearPrintArea(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return;
     sheet->print.printAreaSet = 0;
 }
@@ -671,7 +666,7 @@ bool WritePagePng(App& app, int page, int dpi, const std::string& path) {
     st.printBodyRect = RECT{dpi / 2, dpi / 2, width - dpi / 2, height - dpi / 2};
     // Column widths follow the page's resolution as on a printer of it.
     MeasurePrinterColumnRatio(app, dc, dpi);
-    app.printing = true;
+    app.paintCache.printing = true;
     CountPages(app);
     bool ok = page >= 0 && page < st.pageCount;
     if (ok) {
@@ -680,7 +675,7 @@ bool WritePagePng(App& app, int page, int dpi, const std::string& path) {
         PaintPage(app, dc);
         ok = gdi::WritePng(dc, path);
     }
-    app.printing = false;
+    app.paintCache.printing = false;
     Engine().printerPixelRatio = keptRatio;
     SelectObject(dc, oldBitmap);
     DeleteObject(bitmap);

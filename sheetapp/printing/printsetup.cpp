@@ -31,7 +31,7 @@ void Check(HWND page, int control, bool on) { CheckDlgButton(page, control, on ?
 bool HasTitles(const Worksheet& sheet) { return sheet.columnsFrozen || sheet.rowsFrozen; }
 
 void InitPagePage(App& app, HWND page) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     const SheetPrintSettings& p = sheet.print;
     CheckRadioButton(page, IDC_PS_ADJUST, IDC_PS_FIT, p.fitToPages ? IDC_PS_FIT : IDC_PS_ADJUST);
     SendDlgItemMessageW(page, IDC_PS_SCALE, EM_LIMITTEXT, 3, 0);
@@ -49,7 +49,7 @@ void InitPagePage(App& app, HWND page) {
 }
 
 void ApplyPagePage(App& app, HWND page) {
-    Worksheet& sheet = *AppActiveSheet(app);
+    Worksheet& sheet = *ActiveSheetOf(app);
     SheetPrintSettings& p = sheet.print;
     p.fitToPages = Checked(page, IDC_PS_FIT) ? 1 : 0;
     p.scalingPercent = PrintSettingFromText(DialogItemText(page, IDC_PS_SCALE, kNumberTextMax).c_str(), 25, 300);
@@ -107,7 +107,7 @@ BOOL OnNotify(App& app, HWND page, const NMHDR& header) {
 
 BOOL PageSetupPageProc(HWND page, UINT msg, WPARAM, LPARAM l) {
     const AppSheetPage* handed = SheetPageOf(page, msg, l);
-    if (!handed || !AppActiveSheet(*handed->app)) return FALSE;
+    if (!handed || !ActiveSheetOf(*handed->app)) return FALSE;
     App* app = handed->app;
     switch (msg) {
         case WM_INITDIALOG: {
@@ -132,7 +132,7 @@ uint32_t PrintSettingFromText(const WCHAR* text, uint32_t low, uint32_t high) {
 }
 
 void PageSetupSheet(App& app) {
-    if (!AppActiveSheet(app)) return;
+    if (!ActiveSheetOf(app)) return;
     PrintState& st = AppPrintState(app);
     if (RunAppPropertySheet(app, IDS_PAGE_SETUP, kPageTemplates, kPageSetupPageCount, PageSetupPageProc,
                             int(st.pageSetupPage)) != 1 ||

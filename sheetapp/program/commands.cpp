@@ -90,7 +90,7 @@ void Align(App&, const CommandRow& row, UINT) { RecordAlignment(TheUndoHistory()
 void Freeze(App& app, const CommandRow&, UINT) { ToggleFreezeTitles(app); }
 
 void SelectAll(App& app, const CommandRow&, UINT) {
-    app.mouseMode = 1;
+    app.pen.mouseMode = 1;
     app.selectGesture = kSelectSheet;
     SetSelection(app, 0, 0, CurrentSelection(app), kSelectSheet, false);
     app.selectGesture = kSelectSheet + 1;
@@ -156,11 +156,11 @@ bool CanPaste(CommandContext& context, CommandPlace place) {
 bool CanPasteSpecial(CommandContext& context, CommandPlace) { return context.ClipboardHoldsLumo(); }
 bool OptionsAllowed(CommandContext& context, CommandPlace) { return !context.app.fullScreen; }
 
-bool ZoomIs(App& app, const CommandRow& row) { return AppActiveSheet(app)->zoom == row.arg; }
+bool ZoomIs(App& app, const CommandRow& row) { return ActiveSheetOf(app)->zoom == row.arg; }
 bool FullScreenOn(App& app, const CommandRow&) { return app.fullScreen; }
-bool FilterOn(App& app, const CommandRow&) { return AppActiveSheet(app)->filter.on != 0; }
+bool FilterOn(App& app, const CommandRow&) { return ActiveSheetOf(app)->filter.on != 0; }
 bool FontIsSet(App& app, const CommandRow& row) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     switch (FontToggle(row.arg)) {
         case FontToggle::Bold: return SelectionIsBold(sheet);
         case FontToggle::Italic: return SelectionIsItalic(sheet);
@@ -168,14 +168,14 @@ bool FontIsSet(App& app, const CommandRow& row) {
     }
     return false;
 }
-bool AlignmentIs(App& app, const CommandRow& row) { return SelectionHasAlignment(*AppActiveSheet(app), row.arg); }
+bool AlignmentIs(App& app, const CommandRow& row) { return SelectionHasAlignment(*ActiveSheetOf(app), row.arg); }
 
 std::u16string FreezeText(App& app) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     return LoadAppString(sheet.columnsFrozen || sheet.rowsFrozen ? IDS_UNFREEZE : IDS_FREEZE);
 }
 std::u16string ProtectSheetText(App& app) {
-    return LoadAppString(AppActiveSheet(app)->protectedFlag ? IDS_UNPROTECT_SHEET : IDS_PROTECT_SHEET);
+    return LoadAppString(ActiveSheetOf(app)->protectedFlag ? IDS_UNPROTECT_SHEET : IDS_PROTECT_SHEET);
 }
 std::u16string ProtectWorkbookText(App& app) {
     return LoadAppString(app.doc->protectedFlag ? IDS_UNPROTECT_WORKBOOK : IDS_PROTECT_WORKBOOK);

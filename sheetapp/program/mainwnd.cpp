@@ -13,6 +13,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/sip.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/tabbar.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/program/commands.h"
 #include "sheetapp/program/commandui.h"
@@ -116,7 +117,7 @@ void OnOpenAfterRequest(App& app) {
 // task's or the command's end posts WM_CLOSE again.
 void OnClose(App& app, HWND hwnd) {
     if (!WorkbookMayBeReplaced(app)) {
-        app.closePending = true;
+        app.files.closePending = true;
         return;
     }
     if (!QuerySave(app)) return;
@@ -267,8 +268,8 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             RenderClipboardText(app);
             break;
         case WM_TIMER:
-            if (w == kAutoScrollTimer && app.lastPen.x != kNoPenPosition)
-                OnMouseMove(app, app.lastPen.flags, app.lastPen.x, app.lastPen.y);
+            if (w == kAutoScrollTimer && app.pen.lastPen.x != kNoPenPosition)
+                OnMouseMove(app, app.pen.lastPen.flags, app.pen.lastPen.x, app.pen.lastPen.y);
             break;
         default:
             result = DefWindowProcW(hwnd, msg, w, l);
@@ -293,7 +294,7 @@ void RelayoutMainWindow(App& app) {
     RECT client;
     GetClientRect(app.hwndMain, &client);
     ComputeLayout(app, client, false);
-    if (Worksheet* sheet = AppActiveSheet(app)) sheet->redraw = kRedrawAll;
+    if (Worksheet* sheet = ActiveSheetOf(app)) sheet->redraw = kRedrawAll;
     InvalidateRect(app.hwndMain, nullptr, FALSE);
     MoveChild(app.hwndVScroll, app.layout.vScrollRect, true, false);
     MoveChild(app.hwndHScroll, app.layout.hScrollRect, false, true);

@@ -27,6 +27,8 @@
 #include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/tabbar.h"
+#include "sheetapp/window/uielement.h"
 #include "sheetapp/program/bands.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/window/customlists.h"
@@ -196,7 +198,7 @@ void StartProgram(App& app) {
     AppError& error = TheAppError();
     error.code = 0;
     error.show = 1;
-    lstrcpynW(app.docDir, u"\\My Documents", kPathMax);
+    lstrcpynW(app.files.docDir, u"\\My Documents", kPathMax);
     SelectionInit(app.point.range);
     SelectionInit(app.point.previousRange);
     app.clipboardFormat = RegisterClipboardFormatW(u"CF_LUMO");

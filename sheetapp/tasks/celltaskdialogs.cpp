@@ -24,13 +24,13 @@ constexpr int kCellTaskEditMax = 254;
 constexpr int kCellTaskMarkersRoom = 20;
 constexpr int kCellTaskStoredMax = 255;
 
-bool MayMakeCellTask(const App& app) { return AppActiveSheet(app) && app.doc && !IsProtected(app); }
+bool MayMakeCellTask(const App& app) { return ActiveSheetOf(app) && app.doc && !IsProtected(app); }
 
 // Enters the text into the active cell; a refusal is reported over the
 // dialog, which stays.
 bool EnterFromDialog(HWND dialog, const std::u16string& text) {
     App* app = DialogApp(dialog);
-    if (!app || !AppActiveSheet(*app)) return false;
+    if (!app || !ActiveSheetOf(*app)) return false;
     if (EnterCellText(*app, text)) return true;
     ReportAppError(dialog);
     return false;
@@ -46,7 +46,7 @@ void InitCellTaskDialog(HWND dialog) {
     SendDlgItemMessageW(dialog, IDC_CELLTASK_TEXT, EM_LIMITTEXT, kCellTaskEditMax, 0);
     SendDlgItemMessageW(dialog, IDC_TASK_TEXT, EM_LIMITTEXT, kCellTaskEditMax, 0);
     const App* app = DialogApp(dialog);
-    const Worksheet* sheet = app ? AppActiveSheet(*app) : nullptr;
+    const Worksheet* sheet = app ? ActiveSheetOf(*app) : nullptr;
     int icon = 0;
     if (sheet) {
         CellRecord cell;
@@ -124,7 +124,7 @@ void InitHyperlinkDialog(HWND dialog) {
     for (int id : {IDC_HYPERLINK_DISPLAY, IDC_HYPERLINK_REFERENCE, IDC_HYPERLINK_ADDRESS})
         SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, kCellTaskEditMax, 0);
     if (const App* app = DialogApp(dialog)) {
-        const Worksheet* sheet = AppActiveSheet(*app);
+        const Worksheet* sheet = ActiveSheetOf(*app);
         CellRecord cell;
         if (sheet) SheetCopyCell(*sheet, sheet->selection.active.col, sheet->selection.active.row, cell);
         if (sheet && cell.value.Type() == kValueText)

@@ -28,7 +28,7 @@ constexpr int32_t kTaskMaxZoom = 300;
 template <TaskFunction F>
 void Handler() {
     App* app = TheApp();
-    if (!app || !app->doc || !AppActiveSheet(*app)) {
+    if (!app || !app->doc || !ActiveSheetOf(*app)) {
         EvalDrop(EvalArgCount());
         EvalPushError(kValueErrValue);
         return;
@@ -125,7 +125,7 @@ void RemoveTaskFunctions() {
 
 // ---- What the groups share -----------------------------------------------------
 
-Worksheet& ActiveTaskSheet(App& app) { return *AppActiveSheet(app); }
+Worksheet& ActiveTaskSheet(App& app) { return *ActiveSheetOf(app); }
 
 void BringViewUpToDate(App& app) { InvalidateViewNow(app, 0); }
 
@@ -147,7 +147,7 @@ CellRange NormalizedRange(const CellRange& r) {
 }
 
 void ActivateTaskSheet(App& app, int index) {
-    if (AppActiveSheet(app)->index != index) {
+    if (ActiveSheetOf(app)->index != index) {
         ActivateSheet(*app.doc, index);
         SyncScrollBars(app);
     }

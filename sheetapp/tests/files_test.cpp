@@ -96,7 +96,7 @@ TEST_F(FilesTest, SaveAsAddsTheFiltersExtensionAndTheFileReopensFromTheRecentMen
     EXPECT_TRUE(fs::exists(OnDevice("book.lu")));
     EXPECT_EQ(Title(), u"book.lu");
     EXPECT_EQ(app->doc->modified, 0u);
-    EXPECT_EQ(std::u16string(app->docDir), u"\\My Documents");
+    EXPECT_EQ(std::u16string(app->files.docDir), u"\\My Documents");
     EXPECT_EQ(MenuText(ID_FILE_RECENT1), u"&1 \\My Documents\\book.lu");
 
     Command(ID_FILE_NEW);
@@ -141,7 +141,7 @@ TEST_F(FilesTest, ASaveThatWritesNothingIsNeverTakenForSaved) {
     EXPECT_EQ(app->doc->modified, 1u);
     EXPECT_EQ(app->doc->path[0], 0);
     EXPECT_EQ(harness.Calls().back().text, LoadAppString(IDS_NO_TEXT_WRITER));
-    EXPECT_EQ(RecentFileGet(app->recentFiles, 0), nullptr);
+    EXPECT_EQ(RecentFileGet(app->files.recentFiles, 0), nullptr);
 
     // A workbook with a password asks before it leaves the native format;
     // Cancel writes nothing.
@@ -176,7 +176,7 @@ TEST_F(FilesTest, APasswordWorkbookSavedAsExcelSaysWhatHappens) {
     EXPECT_FALSE(fs::exists(OnDevice("kept.xls")));
     ASSERT_TRUE(fs::exists(OnDevice("kept.lu")));
     EXPECT_EQ(std::u16string(app->doc->path), u"\\My Documents\\kept.lu");
-    EXPECT_EQ(std::u16string(RecentFileGet(app->recentFiles, 0)), u"\\My Documents\\kept.lu");
+    EXPECT_EQ(std::u16string(RecentFileGet(app->files.recentFiles, 0)), u"\\My Documents\\kept.lu");
     const std::u16string question = harness.Calls()[1].text;
     EXPECT_NE(question.find(u"Yes: save this copy without password protection."), std::u16string::npos);
     EXPECT_NE(question.find(u"No: save it as a Lumo workbook (.lu) instead."), std::u16string::npos);
@@ -214,14 +214,14 @@ TEST_F(FilesTest, NoToSaveChangesKeepsTheWorkbookModifiedWhenTheOpenIsCancelled)
 
 TEST_F(FilesTest, OpenTakesTheFiltersExtensionAndACsvFileStaysUntitled) {
     std::ofstream(OnDevice("data.csv")) << "5,6\n";
-    app->openFilterIndex = 5;  // Text Files
+    app->files.openFilterIndex = 5;  // Text Files
     harness.Answer("filedialog", 1, u"\\My Documents\\data");
     Command(ID_FILE_OPEN);
     EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 6);
     EXPECT_EQ(Title(), u"Lumo");
     EXPECT_EQ(app->doc->path[0], 0);
     EXPECT_EQ(MenuText(ID_FILE_RECENT1), u"&1 \\My Documents\\data.csv");
-    EXPECT_EQ(app->openFilterIndex, 5u);
+    EXPECT_EQ(app->files.openFilterIndex, 5u);
 }
 
 TEST_F(FilesTest, ARecentFileThatIsGoneIsSaidSoAndStaysOnTheList) {

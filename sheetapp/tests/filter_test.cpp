@@ -344,7 +344,7 @@ TEST_F(FilterTest, ATapOnAButtonOpensItsColumnsDialogAndATapBesideItSelects) {
     EXPECT_EQ(harness.IdleStepsLeft(), 0u);
     // The tap was the dialog's: the selection stayed.
     EXPECT_EQ(Sheet().selection.active.row, 2);
-    EXPECT_EQ(app->mouseCaptured, 0);
+    EXPECT_EQ(app->pen.mouseCaptured, 0);
 
     harness.Tap(right - 30, top + 7);
     EXPECT_EQ(Sheet().selection.active.row, 0);

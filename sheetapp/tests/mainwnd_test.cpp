@@ -13,6 +13,7 @@
 #include "sheetapp/program/enginehost.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
+#include "sheetapp/window/tabbar.h"
 #include "platform/user/sip.h"
 #include "platform/user/testhooks.h"
 

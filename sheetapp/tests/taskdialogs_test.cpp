@@ -766,7 +766,7 @@ TEST_F(TaskDialogsTest, PictureAndSoundPutTheChosenFileIntoTheirTasks) {
         const std::u16string stored = ActiveCellText();
         EXPECT_EQ(stored, MakeCellTaskText(c.display, c.task(path), c.icon));
         EXPECT_EQ(CheckTaskSyntax(CellTaskProgram(stored).c_str()), -1);
-        EXPECT_EQ(std::u16string(app->docDir), u"\\Storage Card");
+        EXPECT_EQ(std::u16string(app->files.docDir), u"\\Storage Card");
         // Cancelled: the cell stays.
         harness.Command(int(c.command));
         harness.PumpUntilIdle();

@@ -6,6 +6,8 @@
 #include "engine/model/workbook.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/tabbar.h"
+#include "sheetapp/window/uielement.h"
 #include "sheetapp/window/formulabarstate.h"
 #include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/view.h"
@@ -123,8 +125,8 @@ struct Axis {
     }
 };
 
-Axis Columns(const App& app) { return Axis{app, *AppActiveSheet(app), true}; }
-Axis Rows(const App& app) { return Axis{app, *AppActiveSheet(app), false}; }
+Axis Columns(const App& app) { return Axis{app, *ActiveSheetOf(app), true}; }
+Axis Rows(const App& app) { return Axis{app, *ActiveSheetOf(app), false}; }
 
 // The row header's width for rows shown from y = top to bottom: its zoomed
 // width, or wider where the largest row number shown needs more room.
@@ -160,14 +162,14 @@ int ScrollTarget(int code, int position, int current, int page, int last) {
 }  // namespace
 
 int ZoomX(const App& app, int n) {
-    const Worksheet* sheet = AppActiveSheet(app);
+    const Worksheet* sheet = ActiveSheetOf(app);
     return sheet ? n * sheet->zoom / 100 : n;
 }
 
 int ZoomY(const App& app, int n) { return ZoomX(app, n); }
 
 void ComputeLayout(App& app, const RECT& client, bool keep) {
-    const Worksheet* sheet = AppActiveSheet(app);
+    const Worksheet* sheet = ActiveSheetOf(app);
     const bool headers = sheet && sheet->showHeaders && !app.fullScreen;
     if (!keep) {
         app.layout.clientRect = client;
@@ -224,7 +226,7 @@ void ComputeLayout(App& app, const RECT& client, bool keep) {
 }
 
 bool FitRowHeader(App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
+    const Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet || !sheet->showHeaders || app.fullScreen || !app.hwndMain) return false;
     const RECT& header = app.layout.rowHeaderRect;
     if (RowHeaderWidth(app, header.top, header.bottom) == header.right - header.left) return false;
@@ -266,13 +268,13 @@ int VisibleColumnCount(const App& app, int from) { return Columns(app).VisibleCo
 int VisibleRowCount(const App& app, int from) { return Rows(app).VisibleCount(from); }
 
 CellRange VisibleRange(const App& app) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     return CellRange{int16_t(sheet.topRow), int16_t(sheet.leftColumn), int16_t(LastVisibleRow(app)),
                      int16_t(LastVisibleColumn(app))};
 }
 
 CellRange VisibleRangeWithFrozen(const App& app) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     CellRange r = VisibleRange(app);
     if (sheet.columnsFrozen) r.col1 = sheet.firstFrozenColumn;
     if (sheet.rowsFrozen) r.row1 = sheet.firstFrozenRow;
@@ -280,20 +282,20 @@ CellRange VisibleRangeWithFrozen(const App& app) {
 }
 
 CellRange FrozenCornerRange(const App& app) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     return CellRange{sheet.firstFrozenRow, sheet.firstFrozenColumn,
                      int16_t(std::min<int>(sheet.lastFrozenRow, LastVisibleRow(app))),
                      int16_t(std::min<int>(sheet.lastFrozenColumn, LastVisibleColumn(app)))};
 }
 
 CellRange FrozenColumnsRange(const App& app) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     return CellRange{int16_t(sheet.topRow), sheet.firstFrozenColumn, int16_t(LastVisibleRow(app)),
                      int16_t(std::min<int>(sheet.lastFrozenColumn, LastVisibleColumn(app)))};
 }
 
 CellRange FrozenRowsRange(const App& app) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     return CellRange{sheet.firstFrozenRow, int16_t(sheet.leftColumn),
                      int16_t(std::min<int>(sheet.lastFrozenRow, LastVisibleRow(app))),
                      int16_t(LastVisibleColumn(app))};
@@ -324,7 +326,7 @@ CellRange RangeFromRect(const App& app, const RECT& rect) {
 
 void OnHScroll(App& app, int code, int position, HWND control) {
     if (control && control == app.hwndTabScroll) return SheetTabBarScroll(*app.tabBar, code, position);
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet || control != app.hwndHScroll) return;
     const int left = sheet->leftColumn;
     int target = ScrollTarget(code, position, left, LastVisibleColumn(app) - left, kLastColumn);
@@ -337,7 +339,7 @@ void OnHScroll(App& app, int code, int position, HWND control) {
 }
 
 void OnVScroll(App& app, int code, int position, HWND control) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet || control != app.hwndVScroll) return;
     const int top = sheet->topRow;
     int target = ScrollTarget(code, position, top, LastVisibleRow(app) - top, kLastRow);
@@ -350,7 +352,7 @@ void OnVScroll(App& app, int code, int position, HWND control) {
 }
 
 void SyncScrollBars(App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
+    const Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return;
     SetHorzScrollPos(app, sheet->leftColumn);
     SetVertScrollPos(app, sheet->topRow);

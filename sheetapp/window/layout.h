@@ -12,6 +12,12 @@
 
 struct App;
 
+// Where the main window's parts lie; ComputeLayout sets them.
+struct AppLayout {
+    RECT viewRect{}, clientRect{}, hScrollRect{}, vScrollRect{}, tabScrollRect{}, bottomStripRect{}, gridRect{},
+        colHeaderRect{}, rowHeaderRect{}, cornerRect{}, selFrameRect{};
+};
+
 // The formula bar's height and the scroll bars' thickness.
 constexpr int kFormulaBarHeight = 17;
 constexpr int kScrollBarSize = 15;

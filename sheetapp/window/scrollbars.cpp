@@ -22,7 +22,7 @@ void SetScrollBarPosition(HWND bar, int position) {
 }
 
 void SetHorzScrollPos(App& app, int column) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     // The first scrolling column shows as the frozen pane's first column.
     if (sheet.columnsFrozen) column -= sheet.lastFrozenColumn + 1 - sheet.firstFrozenColumn;
     column = std::max(column, 0);
@@ -31,7 +31,7 @@ void SetHorzScrollPos(App& app, int column) {
 }
 
 void SetVertScrollPos(App& app, int row) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     if (sheet.rowsFrozen) row -= sheet.lastFrozenRow + 1 - sheet.firstFrozenRow;
     row = std::max(row, 0);
     const int r = std::max(row, SheetLastRowIndex(sheet));

@@ -2,8 +2,11 @@
 
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
+#include "sheetapp/window/tabbar.h"
+#include "sheetapp/window/uielement.h"
 
 namespace {
 
@@ -68,6 +71,11 @@ void RefreshSelection(App& app, const Worksheet& sheet) {
 
 }  // namespace
 
+View::View() = default;
+View::~View() = default;
+
+Worksheet* ActiveSheetOf(const View& view) { return view.doc ? view.doc->activeSheet : nullptr; }
+
 void BeginViewUpdate(App& app) { ++app.updateBatch; }
 
 void EndViewUpdate(App& app) {
@@ -76,7 +84,7 @@ void EndViewUpdate(App& app) {
 }
 
 void InvalidateViewNow(App& app, uint16_t flags) {
-    if (Worksheet* sheet = AppActiveSheet(app)) {
+    if (Worksheet* sheet = ActiveSheetOf(app)) {
         if (flags == kRedrawAll)
             sheet->redraw = kRedrawAll;
         else
@@ -87,7 +95,7 @@ void InvalidateViewNow(App& app, uint16_t flags) {
 
 void InvalidateView(App& app, uint16_t flags) {
     if (app.updateBatch > 0) {
-        if (Worksheet* sheet = AppActiveSheet(app)) {
+        if (Worksheet* sheet = ActiveSheetOf(app)) {
             if (flags == kRedrawAll)
                 sheet->redraw = kRedrawAll;
             else
@@ -99,7 +107,7 @@ void InvalidateView(App& app, uint16_t flags) {
 }
 
 void RefreshView(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet || !app.hwndMain) return;
     if (GetUpdateRect(app.hwndMain, nullptr, FALSE) || FitRowHeader(app)) sheet->redraw = kRedrawAll;
     if (sheet->redraw & kRedrawAll) {

@@ -79,7 +79,7 @@ BOOL ZoomDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 }
 
 bool ZoomCommand(App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
+    const Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return false;
     g_zoom = sheet->zoom;
     if (DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_ZOOM), app.hwndMain, ZoomDlgProc, 0) != 1) return false;
@@ -96,7 +96,7 @@ void SetZoom(App& app, int32_t zoom) {
 }
 
 void ToggleFreezeTitles(App& app, FreezeWanted wanted) {
-    Worksheet* sheet = AppActiveSheet(app);
+    Worksheet* sheet = ActiveSheetOf(app);
     if (!sheet) return;
     if (wanted == FreezeWanted::Toggle)
         wanted = sheet->columnsFrozen || sheet->rowsFrozen ? FreezeWanted::Unfreeze : FreezeWanted::Freeze;
