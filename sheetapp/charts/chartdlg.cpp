@@ -224,7 +224,7 @@ void ChartMenuCommand(App& app) {
 void ChartCommand(App& app) {
     if (!ChartSelectionFits(app)) return;
     ResetTip();
-    RunAppDialog(app, IDD_CHART, app.hwndMain, ChartDlgProc);
+    RunDialog(app, IDD_CHART, app.hwndMain, ChartDlgProc);
 }
 
 void SaveChartIntoCell(App& app) {
@@ -304,7 +304,7 @@ void CopyChartToClipboard(App& app, HWND, const RECT& rect) {
 }
 
 BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    App* app = DialogHanded<App>(dialog, msg, l);
     if (!app) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
@@ -325,7 +325,7 @@ BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     if (HIWORD(w) == CBN_SELCHANGE) Repaint(dialog);
                     return TRUE;
                 case IDC_CHART_OPTIONS:
-                    RunAppDialog(*app, IDD_CHART_OPTIONS, dialog, ChartOptionsDlgProc);
+                    RunDialog(*app, IDD_CHART_OPTIONS, dialog, ChartOptionsDlgProc);
                     Repaint(dialog);
                     return TRUE;
                 case IDC_CHART_COPY:
@@ -349,7 +349,7 @@ BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }
 
 BOOL ChartOptionsDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    App* app = DialogHanded<App>(dialog, msg, l);
     if (!app) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:

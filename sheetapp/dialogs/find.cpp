@@ -246,7 +246,7 @@ int RunSearchDialog(App& app, bool replace) {
 }
 
 BOOL GoToDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    App* app = DialogHanded<App>(dialog, msg, l);
     switch (msg) {
         case WM_INITDIALOG:
             SendDlgItemMessageW(dialog, IDC_GOTO_REFERENCE, EM_LIMITTEXT, kFindTextMax, 0);
@@ -433,5 +433,5 @@ bool GoToReference(App& app, const std::u16string& text) {
 
 void GoToCommand(App& app) {
     if (!ActiveSheetOf(app)) return;
-    RunAppDialog(app, IDD_GOTO, app.hwndMain, GoToDialogProc);
+    RunDialog(app, IDD_GOTO, app.hwndMain, GoToDialogProc);
 }

@@ -176,7 +176,7 @@ BOOL OnNotify(FormatCellsRun& run, HWND page, const NMHDR& header) {
 
 BOOL FormatCellsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
     FormatCellsRun* run = g_run;
-    const AppSheetPage* handed = SheetPageOf(page, msg, l);
+    const SheetPage* handed = SheetPageOf(page, msg, l);
     if (!run || !handed) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
@@ -201,7 +201,7 @@ BOOL FormatCellsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
 bool RunPropertySheet(FormatCellsRun& run) {
     App& app = *run.app;
     g_run = &run;
-    const INT_PTR result = RunAppPropertySheet(app, IDS_FORMAT_CELLS, kPageTemplates, kFormatPageCount,
+    const INT_PTR result = RunPropertySheet(app, app.hwndMain, IDS_FORMAT_CELLS, kPageTemplates, kFormatPageCount,
                                                FormatCellsPageProc, app.formatCellsPage);
     g_run = nullptr;
     return result == 1;

@@ -96,7 +96,7 @@ void OnCategoryChange(App& app, HWND dialog) {
 }
 
 BOOL InsertFunctionDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    App* app = DialogHanded<App>(dialog, msg, l);
     if (!app) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
@@ -128,7 +128,7 @@ BOOL InsertFunctionDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }
 
 int RunDialog(App& app, HWND owner) {
-    return RunAppDialog(app, IDD_INSERT_FUNCTION, owner, InsertFunctionDialogProc);
+    return RunDialog(app, IDD_INSERT_FUNCTION, owner, InsertFunctionDialogProc);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ constexpr int kFormulaTextMax = 399;
 
 // The names of the workbook the dialog was opened over.
 NameArray* Names(HWND dialog) {
-    App* app = DialogApp(dialog);
+    App* app = DialogHanded<App>(dialog);
     return app && app->doc ? app->doc->names : nullptr;
 }
 
@@ -60,7 +60,7 @@ void FillInsertNameList(HWND list, const NameArray& names) {
 }
 
 BOOL InsertNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    DialogApp(dialog, msg, l);  // kept for Names(dialog)
+    DialogHanded<App>(dialog, msg, l);  // kept for Names(dialog)
     HWND list = GetDlgItem(dialog, IDC_NAME_LIST);
     switch (msg) {
         case WM_INITDIALOG:
@@ -189,7 +189,7 @@ void DeleteName(HWND dialog) {
 void InitDefineNameDialog(HWND dialog) {
     FillDefineNameCombo(dialog, -1);
     std::u16string formula = u"=";
-    if (const App* app = DialogApp(dialog); const Worksheet* sheet = app ? ActiveSheetOf(*app) : nullptr) {
+    if (const App* app = DialogHanded<App>(dialog); const Worksheet* sheet = app ? ActiveSheetOf(*app) : nullptr) {
         WCHAR reference[kRefTextMax];
         RangeToText(sheet->selection.range, reference, true);
         formula += reference;
@@ -201,7 +201,7 @@ void InitDefineNameDialog(HWND dialog) {
 }
 
 BOOL DefineNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    DialogApp(dialog, msg, l);  // kept for Names(dialog)
+    DialogHanded<App>(dialog, msg, l);  // kept for Names(dialog)
     switch (msg) {
         case WM_INITDIALOG:
             InitDefineNameDialog(dialog);
@@ -253,7 +253,7 @@ void InsertNameCommand(App& app) {
     const NameArray* names = app.doc ? app.doc->names : nullptr;
     if (!names || CheckLockedCell(app)) return;
     g_chosenName = -1;
-    if (RunAppDialog(app, IDD_INSERT_NAME, app.hwndMain, InsertNameDialogProc) != 1)
+    if (RunDialog(app, IDD_INSERT_NAME, app.hwndMain, InsertNameDialogProc) != 1)
         return;
     // The table is as the dialog saw it: the dialog changes nothing.
     if (!names->InRange(g_chosenName) || !(*names)[g_chosenName].name) return;
@@ -263,7 +263,7 @@ void InsertNameCommand(App& app) {
 void DefineNameCommand(App& app) {
     if (!app.doc || !app.doc->names) return;
     g_namesChanged = false;
-    RunAppDialog(app, IDD_DEFINE_NAME, app.hwndMain, DefineNameDialogProc);
+    RunDialog(app, IDD_DEFINE_NAME, app.hwndMain, DefineNameDialogProc);
     if (!g_namesChanged || !app.doc) return;
     g_namesChanged = false;
     RecalcAll(TheRecalcChain());

@@ -139,9 +139,9 @@ BOOL OnNotify(App& app, HWND page, const NMHDR& header) {
 }
 
 BOOL OptionsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
-    const AppSheetPage* handed = SheetPageOf(page, msg, l);
-    if (!handed || !ActiveSheetOf(*handed->app)) return FALSE;
-    App* app = handed->app;
+    const SheetPage* handed = SheetPageOf(page, msg, l);
+    if (!handed || !ActiveSheetOf(handed->Of<App>())) return FALSE;
+    App* app = &handed->Of<App>();
     switch (msg) {
         case WM_INITDIALOG:
             InitPage(*app, page, handed->index);
@@ -204,12 +204,12 @@ void ApplyFormulaBarVisibility(App& app) {
 
 void OptionsCommand(App& app) {
     if (!ActiveSheetOf(app)) return;
-    if (RunAppPropertySheet(app, IDS_OPTIONS, kPageTemplates, kOptionsPageCount, OptionsPageProc, app.optionsPage) != 1 ||
+    if (RunPropertySheet(app, app.hwndMain, IDS_OPTIONS, kPageTemplates, kOptionsPageCount, OptionsPageProc, app.optionsPage) != 1 ||
         !app.doc)
         return;
     ApplyFormulaBarVisibility(app);
     // The bar and the headers change the layout: the scroll bars follow.
-    app.calls.relayoutMainWindow(app);
+    app.calls.relayoutMainWindow();
     InvalidateView(app, kRedrawAll);
     MarkWorkbookChanged(*app.doc);
 }

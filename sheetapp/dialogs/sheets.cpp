@@ -132,7 +132,7 @@ BOOL OnNotify(App& app, HWND dialog, const NMHDR& header) {
 }
 
 BOOL SheetsDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    App* app = DialogHanded<App>(dialog, msg, l);
     if (!app || !app->doc) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
@@ -184,14 +184,14 @@ std::u16string SheetLabelToName(const WCHAR* text) {
 
 void SheetsCommand(App& app) {
     if (!app.doc) return;
-    RunAppDialog(app, IDD_SHEETS, app.hwndMain, SheetsDialogProc);
+    RunDialog(app, IDD_SHEETS, app.hwndMain, SheetsDialogProc);
     // The program may have been closed while the dialog was up.
     if (!app.doc) return;
     // A sheet added and left unchosen took the current tab: the tab goes
     // back to the sheet that is active.
     if (app.doc->activeSheet && app.tabBar->current != app.doc->activeSheet->index)
         SheetTabBarSelectTab(*app.tabBar, app.doc->activeSheet->index, false);
-    app.calls.updateCommandUI(app);
+    app.calls.updateCommandUI();
     SyncScrollBars(app);
     InvalidateView(app, kRedrawAll);
 }

@@ -84,7 +84,7 @@ void ReadDialog(HWND dialog, SortOptions& o) {
 }
 
 BOOL SortDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    App* app = DialogHanded<App>(dialog, msg, l);
     const Worksheet* sheet = app ? ActiveSheetOf(*app) : nullptr;
     if (!sheet) return FALSE;
     SortOptions& o = Engine().sort;
@@ -134,6 +134,6 @@ void SortCommand(App& app) {
         CellRange region;
         if (SheetCurrentRegion(*sheet, r.col1, r.row1, region)) GoToRange(app, region);
     }
-    if (RunAppDialog(app, IDD_SORT, app.hwndMain, SortDialogProc) != 1) return;
+    if (RunDialog(app, IDD_SORT, app.hwndMain, SortDialogProc) != 1) return;
     RecordSort(TheUndoHistory());
 }

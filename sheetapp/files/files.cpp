@@ -165,12 +165,12 @@ bool OpenWorkbook(App& app, const std::u16string& path) {
     // A refused file leaves the workbook that was open.
     app.doc = TheDocument();
     if (!app.doc) NewWorkbook(app, 3);
-    app.calls.resetViewAfterLoad(app);
+    app.calls.resetViewAfterLoad();
     // The items of the workbook now open (those of a refused file's
     // workbook were never put in).
-    app.calls.insertTaskMenu(app);
+    app.calls.insertTaskMenu();
     if (opened) AddRecentFile(app, path.c_str());
-    app.calls.setWindowTitle(app);
+    app.calls.setWindowTitle();
     if (opened) TellChangesOnOpen(app, path, notes);
     return opened;
 }
@@ -200,9 +200,9 @@ bool QuerySave(App& app) {
 void NewCommand(App& app) {
     NewWorkbook(app, 3);
     app.files.partlyReadPath.clear();
-    app.calls.resetViewAfterLoad(app);
-    app.calls.insertTaskMenu(app);
-    app.calls.setWindowTitle(app);
+    app.calls.resetViewAfterLoad();
+    app.calls.insertTaskMenu();
+    app.calls.setWindowTitle();
 }
 
 void OpenCommand(App& app) {
@@ -261,7 +261,7 @@ bool SaveWorkbook(App& app, const WCHAR* requested) {
     if (AppErrorPending()) return false;
     if (IsPartlyReadFile(app, path)) app.files.partlyReadPath.clear();
     lstrcpynW(doc.path, path, int(sizeof doc.path / sizeof doc.path[0]));
-    app.calls.setWindowTitle(app);
+    app.calls.setWindowTitle();
     return true;
 }
 

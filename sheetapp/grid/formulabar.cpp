@@ -125,7 +125,7 @@ LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             if (!app.point.on && CheckLockedCell(app)) return 0;
             // A cell task is not edited as text: its dialog opens instead.
             if (!bar.editing && ActiveCellHasTask(app)) {
-                app.calls.cellTaskCommand(app);
+                app.calls.cellTaskCommand();
                 return 0;
             }
             bar.editMode = 1;
@@ -191,7 +191,7 @@ void FormulaBarDestroyEditor(FormulaBar& bar) {
 void FormulaBarBeginEdit(App& app) {
     app.formulaBar.editing = 1;
     EnableEditButtons(app.formulaBar, true);
-    app.calls.updateCommandUI(app);
+    app.calls.updateCommandUI();
 }
 
 void FormulaBarEndEdit(App& app) {
@@ -200,7 +200,7 @@ void FormulaBarEndEdit(App& app) {
     if (!bar.shown) FormulaBarDestroyEditor(bar);
     if (bar.edit) SetFocus(app.hwndMain);
     EnableEditButtons(bar, false);
-    app.calls.updateCommandUI(app);
+    app.calls.updateCommandUI();
 }
 
 int CommitEdit(App& app, bool move) {
@@ -222,7 +222,7 @@ int CommitEdit(App& app, bool move) {
     if (app.doc->tasks) {
         const Worksheet& active = *ActiveSheetOf(app);
         RunCellTriggerTask(*app.doc->tasks, active.selection.active.col, active.selection.active.row, false);
-        app.calls.afterTaskRun(app);
+        app.calls.afterTaskRun();
     }
     --app.updateBatch;
     if (move && !app.selectionMoved) MoveAfterEnter(app);

@@ -295,7 +295,7 @@ void OnLButtonDown(App& app, uint32_t flags, int x, int y) {
             app.pen.mouseCaptured = false;
             KillTimer(app.hwndMain, kAutoScrollTimer);
             ReleaseCapture();
-            app.calls.filterColumnCommand(app, column);
+            app.calls.filterColumnCommand(column);
             return;
         }
         if (!app.point.on && !IsProtected(app) && InFillHandle(app.layout.selFrameRect, x, y)) {
@@ -389,17 +389,17 @@ void OnLButtonUp(App& app, uint32_t flags, int x, int y) {
         case 1:
             RunTappedCellTask(app, x, y);
             // A close that came while the task waited is carried out now.
-            app.calls.afterTaskRun(app);
+            app.calls.afterTaskRun();
             break;
         case 2:
         case 3:
-            if (mode == 2 ? EndColumnResize(app) : EndRowResize(app)) app.calls.updateCommandUI(app);
+            if (mode == 2 ? EndColumnResize(app) : EndRowResize(app)) app.calls.updateCommandUI();
             // The drag line goes with a full repaint.
             InvalidateView(app, kRedrawAll);
             break;
         case 4:
             EndFillDrag(app);
-            app.calls.updateCommandUI(app);
+            app.calls.updateCommandUI();
             break;
         default:
             break;
@@ -413,24 +413,24 @@ void OnLButtonDblClk(App& app, uint32_t flags, int x, int y) {
     if (PtInRect(&app.layout.colHeaderRect, p)) {
         if (ColumnBoundaryAt(app, x) < 0 || IsProtected(app)) return;
         AutofitColumnCommand(app, app.pen.resize.column, false);
-        app.calls.updateCommandUI(app);
+        app.calls.updateCommandUI();
         return;
     }
     if (PtInRect(&app.layout.rowHeaderRect, p)) {
         if (RowBoundaryAt(app, y) < 0 || IsProtected(app)) return;
         AutofitRowCommand(app, app.pen.resize.row, false);
-        app.calls.updateCommandUI(app);
+        app.calls.updateCommandUI();
         return;
     }
     if (!PtInRect(&app.layout.gridRect, p) || app.formulaBar.editing) return;
     const Worksheet& sheet = *ActiveSheetOf(app);
     if (!app.point.on && TapTaskRan(app, sheet.selection.active.col, sheet.selection.active.row)) {
-        app.calls.afterTaskRun(app);
+        app.calls.afterTaskRun();
         return;
     }
     // A cell task is not edited as text: its dialog opens.
     if (ActiveCellHasTask(app)) {
-        app.calls.cellTaskCommand(app);
+        app.calls.cellTaskCommand();
         return;
     }
     if (app.formulaBar.shown || CheckLockedCell(app)) return;

@@ -406,7 +406,7 @@ void DrawCellText(App& app, HDC dc, int column, int row, const CellValue& value,
     const int fontIndex = StyleFont(style);
     const FontRec& font = FontAt(doc.fonts, fontIndex);
     if (fontIndex != app.paintCache.fontIndex) {
-        HFONT next = app.paintCache.printing ? app.calls.createPrintCellFont(app, font) : CreateCellFont(font, &sheet);
+        HFONT next = app.paintCache.printing ? app.calls.createPrintCellFont(font) : CreateCellFont(font, &sheet);
         SelectObject(dc, next);
         if (app.paintCache.fontIndex >= 0) DeleteObject(app.paintCache.cellFont);
         app.paintCache.cellFont = next;

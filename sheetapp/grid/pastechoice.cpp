@@ -23,7 +23,7 @@ constexpr OptionBox kBoxes[] = {
 };
 
 BOOL PasteSpecialDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    App* app = DialogHanded<App>(dialog, msg, l);
     if (!app || !app->doc) return FALSE;
     PasteSpecialOptions& options = app->doc->pasteSpecial;
     switch (msg) {
@@ -54,7 +54,7 @@ BOOL PasteSpecialDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 void PasteSpecialCommand(App& app) {
     if (!app.doc) return;
-    const int answer = RunAppDialog(app, IDD_PASTE_SPECIAL, app.hwndMain, PasteSpecialDialogProc);
+    const int answer = RunDialog(app, IDD_PASTE_SPECIAL, app.hwndMain, PasteSpecialDialogProc);
     // The workbook may be gone when the program was closed under the dialog.
     if (answer == IDOK && app.doc) PasteFromClipboard(app);
     if (app.doc) app.doc->pasteSpecial = PasteSpecialOptions{};

@@ -260,7 +260,7 @@ BOOL PrintAbortProc(HDC, int) {
 }
 
 BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    App* app = DialogHanded<App>(dialog, msg, l);
     if (!app) return FALSE;
     switch (msg) {
         case WM_INITDIALOG: {
@@ -527,7 +527,7 @@ HWND StartPrintAbortDialog(App& app) {
     PrintState& st = AppPrintState(app);
     if (app.hwndMain) EnableWindow(app.hwndMain, FALSE);
     st.aborted = false;
-    st.abortDialog = CreateAppDialog(app, IDD_PRINTING, app.hwndMain, PrintAbortDlgProc);
+    st.abortDialog = CreateModelessDialog(app, IDD_PRINTING, app.hwndMain, PrintAbortDlgProc);
     if (st.abortDialog) ShowWindow(st.abortDialog, SW_SHOW);
     return st.abortDialog;
 }

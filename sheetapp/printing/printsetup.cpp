@@ -106,9 +106,9 @@ BOOL OnNotify(App& app, HWND page, const NMHDR& header) {
 }
 
 BOOL PageSetupPageProc(HWND page, UINT msg, WPARAM, LPARAM l) {
-    const AppSheetPage* handed = SheetPageOf(page, msg, l);
-    if (!handed || !ActiveSheetOf(*handed->app)) return FALSE;
-    App* app = handed->app;
+    const SheetPage* handed = SheetPageOf(page, msg, l);
+    if (!handed || !ActiveSheetOf(handed->Of<App>())) return FALSE;
+    App* app = &handed->Of<App>();
     switch (msg) {
         case WM_INITDIALOG: {
             const int index = handed->index;
@@ -134,7 +134,7 @@ uint32_t PrintSettingFromText(const WCHAR* text, uint32_t low, uint32_t high) {
 void PageSetupSheet(App& app) {
     if (!ActiveSheetOf(app)) return;
     PrintState& st = AppPrintState(app);
-    if (RunAppPropertySheet(app, IDS_PAGE_SETUP, kPageTemplates, kPageSetupPageCount, PageSetupPageProc,
+    if (RunPropertySheet(app, app.hwndMain, IDS_PAGE_SETUP, kPageTemplates, kPageSetupPageCount, PageSetupPageProc,
                             int(st.pageSetupPage)) != 1 ||
         !app.doc)
         return;

@@ -160,24 +160,25 @@ void ExitApp(App& app) {
 
 namespace {
 
-// What the lower rooms call in the higher ones (window/calls.h).
+// What the lower rooms call in the higher ones (window/calls.h), each bound
+// to the parts of this App that it works on.
 void InstallRoomCalls(App& app) {
     RoomCalls& calls = app.calls;
-    calls.relayoutMainWindow = RelayoutMainWindow;
-    calls.resetViewAfterLoad = ResetViewAfterLoad;
-    calls.setWindowTitle = SetWindowTitle;
-    calls.updateCommandUI = UpdateCommandUI;
-    calls.getBandsRestoreData = GetBandsRestoreData;
-    calls.restoreBands = RestoreBands;
-    calls.insertTaskMenu = InsertTaskMenu;
-    calls.cellTaskCommand = CellTaskCommand;
-    calls.afterTaskRun = AfterTaskRun;
-    calls.sheetsCommand = SheetsCommand;
-    calls.filterColumnCommand = FilterColumnCommand;
-    calls.createPrintCellFont = CreatePrintCellFont;
-    calls.syncEditor = SyncEditor;
+    calls.relayoutMainWindow = [&app] { RelayoutMainWindow(app); };
+    calls.resetViewAfterLoad = [&app] { ResetViewAfterLoad(app); };
+    calls.setWindowTitle = [&app] { SetWindowTitle(app); };
+    calls.updateCommandUI = [&app] { UpdateCommandUI(app); };
+    calls.getBandsRestoreData = [&app](uint8_t* out) { return GetBandsRestoreData(app, out); };
+    calls.restoreBands = [&app](const uint8_t* data) { RestoreBands(app, data); };
+    calls.insertTaskMenu = [&app] { InsertTaskMenu(app); };
+    calls.cellTaskCommand = [&app] { CellTaskCommand(app); };
+    calls.afterTaskRun = [&app] { AfterTaskRun(app); };
+    calls.sheetsCommand = [&app] { SheetsCommand(app); };
+    calls.filterColumnCommand = [&app](int column) { FilterColumnCommand(app, column); };
+    calls.createPrintCellFont = [&app](const FontRec& font) { return CreatePrintCellFont(app, font); };
+    calls.syncEditor = [&app] { SyncEditor(app); };
     calls.rowHeaderTextWidth = RowHeaderTextWidth;
-    calls.beginPointMode = BeginPointMode;
+    calls.beginPointMode = [&app] { return BeginPointMode(app); };
 }
 
 }  // namespace

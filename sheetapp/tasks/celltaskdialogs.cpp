@@ -29,7 +29,7 @@ bool MayMakeCellTask(const App& app) { return ActiveSheetOf(app) && app.doc && !
 // Enters the text into the active cell; a refusal is reported over the
 // dialog, which stays.
 bool EnterFromDialog(HWND dialog, const std::u16string& text) {
-    App* app = DialogApp(dialog);
+    App* app = DialogHanded<App>(dialog);
     if (!app || !ActiveSheetOf(*app)) return false;
     if (EnterCellText(*app, text)) return true;
     ReportAppError(dialog);
@@ -45,7 +45,7 @@ void InitCellTaskDialog(HWND dialog) {
                      reinterpret_cast<LPARAM>(LoadAppString(UINT(IDS_TASK_ICON_FIRST + icon)).c_str()));
     SendDlgItemMessageW(dialog, IDC_CELLTASK_TEXT, EM_LIMITTEXT, kCellTaskEditMax, 0);
     SendDlgItemMessageW(dialog, IDC_TASK_TEXT, EM_LIMITTEXT, kCellTaskEditMax, 0);
-    const App* app = DialogApp(dialog);
+    const App* app = DialogHanded<App>(dialog);
     const Worksheet* sheet = app ? ActiveSheetOf(*app) : nullptr;
     int icon = 0;
     if (sheet) {
@@ -84,7 +84,7 @@ void StoreCellTask(HWND dialog) {
 }
 
 BOOL CellTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    App* app = DialogHanded<App>(dialog, msg, l);
     switch (msg) {
         case WM_INITDIALOG:
             InitCellTaskDialog(dialog);
@@ -123,7 +123,7 @@ void ShowHyperlinkKind(HWND dialog, bool cell) {
 void InitHyperlinkDialog(HWND dialog) {
     for (int id : {IDC_HYPERLINK_DISPLAY, IDC_HYPERLINK_REFERENCE, IDC_HYPERLINK_ADDRESS})
         SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, kCellTaskEditMax, 0);
-    if (const App* app = DialogApp(dialog)) {
+    if (const App* app = DialogHanded<App>(dialog)) {
         const Worksheet* sheet = ActiveSheetOf(*app);
         CellRecord cell;
         if (sheet) SheetCopyCell(*sheet, sheet->selection.active.col, sheet->selection.active.row, cell);
@@ -156,7 +156,7 @@ void StoreHyperlink(HWND dialog) {
 }
 
 BOOL HyperlinkDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    DialogApp(dialog, msg, l);  // kept for the cell's text and its entry
+    DialogHanded<App>(dialog, msg, l);  // kept for the cell's text and its entry
     switch (msg) {
         case WM_INITDIALOG:
             InitHyperlinkDialog(dialog);
@@ -198,7 +198,7 @@ void InsertFileTask(App& app, UINT title, UINT filter, UINT display, std::u16str
 
 void CellTaskCommand(App& app) {
     if (!MayMakeCellTask(app)) return;
-    RunAppDialog(app, IDD_CELL_TASK, app.hwndMain, CellTaskDialogProc);
+    RunDialog(app, IDD_CELL_TASK, app.hwndMain, CellTaskDialogProc);
 }
 
 void InsertPictureTask(App& app) {
@@ -212,5 +212,5 @@ void InsertSoundTask(App& app) {
 
 void InsertHyperlinkCommand(App& app) {
     if (!MayMakeCellTask(app)) return;
-    RunAppDialog(app, IDD_INSERT_HYPERLINK, app.hwndMain, HyperlinkDialogProc);
+    RunDialog(app, IDD_INSERT_HYPERLINK, app.hwndMain, HyperlinkDialogProc);
 }

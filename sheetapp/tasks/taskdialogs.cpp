@@ -29,7 +29,7 @@ constexpr int kTriggerKindCount = 4;
 
 // The workbook the dialog was opened over, while it has its tasks.
 WorkbookDoc* Doc(HWND dialog) {
-    App* app = DialogApp(dialog);
+    App* app = DialogHanded<App>(dialog);
     return app && app->doc && app->doc->tasks ? app->doc : nullptr;
 }
 
@@ -149,9 +149,9 @@ BOOL DefineTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l);
 // Edit, and New after making no task current: the Define Task dialog, then
 // the list as it stands.
 void EditTask(HWND dialog) {
-    App* app = DialogApp(dialog);
+    App* app = DialogHanded<App>(dialog);
     if (!app || !Doc(dialog)) return;
-    RunAppDialog(*app, IDD_DEFINE_TASK, dialog, DefineTaskDialogProc);
+    RunDialog(*app, IDD_DEFINE_TASK, dialog, DefineTaskDialogProc);
     if (WorkbookDoc* doc = Doc(dialog)) ShowTaskInDialog(dialog, doc->taskChoice, true);
 }
 
@@ -179,7 +179,7 @@ void InitWorkbookTaskDialog(HWND dialog) {
 }
 
 BOOL WorkbookTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    DialogApp(dialog, msg, l);  // kept for Doc(dialog)
+    DialogHanded<App>(dialog, msg, l);  // kept for Doc(dialog)
     switch (msg) {
         case WM_INITDIALOG:
             InitWorkbookTaskDialog(dialog);
@@ -267,7 +267,7 @@ void InitDefineTaskDialog(HWND dialog) {
 }
 
 BOOL DefineTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    App* app = DialogHanded<App>(dialog, msg, l);
     switch (msg) {
         case WM_INITDIALOG:
             InitDefineTaskDialog(dialog);
@@ -344,7 +344,7 @@ void WorkbookTaskCommand(App& app) {
     if (!app.doc || !app.doc->tasks || IsProtected(app)) return;
     RemoveTaskMenu(app);
     const std::vector<std::u16string> globalBefore = GlobalTaskBlocks(*app.doc);
-    const int result = RunAppDialog(app, IDD_WORKBOOK_TASK, app.hwndMain, WorkbookTaskDialogProc);
+    const int result = RunDialog(app, IDD_WORKBOOK_TASK, app.hwndMain, WorkbookTaskDialogProc);
     InsertTaskMenu(app);
     if (app.doc) SaveGlobalTaskChanges(globalBefore, GlobalTaskBlocks(*app.doc));
     if (result != 1 || !app.doc->tasks->InRange(app.doc->taskChoice)) return;

@@ -89,12 +89,12 @@ void LoadSettings(App& app) {
         }
     }
     RegCloseKey(key);
-    if (bandsRead) app.calls.restoreBands(app, bands);
+    if (bandsRead) app.calls.restoreBands(bands);
 }
 
 void SaveSettings(App& app) {
     BYTE bands[2 * kBandRestoreSize];
-    const bool bandsKnown = app.calls.getBandsRestoreData(app, bands);
+    const bool bandsKnown = app.calls.getBandsRestoreData(bands);
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS &&
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=

@@ -24,7 +24,6 @@
 #include "sheetapp/window/formulabarstate.h"
 #include "sheetapp/window/layout.h"
 
-struct App;
 struct WorkbookDoc;
 class SheetTabBar;
 class SplitBox;
@@ -83,12 +82,12 @@ struct View {
 // Usually the active sheet of the open workbook; null without one.
 Worksheet* ActiveSheetOf(const View& view);
 
-void BeginViewUpdate(App& app);
+void BeginViewUpdate(View& view);
 // Closes one batch level; the last one refreshes the view.
-void EndViewUpdate(App& app);
+void EndViewUpdate(View& view);
 // Flags 8 replace the sheet's redraw flags, others are added; the view is
 // refreshed unless a batch is open (InvalidateViewNow refreshes anyway).
-void InvalidateView(App& app, uint16_t flags);
-void InvalidateViewNow(App& app, uint16_t flags);
+void InvalidateView(View& view, uint16_t flags);
+void InvalidateViewNow(View& view, uint16_t flags);
 // Scrolls or invalidates by the redraw flags, paints now, then SyncEditor.
-void RefreshView(App& app);
+void RefreshView(View& view);
