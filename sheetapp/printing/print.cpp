@@ -188,7 +188,7 @@ void PaintBlock(App& app, HDC dc, CellRange block, int x, int y) {
 
     const uint8_t screenGridlines = sheet.showGridlines;
     sheet.showGridlines = st.printGridlines ? 1 : 0;
-    const CellPaintPass pass(app, dc, kPrintGridColour);
+    const CellPaintPass pass(app.paintCache, dc, kPrintGridColour);
     if (st.printGridlines) {
         PatBlt(dc, rect.left, rect.top, 1, rect.bottom - rect.top + 1, PATCOPY);
         PatBlt(dc, rect.left, rect.top, rect.right - rect.left + 1, 1, PATCOPY);
@@ -209,13 +209,13 @@ void PaintBlock(App& app, HDC dc, CellRange block, int x, int y) {
         }
         for (int c = first; c <= std::min<int>(block.col2 + 1, kLastColumn); ++c)
             app.paintCache.rowStyles[c] = int16_t(SheetCellStyle(sheet, c, r));
-        FillCellBackgrounds(app, dc, block, rowRect);
+        FillCellBackgrounds(app, app.paintCache, dc, block, rowRect);
         RECT cell{lastCellLeft, rowRect.top, lastCellLeft + app.paintCache.rowWidths[block.col2], rowRect.bottom};
         for (int c = block.col2; c >= first; --c) {
-            PaintCell(app, dc, c, r, cell);
+            PaintCell(app, app.paintCache, dc, c, r, cell);
             if (c > 0) cell.left -= app.paintCache.rowWidths[c - 1];
         }
-        PaintCellBorders(app, dc, r, block, rowRect);
+        PaintCellBorders(app, app.paintCache, dc, r, block, rowRect);
     }
     sheet.showGridlines = screenGridlines;
     SelectClipRgn(dc, nullptr);

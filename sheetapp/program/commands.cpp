@@ -88,6 +88,7 @@ void HideRows(App& app, const CommandRow& row, UINT) { HideRowsCommand(app, row.
 void ToggleFont(App&, const CommandRow& row, UINT) { RecordFontToggle(TheUndoHistory(), FontToggle(row.arg)); }
 void Align(App&, const CommandRow& row, UINT) { RecordAlignment(TheUndoHistory(), row.arg); }
 void Freeze(App& app, const CommandRow&, UINT) { ToggleFreezeTitles(app); }
+void Series(App& app, const CommandRow&, UINT) { SeriesCommand(app, app.seriesOptions); }
 
 void SelectAll(App& app, const CommandRow&, UINT) {
     app.pen.mouseMode = 1;
@@ -227,7 +228,7 @@ constexpr CommandRow kRows[] = {
     {.id = ID_EDIT_CLEARFORMAT, .run = Clear, .modes = kInFree, .menuItem = true, .arg = kClearFormats},
     {.id = ID_EDIT_FILLRIGHT, .run = FillRight, .modes = kInFree, .menuItem = true},
     {.id = ID_EDIT_FILLDOWN, .run = FillDown, .modes = kInFree, .menuItem = true},
-    {.id = ID_EDIT_SERIES, .run = Plain<SeriesCommand>, .modes = kInFree, .menuItem = true},
+    {.id = ID_EDIT_SERIES, .run = Series, .modes = kInFree, .menuItem = true},
     {.id = ID_EDIT_DELETECELLS, .run = Plain<DeleteCellsCommand>, .modes = kInFree, .menuItem = true},
     {.id = ID_EDIT_SELECTALL, .run = SelectAll, .modes = kUnmanaged},
     // View

@@ -177,7 +177,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             if (!app.doc) return DefWindowProcW(hwnd, msg, w, l);
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
-            PaintGrid(app, dc, ps.rcPaint);
+            PaintGrid(app, app.pen, app.paintCache, dc, ps.rcPaint);
             EndPaint(hwnd, &ps);
             break;
         }
@@ -251,17 +251,17 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             OnVScroll(app, LOWORD(w), int16_t(HIWORD(w)), reinterpret_cast<HWND>(l));
             break;
         case WM_MOUSEMOVE:
-            OnMouseMove(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            OnMouseMove(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l));
             break;
         case WM_LBUTTONDOWN:
-            OnLButtonDown(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            OnLButtonDown(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l));
             UpdateCommandUI(app);
             break;
         case WM_LBUTTONUP:
-            OnLButtonUp(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            OnLButtonUp(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l));
             break;
         case WM_LBUTTONDBLCLK:
-            OnLButtonDblClk(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            OnLButtonDblClk(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l));
             break;
         case WM_RENDERFORMAT:
         case WM_RENDERALLFORMATS:
@@ -269,7 +269,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             break;
         case WM_TIMER:
             if (w == kAutoScrollTimer && app.pen.lastPen.x != kNoPenPosition)
-                OnMouseMove(app, app.pen.lastPen.flags, app.pen.lastPen.x, app.pen.lastPen.y);
+                OnMouseMove(app, app.pen, app.pen.lastPen.flags, app.pen.lastPen.x, app.pen.lastPen.y);
             break;
         default:
             result = DefWindowProcW(hwnd, msg, w, l);
