@@ -51,6 +51,14 @@ void Plain(App& app, const CommandRow&, UINT) {
     (void)Command(app);
 }
 
+// A command of the printing room, which works on the view, the print state
+// and the paint cache together.
+template <auto Command>
+void Print(App& app, const CommandRow&, UINT) {
+    Printing print = PrintingOf(app);
+    Command(print);
+}
+
 // New, Open and the recent files replace the workbook: not while a task runs
 // (it waits in a dialog), and only once the user had the chance to save it
 // (the recent files ask themselves).
@@ -60,22 +68,22 @@ bool MayReplace(App& app) {
     return false;
 }
 void New(App& app, const CommandRow&, UINT) {
-    if (MayReplace(app) && QuerySave(app)) NewCommand(app);
+    if (MayReplace(app) && QuerySave(app, app.files)) NewCommand(app, app.files);
 }
 void Open(App& app, const CommandRow&, UINT) {
-    if (MayReplace(app) && QuerySave(app)) OpenCommand(app);
+    if (MayReplace(app) && QuerySave(app, app.files)) OpenCommand(app, app.files);
 }
 void OpenRecent(App& app, const CommandRow&, UINT id) {
-    if (MayReplace(app)) OpenRecentFileCommand(app, int(id - ID_FILE_RECENT1));
+    if (MayReplace(app)) OpenRecentFileCommand(app, app.files, int(id - ID_FILE_RECENT1));
 }
-void Save(App& app, const CommandRow& row, UINT) { SaveCommand(app, row.arg != 0); }
+void Save(App& app, const CommandRow& row, UINT) { SaveCommand(app, app.files, row.arg != 0); }
 
 // Close ends the program once the user agreed to leave the workbook; while a
 // task runs (waiting in a dialog) its workbook stays.
 void Close(App& app, const CommandRow&, UINT) {
     if (!WorkbookMayBeReplaced(app))
         MessageBeep(MB_OK);
-    else if (QuerySave(app))
+    else if (QuerySave(app, app.files))
         ExitApp(app);
 }
 
@@ -202,8 +210,8 @@ constexpr CommandRow kRows[] = {
     {.id = ID_FILE_SAVEAS, .run = Save, .modes = kInViewing, .menuItem = true, .arg = 1},
     {.id = ID_FILE_RECENT1, .lastId = ID_FILE_RECENT4, .run = OpenRecent, .modes = kUnmanaged},
     {.id = ID_FILE_PASSWORD, .run = Plain<SetPasswordCommand>, .modes = kInFree, .menuItem = true},
-    {.id = ID_FILE_PRINT, .run = Plain<PrintWorkbook>, .modes = kInFree, .menuItem = true},
-    {.id = ID_FILE_PAGESETUP, .run = Plain<PageSetupSheet>, .modes = kInFree, .menuItem = true},
+    {.id = ID_FILE_PRINT, .run = Print<PrintWorkbook>, .modes = kInFree, .menuItem = true},
+    {.id = ID_FILE_PAGESETUP, .run = Print<PageSetupSheet>, .modes = kInFree, .menuItem = true},
     {.id = ID_FILE_SETPRINTAREA, .run = Plain<SetPrintArea>, .modes = kInFree, .menuItem = true},
     {.id = ID_FILE_CLEARPRINTAREA, .run = Plain<ClearPrintArea>, .modes = kInFree, .menuItem = true},
     {.id = ID_FILE_CLOSE, .run = Close, .modes = kInViewing, .menuItem = true},

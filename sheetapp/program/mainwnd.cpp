@@ -74,7 +74,7 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
     if (app.exiting) return 0;
     UpdateCommandUI(app);
     Report();
-    AfterTaskRun(app);
+    AfterTaskRun(app, app.files);
     return 0;
 }
 
@@ -99,7 +99,7 @@ LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
         if (!waiting) PostMessageW(app.hwndMain, kOpenAfterRequestMessage, 0, 0);
         return TRUE;
     }
-    return OpenWorkbook(app, path) ? TRUE : FALSE;
+    return OpenWorkbook(app, app.files, path) ? TRUE : FALSE;
 }
 
 // The open a request left for after its answer: Cancel keeps the workbook.
@@ -110,7 +110,7 @@ void OnOpenAfterRequest(App& app) {
         MessageBeep(MB_OK);
         return;
     }
-    if (QuerySave(app)) OpenWorkbook(app, path);
+    if (QuerySave(app, app.files)) OpenWorkbook(app, app.files, path);
 }
 
 // WM_CLOSE. While a task runs or a dialog is up the close waits for it: the
@@ -120,7 +120,7 @@ void OnClose(App& app, HWND hwnd) {
         app.files.closePending = true;
         return;
     }
-    if (!QuerySave(app)) return;
+    if (!QuerySave(app, app.files)) return;
     SaveSettings(app);
     CloseWorkbook(app);
     if (app.hwndBands) DestroyWindow(app.hwndBands);
@@ -278,7 +278,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     Report();
     // A close that came while this message's work held the workbook (an
     // open request's recalculation, say) is carried out now.
-    AfterTaskRun(app);
+    AfterTaskRun(app, app.files);
     return result;
 }
 

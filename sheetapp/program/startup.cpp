@@ -85,7 +85,7 @@ int WinMain(App& app, HINSTANCE instance, HINSTANCE previous, const std::u16stri
     if (!InitInstance(app, instance, previous, show)) return 0;
     // A file that cannot be opened leaves the new workbook; its error shows
     // after the first message.
-    if (!path.empty()) OpenWorkbook(app, path);
+    if (!path.empty()) OpenWorkbook(app, app.files, path);
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_MAIN));
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0) == 1) {
@@ -147,7 +147,7 @@ void OnMainWindowCreate(App& app, HWND hwnd) {
     SendMessageW(app.hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
     app.tabBar->owner = hwnd;
     ResetViewAfterLoad(app);
-    RecentMenuBuild(app);
+    RecentMenuBuild(app, app.files);
 }
 
 void ExitApp(App& app) {
@@ -172,10 +172,13 @@ void InstallRoomCalls(App& app) {
     calls.restoreBands = [&app](const uint8_t* data) { RestoreBands(app, data); };
     calls.insertTaskMenu = [&app] { InsertTaskMenu(app); };
     calls.cellTaskCommand = [&app] { CellTaskCommand(app); };
-    calls.afterTaskRun = [&app] { AfterTaskRun(app); };
+    calls.afterTaskRun = [&app] { AfterTaskRun(app, app.files); };
     calls.sheetsCommand = [&app] { SheetsCommand(app); };
     calls.filterColumnCommand = [&app](int column) { FilterColumnCommand(app, column); };
-    calls.createPrintCellFont = [&app](const FontRec& font) { return CreatePrintCellFont(app, font); };
+    calls.createPrintCellFont = [&app](const FontRec& font) {
+        Printing print = PrintingOf(app);
+        return CreatePrintCellFont(print, font);
+    };
     calls.syncEditor = [&app] { SyncEditor(app); };
     calls.rowHeaderTextWidth = RowHeaderTextWidth;
     calls.beginPointMode = [&app] { return BeginPointMode(app); };
@@ -229,6 +232,8 @@ void StopProgram(App& app) {
     RemovePicturePopup();
     SetEngineHost(nullptr);
 }
+
+Printing PrintingOf(App& app) { return Printing{app, app.print, app.paintCache}; }
 
 int LumoMain(const std::u16string& commandLine) {
     App app;

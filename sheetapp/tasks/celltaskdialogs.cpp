@@ -190,7 +190,7 @@ void InsertFileTask(App& app, UINT title, UINT filter, UINT display, std::u16str
                     int icon) {
     if (!MayMakeCellTask(app)) return;
     std::u16string path;
-    if (!OpenFileDialog(app, LoadAppString(title), LoadAppString(filter), &path)) return;
+    if (!OpenFileDialog(app, app.files, LoadAppString(title), LoadAppString(filter), &path)) return;
     EnterCellText(app, MakeCellTaskText(LoadAppString(display), taskText(path), icon));
 }
 

@@ -170,7 +170,7 @@ void TaskFileBox(App& app) {
     if (EvalArgCount() < 2) filter = LoadAppString(IDS_FILE_BOX_FILTER);
     BringViewUpToDate(app);
     std::u16string path;
-    if (OpenFileDialog(app, std::u16string(title.View()), filter, &path))
+    if (OpenFileDialog(app, app.files, std::u16string(title.View()), filter, &path))
         EvalPushText(path);
     else
         PushEmpty();

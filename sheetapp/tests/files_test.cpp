@@ -80,8 +80,8 @@ TEST_F(FilesTest, TheRecentMenuHoldsTheEntriesOrAGreyedPlaceholder) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(MenuText(ID_FILE_RECENT_EMPTY), u"(empty)");
     EXPECT_TRUE(GetMenuState(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND) & MF_GRAYED);
-    AddRecentFile(*app, u"\\My Documents\\a.lu");
-    AddRecentFile(*app, u"\\My Documents\\b.lu");
+    AddRecentFile(*app, app->files, u"\\My Documents\\a.lu");
+    AddRecentFile(*app, app->files, u"\\My Documents\\b.lu");
     EXPECT_EQ(GetMenuState(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND), kMenuStateNotFound);
     EXPECT_EQ(MenuText(ID_FILE_RECENT1), u"&1 \\My Documents\\b.lu");
     EXPECT_EQ(MenuText(ID_FILE_RECENT1 + 1), u"&2 \\My Documents\\a.lu");
@@ -136,7 +136,7 @@ TEST_F(FilesTest, ASaveThatWritesNothingIsNeverTakenForSaved) {
     Enter(0, 0, u"1");
     // There is no text writer: a ".csv" name is refused and said so.
     harness.Answer("filedialog", 1, u"\\My Documents\\t.csv");
-    EXPECT_FALSE(SaveCommand(*app, true));
+    EXPECT_FALSE(SaveCommand(*app, app->files, true));
     EXPECT_FALSE(fs::exists(OnDevice("t.csv")));
     EXPECT_EQ(app->doc->modified, 1u);
     EXPECT_EQ(app->doc->path[0], 0);
@@ -149,7 +149,7 @@ TEST_F(FilesTest, ASaveThatWritesNothingIsNeverTakenForSaved) {
     app->doc->passwordCheck = PasswordChecksum(app->doc->password);
     harness.Answer("filedialog", 1, u"\\My Documents\\p.xls");
     harness.Answer("messagebox", IDCANCEL);
-    EXPECT_FALSE(SaveCommand(*app, true));
+    EXPECT_FALSE(SaveCommand(*app, app->files, true));
     EXPECT_FALSE(fs::exists(OnDevice("p.xls")));
     EXPECT_FALSE(fs::exists(OnDevice("p.lu")));
     EXPECT_EQ(app->doc->modified, 1u);
@@ -172,7 +172,7 @@ TEST_F(FilesTest, APasswordWorkbookSavedAsExcelSaysWhatHappens) {
 
     harness.Answer("filedialog", 1, u"\\My Documents\\kept.xls");
     harness.Answer("messagebox", IDNO);
-    EXPECT_TRUE(SaveCommand(*app, true));
+    EXPECT_TRUE(SaveCommand(*app, app->files, true));
     EXPECT_FALSE(fs::exists(OnDevice("kept.xls")));
     ASSERT_TRUE(fs::exists(OnDevice("kept.lu")));
     EXPECT_EQ(std::u16string(app->doc->path), u"\\My Documents\\kept.lu");
@@ -184,7 +184,7 @@ TEST_F(FilesTest, APasswordWorkbookSavedAsExcelSaysWhatHappens) {
 
     harness.Answer("filedialog", 1, u"\\My Documents\\plain.xls");
     harness.Answer("messagebox", IDYES);
-    EXPECT_TRUE(SaveCommand(*app, true));
+    EXPECT_TRUE(SaveCommand(*app, app->files, true));
     EXPECT_TRUE(fs::exists(OnDevice("plain.xls")));
     EXPECT_FALSE(fs::exists(OnDevice("plain.lu")));
 
@@ -193,7 +193,7 @@ TEST_F(FilesTest, APasswordWorkbookSavedAsExcelSaysWhatHappens) {
     harness.Answer("filedialog", 1, u"\\My Documents\\taken.xls");
     harness.Answer("messagebox", IDNO);
     harness.Answer("messagebox", IDNO);
-    EXPECT_FALSE(SaveCommand(*app, true));
+    EXPECT_FALSE(SaveCommand(*app, app->files, true));
     EXPECT_EQ(fs::file_size(OnDevice("taken.lu")), 4u);
     EXPECT_FALSE(fs::exists(OnDevice("taken.xls")));
 }
@@ -225,7 +225,7 @@ TEST_F(FilesTest, OpenTakesTheFiltersExtensionAndACsvFileStaysUntitled) {
 }
 
 TEST_F(FilesTest, ARecentFileThatIsGoneIsSaidSoAndStaysOnTheList) {
-    AddRecentFile(*app, u"\\My Documents\\gone.lu");
+    AddRecentFile(*app, app->files, u"\\My Documents\\gone.lu");
     Enter(0, 0, u"7");
     app->doc->modified = 0;
     Command(ID_FILE_RECENT1);
@@ -242,7 +242,7 @@ TEST_F(FilesTest, ARecentFileThatIsGoneIsSaidSoAndStaysOnTheList) {
 TEST_F(FilesTest, AnExcelFileNotReadWholeIsToldOnOpenAndAsksBeforeItIsSavedOver) {
     fs::copy_file(SUITE_SOURCE_DIR "/fileio/tests/fixtures/formulas.xls", OnDevice("formulas.xls"));
     const auto original = fs::file_size(OnDevice("formulas.xls"));
-    ASSERT_TRUE(OpenWorkbook(*app, u"\\My Documents\\formulas.xls"));
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, u"\\My Documents\\formulas.xls"));
     ASSERT_EQ(CallKinds(), (std::vector<std::string>{"messagebox"}));
     EXPECT_EQ(harness.Calls()[0].text,
               u"1 formulas use functions or links Lumo cannot calculate: each keeps the value Excel stored.");

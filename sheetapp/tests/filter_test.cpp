@@ -144,10 +144,10 @@ TEST_F(FilterTest, ASelectionBelowTheDataKeepsItsFirstRowAndTheWorkbookStillOpen
     Command(ID_TOOLS_FILTER);
     ASSERT_EQ(Sheet().filter.on, 1u);
     fs::create_directories(device.dir() / "My Documents");
-    ASSERT_TRUE(SaveWorkbook(*app, u"\\My Documents\\below.lu"));
+    ASSERT_TRUE(SaveWorkbook(*app, app->files, u"\\My Documents\\below.lu"));
     NewWorkbook(*app, 3);
     ResetViewAfterLoad(*app);
-    ASSERT_TRUE(OpenWorkbook(*app, u"\\My Documents\\below.lu"));
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, u"\\My Documents\\below.lu"));
     EXPECT_EQ(Sheet().filter.on, 1u);
     EXPECT_TRUE(RangesEqual(Sheet().filter.range, CellRange{8, 0, 8, 1}));
     EXPECT_EQ(CellText(0, 1), u"pear");

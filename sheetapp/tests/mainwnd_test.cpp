@@ -279,7 +279,7 @@ TEST_F(RecalcBreakTest, ACloseDuringTheRecalculationOfAnOpenIsCarriedOutAfterIt)
     Enter(1, 0, u"=NOW()");
     const std::u16string path = u"\\My Documents\\long.lu";
     std::filesystem::create_directories(device.dir() / "My Documents");
-    ASSERT_TRUE(SaveWorkbook(*app, path.c_str()));
+    ASSERT_TRUE(SaveWorkbook(*app, app->files, path.c_str()));
     app->doc->modified = 0;
     CloseDuringOpenHost host(*app);
     host.main = app->hwndMain;

@@ -674,14 +674,14 @@ TEST_F(TaskFunctionTest, ACellTaskOfAnOpenedFileRunsOnlyWithTheUsersConsent) {
     const std::u16string path = u"\\My Documents\\cell task.lu";
     WorkbookSave(*app->doc, path.c_str(), kFileNative);
     ASSERT_EQ(AppErrorPending(), 0);
-    ASSERT_TRUE(OpenWorkbook(*app, path));
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, path));
     harness.Answer("messagebox", IDNO);
     tapA1();
     tapA1();
     EXPECT_EQ(Number(1, 0), 1);
     EXPECT_EQ(CallsOf("messagebox").size(), 1u);  // asked once for the workbook
 
-    ASSERT_TRUE(OpenWorkbook(*app, path));
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, path));
     harness.Answer("messagebox", IDYES);
     tapA1();
     EXPECT_EQ(Number(1, 0), 2);
