@@ -97,6 +97,9 @@ void ToggleFont(App&, const CommandRow& row, UINT) { RecordFontToggle(TheUndoHis
 void Align(App&, const CommandRow& row, UINT) { RecordAlignment(TheUndoHistory(), row.arg); }
 void Freeze(App& app, const CommandRow&, UINT) { ToggleFreezeTitles(app); }
 void Series(App& app, const CommandRow&, UINT) { SeriesCommand(app, app.seriesOptions); }
+void FormatCells(App& app, const CommandRow&, UINT) { FormatCellsCommand(app, app.formatCellsPage); }
+void Options(App& app, const CommandRow&, UINT) { OptionsCommand(app, app.customLists, app.optionsPage); }
+void InsertFunction(App& app, const CommandRow&, UINT) { InsertFunctionCommand(app, app.usedFunctions); }
 
 void SelectAll(App& app, const CommandRow&, UINT) {
     app.pen.mouseMode = 1;
@@ -249,7 +252,7 @@ constexpr CommandRow kRows[] = {
      .button = {19, IDS_TIP_FULLSCREEN, true}},
     {.id = ID_VIEW_FREEZE, .run = Freeze, .modes = kInViewing, .menuItem = true, .text = FreezeText},
     // Format
-    {.id = ID_FORMAT_CELLS, .run = Plain<FormatCellsCommand>, .modes = kInFree, .menuItem = true,
+    {.id = ID_FORMAT_CELLS, .run = FormatCells, .modes = kInFree, .menuItem = true,
      .button = {18, IDS_TIP_FORMAT, true}},
     {.id = ID_FORMAT_ROWHEIGHT, .run = Plain<RowHeightCommand>, .modes = kInFree, .menuItem = true},
     {.id = ID_FORMAT_ROWAUTOFIT, .run = Plain<AutofitRowsCommand>, .modes = kInFree, .menuItem = true},
@@ -289,14 +292,14 @@ constexpr CommandRow kRows[] = {
      .text = ProtectSheetText},
     {.id = ID_TOOLS_PROTECTWORKBOOK, .run = Plain<ToggleProtectWorkbook>, .modes = kInViewing, .menuItem = true,
      .text = ProtectWorkbookText},
-    {.id = ID_TOOLS_OPTIONS, .run = Plain<OptionsCommand>, .modes = kInFree, .menuItem = true,
+    {.id = ID_TOOLS_OPTIONS, .run = Options, .modes = kInFree, .menuItem = true,
      .allows = OptionsAllowed},
     // Insert
     {.id = ID_INSERT_CHART, .run = Plain<ChartMenuCommand>, .modes = kInViewing, .menuItem = true,
      .button = {5, IDS_TIP_CHART}},
     {.id = ID_INSERT_CELLS, .run = Plain<InsertCellsCommand>, .modes = kInFree, .menuItem = true},
     {.id = ID_INSERT_WORKSHEET, .run = Plain<InsertSheetCommand>, .modes = kUnmanaged},
-    {.id = ID_INSERT_FUNCTION, .run = Plain<InsertFunctionCommand>, .runEditing = Plain<InsertFunctionCommand>,
+    {.id = ID_INSERT_FUNCTION, .run = InsertFunction, .runEditing = InsertFunction,
      .modes = kInEdit | kInFree, .menuItem = true},
     {.id = ID_INSERT_NAME, .run = Plain<InsertNameCommand>, .runEditing = Plain<InsertNameCommand>,
      .modes = kInEdit | kInFree, .menuItem = true},
@@ -315,7 +318,7 @@ constexpr CommandRow kRows[] = {
     // edit, so it runs in any state.
     {.id = IDC_FMLBAR_ACCEPT, .runEditing = Accept, .modes = kUnmanaged},
     {.id = IDC_FMLBAR_CANCEL, .runEditing = Cancel, .modes = kUnmanaged},
-    {.id = IDC_FMLBAR_FUNCTION, .run = Plain<InsertFunctionCommand>, .runEditing = Plain<InsertFunctionCommand>,
+    {.id = IDC_FMLBAR_FUNCTION, .run = InsertFunction, .runEditing = InsertFunction,
      .modes = kUnmanaged},
     {.id = IDC_FMLBAR_QUICKENTRY, .run = Plain<QuickEntryCommand>, .runEditing = Plain<QuickEntryCommand>,
      .modes = kUnmanaged},

@@ -312,7 +312,7 @@ bool InsertTaskPiece(App& app, HWND dialog, HWND edit, int button) {
     switch (button) {
         case IDC_TASK_FUNCTION: {
             int32_t id = -1;
-            if (InsertFunctionDialog(app, dialog, &id) != 1) return true;
+            if (InsertFunctionDialog(dialog, &id) != 1) return true;
             const FunctionEntry* entry = FunctionEntryAt(id);
             if (!entry || !entry->name) return true;
             text = std::u16string(entry->name) + u"()";
