@@ -100,6 +100,8 @@ void Series(App& app, const CommandRow&, UINT) { SeriesCommand(app, app.seriesOp
 void FormatCells(App& app, const CommandRow&, UINT) { FormatCellsCommand(app, app.formatCellsPage); }
 void Options(App& app, const CommandRow&, UINT) { OptionsCommand(app, app.customLists, app.optionsPage); }
 void InsertFunction(App& app, const CommandRow&, UINT) { InsertFunctionCommand(app, app.usedFunctions); }
+void InsertPicture(App& app, const CommandRow&, UINT) { InsertPictureTask(app, app.files); }
+void InsertSound(App& app, const CommandRow&, UINT) { InsertSoundTask(app, app.files); }
 
 void SelectAll(App& app, const CommandRow&, UINT) {
     app.pen.mouseMode = 1;
@@ -305,8 +307,8 @@ constexpr CommandRow kRows[] = {
      .modes = kInEdit | kInFree, .menuItem = true},
     {.id = ID_INSERT_DEFINENAME, .run = Plain<DefineNameCommand>, .runEditing = Plain<DefineNameCommand>,
      .modes = kInEdit | kInFree, .menuItem = true},
-    {.id = ID_INSERT_PICTURE, .run = Plain<InsertPictureTask>, .modes = kInFree, .menuItem = true},
-    {.id = ID_INSERT_SOUND, .run = Plain<InsertSoundTask>, .modes = kInFree, .menuItem = true},
+    {.id = ID_INSERT_PICTURE, .run = InsertPicture, .modes = kInFree, .menuItem = true},
+    {.id = ID_INSERT_SOUND, .run = InsertSound, .modes = kInFree, .menuItem = true},
     {.id = ID_INSERT_HYPERLINK, .run = Plain<InsertHyperlinkCommand>, .modes = kInFree, .menuItem = true},
     // Tasks
     {.id = ID_TASK_WORKBOOK, .run = Plain<WorkbookTaskCommand>, .modes = kInFree, .menuItem = true},

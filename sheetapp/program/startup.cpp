@@ -197,7 +197,7 @@ void StartProgram(App& app) {
     SetEngineHost(app.host.get());
     LoadLocaleInfo(TheLocale(), 1024);
     InstallFormulaHooks();
-    InstallTaskFunctions();
+    InstallTaskFunctions(app, app.files);
     InstallPicturePopup(app);
     AppError& error = TheAppError();
     error.code = 0;

@@ -96,7 +96,8 @@ TEST_F(MainWindowTest, AFailedOpenRequestShowsItsErrorAfterAnswering) {
 // what another program would: an open request for `path` among others.
 class RequestingHost : public AppEngineHost {
 public:
-    using AppEngineHost::AppEngineHost;
+    explicit RequestingHost(App& app) : AppEngineHost(app), app(app) {}
+    App& app;
     HWND main = nullptr;
     std::u16string path;
     int polls = 0;
@@ -120,7 +121,7 @@ public:
             SendMessageW(main, WM_CLOSE, 0, 0);
             SendMessageW(main, WM_COMMAND, ID_FILE_CLOSE, 0);
             SendOpenRequest();
-            workbookDuring = TheApp()->doc != nullptr && IsWindow(main);
+            workbookDuring = app.doc != nullptr && IsWindow(main);
         }
         return false;
     }
@@ -181,7 +182,7 @@ public:
             // No; held, the answer goes to the close that waits.
             user::testhooks::Answer("messagebox", IDNO);
             SendOpenRequest();
-            docDuring = TheApp()->doc;
+            docDuring = app.doc;
             SendMessageW(main, WM_CLOSE, 0, 0);
         }
         return AppEngineHost::RecalcBreakRequested();

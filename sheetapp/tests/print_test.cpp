@@ -537,7 +537,9 @@ TEST_F(PrintTest, CancelInThePrintingDialogStopsThePrint) {
 
     // A document whose abort procedure says stop writes no page.
     HDC dc = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
-    SetAbortProc(dc, [](HDC, int) -> BOOL { return !PrintAbortRequested(TheApp()->print); });
+    static PrintState* printing = nullptr;
+    printing = &app->print;
+    SetAbortProc(dc, [](HDC, int) -> BOOL { return !PrintAbortRequested(*printing); });
     DOCINFOW info{};
     info.cbSize = sizeof info;
     ASSERT_GT(StartDocW(dc, &info), 0);

@@ -32,9 +32,6 @@
 #include "sheetapp/window/view.h"
 
 struct App : View {
-    App();
-    ~App();
-
     PenState pen;
     PaintCache paintCache;
     FileState files;
@@ -53,8 +50,3 @@ struct App : View {
     // ExitApp ran: the quit is posted and the workbook gone.
     bool exiting = false;
 };
-
-// The one App of the program; null outside a run. The rooms are handed
-// their parts; this is for the calls that come with nothing to find them by
-// (the engine's task function handlers, the printer's abort procedure).
-App* TheApp();
