@@ -8,6 +8,7 @@
 #include "platform/display/harness.h"
 #include "platform/kernel/testing.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/grid/cell_edit.h"

@@ -37,6 +37,7 @@
 #include "sheetapp/tasks/celltaskdialogs.h"
 #include "sheetapp/tasks/taskdialogs.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/fullscreen.h"
 #include "sheetapp/window/view.h"
 #include "sheetapp/window/viewcommands.h"

@@ -27,6 +27,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/window/uielement.h"
 #include "sheetapp/program/bands.h"

@@ -21,6 +21,7 @@
 #include "platform/kernel/testing.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/grid/cell_edit.h"

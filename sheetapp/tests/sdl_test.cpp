@@ -7,6 +7,7 @@
 #include "platform/display/tests/xvfb.h"
 #include "platform/kernel/testing.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
 

@@ -27,7 +27,6 @@
 #include "sheetapp/window/paintcache.h"
 #include "sheetapp/window/pen.h"
 #include "sheetapp/window/printstate.h"
-#include "sheetapp/window/resources.h"
 #include "sheetapp/window/usedfunctions.h"
 #include "sheetapp/window/view.h"
 
