@@ -300,7 +300,8 @@ int ConfirmOverwrite(View& view, const WCHAR* path) {
     return Ask(view, IDS_REPLACE_FILE, MB_YESNO | MB_ICONEXCLAMATION, path);
 }
 
-bool OpenFileDialog(View& view, FileState& files, const std::u16string& title, const std::u16string& filter, std::u16string* path) {
+bool OpenFileDialog(View& view, FileState& files, const std::u16string& title, const std::u16string& filter,
+                    std::u16string* path) {
     WCHAR file[kPathMax] = {};
     DWORD shown = 0;
     if (!RunFileDialog(view, files, false, FilterPairs(filter), title, OFN_EXPLORER, file, &shown)) return false;

@@ -27,7 +27,8 @@ RECT ActiveCellEditorRect(const View& view, bool cellWidthOnly) {
     r.left = ColumnLeftX(view, column, false);
     r.top = RowTopY(view, row, false);
     r.bottom = r.top + ZoomY(view, SheetVisibleRowPixels(sheet, row));
-    r.right = cellWidthOnly ? r.left + ZoomX(view, SheetVisibleColumnPixels(sheet, column)) : view.layout.gridRect.right;
+    r.right =
+        cellWidthOnly ? r.left + ZoomX(view, SheetVisibleColumnPixels(sheet, column)) : view.layout.gridRect.right;
     return r;
 }
 
@@ -78,7 +79,8 @@ void SyncEditor(View& view) {
     if (bar.editing) {
         if (!bar.shown) {
             RECT r = ActiveCellEditorRect(view, view.point.on != 0);
-            if ((view.point.on && sheet != view.point.sheet) || r.left < view.layout.gridRect.left || r.top < view.layout.gridRect.top)
+            if ((view.point.on && sheet != view.point.sheet) || r.left < view.layout.gridRect.left ||
+                r.top < view.layout.gridRect.top)
                 r = RECT{-1, -1, -1, -1};
             if (!EqualRect(&r, &view.editorRect) && bar.edit) {
                 MoveWindow(bar.edit, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);

@@ -71,7 +71,9 @@ int TextWidth(HDC dc, const std::u16string& text) {
     return size.cx;
 }
 
-const CellStyle& CachedStyle(const View& view, PaintCache& cache, int column) { return StyleAt(view.doc->styles, cache.rowStyles[column]); }
+const CellStyle& CachedStyle(const View& view, const PaintCache& cache, int column) {
+    return StyleAt(view.doc->styles, cache.rowStyles[column]);
+}
 
 // The header strips' font at the sheet's zoom.
 HFONT CreateHeaderFont(const Worksheet& sheet) {
@@ -128,7 +130,8 @@ void PaintSelectionChange(View& view, HDC dc, const RECT& paint) {
         ExcludeRect(dc, view.layout.rowHeaderRect);
         ExcludeRect(dc, view.layout.cornerRect);
     }
-    IntersectClipRect(dc, view.layout.gridRect.left, view.layout.gridRect.top, view.layout.gridRect.right, view.layout.gridRect.bottom);
+    const RECT& grid = view.layout.gridRect;
+    IntersectClipRect(dc, grid.left, grid.top, grid.right, grid.bottom);
     if (PrevSelectionFrameRect(view, view.layout.selFrameRect)) {
         DrawSelectionFrame(view, dc);
         DrawFillHandle(view, dc);
@@ -166,7 +169,8 @@ void PaintEverything(View& view, PaintCache& cache, HDC dc, const RECT& paint) {
     }
     PaintPanes(view, cache, dc, paint);
     ClipTo(dc, paint);
-    IntersectClipRect(dc, view.layout.gridRect.left, view.layout.gridRect.top, view.layout.gridRect.right, view.layout.gridRect.bottom);
+    const RECT& grid = view.layout.gridRect;
+    IntersectClipRect(dc, grid.left, grid.top, grid.right, grid.bottom);
     if (view.point.on) {
         PaintPointRange(view, dc, view.point.range);
         return;
@@ -273,7 +277,8 @@ void PaintPanes(View& view, PaintCache& cache, HDC dc, const RECT& paint) {
     SelectObject(dc, oldPen);
 }
 
-void PaintCellRange(View& view, PaintCache& cache, HDC dc, const CellRange& rangeIn, const RECT& pane, const RECT& paint) {
+void PaintCellRange(View& view, PaintCache& cache, HDC dc, const CellRange& rangeIn, const RECT& pane,
+                    const RECT& paint) {
     if (!RectsOverlap(pane, paint)) return;
     const Worksheet& sheet = *ActiveSheetOf(view);
     RECT clip;
@@ -314,7 +319,8 @@ void PaintCellRange(View& view, PaintCache& cache, HDC dc, const CellRange& rang
             if (c > 0) cell.left -= cache.rowWidths[c - 1];
         }
         PaintCellBorders(view, cache, dc, r, range, rowRect);
-        if (sheet.filter.on && r == sheet.filter.range.row1) DrawFilterButtons(view, dc, range.col1, range.col2, rowRect);
+        if (sheet.filter.on && r == sheet.filter.range.row1)
+            DrawFilterButtons(view, dc, range.col1, range.col2, rowRect);
     }
 }
 
@@ -395,11 +401,12 @@ void PaintCell(View& view, PaintCache& cache, HDC dc, int column, int row, RECT&
         q.right = q.left - 1;
     }
     const int icon = CellTaskIconAt(sheet, column, row);
-    if (icon >= 1 && !cache.printing) BlitBitmap(dc, lumoResourceModule(), ownRight - 16, q.top, 0, TaskIconBitmap(icon));
+    if (icon >= 1 && !cache.printing)
+        BlitBitmap(dc, lumoResourceModule(), ownRight - 16, q.top, 0, TaskIconBitmap(icon));
 }
 
-void DrawCellText(View& view, PaintCache& cache, HDC dc, int column, int row, const CellValue& value, const CellStyle& style,
-                  const RECT& q, int ownRight) {
+void DrawCellText(View& view, PaintCache& cache, HDC dc, int column, int row, const CellValue& value,
+                  const CellStyle& style, const RECT& q, int ownRight) {
     const WorkbookDoc& doc = *view.doc;
     const Worksheet& sheet = *ActiveSheetOf(view);
     const int h = StyleHAlign(style);
@@ -571,7 +578,8 @@ void PaintColumnHeaders(View& view, HDC dc, const RECT& paint) {
         DeleteObject(font);
     }
     if (!view.formulaBar.shown) {
-        const RECT line{view.layout.clientRect.left, view.layout.clientRect.top, view.layout.clientRect.right, view.layout.clientRect.top + 1};
+        const RECT& client = view.layout.clientRect;
+        const RECT line{client.left, client.top, client.right, client.top + 1};
         FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
 }
@@ -670,7 +678,8 @@ void PaintSelection(View& view, HDC dc, const SheetSelection& sel) {
 }
 
 void DrawPointFrame(View& view, HDC dc, const RECT& f) {
-    IntersectClipRect(dc, view.layout.gridRect.left, view.layout.gridRect.top, view.layout.gridRect.right, view.layout.gridRect.bottom);
+    const RECT& grid = view.layout.gridRect;
+    IntersectClipRect(dc, grid.left, grid.top, grid.right, grid.bottom);
     InvertBar(dc, f.left, f.top, f.right, f.top + 3);
     InvertBar(dc, f.left, f.top + 3, f.left + 3, f.bottom);
     InvertBar(dc, f.left + 3, f.bottom - 3, f.right, f.bottom);

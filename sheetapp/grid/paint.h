@@ -27,8 +27,8 @@ void PaintCellRange(View& view, PaintCache& cache, HDC dc, const CellRange& rang
 // right edge comes back lowered to just left of the cell when it holds a
 // value.
 void PaintCell(View& view, PaintCache& cache, HDC dc, int column, int row, RECT& q);
-void DrawCellText(View& view, PaintCache& cache, HDC dc, int column, int row, const CellValue& value, const CellStyle& style,
-                  const RECT& q, int ownRight);
+void DrawCellText(View& view, PaintCache& cache, HDC dc, int column, int row, const CellValue& value,
+                  const CellStyle& style, const RECT& q, int ownRight);
 // One pass of PaintCell over a device context (the screen or a printed
 // page): the grid-line brush selected, a white transparent background, the
 // cell-font cache emptied and the context measured in; at the end the old

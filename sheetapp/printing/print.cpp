@@ -177,7 +177,8 @@ void PaintBlock(Printing& print, HDC dc, CellRange block, int x, int y) {
     block.row2 = int16_t(std::min<int>(block.row2, kLastRow));
     if (block.col1 > block.col2 || block.row1 > block.row2) return;
 
-    for (int c = 0; c <= block.col2; ++c) print.cache.rowWidths[c] = int16_t(std::min(PageColumnWidth(print, c), 32767));
+    for (int c = 0; c <= block.col2; ++c)
+        print.cache.rowWidths[c] = int16_t(std::min(PageColumnWidth(print, c), 32767));
     int right = x;
     for (int c = block.col1; c <= block.col2; ++c) right += print.cache.rowWidths[c];
     int bottom = y;
@@ -397,7 +398,8 @@ int PageLastColumn(Printing& print, int firstColumn) {
     int x = st.printBodyRect.left + TitleColumnsWidth(print);
     int c = firstColumn;
     x += PageColumnWidth(print, c);
-    while (c < kLastColumn && x + PageColumnWidth(print, c + 1) <= st.printBodyRect.right) x += PageColumnWidth(print, ++c);
+    while (c < kLastColumn && x + PageColumnWidth(print, c + 1) <= st.printBodyRect.right)
+        x += PageColumnWidth(print, ++c);
     return c;
 }
 
@@ -481,8 +483,8 @@ void DrawHeaderFooter(Printing& print, HDC dc, int page) {
     for (int i = 0; i < 2; ++i) {
         if (texts[i]->empty()) continue;
         for (int section = 0; section < 3; ++section) {
-            const size_t n = ExpandHeaderFooter(section, texts[i]->c_str(), page + 1, st.pageCount, print.view.doc->path,
-                                                s.name, expanded, std::size(expanded));
+            const size_t n = ExpandHeaderFooter(section, texts[i]->c_str(), page + 1, st.pageCount,
+                                                print.view.doc->path, s.name, expanded, std::size(expanded));
             if (n == 0) continue;
             RECT r = areas[i];
             DrawTextW(dc, expanded, int(n), &r, kAlign[section] | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

@@ -188,7 +188,8 @@ BOOL HyperlinkDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 // Picture and Sound: a file chosen in the Open dialog becomes the quoted
 // argument of the task; cancelling changes nothing.
-void InsertFileTask(View& view, FileState& files, UINT title, UINT filter, UINT display, std::u16string (*taskText)(std::u16string_view),
+void InsertFileTask(View& view, FileState& files, UINT title, UINT filter, UINT display,
+                    std::u16string (*taskText)(std::u16string_view),
                     int icon) {
     if (!MayMakeCellTask(view)) return;
     std::u16string path;
@@ -209,7 +210,8 @@ void InsertPictureTask(View& view, FileState& files) {
 }
 
 void InsertSoundTask(View& view, FileState& files) {
-    InsertFileTask(view, files, IDS_CHOOSE_SOUND, IDS_SOUND_FILTER, IDS_SOUND_DISPLAY, PlaySoundTaskText, kTaskIconSound);
+    InsertFileTask(view, files, IDS_CHOOSE_SOUND, IDS_SOUND_FILTER, IDS_SOUND_DISPLAY, PlaySoundTaskText,
+                   kTaskIconSound);
 }
 
 void InsertHyperlinkCommand(View& view) {

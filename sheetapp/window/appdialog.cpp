@@ -55,4 +55,6 @@ const SheetPage* SheetPageOf(HWND page, UINT msg, LPARAM l) {
     return SheetPageOf(page);
 }
 
-const SheetPage* SheetPageOf(HWND page) { return reinterpret_cast<const SheetPage*>(GetWindowLongPtrW(page, DWL_USER)); }
+const SheetPage* SheetPageOf(HWND page) {
+    return reinterpret_cast<const SheetPage*>(GetWindowLongPtrW(page, DWL_USER));
+}

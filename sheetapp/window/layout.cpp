@@ -173,7 +173,8 @@ void ComputeLayout(View& view, const RECT& client, bool keep) {
     if (!keep) {
         view.layout.clientRect = client;
         RECT bands{};
-        if (view.hwndBands && IsWindowVisible(view.hwndBands) && GetClientRect(view.hwndBands, &bands)) view.layout.clientRect.top = bands.bottom;
+        if (view.hwndBands && IsWindowVisible(view.hwndBands) && GetClientRect(view.hwndBands, &bands))
+            view.layout.clientRect.top = bands.bottom;
         if (view.formulaBar.shown) {
             RECT bar{view.layout.clientRect.left, view.layout.clientRect.top, view.layout.clientRect.right,
                      view.layout.clientRect.top + kFormulaBarHeight};
@@ -205,7 +206,8 @@ void ComputeLayout(View& view, const RECT& client, bool keep) {
     const RECT& v = view.layout.viewRect;
     if (view.fullScreen) {
         split.right = split.left;
-        view.layout.tabScrollRect = view.tabBar->bounds = view.layout.bottomStripRect = view.layout.hScrollRect = view.layout.vScrollRect = RECT{};
+        AppLayout& l = view.layout;
+        l.tabScrollRect = view.tabBar->bounds = l.bottomStripRect = l.hScrollRect = l.vScrollRect = RECT{};
         view.layout.gridRect = view.layout.clientRect;
         return;
     }

@@ -64,7 +64,8 @@ void RefreshSelection(View& view, const Worksheet& sheet) {
     const CellRange& now = sheet.selection.range;
     const CellRange& before = sheet.paintedRange;
     if (IsWholeColumns(now) || IsWholeColumns(before)) InvalidateRect(view.hwndMain, &view.layout.colHeaderRect, FALSE);
-    if (SpansAllColumns(now) || SpansAllColumns(before)) InvalidateRect(view.hwndMain, &view.layout.rowHeaderRect, FALSE);
+    if (SpansAllColumns(now) || SpansAllColumns(before))
+        InvalidateRect(view.hwndMain, &view.layout.rowHeaderRect, FALSE);
     if (IsWholeSheet(now) || IsWholeSheet(before)) InvalidateRect(view.hwndMain, &view.layout.cornerRect, FALSE);
 }
 
