@@ -297,7 +297,7 @@ TEST_F(TaskFunctionTest, FileBoxGivesTheChosenPathAndRemembersItsFolder) {
     RunTask(u"Set(A1, FileBox(\"Pick\")) Set(A2, FileBox(\"Pick\", \"Text|*.txt\"))");
     EXPECT_EQ(CellText(0, 0), u"\\My Documents\\Notes\\a.txt");
     EXPECT_EQ(Type(0, 1), kValueEmpty);
-    EXPECT_EQ(std::u16string(app->docDir), u"\\My Documents\\Notes");
+    EXPECT_EQ(std::u16string(app->files.docDir), u"\\My Documents\\Notes");
     const auto dialogs = CallsOf("filedialog");
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0].text, u"Pick");
@@ -349,12 +349,12 @@ TEST_F(TaskFunctionTest, SelMovesTheSelectionAndGivesTheOneBefore) {
     // A sheet-qualified range activates its sheet; later plain references
     // point there.
     RunTask(u"Sel(Sheet2!B2:B3) Set(A1, 9)");
-    EXPECT_EQ(AppActiveSheet(*app)->index, 1);
+    EXPECT_EQ(ActiveSheetOf(*app)->index, 1);
     EXPECT_EQ(Sheet().selection.range.row2, 2);
     EXPECT_EQ(Number(0, 0), 9);
     RunTask(u"ActiveSheet(1) Set(A2, ActiveSheet()) Set(A3, ActiveSheet(4)) Set(A4, SheetsCount()) "
         u"Set(A5, SheetName(2)) Set(A6, SheetName(0))");
-    EXPECT_EQ(AppActiveSheet(*app)->index, 0);
+    EXPECT_EQ(ActiveSheetOf(*app)->index, 0);
     EXPECT_EQ(Number(0, 1), 1);
     EXPECT_EQ(Error(0, 2), kValueErrValue);
     EXPECT_EQ(Number(0, 3), 3);
@@ -653,14 +653,14 @@ TEST_F(TaskFunctionTest, ACellTaskOfAnOpenedFileRunsOnlyWithTheUsersConsent) {
     const std::u16string path = u"\\My Documents\\cell task.lu";
     WorkbookSave(*app->doc, path.c_str(), kFileNative);
     ASSERT_EQ(AppErrorPending(), 0);
-    ASSERT_TRUE(OpenWorkbook(*app, path));
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, path));
     harness.Answer("messagebox", IDNO);
     tapA1();
     tapA1();
     EXPECT_EQ(Number(1, 0), 1);
     EXPECT_EQ(CallsOf("messagebox").size(), 1u);  // asked once for the workbook
 
-    ASSERT_TRUE(OpenWorkbook(*app, path));
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, path));
     harness.Answer("messagebox", IDYES);
     tapA1();
     EXPECT_EQ(Number(1, 0), 2);
