@@ -59,6 +59,9 @@ LRESULT PaintWindow(HWND hwnd, F&& paint) {
     return 0;
 }
 
+// The point a pen message (WM_LBUTTONDOWN, WM_MOUSEMOVE...) carries in lParam.
+inline POINT PenPoint(LPARAM l) { return POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}; }
+
 // Registers a control class for every process thread (CS_GLOBALCLASS, so it
 // outlives a test reset); true when it is (or already was) registered.
 bool RegisterControlClass(const char16_t* name, WNDPROC proc, UINT style = 0);
