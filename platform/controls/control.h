@@ -59,6 +59,13 @@ LRESULT PaintWindow(HWND hwnd, F&& paint) {
     return 0;
 }
 
+// Marks the whole window to be painted anew and hands back `result`: the
+// answer of a message that changes how a control looks.
+inline LRESULT Repaint(HWND hwnd, LRESULT result) {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return result;
+}
+
 // The point a pen message (WM_LBUTTONDOWN, WM_MOUSEMOVE...) carries in lParam.
 inline POINT PenPoint(LPARAM l) { return POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}; }
 
