@@ -28,8 +28,8 @@ public:
             case WM_GETDLGCODE: return DlgCode();
             case WM_SETFONT: return SetFont(reinterpret_cast<HFONT>(w), l != 0);
             case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
-            case WM_SETTEXT: return Invalidated(DefWindowProcW(hwnd_, msg, w, l));
-            case WM_ENABLE: return Invalidated(0);
+            case WM_SETTEXT: return Repaint(hwnd_, DefWindowProcW(hwnd_, msg, w, l));
+            case WM_ENABLE: return Repaint(hwnd_, 0);
             case WM_LBUTTONDBLCLK: return DoubleTap();
             case WM_LBUTTONDOWN: return PenDown();
             case WM_MOUSEMOVE: return PenMove(l);
@@ -54,11 +54,6 @@ public:
 
 private:
     // ---- The messages ------------------------------------------------------------
-
-    LRESULT Invalidated(LRESULT result) {
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        return result;
-    }
 
     // Taps go through a group box to the controls it frames.
     LRESULT Created() {

@@ -54,7 +54,7 @@ public:
             case WM_DESTROY: return Destroying();
             case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND: return 1;
-            case WM_SIZE: case WM_ENABLE: return Redraw(0);
+            case WM_SIZE: case WM_ENABLE: return Repaint(hwnd_, 0);
             case WM_SETFONT: return SetFont(reinterpret_cast<HFONT>(w), l != 0);
             case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
             case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (cal_ ? DLGC_WANTALLKEYS : 0);
@@ -82,11 +82,6 @@ public:
 
 private:
     // ---- The messages ------------------------------------------------------------------
-
-    LRESULT Redraw(LRESULT result) {
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        return result;
-    }
 
     LRESULT Destroying() {
         if (cal_) {
@@ -172,7 +167,7 @@ private:
         if (hasMin_) min_ = range[0];
         if (hasMax_) max_ = range[1];
         st_ = Clamp(st_);
-        return Redraw(TRUE);
+        return Repaint(hwnd_, TRUE);
     }
 
     // DTM_SETFORMATW: a picture of the program's, or (null) the style's own.
@@ -180,7 +175,7 @@ private:
         custom_ = format != nullptr;
         customFormat_ = format ? format : u"";
         Reformat();
-        return Redraw(TRUE);
+        return Repaint(hwnd_, TRUE);
     }
 
     // DTM_SETMCCOLOR: kept for the calendar the picker drops down; the

@@ -49,7 +49,7 @@ public:
             case WM_SETTEXT: return SetText(reinterpret_cast<LPCWSTR>(l));
             case WM_GETTEXT: return GetText(reinterpret_cast<LPWSTR>(l), w);
             case WM_GETTEXTLENGTH: return LRESULT(buffer_.Size());
-            case WM_ENABLE: return Redraw(0);
+            case WM_ENABLE: return Repaint(hwnd_, 0);
             case WM_SETFOCUS: return FocusChanged(true);
             case WM_KILLFOCUS: return FocusChanged(false);
             case WM_LBUTTONDOWN: return PenDown(false, w, PenPoint(l));
@@ -76,7 +76,7 @@ public:
             case EM_EMPTYUNDOBUFFER: buffer_.EmptyUndo(); return 0;
             case EM_GETMODIFY: return buffer_.Modified();
             case EM_SETMODIFY: buffer_.SetModified(w != 0); return 0;
-            case EM_SETREADONLY: SetStyleBit(ES_READONLY, w != 0); return Redraw(TRUE);
+            case EM_SETREADONLY: SetStyleBit(ES_READONLY, w != 0); return Repaint(hwnd_, TRUE);
             case EM_SETPASSWORDCHAR: return SetPasswordChar(char16_t(w));
             case EM_GETPASSWORDCHAR: return password_;
             case EM_GETLINECOUNT: return LRESULT(lines_.size());
@@ -123,11 +123,6 @@ private:
     }
 
     // ---- The window's messages ------------------------------------------------
-
-    LRESULT Redraw(LRESULT result) {
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        return result;
-    }
 
     LRESULT Created(const CREATESTRUCTW& cs) {
         if (cs.lpszName) buffer_.SetText(cs.lpszName);
@@ -212,7 +207,7 @@ private:
         }
         goalX_ = -1;
         if (!Multiline()) EnsureCaretVisible();
-        return Redraw(0);
+        return Repaint(hwnd_, 0);
     }
 
     LRESULT ReplaceSel(LPCWSTR text, bool undoable) {
@@ -230,7 +225,7 @@ private:
         password_ = c;
         SetStyleBit(ES_PASSWORD, password_ != 0);
         Relayout();
-        return Redraw(0);
+        return Repaint(hwnd_, 0);
     }
 
     // EM_LINEINDEX: where a line starts (-1: the caret's line); -1 past the last.
@@ -299,7 +294,7 @@ private:
         if (which & EC_LEFTMARGIN) leftMargin_ = LOWORD(margins) == EC_USEFONTINFO ? kMargin : LOWORD(margins);
         if (which & EC_RIGHTMARGIN) rightMargin_ = HIWORD(margins) == EC_USEFONTINFO ? kMargin : HIWORD(margins);
         Relayout();
-        return Redraw(0);
+        return Repaint(hwnd_, 0);
     }
 
     LRESULT ContextMenu(HWND from, LPARAM at) {
@@ -804,7 +799,7 @@ private:
         if (doubleTap && !password_) {
             buffer_.Select(buffer_.WordStart(pos), buffer_.WordEnd(pos));
             EnsureCaretVisible();
-            return Redraw(0);
+            return Repaint(hwnd_, 0);
         }
         // Held still, the pen asks for the edit's menu instead.
         SHRGINFO hold{sizeof hold, hwnd_, p, SHRG_RETURNCMD};

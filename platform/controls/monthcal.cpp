@@ -71,7 +71,7 @@ public:
             case WM_CREATE: return Created();
             case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND: return 1;
-            case WM_SIZE: return Redraw(0);
+            case WM_SIZE: return Repaint(hwnd_, 0);
             case WM_SETFONT: return SetFont(reinterpret_cast<HFONT>(w), l != 0);
             case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
             case WM_GETDLGCODE: return DLGC_WANTARROWS;
@@ -107,11 +107,6 @@ public:
 
 private:
     // ---- The messages -------------------------------------------------------------
-
-    LRESULT Redraw(LRESULT result) {
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        return result;
-    }
 
     LRESULT Created() {
         Measure();
@@ -175,7 +170,7 @@ private:
         if (!states || months < 1) return FALSE;
         dayState_.fill(0);
         for (int i = 0; i < std::min<int>(months, int(dayState_.size())); ++i) dayState_[size_t(i)] = states[i];
-        return Redraw(TRUE);
+        return Repaint(hwnd_, TRUE);
     }
 
     LRESULT GetMinReqRect(RECT* r) {
@@ -188,12 +183,12 @@ private:
     LRESULT SetColour(WPARAM which, COLORREF colour) {
         if (which >= kColours) return LRESULT(-1);
         COLORREF old = std::exchange(colours_[which], colour);
-        return Redraw(LRESULT(old));
+        return Repaint(hwnd_, LRESULT(old));
     }
 
     LRESULT SetToday(const SYSTEMTIME* st) {
         if (st && ValidDate(*st)) today_ = DateOf(DayNumber(*st));
-        return Redraw(0);
+        return Repaint(hwnd_, 0);
     }
 
     LRESULT HitTestMessage(MCHITTESTINFO* info) {
@@ -206,7 +201,7 @@ private:
         LRESULT old = firstDay_;
         firstDay_ = day % 7;
         firstDaySet_ = true;
-        return Redraw(old);
+        return Repaint(hwnd_, old);
     }
 
     LRESULT GetRange(SYSTEMTIME* range) const {
@@ -238,7 +233,7 @@ private:
             anchor_ = d;
             Select(d, d, false);
         }
-        return Redraw(TRUE);
+        return Repaint(hwnd_, TRUE);
     }
 
     // ---- State --------------------------------------------------------------------

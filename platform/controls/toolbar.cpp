@@ -96,7 +96,7 @@ public:
             case WM_DESTROY: return Destroying();
             case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND: return 1;
-            case WM_SIZE: return Redraw(0);
+            case WM_SIZE: return Repaint(hwnd_, 0);
             case WM_SETFONT: font_ = reinterpret_cast<HFONT>(w); return 0;
             case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
             case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
@@ -105,11 +105,11 @@ public:
             case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
             case WM_TIMER: return TimerFired(w);
             case user::menu::kMsgBarMnemonic: OpenMenuByKey(char16_t(w)); return 0;
-            case user::menu::kMsgBarRedraw: return Redraw(0);
+            case user::menu::kMsgBarRedraw: return Repaint(hwnd_, 0);
             case kMsgInsertMenu: return InsertMenu(reinterpret_cast<HMENU>(l), int(w));
             case kMsgGetMenu: return reinterpret_cast<LRESULT>(menu_);
             case kMsgAddTooltips: return AddTooltips(size_t(w), reinterpret_cast<const LPCWSTR*>(l));
-            case kMsgAddAdornments: adornments_ = DWORD(w) | kAdornClose; return Redraw(TRUE);
+            case kMsgAddAdornments: adornments_ = DWORD(w) | kAdornClose; return Repaint(hwnd_, TRUE);
             case kMsgAdornmentsOnly: adornmentsOnly_ = true; return 0;
             case TB_BUTTONSTRUCTSIZE: return 0;
             case TB_SETBITMAPSIZE: return SetBitmapSize(SIZE{LOWORD(uintptr_t(l)), HIWORD(uintptr_t(l))});
@@ -144,11 +144,6 @@ public:
 
 private:
     // ---- The messages ---------------------------------------------------------------
-
-    LRESULT Redraw(LRESULT result) {
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        return result;
-    }
 
     LRESULT Created() {
         images_ = ImageList_Create(bitmapSize_.cx, bitmapSize_.cy, ILC_MASK, 0, 8);
@@ -205,7 +200,7 @@ private:
 
     LRESULT SetButtonSize(int cx, int cy) {
         buttonSize_ = SIZE{std::max(cx, 4), std::max(cy, 4)};
-        return Redraw(TRUE);
+        return Repaint(hwnd_, TRUE);
     }
 
     // The program's image list; the old one back, unless it was the toolbar's own (then freed).
@@ -222,7 +217,7 @@ private:
         if (i >= buttons_.size()) return FALSE;
         buttons_.erase(buttons_.begin() + long(i));
         if (menu_ && menuPos_ > int(i)) --menuPos_;
-        return Redraw(TRUE);
+        return Repaint(hwnd_, TRUE);
     }
 
     LRESULT GetButton(WPARAM i, TBBUTTON* out) const {
@@ -242,7 +237,7 @@ private:
         int i = IndexOf(command);
         if (i < 0) return FALSE;
         buttons_[size_t(i)].state = state;
-        return Redraw(TRUE);
+        return Repaint(hwnd_, TRUE);
     }
 
     LRESULT GetState(int command) const {
@@ -261,7 +256,7 @@ private:
     // The parent calls this when it changes size.
     LRESULT AutoSize() {
         if (!commandBar_) AlignToParent();
-        return Redraw(0);
+        return Repaint(hwnd_, 0);
     }
 
     // ---- Buttons ----------------------------------------------------------------------
