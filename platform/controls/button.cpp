@@ -26,7 +26,7 @@ public:
             case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc, ODA_DRAWENTIRE); });
             case WM_ERASEBKGND: return 1;  // WM_PAINT covers every pixel
             case WM_GETDLGCODE: return DlgCode();
-            case WM_SETFONT: return SetFont(reinterpret_cast<HFONT>(w), l != 0);
+            case WM_SETFONT: return KeepFont(hwnd_, font_, w, l);
             case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
             case WM_SETTEXT: return Repaint(hwnd_, DefWindowProcW(hwnd_, msg, w, l));
             case WM_ENABLE: return Repaint(hwnd_, 0);
@@ -59,12 +59,6 @@ private:
     LRESULT Created() {
         if (Type() == BS_GROUPBOX)
             SetWindowLongW(hwnd_, GWL_EXSTYLE, GetWindowLongW(hwnd_, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
-        return 0;
-    }
-
-    LRESULT SetFont(HFONT font, bool redraw) {
-        font_ = font;
-        if (redraw) InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
     }
 

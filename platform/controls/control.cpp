@@ -24,6 +24,16 @@ int FontHeight(HFONT font) {
     return tm.tmHeight > 0 ? int(tm.tmHeight) : 13;
 }
 
+SIZE TextExtent(HWND hwnd, HFONT font, std::u16string_view text) {
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, font ? font : DefaultFont());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.data(), int(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return size;
+}
+
 void NotifyParent(HWND control, WORD code) {
     HWND parent = GetParent(control);
     if (!parent) return;

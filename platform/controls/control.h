@@ -3,6 +3,7 @@
 // and the fonts controls draw with.
 #pragma once
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/user/control_defs.h"
@@ -66,6 +67,14 @@ inline LRESULT Repaint(HWND hwnd, LRESULT result) {
     return result;
 }
 
+// WM_SETFONT for a control whose font changes only its look: the font goes
+// into `slot`, and the control is painted anew when lParam asks.
+inline LRESULT KeepFont(HWND hwnd, HFONT& slot, WPARAM w, LPARAM l) {
+    slot = reinterpret_cast<HFONT>(w);
+    if (l) InvalidateRect(hwnd, nullptr, FALSE);
+    return 0;
+}
+
 // The point a pen message (WM_LBUTTONDOWN, WM_MOUSEMOVE...) carries in lParam.
 inline POINT PenPoint(LPARAM l) { return POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}; }
 
@@ -77,6 +86,8 @@ bool RegisterControlClass(const char16_t* name, WNDPROC proc, UINT style = 0);
 HFONT DefaultFont();
 // A font's line height in pixels.
 int FontHeight(HFONT font);
+// The size of `text` in `font` (the default font when null) on the window's DC.
+SIZE TextExtent(HWND hwnd, HFONT font, std::u16string_view text);
 
 // WM_COMMAND from a control to its parent.
 void NotifyParent(HWND control, WORD code);

@@ -55,7 +55,7 @@ public:
             case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND: return 1;
             case WM_SIZE: case WM_ENABLE: return Repaint(hwnd_, 0);
-            case WM_SETFONT: return SetFont(reinterpret_cast<HFONT>(w), l != 0);
+            case WM_SETFONT: return KeepFont(hwnd_, font_, w, l);
             case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
             case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (cal_ ? DLGC_WANTALLKEYS : 0);
             case WM_SETFOCUS: return GainFocus();
@@ -89,12 +89,6 @@ private:
             cal_ = nullptr;
             DestroyWindow(cal);
         }
-        return 0;
-    }
-
-    LRESULT SetFont(HFONT font, bool redraw) {
-        font_ = font;
-        if (redraw) InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
     }
 

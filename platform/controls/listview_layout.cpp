@@ -86,15 +86,7 @@ int ListView::RowsPerPage() {
     return std::max(1, area / RowHeight());
 }
 
-int ListView::TextWidth(const std::u16string& s) const {
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, Font());
-    SIZE size{};
-    GetTextExtentPoint32W(dc, s.c_str(), int(s.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
-    return int(size.cx);
-}
+int ListView::TextWidth(const std::u16string& s) const { return int(TextExtent(hwnd_, Font(), s).cx); }
 
 // A list or small-icon cell: wide enough for the widest label.
 int ListView::ListCellWidth() {

@@ -31,7 +31,7 @@ public:
             case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND: return 1;
             case WM_SIZE: ClampScroll(); return Repaint(hwnd_, 0);
-            case WM_SETFONT: return SetFont(reinterpret_cast<HFONT>(w), l != 0);
+            case WM_SETFONT: return KeepFont(hwnd_, font_, w, l);
             case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
             case WM_GETDLGCODE: return DLGC_WANTARROWS;
             case WM_SETFOCUS: focused_ = true; return Repaint(hwnd_, 0);
@@ -67,12 +67,6 @@ public:
 
 private:
     // ---- The messages ------------------------------------------------------------------
-
-    LRESULT SetFont(HFONT font, bool redraw) {
-        font_ = font;
-        if (redraw) InvalidateRect(hwnd_, nullptr, FALSE);
-        return 0;
-    }
 
     // Lifted after a press on a tab, the pen clicks.
     LRESULT PenUp() {
@@ -226,13 +220,7 @@ private:
     int TabWidth(int i) const {
         if (itemSize_.cx > 0 && (Style() & TCS_FIXEDWIDTH)) return itemSize_.cx;
         const Tab& t = tabs_[size_t(i)];
-        HDC dc = GetDC(hwnd_);
-        HGDIOBJ old = SelectObject(dc, Font());
-        SIZE s{};
-        GetTextExtentPoint32W(dc, t.text.c_str(), int(t.text.size()), &s);
-        SelectObject(dc, old);
-        ReleaseDC(hwnd_, dc);
-        int w = int(s.cx) + 2 * padX_;
+        int w = int(TextExtent(hwnd_, Font(), t.text).cx) + 2 * padX_;
         int cx, cy;
         if (t.image >= 0 && images_ && ImageSize(images_, &cx, &cy)) w += cx + (t.text.empty() ? 0 : 3);
         int minimum = minWidth_ >= 0 ? minWidth_ : 2 * padX_ + 12;

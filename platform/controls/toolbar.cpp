@@ -716,12 +716,7 @@ private:
             return RegisterClassW(&wc) != 0 || GetClassInfoW(nullptr, kTooltipClass, &wc);
         }();
         if (!registered) return;
-        HDC dc = GetDC(hwnd_);
-        HGDIOBJ old = SelectObject(dc, DefaultFont());
-        SIZE s{};
-        GetTextExtentPoint32W(dc, tip.c_str(), int(tip.size()), &s);
-        SelectObject(dc, old);
-        ReleaseDC(hwnd_, dc);
+        SIZE s = TextExtent(hwnd_, nullptr, tip);
         RECT r = RectOf(Part{PartKind::Button, index});
         MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
         int w = s.cx + 8, h = s.cy + 4;
