@@ -383,18 +383,7 @@ private:
             HBRUSH frame = CreateSolidBrush(ink);
             FrameRect(dc, &box, frame);
             DeleteObject(frame);
-            if (check_ != BST_UNCHECKED) {
-                // A tick: two strokes, two pixels thick.
-                HPEN pen = CreatePen(PS_SOLID, 1, indeterminate ? GetSysColor(COLOR_GRAYTEXT) : ink);
-                HGDIOBJ oldPen = SelectObject(dc, pen);
-                for (int d = 0; d < 2; ++d) {
-                    MoveToEx(dc, box.left + 3, box.top + 5 + d, nullptr);
-                    LineTo(dc, box.left + 5, box.top + 7 + d);
-                    LineTo(dc, box.left + 10, box.top + 2 + d);
-                }
-                SelectObject(dc, oldPen);
-                DeleteObject(pen);
-            }
+            if (check_ != BST_UNCHECKED) DrawTick(dc, box, indeterminate ? GetSysColor(COLOR_GRAYTEXT) : ink, 2);
         }
         RECT text = r;
         if (leftText)

@@ -66,4 +66,16 @@ std::u16string WindowText(HWND hwnd) {
 
 void FrameBlack(HDC dc, const RECT& r) { FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); }
 
+void DrawTick(HDC dc, const RECT& box, COLORREF colour, int thickness) {
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (int k = 0; k < thickness; ++k) {
+        MoveToEx(dc, box.left + 3, box.top + 5 + k, nullptr);
+        LineTo(dc, box.left + 5, box.top + 7 + k);
+        LineTo(dc, box.left + 10, box.top + 2 + k);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
 }  // namespace controls

@@ -98,5 +98,8 @@ HBRUSH ParentColours(HWND control, HDC dc, UINT ctlColorMessage);
 std::u16string WindowText(HWND hwnd);
 // The 3-D look of the handheld: a one-pixel black frame.
 void FrameBlack(HDC dc, const RECT& r);
+// The tick of a 13-pixel check box whose corner is box's top left, in
+// `colour`, `thickness` pixels thick.
+void DrawTick(HDC dc, const RECT& box, COLORREF colour, int thickness);
 
 }  // namespace controls

@@ -328,7 +328,7 @@ private:
             RECT box = BoxRect();
             FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
             FrameBlack(dc, box);
-            if (!none_) PaintCheck(dc, box);
+            if (!none_) DrawTick(dc, box, GetSysColor(COLOR_WINDOWTEXT), 3);
         }
 
         std::vector<RECT> rects = FieldRects(dc);
@@ -365,18 +365,6 @@ private:
             DrawArrow(dc, button, Arrow::Down, cal_ ? GetSysColor(COLOR_BTNFACE) : arrow);
         }
         SelectObject(dc, oldFont);
-    }
-
-    static void PaintCheck(HDC dc, const RECT& box) {
-        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
-        HGDIOBJ old = SelectObject(dc, pen);
-        for (int k = 0; k < 3; ++k) {
-            MoveToEx(dc, box.left + 3, box.top + 5 + k, nullptr);
-            LineTo(dc, box.left + 5, box.top + 7 + k);
-            LineTo(dc, box.left + 10, box.top + 2 + k);
-        }
-        SelectObject(dc, old);
-        DeleteObject(pen);
     }
 
     // ---- Input ----------------------------------------------------------------------------

@@ -32,16 +32,7 @@ void PaintCheckBox(HDC dc, const RECT& area, bool checked) {
     RECT box{x, y, x + kBox, y + kBox};
     FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
     FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    if (!checked) return;
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
-    HGDIOBJ old = SelectObject(dc, pen);
-    for (int k = 0; k < 3; ++k) {
-        MoveToEx(dc, x + 3, y + 5 + k, nullptr);
-        LineTo(dc, x + 5, y + 7 + k);
-        LineTo(dc, x + 10, y + 2 + k);
-    }
-    SelectObject(dc, old);
-    DeleteObject(pen);
+    if (checked) DrawTick(dc, box, GetSysColor(COLOR_WINDOWTEXT), 3);
 }
 
 }  // namespace
