@@ -415,4 +415,25 @@ TEST_F(DateTimeControlTest, CustomFormatsAndTheNoneBox) {
     EXPECT_FALSE(DateTime_SetSystemtime(dtp, GDT_VALID, &bad));
 }
 
+// A colour's index is the whole wParam: one whose high half is set names no
+// colour, and neither reads nor writes one.
+TEST_F(DateTimeControlTest, AColourIndexBeyondTheSixColoursIsRefused) {
+    ParentProbe parent;
+    HWND cal = CreateWindowExW(0, MONTHCAL_CLASSW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 160, 160, parent.hwnd(), nullptr,
+                               nullptr, nullptr);
+    HWND dtp = Picker(parent.hwnd());
+    const WPARAM wide = (WPARAM(1) << 32) | MCSC_TEXT;
+    struct Case {
+        HWND control;
+        UINT set, get;
+        LRESULT refused;
+    } cases[] = {{cal, MCM_SETCOLOR, MCM_GETCOLOR, -1}, {dtp, DTM_SETMCCOLOR, DTM_GETMCCOLOR, LRESULT(CLR_INVALID)}};
+    for (const Case& c : cases) {
+        SendMessageW(c.control, c.set, MCSC_TEXT, RGB(1, 2, 3));
+        EXPECT_EQ(SendMessageW(c.control, c.set, wide, RGB(4, 5, 6)), c.refused) << c.set;
+        EXPECT_EQ(SendMessageW(c.control, c.get, wide, 0), c.refused) << c.get;
+        EXPECT_EQ(SendMessageW(c.control, c.get, MCSC_TEXT, 0), LRESULT(RGB(1, 2, 3))) << c.get;
+    }
+}
+
 }  // namespace
