@@ -87,6 +87,7 @@
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/device_start.h"
 #include "platform/kernel/files.h"
 #include "tools/sheet-eval/commands.h"
 

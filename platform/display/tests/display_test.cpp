@@ -20,6 +20,7 @@
 #include "platform/display/tests/xvfb.h"
 #include "platform/base/error.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"

@@ -13,7 +13,7 @@
 #include "platform/kernel/registry_image.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_program.h"
-#include "utilities/lexshift/fileops.h"
+#include "utilities/lexshift/fileop_table.h"
 
 namespace {
 
