@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 
 #include "bench/start_bench.h"
 #include "platform/base/text.h"
@@ -189,25 +188,7 @@ void BM_TelCommandLineToTheViewer10000(benchmark::State& state) {
     device::SetRoot(root);
     SeedContacts();
     registry::CloseForTesting();
-    const fs::path binary = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "Addrix";
-    if (!fs::exists(binary)) {
-        state.SkipWithError("Addrix is not built");
-        return;
-    }
-    const fs::path script = device.dir() / "empty.txt";
-    std::ofstream(script) << "# nothing: the viewer is painted, then the run ends\n";
-    const std::vector<std::string> command = {binary.string(), "--headless", "--device", root.string(), "--script",
-                                              script.string(), "--", "TEL,,5559999"};
-    device::RunChild(command);  // warm-up
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const device::ChildResult r = device::RunChild(command);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (r.status != 0) {
-            state.SkipWithError("Addrix failed");
-            break;
-        }
-    }
+    bench::TimeStartToFirstScreen(state, "Addrix", root, true, {}, {"--", "TEL,,5559999"});
 }
 BENCHMARK(BM_TelCommandLineToTheViewer10000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "obex/app.h"
+#include "obex/send.h"
 #include "platform/kernel/testing.h"
 #include "platform/obex/push_server.h"
 #include "platform/obex/tests/loopback_bag.h"

@@ -3,12 +3,6 @@
 // build: build/release/bench/engine_bench.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/whole_process.h"
 #include "engine/model/bytecode.h"
 #include "engine/formula/cmdstream.h"
 #include "engine/text/compare.h"
@@ -104,49 +99,43 @@ Worksheet* FilledSheet() {
 
 // sheet-eval as a whole process on 16384 rows of entries: A the row number,
 // B..K "=<cell on the left>*2+1" (163,840 formulas): read, compile,
-// recalculate, print. Reports the wall time of each run and the peak memory
-// of the child processes. Registered first: a child's peak includes what the
-// benchmark process itself held when it started the child.
-void BM_SheetEvalEndToEnd(benchmark::State& state) {
-    namespace fs = std::filesystem;
-    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "sheet-eval";
-    if (!fs::exists(tool)) {
-        state.SkipWithError("sheet-eval is not built");
-        return;
-    }
-    const fs::path input = fs::temp_directory_path() / ("engine_bench_sheet_eval_" + std::to_string(getpid()) + ".txt");
-    {
-        std::ofstream out(input, std::ios::binary);
+// recalculate, print. Reports the wall time of each run, the peak memory and
+// the page faults of the child (whole_process.h). Registered first.
+const std::filesystem::path& EntriesFile() {
+    static const std::filesystem::path file = [] {
+        std::filesystem::path f = bench::BenchOutputDir() / "engine_bench_entries.txt";
+        std::ofstream out(f, std::ios::binary);
         const char* cols = "ABCDEFGHIJK";
         for (int r = 1; r <= kRowCount; ++r) {
             out << "A" << r << ": " << r << "\n";
             for (int c = 1; c <= 10; ++c) out << cols[c] << r << ": =" << cols[c - 1] << r << "*2+1\n";
         }
-    }
-    const std::string toolPath = tool.string(), inputPath = input.string();
-    for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(toolPath.c_str()), const_cast<char*>(inputPath.c_str()), nullptr};
-        pid_t pid = 0;
-        auto start = std::chrono::steady_clock::now();
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0) {
-            state.SkipWithError("cannot start sheet-eval");
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        posix_spawn_file_actions_destroy(&actions);
-        state.SetIterationTime(seconds);
-    }
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
-    fs::remove(input);
+        return f;
+    }();
+    return file;
+}
+
+void BM_SheetEvalEndToEnd(benchmark::State& state) {
+    bench::TimeWholeProcess(state, {bench::SuiteProgram("sheet-eval").string(), EntriesFile().string()});
 }
 BENCHMARK(BM_SheetEvalEndToEnd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The peer on the same cells, Gnumeric's converter: comma-separated values
+// whose cells B..K are the formulas, read, recalculated and written out.
+void BM_SheetEvalEndToEndSsconvert(benchmark::State& state) {
+    const std::filesystem::path csv = bench::BenchOutputDir() / "engine_bench_formulas.csv";
+    if (!std::filesystem::exists(csv)) {
+        std::ofstream out(csv, std::ios::binary);
+        const char* cols = "ABCDEFGHIJK";
+        for (int r = 1; r <= kRowCount; ++r) {
+            out << r;
+            for (int c = 1; c <= 10; ++c) out << ",=" << cols[c - 1] << r << "*2+1";
+            out << "\n";
+        }
+    }
+    bench::TimeSsconvert(state, csv, true);
+}
+BENCHMARK(BM_SheetEvalEndToEndSsconvert)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Clearing 163,840 formula cells (B..K of the filled sheet, recalculated
 // once) unlinks each from the recalculation chain.

@@ -5,9 +5,6 @@
 // file. Run from a release build: build/release/bench/fileio_bench.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/whole_process.h"
 #include "engine/model/bytecode.h"
 #include "engine/text/cellinput.h"
 #include "engine/formula/cmdstream.h"
@@ -59,6 +57,34 @@ const fs::path& DeviceDir() {
     }();
     return dir;
 }
+
+// 16384 rows of 11 numbers, in the device folder.
+const fs::path& CsvFile() {
+    static const fs::path file = [] {
+        fs::path f = DeviceDir() / "data.csv";
+        std::ofstream out(f, std::ios::binary);
+        for (int r = 1; r <= kRowCount; ++r) {
+            for (int c = 0; c < 11; ++c) out << (c ? "," : "") << r * 11 + c << "." << (r + c) % 100;
+            out << "\r\n";
+        }
+        return f;
+    }();
+    return file;
+}
+
+// The import as a whole process: sheet-eval opens the file and prints every
+// cell (whole_process.h). Registered first.
+void BM_ImportCsvSheetEval(benchmark::State& state) {
+    CsvFile();
+    bench::TimeWholeProcess(state, {bench::SuiteProgram("sheet-eval").string(), "--device", DeviceDir().string(),
+                                    "--open", "data.csv", "/dev/null"});
+}
+BENCHMARK(BM_ImportCsvSheetEval)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The peer on the same file: Gnumeric's converter reading it and writing it
+// out again.
+void BM_ImportCsvSsconvert(benchmark::State& state) { bench::TimeSsconvert(state, CsvFile(), false); }
+BENCHMARK(BM_ImportCsvSsconvert)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A: the row number; B..K: "=<cell on the left>*2+1", one shared program as
 // a fill makes it; recalculated.
@@ -201,80 +227,6 @@ void BM_PasswordKey(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PasswordKey)->Unit(benchmark::kMillisecond);
-
-// Wall time of one child process; -1 when it cannot start or fails.
-double RunProcess(const std::vector<std::string>& args) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    auto start = std::chrono::steady_clock::now();
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// 16384 rows of 11 numbers, in the device folder.
-const fs::path& CsvFile() {
-    static const fs::path file = [] {
-        fs::path f = DeviceDir() / "data.csv";
-        std::ofstream out(f, std::ios::binary);
-        for (int r = 1; r <= kRowCount; ++r) {
-            for (int c = 0; c < 11; ++c) out << (c ? "," : "") << r * 11 + c << "." << (r + c) % 100;
-            out << "\r\n";
-        }
-        return f;
-    }();
-    return file;
-}
-
-// The import as a whole process: sheet-eval opens the file and prints every
-// cell.
-void BM_ImportCsvSheetEval(benchmark::State& state) {
-    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "sheet-eval";
-    if (!fs::exists(tool)) {
-        state.SkipWithError("sheet-eval is not built");
-        return;
-    }
-    CsvFile();
-    for (auto _ : state) {
-        double seconds = RunProcess({tool.string(), "--device", DeviceDir().string(), "--open", "data.csv", "/dev/null"});
-        if (seconds < 0) {
-            state.SkipWithError("sheet-eval failed");
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
-}
-BENCHMARK(BM_ImportCsvSheetEval)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-
-// The peer on the same file: Gnumeric's converter reading it and writing it
-// out again. Skipped where it is not installed (it never is in CI).
-void BM_ImportCsvSsconvert(benchmark::State& state) {
-    const fs::path peer = "/usr/bin/ssconvert";
-    if (!fs::exists(peer)) {
-        state.SkipWithError("ssconvert is not installed");
-        return;
-    }
-    const fs::path out = DeviceDir() / "out.csv";
-    for (auto _ : state) {
-        double seconds = RunProcess({peer.string(), CsvFile().string(), out.string()});
-        if (seconds < 0) {
-            state.SkipWithError("ssconvert failed");
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
-}
-BENCHMARK(BM_ImportCsvSsconvert)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,7 +40,7 @@
 #include "platform/kernel/paths.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 
 HINSTANCE oviraResourceModule();
 
@@ -270,10 +270,8 @@ void BesideConvert(benchmark::State& state, const fs::path& device, const std::s
         state.SkipWithError("Ovira is not built, or ImageMagick is not installed");
         return;
     }
-    const fs::path scriptFile = device.parent_path() / "script.txt";
-    std::ofstream(scriptFile) << script;
-    std::vector<std::string> ovira = {(bin / "Ovira").string(), "--headless", "--device", device.string(), "--script",
-                                      scriptFile.string()};
+    std::vector<std::string> ovira = device::ProgramCommand(
+        {.program = (bin / "Ovira").string(), .device = device, .script = script, .shots = device.parent_path()});
     if (!picture.empty()) ovira.push_back(std::string(picture.begin(), picture.end()));
     std::vector<std::string> convert = {"/usr/bin/convert"};
     convert.insert(convert.end(), convertArgs.begin(), convertArgs.end());

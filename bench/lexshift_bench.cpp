@@ -14,7 +14,7 @@
 #include "platform/kernel/paths.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "utilities/lexshift/fileops.h"
+#include "utilities/lexshift/fileop_table.h"
 #include "utilities/lexshift/lexshift.h"
 
 extern char** environ;

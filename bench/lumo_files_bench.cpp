@@ -35,11 +35,11 @@ void BM_OpenRecentFormulas(benchmark::State& state) {
     s.FillFormulas();
     std::filesystem::create_directories(s.device.dir() / "My Documents");
     const WCHAR* path = u"\\My Documents\\formulas.lu";
-    if (!SaveWorkbook(*s.app, path)) {
+    if (!SaveWorkbook(*s.app, s.app->files, path)) {
         state.SkipWithError("the workbook was not saved");
         return;
     }
-    AddRecentFile(*s.app, path);
+    AddRecentFile(*s.app, s.app->files, path);
     // Opening asks nothing: the workbook was just written.
     s.app->doc->modified = 0;
     for (auto _ : state) s.Command(ID_FILE_RECENT1);

@@ -50,18 +50,19 @@ void BM_PrintFormulasToPdf(benchmark::State& state) {
     bench::LumoSession lumo;
     lumo.FillFormulas();
     const std::filesystem::path pdf = lumo.device.dir() / "My Documents" / "Printout.pdf";
+    Printing print = PrintingOf(*lumo.app);
     for (auto _ : state) {
         PAGESETUPDLGW psd{};
         psd.lStructSize = sizeof psd;
         psd.Flags = PSD_RETURNDEFAULT;
         PageSetupDlgW(&psd);
-        if (!PrintWithSetup(*lumo.app, psd)) state.SkipWithError("no print");
+        if (!PrintWithSetup(print, psd)) state.SkipWithError("no print");
         if (psd.hDevMode) LocalFree(psd.hDevMode);
         if (psd.hDevNames) LocalFree(psd.hDevNames);
     }
     std::error_code ec;
     state.counters["pdf_MB"] = double(std::filesystem::file_size(pdf, ec)) / 1e6;
-    state.counters["pages"] = AppPrintState(*lumo.app).pageCount;
+    state.counters["pages"] = lumo.app->print.pageCount;
 }
 BENCHMARK(BM_PrintFormulasToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 

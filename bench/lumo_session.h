@@ -8,6 +8,7 @@
 #include "platform/display/harness.h"
 #include "platform/kernel/testing.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/grid/cell_edit.h"
@@ -32,7 +33,7 @@ struct LumoSession {
         StopProgram(*app);
         app.reset();
     }
-    Worksheet& Sheet() { return *AppActiveSheet(*app); }
+    Worksheet& Sheet() { return *ActiveSheetOf(*app); }
     void Repaint() {
         Sheet().redraw = kRedrawAll;
         InvalidateRect(app->hwndMain, nullptr, FALSE);

@@ -6,21 +6,22 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 
 namespace bench {
 
 // Times runs of the program `name` (built beside this benchmark) on the
-// device folder `root`; the empty script goes beside it. `warmUp`: one
-// untimed run first. `beforeEach` (optional) runs before every timed run,
-// off the clock.
+// device folder `root`, with `args` after the options; the empty script goes
+// beside it. `warmUp`: one untimed run first. `beforeEach` (optional) runs
+// before every timed run, off the clock. `status`: the exit status a run ends
+// with (a program without a window may report that it found nothing to do).
 inline void TimeStartToFirstScreen(benchmark::State& state, const char* name, const std::filesystem::path& root,
-                                   bool warmUp, const std::function<void()>& beforeEach = {}) {
+                                   bool warmUp, const std::function<void()>& beforeEach = {},
+                                   const std::vector<std::string>& args = {}, int status = 0) {
     namespace fs = std::filesystem;
     const fs::path binary = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / name;
     const std::string failed = std::string(name) + " failed";
@@ -28,11 +29,14 @@ inline void TimeStartToFirstScreen(benchmark::State& state, const char* name, co
         state.SkipWithError((std::string(name) + " is not built").c_str());
         return;
     }
-    const fs::path script = root.parent_path() / "empty.txt";
-    std::ofstream(script) << "# nothing: the screen is painted, then the run ends\n";
-    const std::vector<std::string> command = {binary.string(), "--headless", "--device", root.string(), "--script",
-                                              script.string()};
-    if (warmUp && device::RunChild(command).status != 0) {
+    // Made once: the timed runs start the same command.
+    const std::vector<std::string> command =
+        device::ProgramCommand({.program = binary.string(),
+                                .device = root,
+                                .script = "# nothing: the screen is painted, then the run ends\n",
+                                .shots = root.parent_path(),
+                                .args = args});
+    if (warmUp && device::RunChild(command).status != status) {
         state.SkipWithError(failed.c_str());
         return;
     }
@@ -41,7 +45,7 @@ inline void TimeStartToFirstScreen(benchmark::State& state, const char* name, co
         auto start = std::chrono::steady_clock::now();
         device::ChildResult r = device::RunChild(command);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (r.status != 0) {
+        if (r.status != status) {
             state.SkipWithError(failed.c_str());
             break;
         }

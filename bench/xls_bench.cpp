@@ -1,10 +1,13 @@
 // Excel benchmarks: a BIFF8 workbook of 16384 rows by 11 columns (a column
-// of numbers and 163,840 formulas in shared-formula blocks) opened and
-// recalculated, the largest file of the shared corpus opened, and the
-// workbook saved as an Excel and as a Pocket Excel file. Run from
-// a release build: build/release/bench/xls_bench. The generated workbook is
-// left at build/release/bench/xls_bench_16384x11.xls for timing other
-// programs on the same file.
+// of numbers and 163,840 formulas) opened and recalculated, in process and
+// as a whole sheet-eval process beside Gnumeric's ssconvert; the largest file
+// of the shared corpus opened; and the workbook saved as an Excel and as a
+// Pocket Excel file. Run from a release build: build/release/bench/xls_bench.
+// The generated workbooks are left in build/release/bench/bench_files/ for
+// timing other programs on the same files: xls_bench_16384x11.xls holds the
+// formulas in shared-formula blocks as Excel writes them,
+// xls_bench_16384x11_separate.xls one formula record each, as Gnumeric
+// writes them.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/whole_process.h"
 #include "engine/model/apperror.h"
 #include "engine/edit/context.h"
 #include "engine/formula/recalc.h"
@@ -54,9 +58,27 @@ private:
     void U16(uint16_t v) { Put16(bytes, v); }
 };
 
-// Column A holds r + 1; column c (1..10) holds =<left cell> + A<row> * c,
-// shared over blocks of 32 rows.
-std::vector<uint8_t> BuildWorkbookStream() {
+// A formula record holding =<left cell>*2+1: ptgRefV (both parts
+// relative), ptgInt 2, ptgMul, ptgInt 1, ptgAdd.
+void SeparateFormula(Records& r, int row, int col, double value) {
+    std::vector<uint8_t> d;
+    Records::Put16(d, uint16_t(row));
+    Records::Put16(d, uint16_t(col));
+    Records::Put16(d, 0);
+    Records::PutF64(d, value);
+    Records::Put16(d, 0);
+    d.insert(d.end(), 4, 0);
+    const uint8_t tokens[] = {0x44, uint8_t(row), uint8_t(row >> 8), uint8_t(col - 1), 0xC0, 0x1E, 2, 0, 0x05,
+                              0x1E, 1, 0, 0x03};
+    Records::Put16(d, sizeof tokens);
+    d.insert(d.end(), tokens, tokens + sizeof tokens);
+    r.Rec(0x06, d);
+}
+
+// Column A holds r + 1. Shared: column c (1..10) holds =<left cell> +
+// A<row> * c, shared over blocks of 32 rows. Separate: column c holds
+// =<left cell>*2+1, each formula with its own tokens.
+std::vector<uint8_t> BuildWorkbookStream(bool separate) {
     Records r;
     auto bof = [&](uint16_t kind) {
         std::vector<uint8_t> d;
@@ -82,6 +104,11 @@ std::vector<uint8_t> BuildWorkbookStream() {
         Records::PutF64(d, a);
         r.Rec(0x203, d);
         for (int c = 1; c <= kFormulaColumns; ++c) {
+            if (separate) {
+                left = left * 2 + 1;
+                SeparateFormula(r, row, c, left);
+                continue;
+            }
             double value = left + a * c;
             left = value;
             const int host = row - row % kBlock;
@@ -118,29 +145,50 @@ std::vector<uint8_t> BuildWorkbookStream() {
     return r.bytes;
 }
 
-// Writes the workbook once into the bench folder; returns its folder.
+constexpr char kSharedFile[] = "xls_bench_16384x11.xls";
+constexpr char kSeparateFile[] = "xls_bench_16384x11_separate.xls";
+
+// A compound file of one "Workbook" stream, in the device folder.
+void WriteWorkbook(const std::string& name, const std::vector<uint8_t>& stream) {
+    IStorage* stg = nullptr;
+    const std::u16string path = u"\\" + Utf8ToUtf16(name);
+    if (FAILED(StgCreateDocfile(path.c_str(), STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE,
+                                0, &stg)))
+        return;
+    IStream* s = nullptr;
+    if (SUCCEEDED(stg->CreateStream(u"Workbook", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &s))) {
+        s->Write(stream.data(), ULONG(stream.size()), nullptr);
+        s->Release();
+    }
+    stg->Commit(STGC_DEFAULT);
+    stg->Release();
+}
+
+// Writes both workbooks once into the build's bench folder; returns it.
 const fs::path& GeneratedDir() {
     static fs::path dir = [] {
-        fs::path d = fs::current_path();
-        std::vector<uint8_t> stream = BuildWorkbookStream();
+        const fs::path& d = bench::BenchOutputDir();
         device::SetRoot(d);
-        IStorage* stg = nullptr;
-        if (SUCCEEDED(StgCreateDocfile(u"\\xls_bench_16384x11.xls",
-                                       STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, 0,
-                                       &stg))) {
-            IStream* s = nullptr;
-            if (SUCCEEDED(stg->CreateStream(u"Workbook", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
-                                            &s))) {
-                s->Write(stream.data(), ULONG(stream.size()), nullptr);
-                s->Release();
-            }
-            stg->Commit(STGC_DEFAULT);
-            stg->Release();
-        }
+        WriteWorkbook(kSharedFile, BuildWorkbookStream(false));
+        WriteWorkbook(kSeparateFile, BuildWorkbookStream(true));
         return d;
     }();
     return dir;
 }
+
+// The workbook of separate formulas opened, recalculated and printed by
+// sheet-eval as a whole process (whole_process.h), and the peer on the same
+// file. Registered first.
+void BM_SheetEvalOpenXls(benchmark::State& state) {
+    bench::TimeWholeProcess(state, {bench::SuiteProgram("sheet-eval").string(), "--device", GeneratedDir().string(),
+                                    "--open", kSeparateFile, "/dev/null"});
+}
+BENCHMARK(BM_SheetEvalOpenXls)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_SheetEvalOpenXlsSsconvert(benchmark::State& state) {
+    bench::TimeSsconvert(state, GeneratedDir() / kSeparateFile, true);
+}
+BENCHMARK(BM_SheetEvalOpenXlsSsconvert)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 bool OpenInto(const fs::path& dir, const std::string& file) {
     device::SetRoot(dir);
@@ -150,10 +198,10 @@ bool OpenInto(const fs::path& dir, const std::string& file) {
     return AppErrorPending() == 0 && doc->sheets.size > 0;
 }
 
-void BM_OpenAndRecalc16384x11(benchmark::State& state) {
+void OpenAndRecalc(benchmark::State& state, const char* file) {
     const fs::path& dir = GeneratedDir();
     for (auto _ : state) {
-        if (!OpenInto(dir, "xls_bench_16384x11.xls")) {
+        if (!OpenInto(dir, file)) {
             state.SkipWithError("the generated workbook did not open");
             break;
         }
@@ -161,7 +209,10 @@ void BM_OpenAndRecalc16384x11(benchmark::State& state) {
     }
     ResetEngine();
 }
+void BM_OpenAndRecalc16384x11(benchmark::State& state) { OpenAndRecalc(state, kSharedFile); }
 BENCHMARK(BM_OpenAndRecalc16384x11)->Unit(benchmark::kMillisecond);
+void BM_OpenAndRecalc16384x11Separate(benchmark::State& state) { OpenAndRecalc(state, kSeparateFile); }
+BENCHMARK(BM_OpenAndRecalc16384x11Separate)->Unit(benchmark::kMillisecond);
 
 // The largest file of the shared corpus (read where it lies).
 void BM_OpenLargestCorpusFile(benchmark::State& state) {
@@ -196,7 +247,7 @@ BENCHMARK(BM_OpenLargestCorpusFile)->Unit(benchmark::kMillisecond);
 // rename included.
 void SaveBench(benchmark::State& state, int kind, const char16_t* path) {
     const fs::path& dir = GeneratedDir();
-    if (!OpenInto(dir, "xls_bench_16384x11.xls")) {
+    if (!OpenInto(dir, kSharedFile)) {
         state.SkipWithError("the generated workbook did not open");
         return;
     }

@@ -90,6 +90,12 @@ size_t Biff8StringSize(uint32_t count, const uint8_t* option, size_t available) 
 }
 
 bool ReadBiff8String(BiffCursor& in, uint32_t count, std::u16string& out, size_t keep) {
+    // Writers leave the option byte out of an empty string that ends its
+    // record.
+    if (count == 0 && !in.Has(1)) {
+        out.clear();
+        return !in.Failed();
+    }
     uint8_t flags = in.U8();
     size_t runs = (flags & 0x08) ? in.U16() : 0;
     size_t extension = (flags & 0x04) ? in.U32() : 0;

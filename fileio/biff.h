@@ -80,7 +80,8 @@ bool ReadCountedBytes(BiffCursor& in, size_t count, UINT codePage, std::u16strin
 // A BIFF8 Unicode string of `count` characters starting at its option byte:
 // 16-bit characters as they are, 8-bit ones as the first 256 code points;
 // rich-text runs and the extension block are skipped. Strings longer than
-// `keep` characters are read whole and kept cut.
+// `keep` characters are read whole and kept cut. An empty string at the end
+// of the data may lack its option byte.
 bool ReadBiff8String(BiffCursor& in, uint32_t count, std::u16string& out, size_t keep = kBiffTextMax);
 // The bytes such a string occupies after its count field; 0 when the option
 // byte's fields do not fit in `available` bytes.
@@ -139,7 +140,8 @@ int BiffNumberOfFunction(int32_t ownId);
 
 // ---- Formula tokens (biffptg.cpp) ----------------------------------------------
 
-// The sheets a reference may name, in the file's numbering.
+// The sheets a reference may name, in the file's numbering, and the names
+// a formula may not use.
 struct BiffSheetRefs {
     // BOUNDSHEET order -> workbook sheet index, -1 for a sheet we do not keep.
     std::vector<int32_t> sheetIndex;
@@ -150,6 +152,12 @@ struct BiffSheetRefs {
         int32_t last = -1;
     };
     std::vector<Extern> externs;
+    // Defined names (by index) whose definition could not be translated: a
+    // formula that uses one cannot be computed either.
+    std::vector<bool> untranslatedNames;
+    bool NameUntranslated(uint32_t index) const {
+        return index < untranslatedNames.size() && untranslatedNames[index];
+    }
 };
 
 // The data size of a token; 254 for unsupported tokens. `data` points behind
@@ -166,11 +174,28 @@ uint8_t PtgBaseClass(uint8_t token);
 // cannot express. Records no application error for an untranslatable formula.
 uint8_t* PtgsToCode(const CellPos& origin, const uint8_t* tokens, size_t length, int version, UINT codePage,
                     const BiffSheetRefs* sheets);
+// The program last made for each column of the cells being read. The cells
+// down a column mostly hold one formula, relative to each cell, and so the
+// same program byte for byte: one pool item then serves them all, as it does
+// the cells of a fill, instead of an item for each cell.
+class ColumnPrograms {
+public:
+    ColumnPrograms();
+    // The live program last remembered for `column` if its code is `code`,
+    // with a reference added; -1 when there is none.
+    int32_t Reuse(int column, const std::vector<uint8_t>& code) const;
+    void Remember(int column, int32_t id) { last_[column & 0xFF] = id; }
+
+private:
+    int32_t last_[256];
+};
+
 // The cell formula's program: the translated tokens added to the FormulaPool
 // with one reference, or the shared not-available program (no reference) when
-// they cannot be translated or fail the program check.
+// they cannot be translated or fail the program check. With `columns`, the
+// program the column's last formula got serves again when it is the same.
 uint32_t FormulaFromPtgs(const CellPos& origin, const uint8_t* tokens, size_t length, int version, UINT codePage,
-                         const BiffSheetRefs* sheets, int32_t nameCount);
+                         const BiffSheetRefs* sheets, int32_t nameCount, ColumnPrograms* columns = nullptr);
 // The BIFF5 tokens of a program (origin as column word and row); false when it
 // holds an operation BIFF cannot express. byteStrings writes texts as byte
 // strings in the code page; referenceResult (defined names) turns a single

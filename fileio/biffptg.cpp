@@ -277,7 +277,7 @@ private:
         case kPtgFuncVar: return Function(le::ReadU16(data + 1), data[0] & 0x7F);
         case kPtgName: {
             uint16_t index = le::ReadU16(data);
-            if (index == 0) return false;
+            if (index == 0 || (sheets_ && sheets_->NameUntranslated(index - 1u))) return false;
             Emit(kOpName);
             EmitU16(uint16_t(index - 1));
             return true;
@@ -531,12 +531,26 @@ uint8_t* PtgsToCode(const CellPos& origin, const uint8_t* tokens, size_t length,
     return reader.Translate(tokens, length);
 }
 
+ColumnPrograms::ColumnPrograms() { std::fill(std::begin(last_), std::end(last_), -1); }
+
+int32_t ColumnPrograms::Reuse(int column, const std::vector<uint8_t>& code) const {
+    const int32_t id = last_[column & 0xFF];
+    // The item may have been freed since, and its slot given to another.
+    if (id < 0 || !PoolIdValid(FormulaPool(), id)) return -1;
+    const auto* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), id));
+    if (CodeBlobLength(blob) != code.size() || std::memcmp(CodeBlobCode(blob), code.data(), code.size()) != 0)
+        return -1;
+    return PoolAddRef(FormulaPool(), id);
+}
+
 uint32_t FormulaFromPtgs(const CellPos& origin, const uint8_t* tokens, size_t length, int version, UINT codePage,
-                         const BiffSheetRefs* sheets, int32_t nameCount) {
+                         const BiffSheetRefs* sheets, int32_t nameCount, ColumnPrograms* columns) {
     int32_t id = -1;
     PtgReader reader(origin, version, codePage, sheets);
     if (tokens && reader.Run(tokens, length)) {
         const std::vector<uint8_t>& code = reader.Code();
+        // The same bytes passed the same check before.
+        if (columns && (id = columns->Reuse(origin.col, code)) >= 0) return uint32_t(id);
         ProgramLimits limits;
         limits.kind = ProgramKind::Cell;
         limits.nameCount = nameCount;
@@ -549,6 +563,7 @@ uint32_t FormulaFromPtgs(const CellPos& origin, const uint8_t* tokens, size_t le
             std::memcpy(blob.data() + kCodeBlobHeader, code.data(), code.size());
             id = PoolAdd(FormulaPool(), blob.data(), uint32_t(blob.size()), 1);
             if (id >= 0) reader.Adopted();
+            if (id >= 0 && columns) columns->Remember(origin.col, id);
         }
     }
     // Texts of a program not taken go with the reader.

@@ -155,8 +155,10 @@ public:
         if ((flags & 0x04) && !U32(extension)) return false;
         text.clear();
         for (uint32_t c = 0; c < chars; ++c) {
-            if (part_ < parts_.size() && pos_ >= parts_[part_].size()) {
-                // The characters go on in the next record, behind a new option byte.
+            // The characters go on in the next record, behind a new option
+            // byte; a record may hold nothing but that byte, and several such
+            // may follow one another.
+            while (part_ < parts_.size() && pos_ >= parts_[part_].size()) {
                 ++part_;
                 pos_ = 0;
                 if (!Byte(flags)) return false;
@@ -171,11 +173,11 @@ public:
             }
             if (text.size() < keep) text += char16_t(ch);
         }
-        // Characters that end with a record: a continuation of nothing but
-        // its option byte may still follow.
-        if (part_ + 1 < parts_.size() && pos_ >= parts_[part_].size() && parts_[part_ + 1].size() == 1) {
-            part_ += 2;
-            pos_ = 0;
+        // Characters that end with a record: continuations of nothing but
+        // their option byte may still follow.
+        while (part_ + 1 < parts_.size() && pos_ >= parts_[part_].size() && parts_[part_ + 1].size() == 1) {
+            ++part_;
+            pos_ = 1;
         }
         return Skip(uint64_t(runs) * 4) && Skip(extension);
     }
@@ -254,6 +256,7 @@ private:
     int32_t XfFormat(int32_t excel);
     void SkipSubstream();
     void FinishNames();
+    void MarkNamesCalling(std::vector<int32_t> marked);
 
     // ---- Worksheets --------------------------------------------------------
 
@@ -312,6 +315,7 @@ private:
 
     FormatMap formats_;
     BiffSheetRefs sheetRefs_;
+    ColumnPrograms columnPrograms_;
     std::vector<int32_t> supBooks_;  // 1 for a book that is this workbook
     std::vector<int32_t> sstIds_;    // SST index -> StringPool id (one reference held)
     std::vector<uint32_t> sstLengths_;  // SST index -> its text's length
@@ -610,11 +614,16 @@ void XlsReader::Name() {
 
 // Name programs may name sheets announced after them (BIFF5 writes its names
 // before its sheets) and call names defined after them: they are translated
-// and checked once both are known. One that fails keeps its name alone.
+// and checked once both are known. One that fails keeps its name alone, and
+// is marked untranslated, as is every name that calls a marked one: the
+// formulas that use them keep the values Excel stored for them.
 void XlsReader::FinishNames() {
     ProgramLimits limits;
     limits.kind = ProgramKind::Name;
     limits.nameCount = doc_.names->size;
+    std::vector<bool>& untranslated = sheetRefs_.untranslatedNames;
+    untranslated.resize(size_t(doc_.names->size), false);
+    std::vector<int32_t> failed;
     for (auto& [index, tokens] : nameTokens_) {
         if (index >= doc_.names->size) continue;
         uint8_t* program =
@@ -626,8 +635,40 @@ void XlsReader::FinishNames() {
         uint8_t*& slot = (*doc_.names)[index].program;
         FreeCodeBlob(slot);
         slot = program;
+        if (!program && !untranslated[size_t(index)]) {
+            untranslated[size_t(index)] = true;
+            failed.push_back(index);
+        }
     }
     nameTokens_.clear();
+    MarkNamesCalling(failed);
+}
+
+// Marks every name whose program calls a marked name, through any number
+// of names between: each name is visited once from each name it calls.
+void XlsReader::MarkNamesCalling(std::vector<int32_t> marked) {
+    if (marked.empty()) return;
+    std::vector<bool>& untranslated = sheetRefs_.untranslatedNames;
+    std::vector<std::vector<int32_t>> callers(untranslated.size());
+    for (int32_t i = 0; i < doc_.names->size; ++i) {
+        const uint8_t* program = (*doc_.names)[i].program;
+        if (!program) continue;
+        ForEachToken(CodeBlobCode(program), CodeBlobLength(program), [&](uint32_t pos, uint8_t op) {
+            if (op != kOpName) return true;
+            const uint16_t called = le::ReadU16(CodeBlobCode(program) + pos + 1);
+            if (called < callers.size()) callers[called].push_back(i);
+            return true;
+        });
+    }
+    while (!marked.empty()) {
+        const int32_t called = marked.back();
+        marked.pop_back();
+        for (int32_t caller : callers[size_t(called)]) {
+            if (untranslated[size_t(caller)]) continue;
+            untranslated[size_t(caller)] = true;
+            marked.push_back(caller);
+        }
+    }
 }
 
 // The shared strings, in the SST record and the CONTINUE records behind it.
@@ -908,7 +949,8 @@ void XlsReader::Formula(Worksheet& sheet) {
             program = uint32_t(SharedErrorProgram());
         }
     } else {
-        program = FormulaFromPtgs(origin, tokens, available, version_, CodePage(), &sheetRefs_, doc_.names->size);
+        program = FormulaFromPtgs(origin, tokens, available, version_, CodePage(), &sheetRefs_, doc_.names->size,
+                                  &columnPrograms_);
     }
     FormulaRec* rec = NewFormula(origin, program);
     if (!rec) return;

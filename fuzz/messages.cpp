@@ -39,6 +39,7 @@
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 
 namespace {
 

@@ -1,11 +1,15 @@
 // Beamery's start-up, main window, panel and commands, and the connect
 // sequence. The main window's procedure also serves as the panel's dialog
 // procedure: both reach the same commands.
-#include "obex/app.h"
-
 #include <algorithm>
 
+#include "obex/beamery.h"
 #include "obex/beamery_ids.h"
+#include "obex/discovery.h"
+#include "obex/panel_layout.h"
+#include "obex/send.h"
+#include "obex/server_link.h"
+#include "obex/shared.h"
 #include "platform/controls/commctrl.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/resource.h"
@@ -142,18 +146,6 @@ void OnCreate(HWND window) {
 }
 
 }  // namespace
-
-App& TheApp() {
-    static App app;
-    return app;
-}
-
-void LogLine(HWND window, int listId, const std::u16string& line) {
-    // The main window has no list of its own: its lines go to the panel's.
-    if (!GetDlgItem(window, listId) && TheApp().panel) window = TheApp().panel;
-    const LRESULT item = SendDlgItemMessageW(window, listId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    if (item >= 0) SendDlgItemMessageW(window, listId, LB_SETTOPINDEX, WPARAM(item), 0);
-}
 
 LRESULT ObexWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     TheApp().current = window;

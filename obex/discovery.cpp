@@ -6,7 +6,9 @@
 #include <mutex>
 #include <vector>
 
-#include "obex/app.h"
+#include "obex/discovery.h"
+#include "obex/server_link.h"
+#include "obex/shared.h"
 #include "obex/beamery_ids.h"
 #include "platform/kernel/com_object.h"
 #include "platform/kernel/guid.h"

@@ -3,11 +3,12 @@
 // whole screen; when the input panel comes up the main window ends at its
 // top, and the buttons and the list rise to stay above it. When the list
 // would reach into the picture, the picture gives up its lower part.
-#include "obex/app.h"
+#include "obex/panel_layout.h"
 
 #include <algorithm>
 
 #include "obex/beamery_ids.h"
+#include "obex/shared.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/sip.h"
 

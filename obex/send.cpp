@@ -3,7 +3,7 @@
 // each. The local file is opened before anything is sent, and an object
 // whose body could not be read or written whole is aborted, so the peer never
 // keeps a cut-off file under the real name.
-#include "obex/app.h"
+#include "obex/send.h"
 #include "obex/beamery_ids.h"
 #include <functional>
 #include <vector>

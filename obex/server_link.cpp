@@ -3,7 +3,8 @@
 // ended at exit: another attempt finds them running.
 #include <thread>
 
-#include "obex/app.h"
+#include "obex/server_link.h"
+#include "obex/shared.h"
 #include "platform/kernel/debug.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/module.h"

@@ -8,6 +8,14 @@
 namespace numora_test {
 namespace {
 
+using keypad::kPageCalculator;
+using keypad::kPageEngineering;  // CH1; CH2 and CH3 follow it
+using keypad::kPageExchange;
+using keypad::kPageGraph;
+using keypad::kPageNotation;
+using keypad::kPageProgramming;
+using keypad::kPageUnits;
+
 TEST(KeypadLayout, RectanglesLabelsAndActions) {
     EXPECT_EQ(keypad::KeyRect(false, 0).left, 10);
     EXPECT_EQ(keypad::KeyRect(false, 0).top, 235);
@@ -23,23 +31,33 @@ TEST(KeypadLayout, RectanglesLabelsAndActions) {
     struct {
         int page, index;
         const char* label;
-    } labels[] = {{1, 20, "OFF"}, {1, 24, "CL"}, {21, 30, "OFF"}, {21, 25, "CH1"}, {22, 21, "x^3"},
-                  {23, 29, "exp"}, {3, 27, "load1"}, {6, 20, "F"}, {71, 24, "x"}, {73, 21, "sqrt"},
-                  {4, 3, "Enter"}, {5, 2, "(-)"}, {2, 0, ""}};
+    } labels[] = {{kPageCalculator, 20, "OFF"},
+                  {kPageCalculator, 24, "CL"},
+                  {kPageEngineering, 30, "OFF"},
+                  {kPageEngineering, 25, "CH1"},
+                  {kPageEngineering + 1, 21, "x^3"},  // CH2
+                  {kPageEngineering + 2, 29, "exp"},  // CH3
+                  {kPageProgramming, 27, "load1"},
+                  {kPageNotation, 20, "F"},
+                  {kPageGraph, 24, "x"},
+                  {kPageGraph + 2, 21, "sqrt"},
+                  {kPageUnits, 3, "Enter"},
+                  {kPageExchange, 2, "(-)"},
+                  {2, 0, ""}};  // no page
     for (const auto& c : labels) EXPECT_EQ(U8(keypad::Label(c.page, c.index)), c.label) << c.page << "/" << c.index;
-    EXPECT_EQ(keypad::ActionOf(71, 24).code, keypad::kCodeGraphX);
-    EXPECT_EQ(keypad::ActionOf(22, 29).code, 5043);
-    EXPECT_EQ(keypad::ActionOf(21, 29).code, 5044);
-    EXPECT_EQ(keypad::ActionOf(1, 17).code, 9);
-    EXPECT_EQ(keypad::ActionOf(1, 4).action, keypad::Action::None);
-    EXPECT_EQ(keypad::ActionOf(21, 25).action, keypad::Action::CycleCh);
-    EXPECT_EQ(keypad::ActionOf(3, 26).action, keypad::Action::Store1);
+    EXPECT_EQ(keypad::ActionOf(kPageGraph, 24).code, keypad::kCodeGraphX);
+    EXPECT_EQ(keypad::ActionOf(kPageEngineering + 1, 29).code, 5043);
+    EXPECT_EQ(keypad::ActionOf(kPageEngineering, 29).code, 5044);
+    EXPECT_EQ(keypad::ActionOf(kPageCalculator, 17).code, 9);
+    EXPECT_EQ(keypad::ActionOf(kPageCalculator, 4).action, keypad::Action::None);
+    EXPECT_EQ(keypad::ActionOf(kPageEngineering, 25).action, keypad::Action::CycleCh);
+    EXPECT_EQ(keypad::ActionOf(kPageProgramming, 26).action, keypad::Action::Store1);
     EXPECT_EQ(keypad::ClassOf(true, 25), keypad::KeyClass::Operator);
     EXPECT_EQ(keypad::ClassOf(false, 20), keypad::KeyClass::TopRow);
     EXPECT_EQ(keypad::ClassOf(false, 17), keypad::KeyClass::Digit);
-    EXPECT_EQ(U8(keypad::CodeText(5017)), "^0.5");
-    EXPECT_EQ(U8(keypad::CodeHint(5014)), "1/(value)");
-    EXPECT_EQ(keypad::CodeHint(5002), nullptr);
+    EXPECT_EQ(U8(keypad::CodeText(keypad::kCodeRoot)), "^0.5");
+    EXPECT_EQ(U8(keypad::CodeHint(keypad::kCodeReciprocal)), "1/(value)");
+    EXPECT_EQ(keypad::CodeHint(keypad::kCodePlus), nullptr);
 }
 
 using KeypadTest = NumoraTest;
@@ -138,13 +156,13 @@ TEST_F(KeypadTest, BracketKeysWrapTheSelection) {
 TEST_F(KeypadTest, ChCyclesThreePagesAndModesStartOnTheFirst) {
     Start();
     Command(ID_MODE_ENGINEERING);
-    for (int page : {22, 23, 21, 22}) {
+    for (int page : {kPageEngineering + 1, kPageEngineering + 2, kPageEngineering, kPageEngineering + 1}) {
         TapKey(25);
         EXPECT_EQ(view->CurrentPage(), page);
     }
     Command(ID_MODE_CALCULATOR);
     Command(ID_MODE_ENGINEERING);
-    EXPECT_EQ(view->CurrentPage(), 21);
+    EXPECT_EQ(view->CurrentPage(), kPageEngineering);
     TapKey(21);  // x^2 continues from the last answer
     EXPECT_EQ(Entry(), "0^2");
 }

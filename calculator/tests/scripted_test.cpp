@@ -15,7 +15,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -23,11 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 device::ChildResult RunScript(const device::ScopedTempDevice& dev, const char* name) {
-    const fs::path script =
-        device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "calculator/scripts" / name, dev.dir());
-    return device::RunChild({device::SuiteBinDir() + "/Numora", "--device", dev.dir().string(), "--headless",
-                             "--script", script.string()},
-                            "", std::chrono::seconds(120));
+    return device::RunProgram({.program = "Numora",
+                               .device = dev.dir(),
+                               .scriptFile = fs::path(SUITE_SOURCE_DIR) / "calculator/scripts" / name});
 }
 
 TEST(NumoraScripted, FirstRunAndRestart) {
@@ -116,11 +114,8 @@ TEST(NumoraScripted, BackspaceFromTheStartInEveryMode) {
         };
         std::string script = c.command ? "command " + std::to_string(c.command) + "\n" : "";
         script += tap(5) + tap(6) + tap(7) + tap(c.thirtyFive ? 33 : 23) + tap(3) + "quit\n";
-        const fs::path file = dev.dir() / "keys.txt";
-        std::ofstream(file) << script;
-        const device::ChildResult run = device::RunChild({device::SuiteBinDir() + "/Numora", "--device", dev.dir().string(),
-                                                          "--headless", "--script", file.string()},
-                                                         "", std::chrono::seconds(60));
+        const device::ChildResult run =
+            device::RunProgram({.program = "Numora", .device = dev.dir(), .script = script});
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, u"RegResult").value_or(u""), c.answer)
             << c.command;
@@ -132,16 +127,14 @@ TEST(NumoraScripted, SecondStartBringsTheFirstForwardAndEnds) {
     device::ScopedTempDevice dev;
     user::ResetForTests();
     devclock::UseReal();
-    const std::string numora = device::SuiteBinDir() + "/Numora";
-    const fs::path script = dev.dir() / "stay.txt";
-    std::ofstream(script) << "stay 3000\nquit\n";
-    device::Child first({numora, "--device", dev.dir().string(), "--headless", "--script", script.string()});
+    device::Child first =
+        device::StartProgram({.program = "Numora", .device = dev.dir(), .script = "stay 3000\nquit\n"});
     // The first has started once its frame is published.
     for (int i = 0; i < 500 && !FindWindowW(u"WCE_NUMORA", nullptr); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_NE(FindWindowW(u"WCE_NUMORA", nullptr), nullptr);
     const device::ChildResult second =
-        device::RunChild({numora, "--device", dev.dir().string(), "--headless"}, "", std::chrono::seconds(20));
+        device::RunProgram({.program = "Numora", .device = dev.dir(), .timeout = std::chrono::seconds(20)});
     EXPECT_EQ(second.status, 0) << second.out;
     EXPECT_EQ(first.Finish(std::chrono::seconds(30)).status, 0);
     registry::CloseForTesting();

@@ -56,6 +56,18 @@ T* Allocate(int64_t count) {
     return data;
 }
 
+// The array's block grown to count elements, its elements kept; null with
+// kErrOutOfMemory recorded (the block unchanged) when it cannot grow. Growing
+// in place matters for large arrays: a block of a mapping of its own (above
+// malloc's mmap threshold) copied into a new mapping at every step would have
+// every page of it faulted in again, step after step.
+template <class T>
+T* Grow(T* data, int64_t count) {
+    T* grown = count > kMaxElements ? nullptr : static_cast<T*>(EngineRealloc(data, sizeof(T) * size_t(count)));
+    if (!grown) SetAppError(kErrOutOfMemory);
+    return grown;
+}
+
 }  // namespace array_detail
 
 // Resizes to newSize; growBy -1 keeps the array's grow-by. Returns false
@@ -87,11 +99,9 @@ bool ArraySetSize(TypedArray<T>& a, int32_t newSize, int32_t growBy = -1) {
     int64_t grown = int64_t(a.capacity) + array_detail::GrowthStep(a.growBy, a.size);
     int64_t capacity = newSize > grown ? newSize : grown;
     if (capacity > array_detail::kMaxElements) capacity = newSize;
-    T* data = array_detail::Allocate<T>(capacity);
+    T* data = array_detail::Grow(a.data, capacity);
     if (!data) return false;
-    std::memcpy(static_cast<void*>(data), a.data, sizeof(T) * size_t(a.size));
     InitArrayElements(data + a.size, newSize - a.size);
-    EngineFree(a.data);
     a.data = data;
     a.size = newSize;
     a.capacity = int32_t(capacity);
@@ -105,10 +115,8 @@ bool ArraySetSize(TypedArray<T>& a, int32_t newSize, int32_t growBy = -1) {
 template <class T>
 bool ArrayReserve(TypedArray<T>& a, int32_t capacity) {
     if (capacity <= a.capacity) return true;
-    T* data = array_detail::Allocate<T>(capacity);
+    T* data = array_detail::Grow(a.data, capacity);
     if (!data) return false;
-    if (a.size > 0) std::memcpy(static_cast<void*>(data), a.data, sizeof(T) * size_t(a.size));
-    EngineFree(a.data);
     a.data = data;
     a.capacity = capacity;
     return true;

@@ -8,7 +8,6 @@
 #include "engine/model/recalcchain.h"
 #include "engine/model/errorprogram.h"
 #include "engine/model/value.h"
-#include "engine/model/workbook.h"
 #include "platform/base/endian.h"
 
 namespace {
@@ -133,16 +132,4 @@ void AdjustTokensForSheetDelete(uint8_t* blob, int sheet) {
         operand[3] = uint8_t(last);
         return true;
     });
-}
-
-void AdjustProgramsForSheetDelete(WorkbookDoc* doc, int sheet) {
-    Pool& pool = FormulaPool();
-    PoolDetachFreeList(pool);
-    for (int32_t i = 0; i < pool.slots.size; ++i)
-        if (pool.slots[i]) AdjustTokensForSheetDelete(static_cast<uint8_t*>(pool.slots[i]), sheet);
-    PoolRebuildFreeList(pool);
-    // Names are adjusted as cell formulas are, or a name would silently point
-    // at another sheet or past the last one.
-    if (doc && doc->names)
-        for (int32_t i = 0; i < doc->names->size; ++i) AdjustTokensForSheetDelete((*doc->names)[i].program, sheet);
 }

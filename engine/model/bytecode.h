@@ -125,11 +125,6 @@ void PrepareTokensForSave(uint8_t* blob, bool convertNames);
 // n and a last sheet at or above n move down by one; a reference that covered
 // sheet n alone becomes the matching deleted reference (op 29, 30).
 void AdjustTokensForSheetDelete(uint8_t* blob, int sheet);
-// The same for every program of the workbook that can hold such references:
-// the FormulaPool's items and the defined names' programs of doc (null: the
-// pool's only).
-struct WorkbookDoc;
-void AdjustProgramsForSheetDelete(WorkbookDoc* doc, int sheet);
 
 // Visits each token of `length` code bytes in order: f(position, opcode).
 // Stops at op 0 (after visiting it), at an invalid opcode or at a truncated

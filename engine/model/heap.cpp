@@ -334,6 +334,11 @@ void* EngineAlloc(size_t bytes) {
     return std::malloc(bytes ? bytes : 1);
 }
 
+void* EngineRealloc(void* block, size_t bytes) {
+    if (!AllowAllocation(bytes)) return nullptr;
+    return std::realloc(block, bytes ? bytes : 1);
+}
+
 void EngineFree(void* block) { std::free(block); }
 
 void* EngineAllocRecord(RecordArena& arena) {

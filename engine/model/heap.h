@@ -89,6 +89,12 @@ private:
 
 // The ordinary allocator of the engine (malloc behind the fault hook).
 void* EngineAlloc(size_t bytes);
+// Resizes a block of EngineAlloc (null allocates), keeping its contents up to
+// the smaller size; counted as one allocation of the new size. On failure the
+// old block stays valid and null is returned. A large block grows where it
+// lies, or has its pages moved, instead of being copied into fresh memory:
+// its pages are not touched again.
+void* EngineRealloc(void* block, size_t bytes);
 void EngineFree(void* block);
 // A record of the arena behind the fault hook, counted as one allocation of
 // its size; null when memory runs out.

@@ -6,6 +6,7 @@
 
 #include "engine/model/bytecode.h"
 #include "engine/model/host.h"
+#include "engine/model/pool.h"
 #include "engine/model/recalcchain.h"
 #include "engine/model/reference.h"
 #include "engine/res/ids.h"
@@ -203,6 +204,25 @@ void ActivateSheet(WorkbookDoc& doc, int n) {
     WorkbookSetActiveSheet(doc, sheet);
     Host().SheetTabBarSelectTab(n);
 }
+
+namespace {
+
+// Sheet `sheet` was deleted: every program of the workbook that can hold 3-D
+// references is adjusted (AdjustTokensForSheetDelete), the FormulaPool's
+// items and the defined names' programs of doc (null: the pool's only).
+void AdjustProgramsForSheetDelete(WorkbookDoc* doc, int sheet) {
+    Pool& pool = FormulaPool();
+    PoolDetachFreeList(pool);
+    for (int32_t i = 0; i < pool.slots.size; ++i)
+        if (pool.slots[i]) AdjustTokensForSheetDelete(static_cast<uint8_t*>(pool.slots[i]), sheet);
+    PoolRebuildFreeList(pool);
+    // Names are adjusted as cell formulas are, or a name would silently point
+    // at another sheet or past the last one.
+    if (doc && doc->names)
+        for (int32_t i = 0; i < doc->names->size; ++i) AdjustTokensForSheetDelete((*doc->names)[i].program, sheet);
+}
+
+}  // namespace
 
 void WorkbookDeleteSheet(WorkbookDoc& doc, int n) {
     Worksheet* sheet = WorkbookSheet(doc, n);

@@ -4,7 +4,7 @@
 
 #include "engine/edit/context.h"
 #include "engine/model/heap.h"
-#include "engine/model/host.h"
+#include "engine/model/fake_host.h"
 #include "engine/formula/recalc.h"
 
 class EngineTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 
 #include "engine/formula/compiler.h"
 #include "engine/edit/context.h"
-#include "engine/model/host.h"
+#include "engine/model/fake_host.h"
 #include "engine/model/locale.h"
 #include "engine/model/workbook.h"
 #include "fileio/password.h"

@@ -117,7 +117,8 @@ inline void Build(std::mt19937& rng, WorkbookDoc& doc, const Options& o = {}) {
             case 1: cell.value.SetDate(36526.75 + Pick(rng, 1000)); break;
             case 2: cell.value.SetBool(Pick(rng, 2)); break;
             case 3: {
-                static const uint32_t errors[] = {0, 7, 15, 23, 29, 36, 42};
+                static const uint32_t errors[] = {kValueErrNull, kValueErrDiv0, kValueErrValue, kValueErrRef,
+                                                  kValueErrName, kValueErrNum, kValueErrNA};
                 cell.value.SetError(errors[Pick(rng, 7)]);
                 break;
             }

@@ -229,7 +229,7 @@ public:
     }
     HRESULT Write(const void* data, ULONG count, ULONG* written) override {
         ++writes;
-        if (failWrites) return HRESULT(0x80030070u);
+        if (failWrites) return STG_E_MEDIUMFULL;
         if (bytes.size() < position_ + count) bytes.resize(position_ + count);
         std::memcpy(bytes.data() + position_, data, count);
         position_ += count;

@@ -11,6 +11,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/tests/engine_fixture.h"
 #include "engine/formula/validate.h"
+#include "engine/model/pool.h"
 #include "engine/model/workbook.h"
 #include "fileio/biff.h"
 #include "platform/base/endian.h"
@@ -148,6 +149,29 @@ TEST_F(XlsReadTest, SharedFormulaFollowsEachCellOfItsRectangle) {
     }
 }
 
+// Writers that store every formula whole (no shared-formula records) repeat
+// the same relative formula down a column: the cells share one program, as a
+// fill's do, and each still computes from its own row.
+TEST_F(XlsReadTest, TheSameFormulaDownAColumnIsOneProgram) {
+    auto leftTimes = [](uint16_t row, uint8_t factor) {  // =A<row>*factor, both parts relative
+        return Biff::Cat({{0x44}, Biff::U16(row), {0, 0xC0}, {0x1E, factor, 0, 0x05}});
+    };
+    Biff b;
+    b.Globals({"S"}).Eof();
+    b.Bof(0x10);
+    for (uint16_t row = 0; row < 4; ++row) b.Number(row, 0, 0, row + 1);
+    for (uint16_t row = 0; row < 4; ++row) b.Formula(row, 1, kNoResult, leftTimes(row, row < 3 ? 2 : 3));
+    b.Eof();
+    ASSERT_EQ(Load(b), 0);
+    RecalcAll(TheRecalcChain());
+    auto program = [&](int row) { return SheetGetCell(*doc->sheets[0], 1, row)->value.Formula()->program; };
+    EXPECT_EQ(program(1), program(0));
+    EXPECT_EQ(program(2), program(0));
+    EXPECT_NE(program(3), program(0));
+    EXPECT_EQ(PoolRefCount(FormulaPool(), int32_t(program(0))), 3u);
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(Value(0, 1, row)->Number(), (row + 1) * (row < 3 ? 2 : 3)) << row;
+}
+
 // A formula we cannot compute keeps the value Excel stored, as a constant of
 // its kind, so that the cells using it compute from it; the notes count it.
 TEST_F(XlsReadTest, FormulasWeCannotComputeKeepTheirStoredValues) {
@@ -183,7 +207,7 @@ TEST_F(XlsReadTest, FormulasWeCannotComputeKeepTheirStoredValues) {
     EXPECT_EQ(Value(0, 0, 0)->Number(), 41);
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"$1.00");
     EXPECT_TRUE(Value(0, 0, 2)->Bool());
-    EXPECT_EQ(Value(0, 0, 3)->ErrorCode(), 0x07u);
+    EXPECT_EQ(Value(0, 0, 3)->ErrorCode(), uint32_t(kValueErrDiv0));
     EXPECT_EQ(Value(0, 0, 4)->Number(), 7);
     EXPECT_EQ(Value(0, 1, 0)->Number(), 42);  // computed from the kept value
     EXPECT_EQ(notes.formulasAsValues, 5);
@@ -326,6 +350,76 @@ TEST_F(XlsReadTest, AContinuationOfOnlyItsOptionByteIsNoText) {
     ASSERT_EQ(Load(b), 0);
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"the");
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"version");
+}
+
+// Characters may run on through several CONTINUE records that each hold
+// nothing but their option byte, in a string and after its end.
+TEST_F(XlsReadTest, CharactersRunOnPastContinuationsOfOnlyTheirOptionByte) {
+    Biff b;
+    b.Globals({"S"});
+    b.Rec(0xFC, Biff::Cat({Biff::U32(2), Biff::U32(2), Biff::U16(6), {0, 'a', 'b', 'c'}}));
+    b.Rec(0x3C, {1}).Rec(0x3C, {0});
+    b.Rec(0x3C, {1, 'd', 0, 'e', 0, 'f', 0});
+    b.Rec(0x3C, {0}).Rec(0x3C, {1});
+    b.Rec(0x3C, Biff::Str("g", true));
+    b.Eof();
+    b.SharedStringCells(2);
+    ASSERT_EQ(Load(b), 0);
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"abcdef");
+    EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"g");
+}
+
+// A LABEL of no characters may end at its count, without the option byte:
+// it is the empty text, as one with the byte is.
+TEST_F(XlsReadTest, AnEmptyLabelWithoutItsOptionByteIsTheEmptyText) {
+    Biff b;
+    b.Globals({"S"}).Eof().Bof(0x10);
+    b.Rec(0x204, Biff::Cat({Biff::U16(0), Biff::U16(0), Biff::U16(0), Biff::U16(0)}));
+    b.Rec(0x204, Biff::Cat({Biff::U16(1), Biff::U16(0), Biff::U16(0), Biff::Str("", true)}));
+    b.Eof();
+    ASSERT_EQ(Load(b), 0);
+    for (int row = 0; row < 2; ++row) {
+        const CellValue* v = Value(0, 0, row);
+        ASSERT_NE(v, nullptr) << row;
+        EXPECT_EQ(v->Type(), kValueText) << row;
+        EXPECT_EQ(std::u16string(ValueText(*v)), u"") << row;
+    }
+}
+
+// A formula that uses a name we cannot translate, or a name that calls one,
+// cannot be computed: it keeps the value Excel stored and is counted, as a
+// formula calling a function we lack is.
+TEST_F(XlsReadTest, FormulasUsingNamesWeCannotTranslateKeepTheirStoredValues) {
+    auto name = [](const std::string& text, const Biff::Bytes& tokens) {
+        return Biff::Cat({Biff::U16(0), {0, uint8_t(text.size())}, Biff::U16(uint16_t(tokens.size())),
+                          Biff::Bytes(8, 0), {0}, Biff::Bytes(text.begin(), text.end()), tokens});
+    };
+    auto use = [](uint16_t index) { return Biff::Cat({{0x43}, Biff::U16(index), Biff::U16(0)}); };
+    Biff b;
+    b.Globals({"S"});
+    b.Rec(0x18, name("Calls", use(2)));                       // name 1 calls name 2, defined after it
+    b.Rec(0x18, name("Bad", {0x1E, 1, 0, 0x41, 13, 0}));  // Dollar(1), a function we lack
+    b.Rec(0x18, name("Good", {0x1E, 5, 0}));
+    b.Eof();
+    b.Bof(0x10);
+    b.Formula(0, 0, Biff::F64(41), use(2));
+    b.Formula(1, 0, Biff::F64(42), use(1));
+    b.Formula(2, 0, Biff::F64(0), use(3));
+    b.Eof();
+    XlsReadNotes notes;
+    MemorySource source(b.bytes);
+    LoadXlsStream(*doc, source, kBiff8, &notes);
+    ASSERT_EQ(AppErrorPending(), 0);
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(notes.formulasAsValues, 2);
+    for (int row = 0; row < 2; ++row) {
+        const CellRecord* cell = SheetGetCell(*doc->sheets[0], 0, row);
+        ASSERT_NE(cell, nullptr) << row;
+        ASSERT_EQ(cell->value.Type(), kValueNumber) << row;
+        EXPECT_EQ(cell->value.Number(), 41 + row) << row;
+    }
+    EXPECT_EQ(SheetGetCell(*doc->sheets[0], 0, 2)->value.Type(), kValueFormula);
+    EXPECT_EQ(Value(0, 0, 2)->Number(), 5);
 }
 
 TEST_F(XlsReadTest, RefusedStreams) {

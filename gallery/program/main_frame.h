@@ -1,15 +1,10 @@
-// Ovira's frame: what outlives a single picture. The device's image list
-// (walked by next, previous, the slide show and the thumbnails), the
-// settings, the annotation pen, the hardware-button hotkeys and the two bars
+// Ovira's frame: what outlives a single picture. The device's image list,
+// the settings and the annotation pen (what it shares with the view and the
+// document: gallery_frame.h), the hardware-button hotkeys and the two bars
 // (the command bar at the top; the bottom toolbar, hidden until asked for).
 #pragma once
-#include <vector>
-
-#include "gallery/pictures/image_list.h"
-#include "gallery/window/settings.h"
+#include "gallery/program/gallery_frame.h"
 #include "platform/classlib/bars.h"
-#include "platform/classlib/dc.h"
-#include "platform/classlib/frame.h"
 
 class COviraView;
 
@@ -17,16 +12,10 @@ class COviraView;
 inline constexpr int kFirstHotkey = 0xC1;
 inline constexpr int kHotkeyCount = 4;
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CGalleryFrame {
     DECLARE_DYNCREATE(CMainFrame)
 public:
-    std::vector<ImageEntry> m_images;
-    ViewerSettings m_settings;
-    CPen m_pen;  // the pen colour at the pen width
-    int m_penColour = 0;
-    int m_penWidth = kDefaultPenWidth;
     bool m_bottomBarShown = false;
-    bool m_startActionDone = false;  // the view's first showing ran the start action
     CCeCommandBar m_commandBar;
     CToolBar m_bottomBar;
 
@@ -45,8 +34,8 @@ public:
     void UpdateHotkeys();
     void EnableHotkey(int id, bool on);
     // Hides (fullScreen) or shows the bars; the view takes the room they leave.
-    void ShowBars(BOOL fullScreen);
-    void CheckFitButton(BOOL checked);
+    void ShowBars(BOOL fullScreen) override;
+    void CheckFitButton(BOOL checked) override;
     void ShowBar(CControlBar& bar, BOOL show);
     // (Re)makes the pen from the pen colour and width.
     void MakePen();

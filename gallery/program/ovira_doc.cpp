@@ -1,6 +1,6 @@
 #include "gallery/program/ovira_doc.h"
 
-#include "gallery/program/main_frame.h"
+#include "gallery/program/gallery_frame.h"
 #include "gallery/dialogs/note_info_dlg.h"
 #include "gallery/program/ovira_view.h"
 #include "gallery/res/ids.h"
@@ -33,9 +33,9 @@ CString COviraDoc::SidecarPathOf(const CString& picturePath) {
 
 COviraView* COviraDoc::GetView() const { return dynamic_cast<COviraView*>(GetFirstView()); }
 
-CMainFrame* COviraDoc::GetFrame() const {
+CGalleryFrame* COviraDoc::GetFrame() const {
     COviraView* view = GetView();
-    return view ? dynamic_cast<CMainFrame*>(view->GetParentFrame()) : nullptr;
+    return view ? dynamic_cast<CGalleryFrame*>(view->GetParentFrame()) : nullptr;
 }
 
 BOOL COviraDoc::OnOpenDocument(LPCWSTR path) {
@@ -43,7 +43,7 @@ BOOL COviraDoc::OnOpenDocument(LPCWSTR path) {
     const CString picture(path);
     TakeAnnotationsOf(picture);
     COviraView* view = GetView();
-    CMainFrame* frame = GetFrame();
+    CGalleryFrame* frame = GetFrame();
     if (view && frame && frame->m_settings.autoFit) {
         view->m_fit = true;
         frame->CheckFitButton(TRUE);
@@ -55,7 +55,7 @@ BOOL COviraDoc::OnOpenDocument(LPCWSTR path) {
 
 void COviraDoc::SetTitle(LPCWSTR) {
     CDocument::SetTitle(u"");
-    if (CMainFrame* frame = GetFrame()) frame->SetWindowText(kCaption);
+    if (CGalleryFrame* frame = GetFrame()) frame->SetWindowText(kCaption);
 }
 
 void COviraDoc::Serialize(CArchive&) {}
@@ -85,7 +85,7 @@ bool COviraDoc::SaveChangedAnnotations() {
 }
 
 CStroke* COviraDoc::NewStroke() {
-    CMainFrame* frame = GetFrame();
+    CGalleryFrame* frame = GetFrame();
     const int width = frame ? frame->m_penWidth : kDefaultPenWidth;
     const int colour = frame ? frame->m_penColour : 0;
     auto* stroke = new CStroke(UINT(width), PenColors[size_t(colour)]);

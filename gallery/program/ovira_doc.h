@@ -15,7 +15,7 @@
 #include "platform/classlib/doc.h"
 #include "platform/classlib/lists.h"
 
-class CMainFrame;
+class CGalleryFrame;
 class COviraView;
 
 class COviraDoc : public CDocument {
@@ -69,7 +69,7 @@ public:
     static CString SidecarPathOf(const CString& picturePath);
 
     COviraView* GetView() const;
-    CMainFrame* GetFrame() const;
+    CGalleryFrame* GetFrame() const;
 
     CString m_note;
     CString m_soundFile;

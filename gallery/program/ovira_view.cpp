@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "gallery/program/main_frame.h"
+#include "gallery/program/gallery_frame.h"
 #include "gallery/dialogs/preview_dlg.h"
 #include "gallery/res/ids.h"
 #include "platform/base/numeric.h"
@@ -105,7 +105,7 @@ void COviraView::ReadClientRect() {
     GetClientRect(&m_client);
 }
 
-CMainFrame* COviraView::GetFrame() const { return dynamic_cast<CMainFrame*>(GetParentFrame()); }
+CGalleryFrame* COviraView::GetFrame() const { return dynamic_cast<CGalleryFrame*>(GetParentFrame()); }
 
 BOOL COviraView::OnEraseBkgnd(CDC*) { return FALSE; }  // OnDraw fills it all
 
@@ -131,7 +131,7 @@ void COviraView::OnDraw(CDC* pDC) {
         m_picture->CPicture::Draw(pDC, m_origin.x, m_origin.y, m_fittedSize.cx, m_fittedSize.cy);
     }
     COviraDoc* doc = GetDocument();
-    CMainFrame* frame = GetFrame();
+    CGalleryFrame* frame = GetFrame();
     if (doc && frame && !m_slideShowRunning && frame->m_settings.showAnnotations) {
         for (POSITION pos = doc->m_strokes.GetHeadPosition(); pos;)
             static_cast<CStroke*>(doc->m_strokes.GetNext(pos))->DrawStrokeScaled(pDC, m_origin.x, m_origin.y, m_zoom);
@@ -149,7 +149,7 @@ void COviraView::OnInitialUpdate() {
     m_origin.x = int(double(m_client.Width() - m_pictureSize.cx) * 0.5);
     m_origin.y = int(double(m_client.Height() - m_pictureSize.cy) * 0.5);
     ReadClientRect();
-    CMainFrame* frame = GetFrame();
+    CGalleryFrame* frame = GetFrame();
     if (!frame || frame->m_startActionDone) return;
     frame->m_startActionDone = true;
     CenterImage();
@@ -225,7 +225,7 @@ void COviraView::OnUpdateZoomStep(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_zoomStep 
 
 void COviraView::OnFit() {
     m_fit = !m_fit;
-    if (CMainFrame* frame = GetFrame()) frame->CheckFitButton(m_fit);
+    if (CGalleryFrame* frame = GetFrame()) frame->CheckFitButton(m_fit);
     if (!m_fit) m_zoom = ZoomSteps[size_t(m_zoomStep)];
     ReadClientRect();
     CenterImage();
@@ -236,7 +236,7 @@ void COviraView::OnUpdateFit(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_fit); }
 
 void COviraView::FlipFullScreen() {
     m_fullScreen = !m_fullScreen;
-    if (CMainFrame* frame = GetFrame()) frame->ShowBars(m_fullScreen);
+    if (CGalleryFrame* frame = GetFrame()) frame->ShowBars(m_fullScreen);
     ReadClientRect();
 }
 
@@ -271,7 +271,7 @@ void COviraView::OnRotate() {
 void COviraView::OnDrawMode() { m_drawMode = !m_drawMode; }
 
 void COviraView::OnUpdateDrawMode(CCmdUI* pCmdUI) {
-    CMainFrame* frame = GetFrame();
+    CGalleryFrame* frame = GetFrame();
     pCmdUI->Enable(frame && frame->m_settings.showAnnotations);
     pCmdUI->SetCheck(m_drawMode);
 }
@@ -285,17 +285,17 @@ void COviraView::OnErase() {
 }
 
 void COviraView::OnUpdateErase(CCmdUI* pCmdUI) {
-    CMainFrame* frame = GetFrame();
+    CGalleryFrame* frame = GetFrame();
     pCmdUI->Enable(frame && frame->m_settings.showAnnotations);
 }
 
 void COviraView::OnShowAnnotations() {
-    if (CMainFrame* frame = GetFrame()) frame->m_settings.showAnnotations = !frame->m_settings.showAnnotations;
+    if (CGalleryFrame* frame = GetFrame()) frame->m_settings.showAnnotations = !frame->m_settings.showAnnotations;
     Invalidate(TRUE);
 }
 
 void COviraView::OnUpdateShowAnnotations(CCmdUI* pCmdUI) {
-    CMainFrame* frame = GetFrame();
+    CGalleryFrame* frame = GetFrame();
     pCmdUI->SetCheck(frame && frame->m_settings.showAnnotations);
 }
 
@@ -323,7 +323,7 @@ void COviraView::OnLButtonDown(UINT, CPoint point) {
     if (m_fullScreen) {
         Sleep(kFullScreenPauseMs);
         m_fullScreen = false;
-        if (CMainFrame* frame = GetFrame()) frame->ShowBars(FALSE);
+        if (CGalleryFrame* frame = GetFrame()) frame->ShowBars(FALSE);
         CenterImage();
     }
     if (!m_drawMode) {
@@ -357,7 +357,7 @@ void COviraView::OnMouseMove(UINT, CPoint point) {
 // The line the pen draws while a stroke is made, at screen scale with the
 // frame's pen; the stroke itself is drawn at every paint.
 void COviraView::DrawPenLine(CPoint to) {
-    CMainFrame* frame = GetFrame();
+    CGalleryFrame* frame = GetFrame();
     CClientDC dc(this);
     CPen* old = frame ? dc.SelectObject(&frame->m_pen) : nullptr;
     dc.MoveTo(m_lastPenPoint);
@@ -386,7 +386,7 @@ void COviraView::OnLButtonUp(UINT, CPoint point) {
 // Opens the picture at the list position, then moves the position one
 // place (+1 next, -1 previous), wrapping at both ends.
 void COviraView::OpenAndStep(int direction) {
-    CMainFrame* frame = GetFrame();
+    CGalleryFrame* frame = GetFrame();
     COviraDoc* doc = GetDocument();
     if (!frame || !doc || frame->m_images.empty()) return;
     const int count = int(frame->m_images.size());
@@ -400,7 +400,7 @@ void COviraView::ShowNextImage() { OpenAndStep(+1); }
 void COviraView::ShowPrevImage() { OpenAndStep(-1); }
 
 void COviraView::OnThumbnails() {
-    CMainFrame* frame = GetFrame();
+    CGalleryFrame* frame = GetFrame();
     if (!frame) return;
     CPreviewDlg dlg(frame->m_images);
     if (dlg.DoModal() != IDOK || dlg.m_pickedPath.IsEmpty()) return;

@@ -23,7 +23,7 @@
 #include "platform/classlib/critical_section.h"
 #include "platform/classlib/view.h"
 
-class CMainFrame;
+class CGalleryFrame;
 
 class COviraView : public CView {
     DECLARE_DYNCREATE(COviraView)
@@ -37,7 +37,7 @@ public:
     ~COviraView() override;
 
     COviraDoc* GetDocument() const { return static_cast<COviraDoc*>(m_pDocument); }
-    CMainFrame* GetFrame() const;
+    CGalleryFrame* GetFrame() const;
 
     void OnDraw(CDC* pDC) override;
     void OnInitialUpdate() override;

@@ -23,7 +23,7 @@
 #include <cassert>
 #include <memory>
 
-#include "gallery/program/main_frame.h"
+#include "gallery/program/gallery_frame.h"
 #include "gallery/pictures/offscreen_dc.h"
 #include "gallery/program/ovira_view.h"
 #include "gallery/window/settings.h"
@@ -97,7 +97,7 @@ void COviraView::LeaveSlideShow() {
         Guard guard(m_lock);
         m_zoom = 1.0f;
     }
-    if (CMainFrame* frame = GetFrame()) frame->ShowBars(FALSE);
+    if (CGalleryFrame* frame = GetFrame()) frame->ShowBars(FALSE);
     ReadClientRect();
     CenterImage();
     Invalidate(TRUE);
@@ -116,7 +116,7 @@ void COviraView::WaitForSlideShowEnd() {
 }
 
 LRESULT COviraView::OnSlideShowStep(WPARAM code, LPARAM) {
-    CMainFrame* frame = GetFrame();
+    CGalleryFrame* frame = GetFrame();
     switch (int(code)) {
         case kSlideStart:
             m_slideEffect = frame ? frame->m_settings.slideEffect : 0;

@@ -250,12 +250,12 @@ TEST_F(DialogsTest, TheInputPanelComesUpForTheTextFieldsAndGoesWhenTheyAreLeft) 
 TEST_F(DialogsTest, TheAboutBoxShowsItsLinesAndClosesWithOk) {
     Start();
     std::u16string caption;
-    Run(57664, {[&] {
-                    WCHAR text[64] = {};
-                    GetWindowTextW(Dialog(), text, 64);
-                    caption = text;
-                    Ok();
-                }});
+    Run(ID_APP_ABOUT, {[&] {
+                           WCHAR text[64] = {};
+                           GetWindowTextW(Dialog(), text, 64);
+                           caption = text;
+                           Ok();
+                       }});
     EXPECT_EQ(caption, u"Сведения");
 }
 
@@ -279,7 +279,7 @@ TEST_F(DialogsTest, TheAboutBoxClosesWithEnterOrEscapeAndKeepsOtherKeys) {
             if (open) SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
         });
         for (const auto& step : steps) t.WhenIdle(step);
-        Frame()->SendMessage(WM_COMMAND, 57664);
+        Frame()->SendMessage(WM_COMMAND, ID_APP_ABOUT);
         t.PumpUntilIdle();
         EXPECT_FALSE(open);
         EXPECT_EQ(GalleryTest::View()->m_picture, nullptr);  // F6 would have opened a.png

@@ -16,7 +16,7 @@
 #include "platform/classlib/memfile.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/registry.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 
 namespace gallery_test {
 namespace {
@@ -25,12 +25,8 @@ namespace fs = std::filesystem;
 
 // Copies the run's screenshots to <build>/gallery-screens, failing for any missing.
 void KeepScreens(const fs::path& dir, std::initializer_list<const char*> shots) {
-    const fs::path keep = fs::path(device::SuiteBinDir()).parent_path() / "gallery-screens";
-    fs::create_directories(keep);
-    for (const char* shot : shots) {
-        ASSERT_TRUE(fs::exists(dir / shot)) << shot;
-        fs::copy_file(dir / shot, keep / shot, fs::copy_options::overwrite_existing);
-    }
+    for (const char* shot : shots) ASSERT_TRUE(fs::exists(dir / shot)) << shot;
+    device::KeepScreenshots(dir, "gallery-screens", {shots.begin(), shots.end()});
 }
 
 // A folder for a run's screenshots outside the device, where the next run
@@ -64,12 +60,12 @@ int StrokesIn(std::u16string_view sidecar) {
     return int(doc.m_strokes.GetCount());
 }
 
-device::ChildResult RunOvira(const fs::path& device, const char* script, const fs::path& shots) {
-    const fs::path copy =
-        device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "gallery/scripts" / script, shots);
-    return device::RunChild(
-        {device::SuiteBinDir() + "/Ovira", "--device", device.string(), "--headless", "--script", copy.string()}, "",
-        std::chrono::seconds(120));
+// A run of a script of gallery/scripts whose screenshots land in `shots`.
+device::ChildResult RunOvira(const fs::path& root, const char* script, const fs::path& shots) {
+    return device::RunProgram({.program = "Ovira",
+                               .device = root,
+                               .scriptFile = fs::path(SUITE_SOURCE_DIR) / "gallery/scripts" / script,
+                               .shots = shots});
 }
 
 // Strokes drawn and a note typed, then a close: started again, Ovira shows
@@ -130,11 +126,7 @@ TEST(OviraScripted, BrowsesZoomsTurnsDrawsAndFindsTheStrokeAgain) {
     ASSERT_TRUE(device::AddCard(u"Storage Card"));
     PutFile(u"\\Storage Card\\DCIM\\card.bmp", BmpOf(200, 150));
 
-    const fs::path script =
-        device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "gallery/scripts/tour.txt", dev.dir());
-    const device::ChildResult run = device::RunChild(
-        {device::SuiteBinDir() + "/Ovira", "--device", dev.dir().string(), "--headless", "--script", script.string()},
-        "", std::chrono::seconds(120));
+    const device::ChildResult run = RunOvira(dev.dir(), "tour.txt", dev.dir());
     ASSERT_EQ(run.status, 0) << run.out;
 
     const Bytes beach = FileBytes(u"\\My Documents\\trip\\day1\\beach.ovx");
@@ -158,11 +150,7 @@ TEST(OviraScripted, ThumbnailsOptionsPenNoteAndASlideShowStoppedByATap) {
         path += char16_t(u'a' + i);
         PutFile(path + u".png", i % 2 ? PngOf(90 + 4 * i, 60) : JpegOf(60, 90 + 4 * i));
     }
-    const fs::path script =
-        device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "gallery/scripts/show-and-dialogs.txt", dev.dir());
-    const device::ChildResult run = device::RunChild(
-        {device::SuiteBinDir() + "/Ovira", "--device", dev.dir().string(), "--headless", "--script", script.string()},
-        "", std::chrono::seconds(120));
+    const device::ChildResult run = RunOvira(dev.dir(), "show-and-dialogs.txt", dev.dir());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"SLIDEDELAY"), 2000u);
     EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"SLIDEEFFECT"), 3u);

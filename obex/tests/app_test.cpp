@@ -3,7 +3,7 @@
 // message boxes.
 #include <gtest/gtest.h>
 
-#include "obex/app.h"
+#include "obex/shared.h"
 #include "obex/beamery_ids.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/registry.h"

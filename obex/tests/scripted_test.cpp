@@ -12,7 +12,7 @@
 
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/remote.h"
 #include "platform/user/user.h"
@@ -25,18 +25,6 @@ namespace fs = std::filesystem;
 std::string HostFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A copy of the script in `dir` whose screenshots are saved in `dir`.
-fs::path WithScreenshotsIn(const fs::path& script, const fs::path& dir) {
-    std::ifstream in(script);
-    const fs::path copy = dir / script.filename();
-    std::ofstream out(copy);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("screenshot ", 0) == 0) line = "screenshot " + (dir / line.substr(11)).string();
-        out << line << "\n";
-    }
-    return copy;
 }
 
 // A device whose Loopback peer reaches its own server on a free port, with
@@ -55,12 +43,10 @@ protected:
 
     int Run(const std::string& name) {
         registry::CloseForTesting();
-        const fs::path script = WithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "obex/scripts" / (name + ".txt"), dev_.dir());
-        const device::ChildResult run =
-            device::RunChild({device::SuiteBinDir() + "/Beamery", "--device", dev_.dir().string(), "--headless",
-                              "--script", script.string()},
-                             "", std::chrono::seconds(120));
-        return run.status;
+        return device::RunProgram({.program = "Beamery",
+                                   .device = dev_.dir(),
+                                   .scriptFile = fs::path(SUITE_SOURCE_DIR) / "obex/scripts" / (name + ".txt")})
+            .status;
     }
     bool Received() const { return HostFile(dev_.dir() / "My Documents" / "foto.bin") == body_; }
     bool Shot(const char* name) const { return fs::exists(dev_.dir() / name); }
@@ -113,10 +99,7 @@ TEST_F(BeameryScripted, ASilentPeerTimesOutInAHeadlessRunToo) {
 
 TEST_F(BeameryScripted, ASecondStartBringsTheFirstForwardAndEnds) {
     registry::CloseForTesting();
-    const fs::path stay = dev_.dir() / "stay.txt";
-    std::ofstream(stay) << "stay 60000\n";
-    const std::string beamery = device::SuiteBinDir() + "/Beamery";
-    device::Child first({beamery, "--device", dev_.dir().string(), "--headless", "--script", stay.string()});
+    device::Child first = device::StartProgram({.program = "Beamery", .device = dev_.dir(), .script = "stay 60000\n"});
     ASSERT_TRUE(first.WaitForLine("staying"));
     const HWND main = FindWindowW(u"TIRDACLIENT", u"Ventra Irda");
     ASSERT_NE(main, nullptr);
@@ -125,8 +108,7 @@ TEST_F(BeameryScripted, ASecondStartBringsTheFirstForwardAndEnds) {
     ASSERT_NE(discovery, main);
     const size_t windows = user::remote::AllOtherTopLevel().size();
 
-    const device::ChildResult second =
-        device::RunChild({beamery, "--device", dev_.dir().string(), "--headless"}, "", std::chrono::seconds(60));
+    const device::ChildResult second = device::RunProgram({.program = "Beamery", .device = dev_.dir()});
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(GetForegroundWindow(), main);

@@ -1,7 +1,7 @@
 // Sending a file to a device over our own push server and to scripted peers.
 #include <gtest/gtest.h>
 
-#include "obex/app.h"
+#include "obex/send.h"
 #include "platform/obex/tests/loopback_bag.h"
 #include "platform/obex/tests/obex_testing.h"
 

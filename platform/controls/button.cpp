@@ -22,132 +22,151 @@ public:
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
         switch (msg) {
-            case WM_CREATE:
-                // Taps go through a group box to the controls it frames.
-                if (Type() == BS_GROUPBOX)
-                    SetWindowLongW(hwnd_, GWL_EXSTYLE, GetWindowLongW(hwnd_, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
-                return 0;
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc, ODA_DRAWENTIRE); });
-            case WM_ERASEBKGND:
-                return 1;  // WM_PAINT covers every pixel
-            case WM_GETDLGCODE:
-                return DlgCode();
-            case WM_SETFONT:
-                font_ = reinterpret_cast<HFONT>(w);
-                if (l) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_GETFONT:
-                return reinterpret_cast<LRESULT>(font_);
-            case WM_SETTEXT: {
-                LRESULT r = DefWindowProcW(hwnd_, msg, w, l);
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return r;
-            }
-            case WM_ENABLE:
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_LBUTTONDBLCLK:
-                if (Type() == BS_RADIOBUTTON || Type() == BS_AUTORADIOBUTTON || Type() == BS_OWNERDRAW ||
-                    (Style() & BS_NOTIFY)) {
-                    NotifyParent(hwnd_, BN_DOUBLECLICKED);
-                    return 0;
-                }
-                [[fallthrough]];
-            case WM_LBUTTONDOWN:
-                if (Type() == BS_GROUPBOX) return 0;
-                SetFocus(hwnd_);
-                SetCapture(hwnd_);
-                tracking_ = true;
-                SetPushed(true);
-                return 0;
-            case WM_MOUSEMOVE:
-                if (tracking_) SetPushed(Inside(l));
-                return 0;
-            case WM_LBUTTONUP: {
-                if (!tracking_) return 0;
-                tracking_ = false;
-                bool click = Inside(l);
-                SetPushed(false);
-                ReleaseCapture();
-                if (click) Click();
-                return 0;
-            }
-            case WM_CAPTURECHANGED:
-                if (tracking_ && reinterpret_cast<HWND>(l) != hwnd_) {
-                    tracking_ = false;
-                    SetPushed(false);
-                }
-                return 0;
-            case WM_KEYDOWN:
-                if (w == VK_SPACE && Type() != BS_GROUPBOX) SetPushed(true);
-                return 0;
-            case WM_KEYUP:
-                if (w == VK_SPACE && pushed_) {
-                    SetPushed(false);
-                    Click();
-                }
-                return 0;
-            case WM_CHAR:
-                return 0;
-            case WM_SETFOCUS:
-                focused_ = true;
-                if (IsPush()) user::NoteDialogButtonFocus(hwnd_, true);
-                if (Style() & BS_NOTIFY) NotifyParent(hwnd_, BN_SETFOCUS);
-                Redraw(ODA_FOCUS);
-                return 0;
-            case WM_KILLFOCUS:
-                focused_ = false;
-                if (pushed_ && !tracking_) SetPushed(false);
-                if (IsPush()) user::NoteDialogButtonFocus(hwnd_, false);
-                if (Style() & BS_NOTIFY) NotifyParent(hwnd_, BN_KILLFOCUS);
-                Redraw(ODA_FOCUS);
-                return 0;
-            case BM_GETCHECK:
-                return IsCheckable() ? check_ : BST_UNCHECKED;
-            case BM_SETCHECK: {
-                if (!IsCheckable()) return 0;
-                UINT c = UINT(w) & 3;
-                if (c == BST_INDETERMINATE && !IsThreeState()) c = BST_CHECKED;
-                if (c > BST_INDETERMINATE) c = BST_UNCHECKED;
-                if (c != check_) {
-                    check_ = c;
-                    Redraw(ODA_SELECT);
-                }
-                return 0;
-            }
-            case BM_GETSTATE:
-                return LRESULT((IsCheckable() ? check_ : 0) | (pushed_ ? BST_PUSHED : 0) | (focused_ ? BST_FOCUS : 0));
-            case BM_SETSTATE:
-                SetPushed(w != 0);
-                return 0;
-            case BM_SETSTYLE: {
-                // Only the type changes: alignment and the other style bits
-                // stay, as an owner-drawn button made from a styled one reads them.
-                DWORD style = (Style() & ~DWORD(BS_TYPEMASK)) | (DWORD(w) & BS_TYPEMASK);
-                SetWindowLongW(hwnd_, GWL_STYLE, LONG_PTR(LONG(style)));
-                if (!IsThreeState() && check_ == BST_INDETERMINATE) check_ = BST_CHECKED;
-                if (l) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            }
-            case BM_CLICK:
-                if (IsWindowEnabled(hwnd_)) Click();
-                return 0;
-            case BM_SETIMAGE: {
-                HANDLE old = image_;
-                image_ = reinterpret_cast<HANDLE>(l);
-                imageType_ = UINT(w);
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return reinterpret_cast<LRESULT>(old);
-            }
-            case BM_GETIMAGE:
-                return UINT(w) == imageType_ ? reinterpret_cast<LRESULT>(image_) : 0;
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            case WM_CREATE: return Created();
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc, ODA_DRAWENTIRE); });
+            case WM_ERASEBKGND: return 1;  // WM_PAINT covers every pixel
+            case WM_GETDLGCODE: return DlgCode();
+            case WM_SETFONT: return KeepFont(hwnd_, font_, w, l);
+            case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+            case WM_SETTEXT: return Repaint(hwnd_, DefWindowProcW(hwnd_, msg, w, l));
+            case WM_ENABLE: return Repaint(hwnd_, 0);
+            case WM_LBUTTONDBLCLK: return DoubleTap();
+            case WM_LBUTTONDOWN: return PenDown();
+            case WM_MOUSEMOVE: return PenMove(l);
+            case WM_LBUTTONUP: return PenUp(l);
+            case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
+            case WM_KEYDOWN: return KeyDown(w);
+            case WM_KEYUP: return KeyUp(w);
+            case WM_CHAR: return 0;
+            case WM_SETFOCUS: return FocusChanged(true);
+            case WM_KILLFOCUS: return FocusChanged(false);
+            case BM_GETCHECK: return IsCheckable() ? check_ : BST_UNCHECKED;
+            case BM_SETCHECK: return SetCheck(UINT(w));
+            case BM_GETSTATE: return LRESULT((IsCheckable() ? check_ : 0) | (pushed_ ? BST_PUSHED : 0) | (focused_ ? BST_FOCUS : 0));
+            case BM_SETSTATE: SetPushed(w != 0); return 0;
+            case BM_SETSTYLE: return SetType(DWORD(w), l != 0);
+            case BM_CLICK: return ClickMessage();
+            case BM_SETIMAGE: return reinterpret_cast<LRESULT>(SetImage(UINT(w), reinterpret_cast<HANDLE>(l)));
+            case BM_GETIMAGE: return UINT(w) == imageType_ ? reinterpret_cast<LRESULT>(image_) : 0;
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 
 private:
+    // ---- The messages ------------------------------------------------------------
+
+    // Taps go through a group box to the controls it frames.
+    LRESULT Created() {
+        if (Type() == BS_GROUPBOX)
+            SetWindowLongW(hwnd_, GWL_EXSTYLE, GetWindowLongW(hwnd_, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+        return 0;
+    }
+
+    // A second tap: radio, owner-drawn and notifying buttons tell the
+    // parent; the others take it as another press.
+    LRESULT DoubleTap() {
+        if (Type() == BS_RADIOBUTTON || Type() == BS_AUTORADIOBUTTON || Type() == BS_OWNERDRAW || (Style() & BS_NOTIFY)) {
+            NotifyParent(hwnd_, BN_DOUBLECLICKED);
+            return 0;
+        }
+        return PenDown();
+    }
+
+    LRESULT PenDown() {
+        if (Type() == BS_GROUPBOX) return 0;
+        SetFocus(hwnd_);
+        SetCapture(hwnd_);
+        tracking_ = true;
+        SetPushed(true);
+        return 0;
+    }
+
+    LRESULT PenMove(LPARAM at) {
+        if (tracking_) SetPushed(Inside(at));
+        return 0;
+    }
+
+    // Lifted over the button, the pen clicks it.
+    LRESULT PenUp(LPARAM at) {
+        if (!tracking_) return 0;
+        tracking_ = false;
+        bool click = Inside(at);
+        SetPushed(false);
+        ReleaseCapture();
+        if (click) Click();
+        return 0;
+    }
+
+    LRESULT CaptureChanged(HWND taker) {
+        if (tracking_ && taker != hwnd_) {
+            tracking_ = false;
+            SetPushed(false);
+        }
+        return 0;
+    }
+
+    // Space pushes the button; let go, it clicks.
+    LRESULT KeyDown(WPARAM vk) {
+        if (vk == VK_SPACE && Type() != BS_GROUPBOX) SetPushed(true);
+        return 0;
+    }
+
+    LRESULT KeyUp(WPARAM vk) {
+        if (vk == VK_SPACE && pushed_) {
+            SetPushed(false);
+            Click();
+        }
+        return 0;
+    }
+
+    LRESULT FocusChanged(bool focused) {
+        focused_ = focused;
+        if (!focused && pushed_ && !tracking_) SetPushed(false);
+        if (IsPush()) user::NoteDialogButtonFocus(hwnd_, focused);
+        if (Style() & BS_NOTIFY) NotifyParent(hwnd_, focused ? BN_SETFOCUS : BN_KILLFOCUS);
+        Redraw(ODA_FOCUS);
+        return 0;
+    }
+
+    // BM_SETCHECK: indeterminate only for a three-state box (else checked);
+    // an unknown state unchecks.
+    LRESULT SetCheck(UINT state) {
+        if (!IsCheckable()) return 0;
+        UINT c = state & 3;
+        if (c == BST_INDETERMINATE && !IsThreeState()) c = BST_CHECKED;
+        if (c > BST_INDETERMINATE) c = BST_UNCHECKED;
+        if (c != check_) {
+            check_ = c;
+            Redraw(ODA_SELECT);
+        }
+        return 0;
+    }
+
+    // BM_SETSTYLE: only the type changes: alignment and the other style bits
+    // stay, as an owner-drawn button made from a styled one reads them.
+    LRESULT SetType(DWORD type, bool redraw) {
+        DWORD style = (Style() & ~DWORD(BS_TYPEMASK)) | (type & BS_TYPEMASK);
+        SetWindowLongW(hwnd_, GWL_STYLE, LONG_PTR(LONG(style)));
+        if (!IsThreeState() && check_ == BST_INDETERMINATE) check_ = BST_CHECKED;
+        if (redraw) InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+    }
+
+    LRESULT ClickMessage() {
+        if (IsWindowEnabled(hwnd_)) Click();
+        return 0;
+    }
+
+    HANDLE SetImage(UINT type, HANDLE image) {
+        HANDLE old = image_;
+        image_ = image;
+        imageType_ = type;
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return old;
+    }
+
+    // ---- Kinds and state ------------------------------------------------------------
+
     DWORD Style() const { return DWORD(GetWindowLongW(hwnd_, GWL_STYLE)); }
     DWORD Type() const { return Style() & BS_TYPEMASK; }
     bool IsPush() const {
@@ -364,18 +383,7 @@ private:
             HBRUSH frame = CreateSolidBrush(ink);
             FrameRect(dc, &box, frame);
             DeleteObject(frame);
-            if (check_ != BST_UNCHECKED) {
-                // A tick: two strokes, two pixels thick.
-                HPEN pen = CreatePen(PS_SOLID, 1, indeterminate ? GetSysColor(COLOR_GRAYTEXT) : ink);
-                HGDIOBJ oldPen = SelectObject(dc, pen);
-                for (int d = 0; d < 2; ++d) {
-                    MoveToEx(dc, box.left + 3, box.top + 5 + d, nullptr);
-                    LineTo(dc, box.left + 5, box.top + 7 + d);
-                    LineTo(dc, box.left + 10, box.top + 2 + d);
-                }
-                SelectObject(dc, oldPen);
-                DeleteObject(pen);
-            }
+            if (check_ != BST_UNCHECKED) DrawTick(dc, box, indeterminate ? GetSysColor(COLOR_GRAYTEXT) : ink, 2);
         }
         RECT text = r;
         if (leftText)

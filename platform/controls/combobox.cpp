@@ -27,6 +27,32 @@ constexpr int kListId = 1000;
 constexpr int kEditId = 1001;
 constexpr int kFieldPadding = 6;  // the field's height beyond its text: frame and room
 
+// The combo's messages that are its list's, passed on as the list's own with
+// the arguments that message takes.
+struct ListMessage {
+    UINT combo, list;
+    bool passW, passL;
+};
+constexpr ListMessage kListMessages[] = {
+    {CB_ADDSTRING, LB_ADDSTRING, true, true},
+    {CB_INSERTSTRING, LB_INSERTSTRING, true, true},
+    {CB_GETCOUNT, LB_GETCOUNT, false, false},
+    {CB_GETCURSEL, LB_GETCURSEL, false, false},
+    {CB_GETLBTEXT, LB_GETTEXT, true, true},
+    {CB_GETLBTEXTLEN, LB_GETTEXTLEN, true, true},
+    {CB_FINDSTRING, LB_FINDSTRING, true, true},
+    {CB_FINDSTRINGEXACT, LB_FINDSTRINGEXACT, true, true},
+    {CB_GETITEMDATA, LB_GETITEMDATA, true, true},
+    {CB_SETITEMDATA, LB_SETITEMDATA, true, true},
+    {CB_GETTOPINDEX, LB_GETTOPINDEX, false, false},
+    {CB_SETTOPINDEX, LB_SETTOPINDEX, true, false},
+    {CB_INITSTORAGE, LB_INITSTORAGE, true, true},
+    {CB_SETLOCALE, LB_SETLOCALE, true, false},
+    {CB_GETLOCALE, LB_GETLOCALE, false, false},
+    {CB_GETHORIZONTALEXTENT, LB_GETHORIZONTALEXTENT, false, false},
+    {CB_SETHORIZONTALEXTENT, LB_SETHORIZONTALEXTENT, true, false},
+};
+
 class ComboBox : public ControlBase {
 public:
     // The scroll bar styles are the list's: the combo's own window has none.
@@ -36,204 +62,34 @@ public:
     }
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
+        if (msg >= CB_GETEDITSEL && msg <= CB_INITSTORAGE) return ComboMessage(msg, w, l);
         switch (msg) {
-            case WM_CREATE:
-                return Create(*reinterpret_cast<const CREATESTRUCTW*>(l)) ? 0 : -1;
-            case WM_DESTROY:
-                if (list_ && Kind() != CBS_SIMPLE) DestroyWindow(list_);
-                list_ = nullptr;
-                return 0;
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_SIZE:
-                // A drop-down combo moved to a new height takes it as the
-                // height its list drops to and stays a field (a zero height
-                // collapses it).
-                if (Kind() != CBS_SIMPLE && HIWORD(l) != 0) {
-                    RECT r;
-                    GetWindowRect(hwnd_, &r);  // the window's height, its border included
-                    if (r.bottom - r.top != fieldHeight_) {
-                        dropHeight_ = int(r.bottom - r.top);
-                        ResizeToField();
-                        return 0;
-                    }
-                }
-                Layout();
-                return 0;
-            case WM_GETDLGCODE:
-                return DLGC_WANTARROWS | DLGC_WANTCHARS | (dropped_ ? DLGC_WANTALLKEYS : 0);
-            case WM_SETFONT:
-                font_ = reinterpret_cast<HFONT>(w);
-                if (edit_) SendMessageW(edit_, WM_SETFONT, w, FALSE);
-                if (list_) SendMessageW(list_, WM_SETFONT, w, FALSE);
-                FitField();
-                if (l) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_GETFONT:
-                return reinterpret_cast<LRESULT>(font_);
-            case WM_ENABLE:
-                if (edit_) EnableWindow(edit_, w != 0);
-                if (list_ && Kind() == CBS_SIMPLE) EnableWindow(list_, w != 0);
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_SETTEXT:
-                return SetText(reinterpret_cast<LPCWSTR>(l));
-            case WM_GETTEXT:
-                if (edit_) return SendMessageW(edit_, msg, w, l);
-                return CopyOut(SelectedText(), reinterpret_cast<LPWSTR>(l), int(w));
-            case WM_GETTEXTLENGTH:
-                if (edit_) return SendMessageW(edit_, msg, w, l);
-                return LRESULT(SelectedText().size());
-            case WM_CUT:
-            case WM_COPY:
-            case WM_PASTE:
-            case WM_CLEAR:
-            case WM_UNDO:
-                return edit_ ? SendMessageW(edit_, msg, w, l) : 0;
-            case WM_SETFOCUS:
-                if (edit_) {
-                    SetFocus(edit_);  // the edit tells us (EN_SETFOCUS) and the combo notifies then
-                    SendMessageW(edit_, EM_SETSEL, 0, -1);
-                    return 0;
-                }
-                GainFocus();
-                return 0;
-            case WM_KILLFOCUS:
-                LoseFocus(reinterpret_cast<HWND>(w));
-                return 0;
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-                PenDown(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_LBUTTONUP:
-                if (buttonDown_) {
-                    buttonDown_ = false;
-                    InvalidateRect(hwnd_, nullptr, FALSE);
-                }
-                return 0;
-            case WM_KEYDOWN:
-                KeyDown(int(w));
-                return 0;
-            case WM_SYSKEYDOWN:
-                if (w == VK_DOWN || w == VK_UP) {
-                    KeyDown(VK_F4);
-                    return 0;
-                }
-                return DefWindowProcW(hwnd_, msg, w, l);
-            case WM_CHAR:
-                if (!edit_ && list_ && w >= u' ')
-                    SendMessageW(list_, WM_CHAR, w, l);  // goes to the next item with that letter
-                return 0;
-            case WM_COMMAND:
-                FromChild(HIWORD(w), reinterpret_cast<HWND>(l));
-                return 0;
-            case kMsgListClose:
-                if (dropped_) CloseUp(w != 0);
-                return 0;
-            case WM_CTLCOLOREDIT:
-            case WM_CTLCOLORLISTBOX:
-                // The edit's and the simple list's colours are the parent's to give.
-                return SendMessageW(GetParent(hwnd_), msg, w, l);
-            case WM_MEASUREITEM:
-            case WM_DRAWITEM:
-            case WM_COMPAREITEM:
-            case WM_DELETEITEM:
-                return SendMessageW(GetParent(hwnd_), msg, w, l);
-
-            case CB_ADDSTRING: return ToList(LB_ADDSTRING, w, l);
-            case CB_INSERTSTRING: return ToList(LB_INSERTSTRING, w, l);
-            case CB_DELETESTRING: {
-                LRESULT r = ToList(LB_DELETESTRING, w, l);
-                if (r >= 0) ShowSelection();
-                return r;
-            }
-            case CB_RESETCONTENT:
-                ToList(LB_RESETCONTENT, 0, 0);
-                SetFieldText(u"");
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return CB_OKAY;
-            case CB_GETCOUNT: return ToList(LB_GETCOUNT, 0, 0);
-            case CB_GETCURSEL: return ToList(LB_GETCURSEL, 0, 0);
-            case CB_SETCURSEL: {
-                LRESULT r = ToList(LB_SETCURSEL, w, 0);
-                if (int(w) == -1) SetFieldText(u"");  // no selection: an empty field
-                ShowSelection();
-                return r;
-            }
-            case CB_SELECTSTRING: {
-                LRESULT r = ToList(LB_SELECTSTRING, w, l);
-                if (r >= 0) ShowSelection();
-                return r;
-            }
-            case CB_GETLBTEXT: return ToList(LB_GETTEXT, w, l);
-            case CB_GETLBTEXTLEN: return ToList(LB_GETTEXTLEN, w, l);
-            case CB_FINDSTRING: return ToList(LB_FINDSTRING, w, l);
-            case CB_FINDSTRINGEXACT: return ToList(LB_FINDSTRINGEXACT, w, l);
-            case CB_GETITEMDATA: return ToList(LB_GETITEMDATA, w, l);
-            case CB_SETITEMDATA: return ToList(LB_SETITEMDATA, w, l);
-            case CB_GETTOPINDEX: return ToList(LB_GETTOPINDEX, 0, 0);
-            case CB_SETTOPINDEX: return ToList(LB_SETTOPINDEX, w, 0);
-            case CB_INITSTORAGE: return ToList(LB_INITSTORAGE, w, l);
-            case CB_SETLOCALE: return ToList(LB_SETLOCALE, w, 0);
-            case CB_GETLOCALE: return ToList(LB_GETLOCALE, 0, 0);
-            case CB_GETHORIZONTALEXTENT: return ToList(LB_GETHORIZONTALEXTENT, 0, 0);
-            case CB_SETHORIZONTALEXTENT: return ToList(LB_SETHORIZONTALEXTENT, w, 0);
-            case CB_SETITEMHEIGHT:
-                if (int(w) == -1) {
-                    if (l <= 0 || l > 255) return CB_ERR;
-                    fieldHeight_ = int(l) + kFieldPadding;
-                    ResizeToField();
-                    return CB_OKAY;
-                }
-                return ToList(LB_SETITEMHEIGHT, w, l);
-            case CB_GETITEMHEIGHT:
-                if (int(w) == -1) return fieldHeight_ - kFieldPadding;
-                return ToList(LB_GETITEMHEIGHT, w, 0);
-            case CB_SHOWDROPDOWN:
-                if (w && !dropped_) DropDown();
-                if (!w && dropped_) CloseUp(false);
-                return TRUE;
-            case CB_GETDROPPEDSTATE:
-                return dropped_ ? TRUE : FALSE;
-            case CB_GETDROPPEDCONTROLRECT: {
-                auto* r = reinterpret_cast<RECT*>(l);
-                if (!r) return CB_ERR;
-                GetWindowRect(hwnd_, r);
-                r->bottom = r->top + dropHeight_;
-                return CB_OKAY;
-            }
-            case CB_SETDROPPEDWIDTH:
-                droppedWidth_ = int(w);
-                return DroppedWidth();
-            case CB_GETDROPPEDWIDTH:
-                return DroppedWidth();
-            case CB_SETEXTENDEDUI:
-                extendedUi_ = w != 0;
-                return CB_OKAY;
-            case CB_GETEXTENDEDUI:
-                return extendedUi_ ? TRUE : FALSE;
-            case CB_LIMITTEXT:
-                if (!edit_) return FALSE;
-                SendMessageW(edit_, EM_LIMITTEXT, w, 0);
-                return TRUE;
-            case CB_GETEDITSEL: {
-                if (!edit_) return CB_ERR;
-                DWORD start = 0, end = 0;
-                SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-                if (w) *reinterpret_cast<DWORD*>(w) = start;
-                if (l) *reinterpret_cast<DWORD*>(l) = end;
-                return MAKELONG(WORD(start), WORD(end));
-            }
-            case CB_SETEDITSEL:
-                if (!edit_) return CB_ERR;
-                SendMessageW(edit_, EM_SETSEL, WPARAM(int(int16_t(LOWORD(l)))), LPARAM(int(int16_t(HIWORD(l)))));
-                return TRUE;
-            case CB_DIR:
-                return CB_ERR;
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            case WM_CREATE: return Create(*reinterpret_cast<const CREATESTRUCTW*>(l)) ? 0 : -1;
+            case WM_DESTROY: return Destroying();
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_SIZE: return Resized(HIWORD(l));
+            case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (dropped_ ? DLGC_WANTALLKEYS : 0);
+            case WM_SETFONT: return SetFont(reinterpret_cast<HFONT>(w), l != 0);
+            case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+            case WM_ENABLE: return Enable(w != 0);
+            case WM_SETTEXT: return SetText(reinterpret_cast<LPCWSTR>(l));
+            case WM_GETTEXT: return GetText(reinterpret_cast<LPWSTR>(l), w);
+            case WM_GETTEXTLENGTH: return edit_ ? SendMessageW(edit_, msg, w, l) : LRESULT(SelectedText().size());
+            case WM_CUT: case WM_COPY: case WM_PASTE: case WM_CLEAR: case WM_UNDO: return ToEdit(msg, w, l);
+            case WM_SETFOCUS: return TakeFocus();
+            case WM_KILLFOCUS: LoseFocus(reinterpret_cast<HWND>(w)); return 0;
+            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_LBUTTONUP: return PenUp();
+            case WM_KEYDOWN: KeyDown(int(w)); return 0;
+            case WM_SYSKEYDOWN: return SysKeyDown(w, l);
+            case WM_CHAR: return TypedChar(w, l);
+            case WM_COMMAND: FromChild(HIWORD(w), reinterpret_cast<HWND>(l)); return 0;
+            case kMsgListClose: return ListClosing(w != 0);
+            // The edit's and the simple list's colours, and owner drawing, are the parent's.
+            case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: return ToParent(msg, w, l);
+            case WM_MEASUREITEM: case WM_DRAWITEM: case WM_COMPAREITEM: case WM_DELETEITEM: return ToParent(msg, w, l);
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 
@@ -255,6 +111,181 @@ private:
     LRESULT ToList(UINT msg, WPARAM w, LPARAM l) {
         if (!list_) return CB_ERR;
         return SendMessageW(list_, msg, w, l);
+    }
+
+    // The combo's own messages: those that are its list's go on to it.
+    LRESULT ComboMessage(UINT msg, WPARAM w, LPARAM l) {
+        for (const ListMessage& m : kListMessages)
+            if (m.combo == msg) return ToList(m.list, m.passW ? w : 0, m.passL ? l : 0);
+        switch (msg) {
+            case CB_DELETESTRING: return ShowingSelection(ToList(LB_DELETESTRING, w, l));
+            case CB_RESETCONTENT: return ResetContent();
+            case CB_SETCURSEL: return SetCurSel(w);
+            case CB_SELECTSTRING: return ShowingSelection(ToList(LB_SELECTSTRING, w, l));
+            case CB_SETITEMHEIGHT: return SetItemHeight(w, l);
+            case CB_GETITEMHEIGHT: return int(w) == -1 ? fieldHeight_ - kFieldPadding : ToList(LB_GETITEMHEIGHT, w, 0);
+            case CB_SHOWDROPDOWN: return ShowDropDown(w != 0);
+            case CB_GETDROPPEDSTATE: return dropped_ ? TRUE : FALSE;
+            case CB_GETDROPPEDCONTROLRECT: return DroppedControlRect(reinterpret_cast<RECT*>(l));
+            case CB_SETDROPPEDWIDTH: droppedWidth_ = int(w); return DroppedWidth();
+            case CB_GETDROPPEDWIDTH: return DroppedWidth();
+            case CB_SETEXTENDEDUI: extendedUi_ = w != 0; return CB_OKAY;
+            case CB_GETEXTENDEDUI: return extendedUi_ ? TRUE : FALSE;
+            case CB_LIMITTEXT: return LimitText(w);
+            case CB_GETEDITSEL: return GetEditSel(reinterpret_cast<DWORD*>(w), reinterpret_cast<DWORD*>(l));
+            case CB_SETEDITSEL: return SetEditSel(int16_t(LOWORD(l)), int16_t(HIWORD(l)));
+            case CB_DIR: return CB_ERR;
+            default: return DefWindowProcW(hwnd_, msg, w, l);
+        }
+    }
+
+    LRESULT ToEdit(UINT msg, WPARAM w, LPARAM l) { return edit_ ? SendMessageW(edit_, msg, w, l) : 0; }
+    LRESULT ToParent(UINT msg, WPARAM w, LPARAM l) { return SendMessageW(GetParent(hwnd_), msg, w, l); }
+
+    // ---- The window's messages ---------------------------------------------------------------
+
+    LRESULT Destroying() {
+        if (list_ && Kind() != CBS_SIMPLE) DestroyWindow(list_);
+        list_ = nullptr;
+        return 0;
+    }
+
+    // A drop-down combo moved to a new height takes it as the height its
+    // list drops to and stays a field (a zero height collapses it).
+    LRESULT Resized(WORD height) {
+        if (Kind() != CBS_SIMPLE && height != 0) {
+            RECT r;
+            GetWindowRect(hwnd_, &r);  // the window's height, its border included
+            if (r.bottom - r.top != fieldHeight_) {
+                dropHeight_ = int(r.bottom - r.top);
+                ResizeToField();
+                return 0;
+            }
+        }
+        Layout();
+        return 0;
+    }
+
+    LRESULT SetFont(HFONT font, bool redraw) {
+        font_ = font;
+        if (edit_) SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (list_) SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        FitField();
+        if (redraw) InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+    }
+
+    LRESULT Enable(bool on) {
+        if (edit_) EnableWindow(edit_, on);
+        if (list_ && Kind() == CBS_SIMPLE) EnableWindow(list_, on);
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+    }
+
+    LRESULT GetText(LPWSTR buf, WPARAM size) {
+        if (edit_) return SendMessageW(edit_, WM_GETTEXT, size, reinterpret_cast<LPARAM>(buf));
+        return CopyOut(SelectedText(), buf, int(size));
+    }
+
+    LRESULT TakeFocus() {
+        if (!edit_) {
+            GainFocus();
+            return 0;
+        }
+        SetFocus(edit_);  // the edit tells us (EN_SETFOCUS) and the combo notifies then
+        SendMessageW(edit_, EM_SETSEL, 0, -1);
+        return 0;
+    }
+
+    LRESULT PenUp() {
+        if (buttonDown_) {
+            buttonDown_ = false;
+            InvalidateRect(hwnd_, nullptr, FALSE);
+        }
+        return 0;
+    }
+
+    // Alt with an arrow drops the list down or closes it.
+    LRESULT SysKeyDown(WPARAM vk, LPARAM l) {
+        if (vk != VK_DOWN && vk != VK_UP) return DefWindowProcW(hwnd_, WM_SYSKEYDOWN, vk, l);
+        KeyDown(VK_F4);
+        return 0;
+    }
+
+    // A letter on a drop-down list goes to the next item with that letter.
+    LRESULT TypedChar(WPARAM ch, LPARAM l) {
+        if (!edit_ && list_ && ch >= u' ') SendMessageW(list_, WM_CHAR, ch, l);
+        return 0;
+    }
+
+    LRESULT ListClosing(bool chosen) {
+        if (dropped_) CloseUp(chosen);
+        return 0;
+    }
+
+    // ---- The combo's messages --------------------------------------------------------------
+
+    // A list message's answer, the field showing the selection after one that worked.
+    LRESULT ShowingSelection(LRESULT r) {
+        if (r >= 0) ShowSelection();
+        return r;
+    }
+
+    LRESULT ResetContent() {
+        ToList(LB_RESETCONTENT, 0, 0);
+        SetFieldText(u"");
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return CB_OKAY;
+    }
+
+    LRESULT SetCurSel(WPARAM index) {
+        LRESULT r = ToList(LB_SETCURSEL, index, 0);
+        if (int(index) == -1) SetFieldText(u"");  // no selection: an empty field
+        ShowSelection();
+        return r;
+    }
+
+    // CB_SETITEMHEIGHT: -1 sets the field's height, else the list's items'.
+    LRESULT SetItemHeight(WPARAM index, LPARAM height) {
+        if (int(index) != -1) return ToList(LB_SETITEMHEIGHT, index, height);
+        if (height <= 0 || height > 255) return CB_ERR;
+        fieldHeight_ = int(height) + kFieldPadding;
+        ResizeToField();
+        return CB_OKAY;
+    }
+
+    LRESULT ShowDropDown(bool show) {
+        if (show && !dropped_) DropDown();
+        if (!show && dropped_) CloseUp(false);
+        return TRUE;
+    }
+
+    LRESULT DroppedControlRect(RECT* r) {
+        if (!r) return CB_ERR;
+        GetWindowRect(hwnd_, r);
+        r->bottom = r->top + dropHeight_;
+        return CB_OKAY;
+    }
+
+    LRESULT LimitText(WPARAM limit) {
+        if (!edit_) return FALSE;
+        SendMessageW(edit_, EM_LIMITTEXT, limit, 0);
+        return TRUE;
+    }
+
+    LRESULT GetEditSel(DWORD* startOut, DWORD* endOut) {
+        if (!edit_) return CB_ERR;
+        DWORD start = 0, end = 0;
+        SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        if (startOut) *startOut = start;
+        if (endOut) *endOut = end;
+        return MAKELONG(WORD(start), WORD(end));
+    }
+
+    LRESULT SetEditSel(int start, int end) {
+        if (!edit_) return CB_ERR;
+        SendMessageW(edit_, EM_SETSEL, WPARAM(start), LPARAM(end));
+        return TRUE;
     }
 
     // ---- Making the parts ------------------------------------------------------------------

@@ -41,89 +41,98 @@ public:
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
         switch (msg) {
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_SIZE:
-                if (!inLayout_) Layout();
-                return 0;
-            case WM_LBUTTONDOWN:
-                PenDown(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_MOUSEMOVE:
-                if (dragging_ >= 0) PenMove(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_LBUTTONUP:
-                if (dragging_ >= 0) PenUp();
-                return 0;
-            case WM_CAPTURECHANGED:
-                if (reinterpret_cast<HWND>(l) != hwnd_) dragging_ = -1;
-                return 0;
-            case WM_COMMAND:
-            case WM_NOTIFY:
-                // What the bands' own command bars say goes to the bands' parent.
-                return SendMessageW(GetParent(hwnd_), msg, w, l);
-            case RB_INSERTBANDW:
-                return InsertBand(int(LONG(w)), reinterpret_cast<const REBARBANDINFOW*>(l));
-            case RB_SETBANDINFOW:
-                if (w >= bands_.size() || !l) return FALSE;
-                Apply(bands_[w], *reinterpret_cast<const REBARBANDINFOW*>(l));
-                Layout();
-                return TRUE;
-            case RB_GETBANDINFOW:
-                if (w >= bands_.size() || !l) return FALSE;
-                Fill(bands_[w], *reinterpret_cast<REBARBANDINFOW*>(l));
-                return TRUE;
-            case RB_GETBANDCOUNT:
-                return LRESULT(bands_.size());
-            case RB_IDTOINDEX:
-                for (size_t i = 0; i < bands_.size(); ++i)
-                    if (bands_[i].id == UINT(w)) return LRESULT(i);
-                return -1;
-            case RB_GETROWCOUNT:
-                return LRESULT(Rows().size());
-            case RB_GETROWHEIGHT:
-                return RowHeight();
-            case RB_GETBARHEIGHT:
-                return Height();
-            case RB_MAXIMIZEBAND:
-                if (w >= bands_.size()) return 0;
-                bands_[w].maximized = true;
-                Layout();
-                return 0;
-            case RB_MINIMIZEBAND:
-                if (w >= bands_.size()) return 0;
-                bands_[w].maximized = false;
-                Layout();
-                return 0;
-            case RB_SHOWBAND:
-                if (w >= bands_.size()) return FALSE;
-                bands_[w].style = l ? bands_[w].style & ~RBBS_HIDDEN : bands_[w].style | RBBS_HIDDEN;
-                if (bands_[w].child) ShowWindow(bands_[w].child, l ? SW_SHOWNA : SW_HIDE);
-                Layout();
-                return TRUE;
-            case RB_DELETEBAND:
-                if (w >= bands_.size()) return FALSE;
-                if (bands_[w].child) DestroyWindow(bands_[w].child);
-                bands_.erase(bands_.begin() + long(w));
-                Layout();
-                return TRUE;
-            case kMsgAddAdornments:
-                return AddAdornments(DWORD(w));
-            case kMsgRestoreInfo: {
-                auto* out = reinterpret_cast<COMMANDBANDSRESTOREINFO*>(l);
-                if (w >= bands_.size() || !out) return FALSE;
-                const Band& b = bands_[w];
-                *out = COMMANDBANDSRESTOREINFO{sizeof *out, b.id, b.style, UINT(b.cx), b.maximized ? TRUE : FALSE};
-                return TRUE;
-            }
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_SIZE: return Resized();
+            case WM_LBUTTONDOWN: PenDown(PenPoint(l)); return 0;
+            case WM_MOUSEMOVE: PenMove(PenPoint(l)); return 0;
+            case WM_LBUTTONUP: PenUp(); return 0;
+            case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
+            // What the bands' own command bars say goes to the bands' parent.
+            case WM_COMMAND: case WM_NOTIFY: return SendMessageW(GetParent(hwnd_), msg, w, l);
+            case RB_INSERTBANDW: return InsertBand(int(LONG(w)), reinterpret_cast<const REBARBANDINFOW*>(l));
+            case RB_SETBANDINFOW: return SetBandInfo(w, reinterpret_cast<const REBARBANDINFOW*>(l));
+            case RB_GETBANDINFOW: return GetBandInfo(w, reinterpret_cast<REBARBANDINFOW*>(l));
+            case RB_GETBANDCOUNT: return LRESULT(bands_.size());
+            case RB_IDTOINDEX: return IndexOf(UINT(w));
+            case RB_GETROWCOUNT: return LRESULT(Rows().size());
+            case RB_GETROWHEIGHT: return RowHeight();
+            case RB_GETBARHEIGHT: return Height();
+            case RB_MAXIMIZEBAND: SetMaximized(w, true); return 0;
+            case RB_MINIMIZEBAND: SetMaximized(w, false); return 0;
+            case RB_SHOWBAND: return ShowBand(w, l != 0);
+            case RB_DELETEBAND: return DeleteBand(w);
+            case kMsgAddAdornments: return AddAdornments(DWORD(w));
+            case kMsgRestoreInfo: return RestoreInfo(w, reinterpret_cast<COMMANDBANDSRESTOREINFO*>(l));
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 
 private:
+    // ---- The messages ------------------------------------------------------------------
+
+    LRESULT Resized() {
+        if (!inLayout_) Layout();
+        return 0;
+    }
+
+    LRESULT CaptureChanged(HWND taker) {
+        if (taker != hwnd_) dragging_ = -1;
+        return 0;
+    }
+
+    LRESULT SetBandInfo(WPARAM i, const REBARBANDINFOW* info) {
+        if (i >= bands_.size() || !info) return FALSE;
+        Apply(bands_[i], *info);
+        Layout();
+        return TRUE;
+    }
+
+    LRESULT GetBandInfo(WPARAM i, REBARBANDINFOW* info) const {
+        if (i >= bands_.size() || !info) return FALSE;
+        Fill(bands_[i], *info);
+        return TRUE;
+    }
+
+    LRESULT IndexOf(UINT id) const {
+        for (size_t i = 0; i < bands_.size(); ++i)
+            if (bands_[i].id == id) return LRESULT(i);
+        return -1;
+    }
+
+    void SetMaximized(WPARAM i, bool maximized) {
+        if (i >= bands_.size()) return;
+        bands_[i].maximized = maximized;
+        Layout();
+    }
+
+    LRESULT ShowBand(WPARAM i, bool show) {
+        if (i >= bands_.size()) return FALSE;
+        Band& b = bands_[i];
+        b.style = show ? b.style & ~RBBS_HIDDEN : b.style | RBBS_HIDDEN;
+        if (b.child) ShowWindow(b.child, show ? SW_SHOWNA : SW_HIDE);
+        Layout();
+        return TRUE;
+    }
+
+    LRESULT DeleteBand(WPARAM i) {
+        if (i >= bands_.size()) return FALSE;
+        if (bands_[i].child) DestroyWindow(bands_[i].child);
+        bands_.erase(bands_.begin() + long(i));
+        Layout();
+        return TRUE;
+    }
+
+    // What CommandBands_GetRestoreInformation hands back for band i.
+    LRESULT RestoreInfo(WPARAM i, COMMANDBANDSRESTOREINFO* out) const {
+        if (i >= bands_.size() || !out) return FALSE;
+        const Band& b = bands_[i];
+        *out = COMMANDBANDSRESTOREINFO{sizeof *out, b.id, b.style, UINT(b.cx), b.maximized ? TRUE : FALSE};
+        return TRUE;
+    }
+
+    // ---- Layout ------------------------------------------------------------------------
+
     static int RowHeight() { return CommandBarHeight(); }
     int Height() { return int(Rows().size()) * RowHeight(); }
 
@@ -357,6 +366,7 @@ private:
     }
 
     void PenMove(POINT pt) {
+        if (dragging_ < 0) return;
         if (std::abs(pt.x - start_.x) <= kDragSlop && std::abs(pt.y - start_.y) <= kDragSlop && !moved_) return;
         moved_ = true;
         size_t i = size_t(dragging_);
@@ -389,6 +399,7 @@ private:
     }
 
     void PenUp() {
+        if (dragging_ < 0) return;
         size_t i = size_t(dragging_);
         dragging_ = -1;
         ReleaseCapture();

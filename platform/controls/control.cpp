@@ -24,6 +24,16 @@ int FontHeight(HFONT font) {
     return tm.tmHeight > 0 ? int(tm.tmHeight) : 13;
 }
 
+SIZE TextExtent(HWND hwnd, HFONT font, std::u16string_view text) {
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, font ? font : DefaultFont());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.data(), int(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return size;
+}
+
 void NotifyParent(HWND control, WORD code) {
     HWND parent = GetParent(control);
     if (!parent) return;
@@ -55,5 +65,17 @@ std::u16string WindowText(HWND hwnd) {
 }
 
 void FrameBlack(HDC dc, const RECT& r) { FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); }
+
+void DrawTick(HDC dc, const RECT& box, COLORREF colour, int thickness) {
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (int k = 0; k < thickness; ++k) {
+        MoveToEx(dc, box.left + 3, box.top + 5 + k, nullptr);
+        LineTo(dc, box.left + 5, box.top + 7 + k);
+        LineTo(dc, box.left + 10, box.top + 2 + k);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
 
 }  // namespace controls

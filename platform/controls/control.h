@@ -3,6 +3,7 @@
 // and the fonts controls draw with.
 #pragma once
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/user/control_defs.h"
@@ -59,6 +60,24 @@ LRESULT PaintWindow(HWND hwnd, F&& paint) {
     return 0;
 }
 
+// Marks the whole window to be painted anew and hands back `result`: the
+// answer of a message that changes how a control looks.
+inline LRESULT Repaint(HWND hwnd, LRESULT result) {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return result;
+}
+
+// WM_SETFONT for a control whose font changes only its look: the font goes
+// into `slot`, and the control is painted anew when lParam asks.
+inline LRESULT KeepFont(HWND hwnd, HFONT& slot, WPARAM w, LPARAM l) {
+    slot = reinterpret_cast<HFONT>(w);
+    if (l) InvalidateRect(hwnd, nullptr, FALSE);
+    return 0;
+}
+
+// The point a pen message (WM_LBUTTONDOWN, WM_MOUSEMOVE...) carries in lParam.
+inline POINT PenPoint(LPARAM l) { return POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}; }
+
 // Registers a control class for every process thread (CS_GLOBALCLASS, so it
 // outlives a test reset); true when it is (or already was) registered.
 bool RegisterControlClass(const char16_t* name, WNDPROC proc, UINT style = 0);
@@ -67,6 +86,8 @@ bool RegisterControlClass(const char16_t* name, WNDPROC proc, UINT style = 0);
 HFONT DefaultFont();
 // A font's line height in pixels.
 int FontHeight(HFONT font);
+// The size of `text` in `font` (the default font when null) on the window's DC.
+SIZE TextExtent(HWND hwnd, HFONT font, std::u16string_view text);
 
 // WM_COMMAND from a control to its parent.
 void NotifyParent(HWND control, WORD code);
@@ -77,5 +98,8 @@ HBRUSH ParentColours(HWND control, HDC dc, UINT ctlColorMessage);
 std::u16string WindowText(HWND hwnd);
 // The 3-D look of the handheld: a one-pixel black frame.
 void FrameBlack(HDC dc, const RECT& r);
+// The tick of a 13-pixel check box whose corner is box's top left, in
+// `colour`, `thickness` pixels thick.
+void DrawTick(HDC dc, const RECT& box, COLORREF colour, int thickness);
 
 }  // namespace controls

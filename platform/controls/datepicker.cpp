@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/text.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int kPad = 2;
 constexpr int kBoxSize = 13;  // the "none" check box
 constexpr int kButtonWidth = 15;
-constexpr int kCalendarColours = 6;
+constexpr size_t kCalendarColours = 6;
 
 int64_t DayNumber(const SYSTEMTIME& st) { return timeconv::DaysFrom1601(st.wYear, st.wMonth, st.wDay); }
 
@@ -44,143 +45,150 @@ public:
     DatePicker(HWND hwnd, const CREATESTRUCTW&) : hwnd_(hwnd) {
         GetLocalTime(&st_);
         st_.wMilliseconds = 0;
-        for (int i = 0; i < kCalendarColours; ++i) mcColours_[size_t(i)] = CLR_INVALID;
+        mcColours_.fill(CLR_INVALID);
     }
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
         switch (msg) {
-            case WM_CREATE:
-                Reformat();
-                return 0;
-            case WM_DESTROY:
-                if (cal_) {
-                    HWND cal = cal_;
-                    cal_ = nullptr;
-                    DestroyWindow(cal);
-                }
-                return 0;
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_SIZE:
-            case WM_ENABLE:
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_SETFONT:
-                font_ = reinterpret_cast<HFONT>(w);
-                if (l) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_GETFONT:
-                return reinterpret_cast<LRESULT>(font_);
-            case WM_GETDLGCODE:
-                return DLGC_WANTARROWS | DLGC_WANTCHARS | (cal_ ? DLGC_WANTALLKEYS : 0);
-            case WM_SETFOCUS: {
-                focused_ = true;
-                if (field_ < 0) field_ = NextField(-1, 1);
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                NMHDR note{};
-                NotifyParentOf(hwnd_, NM_SETFOCUS, &note);
-                return 0;
-            }
-            case WM_KILLFOCUS: {
-                focused_ = false;
-                typedCount_ = 0;
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                HWND self = hwnd_;
-                if (cal_) CloseUp();
-                if (!IsWindow(self)) return 0;
-                NMHDR note{};
-                NotifyParentOf(hwnd_, NM_KILLFOCUS, &note);
-                return 0;
-            }
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-                PenDown(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_KEYDOWN:
-                Key(int(w));
-                return 0;
-            case WM_SYSKEYDOWN:
-                if (w == VK_DOWN) {
-                    cal_ ? CloseUp() : DropDown();
-                    return 0;
-                }
-                return DefWindowProcW(hwnd_, msg, w, l);
-            case WM_CHAR:
-                if (!cal_ && w >= u'0' && w <= u'9') Digit(int(w - u'0'));
-                return 0;
-            case WM_NOTIFY: {
-                auto* hdr = reinterpret_cast<const NMHDR*>(l);
-                if (!hdr || !cal_ || hdr->hwndFrom != cal_) return 0;
-                if (hdr->code == MCN_SELECT) Pick(reinterpret_cast<const NMSELCHANGE*>(l)->stSelStart);
-                return 0;
-            }
-            case kMsgCalendarDismiss:
-                if (cal_) CloseUp();
-                return 0;
-            case DTM_GETSYSTEMTIME: {
-                auto* st = reinterpret_cast<SYSTEMTIME*>(l);
-                if (!st) return GDT_ERROR;
-                if (none_) return GDT_NONE;
-                *st = st_;
-                return GDT_VALID;
-            }
-            case DTM_SETSYSTEMTIME:
-                return SetTime(LRESULT(w), reinterpret_cast<const SYSTEMTIME*>(l));
-            case DTM_GETRANGE: {
-                auto* range = reinterpret_cast<SYSTEMTIME*>(l);
-                if (range) {
-                    range[0] = hasMin_ ? min_ : SYSTEMTIME{};
-                    range[1] = hasMax_ ? max_ : SYSTEMTIME{};
-                }
-                return (hasMin_ ? GDTR_MIN : 0) | (hasMax_ ? GDTR_MAX : 0);
-            }
-            case DTM_SETRANGE: {
-                auto* range = reinterpret_cast<const SYSTEMTIME*>(l);
-                if (!range) return FALSE;
-                if ((w & GDTR_MIN) && !ValidDateTime(range[0])) return FALSE;
-                if ((w & GDTR_MAX) && !ValidDateTime(range[1])) return FALSE;
-                hasMin_ = w & GDTR_MIN;
-                hasMax_ = w & GDTR_MAX;
-                if (hasMin_) min_ = range[0];
-                if (hasMax_) max_ = range[1];
-                st_ = Clamp(st_);
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return TRUE;
-            }
-            case DTM_SETFORMATW: {
-                auto* format = reinterpret_cast<LPCWSTR>(l);
-                custom_ = format != nullptr;
-                customFormat_ = format ? format : u"";
-                Reformat();
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return TRUE;
-            }
-            case DTM_SETMCCOLOR: {
-                if (int(w) < 0 || int(w) >= kCalendarColours) return LRESULT(CLR_INVALID);
-                COLORREF old = mcColours_[size_t(w)];
-                mcColours_[size_t(w)] = COLORREF(l);
-                if (cal_) SendMessageW(cal_, MCM_SETCOLOR, w, l);
-                return LRESULT(old);
-            }
-            case DTM_GETMCCOLOR:
-                if (int(w) < 0 || int(w) >= kCalendarColours) return LRESULT(CLR_INVALID);
-                return LRESULT(mcColours_[size_t(w)]);
-            case DTM_GETMONTHCAL:
-                return reinterpret_cast<LRESULT>(cal_);
-            case DTM_SETMCFONT:
-                mcFont_ = reinterpret_cast<HFONT>(w);
-                if (cal_) SendMessageW(cal_, WM_SETFONT, w, l);
-                return 0;
-            case DTM_GETMCFONT:
-                return reinterpret_cast<LRESULT>(mcFont_);
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            case WM_CREATE: Reformat(); return 0;
+            case WM_DESTROY: return Destroying();
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_SIZE: case WM_ENABLE: return Repaint(hwnd_, 0);
+            case WM_SETFONT: return KeepFont(hwnd_, font_, w, l);
+            case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+            case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (cal_ ? DLGC_WANTALLKEYS : 0);
+            case WM_SETFOCUS: return GainFocus();
+            case WM_KILLFOCUS: return LoseFocus();
+            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_KEYDOWN: Key(int(w)); return 0;
+            case WM_SYSKEYDOWN: return SysKeyDown(w, l);
+            case WM_CHAR: return TypedChar(w);
+            case WM_NOTIFY: return FromCalendar(reinterpret_cast<const NMHDR*>(l));
+            case kMsgCalendarDismiss: return CalendarDismissed();
+            case DTM_GETSYSTEMTIME: return GetTime(reinterpret_cast<SYSTEMTIME*>(l));
+            case DTM_SETSYSTEMTIME: return SetTime(LRESULT(w), reinterpret_cast<const SYSTEMTIME*>(l));
+            case DTM_GETRANGE: return GetRange(reinterpret_cast<SYSTEMTIME*>(l));
+            case DTM_SETRANGE: return SetRange(DWORD(w), reinterpret_cast<const SYSTEMTIME*>(l));
+            case DTM_SETFORMATW: return SetFormat(reinterpret_cast<LPCWSTR>(l));
+            case DTM_SETMCCOLOR: return SetCalendarColour(w, COLORREF(l));
+            case DTM_GETMCCOLOR: return w < kCalendarColours ? LRESULT(mcColours_[w]) : LRESULT(CLR_INVALID);
+            case DTM_GETMONTHCAL: return reinterpret_cast<LRESULT>(cal_);
+            case DTM_SETMCFONT: return SetCalendarFont(reinterpret_cast<HFONT>(w), l);
+            case DTM_GETMCFONT: return reinterpret_cast<LRESULT>(mcFont_);
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 
 private:
+    // ---- The messages ------------------------------------------------------------------
+
+    LRESULT Destroying() {
+        if (cal_) {
+            HWND cal = cal_;
+            cal_ = nullptr;
+            DestroyWindow(cal);
+        }
+        return 0;
+    }
+
+    LRESULT GainFocus() {
+        focused_ = true;
+        if (field_ < 0) field_ = NextField(-1, 1);
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        NMHDR note{};
+        NotifyParentOf(hwnd_, NM_SETFOCUS, &note);
+        return 0;
+    }
+
+    LRESULT LoseFocus() {
+        focused_ = false;
+        typedCount_ = 0;
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        HWND self = hwnd_;
+        if (cal_) CloseUp();
+        if (!IsWindow(self)) return 0;
+        NMHDR note{};
+        NotifyParentOf(hwnd_, NM_KILLFOCUS, &note);
+        return 0;
+    }
+
+    // Alt+Down drops the calendar down or closes it.
+    LRESULT SysKeyDown(WPARAM vk, LPARAM l) {
+        if (vk != VK_DOWN) return DefWindowProcW(hwnd_, WM_SYSKEYDOWN, vk, l);
+        cal_ ? CloseUp() : DropDown();
+        return 0;
+    }
+
+    LRESULT TypedChar(WPARAM ch) {
+        if (!cal_ && ch >= u'0' && ch <= u'9') Digit(int(ch - u'0'));
+        return 0;
+    }
+
+    // A day picked in the dropped-down calendar.
+    LRESULT FromCalendar(const NMHDR* hdr) {
+        if (!hdr || !cal_ || hdr->hwndFrom != cal_) return 0;
+        if (hdr->code == MCN_SELECT) Pick(reinterpret_cast<const NMSELCHANGE*>(hdr)->stSelStart);
+        return 0;
+    }
+
+    LRESULT CalendarDismissed() {
+        if (cal_) CloseUp();
+        return 0;
+    }
+
+    LRESULT GetTime(SYSTEMTIME* st) const {
+        if (!st) return GDT_ERROR;
+        if (none_) return GDT_NONE;
+        *st = st_;
+        return GDT_VALID;
+    }
+
+    LRESULT GetRange(SYSTEMTIME* range) const {
+        if (range) {
+            range[0] = hasMin_ ? min_ : SYSTEMTIME{};
+            range[1] = hasMax_ ? max_ : SYSTEMTIME{};
+        }
+        return (hasMin_ ? GDTR_MIN : 0) | (hasMax_ ? GDTR_MAX : 0);
+    }
+
+    LRESULT SetRange(DWORD which, const SYSTEMTIME* range) {
+        if (!range) return FALSE;
+        if ((which & GDTR_MIN) && !ValidDateTime(range[0])) return FALSE;
+        if ((which & GDTR_MAX) && !ValidDateTime(range[1])) return FALSE;
+        hasMin_ = which & GDTR_MIN;
+        hasMax_ = which & GDTR_MAX;
+        if (hasMin_) min_ = range[0];
+        if (hasMax_) max_ = range[1];
+        st_ = Clamp(st_);
+        return Repaint(hwnd_, TRUE);
+    }
+
+    // DTM_SETFORMATW: a picture of the program's, or (null) the style's own.
+    LRESULT SetFormat(LPCWSTR format) {
+        custom_ = format != nullptr;
+        customFormat_ = format ? format : u"";
+        Reformat();
+        return Repaint(hwnd_, TRUE);
+    }
+
+    // DTM_SETMCCOLOR: kept for the calendar the picker drops down; the
+    // colour's index is the whole wParam.
+    LRESULT SetCalendarColour(WPARAM which, COLORREF colour) {
+        if (which >= kCalendarColours) return LRESULT(CLR_INVALID);
+        COLORREF old = std::exchange(mcColours_[which], colour);
+        if (cal_) SendMessageW(cal_, MCM_SETCOLOR, which, LPARAM(colour));
+        return LRESULT(old);
+    }
+
+    LRESULT SetCalendarFont(HFONT font, LPARAM redraw) {
+        mcFont_ = font;
+        if (cal_) SendMessageW(cal_, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
+        return 0;
+    }
+
+    // ---- Styles ----------------------------------------------------------------------------
+
     DWORD Style() const { return DWORD(GetWindowLongW(hwnd_, GWL_STYLE)); }
     bool UpDown() const { return Style() & DTS_UPDOWN; }
     bool ShowNone() const { return Style() & DTS_SHOWNONE; }
@@ -320,7 +328,7 @@ private:
             RECT box = BoxRect();
             FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
             FrameBlack(dc, box);
-            if (!none_) PaintCheck(dc, box);
+            if (!none_) DrawTick(dc, box, GetSysColor(COLOR_WINDOWTEXT), 3);
         }
 
         std::vector<RECT> rects = FieldRects(dc);
@@ -357,18 +365,6 @@ private:
             DrawArrow(dc, button, Arrow::Down, cal_ ? GetSysColor(COLOR_BTNFACE) : arrow);
         }
         SelectObject(dc, oldFont);
-    }
-
-    static void PaintCheck(HDC dc, const RECT& box) {
-        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
-        HGDIOBJ old = SelectObject(dc, pen);
-        for (int k = 0; k < 3; ++k) {
-            MoveToEx(dc, box.left + 3, box.top + 5 + k, nullptr);
-            LineTo(dc, box.left + 5, box.top + 7 + k);
-            LineTo(dc, box.left + 10, box.top + 2 + k);
-        }
-        SelectObject(dc, old);
-        DeleteObject(pen);
     }
 
     // ---- Input ----------------------------------------------------------------------------
@@ -473,8 +469,8 @@ private:
         if (!cal_) return;
         HWND cal = cal_;
         if (mcFont_) SendMessageW(cal, WM_SETFONT, reinterpret_cast<WPARAM>(mcFont_), FALSE);
-        for (int i = 0; i < kCalendarColours; ++i)
-            if (mcColours_[size_t(i)] != CLR_INVALID) SendMessageW(cal, MCM_SETCOLOR, WPARAM(i), LPARAM(mcColours_[size_t(i)]));
+        for (size_t i = 0; i < kCalendarColours; ++i)
+            if (mcColours_[i] != CLR_INVALID) SendMessageW(cal, MCM_SETCOLOR, WPARAM(i), LPARAM(mcColours_[i]));
         SYSTEMTIME range[2] = {min_, max_};
         DWORD which = (hasMin_ ? GDTR_MIN : 0) | (hasMax_ ? GDTR_MAX : 0);
         if (which) SendMessageW(cal, MCM_SETRANGE, which, reinterpret_cast<LPARAM>(range));

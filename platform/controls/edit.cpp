@@ -15,6 +15,7 @@
 #include "platform/base/text.h"
 #include "platform/controls/control.h"
 #include "platform/controls/edit_buffer.h"
+#include "platform/controls/edit_lines.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/gesture.h"
@@ -38,258 +39,69 @@ public:
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
         switch (msg) {
-            case WM_CREATE: {
-                auto* cs = reinterpret_cast<const CREATESTRUCTW*>(l);
-                if (cs->lpszName) buffer_.SetText(cs->lpszName);
-                Relayout();
-                return 0;
-            }
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_SIZE:
-                Relayout();
-                EnsureCaretVisible();
-                return 0;
-            case WM_GETDLGCODE:
-                return DlgCode(reinterpret_cast<const MSG*>(l));
-            case WM_SETFONT:
-                font_ = reinterpret_cast<HFONT>(w);
-                if (dc_) {
-                    DeleteDC(dc_);
-                    dc_ = nullptr;
-                }
-                Relayout();
-                if (l) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_GETFONT:
-                return reinterpret_cast<LRESULT>(font_);
-            case WM_SETTEXT: {
-                auto text = reinterpret_cast<LPCWSTR>(l);
-                buffer_.SetText(text ? std::u16string_view(text) : std::u16string_view());
-                xOffset_ = 0;
-                firstLine_ = 0;
-                Relayout();
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                if (!Multiline()) {
-                    NotifyParent(hwnd_, EN_UPDATE);
-                    NotifyParent(hwnd_, EN_CHANGE);
-                }
-                return TRUE;
-            }
-            case WM_GETTEXT: {
-                auto buf = reinterpret_cast<LPWSTR>(l);
-                if (!buf || w == 0) return 0;
-                size_t n = std::min<size_t>(buffer_.Size(), w - 1);
-                std::copy_n(buffer_.Text().data(), n, buf);
-                buf[n] = 0;
-                return LRESULT(n);
-            }
-            case WM_GETTEXTLENGTH:
-                return LRESULT(buffer_.Size());
-            case WM_ENABLE:
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_SETFOCUS:
-                focused_ = true;
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                NotifyParent(hwnd_, EN_SETFOCUS);
-                return 0;
-            case WM_KILLFOCUS:
-                focused_ = false;
-                dragging_ = false;
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                NotifyParent(hwnd_, EN_KILLFOCUS);
-                return 0;
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-                PenDown(msg == WM_LBUTTONDBLCLK, w, l);
-                return 0;
-            case WM_MOUSEMOVE:
-                if (dragging_) PenDrag(l);
-                return 0;
-            case WM_LBUTTONUP:
-                if (dragging_) {
-                    dragging_ = false;
-                    ReleaseCapture();
-                }
-                return 0;
-            case WM_CAPTURECHANGED:
-                if (reinterpret_cast<HWND>(l) != hwnd_) dragging_ = false;
-                return 0;
-            case WM_KEYDOWN:
-                KeyDown(int(w));
-                return 0;
-            case WM_CHAR:
-                Char(char16_t(w));
-                return 0;
-            case WM_CUT:
-                if (Copy()) Clear();
-                return 0;
-            case WM_COPY:
-                Copy();
-                return 0;
-            case WM_PASTE:
-                Paste();
-                return 0;
-            case WM_CLEAR:
-                Clear();
-                return 0;
-            case WM_UNDO:
-            case EM_UNDO:
-                return UndoChange();
-            case WM_VSCROLL:
-                ScrollBy(SB_VERT, LOWORD(w), HIWORD(w));
-                return 0;
-            case WM_HSCROLL:
-                ScrollBy(SB_HORZ, LOWORD(w), HIWORD(w));
-                return 0;
-            case EM_GETSEL: {
-                if (w) *reinterpret_cast<DWORD*>(w) = DWORD(buffer_.SelStart());
-                if (l) *reinterpret_cast<DWORD*>(l) = DWORD(buffer_.SelEnd());
-                return MAKELONG(WORD(std::min<size_t>(buffer_.SelStart(), 0xFFFF)),
-                                WORD(std::min<size_t>(buffer_.SelEnd(), 0xFFFF)));
-            }
-            case EM_SETSEL: {
-                long start = long(LONG(w)), end = long(LONG(l));
-                if (start < 0) {
-                    buffer_.Select(buffer_.Caret(), buffer_.Caret());
-                } else {
-                    size_t s = size_t(start), e = end < 0 ? buffer_.Size() : size_t(end);
-                    buffer_.Select(s, e);
-                }
-                goalX_ = -1;
-                if (!Multiline()) EnsureCaretVisible();
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            }
-            case EM_REPLACESEL: {
-                auto text = reinterpret_cast<LPCWSTR>(l);
-                Insert(text ? std::u16string_view(text) : std::u16string_view(), w != 0, false, false);
-                return 0;
-            }
-            case EM_SCROLLCARET:
-                EnsureCaretVisible();
-                return TRUE;
-            case EM_LIMITTEXT:
-                buffer_.SetLimit(size_t(w));
-                return 0;
-            case EM_GETLIMITTEXT:
-                return LRESULT(buffer_.Limit());
-            case EM_CANUNDO:
-                return buffer_.CanUndo();
-            case EM_EMPTYUNDOBUFFER:
-                buffer_.EmptyUndo();
-                return 0;
-            case EM_GETMODIFY:
-                return buffer_.Modified();
-            case EM_SETMODIFY:
-                buffer_.SetModified(w != 0);
-                return 0;
-            case EM_SETREADONLY: {
-                DWORD style = Style();
-                style = w ? style | ES_READONLY : style & ~ES_READONLY;
-                SetWindowLongW(hwnd_, GWL_STYLE, LONG_PTR(LONG(style)));
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return TRUE;
-            }
-            case EM_SETPASSWORDCHAR: {
-                password_ = char16_t(w);
-                DWORD style = Style();
-                style = password_ ? style | ES_PASSWORD : style & ~ES_PASSWORD;
-                SetWindowLongW(hwnd_, GWL_STYLE, LONG_PTR(LONG(style)));
-                Relayout();
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            }
-            case EM_GETPASSWORDCHAR:
-                return password_;
-            case EM_GETLINECOUNT:
-                return LRESULT(lines_.size());
-            case EM_LINEINDEX: {
-                long line = long(LONG(w));
-                if (line < 0) line = long(LineOf(buffer_.Caret()));
-                return size_t(line) < lines_.size() ? LRESULT(lines_[size_t(line)].start) : -1;
-            }
-            case EM_LINELENGTH: {
-                long index = long(LONG(w));
-                size_t pos = index < 0 ? buffer_.SelStart() : size_t(index);
-                return LRESULT(lines_[LineOf(pos)].length);
-            }
-            case EM_LINEFROMCHAR: {
-                long index = long(LONG(w));
-                return LRESULT(LineOf(index < 0 ? buffer_.SelStart() : size_t(index)));
-            }
-            case EM_GETLINE: {
-                auto buf = reinterpret_cast<LPWSTR>(l);
-                if (!buf || w >= lines_.size()) return 0;
-                size_t room = buf[0];
-                const Line& line = lines_[w];
-                size_t n = std::min(room, line.length);
-                std::copy_n(buffer_.Text().data() + line.start, n, buf);
-                if (n < room) buf[n] = 0;
-                return LRESULT(n);
-            }
-            case EM_GETFIRSTVISIBLELINE:
-                return Multiline() ? LRESULT(firstLine_) : LRESULT(CharAtX(lines_[0], kMargin));
-            case EM_LINESCROLL:
-                ScrollTo(xOffset_ + int(LONG(w)) * AverageWidth(), long(firstLine_) + long(LONG(l)));
-                return TRUE;
-            case EM_SCROLL: {
-                if (!Multiline()) return 0;
-                size_t before = firstLine_;
-                ScrollBy(SB_VERT, LOWORD(w), 0);
-                long moved = long(firstLine_) - long(before);
-                return MAKELONG(WORD(int16_t(moved)), TRUE);
-            }
-            case EM_POSFROMCHAR: {
-                size_t pos = std::min(size_t(w), buffer_.Size());
-                POINT p = PointOf(pos);
-                return MAKELONG(WORD(int16_t(p.x)), WORD(int16_t(p.y)));
-            }
-            case EM_CHARFROMPOS: {
-                POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-                size_t pos = CharAt(p);
-                return MAKELONG(WORD(std::min<size_t>(pos, 0xFFFF)), WORD(std::min<size_t>(LineOf(pos), 0xFFFF)));
-            }
-            case EM_GETRECT:
-                if (l) *reinterpret_cast<RECT*>(l) = FormatRect();
-                return 0;
-            case EM_SETRECT:
-            case EM_SETRECTNP:
-                if (l) {
-                    formatRect_ = *reinterpret_cast<const RECT*>(l);
-                    hasFormatRect_ = true;
-                } else {
-                    hasFormatRect_ = false;
-                }
-                Relayout();
-                if (msg == EM_SETRECT) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case EM_SETMARGINS:
-                if (w & EC_LEFTMARGIN) leftMargin_ = LOWORD(l) == EC_USEFONTINFO ? kMargin : LOWORD(l);
-                if (w & EC_RIGHTMARGIN) rightMargin_ = HIWORD(l) == EC_USEFONTINFO ? kMargin : HIWORD(l);
-                Relayout();
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case EM_GETMARGINS:
-                return MAKELONG(WORD(leftMargin_), WORD(rightMargin_));
-            case EM_SETTABSTOPS:
-                return TRUE;
-            case WM_CONTEXTMENU:
-                if (reinterpret_cast<HWND>(w) == hwnd_ && ShowContextMenu(l)) return 0;
-                return DefWindowProcW(hwnd_, msg, w, l);
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            case WM_CREATE: return Created(*reinterpret_cast<const CREATESTRUCTW*>(l));
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_SIZE: return Resized();
+            case WM_GETDLGCODE: return DlgCode(reinterpret_cast<const MSG*>(l));
+            case WM_SETFONT: return SetFont(reinterpret_cast<HFONT>(w), l != 0);
+            case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+            case WM_SETTEXT: return SetText(reinterpret_cast<LPCWSTR>(l));
+            case WM_GETTEXT: return GetText(reinterpret_cast<LPWSTR>(l), w);
+            case WM_GETTEXTLENGTH: return LRESULT(buffer_.Size());
+            case WM_ENABLE: return Repaint(hwnd_, 0);
+            case WM_SETFOCUS: return FocusChanged(true);
+            case WM_KILLFOCUS: return FocusChanged(false);
+            case WM_LBUTTONDOWN: return PenDown(false, w, PenPoint(l));
+            case WM_LBUTTONDBLCLK: return PenDown(true, w, PenPoint(l));
+            case WM_MOUSEMOVE: return PenDrag(PenPoint(l));
+            case WM_LBUTTONUP: return PenUp();
+            case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
+            case WM_KEYDOWN: KeyDown(int(w)); return 0;
+            case WM_CHAR: Char(char16_t(w)); return 0;
+            case WM_CUT: Cut(); return 0;
+            case WM_COPY: Copy(); return 0;
+            case WM_PASTE: Paste(); return 0;
+            case WM_CLEAR: Clear(); return 0;
+            case WM_UNDO: case EM_UNDO: return UndoChange();
+            case WM_VSCROLL: ScrollBy(SB_VERT, LOWORD(w), HIWORD(w)); return 0;
+            case WM_HSCROLL: ScrollBy(SB_HORZ, LOWORD(w), HIWORD(w)); return 0;
+            case EM_GETSEL: return GetSel(reinterpret_cast<DWORD*>(w), reinterpret_cast<DWORD*>(l));
+            case EM_SETSEL: return SetSel(long(LONG(w)), long(LONG(l)));
+            case EM_REPLACESEL: return ReplaceSel(reinterpret_cast<LPCWSTR>(l), w != 0);
+            case EM_SCROLLCARET: EnsureCaretVisible(); return TRUE;
+            case EM_LIMITTEXT: buffer_.SetLimit(size_t(w)); return 0;
+            case EM_GETLIMITTEXT: return LRESULT(buffer_.Limit());
+            case EM_CANUNDO: return buffer_.CanUndo();
+            case EM_EMPTYUNDOBUFFER: buffer_.EmptyUndo(); return 0;
+            case EM_GETMODIFY: return buffer_.Modified();
+            case EM_SETMODIFY: buffer_.SetModified(w != 0); return 0;
+            case EM_SETREADONLY: SetStyleBit(ES_READONLY, w != 0); return Repaint(hwnd_, TRUE);
+            case EM_SETPASSWORDCHAR: return SetPasswordChar(char16_t(w));
+            case EM_GETPASSWORDCHAR: return password_;
+            case EM_GETLINECOUNT: return LRESULT(lines_.size());
+            case EM_LINEINDEX: return LineIndex(long(LONG(w)));
+            case EM_LINELENGTH: return LineLength(long(LONG(w)));
+            case EM_LINEFROMCHAR: return LRESULT(LineOf(long(LONG(w)) < 0 ? buffer_.SelStart() : size_t(LONG(w))));
+            case EM_GETLINE: return GetLine(w, reinterpret_cast<LPWSTR>(l));
+            case EM_GETFIRSTVISIBLELINE: return Multiline() ? LRESULT(firstLine_) : LRESULT(CharAtX(lines_[0], kMargin));
+            case EM_LINESCROLL: return LineScroll(int(LONG(w)), long(LONG(l)));
+            case EM_SCROLL: return ScrollMessage(LOWORD(w));
+            case EM_POSFROMCHAR: return PosFromChar(size_t(w));
+            case EM_CHARFROMPOS: return CharFromPos(PenPoint(l));
+            case EM_GETRECT: return GetRect(reinterpret_cast<RECT*>(l));
+            case EM_SETRECT: return SetRect(reinterpret_cast<const RECT*>(l), true);
+            case EM_SETRECTNP: return SetRect(reinterpret_cast<const RECT*>(l), false);
+            case EM_SETMARGINS: return SetMargins(w, l);
+            case EM_GETMARGINS: return MAKELONG(WORD(leftMargin_), WORD(rightMargin_));
+            case EM_SETTABSTOPS: return TRUE;
+            case WM_CONTEXTMENU: return ContextMenu(reinterpret_cast<HWND>(w), l);
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 
 private:
-    struct Line {
-        size_t start;
-        size_t length;  // without the line break
-    };
+    using Line = EditLine;
 
     DWORD Style() const { return DWORD(GetWindowLongW(hwnd_, GWL_STYLE)); }
     bool Multiline() const { return Style() & ES_MULTILINE; }
@@ -308,6 +120,186 @@ private:
                 code &= ~DLGC_WANTALLKEYS;
         }
         return code;
+    }
+
+    // ---- The window's messages ------------------------------------------------
+
+    LRESULT Created(const CREATESTRUCTW& cs) {
+        if (cs.lpszName) buffer_.SetText(cs.lpszName);
+        Relayout();
+        return 0;
+    }
+
+    LRESULT Resized() {
+        Relayout();
+        EnsureCaretVisible();
+        return 0;
+    }
+
+    LRESULT SetFont(HFONT font, bool redraw) {
+        font_ = font;
+        if (dc_) {
+            DeleteDC(dc_);
+            dc_ = nullptr;
+        }
+        Relayout();
+        if (redraw) InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+    }
+
+    // WM_SETTEXT: a single-line edit tells its parent, as when typed into.
+    LRESULT SetText(LPCWSTR text) {
+        buffer_.SetText(text ? std::u16string_view(text) : std::u16string_view());
+        xOffset_ = 0;
+        firstLine_ = 0;
+        Relayout();
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        if (!Multiline()) {
+            NotifyParent(hwnd_, EN_UPDATE);
+            NotifyParent(hwnd_, EN_CHANGE);
+        }
+        return TRUE;
+    }
+
+    LRESULT GetText(LPWSTR buf, WPARAM room) {
+        if (!buf || room == 0) return 0;
+        size_t n = std::min<size_t>(buffer_.Size(), room - 1);
+        std::copy_n(buffer_.Text().data(), n, buf);
+        buf[n] = 0;
+        return LRESULT(n);
+    }
+
+    LRESULT FocusChanged(bool focused) {
+        focused_ = focused;
+        if (!focused) dragging_ = false;
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        NotifyParent(hwnd_, focused ? EN_SETFOCUS : EN_KILLFOCUS);
+        return 0;
+    }
+
+    LRESULT PenUp() {
+        if (dragging_) {
+            dragging_ = false;
+            ReleaseCapture();
+        }
+        return 0;
+    }
+
+    LRESULT CaptureChanged(HWND taker) {
+        if (taker != hwnd_) dragging_ = false;
+        return 0;
+    }
+
+    LRESULT GetSel(DWORD* start, DWORD* end) {
+        if (start) *start = DWORD(buffer_.SelStart());
+        if (end) *end = DWORD(buffer_.SelEnd());
+        return MAKELONG(WORD(std::min<size_t>(buffer_.SelStart(), 0xFFFF)), WORD(std::min<size_t>(buffer_.SelEnd(), 0xFFFF)));
+    }
+
+    // EM_SETSEL: a negative start takes the selection away, a negative end
+    // selects to the end.
+    LRESULT SetSel(long start, long end) {
+        if (start < 0) {
+            buffer_.Select(buffer_.Caret(), buffer_.Caret());
+        } else {
+            size_t s = size_t(start), e = end < 0 ? buffer_.Size() : size_t(end);
+            buffer_.Select(s, e);
+        }
+        goalX_ = -1;
+        if (!Multiline()) EnsureCaretVisible();
+        return Repaint(hwnd_, 0);
+    }
+
+    LRESULT ReplaceSel(LPCWSTR text, bool undoable) {
+        Insert(text ? std::u16string_view(text) : std::u16string_view(), undoable, false, false);
+        return 0;
+    }
+
+    void SetStyleBit(DWORD bit, bool on) {
+        DWORD style = Style();
+        style = on ? style | bit : style & ~bit;
+        SetWindowLongW(hwnd_, GWL_STYLE, LONG_PTR(LONG(style)));
+    }
+
+    LRESULT SetPasswordChar(char16_t c) {
+        password_ = c;
+        SetStyleBit(ES_PASSWORD, password_ != 0);
+        Relayout();
+        return Repaint(hwnd_, 0);
+    }
+
+    // EM_LINEINDEX: where a line starts (-1: the caret's line); -1 past the last.
+    LRESULT LineIndex(long line) {
+        if (line < 0) line = long(LineOf(buffer_.Caret()));
+        return size_t(line) < lines_.size() ? LRESULT(lines_[size_t(line)].start) : -1;
+    }
+
+    // EM_LINELENGTH: the length of the line holding a position (-1: the selection's start).
+    LRESULT LineLength(long index) {
+        size_t pos = index < 0 ? buffer_.SelStart() : size_t(index);
+        return LRESULT(lines_[LineOf(pos)].length);
+    }
+
+    // EM_GETLINE: the buffer's first character says how many it holds.
+    LRESULT GetLine(WPARAM li, LPWSTR buf) {
+        if (!buf || li >= lines_.size()) return 0;
+        size_t room = buf[0];
+        const Line& line = lines_[li];
+        size_t n = std::min(room, line.length);
+        std::copy_n(buffer_.Text().data() + line.start, n, buf);
+        if (n < room) buf[n] = 0;
+        return LRESULT(n);
+    }
+
+    LRESULT LineScroll(int characters, long lines) {
+        ScrollTo(xOffset_ + characters * AverageWidth(), long(firstLine_) + lines);
+        return TRUE;
+    }
+
+    // EM_SCROLL: a scroll bar code; the lines it moved, with TRUE.
+    LRESULT ScrollMessage(WORD code) {
+        if (!Multiline()) return 0;
+        size_t before = firstLine_;
+        ScrollBy(SB_VERT, code, 0);
+        long moved = long(firstLine_) - long(before);
+        return MAKELONG(WORD(int16_t(moved)), TRUE);
+    }
+
+    LRESULT PosFromChar(size_t pos) {
+        POINT p = PointOf(std::min(pos, buffer_.Size()));
+        return MAKELONG(WORD(int16_t(p.x)), WORD(int16_t(p.y)));
+    }
+
+    LRESULT CharFromPos(POINT p) {
+        size_t pos = CharAt(p);
+        return MAKELONG(WORD(std::min<size_t>(pos, 0xFFFF)), WORD(std::min<size_t>(LineOf(pos), 0xFFFF)));
+    }
+
+    LRESULT GetRect(RECT* r) {
+        if (r) *r = FormatRect();
+        return 0;
+    }
+
+    // EM_SETRECT and EM_SETRECTNP (no redraw): the text's rectangle, or
+    // (null) the one the client area and margins give.
+    LRESULT SetRect(const RECT* r, bool redraw) {
+        hasFormatRect_ = r != nullptr;
+        if (r) formatRect_ = *r;
+        Relayout();
+        if (redraw) InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+    }
+
+    LRESULT SetMargins(WPARAM which, LPARAM margins) {
+        if (which & EC_LEFTMARGIN) leftMargin_ = LOWORD(margins) == EC_USEFONTINFO ? kMargin : LOWORD(margins);
+        if (which & EC_RIGHTMARGIN) rightMargin_ = HIWORD(margins) == EC_USEFONTINFO ? kMargin : HIWORD(margins);
+        Relayout();
+        return Repaint(hwnd_, 0);
+    }
+
+    LRESULT ContextMenu(HWND from, LPARAM at) {
+        if (from == hwnd_ && ShowContextMenu(at)) return 0;
+        return DefWindowProcW(hwnd_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(from), at);
     }
 
     // ---- Measuring ----------------------------------------------------------
@@ -368,67 +360,21 @@ private:
         return std::max(1, int(f.bottom - f.top) / LineHeight());
     }
 
-    // Breaks the text into lines: at line breaks, and where a wrapping edit
-    // runs out of width (after the last blank that fits, else mid-word).
+    // Breaks the text into the lines it shows (see edit_lines.h).
     void Relayout() {
         shown_.clear();
-        lines_.clear();
-        const std::u16string& t = buffer_.Text();
         if (!Multiline()) {
-            lines_.push_back(Line{0, t.size()});
-            UpdateScrollBars();
-            return;
+            lines_.assign(1, Line{0, buffer_.Size()});
+        } else {
+            RECT f = FormatRect();
+            int wrapWidth = Wraps() ? std::max<int>(1, f.right - f.left) : 0;
+            lines_ = BreakLines(buffer_.Text(), Shown(), MeasureDC(), wrapWidth);
+            if (firstLine_ >= lines_.size()) firstLine_ = lines_.size() - 1;
         }
-        RECT f = FormatRect();
-        int width = std::max<int>(1, f.right - f.left);
-        std::u16string_view shown = Shown();
-        size_t pos = 0;
-        for (;;) {
-            size_t end = pos;
-            while (end < t.size() && t[end] != u'\r' && t[end] != u'\n') ++end;
-            // The paragraph pos..end, wrapped.
-            size_t p = pos;
-            do {
-                size_t length = end - p;
-                if (Wraps() && length > 0) {
-                    int fit = 0;
-                    SIZE s{};
-                    GetTextExtentExPointW(MeasureDC(), shown.data() + p, int(length), width, &fit, nullptr, &s);
-                    if (size_t(fit) < length) {
-                        size_t cut = size_t(std::max(fit, 1));
-                        size_t blank = cut;
-                        while (blank > 0 && t[p + blank] != u' ' && t[p + blank - 1] != u' ') --blank;
-                        if (blank > 0) {
-                            cut = blank;
-                            while (p + cut < end && t[p + cut] == u' ') ++cut;  // blanks stay at the line's end
-                        }
-                        lines_.push_back(Line{p, cut});
-                        p += cut;
-                        continue;
-                    }
-                }
-                lines_.push_back(Line{p, length});
-                p = end;
-            } while (p < end);
-            if (end >= t.size()) break;
-            pos = end + ((t[end] == u'\r' && end + 1 < t.size() && t[end + 1] == u'\n') ? 2 : 1);
-            if (pos >= t.size()) {
-                lines_.push_back(Line{pos, 0});
-                break;
-            }
-        }
-        if (lines_.empty()) lines_.push_back(Line{0, 0});
-        if (firstLine_ >= lines_.size()) firstLine_ = lines_.size() - 1;
         UpdateScrollBars();
     }
 
-    size_t LineOf(size_t pos) const {
-        // The last line starting at or before pos (a position at a wrap
-        // belongs to the line it starts).
-        auto it = std::upper_bound(lines_.begin(), lines_.end(), pos,
-                                   [](size_t p, const Line& line) { return p < line.start; });
-        return it == lines_.begin() ? 0 : size_t(it - lines_.begin()) - 1;
-    }
+    size_t LineOf(size_t pos) const { return controls::LineOf(lines_, pos); }
 
     // The x where text of a line starts, in client pixels (alignment and scrolling included).
     int LineLeft(const Line& line) {
@@ -637,6 +583,10 @@ private:
         Insert({}, true, false, true);
     }
 
+    void Cut() {
+        if (Copy()) Clear();
+    }
+
     bool Copy() {
         if (password_ || !buffer_.HasSelection()) return false;
         std::u16string text = buffer_.Text().substr(buffer_.SelStart(), buffer_.SelEnd() - buffer_.SelStart());
@@ -707,23 +657,6 @@ private:
         InvalidateRect(hwnd_, nullptr, FALSE);
     }
 
-    // One character left or right, a line break counting as one.
-    size_t StepLeft(size_t pos) const {
-        const std::u16string& t = buffer_.Text();
-        if (pos == 0) return 0;
-        if (pos >= 2 && t[pos - 1] == u'\n' && t[pos - 2] == u'\r') return pos - 2;
-        if (pos >= 2 && t[pos - 1] >= 0xDC00 && t[pos - 1] <= 0xDFFF && t[pos - 2] >= 0xD800 && t[pos - 2] <= 0xDBFF)
-            return pos - 2;
-        return pos - 1;
-    }
-    size_t StepRight(size_t pos) const {
-        const std::u16string& t = buffer_.Text();
-        if (pos >= t.size()) return t.size();
-        if (pos + 1 < t.size() && t[pos] == u'\r' && t[pos + 1] == u'\n') return pos + 2;
-        if (pos + 1 < t.size() && t[pos] >= 0xD800 && t[pos] <= 0xDBFF) return pos + 2;
-        return pos + 1;
-    }
-
     // The position on another line nearest the goal column's x.
     size_t OnLine(long line) {
         size_t caret = buffer_.Caret();
@@ -751,7 +684,7 @@ private:
                 if (!shift && buffer_.HasSelection() && !ctrl)
                     MoveCaret(buffer_.SelStart(), false);
                 else
-                    MoveCaret(ctrl ? buffer_.WordLeft(caret) : StepLeft(caret), shift);
+                    MoveCaret(ctrl ? buffer_.WordLeft(caret) : buffer_.StepLeft(caret), shift);
                 return;
             case VK_RIGHT:
             case VK_DOWN:
@@ -763,7 +696,7 @@ private:
                 if (!shift && buffer_.HasSelection() && !ctrl)
                     MoveCaret(buffer_.SelEnd(), false);
                 else
-                    MoveCaret(ctrl ? buffer_.WordRight(caret) : StepRight(caret), shift);
+                    MoveCaret(ctrl ? buffer_.WordRight(caret) : buffer_.StepRight(caret), shift);
                 return;
             case VK_HOME:
                 goalX_ = -1;
@@ -788,12 +721,12 @@ private:
                 goalX_ = -1;
                 if (ReadOnly()) return;
                 if (shift) {
-                    if (Copy()) Clear();
+                    Cut();
                     return;
                 }
                 if (!buffer_.HasSelection()) {
                     if (caret >= buffer_.Size()) return;
-                    buffer_.Select(caret, StepRight(caret));
+                    buffer_.Select(caret, buffer_.StepRight(caret));
                 }
                 Insert({}, true, false, true);
                 return;
@@ -819,7 +752,7 @@ private:
                 Paste();
                 return;
             case 0x18:  // Ctrl+X
-                if (!ReadOnly() && Copy()) Clear();
+                if (!ReadOnly()) Cut();
                 return;
             case 0x1A:  // Ctrl+Z
                 UndoChange();
@@ -829,7 +762,7 @@ private:
                 if (!buffer_.HasSelection()) {
                     size_t caret = buffer_.Caret();
                     if (caret == 0) return;
-                    buffer_.Select(caret, StepLeft(caret));
+                    buffer_.Select(caret, buffer_.StepLeft(caret));
                 }
                 Insert({}, true, false, true);
                 return;
@@ -858,17 +791,15 @@ private:
         Insert(one, true, true, true);
     }
 
-    void PenDown(bool doubleTap, WPARAM keys, LPARAM l) {
+    LRESULT PenDown(bool doubleTap, WPARAM keys, POINT p) {
         if (GetFocus() != hwnd_) SetFocus(hwnd_);
-        if (GetFocus() != hwnd_) return;
-        POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+        if (GetFocus() != hwnd_) return 0;
         size_t pos = CharAt(p);
         goalX_ = -1;
         if (doubleTap && !password_) {
             buffer_.Select(buffer_.WordStart(pos), buffer_.WordEnd(pos));
             EnsureCaretVisible();
-            InvalidateRect(hwnd_, nullptr, FALSE);
-            return;
+            return Repaint(hwnd_, 0);
         }
         // Held still, the pen asks for the edit's menu instead.
         SHRGINFO hold{sizeof hold, hwnd_, p, SHRG_RETURNCMD};
@@ -877,17 +808,19 @@ private:
             POINT screen = p;
             ClientToScreen(hwnd_, &screen);
             SendMessageW(hwnd_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(WORD(screen.x), WORD(screen.y)));
-            return;
+            return 0;
         }
         MoveCaret(pos, (keys & MK_SHIFT) != 0);
         dragging_ = true;
         SetCapture(hwnd_);
+        return 0;
     }
 
-    void PenDrag(LPARAM l) {
-        POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    LRESULT PenDrag(POINT p) {
+        if (!dragging_) return 0;
         size_t pos = CharAt(p);
         if (pos != buffer_.Caret()) MoveCaret(pos, true);
+        return 0;
     }
 
     // The tap-and-hold menu of an edit: Undo, Cut, Copy, Paste, Clear and
@@ -977,7 +910,7 @@ private:
 };
 
 bool Edit::ShowContextMenu(LPARAM l) {
-    POINT at{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    POINT at = PenPoint(l);
     if (at.x == -1 && at.y == -1) {  // from the keyboard: at the caret
         at = PointOf(buffer_.Caret());
         ClientToScreen(hwnd_, &at);

@@ -78,6 +78,23 @@ void EditBuffer::EmptyUndo() {
     undoText_.clear();
 }
 
+size_t EditBuffer::StepLeft(size_t pos) const {
+    const std::u16string& t = text_;
+    if (pos == 0) return 0;
+    if (pos >= 2 && t[pos - 1] == u'\n' && t[pos - 2] == u'\r') return pos - 2;
+    if (pos >= 2 && t[pos - 1] >= 0xDC00 && t[pos - 1] <= 0xDFFF && t[pos - 2] >= 0xD800 && t[pos - 2] <= 0xDBFF)
+        return pos - 2;
+    return pos - 1;
+}
+
+size_t EditBuffer::StepRight(size_t pos) const {
+    const std::u16string& t = text_;
+    if (pos >= t.size()) return t.size();
+    if (pos + 1 < t.size() && t[pos] == u'\r' && t[pos + 1] == u'\n') return pos + 2;
+    if (pos + 1 < t.size() && t[pos] >= 0xD800 && t[pos] <= 0xDBFF) return pos + 2;
+    return pos + 1;
+}
+
 size_t EditBuffer::WordLeft(size_t pos) const {
     pos = std::min(pos, text_.size());
     while (pos > 0 && !IsWordChar(text_[pos - 1])) --pos;

@@ -51,6 +51,10 @@ public:
     bool Modified() const { return modified_; }
     void SetModified(bool modified) { modified_ = modified; }
 
+    // One character left or right of pos: a line break (CR LF) and a
+    // surrogate pair count as one.
+    size_t StepLeft(size_t pos) const;
+    size_t StepRight(size_t pos) const;
     // Word boundaries for Ctrl+Left / Ctrl+Right and double taps.
     size_t WordLeft(size_t pos) const;
     size_t WordRight(size_t pos) const;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/base/text.h"
@@ -38,198 +39,28 @@ public:
     }
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
+        if (msg >= LB_ADDSTRING && msg <= LB_ITEMFROMPOINT) return ListMessage(msg, w, l);
         switch (msg) {
-            case WM_CREATE:
-                itemHeight_ = FontHeight(font_);
-                if (OwnerDrawn() && !Variable()) MeasureFixed();
-                FitHeight();
-                UpdateScrollBar();
-                return 0;
-            case WM_DESTROY:
-                for (int i = int(items_.size()) - 1; i >= 0; --i) SendDeleteItem(i);
-                items_.clear();
-                return 0;
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_SIZE:
-                top_ = ClampTop(top_);
-                UpdateScrollBar();
-                return 0;
-            case WM_GETDLGCODE:
-                return DLGC_WANTARROWS | DLGC_WANTCHARS;
-            case WM_SETFONT:
-                font_ = reinterpret_cast<HFONT>(w);
-                if (!OwnerDrawn()) {
-                    itemHeight_ = FontHeight(font_);
-                    FitHeight();
-                    UpdateScrollBar();
-                }
-                if (l) Invalidate();
-                return 0;
-            case WM_GETFONT:
-                return reinterpret_cast<LRESULT>(font_);
-            case WM_ENABLE:
-                Invalidate();
-                return 0;
-            case WM_SETFOCUS:
-                focused_ = true;
-                if (caret_ < 0 && !items_.empty()) caret_ = top_;  // the focus shows on an item
-                InvalidateItem(caret_);
-                Notify(LBN_SETFOCUS);
-                return 0;
-            case WM_KILLFOCUS:
-                focused_ = false;
-                InvalidateItem(caret_);
-                Notify(LBN_KILLFOCUS);
-                return 0;
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-                PenDown(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}, w, msg == WM_LBUTTONDBLCLK);
-                return 0;
-            case WM_MOUSEMOVE:
-                if (tracking_) PenMove(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_LBUTTONUP:
-                if (tracking_) PenUp(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_CAPTURECHANGED:
-                if (reinterpret_cast<HWND>(l) == hwnd_) return 0;
-                tracking_ = false;
-                if (dropDown_ && IsWindowVisible(hwnd_)) PostMessageW(combo_, kMsgListClose, FALSE, 0);
-                return 0;
-            case WM_KEYDOWN:
-                KeyDown(int(w));
-                return 0;
-            case WM_CHAR:
-                Char(char16_t(w));
-                return 0;
-            case WM_VSCROLL:
-                Scrolled(LOWORD(w), int(HIWORD(w)));
-                return 0;
-
-            case LB_ADDSTRING:
-                return Add(l);
-            case LB_INSERTSTRING:
-                return Insert(int(w), l);
-            case LB_DELETESTRING:
-                return Delete(int(w));
-            case LB_RESETCONTENT:
-                Reset();
-                return LB_OKAY;
-            case LB_GETCOUNT:
-                return LRESULT(items_.size());
-            case LB_GETTEXT:
-                return GetText(int(w), reinterpret_cast<LPWSTR>(l));
-            case LB_GETTEXTLEN:
-                if (!Valid(int(w))) return LB_ERR;
-                return HasStrings() ? LRESULT(At(w).text.size()) : LRESULT(sizeof(ULONG_PTR) / 2);
-            case LB_GETITEMDATA:
-                return Valid(int(w)) ? LRESULT(At(w).data) : LB_ERR;
-            case LB_SETITEMDATA:
-                if (!Valid(int(w))) return LB_ERR;
-                At(w).data = ULONG_PTR(l);
-                if (OwnerDrawn()) InvalidateItem(int(w));
-                return TRUE;
-            case LB_SETCURSEL:
-                return SetCurSel(int(w));
-            case LB_GETCURSEL:
-                if (Multi()) return caret_;
-                return cur_;
-            case LB_SETSEL:
-                return SetSel(w != 0, int(l));
-            case LB_GETSEL:
-                return Valid(int(w)) ? LRESULT(At(w).selected ? 1 : 0) : LB_ERR;
-            case LB_GETSELCOUNT:
-                if (!Multi()) return LB_ERR;
-                return LRESULT(std::count_if(items_.begin(), items_.end(), [](const std::unique_ptr<Item>& i) { return i->selected; }));
-            case LB_GETSELITEMS: {
-                if (!Multi()) return LB_ERR;
-                auto* out = reinterpret_cast<int*>(l);
-                int n = 0;
-                for (size_t i = 0; out && i < items_.size() && n < int(w); ++i)
-                    if (At(int(i)).selected) out[n++] = int(i);
-                return n;
-            }
-            case LB_SELITEMRANGE:
-                return SelectRange(w != 0, int(LOWORD(l)), int(HIWORD(l)));
-            case LB_SELITEMRANGEEX:
-                if (int(w) <= int(l)) return SelectRange(true, int(w), int(l));
-                return SelectRange(false, int(l), int(w));
-            case LB_SELECTSTRING: {
-                if (Multi()) return LB_ERR;
-                int at = Find(int(w), l, false);
-                if (at >= 0) SetCurSel(at);
-                return at;
-            }
-            case LB_FINDSTRING:
-                return Find(int(w), l, false);
-            case LB_FINDSTRINGEXACT:
-                return Find(int(w), l, true);
-            case LB_GETTOPINDEX:
-                return top_;
-            case LB_SETTOPINDEX:
-                if (!Valid(int(w)) && !(w == 0 && items_.empty())) return LB_ERR;
-                ScrollTo(int(w));
-                return LB_OKAY;
-            case LB_GETITEMRECT: {
-                auto* r = reinterpret_cast<RECT*>(l);
-                if (!r || (!Valid(int(w)) && !(w == 0 && items_.empty()))) return LB_ERR;
-                *r = ItemRect(int(w));
-                return 1;
-            }
-            case LB_ITEMFROMPOINT:
-                return ItemFromPoint(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-            case LB_SETITEMHEIGHT:
-                return SetItemHeight(int(w), int(LOWORD(l)));
-            case LB_GETITEMHEIGHT:
-                if (Variable()) return Valid(int(w)) ? At(w).height : LB_ERR;
-                return itemHeight_;
-            case LB_SETANCHORINDEX:
-                if (!Valid(int(w))) return LB_ERR;
-                anchor_ = int(w);
-                return LB_OKAY;
-            case LB_GETANCHORINDEX:
-                return anchor_;
-            case LB_SETCARETINDEX:
-                if (!Valid(int(w))) return LB_ERR;
-                MoveCaret(int(w));
-                return LB_OKAY;
-            case LB_GETCARETINDEX:
-                return caret_ >= 0 ? caret_ : 0;
-            case LB_INITSTORAGE: {
-                size_t want = items_.size() + size_t(w);
-                if (want > size_t(kMaxListItems)) return LB_ERRSPACE;
-                try {
-                    items_.reserve(want);
-                } catch (const std::bad_alloc&) {
-                    return LB_ERRSPACE;
-                }
-                return LRESULT(items_.capacity());
-            }
-            case LB_SETTABSTOPS:
-                return TRUE;  // the text is drawn with tabs expanded every eight characters
-            case LB_SETHORIZONTALEXTENT:
-                horizontalExtent_ = int(w);
-                return 0;
-            case LB_GETHORIZONTALEXTENT:
-                return horizontalExtent_;
-            case LB_SETCOLUMNWIDTH:
-                return 0;
-            case LB_SETLOCALE: {
-                LRESULT old = locale_;
-                locale_ = LCID(w);
-                return old;
-            }
-            case LB_GETLOCALE:
-                return locale_;
-            case LB_SETCOUNT:
-            case LB_DIR:
-            case LB_ADDFILE:
-                return LB_ERR;  // no list of this platform is without its data or lists files
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            case WM_CREATE: return Created();
+            case WM_DESTROY: return Destroying();
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_SIZE: return Resized();
+            case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+            case WM_SETFONT: return SetFont(reinterpret_cast<HFONT>(w), l != 0);
+            case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+            case WM_ENABLE: Invalidate(); return 0;
+            case WM_SETFOCUS: return FocusChanged(true);
+            case WM_KILLFOCUS: return FocusChanged(false);
+            case WM_LBUTTONDOWN: PenDown(PenPoint(l), w, false); return 0;
+            case WM_LBUTTONDBLCLK: PenDown(PenPoint(l), w, true); return 0;
+            case WM_MOUSEMOVE: PenMove(PenPoint(l)); return 0;
+            case WM_LBUTTONUP: PenUp(PenPoint(l)); return 0;
+            case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
+            case WM_KEYDOWN: KeyDown(int(w)); return 0;
+            case WM_CHAR: Char(char16_t(w)); return 0;
+            case WM_VSCROLL: Scrolled(LOWORD(w), int(HIWORD(w))); return 0;
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 
@@ -254,6 +85,183 @@ private:
     Item& At(int i) { return *items_[size_t(i)]; }
     const Item& At(int i) const { return *items_[size_t(i)]; }
     int Count() const { return int(items_.size()); }
+
+    // ---- The list's messages ---------------------------------------------------------------
+
+    LRESULT ListMessage(UINT msg, WPARAM w, LPARAM l) {
+        switch (msg) {
+            case LB_ADDSTRING: return Add(l);
+            case LB_INSERTSTRING: return Insert(int(w), l);
+            case LB_DELETESTRING: return Delete(int(w));
+            case LB_RESETCONTENT: Reset(); return LB_OKAY;
+            case LB_GETCOUNT: return LRESULT(items_.size());
+            case LB_GETTEXT: return GetText(int(w), reinterpret_cast<LPWSTR>(l));
+            case LB_GETTEXTLEN: return GetTextLength(int(w));
+            case LB_GETITEMDATA: return Valid(int(w)) ? LRESULT(At(int(w)).data) : LB_ERR;
+            case LB_SETITEMDATA: return SetItemData(int(w), ULONG_PTR(l));
+            case LB_SETCURSEL: return SetCurSel(int(w));
+            case LB_GETCURSEL: return Multi() ? caret_ : cur_;
+            case LB_SETSEL: return SetSel(w != 0, int(l));
+            case LB_GETSEL: return Valid(int(w)) ? LRESULT(At(int(w)).selected ? 1 : 0) : LB_ERR;
+            case LB_GETSELCOUNT: return SelectedCount();
+            case LB_GETSELITEMS: return SelectedItems(reinterpret_cast<int*>(l), int(w));
+            case LB_SELITEMRANGE: return SelectRange(w != 0, int(LOWORD(l)), int(HIWORD(l)));
+            case LB_SELITEMRANGEEX: return SelectRangeEx(int(w), int(l));
+            case LB_SELECTSTRING: return SelectString(int(w), l);
+            case LB_FINDSTRING: return Find(int(w), l, false);
+            case LB_FINDSTRINGEXACT: return Find(int(w), l, true);
+            case LB_GETTOPINDEX: return top_;
+            case LB_SETTOPINDEX: return SetTopIndex(w);
+            case LB_GETITEMRECT: return GetItemRect(w, reinterpret_cast<RECT*>(l));
+            case LB_ITEMFROMPOINT: return ItemFromPoint(PenPoint(l));
+            case LB_SETITEMHEIGHT: return SetItemHeight(int(w), int(LOWORD(l)));
+            case LB_GETITEMHEIGHT: return GetItemHeight(int(w));
+            case LB_SETANCHORINDEX: return SetAnchorIndex(int(w));
+            case LB_GETANCHORINDEX: return anchor_;
+            case LB_SETCARETINDEX: return SetCaretIndex(int(w));
+            case LB_GETCARETINDEX: return caret_ >= 0 ? caret_ : 0;
+            case LB_INITSTORAGE: return InitStorage(size_t(w));
+            case LB_SETTABSTOPS: return TRUE;  // the text is drawn with tabs expanded every eight characters
+            case LB_SETHORIZONTALEXTENT: horizontalExtent_ = int(w); return 0;
+            case LB_GETHORIZONTALEXTENT: return horizontalExtent_;
+            case LB_SETCOLUMNWIDTH: return 0;
+            case LB_SETLOCALE: return std::exchange(locale_, LCID(w));
+            case LB_GETLOCALE: return locale_;
+            // No list of this platform is without its data or lists files.
+            case LB_SETCOUNT: case LB_DIR: case LB_ADDFILE: return LB_ERR;
+            default: return DefWindowProcW(hwnd_, msg, w, l);
+        }
+    }
+
+    LRESULT Created() {
+        itemHeight_ = FontHeight(font_);
+        if (OwnerDrawn() && !Variable()) MeasureFixed();
+        FitHeight();
+        UpdateScrollBar();
+        return 0;
+    }
+
+    LRESULT Destroying() {
+        for (int i = int(items_.size()) - 1; i >= 0; --i) SendDeleteItem(i);
+        items_.clear();
+        return 0;
+    }
+
+    LRESULT Resized() {
+        top_ = ClampTop(top_);
+        UpdateScrollBar();
+        return 0;
+    }
+
+    LRESULT SetFont(HFONT font, bool redraw) {
+        font_ = font;
+        if (!OwnerDrawn()) {
+            itemHeight_ = FontHeight(font_);
+            FitHeight();
+            UpdateScrollBar();
+        }
+        if (redraw) Invalidate();
+        return 0;
+    }
+
+    LRESULT FocusChanged(bool focused) {
+        focused_ = focused;
+        if (focused && caret_ < 0 && !items_.empty()) caret_ = top_;  // the focus shows on an item
+        InvalidateItem(caret_);
+        Notify(focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
+        return 0;
+    }
+
+    // The capture taken away ends a press; a dropped-down combo list closes without a choice.
+    LRESULT CaptureChanged(HWND taker) {
+        if (taker == hwnd_) return 0;
+        tracking_ = false;
+        if (dropDown_ && IsWindowVisible(hwnd_)) PostMessageW(combo_, kMsgListClose, FALSE, 0);
+        return 0;
+    }
+
+    // Without strings, an item's "text" is its data value.
+    LRESULT GetTextLength(int i) const {
+        if (!Valid(i)) return LB_ERR;
+        return HasStrings() ? LRESULT(At(i).text.size()) : LRESULT(sizeof(ULONG_PTR) / 2);
+    }
+
+    LRESULT SetItemData(int i, ULONG_PTR data) {
+        if (!Valid(i)) return LB_ERR;
+        At(i).data = data;
+        if (OwnerDrawn()) InvalidateItem(i);
+        return TRUE;
+    }
+
+    LRESULT SelectedCount() const {
+        if (!Multi()) return LB_ERR;
+        return LRESULT(std::count_if(items_.begin(), items_.end(), [](const std::unique_ptr<Item>& i) { return i->selected; }));
+    }
+
+    // LB_GETSELITEMS: up to `room` selected indexes into `out`; how many.
+    LRESULT SelectedItems(int* out, int room) const {
+        if (!Multi()) return LB_ERR;
+        int n = 0;
+        for (size_t i = 0; out && i < items_.size() && n < room; ++i)
+            if (At(int(i)).selected) out[n++] = int(i);
+        return n;
+    }
+
+    // LB_SELITEMRANGEEX: first to last selects, last to first deselects.
+    LRESULT SelectRangeEx(int first, int last) {
+        return first <= last ? SelectRange(true, first, last) : SelectRange(false, last, first);
+    }
+
+    LRESULT SelectString(int start, LPARAM text) {
+        if (Multi()) return LB_ERR;
+        int at = Find(start, text, false);
+        if (at >= 0) SetCurSel(at);
+        return at;
+    }
+
+    // An index names an item, or is 0 in an empty list.
+    bool ValidOrFirst(WPARAM i) const { return Valid(int(i)) || (i == 0 && items_.empty()); }
+
+    LRESULT SetTopIndex(WPARAM i) {
+        if (!ValidOrFirst(i)) return LB_ERR;
+        ScrollTo(int(i));
+        return LB_OKAY;
+    }
+
+    LRESULT GetItemRect(WPARAM i, RECT* r) {
+        if (!r || !ValidOrFirst(i)) return LB_ERR;
+        *r = ItemRect(int(i));
+        return 1;
+    }
+
+    LRESULT GetItemHeight(int i) const {
+        if (Variable()) return Valid(i) ? At(i).height : LB_ERR;
+        return itemHeight_;
+    }
+
+    LRESULT SetAnchorIndex(int i) {
+        if (!Valid(i)) return LB_ERR;
+        anchor_ = i;
+        return LB_OKAY;
+    }
+
+    LRESULT SetCaretIndex(int i) {
+        if (!Valid(i)) return LB_ERR;
+        MoveCaret(i);
+        return LB_OKAY;
+    }
+
+    // LB_INITSTORAGE: room for `more` items beyond those held, within the most a list holds.
+    LRESULT InitStorage(size_t more) {
+        size_t want = items_.size() + more;
+        if (want > size_t(kMaxListItems)) return LB_ERRSPACE;
+        try {
+            items_.reserve(want);
+        } catch (const std::bad_alloc&) {
+            return LB_ERRSPACE;
+        }
+        return LRESULT(items_.capacity());
+    }
 
     // ---- Talking to the owner ----------------------------------------------------------
 
@@ -714,7 +722,7 @@ private:
     // Single and extended lists follow the pen while it is held down; above
     // or below the list they scroll one item a move.
     void PenMove(POINT pt) {
-        if (Style() & LBS_MULTIPLESEL) return;
+        if (!tracking_ || (Style() & LBS_MULTIPLESEL)) return;
         if (items_.empty()) return;
         int index;
         if (pt.y < 0)
@@ -728,6 +736,7 @@ private:
     }
 
     void PenUp(POINT pt) {
+        if (!tracking_) return;
         tracking_ = false;
         if (dropDown_) {
             RECT c;

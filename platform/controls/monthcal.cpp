@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "platform/base/text.h"
 #include "platform/controls/calendar_internal.h"
@@ -25,7 +26,7 @@ const char16_t* TodayLabel() {
 namespace {
 
 constexpr int kMargin = 4;
-constexpr int kColours = 6;
+constexpr size_t kColours = 6;
 constexpr COLORREF kTodayColour = RGB(255, 0, 0);
 
 int64_t DayNumber(const SYSTEMTIME& st) { return timeconv::DaysFrom1601(st.wYear, st.wMonth, st.wDay); }
@@ -67,177 +68,176 @@ public:
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
         switch (msg) {
-            case WM_CREATE:
-                Measure();
-                AskDayState();
-                return 0;
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_SIZE:
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_SETFONT:
-                font_ = reinterpret_cast<HFONT>(w);
-                Measure();
-                if (l) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_GETFONT:
-                return reinterpret_cast<LRESULT>(font_);
-            case WM_GETDLGCODE:
-                return DLGC_WANTARROWS;
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-                PenDown(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_MOUSEMOVE:
-                if (tracking_) PenMove(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_LBUTTONUP:
-                if (tracking_) PenUp();
-                return 0;
-            case WM_CAPTURECHANGED:
-                if (reinterpret_cast<HWND>(l) == hwnd_) return 0;
-                tracking_ = false;
-                if (picker_) PostMessageW(picker_, kMsgCalendarDismiss, 0, 0);
-                return 0;
-            case WM_KEYDOWN:
-                Key(int(w));
-                return 0;
-            case WM_CHAR:
-                return 0;
-            case MCM_GETCURSEL:
-                if (!l) return FALSE;
-                *reinterpret_cast<SYSTEMTIME*>(l) = sel_;
-                return TRUE;
-            case MCM_SETCURSEL: {
-                auto* st = reinterpret_cast<const SYSTEMTIME*>(l);
-                if (!st || !ValidDate(*st) || !InRange(DayNumber(*st))) return FALSE;
-                SYSTEMTIME d = DateOf(DayNumber(*st));
-                anchor_ = d;
-                Select(d, d, false);
-                return TRUE;
-            }
-            case MCM_GETMAXSELCOUNT:
-                return maxSel_;
-            case MCM_SETMAXSELCOUNT:
-                if (!(Style() & MCS_MULTISELECT) || int(w) < 1) return FALSE;
-                maxSel_ = int(w);
-                return TRUE;
-            case MCM_GETSELRANGE: {
-                auto* range = reinterpret_cast<SYSTEMTIME*>(l);
-                if (!range || !(Style() & MCS_MULTISELECT)) return FALSE;
-                range[0] = sel_;
-                range[1] = selEnd_;
-                return TRUE;
-            }
-            case MCM_SETSELRANGE: {
-                auto* range = reinterpret_cast<const SYSTEMTIME*>(l);
-                if (!range || !(Style() & MCS_MULTISELECT) || !ValidDate(range[0]) || !ValidDate(range[1]))
-                    return FALSE;
-                int64_t a = DayNumber(range[0]), b = DayNumber(range[1]);
-                if (a > b) std::swap(a, b);
-                if (b - a + 1 > maxSel_) return FALSE;
-                anchor_ = DateOf(a);
-                Select(DateOf(a), DateOf(b), false);
-                return TRUE;
-            }
-            case MCM_GETMONTHRANGE:
-                return MonthRange(DWORD(w), reinterpret_cast<SYSTEMTIME*>(l));
-            case MCM_SETDAYSTATE: {
-                auto* states = reinterpret_cast<const MONTHDAYSTATE*>(l);
-                if (!states || int(w) < 1) return FALSE;
-                dayState_.fill(0);
-                for (int i = 0; i < std::min<int>(int(w), int(dayState_.size())); ++i) dayState_[size_t(i)] = states[i];
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return TRUE;
-            }
-            case MCM_GETMINREQRECT: {
-                auto* r = reinterpret_cast<RECT*>(l);
-                if (!r) return FALSE;
-                *r = RECT{0, 0, Width(), Height()};
-                return TRUE;
-            }
-            case MCM_SETCOLOR: {
-                if (int(w) < 0 || int(w) >= kColours) return LRESULT(-1);
-                COLORREF old = colours_[size_t(w)];
-                colours_[size_t(w)] = COLORREF(l);
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return LRESULT(old);
-            }
-            case MCM_GETCOLOR:
-                if (int(w) < 0 || int(w) >= kColours) return LRESULT(-1);
-                return LRESULT(colours_[size_t(w)]);
-            case MCM_SETTODAY: {
-                auto* st = reinterpret_cast<const SYSTEMTIME*>(l);
-                if (st && ValidDate(*st)) today_ = DateOf(DayNumber(*st));
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            }
-            case MCM_GETTODAY:
-                if (!l) return FALSE;
-                *reinterpret_cast<SYSTEMTIME*>(l) = today_;
-                return TRUE;
-            case MCM_HITTEST: {
-                auto* info = reinterpret_cast<MCHITTESTINFO*>(l);
-                if (!info || info->cbSize < sizeof(MCHITTESTINFO)) return LRESULT(-1);
-                info->uHit = HitTest(info->pt, &info->st);
-                return LRESULT(info->uHit);
-            }
-            case MCM_SETFIRSTDAYOFWEEK: {
-                LRESULT old = firstDay_;
-                firstDay_ = int(l) % 7;
-                firstDaySet_ = true;
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return old;
-            }
-            case MCM_GETFIRSTDAYOFWEEK:
-                return MAKELONG(WORD(firstDay_), WORD(firstDaySet_ ? 1 : 0));
-            case MCM_GETRANGE: {
-                auto* range = reinterpret_cast<SYSTEMTIME*>(l);
-                DWORD flags = 0;
-                if (range) {
-                    range[0] = range[1] = SYSTEMTIME{};
-                    if (hasMin_) range[0] = DateOf(min_);
-                    if (hasMax_) range[1] = DateOf(max_);
-                }
-                if (hasMin_) flags |= GDTR_MIN;
-                if (hasMax_) flags |= GDTR_MAX;
-                return flags;
-            }
-            case MCM_SETRANGE: {
-                auto* range = reinterpret_cast<const SYSTEMTIME*>(l);
-                if (!range) return FALSE;
-                if ((w & GDTR_MIN) && !ValidDate(range[0])) return FALSE;
-                if ((w & GDTR_MAX) && !ValidDate(range[1])) return FALSE;
-                hasMin_ = w & GDTR_MIN;
-                hasMax_ = w & GDTR_MAX;
-                if (hasMin_) min_ = DayNumber(range[0]);
-                if (hasMax_) max_ = DayNumber(range[1]);
-                if (hasMin_ && hasMax_ && min_ > max_) std::swap(min_, max_);
-                int64_t s = DayNumber(sel_);
-                if (!InRange(s)) {
-                    SYSTEMTIME d = DateOf(std::clamp(s, hasMin_ ? min_ : s, hasMax_ ? max_ : s));
-                    anchor_ = d;
-                    Select(d, d, false);
-                }
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return TRUE;
-            }
-            case MCM_GETMONTHDELTA:
-                return monthDelta_;
-            case MCM_SETMONTHDELTA: {
-                LRESULT old = monthDelta_;
-                monthDelta_ = std::max(1, int(w));
-                return old;
-            }
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            case WM_CREATE: return Created();
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_SIZE: return Repaint(hwnd_, 0);
+            case WM_SETFONT: return SetFont(reinterpret_cast<HFONT>(w), l != 0);
+            case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+            case WM_GETDLGCODE: return DLGC_WANTARROWS;
+            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_MOUSEMOVE: PenMove(PenPoint(l)); return 0;
+            case WM_LBUTTONUP: PenUp(); return 0;
+            case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
+            case WM_KEYDOWN: Key(int(w)); return 0;
+            case WM_CHAR: return 0;
+            case MCM_GETCURSEL: return GetDate(sel_, reinterpret_cast<SYSTEMTIME*>(l));
+            case MCM_SETCURSEL: return SetCurSel(reinterpret_cast<const SYSTEMTIME*>(l));
+            case MCM_GETMAXSELCOUNT: return maxSel_;
+            case MCM_SETMAXSELCOUNT: return SetMaxSelCount(int(w));
+            case MCM_GETSELRANGE: return GetSelRange(reinterpret_cast<SYSTEMTIME*>(l));
+            case MCM_SETSELRANGE: return SetSelRange(reinterpret_cast<const SYSTEMTIME*>(l));
+            case MCM_GETMONTHRANGE: return MonthRange(DWORD(w), reinterpret_cast<SYSTEMTIME*>(l));
+            case MCM_SETDAYSTATE: return SetDayState(int(w), reinterpret_cast<const MONTHDAYSTATE*>(l));
+            case MCM_GETMINREQRECT: return GetMinReqRect(reinterpret_cast<RECT*>(l));
+            case MCM_SETCOLOR: return SetColour(w, COLORREF(l));
+            case MCM_GETCOLOR: return w < kColours ? LRESULT(colours_[w]) : LRESULT(-1);
+            case MCM_SETTODAY: return SetToday(reinterpret_cast<const SYSTEMTIME*>(l));
+            case MCM_GETTODAY: return GetDate(today_, reinterpret_cast<SYSTEMTIME*>(l));
+            case MCM_HITTEST: return HitTestMessage(reinterpret_cast<MCHITTESTINFO*>(l));
+            case MCM_SETFIRSTDAYOFWEEK: return SetFirstDayOfWeek(int(l));
+            case MCM_GETFIRSTDAYOFWEEK: return MAKELONG(WORD(firstDay_), WORD(firstDaySet_ ? 1 : 0));
+            case MCM_GETRANGE: return GetRange(reinterpret_cast<SYSTEMTIME*>(l));
+            case MCM_SETRANGE: return SetRange(DWORD(w), reinterpret_cast<const SYSTEMTIME*>(l));
+            case MCM_GETMONTHDELTA: return monthDelta_;
+            case MCM_SETMONTHDELTA: return std::exchange(monthDelta_, std::max(1, int(w)));
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 
 private:
+    // ---- The messages -------------------------------------------------------------
+
+    LRESULT Created() {
+        Measure();
+        AskDayState();
+        return 0;
+    }
+
+    LRESULT SetFont(HFONT font, bool redraw) {
+        font_ = font;
+        Measure();
+        if (redraw) InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+    }
+
+    // The capture taken away ends a press; a dropped-down calendar goes.
+    LRESULT CaptureChanged(HWND taker) {
+        if (taker == hwnd_) return 0;
+        tracking_ = false;
+        if (picker_) PostMessageW(picker_, kMsgCalendarDismiss, 0, 0);
+        return 0;
+    }
+
+    static LRESULT GetDate(const SYSTEMTIME& date, SYSTEMTIME* out) {
+        if (!out) return FALSE;
+        *out = date;
+        return TRUE;
+    }
+
+    LRESULT SetCurSel(const SYSTEMTIME* st) {
+        if (!st || !ValidDate(*st) || !InRange(DayNumber(*st))) return FALSE;
+        SYSTEMTIME d = DateOf(DayNumber(*st));
+        anchor_ = d;
+        Select(d, d, false);
+        return TRUE;
+    }
+
+    LRESULT SetMaxSelCount(int count) {
+        if (!(Style() & MCS_MULTISELECT) || count < 1) return FALSE;
+        maxSel_ = count;
+        return TRUE;
+    }
+
+    LRESULT GetSelRange(SYSTEMTIME* range) {
+        if (!range || !(Style() & MCS_MULTISELECT)) return FALSE;
+        range[0] = sel_;
+        range[1] = selEnd_;
+        return TRUE;
+    }
+
+    LRESULT SetSelRange(const SYSTEMTIME* range) {
+        if (!range || !(Style() & MCS_MULTISELECT) || !ValidDate(range[0]) || !ValidDate(range[1])) return FALSE;
+        int64_t a = DayNumber(range[0]), b = DayNumber(range[1]);
+        if (a > b) std::swap(a, b);
+        if (b - a + 1 > maxSel_) return FALSE;
+        anchor_ = DateOf(a);
+        Select(DateOf(a), DateOf(b), false);
+        return TRUE;
+    }
+
+    LRESULT SetDayState(int months, const MONTHDAYSTATE* states) {
+        if (!states || months < 1) return FALSE;
+        dayState_.fill(0);
+        for (int i = 0; i < std::min<int>(months, int(dayState_.size())); ++i) dayState_[size_t(i)] = states[i];
+        return Repaint(hwnd_, TRUE);
+    }
+
+    LRESULT GetMinReqRect(RECT* r) {
+        if (!r) return FALSE;
+        *r = RECT{0, 0, Width(), Height()};
+        return TRUE;
+    }
+
+    // MCM_SETCOLOR: the colour's index is the whole wParam; the old colour, or -1.
+    LRESULT SetColour(WPARAM which, COLORREF colour) {
+        if (which >= kColours) return LRESULT(-1);
+        COLORREF old = std::exchange(colours_[which], colour);
+        return Repaint(hwnd_, LRESULT(old));
+    }
+
+    LRESULT SetToday(const SYSTEMTIME* st) {
+        if (st && ValidDate(*st)) today_ = DateOf(DayNumber(*st));
+        return Repaint(hwnd_, 0);
+    }
+
+    LRESULT HitTestMessage(MCHITTESTINFO* info) {
+        if (!info || info->cbSize < sizeof(MCHITTESTINFO)) return LRESULT(-1);
+        info->uHit = HitTest(info->pt, &info->st);
+        return LRESULT(info->uHit);
+    }
+
+    LRESULT SetFirstDayOfWeek(int day) {
+        LRESULT old = firstDay_;
+        firstDay_ = day % 7;
+        firstDaySet_ = true;
+        return Repaint(hwnd_, old);
+    }
+
+    LRESULT GetRange(SYSTEMTIME* range) const {
+        DWORD flags = 0;
+        if (range) {
+            range[0] = range[1] = SYSTEMTIME{};
+            if (hasMin_) range[0] = DateOf(min_);
+            if (hasMax_) range[1] = DateOf(max_);
+        }
+        if (hasMin_) flags |= GDTR_MIN;
+        if (hasMax_) flags |= GDTR_MAX;
+        return flags;
+    }
+
+    // MCM_SETRANGE: the bounds GDTR_MIN and GDTR_MAX name; a selection
+    // outside them moves to the nearest bound.
+    LRESULT SetRange(DWORD which, const SYSTEMTIME* range) {
+        if (!range) return FALSE;
+        if ((which & GDTR_MIN) && !ValidDate(range[0])) return FALSE;
+        if ((which & GDTR_MAX) && !ValidDate(range[1])) return FALSE;
+        hasMin_ = which & GDTR_MIN;
+        hasMax_ = which & GDTR_MAX;
+        if (hasMin_) min_ = DayNumber(range[0]);
+        if (hasMax_) max_ = DayNumber(range[1]);
+        if (hasMin_ && hasMax_ && min_ > max_) std::swap(min_, max_);
+        int64_t s = DayNumber(sel_);
+        if (!InRange(s)) {
+            SYSTEMTIME d = DateOf(std::clamp(s, hasMin_ ? min_ : s, hasMax_ ? max_ : s));
+            anchor_ = d;
+            Select(d, d, false);
+        }
+        return Repaint(hwnd_, TRUE);
+    }
+
+    // ---- State --------------------------------------------------------------------
+
     DWORD Style() const { return DWORD(GetWindowLongW(hwnd_, GWL_STYLE)); }
     HWND Target() const { return picker_ ? picker_ : GetParent(hwnd_); }
     bool InRange(int64_t day) const { return (!hasMin_ || day >= min_) && (!hasMax_ || day <= max_); }
@@ -567,6 +567,7 @@ private:
     }
 
     void PenMove(POINT pt) {
+        if (!tracking_) return;
         SYSTEMTIME d;
         UINT hit = HitTest(pt, &d);
         if ((hit & MCHT_CALENDARDATE) != MCHT_CALENDARDATE || !InRange(DayNumber(d))) return;
@@ -583,6 +584,7 @@ private:
     }
 
     void PenUp() {
+        if (!tracking_) return;
         tracking_ = false;
         if (!picker_) ReleaseCapture();
         SendSelection(MCN_SELECT);

@@ -233,139 +233,154 @@ LRESULT Result(HWND hwnd, LRESULT value) {
     return TRUE;
 }
 
+// ---- The sheet's messages ---------------------------------------------------------------
+
+// WM_INITDIALOG: the sheet fills the work area, its tabs along the bottom,
+// and shows its first page (or the one asked for).
+BOOL Begin(HWND hwnd, Sheet* s) {
+    SetWindowLongW(hwnd, DWL_USER, reinterpret_cast<LONG_PTR>(s));
+    s->hwnd = hwnd;
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    SetWindowPos(hwnd, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT c;
+    GetClientRect(hwnd, &c);
+    s->tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | TCS_BOTTOM | WS_CLIPSIBLINGS, 0,
+                             c.bottom - 24, c.right, 24, hwnd, reinterpret_cast<HMENU>(0x3020), nullptr, nullptr);
+    SendMessageW(s->tab, WM_SETFONT, SendMessageW(hwnd, WM_GETFONT, 0, 0), FALSE);
+    for (size_t i = 0; i < s->pages.size(); ++i) AddTab(*s, int(i), s->pages[i].title);
+    LayOut(*s);
+    if (s->header.dwFlags & PSH_USECALLBACK && s->header.pfnCallback) s->header.pfnCallback(hwnd, PSCB_INITIALIZED, 0);
+    if (!Activate(*s, s->startPage)) Activate(*s, 0);
+    return FALSE;  // the page's first control has the focus
+}
+
+// A tab chosen: the page shown leaves (it may refuse) and the chosen one comes.
+BOOL FromTabs(Sheet& s, const NMHDR* hdr) {
+    if (hdr->hwndFrom != s.tab) return FALSE;
+    if (hdr->code == TCN_SELCHANGING) return BOOL(Result(s.hwnd, LeaveCurrent(s) ? FALSE : TRUE));
+    if (hdr->code == TCN_SELCHANGE) {
+        int to = int(SendMessageW(s.tab, TCM_GETCURSEL, 0, 0));
+        if (!Activate(s, to)) SendMessageW(s.tab, TCM_SETCURSEL, WPARAM(s.current), 0);
+    }
+    return TRUE;
+}
+
+// OK applies every page and closes; Cancel closes when no page refuses.
+BOOL Command(Sheet& s, WORD id) {
+    if (id == IDOK && Apply(s, true)) Finish(s, 1);
+    else if (id == IDCANCEL && Cancel(s)) Finish(s, 0);
+    return TRUE;
+}
+
+// Help goes to the page shown: as PSN_HELP when it has help, else as WM_HELP.
+BOOL Help(Sheet* s, WPARAM w, LPARAM l) {
+    if (!s || s->current < 0) return TRUE;
+    Page& page = s->pages[size_t(s->current)];
+    if (page.data->psp()->dwFlags & PSP_HASHELP) Tell(*s, page, PSN_HELP);
+    else SendMessageW(page.hwnd, WM_HELP, w, l);
+    return TRUE;
+}
+
+BOOL Resized(Sheet* s) {
+    if (s && s->tab) LayOut(*s);
+    return TRUE;
+}
+
+// WM_DESTROY: every page hears it goes; a modeless sheet frees itself.
+BOOL End(HWND hwnd, Sheet* s) {
+    for (Page& p : s->pages) {
+        PROPSHEETPAGEW* psp = p.data->psp();
+        if ((psp->dwFlags & PSP_USECALLBACK) && psp->pfnCallback) psp->pfnCallback(nullptr, PSPCB_RELEASE, psp);
+    }
+    if (s->modeless) {
+        for (Page& p : s->pages) DestroyPropertySheetPage(p.data);
+        delete s;
+        SetWindowLongW(hwnd, DWL_USER, 0);
+    }
+    return FALSE;
+}
+
+// PSM_SETCURSEL and PSM_SETCURSELID: page `index` comes unless the page shown refuses to leave.
+bool GoTo(Sheet& s, int index) {
+    if (index < 0 || (index != s.current && !LeaveCurrent(s))) return false;
+    return Activate(s, index);
+}
+
+bool AddPage(Sheet& s, HPROPSHEETPAGE page) {
+    if (!page) return false;
+    s.pages.push_back(Page{page, nullptr, TitleOf(*page->psp())});
+    AddTab(s, int(s.pages.size()) - 1, s.pages.back().title);
+    return true;
+}
+
+// The page after a removed page shown takes its place.
+bool RemovePage(Sheet& s, int index) {
+    if (index < 0) return false;
+    Page gone = s.pages[size_t(index)];
+    s.pages.erase(s.pages.begin() + index);
+    SendMessageW(s.tab, TCM_DELETEITEM, WPARAM(index), 0);
+    if (gone.hwnd) DestroyWindow(gone.hwnd);
+    DestroyPropertySheetPage(gone.data);
+    if (s.current == index) {
+        s.current = -1;
+        if (!s.pages.empty()) Activate(s, std::min(index, int(s.pages.size()) - 1));
+    } else if (s.current > index) {
+        --s.current;
+    }
+    return true;
+}
+
+// PSM_QUERYSIBLINGS: the first page's non-zero answer, or 0.
+LRESULT QuerySiblings(Sheet& s, WPARAM w, LPARAM l) {
+    for (const Page& p : s.pages)
+        if (p.hwnd)
+            if (LRESULT r = SendMessageW(p.hwnd, PSM_QUERYSIBLINGS, w, l)) return r;
+    return 0;
+}
+
+LRESULT PressButton(HWND hwnd, Sheet* s, WPARAM button) {
+    if (button == PSBTN_OK || button == PSBTN_FINISH) PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+    else if (button == PSBTN_CANCEL) PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+    else if (button == PSBTN_APPLYNOW && s) Apply(*s, false);
+    else if (button == PSBTN_HELP) PostMessageW(hwnd, WM_HELP, 0, 0);
+    return TRUE;
+}
+
+HWND CurrentPage(const Sheet* s) { return s && s->current >= 0 ? s->pages[size_t(s->current)].hwnd : nullptr; }
+
+LRESULT SetTitle(HWND hwnd, const Sheet* s, WPARAM flags, LPCWSTR text) {
+    std::u16string title = ResourceText(s ? s->header.hInstance : nullptr, text);
+    if (flags & PSH_PROPTITLE) title = u"Properties for " + title;
+    SetWindowTextW(hwnd, title.c_str());
+    return 0;
+}
+
 BOOL CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     Sheet* s = SheetOf(hwnd);
     switch (msg) {
-        case WM_INITDIALOG: {
-            s = reinterpret_cast<Sheet*>(l);
-            SetWindowLongW(hwnd, DWL_USER, l);
-            s->hwnd = hwnd;
-            RECT work;
-            SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-            SetWindowPos(hwnd, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-            RECT c;
-            GetClientRect(hwnd, &c);
-            s->tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | TCS_BOTTOM | WS_CLIPSIBLINGS, 0,
-                                     c.bottom - 24, c.right, 24, hwnd, reinterpret_cast<HMENU>(0x3020), nullptr, nullptr);
-            SendMessageW(s->tab, WM_SETFONT, SendMessageW(hwnd, WM_GETFONT, 0, 0), FALSE);
-            for (size_t i = 0; i < s->pages.size(); ++i) AddTab(*s, int(i), s->pages[i].title);
-            LayOut(*s);
-            if (s->header.dwFlags & PSH_USECALLBACK && s->header.pfnCallback)
-                s->header.pfnCallback(hwnd, PSCB_INITIALIZED, 0);
-            if (!Activate(*s, s->startPage)) Activate(*s, 0);
-            return FALSE;  // the page's first control has the focus
-        }
-        case WM_NOTIFY: {
-            auto* hdr = reinterpret_cast<NMHDR*>(l);
-            if (!s || hdr->hwndFrom != s->tab) return FALSE;
-            if (hdr->code == TCN_SELCHANGING) return Result(hwnd, LeaveCurrent(*s) ? FALSE : TRUE);
-            if (hdr->code == TCN_SELCHANGE) {
-                int to = int(SendMessageW(s->tab, TCM_GETCURSEL, 0, 0));
-                if (!Activate(*s, to)) SendMessageW(s->tab, TCM_SETCURSEL, WPARAM(s->current), 0);
-            }
-            return TRUE;
-        }
-        case WM_COMMAND:
-            if (!s) return FALSE;
-            if (LOWORD(w) == IDOK && Apply(*s, true)) Finish(*s, 1);
-            else if (LOWORD(w) == IDCANCEL && Cancel(*s)) Finish(*s, 0);
-            return TRUE;
-        case WM_HELP:
-            if (!s || s->current < 0) return TRUE;
-            if (s->pages[size_t(s->current)].data->psp()->dwFlags & PSP_HASHELP)
-                Tell(*s, s->pages[size_t(s->current)], PSN_HELP);
-            else
-                SendMessageW(s->pages[size_t(s->current)].hwnd, WM_HELP, w, l);
-            return TRUE;
-        case WM_SIZE:
-            if (s && s->tab) LayOut(*s);
-            return TRUE;
-        case WM_DESTROY:
-            if (!s) return FALSE;
-            for (Page& p : s->pages) {
-                PROPSHEETPAGEW* psp = p.data->psp();
-                if ((psp->dwFlags & PSP_USECALLBACK) && psp->pfnCallback) psp->pfnCallback(nullptr, PSPCB_RELEASE, psp);
-            }
-            if (s->modeless) {
-                for (Page& p : s->pages) DestroyPropertySheetPage(p.data);
-                delete s;
-                SetWindowLongW(hwnd, DWL_USER, 0);
-            }
-            return FALSE;
-        case PSM_SETCURSEL: {
-            if (!s) return FALSE;
-            int index = PageIndex(*s, w, l);
-            if (index < 0) return Result(hwnd, FALSE);
-            if (index != s->current && !LeaveCurrent(*s)) return Result(hwnd, FALSE);
-            return Result(hwnd, Activate(*s, index));
-        }
-        case PSM_SETCURSELID: {
-            if (!s) return FALSE;
-            int index = FindById(*s, l);
-            if (index < 0 || (index != s->current && !LeaveCurrent(*s))) return Result(hwnd, FALSE);
-            return Result(hwnd, Activate(*s, index));
-        }
-        case PSM_ADDPAGE: {
-            auto page = reinterpret_cast<HPROPSHEETPAGE>(l);
-            if (!s || !page) return Result(hwnd, FALSE);
-            s->pages.push_back(Page{page, nullptr, TitleOf(*page->psp())});
-            AddTab(*s, int(s->pages.size()) - 1, s->pages.back().title);
-            return Result(hwnd, TRUE);
-        }
-        case PSM_REMOVEPAGE: {
-            if (!s) return FALSE;
-            int index = PageIndex(*s, w, l);
-            if (index < 0) return Result(hwnd, FALSE);
-            Page gone = s->pages[size_t(index)];
-            s->pages.erase(s->pages.begin() + index);
-            SendMessageW(s->tab, TCM_DELETEITEM, WPARAM(index), 0);
-            if (gone.hwnd) DestroyWindow(gone.hwnd);
-            DestroyPropertySheetPage(gone.data);
-            if (s->current == index) {
-                s->current = -1;
-                if (!s->pages.empty()) Activate(*s, std::min(index, int(s->pages.size()) - 1));
-            } else if (s->current > index) {
-                --s->current;
-            }
-            return Result(hwnd, TRUE);
-        }
-        case PSM_CHANGED:
-        case PSM_UNCHANGED:
-        case PSM_CANCELTOCLOSE:
-        case PSM_RESTARTWINDOWS:
-        case PSM_REBOOTSYSTEM:
-        case PSM_SETWIZBUTTONS:
-        case PSM_SETFINISHTEXTW:
-            return Result(hwnd, 0);
-        case PSM_QUERYSIBLINGS:
-            if (!s) return FALSE;
-            for (const Page& p : s->pages)
-                if (p.hwnd)
-                    if (LRESULT r = SendMessageW(p.hwnd, PSM_QUERYSIBLINGS, w, l)) return Result(hwnd, r);
-            return Result(hwnd, 0);
-        case PSM_APPLY:
-            return Result(hwnd, s && Apply(*s, false));
-        case PSM_PRESSBUTTON:
-            if (w == PSBTN_OK || w == PSBTN_FINISH) PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
-            else if (w == PSBTN_CANCEL) PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
-            else if (w == PSBTN_APPLYNOW && s) Apply(*s, false);
-            else if (w == PSBTN_HELP) PostMessageW(hwnd, WM_HELP, 0, 0);
-            return Result(hwnd, TRUE);
-        case PSM_GETTABCONTROL:
-            return Result(hwnd, reinterpret_cast<LRESULT>(s ? s->tab : nullptr));
-        case PSM_GETCURRENTPAGEHWND:
-            return Result(hwnd, reinterpret_cast<LRESULT>(s && s->current >= 0 ? s->pages[size_t(s->current)].hwnd : nullptr));
-        case PSM_ISDIALOGMESSAGE:
-            return Result(hwnd, IsDialogMessageW(hwnd, reinterpret_cast<LPMSG>(l)));
-        case PSM_SETTITLEW: {
-            std::u16string title = ResourceText(s ? s->header.hInstance : nullptr, reinterpret_cast<LPCWSTR>(l));
-            if (w & PSH_PROPTITLE) title = u"Properties for " + title;
-            SetWindowTextW(hwnd, title.c_str());
-            return Result(hwnd, 0);
-        }
-        default:
-            return FALSE;
+        case WM_INITDIALOG: return Begin(hwnd, reinterpret_cast<Sheet*>(l));
+        case WM_NOTIFY: return s ? FromTabs(*s, reinterpret_cast<const NMHDR*>(l)) : FALSE;
+        case WM_COMMAND: return s ? Command(*s, LOWORD(w)) : FALSE;
+        case WM_HELP: return Help(s, w, l);
+        case WM_SIZE: return Resized(s);
+        case WM_DESTROY: return s ? End(hwnd, s) : FALSE;
+        case PSM_SETCURSEL: return s ? BOOL(Result(hwnd, GoTo(*s, PageIndex(*s, w, l)))) : FALSE;
+        case PSM_SETCURSELID: return s ? BOOL(Result(hwnd, GoTo(*s, FindById(*s, l)))) : FALSE;
+        case PSM_ADDPAGE: return BOOL(Result(hwnd, s && AddPage(*s, reinterpret_cast<HPROPSHEETPAGE>(l))));
+        case PSM_REMOVEPAGE: return s ? BOOL(Result(hwnd, RemovePage(*s, PageIndex(*s, w, l)))) : FALSE;
+        // Nothing to do on a sheet without buttons of its own or a wizard's steps.
+        case PSM_CHANGED: case PSM_UNCHANGED: case PSM_CANCELTOCLOSE: case PSM_RESTARTWINDOWS:
+        case PSM_REBOOTSYSTEM: case PSM_SETWIZBUTTONS: case PSM_SETFINISHTEXTW: return BOOL(Result(hwnd, 0));
+        case PSM_QUERYSIBLINGS: return s ? BOOL(Result(hwnd, QuerySiblings(*s, w, l))) : FALSE;
+        case PSM_APPLY: return BOOL(Result(hwnd, s && Apply(*s, false)));
+        case PSM_PRESSBUTTON: return BOOL(Result(hwnd, PressButton(hwnd, s, w)));
+        case PSM_GETTABCONTROL: return BOOL(Result(hwnd, reinterpret_cast<LRESULT>(s ? s->tab : nullptr)));
+        case PSM_GETCURRENTPAGEHWND: return BOOL(Result(hwnd, reinterpret_cast<LRESULT>(CurrentPage(s))));
+        case PSM_ISDIALOGMESSAGE: return BOOL(Result(hwnd, IsDialogMessageW(hwnd, reinterpret_cast<LPMSG>(l))));
+        case PSM_SETTITLEW: return BOOL(Result(hwnd, SetTitle(hwnd, s, w, reinterpret_cast<LPCWSTR>(l))));
+        default: return FALSE;
     }
 }
 

@@ -30,9 +30,7 @@ public:
             case WM_GETDLGCODE:
                 return DLGC_STATIC;
             case WM_SETFONT:
-                font_ = reinterpret_cast<HFONT>(w);
-                if (l) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
+                return KeepFont(hwnd_, font_, w, l);
             case WM_GETFONT:
                 return reinterpret_cast<LRESULT>(font_);
             case WM_SETTEXT: {

@@ -1,6 +1,7 @@
 // SysTabControl32 (see tabctrl.h).
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/controls/common_controls.h"
@@ -27,131 +28,122 @@ public:
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
         switch (msg) {
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_SIZE:
-                ClampScroll();
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_SETFONT:
-                font_ = reinterpret_cast<HFONT>(w);
-                if (l) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_GETFONT:
-                return reinterpret_cast<LRESULT>(font_);
-            case WM_GETDLGCODE:
-                return DLGC_WANTARROWS;
-            case WM_SETFOCUS:
-            case WM_KILLFOCUS:
-                focused_ = msg == WM_SETFOCUS;
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-                PenDown(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_LBUTTONUP: {
-                NMHDR note{};
-                if (pressed_) NotifyParentOf(hwnd_, NM_CLICK, &note);
-                pressed_ = false;
-                return 0;
-            }
-            case WM_KEYDOWN:
-                Key(int(w));
-                return 0;
-            case TCM_GETITEMCOUNT:
-                return LRESULT(tabs_.size());
-            case TCM_INSERTITEMW:
-                return Insert(int(w), reinterpret_cast<const TCITEMW*>(l));
-            case TCM_SETITEMW:
-                return SetItem(int(w), reinterpret_cast<const TCITEMW*>(l));
-            case TCM_GETITEMW:
-                return GetItem(int(w), reinterpret_cast<TCITEMW*>(l));
-            case TCM_DELETEITEM:
-                return Delete(int(w));
-            case TCM_DELETEALLITEMS:
-                tabs_.clear();
-                cur_ = focus_ = -1;
-                first_ = 0;
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return TRUE;
-            case TCM_GETITEMRECT: {
-                auto* r = reinterpret_cast<RECT*>(l);
-                if (!r || int(w) < 0 || w >= tabs_.size()) return FALSE;
-                *r = ItemRect(int(w));
-                return TRUE;
-            }
-            case TCM_GETCURSEL:
-                return cur_;
-            case TCM_SETCURSEL: {
-                if (int(w) < 0 || w >= tabs_.size()) return -1;
-                LRESULT old = cur_;
-                cur_ = focus_ = int(w);
-                ScrollIntoView(cur_);
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return old;
-            }
-            case TCM_GETCURFOCUS:
-                return focus_;
-            case TCM_SETCURFOCUS:
-                if (int(w) >= 0 && w < tabs_.size()) Choose(int(w));
-                return 0;
-            case TCM_HITTEST: {
-                auto* info = reinterpret_cast<TCHITTESTINFO*>(l);
-                if (!info) return -1;
-                int hit = TabAt(info->pt);
-                info->flags = hit < 0 ? TCHT_NOWHERE : TCHT_ONITEM;
-                return hit;
-            }
-            case TCM_ADJUSTRECT:
-                if (auto* r = reinterpret_cast<RECT*>(l)) Adjust(w != 0, r);
-                return 0;
-            case TCM_SETITEMSIZE: {
-                LRESULT old = MAKELONG(WORD(itemSize_.cx), WORD(itemSize_.cy));
-                itemSize_ = SIZE{LOWORD(l), HIWORD(l)};
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return old;
-            }
-            case TCM_SETPADDING:
-                padX_ = std::max(0, int(LOWORD(l)));
-                padY_ = std::max(0, int(HIWORD(l)));
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case TCM_SETMINTABWIDTH: {
-                LRESULT old = minWidth_;
-                minWidth_ = int(l);
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return old;
-            }
-            case TCM_GETROWCOUNT:
-                return tabs_.empty() ? 0 : 1;
-            case TCM_SETITEMEXTRA:
-                return w <= sizeof(LPARAM) ? TRUE : FALSE;
-            case TCM_GETIMAGELIST:
-                return reinterpret_cast<LRESULT>(images_);
-            case TCM_SETIMAGELIST: {
-                HIMAGELIST old = images_;
-                images_ = reinterpret_cast<HIMAGELIST>(l);
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return reinterpret_cast<LRESULT>(old);
-            }
-            case TCM_REMOVEIMAGE:
-                for (Tab& t : tabs_) {
-                    if (t.image == int(w)) t.image = -1;
-                    else if (t.image > int(w)) --t.image;
-                }
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case TCM_DESELECTALL:
-                return 0;
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_SIZE: ClampScroll(); return Repaint(hwnd_, 0);
+            case WM_SETFONT: return KeepFont(hwnd_, font_, w, l);
+            case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+            case WM_GETDLGCODE: return DLGC_WANTARROWS;
+            case WM_SETFOCUS: focused_ = true; return Repaint(hwnd_, 0);
+            case WM_KILLFOCUS: focused_ = false; return Repaint(hwnd_, 0);
+            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_LBUTTONUP: return PenUp();
+            case WM_KEYDOWN: Key(int(w)); return 0;
+            case TCM_GETITEMCOUNT: return LRESULT(tabs_.size());
+            case TCM_INSERTITEMW: return Insert(int(w), reinterpret_cast<const TCITEMW*>(l));
+            case TCM_SETITEMW: return SetItem(int(w), reinterpret_cast<const TCITEMW*>(l));
+            case TCM_GETITEMW: return GetItem(int(w), reinterpret_cast<TCITEMW*>(l));
+            case TCM_DELETEITEM: return Delete(int(w));
+            case TCM_DELETEALLITEMS: return DeleteAll();
+            case TCM_GETITEMRECT: return GetItemRect(w, reinterpret_cast<RECT*>(l));
+            case TCM_GETCURSEL: return cur_;
+            case TCM_SETCURSEL: return SetCurSel(w);
+            case TCM_GETCURFOCUS: return focus_;
+            case TCM_SETCURFOCUS: return SetCurFocus(w);
+            case TCM_HITTEST: return HitTestMessage(reinterpret_cast<TCHITTESTINFO*>(l));
+            case TCM_ADJUSTRECT: return AdjustRect(w != 0, reinterpret_cast<RECT*>(l));
+            case TCM_SETITEMSIZE: return SetItemSize(SIZE{LOWORD(l), HIWORD(l)});
+            case TCM_SETPADDING: return SetPadding(int(LOWORD(l)), int(HIWORD(l)));
+            case TCM_SETMINTABWIDTH: return Repaint(hwnd_, std::exchange(minWidth_, int(l)));
+            case TCM_GETROWCOUNT: return tabs_.empty() ? 0 : 1;
+            case TCM_SETITEMEXTRA: return w <= sizeof(LPARAM) ? TRUE : FALSE;
+            case TCM_GETIMAGELIST: return reinterpret_cast<LRESULT>(images_);
+            case TCM_SETIMAGELIST: return reinterpret_cast<LRESULT>(SetImageList(reinterpret_cast<HIMAGELIST>(l)));
+            case TCM_REMOVEIMAGE: return RemoveImage(int(w));
+            case TCM_DESELECTALL: return 0;
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 
 private:
+    // ---- The messages ------------------------------------------------------------------
+
+    // Lifted after a press on a tab, the pen clicks.
+    LRESULT PenUp() {
+        NMHDR note{};
+        if (pressed_) NotifyParentOf(hwnd_, NM_CLICK, &note);
+        pressed_ = false;
+        return 0;
+    }
+
+    LRESULT DeleteAll() {
+        tabs_.clear();
+        cur_ = focus_ = -1;
+        first_ = 0;
+        return Repaint(hwnd_, TRUE);
+    }
+
+    LRESULT GetItemRect(WPARAM i, RECT* r) {
+        if (!r || int(i) < 0 || i >= tabs_.size()) return FALSE;
+        *r = ItemRect(int(i));
+        return TRUE;
+    }
+
+    // TCM_SETCURSEL: selects without telling the parent; the old selection.
+    LRESULT SetCurSel(WPARAM i) {
+        if (int(i) < 0 || i >= tabs_.size()) return -1;
+        LRESULT old = cur_;
+        cur_ = focus_ = int(i);
+        ScrollIntoView(cur_);
+        return Repaint(hwnd_, old);
+    }
+
+    LRESULT SetCurFocus(WPARAM i) {
+        if (int(i) >= 0 && i < tabs_.size()) Choose(int(i));
+        return 0;
+    }
+
+    LRESULT HitTestMessage(TCHITTESTINFO* info) {
+        if (!info) return -1;
+        int hit = TabAt(info->pt);
+        info->flags = hit < 0 ? TCHT_NOWHERE : TCHT_ONITEM;
+        return hit;
+    }
+
+    LRESULT AdjustRect(bool larger, RECT* r) {
+        if (r) Adjust(larger, r);
+        return 0;
+    }
+
+    LRESULT SetItemSize(SIZE size) {
+        LRESULT old = MAKELONG(WORD(itemSize_.cx), WORD(itemSize_.cy));
+        itemSize_ = size;
+        return Repaint(hwnd_, old);
+    }
+
+    LRESULT SetPadding(int x, int y) {
+        padX_ = std::max(0, x);
+        padY_ = std::max(0, y);
+        return Repaint(hwnd_, 0);
+    }
+
+    HIMAGELIST SetImageList(HIMAGELIST list) {
+        HIMAGELIST old = std::exchange(images_, list);
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return old;
+    }
+
+    // The tabs' pictures after a removed one move down one.
+    LRESULT RemoveImage(int image) {
+        for (Tab& t : tabs_) {
+            if (t.image == image) t.image = -1;
+            else if (t.image > image) --t.image;
+        }
+        return Repaint(hwnd_, 0);
+    }
+
+    // ---- Styles ----------------------------------------------------------------------------
+
     DWORD Style() const { return DWORD(GetWindowLongW(hwnd_, GWL_STYLE)); }
     bool Bottom() const { return Style() & TCS_BOTTOM; }
     bool Buttons() const { return Style() & TCS_BUTTONS; }
@@ -228,13 +220,7 @@ private:
     int TabWidth(int i) const {
         if (itemSize_.cx > 0 && (Style() & TCS_FIXEDWIDTH)) return itemSize_.cx;
         const Tab& t = tabs_[size_t(i)];
-        HDC dc = GetDC(hwnd_);
-        HGDIOBJ old = SelectObject(dc, Font());
-        SIZE s{};
-        GetTextExtentPoint32W(dc, t.text.c_str(), int(t.text.size()), &s);
-        SelectObject(dc, old);
-        ReleaseDC(hwnd_, dc);
-        int w = int(s.cx) + 2 * padX_;
+        int w = int(TextExtent(hwnd_, Font(), t.text).cx) + 2 * padX_;
         int cx, cy;
         if (t.image >= 0 && images_ && ImageSize(images_, &cx, &cy)) w += cx + (t.text.empty() ? 0 : 3);
         int minimum = minWidth_ >= 0 ? minWidth_ : 2 * padX_ + 12;

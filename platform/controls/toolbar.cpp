@@ -90,173 +90,177 @@ public:
     }
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
+        auto on = [l] { return LOWORD(uintptr_t(l)) != 0; };
         switch (msg) {
-            case WM_CREATE:
-                images_ = ImageList_Create(bitmapSize_.cx, bitmapSize_.cy, ILC_MASK, 0, 8);
-                ownsImages_ = true;
-                if (!commandBar_) AlignToParent();
-                return 0;
-            case WM_DESTROY:
-                HideTooltip();
-                if (menu_ && user::menu::BarWindow(TopNotify()) == hwnd_) user::menu::SetBarWindow(TopNotify(), nullptr);
-                return 0;
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_SIZE:
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_SETFONT:
-                font_ = reinterpret_cast<HFONT>(w);
-                return 0;
-            case WM_GETFONT:
-                return reinterpret_cast<LRESULT>(font_);
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-                PenDown(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_MOUSEMOVE:
-                if (pressed_.kind != PartKind::None) PenMove(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_LBUTTONUP:
-                if (pressed_.kind != PartKind::None) PenUp(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_CAPTURECHANGED:
-                if (reinterpret_cast<HWND>(l) != hwnd_ && pressed_.kind != PartKind::None) {
-                    SetPressed(Part{}, false);
-                    HideTooltip();
-                }
-                return 0;
-            case WM_TIMER:
-                if (w == kTooltipTimer) {
-                    KillTimer(hwnd_, kTooltipTimer);
-                    if (pressed_.kind == PartKind::Button && pressedInside_) ShowTooltip(pressed_.index);
-                }
-                return 0;
-            case user::menu::kMsgBarMnemonic:
-                OpenMenuByKey(char16_t(w));
-                return 0;
-            case user::menu::kMsgBarRedraw:
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case kMsgInsertMenu:
-                return InsertMenu(reinterpret_cast<HMENU>(l), int(w));
-            case kMsgGetMenu:
-                return reinterpret_cast<LRESULT>(menu_);
-            case kMsgAddTooltips: {
-                auto tips = reinterpret_cast<const LPCWSTR*>(l);
-                size_t next = 0;
-                for (Button& b : buttons_) {
-                    if (b.style & TBSTYLE_SEP) continue;
-                    if (next >= size_t(w) || !tips) break;
-                    b.tip = tips[next] ? tips[next] : u"";
-                    ++next;
-                }
-                return TRUE;
-            }
-            case kMsgAddAdornments:
-                adornments_ = DWORD(w) | kAdornClose;
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return TRUE;
-            case kMsgAdornmentsOnly:
-                adornmentsOnly_ = true;
-                return 0;
-            case TB_BUTTONSTRUCTSIZE:
-                return 0;
-            case TB_SETBITMAPSIZE: {
-                SIZE s{LOWORD(uintptr_t(l)), HIWORD(uintptr_t(l))};
-                if (s.cx <= 0 || s.cy <= 0) return FALSE;
-                if (ImageList_GetImageCount(images_) == 0 && ownsImages_ &&
-                    (s.cx != bitmapSize_.cx || s.cy != bitmapSize_.cy)) {
-                    ImageList_Destroy(images_);
-                    images_ = ImageList_Create(s.cx, s.cy, ILC_MASK, 0, 8);
-                }
-                bitmapSize_ = s;
-                return TRUE;
-            }
-            case TB_SETBUTTONSIZE:
-                buttonSize_ = SIZE{std::max<int>(LOWORD(uintptr_t(l)), 4), std::max<int>(HIWORD(uintptr_t(l)), 4)};
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return TRUE;
-            case TB_ADDBITMAP:
-                return AddBitmap(int(w), reinterpret_cast<const TBADDBITMAP*>(l));
-            case TB_SETIMAGELIST: {
-                HIMAGELIST old = images_;
-                if (ownsImages_) ImageList_Destroy(images_), old = nullptr;
-                images_ = reinterpret_cast<HIMAGELIST>(l);
-                ownsImages_ = false;
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return reinterpret_cast<LRESULT>(old);
-            }
-            case TB_GETIMAGELIST:
-                return reinterpret_cast<LRESULT>(images_);
-            case TB_ADDBUTTONS:
-                return InsertButtons(buttons_.size(), size_t(w), reinterpret_cast<LPCTBBUTTON>(l));
-            case TB_INSERTBUTTON:
-                return InsertButtons(std::min(size_t(w), buttons_.size()), 1, reinterpret_cast<LPCTBBUTTON>(l));
-            case TB_DELETEBUTTON:
-                if (w >= buttons_.size()) return FALSE;
-                buttons_.erase(buttons_.begin() + long(w));
-                if (menu_ && menuPos_ > int(w)) --menuPos_;
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return TRUE;
-            case TB_GETBUTTON: {
-                auto* out = reinterpret_cast<TBBUTTON*>(l);
-                if (!out || w >= buttons_.size()) return FALSE;
-                const Button& b = buttons_[w];
-                *out = TBBUTTON{b.image, b.command, b.state, b.style, b.data, b.string};
-                return TRUE;
-            }
-            case TB_BUTTONCOUNT:
-                return LRESULT(buttons_.size());
-            case TB_COMMANDTOINDEX:
-                return IndexOf(int(w));
-            case TB_GETITEMRECT: {
-                auto* out = reinterpret_cast<RECT*>(l);
-                if (!out || w >= buttons_.size()) return FALSE;
-                *out = RectOf(Part{PartKind::Button, int(w)});
-                return !IsRectEmpty(out);
-            }
-            case TB_ENABLEBUTTON: return SetStateBit(int(w), TBSTATE_ENABLED, LOWORD(uintptr_t(l)) != 0);
-            case TB_CHECKBUTTON: return SetStateBit(int(w), TBSTATE_CHECKED, LOWORD(uintptr_t(l)) != 0);
-            case TB_PRESSBUTTON: return SetStateBit(int(w), TBSTATE_PRESSED, LOWORD(uintptr_t(l)) != 0);
-            case TB_HIDEBUTTON: return SetStateBit(int(w), TBSTATE_HIDDEN, LOWORD(uintptr_t(l)) != 0);
-            case TB_INDETERMINATE: return SetStateBit(int(w), TBSTATE_INDETERMINATE, LOWORD(uintptr_t(l)) != 0);
+            case WM_CREATE: return Created();
+            case WM_DESTROY: return Destroying();
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_SIZE: return Repaint(hwnd_, 0);
+            case WM_SETFONT: font_ = reinterpret_cast<HFONT>(w); return 0;
+            case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_MOUSEMOVE: PenMove(PenPoint(l)); return 0;
+            case WM_LBUTTONUP: PenUp(PenPoint(l)); return 0;
+            case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
+            case WM_TIMER: return TimerFired(w);
+            case user::menu::kMsgBarMnemonic: OpenMenuByKey(char16_t(w)); return 0;
+            case user::menu::kMsgBarRedraw: return Repaint(hwnd_, 0);
+            case kMsgInsertMenu: return InsertMenu(reinterpret_cast<HMENU>(l), int(w));
+            case kMsgGetMenu: return reinterpret_cast<LRESULT>(menu_);
+            case kMsgAddTooltips: return AddTooltips(size_t(w), reinterpret_cast<const LPCWSTR*>(l));
+            case kMsgAddAdornments: adornments_ = DWORD(w) | kAdornClose; return Repaint(hwnd_, TRUE);
+            case kMsgAdornmentsOnly: adornmentsOnly_ = true; return 0;
+            case TB_BUTTONSTRUCTSIZE: return 0;
+            case TB_SETBITMAPSIZE: return SetBitmapSize(SIZE{LOWORD(uintptr_t(l)), HIWORD(uintptr_t(l))});
+            case TB_SETBUTTONSIZE: return SetButtonSize(LOWORD(uintptr_t(l)), HIWORD(uintptr_t(l)));
+            case TB_ADDBITMAP: return AddBitmap(int(w), reinterpret_cast<const TBADDBITMAP*>(l));
+            case TB_SETIMAGELIST: return reinterpret_cast<LRESULT>(SetImageList(reinterpret_cast<HIMAGELIST>(l)));
+            case TB_GETIMAGELIST: return reinterpret_cast<LRESULT>(images_);
+            case TB_ADDBUTTONS: return InsertButtons(buttons_.size(), size_t(w), reinterpret_cast<LPCTBBUTTON>(l));
+            case TB_INSERTBUTTON: return InsertButtons(std::min(size_t(w), buttons_.size()), 1, reinterpret_cast<LPCTBBUTTON>(l));
+            case TB_DELETEBUTTON: return DeleteButton(w);
+            case TB_GETBUTTON: return GetButton(w, reinterpret_cast<TBBUTTON*>(l));
+            case TB_BUTTONCOUNT: return LRESULT(buttons_.size());
+            case TB_COMMANDTOINDEX: return IndexOf(int(w));
+            case TB_GETITEMRECT: return GetItemRect(w, reinterpret_cast<RECT*>(l));
+            case TB_ENABLEBUTTON: return SetStateBit(int(w), TBSTATE_ENABLED, on());
+            case TB_CHECKBUTTON: return SetStateBit(int(w), TBSTATE_CHECKED, on());
+            case TB_PRESSBUTTON: return SetStateBit(int(w), TBSTATE_PRESSED, on());
+            case TB_HIDEBUTTON: return SetStateBit(int(w), TBSTATE_HIDDEN, on());
+            case TB_INDETERMINATE: return SetStateBit(int(w), TBSTATE_INDETERMINATE, on());
             case TB_ISBUTTONENABLED: return StateBit(int(w), TBSTATE_ENABLED);
             case TB_ISBUTTONCHECKED: return StateBit(int(w), TBSTATE_CHECKED);
             case TB_ISBUTTONPRESSED: return StateBit(int(w), TBSTATE_PRESSED);
             case TB_ISBUTTONHIDDEN: return StateBit(int(w), TBSTATE_HIDDEN);
-            case TB_SETSTATE: {
-                int i = IndexOf(int(w));
-                if (i < 0) return FALSE;
-                buttons_[size_t(i)].state = BYTE(LOWORD(uintptr_t(l)));
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return TRUE;
-            }
-            case TB_GETSTATE: {
-                int i = IndexOf(int(w));
-                return i < 0 ? -1 : LRESULT(buttons_[size_t(i)].state);
-            }
-            case TB_SETTOOLTIPS:
-                return Handle(kMsgAddTooltips, w, l);
-            case TB_SETPARENT: {
-                HWND old = notify_;
-                notify_ = reinterpret_cast<HWND>(w);
-                if (menu_) user::menu::SetBarWindow(TopNotify(), hwnd_);
-                return reinterpret_cast<LRESULT>(old);
-            }
-            case TB_AUTOSIZE:
-                // The parent calls this when it changes size.
-                if (!commandBar_) AlignToParent();
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            case TB_SETSTATE: return SetState(int(w), BYTE(LOWORD(uintptr_t(l))));
+            case TB_GETSTATE: return GetState(int(w));
+            case TB_SETTOOLTIPS: return AddTooltips(size_t(w), reinterpret_cast<const LPCWSTR*>(l));
+            case TB_SETPARENT: return reinterpret_cast<LRESULT>(SetNotifyWindow(reinterpret_cast<HWND>(w)));
+            case TB_AUTOSIZE: return AutoSize();
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 
 private:
+    // ---- The messages ---------------------------------------------------------------
+
+    LRESULT Created() {
+        images_ = ImageList_Create(bitmapSize_.cx, bitmapSize_.cy, ILC_MASK, 0, 8);
+        ownsImages_ = true;
+        if (!commandBar_) AlignToParent();
+        return 0;
+    }
+
+    LRESULT Destroying() {
+        HideTooltip();
+        if (menu_ && user::menu::BarWindow(TopNotify()) == hwnd_) user::menu::SetBarWindow(TopNotify(), nullptr);
+        return 0;
+    }
+
+    // The capture taken away ends a press without a click.
+    LRESULT CaptureChanged(HWND taker) {
+        if (taker != hwnd_ && pressed_.kind != PartKind::None) {
+            SetPressed(Part{}, false);
+            HideTooltip();
+        }
+        return 0;
+    }
+
+    // A button held long enough shows its tooltip.
+    LRESULT TimerFired(WPARAM timer) {
+        if (timer != kTooltipTimer) return 0;
+        KillTimer(hwnd_, kTooltipTimer);
+        if (pressed_.kind == PartKind::Button && pressedInside_) ShowTooltip(pressed_.index);
+        return 0;
+    }
+
+    // The tooltips of the buttons in order, separators passed over.
+    LRESULT AddTooltips(size_t count, const LPCWSTR* tips) {
+        size_t next = 0;
+        for (Button& b : buttons_) {
+            if (b.style & TBSTYLE_SEP) continue;
+            if (next >= count || !tips) break;
+            b.tip = tips[next] ? tips[next] : u"";
+            ++next;
+        }
+        return TRUE;
+    }
+
+    // A new bitmap size makes the toolbar's own image list anew while it is empty.
+    LRESULT SetBitmapSize(SIZE s) {
+        if (s.cx <= 0 || s.cy <= 0) return FALSE;
+        if (ImageList_GetImageCount(images_) == 0 && ownsImages_ && (s.cx != bitmapSize_.cx || s.cy != bitmapSize_.cy)) {
+            ImageList_Destroy(images_);
+            images_ = ImageList_Create(s.cx, s.cy, ILC_MASK, 0, 8);
+        }
+        bitmapSize_ = s;
+        return TRUE;
+    }
+
+    LRESULT SetButtonSize(int cx, int cy) {
+        buttonSize_ = SIZE{std::max(cx, 4), std::max(cy, 4)};
+        return Repaint(hwnd_, TRUE);
+    }
+
+    // The program's image list; the old one back, unless it was the toolbar's own (then freed).
+    HIMAGELIST SetImageList(HIMAGELIST list) {
+        HIMAGELIST old = images_;
+        if (ownsImages_) ImageList_Destroy(images_), old = nullptr;
+        images_ = list;
+        ownsImages_ = false;
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return old;
+    }
+
+    LRESULT DeleteButton(WPARAM i) {
+        if (i >= buttons_.size()) return FALSE;
+        buttons_.erase(buttons_.begin() + long(i));
+        if (menu_ && menuPos_ > int(i)) --menuPos_;
+        return Repaint(hwnd_, TRUE);
+    }
+
+    LRESULT GetButton(WPARAM i, TBBUTTON* out) const {
+        if (!out || i >= buttons_.size()) return FALSE;
+        const Button& b = buttons_[i];
+        *out = TBBUTTON{b.image, b.command, b.state, b.style, b.data, b.string};
+        return TRUE;
+    }
+
+    LRESULT GetItemRect(WPARAM i, RECT* out) {
+        if (!out || i >= buttons_.size()) return FALSE;
+        *out = RectOf(Part{PartKind::Button, int(i)});
+        return !IsRectEmpty(out);
+    }
+
+    LRESULT SetState(int command, BYTE state) {
+        int i = IndexOf(command);
+        if (i < 0) return FALSE;
+        buttons_[size_t(i)].state = state;
+        return Repaint(hwnd_, TRUE);
+    }
+
+    LRESULT GetState(int command) const {
+        int i = IndexOf(command);
+        return i < 0 ? -1 : LRESULT(buttons_[size_t(i)].state);
+    }
+
+    // TB_SETPARENT: who hears the toolbar; the old one back.
+    HWND SetNotifyWindow(HWND to) {
+        HWND old = notify_;
+        notify_ = to;
+        if (menu_) user::menu::SetBarWindow(TopNotify(), hwnd_);
+        return old;
+    }
+
+    // The parent calls this when it changes size.
+    LRESULT AutoSize() {
+        if (!commandBar_) AlignToParent();
+        return Repaint(hwnd_, 0);
+    }
+
+    // ---- Buttons ----------------------------------------------------------------------
+
     HWND TopNotify() const {
         HWND top = notify_;
         while (top && (GetWindowLongW(top, GWL_STYLE) & WS_CHILD)) top = GetParent(top);
@@ -526,11 +530,13 @@ private:
     }
 
     void PenMove(POINT pt) {
+        if (pressed_.kind == PartKind::None) return;
         bool inside = HitTest(pt) == pressed_;
         if (inside != pressedInside_) SetPressed(pressed_, inside);
     }
 
     void PenUp(POINT pt) {
+        if (pressed_.kind == PartKind::None) return;
         Part part = pressed_;
         bool inside = HitTest(pt) == part;
         KillTimer(hwnd_, kTooltipTimer);
@@ -710,12 +716,7 @@ private:
             return RegisterClassW(&wc) != 0 || GetClassInfoW(nullptr, kTooltipClass, &wc);
         }();
         if (!registered) return;
-        HDC dc = GetDC(hwnd_);
-        HGDIOBJ old = SelectObject(dc, DefaultFont());
-        SIZE s{};
-        GetTextExtentPoint32W(dc, tip.c_str(), int(tip.size()), &s);
-        SelectObject(dc, old);
-        ReleaseDC(hwnd_, dc);
+        SIZE s = TextExtent(hwnd_, nullptr, tip);
         RECT r = RectOf(Part{PartKind::Button, index});
         MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
         int w = s.cx + 8, h = s.cy + 4;

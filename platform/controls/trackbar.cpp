@@ -1,5 +1,6 @@
 // msctls_trackbar32, the slider (see trackbar.h).
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/controls/common_controls.h"
@@ -21,147 +22,125 @@ public:
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
         switch (msg) {
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_SIZE:
-            case WM_ENABLE:
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_GETDLGCODE:
-                return DLGC_WANTARROWS;
-            case WM_SETFOCUS:
-            case WM_KILLFOCUS:
-                focused_ = msg == WM_SETFOCUS;
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-                PenDown(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_MOUSEMOVE:
-                if (dragging_) DragTo(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                else if (paging_) pen_ = POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-                return 0;
-            case WM_LBUTTONUP:
-                if (dragging_ || paging_) EndPen();
-                return 0;
-            case WM_CAPTURECHANGED:
-                if (reinterpret_cast<HWND>(l) != hwnd_ && (dragging_ || paging_)) {
-                    dragging_ = paging_ = false;
-                    KillTimer(hwnd_, kRepeatTimer);
-                }
-                return 0;
-            case WM_TIMER:
-                if (w == kRepeatTimer && paging_) {
-                    SetTimer(hwnd_, kRepeatTimer, kRepeatMs, nullptr);
-                    PageTowardsPen();
-                }
-                return 0;
-            case WM_KEYDOWN:
-                Key(int(w));
-                return 0;
-            case WM_KEYUP:
-                if (keyMoved_) {
-                    keyMoved_ = false;
-                    Tell(TB_ENDTRACK);
-                }
-                return 0;
-            case TBM_GETPOS:
-                return pos_;
-            case TBM_SETPOS:
-                pos_ = Clamp(int(l));
-                if (w) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case TBM_GETRANGEMIN:
-                return min_;
-            case TBM_GETRANGEMAX:
-                return max_;
-            case TBM_SETRANGE:
-                SetRange(int(int16_t(LOWORD(l))), int(int16_t(HIWORD(l))), w);
-                return 0;
-            case TBM_SETRANGEMIN:
-                SetRange(int(l), max_, w);
-                return 0;
-            case TBM_SETRANGEMAX:
-                SetRange(min_, int(l), w);
-                return 0;
-            case TBM_SETTICFREQ:
-                ticFreq_ = std::max(1, int(w));
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case TBM_SETTIC:
-                if (int(l) <= min_ || int(l) >= max_) return FALSE;
-                tics_.push_back(int(l));
-                std::sort(tics_.begin(), tics_.end());
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return TRUE;
-            case TBM_GETTIC:
-                return w < tics_.size() ? tics_[w] : -1;
-            case TBM_GETTICPOS:
-                return w < tics_.size() ? PixelOf(tics_[w]) : -1;
-            case TBM_GETNUMTICS:
-                return LRESULT(Ticks().size());
-            case TBM_GETPTICS:
-                return tics_.empty() ? 0 : reinterpret_cast<LRESULT>(tics_.data());
-            case TBM_CLEARTICS:
-                tics_.clear();
-                if (w) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case TBM_SETSEL:
-                selStart_ = Clamp(int(int16_t(LOWORD(l))));
-                selEnd_ = Clamp(int(int16_t(HIWORD(l))));
-                if (w) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case TBM_SETSELSTART:
-                selStart_ = Clamp(int(l));
-                if (w) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case TBM_SETSELEND:
-                selEnd_ = Clamp(int(l));
-                if (w) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case TBM_GETSELSTART:
-                return selStart_;
-            case TBM_GETSELEND:
-                return selEnd_;
-            case TBM_CLEARSEL:
-                selStart_ = selEnd_ = -1;
-                if (w) InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case TBM_SETPAGESIZE: {
-                LRESULT old = PageSize();
-                pageSize_ = int(l);
-                return old;
-            }
-            case TBM_GETPAGESIZE:
-                return PageSize();
-            case TBM_SETLINESIZE: {
-                LRESULT old = lineSize_;
-                lineSize_ = std::max(1, int(l));
-                return old;
-            }
-            case TBM_GETLINESIZE:
-                return lineSize_;
-            case TBM_GETTHUMBRECT:
-                if (auto* r = reinterpret_cast<RECT*>(l)) *r = ThumbRect();
-                return 0;
-            case TBM_GETCHANNELRECT:
-                if (auto* r = reinterpret_cast<RECT*>(l)) *r = ChannelRect();
-                return 0;
-            case TBM_SETTHUMBLENGTH:
-                thumbLength_ = std::max(4, int(w));
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case TBM_GETTHUMBLENGTH:
-                return thumbLength_;
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_SIZE: case WM_ENABLE: return Repaint(hwnd_, 0);
+            case WM_GETDLGCODE: return DLGC_WANTARROWS;
+            case WM_SETFOCUS: focused_ = true; return Repaint(hwnd_, 0);
+            case WM_KILLFOCUS: focused_ = false; return Repaint(hwnd_, 0);
+            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_MOUSEMOVE: return PenMove(PenPoint(l));
+            case WM_LBUTTONUP: return PenUp();
+            case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
+            case WM_TIMER: return TimerFired(w);
+            case WM_KEYDOWN: Key(int(w)); return 0;
+            case WM_KEYUP: return KeyUp();
+            case TBM_GETPOS: return pos_;
+            case TBM_SETPOS: pos_ = Clamp(int(l)); return RedrawIf(w);
+            case TBM_GETRANGEMIN: return min_;
+            case TBM_GETRANGEMAX: return max_;
+            case TBM_SETRANGE: SetRange(int(int16_t(LOWORD(l))), int(int16_t(HIWORD(l))), w); return 0;
+            case TBM_SETRANGEMIN: SetRange(int(l), max_, w); return 0;
+            case TBM_SETRANGEMAX: SetRange(min_, int(l), w); return 0;
+            case TBM_SETTICFREQ: ticFreq_ = std::max(1, int(w)); return Repaint(hwnd_, 0);
+            case TBM_SETTIC: return AddTic(int(l));
+            case TBM_GETTIC: return w < tics_.size() ? tics_[w] : -1;
+            case TBM_GETTICPOS: return w < tics_.size() ? PixelOf(tics_[w]) : -1;
+            case TBM_GETNUMTICS: return LRESULT(Ticks().size());
+            case TBM_GETPTICS: return tics_.empty() ? 0 : reinterpret_cast<LRESULT>(tics_.data());
+            case TBM_CLEARTICS: tics_.clear(); return RedrawIf(w);
+            case TBM_SETSEL: return SetSelection(int16_t(LOWORD(l)), int16_t(HIWORD(l)), w);
+            case TBM_SETSELSTART: selStart_ = Clamp(int(l)); return RedrawIf(w);
+            case TBM_SETSELEND: selEnd_ = Clamp(int(l)); return RedrawIf(w);
+            case TBM_GETSELSTART: return selStart_;
+            case TBM_GETSELEND: return selEnd_;
+            case TBM_CLEARSEL: selStart_ = selEnd_ = -1; return RedrawIf(w);
+            case TBM_SETPAGESIZE: return SetPageSize(int(l));
+            case TBM_GETPAGESIZE: return PageSize();
+            case TBM_SETLINESIZE: return std::exchange(lineSize_, std::max(1, int(l)));
+            case TBM_GETLINESIZE: return lineSize_;
+            case TBM_GETTHUMBRECT: return RectOut(ThumbRect(), reinterpret_cast<RECT*>(l));
+            case TBM_GETCHANNELRECT: return RectOut(ChannelRect(), reinterpret_cast<RECT*>(l));
+            case TBM_SETTHUMBLENGTH: thumbLength_ = std::max(4, int(w)); return Repaint(hwnd_, 0);
+            case TBM_GETTHUMBLENGTH: return thumbLength_;
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 
 private:
+    // ---- The messages ------------------------------------------------------------------
+
+    // A setting changed: painted anew when the program asks (wParam TRUE).
+    LRESULT RedrawIf(WPARAM redraw) {
+        if (redraw) InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+    }
+
+    // The thumb follows a dragging pen; a pen held on the channel pages towards where it is now.
+    LRESULT PenMove(POINT pt) {
+        if (dragging_) DragTo(pt);
+        else if (paging_) pen_ = pt;
+        return 0;
+    }
+
+    LRESULT PenUp() {
+        if (dragging_ || paging_) EndPen();
+        return 0;
+    }
+
+    LRESULT CaptureChanged(HWND taker) {
+        if (taker != hwnd_ && (dragging_ || paging_)) {
+            dragging_ = paging_ = false;
+            KillTimer(hwnd_, kRepeatTimer);
+        }
+        return 0;
+    }
+
+    // Paging repeats while the pen stays down.
+    LRESULT TimerFired(WPARAM timer) {
+        if (timer == kRepeatTimer && paging_) {
+            SetTimer(hwnd_, kRepeatTimer, kRepeatMs, nullptr);
+            PageTowardsPen();
+        }
+        return 0;
+    }
+
+    // A key that moved the thumb ends its move when let go.
+    LRESULT KeyUp() {
+        if (keyMoved_) {
+            keyMoved_ = false;
+            Tell(TB_ENDTRACK);
+        }
+        return 0;
+    }
+
+    // A tic mark inside the range (the ends have theirs).
+    LRESULT AddTic(int at) {
+        if (at <= min_ || at >= max_) return FALSE;
+        tics_.push_back(at);
+        std::sort(tics_.begin(), tics_.end());
+        return Repaint(hwnd_, TRUE);
+    }
+
+    LRESULT SetSelection(int start, int end, WPARAM redraw) {
+        selStart_ = Clamp(start);
+        selEnd_ = Clamp(end);
+        return RedrawIf(redraw);
+    }
+
+    LRESULT SetPageSize(int size) {
+        LRESULT old = PageSize();
+        pageSize_ = size;
+        return old;
+    }
+
+    static LRESULT RectOut(const RECT& r, RECT* out) {
+        if (out) *out = r;
+        return 0;
+    }
+
+    // ---- Geometry ----------------------------------------------------------------------
+
     DWORD Style() const { return DWORD(GetWindowLongW(hwnd_, GWL_STYLE)); }
     bool Vertical() const { return Style() & TBS_VERT; }
     bool TicksBefore() const { return !(Style() & TBS_NOTICKS) && (Style() & (TBS_TOP | TBS_BOTH)); }

@@ -35,107 +35,129 @@ public:
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
         switch (msg) {
-            case WM_CREATE:
-                if (Style() & UDS_AUTOBUDDY) SetBuddy(GetWindow(hwnd_, GW_HWNDPREV));
-                return 0;
-            case WM_DESTROY:
-                SetBuddy(nullptr);
-                return 0;
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_ENABLE:
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-                PenDown(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
-            case WM_MOUSEMOVE:
-                if (held_) {
-                    bool over = ArrowAt(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}) == held_;
-                    if (over != showHeld_) {
-                        showHeld_ = over;
-                        InvalidateRect(hwnd_, nullptr, FALSE);
-                    }
-                }
-                return 0;
-            case WM_LBUTTONUP:
-                if (held_) EndPress();
-                return 0;
-            case WM_CAPTURECHANGED:
-                if (held_ && reinterpret_cast<HWND>(l) != hwnd_) EndPress();
-                return 0;
-            case WM_TIMER:
-                if (w == kRepeatTimer && held_) {
-                    SetTimer(hwnd_, kRepeatTimer, kRepeatMs, nullptr);
-                    if (showHeld_) Step(held_);
-                }
-                return 0;
-            case UDM_SETRANGE:
-                min_ = int(int16_t(HIWORD(uintptr_t(l))));
-                max_ = int(int16_t(LOWORD(uintptr_t(l))));
-                pos_ = Clamp(pos_);
-                return 0;
-            case UDM_GETRANGE:
-                return MAKELONG(WORD(max_), WORD(min_));
-            case UDM_SETRANGE32:
-                min_ = int(w);
-                max_ = int(l);
-                pos_ = Clamp(pos_);
-                return 0;
-            case UDM_GETRANGE32:
-                if (w) *reinterpret_cast<int*>(w) = min_;
-                if (l) *reinterpret_cast<int*>(l) = max_;
-                return 0;
-            case UDM_SETPOS:
-            case UDM_SETPOS32: {
-                int old = pos_;
-                pos_ = Clamp(msg == UDM_SETPOS ? int(int16_t(LOWORD(uintptr_t(l)))) : int(l));
-                ShowInBuddy();
-                return msg == UDM_SETPOS ? LRESULT(WORD(old)) : old;
-            }
-            case UDM_GETPOS: {
-                bool ok = ReadBuddy();
-                return MAKELONG(WORD(pos_), WORD(ok ? 0 : 1));
-            }
-            case UDM_GETPOS32: {
-                bool ok = ReadBuddy();
-                if (l) *reinterpret_cast<BOOL*>(l) = ok ? FALSE : TRUE;
-                return pos_;
-            }
-            case UDM_SETBUDDY: {
-                HWND old = buddy_;
-                SetBuddy(reinterpret_cast<HWND>(w));
-                return reinterpret_cast<LRESULT>(old);
-            }
-            case UDM_GETBUDDY:
-                return reinterpret_cast<LRESULT>(buddy_);
-            case UDM_SETBASE: {
-                int old = base_;
-                if (w != 10 && w != 16) return 0;
-                base_ = int(w);
-                ShowInBuddy();
-                return old;
-            }
-            case UDM_GETBASE:
-                return base_;
-            case UDM_SETACCEL:
-            case UDM_GETACCEL:
-                return 0;
-            case kMsgBuddyKey:
-                Step(w == VK_UP ? 1 : -1);
-                SendScroll(SB_ENDSCROLL);
-                return 0;
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            case WM_CREATE: return Created();
+            case WM_DESTROY: SetBuddy(nullptr); return 0;
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_ENABLE: return Repaint(hwnd_, 0);
+            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_MOUSEMOVE: return PenMove(PenPoint(l));
+            case WM_LBUTTONUP: return PenUp();
+            case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
+            case WM_TIMER: return TimerFired(w);
+            case UDM_SETRANGE: return SetRange(int16_t(HIWORD(uintptr_t(l))), int16_t(LOWORD(uintptr_t(l))));
+            case UDM_GETRANGE: return MAKELONG(WORD(max_), WORD(min_));
+            case UDM_SETRANGE32: return SetRange(int(w), int(l));
+            case UDM_GETRANGE32: return GetRange32(reinterpret_cast<int*>(w), reinterpret_cast<int*>(l));
+            case UDM_SETPOS: return LRESULT(WORD(SetPos(int16_t(LOWORD(uintptr_t(l))))));
+            case UDM_SETPOS32: return SetPos(int(l));
+            case UDM_GETPOS: return GetPos();
+            case UDM_GETPOS32: return GetPos32(reinterpret_cast<BOOL*>(l));
+            case UDM_SETBUDDY: return reinterpret_cast<LRESULT>(SetBuddyMessage(reinterpret_cast<HWND>(w)));
+            case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(buddy_);
+            case UDM_SETBASE: return SetBase(w);
+            case UDM_GETBASE: return base_;
+            case UDM_SETACCEL: case UDM_GETACCEL: return 0;
+            case kMsgBuddyKey: return BuddyKey(w);
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 
     static constexpr UINT kMsgBuddyKey = WM_USER + 0x390;
 
 private:
+    // ---- The messages ------------------------------------------------------------------
+
+    LRESULT Created() {
+        if (Style() & UDS_AUTOBUDDY) SetBuddy(GetWindow(hwnd_, GW_HWNDPREV));
+        return 0;
+    }
+
+    // A held arrow shows pressed while the pen stays over it.
+    LRESULT PenMove(POINT pt) {
+        if (!held_) return 0;
+        bool over = ArrowAt(pt) == held_;
+        if (over != showHeld_) {
+            showHeld_ = over;
+            InvalidateRect(hwnd_, nullptr, FALSE);
+        }
+        return 0;
+    }
+
+    LRESULT PenUp() {
+        if (held_) EndPress();
+        return 0;
+    }
+
+    LRESULT CaptureChanged(HWND taker) {
+        if (held_ && taker != hwnd_) EndPress();
+        return 0;
+    }
+
+    // A held arrow steps again while the pen stays on it.
+    LRESULT TimerFired(WPARAM timer) {
+        if (timer == kRepeatTimer && held_) {
+            SetTimer(hwnd_, kRepeatTimer, kRepeatMs, nullptr);
+            if (showHeld_) Step(held_);
+        }
+        return 0;
+    }
+
+    LRESULT SetRange(int low, int high) {
+        min_ = low;
+        max_ = high;
+        pos_ = Clamp(pos_);
+        return 0;
+    }
+
+    LRESULT GetRange32(int* low, int* high) const {
+        if (low) *low = min_;
+        if (high) *high = max_;
+        return 0;
+    }
+
+    // The old position.
+    int SetPos(int pos) {
+        int old = pos_;
+        pos_ = Clamp(pos);
+        ShowInBuddy();
+        return old;
+    }
+
+    // UDM_GETPOS: the position read from the buddy, the high word set when it held none.
+    LRESULT GetPos() {
+        bool ok = ReadBuddy();
+        return MAKELONG(WORD(pos_), WORD(ok ? 0 : 1));
+    }
+
+    LRESULT GetPos32(BOOL* failed) {
+        bool ok = ReadBuddy();
+        if (failed) *failed = ok ? FALSE : TRUE;
+        return pos_;
+    }
+
+    HWND SetBuddyMessage(HWND buddy) {
+        HWND old = buddy_;
+        SetBuddy(buddy);
+        return old;
+    }
+
+    // Decimal or hexadecimal; the old base, or 0 for any other.
+    LRESULT SetBase(WPARAM base) {
+        int old = base_;
+        if (base != 10 && base != 16) return 0;
+        base_ = int(base);
+        ShowInBuddy();
+        return old;
+    }
+
+    // An arrow key in the buddy steps as the arrows do.
+    LRESULT BuddyKey(WPARAM vk) {
+        Step(vk == VK_UP ? 1 : -1);
+        SendScroll(SB_ENDSCROLL);
+        return 0;
+    }
+
     DWORD Style() const { return DWORD(GetWindowLongW(hwnd_, GWL_STYLE)); }
     bool Horizontal() const { return Style() & UDS_HORZ; }
 

@@ -8,10 +8,13 @@
 #include <utility>
 
 #include "platform/gdi/internal.h"
-#include "platform/gdi/print.h"
 #include "platform/gdi/surface.h"
 
 namespace gdi::detail {
+
+Dc::~Dc() {
+    if (external) cairo_surface_destroy(external);
+}
 
 cairo_surface_t* Dc::Surface() const {
     if (type == DcType::Surface) return external;
@@ -184,7 +187,8 @@ BOOL SetSurfaceDCPlacement(HDC hdc, POINT origin, const RECT& visible, HRGN visi
 BOOL DeleteDC(HDC hdc) {
     auto dc = FindDc(hdc);
     if (!dc) return FALSE;
-    if (dc->type == DcType::Printer && dc->print && dc->print->inDoc) AbortDoc(hdc);
+    // A document still open is abandoned, as AbortDoc would.
+    if (dc->type == DcType::Printer && dc->print && dc->print->inDoc) dc->print->Close(false);
     return Unregister(hdc) ? TRUE : FALSE;
 }
 

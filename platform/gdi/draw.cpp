@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/gdi/internal.h"
-#include "platform/gdi/print.h"
+#include "platform/gdi/print_draw.h"
 
 using namespace gdi::detail;
 using gdi::testing::DrawKind;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/print.h"
+#include "platform/gdi/print_job.h"
 #include "platform/gdi/testing.h"
 
 namespace gdi::detail {

@@ -1,6 +1,4 @@
 // Printer DCs: pages drawn into a PDF file through cairo's PDF surface.
-#include "platform/gdi/print.h"
-
 #include <cairo-pdf.h>
 
 #include <fcntl.h>
@@ -99,43 +97,6 @@ std::u16string PrintedDocumentPath(HDC hdc) {
 }
 
 }  // namespace gdi
-
-namespace gdi::detail {
-
-PrintJob::~PrintJob() {
-    if (inDoc) Close(false);
-}
-
-void PrintJob::Close(bool keep) {
-    if (cr) {
-        cairo_destroy(cr);
-        cr = nullptr;
-    }
-    bool ok = true;
-    if (pdf) {
-        cairo_surface_finish(pdf);
-        ok = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(pdf);
-        pdf = nullptr;
-    }
-    std::error_code ec;
-    std::string tmp = path + ".part";
-    if (keep && ok) {
-        fs::rename(tmp, path, ec);
-        written = !ec;
-    } else {
-        fs::remove(tmp, ec);
-        // A name reserved for this job alone goes with it.
-        if (reserved) fs::remove(path, ec);
-    }
-    inDoc = inPage = false;
-}
-
-Dc::~Dc() {
-    if (external) cairo_surface_destroy(external);
-}
-
-}  // namespace gdi::detail
 
 using namespace gdi::detail;
 

@@ -5,7 +5,7 @@
 
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/internal.h"
-#include "platform/gdi/print.h"
+#include "platform/gdi/print_draw.h"
 
 namespace gdi::detail {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/base/text.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/internal.h"
-#include "platform/gdi/print.h"
+#include "platform/gdi/print_draw.h"
 
 using namespace gdi::detail;
 using gdi::testing::DrawKind;

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/base/endian.h"
-#include "platform/imaging/internal.h"
+#include "platform/imaging/readers.h"
 
 namespace imaging {
 

@@ -12,7 +12,7 @@
 
 #include <gif_lib.h>
 
-#include "platform/imaging/internal.h"
+#include "platform/imaging/readers.h"
 
 namespace imaging {
 

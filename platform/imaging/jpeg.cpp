@@ -22,7 +22,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "platform/imaging/internal.h"
+#include "platform/imaging/readers.h"
 
 namespace imaging {
 

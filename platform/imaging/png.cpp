@@ -17,7 +17,7 @@
 
 #include <png.h>
 
-#include "platform/imaging/internal.h"
+#include "platform/imaging/readers.h"
 
 namespace imaging {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/imaging/internal.h"
+#include "platform/imaging/readers.h"
 
 namespace imaging {
 

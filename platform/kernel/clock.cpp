@@ -4,6 +4,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/base/error.h"
+
 namespace devclock {
 namespace {
 
@@ -215,4 +217,29 @@ void GetLocalTime(LPSYSTEMTIME st) {
     if (!st) return;
     const FILETIME ft = timeconv::FromU64(devclock::ToLocal(devclock::Now()));
     FileTimeToSystemTime(&ft, st);
+}
+
+namespace {
+
+BOOL InvalidParameter() {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+}  // namespace
+
+BOOL FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local) {
+    if (!utc || !local) return InvalidParameter();
+    const uint64_t v = timeconv::ToU64(*utc);
+    if (v > timeconv::kMaxFileTime) return InvalidParameter();
+    *local = timeconv::FromU64(devclock::ToLocal(v));
+    return TRUE;
+}
+
+BOOL LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME utc) {
+    if (!local || !utc) return InvalidParameter();
+    const uint64_t v = timeconv::ToU64(*local);
+    if (v > timeconv::kMaxFileTime) return InvalidParameter();
+    *utc = timeconv::FromU64(devclock::ToUtc(v));
+    return TRUE;
 }

@@ -87,3 +87,6 @@ public:
 DWORD GetTickCount();
 void GetSystemTime(LPSYSTEMTIME st);
 void GetLocalTime(LPSYSTEMTIME st);
+// UTC <-> local time of the layer's time zone.
+BOOL FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local);
+BOOL LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME utc);

@@ -6,16 +6,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <utility>
 
-#include "platform/kernel/paths.h"
-#include "platform/kernel/shortcut.h"
-#include "platform/kernel/toolhelp.h"
+#include "platform/kernel/shortcut_text.h"
 
 namespace device {
 namespace {
@@ -24,9 +20,6 @@ std::mutex g_mutex;
 std::filesystem::path g_root;
 bool g_rootIsFresh = false;  // the root was laid out as a new device
 
-std::mutex g_cardMutex;
-std::optional<std::filesystem::path> g_card;  // nullopt until DEVICE_CARD was read
-constexpr char16_t kStorageCard[] = u"Storage Card";
 
 // Creates `dir` (and the folders above it); a device folder made here is
 // the user's alone.
@@ -176,106 +169,9 @@ void SetRoot(const std::filesystem::path& dir) {
     g_rootIsFresh = fresh;
 }
 
-namespace {
-
-// True when `inner` is `outer` or lies inside it (both canonical).
-bool Within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
-    const std::filesystem::path rel = inner.lexically_relative(outer);
-    return !rel.empty() && *rel.begin() != "..";
-}
-
-// Why `dir` cannot stand for the card, or empty, with its canonical form in *canon.
-std::string CardRefusal(const std::filesystem::path& dir, std::filesystem::path* canon) {
-    std::error_code ec;
-    *canon = std::filesystem::canonical(dir, ec);
-    if (ec || !std::filesystem::is_directory(*canon, ec)) return dir.string() + " is not a folder";
-    const std::filesystem::path& root = Root();
-    if (root.empty()) return "there is no device folder";
-    if (Within(*canon, root) || Within(root, *canon))
-        return dir.string() + " holds the device folder or lies inside it";
-    return {};
-}
-
-}  // namespace
-
-bool MapCard(const std::filesystem::path& dir, std::string* error) {
-    std::filesystem::path canon;
-    if (!dir.empty()) {
-        const std::string why = CardRefusal(dir, &canon);
-        if (!why.empty()) {
-            if (error) *error = "--card: " + why;
-            return false;
-        }
-        // The root lists the card by its own folder there, which the mapping stands over.
-        std::error_code ec;
-        std::filesystem::create_directories(HostPath(std::u16string(u"\\") + kStorageCard), ec);
-    }
-    std::lock_guard lock(g_cardMutex);
-    g_card = canon;
-    if (canon.empty())
-        ::unsetenv("DEVICE_CARD");
-    else
-        ::setenv("DEVICE_CARD", canon.c_str(), 1);
-    return true;
-}
-
-std::filesystem::path CardFolder() {
-    std::lock_guard lock(g_cardMutex);
-    if (!g_card) {
-        g_card = std::filesystem::path();
-        std::filesystem::path canon;
-        if (const char* env = std::getenv("DEVICE_CARD"); env && *env && CardRefusal(env, &canon).empty())
-            g_card = canon;
-    }
-    return *g_card;
-}
-
-bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--") == 0) break;  // the rest is the program's own, never an option
-        int consumed = 0;
-        const char* value = nullptr;
-        if (std::strcmp(arg, "--device") == 0) {
-            if (i + 1 >= argc) {
-                if (error) *error = "--device needs a folder";
-                return false;
-            }
-            value = argv[i + 1];
-            consumed = 2;
-        } else if (std::strncmp(arg, "--device=", 9) == 0) {
-            value = arg + 9;
-            consumed = 1;
-        }
-        if (!consumed) continue;
-        if (!*value) {
-            if (error) *error = "--device needs a folder";
-            return false;
-        }
-        SetRoot(value);
-        for (int j = i; j + consumed <= argc; ++j) argv[j] = argv[j + consumed];
-        argc -= consumed;
-        --i;
-    }
-    if (!CheckRoot(error)) return false;
-    // A device new to this start comes with its storage card.
-    bool fresh;
-    {
-        std::lock_guard lock(g_mutex);
-        fresh = std::exchange(g_rootIsFresh, false);
-    }
-    if (fresh) AddCard(kStorageCard);
-    // Every program passes here at start, so each is in the device's process list.
-    process::RegisterSelf();
-    return true;
-}
-
-bool AsksForHelp(int argc, char** argv) {
-    for (int i = 1; i < argc && argv[i]; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) return false;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
-    }
-    return false;
+bool TakeFreshLayout() {
+    std::lock_guard lock(g_mutex);
+    return std::exchange(g_rootIsFresh, false);
 }
 
 }  // namespace device

@@ -29,18 +29,9 @@ bool CheckRoot(std::string* error);
 // created and laid out as a fresh device when it is new.
 void SetRoot(const std::filesystem::path& dir);
 
-// Takes `--device DIR` (or `--device=DIR`) out of argv and applies it; an
-// argument after `--` is never taken. Then checks the device folder
-// (CheckRoot): false, with the message in *error, when it cannot be used;
-// otherwise registers the program in the device's process list (see
-// toolhelp.h).
-// Returns false, with a message in *error, when the option is malformed.
-bool ApplyCommandLine(int& argc, char** argv, std::string* error);
-
-// True when `--help` or `-h` comes before any `--`. A program asked for its
-// usage prints it and does nothing else, so it looks here before
-// ApplyCommandLine makes a device folder or registers the process there.
-bool AsksForHelp(int argc, char** argv);
+// True once after the root was laid out as a new device, for the start that
+// made it (see device_start.h); false after that.
+bool TakeFreshLayout();
 
 // Creates the folders of a fresh device ("\Windows", "\My Documents",
 // "\Program Files", "\Flash Disk") where they are missing, and the layer's
@@ -49,22 +40,5 @@ bool AsksForHelp(int argc, char** argv);
 // "\Windows\Programs\Applications", "...\Orvo" and "...\Utility", and
 // the factory button shortcuts in "\Windows\Ventra\All"; true then.
 bool EnsureLayout(const std::filesystem::path& dir);
-
-// The storage card "\Storage Card". A device laid out afresh when a program
-// starts on it (ApplyCommandLine) gets the card's folder, as a new handheld
-// comes with its card; devices laid out for tests (SetRoot) stand for one
-// without a card.
-//
-// MapCard makes the card stand for a host folder outside the device folder
-// (a removable drive) in this process and, through DEVICE_CARD in the
-// environment, in the programs it starts; an empty `dir` takes the mapping
-// back. False, with the reason in *error, when `dir` is not a folder, or
-// holds the device folder or lies inside it (the card could then reach the
-// device's own state).
-bool MapCard(const std::filesystem::path& dir, std::string* error);
-// The host folder the card is mapped to (MapCard, or DEVICE_CARD when it
-// names a folder MapCard would take); empty while the card is the device's
-// own "Storage Card" folder.
-std::filesystem::path CardFolder();
 
 }  // namespace device

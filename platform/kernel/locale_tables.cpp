@@ -2,6 +2,8 @@
 // as the locale calls return them.
 #include "platform/kernel/locale_tables.h"
 
+#include <iterator>
+
 namespace nls::detail {
 namespace {
 

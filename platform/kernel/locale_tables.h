@@ -2,7 +2,8 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/kernel/locale.h"
+#include "platform/base/types.h"
+#include "platform/kernel/locale_items.h"
 
 namespace nls::detail {
 

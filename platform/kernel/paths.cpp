@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -18,6 +21,9 @@ namespace {
 constexpr char kSystemName[] = ".system";
 constexpr char16_t kSystemName16[] = u".system";
 constexpr char16_t kStorageCard[] = u"Storage Card";
+
+std::mutex g_cardMutex;
+std::optional<std::filesystem::path> g_card;  // nullopt until DEVICE_CARD was read
 constexpr size_t kMaxPathUnits = 32767;
 
 bool Fail(DWORD code) {
@@ -281,6 +287,60 @@ DWORD ErrorFromErrno(int err) {
         case EIO: return ERROR_WRITE_FAULT;
         default: return ERROR_ACCESS_DENIED;
     }
+}
+
+namespace {
+
+// True when `inner` is `outer` or lies inside it (both canonical).
+bool Within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    const std::filesystem::path rel = inner.lexically_relative(outer);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+// Why `dir` cannot stand for the card, or empty, with its canonical form in *canon.
+std::string CardRefusal(const std::filesystem::path& dir, std::filesystem::path* canon) {
+    std::error_code ec;
+    *canon = std::filesystem::canonical(dir, ec);
+    if (ec || !std::filesystem::is_directory(*canon, ec)) return dir.string() + " is not a folder";
+    const std::filesystem::path& root = Root();
+    if (root.empty()) return "there is no device folder";
+    if (Within(*canon, root) || Within(root, *canon))
+        return dir.string() + " holds the device folder or lies inside it";
+    return {};
+}
+
+}  // namespace
+
+bool MapCard(const std::filesystem::path& dir, std::string* error) {
+    std::filesystem::path canon;
+    if (!dir.empty()) {
+        const std::string why = CardRefusal(dir, &canon);
+        if (!why.empty()) {
+            if (error) *error = "--card: " + why;
+            return false;
+        }
+        // The root lists the card by its own folder there, which the mapping stands over.
+        std::error_code ec;
+        std::filesystem::create_directories(HostPath(std::u16string(u"\\") + kStorageCard), ec);
+    }
+    std::lock_guard lock(g_cardMutex);
+    g_card = canon;
+    if (canon.empty())
+        ::unsetenv("DEVICE_CARD");
+    else
+        ::setenv("DEVICE_CARD", canon.c_str(), 1);
+    return true;
+}
+
+std::filesystem::path CardFolder() {
+    std::lock_guard lock(g_cardMutex);
+    if (!g_card) {
+        g_card = std::filesystem::path();
+        std::filesystem::path canon;
+        if (const char* env = std::getenv("DEVICE_CARD"); env && *env && CardRefusal(env, &canon).empty())
+            g_card = canon;
+    }
+    return *g_card;
 }
 
 }  // namespace device

@@ -60,6 +60,23 @@ bool IsCardFolder(const std::filesystem::path& host);
 // the card list. False when the name is not a plain folder name.
 bool AddCard(std::u16string_view name);
 
+// The storage card "\Storage Card". A device laid out afresh when a program
+// starts on it (ApplyCommandLine, device_start.h) gets the card's folder, as
+// a new handheld comes with its card; devices laid out for tests (SetRoot)
+// stand for one without a card.
+//
+// MapCard makes the card stand for a host folder outside the device folder
+// (a removable drive) in this process and, through DEVICE_CARD in the
+// environment, in the programs it starts; an empty `dir` takes the mapping
+// back. False, with the reason in *error, when `dir` is not a folder, or
+// holds the device folder or lies inside it (the card could then reach the
+// device's own state).
+bool MapCard(const std::filesystem::path& dir, std::string* error);
+// The host folder the card is mapped to (MapCard, or DEVICE_CARD when it
+// names a folder MapCard would take); empty while the card is the device's
+// own "Storage Card" folder.
+std::filesystem::path CardFolder();
+
 // True for entries of `dir` that listings skip (the layer's own folder at the root).
 bool IsHiddenEntry(const std::filesystem::path& dir, std::string_view name);
 

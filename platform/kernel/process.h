@@ -26,6 +26,7 @@
 
 #include "platform/base/types.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/installed_programs.h"
 
 constexpr DWORD STILL_ACTIVE = 259;
 constexpr DWORD PROCESS_TERMINATE = 0x0001;
@@ -78,26 +79,6 @@ namespace process {
 
 // The option that marks a program started through CreateProcessW.
 constexpr char kLaunchedOption[] = "--launched";
-
-// One row of the table of installed programs.
-struct InstalledProgram {
-    std::u16string path;  // handheld path, compared ignoring case
-    std::string binary;   // file name of our binary
-};
-
-// True when `pid` runs one of the bundle's binaries from our program
-// folders (this process always counts).
-bool RunsSuiteBinary(DWORD pid);
-
-// The installed programs, the bundle's own first.
-std::vector<InstalledProgram> InstalledPrograms();
-// Adds a row (or replaces the binary of an existing path); tests use it.
-void InstallProgram(std::u16string_view path, std::string_view binary);
-// The binary name for a handheld program path, or empty when none is installed there.
-std::string FindInstalledProgram(std::u16string_view path);
-// The host folders our binaries are looked for in: $SUITE_BIN_DIR (when set),
-// then the running executable's folder.
-std::vector<std::filesystem::path> ProgramFolders();
 
 // The command line a started program was given: its arguments after the
 // program name (and after device::ApplyCommandLine has taken `--device` out),

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/kernel/resource.h"
+#include "platform/kernel/resource_templates.h"
 
 struct ResourceString {
     UINT id;

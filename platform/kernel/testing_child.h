@@ -12,9 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,15 +39,46 @@ enum class ChildStderr {
     Discard,  // nowhere (a chatty server)
 };
 
+// A change to the environment a child starts with: `name` set to `value`, or
+// taken out without one.
+struct EnvSetting {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+// The test's environment with `changes` made, as posix_spawn takes it.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const std::vector<EnvSetting>& changes) {
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            bool changed = false;
+            for (const EnvSetting& c : changes) changed = changed || c.name == name;
+            if (!changed) entries_.push_back(entry);
+        }
+        for (const EnvSetting& c : changes)
+            if (c.value) entries_.push_back(c.name + "=" + *c.value);
+        for (std::string& entry : entries_) pointers_.push_back(entry.data());
+        pointers_.push_back(nullptr);
+    }
+    char** get() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
+
 // A running child: argv[0] started with argv (a bare name is looked up in
-// PATH); standard input comes from `stdinPath` (empty: the test's own).
+// PATH); standard input comes from `stdinPath` (empty: the test's own), and
+// its environment is the test's with `env` made.
 // A test can wait for a line of its output while it runs (a peer announcing
 // that it is ready), then Finish collects all of it and its exit. A child still
 // running when the object goes is killed.
 class Child {
 public:
     explicit Child(const std::vector<std::string>& argv, const std::string& stdinPath = "",
-                   ChildStderr stderrTo = ChildStderr::Test) {
+                   ChildStderr stderrTo = ChildStderr::Test, const std::vector<EnvSetting>& env = {}) {
         if (argv.empty()) return;
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
@@ -64,7 +93,8 @@ public:
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        const int spawned = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+        ChildEnvironment environment(env);
+        const int spawned = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environment.get());
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         if (spawned != 0) {
@@ -204,49 +234,5 @@ inline ChildResult RunChild(const std::vector<std::string>& argv, const std::str
                             ChildStderr stderrTo = ChildStderr::Test) {
     return Child(argv, stdinPath, stderrTo).Finish(timeout);
 }
-
-// A copy of a --script file, written into `dir`, whose screenshots land in
-// `dir` too (a scripted run's pictures stay with the test's own folder).
-inline std::filesystem::path ScriptWithScreenshotsIn(const std::filesystem::path& script,
-                                                     const std::filesystem::path& dir) {
-    std::ifstream in(script);
-    std::ostringstream out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("screenshot ", 0) == 0) line = "screenshot " + (dir / line.substr(11)).string();
-        out << line << '\n';
-    }
-    std::filesystem::path copy = dir / script.filename();
-    std::ofstream(copy) << out.str();
-    return copy;
-}
-
-// Children started while it lives find no desktop display: DISPLAY and
-// WAYLAND_DISPLAY are taken out of the environment and put back after.
-class ScopedNoDisplay {
-public:
-    ScopedNoDisplay() {
-        for (Saved& s : saved_) {
-            const char* v = std::getenv(s.name);
-            s.had = v != nullptr;
-            if (v) s.value = v;
-            ::unsetenv(s.name);
-        }
-    }
-    ~ScopedNoDisplay() {
-        for (const Saved& s : saved_)
-            if (s.had) ::setenv(s.name, s.value.c_str(), 1);
-    }
-    ScopedNoDisplay(const ScopedNoDisplay&) = delete;
-    ScopedNoDisplay& operator=(const ScopedNoDisplay&) = delete;
-
-private:
-    struct Saved {
-        const char* name;
-        bool had = false;
-        std::string value;
-    };
-    Saved saved_[2] = {{"DISPLAY"}, {"WAYLAND_DISPLAY"}};
-};
 
 }  // namespace device

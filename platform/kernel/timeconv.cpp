@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/base/error.h"
-#include "platform/kernel/clock.h"
 
 namespace timeconv {
 namespace {
@@ -118,22 +117,6 @@ BOOL FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st) {
     const uint64_t v = ToU64(*ft);
     if (v > kMaxFileTime) return Fail();
     FillFromFileTime(v, st);
-    return TRUE;
-}
-
-BOOL FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local) {
-    if (!utc || !local) return Fail();
-    const uint64_t v = ToU64(*utc);
-    if (v > kMaxFileTime) return Fail();
-    *local = FromU64(devclock::ToLocal(v));
-    return TRUE;
-}
-
-BOOL LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME utc) {
-    if (!local || !utc) return Fail();
-    const uint64_t v = ToU64(*local);
-    if (v > kMaxFileTime) return Fail();
-    *utc = FromU64(devclock::ToUtc(v));
     return TRUE;
 }
 

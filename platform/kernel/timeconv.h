@@ -40,9 +40,6 @@ using PFILETIME = FILETIME*;
 BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft);
 // FILETIME to calendar fields, wDayOfWeek filled in. Fails above 0x7FFFFFFFFFFFFFFF.
 BOOL FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st);
-// UTC <-> local time of the layer's time zone (see clock.h).
-BOOL FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local);
-BOOL LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME utc);
 // -1, 0 or 1 as a is earlier than, equal to or later than b.
 LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 

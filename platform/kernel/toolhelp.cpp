@@ -18,7 +18,7 @@
 #include "platform/base/text.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/paths.h"
-#include "platform/kernel/process.h"
+#include "platform/kernel/installed_programs.h"
 
 namespace process {
 namespace {

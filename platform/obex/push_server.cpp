@@ -79,6 +79,9 @@ DWORD PushServer::Start() {
 void PushServer::Stop() {
     if (!running()) return;
     stopping_ = true;
+    // Wakes the accept loop's poll now rather than at the end of its slice:
+    // a program that ends would wait for it.
+    shutdown(listenFd_, SHUT_RDWR);
     acceptThread_.join();
     {
         std::lock_guard lock(sessionsLock_);

@@ -8,7 +8,8 @@
 #include "engine/model/workbook.h"
 #include "engine/text/valuetext.h"
 #include "platform/base/text.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
@@ -381,8 +382,8 @@ std::u16string ChartTaskText(const Chart& chart, std::u16string_view rangeText) 
     return u"Sel(" + std::u16string(rangeText) + u")\r\nChart(" + ChartToText(chart) + u")";
 }
 
-bool ChartSelectionFits(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+bool ChartSelectionFits(View& view) {
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return false;
     const CellRange& r = sheet->selection.range;
     if (r.row1 == r.row2 && r.col1 == r.col2) {
@@ -393,8 +394,8 @@ bool ChartSelectionFits(App& app) {
         }
         // A cell of the last chart brings that chart back.
         const CellRange whole = chart.wholeRange;
-        MoveActiveCell(app, whole.col1, whole.row1, 0, false);
-        MoveActiveCell(app, whole.col2, whole.row2, kSelectExtend, false);
+        MoveActiveCell(view, whole.col1, whole.row1, 0, false);
+        MoveActiveCell(view, whole.col2, whole.row2, kSelectExtend, false);
     }
     const CellRange& now = sheet->selection.range;
     if (int64_t(Rows(now)) * Columns(now) > kChartMaxCells) {

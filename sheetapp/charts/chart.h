@@ -13,7 +13,7 @@
 #include "engine/model/value.h"
 #include "platform/gdi/gdi.h"
 
-struct App;
+struct View;
 struct Worksheet;
 
 enum ChartType : uint32_t {
@@ -142,4 +142,4 @@ std::u16string ChartTaskText(const Chart& chart, std::u16string_view rangeText);
 // kErrNoChartSelection, a single cell inside them selects them again; more
 // than 10000 cells is kErrSelectionTooLarge. Returns whether the selection
 // can be charted.
-bool ChartSelectionFits(App& app);
+bool ChartSelectionFits(View& view);

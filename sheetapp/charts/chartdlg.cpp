@@ -12,7 +12,7 @@
 #include "platform/user/clipboard.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/charts/chart.h"
@@ -64,8 +64,8 @@ void Repaint(HWND dialog) { InvalidateRect(GetDlgItem(dialog, IDC_CHART_PICTURE)
 
 // Owner-draw of the picture: the chart is rebuilt from the selection each
 // time, so that it follows the cells and the type list.
-void PaintPicture(App& app, HWND dialog, const DRAWITEMSTRUCT& item) {
-    Worksheet* sheet = AppActiveSheet(app);
+void PaintPicture(View& view, HWND dialog, const DRAWITEMSTRUCT& item) {
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return;
     Chart& chart = TheChart();
     const LRESULT type = SendDlgItemMessageW(dialog, IDC_CHART_TYPE, CB_GETCURSEL, 0, 0);
@@ -76,7 +76,7 @@ void PaintPicture(App& app, HWND dialog, const DRAWITEMSTRUCT& item) {
         const bool pressed = (item.itemState & ODS_SELECTED) != 0;
         if (!pressed) {
             DrawChart(chart, item.hDC, r.left, r.top, r.right, r.bottom, true);
-            if (g_copyChartRequested) CopyChartToClipboard(app, dialog, r);
+            if (g_copyChartRequested) CopyChartToClipboard(view, dialog, r);
             ResetTip();
         } else {
             if (g_chartTipRect.top != kNoChartTip) {
@@ -100,9 +100,9 @@ void PaintPicture(App& app, HWND dialog, const DRAWITEMSTRUCT& item) {
 
 // The dialog fills the main window; the picture takes what the window has
 // beyond the template.
-void OpenChartDialog(App& app, HWND dialog) {
+void OpenChartDialog(View& view, HWND dialog) {
     RECT main{}, own{}, picture{};
-    GetWindowRect(app.hwndMain, &main);
+    GetWindowRect(view.hwndMain, &main);
     GetWindowRect(dialog, &own);
     const int grow = (main.right - main.left) - (own.right - own.left);
     const int growDown = (main.bottom - main.top) - (own.bottom - own.top);
@@ -126,7 +126,7 @@ void OpenChartDialog(App& app, HWND dialog) {
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 void Check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
-void OpenChartOptions(App& app, HWND dialog) {
+void OpenChartOptions(View& view, HWND dialog) {
     const Chart& chart = TheChart();
     SendDlgItemMessageW(dialog, IDC_CHART_SERIES_IN, CB_ADDSTRING, 0,
                         reinterpret_cast<LPARAM>(LoadAppString(IDS_CHART_ROWS).c_str()));
@@ -144,7 +144,7 @@ void OpenChartOptions(App& app, HWND dialog) {
     Check(dialog, IDC_CHART_AUTOSCALE, chart.zeroBased == 0);
     Check(dialog, IDC_CHART_SAVE, g_saveChartToCell);
     const CellPos& target = TaskCellPos();
-    if (IsProtected(app)) {
+    if (IsProtected(view)) {
         EnableWindow(GetDlgItem(dialog, IDC_CHART_SAVE), FALSE);
     } else if (target.col != -1 && target.row != -1) {
         SheetRange ref{};
@@ -159,7 +159,7 @@ void OpenChartOptions(App& app, HWND dialog) {
 }
 
 // The typed target: one cell, on the reference's sheet or the active one.
-bool ReadTarget(App& app, HWND dialog, CellPos& out) {
+bool ReadTarget(View& view, HWND dialog, CellPos& out) {
     const std::u16string text = DialogItemText(dialog, IDC_CHART_TARGET, kTargetTextMax);
     if (text.empty()) return false;
     SheetRange ref{};
@@ -170,16 +170,16 @@ bool ReadTarget(App& app, HWND dialog, CellPos& out) {
         if (*end) return false;
     }
     if (ref.range.row1 != ref.range.row2 || ref.range.col1 != ref.range.col2) return false;
-    int sheet = AppActiveSheet(app) ? AppActiveSheet(app)->index : 0;
+    int sheet = ActiveSheetOf(view) ? ActiveSheetOf(view)->index : 0;
     if (SheetRangeHasSheets(ref)) {
-        if (ref.firstSheet != ref.lastSheet || !WorkbookSheet(*app.doc, ref.firstSheet)) return false;
+        if (ref.firstSheet != ref.lastSheet || !WorkbookSheet(*view.doc, ref.firstSheet)) return false;
         sheet = ref.firstSheet;
     }
     out = CellPos{ref.range.row1, ref.range.col1, int16_t(sheet)};
     return true;
 }
 
-void ChartOptionsOk(App& app, HWND dialog) {
+void ChartOptionsOk(View& view, HWND dialog) {
     Chart& chart = TheChart();
     chart.seriesInRows = SendDlgItemMessageW(dialog, IDC_CHART_SERIES_IN, CB_GETCURSEL, 0, 0) == 0 ? 1 : 0;
     chart.title = DialogItemText(dialog, IDC_CHART_TITLE, int(kChartTitleMax));
@@ -198,7 +198,7 @@ void ChartOptionsOk(App& app, HWND dialog) {
     }
     g_saveChartToCell = 1;
     CellPos target{};
-    if (ReadTarget(app, dialog, target)) {
+    if (ReadTarget(view, dialog, target)) {
         TaskCellPos() = target;
         EndDialog(dialog, IDOK);
         return;
@@ -215,20 +215,20 @@ uint32_t& SaveChartToCell() { return g_saveChartToCell; }
 uint32_t& CopyChartRequested() { return g_copyChartRequested; }
 RECT& ChartTipRect() { return g_chartTipRect; }
 
-void ChartMenuCommand(App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
+void ChartMenuCommand(View& view) {
+    const Worksheet* sheet = ActiveSheetOf(view);
     TaskCellPos() = CellPos{-1, -1, int16_t(sheet ? sheet->index : 0)};
-    ChartCommand(app);
+    ChartCommand(view);
 }
 
-void ChartCommand(App& app) {
-    if (!ChartSelectionFits(app)) return;
+void ChartCommand(View& view) {
+    if (!ChartSelectionFits(view)) return;
     ResetTip();
-    RunAppDialog(app, IDD_CHART, app.hwndMain, ChartDlgProc);
+    RunDialog(view, IDD_CHART, view.hwndMain, ChartDlgProc);
 }
 
-void SaveChartIntoCell(App& app) {
-    Worksheet* active = AppActiveSheet(app);
+void SaveChartIntoCell(View& view) {
+    Worksheet* active = ActiveSheetOf(view);
     const CellPos target = TaskCellPos();
     if (!active || target.row < 0 || target.col < 0) return;
     const Chart& chart = TheChart();
@@ -236,30 +236,30 @@ void SaveChartIntoCell(App& app) {
     if (target.sheet == active->index) {
         RangeToText(chart.wholeRange, range, true);
     } else {
-        if (!WorkbookSheet(*app.doc, target.sheet)) return;
+        if (!WorkbookSheet(*view.doc, target.sheet)) return;
         SheetRange ref{};
         ref.type = kValueAreaRef3D;
         ref.firstSheet = ref.lastSheet = uint8_t(active->index);
         ref.range = chart.wholeRange;
         SheetRangeToText(ref, range, true);
-        ActivateSheet(*app.doc, target.sheet);
-        SyncScrollBars(app);
-        InvalidateView(app, kRedrawAll);
+        ActivateSheet(*view.doc, target.sheet);
+        SyncScrollBars(view);
+        InvalidateView(view, kRedrawAll);
     }
-    Worksheet& sheet = *AppActiveSheet(app);
+    Worksheet& sheet = *ActiveSheetOf(view);
     std::u16string display = CellTaskDisplayText(CellTextValue(sheet, target.col, target.row));
     if (display.empty()) display = chart.title;
     const std::u16string text = MakeCellTaskText(display, ChartTaskText(chart, range), kTaskIconChart);
-    CommitCellEntry(app, target.col, target.row, text,
-                    StyleAt(app.doc->styles, SheetCellStyle(sheet, target.col, target.row)));
+    CommitCellEntry(view, target.col, target.row, text,
+                    StyleAt(view.doc->styles, SheetCellStyle(sheet, target.col, target.row)));
 }
 
-void CopyChartToClipboard(App& app, HWND, const RECT& rect) {
+void CopyChartToClipboard(View& view, HWND, const RECT& rect) {
     const int32_t zoom = ZoomDialogPercent();
     const int width = int((rect.right - rect.left) * zoom * 0.01);
     const int height = int((rect.bottom - rect.top) * zoom * 0.01);
     if (width <= 0 || height <= 0) return;
-    if (!OpenClipboard(app.hwndMain)) {
+    if (!OpenClipboard(view.hwndMain)) {
         SetAppError(kErrClipboard);
         return;
     }
@@ -272,7 +272,7 @@ void CopyChartToClipboard(App& app, HWND, const RECT& rect) {
     info.header.biCompression = BI_RGB;
     info.header.biXPelsPerMeter = info.header.biYPelsPerMeter = 3780;
     for (int i = 0; i < 16; ++i) info.colours[i] = RGBQUAD{kPalette[i][2], kPalette[i][1], kPalette[i][0], 0};
-    HDC windowDC = GetDC(app.hwndMain);
+    HDC windowDC = GetDC(view.hwndMain);
     HDC memoryDC = CreateCompatibleDC(windowDC);
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(memoryDC, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
@@ -298,24 +298,24 @@ void CopyChartToClipboard(App& app, HWND, const RECT& rect) {
         SetAppError(kErrOutOfMemory);
     }
     CloseClipboard();
-    ReleaseDC(app.hwndMain, windowDC);
+    ReleaseDC(view.hwndMain, windowDC);
     if (dib) DeleteObject(dib);
     DeleteDC(memoryDC);
 }
 
 BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
-    if (!app) return FALSE;
+    View* view = DialogHanded<View>(dialog, msg, l);
+    if (!view) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
-            OpenChartDialog(*app, dialog);
+            OpenChartDialog(*view, dialog);
             return TRUE;
         case WM_HELP:
             ShowHelp(u"chart");
             return TRUE;
         case WM_DRAWITEM:
             if (w == IDC_CHART_PICTURE && l) {
-                PaintPicture(*app, dialog, *reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+                PaintPicture(*view, dialog, *reinterpret_cast<const DRAWITEMSTRUCT*>(l));
                 return TRUE;
             }
             return FALSE;
@@ -325,19 +325,19 @@ BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     if (HIWORD(w) == CBN_SELCHANGE) Repaint(dialog);
                     return TRUE;
                 case IDC_CHART_OPTIONS:
-                    RunAppDialog(*app, IDD_CHART_OPTIONS, dialog, ChartOptionsDlgProc);
+                    RunDialog(*view, IDD_CHART_OPTIONS, dialog, ChartOptionsDlgProc);
                     Repaint(dialog);
                     return TRUE;
                 case IDC_CHART_COPY:
                     ZoomDialogPercent() = 100;
-                    if (DialogBoxParamW(app->hInstance, MAKEINTRESOURCEW(IDD_CHART_ZOOM), dialog, ZoomDlgProc, 0) ==
+                    if (DialogBoxParamW(view->hInstance, MAKEINTRESOURCEW(IDD_CHART_ZOOM), dialog, ZoomDlgProc, 0) ==
                         1)
                         g_copyChartRequested = 1;
                     Repaint(dialog);
                     return TRUE;
                 case IDOK:
                 case IDCANCEL:
-                    if (g_saveChartToCell) SaveChartIntoCell(*app);
+                    if (g_saveChartToCell) SaveChartIntoCell(*view);
                     EndDialog(dialog, LOWORD(w));
                     return TRUE;
                 default:
@@ -349,11 +349,11 @@ BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }
 
 BOOL ChartOptionsDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
-    if (!app) return FALSE;
+    View* view = DialogHanded<View>(dialog, msg, l);
+    if (!view) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
-            OpenChartOptions(*app, dialog);
+            OpenChartOptions(*view, dialog);
             return TRUE;
         case WM_HELP:
             ShowHelp(u"chart_options");
@@ -364,7 +364,7 @@ BOOL ChartOptionsDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     EnableWindow(GetDlgItem(dialog, IDC_CHART_TARGET), Checked(dialog, IDC_CHART_SAVE));
                     return TRUE;
                 case IDOK:
-                    ChartOptionsOk(*app, dialog);
+                    ChartOptionsOk(*view, dialog);
                     return TRUE;
                 case IDCANCEL:
                     EndDialog(dialog, IDCANCEL);

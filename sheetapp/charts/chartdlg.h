@@ -9,13 +9,13 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
-struct App;
+struct View;
 
 // Menu command: no target cell (on the active sheet), then ChartCommand.
-void ChartMenuCommand(App& app);
+void ChartMenuCommand(View& view);
 // Checks the selection (errors are reported after the command) and runs the
 // Chart window modally over the main window.
-void ChartCommand(App& app);
+void ChartCommand(View& view);
 
 // The chart is written into TaskCellPos() when the Chart window closes.
 uint32_t& SaveChartToCell();
@@ -27,11 +27,11 @@ RECT& ChartTipRect();
 
 // Writes TheChart() into the target cell as a cell task (undoable); the
 // target's sheet is activated when it is not the active one.
-void SaveChartIntoCell(App& app);
+void SaveChartIntoCell(View& view);
 // Puts the chart, drawn at the picture zoom's share of the rectangle's
 // size, on the clipboard as a 16-colour device-independent bitmap.
-void CopyChartToClipboard(App& app, HWND dialog, const RECT& rect);
+void CopyChartToClipboard(View& view, HWND dialog, const RECT& rect);
 
-// The Chart dialog and its Options, run over the App (RunAppDialog).
+// The Chart dialog and its Options, handed the view (RunDialog).
 BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l);
 BOOL ChartOptionsDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l);

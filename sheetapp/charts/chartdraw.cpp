@@ -9,7 +9,7 @@
 #include "engine/text/valuetext.h"
 #include "engine/model/workbook.h"
 #include "platform/base/numeric.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/grid/paint.h"
 #include "sheetapp/res/ids.h"
 

@@ -16,7 +16,7 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/grid/protection.h"
@@ -201,8 +201,8 @@ BOOL FilterDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-bool DataCommandRange(const App& app, CellRange& out) {
-    const Worksheet* sheet = AppActiveSheet(app);
+bool DataCommandRange(const View& view, CellRange& out) {
+    const Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return false;
     const CellRange& r = sheet->selection.range;
     if (r.row1 != r.row2 || r.col1 != r.col2) {
@@ -215,12 +215,12 @@ bool DataCommandRange(const App& app, CellRange& out) {
     return SheetCurrentRegion(*sheet, sheet->selection.active.col, sheet->selection.active.row, out);
 }
 
-void ToggleAutoFilter(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
-    if (!sheet || IsProtected(app)) return;
+void ToggleAutoFilter(View& view) {
+    Worksheet* sheet = ActiveSheetOf(view);
+    if (!sheet || IsProtected(view)) return;
     if (!sheet->filter.on) {
         CellRange range;
-        if (!DataCommandRange(app, range)) {
+        if (!DataCommandRange(view, range)) {
             SetAppError(kErrNoData);
             return;
         }
@@ -228,20 +228,20 @@ void ToggleAutoFilter(App& app) {
     } else {
         AutoFilterOff(*sheet);
     }
-    MarkWorkbookChanged(*app.doc);
-    InvalidateView(app, kRedrawAll);
+    MarkWorkbookChanged(*view.doc);
+    InvalidateView(view, kRedrawAll);
 }
 
-void FilterColumnCommand(App& app, int column) {
-    Worksheet* sheet = AppActiveSheet(app);
+void FilterColumnCommand(View& view, int column) {
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet || !sheet->filter.on || !sheet->filter.criteria.InRange(column - sheet->filter.range.col1)) return;
     FilterEdit edit{sheet, column, &sheet->filter.criteria[column - sheet->filter.range.col1]};
-    if (DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_FILTER), app.hwndMain, FilterDialogProc,
+    if (DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_FILTER), view.hwndMain, FilterDialogProc,
                         reinterpret_cast<LPARAM>(&edit)) != 1)
         return;
     AutoFilterApply(*sheet);
-    MarkWorkbookChanged(*app.doc);
-    InvalidateView(app, kRedrawAll);
+    MarkWorkbookChanged(*view.doc);
+    InvalidateView(view, kRedrawAll);
 }
 
 uint32_t FilterCountFromText(const WCHAR* text) {

@@ -9,21 +9,21 @@
 #include "engine/model/value.h"
 #include "platform/user/user.h"
 
-struct App;
+struct View;
 
 // No data around the active cell for a data command (kErrNoData).
 
 // The range a data command works on: a selection of more than one cell, its
 // last row cut to the sheet's last row (never above its first row); for a
 // single cell, the current region around it. False when that has none.
-bool DataCommandRange(const App& app, CellRange& out);
+bool DataCommandRange(const View& view, CellRange& out);
 // Tools > Filter: on over DataCommandRange (kErrNoData without one), or off,
 // showing every row of the range again. Nothing while protected.
-void ToggleAutoFilter(App& app);
+void ToggleAutoFilter(View& view);
 
 // The Filter - Show Rows dialog for a sheet column of the filter; after OK
 // the whole filter is applied again.
-void FilterColumnCommand(App& app, int column);
+void FilterColumnCommand(View& view, int column);
 
 // The Top count as the dialog reads it: 10 for a text that is not a number,
 // else the number limited to 1..100.

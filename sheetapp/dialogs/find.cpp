@@ -13,7 +13,7 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/window/dialogtext.h"
@@ -75,8 +75,8 @@ bool CellMatches(const Worksheet& sheet, int column, int row, const CellValue& e
     return Reachable(sheet, column, row) && Matches(SearchText(sheet, column, row, entry, s.lookInValues), pattern, s);
 }
 
-void SetSearchRange(App& app) {
-    const SheetSelection& sel = AppActiveSheet(app)->selection;
+void SetSearchRange(View& view) {
+    const SheetSelection& sel = ActiveSheetOf(view)->selection;
     if (IsMultiCell(sel.range))
         g_settings.searchRange = sel.range;
     else
@@ -235,18 +235,18 @@ BOOL FloatingDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-int RunFloatingDialog(App& app, int id, RECT& place) {
-    return DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(id), app.hwndMain, FloatingDialogProc,
+int RunFloatingDialog(View& view, int id, RECT& place) {
+    return DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(id), view.hwndMain, FloatingDialogProc,
                            reinterpret_cast<LPARAM>(&place));
 }
 
-int RunSearchDialog(App& app, bool replace) {
-    return DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(replace ? IDD_REPLACE : IDD_FIND), app.hwndMain,
+int RunSearchDialog(View& view, bool replace) {
+    return DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(replace ? IDD_REPLACE : IDD_FIND), view.hwndMain,
                            SearchDialogProc, replace ? 1 : 0);
 }
 
 BOOL GoToDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    View* view = DialogHanded<View>(dialog, msg, l);
     switch (msg) {
         case WM_INITDIALOG:
             SendDlgItemMessageW(dialog, IDC_GOTO_REFERENCE, EM_LIMITTEXT, kFindTextMax, 0);
@@ -258,7 +258,7 @@ BOOL GoToDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDOK: {
-                    if (app && GoToReference(*app, DialogItemText(dialog, IDC_GOTO_REFERENCE, kFindTextMax))) {
+                    if (view && GoToReference(*view, DialogItemText(dialog, IDC_GOTO_REFERENCE, kFindTextMax))) {
                         EndDialog(dialog, 1);
                         return TRUE;
                     }
@@ -293,14 +293,14 @@ bool ReplaceTextAt(std::u16string& text, std::u16string_view replacement, size_t
     return true;
 }
 
-bool FindNextCell(App& app, bool firstSearch) {
-    Worksheet* sheet = AppActiveSheet(app);
+bool FindNextCell(View& view, bool firstSearch) {
+    Worksheet* sheet = ActiveSheetOf(view);
     const FindSettings& s = g_settings;
     if (!sheet || s.findText.empty()) return false;
     const std::u16string pattern = Pattern(s);
     const PackedCell start = sheet->selection.active;
     auto select = [&](int column, int row) {
-        MoveActiveCell(app, column, row, 0, false);
+        MoveActiveCell(view, column, row, 0, false);
         return true;
     };
     if (firstSearch) {
@@ -333,8 +333,8 @@ bool FindNextCell(App& app, bool firstSearch) {
     }
 }
 
-bool ReplaceInActiveCell(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+bool ReplaceInActiveCell(View& view) {
+    Worksheet* sheet = ActiveSheetOf(view);
     const FindSettings& s = g_settings;
     if (!sheet || s.findText.empty()) return false;
     const int column = sheet->selection.active.col, row = sheet->selection.active.row;
@@ -343,7 +343,7 @@ bool ReplaceInActiveCell(App& app) {
     std::u16string working = ValueToText(cell.value);
     if (s.entireCells) {
         if (!Matches(working, Pattern(s), s)) return false;
-        EnterCellText(app, s.replaceText);
+        EnterCellText(view, s.replaceText);
         return true;
     }
     // The search copy is upper-cased with the pattern (case mapping keeps
@@ -360,21 +360,21 @@ bool ReplaceInActiveCell(App& app) {
         at = search.find(pattern, at + s.replaceText.size());
     }
     // A first replacement already too long changes nothing: nothing to enter.
-    if (working != before) EnterCellText(app, working);
+    if (working != before) EnterCellText(view, working);
     return true;
 }
 
-void FindCommand(App& app) {
-    if (!AppActiveSheet(app)) return;
-    SetSearchRange(app);
-    if (RunSearchDialog(app, false) != 1) return;
-    for (bool found = FindNextCell(app, true); found; found = FindNextCell(app, false))
-        if (RunFloatingDialog(app, IDD_FIND_NEXT, g_settings.findNextPlace) != 1) return;
+void FindCommand(View& view) {
+    if (!ActiveSheetOf(view)) return;
+    SetSearchRange(view);
+    if (RunSearchDialog(view, false) != 1) return;
+    for (bool found = FindNextCell(view, true); found; found = FindNextCell(view, false))
+        if (RunFloatingDialog(view, IDD_FIND_NEXT, g_settings.findNextPlace) != 1) return;
 }
 
-void ReplaceCommand(App& app) {
-    if (!AppActiveSheet(app)) return;
-    if (IsProtected(app)) {
+void ReplaceCommand(View& view) {
+    if (!ActiveSheetOf(view)) return;
+    if (IsProtected(view)) {
         MessageBeep(MB_OK);
         return;
     }
@@ -383,55 +383,55 @@ void ReplaceCommand(App& app) {
     // Replace rewrites entries, so it compares entry texts (and Find shows
     // Formulas afterwards).
     s.lookInValues = false;
-    SetSearchRange(app);
-    if (RunSearchDialog(app, true) != 1) return;
+    SetSearchRange(view);
+    if (RunSearchDialog(view, true) != 1) return;
     ReplacePass pass(s.byColumns);
-    for (bool found = FindNextCell(app, true); found; found = FindNextCell(app, false)) {
-        const PackedCell at = AppActiveSheet(app)->selection.active;
+    for (bool found = FindNextCell(view, true); found; found = FindNextCell(view, false)) {
+        const PackedCell at = ActiveSheetOf(view)->selection.active;
         if (!pass.Continues(at.col, at.row)) return;
         if (s.replaceMode != ReplaceMode::ReplaceAll &&
-            RunFloatingDialog(app, IDD_REPLACE_NEXT, s.replacePlace) != 1)
+            RunFloatingDialog(view, IDD_REPLACE_NEXT, s.replacePlace) != 1)
             return;
         if (s.replaceMode == ReplaceMode::FindNext) continue;
-        ReplaceInActiveCell(app);
+        ReplaceInActiveCell(view);
         // A replaced text the cell refuses (a formula that no longer
         // compiles) ends the command on that cell, with the reason shown.
         if (AppErrorPending()) {
-            ReportAppError(app.hwndMain);
+            ReportAppError(view.hwndMain);
             return;
         }
     }
 }
 
-void GoToRange(App& app, const CellRange& range) {
-    if (!AppActiveSheet(app)) return;
-    MoveActiveCell(app, range.col1, range.row1, 0, false);
+void GoToRange(View& view, const CellRange& range) {
+    if (!ActiveSheetOf(view)) return;
+    MoveActiveCell(view, range.col1, range.row1, 0, false);
     if (IsSingleCell(range)) return;
-    SheetSelection& sel = CurrentSelection(app);
+    SheetSelection& sel = CurrentSelection(view);
     sel.moving = PackedCell{uint16_t(std::clamp<int>(range.row2, 0, kLastRow)),
                             uint16_t(std::clamp<int>(range.col2, 0, kLastColumn))};
     NormalizeSelection(sel);
-    InvalidateView(app, kRedrawSelection);
+    InvalidateView(view, kRedrawSelection);
 }
 
-bool GoToReference(App& app, const std::u16string& text) {
-    if (!app.doc || !AppActiveSheet(app)) return false;
+bool GoToReference(View& view, const std::u16string& text) {
+    if (!view.doc || !ActiveSheetOf(view)) return false;
     SheetRange ref;
     const WCHAR* end = nullptr;
     if (!ParseRefText(text.c_str(), ref, &end) || !end) return false;
     while (*end == u' ') ++end;
     if (*end) return false;
     if (SheetRangeHasSheets(ref)) {
-        if (!WorkbookSheet(*app.doc, ref.firstSheet)) return false;
-        ActivateSheet(*app.doc, ref.firstSheet);
-        SyncScrollBars(app);
-        InvalidateView(app, kRedrawAll);
+        if (!WorkbookSheet(*view.doc, ref.firstSheet)) return false;
+        ActivateSheet(*view.doc, ref.firstSheet);
+        SyncScrollBars(view);
+        InvalidateView(view, kRedrawAll);
     }
-    GoToRange(app, ref.range);
+    GoToRange(view, ref.range);
     return true;
 }
 
-void GoToCommand(App& app) {
-    if (!AppActiveSheet(app)) return;
-    RunAppDialog(app, IDD_GOTO, app.hwndMain, GoToDialogProc);
+void GoToCommand(View& view) {
+    if (!ActiveSheetOf(view)) return;
+    RunDialog(view, IDD_GOTO, view.hwndMain, GoToDialogProc);
 }

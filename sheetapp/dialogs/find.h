@@ -10,7 +10,7 @@
 #include "engine/model/value.h"
 #include "platform/user/user.h"
 
-struct App;
+struct View;
 
 // Texts the dialogs keep: the find and the replacement text.
 constexpr int kFindTextMax = 199;
@@ -40,23 +40,23 @@ struct FindSettings {
 FindSettings& TheFindSettings();
 void ResetFindSettings();
 
-void FindCommand(App& app);
+void FindCommand(View& view);
 // Under protection Replace does nothing (the menu greys it; Ctrl+H still
 // reaches it).
-void ReplaceCommand(App& app);
-void GoToCommand(App& app);
+void ReplaceCommand(View& view);
+void GoToCommand(View& view);
 
 // Searches the search range from the active cell, wrapping once to the
 // range's start; firstSearch tests the active cell itself first. A match
 // becomes the active cell (the selection collapses to it, scrolled into
 // view). False when nothing matches; an empty find text matches nothing.
-bool FindNextCell(App& app, bool firstSearch);
+bool FindNextCell(View& view, bool firstSearch);
 // Replaces the find text in the active cell's entry text (the first
 // occurrence, or every one under ReplaceAll) and enters the result as typed
 // input, one undoable entry; with entire cells the replacement is entered
 // as it stands. False when the find text does not occur in the cell. An
 // entry the cell refuses leaves the reason in the application error.
-bool ReplaceInActiveCell(App& app);
+bool ReplaceInActiveCell(View& view);
 // Replaces `length` characters at `position` of text by replacement; false,
 // leaving text unchanged, when the result would reach kReplacedTextLimit
 // characters or the part lies outside the text.
@@ -65,9 +65,9 @@ bool ReplaceTextAt(std::u16string& text, std::u16string_view replacement, size_t
 // Makes the range's first cell active with the view scrolled to it, then,
 // for more than one cell, extends the selection to the range's last cell
 // without scrolling.
-void GoToRange(App& app, const CellRange& range);
+void GoToRange(View& view, const CellRange& range);
 // Go to's reading of a typed reference: an optional sheet name and "!",
 // then a cell or range, nothing after it but spaces. A named sheet becomes
 // active. False, with nothing changed, when the text is no such reference
 // (a pending application error may say why).
-bool GoToReference(App& app, const std::u16string& text);
+bool GoToReference(View& view, const std::u16string& text);

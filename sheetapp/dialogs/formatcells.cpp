@@ -15,7 +15,7 @@
 #include "platform/controls/propsheet.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/dialogs/formatcells_pages.h"
 #include "sheetapp/grid/protection.h"
@@ -160,7 +160,7 @@ void ApplyPage(FormatCellsRun& run, HWND page) {
 BOOL OnNotify(FormatCellsRun& run, HWND page, const NMHDR& header) {
     switch (header.code) {
         case PSN_KILLACTIVE:
-            run.app->formatCellsPage = uint16_t(PageIndex(page));
+            *run.startPage = uint16_t(PageIndex(page));
             Answer(page, FALSE);
             return TRUE;
         case PSN_APPLY:
@@ -176,7 +176,7 @@ BOOL OnNotify(FormatCellsRun& run, HWND page, const NMHDR& header) {
 
 BOOL FormatCellsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
     FormatCellsRun* run = g_run;
-    const AppSheetPage* handed = SheetPageOf(page, msg, l);
+    const SheetPage* handed = SheetPageOf(page, msg, l);
     if (!run || !handed) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
@@ -199,10 +199,9 @@ BOOL FormatCellsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
 
 // True after OK.
 bool RunPropertySheet(FormatCellsRun& run) {
-    App& app = *run.app;
     g_run = &run;
-    const INT_PTR result = RunAppPropertySheet(app, IDS_FORMAT_CELLS, kPageTemplates, kFormatPageCount,
-                                               FormatCellsPageProc, app.formatCellsPage);
+    const INT_PTR result = RunPropertySheet(run, run.view->hwndMain, IDS_FORMAT_CELLS, kPageTemplates,
+                                            kFormatPageCount, FormatCellsPageProc, *run.startPage);
     g_run = nullptr;
     return result == 1;
 }
@@ -338,22 +337,23 @@ bool BuildFormatChange(const FormatCellsStart& start, const FormatPageState& s, 
     return any;
 }
 
-void FormatCellsCommand(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+void FormatCellsCommand(View& view, uint16_t& startPage) {
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return;
     // The menu item and the button are greyed under protection; Ctrl+1
     // reaches here all the same.
-    if (IsProtected(app)) {
+    if (IsProtected(view)) {
         MessageBeep(MB_OK);
         return;
     }
     FormatCellsRun run;
-    run.app = &app;
+    run.view = &view;
+    run.startPage = &startPage;
     run.start = ReadSelectionFormat(*sheet);
     run.state = run.start.state;
     if (!RunPropertySheet(run)) return;
     // The workbook may be gone when the program was closed under the sheet.
-    if (!app.doc || AppActiveSheet(app) != sheet) return;
+    if (!view.doc || ActiveSheetOf(view) != sheet) return;
     if (!FormatStateChanged(run.start.state, run.state)) return;
     FormatChange change;
     if (!BuildFormatChange(run.start, run.state, change)) return;

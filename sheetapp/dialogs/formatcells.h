@@ -14,7 +14,7 @@
 #include "engine/model/style.h"
 #include "platform/base/types.h"
 
-struct App;
+struct View;
 struct Worksheet;
 
 // The pages in tab order; formatCellsPage holds one of them.
@@ -94,8 +94,9 @@ bool BuildFormatChange(const FormatCellsStart& start, const FormatPageState& sta
 
 // The menu command: the sheet over the active sheet's selection and, when
 // OK changed something, the "Format Cells" command run through the undo
-// history. Does nothing while the workbook or the sheet is protected.
-void FormatCellsCommand(App& app);
+// history. Does nothing while the workbook or the sheet is protected. The
+// sheet opens on `startPage` and leaves there the page it was left on.
+void FormatCellsCommand(View& view, uint16_t& startPage);
 
 // The text the Format page lists for a number format of the open workbook:
 // "General" for format 0, "Text" for a text format, 1000 (10 for a

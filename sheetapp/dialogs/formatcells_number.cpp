@@ -13,7 +13,7 @@
 #include "platform/kernel/locale.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/dialogs/formatcells_pages.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/dialogtext.h"
@@ -133,7 +133,7 @@ void DeleteSelectedFormat(FormatCellsRun& run, HWND page) {
     run.state.numberFormat = category == kCategoryDateTime ? kFmtShortDate : kFmtGeneral;
     FillFormatList(run, page, category);
     // Cells that used it show General now.
-    InvalidateView(*run.app, kRedrawAll);
+    InvalidateView(*run.view, kRedrawAll);
 }
 
 INT_PTR NumberFormatDialog(FormatCellsRun& run, HWND owner);
@@ -238,7 +238,7 @@ BOOL NumberFormatDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 }
 
 INT_PTR NumberFormatDialog(FormatCellsRun& run, HWND owner) {
-    return DialogBoxParamW(run.app->hInstance, MAKEINTRESOURCEW(IDD_NUMBER_FORMAT), owner, NumberFormatDialogProc, 0);
+    return DialogBoxParamW(run.view->hInstance, MAKEINTRESOURCEW(IDD_NUMBER_FORMAT), owner, NumberFormatDialogProc, 0);
 }
 
 // ---- Date & Time Format
@@ -381,7 +381,7 @@ BOOL DateTimeDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 }
 
 INT_PTR DateTimeFormatDialog(FormatCellsRun& run, HWND owner) {
-    return DialogBoxParamW(run.app->hInstance, MAKEINTRESOURCEW(IDD_DATETIME_FORMAT), owner, DateTimeDialogProc, 0);
+    return DialogBoxParamW(run.view->hInstance, MAKEINTRESOURCEW(IDD_DATETIME_FORMAT), owner, DateTimeDialogProc, 0);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/dialogs/formatcells_pages.h"
 #include "sheetapp/res/ids.h"
 

@@ -17,7 +17,8 @@ constexpr int kMaxFaces = 16;
 constexpr int kMaxSizes = 12;
 
 struct FormatCellsRun {
-    App* app = nullptr;
+    View* view = nullptr;
+    uint16_t* startPage = nullptr;  // the page the sheet opens on, and the one left last
     FormatCellsStart start;
     FormatPageState state;
     // The Font page's lists, while the sheet is open, and the entries

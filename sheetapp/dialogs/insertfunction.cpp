@@ -5,7 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/protection.h"
@@ -24,6 +24,12 @@ namespace {
 int32_t g_chosenFunction = -1;
 int32_t g_lastCategory = kCategoryAll;
 bool g_taskMode = false;
+
+// What the dialog is handed: the most recently used functions, which the
+// second category lists; none while it serves the task dialogs.
+struct FunctionChoice {
+    const int32_t* recent = nullptr;
+};
 
 HWND Combo(HWND dialog) { return GetDlgItem(dialog, IDC_FUNCTION_CATEGORY); }
 HWND List(HWND dialog) { return GetDlgItem(dialog, IDC_FUNCTION_LIST); }
@@ -53,12 +59,12 @@ void ShowDescription(HWND dialog) {
 // The most recently used functions go in at the top, oldest first, so the
 // list shows them most recent first above nothing else; every other
 // category is the table's named entries of that category, sorted by text.
-void FillFunctionList(App& app, HWND dialog, int category) {
+void FillFunctionList(const FunctionChoice& choice, HWND dialog, int category) {
     HWND list = List(dialog);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     if (category == kCategoryRecent && !g_taskMode) {
         for (int i = kUsedFunctionCount - 1; i >= 0; --i)
-            if (app.usedFunctions[i] >= 0) AddFunctionItem(list, app.usedFunctions[i], 0);
+            if (choice.recent[i] >= 0) AddFunctionItem(list, choice.recent[i], 0);
     } else {
         const int wanted = category == kCategoryRecent ? kCategoryTask : category;
         for (int32_t id = 0; id < kFunctionCount; ++id) {
@@ -71,7 +77,7 @@ void FillFunctionList(App& app, HWND dialog, int category) {
     ShowDescription(dialog);
 }
 
-void InitDialog(App& app, HWND dialog) {
+void InitDialog(const FunctionChoice& choice, HWND dialog) {
     HWND combo = Combo(dialog);
     for (int i = 0; i < kCategoryCount; ++i) {
         const UINT id = i == kCategoryRecent && g_taskMode ? kCategoryStringBase + kCategoryTask
@@ -80,27 +86,27 @@ void InitDialog(App& app, HWND dialog) {
     }
     if (g_lastCategory < 0 || g_lastCategory >= kCategoryCount) g_lastCategory = kCategoryAll;
     SendMessageW(combo, CB_SETCURSEL, WPARAM(g_lastCategory), 0);
-    FillFunctionList(app, dialog, g_lastCategory);
+    FillFunctionList(choice, dialog, g_lastCategory);
     SetFocus(List(dialog));
 }
 
-void OnCategoryChange(App& app, HWND dialog) {
+void OnCategoryChange(const FunctionChoice& choice, HWND dialog) {
     const LRESULT category = SendMessageW(Combo(dialog), CB_GETCURSEL, 0, 0);
     if (category < 0) return;
     HWND list = List(dialog);
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-    FillFunctionList(app, dialog, int(category));
+    FillFunctionList(choice, dialog, int(category));
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
     g_lastCategory = int32_t(category);
 }
 
 BOOL InsertFunctionDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
-    if (!app) return FALSE;
+    const FunctionChoice* choice = DialogHanded<FunctionChoice>(dialog, msg, l);
+    if (!choice) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
-            InitDialog(*app, dialog);
+            InitDialog(*choice, dialog);
             return FALSE;
         case WM_HELP:
             ShowHelp(FunctionCategoryHelpTopic(g_lastCategory));
@@ -108,7 +114,7 @@ BOOL InsertFunctionDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDC_FUNCTION_CATEGORY:
-                    if (HIWORD(w) == CBN_SELCHANGE) OnCategoryChange(*app, dialog);
+                    if (HIWORD(w) == CBN_SELCHANGE) OnCategoryChange(*choice, dialog);
                     return TRUE;
                 case IDC_FUNCTION_LIST:
                     if (HIWORD(w) == LBN_SELCHANGE) ShowDescription(dialog);
@@ -127,21 +133,21 @@ BOOL InsertFunctionDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     return FALSE;
 }
 
-int RunDialog(App& app, HWND owner) {
-    return RunAppDialog(app, IDD_INSERT_FUNCTION, owner, InsertFunctionDialogProc);
+int RunInsertFunctionDialog(FunctionChoice choice, HWND owner) {
+    return RunDialog(choice, IDD_INSERT_FUNCTION, owner, InsertFunctionDialogProc);
 }
 
 }  // namespace
 
-void PutTextIntoEditor(App& app, const std::u16string& call, int back, bool equalsAtStart) {
-    FormulaBar& bar = app.formulaBar;
+void PutTextIntoEditor(View& view, const std::u16string& call, int back, bool equalsAtStart) {
+    FormulaBar& bar = view.formulaBar;
     if (!bar.editing) {
         const std::u16string text = u"=" + call;
-        BeginCellEdit(app, text);
+        BeginCellEdit(view, text);
         FormulaBarSelect(bar, int(text.size()) - back, int(text.size()) - back);
         return;
     }
-    EndPointMode(app);
+    EndPointMode(view);
     int start = 0, end = 0;
     FormulaBarGetSelection(bar, &start, &end);
     const std::u16string inserted = equalsAtStart && start == 0 ? u"=" + call : call;
@@ -160,30 +166,30 @@ bool FunctionArgHelp(int32_t id, std::u16string* text) {
     return true;
 }
 
-void AutoSumCommand(App& app) {
-    if (CheckLockedCell(app)) return;
+void AutoSumCommand(View& view) {
+    if (CheckLockedCell(view)) return;
     // The user points at the range to sum: none is proposed.
-    PutTextIntoEditor(app, u"SUM()", 1, false);
+    PutTextIntoEditor(view, u"SUM()", 1, false);
 }
 
-void InsertFunctionCommand(App& app) {
+void InsertFunctionCommand(View& view, int32_t* usedFunctions) {
     if (g_taskMode) {
         g_taskMode = false;
         g_chosenFunction = -1;
         g_lastCategory = kCategoryAll;
     }
-    if (CheckLockedCell(app)) return;
-    if (RunDialog(app, app.hwndMain) != 1) return;
+    if (CheckLockedCell(view)) return;
+    if (RunInsertFunctionDialog(FunctionChoice{usedFunctions}, view.hwndMain) != 1) return;
     const FunctionEntry* entry = FunctionEntryAt(g_chosenFunction);
     if (!entry || !entry->name) return;
-    UsedFunctionsPush(app.usedFunctions, g_chosenFunction);
-    PutTextIntoEditor(app, std::u16string(entry->name) + u"()", entry->maxArgs != 0 ? 1 : 0, true);
+    UsedFunctionsPush(usedFunctions, g_chosenFunction);
+    PutTextIntoEditor(view, std::u16string(entry->name) + u"()", entry->maxArgs != 0 ? 1 : 0, true);
 }
 
-int InsertFunctionDialog(App& app, HWND owner, int32_t* id) {
+int InsertFunctionDialog(HWND owner, int32_t* id) {
     g_taskMode = true;
     g_lastCategory = kCategoryRecent;
-    if (RunDialog(app, owner) != 1) return 0;
+    if (RunInsertFunctionDialog(FunctionChoice{}, owner) != 1) return 0;
     *id = g_chosenFunction;
     return 1;
 }

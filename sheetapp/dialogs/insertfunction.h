@@ -9,7 +9,7 @@
 
 #include "platform/user/user.h"
 
-struct App;
+struct View;
 
 // The dialog's category list: 0 all, 1 the most recently used (the task
 // functions while it serves the task dialogs), then the table's categories.
@@ -20,12 +20,14 @@ constexpr int kCategoryCount = 10;
 constexpr size_t kArgHelpMax = 60;
 constexpr size_t kDescriptionMax = 300;
 
-void AutoSumCommand(App& app);
-void InsertFunctionCommand(App& app);
+void AutoSumCommand(View& view);
+// The dialog lists `usedFunctions` (usedfunctions.h: the App's, handed in)
+// as the most recently used, and the function chosen goes first there.
+void InsertFunctionCommand(View& view, int32_t* usedFunctions);
 // For the task dialogs: the dialog over `owner` listing the task functions
 // under "Task". 1 with the chosen id (-1 when the list was empty), 0 on
 // Cancel.
-int InsertFunctionDialog(App& app, HWND owner, int32_t* id);
+int InsertFunctionDialog(HWND owner, int32_t* id);
 // name + "(" + argument help + ")"; false for an id without a name.
 bool FunctionArgHelp(int32_t id, std::u16string* text);
 // Puts text into the editor (a function call here, a defined name for
@@ -33,4 +35,4 @@ bool FunctionArgHelp(int32_t id, std::u16string* text);
 // "=" in front when equalsAtStart and the selection starts the text), else
 // opening the editor with "=" + text; the caret goes `back` characters
 // before the end of the text.
-void PutTextIntoEditor(App& app, const std::u16string& text, int back, bool equalsAtStart);
+void PutTextIntoEditor(View& view, const std::u16string& text, int back, bool equalsAtStart);

@@ -13,7 +13,6 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/input.h"
@@ -34,8 +33,8 @@ constexpr int kFormulaTextMax = 399;
 
 // The names of the workbook the dialog was opened over.
 NameArray* Names(HWND dialog) {
-    App* app = DialogApp(dialog);
-    return app && app->doc ? app->doc->names : nullptr;
+    View* view = DialogHanded<View>(dialog);
+    return view && view->doc ? view->doc->names : nullptr;
 }
 
 // ---- Insert Name -------------------------------------------------------------
@@ -60,7 +59,7 @@ void FillInsertNameList(HWND list, const NameArray& names) {
 }
 
 BOOL InsertNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    DialogApp(dialog, msg, l);  // kept for Names(dialog)
+    DialogHanded<View>(dialog, msg, l);  // kept for Names(dialog)
     HWND list = GetDlgItem(dialog, IDC_NAME_LIST);
     switch (msg) {
         case WM_INITDIALOG:
@@ -189,7 +188,7 @@ void DeleteName(HWND dialog) {
 void InitDefineNameDialog(HWND dialog) {
     FillDefineNameCombo(dialog, -1);
     std::u16string formula = u"=";
-    if (const App* app = DialogApp(dialog); const Worksheet* sheet = app ? AppActiveSheet(*app) : nullptr) {
+    if (const View* view = DialogHanded<View>(dialog); const Worksheet* sheet = view ? ActiveSheetOf(*view) : nullptr) {
         WCHAR reference[kRefTextMax];
         RangeToText(sheet->selection.range, reference, true);
         formula += reference;
@@ -201,7 +200,7 @@ void InitDefineNameDialog(HWND dialog) {
 }
 
 BOOL DefineNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    DialogApp(dialog, msg, l);  // kept for Names(dialog)
+    DialogHanded<View>(dialog, msg, l);  // kept for Names(dialog)
     switch (msg) {
         case WM_INITDIALOG:
             InitDefineNameDialog(dialog);
@@ -249,26 +248,26 @@ std::u16string NameDisplayText(const WCHAR* name) {
     return name;
 }
 
-void InsertNameCommand(App& app) {
-    const NameArray* names = app.doc ? app.doc->names : nullptr;
-    if (!names || CheckLockedCell(app)) return;
+void InsertNameCommand(View& view) {
+    const NameArray* names = view.doc ? view.doc->names : nullptr;
+    if (!names || CheckLockedCell(view)) return;
     g_chosenName = -1;
-    if (RunAppDialog(app, IDD_INSERT_NAME, app.hwndMain, InsertNameDialogProc) != 1)
+    if (RunDialog(view, IDD_INSERT_NAME, view.hwndMain, InsertNameDialogProc) != 1)
         return;
     // The table is as the dialog saw it: the dialog changes nothing.
     if (!names->InRange(g_chosenName) || !(*names)[g_chosenName].name) return;
-    PutTextIntoEditor(app, NameDisplayText((*names)[g_chosenName].name), 0, true);
+    PutTextIntoEditor(view, NameDisplayText((*names)[g_chosenName].name), 0, true);
 }
 
-void DefineNameCommand(App& app) {
-    if (!app.doc || !app.doc->names) return;
+void DefineNameCommand(View& view) {
+    if (!view.doc || !view.doc->names) return;
     g_namesChanged = false;
-    RunAppDialog(app, IDD_DEFINE_NAME, app.hwndMain, DefineNameDialogProc);
-    if (!g_namesChanged || !app.doc) return;
+    RunDialog(view, IDD_DEFINE_NAME, view.hwndMain, DefineNameDialogProc);
+    if (!g_namesChanged || !view.doc) return;
     g_namesChanged = false;
     RecalcAll(TheRecalcChain());
-    InvalidateView(app, kRedrawAll);
-    MarkWorkbookChanged(*app.doc);
+    InvalidateView(view, kRedrawAll);
+    MarkWorkbookChanged(*view.doc);
 }
 
 std::vector<QuickEntryItem> QuickEntryItems(const Worksheet& sheet, int column) {
@@ -292,22 +291,22 @@ std::vector<QuickEntryItem> QuickEntryItems(const Worksheet& sheet, int column) 
     return items;
 }
 
-void QuickEntryCommand(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+void QuickEntryCommand(View& view) {
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return;
-    EndPointMode(app);
-    if (CheckLockedCell(app)) return;
+    EndPointMode(view);
+    if (CheckLockedCell(view)) return;
     std::vector<std::u16string> texts;
     for (QuickEntryItem& item : QuickEntryItems(*sheet, sheet->selection.active.col))
         texts.push_back(std::move(item.text));
-    const int chosen = PickFromList(app, ListPick{IDD_QUICK_ENTRY, IDC_QUICK_LIST, u"quick_entry"}, texts);
-    if (chosen < 0 || texts[size_t(chosen)].empty() || !AppActiveSheet(app)) return;
+    const int chosen = PickFromList(view, ListPick{IDD_QUICK_ENTRY, IDC_QUICK_LIST, u"quick_entry"}, texts);
+    if (chosen < 0 || texts[size_t(chosen)].empty() || !ActiveSheetOf(view)) return;
     // The chosen text is the cell's new entry: what was being typed goes.
-    if (app.formulaBar.editing) {
-        FormulaBarEndEdit(app);
-        InvalidateView(app, kRedrawAll);
+    if (view.formulaBar.editing) {
+        FormulaBarEndEdit(view);
+        InvalidateView(view, kRedrawAll);
     }
-    if (!EnterCellText(app, texts[size_t(chosen)])) return;
-    SetFocus(app.hwndMain);
-    MoveAfterEnter(app);
+    if (!EnterCellText(view, texts[size_t(chosen)])) return;
+    SetFocus(view.hwndMain);
+    MoveAfterEnter(view);
 }

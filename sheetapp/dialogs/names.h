@@ -9,20 +9,20 @@
 
 #include "platform/base/types.h"
 
-struct App;
+struct View;
 struct Worksheet;
 
 // A name text whose first character is 1 to 12 stands for a built-in name
 // and shows as its text ("Print_Area" for 6); any other shows as it is.
 std::u16string NameDisplayText(const WCHAR* name);
 
-void InsertNameCommand(App& app);
+void InsertNameCommand(View& view);
 // Names change at once; the workbook is recalculated when the dialog
 // closes. Names make no undo entries.
-void DefineNameCommand(App& app);
+void DefineNameCommand(View& view);
 // The chosen text is entered into the active cell as typed input (ending
 // an open edit), and the cursor moves as after Enter.
-void QuickEntryCommand(App& app);
+void QuickEntryCommand(View& view);
 
 // Quick Entry's list: the entry texts of the column's cells from the top,
 // formulas and empty texts left out, each cut to kQuickEntryTextMax, in the

@@ -8,7 +8,7 @@
 #include "platform/controls/propsheet.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/window/customlists.h"
 #include "sheetapp/grid/formulabar.h"
@@ -34,9 +34,9 @@ void Answer(HWND page, LRESULT result) { SetWindowLongW(page, DWL_MSGRESULT, LON
 
 // ---- View
 
-void InitViewPage(App& app, HWND page) {
-    const Worksheet& sheet = *AppActiveSheet(app);
-    CheckDlgButton(page, IDC_OPT_FORMULABAR, app.formulaBar.shown ? BST_CHECKED : BST_UNCHECKED);
+void InitViewPage(View& view, HWND page) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    CheckDlgButton(page, IDC_OPT_FORMULABAR, view.formulaBar.shown ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, IDC_OPT_HEADERS, sheet.showHeaders ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, IDC_OPT_GRIDLINES, sheet.showGridlines ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, IDC_OPT_ZEROS, sheet.showZeros ? BST_CHECKED : BST_UNCHECKED);
@@ -45,9 +45,9 @@ void InitViewPage(App& app, HWND page) {
 bool Checked(HWND page, int control) { return IsDlgButtonChecked(page, control) == BST_CHECKED; }
 
 // The display flags belong to the active sheet only.
-void ApplyViewPage(App& app, HWND page) {
-    Worksheet& sheet = *AppActiveSheet(app);
-    app.formulaBar.shown = Checked(page, IDC_OPT_FORMULABAR);
+void ApplyViewPage(View& view, HWND page) {
+    Worksheet& sheet = *ActiveSheetOf(view);
+    view.formulaBar.shown = Checked(page, IDC_OPT_FORMULABAR);
     sheet.showHeaders = Checked(page, IDC_OPT_HEADERS);
     sheet.showGridlines = Checked(page, IDC_OPT_GRIDLINES);
     sheet.showZeros = Checked(page, IDC_OPT_ZEROS);
@@ -55,36 +55,36 @@ void ApplyViewPage(App& app, HWND page) {
 
 // ---- General
 
-void InitGeneralPage(App& app, HWND page) {
+void InitGeneralPage(View& view, HWND page) {
     HWND combo = GetDlgItem(page, IDC_OPT_MOVEENTER);
     for (UINT id : {IDS_MOVE_NONE, IDS_MOVE_RIGHT, IDS_MOVE_DOWN})
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadAppString(id).c_str()));
-    SendMessageW(combo, CB_SETCURSEL, WPARAM(app.moveEnter), 0);
-    CheckDlgButton(page, IDC_OPT_FSZOOMLIMIT, app.fullScreenZoomLimit ? BST_CHECKED : BST_UNCHECKED);
+    SendMessageW(combo, CB_SETCURSEL, WPARAM(view.moveEnter), 0);
+    CheckDlgButton(page, IDC_OPT_FSZOOMLIMIT, view.fullScreenZoomLimit ? BST_CHECKED : BST_UNCHECKED);
     SendDlgItemMessageW(page, IDC_OPT_FSZOOM, EM_LIMITTEXT, kZoomDigits, 0);
-    SetDlgItemInt(page, IDC_OPT_FSZOOM, UINT(app.fullScreenZoom), FALSE);
+    SetDlgItemInt(page, IDC_OPT_FSZOOM, UINT(view.fullScreenZoom), FALSE);
 }
 
-void ApplyGeneralPage(App& app, HWND page) {
+void ApplyGeneralPage(View& view, HWND page) {
     const LRESULT move = SendDlgItemMessageW(page, IDC_OPT_MOVEENTER, CB_GETCURSEL, 0, 0);
-    if (move >= 0) app.moveEnter = int32_t(move);
-    app.fullScreenZoomLimit = Checked(page, IDC_OPT_FSZOOMLIMIT) ? 1 : 0;
+    if (move >= 0) view.moveEnter = int32_t(move);
+    view.fullScreenZoomLimit = Checked(page, IDC_OPT_FSZOOMLIMIT) ? 1 : 0;
     WCHAR text[16] = {};
     GetDlgItemTextW(page, IDC_OPT_FSZOOM, text, 16);
-    app.fullScreenZoom = FullScreenZoomFromText(text);
+    view.fullScreenZoom = FullScreenZoomFromText(text);
 }
 
 // ---- Custom Lists
 
 // Each list shows without its final ","; the box scrolls sideways as far
 // as the longest one reaches.
-void FillListsBox(App& app, HWND page, int select) {
+void FillListsBox(const CustomLists& lists, HWND page, int select) {
     HWND box = GetDlgItem(page, IDC_LISTS_LIST);
     SendMessageW(box, LB_RESETCONTENT, 0, 0);
     HDC dc = GetDC(box);
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
     int widest = 0;
-    for (const std::u16string& list : app.customLists) {
+    for (const std::u16string& list : lists) {
         std::u16string shown = list;
         if (!shown.empty() && shown.back() == u',') shown.pop_back();
         SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
@@ -98,37 +98,46 @@ void FillListsBox(App& app, HWND page, int select) {
     SendMessageW(box, LB_SETCURSEL, WPARAM(select), 0);
 }
 
-void DeleteSelectedList(App& app, HWND page) {
+void DeleteSelectedList(CustomLists& lists, HWND page) {
     const LRESULT selected = SendDlgItemMessageW(page, IDC_LISTS_LIST, LB_GETCURSEL, 0, 0);
-    if (selected < 0 || size_t(selected) >= app.customLists.size()) return;
-    app.customLists.erase(app.customLists.begin() + selected);
-    FillListsBox(app, page, 0);
-}
-
-void ImportList(App& app, HWND page) {
-    if (ImportCustomList(app)) FillListsBox(app, page, int(app.customLists.size()) - 1);
+    if (selected < 0 || size_t(selected) >= lists.size()) return;
+    lists.erase(lists.begin() + selected);
+    FillListsBox(lists, page, 0);
 }
 
 // ---- The pages' procedure
 
-void InitPage(App& app, HWND page, int index) {
+// What the sheet's pages are handed: the view, whose formula bar, settings
+// and active sheet the first two pages show, the custom lists, and the page
+// the sheet opens on, which keeps the page left last.
+struct OptionsSheet {
+    View& view;
+    CustomLists& lists;
+    uint16_t& startPage;
+};
+
+void ImportList(OptionsSheet& sheet, HWND page) {
+    if (ImportCustomList(sheet.view, sheet.lists)) FillListsBox(sheet.lists, page, int(sheet.lists.size()) - 1);
+}
+
+void InitPage(OptionsSheet& sheet, HWND page, int index) {
     switch (index) {
-        case kOptionsView: InitViewPage(app, page); break;
-        case kOptionsGeneral: InitGeneralPage(app, page); break;
-        case kOptionsLists: FillListsBox(app, page, 0); break;
+        case kOptionsView: InitViewPage(sheet.view, page); break;
+        case kOptionsGeneral: InitGeneralPage(sheet.view, page); break;
+        case kOptionsLists: FillListsBox(sheet.lists, page, 0); break;
     }
 }
 
-BOOL OnNotify(App& app, HWND page, const NMHDR& header) {
+BOOL OnNotify(OptionsSheet& sheet, HWND page, const NMHDR& header) {
     const int index = PageIndex(page);
     switch (header.code) {
         case PSN_KILLACTIVE:
-            app.optionsPage = uint16_t(index);
+            sheet.startPage = uint16_t(index);
             Answer(page, FALSE);
             return TRUE;
         case PSN_APPLY:
-            if (index == kOptionsView) ApplyViewPage(app, page);
-            if (index == kOptionsGeneral) ApplyGeneralPage(app, page);
+            if (index == kOptionsView) ApplyViewPage(sheet.view, page);
+            if (index == kOptionsGeneral) ApplyGeneralPage(sheet.view, page);
             Answer(page, PSNRET_NOERROR);
             return TRUE;
         case PSN_HELP:
@@ -139,19 +148,19 @@ BOOL OnNotify(App& app, HWND page, const NMHDR& header) {
 }
 
 BOOL OptionsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
-    const AppSheetPage* handed = SheetPageOf(page, msg, l);
-    if (!handed || !AppActiveSheet(*handed->app)) return FALSE;
-    App* app = handed->app;
+    const SheetPage* handed = SheetPageOf(page, msg, l);
+    if (!handed || !ActiveSheetOf(handed->Of<OptionsSheet>().view)) return FALSE;
+    OptionsSheet& sheet = handed->Of<OptionsSheet>();
     switch (msg) {
         case WM_INITDIALOG:
-            InitPage(*app, page, handed->index);
+            InitPage(sheet, page, handed->index);
             return TRUE;
         case WM_NOTIFY:
-            return l ? OnNotify(*app, page, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
+            return l ? OnNotify(sheet, page, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
         case WM_COMMAND:
             if (PageIndex(page) != kOptionsLists || HIWORD(w) != BN_CLICKED) return FALSE;
-            if (LOWORD(w) == IDC_LISTS_DELETE) DeleteSelectedList(*app, page);
-            if (LOWORD(w) == IDC_LISTS_IMPORT) ImportList(*app, page);
+            if (LOWORD(w) == IDC_LISTS_DELETE) DeleteSelectedList(sheet.lists, page);
+            if (LOWORD(w) == IDC_LISTS_IMPORT) ImportList(sheet, page);
             return TRUE;
     }
     return FALSE;
@@ -170,8 +179,8 @@ int FullScreenZoomFromText(const char16_t* text) {
     return int(std::clamp<int64_t>(value, kMinFullScreenZoom, kMaxFullScreenZoom));
 }
 
-bool ImportCustomList(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+bool ImportCustomList(View& view, CustomLists& lists) {
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return false;
     std::u16string list;
     RangeIter it;
@@ -187,29 +196,31 @@ bool ImportCustomList(App& app) {
         list += u',';
     }
     if (list.empty()) return false;
-    app.customLists.push_back(list);
+    lists.push_back(list);
     return true;
 }
 
-void ApplyFormulaBarVisibility(App& app) {
-    FormulaBar& bar = app.formulaBar;
+void ApplyFormulaBarVisibility(View& view) {
+    FormulaBar& bar = view.formulaBar;
     if (bar.shown && !bar.edit) {
-        const RECT& c = app.layout.clientRect;
-        FormulaBarCreateIfShown(app, RECT{c.left, c.top, c.right + kScrollBarSize, c.top + kFormulaBarHeight},
-                                app.hwndMain);
+        const RECT& c = view.layout.clientRect;
+        FormulaBarCreateIfShown(view, RECT{c.left, c.top, c.right + kScrollBarSize, c.top + kFormulaBarHeight},
+                                view.hwndMain);
     } else if (!bar.shown) {
         FormulaBarDestroyEditor(bar);
     }
 }
 
-void OptionsCommand(App& app) {
-    if (!AppActiveSheet(app)) return;
-    if (RunAppPropertySheet(app, IDS_OPTIONS, kPageTemplates, kOptionsPageCount, OptionsPageProc, app.optionsPage) != 1 ||
-        !app.doc)
+void OptionsCommand(View& view, CustomLists& lists, uint16_t& startPage) {
+    if (!ActiveSheetOf(view)) return;
+    OptionsSheet sheet{view, lists, startPage};
+    if (RunPropertySheet(sheet, view.hwndMain, IDS_OPTIONS, kPageTemplates, kOptionsPageCount, OptionsPageProc,
+                         startPage) != 1 ||
+        !view.doc)
         return;
-    ApplyFormulaBarVisibility(app);
+    ApplyFormulaBarVisibility(view);
     // The bar and the headers change the layout: the scroll bars follow.
-    app.calls.relayoutMainWindow(app);
-    InvalidateView(app, kRedrawAll);
-    MarkWorkbookChanged(*app.doc);
+    view.calls.relayoutMainWindow();
+    InvalidateView(view, kRedrawAll);
+    MarkWorkbookChanged(*view.doc);
 }

@@ -9,7 +9,7 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/help.h"
 
@@ -106,14 +106,14 @@ BOOL OpenPasswordDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-void SetPasswordCommand(App& app) {
-    if (!app.doc) return;
-    DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_PASSWORD), app.hwndMain, PasswordDialogProc,
-                    reinterpret_cast<LPARAM>(app.doc));
+void SetPasswordCommand(View& view) {
+    if (!view.doc) return;
+    DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_PASSWORD), view.hwndMain, PasswordDialogProc,
+                    reinterpret_cast<LPARAM>(view.doc));
 }
 
-bool AskOpenPassword(App& app, std::u16string& password) {
+bool AskOpenPassword(View& view, std::u16string& password) {
     password.clear();
-    return DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_OPEN_PASSWORD), app.hwndMain, OpenPasswordDialogProc,
+    return DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_OPEN_PASSWORD), view.hwndMain, OpenPasswordDialogProc,
                            reinterpret_cast<LPARAM>(&password)) == 1;
 }

@@ -11,7 +11,7 @@
 #include "platform/controls/listview.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
@@ -69,14 +69,14 @@ void InitDialog(HWND dialog, const WorkbookDoc& doc) {
     SetFocus(list);
 }
 
-void NewSheet(App& app, HWND dialog) {
-    WorkbookDoc& doc = *app.doc;
+void NewSheet(View& view, HWND dialog) {
+    WorkbookDoc& doc = *view.doc;
     Worksheet* sheet = WorkbookAddSheet(doc, nullptr);
     if (!sheet) {
         ReportAppError(dialog);
         return;
     }
-    SheetTabBarAddTab(*app.tabBar, false, sheet, -1);
+    SheetTabBarAddTab(*view.tabBar, false, sheet, -1);
     AddItem(List(dialog), sheet->index, sheet->name);
     EnableDelete(dialog, doc);
     EditLabel(dialog, sheet->index);
@@ -86,22 +86,22 @@ void NewSheet(App& app, HWND dialog) {
 
 // A label edit ended with text: the sheet takes the name unless another
 // sheet has it.
-void RenameSheet(App& app, HWND dialog, int item, const WCHAR* text) {
+void RenameSheet(View& view, HWND dialog, int item, const WCHAR* text) {
     const std::u16string name = SheetLabelToName(text);
     if (name.empty()) return;
-    WorkbookDoc& doc = *app.doc;
+    WorkbookDoc& doc = *view.doc;
     if (!WorkbookRenameSheet(doc, item, name.c_str())) {
         SetAppError(kErrSheetNameExists);
         ReportAppError(dialog);
         return;
     }
-    SheetTabBarMeasureTab(*app.tabBar, item);
+    SheetTabBarMeasureTab(*view.tabBar, item);
     MarkWorkbookChanged(doc);
     ListView_SetItemText(List(dialog), item, 0, doc.sheets[item]->name);
 }
 
-void DeleteSheet(App& app, HWND dialog) {
-    WorkbookDoc& doc = *app.doc;
+void DeleteSheet(View& view, HWND dialog) {
+    WorkbookDoc& doc = *view.doc;
     const int item = SelectedItem(dialog);
     if (doc.sheets.size < 2 || item < 0 || item >= doc.sheets.size) return;
     const std::u16string question = FormatW(LoadAppString(IDS_DELETE_SHEET).c_str(), doc.sheets[item]->name);
@@ -114,7 +114,7 @@ void DeleteSheet(App& app, HWND dialog) {
     EnableDelete(dialog, doc);
 }
 
-BOOL OnNotify(App& app, HWND dialog, const NMHDR& header) {
+BOOL OnNotify(View& view, HWND dialog, const NMHDR& header) {
     if (header.idFrom != IDC_SHEETS_LIST) return FALSE;
     if (header.code == LVN_BEGINLABELEDITW) {
         PostMessageW(dialog, kLimitLabelMessage, 0, 0);
@@ -123,7 +123,7 @@ BOOL OnNotify(App& app, HWND dialog, const NMHDR& header) {
     }
     if (header.code == LVN_ENDLABELEDITW) {
         const auto& info = reinterpret_cast<const NMLVDISPINFOW&>(header);
-        if (info.item.iItem >= 0 && info.item.pszText) RenameSheet(app, dialog, info.item.iItem, info.item.pszText);
+        if (info.item.iItem >= 0 && info.item.pszText) RenameSheet(view, dialog, info.item.iItem, info.item.pszText);
         // The list shows the name the sheet has, set above.
         SetWindowLongW(dialog, DWL_MSGRESULT, FALSE);
         return TRUE;
@@ -132,14 +132,14 @@ BOOL OnNotify(App& app, HWND dialog, const NMHDR& header) {
 }
 
 BOOL SheetsDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
-    if (!app || !app->doc) return FALSE;
+    View* view = DialogHanded<View>(dialog, msg, l);
+    if (!view || !view->doc) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
-            InitDialog(dialog, *app->doc);
+            InitDialog(dialog, *view->doc);
             return FALSE;
         case WM_NOTIFY:
-            return l ? OnNotify(*app, dialog, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
+            return l ? OnNotify(*view, dialog, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
         case kLimitLabelMessage:
             LimitLabelEdit(List(dialog));
             return TRUE;
@@ -150,7 +150,7 @@ BOOL SheetsDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             switch (LOWORD(w)) {
                 case IDOK:
                     if (HIWORD(w) != 0) return FALSE;
-                    if (int item = SelectedItem(dialog); item >= 0) ActivateSheet(*app->doc, item);
+                    if (int item = SelectedItem(dialog); item >= 0) ActivateSheet(*view->doc, item);
                     EndDialog(dialog, 1);
                     return TRUE;
                 case IDCANCEL:
@@ -158,13 +158,13 @@ BOOL SheetsDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     EndDialog(dialog, 0);
                     return TRUE;
                 case IDC_SHEETS_NEW:
-                    NewSheet(*app, dialog);
+                    NewSheet(*view, dialog);
                     return TRUE;
                 case IDC_SHEETS_RENAME:
                     if (int item = SelectedItem(dialog); item >= 0) EditLabel(dialog, item);
                     return TRUE;
                 case IDC_SHEETS_DELETE:
-                    DeleteSheet(*app, dialog);
+                    DeleteSheet(*view, dialog);
                     return TRUE;
                 default:
                     return FALSE;
@@ -182,30 +182,30 @@ std::u16string SheetLabelToName(const WCHAR* text) {
     return name;
 }
 
-void SheetsCommand(App& app) {
-    if (!app.doc) return;
-    RunAppDialog(app, IDD_SHEETS, app.hwndMain, SheetsDialogProc);
+void SheetsCommand(View& view) {
+    if (!view.doc) return;
+    RunDialog(view, IDD_SHEETS, view.hwndMain, SheetsDialogProc);
     // The program may have been closed while the dialog was up.
-    if (!app.doc) return;
+    if (!view.doc) return;
     // A sheet added and left unchosen took the current tab: the tab goes
     // back to the sheet that is active.
-    if (app.doc->activeSheet && app.tabBar->current != app.doc->activeSheet->index)
-        SheetTabBarSelectTab(*app.tabBar, app.doc->activeSheet->index, false);
-    app.calls.updateCommandUI(app);
-    SyncScrollBars(app);
-    InvalidateView(app, kRedrawAll);
+    if (view.doc->activeSheet && view.tabBar->current != view.doc->activeSheet->index)
+        SheetTabBarSelectTab(*view.tabBar, view.doc->activeSheet->index, false);
+    view.calls.updateCommandUI();
+    SyncScrollBars(view);
+    InvalidateView(view, kRedrawAll);
 }
 
-void InsertSheetCommand(App& app) {
-    if (!app.doc) return;
-    WorkbookDoc& doc = *app.doc;
+void InsertSheetCommand(View& view) {
+    if (!view.doc) return;
+    WorkbookDoc& doc = *view.doc;
     Worksheet* sheet = WorkbookAddSheet(doc, nullptr);
     if (!sheet) return;
     WorkbookSetActiveSheet(doc, sheet);
-    SheetTabBarAddTab(*app.tabBar, false, sheet, -1);
-    SheetTabBarSelectTab(*app.tabBar, sheet->index, true);
+    SheetTabBarAddTab(*view.tabBar, false, sheet, -1);
+    SheetTabBarSelectTab(*view.tabBar, sheet->index, true);
     RecalcAll(TheRecalcChain());
     MarkWorkbookChanged(doc);
-    SyncScrollBars(app);
-    InvalidateView(app, kRedrawAll);
+    SyncScrollBars(view);
+    InvalidateView(view, kRedrawAll);
 }

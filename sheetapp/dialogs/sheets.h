@@ -4,17 +4,17 @@
 #pragma once
 #include "platform/user/user.h"
 
-struct App;
+struct View;
 
 // The Sheets dialog's longest label text.
 constexpr int kSheetLabelMax = 40;
 
 // Format, Sheets...: the dialog, then menus, scroll bars and view follow the
 // sheet it left active.
-void SheetsCommand(App& app);
+void SheetsCommand(View& view);
 // Insert, Worksheet: a new sheet with the next default name, appended and
 // made active.
-void InsertSheetCommand(App& app);
+void InsertSheetCommand(View& view);
 // A label text as it becomes a sheet name: at most 40 characters, trailing
 // spaces dropped (empty: no name).
 std::u16string SheetLabelToName(const WCHAR* text);

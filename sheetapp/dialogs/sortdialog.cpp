@@ -11,7 +11,8 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/dialogs/find.h"
 #include "sheetapp/res/ids.h"
@@ -84,8 +85,8 @@ void ReadDialog(HWND dialog, SortOptions& o) {
 }
 
 BOOL SortDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
-    const Worksheet* sheet = app ? AppActiveSheet(*app) : nullptr;
+    View* view = DialogHanded<View>(dialog, msg, l);
+    const Worksheet* sheet = view ? ActiveSheetOf(*view) : nullptr;
     if (!sheet) return FALSE;
     SortOptions& o = Engine().sort;
     switch (msg) {
@@ -126,14 +127,14 @@ BOOL SortDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-void SortCommand(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+void SortCommand(View& view) {
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return;
     const CellRange& r = sheet->selection.range;
     if (r.row1 == r.row2 && r.col1 == r.col2) {
         CellRange region;
-        if (SheetCurrentRegion(*sheet, r.col1, r.row1, region)) GoToRange(app, region);
+        if (SheetCurrentRegion(*sheet, r.col1, r.row1, region)) GoToRange(view, region);
     }
-    if (RunAppDialog(app, IDD_SORT, app.hwndMain, SortDialogProc) != 1) return;
+    if (RunDialog(view, IDD_SORT, view.hwndMain, SortDialogProc) != 1) return;
     RecordSort(TheUndoHistory());
 }

@@ -2,7 +2,7 @@
 // over the selection, kept in the engine's sort options between sorts.
 #pragma once
 
-struct App;
+struct View;
 
 // A single selected cell grows to the data region around it first.
-void SortCommand(App& app);
+void SortCommand(View& view);

@@ -10,7 +10,8 @@
 #include "fileio/workbook_file.h"
 #include "platform/base/text.h"
 #include "platform/user/commdlg.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
+#include "sheetapp/window/filestate.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/files/recentfiles.h"
 #include "sheetapp/res/ids.h"
@@ -43,16 +44,16 @@ std::u16string WithoutExtension(const std::u16string& path) {
 }
 
 // The folder part of a chosen name becomes the dialogs' next folder.
-void RememberFolder(App& app, const std::u16string& name) {
+void RememberFolder(FileState& files, const std::u16string& name) {
     const size_t slash = name.find_last_of(u'\\');
     if (slash == std::u16string::npos) return;
-    lstrcpynW(app.docDir, name.substr(0, slash).c_str(), kPathMax);
+    lstrcpynW(files.docDir, name.substr(0, slash).c_str(), kPathMax);
 }
 
-int Ask(App& app, UINT text, UINT type, const std::u16string& argument = {}) {
+int Ask(View& view, UINT text, UINT type, const std::u16string& argument = {}) {
     std::u16string message = LoadAppString(text);
     if (!argument.empty()) message = FormatW(message.c_str(), argument.c_str());
-    return MessageBoxW(app.hwndMain, message.c_str(), kProgramTitle, type);
+    return MessageBoxW(view.hwndMain, message.c_str(), kProgramTitle, type);
 }
 
 // A filter text with every "|" turned into a NUL; two NULs end the pairs,
@@ -69,17 +70,17 @@ std::u16string FilterString(UINT id) { return FilterPairs(LoadAppString(id)); }
 // program's folder: `file` holds the name offered and receives the one
 // chosen, `filter` the filter shown first and then the one chosen. False when
 // cancelled or no name was given.
-bool RunFileDialog(App& app, bool save, const std::u16string& filters, const std::u16string& title, DWORD flags,
-                   WCHAR (&file)[kPathMax], DWORD* filter) {
+bool RunFileDialog(View& view, FileState& files, bool save, const std::u16string& filters,
+                   const std::u16string& title, DWORD flags, WCHAR (&file)[kPathMax], DWORD* filter) {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = app.hwndMain;
+    ofn.hwndOwner = view.hwndMain;
     ofn.lpstrFilter = filters.c_str();
     ofn.nFilterIndex = *filter;
     ofn.lpstrFile = file;
     ofn.nMaxFile = kPathMax;
     ofn.lpstrTitle = title.c_str();
-    ofn.lpstrInitialDir = app.docDir;
+    ofn.lpstrInitialDir = files.docDir;
     ofn.Flags = flags;
     if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn)) || !file[0]) return false;
     *filter = ofn.nFilterIndex;
@@ -87,8 +88,8 @@ bool RunFileDialog(App& app, bool save, const std::u16string& filters, const std
 }
 
 // The same over the program's own filters and titles for workbooks.
-bool AskFileName(App& app, bool save, WCHAR (&file)[kPathMax], DWORD* filter) {
-    return RunFileDialog(app, save, FilterString(save ? IDS_SAVE_FILTER : IDS_OPEN_FILTER),
+bool AskFileName(View& view, FileState& files, bool save, WCHAR (&file)[kPathMax], DWORD* filter) {
+    return RunFileDialog(view, files, save, FilterString(save ? IDS_SAVE_FILTER : IDS_OPEN_FILTER),
                          LoadAppString(save ? IDS_SAVE_TITLE : IDS_OPEN_TITLE), save ? OFN_HIDEREADONLY : 0, file,
                          filter);
 }
@@ -111,165 +112,165 @@ namespace {
 // Told once, when the file opens. The file is remembered when saving over it
 // would lose what was not read (texts a cell holds are kept whole, longer
 // ones were cut).
-void TellChangesOnOpen(App& app, const std::u16string& path, const OpenNotes& notes) {
-    app.partlyRead = notes.excel;
+void TellChangesOnOpen(View& view, FileState& files, const std::u16string& path, const OpenNotes& notes) {
+    files.partlyRead = notes.excel;
     const bool lossy = notes.excel.formulasAsValues > 0 || notes.excel.cellsBeyondGrid || notes.excel.cutTexts > 0;
-    app.partlyReadPath = lossy ? path : std::u16string();
+    files.partlyReadPath = lossy ? path : std::u16string();
     const std::u16string told = ChangesOnOpen(notes.excel);
-    if (!told.empty()) MessageBoxW(app.hwndMain, told.c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
+    if (!told.empty()) MessageBoxW(view.hwndMain, told.c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
 }
 
-bool IsPartlyReadFile(const App& app, const WCHAR* path) {
-    return !app.partlyReadPath.empty() && lstrcmpiW(app.partlyReadPath.c_str(), path) == 0;
+bool IsPartlyReadFile(const FileState& files, const WCHAR* path) {
+    return !files.partlyReadPath.empty() && lstrcmpiW(files.partlyReadPath.c_str(), path) == 0;
 }
 
 // Saving over the Excel file that was not read whole asks first, short
 // enough for the screen: the file's name and what it would lose. Once saved
 // over, the file holds what the workbook holds and is asked about no more.
-bool MaySaveOver(App& app, const WCHAR* path) {
-    if (!IsPartlyReadFile(app, path)) return true;
+bool MaySaveOver(View& view, FileState& files, const WCHAR* path) {
+    if (!IsPartlyReadFile(files, path)) return true;
     const std::u16string full = path;
     std::u16string question = FormatW(LoadAppString(IDS_SAVE_OVER_PARTLY_READ).c_str(),
                                       full.substr(NameStart(full)).c_str()) + u"\n";
-    if (app.partlyRead.formulasAsValues > 0)
-        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_VALUES).c_str(), int(app.partlyRead.formulasAsValues));
-    if (app.partlyRead.cellsBeyondGrid) question += u"\n" + LoadAppString(IDS_SAVE_CELLS_LOST);
-    if (app.partlyRead.cutTexts > 0)
-        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_TEXTS_CUT).c_str(), int(app.partlyRead.cutTexts));
-    return MessageBoxW(app.hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    if (files.partlyRead.formulasAsValues > 0)
+        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_VALUES).c_str(), int(files.partlyRead.formulasAsValues));
+    if (files.partlyRead.cellsBeyondGrid) question += u"\n" + LoadAppString(IDS_SAVE_CELLS_LOST);
+    if (files.partlyRead.cutTexts > 0)
+        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_TEXTS_CUT).c_str(), int(files.partlyRead.cutTexts));
+    return MessageBoxW(view.hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
 }  // namespace
 
-void CloseWorkbook(App& app) {
-    if (!app.doc) return;
-    RenderPromisedText(app);
+void CloseWorkbook(View& view) {
+    if (!view.doc) return;
+    RenderPromisedText(view);
     CloseWorkbookState();
-    app.doc = nullptr;
+    view.doc = nullptr;
 }
 
-int NewWorkbook(App& app, int sheets) {
-    CloseWorkbook(app);
+int NewWorkbook(View& view, int sheets) {
+    CloseWorkbook(view);
     DestroyAppHeap();
     CreateAppHeap();
-    app.doc = NewWorkbookDoc();
-    if (!app.doc) return 0;
-    return WorkbookNew(*app.doc, sheets);
+    view.doc = NewWorkbookDoc();
+    if (!view.doc) return 0;
+    return WorkbookNew(*view.doc, sheets);
 }
 
-bool OpenWorkbook(App& app, const std::u16string& path) {
+bool OpenWorkbook(View& view, FileState& files, const std::u16string& path) {
     // Text promised from the workbook that may go is rendered while it is here.
-    RenderPromisedText(app);
+    RenderPromisedText(view);
     OpenNotes notes;
     const bool opened = WorkbookOpen(path.c_str(), &notes);
     // A refused file leaves the workbook that was open.
-    app.doc = TheDocument();
-    if (!app.doc) NewWorkbook(app, 3);
-    app.calls.resetViewAfterLoad(app);
+    view.doc = TheDocument();
+    if (!view.doc) NewWorkbook(view, 3);
+    view.calls.resetViewAfterLoad();
     // The items of the workbook now open (those of a refused file's
     // workbook were never put in).
-    app.calls.insertTaskMenu(app);
-    if (opened) AddRecentFile(app, path.c_str());
-    app.calls.setWindowTitle(app);
-    if (opened) TellChangesOnOpen(app, path, notes);
+    view.calls.insertTaskMenu();
+    if (opened) AddRecentFile(view, files, path.c_str());
+    view.calls.setWindowTitle();
+    if (opened) TellChangesOnOpen(view, files, path, notes);
     return opened;
 }
 
-bool WorkbookMayBeReplaced(const App& app) {
+bool WorkbookMayBeReplaced(const View& view) {
     // A dialog of ours disables the main window while it is up, and works on
     // the workbook until it ends; a recalculation holds it while it looks
     // for Escape.
-    return app.doc && TaskRunDepth() == 0 && !WorkbookHeld() && (!app.hwndMain || IsWindowEnabled(app.hwndMain));
+    return view.doc && TaskRunDepth() == 0 && !WorkbookHeld() && (!view.hwndMain || IsWindowEnabled(view.hwndMain));
 }
 
-void AfterTaskRun(App& app) {
-    if (!app.closePending || !WorkbookMayBeReplaced(app)) return;
-    app.closePending = false;
-    PostMessageW(app.hwndMain, WM_CLOSE, 0, 0);
+void AfterTaskRun(View& view, FileState& files) {
+    if (!files.closePending || !WorkbookMayBeReplaced(view)) return;
+    files.closePending = false;
+    PostMessageW(view.hwndMain, WM_CLOSE, 0, 0);
 }
 
-bool QuerySave(App& app) {
-    if (!app.doc || !app.doc->modified) return true;
-    switch (Ask(app, IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
-        case IDYES: return SaveCommand(app, false);
+bool QuerySave(View& view, FileState& files) {
+    if (!view.doc || !view.doc->modified) return true;
+    switch (Ask(view, IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+        case IDYES: return SaveCommand(view, files, false);
         case IDNO: return true;
         default: return false;
     }
 }
 
-void NewCommand(App& app) {
-    NewWorkbook(app, 3);
-    app.partlyReadPath.clear();
-    app.calls.resetViewAfterLoad(app);
-    app.calls.insertTaskMenu(app);
-    app.calls.setWindowTitle(app);
+void NewCommand(View& view, FileState& files) {
+    NewWorkbook(view, 3);
+    files.partlyReadPath.clear();
+    view.calls.resetViewAfterLoad();
+    view.calls.insertTaskMenu();
+    view.calls.setWindowTitle();
 }
 
-void OpenCommand(App& app) {
+void OpenCommand(View& view, FileState& files) {
     WCHAR file[kPathMax] = {};
-    DWORD filter = app.openFilterIndex;
-    if (!AskFileName(app, false, file, &filter)) return;
-    InvalidateView(app, kRedrawAll);
+    DWORD filter = files.openFilterIndex;
+    if (!AskFileName(view, files, false, file, &filter)) return;
+    InvalidateView(view, kRedrawAll);
     const std::u16string name = WithExtension(file, ExtensionOfOpenFilter(filter));
-    OpenWorkbook(app, name);
+    OpenWorkbook(view, files, name);
     if (name.find(u'\\') != std::u16string::npos) {
-        app.openFilterIndex = filter;
-        RememberFolder(app, name);
+        files.openFilterIndex = filter;
+        RememberFolder(files, name);
     }
 }
 
-void OpenRecentFileCommand(App& app, int n) {
-    if (!QuerySave(app)) return;
-    const WCHAR* entry = RecentFileGet(app.recentFiles, n);
+void OpenRecentFileCommand(View& view, FileState& files, int n) {
+    if (!QuerySave(view, files)) return;
+    const WCHAR* entry = RecentFileGet(files.recentFiles, n);
     if (!entry) return;
     // The entry may move in the list while the file opens.
     const std::u16string path = entry;
-    InvalidateView(app, kRedrawAll);
+    InvalidateView(view, kRedrawAll);
     if (FileExists(path.c_str()))
-        OpenWorkbook(app, path);
+        OpenWorkbook(view, files, path);
     else
-        Ask(app, IDS_FILE_NOT_FOUND, MB_OK | MB_ICONEXCLAMATION, path);
+        Ask(view, IDS_FILE_NOT_FOUND, MB_OK | MB_ICONEXCLAMATION, path);
 }
 
-bool SaveWorkbook(App& app, const WCHAR* requested) {
-    WorkbookDoc& doc = *app.doc;
+bool SaveWorkbook(View& view, FileState& files, const WCHAR* requested) {
+    WorkbookDoc& doc = *view.doc;
     std::u16string target = requested;
     int kind = FileKindOfPath(requested);
     if (!FileFormatOf(kind).Writable()) {
-        Ask(app, IDS_NO_TEXT_WRITER, MB_OK | MB_ICONEXCLAMATION);
+        Ask(view, IDS_NO_TEXT_WRITER, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (doc.passwordCheck && !FileFormatOf(kind).keepsPassword) {
         // Only the native format keeps the password: Yes writes the other
         // format unprotected, No saves the workbook as .lu beside it.
-        switch (Ask(app, IDS_PASSWORD_NATIVE_ONLY, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+        switch (Ask(view, IDS_PASSWORD_NATIVE_ONLY, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
             case IDYES: break;
             case IDNO: {
                 const size_t dot = target.rfind(u'.');
                 if (dot != std::u16string::npos && dot >= NameStart(target)) target.resize(dot);
                 target += FileFormatOf(kFileNative).extension;
                 kind = kFileNative;
-                if (FileExists(target.c_str()) && ConfirmOverwrite(app, target.c_str()) != IDYES) return false;
+                if (FileExists(target.c_str()) && ConfirmOverwrite(view, target.c_str()) != IDYES) return false;
                 break;
             }
             default: return false;
         }
     }
     const WCHAR* path = target.c_str();
-    if (!MaySaveOver(app, path)) return false;
-    WorkbookSave(doc, path, kind, app.fullScreen ? app.fullScreenZoom : 0);
+    if (!MaySaveOver(view, files, path)) return false;
+    WorkbookSave(doc, path, kind, view.fullScreen ? view.fullScreenZoom : 0);
     if (AppErrorPending()) return false;
-    if (IsPartlyReadFile(app, path)) app.partlyReadPath.clear();
+    if (IsPartlyReadFile(files, path)) files.partlyReadPath.clear();
     lstrcpynW(doc.path, path, int(sizeof doc.path / sizeof doc.path[0]));
-    app.calls.setWindowTitle(app);
+    view.calls.setWindowTitle();
     return true;
 }
 
-bool SaveCommand(App& app, bool ask) {
-    WorkbookDoc& doc = *app.doc;
+bool SaveCommand(View& view, FileState& files, bool ask) {
+    WorkbookDoc& doc = *view.doc;
     bool written = false;
     if (!ask && doc.path[0]) {
-        written = SaveWorkbook(app, doc.path);
+        written = SaveWorkbook(view, files, doc.path);
     } else {
         std::u16string name = WithoutExtension(doc.path);
         // The filter of the workbook's own kind is shown first.
@@ -280,14 +281,14 @@ bool SaveCommand(App& app, bool ask) {
         for (;;) {
             WCHAR file[kPathMax] = {};
             lstrcpynW(file, name.c_str(), kPathMax);
-            if (!AskFileName(app, true, file, &filter)) return false;
+            if (!AskFileName(view, files, true, file, &filter)) return false;
             name = WithExtension(file, ExtensionOfSaveFilter(filter));
-            if (!FileExists(name.c_str()) || ConfirmOverwrite(app, name.c_str()) == IDYES) break;
+            if (!FileExists(name.c_str()) || ConfirmOverwrite(view, name.c_str()) == IDYES) break;
             name = WithoutExtension(name);
         }
-        written = SaveWorkbook(app, name.c_str());
-        if (written) AddRecentFile(app, doc.path);  // the name written, which may be the .lu one
-        RememberFolder(app, name);
+        written = SaveWorkbook(view, files, name.c_str());
+        if (written) AddRecentFile(view, files, doc.path);  // the name written, which may be the .lu one
+        RememberFolder(files, name);
     }
     if (!written) return false;
     doc.modified = 0;
@@ -295,17 +296,18 @@ bool SaveCommand(App& app, bool ask) {
     return true;
 }
 
-int ConfirmOverwrite(App& app, const WCHAR* path) {
-    return Ask(app, IDS_REPLACE_FILE, MB_YESNO | MB_ICONEXCLAMATION, path);
+int ConfirmOverwrite(View& view, const WCHAR* path) {
+    return Ask(view, IDS_REPLACE_FILE, MB_YESNO | MB_ICONEXCLAMATION, path);
 }
 
-bool OpenFileDialog(App& app, const std::u16string& title, const std::u16string& filter, std::u16string* path) {
+bool OpenFileDialog(View& view, FileState& files, const std::u16string& title, const std::u16string& filter,
+                    std::u16string* path) {
     WCHAR file[kPathMax] = {};
     DWORD shown = 0;
-    if (!RunFileDialog(app, false, FilterPairs(filter), title, OFN_EXPLORER, file, &shown)) return false;
+    if (!RunFileDialog(view, files, false, FilterPairs(filter), title, OFN_EXPLORER, file, &shown)) return false;
     std::u16string chosen = file;
     if (chosen.size() >= 2 && chosen[0] == u'\\' && chosen[1] == u'\\') chosen.erase(0, 1);
-    RememberFolder(app, chosen);
+    RememberFolder(files, chosen);
     *path = chosen;
     return true;
 }

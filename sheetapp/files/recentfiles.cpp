@@ -5,6 +5,9 @@
 #include "platform/base/text.h"
 #include "platform/shell/shell.h"
 #include "platform/user/menu.h"
+#include "sheetapp/window/view.h"
+#include "sheetapp/window/resources.h"
+#include "sheetapp/window/filestate.h"
 #include "sheetapp/window/bandbars.h"
 #include "sheetapp/res/ids.h"
 
@@ -49,8 +52,8 @@ std::u16string RecentMenuText(int n, const WCHAR* path) {
     return text;
 }
 
-void RecentMenuRemove(App& app) {
-    HMENU menu = GetMainMenu(app);
+void RecentMenuRemove(View& view) {
+    HMENU menu = GetMainMenu(view);
     if (!menu) return;
     if (GetMenuState(menu, ID_FILE_RECENT1, MF_BYCOMMAND) == kMenuStateNotFound) return;
     InsertMenuW(menu, ID_FILE_RECENT1, MF_BYCOMMAND | MF_STRING, ID_FILE_RECENT_EMPTY,
@@ -58,24 +61,24 @@ void RecentMenuRemove(App& app) {
     for (UINT id = ID_FILE_RECENT1; id <= ID_FILE_RECENT4; ++id) DeleteMenu(menu, id, MF_BYCOMMAND);
 }
 
-void RecentMenuBuild(App& app) {
-    HMENU menu = GetMainMenu(app);
+void RecentMenuBuild(View& view, FileState& files) {
+    HMENU menu = GetMainMenu(view);
     if (!menu) return;
     for (int n = 0; n < kRecentFileCount; ++n) {
-        const WCHAR* path = RecentFileGet(app.recentFiles, n);
+        const WCHAR* path = RecentFileGet(files.recentFiles, n);
         if (!path) break;
         InsertMenuW(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND | MF_STRING, ID_FILE_RECENT1 + n,
                     RecentMenuText(n, path).c_str());
     }
-    if (RecentFileGet(app.recentFiles, 0))
+    if (RecentFileGet(files.recentFiles, 0))
         DeleteMenu(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND);
     else
         EnableMenuItem(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND | MF_GRAYED);
 }
 
-void AddRecentFile(App& app, const WCHAR* path) {
-    RecentMenuRemove(app);
-    RecentFilesAdd(app.recentFiles, path);
-    RecentMenuBuild(app);
+void AddRecentFile(View& view, FileState& files, const WCHAR* path) {
+    RecentMenuRemove(view);
+    RecentFilesAdd(files.recentFiles, path);
+    RecentMenuBuild(view, files);
     SHAddToRecentDocs(SHARD_PATH, path);
 }

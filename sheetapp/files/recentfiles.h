@@ -1,13 +1,15 @@
 // The four most recently opened or saved workbooks, most recent first, and
 // their entries in the File menu's Recent Files submenu: commands 5341 to
 // 5344 before a greyed "(empty)" placeholder (40104), which goes while at
-// least one entry exists. The list lives in the App and in the registry
-// ("RecFile1" .. "RecFile4").
+// least one entry exists. The list lives in the file state
+// (window/filestate.h) and in the registry ("RecFile1" .. "RecFile4").
 #pragma once
 #include <string>
 
 #include "platform/base/types.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/filestate.h"
+
+struct View;
 
 using RecentFileList = WCHAR[kRecentFileCount][kPathMax];
 
@@ -24,10 +26,10 @@ void RecentFilesAdd(RecentFileList& list, const WCHAR* path);
 std::u16string RecentMenuText(int n, const WCHAR* path);
 
 // Puts the placeholder back and takes the entries out of the menu.
-void RecentMenuRemove(App& app);
+void RecentMenuRemove(View& view);
 // Inserts the entries before the placeholder, which goes when there is one
 // and is greyed otherwise.
-void RecentMenuBuild(App& app);
+void RecentMenuBuild(View& view, FileState& files);
 // The path becomes the first entry of the list and the menu, and goes on the
 // shell's list of recent documents.
-void AddRecentFile(App& app, const WCHAR* path);
+void AddRecentFile(View& view, FileState& files, const WCHAR* path);

@@ -6,7 +6,7 @@
 #include "engine/text/valuetext.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/input.h"
@@ -20,14 +20,15 @@
 namespace {
 
 // The active cell's rectangle for the in-cell editor.
-RECT ActiveCellEditorRect(const App& app, bool cellWidthOnly) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+RECT ActiveCellEditorRect(const View& view, bool cellWidthOnly) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
     const int column = sheet.selection.active.col, row = sheet.selection.active.row;
     RECT r;
-    r.left = ColumnLeftX(app, column, false);
-    r.top = RowTopY(app, row, false);
-    r.bottom = r.top + ZoomY(app, SheetVisibleRowPixels(sheet, row));
-    r.right = cellWidthOnly ? r.left + ZoomX(app, SheetVisibleColumnPixels(sheet, column)) : app.layout.gridRect.right;
+    r.left = ColumnLeftX(view, column, false);
+    r.top = RowTopY(view, row, false);
+    r.bottom = r.top + ZoomY(view, SheetVisibleRowPixels(sheet, row));
+    r.right =
+        cellWidthOnly ? r.left + ZoomX(view, SheetVisibleColumnPixels(sheet, column)) : view.layout.gridRect.right;
     return r;
 }
 
@@ -35,68 +36,69 @@ RECT ActiveCellEditorRect(const App& app, bool cellWidthOnly) {
 
 // The entry is the engine's "Typing in B7": the undo history runs its redo
 // program, which stores the cell and recalculates.
-int CommitCellEntry(App&, int column, int row, const std::u16string& text, CellStyle style) {
+int CommitCellEntry(View&, int column, int row, const std::u16string& text, CellStyle style) {
     return RecordCellEntry(TheUndoHistory(), column, row, text.c_str(), style) ? 1 : 0;
 }
 
-int EnterCellText(App& app, const std::u16string& text) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+int EnterCellText(View& view, const std::u16string& text) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
     const int column = sheet.selection.active.col, row = sheet.selection.active.row;
-    return CommitCellEntry(app, column, row, text, StyleAt(app.doc->styles, SheetCellStyle(sheet, column, row)));
+    return CommitCellEntry(view, column, row, text, StyleAt(view.doc->styles, SheetCellStyle(sheet, column, row)));
 }
 
-void UndoCommand(App&) { UndoRun(TheUndoHistory()); }
+void UndoCommand(View&) { UndoRun(TheUndoHistory()); }
 
-void RedoCommand(App&) { RedoRun(TheUndoHistory()); }
+void RedoCommand(View&) { RedoRun(TheUndoHistory()); }
 
-void BeginCellEdit(App& app, const std::u16string& text) {
-    FormulaBar& bar = app.formulaBar;
+void BeginCellEdit(View& view, const std::u16string& text) {
+    FormulaBar& bar = view.formulaBar;
     if (bar.editing) return;
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(view);
     const int column = sheet.selection.active.col, row = sheet.selection.active.row;
-    ScrollIntoView(app, column, row, true);
+    ScrollIntoView(view, column, row, true);
     if (!bar.shown) {
-        app.editorRect = ActiveCellEditorRect(app, false);
-        FormulaBarCreateEditor(app, app.editorRect, app.hwndMain);
+        view.editorRect = ActiveCellEditorRect(view, false);
+        FormulaBarCreateEditor(view, view.editorRect, view.hwndMain);
         if (bar.edit) {
-            const CellStyle& style = StyleAt(app.doc->styles, SheetCellStyle(sheet, column, row));
+            const CellStyle& style = StyleAt(view.doc->styles, SheetCellStyle(sheet, column, row));
             if (bar.font) DeleteObject(bar.font);
-            bar.font = CreateCellFont(FontAt(app.doc->fonts, StyleFont(style)), &sheet);
+            bar.font = CreateCellFont(FontAt(view.doc->fonts, StyleFont(style)), &sheet);
             SendMessageW(bar.edit, WM_SETFONT, reinterpret_cast<WPARAM>(bar.font), TRUE);
         }
     }
-    FormulaBarBeginEdit(app);
+    FormulaBarBeginEdit(view);
     FormulaBarFocus(bar);
     FormulaBarSetText(bar, text);
     bar.editMode = 1;
 }
 
-void SyncEditor(App& app) {
-    FormulaBar& bar = app.formulaBar;
-    Worksheet* sheet = AppActiveSheet(app);
+void SyncEditor(View& view) {
+    FormulaBar& bar = view.formulaBar;
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return;
     if (bar.editing) {
         if (!bar.shown) {
-            RECT r = ActiveCellEditorRect(app, app.point.on != 0);
-            if ((app.point.on && sheet != app.point.sheet) || r.left < app.layout.gridRect.left || r.top < app.layout.gridRect.top)
+            RECT r = ActiveCellEditorRect(view, view.point.on != 0);
+            if ((view.point.on && sheet != view.point.sheet) || r.left < view.layout.gridRect.left ||
+                r.top < view.layout.gridRect.top)
                 r = RECT{-1, -1, -1, -1};
-            if (!EqualRect(&r, &app.editorRect) && bar.edit) {
+            if (!EqualRect(&r, &view.editorRect) && bar.edit) {
                 MoveWindow(bar.edit, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
-                app.editorRect = r;
+                view.editorRect = r;
             }
         }
-        if (app.point.on) {
+        if (view.point.on) {
             WCHAR reference[kRefTextMax];
-            RangeToText(app.point.range.range, reference, false);
+            RangeToText(view.point.range.range, reference, false);
             std::u16string text = reference;
-            if (sheet != app.point.sheet) text = u"'" + std::u16string(sheet->name) + u"'!" + text;
+            if (sheet != view.point.sheet) text = u"'" + std::u16string(sheet->name) + u"'!" + text;
             InsertPointedText(bar, text);
         }
         return;
     }
     if (!bar.shown) return;
     std::u16string text;
-    if (!IsActiveFormulaHidden(app)) {
+    if (!IsActiveFormulaHidden(view)) {
         CellRecord cell;
         SheetCopyCell(*sheet, sheet->selection.active.col, sheet->selection.active.row, cell);
         text = ValueToEditText(cell.value);
@@ -107,11 +109,11 @@ void SyncEditor(App& app) {
     FormulaBarSetText(bar, text);
 }
 
-void OnChar(App& app, WCHAR ch) {
-    FormulaBar& bar = app.formulaBar;
+void OnChar(View& view, WCHAR ch) {
+    FormulaBar& bar = view.formulaBar;
     if (ch > 31) {
         if (!bar.editing) {
-            BeginCellEdit(app, std::u16string(1, ch));
+            BeginCellEdit(view, std::u16string(1, ch));
             FormulaBarSelect(bar, 1, 1);
             bar.editMode = 0;
         } else if (bar.edit) {
@@ -121,17 +123,17 @@ void OnChar(App& app, WCHAR ch) {
         return;
     }
     if (ch != u'\r') return;
-    if (app.point.on) {
-        CommitEdit(app, true);
-        InvalidateView(app, kRedrawAll);
+    if (view.point.on) {
+        CommitEdit(view, true);
+        InvalidateView(view, kRedrawAll);
     } else {
-        MoveAfterEnter(app);
+        MoveAfterEnter(view);
     }
 }
 
-void MoveAfterEnter(App& app) {
-    if (app.moveEnter == kEnterMovesRight)
-        OnKeyDown(app, VK_RIGHT);
-    else if (app.moveEnter == kEnterMovesDown)
-        OnKeyDown(app, VK_DOWN);
+void MoveAfterEnter(View& view) {
+    if (view.moveEnter == kEnterMovesRight)
+        OnKeyDown(view, VK_RIGHT);
+    else if (view.moveEnter == kEnterMovesDown)
+        OnKeyDown(view, VK_DOWN);
 }

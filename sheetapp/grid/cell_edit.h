@@ -8,26 +8,26 @@
 #include "engine/model/style.h"
 #include "platform/base/types.h"
 
-struct App;
+struct View;
 
 // Enters text into a cell of the active sheet with `style` (normally a
 // copy of the cell's effective style; a typed percentage or date may change
 // its number format). 1 when the entry was made; 0 when it was refused, with
 // the reason in the application error and nothing changed.
-int CommitCellEntry(App& app, int column, int row, const std::u16string& text, CellStyle style);
+int CommitCellEntry(View& view, int column, int row, const std::u16string& text, CellStyle style);
 // CommitCellEntry for the active cell with its effective style.
-int EnterCellText(App& app, const std::u16string& text);
+int EnterCellText(View& view, const std::u16string& text);
 // Opens the editor on the active cell with an initial text.
-void BeginCellEdit(App& app, const std::u16string& text);
+void BeginCellEdit(View& view, const std::u16string& text);
 // After the view changed: places the in-cell editor, writes the pointed
 // reference into it, or shows the active cell's text in the formula bar.
-void SyncEditor(App& app);
+void SyncEditor(View& view);
 // The one Enter rule: after an entry (typed, from the formula bar, picked
 // from a list) the active cell moves as the Options say (moveEnter).
-void MoveAfterEnter(App& app);
+void MoveAfterEnter(View& view);
 // WM_CHAR of the main window.
-void OnChar(App& app, WCHAR ch);
+void OnChar(View& view, WCHAR ch);
 // Undo (Ctrl+Z) and Redo (Ctrl+Y) without an open edit: run the history's
 // entry below (at) its position; nothing at either end.
-void UndoCommand(App& app);
-void RedoCommand(App& app);
+void UndoCommand(View& view);
+void RedoCommand(View& view);

@@ -4,7 +4,7 @@
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
 #include "engine/text/reftext.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 #include "sheetapp/res/ids.h"
 
 namespace {
@@ -35,8 +35,8 @@ bool CellHasTask(const Worksheet& sheet, int column, int row) {
     return HasTaskMarker(CellTextValue(sheet, column, row));
 }
 
-bool ActiveCellHasTask(const App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
+bool ActiveCellHasTask(const View& view) {
+    const Worksheet* sheet = ActiveSheetOf(view);
     return sheet && CellHasTask(*sheet, sheet->selection.active.col, sheet->selection.active.row);
 }
 

@@ -1,16 +1,16 @@
 #include "sheetapp/grid/clear.h"
 
 #include "engine/edit/editcommands.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 #include "sheetapp/grid/protection.h"
 
 // The undo program puts the selection's cells back from a snapshot; Clear
 // Format leaves values alone, so only the other two recalculate. Under
 // protection the menu greys Clear, but the Delete key still reaches it: it
 // clears nothing then.
-void ClearCommand(App& app, int kind) {
-    if (!AppActiveSheet(app)) return;
-    if (IsProtected(app)) {
+void ClearCommand(View& view, int kind) {
+    if (!ActiveSheetOf(view)) return;
+    if (IsProtected(view)) {
         MessageBeep(MB_OK);
         return;
     }

@@ -2,7 +2,7 @@
 // clears contents), each one undoable "Clear".
 #pragma once
 
-struct App;
+struct View;
 
 // kind: a ClearMode (engine/edit/clearing.h) — 0 all, 1 contents, 2 formats.
-void ClearCommand(App& app, int kind);
+void ClearCommand(View& view, int kind);

@@ -17,7 +17,8 @@
 #include "fileio/textio.h"
 #include "platform/base/endian.h"
 #include "platform/user/clipboard.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/programname.h"
@@ -36,10 +37,10 @@ struct ClipboardSource {
 };
 ClipboardSource g_source;
 
-Worksheet* SourceSheet(const App& app) {
-    if (!app.doc || !g_source.sheetSerial) return nullptr;
-    for (int32_t i = 0; i < app.doc->sheets.size; ++i)
-        if (app.doc->sheets[i]->serial == g_source.sheetSerial) return app.doc->sheets[i];
+Worksheet* SourceSheet(const View& view) {
+    if (!view.doc || !g_source.sheetSerial) return nullptr;
+    for (int32_t i = 0; i < view.doc->sheets.size; ++i)
+        if (view.doc->sheets[i]->serial == g_source.sheetSerial) return view.doc->sheets[i];
     return nullptr;
 }
 
@@ -93,16 +94,16 @@ void PutBackTarget(CommandStream& snapshot) {
     SetAppError(error);
 }
 
-void ShowCutSourceGone(App& app) {
-    MessageBoxW(app.hwndMain, LoadAppString(IDS_CUT_SOURCE_GONE).c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+void ShowCutSourceGone(View& view) {
+    MessageBoxW(view.hwndMain, LoadAppString(IDS_CUT_SOURCE_GONE).c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace
 
-void CopyToClipboard(App& app, bool cut) {
-    Worksheet* sheet = AppActiveSheet(app);
+void CopyToClipboard(View& view, bool cut) {
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return;
-    WorkbookDoc& doc = *app.doc;
+    WorkbookDoc& doc = *view.doc;
     const CellRange range = sheet->selection.range;
     doc.cutPending = cut;
     g_source = ClipboardSource{sheet->serial, range, false, doc.password[0] != 0};
@@ -122,7 +123,7 @@ void CopyToClipboard(App& app, bool cut) {
         MemoryStreamFree(text);
         return;
     }
-    if (!OpenClipboard(app.hwndMain)) {
+    if (!OpenClipboard(view.hwndMain)) {
         MemoryStreamFree(data);
         MemoryStreamFree(text);
         SetAppError(kErrClipboard);
@@ -131,8 +132,8 @@ void CopyToClipboard(App& app, bool cut) {
     EmptyClipboard();
     const bool textGiven = SetClipboardData(CF_UNICODETEXT, cut ? text.buffer : nullptr) != nullptr;
     if (cut && !textGiven) MemoryStreamFree(text);
-    app.lastCopiedRange = CopiedRange(*sheet);
-    if (!app.clipboardFormat || !SetClipboardData(app.clipboardFormat, data.buffer)) {
+    view.lastCopiedRange = CopiedRange(*sheet);
+    if (!view.clipboardFormat || !SetClipboardData(view.clipboardFormat, data.buffer)) {
         MemoryStreamFree(data);
         CloseClipboard();
         SetAppError(kErrClipboard);
@@ -143,16 +144,16 @@ void CopyToClipboard(App& app, bool cut) {
     if (cut) RecordCut(TheUndoHistory());
 }
 
-void PasteFromClipboard(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+void PasteFromClipboard(View& view) {
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return;
-    WorkbookDoc& doc = *app.doc;
+    WorkbookDoc& doc = *view.doc;
     const CellPos target{sheet->selection.range.row1, sheet->selection.range.col1, int16_t(sheet->index)};
-    if (!OpenClipboard(app.hwndMain)) {
+    if (!OpenClipboard(view.hwndMain)) {
         SetAppError(kErrClipboard);
         return;
     }
-    HANDLE native = app.clipboardFormat ? GetClipboardData(app.clipboardFormat) : nullptr;
+    HANDLE native = view.clipboardFormat ? GetClipboardData(view.clipboardFormat) : nullptr;
     HANDLE text = native ? nullptr : GetClipboardData(CF_UNICODETEXT);
     if (!native && !text) {
         CloseClipboard();
@@ -161,14 +162,14 @@ void PasteFromClipboard(App& app) {
     }
     // References follow only our own cut: data another program put there
     // since are a plain paste.
-    const bool owner = GetClipboardOwner() == app.hwndMain;
+    const bool owner = GetClipboardOwner() == view.hwndMain;
     const bool moving = native && doc.cutPending && owner;
     // Cells copied from this very workbook, not from another one or program.
-    const bool ours = owner && SourceSheet(app);
-    const Worksheet* source = moving ? SourceSheet(app) : nullptr;
+    const bool ours = owner && SourceSheet(view);
+    const Worksheet* source = moving ? SourceSheet(view) : nullptr;
     if (moving && !source) {
         CloseClipboard();
-        ShowCutSourceGone(app);
+        ShowCutSourceGone(view);
         return;
     }
 
@@ -224,23 +225,23 @@ void PasteFromClipboard(App& app) {
     SetUndoJournal(nullptr);
 }
 
-void RenderClipboardText(App& app) {
-    const Worksheet* sheet = SourceSheet(app);
+void RenderClipboardText(View& view) {
+    const Worksheet* sheet = SourceSheet(view);
     g_source.textPromised = false;
-    if (sheet) RenderTextClipboard(*app.doc, CopiedRange(*sheet));
+    if (sheet) RenderTextClipboard(*view.doc, CopiedRange(*sheet));
 }
 
-void ForgetPasswordCopy(App& app) {
-    if (!g_source.fromPasswordBook || !app.hwndMain || GetClipboardOwner() != app.hwndMain) return;
-    if (!OpenClipboard(app.hwndMain)) return;
+void ForgetPasswordCopy(View& view) {
+    if (!g_source.fromPasswordBook || !view.hwndMain || GetClipboardOwner() != view.hwndMain) return;
+    if (!OpenClipboard(view.hwndMain)) return;
     EmptyClipboard();
     CloseClipboard();
     g_source = ClipboardSource{};
 }
 
-void RenderPromisedText(App& app) {
-    if (!g_source.textPromised || !app.hwndMain || GetClipboardOwner() != app.hwndMain) return;
-    if (!OpenClipboard(app.hwndMain)) return;
-    RenderClipboardText(app);
+void RenderPromisedText(View& view) {
+    if (!g_source.textPromised || !view.hwndMain || GetClipboardOwner() != view.hwndMain) return;
+    if (!OpenClipboard(view.hwndMain)) return;
+    RenderClipboardText(view);
     CloseClipboard();
 }

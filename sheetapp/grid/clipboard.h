@@ -7,22 +7,22 @@
 // pointed at the cut cells.
 #pragma once
 
-struct App;
+struct View;
 
 // Copy (cut false) or Cut of the active sheet's selection. A Cut clears the
 // cells at once, as an undoable step.
-void CopyToClipboard(App& app, bool cut);
+void CopyToClipboard(View& view, bool cut);
 // Pastes at the top-left cell of the selection, repeating the block over a
 // selection it tiles; errors: 23 when the clipboard cannot be opened or holds
 // neither format, the loaders' own otherwise.
-void PasteFromClipboard(App& app);
+void PasteFromClipboard(View& view);
 // WM_RENDERFORMAT and WM_RENDERALLFORMATS: the text of the last copied range,
 // rendered only while its sheet is still there (nothing otherwise).
-void RenderClipboardText(App& app);
+void RenderClipboardText(View& view);
 // At the program's end: cells this program copied from a workbook with a
 // password are taken off the clipboard rather than left in the clear for
 // whoever comes after.
-void ForgetPasswordCopy(App& app);
+void ForgetPasswordCopy(View& view);
 // Renders text the clipboard was promised from the open workbook now, while
 // the workbook is still there (before it is closed or replaced).
-void RenderPromisedText(App& app);
+void RenderPromisedText(View& view);

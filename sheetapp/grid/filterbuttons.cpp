@@ -4,7 +4,7 @@
 
 #include "engine/edit/autofilter.h"
 #include "engine/model/sheet.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 #include "sheetapp/window/layout.h"
 
 namespace {
@@ -17,15 +17,15 @@ int ButtonSize(int cellSize) { return std::min(cellSize, kButtonMax); }
 
 }  // namespace
 
-void DrawFilterButtons(App& app, HDC dc, int first, int last, const RECT& row) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+void DrawFilterButtons(View& view, HDC dc, int first, int last, const RECT& row) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
     const AutoFilter& filter = sheet.filter;
     const int height = ButtonSize(row.bottom - row.top);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
     HGDIOBJ oldBrush = GetCurrentObject(dc, OBJ_BRUSH);
     int right = row.left;
     for (int c = first; c <= last; ++c) {
-        const int columnWidth = ZoomX(app, SheetVisibleColumnPixels(sheet, c));
+        const int columnWidth = ZoomX(view, SheetVisibleColumnPixels(sheet, c));
         right += columnWidth;
         if (c < filter.range.col1 || c > filter.range.col2 || columnWidth == 0) continue;
         const int width = ButtonSize(columnWidth);
@@ -51,16 +51,16 @@ void DrawFilterButtons(App& app, HDC dc, int first, int last, const RECT& row) {
     SelectObject(dc, oldPen);
 }
 
-int FilterButtonHitTest(const App& app, POINT point) {
-    const Worksheet* sheet = AppActiveSheet(app);
-    if (!sheet || !sheet->filter.on || !PtInRect(&app.layout.gridRect, point)) return -1;
+int FilterButtonHitTest(const View& view, POINT point) {
+    const Worksheet* sheet = ActiveSheetOf(view);
+    if (!sheet || !sheet->filter.on || !PtInRect(&view.layout.gridRect, point)) return -1;
     const CellRange& range = sheet->filter.range;
-    const PackedCell cell = CellFromPoint(app, point);
+    const PackedCell cell = CellFromPoint(view, point);
     if (cell.row != range.row1 || cell.col < range.col1 || cell.col > range.col2) return -1;
-    const int columnWidth = ZoomX(app, SheetVisibleColumnPixels(*sheet, cell.col));
-    const int right = ColumnLeftX(app, cell.col, false) + columnWidth;
-    const int top = RowTopY(app, cell.row, false);
-    const int height = ButtonSize(ZoomY(app, SheetVisibleRowPixels(*sheet, cell.row)));
+    const int columnWidth = ZoomX(view, SheetVisibleColumnPixels(*sheet, cell.col));
+    const int right = ColumnLeftX(view, cell.col, false) + columnWidth;
+    const int top = RowTopY(view, cell.row, false);
+    const int height = ButtonSize(ZoomY(view, SheetVisibleRowPixels(*sheet, cell.row)));
     if (point.x < right - ButtonSize(columnWidth) || point.x > right || point.y > top + height) return -1;
     return cell.col;
 }

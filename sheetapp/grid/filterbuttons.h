@@ -3,11 +3,11 @@
 #pragma once
 #include "platform/user/user.h"
 
-struct App;
+struct View;
 
 // The header row's buttons of the columns first..last painted in `row`, the
 // rectangle of the filter's header row in a pane whose left edge is the left
 // edge of column first. A column whose criteria hide rows has a blue arrow.
-void DrawFilterButtons(App& app, HDC dc, int first, int last, const RECT& row);
+void DrawFilterButtons(View& view, HDC dc, int first, int last, const RECT& row);
 // The filter column whose button holds the client point, else -1.
-int FilterButtonHitTest(const App& app, POINT point);
+int FilterButtonHitTest(const View& view, POINT point);

@@ -12,7 +12,6 @@
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
-#include "sheetapp/window/app.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/drawutil.h"
 #include "sheetapp/grid/input.h"
@@ -60,22 +59,22 @@ LRESULT PassOnAndReport(FormulaBar& bar, HWND hwnd, UINT msg, WPARAM w, LPARAM l
 }
 
 // The key went to the grid after a commit: the whole view is redrawn.
-void AfterCommit(App& app) {
-    if (Worksheet* sheet = AppActiveSheet(app)) sheet->redraw = kRedrawAll;
-    InvalidateRect(app.hwndMain, nullptr, FALSE);
+void AfterCommit(View& view) {
+    if (Worksheet* sheet = ActiveSheetOf(view)) sheet->redraw = kRedrawAll;
+    InvalidateRect(view.hwndMain, nullptr, FALSE);
 }
 
-LRESULT OnEditKeyDown(App& app, HWND hwnd, WPARAM key, LPARAM l) {
-    FormulaBar& bar = app.formulaBar;
-    if (!app.point.on && CheckLockedCell(app)) return 0;
-    EndPointMode(app);
+LRESULT OnEditKeyDown(View& view, HWND hwnd, WPARAM key, LPARAM l) {
+    FormulaBar& bar = view.formulaBar;
+    if (!view.point.on && CheckLockedCell(view)) return 0;
+    EndPointMode(view);
     switch (key) {
         case VK_ESCAPE:
-            FormulaBarEndEdit(app);
-            InvalidateView(app, kRedrawAll);
+            FormulaBarEndEdit(view);
+            InvalidateView(view, kRedrawAll);
             return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
         case VK_F2:
-            EndPointMode(app);
+            EndPointMode(view);
             bar.editMode ^= 1;
             return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
         case VK_TAB:
@@ -89,54 +88,54 @@ LRESULT OnEditKeyDown(App& app, HWND hwnd, WPARAM key, LPARAM l) {
     }
     const bool sideways = key == VK_LEFT || key == VK_RIGHT;
     if (sideways && bar.editMode == 1) return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
-    if (key != VK_TAB && BeginPointMode(app)) {
-        SetFocus(app.hwndMain);
-        OnKeyDown(app, int(key));
+    if (key != VK_TAB && BeginPointMode(view)) {
+        SetFocus(view.hwndMain);
+        OnKeyDown(view, int(key));
         return 1;
     }
-    if (!CommitEdit(app, false)) return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
-    AfterCommit(app);
-    OnKeyDown(app, int(key));
+    if (!CommitEdit(view, false)) return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
+    AfterCommit(view);
+    OnKeyDown(view, int(key));
     return 1;
 }
 
-LRESULT OnEditChar(App& app, HWND hwnd, WPARAM ch, LPARAM l) {
-    FormulaBar& bar = app.formulaBar;
-    if (!app.point.on && CheckLockedCell(app)) return 0;
-    EndPointMode(app);
+LRESULT OnEditChar(View& view, HWND hwnd, WPARAM ch, LPARAM l) {
+    FormulaBar& bar = view.formulaBar;
+    if (!view.point.on && CheckLockedCell(view)) return 0;
+    EndPointMode(view);
     if (ch != u'\r' && ch != u'\n') return PassOnAndReport(bar, hwnd, WM_CHAR, ch, l);
-    if (!CommitEdit(app, true)) return PassOnAndReport(bar, hwnd, WM_CHAR, ch, l);
-    AfterCommit(app);
+    if (!CommitEdit(view, true)) return PassOnAndReport(bar, hwnd, WM_CHAR, ch, l);
+    AfterCommit(view);
     return 1;
 }
 
-// The editor keeps its App in its user data, set before it is subclassed.
+// The editor keeps its view in its user data, set before it is subclassed.
 LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-    auto* owner = reinterpret_cast<App*>(GetWindowLongPtrW(hwnd, GWL_USERDATA));
+    auto* owner = reinterpret_cast<View*>(GetWindowLongPtrW(hwnd, GWL_USERDATA));
     assert(owner && "subclassed by FormulaBarCreateEditor");
-    App& app = *owner;
-    FormulaBar& bar = app.formulaBar;
+    View& view = *owner;
+    FormulaBar& bar = view.formulaBar;
     switch (msg) {
         case WM_KEYDOWN:
-            return OnEditKeyDown(app, hwnd, w, l);
+            return OnEditKeyDown(view, hwnd, w, l);
         case WM_CHAR:
-            return OnEditChar(app, hwnd, w, l);
+            return OnEditChar(view, hwnd, w, l);
         case WM_LBUTTONDOWN:
-            if (!app.point.on && CheckLockedCell(app)) return 0;
+            if (!view.point.on && CheckLockedCell(view)) return 0;
             // A cell task is not edited as text: its dialog opens instead.
-            if (!bar.editing && ActiveCellHasTask(app)) {
-                app.calls.cellTaskCommand(app);
+            if (!bar.editing && ActiveCellHasTask(view)) {
+                view.calls.cellTaskCommand();
                 return 0;
             }
             bar.editMode = 1;
-            FormulaBarBeginEdit(app);
-            EndPointMode(app);
+            FormulaBarBeginEdit(view);
+            EndPointMode(view);
             return PassOnAndReport(bar, hwnd, msg, w, l);
         case WM_PASTE: {
             // Pasted text is not typed by the user: a cell task it brings
             // runs, like those of pasted cells, only with the user's consent.
             const LRESULT result = PassOnAndReport(bar, hwnd, msg, w, l);
-            if (app.doc && HasTaskMarker(FormulaBarText(bar))) app.doc->cellsFromFile = true;
+            if (view.doc && HasTaskMarker(FormulaBarText(bar))) view.doc->cellsFromFile = true;
             return result;
         }
         default:
@@ -146,14 +145,14 @@ LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-void FormulaBarCreateIfShown(App& app, const RECT& rect, HWND parent) {
-    if (!app.formulaBar.shown) return;
-    FormulaBarCreateEditor(app, rect, parent);
-    EnableEditButtons(app.formulaBar, false);
+void FormulaBarCreateIfShown(View& view, const RECT& rect, HWND parent) {
+    if (!view.formulaBar.shown) return;
+    FormulaBarCreateEditor(view, rect, parent);
+    EnableEditButtons(view.formulaBar, false);
 }
 
-void FormulaBarCreateEditor(App& app, const RECT& rect, HWND parent) {
-    FormulaBar& bar = app.formulaBar;
+void FormulaBarCreateEditor(View& view, const RECT& rect, HWND parent) {
+    FormulaBar& bar = view.formulaBar;
     if (bar.edit) return;
     bar.editorRect = rect;
     RECT editRect = rect;
@@ -164,14 +163,14 @@ void FormulaBarCreateEditor(App& app, const RECT& rect, HWND parent) {
             bar.buttons[i].hwnd = CreateWindowExW(
                 0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | BS_OWNERDRAW, r.left, r.top,
                 r.right - r.left, r.bottom - r.top, parent, reinterpret_cast<HMENU>(uintptr_t(kButtons[i].control)),
-                app.hInstance, nullptr);
+                view.hInstance, nullptr);
         }
     }
     bar.edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, editRect.left,
                                editRect.top, editRect.right - editRect.left, editRect.bottom - editRect.top, parent,
-                               nullptr, app.hInstance, nullptr);
+                               nullptr, view.hInstance, nullptr);
     if (!bar.edit) return;
-    SetWindowLongPtrW(bar.edit, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&app));
+    SetWindowLongPtrW(bar.edit, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&view));
     bar.previousProc = reinterpret_cast<WNDPROC>(
         SetWindowLongW(bar.edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&EditSubclassProc)));
     ShowWindow(bar.edit, SW_SHOW);
@@ -188,44 +187,44 @@ void FormulaBarDestroyEditor(FormulaBar& bar) {
     bar.font = nullptr;
 }
 
-void FormulaBarBeginEdit(App& app) {
-    app.formulaBar.editing = 1;
-    EnableEditButtons(app.formulaBar, true);
-    app.calls.updateCommandUI(app);
+void FormulaBarBeginEdit(View& view) {
+    view.formulaBar.editing = 1;
+    EnableEditButtons(view.formulaBar, true);
+    view.calls.updateCommandUI();
 }
 
-void FormulaBarEndEdit(App& app) {
-    FormulaBar& bar = app.formulaBar;
+void FormulaBarEndEdit(View& view) {
+    FormulaBar& bar = view.formulaBar;
     bar.editing = 0;
     if (!bar.shown) FormulaBarDestroyEditor(bar);
-    if (bar.edit) SetFocus(app.hwndMain);
+    if (bar.edit) SetFocus(view.hwndMain);
     EnableEditButtons(bar, false);
-    app.calls.updateCommandUI(app);
+    view.calls.updateCommandUI();
 }
 
-int CommitEdit(App& app, bool move) {
-    FormulaBar& bar = app.formulaBar;
-    BeginViewUpdate(app);
-    EndPointMode(app);
+int CommitEdit(View& view, bool move) {
+    FormulaBar& bar = view.formulaBar;
+    BeginViewUpdate(view);
+    EndPointMode(view);
     std::u16string text = FormulaBarText(bar);
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(view);
     CellRecord cell;
     SheetCopyCell(sheet, sheet.selection.active.col, sheet.selection.active.row, cell);
-    if (text != ValueToEditText(cell.value) && !EnterCellText(app, text)) {
+    if (text != ValueToEditText(cell.value) && !EnterCellText(view, text)) {
         ReportAppError(nullptr);
         FormulaBarFocus(bar);
-        --app.updateBatch;
+        --view.updateBatch;
         return 0;
     }
-    FormulaBarEndEdit(app);
-    app.selectionMoved = false;
-    if (app.doc->tasks) {
-        const Worksheet& active = *AppActiveSheet(app);
-        RunCellTriggerTask(*app.doc->tasks, active.selection.active.col, active.selection.active.row, false);
-        app.calls.afterTaskRun(app);
+    FormulaBarEndEdit(view);
+    view.selectionMoved = false;
+    if (view.doc->tasks) {
+        const Worksheet& active = *ActiveSheetOf(view);
+        RunCellTriggerTask(*view.doc->tasks, active.selection.active.col, active.selection.active.row, false);
+        view.calls.afterTaskRun();
     }
-    --app.updateBatch;
-    if (move && !app.selectionMoved) MoveAfterEnter(app);
+    --view.updateBatch;
+    if (move && !view.selectionMoved) MoveAfterEnter(view);
     bar.editMode = 1;
     return 1;
 }
@@ -309,7 +308,7 @@ void FormulaBarUndo(FormulaBar& bar) {
     if (bar.edit) SendMessageW(bar.edit, EM_UNDO, 0, 0);
 }
 
-bool DrawFormulaBarButton(App& app, const DRAWITEMSTRUCT& item) {
+bool DrawFormulaBarButton(View& view, const DRAWITEMSTRUCT& item) {
     const auto button = std::find_if(std::begin(kButtons), std::end(kButtons),
                                      [&](const BarButton& b) { return UINT(b.control) == item.CtlID; });
     if (button == std::end(kButtons)) return false;
@@ -318,18 +317,18 @@ bool DrawFormulaBarButton(App& app, const DRAWITEMSTRUCT& item) {
     RECT r = item.rcItem;
     FillRect(item.hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
     DrawEdge(item.hDC, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-    SIZE picture = BitmapSize(app.hInstance, bitmap);
+    SIZE picture = BitmapSize(view.hInstance, bitmap);
     const int x = r.left + (r.right - r.left - picture.cx) / 2;
     const int y = r.top + (r.bottom - r.top - picture.cy) / 2;
     if (item.itemState & ODS_DISABLED) {
         // A greyed button shows its picture faintly: every other pixel of it
         // is covered by the face.
-        BlitBitmap(item.hDC, app.hInstance, x, y, 0, bitmap);
+        BlitBitmap(item.hDC, view.hInstance, x, y, 0, bitmap);
         for (int py = y; py < y + picture.cy; ++py)
             for (int px = x + (py & 1); px < x + picture.cx; px += 2)
                 SetPixel(item.hDC, px, py, GetSysColor(COLOR_BTNFACE));
         return true;
     }
-    BlitBitmap(item.hDC, app.hInstance, x, y, pressed ? 1 : 0, bitmap);
+    BlitBitmap(item.hDC, view.hInstance, x, y, pressed ? 1 : 0, bitmap);
     return true;
 }

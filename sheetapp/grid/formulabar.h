@@ -12,22 +12,22 @@
 #include "platform/user/user.h"
 #include "sheetapp/window/formulabarstate.h"
 
-struct App;
+struct View;
 
 // Texts the editor takes (the control's buffer holds one more for the NUL);
 // a formula is taken whole.
 constexpr int kEditTextMax = 1023;
 
-void FormulaBarCreateIfShown(App& app, const RECT& rect, HWND parent);
-void FormulaBarCreateEditor(App& app, const RECT& rect, HWND parent);
+void FormulaBarCreateIfShown(View& view, const RECT& rect, HWND parent);
+void FormulaBarCreateEditor(View& view, const RECT& rect, HWND parent);
 void FormulaBarDestroyEditor(FormulaBar& bar);
-void FormulaBarBeginEdit(App& app);
-void FormulaBarEndEdit(App& app);
+void FormulaBarBeginEdit(View& view);
+void FormulaBarEndEdit(View& view);
 
 // Enters the editor's text into the active cell when it changed, ends the
 // edit, runs the cell's new-value task and, with move, moves as Enter does.
 // 1 when the edit was closed, 0 when the entry was refused and it stays open.
-int CommitEdit(App& app, bool move);
+int CommitEdit(View& view, bool move);
 bool CanPointAtCaret(FormulaBar& bar);
 // Replaces the reference inserted last by text.
 void InsertPointedText(FormulaBar& bar, const std::u16string& text);
@@ -43,7 +43,7 @@ void FormulaBarFocus(FormulaBar& bar);
 // WM_DRAWITEM for one of the bar's buttons: the face, its edge, and the
 // button's picture in the middle (moved by a pixel while pressed, faint while
 // greyed). False for another control.
-bool DrawFormulaBarButton(App& app, const DRAWITEMSTRUCT& item);
+bool DrawFormulaBarButton(View& view, const DRAWITEMSTRUCT& item);
 void FormulaBarCut(FormulaBar& bar);
 void FormulaBarCopy(FormulaBar& bar);
 void FormulaBarPaste(FormulaBar& bar);

@@ -8,7 +8,7 @@
 #include "engine/model/rangeiter.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/pen.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/filterbuttons.h"
 #include "sheetapp/grid/formulabar.h"
@@ -50,8 +50,8 @@ int NextShown(int index, bool (*shown)(const Worksheet&, int), const Worksheet& 
 
 // Tab in a protected sheet: the next (or previous) cell holding a value or
 // a style that is not locked.
-void TabToUnlockedCell(App& app, bool back) {
-    Worksheet& sheet = *AppActiveSheet(app);
+void TabToUnlockedCell(View& view, bool back) {
+    Worksheet& sheet = *ActiveSheetOf(view);
     const PackedCell active = sheet.selection.active;
     CellRange whole;
     SetWholeSheetRange(whole);
@@ -61,26 +61,26 @@ void TabToUnlockedCell(App& app, bool back) {
     if (back) {
         RangeIterSeekBack(it, active.col - 1, active.row);
         while (RangeIterPrevUsed(it, cell))
-            if (!SheetCellLocked(sheet, it.column, it.row)) return MoveActiveCell(app, it.column, it.row, 0, false);
+            if (!SheetCellLocked(sheet, it.column, it.row)) return MoveActiveCell(view, it.column, it.row, 0, false);
     } else {
         RangeIterSeek(it, active.col + 1, active.row);
         while (RangeIterNextUsed(it, cell))
-            if (!SheetCellLocked(sheet, it.column, it.row)) return MoveActiveCell(app, it.column, it.row, 0, false);
+            if (!SheetCellLocked(sheet, it.column, it.row)) return MoveActiveCell(view, it.column, it.row, 0, false);
     }
 }
 
 // F2: edit the active cell's text.
-void EditActiveCell(App& app) {
-    if (app.formulaBar.editing || app.point.on || CheckLockedCell(app) || ActiveCellHasTask(app)) return;
-    const Worksheet& sheet = *AppActiveSheet(app);
+void EditActiveCell(View& view) {
+    if (view.formulaBar.editing || view.point.on || CheckLockedCell(view) || ActiveCellHasTask(view)) return;
+    const Worksheet& sheet = *ActiveSheetOf(view);
     std::u16string text;
-    if (!IsActiveFormulaHidden(app)) {
+    if (!IsActiveFormulaHidden(view)) {
         CellRecord cell;
         SheetCopyCell(sheet, sheet.selection.active.col, sheet.selection.active.row, cell);
         text = ValueToEditText(cell.value);
     }
-    BeginCellEdit(app, text);
-    FormulaBarSelect(app.formulaBar, 0, int(text.size()));
+    BeginCellEdit(view, text);
+    FormulaBarSelect(view.formulaBar, 0, int(text.size()));
 }
 
 // How far from a header boundary a tap still grabs it.
@@ -98,16 +98,16 @@ constexpr int kPenBeyondWindow = 30000;
 // The column whose right boundary lies under x in the column header, or -1.
 // With hidden columns at the boundary, a tap right of it means the last of
 // them.
-int ColumnBoundaryAt(const App& app, int x) {
-    const int c1 = ColumnFromX(app, x - kColumnBoundarySlack), c2 = ColumnFromX(app, x + kColumnBoundarySlack);
+int ColumnBoundaryAt(const View& view, int x) {
+    const int c1 = ColumnFromX(view, x - kColumnBoundarySlack), c2 = ColumnFromX(view, x + kColumnBoundarySlack);
     if (c1 == c2 || c2 <= 0 || c2 > kLastColumn) return -1;
-    return c1 + 1 < c2 && ColumnFromX(app, x) > c1 ? c2 - 1 : c1;
+    return c1 + 1 < c2 && ColumnFromX(view, x) > c1 ? c2 - 1 : c1;
 }
 
-int RowBoundaryAt(const App& app, int y) {
-    const int r1 = RowFromY(app, y - kRowBoundarySlack), r2 = RowFromY(app, y + kRowBoundarySlack);
+int RowBoundaryAt(const View& view, int y) {
+    const int r1 = RowFromY(view, y - kRowBoundarySlack), r2 = RowFromY(view, y + kRowBoundarySlack);
     if (r1 == r2 || r2 <= 0 || r2 > kLastRow) return -1;
-    return r1 + 1 < r2 && RowFromY(app, y) > r1 ? r2 - 1 : r1;
+    return r1 + 1 < r2 && RowFromY(view, y) > r1 ? r2 - 1 : r1;
 }
 
 // The fill handle: the small square at the selection frame's bottom-right.
@@ -117,92 +117,92 @@ bool InFillHandle(const RECT& frame, int x, int y) {
 
 // The cell under the pen while it drags; beyond the window's top or left
 // edge counts as just outside the grid there.
-PackedCell CellUnderPen(const App& app, int x, int y) {
-    if (x > kPenBeyondWindow) x = app.layout.gridRect.left - 1;
-    if (y > kPenBeyondWindow) y = app.layout.gridRect.top - 1;
-    return CellFromPoint(app, POINT{x, y});
+PackedCell CellUnderPen(const View& view, int x, int y) {
+    if (x > kPenBeyondWindow) x = view.layout.gridRect.left - 1;
+    if (y > kPenBeyondWindow) y = view.layout.gridRect.top - 1;
+    return CellFromPoint(view, POINT{x, y});
 }
 
 // A resize line follows the pen beyond the window's edge too.
 int SignedPenCoordinate(int v) { return v > kPenBeyondWindow ? int(int16_t(v)) : v; }
 
-void ExtendByPen(App& app, int x, int y) {
-    const PackedCell cell = CellUnderPen(app, x, y);
-    SheetSelection& sel = CurrentSelection(app);
-    const uint16_t gesture = app.selectGesture;
+void ExtendByPen(View& view, int x, int y) {
+    const PackedCell cell = CellUnderPen(view, x, y);
+    SheetSelection& sel = CurrentSelection(view);
+    const uint16_t gesture = view.selectGesture;
     if (((gesture & kSelectRows) && cell.row != sel.moving.row) ||
         ((gesture & kSelectColumns) && cell.col != sel.moving.col)) {
-        SetSelection(app, cell.col, cell.row, sel, gesture, true);
+        SetSelection(view, cell.col, cell.row, sel, gesture, true);
     } else if (gesture == kSelectExtend && (cell.row != sel.moving.row || cell.col != sel.moving.col)) {
-        SetSelection(app, cell.col, cell.row, sel, kSelectExtend, true);
+        SetSelection(view, cell.col, cell.row, sel, kSelectExtend, true);
     }
 }
 
 // The fill only grows to the right or downwards from the source; a pen
 // both right of and below it fills right.
-void FillDrag(App& app, int x, int y) {
-    const CellRange& source = app.fillSource;
-    const PackedCell cell = CellUnderPen(app, x, y);
+void FillDrag(View& view, PenState& pen, int x, int y) {
+    const CellRange& source = pen.fillSource;
+    const PackedCell cell = CellUnderPen(view, x, y);
     const PackedCell topLeft{uint16_t(source.row1), uint16_t(source.col1)};
-    SheetSelection& sel = AppActiveSheet(app)->selection;
+    SheetSelection& sel = ActiveSheetOf(view)->selection;
     if (cell.row == topLeft.row && cell.col == topLeft.col)
-        SelectRange(app, cell, cell, sel, kSelectExtend, true);
+        SelectRange(view, cell, cell, sel, kSelectExtend, true);
     else if (cell.col > source.col2)
-        SelectRange(app, topLeft, PackedCell{uint16_t(source.row2), cell.col}, sel, kSelectExtend, true);
+        SelectRange(view, topLeft, PackedCell{uint16_t(source.row2), cell.col}, sel, kSelectExtend, true);
     else if (cell.row > source.row2)
-        SelectRange(app, topLeft, PackedCell{cell.row, uint16_t(source.col2)}, sel, kSelectExtend, true);
+        SelectRange(view, topLeft, PackedCell{cell.row, uint16_t(source.col2)}, sel, kSelectExtend, true);
 }
 
-void EndFillDrag(App& app) {
-    const CellRange& range = AppActiveSheet(app)->selection.range;
-    if (range.col2 > app.fillSource.col2)
-        FillRightCommand(app, true);
-    else if (range.row2 > app.fillSource.row2)
-        FillDownCommand(app, true);
+void EndFillDrag(View& view, PenState& pen) {
+    const CellRange& range = ActiveSheetOf(view)->selection.range;
+    if (range.col2 > pen.fillSource.col2)
+        FillRightCommand(view, true);
+    else if (range.row2 > pen.fillSource.row2)
+        FillDownCommand(view, true);
 }
 
 // The new width from the drag: a column dragged narrower than nothing is
 // hidden. True when a command ran.
-bool EndColumnResize(App& app) {
-    if (app.resize.x == app.resize.startX) return false;
-    const Worksheet& sheet = *AppActiveSheet(app);
-    const int column = app.resize.column;
-    const int d = (app.resize.x - app.resize.startX) * 100 / sheet.zoom;
+bool EndColumnResize(View& view, PenState& pen) {
+    if (pen.resize.x == pen.resize.startX) return false;
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    const int column = pen.resize.column;
+    const int d = (pen.resize.x - pen.resize.startX) * 100 / sheet.zoom;
     const int old = IsColumnHidden(sheet.columns, column) ? 0 : ColumnWidth(sheet.columns, column);
     const double width = std::max(d * kWidthUnitsPerPixel + old, 0.0);
     if (width < 1)
-        SetColumnsHiddenCommand(app, column, true, false);
+        SetColumnsHiddenCommand(view, column, true, false);
     else
-        SetColumnWidthCommand(app, column, int(width), false);
+        SetColumnWidthCommand(view, column, int(width), false);
     return true;
 }
 
-bool EndRowResize(App& app) {
-    if (app.resize.y == app.resize.startY) return false;
-    const Worksheet& sheet = *AppActiveSheet(app);
-    const int row = app.resize.row;
-    const int height = SheetVisibleRowPixels(sheet, row) + (app.resize.y - app.resize.startY) * 100 / sheet.zoom;
+bool EndRowResize(View& view, PenState& pen) {
+    if (pen.resize.y == pen.resize.startY) return false;
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    const int row = pen.resize.row;
+    const int height = SheetVisibleRowPixels(sheet, row) + (pen.resize.y - pen.resize.startY) * 100 / sheet.zoom;
     if (height < 1)
-        SetRowsHiddenCommand(app, row, true, false);
+        SetRowsHiddenCommand(view, row, true, false);
     else
-        SetRowHeightCommand(app, row, height * kTwipsPerPixel, false);
+        SetRowHeightCommand(view, row, height * kTwipsPerPixel, false);
     return true;
 }
 
 // A workbook task triggered by a tap on the cell ran.
-bool TapTaskRan(App& app, int column, int row) {
-    return app.doc->tasks && RunCellTriggerTask(*app.doc->tasks, column, row, true);
+bool TapTaskRan(View& view, int column, int row) {
+    return view.doc->tasks && RunCellTriggerTask(*view.doc->tasks, column, row, true);
 }
 
 // A tap that selected one cell runs the workbook's tap task for it or else
 // the cell's own task (on its icon, when it has one).
-void RunTappedCellTask(App& app, int x, int y) {
-    const Worksheet& sheet = *AppActiveSheet(app);
-    if (app.point.on || !IsSingleCell(sheet.selection.range)) return;
+void RunTappedCellTask(View& view, int x, int y) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    if (view.point.on || !IsSingleCell(sheet.selection.range)) return;
     const int column = sheet.selection.active.col, row = sheet.selection.active.row;
-    if (TapTaskRan(app, column, row)) return;
-    const std::u16string_view text = CellTextValue(*AppActiveSheet(app), column, row);
-    if (!HasTaskMarker(text) || (CellTaskIcon(text) >= 1 && !HitCellTaskIcon(app, POINT{x, y}))) return;
+    if (TapTaskRan(view, column, row)) return;
+    const std::u16string_view text = CellTextValue(*ActiveSheetOf(view), column, row);
+    if (!HasTaskMarker(text) || (CellTaskIcon(text) >= 1 && !HitCellTaskIcon(view, POINT{x, y}))) return;
     // A copy: the task may change the cell it came from.
     std::u16string program = CellTaskProgram(text);
     TaskCellPos() = CellPos{int16_t(row), int16_t(column), int16_t(sheet.index)};
@@ -213,27 +213,27 @@ void RunTappedCellTask(App& app, int x, int y) {
     task.text = program.data();
     // A task in the text of an opened file's cell runs as the file's, with
     // the user's consent.
-    if (app.doc->cellsFromFile) task.origin = kTaskFromFile;
+    if (view.doc->cellsFromFile) task.origin = kTaskFromFile;
     ExecTask(task);
 }
 
 }  // namespace
 
-void OnKeyDown(App& app, int key) {
-    if (key == VK_SHIFT || key == VK_CONTROL || !AppActiveSheet(app)) return;
+void OnKeyDown(View& view, int key) {
+    if (key == VK_SHIFT || key == VK_CONTROL || !ActiveSheetOf(view)) return;
     const bool shift = KeyHeld(VK_SHIFT), ctrl = KeyHeld(VK_CONTROL), alt = KeyHeld(VK_MENU);
-    Worksheet& sheet = *AppActiveSheet(app);
-    SheetSelection& sel = CurrentSelection(app);
+    Worksheet& sheet = *ActiveSheetOf(view);
+    SheetSelection& sel = CurrentSelection(view);
     uint16_t flags = 0;
     if (shift) {
         flags = kSelectExtend;
         if (SpansAllColumns(sel.range)) flags = kSelectExtend | kSelectRows;
         if (IsWholeColumns(sel.range)) flags |= kSelectColumns;
     }
-    if (!shift) CollapseSelection(app, sel);
+    if (!shift) CollapseSelection(view, sel);
     const int column = sel.moving.col, row = sel.moving.row;
     auto moveTo = [&](int c, int r) {
-        if (c >= 0 && r >= 0) MoveActiveCell(app, c, r, flags, false);
+        if (c >= 0 && r >= 0) MoveActiveCell(view, c, r, flags, false);
     };
     switch (key) {
         case VK_LEFT:
@@ -257,114 +257,114 @@ void OnKeyDown(App& app, int key) {
             }
             return moveTo(std::max(SheetRowLastValueColumn(sheet, row), 0), row);
         case VK_PRIOR:
-            if (alt) return moveTo(std::max(column - VisibleColumnCount(app, sheet.leftColumn) + 1, 0), row);
-            return moveTo(column, std::max(row - VisibleRowCount(app, sheet.topRow) + 1, 0));
+            if (alt) return moveTo(std::max(column - VisibleColumnCount(view, sheet.leftColumn) + 1, 0), row);
+            return moveTo(column, std::max(row - VisibleRowCount(view, sheet.topRow) + 1, 0));
         case VK_NEXT:
             if (ctrl) return;
             if (alt)
-                return moveTo(std::min(column + VisibleColumnCount(app, sheet.leftColumn) - 1, kLastColumn), row);
-            return moveTo(column, std::min(row + VisibleRowCount(app, sheet.topRow) - 1, kLastRow));
+                return moveTo(std::min(column + VisibleColumnCount(view, sheet.leftColumn) - 1, kLastColumn), row);
+            return moveTo(column, std::min(row + VisibleRowCount(view, sheet.topRow) - 1, kLastRow));
         case VK_TAB:
-            if (IsProtected(app)) return TabToUnlockedCell(app, shift);
+            if (IsProtected(view)) return TabToUnlockedCell(view, shift);
             if (ctrl) return;
             flags = 0;
             if (shift) return moveTo(PreviousShown(column, ColumnShown, sheet, kLastColumn), row);
             return moveTo(NextShown(column, ColumnShown, sheet, kLastColumn), row);
         case VK_F2:
-            return EditActiveCell(app);
+            return EditActiveCell(view);
         default:
             return;
     }
 }
 
-void OnLButtonDown(App& app, uint32_t flags, int x, int y) {
-    if (!AppActiveSheet(app)) return;
-    if (app.formulaBar.editing && !BeginPointMode(app) && !CommitEdit(app, false)) return;
-    Worksheet& sheet = *AppActiveSheet(app);
-    app.mouseCaptured = true;
-    app.lastPen.x = kNoPenPosition;
-    SetTimer(app.hwndMain, kAutoScrollTimer, kAutoScrollMs, nullptr);
-    SetCapture(app.hwndMain);
+void OnLButtonDown(View& view, PenState& pen, uint32_t flags, int x, int y) {
+    if (!ActiveSheetOf(view)) return;
+    if (view.formulaBar.editing && !BeginPointMode(view) && !CommitEdit(view, false)) return;
+    Worksheet& sheet = *ActiveSheetOf(view);
+    pen.mouseCaptured = true;
+    pen.lastPen.x = kNoPenPosition;
+    SetTimer(view.hwndMain, kAutoScrollTimer, kAutoScrollMs, nullptr);
+    SetCapture(view.hwndMain);
     const uint16_t extend = (flags & MK_SHIFT) ? kSelectExtend : 0;
     const POINT p{x, y};
-    if (PtInRect(&app.layout.gridRect, p)) {
-        const PackedCell cell = CellFromPoint(app, p);
-        if (!RangeRect(app, sheet.selection.range, app.layout.selFrameRect)) sheet.redraw = kRedrawAll;
-        if (const int column = app.point.on ? -1 : FilterButtonHitTest(app, p); column >= 0) {
+    if (PtInRect(&view.layout.gridRect, p)) {
+        const PackedCell cell = CellFromPoint(view, p);
+        if (!RangeRect(view, sheet.selection.range, view.layout.selFrameRect)) sheet.redraw = kRedrawAll;
+        if (const int column = view.point.on ? -1 : FilterButtonHitTest(view, p); column >= 0) {
             // The tap is the dialog's: the pen is let go before it opens.
-            app.mouseCaptured = false;
-            KillTimer(app.hwndMain, kAutoScrollTimer);
+            pen.mouseCaptured = false;
+            KillTimer(view.hwndMain, kAutoScrollTimer);
             ReleaseCapture();
-            app.calls.filterColumnCommand(app, column);
+            view.calls.filterColumnCommand(column);
             return;
         }
-        if (!app.point.on && !IsProtected(app) && InFillHandle(app.layout.selFrameRect, x, y)) {
-            app.mouseMode = 4;
-            app.fillSource = sheet.selection.range;
+        if (!view.point.on && !IsProtected(view) && InFillHandle(view.layout.selFrameRect, x, y)) {
+            pen.mouseMode = 4;
+            pen.fillSource = sheet.selection.range;
             return;
         }
-        if (!app.point.on && RectFrameHit(app.layout.selFrameRect, x, y, 3)) {
-            app.mouseMode = 0;
+        if (!view.point.on && RectFrameHit(view.layout.selFrameRect, x, y, 3)) {
+            pen.mouseMode = 0;
         } else {
-            app.mouseMode = 1;
-            SetSelection(app, cell.col, cell.row, CurrentSelection(app), extend, false);
+            pen.mouseMode = 1;
+            SetSelection(view, cell.col, cell.row, CurrentSelection(view), extend, false);
         }
-        app.selectGesture = 1;
-    } else if (PtInRect(&app.layout.colHeaderRect, p)) {
-        const int column = IsProtected(app) ? -1 : ColumnBoundaryAt(app, x);
+        view.selectGesture = 1;
+    } else if (PtInRect(&view.layout.colHeaderRect, p)) {
+        const int column = IsProtected(view) ? -1 : ColumnBoundaryAt(view, x);
         if (column >= 0) {
-            app.resize.column = int16_t(column);
-            app.mouseMode = 2;
-            app.resize.startX = app.resize.x = x;
-            app.resize.oldX = -1;
+            pen.resize.column = int16_t(column);
+            pen.mouseMode = 2;
+            pen.resize.startX = pen.resize.x = x;
+            pen.resize.oldX = -1;
             return;
         }
-        app.mouseMode = 1;
-        SetSelection(app, ColumnFromX(app, x - kColumnBoundarySlack), RowFromY(app, y), CurrentSelection(app),
+        pen.mouseMode = 1;
+        SetSelection(view, ColumnFromX(view, x - kColumnBoundarySlack), RowFromY(view, y), CurrentSelection(view),
                      uint16_t(kSelectColumns | extend), false);
-        app.selectGesture = kSelectColumns | kSelectExtend;
-    } else if (PtInRect(&app.layout.rowHeaderRect, p)) {
-        const int row = IsProtected(app) ? -1 : RowBoundaryAt(app, y);
+        view.selectGesture = kSelectColumns | kSelectExtend;
+    } else if (PtInRect(&view.layout.rowHeaderRect, p)) {
+        const int row = IsProtected(view) ? -1 : RowBoundaryAt(view, y);
         if (row >= 0) {
-            app.resize.row = int16_t(row);
-            app.mouseMode = 3;
-            app.resize.startY = app.resize.y = y;
-            app.resize.oldY = -1;
+            pen.resize.row = int16_t(row);
+            pen.mouseMode = 3;
+            pen.resize.startY = pen.resize.y = y;
+            pen.resize.oldY = -1;
             return;
         }
-        app.mouseMode = 1;
-        SetSelection(app, ColumnFromX(app, x), RowFromY(app, y - kRowBoundarySlack), CurrentSelection(app),
+        pen.mouseMode = 1;
+        SetSelection(view, ColumnFromX(view, x), RowFromY(view, y - kRowBoundarySlack), CurrentSelection(view),
                      uint16_t(kSelectRows | extend), false);
-        app.selectGesture = kSelectRows | kSelectExtend;
-    } else if (PtInRect(&app.layout.cornerRect, p)) {
-        app.mouseMode = 1;
-        SetSelection(app, 0, 0, CurrentSelection(app), kSelectSheet, false);
-        app.selectGesture = kSelectSheet | kSelectExtend;
-    } else if (UiElementLButtonDown(*app.splitBox, flags, x, y)) {
-        app.mouseMode = 6;
+        view.selectGesture = kSelectRows | kSelectExtend;
+    } else if (PtInRect(&view.layout.cornerRect, p)) {
+        pen.mouseMode = 1;
+        SetSelection(view, 0, 0, CurrentSelection(view), kSelectSheet, false);
+        view.selectGesture = kSelectSheet | kSelectExtend;
+    } else if (UiElementLButtonDown(*view.splitBox, flags, x, y)) {
+        pen.mouseMode = 6;
     } else {
-        UiElementLButtonDown(*app.tabBar, flags, x, y);
+        UiElementLButtonDown(*view.tabBar, flags, x, y);
     }
 }
 
-void OnMouseMove(App& app, uint32_t flags, int x, int y) {
-    app.lastPen.flags = flags;
-    app.lastPen.x = x;
-    app.lastPen.y = y;
-    if (!app.mouseCaptured || !AppActiveSheet(app)) return;
-    switch (app.mouseMode) {
+void OnMouseMove(View& view, PenState& pen, uint32_t flags, int x, int y) {
+    pen.lastPen.flags = flags;
+    pen.lastPen.x = x;
+    pen.lastPen.y = y;
+    if (!pen.mouseCaptured || !ActiveSheetOf(view)) return;
+    switch (pen.mouseMode) {
         case 1:
-            return ExtendByPen(app, x, y);
+            return ExtendByPen(view, x, y);
         case 2:
-            app.resize.x = SignedPenCoordinate(x);
-            InvalidateRect(app.hwndMain, &app.layout.clientRect, FALSE);
+            pen.resize.x = SignedPenCoordinate(x);
+            InvalidateRect(view.hwndMain, &view.layout.clientRect, FALSE);
             return;
         case 3:
-            app.resize.y = SignedPenCoordinate(y);
-            InvalidateRect(app.hwndMain, &app.layout.clientRect, FALSE);
+            pen.resize.y = SignedPenCoordinate(y);
+            InvalidateRect(view.hwndMain, &view.layout.clientRect, FALSE);
             return;
         case 4:
-            return FillDrag(app, x, y);
+            return FillDrag(view, pen, x, y);
         case 6:
             if (UiElement* element = UiElementUnderPen()) element->OnMouseMove(flags, x, y);
             return;
@@ -373,83 +373,83 @@ void OnMouseMove(App& app, uint32_t flags, int x, int y) {
     }
 }
 
-void OnLButtonUp(App& app, uint32_t flags, int x, int y) {
-    const bool captured = app.mouseCaptured != 0;
-    app.mouseCaptured = false;
-    app.selectGesture = 0;
-    KillTimer(app.hwndMain, kAutoScrollTimer);
+void OnLButtonUp(View& view, PenState& pen, uint32_t flags, int x, int y) {
+    const bool captured = pen.mouseCaptured != 0;
+    pen.mouseCaptured = false;
+    view.selectGesture = 0;
+    KillTimer(view.hwndMain, kAutoScrollTimer);
     if (!captured) return;
     ReleaseCapture();
     // The mode ends before the command runs: its repaint is the grid's, not
     // the drag line's.
-    const int mode = app.mouseMode;
-    app.mouseMode = 0;
-    if (!AppActiveSheet(app)) return;
+    const int mode = pen.mouseMode;
+    pen.mouseMode = 0;
+    if (!ActiveSheetOf(view)) return;
     switch (mode) {
         case 1:
-            RunTappedCellTask(app, x, y);
+            RunTappedCellTask(view, x, y);
             // A close that came while the task waited is carried out now.
-            app.calls.afterTaskRun(app);
+            view.calls.afterTaskRun();
             break;
         case 2:
         case 3:
-            if (mode == 2 ? EndColumnResize(app) : EndRowResize(app)) app.calls.updateCommandUI(app);
+            if (mode == 2 ? EndColumnResize(view, pen) : EndRowResize(view, pen)) view.calls.updateCommandUI();
             // The drag line goes with a full repaint.
-            InvalidateView(app, kRedrawAll);
+            InvalidateView(view, kRedrawAll);
             break;
         case 4:
-            EndFillDrag(app);
-            app.calls.updateCommandUI(app);
+            EndFillDrag(view, pen);
+            view.calls.updateCommandUI();
             break;
         default:
             break;
     }
 }
 
-void OnLButtonDblClk(App& app, uint32_t flags, int x, int y) {
-    if (!AppActiveSheet(app)) return;
+void OnLButtonDblClk(View& view, PenState& pen, uint32_t flags, int x, int y) {
+    if (!ActiveSheetOf(view)) return;
     if (UiElement* element = UiElementUnderPen(); element && UiElementLButtonDblClk(*element, flags, x, y)) return;
     const POINT p{x, y};
-    if (PtInRect(&app.layout.colHeaderRect, p)) {
-        if (ColumnBoundaryAt(app, x) < 0 || IsProtected(app)) return;
-        AutofitColumnCommand(app, app.resize.column, false);
-        app.calls.updateCommandUI(app);
+    if (PtInRect(&view.layout.colHeaderRect, p)) {
+        if (ColumnBoundaryAt(view, x) < 0 || IsProtected(view)) return;
+        AutofitColumnCommand(view, pen.resize.column, false);
+        view.calls.updateCommandUI();
         return;
     }
-    if (PtInRect(&app.layout.rowHeaderRect, p)) {
-        if (RowBoundaryAt(app, y) < 0 || IsProtected(app)) return;
-        AutofitRowCommand(app, app.resize.row, false);
-        app.calls.updateCommandUI(app);
+    if (PtInRect(&view.layout.rowHeaderRect, p)) {
+        if (RowBoundaryAt(view, y) < 0 || IsProtected(view)) return;
+        AutofitRowCommand(view, pen.resize.row, false);
+        view.calls.updateCommandUI();
         return;
     }
-    if (!PtInRect(&app.layout.gridRect, p) || app.formulaBar.editing) return;
-    const Worksheet& sheet = *AppActiveSheet(app);
-    if (!app.point.on && TapTaskRan(app, sheet.selection.active.col, sheet.selection.active.row)) {
-        app.calls.afterTaskRun(app);
+    if (!PtInRect(&view.layout.gridRect, p) || view.formulaBar.editing) return;
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    if (!view.point.on && TapTaskRan(view, sheet.selection.active.col, sheet.selection.active.row)) {
+        view.calls.afterTaskRun();
         return;
     }
     // A cell task is not edited as text: its dialog opens.
-    if (ActiveCellHasTask(app)) {
-        app.calls.cellTaskCommand(app);
+    if (ActiveCellHasTask(view)) {
+        view.calls.cellTaskCommand();
         return;
     }
-    if (app.formulaBar.shown || CheckLockedCell(app)) return;
+    if (view.formulaBar.shown || CheckLockedCell(view)) return;
     std::u16string text;
-    if (!IsActiveFormulaHidden(app)) {
+    if (!IsActiveFormulaHidden(view)) {
         CellRecord cell;
         SheetCopyCell(sheet, sheet.selection.active.col, sheet.selection.active.row, cell);
         text = ValueToEditText(cell.value);
     }
-    BeginCellEdit(app, text);
-    FormulaBarSelect(app.formulaBar, 0, int(text.size()));
+    BeginCellEdit(view, text);
+    FormulaBarSelect(view.formulaBar, 0, int(text.size()));
 }
 
-bool HitCellTaskIcon(const App& app, POINT point) {
-    const Worksheet* sheet = AppActiveSheet(app);
-    if (!sheet || !PtInRect(&app.layout.gridRect, point)) return false;
-    const PackedCell cell = CellFromPoint(app, point);
+bool HitCellTaskIcon(const View& view, POINT point) {
+    const Worksheet* sheet = ActiveSheetOf(view);
+    if (!sheet || !PtInRect(&view.layout.gridRect, point)) return false;
+    const PackedCell cell = CellFromPoint(view, point);
     if (!CellHasTask(*sheet, cell.col, cell.row)) return false;
-    const int right = ColumnLeftX(app, cell.col, false) + ColumnsWidth(app, cell.col, cell.col + 1);
-    const int top = RowTopY(app, cell.row, false);
+    const int right = ColumnLeftX(view, cell.col, false) + ColumnsWidth(view, cell.col, cell.col + 1);
+    const int top = RowTopY(view, cell.row, false);
     return right - kTaskIconSize <= point.x && point.x <= right && point.y <= top + kTaskIconSize;
 }

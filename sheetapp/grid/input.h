@@ -2,22 +2,25 @@
 // selection (or the pointing selection while a formula is typed); taps and
 // drags on the cells, the headers and the corner box select; drags on a
 // header boundary resize, on the fill handle fill, on the split box divide
-// the bottom strip; taps below the grid go to the sheet tabs.
+// the bottom strip; taps below the grid go to the sheet tabs. The keys work
+// on the view alone; the pen also on the pen's state (window/pen.h), which
+// remembers what a tap began for the drag that follows.
 #pragma once
 #include <cstdint>
 
 #include "platform/user/user.h"
 
-struct App;
+struct PenState;
+struct View;
 
 // Timer of the auto-scroll while the pen drags beyond the grid.
 constexpr UINT_PTR kAutoScrollTimer = 8193;
 constexpr UINT kAutoScrollMs = 200;
 
-void OnKeyDown(App& app, int key);
-void OnLButtonDown(App& app, uint32_t flags, int x, int y);
-void OnMouseMove(App& app, uint32_t flags, int x, int y);
-void OnLButtonUp(App& app, uint32_t flags, int x, int y);
-void OnLButtonDblClk(App& app, uint32_t flags, int x, int y);
+void OnKeyDown(View& view, int key);
+void OnLButtonDown(View& view, PenState& pen, uint32_t flags, int x, int y);
+void OnMouseMove(View& view, PenState& pen, uint32_t flags, int x, int y);
+void OnLButtonUp(View& view, PenState& pen, uint32_t flags, int x, int y);
+void OnLButtonDblClk(View& view, PenState& pen, uint32_t flags, int x, int y);
 // The point lies on the task icon of the cell under it.
-bool HitCellTaskIcon(const App& app, POINT point);
+bool HitCellTaskIcon(const View& view, POINT point);

@@ -3,7 +3,7 @@
 // the rows or columns it spans.
 #pragma once
 
-struct App;
+struct View;
 
-void InsertCellsCommand(App& app);
-void DeleteCellsCommand(App& app);
+void InsertCellsCommand(View& view);
+void DeleteCellsCommand(View& view);

@@ -9,10 +9,15 @@
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
+#include "sheetapp/window/resources.h"
+#include "sheetapp/window/tabbar.h"
+#include "sheetapp/window/uielement.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/filterbuttons.h"
 #include "sheetapp/window/layout.h"
+#include "sheetapp/window/paintcache.h"
+#include "sheetapp/window/pen.h"
 
 namespace {
 
@@ -66,7 +71,9 @@ int TextWidth(HDC dc, const std::u16string& text) {
     return size.cx;
 }
 
-const CellStyle& CachedStyle(const App& app, int column) { return StyleAt(app.doc->styles, app.paintCache.rowStyles[column]); }
+const CellStyle& CachedStyle(const View& view, const PaintCache& cache, int column) {
+    return StyleAt(view.doc->styles, cache.rowStyles[column]);
+}
 
 // The header strips' font at the sheet's zoom.
 HFONT CreateHeaderFont(const Worksheet& sheet) {
@@ -84,9 +91,9 @@ void FillWhite(HDC dc, const RECT& r) {
 
 // The interior of a cell: its rectangle shrunk by 2, when wider and taller
 // than 4 pixels.
-bool CellInterior(App& app, PackedCell cell, RECT& out) {
+bool CellInterior(View& view, PackedCell cell, RECT& out) {
     CellRange r{int16_t(cell.row), int16_t(cell.col), int16_t(cell.row), int16_t(cell.col)};
-    RangeRect(app, r, out);
+    RangeRect(view, r, out);
     if (out.right - out.left <= 4 || out.bottom - out.top <= 4) return false;
     RectDeflate(out, 2, 2);
     return true;
@@ -103,86 +110,88 @@ void InvertBar(HDC dc, int left, int top, int right, int bottom) {
     if (left < right && top < bottom) PatBlt(dc, left, top, right - left, bottom - top, DSTINVERT);
 }
 
-bool HeadersShown(const App& app) { return AppActiveSheet(app)->showHeaders && !app.fullScreen; }
+bool HeadersShown(const View& view) { return ActiveSheetOf(view)->showHeaders && !view.fullScreen; }
 
 // The repaint of the selection alone: the frame and fill handle drawn over
 // where they were and where they are, the old and the new active cell and
 // the symmetric difference of the two ranges inverted.
-void PaintSelectionChange(App& app, HDC dc, const RECT& paint) {
-    Worksheet& sheet = *AppActiveSheet(app);
+void PaintSelectionChange(View& view, HDC dc, const RECT& paint) {
+    Worksheet& sheet = *ActiveSheetOf(view);
     ClipTo(dc, paint);
-    if (app.point.on) {
-        PaintPointRange(app, dc, app.point.previousRange);
-        PaintPointRange(app, dc, app.point.range);
+    if (view.point.on) {
+        PaintPointRange(view, dc, view.point.previousRange);
+        PaintPointRange(view, dc, view.point.range);
         return;
     }
-    if (HeadersShown(app)) {
-        PaintColumnHeaders(app, dc, paint);
-        PaintRowHeaders(app, dc, paint);
-        ExcludeRect(dc, app.layout.colHeaderRect);
-        ExcludeRect(dc, app.layout.rowHeaderRect);
-        ExcludeRect(dc, app.layout.cornerRect);
+    if (HeadersShown(view)) {
+        PaintColumnHeaders(view, dc, paint);
+        PaintRowHeaders(view, dc, paint);
+        ExcludeRect(dc, view.layout.colHeaderRect);
+        ExcludeRect(dc, view.layout.rowHeaderRect);
+        ExcludeRect(dc, view.layout.cornerRect);
     }
-    IntersectClipRect(dc, app.layout.gridRect.left, app.layout.gridRect.top, app.layout.gridRect.right, app.layout.gridRect.bottom);
-    if (PrevSelectionFrameRect(app, app.layout.selFrameRect)) {
-        DrawSelectionFrame(app, dc);
-        DrawFillHandle(app, dc);
+    const RECT& grid = view.layout.gridRect;
+    IntersectClipRect(dc, grid.left, grid.top, grid.right, grid.bottom);
+    if (PrevSelectionFrameRect(view, view.layout.selFrameRect)) {
+        DrawSelectionFrame(view, dc);
+        DrawFillHandle(view, dc);
     }
-    if (SelectionFrameRect(app, app.layout.selFrameRect)) {
-        DrawSelectionFrame(app, dc);
-        DrawFillHandle(app, dc);
+    if (SelectionFrameRect(view, view.layout.selFrameRect)) {
+        DrawSelectionFrame(view, dc);
+        DrawFillHandle(view, dc);
     }
     const PackedCell active = sheet.selection.active, before = sheet.paintedActive;
     const bool moved = active.row != before.row || active.col != before.col;
     RECT interior;
-    if (CellInterior(app, active, interior)) {
+    if (CellInterior(view, active, interior)) {
         if (moved && RangeContainsCell(sheet.paintedRange, active)) RectInvert(dc, interior);
         ExcludeRect(dc, interior);
     }
-    if (moved && CellInterior(app, before, interior)) RectInvert(dc, interior);
+    if (moved && CellInterior(view, before, interior)) RectInvert(dc, interior);
     const CellRange& now = sheet.selection.range;
     const CellRange& painted = sheet.paintedRange;
     if (RangesEqual(now, painted)) {
-        ExcludeRangeRect(app, dc, now);
+        ExcludeRangeRect(view, dc, now);
         return;
     }
     CellRange common = now;
-    if (IntersectRange(common, painted)) ExcludeRangeRect(app, dc, common);
-    InvertRangeRect(app, dc, now);
-    InvertRangeRect(app, dc, painted);
+    if (IntersectRange(common, painted)) ExcludeRangeRect(view, dc, common);
+    InvertRangeRect(view, dc, now);
+    InvertRangeRect(view, dc, painted);
 }
 
-void PaintEverything(App& app, HDC dc, const RECT& paint) {
-    Worksheet& sheet = *AppActiveSheet(app);
+void PaintEverything(View& view, PaintCache& cache, HDC dc, const RECT& paint) {
+    Worksheet& sheet = *ActiveSheetOf(view);
     ClipTo(dc, paint);
-    if (HeadersShown(app)) {
-        PaintColumnHeaders(app, dc, paint);
-        PaintRowHeaders(app, dc, paint);
+    if (HeadersShown(view)) {
+        PaintColumnHeaders(view, dc, paint);
+        PaintRowHeaders(view, dc, paint);
     }
-    PaintPanes(app, dc, paint);
+    PaintPanes(view, cache, dc, paint);
     ClipTo(dc, paint);
-    IntersectClipRect(dc, app.layout.gridRect.left, app.layout.gridRect.top, app.layout.gridRect.right, app.layout.gridRect.bottom);
-    if (app.point.on) {
-        PaintPointRange(app, dc, app.point.range);
+    const RECT& grid = view.layout.gridRect;
+    IntersectClipRect(dc, grid.left, grid.top, grid.right, grid.bottom);
+    if (view.point.on) {
+        PaintPointRange(view, dc, view.point.range);
         return;
     }
-    if (SelectionFrameRect(app, app.layout.selFrameRect)) {
-        DrawSelectionFrame(app, dc);
-        DrawFillHandle(app, dc);
+    if (SelectionFrameRect(view, view.layout.selFrameRect)) {
+        DrawSelectionFrame(view, dc);
+        DrawFillHandle(view, dc);
     }
-    PaintSelection(app, dc, sheet.selection);
+    PaintSelection(view, dc, sheet.selection);
 }
 
-void DrawResizeLines(App& app, HDC dc) {
-    const RECT& c = app.layout.clientRect;
-    if (app.mouseMode == 2) {
-        if (app.resize.oldX >= 0) PatBlt(dc, app.resize.oldX, c.top, 1, c.bottom - c.top + 1, DSTINVERT);
-        PatBlt(dc, app.resize.x, c.top, 1, c.bottom - c.top + 1, DSTINVERT);
-        app.resize.oldX = app.resize.x;
+void DrawResizeLines(View& view, PenState& pen, HDC dc) {
+    const RECT& c = view.layout.clientRect;
+    if (pen.mouseMode == 2) {
+        if (pen.resize.oldX >= 0) PatBlt(dc, pen.resize.oldX, c.top, 1, c.bottom - c.top + 1, DSTINVERT);
+        PatBlt(dc, pen.resize.x, c.top, 1, c.bottom - c.top + 1, DSTINVERT);
+        pen.resize.oldX = pen.resize.x;
     } else {
-        if (app.resize.oldY >= 0) PatBlt(dc, c.left, app.resize.oldY, c.right - c.left + 1, 1, DSTINVERT);
-        PatBlt(dc, c.left, app.resize.y, c.right - c.left + 1, 1, DSTINVERT);
-        app.resize.oldY = app.resize.y;
+        if (pen.resize.oldY >= 0) PatBlt(dc, c.left, pen.resize.oldY, c.right - c.left + 1, 1, DSTINVERT);
+        PatBlt(dc, c.left, pen.resize.y, c.right - c.left + 1, 1, DSTINVERT);
+        pen.resize.oldY = pen.resize.y;
     }
 }
 
@@ -200,82 +209,83 @@ HFONT CreateCellFont(const FontRec& font, const Worksheet* sheet) {
     return CreateFontIndirectW(&lf);
 }
 
-void PaintGrid(App& app, HDC dc, const RECT& paint) {
-    Worksheet* sheetPtr = AppActiveSheet(app);
+void PaintGrid(View& view, PenState& pen, PaintCache& cache, HDC dc, const RECT& paint) {
+    Worksheet* sheetPtr = ActiveSheetOf(view);
     if (!sheetPtr) return;
     Worksheet& sheet = *sheetPtr;
     RECT client;
-    GetClientRect(app.hwndMain, &client);
-    ComputeLayout(app, client, false);
-    const bool dragging = app.mouseMode != 0 && app.mouseMode != 6;
+    GetClientRect(view.hwndMain, &client);
+    ComputeLayout(view, client, false);
+    const bool dragging = pen.mouseMode != 0 && pen.mouseMode != 6;
     const bool partial = sheet.redraw != 0 && !(sheet.redraw & kRedrawAll);
-    if (!(dragging && !app.tabBar->repaintRequest && partial) && RectsOverlap(app.layout.bottomStripRect, paint)) {
-        FillRect(dc, &app.layout.bottomStripRect, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
-        UiElementPaint(*app.tabBar, dc, paint);
-        UiElementPaint(*app.splitBox, dc, paint);
-        ExcludeRect(dc, app.layout.bottomStripRect);
+    if (!(dragging && !view.tabBar->repaintRequest && partial) && RectsOverlap(view.layout.bottomStripRect, paint)) {
+        FillRect(dc, &view.layout.bottomStripRect, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+        UiElementPaint(*view.tabBar, dc, paint);
+        UiElementPaint(*view.splitBox, dc, paint);
+        ExcludeRect(dc, view.layout.bottomStripRect);
     }
-    if (app.mouseMode == 6 || app.tabBar->repaintRequest) {
-        app.tabBar->repaintRequest = 0;
+    if (pen.mouseMode == 6 || view.tabBar->repaintRequest) {
+        view.tabBar->repaintRequest = 0;
         return;
     }
-    if (app.mouseMode == 2 || app.mouseMode == 3) return DrawResizeLines(app, dc);
-    if (!(sheet.redraw & kRedrawAll) && !RectsOverlap(app.layout.clientRect, paint)) return;
+    if (pen.mouseMode == 2 || pen.mouseMode == 3) return DrawResizeLines(view, pen, dc);
+    if (!(sheet.redraw & kRedrawAll) && !RectsOverlap(view.layout.clientRect, paint)) return;
 
     const uint16_t flags = sheet.redraw;
     if (flags == 0 || (flags & (kRedrawAll | kRedrawScrolled)))
-        PaintEverything(app, dc, paint);
+        PaintEverything(view, cache, dc, paint);
     else if (flags & kRedrawSelection)
-        PaintSelectionChange(app, dc, paint);
+        PaintSelectionChange(view, dc, paint);
     sheet.redraw = 0;
     sheet.paintedRange = sheet.selection.range;
     sheet.paintedActive = sheet.selection.active;
-    app.point.previousRange = app.point.range;
+    view.point.previousRange = view.point.range;
     sheet.leftColumnPainted = sheet.leftColumn;
     sheet.topRowPainted = sheet.topRow;
 }
 
-void PaintPanes(App& app, HDC dc, const RECT& paint) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+void PaintPanes(View& view, PaintCache& cache, HDC dc, const RECT& paint) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
     CellRange panes[4];
     int count = 0;
-    if (sheet.columnsFrozen && sheet.rowsFrozen) panes[count++] = FrozenCornerRange(app);
-    if (sheet.rowsFrozen) panes[count++] = FrozenRowsRange(app);
-    if (sheet.columnsFrozen) panes[count++] = FrozenColumnsRange(app);
-    panes[count++] = VisibleRange(app);
+    if (sheet.columnsFrozen && sheet.rowsFrozen) panes[count++] = FrozenCornerRange(view);
+    if (sheet.rowsFrozen) panes[count++] = FrozenRowsRange(view);
+    if (sheet.columnsFrozen) panes[count++] = FrozenColumnsRange(view);
+    panes[count++] = VisibleRange(view);
     for (int i = 0; i < count; ++i) {
         RECT pane;
-        if (!RangeRect(app, panes[i], pane)) continue;
-        PaintCellRange(app, dc, panes[i], pane, paint);
+        if (!RangeRect(view, panes[i], pane)) continue;
+        PaintCellRange(view, cache, dc, panes[i], pane, paint);
         SelectClipRgn(dc, nullptr);
     }
     ClipTo(dc, paint);
     HPEN black = static_cast<HPEN>(GetStockObject(BLACK_PEN));
     HGDIOBJ oldPen = SelectObject(dc, black);
-    const RECT& g = app.layout.gridRect;
+    const RECT& g = view.layout.gridRect;
     if (sheet.rowsFrozen) {
-        int y = RowTopY(app, sheet.topRow, false) - 1;
+        int y = RowTopY(view, sheet.topRow, false) - 1;
         if (y < g.bottom) {
             MoveToEx(dc, g.left, y, nullptr);
             LineTo(dc, g.right, y);
         }
     }
     if (sheet.columnsFrozen) {
-        int x = ColumnLeftX(app, sheet.leftColumn, false) - 1;
+        int x = ColumnLeftX(view, sheet.leftColumn, false) - 1;
         MoveToEx(dc, x, g.top, nullptr);
         LineTo(dc, x, g.bottom);
     }
     SelectObject(dc, oldPen);
 }
 
-void PaintCellRange(App& app, HDC dc, const CellRange& rangeIn, const RECT& pane, const RECT& paint) {
+void PaintCellRange(View& view, PaintCache& cache, HDC dc, const CellRange& rangeIn, const RECT& pane,
+                    const RECT& paint) {
     if (!RectsOverlap(pane, paint)) return;
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(view);
     RECT clip;
     RectIntersect(clip, pane, paint);
-    ClipTo(dc, app.layout.gridRect);
+    ClipTo(dc, view.layout.gridRect);
     IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-    RectIntersect(clip, clip, app.layout.gridRect);
+    RectIntersect(clip, clip, view.layout.gridRect);
 
     CellRange range = rangeIn;
     if (range.col2 > kLastColumn || range.row2 > kLastRow) {
@@ -283,13 +293,13 @@ void PaintCellRange(App& app, HDC dc, const CellRange& rangeIn, const RECT& pane
         range.row2 = int16_t(std::min<int>(range.row2, kLastRow));
         FillWhite(dc, pane);
     }
-    const CellPaintPass pass(app, dc, GetSysColor(COLOR_BTNFACE));
-    for (int c = 0; c <= range.col2; ++c) app.paintCache.rowWidths[c] = int16_t(ZoomX(app, SheetVisibleColumnPixels(sheet, c)));
+    const CellPaintPass pass(cache, dc, GetSysColor(COLOR_BTNFACE));
+    for (int c = 0; c <= range.col2; ++c) cache.rowWidths[c] = int16_t(ZoomX(view, SheetVisibleColumnPixels(sheet, c)));
 
-    const int x0 = ColumnLeftX(app, range.col2, false);
+    const int x0 = ColumnLeftX(view, range.col2, false);
     int y = pane.top;
     for (int r = range.row1; r <= range.row2; ++r) {
-        const RECT rowRect{pane.left, y, pane.right, y + ZoomY(app, SheetVisibleRowPixels(sheet, r))};
+        const RECT rowRect{pane.left, y, pane.right, y + ZoomY(view, SheetVisibleRowPixels(sheet, r))};
         y = rowRect.bottom;
         if (!RectsOverlap(rowRect, clip)) continue;
         int first = range.col1;
@@ -300,47 +310,48 @@ void PaintCellRange(App& app, HDC dc, const CellRange& rangeIn, const RECT& pane
             }
         }
         for (int c = first; c <= std::min<int>(range.col2 + 1, kLastColumn); ++c)
-            app.paintCache.rowStyles[c] = int16_t(SheetCellStyle(sheet, c, r));
-        FillCellBackgrounds(app, dc, range, rowRect);
-        RECT cell{x0, rowRect.top, x0 + app.paintCache.rowWidths[range.col2], rowRect.bottom};
+            cache.rowStyles[c] = int16_t(SheetCellStyle(sheet, c, r));
+        FillCellBackgrounds(view, cache, dc, range, rowRect);
+        RECT cell{x0, rowRect.top, x0 + cache.rowWidths[range.col2], rowRect.bottom};
         for (int c = range.col2; c >= first; --c) {
             if (RectsOverlap(RECT{cell.left, cell.top, std::max(cell.right, cell.left + 1), cell.bottom}, clip))
-                PaintCell(app, dc, c, r, cell);
-            if (c > 0) cell.left -= app.paintCache.rowWidths[c - 1];
+                PaintCell(view, cache, dc, c, r, cell);
+            if (c > 0) cell.left -= cache.rowWidths[c - 1];
         }
-        PaintCellBorders(app, dc, r, range, rowRect);
-        if (sheet.filter.on && r == sheet.filter.range.row1) DrawFilterButtons(app, dc, range.col1, range.col2, rowRect);
+        PaintCellBorders(view, cache, dc, r, range, rowRect);
+        if (sheet.filter.on && r == sheet.filter.range.row1)
+            DrawFilterButtons(view, dc, range.col1, range.col2, rowRect);
     }
 }
 
-CellPaintPass::CellPaintPass(App& app, HDC dc, COLORREF gridColour)
-    : app_(app),
+CellPaintPass::CellPaintPass(PaintCache& cache, HDC dc, COLORREF gridColour)
+    : cache_(cache),
       dc_(dc),
       gridBrush_(CreateSolidBrush(gridColour)),
       oldBrush_(SelectObject(dc, gridBrush_)),
       oldFont_(GetCurrentObject(dc, OBJ_FONT)),
       oldPen_(GetCurrentObject(dc, OBJ_PEN)) {
-    app.paintCache.fontIndex = -1;
+    cache.fontIndex = -1;
     SetBkColor(dc, RGB(255, 255, 255));
     SetBkMode(dc, TRANSPARENT);
-    app.paintCache.measureDc = dc;
+    cache.measureDc = dc;
 }
 
 CellPaintPass::~CellPaintPass() {
-    app_.paintCache.measureDc = nullptr;
+    cache_.measureDc = nullptr;
     SelectObject(dc_, oldFont_);
     SelectObject(dc_, oldBrush_);
     SelectObject(dc_, oldPen_);
     DeleteObject(gridBrush_);
-    if (app_.paintCache.fontIndex >= 0) {
-        DeleteObject(app_.paintCache.cellFont);
-        app_.paintCache.cellFont = nullptr;
-        app_.paintCache.fontIndex = -1;
+    if (cache_.fontIndex >= 0) {
+        DeleteObject(cache_.cellFont);
+        cache_.cellFont = nullptr;
+        cache_.fontIndex = -1;
     }
 }
 
-void FillCellBackgrounds(App& app, HDC dc, const CellRange& range, const RECT& rowRect) {
-    const WorkbookDoc& doc = *app.doc;
+void FillCellBackgrounds(View& view, PaintCache& cache, HDC dc, const CellRange& range, const RECT& rowRect) {
+    const WorkbookDoc& doc = *view.doc;
     int x = rowRect.left;
     int runStart = x;
     const CellStyle* runStyle = nullptr;
@@ -355,7 +366,7 @@ void FillCellBackgrounds(App& app, HDC dc, const CellRange& range, const RECT& r
         ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
     };
     for (int c = range.col1; c <= range.col2; ++c) {
-        const int index = app.paintCache.rowStyles[c];
+        const int index = cache.rowStyles[c];
         const CellStyle& style = StyleAt(doc.styles, index);
         const bool joins = runStyle && (index == runIndex ||
                                         (StylePattern(style) == StylePattern(*runStyle) &&
@@ -367,52 +378,53 @@ void FillCellBackgrounds(App& app, HDC dc, const CellRange& range, const RECT& r
             runStyle = &style;
             runIndex = index;
         }
-        x += app.paintCache.rowWidths[c];
+        x += cache.rowWidths[c];
     }
     flush(x);
     SetBkColor(dc, RGB(255, 255, 255));
 }
 
-void PaintCell(App& app, HDC dc, int column, int row, RECT& q) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+void PaintCell(View& view, PaintCache& cache, HDC dc, int column, int row, RECT& q) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
     CellValue value;
     SheetCellResult(sheet, column, row, value);
-    const CellStyle& style = CachedStyle(app, column);
-    const int w = app.paintCache.rowWidths[column];
+    const CellStyle& style = CachedStyle(view, cache, column);
+    const int w = cache.rowWidths[column];
     if (w == 0) return;
     const int ownRight = q.left + w;
-    if (!StyleHasFill(*app.doc, style) && sheet.showGridlines) {
+    if (!StyleHasFill(*view.doc, style) && sheet.showGridlines) {
         PatBlt(dc, ownRight - 1, q.top, 1, q.bottom - q.top + 1, PATCOPY);
         PatBlt(dc, q.left, q.bottom - 1, ownRight - q.left + 1, 1, PATCOPY);
     }
     if (!value.IsEmpty()) {
-        DrawCellText(app, dc, column, row, value, style, q, ownRight);
+        DrawCellText(view, cache, dc, column, row, value, style, q, ownRight);
         q.right = q.left - 1;
     }
     const int icon = CellTaskIconAt(sheet, column, row);
-    if (icon >= 1 && !app.printing) BlitBitmap(dc, lumoResourceModule(), ownRight - 16, q.top, 0, TaskIconBitmap(icon));
+    if (icon >= 1 && !cache.printing)
+        BlitBitmap(dc, lumoResourceModule(), ownRight - 16, q.top, 0, TaskIconBitmap(icon));
 }
 
-void DrawCellText(App& app, HDC dc, int column, int row, const CellValue& value, const CellStyle& style,
-                  const RECT& q, int ownRight) {
-    const WorkbookDoc& doc = *app.doc;
-    const Worksheet& sheet = *AppActiveSheet(app);
+void DrawCellText(View& view, PaintCache& cache, HDC dc, int column, int row, const CellValue& value,
+                  const CellStyle& style, const RECT& q, int ownRight) {
+    const WorkbookDoc& doc = *view.doc;
+    const Worksheet& sheet = *ActiveSheetOf(view);
     const int h = StyleHAlign(style);
     const int v = StyleVAlign(style);
     const bool multiLine = StyleWrap(style) || v == kAlignVJustify || h == kAlignJustify;
 
     const int fontIndex = StyleFont(style);
     const FontRec& font = FontAt(doc.fonts, fontIndex);
-    if (fontIndex != app.paintCache.fontIndex) {
-        HFONT next = app.printing ? app.calls.createPrintCellFont(app, font) : CreateCellFont(font, &sheet);
+    if (fontIndex != cache.fontIndex) {
+        HFONT next = cache.printing ? view.calls.createPrintCellFont(font) : CreateCellFont(font, &sheet);
         SelectObject(dc, next);
-        if (app.paintCache.fontIndex >= 0) DeleteObject(app.paintCache.cellFont);
-        app.paintCache.cellFont = next;
-        app.paintCache.fontIndex = fontIndex;
+        if (cache.fontIndex >= 0) DeleteObject(cache.cellFont);
+        cache.cellFont = next;
+        cache.fontIndex = fontIndex;
     }
     SetTextColor(dc, PaletteColour(doc, font.color, 0));
 
-    const int inset = app.printing ? kPrintInset : kScreenInset;
+    const int inset = cache.printing ? kPrintInset : kScreenInset;
     const bool text = value.Type() == kValueText;
     RECT box{q.left + inset, q.top, (text && !multiLine ? q.right : ownRight) - inset, q.bottom - 1};
     const int right = ownRight - inset;
@@ -466,8 +478,8 @@ void DrawCellText(App& app, HDC dc, int column, int row, const CellValue& value,
                 if (StyleHAlign(StyleAt(doc.styles, SheetCellStyle(sheet, c, row))) != kAlignCenterAcross ||
                     SheetCellHasValue(sheet, c, row))
                     break;
-                box.right += app.printing ? SheetColumnPrintPixels(sheet, c)
-                                          : ZoomX(app, SheetVisibleColumnPixels(sheet, c));
+                box.right += cache.printing ? SheetColumnPrintPixels(sheet, c)
+                                          : ZoomX(view, SheetVisibleColumnPixels(sheet, c));
             }
             break;
         }
@@ -507,18 +519,18 @@ void DrawBorderEdge(HDC dc, const RECT& r, BorderEdge edge, int borderStyle) {
     }
 }
 
-void PaintCellBorders(App& app, HDC dc, int row, const CellRange& range, const RECT& rowRect) {
-    const Worksheet& sheet = *AppActiveSheet(app);
-    const StyleTable& styles = app.doc->styles;
+void PaintCellBorders(View& view, PaintCache& cache, HDC dc, int row, const CellRange& range, const RECT& rowRect) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    const StyleTable& styles = view.doc->styles;
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
     COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
     int x = rowRect.left;
     for (int c = range.col1; c <= range.col2; ++c) {
-        const int w = app.paintCache.rowWidths[c];
+        const int w = cache.rowWidths[c];
         const RECT edge{x - 1, rowRect.top - 1, x - 1 + w, rowRect.bottom - 1};
         x += w;
-        const CellStyle& s = CachedStyle(app, c);
+        const CellStyle& s = CachedStyle(view, cache, c);
         int top = StyleTopBorder(s);
         if (!top && row > 0) top = StyleBottomBorder(StyleAt(styles, SheetCellStyle(sheet, c, row - 1)));
         DrawBorderEdge(dc, edge, BorderEdge::Top, top);
@@ -533,15 +545,15 @@ void PaintCellBorders(App& app, HDC dc, int row, const CellRange& range, const R
     SelectObject(dc, oldBrush);
 }
 
-void PaintCornerBox(App& app, HDC dc, const RECT&) {
-    DrawHeaderBox(dc, app.layout.cornerRect, nullptr);
-    if (IsWholeSheet(AppActiveSheet(app)->selection.range)) RectInvert(dc, app.layout.cornerRect);
+void PaintCornerBox(View& view, HDC dc, const RECT&) {
+    DrawHeaderBox(dc, view.layout.cornerRect, nullptr);
+    if (IsWholeSheet(ActiveSheetOf(view)->selection.range)) RectInvert(dc, view.layout.cornerRect);
 }
 
-void PaintColumnHeaders(App& app, HDC dc, const RECT& paint) {
-    PaintCornerBox(app, dc, paint);
-    const Worksheet& sheet = *AppActiveSheet(app);
-    const RECT& strip = app.layout.colHeaderRect;
+void PaintColumnHeaders(View& view, HDC dc, const RECT& paint) {
+    PaintCornerBox(view, dc, paint);
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    const RECT& strip = view.layout.colHeaderRect;
     if (RectsOverlap(strip, paint)) {
         HFONT font = CreateHeaderFont(sheet);
         HGDIOBJ old = SelectObject(dc, font);
@@ -550,7 +562,7 @@ void PaintColumnHeaders(App& app, HDC dc, const RECT& paint) {
         int x = strip.left;
         int c = sheet.columnsFrozen ? sheet.firstFrozenColumn : sheet.leftColumn;
         while (x < strip.right && c <= kLastColumn) {
-            const int w = ZoomX(app, SheetVisibleColumnPixels(sheet, c));
+            const int w = ZoomX(view, SheetVisibleColumnPixels(sheet, c));
             if (w > 0) {
                 WCHAR letters[8];
                 ColumnToLetters(c, letters);
@@ -565,8 +577,9 @@ void PaintColumnHeaders(App& app, HDC dc, const RECT& paint) {
         SelectObject(dc, old);
         DeleteObject(font);
     }
-    if (!app.formulaBar.shown) {
-        const RECT line{app.layout.clientRect.left, app.layout.clientRect.top, app.layout.clientRect.right, app.layout.clientRect.top + 1};
+    if (!view.formulaBar.shown) {
+        const RECT& client = view.layout.clientRect;
+        const RECT line{client.left, client.top, client.right, client.top + 1};
         FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
 }
@@ -585,9 +598,9 @@ int RowHeaderTextWidth(const Worksheet& sheet, int row) {
     return width;
 }
 
-void PaintRowHeaders(App& app, HDC dc, const RECT& paint) {
-    const Worksheet& sheet = *AppActiveSheet(app);
-    const RECT& strip = app.layout.rowHeaderRect;
+void PaintRowHeaders(View& view, HDC dc, const RECT& paint) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    const RECT& strip = view.layout.rowHeaderRect;
     if (!RectsOverlap(strip, paint)) return;
     HFONT font = CreateHeaderFont(sheet);
     HGDIOBJ old = SelectObject(dc, font);
@@ -596,7 +609,7 @@ void PaintRowHeaders(App& app, HDC dc, const RECT& paint) {
     int y = strip.top;
     int r = sheet.rowsFrozen ? sheet.firstFrozenRow : sheet.topRow;
     while (y < strip.bottom && r <= kLastRow) {
-        const int h = ZoomY(app, SheetVisibleRowPixels(sheet, r));
+        const int h = ZoomY(view, SheetVisibleRowPixels(sheet, r));
         const RECT box{strip.left, y, strip.right, y + h};
         if (h > 0 && RectsOverlap(box, paint)) {
             WCHAR number[8];
@@ -612,17 +625,17 @@ void PaintRowHeaders(App& app, HDC dc, const RECT& paint) {
     DeleteObject(font);
 }
 
-bool SelectionFrameRect(App& app, RECT& out) { return RangeRect(app, AppActiveSheet(app)->selection.range, out); }
+bool SelectionFrameRect(View& view, RECT& out) { return RangeRect(view, ActiveSheetOf(view)->selection.range, out); }
 
-bool PrevSelectionFrameRect(App& app, RECT& out) { return RangeRect(app, AppActiveSheet(app)->paintedRange, out); }
+bool PrevSelectionFrameRect(View& view, RECT& out) { return RangeRect(view, ActiveSheetOf(view)->paintedRange, out); }
 
-RECT FillHandleRect(const App& app) {
-    const RECT& f = app.layout.selFrameRect;
+RECT FillHandleRect(const View& view) {
+    const RECT& f = view.layout.selFrameRect;
     return RECT{f.right - 2, f.bottom - 2, f.right + 3, f.bottom + 3};
 }
 
-void DrawSelectionFrame(App& app, HDC dc) {
-    const RECT& s = app.layout.selFrameRect;
+void DrawSelectionFrame(View& view, HDC dc) {
+    const RECT& s = view.layout.selFrameRect;
     if (s.right - s.left < 1 || s.bottom - s.top < 1) return;
     RECT f = s;
     InflateRect(&f, 2, 2);
@@ -632,47 +645,48 @@ void DrawSelectionFrame(App& app, HDC dc) {
     InvertBar(dc, f.right - 4, f.top + 4, f.right, f.bottom - 5);
 }
 
-void DrawFillHandle(App& app, HDC dc) {
-    const RECT& s = app.layout.selFrameRect;
+void DrawFillHandle(View& view, HDC dc) {
+    const RECT& s = view.layout.selFrameRect;
     if (s.right - s.left < 1 || s.bottom - s.top < 1) return;
-    const RECT h = FillHandleRect(app);
+    const RECT h = FillHandleRect(view);
     RectInvert(dc, h);
     InvertBar(dc, h.left, h.top - 1, h.left + 1, h.top + 1);
     InvertBar(dc, h.left - 1, h.top, h.left, h.top + 1);
 }
 
-void InvertRangeRect(App& app, HDC dc, const CellRange& range) {
+void InvertRangeRect(View& view, HDC dc, const CellRange& range) {
     RECT r;
-    RangeRect(app, range, r);
+    RangeRect(view, range, r);
     if (r.right - r.left < 3 || r.bottom - r.top < 3) return;
     RectDeflate(r, 1, 1);
     RectInvert(dc, r);
     ExcludeRect(dc, r);
 }
 
-void ExcludeRangeRect(App& app, HDC dc, const CellRange& range) {
+void ExcludeRangeRect(View& view, HDC dc, const CellRange& range) {
     RECT r;
-    RangeRect(app, range, r);
+    RangeRect(view, range, r);
     if (r.right - r.left < 1 || r.bottom - r.top < 1) return;
     RectDeflate(r, 1, 1);
     ExcludeRect(dc, r);
 }
 
-void PaintSelection(App& app, HDC dc, const SheetSelection& sel) {
+void PaintSelection(View& view, HDC dc, const SheetSelection& sel) {
     RECT interior;
-    if (CellInterior(app, sel.active, interior)) ExcludeRect(dc, interior);
-    InvertRangeRect(app, dc, sel.range);
+    if (CellInterior(view, sel.active, interior)) ExcludeRect(dc, interior);
+    InvertRangeRect(view, dc, sel.range);
 }
 
-void DrawPointFrame(App& app, HDC dc, const RECT& f) {
-    IntersectClipRect(dc, app.layout.gridRect.left, app.layout.gridRect.top, app.layout.gridRect.right, app.layout.gridRect.bottom);
+void DrawPointFrame(View& view, HDC dc, const RECT& f) {
+    const RECT& grid = view.layout.gridRect;
+    IntersectClipRect(dc, grid.left, grid.top, grid.right, grid.bottom);
     InvertBar(dc, f.left, f.top, f.right, f.top + 3);
     InvertBar(dc, f.left, f.top + 3, f.left + 3, f.bottom);
     InvertBar(dc, f.left + 3, f.bottom - 3, f.right, f.bottom);
     InvertBar(dc, f.right - 3, f.top + 3, f.right, f.bottom - 3);
 }
 
-void PaintPointRange(App& app, HDC dc, const SheetSelection& sel) {
+void PaintPointRange(View& view, HDC dc, const SheetSelection& sel) {
     RECT r;
-    if (sel.range.col1 >= 0 && RangeRect(app, sel.range, r)) DrawPointFrame(app, dc, r);
+    if (sel.range.col1 >= 0 && RangeRect(view, sel.range, r)) DrawPointFrame(view, dc, r);
 }

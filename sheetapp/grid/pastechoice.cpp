@@ -3,7 +3,7 @@
 #include "engine/model/workbook.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/res/ids.h"
@@ -23,9 +23,9 @@ constexpr OptionBox kBoxes[] = {
 };
 
 BOOL PasteSpecialDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
-    if (!app || !app->doc) return FALSE;
-    PasteSpecialOptions& options = app->doc->pasteSpecial;
+    View* view = DialogHanded<View>(dialog, msg, l);
+    if (!view || !view->doc) return FALSE;
+    PasteSpecialOptions& options = view->doc->pasteSpecial;
     switch (msg) {
         case WM_INITDIALOG:
             for (const OptionBox& box : kBoxes)
@@ -52,10 +52,10 @@ BOOL PasteSpecialDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-void PasteSpecialCommand(App& app) {
-    if (!app.doc) return;
-    const int answer = RunAppDialog(app, IDD_PASTE_SPECIAL, app.hwndMain, PasteSpecialDialogProc);
+void PasteSpecialCommand(View& view) {
+    if (!view.doc) return;
+    const int answer = RunDialog(view, IDD_PASTE_SPECIAL, view.hwndMain, PasteSpecialDialogProc);
     // The workbook may be gone when the program was closed under the dialog.
-    if (answer == IDOK && app.doc) PasteFromClipboard(app);
-    if (app.doc) app.doc->pasteSpecial = PasteSpecialOptions{};
+    if (answer == IDOK && view.doc) PasteFromClipboard(view);
+    if (view.doc) view.doc->pasteSpecial = PasteSpecialOptions{};
 }

@@ -4,6 +4,6 @@
 // workbook's paste options are back at their defaults.
 #pragma once
 
-struct App;
+struct View;
 
-void PasteSpecialCommand(App& app);
+void PasteSpecialCommand(View& view);

@@ -3,17 +3,17 @@
 // password that enciphers the file is a separate thing (passworddialogs.h).
 #pragma once
 
-struct App;
+struct View;
 
 // The workbook or the active sheet is protected.
-bool IsProtected(const App& app);
+bool IsProtected(const View& view);
 // True (after telling the user "Locked cell") when protection guards the
 // active cell; the editing entry points then do nothing.
-bool CheckLockedCell(App& app);
+bool CheckLockedCell(View& view);
 // Protection is on and the active cell's formula is hidden.
-bool IsActiveFormulaHidden(const App& app);
+bool IsActiveFormulaHidden(const View& view);
 
 // Protect Sheet and Protect Workbook: switch the flag; switching it on
 // clears the undo history, so that no undo reaches behind the guard.
-void ToggleProtectSheet(App& app);
-void ToggleProtectWorkbook(App& app);
+void ToggleProtectSheet(View& view);
+void ToggleProtectWorkbook(View& view);

@@ -8,7 +8,8 @@
 #include "engine/text/valuetext.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/help.h"
 
@@ -64,16 +65,16 @@ BOOL SizeDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
-bool RunSizeDialog(App& app, bool rowMode, double& value) {
+bool RunSizeDialog(View& view, bool rowMode, double& value) {
     SizeDialogData data{rowMode, value};
-    if (DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_SIZE), app.hwndMain, SizeDialogProc,
+    if (DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_SIZE), view.hwndMain, SizeDialogProc,
                         reinterpret_cast<LPARAM>(&data)) != 1)
         return false;
     value = data.value;
     return true;
 }
 
-const Worksheet* Active(const App& app) { return AppActiveSheet(app); }
+const Worksheet* Active(const View& view) { return ActiveSheetOf(view); }
 int ActiveColumn(const Worksheet& sheet) { return sheet.selection.active.col & 0xFF; }
 int ActiveRow(const Worksheet& sheet) { return sheet.selection.active.row & 0x3FFF; }
 
@@ -82,31 +83,31 @@ int ActiveRow(const Worksheet& sheet) { return sheet.selection.active.row & 0x3F
 // The engine writes each worker's redo and undo programs; running the redo
 // program changes the sheet and invalidates the view.
 
-void SetRowHeightCommand(App&, int row, int twips, bool forSelection) {
+void SetRowHeightCommand(View&, int row, int twips, bool forSelection) {
     RecordRowHeight(TheUndoHistory(), row, twips, forSelection);
 }
 
-void SetRowsHiddenCommand(App&, int row, bool hide, bool forSelection) {
+void SetRowsHiddenCommand(View&, int row, bool hide, bool forSelection) {
     RecordRowsHidden(TheUndoHistory(), row, hide, forSelection);
 }
 
-void AutofitRowCommand(App&, int row, bool forSelection) { RecordAutofitRow(TheUndoHistory(), row, forSelection); }
+void AutofitRowCommand(View&, int row, bool forSelection) { RecordAutofitRow(TheUndoHistory(), row, forSelection); }
 
-void SetColumnWidthCommand(App&, int column, int width, bool forSelection) {
+void SetColumnWidthCommand(View&, int column, int width, bool forSelection) {
     RecordColumnWidth(TheUndoHistory(), column, width, forSelection);
 }
 
-void SetColumnsHiddenCommand(App&, int column, bool hide, bool forSelection) {
+void SetColumnsHiddenCommand(View&, int column, bool hide, bool forSelection) {
     RecordColumnsHidden(TheUndoHistory(), column, hide, forSelection);
 }
 
-void AutofitColumnCommand(App&, int column, bool forSelection) {
+void AutofitColumnCommand(View&, int column, bool forSelection) {
     RecordAutofitColumn(TheUndoHistory(), column, forSelection);
 }
 
-void FillRightCommand(App&, bool continueLists) { RecordFill(TheUndoHistory(), false, continueLists); }
+void FillRightCommand(View&, bool continueLists) { RecordFill(TheUndoHistory(), false, continueLists); }
 
-void FillDownCommand(App&, bool continueLists) { RecordFill(TheUndoHistory(), true, continueLists); }
+void FillDownCommand(View&, bool continueLists) { RecordFill(TheUndoHistory(), true, continueLists); }
 
 double ColumnWidthToCharacters(int width) {
     if (width <= 0) return 0;
@@ -128,44 +129,44 @@ int PointsToRowHeight(double points) {
     return points > 0 ? int(points * 20) : 0;
 }
 
-void ColumnWidthCommand(App& app) {
-    const Worksheet* sheet = Active(app);
+void ColumnWidthCommand(View& view) {
+    const Worksheet* sheet = Active(view);
     if (!sheet) return;
     const int column = ActiveColumn(*sheet);
     double value = ColumnWidthToCharacters(ColumnWidth(sheet->columns, column));
-    if (!RunSizeDialog(app, false, value)) return;
+    if (!RunSizeDialog(view, false, value)) return;
     const int width = CharactersToColumnWidth(value);
     if (width < 1)
-        SetColumnsHiddenCommand(app, column, true, true);
+        SetColumnsHiddenCommand(view, column, true, true);
     else
-        SetColumnWidthCommand(app, column, width, true);
+        SetColumnWidthCommand(view, column, width, true);
 }
 
-void RowHeightCommand(App& app) {
-    const Worksheet* sheet = Active(app);
+void RowHeightCommand(View& view) {
+    const Worksheet* sheet = Active(view);
     if (!sheet) return;
     const int row = ActiveRow(*sheet);
     double value = RowHeightToPoints(SheetRowHeight(*sheet, row));
-    if (!RunSizeDialog(app, true, value)) return;
+    if (!RunSizeDialog(view, true, value)) return;
     const int twips = PointsToRowHeight(value);
     if (twips < 1)
-        SetRowsHiddenCommand(app, row, true, true);
+        SetRowsHiddenCommand(view, row, true, true);
     else
-        SetRowHeightCommand(app, row, twips, true);
+        SetRowHeightCommand(view, row, twips, true);
 }
 
-void AutofitColumnsCommand(App& app) {
-    if (const Worksheet* sheet = Active(app)) AutofitColumnCommand(app, ActiveColumn(*sheet), true);
+void AutofitColumnsCommand(View& view) {
+    if (const Worksheet* sheet = Active(view)) AutofitColumnCommand(view, ActiveColumn(*sheet), true);
 }
 
-void AutofitRowsCommand(App& app) {
-    if (const Worksheet* sheet = Active(app)) AutofitRowCommand(app, ActiveRow(*sheet), true);
+void AutofitRowsCommand(View& view) {
+    if (const Worksheet* sheet = Active(view)) AutofitRowCommand(view, ActiveRow(*sheet), true);
 }
 
-void HideColumnsCommand(App& app, bool hide) {
-    if (const Worksheet* sheet = Active(app)) SetColumnsHiddenCommand(app, ActiveColumn(*sheet), hide, true);
+void HideColumnsCommand(View& view, bool hide) {
+    if (const Worksheet* sheet = Active(view)) SetColumnsHiddenCommand(view, ActiveColumn(*sheet), hide, true);
 }
 
-void HideRowsCommand(App& app, bool hide) {
-    if (const Worksheet* sheet = Active(app)) SetRowsHiddenCommand(app, ActiveRow(*sheet), hide, true);
+void HideRowsCommand(View& view, bool hide) {
+    if (const Worksheet* sheet = Active(view)) SetRowsHiddenCommand(view, ActiveRow(*sheet), hide, true);
 }

@@ -5,29 +5,29 @@
 // the selected whole rows or columns it lies in come along.
 #pragma once
 
-struct App;
+struct View;
 
-void SetRowHeightCommand(App& app, int row, int twips, bool forSelection);
-void SetRowsHiddenCommand(App& app, int row, bool hide, bool forSelection);
-void AutofitRowCommand(App& app, int row, bool forSelection);
+void SetRowHeightCommand(View& view, int row, int twips, bool forSelection);
+void SetRowsHiddenCommand(View& view, int row, bool hide, bool forSelection);
+void AutofitRowCommand(View& view, int row, bool forSelection);
 // width in 1/256 of a character.
-void SetColumnWidthCommand(App& app, int column, int width, bool forSelection);
-void SetColumnsHiddenCommand(App& app, int column, bool hide, bool forSelection);
-void AutofitColumnCommand(App& app, int column, bool forSelection);
+void SetColumnWidthCommand(View& view, int column, int width, bool forSelection);
+void SetColumnsHiddenCommand(View& view, int column, bool hide, bool forSelection);
+void AutofitColumnCommand(View& view, int column, bool forSelection);
 
 // Fill Right and Fill Down over the selection; continueLists (a fill drag)
 // continues a custom list's items instead of copying them.
-void FillRightCommand(App& app, bool continueLists);
-void FillDownCommand(App& app, bool continueLists);
+void FillRightCommand(View& view, bool continueLists);
+void FillDownCommand(View& view, bool continueLists);
 
 // The Format menu's Row and Column commands on the active cell's row or
 // column, for the selection.
-void ColumnWidthCommand(App& app);
-void RowHeightCommand(App& app);
-void AutofitColumnsCommand(App& app);
-void AutofitRowsCommand(App& app);
-void HideColumnsCommand(App& app, bool hide);
-void HideRowsCommand(App& app, bool hide);
+void ColumnWidthCommand(View& view);
+void RowHeightCommand(View& view);
+void AutofitColumnsCommand(View& view);
+void AutofitRowsCommand(View& view);
+void HideColumnsCommand(View& view, bool hide);
+void HideRowsCommand(View& view, bool hide);
 
 // The sizes as the Size dialog shows and reads them: a column width
 // (1/256 character) in characters, a row height (twips) in points. The

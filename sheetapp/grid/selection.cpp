@@ -4,7 +4,7 @@
 
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/tabbar.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/window/scrollbars.h"
@@ -18,34 +18,34 @@ PackedCell Cell(int column, int row) {
 
 }  // namespace
 
-SheetSelection& CurrentSelection(App& app) {
-    return app.point.on ? app.point.range : AppActiveSheet(app)->selection;
+SheetSelection& CurrentSelection(View& view) {
+    return view.point.on ? view.point.range : ActiveSheetOf(view)->selection;
 }
 
-void SetSelection(App& app, int column, int row, SheetSelection& sel, uint16_t flags, bool margin) {
+void SetSelection(View& view, int column, int row, SheetSelection& sel, uint16_t flags, bool margin) {
     const PackedCell cell = Cell(column, row);
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(view);
     if (flags == 0) {
         sel.active = cell;
-        SelectRange(app, cell, cell, sel, flags, margin);
+        SelectRange(view, cell, cell, sel, flags, margin);
     } else if ((flags & kSelectSheet) == kSelectSheet) {
         sel.active = PackedCell{uint16_t(sheet.topRow), uint16_t(sheet.leftColumn)};
-        SelectRange(app, PackedCell{0, 0}, PackedCell{kLastRow, kLastColumn}, sel, flags, margin);
+        SelectRange(view, PackedCell{0, 0}, PackedCell{kLastRow, kLastColumn}, sel, flags, margin);
     } else if (flags & kSelectRows) {
         sel.active.col = uint16_t(sheet.leftColumn);
         if (!(flags & kSelectExtend)) sel.active.row = cell.row;
-        SelectRange(app, PackedCell{sel.active.row, 0}, PackedCell{cell.row, kLastColumn}, sel, flags, margin);
+        SelectRange(view, PackedCell{sel.active.row, 0}, PackedCell{cell.row, kLastColumn}, sel, flags, margin);
     } else if (flags & kSelectColumns) {
         sel.active.row = uint16_t(sheet.topRow);
         if (!(flags & kSelectExtend)) sel.active.col = cell.col;
-        SelectRange(app, PackedCell{0, sel.active.col}, PackedCell{kLastRow, cell.col}, sel, flags, margin);
+        SelectRange(view, PackedCell{0, sel.active.col}, PackedCell{kLastRow, cell.col}, sel, flags, margin);
     } else {
-        SelectRange(app, sel.active, cell, sel, flags, margin);
+        SelectRange(view, sel.active, cell, sel, flags, margin);
     }
 }
 
-void SelectRange(App& app, PackedCell anchor, PackedCell moving, SheetSelection& sel, uint16_t flags, bool margin) {
-    app.selectGesture = flags;
+void SelectRange(View& view, PackedCell anchor, PackedCell moving, SheetSelection& sel, uint16_t flags, bool margin) {
+    view.selectGesture = flags;
     sel.anchor = Cell(anchor.col, anchor.row);
     sel.moving = Cell(moving.col, moving.row);
     NormalizeSelection(sel);
@@ -56,85 +56,85 @@ void SelectRange(App& app, PackedCell anchor, PackedCell moving, SheetSelection&
         target = PackedCell{sel.moving.row, sel.active.col};
     else if (flags & kSelectColumns)
         target = PackedCell{sel.active.row, sel.moving.col};
-    InvalidateView(app, kRedrawSelection);
-    ScrollIntoView(app, target.col, target.row, margin);
+    InvalidateView(view, kRedrawSelection);
+    ScrollIntoView(view, target.col, target.row, margin);
 }
 
-void MoveActiveCell(App& app, int column, int row, uint16_t flags, bool margin) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+void MoveActiveCell(View& view, int column, int row, uint16_t flags, bool margin) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
     if (sheet.columnsFrozen) column = std::max<int>(column, sheet.firstFrozenColumn);
     if (sheet.rowsFrozen) row = std::max<int>(row, sheet.firstFrozenRow);
-    SetSelection(app, column, row, CurrentSelection(app), flags, margin);
+    SetSelection(view, column, row, CurrentSelection(view), flags, margin);
 }
 
-void CollapseSelection(App& app, SheetSelection& sel) {
+void CollapseSelection(View& view, SheetSelection& sel) {
     // Select the active cell alone without scrolling to it.
-    app.selectGesture = 0;
+    view.selectGesture = 0;
     sel.anchor = sel.moving = sel.active;
     NormalizeSelection(sel);
-    InvalidateView(app, kRedrawSelection);
+    InvalidateView(view, kRedrawSelection);
 }
 
-void ScrollIntoView(App& app, int column, int row, bool margin) {
-    Worksheet& sheet = *AppActiveSheet(app);
+void ScrollIntoView(View& view, int column, int row, bool margin) {
+    Worksheet& sheet = *ActiveSheetOf(view);
     // Measured from the cell itself, so that it ends inside the grid whatever
     // the sizes of the cells before it: a partly shown cell is not in view.
-    int lowestTop = LowestTopRowShowing(app, row, margin);
+    int lowestTop = LowestTopRowShowing(view, row, margin);
     if (sheet.rowsFrozen) lowestTop = std::max(lowestTop, sheet.lastFrozenRow + 1);
     int top = std::max(std::min(sheet.topRow, row), lowestTop);
     while (top < kLastRow && SheetVisibleRowPixels(sheet, top) == 0) ++top;
     // The rows decide the row header's width, and so the columns' room.
     const int oldTop = sheet.topRow;
     sheet.topRow = top;
-    if (FitRowHeader(app)) sheet.redraw = kRedrawAll;
+    if (FitRowHeader(view)) sheet.redraw = kRedrawAll;
     sheet.topRow = oldTop;
-    int lowestLeft = LowestLeftColumnShowing(app, column, margin);
+    int lowestLeft = LowestLeftColumnShowing(view, column, margin);
     if (sheet.columnsFrozen) lowestLeft = std::max(lowestLeft, sheet.lastFrozenColumn + 1);
     int left = std::max(std::min(sheet.leftColumn, column), lowestLeft);
     while (left < kLastColumn && SheetVisibleColumnPixels(sheet, left) == 0) ++left;
-    SetTopLeft(app, left, top);
+    SetTopLeft(view, left, top);
 }
 
-void ScrollActiveCellIntoView(App& app) {
-    if (!AppActiveSheet(app)) return;
-    const PackedCell active = CurrentSelection(app).active;
-    ScrollIntoView(app, active.col, active.row, false);
+void ScrollActiveCellIntoView(View& view) {
+    if (!ActiveSheetOf(view)) return;
+    const PackedCell active = CurrentSelection(view).active;
+    ScrollIntoView(view, active.col, active.row, false);
 }
 
-void SetTopLeft(App& app, int column, int row) {
-    Worksheet& sheet = *AppActiveSheet(app);
+void SetTopLeft(View& view, int column, int row) {
+    Worksheet& sheet = *ActiveSheetOf(view);
     if (column == sheet.leftColumn && row == sheet.topRow) return;
-    SetHorzScrollPos(app, column);
-    SetVertScrollPos(app, row);
+    SetHorzScrollPos(view, column);
+    SetVertScrollPos(view, row);
     sheet.leftColumn = column;
     sheet.topRow = row;
-    InvalidateView(app, kRedrawScrolled);
+    InvalidateView(view, kRedrawScrolled);
 }
 
-bool BeginPointMode(App& app) {
-    if (app.point.on) return true;
-    if (!app.formulaBar.editing || !CanPointAtCaret(app.formulaBar)) return false;
-    Worksheet& sheet = *AppActiveSheet(app);
-    app.point.sheet = &sheet;
-    app.point.savedLeft = sheet.leftColumn;
-    app.point.savedTop = sheet.topRow;
-    app.point.range.active = app.point.range.anchor = app.point.range.moving = sheet.selection.active;
-    NormalizeSelection(app.point.range);
-    app.point.previousRange.range.col1 = -1;
-    app.point.on = true;
+bool BeginPointMode(View& view) {
+    if (view.point.on) return true;
+    if (!view.formulaBar.editing || !CanPointAtCaret(view.formulaBar)) return false;
+    Worksheet& sheet = *ActiveSheetOf(view);
+    view.point.sheet = &sheet;
+    view.point.savedLeft = sheet.leftColumn;
+    view.point.savedTop = sheet.topRow;
+    view.point.range.active = view.point.range.anchor = view.point.range.moving = sheet.selection.active;
+    NormalizeSelection(view.point.range);
+    view.point.previousRange.range.col1 = -1;
+    view.point.on = true;
     return true;
 }
 
-void EndPointMode(App& app) {
-    if (!app.point.on) return;
-    app.point.on = false;
-    if (app.point.sheet && app.doc) {
-        WorkbookSetActiveSheet(*app.doc, app.point.sheet);
-        SheetTabBarSelectTab(*app.tabBar, app.point.sheet->index, true);
-        app.point.sheet->leftColumn = app.point.savedLeft;
-        app.point.sheet->topRow = app.point.savedTop;
-        SyncScrollBars(app);
+void EndPointMode(View& view) {
+    if (!view.point.on) return;
+    view.point.on = false;
+    if (view.point.sheet && view.doc) {
+        WorkbookSetActiveSheet(*view.doc, view.point.sheet);
+        SheetTabBarSelectTab(*view.tabBar, view.point.sheet->index, true);
+        view.point.sheet->leftColumn = view.point.savedLeft;
+        view.point.sheet->topRow = view.point.savedTop;
+        SyncScrollBars(view);
     }
-    InvalidateView(app, kRedrawAll);
-    FormulaBarFocus(app.formulaBar);
+    InvalidateView(view, kRedrawAll);
+    FormulaBarFocus(view.formulaBar);
 }

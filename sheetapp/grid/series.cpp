@@ -9,7 +9,9 @@
 #include "engine/text/valuetext.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/appdialog.h"
+#include "sheetapp/window/view.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/rowcolumn.h"
 #include "sheetapp/window/help.h"
@@ -128,23 +130,20 @@ void PresetFromActiveCell(const Worksheet& sheet, SeriesOptions& o) {
 
 }  // namespace
 
-void SeriesCommand(App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
+void SeriesCommand(View& view, SeriesOptions& o) {
+    const Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return;
-    SeriesOptions& o = app.seriesOptions;
     const CellRange& r = sheet->selection.range;
     o.byColumns = r.col2 - r.col1 <= r.row2 - r.row1;
     PresetFromActiveCell(*sheet, o);
     SeriesOptions chosen = o;
-    if (DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_SERIES), app.hwndMain, SeriesDialogProc,
-                        reinterpret_cast<LPARAM>(&chosen)) != 1)
-        return;
+    if (RunDialog(chosen, IDD_SERIES, view.hwndMain, SeriesDialogProc) != 1) return;
     o = chosen;
     if (o.type == kSeriesAutofill) {
         if (o.byColumns)
-            FillDownCommand(app, true);
+            FillDownCommand(view, true);
         else
-            FillRightCommand(app, true);
+            FillRightCommand(view, true);
         return;
     }
     RecordFillSeries(TheUndoHistory(), o);

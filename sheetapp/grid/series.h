@@ -1,8 +1,9 @@
-// Fill Series: the Series dialog over the options the App keeps between
-// uses, then a series of numbers or dates over the selection, or a fill
-// that continues a custom list.
+// Fill Series: the Series dialog over the options kept between uses (the
+// App's, handed in), then a series of numbers or dates over the selection,
+// or a fill that continues a custom list.
 #pragma once
 
-struct App;
+struct SeriesOptions;
+struct View;
 
-void SeriesCommand(App& app);
+void SeriesCommand(View& view, SeriesOptions& options);

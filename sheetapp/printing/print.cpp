@@ -19,9 +19,10 @@
 #include "platform/kernel/registry.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/app.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/paint.h"
+#include "sheetapp/window/paintcache.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/window/programname.h"
 #include "sheetapp/window/view.h"
@@ -64,7 +65,7 @@ void WriteSettingText(HKEY key, const char16_t* name, const std::u16string& text
                    DWORD((text.size() + 1) * sizeof(WCHAR)));
 }
 
-Worksheet& Sheet(App& app) { return *AppActiveSheet(app); }
+Worksheet& Sheet(Printing& print) { return *ActiveSheetOf(print.view); }
 
 bool TitleColumns(const Worksheet& s) { return s.print.printTitles && s.columnsFrozen; }
 bool TitleRows(const Worksheet& s) { return s.print.printTitles && s.rowsFrozen; }
@@ -88,18 +89,18 @@ int FirstBodyRow(const Worksheet& s) {
     return area;
 }
 
-int TitleColumnsWidth(App& app) {
-    const Worksheet& s = Sheet(app);
+int TitleColumnsWidth(Printing& print) {
+    const Worksheet& s = Sheet(print);
     int w = 0;
     if (TitleColumns(s))
-        for (int c = s.firstFrozenColumn; c <= s.lastFrozenColumn; ++c) w += PageColumnWidth(app, c);
+        for (int c = s.firstFrozenColumn; c <= s.lastFrozenColumn; ++c) w += PageColumnWidth(print, c);
     return w;
 }
-int TitleRowsHeight(App& app) {
-    const Worksheet& s = Sheet(app);
+int TitleRowsHeight(Printing& print) {
+    const Worksheet& s = Sheet(print);
     int h = 0;
     if (TitleRows(s))
-        for (int r = s.firstFrozenRow; r <= s.lastFrozenRow; ++r) h += PageRowHeight(app, r);
+        for (int r = s.firstFrozenRow; r <= s.lastFrozenRow; ++r) h += PageRowHeight(print, r);
     return h;
 }
 
@@ -117,15 +118,15 @@ int CountPagesAlong(std::vector<int32_t>& firsts, int first, int last, int end, 
     }
     return int(firsts.size());
 }
-int CountAcross(App& app) {
-    const Worksheet& s = Sheet(app);
-    return CountPagesAlong(AppPrintState(app).pageFirstColumns, FirstBodyColumn(s), LastPrintedColumn(s),
-                           kLastColumn, SIZE_MAX, [&](int c) { return PageLastColumn(app, c); });
+int CountAcross(Printing& print) {
+    const Worksheet& s = Sheet(print);
+    return CountPagesAlong(print.state.pageFirstColumns, FirstBodyColumn(s), LastPrintedColumn(s),
+                           kLastColumn, SIZE_MAX, [&](int c) { return PageLastColumn(print, c); });
 }
-int CountDown(App& app) {
-    const Worksheet& s = Sheet(app);
-    return CountPagesAlong(AppPrintState(app).pageFirstRows, FirstBodyRow(s), LastPrintedRow(s), kLastRow,
-                           kMaxPagesDown, [&](int r) { return PageLastRow(app, r); });
+int CountDown(Printing& print) {
+    const Worksheet& s = Sheet(print);
+    return CountPagesAlong(print.state.pageFirstRows, FirstBodyRow(s), LastPrintedRow(s), kLastRow,
+                           kMaxPagesDown, [&](int r) { return PageLastRow(print, r); });
 }
 
 // The first cell along one axis of the page `index` pages on: the break
@@ -165,9 +166,9 @@ HFONT CreateHeaderFooterFont(int dpiY) {
 }
 
 // Paints `block` with its top-left corner at (x, y).
-void PaintBlock(App& app, HDC dc, CellRange block, int x, int y) {
-    Worksheet& sheet = Sheet(app);
-    const PrintState& st = AppPrintState(app);
+void PaintBlock(Printing& print, HDC dc, CellRange block, int x, int y) {
+    Worksheet& sheet = Sheet(print);
+    const PrintState& st = print.state;
     if (sheet.print.printAreaSet) {
         block.col2 = std::min(block.col2, sheet.print.printArea.col2);
         block.row2 = std::min(block.row2, sheet.print.printArea.row2);
@@ -176,11 +177,12 @@ void PaintBlock(App& app, HDC dc, CellRange block, int x, int y) {
     block.row2 = int16_t(std::min<int>(block.row2, kLastRow));
     if (block.col1 > block.col2 || block.row1 > block.row2) return;
 
-    for (int c = 0; c <= block.col2; ++c) app.paintCache.rowWidths[c] = int16_t(std::min(PageColumnWidth(app, c), 32767));
+    for (int c = 0; c <= block.col2; ++c)
+        print.cache.rowWidths[c] = int16_t(std::min(PageColumnWidth(print, c), 32767));
     int right = x;
-    for (int c = block.col1; c <= block.col2; ++c) right += app.paintCache.rowWidths[c];
+    for (int c = block.col1; c <= block.col2; ++c) right += print.cache.rowWidths[c];
     int bottom = y;
-    for (int r = block.row1; r <= block.row2; ++r) bottom += PageRowHeight(app, r);
+    for (int r = block.row1; r <= block.row2; ++r) bottom += PageRowHeight(print, r);
     const RECT rect{x, y, right - 1, bottom - 1};
     HRGN clip = CreateRectRgn(rect.left - 2, rect.top, rect.right + 2, rect.bottom + 1);
     SelectClipRgn(dc, clip);
@@ -188,16 +190,16 @@ void PaintBlock(App& app, HDC dc, CellRange block, int x, int y) {
 
     const uint8_t screenGridlines = sheet.showGridlines;
     sheet.showGridlines = st.printGridlines ? 1 : 0;
-    const CellPaintPass pass(app, dc, kPrintGridColour);
+    const CellPaintPass pass(print.cache, dc, kPrintGridColour);
     if (st.printGridlines) {
         PatBlt(dc, rect.left, rect.top, 1, rect.bottom - rect.top + 1, PATCOPY);
         PatBlt(dc, rect.left, rect.top, rect.right - rect.left + 1, 1, PATCOPY);
     }
 
     int top = y;
-    const int lastCellLeft = right - app.paintCache.rowWidths[block.col2];
+    const int lastCellLeft = right - print.cache.rowWidths[block.col2];
     for (int r = block.row1; r <= block.row2; ++r) {
-        const RECT rowRect{x, top, right, top + PageRowHeight(app, r)};
+        const RECT rowRect{x, top, right, top + PageRowHeight(print, r)};
         top = rowRect.bottom;
         int first = block.col1;
         if (const RowRecord* row = SheetRowRecord(sheet, r)) {
@@ -208,14 +210,14 @@ void PaintBlock(App& app, HDC dc, CellRange block, int x, int y) {
             }
         }
         for (int c = first; c <= std::min<int>(block.col2 + 1, kLastColumn); ++c)
-            app.paintCache.rowStyles[c] = int16_t(SheetCellStyle(sheet, c, r));
-        FillCellBackgrounds(app, dc, block, rowRect);
-        RECT cell{lastCellLeft, rowRect.top, lastCellLeft + app.paintCache.rowWidths[block.col2], rowRect.bottom};
+            print.cache.rowStyles[c] = int16_t(SheetCellStyle(sheet, c, r));
+        FillCellBackgrounds(print.view, print.cache, dc, block, rowRect);
+        RECT cell{lastCellLeft, rowRect.top, lastCellLeft + print.cache.rowWidths[block.col2], rowRect.bottom};
         for (int c = block.col2; c >= first; --c) {
-            PaintCell(app, dc, c, r, cell);
-            if (c > 0) cell.left -= app.paintCache.rowWidths[c - 1];
+            PaintCell(print.view, print.cache, dc, c, r, cell);
+            if (c > 0) cell.left -= print.cache.rowWidths[c - 1];
         }
-        PaintCellBorders(app, dc, r, block, rowRect);
+        PaintCellBorders(print.view, print.cache, dc, r, block, rowRect);
     }
     sheet.showGridlines = screenGridlines;
     SelectClipRgn(dc, nullptr);
@@ -252,21 +254,20 @@ HDC CreatePrinterDc(const PAGESETUPDLGW& psd) {
     return dc;
 }
 
-// The printer calls it with its device context alone: the App is the one
-// of the program.
-BOOL PrintAbortProc(HDC, int) {
-    App* app = TheApp();
-    return app ? !PrintAbortRequested(*app) : TRUE;
-}
+// The print state of the print under way, for the abort procedure, which
+// the printer calls with its device context alone.
+PrintState* g_printing = nullptr;
+
+BOOL PrintAbortProc(HDC, int) { return g_printing ? !PrintAbortRequested(*g_printing) : TRUE; }
 
 BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
-    if (!app) return FALSE;
+    Printing* print = DialogHanded<Printing>(dialog, msg, l);
+    if (!print) return FALSE;
     switch (msg) {
         case WM_INITDIALOG: {
             // The workbook's file name, or the sheet's name while it has none.
-            const WCHAR* path = app->doc ? app->doc->path : nullptr;
-            const Worksheet* sheet = AppActiveSheet(*app);
+            const WCHAR* path = print->view.doc ? print->view.doc->path : nullptr;
+            const Worksheet* sheet = ActiveSheetOf(print->view);
             const WCHAR* name = path && *path ? FileNameOfPath(path) : sheet ? sheet->name : u"";
             SetDlgItemTextW(dialog, IDC_PRINTING_NAME, name);
             return TRUE;
@@ -274,9 +275,9 @@ BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
         case WM_COMMAND:
             if (LOWORD(w) != IDCANCEL) return FALSE;
             {
-                PrintState& st = AppPrintState(*app);
+                PrintState& st = print->state;
                 st.aborted = true;
-                if (app->hwndMain) EnableWindow(app->hwndMain, TRUE);
+                if (print->view.hwndMain) EnableWindow(print->view.hwndMain, TRUE);
                 st.abortDialog = nullptr;
                 DestroyWindow(dialog);
             }
@@ -286,13 +287,6 @@ BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }
 
 }  // namespace
-
-void App::PrintStateDeleter::operator()(PrintState* state) const { delete state; }
-
-PrintState& AppPrintState(App& app) {
-    if (!app.print) app.print.reset(new PrintState());
-    return *app.print;
-}
 
 std::u16string PrintHeaderText() { return ReadSettingText(kHeaderValue); }
 std::u16string PrintFooterText() { return ReadSettingText(kFooterValue); }
@@ -369,24 +363,24 @@ size_t ExpandHeaderFooter(int section, const WCHAR* text, int page, int pageCoun
     return n;
 }
 
-int PageColumnWidth(App& app, int column) {
-    return SheetColumnPrintPixels(Sheet(app), column) * int(Sheet(app).print.horizontalScale) / 100;
+int PageColumnWidth(Printing& print, int column) {
+    return SheetColumnPrintPixels(Sheet(print), column) * int(Sheet(print).print.horizontalScale) / 100;
 }
 
-int PageRowHeight(App& app, int row) {
-    return SheetRowPrintPixels(Sheet(app), row, AppPrintState(app).dpiY) * int(Sheet(app).print.verticalScale) / 100;
+int PageRowHeight(Printing& print, int row) {
+    return SheetRowPrintPixels(Sheet(print), row, print.state.dpiY) * int(Sheet(print).print.verticalScale) / 100;
 }
 
-HFONT CreatePrintCellFont(App& app, const FontRec& font) {
-    const Worksheet& s = Sheet(app);
+HFONT CreatePrintCellFont(Printing& print, const FontRec& font) {
+    const Worksheet& s = Sheet(print);
     LOGFONTW lf = CellFontLogFont(font, nullptr);
     const int scale = int(std::min(s.print.horizontalScale, s.print.verticalScale));
     // The font's height is in twips.
-    lf.lfHeight = std::max(1, int(int64_t(font.height) * AppPrintState(app).dpiY / 1440 * scale / 100));
+    lf.lfHeight = std::max(1, int(int64_t(font.height) * print.state.dpiY / 1440 * scale / 100));
     return CreateFontIndirectW(&lf);
 }
 
-void MeasurePrinterColumnRatio(App& app, HDC dc, int dpiY) {
+void MeasurePrinterColumnRatio(Printing& print, HDC dc, int dpiY) {
     HFONT font = CreateHeaderFooterFont(dpiY);
     HGDIOBJ old = SelectObject(dc, font);
     SIZE size{};
@@ -395,47 +389,48 @@ void MeasurePrinterColumnRatio(App& app, HDC dc, int dpiY) {
     DeleteObject(font);
     // Kept as a fraction: a whole quotient falls to 0 on a fine printer,
     // and every column width would then divide by zero.
-    const int width = Sheet(app).columns.defaultWidth;
+    const int width = Sheet(print).columns.defaultWidth;
     if (size.cx > 0 && width > 0) Engine().printerPixelRatio = double(width) / size.cx;
 }
 
-int PageLastColumn(App& app, int firstColumn) {
-    const PrintState& st = AppPrintState(app);
-    int x = st.printBodyRect.left + TitleColumnsWidth(app);
+int PageLastColumn(Printing& print, int firstColumn) {
+    const PrintState& st = print.state;
+    int x = st.printBodyRect.left + TitleColumnsWidth(print);
     int c = firstColumn;
-    x += PageColumnWidth(app, c);
-    while (c < kLastColumn && x + PageColumnWidth(app, c + 1) <= st.printBodyRect.right) x += PageColumnWidth(app, ++c);
+    x += PageColumnWidth(print, c);
+    while (c < kLastColumn && x + PageColumnWidth(print, c + 1) <= st.printBodyRect.right)
+        x += PageColumnWidth(print, ++c);
     return c;
 }
 
-int PageLastRow(App& app, int firstRow) {
-    const PrintState& st = AppPrintState(app);
-    int y = st.printBodyRect.top + TitleRowsHeight(app);
+int PageLastRow(Printing& print, int firstRow) {
+    const PrintState& st = print.state;
+    int y = st.printBodyRect.top + TitleRowsHeight(print);
     int r = firstRow;
-    y += PageRowHeight(app, r);
-    while (r < kLastRow && y + PageRowHeight(app, r + 1) <= st.printBodyRect.bottom) y += PageRowHeight(app, ++r);
+    y += PageRowHeight(print, r);
+    while (r < kLastRow && y + PageRowHeight(print, r + 1) <= st.printBodyRect.bottom) y += PageRowHeight(print, ++r);
     return r;
 }
 
-void CountPages(App& app) {
-    Worksheet& s = Sheet(app);
-    PrintState& st = AppPrintState(app);
+void CountPages(Printing& print) {
+    Worksheet& s = Sheet(print);
+    PrintState& st = print.state;
     SheetPrintSettings& p = s.print;
     if (p.fitToPages) {
         p.horizontalScale = p.verticalScale = 100;
-        st.pagesAcross = FitScale(p.horizontalScale, p.pagesWide, [&] { return CountAcross(app); });
-        st.pagesDown = FitScale(p.verticalScale, p.pagesTall, [&] { return CountDown(app); });
+        st.pagesAcross = FitScale(p.horizontalScale, p.pagesWide, [&] { return CountAcross(print); });
+        st.pagesDown = FitScale(p.verticalScale, p.pagesTall, [&] { return CountDown(print); });
     } else {
         p.horizontalScale = p.verticalScale = p.scalingPercent;
-        st.pagesAcross = CountAcross(app);
-        st.pagesDown = CountDown(app);
+        st.pagesAcross = CountAcross(print);
+        st.pagesDown = CountDown(print);
     }
     st.pageCount = st.pagesAcross * st.pagesDown;
 }
 
-void MoveToPage(App& app, int page) {
-    PrintState& st = AppPrintState(app);
-    const Worksheet& s = Sheet(app);
+void MoveToPage(Printing& print, int page) {
+    PrintState& st = print.state;
+    const Worksheet& s = Sheet(print);
     int across = 0, down = 0;
     if (st.pageOrder == 0) {
         across = page % std::max(1, st.pagesAcross);
@@ -445,35 +440,35 @@ void MoveToPage(App& app, int page) {
         across = page / std::max(1, st.pagesDown);
     }
     st.pageFirstColumn = PageFirstAlong(st.pageFirstColumns, FirstBodyColumn(s), across, kLastColumn,
-                                        [&](int c) { return PageLastColumn(app, c); });
+                                        [&](int c) { return PageLastColumn(print, c); });
     st.pageFirstRow = PageFirstAlong(st.pageFirstRows, FirstBodyRow(s), down, kLastRow,
-                                     [&](int r) { return PageLastRow(app, r); });
+                                     [&](int r) { return PageLastRow(print, r); });
 }
 
-void PaintPage(App& app, HDC dc) {
-    const Worksheet& s = Sheet(app);
-    const PrintState& st = AppPrintState(app);
-    const int lastColumn = PageLastColumn(app, st.pageFirstColumn);
-    const int lastRow = PageLastRow(app, st.pageFirstRow);
+void PaintPage(Printing& print, HDC dc) {
+    const Worksheet& s = Sheet(print);
+    const PrintState& st = print.state;
+    const int lastColumn = PageLastColumn(print, st.pageFirstColumn);
+    const int lastRow = PageLastRow(print, st.pageFirstRow);
     const int left = st.printBodyRect.left, top = st.printBodyRect.top;
-    const int bodyLeft = left + TitleColumnsWidth(app);
-    const int bodyTop = top + TitleRowsHeight(app);
+    const int bodyLeft = left + TitleColumnsWidth(print);
+    const int bodyTop = top + TitleRowsHeight(print);
     auto range = [](int c1, int r1, int c2, int r2) {
         return CellRange{int16_t(r1), int16_t(c1), int16_t(r2), int16_t(c2)};
     };
     const bool titleColumns = TitleColumns(s), titleRows = TitleRows(s);
     if (titleColumns && titleRows)
-        PaintBlock(app, dc, range(s.firstFrozenColumn, s.firstFrozenRow, s.lastFrozenColumn, s.lastFrozenRow), left, top);
+        PaintBlock(print, dc, range(s.firstFrozenColumn, s.firstFrozenRow, s.lastFrozenColumn, s.lastFrozenRow), left, top);
     if (titleRows)
-        PaintBlock(app, dc, range(st.pageFirstColumn, s.firstFrozenRow, lastColumn, s.lastFrozenRow), bodyLeft, top);
+        PaintBlock(print, dc, range(st.pageFirstColumn, s.firstFrozenRow, lastColumn, s.lastFrozenRow), bodyLeft, top);
     if (titleColumns)
-        PaintBlock(app, dc, range(s.firstFrozenColumn, st.pageFirstRow, s.lastFrozenColumn, lastRow), left, bodyTop);
-    PaintBlock(app, dc, range(st.pageFirstColumn, st.pageFirstRow, lastColumn, lastRow), bodyLeft, bodyTop);
+        PaintBlock(print, dc, range(s.firstFrozenColumn, st.pageFirstRow, s.lastFrozenColumn, lastRow), left, bodyTop);
+    PaintBlock(print, dc, range(st.pageFirstColumn, st.pageFirstRow, lastColumn, lastRow), bodyLeft, bodyTop);
 }
 
-void DrawHeaderFooter(App& app, HDC dc, int page) {
-    const PrintState& st = AppPrintState(app);
-    const Worksheet& s = Sheet(app);
+void DrawHeaderFooter(Printing& print, HDC dc, int page) {
+    const PrintState& st = print.state;
+    const Worksheet& s = Sheet(print);
     const std::u16string header = PrintHeaderText(), footer = PrintFooterText();
     if (header.empty() && footer.empty()) return;
     HFONT font = CreateHeaderFooterFont(st.dpiY);
@@ -488,8 +483,8 @@ void DrawHeaderFooter(App& app, HDC dc, int page) {
     for (int i = 0; i < 2; ++i) {
         if (texts[i]->empty()) continue;
         for (int section = 0; section < 3; ++section) {
-            const size_t n = ExpandHeaderFooter(section, texts[i]->c_str(), page + 1, st.pageCount, app.doc->path,
-                                                s.name, expanded, std::size(expanded));
+            const size_t n = ExpandHeaderFooter(section, texts[i]->c_str(), page + 1, st.pageCount,
+                                                print.view.doc->path, s.name, expanded, std::size(expanded));
             if (n == 0) continue;
             RECT r = areas[i];
             DrawTextW(dc, expanded, int(n), &r, kAlign[section] | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -499,23 +494,23 @@ void DrawHeaderFooter(App& app, HDC dc, int page) {
     DeleteObject(font);
 }
 
-bool PrintPages(App& app) {
-    PrintState& st = AppPrintState(app);
+bool PrintPages(Printing& print) {
+    PrintState& st = print.state;
     HDC dc = st.printerDC;
-    app.printing = true;
-    CountPages(app);
+    print.cache.printing = true;
+    CountPages(print);
     DOCINFOW info{};
     info.cbSize = sizeof info;
-    info.lpszDocName = Sheet(app).name;
+    info.lpszDocName = Sheet(print).name;
     bool kept = false;
     if (StartDocW(dc, &info) > 0) {
         bool whole = true;
         for (int page = 0; page < st.pageCount && !st.aborted; ++page) {
             whole = StartPage(dc) > 0;
             if (!whole) break;
-            MoveToPage(app, page);
-            DrawHeaderFooter(app, dc, page);
-            PaintPage(app, dc);
+            MoveToPage(print, page);
+            DrawHeaderFooter(print, dc, page);
+            PaintPage(print, dc);
             whole = EndPage(dc) > 0;
             if (!whole) break;
         }
@@ -524,21 +519,20 @@ bool PrintPages(App& app) {
         else
             AbortDoc(dc);
     }
-    app.printing = false;
+    print.cache.printing = false;
     return kept;
 }
 
-HWND StartPrintAbortDialog(App& app) {
-    PrintState& st = AppPrintState(app);
-    if (app.hwndMain) EnableWindow(app.hwndMain, FALSE);
+HWND StartPrintAbortDialog(Printing& print) {
+    PrintState& st = print.state;
+    if (print.view.hwndMain) EnableWindow(print.view.hwndMain, FALSE);
     st.aborted = false;
-    st.abortDialog = CreateAppDialog(app, IDD_PRINTING, app.hwndMain, PrintAbortDlgProc);
+    st.abortDialog = CreateModelessDialog(print, IDD_PRINTING, print.view.hwndMain, PrintAbortDlgProc);
     if (st.abortDialog) ShowWindow(st.abortDialog, SW_SHOW);
     return st.abortDialog;
 }
 
-bool PrintAbortRequested(App& app) {
-    PrintState& st = AppPrintState(app);
+bool PrintAbortRequested(PrintState& st) {
     if (st.aborted) return true;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -549,17 +543,17 @@ bool PrintAbortRequested(App& app) {
     return st.aborted;
 }
 
-bool PrintWithSetup(App& app, const PAGESETUPDLGW& psd) {
-    PrintState& st = AppPrintState(app);
+bool PrintWithSetup(Printing& print, const PAGESETUPDLGW& psd) {
+    PrintState& st = print.state;
     st.margins = psd.rtMargin;
     st.marginUnit = (psd.Flags & PSD_INHUNDREDTHSOFMILLIMETERS) ? 0 : 1;
-    Worksheet& sheet = Sheet(app);
+    Worksheet& sheet = Sheet(print);
     if (SheetIsEmpty(sheet)) return false;
-    InvalidateView(app, kRedrawAll);
+    InvalidateView(print.view, kRedrawAll);
     if (!psd.hDevMode) return false;
     HDC dc = CreatePrinterDc(psd);
     if (!dc) {
-        MessageBoxW(app.hwndMain, LoadAppString(IDS_NO_PRINTER_CONTEXT).c_str(), kProgramTitle,
+        MessageBoxW(print.view.hwndMain, LoadAppString(IDS_NO_PRINTER_CONTEXT).c_str(), kProgramTitle,
                     MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -588,15 +582,17 @@ bool PrintWithSetup(App& app, const PAGESETUPDLGW& psd) {
         sheet.print.printAreaSet = 1;
         sheet.print.printTitles = 0;
     }
-    MeasurePrinterColumnRatio(app, dc, st.dpiY);
+    MeasurePrinterColumnRatio(print, dc, st.dpiY);
 
-    StartPrintAbortDialog(app);
+    StartPrintAbortDialog(print);
+    g_printing = &st;
     SetAbortProc(dc, PrintAbortProc);
     st.printerDC = dc;
-    const bool printed = PrintPages(app);
+    const bool printed = PrintPages(print);
     st.printerDC = nullptr;
+    g_printing = nullptr;
     if (!st.aborted) {
-        if (app.hwndMain) EnableWindow(app.hwndMain, TRUE);
+        if (print.view.hwndMain) EnableWindow(print.view.hwndMain, TRUE);
         if (st.abortDialog) DestroyWindow(st.abortDialog);
         st.abortDialog = nullptr;
         // The printer is a file: say which one, as each print gets its own.
@@ -609,7 +605,7 @@ bool PrintWithSetup(App& app, const PAGESETUPDLGW& psd) {
                 ? FormatW(LoadAppString(IDS_PRINTED_TO).c_str(), where.substr(slash + 1).c_str(),
                           folder.empty() ? u"\\" : folder.c_str())
                 : LoadAppString(IDS_PRINT_FAILED);
-        MessageBoxW(app.hwndMain, said.c_str(), kProgramTitle,
+        MessageBoxW(print.view.hwndMain, said.c_str(), kProgramTitle,
                     MB_OK | (printed ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
     }
 
@@ -620,36 +616,36 @@ bool PrintWithSetup(App& app, const PAGESETUPDLGW& psd) {
     return true;
 }
 
-void PrintWorkbook(App& app) {
-    PrintState& st = AppPrintState(app);
+void PrintWorkbook(Printing& print) {
+    PrintState& st = print.state;
     PAGESETUPDLGW psd{};
     psd.lStructSize = sizeof psd;
-    psd.hwndOwner = app.hwndMain;
+    psd.hwndOwner = print.view.hwndMain;
     if (st.marginUnit != PrintState::kNoMargins) {
         psd.Flags = PSD_MARGINS | (st.marginUnit == 1 ? PSD_INTHOUSANDTHSOFINCHES : PSD_INHUNDREDTHSOFMILLIMETERS);
         psd.rtMargin = st.margins;
     }
     if (!PageSetupDlgW(&psd)) return;
-    PrintWithSetup(app, psd);
+    PrintWithSetup(print, psd);
     if (psd.hDevMode) LocalFree(psd.hDevMode);
     if (psd.hDevNames) LocalFree(psd.hDevNames);
 }
 
-void SetPrintArea(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+void SetPrintArea(View& view) {
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return;
     sheet->print.printArea = sheet->selection.range;
     sheet->print.printAreaSet = 1;
 }
 
-void ClearPrintArea(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
+void ClearPrintArea(View& view) {
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return;
     sheet->print.printAreaSet = 0;
 }
 
-bool WritePagePng(App& app, int page, int dpi, const std::string& path) {
-    PrintState& st = AppPrintState(app);
+bool WritePagePng(Printing& print, int page, int dpi, const std::string& path) {
+    PrintState& st = print.state;
     // A4 with half-inch margins, at the given resolution.
     const int width = int(210 / 25.4 * dpi), height = int(297 / 25.4 * dpi);
     HDC screen = GetDC(nullptr);
@@ -670,17 +666,17 @@ bool WritePagePng(App& app, int page, int dpi, const std::string& path) {
     st.pageHeight = height;
     st.printBodyRect = RECT{dpi / 2, dpi / 2, width - dpi / 2, height - dpi / 2};
     // Column widths follow the page's resolution as on a printer of it.
-    MeasurePrinterColumnRatio(app, dc, dpi);
-    app.printing = true;
-    CountPages(app);
+    MeasurePrinterColumnRatio(print, dc, dpi);
+    print.cache.printing = true;
+    CountPages(print);
     bool ok = page >= 0 && page < st.pageCount;
     if (ok) {
-        MoveToPage(app, page);
-        DrawHeaderFooter(app, dc, page);
-        PaintPage(app, dc);
+        MoveToPage(print, page);
+        DrawHeaderFooter(print, dc, page);
+        PaintPage(print, dc);
         ok = gdi::WritePng(dc, path);
     }
-    app.printing = false;
+    print.cache.printing = false;
     Engine().printerPixelRatio = keptRatio;
     SelectObject(dc, oldBitmap);
     DeleteObject(bitmap);

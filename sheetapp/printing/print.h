@@ -4,6 +4,11 @@
 // cell routines into the printer's device context, and adds a header and a
 // footer built from codes such as the page number and the date. Set and
 // Clear Print Area limit printing to a range.
+//
+// Printing works on three parts of the App together, handed as one Printing:
+// the view, whose active sheet it prints and whose window it disables while
+// it prints; the print state (window/printstate.h); and the paint cache the
+// cells are painted with (window/paintcache.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,38 +17,21 @@
 #include "engine/model/value.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/commdlg.h"
+#include "sheetapp/window/printstate.h"
 
-struct App;
-struct Worksheet;
 struct FontRec;
+struct PaintCache;
+struct View;
+struct Worksheet;
 
 // One expanded header or footer section, without its terminating zero.
 constexpr size_t kHeaderFooterMax = 1041;
 
-// Print state of the App for the run of the program (nothing of it is saved,
-// except the header and footer texts, which live in the settings).
-struct PrintState {
-    uint32_t pageSetupPage = 0;
-    uint32_t pageOrder = 1;  // 1 down, then over; 0 over, then down
-    bool printGridlines = false;
-    RECT printBodyRect{};    // printer pixels
-    RECT printMargins{};
-    HDC printerDC = nullptr;
-    int dpiX = 0, dpiY = 0;  // of the page being painted
-    int pageWidth = 0, pageHeight = 0;
-    int32_t pageFirstColumn = 0, pageFirstRow = 0;
-    int32_t pagesAcross = 0, pagesDown = 0, pageCount = 0;
-    // The page breaks CountPages found: the first body column of each page
-    // across and the first body row of each page down.
-    std::vector<int32_t> pageFirstColumns, pageFirstRows;
-    // The margins the page setup dialog last returned, and their unit.
-    static constexpr int kNoMargins = -111;
-    RECT margins{};
-    int marginUnit = kNoMargins;  // 1 thousandths of an inch, 0 hundredths of a millimetre
-    bool aborted = false;
-    HWND abortDialog = nullptr;  // the modeless "Printing" dialog
+struct Printing {
+    View& view;
+    PrintState& state;
+    PaintCache& cache;
 };
-PrintState& AppPrintState(App& app);
 
 // The header and footer texts: the settings' (registry) values, so they
 // outlast New and Open; empty means none.
@@ -52,26 +40,27 @@ std::u16string PrintFooterText();
 void SetPrintHeaderFooter(const std::u16string& header, const std::u16string& footer);
 
 // The Print command.
-void PrintWorkbook(App& app);
+void PrintWorkbook(Printing& print);
 // The Print command after its dialog: `psd` as the page setup dialog
 // returned it. False when nothing was printed.
-bool PrintWithSetup(App& app, const PAGESETUPDLGW& psd);
+bool PrintWithSetup(Printing& print, const PAGESETUPDLGW& psd);
 // The document loop (StartDocW to EndDoc) into the printer DC of `state`.
 // Prints every page into the printer DC; whether the document was kept.
-bool PrintPages(App& app);
-// Page Setup: the sheet's scaling, fit and titles, the App's gridlines and
-// page order, and the header and footer texts.
-void PageSetupSheet(App& app);
+bool PrintPages(Printing& print);
+// Page Setup: the sheet's scaling, fit and titles, the print state's
+// gridlines and page order, and the header and footer texts.
+void PageSetupSheet(Printing& print);
 // A Page Setup number: its leading digits clamped to low..high.
 uint32_t PrintSettingFromText(const WCHAR* text, uint32_t low, uint32_t high);
 // Disables the main window and shows the modeless "Printing" dialog, whose
-// Cancel stops the print between pages; the dialog, or null.
-HWND StartPrintAbortDialog(App& app);
+// Cancel stops the print between pages; the dialog, or null. The dialog is
+// handed `print`, which outlives it: the print's end takes it down.
+HWND StartPrintAbortDialog(Printing& print);
 // What the platform's abort procedure answers now (true: stop), after
 // handling the waiting messages.
-bool PrintAbortRequested(App& app);
-void SetPrintArea(App& app);
-void ClearPrintArea(App& app);
+bool PrintAbortRequested(PrintState& state);
+void SetPrintArea(View& view);
+void ClearPrintArea(View& view);
 
 // The text of section (0 left, 1 center, 2 right) of a header or footer for
 // page `page` (from 1) of `pageCount`, written to out (room for outSize
@@ -84,23 +73,23 @@ size_t ExpandHeaderFooter(int section, const WCHAR* text, int page, int pageCoun
 // and resolution; these fill the scales, the counts and the page's first
 // cells.
 // The printer column ratio from a 10-point font measured in dc.
-void MeasurePrinterColumnRatio(App& app, HDC dc, int dpiY);
-void CountPages(App& app);
-void MoveToPage(App& app, int page);
+void MeasurePrinterColumnRatio(Printing& print, HDC dc, int dpiY);
+void CountPages(Printing& print);
+void MoveToPage(Printing& print, int page);
 // The page's last body column and row.
-int PageLastColumn(App& app, int firstColumn);
-int PageLastRow(App& app, int firstRow);
+int PageLastColumn(Printing& print, int firstColumn);
+int PageLastRow(Printing& print, int firstRow);
 // Paints the page's cells (titles and body) into dc.
-void PaintPage(App& app, HDC dc);
+void PaintPage(Printing& print, HDC dc);
 // Draws the header and footer of page `page` (from 0).
-void DrawHeaderFooter(App& app, HDC dc, int page);
+void DrawHeaderFooter(Printing& print, HDC dc, int page);
 // Renders page `page` (from 0) of the active sheet as a PNG at `dpi`, as it
 // would print on A4 with margins of half an inch; for looking at pages.
-bool WritePagePng(App& app, int page, int dpi, const std::string& path);
+bool WritePagePng(Printing& print, int page, int dpi, const std::string& path);
 
 // The cell font while printing: the workbook font at the printer's
 // resolution and the smaller of the two page scales.
-HFONT CreatePrintCellFont(App& app, const FontRec& font);
+HFONT CreatePrintCellFont(Printing& print, const FontRec& font);
 // A column's width and a row's height on the page, in printer pixels.
-int PageColumnWidth(App& app, int column);
-int PageRowHeight(App& app, int row);
+int PageColumnWidth(Printing& print, int column);
+int PageRowHeight(Printing& print, int row);

@@ -1,5 +1,5 @@
 // Page Setup: a property sheet of two pages, "Page" (the sheet's scaling or
-// fit, its print titles, the App's gridlines and page order) and
+// fit, its print titles, the print state's gridlines and page order) and
 // "Header/Footer" (the texts kept in the settings).
 #include <algorithm>
 #include <string>
@@ -8,12 +8,13 @@
 #include "platform/controls/propsheet.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/printing/print.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/dialogtext.h"
 #include "sheetapp/window/help.h"
+#include "sheetapp/window/resources.h"
+#include "sheetapp/window/view.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ void Check(HWND page, int control, bool on) { CheckDlgButton(page, control, on ?
 
 bool HasTitles(const Worksheet& sheet) { return sheet.columnsFrozen || sheet.rowsFrozen; }
 
-void InitPagePage(App& app, HWND page) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+void InitPagePage(Printing& print, HWND page) {
+    const Worksheet& sheet = *ActiveSheetOf(print.view);
     const SheetPrintSettings& p = sheet.print;
     CheckRadioButton(page, IDC_PS_ADJUST, IDC_PS_FIT, p.fitToPages ? IDC_PS_FIT : IDC_PS_ADJUST);
     SendDlgItemMessageW(page, IDC_PS_SCALE, EM_LIMITTEXT, 3, 0);
@@ -43,20 +44,20 @@ void InitPagePage(App& app, HWND page) {
     // Titles are the frozen panes: without them there is nothing to repeat.
     Check(page, IDC_PS_TITLES, HasTitles(sheet) && p.printTitles);
     EnableWindow(GetDlgItem(page, IDC_PS_TITLES), HasTitles(sheet));
-    const PrintState& st = AppPrintState(app);
+    const PrintState& st = print.state;
     Check(page, IDC_PS_GRIDLINES, st.printGridlines);
     Check(page, IDC_PS_ORDER, st.pageOrder == 1);
 }
 
-void ApplyPagePage(App& app, HWND page) {
-    Worksheet& sheet = *AppActiveSheet(app);
+void ApplyPagePage(Printing& print, HWND page) {
+    Worksheet& sheet = *ActiveSheetOf(print.view);
     SheetPrintSettings& p = sheet.print;
     p.fitToPages = Checked(page, IDC_PS_FIT) ? 1 : 0;
     p.scalingPercent = PrintSettingFromText(DialogItemText(page, IDC_PS_SCALE, kNumberTextMax).c_str(), 25, 300);
     p.pagesWide = PrintSettingFromText(DialogItemText(page, IDC_PS_WIDE, kNumberTextMax).c_str(), 1, 999);
     p.pagesTall = PrintSettingFromText(DialogItemText(page, IDC_PS_TALL, kNumberTextMax).c_str(), 1, 999);
     p.printTitles = HasTitles(sheet) && Checked(page, IDC_PS_TITLES) ? 1 : 0;
-    PrintState& st = AppPrintState(app);
+    PrintState& st = print.state;
     st.printGridlines = Checked(page, IDC_PS_GRIDLINES);
     st.pageOrder = Checked(page, IDC_PS_ORDER) ? 1 : 0;
 }
@@ -86,15 +87,15 @@ void ApplyHeaderFooterPage(HWND page) {
                          DialogItemText(page, IDC_PS_FOOTER, kHeaderFooterTextMax));
 }
 
-BOOL OnNotify(App& app, HWND page, const NMHDR& header) {
+BOOL OnNotify(Printing& print, HWND page, const NMHDR& header) {
     const int index = PageIndex(page);
     switch (header.code) {
         case PSN_KILLACTIVE:
-            AppPrintState(app).pageSetupPage = uint32_t(index);
+            print.state.pageSetupPage = uint32_t(index);
             Answer(page, FALSE);
             return TRUE;
         case PSN_APPLY:
-            if (index == kPageSetupPage) ApplyPagePage(app, page);
+            if (index == kPageSetupPage) ApplyPagePage(print, page);
             if (index == kHeaderFooterPage) ApplyHeaderFooterPage(page);
             Answer(page, PSNRET_NOERROR);
             return TRUE;
@@ -106,18 +107,18 @@ BOOL OnNotify(App& app, HWND page, const NMHDR& header) {
 }
 
 BOOL PageSetupPageProc(HWND page, UINT msg, WPARAM, LPARAM l) {
-    const AppSheetPage* handed = SheetPageOf(page, msg, l);
-    if (!handed || !AppActiveSheet(*handed->app)) return FALSE;
-    App* app = handed->app;
+    const SheetPage* handed = SheetPageOf(page, msg, l);
+    if (!handed || !ActiveSheetOf(handed->Of<Printing>().view)) return FALSE;
+    Printing& print = handed->Of<Printing>();
     switch (msg) {
         case WM_INITDIALOG: {
             const int index = handed->index;
-            if (index == kPageSetupPage) InitPagePage(*app, page);
+            if (index == kPageSetupPage) InitPagePage(print, page);
             else InitHeaderFooterPage(page);
             return TRUE;
         }
         case WM_NOTIFY:
-            return l ? OnNotify(*app, page, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
+            return l ? OnNotify(print, page, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
     }
     return FALSE;
 }
@@ -131,12 +132,12 @@ uint32_t PrintSettingFromText(const WCHAR* text, uint32_t low, uint32_t high) {
     return uint32_t(std::clamp<int64_t>(value, low, high));
 }
 
-void PageSetupSheet(App& app) {
-    if (!AppActiveSheet(app)) return;
-    PrintState& st = AppPrintState(app);
-    if (RunAppPropertySheet(app, IDS_PAGE_SETUP, kPageTemplates, kPageSetupPageCount, PageSetupPageProc,
-                            int(st.pageSetupPage)) != 1 ||
-        !app.doc)
+void PageSetupSheet(Printing& print) {
+    if (!ActiveSheetOf(print.view)) return;
+    PrintState& st = print.state;
+    if (RunPropertySheet(print, print.view.hwndMain, IDS_PAGE_SETUP, kPageTemplates, kPageSetupPageCount,
+                         PageSetupPageProc, int(st.pageSetupPage)) != 1 ||
+        !print.view.doc)
         return;
-    MarkWorkbookChanged(*app.doc);
+    MarkWorkbookChanged(*print.view.doc);
 }

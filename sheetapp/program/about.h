@@ -1,6 +1,6 @@
 // The About box: the product, its maker and its edition.
 #pragma once
 
-struct App;
+struct View;
 
-void AboutCommand(App& app);
+void AboutCommand(View& view);

@@ -6,6 +6,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/user/menu.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/program/commands.h"
 #include "sheetapp/program/commandui.h"
 #include "sheetapp/res/ids.h"

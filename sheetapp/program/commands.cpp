@@ -37,6 +37,7 @@
 #include "sheetapp/tasks/celltaskdialogs.h"
 #include "sheetapp/tasks/taskdialogs.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/fullscreen.h"
 #include "sheetapp/window/view.h"
 #include "sheetapp/window/viewcommands.h"
@@ -51,6 +52,14 @@ void Plain(App& app, const CommandRow&, UINT) {
     (void)Command(app);
 }
 
+// A command of the printing room, which works on the view, the print state
+// and the paint cache together.
+template <auto Command>
+void Print(App& app, const CommandRow&, UINT) {
+    Printing print = PrintingOf(app);
+    Command(print);
+}
+
 // New, Open and the recent files replace the workbook: not while a task runs
 // (it waits in a dialog), and only once the user had the chance to save it
 // (the recent files ask themselves).
@@ -60,22 +69,22 @@ bool MayReplace(App& app) {
     return false;
 }
 void New(App& app, const CommandRow&, UINT) {
-    if (MayReplace(app) && QuerySave(app)) NewCommand(app);
+    if (MayReplace(app) && QuerySave(app, app.files)) NewCommand(app, app.files);
 }
 void Open(App& app, const CommandRow&, UINT) {
-    if (MayReplace(app) && QuerySave(app)) OpenCommand(app);
+    if (MayReplace(app) && QuerySave(app, app.files)) OpenCommand(app, app.files);
 }
 void OpenRecent(App& app, const CommandRow&, UINT id) {
-    if (MayReplace(app)) OpenRecentFileCommand(app, int(id - ID_FILE_RECENT1));
+    if (MayReplace(app)) OpenRecentFileCommand(app, app.files, int(id - ID_FILE_RECENT1));
 }
-void Save(App& app, const CommandRow& row, UINT) { SaveCommand(app, row.arg != 0); }
+void Save(App& app, const CommandRow& row, UINT) { SaveCommand(app, app.files, row.arg != 0); }
 
 // Close ends the program once the user agreed to leave the workbook; while a
 // task runs (waiting in a dialog) its workbook stays.
 void Close(App& app, const CommandRow&, UINT) {
     if (!WorkbookMayBeReplaced(app))
         MessageBeep(MB_OK);
-    else if (QuerySave(app))
+    else if (QuerySave(app, app.files))
         ExitApp(app);
 }
 
@@ -88,9 +97,15 @@ void HideRows(App& app, const CommandRow& row, UINT) { HideRowsCommand(app, row.
 void ToggleFont(App&, const CommandRow& row, UINT) { RecordFontToggle(TheUndoHistory(), FontToggle(row.arg)); }
 void Align(App&, const CommandRow& row, UINT) { RecordAlignment(TheUndoHistory(), row.arg); }
 void Freeze(App& app, const CommandRow&, UINT) { ToggleFreezeTitles(app); }
+void Series(App& app, const CommandRow&, UINT) { SeriesCommand(app, app.seriesOptions); }
+void FormatCells(App& app, const CommandRow&, UINT) { FormatCellsCommand(app, app.formatCellsPage); }
+void Options(App& app, const CommandRow&, UINT) { OptionsCommand(app, app.customLists, app.optionsPage); }
+void InsertFunction(App& app, const CommandRow&, UINT) { InsertFunctionCommand(app, app.usedFunctions); }
+void InsertPicture(App& app, const CommandRow&, UINT) { InsertPictureTask(app, app.files); }
+void InsertSound(App& app, const CommandRow&, UINT) { InsertSoundTask(app, app.files); }
 
 void SelectAll(App& app, const CommandRow&, UINT) {
-    app.mouseMode = 1;
+    app.pen.mouseMode = 1;
     app.selectGesture = kSelectSheet;
     SetSelection(app, 0, 0, CurrentSelection(app), kSelectSheet, false);
     app.selectGesture = kSelectSheet + 1;
@@ -156,11 +171,11 @@ bool CanPaste(CommandContext& context, CommandPlace place) {
 bool CanPasteSpecial(CommandContext& context, CommandPlace) { return context.ClipboardHoldsLumo(); }
 bool OptionsAllowed(CommandContext& context, CommandPlace) { return !context.app.fullScreen; }
 
-bool ZoomIs(App& app, const CommandRow& row) { return AppActiveSheet(app)->zoom == row.arg; }
+bool ZoomIs(App& app, const CommandRow& row) { return ActiveSheetOf(app)->zoom == row.arg; }
 bool FullScreenOn(App& app, const CommandRow&) { return app.fullScreen; }
-bool FilterOn(App& app, const CommandRow&) { return AppActiveSheet(app)->filter.on != 0; }
+bool FilterOn(App& app, const CommandRow&) { return ActiveSheetOf(app)->filter.on != 0; }
 bool FontIsSet(App& app, const CommandRow& row) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     switch (FontToggle(row.arg)) {
         case FontToggle::Bold: return SelectionIsBold(sheet);
         case FontToggle::Italic: return SelectionIsItalic(sheet);
@@ -168,14 +183,14 @@ bool FontIsSet(App& app, const CommandRow& row) {
     }
     return false;
 }
-bool AlignmentIs(App& app, const CommandRow& row) { return SelectionHasAlignment(*AppActiveSheet(app), row.arg); }
+bool AlignmentIs(App& app, const CommandRow& row) { return SelectionHasAlignment(*ActiveSheetOf(app), row.arg); }
 
 std::u16string FreezeText(App& app) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+    const Worksheet& sheet = *ActiveSheetOf(app);
     return LoadAppString(sheet.columnsFrozen || sheet.rowsFrozen ? IDS_UNFREEZE : IDS_FREEZE);
 }
 std::u16string ProtectSheetText(App& app) {
-    return LoadAppString(AppActiveSheet(app)->protectedFlag ? IDS_UNPROTECT_SHEET : IDS_PROTECT_SHEET);
+    return LoadAppString(ActiveSheetOf(app)->protectedFlag ? IDS_UNPROTECT_SHEET : IDS_PROTECT_SHEET);
 }
 std::u16string ProtectWorkbookText(App& app) {
     return LoadAppString(app.doc->protectedFlag ? IDS_UNPROTECT_WORKBOOK : IDS_PROTECT_WORKBOOK);
@@ -201,8 +216,8 @@ constexpr CommandRow kRows[] = {
     {.id = ID_FILE_SAVEAS, .run = Save, .modes = kInViewing, .menuItem = true, .arg = 1},
     {.id = ID_FILE_RECENT1, .lastId = ID_FILE_RECENT4, .run = OpenRecent, .modes = kUnmanaged},
     {.id = ID_FILE_PASSWORD, .run = Plain<SetPasswordCommand>, .modes = kInFree, .menuItem = true},
-    {.id = ID_FILE_PRINT, .run = Plain<PrintWorkbook>, .modes = kInFree, .menuItem = true},
-    {.id = ID_FILE_PAGESETUP, .run = Plain<PageSetupSheet>, .modes = kInFree, .menuItem = true},
+    {.id = ID_FILE_PRINT, .run = Print<PrintWorkbook>, .modes = kInFree, .menuItem = true},
+    {.id = ID_FILE_PAGESETUP, .run = Print<PageSetupSheet>, .modes = kInFree, .menuItem = true},
     {.id = ID_FILE_SETPRINTAREA, .run = Plain<SetPrintArea>, .modes = kInFree, .menuItem = true},
     {.id = ID_FILE_CLEARPRINTAREA, .run = Plain<ClearPrintArea>, .modes = kInFree, .menuItem = true},
     {.id = ID_FILE_CLOSE, .run = Close, .modes = kInViewing, .menuItem = true},
@@ -227,7 +242,7 @@ constexpr CommandRow kRows[] = {
     {.id = ID_EDIT_CLEARFORMAT, .run = Clear, .modes = kInFree, .menuItem = true, .arg = kClearFormats},
     {.id = ID_EDIT_FILLRIGHT, .run = FillRight, .modes = kInFree, .menuItem = true},
     {.id = ID_EDIT_FILLDOWN, .run = FillDown, .modes = kInFree, .menuItem = true},
-    {.id = ID_EDIT_SERIES, .run = Plain<SeriesCommand>, .modes = kInFree, .menuItem = true},
+    {.id = ID_EDIT_SERIES, .run = Series, .modes = kInFree, .menuItem = true},
     {.id = ID_EDIT_DELETECELLS, .run = Plain<DeleteCellsCommand>, .modes = kInFree, .menuItem = true},
     {.id = ID_EDIT_SELECTALL, .run = SelectAll, .modes = kUnmanaged},
     // View
@@ -240,7 +255,7 @@ constexpr CommandRow kRows[] = {
      .button = {19, IDS_TIP_FULLSCREEN, true}},
     {.id = ID_VIEW_FREEZE, .run = Freeze, .modes = kInViewing, .menuItem = true, .text = FreezeText},
     // Format
-    {.id = ID_FORMAT_CELLS, .run = Plain<FormatCellsCommand>, .modes = kInFree, .menuItem = true,
+    {.id = ID_FORMAT_CELLS, .run = FormatCells, .modes = kInFree, .menuItem = true,
      .button = {18, IDS_TIP_FORMAT, true}},
     {.id = ID_FORMAT_ROWHEIGHT, .run = Plain<RowHeightCommand>, .modes = kInFree, .menuItem = true},
     {.id = ID_FORMAT_ROWAUTOFIT, .run = Plain<AutofitRowsCommand>, .modes = kInFree, .menuItem = true},
@@ -280,21 +295,21 @@ constexpr CommandRow kRows[] = {
      .text = ProtectSheetText},
     {.id = ID_TOOLS_PROTECTWORKBOOK, .run = Plain<ToggleProtectWorkbook>, .modes = kInViewing, .menuItem = true,
      .text = ProtectWorkbookText},
-    {.id = ID_TOOLS_OPTIONS, .run = Plain<OptionsCommand>, .modes = kInFree, .menuItem = true,
+    {.id = ID_TOOLS_OPTIONS, .run = Options, .modes = kInFree, .menuItem = true,
      .allows = OptionsAllowed},
     // Insert
     {.id = ID_INSERT_CHART, .run = Plain<ChartMenuCommand>, .modes = kInViewing, .menuItem = true,
      .button = {5, IDS_TIP_CHART}},
     {.id = ID_INSERT_CELLS, .run = Plain<InsertCellsCommand>, .modes = kInFree, .menuItem = true},
     {.id = ID_INSERT_WORKSHEET, .run = Plain<InsertSheetCommand>, .modes = kUnmanaged},
-    {.id = ID_INSERT_FUNCTION, .run = Plain<InsertFunctionCommand>, .runEditing = Plain<InsertFunctionCommand>,
+    {.id = ID_INSERT_FUNCTION, .run = InsertFunction, .runEditing = InsertFunction,
      .modes = kInEdit | kInFree, .menuItem = true},
     {.id = ID_INSERT_NAME, .run = Plain<InsertNameCommand>, .runEditing = Plain<InsertNameCommand>,
      .modes = kInEdit | kInFree, .menuItem = true},
     {.id = ID_INSERT_DEFINENAME, .run = Plain<DefineNameCommand>, .runEditing = Plain<DefineNameCommand>,
      .modes = kInEdit | kInFree, .menuItem = true},
-    {.id = ID_INSERT_PICTURE, .run = Plain<InsertPictureTask>, .modes = kInFree, .menuItem = true},
-    {.id = ID_INSERT_SOUND, .run = Plain<InsertSoundTask>, .modes = kInFree, .menuItem = true},
+    {.id = ID_INSERT_PICTURE, .run = InsertPicture, .modes = kInFree, .menuItem = true},
+    {.id = ID_INSERT_SOUND, .run = InsertSound, .modes = kInFree, .menuItem = true},
     {.id = ID_INSERT_HYPERLINK, .run = Plain<InsertHyperlinkCommand>, .modes = kInFree, .menuItem = true},
     // Tasks
     {.id = ID_TASK_WORKBOOK, .run = Plain<WorkbookTaskCommand>, .modes = kInFree, .menuItem = true},
@@ -306,7 +321,7 @@ constexpr CommandRow kRows[] = {
     // edit, so it runs in any state.
     {.id = IDC_FMLBAR_ACCEPT, .runEditing = Accept, .modes = kUnmanaged},
     {.id = IDC_FMLBAR_CANCEL, .runEditing = Cancel, .modes = kUnmanaged},
-    {.id = IDC_FMLBAR_FUNCTION, .run = Plain<InsertFunctionCommand>, .runEditing = Plain<InsertFunctionCommand>,
+    {.id = IDC_FMLBAR_FUNCTION, .run = InsertFunction, .runEditing = InsertFunction,
      .modes = kUnmanaged},
     {.id = IDC_FMLBAR_QUICKENTRY, .run = Plain<QuickEntryCommand>, .runEditing = Plain<QuickEntryCommand>,
      .modes = kUnmanaged},

@@ -15,7 +15,7 @@ std::vector<UINT> MenuItemList() {
 
 CommandUi ComputeCommandUi(App& app) {
     CommandUi ui;
-    if (!AppActiveSheet(app)) return ui;
+    if (!ActiveSheetOf(app)) return ui;
     CommandContext context(app);
     for (const CommandRow& row : Commands()) {
         if (row.modes & kUnmanaged) continue;
@@ -35,7 +35,7 @@ CommandUi ComputeCommandUi(App& app) {
 
 bool CommandEnabled(App& app, UINT id) {
     // Without a sheet the command UI manages nothing (as ComputeCommandUi).
-    const CommandRow* row = AppActiveSheet(app) ? FindCommandRow(id) : nullptr;
+    const CommandRow* row = ActiveSheetOf(app) ? FindCommandRow(id) : nullptr;
     if (!row) return true;
     CommandContext context(app);
     const bool button = row->button.image >= 0;

@@ -14,6 +14,7 @@
 #include "platform/user/remote.h"
 #include "platform/user/sip.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/tabbar.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/program/commands.h"
 #include "sheetapp/program/commandui.h"
@@ -74,7 +75,7 @@ LRESULT OnCommand(App& app, HWND hwnd, WPARAM w, LPARAM l) {
     if (app.exiting) return 0;
     UpdateCommandUI(app);
     Report();
-    AfterTaskRun(app);
+    AfterTaskRun(app, app.files);
     return 0;
 }
 
@@ -99,7 +100,7 @@ LRESULT OnCopyData(App& app, const COPYDATASTRUCT* data) {
         if (!waiting) PostMessageW(app.hwndMain, kOpenAfterRequestMessage, 0, 0);
         return TRUE;
     }
-    return OpenWorkbook(app, path) ? TRUE : FALSE;
+    return OpenWorkbook(app, app.files, path) ? TRUE : FALSE;
 }
 
 // The open a request left for after its answer: Cancel keeps the workbook.
@@ -110,17 +111,17 @@ void OnOpenAfterRequest(App& app) {
         MessageBeep(MB_OK);
         return;
     }
-    if (QuerySave(app)) OpenWorkbook(app, path);
+    if (QuerySave(app, app.files)) OpenWorkbook(app, app.files, path);
 }
 
 // WM_CLOSE. While a task runs or a dialog is up the close waits for it: the
 // task's or the command's end posts WM_CLOSE again.
 void OnClose(App& app, HWND hwnd) {
     if (!WorkbookMayBeReplaced(app)) {
-        app.closePending = true;
+        app.files.closePending = true;
         return;
     }
-    if (!QuerySave(app)) return;
+    if (!QuerySave(app, app.files)) return;
     SaveSettings(app);
     CloseWorkbook(app);
     if (app.hwndBands) DestroyWindow(app.hwndBands);
@@ -179,7 +180,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             if (!app.doc) return DefWindowProcW(hwnd, msg, w, l);
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
-            PaintGrid(app, dc, ps.rcPaint);
+            PaintGrid(app, app.pen, app.paintCache, dc, ps.rcPaint);
             EndPaint(hwnd, &ps);
             break;
         }
@@ -253,25 +254,25 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             OnVScroll(app, LOWORD(w), int16_t(HIWORD(w)), reinterpret_cast<HWND>(l));
             break;
         case WM_MOUSEMOVE:
-            OnMouseMove(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            OnMouseMove(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l));
             break;
         case WM_LBUTTONDOWN:
-            OnLButtonDown(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            OnLButtonDown(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l));
             UpdateCommandUI(app);
             break;
         case WM_LBUTTONUP:
-            OnLButtonUp(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            OnLButtonUp(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l));
             break;
         case WM_LBUTTONDBLCLK:
-            OnLButtonDblClk(app, uint32_t(w), LOWORD(l), HIWORD(l));
+            OnLButtonDblClk(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l));
             break;
         case WM_RENDERFORMAT:
         case WM_RENDERALLFORMATS:
             RenderClipboardText(app);
             break;
         case WM_TIMER:
-            if (w == kAutoScrollTimer && app.lastPen.x != kNoPenPosition)
-                OnMouseMove(app, app.lastPen.flags, app.lastPen.x, app.lastPen.y);
+            if (w == kAutoScrollTimer && app.pen.lastPen.x != kNoPenPosition)
+                OnMouseMove(app, app.pen, app.pen.lastPen.flags, app.pen.lastPen.x, app.pen.lastPen.y);
             break;
         default:
             result = DefWindowProcW(hwnd, msg, w, l);
@@ -280,7 +281,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     Report();
     // A close that came while this message's work held the workbook (an
     // open request's recalculation, say) is carried out now.
-    AfterTaskRun(app);
+    AfterTaskRun(app, app.files);
     return result;
 }
 
@@ -296,7 +297,7 @@ void RelayoutMainWindow(App& app) {
     RECT client;
     GetClientRect(app.hwndMain, &client);
     ComputeLayout(app, client, false);
-    if (Worksheet* sheet = AppActiveSheet(app)) sheet->redraw = kRedrawAll;
+    if (Worksheet* sheet = ActiveSheetOf(app)) sheet->redraw = kRedrawAll;
     InvalidateRect(app.hwndMain, nullptr, FALSE);
     MoveChild(app.hwndVScroll, app.layout.vScrollRect, true, false);
     MoveChild(app.hwndHScroll, app.layout.hScrollRect, false, true);

@@ -27,6 +27,9 @@
 #include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
+#include "sheetapp/window/tabbar.h"
+#include "sheetapp/window/uielement.h"
 #include "sheetapp/program/bands.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/window/customlists.h"
@@ -83,7 +86,7 @@ int WinMain(App& app, HINSTANCE instance, HINSTANCE previous, const std::u16stri
     if (!InitInstance(app, instance, previous, show)) return 0;
     // A file that cannot be opened leaves the new workbook; its error shows
     // after the first message.
-    if (!path.empty()) OpenWorkbook(app, path);
+    if (!path.empty()) OpenWorkbook(app, app.files, path);
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_MAIN));
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0) == 1) {
@@ -145,7 +148,7 @@ void OnMainWindowCreate(App& app, HWND hwnd) {
     SendMessageW(app.hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
     app.tabBar->owner = hwnd;
     ResetViewAfterLoad(app);
-    RecentMenuBuild(app);
+    RecentMenuBuild(app, app.files);
 }
 
 void ExitApp(App& app) {
@@ -158,24 +161,28 @@ void ExitApp(App& app) {
 
 namespace {
 
-// What the lower rooms call in the higher ones (window/calls.h).
+// What the lower rooms call in the higher ones (window/calls.h), each bound
+// to the parts of this App that it works on.
 void InstallRoomCalls(App& app) {
     RoomCalls& calls = app.calls;
-    calls.relayoutMainWindow = RelayoutMainWindow;
-    calls.resetViewAfterLoad = ResetViewAfterLoad;
-    calls.setWindowTitle = SetWindowTitle;
-    calls.updateCommandUI = UpdateCommandUI;
-    calls.getBandsRestoreData = GetBandsRestoreData;
-    calls.restoreBands = RestoreBands;
-    calls.insertTaskMenu = InsertTaskMenu;
-    calls.cellTaskCommand = CellTaskCommand;
-    calls.afterTaskRun = AfterTaskRun;
-    calls.sheetsCommand = SheetsCommand;
-    calls.filterColumnCommand = FilterColumnCommand;
-    calls.createPrintCellFont = CreatePrintCellFont;
-    calls.syncEditor = SyncEditor;
+    calls.relayoutMainWindow = [&app] { RelayoutMainWindow(app); };
+    calls.resetViewAfterLoad = [&app] { ResetViewAfterLoad(app); };
+    calls.setWindowTitle = [&app] { SetWindowTitle(app); };
+    calls.updateCommandUI = [&app] { UpdateCommandUI(app); };
+    calls.getBandsRestoreData = [&app](uint8_t* out) { return GetBandsRestoreData(app, out); };
+    calls.restoreBands = [&app](const uint8_t* data) { RestoreBands(app, data); };
+    calls.insertTaskMenu = [&app] { InsertTaskMenu(app); };
+    calls.cellTaskCommand = [&app] { CellTaskCommand(app); };
+    calls.afterTaskRun = [&app] { AfterTaskRun(app, app.files); };
+    calls.sheetsCommand = [&app] { SheetsCommand(app); };
+    calls.filterColumnCommand = [&app](int column) { FilterColumnCommand(app, column); };
+    calls.createPrintCellFont = [&app](const FontRec& font) {
+        Printing print = PrintingOf(app);
+        return CreatePrintCellFont(print, font);
+    };
+    calls.syncEditor = [&app] { SyncEditor(app); };
     calls.rowHeaderTextWidth = RowHeaderTextWidth;
-    calls.beginPointMode = BeginPointMode;
+    calls.beginPointMode = [&app] { return BeginPointMode(app); };
 }
 
 }  // namespace
@@ -191,12 +198,12 @@ void StartProgram(App& app) {
     SetEngineHost(app.host.get());
     LoadLocaleInfo(TheLocale(), 1024);
     InstallFormulaHooks();
-    InstallTaskFunctions();
+    InstallTaskFunctions(app, app.files);
     InstallPicturePopup(app);
     AppError& error = TheAppError();
     error.code = 0;
     error.show = 1;
-    lstrcpynW(app.docDir, u"\\My Documents", kPathMax);
+    lstrcpynW(app.files.docDir, u"\\My Documents", kPathMax);
     SelectionInit(app.point.range);
     SelectionInit(app.point.previousRange);
     app.clipboardFormat = RegisterClipboardFormatW(u"CF_LUMO");
@@ -226,6 +233,8 @@ void StopProgram(App& app) {
     RemovePicturePopup();
     SetEngineHost(nullptr);
 }
+
+Printing PrintingOf(App& app) { return Printing{app, app.print, app.paintCache}; }
 
 int LumoMain(const std::u16string& commandLine) {
     App app;

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "platform/user/user.h"
+#include "sheetapp/printing/print.h"
 #include "sheetapp/window/programname.h"
 
 struct App;
-
 
 // The command line as a path: a line that begins with a double quote and is
 // shorter than 300 characters loses that quote and a closing one.
@@ -21,6 +21,8 @@ void StartProgram(App& app);
 void StopProgram(App& app);
 // The program: WinMain's body with the App made for it (main.cpp's one call).
 int LumoMain(const std::u16string& commandLine);
+// The App's parts that printing works on together.
+Printing PrintingOf(App& app);
 
 int WinMain(App& app, HINSTANCE instance, HINSTANCE previous, const std::u16string& commandLine, int show);
 bool InitInstance(App& app, HINSTANCE instance, HINSTANCE previous, int show);

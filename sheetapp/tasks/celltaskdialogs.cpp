@@ -5,7 +5,9 @@
 #include "engine/text/valuetext.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
+#include "sheetapp/window/resources.h"
+#include "sheetapp/window/filestate.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/files/files.h"
@@ -24,14 +26,14 @@ constexpr int kCellTaskEditMax = 254;
 constexpr int kCellTaskMarkersRoom = 20;
 constexpr int kCellTaskStoredMax = 255;
 
-bool MayMakeCellTask(const App& app) { return AppActiveSheet(app) && app.doc && !IsProtected(app); }
+bool MayMakeCellTask(const View& view) { return ActiveSheetOf(view) && view.doc && !IsProtected(view); }
 
 // Enters the text into the active cell; a refusal is reported over the
 // dialog, which stays.
 bool EnterFromDialog(HWND dialog, const std::u16string& text) {
-    App* app = DialogApp(dialog);
-    if (!app || !AppActiveSheet(*app)) return false;
-    if (EnterCellText(*app, text)) return true;
+    View* view = DialogHanded<View>(dialog);
+    if (!view || !ActiveSheetOf(*view)) return false;
+    if (EnterCellText(*view, text)) return true;
     ReportAppError(dialog);
     return false;
 }
@@ -45,8 +47,8 @@ void InitCellTaskDialog(HWND dialog) {
                      reinterpret_cast<LPARAM>(LoadAppString(UINT(IDS_TASK_ICON_FIRST + icon)).c_str()));
     SendDlgItemMessageW(dialog, IDC_CELLTASK_TEXT, EM_LIMITTEXT, kCellTaskEditMax, 0);
     SendDlgItemMessageW(dialog, IDC_TASK_TEXT, EM_LIMITTEXT, kCellTaskEditMax, 0);
-    const App* app = DialogApp(dialog);
-    const Worksheet* sheet = app ? AppActiveSheet(*app) : nullptr;
+    const View* view = DialogHanded<View>(dialog);
+    const Worksheet* sheet = view ? ActiveSheetOf(*view) : nullptr;
     int icon = 0;
     if (sheet) {
         CellRecord cell;
@@ -84,7 +86,7 @@ void StoreCellTask(HWND dialog) {
 }
 
 BOOL CellTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    View* view = DialogHanded<View>(dialog, msg, l);
     switch (msg) {
         case WM_INITDIALOG:
             InitCellTaskDialog(dialog);
@@ -101,7 +103,7 @@ BOOL CellTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     EndDialog(dialog, 0);
                     return TRUE;
                 case IDC_TASK_FUNCTION:
-                    if (app) InsertTaskPiece(*app, dialog, GetDlgItem(dialog, IDC_TASK_TEXT), IDC_TASK_FUNCTION);
+                    if (view) InsertTaskPiece(*view, dialog, GetDlgItem(dialog, IDC_TASK_TEXT), IDC_TASK_FUNCTION);
                     return TRUE;
                 default:
                     return FALSE;
@@ -123,8 +125,8 @@ void ShowHyperlinkKind(HWND dialog, bool cell) {
 void InitHyperlinkDialog(HWND dialog) {
     for (int id : {IDC_HYPERLINK_DISPLAY, IDC_HYPERLINK_REFERENCE, IDC_HYPERLINK_ADDRESS})
         SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, kCellTaskEditMax, 0);
-    if (const App* app = DialogApp(dialog)) {
-        const Worksheet* sheet = AppActiveSheet(*app);
+    if (const View* view = DialogHanded<View>(dialog)) {
+        const Worksheet* sheet = ActiveSheetOf(*view);
         CellRecord cell;
         if (sheet) SheetCopyCell(*sheet, sheet->selection.active.col, sheet->selection.active.row, cell);
         if (sheet && cell.value.Type() == kValueText)
@@ -156,7 +158,7 @@ void StoreHyperlink(HWND dialog) {
 }
 
 BOOL HyperlinkDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    DialogApp(dialog, msg, l);  // kept for the cell's text and its entry
+    DialogHanded<View>(dialog, msg, l);  // kept for the cell's text and its entry
     switch (msg) {
         case WM_INITDIALOG:
             InitHyperlinkDialog(dialog);
@@ -186,31 +188,33 @@ BOOL HyperlinkDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 // Picture and Sound: a file chosen in the Open dialog becomes the quoted
 // argument of the task; cancelling changes nothing.
-void InsertFileTask(App& app, UINT title, UINT filter, UINT display, std::u16string (*taskText)(std::u16string_view),
+void InsertFileTask(View& view, FileState& files, UINT title, UINT filter, UINT display,
+                    std::u16string (*taskText)(std::u16string_view),
                     int icon) {
-    if (!MayMakeCellTask(app)) return;
+    if (!MayMakeCellTask(view)) return;
     std::u16string path;
-    if (!OpenFileDialog(app, LoadAppString(title), LoadAppString(filter), &path)) return;
-    EnterCellText(app, MakeCellTaskText(LoadAppString(display), taskText(path), icon));
+    if (!OpenFileDialog(view, files, LoadAppString(title), LoadAppString(filter), &path)) return;
+    EnterCellText(view, MakeCellTaskText(LoadAppString(display), taskText(path), icon));
 }
 
 }  // namespace
 
-void CellTaskCommand(App& app) {
-    if (!MayMakeCellTask(app)) return;
-    RunAppDialog(app, IDD_CELL_TASK, app.hwndMain, CellTaskDialogProc);
+void CellTaskCommand(View& view) {
+    if (!MayMakeCellTask(view)) return;
+    RunDialog(view, IDD_CELL_TASK, view.hwndMain, CellTaskDialogProc);
 }
 
-void InsertPictureTask(App& app) {
-    InsertFileTask(app, IDS_CHOOSE_PICTURE, IDS_PICTURE_FILTER, IDS_PICTURE_DISPLAY, ShowPictureTaskText,
+void InsertPictureTask(View& view, FileState& files) {
+    InsertFileTask(view, files, IDS_CHOOSE_PICTURE, IDS_PICTURE_FILTER, IDS_PICTURE_DISPLAY, ShowPictureTaskText,
                    kTaskIconPicture);
 }
 
-void InsertSoundTask(App& app) {
-    InsertFileTask(app, IDS_CHOOSE_SOUND, IDS_SOUND_FILTER, IDS_SOUND_DISPLAY, PlaySoundTaskText, kTaskIconSound);
+void InsertSoundTask(View& view, FileState& files) {
+    InsertFileTask(view, files, IDS_CHOOSE_SOUND, IDS_SOUND_FILTER, IDS_SOUND_DISPLAY, PlaySoundTaskText,
+                   kTaskIconSound);
 }
 
-void InsertHyperlinkCommand(App& app) {
-    if (!MayMakeCellTask(app)) return;
-    RunAppDialog(app, IDD_INSERT_HYPERLINK, app.hwndMain, HyperlinkDialogProc);
+void InsertHyperlinkCommand(View& view) {
+    if (!MayMakeCellTask(view)) return;
+    RunDialog(view, IDD_INSERT_HYPERLINK, view.hwndMain, HyperlinkDialogProc);
 }

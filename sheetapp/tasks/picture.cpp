@@ -10,7 +10,7 @@
 #include "platform/imaging/imgdecmp.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 #include "sheetapp/res/ids.h"
 
 namespace {
@@ -104,21 +104,21 @@ void SetPictureWindow(PictureWindow* picture) {
     picture->width = picture->height = 0;
 }
 
-void InstallPicturePopup(App& app) {
+void InstallPicturePopup(View& view) {
     SetPictureWindow(&g_picture);
-    g_picture.app = &app;
+    g_picture.view = &view;
     SetTaskFunctionHandler(kFnShowPicture, ShowPicture);
 }
 
 void RemovePicturePopup() {
     SetTaskFunctionHandler(kFnShowPicture, nullptr);
-    g_picture.app = nullptr;
+    g_picture.view = nullptr;
 }
 
 int OpenPictureWindow(PictureWindow& picture, const WCHAR* path, DWORD milliseconds) {
     // Only one pop-up at a time: one left open would be lost with its bitmap.
     ClosePicture(picture);
-    HINSTANCE instance = picture.app ? picture.app->hInstance : nullptr;
+    HINSTANCE instance = picture.view ? picture.view->hInstance : nullptr;
     if (!picture.classRegistered) {
         WNDCLASSW wc{};
         wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
@@ -147,8 +147,8 @@ int OpenPictureWindow(PictureWindow& picture, const WCHAR* path, DWORD milliseco
 }
 
 BOOL PictureMessageLoop(PictureWindow& picture) {
-    App* app = picture.app;
-    HACCEL accelerators = app ? LoadAcceleratorsW(app->hInstance, MAKEINTRESOURCEW(IDA_MAIN)) : nullptr;
+    View* view = picture.view;
+    HACCEL accelerators = view ? LoadAcceleratorsW(view->hInstance, MAKEINTRESOURCEW(IDA_MAIN)) : nullptr;
     MSG msg{};
     BOOL result = TRUE;
     while (picture.window) {

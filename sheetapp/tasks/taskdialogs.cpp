@@ -10,7 +10,7 @@
 #include "engine/text/reftext.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/tasks/celltaskdialogs.h"
 #include "sheetapp/tasks/globaltasks.h"
@@ -29,8 +29,8 @@ constexpr int kTriggerKindCount = 4;
 
 // The workbook the dialog was opened over, while it has its tasks.
 WorkbookDoc* Doc(HWND dialog) {
-    App* app = DialogApp(dialog);
-    return app && app->doc && app->doc->tasks ? app->doc : nullptr;
+    View* view = DialogHanded<View>(dialog);
+    return view && view->doc && view->doc->tasks ? view->doc : nullptr;
 }
 
 // The task the dialogs show, null when none is current.
@@ -149,9 +149,9 @@ BOOL DefineTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l);
 // Edit, and New after making no task current: the Define Task dialog, then
 // the list as it stands.
 void EditTask(HWND dialog) {
-    App* app = DialogApp(dialog);
-    if (!app || !Doc(dialog)) return;
-    RunAppDialog(*app, IDD_DEFINE_TASK, dialog, DefineTaskDialogProc);
+    View* view = DialogHanded<View>(dialog);
+    if (!view || !Doc(dialog)) return;
+    RunDialog(*view, IDD_DEFINE_TASK, dialog, DefineTaskDialogProc);
     if (WorkbookDoc* doc = Doc(dialog)) ShowTaskInDialog(dialog, doc->taskChoice, true);
 }
 
@@ -179,7 +179,7 @@ void InitWorkbookTaskDialog(HWND dialog) {
 }
 
 BOOL WorkbookTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    DialogApp(dialog, msg, l);  // kept for Doc(dialog)
+    DialogHanded<View>(dialog, msg, l);  // kept for Doc(dialog)
     switch (msg) {
         case WM_INITDIALOG:
             InitWorkbookTaskDialog(dialog);
@@ -267,7 +267,7 @@ void InitDefineTaskDialog(HWND dialog) {
 }
 
 BOOL DefineTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
-    App* app = DialogApp(dialog, msg, l);
+    View* view = DialogHanded<View>(dialog, msg, l);
     switch (msg) {
         case WM_INITDIALOG:
             InitDefineTaskDialog(dialog);
@@ -284,8 +284,8 @@ BOOL DefineTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     EndDialog(dialog, 0);
                     return TRUE;
                 default:
-                    if (app)
-                        return InsertTaskPiece(*app, dialog, GetDlgItem(dialog, IDC_TASK_TEXT), LOWORD(w));
+                    if (view)
+                        return InsertTaskPiece(*view, dialog, GetDlgItem(dialog, IDC_TASK_TEXT), LOWORD(w));
                     return FALSE;
             }
         default:
@@ -306,13 +306,13 @@ bool TaskTextCompiles(HWND dialog, HWND edit, const std::u16string& text) {
     return false;
 }
 
-bool InsertTaskPiece(App& app, HWND dialog, HWND edit, int button) {
+bool InsertTaskPiece(View& view, HWND dialog, HWND edit, int button) {
     std::u16string text;
     size_t back = 0;
     switch (button) {
         case IDC_TASK_FUNCTION: {
             int32_t id = -1;
-            if (InsertFunctionDialog(app, dialog, &id) != 1) return true;
+            if (InsertFunctionDialog(dialog, &id) != 1) return true;
             const FunctionEntry* entry = FunctionEntryAt(id);
             if (!entry || !entry->name) return true;
             text = std::u16string(entry->name) + u"()";
@@ -340,14 +340,14 @@ bool InsertTaskPiece(App& app, HWND dialog, HWND edit, int button) {
     return true;
 }
 
-void WorkbookTaskCommand(App& app) {
-    if (!app.doc || !app.doc->tasks || IsProtected(app)) return;
-    RemoveTaskMenu(app);
-    const std::vector<std::u16string> globalBefore = GlobalTaskBlocks(*app.doc);
-    const int result = RunAppDialog(app, IDD_WORKBOOK_TASK, app.hwndMain, WorkbookTaskDialogProc);
-    InsertTaskMenu(app);
-    if (app.doc) SaveGlobalTaskChanges(globalBefore, GlobalTaskBlocks(*app.doc));
-    if (result != 1 || !app.doc->tasks->InRange(app.doc->taskChoice)) return;
-    InvalidateViewNow(app, kRedrawAll);
-    ExecTask((*app.doc->tasks)[app.doc->taskChoice]);
+void WorkbookTaskCommand(View& view) {
+    if (!view.doc || !view.doc->tasks || IsProtected(view)) return;
+    RemoveTaskMenu(view);
+    const std::vector<std::u16string> globalBefore = GlobalTaskBlocks(*view.doc);
+    const int result = RunDialog(view, IDD_WORKBOOK_TASK, view.hwndMain, WorkbookTaskDialogProc);
+    InsertTaskMenu(view);
+    if (view.doc) SaveGlobalTaskChanges(globalBefore, GlobalTaskBlocks(*view.doc));
+    if (result != 1 || !view.doc->tasks->InRange(view.doc->taskChoice)) return;
+    InvalidateViewNow(view, kRedrawAll);
+    ExecTask((*view.doc->tasks)[view.doc->taskChoice]);
 }

@@ -10,7 +10,7 @@
 #include "platform/user/user.h"
 #include "engine/model/apperror.h"
 
-struct App;
+struct View;
 
 // The texts the trigger edit reads: a menu text, or a range as the dialog
 // itself shows it (sheet names included).
@@ -22,12 +22,12 @@ constexpr const char16_t* kNewTaskName = u"TaskName";
 
 // Nothing while the workbook or the active sheet is protected. The menu's
 // task items are rebuilt around the dialog; Run ends it and runs the task.
-void WorkbookTaskCommand(App& app);
+void WorkbookTaskCommand(View& view);
 
 // The text buttons of Define Task and Cell Task ("fn()", "if", "while",
 // "(", ")"): `button` puts its text over the selection of `edit` and leaves
 // the caret where the user goes on typing. False for another button.
-bool InsertTaskPiece(App& app, HWND dialog, HWND edit, int button);
+bool InsertTaskPiece(View& view, HWND dialog, HWND edit, int button);
 
 // Checks a task text typed into `edit`. A text that does not compile is
 // reported over the dialog and the caret goes to the error; false then.

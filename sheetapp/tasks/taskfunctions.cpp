@@ -5,7 +5,6 @@
 #include "engine/formula/functable.h"
 #include "engine/formula/functions/args.h"
 #include "engine/model/workbook.h"
-#include "sheetapp/window/app.h"
 #include "sheetapp/charts/chart.h"
 #include "sheetapp/charts/chartdlg.h"
 #include "sheetapp/window/fullscreen.h"
@@ -21,19 +20,35 @@ namespace {
 constexpr int32_t kTaskMinZoom = 10;
 constexpr int32_t kTaskMaxZoom = 300;
 
-// The engine calls a handler with nothing; this finds the App for it. A task
-// runs only in a workbook of the App, so there is always one: without it
-// (never while the App installs the handlers) the arguments go and the
-// value error is the result, so the stack stays as the contract wants.
+// The parts the task functions work on, handed in when they are installed.
+struct InstalledParts {
+    View* view = nullptr;
+    FileState* files = nullptr;
+};
+InstalledParts g_parts;
+
+// The engine calls a handler with nothing; the handler hands its function
+// the parts installed with it. A task runs only in a workbook of the view,
+// so there is always one: without it (never while the program installs the
+// handlers) the arguments go and the value error is the result, so the
+// stack stays as the contract wants.
+View* TaskView() {
+    View* view = g_parts.view;
+    if (view && view->doc && ActiveSheetOf(*view)) return view;
+    EvalDrop(EvalArgCount());
+    EvalPushError(kValueErrValue);
+    return nullptr;
+}
+
 template <TaskFunction F>
 void Handler() {
-    App* app = TheApp();
-    if (!app || !app->doc || !AppActiveSheet(*app)) {
-        EvalDrop(EvalArgCount());
-        EvalPushError(kValueErrValue);
-        return;
-    }
-    F(*app);
+    if (View* view = TaskView()) F(*view);
+}
+
+// A function that also opens a file dialog is handed the file state too.
+template <void (*F)(View&, FileState&)>
+void Handler() {
+    if (View* view = TaskView()) F(*view, *g_parts.files);
 }
 
 struct Installed {
@@ -93,15 +108,15 @@ bool PopFlagIfGiven(uint32_t& out) {
     return true;
 }
 
-bool SheetIndexValid(App& app, int32_t number) { return number >= 1 && number <= app.doc->sheets.size; }
+bool SheetIndexValid(View& view, int32_t number) { return number >= 1 && number <= view.doc->sheets.size; }
 
 // Pops the sheet number of CellRef and RangeRef when it was given; -1 when
 // not, with kErrOutOfMemory pending when it names no sheet.
-int32_t PopSheetNumber(App& app, int withSheet) {
+int32_t PopSheetNumber(View& view, int withSheet) {
     if (EvalArgCount() < withSheet) return -1;
     int32_t number = 0;
     EvalPopInt(number);
-    if (!SheetIndexValid(app, number)) SetArgumentError();
+    if (!SheetIndexValid(view, number)) SetArgumentError();
     return number - 1;
 }
 
@@ -115,26 +130,28 @@ void PopColumnRow(int32_t& column, int32_t& row) {
 
 }  // namespace
 
-void InstallTaskFunctions() {
+void InstallTaskFunctions(View& view, FileState& files) {
+    g_parts = InstalledParts{&view, &files};
     for (const Installed& f : kTaskFunctions) SetTaskFunctionHandler(f.id, f.handler);
 }
 
 void RemoveTaskFunctions() {
     for (const Installed& f : kTaskFunctions) SetTaskFunctionHandler(f.id, nullptr);
+    g_parts = InstalledParts{};
 }
 
 // ---- What the groups share -----------------------------------------------------
 
-Worksheet& ActiveTaskSheet(App& app) { return *AppActiveSheet(app); }
+Worksheet& ActiveTaskSheet(View& view) { return *ActiveSheetOf(view); }
 
-void BringViewUpToDate(App& app) { InvalidateViewNow(app, 0); }
+void BringViewUpToDate(View& view) { InvalidateViewNow(view, 0); }
 
 void PushEmpty() { EvalPushValue(CellValue{}); }
 
 void SetArgumentError() { SetPendingError(kValueErrValue); }
 
-Worksheet* ReferenceSheet(App& app, const SheetRange& ref) {
-    Worksheet* sheet = WorkbookSheet(*app.doc, FirstSheetOf(ref));
+Worksheet* ReferenceSheet(View& view, const SheetRange& ref) {
+    Worksheet* sheet = WorkbookSheet(*view.doc, FirstSheetOf(ref));
     if (!sheet) EvalPushError(kValueErrRef);
     return sheet;
 }
@@ -146,12 +163,12 @@ CellRange NormalizedRange(const CellRange& r) {
                      column(std::max(r.col1, r.col2))};
 }
 
-void ActivateTaskSheet(App& app, int index) {
-    if (AppActiveSheet(app)->index != index) {
-        ActivateSheet(*app.doc, index);
-        SyncScrollBars(app);
+void ActivateTaskSheet(View& view, int index) {
+    if (ActiveSheetOf(view)->index != index) {
+        ActivateSheet(*view.doc, index);
+        SyncScrollBars(view);
     }
-    InvalidateView(app, kRedrawAll);
+    InvalidateView(view, kRedrawAll);
     TheEvalState().current.sheet = int16_t(index);
 }
 
@@ -167,119 +184,119 @@ void PushSheetCell(int sheet, int column, int row) {
 
 // ---- Selection, sheets and view -----------------------------------------------
 
-void TaskSel(App& app) {
-    const Worksheet& before = ActiveTaskSheet(app);
+void TaskSel(View& view) {
+    const Worksheet& before = ActiveTaskSheet(view);
     SheetRange previous;
     previous.type = kValueAreaRef3D;
     previous.firstSheet = previous.lastSheet = uint8_t(before.index);
     previous.range = before.selection.range;
-    app.selectionMoved = true;
+    view.selectionMoved = true;
     if (EvalArgCount() >= 1) {
         SheetRange ref;
         EvalPopRef3D(ref);
         if (!EvalFlushError()) return;
-        Worksheet* sheet = ReferenceSheet(app, ref);
+        Worksheet* sheet = ReferenceSheet(view, ref);
         if (!sheet) return;
         // The reference as the evaluator resolved it, corners ordered: never
         // a text read again, which could name another place.
         const CellRange range = NormalizedRange(ref.range);
-        ActivateTaskSheet(app, sheet->index);
-        MoveActiveCell(app, range.col1, range.row1, 0, false);
-        MoveActiveCell(app, range.col2, range.row2, kSelectExtend, false);
+        ActivateTaskSheet(view, sheet->index);
+        MoveActiveCell(view, range.col1, range.row1, 0, false);
+        MoveActiveCell(view, range.col2, range.row2, kSelectExtend, false);
     }
     CellValue v;
     v.SetSheets(kValueAreaRef3D, previous);
     EvalPushValue(v);
 }
 
-void TaskActiveCell(App& app) {
-    const Worksheet& sheet = ActiveTaskSheet(app);
+void TaskActiveCell(View& view) {
+    const Worksheet& sheet = ActiveTaskSheet(view);
     PushSheetCell(sheet.index, sheet.selection.active.col, sheet.selection.active.row);
 }
 
-void TaskActiveSheet(App& app) {
-    const int before = ActiveTaskSheet(app).index;
-    app.selectionMoved = true;
+void TaskActiveSheet(View& view) {
+    const int before = ActiveTaskSheet(view).index;
+    view.selectionMoved = true;
     if (EvalArgCount() >= 1) {
         int32_t number = 0;
         EvalPopInt(number);
-        if (!SheetIndexValid(app, number)) SetArgumentError();
+        if (!SheetIndexValid(view, number)) SetArgumentError();
         if (!EvalFlushError()) return;
-        ActivateTaskSheet(app, number - 1);
+        ActivateTaskSheet(view, number - 1);
     }
     EvalPushNumber(before + 1);
 }
 
-void TaskSheetsCount(App& app) { EvalPushNumber(app.doc->sheets.size); }
+void TaskSheetsCount(View& view) { EvalPushNumber(view.doc->sheets.size); }
 
-void TaskSheetName(App& app) {
+void TaskSheetName(View& view) {
     int32_t number = 0;
     EvalPopInt(number);
-    if (!SheetIndexValid(app, number)) SetArgumentError();
+    if (!SheetIndexValid(view, number)) SetArgumentError();
     if (!EvalFlushError()) return;
-    EvalPushText(WorkbookSheet(*app.doc, number - 1)->name);
+    EvalPushText(WorkbookSheet(*view.doc, number - 1)->name);
 }
 
-void TaskTopLeftCell(App& app) {
-    const Worksheet& before = ActiveTaskSheet(app);
+void TaskTopLeftCell(View& view) {
+    const Worksheet& before = ActiveTaskSheet(view);
     const int index = before.index, column = before.leftColumn, row = before.topRow;
     if (EvalArgCount() >= 1) {
         SheetRange ref;
         EvalPopRef3D(ref);
         if (!EvalFlushError()) return;
-        Worksheet* sheet = ReferenceSheet(app, ref);
+        Worksheet* sheet = ReferenceSheet(view, ref);
         if (!sheet) return;
         const CellRange range = NormalizedRange(ref.range);
-        ActivateTaskSheet(app, sheet->index);
-        SetTopLeft(app, range.col1, range.row1);
-        InvalidateView(app, kRedrawAll);
+        ActivateTaskSheet(view, sheet->index);
+        SetTopLeft(view, range.col1, range.row1);
+        InvalidateView(view, kRedrawAll);
     }
     PushSheetCell(index, column, row);
 }
 
-void TaskZoom(App& app) {
-    const int32_t before = ActiveTaskSheet(app).zoom;
+void TaskZoom(View& view) {
+    const int32_t before = ActiveTaskSheet(view).zoom;
     if (EvalArgCount() >= 1) {
         int32_t zoom = 0;
         EvalPopInt(zoom);
         if (!EvalFlushError()) return;
-        SetZoom(app, std::clamp(zoom, kTaskMinZoom, kTaskMaxZoom));
-        ScrollActiveCellIntoView(app);
+        SetZoom(view, std::clamp(zoom, kTaskMinZoom, kTaskMaxZoom));
+        ScrollActiveCellIntoView(view);
     }
     EvalPushNumber(before);
 }
 
-void TaskFreezeTitles(App& app) {
-    const Worksheet& sheet = ActiveTaskSheet(app);
+void TaskFreezeTitles(View& view) {
+    const Worksheet& sheet = ActiveTaskSheet(view);
     const bool frozen = sheet.columnsFrozen || sheet.rowsFrozen;
     uint32_t on = 0;
     const bool given = PopFlagIfGiven(on);
     if (!EvalFlushError()) return;
-    BringViewUpToDate(app);
+    BringViewUpToDate(view);
     // Asked for the state the sheet is in already, nothing changes: freezing
     // again would freeze at the scrolled pane and lose the frozen one.
     if (!given)
-        ToggleFreezeTitles(app, FreezeWanted::Toggle);
+        ToggleFreezeTitles(view, FreezeWanted::Toggle);
     else if ((on != 0) != frozen)
-        ToggleFreezeTitles(app, on ? FreezeWanted::Freeze : FreezeWanted::Unfreeze);
-    MarkWorkbookChanged(*app.doc);
+        ToggleFreezeTitles(view, on ? FreezeWanted::Freeze : FreezeWanted::Unfreeze);
+    MarkWorkbookChanged(*view.doc);
     EvalPushBool(frozen);
 }
 
-void TaskFullScreen(App& app) {
-    const bool before = app.fullScreen != 0;
+void TaskFullScreen(View& view) {
+    const bool before = view.fullScreen != 0;
     uint32_t on = 0;
     const bool given = PopFlagIfGiven(on);
     if (!EvalFlushError()) return;
     if (given) {
-        SetFullScreen(app, on != 0);
-        ScrollActiveCellIntoView(app);
+        SetFullScreen(view, on != 0);
+        ScrollActiveCellIntoView(view);
     }
     EvalPushBool(before);
 }
 
-void TaskCellRef(App& app) {
-    const int32_t sheet = PopSheetNumber(app, 3);
+void TaskCellRef(View& view) {
+    const int32_t sheet = PopSheetNumber(view, 3);
     int32_t column = 0, row = 0;
     PopColumnRow(column, row);
     if (!EvalFlushError()) return;
@@ -292,8 +309,8 @@ void TaskCellRef(App& app) {
     PushSheetCell(sheet, column, row);
 }
 
-void TaskRangeRef(App& app) {
-    const int32_t sheet = PopSheetNumber(app, 5);
+void TaskRangeRef(View& view) {
+    const int32_t sheet = PopSheetNumber(view, 5);
     int32_t column2 = 0, row2 = 0, column1 = 0, row1 = 0;
     PopColumnRow(column2, row2);
     PopColumnRow(column1, row1);
@@ -313,9 +330,9 @@ void TaskRangeRef(App& app) {
     EvalPushValue(v);
 }
 
-void TaskReturn(App&) { EvalEndTaskRun(); }
+void TaskReturn(View&) { EvalEndTaskRun(); }
 
-void TaskChart(App& app) {
+void TaskChart(View& view) {
     Chart& chart = TheChart();
     ChartDefaults(chart);
     // The last argument is on top: where two set the same option, the one
@@ -327,6 +344,6 @@ void TaskChart(App& app) {
     if (!EvalFlushError()) return;
     // The target cell stays as it is: a tapped cell task saves back into
     // its own cell. Errors are reported after the task.
-    ChartCommand(app);
+    ChartCommand(view);
     PushEmpty();
 }

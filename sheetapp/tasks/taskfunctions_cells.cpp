@@ -16,7 +16,7 @@
 #include "engine/model/workbook.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/dialogs/filterdialog.h"
@@ -66,7 +66,7 @@ int32_t PopOptionalInt(bool& given) {
 
 }  // namespace
 
-void TaskSet(App& app) {
+void TaskSet(View& view) {
     // A reference to one cell stands for its value; to several, #REF!.
     EvalDerefTop();
     CellValue value;
@@ -83,7 +83,7 @@ void TaskSet(App& app) {
         EvalPushError(kValueErrRef);
         return;
     }
-    Worksheet* sheet = ReferenceSheet(app, ref);
+    Worksheet* sheet = ReferenceSheet(view, ref);
     if (!sheet || !MakeStorable(value)) {
         EvalReleaseValue(value);
         if (sheet) EvalPushError(kValueErrValue);
@@ -106,10 +106,10 @@ void TaskSet(App& app) {
     SheetStoreCell(*sheet, column, row, record);
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(*app.doc);
+    MarkWorkbookChanged(*view.doc);
 }
 
-void TaskCellTask(App& app) {
+void TaskCellTask(View& view) {
     const bool withIcon = EvalArgCount() >= 3;
     double icon = 0;
     if (withIcon) EvalPopNumber(icon);
@@ -119,51 +119,51 @@ void TaskCellTask(App& app) {
     const std::u16string cellText = MakeCellTaskText(text.View(), task.View(), withIcon ? ClampToI32(icon) : 0);
     CellRecord record;
     SetTextValue(record.value, cellText.c_str(), cellText.size());
-    Worksheet& sheet = ActiveTaskSheet(app);
+    Worksheet& sheet = ActiveTaskSheet(view);
     SheetStoreCell(sheet, sheet.selection.active.col, sheet.selection.active.row, record);
     // Formulas that read the cell see its new text.
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(*app.doc);
+    MarkWorkbookChanged(*view.doc);
 }
 
-void TaskClear(App& app) {
-    Worksheet& sheet = ActiveTaskSheet(app);
+void TaskClear(View& view) {
+    Worksheet& sheet = ActiveTaskSheet(view);
     SheetClearContents(sheet, sheet.selection.range);
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(*app.doc);
+    MarkWorkbookChanged(*view.doc);
 }
 
-void TaskClearFormat(App& app) {
-    Worksheet& sheet = ActiveTaskSheet(app);
+void TaskClearFormat(View& view) {
+    Worksheet& sheet = ActiveTaskSheet(view);
     SheetClearFormats(sheet, sheet.selection.range);
     PushEmpty();
-    MarkWorkbookChanged(*app.doc);
+    MarkWorkbookChanged(*view.doc);
 }
 
-void TaskFormatPainter(App& app) {
+void TaskFormatPainter(View& view) {
     SheetRange ref;
     EvalPopRef3D(ref);
     if (!EvalFlushError()) return;
-    const Worksheet* source = ReferenceSheet(app, ref);
+    const Worksheet* source = ReferenceSheet(view, ref);
     if (!source) return;
     const int column = std::clamp<int>(ref.range.col1, 0, kLastColumn);
     const int row = std::clamp<int>(ref.range.row1, 0, kLastRow);
-    const CellStyle style = StyleAt(app.doc->styles, SheetCellStyle(*source, column, row));
-    const FontRec font = FontAt(app.doc->fonts, StyleFont(style));
+    const CellStyle style = StyleAt(view.doc->styles, SheetCellStyle(*source, column, row));
+    const FontRec font = FontAt(view.doc->fonts, StyleFont(style));
     StyleMask styleMask;
     SetStyleMaskAll(styleMask);
     FontMask fontMask;
     SetFontMaskAll(fontMask);
-    SheetFormatSelection(ActiveTaskSheet(app), style, styleMask, font, fontMask);
+    SheetFormatSelection(ActiveTaskSheet(view), style, styleMask, font, fontMask);
     PushEmpty();
-    MarkWorkbookChanged(*app.doc);
+    MarkWorkbookChanged(*view.doc);
 }
 
 namespace {
 
-void InsertOrDelete(App& app, bool insert) {
+void InsertOrDelete(View& view, bool insert) {
     uint32_t popped = 0;
     EvalPopBool(popped);
     const bool columns = popped != 0;
@@ -174,35 +174,35 @@ void InsertOrDelete(App& app, bool insert) {
         DeleteRowsOrColumns(columns);
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(*app.doc);
+    MarkWorkbookChanged(*view.doc);
 }
 
 }  // namespace
 
-void TaskInsertCells(App& app) { InsertOrDelete(app, true); }
+void TaskInsertCells(View& view) { InsertOrDelete(view, true); }
 
-void TaskDeleteCells(App& app) { InsertOrDelete(app, false); }
+void TaskDeleteCells(View& view) { InsertOrDelete(view, false); }
 
-void TaskCopy(App& app) {
-    CopyToClipboard(app, false);
+void TaskCopy(View& view) {
+    CopyToClipboard(view, false);
     PushEmpty();
 }
 
-void TaskPaste(App& app) {
-    PasteSpecialOptions& options = app.doc->pasteSpecial;
+void TaskPaste(View& view) {
+    PasteSpecialOptions& options = view.doc->pasteSpecial;
     uint32_t* const fields[] = {&options.contents, &options.formats, &options.skipEmpty, &options.resultsOnly};
     for (int i = std::min<int>(EvalArgCount(), 4) - 1; i >= 0; --i) EvalPopBool(*fields[i]);
     if (EvalFlushError()) {
         // The paste recalculates as the command does.
-        PasteFromClipboard(app);
+        PasteFromClipboard(view);
         PushEmpty();
-        MarkWorkbookChanged(*app.doc);
+        MarkWorkbookChanged(*view.doc);
     }
     // The next Paste of the user pastes everything again.
-    app.doc->pasteSpecial = PasteSpecialOptions{};
+    view.doc->pasteSpecial = PasteSpecialOptions{};
 }
 
-void TaskSort(App& app) {
+void TaskSort(View& view) {
     // Arguments: 1By, asc, 2By, asc, 3By, asc, headerRow, caseSens, sortRows.
     constexpr int kArguments = 9;
     const int count = std::min<int>(EvalArgCount(), kArguments);
@@ -226,7 +226,7 @@ void TaskSort(App& app) {
     o.topToBottom = flags[8] ? 0 : 1;
     // A key names a line of the selection (the second and third may name
     // none): one outside it would sort by cells the sort does not move.
-    Worksheet& sheet = ActiveTaskSheet(app);
+    Worksheet& sheet = ActiveTaskSheet(view);
     const CellRange& r = sheet.selection.range;
     const int lines = o.topToBottom ? RangeWidth(r) : RangeHeight(r);
     for (int k = 0; k < 3; ++k) {
@@ -239,41 +239,41 @@ void TaskSort(App& app) {
     SortRange(sheet);
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(*app.doc);
+    MarkWorkbookChanged(*view.doc);
 }
 
-void TaskFilter(App& app) {
+void TaskFilter(View& view) {
     uint32_t on = 0;
     EvalPopBool(on);
     if (!EvalFlushError()) return;
-    const bool before = ActiveTaskSheet(app).filter.on != 0;
-    if ((on != 0) != before) ToggleAutoFilter(app);
+    const bool before = ActiveTaskSheet(view).filter.on != 0;
+    if ((on != 0) != before) ToggleAutoFilter(view);
     EvalPushBool(before);
 }
 
-void TaskLastRow(App& app) {
+void TaskLastRow(View& view) {
     bool given = false;
     const int32_t column = PopOptionalInt(given);
     if (given && (column < 1 || column > kColumnCount)) SetArgumentError();
     if (!EvalFlushError()) return;
-    EvalPushNumber(SheetLastValueRow(ActiveTaskSheet(app), given ? column - 1 : -1) + 1);
+    EvalPushNumber(SheetLastValueRow(ActiveTaskSheet(view), given ? column - 1 : -1) + 1);
 }
 
-void TaskLastCol(App& app) {
+void TaskLastCol(View& view) {
     bool given = false;
     const int32_t row = PopOptionalInt(given);
     if (given && (row < 1 || row > kRowCount)) SetArgumentError();
     if (!EvalFlushError()) return;
-    const Worksheet& sheet = ActiveTaskSheet(app);
+    const Worksheet& sheet = ActiveTaskSheet(view);
     EvalPushNumber((given ? SheetRowLastValueColumn(sheet, row - 1) : SheetLastValueColumn(sheet)) + 1);
 }
 
-void TaskRowHide(App& app) {
+void TaskRowHide(View& view) {
     uint32_t hide = 0;
     const bool given = HasArgument();
     if (given) EvalPopBool(hide);
     if (!EvalFlushError()) return;
-    Worksheet& sheet = ActiveTaskSheet(app);
+    Worksheet& sheet = ActiveTaskSheet(view);
     const CellRange r = sheet.selection.range;
     const bool before = SheetIsRowHidden(sheet, r.row1);
     if (given) {
@@ -282,61 +282,61 @@ void TaskRowHide(App& app) {
             if (!hide && !HasRowRecord(sheet, row)) continue;
             SheetSetRowHidden(sheet, row, hide != 0);
         }
-        MarkWorkbookChanged(*app.doc);
+        MarkWorkbookChanged(*view.doc);
     }
     EvalPushBool(before);
 }
 
-void TaskColHide(App& app) {
+void TaskColHide(View& view) {
     uint32_t hide = 0;
     const bool given = HasArgument();
     if (given) EvalPopBool(hide);
     if (!EvalFlushError()) return;
-    Worksheet& sheet = ActiveTaskSheet(app);
+    Worksheet& sheet = ActiveTaskSheet(view);
     const CellRange r = sheet.selection.range;
     const bool before = IsColumnHidden(sheet.columns, r.col1);
     if (given) {
         SetColumnsHidden(sheet.columns, uint16_t(r.col1), uint16_t(r.col2), hide != 0);
-        MarkWorkbookChanged(*app.doc);
+        MarkWorkbookChanged(*view.doc);
     }
     EvalPushBool(before);
 }
 
-void TaskRowHeight(App& app) {
+void TaskRowHeight(View& view) {
     bool given = false;
     const int32_t height = PopOptionalInt(given);
     if (!EvalFlushError()) return;
-    Worksheet& sheet = ActiveTaskSheet(app);
+    Worksheet& sheet = ActiveTaskSheet(view);
     const CellRange r = sheet.selection.range;
     const int before = SheetRowPixels(sheet, r.row1);
     if (given && height >= 0 && height <= kMaxRowHeightArgument) {
         const int twips = std::min(height * kTwipsPerPixel, kMaxRowTwips);
         for (int row = r.row1; row <= r.row2; ++row) SheetSetRowHeight(sheet, row, twips, true);
-        MarkWorkbookChanged(*app.doc);
+        MarkWorkbookChanged(*view.doc);
     }
     EvalPushNumber(before);
 }
 
-void TaskColWidth(App& app) {
+void TaskColWidth(View& view) {
     bool given = false;
     const int32_t width = PopOptionalInt(given);
     if (!EvalFlushError()) return;
-    Worksheet& sheet = ActiveTaskSheet(app);
+    Worksheet& sheet = ActiveTaskSheet(view);
     const CellRange r = sheet.selection.range;
     const int before = ColumnWidth(sheet.columns, r.col1);
     if (given && width >= 0 && width <= kMaxColumnWidthArgument) {
         SetColumnsWidth(sheet.columns, uint16_t(r.col1), uint16_t(r.col2), std::min(width, kMaxColumnWidth));
-        MarkWorkbookChanged(*app.doc);
+        MarkWorkbookChanged(*view.doc);
     }
     EvalPushNumber(before);
 }
 
-void TaskModified(App& app) {
+void TaskModified(View& view) {
     uint32_t on = 0;
     const bool given = HasArgument();
     if (given) EvalPopBool(on);
     if (!EvalFlushError()) return;
-    WorkbookDoc& doc = *app.doc;
+    WorkbookDoc& doc = *view.doc;
     const bool before = doc.modified != 0;
     if (given) {
         doc.modified = on ? 1 : 0;

@@ -13,7 +13,8 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
+#include "sheetapp/window/filestate.h"
 #include "sheetapp/files/files.h"
 #include "sheetapp/dialogs/find.h"
 #include "sheetapp/dialogs/listpick.h"
@@ -64,40 +65,40 @@ BOOL InputBoxProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 
 // Runs the list dialog over the entries; the entry chosen, -1 when the
 // dialog was cancelled or none was chosen.
-int RunListDialog(App& app, std::u16string caption, const std::vector<std::u16string>& entries, bool needsChoice) {
-    return PickFromList(app, ListPick{IDD_TASK_LIST, IDC_TASK_LIST, u"fn_tasks", std::move(caption), needsChoice},
+int RunListDialog(View& view, std::u16string caption, const std::vector<std::u16string>& entries, bool needsChoice) {
+    return PickFromList(view, ListPick{IDD_TASK_LIST, IDC_TASK_LIST, u"fn_tasks", std::move(caption), needsChoice},
                         entries);
 }
 
 // A message box over the main window with the text, captioned "Lumo".
-int ShowTaskMessage(App& app, UINT type) {
+int ShowTaskMessage(View& view, UINT type) {
     PoppedText text;
     if (!EvalFlushError()) return -1;
-    BringViewUpToDate(app);
-    return MessageBoxW(app.hwndMain, text.CStr(), kProgramTitle, type);
+    BringViewUpToDate(view);
+    return MessageBoxW(view.hwndMain, text.CStr(), kProgramTitle, type);
 }
 
 }  // namespace
 
-void TaskMsgBox(App& app) {
-    if (ShowTaskMessage(app, MB_OK | MB_ICONINFORMATION) < 0) return;
+void TaskMsgBox(View& view) {
+    if (ShowTaskMessage(view, MB_OK | MB_ICONINFORMATION) < 0) return;
     PushEmpty();
 }
 
-void TaskYesNoBox(App& app) {
-    const int answer = ShowTaskMessage(app, MB_YESNO | MB_ICONQUESTION);
+void TaskYesNoBox(View& view) {
+    const int answer = ShowTaskMessage(view, MB_YESNO | MB_ICONQUESTION);
     if (answer < 0) return;
     EvalPushBool(answer == IDYES);
 }
 
-void TaskInputBox(App& app) {
+void TaskInputBox(View& view) {
     PoppedText prompt;
     if (!EvalFlushError()) return;
-    BringViewUpToDate(app);
+    BringViewUpToDate(view);
     g_dialog = TaskDialog{};
     g_dialog.caption = prompt.View();
     const INT_PTR result =
-        DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_TASK_INPUT), app.hwndMain, InputBoxProc, 0);
+        DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_TASK_INPUT), view.hwndMain, InputBoxProc, 0);
     const std::u16string typed = result == 1 ? g_dialog.input : u"";
     g_dialog = TaskDialog{};
     if (result == 1)
@@ -106,14 +107,14 @@ void TaskInputBox(App& app) {
         PushEmpty();
 }
 
-void TaskListBox(App& app) {
+void TaskListBox(View& view) {
     SheetRange ref;
     EvalPopRef3D(ref);
     PoppedText title;
     if (!EvalFlushError()) return;
-    const Worksheet* sheet = ReferenceSheet(app, ref);
+    const Worksheet* sheet = ReferenceSheet(view, ref);
     if (!sheet) return;
-    BringViewUpToDate(app);
+    BringViewUpToDate(view);
     // The display texts of the range's cells, column by column, down to the
     // sheet's last row holding a value; empty ones are left out, so the
     // result counts entries, not rows.
@@ -127,11 +128,11 @@ void TaskListBox(App& app) {
             if (text[0]) entries.emplace_back(text);
         }
     }
-    const int chosen = RunListDialog(app, std::u16string(title.View()), entries, false);
+    const int chosen = RunListDialog(view, std::u16string(title.View()), entries, false);
     EvalPushNumber(chosen >= 0 ? chosen + 1 : -1);
 }
 
-void TaskListBox2(App& app) {
+void TaskListBox2(View& view) {
     // The items lie on the stack last first: each goes before the ones
     // already taken, so the list shows them in argument order.
     std::vector<std::u16string> items;
@@ -141,8 +142,8 @@ void TaskListBox2(App& app) {
     }
     PoppedText title;
     if (!EvalFlushError()) return;
-    BringViewUpToDate(app);
-    const int chosen = RunListDialog(app, std::u16string(title.View()), items, true);
+    BringViewUpToDate(view);
+    const int chosen = RunListDialog(view, std::u16string(title.View()), items, true);
     if (chosen < 0) {
         PushEmpty();
         return;
@@ -159,7 +160,7 @@ void TaskListBox2(App& app) {
         EvalPushValue(value);
 }
 
-void TaskFileBox(App& app) {
+void TaskFileBox(View& view, FileState& files) {
     std::u16string filter;
     if (EvalArgCount() >= 2) {
         PoppedText given;
@@ -168,23 +169,23 @@ void TaskFileBox(App& app) {
     PoppedText title;
     if (!EvalFlushError()) return;
     if (EvalArgCount() < 2) filter = LoadAppString(IDS_FILE_BOX_FILTER);
-    BringViewUpToDate(app);
+    BringViewUpToDate(view);
     std::u16string path;
-    if (OpenFileDialog(app, std::u16string(title.View()), filter, &path))
+    if (OpenFileDialog(view, files, std::u16string(title.View()), filter, &path))
         EvalPushText(path);
     else
         PushEmpty();
 }
 
-void TaskFindDialog(App& app) {
+void TaskFindDialog(View& view) {
     // The table lets a call give one argument; Find reads none.
     EvalDrop(EvalArgCount());
-    BringViewUpToDate(app);
+    BringViewUpToDate(view);
     // Matches are shown as the dialog finds them: the task's held-back
     // repaints are let through while it is up.
-    const int32_t held = app.updateBatch;
-    app.updateBatch = 0;
-    FindCommand(app);
-    app.updateBatch = held;
+    const int32_t held = view.updateBatch;
+    view.updateBatch = 0;
+    FindCommand(view);
+    view.updateBatch = held;
     PushEmpty();
 }

@@ -14,7 +14,8 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "platform/user/sound.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/window/programname.h"
@@ -79,23 +80,23 @@ bool LaunchAlwaysAllowed() {
 // or an address; `question` says which). Asked at the first such start of a
 // task of the opened file, the answer holds for the rest of the workbook's
 // life.
-bool MayLaunch(App& app, UINT question, std::u16string_view what) {
+bool MayLaunch(View& view, UINT question, std::u16string_view what) {
     if (!FileTaskRunning() || LaunchAlwaysAllowed()) return true;
     using Consent = WorkbookDoc::FileTaskConsent;
-    if (app.doc->fileTaskLaunchConsent == Consent::NotAsked) {
+    if (view.doc->fileTaskLaunchConsent == Consent::NotAsked) {
         int lines = 0;
         const std::u16string shown = WrappedForQuestion(what, &lines);
         // What cannot be shown whole cannot be agreed to.
         if (lines > kShownLinesMax) return false;
-        BringViewUpToDate(app);
+        BringViewUpToDate(view);
         const std::u16string text = FormatW(LoadAppString(question).c_str(), shown.c_str());
         const int answer =
-            MessageBoxW(app.hwndMain, text.c_str(), kProgramTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+            MessageBoxW(view.hwndMain, text.c_str(), kProgramTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
         // While a task runs its workbook stays (WorkbookMayBeReplaced).
-        if (!app.doc) return false;
-        app.doc->fileTaskLaunchConsent = answer == IDYES ? Consent::Granted : Consent::Refused;
+        if (!view.doc) return false;
+        view.doc->fileTaskLaunchConsent = answer == IDYES ? Consent::Granted : Consent::Refused;
     }
-    return app.doc->fileTaskLaunchConsent == Consent::Granted;
+    return view.doc->fileTaskLaunchConsent == Consent::Granted;
 }
 
 std::u16string_view Trimmed(std::u16string_view text) {
@@ -122,7 +123,7 @@ std::u16string WebAddress(std::u16string_view page) {
 
 }  // namespace
 
-void TaskPlaySound(App&) {
+void TaskPlaySound(View&) {
     if (EvalArgCount() < 1) {
         // Stops whatever sound plays.
         PlaySoundW(nullptr, nullptr, 0);
@@ -136,7 +137,7 @@ void TaskPlaySound(App&) {
     PushEmpty();
 }
 
-void TaskRunApp(App& app) {
+void TaskRunApp(View& view) {
     const bool withParameters = EvalArgCount() >= 2;
     std::u16string parameters;
     if (withParameters) {
@@ -149,7 +150,7 @@ void TaskRunApp(App& app) {
     if (!parameters.empty()) shown += u" " + parameters;
     bool started = false;
     // Without a name there is nothing to start, and nothing to ask about.
-    if (!program.View().empty() && MayLaunch(app, IDS_TASK_LAUNCH_PROGRAM, shown)) {
+    if (!program.View().empty() && MayLaunch(view, IDS_TASK_LAUNCH_PROGRAM, shown)) {
         // The parameters are the command line the program is handed, as they
         // stand; the platform starts it with an argument vector.
         PROCESS_INFORMATION info{};
@@ -163,13 +164,13 @@ void TaskRunApp(App& app) {
     EvalPushBool(started);
 }
 
-void TaskIBrowser(App& app) {
+void TaskIBrowser(View& view) {
     // The table lets a call give two arguments; the page is the last one.
     PoppedText page;
     if (EvalArgCount() >= 2) EvalDrop(EvalArgCount() - 1);
     if (!EvalFlushError()) return;
     const std::u16string address = WebAddress(page.View());
     bool opened = false;
-    if (!address.empty() && MayLaunch(app, IDS_TASK_LAUNCH_ADDRESS, address)) opened = process::OpenAddress(address);
+    if (!address.empty() && MayLaunch(view, IDS_TASK_LAUNCH_ADDRESS, address)) opened = process::OpenAddress(address);
     EvalPushBool(opened);
 }

@@ -5,7 +5,7 @@
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
 #include "platform/user/menu.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 #include "sheetapp/window/bandbars.h"
 #include "sheetapp/res/ids.h"
 
@@ -21,7 +21,7 @@ bool g_separator = false;
 
 // The menu bar, null without one (or once the bands are gone with the main
 // window: the last workbook ends after it).
-HMENU MenuBar(const App& app) { return app.hwndBands && IsWindow(app.hwndBands) ? GetMainMenu(app) : nullptr; }
+HMENU MenuBar(const View& view) { return view.hwndBands && IsWindow(view.hwndBands) ? GetMainMenu(view) : nullptr; }
 
 }  // namespace
 
@@ -33,13 +33,13 @@ HMENU TaskSubmenu(HMENU menuBar) {
     return submenu ? submenu : GetSubMenu(menuBar, kTaskSubmenuPosition - 1);
 }
 
-void InsertTaskMenu(App& app) {
+void InsertTaskMenu(View& view) {
     if (g_inserted) return;
     g_inserted = true;
     g_itemIds.clear();
     g_separator = false;
-    HMENU menu = MenuBar(app);
-    const TaskArray* tasks = app.doc ? app.doc->tasks : nullptr;
+    HMENU menu = MenuBar(view);
+    const TaskArray* tasks = view.doc ? view.doc->tasks : nullptr;
     if (!menu || !tasks) return;
     const int32_t count = tasks->size < kTaskMenuItemsMax ? tasks->size : kTaskMenuItemsMax;
     for (int32_t n = 0; n < count; ++n) {
@@ -54,10 +54,10 @@ void InsertTaskMenu(App& app) {
         g_separator = InsertMenuW(submenu, UINT(g_itemIds.size()), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
 }
 
-void RemoveTaskMenu(App& app) {
+void RemoveTaskMenu(View& view) {
     if (!g_inserted) return;
     g_inserted = false;
-    HMENU menu = MenuBar(app);
+    HMENU menu = MenuBar(view);
     if (menu) {
         for (UINT id : g_itemIds) DeleteMenu(menu, id, MF_BYCOMMAND);
         HMENU submenu = TaskSubmenu(menu);

@@ -488,14 +488,14 @@ TEST_F(ChartTest, EachTypeDrawsItsPicture) {
 TEST_F(ChartTest, TheCommandTakesAtMost10000Cells) {
     Select(0, 0, 0, 0);
     EXPECT_FALSE(ChartSelectionFits(*app));
-    EXPECT_EQ(AppErrorPending(), 37);
+    EXPECT_EQ(AppErrorPending(), kErrNoChartSelection);
     ClearAppError();
     Select(0, 0, 99, 99);
     EXPECT_TRUE(ChartSelectionFits(*app));
     EXPECT_EQ(AppErrorPending(), 0);
     Select(0, 0, 99, 100);
     EXPECT_FALSE(ChartSelectionFits(*app));
-    EXPECT_EQ(AppErrorPending(), 36);
+    EXPECT_EQ(AppErrorPending(), kErrSelectionTooLarge);
     ClearAppError();
     // A single cell of the last chart selects its cells again.
     TheChart().wholeRange = Range(1, 1, 3, 4);

@@ -80,8 +80,8 @@ TEST_F(FilesTest, TheRecentMenuHoldsTheEntriesOrAGreyedPlaceholder) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(MenuText(ID_FILE_RECENT_EMPTY), u"(empty)");
     EXPECT_TRUE(GetMenuState(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND) & MF_GRAYED);
-    AddRecentFile(*app, u"\\My Documents\\a.lu");
-    AddRecentFile(*app, u"\\My Documents\\b.lu");
+    AddRecentFile(*app, app->files, u"\\My Documents\\a.lu");
+    AddRecentFile(*app, app->files, u"\\My Documents\\b.lu");
     EXPECT_EQ(GetMenuState(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND), kMenuStateNotFound);
     EXPECT_EQ(MenuText(ID_FILE_RECENT1), u"&1 \\My Documents\\b.lu");
     EXPECT_EQ(MenuText(ID_FILE_RECENT1 + 1), u"&2 \\My Documents\\a.lu");
@@ -96,7 +96,7 @@ TEST_F(FilesTest, SaveAsAddsTheFiltersExtensionAndTheFileReopensFromTheRecentMen
     EXPECT_TRUE(fs::exists(OnDevice("book.lu")));
     EXPECT_EQ(Title(), u"book.lu");
     EXPECT_EQ(app->doc->modified, 0u);
-    EXPECT_EQ(std::u16string(app->docDir), u"\\My Documents");
+    EXPECT_EQ(std::u16string(app->files.docDir), u"\\My Documents");
     EXPECT_EQ(MenuText(ID_FILE_RECENT1), u"&1 \\My Documents\\book.lu");
 
     Command(ID_FILE_NEW);
@@ -136,12 +136,12 @@ TEST_F(FilesTest, ASaveThatWritesNothingIsNeverTakenForSaved) {
     Enter(0, 0, u"1");
     // There is no text writer: a ".csv" name is refused and said so.
     harness.Answer("filedialog", 1, u"\\My Documents\\t.csv");
-    EXPECT_FALSE(SaveCommand(*app, true));
+    EXPECT_FALSE(SaveCommand(*app, app->files, true));
     EXPECT_FALSE(fs::exists(OnDevice("t.csv")));
     EXPECT_EQ(app->doc->modified, 1u);
     EXPECT_EQ(app->doc->path[0], 0);
     EXPECT_EQ(harness.Calls().back().text, LoadAppString(IDS_NO_TEXT_WRITER));
-    EXPECT_EQ(RecentFileGet(app->recentFiles, 0), nullptr);
+    EXPECT_EQ(RecentFileGet(app->files.recentFiles, 0), nullptr);
 
     // A workbook with a password asks before it leaves the native format;
     // Cancel writes nothing.
@@ -149,7 +149,7 @@ TEST_F(FilesTest, ASaveThatWritesNothingIsNeverTakenForSaved) {
     app->doc->passwordCheck = PasswordChecksum(app->doc->password);
     harness.Answer("filedialog", 1, u"\\My Documents\\p.xls");
     harness.Answer("messagebox", IDCANCEL);
-    EXPECT_FALSE(SaveCommand(*app, true));
+    EXPECT_FALSE(SaveCommand(*app, app->files, true));
     EXPECT_FALSE(fs::exists(OnDevice("p.xls")));
     EXPECT_FALSE(fs::exists(OnDevice("p.lu")));
     EXPECT_EQ(app->doc->modified, 1u);
@@ -172,11 +172,11 @@ TEST_F(FilesTest, APasswordWorkbookSavedAsExcelSaysWhatHappens) {
 
     harness.Answer("filedialog", 1, u"\\My Documents\\kept.xls");
     harness.Answer("messagebox", IDNO);
-    EXPECT_TRUE(SaveCommand(*app, true));
+    EXPECT_TRUE(SaveCommand(*app, app->files, true));
     EXPECT_FALSE(fs::exists(OnDevice("kept.xls")));
     ASSERT_TRUE(fs::exists(OnDevice("kept.lu")));
     EXPECT_EQ(std::u16string(app->doc->path), u"\\My Documents\\kept.lu");
-    EXPECT_EQ(std::u16string(RecentFileGet(app->recentFiles, 0)), u"\\My Documents\\kept.lu");
+    EXPECT_EQ(std::u16string(RecentFileGet(app->files.recentFiles, 0)), u"\\My Documents\\kept.lu");
     const std::u16string question = harness.Calls()[1].text;
     EXPECT_NE(question.find(u"Yes: save this copy without password protection."), std::u16string::npos);
     EXPECT_NE(question.find(u"No: save it as a Lumo workbook (.lu) instead."), std::u16string::npos);
@@ -184,7 +184,7 @@ TEST_F(FilesTest, APasswordWorkbookSavedAsExcelSaysWhatHappens) {
 
     harness.Answer("filedialog", 1, u"\\My Documents\\plain.xls");
     harness.Answer("messagebox", IDYES);
-    EXPECT_TRUE(SaveCommand(*app, true));
+    EXPECT_TRUE(SaveCommand(*app, app->files, true));
     EXPECT_TRUE(fs::exists(OnDevice("plain.xls")));
     EXPECT_FALSE(fs::exists(OnDevice("plain.lu")));
 
@@ -193,7 +193,7 @@ TEST_F(FilesTest, APasswordWorkbookSavedAsExcelSaysWhatHappens) {
     harness.Answer("filedialog", 1, u"\\My Documents\\taken.xls");
     harness.Answer("messagebox", IDNO);
     harness.Answer("messagebox", IDNO);
-    EXPECT_FALSE(SaveCommand(*app, true));
+    EXPECT_FALSE(SaveCommand(*app, app->files, true));
     EXPECT_EQ(fs::file_size(OnDevice("taken.lu")), 4u);
     EXPECT_FALSE(fs::exists(OnDevice("taken.xls")));
 }
@@ -214,18 +214,18 @@ TEST_F(FilesTest, NoToSaveChangesKeepsTheWorkbookModifiedWhenTheOpenIsCancelled)
 
 TEST_F(FilesTest, OpenTakesTheFiltersExtensionAndACsvFileStaysUntitled) {
     std::ofstream(OnDevice("data.csv")) << "5,6\n";
-    app->openFilterIndex = 5;  // Text Files
+    app->files.openFilterIndex = 5;  // Text Files
     harness.Answer("filedialog", 1, u"\\My Documents\\data");
     Command(ID_FILE_OPEN);
     EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 6);
     EXPECT_EQ(Title(), u"Lumo");
     EXPECT_EQ(app->doc->path[0], 0);
     EXPECT_EQ(MenuText(ID_FILE_RECENT1), u"&1 \\My Documents\\data.csv");
-    EXPECT_EQ(app->openFilterIndex, 5u);
+    EXPECT_EQ(app->files.openFilterIndex, 5u);
 }
 
 TEST_F(FilesTest, ARecentFileThatIsGoneIsSaidSoAndStaysOnTheList) {
-    AddRecentFile(*app, u"\\My Documents\\gone.lu");
+    AddRecentFile(*app, app->files, u"\\My Documents\\gone.lu");
     Enter(0, 0, u"7");
     app->doc->modified = 0;
     Command(ID_FILE_RECENT1);
@@ -242,7 +242,7 @@ TEST_F(FilesTest, ARecentFileThatIsGoneIsSaidSoAndStaysOnTheList) {
 TEST_F(FilesTest, AnExcelFileNotReadWholeIsToldOnOpenAndAsksBeforeItIsSavedOver) {
     fs::copy_file(SUITE_SOURCE_DIR "/fileio/tests/fixtures/formulas.xls", OnDevice("formulas.xls"));
     const auto original = fs::file_size(OnDevice("formulas.xls"));
-    ASSERT_TRUE(OpenWorkbook(*app, u"\\My Documents\\formulas.xls"));
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, u"\\My Documents\\formulas.xls"));
     ASSERT_EQ(CallKinds(), (std::vector<std::string>{"messagebox"}));
     EXPECT_EQ(harness.Calls()[0].text,
               u"1 formulas use functions or links Lumo cannot calculate: each keeps the value Excel stored.");

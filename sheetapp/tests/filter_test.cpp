@@ -144,10 +144,10 @@ TEST_F(FilterTest, ASelectionBelowTheDataKeepsItsFirstRowAndTheWorkbookStillOpen
     Command(ID_TOOLS_FILTER);
     ASSERT_EQ(Sheet().filter.on, 1u);
     fs::create_directories(device.dir() / "My Documents");
-    ASSERT_TRUE(SaveWorkbook(*app, u"\\My Documents\\below.lu"));
+    ASSERT_TRUE(SaveWorkbook(*app, app->files, u"\\My Documents\\below.lu"));
     NewWorkbook(*app, 3);
     ResetViewAfterLoad(*app);
-    ASSERT_TRUE(OpenWorkbook(*app, u"\\My Documents\\below.lu"));
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, u"\\My Documents\\below.lu"));
     EXPECT_EQ(Sheet().filter.on, 1u);
     EXPECT_TRUE(RangesEqual(Sheet().filter.range, CellRange{8, 0, 8, 1}));
     EXPECT_EQ(CellText(0, 1), u"pear");
@@ -344,7 +344,7 @@ TEST_F(FilterTest, ATapOnAButtonOpensItsColumnsDialogAndATapBesideItSelects) {
     EXPECT_EQ(harness.IdleStepsLeft(), 0u);
     // The tap was the dialog's: the selection stayed.
     EXPECT_EQ(Sheet().selection.active.row, 2);
-    EXPECT_EQ(app->mouseCaptured, 0);
+    EXPECT_EQ(app->pen.mouseCaptured, 0);
 
     harness.Tap(right - 30, top + 7);
     EXPECT_EQ(Sheet().selection.active.row, 0);

@@ -17,6 +17,7 @@
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/dialogs/sheets.h"
 #include "sheetapp/window/viewcommands.h"
+#include "sheetapp/window/tabbar.h"
 
 namespace {
 
@@ -370,7 +371,7 @@ TEST_F(FindTest, GoToSelectsATypedReferenceAndKeepsTheDialogOpenOnAnError) {
                            SendMessageW(d, WM_COMMAND, IDOK, 0);
                        }});
     EXPECT_EQ(MessageTexts(), (std::vector<std::u16string>{u"Unexpected token | Lumo"}));
-    ASSERT_EQ(AppActiveSheet(*app), app->doc->sheets[1]);
+    ASSERT_EQ(ActiveSheetOf(*app), app->doc->sheets[1]);
     EXPECT_EQ(app->tabBar->current, 1);
     EXPECT_EQ(Selected(), "B3:C4");
     EXPECT_EQ(Active(), "B3");

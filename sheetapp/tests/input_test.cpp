@@ -12,6 +12,7 @@
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/uielement.h"
+#include "sheetapp/window/tabbar.h"
 #include "engine/edit/undo.h"
 #include "engine/edit/editcommands.h"
 

@@ -204,7 +204,7 @@ TEST_F(InsertFunctionTest, TaskModeListsTheTaskFunctionsUntilTheNextInsertFuncti
     int32_t used[kUsedFunctionCount];
     std::copy(app->usedFunctions, app->usedFunctions + kUsedFunctionCount, used);
     int32_t id = -2;
-    EXPECT_EQ(InsertFunctionDialog(*app, app->hwndMain, &id), 1);
+    EXPECT_EQ(InsertFunctionDialog(app->hwndMain, &id), 1);
     EXPECT_EQ(second, u"Task");
     ASSERT_FALSE(items.empty());
     EXPECT_GE(id, kFirstTaskFunction);

@@ -4,6 +4,7 @@
 #include "platform/controls/commctrl.h"
 #include "sheetapp/window/scrollbars.h"
 #include "sheetapp/grid/selection.h"
+#include "sheetapp/window/uielement.h"
 
 namespace {
 

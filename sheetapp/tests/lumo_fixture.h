@@ -19,7 +19,9 @@
 #include "platform/display/script.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/testing.h"
+#include "platform/user/dialog.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/grid/cell_edit.h"
@@ -39,7 +41,7 @@ protected:
         app.reset();
     }
 
-    Worksheet& Sheet() { return *AppActiveSheet(*app); }
+    Worksheet& Sheet() { return *ActiveSheetOf(*app); }
     // The cell's text as the formula bar would show it.
     std::u16string CellText(int column, int row) {
         CellRecord cell;

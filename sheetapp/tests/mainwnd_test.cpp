@@ -13,6 +13,7 @@
 #include "sheetapp/program/enginehost.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
+#include "sheetapp/window/tabbar.h"
 #include "platform/user/sip.h"
 #include "platform/user/testhooks.h"
 
@@ -95,7 +96,8 @@ TEST_F(MainWindowTest, AFailedOpenRequestShowsItsErrorAfterAnswering) {
 // what another program would: an open request for `path` among others.
 class RequestingHost : public AppEngineHost {
 public:
-    using AppEngineHost::AppEngineHost;
+    explicit RequestingHost(App& app) : AppEngineHost(app), app(app) {}
+    App& app;
     HWND main = nullptr;
     std::u16string path;
     int polls = 0;
@@ -119,7 +121,7 @@ public:
             SendMessageW(main, WM_CLOSE, 0, 0);
             SendMessageW(main, WM_COMMAND, ID_FILE_CLOSE, 0);
             SendOpenRequest();
-            workbookDuring = TheApp()->doc != nullptr && IsWindow(main);
+            workbookDuring = app.doc != nullptr && IsWindow(main);
         }
         return false;
     }
@@ -180,7 +182,7 @@ public:
             // No; held, the answer goes to the close that waits.
             user::testhooks::Answer("messagebox", IDNO);
             SendOpenRequest();
-            docDuring = TheApp()->doc;
+            docDuring = app.doc;
             SendMessageW(main, WM_CLOSE, 0, 0);
         }
         return AppEngineHost::RecalcBreakRequested();
@@ -278,7 +280,7 @@ TEST_F(RecalcBreakTest, ACloseDuringTheRecalculationOfAnOpenIsCarriedOutAfterIt)
     Enter(1, 0, u"=NOW()");
     const std::u16string path = u"\\My Documents\\long.lu";
     std::filesystem::create_directories(device.dir() / "My Documents");
-    ASSERT_TRUE(SaveWorkbook(*app, path.c_str()));
+    ASSERT_TRUE(SaveWorkbook(*app, app->files, path.c_str()));
     app->doc->modified = 0;
     CloseDuringOpenHost host(*app);
     host.main = app->hwndMain;

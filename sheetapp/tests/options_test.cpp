@@ -50,11 +50,11 @@ TEST_F(OptionsTest, ImportTakesTheSelectionsTextsColumnByColumn) {
     Enter(2, 0, u"=\"We\"&\"st\"");
     const size_t lists = app->customLists.size();
     Select(0, 0, 2, 1);
-    EXPECT_TRUE(ImportCustomList(*app));
+    EXPECT_TRUE(ImportCustomList(*app, app->customLists));
     ASSERT_EQ(app->customLists.size(), lists + 1);
     EXPECT_EQ(app->customLists.back(), u"North,South,East,West,");
     Select(1, 1, 1, 3);  // a number and empty cells
-    EXPECT_FALSE(ImportCustomList(*app));
+    EXPECT_FALSE(ImportCustomList(*app, app->customLists));
     EXPECT_EQ(app->customLists.size(), lists + 1);
 }
 
@@ -64,7 +64,7 @@ TEST_F(OptionsTest, AnImportStopsAtTheFirstTextThatWouldReachTheLimit) {
     Enter(0, 1, long2);
     Enter(0, 2, long3);
     Select(0, 0, 0, 2);
-    ASSERT_TRUE(ImportCustomList(*app));
+    ASSERT_TRUE(ImportCustomList(*app, app->customLists));
     EXPECT_EQ(app->customLists.back(), long1 + u",");
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "engine/text/datetime.h"
@@ -110,10 +111,15 @@ TEST(HeaderFooter, CutAtTheBuffersEnd) {
 
 class PrintTest : public LumoTest {
 protected:
+    // What printing works on: this App's parts.
+    Printing& Print() {
+        if (!printing_) printing_.emplace(PrintingOf(*app));
+        return *printing_;
+    }
     // An A4 page at 300 dots per inch with half-inch margins, columns at the
     // platform's first ratio (230 pixels for the default width), rows 53.
     void PageAt300() {
-        PrintState& st = AppPrintState(*app);
+        PrintState& st = app->print;
         st.dpiX = st.dpiY = 300;
         st.pageWidth = 2480;
         st.pageHeight = 3508;
@@ -153,32 +159,35 @@ protected:
         if (psd.hDevMode) LocalFree(psd.hDevMode);
         if (psd.hDevNames) LocalFree(psd.hDevNames);
     }
+
+private:
+    std::optional<Printing> printing_;
 };
 
 TEST_F(PrintTest, PageOrder) {
     Fill(26, 200);
     PageAt300();
-    CountPages(*app);
-    PrintState& st = AppPrintState(*app);
+    CountPages(Print());
+    PrintState& st = app->print;
     EXPECT_EQ(st.pagesAcross, 3);  // 9 columns of 230 in 2180 pixels
     EXPECT_EQ(st.pagesDown, 4);    // 60 rows of 53 in 3208
     EXPECT_EQ(st.pageCount, 12);
-    EXPECT_EQ(PageLastColumn(*app, 0), 8);
-    EXPECT_EQ(PageLastRow(*app, 0), 59);
+    EXPECT_EQ(PageLastColumn(Print(), 0), 8);
+    EXPECT_EQ(PageLastRow(Print(), 0), 59);
 
     st.pageOrder = 1;  // down, then over
-    MoveToPage(*app, 1);
+    MoveToPage(Print(), 1);
     EXPECT_EQ(st.pageFirstColumn, 0);
     EXPECT_EQ(st.pageFirstRow, 60);
-    MoveToPage(*app, 4);
+    MoveToPage(Print(), 4);
     EXPECT_EQ(st.pageFirstColumn, 9);
     EXPECT_EQ(st.pageFirstRow, 0);
 
     st.pageOrder = 0;  // over, then down
-    MoveToPage(*app, 1);
+    MoveToPage(Print(), 1);
     EXPECT_EQ(st.pageFirstColumn, 9);
     EXPECT_EQ(st.pageFirstRow, 0);
-    MoveToPage(*app, 3);
+    MoveToPage(Print(), 3);
     EXPECT_EQ(st.pageFirstColumn, 0);
     EXPECT_EQ(st.pageFirstRow, 60);
 }
@@ -188,21 +197,21 @@ TEST_F(PrintTest, ScalingAndFit) {
     PageAt300();
     SheetPrintSettings& p = Sheet().print;
     p.scalingPercent = 50;
-    CountPages(*app);
+    CountPages(Print());
     EXPECT_EQ(p.horizontalScale, 50u);
-    EXPECT_EQ(AppPrintState(*app).pagesAcross, 2);  // 18 columns of 115
+    EXPECT_EQ(app->print.pagesAcross, 2);  // 18 columns of 115
 
     p.fitToPages = 1;
     p.pagesWide = p.pagesTall = 1;
-    CountPages(*app);
+    CountPages(Print());
     // Lowered in steps of 2 from 100 until 26 columns of 230 fit 2180 pixels.
     EXPECT_EQ(p.horizontalScale, 36u);
-    EXPECT_EQ(AppPrintState(*app).pagesAcross, 1);
+    EXPECT_EQ(app->print.pagesAcross, 1);
     // 400 rows never fit one page: the scale stops at 30, and the count is
     // the one at 30.
     EXPECT_EQ(p.verticalScale, 30u);
-    EXPECT_EQ(AppPrintState(*app).pagesDown, 2);
-    EXPECT_EQ(PageColumnWidth(*app, 0), 230 * 36 / 100);
+    EXPECT_EQ(app->print.pagesDown, 2);
+    EXPECT_EQ(PageColumnWidth(Print(), 0), 230 * 36 / 100);
 }
 
 TEST_F(PrintTest, TitleRowsRepeat) {
@@ -212,12 +221,12 @@ TEST_F(PrintTest, TitleRowsRepeat) {
     Sheet().firstFrozenRow = 0;
     Sheet().lastFrozenRow = 1;
     Sheet().print.printTitles = 1;
-    CountPages(*app);
-    MoveToPage(*app, 0);
-    EXPECT_EQ(AppPrintState(*app).pageFirstRow, 2);
-    EXPECT_EQ(PageLastRow(*app, 2), 59);  // two title rows, then 58 of the body
-    MoveToPage(*app, 1);
-    EXPECT_EQ(AppPrintState(*app).pageFirstRow, 60);
+    CountPages(Print());
+    MoveToPage(Print(), 0);
+    EXPECT_EQ(app->print.pageFirstRow, 2);
+    EXPECT_EQ(PageLastRow(Print(), 2), 59);  // two title rows, then 58 of the body
+    MoveToPage(Print(), 1);
+    EXPECT_EQ(app->print.pageFirstRow, 60);
 }
 
 // Whatever the scaling, each page in either order starts just after the page
@@ -239,20 +248,20 @@ TEST_F(PrintTest, PagesFollowOnWithoutGapsOrOverlaps) {
         p.scalingPercent = c.scale;
         p.pagesWide = c.wide;
         p.pagesTall = c.tall;
-        PrintState& st = AppPrintState(*app);
+        PrintState& st = app->print;
         st.pageOrder = c.order;
-        CountPages(*app);
+        CountPages(Print());
         int nextColumn = 0, nextRow = 3;
         for (int across = 0; across < st.pagesAcross; ++across) {
-            MoveToPage(*app, c.order == 1 ? across * st.pagesDown : across);
+            MoveToPage(Print(), c.order == 1 ? across * st.pagesDown : across);
             EXPECT_EQ(st.pageFirstColumn, nextColumn) << c.scale << " across " << across;
-            nextColumn = PageLastColumn(*app, st.pageFirstColumn) + 1;
+            nextColumn = PageLastColumn(Print(), st.pageFirstColumn) + 1;
         }
         EXPECT_GE(nextColumn, 26) << c.scale;
         for (int down = 0; down < st.pagesDown; ++down) {
-            MoveToPage(*app, c.order == 1 ? down : down * st.pagesAcross);
+            MoveToPage(Print(), c.order == 1 ? down : down * st.pagesAcross);
             EXPECT_EQ(st.pageFirstRow, nextRow) << c.scale << " down " << down;
-            nextRow = PageLastRow(*app, st.pageFirstRow) + 1;
+            nextRow = PageLastRow(Print(), st.pageFirstRow) + 1;
         }
         EXPECT_GE(nextRow, 400) << c.scale;
     }
@@ -265,7 +274,7 @@ TEST_F(PrintTest, ColumnRatioKeptAsAFraction) {
     gdi::testing::UseTestFont(false);  // the real digits, about 800 pixels wide
     HDC dc = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
-    MeasurePrinterColumnRatio(*app, dc, 1200);
+    MeasurePrinterColumnRatio(Print(), dc, 1200);
     DeleteDC(dc);
     gdi::testing::UseTestFont(true);
     EXPECT_GT(Engine().printerPixelRatio, 0.0);
@@ -281,11 +290,11 @@ TEST_F(PrintTest, HeaderOnPageTwoOfFive) {
     // Learn the rows a page holds at the dialog's margins, then fill five pages.
     PrintCommand();
     ASSERT_TRUE(std::filesystem::exists(Pdf()));
-    const int rows = PageLastRow(*app, 0) + 1;
+    const int rows = PageLastRow(Print(), 0) + 1;
     ASSERT_GT(rows, 10);
     Fill(1, rows * 4 + 1);
     PrintCommand();
-    EXPECT_EQ(AppPrintState(*app).pageCount, 5);
+    EXPECT_EQ(app->print.pageCount, 5);
     EXPECT_EQ(PdfPageCount(Pdf()), 5);
     const std::string page2 = PdfText(Pdf(), 2, 2);
     EXPECT_NE(page2.find("Left"), std::string::npos) << page2;
@@ -337,7 +346,7 @@ TEST_F(PrintTest, SelectionPrintsOnceAndKeepsThePrintArea) {
     Select(1, 1, 2, 2);
     PAGESETUPDLGW psd = Defaults();
     psd.Flags |= PSD_SELECTION;
-    EXPECT_TRUE(PrintWithSetup(*app, psd));
+    EXPECT_TRUE(PrintWithSetup(Print(), psd));
     Free(psd);
     EXPECT_EQ(PdfPageCount(Pdf()), 1);
     const std::string text = PdfText(Pdf());
@@ -373,7 +382,7 @@ TEST_F(PrintTest, NoPrinterContext) {
     PAGESETUPDLGW psd = Defaults();
     LocalFree(psd.hDevNames);
     psd.hDevNames = nullptr;
-    EXPECT_FALSE(PrintWithSetup(*app, psd));
+    EXPECT_FALSE(PrintWithSetup(Print(), psd));
     Free(psd);
     const auto calls = harness.Calls();
     ASSERT_FALSE(calls.empty());
@@ -407,10 +416,10 @@ TEST_F(PrintTest, PageLooksAsTheReference) {
     Sheet().rowsFrozen = 1;
     Sheet().firstFrozenRow = Sheet().lastFrozenRow = 0;
     Sheet().print.printTitles = 1;
-    AppPrintState(*app).printGridlines = true;
+    app->print.printGridlines = true;
     SetPrintHeaderFooter(u"&LLeft&CPage &P of &N&RRight", u"&A");
     const fs::path out = device.dir() / "page2.png";
-    ASSERT_TRUE(WritePagePng(*app, 1, 100, out.string()));
+    ASSERT_TRUE(WritePagePng(Print(), 1, 100, out.string()));
     const fs::path reference = fs::path(SUITE_SOURCE_DIR) / "sheetapp/tests/reference/print_page2.png";
     if (std::getenv("LUMO_UPDATE_REFERENCES")) fs::copy_file(out, reference, fs::copy_options::overwrite_existing);
     auto decode = [](const fs::path& path, gdi::Image* image) {
@@ -427,7 +436,7 @@ TEST_F(PrintTest, PageLooksAsTheReference) {
     for (size_t i = 0; i < got.argb.size(); ++i)
         if (got.argb[i] != want.argb[i]) ++differing;
     EXPECT_LE(differing, 40);
-    EXPECT_FALSE(WritePagePng(*app, 99, 100, out.string()));  // no such page
+    EXPECT_FALSE(WritePagePng(Print(), 99, 100, out.string()));  // no such page
 }
 
 // ---- Page Setup ----------------------------------------------------------------------------------
@@ -490,11 +499,11 @@ TEST_F(PageSetupTest, OkAppliesBothPagesAndReopensOnThePageLeft) {
     EXPECT_EQ(p.pagesWide, 2u);
     EXPECT_EQ(p.pagesTall, 1u);
     EXPECT_EQ(p.printTitles, 0u);
-    EXPECT_TRUE(AppPrintState(*app).printGridlines);
-    EXPECT_EQ(AppPrintState(*app).pageOrder, 0u);
+    EXPECT_TRUE(app->print.printGridlines);
+    EXPECT_EQ(app->print.pageOrder, 0u);
     EXPECT_EQ(PrintHeaderText(), u"&A");
     EXPECT_EQ(PrintFooterText(), u"");
-    EXPECT_EQ(AppPrintState(*app).pageSetupPage, 1u);
+    EXPECT_EQ(app->print.pageSetupPage, 1u);
     EXPECT_EQ(app->doc->modified, 1u);
 
     // Reopened on Header/Footer; with frozen rows the titles can be chosen.
@@ -512,23 +521,25 @@ TEST_F(PageSetupTest, OkAppliesBothPagesAndReopensOnThePageLeft) {
 // The "Printing" dialog names what prints; its Cancel stops the print at the
 // next page and gives the main window back.
 TEST_F(PrintTest, CancelInThePrintingDialogStopsThePrint) {
-    HWND dialog = StartPrintAbortDialog(*app);
+    HWND dialog = StartPrintAbortDialog(Print());
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(IsWindowEnabled(app->hwndMain));
     EXPECT_EQ(Text(dialog, IDC_PRINTING_NAME), std::u16string(Sheet().name));
-    EXPECT_FALSE(PrintAbortRequested(*app));
+    EXPECT_FALSE(PrintAbortRequested(app->print));
     if (const char* shot = std::getenv("LUMO_PRINTING_SHOT")) {
         UpdateWindow(dialog);
         screen::SavePng(shot);
     }
     Click(dialog, IDCANCEL);
-    EXPECT_TRUE(PrintAbortRequested(*app));
+    EXPECT_TRUE(PrintAbortRequested(app->print));
     EXPECT_TRUE(IsWindowEnabled(app->hwndMain));
     EXPECT_FALSE(IsWindow(dialog));
 
     // A document whose abort procedure says stop writes no page.
     HDC dc = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
-    SetAbortProc(dc, [](HDC, int) -> BOOL { return !PrintAbortRequested(*TheApp()); });
+    static PrintState* printing = nullptr;
+    printing = &app->print;
+    SetAbortProc(dc, [](HDC, int) -> BOOL { return !PrintAbortRequested(*printing); });
     DOCINFOW info{};
     info.cbSize = sizeof info;
     ASSERT_GT(StartDocW(dc, &info), 0);

@@ -82,7 +82,7 @@ protected:
                 Ok(d);
             });
         }
-        const bool opened = OpenWorkbook(*app, u"\\My Documents\\" + name);
+        const bool opened = OpenWorkbook(*app, app->files, u"\\My Documents\\" + name);
         harness.PumpUntilIdle();
         EXPECT_EQ(harness.IdleStepsLeft(), 0u);
         return opened;

@@ -10,10 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/gdi/surface.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
-#include "platform/user/user.h"
+#include "platform/kernel/testing_program.h"
+#include "sheetapp/tests/reference_picture.h"
 
 namespace {
 
@@ -28,35 +27,12 @@ std::string ReadFile(const fs::path& path) {
     return s.str();
 }
 
-bool Decode(const fs::path& path, gdi::Image* image) {
-    const std::string bytes = ReadFile(path);
-    return gdi::DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), image);
-}
-
-// Pixels above the taskbar whose colour differs by more than a font's
-// antialiasing would.
-int DifferingPixels(const gdi::Image& a, const gdi::Image& b) {
-    if (a.width != b.width || a.height != b.height) return a.width * a.height;
-    const int rows = a.height - user::kTaskbarHeight;
-    int differing = 0;
-    for (int i = 0; i < a.width * rows; ++i) {
-        const uint32_t p = a.argb[size_t(i)], q = b.argb[size_t(i)];
-        for (int shift : {0, 8, 16}) {
-            if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 96) {
-                ++differing;
-                break;
-            }
-        }
-    }
-    return differing;
-}
-
 // Runs the scenario's script, then its parts "<name>.2.txt", "<name>.3.txt"
 // ... while they exist, each as a Lumo process of its own on the one device
 // folder (one person, several starts of the program); the screenshots go to
 // `out`. A folder "<name>.device" beside the script holds files the device
 // starts with (the pictures a scenario shows).
-void RunScenario(const std::string& name, const fs::path& work, const fs::path& root, const fs::path& out) {
+void RunScenario(const std::string& name, const fs::path& root, const fs::path& out) {
     fs::create_directories(out);
     const fs::path files = kSource / "scripts" / (name + ".device");
     if (fs::exists(files)) fs::copy(files, root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -66,10 +42,8 @@ void RunScenario(const std::string& name, const fs::path& work, const fs::path& 
         std::string script = ReadFile(source);
         for (size_t at = script.find("{OUT}"); at != std::string::npos; at = script.find("{OUT}", at))
             script.replace(at, 5, out.string());
-        const fs::path scriptPath = work / "script.txt";
-        std::ofstream(scriptPath) << script;
-        device::ChildResult run = device::RunChild({device::SuiteBinDir() + "/Lumo", "--headless", "--device",
-                                                    root.string(), "--script", scriptPath.string()});
+        device::ChildResult run = device::RunProgram(
+            {.program = "Lumo", .device = root, .script = script, .shots = out});
         ASSERT_EQ(run.status, 0) << "the scripted run of " << source.filename() << " failed";
     }
 }
@@ -78,11 +52,12 @@ void CompareWithReferences(const std::string& name, const fs::path& out) {
     const bool update = std::getenv("LUMO_UPDATE_REFERENCES") != nullptr;
     int compared = 0;
     for (const fs::directory_entry& shot : fs::directory_iterator(out)) {
+        if (shot.path().extension() != ".png") continue;  // the scripts written for the runs
         const fs::path reference = kSource / "reference" / (name + "_" + shot.path().filename().string());
         if (update) fs::copy_file(shot.path(), reference, fs::copy_options::overwrite_existing);
         gdi::Image got, want;
-        ASSERT_TRUE(Decode(shot.path(), &got)) << shot.path();
-        ASSERT_TRUE(Decode(reference, &want)) << "no reference " << reference;
+        ASSERT_TRUE(DecodePngFile(shot.path(), &got)) << shot.path();
+        ASSERT_TRUE(DecodePngFile(reference, &want)) << "no reference " << reference;
         EXPECT_LE(DifferingPixels(got, want), 40) << shot.path().filename() << " differs from " << reference;
         ++compared;
     }
@@ -94,7 +69,7 @@ class ScriptTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(ScriptTest, ScreensMatchTheReferences) {
     device::ScopedTempDevice work;
     const fs::path out = work.dir() / "shots";
-    RunScenario(GetParam(), work.dir(), work.dir() / "device", out);
+    RunScenario(GetParam(), work.dir() / "device", out);
     CompareWithReferences(GetParam(), out);
 }
 
@@ -111,12 +86,15 @@ TEST(ScriptFilesTest, SavedFilesReopenAndACopiedRangePastesInAnotherProcess) {
     device::ScopedTempDevice work;
     const fs::path out = work.dir() / "shots";
     const fs::path root = work.dir() / "device";
-    RunScenario("files", work.dir(), root, out);
+    RunScenario("files", root, out);
     CompareWithReferences("files", out);
     for (const char* name : {"table.lu", "table.xls"}) {
-        device::ChildResult read = device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", root.string(),
-                                                     "--open", std::string("\\My Documents\\") + name, "--formulas"},
-                                                    "/dev/null");
+        device::ChildResult read =
+            device::RunProgram({.program = "sheet-eval",
+                                .device = root,
+                                .headless = false,
+                                .args = {"--open", std::string("\\My Documents\\") + name, "--formulas"},
+                                                       .stdinPath = "/dev/null"});
         ASSERT_EQ(read.status, 0) << name;
         EXPECT_EQ(read.out, "A1\ttext\tItem\nB1\ttext\tQty\nA2\ttext\tPens\nB2\tnumber\t12\n"
                             "A3\ttext\tInk\nB3\tnumber\t3\t=B2/4\n")
@@ -125,7 +103,8 @@ TEST(ScriptFilesTest, SavedFilesReopenAndACopiedRangePastesInAnotherProcess) {
 }
 
 TEST(LumoCommandLine, HelpListsTheOptionsAndSucceeds) {
-    device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Lumo", "--help"}, "/dev/null");
+    device::ChildResult r = device::RunProgram(
+        {.program = "Lumo", .headless = false, .args = {"--help"}, .stdinPath = "/dev/null"});
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* option : {"--device DIR", "--headless", "--scale N", "--script FILE", "--screenshot", "FILE"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
@@ -133,9 +112,12 @@ TEST(LumoCommandLine, HelpListsTheOptionsAndSucceeds) {
 
 TEST(LumoCommandLine, WithoutADisplayItSaysHowToRunHeadlessAndFails) {
     device::ScopedTempDevice work;
-    device::ScopedNoDisplay noDisplay;
-    device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Lumo", "--device", work.dir().string()},
-                                             "/dev/null", std::chrono::seconds(60), device::ChildStderr::Output);
+    device::ChildResult r = device::RunProgram({.program = "Lumo",
+                                                .device = work.dir(),
+                                                .headless = false,
+                                                .env = device::NoDisplay(),
+                                                .stdinPath = "/dev/null",
+                                                .stderrTo = device::ChildStderr::Output});
     EXPECT_NE(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("no display found"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Lumo --headless --script FILE"), std::string::npos) << r.out;

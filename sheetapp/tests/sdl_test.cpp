@@ -7,6 +7,7 @@
 #include "platform/display/tests/xvfb.h"
 #include "platform/kernel/testing.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
 
@@ -47,7 +48,7 @@ int ClickSelectsACell() {
         e.type = SDL_MOUSEBUTTONUP;
         e.button.state = SDL_RELEASED;
         SDL_PushEvent(&e);
-        const Worksheet& sheet = *AppActiveSheet(app);
+        const Worksheet& sheet = *ActiveSheetOf(app);
         for (int i = 0; i < 50 && sheet.selection.active.col != 2; ++i) {
             backend->Poll(&close, false);
             harness.PumpUntilIdle();

@@ -22,7 +22,7 @@ TEST_F(SettingsTest, AFirstStartUsesTheDefaults) {
     EXPECT_EQ(app->moveEnter, 2);
     EXPECT_EQ(app->fullScreenZoomLimit, 1);
     EXPECT_EQ(app->fullScreenZoom, 90);
-    EXPECT_EQ(std::u16string(app->docDir), u"\\My Documents");
+    EXPECT_EQ(std::u16string(app->files.docDir), u"\\My Documents");
     const int32_t used[10] = {3, 37, 5, -1, -1, -1, -1, -1, -1, -1};
     EXPECT_TRUE(std::equal(used, used + 10, app->usedFunctions));
     ASSERT_EQ(app->customLists.size(), 5u);
@@ -33,8 +33,8 @@ TEST_F(SettingsTest, SettingsSurviveTheNextStart) {
     app->moveEnter = 1;
     app->fullScreenZoom = 150;
     app->formulaBar.shown = 0;
-    lstrcpynW(app->docDir, u"\\Storage Card", kPathMax);
-    lstrcpynW(app->recentFiles[0], u"\\My Documents\\a.lu", kPathMax);
+    lstrcpynW(app->files.docDir, u"\\Storage Card", kPathMax);
+    lstrcpynW(app->files.recentFiles[0], u"\\My Documents\\a.lu", kPathMax);
     app->customLists = {u"a,b,", u""};
     app->usedFunctions[0] = 12;
     SaveSettings(*app);
@@ -43,16 +43,16 @@ TEST_F(SettingsTest, SettingsSurviveTheNextStart) {
     a.moveEnter = 2;
     a.fullScreenZoom = 90;
     a.formulaBar.shown = 1;
-    a.docDir[0] = 0;
-    a.recentFiles[0][0] = 0;
+    a.files.docDir[0] = 0;
+    a.files.recentFiles[0][0] = 0;
     a.customLists.clear();
     a.usedFunctions[0] = 3;
     LoadSettings(a);
     EXPECT_EQ(a.moveEnter, 1);
     EXPECT_EQ(a.fullScreenZoom, 150);
     EXPECT_EQ(a.formulaBar.shown, 0u);
-    EXPECT_EQ(std::u16string(a.docDir), u"\\Storage Card");
-    EXPECT_EQ(std::u16string(a.recentFiles[0]), u"\\My Documents\\a.lu");
+    EXPECT_EQ(std::u16string(a.files.docDir), u"\\Storage Card");
+    EXPECT_EQ(std::u16string(a.files.recentFiles[0]), u"\\My Documents\\a.lu");
     EXPECT_EQ(a.customLists, (CustomLists{u"a,b,", u""}));
     EXPECT_EQ(a.usedFunctions[0], 12);
 }
@@ -117,7 +117,7 @@ TEST_F(SettingsTest, ValuesFromTheRegistryAreBounded) {
     LoadSettings(*app);
     EXPECT_EQ(app->fullScreenZoom, 25);
     EXPECT_EQ(app->usedFunctions[0], -1);
-    EXPECT_EQ(std::u16string(app->docDir), u"\\My Documents");  // too long: ignored
+    EXPECT_EQ(std::u16string(app->files.docDir), u"\\My Documents");  // too long: ignored
     EXPECT_EQ(app->customLists, (CustomLists{u"a,b,"}));         // the unterminated list is lost
 }
 

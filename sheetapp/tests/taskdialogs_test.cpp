@@ -766,7 +766,7 @@ TEST_F(TaskDialogsTest, PictureAndSoundPutTheChosenFileIntoTheirTasks) {
         const std::u16string stored = ActiveCellText();
         EXPECT_EQ(stored, MakeCellTaskText(c.display, c.task(path), c.icon));
         EXPECT_EQ(CheckTaskSyntax(CellTaskProgram(stored).c_str()), -1);
-        EXPECT_EQ(std::u16string(app->docDir), u"\\Storage Card");
+        EXPECT_EQ(std::u16string(app->files.docDir), u"\\Storage Card");
         // Cancelled: the cell stays.
         harness.Command(int(c.command));
         harness.PumpUntilIdle();
@@ -814,9 +814,12 @@ TEST_F(TaskDialogsTest, NoneOfTheFiveCommandsActsWhileProtected) {
     Sheet().protectedFlag = 1;
     harness.Answer("filedialog", 1, u"\\My Documents\\a.jpg");
     harness.WhenIdle([] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); });
-    for (void (*command)(App&) : {WorkbookTaskCommand, CellTaskCommand, InsertPictureTask, InsertSoundTask,
-                                  InsertHyperlinkCommand}) {
-        command(*app);
+    const std::function<void()> commands[] = {
+        [&] { WorkbookTaskCommand(*app); }, [&] { CellTaskCommand(*app); },
+        [&] { InsertPictureTask(*app, app->files); }, [&] { InsertSoundTask(*app, app->files); },
+        [&] { InsertHyperlinkCommand(*app); }};
+    for (const auto& command : commands) {
+        command();
         harness.PumpUntilIdle();
     }
     EXPECT_EQ(harness.IdleStepsLeft(), 1u);  // no dialog waited

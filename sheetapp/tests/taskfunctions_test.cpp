@@ -6,9 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -19,9 +16,9 @@
 #include "fileio/workbook_file.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
-#include "platform/gdi/surface.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
+#include "sheetapp/tests/reference_picture.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "platform/user/sound.h"
@@ -300,7 +297,7 @@ TEST_F(TaskFunctionTest, FileBoxGivesTheChosenPathAndRemembersItsFolder) {
     RunTask(u"Set(A1, FileBox(\"Pick\")) Set(A2, FileBox(\"Pick\", \"Text|*.txt\"))");
     EXPECT_EQ(CellText(0, 0), u"\\My Documents\\Notes\\a.txt");
     EXPECT_EQ(Type(0, 1), kValueEmpty);
-    EXPECT_EQ(std::u16string(app->docDir), u"\\My Documents\\Notes");
+    EXPECT_EQ(std::u16string(app->files.docDir), u"\\My Documents\\Notes");
     const auto dialogs = CallsOf("filedialog");
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0].text, u"Pick");
@@ -352,12 +349,12 @@ TEST_F(TaskFunctionTest, SelMovesTheSelectionAndGivesTheOneBefore) {
     // A sheet-qualified range activates its sheet; later plain references
     // point there.
     RunTask(u"Sel(Sheet2!B2:B3) Set(A1, 9)");
-    EXPECT_EQ(AppActiveSheet(*app)->index, 1);
+    EXPECT_EQ(ActiveSheetOf(*app)->index, 1);
     EXPECT_EQ(Sheet().selection.range.row2, 2);
     EXPECT_EQ(Number(0, 0), 9);
     RunTask(u"ActiveSheet(1) Set(A2, ActiveSheet()) Set(A3, ActiveSheet(4)) Set(A4, SheetsCount()) "
         u"Set(A5, SheetName(2)) Set(A6, SheetName(0))");
-    EXPECT_EQ(AppActiveSheet(*app)->index, 0);
+    EXPECT_EQ(ActiveSheetOf(*app)->index, 0);
     EXPECT_EQ(Number(0, 1), 1);
     EXPECT_EQ(Error(0, 2), kValueErrValue);
     EXPECT_EQ(Number(0, 3), 3);
@@ -496,14 +493,7 @@ TEST_F(TaskFunctionTest, PlaySoundPlaysAFileOrStops) {
 
 // ---- Starting programs and opening addresses --------------------------------------
 
-class TaskLaunchTest : public TaskFunctionTest {
-protected:
-    static bool DecodeFile(const std::filesystem::path& path, gdi::Image* image) {
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return gdi::DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), image);
-    }
-};
+class TaskLaunchTest : public TaskFunctionTest {};
 
 TEST_F(TaskLaunchTest, AWorkbooksTaskAsksOnceAndARefusalGivesFalse) {
     harness.Answer("messagebox", IDNO);
@@ -640,22 +630,11 @@ TEST_F(TaskLaunchTest, TheQuestionShowsTheProgramWithItsParameters) {
     if (std::getenv("LUMO_UPDATE_REFERENCES"))
         std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
     gdi::Image got, want;
-    ASSERT_TRUE(DecodeFile(shot, &got));
-    ASSERT_TRUE(DecodeFile(reference, &want)) << reference;
+    ASSERT_TRUE(DecodePngFile(shot, &got));
+    ASSERT_TRUE(DecodePngFile(reference, &want)) << reference;
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
-    // Pixels above the taskbar whose colour differs by more than a font's
-    // antialiasing would.
-    int differing = 0;
-    for (int i = 0; i < got.width * (got.height - user::kTaskbarHeight); ++i) {
-        const uint32_t p = got.argb[size_t(i)], q = want.argb[size_t(i)];
-        for (int shift : {0, 8, 16})
-            if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 96) {
-                ++differing;
-                break;
-            }
-    }
-    EXPECT_LE(differing, 40);
+    EXPECT_LE(DifferingPixels(got, want), 40);
 }
 
 // A task in a cell's text runs on a tap: typed by the user at once; in the
@@ -674,14 +653,14 @@ TEST_F(TaskFunctionTest, ACellTaskOfAnOpenedFileRunsOnlyWithTheUsersConsent) {
     const std::u16string path = u"\\My Documents\\cell task.lu";
     WorkbookSave(*app->doc, path.c_str(), kFileNative);
     ASSERT_EQ(AppErrorPending(), 0);
-    ASSERT_TRUE(OpenWorkbook(*app, path));
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, path));
     harness.Answer("messagebox", IDNO);
     tapA1();
     tapA1();
     EXPECT_EQ(Number(1, 0), 1);
     EXPECT_EQ(CallsOf("messagebox").size(), 1u);  // asked once for the workbook
 
-    ASSERT_TRUE(OpenWorkbook(*app, path));
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, path));
     harness.Answer("messagebox", IDYES);
     tapA1();
     EXPECT_EQ(Number(1, 0), 2);

@@ -1,17 +1,17 @@
 #include "sheetapp/window/bandbars.h"
 
 #include "platform/controls/commctrl.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 
-HWND BandBar(const App& app, UINT bandId) {
-    if (!app.hwndBands) return nullptr;
-    const LRESULT index = SendMessageW(app.hwndBands, RB_IDTOINDEX, bandId, 0);
-    return index < 0 ? nullptr : CommandBands_GetCommandBar(app.hwndBands, UINT(index));
+HWND BandBar(const View& view, UINT bandId) {
+    if (!view.hwndBands) return nullptr;
+    const LRESULT index = SendMessageW(view.hwndBands, RB_IDTOINDEX, bandId, 0);
+    return index < 0 ? nullptr : CommandBands_GetCommandBar(view.hwndBands, UINT(index));
 }
 
-HMENU GetMainMenu(const App& app) {
-    HWND bar = BandBar(app, kMenuBandId);
+HMENU GetMainMenu(const View& view) {
+    HWND bar = BandBar(view, kMenuBandId);
     return bar ? CommandBar_GetMenu(bar, 0) : nullptr;
 }
 
-HWND GetToolbar(const App& app) { return BandBar(app, kToolbarBandId); }
+HWND GetToolbar(const View& view) { return BandBar(view, kToolbarBandId); }

@@ -5,7 +5,7 @@
 
 #include "platform/user/user.h"
 
-struct App;
+struct View;
 
 constexpr UINT kMenuBandId = 2;
 constexpr UINT kToolbarBandId = 3;
@@ -13,8 +13,8 @@ constexpr UINT kToolbarBandId = 3;
 constexpr size_t kBandRestoreSize = 20;
 
 // The command bar of the band; null without bands or that band.
-HWND BandBar(const App& app, UINT bandId);
+HWND BandBar(const View& view, UINT bandId);
 // The menu of the menu band's command bar; null without bands or bar.
-HMENU GetMainMenu(const App& app);
+HMENU GetMainMenu(const View& view);
 // The toolbar's command bar; null without bands.
-HWND GetToolbar(const App& app);
+HWND GetToolbar(const View& view);

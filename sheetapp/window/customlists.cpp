@@ -1,6 +1,6 @@
 #include "sheetapp/window/customlists.h"
 
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/res/ids.h"
 
 void ClearCustomLists(CustomLists& lists) { lists.clear(); }

@@ -1,39 +1,39 @@
 #include "sheetapp/window/fullscreen.h"
 
 #include "engine/model/workbook.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 #include "sheetapp/window/layout.h"
 
-void SetFullScreen(App& app, bool on) {
-    app.fullScreen = on;
-    if (app.doc) {
-        WorkbookDoc& doc = *app.doc;
+void SetFullScreen(View& view, bool on) {
+    view.fullScreen = on;
+    if (view.doc) {
+        WorkbookDoc& doc = *view.doc;
         for (int32_t i = 0; i < doc.sheets.size; ++i) {
             Worksheet& sheet = *doc.sheets[i];
             if (on) {
                 sheet.savedZoom = sheet.zoom;
-                if (app.fullScreenZoomLimit && app.fullScreenZoom < sheet.zoom) sheet.zoom = app.fullScreenZoom;
-            } else if (sheet.zoom == app.fullScreenZoom) {
+                if (view.fullScreenZoomLimit && view.fullScreenZoom < sheet.zoom) sheet.zoom = view.fullScreenZoom;
+            } else if (sheet.zoom == view.fullScreenZoom) {
                 // A zoom chosen while in full screen stays.
                 sheet.zoom = sheet.savedZoom;
             }
         }
     }
-    if (app.hwndBands) {
+    if (view.hwndBands) {
         if (on) {
             // Kept in the main window's coordinates, where the bands go back to.
-            GetWindowRect(app.hwndBands, &app.bandsRect);
-            MapWindowPoints(nullptr, app.hwndMain, reinterpret_cast<POINT*>(&app.bandsRect), 2);
+            GetWindowRect(view.hwndBands, &view.bandsRect);
+            MapWindowPoints(nullptr, view.hwndMain, reinterpret_cast<POINT*>(&view.bandsRect), 2);
             // The bands keep the height of their rows whatever their size:
             // hidden, they leave the window to the grid.
-            MoveWindow(app.hwndBands, 0, 0, 0, 0, TRUE);
-            ShowWindow(app.hwndBands, SW_HIDE);
+            MoveWindow(view.hwndBands, 0, 0, 0, 0, TRUE);
+            ShowWindow(view.hwndBands, SW_HIDE);
         } else {
-            const RECT& r = app.bandsRect;
-            MoveWindow(app.hwndBands, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-            ShowWindow(app.hwndBands, SW_SHOW);
+            const RECT& r = view.bandsRect;
+            MoveWindow(view.hwndBands, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+            ShowWindow(view.hwndBands, SW_SHOW);
         }
     }
-    app.calls.relayoutMainWindow(app);
-    SyncScrollBars(app);
+    view.calls.relayoutMainWindow();
+    SyncScrollBars(view);
 }

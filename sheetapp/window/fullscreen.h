@@ -3,6 +3,6 @@
 // full-screen zoom are zoomed out to it while it lasts.
 #pragma once
 
-struct App;
+struct View;
 
-void SetFullScreen(App& app, bool on);
+void SetFullScreen(View& view, bool on);

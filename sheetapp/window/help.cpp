@@ -6,7 +6,7 @@
 #include "platform/kernel/process.h"
 #include "platform/user/user.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/programname.h"
 
 bool ShowHelp(const WCHAR* topic) {

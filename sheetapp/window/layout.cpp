@@ -5,7 +5,8 @@
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "platform/user/control_defs.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/tabbar.h"
+#include "sheetapp/window/uielement.h"
 #include "sheetapp/window/formulabarstate.h"
 #include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/view.h"
@@ -17,7 +18,7 @@ constexpr int kBeyondSheet = 30000;
 // One direction of the grid: columns along x or rows along y. Every walk of
 // the geometry is written once over it.
 struct Axis {
-    const App& app;
+    const View& view;
     const Worksheet& sheet;
     bool columns;
 
@@ -33,8 +34,8 @@ struct Axis {
     int FirstFrozen() const { return columns ? sheet.firstFrozenColumn : sheet.firstFrozenRow; }
     int LastFrozen() const { return columns ? sheet.lastFrozenColumn : sheet.lastFrozenRow; }
     int Scroll() const { return columns ? sheet.leftColumn : sheet.topRow; }
-    int GridStart() const { return columns ? app.layout.gridRect.left : app.layout.gridRect.top; }
-    int GridEnd() const { return columns ? app.layout.gridRect.right : app.layout.gridRect.bottom; }
+    int GridStart() const { return columns ? view.layout.gridRect.left : view.layout.gridRect.top; }
+    int GridEnd() const { return columns ? view.layout.gridRect.right : view.layout.gridRect.bottom; }
 
     int FirstDisplayed() const { return Frozen() ? FirstFrozen() : Scroll(); }
     // The next index in display order; Last() + 1 past the end.
@@ -123,13 +124,13 @@ struct Axis {
     }
 };
 
-Axis Columns(const App& app) { return Axis{app, *AppActiveSheet(app), true}; }
-Axis Rows(const App& app) { return Axis{app, *AppActiveSheet(app), false}; }
+Axis Columns(const View& view) { return Axis{view, *ActiveSheetOf(view), true}; }
+Axis Rows(const View& view) { return Axis{view, *ActiveSheetOf(view), false}; }
 
 // The row header's width for rows shown from y = top to bottom: its zoomed
 // width, or wider where the largest row number shown needs more room.
-int RowHeaderWidth(const App& app, int top, int bottom) {
-    const Axis rows = Rows(app);
+int RowHeaderWidth(const View& view, int top, int bottom) {
+    const Axis rows = Rows(view);
     int y = top, row = rows.FirstDisplayed(), last = row;
     while (y < bottom && row <= kLastRow) {
         y += rows.Size(row);
@@ -137,7 +138,7 @@ int RowHeaderWidth(const App& app, int top, int bottom) {
         row = rows.Next(row);
     }
     constexpr int kNumberMargin = 4;
-    return std::max(ZoomX(app, kRowHeaderWidth), app.calls.rowHeaderTextWidth(rows.sheet, last) + kNumberMargin);
+    return std::max(ZoomX(view, kRowHeaderWidth), view.calls.rowHeaderTextWidth(rows.sheet, last) + kNumberMargin);
 }
 
 // The new first column (or row) a scroll bar code asks for; -1 for none.
@@ -159,199 +160,201 @@ int ScrollTarget(int code, int position, int current, int page, int last) {
 
 }  // namespace
 
-int ZoomX(const App& app, int n) {
-    const Worksheet* sheet = AppActiveSheet(app);
+int ZoomX(const View& view, int n) {
+    const Worksheet* sheet = ActiveSheetOf(view);
     return sheet ? n * sheet->zoom / 100 : n;
 }
 
-int ZoomY(const App& app, int n) { return ZoomX(app, n); }
+int ZoomY(const View& view, int n) { return ZoomX(view, n); }
 
-void ComputeLayout(App& app, const RECT& client, bool keep) {
-    const Worksheet* sheet = AppActiveSheet(app);
-    const bool headers = sheet && sheet->showHeaders && !app.fullScreen;
+void ComputeLayout(View& view, const RECT& client, bool keep) {
+    const Worksheet* sheet = ActiveSheetOf(view);
+    const bool headers = sheet && sheet->showHeaders && !view.fullScreen;
     if (!keep) {
-        app.layout.clientRect = client;
+        view.layout.clientRect = client;
         RECT bands{};
-        if (app.hwndBands && IsWindowVisible(app.hwndBands) && GetClientRect(app.hwndBands, &bands)) app.layout.clientRect.top = bands.bottom;
-        if (app.formulaBar.shown) {
-            RECT bar{app.layout.clientRect.left, app.layout.clientRect.top, app.layout.clientRect.right,
-                     app.layout.clientRect.top + kFormulaBarHeight};
-            FormulaBarMove(app.formulaBar, bar);
-            app.layout.clientRect.top += kFormulaBarHeight;
+        if (view.hwndBands && IsWindowVisible(view.hwndBands) && GetClientRect(view.hwndBands, &bands))
+            view.layout.clientRect.top = bands.bottom;
+        if (view.formulaBar.shown) {
+            RECT bar{view.layout.clientRect.left, view.layout.clientRect.top, view.layout.clientRect.right,
+                     view.layout.clientRect.top + kFormulaBarHeight};
+            FormulaBarMove(view.formulaBar, bar);
+            view.layout.clientRect.top += kFormulaBarHeight;
         }
-        app.layout.viewRect = app.layout.clientRect;
-        app.layout.cornerRect = app.layout.clientRect;
-        if (!app.fullScreen) {
-            app.layout.clientRect.right -= kScrollBarSize;
-            app.layout.clientRect.bottom -= kScrollBarSize;
+        view.layout.viewRect = view.layout.clientRect;
+        view.layout.cornerRect = view.layout.clientRect;
+        if (!view.fullScreen) {
+            view.layout.clientRect.right -= kScrollBarSize;
+            view.layout.clientRect.bottom -= kScrollBarSize;
         }
-        app.layout.colHeaderRect = app.layout.clientRect;
-        app.layout.rowHeaderRect = app.layout.clientRect;
-        const RECT& c = app.layout.clientRect;
+        view.layout.colHeaderRect = view.layout.clientRect;
+        view.layout.rowHeaderRect = view.layout.clientRect;
+        const RECT& c = view.layout.clientRect;
         if (headers) {
-            const int h = ZoomY(app, kColumnHeaderHeight), w = RowHeaderWidth(app, c.top + h, c.bottom);
-            app.layout.cornerRect = RECT{c.left, c.top, c.left + w, c.top + h};
-            app.layout.colHeaderRect = RECT{c.left + w, c.top, c.right, c.top + h};
-            app.layout.rowHeaderRect = RECT{c.left, c.top + h, c.left + w, c.bottom};
+            const int h = ZoomY(view, kColumnHeaderHeight), w = RowHeaderWidth(view, c.top + h, c.bottom);
+            view.layout.cornerRect = RECT{c.left, c.top, c.left + w, c.top + h};
+            view.layout.colHeaderRect = RECT{c.left + w, c.top, c.right, c.top + h};
+            view.layout.rowHeaderRect = RECT{c.left, c.top + h, c.left + w, c.bottom};
         } else {
-            app.layout.cornerRect = RECT{c.left, c.top, c.left, c.top};
-            app.layout.colHeaderRect = RECT{c.left, c.top, c.right, c.top};
-            app.layout.rowHeaderRect = RECT{c.left, c.top, c.left, c.bottom};
+            view.layout.cornerRect = RECT{c.left, c.top, c.left, c.top};
+            view.layout.colHeaderRect = RECT{c.left, c.top, c.right, c.top};
+            view.layout.rowHeaderRect = RECT{c.left, c.top, c.left, c.bottom};
         }
     }
 
-    RECT& split = app.splitBox->bounds;
-    const RECT& v = app.layout.viewRect;
-    if (app.fullScreen) {
+    RECT& split = view.splitBox->bounds;
+    const RECT& v = view.layout.viewRect;
+    if (view.fullScreen) {
         split.right = split.left;
-        app.layout.tabScrollRect = app.tabBar->bounds = app.layout.bottomStripRect = app.layout.hScrollRect = app.layout.vScrollRect = RECT{};
-        app.layout.gridRect = app.layout.clientRect;
+        AppLayout& l = view.layout;
+        l.tabScrollRect = view.tabBar->bounds = l.bottomStripRect = l.hScrollRect = l.vScrollRect = RECT{};
+        view.layout.gridRect = view.layout.clientRect;
         return;
     }
     const int s = v.bottom - kScrollBarSize;
     if (keep) split.left = std::max<LONG>(std::min<LONG>(split.left, v.right - kSplitBoxRightMargin), kSplitBoxMinLeft);
     split = RECT{split.left, s, split.left + 4, v.bottom};
-    app.layout.tabScrollRect = RECT{v.left - 1, s, v.left + 26, v.bottom};
-    app.tabBar->bounds = RECT{v.left + 26, s, split.left, v.bottom};
-    app.layout.hScrollRect = RECT{split.right, s, v.right, v.bottom};
-    app.layout.vScrollRect = RECT{v.right - kScrollBarSize, v.top - 1, v.right, s + 1};
-    app.layout.bottomStripRect = RECT{v.left - 1, s, v.right, v.bottom};
-    app.layout.gridRect = app.layout.clientRect;
+    view.layout.tabScrollRect = RECT{v.left - 1, s, v.left + 26, v.bottom};
+    view.tabBar->bounds = RECT{v.left + 26, s, split.left, v.bottom};
+    view.layout.hScrollRect = RECT{split.right, s, v.right, v.bottom};
+    view.layout.vScrollRect = RECT{v.right - kScrollBarSize, v.top - 1, v.right, s + 1};
+    view.layout.bottomStripRect = RECT{v.left - 1, s, v.right, v.bottom};
+    view.layout.gridRect = view.layout.clientRect;
     if (headers) {
-        app.layout.gridRect.left = app.layout.rowHeaderRect.right;
-        app.layout.gridRect.top += ZoomY(app, kColumnHeaderHeight);
+        view.layout.gridRect.left = view.layout.rowHeaderRect.right;
+        view.layout.gridRect.top += ZoomY(view, kColumnHeaderHeight);
     }
 }
 
-bool FitRowHeader(App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
-    if (!sheet || !sheet->showHeaders || app.fullScreen || !app.hwndMain) return false;
-    const RECT& header = app.layout.rowHeaderRect;
-    if (RowHeaderWidth(app, header.top, header.bottom) == header.right - header.left) return false;
+bool FitRowHeader(View& view) {
+    const Worksheet* sheet = ActiveSheetOf(view);
+    if (!sheet || !sheet->showHeaders || view.fullScreen || !view.hwndMain) return false;
+    const RECT& header = view.layout.rowHeaderRect;
+    if (RowHeaderWidth(view, header.top, header.bottom) == header.right - header.left) return false;
     RECT client;
-    GetClientRect(app.hwndMain, &client);
-    ComputeLayout(app, client, false);
+    GetClientRect(view.hwndMain, &client);
+    ComputeLayout(view, client, false);
     return true;
 }
 
-int ColumnFromX(const App& app, int x) { return Columns(app).FromPixel(x); }
-int RowFromY(const App& app, int y) { return Rows(app).FromPixel(y); }
+int ColumnFromX(const View& view, int x) { return Columns(view).FromPixel(x); }
+int RowFromY(const View& view, int y) { return Rows(view).FromPixel(y); }
 
-PackedCell CellFromPoint(const App& app, POINT point) {
-    return PackedCell{uint16_t(RowFromY(app, point.y)), uint16_t(ColumnFromX(app, point.x))};
+PackedCell CellFromPoint(const View& view, POINT point) {
+    return PackedCell{uint16_t(RowFromY(view, point.y)), uint16_t(ColumnFromX(view, point.x))};
 }
 
-int ColumnLeftX(const App& app, int column, bool unbounded) { return Columns(app).Start(column, unbounded); }
-int RowTopY(const App& app, int row, bool unbounded) { return Rows(app).Start(row, unbounded); }
+int ColumnLeftX(const View& view, int column, bool unbounded) { return Columns(view).Start(column, unbounded); }
+int RowTopY(const View& view, int row, bool unbounded) { return Rows(view).Start(row, unbounded); }
 
-POINT CellTopLeft(const App& app, int column, int row) {
-    return POINT{ColumnLeftX(app, column, false), RowTopY(app, row, false)};
+POINT CellTopLeft(const View& view, int column, int row) {
+    return POINT{ColumnLeftX(view, column, false), RowTopY(view, row, false)};
 }
 
-int ColumnsWidth(const App& app, int first, int last) { return Columns(app).SumSizes(first, last); }
-int RowsHeight(const App& app, int first, int last) { return Rows(app).SumSizes(first, last); }
+int ColumnsWidth(const View& view, int first, int last) { return Columns(view).SumSizes(first, last); }
+int RowsHeight(const View& view, int first, int last) { return Rows(view).SumSizes(first, last); }
 
-bool IsCellVisible(const App& app, int column, int row) {
-    POINT p = CellTopLeft(app, column, row);
-    return p.x >= 0 && p.x <= app.layout.gridRect.right && p.y >= 0 && p.y <= app.layout.gridRect.bottom;
+bool IsCellVisible(const View& view, int column, int row) {
+    POINT p = CellTopLeft(view, column, row);
+    return p.x >= 0 && p.x <= view.layout.gridRect.right && p.y >= 0 && p.y <= view.layout.gridRect.bottom;
 }
 
-int LastVisibleColumn(const App& app) { return Columns(app).LastVisible(); }
-int LastVisibleRow(const App& app) { return Rows(app).LastVisible(); }
-int LowestLeftColumnShowing(const App& app, int column, bool margin) {
-    return Columns(app).LowestScrollShowing(column, margin);
+int LastVisibleColumn(const View& view) { return Columns(view).LastVisible(); }
+int LastVisibleRow(const View& view) { return Rows(view).LastVisible(); }
+int LowestLeftColumnShowing(const View& view, int column, bool margin) {
+    return Columns(view).LowestScrollShowing(column, margin);
 }
-int LowestTopRowShowing(const App& app, int row, bool margin) { return Rows(app).LowestScrollShowing(row, margin); }
-int VisibleColumnCount(const App& app, int from) { return Columns(app).VisibleCount(from); }
-int VisibleRowCount(const App& app, int from) { return Rows(app).VisibleCount(from); }
+int LowestTopRowShowing(const View& view, int row, bool margin) { return Rows(view).LowestScrollShowing(row, margin); }
+int VisibleColumnCount(const View& view, int from) { return Columns(view).VisibleCount(from); }
+int VisibleRowCount(const View& view, int from) { return Rows(view).VisibleCount(from); }
 
-CellRange VisibleRange(const App& app) {
-    const Worksheet& sheet = *AppActiveSheet(app);
-    return CellRange{int16_t(sheet.topRow), int16_t(sheet.leftColumn), int16_t(LastVisibleRow(app)),
-                     int16_t(LastVisibleColumn(app))};
+CellRange VisibleRange(const View& view) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    return CellRange{int16_t(sheet.topRow), int16_t(sheet.leftColumn), int16_t(LastVisibleRow(view)),
+                     int16_t(LastVisibleColumn(view))};
 }
 
-CellRange VisibleRangeWithFrozen(const App& app) {
-    const Worksheet& sheet = *AppActiveSheet(app);
-    CellRange r = VisibleRange(app);
+CellRange VisibleRangeWithFrozen(const View& view) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    CellRange r = VisibleRange(view);
     if (sheet.columnsFrozen) r.col1 = sheet.firstFrozenColumn;
     if (sheet.rowsFrozen) r.row1 = sheet.firstFrozenRow;
     return r;
 }
 
-CellRange FrozenCornerRange(const App& app) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+CellRange FrozenCornerRange(const View& view) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
     return CellRange{sheet.firstFrozenRow, sheet.firstFrozenColumn,
-                     int16_t(std::min<int>(sheet.lastFrozenRow, LastVisibleRow(app))),
-                     int16_t(std::min<int>(sheet.lastFrozenColumn, LastVisibleColumn(app)))};
+                     int16_t(std::min<int>(sheet.lastFrozenRow, LastVisibleRow(view))),
+                     int16_t(std::min<int>(sheet.lastFrozenColumn, LastVisibleColumn(view)))};
 }
 
-CellRange FrozenColumnsRange(const App& app) {
-    const Worksheet& sheet = *AppActiveSheet(app);
-    return CellRange{int16_t(sheet.topRow), sheet.firstFrozenColumn, int16_t(LastVisibleRow(app)),
-                     int16_t(std::min<int>(sheet.lastFrozenColumn, LastVisibleColumn(app)))};
+CellRange FrozenColumnsRange(const View& view) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    return CellRange{int16_t(sheet.topRow), sheet.firstFrozenColumn, int16_t(LastVisibleRow(view)),
+                     int16_t(std::min<int>(sheet.lastFrozenColumn, LastVisibleColumn(view)))};
 }
 
-CellRange FrozenRowsRange(const App& app) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+CellRange FrozenRowsRange(const View& view) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
     return CellRange{sheet.firstFrozenRow, int16_t(sheet.leftColumn),
-                     int16_t(std::min<int>(sheet.lastFrozenRow, LastVisibleRow(app))),
-                     int16_t(LastVisibleColumn(app))};
+                     int16_t(std::min<int>(sheet.lastFrozenRow, LastVisibleRow(view))),
+                     int16_t(LastVisibleColumn(view))};
 }
 
-int RangeRect(const App& app, const CellRange& range, RECT& out) {
-    const RECT& g = app.layout.gridRect;
-    if (!RangesIntersect(range, VisibleRangeWithFrozen(app))) {
+int RangeRect(const View& view, const CellRange& range, RECT& out) {
+    const RECT& g = view.layout.gridRect;
+    if (!RangesIntersect(range, VisibleRangeWithFrozen(view))) {
         out = RECT{g.left - 5, g.top - 5, g.left - 4, g.top - 4};
         return 0;
     }
-    int left = ColumnLeftX(app, range.col1, false);
+    int left = ColumnLeftX(view, range.col1, false);
     if (left < g.left) left = g.left - 5;
-    int top = RowTopY(app, range.row1, false);
+    int top = RowTopY(view, range.row1, false);
     if (top < g.top) top = g.top - 5;
-    int right = ColumnLeftX(app, range.col2 + 1, false);
+    int right = ColumnLeftX(view, range.col2 + 1, false);
     if (right > g.right) right = g.right + 5;
-    int bottom = RowTopY(app, range.row2 + 1, false);
+    int bottom = RowTopY(view, range.row2 + 1, false);
     if (bottom > g.bottom) bottom = g.bottom + 5;
     out = RECT{left, top, right - 1, bottom - 1};
     return left <= right - 1 && top <= bottom - 1 ? 1 : 0;
 }
 
-CellRange RangeFromRect(const App& app, const RECT& rect) {
-    return CellRange{int16_t(RowFromY(app, rect.top)), int16_t(ColumnFromX(app, rect.left)),
-                     int16_t(RowFromY(app, rect.bottom)), int16_t(ColumnFromX(app, rect.right))};
+CellRange RangeFromRect(const View& view, const RECT& rect) {
+    return CellRange{int16_t(RowFromY(view, rect.top)), int16_t(ColumnFromX(view, rect.left)),
+                     int16_t(RowFromY(view, rect.bottom)), int16_t(ColumnFromX(view, rect.right))};
 }
 
-void OnHScroll(App& app, int code, int position, HWND control) {
-    if (control && control == app.hwndTabScroll) return SheetTabBarScroll(*app.tabBar, code, position);
-    Worksheet* sheet = AppActiveSheet(app);
-    if (!sheet || control != app.hwndHScroll) return;
+void OnHScroll(View& view, int code, int position, HWND control) {
+    if (control && control == view.hwndTabScroll) return SheetTabBarScroll(*view.tabBar, code, position);
+    Worksheet* sheet = ActiveSheetOf(view);
+    if (!sheet || control != view.hwndHScroll) return;
     const int left = sheet->leftColumn;
-    int target = ScrollTarget(code, position, left, LastVisibleColumn(app) - left, kLastColumn);
+    int target = ScrollTarget(code, position, left, LastVisibleColumn(view) - left, kLastColumn);
     if (target < 0 || target == left) return;
     if (sheet->columnsFrozen) target = std::max(target, sheet->lastFrozenColumn + 1);
-    app.calls.beginPointMode(app);
-    SetHorzScrollPos(app, target);
+    view.calls.beginPointMode();
+    SetHorzScrollPos(view, target);
     sheet->leftColumn = target;
-    InvalidateView(app, kRedrawScrolled);
+    InvalidateView(view, kRedrawScrolled);
 }
 
-void OnVScroll(App& app, int code, int position, HWND control) {
-    Worksheet* sheet = AppActiveSheet(app);
-    if (!sheet || control != app.hwndVScroll) return;
+void OnVScroll(View& view, int code, int position, HWND control) {
+    Worksheet* sheet = ActiveSheetOf(view);
+    if (!sheet || control != view.hwndVScroll) return;
     const int top = sheet->topRow;
-    int target = ScrollTarget(code, position, top, LastVisibleRow(app) - top, kLastRow);
+    int target = ScrollTarget(code, position, top, LastVisibleRow(view) - top, kLastRow);
     if (target < 0 || target == top) return;
     if (sheet->rowsFrozen) target = std::max(target, sheet->lastFrozenRow + 1);
-    app.calls.beginPointMode(app);
-    SetVertScrollPos(app, target);
+    view.calls.beginPointMode();
+    SetVertScrollPos(view, target);
     sheet->topRow = target;
-    InvalidateView(app, kRedrawScrolled);
+    InvalidateView(view, kRedrawScrolled);
 }
 
-void SyncScrollBars(App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
+void SyncScrollBars(View& view) {
+    const Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return;
-    SetHorzScrollPos(app, sheet->leftColumn);
-    SetVertScrollPos(app, sheet->topRow);
+    SetHorzScrollPos(view, sheet->leftColumn);
+    SetVertScrollPos(view, sheet->topRow);
 }

@@ -10,7 +10,13 @@
 #include "engine/model/value.h"
 #include "platform/user/user.h"
 
-struct App;
+struct View;
+
+// Where the main window's parts lie; ComputeLayout sets them.
+struct AppLayout {
+    RECT viewRect{}, clientRect{}, hScrollRect{}, vScrollRect{}, tabScrollRect{}, bottomStripRect{}, gridRect{},
+        colHeaderRect{}, rowHeaderRect{}, cornerRect{}, selFrameRect{};
+};
 
 // The formula bar's height and the scroll bars' thickness.
 constexpr int kFormulaBarHeight = 17;
@@ -23,49 +29,49 @@ constexpr int kSplitBoxMinLeft = 32;
 constexpr int kSplitBoxRightMargin = 47;
 
 // n × the active sheet's zoom / 100, truncated (n itself without a sheet).
-int ZoomX(const App& app, int n);
-int ZoomY(const App& app, int n);
+int ZoomX(const View& view, int n);
+int ZoomY(const View& view, int n);
 
 // Fills the layout rectangles from the client rectangle. keep = true
 // recomputes only the bottom strip, the split box (clamped), the scroll bars
 // and the grid.
-void ComputeLayout(App& app, const RECT& client, bool keep);
+void ComputeLayout(View& view, const RECT& client, bool keep);
 // The row header is as wide as the largest row number it shows needs (never
 // narrower than its zoomed width); after a scroll that changes this the
 // layout is computed again. True when it was.
-bool FitRowHeader(App& app);
+bool FitRowHeader(View& view);
 
-int ColumnFromX(const App& app, int x);
-int RowFromY(const App& app, int y);
-PackedCell CellFromPoint(const App& app, POINT point);
-int ColumnLeftX(const App& app, int column, bool unbounded);
-int RowTopY(const App& app, int row, bool unbounded);
-POINT CellTopLeft(const App& app, int column, int row);
+int ColumnFromX(const View& view, int x);
+int RowFromY(const View& view, int y);
+PackedCell CellFromPoint(const View& view, POINT point);
+int ColumnLeftX(const View& view, int column, bool unbounded);
+int RowTopY(const View& view, int row, bool unbounded);
+POINT CellTopLeft(const View& view, int column, int row);
 // Zoomed width of columns first .. last - 1 (0 when first >= last).
-int ColumnsWidth(const App& app, int first, int last);
-int RowsHeight(const App& app, int first, int last);
-bool IsCellVisible(const App& app, int column, int row);
-int LastVisibleColumn(const App& app);
-int LastVisibleRow(const App& app);
+int ColumnsWidth(const View& view, int first, int last);
+int RowsHeight(const View& view, int first, int last);
+bool IsCellVisible(const View& view, int column, int row);
+int LastVisibleColumn(const View& view);
+int LastVisibleRow(const View& view);
 // The smallest left column (top row) from which the column (row) lies
 // wholly inside the grid beside the frozen pane; margin keeps the start of
 // the next one in view too where it fits. A column wider than the grid gives itself.
-int LowestLeftColumnShowing(const App& app, int column, bool margin);
-int LowestTopRowShowing(const App& app, int row, bool margin);
-int VisibleColumnCount(const App& app, int from);
-int VisibleRowCount(const App& app, int from);
-CellRange VisibleRange(const App& app);
-CellRange VisibleRangeWithFrozen(const App& app);
-CellRange FrozenCornerRange(const App& app);
-CellRange FrozenColumnsRange(const App& app);
-CellRange FrozenRowsRange(const App& app);
+int LowestLeftColumnShowing(const View& view, int column, bool margin);
+int LowestTopRowShowing(const View& view, int row, bool margin);
+int VisibleColumnCount(const View& view, int from);
+int VisibleRowCount(const View& view, int from);
+CellRange VisibleRange(const View& view);
+CellRange VisibleRangeWithFrozen(const View& view);
+CellRange FrozenCornerRange(const View& view);
+CellRange FrozenColumnsRange(const View& view);
+CellRange FrozenRowsRange(const View& view);
 // 1 with the range's rectangle on screen when part of it is displayed
 // (corners beyond the grid lie 5 pixels outside it); 0 otherwise.
-int RangeRect(const App& app, const CellRange& range, RECT& out);
-CellRange RangeFromRect(const App& app, const RECT& rect);
+int RangeRect(const View& view, const CellRange& range, RECT& out);
+CellRange RangeFromRect(const View& view, const RECT& rect);
 
 // WM_HSCROLL and WM_VSCROLL from the scroll bars and the tab scroller.
-void OnHScroll(App& app, int code, int position, HWND control);
-void OnVScroll(App& app, int code, int position, HWND control);
+void OnHScroll(View& view, int code, int position, HWND control);
+void OnVScroll(View& view, int code, int position, HWND control);
 // Sets both scroll bars from the sheet's left column and top row.
-void SyncScrollBars(App& app);
+void SyncScrollBars(View& view);

@@ -4,7 +4,7 @@
 
 #include "engine/model/sheet.h"
 #include "platform/user/control_defs.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/view.h"
 
 int ScrollBarMaximum(HWND bar) {
     if (!bar) return 0;
@@ -21,24 +21,24 @@ void SetScrollBarPosition(HWND bar, int position) {
     if (bar) SendMessageW(bar, SBM_SETPOS, WPARAM(position), TRUE);
 }
 
-void SetHorzScrollPos(App& app, int column) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+void SetHorzScrollPos(View& view, int column) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
     // The first scrolling column shows as the frozen pane's first column.
     if (sheet.columnsFrozen) column -= sheet.lastFrozenColumn + 1 - sheet.firstFrozenColumn;
     column = std::max(column, 0);
-    if (ScrollBarMaximum(app.hwndHScroll) < column) SetScrollBarRange(app.hwndHScroll, std::min(column, kLastColumn));
-    SetScrollBarPosition(app.hwndHScroll, column);
+    if (ScrollBarMaximum(view.hwndHScroll) < column) SetScrollBarRange(view.hwndHScroll, std::min(column, kLastColumn));
+    SetScrollBarPosition(view.hwndHScroll, column);
 }
 
-void SetVertScrollPos(App& app, int row) {
-    const Worksheet& sheet = *AppActiveSheet(app);
+void SetVertScrollPos(View& view, int row) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
     if (sheet.rowsFrozen) row -= sheet.lastFrozenRow + 1 - sheet.firstFrozenRow;
     row = std::max(row, 0);
     const int r = std::max(row, SheetLastRowIndex(sheet));
-    const int maximum = ScrollBarMaximum(app.hwndVScroll);
+    const int maximum = ScrollBarMaximum(view.hwndVScroll);
     if (maximum < r)
-        SetScrollBarRange(app.hwndVScroll, std::min(r, kLastRow));
+        SetScrollBarRange(view.hwndVScroll, std::min(r, kLastRow));
     else if (r + kScrollBarRowSlack < maximum)
-        SetScrollBarRange(app.hwndVScroll, r + kScrollBarRowSlack);
-    SetScrollBarPosition(app.hwndVScroll, row);
+        SetScrollBarRange(view.hwndVScroll, r + kScrollBarRowSlack);
+    SetScrollBarPosition(view.hwndVScroll, row);
 }

@@ -15,8 +15,8 @@ int ScrollBarMaximum(HWND bar);
 void SetScrollBarRange(HWND bar, int maximum);
 void SetScrollBarPosition(HWND bar, int position);
 
-struct App;
+struct View;
 // The bars at the active sheet's first scrolling column and row (a frozen
 // pane's scrolling part starts at the bar's 0).
-void SetHorzScrollPos(App& app, int column);
-void SetVertScrollPos(App& app, int row);
+void SetHorzScrollPos(View& view, int column);
+void SetVertScrollPos(View& view, int row);

@@ -67,8 +67,8 @@ void LoadSettings(App& app) {
     ReadDword(key, u"DFSZoom", &app.fullScreenZoomLimit);
     if (ReadDword(key, u"FSZoom", &value)) app.fullScreenZoom = std::clamp(value, kMinZoom, kMaxZoom);
 
-    ReadText(key, u"DocDir", app.docDir, kPathMax);
-    for (int i = 0; i < kRecentFileCount; ++i) ReadText(key, kRecentValueNames[i], app.recentFiles[i], kPathMax);
+    ReadText(key, u"DocDir", app.files.docDir, kPathMax);
+    for (int i = 0; i < kRecentFileCount; ++i) ReadText(key, kRecentValueNames[i], app.files.recentFiles[i], kPathMax);
 
     std::u16string lists(kCustomListsTextMax + 1, u'\0');
     if (ReadText(key, u"CLst", lists.data(), lists.size())) ParseCustomLists(app.customLists, lists.c_str());
@@ -89,12 +89,12 @@ void LoadSettings(App& app) {
         }
     }
     RegCloseKey(key);
-    if (bandsRead) app.calls.restoreBands(app, bands);
+    if (bandsRead) app.calls.restoreBands(bands);
 }
 
 void SaveSettings(App& app) {
     BYTE bands[2 * kBandRestoreSize];
-    const bool bandsKnown = app.calls.getBandsRestoreData(app, bands);
+    const bool bandsKnown = app.calls.getBandsRestoreData(bands);
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS &&
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
@@ -105,8 +105,8 @@ void SaveSettings(App& app) {
     WriteDword(key, u"DFSZoom", app.fullScreenZoomLimit);
     WriteDword(key, u"FSZoom", app.fullScreenZoom);
     if (bandsKnown) RegSetValueExW(key, u"CommandBand", 0, REG_BINARY, bands, sizeof bands);
-    WriteText(key, u"DocDir", app.docDir);
-    for (int i = 0; i < kRecentFileCount; ++i) WriteText(key, kRecentValueNames[i], app.recentFiles[i]);
+    WriteText(key, u"DocDir", app.files.docDir);
+    for (int i = 0; i < kRecentFileCount; ++i) WriteText(key, kRecentValueNames[i], app.files.recentFiles[i]);
     WriteText(key, u"CLst", CustomListsToText(app.customLists, kCustomListsTextMax).c_str());
     BYTE used[kUsedFunctionCount * 4];
     for (int i = 0; i < kUsedFunctionCount; ++i) le::WriteI32(used + 4 * i, app.usedFunctions[i]);

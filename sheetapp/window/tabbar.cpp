@@ -7,7 +7,6 @@
 #include "platform/base/text.h"
 #include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
-#include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/window/view.h"
 
@@ -202,7 +201,7 @@ void SheetTabBarScroll(SheetTabBar& bar, int code, int position) {
     if (code != SB_THUMBPOSITION) return;
     // The up-down control serves as two arrows: its middle position is
     // put back after every step.
-    if (bar.app.hwndTabScroll) SendMessageW(bar.app.hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
+    if (bar.view.hwndTabScroll) SendMessageW(bar.view.hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
     int first = bar.firstVisible;
     if (position > 1) ++first;
     if (position == 0) --first;
@@ -249,7 +248,7 @@ void SheetTabBar::Paint(HDC dc, const RECT& paint) {
 }
 
 void SheetTabBar::OnLButtonDown(uint32_t flags, int x, int) {
-    if (!app.doc || tabs.empty()) return;
+    if (!view.doc || tabs.empty()) return;
     if (!(flags & (MK_CONTROL | MK_SHIFT))) {
         // The gap at the bar's left edge reaches the tab before the first
         // one shown.
@@ -257,9 +256,9 @@ void SheetTabBar::OnLButtonDown(uint32_t flags, int x, int) {
         if (!ValidTab(*this, index)) return;
         SheetTabBarSelectTab(*this, index, true);
         SheetTabBarInvalidate(*this);
-        WorkbookSetActiveSheet(*app.doc, tabs[size_t(index)].sheet);
-        SyncScrollBars(app);
-        InvalidateView(app, kRedrawAll);
+        WorkbookSetActiveSheet(*view.doc, tabs[size_t(index)].sheet);
+        SyncScrollBars(view);
+        InvalidateView(view, kRedrawAll);
         return;
     }
     const int index = SheetTabBarTabAtX(*this, x);
@@ -276,6 +275,6 @@ void SheetTabBar::OnLButtonDown(uint32_t flags, int x, int) {
 }
 
 void SheetTabBar::OnLButtonDblClk(uint32_t, int x, int) {
-    if (app.formulaBar.editing || !ValidTab(*this, SheetTabBarTabAtX(*this, x))) return;
-    app.calls.sheetsCommand(app);
+    if (view.formulaBar.editing || !ValidTab(*this, SheetTabBarTabAtX(*this, x))) return;
+    view.calls.sheetsCommand();
 }

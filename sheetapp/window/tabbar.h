@@ -12,7 +12,7 @@
 
 #include "sheetapp/window/uielement.h"
 
-struct App;
+struct View;
 struct Worksheet;
 
 constexpr int kTabGap = 7;
@@ -24,16 +24,16 @@ struct SheetTab {
     uint32_t selected = 0;
 };
 
-// The App that owns the bar gets its taps: the active sheet changes with
+// The view the bar lies on gets its taps: the active sheet changes with
 // the tab, and a double tap opens the Sheets dialog.
 class SheetTabBar : public UiElement {
 public:
-    explicit SheetTabBar(App& app) : app(app) {}
+    explicit SheetTabBar(View& view) : view(view) {}
     void Paint(HDC dc, const RECT& paint) override;
     void OnLButtonDblClk(uint32_t flags, int x, int y) override;
     void OnLButtonDown(uint32_t flags, int x, int y) override;
 
-    App& app;
+    View& view;
     HWND owner = nullptr;
     int32_t gap = kTabGap;
     std::vector<SheetTab> tabs;

@@ -1,7 +1,7 @@
 #include "sheetapp/window/uielement.h"
 
-#include "sheetapp/window/app.h"
 #include "sheetapp/window/layout.h"
+#include "sheetapp/window/view.h"
 
 namespace {
 
@@ -53,10 +53,10 @@ void SplitBox::Paint(HDC dc, const RECT&) {
 // limits and places the tabs and the scroll bar beside it.
 void SplitBox::OnMouseMove(uint32_t, int x, int) {
     bounds.left = x - 2;
-    ComputeLayout(app_, app_.layout.clientRect, true);
-    InvalidateRect(app_.hwndMain, &app_.layout.bottomStripRect, FALSE);
-    if (app_.hwndHScroll) {
-        const RECT& r = app_.layout.hScrollRect;
-        MoveWindow(app_.hwndHScroll, r.left, r.top, r.right - r.left, kScrollBarSize, TRUE);
+    ComputeLayout(view_, view_.layout.clientRect, true);
+    InvalidateRect(view_.hwndMain, &view_.layout.bottomStripRect, FALSE);
+    if (view_.hwndHScroll) {
+        const RECT& r = view_.layout.hScrollRect;
+        MoveWindow(view_.hwndHScroll, r.left, r.top, r.right - r.left, kScrollBarSize, TRUE);
     }
 }

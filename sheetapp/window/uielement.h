@@ -6,7 +6,7 @@
 
 #include "platform/user/user.h"
 
-struct App;
+struct View;
 
 class UiElement {
 public:
@@ -35,14 +35,14 @@ bool UiElementLButtonDblClk(UiElement& element, uint32_t flags, int x, int y);
 UiElement* UiElementUnderPen();
 
 // The box that divides the bottom strip between the tabs and the horizontal
-// scroll bar; ComputeLayout places it, the pen drags it. The App that owns
-// it is laid out anew as it moves.
+// scroll bar; ComputeLayout places it, the pen drags it. The view it lies on
+// is laid out anew as it moves.
 class SplitBox : public UiElement {
 public:
-    explicit SplitBox(App& app) : app_(app) {}
+    explicit SplitBox(View& view) : view_(view) {}
     void Paint(HDC dc, const RECT& paint) override;
     void OnMouseMove(uint32_t flags, int x, int y) override;
 
 private:
-    App& app_;
+    View& view_;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sheetapp/window/app.h"
 
 void UsedFunctionsReset(int32_t* list) { std::fill(list, list + kUsedFunctionCount, -1); }
 

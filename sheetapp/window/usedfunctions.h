@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+constexpr int kUsedFunctionCount = 10;
+
 void UsedFunctionsReset(int32_t* list /* 10 */);
 // Makes id the first entry; the others move down (the last one is lost when
 // the id was not in the list).

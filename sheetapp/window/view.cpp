@@ -2,92 +2,100 @@
 
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
-#include "sheetapp/window/app.h"
+#include "engine/model/workbook.h"
 #include "sheetapp/window/layout.h"
+#include "sheetapp/window/tabbar.h"
+#include "sheetapp/window/uielement.h"
 
 namespace {
 
 // Scrolls `area` by (dx, dy) and invalidates the uncovered strip plus 5
 // pixels, so fonts that overhang a cell edge are redrawn whole.
-void ScrollArea(App& app, RECT area, int dx, int dy) {
-    ScrollWindowEx(app.hwndMain, dx, dy, &area, &area, nullptr, nullptr, 0);
+void ScrollArea(View& view, RECT area, int dx, int dy) {
+    ScrollWindowEx(view.hwndMain, dx, dy, &area, &area, nullptr, nullptr, 0);
     RECT strip = area;
     if (dx > 0) strip.right = area.left + dx + 5;
     if (dx < 0) strip.left = area.right + dx - 5;
     if (dy > 0) strip.bottom = area.top + dy + 5;
     if (dy < 0) strip.top = area.bottom + dy - 5;
-    InvalidateRect(app.hwndMain, &strip, FALSE);
+    InvalidateRect(view.hwndMain, &strip, FALSE);
 }
 
 // Pixel scrolling when only the left column or only the top row changed and
 // the old and new positions overlap; otherwise the whole client area. False
 // when the position did not change at all.
-bool RefreshScrolled(App& app, Worksheet& sheet) {
-    const bool headers = sheet.showHeaders && !app.fullScreen;
+bool RefreshScrolled(View& view, Worksheet& sheet) {
+    const bool headers = sheet.showHeaders && !view.fullScreen;
     const int left = sheet.leftColumn, oldLeft = sheet.leftColumnPainted;
     const int top = sheet.topRow, oldTop = sheet.topRowPainted;
     if (top == oldTop && left == oldLeft) return false;
     if (top == oldTop) {
-        RECT area = app.layout.gridRect;
-        if (headers) area.top = app.layout.colHeaderRect.top;
-        if (sheet.columnsFrozen) area.left = ColumnLeftX(app, left, false);
-        if (left < oldLeft && left + VisibleColumnCount(app, left) > oldLeft) {
-            ScrollArea(app, area, ColumnsWidth(app, left, oldLeft), 0);
+        RECT area = view.layout.gridRect;
+        if (headers) area.top = view.layout.colHeaderRect.top;
+        if (sheet.columnsFrozen) area.left = ColumnLeftX(view, left, false);
+        if (left < oldLeft && left + VisibleColumnCount(view, left) > oldLeft) {
+            ScrollArea(view, area, ColumnsWidth(view, left, oldLeft), 0);
             return true;
         }
-        if (left > oldLeft && oldLeft + VisibleColumnCount(app, oldLeft) > left) {
-            ScrollArea(app, area, -ColumnsWidth(app, oldLeft, left), 0);
+        if (left > oldLeft && oldLeft + VisibleColumnCount(view, oldLeft) > left) {
+            ScrollArea(view, area, -ColumnsWidth(view, oldLeft, left), 0);
             return true;
         }
     } else if (left == oldLeft) {
-        RECT area = app.layout.gridRect;
-        if (headers) area.left = app.layout.rowHeaderRect.left;
-        if (sheet.rowsFrozen) area.top = RowTopY(app, top, false);
-        if (top < oldTop && top + VisibleRowCount(app, top) > oldTop) {
-            ScrollArea(app, area, 0, RowsHeight(app, top, oldTop));
+        RECT area = view.layout.gridRect;
+        if (headers) area.left = view.layout.rowHeaderRect.left;
+        if (sheet.rowsFrozen) area.top = RowTopY(view, top, false);
+        if (top < oldTop && top + VisibleRowCount(view, top) > oldTop) {
+            ScrollArea(view, area, 0, RowsHeight(view, top, oldTop));
             return true;
         }
-        if (top > oldTop && oldTop + VisibleRowCount(app, oldTop) > top) {
-            ScrollArea(app, area, 0, -RowsHeight(app, oldTop, top));
+        if (top > oldTop && oldTop + VisibleRowCount(view, oldTop) > top) {
+            ScrollArea(view, area, 0, -RowsHeight(view, oldTop, top));
             return true;
         }
     }
-    InvalidateRect(app.hwndMain, &app.layout.clientRect, FALSE);
+    InvalidateRect(view.hwndMain, &view.layout.clientRect, FALSE);
     return true;
 }
 
-void RefreshSelection(App& app, const Worksheet& sheet) {
-    InvalidateRect(app.hwndMain, &app.layout.gridRect, FALSE);
-    if (!sheet.showHeaders || app.fullScreen) return;
+void RefreshSelection(View& view, const Worksheet& sheet) {
+    InvalidateRect(view.hwndMain, &view.layout.gridRect, FALSE);
+    if (!sheet.showHeaders || view.fullScreen) return;
     const CellRange& now = sheet.selection.range;
     const CellRange& before = sheet.paintedRange;
-    if (IsWholeColumns(now) || IsWholeColumns(before)) InvalidateRect(app.hwndMain, &app.layout.colHeaderRect, FALSE);
-    if (SpansAllColumns(now) || SpansAllColumns(before)) InvalidateRect(app.hwndMain, &app.layout.rowHeaderRect, FALSE);
-    if (IsWholeSheet(now) || IsWholeSheet(before)) InvalidateRect(app.hwndMain, &app.layout.cornerRect, FALSE);
+    if (IsWholeColumns(now) || IsWholeColumns(before)) InvalidateRect(view.hwndMain, &view.layout.colHeaderRect, FALSE);
+    if (SpansAllColumns(now) || SpansAllColumns(before))
+        InvalidateRect(view.hwndMain, &view.layout.rowHeaderRect, FALSE);
+    if (IsWholeSheet(now) || IsWholeSheet(before)) InvalidateRect(view.hwndMain, &view.layout.cornerRect, FALSE);
 }
 
 }  // namespace
 
-void BeginViewUpdate(App& app) { ++app.updateBatch; }
+View::View() = default;
+View::~View() = default;
 
-void EndViewUpdate(App& app) {
-    if (app.updateBatch == 0) return;
-    if (--app.updateBatch == 0) RefreshView(app);
+Worksheet* ActiveSheetOf(const View& view) { return view.doc ? view.doc->activeSheet : nullptr; }
+
+void BeginViewUpdate(View& view) { ++view.updateBatch; }
+
+void EndViewUpdate(View& view) {
+    if (view.updateBatch == 0) return;
+    if (--view.updateBatch == 0) RefreshView(view);
 }
 
-void InvalidateViewNow(App& app, uint16_t flags) {
-    if (Worksheet* sheet = AppActiveSheet(app)) {
+void InvalidateViewNow(View& view, uint16_t flags) {
+    if (Worksheet* sheet = ActiveSheetOf(view)) {
         if (flags == kRedrawAll)
             sheet->redraw = kRedrawAll;
         else
             sheet->redraw |= flags;
     }
-    RefreshView(app);
+    RefreshView(view);
 }
 
-void InvalidateView(App& app, uint16_t flags) {
-    if (app.updateBatch > 0) {
-        if (Worksheet* sheet = AppActiveSheet(app)) {
+void InvalidateView(View& view, uint16_t flags) {
+    if (view.updateBatch > 0) {
+        if (Worksheet* sheet = ActiveSheetOf(view)) {
             if (flags == kRedrawAll)
                 sheet->redraw = kRedrawAll;
             else
@@ -95,26 +103,26 @@ void InvalidateView(App& app, uint16_t flags) {
         }
         return;
     }
-    InvalidateViewNow(app, flags);
+    InvalidateViewNow(view, flags);
 }
 
-void RefreshView(App& app) {
-    Worksheet* sheet = AppActiveSheet(app);
-    if (!sheet || !app.hwndMain) return;
-    if (GetUpdateRect(app.hwndMain, nullptr, FALSE) || FitRowHeader(app)) sheet->redraw = kRedrawAll;
+void RefreshView(View& view) {
+    Worksheet* sheet = ActiveSheetOf(view);
+    if (!sheet || !view.hwndMain) return;
+    if (GetUpdateRect(view.hwndMain, nullptr, FALSE) || FitRowHeader(view)) sheet->redraw = kRedrawAll;
     if (sheet->redraw & kRedrawAll) {
-        InvalidateRect(app.hwndMain, nullptr, FALSE);
+        InvalidateRect(view.hwndMain, nullptr, FALSE);
     } else if (sheet->redraw & kRedrawScrolled) {
         // A selection that changed with the scroll is repainted with the
         // grid; a scroll that came back to where it was is no scroll.
-        if (!RefreshScrolled(app, *sheet)) sheet->redraw &= uint16_t(~kRedrawScrolled);
-        if (sheet->redraw & kRedrawSelection) RefreshSelection(app, *sheet);
+        if (!RefreshScrolled(view, *sheet)) sheet->redraw &= uint16_t(~kRedrawScrolled);
+        if (sheet->redraw & kRedrawSelection) RefreshSelection(view, *sheet);
     } else if (sheet->redraw & kRedrawSelection) {
-        RefreshSelection(app, *sheet);
+        RefreshSelection(view, *sheet);
     } else {
         sheet->redraw = kRedrawAll;
-        InvalidateRect(app.hwndMain, nullptr, FALSE);
+        InvalidateRect(view.hwndMain, nullptr, FALSE);
     }
-    UpdateWindow(app.hwndMain);
-    app.calls.syncEditor(app);
+    UpdateWindow(view.hwndMain);
+    view.calls.syncEditor();
 }

@@ -3,7 +3,7 @@
 #include "engine/model/workbook.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/app.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/res/ids.h"
@@ -78,25 +78,25 @@ BOOL ZoomDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
     }
 }
 
-bool ZoomCommand(App& app) {
-    const Worksheet* sheet = AppActiveSheet(app);
+bool ZoomCommand(View& view) {
+    const Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return false;
     g_zoom = sheet->zoom;
-    if (DialogBoxParamW(app.hInstance, MAKEINTRESOURCEW(IDD_ZOOM), app.hwndMain, ZoomDlgProc, 0) != 1) return false;
-    SetZoom(app, g_zoom);
+    if (DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_ZOOM), view.hwndMain, ZoomDlgProc, 0) != 1) return false;
+    SetZoom(view, g_zoom);
     return true;
 }
 
-void SetZoom(App& app, int32_t zoom) {
-    if (!app.doc) return;
-    WorkbookDoc& doc = *app.doc;
+void SetZoom(View& view, int32_t zoom) {
+    if (!view.doc) return;
+    WorkbookDoc& doc = *view.doc;
     for (int32_t i = 0; i < doc.sheets.size; ++i) doc.sheets[i]->zoom = zoom;
     MarkWorkbookChanged(doc);
-    InvalidateView(app, kRedrawAll);
+    InvalidateView(view, kRedrawAll);
 }
 
-void ToggleFreezeTitles(App& app, FreezeWanted wanted) {
-    Worksheet* sheet = AppActiveSheet(app);
+void ToggleFreezeTitles(View& view, FreezeWanted wanted) {
+    Worksheet* sheet = ActiveSheetOf(view);
     if (!sheet) return;
     if (wanted == FreezeWanted::Toggle)
         wanted = sheet->columnsFrozen || sheet->rowsFrozen ? FreezeWanted::Unfreeze : FreezeWanted::Freeze;
@@ -104,7 +104,7 @@ void ToggleFreezeTitles(App& app, FreezeWanted wanted) {
         Unfreeze(*sheet);
     else
         FreezeAtActiveCell(*sheet);
-    MarkWorkbookChanged(*app.doc);
-    SyncScrollBars(app);
-    InvalidateView(app, kRedrawAll);
+    MarkWorkbookChanged(*view.doc);
+    SyncScrollBars(view);
+    InvalidateView(view, kRedrawAll);
 }

@@ -6,16 +6,16 @@
 
 #include "platform/user/user.h"
 
-struct App;
+struct View;
 
 // Every sheet of the workbook takes the zoom (percent).
-void SetZoom(App& app, int32_t zoom);
+void SetZoom(View& view, int32_t zoom);
 // The Zoom dialog: a percentage from kMinZoom to kMaxZoom for SetZoom;
 // anything else is refused with a message and the dialog stays open. True
 // when a zoom was set (OK).
 constexpr int32_t kMinZoom = 25;
 constexpr int32_t kMaxZoom = 200;
-bool ZoomCommand(App& app);
+bool ZoomCommand(View& view);
 // The percentage the Zoom dialog shows and stores; the Zoom Chart Picture
 // dialog runs the same procedure on it.
 int32_t& ZoomDialogPercent();
@@ -26,4 +26,4 @@ enum class FreezeWanted { Toggle, Freeze, Unfreeze };
 // (those shown from the view's left column and top row) in place; unfreeze
 // scrolls back to the frozen panes' first column and row. Toggle freezes
 // when nothing is frozen.
-void ToggleFreezeTitles(App& app, FreezeWanted wanted = FreezeWanted::Toggle);
+void ToggleFreezeTitles(View& view, FreezeWanted wanted = FreezeWanted::Toggle);

@@ -25,7 +25,7 @@
 #include "calculator/engine/expr_evaluator.h"
 #include "calculator/engine/subfunction.h"
 #include "platform/base/text.h"
-#include "platform/kernel/device.h"
+#include "platform/kernel/device_start.h"
 
 namespace {
 

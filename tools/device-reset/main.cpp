@@ -14,6 +14,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/device_start.h"
 #include "platform/kernel/reset.h"
 #include "platform/user/remote.h"
 #include "platform/user/user.h"

@@ -55,6 +55,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -86,6 +87,7 @@
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/device_start.h"
 #include "platform/kernel/files.h"
 #include "tools/sheet-eval/commands.h"
 
@@ -138,31 +140,47 @@ constexpr char kHelp[] =
     "Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage or\n"
     "input, 3 a load or save failed.\n";
 
-// Output goes through one large buffer: a run prints a line per cell.
+// Output goes through one large buffer: a run prints a line per cell. The
+// short parts of a line are written straight into it (Room, Advance).
 class Output {
 public:
+    // Room and Advance serve writes of at most this many bytes.
+    static constexpr size_t kMaxRoom = 64;
+
+    Output() : data_(new char[kSize]) {}
     ~Output() { Flush(); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
     void Put(std::string_view s) {
-        if (buffer_.size() + s.size() > kFlushAt) Flush();
-        buffer_.append(s);
+        if (s.size() > kSize - used_) {
+            Flush();
+            if (s.size() > kSize) {
+                std::fwrite(s.data(), 1, s.size(), stdout);
+                return;
+            }
+        }
+        std::memcpy(data_.get() + used_, s.data(), s.size());
+        used_ += s.size();
     }
-    void Put(char c) { buffer_.push_back(c); }
+    void Put(char c) { Put(std::string_view(&c, 1)); }
     void Put(const std::u16string& s) { Put(std::string_view(Utf16ToUtf8(s))); }
-    // A line appended in place, without a copy through Put: append to the
-    // buffer, then end the line.
-    std::string& Buffer() { return buffer_; }
-    void EndLine() {
-        buffer_ += '\n';
-        if (buffer_.size() > kFlushAt) Flush();
+    // Room for up to kMaxRoom bytes at the end: write them there, then
+    // Advance to where the writing ended.
+    char* Room() {
+        if (kSize - used_ < kMaxRoom) Flush();
+        return data_.get() + used_;
     }
+    void Advance(const char* end) { used_ = size_t(end - data_.get()); }
     void Flush() {
-        if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-        buffer_.clear();
+        if (used_) std::fwrite(data_.get(), 1, used_, stdout);
+        used_ = 0;
     }
 
 private:
-    static constexpr size_t kFlushAt = 1 << 16;
-    std::string buffer_;
+    static constexpr size_t kSize = 1 << 16;
+    std::unique_ptr<char[]> data_;
+    size_t used_ = 0;
 };
 
 struct CellAddress {
@@ -185,18 +203,19 @@ std::u16string_view Trim(std::u16string_view s) {
 }
 
 // "B7" into column and row; false when it is not a cell of the grid.
-bool ParseCell(std::u16string_view s, int& column, int& row) {
+template <class Char>
+bool ParseCell(std::basic_string_view<Char> s, int& column, int& row) {
     size_t i = 0;
     int col = 0, letters = 0;
-    while (i < s.size() && ((s[i] >= u'A' && s[i] <= u'Z') || (s[i] >= u'a' && s[i] <= u'z'))) {
-        col = col * 26 + ((s[i] & ~0x20) - u'A' + 1);
+    while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) {
+        col = col * 26 + ((s[i] & ~0x20) - 'A' + 1);
         if (++letters > 2) return false;
         ++i;
     }
     if (letters == 0 || col > kColumnCount) return false;
     int r = 0, digits = 0;
-    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
-        r = r * 10 + (s[i] - u'0');
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        r = r * 10 + (s[i] - '0');
         if (++digits > 5) return false;
         ++i;
     }
@@ -236,16 +255,19 @@ bool ParseRef(WorkbookDoc& doc, std::u16string_view ref, CellAddress& out) {
     return ParseCell(Trim(cell), out.column, out.row);
 }
 
+// Writes the REF of a cell (without its sheet's prefix) at p, at most 7
+// bytes; returns the end.
+char* WriteRef(char* p, int column, int row) {
+    if (column >= 26) *p++ = char('A' + column / 26 - 1);
+    *p++ = char('A' + column % 26);
+    return std::to_chars(p, p + 5, row + 1).ptr;
+}
+
 // Appends the REF printed for a cell after its sheet's prefix (SheetPrefix).
 void AppendRef(std::string& s, const std::string& prefix, int column, int row) {
-    // Made in place and appended once: there is a line for every cell.
-    char ref[16];
-    char* end = ref;
-    if (column >= 26) *end++ = char('A' + column / 26 - 1);
-    *end++ = char('A' + column % 26);
-    end = std::to_chars(end, ref + sizeof ref, row + 1).ptr;
-    if (!prefix.empty()) s += prefix;
-    s.append(ref, end);
+    char ref[8];
+    s += prefix;
+    s.append(ref, WriteRef(ref, column, row));
 }
 
 std::string SheetPrefix(const Worksheet& sheet) {
@@ -265,22 +287,20 @@ std::string SheetPrefix(const Worksheet& sheet) {
     return Utf16ToEscapedUtf8(name) + "!";
 }
 
-void AppendNumber(std::string& s, double v) {
-    char buf[64];
+// Writes the shortest text that reads back as v at p, at most 32 bytes;
+// returns the end.
+char* WriteNumber(char* p, double v) {
     // Most results are whole numbers: printed as integers they read the same
     // as the shortest form, which is the fixed one unless trailing zeros make
     // the exponent form shorter (1e+06); those take the general path.
     if (std::fabs(v) < 1e15 && double(static_cast<long long>(v)) == v) {
         const long long n = static_cast<long long>(v);
         if (n % 10 != 0 || (n > -10000 && n < 10000)) {
-            if (n == 0 && std::signbit(v)) s += '-';
-            auto r = std::to_chars(buf, buf + sizeof buf, n);
-            s.append(buf, r.ptr);
-            return;
+            if (n == 0 && std::signbit(v)) *p++ = '-';
+            return std::to_chars(p, p + 20, n).ptr;
         }
     }
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    s.append(buf, r.ptr);
+    return std::to_chars(p, p + 32, v).ptr;
 }
 
 // The cell-input path's compile step for this run: the same compiler, into
@@ -370,25 +390,21 @@ private:
 };
 
 // A run keeps a formula record and a cell for every entry on the C heap:
-// tens of megabytes for a large input, first touched a page at a time, and a
-// page fault costs more than the work done in the page. The heap is grown
-// once to about what the input needs and offered to the kernel for huge
-// pages where the system allows them, so it faults in 2 MB at a time.
+// tens of megabytes for a large input. The heap is grown once to about what
+// the input needs, so that it is not grown and trimmed step by step. It is
+// not offered for huge pages: where memory is fragmented the kernel compacts
+// it on the first touch of each, and a run then stalled for up to 150 ms
+// where 4 KB pages cost it nothing at the median.
 void ReserveHeap(size_t bytes) {
-    constexpr size_t kHugePage = size_t(2) << 20;
+    constexpr size_t kMinReserve = size_t(4) << 20;
     // Beyond this the block would get a mapping of its own (glibc's limit).
     constexpr size_t kMaxReserve = size_t(30) << 20;
-    if (bytes < 2 * kHugePage) return;
+    if (bytes < kMinReserve) return;
     if (bytes > kMaxReserve) bytes = kMaxReserve;
     // The block comes from the heap, and the heap keeps its top once it is freed.
-    mallopt(M_MMAP_THRESHOLD, int(kMaxReserve + kHugePage));
+    mallopt(M_MMAP_THRESHOLD, int(kMaxReserve + kMinReserve));
     mallopt(M_TRIM_THRESHOLD, int(2 * kMaxReserve));
-    char* block = static_cast<char*>(std::malloc(bytes));
-    if (!block) return;
-    const uintptr_t first = (uintptr_t(block) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-    const uintptr_t end = (uintptr_t(block) + bytes) & ~uintptr_t(kHugePage - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    std::free(block);
+    std::free(std::malloc(bytes));
 }
 
 struct Options {
@@ -553,11 +569,24 @@ enum class Lines {
     kCommands,     // lines that may be editing commands ("!")
 };
 
-// Calls f(line number, line) for the lines `which` selects.
+// The line's bytes as UTF-16. Most lines are plain ASCII: they are widened
+// into the same buffer, unit by unit (assigning from bytes would build a
+// temporary string per line).
+void Widen(std::string_view raw, std::u16string& line) {
+    line.resize(raw.size());
+    uint8_t high = 0;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        high |= uint8_t(raw[i]);
+        line[i] = char16_t(uint8_t(raw[i]));
+    }
+    if (high >= 0x80) line = Utf8ToUtf16(raw);
+}
+
+// Calls f(line number, raw line) for the lines `which` selects; the raw line
+// has no line break.
 template <class F>
 void ForEachEntryLine(std::string_view input, Lines which, F f) {
     size_t start = 0, lineNumber = 0;
-    std::u16string line;
     while (start < input.size()) {
         size_t end = input.find('\n', start);
         if (end == std::string::npos) end = input.size();
@@ -572,19 +601,36 @@ void ForEachEntryLine(std::string_view input, Lines which, F f) {
         // command.
         const uint8_t lead = uint8_t(raw[first]);
         if (which == Lines::kCommands && lead != '!' && lead < 0x80 && !(lead >= 0x09 && lead <= 0x0D)) continue;
-        // Most lines are plain ASCII: widen them into the same buffer, unit by
-        // unit (assigning from bytes would build a temporary string per line).
-        bool ascii = true;
-        for (char c : raw)
-            if (uint8_t(c) >= 0x80) ascii = false;
-        if (ascii) {
-            line.resize(raw.size());
-            for (size_t i = 0; i < raw.size(); ++i) line[i] = char16_t(uint8_t(raw[i]));
-        } else {
-            line = Utf8ToUtf16(raw);
-        }
-        f(lineNumber, line);
+        f(lineNumber, raw);
     }
+}
+
+// Calls f(line number, line) with each selected line as UTF-16.
+template <class F>
+void ForEachWideLine(std::string_view input, Lines which, F f) {
+    std::u16string line;
+    ForEachEntryLine(input, which, [&](size_t number, std::string_view raw) {
+        Widen(raw, line);
+        f(number, line);
+    });
+}
+
+// Most entries read "B7: TEXT", the reference plain letters and digits:
+// such a line is taken apart on its bytes, and only its text is widened.
+// False for every other line, which takes the general path (SplitEntry,
+// ParseRef) to the same result.
+bool QuickEntry(std::string_view raw, CellAddress& at, std::u16string& text) {
+    size_t i = 0;
+    while (i < raw.size() && i < 3 && ((raw[i] >= 'A' && raw[i] <= 'Z') || (raw[i] >= 'a' && raw[i] <= 'z'))) ++i;
+    const size_t letters = i;
+    while (i < raw.size() && i < letters + 6 && raw[i] >= '0' && raw[i] <= '9') ++i;
+    if (letters == 0 || i == letters || i >= raw.size() || raw[i] != ':') return false;
+    if (!ParseCell(raw.substr(0, i), at.column, at.row)) return false;
+    at.sheet = 0;
+    ++i;
+    if (i < raw.size() && raw[i] == ' ') ++i;
+    Widen(raw.substr(i), text);
+    return true;
 }
 
 // Splits "REF: TEXT" (one space after the colon belongs to the separator);
@@ -606,14 +652,10 @@ bool SplitEntry(const std::u16string& line, std::u16string_view& ref, const WCHA
     return true;
 }
 
-bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
-    std::u16string_view ref;
-    const WCHAR* text = nullptr;
-    if (!SplitEntry(line, ref, text)) return false;
-    CellAddress at;
-    if (!ParseRef(doc, ref, at)) return false;
+// Stores what the text of an entry makes in the cell at `at`; a formula
+// that does not compile prints its error line.
+void Store(WorkbookDoc& doc, const CellAddress& at, const WCHAR* text, Output& out) {
     Worksheet& sheet = *doc.sheets[at.sheet];
-
     ClearAppError();
     CellValue value;
     int32_t format = -1;
@@ -631,7 +673,7 @@ bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
         out.Put('\t');
         out.Put(AppErrorText(code));
         out.Put('\n');
-        return true;
+        return;
     }
     CellRecord cell;
     cell.value = value;
@@ -644,6 +686,15 @@ bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
     }
     SheetStoreCell(sheet, at.column, at.row, cell);
     ClearAppError();
+}
+
+bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
+    std::u16string_view ref;
+    const WCHAR* text = nullptr;
+    if (!SplitEntry(line, ref, text)) return false;
+    CellAddress at;
+    if (!ParseRef(doc, ref, at)) return false;
+    Store(doc, at, text, out);
     return true;
 }
 
@@ -658,7 +709,7 @@ void AppendFormulaText(std::string& line, const CellRecord& cell) {
 // `bangs`: the input holds a "!", without which no line is a command.
 int RunCommands(WorkbookDoc& doc, std::string_view input, bool bangs) {
     int bad = 0;
-    if (bangs) ForEachEntryLine(input, Lines::kCommands, [&](size_t number, const std::u16string& line) {
+    if (bangs) ForEachWideLine(input, Lines::kCommands, [&](size_t number, const std::u16string& line) {
         if (!IsCommandLine(line)) return;
         std::string error;
         if (!RunCommandLine(doc, line, error)) {
@@ -672,14 +723,45 @@ int RunCommands(WorkbookDoc& doc, std::string_view input, bool bangs) {
     return bad;
 }
 
+// Writes the start of a cell's line into the output: its REF, then its
+// kind, then for a number or date its value (the other kinds' values
+// follow), and the line break when `ends`.
+void PutLineHead(Output& out, const std::string& prefix, int column, int row, const CellValue& v, bool ends) {
+    out.Put(prefix);
+    char* p = WriteRef(out.Room(), column, row);
+    auto put = [&p](std::string_view s) {
+        std::memcpy(p, s.data(), s.size());
+        p += s.size();
+    };
+    switch (v.Type()) {
+    case kValueBool: put(v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"); break;
+    case kValueError: put("\terror\t"); break;
+    case kValueText: put("\ttext\t"); break;
+    case kValueNumber:
+        put("\tnumber\t");
+        p = WriteNumber(p, v.Number());
+        break;
+    case kValueInteger:
+        put("\tnumber\t");
+        p = WriteNumber(p, double(v.Integer()));
+        break;
+    case kValueDate:
+        put("\tdate\t");
+        p = WriteNumber(p, v.Number());
+        break;
+    default: put("\tempty\t"); break;
+    }
+    if (ends) *p++ = '\n';
+    out.Advance(p);
+}
+
 void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out) {
     CellRange whole;
     whole.row1 = 0;
     whole.col1 = 0;
     whole.row2 = kLastRow;
     whole.col2 = kLastColumn;
-    // Every cell is a line: written straight into the output's buffer.
-    std::string& line = out.Buffer();
+    std::string rest;  // the parts of a line beyond its head, when there are any
     for (int32_t s = 0; s < doc.sheets.size; ++s) {
         Worksheet* sheet = doc.sheets[s];
         const std::string prefix = SheetPrefix(*sheet);
@@ -690,40 +772,23 @@ void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out
             const CellValue& v = cell.value.Type() == kValueFormula && cell.value.Formula()
                                      ? cell.value.Formula()->result
                                      : cell.value;
-            AppendRef(line, prefix, it.column, it.row);
-            switch (v.Type()) {
-            case kValueBool: line += v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"; break;
-            case kValueError:
-                line += "\terror\t";
-                line += Utf16ToUtf8(ValueToText(v));
-                break;
-            case kValueText:
-                line += "\ttext\t";
-                line += Utf16ToEscapedUtf8(ValueText(v));
-                break;
-            case kValueNumber:
-                line += "\tnumber\t";
-                AppendNumber(line, v.Number());
-                break;
-            case kValueInteger:
-                line += "\tnumber\t";
-                AppendNumber(line, double(v.Integer()));
-                break;
-            case kValueDate:
-                line += "\tdate\t";
-                AppendNumber(line, v.Number());
-                break;
-            default: line += "\tempty\t"; break;
-            }
+            const bool valueFollows = v.Type() == kValueError || v.Type() == kValueText;
+            const bool ends = !valueFollows && !display && !formulas;
+            PutLineHead(out, prefix, it.column, it.row, v, ends);
+            if (ends) continue;
+            rest.clear();
+            if (v.Type() == kValueError) rest += Utf16ToUtf8(ValueToText(v));
+            else if (v.Type() == kValueText) rest += Utf16ToEscapedUtf8(ValueText(v));
             if (display) {
                 std::u16string shown;
                 FormatValueText(v, StyleNumberFormat(DocumentStyle(SheetCellStyle(*sheet, it.column, it.row))), 0,
                                 shown, nullptr);
-                line += '\t';
-                line += Utf16ToEscapedUtf8(shown);
+                rest += '\t';
+                rest += Utf16ToEscapedUtf8(shown);
             }
-            if (formulas) AppendFormulaText(line, cell);
-            out.EndLine();
+            if (formulas) AppendFormulaText(rest, cell);
+            rest += '\n';
+            out.Put(rest);
         }
     }
 }
@@ -798,7 +863,7 @@ int main(int argc, char** argv) {
     const bool bangs = input.find('!') != std::string_view::npos;
     // The sheets the entries name are made first, in the order they appear,
     // so a formula may refer to a sheet named further down.
-    if (bangs) ForEachEntryLine(input, Lines::kSheetNames, [&](size_t, const std::u16string& line) {
+    if (bangs) ForEachWideLine(input, Lines::kSheetNames, [&](size_t, const std::u16string& line) {
         if (IsCommandLine(line)) return;
         std::u16string_view ref;
         const WCHAR* text = nullptr;
@@ -807,7 +872,14 @@ int main(int argc, char** argv) {
     });
     Output out;
     int bad = 0;
-    ForEachEntryLine(input, Lines::kAll, [&](size_t number, const std::u16string& line) {
+    std::u16string line;
+    ForEachEntryLine(input, Lines::kAll, [&](size_t number, std::string_view raw) {
+        CellAddress at;
+        if (QuickEntry(raw, at, line)) {
+            Store(*doc, at, line.c_str(), out);
+            return;
+        }
+        Widen(raw, line);
         if (IsCommandLine(line)) return;
         if (!Enter(*doc, line, out)) {
             std::fprintf(stderr, "sheet-eval: line %zu is not a cell entry\n", number);

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "platform/base/text.h"
-#include "platform/kernel/device.h"
+#include "platform/kernel/device_start.h"
 #include "platform/stores/access.h"
 #include "platform/stores/poom.h"
 #include "platform/stores/poom_fields.h"

@@ -4,8 +4,7 @@
 // that every copy row is an operation of its own.
 #include <iterator>
 
-#include "utilities/lexshift/fileops.h"
-#include "utilities/lexshift/lexshift.h"
+#include "utilities/lexshift/fileop_table.h"
 
 namespace lexshift {
 namespace {

@@ -44,8 +44,4 @@ int RunFileOperations(DWORD oldLanguage, DWORD newLanguage, std::span<const File
     return result;
 }
 
-int RunFileOperations(DWORD oldLanguage, DWORD newLanguage) {
-    return RunFileOperations(oldLanguage, newLanguage, FileOperationTable());
-}
-
 }  // namespace lexshift

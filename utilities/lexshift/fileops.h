@@ -1,10 +1,14 @@
-// Lexshift's table of file operations and its walk.
+// Lexshift's file operations: a row of the table, and the walk over a table.
 #pragma once
 #include <span>
 
 #include "platform/base/types.h"
 
 namespace lexshift {
+
+// The two interface languages a switch goes between.
+constexpr DWORD kEnglish = 1033;
+constexpr DWORD kRussian = 1049;
 
 // One row: the operation id with its kind in the flag bits, the row's
 // language, its path in that language and, for the copy-language-file rows,
@@ -23,15 +27,11 @@ constexpr DWORD kOpCreateFolder = 0x20000000;   // create the folder at the new 
 constexpr DWORD kOpRemoveFolder = 0x80000000;   // remove the folder at the old path
 constexpr DWORD kOpCopyLanguageFile = 0x01000000;  // copy the new language's variant over its active file
 
-// The device's table, in its order.
-std::span<const FileOpEntry> FileOperationTable();
-
 // Walks the table operation by operation: each finds its row in the old
 // language and its row in the new one and acts by kind. A failing file call
 // (a missing file, an existing target, a folder not empty, no row in that
 // language) makes the result 0, and the walk goes on. 1 when every operation
 // succeeded.
 int RunFileOperations(DWORD oldLanguage, DWORD newLanguage, std::span<const FileOpEntry> table);
-int RunFileOperations(DWORD oldLanguage, DWORD newLanguage);
 
 }  // namespace lexshift

@@ -6,7 +6,7 @@
 #include "platform/base/error.h"
 #include "platform/kernel/registrar.h"
 #include "platform/kernel/registry.h"
-#include "utilities/lexshift/fileops.h"
+#include "utilities/lexshift/fileop_table.h"
 #include "utilities/lexshift/lexshift_ids.h"
 
 HINSTANCE lexshiftResourceModule();
@@ -40,7 +40,7 @@ int LexshiftMain() {
     const DWORD newLanguage = CurrentLanguage();
     if (oldLanguage == newLanguage) return 0;
     if (FAILED(ApplyLanguageScript())) return 1;
-    if (FileOperationsWanted() && !RunFileOperations(oldLanguage, newLanguage)) return 1;
+    if (FileOperationsWanted() && !RunFileOperations(oldLanguage, newLanguage, FileOperationTable())) return 1;
     return 0;
 }
 

@@ -6,9 +6,6 @@
 
 namespace lexshift {
 
-constexpr DWORD kEnglish = 1033;
-constexpr DWORD kRussian = 1049;
-
 // Registry: HKEY_CURRENT_USER "MUI" holds the current language ("CurLang"),
 // HKEY_LOCAL_MACHINE "SOFTWARE\Quillon\Lexshift" the language of the last
 // switch ("LastMUILang", written by the scripts) and, when the file

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/kernel/device.h"
+#include "platform/kernel/device_start.h"
 #include "utilities/purgo/purgo.h"
 
 namespace {

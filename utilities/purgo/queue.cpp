@@ -1,4 +1,4 @@
-#include "utilities/purgo/purgo.h"
+#include "utilities/purgo/queue.h"
 
 #include <string>
 
@@ -7,6 +7,7 @@
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/registry.h"
+#include "utilities/purgo/path_value.h"
 
 namespace purgo {
 namespace {
@@ -18,15 +19,8 @@ std::optional<DWORD> ReadNumber(HKEY key, std::u16string_view name) {
     return DWORD(le::ReadU32(value->bytes.data()));
 }
 
-// A path of at most kMaxPathBytes, up to its first zero. Every path then goes
-// through the file layer, which keeps it inside the device folder and away
-// from the layer's own state.
-std::optional<std::u16string> ReadPath(HKEY key, std::u16string_view name) {
-    const auto value = registry::Read(key, name);
-    if (!value || value->bytes.size() > kMaxPathBytes) return std::nullopt;
-    return registry::Text(*value);
-}
-
+// Every path goes through the file layer, which keeps it inside the device
+// folder and away from the layer's own state.
 QueueEntry ReadEntry(HKEY key) {
     return {ReadNumber(key, kOperationValue), ReadNumber(key, kFlagsValue), ReadPath(key, kSourceValue),
             ReadPath(key, kDestinationValue)};

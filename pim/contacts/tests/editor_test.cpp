@@ -46,7 +46,7 @@ TEST_F(EditorTest, RowsShowTheContactAndDatesAsYearMonthDay) {
 }
 
 TEST_F(EditorTest, AnUntouchedEditorAsksNothingAndWritesNothingInEitherLocale) {
-    for (LCID locale : {LCID(1033), LCID(1049)}) {
+    for (LCID locale : {nls::kEnglishUS, nls::kRussian}) {
         nls::SetUserDefault(locale);
         if (frame && IsWindow(hwnd)) frame->DestroyWindow();
         Start();
@@ -113,7 +113,7 @@ TEST_F(EditorTest, WhileSaveAsksTheGridBehindTheBoxOpensNoEditor) {
 // A birthday typed into the picker (2, Right, 20, 2024) and ended with Enter
 // is the row's date, and saving keeps it.
 TEST_F(EditorTest, ABirthdayTypedIntoThePickerIsSaved) {
-    nls::SetUserDefault(1033);
+    nls::SetUserDefault(nls::kEnglishUS);
     CFieldGrid& grid = OpenEditor(1).Grid();  // Bob, without a birthday
     TapCell(grid, kRowBirthday);
     ASSERT_NE(grid.DateEditor(), nullptr);
@@ -242,8 +242,8 @@ TEST_F(EditorTest, CutOnTheNotesPageFillsTheClipboard) {
     TapTab(*editor.Tabs(), 1);
     ASSERT_EQ(editor.Page(), 1);
     editor.Notes().SetWindowText(u"call back");
-    t.Command(57642);  // Select all
-    t.Command(57635);  // Cut
+    t.Command(ID_EDIT_SELECT_ALL);
+    t.Command(ID_EDIT_CUT);
     CString notes;
     editor.Notes().GetWindowText(notes);
     EXPECT_EQ(notes, u"");

@@ -9,9 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "platform/user/user.h"
 #include "pim/contacts/record/categories.h"
 #include "tools/store-seed/seed.h"
@@ -20,6 +21,8 @@ namespace addrix {
 namespace {
 
 namespace fs = std::filesystem;
+
+const fs::path kScripts = fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/scripts";
 
 std::string ReadText(const fs::path& p) {
     std::ifstream in(p);
@@ -43,11 +46,8 @@ TEST(AddrixScripted, FortyContactsDragHoldCopyDeleteKeysAndThePanel) {
     SeedFortyContacts();
     ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"3252"), ERROR_SUCCESS);
     registry::CloseForTesting();
-    const fs::path script = device::ScriptWithScreenshotsIn(
-        fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/scripts/forty-contacts.txt", dev.dir());
-    const device::ChildResult run = device::RunChild(
-        {device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--script", script.string()},
-        "", std::chrono::seconds(120));
+    const device::ChildResult run = device::RunProgram(
+        {.program = "Addrix", .device = dev.dir(), .scriptFile = kScripts / "forty-contacts.txt"});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "started\n");
     // ADDRIX_UPDATE_REFERENCES=1 makes these the reference pictures.
@@ -85,12 +85,9 @@ TEST(AddrixScripted, ANewContactTheBarsTheCardTheOptionsARestartAndTheCommandLin
     device::ScopedTempDevice dev;
     SeedFortyContacts();
     registry::CloseForTesting();
-    const fs::path scripts = fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/scripts";
     auto run = [&](const char* script, std::vector<std::string> extra) {
-        std::vector<std::string> args{device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(),
-                                      "--script", device::ScriptWithScreenshotsIn(scripts / script, dev.dir()).string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return device::RunChild(args, "", std::chrono::seconds(120));
+        return device::RunProgram(
+            {.program = "Addrix", .device = dev.dir(), .scriptFile = kScripts / script, .args = std::move(extra)});
     };
     const device::ChildResult tour = run("tour.txt", {});
     ASSERT_EQ(tour.status, 0) << tour.out;
@@ -139,18 +136,14 @@ TEST(AddrixScripted, ASecondStartHandsItsCommandLineToTheFirstAndEnds) {
             << error;
         ASSERT_TRUE(seed::Apply(lines, &error)) << error;
     }
-    const fs::path stay = dev.dir() / "stay.txt";
-    std::ofstream(stay) << "stay 60000\n";
-    device::Child first({device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--script",
-                         stay.string()});
+    device::Child first = device::StartProgram({.program = "Addrix", .device = dev.dir(), .script = "stay 60000\n"});
     ASSERT_TRUE(first.WaitForLine("started"));
     HWND frame = FindWindowW(u"WCE_YORVO_CONTACT", nullptr);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(FindWindowW(u"YORVO_CONTACT", nullptr), nullptr);
 
-    const device::ChildResult second = device::RunChild(
-        {device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--", "TEL,,5551234"}, "",
-        std::chrono::seconds(60));
+    const device::ChildResult second =
+        device::RunProgram({.program = "Addrix", .device = dev.dir(), .args = {"--", "TEL,,5551234"}});
     EXPECT_EQ(second.out, "");  // ended before a frame of its own
     EXPECT_EQ(FindWindowW(u"WCE_YORVO_CONTACT", nullptr), frame);
     EXPECT_EQ(GetForegroundWindow(), frame);
@@ -177,20 +170,12 @@ TEST(AddrixScripted, WhatANewUserMetGoesRight) {
                                    &error))
         << error;
     ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"3252"), ERROR_SUCCESS);
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1033), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", nls::kEnglishUS), ERROR_SUCCESS);
     registry::CloseForTesting();
-    const fs::path script = device::ScriptWithScreenshotsIn(
-        fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/scripts/in-use.txt", dev.dir());
-    const device::ChildResult run = device::RunChild(
-        {device::SuiteBinDir() + "/Addrix", "--headless", "--device", dev.dir().string(), "--script", script.string()},
-        "", std::chrono::seconds(120));
+    const device::ChildResult run =
+        device::RunProgram({.program = "Addrix", .device = dev.dir(), .scriptFile = kScripts / "in-use.txt"});
     ASSERT_EQ(run.status, 0) << run.out;
-    const fs::path keep = fs::path(device::SuiteBinDir()) / ".." / "pim/contacts/screens/in-use";
-    std::error_code ec;
-    fs::create_directories(keep, ec);
-    for (const auto& entry : fs::directory_iterator(dev.dir()))
-        if (entry.path().extension() == ".png")
-            fs::copy_file(entry.path(), keep / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+    device::KeepScreenshots(dev.dir(), "pim/contacts/screens/in-use");
     const std::string dump = seed::Dump();
     const size_t bob = dump.find("FirstName=\"Bob\"");
     ASSERT_NE(bob, std::string::npos) << dump;

@@ -1,7 +1,6 @@
 #include "pim/tasks/list/task_list.h"
 
 #include "pim/tasks/list/task_order.h"
-#include "pim/tasks/program/main_frame.h"
 #include "pim/tasks/res/ids.h"
 #include "platform/classlib/app.h"
 #include "platform/classlib/dc.h"
@@ -67,7 +66,8 @@ CMyEntry::~CMyEntry() {
     if (m_rowFont) DeleteObject(m_rowFont);
 }
 
-BOOL CMyEntry::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+BOOL CMyEntry::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, TaskListHost host) {
+    m_host = std::move(host);
     return CListCtrl::Create(style, rect, parent, id);
 }
 
@@ -334,26 +334,20 @@ void CMyEntry::OnCopy() { SendRows(kMsgCopyRows); }
 
 // ---- The frame's visible list ----
 
-// The list's frame: its parent (the program's main window is not yet set
-// while the frame is being created and fills the list the first time).
-CMainFrame* CMyEntry::Frame() const { return dynamic_cast<CMainFrame*>(GetParent()); }
-
 void CMyEntry::ApplyFilter(int code, LPCWSTR category) {
-    CMainFrame* frame = Frame();
-    if (!frame) return;
-    frame->RebuildVisibleList();
+    if (!m_host.visible) return;
+    m_host.rebuildVisible();
     if (code == kFilterPickCategories) {
-        frame->SendMessage(kMsgPickCategories, 1, reinterpret_cast<LPARAM>(category));
+        GetParent()->SendMessage(kMsgPickCategories, 1, reinterpret_cast<LPARAM>(category));
         return;
     }
-    FilterTasks(&frame->m_visible, code, category ? std::u16string_view(category) : std::u16string_view());
-    frame->RefreshList(1);
+    FilterTasks(m_host.visible, code, category ? std::u16string_view(category) : std::u16string_view());
+    m_host.refresh(1);
 }
 
 void CMyEntry::SortItems(int code, int direction) {
     m_sortCode = code;
-    CMainFrame* frame = Frame();
-    if (frame) SortTasks(&frame->m_visible, code, direction);
+    if (m_host.visible) SortTasks(m_host.visible, code, direction);
 }
 
 }  // namespace agendo

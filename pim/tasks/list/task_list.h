@@ -4,13 +4,13 @@
 // the frame as its messages (open the task, toggle completion); a long press
 // offers Delete and Copy for the selected rows.
 #pragma once
+#include <functional>
 #include <vector>
 
+#include "pim/tasks/store/task_cache.h"
 #include "platform/classlib/controls.h"
 
 namespace agendo {
-
-class CMainFrame;
 
 // Messages the list sends its frame.
 constexpr UINT kMsgQuickCreate = WM_USER + 1;    // importance / subject text
@@ -29,12 +29,21 @@ constexpr int kRowHeightWithDates = 38;
 constexpr UINT kLongPressMs = 500;
 constexpr UINT kMenuDelayMs = 200;
 
+// What the list works on and asks of its frame, handed to it at creation:
+// the frame's visible list, which the list filters and sorts, and the
+// frame's part of a filter.
+struct TaskListHost {
+    VisibleList* visible = nullptr;
+    std::function<void()> rebuildVisible;        // every cached task back in the visible list
+    std::function<void(int direction)> refresh;  // sorted in `direction`, the rows filled again
+};
+
 class CMyEntry : public CListCtrl {
 public:
     CMyEntry();
     ~CMyEntry() override;
 
-    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, TaskListHost host);
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
 
     DWORD m_options = 6;
@@ -66,7 +75,6 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
-    CMainFrame* Frame() const;
     int RowAt(CPoint point) const;
     bool InIconArea(int row, CPoint point) const;
     bool IsSelected(int row) const;
@@ -76,6 +84,7 @@ private:
     void SendRows(UINT message);
     void MakeRowFont();
 
+    TaskListHost m_host;
     int m_pressedRow = -1;
     CPoint m_pressedPoint;
     CPoint m_menuPoint;

@@ -39,6 +39,10 @@ void CMainFrame::RebuildVisibleList() {
     for (const auto& item : m_cache) m_visible.push_back(item.get());
 }
 
+TaskListHost CMainFrame::ListHost() {
+    return {&m_visible, [this] { RebuildVisibleList(); }, [this](int direction) { RefreshList(direction); }};
+}
+
 void CMainFrame::RefreshList(int direction) {
     CWaitCursor wait;
     m_shownDirection = direction;

@@ -101,7 +101,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
     m_list.m_options = m_options;
     if (!m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER |
                            LVS_SHOWSELALWAYS,
-                       m_listRect, this, kTaskListId))
+                       m_listRect, this, kTaskListId, ListHost()))
         return -1;
     m_list.SetOptions(m_options);
     m_list.SetFont(m_font);

@@ -145,6 +145,9 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // What the task list is handed at creation: the visible list and the
+    // frame's part of a filter.
+    TaskListHost ListHost();
     bool ValidRow(int row) const { return row >= 0 && size_t(row) < m_visible.size(); }
     void SetFilter(int code);
     void HandleDbNotification(MSG* pMsg);

@@ -12,6 +12,7 @@
 #include "platform/gdi/testing.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/testing.h"
+#include "platform/stores/poom.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ CTaskRecord Recurring(int32_t type, int32_t mask, int32_t instance, int32_t inte
 
 class RecurrenceLineTest : public ::testing::Test {
 protected:
-    void SetUp() override { nls::SetUserDefault(1049); }
-    void TearDown() override { nls::SetUserDefault(1033); }
+    void SetUp() override { nls::SetUserDefault(nls::kRussian); }
+    void TearDown() override { nls::SetUserDefault(nls::kEnglishUS); }
     device::ScopedTempDevice dev;
 };
 
@@ -48,24 +49,24 @@ TEST_F(RecurrenceLineTest, WordsEachPattern) {
     };
     const std::u16string effective = u" effective 17.03.2026";
     const Case cases[] = {
-        {Recurring(0, 62, 0, 1), u"Каждый рабочи\r\n " + effective},
-        {Recurring(0, 127, 0, 1), u"Каждый д" + effective},
-        {Recurring(1, 2 | 8, 0, 1), u"Каждыйпонедельник,среда\r\n " + effective},
-        {with(Recurring(2, 0, 0, 1), 15, 0), u"15 день каждого месяца(е\r\n " + effective},
-        {with(Recurring(2, 0, 0, 3), 15, 0), u"15 день каждого 3 месяца(е\r\n " + effective},
-        {Recurring(3, 65, 5, 2), u"Посл выходной каждого 2 месяца(е\r\n " + effective},
-        {Recurring(3, 127, 1, 1), u"Первы ден каждого 1 месяца(е\r\n " + effective},
-        {Recurring(3, 1 << 4, 2, 1), u"Второй четверг каждого 1 месяца(е\r\n " + effective},
-        {Recurring(3, 62 | 1, 3, 1), u"Трети  каждого 1 месяца(е\r\n " + effective},
+        {Recurring(olRecursDaily, 62, 0, 1), u"Каждый рабочи\r\n " + effective},
+        {Recurring(olRecursDaily, 127, 0, 1), u"Каждый д" + effective},
+        {Recurring(olRecursWeekly, 2 | 8, 0, 1), u"Каждыйпонедельник,среда\r\n " + effective},
+        {with(Recurring(olRecursMonthly, 0, 0, 1), 15, 0), u"15 день каждого месяца(е\r\n " + effective},
+        {with(Recurring(olRecursMonthly, 0, 0, 3), 15, 0), u"15 день каждого 3 месяца(е\r\n " + effective},
+        {Recurring(olRecursMonthNth, 65, 5, 2), u"Посл выходной каждого 2 месяца(е\r\n " + effective},
+        {Recurring(olRecursMonthNth, 127, 1, 1), u"Первы ден каждого 1 месяца(е\r\n " + effective},
+        {Recurring(olRecursMonthNth, 1 << 4, 2, 1), u"Второй четверг каждого 1 месяца(е\r\n " + effective},
+        {Recurring(olRecursMonthNth, 62 | 1, 3, 1), u"Трети  каждого 1 месяца(е\r\n " + effective},
         // An instance outside the five words draws none.
-        {Recurring(3, 65, 0, 2), u" выходной каждого 2 месяца(е\r\n " + effective},
-        {Recurring(3, 65, 9, 2), u" выходной каждого 2 месяца(е\r\n " + effective},
-        {with(Recurring(5, 0, 0, 1), 15, 7), u"Каждый год 15 июля\r\n " + effective},
-        {with(Recurring(6, 2, 1, 1), 0, 7), u"Первы понедельник июля каждого года\r\n " + effective},
-        {with(Recurring(6, 2, 0, 1), 0, 7), u"  июля каждого года\r\n " + effective},
+        {Recurring(olRecursMonthNth, 65, 0, 2), u" выходной каждого 2 месяца(е\r\n " + effective},
+        {Recurring(olRecursMonthNth, 65, 9, 2), u" выходной каждого 2 месяца(е\r\n " + effective},
+        {with(Recurring(olRecursYearly, 0, 0, 1), 15, 7), u"Каждый год 15 июля\r\n " + effective},
+        {with(Recurring(olRecursYearNth, 2, 1, 1), 0, 7), u"Первы понедельник июля каждого года\r\n " + effective},
+        {with(Recurring(olRecursYearNth, 2, 0, 1), 0, 7), u"  июля каждого года\r\n " + effective},
     };
     for (const Case& c : cases) EXPECT_EQ(agendo::RecurrenceLine(c.task), c.line) << c.task.RecurrenceType;
-    CTaskRecord plain = Recurring(1, 2, 0, 1);
+    CTaskRecord plain = Recurring(olRecursWeekly, 2, 0, 1);
     plain.IsRecurring = 0;
     EXPECT_EQ(agendo::RecurrenceLine(plain), u"");
 }
@@ -86,14 +87,14 @@ public:
 class CardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nls::SetUserDefault(1049);
+        nls::SetUserDefault(nls::kRussian);
         AfxSetResourceHandle(agendoResourceModule());
         ASSERT_TRUE(spy.CreateEx(0, AfxWndClass(), u"spy", WS_POPUP | WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr));
     }
     void TearDown() override {
         if (card && card->m_hWnd) card->DestroyWindow();
         spy.DestroyWindow();
-        nls::SetUserDefault(1033);
+        nls::SetUserDefault(nls::kEnglishUS);
     }
     void Open(const CTaskRecord& task) {
         card = new CTaskCardView(task);
@@ -143,7 +144,7 @@ TEST_F(CardTest, NoSubjectNotesOrDatesShowTheirStandIns) {
 }
 
 TEST_F(CardTest, ShowsSubjectCategoriesDatesAndTheWeeklyLine) {
-    CTaskRecord task = Recurring(1, 2 | 8, 0, 1);
+    CTaskRecord task = Recurring(olRecursWeekly, 2 | 8, 0, 1);
     task.Subject = u"Отчёт";
     task.Categories = u"Деловые";
     task.StartDate = SYSTEMTIME{2026, 3, 0, 5, 0, 0, 0, 0};
@@ -220,7 +221,7 @@ TEST_F(CardTest, ATapOnTheNotesAsksForTheNotesPageElsewhereForTheGrid) {
 
 TEST_F(CardTest, InstancesOutsideTheWordsDrawNoWord) {
     for (int32_t instance : {0, 9}) {
-        Open(Recurring(3, 65, instance, 2));
+        Open(Recurring(olRecursMonthNth, 65, instance, 2));
         EXPECT_EQ(card->RecurrenceText().substr(0, 9), u" выходной");
         Drawn();
         card->DestroyWindow();

@@ -2,14 +2,13 @@
 // the grid hands them over.
 #pragma once
 #include "pim/tasks/editor/entry_prop_view.h"
+#include "pim/tasks/res/ids.h"
 #include "pim/tasks/tests/frame_support.h"
 
 namespace agendo_test {
 
 class EditorTest : public FrameTest {
 protected:
-    static constexpr UINT kNewTaskCommand = 32776;
-
     agendo::CEntryPropView* editor() { return static_cast<agendo::CEntryPropView*>(frame()->m_editorView); }
     CFieldGrid& grid() { return editor()->Grid(); }
     agendo::CTaskRows& rows() { return editor()->Rows(); }
@@ -17,7 +16,7 @@ protected:
 
     // "Новое де".
     agendo::CEntryPropView* NewTask() {
-        frame()->SendMessage(WM_COMMAND, kNewTaskCommand);
+        frame()->SendMessage(WM_COMMAND, ID_NEWTASK);
         t.PumpUntilIdle();
         return editor();
     }
@@ -53,7 +52,7 @@ protected:
         CGridTextCombo* combo = grid().TextCombo();
         ASSERT_NE(combo, nullptr);
         combo->SetWindowText(text);
-        grid().SendMessage(WM_USER + 22, kGridTextComboId, agendo::kRowSubject);
+        grid().SendMessage(ParamsOf(PimBuild::Tasks).editorDone, kGridTextComboId, agendo::kRowSubject);
         t.PumpUntilIdle();
     }
     // A tap in a row's value cell.

@@ -4,6 +4,7 @@
 #include "platform/base/text.h"
 #include "platform/kernel/locale.h"
 #include "platform/stores/dbapi.h"
+#include "platform/stores/poom.h"
 #include "platform/user/sip.h"
 
 namespace agendo_test {
@@ -39,7 +40,7 @@ TEST_F(EditorTest, ANewTaskOpensWithTheSubjectEditorOnRowZero) {
 // A due date typed into the picker (2, Right, 20, 2024) is stored, whether
 // Enter ends it or the editor is closed while the picker is still up.
 TEST_F(EditorTest, ADueDateTypedIntoThePickerIsStored) {
-    nls::SetUserDefault(1033);
+    nls::SetUserDefault(nls::kEnglishUS);
     Start();
     for (const bool enter : {true, false}) {
         const std::u16string subject = enter ? u"Enter" : u"Closed";
@@ -122,18 +123,17 @@ int EnabledState(CEntryPropView* view, UINT id) {
 }
 
 TEST_F(EditorTest, EditCommandsActOnTheNotesOrAnOpenSubjectEditorOnly) {
-    constexpr UINT kSelectAll = 57642, kClear = 57632;
     Start();
     NewTask();
-    EXPECT_EQ(EnabledState(editor(), kSelectAll), TRUE);  // the subject editor is open
+    EXPECT_EQ(EnabledState(editor(), ID_EDIT_SELECT_ALL), TRUE);  // the subject editor is open
     TypeSubject(u"Read");
     ASSERT_EQ(grid().TextCombo(), nullptr);
-    EXPECT_EQ(EnabledState(editor(), kSelectAll), FALSE);
+    EXPECT_EQ(EnabledState(editor(), ID_EDIT_SELECT_ALL), FALSE);
     editor()->ShowNotesPage();
-    EXPECT_EQ(EnabledState(editor(), kSelectAll), TRUE);
+    EXPECT_EQ(EnabledState(editor(), ID_EDIT_SELECT_ALL), TRUE);
     editor()->Notes().SetWindowText(u"some notes");
-    frame()->OnCmdMsg(kSelectAll, 0, nullptr, nullptr);
-    frame()->OnCmdMsg(kClear, 0, nullptr, nullptr);
+    frame()->OnCmdMsg(ID_EDIT_SELECT_ALL, 0, nullptr, nullptr);
+    frame()->OnCmdMsg(ID_EDIT_CLEAR, 0, nullptr, nullptr);
     t.PumpUntilIdle();
     EXPECT_EQ(editor()->NotesText(), u"");
 }
@@ -146,13 +146,13 @@ TEST(OccursText, NamesTheSimplePatternsAndSendsTheRestToTheWizard) {
         CString expected;
     };
     const Case cases[] = {
-        {1, 1, 2, 0, 0, u"Every " + WeekdayName(1)},
-        {1, 1, 2 | 8, 0, 0, u"<Edit Pattern...>"},
-        {1, 2, 2, 0, 0, u"<Edit Pattern...>"},
-        {2, 1, 0, 5, 0, u"Day 5 every month"},
-        {2, 2, 0, 5, 0, u"<Edit Pattern...>"},
-        {5, 1, 0, 7, 3, u"Every " + MonthName(3) + u" 7"},
-        {0, 1, 0, 0, 0, u"<Edit Pattern...>"},
+        {olRecursWeekly, 1, 2, 0, 0, u"Every " + WeekdayName(1)},
+        {olRecursWeekly, 1, 2 | 8, 0, 0, u"<Edit Pattern...>"},
+        {olRecursWeekly, 2, 2, 0, 0, u"<Edit Pattern...>"},
+        {olRecursMonthly, 1, 0, 5, 0, u"Day 5 every month"},
+        {olRecursMonthly, 2, 0, 5, 0, u"<Edit Pattern...>"},
+        {olRecursYearly, 1, 0, 7, 3, u"Every " + MonthName(3) + u" 7"},
+        {olRecursDaily, 1, 0, 0, 0, u"<Edit Pattern...>"},
     };
     for (const Case& c : cases) {
         CTaskRecord task;

@@ -9,6 +9,7 @@
 #include "platform/display/script.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/locale.h"
+#include "platform/stores/poom.h"
 #include "platform/user/sip.h"
 
 namespace {
@@ -33,8 +34,8 @@ TEST_F(FrameTest, RowsAre21PixelsHighAndShowEveryTaskInSubjectOrder) {
 }
 
 TEST_F(FrameTest, WithDatesRowsAre38PixelsAndAMissingDateIsTenSpaces) {
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS", 2), ERROR_SUCCESS);
-    nls::SetUserDefault(1033);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS", agendo::kOptionDates), ERROR_SUCCESS);
+    nls::SetUserDefault(nls::kEnglishUS);
     Start("task Subject=Due Due=2026-03-17\n");
     RECT r{};
     ListView_GetItemRect(list().m_hWnd, 0, &r, LVIR_BOUNDS);
@@ -67,7 +68,7 @@ TEST_F(FrameTest, CompletingARecurringTaskShowsTheDoneOccurrenceAndTheNextOne) {
     ASSERT_TRUE(frame()->m_store->LoadTask(oid));
     agendo::CTaskRecord& task = agendo::CurrentTask();
     task.IsRecurring = 1;
-    task.RecurrenceType = 1;  // weekly, on Mondays
+    task.RecurrenceType = olRecursWeekly;  // weekly, on Mondays
     task.Interval = 1;
     task.DayOfWeekMask = 2;
     task.NoEndDate = 1;
@@ -180,10 +181,10 @@ TEST_F(FrameTest, TheDeleteQuestionsButtonsSpeakTheInterfacesLanguage) {
         DWORD switched;  // HKCU "MUI" "CurLang"; 0: no switch yet
         std::vector<std::u16string> buttons;
     } cases[] = {
-        {1049, 0, {u"Да", u"Нет"}},
-        {1033, 0, {u"Yes", u"No"}},
-        {1033, 1049, {u"Да", u"Нет"}},
-        {1049, 1033, {u"Yes", u"No"}},
+        {nls::kRussian, 0, {u"Да", u"Нет"}},
+        {nls::kEnglishUS, 0, {u"Yes", u"No"}},
+        {nls::kEnglishUS, nls::kRussian, {u"Да", u"Нет"}},
+        {nls::kRussian, nls::kEnglishUS, {u"Yes", u"No"}},
     };
     Start(Tasks(2));
     for (const Case& c : cases) {
@@ -205,7 +206,7 @@ TEST_F(FrameTest, TheDeleteQuestionsButtonsSpeakTheInterfacesLanguage) {
             EXPECT_NE(std::find(drawn.begin(), drawn.end(), button), drawn.end())
                 << c.locale << " " << c.switched << " " << Utf16ToUtf8(button);
     }
-    nls::SetUserDefault(1033);
+    nls::SetUserDefault(nls::kEnglishUS);
 }
 
 TEST_F(FrameTest, YesDeletesExactlyTheRowsGiven) {

@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
+#include "pim/tasks/list/task_list.h"
 #include "pim/tasks/store/task_settings.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "platform/user/remote.h"
 #include "platform/user/user.h"
 #include "tools/store-seed/seed.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class ProcessTest : public ::testing::Test {
 protected:
@@ -26,51 +23,47 @@ protected:
         ASSERT_TRUE(seed::ApplyFixture(fixture, &error)) << error;
     }
     // The program kept up by a script until the test closes it.
-    std::unique_ptr<device::Child> StartStaying() {
-        const fs::path script = dev.dir() / "stay.txt";
-        std::ofstream(script) << "stay 60000\n";
+    device::Child StartStaying() {
         registry::CloseForTesting();
-        auto child = std::make_unique<device::Child>(std::vector<std::string>{
-            device::SuiteBinDir() + "/Agendo", "--headless", "--device", dev.dir().string(), "--script",
-            script.string()});
-        EXPECT_TRUE(child->WaitForLine("started"));
-        return child;
+        return device::StartProgram({.program = "Agendo", .device = dev.dir(), .script = "stay 60000\n"});
     }
     device::ScopedTempDevice dev;
 };
 
 TEST_F(ProcessTest, ASecondStartBringsTheFirstForwardAndExits) {
-    auto first = StartStaying();
+    device::Child first = StartStaying();
+    EXPECT_TRUE(first.WaitForLine("started"));
     const HWND frame = FindWindowW(u"WCE_YORVO_TASK", nullptr);
     ASSERT_NE(frame, nullptr);
-    const device::ChildResult second =
-        device::RunChild({device::SuiteBinDir() + "/Agendo", "--headless", "--device", dev.dir().string()});
+    const device::ChildResult second = device::RunProgram({.program = "Agendo", .device = dev.dir()});
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out, "");  // it never made a frame
     EXPECT_EQ(user::remote::ForegroundAnywhere(), frame);
     EXPECT_EQ(user::remote::AllOtherTopLevel().size(), 1u);
     PostMessageW(frame, WM_CLOSE, 0, 0);
-    EXPECT_EQ(first->Finish().status, 0);
+    EXPECT_EQ(first.Finish().status, 0);
 }
 
 TEST_F(ProcessTest, OnlyTheReloadMessageIsTakenFromOutside) {
     Seed("task Subject=First\ntask Subject=Second\n");
-    auto agendo = StartStaying();
+    device::Child agendo = StartStaying();
+    EXPECT_TRUE(agendo.WaitForLine("started"));
     const HWND frame = FindWindowW(u"WCE_YORVO_TASK", nullptr);
     ASSERT_NE(frame, nullptr);
     Seed("task Subject=Later Categories=Внешняя\n");
     // The list's and the views' messages carry pointers: from outside they
     // reach nothing (a delete would ask its question and wait here; a quick
     // entry, a copy or a delete would change the store).
-    for (UINT message : {WM_USER + 5, WM_USER + 18, WM_USER + 8, WM_USER + 6, WM_USER + 3, WM_USER + 1})
+    for (UINT message : {agendo::kMsgDeleteRows, agendo::kMsgCopyRows, agendo::kMsgToggleComplete,
+                         agendo::kMsgOpenCard, agendo::kMsgHeaderChoice, agendo::kMsgQuickCreate})
         SendMessageW(frame, message, WPARAM(0x1234), LPARAM(3));
-    SendMessageW(frame, WM_USER + 101, 0, 0);
+    SendMessageW(frame, agendo::kMsgReload, 0, 0);
     registry::CloseForTesting();
     // The reload merged the new task's category into the list it writes back
     // (the program may have followed the seeding by itself already).
     EXPECT_EQ(agendo::ReadCategoryList(), (std::vector<std::u16string>{u"Деловые", u"Личные", u"Внешняя"}));
     PostMessageW(frame, WM_CLOSE, 0, 0);
-    EXPECT_EQ(agendo->Finish().status, 0);
+    EXPECT_EQ(agendo.Finish().status, 0);
     registry::CloseForTesting();
     const std::string dump = seed::Dump();
     EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 3) << dump;

@@ -2,6 +2,7 @@
 // what each row's commit writes into the current task.
 #include "pim/tasks/store/task_settings.h"
 #include "pim/tasks/tests/editor_support.h"
+#include "platform/stores/poom.h"
 
 namespace agendo_test {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(EditorTest, TheWeeklyChoiceOnATaskWithoutDatesSetsBothToNowAndMondaysMask
     EXPECT_EQ(now.GetDayOfWeek(), 2);  // the harness's clock stands on a Monday
     EXPECT_EQ(Ole(task.StartDate), now);
     EXPECT_EQ(Ole(task.DueDate), now);
-    EXPECT_EQ(task.RecurrenceType, 1);
+    EXPECT_EQ(task.RecurrenceType, olRecursWeekly);
     EXPECT_EQ(task.Interval, 1);
     EXPECT_EQ(task.DayOfWeekMask, 2);
     EXPECT_EQ(task.IsRecurring, 1);

@@ -9,9 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "pim/tasks/store/task_settings.h"
 #include "tools/store-seed/seed.h"
 
@@ -41,20 +42,11 @@ protected:
 
     device::ChildResult Run(const std::string& script) {
         registry::CloseForTesting();
-        const fs::path localised = device::ScriptWithScreenshotsIn(kScripts / script, dev.dir());
-        device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Agendo", "--headless", "--device",
-                                                  dev.dir().string(), "--script", localised.string()},
-                                                 "", std::chrono::seconds(120));
-        return r;
+        return device::RunProgram({.program = "Agendo", .device = dev.dir(), .scriptFile = kScripts / script});
     }
     void Keep(const std::vector<std::string>& shots) {
-        const fs::path keep = fs::path(device::SuiteBinDir()) / ".." / "pim/tasks/screens" / std::to_string(GetParam());
-        std::error_code ec;
-        fs::create_directories(keep, ec);
-        for (const std::string& shot : shots) {
-            EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
-            fs::copy_file(dev.dir() / shot, keep / shot, fs::copy_options::overwrite_existing, ec);
-        }
+        for (const std::string& shot : shots) EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+        device::KeepScreenshots(dev.dir(), fs::path("pim/tasks/screens") / std::to_string(GetParam()), shots);
     }
     std::string Dump() {
         registry::CloseForTesting();
@@ -124,8 +116,8 @@ TEST_P(EditorScriptTest, MakesTasksThroughTheEditorAndTheWizard) {
     EXPECT_NE(line("Бассейн").find("Body=\"Взять полотенце\""), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, ScriptedTest, ::testing::Values(1049, 1033));
-INSTANTIATE_TEST_SUITE_P(Locales, EditorScriptTest, ::testing::Values(1049, 1033));
+INSTANTIATE_TEST_SUITE_P(Locales, ScriptedTest, ::testing::Values(nls::kRussian, nls::kEnglishUS));
+INSTANTIATE_TEST_SUITE_P(Locales, EditorScriptTest, ::testing::Values(nls::kRussian, nls::kEnglishUS));
 
 }  // namespace
 
@@ -136,10 +128,8 @@ TEST(ScriptedClose, ACloseWhileTheQuestionIsOpenWaitsForItsAnswer) {
     std::string error;
     ASSERT_TRUE(seed::ApplyFixture("task Subject=Kept\ntask Subject=Also\n", &error)) << error;
     registry::CloseForTesting();
-    const device::ChildResult r =
-        device::RunChild({device::SuiteBinDir() + "/Agendo", "--headless", "--device", dev.dir().string(), "--script",
-                          (kScripts / "close-while-asking.txt").string()},
-                         "", std::chrono::seconds(120));
+    const device::ChildResult r = device::RunProgram(
+        {.program = "Agendo", .device = dev.dir(), .scriptFile = kScripts / "close-while-asking.txt"});
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string dump = seed::Dump();
     EXPECT_NE(dump.find("Subject=\"Kept\""), std::string::npos);

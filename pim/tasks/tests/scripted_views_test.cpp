@@ -10,9 +10,10 @@
 #include <sstream>
 
 #include "pim/tasks/store/task_settings.h"
+#include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "tools/store-seed/seed.h"
 
 namespace {
@@ -32,20 +33,13 @@ TEST(ScriptedViews, QuickEntrySortsFiltersCardAndOptions) {
     device::ScopedTempDevice dev;
     std::string error;
     ASSERT_TRUE(seed::ApplyFixture(Read(kScripts / "views-seed.txt"), &error)) << error;
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1049), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", nls::kRussian), ERROR_SUCCESS);
     agendo::WriteCategoryList({u"Деловые", u"Личные", u"Здоровье"});
     registry::CloseForTesting();
-    const fs::path script = device::ScriptWithScreenshotsIn(kScripts / "agendo-views.txt", dev.dir());
-    const device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Agendo", "--headless", "--device",
-                                                    dev.dir().string(), "--script", script.string()},
-                                                   "", std::chrono::seconds(120));
+    const device::ChildResult r =
+        device::RunProgram({.program = "Agendo", .device = dev.dir(), .scriptFile = kScripts / "agendo-views.txt"});
     ASSERT_EQ(r.status, 0) << r.out;
-    const fs::path keep = fs::path(device::SuiteBinDir()) / ".." / "pim/tasks/screens/views";
-    std::error_code ec;
-    fs::create_directories(keep, ec);
-    for (const auto& entry : fs::directory_iterator(dev.dir()))
-        if (entry.path().extension() == ".png")
-            fs::copy_file(entry.path(), keep / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+    device::KeepScreenshots(dev.dir(), "pim/tasks/screens/views");
     const std::string dump = seed::Dump();
     auto line = [&](const std::string& subject) {
         const size_t at = dump.find("Subject=\"" + subject + "\"");
@@ -55,7 +49,8 @@ TEST(ScriptedViews, QuickEntrySortsFiltersCardAndOptions) {
     EXPECT_NE(line("Вынести мусор").find("Importance=\"0\""), std::string::npos) << dump;
     EXPECT_NE(line("Позвонить маме"), "") << dump;
     EXPECT_EQ(line("Позвонить маме").find("Importance"), std::string::npos) << dump;
-    EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS"), 6u);
+    EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS"),
+              agendo::kOptionDates | agendo::kOptionLargeFont);
     registry::CloseForTesting();
 }
 
@@ -68,19 +63,12 @@ TEST(ScriptedViews, WhatANewUserMetGoesRight) {
     device::ScopedTempDevice dev;
     std::string error;
     ASSERT_TRUE(seed::ApplyFixture(Read(kScripts / "in-use-seed.txt"), &error)) << error;
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1049), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", nls::kRussian), ERROR_SUCCESS);
     registry::CloseForTesting();
-    const fs::path script = device::ScriptWithScreenshotsIn(kScripts / "agendo-in-use.txt", dev.dir());
-    const device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Agendo", "--headless", "--device",
-                                                    dev.dir().string(), "--script", script.string()},
-                                                   "", std::chrono::seconds(120));
+    const device::ChildResult r =
+        device::RunProgram({.program = "Agendo", .device = dev.dir(), .scriptFile = kScripts / "agendo-in-use.txt"});
     ASSERT_EQ(r.status, 0) << r.out;
-    const fs::path keep = fs::path(device::SuiteBinDir()) / ".." / "pim/tasks/screens/in-use";
-    std::error_code ec;
-    fs::create_directories(keep, ec);
-    for (const auto& entry : fs::directory_iterator(dev.dir()))
-        if (entry.path().extension() == ".png")
-            fs::copy_file(entry.path(), keep / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+    device::KeepScreenshots(dev.dir(), "pim/tasks/screens/in-use");
     const std::string dump = seed::Dump();
     auto lines = [&](const std::string& subject) {
         std::vector<std::string> found;

@@ -51,7 +51,7 @@ TEST_F(SettingsTest, AnEmptyDeviceGetsTheDefaultsWritten) {
     EXPECT_EQ(options.type, REG_DWORD);
     EXPECT_EQ(options.bytes, (std::vector<BYTE>{0, 0, 0, 0}));
     const Raw categories = ReadRaw(u"TASK_ALLCATEGORIES");
-    EXPECT_EQ(categories.type, 7u);
+    EXPECT_EQ(categories.type, REG_MULTI_SZ);
     EXPECT_EQ(categories.bytes.size(), 30u);  // fifteen characters, no terminator
     EXPECT_EQ(categories.bytes, Utf16Bytes(u"Деловые, Личные"));
     EXPECT_EQ(ReadRaw(u"TASK_REMINDER_SOUND").bytes, Utf16Bytes(u"\\Windows\\Alarm2.wav"));
@@ -88,7 +88,7 @@ TEST_F(SettingsTest, WronglyTypedTextsAreReplacedByTheirDefault) {
     const std::u16string text = u"A, B";
     WriteRaw(u"TASK_ALLCATEGORIES", REG_SZ, text.c_str(), (text.size() + 1) * 2);
     EXPECT_EQ(agendo::ReadCategoryList(), (std::vector<std::u16string>{u"Деловые", u"Личные"}));
-    EXPECT_EQ(ReadRaw(u"TASK_ALLCATEGORIES").type, 7u);
+    EXPECT_EQ(ReadRaw(u"TASK_ALLCATEGORIES").type, REG_MULTI_SZ);
     WriteRaw(u"TASK_REMINDER_SOUND", REG_DWORD, "\1\0\0\0", 4);
     EXPECT_EQ(agendo::ReadReminderSound(), u"\\Windows\\Alarm2.wav");
 }
@@ -101,10 +101,10 @@ TEST_F(SettingsTest, LongListsReadBackWholeAndStopAtAZero) {
     EXPECT_EQ(agendo::ReadCategoryList(), names);
 
     const std::u16string withZero(u"A, B\0C", 6);
-    WriteRaw(u"TASK_ALLCATEGORIES", 7, withZero.data(), withZero.size() * 2);
+    WriteRaw(u"TASK_ALLCATEGORIES", REG_MULTI_SZ, withZero.data(), withZero.size() * 2);
     EXPECT_EQ(agendo::ReadCategoryList(), (std::vector<std::u16string>{u"A", u"B"}));
     // An odd byte count reads the whole characters only.
-    WriteRaw(u"TASK_REMINDER_SOUND", 7, u"\\a.wav", 5);
+    WriteRaw(u"TASK_REMINDER_SOUND", REG_MULTI_SZ, u"\\a.wav", 5);
     EXPECT_EQ(agendo::ReadReminderSound(), u"\\a");
 
     agendo::WriteReminderSound(u"\\Windows\\Ding.wav");

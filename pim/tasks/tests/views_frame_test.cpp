@@ -220,7 +220,9 @@ TEST(SoundText, EveryWavIsTakenOut) {
 }
 
 TEST_F(FrameTest, TheOptionsFollowTheBitsAndAreWrittenWhenClosed) {
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS", 5), ERROR_SUCCESS);
+    constexpr DWORD kRemindersAndLargeFont = agendo::kOptionReminders | agendo::kOptionLargeFont;
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS", kRemindersAndLargeFont),
+              ERROR_SUCCESS);
     Start("task Subject=One\n");
     t.Command(ID_OPTIONS);
     t.PumpUntilIdle();
@@ -237,7 +239,7 @@ TEST_F(FrameTest, TheOptionsFollowTheBitsAndAreWrittenWhenClosed) {
     frame()->PostMessage(WM_CLOSE);
     t.PumpUntilIdle();
     EXPECT_EQ(frame()->m_optionView, nullptr);
-    EXPECT_EQ(agendo::ReadTaskOptions(), 5u);
+    EXPECT_EQ(agendo::ReadTaskOptions(), kRemindersAndLargeFont);
 }
 
 TEST_F(FrameTest, TickedBoxesComeBackAsTheListsRowsAndFont) {
@@ -253,8 +255,8 @@ TEST_F(FrameTest, TickedBoxesComeBackAsTheListsRowsAndFont) {
     }
     frame()->PostMessage(WM_CLOSE);
     t.PumpUntilIdle();
-    EXPECT_EQ(frame()->m_options, 6u);
-    EXPECT_EQ(agendo::ReadTaskOptions(), 6u);
+    EXPECT_EQ(frame()->m_options, agendo::kOptionDates | agendo::kOptionLargeFont);
+    EXPECT_EQ(agendo::ReadTaskOptions(), agendo::kOptionDates | agendo::kOptionLargeFont);
     RECT r{};
     ListView_GetItemRect(list().m_hWnd, 0, &r, LVIR_BOUNDS);
     EXPECT_EQ(r.bottom - r.top, 38);
@@ -397,7 +399,7 @@ namespace {
 // panel down and up: pictures beside the build's binaries (screens/views)
 // for a person to look at.
 TEST_F(FrameTest, ThePickerAddsAndTicksANameOnTheScreen) {
-    nls::SetUserDefault(1049);
+    nls::SetUserDefault(nls::kRussian);
     agendo::WriteCategoryList({u"Деловые", u"Личные"});
     Start("task Subject=Alpha\n");
     const std::filesystem::path keep = std::filesystem::path(device::SuiteBinDir()) / ".." / "pim/tasks/screens/views";
@@ -442,7 +444,7 @@ TEST_F(FrameTest, ThePickerAddsAndTicksANameOnTheScreen) {
     frame()->PostMessage(WM_CLOSE);
     t.PumpUntilIdle();
     EXPECT_EQ(agendo::CurrentTask().Categories, u"Здоровье");
-    nls::SetUserDefault(1033);
+    nls::SetUserDefault(nls::kEnglishUS);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The recurrence wizard inside the task editor: the host's buttons, the
 // pages and what they write into the current task, and how it ends.
 #include "pim/tasks/tests/editor_support.h"
+#include "platform/stores/poom.h"
 
 namespace agendo_test {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(WizardTest, APageWhoseKillActiveSaysNoKeepsTheWizardThere) {
 TEST_F(WizardTest, AMonthlyNthWeekdayTaskArrivesAtTheMonthlyPageAndLaterArrivalsKeepTheLastChoice) {
     Start();
     NewTask();
-    CurrentTask().RecurrenceType = 3;
+    CurrentTask().RecurrenceType = olRecursMonthNth;
     CurrentTask().Instance = 2;
     CurrentTask().DayOfWeekMask = 65;
     ASSERT_NE(OpenWizard(), nullptr);
@@ -127,7 +128,7 @@ TEST_F(WizardTest, AMonthlyNthWeekdayTaskArrivesAtTheMonthlyPageAndLaterArrivals
 TEST_F(WizardTest, PatternValuesOutsideTheListsSelectNothing) {
     Start();
     NewTask();
-    CurrentTask().RecurrenceType = 3;
+    CurrentTask().RecurrenceType = olRecursMonthNth;
     CurrentTask().Instance = 9;
     CurrentTask().DayOfWeekMask = 6;  // Monday and Tuesday: no entry names it
     ASSERT_NE(OpenWizard(), nullptr);
@@ -187,7 +188,7 @@ protected:
     CWeeklyPage* OpenWeekly(int mask) {
         Start();
         NewTask();
-        CurrentTask().RecurrenceType = 1;
+        CurrentTask().RecurrenceType = olRecursWeekly;
         CurrentTask().DayOfWeekMask = mask;
         if (!OpenWizard()) return nullptr;
         Next();
@@ -228,7 +229,7 @@ TEST_F(WizardTest, MonthlyTheWithAWeekendDayStoresMask65) {
     Click(monthly, IDC_MONTHLY_THE);
     Choose(monthly, IDC_MONTHLY_WEEKDAY, 2);  // "выходной"
     Next();
-    EXPECT_EQ(CurrentTask().RecurrenceType, 3);
+    EXPECT_EQ(CurrentTask().RecurrenceType, olRecursMonthNth);
     EXPECT_EQ(CurrentTask().DayOfWeekMask, 65);
 }
 
@@ -239,7 +240,7 @@ TEST_F(WizardTest, DailyAndYearlyPagesWriteTheirPatterns) {
     Click(type, IDC_TYPE_DAILY);
     Click(page(IDD_PAGE_DAILY), IDC_DAILY_WEEKDAYS);
     Next();
-    EXPECT_EQ(CurrentTask().RecurrenceType, 0);
+    EXPECT_EQ(CurrentTask().RecurrenceType, olRecursDaily);
     EXPECT_EQ(CurrentTask().DayOfWeekMask, 62);
     EXPECT_EQ(CurrentTask().Interval, 0);
     Back();
@@ -249,7 +250,7 @@ TEST_F(WizardTest, DailyAndYearlyPagesWriteTheirPatterns) {
     Choose(yearly, IDC_YEARLY_MONTH, 6);                                // July
     yearly->SetDlgItemText(IDC_YEARLY_DAYBOX, u"14");
     Next();
-    EXPECT_EQ(CurrentTask().RecurrenceType, 5);
+    EXPECT_EQ(CurrentTask().RecurrenceType, olRecursYearly);
     EXPECT_EQ(CurrentTask().MonthOfYear, 7);
     EXPECT_EQ(CurrentTask().DayOfMonth, 14);
     EXPECT_EQ(WizardStart(), Day(2024, 7, 14));
@@ -260,7 +261,7 @@ TEST_F(WizardTest, FiveWeeklyOccurrencesEnd35DaysAfterThePatternStart) {
     Next();
     Next();
     CPatternPage* range = page(IDD_PAGE_RANGE);
-    ASSERT_EQ(CurrentTask().RecurrenceType, 1);
+    ASSERT_EQ(CurrentTask().RecurrenceType, olRecursWeekly);
     Choose(range, IDC_RANGE_COUNT, 4);  // "5"
     EXPECT_EQ(CurrentTask().Occurrences, 5);
     EXPECT_EQ(PickerDate(range, IDC_RANGE_END) - PickerDate(range, IDC_RANGE_START), COleDateTimeSpan(35.0));

@@ -200,7 +200,7 @@ TEST_F(GridTest, TheCategoriesRowAsksTheMainWindowForThePicker) {
         MakeGrid(grid);
         grid.AddRow(u"Categories", u"Business", build == PimBuild::Tasks ? kRowTaskCategories : kRowContactCategories);
         t.Tap(kValueX, Y(grid, 0));
-        EXPECT_EQ(host.Count(build == PimBuild::Tasks ? WM_USER + 16 : WM_USER + 18, 0), 1);
+        EXPECT_EQ(host.Count(ParamsOf(build).categoryPicker, 0), 1);
         grid.DestroyWindow();
     }
 }
@@ -355,7 +355,7 @@ TEST_F(GridTest, APickedDayIsCommittedOnce) {
     EXPECT_EQ(rules.commits[0].editorId, kGridTasksDateId);
     EXPECT_FALSE(IsWindow(calendar));
     // A second report of the same edit finds no date editor and changes nothing.
-    grid.SendMessage(WM_USER + 22, kGridTasksDateId, 0);
+    grid.SendMessage(ParamsOf(PimBuild::Tasks).editorDone, kGridTasksDateId, 0);
     EXPECT_EQ(rules.commits.size(), 1u);
     EXPECT_EQ(grid.GetItemText(0, 1), rules.commits[0].text);
 }

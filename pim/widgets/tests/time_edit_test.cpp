@@ -92,7 +92,7 @@ TEST_F(TimeEditTest, EscapeEndsWithTheCancelFlagAndEnterWithout) {
         t.Key(key);
         EXPECT_EQ(CWnd::GetFocus()->m_hWnd, host.m_hWnd);
         EXPECT_EQ(edit->IsCancelled() != 0, std::string(key) == "Escape");
-        ASSERT_EQ(host.Count(WM_USER + 22, 0), 1) << key;
+        ASSERT_EQ(host.Count(ParamsOf(PimBuild::Tasks).editorDone, 0), 1) << key;
         EXPECT_EQ(host.heard.back().wParam, kGridTimeEditId);
         edit->Discard();
         t.PumpUntilIdle();

@@ -69,14 +69,14 @@ TEST(DateFormatTest, RendersEachLocalesPictures) {
         std::u16string expected;
     };
     const Case cases[] = {
-        {1033, u"M/d/yyyy", u"3/5/2024"},
-        {1049, u"dd.MM.yyyy", u"05.03.2024"},
-        {1042, u"yyyy-MM-dd", u"2024-03-05"},
-        {1049, u"d MMMM yyyy", u"5 марта 2024"},  // the month after a day number
-        {1049, u"MMMM yyyy", u"Март 2024"},
-        {1033, u"ddd/MMM/dd/yyyy", u"Tue/Mar/05/2024"},
-        {1033, u"h:mm tt", u"2:07 PM"},
-        {1049, u"'Нет'", u"Нет"},
+        {nls::kEnglishUS, u"M/d/yyyy", u"3/5/2024"},
+        {nls::kRussian, u"dd.MM.yyyy", u"05.03.2024"},
+        {nls::kKorean, u"yyyy-MM-dd", u"2024-03-05"},
+        {nls::kRussian, u"d MMMM yyyy", u"5 марта 2024"},  // the month after a day number
+        {nls::kRussian, u"MMMM yyyy", u"Март 2024"},
+        {nls::kEnglishUS, u"ddd/MMM/dd/yyyy", u"Tue/Mar/05/2024"},
+        {nls::kEnglishUS, u"h:mm tt", u"2:07 PM"},
+        {nls::kRussian, u"'Нет'", u"Нет"},
     };
     SYSTEMTIME st = Date(2024, 3, 5, 14, 7, 9);
     for (const Case& c : cases)
@@ -255,11 +255,11 @@ TEST_F(DateTimeControlTest, PickerShowsTheDateInTheUsersLocale) {
         std::u16string shown;
     };
     const Case cases[] = {
-        {1033, DTS_SHORTDATEFORMAT, u"3/5/2024"},
-        {1049, DTS_SHORTDATEFORMAT, u"05.03.2024"},
-        {1042, DTS_SHORTDATEFORMAT, u"2024-03-05"},
-        {1049, DTS_LONGDATEFORMAT, u"5 марта 2024 г."},
-        {1033, DTS_TIMEFORMAT, u"2:07:09 PM"},
+        {nls::kEnglishUS, DTS_SHORTDATEFORMAT, u"3/5/2024"},
+        {nls::kRussian, DTS_SHORTDATEFORMAT, u"05.03.2024"},
+        {nls::kKorean, DTS_SHORTDATEFORMAT, u"2024-03-05"},
+        {nls::kRussian, DTS_LONGDATEFORMAT, u"5 марта 2024 г."},
+        {nls::kEnglishUS, DTS_TIMEFORMAT, u"2:07:09 PM"},
     };
     ParentProbe parent;
     for (const Case& c : cases) {
@@ -413,6 +413,27 @@ TEST_F(DateTimeControlTest, CustomFormatsAndTheNoneBox) {
     SYSTEMTIME bad = Date(2024, 3, 5);
     bad.wDay = 32;
     EXPECT_FALSE(DateTime_SetSystemtime(dtp, GDT_VALID, &bad));
+}
+
+// A colour's index is the whole wParam: one whose high half is set names no
+// colour, and neither reads nor writes one.
+TEST_F(DateTimeControlTest, AColourIndexBeyondTheSixColoursIsRefused) {
+    ParentProbe parent;
+    HWND cal = CreateWindowExW(0, MONTHCAL_CLASSW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 160, 160, parent.hwnd(), nullptr,
+                               nullptr, nullptr);
+    HWND dtp = Picker(parent.hwnd());
+    const WPARAM wide = (WPARAM(1) << 32) | MCSC_TEXT;
+    struct Case {
+        HWND control;
+        UINT set, get;
+        LRESULT refused;
+    } cases[] = {{cal, MCM_SETCOLOR, MCM_GETCOLOR, -1}, {dtp, DTM_SETMCCOLOR, DTM_GETMCCOLOR, LRESULT(CLR_INVALID)}};
+    for (const Case& c : cases) {
+        SendMessageW(c.control, c.set, MCSC_TEXT, RGB(1, 2, 3));
+        EXPECT_EQ(SendMessageW(c.control, c.set, wide, RGB(4, 5, 6)), c.refused) << c.set;
+        EXPECT_EQ(SendMessageW(c.control, c.get, wide, 0), c.refused) << c.get;
+        EXPECT_EQ(SendMessageW(c.control, c.get, MCSC_TEXT, 0), LRESULT(RGB(1, 2, 3))) << c.get;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/base/text.h"
+#include "platform/controls/commctrl.h"
 #include "platform/controls/control.h"
 #include "platform/controls/listview.h"
 #include "platform/controls/tests/parent_probe.h"
@@ -396,6 +397,21 @@ TEST_F(ListViewTest, HeaderTapsSendColumnClicks) {
     ClientToScreen(lv, &p);
     t_.Tap(p.x, p.y);
     EXPECT_EQ(clicked, 1);
+}
+
+// An image list index is the whole wParam: one whose low half names a list
+// but whose high half is set names none, and reads or writes nothing.
+TEST_F(ListViewTest, AnImageListIndexBeyondTheThreeListsIsRefused) {
+    HWND lv = Make(LVS_REPORT);
+    HIMAGELIST small = ImageList_Create(16, 16, 0, 1, 1);
+    ListView_SetImageList(lv, small, LVSIL_SMALL);
+    const WPARAM wide = (WPARAM(1) << 32) | LVSIL_SMALL;
+    EXPECT_EQ(SendMessageW(lv, LVM_GETIMAGELIST, wide, 0), 0);
+    EXPECT_EQ(SendMessageW(lv, LVM_SETIMAGELIST, wide, 0), 0);
+    EXPECT_EQ(SendMessageW(lv, LVM_GETIMAGELIST, 3, 0), 0);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageW(lv, LVM_GETIMAGELIST, LVSIL_SMALL, 0)), small);
+    DestroyWindow(lv);
+    ImageList_Destroy(small);
 }
 
 }  // namespace

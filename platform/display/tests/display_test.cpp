@@ -20,10 +20,11 @@
 #include "platform/display/tests/xvfb.h"
 #include "platform/base/error.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/screen.h"
 #include "platform/user/sound.h"
@@ -130,17 +131,11 @@ TEST(DisplayOptions, CardMapsTheStorageCardToAHostFolder) {
     fs::remove_all(made);
 }
 
-struct RunResult {
-    int code = -1;
-    std::string out;  // standard output and error
-};
-
-// The test program with `args`, run to its end.
-RunResult RunProgram(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{device::SuiteBinDir() + "/display_test_program"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    device::ChildResult r = device::RunChild(argv, "", std::chrono::seconds(60), device::ChildStderr::Output);
-    return {r.status, r.out};
+// The test program run to its end; its output holds its standard error too.
+device::ChildResult RunTestProgram(device::ProgramRun run) {
+    run.program = "display_test_program";
+    run.stderrTo = device::ChildStderr::Output;
+    return device::RunProgram(run);
 }
 
 uint32_t PngPixel(const std::string& file, int x, int y) {
@@ -175,44 +170,40 @@ std::vector<uint32_t> PngPixels(const std::string& file) {
 // taskbar's clock follows the layer's clock, which starts at a fixed time.
 TEST(DisplayScript, HeadlessScreenshotsAreRepeatable) {
     device::ScopedTempDevice dev;
-    fs::path script = dev.dir() / "run.txt";
-    std::ofstream(script) << "tap 50 50\nwait 61000\nquit\n";
-    const char* hostZone = std::getenv("TZ");
-    const std::string savedZone = hostZone ? hostZone : "";
     std::vector<std::vector<uint32_t>> shots;
     for (const char* zone : {"UTC0", "JST-9"}) {
-        setenv("TZ", zone, 1);
         fs::path shot = dev.dir() / (std::string(zone) + ".png");
-        RunResult r = RunProgram({"--device", dev.dir().string(), "--script", script.string(), "--screenshot",
-                                  shot.string()});
-        EXPECT_EQ(r.code, 7) << r.out;
+        device::ChildResult r = RunTestProgram({.device = dev.dir(),
+                                                .headless = false,
+                                                .script = "tap 50 50\nwait 61000\nquit\n",
+                                                .screenshot = shot,
+                                                .env = {{"TZ", zone}}});
+        EXPECT_EQ(r.status, 7) << r.out;
         shots.push_back(PngPixels(shot.string()));
     }
-    if (hostZone)
-        setenv("TZ", savedZone.c_str(), 1);
-    else
-        unsetenv("TZ");
     ASSERT_EQ(shots[0].size(), size_t(240 * 320));
     EXPECT_TRUE(shots[0] == shots[1]);
 }
 
 TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
     device::ScopedTempDevice dev;
-    fs::path script = dev.dir() / "run.txt", mid = dev.dir() / "mid.png", end = dev.dir() / "end.png";
-    std::ofstream(script) << "# a scripted run\n"
-                             "tap 50 50\n"
-                             "wait 1200\n"
-                             "key Right\n"
-                             "key Right\n"
-                             "key Down\n"
-                             "key Enter\n"
-                             "screenshot " << mid.string() << "\n"
-                             "type Hi there\n"
-                             "drag 130 130 135 135\n"
-                             "quit\n";
-    RunResult r = RunProgram({"--device", dev.dir().string(), "--script", script.string(), "--screenshot",
-                              end.string(), "one", "two"});
-    EXPECT_EQ(r.code, 7) << r.out;
+    fs::path mid = dev.dir() / "mid.png", end = dev.dir() / "end.png";
+    device::ChildResult r = RunTestProgram({.device = dev.dir(),
+                                            .headless = false,
+                                            .script = "# a scripted run\n"
+                                                      "tap 50 50\n"
+                                                      "wait 1200\n"
+                                                      "key Right\n"
+                                                      "key Right\n"
+                                                      "key Down\n"
+                                                      "key Enter\n"
+                                                      "screenshot mid.png\n"
+                                                      "type Hi there\n"
+                                                      "drag 130 130 135 135\n"
+                                                      "quit\n",
+                                            .screenshot = end,
+                                            .args = {"one", "two"}});
+    EXPECT_EQ(r.status, 7) << r.out;
     EXPECT_NE(r.out.find("args=one two\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("on= 1,1 2,1 3,3\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("cursor=2,1\n"), std::string::npos) << r.out;
@@ -233,15 +224,15 @@ TEST(DisplayScript, HeadlessRunGivesScreenshotAndState) {
 TEST(DisplayScript, HeadlessRunWithoutScriptEndsWhenIdle) {
     device::ScopedTempDevice dev;
     fs::path shot = dev.dir() / "idle.png";
-    RunResult r = RunProgram({"--headless", "--device", dev.dir().string(), "--screenshot=" + shot.string(),
-                              "\\My Documents\\a b.lu"});
-    EXPECT_EQ(r.code, 7) << r.out;
+    device::ChildResult r =
+        RunTestProgram({.device = dev.dir(), .args = {"--screenshot=" + shot.string(), "\\My Documents\\a b.lu"}});
+    EXPECT_EQ(r.status, 7) << r.out;
     EXPECT_NE(r.out.find("args=\\My Documents\\a b.lu\n"), std::string::npos) << r.out;  // one argument, as given
     EXPECT_EQ(PngPixel(shot.string(), 0, 100), 0x808080u);
     EXPECT_EQ(PngPixel(shot.string(), 100, 290), 0xFFFFFFu);
     EXPECT_EQ(PngPixel(shot.string(), 1, 310), 0x000080u);
-    RunResult bad = RunProgram({"--headless", "--scale", "0"});
-    EXPECT_EQ(bad.code, 2);
+    device::ChildResult bad = RunTestProgram({.args = {"--scale", "0"}});
+    EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.out.find("--scale takes a whole number from 1 to 8"), std::string::npos) << bad.out;
 }
 
@@ -251,8 +242,8 @@ TEST(DisplayScript, HelpListsTheOptionsAndDoesNothingElse) {
     device::ScopedTempDevice dev;
     for (const char* help : {"--help", "-h"}) {
         const std::filesystem::path fresh = dev.dir() / "fresh";
-        RunResult r = RunProgram({"--device", fresh.string(), "--headless", help});
-        EXPECT_EQ(r.code, 0) << r.out;
+        device::ChildResult r = RunTestProgram({.device = fresh, .args = {help}});
+        EXPECT_EQ(r.status, 0) << r.out;
         for (const char* option : {"--device DIR", "--card DIR", "--headless", "--scale N", "--script FILE", "--screenshot", "FILE"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
         EXPECT_EQ(r.out.find("on="), std::string::npos) << r.out;  // the program itself never ran
@@ -262,9 +253,8 @@ TEST(DisplayScript, HelpListsTheOptionsAndDoesNothingElse) {
 
 TEST(DisplayScript, WithoutADisplayOrHeadlessTheProgramSaysHowToRunHeadless) {
     device::ScopedTempDevice dev;
-    device::ScopedNoDisplay noDisplay;
-    RunResult r = RunProgram({"--device", dev.dir().string()});
-    EXPECT_NE(r.code, 0) << r.out;
+    device::ChildResult r = RunTestProgram({.device = dev.dir(), .headless = false, .env = device::NoDisplay()});
+    EXPECT_NE(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("no display found"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("--headless --script FILE"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("on="), std::string::npos) << r.out;  // the program itself never ran
@@ -272,14 +262,14 @@ TEST(DisplayScript, WithoutADisplayOrHeadlessTheProgramSaysHowToRunHeadless) {
 
 TEST(DisplayScript, BadLineEndsTheRunWithAnError) {
     device::ScopedTempDevice dev;
-    fs::path script = dev.dir() / "bad.txt";
-    std::ofstream(script) << "tap 1 1\nfly 2 3\ntap 50 50\n";
-    RunResult r = RunProgram({"--device", dev.dir().string(), "--script", script.string()});
-    EXPECT_EQ(r.code, 2);
+    device::ChildResult r =
+        RunTestProgram({.device = dev.dir(), .headless = false, .script = "tap 1 1\nfly 2 3\ntap 50 50\n"});
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("script line 2: unknown command \"fly\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("on= 0,0\n"), std::string::npos) << r.out;  // nothing after the bad line ran
-    RunResult missing = RunProgram({"--device", dev.dir().string(), "--script", (dev.dir() / "none").string()});
-    EXPECT_EQ(missing.code, 2);
+    device::ChildResult missing =
+        RunTestProgram({.device = dev.dir(), .headless = false, .args = {"--script", (dev.dir() / "none").string()}});
+    EXPECT_EQ(missing.status, 2);
 }
 
 LRESULT CALLBACK Recorder(HWND h, UINT msg, WPARAM w, LPARAM l) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/kernel/device.h"
+#include "platform/kernel/device_start.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 

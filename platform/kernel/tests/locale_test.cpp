@@ -10,6 +10,9 @@
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 
+using nls::kEnglishUS;
+using nls::kKorean;
+using nls::kRussian;
 using timeconv::MakeSystemTime;
 
 namespace {
@@ -48,64 +51,64 @@ TEST_F(Locale, ItemsOfEachLocale) {
         LCTYPE type;
         const char* text;
     } cases[] = {
-        {1033, LOCALE_SDECIMAL, "."},      {1033, LOCALE_STHOUSAND, ","},
-        {1033, LOCALE_SLIST, ","},         {1033, LOCALE_SDATE, "/"},
-        {1033, LOCALE_ITIME, "0"},         {1033, LOCALE_IDATE, "0"},
-        {1033, LOCALE_SCURRENCY, "$"},     {1033, LOCALE_ICURRENCY, "0"},
-        {1033, LOCALE_INEGCURR, "0"},      {1033, LOCALE_SSHORTDATE, "M/d/yyyy"},
-        {1033, LOCALE_S1159, "AM"},        {1033, LOCALE_SMONTHNAME1, "January"},
-        {1033, LOCALE_SDAYNAME7, "Sunday"},{1033, LOCALE_IDEFAULTANSICODEPAGE, "1252"},
-        {1049, LOCALE_SDECIMAL, ","},      {1049, LOCALE_STHOUSAND, "\u00A0"},
-        {1049, LOCALE_SLIST, ";"},         {1049, LOCALE_SDATE, "."},
-        {1049, LOCALE_STIME, ":"},         {1049, LOCALE_ITIME, "1"},
-        {1049, LOCALE_IDATE, "1"},         {1049, LOCALE_ILDATE, "1"},
-        {1049, LOCALE_SCURRENCY, "р."},    {1049, LOCALE_ICURRENCY, "1"},
-        {1049, LOCALE_SSHORTDATE, "dd.MM.yyyy"},
-        {1049, LOCALE_STIMEFORMAT, "H:mm:ss"},
-        {1049, LOCALE_S1159, ""},          {1049, LOCALE_SMONTHNAME3, "Март"},
-        {1049, LOCALE_SABBREVMONTHNAME5, "май"},
-        {1049, LOCALE_SDAYNAME1, "понедельник"},
-        {1049, LOCALE_SABBREVDAYNAME7, "Вс"},
-        {1049, LOCALE_SNATIVELANGNAME, "русский"},
-        {1049, LOCALE_IDEFAULTANSICODEPAGE, "1251"},
-        {1042, LOCALE_SSHORTDATE, "yyyy-MM-dd"},
-        {1042, LOCALE_IDATE, "2"},         {1042, LOCALE_SDATE, "-"},
-        {1042, LOCALE_SCURRENCY, "₩"},     {1042, LOCALE_ICURRENCY, "0"},
-        {1042, LOCALE_S1159, "오전"},      {1042, LOCALE_S2359, "오후"},
-        {1042, LOCALE_SDAYNAME7, "일요일"},{1042, LOCALE_SMONTHNAME12, "12월"},
-        {1042, LOCALE_IDEFAULTANSICODEPAGE, "949"},
+        {kEnglishUS, LOCALE_SDECIMAL, "."},       {kEnglishUS, LOCALE_STHOUSAND, ","},
+        {kEnglishUS, LOCALE_SLIST, ","},          {kEnglishUS, LOCALE_SDATE, "/"},
+        {kEnglishUS, LOCALE_ITIME, "0"},          {kEnglishUS, LOCALE_IDATE, "0"},
+        {kEnglishUS, LOCALE_SCURRENCY, "$"},      {kEnglishUS, LOCALE_ICURRENCY, "0"},
+        {kEnglishUS, LOCALE_INEGCURR, "0"},       {kEnglishUS, LOCALE_SSHORTDATE, "M/d/yyyy"},
+        {kEnglishUS, LOCALE_S1159, "AM"},         {kEnglishUS, LOCALE_SMONTHNAME1, "January"},
+        {kEnglishUS, LOCALE_SDAYNAME7, "Sunday"}, {kEnglishUS, LOCALE_IDEFAULTANSICODEPAGE, "1252"},
+        {kRussian, LOCALE_SDECIMAL, ","},         {kRussian, LOCALE_STHOUSAND, "\u00A0"},
+        {kRussian, LOCALE_SLIST, ";"},            {kRussian, LOCALE_SDATE, "."},
+        {kRussian, LOCALE_STIME, ":"},            {kRussian, LOCALE_ITIME, "1"},
+        {kRussian, LOCALE_IDATE, "1"},            {kRussian, LOCALE_ILDATE, "1"},
+        {kRussian, LOCALE_SCURRENCY, "р."},       {kRussian, LOCALE_ICURRENCY, "1"},
+        {kRussian, LOCALE_SSHORTDATE, "dd.MM.yyyy"},
+        {kRussian, LOCALE_STIMEFORMAT, "H:mm:ss"},
+        {kRussian, LOCALE_S1159, ""},             {kRussian, LOCALE_SMONTHNAME3, "Март"},
+        {kRussian, LOCALE_SABBREVMONTHNAME5, "май"},
+        {kRussian, LOCALE_SDAYNAME1, "понедельник"},
+        {kRussian, LOCALE_SABBREVDAYNAME7, "Вс"},
+        {kRussian, LOCALE_SNATIVELANGNAME, "русский"},
+        {kRussian, LOCALE_IDEFAULTANSICODEPAGE, "1251"},
+        {kKorean, LOCALE_SSHORTDATE, "yyyy-MM-dd"},
+        {kKorean, LOCALE_IDATE, "2"},             {kKorean, LOCALE_SDATE, "-"},
+        {kKorean, LOCALE_SCURRENCY, "₩"},         {kKorean, LOCALE_ICURRENCY, "0"},
+        {kKorean, LOCALE_S1159, "오전"},            {kKorean, LOCALE_S2359, "오후"},
+        {kKorean, LOCALE_SDAYNAME7, "일요일"},       {kKorean, LOCALE_SMONTHNAME12, "12월"},
+        {kKorean, LOCALE_IDEFAULTANSICODEPAGE, "949"},
     };
     for (const Case& c : cases) EXPECT_EQ(Info(c.lcid, c.type), c.text) << c.lcid << " " << c.type;
 }
 
 TEST_F(Locale, BufferSizesAndErrors) {
     // cch 0 asks for the size, terminator included.
-    EXPECT_EQ(GetLocaleInfoW(1033, LOCALE_SMONTHNAME9, nullptr, 0), 10);
+    EXPECT_EQ(GetLocaleInfoW(kEnglishUS, LOCALE_SMONTHNAME9, nullptr, 0), 10);
     WCHAR small[4];
     SetLastError(0);
-    EXPECT_EQ(GetLocaleInfoW(1033, LOCALE_SMONTHNAME9, small, 4), 0);
+    EXPECT_EQ(GetLocaleInfoW(kEnglishUS, LOCALE_SMONTHNAME9, small, 4), 0);
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     WCHAR exact[10];
-    EXPECT_EQ(GetLocaleInfoW(1033, LOCALE_SMONTHNAME9, exact, 10), 10);
+    EXPECT_EQ(GetLocaleInfoW(kEnglishUS, LOCALE_SMONTHNAME9, exact, 10), 10);
     EXPECT_EQ(std::u16string(exact), u"September");
 
     SetLastError(0);
     EXPECT_EQ(GetLocaleInfoW(1031, LOCALE_SDECIMAL, exact, 10), 0);  // a locale we lack
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     SetLastError(0);
-    EXPECT_EQ(GetLocaleInfoW(1033, 0x7777, exact, 10), 0);
+    EXPECT_EQ(GetLocaleInfoW(kEnglishUS, 0x7777, exact, 10), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
-    EXPECT_EQ(GetLocaleInfoW(1033, LOCALE_SDECIMAL, exact, -1), 0);
+    EXPECT_EQ(GetLocaleInfoW(kEnglishUS, LOCALE_SDECIMAL, exact, -1), 0);
 
     // Numbers as DWORDs; language ids are hexadecimal.
     DWORD v = 0;
-    EXPECT_EQ(GetLocaleInfoW(1049, LOCALE_ILANGUAGE | LOCALE_RETURN_NUMBER,
+    EXPECT_EQ(GetLocaleInfoW(kRussian, LOCALE_ILANGUAGE | LOCALE_RETURN_NUMBER,
                              reinterpret_cast<LPWSTR>(&v), 2), 2);
     EXPECT_EQ(v, 0x419u);
-    EXPECT_EQ(GetLocaleInfoW(1049, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+    EXPECT_EQ(GetLocaleInfoW(kRussian, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
                              reinterpret_cast<LPWSTR>(&v), 2), 2);
     EXPECT_EQ(v, 1251u);
-    EXPECT_EQ(GetLocaleInfoW(1049, LOCALE_SLIST | LOCALE_RETURN_NUMBER,
+    EXPECT_EQ(GetLocaleInfoW(kRussian, LOCALE_SLIST | LOCALE_RETURN_NUMBER,
                              reinterpret_cast<LPWSTR>(&v), 2), 0);
 }
 
@@ -114,8 +117,8 @@ TEST_F(Locale, DefaultsComeFromTheDeviceSettings) {
     EXPECT_EQ(GetSystemDefaultLCID(), 1033u);
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL), ".");
 
-    ASSERT_TRUE(nls::SetUserDefault(1049));
-    ASSERT_TRUE(nls::SetSystemDefault(1042));
+    ASSERT_TRUE(nls::SetUserDefault(kRussian));
+    ASSERT_TRUE(nls::SetSystemDefault(kKorean));
     EXPECT_EQ(GetUserDefaultLCID(), 1049u);
     EXPECT_EQ(GetUserDefaultLangID(), 0x419);
     EXPECT_EQ(GetSystemDefaultLangID(), 0x412);
@@ -127,12 +130,12 @@ TEST_F(Locale, DefaultsComeFromTheDeviceSettings) {
 }
 
 TEST_F(Locale, SettingsLiveInTheRegistry) {
-    ASSERT_TRUE(nls::SetUserDefault(1042));
+    ASSERT_TRUE(nls::SetUserDefault(kKorean));
     EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID"), 1042u);
 
     // Another program's change is seen at the next start (here: a reload).
     EXPECT_EQ(GetSystemDefaultLCID(), 1033u);
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"SystemLCID", 1049), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"SystemLCID", kRussian), ERROR_SUCCESS);
     EXPECT_EQ(GetSystemDefaultLCID(), 1033u);
     nls::ReloadDefaults();
     EXPECT_EQ(GetSystemDefaultLCID(), 1049u);
@@ -147,7 +150,7 @@ TEST_F(Locale, SettingsLiveInTheRegistry) {
 }
 
 TEST_F(Locale, AnotherDeviceHasItsOwnSettings) {
-    ASSERT_TRUE(nls::SetUserDefault(1049));
+    ASSERT_TRUE(nls::SetUserDefault(kRussian));
     {
         device::ScopedTempDevice other;
         EXPECT_EQ(GetUserDefaultLCID(), 1033u);
@@ -158,7 +161,7 @@ TEST_F(Locale, UserChangesApplyToTheUserLocaleOnly) {
     nls::SetUserOverride(LOCALE_SCURRENCY, u"EURO€X");
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SCURRENCY), "EURO€X");
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SCURRENCY | LOCALE_NOUSEROVERRIDE), "$");
-    EXPECT_EQ(Info(1049, LOCALE_SCURRENCY), "р.");
+    EXPECT_EQ(Info(kRussian, LOCALE_SCURRENCY), "р.");
     nls::SetUserOverride(LOCALE_SCURRENCY, std::nullopt);
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SCURRENCY), "$");
 }
@@ -170,60 +173,60 @@ TEST_F(Locale, DatePictures) {
         const char16_t* picture;
         const char* text;
     } cases[] = {
-        {1033, u"d dd ddd dddd", "5 05 Mon Monday"},
-        {1033, u"M MM MMM MMMM", "3 03 Mar March"},
-        {1033, u"y yy yyyy", "1 01 2001"},
-        {1033, u"d-MMM-yy", "5-Mar-01"},
-        {1033, u"MMM-yy", "Mar-01"},
-        {1033, u"'Day' d 'of' MMMM", "Day 5 of March"},
-        {1033, u"'It''s' dddd", "It's Monday"},
-        {1033, u"d''M", "5'3"},
-        {1033, u"hh:mm 'unclosed", "hh:mm unclosed"},  // time letters are text in a date
-        {1033, u"gg yyyy", "A.D. 2001"},
-        {1049, u"d MMMM yyyy", "5 марта 2001"},           // genitive after a day
-        {1049, u"MMMM yyyy", "Март 2001"},
-        {1049, u"dddd, d MMM", "понедельник, 5 мар"},
-        {1049, u"ddd", "Пн"},
-        {1042, u"yyyy'년' M'월' d'일' dddd", "2001년 3월 5일 월요일"},
-        {1042, u"MMMM", "3월"},
+        {kEnglishUS, u"d dd ddd dddd", "5 05 Mon Monday"},
+        {kEnglishUS, u"M MM MMM MMMM", "3 03 Mar March"},
+        {kEnglishUS, u"y yy yyyy", "1 01 2001"},
+        {kEnglishUS, u"d-MMM-yy", "5-Mar-01"},
+        {kEnglishUS, u"MMM-yy", "Mar-01"},
+        {kEnglishUS, u"'Day' d 'of' MMMM", "Day 5 of March"},
+        {kEnglishUS, u"'It''s' dddd", "It's Monday"},
+        {kEnglishUS, u"d''M", "5'3"},
+        {kEnglishUS, u"hh:mm 'unclosed", "hh:mm unclosed"},  // time letters are text in a date
+        {kEnglishUS, u"gg yyyy", "A.D. 2001"},
+        {kRussian, u"d MMMM yyyy", "5 марта 2001"},           // genitive after a day
+        {kRussian, u"MMMM yyyy", "Март 2001"},
+        {kRussian, u"dddd, d MMM", "понедельник, 5 мар"},
+        {kRussian, u"ddd", "Пн"},
+        {kKorean, u"yyyy'년' M'월' d'일' dddd", "2001년 3월 5일 월요일"},
+        {kKorean, u"MMMM", "3월"},
     };
     for (const Case& c : cases) EXPECT_EQ(Date(c.lcid, st, c.picture), c.text) << Utf16ToUtf8(c.picture);
 
     SYSTEMTIME early = MakeSystemTime(105, 1, 2);
-    EXPECT_EQ(Date(1033, early, u"yyyy yy y"), "0105 05 5");
+    EXPECT_EQ(Date(kEnglishUS, early, u"yyyy yy y"), "0105 05 5");
 }
 
 TEST_F(Locale, LocaleDateFormats) {
     const SYSTEMTIME st = MakeSystemTime(2001, 12, 25);  // a Tuesday
-    EXPECT_EQ(Date(1033, st, nullptr), "12/25/2001");
-    EXPECT_EQ(Date(1033, st, nullptr, DATE_LONGDATE), "Tuesday, December 25, 2001");
-    EXPECT_EQ(Date(1049, st, nullptr, DATE_SHORTDATE), "25.12.2001");
-    EXPECT_EQ(Date(1049, st, nullptr, DATE_LONGDATE), "25 декабря 2001 г.");
-    EXPECT_EQ(Date(1049, st, nullptr, DATE_YEARMONTH), "Декабрь 2001");
-    EXPECT_EQ(Date(1042, st, nullptr), "2001-12-25");
-    EXPECT_EQ(Date(1042, st, nullptr, DATE_LONGDATE), "2001년 12월 25일 화요일");
+    EXPECT_EQ(Date(kEnglishUS, st, nullptr), "12/25/2001");
+    EXPECT_EQ(Date(kEnglishUS, st, nullptr, DATE_LONGDATE), "Tuesday, December 25, 2001");
+    EXPECT_EQ(Date(kRussian, st, nullptr, DATE_SHORTDATE), "25.12.2001");
+    EXPECT_EQ(Date(kRussian, st, nullptr, DATE_LONGDATE), "25 декабря 2001 г.");
+    EXPECT_EQ(Date(kRussian, st, nullptr, DATE_YEARMONTH), "Декабрь 2001");
+    EXPECT_EQ(Date(kKorean, st, nullptr), "2001-12-25");
+    EXPECT_EQ(Date(kKorean, st, nullptr, DATE_LONGDATE), "2001년 12월 25일 화요일");
 
-    nls::SetUserDefault(1049);
+    nls::SetUserDefault(kRussian);
     EXPECT_EQ(Date(LOCALE_USER_DEFAULT, st, nullptr), "25.12.2001");
 
     // Picture and locale format together, two formats, unknown flags.
     SetLastError(0);
-    EXPECT_EQ(Date(1033, st, u"d", DATE_SHORTDATE), "<failed>");
+    EXPECT_EQ(Date(kEnglishUS, st, u"d", DATE_SHORTDATE), "<failed>");
     EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
-    EXPECT_EQ(Date(1033, st, nullptr, DATE_SHORTDATE | DATE_LONGDATE), "<failed>");
-    EXPECT_EQ(Date(1033, st, nullptr, 0x1000), "<failed>");
+    EXPECT_EQ(Date(kEnglishUS, st, nullptr, DATE_SHORTDATE | DATE_LONGDATE), "<failed>");
+    EXPECT_EQ(Date(kEnglishUS, st, nullptr, 0x1000), "<failed>");
 
     // An impossible date.
     SYSTEMTIME bad = MakeSystemTime(2001, 2, 29);
     SetLastError(0);
-    EXPECT_EQ(Date(1033, bad, u"d"), "<failed>");
+    EXPECT_EQ(Date(kEnglishUS, bad, u"d"), "<failed>");
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
     // Sizes.
-    EXPECT_EQ(GetDateFormatW(1033, 0, &st, u"dddd", nullptr, 0), 8);
+    EXPECT_EQ(GetDateFormatW(kEnglishUS, 0, &st, u"dddd", nullptr, 0), 8);
     WCHAR small[5];
     SetLastError(0);
-    EXPECT_EQ(GetDateFormatW(1033, 0, &st, u"dddd", small, 5), 0);
+    EXPECT_EQ(GetDateFormatW(kEnglishUS, 0, &st, u"dddd", small, 5), 0);
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 }
 
@@ -238,24 +241,24 @@ TEST_F(Locale, TimePictures) {
         DWORD flags;
         const char* text;
     } cases[] = {
-        {1033, &pm, u"h:mm:ss tt", 0, "2:07:09 PM"},
-        {1033, &pm, u"hh:m:s t", 0, "02:7:9 P"},
-        {1033, &pm, u"H:mm", 0, "14:07"},
-        {1033, &midnight, u"h:mm tt", 0, "12:05 AM"},
-        {1033, &midnight, u"HH:mm", 0, "00:05"},
-        {1033, &noon, u"h tt", 0, "12 PM"},
-        {1033, &pm, u"H 'h' mm 'min'", 0, "14 h 07 min"},
-        {1033, &pm, u"h:mm:ss tt", TIME_NOSECONDS, "2:07 PM"},
-        {1033, &pm, u"h:mm:ss tt", TIME_NOMINUTESORSECONDS, "2 PM"},
-        {1033, &pm, u"h:mm:ss tt", TIME_NOTIMEMARKER, "2:07:09"},
-        {1033, &pm, u"h:mm:ss tt", TIME_FORCE24HOURFORMAT | TIME_NOTIMEMARKER, "14:07:09"},
-        {1033, &pm, nullptr, 0, "2:07:09 PM"},
-        {1049, &pm, nullptr, 0, "14:07:09"},
-        {1049, &pm, u"h:mm tt", 0, "2:07 "},  // Russian has no AM/PM texts
-        {1042, &pm, nullptr, 0, "오후 2:07:09"},
-        {1042, &pm, nullptr, TIME_NOTIMEMARKER, "2:07:09"},
-        {1042, &midnight, u"tt h:mm", 0, "오전 12:05"},
-        {1033, &pm, u"dd MM yy", 0, "dd MM yy"},  // date letters are text in a time
+        {kEnglishUS, &pm, u"h:mm:ss tt", 0, "2:07:09 PM"},
+        {kEnglishUS, &pm, u"hh:m:s t", 0, "02:7:9 P"},
+        {kEnglishUS, &pm, u"H:mm", 0, "14:07"},
+        {kEnglishUS, &midnight, u"h:mm tt", 0, "12:05 AM"},
+        {kEnglishUS, &midnight, u"HH:mm", 0, "00:05"},
+        {kEnglishUS, &noon, u"h tt", 0, "12 PM"},
+        {kEnglishUS, &pm, u"H 'h' mm 'min'", 0, "14 h 07 min"},
+        {kEnglishUS, &pm, u"h:mm:ss tt", TIME_NOSECONDS, "2:07 PM"},
+        {kEnglishUS, &pm, u"h:mm:ss tt", TIME_NOMINUTESORSECONDS, "2 PM"},
+        {kEnglishUS, &pm, u"h:mm:ss tt", TIME_NOTIMEMARKER, "2:07:09"},
+        {kEnglishUS, &pm, u"h:mm:ss tt", TIME_FORCE24HOURFORMAT | TIME_NOTIMEMARKER, "14:07:09"},
+        {kEnglishUS, &pm, nullptr, 0, "2:07:09 PM"},
+        {kRussian, &pm, nullptr, 0, "14:07:09"},
+        {kRussian, &pm, u"h:mm tt", 0, "2:07 "},  // Russian has no AM/PM texts
+        {kKorean, &pm, nullptr, 0, "오후 2:07:09"},
+        {kKorean, &pm, nullptr, TIME_NOTIMEMARKER, "2:07:09"},
+        {kKorean, &midnight, u"tt h:mm", 0, "오전 12:05"},
+        {kEnglishUS, &pm, u"dd MM yy", 0, "dd MM yy"},  // date letters are text in a time
     };
     for (const Case& c : cases)
         EXPECT_EQ(Time(c.lcid, *c.st, c.picture, c.flags), c.text)
@@ -264,15 +267,15 @@ TEST_F(Locale, TimePictures) {
     SYSTEMTIME bad = pm;
     bad.wMinute = 60;
     SetLastError(0);
-    EXPECT_EQ(Time(1033, bad, u"h"), "<failed>");
+    EXPECT_EQ(Time(kEnglishUS, bad, u"h"), "<failed>");
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(Time(1033, pm, u"h", 0x100), "<failed>");
-    EXPECT_EQ(GetTimeFormatW(1033, 0, &pm, u"HH:mm", nullptr, 0), 6);
+    EXPECT_EQ(Time(kEnglishUS, pm, u"h", 0x100), "<failed>");
+    EXPECT_EQ(GetTimeFormatW(kEnglishUS, 0, &pm, u"HH:mm", nullptr, 0), 6);
 }
 
 TEST_F(Locale, NullTimeMeansNowOnTheLayerClock) {
     devclock::ScopedManualClock clock(MakeSystemTime(2002, 7, 14, 21, 30, 0), 180);
-    nls::SetUserDefault(1049);
+    nls::SetUserDefault(kRussian);
     WCHAR buf[40];
     ASSERT_GT(GetDateFormatW(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, buf, 40), 0);
     EXPECT_EQ(std::u16string(buf), u"15.07.2002");

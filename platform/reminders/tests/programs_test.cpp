@@ -17,9 +17,10 @@
 
 #include "platform/display/tests/xvfb.h"
 #include "platform/gdi/surface.h"
+#include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "platform/reminders/reminder_record.h"
 #include "platform/reminders/tests/task_fixture.h"
 
@@ -66,26 +67,17 @@ class ReminderProgramsTest : public ::testing::Test {
 protected:
     void TearDown() override { registry::CloseForTesting(); }
 
-    fs::path Script(const std::string& name, const std::string& lines) {
-        const fs::path p = dev_.dir() / (name + ".txt");
-        std::ofstream(p) << lines;
-        return p;
-    }
-    std::vector<std::string> Command(const std::string& program, const fs::path& script) {
-        return {device::SuiteBinDir() + "/" + program, "--headless", "--device", dev_.dir().string(), "--script",
-                script.string()};
+    device::ProgramRun Scripted(const std::string& program, const std::string& lines) const {
+        return {.program = program, .device = dev_.dir(), .script = lines};
     }
     device::ChildResult Run(const std::string& program, const std::string& lines) {
         registry::CloseForTesting();
-        return device::RunChild(Command(program, Script(program, lines)), "", std::chrono::seconds(120));
+        return device::RunProgram(Scripted(program, lines));
     }
     fs::path Shot(const std::string& name) const { return dev_.dir() / name; }
-    std::string ShotLine(const std::string& name) const { return "screenshot " + Shot(name).string() + "\n"; }
+    static std::string ShotLine(const std::string& name) { return "screenshot " + name + "\n"; }
     void Keep(const std::vector<std::string>& shots) {
-        const fs::path keep = fs::path(device::SuiteBinDir()) / ".." / "screens" / "reminders";
-        std::error_code ec;
-        fs::create_directories(keep, ec);
-        for (const std::string& shot : shots) fs::copy_file(Shot(shot), keep / shot, fs::copy_options::overwrite_existing, ec);
+        device::KeepScreenshots(dev_.dir(), "screens/reminders", shots);
     }
 
     device::ScopedTempDevice dev_;
@@ -102,8 +94,10 @@ TEST_F(ReminderProgramsTest, TwoProgramsRunningAtItsTimeShowItInOneOfThem) {
     registry::CloseForTesting();
     // Each runs past the reminder's time, then stays up while the other does.
     const std::string lines = "wait 1000\nwait 2000\n";
-    device::Child agendo(Command("Agendo", Script("agendo", lines + ShotLine("two-agendo.png") + "stay 120000\n")));
-    device::Child numora(Command("Numora", Script("numora", lines + ShotLine("two-numora.png") + "stay 120000\n")));
+    device::Child agendo =
+        device::StartProgram(Scripted("Agendo", lines + ShotLine("two-agendo.png") + "stay 120000\n"));
+    device::Child numora =
+        device::StartProgram(Scripted("Numora", lines + ShotLine("two-numora.png") + "stay 120000\n"));
     ASSERT_TRUE(agendo.WaitForLine("staying", std::chrono::seconds(120)));
     ASSERT_TRUE(numora.WaitForLine("staying", std::chrono::seconds(120)));
     const std::optional<reminders::Record> held = reminders::Read(oid);
@@ -142,7 +136,7 @@ TEST_F(ReminderProgramsTest, InAgendoItSpeaksRussianAndMakesRoomForTheInputPanel
         oid = tasks.Add(u"Купить хлеб и молоко по дороге домой", FromStart(-60), Day(2024, 1, 2));
         tasks.Add(u"Позвонить маме", FromStart(-30));
     }
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1049), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", nls::kRussian), ERROR_SUCCESS);
     // The panel's button on the taskbar, then Snooze where the box lies over the panel.
     const device::ChildResult r = Run("Agendo", "wait 10\n" + ShotLine("agendo-ru.png") + "tap 180 307\n" +
                                                     ShotLine("agendo-ru-panel.png") + "tap 60 192\n" +

@@ -9,6 +9,7 @@
 #include "platform/base/text.h"
 #include "platform/display/harness.h"
 #include "platform/gdi/testing.h"
+#include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/reminders/desktop_notification.h"
@@ -185,7 +186,7 @@ TEST_F(ReminderServiceTest, SeveralShowOneAfterAnother) {
 }
 
 TEST_F(ReminderServiceTest, TheBoxSpeaksTheUsersLanguage) {
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", 1049), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", nls::kRussian), ERROR_SUCCESS);
     tasks_.Add(u"Купить хлеб", FromStart(0), Day(2024, 1, 2));
     tasks_.Add(u"Позвонить маме", FromStart(0));
     Start();

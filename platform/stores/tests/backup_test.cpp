@@ -49,7 +49,7 @@ TEST_F(Backup, ATaskDatabaseCopiedRecordByRecordHoldsTheSameItems) {
         t->put_StartDate(Date(2024, 3, 13, 9));
         Ptr<IRecurrencePattern> p;
         t->GetRecurrencePattern(p.out());
-        p->put_RecurrenceType(1);
+        p->put_RecurrenceType(olRecursWeekly);
         p->put_DayOfWeekMask(2);
         p->put_PatternStartDate(Date(2024, 3, 13));
         ASSERT_EQ(t->Save(), S_OK);

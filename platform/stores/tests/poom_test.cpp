@@ -177,26 +177,28 @@ TEST_F(Poom, SaveMovesDatesToTheFirstOccurrence) {
     const DATE none = poom::NoDate();
     const FirstCase cases[] = {
         // 13 March 2024 is a Wednesday; mask 2 is Monday.
-        {"weekly Monday from a Wednesday", 1, 2, 1, 1, 1, 1, Date(2024, 3, 13), Date(2024, 3, 13, 9, 30),
+        {"weekly Monday from a Wednesday", olRecursWeekly, 2, 1, 1, 1, 1, Date(2024, 3, 13), Date(2024, 3, 13, 9, 30),
          Date(2024, 3, 15, 17), Date(2024, 3, 18, 9, 30), Date(2024, 3, 20, 17)},
-        {"weekly, mask 0: the start's weekday", 1, 0, 1, 1, 1, 1, Date(2024, 3, 14), Date(2024, 3, 13),
+        {"weekly, mask 0: the start's weekday", olRecursWeekly, 0, 1, 1, 1, 1, Date(2024, 3, 14), Date(2024, 3, 13),
          Date(2024, 3, 13), Date(2024, 3, 20), Date(2024, 3, 20)},
-        {"monthly day 31 from 10 April", 2, 0, 31, 1, 1, 1, Date(2024, 4, 10), Date(2024, 4, 10), none,
+        {"monthly day 31 from 10 April", olRecursMonthly, 0, 31, 1, 1, 1, Date(2024, 4, 10), Date(2024, 4, 10), none,
          Date(2024, 4, 30), none},
-        {"last weekday of March 2024", 3, 62, 1, 5, 1, 1, Date(2024, 3, 1), Date(2024, 3, 1), Date(2024, 3, 2),
-         Date(2024, 3, 29), Date(2024, 3, 30)},
-        {"second weekend day", 3, 65, 1, 2, 1, 1, Date(2024, 3, 1), Date(2024, 3, 1), none, Date(2024, 3, 3), none},
-        {"yearly 29 February from 1 March 2024", 5, 0, 29, 1, 2, 1, Date(2024, 3, 1), Date(2024, 3, 1), none,
-         Date(2025, 2, 28), none},
-        {"yearly first Monday of May", 6, 2, 1, 1, 5, 1, Date(2024, 6, 1), Date(2024, 6, 1), none, Date(2025, 5, 5),
-         none},
-        {"daily every 3 days", 0, 0, 1, 1, 1, 3, Date(2024, 3, 5), Date(2024, 3, 1, 8), none, Date(2024, 3, 5, 8),
-         none},
-        {"daily, weekdays", 0, 62, 1, 1, 1, 0, Date(2024, 3, 16), Date(2024, 3, 16), none, Date(2024, 3, 18), none},
-        {"no start: the due date becomes the day", 2, 0, 15, 1, 1, 1, Date(2024, 3, 20), none, Date(2024, 3, 1, 12),
-         none, Date(2024, 4, 15, 12)},
-        {"a mask with no day: the dates stay", 3, 0, 1, 1, 1, 1, Date(2024, 3, 1), Date(2024, 3, 1), none,
-         Date(2024, 3, 1), none},
+        {"last weekday of March 2024", olRecursMonthNth, 62, 1, 5, 1, 1, Date(2024, 3, 1), Date(2024, 3, 1),
+         Date(2024, 3, 2), Date(2024, 3, 29), Date(2024, 3, 30)},
+        {"second weekend day", olRecursMonthNth, 65, 1, 2, 1, 1, Date(2024, 3, 1), Date(2024, 3, 1), none,
+         Date(2024, 3, 3), none},
+        {"yearly 29 February from 1 March 2024", olRecursYearly, 0, 29, 1, 2, 1, Date(2024, 3, 1), Date(2024, 3, 1),
+         none, Date(2025, 2, 28), none},
+        {"yearly first Monday of May", olRecursYearNth, 2, 1, 1, 5, 1, Date(2024, 6, 1), Date(2024, 6, 1), none,
+         Date(2025, 5, 5), none},
+        {"daily every 3 days", olRecursDaily, 0, 1, 1, 1, 3, Date(2024, 3, 5), Date(2024, 3, 1, 8), none,
+         Date(2024, 3, 5, 8), none},
+        {"daily, weekdays", olRecursDaily, 62, 1, 1, 1, 0, Date(2024, 3, 16), Date(2024, 3, 16), none,
+         Date(2024, 3, 18), none},
+        {"no start: the due date becomes the day", olRecursMonthly, 0, 15, 1, 1, 1, Date(2024, 3, 20), none,
+         Date(2024, 3, 1, 12), none, Date(2024, 4, 15, 12)},
+        {"a mask with no day: the dates stay", olRecursMonthNth, 0, 1, 1, 1, 1, Date(2024, 3, 1), Date(2024, 3, 1),
+         none, Date(2024, 3, 1), none},
     };
     for (const FirstCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,7 +231,7 @@ TEST_F(Poom, PatternEndBoundsTheOccurrenceAndCountsThem) {
     t->put_StartDate(Date(2024, 3, 13));
     Ptr<IRecurrencePattern> p;
     t->GetRecurrencePattern(p.out());
-    p->put_RecurrenceType(1);
+    p->put_RecurrenceType(olRecursWeekly);
     p->put_DayOfWeekMask(2);
     p->put_PatternStartDate(Date(2024, 3, 13));
     p->put_NoEndDate(VARIANT_FALSE);
@@ -266,7 +268,7 @@ TEST_F(Poom, CompletingARecurringTaskMovesItToItsNextOccurrence) {
     t->put_ReminderTime(Date(2024, 3, 13, 8));
     Ptr<IRecurrencePattern> p;
     ASSERT_EQ(t->GetRecurrencePattern(p.out()), S_OK);
-    p->put_RecurrenceType(1);
+    p->put_RecurrenceType(olRecursWeekly);
     p->put_DayOfWeekMask(2);
     p->put_Interval(1);
     p->put_PatternStartDate(Date(2024, 3, 13));
@@ -355,7 +357,7 @@ TEST_F(Poom, CopySaveDeleteLeavesNoExtraTask) {
     copy->put_DueDate(Date(2024, 4, 11, 10));
     Ptr<IRecurrencePattern> p;
     copy->GetRecurrencePattern(p.out());
-    p->put_RecurrenceType(2);
+    p->put_RecurrenceType(olRecursMonthly);
     p->put_Interval(1);
     p->put_DayOfMonth(31);
     p->put_PatternStartDate(Date(2024, 4, 10));

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -26,27 +26,12 @@ std::string ReadBytes(const fs::path& p) {
     return s.str();
 }
 
-// The script with its screenshots sent into `dir`.
-fs::path Localised(const fs::path& dir) {
-    std::ifstream in(fs::path(SUITE_SOURCE_DIR) / "tools/classlib-sample/scripts/sketch.txt");
-    std::ostringstream out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("screenshot ", 0) == 0) line = "screenshot " + (dir / line.substr(11)).string();
-        out << line << '\n';
-    }
-    fs::path script = dir / "sketch.txt";
-    std::ofstream(script) << out.str();
-    return script;
-}
-
 TEST(ClassLibrarySample, ScriptedRunSavesTheFixtureAndReopensItFromTheRecentFiles) {
     device::ScopedTempDevice device;
-    fs::path script = Localised(device.dir());
-    device::ChildResult r =
-        device::RunChild({device::SuiteBinDir() + "/classlib-sample", "--headless", "--device", device.dir().string(),
-                          "--script", script.string()},
-                         "", std::chrono::seconds(60));
+    device::ChildResult r = device::RunProgram(
+        {.program = "classlib-sample",
+         .device = device.dir(),
+         .scriptFile = fs::path(SUITE_SOURCE_DIR) / "tools/classlib-sample/scripts/sketch.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "started\n"
@@ -62,10 +47,8 @@ TEST(ClassLibrarySample, AnotherProcessFindsTheFrameByItsPrefixedClass) {
     device::ScopedTempDevice device;
     // Without it, a headless run with nothing to do ends at once, maybe before
     // the test looks.
-    const std::filesystem::path script = device.dir() / "stay.txt";
-    std::ofstream(script) << "stay 60000\n";
-    device::Child sample({device::SuiteBinDir() + "/classlib-sample", "--headless", "--device", device.dir().string(),
-                          "--script", script.string()});
+    device::Child sample =
+        device::StartProgram({.program = "classlib-sample", .device = device.dir(), .script = "stay 60000\n"});
     ASSERT_TRUE(sample.WaitForLine("started"));
     HWND frame = FindWindowW(u"WCE_SKETCH", nullptr);
     ASSERT_NE(frame, nullptr);
@@ -82,15 +65,11 @@ TEST(ClassLibrarySample, APathWithBlanksOpensAsOneDocument) {
     device::ScopedTempDevice device;
     fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "tools/classlib-sample/fixtures/garden.skt",
                   device.dir() / "My Documents" / "my garden.skt");
-    const fs::path quit = device.dir() / "quit.txt";
-    std::ofstream(quit) << "quit\n";
     const std::string path = "\\My Documents\\my garden.skt";
     const std::vector<std::string> ways[] = {{path}, {"--", path}, {"--", "\"" + path + "\""}};
     for (const std::vector<std::string>& way : ways) {
-        std::vector<std::string> argv{device::SuiteBinDir() + "/classlib-sample", "--headless", "--device",
-                                      device.dir().string(), "--script", quit.string()};
-        argv.insert(argv.end(), way.begin(), way.end());
-        const device::ChildResult r = device::RunChild(argv, "", std::chrono::seconds(60));
+        const device::ChildResult r = device::RunProgram(
+            {.program = "classlib-sample", .device = device.dir(), .script = "quit\n", .args = way});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "opened " + path + "\nstarted\n") << way.back();
     }
@@ -102,11 +81,8 @@ TEST(ClassLibrarySample, OviraOpensAPathWithBlanksAsItOpensAnyOther) {
     fs::copy_file(picture, device.dir() / "rose.png");
     fs::copy_file(picture, device.dir() / "My Documents" / "rose garden.png");
     const auto shown = [&](const std::string& path, const std::string& shot) {
-        const fs::path script = device.dir() / (shot + ".txt");
-        std::ofstream(script) << "screenshot " << (device.dir() / shot).string() << "\nquit\n";
-        const device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Ovira", "--headless", "--device",
-                                                        device.dir().string(), "--script", script.string(), path},
-                                                       "", std::chrono::seconds(60));
+        const device::ChildResult r = device::RunProgram(
+            {.program = "Ovira", .device = device.dir(), .script = "screenshot " + shot + "\nquit\n", .args = {path}});
         EXPECT_EQ(r.status, 0) << path;
         return ReadBytes(device.dir() / shot);
     };

@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 
 namespace {
 
@@ -38,20 +36,15 @@ const ScriptedRun kRuns[] = {
                   "dialog row 0\ndialog ok\n"},
 };
 
-// The script with its screenshots sent into `dir`.
-fs::path Localised(const std::string& screen, const fs::path& dir) {
-    return device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "tools/control-tour/scripts" / (screen + ".txt"),
-                                           dir);
-}
-
 TEST(ControlTourTest, ScriptedRunsGiveTheirAnswers) {
     for (const ScriptedRun& run : kRuns) {
         SCOPED_TRACE(run.screen);
         device::ScopedTempDevice device;
-        fs::path script = Localised(run.screen, device.dir());
-        device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/control-tour", "--device",
-                                                  device.dir().string(), "--script", script.string(), run.screen},
-                                                 "", std::chrono::seconds(60));
+        const fs::path scripts = fs::path(SUITE_SOURCE_DIR) / "tools/control-tour/scripts";
+        device::ChildResult r = device::RunProgram({.program = "control-tour",
+                                                    .device = device.dir(),
+                                                    .scriptFile = scripts / (std::string(run.screen) + ".txt"),
+                                                    .args = {run.screen}});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, run.expected);
         EXPECT_TRUE(fs::exists(device.dir() / (std::string(run.screen) + ".png")));

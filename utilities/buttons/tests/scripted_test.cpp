@@ -9,7 +9,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "platform/user/user.h"
 #include "utilities/buttons/button_keys.h"
 
@@ -20,11 +20,10 @@ namespace fs = std::filesystem;
 TEST(ButtonsScripted, AssignsOviraToButtonTwo) {
     device::ScopedTempDevice dev;
     registry::CloseForTesting();
-    const fs::path script = device::ScriptWithScreenshotsIn(
-        fs::path(SUITE_SOURCE_DIR) / "utilities/buttons/scripts/assign-ovira.txt", dev.dir());
-    const device::ChildResult run = device::RunChild({device::SuiteBinDir() + "/Buttons", "--device",
-                                                      dev.dir().string(), "--headless", "--script", script.string()},
-                                                     "", std::chrono::seconds(120));
+    const device::ChildResult run = device::RunProgram(
+        {.program = "Buttons",
+         .device = dev.dir(),
+         .scriptFile = fs::path(SUITE_SOURCE_DIR) / "utilities/buttons/scripts/assign-ovira.txt"});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, buttons::KeyPath(2), u""),
               u"\\Windows\\Programs\\Applications\\Ovira.lnk");

@@ -8,7 +8,7 @@
 #include "platform/kernel/registry.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "platform/kernel/handles.h"
 
 namespace {
@@ -21,7 +21,8 @@ struct ScriptPeer {
     device::Child child;
     ScriptPeer(const device::ScopedTempDevice& dev, const std::u16string& title, const std::string& utf8Title)
         : ready(CreateEventW(nullptr, TRUE, FALSE, (u"peer-ready " + title).c_str())),
-          child({device::SuiteBinDir() + "/chorelist_test_peer", "--device", dev.dir().string(), utf8Title}) {}
+          child(device::StartProgram(
+              {.program = "chorelist_test_peer", .device = dev.dir(), .headless = false, .args = {utf8Title}})) {}
     ~ScriptPeer() { CloseHandle(ready); }
     bool Ready() const { return child.started() && WaitForSingleObject(ready, 60000) == WAIT_OBJECT_0; }
 };
@@ -30,12 +31,10 @@ struct ScriptPeer {
 // checks that its screenshots were taken; the program's exit code.
 int RunScripted(const device::ScopedTempDevice& dev, const std::string& program, const std::string& scriptName,
                 std::initializer_list<const char*> shots) {
-    const fs::path script = device::ScriptWithScreenshotsIn(
-        fs::path(SUITE_SOURCE_DIR) / "utilities/chorelist/scripts" / scriptName, dev.dir());
-    const device::ChildResult run = device::RunChild(
-        {device::SuiteBinDir() + "/" + program, "--device", dev.dir().string(), "--headless", "--script",
-         script.string()},
-        "", std::chrono::seconds(120));
+    const device::ChildResult run = device::RunProgram(
+        {.program = program,
+         .device = dev.dir(),
+         .scriptFile = fs::path(SUITE_SOURCE_DIR) / "utilities/chorelist/scripts" / scriptName});
     for (const char* shot : shots) EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
     return run.status;
 }

@@ -10,7 +10,7 @@
 #include "platform/kernel/iocontrol.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "utilities/contrast/contrast_setting.h"
 
 namespace {
@@ -19,11 +19,8 @@ namespace fs = std::filesystem;
 
 int RunContrast(const device::ScopedTempDevice& dev, const std::string& name) {
     registry::CloseForTesting();
-    const fs::path script = device::ScriptWithScreenshotsIn(
-        fs::path(SUITE_SOURCE_DIR) / "utilities/contrast/scripts" / (name + ".txt"), dev.dir());
-    return device::RunChild({device::SuiteBinDir() + "/Contrast", "--device", dev.dir().string(), "--headless",
-                             "--script", script.string()},
-                            "", std::chrono::seconds(120))
+    const fs::path scripts = fs::path(SUITE_SOURCE_DIR) / "utilities/contrast/scripts";
+    return device::RunProgram({.program = "Contrast", .device = dev.dir(), .scriptFile = scripts / (name + ".txt")})
         .status;
 }
 

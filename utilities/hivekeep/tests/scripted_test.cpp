@@ -7,7 +7,7 @@
 
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 
 namespace {
 
@@ -15,11 +15,8 @@ namespace fs = std::filesystem;
 
 int RunHivekeep(const device::ScopedTempDevice& dev, const std::string& name) {
     registry::CloseForTesting();
-    const fs::path script = device::ScriptWithScreenshotsIn(
-        fs::path(SUITE_SOURCE_DIR) / "utilities/hivekeep/scripts" / (name + ".txt"), dev.dir());
-    return device::RunChild({device::SuiteBinDir() + "/hivekeep", "--device", dev.dir().string(), "--headless",
-                             "--script", script.string()},
-                            "", std::chrono::seconds(120))
+    const fs::path scripts = fs::path(SUITE_SOURCE_DIR) / "utilities/hivekeep/scripts";
+    return device::RunProgram({.program = "hivekeep", .device = dev.dir(), .scriptFile = scripts / (name + ".txt")})
         .status;
 }
 
@@ -36,8 +33,8 @@ TEST(HivekeepScripted, SaveChangeRestoreAndResetBringTheValueBack) {
     EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, u"ControlPanel", u"Contrast"), 55u);  // not before the reset
 
     registry::CloseForTesting();
-    const device::ChildResult reset = device::RunChild(
-        {device::SuiteBinDir() + "/device-reset", "--device", dev.dir().string()}, "", std::chrono::seconds(120));
+    const device::ChildResult reset =
+        device::RunProgram({.program = "device-reset", .device = dev.dir(), .headless = false});
     EXPECT_EQ(reset.status, 0);
     EXPECT_NE(reset.out.find("registry restored"), std::string::npos) << reset.out;
     EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, u"ControlPanel", u"Contrast"), 10u);

@@ -12,8 +12,8 @@
 #include "platform/kernel/registry.h"
 #include "platform/kernel/registry_image.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
-#include "utilities/lexshift/fileops.h"
+#include "platform/kernel/testing_program.h"
+#include "utilities/lexshift/fileop_table.h"
 
 namespace {
 
@@ -180,15 +180,23 @@ TEST_F(Lexshift, WithoutDoFileOpsOnlyTheScriptRuns) {
 
 TEST_F(Lexshift, AFailingOperationDoesNotStopTheWalk) {
     const FileOpEntry table[] = {
-        {0x1, kEnglish, u"\\Missing.lnk", nullptr},      {0x1, kRussian, u"\\Нет.lnk", nullptr},
-        {0x2, kEnglish, u"\\Present.lnk", nullptr},      {0x2, kRussian, u"\\Есть.lnk", nullptr},
-        {0x20000003, kEnglish, u"\\Folder", nullptr},    {0x20000003, kRussian, u"\\Папка", nullptr},
-        {0x80000004, kEnglish, u"\\Full", nullptr},      {0x80000004, kRussian, u"\\Полная", nullptr},
-        {0x10000005, kEnglish, u"\\a.txt", nullptr},     {0x10000005, kRussian, u"\\б.txt", nullptr},
-        {0x010000EA, kEnglish, u"\\x~0409.txt", u"\\x.txt"}, {0x010000EB, kRussian, u"\\x~0419.txt", u"\\x.txt"},
-        {0x3, kEnglish, u"\\Last.lnk", nullptr},         {0x3, kRussian, u"\\Последний.lnk", nullptr},
+        {0x1, kEnglish, u"\\Missing.lnk", nullptr},
+        {0x1, kRussian, u"\\Нет.lnk", nullptr},
+        {0x2, kEnglish, u"\\Present.lnk", nullptr},
+        {0x2, kRussian, u"\\Есть.lnk", nullptr},
+        {lexshift::kOpCreateFolder | 0x3, kEnglish, u"\\Folder", nullptr},
+        {lexshift::kOpCreateFolder | 0x3, kRussian, u"\\Папка", nullptr},
+        {lexshift::kOpRemoveFolder | 0x4, kEnglish, u"\\Full", nullptr},
+        {lexshift::kOpRemoveFolder | 0x4, kRussian, u"\\Полная", nullptr},
+        {lexshift::kOpCopy | 0x5, kEnglish, u"\\a.txt", nullptr},
+        {lexshift::kOpCopy | 0x5, kRussian, u"\\б.txt", nullptr},
+        {lexshift::kOpCopyLanguageFile | 0xEA, kEnglish, u"\\x~0409.txt", u"\\x.txt"},
+        {lexshift::kOpCopyLanguageFile | 0xEB, kRussian, u"\\x~0419.txt", u"\\x.txt"},
+        {0x3, kEnglish, u"\\Last.lnk", nullptr},
+        {0x3, kRussian, u"\\Последний.lnk", nullptr},
         {0, 0, nullptr, nullptr},
-        {0x6, kEnglish, u"\\AfterTheEnd.lnk", nullptr},  {0x6, kRussian, u"\\ПослеКонца.lnk", nullptr},
+        {0x6, kEnglish, u"\\AfterTheEnd.lnk", nullptr},
+        {0x6, kRussian, u"\\ПослеКонца.lnk", nullptr},
     };
     PutFile(u"\\Есть.lnk", "");
     PutFile(u"\\Полная\\file", "");  // a folder that is not empty
@@ -211,8 +219,8 @@ TEST_F(Lexshift, HelpOnlyPrintsTheUsage) {
     SetCurrent(kEnglish);
     const auto before = Snapshot();
     registry::CloseForTesting();
-    const device::ChildResult r = device::RunChild(
-        {device::SuiteBinDir() + "/Lexshift", "--device", dev_.dir().string(), "--help"}, "", std::chrono::seconds(60));
+    const device::ChildResult r =
+        device::RunProgram({.program = "Lexshift", .device = dev_.dir(), .headless = false, .args = {"--help"}});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: Lexshift", 0), 0u) << r.out;
     EXPECT_EQ(Snapshot(), before);  // no language switched
@@ -223,16 +231,14 @@ TEST_F(Lexshift, TheProgramReturnsItsExitCode) {
     Prepare(kRussian);
     SetCurrent(kEnglish);
     registry::CloseForTesting();
-    const device::ChildResult r = device::RunChild({device::SuiteBinDir() + "/Lexshift", "--device", dev_.dir().string()}, "",
-                                                   std::chrono::seconds(60));
+    const device::ProgramRun lexshift{.program = "Lexshift", .device = dev_.dir(), .headless = false};
+    const device::ChildResult r = device::RunProgram(lexshift);
     EXPECT_EQ(r.status, 0);
     ExpectTexts(kEnglishTexts);
     EXPECT_TRUE(Exists(u"\\Control Panel.lnk"));
     registry::CloseForTesting();
     // Nothing more to do the second time.
-    EXPECT_EQ(device::RunChild({device::SuiteBinDir() + "/Lexshift", "--device", dev_.dir().string()}, "",
-                               std::chrono::seconds(60)).status,
-              0);
+    EXPECT_EQ(device::RunProgram(lexshift).status, 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "platform/kernel/launch_list.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "utilities/purgo/purgo.h"
 
 namespace {
@@ -33,8 +33,8 @@ TEST(PurgoScripted, AQueueIsCarriedOutAtTheNextReset) {
     registry::CloseForTesting();
 
     // Purgo keeps the reset's standard output, so its end is Purgo's end too.
-    const device::ChildResult reset = device::RunChild(
-        {device::SuiteBinDir() + "/device-reset", "--device", dev.dir().string()}, "", std::chrono::seconds(120));
+    const device::ChildResult reset =
+        device::RunProgram({.program = "device-reset", .device = dev.dir(), .headless = false});
     EXPECT_EQ(reset.status, 0);
     EXPECT_NE(reset.out.find("Launch50: started \\Windows\\purgo.exe"), std::string::npos) << reset.out;
 
@@ -58,8 +58,8 @@ TEST(PurgoScripted, HelpOnlyPrintsTheUsage) {
     ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, item, purgo::kSourceValue, u"\\My Documents\\kept.txt"),
               ERROR_SUCCESS);
     registry::CloseForTesting();
-    const device::ChildResult r = device::RunChild(
-        {device::SuiteBinDir() + "/Purgo", "--device", dev.dir().string(), "--help"}, "", std::chrono::seconds(60));
+    const device::ChildResult r =
+        device::RunProgram({.program = "Purgo", .device = dev.dir(), .headless = false, .args = {"--help"}});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: Purgo", 0), 0u) << r.out;
     EXPECT_TRUE(fs::exists(dev.dir() / "My Documents" / "kept.txt"));  // the queue did not run

@@ -10,7 +10,7 @@
 #include "platform/base/endian.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -28,7 +28,9 @@ constexpr char kFixture[] =
 void SeedDevice(const fs::path& dir) {
     const fs::path fixture = dir / "today.txt";
     std::ofstream(fixture) << kFixture;
-    ASSERT_EQ(device::RunChild({device::SuiteBinDir() + "/store-seed", "--device", dir.string(), fixture.string()}).status, 0);
+    const device::ChildResult seeded =
+        device::RunProgram({.program = "store-seed", .device = dir, .headless = false, .args = {fixture.string()}});
+    ASSERT_EQ(seeded.status, 0);
     // The owner: name, company, telephone and address at their places.
     std::vector<BYTE> value(556, 0);
     const std::pair<size_t, std::u16string> fields[] = {
@@ -44,11 +46,10 @@ void SeedDevice(const fs::path& dir) {
 TEST(DayfoldScripted, ShowsTheTodayScreenWithThePanelUpAndDown) {
     device::ScopedTempDevice dev;
     SeedDevice(dev.dir());
-    const fs::path script =
-        device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "pim/companions/dayfold/scripts/today.txt", dev.dir());
-    const device::ChildResult run = device::RunChild(
-        {device::SuiteBinDir() + "/Dayfold", "--device", dev.dir().string(), "--headless", "--script", script.string()},
-        "", std::chrono::seconds(120));
+    const device::ChildResult run = device::RunProgram(
+        {.program = "Dayfold",
+         .device = dev.dir(),
+         .scriptFile = fs::path(SUITE_SOURCE_DIR) / "pim/companions/dayfold/scripts/today.txt"});
     EXPECT_EQ(run.status, 0);
     for (const char* shot : {"today.png", "today-panel.png", "today-again.png"})
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
@@ -57,16 +58,12 @@ TEST(DayfoldScripted, ShowsTheTodayScreenWithThePanelUpAndDown) {
 TEST(DayfoldScripted, ASecondStartBringsTheFirstForwardAndEnds) {
     device::ScopedTempDevice dev;
     SeedDevice(dev.dir());
-    const fs::path stay = dev.dir() / "stay.txt";
-    std::ofstream(stay) << "stay 60000\n";
-    const std::string dayfold = device::SuiteBinDir() + "/Dayfold";
-    device::Child first({dayfold, "--device", dev.dir().string(), "--headless", "--script", stay.string()});
+    device::Child first = device::StartProgram({.program = "Dayfold", .device = dev.dir(), .script = "stay 60000\n"});
     ASSERT_TRUE(first.WaitForLine("staying"));
     const HWND today = FindWindowW(u"WCE_YORVO_TODAY", nullptr);
     ASSERT_NE(today, nullptr);
     EXPECT_TRUE(PostMessageW(today, WM_USER + 101, 0, 0));  // another process asks for a repaint
-    const device::ChildResult second =
-        device::RunChild({dayfold, "--device", dev.dir().string(), "--headless"}, "", std::chrono::seconds(60));
+    const device::ChildResult second = device::RunProgram({.program = "Dayfold", .device = dev.dir()});
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(GetForegroundWindow(), today);
     EXPECT_TRUE(PostMessageW(today, WM_CLOSE, 0, 0));

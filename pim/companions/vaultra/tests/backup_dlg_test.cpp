@@ -15,6 +15,7 @@
 #include "platform/base/text.h"
 #include "platform/classlib/resource_handle.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/device_start.h"
 #include "platform/kernel/fault.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/paths.h"

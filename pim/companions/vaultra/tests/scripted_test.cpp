@@ -12,7 +12,7 @@
 #include "pim/companions/vaultra/volume_copy.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/testing.h"
-#include "platform/kernel/testing_child.h"
+#include "platform/kernel/testing_program.h"
 
 namespace {
 
@@ -23,32 +23,43 @@ constexpr char kTasks[] =
     "task Subject=\"Звонок\" Complete=1\n"
     "task Subject=\"Покупки\"\n";
 
+// store-seed on the device: the tasks of `fixture` added (its exit code), or
+// the store as it dumps it.
+int SeedTasks(const fs::path& device, const fs::path& fixture) {
+    return device::RunProgram(
+               {.program = "store-seed", .device = device, .headless = false, .args = {fixture.string()}})
+        .status;
+}
+std::string Dump(const fs::path& device) {
+    return device::RunProgram({.program = "store-seed", .device = device, .headless = false, .args = {"--dump"}}).out;
+}
+
+// A run of a script of vaultra/scripts whose screenshots land in `shots`.
+device::ChildResult RunVaultra(const fs::path& device, const char* script, const fs::path& shots,
+                               std::vector<std::string> more = {}) {
+    return device::RunProgram({.program = "Vaultra",
+                               .device = device,
+                               .scriptFile = fs::path(SUITE_SOURCE_DIR) / "pim/companions/vaultra/scripts" / script,
+                               .shots = shots,
+                               .args = std::move(more)});
+}
+
 TEST(VaultraScripted, BacksTheTasksUpAndRestoresThem) {
     device::ScopedTempDevice dev;
     ASSERT_TRUE(device::AddCard(u"Storage Card"));
     const fs::path fixture = dev.dir() / "tasks.txt";
     std::ofstream(fixture) << kTasks;
-    const std::string seed = device::SuiteBinDir() + "/store-seed";
-    ASSERT_EQ(device::RunChild({seed, "--device", dev.dir().string(), fixture.string()}).status, 0);
-    const std::string before = device::RunChild({seed, "--device", dev.dir().string(), "--dump"}).out;
+    ASSERT_EQ(SeedTasks(dev.dir(), fixture), 0);
+    const std::string before = Dump(dev.dir());
 
-    const fs::path script =
-        device::ScriptWithScreenshotsIn(fs::path(SUITE_SOURCE_DIR) / "pim/companions/vaultra/scripts/backup.txt", dev.dir());
-    const device::ChildResult run = device::RunChild(
-        {device::SuiteBinDir() + "/Vaultra", "--device", dev.dir().string(), "--headless", "--script", script.string()},
-        "", std::chrono::seconds(120));
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(RunVaultra(dev.dir(), "backup.txt", dev.dir()).status, 0);
     for (const char* shot : {"start.png", "start-panel.png", "ticked.png", "backed-up.png", "ask.png", "restored.png"})
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
     EXPECT_TRUE(fs::exists(dev.dir() / "Storage Card" / "BackupStorage.qvs"));
     // Restored over themselves: the same tasks, in the same order.
-    const std::string after = device::RunChild({seed, "--device", dev.dir().string(), "--dump"}).out;
+    const std::string after = Dump(dev.dir());
     EXPECT_EQ(after, before);
     EXPECT_NE(after.find("Покупки"), std::string::npos);
-}
-
-std::string Dump(const fs::path& device) {
-    return device::RunChild({device::SuiteBinDir() + "/store-seed", "--device", device.string(), "--dump"}).out;
 }
 
 // A device (the test's own) with the tasks seeded and backed up to its card.
@@ -56,18 +67,8 @@ void SeedAndBackUp(const fs::path& dir) {
     ASSERT_TRUE(device::AddCard(u"Storage Card"));
     const fs::path fixture = dir / "tasks.txt";
     std::ofstream(fixture) << kTasks;
-    ASSERT_EQ(device::RunChild({device::SuiteBinDir() + "/store-seed", "--device", dir.string(), fixture.string()}).status, 0);
+    ASSERT_EQ(SeedTasks(dir, fixture), 0);
     ASSERT_TRUE(vaultra::BackupDatabase(u"База дел", vaultra::BackupPath(u"Storage Card"), u"База дел"));
-}
-
-device::ChildResult RunVaultra(const fs::path& device, const char* script, const fs::path& shots,
-                               std::vector<std::string> more = {}) {
-    const fs::path copy = device::ScriptWithScreenshotsIn(
-        fs::path(SUITE_SOURCE_DIR) / "pim/companions/vaultra/scripts" / script, shots);
-    std::vector<std::string> args{device::SuiteBinDir() + "/Vaultra", "--device", device.string(), "--headless",
-                                  "--script", copy.string()};
-    args.insert(args.end(), more.begin(), more.end());
-    return device::RunChild(args, "", std::chrono::seconds(120));
 }
 
 // A device just made (as after a hard reset) with a removable drive as its
@@ -105,7 +106,7 @@ TEST(VaultraScripted, ARestoreFromADamagedBackupKeepsTheTasks) {
     std::ofstream(volume, std::ios::binary) << bytes;
     const fs::path added = dev.dir() / "added.txt";
     std::ofstream(added) << "task Subject=\"После копии\"\n";
-    ASSERT_EQ(device::RunChild({device::SuiteBinDir() + "/store-seed", "--device", dev.dir().string(), added.string()}).status, 0);
+    ASSERT_EQ(SeedTasks(dev.dir(), added), 0);
     const std::string before = Dump(dev.dir());
     EXPECT_EQ(RunVaultra(dev.dir(), "damaged.txt", dev.dir()).status, 0);
     for (const char* shot : {"damaged-start.png", "damaged-said.png", "damaged-failed.png", "damaged-end.png"})

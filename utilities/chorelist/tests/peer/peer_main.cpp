@@ -5,7 +5,7 @@
 // when its window is asked to close.
 #include <string>
 
-#include "platform/kernel/device.h"
+#include "platform/kernel/device_start.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/user.h"

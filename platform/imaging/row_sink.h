@@ -1,71 +1,15 @@
-// What the format readers share: the byte source over the caller's read
-// callback, and the sink their rows go into, which scales them to the size
-// the caller asked for.
+// RowSink: where the format readers' rows go, scaled to the size the caller
+// asked for and written into the bitmap; with the size limits every reader
+// checks and the colours of the pixels it hands over. It knows nothing of
+// formats or of where the bytes come from.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "platform/imaging/imgdecmp.h"
 
 namespace imaging {
-
-// What one picture's decoding may hold besides the bitmap it makes: bytes
-// read ahead, rows kept for an interlaced picture, the libraries' own memory.
-constexpr uint64_t kWorkingBytes = uint64_t(64) << 20;
-
-// The picture's bytes, read through the caller's callback into the caller's
-// buffer a buffer at a time. Reads past the end (or past
-// kImageMaxInputBytes) deliver less than asked; nothing reads outside the
-// buffer, whatever the callback claims to have delivered.
-//
-// Ensure reads ahead: a reader asks it for the least number of bytes the
-// picture its header declares must have, before it allocates for that
-// picture, so a header that promises more than the file holds costs nothing.
-// The bytes read ahead are held by the source (at most what was asked) until
-// they are read.
-class ByteSource {
-public:
-    explicit ByteSource(const ImageDecodeParams& params);
-
-    // Up to n bytes copied to out; fewer only at the end.
-    size_t Read(uint8_t* out, size_t n);
-    bool ReadExact(uint8_t* out, size_t n) { return Read(out, n) == n; }
-    // Moves n bytes on; false when the picture ends first.
-    bool Skip(uint64_t n);
-    // The first n bytes not read yet, without consuming them (fewer at the
-    // end); n must not exceed the buffer, and nothing may be held ahead.
-    std::span<const uint8_t> Peek(size_t n);
-    // The bytes buffered and not read yet, refilling when there are none;
-    // empty at the end. Consume(n) then takes n of them. What a chunk shows
-    // stays where it is until Consume or Ensure.
-    std::span<const uint8_t> Chunk();
-    void Consume(size_t n);
-    // Whether n more bytes are there (read ahead when needed; see above).
-    bool Ensure(uint64_t n);
-    // Bytes read so far (consumed).
-    uint64_t Offset() const { return offset_; }
-
-private:
-    // Moves what is left to the start of the buffer and fills it up; false
-    // when nothing more came.
-    bool Fill();
-    size_t AheadLeft() const { return ahead_.size() - aheadAt_; }
-    // Takes n of the bytes held ahead, letting their memory go once all are.
-    void TakeAhead(size_t n);
-
-    std::vector<uint8_t> ahead_;  // unread bytes that come before the buffer's
-    size_t aheadAt_ = 0;
-    const ImageDecodeParams& params_;
-    uint8_t* buffer_;
-    size_t size_;
-    size_t begin_ = 0;  // first unread byte
-    size_t end_ = 0;    // end of the buffered bytes
-    uint64_t offset_ = 0;
-    uint64_t delivered_ = 0;  // bytes the callback delivered in all
-    bool ended_ = false;
-};
 
 // The output size of a source picture under the caller's scale and limits;
 // {0, 0} when it cannot be made (too large).
@@ -146,12 +90,5 @@ uint32_t Blend(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha, uint32_t backgrou
 uint32_t TransparentPixel(const ImageDecodeParams& params, uint32_t own);
 // 0x00RRGGBB of a COLORREF.
 inline uint32_t PixelOf(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-
-// The format readers: true when the whole picture went into the sink.
-bool ReadPng(ByteSource& in, RowSink& sink, const ImageDecodeParams& params);
-bool ReadJpeg(ByteSource& in, RowSink& sink, const ImageDecodeParams& params);
-bool ReadGif(ByteSource& in, RowSink& sink, const ImageDecodeParams& params);
-bool ReadBmp(ByteSource& in, RowSink& sink, const ImageDecodeParams& params);
-bool ReadXbm(ByteSource& in, RowSink& sink, const ImageDecodeParams& params);
 
 }  // namespace imaging

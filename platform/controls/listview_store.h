@@ -1,6 +1,9 @@
 // The list view's items and columns, apart from the window: storage, state
-// bits, sorted insertion, finding and moving through them. The window
-// (listview.cpp) asks the parent before it changes anything here.
+// bits, sorted insertion, finding and moving through them, and what an item
+// shows where the parent keeps it (a callback text or image, the callback
+// mask's state bits, every text of owner data): asked of the parent
+// (LVN_GETDISPINFOW) as it is read. The window asks the parent before it
+// changes anything here (listview_items.cpp).
 #pragma once
 #include <deque>
 #include <string>
@@ -35,6 +38,9 @@ struct Column {
 // kept; everything else comes from the parent.
 class Items {
 public:
+    // `owner` is the list view window, whose parent is asked.
+    explicit Items(HWND owner) : owner_(owner) {}
+
     int Count() const { return ownerData_ ? ownerCount_ : int(items_.size()); }
     bool Valid(int i) const { return i >= 0 && i < Count(); }
     void SetOwnerData(bool on) { ownerData_ = on; }
@@ -48,6 +54,18 @@ public:
 
     UINT State(int i) const;
     void SetState(int i, UINT state);
+    // The program's value of item i; 0 for owner data or no such item.
+    LPARAM Param(int i) const { return ownerData_ || !Valid(i) ? 0 : items_[size_t(i)].param; }
+
+    // What item i shows: its text (sub-item `sub`), image and state, each
+    // from the parent where it keeps it. A text the parent answers with
+    // LVIF_DI_SETITEM is stored from then on.
+    std::u16string Text(int i, int sub);
+    int Image(int i);
+    UINT ShownState(int i);
+    // The state bits the parent keeps for every item (LVM_SETCALLBACKMASK).
+    UINT CallbackMask() const { return callbackMask_; }
+    void SetCallbackMask(UINT mask) { callbackMask_ = mask; }
 
     // Where an item with `text` goes in a sorted list (after its equals).
     int SortedPlace(const std::u16string& text, bool descending) const;
@@ -65,8 +83,15 @@ public:
     // Reorders stored items by the program's comparison of their values; the
     // order of equals is kept.
     bool Sort(PFNLVCOMPARE compare, LPARAM data);
+    // Reorders stored items by their texts, ignoring case; equals keep their order.
+    void Resort(bool descending);
 
 private:
+    // Stores a text the parent gave for good (LVIF_DI_SETITEM).
+    void Keep(int i, int sub, const std::u16string& text);
+
+    HWND owner_;
+    UINT callbackMask_ = 0;
     bool ownerData_ = false;
     int ownerCount_ = 0;
     // A deque: a long list grows without moving every row it holds.

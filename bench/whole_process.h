@@ -1,0 +1,114 @@
+// What the whole-process benchmarks share: a tool run as a child process with
+// its output thrown away, timed from its start to its exit (start-up, set-up
+// and printing included), with the child's own accounting of its peak memory
+// and its page faults. A regression of the start-up, the memory or the
+// printing shows here where an in-process benchmark does not see it.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+// A program of the suite, built beside this benchmark (build/<preset>/bin).
+inline std::filesystem::path SuiteProgram(const char* name) {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / name;
+}
+
+// A folder of the build for the files a benchmark writes (never the source
+// tree, whatever the working folder is); made on first use.
+inline const std::filesystem::path& BenchOutputDir() {
+    static const std::filesystem::path dir = [] {
+        std::filesystem::path d = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bench_files";
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+struct ProcessRun {
+    bool ok = false;  // started and exited with status 0
+    double seconds = 0;
+    double peakMiB = 0;
+    long minorFaults = 0;
+};
+
+// Runs args[0] with the rest as its arguments, standard output and error to
+// /dev/null.
+inline ProcessRun RunWholeProcess(const std::vector<std::string>& args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ProcessRun run;
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    run.minorFaults = usage.ru_minflt;
+    return run;
+}
+
+// Times runs of the command as the benchmark's iterations (use with
+// UseManualTime), and reports the largest peak and the page faults of the
+// last run as counters. A child's peak starts from what this process holds
+// when it starts the child: whole-process cases are registered first.
+inline void TimeWholeProcess(benchmark::State& state, const std::vector<std::string>& args) {
+    if (!std::filesystem::exists(args[0])) {
+        state.SkipWithError((args[0] + " is not there").c_str());
+        return;
+    }
+    double peak = 0;
+    long faults = 0;
+    for (auto _ : state) {
+        const ProcessRun run = RunWholeProcess(args);
+        if (!run.ok) {
+            state.SkipWithError((args[0] + " failed").c_str());
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        peak = std::max(peak, run.peakMiB);
+        faults = run.minorFaults;
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["page_faults"] = double(faults);
+}
+
+// The peer for the same case, Gnumeric's converter, where it is installed
+// (it never is in CI): ssconvert [--recalc] IN OUT.
+inline void TimeSsconvert(benchmark::State& state, const std::filesystem::path& in, bool recalc) {
+    const std::string peer = "/usr/bin/ssconvert";
+    if (!std::filesystem::exists(peer)) {
+        state.SkipWithError("ssconvert is not installed");
+        return;
+    }
+    std::vector<std::string> args = {peer};
+    if (recalc) args.push_back("--recalc");
+    args.push_back(in.string());
+    args.push_back((BenchOutputDir() / "ssconvert_out.csv").string());
+    TimeWholeProcess(state, args);
+}
+
+}  // namespace bench
