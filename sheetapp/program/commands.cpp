@@ -1,3 +1,4 @@
+#include "sheetapp/grid/formulabar_control.h"
 #include "sheetapp/program/commands.h"
 
 #include <algorithm>
