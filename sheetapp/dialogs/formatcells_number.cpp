@@ -13,6 +13,7 @@
 #include "platform/kernel/locale.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/dialogs/formatcells_number.h"
 #include "sheetapp/res/ids.h"

@@ -22,6 +22,7 @@
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/layout.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/view.h"
 

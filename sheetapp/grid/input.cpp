@@ -20,6 +20,7 @@
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/grid/rowcolumn.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/window/view.h"
 #include "engine/edit/tasks.h"

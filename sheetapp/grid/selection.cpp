@@ -4,6 +4,7 @@
 
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/grid/formulabar_control.h"
 #include "sheetapp/window/layout.h"

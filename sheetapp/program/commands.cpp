@@ -36,6 +36,7 @@
 #include "sheetapp/tasks/celltaskdialogs.h"
 #include "sheetapp/tasks/taskdialogs.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/window/fullscreen.h"

@@ -14,6 +14,7 @@
 #include "platform/user/remote.h"
 #include "platform/user/sip.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/program/commands.h"
@@ -89,6 +90,7 @@ void OnMainWindowCreate(App& app, HWND hwnd) {
     SendMessageW(app.hwndTabScroll, UDM_SETRANGE, 0, MAKELPARAM(kTabScrollMaximum, 0));
     SendMessageW(app.hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
     app.tabBar->owner = hwnd;
+    app.tabBar->scroller = app.hwndTabScroll;
     ResetViewAfterLoad(app);
     RecentMenuBuild(app, app.files);
 }

@@ -27,6 +27,7 @@
 #include "engine/model/workbook.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/bottomstrip.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/window/uielement.h"
@@ -173,8 +174,8 @@ void StartProgram(App& app) {
     UsedFunctionsPush(app.usedFunctions, kFnAverage);
     UsedFunctionsPush(app.usedFunctions, kFnIf);
     UsedFunctionsPush(app.usedFunctions, kFnSum);
-    app.tabBar = std::make_unique<SheetTabBar>(app);
-    app.splitBox = std::make_unique<SplitBox>(app);
+    app.tabBar = MakeSheetTabBar(app);
+    app.splitBox = MakeSplitBox(app);
 }
 
 void StopProgram(App& app) {

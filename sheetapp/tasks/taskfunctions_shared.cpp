@@ -5,6 +5,8 @@
 #include "engine/formula/functions/args.h"
 #include "engine/model/workbook.h"
 #include "sheetapp/window/layout.h"
+#include "sheetapp/window/refresh.h"
+#include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/view.h"
 
 Worksheet& ActiveTaskSheet(View& view) { return *ActiveSheetOf(view); }

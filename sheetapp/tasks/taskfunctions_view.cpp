@@ -14,6 +14,7 @@
 #include "sheetapp/tasks/taskfunctions_shared.h"
 #include "sheetapp/window/fullscreen.h"
 #include "sheetapp/window/layout.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/view.h"
 #include "sheetapp/window/viewcommands.h"
 
