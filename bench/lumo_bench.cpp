@@ -21,6 +21,7 @@
 #include "sheetapp/window/layout.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/grid/cell_edit.h"
+#include "sheetapp/window/scrollbars.h"
 
 namespace {
 

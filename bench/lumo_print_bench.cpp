@@ -11,6 +11,7 @@
 #include "sheetapp/charts/chart.h"
 #include "sheetapp/charts/chartdraw.h"
 #include "sheetapp/printing/print.h"
+#include "sheetapp/program/commands.h"
 
 namespace {
 

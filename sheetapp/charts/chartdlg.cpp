@@ -12,6 +12,7 @@
 #include "platform/user/clipboard.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/celltask.h"
@@ -23,6 +24,7 @@
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/cell_edit.h"
+#include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/view.h"
 #include "sheetapp/window/viewcommands.h"
 

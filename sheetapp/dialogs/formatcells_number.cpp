@@ -13,12 +13,14 @@
 #include "platform/kernel/locale.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/resources.h"
-#include "sheetapp/dialogs/formatcells_pages.h"
+#include "sheetapp/dialogs/formatcells_number.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/dialogtext.h"
 #include "sheetapp/window/help.h"
 #include "sheetapp/window/programname.h"
+#include "sheetapp/window/appdialog.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -212,8 +214,9 @@ void AcceptNumberFormat(FormatCellsRun& run, HWND dialog) {
     run.state.numberFormat = InternNumberFormat(doc->numberFormats, rec, -1);
 }
 
-BOOL NumberFormatDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
-    FormatCellsRun* run = CurrentFormatCellsRun();
+// Handed the run (NumberFormatDialog).
+BOOL NumberFormatDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    FormatCellsRun* run = DialogHanded<FormatCellsRun>(dialog, msg, l);
     if (!run) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
@@ -238,7 +241,8 @@ BOOL NumberFormatDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 }
 
 INT_PTR NumberFormatDialog(FormatCellsRun& run, HWND owner) {
-    return DialogBoxParamW(run.view->hInstance, MAKEINTRESOURCEW(IDD_NUMBER_FORMAT), owner, NumberFormatDialogProc, 0);
+    return DialogBoxParamW(run.view->hInstance, MAKEINTRESOURCEW(IDD_NUMBER_FORMAT), owner, NumberFormatDialogProc,
+                           reinterpret_cast<LPARAM>(&run));
 }
 
 // ---- Date & Time Format
@@ -352,8 +356,9 @@ bool AcceptDateTimeFormat(FormatCellsRun& run, HWND dialog) {
     return true;
 }
 
-BOOL DateTimeDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
-    FormatCellsRun* run = CurrentFormatCellsRun();
+// Handed the run (DateTimeFormatDialog).
+BOOL DateTimeDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+    FormatCellsRun* run = DialogHanded<FormatCellsRun>(dialog, msg, l);
     if (!run) return FALSE;
     switch (msg) {
         case WM_INITDIALOG:
@@ -381,7 +386,8 @@ BOOL DateTimeDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 }
 
 INT_PTR DateTimeFormatDialog(FormatCellsRun& run, HWND owner) {
-    return DialogBoxParamW(run.view->hInstance, MAKEINTRESOURCEW(IDD_DATETIME_FORMAT), owner, DateTimeDialogProc, 0);
+    return DialogBoxParamW(run.view->hInstance, MAKEINTRESOURCEW(IDD_DATETIME_FORMAT), owner, DateTimeDialogProc,
+                           reinterpret_cast<LPARAM>(&run));
 }
 
 }  // namespace

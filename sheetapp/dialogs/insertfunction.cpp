@@ -5,6 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
+#include "sheetapp/grid/formulabar_control.h"
 #include "sheetapp/window/view.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/formulabar.h"

@@ -23,6 +23,7 @@
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/window/help.h"
 #include "sheetapp/grid/cell_edit.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/view.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "fileio/workbook_file.h"
 #include "platform/base/text.h"
 #include "platform/user/commdlg.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/filestate.h"
 #include "sheetapp/grid/clipboard.h"

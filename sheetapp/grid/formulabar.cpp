@@ -7,18 +7,23 @@
 #include "engine/text/cellinput.h"
 #include "engine/text/valuetext.h"
 #include "engine/edit/context.h"
-#include "engine/model/locale.h"
+#include "engine/model/reference.h"
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/drawutil.h"
-#include "sheetapp/grid/input.h"
+#include "sheetapp/grid/formulabar_control.h"
+#include "sheetapp/grid/keys.h"
+#include "sheetapp/grid/paint.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/grid/cell_edit.h"
+#include "sheetapp/window/layout.h"
+#include "sheetapp/window/refresh.h"
+#include "sheetapp/window/resources.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -90,12 +95,12 @@ LRESULT OnEditKeyDown(View& view, HWND hwnd, WPARAM key, LPARAM l) {
     if (sideways && bar.editMode == 1) return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
     if (key != VK_TAB && BeginPointMode(view)) {
         SetFocus(view.hwndMain);
-        OnKeyDown(view, int(key));
+        MoveByKey(view, int(key));
         return 1;
     }
     if (!CommitEdit(view, false)) return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
     AfterCommit(view);
-    OnKeyDown(view, int(key));
+    MoveByKey(view, int(key));
     return 1;
 }
 
@@ -107,6 +112,19 @@ LRESULT OnEditChar(View& view, HWND hwnd, WPARAM ch, LPARAM l) {
     if (!CommitEdit(view, true)) return PassOnAndReport(bar, hwnd, WM_CHAR, ch, l);
     AfterCommit(view);
     return 1;
+}
+
+// The active cell's rectangle for the in-cell editor.
+RECT ActiveCellEditorRect(const View& view, bool cellWidthOnly) {
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    const int column = sheet.selection.active.col, row = sheet.selection.active.row;
+    RECT r;
+    r.left = ColumnLeftX(view, column, false);
+    r.top = RowTopY(view, row, false);
+    r.bottom = r.top + ZoomY(view, SheetVisibleRowPixels(sheet, row));
+    r.right =
+        cellWidthOnly ? r.left + ZoomX(view, SheetVisibleColumnPixels(sheet, column)) : view.layout.gridRect.right;
+    return r;
 }
 
 // The editor keeps its view in its user data, set before it is subclassed.
@@ -176,17 +194,6 @@ void FormulaBarCreateEditor(View& view, const RECT& rect, HWND parent) {
     ShowWindow(bar.edit, SW_SHOW);
 }
 
-void FormulaBarDestroyEditor(FormulaBar& bar) {
-    for (FormulaBarButton& b : bar.buttons) {
-        if (b.hwnd) DestroyWindow(b.hwnd);
-        b.hwnd = nullptr;
-    }
-    if (bar.edit) DestroyWindow(bar.edit);
-    bar.edit = nullptr;
-    if (bar.font) DeleteObject(bar.font);
-    bar.font = nullptr;
-}
-
 void FormulaBarBeginEdit(View& view) {
     view.formulaBar.editing = 1;
     EnableEditButtons(view.formulaBar, true);
@@ -229,83 +236,63 @@ int CommitEdit(View& view, bool move) {
     return 1;
 }
 
-bool CanPointAtCaret(FormulaBar& bar) {
-    if (!bar.edit) return false;
-    std::u16string text = FormulaBarText(bar);
-    int s = 0, e = 0;
-    FormulaBarGetSelection(bar, &s, &e);
-    bar.insertedStart = uint32_t(s);
-    bar.insertedLength = uint32_t(e - s);
-    if (s < 1 || text.empty() || text[0] != u'=' || size_t(s) > text.size()) return false;
-    const char16_t before = text[size_t(s) - 1];
-    return std::u16string_view(u"+-*/<>=&(").find(before) != std::u16string_view::npos ||
-           before == TheLocale().listSeparator;
+void BeginCellEdit(View& view, const std::u16string& text) {
+    FormulaBar& bar = view.formulaBar;
+    if (bar.editing) return;
+    const Worksheet& sheet = *ActiveSheetOf(view);
+    const int column = sheet.selection.active.col, row = sheet.selection.active.row;
+    ScrollIntoView(view, column, row, true);
+    if (!bar.shown) {
+        view.editorRect = ActiveCellEditorRect(view, false);
+        FormulaBarCreateEditor(view, view.editorRect, view.hwndMain);
+        if (bar.edit) {
+            const CellStyle& style = StyleAt(view.doc->styles, SheetCellStyle(sheet, column, row));
+            if (bar.font) DeleteObject(bar.font);
+            bar.font = CreateCellFont(FontAt(view.doc->fonts, StyleFont(style)), &sheet);
+            SendMessageW(bar.edit, WM_SETFONT, reinterpret_cast<WPARAM>(bar.font), TRUE);
+        }
+    }
+    FormulaBarBeginEdit(view);
+    FormulaBarFocus(bar);
+    FormulaBarSetText(bar, text);
+    bar.editMode = 1;
 }
 
-void InsertPointedText(FormulaBar& bar, const std::u16string& text) {
-    FormulaBarSelect(bar, int(bar.insertedStart), int(bar.insertedStart + bar.insertedLength));
-    FormulaBarReplaceSelection(bar, text);
-    bar.insertedLength = uint32_t(text.size());
-}
-
-// ---- The control ------------------------------------------------------------
-
-void FormulaBarSetText(FormulaBar& bar, const std::u16string& text) {
-    if (bar.edit) SetWindowTextW(bar.edit, text.c_str());
-}
-
-std::u16string FormulaBarText(const FormulaBar& bar) {
-    if (!bar.edit) return {};
-    const int length = std::max(GetWindowTextLengthW(bar.edit), 0);
-    std::u16string text(size_t(length) + 1, u'\0');
-    text.resize(size_t(std::max(GetWindowTextW(bar.edit, text.data(), length + 1), 0)));
-    // A formula is taken whole: the cell keeps its program, not its text,
-    // and one the engine showed must come back as it was.
-    if (text.size() > size_t(kEditTextMax) && text[0] != u'=') text.resize(size_t(kEditTextMax));
-    return text;
-}
-
-void FormulaBarReplaceSelection(FormulaBar& bar, const std::u16string& text) {
-    if (bar.edit) SendMessageW(bar.edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-void FormulaBarSelect(FormulaBar& bar, int start, int end) {
-    if (!bar.edit) return;
-    SendMessageW(bar.edit, EM_SETSEL, WPARAM(start), LPARAM(end));
-    SendMessageW(bar.edit, EM_SCROLLCARET, 0, 0);
-}
-
-void FormulaBarGetSelection(const FormulaBar& bar, int* start, int* end) {
-    DWORD s = 0, e = 0;
-    if (bar.edit) SendMessageW(bar.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
-    *start = int(s);
-    *end = int(e);
-}
-
-void FormulaBarFocus(FormulaBar& bar) {
-    if (bar.edit) SetFocus(bar.edit);
-}
-
-void FormulaBarCut(FormulaBar& bar) {
-    if (bar.edit) SendMessageW(bar.edit, WM_CUT, 0, 0);
-}
-
-void FormulaBarCopy(FormulaBar& bar) {
-    if (bar.edit) SendMessageW(bar.edit, WM_COPY, 0, 0);
-}
-
-void FormulaBarPaste(FormulaBar& bar) {
-    if (bar.edit) SendMessageW(bar.edit, WM_PASTE, 0, 0);
-}
-
-void FormulaBarClear(FormulaBar& bar) {
-    if (bar.edit) SendMessageW(bar.edit, WM_CLEAR, 0, 0);
-}
-
-bool FormulaBarCanUndo(const FormulaBar& bar) { return bar.edit && SendMessageW(bar.edit, EM_CANUNDO, 0, 0) != 0; }
-
-void FormulaBarUndo(FormulaBar& bar) {
-    if (bar.edit) SendMessageW(bar.edit, EM_UNDO, 0, 0);
+void SyncEditor(View& view) {
+    FormulaBar& bar = view.formulaBar;
+    Worksheet* sheet = ActiveSheetOf(view);
+    if (!sheet) return;
+    if (bar.editing) {
+        if (!bar.shown) {
+            RECT r = ActiveCellEditorRect(view, view.point.on != 0);
+            if ((view.point.on && sheet != view.point.sheet) || r.left < view.layout.gridRect.left ||
+                r.top < view.layout.gridRect.top)
+                r = RECT{-1, -1, -1, -1};
+            if (!EqualRect(&r, &view.editorRect) && bar.edit) {
+                MoveWindow(bar.edit, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+                view.editorRect = r;
+            }
+        }
+        if (view.point.on) {
+            WCHAR reference[kRefTextMax];
+            RangeToText(view.point.range.range, reference, false);
+            std::u16string text = reference;
+            if (sheet != view.point.sheet) text = u"'" + std::u16string(sheet->name) + u"'!" + text;
+            InsertPointedText(bar, text);
+        }
+        return;
+    }
+    if (!bar.shown) return;
+    std::u16string text;
+    if (!IsActiveFormulaHidden(view)) {
+        CellRecord cell;
+        SheetCopyCell(*sheet, sheet->selection.active.col, sheet->selection.active.row, cell);
+        text = ValueToEditText(cell.value);
+        bool cut = false;
+        std::u16string shown = CellTaskDisplayText(text, &cut);
+        if (cut) text = LoadAppString(IDS_TASK_PREFIX) + u" " + shown;
+    }
+    FormulaBarSetText(bar, text);
 }
 
 bool DrawFormulaBarButton(View& view, const DRAWITEMSTRUCT& item) {

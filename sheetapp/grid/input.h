@@ -17,7 +17,12 @@ struct View;
 constexpr UINT_PTR kAutoScrollTimer = 8193;
 constexpr UINT kAutoScrollMs = 200;
 
+// WM_KEYDOWN of the main window: the keys that move (keys.h), and F2, which
+// edits the active cell's text.
 void OnKeyDown(View& view, int key);
+// WM_CHAR of the main window: a character begins an edit or reaches the
+// open editor; Enter commits while pointing, or moves as after an entry.
+void OnChar(View& view, WCHAR ch);
 void OnLButtonDown(View& view, PenState& pen, uint32_t flags, int x, int y);
 void OnMouseMove(View& view, PenState& pen, uint32_t flags, int x, int y);
 void OnLButtonUp(View& view, PenState& pen, uint32_t flags, int x, int y);

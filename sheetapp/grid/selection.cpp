@@ -4,8 +4,9 @@
 
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/tabbar.h"
-#include "sheetapp/grid/formulabar.h"
+#include "sheetapp/grid/formulabar_control.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/view.h"

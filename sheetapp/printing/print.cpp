@@ -22,6 +22,7 @@
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/paint.h"
 #include "sheetapp/window/paintcache.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/window/programname.h"

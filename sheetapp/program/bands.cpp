@@ -4,11 +4,9 @@
 
 #include "platform/base/endian.h"
 #include "platform/controls/commctrl.h"
-#include "platform/user/menu.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/program/commands.h"
-#include "sheetapp/program/commandui.h"
 #include "sheetapp/res/ids.h"
 
 namespace {
@@ -75,24 +73,6 @@ HWND CreateCommandBands(App& app, HWND main) {
     if (HWND toolbar = BandBar(app, kToolbarBandId)) AddToolbar(app, toolbar);
     CommandBands_AddAdornments(bands, app.hInstance, CMDBAR_HELP, nullptr);
     return bands;
-}
-
-void ApplyCommandUi(App& app, const CommandUi& ui) {
-    if (HMENU menu = GetMainMenu(app)) {
-        for (const auto& [id, enabled] : ui.menuEnabled)
-            EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-        for (const auto& [id, checked] : ui.menuChecked)
-            CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
-        for (const auto& [id, text] : ui.menuText) {
-            const UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
-            if (state == kMenuStateNotFound) continue;
-            ModifyMenuW(menu, id, MF_BYCOMMAND | MF_STRING | (state & (MF_GRAYED | MF_CHECKED)), id, text.c_str());
-        }
-    }
-    if (HWND toolbar = GetToolbar(app)) {
-        for (const auto& [id, enabled] : ui.buttonEnabled) SendMessageW(toolbar, TB_ENABLEBUTTON, id, enabled);
-        for (const auto& [id, pressed] : ui.buttonPressed) SendMessageW(toolbar, TB_CHECKBUTTON, id, pressed);
-    }
 }
 
 bool GetBandsRestoreData(const App& app, uint8_t* out) {

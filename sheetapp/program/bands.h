@@ -8,13 +8,9 @@
 #include "sheetapp/window/bandbars.h"
 
 struct App;
-struct CommandUi;
-
 
 // Made in WM_CREATE; null when the bands could not be made.
 HWND CreateCommandBands(App& app, HWND main);
-// Applies the states ComputeCommandUi decided.
-void ApplyCommandUi(App& app, const CommandUi& ui);
 
 // The two bands' restore records (band 2, then band 3), 40 bytes; false
 // without bands.

@@ -1,3 +1,4 @@
+#include "sheetapp/grid/formulabar_control.h"
 #include "sheetapp/program/commands.h"
 
 #include <algorithm>
@@ -31,13 +32,13 @@
 #include "sheetapp/grid/series.h"
 #include "sheetapp/printing/print.h"
 #include "sheetapp/program/about.h"
-#include "sheetapp/program/commandui.h"
-#include "sheetapp/program/startup.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/tasks/celltaskdialogs.h"
 #include "sheetapp/tasks/taskdialogs.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/resources.h"
+#include "sheetapp/window/settings.h"
 #include "sheetapp/window/fullscreen.h"
 #include "sheetapp/window/view.h"
 #include "sheetapp/window/viewcommands.h"
@@ -78,6 +79,16 @@ void OpenRecent(App& app, const CommandRow&, UINT id) {
     if (MayReplace(app)) OpenRecentFileCommand(app, app.files, int(id - ID_FILE_RECENT1));
 }
 void Save(App& app, const CommandRow& row, UINT) { SaveCommand(app, app.files, row.arg != 0); }
+
+// The Close command's end: settings saved, the message loop told to end, the
+// workbook destroyed.
+void ExitApp(App& app) {
+    app.exiting = true;
+    ForgetPasswordCopy(app);
+    SaveSettings(app);
+    PostQuitMessage(0);
+    CloseWorkbook(app);
+}
 
 // Close ends the program once the user agreed to leave the workbook; while a
 // task runs (waiting in a dialog) its workbook stays.
@@ -340,6 +351,23 @@ const CommandRow* FindCommandRow(UINT id) {
         if (id == row.id || (row.lastId && id > row.id && id <= row.lastId)) return &row;
     return nullptr;
 }
+
+Printing PrintingOf(App& app) { return Printing{app, app.print, app.paintCache}; }
+
+namespace {
+
+// Whether the clipboard holds the format now.
+bool ClipboardHasFormat(App& app, UINT format) {
+    // Another program holding the clipboard open does not empty it: Paste
+    // stays available and reports the busy clipboard when it runs.
+    if (!OpenClipboard(app.hwndMain)) return IsClipboardFormatAvailable(format) != FALSE;
+    bool found = false;
+    for (UINT f = EnumClipboardFormats(0); f != 0 && !found; f = EnumClipboardFormats(f)) found = f == format;
+    CloseClipboard();
+    return found;
+}
+
+}  // namespace
 
 CommandContext::CommandContext(App& app)
     : app(app), mode(app.formulaBar.editing ? kInEdit : IsProtected(app) ? kInProtected : kInFree) {}

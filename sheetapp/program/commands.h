@@ -13,6 +13,7 @@
 
 struct App;
 struct CommandRow;
+struct Printing;
 
 // The three states the window can be in, as masks of a row's modes.
 enum CommandModes : uint8_t {
@@ -81,3 +82,7 @@ void UseCommands(std::span<const CommandRow> rows);
 const CommandRow* FindCommandRow(UINT id);
 // Whether the row's item (or button) is enabled now.
 bool CommandRowEnabled(CommandContext& context, const CommandRow& row, CommandPlace place);
+
+// The App's parts that printing works on together (printing/print.h): each
+// print command is handed them, as is the printer font of the view's calls.
+Printing PrintingOf(App& app);

@@ -1,10 +1,34 @@
 #include "sheetapp/program/commandui.h"
 
 #include "engine/model/workbook.h"
-#include "platform/user/clipboard.h"
+#include "platform/controls/commctrl.h"
+#include "platform/user/menu.h"
 #include "sheetapp/window/app.h"
-#include "sheetapp/program/bands.h"
 #include "sheetapp/program/commands.h"
+#include "sheetapp/window/bandbars.h"
+
+namespace {
+
+// Applies the states ComputeCommandUi decided to the menu bar and the toolbar.
+void ApplyCommandUi(App& app, const CommandUi& ui) {
+    if (HMENU menu = GetMainMenu(app)) {
+        for (const auto& [id, enabled] : ui.menuEnabled)
+            EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        for (const auto& [id, checked] : ui.menuChecked)
+            CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+        for (const auto& [id, text] : ui.menuText) {
+            const UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
+            if (state == kMenuStateNotFound) continue;
+            ModifyMenuW(menu, id, MF_BYCOMMAND | MF_STRING | (state & (MF_GRAYED | MF_CHECKED)), id, text.c_str());
+        }
+    }
+    if (HWND toolbar = GetToolbar(app)) {
+        for (const auto& [id, enabled] : ui.buttonEnabled) SendMessageW(toolbar, TB_ENABLEBUTTON, id, enabled);
+        for (const auto& [id, pressed] : ui.buttonPressed) SendMessageW(toolbar, TB_CHECKBUTTON, id, pressed);
+    }
+}
+
+}  // namespace
 
 std::vector<UINT> MenuItemList() {
     std::vector<UINT> ids;
@@ -47,14 +71,4 @@ bool CommandEnabled(App& app, UINT id) {
 void UpdateCommandUI(App& app) {
     if (!app.hwndBands || !app.doc) return;
     ApplyCommandUi(app, ComputeCommandUi(app));
-}
-
-bool ClipboardHasFormat(App& app, UINT format) {
-    // Another program holding the clipboard open does not empty it: Paste
-    // stays available and reports the busy clipboard when it runs.
-    if (!OpenClipboard(app.hwndMain)) return IsClipboardFormatAvailable(format) != FALSE;
-    bool found = false;
-    for (UINT f = EnumClipboardFormats(0); f != 0 && !found; f = EnumClipboardFormats(f)) found = f == format;
-    CloseClipboard();
-    return found;
 }

@@ -31,6 +31,3 @@ void UpdateCommandUI(App& app);
 // come here too, so a greyed item cannot be reached around its menu. Ids
 // the command UI does not manage are always allowed.
 bool CommandEnabled(App& app, UINT id);
-
-// Whether the clipboard holds the format now.
-bool ClipboardHasFormat(App& app, UINT format);

@@ -9,6 +9,7 @@
 #include "sheetapp/tasks/globaltasks.h"
 #include "sheetapp/tasks/taskmenu.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/programname.h"
 #include "sheetapp/window/tabbar.h"

@@ -14,22 +14,27 @@
 #include "platform/user/remote.h"
 #include "platform/user/sip.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/program/commands.h"
+#include "sheetapp/program/bands.h"
 #include "sheetapp/program/commandui.h"
 #include "sheetapp/files/files.h"
+#include "sheetapp/files/recentfiles.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/input.h"
+#include "sheetapp/window/customlists.h"
 #include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
+#include "sheetapp/window/programname.h"
 #include "sheetapp/grid/paint.h"
 #include "sheetapp/tasks/picture.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
+#include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/settings.h"
-#include "sheetapp/program/startup.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
 
@@ -52,6 +57,43 @@ void MoveChild(HWND child, const RECT& r, bool width15, bool height15) {
 }
 
 void Report() { ReportAppError(nullptr); }
+
+// The tab scroller's range: its middle position 1 is put back after each
+// arrow.
+constexpr int kTabScrollMaximum = 2;
+
+HWND CreateScrollBar(App& app, HWND parent, const RECT& r, DWORD style, int maximum) {
+    HWND bar = CreateWindowExW(0, u"SCROLLBAR", u"", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                               r.bottom - r.top, parent, nullptr, app.hInstance, nullptr);
+    SetScrollBarRange(bar, maximum);
+    return bar;
+}
+
+// WM_CREATE: the bands, the settings, the formula bar, the layout, the scroll
+// bars and the tab scroller, then the view of the new workbook.
+void OnMainWindowCreate(App& app, HWND hwnd) {
+    app.hwndMain = hwnd;
+    LoadDefaultCustomLists(app.customLists);
+    app.hwndBands = CreateCommandBands(app, hwnd);
+    LoadSettings(app);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FormulaBarCreateIfShown(app, client, hwnd);
+    app.splitBox->bounds.left = (client.right - client.left) * 2 / 3 + 1;
+    ComputeLayout(app, client, false);
+    app.hwndVScroll = CreateScrollBar(app, hwnd, app.layout.vScrollRect, SBS_VERT, kInitialRowRange);
+    app.hwndHScroll = CreateScrollBar(app, hwnd, app.layout.hScrollRect, SBS_HORZ, kInitialColumnRange);
+    app.hwndTabScroll = CreateWindowExW(0, UPDOWN_CLASSW, u"", WS_CHILD | WS_VISIBLE | UDS_HORZ, app.layout.tabScrollRect.left,
+                                        app.layout.tabScrollRect.top, app.layout.tabScrollRect.right - app.layout.tabScrollRect.left,
+                                        kScrollBarSize, hwnd, reinterpret_cast<HMENU>(IDC_TABSCROLL), app.hInstance,
+                                        nullptr);
+    SendMessageW(app.hwndTabScroll, UDM_SETRANGE, 0, MAKELPARAM(kTabScrollMaximum, 0));
+    SendMessageW(app.hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
+    app.tabBar->owner = hwnd;
+    app.tabBar->scroller = app.hwndTabScroll;
+    ResetViewAfterLoad(app);
+    RecentMenuBuild(app, app.files);
+}
 
 // A command from the menu, an accelerator, the toolbar or the formula bar:
 // its row (commands.h) says whether it may run now and what runs.

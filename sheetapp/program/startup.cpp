@@ -18,28 +18,25 @@
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/printing/print.h"
+#include "sheetapp/program/commands.h"
 #include "sheetapp/program/commandui.h"
 #include "sheetapp/program/enginehost.h"
 #include "sheetapp/tasks/celltaskdialogs.h"
 #include "sheetapp/tasks/picture.h"
 #include "sheetapp/tasks/taskfunctions.h"
 #include "engine/model/workbook.h"
-#include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/window/app.h"
+#include "sheetapp/window/bottomstrip.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/window/uielement.h"
 #include "sheetapp/program/bands.h"
 #include "sheetapp/grid/clipboard.h"
-#include "sheetapp/window/customlists.h"
 #include "sheetapp/files/files.h"
 #include "sheetapp/grid/formulabar.h"
-#include "sheetapp/window/layout.h"
 #include "sheetapp/program/mainwnd.h"
-#include "sheetapp/files/recentfiles.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/tasks/taskmenu.h"
 #include "sheetapp/window/usedfunctions.h"
@@ -48,9 +45,6 @@ namespace {
 
 // Longest command line that is unquoted.
 constexpr size_t kQuotedCommandLineMax = 300;
-// The tab scroller's range: its middle position 1 is put back after each
-// arrow.
-constexpr int kTabScrollMaximum = 2;
 // WM_SETICON's small icon.
 constexpr WPARAM kSmallIcon = 0;
 
@@ -64,12 +58,6 @@ LRESULT MainWindowProcedure(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     return app ? MainWndProc(*app, hwnd, msg, w, l) : DefWindowProcW(hwnd, msg, w, l);
 }
 
-HWND CreateScrollBar(App& app, HWND parent, const RECT& r, DWORD style, int maximum) {
-    HWND bar = CreateWindowExW(0, u"SCROLLBAR", u"", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
-                               r.bottom - r.top, parent, nullptr, app.hInstance, nullptr);
-    SetScrollBarRange(bar, maximum);
-    return bar;
-}
 
 }  // namespace
 
@@ -128,36 +116,6 @@ bool CreateMainWindow(App& app, HINSTANCE instance, int show) {
     return true;
 }
 
-void OnMainWindowCreate(App& app, HWND hwnd) {
-    app.hwndMain = hwnd;
-    LoadDefaultCustomLists(app.customLists);
-    app.hwndBands = CreateCommandBands(app, hwnd);
-    LoadSettings(app);
-    RECT client;
-    GetClientRect(hwnd, &client);
-    FormulaBarCreateIfShown(app, client, hwnd);
-    app.splitBox->bounds.left = (client.right - client.left) * 2 / 3 + 1;
-    ComputeLayout(app, client, false);
-    app.hwndVScroll = CreateScrollBar(app, hwnd, app.layout.vScrollRect, SBS_VERT, kInitialRowRange);
-    app.hwndHScroll = CreateScrollBar(app, hwnd, app.layout.hScrollRect, SBS_HORZ, kInitialColumnRange);
-    app.hwndTabScroll = CreateWindowExW(0, UPDOWN_CLASSW, u"", WS_CHILD | WS_VISIBLE | UDS_HORZ, app.layout.tabScrollRect.left,
-                                        app.layout.tabScrollRect.top, app.layout.tabScrollRect.right - app.layout.tabScrollRect.left,
-                                        kScrollBarSize, hwnd, reinterpret_cast<HMENU>(IDC_TABSCROLL), app.hInstance,
-                                        nullptr);
-    SendMessageW(app.hwndTabScroll, UDM_SETRANGE, 0, MAKELPARAM(kTabScrollMaximum, 0));
-    SendMessageW(app.hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
-    app.tabBar->owner = hwnd;
-    ResetViewAfterLoad(app);
-    RecentMenuBuild(app, app.files);
-}
-
-void ExitApp(App& app) {
-    app.exiting = true;
-    ForgetPasswordCopy(app);
-    SaveSettings(app);
-    PostQuitMessage(0);
-    CloseWorkbook(app);
-}
 
 namespace {
 
@@ -216,8 +174,8 @@ void StartProgram(App& app) {
     UsedFunctionsPush(app.usedFunctions, kFnAverage);
     UsedFunctionsPush(app.usedFunctions, kFnIf);
     UsedFunctionsPush(app.usedFunctions, kFnSum);
-    app.tabBar = std::make_unique<SheetTabBar>(app);
-    app.splitBox = std::make_unique<SplitBox>(app);
+    app.tabBar = MakeSheetTabBar(app);
+    app.splitBox = MakeSplitBox(app);
 }
 
 void StopProgram(App& app) {
@@ -234,7 +192,6 @@ void StopProgram(App& app) {
     SetEngineHost(nullptr);
 }
 
-Printing PrintingOf(App& app) { return Printing{app, app.print, app.paintCache}; }
 
 int LumoMain(const std::u16string& commandLine) {
     App app;

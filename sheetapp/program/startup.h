@@ -21,15 +21,8 @@ void StartProgram(App& app);
 void StopProgram(App& app);
 // The program: WinMain's body with the App made for it (main.cpp's one call).
 int LumoMain(const std::u16string& commandLine);
-// The App's parts that printing works on together.
-Printing PrintingOf(App& app);
 
 int WinMain(App& app, HINSTANCE instance, HINSTANCE previous, const std::u16string& commandLine, int show);
 bool InitInstance(App& app, HINSTANCE instance, HINSTANCE previous, int show);
 ATOM RegisterMainWindowClass(App& app, HINSTANCE instance);
 bool CreateMainWindow(App& app, HINSTANCE instance, int show);
-// The main window's WM_CREATE.
-void OnMainWindowCreate(App& app, HWND hwnd);
-// The Close command: settings saved, the message loop told to end, the
-// workbook destroyed.
-void ExitApp(App& app);

@@ -10,6 +10,7 @@
 #include "engine/text/reftext.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/tasks/celltaskdialogs.h"

@@ -11,8 +11,3 @@ struct View;
 
 void InstallTaskFunctions(View& view, FileState& files);
 void RemoveTaskFunctions();
-
-// The settings value (a DWORD under the settings key) that, when not 0, lets
-// the tasks of opened workbooks start programs and open addresses without
-// asking first.
-constexpr const char16_t* kTaskLaunchAllowedValue = u"TaskLaunchAllowed";

@@ -20,7 +20,8 @@
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/dialogs/filterdialog.h"
-#include "sheetapp/tasks/taskfunctions_internal.h"
+#include "sheetapp/tasks/taskfunctions_cells.h"
+#include "sheetapp/tasks/taskfunctions_shared.h"
 
 namespace {
 

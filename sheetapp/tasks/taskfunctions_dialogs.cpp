@@ -22,7 +22,8 @@
 #include "sheetapp/window/dialogtext.h"
 #include "sheetapp/window/help.h"
 #include "sheetapp/window/programname.h"
-#include "sheetapp/tasks/taskfunctions_internal.h"
+#include "sheetapp/tasks/taskfunctions_dialogs.h"
+#include "sheetapp/tasks/taskfunctions_shared.h"
 #include "sheetapp/window/view.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/window/programname.h"
-#include "sheetapp/tasks/taskfunctions.h"
-#include "sheetapp/tasks/taskfunctions_internal.h"
+#include "sheetapp/tasks/taskfunctions_launch.h"
+#include "sheetapp/tasks/taskfunctions_shared.h"
 
 namespace {
 

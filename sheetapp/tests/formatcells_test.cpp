@@ -12,6 +12,8 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/dialogs/formatcells.h"
+#include "sheetapp/dialogs/formatcells_number.h"
+#include "sheetapp/dialogs/formatcells_state.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/cell_edit.h"
 

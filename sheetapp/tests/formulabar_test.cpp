@@ -4,6 +4,7 @@
 #include "lumo_fixture.h"
 #include "platform/user/control_defs.h"
 #include "sheetapp/grid/formulabar.h"
+#include "sheetapp/grid/formulabar_control.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/grid/cell_edit.h"

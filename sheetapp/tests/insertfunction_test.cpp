@@ -7,6 +7,7 @@
 #include "platform/user/dialog.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/dialogs/insertfunction.h"
+#include "sheetapp/grid/formulabar_control.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/window/usedfunctions.h"

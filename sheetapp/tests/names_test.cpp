@@ -14,6 +14,7 @@
 #include "platform/user/dialog.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/dialogs/names.h"
+#include "sheetapp/grid/formulabar_control.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 

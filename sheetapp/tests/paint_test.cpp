@@ -8,6 +8,7 @@
 #include "sheetapp/grid/paint.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/grid/cell_edit.h"
+#include "sheetapp/window/refresh.h"
 #include "sheetapp/window/view.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "platform/kernel/testing_child.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/printing/print.h"
+#include "sheetapp/program/commands.h"
 #include "sheetapp/tests/lumo_fixture.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/grid/formulabar.h"
+#include "sheetapp/grid/formulabar_control.h"
 #include "sheetapp/program/commandui.h"
 #include "sheetapp/files/files.h"
 #include "sheetapp/program/mainwnd.h"

@@ -26,6 +26,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/tasks/taskfunctions.h"
+#include "sheetapp/tasks/taskfunctions_launch.h"
 
 namespace {
 

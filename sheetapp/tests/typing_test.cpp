@@ -5,6 +5,7 @@
 #include "lumo_fixture.h"
 #include "engine/edit/undo.h"
 #include "platform/user/remote.h"
+#include "sheetapp/grid/formulabar_control.h"
 #include "sheetapp/program/commandui.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/grid/formulabar.h"

@@ -1,6 +1,7 @@
 #include "sheetapp/window/fullscreen.h"
 
 #include "engine/model/workbook.h"
+#include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/view.h"
 #include "sheetapp/window/layout.h"
 

@@ -4,11 +4,9 @@
 
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
-#include "platform/user/control_defs.h"
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/window/uielement.h"
 #include "sheetapp/window/formulabarstate.h"
-#include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/view.h"
 
 namespace {
@@ -139,23 +137,6 @@ int RowHeaderWidth(const View& view, int top, int bottom) {
     }
     constexpr int kNumberMargin = 4;
     return std::max(ZoomX(view, kRowHeaderWidth), view.calls.rowHeaderTextWidth(rows.sheet, last) + kNumberMargin);
-}
-
-// The new first column (or row) a scroll bar code asks for; -1 for none.
-int ScrollTarget(int code, int position, int current, int page, int last) {
-    int target;
-    switch (code) {
-        case SB_LINEUP: target = current - 1; break;
-        case SB_LINEDOWN: target = current + 1; break;
-        case SB_PAGEUP: target = current - page; break;
-        case SB_PAGEDOWN: target = current + page; break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: target = position; break;
-        case SB_TOP: target = 0; break;
-        case SB_BOTTOM: target = last; break;
-        default: return -1;
-    }
-    return std::clamp(target, 0, last);
 }
 
 }  // namespace
@@ -323,38 +304,4 @@ int RangeRect(const View& view, const CellRange& range, RECT& out) {
 CellRange RangeFromRect(const View& view, const RECT& rect) {
     return CellRange{int16_t(RowFromY(view, rect.top)), int16_t(ColumnFromX(view, rect.left)),
                      int16_t(RowFromY(view, rect.bottom)), int16_t(ColumnFromX(view, rect.right))};
-}
-
-void OnHScroll(View& view, int code, int position, HWND control) {
-    if (control && control == view.hwndTabScroll) return SheetTabBarScroll(*view.tabBar, code, position);
-    Worksheet* sheet = ActiveSheetOf(view);
-    if (!sheet || control != view.hwndHScroll) return;
-    const int left = sheet->leftColumn;
-    int target = ScrollTarget(code, position, left, LastVisibleColumn(view) - left, kLastColumn);
-    if (target < 0 || target == left) return;
-    if (sheet->columnsFrozen) target = std::max(target, sheet->lastFrozenColumn + 1);
-    view.calls.beginPointMode();
-    SetHorzScrollPos(view, target);
-    sheet->leftColumn = target;
-    InvalidateView(view, kRedrawScrolled);
-}
-
-void OnVScroll(View& view, int code, int position, HWND control) {
-    Worksheet* sheet = ActiveSheetOf(view);
-    if (!sheet || control != view.hwndVScroll) return;
-    const int top = sheet->topRow;
-    int target = ScrollTarget(code, position, top, LastVisibleRow(view) - top, kLastRow);
-    if (target < 0 || target == top) return;
-    if (sheet->rowsFrozen) target = std::max(target, sheet->lastFrozenRow + 1);
-    view.calls.beginPointMode();
-    SetVertScrollPos(view, target);
-    sheet->topRow = target;
-    InvalidateView(view, kRedrawScrolled);
-}
-
-void SyncScrollBars(View& view) {
-    const Worksheet* sheet = ActiveSheetOf(view);
-    if (!sheet) return;
-    SetHorzScrollPos(view, sheet->leftColumn);
-    SetVertScrollPos(view, sheet->topRow);
 }

@@ -9,18 +9,12 @@
 #pragma once
 #include "engine/model/value.h"
 #include "platform/user/user.h"
+#include "sheetapp/window/uielement.h"
+#include "sheetapp/window/view.h"
 
-struct View;
-
-// Where the main window's parts lie; ComputeLayout sets them.
-struct AppLayout {
-    RECT viewRect{}, clientRect{}, hScrollRect{}, vScrollRect{}, tabScrollRect{}, bottomStripRect{}, gridRect{},
-        colHeaderRect{}, rowHeaderRect{}, cornerRect{}, selFrameRect{};
-};
-
-// The formula bar's height and the scroll bars' thickness.
+// The formula bar's height (the scroll bars' thickness, kScrollBarSize, is
+// the bottom strip's, uielement.h).
 constexpr int kFormulaBarHeight = 17;
-constexpr int kScrollBarSize = 15;
 // Header sizes at zoom 100 (the row header widens for long row numbers).
 constexpr int kRowHeaderWidth = 26;
 constexpr int kColumnHeaderHeight = 14;
@@ -69,9 +63,3 @@ CellRange FrozenRowsRange(const View& view);
 // (corners beyond the grid lie 5 pixels outside it); 0 otherwise.
 int RangeRect(const View& view, const CellRange& range, RECT& out);
 CellRange RangeFromRect(const View& view, const RECT& rect);
-
-// WM_HSCROLL and WM_VSCROLL from the scroll bars and the tab scroller.
-void OnHScroll(View& view, int code, int position, HWND control);
-void OnVScroll(View& view, int code, int position, HWND control);
-// Sets both scroll bars from the sheet's left column and top row.
-void SyncScrollBars(View& view);

@@ -1,6 +1,6 @@
-// The main window's two scroll bars: their ranges grow with the position
-// (the vertical one also with the sheet's last row, keeping at most 100
-// rows of slack).
+// The main window's two scroll bars and the tab scroller: their ranges grow
+// with the position (the vertical one also with the sheet's last row,
+// keeping at most 100 rows of slack), and their messages scroll the view.
 #pragma once
 #include "platform/user/user.h"
 
@@ -20,3 +20,9 @@ struct View;
 // pane's scrolling part starts at the bar's 0).
 void SetHorzScrollPos(View& view, int column);
 void SetVertScrollPos(View& view, int row);
+
+// WM_HSCROLL and WM_VSCROLL from the scroll bars and the tab scroller.
+void OnHScroll(View& view, int code, int position, HWND control);
+void OnVScroll(View& view, int code, int position, HWND control);
+// Sets both scroll bars from the sheet's left column and top row.
+void SyncScrollBars(View& view);

@@ -3,12 +3,9 @@
 #include <algorithm>
 
 #include "engine/model/sheet.h"
-#include "engine/model/workbook.h"
 #include "platform/base/text.h"
 #include "platform/controls/commctrl.h"
 #include "platform/user/control_defs.h"
-#include "sheetapp/window/layout.h"
-#include "sheetapp/window/view.h"
 
 namespace {
 
@@ -201,7 +198,7 @@ void SheetTabBarScroll(SheetTabBar& bar, int code, int position) {
     if (code != SB_THUMBPOSITION) return;
     // The up-down control serves as two arrows: its middle position is
     // put back after every step.
-    if (bar.view.hwndTabScroll) SendMessageW(bar.view.hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
+    if (bar.scroller) SendMessageW(bar.scroller, UDM_SETPOS, 0, MAKELPARAM(1, 0));
     int first = bar.firstVisible;
     if (position > 1) ++first;
     if (position == 0) --first;
@@ -248,7 +245,7 @@ void SheetTabBar::Paint(HDC dc, const RECT& paint) {
 }
 
 void SheetTabBar::OnLButtonDown(uint32_t flags, int x, int) {
-    if (!view.doc || tabs.empty()) return;
+    if (!host.hasWorkbook() || tabs.empty()) return;
     if (!(flags & (MK_CONTROL | MK_SHIFT))) {
         // The gap at the bar's left edge reaches the tab before the first
         // one shown.
@@ -256,9 +253,7 @@ void SheetTabBar::OnLButtonDown(uint32_t flags, int x, int) {
         if (!ValidTab(*this, index)) return;
         SheetTabBarSelectTab(*this, index, true);
         SheetTabBarInvalidate(*this);
-        WorkbookSetActiveSheet(*view.doc, tabs[size_t(index)].sheet);
-        SyncScrollBars(view);
-        InvalidateView(view, kRedrawAll);
+        host.activate(tabs[size_t(index)].sheet);
         return;
     }
     const int index = SheetTabBarTabAtX(*this, x);
@@ -275,6 +270,5 @@ void SheetTabBar::OnLButtonDown(uint32_t flags, int x, int) {
 }
 
 void SheetTabBar::OnLButtonDblClk(uint32_t, int x, int) {
-    if (view.formulaBar.editing || !ValidTab(*this, SheetTabBarTabAtX(*this, x))) return;
-    view.calls.sheetsCommand();
+    if (ValidTab(*this, SheetTabBarTabAtX(*this, x))) host.doubleTapped();
 }

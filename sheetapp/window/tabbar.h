@@ -8,11 +8,11 @@
 // top and width wide at the bottom, so neighbours overlap by the gap.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "sheetapp/window/uielement.h"
 
-struct View;
 struct Worksheet;
 
 constexpr int kTabGap = 7;
@@ -24,17 +24,30 @@ struct SheetTab {
     uint32_t selected = 0;
 };
 
-// The view the bar lies on gets its taps: the active sheet changes with
-// the tab, and a double tap opens the Sheets dialog.
+// What the bar's taps do to the view it lies on, handed to it when it is
+// made: the active sheet changes with the tab, and a double tap on a tab
+// opens the Sheets dialog.
+struct SheetTabBarHost {
+    // Whether the tabs show the sheets of an open workbook; without one the
+    // bar takes no tap.
+    std::function<bool()> hasWorkbook;
+    // The tapped tab, now current, shows its sheet.
+    std::function<void(Worksheet* sheet)> activate;
+    std::function<void()> doubleTapped;
+};
+
 class SheetTabBar : public UiElement {
 public:
-    explicit SheetTabBar(View& view) : view(view) {}
+    explicit SheetTabBar(SheetTabBarHost host) : host(std::move(host)) {}
     void Paint(HDC dc, const RECT& paint) override;
     void OnLButtonDblClk(uint32_t flags, int x, int y) override;
     void OnLButtonDown(uint32_t flags, int x, int y) override;
 
-    View& view;
+    SheetTabBarHost host;
+    // The window the bar is painted on, and the up-down control that
+    // scrolls it.
     HWND owner = nullptr;
+    HWND scroller = nullptr;
     int32_t gap = kTabGap;
     std::vector<SheetTab> tabs;
     // The active sheet's tab; -1 none.

@@ -1,8 +1,5 @@
 #include "sheetapp/window/uielement.h"
 
-#include "sheetapp/window/layout.h"
-#include "sheetapp/window/view.h"
-
 namespace {
 
 UiElement* g_underPen = nullptr;
@@ -49,14 +46,9 @@ void SplitBox::Paint(HDC dc, const RECT&) {
     SelectObject(dc, oldBrush);
 }
 
-// The drag moves the dividing edge; ComputeLayout keeps it between its
-// limits and places the tabs and the scroll bar beside it.
+// The drag moves the dividing edge; the layout keeps it between its limits
+// and places the tabs and the scroll bar beside it.
 void SplitBox::OnMouseMove(uint32_t, int x, int) {
     bounds.left = x - 2;
-    ComputeLayout(view_, view_.layout.clientRect, true);
-    InvalidateRect(view_.hwndMain, &view_.layout.bottomStripRect, FALSE);
-    if (view_.hwndHScroll) {
-        const RECT& r = view_.layout.hScrollRect;
-        MoveWindow(view_.hwndHScroll, r.left, r.top, r.right - r.left, kScrollBarSize, TRUE);
-    }
+    if (moved_) moved_();
 }

@@ -1,12 +1,17 @@
 // Painted window parts of the main window's bottom strip: the sheet-tab bar
 // (tabbar.h) and the split box between it and the horizontal scroll bar.
 // They are not windows: the main window paints them and hands them the pen.
+// They know nothing of the view: what a tap or a drag does to it is handed
+// to them when they are made (bottomstrip.h).
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "platform/user/user.h"
 
-struct View;
+// The scroll bars' thickness, and so the height of the bottom strip, which
+// these parts share with the horizontal scroll bar.
+constexpr int kScrollBarSize = 15;
 
 class UiElement {
 public:
@@ -35,14 +40,14 @@ bool UiElementLButtonDblClk(UiElement& element, uint32_t flags, int x, int y);
 UiElement* UiElementUnderPen();
 
 // The box that divides the bottom strip between the tabs and the horizontal
-// scroll bar; ComputeLayout places it, the pen drags it. The view it lies on
-// is laid out anew as it moves.
+// scroll bar; ComputeLayout places it, the pen drags it. As it moves, its
+// left edge follows the pen and `moved` lays the view it lies on out anew.
 class SplitBox : public UiElement {
 public:
-    explicit SplitBox(View& view) : view_(view) {}
+    explicit SplitBox(std::function<void()> moved) : moved_(std::move(moved)) {}
     void Paint(HDC dc, const RECT& paint) override;
     void OnMouseMove(uint32_t flags, int x, int y) override;
 
 private:
-    View& view_;
+    std::function<void()> moved_;
 };

@@ -6,13 +6,7 @@
 // selection gesture, where Enter goes, the repaint batch, full screen and
 // the range the window promised the clipboard. It is the part of the App
 // that every room working on what is shown is handed (window/app.h holds
-// the rest).
-//
-// Repaint batching and the view refresh: every change that affects what the
-// grid shows marks the active sheet's redraw flags (4 selection, 8
-// everything, 16 scrolled) and asks for a refresh, which scrolls the window
-// by pixels or invalidates what changed and paints at once, unless a batch
-// of changes is open.
+// the rest). Laying it out is layout.h's, refreshing it refresh.h's.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -22,11 +16,16 @@
 #include "platform/user/user.h"
 #include "sheetapp/window/calls.h"
 #include "sheetapp/window/formulabarstate.h"
-#include "sheetapp/window/layout.h"
 
 struct WorkbookDoc;
 class SheetTabBar;
 class SplitBox;
+
+// Where the main window's parts lie; ComputeLayout sets them.
+struct AppLayout {
+    RECT viewRect{}, clientRect{}, hScrollRect{}, vScrollRect{}, tabScrollRect{}, bottomStripRect{}, gridRect{},
+        colHeaderRect{}, rowHeaderRect{}, cornerRect{}, selFrameRect{};
+};
 
 // Where Enter takes the active cell after an entry (Options; the registry
 // value "MoveEnter").
@@ -81,13 +80,3 @@ struct View {
 
 // Usually the active sheet of the open workbook; null without one.
 Worksheet* ActiveSheetOf(const View& view);
-
-void BeginViewUpdate(View& view);
-// Closes one batch level; the last one refreshes the view.
-void EndViewUpdate(View& view);
-// Flags 8 replace the sheet's redraw flags, others are added; the view is
-// refreshed unless a batch is open (InvalidateViewNow refreshes anyway).
-void InvalidateView(View& view, uint16_t flags);
-void InvalidateViewNow(View& view, uint16_t flags);
-// Scrolls or invalidates by the redraw flags, paints now, then SyncEditor.
-void RefreshView(View& view);

@@ -1,3 +1,5 @@
+#include "sheetapp/window/refresh.h"
+#include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/viewcommands.h"
 
 #include "engine/model/workbook.h"
