@@ -561,11 +561,6 @@ private:
     POINT lastPen_{-99999, -99999};
 };
 
-HWND TopLevelOf(HWND hwnd) {
-    while (hwnd && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
-    return hwnd;
-}
-
 }  // namespace
 
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params) {
@@ -586,7 +581,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 }
 
 BOOL DrawMenuBar(HWND hwnd) {
-    HWND bar = user::menu::BarWindow(TopLevelOf(hwnd));
+    HWND bar = user::menu::BarWindow(user::TopLevelOf(hwnd));
     if (!bar) return FALSE;
     SendMessageW(bar, user::menu::kMsgBarRedraw, 0, 0);
     return TRUE;

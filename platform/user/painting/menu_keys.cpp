@@ -14,11 +14,6 @@ namespace {
 std::mutex g_barMutex;
 std::map<HWND, HWND> g_bars;
 
-HWND TopLevelOf(HWND hwnd) {
-    while (hwnd && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
-    return hwnd;
-}
-
 }  // namespace
 
 void user::menu::SetBarWindow(HWND topLevel, HWND bar) {
@@ -50,7 +45,7 @@ LRESULT DefWindowProcMenu(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, bool* hand
         case WM_SYSKEYDOWN:
             altAlone = wParam == VK_MENU;
             if (wParam == VK_F10) {
-                if (HWND bar = user::menu::BarWindow(TopLevelOf(hwnd))) SendMessageW(bar, user::menu::kMsgBarMnemonic, 0, 0);
+                if (HWND bar = user::menu::BarWindow(user::TopLevelOf(hwnd))) SendMessageW(bar, user::menu::kMsgBarMnemonic, 0, 0);
                 *handled = true;
             }
             return 0;
@@ -58,14 +53,14 @@ LRESULT DefWindowProcMenu(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, bool* hand
         case WM_KEYUP:
             if (wParam == VK_MENU && altAlone) {
                 altAlone = false;
-                if (HWND bar = user::menu::BarWindow(TopLevelOf(hwnd))) SendMessageW(bar, user::menu::kMsgBarMnemonic, 0, 0);
+                if (HWND bar = user::menu::BarWindow(user::TopLevelOf(hwnd))) SendMessageW(bar, user::menu::kMsgBarMnemonic, 0, 0);
                 *handled = true;
             }
             return 0;
         case WM_SYSCHAR:
             altAlone = false;
             *handled = true;
-            if (HWND bar = user::menu::BarWindow(TopLevelOf(hwnd)))
+            if (HWND bar = user::menu::BarWindow(user::TopLevelOf(hwnd)))
                 SendMessageW(bar, user::menu::kMsgBarMnemonic, wParam, 0);
             else
                 MessageBeep(0);

@@ -17,6 +17,11 @@ HWND GetParent(HWND hwnd) {
 
 HWND GetDesktopWindow() { return nullptr; }
 
+HWND user::TopLevelOf(HWND hwnd) {
+    while (hwnd && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
+    return hwnd;
+}
+
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
     std::vector<HWND> list;
     {

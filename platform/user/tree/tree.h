@@ -116,4 +116,7 @@ namespace user {
 // Top-level windows of this process, front to back.
 int TopLevelWindows(HWND* out, int max);
 
+// The top-level window that holds hwnd (hwnd itself when it is no child).
+HWND TopLevelOf(HWND hwnd);
+
 }  // namespace user

@@ -9,16 +9,7 @@
 
 namespace user::detail {
 
-namespace {
-
-HWND TopLevelOf(HWND hwnd) {
-    while (hwnd && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
-    return hwnd;
-}
-
-}  // namespace
-
-ModalRun::ModalRun(HWND owner) : owner_(TopLevelOf(owner)), focus_(GetFocus()) {
+ModalRun::ModalRun(HWND owner) : owner_(user::TopLevelOf(owner)), focus_(GetFocus()) {
     if (owner_ && !IsWindow(owner_)) owner_ = nullptr;
 }
 
