@@ -57,7 +57,7 @@ int32_t DigitValue(Char c) {
 // compiler emits) are written at key, and the end of the cell is returned;
 // null when there is no cell at p.
 template <class Char>
-const Char* ReadShapeCell(const Char* p, const Char* end, const CellPos& origin, char*& key) {
+inline const Char* ReadShapeCell(const Char* p, const Char* end, const CellPos& origin, char*& key) {
     const bool columnAbsolute = p < end && *p == '$';
     if (columnAbsolute) ++p;
     int32_t column = 0;

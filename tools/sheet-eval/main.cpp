@@ -202,24 +202,34 @@ std::u16string_view Trim(std::u16string_view s) {
     return s.substr(a, b - a);
 }
 
+// A letter's number (A or a is 1), 0 for any other unit.
+template <class Char>
+int LetterNumber(Char c) {
+    const unsigned n = unsigned(int(c) | 0x20) - 'a';
+    return n < 26 ? int(n) + 1 : 0;
+}
+
+// A digit's value, -1 for any other unit.
+template <class Char>
+int DigitValue(Char c) {
+    const unsigned n = unsigned(int(c) - '0');
+    return n < 10 ? int(n) : -1;
+}
+
 // Reads a cell such as "B7" at s[i] into column and row, leaving i past it;
 // false when no cell of the grid starts there.
 template <class Char>
 bool ReadCell(std::basic_string_view<Char> s, size_t& i, int& column, int& row) {
-    int col = 0, letters = 0;
-    while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) {
-        col = col * 26 + ((s[i] & ~0x20) - 'A' + 1);
-        if (++letters > 2) return false;
-        ++i;
-    }
-    if (letters == 0 || col > kColumnCount) return false;
-    int r = 0, digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-        r = r * 10 + (s[i] - '0');
-        if (++digits > 5) return false;
-        ++i;
-    }
-    if (digits == 0 || r < 1 || r > kRowCount) return false;
+    // At most two letters and five digits; a third or a sixth is read only
+    // to refuse it.
+    const size_t letters = i;
+    int col = 0;
+    for (int n; i < s.size() && i - letters < 3 && (n = LetterNumber(s[i])) != 0; ++i) col = col * 26 + n;
+    if (i == letters || i - letters > 2 || col > kColumnCount) return false;
+    const size_t digits = i;
+    int r = 0;
+    for (int d; i < s.size() && i - digits < 6 && (d = DigitValue(s[i])) >= 0; ++i) r = r * 10 + d;
+    if (i == digits || i - digits > 5 || r < 1 || r > kRowCount) return false;
     column = col - 1;
     row = r - 1;
     return true;
