@@ -313,8 +313,11 @@ char* WriteNumber(char* p, double v) {
     if (std::fabs(v) < 1e15 && double(static_cast<long long>(v)) == v) {
         const long long n = static_cast<long long>(v);
         if (n % 10 != 0 || (n > -10000 && n < 10000)) {
-            if (n == 0 && std::signbit(v)) *p++ = '-';
-            return std::to_chars(p, p + 20, n).ptr;
+            if (n < 0 || (n == 0 && std::signbit(v))) *p++ = '-';
+            // Below 2^32 the digits come from 32-bit divisions, which are cheaper.
+            const unsigned long long magnitude = n < 0 ? 0ull - static_cast<unsigned long long>(n) : n;
+            if (magnitude <= UINT32_MAX) return std::to_chars(p, p + 10, uint32_t(magnitude)).ptr;
+            return std::to_chars(p, p + 20, magnitude).ptr;
         }
     }
     return std::to_chars(p, p + 32, v).ptr;
@@ -383,9 +386,14 @@ private:
     }
 
     // The program of the shape in shape_; -1 when the shape was not met.
-    int32_t KnownShape() const {
+    // A fill puts formulas of one shape side by side: the shape found last
+    // is tried before the table.
+    int32_t KnownShape() {
+        if (lastShape_ && lastShape_->first == shape_) return lastShape_->second;
         auto it = shapes_.find(shape_);
-        return it == shapes_.end() ? -1 : it->second;
+        if (it == shapes_.end()) return -1;
+        lastShape_ = &*it;
+        return it->second;
     }
 
     // A formula record running the shared program `id`.
@@ -422,6 +430,7 @@ private:
     std::string shape_;
     std::unordered_map<std::string, int32_t> ids_;     // program bytes -> pool id
     std::unordered_map<std::string, int32_t> shapes_;  // shape -> pool id (held through ids_)
+    const std::pair<const std::string, int32_t>* lastShape_ = nullptr;  // in shapes_, whose rehashing keeps it
 };
 
 // A run keeps a formula record and a cell for every entry on the C heap:
