@@ -18,7 +18,7 @@ enum CharClass : uint8_t {
     kJoins = 4,       // makes a letter or digit next to it part of a longer token (a name, a number)
 };
 
-// Indexed by a UTF-8 byte or an ASCII unit; bytes beyond ASCII stay kNotShaped.
+// Indexed by a byte or a UTF-16 unit below 256; all beyond ASCII stay kNotShaped.
 constexpr std::array<uint8_t, 256> MakeClasses() {
     std::array<uint8_t, 256> classes{};
     for (char c : std::string_view(" +-*/^(),;:&=<>%")) classes[uint8_t(c)] = kShaped;
