@@ -1,106 +1,137 @@
 #include "engine/formula/formulashape.h"
 
+#include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
 // Texts longer than this are rare enough to compile each time.
 constexpr size_t kMaxShapedText = 1024;
 
-bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+// What an ASCII character is to the shape; a key is made for every formula
+// entered, so a character's class is looked up rather than tested for.
+enum CharClass : uint8_t {
+    kNotShaped = 0,   // quotes (strings, sheet names), "!" (sheets, error literals), "#", controls
+    kShaped = 1,      // may stand in a shaped text
+    kStartsCell = 2,  // a letter or "$": a cell may start here
+    kJoins = 4,       // makes a letter or digit next to it part of a longer token (a name, a number)
+};
 
-// Characters that may stand in a shaped text. Quotes (strings, sheet names),
-// "!" (sheets, error literals), "#" and everything beyond ASCII are left out:
-// around them the lexer reads letters and digits as something else than a
-// cell.
-bool IsShapeChar(char16_t c) {
-    if (IsLetter(c) || IsDigit(c)) return true;
-    switch (c) {
-    case u' ': case u'+': case u'-': case u'*': case u'/': case u'^': case u'(': case u')': case u',':
-    case u';': case u':': case u'&': case u'=': case u'<': case u'>': case u'%': case u'.': case u'$':
-    case u'_':
-        return true;
-    default:
-        return false;
-    }
+// Indexed by a byte or a UTF-16 unit below 256; all beyond ASCII stay kNotShaped.
+constexpr std::array<uint8_t, 256> MakeClasses() {
+    std::array<uint8_t, 256> classes{};
+    for (char c : std::string_view(" +-*/^(),;:&=<>%")) classes[uint8_t(c)] = kShaped;
+    for (char c : std::string_view("._")) classes[uint8_t(c)] = kShaped | kJoins;
+    classes['$'] = kShaped | kStartsCell | kJoins;
+    for (int c = 'a'; c <= 'z'; ++c) classes[c] = classes[c - 'a' + 'A'] = kShaped | kStartsCell | kJoins;
+    for (int c = '0'; c <= '9'; ++c) classes[c] = kShaped | kJoins;
+    return classes;
+}
+constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+
+// The class of a text's unit; everything beyond ASCII is left out.
+template <class Char>
+uint8_t ClassOf(Char c) {
+    using Unit = std::make_unsigned_t<Char>;
+    return Unit(c) < kClasses.size() ? kClasses[Unit(c)] : uint8_t(kNotShaped);
 }
 
-// Characters that make a letter or digit next to them part of a longer
-// token (a name, a number), so that no cell starts or ends there.
-bool JoinsToken(char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'_' || c == u'.' || c == u'$'; }
+// The letter's number (a or A is 1), 0 when c is no ASCII letter.
+template <class Char>
+int32_t LetterNumber(Char c) {
+    const uint32_t n = uint32_t(int32_t(c) | 0x20) - 'a';
+    return n < 26 ? int32_t(n) + 1 : 0;
+}
 
-// A cell at text[i], as the lexer reads one: optional "$", letters, optional
-// "$", digits not starting with 0, column at most 256, row at most 16384.
-// On success i is past it and the packed words are those the compiler emits.
-bool ReadShapeCell(std::u16string_view text, size_t& i, const CellPos& origin, uint16_t& colWord, uint16_t& rowWord) {
-    size_t p = i;
-    const bool columnAbsolute = p < text.size() && text[p] == u'$';
+// The digit's value, -1 when c is no ASCII digit.
+template <class Char>
+int32_t DigitValue(Char c) {
+    const uint32_t n = uint32_t(int32_t(c) - '0');
+    return n < 10 ? int32_t(n) : -1;
+}
+
+// A cell at p, as the lexer reads one: optional "$", letters, optional "$",
+// digits not starting with 0, column at most 256, row at most 16384. On
+// success the five key bytes of the cell (a mark, then the packed words the
+// compiler emits) are written at key, and the end of the cell is returned;
+// null when there is no cell at p.
+template <class Char>
+inline const Char* ReadShapeCell(const Char* p, const Char* end, const CellPos& origin, char*& key) {
+    const bool columnAbsolute = p < end && *p == '$';
     if (columnAbsolute) ++p;
     int32_t column = 0;
-    const size_t letters = p;
-    for (; p < text.size() && IsLetter(text[p]); ++p) {
-        column = column * 26 + (text[p] | 0x20) - u'a' + 1;
-        if (column > 256) return false;
+    const Char* const letters = p;
+    for (int32_t letter; p < end && (letter = LetterNumber(*p)); ++p) {
+        column = column * 26 + letter;
+        if (column > 256) return nullptr;
     }
-    if (p == letters) return false;
-    const bool rowAbsolute = p < text.size() && text[p] == u'$';
+    if (p == letters) return nullptr;
+    const bool rowAbsolute = p < end && *p == '$';
     if (rowAbsolute) ++p;
-    if (p >= text.size() || !IsDigit(text[p]) || text[p] == u'0') return false;
+    if (p >= end || *p == '0' || DigitValue(*p) < 0) return nullptr;
     int32_t row = 0;
-    for (; p < text.size() && IsDigit(text[p]); ++p) {
-        row = row * 10 + (text[p] - u'0');
-        if (row > 16384) return false;
+    for (int32_t digit; p < end && (digit = DigitValue(*p)) >= 0; ++p) {
+        row = row * 10 + digit;
+        if (row > 16384) return nullptr;
     }
-    if (p < text.size() && (JoinsToken(text[p]) || text[p] == u'(')) return false;
+    if (p < end && ((ClassOf(*p) & kJoins) || *p == '(')) return nullptr;
     --column;
     --row;
-    colWord = columnAbsolute ? uint16_t(column) : uint16_t(((column - origin.col) & 0xFF) | kColumnRelative);
-    rowWord = rowAbsolute ? uint16_t(row) : uint16_t((row - origin.row) & 0x3FFF);
+    uint16_t colWord = columnAbsolute ? uint16_t(column) : uint16_t(((column - origin.col) & 0xFF) | kColumnRelative);
+    const uint16_t rowWord = rowAbsolute ? uint16_t(row) : uint16_t((row - origin.row) & 0x3FFF);
     if (!rowAbsolute) colWord |= kRowRelative;
-    i = p;
+    *key++ = '\x01';  // never in the text: the shaped characters are printable
+    *key++ = char(colWord & 0xFF);
+    *key++ = char(colWord >> 8);
+    *key++ = char(rowWord & 0xFF);
+    *key++ = char(rowWord >> 8);
+    return p;
+}
+
+template <class Char>
+bool ShapeKey(std::basic_string_view<Char> text, const CellPos& origin, std::string& key) {
+    key.clear();
+    if (text.size() > kMaxShapedText) return false;
+    // Each character gives at most one key byte, each cell (two or more
+    // characters) five.
+    char buffer[kMaxShapedText * 3];
+    char* out = buffer;
+    const Char* p = text.data();
+    const Char* const end = p + text.size();
+    bool joined = false;  // the character before p makes p part of its token: no cell starts there
+    while (p < end) {
+        const uint8_t cls = ClassOf(*p);
+        if (cls == kNotShaped) return false;
+        if ((cls & kStartsCell) && !joined) {
+            if (const Char* past = ReadShapeCell(p, end, origin, out)) {
+                p = past;
+                // A range's second cell must read as a cell too; "A1:" followed
+                // by anything else is left to the compiler.
+                if (p < end && *p == ':') {
+                    *out++ = ':';
+                    p = ReadShapeCell(p + 1, end, origin, out);
+                    if (!p) return false;
+                }
+                joined = true;  // a cell ends in a digit
+                continue;
+            }
+        }
+        // A "$" outside a cell is left to the compiler.
+        if (*p == '$') return false;
+        *out++ = char(*p++);
+        joined = cls & kJoins;
+    }
+    key.assign(buffer, size_t(out - buffer));
     return true;
 }
 
 }  // namespace
 
 bool FormulaShapeKey(std::u16string_view text, const CellPos& origin, std::string& key) {
-    key.clear();
-    if (text.size() > kMaxShapedText) return false;
-    // Each character gives at most one key byte, each cell (two or more
-    // characters) five.
-    char buffer[kMaxShapedText * 3];
-    size_t n = 0;
-    auto put = [&](uint16_t colWord, uint16_t rowWord) {
-        buffer[n++] = '\x01';  // never in the text: the shaped characters are printable
-        buffer[n++] = char(colWord & 0xFF);
-        buffer[n++] = char(colWord >> 8);
-        buffer[n++] = char(rowWord & 0xFF);
-        buffer[n++] = char(rowWord >> 8);
-    };
-    size_t i = 0;
-    while (i < text.size()) {
-        const char16_t c = text[i];
-        if (!IsShapeChar(c)) return false;
-        const bool starts = (IsLetter(c) || c == u'$') && (i == 0 || !JoinsToken(text[i - 1]));
-        uint16_t colWord = 0, rowWord = 0;
-        if (starts && ReadShapeCell(text, i, origin, colWord, rowWord)) {
-            put(colWord, rowWord);
-            // A range's second cell must read as a cell too; "A1:" followed by
-            // anything else is left to the compiler.
-            if (i < text.size() && text[i] == u':') {
-                buffer[n++] = ':';
-                ++i;
-                if (!ReadShapeCell(text, i, origin, colWord, rowWord)) return false;
-                put(colWord, rowWord);
-            }
-            continue;
-        }
-        // A "$" outside a cell is left to the compiler.
-        if (c == u'$') return false;
-        buffer[n++] = char(c);
-        ++i;
-    }
-    key.assign(buffer, n);
-    return true;
+    return ShapeKey(text, origin, key);
+}
+
+bool FormulaShapeKey(std::string_view text, const CellPos& origin, std::string& key) {
+    return ShapeKey(text, origin, key);
 }

@@ -17,3 +17,8 @@
 // Fills key with the shape of text as typed into the cell at origin; false
 // (key undefined) when the text has no shape.
 bool FormulaShapeKey(std::u16string_view text, const CellPos& origin, std::string& key);
+
+// The same for a text in UTF-8, read where it stands: the key is the one its
+// UTF-16 form has (a shaped text is ASCII, so any byte beyond ASCII leaves
+// the text without one).
+bool FormulaShapeKey(std::string_view text, const CellPos& origin, std::string& key);

@@ -19,6 +19,13 @@ std::string Key(const char16_t* text, int row, int col) {
     return key;
 }
 
+// The key of the text's UTF-8 bytes, which must be that of its UTF-16 form.
+std::string BytesKey(const std::string& text, int row, int col) {
+    std::string key;
+    if (!FormulaShapeKey(std::string_view(text), CellPos{int16_t(row), int16_t(col), 0}, key)) return "<none>";
+    return key;
+}
+
 // The program a text compiles to at a cell, empty when it does not compile.
 std::string Program(const std::u16string& text, int row, int col) {
     CommandStream stream;
@@ -60,6 +67,17 @@ TEST_F(FormulaShapeTest, WhatIsNotACellStaysAsTyped) {
     for (const char16_t* text : {u"=\"A1\"", u"=Sheet2!A1", u"='My sheet'!A1", u"=!!NA", u"=A1:#", u"=A1:",
                                  u"=\u00E9+A1", u"=$1"})
         EXPECT_EQ(Key(text, 0, 0), "<none>") << Utf16ToUtf8(text);
+}
+
+TEST_F(FormulaShapeTest, BytesAndUnitsGiveOneKey) {
+    // Beyond ASCII nothing has a key, whatever ASCII its UTF-8 bytes would be
+    // with their high bit dropped ("\u00C1" is C3 81, "C" and a control
+    // character; "\u0121" is C4 A1, "D" and "!").
+    for (const char16_t* text : {u"=A1*2+1", u"=Sum($A$1:b9)", u"=$C5+D$1", u"=Log10(A2)", u"=A1:", u"=\"A1\"",
+                                 u"=\u00C1" u"1", u"=A1+\u0121", u"=\u00E9+A1", u"=IV16384", u"=A1 ", u"= a2"}) {
+        for (int row : {0, 7})
+            EXPECT_EQ(BytesKey(Utf16ToUtf8(text), row, 2), Key(text, row, 2)) << Utf16ToUtf8(text);
+    }
 }
 
 TEST_F(FormulaShapeTest, EqualKeysMeanEqualPrograms) {
@@ -121,6 +139,7 @@ TEST_F(FormulaShapeTest, EqualKeysMeanEqualPrograms) {
             if (sum) text += u")";
             std::string key;
             ASSERT_TRUE(FormulaShapeKey(text, CellPos{int16_t(row), int16_t(col), 0}, key)) << Utf16ToUtf8(text);
+            EXPECT_EQ(BytesKey(Utf16ToUtf8(text), row, col), key) << Utf16ToUtf8(text);
             if (copy == 0) {
                 firstKey = key;
             } else {

@@ -202,27 +202,44 @@ std::u16string_view Trim(std::u16string_view s) {
     return s.substr(a, b - a);
 }
 
+// A letter's number (A or a is 1), 0 for any other unit.
+template <class Char>
+int LetterNumber(Char c) {
+    const unsigned n = unsigned(int(c) | 0x20) - 'a';
+    return n < 26 ? int(n) + 1 : 0;
+}
+
+// A digit's value, -1 for any other unit.
+template <class Char>
+int DigitValue(Char c) {
+    const unsigned n = unsigned(int(c) - '0');
+    return n < 10 ? int(n) : -1;
+}
+
+// Reads a cell such as "B7" at s[i] into column and row, leaving i past it;
+// false when no cell of the grid starts there.
+template <class Char>
+bool ReadCell(std::basic_string_view<Char> s, size_t& i, int& column, int& row) {
+    // At most two letters and five digits; a third or a sixth is read only
+    // to refuse it.
+    const size_t letters = i;
+    int col = 0;
+    for (int n; i < s.size() && i - letters < 3 && (n = LetterNumber(s[i])) != 0; ++i) col = col * 26 + n;
+    if (i == letters || i - letters > 2 || col > kColumnCount) return false;
+    const size_t digits = i;
+    int r = 0;
+    for (int d; i < s.size() && i - digits < 6 && (d = DigitValue(s[i])) >= 0; ++i) r = r * 10 + d;
+    if (i == digits || i - digits > 5 || r < 1 || r > kRowCount) return false;
+    column = col - 1;
+    row = r - 1;
+    return true;
+}
+
 // "B7" into column and row; false when it is not a cell of the grid.
 template <class Char>
 bool ParseCell(std::basic_string_view<Char> s, int& column, int& row) {
     size_t i = 0;
-    int col = 0, letters = 0;
-    while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) {
-        col = col * 26 + ((s[i] & ~0x20) - 'A' + 1);
-        if (++letters > 2) return false;
-        ++i;
-    }
-    if (letters == 0 || col > kColumnCount) return false;
-    int r = 0, digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-        r = r * 10 + (s[i] - '0');
-        if (++digits > 5) return false;
-        ++i;
-    }
-    if (digits == 0 || i != s.size() || r < 1 || r > kRowCount) return false;
-    column = col - 1;
-    row = r - 1;
-    return true;
+    return ReadCell(s, i, column, row) && i == s.size();
 }
 
 // The sheet named `name`, made when the workbook has none such.
@@ -296,8 +313,11 @@ char* WriteNumber(char* p, double v) {
     if (std::fabs(v) < 1e15 && double(static_cast<long long>(v)) == v) {
         const long long n = static_cast<long long>(v);
         if (n % 10 != 0 || (n > -10000 && n < 10000)) {
-            if (n == 0 && std::signbit(v)) *p++ = '-';
-            return std::to_chars(p, p + 20, n).ptr;
+            if (n < 0 || (n == 0 && std::signbit(v))) *p++ = '-';
+            // Below 2^32 the digits come from 32-bit divisions, which are cheaper.
+            const unsigned long long magnitude = n < 0 ? 0ull - static_cast<unsigned long long>(n) : n;
+            if (magnitude <= UINT32_MAX) return std::to_chars(p, p + 10, uint32_t(magnitude)).ptr;
+            return std::to_chars(p, p + 20, magnitude).ptr;
         }
     }
     return std::to_chars(p, p + 32, v).ptr;
@@ -319,6 +339,15 @@ public:
 
     static bool Compile(CellValue& out, const CellPos& origin, const WCHAR* text) { return The().Run(out, origin, text); }
 
+    // What Compile makes of a formula of a shape met before, read from the
+    // formula's UTF-8 bytes; false when the text is not such a formula.
+    bool Reuse(std::string_view text, const CellPos& origin, CellValue& out) {
+        out = CellValue::Empty();
+        if (text.empty() || text[0] != '=' || !FormulaShapeKey(text, origin, shape_)) return false;
+        const int32_t id = KnownShape();
+        return id >= 0 && Share(out, origin, id);
+    }
+
 private:
     SharedPrograms() { CommandStreamInit(stream_); }
 
@@ -326,10 +355,7 @@ private:
         out = CellValue::Empty();
         const bool shaped = FormulaShapeKey(text, origin, shape_);
         if (shaped) {
-            if (auto it = shapes_.find(shape_); it != shapes_.end()) {
-                PoolAddRef(FormulaPool(), it->second);
-                return NewRecord(out, origin, it->second);
-            }
+            if (const int32_t id = KnownShape(); id >= 0) return Share(out, origin, id);
         }
         if (stream_.failed) ResetCommandStream(stream_);
         stream_.length = 0;
@@ -356,6 +382,23 @@ private:
             ids_.emplace(key_, id);
         }
         if (shaped && AppErrorPending() == 0) shapes_.emplace(shape_, id);
+        return NewRecord(out, origin, id);
+    }
+
+    // The program of the shape in shape_; -1 when the shape was not met.
+    // A fill puts formulas of one shape side by side: the shape found last
+    // is tried before the table.
+    int32_t KnownShape() {
+        if (lastShape_ && lastShape_->first == shape_) return lastShape_->second;
+        auto it = shapes_.find(shape_);
+        if (it == shapes_.end()) return -1;
+        lastShape_ = &*it;
+        return it->second;
+    }
+
+    // A formula record running the shared program `id`.
+    bool Share(CellValue& out, const CellPos& origin, int32_t id) {
+        PoolAddRef(FormulaPool(), id);
         return NewRecord(out, origin, id);
     }
 
@@ -387,6 +430,7 @@ private:
     std::string shape_;
     std::unordered_map<std::string, int32_t> ids_;     // program bytes -> pool id
     std::unordered_map<std::string, int32_t> shapes_;  // shape -> pool id (held through ids_)
+    const std::pair<const std::string, int32_t>* lastShape_ = nullptr;  // in shapes_, whose rehashing keeps it
 };
 
 // A run keeps a formula record and a cell for every entry on the C heap:
@@ -594,8 +638,9 @@ void ForEachEntryLine(std::string_view input, Lines which, F f) {
         start = end + 1;
         ++lineNumber;
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        size_t first = raw.find_first_not_of(" \t");
-        if (first == std::string_view::npos || raw[first] == '#') continue;
+        size_t first = 0;
+        while (first < raw.size() && (raw[first] == ' ' || raw[first] == '\t')) ++first;
+        if (first == raw.size() || raw[first] == '#') continue;
         if (which == Lines::kSheetNames && raw.substr(0, raw.find(':')).find('!') == std::string_view::npos) continue;
         // A line whose first unit is ASCII, neither "!" nor white space, is no
         // command.
@@ -616,20 +661,16 @@ void ForEachWideLine(std::string_view input, Lines which, F f) {
 }
 
 // Most entries read "B7: TEXT", the reference plain letters and digits:
-// such a line is taken apart on its bytes, and only its text is widened.
-// False for every other line, which takes the general path (SplitEntry,
-// ParseRef) to the same result.
-bool QuickEntry(std::string_view raw, CellAddress& at, std::u16string& text) {
+// such a line is taken apart on its bytes, and its text is left as bytes
+// (StoreBytes). False for every other line, which takes the general path
+// (SplitEntry, ParseRef) to the same result.
+bool QuickEntry(std::string_view raw, CellAddress& at, std::string_view& text) {
     size_t i = 0;
-    while (i < raw.size() && i < 3 && ((raw[i] >= 'A' && raw[i] <= 'Z') || (raw[i] >= 'a' && raw[i] <= 'z'))) ++i;
-    const size_t letters = i;
-    while (i < raw.size() && i < letters + 6 && raw[i] >= '0' && raw[i] <= '9') ++i;
-    if (letters == 0 || i == letters || i >= raw.size() || raw[i] != ':') return false;
-    if (!ParseCell(raw.substr(0, i), at.column, at.row)) return false;
+    if (!ReadCell(raw, i, at.column, at.row) || i >= raw.size() || raw[i] != ':') return false;
     at.sheet = 0;
     ++i;
     if (i < raw.size() && raw[i] == ' ') ++i;
-    Widen(raw.substr(i), text);
+    text = raw.substr(i);
     return true;
 }
 
@@ -652,29 +693,12 @@ bool SplitEntry(const std::u16string& line, std::u16string_view& ref, const WCHA
     return true;
 }
 
-// Stores what the text of an entry makes in the cell at `at`; a formula
-// that does not compile prints its error line.
-void Store(WorkbookDoc& doc, const CellAddress& at, const WCHAR* text, Output& out) {
+CellPos Origin(const CellAddress& at) { return CellPos{int16_t(at.row), int16_t(at.column), int16_t(at.sheet)}; }
+
+// Puts the value an entry made into its cell, which keeps its style; a
+// `format` of 0 or more is the number format the input suggested.
+void Place(WorkbookDoc& doc, const CellAddress& at, const CellValue& value, int32_t format) {
     Worksheet& sheet = *doc.sheets[at.sheet];
-    ClearAppError();
-    CellValue value;
-    int32_t format = -1;
-    const CellPos origin{int16_t(at.row), int16_t(at.column), int16_t(at.sheet)};
-    int32_t compiled = ParseCellInput(value, text, origin, &format, false);
-    if (text[0] == u'=' && (compiled == 0 || AppErrorPending())) {
-        int32_t code = AppErrorPending();
-        ReleaseValue(value, false);
-        ClearAppError();
-        std::string ref;
-        AppendRef(ref, SheetPrefix(sheet), at.column, at.row);
-        out.Put(std::string_view(ref));
-        out.Put("\tcompile-error\t");
-        out.Put(std::to_string(code));
-        out.Put('\t');
-        out.Put(AppErrorText(code));
-        out.Put('\n');
-        return;
-    }
     CellRecord cell;
     cell.value = value;
     const CellRecord* old = SheetGetCell(sheet, at.column, at.row);
@@ -688,6 +712,30 @@ void Store(WorkbookDoc& doc, const CellAddress& at, const WCHAR* text, Output& o
     ClearAppError();
 }
 
+// Stores what the text of an entry makes in the cell at `at`; a formula
+// that does not compile prints its error line.
+void Store(WorkbookDoc& doc, const CellAddress& at, const WCHAR* text, Output& out) {
+    ClearAppError();
+    CellValue value;
+    int32_t format = -1;
+    int32_t compiled = ParseCellInput(value, text, Origin(at), &format, false);
+    if (text[0] == u'=' && (compiled == 0 || AppErrorPending())) {
+        int32_t code = AppErrorPending();
+        ReleaseValue(value, false);
+        ClearAppError();
+        std::string ref;
+        AppendRef(ref, SheetPrefix(*doc.sheets[at.sheet]), at.column, at.row);
+        out.Put(std::string_view(ref));
+        out.Put("\tcompile-error\t");
+        out.Put(std::to_string(code));
+        out.Put('\t');
+        out.Put(AppErrorText(code));
+        out.Put('\n');
+        return;
+    }
+    Place(doc, at, value, format);
+}
+
 bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
     std::u16string_view ref;
     const WCHAR* text = nullptr;
@@ -696,6 +744,25 @@ bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
     if (!ParseRef(doc, ref, at)) return false;
     Store(doc, at, text, out);
     return true;
+}
+
+// Stores an entry whose text is still UTF-8 bytes; `wide` is a buffer for
+// its UTF-16 form. Most of a large input is formulas filled down a column:
+// once a formula's shape is known, all that cell input would do with the
+// next of that shape is to hand it to SharedPrograms, which shares the
+// shape's program (a formula suggests no number format, and the cell keeps
+// its style either way). Such a formula takes that program straight from
+// its bytes; every other text is widened and takes the general path.
+void StoreBytes(WorkbookDoc& doc, const CellAddress& at, std::string_view text, std::u16string& wide, Output& out) {
+    ClearAppError();
+    CellValue value;
+    if (SharedPrograms::The().Reuse(text, Origin(at), value)) {
+        Place(doc, at, value, -1);
+        return;
+    }
+    ReleaseValue(value, false);
+    Widen(text, wide);
+    Store(doc, at, wide.c_str(), out);
 }
 
 // The formula column of --formulas: the formula as the program shows it.
@@ -727,7 +794,7 @@ int RunCommands(WorkbookDoc& doc, std::string_view input, bool bangs) {
 // kind, then for a number or date its value (the other kinds' values
 // follow), and the line break when `ends`.
 void PutLineHead(Output& out, const std::string& prefix, int column, int row, const CellValue& v, bool ends) {
-    out.Put(prefix);
+    if (!prefix.empty()) out.Put(prefix);
     char* p = WriteRef(out.Room(), column, row);
     auto put = [&p](std::string_view s) {
         std::memcpy(p, s.data(), s.size());
@@ -875,8 +942,9 @@ int main(int argc, char** argv) {
     std::u16string line;
     ForEachEntryLine(input, Lines::kAll, [&](size_t number, std::string_view raw) {
         CellAddress at;
-        if (QuickEntry(raw, at, line)) {
-            Store(*doc, at, line.c_str(), out);
+        std::string_view text;
+        if (QuickEntry(raw, at, text)) {
+            StoreBytes(*doc, at, text, line, out);
             return;
         }
         Widen(raw, line);

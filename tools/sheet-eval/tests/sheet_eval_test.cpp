@@ -152,6 +152,30 @@ TEST_F(SheetEval, HelpExplainsTheInput) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part << " in " << r.out;
 }
 
+TEST_F(SheetEval, AFormulaOfAShapeMetBeforeIsStoredAsEveryOther) {
+    // After B1, every "=<left>*2" and "=<left>/0" but the first is of a shape
+    // met before: what it makes of the cell is what a formula compiled anew
+    // makes of it. B2 keeps the percent format its earlier entry gave it; B3
+    // replaces the formula it held.
+    ToolResult r = Run(
+        "A1: 1\nA2: 2\nA3: 3\n"
+        "B1: =A1*2\nB2: 50%\nB2: =A2*2\nB3: =A1\nB3: =A3*2\nC1: =B1*2\n"
+        "Sheet2!B1: =A1*2\nC3: =B3/0\nD3: =C3/0\nD3: =C3/0\n",
+        "--display --formulas");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "A1\tnumber\t1\t1\n"
+              "B1\tnumber\t2\t2\t=A1*2\n"
+              "C1\tnumber\t4\t4\t=B1*2\n"
+              "A2\tnumber\t2\t2\n"
+              "B2\tnumber\t4\t400.00%\t=A2*2\n"
+              "A3\tnumber\t3\t3\n"
+              "B3\tnumber\t6\t6\t=A3*2\n"
+              "C3\terror\t!!Div0\t!!Div0\t=B3/0\n"
+              "D3\terror\t!!Div0\t!!Div0\t=C3/0\n"
+              "Sheet2!B1\tnumber\t0\t0\t=A1*2\n");
+}
+
 TEST_F(SheetEval, CommaDecimalLocale) {
     ToolResult r = Run("A1: 1,5\nA2: =A1*2\n", "--locale 1049");
     EXPECT_EQ(r.status, 0);
