@@ -15,19 +15,6 @@ State& S() {
     return *state;
 }
 
-Window* Find(HWND hwnd) {
-    auto& s = S();
-    auto it = s.windows.find(reinterpret_cast<uintptr_t>(hwnd));
-    if (it == s.windows.end()) return nullptr;
-    return it->second.get();
-}
-
-Window* FindOrFail(HWND hwnd) {
-    Window* w = Find(hwnd);
-    if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return w;
-}
-
 void CollectSubtree(Window* w, std::vector<HWND>& out) {
     out.push_back(w->hwnd());
     for (Window* c : w->children) CollectSubtree(c, out);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/user/tree/tree.h"
 
 typedef struct _cairo_region cairo_region_t;
@@ -103,10 +104,18 @@ struct State {
 
 State& S();
 
-// With the lock held.
-Window* Find(HWND hwnd);
+// With the lock held. Inline: every call on a window begins here.
+inline Window* Find(HWND hwnd) {
+    auto& windows = S().windows;
+    auto it = windows.find(reinterpret_cast<uintptr_t>(hwnd));
+    return it == windows.end() ? nullptr : it->second.get();
+}
 // Find, setting ERROR_INVALID_WINDOW_HANDLE when there is no such window.
-Window* FindOrFail(HWND hwnd);
+inline Window* FindOrFail(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
+}
 // The window and its descendants, parents before children.
 void CollectSubtree(Window* w, std::vector<HWND>& out);
 POINT ClientOrigin(const Window* w);  // screen pixels
