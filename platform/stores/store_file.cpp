@@ -129,29 +129,27 @@ int StoreFile::Run(const char* sql) {
 
 DWORD StoreFile::Prepare() {
     // Before anything else reads the file: a foreign file must not be changed.
-    int version = -1, app = -1;
+    // One statement reads the header's two marks and counts the objects, so
+    // all three come from one snapshot: read one by one, they could straddle
+    // another process's laying out of a new file (no version yet, but its
+    // tables already there) and a sound store was refused as foreign.
+    int version = -1, app = -1, objects = -1;
     {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db_,
+                               "SELECT (SELECT user_version FROM pragma_user_version), "
+                               "(SELECT application_id FROM pragma_application_id), "
+                               "(SELECT count(*) FROM sqlite_schema)",
+                               -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
             version = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-        st = nullptr;
-        if (sqlite3_prepare_v2(db_, "PRAGMA application_id", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            app = sqlite3_column_int(st, 0);
+            app = sqlite3_column_int(st, 1);
+            objects = sqlite3_column_int(st, 2);
+        }
         sqlite3_finalize(st);
     }
     if (version < 0) return ERROR_BAD_FORMAT;
     // Only a file with nothing in it is laid out as a new store.
-    int objects = -1;
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            objects = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-    }
     const bool empty = version == 0 && app == 0 && objects == 0;
     if (objects < 0 || (!empty && (version != kSchemaVersion || app != kApplicationId))) return ERROR_BAD_FORMAT;
     if (!empty) {

@@ -316,7 +316,7 @@ bool SaveItem(Session& s, int type, REFIID iid, const std::vector<FieldOps<I>>& 
     if (FAILED(s.Create(type, iid, &item.p))) return (*error = "cannot create the item"), false;
     std::string ink;
     if (!PutFields(item.p, table, line, &ink, error)) return false;
-    if (FAILED(item.p->Save())) return (*error = "cannot save the item"), false;
+    if (HRESULT hr = item.p->Save(); FAILED(hr)) return (*error = "cannot save the item (error " + std::to_string(hr & 0xFFFF) + ")"), false;
     item.p->get_Oid(oid);
     return ink.empty() || WriteInk(database, *oid, ink, error);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -256,6 +257,22 @@ TEST_F(Processes, TwoWritersAtOnceKeepEverySave) {
     int count = 0;
     items->get_Count(&count);
     EXPECT_EQ(count, 10000);
+}
+
+// Programs starting together on a new device each find the store missing and
+// one lays it out while the others wait: none takes the file, caught half laid
+// out, for a foreign one. The window is narrow, so the race is run many times.
+TEST(NewStore, ProgramsLayingItOutAtOnceEachSave) {
+    for (int round = 0; round < 60; ++round) {
+        device::ScopedTempDevice fresh;
+        std::vector<std::unique_ptr<device::Child>> seeders;
+        for (int k = 0; k < 3; ++k)
+            seeders.push_back(std::make_unique<device::Child>(Seed(fresh, {"--tasks", "1", "--report"})));
+        for (auto& seeder : seeders) {
+            auto result = seeder->Finish(std::chrono::seconds(60));
+            ASSERT_EQ(result.status, 0) << "round " << round << ": " << result.out;
+        }
+    }
 }
 
 }  // namespace
