@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/classlib/app.h"
 #include "platform/user/sip.h"
-#include "pim/contacts/program/command_line.h"
 #include "pim/contacts/views/detail_view.h"
 #include "pim/contacts/views/fonts.h"
 #include "pim/contacts/views/option_view.h"
@@ -515,22 +513,6 @@ void CMainFrame::ResizeForInputPanel() {
         ScreenToClient(&r);
         child->MoveWindow(r.left, r.top, r.Width(), std::max(0, bottom - int(r.top)));
     }
-}
-
-// A command line handed over by a second start of the program, run at
-// once (the other program waits). Only while no editor or options page is
-// open: what is being edited there is never dropped.
-LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
-    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (!data || data->dwData != kCopyDataCommandLine || (data->cbData % 2) != 0 || (data->cbData && !data->lpData))
-        return FALSE;
-    if (m_pDetailView || m_optionsMode) return FALSE;
-    const auto* bytes = static_cast<const BYTE*>(data->lpData);
-    std::u16string text;
-    text.reserve(data->cbData / 2);
-    for (DWORD i = 0; i + 1 < data->cbData; i += 2) text.push_back(char16_t(le::ReadU16(bytes + i)));
-    ProcessCommandLine(CString(std::move(text)));
-    return TRUE;
 }
 
 }  // namespace addrix
