@@ -126,7 +126,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
     m_contactBar.SetLayout(m_layout);
     m_list.m_layout = m_layout;
     if (!m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER,
-                       CRect(0, m_letterBarTop + 16, width + 1, m_letterBarTop + 17), this, IDC_CONTACT_LIST))
+                       CRect(0, m_letterBarTop + 16, width + 1, m_letterBarTop + 17), this, IDC_CONTACT_LIST,
+                       ListHost()))
         return -1;
     m_list.InsertColumn(0, u"", LVCFMT_LEFT, width / 2 - 10);
     m_list.InsertColumn(1, u"", LVCFMT_LEFT, width / 2 - 10);
@@ -186,6 +187,21 @@ void CMainFrame::OnUpdateNewContact(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_optionsM
 void CMainFrame::OnUpdateOptions(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_detailMode); }
 void CMainFrame::OnUpdateBackToList(CCmdUI* pCmdUI) { pCmdUI->Enable(m_detailMode != 0); }
 void CMainFrame::OnUpdateDeleteSelected(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_optionsMode); }
+
+ContactListHost CMainFrame::ListHost() {
+    ContactListHost host;
+    host.rows = &m_rows;
+    host.contact = &m_contact;
+    host.openCard = [this] { OpenContactCard(); };
+    host.copySelected = [this] { CopySelectedContacts(); };
+    host.deleteSelected = [this] { DeleteSelectedContacts(); };
+    host.sendInfrared = [this] { SendSelectedInfrared(); };
+    host.loadPhoneNumbers = [this](int row) {
+        const std::optional<CEOID> oid = RowOid(row);
+        return oid && m_pStore->LoadPhoneNumbers(*oid);
+    };
+    return host;
+}
 
 void CMainFrame::InsertItems() {
     m_list.DeleteAllItems();
