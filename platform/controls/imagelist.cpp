@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/controls/commctrl.h"
+#include "platform/controls/imagelist.h"
 #include "platform/controls/images.h"
 #include "platform/gdi/surface.h"
+#include "platform/kernel/resource.h"
+#include "platform/user/user.h"
 
 struct ImageList {
     int cx = 16;

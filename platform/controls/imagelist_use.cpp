@@ -1,7 +1,5 @@
 #include "platform/controls/imagelist_use.h"
 
-#include "platform/controls/commctrl.h"
-
 namespace controls {
 
 bool ImageSize(HIMAGELIST list, int* cx, int* cy) {

@@ -1,10 +1,7 @@
 // The image-list calls the common controls make: an image list's picture
 // size and drawing one picture.
 #pragma once
-#include "platform/user/user.h"
-
-struct ImageList;
-using HIMAGELIST = ImageList*;
+#include "platform/controls/imagelist.h"
 
 namespace controls {
 

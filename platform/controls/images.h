@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/controls/commctrl.h"
+#include "platform/controls/imagelist.h"
 
 namespace controls {
 

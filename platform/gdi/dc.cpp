@@ -7,7 +7,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/gdi/internal.h"
+#include "platform/gdi/objects.h"
+#include "platform/gdi/raster.h"
 #include "platform/gdi/surface.h"
 
 namespace gdi::detail {

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/gdi/internal.h"
+#include "platform/gdi/objects.h"
 #include "platform/gdi/print_draw.h"
+#include "platform/gdi/raster.h"
+#include "platform/gdi/recorder.h"
 
 using namespace gdi::detail;
 using gdi::testing::DrawKind;

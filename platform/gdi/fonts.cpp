@@ -6,15 +6,14 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 
 #include "platform/base/text.h"
-#include "platform/gdi/internal.h"
-#include "platform/gdi/testing.h"
+#include "platform/gdi/objects.h"
+#include "platform/gdi/test_font.h"
 
 namespace gdi::detail {
 namespace {
@@ -396,31 +395,6 @@ void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16strin
 }
 
 }  // namespace gdi::detail
-
-namespace gdi::testing {
-
-namespace {
-std::atomic<int> testFontFlag{-1};  // -1: follow the environment
-}  // namespace
-
-void UseTestFont(bool on) {
-    testFontFlag = on ? 1 : 0;
-}
-
-void FollowTestFontEnvironment() {
-    testFontFlag = -1;
-}
-
-bool TestFontInUse() {
-    int f = testFontFlag;
-    if (f < 0) {
-        const char* env = std::getenv("GDI_TEST_FONT");
-        return env && env[0] == '1';
-    }
-    return f == 1;
-}
-
-}  // namespace gdi::testing
 
 // fontconfig keeps the configuration it parses at first use for the life of
 // the process, and the leak checker would report it at exit in every program

@@ -39,6 +39,11 @@ struct FontImpl {
 
 std::shared_ptr<FontImpl> RealiseLogFont(const LOGFONTW& lf);
 
+struct Font;
+// The font object's realised font for the current font mode (the test font
+// or not), realised on first use and again when the mode changed.
+std::shared_ptr<FontImpl> Realise(Font& font);
+
 // One character of laid-out text: its place in the source and its glyph.
 struct PlacedGlyph {
     size_t index;  // in the source UTF-16 text

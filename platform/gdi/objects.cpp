@@ -4,8 +4,9 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/gdi/internal.h"
+#include "platform/gdi/objects.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/testing.h"
 
 namespace gdi::detail {
 namespace {

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "platform/base/text.h"
-#include "platform/gdi/internal.h"
+#include "platform/gdi/objects.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/paths.h"

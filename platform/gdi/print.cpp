@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "platform/base/text.h"
-#include "platform/gdi/internal.h"
+#include "platform/gdi/objects.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/device.h"
 

@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "platform/gdi/fonts.h"
-#include "platform/gdi/internal.h"
+#include "platform/gdi/objects.h"
 #include "platform/gdi/print_draw.h"
+#include "platform/gdi/raster.h"
 
 namespace gdi::detail {
 namespace {

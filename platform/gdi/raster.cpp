@@ -2,7 +2,7 @@
 // ternary raster operations applied to the surface's own pixels.
 #include <algorithm>
 
-#include "platform/gdi/internal.h"
+#include "platform/gdi/raster.h"
 
 namespace gdi::detail {
 

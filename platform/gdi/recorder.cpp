@@ -2,7 +2,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/gdi/internal.h"
+#include "platform/gdi/recorder.h"
 
 namespace {
 std::atomic<bool> on{false};

@@ -8,8 +8,10 @@
 
 #include "platform/base/text.h"
 #include "platform/gdi/fonts.h"
-#include "platform/gdi/internal.h"
+#include "platform/gdi/objects.h"
 #include "platform/gdi/print_draw.h"
+#include "platform/gdi/raster.h"
+#include "platform/gdi/recorder.h"
 
 using namespace gdi::detail;
 using gdi::testing::DrawKind;

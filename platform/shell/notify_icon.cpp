@@ -1,9 +1,10 @@
 // Shell_NotifyIcon: the program's record turned into the taskbar's icon
 // (platform/user/tray.h), which shows it on every taskbar of the device.
+#include "platform/shell/notify_icon.h"
+
 #include <algorithm>
 
 #include "platform/gdi/surface.h"
-#include "platform/shell/shell.h"
 #include "platform/user/tray.h"
 
 namespace {

@@ -8,6 +8,16 @@
 namespace poom {
 namespace {
 
+// The object of an item's kind over its record.
+IDispatch* MakeItem(ItemData data) {
+    switch (data.kind()) {
+        case Kind::Task: return MakeTask(std::move(data));
+        case Kind::Contact: return MakeContact(std::move(data));
+        case Kind::Appointment: return MakeAppointment(std::move(data));
+    }
+    return nullptr;
+}
+
 std::mutex& InfraredLock() {
     static auto* mu = new std::mutex;
     return *mu;

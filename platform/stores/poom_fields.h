@@ -45,12 +45,48 @@ enum Field : WORD {
 enum class FieldType { Text, Date, Long, Flag, Blob };
 
 // The field's stored type and, for numbers, the range a put accepts and the
-// value a new item holds.
+// value a new item holds. Inline, as every get and put of a field asks it.
 struct FieldInfo {
     FieldType type;
     long low, high, initial;
 };
-FieldInfo InfoOf(WORD id);
+constexpr FieldInfo InfoOf(WORD id) {
+    switch (id) {
+        case kSubject:
+        case kCategories:
+        case kBody:
+        case kReminderSoundFile:
+            return {FieldType::Text, 0, 0, 0};
+        case kBodyInk:
+            return {FieldType::Blob, 0, 0, 0};
+        case kStartDate:
+        case kDueDate:
+        case kReminderTime:
+        case kPatternStartDate:
+        case kPatternEndDate:
+        case kStart:
+        case kBirthday:
+        case kAnniversary:
+            return {FieldType::Date, 0, 0, 0};
+        case kComplete:
+        case kReminderSet:
+        case kIsRecurring:
+        case kTeamTask:
+        case kNoEndDate:
+            return {FieldType::Flag, 0, 0, 0};
+        case kImportance: return {FieldType::Long, 0, 2, 1};
+        case kSensitivity: return {FieldType::Long, 0, 3, 0};
+        case kReminderOptions: return {FieldType::Long, 0, 0x7FFFFFFF, 0};
+        case kRecurrenceType: return {FieldType::Long, 0, 6, 0};
+        case kInterval: return {FieldType::Long, 0, 999, 1};
+        case kDayOfWeekMask: return {FieldType::Long, 0, 127, 0};
+        case kDayOfMonth: return {FieldType::Long, 1, 31, 1};
+        case kInstance: return {FieldType::Long, 1, 5, 1};
+        case kMonthOfYear: return {FieldType::Long, 1, 12, 1};
+        default:
+            return {FieldType::Text, 0, 0, 0};  // the contact texts
+    }
+}
 
 inline CEPROPID PropOf(WORD id) {
     switch (InfoOf(id).type) {

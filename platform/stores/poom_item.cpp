@@ -20,44 +20,6 @@ DATE NoDate() {
     return d;
 }
 
-FieldInfo InfoOf(WORD id) {
-    switch (id) {
-        case kSubject:
-        case kCategories:
-        case kBody:
-        case kReminderSoundFile:
-            return {FieldType::Text, 0, 0, 0};
-        case kBodyInk:
-            return {FieldType::Blob, 0, 0, 0};
-        case kStartDate:
-        case kDueDate:
-        case kReminderTime:
-        case kPatternStartDate:
-        case kPatternEndDate:
-        case kStart:
-        case kBirthday:
-        case kAnniversary:
-            return {FieldType::Date, 0, 0, 0};
-        case kComplete:
-        case kReminderSet:
-        case kIsRecurring:
-        case kTeamTask:
-        case kNoEndDate:
-            return {FieldType::Flag, 0, 0, 0};
-        case kImportance: return {FieldType::Long, 0, 2, 1};
-        case kSensitivity: return {FieldType::Long, 0, 3, 0};
-        case kReminderOptions: return {FieldType::Long, 0, 0x7FFFFFFF, 0};
-        case kRecurrenceType: return {FieldType::Long, 0, 6, 0};
-        case kInterval: return {FieldType::Long, 0, 999, 1};
-        case kDayOfWeekMask: return {FieldType::Long, 0, 127, 0};
-        case kDayOfMonth: return {FieldType::Long, 1, 31, 1};
-        case kInstance: return {FieldType::Long, 1, 5, 1};
-        case kMonthOfYear: return {FieldType::Long, 1, 12, 1};
-        default:
-            return {FieldType::Text, 0, 0, 0};  // the contact texts
-    }
-}
-
 HRESULT FromLastError(DWORD error) { return error ? HRESULT_FROM_WIN32(error) : E_FAIL; }
 
 Session::~Session() {
@@ -229,17 +191,11 @@ HRESULT ItemData::GetBodyInk(CEBLOB* out) {
     return S_OK;
 }
 
-HRESULT ItemData::Save() {
+HRESULT ItemData::Save(Writer write) {
     const stores::Record before = rec_;
     const CEOID oidBefore = oid_;
     const bool completing = std::exchange(completing_, false);
-    HRESULT hr = E_FAIL;
-    if (kind_ == Kind::Task && Flag(kIsRecurring)) {
-        ApplyFirstOccurrence(this);
-        hr = completing ? SaveCompletedOccurrence(this) : Write();
-    } else {
-        hr = Write();
-    }
+    const HRESULT hr = write ? write(this, completing) : Write();
     if (FAILED(hr)) {
         rec_ = before;
         oid_ = oidBefore;
@@ -269,15 +225,6 @@ HRESULT ItemData::Delete() {
     if (!CeDeleteRecord(db, oid_)) return FromLastError(GetLastError());
     oid_ = 0;
     return S_OK;
-}
-
-IDispatch* MakeItem(ItemData data) {
-    switch (data.kind()) {
-        case Kind::Task: return MakeTask(std::move(data));
-        case Kind::Contact: return MakeContact(std::move(data));
-        case Kind::Appointment: return MakeAppointment(std::move(data));
-    }
-    return nullptr;
 }
 
 }  // namespace poom

@@ -100,11 +100,13 @@ public:
     void Remove(WORD id);
     HRESULT GetOid(long* out) const;
     HRESULT GetBodyInk(CEBLOB* out);
-    // Writes the record (a new one when unsaved); a recurring task's dates
-    // move to its first occurrence first, and a recurring task being
-    // completed moves on (SaveCompletedOccurrence). A failed save changes
-    // nothing.
-    HRESULT Save();
+    // How a kind writes its record on Save, told whether Complete was put
+    // true on an item that was not complete (a task's moves on to its next
+    // occurrence); Write when none is given.
+    using Writer = HRESULT (*)(ItemData* item, bool completing);
+    // Writes the record through `write` (a new one when unsaved). A failed
+    // save changes nothing.
+    HRESULT Save(Writer write = nullptr);
     // Writes the record as it stands (a new one when unsaved).
     HRESULT Write();
     HRESULT Delete();
@@ -147,13 +149,5 @@ protected:
 IDispatch* MakeTask(ItemData data);
 IDispatch* MakeContact(ItemData data);
 IDispatch* MakeAppointment(ItemData data);
-IDispatch* MakeItem(ItemData data);
-
-// Moves a recurring task's dates to its pattern's first occurrence.
-void ApplyFirstOccurrence(ItemData* task);
-// Writes a recurring task whose current occurrence is being completed: the
-// occurrence is kept as a completed copy and the task moves on to its next
-// occurrence, or, with none left, is itself written completed.
-HRESULT SaveCompletedOccurrence(ItemData* task);
 
 }  // namespace poom

@@ -79,6 +79,59 @@ void Shift(ItemData* t, WORD field, int64_t days) {
     if (IsDate(t->Date(field), &d)) t->SetDate(field, Compose(d.day + days, d.st));
 }
 
+// Moves a recurring task's dates to its pattern's first occurrence.
+void ApplyFirstOccurrence(ItemData* t) {
+    auto first = FirstOccurrence(*t);
+    if (!first) return;  // no day, or past the end: the dates stay
+    DayTime start, due;
+    int64_t moved = 0;
+    if (IsDate(t->Date(kStartDate), &start)) {
+        moved = *first - start.day;
+        t->SetDate(kStartDate, Compose(*first, start.st));
+        Shift(t, kDueDate, moved);
+    } else if (IsDate(t->Date(kDueDate), &due)) {
+        moved = *first - due.day;
+        t->SetDate(kDueDate, Compose(*first, due.st));
+    } else {
+        t->SetDate(kDueDate, Compose(*first, SYSTEMTIME{}));
+        return;
+    }
+    Shift(t, kReminderTime, moved);
+}
+
+// As the handheld's object model did: the completed occurrence stays as a
+// copy of the task without the pattern (and without a reminder, as it is
+// done), and the task's start and due dates, with its reminder, move to the
+// next occurrence, not completed. The copy and the moved task are kept
+// together or not at all. With no occurrence left, the task itself is the
+// completed one.
+HRESULT SaveCompletedOccurrence(ItemData* t) {
+    const std::optional<int64_t> current = FirstOccurrence(*t);
+    const std::optional<int64_t> next = current ? OccurrenceFrom(*t, *current + 1) : std::nullopt;
+    if (!next) return t->Write();
+    stores::ObjectStoreBatch batch;
+    ItemData done = t->CopyUnsaved();
+    ClearPattern(&done);
+    done.SetFlag(kReminderSet, false);
+    if (HRESULT hr = done.Write(); FAILED(hr)) return hr;
+    DayTime anchor;
+    IsDate(t->Date(kPatternStartDate), &anchor);
+    t->SetDate(kPatternStartDate, Compose(*next, anchor.st));
+    t->SetFlag(kComplete, false);
+    ApplyFirstOccurrence(t);
+    if (HRESULT hr = t->Write(); FAILED(hr)) return hr;
+    return batch.Commit() ? S_OK : E_FAIL;
+}
+
+// A task's write on Save: a recurring one's dates move to its pattern's
+// first occurrence first, and a recurring one being completed moves on
+// (SaveCompletedOccurrence).
+HRESULT WriteTask(ItemData* t, bool completing) {
+    if (!t->Flag(kIsRecurring)) return t->Write();
+    ApplyFirstOccurrence(t);
+    return completing ? SaveCompletedOccurrence(t) : t->Write();
+}
+
 class Pattern final : public Unknown<IRecurrencePattern, IID_IRecurrencePattern> {
 public:
     Pattern(ITask* owner, ItemData* task) : owner_(owner), t_(task) { owner_->AddRef(); }
@@ -172,6 +225,10 @@ private:
 class Task final : public ItemObject<ITask, IID_ITask> {
 public:
     explicit Task(ItemData data) : ItemObject(std::move(data)) {}
+    HRESULT Save() override {
+        POOM_ENTER();
+        return d_.Save(&WriteTask);
+    }
 
 #define TASK_TEXT(Name)                                  \
     HRESULT get_##Name(BSTR* v) override {               \
@@ -258,49 +315,6 @@ public:
 };
 
 }  // namespace
-
-void ApplyFirstOccurrence(ItemData* t) {
-    auto first = FirstOccurrence(*t);
-    if (!first) return;  // no day, or past the end: the dates stay
-    DayTime start, due;
-    int64_t moved = 0;
-    if (IsDate(t->Date(kStartDate), &start)) {
-        moved = *first - start.day;
-        t->SetDate(kStartDate, Compose(*first, start.st));
-        Shift(t, kDueDate, moved);
-    } else if (IsDate(t->Date(kDueDate), &due)) {
-        moved = *first - due.day;
-        t->SetDate(kDueDate, Compose(*first, due.st));
-    } else {
-        t->SetDate(kDueDate, Compose(*first, SYSTEMTIME{}));
-        return;
-    }
-    Shift(t, kReminderTime, moved);
-}
-
-// As the handheld's object model did: the completed occurrence stays as a
-// copy of the task without the pattern (and without a reminder, as it is
-// done), and the task's start and due dates, with its reminder, move to the
-// next occurrence, not completed. The copy and the moved task are kept
-// together or not at all. With no occurrence left, the task itself is the
-// completed one.
-HRESULT SaveCompletedOccurrence(ItemData* t) {
-    const std::optional<int64_t> current = FirstOccurrence(*t);
-    const std::optional<int64_t> next = current ? OccurrenceFrom(*t, *current + 1) : std::nullopt;
-    if (!next) return t->Write();
-    stores::ObjectStoreBatch batch;
-    ItemData done = t->CopyUnsaved();
-    ClearPattern(&done);
-    done.SetFlag(kReminderSet, false);
-    if (HRESULT hr = done.Write(); FAILED(hr)) return hr;
-    DayTime anchor;
-    IsDate(t->Date(kPatternStartDate), &anchor);
-    t->SetDate(kPatternStartDate, Compose(*next, anchor.st));
-    t->SetFlag(kComplete, false);
-    ApplyFirstOccurrence(t);
-    if (HRESULT hr = t->Write(); FAILED(hr)) return hr;
-    return batch.Commit() ? S_OK : E_FAIL;
-}
 
 IDispatch* MakeTask(ItemData data) { return new Task(std::move(data)); }
 

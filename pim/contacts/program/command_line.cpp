@@ -1,10 +1,5 @@
 #include "pim/contacts/program/command_line.h"
 
-#include <utility>
-
-#include "pim/contacts/views/detail_view.h"
-#include "pim/contacts/program/main_frame.h"
-
 namespace addrix {
 namespace {
 
@@ -44,40 +39,6 @@ CString CleanTelNumber(const CString& number) {
         if (c != u'(' && c != u')' && c != u'-' && c != u'/' && c != u',' && c != u' ') clean += c;
     }
     return clean;
-}
-
-void CMainFrame::ProcessCommandLine(CString commandLine) {
-    const CommandLineItems items = SplitCommandLine(commandLine);
-    if (items.verb == u"NAME" || items.verb == u"TEL") {
-        const bool byName = items.verb == u"NAME";
-        const int count = m_list.GetItemCount();
-        for (int row = 0; row < count; ++row) {
-            const std::optional<CEOID> oid = RowOid(row);
-            if (!oid) continue;
-            m_pStore->LoadContact(*oid);
-            if (byName ? ComposeFullName().Left(items.value.GetLength()) == items.value &&
-                             ComposeFullName().GetLength() >= items.value.GetLength()
-                       : HasNumberHolding(items.value)) {
-                m_list.m_rowLastOpened = row;
-                OpenContactEditor();
-                return;
-            }
-        }
-        return;
-    }
-    if (items.verb != u"NEW") return;
-    NewContact();
-    const int row = NewFieldRow(items.field);
-    if (row >= 0 && m_pDetailView) m_pDetailView->Grid().SetItemText(row, 1, items.value);
-}
-
-bool CMainFrame::HasNumberHolding(const CString& value) const {
-    if (value.IsEmpty()) return true;
-    const ContactFields& c = m_contact;
-    for (const CString* number : {&c.WorkTel1, &c.WorkTel2, &c.HomeTel1, &c.HomeTel2, &c.MobileTel, &c.CarTel,
-                                  &c.PagerTel, &c.RadioTel})
-        if (!number->IsEmpty() && CleanTelNumber(*number).Find(value) >= 0) return true;
-    return false;
 }
 
 }  // namespace addrix

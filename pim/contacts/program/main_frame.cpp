@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/classlib/app.h"
 #include "platform/user/sip.h"
-#include "pim/contacts/program/command_line.h"
 #include "pim/contacts/views/detail_view.h"
 #include "pim/contacts/views/fonts.h"
 #include "pim/contacts/views/option_view.h"
@@ -128,7 +126,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
     m_contactBar.SetLayout(m_layout);
     m_list.m_layout = m_layout;
     if (!m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER,
-                       CRect(0, m_letterBarTop + 16, width + 1, m_letterBarTop + 17), this, IDC_CONTACT_LIST))
+                       CRect(0, m_letterBarTop + 16, width + 1, m_letterBarTop + 17), this, IDC_CONTACT_LIST,
+                       ListHost()))
         return -1;
     m_list.InsertColumn(0, u"", LVCFMT_LEFT, width / 2 - 10);
     m_list.InsertColumn(1, u"", LVCFMT_LEFT, width / 2 - 10);
@@ -188,6 +187,21 @@ void CMainFrame::OnUpdateNewContact(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_optionsM
 void CMainFrame::OnUpdateOptions(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_detailMode); }
 void CMainFrame::OnUpdateBackToList(CCmdUI* pCmdUI) { pCmdUI->Enable(m_detailMode != 0); }
 void CMainFrame::OnUpdateDeleteSelected(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_optionsMode); }
+
+ContactListHost CMainFrame::ListHost() {
+    ContactListHost host;
+    host.rows = &m_rows;
+    host.contact = &m_contact;
+    host.openCard = [this] { OpenContactCard(); };
+    host.copySelected = [this] { CopySelectedContacts(); };
+    host.deleteSelected = [this] { DeleteSelectedContacts(); };
+    host.sendInfrared = [this] { SendSelectedInfrared(); };
+    host.loadPhoneNumbers = [this](int row) {
+        const std::optional<CEOID> oid = RowOid(row);
+        return oid && m_pStore->LoadPhoneNumbers(*oid);
+    };
+    return host;
+}
 
 void CMainFrame::InsertItems() {
     m_list.DeleteAllItems();
@@ -515,22 +529,6 @@ void CMainFrame::ResizeForInputPanel() {
         ScreenToClient(&r);
         child->MoveWindow(r.left, r.top, r.Width(), std::max(0, bottom - int(r.top)));
     }
-}
-
-// A command line handed over by a second start of the program, run at
-// once (the other program waits). Only while no editor or options page is
-// open: what is being edited there is never dropped.
-LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
-    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (!data || data->dwData != kCopyDataCommandLine || (data->cbData % 2) != 0 || (data->cbData && !data->lpData))
-        return FALSE;
-    if (m_pDetailView || m_optionsMode) return FALSE;
-    const auto* bytes = static_cast<const BYTE*>(data->lpData);
-    std::u16string text;
-    text.reserve(data->cbData / 2);
-    for (DWORD i = 0; i + 1 < data->cbData; i += 2) text.push_back(char16_t(le::ReadU16(bytes + i)));
-    ProcessCommandLine(CString(std::move(text)));
-    return TRUE;
 }
 
 }  // namespace addrix

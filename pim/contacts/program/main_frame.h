@@ -65,6 +65,8 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
     BOOL DestroyWindow() override;
 
+    // What the list shows and asks of the frame, handed to it at creation.
+    ContactListHost ListHost();
     void RefillContactList() override;
     void SearchContacts(const CString& text) override;
     void ShowListLayout();

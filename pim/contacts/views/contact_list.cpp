@@ -1,12 +1,13 @@
 #include "pim/contacts/views/contact_list.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/classlib/app.h"
 #include "platform/classlib/dc.h"
 #include "platform/kernel/process.h"
 #include "platform/user/menu.h"
-#include "pim/contacts/views/contacts_frame.h"
+#include "pim/contacts/record/settings.h"
 #include "pim/contacts/res/ids.h"
 
 namespace addrix {
@@ -31,6 +32,11 @@ const DialNumber kDialNumbers[] = {
     {32813, 32821, &ContactFields::CarTel, u"카폰: "},        {32812, 32820, &ContactFields::MobileTel, u"휴대폰: "},
     {32814, 0, &ContactFields::PagerTel, u"호출기: "},
 };
+
+// Carries out the frame's part of a command, when it gave one.
+void Ask(const std::function<void()>& step) {
+    if (step) step();
+}
 
 }  // namespace
 
@@ -76,6 +82,11 @@ BEGIN_MESSAGE_MAP(CAgenListCtrl, CListCtrl)
     ON_COMMAND(ID_DIAL_MENU, OnDialMenu)
     ON_COMMAND_RANGE(ID_DIAL_FIRST, ID_DIAL_LAST, OnDial)
 END_MESSAGE_MAP()
+
+BOOL CAgenListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, ContactListHost host) {
+    m_host = std::move(host);
+    return CListCtrl::Create(style, rect, parent, id);
+}
 
 BOOL CAgenListCtrl::PreCreateWindow(CREATESTRUCTW& cs) {
     cs.style &= ~DWORD(LVS_SMALLICON);
@@ -135,11 +146,10 @@ void CAgenListCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
 void CAgenListCtrl::OnGetDispInfo(NMHDR* hdr, LRESULT* result) {
     auto* info = reinterpret_cast<NMLVDISPINFOW*>(hdr);
     *result = 0;
-    CContactsFrame* frame = ContactsFrame();
-    if (!frame || !(info->item.mask & LVIF_TEXT) || info->item.iItem < 0 ||
-        size_t(info->item.iItem) >= frame->m_rows.size())
+    const std::vector<CContactRow>* rows = m_host.rows;
+    if (!rows || !(info->item.mask & LVIF_TEXT) || info->item.iItem < 0 || size_t(info->item.iItem) >= rows->size())
         return;
-    const CContactRow& row = frame->m_rows[size_t(info->item.iItem)];
+    const CContactRow& row = (*rows)[size_t(info->item.iItem)];
     const CString* text = info->item.iSubItem == 0 ? &row.first : info->item.iSubItem == 1 ? &row.second : &row.oid;
     info->item.pszText = const_cast<LPWSTR>(text->GetString());
 }
@@ -235,7 +245,7 @@ void CAgenListCtrl::OnLButtonUp(UINT, CPoint point) {
     if (row >= 0 && row == m_current && !m_dragged) {
         SelectOnly(row);
         m_rowLastOpened = row;
-        if (CContactsFrame* frame = ContactsFrame()) frame->OpenContactCard();
+        Ask(m_host.openCard);
     }
     EndGesture();
 }
@@ -294,32 +304,23 @@ LRESULT CAgenListCtrl::OnNext(WPARAM, LPARAM) {
 
 LRESULT CAgenListCtrl::OnOpen(WPARAM, LPARAM) {
     m_rowLastOpened = GetNextItem(-1, LVNI_SELECTED);
-    if (CContactsFrame* frame = ContactsFrame()) frame->OpenContactCard();
+    Ask(m_host.openCard);
     return 0;
 }
 
-void CAgenListCtrl::OnCreateCopy() {
-    if (CContactsFrame* frame = ContactsFrame()) frame->CopySelectedContacts();
-}
-void CAgenListCtrl::OnDeleteContacts() {
-    if (CContactsFrame* frame = ContactsFrame()) frame->DeleteSelectedContacts();
-}
-void CAgenListCtrl::OnSendInfrared() {
-    if (CContactsFrame* frame = ContactsFrame()) frame->SendSelectedInfrared();
-}
+void CAgenListCtrl::OnCreateCopy() { Ask(m_host.copySelected); }
+void CAgenListCtrl::OnDeleteContacts() { Ask(m_host.deleteSelected); }
+void CAgenListCtrl::OnSendInfrared() { Ask(m_host.sendInfrared); }
 
 // The dial menu asks for the hold menu's second popup, which the program
 // does not have: it shows nothing, as no control offers it.
 void CAgenListCtrl::OnDialMenu() {
-    CContactsFrame* frame = ContactsFrame();
-    if (!frame) return;
-    const std::optional<CEOID> oid = frame->RowOid(RowAt(m_tapPoint));
-    if (!oid || !frame->m_pStore->LoadPhoneNumbers(*oid)) return;
+    if (!m_host.contact || !m_host.loadPhoneNumbers || !m_host.loadPhoneNumbers(RowAt(m_tapPoint))) return;
     HMENU menu = LoadMenuW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_HOLD_MENU));
     HMENU popup = menu ? GetSubMenu(menu, 1) : nullptr;
     if (popup) {
         for (const DialNumber& d : kDialNumbers) {
-            CString number = frame->m_contact.*d.number;
+            CString number = m_host.contact->*d.number;
             number.Trim();
             if (!number.IsEmpty()) AppendMenuW(popup, MF_STRING, d.first, CString(d.label) + number);
         }
@@ -333,11 +334,10 @@ void CAgenListCtrl::OnDialMenu() {
 // own programs start here, so it fails as a missing program would; a number
 // holding control characters is refused before that.
 void CAgenListCtrl::OnDial(UINT id) {
-    CContactsFrame* frame = ContactsFrame();
-    if (!frame) return;
+    if (!m_host.contact) return;
     for (const DialNumber& d : kDialNumbers) {
         if (id != d.first && id != d.second) continue;
-        const CString& number = frame->m_contact.*d.number;
+        const CString& number = m_host.contact->*d.number;
         for (int i = 0; i < number.GetLength(); ++i)
             if (number[i] < u' ' || number[i] == 0x7F) return;
         CString commandLine;

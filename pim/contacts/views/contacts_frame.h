@@ -1,7 +1,8 @@
-// CContactsFrame: what the list, its bars and the views share with Addrix's
+// CContactsFrame: what the list's bars and the views share with Addrix's
 // frame and ask of it. The frame (program/main_frame.h) derives from it and
-// carries the commands out; the views reach it through ContactsFrame(), so
-// they need nothing above this room.
+// carries the commands out; the bars and views reach it through
+// ContactsFrame(), so they need nothing above this room. The list is handed
+// its part at creation (ContactListHost) and does not reach back.
 #pragma once
 #include <memory>
 #include <optional>

@@ -1,16 +1,16 @@
-// Shared internals of the drawing library: objects behind the handles, DC
-// state, and the pixel-level target drawing goes through.
+// The objects behind the drawing handles: pens, brushes, fonts, bitmaps,
+// regions, icons and device contexts with their state, and the handle table
+// that finds them. Drawing on them is raster.h's (pixels) and print_draw.h's
+// (the printer's vectors); this header does not draw.
 #pragma once
 #include <cairo.h>
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/print_job.h"
-#include "platform/gdi/testing.h"
 
 namespace gdi::detail {
 
@@ -23,22 +23,6 @@ struct Object {
     explicit Object(Kind k) : kind(k) {}
     virtual ~Object() = default;
 };
-
-// Paths and colours in a cairo context, in device units.
-inline void SetSource(cairo_t* cr, COLORREF c) {
-    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
-inline void AddRect(cairo_t* cr, const RECT& r) {
-    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
-// Pixels are cairo RGB24 words 0x00RRGGBB; COLORREF is 0x00BBGGRR.
-inline uint32_t ToPixel(COLORREF c) {
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-inline COLORREF ToColour(uint32_t p) {
-    return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
-}
 
 struct Bitmap : Object {
     Bitmap() : Object(Kind::Bitmap) {}
@@ -177,11 +161,6 @@ std::shared_ptr<T> FindAs(const void* handle, Kind kind) {
     return std::static_pointer_cast<T>(o);
 }
 inline std::shared_ptr<Dc> FindDc(HDC h) { return FindAs<Dc>(h, Kind::Dc); }
-// The point settings of a DC (current position, origins): Swap replaces one,
-// handing back the old value through `old` when given; Read copies it out.
-// FALSE for an unknown DC (or, reading, no `out`).
-BOOL SwapPointSetting(HDC hdc, POINT DcState::*field, POINT value, LPPOINT old);
-BOOL ReadPointSetting(HDC hdc, POINT DcState::*field, LPPOINT out);
 std::shared_ptr<Brush> BrushFromHandle(HBRUSH h);  // accepts (HBRUSH)(COLOR_x + 1)
 std::shared_ptr<Object> Stock(int index);
 template <class H>
@@ -190,78 +169,18 @@ H HandleOf(const Object& o) {
 }
 std::shared_ptr<Bitmap> NewBitmap(int w, int h, int bpp, bool mono);
 
-// ---- raster target: the surface pixels with the effective clip
+// ---- system colours
 
-struct Target {
-    Dc* dc = nullptr;
-    uint32_t* px = nullptr;
-    int stride = 0;  // in pixels
-    int w = 0, h = 0;
-    int ox = 0, oy = 0;  // device -> surface offset
-    std::vector<RECT> clip;  // surface pixels, disjoint
-    RECT clipBox{0, 0, 0, 0};
-    bool mono = false;
-    RECT dirty{0, 0, 0, 0};
-    cairo_surface_t* surface = nullptr;
-};
+COLORREF SysColour(int index);
 
-// Prepares dc for drawing (DIB bits pulled in) and returns its target; the
-// destructor of DrawScope marks the surface dirty and pushes DIB bits out.
-class DrawScope {
-public:
-    explicit DrawScope(Dc& dc);
-    ~DrawScope();
-    DrawScope(const DrawScope&) = delete;
-    DrawScope& operator=(const DrawScope&) = delete;
-    Target& t() { return t_; }
-    bool ok() const { return t_.px != nullptr; }
+// ---- device contexts (dc.cpp)
 
-private:
-    Target t_;
-};
-
+// The point settings of a DC (current position, origins): Swap replaces one,
+// handing back the old value through `old` when given; Read copies it out.
+// FALSE for an unknown DC (or, reading, no `out`).
+BOOL SwapPointSetting(HDC hdc, POINT DcState::*field, POINT value, LPPOINT old);
+BOOL ReadPointSetting(HDC hdc, POINT DcState::*field, LPPOINT out);
 // Effective clip of dc in device units (null region = bounds only).
 cairo_region_t* EffectiveClipDevice(const Dc& dc);
-
-// A paint source for spans: solid colour, or a brush pattern, combined with
-// the destination by a ROP2 code.
-struct Ink {
-    bool pattern = false;
-    uint32_t colour = 0;
-    const Brush* brush = nullptr;
-    uint32_t fg = 0, bg = 0xFFFFFF;  // mono patterns
-    int orgX = 0, orgY = 0;  // surface coords of the brush origin
-    int rop2 = R2_COPYPEN;
-    uint32_t At(int x, int y) const;
-};
-
-uint32_t MapColour(const Target& t, COLORREF c);  // mono targets: black or white
-Ink BrushInk(Target& t, const Dc& dc, const Brush& brush, int rop2);
-void Span(Target& t, int y, int x0, int x1, const Ink& ink);  // surface coords
-// A device rectangle in surface pixels.
-inline RECT ToSurface(const Target& t, const RECT& d) {
-    return RECT{d.left + t.ox, d.top + t.oy, d.right + t.ox, d.bottom + t.oy};
-}
-// Spans every row of a device rectangle.
-inline void FillDeviceRows(Target& t, const RECT& d, const Ink& ink) {
-    for (int y = d.top; y < d.bottom; ++y) Span(t, y + t.oy, d.left + t.ox, d.right + t.ox, ink);
-}
-void Plot(Target& t, int x, int y, const Ink& ink);
-void MarkDirty(Target& t, int x0, int y0, int x1, int y1);
-uint32_t Rop2(int rop2, uint32_t p, uint32_t d);
-uint32_t Rop3(DWORD rop, uint32_t p, uint32_t s, uint32_t d);
-
-// ---- text (text.cpp)
-
-std::shared_ptr<FontImpl> Realise(Font& font);
-
-// ---- recorder
-
-bool RecorderOn();
-void Record(gdi::testing::DrawRecord rec);
-inline RECT MakeRect(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
-
-// ---- system colours
-COLORREF SysColour(int index);
 
 }  // namespace gdi::detail
