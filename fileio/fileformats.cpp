@@ -6,7 +6,7 @@
 #include "fileio/pxl.h"
 #include "fileio/savetemp.h"
 #include "fileio/stream.h"
-#include "fileio/workbook_file.h"
+#include "fileio/textio.h"
 #include "fileio/xlsread.h"
 #include "fileio/xlswrite.h"
 #include "platform/base/text.h"
@@ -14,7 +14,7 @@
 namespace {
 
 bool OpenNative(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
-    return WorkbookOpenNative(doc, path, notes);
+    return WorkbookOpenNative(doc, path, notes ? &notes->newerWriter : nullptr);
 }
 
 // The other readers report a file they refuse through the pending error.

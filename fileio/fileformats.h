@@ -6,10 +6,16 @@
 #include <cstdint>
 #include <span>
 
+#include "fileio/xlsread.h"
 #include "platform/base/types.h"
 
-struct OpenNotes;
 struct WorkbookDoc;
+
+// What an open noticed that callers without a screen may want to say.
+struct OpenNotes {
+    bool newerWriter = false;  // a newer writer's file: some data may be lost (33)
+    XlsReadNotes excel;        // what an Excel file's reader left out or changed
+};
 
 enum FileKind { kFileNative = 0, kFileCsv = 1, kFilePxl = 2, kFileXls = 3 };
 

@@ -93,3 +93,8 @@ void SaveNative(WorkbookDoc& doc, SaveContext& context);
 // caller discards it (WorkbookOpen does). Paste data are checked whole before
 // anything of them is pasted.
 bool LoadNative(WorkbookDoc& doc, LoadContext& context);
+// Reads the native file at path into doc, a fresh document as LoadNative
+// wants it; false as LoadNative gives it, or with 11 when the file cannot be
+// opened. newerWriter, when given, tells whether a newer writer made the file
+// (some data may be lost).
+bool WorkbookOpenNative(WorkbookDoc& doc, const WCHAR* path, bool* newerWriter = nullptr);

@@ -39,6 +39,8 @@
 #include "fileio/password.h"
 #include "fileio/records.h"
 #include "fileio/stream.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
 
 using namespace native;
 
@@ -1007,4 +1009,19 @@ bool LoadNative(WorkbookDoc& doc, LoadContext& context) {
     }
     NativeReader reader(doc, context, false);
     return reader.Run();
+}
+
+bool WorkbookOpenNative(WorkbookDoc& doc, const WCHAR* path, bool* newerWriter) {
+    HANDLE h = OpenFileForReading(path);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FileStream stream(h);
+    LoadContext context;
+    InitLoadContext(context, 0, &stream, nullptr, nullptr);
+    DWORD high = 0;
+    DWORD size = GetFileSize(h, &high);
+    context.dataLength = high ? kUnknownLength - 1 : size;
+    bool ok = LoadNative(doc, context);
+    if (newerWriter) *newerWriter = context.newerWriter != 0;
+    CloseHandle(h);
+    return ok;
 }

@@ -875,11 +875,8 @@ void WorkbookSavePxl(WorkbookDoc& doc, const WCHAR* path) {
 }
 
 void WorkbookOpenPxl(WorkbookDoc& doc, const WCHAR* path) {
-    HANDLE h = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        SetAppError(kErrFileOpen);
-        return;
-    }
+    HANDLE h = OpenFileForReading(path);
+    if (h == INVALID_HANDLE_VALUE) return;
     {
         FileStream stream(h);
         LoadContext context;

@@ -225,6 +225,12 @@ bool FileStreamFinishMac(FileStream& stream, uint8_t* tag) {
 
 bool FileStreamEnciphered(const FileStream& stream) { return stream.cipher_ != nullptr; }
 
+HANDLE OpenFileForReading(const WCHAR* path) {
+    HANDLE h = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) SetAppError(kErrFileOpen);
+    return h;
+}
+
 // MemoryStream.
 
 MemoryStream::MemoryStream(HLOCAL block) : buffer(block) {

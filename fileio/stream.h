@@ -95,6 +95,9 @@ void FileStreamSetPassword(FileStream& stream, const PasswordKey& key, const uin
 // enciphered.
 bool FileStreamFinishMac(FileStream& stream, uint8_t* tag /* kPasswordMacBytes */);
 bool FileStreamEnciphered(const FileStream& stream);
+// Opens an existing file for a FileStream to read; INVALID_HANDLE_VALUE, with
+// error 11 (kErrFileOpen) recorded, when it cannot be opened.
+HANDLE OpenFileForReading(const WCHAR* path);
 
 // A stream over a growable moveable memory block (LocalAlloc), so that the
 // block can be handed to the clipboard. The stream never frees the block: its

@@ -12,6 +12,7 @@
 #include "fileio/native.h"
 #include "fileio/paste.h"
 #include "fileio/stream.h"
+#include "platform/kernel/handles.h"
 #include "platform/kernel/memory.h"
 
 namespace {
@@ -195,4 +196,14 @@ void ImportCsv(WorkbookDoc& doc, LoadContext& context) {
         }
         field.Add(c);
     }
+}
+
+void WorkbookOpenCsv(WorkbookDoc& doc, const WCHAR* path) {
+    HANDLE h = OpenFileForReading(path);
+    if (h == INVALID_HANDLE_VALUE) return;
+    FileStream stream(h);
+    LoadContext context;
+    InitLoadContext(context, 0, &stream, nullptr, nullptr);
+    ImportCsv(doc, context);
+    CloseHandle(h);
 }

@@ -31,3 +31,6 @@ void PasteText(WorkbookDoc& doc, LoadContext& context);
 // is the regional list separator) into the active sheet from the target.
 // Error 15 when the character buffer cannot be had (nothing is read).
 void ImportCsv(WorkbookDoc& doc, LoadContext& context);
+// Imports the comma-separated file at path into doc, a workbook of one sheet
+// with the default tables; 11 when the file cannot be opened.
+void WorkbookOpenCsv(WorkbookDoc& doc, const WCHAR* path);

@@ -7,23 +7,7 @@
 #include "engine/model/password.h"
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
-#include "fileio/native.h"
-#include "fileio/stream.h"
-#include "fileio/textio.h"
-#include "fileio/xlsread.h"
 #include "platform/base/text.h"
-#include "platform/kernel/files.h"
-#include "platform/kernel/handles.h"
-
-namespace {
-
-HANDLE OpenForReading(const WCHAR* path) {
-    HANDLE h = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) SetAppError(kErrFileOpen);
-    return h;
-}
-
-}  // namespace
 
 bool WorkbookSave(WorkbookDoc& doc, const WCHAR* path, int kind, int32_t fullScreenZoom) {
     // A kind without a row, or a format without a writer, writes nothing.
@@ -32,31 +16,6 @@ bool WorkbookSave(WorkbookDoc& doc, const WCHAR* path, int kind, int32_t fullScr
     if (!format.Writable()) return false;
     format.save(doc, path, fullScreenZoom);
     return true;
-}
-
-bool WorkbookOpenNative(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
-    HANDLE h = OpenForReading(path);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    FileStream stream(h);
-    LoadContext context;
-    InitLoadContext(context, 0, &stream, nullptr, nullptr);
-    DWORD high = 0;
-    DWORD size = GetFileSize(h, &high);
-    context.dataLength = high ? kUnknownLength - 1 : size;
-    bool ok = LoadNative(doc, context);
-    if (notes) notes->newerWriter = context.newerWriter != 0;
-    CloseHandle(h);
-    return ok;
-}
-
-void WorkbookOpenCsv(WorkbookDoc& doc, const WCHAR* path) {
-    HANDLE h = OpenForReading(path);
-    if (h == INVALID_HANDLE_VALUE) return;
-    FileStream stream(h);
-    LoadContext context;
-    InitLoadContext(context, 0, &stream, nullptr, nullptr);
-    ImportCsv(doc, context);
-    CloseHandle(h);
 }
 
 bool WorkbookOpen(const WCHAR* path, OpenNotes* notes) {

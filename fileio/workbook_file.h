@@ -7,10 +7,8 @@
 
 #include "fileio/fileformats.h"
 #include "fileio/savetemp.h"
-#include "fileio/xlsread.h"
 #include "platform/base/types.h"
 
-class FileStream;
 struct WorkbookDoc;
 
 // Writes doc to path in the format of `kind`. False, with nothing written and
@@ -19,19 +17,6 @@ struct WorkbookDoc;
 // file cannot be created, 14 a write failed, 48 the medium is full, and the
 // writers' own. fullScreenZoom: see SaveContext.
 bool WorkbookSave(WorkbookDoc& doc, const WCHAR* path, int kind, int32_t fullScreenZoom = 0);
-
-// What an open noticed that callers without a screen may want to say.
-struct OpenNotes {
-    bool newerWriter = false;  // a newer writer's file: some data may be lost (33)
-    XlsReadNotes excel;        // what an Excel file's reader left out or changed
-};
-
-// The per-kind openers, each into doc as the caller made it: for native,
-// Pocket Excel and Excel files a workbook with no sheets and empty tables,
-// for a comma-separated file a workbook of one sheet with the default
-// tables. A file that cannot be opened gives 11.
-bool WorkbookOpenNative(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes = nullptr);
-void WorkbookOpenCsv(WorkbookDoc& doc, const WCHAR* path);
 
 // Opens a file of any kind into a fresh workbook that replaces the open one.
 // When the file is refused (or the password question cancelled), the

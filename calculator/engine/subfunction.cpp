@@ -46,14 +46,6 @@ std::u16string ExtractComment(std::u16string_view text) {
     return std::u16string(text.substr(open + 2, close - open - 2));
 }
 
-bool IsValidSubFunctionName(std::u16string_view name) {
-    if (name.empty()) return false;
-    if (name.find(u"..") != std::u16string_view::npos) return false;
-    for (char16_t c : name)
-        if (c == u'\\' || c == u'/' || c == u'*' || c == u'?' || c == u':') return false;
-    return true;
-}
-
 void CSubFunctionCall::SetFailureReporter(ReportFn fn) { g_reportFailure = fn; }
 
 CSubFunctionCall::ReportFn CSubFunctionCall::FailureReporter() { return g_reportFailure; }

@@ -1,38 +1,20 @@
 // Subfunctions: stored BASIC programs that other programs call by name inside
 // an expression, with arguments; the number a subfunction prints is its result.
-//
-// A subfunction lives in "\Program Files\Numora\" as name + ".txt", the name
-// carrying its parameter list (area(r).txt, dist(x,y).txt). Its content is
-// "/*" comment "*/" CR LF and the program text, in UTF-16LE without a
-// byte-order mark.
+// Their files, where they live and how they are found and read, are
+// subfunction_files.h's.
 #pragma once
 #include <string>
 #include <string_view>
 
-class CBasicInterpreter;
+#include "calculator/engine/subfunction_files.h"
 
-// The handheld folder of the subfunction files, with its trailing separator.
-inline constexpr const char16_t* kSubFunctionFolder = u"\\Program Files\\Numora\\";
+class CBasicInterpreter;
 
 // The program text after the first "*/", from just after the next line feed;
 // empty without "*/" (a caller that wants the whole text then checks for it).
 std::u16string ExtractBody(std::u16string_view text);
 // The text between "/*" and the first "*/"; empty when either is missing.
 std::u16string ExtractComment(std::u16string_view text);
-
-// A name that can stand for a file of the subfunction folder: not empty, no
-// path separator, no "..", no wildcard. Anything else is refused as a file
-// that cannot be opened.
-bool IsValidSubFunctionName(std::u16string_view name);
-
-// Finds the first file of the subfunction folder whose name is `name`, "(",
-// anything, ".txt" (case-insensitively) and reads it whole: its UTF-16 text
-// up to the first NUL. False when there is none or it cannot be read.
-// Reads a subfunction file (a handheld path) whole: its UTF-16LE text up to
-// the first NUL unit. Files above 1 MB are refused like unreadable ones.
-bool ReadSubFunctionFile(const std::u16string& path, std::u16string* text);
-
-bool LoadSubFunctionFile(std::u16string_view name, std::u16string* fileName, std::u16string* text);
 
 class CSubFunctionCall {
 public:

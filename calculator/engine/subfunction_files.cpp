@@ -1,9 +1,10 @@
 // File access of the subfunction lookup: a search of the subfunction folder
 // and a whole-file read, through the platform's files.
+#include "calculator/engine/subfunction_files.h"
+
 #include <string>
 #include <vector>
 
-#include "calculator/engine/subfunction.h"
 #include "platform/base/endian.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
@@ -63,6 +64,14 @@ bool ReadSubFunctionFile(const std::u16string& path, std::u16string* text) {
         if (unit == 0) break;
         text->push_back(unit);
     }
+    return true;
+}
+
+bool IsValidSubFunctionName(std::u16string_view name) {
+    if (name.empty()) return false;
+    if (name.find(u"..") != std::u16string_view::npos) return false;
+    for (char16_t c : name)
+        if (c == u'\\' || c == u'/' || c == u'*' || c == u'?' || c == u':') return false;
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <vector>
 
-#include "engine/formula/evaluator.h"
+#include "engine/formula/evalstack.h"
 
 namespace {
 

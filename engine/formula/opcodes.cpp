@@ -1,11 +1,11 @@
 #include "engine/formula/opcodes.h"
 
 #include <cassert>
-#include <cmath>
 #include <string>
 
 #include "engine/model/bytecode.h"
-#include "engine/formula/evaluator.h"
+#include "engine/formula/evalstack.h"
+#include "engine/formula/functions/functions.h"
 #include "engine/model/heap.h"
 #include "engine/formula/nameresults.h"
 #include "engine/model/pool.h"
@@ -450,7 +450,7 @@ constexpr OpcodeHandler kHandlers[kLastOpcode + 1] = {
     OpGreaterEqual,              // 21
     OpNotEqual,                  // 22
     OpConcat,                    // 23
-    OpPower,                     // 24
+    FnPower,                     // 24
     OpPercent,                   // 25
     OpNothing,                   // 26 parentheses
     OpError,                     // 27
@@ -482,43 +482,6 @@ const OpcodeHandler OpcodeHandlers[256] = {
 #undef H8
 #undef H
 };
-
-void OpPower() {
-    double exponent = 0, base = 0;
-    EvalPopNumber(exponent);
-    EvalPopNumber(base);
-    if (!EvalFlushError()) return;
-    if (base == 0) {
-        if (exponent == 0) EvalPushError(kValueErrNum);
-        else EvalPushNumber(0);
-        return;
-    }
-    EvalPushNumber(std::pow(base, exponent));
-}
-
-void IfJumpTail(uint8_t count) {
-    if (count != 3) {
-        EvalPushBool(0);
-        return;
-    }
-    CellValue otherwise, then;
-    uint32_t condition = 0;
-    EvalPopRaw(otherwise);
-    EvalPopRaw(then);
-    EvalPopBool(condition);
-    if (!EvalFlushError()) {
-        EvalReleaseValue(otherwise);
-        EvalReleaseValue(then);
-        return;
-    }
-    if (condition) {
-        EvalReleaseValue(otherwise);
-        EvalPushValue(then);
-    } else {
-        EvalReleaseValue(then);
-        EvalPushValue(otherwise);
-    }
-}
 
 void EvalCallTask(uint32_t index) {
     EvalState& s = S();

@@ -1,7 +1,8 @@
 // The opcode handlers: one per opcode, called by the evaluator loop after it
 // has moved the instruction pointer past the opcode. A handler reads its
 // operand at the instruction pointer, moves past it and works on the value
-// stack through the evaluator's push and pop operations.
+// stack through its push and pop operations (evalstack.h). Op 2 calls the
+// functions through the function table.
 #pragma once
 #include <cstdint>
 
@@ -12,13 +13,9 @@ using OpcodeHandler = void (*)();
 // Entries 0-40 are the opcodes' handlers; 41-255 all stop the run.
 extern const OpcodeHandler OpcodeHandlers[256];
 
-// The "^" operator, shared with the Power function: 0^0 is #NUM!, 0^x is 0.
-void OpPower();
 // Op 40: runs task `index` with a fresh table of task variables. Nesting
 // deeper than kMaxTaskNesting stops the run.
 void EvalCallTask(uint32_t index);
-// The jump-form tail of If (count already reduced by 10).
-void IfJumpTail(uint8_t count);
 
 // Runs a task of the open workbook by index: the task runner, which sits
 // above the evaluator and is installed by ResetEngine, unless a test puts

@@ -3,11 +3,8 @@
 #include <cstring>
 
 #include "engine/model/apperror.h"
+#include "engine/model/cellvalue.h"
 #include "engine/model/heap.h"
-#include "engine/model/pool.h"
-#include "engine/model/recalcchain.h"
-#include "engine/model/errorprogram.h"
-#include "engine/model/value.h"
 #include "platform/base/endian.h"
 
 namespace {
@@ -26,7 +23,6 @@ constexpr OpcodeTable<uint8_t> kLengths = MakeOpcodeTable(kDefinedLengths, kInva
 
 const uint8_t (&OpcodeLengths)[256] = kLengths.entries;
 
-
 uint32_t CodeBlobLength(const uint8_t* blob) { return le::ReadU32(blob); }
 
 uint8_t* NewCodeBlob(const uint8_t* code, uint32_t length) {
@@ -42,71 +38,6 @@ uint8_t* NewCodeBlob(const uint8_t* code, uint32_t length) {
     le::WriteU32(blob, length);
     if (length) std::memcpy(blob + kCodeBlobHeader, code, length);
     return blob;
-}
-
-uint8_t* DuplicateCodeBlob(const uint8_t* blob) {
-    if (!blob) return nullptr;
-    uint8_t* copy = NewCodeBlob(CodeBlobCode(blob), CodeBlobLength(blob));
-    if (copy) AddTokenRefs(copy);
-    return copy;
-}
-
-void FreeCodeBlob(uint8_t* blob) {
-    if (!blob) return;
-    ReleaseTokenRefs(blob);
-    HeapFreeBlock(blob);
-}
-
-void ReleaseTokenRefs(uint8_t* blob) {
-    if (!blob) return;
-    uint8_t* code = CodeBlobCode(blob);
-    ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
-        uint8_t* operand = code + pos + 1;
-        if (op == kOpValue) {
-            CellValue v;
-            v.Read(operand);
-            ReleaseValue(v, true);
-        } else if (op == kOpText) {
-            PoolRelease(StringPool(), int32_t(le::ReadU32(operand)));
-        }
-        return true;
-    });
-}
-
-void AddTokenRefs(uint8_t* blob) {
-    if (!blob) return;
-    uint8_t* code = CodeBlobCode(blob);
-    ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
-        uint8_t* operand = code + pos + 1;
-        if (op == kOpText) {
-            PoolAddRef(StringPool(), int32_t(le::ReadU32(operand)));
-        } else if (op == kOpValue) {
-            CellValue v;
-            v.Read(operand);
-            if (v.Type() == kValueFormula) {
-                // The copy gets its own record: a record owned by two programs
-                // would be freed twice.
-                const FormulaRec* source = v.Formula();
-                FormulaRec* rec = source ? EngineNew<FormulaRec>() : nullptr;
-                if (rec) {
-                    rec->origin = source->origin;
-                    rec->program = source->program;
-                    if (!IsSharedErrorProgram(int32_t(source->program)))
-                        PoolAddRef(FormulaPool(), int32_t(source->program));
-                    CopyValue(source->result, rec->result);
-                    v.SetFormula(rec);
-                } else {
-                    SetAppError(kErrOutOfMemory);
-                    v = CellValue::Empty();
-                }
-                v.Write(operand);
-            } else {
-                CellValue copy;
-                CopyValue(v, copy);  // adds the text's reference
-            }
-        }
-        return true;
-    });
 }
 
 void AdjustTokensForSheetDelete(uint8_t* blob, int sheet) {

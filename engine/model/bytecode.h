@@ -95,26 +95,13 @@ inline size_t CodeBlobSize(const uint8_t* blob) { return kCodeBlobHeader + size_
 // A new blob on the private heap holding a copy of length code bytes; null
 // with kErrOutOfMemory recorded when memory runs out. References are not added.
 uint8_t* NewCodeBlob(const uint8_t* code, uint32_t length);
-// A copy of the blob on the private heap that owns references of its own
-// (AddTokenRefs); null with kErrOutOfMemory when memory runs out.
-uint8_t* DuplicateCodeBlob(const uint8_t* blob);
-// Releases the program's references and frees it; null does nothing.
-void FreeCodeBlob(uint8_t* blob);
 
 // Token walkers. Each starts at the first code byte, stops at op 0 and steps
 // by 1 + OpcodeLength(op). They also stop at an invalid opcode or where an
 // operand would run past the blob's length, so a damaged program cannot make
-// them read beyond it.
+// them read beyond it. The walks over what a program owns (ReleaseTokenRefs,
+// AddTokenRefs) are value.h's.
 //
-// Releases what the program owns: op 3 values (a formula value's record is
-// freed) and op 11 string references. Called before a program is freed.
-void ReleaseTokenRefs(uint8_t* blob);
-// Gives a freshly copied program references of its own: op 11 strings gain a
-// reference, op 3 texts too, and an op 3 formula value gets a FormulaRec of
-// its own (same program, origin and cached result) written into the copy, so
-// no record is ever owned by two programs. When a record cannot be made the
-// copy's value becomes empty and kErrOutOfMemory is recorded.
-void AddTokenRefs(uint8_t* blob);
 // For the native writer, on a copy of each program (names.cpp, beside the
 // names it reads): op 11 ids become the
 // items' saved ids; with convertNames, op 36 indexes become the low 16 bits

@@ -1,8 +1,8 @@
 #include "engine/model/errorprogram.h"
 
 #include "engine/model/bytecode.h"
+#include "engine/model/cellvalue.h"
 #include "engine/model/pool.h"
-#include "engine/model/value.h"
 #include "platform/base/endian.h"
 
 const uint8_t kErrorProgramCode[kErrorProgramLength] = {kOpError, uint8_t(kValueErrNA), 0, kOpEnd};

@@ -11,8 +11,8 @@
 #include <cassert>
 #include <cstdint>
 
+#include "engine/model/cellvalue.h"
 #include "engine/model/heap.h"
-#include "engine/model/value.h"
 
 struct FormulaRec {
     CellValue result;          // last result, empty until the first recalculation

@@ -3,7 +3,6 @@
 #include "engine/model/enginecontext.h"
 #include "engine/model/recalcchain.h"
 #include "engine/model/reference.h"
-#include "engine/model/workbook.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -526,26 +525,25 @@ namespace {
 // around the range (they depend on the cell).
 class StyleMerger {
 public:
-    StyleMerger(const CellRange& range, const CellStyle& style, const StyleMask& mask, const FontRec& font,
-                const FontMask& fontMask)
-        : range_(range), style_(style), mask_(mask), font_(font), fontMask_(fontMask) {}
+    StyleMerger(StyleTable& styles, FontTable& fonts, const CellRange& range, const CellStyle& style,
+                const StyleMask& mask, const FontRec& font, const FontMask& fontMask)
+        : styles_(styles), fonts_(fonts), range_(range), style_(style), mask_(mask), font_(font),
+          fontMask_(fontMask) {}
 
     // column or row -1: not a cell (a column or row style), so no outline on
     // that axis.
     int Merge(int source, int column, int row) {
         bool outline = mask_.flags[kMaskOutline] != 0;
         if (!outline && source == lastSource_) return lastResult_;
-        WorkbookDoc* doc = TheDocument();
-        if (!doc) return source;
         int base = source < 1 ? 0 : source;
-        CellStyle s = StyleAt(doc->styles, base);
+        CellStyle s = StyleAt(styles_, base);
         const int oldFont = StyleFont(s);
         MergeStyle(s, style_, mask_);
         if (mask_.flags[kMaskFont]) {
             // The font flag means "change the font as the FontRec and FontMask
             // say", so the merged font replaces the index MergeStyle copied.
-            FontRec f = FontAt(doc->fonts, oldFont);
-            s.w[2] = uint16_t(MergeFont(f, font_, fontMask_) ? InternFont(doc->fonts, f, oldFont) : oldFont);
+            FontRec f = FontAt(fonts_, oldFont);
+            s.w[2] = uint16_t(MergeFont(f, font_, fontMask_) ? InternFont(fonts_, f, oldFont) : oldFont);
         }
         if (outline) {
             if (row >= 0 && row == range_.row1) SetOuter(s, SetStyleTopBorder, SetStyleTopBorderColor);
@@ -553,7 +551,7 @@ public:
             if (column >= 0 && column == range_.col1) SetOuter(s, SetStyleLeftBorder, SetStyleLeftBorderColor);
             if (column >= 0 && column == range_.col2) SetOuter(s, SetStyleRightBorder, SetStyleRightBorderColor);
         }
-        int result = InternStyle(doc->styles, s, source < 0 ? 0 : source);
+        int result = InternStyle(styles_, s, source < 0 ? 0 : source);
         lastSource_ = source;
         lastResult_ = result;
         return result;
@@ -565,6 +563,8 @@ private:
         color(s, 64);
     }
 
+    StyleTable& styles_;
+    FontTable& fonts_;
     CellRange range_;
     const CellStyle& style_;
     const StyleMask& mask_;
@@ -587,8 +587,8 @@ void MergeCell(Worksheet& sheet, StyleMerger& merger, int column, int row) {
 
 }  // namespace
 
-void SheetApplyFormat(Worksheet& sheet, const CellRange& range, const CellStyle& style, const StyleMask& styleMask,
-                      const FontRec& font, const FontMask& fontMask) {
+void SheetApplyFormat(Worksheet& sheet, StyleTable& styles, FontTable& fonts, const CellRange& range,
+                      const CellStyle& style, const StyleMask& styleMask, const FontRec& font, const FontMask& fontMask) {
     if (OutOfMemoryPending()) return;
     CellRange r = range;
     if (r.row1 < 0) r.row1 = 0;
@@ -596,7 +596,7 @@ void SheetApplyFormat(Worksheet& sheet, const CellRange& range, const CellStyle&
     if (r.row2 > kLastRow) r.row2 = kLastRow;
     if (r.col2 > kLastColumn) r.col2 = kLastColumn;
     if (r.row1 > r.row2 || r.col1 > r.col2) return;
-    StyleMerger merger(r, style, styleMask, font, fontMask);
+    StyleMerger merger(styles, fonts, r, style, styleMask, font, fontMask);
     const bool wholeColumns = IsWholeColumns(r);
     const bool wholeRows = SpansAllColumns(r);
     const bool wholeSheet = wholeColumns && wholeRows;
@@ -656,16 +656,11 @@ void SheetApplyFormat(Worksheet& sheet, const CellRange& range, const CellStyle&
     }
 }
 
-void SheetFormatSelection(Worksheet& sheet, const CellStyle& style, const StyleMask& styleMask, const FontRec& font,
-                          const FontMask& fontMask) {
-    SheetApplyFormat(sheet, sheet.selection.range, style, styleMask, font, fontMask);
-}
-
-void SheetGetSelectionFormat(const Worksheet& sheet, CellStyle& style, StyleMask& styleMask, FontRec& font,
-                             FontMask& fontMask) {
+void SheetGetSelectionFormat(const Worksheet& sheet, const StyleTable& styles, const FontTable& fonts,
+                             CellStyle& style, StyleMask& styleMask, FontRec& font, FontMask& fontMask) {
     const SheetSelection& sel = sheet.selection;
-    style = DocumentStyle(SheetCellStyle(sheet, sel.active.col & 0xFF, sel.active.row & 0x3FFF));
-    font = DocumentFont(StyleFont(style));
+    style = StyleAt(styles, SheetCellStyle(sheet, sel.active.col & 0xFF, sel.active.row & 0x3FFF));
+    font = FontAt(fonts, StyleFont(style));
     SetStyleMaskAll(styleMask);
     SetFontMaskAll(fontMask);
     const CellRange& r = sel.range;
@@ -681,49 +676,11 @@ void SheetGetSelectionFormat(const Worksheet& sheet, CellStyle& style, StyleMask
             int s = SheetCellStyle(sheet, c, row);
             if (s == previous) continue;
             previous = s;
-            const CellStyle& other = DocumentStyle(s);
+            const CellStyle& other = StyleAt(styles, s);
             DiffStyleMask(style, other, styleMask);
-            DiffFontMask(font, DocumentFont(StyleFont(other)), fontMask);
+            DiffFontMask(font, FontAt(fonts, StyleFont(other)), fontMask);
         }
     }
-}
-
-namespace {
-
-// The format the selection's cells share, for the toolbar's toggle states.
-struct SelectionFormat {
-    CellStyle style;
-    StyleMask styleMask;
-    FontRec font;
-    FontMask fontMask;
-};
-
-SelectionFormat GetSelectionFormat(const Worksheet& sheet) {
-    SelectionFormat x;
-    SheetGetSelectionFormat(sheet, x.style, x.styleMask, x.font, x.fontMask);
-    return x;
-}
-
-}  // namespace
-
-bool SelectionHasAlignment(const Worksheet& sheet, int align) {
-    const SelectionFormat x = GetSelectionFormat(sheet);
-    return x.styleMask.flags[kMaskHAlign] && StyleHAlign(x.style) == align;
-}
-
-bool SelectionIsBold(const Worksheet& sheet) {
-    const SelectionFormat x = GetSelectionFormat(sheet);
-    return x.fontMask.flags[kFontMaskBold] && x.font.weight == 700;
-}
-
-bool SelectionIsItalic(const Worksheet& sheet) {
-    const SelectionFormat x = GetSelectionFormat(sheet);
-    return x.fontMask.flags[kFontMaskItalic] && (x.font.attributes & kFontItalic);
-}
-
-bool SelectionIsUnderlined(const Worksheet& sheet) {
-    const SelectionFormat x = GetSelectionFormat(sheet);
-    return x.fontMask.flags[kFontMaskUnderline] && x.font.underline != 0;
 }
 
 // ---- Autofilter record ---------------------------------------------------------

@@ -222,17 +222,16 @@ int SelectionNextRow(SheetSelection& sel);
 bool SelectionIsWholeSheet(const SheetSelection& sel);
 bool SelectionSpansAllColumns(const SheetSelection& sel);
 
-// Formats (over the open workbook's style and font tables).
-void SheetApplyFormat(Worksheet& sheet, const CellRange& range, const CellStyle& style, const StyleMask& styleMask,
-                      const FontRec& font, const FontMask& fontMask);
-void SheetFormatSelection(Worksheet& sheet, const CellStyle& style, const StyleMask& styleMask, const FontRec& font,
-                          const FontMask& fontMask);
-void SheetGetSelectionFormat(const Worksheet& sheet, CellStyle& style, StyleMask& styleMask, FontRec& font,
-                             FontMask& fontMask);
-bool SelectionHasAlignment(const Worksheet& sheet, int align);
-bool SelectionIsBold(const Worksheet& sheet);
-bool SelectionIsItalic(const Worksheet& sheet);
-bool SelectionIsUnderlined(const Worksheet& sheet);
+// Formats. A sheet's style indexes name entries of its workbook's style
+// table, and a style's font index an entry of the font table: the calls are
+// handed both (workbook.h gives the forms over the open workbook's tables).
+// Merges the change into the style of every cell, row and column of the range.
+void SheetApplyFormat(Worksheet& sheet, StyleTable& styles, FontTable& fonts, const CellRange& range,
+                      const CellStyle& style, const StyleMask& styleMask, const FontRec& font, const FontMask& fontMask);
+// The active cell's style and font, with the masks of what every cell of the
+// selection shares.
+void SheetGetSelectionFormat(const Worksheet& sheet, const StyleTable& styles, const FontTable& fonts,
+                             CellStyle& style, StyleMask& styleMask, FontRec& font, FontMask& fontMask);
 
 // The autofilter record.
 void InitFilterCriteria(FilterCriteria& c);

@@ -9,11 +9,8 @@
 #include "engine/model/pool.h"
 #include "engine/model/recalcchain.h"
 #include "engine/model/errorprogram.h"
+#include "platform/base/endian.h"
 #include "platform/base/text.h"
-
-void InitArrayElements(CellRecord* first, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) first[i] = CellRecord{};
-}
 
 void SetTextValue(CellValue& value, const WCHAR* text) {
     if (!text) text = u"";
@@ -91,4 +88,71 @@ void CopyFormulaCell(const CellRecord& from, CellRecord& to, int sheet, int colu
     CopyValue(source->result, rec->result);
     to.value.SetFormula(rec);
     if (joinChain) RecalcAppend(TheRecalcChain(), rec);
+}
+
+// ---- Programs' references -------------------------------------------------------
+
+uint8_t* DuplicateCodeBlob(const uint8_t* blob) {
+    if (!blob) return nullptr;
+    uint8_t* copy = NewCodeBlob(CodeBlobCode(blob), CodeBlobLength(blob));
+    if (copy) AddTokenRefs(copy);
+    return copy;
+}
+
+void FreeCodeBlob(uint8_t* blob) {
+    if (!blob) return;
+    ReleaseTokenRefs(blob);
+    HeapFreeBlock(blob);
+}
+
+void ReleaseTokenRefs(uint8_t* blob) {
+    if (!blob) return;
+    uint8_t* code = CodeBlobCode(blob);
+    ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+        uint8_t* operand = code + pos + 1;
+        if (op == kOpValue) {
+            CellValue v;
+            v.Read(operand);
+            ReleaseValue(v, true);
+        } else if (op == kOpText) {
+            PoolRelease(StringPool(), int32_t(le::ReadU32(operand)));
+        }
+        return true;
+    });
+}
+
+void AddTokenRefs(uint8_t* blob) {
+    if (!blob) return;
+    uint8_t* code = CodeBlobCode(blob);
+    ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+        uint8_t* operand = code + pos + 1;
+        if (op == kOpText) {
+            PoolAddRef(StringPool(), int32_t(le::ReadU32(operand)));
+        } else if (op == kOpValue) {
+            CellValue v;
+            v.Read(operand);
+            if (v.Type() == kValueFormula) {
+                // The copy gets its own record: a record owned by two programs
+                // would be freed twice.
+                const FormulaRec* source = v.Formula();
+                FormulaRec* rec = source ? EngineNew<FormulaRec>() : nullptr;
+                if (rec) {
+                    rec->origin = source->origin;
+                    rec->program = source->program;
+                    if (!IsSharedErrorProgram(int32_t(source->program)))
+                        PoolAddRef(FormulaPool(), int32_t(source->program));
+                    CopyValue(source->result, rec->result);
+                    v.SetFormula(rec);
+                } else {
+                    SetAppError(kErrOutOfMemory);
+                    v = CellValue::Empty();
+                }
+                v.Write(operand);
+            } else {
+                CellValue copy;
+                CopyValue(v, copy);  // adds the text's reference
+            }
+        }
+        return true;
+    });
 }

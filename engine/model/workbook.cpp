@@ -299,16 +299,71 @@ Worksheet* ActiveSheet() {
     return doc ? doc->activeSheet : nullptr;
 }
 
-const CellStyle& DocumentStyle(int index) {
+namespace {
+
+// The open workbook's tables; empty ones when none is open.
+const StyleTable& DocumentStyles() {
     static const StyleTable kNone;
     WorkbookDoc* doc = TheDocument();
-    return StyleAt(doc ? doc->styles : kNone, index);
+    return doc ? doc->styles : kNone;
 }
 
-const FontRec& DocumentFont(int index) {
+const FontTable& DocumentFonts() {
     static const FontTable kNone;
     WorkbookDoc* doc = TheDocument();
-    return FontAt(doc ? doc->fonts : kNone, index);
+    return doc ? doc->fonts : kNone;
+}
+
+// The format the selection's cells share, for the toolbar's toggle states.
+struct SelectionFormat {
+    CellStyle style;
+    StyleMask styleMask;
+    FontRec font;
+    FontMask fontMask;
+};
+
+SelectionFormat GetSelectionFormat(const Worksheet& sheet) {
+    SelectionFormat x;
+    SheetGetSelectionFormat(sheet, x.style, x.styleMask, x.font, x.fontMask);
+    return x;
+}
+
+}  // namespace
+
+const CellStyle& DocumentStyle(int index) { return StyleAt(DocumentStyles(), index); }
+
+const FontRec& DocumentFont(int index) { return FontAt(DocumentFonts(), index); }
+
+void SheetFormatSelection(Worksheet& sheet, const CellStyle& style, const StyleMask& styleMask, const FontRec& font,
+                          const FontMask& fontMask) {
+    WorkbookDoc* doc = TheDocument();
+    if (!doc) return;
+    SheetApplyFormat(sheet, doc->styles, doc->fonts, sheet.selection.range, style, styleMask, font, fontMask);
+}
+
+void SheetGetSelectionFormat(const Worksheet& sheet, CellStyle& style, StyleMask& styleMask, FontRec& font,
+                             FontMask& fontMask) {
+    SheetGetSelectionFormat(sheet, DocumentStyles(), DocumentFonts(), style, styleMask, font, fontMask);
+}
+
+bool SelectionHasAlignment(const Worksheet& sheet, int align) {
+    const SelectionFormat x = GetSelectionFormat(sheet);
+    return x.styleMask.flags[kMaskHAlign] && StyleHAlign(x.style) == align;
+}
+
+bool SelectionIsBold(const Worksheet& sheet) {
+    const SelectionFormat x = GetSelectionFormat(sheet);
+    return x.fontMask.flags[kFontMaskBold] && x.font.weight == 700;
+}
+
+bool SelectionIsItalic(const Worksheet& sheet) {
+    const SelectionFormat x = GetSelectionFormat(sheet);
+    return x.fontMask.flags[kFontMaskItalic] && (x.font.attributes & kFontItalic);
+}
+
+bool SelectionIsUnderlined(const Worksheet& sheet) {
+    const SelectionFormat x = GetSelectionFormat(sheet);
+    return x.fontMask.flags[kFontMaskUnderline] && x.font.underline != 0;
 }
 
 void AddDefaultNumberFormats(WorkbookDoc& doc) {

@@ -168,3 +168,16 @@ Worksheet* ActiveSheet();
 // default record, for an index outside the table).
 const CellStyle& DocumentStyle(int index);
 const FontRec& DocumentFont(int index);
+
+// The formats of a sheet of the open workbook, over its style and font tables
+// (sheet.h). With no workbook open nothing changes and every style reads as
+// the default.
+void SheetFormatSelection(Worksheet& sheet, const CellStyle& style, const StyleMask& styleMask, const FontRec& font,
+                          const FontMask& fontMask);
+void SheetGetSelectionFormat(const Worksheet& sheet, CellStyle& style, StyleMask& styleMask, FontRec& font,
+                             FontMask& fontMask);
+// The toolbar's toggle states: whether every cell of the selection has it.
+bool SelectionHasAlignment(const Worksheet& sheet, int align);
+bool SelectionIsBold(const Worksheet& sheet);
+bool SelectionIsItalic(const Worksheet& sheet);
+bool SelectionIsUnderlined(const Worksheet& sheet);

@@ -296,7 +296,7 @@ TEST_F(SheetTest, ApplyFormatMergesEachCellsStyle) {
     FontRec font;
     FontMask fontMask;
     CellRange range{1, 1, 2, 2};
-    SheetApplyFormat(*sheet, range, change, mask, font, fontMask);
+    SheetApplyFormat(*sheet, doc->styles, doc->fonts, range, change, mask, font, fontMask);
     for (int r = 1; r <= 2; ++r)
         for (int c = 1; c <= 2; ++c) EXPECT_EQ(StyleHAlign(DocumentStyle(SheetCellStyle(*sheet, c, r))), 3);
     EXPECT_EQ(SheetCellStyle(*sheet, 3, 1), 0);
@@ -326,7 +326,7 @@ TEST_F(SheetTest, ApplyFormatOutlinesTheRange) {
     CellStyle none;
     StyleMask mask;
     mask.flags[kMaskOutline] = 1;
-    SheetApplyFormat(*sheet, CellRange{0, 0, 2, 2}, none, mask, FontRec{}, FontMask{});
+    SheetApplyFormat(*sheet, doc->styles, doc->fonts, CellRange{0, 0, 2, 2}, none, mask, FontRec{}, FontMask{});
     const CellStyle& corner = DocumentStyle(SheetCellStyle(*sheet, 0, 0));
     EXPECT_EQ(StyleTopBorder(corner), 1);
     EXPECT_EQ(StyleLeftBorder(corner), 1);
@@ -344,7 +344,8 @@ TEST_F(SheetTest, ApplyFormatToWholeColumnsAndRows) {
     change.w[1] = 9;
     StyleMask mask;
     mask.flags[kMaskNumberFormat] = 1;
-    SheetApplyFormat(*sheet, CellRange{0, 1, kLastRow, 1}, change, mask, FontRec{}, FontMask{});
+    SheetApplyFormat(*sheet, doc->styles, doc->fonts, CellRange{0, 1, kLastRow, 1}, change, mask, FontRec{},
+                     FontMask{});
     int columnStyle = ColumnStyleIndex(sheet->columns, 1);
     EXPECT_EQ(StyleNumberFormat(DocumentStyle(columnStyle)), 9);
     EXPECT_EQ(SheetCellStyle(*sheet, 1, 3), columnStyle);
@@ -352,7 +353,8 @@ TEST_F(SheetTest, ApplyFormatToWholeColumnsAndRows) {
     EXPECT_FALSE(HasRowRecord(*sheet, 9000));
 
     change.w[1] = 11;
-    SheetApplyFormat(*sheet, CellRange{5, 0, 5, kLastColumn}, change, mask, FontRec{}, FontMask{});
+    SheetApplyFormat(*sheet, doc->styles, doc->fonts, CellRange{5, 0, 5, kLastColumn}, change, mask, FontRec{},
+                     FontMask{});
     ASSERT_TRUE(HasRowRecord(*sheet, 5));
     EXPECT_EQ(StyleNumberFormat(DocumentStyle(SheetRowRecord(*sheet, 5)->style)), 11);
     EXPECT_EQ(StyleNumberFormat(DocumentStyle(SheetCellStyle(*sheet, 1, 5))), 11);  // over the column style
@@ -361,7 +363,8 @@ TEST_F(SheetTest, ApplyFormatToWholeColumnsAndRows) {
     // The whole sheet: cells with a style of their own get the change too.
     PutStyle(7, 8, 0);
     change.w[1] = 12;
-    SheetApplyFormat(*sheet, CellRange{0, 0, kLastRow, kLastColumn}, change, mask, FontRec{}, FontMask{});
+    SheetApplyFormat(*sheet, doc->styles, doc->fonts, CellRange{0, 0, kLastRow, kLastColumn}, change, mask, FontRec{},
+                     FontMask{});
     for (auto [c, r] : {std::pair{7, 8}, {1, 3}, {1, 5}, {100, 12000}, {4, 4}})
         EXPECT_EQ(StyleNumberFormat(DocumentStyle(SheetCellStyle(*sheet, c, r))), 12) << c << "," << r;
 }

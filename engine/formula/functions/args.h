@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/formula/evaluator.h"
+#include "engine/formula/evalstack.h"
 #include "engine/model/pool.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/reference.h"

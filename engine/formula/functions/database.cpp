@@ -12,7 +12,7 @@
 #include "engine/text/cellinput.h"
 #include "engine/text/compare.h"
 #include "engine/formula/functions/args.h"
-#include "engine/formula/functable.h"
+#include "engine/formula/functionids.h"
 #include "engine/formula/functions/functions.h"
 #include "engine/text/lexer.h"
 #include "platform/base/numeric.h"

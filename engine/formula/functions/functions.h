@@ -43,6 +43,7 @@ void FnOdd();
 void FnMod();
 void FnAtan2();
 void FnLog();
+// Also the handler of the "^" operator (kOpPower).
 void FnPower();
 
 // Factorial family.
@@ -69,6 +70,9 @@ void FnAnd();
 void FnOr();
 void FnNot();
 void FnIf();
+// If with its three arguments on the stack: the jump form's tail (op 2 with
+// the count less kIfJumpFormBias), which any other count answers with FALSE.
+void IfJumpTail(uint8_t count);
 
 // financial.cpp: the annuity formulas the annuity functions share (r the
 // rate, n the number of periods, type 0 or 1 for payments at the end or the

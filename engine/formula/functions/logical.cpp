@@ -1,7 +1,6 @@
 // Logical functions: And, Or, Not and the plain form of If.
 #include "engine/formula/functions/args.h"
 #include "engine/formula/functions/functions.h"
-#include "engine/formula/opcodes.h"
 
 namespace {
 
@@ -28,6 +27,30 @@ void FnNot() {
     EvalPopBool(b);
     if (!EvalFlushError()) return;
     EvalPushBool(b ? 0 : 1);
+}
+
+void IfJumpTail(uint8_t count) {
+    if (count != 3) {
+        EvalPushBool(0);
+        return;
+    }
+    CellValue otherwise, then;
+    uint32_t condition = 0;
+    EvalPopRaw(otherwise);
+    EvalPopRaw(then);
+    EvalPopBool(condition);
+    if (!EvalFlushError()) {
+        EvalReleaseValue(otherwise);
+        EvalReleaseValue(then);
+        return;
+    }
+    if (condition) {
+        EvalReleaseValue(otherwise);
+        EvalPushValue(then);
+    } else {
+        EvalReleaseValue(then);
+        EvalPushValue(otherwise);
+    }
 }
 
 void FnIf() {

@@ -5,7 +5,6 @@
 
 #include "engine/formula/functions/args.h"
 #include "engine/formula/functions/functions.h"
-#include "engine/formula/opcodes.h"
 
 namespace {
 
@@ -255,7 +254,19 @@ void FnLog() {
     else EvalPushNumber(std::log(x) / std::log(base));
 }
 
-void FnPower() { OpPower(); }
+// The "^" operator (kOpPower) too: 0^0 is #NUM!, 0^x is 0.
+void FnPower() {
+    double exponent = 0, base = 0;
+    EvalPopNumber(exponent);
+    EvalPopNumber(base);
+    if (!EvalFlushError()) return;
+    if (base == 0) {
+        if (exponent == 0) EvalPushError(kValueErrNum);
+        else EvalPushNumber(0);
+        return;
+    }
+    EvalPushNumber(std::pow(base, exponent));
+}
 
 // ---- Factorial family ----------------------------------------------------------
 

@@ -1,0 +1,14 @@
+// The evaluator's two meeting points with cell input and value display: a
+// text operand is read as the user would have typed it, and a value becomes
+// text as it shows without a number format.
+#pragma once
+#include <cstdint>
+
+#include "engine/model/value.h"
+#include "platform/base/types.h"
+
+// Reads a text as typed cell input (numbers, dates, booleans) in a formula
+// whose current cell is `current`; anything else gives the empty value.
+void EvalReadInput(const WCHAR* text, const CellPos& current, CellValue& out);
+// The text of a value that needs no number format, as a new StringPool id.
+int32_t EvalValueToTextId(const CellValue& value);
