@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
 #include "platform/user/control_defs.h"
 
 namespace {
