@@ -29,6 +29,7 @@
 #include "platform/controls/listview.h"
 #include "platform/controls/progress.h"
 #include "platform/controls/propsheet.h"
+#include "platform/controls/tests/empty_sheet.h"
 #include "platform/controls/tabctrl.h"
 #include "platform/controls/trackbar.h"
 #include "platform/display/harness.h"
@@ -201,21 +202,7 @@ private:
         Child(TRACKBAR_CLASSW, 0, 216, 13);
         Child(PROGRESS_CLASSW, 0, 234, 14);
         CommandBands_Create(nullptr, holder_, 15, RBS_VARHEIGHT, nullptr);
-        static const DialogTemplate page{{nullptr, 1}, WS_CHILD, 0, 0, 0, 100, 60, u"", {nullptr, 0}, nullptr, 0, u"",
-                                         0, 0, 0, 0, false, nullptr, 0};
-        PROPSHEETPAGEW psp{};
-        psp.dwSize = sizeof psp;
-        psp.dwFlags = PSP_DLGINDIRECT;
-        psp.pResource = &page;
-        psp.pfnDlgProc = [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return FALSE; };
-        PROPSHEETHEADERW header{};
-        header.dwSize = sizeof header;
-        header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
-        header.hwndParent = holder_;
-        header.pszCaption = u"Sheet";
-        header.nPages = 1;
-        header.ppsp = &psp;
-        PropertySheetW(&header);
+        controls_test::OpenEmptyPropertySheet(holder_);
     }
 
     void TearDown() {

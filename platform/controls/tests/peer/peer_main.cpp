@@ -18,6 +18,7 @@
 #include "platform/controls/listview.h"
 #include "platform/controls/progress.h"
 #include "platform/controls/propsheet.h"
+#include "platform/controls/tests/empty_sheet.h"
 #include "platform/controls/tabctrl.h"
 #include "platform/controls/trackbar.h"
 #include "platform/kernel/device.h"
@@ -107,21 +108,7 @@ void Fill(HWND top) {
         {"msctls_progress32", Child(top, PROGRESS_CLASSW, 0, 280, 16)},
     };
     // A property sheet of one empty page, beside the window.
-    static const DialogTemplate page{{nullptr, 1}, WS_CHILD, 0, 0, 0, 100, 60, u"", {nullptr, 0}, nullptr, 0, u"", 0, 0, 0,
-                                     0, false, nullptr, 0};
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.dwFlags = PSP_DLGINDIRECT;
-    psp.pResource = &page;
-    psp.pfnDlgProc = [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return FALSE; };
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
-    header.hwndParent = top;
-    header.pszCaption = u"Sheet";
-    header.nPages = 1;
-    header.ppsp = &psp;
-    g_sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+    g_sheet = controls_test::OpenEmptyPropertySheet(top);
     g_controls.push_back({"PropertySheet", g_sheet});
 }
 
