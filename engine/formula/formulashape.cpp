@@ -6,9 +6,6 @@
 
 namespace {
 
-// Texts longer than this are rare enough to compile each time.
-constexpr size_t kMaxShapedText = 1024;
-
 // What an ASCII character is to the shape; a key is made for every formula
 // entered, so a character's class is looked up rather than tested for.
 enum CharClass : uint8_t {
@@ -89,20 +86,16 @@ inline const Char* ReadShapeCell(const Char* p, const Char* end, const CellPos& 
     return p;
 }
 
+// Writes the key of text's shape at out; returns its end, null when the
+// text has no shape. out has room for three bytes a character.
 template <class Char>
-bool ShapeKey(std::basic_string_view<Char> text, const CellPos& origin, std::string& key) {
-    key.clear();
-    if (text.size() > kMaxShapedText) return false;
-    // Each character gives at most one key byte, each cell (two or more
-    // characters) five.
-    char buffer[kMaxShapedText * 3];
-    char* out = buffer;
+char* ShapeKey(std::basic_string_view<Char> text, const CellPos& origin, char* out) {
     const Char* p = text.data();
     const Char* const end = p + text.size();
     bool joined = false;  // the character before p makes p part of its token: no cell starts there
     while (p < end) {
         const uint8_t cls = ClassOf(*p);
-        if (cls == kNotShaped) return false;
+        if (cls == kNotShaped) return nullptr;
         if ((cls & kStartsCell) && !joined) {
             if (const Char* past = ReadShapeCell(p, end, origin, out)) {
                 p = past;
@@ -111,27 +104,31 @@ bool ShapeKey(std::basic_string_view<Char> text, const CellPos& origin, std::str
                 if (p < end && *p == ':') {
                     *out++ = ':';
                     p = ReadShapeCell(p + 1, end, origin, out);
-                    if (!p) return false;
+                    if (!p) return nullptr;
                 }
                 joined = true;  // a cell ends in a digit
                 continue;
             }
         }
         // A "$" outside a cell is left to the compiler.
-        if (*p == '$') return false;
+        if (*p == '$') return nullptr;
         *out++ = char(*p++);
         joined = cls & kJoins;
     }
-    key.assign(buffer, size_t(out - buffer));
-    return true;
+    return out;
 }
 
 }  // namespace
 
-bool FormulaShapeKey(std::u16string_view text, const CellPos& origin, std::string& key) {
-    return ShapeKey(text, origin, key);
+bool FormulaShape::Read(std::u16string_view text, const CellPos& origin) {
+    return Ended(text.size() <= kMaxText ? ShapeKey(text, origin, bytes_) : nullptr);
 }
 
-bool FormulaShapeKey(std::string_view text, const CellPos& origin, std::string& key) {
-    return ShapeKey(text, origin, key);
+bool FormulaShape::Read(std::string_view text, const CellPos& origin) {
+    return Ended(text.size() <= kMaxText ? ShapeKey(text, origin, bytes_) : nullptr);
+}
+
+bool FormulaShape::Ended(const char* end) {
+    size_ = end ? size_t(end - bytes_) : 0;
+    return end != nullptr;
 }

@@ -9,16 +9,35 @@
 // parentheses have a shape; string literals, sheet names, error literals and
 // anything beyond ASCII do not.
 #pragma once
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 #include "engine/model/value.h"
 
-// Fills key with the shape of text as typed into the cell at origin; false
-// (key undefined) when the text has no shape.
-bool FormulaShapeKey(std::u16string_view text, const CellPos& origin, std::string& key);
+// The shape of one text at a time, kept in a buffer of its own: a large
+// input reads one per formula, and most are compared with the shape met
+// just before and dropped.
+class FormulaShape {
+public:
+    // Texts longer than this are rare enough to compile each time.
+    static constexpr size_t kMaxText = 1024;
 
-// The same for a text in UTF-8, read where it stands: the key is the one its
-// UTF-16 form has (a shaped text is ASCII, so any byte beyond ASCII leaves
-// the text without one).
-bool FormulaShapeKey(std::string_view text, const CellPos& origin, std::string& key);
+    // Reads the shape of text as typed into the cell at origin; false (the
+    // key then undefined) when the text has none. The UTF-8 form is read
+    // where it stands and gives the key its UTF-16 form has (a shaped text is
+    // ASCII, so any byte beyond ASCII leaves the text without one).
+    bool Read(std::u16string_view text, const CellPos& origin);
+    bool Read(std::string_view text, const CellPos& origin);
+
+    // The key of the shape read last.
+    std::string_view Key() const { return std::string_view(bytes_, size_); }
+
+private:
+    // Keeps the key that ends at `end`; false when there is none (null).
+    bool Ended(const char* end);
+
+    // Each character gives at most one key byte, each cell (two or more
+    // characters) five.
+    char bytes_[kMaxText * 3];
+    size_t size_ = 0;
+};

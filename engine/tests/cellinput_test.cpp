@@ -6,7 +6,10 @@ TEST_F(CellInputTest, NumbersAndSigns) {
     struct Case {
         const char16_t* text;
         double number;
-    } cases[] = {{u"123", 123}, {u"-12.5", -12.5}, {u"- 3", -3}, {u"+4", 4}, {u" 7 ", 7}, {u"1e3", 1000}};
+    } cases[] = {{u"123", 123}, {u"-12.5", -12.5}, {u"- 3", -3}, {u"+4", 4}, {u" 7 ", 7}, {u"1e3", 1000},
+                  // plain whole numbers, which are read without the lexer, and their edges
+                  {u"0", 0}, {u"0012", 12}, {u"999999999999999", 999999999999999.0},
+                  {u"1234567890123456", 1234567890123456.0}, {u"12345678901234567890", 12345678901234567890.0}};
     for (const Case& c : cases) {
         Parse(c.text);
         ASSERT_EQ(value.Type(), kValueNumber) << Utf16ToUtf8(c.text);

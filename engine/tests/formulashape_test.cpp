@@ -14,16 +14,16 @@ namespace {
 using FormulaShapeTest = FormulaEvalTest;
 
 std::string Key(const char16_t* text, int row, int col) {
-    std::string key;
-    if (!FormulaShapeKey(text, CellPos{int16_t(row), int16_t(col), 0}, key)) return "<none>";
-    return key;
+    FormulaShape shape;
+    if (!shape.Read(std::u16string_view(text), CellPos{int16_t(row), int16_t(col), 0})) return "<none>";
+    return std::string(shape.Key());
 }
 
 // The key of the text's UTF-8 bytes, which must be that of its UTF-16 form.
 std::string BytesKey(const std::string& text, int row, int col) {
-    std::string key;
-    if (!FormulaShapeKey(std::string_view(text), CellPos{int16_t(row), int16_t(col), 0}, key)) return "<none>";
-    return key;
+    FormulaShape shape;
+    if (!shape.Read(std::string_view(text), CellPos{int16_t(row), int16_t(col), 0})) return "<none>";
+    return std::string(shape.Key());
 }
 
 // The program a text compiles to at a cell, empty when it does not compile.
@@ -137,8 +137,8 @@ TEST_F(FormulaShapeTest, EqualKeysMeanEqualPrograms) {
                 else text += cellText(cells[k][0], row, col) + u":" + cellText(cells[k][1], row, col);
             }
             if (sum) text += u")";
-            std::string key;
-            ASSERT_TRUE(FormulaShapeKey(text, CellPos{int16_t(row), int16_t(col), 0}, key)) << Utf16ToUtf8(text);
+            const std::string key = Key(text.c_str(), row, col);
+            ASSERT_NE(key, "<none>") << Utf16ToUtf8(text);
             EXPECT_EQ(BytesKey(Utf16ToUtf8(text), row, col), key) << Utf16ToUtf8(text);
             if (copy == 0) {
                 firstKey = key;

@@ -8,6 +8,29 @@
 #include "engine/model/locale.h"
 #include "engine/model/style.h"
 
+namespace {
+
+// Most numbers typed or imported are plain whole numbers ("1250"): up to 15
+// digits, no leading zero, nothing else. Every such text reads as exactly
+// that number in every locale, so it is read here without the lexer. False
+// for any other text, which the lexer reads.
+bool ReadPlainWholeNumber(const WCHAR* text, double& number) {
+    constexpr int kMaxDigits = 15;  // below 2^53: every such number is exact
+    if (text[0] == u'0' && text[1]) return false;
+    uint64_t n = 0;
+    int i = 0;
+    for (; i <= kMaxDigits; ++i) {
+        const uint32_t digit = uint32_t(text[i]) - u'0';
+        if (digit > 9) break;
+        n = n * 10 + digit;
+    }
+    if (i == 0 || i > kMaxDigits || text[i]) return false;
+    number = double(n);
+    return true;
+}
+
+}  // namespace
+
 int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin, int32_t* suggestedFormat,
                        bool valueOnly) {
     if (!text || !*text) {
@@ -15,6 +38,10 @@ int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin,
         return 1;
     }
     if (suggestedFormat) *suggestedFormat = -1;
+    if (double number; ReadPlainWholeNumber(text, number)) {
+        out.SetNumber(number);
+        return 1;
+    }
     if (text[0] == u'=' && !valueOnly) {
         if (auto compile = TheCellInputHooks().compileCellFormula) return compile(out, origin, text) ? 1 : 0;
         SetTextValue(out, text);

@@ -42,8 +42,9 @@
 // --save writes. PATH is a path on the device (--device). A load or save
 // that fails prints "sheet-eval: error CODE: MESSAGE" on standard error.
 //
-// Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage
-// or unreadable input, 3 a load or save failed.
+// Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage,
+// unreadable input or an output that could not be written, 3 a load or save
+// failed.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -90,6 +91,7 @@
 #include "platform/kernel/device_start.h"
 #include "platform/kernel/files.h"
 #include "tools/sheet-eval/commands.h"
+#include "tools/sheet-eval/print.h"
 
 namespace {
 
@@ -137,51 +139,8 @@ constexpr char kHelp[] =
     "\n"
     "Texts, display texts and formulas are printed with a backslash, line break,\n"
     "carriage return and tab written as \\\\, \\n, \\r and \\t: one cell, one line.\n"
-    "Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage or\n"
-    "input, 3 a load or save failed.\n";
-
-// Output goes through one large buffer: a run prints a line per cell. The
-// short parts of a line are written straight into it (Room, Advance).
-class Output {
-public:
-    // Room and Advance serve writes of at most this many bytes.
-    static constexpr size_t kMaxRoom = 64;
-
-    Output() : data_(new char[kSize]) {}
-    ~Output() { Flush(); }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-
-    void Put(std::string_view s) {
-        if (s.size() > kSize - used_) {
-            Flush();
-            if (s.size() > kSize) {
-                std::fwrite(s.data(), 1, s.size(), stdout);
-                return;
-            }
-        }
-        std::memcpy(data_.get() + used_, s.data(), s.size());
-        used_ += s.size();
-    }
-    void Put(char c) { Put(std::string_view(&c, 1)); }
-    void Put(const std::u16string& s) { Put(std::string_view(Utf16ToUtf8(s))); }
-    // Room for up to kMaxRoom bytes at the end: write them there, then
-    // Advance to where the writing ended.
-    char* Room() {
-        if (kSize - used_ < kMaxRoom) Flush();
-        return data_.get() + used_;
-    }
-    void Advance(const char* end) { used_ = size_t(end - data_.get()); }
-    void Flush() {
-        if (used_) std::fwrite(data_.get(), 1, used_, stdout);
-        used_ = 0;
-    }
-
-private:
-    static constexpr size_t kSize = 1 << 16;
-    std::unique_ptr<char[]> data_;
-    size_t used_ = 0;
-};
+    "Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage,\n"
+    "input or output, 3 a load or save failed.\n";
 
 struct CellAddress {
     int sheet = 0;
@@ -272,55 +231,13 @@ bool ParseRef(WorkbookDoc& doc, std::u16string_view ref, CellAddress& out) {
     return ParseCell(Trim(cell), out.column, out.row);
 }
 
-// Writes the REF of a cell (without its sheet's prefix) at p, at most 7
-// bytes; returns the end.
-char* WriteRef(char* p, int column, int row) {
-    if (column >= 26) *p++ = char('A' + column / 26 - 1);
-    *p++ = char('A' + column % 26);
-    return std::to_chars(p, p + 5, row + 1).ptr;
-}
-
-// Appends the REF printed for a cell after its sheet's prefix (SheetPrefix).
-void AppendRef(std::string& s, const std::string& prefix, int column, int row) {
-    char ref[8];
-    s += prefix;
-    s.append(ref, WriteRef(ref, column, row));
-}
-
-std::string SheetPrefix(const Worksheet& sheet) {
-    if (sheet.index == 0) return std::string();
-    std::u16string name = sheet.name;
-    bool quote = false;
-    for (char16_t c : name)
-        if (!(IsAlpha16(c) || IsDigit16(c) || c == u'_')) quote = true;
-    if (quote) {
-        std::u16string q = u"'";
-        for (char16_t c : name) {
-            q += c;
-            if (c == u'\'') q += c;
-        }
-        name = q + u"'";
-    }
-    return Utf16ToEscapedUtf8(name) + "!";
-}
-
-// Writes the shortest text that reads back as v at p, at most 32 bytes;
-// returns the end.
-char* WriteNumber(char* p, double v) {
-    // Most results are whole numbers: printed as integers they read the same
-    // as the shortest form, which is the fixed one unless trailing zeros make
-    // the exponent form shorter (1e+06); those take the general path.
-    if (std::fabs(v) < 1e15 && double(static_cast<long long>(v)) == v) {
-        const long long n = static_cast<long long>(v);
-        if (n % 10 != 0 || (n > -10000 && n < 10000)) {
-            if (n < 0 || (n == 0 && std::signbit(v))) *p++ = '-';
-            // Below 2^32 the digits come from 32-bit divisions, which are cheaper.
-            const unsigned long long magnitude = n < 0 ? 0ull - static_cast<unsigned long long>(n) : n;
-            if (magnitude <= UINT32_MAX) return std::to_chars(p, p + 10, uint32_t(magnitude)).ptr;
-            return std::to_chars(p, p + 20, magnitude).ptr;
-        }
-    }
-    return std::to_chars(p, p + 32, v).ptr;
+// Shape keys are short: compared inline, a library call would cost more
+// than the comparison.
+bool SameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 // The cell-input path's compile step for this run: the same compiler, into
@@ -343,7 +260,7 @@ public:
     // formula's UTF-8 bytes; false when the text is not such a formula.
     bool Reuse(std::string_view text, const CellPos& origin, CellValue& out) {
         out = CellValue::Empty();
-        if (text.empty() || text[0] != '=' || !FormulaShapeKey(text, origin, shape_)) return false;
+        if (text.empty() || text[0] != '=' || !shape_.Read(text, origin)) return false;
         const int32_t id = KnownShape();
         return id >= 0 && Share(out, origin, id);
     }
@@ -353,7 +270,7 @@ private:
 
     bool Run(CellValue& out, const CellPos& origin, const WCHAR* text) {
         out = CellValue::Empty();
-        const bool shaped = FormulaShapeKey(text, origin, shape_);
+        const bool shaped = shape_.Read(std::u16string_view(text), origin);
         if (shaped) {
             if (const int32_t id = KnownShape(); id >= 0) return Share(out, origin, id);
         }
@@ -381,7 +298,7 @@ private:
             }
             ids_.emplace(key_, id);
         }
-        if (shaped && AppErrorPending() == 0) shapes_.emplace(shape_, id);
+        if (shaped && AppErrorPending() == 0) shapes_.emplace(shape_.Key(), id);
         return NewRecord(out, origin, id);
     }
 
@@ -389,8 +306,8 @@ private:
     // A fill puts formulas of one shape side by side: the shape found last
     // is tried before the table.
     int32_t KnownShape() {
-        if (lastShape_ && lastShape_->first == shape_) return lastShape_->second;
-        auto it = shapes_.find(shape_);
+        if (lastShape_ && SameKey(lastShape_->first, shape_.Key())) return lastShape_->second;
+        auto it = shapes_.find(std::string(shape_.Key()));
         if (it == shapes_.end()) return -1;
         lastShape_ = &*it;
         return it->second;
@@ -427,7 +344,7 @@ private:
 
     CommandStream stream_;
     std::string key_;
-    std::string shape_;
+    FormulaShape shape_;
     std::unordered_map<std::string, int32_t> ids_;     // program bytes -> pool id
     std::unordered_map<std::string, int32_t> shapes_;  // shape -> pool id (held through ids_)
     const std::pair<const std::string, int32_t>* lastShape_ = nullptr;  // in shapes_, whose rehashing keeps it
@@ -435,20 +352,20 @@ private:
 
 // A run keeps a formula record and a cell for every entry on the C heap:
 // tens of megabytes for a large input. The heap is grown once to about what
-// the input needs, so that it is not grown and trimmed step by step. It is
-// not offered for huge pages: where memory is fragmented the kernel compacts
-// it on the first touch of each, and a run then stalled for up to 150 ms
-// where 4 KB pages cost it nothing at the median.
+// the input needs, so that it is not grown and trimmed step by step: the
+// next time it grows, it grows by that much. It is not offered for huge
+// pages: where memory is fragmented the kernel compacts it on the first
+// touch of each, and a run then stalled for up to 150 ms where 4 KB pages
+// cost it nothing at the median.
 void ReserveHeap(size_t bytes) {
     constexpr size_t kMinReserve = size_t(4) << 20;
-    // Beyond this the block would get a mapping of its own (glibc's limit).
+    // Beyond this the records would go to mappings of their own (glibc's limit).
     constexpr size_t kMaxReserve = size_t(30) << 20;
     if (bytes < kMinReserve) return;
     if (bytes > kMaxReserve) bytes = kMaxReserve;
-    // The block comes from the heap, and the heap keeps its top once it is freed.
     mallopt(M_MMAP_THRESHOLD, int(kMaxReserve + kMinReserve));
     mallopt(M_TRIM_THRESHOLD, int(2 * kMaxReserve));
-    std::free(std::malloc(bytes));
+    mallopt(M_TOP_PAD, int(bytes));
 }
 
 struct Options {
@@ -765,13 +682,6 @@ void StoreBytes(WorkbookDoc& doc, const CellAddress& at, std::string_view text, 
     Store(doc, at, wide.c_str(), out);
 }
 
-// The formula column of --formulas: the formula as the program shows it.
-void AppendFormulaText(std::string& line, const CellRecord& cell) {
-    if (cell.value.Type() != kValueFormula || !cell.value.Formula()) return;
-    line += '\t';
-    line += Utf16ToEscapedUtf8(FormulaRecText(cell.value.Formula()));
-}
-
 // Runs the command lines in input order; returns how many were refused.
 // `bangs`: the input holds a "!", without which no line is a command.
 int RunCommands(WorkbookDoc& doc, std::string_view input, bool bangs) {
@@ -788,76 +698,6 @@ int RunCommands(WorkbookDoc& doc, std::string_view input, bool bangs) {
     // before the run ends.
     UndoClear(TheUndoHistory());
     return bad;
-}
-
-// Writes the start of a cell's line into the output: its REF, then its
-// kind, then for a number or date its value (the other kinds' values
-// follow), and the line break when `ends`.
-void PutLineHead(Output& out, const std::string& prefix, int column, int row, const CellValue& v, bool ends) {
-    if (!prefix.empty()) out.Put(prefix);
-    char* p = WriteRef(out.Room(), column, row);
-    auto put = [&p](std::string_view s) {
-        std::memcpy(p, s.data(), s.size());
-        p += s.size();
-    };
-    switch (v.Type()) {
-    case kValueBool: put(v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"); break;
-    case kValueError: put("\terror\t"); break;
-    case kValueText: put("\ttext\t"); break;
-    case kValueNumber:
-        put("\tnumber\t");
-        p = WriteNumber(p, v.Number());
-        break;
-    case kValueInteger:
-        put("\tnumber\t");
-        p = WriteNumber(p, double(v.Integer()));
-        break;
-    case kValueDate:
-        put("\tdate\t");
-        p = WriteNumber(p, v.Number());
-        break;
-    default: put("\tempty\t"); break;
-    }
-    if (ends) *p++ = '\n';
-    out.Advance(p);
-}
-
-void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out) {
-    CellRange whole;
-    whole.row1 = 0;
-    whole.col1 = 0;
-    whole.row2 = kLastRow;
-    whole.col2 = kLastColumn;
-    std::string rest;  // the parts of a line beyond its head, when there are any
-    for (int32_t s = 0; s < doc.sheets.size; ++s) {
-        Worksheet* sheet = doc.sheets[s];
-        const std::string prefix = SheetPrefix(*sheet);
-        RangeIter it;
-        RangeIterInit(it, sheet, whole, false);
-        CellRecord cell;
-        while (RangeIterNext(it, cell)) {
-            const CellValue& v = cell.value.Type() == kValueFormula && cell.value.Formula()
-                                     ? cell.value.Formula()->result
-                                     : cell.value;
-            const bool valueFollows = v.Type() == kValueError || v.Type() == kValueText;
-            const bool ends = !valueFollows && !display && !formulas;
-            PutLineHead(out, prefix, it.column, it.row, v, ends);
-            if (ends) continue;
-            rest.clear();
-            if (v.Type() == kValueError) rest += Utf16ToUtf8(ValueToText(v));
-            else if (v.Type() == kValueText) rest += Utf16ToEscapedUtf8(ValueText(v));
-            if (display) {
-                std::u16string shown;
-                FormatValueText(v, StyleNumberFormat(DocumentStyle(SheetCellStyle(*sheet, it.column, it.row))), 0,
-                                shown, nullptr);
-                rest += '\t';
-                rest += Utf16ToEscapedUtf8(shown);
-            }
-            if (formulas) AppendFormulaText(rest, cell);
-            rest += '\n';
-            out.Put(rest);
-        }
-    }
 }
 
 }  // namespace
@@ -959,5 +799,9 @@ int main(int argc, char** argv) {
     if (o.save && !SaveWorkbookFile(*doc, o)) return 3;
     PrintCells(*doc, o.display, o.formulas, out);
     out.Flush();
+    if (out.Error()) {
+        std::fprintf(stderr, "sheet-eval: cannot write the output: %s\n", std::strerror(out.Error()));
+        return 2;
+    }
     return bad ? 1 : 0;
 }

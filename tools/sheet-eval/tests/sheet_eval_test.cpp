@@ -143,6 +143,41 @@ TEST_F(SheetEval, BadLinesAndUsage) {
     EXPECT_EQ(Run("", "--locale x").status, 2);
 }
 
+TEST_F(SheetEval, LargeSheetsPrintInRowOrder) {
+    // Thousands of rows are printed a part at a time, the parts made side by
+    // side: the lines must come out as one walk over the rows would give
+    // them, gaps, texts, errors and the second sheet's prefix included.
+    std::string input, expected, second;
+    for (int row = 1; row <= 3000; ++row) {
+        if (row % 5 == 0) continue;  // rows without cells between the others
+        const std::string r = std::to_string(row);
+        input += "A" + r + ": " + r + "\nC" + r + ": t" + r + "\n";
+        expected += "A" + r + "\tnumber\t" + r + "\nC" + r + "\ttext\tt" + r + "\n";
+        if (row % 7 == 0) {
+            input += "AB" + r + ": =1/0\n";
+            expected += "AB" + r + "\terror\t!!Div0\n";
+        }
+        if (row % 3 == 0) {
+            input += "'My sheet'!B" + r + ": =Sheet1!A" + r + "*2\n";
+            second += "'My sheet'!B" + r + "\tnumber\t" + std::to_string(2 * row) + "\n";
+        }
+    }
+    ToolResult r = Run(input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out == expected + second) << r.out.substr(0, 400);
+}
+
+TEST_F(SheetEval, AnOutputThatCannotBeWrittenIsAnError) {
+    const fs::path in = dev_.dir() / "entries.txt";
+    std::ofstream(in) << "A1: 1\n";
+    const std::string command = "exec " + device::SuiteBinDir() + "/sheet-eval --device " + dev_.dir().string() +
+                                " " + in.string() + " >/dev/full";
+    ToolResult r = device::RunChild({"/bin/sh", "-c", command}, "", std::chrono::seconds(60),
+                                    device::ChildStderr::Output);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("cannot write the output"), std::string::npos) << r.out;
+}
+
 TEST_F(SheetEval, HelpExplainsTheInput) {
     const std::filesystem::path fresh = dev_.dir() / "fresh";
     ToolResult r = device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", fresh.string(), "--help"});

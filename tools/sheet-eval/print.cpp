@@ -1,0 +1,311 @@
+#include "tools/sheet-eval/print.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/formula/formulatext.h"
+#include "engine/model/cellvalue.h"
+#include "engine/model/recalcchain.h"
+#include "engine/model/sheet.h"
+#include "engine/model/style.h"
+#include "engine/model/value.h"
+#include "engine/model/workbook.h"
+#include "engine/text/valuetext.h"
+#include "platform/base/text.h"
+
+namespace {
+
+constexpr size_t kOutputBuffer = size_t(1) << 16;
+
+// Writes all of s to standard output; 0, or the error that stopped it.
+int WriteAll(std::string_view s) {
+    while (!s.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, s.data(), s.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        s.remove_prefix(size_t(n));
+    }
+    return 0;
+}
+
+}  // namespace
+
+Output::Output(Sink sink) : sink_(sink), data_(new char[kOutputBuffer]), capacity_(kOutputBuffer) {}
+
+void Output::Put(std::string_view s) {
+    if (s.size() > capacity_ - used_) {
+        Flush();
+        // A large block goes out as it is rather than through the buffer.
+        if (sink_ == Sink::kStandardOutput && s.size() > capacity_ / 2) {
+            if (error_ == 0) error_ = WriteAll(s);
+            return;
+        }
+        MakeRoom(s.size());
+    }
+    std::memcpy(data_.get() + used_, s.data(), s.size());
+    used_ += s.size();
+}
+
+void Output::Put(const std::u16string& s) { Put(std::string_view(Utf16ToUtf8(s))); }
+
+void Output::Flush() {
+    if (sink_ != Sink::kStandardOutput || used_ == 0) return;
+    if (error_ == 0) error_ = WriteAll(Bytes());
+    used_ = 0;
+}
+
+void Output::MakeRoom(size_t bytes) {
+    Flush();
+    if (capacity_ - used_ >= bytes) return;
+    const size_t capacity = std::max(2 * capacity_, used_ + bytes);
+    std::unique_ptr<char[]> data(new char[capacity]);
+    std::memcpy(data.get(), data_.get(), used_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+char* WriteRef(char* p, int column, int row) {
+    if (column >= 26) *p++ = char('A' + column / 26 - 1);
+    *p++ = char('A' + column % 26);
+    return std::to_chars(p, p + 5, row + 1).ptr;
+}
+
+void AppendRef(std::string& s, const std::string& prefix, int column, int row) {
+    char ref[8];
+    s += prefix;
+    s.append(ref, WriteRef(ref, column, row));
+}
+
+std::string SheetPrefix(const Worksheet& sheet) {
+    if (sheet.index == 0) return std::string();
+    std::u16string name = sheet.name;
+    bool quote = false;
+    for (char16_t c : name)
+        if (!(IsAlpha16(c) || IsDigit16(c) || c == u'_')) quote = true;
+    if (quote) {
+        std::u16string q = u"'";
+        for (char16_t c : name) {
+            q += c;
+            if (c == u'\'') q += c;
+        }
+        name = q + u"'";
+    }
+    return Utf16ToEscapedUtf8(name) + "!";
+}
+
+char* WriteNumber(char* p, double v) {
+    // Most results are whole numbers: printed as integers they read the same
+    // as the shortest form, which is the fixed one unless trailing zeros make
+    // the exponent form shorter (1e+06); those take the general path.
+    if (std::fabs(v) < 1e15 && double(static_cast<long long>(v)) == v) {
+        const long long n = static_cast<long long>(v);
+        if (n % 10 != 0 || (n > -10000 && n < 10000)) {
+            if (n < 0 || (n == 0 && std::signbit(v))) *p++ = '-';
+            // Below 2^32 the digits come from 32-bit divisions, which are cheaper.
+            const unsigned long long magnitude = n < 0 ? 0ull - static_cast<unsigned long long>(n) : n;
+            if (magnitude <= UINT32_MAX) return std::to_chars(p, p + 10, uint32_t(magnitude)).ptr;
+            return std::to_chars(p, p + 20, magnitude).ptr;
+        }
+    }
+    return std::to_chars(p, p + 32, v).ptr;
+}
+
+namespace {
+
+// What is printed of a sheet, and how its REFs begin.
+struct SheetLines {
+    const Worksheet& sheet;
+    const std::string prefix;
+    bool display;
+    bool formulas;
+};
+
+// Writes the start of a cell's line: its REF (the row's digits already
+// written as `rowText`), then its kind, then for a number or date its value
+// (the other kinds' values follow), and the line break when `ends`.
+void PutLineHead(Output& out, const std::string& prefix, int column, std::string_view rowText, const CellValue& v,
+                 bool ends) {
+    if (!prefix.empty()) out.Put(prefix);
+    char* p = out.Room();
+    auto put = [&p](std::string_view s) {
+        std::memcpy(p, s.data(), s.size());
+        p += s.size();
+    };
+    if (column >= 26) *p++ = char('A' + column / 26 - 1);
+    *p++ = char('A' + column % 26);
+    put(rowText);
+    switch (v.Type()) {
+    case kValueBool: put(v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"); break;
+    case kValueError: put("\terror\t"); break;
+    case kValueText: put("\ttext\t"); break;
+    case kValueNumber:
+        put("\tnumber\t");
+        p = WriteNumber(p, v.Number());
+        break;
+    case kValueInteger:
+        put("\tnumber\t");
+        p = WriteNumber(p, double(v.Integer()));
+        break;
+    case kValueDate:
+        put("\tdate\t");
+        p = WriteNumber(p, v.Number());
+        break;
+    default: put("\tempty\t"); break;
+    }
+    if (ends) *p++ = '\n';
+    out.Advance(p);
+}
+
+// The formula column of --formulas: the formula as the program shows it.
+void AppendFormulaText(std::string& line, const CellRecord& cell) {
+    if (cell.value.Type() != kValueFormula || !cell.value.Formula()) return;
+    line += '\t';
+    line += Utf16ToEscapedUtf8(FormulaRecText(cell.value.Formula()));
+}
+
+// Prints the cells of rows [first, end) of the sheet.
+void PrintRows(const SheetLines& lines, int first, int end, Output& out) {
+    const Worksheet& sheet = lines.sheet;
+    std::string rest;  // the parts of a line beyond its head, when there are any
+    for (int row = SheetNextRow(sheet, first - 1); row < end; row = SheetNextRow(sheet, row)) {
+        const RowRecord* record = SheetRowRecord(sheet, row);
+        char rowDigits[8];
+        const std::string_view rowText(rowDigits, size_t(std::to_chars(rowDigits, rowDigits + 8, row + 1).ptr - rowDigits));
+        const int columns = std::min<int>(record->cells.size, kColumnCount);
+        for (int column = std::max<int>(record->firstColumn, 0); column < columns; ++column) {
+            const CellRecord& cell = record->cells[column];
+            if (cell.value.IsEmpty()) continue;
+            const CellValue& v = cell.value.Type() == kValueFormula && cell.value.Formula()
+                                     ? cell.value.Formula()->result
+                                     : cell.value;
+            const bool valueFollows = v.Type() == kValueError || v.Type() == kValueText;
+            const bool ends = !valueFollows && !lines.display && !lines.formulas;
+            PutLineHead(out, lines.prefix, column, rowText, v, ends);
+            if (ends) continue;
+            rest.clear();
+            if (v.Type() == kValueError) rest += Utf16ToUtf8(ValueToText(v));
+            else if (v.Type() == kValueText) rest += Utf16ToEscapedUtf8(ValueText(v));
+            if (lines.display) {
+                std::u16string shown;
+                FormatValueText(v, StyleNumberFormat(DocumentStyle(SheetCellStyle(sheet, column, row))), 0, shown,
+                                nullptr);
+                rest += '\t';
+                rest += Utf16ToEscapedUtf8(shown);
+            }
+            if (lines.formulas) AppendFormulaText(rest, cell);
+            rest += '\n';
+            out.Put(rest);
+        }
+    }
+}
+
+// A large sheet's lines are made a part of its rows at a time on worker
+// threads, while this thread writes the parts in order; at most `window`
+// parts wait to be written, so the output is never held whole. Only the
+// plain lines are made this way: they read nothing but the cells and the
+// texts they hold, which stay as they are while the sheet is printed.
+class PartPrinter {
+public:
+    static constexpr int kRowsPerPart = 256;
+    static constexpr int kMaxWorkers = 3;
+
+    explicit PartPrinter(const SheetLines& lines)
+        : lines_(lines), parts_((lines.sheet.rows.size + kRowsPerPart - 1) / kRowsPerPart) {}
+
+    // Worth starting threads for: a sheet of more than a few parts.
+    bool Worthwhile() const { return parts_ >= 4 && !lines_.display && !lines_.formulas; }
+
+    void Print(Output& out) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const int workers = std::clamp(int(cores) - 1, 1, kMaxWorkers);
+        slots_ = std::vector<Slot>(size_t(2 * workers));
+        std::vector<std::thread> threads;
+        try {
+            for (int i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: this one makes the parts the others did not take.
+        }
+        for (int part = 0; part < parts_; ++part) {
+            if (threads.empty()) TakeAndMake();
+            Slot& slot = SlotOf(part);
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return slot.ready; });
+            }
+            out.Put(slot.text->Bytes());
+            slot.text->Clear();
+            {
+                std::lock_guard lock(mutex_);
+                slot.ready = false;
+                ++written_;
+            }
+            changed_.notify_all();
+        }
+        for (std::thread& t : threads) t.join();
+    }
+
+private:
+    struct Slot {
+        std::unique_ptr<Output> text = std::make_unique<Output>(Output::Sink::kMemory);
+        bool ready = false;
+    };
+
+    Slot& SlotOf(int part) { return slots_[size_t(part) % slots_.size()]; }
+
+    void Work() {
+        while (TakeAndMake()) {
+        }
+    }
+
+    // Makes the next part nobody has taken, once its slot is free; false
+    // when every part is taken.
+    bool TakeAndMake() {
+        int part;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return next_ >= parts_ || next_ < written_ + int(slots_.size()); });
+            if (next_ >= parts_) return false;
+            part = next_++;
+        }
+        Slot& slot = SlotOf(part);
+        const int first = part * kRowsPerPart;
+        PrintRows(lines_, first, std::min(first + kRowsPerPart, kRowCount), *slot.text);
+        {
+            std::lock_guard lock(mutex_);
+            slot.ready = true;
+        }
+        changed_.notify_all();
+        return true;
+    }
+
+    const SheetLines& lines_;
+    const int parts_;
+    std::vector<Slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int next_ = 0;     // the first part nobody has taken
+    int written_ = 0;  // parts written, in order
+};
+
+}  // namespace
+
+void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out) {
+    for (int32_t s = 0; s < doc.sheets.size; ++s) {
+        const SheetLines lines{*doc.sheets[s], SheetPrefix(*doc.sheets[s]), display, formulas};
+        PartPrinter parts(lines);
+        if (parts.Worthwhile()) parts.Print(out);
+        else PrintRows(lines, 0, kRowCount, out);
+    }
+}
