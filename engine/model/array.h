@@ -70,11 +70,10 @@ T* Grow(T* data, int64_t count) {
 
 }  // namespace array_detail
 
-// Resizes to newSize; growBy -1 keeps the array's grow-by. Returns false
-// (kErrOutOfMemory recorded, array unchanged) when memory runs out.
+namespace array_detail {
+
 template <class T>
-bool ArraySetSize(TypedArray<T>& a, int32_t newSize, int32_t growBy = -1) {
-    static_assert(std::is_trivially_copyable_v<T>);
+bool SetSize(TypedArray<T>& a, int32_t newSize, int32_t growBy) {
     if (growBy != -1) a.growBy = growBy;
     if (newSize < 0) return false;
     if (newSize == 0) {
@@ -84,7 +83,7 @@ bool ArraySetSize(TypedArray<T>& a, int32_t newSize, int32_t growBy = -1) {
         return true;
     }
     if (!a.data) {
-        T* data = array_detail::Allocate<T>(newSize);
+        T* data = Allocate<T>(newSize);
         if (!data) return false;
         InitArrayElements(data, newSize);
         a.data = data;
@@ -96,16 +95,33 @@ bool ArraySetSize(TypedArray<T>& a, int32_t newSize, int32_t growBy = -1) {
         a.size = newSize;
         return true;
     }
-    int64_t grown = int64_t(a.capacity) + array_detail::GrowthStep(a.growBy, a.size);
+    int64_t grown = int64_t(a.capacity) + GrowthStep(a.growBy, a.size);
     int64_t capacity = newSize > grown ? newSize : grown;
-    if (capacity > array_detail::kMaxElements) capacity = newSize;
-    T* data = array_detail::Grow(a.data, capacity);
+    if (capacity > kMaxElements) capacity = newSize;
+    T* data = Grow(a.data, capacity);
     if (!data) return false;
     InitArrayElements(data + a.size, newSize - a.size);
     a.data = data;
     a.size = newSize;
     a.capacity = int32_t(capacity);
     return true;
+}
+
+}  // namespace array_detail
+
+// Resizes to newSize; growBy -1 keeps the array's grow-by. Returns false
+// (kErrOutOfMemory recorded, array unchanged) when memory runs out.
+template <class T>
+bool ArraySetSize(TypedArray<T>& a, int32_t newSize, int32_t growBy = -1) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    // Growing within the capacity, one element at a time as cells are
+    // stored, is the common step and is kept small enough to inline.
+    if (growBy == -1 && newSize > a.size && newSize <= a.capacity) {
+        InitArrayElements(a.data + a.size, newSize - a.size);
+        a.size = newSize;
+        return true;
+    }
+    return array_detail::SetSize(a, newSize, growBy);
 }
 
 // Makes room for `capacity` elements without changing the size, so that a

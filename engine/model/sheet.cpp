@@ -172,7 +172,11 @@ CellRecord* SheetEnsureCell(Worksheet& sheet, int column, int row) {
 
 // ---- Writing cells ---------------------------------------------------------
 
-bool SheetStoreCell(Worksheet& sheet, int column, int row, const CellRecord& cell) {
+namespace {
+
+// Stores `cell` at (column, row), whose slot in its row is `slot` (null when
+// the row does not hold the cell yet).
+bool StoreAt(Worksheet& sheet, int column, int row, CellRecord* slot, const CellRecord& cell) {
     const bool tracking = Engine().tracking != 0;
     auto refuse = [&] {
         // The sheet was to take the value over: nobody else owns it now.
@@ -181,29 +185,44 @@ bool SheetStoreCell(Worksheet& sheet, int column, int row, const CellRecord& cel
         return false;
     };
     if (OutOfMemoryPending() || !ValidCell(column, row)) return refuse();
-    const bool isEmpty = cell.value.IsEmpty() && cell.style == -1;
-    RowRecord* rec = SheetRowRecord(sheet, row);
-    if (rec && column >= rec->firstColumn && column < rec->cells.size) {
-        if (tracking) ReleaseValue(rec->cells[column].value, true);
-    } else if (rec) {
-        if (isEmpty) return true;
-        if (column >= rec->cells.size && !CellArraySetSize(rec->cells, column + 1)) return refuse();
-        if (column < rec->firstColumn) rec->firstColumn = int16_t(column);
+    if (slot) {
+        if (tracking) ReleaseValue(slot->value, true);
     } else {
-        if (isEmpty) return true;
-        rec = SheetGetRow(sheet, row);
-        if (!rec) return refuse();
-        // A new row is mostly as wide as the one above it (entries typed or
-        // read row by row): room for as many cells at once spares growing
-        // it cell by cell.
-        const RowRecord* above = row > 0 ? SheetRowRecord(sheet, row - 1) : nullptr;
-        if (above && above->cells.size > column + 1 && !ArrayReserve(rec->cells, above->cells.size)) return refuse();
-        if (!CellArraySetSize(rec->cells, column + 1)) return refuse();
-        rec->firstColumn = int16_t(column);
+        if (cell.value.IsEmpty() && cell.style == -1) return true;
+        RowRecord* rec = SheetRowRecord(sheet, row);
+        if (rec) {
+            if (column >= rec->cells.size && !CellArraySetSize(rec->cells, column + 1)) return refuse();
+            if (column < rec->firstColumn) rec->firstColumn = int16_t(column);
+        } else {
+            rec = SheetGetRow(sheet, row);
+            if (!rec) return refuse();
+            // A new row is mostly as wide as the one above it (entries typed or
+            // read row by row): room for as many cells at once spares growing
+            // it cell by cell.
+            const RowRecord* above = row > 0 ? SheetRowRecord(sheet, row - 1) : nullptr;
+            if (above && above->cells.size > column + 1 && !ArrayReserve(rec->cells, above->cells.size)) return refuse();
+            if (!CellArraySetSize(rec->cells, column + 1)) return refuse();
+            rec->firstColumn = int16_t(column);
+        }
+        slot = &rec->cells[column];
     }
     if (tracking && cell.value.Type() == kValueFormula) RecalcAppend(TheRecalcChain(), cell.value.Formula());
-    rec->cells[column] = cell;
+    *slot = cell;
     return true;
+}
+
+}  // namespace
+
+bool SheetStoreCell(Worksheet& sheet, int column, int row, const CellRecord& cell) {
+    return StoreAt(sheet, column, row, SheetGetCell(sheet, column, row), cell);
+}
+
+bool SheetStoreValue(Worksheet& sheet, int column, int row, const CellValue& value) {
+    CellRecord* slot = SheetGetCell(sheet, column, row);
+    CellRecord cell;
+    cell.value = value;
+    cell.style = slot ? slot->style : int16_t(-1);
+    return StoreAt(sheet, column, row, slot, cell);
 }
 
 bool SheetPutCell(Worksheet& sheet, int column, int row, const CellRecord& cell, bool tracking) {

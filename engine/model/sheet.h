@@ -158,6 +158,8 @@ CellRecord* SheetEnsureCell(Worksheet& sheet, int column, int row);
 // record). Returns whether the value was stored; a value that cannot be
 // stored is released (with tracking on).
 bool SheetStoreCell(Worksheet& sheet, int column, int row, const CellRecord& cell);
+// The same for a value, the cell keeping its style.
+bool SheetStoreValue(Worksheet& sheet, int column, int row, const CellValue& value);
 bool SheetPutCell(Worksheet& sheet, int column, int row, const CellRecord& cell, bool tracking);
 void SheetSetCellStyle(Worksheet& sheet, int column, int row, int style);
 

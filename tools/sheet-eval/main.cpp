@@ -45,14 +45,8 @@
 // Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage,
 // unreadable input or an output that could not be written, 3 a load or save
 // failed.
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +60,6 @@
 #include "engine/text/cellinput.h"
 #include "engine/text/formulahooks.h"
 #include "engine/formula/formulashape.h"
-#include "engine/text/valuetext.h"
 #include "engine/formula/cmdstream.h"
 #include "engine/formula/compiler.h"
 #include "engine/edit/context.h"
@@ -76,13 +69,11 @@
 #include "engine/model/host.h"
 #include "engine/model/locale.h"
 #include "engine/model/pool.h"
-#include "engine/model/rangeiter.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/sheet.h"
 #include "engine/model/style.h"
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
-#include "engine/formula/formulatext.h"
 #include "fileio/fileformats.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/endian.h"
@@ -91,6 +82,7 @@
 #include "platform/kernel/device_start.h"
 #include "platform/kernel/files.h"
 #include "tools/sheet-eval/commands.h"
+#include "tools/sheet-eval/entries.h"
 #include "tools/sheet-eval/print.h"
 
 namespace {
@@ -141,65 +133,6 @@ constexpr char kHelp[] =
     "carriage return and tab written as \\\\, \\n, \\r and \\t: one cell, one line.\n"
     "Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage,\n"
     "input or output, 3 a load or save failed.\n";
-
-struct CellAddress {
-    int sheet = 0;
-    int column = 0;
-    int row = 0;
-};
-
-// Entries are mostly ASCII: printable ASCII is told apart inline.
-bool IsSpaceUnit(char16_t c) {
-    if (c > u' ' && c < 0x80) return false;
-    return IsSpace16(c);
-}
-
-std::u16string_view Trim(std::u16string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && IsSpaceUnit(s[a])) ++a;
-    while (b > a && IsSpaceUnit(s[b - 1])) --b;
-    return s.substr(a, b - a);
-}
-
-// A letter's number (A or a is 1), 0 for any other unit.
-template <class Char>
-int LetterNumber(Char c) {
-    const unsigned n = unsigned(int(c) | 0x20) - 'a';
-    return n < 26 ? int(n) + 1 : 0;
-}
-
-// A digit's value, -1 for any other unit.
-template <class Char>
-int DigitValue(Char c) {
-    const unsigned n = unsigned(int(c) - '0');
-    return n < 10 ? int(n) : -1;
-}
-
-// Reads a cell such as "B7" at s[i] into column and row, leaving i past it;
-// false when no cell of the grid starts there.
-template <class Char>
-bool ReadCell(std::basic_string_view<Char> s, size_t& i, int& column, int& row) {
-    // At most two letters and five digits; a third or a sixth is read only
-    // to refuse it.
-    const size_t letters = i;
-    int col = 0;
-    for (int n; i < s.size() && i - letters < 3 && (n = LetterNumber(s[i])) != 0; ++i) col = col * 26 + n;
-    if (i == letters || i - letters > 2 || col > kColumnCount) return false;
-    const size_t digits = i;
-    int r = 0;
-    for (int d; i < s.size() && i - digits < 6 && (d = DigitValue(s[i])) >= 0; ++i) r = r * 10 + d;
-    if (i == digits || i - digits > 5 || r < 1 || r > kRowCount) return false;
-    column = col - 1;
-    row = r - 1;
-    return true;
-}
-
-// "B7" into column and row; false when it is not a cell of the grid.
-template <class Char>
-bool ParseCell(std::basic_string_view<Char> s, int& column, int& row) {
-    size_t i = 0;
-    return ReadCell(s, i, column, row) && i == s.size();
-}
 
 // The sheet named `name`, made when the workbook has none such.
 int SheetIndex(WorkbookDoc& doc, const std::u16string& name) {
@@ -261,7 +194,7 @@ public:
     bool Reuse(std::string_view text, const CellPos& origin, CellValue& out) {
         out = CellValue::Empty();
         if (text.empty() || text[0] != '=' || !shape_.Read(text, origin)) return false;
-        const int32_t id = KnownShape();
+        const int32_t id = KnownShape(shape_.Key());
         return id >= 0 && Share(out, origin, id);
     }
 
@@ -272,7 +205,7 @@ private:
         out = CellValue::Empty();
         const bool shaped = shape_.Read(std::u16string_view(text), origin);
         if (shaped) {
-            if (const int32_t id = KnownShape(); id >= 0) return Share(out, origin, id);
+            if (const int32_t id = KnownShape(shape_.Key()); id >= 0) return Share(out, origin, id);
         }
         if (stream_.failed) ResetCommandStream(stream_);
         stream_.length = 0;
@@ -302,12 +235,12 @@ private:
         return NewRecord(out, origin, id);
     }
 
-    // The program of the shape in shape_; -1 when the shape was not met.
+    // The program of the shape whose key is `shape`; -1 when it was not met.
     // A fill puts formulas of one shape side by side: the shape found last
     // is tried before the table.
-    int32_t KnownShape() {
-        if (lastShape_ && SameKey(lastShape_->first, shape_.Key())) return lastShape_->second;
-        auto it = shapes_.find(std::string(shape_.Key()));
+    int32_t KnownShape(std::string_view shape) {
+        if (lastShape_ && SameKey(lastShape_->first, shape)) return lastShape_->second;
+        auto it = shapes_.find(std::string(shape));
         if (it == shapes_.end()) return -1;
         lastShape_ = &*it;
         return it->second;
@@ -475,157 +408,24 @@ bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
     return true;
 }
 
-// The input's bytes: a file is mapped (its pages come in one go from the
-// page cache), standard input is read.
-class Input {
-public:
-    ~Input() {
-        if (map_) munmap(map_, size_);
-    }
-    bool Open(const char* file) {
-        if (!file) return ReadAll(stdin);
-        int fd = ::open(file, O_RDONLY);
-        if (fd < 0) return false;
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (p != MAP_FAILED) {
-                map_ = p;
-                size_ = size_t(st.st_size);
-                ::close(fd);
-                return true;
-            }
-        }
-        FILE* f = fdopen(fd, "rb");
-        if (!f) {
-            ::close(fd);
-            return false;
-        }
-        bool ok = ReadAll(f);
-        std::fclose(f);
-        return ok;
-    }
-    std::string_view Bytes() const {
-        return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(text_);
-    }
-
-private:
-    bool ReadAll(FILE* f) {
-        char chunk[1 << 16];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text_.append(chunk, n);
-        return !std::ferror(f);
-    }
-
-    void* map_ = nullptr;
-    size_t size_ = 0;
-    std::string text_;
-};
-
-// Which lines a pass over the input wants; the others are skipped before
-// they are widened.
-enum class Lines {
-    kAll,          // every line that is not blank or a comment
-    kSheetNames,   // lines whose REF may name a sheet
-    kCommands,     // lines that may be editing commands ("!")
-};
-
-// The line's bytes as UTF-16. Most lines are plain ASCII: they are widened
-// into the same buffer, unit by unit (assigning from bytes would build a
-// temporary string per line).
-void Widen(std::string_view raw, std::u16string& line) {
-    line.resize(raw.size());
-    uint8_t high = 0;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        high |= uint8_t(raw[i]);
-        line[i] = char16_t(uint8_t(raw[i]));
-    }
-    if (high >= 0x80) line = Utf8ToUtf16(raw);
-}
-
-// Calls f(line number, raw line) for the lines `which` selects; the raw line
-// has no line break.
-template <class F>
-void ForEachEntryLine(std::string_view input, Lines which, F f) {
-    size_t start = 0, lineNumber = 0;
-    while (start < input.size()) {
-        size_t end = input.find('\n', start);
-        if (end == std::string::npos) end = input.size();
-        std::string_view raw(input.data() + start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        size_t first = 0;
-        while (first < raw.size() && (raw[first] == ' ' || raw[first] == '\t')) ++first;
-        if (first == raw.size() || raw[first] == '#') continue;
-        if (which == Lines::kSheetNames && raw.substr(0, raw.find(':')).find('!') == std::string_view::npos) continue;
-        // A line whose first unit is ASCII, neither "!" nor white space, is no
-        // command.
-        const uint8_t lead = uint8_t(raw[first]);
-        if (which == Lines::kCommands && lead != '!' && lead < 0x80 && !(lead >= 0x09 && lead <= 0x0D)) continue;
-        f(lineNumber, raw);
-    }
-}
-
-// Calls f(line number, line) with each selected line as UTF-16.
-template <class F>
-void ForEachWideLine(std::string_view input, Lines which, F f) {
-    std::u16string line;
-    ForEachEntryLine(input, which, [&](size_t number, std::string_view raw) {
-        Widen(raw, line);
-        f(number, line);
-    });
-}
-
-// Most entries read "B7: TEXT", the reference plain letters and digits:
-// such a line is taken apart on its bytes, and its text is left as bytes
-// (StoreBytes). False for every other line, which takes the general path
-// (SplitEntry, ParseRef) to the same result.
-bool QuickEntry(std::string_view raw, CellAddress& at, std::string_view& text) {
-    size_t i = 0;
-    if (!ReadCell(raw, i, at.column, at.row) || i >= raw.size() || raw[i] != ':') return false;
-    at.sheet = 0;
-    ++i;
-    if (i < raw.size() && raw[i] == ' ') ++i;
-    text = raw.substr(i);
-    return true;
-}
-
-// Splits "REF: TEXT" (one space after the colon belongs to the separator);
-// text points into the line, to its end.
-bool SplitEntry(const std::u16string& line, std::u16string_view& ref, const WCHAR*& text) {
-    size_t colon = std::u16string::npos;
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == u'\'') quoted = !quoted;
-        else if (line[i] == u':' && !quoted) {
-            colon = i;
-            break;
-        }
-    }
-    if (colon == std::u16string::npos) return false;
-    ref = Trim(std::u16string_view(line).substr(0, colon));
-    text = line.c_str() + colon + 1;
-    if (text[0] == u' ') ++text;
-    return true;
-}
-
 CellPos Origin(const CellAddress& at) { return CellPos{int16_t(at.row), int16_t(at.column), int16_t(at.sheet)}; }
 
 // Puts the value an entry made into its cell, which keeps its style; a
 // `format` of 0 or more is the number format the input suggested.
 void Place(WorkbookDoc& doc, const CellAddress& at, const CellValue& value, int32_t format) {
     Worksheet& sheet = *doc.sheets[at.sheet];
-    CellRecord cell;
-    cell.value = value;
-    const CellRecord* old = SheetGetCell(sheet, at.column, at.row);
-    cell.style = old ? old->style : int16_t(-1);
-    if (format >= 0) {
+    if (format < 0) {
+        SheetStoreValue(sheet, at.column, at.row, value);
+    } else {
+        CellRecord cell;
+        cell.value = value;
+        const CellRecord* old = SheetGetCell(sheet, at.column, at.row);
+        cell.style = old ? old->style : int16_t(-1);
         CellStyle style = DocumentStyle(SheetCellStyle(sheet, at.column, at.row));
         style.w[1] = uint16_t(format);
         cell.style = int16_t(InternStyle(doc.styles, style, cell.style < 0 ? 0 : cell.style));
+        SheetStoreCell(sheet, at.column, at.row, cell);
     }
-    SheetStoreCell(sheet, at.column, at.row, cell);
     ClearAppError();
 }
 

@@ -132,10 +132,22 @@ struct SheetLines {
     bool formulas;
 };
 
+// A row's number as its cells' REFs end, written once for the row's cells.
+struct RowText {
+    static constexpr size_t kBytes = 8;
+    explicit RowText(int row) : size_(size_t(std::to_chars(digits_, digits_ + kBytes, row + 1).ptr - digits_)) {}
+    const char* data() const { return digits_; }
+    size_t size() const { return size_; }
+
+private:
+    char digits_[kBytes] = {};
+    size_t size_;
+};
+
 // Writes the start of a cell's line: its REF (the row's digits already
 // written as `rowText`), then its kind, then for a number or date its value
 // (the other kinds' values follow), and the line break when `ends`.
-void PutLineHead(Output& out, const std::string& prefix, int column, std::string_view rowText, const CellValue& v,
+void PutLineHead(Output& out, const std::string& prefix, int column, const RowText& rowText, const CellValue& v,
                  bool ends) {
     if (!prefix.empty()) out.Put(prefix);
     char* p = out.Room();
@@ -145,7 +157,10 @@ void PutLineHead(Output& out, const std::string& prefix, int column, std::string
     };
     if (column >= 26) *p++ = char('A' + column / 26 - 1);
     *p++ = char('A' + column % 26);
-    put(rowText);
+    // The row's digits are copied as a whole word: a copy of a length known
+    // here costs a library call.
+    std::memcpy(p, rowText.data(), RowText::kBytes);
+    p += rowText.size();
     switch (v.Type()) {
     case kValueBool: put(v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"); break;
     case kValueError: put("\terror\t"); break;
@@ -181,8 +196,7 @@ void PrintRows(const SheetLines& lines, int first, int end, Output& out) {
     std::string rest;  // the parts of a line beyond its head, when there are any
     for (int row = SheetNextRow(sheet, first - 1); row < end; row = SheetNextRow(sheet, row)) {
         const RowRecord* record = SheetRowRecord(sheet, row);
-        char rowDigits[8];
-        const std::string_view rowText(rowDigits, size_t(std::to_chars(rowDigits, rowDigits + 8, row + 1).ptr - rowDigits));
+        const RowText rowText(row);
         const int columns = std::min<int>(record->cells.size, kColumnCount);
         for (int column = std::max<int>(record->firstColumn, 0); column < columns; ++column) {
             const CellRecord& cell = record->cells[column];
