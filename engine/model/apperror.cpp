@@ -5,19 +5,10 @@
 #include "engine/model/strings.h"
 #include "platform/base/text.h"
 
-AppError& TheAppError() {
-    static AppError error;
-    return error;
-}
-
 void SetAppError(int32_t code) {
     AppError& e = TheAppError();
     if (e.code == 0) e.code = code;
 }
-
-int32_t AppErrorPending() { return TheAppError().code; }
-
-void ClearAppError() { TheAppError().code = 0; }
 
 std::u16string AppErrorText(int32_t code) {
     std::u16string text;

@@ -66,10 +66,15 @@ enum AppErrorCode : int32_t {
     kErrTooManySheets = 49,
 };
 
-AppError& TheAppError();
+// The engine's one pending error. Every cell store and formula asks for it,
+// so it is read and cleared inline.
+inline AppError& TheAppError() {
+    static AppError error;
+    return error;
+}
 void SetAppError(int32_t code);  // 0 records nothing
-int32_t AppErrorPending();       // the pending code, 0 when none
-void ClearAppError();
+inline int32_t AppErrorPending() { return TheAppError().code; }  // the pending code, 0 when none
+inline void ClearAppError() { TheAppError().code = 0; }
 inline bool OutOfMemoryPending() { return AppErrorPending() == kErrOutOfMemory; }
 
 constexpr int kAppErrorTextMax = 200;

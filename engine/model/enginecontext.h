@@ -24,4 +24,8 @@ struct EngineContext {
     SortOptions sort;
 };
 
-EngineContext& Engine();
+// Read by every cell store: inline.
+inline EngineContext& Engine() {
+    static EngineContext context;
+    return context;
+}

@@ -174,21 +174,23 @@ CellRecord* SheetEnsureCell(Worksheet& sheet, int column, int row) {
 
 namespace {
 
-// Stores `cell` at (column, row), whose slot in its row is `slot` (null when
-// the row does not hold the cell yet).
-bool StoreAt(Worksheet& sheet, int column, int row, CellRecord* slot, const CellRecord& cell) {
+// Stores a cell of `value` and `style` at (column, row), whose slot in its
+// row is `slot` (null when the row does not hold the cell yet). The slot is
+// written field by field: a record made on the stack and copied whole would
+// be read back before its bytes were all written, which stalls the copy.
+bool StoreAt(Worksheet& sheet, int column, int row, CellRecord* slot, const CellValue& value, int16_t style) {
     const bool tracking = Engine().tracking != 0;
     auto refuse = [&] {
         // The sheet was to take the value over: nobody else owns it now.
-        CellRecord dropped = cell;
-        if (tracking) ReleaseValue(dropped.value, false);
+        CellValue dropped = value;
+        if (tracking) ReleaseValue(dropped, false);
         return false;
     };
     if (OutOfMemoryPending() || !ValidCell(column, row)) return refuse();
     if (slot) {
         if (tracking) ReleaseValue(slot->value, true);
     } else {
-        if (cell.value.IsEmpty() && cell.style == -1) return true;
+        if (value.IsEmpty() && style == -1) return true;
         RowRecord* rec = SheetRowRecord(sheet, row);
         if (rec) {
             if (column >= rec->cells.size && !CellArraySetSize(rec->cells, column + 1)) return refuse();
@@ -206,23 +208,21 @@ bool StoreAt(Worksheet& sheet, int column, int row, CellRecord* slot, const Cell
         }
         slot = &rec->cells[column];
     }
-    if (tracking && cell.value.Type() == kValueFormula) RecalcAppend(TheRecalcChain(), cell.value.Formula());
-    *slot = cell;
+    if (tracking && value.Type() == kValueFormula) RecalcAppend(TheRecalcChain(), value.Formula());
+    slot->value = value;
+    slot->style = style;
     return true;
 }
 
 }  // namespace
 
 bool SheetStoreCell(Worksheet& sheet, int column, int row, const CellRecord& cell) {
-    return StoreAt(sheet, column, row, SheetGetCell(sheet, column, row), cell);
+    return StoreAt(sheet, column, row, SheetGetCell(sheet, column, row), cell.value, cell.style);
 }
 
 bool SheetStoreValue(Worksheet& sheet, int column, int row, const CellValue& value) {
     CellRecord* slot = SheetGetCell(sheet, column, row);
-    CellRecord cell;
-    cell.value = value;
-    cell.style = slot ? slot->style : int16_t(-1);
-    return StoreAt(sheet, column, row, slot, cell);
+    return StoreAt(sheet, column, row, slot, value, slot ? slot->style : int16_t(-1));
 }
 
 bool SheetPutCell(Worksheet& sheet, int column, int row, const CellRecord& cell, bool tracking) {
