@@ -53,22 +53,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/model/apperror.h"
-#include "engine/model/bytecode.h"
 #include "engine/text/cellinput.h"
 #include "engine/text/formulahooks.h"
-#include "engine/formula/formulashape.h"
-#include "engine/formula/cmdstream.h"
 #include "engine/formula/compiler.h"
 #include "engine/edit/context.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/password.h"
-#include "engine/model/heap.h"
 #include "engine/model/host.h"
 #include "engine/model/locale.h"
-#include "engine/model/pool.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/sheet.h"
 #include "engine/model/style.h"
@@ -76,7 +70,6 @@
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
 #include "fileio/workbook_file.h"
-#include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/device_start.h"
@@ -84,6 +77,7 @@
 #include "tools/sheet-eval/commands.h"
 #include "tools/sheet-eval/entries.h"
 #include "tools/sheet-eval/print.h"
+#include "tools/sheet-eval/programs.h"
 
 namespace {
 
@@ -163,125 +157,6 @@ bool ParseRef(WorkbookDoc& doc, std::u16string_view ref, CellAddress& out) {
     }
     return ParseCell(Trim(cell), out.column, out.row);
 }
-
-// Shape keys are short: compared inline, a library call would cost more
-// than the comparison.
-bool SameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
-// The cell-input path's compile step for this run: the same compiler, into
-// one command stream kept for the whole run, and programs that compiled to
-// the same bytes (a formula copied down a column with relative references)
-// share one pool item, as a fill does. A large input then costs one program
-// and one formula record per formula instead of a stream, a blob and a pool
-// item each. A formula of a shape met before (the same text but for its
-// relative references) takes that program without being compiled again.
-class SharedPrograms {
-public:
-    static SharedPrograms& The() {
-        static SharedPrograms shared;
-        return shared;
-    }
-
-    static bool Compile(CellValue& out, const CellPos& origin, const WCHAR* text) { return The().Run(out, origin, text); }
-
-    // What Compile makes of a formula of a shape met before, read from the
-    // formula's UTF-8 bytes; false when the text is not such a formula.
-    bool Reuse(std::string_view text, const CellPos& origin, CellValue& out) {
-        out = CellValue::Empty();
-        if (text.empty() || text[0] != '=' || !shape_.Read(text, origin)) return false;
-        const int32_t id = KnownShape(shape_.Key());
-        return id >= 0 && Share(out, origin, id);
-    }
-
-private:
-    SharedPrograms() { CommandStreamInit(stream_); }
-
-    bool Run(CellValue& out, const CellPos& origin, const WCHAR* text) {
-        out = CellValue::Empty();
-        const bool shaped = shape_.Read(std::u16string_view(text), origin);
-        if (shaped) {
-            if (const int32_t id = KnownShape(shape_.Key()); id >= 0) return Share(out, origin, id);
-        }
-        if (stream_.failed) ResetCommandStream(stream_);
-        stream_.length = 0;
-        const bool compiled = CompileText(text, stream_, origin, false) == -1;
-        if (compiled) WriteOp(stream_, kOpEnd);
-        if (!compiled || stream_.failed || !stream_.buffer) {
-            ReleaseTexts();
-            return false;
-        }
-        key_.resize(kCodeBlobHeader + stream_.length);
-        le::WriteU32(reinterpret_cast<uint8_t*>(key_.data()), stream_.length);
-        std::memcpy(key_.data() + kCodeBlobHeader, stream_.buffer, stream_.length);
-        int32_t id;
-        if (auto it = ids_.find(key_); it != ids_.end()) {
-            ReleaseTexts();  // the shared item holds its own
-            id = it->second;
-            PoolAddRef(FormulaPool(), id);
-        } else {
-            id = PoolAdd(FormulaPool(), key_.data(), uint32_t(key_.size()), 2);  // the record's and the table's
-            if (id < 0) {
-                ReleaseTexts();
-                return false;
-            }
-            ids_.emplace(key_, id);
-        }
-        if (shaped && AppErrorPending() == 0) shapes_.emplace(shape_.Key(), id);
-        return NewRecord(out, origin, id);
-    }
-
-    // The program of the shape whose key is `shape`; -1 when it was not met.
-    // A fill puts formulas of one shape side by side: the shape found last
-    // is tried before the table.
-    int32_t KnownShape(std::string_view shape) {
-        if (lastShape_ && SameKey(lastShape_->first, shape)) return lastShape_->second;
-        auto it = shapes_.find(std::string(shape));
-        if (it == shapes_.end()) return -1;
-        lastShape_ = &*it;
-        return it->second;
-    }
-
-    // A formula record running the shared program `id`.
-    bool Share(CellValue& out, const CellPos& origin, int32_t id) {
-        PoolAddRef(FormulaPool(), id);
-        return NewRecord(out, origin, id);
-    }
-
-    // A formula record running program `id`, whose reference it takes over.
-    bool NewRecord(CellValue& out, const CellPos& origin, int32_t id) {
-        FormulaRec* rec = EngineNew<FormulaRec>();
-        if (!rec) {
-            PoolRelease(FormulaPool(), id);
-            SetAppError(kErrOutOfMemory);
-            return false;
-        }
-        rec->origin = origin;
-        rec->program = uint32_t(id);
-        out.SetFormula(rec);
-        return AppErrorPending() == 0;
-    }
-
-    // Text literals the stream's program took references to.
-    void ReleaseTexts() {
-        if (!stream_.buffer || stream_.failed) return;
-        ForEachToken(stream_.buffer, stream_.length, [&](uint32_t pos, uint8_t op) {
-            if (op == kOpText) PoolRelease(StringPool(), int32_t(le::ReadU32(stream_.buffer + pos + 1)));
-            return true;
-        });
-    }
-
-    CommandStream stream_;
-    std::string key_;
-    FormulaShape shape_;
-    std::unordered_map<std::string, int32_t> ids_;     // program bytes -> pool id
-    std::unordered_map<std::string, int32_t> shapes_;  // shape -> pool id (held through ids_)
-    const std::pair<const std::string, int32_t>* lastShape_ = nullptr;  // in shapes_, whose rehashing keeps it
-};
 
 // A run keeps a formula record and a cell for every entry on the C heap:
 // tens of megabytes for a large input. The heap is grown once to about what

@@ -1,0 +1,108 @@
+#include "tools/sheet-eval/programs.h"
+
+#include <cstring>
+
+#include "engine/formula/compiler.h"
+#include "engine/model/apperror.h"
+#include "engine/model/bytecode.h"
+#include "engine/model/heap.h"
+#include "engine/model/pool.h"
+#include "engine/model/recalcchain.h"
+#include "platform/base/endian.h"
+
+namespace {
+
+// Shape keys are short: compared inline, a library call would cost more
+// than the comparison.
+bool SameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+SharedPrograms& SharedPrograms::The() {
+    static SharedPrograms shared;
+    return shared;
+}
+
+SharedPrograms::SharedPrograms() { CommandStreamInit(stream_); }
+
+bool SharedPrograms::Reuse(std::string_view text, const CellPos& origin, CellValue& out) {
+    out = CellValue::Empty();
+    if (text.empty() || text[0] != '=' || !shape_.Read(text, origin)) return false;
+    const int32_t id = KnownShape(shape_.Key());
+    return id >= 0 && Share(out, origin, id);
+}
+
+bool SharedPrograms::Run(CellValue& out, const CellPos& origin, const WCHAR* text) {
+    out = CellValue::Empty();
+    const bool shaped = shape_.Read(std::u16string_view(text), origin);
+    if (shaped) {
+        if (const int32_t id = KnownShape(shape_.Key()); id >= 0) return Share(out, origin, id);
+    }
+    if (stream_.failed) ResetCommandStream(stream_);
+    stream_.length = 0;
+    const bool compiled = CompileText(text, stream_, origin, false) == -1;
+    if (compiled) WriteOp(stream_, kOpEnd);
+    if (!compiled || stream_.failed || !stream_.buffer) {
+        ReleaseTexts();
+        return false;
+    }
+    key_.resize(kCodeBlobHeader + stream_.length);
+    le::WriteU32(reinterpret_cast<uint8_t*>(key_.data()), stream_.length);
+    std::memcpy(key_.data() + kCodeBlobHeader, stream_.buffer, stream_.length);
+    int32_t id;
+    if (auto it = ids_.find(key_); it != ids_.end()) {
+        ReleaseTexts();  // the shared item holds its own
+        id = it->second;
+        PoolAddRef(FormulaPool(), id);
+    } else {
+        id = PoolAdd(FormulaPool(), key_.data(), uint32_t(key_.size()), 2);  // the record's and the table's
+        if (id < 0) {
+            ReleaseTexts();
+            return false;
+        }
+        ids_.emplace(key_, id);
+    }
+    if (shaped && AppErrorPending() == 0) shapes_.emplace(shape_.Key(), id);
+    return NewRecord(out, origin, id);
+}
+
+int32_t SharedPrograms::KnownShape(std::string_view shape) {
+    // A fill puts formulas of one shape side by side: the shape found last
+    // is tried before the table.
+    if (lastShape_ && SameKey(lastShape_->first, shape)) return lastShape_->second;
+    auto it = shapes_.find(std::string(shape));
+    if (it == shapes_.end()) return -1;
+    lastShape_ = &*it;
+    return it->second;
+}
+
+bool SharedPrograms::Share(CellValue& out, const CellPos& origin, int32_t id) {
+    PoolAddRef(FormulaPool(), id);
+    return NewRecord(out, origin, id);
+}
+
+bool SharedPrograms::NewRecord(CellValue& out, const CellPos& origin, int32_t id) {
+    FormulaRec* rec = EngineNew<FormulaRec>();
+    if (!rec) {
+        PoolRelease(FormulaPool(), id);
+        SetAppError(kErrOutOfMemory);
+        return false;
+    }
+    rec->origin = origin;
+    rec->program = uint32_t(id);
+    out.SetFormula(rec);
+    return AppErrorPending() == 0;
+}
+
+void SharedPrograms::ReleaseTexts() {
+    if (!stream_.buffer || stream_.failed) return;
+    ForEachToken(stream_.buffer, stream_.length, [&](uint32_t pos, uint8_t op) {
+        if (op == kOpText) PoolRelease(StringPool(), int32_t(le::ReadU32(stream_.buffer + pos + 1)));
+        return true;
+    });
+}
