@@ -338,14 +338,11 @@ bool RecalcAll(RecalcChain& chain) {
     if (chain.orderDirty) RecalcOrder(chain);
     const AppError saved = TheAppError();
     TheAppError().code = 0;
+    // The host is asked before every kRecalcPollInterval-th formula.
     FormulaRec* r = chain.anchor.next;
-    for (int untilPoll = kRecalcPollInterval; r; r = r->next) {
-        if (--untilPoll == 0) {
-            untilPoll = kRecalcPollInterval;
-            if (Host().RecalcBreakRequested()) break;
-        }
-        EvaluateFormula(r);
-        r->flags &= uint8_t(~kFormulaStale);
+    for (int batch = kRecalcPollInterval - 1; r; batch = kRecalcPollInterval) {
+        r = EvaluateFormulas(r, batch);
+        if (r && Host().RecalcBreakRequested()) break;
     }
     const bool complete = r == nullptr;
     for (; r; r = r->next) r->flags |= kFormulaStale;
