@@ -29,6 +29,12 @@ void InitEvaluator();
 // Evaluates a formula record and stores its result in it. A run that stops
 // without exactly one value keeps the previous cached result.
 void EvaluateFormula(FormulaRec* record);
+// Evaluates `count` records of the chain from `record` on (fewer at its
+// end) as EvaluateFormula does, one after another, and clears their
+// kFormulaStale marks; returns the record after the last one evaluated.
+// Records that share a program and follow each other, as filled formulas
+// do, look it and their sheet up once.
+FormulaRec* EvaluateFormulas(FormulaRec* record, int count);
 // Runs a CodeBlob for its effects. With interruptible set, a tap waiting
 // every 1000 instructions asks "Break task %s?" with taskName (a space when
 // null).

@@ -158,13 +158,31 @@ struct OrderPass {
         RecalcMoveAfter(chain, p, chain.previous);
     }
 
+    // The sheet looked up last: the pass runs nothing that adds or removes
+    // sheets, and most references are to the formula's own.
+    int lastSheetIndex = -1;
+    const Worksheet* lastSheet = nullptr;
+    const Worksheet* Sheet(int index) {
+        if (index != lastSheetIndex) {
+            lastSheetIndex = index;
+            lastSheet = DocumentSheet(index);
+        }
+        return lastSheet;
+    }
+
+    // A reference to one cell: no range to walk.
+    void VisitCell(FormulaRec* rec, int sheetIndex, int column, int row) {
+        if (const Worksheet* sheet = Sheet(sheetIndex))
+            if (const CellRecord* cell = SheetGetCell(*sheet, column, row)) Consider(cell->value, rec);
+    }
+
     void VisitRange(FormulaRec* rec, int sheetIndex, const CellRange& range) {
-        const Worksheet* sheet = DocumentSheet(sheetIndex);
-        if (!sheet) return;
         if (range.row1 == range.row2 && range.col1 == range.col2) {
-            if (const CellRecord* cell = SheetGetCell(*sheet, range.col1, range.row1)) Consider(cell->value, rec);
+            VisitCell(rec, sheetIndex, range.col1, range.row1);
             return;
         }
+        const Worksheet* sheet = Sheet(sheetIndex);
+        if (!sheet) return;
         double cells = double(range.row2 - range.row1 + 1) * double(range.col2 - range.col1 + 1);
         if (cells > kWalkCells && indexState == 0) indexState = index.Build(chain) ? 1 : -1;
         if (cells > kWalkCells && indexState == 1) {
@@ -235,7 +253,7 @@ struct OrderPass {
         case kOpCell: {
             PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
             MakeRefAbsolute(c, base);
-            VisitRange(rec, ownSheet, CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)});
+            VisitCell(rec, ownSheet, c.col, c.row);
             break;
         }
         case kOpRange: {
@@ -320,14 +338,11 @@ bool RecalcAll(RecalcChain& chain) {
     if (chain.orderDirty) RecalcOrder(chain);
     const AppError saved = TheAppError();
     TheAppError().code = 0;
+    // The host is asked before every kRecalcPollInterval-th formula.
     FormulaRec* r = chain.anchor.next;
-    for (int untilPoll = kRecalcPollInterval; r; r = r->next) {
-        if (--untilPoll == 0) {
-            untilPoll = kRecalcPollInterval;
-            if (Host().RecalcBreakRequested()) break;
-        }
-        EvaluateFormula(r);
-        r->flags &= uint8_t(~kFormulaStale);
+    for (int batch = kRecalcPollInterval - 1; r; batch = kRecalcPollInterval) {
+        r = EvaluateFormulas(r, batch);
+        if (r && Host().RecalcBreakRequested()) break;
     }
     const bool complete = r == nullptr;
     for (; r; r = r->next) r->flags |= kFormulaStale;

@@ -2,14 +2,6 @@
 
 #include "platform/base/text.h"
 
-void MakeRefAbsolute(PackedCell& cell, uint32_t base) {
-    uint16_t baseRow = uint16_t(base);
-    uint16_t baseCol = uint16_t(base >> 16);
-    if (cell.col & kRowRelative) cell.row = uint16_t((cell.row + baseRow) & 0x3FFF);
-    if (cell.col & kColumnRelative) cell.col = uint16_t(cell.col + baseCol);
-    cell.col &= 0xFF;
-}
-
 void MakeRangeAbsolute(CellRange& range, uint32_t base) {
     PackedCell first = RangeFirstCell(range);
     PackedCell last = RangeLastCell(range);

@@ -6,8 +6,15 @@
 
 #include "engine/model/value.h"
 
-// Base = a CellPos read as row | column << 16 (CellPosBase).
-void MakeRefAbsolute(PackedCell& cell, uint32_t base);
+// Base = a CellPos read as row | column << 16 (CellPosBase). Inline: every
+// reference a recalculation follows or reads passes through here.
+inline void MakeRefAbsolute(PackedCell& cell, uint32_t base) {
+    const uint16_t baseRow = uint16_t(base);
+    const uint16_t baseCol = uint16_t(base >> 16);
+    if (cell.col & kRowRelative) cell.row = uint16_t((cell.row + baseRow) & 0x3FFF);
+    if (cell.col & kColumnRelative) cell.col = uint16_t(cell.col + baseCol);
+    cell.col &= 0xFF;
+}
 void MakeRangeAbsolute(CellRange& range, uint32_t base);
 int RefRow(PackedCell cell, uint32_t base);
 int RefColumn(PackedCell cell, uint32_t base);

@@ -287,13 +287,6 @@ void WorkbookDefaultFontsStyles(WorkbookDoc& doc) {
     ArraySetAtGrow(doc.styles, doc.styles.size, s);
 }
 
-Worksheet* WorkbookSheet(const WorkbookDoc& doc, int n) { return doc.sheets.InRange(n) ? doc.sheets[n] : nullptr; }
-
-Worksheet* DocumentSheet(int n) {
-    WorkbookDoc* doc = TheDocument();
-    return doc ? WorkbookSheet(*doc, n) : nullptr;
-}
-
 Worksheet* ActiveSheet() {
     WorkbookDoc* doc = TheDocument();
     return doc ? doc->activeSheet : nullptr;

@@ -159,10 +159,16 @@ bool WorkbookRenameSheet(WorkbookDoc& doc, int n, const WCHAR* name);
 int WorkbookFindSheet(const WorkbookDoc& doc, const WCHAR* name);
 void WorkbookDefaultFontsStyles(WorkbookDoc& doc);
 
-// Sheet n, or null for any index at or beyond the sheet count.
-Worksheet* WorkbookSheet(const WorkbookDoc& doc, int n);
+// Sheet n, or null for any index at or beyond the sheet count. Inline: the
+// recalculation looks a sheet up for every reference it follows.
+inline Worksheet* WorkbookSheet(const WorkbookDoc& doc, int n) {
+    return doc.sheets.InRange(n) ? doc.sheets[n] : nullptr;
+}
 // The same on the open document (null without one).
-Worksheet* DocumentSheet(int n);
+inline Worksheet* DocumentSheet(int n) {
+    const WorkbookDoc* doc = TheDocument();
+    return doc ? WorkbookSheet(*doc, n) : nullptr;
+}
 Worksheet* ActiveSheet();
 // Style and font entries of the open workbook, bounds-checked (entry 0, or a
 // default record, for an index outside the table).

@@ -191,6 +191,47 @@ TEST_F(EvaluatorTest, DivisionByZeroAndOverflow) {
     EXPECT_EQ(RunError(big), uint32_t(kValueErrNum));
 }
 
+// Straight arithmetic is decoded into steps once per program; a literal
+// right after its operation's other operand is folded into that operation.
+// Each shape, folded or not, gives what the operators give, and falls back
+// to the handlers (errors included) where a plain number is missing.
+TEST_F(EvaluatorTest, PlainArithmeticShapes) {
+    PutNumber(0, 0, 6);  // A1
+    PutNumber(1, 0, 0);  // B1
+    PutDate(2, 0, 40000);  // C1
+    struct Case {
+        const char* what;
+        void (*build)(Program&);
+        ValueType type;
+        double number;  // or the error code
+    };
+    const Case cases[] = {
+        {"A1*2+1", [](Program& p) { p.Cell(0, 0).Num(2).Op(kOpMultiply).Num(1).Op(kOpAdd); }, kValueNumber, 13},
+        {"2*A1-1", [](Program& p) { p.Num(2).Cell(0, 0).Op(kOpMultiply).Num(1).Op(kOpSubtract); }, kValueNumber, 11},
+        {"1-(A1)/4", [](Program& p) { p.Num(1).Cell(0, 0).Op(kOpParen).Num(4).Op(kOpDivide).Op(kOpSubtract); },
+         kValueNumber, -0.5},
+        {"+A1", [](Program& p) { p.Cell(0, 0).Op(kOpUnaryPlus); }, kValueNumber, 6},
+        {"A1/(2)", [](Program& p) { p.Cell(0, 0).Num(2).Op(kOpParen).Op(kOpDivide); }, kValueNumber, 3},
+        {"A1/0", [](Program& p) { p.Cell(0, 0).Num(0).Op(kOpDivide); }, kValueError, kValueErrDiv0},
+        {"A1/-0", [](Program& p) { p.Cell(0, 0).Num(-0.0).Op(kOpDivide); }, kValueError, kValueErrDiv0},
+        {"A1/B1", [](Program& p) { p.Cell(0, 0).Cell(1, 0).Op(kOpDivide); }, kValueError, kValueErrDiv0},
+        {"A1*1e308*10", [](Program& p) { p.Cell(0, 0).Num(1e308).Op(kOpMultiply).Num(10).Op(kOpMultiply); },
+         kValueError, kValueErrNum},
+        {"C1+1", [](Program& p) { p.Cell(2, 0).Num(1).Op(kOpAdd); }, kValueDate, 40001},
+        {"C1", [](Program& p) { p.Cell(2, 0); }, kValueDate, 40000},
+        {"D1*2", [](Program& p) { p.Cell(3, 0).Num(2).Op(kOpMultiply); }, kValueNumber, 0},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        c.build(p);
+        const CellValue v = Run(p);
+        ASSERT_EQ(v.Type(), c.type) << c.what;
+        if (c.type == kValueError) EXPECT_EQ(v.ErrorCode(), uint32_t(c.number)) << c.what;
+        else EXPECT_EQ(v.Number(), c.number) << c.what;
+        EXPECT_EQ(TheEvalState().pendingError, kNoPendingError) << c.what;
+    }
+}
+
 TEST_F(EvaluatorTest, PendingErrorDoesNotBecomeTheResult) {
     // A comparison with an error operand gives FALSE and leaves the error
     // pending; the end of the run clears it.

@@ -1,4 +1,5 @@
 // Ordering the recalculation chain and recalculating the workbook.
+#include <bit>
 #include <vector>
 
 #include "engine/model/apperror.h"
@@ -261,6 +262,88 @@ TEST_F(RecalcTest, OneRecalculationSettlesSumsOverFormulaRanges) {
         for (int c = 0; c < kCols; ++c) ASSERT_EQ(NumberAt(c, r), want[r * kCols + c]) << "row " << r << " column " << c;
     EXPECT_EQ(e1->result.Number(), sum);
     EXPECT_EQ(e2->result.Number(), sum);
+}
+
+// The evaluator keeps decoded programs by pool id once it has met them
+// twice; what it serves must always be the program the pool holds now.
+// Here a freed id is given to a program of the same length between two
+// recalculations, and a shared program is rewritten in place while the host
+// is asked in the middle of one (edits can run there): the formulas after
+// it see the new program.
+TEST_F(RecalcTest, AProgramFreedOrRewrittenIsNotServedStale) {
+    PutNumber(0, 0, 5);  // A1
+    Program times2;  // B1 = $A$1*2+1
+    times2.Cell(0, 0).Num(2).Op(kOpMultiply).Num(1).Op(kOpAdd);
+    const int32_t first = times2.PoolId();
+    FormulaRec* b1 = PutProgramId(*sheet, 1, 0, first);
+    for (int pass = 0; pass < 3; ++pass) RecalcAll(TheRecalcChain());
+    EXPECT_EQ(b1->result.Number(), 11);
+    SheetStoreCell(*sheet, 1, 0, CellRecord{});  // frees the program
+    Program times3;  // C1 = $A$1*3+1, as long as the one before
+    times3.Cell(0, 0).Num(3).Op(kOpMultiply).Num(1).Op(kOpAdd);
+    const int32_t second = times3.PoolId();
+    ASSERT_EQ(second, first) << "a freed slot is the first one reused";
+    FormulaRec* c1 = PutProgramId(*sheet, 2, 0, second);
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(c1->result.Number(), 16);
+
+    // Column E: E(r) = D(r) + 1 for the share of three polls; the second
+    // poll makes it D(r) + 100.
+    class RewritingHost : public FakeEngineHost {
+    public:
+        uint8_t* literal = nullptr;
+        int polls = 0;
+        bool RecalcBreakRequested() override {
+            if (++polls == 2) le::WriteU64(literal, std::bit_cast<uint64_t>(100.0));
+            return false;
+        }
+    } rewriter;
+    constexpr int kRows = 3 * kRecalcPollInterval;
+    Program plusOne;
+    plusOne.Cell(Rel(-1, 0)).Num(1).Op(kOpAdd);
+    const int32_t shared = plusOne.PoolId();
+    for (int r = 0; r < kRows; ++r) {
+        PutNumber(3, r, r);
+        PutProgramId(*sheet, 4, r, PoolAddRef(FormulaPool(), shared));
+    }
+    PoolRelease(FormulaPool(), shared);
+    rewriter.literal = CodeBlobCode(static_cast<uint8_t*>(PoolItem(FormulaPool(), shared))) + 5 + 1;
+    SetEngineHost(&rewriter);
+    EXPECT_TRUE(RecalcAll(TheRecalcChain()));
+    SetEngineHost(&host);
+    ASSERT_EQ(rewriter.polls, 3);
+    // The polls come before every kRecalcPollInterval-th formula of the chain.
+    const auto order = ChainOrder();
+    for (size_t i = 0; i < order.size(); ++i) {
+        const FormulaRec* r = order[i];
+        if (r->origin.col != 4) continue;
+        const double added = i + 1 < size_t(2 * kRecalcPollInterval) ? 1 : 100;
+        EXPECT_EQ(r->result.Number(), r->origin.row + added) << "row " << r->origin.row;
+    }
+}
+
+// Rows of formulas, each row's sharing a program of its own (filled right):
+// whatever the evaluator keeps for one program never serves another.
+TEST_F(RecalcTest, EachRowsProgramServesOnlyItsOwnFormulas) {
+    constexpr int kRows = 40;
+    for (int r = 0; r < kRows; ++r) {
+        PutNumber(0, r, r);
+        Program p;  // <left>*2 + r
+        p.Cell(Rel(-1, 0)).Num(2).Op(kOpMultiply).Num(r).Op(kOpAdd);
+        const int32_t id = p.PoolId();
+        for (int c = 1; c <= 3; ++c) PutProgramId(*sheet, c, r, PoolAddRef(FormulaPool(), id));
+        PoolRelease(FormulaPool(), id);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        RecalcAll(TheRecalcChain());
+        for (int r = 0; r < kRows; ++r) {
+            double want = r;
+            for (int c = 1; c <= 3; ++c) {
+                want = want * 2 + r;
+                EXPECT_EQ(NumberAt(c, r), want) << "pass " << pass << " row " << r << " column " << c;
+            }
+        }
+    }
 }
 
 // Escape during a long recalculation: the formulas not yet evaluated keep
