@@ -73,10 +73,6 @@ void ReleaseRowCells(RowRecord& row) {
     ArrayFree(row.cells);
 }
 
-RowRecord* SheetRowRecord(const Worksheet& sheet, int row) {
-    return sheet.rows.InRange(row) ? sheet.rows[row] : nullptr;
-}
-
 RowRecord* SheetGetRow(Worksheet& sheet, int row) {
     if (row < 0 || row > kLastRow) return nullptr;
     if (RowRecord* existing = SheetRowRecord(sheet, row)) return existing;
@@ -95,12 +91,6 @@ RowRecord* SheetGetRow(Worksheet& sheet, int row) {
 }
 
 // ---- Reading cells ---------------------------------------------------------
-
-CellRecord* SheetGetCell(const Worksheet& sheet, int column, int row) {
-    const RowRecord* rec = SheetRowRecord(sheet, row);
-    if (!rec || column < rec->firstColumn || column >= rec->cells.size) return nullptr;
-    return &rec->cells.data[column];
-}
 
 bool HasRowRecord(const Worksheet& sheet, int row) { return SheetRowRecord(sheet, row) != nullptr; }
 
@@ -129,13 +119,6 @@ void SheetCopyCell(const Worksheet& sheet, int column, int row, CellRecord& out)
 void SheetCopyCellWithStyle(const Worksheet& sheet, int column, int row, CellRecord& out) {
     SheetCopyCell(sheet, column, row, out);
     out.style = int16_t(SheetCellStyle(sheet, column, row));
-}
-
-const CellValue* SheetCellResultPtr(const Worksheet& sheet, int column, int row) {
-    const CellRecord* cell = SheetGetCell(sheet, column, row);
-    if (!cell) return nullptr;
-    if (cell->value.Type() == kValueFormula && cell->value.Formula()) return &cell->value.Formula()->result;
-    return &cell->value;
 }
 
 void SheetCellResult(const Worksheet& sheet, int column, int row, CellValue& out) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/model/array.h"
+#include "engine/model/recalcchain.h"
 #include "engine/model/style.h"
 #include "engine/model/value.h"
 
@@ -134,10 +135,18 @@ void ReleaseRowCells(RowRecord& row);
 // The row's record, made when missing; null (kErrOutOfMemory) without memory or for
 // a row outside 0..16383.
 RowRecord* SheetGetRow(Worksheet& sheet, int row);
-RowRecord* SheetRowRecord(const Worksheet& sheet, int row);  // null when missing
+// The row's record, null when missing. It and the cell reads below are asked
+// for by every reference a formula follows: inline.
+inline RowRecord* SheetRowRecord(const Worksheet& sheet, int row) {
+    return sheet.rows.InRange(row) ? sheet.rows[row] : nullptr;
+}
 
 // Reading cells.
-CellRecord* SheetGetCell(const Worksheet& sheet, int column, int row);
+inline CellRecord* SheetGetCell(const Worksheet& sheet, int column, int row) {
+    const RowRecord* rec = SheetRowRecord(sheet, row);
+    if (!rec || column < rec->firstColumn || column >= rec->cells.size) return nullptr;
+    return &rec->cells.data[column];
+}
 bool HasRowRecord(const Worksheet& sheet, int row);
 bool CellInUse(const CellRecord& cell);
 bool SheetCellHasValue(const Worksheet& sheet, int column, int row);
@@ -146,7 +155,13 @@ int SheetRowCellCount(const Worksheet& sheet, int row);
 void SheetCopyCell(const Worksheet& sheet, int column, int row, CellRecord& out);  // borrows
 void SheetCopyCellWithStyle(const Worksheet& sheet, int column, int row, CellRecord& out);
 void SheetCellResult(const Worksheet& sheet, int column, int row, CellValue& out);  // borrows
-const CellValue* SheetCellResultPtr(const Worksheet& sheet, int column, int row);
+// The cell's value, a formula's result in its place; null for a cell the row lacks.
+inline const CellValue* SheetCellResultPtr(const Worksheet& sheet, int column, int row) {
+    const CellRecord* cell = SheetGetCell(sheet, column, row);
+    if (!cell) return nullptr;
+    if (cell->value.Type() == kValueFormula && cell->value.Formula()) return &cell->value.Formula()->result;
+    return &cell->value;
+}
 int SheetCellResultType(const Worksheet& sheet, int column, int row);
 void SheetCellResultAndStyle(const Worksheet& sheet, int column, int row, CellValue& out, int& style);
 int SheetCellStyle(const Worksheet& sheet, int column, int row);

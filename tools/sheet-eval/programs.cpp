@@ -12,11 +12,18 @@
 
 namespace {
 
-// Shape keys are short: compared inline, a library call would cost more
-// than the comparison.
+// Shape keys are short: compared inline, eight bytes at a time, a library
+// call would cost more than the comparison.
 bool SameKey(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
+    size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < a.size(); ++i)
         if (a[i] != b[i]) return false;
     return true;
 }
