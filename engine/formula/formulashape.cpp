@@ -95,23 +95,26 @@ char* ShapeKey(std::basic_string_view<Char> text, const CellPos& origin, char* o
     bool joined = false;  // the character before p makes p part of its token: no cell starts there
     while (p < end) {
         const uint8_t cls = ClassOf(*p);
-        if (cls == kNotShaped) return nullptr;
-        if ((cls & kStartsCell) && !joined) {
-            if (const Char* past = ReadShapeCell(p, end, origin, out)) {
-                p = past;
-                // A range's second cell must read as a cell too; "A1:" followed
-                // by anything else is left to the compiler.
-                if (p < end && *p == ':') {
-                    *out++ = ':';
-                    p = ReadShapeCell(p + 1, end, origin, out);
-                    if (!p) return nullptr;
+        if (cls & kStartsCell) {
+            if (!joined) {
+                if (const Char* past = ReadShapeCell(p, end, origin, out)) {
+                    p = past;
+                    // A range's second cell must read as a cell too; "A1:"
+                    // followed by anything else is left to the compiler.
+                    if (p < end && *p == ':') {
+                        *out++ = ':';
+                        p = ReadShapeCell(p + 1, end, origin, out);
+                        if (!p) return nullptr;
+                    }
+                    joined = true;  // a cell ends in a digit
+                    continue;
                 }
-                joined = true;  // a cell ends in a digit
-                continue;
             }
+            // A "$" outside a cell is left to the compiler.
+            if (*p == '$') return nullptr;
+        } else if (cls == kNotShaped) {
+            return nullptr;
         }
-        // A "$" outside a cell is left to the compiler.
-        if (*p == '$') return nullptr;
         *out++ = char(*p++);
         joined = cls & kJoins;
     }
