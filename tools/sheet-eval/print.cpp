@@ -1,5 +1,6 @@
 #include "tools/sheet-eval/print.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -236,14 +237,14 @@ public:
     static constexpr int kMaxWorkers = 3;
 
     explicit PartPrinter(const SheetLines& lines)
-        : lines_(lines), parts_((lines.sheet.rows.size + kRowsPerPart - 1) / kRowsPerPart) {}
+        : lines_(lines), parts_((lines.sheet.rows.size + kRowsPerPart - 1) / kRowsPerPart), cores_(UsableCores()) {}
 
-    // Worth starting threads for: a sheet of more than a few parts.
-    bool Worthwhile() const { return parts_ >= 4 && !lines_.display && !lines_.formulas; }
+    // Worth starting threads for: a sheet of more than a few parts, and a
+    // processor besides this thread's to run them.
+    bool Worthwhile() const { return parts_ >= 4 && cores_ >= 2 && !lines_.display && !lines_.formulas; }
 
     void Print(Output& out) {
-        const unsigned cores = std::thread::hardware_concurrency();
-        const int workers = std::clamp(int(cores) - 1, 1, kMaxWorkers);
+        const int workers = std::clamp(cores_ - 1, 1, kMaxWorkers);
         slots_ = std::vector<Slot>(size_t(2 * workers));
         std::vector<std::thread> threads;
         try {
@@ -304,8 +305,17 @@ private:
         return true;
     }
 
+    // The processors this process may run on (a run pinned to fewer than
+    // the machine has gets no more threads than it can use).
+    static int UsableCores() {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+        return int(std::thread::hardware_concurrency());
+    }
+
     const SheetLines& lines_;
     const int parts_;
+    const int cores_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;
