@@ -37,6 +37,7 @@
 // shared not-available program) never gets past it.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "engine/model/value.h"
 
@@ -80,6 +81,11 @@ struct LoadContext {
 
 void InitLoadContext(LoadContext& context, uint32_t mode, Stream* stream, const CellPos* target,
                      CommandStream* undo);
+
+// Opens the file at path (a handheld path) and runs `load` on a file's load
+// context over it, its dataLength the file's size; false, with error 11
+// recorded, when the file cannot be opened.
+bool LoadFromFile(const WCHAR* path, const std::function<void(LoadContext&)>& load);
 
 // Writes the whole data, ending with record 2; errors go to the application
 // error. A record that would exceed 65,535 bytes stops the save with kErrFileWrite

@@ -1011,17 +1011,27 @@ bool LoadNative(WorkbookDoc& doc, LoadContext& context) {
     return reader.Run();
 }
 
-bool WorkbookOpenNative(WorkbookDoc& doc, const WCHAR* path, bool* newerWriter) {
+bool LoadFromFile(const WCHAR* path, const std::function<void(LoadContext&)>& load) {
     HANDLE h = OpenFileForReading(path);
     if (h == INVALID_HANDLE_VALUE) return false;
-    FileStream stream(h);
-    LoadContext context;
-    InitLoadContext(context, 0, &stream, nullptr, nullptr);
-    DWORD high = 0;
-    DWORD size = GetFileSize(h, &high);
-    context.dataLength = high ? kUnknownLength - 1 : size;
-    bool ok = LoadNative(doc, context);
-    if (newerWriter) *newerWriter = context.newerWriter != 0;
+    {
+        FileStream stream(h);
+        LoadContext context;
+        InitLoadContext(context, 0, &stream, nullptr, nullptr);
+        DWORD high = 0;
+        DWORD size = GetFileSize(h, &high);
+        context.dataLength = high ? kUnknownLength - 1 : size;
+        load(context);
+    }
     CloseHandle(h);
+    return true;
+}
+
+bool WorkbookOpenNative(WorkbookDoc& doc, const WCHAR* path, bool* newerWriter) {
+    bool ok = false;
+    LoadFromFile(path, [&](LoadContext& context) {
+        ok = LoadNative(doc, context);
+        if (newerWriter) *newerWriter = context.newerWriter != 0;
+    });
     return ok;
 }

@@ -875,13 +875,5 @@ void WorkbookSavePxl(WorkbookDoc& doc, const WCHAR* path) {
 }
 
 void WorkbookOpenPxl(WorkbookDoc& doc, const WCHAR* path) {
-    HANDLE h = OpenFileForReading(path);
-    if (h == INVALID_HANDLE_VALUE) return;
-    {
-        FileStream stream(h);
-        LoadContext context;
-        InitLoadContext(context, 0, &stream, nullptr, nullptr);
-        LoadPxl(doc, context);
-    }
-    CloseHandle(h);
+    LoadFromFile(path, [&](LoadContext& context) { LoadPxl(doc, context); });
 }

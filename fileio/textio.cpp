@@ -199,11 +199,5 @@ void ImportCsv(WorkbookDoc& doc, LoadContext& context) {
 }
 
 void WorkbookOpenCsv(WorkbookDoc& doc, const WCHAR* path) {
-    HANDLE h = OpenFileForReading(path);
-    if (h == INVALID_HANDLE_VALUE) return;
-    FileStream stream(h);
-    LoadContext context;
-    InitLoadContext(context, 0, &stream, nullptr, nullptr);
-    ImportCsv(doc, context);
-    CloseHandle(h);
+    LoadFromFile(path, [&](LoadContext& context) { ImportCsv(doc, context); });
 }

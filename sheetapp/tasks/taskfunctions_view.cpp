@@ -51,6 +51,21 @@ void PopColumnRow(int32_t& column, int32_t& row) {
     --row;
 }
 
+// Pops the task's reference argument and makes its sheet the active one;
+// false when it names no sheet of the workbook or the argument failed. The
+// range is the reference as the evaluator resolved it, corners ordered:
+// never a text read again, which could name another place.
+bool GoToReferenceArgument(View& view, CellRange& range) {
+    SheetRange ref;
+    EvalPopRef3D(ref);
+    if (!EvalFlushError()) return false;
+    Worksheet* sheet = ReferenceSheet(view, ref);
+    if (!sheet) return false;
+    range = NormalizedRange(ref.range);
+    ActivateTaskSheet(view, sheet->index);
+    return true;
+}
+
 }  // namespace
 
 void TaskSel(View& view) {
@@ -61,15 +76,8 @@ void TaskSel(View& view) {
     previous.range = before.selection.range;
     view.selectionMoved = true;
     if (EvalArgCount() >= 1) {
-        SheetRange ref;
-        EvalPopRef3D(ref);
-        if (!EvalFlushError()) return;
-        Worksheet* sheet = ReferenceSheet(view, ref);
-        if (!sheet) return;
-        // The reference as the evaluator resolved it, corners ordered: never
-        // a text read again, which could name another place.
-        const CellRange range = NormalizedRange(ref.range);
-        ActivateTaskSheet(view, sheet->index);
+        CellRange range;
+        if (!GoToReferenceArgument(view, range)) return;
         MoveActiveCell(view, range.col1, range.row1, 0, false);
         MoveActiveCell(view, range.col2, range.row2, kSelectExtend, false);
     }
@@ -110,13 +118,8 @@ void TaskTopLeftCell(View& view) {
     const Worksheet& before = ActiveTaskSheet(view);
     const int index = before.index, column = before.leftColumn, row = before.topRow;
     if (EvalArgCount() >= 1) {
-        SheetRange ref;
-        EvalPopRef3D(ref);
-        if (!EvalFlushError()) return;
-        Worksheet* sheet = ReferenceSheet(view, ref);
-        if (!sheet) return;
-        const CellRange range = NormalizedRange(ref.range);
-        ActivateTaskSheet(view, sheet->index);
+        CellRange range;
+        if (!GoToReferenceArgument(view, range)) return;
         SetTopLeft(view, range.col1, range.row1);
         InvalidateView(view, kRedrawAll);
     }

@@ -77,11 +77,39 @@ void Output::MakeRoom(size_t bytes) {
     capacity_ = capacity;
 }
 
-char* WriteRef(char* p, int column, int row) {
+namespace {
+
+// Writes a column's letters at p, at most 2 bytes; returns the end.
+char* WriteColumn(char* p, int column) {
     if (column >= 26) *p++ = char('A' + column / 26 - 1);
     *p++ = char('A' + column % 26);
-    return std::to_chars(p, p + 5, row + 1).ptr;
+    return p;
 }
+
+// Writes the REF of a cell (without its sheet's prefix) at p, at most 7
+// bytes; returns the end.
+char* WriteRef(char* p, int column, int row) { return std::to_chars(WriteColumn(p, column), p + 7, row + 1).ptr; }
+
+// Writes the shortest text that reads back as v at p, at most 32 bytes;
+// returns the end.
+char* WriteNumber(char* p, double v) {
+    // Most results are whole numbers: printed as integers they read the same
+    // as the shortest form, which is the fixed one unless trailing zeros make
+    // the exponent form shorter (1e+06); those take the general path.
+    if (std::fabs(v) < 1e15 && double(static_cast<long long>(v)) == v) {
+        const long long n = static_cast<long long>(v);
+        if (n % 10 != 0 || (n > -10000 && n < 10000)) {
+            if (n < 0 || (n == 0 && std::signbit(v))) *p++ = '-';
+            // Below 2^32 the digits come from 32-bit divisions, which are cheaper.
+            const unsigned long long magnitude = n < 0 ? 0ull - static_cast<unsigned long long>(n) : n;
+            if (magnitude <= UINT32_MAX) return std::to_chars(p, p + 10, uint32_t(magnitude)).ptr;
+            return std::to_chars(p, p + 20, magnitude).ptr;
+        }
+    }
+    return std::to_chars(p, p + 32, v).ptr;
+}
+
+}  // namespace
 
 void AppendRef(std::string& s, const std::string& prefix, int column, int row) {
     char ref[8];
@@ -104,23 +132,6 @@ std::string SheetPrefix(const Worksheet& sheet) {
         name = q + u"'";
     }
     return Utf16ToEscapedUtf8(name) + "!";
-}
-
-char* WriteNumber(char* p, double v) {
-    // Most results are whole numbers: printed as integers they read the same
-    // as the shortest form, which is the fixed one unless trailing zeros make
-    // the exponent form shorter (1e+06); those take the general path.
-    if (std::fabs(v) < 1e15 && double(static_cast<long long>(v)) == v) {
-        const long long n = static_cast<long long>(v);
-        if (n % 10 != 0 || (n > -10000 && n < 10000)) {
-            if (n < 0 || (n == 0 && std::signbit(v))) *p++ = '-';
-            // Below 2^32 the digits come from 32-bit divisions, which are cheaper.
-            const unsigned long long magnitude = n < 0 ? 0ull - static_cast<unsigned long long>(n) : n;
-            if (magnitude <= UINT32_MAX) return std::to_chars(p, p + 10, uint32_t(magnitude)).ptr;
-            return std::to_chars(p, p + 20, magnitude).ptr;
-        }
-    }
-    return std::to_chars(p, p + 32, v).ptr;
 }
 
 namespace {
@@ -156,8 +167,7 @@ void PutLineHead(Output& out, const std::string& prefix, int column, const RowTe
         std::memcpy(p, s.data(), s.size());
         p += s.size();
     };
-    if (column >= 26) *p++ = char('A' + column / 26 - 1);
-    *p++ = char('A' + column % 26);
+    p = WriteColumn(p, column);
     // The row's digits are copied as a whole word: a copy of a length known
     // here costs a library call.
     std::memcpy(p, rowText.data(), RowText::kBytes);

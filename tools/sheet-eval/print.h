@@ -58,18 +58,11 @@ private:
     int error_ = 0;
 };
 
-// Writes the REF of a cell (without its sheet's prefix) at p, at most 7
-// bytes; returns the end.
-char* WriteRef(char* p, int column, int row);
 // The prefix of the REFs of a sheet's cells: empty for the first sheet, else
 // its name (quoted when it needs quotes) and "!".
 std::string SheetPrefix(const Worksheet& sheet);
 // Appends the REF printed for a cell after its sheet's prefix.
 void AppendRef(std::string& s, const std::string& prefix, int column, int row);
-
-// Writes the shortest text that reads back as v at p, at most 32 bytes;
-// returns the end.
-char* WriteNumber(char* p, double v);
 
 // Prints every non-empty cell of the workbook; `display` adds each cell's
 // display text, `formulas` the formula of formula cells.
