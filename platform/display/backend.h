@@ -15,7 +15,13 @@ public:
     virtual bool Poll(bool* closeRequested, bool mayWait = true) = 0;
 };
 
-// The SDL2 window, scale x the screen's size; null with a reason on failure.
+// The SDL2 window, scale x the screen's size, placed on the screen; null with
+// a reason on failure. A scale below 1 asks for FittingScale's.
 std::unique_ptr<Backend> OpenSdlBackend(int scale, std::string* error);
+
+// The largest whole scale at which the screen, framed by the desktop, fits a
+// work area of that size: never below 1. The desktop's own whole scale
+// (GDK_SCALE), where set, is taken as long as it fits.
+int FittingScale(int workWidth, int workHeight, const char* desktopScale);
 
 }  // namespace display

@@ -21,7 +21,7 @@ namespace display {
 
 struct Options {
     bool headless = false;
-    int scale = 2;
+    int scale = 0;  // 0: the largest that fits the desktop
     std::string script;
     std::string screenshot;
     bool help = false;

@@ -9,6 +9,8 @@
 // every process, headless runs included, and made up most of start-up time.
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -39,7 +41,7 @@ constexpr Uint32 kButtonHeldMs = 1000;
     X(SDL_StartTextInput) X(SDL_WaitEventTimeout) X(SDL_PollEvent) X(SDL_GetMouseState)                \
     X(SDL_SetClipboardText) X(SDL_HasClipboardText) X(SDL_GetClipboardText)                            \
     X(SDL_RWFromFile) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice)  \
-    X(SDL_QueueAudio) X(SDL_PauseAudioDevice)
+    X(SDL_QueueAudio) X(SDL_PauseAudioDevice) X(SDL_GetDisplayUsableBounds)
 
 struct SdlLibrary {
 #define SDL_ENTRY_POINT(name) decltype(&::name) name = nullptr;
@@ -158,9 +160,14 @@ public:
     }
 
     bool Open(int scale, std::string* error) {
-        scale_ = scale;
         if (g_sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
-        window_ = g_sdl.SDL_CreateWindow("Handheld", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+        if (scale < 1) {
+            SDL_Rect work{0, 0, 0, 0};
+            if (g_sdl.SDL_GetDisplayUsableBounds(0, &work) != 0) work = SDL_Rect{0, 0, 0, 0};
+            scale = FittingScale(work.w, work.h, std::getenv("GDK_SCALE"));
+        }
+        scale_ = scale;
+        window_ = g_sdl.SDL_CreateWindow("Handheld", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    screen::kWidth * scale, screen::kHeight * scale, SDL_WINDOW_SHOWN);
         if (!window_) return Fail(error);
         renderer_ = g_sdl.SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -333,6 +340,18 @@ private:
 };
 
 }  // namespace
+
+int FittingScale(int workWidth, int workHeight, const char* desktopScale) {
+    // The desktop draws a title bar and a frame around the window's screen.
+    constexpr int kFrame = 48;
+    const int fit = std::max(1, std::min(workWidth / screen::kWidth, (workHeight - kFrame) / screen::kHeight));
+    if (desktopScale && *desktopScale) {
+        char* end = nullptr;
+        const long chosen = std::strtol(desktopScale, &end, 10);
+        if (end && !*end && chosen >= 1) return int(std::min<long>(chosen, fit));
+    }
+    return fit;
+}
 
 std::unique_ptr<Backend> OpenSdlBackend(int scale, std::string* error) {
     if (!LoadSdl(error)) return nullptr;

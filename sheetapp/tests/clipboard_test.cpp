@@ -158,6 +158,21 @@ TEST_F(ClipboardTest, TheCopiedTextIsRenderedOnlyWhileItsSheetIsThere) {
     EXPECT_EQ(ClipboardText(), u"9\r\n");
 }
 
+// The desktop's clipboard takes text from both Copy (text promised) and Cut
+// (text given at once), through the bridge's plain-text read.
+TEST_F(ClipboardTest, CopyAndCutBothReachTheDesktopBridge) {
+    Enter(0, 0, u"1");
+    Enter(1, 0, u"Копия");
+    Select(0, 0, 1, 0);
+    for (UINT command : {ID_EDIT_COPY, ID_EDIT_CUT}) {  // Cut last: it clears the cells
+        user::clipboard::PutText(u"desktop");
+        Command(command);
+        std::u16string text;
+        ASSERT_TRUE(user::clipboard::GetText(&text)) << command;
+        EXPECT_EQ(text, u"1\tКопия\r\n") << command;
+    }
+}
+
 TEST_F(ClipboardTest, TextFromAnotherProgramIsParsedWithFieldsOfAtMostAThousandCharacters) {
     user::clipboard::PutText(u"3\t=A1*2\r\n" + std::u16string(1500, u'w') + u"\r\n");
     Select(0, 0, 0, 0);

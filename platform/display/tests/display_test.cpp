@@ -406,6 +406,52 @@ int ClickReachesProgramAsTap() {
     return 0;
 }
 
+TEST(DisplaySdl, FittingScaleIsTheLargestThatFits) {
+    struct Case {
+        int width, height;
+        const char* desktop;
+        int scale;
+    } cases[] = {
+        {1280, 800, nullptr, 2},    {1280, 752, nullptr, 2},  {3840, 2160, nullptr, 6}, {1920, 1080, nullptr, 3},
+        {200, 200, nullptr, 1},     {0, 0, nullptr, 1},       {3840, 2160, "2", 2},     {1280, 800, "4", 2},
+        {1280, 800, "x", 2},        {1280, 800, "0", 2},      {1280, 800, "", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(display::FittingScale(c.width, c.height, c.desktop), c.scale)
+            << c.width << "x" << c.height << " GDK_SCALE " << (c.desktop ? c.desktop : "unset");
+}
+
+// Without --scale the window takes the largest scale that fits and opens on
+// the screen, title bar included.
+int WindowFitsTheScreen() {
+    unsetenv("GDK_SCALE");
+    device::ScopedTempDevice dev;
+    display::TestHarness t;
+    std::string error;
+    auto backend = display::OpenSdlBackend(0, &error);
+    if (!backend) return 10;
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    if (!window) return 11;
+    SDL_Rect work{};
+    if (SDL_GetDisplayUsableBounds(0, &work) != 0) return 12;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowPosition(window, &x, &y);
+    if (w % 240 || w / 240 != h / 320 || h % 320) return 13;
+    if (w / 240 != display::FittingScale(work.w, work.h, nullptr)) return 14;
+    if (x < work.x || y < work.y || x + w > work.x + work.w || y + h > work.y + work.h) return 15;
+    return 0;
+}
+
+TEST(DisplaySdl, WindowFitsSmallAndLargeScreens) {
+    for (const char* screen : {"1280x800", "3840x2160"}) {
+        const int result = display::testing::RunUnderXvfb(WindowFitsTheScreen, screen);
+        if (result == display::testing::kNoXvfb) GTEST_SKIP() << "Xvfb is not available";
+        EXPECT_EQ(result, 0) << screen << ": 10 no window, 11 no SDL window, 12 no work area, 13 not a whole scale, "
+                                         "14 not the fitting scale, 15 off the screen";
+    }
+}
+
 TEST(DisplaySdl, WindowUnderXvfbTurnsAClickIntoATap) {
     const int result = display::testing::RunUnderXvfb(ClickReachesProgramAsTap);
     if (result == display::testing::kNoXvfb) GTEST_SKIP() << "Xvfb is not available";

@@ -17,14 +17,14 @@ namespace display::testing {
 // Starts Xvfb on a display it finds free itself; null when Xvfb is not
 // installed or does not come up. Xvfb writes the display's number once it
 // takes connections.
-inline std::unique_ptr<device::Child> StartXvfb(int* displayNumber) {
+inline std::unique_ptr<device::Child> StartXvfb(int* displayNumber, const std::string& screen = "640x800") {
     const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
     std::string xvfb;
     for (const char* c : candidates)
         if (access(c, X_OK) == 0) xvfb = c;
     if (xvfb.empty()) return nullptr;
     auto server = std::make_unique<device::Child>(
-        std::vector<std::string>{xvfb, "-displayfd", "1", "-screen", "0", "640x800x24", "-nolisten", "tcp"}, "",
+        std::vector<std::string>{xvfb, "-displayfd", "1", "-screen", "0", screen + "x24", "-nolisten", "tcp"}, "",
         device::ChildStderr::Discard);
     std::string line;
     if (!server->ReadLine(&line, std::chrono::seconds(60)) || line.empty() ||
@@ -37,13 +37,13 @@ inline std::unique_ptr<device::Child> StartXvfb(int* displayNumber) {
 constexpr int kNoXvfb = -2;
 constexpr int kChildDidNotEnd = -1;
 
-// Runs body in a child process on a fresh Xvfb with SDL on X11 (the desktop
+// Runs body in a child process on a fresh Xvfb (a screen of that size) with SDL on X11 (the desktop
 // libraries SDL loads keep memory for the life of a process, which the leak
 // checker would blame on the test). Returns body's result, kChildDidNotEnd
 // when the child did not exit within its time, kNoXvfb without Xvfb.
-inline int RunUnderXvfb(int (*body)()) {
+inline int RunUnderXvfb(int (*body)(), const std::string& screen = "640x800") {
     int number = 0;
-    std::unique_ptr<device::Child> xvfb = StartXvfb(&number);
+    std::unique_ptr<device::Child> xvfb = StartXvfb(&number, screen);
     if (!xvfb) return kNoXvfb;
     const std::string display = ":" + std::to_string(number);
     pid_t child = fork();

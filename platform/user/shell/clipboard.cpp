@@ -409,17 +409,36 @@ namespace user::clipboard {
 
 uint64_t Sequence() { return Read(false).sequence; }
 
-bool GetText(std::u16string* text) {
-    Content c = Read();
-    Format* f = FindFormat(c, CF_UNICODETEXT);
-    if (!f || f->promised) return false;
+namespace {
+
+void TextOfBytes(const uint8_t* bytes, size_t size, std::u16string* text) {
     text->clear();
-    for (size_t i = 0; i + 1 < f->bytes.size(); i += 2) {
-        char16_t ch = char16_t(le::ReadU16(&f->bytes[i]));
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        char16_t ch = char16_t(le::ReadU16(bytes + i));
         if (!ch) break;
         text->push_back(ch);
     }
-    return true;
+}
+
+}  // namespace
+
+bool GetText(std::u16string* text) {
+    Content c = Read();
+    Format* f = FindFormat(c, CF_UNICODETEXT);
+    if (!f) return false;
+    if (!f->promised) {
+        TextOfBytes(f->bytes.data(), f->bytes.size(), text);
+        return true;
+    }
+    // Text promised by a window of this process (a spreadsheet's Copy) is
+    // rendered now, as a paste would ask for it; another process's promise is
+    // that process's bridge to keep.
+    if (!OwnedHere(c.owner) || !OpenClipboard(nullptr)) return false;
+    HANDLE h = GetClipboardData(CF_UNICODETEXT);
+    if (h) TextOfBytes(static_cast<const uint8_t*>(LocalLock(h)), LocalSize(h), text);
+    if (h) LocalUnlock(h);
+    CloseClipboard();
+    return h != nullptr;
 }
 
 void PutText(const std::u16string& text) {

@@ -138,6 +138,24 @@ TEST_F(SystemTest, DelayedRenderingAsksTheOwner) {
     EXPECT_EQ(GetClipboardOwner(), nullptr);
 }
 
+// The desktop bridge takes text as plain text: text this process's window only
+// promised (a spreadsheet's Copy) is rendered for it, as a paste would be.
+TEST_F(SystemTest, BridgeTextRendersAPromiseOfThisProcess) {
+    std::u16string text;
+    EXPECT_FALSE(user::clipboard::GetText(&text));  // nothing copied
+    ASSERT_TRUE(OpenClipboard(hwnd_));
+    EmptyClipboard();
+    EXPECT_TRUE(SetClipboardData(CF_UNICODETEXT, nullptr));
+    CloseClipboard();
+    ASSERT_TRUE(user::clipboard::GetText(&text));
+    EXPECT_EQ(text, u"rendered");
+    EXPECT_EQ(g_events, (std::vector<std::string>{"render 13"}));
+    g_events.clear();
+    ASSERT_TRUE(user::clipboard::GetText(&text));  // rendered once, kept
+    EXPECT_EQ(text, u"rendered");
+    EXPECT_TRUE(g_events.empty());
+}
+
 TEST_F(SystemTest, DamagedClipboardFileReadsAsEmpty) {
     ASSERT_TRUE(OpenClipboard(hwnd_));
     EmptyClipboard();
