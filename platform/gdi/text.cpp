@@ -235,49 +235,57 @@ size_t FittingStart(const Widths& widths, const DrawLine& line, int dots, int ro
 
 }  // namespace
 
-int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
-    auto dc = FindDc(hdc);
-    if (!dc || !rc) return 0;
-    size_t n = Length(text, count);
-    std::u16string src(text ? text : u"", n);
-    auto font = DcFont(*dc);
-    int lineHeight = font->Height();
-    int rectW = rc->right - rc->left;
-    int tab = 0;
-    if (format & DT_EXPANDTABS) {
-        int chars = (format & DT_TABSTOP) ? int((format >> 8) & 0xFF) : 8;
-        if (chars <= 0) chars = 8;
-        tab = chars * std::max(1, font->aveWidth);
-        if (format & DT_TABSTOP) format &= ~UINT(0xFF00);
-    }
-    bool single = format & DT_SINGLELINE;
-    bool wordBreak = (format & DT_WORDBREAK) && !single;
+namespace {
 
-    // 1. Prefix characters: "&x" underlines x, "&&" is one "&".
-    std::u16string plain;
-    long mnemonic = -1;
+// A text without its prefix characters: "&x" underlines x, "&&" is one "&".
+struct Unprefixed {
+    std::u16string text;
+    long mnemonic = -1;  // index of the underlined character
+};
+
+Unprefixed StripPrefixes(std::u16string_view src, UINT format) {
+    Unprefixed out;
     for (size_t i = 0; i < src.size(); ++i) {
-        char16_t c = src[i];
+        const char16_t c = src[i];
         if (!(format & DT_NOPREFIX) && c == u'&') {
             if (i + 1 < src.size() && src[i + 1] == u'&') {
-                plain += u'&';
+                out.text += u'&';
                 ++i;
                 continue;
             }
-            if (i + 1 < src.size()) mnemonic = long(plain.size());
+            if (i + 1 < src.size()) out.mnemonic = long(out.text.size());
             continue;
         }
-        plain += c;
+        out.text += c;
     }
+    return out;
+}
 
-    // 2. Lines: at line breaks unless single-line, then at spaces to fit.
-    const Widths widths(*font, plain, tab);
+// The pixels between tab stops, 0 when tabs are not expanded; takes the
+// tab-stop count out of the format's second byte, where it would read as
+// other flags.
+int TabStops(const FontImpl& font, UINT* format) {
+    if (!(*format & DT_EXPANDTABS)) return 0;
+    int chars = (*format & DT_TABSTOP) ? int((*format >> 8) & 0xFF) : 8;
+    if (chars <= 0) chars = 8;
+    if (*format & DT_TABSTOP) *format &= ~UINT(0xFF00);
+    return chars * std::max(1, font.aveWidth);
+}
+
+// The text's lines: at line breaks unless single-line, then, with word
+// breaking, at blanks to fit `rectW`. Greedy: as many words as fit; a word
+// wider than the rectangle stands alone. One walk measures a line's words as
+// they are added. Never empty.
+std::vector<DrawLine> BreakLines(const Unprefixed& in, const Widths& widths, int rectW, UINT format) {
+    const std::u16string& plain = in.text;
+    const bool single = format & DT_SINGLELINE;
+    const bool wordBreak = (format & DT_WORDBREAK) && !single;
     std::vector<DrawLine> lines;
     auto addLine = [&](size_t from, size_t to, int width) {
         DrawLine l;
         l.text = plain.substr(from, to - from);
         l.from = from;
-        if (mnemonic >= long(from) && mnemonic < long(to)) l.mnemonic = mnemonic - long(from);
+        if (in.mnemonic >= long(from) && in.mnemonic < long(to)) l.mnemonic = in.mnemonic - long(from);
         l.width = width;
         lines.push_back(std::move(l));
     };
@@ -297,8 +305,6 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
         if (!wordBreak) {
             addLine(pos, end, widths.Width(pos, end));
         } else {
-            // Greedy: as many words as fit; a word wider than the rectangle
-            // stands alone. One walk measures a line's words as they are added.
             size_t lineStart = pos;
             while (true) {
                 Widths::Walk walk(widths, lineStart);
@@ -324,35 +330,79 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
                 lineStart = i;
             }
         }
-        if (next >= plain.size() || single) {
-            // A text ending in a line break has no further line.
-            break;
-        }
+        // A text ending in a line break has no further line.
+        if (next >= plain.size() || single) break;
         pos = next;
     }
     if (lines.empty()) lines.push_back(DrawLine{});
+    return lines;
+}
 
-    // 3. End ellipsis: lines too wide lose characters to "...".
-    if (format & DT_END_ELLIPSIS) {
-        const int dots = LayOut(*font, u"...").width;
-        for (DrawLine& l : lines) {
-            if (l.width <= rectW) continue;
-            const size_t kept = FittingStart(widths, l, dots, rectW);
-            l.width = widths.Width(l.from, l.from + kept) + dots;
-            l.text.resize(kept);
-            l.text += u"...";
-            if (l.mnemonic >= long(kept)) l.mnemonic = -1;
-        }
+// Lines too wide for `rectW` lose characters to "...".
+void AddEndEllipses(FontImpl& font, const Widths& widths, int rectW, std::vector<DrawLine>* lines) {
+    const int dots = LayOut(font, u"...").width;
+    for (DrawLine& l : *lines) {
+        if (l.width <= rectW) continue;
+        const size_t kept = FittingStart(widths, l, dots, rectW);
+        l.width = widths.Width(l.from, l.from + kept) + dots;
+        l.text.resize(kept);
+        l.text += u"...";
+        if (l.mnemonic >= long(kept)) l.mnemonic = -1;
     }
+}
 
-    int lh = lineHeight + ((format & DT_EXTERNALLEADING) ? 0 : 0);
-    int total = lh * int(lines.size());
+// Draws one line in its box; with tab stops each tab-separated piece starts
+// at its stop.
+void DrawOneLine(Dc& dc, FontImpl& font, const DrawLine& l, const RECT& box, int tab, const RECT* clip,
+                 bool opaque) {
+    if (l.text.empty()) return;
+    if (tab <= 0 || l.text.find(u'\t') == std::u16string::npos) {
+        Layout lay = LayOut(font, l.text);
+        DrawRun(dc, font, lay, l.text, box.left, box.top, clip, opaque ? &box : nullptr, l.mnemonic);
+        return;
+    }
+    int px = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= l.text.size(); ++i) {
+        if (i < l.text.size() && l.text[i] != u'\t') continue;
+        std::u16string_view piece = std::u16string_view(l.text).substr(start, i - start);
+        Layout lay = LayOut(font, piece);
+        RECT pb{box.left + px, box.top, box.left + px + lay.width, box.bottom};
+        long m = l.mnemonic >= long(start) && l.mnemonic < long(i) ? l.mnemonic - long(start) : -1;
+        DrawRun(dc, font, lay, piece, pb.left, pb.top, clip, opaque ? &pb : nullptr, m);
+        px += lay.width;
+        if (i < l.text.size()) px = (px / tab + 1) * tab;
+        start = i + 1;
+    }
+}
+
+}  // namespace
+
+// Four steps: the prefix characters come out, the text breaks into lines,
+// lines too wide lose their ends to "...", and the lines are placed in the
+// rectangle (or only measured, with DT_CALCRECT).
+int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
+    auto dc = FindDc(hdc);
+    if (!dc || !rc) return 0;
+    const std::u16string_view src(text ? text : u"", Length(text, count));
+    auto font = DcFont(*dc);
+    const int rectW = rc->right - rc->left;
+    const int tab = TabStops(*font, &format);
+    const bool single = format & DT_SINGLELINE;
+
+    const Unprefixed plain = StripPrefixes(src, format);
+    const Widths widths(*font, plain.text, tab);
+    std::vector<DrawLine> lines = BreakLines(plain, widths, rectW, format);
+    if (format & DT_END_ELLIPSIS) AddEndEllipses(*font, widths, rectW, &lines);
+
+    const int lh = font->Height();
+    const int total = lh * int(lines.size());
     int maxW = 0;
     for (auto& l : lines) maxW = std::max(maxW, l.width);
     int top = rc->top;
     if (single && (format & DT_VCENTER)) top = rc->top + (rc->bottom - rc->top - lh) / 2;
     else if (single && (format & DT_BOTTOM)) top = rc->bottom - lh;
-    int result = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - rc->top + total : total;
+    const int result = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - rc->top + total : total;
 
     if (format & DT_CALCRECT) {
         rc->right = rc->left + maxW;
@@ -360,39 +410,18 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
         return total;
     }
 
-    POINT vp = dc->st.viewport;
-    RECT clipRect{rc->left + vp.x, rc->top + vp.y, rc->right + vp.x, rc->bottom + vp.y};
+    const POINT vp = dc->st.viewport;
+    const RECT clipRect{rc->left + vp.x, rc->top + vp.y, rc->right + vp.x, rc->bottom + vp.y};
     const RECT* clip = (format & DT_NOCLIP) ? nullptr : &clipRect;
     int y = top;
     for (const DrawLine& l : lines) {
         int x = rc->left;
         if (format & DT_CENTER) x = rc->left + (rectW - l.width) / 2;
         else if (format & DT_RIGHT) x = rc->right - l.width;
-        RECT box{x + vp.x, y + vp.y, x + l.width + vp.x, y + lh + vp.y};
-        bool opaque = dc->st.bkMode == OPAQUE && !l.text.empty();
+        const RECT box{x + vp.x, y + vp.y, x + l.width + vp.x, y + lh + vp.y};
+        const bool opaque = dc->st.bkMode == OPAQUE && !l.text.empty();
         RecordText(*dc, "DrawTextW", box, l.text, format, opaque);
-        if (!l.text.empty()) {
-            if (tab > 0 && l.text.find(u'\t') != std::u16string::npos) {
-                // Draw each tab-separated piece at its stop.
-                int px = 0;
-                size_t start = 0;
-                for (size_t i = 0; i <= l.text.size(); ++i) {
-                    if (i == l.text.size() || l.text[i] == u'\t') {
-                        std::u16string_view piece = std::u16string_view(l.text).substr(start, i - start);
-                        Layout lay = LayOut(*font, piece);
-                        RECT pb{box.left + px, box.top, box.left + px + lay.width, box.bottom};
-                        long m = l.mnemonic >= long(start) && l.mnemonic < long(i) ? l.mnemonic - long(start) : -1;
-                        DrawRun(*dc, *font, lay, piece, pb.left, pb.top, clip, opaque ? &pb : nullptr, m);
-                        px += lay.width;
-                        if (i < l.text.size()) px = (px / tab + 1) * tab;
-                        start = i + 1;
-                    }
-                }
-            } else {
-                Layout lay = LayOut(*font, l.text);
-                DrawRun(*dc, *font, lay, l.text, box.left, box.top, clip, opaque ? &box : nullptr, l.mnemonic);
-            }
-        }
+        DrawOneLine(*dc, *font, l, box, tab, clip, opaque);
         y += lh;
     }
     return result;
