@@ -613,212 +613,244 @@ uint16_t RowWithFlags(uint16_t row, uint16_t colWord) { return uint16_t((row & 0
 
 }  // namespace
 
-bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, std::vector<uint8_t>& tokens,
-                bool byteStrings, bool referenceResult, UINT codePage) {
-    tokens.clear();
-    if (!blob) return false;
-    const uint32_t base = uint32_t(originRow) | (uint32_t(originColumn) << 16);
-    const uint8_t* code = CodeBlobCode(blob);
-    const uint32_t length = CodeBlobLength(blob);
-    struct Operand {
-        uint32_t start;   // token offset of the operand's first token
-        bool single;      // the operand is that one token
-    };
-    // Scratch kept between calls: a save translates every formula cell.
-    static thread_local std::vector<Operand> stack;
-    stack.clear();
-    struct JumpRec {
-        uint32_t tokenAt;  // offset of the ptgAttr token
-        uint32_t target;   // our program offset it reaches
-    };
-    static thread_local std::vector<JumpRec> jumps;
-    static thread_local std::vector<std::pair<uint32_t, uint32_t>> tokenOfCode;  // program offset -> token offset
-    jumps.clear();
-    tokenOfCode.clear();
-    bool ok = true;
-    auto push = [&](uint32_t start) { stack.push_back({start, true}); };
-    auto pop = [&](size_t n) -> bool {
-        if (stack.size() < n) return false;
-        stack.resize(stack.size() - n);
-        return true;
-    };
-    bool reachedEnd = ForEachToken(code, length, [&](uint32_t pos, uint8_t op) {
-        const uint8_t* operand = code + pos + 1;
-        const uint32_t start = uint32_t(tokens.size());
-        tokenOfCode.push_back({pos, start});
+namespace {
+
+// Writes one program's tokens. The program is postfix like the tokens, so
+// each instruction becomes its token in turn; what needs more is kept here:
+// an operand stack (a function's reference arguments lose their value class,
+// which only a lone reference token may), and the jumps, whose distances in
+// tokens are known only once the whole program is written.
+class PtgWriter {
+public:
+    PtgWriter(uint16_t originColumn, uint16_t originRow, std::vector<uint8_t>& tokens, bool byteStrings,
+              UINT codePage)
+        : base_(uint32_t(originRow) | (uint32_t(originColumn) << 16)),
+          tokens_(tokens),
+          byteStrings_(byteStrings),
+          codePage_(codePage) {
+        tokens_.clear();
+        stack_.clear();
+        jumps_.clear();
+        tokenOfCode_.clear();
+    }
+
+    // One instruction at `pos`; false when BIFF cannot say it.
+    bool Instruction(uint32_t pos, uint8_t op, const uint8_t* operand) {
+        const uint32_t start = uint32_t(tokens_.size());
+        tokenOfCode_.push_back({pos, start});
         if (uint8_t p = BinaryPtg(op)) {
-            if (stack.size() < 2) return ok = false;
-            uint32_t left = stack[stack.size() - 2].start;
-            pop(2);
-            stack.push_back({left, false});
-            tokens.push_back(p);
+            if (stack_.size() < 2) return false;
+            const uint32_t left = stack_[stack_.size() - 2].start;
+            stack_.resize(stack_.size() - 2);
+            stack_.push_back({left, false});
+            tokens_.push_back(p);
             return true;
         }
         if (uint8_t p = UnaryPtg(op)) {
-            if (stack.empty()) return ok = false;
-            stack.back().single = false;
-            tokens.push_back(p);
+            if (stack_.empty()) return false;
+            stack_.back().single = false;
+            tokens_.push_back(p);
             return true;
         }
         switch (op) {
         case kOpEnd: return true;
         case kOpNumber:
         case kOpDate:
-            tokens.push_back(kPtgNum);
-            tokens.insert(tokens.end(), operand, operand + 8);
-            push(start);
-            return true;
-        case kOpText: {
-            const void* text = PoolItem(StringPool(), int32_t(le::ReadU32(operand)));
-            std::u16string_view s = text ? static_cast<const char16_t*>(text) : u"";
-            tokens.push_back(kPtgStr);
-            if (byteStrings) {
-                WriteByteString(s, codePage, tokens);
-            } else {
-                size_t n = std::min<size_t>(s.size(), 255);
-                tokens.push_back(uint8_t(n));
-                tokens.push_back(0x01);
-                for (size_t i = 0; i < n; ++i) PutU16(tokens, s[i]);
-            }
-            push(start);
-            return true;
-        }
-        case kOpCell: {
-            PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
-            uint16_t flags = c.col;
-            MakeRefAbsolute(c, base);
-            tokens.push_back(kPtgRef + kValueClass);
-            PutU16(tokens, RowWithFlags(c.row, flags));
-            tokens.push_back(uint8_t(c.col));
-            push(start);
-            return true;
-        }
-        case kOpRange: {
-            CellRange r{le::ReadI16(operand), le::ReadI16(operand + 2), le::ReadI16(operand + 4),
-                        le::ReadI16(operand + 6)};
-            uint16_t f1 = uint16_t(r.col1), f2 = uint16_t(r.col2);
-            MakeRangeAbsolute(r, base);
-            tokens.push_back(kPtgArea + kValueClass);
-            PutU16(tokens, RowWithFlags(uint16_t(r.row1), f1));
-            PutU16(tokens, RowWithFlags(uint16_t(r.row2), f2));
-            tokens.push_back(uint8_t(r.col1));
-            tokens.push_back(uint8_t(r.col2));
-            push(start);
-            return true;
-        }
+            tokens_.push_back(kPtgNum);
+            tokens_.insert(tokens_.end(), operand, operand + 8);
+            break;
+        case kOpText: Text(operand); break;
+        case kOpCell:
+            tokens_.push_back(kPtgRef + kValueClass);
+            Ref(operand);
+            break;
+        case kOpRange:
+            tokens_.push_back(kPtgArea + kValueClass);
+            Area(operand);
+            break;
         case kOpCell3D:
-        case kOpRange3D: {
-            const bool area = op == kOpRange3D;
-            tokens.push_back(uint8_t((area ? kPtgArea3d : kPtgRef3d) + kValueClass));
-            // Negative: this workbook, naming (one-based) the EXTERNSHEET entry
-            // of the first sheet, which the writer puts in sheet order. Readers
-            // that take the sheet from that entry rather than from the sheet
-            // numbers behind it find the right one.
-            PutU16(tokens, uint16_t(-(int(operand[2]) + 1)));
-            tokens.insert(tokens.end(), 8, 0);
-            PutU16(tokens, operand[2]);
-            PutU16(tokens, operand[3]);
-            if (area) {
-                CellRange r{le::ReadI16(operand + 4), le::ReadI16(operand + 6), le::ReadI16(operand + 8),
-                            le::ReadI16(operand + 10)};
-                uint16_t f1 = uint16_t(r.col1), f2 = uint16_t(r.col2);
-                MakeRangeAbsolute(r, base);
-                PutU16(tokens, RowWithFlags(uint16_t(r.row1), f1));
-                PutU16(tokens, RowWithFlags(uint16_t(r.row2), f2));
-                tokens.push_back(uint8_t(r.col1));
-                tokens.push_back(uint8_t(r.col2));
-            } else {
-                PackedCell c{le::ReadU16(operand + 4), le::ReadU16(operand + 6)};
-                uint16_t flags = c.col;
-                MakeRefAbsolute(c, base);
-                PutU16(tokens, RowWithFlags(c.row, flags));
-                tokens.push_back(uint8_t(c.col));
-            }
-            push(start);
-            return true;
-        }
+        case kOpRange3D: Ref3d(op == kOpRange3D, operand); break;
         case kOpError:
-            tokens.push_back(kPtgErr);
-            tokens.push_back(operand[0]);
-            push(start);
-            return true;
+            tokens_.push_back(kPtgErr);
+            tokens_.push_back(operand[0]);
+            break;
         case kOpBool:
-            tokens.push_back(kPtgBool);
-            tokens.push_back(operand[0] ? 1 : 0);
-            push(start);
-            return true;
+            tokens_.push_back(kPtgBool);
+            tokens_.push_back(operand[0] ? 1 : 0);
+            break;
         case kOpName:
-            tokens.push_back(kPtgName + kValueClass);
-            PutU16(tokens, uint16_t(le::ReadU16(operand) + 1));
-            tokens.insert(tokens.end(), 12, 0);
-            push(start);
-            return true;
+            tokens_.push_back(kPtgName + kValueClass);
+            PutU16(tokens_, uint16_t(le::ReadU16(operand) + 1));
+            tokens_.insert(tokens_.end(), 12, 0);
+            break;
         case kOpJump:
-        case kOpJumpIfFalse: {
-            int16_t offset = le::ReadI16(operand);
-            int64_t target = int64_t(pos) + offset + (op == kOpJump ? kJumpBase : kJumpIfFalseBase);
-            if (target < 0) return ok = false;
-            jumps.push_back({start, uint32_t(target)});
-            tokens.push_back(kPtgAttr);
-            tokens.push_back(op == kOpJump ? kAttrGoto : kAttrIf);
-            PutU16(tokens, 0);
-            // The condition is consumed by the jump; the branches each push one
-            // value that the call at the end takes, so the operand stack
-            // drops the condition here.
-            if (op == kOpJumpIfFalse && !pop(1)) return ok = false;
-            if (op == kOpJump && !pop(1)) return ok = false;
-            return true;
+        case kOpJumpIfFalse: return Jump(pos, op, operand);
+        case kOpCall: return Call(operand);
+        default: return false;  // not expressible in BIFF
         }
-        case kOpCall: {
-            int32_t id = le::ReadU16(operand);
-            int count = operand[2];
-            const bool jumpForm = id == kFnIf && count > kIfJumpFormBias;
-            if (jumpForm) count -= kIfJumpFormBias;
-            int number = BiffNumberOfFunction(id);
-            if (number < 0) return ok = false;
-            const BiffFunction& f = BiffFunctionMap[number];
-            // In the jump form the branches were taken off the stack by the
-            // jumps; the call takes the condition's and branches' places.
-            size_t onStack = jumpForm ? 0 : size_t(count);
-            if (stack.size() < onStack) return ok = false;
-            for (size_t i = 0; i < onStack; ++i) {
-                const Operand& arg = stack[stack.size() - onStack + i];
-                bool isRef = i == 0 ? f.firstIsRef : i == 1 ? f.secondIsRef : f.restAreRefs;
-                uint8_t& first = tokens[arg.start];
-                if (isRef && arg.single && first >= 0x40 && first < 0x60) first -= kValueClass;
-            }
-            pop(onStack);
-            if (f.minArgs == f.maxArgs) {
-                tokens.push_back(kPtgFunc + kValueClass);
-                PutU16(tokens, uint16_t(number));
-            } else {
-                tokens.push_back(kPtgFuncVar + kValueClass);
-                tokens.push_back(uint8_t(count));
-                PutU16(tokens, uint16_t(number));
-            }
-            stack.push_back({start, false});
-            return true;
-        }
-        default: return ok = false;  // not expressible in BIFF
-        }
-    });
-    if (!ok || !reachedEnd) return false;
-    tokenOfCode.push_back({length, uint32_t(tokens.size())});
-    if (referenceResult && stack.size() == 1 && stack.back().single) {
-        uint8_t& t = tokens[stack.back().start];
+        stack_.push_back({start, true});
+        return true;
+    }
+
+    // After the last instruction (the program's length): a reference result
+    // keeps its reference class, and the jumps get their distances.
+    bool Finish(uint32_t length, bool referenceResult) {
+        tokenOfCode_.push_back({length, uint32_t(tokens_.size())});
+        if (referenceResult && stack_.size() == 1 && stack_.back().single) DropValueClass(stack_.back().start);
+        return PatchJumps();
+    }
+
+private:
+    struct Operand {
+        uint32_t start;  // token offset of the operand's first token
+        bool single;     // the operand is that one token
+    };
+    struct JumpRec {
+        uint32_t tokenAt;  // offset of the ptgAttr token
+        uint32_t target;   // our program offset it reaches
+    };
+
+    void DropValueClass(uint32_t at) {
+        uint8_t& t = tokens_[at];
         if (t >= 0x40 && t < 0x60) t -= kValueClass;
     }
+
+    void Text(const uint8_t* operand) {
+        const void* text = PoolItem(StringPool(), int32_t(le::ReadU32(operand)));
+        std::u16string_view s = text ? static_cast<const char16_t*>(text) : u"";
+        tokens_.push_back(kPtgStr);
+        if (byteStrings_) {
+            WriteByteString(s, codePage_, tokens_);
+            return;
+        }
+        const size_t n = std::min<size_t>(s.size(), 255);
+        tokens_.push_back(uint8_t(n));
+        tokens_.push_back(0x01);
+        for (size_t i = 0; i < n; ++i) PutU16(tokens_, s[i]);
+    }
+
+    // A cell's row with its relative flags, then its column.
+    void Ref(const uint8_t* operand) {
+        PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
+        const uint16_t flags = c.col;
+        MakeRefAbsolute(c, base_);
+        PutU16(tokens_, RowWithFlags(c.row, flags));
+        tokens_.push_back(uint8_t(c.col));
+    }
+
+    void Area(const uint8_t* operand) {
+        CellRange r{le::ReadI16(operand), le::ReadI16(operand + 2), le::ReadI16(operand + 4), le::ReadI16(operand + 6)};
+        const uint16_t f1 = uint16_t(r.col1), f2 = uint16_t(r.col2);
+        MakeRangeAbsolute(r, base_);
+        PutU16(tokens_, RowWithFlags(uint16_t(r.row1), f1));
+        PutU16(tokens_, RowWithFlags(uint16_t(r.row2), f2));
+        tokens_.push_back(uint8_t(r.col1));
+        tokens_.push_back(uint8_t(r.col2));
+    }
+
+    void Ref3d(bool area, const uint8_t* operand) {
+        tokens_.push_back(uint8_t((area ? kPtgArea3d : kPtgRef3d) + kValueClass));
+        // Negative: this workbook, naming (one-based) the EXTERNSHEET entry
+        // of the first sheet, which the writer puts in sheet order. Readers
+        // that take the sheet from that entry rather than from the sheet
+        // numbers behind it find the right one.
+        PutU16(tokens_, uint16_t(-(int(operand[2]) + 1)));
+        tokens_.insert(tokens_.end(), 8, 0);
+        PutU16(tokens_, operand[2]);
+        PutU16(tokens_, operand[3]);
+        if (area)
+            Area(operand + 4);
+        else
+            Ref(operand + 4);
+    }
+
+    bool Jump(uint32_t pos, uint8_t op, const uint8_t* operand) {
+        const int16_t offset = le::ReadI16(operand);
+        const int64_t target = int64_t(pos) + offset + (op == kOpJump ? kJumpBase : kJumpIfFalseBase);
+        if (target < 0) return false;
+        jumps_.push_back({uint32_t(tokens_.size()), uint32_t(target)});
+        tokens_.push_back(kPtgAttr);
+        tokens_.push_back(op == kOpJump ? kAttrGoto : kAttrIf);
+        PutU16(tokens_, 0);
+        // The condition is consumed by the jump; the branches each push one
+        // value that the call at the end takes, so the operand stack drops
+        // the condition (or the branch) here.
+        if (stack_.empty()) return false;
+        stack_.pop_back();
+        return true;
+    }
+
+    bool Call(const uint8_t* operand) {
+        const uint32_t start = uint32_t(tokens_.size());
+        const int32_t id = le::ReadU16(operand);
+        int count = operand[2];
+        const bool jumpForm = id == kFnIf && count > kIfJumpFormBias;
+        if (jumpForm) count -= kIfJumpFormBias;
+        const int number = BiffNumberOfFunction(id);
+        if (number < 0) return false;
+        const BiffFunction& f = BiffFunctionMap[number];
+        // In the jump form the branches were taken off the stack by the
+        // jumps; the call takes the condition's and branches' places.
+        const size_t onStack = jumpForm ? 0 : size_t(count);
+        if (stack_.size() < onStack) return false;
+        for (size_t i = 0; i < onStack; ++i) {
+            const Operand& arg = stack_[stack_.size() - onStack + i];
+            const bool isRef = i == 0 ? f.firstIsRef : i == 1 ? f.secondIsRef : f.restAreRefs;
+            if (isRef && arg.single) DropValueClass(arg.start);
+        }
+        stack_.resize(stack_.size() - onStack);
+        if (f.minArgs == f.maxArgs) {
+            tokens_.push_back(kPtgFunc + kValueClass);
+        } else {
+            tokens_.push_back(kPtgFuncVar + kValueClass);
+            tokens_.push_back(uint8_t(count));
+        }
+        PutU16(tokens_, uint16_t(number));
+        stack_.push_back({start, false});
+        return true;
+    }
+
     // Jump distances: from the end of the ptgAttr token to the target token,
     // one less for goto.
-    for (const JumpRec& j : jumps) {
-        auto it = std::lower_bound(tokenOfCode.begin(), tokenOfCode.end(), j.target,
-                                   [](const std::pair<uint32_t, uint32_t>& p, uint32_t v) { return p.first < v; });
-        if (it == tokenOfCode.end() || it->first != j.target) return false;
-        int64_t distance = int64_t(it->second) - (j.tokenAt + 4);
-        if (tokens[j.tokenAt + 1] == kAttrGoto) --distance;
-        if (distance < 0 || distance > 0xFFFF) return false;
-        tokens[j.tokenAt + 2] = uint8_t(distance);
-        tokens[j.tokenAt + 3] = uint8_t(distance >> 8);
+    bool PatchJumps() {
+        for (const JumpRec& j : jumps_) {
+            auto it = std::lower_bound(tokenOfCode_.begin(), tokenOfCode_.end(), j.target,
+                                       [](const std::pair<uint32_t, uint32_t>& p, uint32_t v) { return p.first < v; });
+            if (it == tokenOfCode_.end() || it->first != j.target) return false;
+            int64_t distance = int64_t(it->second) - (j.tokenAt + 4);
+            if (tokens_[j.tokenAt + 1] == kAttrGoto) --distance;
+            if (distance < 0 || distance > 0xFFFF) return false;
+            tokens_[j.tokenAt + 2] = uint8_t(distance);
+            tokens_[j.tokenAt + 3] = uint8_t(distance >> 8);
+        }
+        return true;
     }
-    return true;
+
+    const uint32_t base_;
+    std::vector<uint8_t>& tokens_;
+    const bool byteStrings_;
+    const UINT codePage_;
+    // Scratch kept between calls: a save translates every formula cell.
+    static thread_local std::vector<Operand> stack_;
+    static thread_local std::vector<JumpRec> jumps_;
+    static thread_local std::vector<std::pair<uint32_t, uint32_t>> tokenOfCode_;  // program offset -> token offset
+};
+
+thread_local std::vector<PtgWriter::Operand> PtgWriter::stack_;
+thread_local std::vector<PtgWriter::JumpRec> PtgWriter::jumps_;
+thread_local std::vector<std::pair<uint32_t, uint32_t>> PtgWriter::tokenOfCode_;
+
+}  // namespace
+
+bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, std::vector<uint8_t>& tokens,
+                bool byteStrings, bool referenceResult, UINT codePage) {
+    PtgWriter writer(originColumn, originRow, tokens, byteStrings, codePage);
+    if (!blob) return false;
+    const uint8_t* code = CodeBlobCode(blob);
+    const uint32_t length = CodeBlobLength(blob);
+    bool ok = true;
+    const bool reachedEnd = ForEachToken(code, length, [&](uint32_t pos, uint8_t op) {
+        return ok = writer.Instruction(pos, op, code + pos + 1);
+    });
+    return ok && reachedEnd && writer.Finish(length, referenceResult);
 }
