@@ -29,6 +29,7 @@ struct ListKind {
     std::function<void(HWND, const std::u16string&)> add;
     std::function<void(HWND, int)> select;  // the focused and selected item
     std::function<int(HWND)> selected;      // -1: none
+    bool dropped = false;                   // the letters go to its open list
 };
 
 std::vector<ListKind> Kinds() {
@@ -70,6 +71,13 @@ std::vector<ListKind> Kinds() {
          },
          [](HWND cb, int i) { SendMessageW(cb, CB_SETCURSEL, WPARAM(i), 0); },
          [](HWND cb) { return int(SendMessageW(cb, CB_GETCURSEL, 0, 0)); }},
+        {"combo box with its list dropped",
+         [child](HWND parent) { return child(u"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, parent); },
+         [](HWND cb, const std::u16string& text) {
+             SendMessageW(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+         },
+         [](HWND cb, int i) { SendMessageW(cb, CB_SETCURSEL, WPARAM(i), 0); },
+         [](HWND cb) { return int(SendMessageW(cb, CB_GETCURSEL, 0, 0)); }, true},
     };
 }
 
@@ -110,6 +118,7 @@ TEST(TypeAhead, EveryListLikeControlFindsTypedLettersSafely) {
             for (const std::u16string& item : c.items) kind.add(h, item);
             if (c.current >= 0) kind.select(h, c.current);
             SetFocus(h);
+            if (kind.dropped) SendMessageW(h, CB_SHOWDROPDOWN, TRUE, 0);
             t.PumpUntilIdle();
             t.Type(c.typed);
             t.PumpUntilIdle();
