@@ -228,6 +228,78 @@ TEST_F(KeypadTest, BackspaceWorksFromTheStartInEveryMode) {
     }
 }
 
+// A tap on a radio button or a list leaves the focus there; the keypad's BS
+// and DEL, and a keyboard's Backspace and Delete, still edit the edit the
+// user types into.
+TEST_F(KeypadTest, BackspaceAndDeleteEditTheEntryWhateverWasTappedLast) {
+    enum class Tapped { History, SubFunctions, Category, From, To, Hex, Oct, Bin };
+    struct {
+        UINT command;  // 0: the mode of a fresh start
+        Tapped tapped;
+        const char* key;  // a keypad label, or a keyboard key
+        bool keyboard;
+        CEdit CCalcView::*edit;  // the edit the user types into
+        const char* text;        // its text afterwards
+    } cases[] = {
+        {0, Tapped::History, "BS", false, &CCalcView::m_entry, "1"},
+        {ID_MODE_ENGINEERING, Tapped::History, "Backspace", true, &CCalcView::m_entry, "1"},
+        {ID_MODE_PROGRAMMING, Tapped::SubFunctions, "BS", false, &CCalcView::m_entry, "1"},
+        {ID_MODE_UNITS, Tapped::Category, "Backspace", true, &CCalcView::m_value, "1"},
+        {ID_MODE_UNITS, Tapped::From, "BS", false, &CCalcView::m_value, "1"},
+        {ID_MODE_EXCHANGE, Tapped::To, "BS", false, &CCalcView::m_amount, "1"},
+        // The caret stands before the base's suffix.
+        {ID_MODE_NOTATION, Tapped::Hex, "DEL", false, &CCalcView::m_entry, "1216]"},
+        {ID_MODE_NOTATION, Tapped::Bin, "BS", false, &CCalcView::m_entry, "1[2]"},
+        {ID_MODE_NOTATION, Tapped::Oct, "Delete", true, &CCalcView::m_entry, "128]"},
+        {ID_MODE_NOTATION, Tapped::Hex, "Backspace", true, &CCalcView::m_entry, "1[16]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.key);
+        TearDown();
+        SetUp();
+        Start();
+        if (c.command) Command(c.command);
+        CWnd* tapped = nullptr;
+        switch (c.tapped) {
+            case Tapped::History: tapped = &view->m_history; break;
+            case Tapped::SubFunctions:
+            case Tapped::Category: tapped = &view->m_categoryCombo; break;
+            case Tapped::From: tapped = &view->m_fromCombo; break;
+            case Tapped::To: tapped = &view->m_toCombo; break;
+            case Tapped::Hex: tapped = &view->m_radios[0]; break;
+            case Tapped::Oct: tapped = &view->m_radios[2]; break;
+            case Tapped::Bin: tapped = &view->m_radios[3]; break;
+        }
+        RECT r;
+        tapped->GetWindowRect(&r);
+        const bool list = c.tapped < Tapped::Hex;
+        t.Tap(r.left + 8, (r.top + r.bottom) / 2);
+        if (list) t.Tap(r.left + 8, (r.top + r.bottom) / 2);  // open, then close the list
+        t.PumpUntilIdle();
+        ASSERT_EQ(::GetFocus(), tapped->m_hWnd);
+        TapKeys(c.tapped == Tapped::Bin ? u"10" : u"12");
+        if (c.keyboard)
+            t.Key(c.key);
+        else
+            TapLabel(Utf8ToUtf16(c.key).c_str());
+        t.PumpUntilIdle();
+        EXPECT_EQ(TextOf(view->*c.edit), c.text);
+    }
+}
+
+// Tapping Hex and typing 4 5 6 BS gives 45 in hex.
+TEST_F(KeypadTest, BackspaceAfterABaseRadioKeepsTheRightNumber) {
+    Start();
+    Command(ID_MODE_NOTATION);
+    RECT r;
+    view->m_radios[0].GetWindowRect(&r);
+    t.Tap(r.left + 8, (r.top + r.bottom) / 2);
+    TapKeys(u"456");
+    TapLabel(u"BS");
+    TapLabel(u"Enter");
+    EXPECT_EQ(U8(view->LastAnswer()), "69");
+}
+
 TEST_F(KeypadTest, OffSavesTheSettingsAndQuitsWith18) {
     Start();
     Command(ID_SKIN_METAL);

@@ -331,7 +331,16 @@ void CCalcView::OnEditCommand(UINT id) {
 
 // The hardware Enter key runs the mode's Enter where the entry is one line of
 // input; in Programming and Graph it reaches the edit as a new line.
+// Backspace and Delete, from the keypad's BS and DEL (sent to the focused
+// window) or from a keyboard, edit the edit of the focus index even when a
+// radio button or a list kept the focus after a tap.
 BOOL CCalcView::PreTranslateMessage(MSG* pMsg) {
+    const bool editingKey = (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) &&
+                            (pMsg->wParam == VK_BACK || pMsg->wParam == VK_DELETE);
+    if (editingKey && pMsg->hwnd != m_hWnd && ::GetParent(pMsg->hwnd) == m_hWnd &&
+        !IsEdit(::GetDlgCtrlID(pMsg->hwnd))) {
+        if (CEdit* edit = EditOfFocus(m_context.controls, m_state.focusIndex, true)) pMsg->hwnd = edit->m_hWnd;
+    }
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN && m_mode && m_mode->TakesHardwareEnter()) {
         m_mode->OnEnter();
         pMsg->wParam = 0;

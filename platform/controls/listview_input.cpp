@@ -243,7 +243,8 @@ void ListView::TypeAhead(char16_t ch) {
     if (ch < u' ' || items_.OwnerData() || items_.Count() == 0) return;
     typed_.push_back(ch);
     SetTimer(hwnd_, kTypeTimer, kTypeAheadMs, nullptr);
-    int start = typed_.size() == 1 ? focus_ : focus_ - 1;
+    // The first letter looks past the focused item, the next ones from it on (from the first with none focused).
+    int start = typed_.size() == 1 ? focus_ : std::max(focus_, 0) - 1;
     int found = items_.FindText(start, typed_, false, true);
     if (found < 0) return;
     HWND self = hwnd_;

@@ -75,36 +75,34 @@ int Items::CountWithState(UINT mask) const {
     return n;
 }
 
-int Items::FindText(int start, const std::u16string& text, bool exact, bool wrap) const {
+// The first stored item after `start` (round past the last one when `wrap`) that `match` accepts, or -1. A start
+// outside the list, which another program may send, searches from the first item.
+template <typename Match>
+int Items::FindFrom(int start, bool wrap, Match match) const {
     if (ownerData_) return -1;
     int n = Count();
-    int first = start + 1;
-    for (int k = 0; k < n; ++k) {
-        int i = first + k;
+    if (start < -1 || start >= n) start = -1;
+    for (int k = 1; k <= n; ++k) {
+        int i = start + k;
         if (i >= n) {
             if (!wrap) return -1;
             i -= n;
         }
-        const std::u16string& t = items_[size_t(i)].text;
-        bool match = exact ? EqualNoCase(t, text)
-                           : t.size() >= text.size() && EqualNoCase(std::u16string_view(t).substr(0, text.size()), text);
-        if (match) return i;
+        if (match(items_[size_t(i)])) return i;
     }
     return -1;
 }
 
+int Items::FindText(int start, const std::u16string& text, bool exact, bool wrap) const {
+    return FindFrom(start, wrap, [&](const Item& item) {
+        const std::u16string& t = item.text;
+        return exact ? EqualNoCase(t, text)
+                     : t.size() >= text.size() && EqualNoCase(std::u16string_view(t).substr(0, text.size()), text);
+    });
+}
+
 int Items::FindParam(int start, LPARAM param, bool wrap) const {
-    if (ownerData_) return -1;
-    int n = Count();
-    for (int k = 0; k < n; ++k) {
-        int i = start + 1 + k;
-        if (i >= n) {
-            if (!wrap) return -1;
-            i -= n;
-        }
-        if (items_[size_t(i)].param == param) return i;
-    }
-    return -1;
+    return FindFrom(start, wrap, [&](const Item& item) { return item.param == param; });
 }
 
 void Items::Resort(bool descending) {

@@ -77,7 +77,9 @@ public:
     // has every bit of `mask`, or -1.
     int NextWithState(int start, UINT mask) const;
     int CountWithState(UINT mask) const;
-    // Items whose text starts with (or, exact, equals) `text`, ignoring case.
+    // The first item after `start` (-1, or any index outside the list: from
+    // the first) whose text starts with (or, exact, equals) `text`, ignoring
+    // case, or whose parameter is `param`; -1 when none.
     int FindText(int start, const std::u16string& text, bool exact, bool wrap) const;
     int FindParam(int start, LPARAM param, bool wrap) const;
     // Reorders stored items by the program's comparison of their values; the
@@ -87,6 +89,8 @@ public:
     void Resort(bool descending);
 
 private:
+    template <typename Match>
+    int FindFrom(int start, bool wrap, Match match) const;
     // Stores a text the parent gave for good (LVIF_DI_SETITEM).
     void Keep(int i, int sub, const std::u16string& text);
 

@@ -171,6 +171,130 @@ TEST_F(PopupTest, APopupReturnsTheCommandChosenWithThePen) {
     DestroyMenu(bar);
 }
 
+// The visible pop-up windows of the open menus.
+std::vector<HWND> OpenPopups() {
+    std::vector<HWND> popups;
+    HWND tops[16];
+    int n = user::TopLevelWindows(tops, 16);
+    for (int i = 0; i < n; ++i) {
+        WCHAR cls[16];
+        GetClassNameW(tops[i], cls, 16);
+        if (std::u16string(cls) == u"#Menu" && IsWindowVisible(tops[i])) popups.push_back(tops[i]);
+    }
+    return popups;
+}
+
+// A tap on an item that opens a pop-up only opens it, wherever the pop-up
+// finds room; the pop-up covers its item only where it fits nowhere else.
+TEST_F(PopupTest, ATapOnAnItemWithAPopupOnlyOpensIt) {
+    struct Case {
+        const char* where;
+        const char16_t* item;    // the item that opens the pop-up
+        const char16_t* choice;  // each of the pop-up's items
+        int choices;
+        POINT at;            // where the menu opens
+        bool mayCover;       // no room beside, below or above it
+    };
+    const Case cases[] = {
+        {"room at the right", u"Open", u"First", 3, {10, 60}, false},
+        {"room at the left only", u"Open", u"First", 3, {200, 60}, false},
+        {"wide: below its item", u"An item that opens its pop-up menu", u"The first choice of the pop-up", 3,
+         {0, 60}, false},
+        {"wide: above its item", u"An item that opens its pop-up menu", u"The first choice of the pop-up", 3,
+         {0, 200}, false},
+        {"wide and tall: over its item", u"An item that opens its pop-up menu", u"The first choice of the pop-up",
+         14, {0, 100}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        HMENU menu = CreatePopupMenu();
+        HMENU sub = CreatePopupMenu();
+        for (int i = 0; i < c.choices; ++i) AppendMenuW(sub, MF_STRING, UINT_PTR(100 + i), c.choice);
+        AppendMenuW(menu, MF_STRING, 1, u"Plain");
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), c.item);
+        AppendMenuW(menu, MF_STRING, 2, u"Last");
+        HWND parent = nullptr;
+        RECT item{};  // the item with the pop-up, on the screen
+        t_.WhenIdle([&] {
+            std::vector<HWND> popups = OpenPopups();
+            ASSERT_EQ(popups.size(), 1u);
+            parent = popups[0];
+            RECT r;
+            GetWindowRect(parent, &r);
+            item = RECT{r.left + 1, r.top + 1 + 2 + 19, r.right - 1, r.top + 1 + 2 + 2 * 19};
+        });
+        // Its label's left end, its middle and its right end: each tap leaves the pop-up open and chooses
+        // nothing. (A pop-up
+        // over its item takes the next tap there: one tap, at the right end.)
+        for (int part = c.mayCover ? 2 : 0; part < 3; ++part) {
+            t_.WhenIdle([&, part] {
+                POINT p{part == 0 ? item.left + 16 : part == 1 ? (item.left + item.right) / 2 : item.right - 3,
+                        (item.top + item.bottom) / 2};
+                user::InjectPenDown(p.x, p.y);
+                user::InjectPenUp(p.x, p.y);
+            });
+            t_.WhenIdle([&, part] {
+                SCOPED_TRACE(part);
+                std::vector<HWND> popups = OpenPopups();
+                EXPECT_EQ(popups.size(), 2u);
+                POINT p{part == 0 ? item.left + 16 : part == 1 ? (item.left + item.right) / 2 : item.right - 3,
+                        (item.top + item.bottom) / 2};
+                if (!c.mayCover) EXPECT_EQ(WindowFromPoint(p), parent) << "the pop-up covers its own item";
+            });
+        }
+        // Then a tap on the pop-up's second item chooses it.
+        t_.WhenIdle([&] {
+            for (HWND popup : OpenPopups()) {
+                if (popup == parent) continue;
+                RECT r;
+                GetWindowRect(popup, &r);
+                int y = r.top + 1 + 2 + 19 + 9;
+                user::InjectPenDown((r.left + r.right) / 2, y);
+                user::InjectPenUp((r.left + r.right) / 2, y);
+            }
+        });
+        EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, c.at.x, c.at.y, owner_, nullptr), 101);
+        EXPECT_EQ(t_.IdleStepsLeft(), 0u);
+        t_.PumpUntilIdle();
+        DestroyMenu(menu);
+    }
+}
+
+// A pen that goes down on an item and is dragged chooses the item it lifts
+// from, in the item's pop-up too.
+TEST_F(PopupTest, ThePenDraggedFromAnItemChoosesWhereItLifts) {
+    HMENU bar = LoadMenuW(controlstestResourceModule(), MAKEINTRESOURCEW(IDR_MENU));
+    HMENU edit = GetSubMenu(bar, 1);
+    t_.WhenIdle([] {
+        RECT cut = ItemOnScreen(1), copy = ItemOnScreen(2);
+        user::InjectPenDown(cut.left + 10, (cut.top + cut.bottom) / 2);
+        user::InjectPenMove(copy.left + 10, (copy.top + copy.bottom) / 2);
+        user::InjectPenUp(copy.left + 10, (copy.top + copy.bottom) / 2);
+    });
+    EXPECT_EQ(TrackPopupMenuEx(edit, TPM_RETURNCMD, 20, 30, owner_, nullptr), ID_COPY);
+    // Down on "C&lear", which opens its pop-up, dragged to the pop-up's second item.
+    HWND parent = nullptr;
+    t_.WhenIdle([&] {
+        parent = OpenPopups().at(0);
+        RECT clear = ItemOnScreen(4);
+        user::InjectPenDown(clear.left + 10, (clear.top + clear.bottom) / 2);
+    });
+    t_.WhenIdle([&] {
+        std::vector<HWND> popups = OpenPopups();
+        ASSERT_EQ(popups.size(), 2u);
+        for (HWND popup : popups) {
+            if (popup == parent) continue;
+            RECT r;
+            GetWindowRect(popup, &r);
+            POINT lifted{(r.left + r.right) / 2, r.top + 1 + 2 + 19 + 9};
+            user::InjectPenMove(lifted.x, lifted.y);
+            user::InjectPenUp(lifted.x, lifted.y);
+        }
+    });
+    EXPECT_EQ(TrackPopupMenuEx(edit, TPM_RETURNCMD, 20, 30, owner_, nullptr), ID_CLEAR_CONTENTS);
+    DestroyMenu(bar);
+}
+
 TEST_F(PopupTest, KeysMoveOpenAndChoose) {
     HMENU bar = LoadMenuW(controlstestResourceModule(), MAKEINTRESOURCEW(IDR_MENU));
     HMENU edit = GetSubMenu(bar, 1);

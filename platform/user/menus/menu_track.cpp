@@ -32,6 +32,7 @@ constexpr int kCheckWidth = 14;   // the check mark's column
 constexpr int kArrowWidth = 12;   // a pop-up item's arrow
 constexpr int kAccelGap = 12;     // between the text and its shortcut
 constexpr int kPad = 2;           // inside the frame, top and bottom
+constexpr int kTapSlop = 2;       // the pen may wander this far and still tap
 
 HFONT MenuFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
@@ -388,13 +389,24 @@ private:
         MapWindowPoints(level.window, nullptr, reinterpret_cast<POINT*>(&r), 2);
         auto sub = std::make_unique<Level>();
         if (!OpenAt(item.sub, TPM_LEFTALIGN, POINT{r.right - 2, r.top - kPad - 1}, nullptr, level.selected)) return;
-        // No room on the right: the pop-up goes to the left of its item.
+        // No room on the right: the pop-up goes to the left of its item (over at most the item's check-mark
+        // column), or, with no room there either, below or above it, so that it leaves the item that opened it
+        // in view and under the pen.
         Level& opened = *levels_.back();
         RECT placed;
         GetWindowRect(opened.window, &placed);
-        if (placed.left < r.right - 2 && r.left - opened.size.cx >= 0)
-            SetWindowPos(opened.window, nullptr, r.left - opened.size.cx + 2, placed.top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (placed.left < r.right - 2) {
+            RECT work = WorkArea();
+            POINT to{placed.left, placed.top};
+            const int leftX = std::max<int>(work.left, r.left - opened.size.cx + 2);
+            if (leftX + opened.size.cx <= r.left + kCheckWidth)
+                to.x = leftX;
+            else if (r.bottom + opened.size.cy <= work.bottom)
+                to.y = r.bottom;
+            else if (r.top - opened.size.cy >= work.top)
+                to.y = r.top - opened.size.cy;
+            SetWindowPos(opened.window, nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         if (selectFirst) SelectNext(opened, 1);
     }
 
@@ -432,21 +444,22 @@ private:
         return -1;
     }
 
+    // The pen chooses an item by a tap on it, or by going down in the menus and being dragged to it; a lift that
+    // ends the gesture which opened the menus, or a tap whose item opened a pop-up under the pen, chooses nothing.
     void Pen(UINT msg, POINT pt) {
-        if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
-            penDown_ = true;
-            travelled_ = true;
-        } else if (msg == WM_MOUSEMOVE) {
+        bool down = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK;
+        if (msg == WM_MOUSEMOVE) {
             if (!penDown_) return;
-            if (lastPen_.x != -99999 && (std::abs(pt.x - lastPen_.x) > 2 || std::abs(pt.y - lastPen_.y) > 2))
-                travelled_ = true;
+            if (std::abs(pt.x - press_.at.x) > kTapSlop || std::abs(pt.y - press_.at.y) > kTapSlop)
+                press_.dragged = true;
         }
-        if (lastPen_.x == -99999) lastPen_ = pt;
         size_t li = 0;
         int index = -1;
         bool inMenu = Hit(pt, &li, &index);
         int barItem = inMenu ? -1 : BarItemAt(pt);
-        if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
+        if (down) {
+            penDown_ = true;
+            press_ = Press{inMenu ? levels_[li]->menu : nullptr, inMenu ? index : -1, pt, false};
             if (!inMenu && barItem < 0) {
                 done_ = true;  // a tap outside dismisses the menus
                 return;
@@ -460,6 +473,7 @@ private:
                 return;
             }
         }
+        bool lift = msg == WM_LBUTTONUP && penDown_;
         if (msg == WM_LBUTTONUP) penDown_ = false;
         if (barItem >= 0 && barItem != barIndex_ && msg == WM_MOUSEMOVE) {
             OpenFromBar(barItem, false);
@@ -474,7 +488,8 @@ private:
             OpenSub(li, false);
             return;
         }
-        if (msg == WM_LBUTTONUP && travelled_) Choose(item);
+        bool tapped = press_.menu == levels_[li]->menu && press_.index == index;
+        if (lift && (press_.dragged || tapped)) Choose(item);
     }
 
     void Key(int vk) {
@@ -556,9 +571,15 @@ private:
     std::vector<std::unique_ptr<Level>> levels_;
     UINT chosen_ = 0;
     bool done_ = false;
-    bool penDown_ = false;
-    bool travelled_ = false;  // the pen went down or moved while the menu showed
-    POINT lastPen_{-99999, -99999};
+    // Where the pen went down while the menus showed, and whether it was dragged from there.
+    struct Press {
+        HMENU menu = nullptr;  // the pop-up, and its item, under the pen (none: outside the pop-ups)
+        int index = -1;
+        POINT at{};
+        bool dragged = false;
+    };
+    bool penDown_ = false;  // the pen went down while the menus showed and is still down
+    Press press_;
 };
 
 }  // namespace

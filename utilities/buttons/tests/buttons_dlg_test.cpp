@@ -183,6 +183,23 @@ TEST_F(ButtonsDlgTest, TheCaptionsOkSavesTheAssignments) {
     EXPECT_EQ(Messages(u"Назначения кнопок изм"), 1);
 }
 
+// With the input panel down the whole dialog fits above the taskbar: no
+// scroll bar, nothing cut off below Restore Default.
+TEST_F(ButtonsDlgTest, TheDialogFitsTheScreenWithoutScrolling) {
+    Open();
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT frame{}, client{}, restore{};
+    dlg->GetWindowRect(&frame);
+    dlg->GetClientRect(&client);
+    dlg->GetDlgItem(IDC_RESTORE)->GetWindowRect(&restore);
+    EXPECT_FALSE(dlg->GetStyle() & WS_VSCROLL) << "frame " << frame.top << " to " << frame.bottom << ", work area to "
+                                               << work.bottom << ", client " << client.bottom;
+    EXPECT_LE(frame.bottom, work.bottom);
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(restore.bottom, frame.bottom - 2);
+}
+
 TEST_F(ButtonsDlgTest, TheMessageComesOnlyWhenEveryWriteSucceeded) {
     struct Case {
         int failing;  // which assignment write fails, 0 for none
