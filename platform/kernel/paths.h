@@ -4,9 +4,15 @@
 // separator) names <root>/My Documents/a.lu. Each component matches an existing
 // entry ignoring case (an exact spelling wins); a component with no match keeps
 // the given spelling, which is how new entries are named. ".." is taken
-// lexically and may not climb above the root; a symbolic link is followed only
-// when its target stays inside the root. Refused paths fail with
+// lexically and may not climb above the root. Refused paths fail with
 // ERROR_ACCESS_DENIED, always.
+//
+// A symbolic link is followed only while its target stays inside the folder
+// that holds the link's own side of the device: a storage card, a mapped
+// folder (MapFolder), or else the root. A card comes from elsewhere, so
+// nothing on it may lead into the device, nor anything in the device out to
+// a mapped host folder. Hard links cannot be told from their target by name:
+// saves never write through a name they did not make (SaveTemporary, files.h).
 //
 // <root>/.system holds the layer's own state (registry, window publication,
 // the card list); no handheld path reaches it and no listing shows it.
@@ -30,6 +36,9 @@ struct ResolvedPath {
     bool parentExists = false;   // the folder that would hold it exists
     bool isRoot = false;         // the path names the root folder itself
     bool isLink = false;         // host is a symbolic link, kept because followLink was false
+    // The folder the path's links must stay inside: the card or mapped
+    // folder that holds it, else the root.
+    std::filesystem::path within;
 };
 
 // Resolves a handheld path. False, with the last error set, when the path is
@@ -51,6 +60,12 @@ std::u16string HandheldPath(const std::filesystem::path& host);
 // <root>/.system, created when missing.
 std::filesystem::path SystemDir();
 
+// True when the symbolic link at host path `link` leads somewhere inside
+// `within` (ResolvedPath::within of the link's folder) other than the
+// layer's own folder; its target then in *target when given.
+bool LinkStaysWithin(const std::filesystem::path& link, const std::filesystem::path& within,
+                     std::filesystem::path* target = nullptr);
+
 // True when `name` (a top-level folder name) is a storage card.
 bool IsCardName(std::u16string_view name);
 // True when the host path is a top-level card folder of the root.
@@ -66,16 +81,25 @@ bool AddCard(std::u16string_view name);
 // stand for one without a card.
 //
 // MapCard makes the card stand for a host folder outside the device folder
-// (a removable drive) in this process and, through DEVICE_CARD in the
-// environment, in the programs it starts; an empty `dir` takes the mapping
-// back. False, with the reason in *error, when `dir` is not a folder, or
-// holds the device folder or lies inside it (the card could then reach the
-// device's own state).
+// (a removable drive): MapFolder of "Storage Card", which programs started
+// from this one inherit through DEVICE_CARD. CardFolder is its host folder,
+// empty while the card is the device's own "Storage Card" folder.
 bool MapCard(const std::filesystem::path& dir, std::string* error);
-// The host folder the card is mapped to (MapCard, or DEVICE_CARD when it
-// names a folder MapCard would take); empty while the card is the device's
-// own "Storage Card" folder.
 std::filesystem::path CardFolder();
+
+// Mapped folders: a top-level folder of the device (`name`) that stands for a
+// host folder outside the device folder, in this process and, for the names
+// with an environment variable in the table in paths.cpp, in the programs it
+// starts. Every handheld path under the name leads into `dir`, and nothing
+// there leads out of it (see the links above). An empty `dir` takes the
+// mapping back. False, with the reason in *error, when the name is no plain
+// folder name or `dir` is not a folder, or holds the device folder or lies
+// inside it (the mapping could then reach the device's own state).
+bool MapFolder(std::u16string_view name, const std::filesystem::path& dir, std::string* error);
+// The host folder `name` is mapped to (MapFolder, or its environment
+// variable when that names a folder MapFolder would take); empty when the
+// name is the device's own folder.
+std::filesystem::path MappedFolder(std::u16string_view name);
 
 // True for entries of `dir` that listings skip (the layer's own folder at the root).
 bool IsHiddenEntry(const std::filesystem::path& dir, std::string_view name);
