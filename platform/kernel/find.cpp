@@ -30,18 +30,16 @@ bool HasWildcardOrValidName(std::u16string_view name) {
 }
 
 // The entry's data, or false for entries that are not shown: links leading
-// out of the folder their links must keep to (`within`: the root, a card or a
-// mapped folder), links to folders (a walk of the tree must end, and such a
+// out of the card, mapped folder or root they lie in, links to folders (a walk of the tree must end, and such a
 // link may point back up it), and names that do not survive the trip to UTF-16.
-bool Describe(const std::filesystem::path& dir, const std::filesystem::path& within, const char* name,
-              WIN32_FIND_DATAW* data) {
+bool Describe(const std::filesystem::path& dir, const char* name, WIN32_FIND_DATAW* data) {
     std::u16string name16 = Utf8ToUtf16(name);
     if (name16.size() >= MAX_PATH || Utf16ToUtf8(name16) != name) return false;
     std::filesystem::path host = dir / name;
     std::error_code ec;
     if (std::filesystem::is_symlink(host, ec)) {
         std::filesystem::path target;
-        if (!device::LinkStaysWithin(host, within, &target) || std::filesystem::is_directory(target, ec)) return false;
+        if (!device::LinkStaysInside(host, &target) || std::filesystem::is_directory(target, ec)) return false;
     }
     device::detail::EntryInfo info;
     if (!device::detail::StatEntry(host, -1, &info)) return false;
@@ -90,7 +88,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
         if (device::IsHiddenEntry(r.host, e->d_name)) continue;
         if (!device::MatchWildcard(name, Utf8ToUtf16(e->d_name))) continue;
         WIN32_FIND_DATAW entry;
-        if (Describe(r.host, r.within, e->d_name, &entry)) find->entries.push_back(entry);
+        if (Describe(r.host, e->d_name, &entry)) find->entries.push_back(entry);
     }
     ::closedir(dir);
     if (find->entries.empty()) {

@@ -82,14 +82,6 @@ bool Within(const std::filesystem::path& inner, const std::filesystem::path& out
     return !rel.empty() && *rel.begin() != "..";
 }
 
-// Inside `within` (the root, a card or a mapped folder) and outside the
-// layer's own folder.
-bool IsReachable(const std::filesystem::path& host, const std::filesystem::path& within) {
-    if (!Within(host, within)) return false;
-    std::filesystem::path rel;
-    return !RelativeToRoot(host, &rel) || !IsSystemName(rel.begin()->string());
-}
-
 bool IsPlainFolderName(std::u16string_view name) {
     return !name.empty() && name != u"." && name != u".." && IsValidComponent(name) &&
            name.find_first_of(u"\\/") == std::u16string_view::npos && !EqualNoCase(name, kSystemName16);
@@ -136,6 +128,27 @@ std::optional<Mapping> MappingHolding(const std::filesystem::path& host, std::fi
     }
     if (best) *rel = host.lexically_normal().lexically_relative(best->host);
     return best;
+}
+
+// Inside a mapped folder, or inside the root and outside the layer's own folder.
+bool IsReachable(const std::filesystem::path& host) {
+    std::filesystem::path rel;
+    if (MappingHolding(host, &rel)) return true;
+    return RelativeToRoot(host, &rel) && !IsSystemName(rel.begin()->string());
+}
+
+// The folder a link at host path `link` keeps its target in: the mapped
+// folder or the card of the root it lies in, else the root. Where the link
+// lies counts, not the way a path came to it, so a card's links keep to the
+// card even when reached through a link of the device.
+std::filesystem::path ConfinementOf(const std::filesystem::path& link) {
+    std::filesystem::path rel;
+    if (std::optional<Mapping> m = MappingHolding(link, &rel)) return m->host;
+    const std::filesystem::path& root = Root();
+    if (RelativeToRoot(link, &rel) && std::distance(rel.begin(), rel.end()) > 1 &&
+        IsCardName(Utf8ToUtf16(rel.begin()->string())))
+        return root / *rel.begin();
+    return root;
 }
 
 bool LStat(const std::filesystem::path& p, struct stat* st) { return ::lstat(p.c_str(), st) == 0; }
@@ -210,7 +223,6 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
     const std::filesystem::path mapped = parts.empty() ? std::filesystem::path() : MappedFolder(parts.front());
     ResolvedPath r;
     r.host = root;
-    r.within = mapped.empty() ? root : mapped;
     r.exists = true;
     r.isRoot = parts.empty();
     r.parentExists = true;
@@ -233,7 +245,7 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
         }
         if (exists && S_ISLNK(st.st_mode)) {
             std::filesystem::path target;
-            if (!LinkStaysWithin(next, r.within, &target)) return Fail(ERROR_ACCESS_DENIED);
+            if (!LinkStaysInside(next, &target)) return Fail(ERROR_ACCESS_DENIED);
             if (last && !followLink) {
                 r.isLink = true;
             } else {
@@ -243,10 +255,7 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
         }
         // A link back to the root puts the layer's own folder one component
         // further on, so every step is checked, not only the first.
-        if (!IsReachable(next, r.within)) return Fail(ERROR_ACCESS_DENIED);
-        // Below a card of the root, links keep to the card as they keep to a
-        // mapped folder.
-        if (k == 0 && mapped.empty() && IsCardName(parts[0])) r.within = next;
+        if (!IsReachable(next)) return Fail(ERROR_ACCESS_DENIED);
         if (last) {
             r.parentExists = folderExists;
             r.exists = exists;
@@ -289,11 +298,10 @@ std::filesystem::path SystemDir() {
     return dir;
 }
 
-bool LinkStaysWithin(const std::filesystem::path& link, const std::filesystem::path& within,
-                     std::filesystem::path* target) {
+bool LinkStaysInside(const std::filesystem::path& link, std::filesystem::path* target) {
     std::error_code ec;
     std::filesystem::path t = std::filesystem::weakly_canonical(link, ec);
-    if (ec || !IsReachable(t, within)) return false;
+    if (ec || !Within(t, ConfinementOf(link)) || !IsReachable(t)) return false;
     if (target) *target = std::move(t);
     return true;
 }

@@ -7,9 +7,9 @@
 // lexically and may not climb above the root. Refused paths fail with
 // ERROR_ACCESS_DENIED, always.
 //
-// A symbolic link is followed only while its target stays inside the folder
-// that holds the link's own side of the device: a storage card, a mapped
-// folder (MapFolder), or else the root. A card comes from elsewhere, so
+// A symbolic link is followed only while its target stays inside the
+// storage card or mapped folder (MapFolder) the link lies in, or else inside
+// the root. A card comes from elsewhere, so
 // nothing on it may lead into the device, nor anything in the device out to
 // a mapped host folder. Hard links cannot be told from their target by name:
 // saves never write through a name they did not make (SaveTemporary, files.h).
@@ -36,9 +36,6 @@ struct ResolvedPath {
     bool parentExists = false;   // the folder that would hold it exists
     bool isRoot = false;         // the path names the root folder itself
     bool isLink = false;         // host is a symbolic link, kept because followLink was false
-    // The folder the path's links must stay inside: the card or mapped
-    // folder that holds it, else the root.
-    std::filesystem::path within;
 };
 
 // Resolves a handheld path. False, with the last error set, when the path is
@@ -60,11 +57,11 @@ std::u16string HandheldPath(const std::filesystem::path& host);
 // <root>/.system, created when missing.
 std::filesystem::path SystemDir();
 
-// True when the symbolic link at host path `link` leads somewhere inside
-// `within` (ResolvedPath::within of the link's folder) other than the
-// layer's own folder; its target then in *target when given.
-bool LinkStaysWithin(const std::filesystem::path& link, const std::filesystem::path& within,
-                     std::filesystem::path* target = nullptr);
+// True when the symbolic link at host path `link` (inside the root or a
+// mapped folder) leads somewhere inside the card or mapped folder it lies
+// in, or else inside the root, and not into the layer's own folder; its
+// target then in *target when given.
+bool LinkStaysInside(const std::filesystem::path& link, std::filesystem::path* target = nullptr);
 
 // True when `name` (a top-level folder name) is a storage card.
 bool IsCardName(std::u16string_view name);

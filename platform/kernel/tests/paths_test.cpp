@@ -242,6 +242,10 @@ TEST(HandheldPaths, LinksKeepToTheFolderThatHoldsThem) {
     plant(root / "SD Card");
     check(u"\\Storage Card");
     check(u"\\sd card");
+    // Where a link lies counts, not the way to it: a link of the device into
+    // the card leads to the card's links, which still keep to the card.
+    std::filesystem::create_symlink("../SD Card", root / "My Documents" / "to-sd");
+    check(u"\\My Documents\\to-sd");
     std::string error;
     ASSERT_TRUE(device::MapCard(card, &error)) << error;
     ASSERT_TRUE(device::MapFolder(u"Docs", docs, &error)) << error;
