@@ -244,11 +244,13 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
             exists = found && LStat(next, &st);
         }
         if (exists && S_ISLNK(st.st_mode)) {
-            std::filesystem::path target;
-            if (!LinkStaysInside(next, &target)) return Fail(ERROR_ACCESS_DENIED);
             if (last && !followLink) {
+                // The link itself, to delete, rename or replace: where it
+                // leads is not reached through it.
                 r.isLink = true;
             } else {
+                std::filesystem::path target;
+                if (!LinkStaysInside(next, &target)) return Fail(ERROR_ACCESS_DENIED);
                 next = target;
                 exists = ::stat(next.c_str(), &st) == 0;
             }

@@ -41,8 +41,8 @@ struct ResolvedPath {
 // Resolves a handheld path. False, with the last error set, when the path is
 // malformed (ERROR_INVALID_NAME: wildcards, control characters, "<>:\"|"),
 // too long (ERROR_FILENAME_EXCED_RANGE) or refused (ERROR_ACCESS_DENIED).
-// With followLink false a final symbolic link (inside the root) is named
-// itself, for deleting or renaming the link rather than its target.
+// With followLink false a final symbolic link is named itself, wherever it
+// leads, for deleting, renaming or replacing the link rather than its target.
 bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLink = true);
 
 // The host path of a handheld path, for code that works with std::filesystem;
