@@ -353,6 +353,22 @@ void RegistryBackups() {
     Put("regbackup", "tree-to-seal", unsealed);
 }
 
+// Handheld paths: a flag byte (bit 0: follow a final link, bit 1: UTF-16),
+// then the path; names the fuzz target's device holds, links among them.
+void HandheldPaths() {
+    const char* paths[] = {
+        "\\My Documents\\book.lu", "\\my documents\\up\\SD Card\\out", "\\My Documents\\to-sd\\df",
+        "\\Storage Card\\device\\book.lu", "\\storage card\\in", "\\Docs\\book.lu.~sav",
+        "\\SD Card\\d\\..\\root\\.system", "/Docs/Sub/../in", "\\My Documents\\card\\a.txt",
+        "\\SD Card\\self\\self\\df", "\\My Documents\\same.lu",
+    };
+    int n = 0;
+    for (const char* path : paths) {
+        for (uint8_t flags : {0, 1}) Put("paths", "p" + std::to_string(n++), Cat({flags}, Bytes(path)));
+        Put("paths", "p" + std::to_string(n++), Cat({3}, Utf16Bytes(Utf8ToUtf16(path))));
+    }
+}
+
 // The workbook stream of each .xls file under the folders, after a version
 // byte (0 BIFF8 "Workbook", 1 BIFF5 "Book").
 void BiffStreams(const std::vector<fs::path>& folders) {
@@ -445,6 +461,7 @@ int main(int argc, char** argv) {
     Requests();
     ObexSessions();
     RegistryBackups();
+    HandheldPaths();
     Records();
     BiffStreams(xls);
     fuzz::ResetEngineState();

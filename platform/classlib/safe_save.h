@@ -6,8 +6,10 @@
 
 #include "platform/classlib/file.h"
 
-// Calls `write` with a file open for reading and writing, exclusively, beside
-// `path`; when it returns, closes the file and renames it over `path`.
+// Calls `write` with a new file open for reading and writing, exclusively,
+// beside `path` (made by files::CreateSaveTemporary, so nothing planted at its
+// name is written through); when it returns, closes the file and renames it
+// over `path` (a link there is replaced, not its target).
 // Whatever `write` throws, and any failure to create, close or rename (as
 // CFileException), leaves `path` as it was and the temporary file removed.
 void SaveFileBeside(const char16_t* path, const std::function<void(CFile& file)>& write);

@@ -231,8 +231,14 @@ HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWOR
     // Another try covers a file made or removed by another process in between.
     DWORD raced = ERROR_FILE_NOT_FOUND;
     for (int attempt = 0; attempt < 3; ++attempt) {
+        // A new file is made only where nothing is, not even a link: what a
+        // link leads to is never created or opened through it.
         ResolvedPath r;
-        if (!Resolve(path, &r)) return INVALID_HANDLE_VALUE;
+        if (!Resolve(path, &r, disposition != CREATE_NEW)) return INVALID_HANDLE_VALUE;
+        if (r.isLink) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return INVALID_HANDLE_VALUE;
+        }
         if (r.isRoot) {
             SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
@@ -294,6 +300,12 @@ HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWOR
     }
     SetLastError(raced);
     return INVALID_HANDLE_VALUE;
+}
+
+// A link that may not be followed from where it lies: moved elsewhere (a
+// card's link into the device) it could lead where it never could before.
+bool LeadsOut(const ResolvedPath& r, const struct stat& st) {
+    return S_ISLNK(st.st_mode) && !device::LinkStaysInside(r.host);
 }
 
 // The given spelling of a path's last component.
@@ -542,7 +554,7 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to) {
     }
     struct stat srcStat;
     if (::lstat(src.host.c_str(), &srcStat) != 0) return FailErrno(errno);
-    if (src.isRoot || dst.isRoot || IsSpecial(srcStat.st_mode)) {
+    if (src.isRoot || dst.isRoot || IsSpecial(srcStat.st_mode) || LeadsOut(src, srcStat)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -592,8 +604,8 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     struct stat a, b;
     if (::lstat(src.host.c_str(), &a) != 0 || ::lstat(dst.host.c_str(), &b) != 0) return FailErrno(errno);
     if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return MoveFileW(from, to);
-    if (src.isRoot || dst.isRoot || S_ISDIR(a.st_mode) || IsSpecial(a.st_mode) || !S_ISREG(b.st_mode) ||
-        !(b.st_mode & S_IWUSR)) {
+    if (src.isRoot || dst.isRoot || S_ISDIR(a.st_mode) || IsSpecial(a.st_mode) || LeadsOut(src, a) ||
+        !(S_ISREG(b.st_mode) || S_ISLNK(b.st_mode)) || !(b.st_mode & S_IWUSR)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -104,6 +104,8 @@ using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
 
 // Opens or creates a file. CREATE_ALWAYS and OPEN_ALWAYS on an existing file
 // succeed with the last error ERROR_ALREADY_EXISTS (ERROR_SUCCESS otherwise).
+// CREATE_NEW makes a new file only where no entry is, a symbolic link
+// included (ERROR_FILE_EXISTS), so it never creates or opens a link's target.
 // Failures: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND (the folder is
 // missing), ERROR_FILE_EXISTS (CREATE_NEW), ERROR_ACCESS_DENIED (a folder, a
 // read-only file opened for writing, a refused path), ERROR_SHARING_VIOLATION.
@@ -128,10 +130,12 @@ BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info);
 
 BOOL DeleteFileW(LPCWSTR path);
 // Renames a file or folder; fails with ERROR_ALREADY_EXISTS when the target
-// exists (a change of case only is allowed).
+// exists (a change of case only is allowed). A link is moved itself, and only
+// one that may be followed where it lies (paths.h); else ERROR_ACCESS_DENIED.
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
 // With MOVEFILE_REPLACE_EXISTING an existing target file is replaced in one
-// step (readers see the old file or the new one, never a mix); a target that
+// step (readers see the old file or the new one, never a mix), and a target
+// that is a symbolic link is replaced itself, never its target; a target that
 // is open anywhere fails with ERROR_SHARING_VIOLATION, a read-only target or
 // a folder with ERROR_ACCESS_DENIED. Without it, as MoveFileW.
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;

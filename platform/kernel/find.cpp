@@ -30,7 +30,7 @@ bool HasWildcardOrValidName(std::u16string_view name) {
 }
 
 // The entry's data, or false for entries that are not shown: links leading
-// out of the root, links to folders (a walk of the tree must end, and such a
+// out of the card, mapped folder or root they lie in, links to folders (a walk of the tree must end, and such a
 // link may point back up it), and names that do not survive the trip to UTF-16.
 bool Describe(const std::filesystem::path& dir, const char* name, WIN32_FIND_DATAW* data) {
     std::u16string name16 = Utf8ToUtf16(name);
@@ -38,8 +38,8 @@ bool Describe(const std::filesystem::path& dir, const char* name, WIN32_FIND_DAT
     std::filesystem::path host = dir / name;
     std::error_code ec;
     if (std::filesystem::is_symlink(host, ec)) {
-        std::filesystem::path target = std::filesystem::weakly_canonical(host, ec);
-        if (ec || device::HandheldPath(target).empty() || std::filesystem::is_directory(target, ec)) return false;
+        std::filesystem::path target;
+        if (!device::LinkStaysInside(host, &target) || std::filesystem::is_directory(target, ec)) return false;
     }
     device::detail::EntryInfo info;
     if (!device::detail::StatEntry(host, -1, &info)) return false;

@@ -8,6 +8,7 @@
 #include "platform/base/endian.h"
 #include "platform/base/error.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/save_file.h"
 
 namespace panel {
 
@@ -25,19 +26,9 @@ std::filesystem::path ContrastFile() { return device::SystemDir() / "panel-contr
 
 // Written beside and renamed, so a reader never sees half a record.
 bool StoreContrast(uint8_t value) {
-    const std::filesystem::path file = ContrastFile();
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        char bytes[4];
-        le::WriteU32(bytes, value);
-        if (!out.write(bytes, sizeof bytes) || !out.flush()) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
+    char bytes[4];
+    le::WriteU32(bytes, value);
+    return files::WriteHostFileReplacing(ContrastFile(), std::string_view(bytes, sizeof bytes));
 }
 
 void Record(DWORD code, const void* input, DWORD size) {

@@ -22,8 +22,27 @@ constexpr char kSystemName[] = ".system";
 constexpr char16_t kSystemName16[] = u".system";
 constexpr char16_t kStorageCard[] = u"Storage Card";
 
-std::mutex g_cardMutex;
-std::optional<std::filesystem::path> g_card;  // nullopt until DEVICE_CARD was read
+// Mapped folders: the top-level names that may stand for a host folder of
+// their own, each with the variable through which started programs inherit
+// the mapping (null: this process only). A row here and a MapFolder call are
+// all a new mapping needs.
+struct MappingRow {
+    const char16_t* name;
+    const char* environment;
+};
+constexpr MappingRow kMappingRows[] = {
+    {kStorageCard, "DEVICE_CARD"},
+};
+
+struct Mapping {
+    std::u16string name;
+    std::filesystem::path host;  // canonical; empty: the device's own folder
+};
+
+std::mutex g_mappingMutex;
+std::vector<Mapping> g_mappings;  // the names mapped in this process
+bool g_environmentRead = false;   // the variables of kMappingRows were taken in
+
 constexpr size_t kMaxPathUnits = 32767;
 
 bool Fail(DWORD code) {
@@ -56,23 +75,80 @@ bool RelativeToRoot(const std::filesystem::path& host, std::filesystem::path* re
 
 bool IsSystemName(std::string_view name) { return EqualNoCase(Utf8ToUtf16(name), kSystemName16); }
 
-// The path relative to the card's host folder (CardFolder), or nothing when
-// the card is the device's own folder or the path lies outside it.
-bool RelativeToCard(const std::filesystem::path& host, const std::filesystem::path& card, std::filesystem::path* rel) {
-    if (card.empty()) return false;
-    std::filesystem::path r = host.lexically_normal().lexically_relative(card);
-    if (r.empty() || *r.begin() == "..") return false;
-    *rel = r;
-    return true;
+// True when `inner` is `outer` or lies inside it, taken lexically.
+bool Within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    if (outer.empty()) return false;
+    const std::filesystem::path rel = inner.lexically_normal().lexically_relative(outer);
+    return !rel.empty() && *rel.begin() != "..";
 }
 
-// Inside the root and outside the layer's own folder, or inside the card's
-// host folder.
-bool IsReachable(const std::filesystem::path& host, const std::filesystem::path& card) {
+bool IsPlainFolderName(std::u16string_view name) {
+    return !name.empty() && name != u"." && name != u".." && IsValidComponent(name) &&
+           name.find_first_of(u"\\/") == std::u16string_view::npos && !EqualNoCase(name, kSystemName16);
+}
+
+// Why `dir` cannot stand for a device folder, or empty, with its canonical form in *canon.
+std::string MappingRefusal(const std::filesystem::path& dir, std::filesystem::path* canon) {
+    std::error_code ec;
+    *canon = std::filesystem::canonical(dir, ec);
+    if (ec || !std::filesystem::is_directory(*canon, ec)) return dir.string() + " is not a folder";
+    const std::filesystem::path& root = Root();
+    if (root.empty()) return "there is no device folder";
+    if (Within(*canon, root) || Within(root, *canon))
+        return dir.string() + " holds the device folder or lies inside it";
+    return {};
+}
+
+// Takes in, once per process, the mappings that started programs inherit.
+// The caller holds g_mappingMutex.
+void ReadInheritedMappings() {
+    if (g_environmentRead) return;
+    g_environmentRead = true;
+    for (const MappingRow& row : kMappingRows) {
+        const char* env = std::getenv(row.environment);
+        std::filesystem::path canon;
+        if (env && *env && MappingRefusal(env, &canon).empty()) g_mappings.push_back({row.name, canon});
+    }
+}
+
+std::vector<Mapping> Mappings() {
+    std::lock_guard lock(g_mappingMutex);
+    ReadInheritedMappings();
+    return g_mappings;
+}
+
+// The mapping whose host folder holds `host` (the deepest, should one lie
+// inside another), with the path relative to it; null when none does.
+std::optional<Mapping> MappingHolding(const std::filesystem::path& host, std::filesystem::path* rel) {
+    std::optional<Mapping> best;
+    for (Mapping& m : Mappings()) {
+        if (!Within(host, m.host)) continue;
+        if (best && !Within(m.host, best->host)) continue;
+        best = std::move(m);
+    }
+    if (best) *rel = host.lexically_normal().lexically_relative(best->host);
+    return best;
+}
+
+// Inside a mapped folder, or inside the root and outside the layer's own folder.
+bool IsReachable(const std::filesystem::path& host) {
     std::filesystem::path rel;
-    if (RelativeToCard(host, card, &rel)) return true;
-    if (!RelativeToRoot(host, &rel)) return false;
-    return !IsSystemName(rel.begin()->string());
+    if (MappingHolding(host, &rel)) return true;
+    return RelativeToRoot(host, &rel) && !IsSystemName(rel.begin()->string());
+}
+
+// The folder a link at host path `link` keeps its target in: the mapped
+// folder or the card of the root it lies in, else the root. Where the link
+// lies counts, not the way a path came to it, so a card's links keep to the
+// card even when reached through a link of the device.
+std::filesystem::path ConfinementOf(const std::filesystem::path& link) {
+    std::filesystem::path rel;
+    if (std::optional<Mapping> m = MappingHolding(link, &rel)) return m->host;
+    const std::filesystem::path& root = Root();
+    if (RelativeToRoot(link, &rel) && std::distance(rel.begin(), rel.end()) > 1 &&
+        IsCardName(Utf8ToUtf16(rel.begin()->string())))
+        return root / *rel.begin();
+    return root;
 }
 
 bool LStat(const std::filesystem::path& p, struct stat* st) { return ::lstat(p.c_str(), st) == 0; }
@@ -144,7 +220,7 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
     if (!parts.empty() && EqualNoCase(parts.front(), kSystemName16)) return Fail(ERROR_ACCESS_DENIED);
 
     const std::filesystem::path& root = Root();
-    const std::filesystem::path card = CardFolder();
+    const std::filesystem::path mapped = parts.empty() ? std::filesystem::path() : MappedFolder(parts.front());
     ResolvedPath r;
     r.host = root;
     r.exists = true;
@@ -156,9 +232,9 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
         std::filesystem::path next;
         struct stat st;
         bool exists = false;
-        if (k == 0 && !card.empty() && EqualNoCase(parts[0], kStorageCard)) {
-            // The card stands for a host folder of its own.
-            next = card;
+        if (k == 0 && !mapped.empty()) {
+            // A mapped folder stands for a host folder of its own.
+            next = mapped;
             exists = ::stat(next.c_str(), &st) == 0;
         } else {
             std::string name;
@@ -168,19 +244,20 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
             exists = found && LStat(next, &st);
         }
         if (exists && S_ISLNK(st.st_mode)) {
-            std::error_code ec;
-            std::filesystem::path target = std::filesystem::weakly_canonical(next, ec);
-            if (ec || !IsReachable(target, card)) return Fail(ERROR_ACCESS_DENIED);
             if (last && !followLink) {
+                // The link itself, to delete, rename or replace: where it
+                // leads is not reached through it.
                 r.isLink = true;
             } else {
+                std::filesystem::path target;
+                if (!LinkStaysInside(next, &target)) return Fail(ERROR_ACCESS_DENIED);
                 next = target;
                 exists = ::stat(next.c_str(), &st) == 0;
             }
         }
         // A link back to the root puts the layer's own folder one component
         // further on, so every step is checked, not only the first.
-        if (!IsReachable(next, card)) return Fail(ERROR_ACCESS_DENIED);
+        if (!IsReachable(next)) return Fail(ERROR_ACCESS_DENIED);
         if (last) {
             r.parentExists = folderExists;
             r.exists = exists;
@@ -201,8 +278,8 @@ std::filesystem::path HostPath(std::u16string_view handheld) {
 std::u16string HandheldPath(const std::filesystem::path& host) {
     std::filesystem::path rel;
     std::u16string out;
-    if (RelativeToCard(host, CardFolder(), &rel)) {
-        out = std::u16string(u"\\") + kStorageCard;
+    if (std::optional<Mapping> m = MappingHolding(host, &rel)) {
+        out = u"\\" + m->name;
     } else {
         if (!RelativeToRoot(host, &rel)) return {};
         if (rel == ".") return u"\\";
@@ -223,6 +300,14 @@ std::filesystem::path SystemDir() {
     return dir;
 }
 
+bool LinkStaysInside(const std::filesystem::path& link, std::filesystem::path* target) {
+    std::error_code ec;
+    std::filesystem::path t = std::filesystem::weakly_canonical(link, ec);
+    if (ec || !Within(t, ConfinementOf(link)) || !IsReachable(t)) return false;
+    if (target) *target = std::move(t);
+    return true;
+}
+
 bool IsCardName(std::u16string_view name) {
     if (EqualNoCase(name, kStorageCard)) return true;
     std::vector<std::u16string> cards;
@@ -234,16 +319,13 @@ bool IsCardName(std::u16string_view name) {
 
 bool IsCardFolder(const std::filesystem::path& host) {
     std::filesystem::path rel;
-    if (RelativeToCard(host, CardFolder(), &rel)) return rel == ".";
+    if (std::optional<Mapping> m = MappingHolding(host, &rel)) return rel == "." && IsCardName(m->name);
     if (!RelativeToRoot(host, &rel) || rel == "." || std::distance(rel.begin(), rel.end()) != 1) return false;
     return IsCardName(Utf8ToUtf16(rel.string()));
 }
 
 bool AddCard(std::u16string_view name) {
-    if (name.empty() || name == u"." || name == u".." || !IsValidComponent(name) ||
-        name.find_first_of(u"\\/") != std::u16string_view::npos || EqualNoCase(name, kSystemName16)) {
-        return Fail(ERROR_INVALID_NAME);
-    }
+    if (!IsPlainFolderName(name)) return Fail(ERROR_INVALID_NAME);
     std::filesystem::path host = HostPath(std::u16string(u"\\") + std::u16string(name));
     if (host.empty()) return false;
     std::error_code ec;
@@ -289,58 +371,53 @@ DWORD ErrorFromErrno(int err) {
     }
 }
 
-namespace {
-
-// True when `inner` is `outer` or lies inside it (both canonical).
-bool Within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
-    const std::filesystem::path rel = inner.lexically_relative(outer);
-    return !rel.empty() && *rel.begin() != "..";
-}
-
-// Why `dir` cannot stand for the card, or empty, with its canonical form in *canon.
-std::string CardRefusal(const std::filesystem::path& dir, std::filesystem::path* canon) {
-    std::error_code ec;
-    *canon = std::filesystem::canonical(dir, ec);
-    if (ec || !std::filesystem::is_directory(*canon, ec)) return dir.string() + " is not a folder";
-    const std::filesystem::path& root = Root();
-    if (root.empty()) return "there is no device folder";
-    if (Within(*canon, root) || Within(root, *canon))
-        return dir.string() + " holds the device folder or lies inside it";
-    return {};
-}
-
-}  // namespace
-
-bool MapCard(const std::filesystem::path& dir, std::string* error) {
+bool MapFolder(std::u16string_view name, const std::filesystem::path& dir, std::string* error) {
+    if (!IsPlainFolderName(name)) {
+        if (error) *error = Utf16ToUtf8(name) + " is no plain folder name";
+        return false;
+    }
     std::filesystem::path canon;
     if (!dir.empty()) {
-        const std::string why = CardRefusal(dir, &canon);
+        const std::string why = MappingRefusal(dir, &canon);
         if (!why.empty()) {
-            if (error) *error = "--card: " + why;
+            if (error) *error = why;
             return false;
         }
-        // The root lists the card by its own folder there, which the mapping stands over.
+        // The root lists the folder by its own entry there, which the mapping stands over.
+        std::string entry;
+        const std::filesystem::path& root = Root();
         std::error_code ec;
-        std::filesystem::create_directories(HostPath(std::u16string(u"\\") + kStorageCard), ec);
+        if (!FindEntry(root, name, true, &entry)) std::filesystem::create_directory(root / Utf16ToUtf8(name), ec);
     }
-    std::lock_guard lock(g_cardMutex);
-    g_card = canon;
-    if (canon.empty())
-        ::unsetenv("DEVICE_CARD");
-    else
-        ::setenv("DEVICE_CARD", canon.c_str(), 1);
+    const MappingRow* row = nullptr;
+    for (const MappingRow& r : kMappingRows)
+        if (EqualNoCase(r.name, name)) row = &r;
+    std::lock_guard lock(g_mappingMutex);
+    ReadInheritedMappings();
+    std::erase_if(g_mappings, [&](const Mapping& m) { return EqualNoCase(m.name, name); });
+    if (!canon.empty()) g_mappings.push_back({row ? std::u16string(row->name) : std::u16string(name), canon});
+    if (row && canon.empty())
+        ::unsetenv(row->environment);
+    else if (row)
+        ::setenv(row->environment, canon.c_str(), 1);
     return true;
 }
 
-std::filesystem::path CardFolder() {
-    std::lock_guard lock(g_cardMutex);
-    if (!g_card) {
-        g_card = std::filesystem::path();
-        std::filesystem::path canon;
-        if (const char* env = std::getenv("DEVICE_CARD"); env && *env && CardRefusal(env, &canon).empty())
-            g_card = canon;
-    }
-    return *g_card;
+std::filesystem::path MappedFolder(std::u16string_view name) {
+    std::lock_guard lock(g_mappingMutex);
+    ReadInheritedMappings();
+    for (const Mapping& m : g_mappings)
+        if (EqualNoCase(m.name, name)) return m.host;
+    return {};
 }
+
+bool MapCard(const std::filesystem::path& dir, std::string* error) {
+    std::string why;
+    if (MapFolder(kStorageCard, dir, &why)) return true;
+    if (error) *error = "--card: " + why;
+    return false;
+}
+
+std::filesystem::path CardFolder() { return MappedFolder(kStorageCard); }
 
 }  // namespace device

@@ -4,9 +4,15 @@
 // separator) names <root>/My Documents/a.lu. Each component matches an existing
 // entry ignoring case (an exact spelling wins); a component with no match keeps
 // the given spelling, which is how new entries are named. ".." is taken
-// lexically and may not climb above the root; a symbolic link is followed only
-// when its target stays inside the root. Refused paths fail with
+// lexically and may not climb above the root. Refused paths fail with
 // ERROR_ACCESS_DENIED, always.
+//
+// A symbolic link is followed only while its target stays inside the
+// storage card or mapped folder (MapFolder) the link lies in, or else inside
+// the root. A card comes from elsewhere, so
+// nothing on it may lead into the device, nor anything in the device out to
+// a mapped host folder. Hard links cannot be told from their target by name:
+// saves never write through a name they did not make (SaveTemporary, files.h).
 //
 // <root>/.system holds the layer's own state (registry, window publication,
 // the card list); no handheld path reaches it and no listing shows it.
@@ -35,8 +41,8 @@ struct ResolvedPath {
 // Resolves a handheld path. False, with the last error set, when the path is
 // malformed (ERROR_INVALID_NAME: wildcards, control characters, "<>:\"|"),
 // too long (ERROR_FILENAME_EXCED_RANGE) or refused (ERROR_ACCESS_DENIED).
-// With followLink false a final symbolic link (inside the root) is named
-// itself, for deleting or renaming the link rather than its target.
+// With followLink false a final symbolic link is named itself, wherever it
+// leads, for deleting, renaming or replacing the link rather than its target.
 bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLink = true);
 
 // The host path of a handheld path, for code that works with std::filesystem;
@@ -50,6 +56,12 @@ std::u16string HandheldPath(const std::filesystem::path& host);
 
 // <root>/.system, created when missing.
 std::filesystem::path SystemDir();
+
+// True when the symbolic link at host path `link` (inside the root or a
+// mapped folder) leads somewhere inside the card or mapped folder it lies
+// in, or else inside the root, and not into the layer's own folder; its
+// target then in *target when given.
+bool LinkStaysInside(const std::filesystem::path& link, std::filesystem::path* target = nullptr);
 
 // True when `name` (a top-level folder name) is a storage card.
 bool IsCardName(std::u16string_view name);
@@ -66,16 +78,25 @@ bool AddCard(std::u16string_view name);
 // stand for one without a card.
 //
 // MapCard makes the card stand for a host folder outside the device folder
-// (a removable drive) in this process and, through DEVICE_CARD in the
-// environment, in the programs it starts; an empty `dir` takes the mapping
-// back. False, with the reason in *error, when `dir` is not a folder, or
-// holds the device folder or lies inside it (the card could then reach the
-// device's own state).
+// (a removable drive): MapFolder of "Storage Card", which programs started
+// from this one inherit through DEVICE_CARD. CardFolder is its host folder,
+// empty while the card is the device's own "Storage Card" folder.
 bool MapCard(const std::filesystem::path& dir, std::string* error);
-// The host folder the card is mapped to (MapCard, or DEVICE_CARD when it
-// names a folder MapCard would take); empty while the card is the device's
-// own "Storage Card" folder.
 std::filesystem::path CardFolder();
+
+// Mapped folders: a top-level folder of the device (`name`) that stands for a
+// host folder outside the device folder, in this process and, for the names
+// with an environment variable in the table in paths.cpp, in the programs it
+// starts. Every handheld path under the name leads into `dir`, and nothing
+// there leads out of it (see the links above). An empty `dir` takes the
+// mapping back. False, with the reason in *error, when the name is no plain
+// folder name or `dir` is not a folder, or holds the device folder or lies
+// inside it (the mapping could then reach the device's own state).
+bool MapFolder(std::u16string_view name, const std::filesystem::path& dir, std::string* error);
+// The host folder `name` is mapped to (MapFolder, or its environment
+// variable when that names a folder MapFolder would take); empty when the
+// name is the device's own folder.
+std::filesystem::path MappedFolder(std::u16string_view name);
 
 // True for entries of `dir` that listings skip (the layer's own folder at the root).
 bool IsHiddenEntry(const std::filesystem::path& dir, std::string_view name);

@@ -268,7 +268,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
         return FALSE;
     }
     std::lock_guard lock(p->state->mutex);
-    if (!p->state->exited && !p->state->child && ::kill(p->state->pid, 0) != 0 && errno == ESRCH) {
+    if (!p->state->exited && !p->state->child && !process::IsRunning(DWORD(p->state->pid))) {
         p->state->exited = true;  // not ours to reap, so its status is unknown
         p->state->exitCode = 0;
     }
@@ -300,7 +300,7 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
         return nullptr;
     }
     if (pid != ::getpid()) {
-        if (::kill(pid, 0) != 0 && errno == ESRCH) {
+        if (!process::IsRunning(processId)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }

@@ -40,6 +40,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/save_file.h"
 
 namespace registry {
 namespace {
@@ -162,40 +163,10 @@ DWORD ReadWholeFile(LPCWSTR path, std::vector<BYTE>* out) {
     return err;
 }
 
-// Writes bytes to a handheld path: beside it first, then renamed over it.
-DWORD WriteFileReplacing(const std::u16string& path, const std::vector<BYTE>& bytes) {
-    const std::u16string tmp = path + u".tmp";
-    HANDLE file = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return GetLastError();
-    DWORD err = ERROR_SUCCESS;
-    for (size_t done = 0; done < bytes.size() && err == ERROR_SUCCESS;) {
-        const DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1u << 20));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) err = GetLastError();
-        done += chunk;
-    }
-    if (err == ERROR_SUCCESS && !FlushFileBuffers(file)) err = GetLastError();
-    CloseHandle(file);
-    if (err == ERROR_SUCCESS && !MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-        err = GetLastError();
-    if (err != ERROR_SUCCESS) DeleteFileW(tmp.c_str());
-    return err;
-}
-
 // The staged copy lives in the layer's own folder, out of programs' reach.
 bool WriteStaging(const std::vector<BYTE>& bytes) {
-    const std::filesystem::path file = StagedRestorePath();
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())) || !out.flush())
-            return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
+    return files::WriteHostFileReplacing(
+        StagedRestorePath(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace
@@ -333,7 +304,7 @@ BOOL RegCopyFile(LPCWSTR file) {
     LONG err = registry::ReadImage(&keys);
     std::vector<BYTE> bytes;
     if (err == ERROR_SUCCESS) err = registry::EncodeBackup(keys, &bytes);
-    if (err == ERROR_SUCCESS) err = LONG(registry::WriteFileReplacing(file, bytes));
+    if (err == ERROR_SUCCESS) err = LONG(files::WriteFileReplacing(file, bytes));
     SetLastError(DWORD(err));
     return err == ERROR_SUCCESS;
 }

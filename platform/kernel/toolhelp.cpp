@@ -1,10 +1,12 @@
 #include "platform/kernel/toolhelp.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,12 +35,17 @@ constexpr size_t kMaxRegistrationBytes = 4096;
 fs::path RegistrationDir() { return device::SystemDir() / "processes"; }
 
 struct ProcStat {
+    char state = 0;
     DWORD parent = 0;
     unsigned long long startTime = 0;
 };
 
-// Fields 4 (parent) and 22 (start time) of /proc/<pid>/stat; the command name
-// (field 2) may hold anything, so fields are counted from its closing ')'.
+// A zombie ('Z') or a process being torn down ('X', 'x') has ended.
+bool Ended(const ProcStat& stat) { return stat.state == 'Z' || stat.state == 'X' || stat.state == 'x'; }
+
+// Fields 3 (state), 4 (parent) and 22 (start time) of /proc/<pid>/stat; the
+// command name (field 2) may hold anything, so fields are counted from its
+// closing ')'.
 bool ReadProcStat(DWORD pid, ProcStat* out) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
@@ -48,6 +55,7 @@ bool ReadProcStat(DWORD pid, ProcStat* out) {
     std::istringstream fields(line.substr(close + 1));
     std::string field;
     for (int i = 3; i <= 22 && fields >> field; ++i) {
+        if (i == 3) out->state = field.empty() ? 0 : field[0];
         if (i == 4) out->parent = DWORD(std::strtoul(field.c_str(), nullptr, 10));
         if (i == 22) {
             out->startTime = std::strtoull(field.c_str(), nullptr, 10);
@@ -78,7 +86,7 @@ bool ReadRegistration(DWORD pid, Registration* out, ProcStat* stat) {
     if (std::sscanf(text.c_str(), "%llu %lld", &out->startTime, &out->order) != 2) return false;
     out->pid = pid;
     out->path = Utf8ToUtf16(std::string_view(text).substr(nl + 1));
-    if (!ReadProcStat(pid, stat) || stat->startTime != out->startTime) {
+    if (!ReadProcStat(pid, stat) || stat->startTime != out->startTime || Ended(*stat)) {
         std::error_code ec;
         fs::remove(file, ec);  // ended, or its id went to another process
         return false;
@@ -156,6 +164,12 @@ BOOL Fill(HANDLE snapshot, LPPROCESSENTRY32W entry, bool first) {
 bool SameUser(DWORD pid) {
     struct stat st;
     return ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid == ::getuid();
+}
+
+bool IsRunning(DWORD pid) {
+    if (pid == 0 || pid > 0x7FFFFFFF || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)) return false;
+    ProcStat stat;
+    return !ReadProcStat(pid, &stat) || !Ended(stat);
 }
 
 bool UsesDevice(DWORD pid) {

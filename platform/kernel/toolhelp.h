@@ -71,6 +71,9 @@ long long StartOrderNow();
 
 // True when `pid` runs as this process's user.
 bool SameUser(DWORD pid);
+// True while process `pid` runs. One that has ended but that its parent has
+// not yet collected (a zombie) has ended: it runs nothing and holds nothing.
+bool IsRunning(DWORD pid);
 // True when `pid` holds a file open in this device's own folder (every
 // program of the device does, through the registry or its windows).
 bool UsesDevice(DWORD pid);

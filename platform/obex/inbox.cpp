@@ -12,6 +12,7 @@
 #include "platform/base/error.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/toolhelp.h"
 
 namespace obex {
 
@@ -81,7 +82,6 @@ std::optional<long> PartialOwner(std::u16string_view name) {
     return pid;
 }
 
-bool ProcessAlive(long pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
 std::u16string Joined(std::u16string_view folder, std::u16string_view name) {
     std::u16string path(folder);
@@ -132,7 +132,8 @@ std::u16string SafeFileName(std::u16string_view offered) {
 std::unique_ptr<InboxObject> InboxObject::Begin(std::u16string_view folder, std::u16string_view offeredName,
                                                 uint64_t maxSize, DWORD* error) {
     const std::u16string folderPath(folder);
-    if (GetFileAttributesW(folderPath.c_str()) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(folderPath.c_str(), nullptr);
+    for (const std::u16string& made : {folderPath, std::u16string(u"\\Windows"), std::u16string(kPartialFolder)})
+        if (GetFileAttributesW(made.c_str()) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(made.c_str(), nullptr);
     std::unique_ptr<InboxObject> object(new InboxObject);
     object->folder_ = folderPath;
     object->name_ = SafeFileName(offeredName);
@@ -140,7 +141,7 @@ std::unique_ptr<InboxObject> InboxObject::Begin(std::u16string_view folder, std:
     // A name of its own for every partial file of every process on the device.
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        object->partial_ = Joined(folderPath, PartialName(long(getpid()), serial++));
+        object->partial_ = Joined(kPartialFolder, PartialName(long(getpid()), serial++));
         object->file_ = CreateFileW(object->partial_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
         if (object->file_ != INVALID_HANDLE_VALUE) return object;
         *error = GetLastError();
@@ -151,7 +152,8 @@ std::unique_ptr<InboxObject> InboxObject::Begin(std::u16string_view folder, std:
     return nullptr;
 }
 
-void InboxObject::RemoveLeftovers(std::u16string_view folder) {
+void InboxObject::RemoveLeftovers() {
+    const std::u16string_view folder = kPartialFolder;
     const std::u16string pattern = Joined(folder, std::u16string(kPartialPrefix) + u"*" + std::u16string(kPartialSuffix));
     WIN32_FIND_DATAW found{};
     HANDLE find = FindFirstFileW(pattern.c_str(), &found);
@@ -159,7 +161,7 @@ void InboxObject::RemoveLeftovers(std::u16string_view folder) {
     std::vector<std::u16string> dead;
     do {
         const std::optional<long> owner = PartialOwner(found.cFileName);
-        if (owner && !ProcessAlive(*owner)) dead.push_back(found.cFileName);
+        if (owner && !process::IsRunning(DWORD(*owner))) dead.push_back(found.cFileName);
     } while (FindNextFileW(find, &found));
     FindClose(find);
     // A file some live receiver still holds open (its id reused) is refused
@@ -194,12 +196,19 @@ DWORD InboxObject::Commit(std::u16string* storedPath) {
     file_ = nullptr;
     for (int n = 0; n <= kMaxVariants; ++n) {
         const std::u16string target = Joined(folder_, Variant(name_, n));
-        if (MoveFileW(partial_.c_str(), target.c_str())) {
+        bool stored = MoveFileW(partial_.c_str(), target.c_str());
+        DWORD error = stored ? ERROR_SUCCESS : GetLastError();
+        if (!stored && error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+            // A folder on another volume takes a copy, never over an entry.
+            stored = CopyFileW(partial_.c_str(), target.c_str(), TRUE);
+            error = stored ? ERROR_SUCCESS : GetLastError();
+            if (stored) DeleteFileW(partial_.c_str());
+        }
+        if (stored) {
             committed_ = true;
             *storedPath = target;
             return ERROR_SUCCESS;
         }
-        const DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return error;
     }
     return ERROR_ALREADY_EXISTS;

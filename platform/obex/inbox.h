@@ -2,11 +2,12 @@
 // device layer's files, so a path can never leave the root).
 //
 // A peer chooses only the last part of a name. Its Name becomes a plain file
-// name (SafeFileName); an object is written to a partial file beside its
-// destination and renamed into place only when complete, under a name no
-// existing entry has, so nothing stored is ever overwritten and a transfer
-// that breaks off leaves nothing behind. Nothing received is ever opened or
-// run.
+// name (SafeFileName); an object is written to a partial file in the device's
+// own folder for them (kPartialFolder, never the user's folder, so no file of
+// the user's is ever taken for one) and moved into place only when complete,
+// under a name no existing entry has, so nothing stored is ever overwritten
+// and a transfer that breaks off leaves nothing behind. Nothing received is
+// ever opened or run.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,8 @@ namespace obex {
 // numbered variant (" (9999)") may need seven.
 constexpr size_t kMaxStoredName = 100;
 constexpr size_t kMaxStoredNameBytes = 255 - 7;
+// Where objects are received before they are complete.
+constexpr std::u16string_view kPartialFolder = u"\\Windows\\Obex";
 // The name of an object whose Name is missing or leaves nothing usable.
 constexpr std::u16string_view kDefaultObjectName = u"received";
 
@@ -42,17 +45,18 @@ public:
                                               uint64_t maxSize, DWORD* error);
     // Deletes the partial file unless Commit stored it.
     ~InboxObject();
-    // Deletes the partial files in `folder` left by receivers that died (a
-    // killed process cannot delete its own); those of live processes stay.
-    static void RemoveLeftovers(std::u16string_view folder);
+    // Deletes the partial files left by receivers that died (a killed
+    // process cannot delete its own); those of live processes stay.
+    static void RemoveLeftovers();
     InboxObject(const InboxObject&) = delete;
     InboxObject& operator=(const InboxObject&) = delete;
 
     // Appends body bytes. ERROR_FILE_TOO_LARGE when the object would pass its
     // size cap (nothing of these bytes is written), else the write's error.
     DWORD Append(std::span<const uint8_t> bytes);
-    // Renames the complete object to a free name in the folder; its handheld
-    // path in *storedPath.
+    // Moves the complete object to a free name in the folder (copied, when
+    // the folder lies on another volume, such as a card); its handheld path
+    // in *storedPath.
     DWORD Commit(std::u16string* storedPath);
 
     uint64_t size() const { return size_; }

@@ -68,7 +68,7 @@ DWORD PushServer::Start() {
     port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                               : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     listenFd_ = fd;
-    InboxObject::RemoveLeftovers(config_.limits.inbox);
+    InboxObject::RemoveLeftovers();
     objectEvent_ = CreateEventW(nullptr, FALSE, FALSE, kObjectEventName);
     sessionEndEvent_ = CreateEventW(nullptr, FALSE, FALSE, kSessionEndEventName);
     stopping_ = false;

@@ -9,6 +9,7 @@
 #include "platform/base/error.h"
 #include "platform/classlib/safe_save.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/testing.h"
 
 namespace {
@@ -124,6 +125,25 @@ TEST_F(FileTest, SaveBesideReplacesOnlyWhenComplete) {
     }
     files::SetWriteHook({});
     EXPECT_EQ(ReadHost("doc.lu"), "new");
+}
+
+// A card may hold the temporary's name already, as a link of either kind to
+// a file of the device: the save removes it and writes a file of its own.
+TEST_F(FileTest, SaveBesideNeverWritesThroughWhatHoldsTheTemporarysName) {
+    ASSERT_TRUE(device::AddCard(u"Storage Card"));
+    WriteHost("My Documents/book.lu", "book");
+    const std::filesystem::path card = device_.dir() / "Storage Card", book = device_.dir() / "My Documents" / "book.lu";
+    for (int hard = 0; hard < 2; ++hard) {
+        std::filesystem::remove(card / "pic.ovx.~sav");
+        if (hard)
+            std::filesystem::create_hard_link(book, card / "pic.ovx.~sav");
+        else
+            std::filesystem::create_symlink(book, card / "pic.ovx.~sav");
+        SaveFileBeside(u"\\Storage Card\\pic.ovx", [](CFile& f) { f.Write("strokes", 7); });
+        EXPECT_EQ(ReadHost("Storage Card/pic.ovx"), "strokes") << hard;
+        EXPECT_EQ(ReadHost("My Documents/book.lu"), "book") << hard;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(card / "pic.ovx.~sav"))) << hard;
+    }
 }
 
 TEST_F(FileTest, SaveBesideIntoAMissingFolderFails) {

@@ -176,6 +176,108 @@ TEST(HandheldPaths, TheCardCanStandForAHostFolder) {
     std::filesystem::remove_all(drive);
 }
 
+namespace {
+
+std::filesystem::path MakeHostFolder(const char* stem) {
+    std::string made = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    if (!::mkdtemp(made.data())) return {};
+    return std::filesystem::canonical(made);
+}
+
+std::string ReadHost(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// A card, or any folder mapped from the host, comes from elsewhere: its links
+// lead nowhere outside it, not into the device, and the device's links lead
+// into no mapped folder. What such a link names is refused to every call, so
+// nothing reads, writes, copies or lists through it.
+TEST(HandheldPaths, LinksKeepToTheFolderThatHoldsThem) {
+    device::ScopedTempDevice dev;
+    const std::filesystem::path root = device::Root();
+    MakeFile(u"\\My Documents\\book.lu", "book");
+    const std::filesystem::path docs = MakeHostFolder("docs"), card = MakeHostFolder("card");
+    ASSERT_FALSE(docs.empty());
+    ASSERT_FALSE(card.empty());
+    ASSERT_TRUE(device::AddCard(u"SD Card"));
+
+    // Plants the same links in a folder: three out, one that stays inside.
+    auto plant = [&](const std::filesystem::path& host) {
+        std::filesystem::create_directories(host / "sub");
+        std::ofstream(host / "sub" / "in.txt") << "in";
+        std::filesystem::create_symlink(root / "My Documents" / "book.lu", host / "pic.ovx.~sav");
+        std::filesystem::create_symlink(root / "My Documents", host / "device");
+        std::filesystem::create_symlink(root, host / "root");
+        std::filesystem::create_symlink("sub/in.txt", host / "in");
+    };
+    auto check = [&](const std::u16string& folder) {
+        const std::string where = Utf16ToUtf8(folder);
+        for (const char16_t* name : {u"\\pic.ovx.~sav", u"\\device\\book.lu", u"\\root\\My Documents\\book.lu",
+                                     u"\\device\\new.lu", u"\\device"}) {
+            const std::u16string path = folder + name;
+            SetLastError(0);
+            EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << where << Utf16ToUtf8(name);
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << where << Utf16ToUtf8(name);
+            EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE)
+                << where << Utf16ToUtf8(name);
+            EXPECT_FALSE(CopyFileW((folder + u"\\in").c_str(), path.c_str(), FALSE)) << where << Utf16ToUtf8(name);
+            EXPECT_FALSE(CopyFileW(path.c_str(), (folder + u"\\copy").c_str(), FALSE)) << where << Utf16ToUtf8(name);
+        }
+        EXPECT_EQ(GetFileAttributesW((folder + u"\\in").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE)) << where;
+        // Listed: the folder and the link that stays inside, nothing of the device.
+        std::vector<std::u16string> listed;
+        WIN32_FIND_DATAW fd;
+        HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &fd);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE) << where;
+        do listed.push_back(fd.cFileName);
+        while (FindNextFileW(find, &fd));
+        FindClose(find);
+        EXPECT_EQ(listed, (std::vector<std::u16string>{u"in", u"sub"})) << where;
+    };
+
+    plant(root / "Storage Card");
+    plant(root / "SD Card");
+    check(u"\\Storage Card");
+    check(u"\\sd card");
+    // Where a link lies counts, not the way to it: a link of the device into
+    // the card leads to the card's links, which still keep to the card.
+    std::filesystem::create_symlink("../SD Card", root / "My Documents" / "to-sd");
+    check(u"\\My Documents\\to-sd");
+    std::string error;
+    ASSERT_TRUE(device::MapCard(card, &error)) << error;
+    ASSERT_TRUE(device::MapFolder(u"Docs", docs, &error)) << error;
+    plant(card);
+    plant(docs);
+    check(u"\\Storage Card");
+    check(u"\\Docs");
+    EXPECT_EQ(device::HandheldPath(docs / "sub" / "in.txt"), u"\\Docs\\sub\\in.txt");
+    EXPECT_EQ(device::HostPath(u"\\docs\\in"), docs / "sub" / "in.txt");
+    EXPECT_EQ(GetFileAttributesW(u"\\Docs"), DWORD(FILE_ATTRIBUTE_DIRECTORY));  // mapped, but no card
+
+    // The device's own links lead into no mapped folder, and stay usable inside.
+    std::filesystem::create_symlink(card / "sub" / "in.txt", root / "My Documents" / "to-card");
+    std::filesystem::create_symlink(docs, root / "My Documents" / "to-docs");
+    std::filesystem::create_symlink("book.lu", root / "My Documents" / "same.lu");
+    for (const char16_t* path : {u"\\My Documents\\to-card", u"\\My Documents\\to-docs\\sub\\in.txt"}) {
+        SetLastError(0);
+        EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES) << Utf16ToUtf8(path);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << Utf16ToUtf8(path);
+    }
+    EXPECT_EQ(GetFileAttributesW(u"\\My Documents\\same.lu"), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(ReadHost(root / "My Documents" / "book.lu"), "book");
+
+    ASSERT_TRUE(device::MapFolder(u"Docs", {}, &error));
+    ASSERT_TRUE(device::MapCard({}, &error));
+    EXPECT_TRUE(device::MappedFolder(u"Docs").empty());
+    EXPECT_FALSE(device::MapFolder(u"a\\b", docs, &error));
+    EXPECT_FALSE(device::MapFolder(u".system", docs, &error));
+    std::filesystem::remove_all(docs);
+    std::filesystem::remove_all(card);
+}
+
 TEST(HandheldPaths, WildcardsFollowThePlatformRules) {
     struct Case {
         const char16_t* pattern;

@@ -12,6 +12,7 @@
 #include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
+#include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
 
 namespace {
@@ -78,6 +79,47 @@ TEST(Toolhelp, ProcessesInStartOrderWithThePathTheyWereStartedBy) {
     a.End();
     EXPECT_EQ(Snapshot(), (std::vector<Row>{{DWORD(b.pid), u"\\Windows\\tasks.exe"}, {self, u"\\Windows\\toolhelptest.exe"}}));
     EXPECT_FALSE(std::filesystem::exists(device::SystemDir() / "processes" / std::to_string(a.pid)));  // ended: gone
+}
+
+// A program that has ended is gone at once, though its parent has not yet
+// collected it: no snapshot lists it, it opens no more, and a handle taken
+// while it ran is signalled.
+TEST(Toolhelp, AnEndedProcessIsGoneBeforeItsParentCollectsIt) {
+    device::ScopedTempDevice dev;
+    InstallSelf();
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    registry::CloseForTesting();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char c;
+        ::close(go[1]);
+        while (::read(go[0], &c, 1) < 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    process::RegisterChild(DWORD(child), u"\\Windows\\Agendo.exe", process::StartOrderNow());
+    HANDLE running = OpenProcess(SYNCHRONIZE, FALSE, DWORD(child));
+    ASSERT_NE(running, nullptr);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(running, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_EQ(Snapshot().size(), 1u);
+
+    ::close(go[1]);  // the child ends, and stays uncollected
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_TRUE(Snapshot().empty());
+    EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, DWORD(child)), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(GetExitCodeProcess(running, &code));
+    EXPECT_NE(code, STILL_ACTIVE);
+    EXPECT_EQ(WaitForSingleObject(running, 0), WAIT_OBJECT_0);
+    EXPECT_FALSE(process::IsRunning(DWORD(child)));
+    EXPECT_TRUE(process::IsRunning(GetCurrentProcessId()));
+    CloseHandle(running);
+    ::waitpid(child, nullptr, 0);
 }
 
 TEST(Toolhelp, HostProcessesAndOtherDevicesNeverAppearNorOpen) {

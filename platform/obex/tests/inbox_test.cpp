@@ -1,9 +1,11 @@
 #include "platform/obex/inbox.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "platform/kernel/paths.h"
 #include "platform/obex/tests/obex_testing.h"
 
 namespace obex {
@@ -114,9 +116,34 @@ TEST_F(ObexInboxObject, AnObjectNotCommittedLeavesNothing) {
         auto object = InboxObject::Begin(u"\\My Documents", u"half.bin", 1 << 20, &error);
         ASSERT_TRUE(object);
         EXPECT_EQ(object->Append(testing::Pattern(5000)), 0u);
-        EXPECT_EQ(Names(Inbox()).size(), 1u);  // the partial file
+        // The partial file is kept out of the user's folder.
+        EXPECT_TRUE(Names(Inbox()).empty());
+        EXPECT_EQ(Names(device::HostPath(kPartialFolder)).size(), 1u);
     }
     EXPECT_TRUE(Names(Inbox()).empty());
+    EXPECT_TRUE(Names(device::HostPath(kPartialFolder)).empty());
+}
+
+// A card mapped from another volume: the object moves over as a copy, under
+// a free name, and no partial file stays behind.
+TEST_F(ObexInboxObject, AnInboxOnAnotherVolumeGetsACopy) {
+    std::string made = "/dev/shm/obex-card-XXXXXX";
+    if (!std::filesystem::is_directory("/dev/shm") || !::mkdtemp(made.data())) GTEST_SKIP() << "no /dev/shm";
+    std::string error;
+    ASSERT_TRUE(device::MapCard(made, &error)) << error;
+    testing::WriteHostFile(std::filesystem::path(made) / "a.txt", {'o', 'l', 'd'});
+    DWORD failure = 0;
+    auto object = InboxObject::Begin(u"\\Storage Card", u"a.txt", 1 << 20, &failure);
+    ASSERT_TRUE(object) << failure;
+    EXPECT_EQ(object->Append(testing::Pattern(3000)), 0u);
+    std::u16string stored;
+    EXPECT_EQ(object->Commit(&stored), 0u);
+    EXPECT_EQ(stored, u"\\Storage Card\\a (1).txt");
+    EXPECT_EQ(ReadHostFile(std::filesystem::path(made) / "a (1).txt"), testing::Pattern(3000));
+    EXPECT_EQ(ReadHostFile(std::filesystem::path(made) / "a.txt"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_TRUE(Names(device::HostPath(kPartialFolder)).empty());
+    ASSERT_TRUE(device::MapCard({}, &error));
+    std::filesystem::remove_all(made);
 }
 
 TEST_F(ObexInboxObject, TheSizeCapRefusesTheBytesThatPassIt) {

@@ -7,6 +7,7 @@
 #include "platform/base/error.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/sync.h"
 #include "platform/obex/inbox.h"
@@ -110,7 +111,9 @@ TEST_F(ObexServer, HostilePeersGetAClearAnswerAndLeaveNothingBroken) {
         {"a sender that leaves in the middle of a body", Put(kOpPut, &plain, Pattern(900), kHdrBody), kRspContinue,
          false, {}},
     };
-    const auto windowsBefore = Names(device_.dir() / "Windows");  // a fresh device's shortcuts
+    const std::filesystem::path partials = device::HostPath(kPartialFolder);
+    std::filesystem::create_directories(partials);
+    const auto windowsBefore = Names(device_.dir() / "Windows");  // a fresh device's shortcuts, the partials' folder
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(Inbox());
@@ -129,6 +132,7 @@ TEST_F(ObexServer, HostilePeersGetAClearAnswerAndLeaveNothingBroken) {
         StopServer();  // waits for the session, so the inbox is final
         EXPECT_EQ(Names(Inbox()), c.stored);
         EXPECT_EQ(Names(device_.dir() / "Windows"), windowsBefore);  // nothing landed outside the inbox
+        EXPECT_TRUE(Names(partials).empty());
     }
 }
 
@@ -191,6 +195,9 @@ TEST_F(ObexServer, SilentPeersGiveUpTheirSlotsToASender) {
     EXPECT_EQ(Names(Inbox()), (std::vector<std::string>{"late.txt"}));
 }
 
+// Partial files live in the device's own folder for them: a start removes
+// those of receivers that died, and never a file of the user's that is
+// named like one.
 TEST_F(ObexServer, AStartRemovesThePartialFilesOfReceiversThatDied) {
     StopServer();
     const pid_t dead = fork();
@@ -199,10 +206,20 @@ TEST_F(ObexServer, AStartRemovesThePartialFilesOfReceiversThatDied) {
     ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
     const std::string deadPart = "~obex-" + std::to_string(dead) + "-3.part";
     const std::string livePart = "~obex-" + std::to_string(getpid()) + "-7.part";
-    for (const std::string& name : {deadPart, livePart, std::string("~obex-x.part"), std::string("a.part")})
+    const std::filesystem::path partials = device::HostPath(kPartialFolder);
+    std::filesystem::create_directories(partials);
+    std::vector<std::string> all = {"a.part", deadPart, livePart, "~obex-x.part"};
+    std::sort(all.begin(), all.end());
+    for (const std::string& name : all) {
+        testing::WriteHostFile(partials / name, {1, 2, 3});
         testing::WriteHostFile(Inbox() / name, {1, 2, 3});
+    }
     StartServer();
-    EXPECT_EQ(Names(Inbox()), (std::vector<std::string>{"a.part", livePart, "~obex-x.part"}));
+    std::erase(all, deadPart);
+    EXPECT_EQ(Names(partials), all);
+    all.push_back(deadPart);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(Names(Inbox()), all);
 }
 
 TEST_F(ObexServer, AbortDropsTheObjectAndTheSessionGoesOn) {

@@ -10,6 +10,7 @@
 
 #include "platform/base/endian.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/save_file.h"
 
 namespace fs = std::filesystem;
 
@@ -123,18 +124,7 @@ uint64_t ReadStamp(const fs::path& dir) {
     return n == ssize_t(sizeof bytes) ? le::ReadU64(bytes) : 0;
 }
 
-bool WriteAtomically(const fs::path& file, const std::string& text) {
-    fs::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << text;
-        if (!out) return false;
-    }
-    std::error_code ec;
-    fs::rename(tmp, file, ec);
-    return !ec;
-}
+bool WriteAtomically(const fs::path& file, const std::string& text) { return files::WriteHostFileReplacing(file, text); }
 
 void WriteForeground(const fs::path& dir, HWND hwnd) {
     std::ostringstream s;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/kernel/device.h"
+#include "platform/kernel/save_file.h"
 
 namespace user::detail {
 
@@ -23,15 +24,7 @@ bool PanelOn() {
 bool StorePanel(bool on) {
     std::error_code ec;
     std::filesystem::create_directories(StateFile().parent_path(), ec);
-    std::filesystem::path tmp = StateFile();
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << (on ? 1 : 0) << '\n';
-        if (!out) return false;
-    }
-    std::filesystem::rename(tmp, StateFile(), ec);
-    return !ec;
+    return files::WriteHostFileReplacing(StateFile(), on ? "1\n" : "0\n");
 }
 
 RECT RoomAboveInputPanel() {

@@ -1,0 +1,60 @@
+#include "platform/kernel/save_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/base/error.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+
+namespace files {
+
+HANDLE CreateSaveTemporary(const std::u16string& temporary, DWORD access) {
+    // A name that does not exist cannot be deleted; one that is a folder or
+    // open elsewhere stays, and the exclusive create below refuses it.
+    DeleteFileW(temporary.c_str());
+    return CreateFileW(temporary.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+DWORD WriteFileReplacing(const std::u16string& path, std::span<const BYTE> bytes) {
+    const std::u16string tmp = path + u".tmp";
+    HANDLE file = CreateSaveTemporary(tmp, GENERIC_WRITE);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD err = ERROR_SUCCESS;
+    for (size_t done = 0; done < bytes.size() && err == ERROR_SUCCESS;) {
+        const DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) err = GetLastError();
+        done += chunk;
+    }
+    if (err == ERROR_SUCCESS && !FlushFileBuffers(file)) err = GetLastError();
+    CloseHandle(file);
+    if (err == ERROR_SUCCESS && !MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        err = GetLastError();
+    if (err != ERROR_SUCCESS) DeleteFileW(tmp.c_str());
+    return err;
+}
+
+bool WriteHostFileReplacing(const std::filesystem::path& file, std::string_view bytes) {
+    std::filesystem::path tmp = file;
+    tmp += ".tmp";
+    ::unlink(tmp.c_str());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += size_t(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(tmp.c_str(), file.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+}  // namespace files
