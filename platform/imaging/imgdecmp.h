@@ -70,7 +70,7 @@ constexpr uint64_t kImageMaxInputBytes = uint64_t(256) << 20;
 
 // The result for a picture refused for its size alone: beyond the source
 // bounds above, or needing more working memory than the decoder allows (a
-// progressive JPEG keeps all of its coefficients, about 6 bytes a pixel).
+// progressive JPEG keeps all of its coefficients, 2 to 6 bytes a pixel).
 constexpr HRESULT kImageTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 
 // Decodes the picture that readProc delivers. The result keeps the picture's
