@@ -24,6 +24,7 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kFrameColour = RGB(0, 0, 255);
+constexpr COLORREF kRefusalColour = RGB(0, 0, 0);
 constexpr int kLabelHeight = 20;
 constexpr int kLabelOverhang = 10;
 constexpr char16_t kLoading[] = u"Загрузка...";
@@ -125,6 +126,7 @@ void CPreviewDlg::PaintPage(CDC& dc) {
             picture.LoadFromFile(&dc, entry.Path(), cell.Size());
             const CRect place = Fitted(cell, picture.GetWidth(), picture.GetHeight());
             picture.CPicture::Draw(&dc, place.left, place.top, place.Width(), place.Height());
+            picture.DrawRefusal(&dc, cell, kRefusalColour);
         }
         dc.Draw3dRect(&cell, kFrameColour, kFrameColour);
         CRect labelRect(cell.left - kLabelOverhang, cell.bottom, cell.right + kLabelOverhang, cell.bottom + kLabelHeight);

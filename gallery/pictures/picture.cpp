@@ -29,6 +29,15 @@ constexpr int kMaxSide = 10000;
 
 DWORD NoProgress(DWORD, BOOL, LPARAM) { return 0; }
 
+// Shown in place of a picture the decoder would not read for its size; the
+// short form where the long one's words do not fit (a thumbnail).
+constexpr char16_t kTooLargeText[] = u"Изображение слишком большое, его нельзя показать";
+constexpr char16_t kTooLargeShortText[] = u"Слишком большое";
+constexpr char16_t kTooLargeWidestWord[] = u"Изображение";
+// The short form's font, small enough for a thumbnail's 60 pixels.
+constexpr int kNarrowPoints = 70;
+constexpr char16_t kNarrowFace[] = u"Tahoma";
+
 // A resource's bytes handed out in order.
 struct ResourceReader {
     std::span<const BYTE> bytes;
@@ -134,6 +143,7 @@ CPicture::~CPicture() { Replace(nullptr); }
 void CPicture::Replace(HBITMAP bitmap) {
     if (m_bitmap) ::DeleteObject(m_bitmap);
     m_bitmap = bitmap;
+    m_tooLarge = false;
     BITMAP bm{};
     if (m_bitmap && GetObjectW(m_bitmap, sizeof bm, &bm)) {
         m_width = bm.bmWidth;
@@ -164,7 +174,11 @@ bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter, CSize most)
     params.readProc = read;
     params.progressProc = NoProgress;
     params.transparentColour = kKeepTransparency;
-    if (FAILED(DecompressImageIndirect(&params)) || !decoded) return false;
+    const HRESULT result = DecompressImageIndirect(&params);
+    if (FAILED(result) || !decoded) {
+        m_tooLarge = result == kImageTooLarge;
+        return false;
+    }
     Replace(decoded);
     return true;
 }
@@ -196,6 +210,29 @@ bool CPicture::LoadFromResource(CDC* dc, HINSTANCE module, LPCWSTR name) {
         return false;
     }
     return Decode(dc, ReadResourceCallback, reinterpret_cast<LPARAM>(&reader), CSize(kMaxSide, kMaxSide));
+}
+
+bool CPicture::DrawRefusal(CDC* dc, const CRect& area, COLORREF colour) const {
+    if (!m_tooLarge) return false;
+    const bool narrow = dc->GetTextExtent(kTooLargeWidestWord).cx > area.Width();
+    const CString words = narrow ? kTooLargeShortText : kTooLargeText;
+    CFont small;
+    CFont* oldFont = nullptr;
+    if (narrow && small.CreatePointFont(kNarrowPoints, kNarrowFace, dc)) oldFont = dc->SelectObject(&small);
+    // Measured first, so that the lines the text breaks into are centred
+    // both ways.
+    CRect text(area.left, 0, area.right, 0);
+    dc->DrawText(words, &text, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+    const int height = std::min(text.Height(), area.Height());
+    CRect place(area.left, area.top + (area.Height() - height) / 2, area.right, 0);
+    place.bottom = place.top + height;
+    const COLORREF oldColour = dc->SetTextColor(colour);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    dc->DrawText(words, &place, DT_CENTER | DT_WORDBREAK);
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldColour);
+    if (oldFont) dc->SelectObject(oldFont);
+    return true;
 }
 
 bool CPicture::Draw(CDC* dc, int x, int y, int cx, int cy) {

@@ -45,6 +45,13 @@ public:
     // Draws at (x, y) of dc: unstretched when cx and cy are both -1, else
     // stretched to cx x cy. A holder without a bitmap draws nothing.
     virtual bool Draw(CDC* dc, int x, int y, int cx, int cy);
+    // Whether the decoder refused the picture for its size alone: too large
+    // to read, even reduced (a damaged or unknown file is not).
+    bool IsTooLarge() const { return m_tooLarge; }
+    // For a picture refused as too large, says so in `colour`, centred in
+    // `area` and broken into lines to fit it; false, drawing nothing, for
+    // any other holder.
+    bool DrawRefusal(CDC* dc, const CRect& area, COLORREF colour) const;
 
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
@@ -57,6 +64,7 @@ protected:
     int m_height = 0;
     int m_width = 0;
     HBITMAP m_bitmap = nullptr;  // owned
+    bool m_tooLarge = false;     // the last decoding was refused for the picture's size
 };
 
 class CRotatingPicture : public CPicture {

@@ -7,9 +7,13 @@
 //   strokes     count, then each stroke with its class tag (see stroke.h)
 // Every change of picture (an open, next or previous, a thumbnail pick, a
 // slide of a show) writes the sidecar of the one left and reads the new
-// one's; a close and Ctrl+S write it when the annotations changed. The
-// picture file itself is never written.
+// one's; a close and Ctrl+S write it when the annotations changed. Two
+// Ovira on one device may show the same picture: each write takes in what
+// the other wrote meanwhile. The picture file itself is never written.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "gallery/pictures/image_list.h"
 #include "gallery/pictures/stroke.h"
 #include "platform/classlib/doc.h"
@@ -58,6 +62,9 @@ public:
     // library's failed-open message when it is damaged (what was read stays).
     bool LoadAnnotations(LPCWSTR sidecar);
     // Written beside and renamed into place: a failed save keeps the old file.
+    // Another Ovira on the device may have written the sidecar since this one
+    // read it: what that one changed is taken in first (TakeChangesOnDisk),
+    // so that neither loses the strokes it drew.
     bool SaveAnnotations(LPCWSTR sidecar);
     void SerializeAnnotations(CArchive& ar);
     // The user drew, erased or edited the note: the sidecar is written when
@@ -83,6 +90,15 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Takes in what the sidecar on disk changed since this document read or
+    // wrote it; true when it had changed.
+    bool TakeChangesOnDisk(LPCWSTR sidecar);
+    // A failed save's message: the folder that is gone, or the library's.
+    void ReportNotSaved(LPCWSTR sidecar);
+
+    // The sidecar's bytes as this document last read or wrote them (none:
+    // there was none), the base that another process's changes are told by.
+    std::vector<uint8_t> m_sidecarBytes;
     // A sidecar that is there but was not read whole is not overwritten by
     // what little was read, unless the user changed the annotations since.
     bool m_sidecarUnread = false;

@@ -48,6 +48,7 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr COLORREF kBackground = RGB(0, 0, 0);
+constexpr COLORREF kRefusalColour = RGB(255, 255, 255);
 // The full-screen panel's transparent colour.
 constexpr COLORREF kPanelTransparent = RGB(255, 0, 0);
 constexpr DWORD kFullScreenPauseMs = 300;
@@ -116,7 +117,9 @@ void COviraView::OnDraw(CDC* pDC) {
     ReadClientRect();
     pDC->FillSolidRect(&m_client, kBackground);
     if (!m_picture || !m_picture->GetBitmap()) {
-        // Nothing but the background (and what is written over it below).
+        // The background, and what is written over it below; a picture too
+        // large to show says so, rather than leave the screen black.
+        if (m_picture) m_picture->DrawRefusal(pDC, m_client, kRefusalColour);
     } else if (!m_fit && !m_slideShowRunning) {
         m_picture->Draw(pDC, m_origin.x, m_origin.y, int(float(m_pictureSize.cx) * m_zoom),
                         int(float(m_pictureSize.cy) * m_zoom));

@@ -4,6 +4,9 @@
 // keeps the old sidecar, and saving the document never touches the picture.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "gallery/tests/gallery_fixture.h"
 #include "platform/classlib/safe_save.h"
 #include "platform/kernel/files.h"
@@ -110,6 +113,113 @@ TEST_F(DocumentTest, CtrlSAndACloseWriteWhatChanged) {
     EXPECT_GT(FileBytes(u"\\My Documents\\a.ovx").size(), one.size());
     EXPECT_TRUE(CallsOf("filedialog").empty());
     EXPECT_TRUE(CallsOf("messagebox").empty());
+}
+
+// A stroke told by its one point (id, id).
+void DrawStroke(COviraDoc& doc, int id) {
+    auto* stroke = new CStroke(2, 0);
+    stroke->m_points.Add(CPoint(id, id));
+    stroke->FinishStroke();
+    doc.m_strokes.AddTail(stroke);
+    doc.MarkAnnotationsChanged();
+}
+
+std::vector<int> StrokeIds(const COviraDoc& doc) {
+    std::vector<int> ids;
+    for (POSITION pos = doc.m_strokes.GetHeadPosition(); pos;)
+        ids.push_back(int(static_cast<CStroke*>(doc.m_strokes.GetNext(pos))->m_points[0].x));
+    return ids;
+}
+
+// Two Ovira on one device hold the same picture's annotations (here two
+// documents of one program): each write takes in what the other wrote
+// since it read the sidecar. The strokes either side drew stay, those
+// either side erased go, and a note only one side changed is that side's.
+TEST_F(DocumentTest, TwoHoldingOnePictureKeepWhatEachDrew) {
+    const CString picture = u"\\My Documents\\a.png";
+    const struct {
+        const char* what;
+        std::vector<int> before;  // in the sidecar when both read it
+        std::function<void(COviraDoc& a, COviraDoc& b)> steps;
+        std::vector<int> after;
+        const char16_t* note;
+    } cases[] = {
+        {"both draw, one closes, then the other", {},
+         [](COviraDoc& a, COviraDoc& b) {
+             DrawStroke(a, 1);
+             DrawStroke(b, 2);
+             a.SaveChangedAnnotations();
+             b.SaveChangedAnnotations();
+         },
+         {1, 2}, u""},
+        {"one erases what it saw and draws, the other draws", {7},
+         [](COviraDoc& a, COviraDoc& b) {
+             a.DeleteStrokes();
+             DrawStroke(a, 1);
+             DrawStroke(b, 2);
+             a.SaveChangedAnnotations();
+             b.SaveChangedAnnotations();
+         },
+         {1, 2}, u""},
+        {"one draws, the other only looked and moves on", {7},
+         [](COviraDoc& a, COviraDoc& b) {
+             DrawStroke(a, 1);
+             a.SaveChangedAnnotations();
+             b.ResetAnnotations();  // leaving the picture writes its sidecar
+         },
+         {7, 1}, u""},
+        {"one saves twice, the other draws", {},
+         [](COviraDoc& a, COviraDoc& b) {
+             DrawStroke(a, 1);
+             a.SaveChangedAnnotations();
+             DrawStroke(a, 2);
+             a.SaveChangedAnnotations();
+             DrawStroke(b, 3);
+             b.SaveChangedAnnotations();
+         },
+         {1, 2, 3}, u""},
+        {"one writes a note, the other draws", {},
+         [](COviraDoc& a, COviraDoc& b) {
+             a.m_note = u"harbour";
+             a.MarkAnnotationsChanged();
+             a.SaveChangedAnnotations();
+             DrawStroke(b, 2);
+             b.SaveChangedAnnotations();
+         },
+         {2}, u"harbour"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(COviraDoc::SidecarPathOf(picture));
+        {
+            COviraDoc first;
+            first.TakeAnnotationsOf(picture);
+            for (int id : c.before) DrawStroke(first, id);
+            ASSERT_TRUE(first.SaveChangedAnnotations());
+        }
+        COviraDoc a, b;
+        a.TakeAnnotationsOf(picture);
+        b.TakeAnnotationsOf(picture);
+        c.steps(a, b);
+        COviraDoc reader;
+        reader.TakeAnnotationsOf(picture);
+        EXPECT_EQ(StrokeIds(reader), c.after);
+        EXPECT_EQ(reader.m_note, c.note);
+    }
+    EXPECT_TRUE(CallsOf("messagebox").empty());
+}
+
+// Ctrl+S after the picture's folder was deleted says that, rather than
+// calling the sidecar's name invalid.
+TEST_F(DocumentTest, CtrlSAfterThePicturesFolderWentSaysSo) {
+    PutFile(u"\\My Documents\\Trip\\c.png", PngOf(20, 20));
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\Trip\\c.png"));
+    DrawStroke(*Doc(), 1);
+    std::filesystem::remove_all(device::HostPath(u"\\My Documents\\Trip"));
+    t.Key("Ctrl+S");
+    const auto boxes = CallsOf("messagebox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"c.ovx could not be saved: its folder \\My Documents\\Trip is no longer there.");
 }
 
 TEST_F(DocumentTest, SavingTheDocumentLeavesThePictureAsItWas) {

@@ -142,6 +142,34 @@ TEST(OviraScripted, BrowsesZoomsTurnsDrawsAndFindsTheStrokeAgain) {
                             "next.png", "card.png", "back.png", "panel-up.png", "panel-down.png"});
 }
 
+// Two Ovira on one device draw on the same picture; the second closes
+// first, then the first: each stroke is in the sidecar, and a third run
+// shows both.
+TEST(OviraScripted, TwoOnOneDeviceBothKeepTheStrokesTheyDrew) {
+    device::ScopedTempDevice dev;
+    registry::CloseForTesting();
+    PutFile(u"\\My Documents\\rose.jpg", JpegOf(320, 240));
+    ShotsFolder shots;
+    device::Child first = device::StartProgram({.program = "Ovira",
+                                                .device = dev.dir(),
+                                                .scriptFile = fs::path(SUITE_SOURCE_DIR) / "gallery/scripts/draw-and-stay.txt",
+                                                .shots = shots.dir()});
+    ASSERT_TRUE(first.WaitForLine("staying"));
+    device::ChildResult run = RunOvira(dev.dir(), "draw-and-quit.txt", shots.dir());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(StrokesIn(u"\\My Documents\\rose.ovx"), 1);
+    // The first's frame, the one Ovira left (the class library names its class).
+    const HWND frame = FindWindowW(u"WCE_VIEWER", nullptr);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(PostMessageW(frame, WM_CLOSE, 0, 0));
+    EXPECT_EQ(first.Finish(std::chrono::seconds(60)).status, 0);
+    EXPECT_EQ(StrokesIn(u"\\My Documents\\rose.ovx"), 2);
+    run = RunOvira(dev.dir(), "both-strokes.txt", shots.dir());
+    ASSERT_EQ(run.status, 0) << run.out;
+    registry::CloseForTesting();
+    KeepScreens(shots.dir(), {"first-drew.png", "second-drew.png", "both-strokes.png"});
+}
+
 TEST(OviraScripted, ThumbnailsOptionsPenNoteAndASlideShowStoppedByATap) {
     device::ScopedTempDevice dev;
     registry::CloseForTesting();

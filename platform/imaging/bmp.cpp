@@ -331,7 +331,7 @@ bool ReadBmp(ByteSource& in, RowSink& sink, const ImageDecodeParams&) {
 
     const bool topDown = h.height < 0;
     const int64_t width = h.width, height = topDown ? -h.height : h.height;
-    if (!AcceptableSize(width, height) || !sink.SetPictureSize(int(width), int(height))) return false;
+    if (!sink.SetPictureSize(width, height)) return false;
     if (h.compression == kBiRle8 || h.compression == kBiRle4) {
         if (topDown) return false;  // coded rows run bottom up only
         return ReadRunLengthRows(in, sink, h, palette, width, height);

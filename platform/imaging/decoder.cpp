@@ -56,6 +56,7 @@ HRESULT DecompressImageIndirect(ImageDecodeParams* params) {
             case Format::Unknown: break;
         }
         if (sink.OutOfMemory()) return E_OUTOFMEMORY;
+        if (sink.TooLarge()) return kImageTooLarge;
         if (!read || !sink.Finish()) return E_FAIL;
         *params->bitmapOut = sink.TakeBitmap();
     } catch (const std::bad_alloc&) {

@@ -3,9 +3,11 @@
 // the image leaves uncovered shows the transparent colour, else the screen's
 // background colour, else white; a pixel of the transparent index shows the
 // transparent colour, else its own palette colour. An index beyond the
-// palette is black. Before anything is allocated for the image, the
-// compressed bytes its size needs at the least must be there: an LZW code
-// gives at most 4096 pixels and takes at least 3 bits.
+// palette is black. The image's indexes are kept whole, so an image of
+// more than kWorkingBytes pixels is refused as too large. Before anything is
+// allocated for the image, the compressed bytes its size needs at the least
+// must be there: an LZW code gives at most 4096 pixels and takes at least 3
+// bits.
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -58,15 +60,18 @@ bool ReadFirstImage(GifFileType* gif, ByteSource& in, RowSink& sink, const Image
     if (!FindImage(gif, &transparent)) return false;
     const GifImageDesc& desc = gif->Image;
     const int64_t left = desc.Left, top = desc.Top, width = desc.Width, height = desc.Height;
-    if (left < 0 || top < 0 || !AcceptableSize(width, height)) return false;
-    const int64_t codes = (width * height + kMostPixelsPerCode - 1) / kMostPixelsPerCode;
-    if (!in.Ensure(uint64_t(codes * kLeastBitsPerCode / 8))) return false;
+    if (left < 0 || top < 0 || width <= 0 || height <= 0) return false;
     const int64_t screenWidth = std::max<int64_t>(gif->SWidth, left + width);
     const int64_t screenHeight = std::max<int64_t>(gif->SHeight, top + height);
-    if (!AcceptableSize(screenWidth, screenHeight)) return false;
-    if (!sink.SetPictureSize(int(screenWidth), int(screenHeight)) ||
-        !sink.Begin(int(screenWidth), int(screenHeight), false))
+    if (!sink.SetPictureSize(screenWidth, screenHeight)) return false;
+    // The image's indexes are kept whole (its rows may come interlaced).
+    if (uint64_t(width * height) > kWorkingBytes) {
+        sink.RefuseAsTooLarge();
         return false;
+    }
+    const int64_t codes = (width * height + kMostPixelsPerCode - 1) / kMostPixelsPerCode;
+    if (!in.Ensure(uint64_t(codes * kLeastBitsPerCode / 8))) return false;
+    if (!sink.Begin(int(screenWidth), int(screenHeight), false)) return false;
 
     // The image's indexes, rows in picture order whatever order they came in.
     std::vector<GifPixelType> indexes(size_t(width) * size_t(height));

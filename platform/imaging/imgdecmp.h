@@ -10,14 +10,16 @@
 //
 // Everything the decoder reads is outside input. It reads only through the
 // callback, a buffer at a time; it refuses pictures of more than
-// kImageMaxPixels pixels or kImageMaxSide pixels a side, and pictures whose
-// header promises more than their bytes can hold, before allocating for
-// them; besides the bitmap it makes, it holds at most 64 MB for a picture;
-// it stops reading after kImageMaxInputBytes, and a truncated or damaged
-// picture fails with nothing returned, never with a partial bitmap. A picture
-// asked for much smaller than its own size is read at about that size where
-// the format allows (a JPEG by the library's own reduction, an interlaced
-// PNG from its coarser passes).
+// kImageMaxSourcePixels pixels or kImageMaxSourceSide pixels a side (they
+// would take more than a few seconds), and pictures whose header promises
+// more than their bytes can hold, before allocating for them; besides the
+// bitmap it makes, it holds at most 64 MB for a picture; it stops reading
+// after kImageMaxInputBytes, and a truncated or damaged picture fails with
+// nothing returned, never with a partial bitmap. A picture is read a row at
+// a time and reduced as its rows come, so one far larger than the bitmap
+// made of it costs no more memory; asked for much smaller than its own size,
+// it is read at about that size where the format allows (a JPEG by the
+// library's own reduction, an interlaced PNG from its coarser passes).
 #pragma once
 #include "platform/base/error.h"
 #include "platform/base/types.h"
@@ -57,16 +59,27 @@ struct ImageDecodeParams {
 // be seen).
 constexpr COLORREF kKeepTransparency = 0xFFFFFFFF;
 
-// Bounds on what the decoder accepts, the drawing layer's own bitmap limits.
+// The largest picture the decoder reads, the source: a row at a time, so
+// its size bounds the time a decoding takes, not its memory.
+constexpr int kImageMaxSourceSide = 65535;
+constexpr int64_t kImageMaxSourcePixels = int64_t(1) << 27;
+// The largest bitmap it makes, the drawing layer's own bitmap limits.
 constexpr int kImageMaxSide = 16384;
 constexpr int64_t kImageMaxPixels = int64_t(1) << 25;
 constexpr uint64_t kImageMaxInputBytes = uint64_t(256) << 20;
 
+// The result for a picture refused for its size alone: beyond the source
+// bounds above, or needing more working memory than the decoder allows (a
+// progressive JPEG keeps all of its coefficients, 2 to 6 bytes a pixel).
+constexpr HRESULT kImageTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+
 // Decodes the picture that readProc delivers. The result keeps the picture's
 // proportions: its size times scale / 100, reduced to fit maxWidth x
-// maxHeight when it is larger (at least one pixel a side). S_OK with the
-// bitmap in *bitmapOut; E_INVALIDARG for a record that is not filled in
-// properly; E_FAIL for a picture that cannot be read (unknown, damaged,
-// truncated or too large), *bitmapOut then staying null; E_OUTOFMEMORY when
-// the bitmap cannot be made.
+// maxHeight when it is larger (at least one pixel a side); a result beyond
+// the bitmap bounds (kImageMaxSide, kImageMaxPixels) is made 1/2, 1/3, ...
+// of that size instead, the first that fits. S_OK with the bitmap in
+// *bitmapOut; E_INVALIDARG for a record that is not filled in properly;
+// kImageTooLarge for a picture refused for its size; E_FAIL for one that
+// cannot be read (unknown, damaged or truncated), *bitmapOut then staying
+// null; E_OUTOFMEMORY when the bitmap cannot be made.
 HRESULT DecompressImageIndirect(ImageDecodeParams* params);

@@ -10,8 +10,9 @@
 // needs at the least must be there: with Huffman coding every 8 x 8 block of
 // every component takes a bit at least (arithmetic coding has no such
 // floor). The library holds at most kWorkingBytes, so a progressive picture,
-// whose coefficients it keeps whole, is refused beyond about 22 million
-// pixels.
+// whose coefficients it keeps whole, is refused as too large beyond about 22
+// million pixels (it would ask for a backing store, which there is none of);
+// so is one beyond the library's own bound on a side.
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
@@ -135,7 +136,7 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
     cinfo.src = &state.source;
     cinfo.progress = &state.progress;
     jpeg_read_header(&cinfo, TRUE);
-    if (!sink.SetPictureSize(int(cinfo.image_width), int(cinfo.image_height))) return false;
+    if (!sink.SetPictureSize(cinfo.image_width, cinfo.image_height)) return false;
     if (!EnoughInput(cinfo, state)) return false;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // Colour pictures come out as B, G, R, x bytes: on this little-endian
@@ -166,8 +167,16 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
     return true;
 }
 
+// The library's errors that are about the picture's size alone.
+bool TooLargeError(int code) {
+    return code == JERR_IMAGE_TOO_BIG || code == JERR_WIDTH_OVERFLOW || code == JERR_NO_BACKING_STORE;
+}
+
 bool ReadRows(jpeg_decompress_struct& cinfo, JpegState& state, RowSink& sink) {
-    if (setjmp(state.jump)) return false;
+    if (setjmp(state.jump)) {
+        if (TooLargeError(cinfo.err->msg_code)) sink.RefuseAsTooLarge();
+        return false;
+    }
     return ReadRowsUnguarded(cinfo, state, sink);
 }
 

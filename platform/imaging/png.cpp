@@ -94,12 +94,14 @@ void ReadInterlacedRows(png_structp png, PngState& state, png_uint_32 width, png
 // Runs under the setjmp of ReadRows: libpng's errors jump out of here.
 bool ReadRowsUnguarded(png_structp png, png_infop info, PngState& state) {
     png_set_read_fn(png, &state, ReadData);
-    png_set_user_limits(png, kImageMaxSide, kImageMaxSide);
+    // Any size the format allows reaches the sink, which refuses what is
+    // too large as such.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_set_chunk_cache_max(png, kMaxCachedChunks);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    if (!state.sink->SetPictureSize(int(width), int(height))) return false;
+    if (!state.sink->SetPictureSize(width, height)) return false;
     // The rows as stored, each led by its filter byte.
     const uint64_t stored = (uint64_t(png_get_rowbytes(png, info)) + 1) * height;
     if (!state.in->Ensure(std::min(stored / kDeflateMostRatio, kWorkingBytes))) return false;

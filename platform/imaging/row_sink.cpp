@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -12,15 +13,20 @@ namespace imaging {
 
 // ------------------------------------------------------------------- sizes
 
-bool AcceptableSize(int64_t width, int64_t height) {
+bool ReadableSize(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kImageMaxSourceSide && height <= kImageMaxSourceSide &&
+           width * height <= kImageMaxSourcePixels;
+}
+
+bool FitsBitmap(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= kImageMaxSide && height <= kImageMaxSide &&
            width * height <= kImageMaxPixels;
 }
 
-Size2 TargetSize(int width, int height, const ImageDecodeParams& params) {
-    if (!AcceptableSize(width, height) || params.scale <= 0) return {};
-    int64_t w = std::max<int64_t>(1, int64_t(width) * params.scale / 100);
-    int64_t h = std::max<int64_t>(1, int64_t(height) * params.scale / 100);
+Size2 TargetSize(int64_t width, int64_t height, const ImageDecodeParams& params) {
+    if (!ReadableSize(width, height) || params.scale <= 0) return {};
+    int64_t w = std::max<int64_t>(1, width * params.scale / 100);
+    int64_t h = std::max<int64_t>(1, height * params.scale / 100);
     const int64_t maxW = params.maxWidth, maxH = params.maxHeight;
     const bool wide = maxW > 0 && w > maxW, tall = maxH > 0 && h > maxH;
     if (wide || tall) {
@@ -33,13 +39,24 @@ Size2 TargetSize(int width, int height, const ImageDecodeParams& params) {
             h = maxH;
         }
     }
-    if (!AcceptableSize(w, h)) return {};
+    if (!FitsBitmap(w, h)) {
+        // Whole fractions, so that each output pixel averages the same
+        // number of source pixels (and a JPEG's 1/2 or 1/4 comes out as it
+        // is). The estimate is close; the loop makes sure.
+        const double side = double(std::max(w, h)) / kImageMaxSide;
+        const double area = std::sqrt(double(w) * double(h) / double(kImageMaxPixels));
+        int64_t k = std::max<int64_t>(2, int64_t(std::ceil(std::max(side, area))));
+        while (!FitsBitmap((w + k - 1) / k, (h + k - 1) / k)) ++k;
+        w = (w + k - 1) / k;
+        h = (h + k - 1) / k;
+    }
     return {int(w), int(h)};
 }
 
 // ------------------------------------------------------------------ RowSink
 
-bool RowSink::SetPictureSize(int width, int height) {
+bool RowSink::SetPictureSize(int64_t width, int64_t height) {
+    if (width > 0 && height > 0 && !ReadableSize(width, height)) tooLarge_ = true;
     target_ = TargetSize(width, height, params_);
     return target_.width > 0;
 }
@@ -89,7 +106,7 @@ HBITMAP RowSink::TakeBitmap() {
 }
 
 bool RowSink::Begin(int width, int height, bool bottomUp) {
-    if (target_.width <= 0 || !AcceptableSize(width, height)) return false;
+    if (target_.width <= 0 || !ReadableSize(width, height)) return false;
     width_ = width;
     height_ = height;
     bottomUp_ = bottomUp;

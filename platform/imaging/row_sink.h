@@ -11,16 +11,19 @@
 
 namespace imaging {
 
-// The output size of a source picture under the caller's scale and limits;
-// {0, 0} when it cannot be made (too large).
+// The output size of a source picture under the caller's scale and limits,
+// reduced to 1/2, 1/3, ... of that where the bitmap would be too large;
+// {0, 0} when the picture is not read at all (empty or too large).
 struct Size2 {
     int width = 0;
     int height = 0;
 };
-Size2 TargetSize(int width, int height, const ImageDecodeParams& params);
+Size2 TargetSize(int64_t width, int64_t height, const ImageDecodeParams& params);
 
-// Whether a picture of this size may be decoded at all.
-bool AcceptableSize(int64_t width, int64_t height);
+// Whether a picture of this size is read at all (the source bounds).
+bool ReadableSize(int64_t width, int64_t height);
+// Whether a bitmap of this size may be made.
+bool FitsBitmap(int64_t width, int64_t height);
 
 // Rows in, scaled bitmap out. A reader gives the picture's own size
 // (SetPictureSize, which fixes the output size), then calls Begin with the
@@ -37,8 +40,13 @@ public:
     RowSink(const RowSink&) = delete;
     RowSink& operator=(const RowSink&) = delete;
 
-    // False when the picture is refused (empty or too large).
-    bool SetPictureSize(int width, int height);
+    // False when the picture is refused: empty (damaged), or too large to
+    // read, which TooLarge() then tells.
+    bool SetPictureSize(int64_t width, int64_t height);
+    // For a reader whose picture would need more working memory than it may
+    // hold: the picture is refused as too large.
+    void RefuseAsTooLarge() { tooLarge_ = true; }
+    bool TooLarge() const { return tooLarge_; }
     // False before SetPictureSize, for rows that are empty or too large, or
     // when there is no memory for the bitmap (then OutOfMemory()).
     bool Begin(int width, int height, bool bottomUp);
@@ -75,6 +83,7 @@ private:
     int sumRow_ = -1;  // output row the sums belong to (shrinking)
     int lastPercent_ = 0;
     bool outOfMemory_ = false;
+    bool tooLarge_ = false;
     std::vector<Sum> sums_;
     std::vector<int> columnOf_;  // shrinking: output column of each source column
     std::vector<uint32_t> line_;  // one output row being made, 0x..RRGGBB

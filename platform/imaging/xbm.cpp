@@ -137,8 +137,8 @@ bool ReadHeader(Text& text, int64_t* width, int64_t* height) {
 bool ReadXbm(ByteSource& in, RowSink& sink, const ImageDecodeParams&) {
     Text text(in);
     int64_t width, height;
-    if (!ReadHeader(text, &width, &height) || !AcceptableSize(width, height)) return false;
-    if (!sink.SetPictureSize(int(width), int(height)) || !sink.Begin(int(width), int(height), false)) return false;
+    if (!ReadHeader(text, &width, &height)) return false;
+    if (!sink.SetPictureSize(width, height) || !sink.Begin(int(width), int(height), false)) return false;
     const size_t rowBytes = size_t((width + 7) / 8);
     std::vector<uint8_t> bytes(rowBytes);
     std::vector<uint32_t> row(static_cast<size_t>(width));

@@ -36,10 +36,12 @@ bool PngBody(png_structp png, png_infop info, const Picture& picture, bool alpha
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
     const int channels = alpha ? 4 : 3;
+    std::vector<uint32_t> scratch;
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < picture.height; ++y) {
+            const uint32_t* pixels = picture.Row(y, scratch);
             for (int x = 0; x < picture.width; ++x) {
-                const uint32_t p = picture.At(x, y);
+                const uint32_t p = pixels[x];
                 uint8_t* o = row->data() + size_t(x) * size_t(channels);
                 o[0] = R(p), o[1] = G(p), o[2] = B(p);
                 if (alpha) o[3] = A(p);
@@ -82,10 +84,11 @@ Bytes EncodeJpeg(const Picture& picture, bool progressive, bool grey) {
     if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(size_t(picture.width) * 3);
+    std::vector<uint32_t> scratch;
     while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
+        const uint32_t* pixels = picture.Row(int(cinfo.next_scanline), scratch);
         for (int x = 0; x < picture.width; ++x) {
-            const uint32_t p = picture.At(x, y);
+            const uint32_t p = pixels[x];
             if (grey) {
                 row[size_t(x)] = G(p);
             } else {
@@ -150,11 +153,15 @@ Bytes EncodeGif(const GifPicture& p) {
 Bytes EncodeBmp(const Picture& picture, int bits, bool topDown) {
     std::vector<uint32_t> palette;
     if (bits <= 8) {
-        for (uint32_t p : picture.argb) {
-            const uint32_t c = p & 0xFFFFFF;
-            bool known = false;
-            for (uint32_t q : palette) known = known || q == c;
-            if (!known) palette.push_back(c);
+        std::vector<uint32_t> scratch;
+        for (int y = 0; y < picture.height; ++y) {
+            const uint32_t* pixels = picture.Row(y, scratch);
+            for (int x = 0; x < picture.width; ++x) {
+                const uint32_t c = pixels[x] & 0xFFFFFF;
+                bool known = false;
+                for (uint32_t q : palette) known = known || q == c;
+                if (!known) palette.push_back(c);
+            }
         }
         if (palette.size() > (size_t(1) << bits)) throw std::runtime_error("too many colours for the depth");
     }
@@ -174,10 +181,12 @@ Bytes EncodeBmp(const Picture& picture, int bits, bool topDown) {
         uint8_t* e = &out[54 + 4 * i];
         e[0] = B(palette[i]), e[1] = G(palette[i]), e[2] = R(palette[i]);
     }
+    std::vector<uint32_t> scratch;
     for (int y = 0; y < picture.height; ++y) {
         uint8_t* row = &out[offset + stride * size_t(topDown ? y : picture.height - 1 - y)];
+        const uint32_t* pixels = picture.Row(y, scratch);
         for (int x = 0; x < picture.width; ++x) {
-            const uint32_t p = picture.At(x, y) & 0xFFFFFF;
+            const uint32_t p = pixels[x] & 0xFFFFFF;
             if (bits <= 8) {
                 uint32_t index = 0;
                 while (palette[index] != p) ++index;
@@ -200,16 +209,19 @@ std::string EncodeXbm(const Picture& picture, const std::string& name) {
                       name + "_bits[] = {\n";
     const int rowBytes = (picture.width + 7) / 8;
     bool first = true;
-    for (int y = 0; y < picture.height; ++y)
+    std::vector<uint32_t> scratch;
+    for (int y = 0; y < picture.height; ++y) {
+        const uint32_t* pixels = picture.Row(y, scratch);
         for (int i = 0; i < rowBytes; ++i) {
             int value = 0;
             for (int b = 0; b < 8 && i * 8 + b < picture.width; ++b)
-                if ((picture.At(i * 8 + b, y) & 0xFFFFFF) == 0) value |= 1 << b;
+                if ((pixels[i * 8 + b] & 0xFFFFFF) == 0) value |= 1 << b;
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%02x", value);
             out += (first ? "   " : ", ") + std::string(hex);
             first = false;
         }
+    }
     return out + " };\n";
 }
 

@@ -3,6 +3,7 @@
 // writers, BMP and XBM by hand.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,22 @@ namespace imaging::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-// Pixels 0xAARRGGBB, rows top-down (alpha is used by PNG only).
+// Pixels 0xAARRGGBB, rows top-down (alpha is used by PNG only): kept in
+// argb, or, for a large picture made cheaply, written row by row into the
+// encoder's own row by `rows` as it encodes each.
 struct Picture {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> argb;
+    std::function<void(int y, uint32_t* row)> rows;
     uint32_t At(int x, int y) const { return argb[size_t(y) * size_t(width) + size_t(x)]; }
+    // Row y: in argb, or made in `scratch` (of `width` pixels).
+    const uint32_t* Row(int y, std::vector<uint32_t>& scratch) const {
+        if (!rows) return argb.data() + size_t(y) * size_t(width);
+        scratch.resize(size_t(width));
+        rows(y, scratch.data());
+        return scratch.data();
+    }
 };
 // A picture whose every pixel is colour(x, y).
 template <class F>
@@ -24,6 +35,11 @@ Picture Paint(int width, int height, F colour) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) p.argb[size_t(y) * size_t(width) + size_t(x)] = colour(x, y);
     return p;
+}
+// A picture whose pixels are not kept: rows(y, row) writes row y as the
+// encoder comes to it.
+inline Picture Procedural(int width, int height, std::function<void(int y, uint32_t* row)> rows) {
+    return Picture{width, height, {}, std::move(rows)};
 }
 
 Bytes EncodePng(const Picture& picture, bool alpha, bool interlaced);

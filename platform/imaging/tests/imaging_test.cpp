@@ -47,6 +47,7 @@ struct Options {
     COLORREF transparent = kKeepTransparency;
     size_t chunk = 1 << 30;
     DWORD bufferSize = 16384;
+    bool middleRowOnly = false;  // a large result: pixels holds its middle row alone
 };
 
 struct Decoded {
@@ -89,7 +90,7 @@ Decoded Decode(const Bytes& bytes, const Options& o = {}) {
         // pixel by pixel through a DC would take long.
         const auto* bits = static_cast<const uint8_t*>(dib.dsBm.bmBits);
         const int bytes = d.bitsPixel / 8;
-        for (int y = 0; y < d.height; ++y)
+        for (int y = o.middleRowOnly ? d.height / 2 : 0; y < (o.middleRowOnly ? d.height / 2 + 1 : d.height); ++y)
             for (int x = 0; x < d.width; ++x) {
                 const uint8_t* p = bits + size_t(y) * size_t(dib.dsBm.bmWidthBytes) + size_t(x) * size_t(bytes);
                 d.pixels.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
@@ -492,13 +493,14 @@ TEST(ImagingTest, DamagedPicturesNeverCrash) {
             const int changes = 1 + int(random() % 4);
             for (int i = 0; i < changes; ++i) damaged[random() % damaged.size()] = uint8_t(random());
             const Decoded d = Decode(damaged);
-            ASSERT_TRUE(d.result == S_OK || d.result == E_FAIL);
+            ASSERT_TRUE(d.result == S_OK || d.result == E_FAIL || d.result == kImageTooLarge);
         }
     }
 }
 
 // Headers that promise what no file should get: each is refused before
-// anything is allocated for it.
+// anything is allocated for it, those of sizes beyond the decoder's bounds
+// as too large.
 TEST(ImagingTest, DamagedHeadersOfEachFormatAreRefused) {
     Bytes bmpHuge = EncodeBmp(Quarters(2, 2), 24, false);
     le::WriteU32(&bmpHuge[18], 100000);
@@ -527,16 +529,17 @@ TEST(ImagingTest, DamagedHeadersOfEachFormatAreRefused) {
     const struct {
         const char* name;
         Bytes bytes;
+        HRESULT result = E_FAIL;
     } cases[] = {
-        {"bmp wider than allowed", bmpHuge},
-        {"bmp of the most negative height", bmpTall},
+        {"bmp wider than allowed", bmpHuge, kImageTooLarge},
+        {"bmp of the most negative height", bmpTall, kImageTooLarge},
         {"bmp of 24 bits run-length coded", bmpRle},
         {"bmp of 7 bits", bmpDepth},
         {"bmp pixels inside its header", bmpOffset},
         {"png wider than allowed", pngHuge},
-        {"gif screen beyond the bound", gifHuge},
+        {"gif screen beyond the bound", gifHuge, kImageTooLarge},
         {"gif without colour table", gifNoPalette},
-        {"jpeg of 65520 x 65520", jpegHuge},
+        {"jpeg of 65520 x 65520", jpegHuge, kImageTooLarge},
         {"xbm value beyond a byte", Of("#define a_width 8\n#define a_height 1\nstatic char a_bits[] = { 0x1ff };")},
         {"xbm without size", Of("#define a_height 1\nstatic char a_bits[] = { 0x01 };")},
         {"xbm of 16-bit words", Of("#define a_width 8\n#define a_height 1\nstatic short a_bits[] = { 0x01 };")},
@@ -546,7 +549,7 @@ TEST(ImagingTest, DamagedHeadersOfEachFormatAreRefused) {
     };
     for (const auto& c : cases) {
         const Decoded d = Decode(c.bytes);
-        EXPECT_EQ(d.result, E_FAIL) << c.name;
+        EXPECT_EQ(d.result, c.result) << c.name;
         EXPECT_EQ(d.bitmap, nullptr) << c.name;
     }
 }
@@ -736,6 +739,91 @@ TEST(ImagingTest, AnInterlacedPngAskedSmallKeepsOnlyTheGridItNeeds) {
     EXPECT_EQ(whole.At(9, 8), 0x0000FFu);
 }
 
+// Red on the left half, blue on the right: a large picture that costs
+// little to write and shows, once reduced, that its columns kept their order.
+Picture Halves(int width, int height) {
+    return Procedural(width, height, [width](int, uint32_t* row) {
+        std::fill(row, row + width / 2, 0xFFFF0000u);
+        std::fill(row + width / 2, row + width, 0xFF0000FFu);
+    });
+}
+
+// Each format, or (many) the two whose readers differ for a picture of
+// many pixels: row by row, and the library's own reduction.
+std::vector<Sample> LargeSamples(int width, int height, bool many) {
+    const Picture p = Halves(width, height);
+    std::vector<Sample> s;
+    s.push_back({"png", EncodePng(p, false, false), 0});
+    s.push_back({"jpeg", EncodeJpeg(p, false, false), 40});
+    if (many) return s;
+    s.push_back({"png-interlaced", EncodePng(p, false, true), 0});
+    s.push_back({"bmp-24", EncodeBmp(p, 24, false), 0});
+    GifPicture g{width, height, {}, {0xFF0000, 0x0000FF}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) g.indexes.push_back(x < width / 2 ? 0 : 1);
+    s.push_back({"gif", EncodeGif(g), 0});
+    return s;
+}
+
+// A picture larger than a bitmap may be (wider than 16384, or more than
+// 2^25 pixels) is read row by row into 1/2, 1/3, ... of the size asked for,
+// the first that fits: never refused for that, as the screen, a thumbnail
+// or no limit at all ask for it.
+TEST(ImagingTest, PicturesBeyondTheBitmapBoundsAreReducedAsTheyAreRead) {
+    const struct {
+        int width, height;
+        int maxWidth, maxHeight;
+        int wantWidth, wantHeight;
+    } cases[] = {
+        {20000, 8, 0, 0, 10000, 4},          // a panorama, no limit: half of it
+        {20000, 8, 10000, 10000, 10000, 4},  // the gallery's view: its own limit is enough
+        {20000, 8, 60, 70, 60, 1},           // a thumbnail
+        {6000, 6000, 0, 0, 3000, 3000},      // 36 million pixels: half
+        {6000, 6000, 60, 70, 60, 60},
+    };
+    const std::vector<Sample> wide = LargeSamples(20000, 8, false), many = LargeSamples(6000, 6000, true);
+    for (const auto& c : cases) {
+        for (const Sample& s : c.width == 20000 ? wide : many) {
+            SCOPED_TRACE(s.name + " " + std::to_string(c.width) + " x " + std::to_string(c.height) + " into " +
+                         std::to_string(c.maxWidth) + " x " + std::to_string(c.maxHeight));
+            Options o;
+            o.maxWidth = c.maxWidth;
+            o.maxHeight = c.maxHeight;
+            o.middleRowOnly = true;
+            const Decoded d = Decode(s.bytes, o);
+            ASSERT_EQ(d.result, S_OK);
+            ASSERT_EQ(d.width, c.wantWidth);
+            ASSERT_EQ(d.height, c.wantHeight);
+            EXPECT_LE(Difference(d.pixels[size_t(d.width / 4)], 0xFF0000), s.tolerance);
+            EXPECT_LE(Difference(d.pixels[size_t(d.width * 3 / 4)], 0x0000FF), s.tolerance);
+        }
+    }
+}
+
+// What is refused for its size alone says so (kImageTooLarge), before
+// anything is made for it: a side beyond 65535, more than 2^27 pixels (as
+// the header declares them: nothing more is read), a progressive JPEG whose
+// coefficients would not fit the decoder's working memory.
+TEST(ImagingTest, PicturesTooLargeToReadAreRefusedAsSuch) {
+    const Picture small = Quarters(16, 16);
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"png 70000 wide", EncodePng(Halves(70000, 2), false, false)},
+        {"png declared 12000 x 12000", Declaring(EncodePng(small, false, false), "png", 12000, 12000)},
+        {"bmp declared 12000 x 12000", Declaring(EncodeBmp(small, 24, false), "bmp", 12000, 12000)},
+        {"progressive jpeg of 12 million pixels in full colour", EncodeJpeg(Halves(4000, 3000), true, false)},
+    };
+    fault::Arm("image-bitmap");
+    for (const auto& c : cases) {
+        const Decoded d = Decode(c.bytes, Options{.maxWidth = 60, .maxHeight = 70});
+        EXPECT_EQ(d.result, kImageTooLarge) << c.name;
+        EXPECT_EQ(d.bitmap, nullptr) << c.name;
+    }
+    fault::Clear();
+}
+
 // The committed fixtures: the good ones decode to their size, the damaged
 // ones are refused.
 TEST(ImagingTest, FixtureFilesDecodeOrAreRefused) {
@@ -747,8 +835,11 @@ TEST(ImagingTest, FixtureFilesDecodeOrAreRefused) {
         const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string name = e.path().filename().string();
         const bool damaged = name.find("damaged") != std::string::npos || name.find("truncated") != std::string::npos;
+        // Their sizes are declared beyond the bounds: a screen of 65535 x
+        // 65535, a width of 2^31 - 1.
+        const bool tooLarge = name == "damaged-screen.gif" || name == "damaged-width.bmp";
         const Decoded d = Decode(bytes);
-        EXPECT_EQ(d.result, damaged ? E_FAIL : S_OK) << name;
+        EXPECT_EQ(d.result, tooLarge ? kImageTooLarge : damaged ? E_FAIL : S_OK) << name;
         if (!damaged) {
             EXPECT_EQ(d.width, 24) << name;
         }
