@@ -1,5 +1,6 @@
-// Requests from other processes to the windows of a running program: the
-// spreadsheet with its main window, bands, bars and editors, one control of
+// Requests from other processes to the windows of running programs: the
+// spreadsheet with its main window, bands, bars and editors, the tasks
+// program on a few tasks with its frame, bars and task list, one control of
 // every class, and a class library window with its list view. Each input is a
 // run of requests, each read as
 //   u8 kind (low bits: post, send, send with data, come forward; 4: move the
@@ -37,10 +38,13 @@
 #include "platform/user/remote.h"
 #include "platform/user/user.h"
 #include "engine/model/workbook.h"
+#include "pim/tasks/program/main_frame.h"
+#include "pim/tasks/program/task_app.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/program/startup.h"
 #include "sheetapp/window/app.h"
 #include "sheetapp/window/resources.h"
+#include "tools/store-seed/seed.h"
 
 namespace {
 
@@ -106,7 +110,8 @@ public:
     // After an input: the program as it was built, or built again.
     void Keep() {
         std::vector<HWND> now = AllWindows();
-        bool whole = app_->hwndMain && IsWindow(app_->hwndMain) && IsWindow(holder_) && list_.m_hWnd;
+        bool whole = app_->hwndMain && IsWindow(app_->hwndMain) && IsWindow(holder_) && list_.m_hWnd &&
+                     IsWindow(tasksFrame_);
         for (HWND h : built_) whole = whole && IsWindow(h);
         if (whole) {
             windows_ = std::move(now);
@@ -157,6 +162,7 @@ private:
         app_ = std::make_unique<App>();
         StartProgram(*app_);
         InitInstance(*app_, lumoResourceModule(), nullptr, SW_SHOW);
+        BuildTasks();
         BuildControls();
         frame_.CreateEx(0, nullptr, u"frame", WS_POPUP | WS_VISIBLE, 0, 26, 240, 200, nullptr, nullptr);
         list_.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 200, 120), &frame_, 20);
@@ -164,6 +170,25 @@ private:
         for (const char16_t* s : {u"one", u"two", u"three"}) list_.InsertItem(list_.GetItemCount(), s);
         Pump();
         windows_ = built_ = AllWindows();
+    }
+
+    // Agendo as it starts on a store of a few tasks (seeded once; what the
+    // requests do to the store stays for the inputs after).
+    void BuildTasks() {
+        static const bool seeded = [] {
+            std::string error;
+            return seed::ApplyFixture(
+                "task Subject=\"Отчёт\" Due=2024-03-17 Reminder=2024-03-16T08:00 ReminderSet=1\n"
+                "task Subject=\"Звонок\" Complete=1 Categories=\"Деловые\"\n"
+                "task Subject=\"Ёлка\" Start=2024-01-02 Importance=2\n",
+                &error);
+        }();
+        (void)seeded;
+        AfxSetResourceHandle(agendoResourceModule());
+        tasks_ = std::make_unique<agendo::CTaskApp>();
+        tasks_->m_hInstance = agendoResourceModule();
+        tasks_->InitInstance();
+        tasksFrame_ = tasks_->m_pMainWnd ? tasks_->m_pMainWnd->m_hWnd : nullptr;
     }
 
     void BuildControls() {
@@ -211,6 +236,10 @@ private:
         Pump();
         StopProgram(*app_);
         app_.reset();
+        if (IsWindow(tasksFrame_)) DestroyWindow(tasksFrame_);
+        Pump();
+        tasksFrame_ = nullptr;
+        tasks_.reset();
         list_.DestroyWindow();
         frame_.DestroyWindow();
         harness_.reset();  // every other window goes with the window manager's reset
@@ -239,6 +268,8 @@ public:
 private:
     std::unique_ptr<display::TestHarness> harness_;
     std::unique_ptr<App> app_;
+    std::unique_ptr<agendo::CTaskApp> tasks_;
+    HWND tasksFrame_ = nullptr;
     HWND holder_ = nullptr;
     CSharedFrame frame_;
     CListCtrl list_;

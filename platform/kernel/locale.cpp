@@ -319,6 +319,11 @@ LCID SystemDefault() { return GetDefault(false); }
 bool SetUserDefault(LCID lcid) { return SetDefault(true, lcid); }
 bool SetSystemDefault(LCID lcid) { return SetDefault(false, lcid); }
 
+LANGID InterfaceLanguage() {
+    const DWORD switched = registry::ReadDword(HKEY_CURRENT_USER, u"MUI", u"CurLang").value_or(0);
+    return switched ? LANGID(switched) : LANGIDFROMLCID(UserDefault());
+}
+
 void ReloadDefaults() {
     Defaults& d = D();
     std::lock_guard lock(d.mutex);

@@ -92,6 +92,11 @@ bool SetSystemDefault(LCID lcid);
 // Forgets the values read from the registry, so the next call reads them again.
 void ReloadDefaults();
 
+// The language the device's own texts speak (a box's buttons, a reminder):
+// the one Lexshift switched the interface to (HKEY_CURRENT_USER "MUI"
+// "CurLang"), or, before any switch, the user's language.
+LANGID InterfaceLanguage();
+
 // A user's change to an item of the user default locale (as a control panel
 // makes it), held by this process; LOCALE_NOUSEROVERRIDE reads past it. An
 // empty optional removes the change. ClearUserOverrides removes all of them.

@@ -54,6 +54,19 @@ constexpr BoxTexts kRussian{u"Напоминание", u"%d из %d", u"Срок
                             u"Напоминаний: %d"};
 constexpr WORD kLangRussian = 0x19;  // a primary language id
 
+// No window is told when another asks a question, so the box looks this often.
+constexpr UINT_PTR kTimerFollow = 1;
+constexpr UINT kFollowMs = 250;
+
+// The question the program asks: its active window when that is a box or a
+// dialog that silenced its owner until it is answered.
+HWND QuestionAsked(HWND box) {
+    HWND active = GetActiveWindow();
+    if (!active || active == box) return nullptr;
+    HWND owner = GetWindow(active, GW_OWNER);
+    return owner && !IsWindowEnabled(owner) ? active : nullptr;
+}
+
 HFONT MakeFont(int height, int weight) {
     LOGFONTW lf{};
     lf.lfHeight = -height;
@@ -110,7 +123,7 @@ RECT BoxPlace() {
     return RECT{kMargin, bottom - kMargin - kHeight, kMargin + kWidth, bottom - kMargin};
 }
 
-const BoxTexts& Texts() { return (GetUserDefaultLangID() & 0x3FF) == kLangRussian ? kRussian : kEnglish; }
+const BoxTexts& Texts() { return PRIMARYLANGID(nls::InterfaceLanguage()) == kLangRussian ? kRussian : kEnglish; }
 
 std::u16string DueLine(const std::optional<SYSTEMTIME>& due) {
     if (!due) return Texts().noDue;
@@ -132,6 +145,8 @@ bool ReminderBox::Show(HWND owner, const BoxContent& content) {
                                 nullptr, this);
         if (!hwnd_) return false;
         ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+        SetTimer(hwnd_, kTimerFollow, kFollowMs, nullptr);
+        Follow();
     } else {
         InvalidateRect(hwnd_, nullptr, TRUE);
     }
@@ -140,6 +155,7 @@ bool ReminderBox::Show(HWND owner, const BoxContent& content) {
 
 void ReminderBox::Close() {
     tracking_ = pressed_ = nullptr;
+    under_ = nullptr;
     if (hwnd_) {
         HWND h = hwnd_;
         hwnd_ = nullptr;
@@ -148,7 +164,25 @@ void ReminderBox::Close() {
 }
 
 void ReminderBox::Raise() {
-    if (hwnd_) SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (!hwnd_) return;
+    SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    under_ = nullptr;
+    Follow();
+}
+
+void ReminderBox::Follow() {
+    HWND question = QuestionAsked(hwnd_);
+    if (question == under_) return;
+    under_ = question;
+    constexpr UINT kKeep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    if (!question) {
+        SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, kKeep);
+        return;
+    }
+    // Among the windows of the question's layer, right after it.
+    const bool topmost = GetWindowLongW(question, GWL_EXSTYLE) & WS_EX_TOPMOST;
+    SetWindowPos(hwnd_, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
+    SetWindowPos(hwnd_, question, 0, 0, 0, 0, kKeep);
 }
 
 void ReminderBox::Paint(HDC dc) const {
@@ -226,6 +260,9 @@ LRESULT CALLBACK ReminderBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         }
         case WM_ERASEBKGND:
             return 1;  // the paint fills it all
+        case WM_TIMER:
+            if (wParam == kTimerFollow && box) box->Follow();
+            return 0;
         case WM_LBUTTONDOWN:
             if (const Button* b = ButtonAt(lParam); b && box) {
                 SetCapture(hwnd);

@@ -3,11 +3,15 @@
 // panel while it is up), over every window: a bell and "Reminder" (with "1 of
 // 3" when several wait), the task's subject on up to two lines, its due date,
 // and two buttons for the pen, Snooze (five minutes) and Dismiss. Texts are
-// Russian when the user's language is, English otherwise.
+// Russian when the device's interface is (nls::InterfaceLanguage), English
+// otherwise.
 //
 // The box never takes the activation or the focus, so the program's keys
 // and commands stay with it (it draws its buttons itself); it does not decide
-// anything: a button tells the owner window with kMsgBoxChoice.
+// anything: a button tells the owner window with kMsgBoxChoice. While the
+// program asks a question (a box or dialog that silenced its owner), the box
+// lies just beneath that question, so the question's buttons stay in reach,
+// and comes back over everything when it is answered.
 #pragma once
 #include <optional>
 #include <string>
@@ -68,8 +72,11 @@ private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void Paint(HDC dc) const;
     void Press(const void* button);
+    // Lies beneath the question the program asks, or over everything.
+    void Follow();
 
     HWND hwnd_ = nullptr;
+    HWND under_ = nullptr;  // the question the box lies beneath
     BoxContent content_;
     const void* tracking_ = nullptr;  // the button the pen went down on
     const void* pressed_ = nullptr;   // the button drawn pressed

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/kernel/locale.h"
-#include "platform/kernel/registry.h"
 #include "platform/user/msgbox.h"
 #include "platform/user/shell/panel.h"
 #include "platform/user/windows/modal.h"
@@ -44,8 +43,7 @@ struct Box {
 };
 
 // The buttons speak the device's interface language, as the system's own
-// texts do: the language Lexshift switched to (HKCU "MUI" "CurLang"), or,
-// before any switch, the user's language.
+// texts do (nls::InterfaceLanguage).
 struct ButtonTexts {
     const char16_t *ok, *cancel, *yes, *no;
 };
@@ -54,9 +52,7 @@ constexpr ButtonTexts kRussianButtons{u"ОК", u"Отмена", u"Да", u"Не�
 constexpr WORD kLangRussian = 0x19;
 
 const ButtonTexts& InterfaceButtons() {
-    const DWORD switched = registry::ReadDword(HKEY_CURRENT_USER, u"MUI", u"CurLang").value_or(0);
-    const LANGID language = switched ? LANGID(switched) : GetUserDefaultLangID();
-    return PRIMARYLANGID(language) == kLangRussian ? kRussianButtons : kEnglishButtons;
+    return PRIMARYLANGID(nls::InterfaceLanguage()) == kLangRussian ? kRussianButtons : kEnglishButtons;
 }
 
 void SetUpButtons(Box& box) {

@@ -1,5 +1,7 @@
 #include "pim/companions/vaultra/backup_dlg.h"
 
+#include <algorithm>
+
 #include "pim/companions/vaultra/vaultra_ids.h"
 #include "pim/companions/vaultra/volume_copy.h"
 #include "platform/base/text.h"
@@ -26,6 +28,18 @@ void SetUpList(CListCtrl& list, const char16_t* heading) {
     list.SetExtendedStyle(LVS_EX_CHECKBOXES);
     list.InsertColumn(0, heading, LVCFMT_LEFT, kNameWidth);
     list.InsertColumn(1, u"Item", LVCFMT_LEFT, kCountWidth);
+}
+
+// The Item column as wide as its widest count needs (at least its own
+// width), the name column the rest of the list (at most its own width), so
+// that a count of any number of digits shows whole without scrolling.
+void FitColumns(CListCtrl& list) {
+    list.SetColumnWidth(1, LVSCW_AUTOSIZE);
+    const int count = std::max(kCountWidth, ListView_GetColumnWidth(list.m_hWnd, 1));
+    list.SetColumnWidth(1, count);
+    CRect client;
+    list.GetClientRect(&client);
+    list.SetColumnWidth(0, std::clamp(int(client.Width()) - count, kCountWidth, kNameWidth));
 }
 
 }  // namespace
@@ -99,6 +113,7 @@ void CBackupDlg::FillBackupList() {
         const int item = m_backupList.InsertItem(m_backupList.GetItemCount(), db.name.c_str());
         m_backupList.SetItemText(item, 1, ItemsText(db.records));
     }
+    FitColumns(m_backupList);
 }
 
 BOOL CBackupDlg::FillRestoreList(const CString& path) {
@@ -110,6 +125,7 @@ BOOL CBackupDlg::FillRestoreList(const CString& path) {
         const int item = m_restoreList.InsertItem(0, db.name.c_str());
         m_restoreList.SetItemText(item, 1, ItemsText(db.records));
     }
+    FitColumns(m_restoreList);
     return TRUE;
 }
 

@@ -1,11 +1,16 @@
 #include "pim/companions/vaultra/volume_copy.h"
 
+#include <sodium.h>
+
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "platform/base/endian.h"
 #include "platform/kernel/memory.h"
 #include "platform/stores/batch.h"
+#include "platform/stores/record.h"
 #include "platform/user/user.h"
 
 namespace vaultra {
@@ -120,6 +125,136 @@ bool WriteRecords(HANDLE to, const std::vector<RecordCopy>& records) {
     return true;
 }
 
+// ---- The seal of a volume's copies ----
+// A damaged byte inside a text or a number leaves the volume a sound file,
+// so the copies are sealed: the volume's database kSealName holds a record
+// per copy, its name (kSealCopy) and the digest of its records as they were
+// written (kSealDigest). The digest is BLAKE2b-256 (unkeyed) over
+//   u32 record count, then per record in order: u32 size, the record's byte
+//   image as the store keeps it (platform/stores/record.h)
+// (little-endian). A volume without the seal database was written before
+// copies were sealed: its copies restore as they read. Once it has one,
+// every backup seals every copy in it, those written before too, so a copy
+// the seal does not name is a damaged one.
+constexpr char16_t kSealName[] = u"\\Vaultra seal";
+constexpr DWORD kSealType = kBackupType + 1;
+constexpr CEPROPID kSealCopy = (CEPROPID(1) << 16) | CEVT_LPWSTR;
+constexpr CEPROPID kSealDigest = (CEPROPID(2) << 16) | CEVT_BLOB;
+constexpr size_t kDigestSize = crypto_generichash_BYTES;  // 32
+
+using Digest = std::string;
+
+std::optional<Digest> DigestOf(const std::vector<RecordCopy>& records) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, kDigestSize);
+    uint8_t size[4];
+    le::WriteU32(size, uint32_t(records.size()));
+    crypto_generichash_update(&state, size, sizeof size);
+    for (const RecordCopy& r : records) {
+        const auto* props = reinterpret_cast<const CEPROPVAL*>(r.props.get());
+        stores::Record record(r.count);
+        for (WORD i = 0; i < r.count; ++i)
+            if (!stores::FromCaller(props[i], &record[i])) return std::nullopt;
+        const std::optional<std::string> image = stores::Encode(record);
+        if (!image) return std::nullopt;
+        le::WriteU32(size, uint32_t(image->size()));
+        crypto_generichash_update(&state, size, sizeof size);
+        crypto_generichash_update(&state, reinterpret_cast<const uint8_t*>(image->data()), image->size());
+    }
+    Digest out(kDigestSize, '\0');
+    crypto_generichash_final(&state, reinterpret_cast<uint8_t*>(out.data()), kDigestSize);
+    return out;
+}
+
+// Every record of the database `db` of the mounted volume, as many as it
+// says it holds; false when any of them cannot be read.
+bool ReadWhole(const Found& db, std::vector<RecordCopy>* out) {
+    HANDLE h = OpenDatabase(g_volume, db);
+    const bool whole = h != INVALID_HANDLE_VALUE && ReadRecords(h, db.info.wNumRecords, out) &&
+                       out->size() == db.info.wNumRecords;
+    Close(h);
+    return whole;
+}
+
+struct Seal {
+    bool present = false;  // the volume has a seal database
+    std::map<std::u16string, Digest> digests;  // by copy; what of it could be read
+};
+
+// The seal of the mounted volume. A record of it that cannot be read seals nothing.
+Seal ReadSeal() {
+    Seal seal;
+    const std::optional<Found> db = FindDatabase(g_volume, kSealName);
+    if (!db) return seal;
+    seal.present = true;
+    std::vector<RecordCopy> records;
+    ReadWhole(*db, &records);
+    for (const RecordCopy& r : records) {
+        const auto* props = reinterpret_cast<const CEPROPVAL*>(r.props.get());
+        const CEPROPVAL *name = nullptr, *digest = nullptr;
+        for (WORD i = 0; i < r.count; ++i) {
+            if (props[i].propid == kSealCopy) name = &props[i];
+            if (props[i].propid == kSealDigest) digest = &props[i];
+        }
+        if (name && name->val.lpwstr && digest && digest->val.blob.dwCount == kDigestSize)
+            seal.digests[name->val.lpwstr] = Digest(reinterpret_cast<const char*>(digest->val.blob.lpb), kDigestSize);
+    }
+    return seal;
+}
+
+// Whether the copy `name` of the mounted volume, read as `records`, is what
+// its seal says was written; a volume from before seals vouches for nothing
+// and refuses nothing.
+bool SealHolds(const std::u16string& name, const std::vector<RecordCopy>& records) {
+    const Seal seal = ReadSeal();
+    if (!seal.present) return true;
+    const auto sealed = seal.digests.find(name);
+    return sealed != seal.digests.end() && DigestOf(records) == sealed->second;
+}
+
+// Seals the copies of the mounted volume anew: `written`, just written, with
+// `digest`; each other copy with its seal, or, in a volume from before seals,
+// with what it reads now. A copy that a sealed volume does not name stays
+// unsealed (and refused).
+bool WriteSeal(const std::u16string& written, const Digest& digest) {
+    const Seal old = ReadSeal();
+    std::vector<Found> copies;
+    if (!Databases(g_volume, &copies)) return false;
+    std::map<std::u16string, Digest> digests;
+    for (const Found& copy : copies) {
+        const std::u16string name = copy.info.szDbaseName;
+        if (name == kSealName) continue;
+        if (name == written) {
+            digests[name] = digest;
+        } else if (const auto kept = old.digests.find(name); kept != old.digests.end()) {
+            digests[name] = kept->second;
+        } else if (std::vector<RecordCopy> records; !old.present && ReadWhole(copy, &records)) {
+            if (std::optional<Digest> now = DigestOf(records)) digests[name] = *now;
+        }
+    }
+    if (const std::optional<Found> was = FindDatabase(g_volume, kSealName))
+        if (!CeDeleteDatabaseEx(&g_volume, was->oid)) return false;
+    CEDBASEINFO info{};
+    info.dwFlags = CEDB_VALIDCREATE;
+    std::u16string_view(kSealName).copy(info.szDbaseName, CEDB_MAXDBASENAMELEN);
+    info.dwDbaseType = kSealType;
+    if (!CeCreateDatabaseEx(&g_volume, &info)) return false;
+    HANDLE seal = OpenDatabase(g_volume, FindDatabase(g_volume, kSealName));
+    bool ok = seal != INVALID_HANDLE_VALUE;
+    for (const auto& [name, sealed] : digests) {
+        if (!ok) break;
+        std::u16string text = name;
+        CEPROPVAL props[2]{};
+        props[0].propid = kSealCopy;
+        props[0].val.lpwstr = text.data();
+        props[1].propid = kSealDigest;
+        props[1].val.blob = CEBLOB{DWORD(sealed.size()), reinterpret_cast<LPBYTE>(const_cast<char*>(sealed.data()))};
+        ok = CeWriteRecordProps(seal, 0, 2, props) != 0;
+    }
+    Close(seal);
+    return ok;
+}
+
 // A database of the object store named `name`, made as its copy describes
 // it: the copy's sort orders, and no type (the copy's type marks a backup,
 // not what the live database was, which the store's own databases leave 0).
@@ -195,7 +330,9 @@ bool VolumeDatabases(const std::u16string& path, std::vector<DatabaseEntry>* out
         Say(kDamaged);
         return false;
     }
-    for (const Found& db : all) out->push_back(EntryOf(db));
+    // The seal, like the store's own hidden databases, is no copy to offer.
+    for (const Found& db : all)
+        if (db.info.szDbaseName[0] != u'\\') out->push_back(EntryOf(db));
     return true;
 }
 
@@ -233,8 +370,13 @@ bool BackupDatabase(const std::u16string& source, const std::u16string& path, co
         return false;
     }
     HANDLE to = OpenDatabase(g_volume, FindDatabase(g_volume, target));
-    const bool ok = to != INVALID_HANDLE_VALUE && WriteRecords(to, records);
+    bool ok = to != INVALID_HANDLE_VALUE && WriteRecords(to, records);
     Close(to);
+    if (ok) {
+        const std::optional<Digest> digest = DigestOf(records);
+        ok = digest && WriteSeal(target, *digest);
+        if (!ok) Say(u"Backup Seal Fail!");
+    }
     UnmountVolume();
     return ok;
 }
@@ -257,7 +399,8 @@ bool RestoreDatabase(const std::u16string& name, const std::u16string& path, con
     // that cannot be read, or fewer records than the copy holds, is a damaged
     // backup, and the live database stays as it was.
     std::vector<RecordCopy> records;
-    const bool read = ReadRecords(from, copy->info.wNumRecords, &records) && records.size() == copy->info.wNumRecords;
+    const bool read = ReadRecords(from, copy->info.wNumRecords, &records) &&
+                      records.size() == copy->info.wNumRecords && SealHolds(source, records);
     Close(from);
     UnmountVolume();
     if (!read) {

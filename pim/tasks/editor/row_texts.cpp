@@ -53,7 +53,7 @@ int SensitivityOf(const CString& text) {
 }
 
 CString DateText(const SYSTEMTIME& date) {
-    if (!IsShownDate(date)) return kNoDateText;
+    if (!IsShownDate(date)) return LoadText(IDS_START_NONE);
     return ToOle(date).Format(VAR_DATEVALUEONLY);
 }
 

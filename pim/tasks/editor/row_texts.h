@@ -1,8 +1,8 @@
 // The texts the task editor's rows show, and the tests by which the row
 // rules read a row's state back from its text. Rows are filled from the
-// string table (English) for a new task, while a stored task without a date
-// shows "Нет" and a removed recurrence "Один"; every test therefore takes
-// either language.
+// string table (English), a date row without a date too ("None", for a new
+// task and a stored one alike), while a removed recurrence shows "Один"; the
+// tests take either language, as the texts a row is handed may.
 #pragma once
 #include "pim/tasks/store/task_record.h"
 #include "platform/classlib/datetime.h"
@@ -56,7 +56,8 @@ int CompleteOf(const CString& text);
 int SensitivityOf(const CString& text);
 
 // ---- Row values ----
-// The date in the user locale's short date; "Нет" outside the years shown.
+// The date in the user locale's short date; the string table's "None"
+// outside the years shown.
 CString DateText(const SYSTEMTIME& date);
 // "      %H:%M" after the reminder's date, or "  " without a reminder.
 CString ReminderText(const CTaskRecord& task);

@@ -1,5 +1,6 @@
 // Watching the tasks database. A change another handle makes to the task
-// being edited closes its editor (which saves it while it still exists).
+// being edited closes its editor (which saves it while it still exists); the
+// card of a task another handle deleted closes.
 // Every change is kept, and looked at once the program is free (not writing
 // to the store, no box or menu up): when the store no longer holds what the
 // list shows (another program added, deleted or renamed tasks, or a restore
@@ -70,6 +71,15 @@ void CMainFrame::FollowStore() {
     if (!m_storeChanges.Pending() || !FreeToFollow() || !m_store) return;
     bool everything = false;
     const std::vector<pim::StoreChange> changes = m_storeChanges.Take(&everything);
+    // The card of a task that went (another program deleted it) goes too.
+    const bool aboutCard = everything || std::any_of(changes.begin(), changes.end(), [this](const pim::StoreChange& c) {
+                               return c.oid == m_openOid;
+                           });
+    if (m_cardView && m_openOid && aboutCard && !m_store->FindTask(m_openOid)) {
+        CloseTopView(TRUE);
+        m_openOid = 0;
+        m_openIndex = -1;
+    }
     if (everything || std::any_of(changes.begin(), changes.end(),
                                   [this](const pim::StoreChange& c) { return StoreDiffers(c); }))
         ReloadInPlace();

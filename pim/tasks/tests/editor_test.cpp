@@ -178,6 +178,26 @@ void Notify(CMainFrame* f, UINT type, CEOID oid) {
     f->PreTranslateMessage(&m);
 }
 
+// A stored task without a date shows the same no-date text on its date rows
+// as a new task of this program does, however the no-date was written: the
+// store's own value at midnight (by another program) or a year outside the
+// years shown.
+TEST_F(EditorTest, AStoredTaskWithoutDatesShowsTheNoDateOfANewTask) {
+    Start("task Subject=A\n"
+          "task Subject=B Start=1601-01-01 Due=1899-12-31\n"
+          "task Subject=C Start=3001-05-05 Due=4501-01-01\n");
+    std::vector<std::string> stored;
+    for (int row = 0; row < 3; ++row) {
+        EditRow(row);
+        stored.push_back(Utf16ToUtf8(Row(kRowStart).Str() + u" | " + Row(kRowDue).Str()));
+        CloseEditor();
+    }
+    NewTask();
+    const std::string none = Utf16ToUtf8(Row(kRowStart).Str() + u" | " + Row(kRowDue).Str());
+    for (const std::string& rows : stored) EXPECT_EQ(rows, none);
+    EXPECT_TRUE(ShowsNoDate(Row(kRowStart)));
+}
+
 TEST_F(EditorTest, ANotificationForAnotherTaskChangesNothing) {
     Start("task Subject=One\ntask Subject=Two\n");
     EditRow(0);

@@ -187,4 +187,20 @@ TEST_F(FollowTest, ATapOnARowWhoseTaskWentShowsTheStore) {
     EXPECT_EQ(frame()->m_openIndex, -1);
 }
 
+// The card of a task another program deletes goes, back to the list without
+// it; the card of a task another program changes, or of one that stays, stays.
+TEST_F(FollowTest, TheCardOfATaskAnotherProgramDeletesCloses) {
+    Start("task Subject=Alpha\ntask Subject=Beta\ntask Subject=Gamma\n");
+    OtherProgram other;
+    frame()->SendMessage(agendo::kMsgOpenCard, 1);
+    ASSERT_NE(frame()->m_cardView, nullptr);
+    other.Rename(OidOf(u"Gamma"), u"Gamma, renamed");
+    EXPECT_TRUE(PumpUntil([&] { return Shows(u"Gamma, renamed"); }));
+    EXPECT_NE(frame()->m_cardView, nullptr);
+    other.Delete(OidOf(u"Beta"));
+    EXPECT_TRUE(PumpUntil([&] { return frame()->m_cardView == nullptr; })) << "the card of a deleted task stays";
+    EXPECT_EQ(Subjects(), (std::vector<std::u16string>{u"Alpha", u"Gamma, renamed"}));
+    EXPECT_EQ(frame()->m_openOid, CEOID(0));
+}
+
 }  // namespace

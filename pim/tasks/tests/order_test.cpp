@@ -73,6 +73,32 @@ TEST_F(OrderTest, SubjectSortIgnoresCaseAndLooksAtTheFirst59Characters) {
     EXPECT_EQ(Subjects(list), longA + longB);  // equal keys keep their order
 }
 
+// Russian order, as a reader expects it: Ё with Е (after it when the rest is
+// the same), both before Ж, never after Я; either case.
+TEST_F(OrderTest, SubjectSortPutsYoWithYe) {
+    struct Case {
+        std::vector<std::u16string> given;
+        std::vector<std::u16string> ascending;
+    } cases[] = {
+        {{u"Ясли", u"Ель", u"Жук", u"Ёлка"}, {u"Ёлка", u"Ель", u"Жук", u"Ясли"}},
+        {{u"ёж", u"еж", u"Ежи", u"Ёжик"}, {u"еж", u"ёж", u"Ежи", u"Ёжик"}},
+        {{u"щётка", u"счёт", u"семья"}, {u"семья", u"счёт", u"щётка"}},
+        {{u"Ёлка", u"Елка"}, {u"Елка", u"Ёлка"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Task> tasks;
+        for (const std::u16string& subject : c.given) tasks.push_back({subject});
+        VisibleList list = Make(tasks);
+        SortTasks(&list, kSortSubject, 1);
+        std::u16string ascending, descending;
+        for (const std::u16string& subject : c.ascending) ascending += subject;
+        for (auto it = c.ascending.rbegin(); it != c.ascending.rend(); ++it) descending += *it;
+        EXPECT_EQ(Subjects(list), ascending);
+        SortTasks(&list, kSortSubject, 0);
+        EXPECT_EQ(Subjects(list), descending);
+    }
+}
+
 TEST_F(OrderTest, DateSortsPutUndatedTasksFirstBothWays) {
     const std::vector<Task> tasks = {
         {u"2", 0, 1, timeconv::MakeSystemTime(2026, 5, 2, 18)},

@@ -8,6 +8,7 @@
 
 #include "platform/base/text.h"
 #include "platform/display/harness.h"
+#include "platform/display/script.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
@@ -197,6 +198,34 @@ TEST_F(ReminderServiceTest, TheBoxSpeaksTheUsersLanguage) {
     EXPECT_EQ(notes_[1].body, u"Без срока");
 }
 
+// The box speaks the interface's language as a box's buttons do: the one
+// Lexshift switched to, else the user's.
+TEST_F(ReminderServiceTest, TheBoxSpeaksTheInterfacesLanguage) {
+    struct Case {
+        LCID locale;
+        DWORD switched;  // HKCU "MUI" "CurLang"; 0: no switch yet
+        const char16_t* title;
+        const char16_t* snooze;
+    } cases[] = {
+        {nls::kEnglishUS, nls::kRussian, u"Напоминание", u"Отложить 5 мин"},
+        {nls::kRussian, nls::kEnglishUS, u"Reminder", u"Snooze 5 min"},
+        {nls::kEnglishUS, 0, u"Reminder", u"Snooze 5 min"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switched);
+        nls::SetUserDefault(c.locale);
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", c.switched), ERROR_SUCCESS);
+        const CEOID oid = tasks_.Add(u"Stretch", FromNow(0));
+        Start();
+        const std::vector<std::u16string> texts = BoxTexts();
+        for (const char16_t* text : {c.title, c.snooze})
+            EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << Utf16ToUtf8(text);
+        reminders::StopService();
+        tasks_.Delete(oid);
+    }
+    nls::SetUserDefault(nls::kEnglishUS);
+}
+
 TEST_F(ReminderServiceTest, ManyAtOnceMakeOneDesktopNotification) {
     for (int i = 0; i < 5; ++i) tasks_.Add(u"Task " + Utf8ToUtf16(std::to_string(i)), FromStart(-i));
     Start();
@@ -226,6 +255,87 @@ TEST_F(ReminderServiceTest, TheBoxMakesRoomForTheInputPanel) {
     EXPECT_EQ(up.bottom, 320 - user::kTaskbarHeight - user::kInputPanelHeight - 4);
     SipShowIM(SIPF_OFF);
     t_.PumpUntilIdle();
+}
+
+// A question the program asks while a reminder shows, and one it asks before
+// the reminder comes, as a program of the class library asks it: owned by its
+// active window, just after a pop-up menu went. The question lies over the
+// box, so its buttons stay in reach, and the box still takes its own taps.
+TEST_F(ReminderServiceTest, AQuestionLiesOverTheBoxAndTheBoxStillTakesItsTaps) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Plain;
+    wc.lpszClassName = u"Program";
+    RegisterClassW(&wc);
+    HWND program = CreateWindowExW(0, u"Program", u"Program", WS_POPUP | WS_VISIBLE, 0, 0, 240,
+                                   320 - user::kTaskbarHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(program, nullptr);
+    for (const bool reminderFirst : {true, false}) {
+        SCOPED_TRACE(reminderFirst ? "the reminder first" : "the question first");
+        const CEOID oid = tasks_.Add(u"Stretch", reminderFirst ? FromNow(0) : FromNow(1));
+        Start();
+        HWND menu = CreateWindowExW(0, u"Program", u"", WS_POPUP | WS_VISIBLE, 60, 60, 80, 40, program, nullptr,
+                                    nullptr, nullptr);
+        ShowWindow(menu, SW_HIDE);  // chosen from: the activation goes back
+        user::testhooks::Uninstall();  // the real question
+        RECT question{}, box{};
+        HWND shown = nullptr, atYes = nullptr, atBoth = nullptr;
+        std::optional<reminders::State> duringQuestion;
+        t_.WhenIdle([&] {
+            t_.Advance(1000);  // the reminder comes while the question is up, or stays
+            GetWindowRect(GetActiveWindow(), &question);
+            shown = Box();
+            GetWindowRect(shown, &box);
+            // Yes is the first of the two buttons along the question's bottom.
+            atYes = WindowFromPoint(POINT{question.left + 80, question.bottom - 20});
+            RECT both{};
+            if (IntersectRect(&both, &question, &box)) atBoth = WindowFromPoint(POINT{both.left + 2, both.top + 2});
+            const POINT dismiss{box.left + 176, box.bottom - 18};
+            user::InjectPenDown(dismiss.x, dismiss.y);
+            user::InjectPenUp(dismiss.x, dismiss.y);
+        });
+        t_.WhenIdle([&] {
+            if (std::optional<reminders::Record> r = reminders::Read(oid)) duringQuestion = r->state;
+            const POINT yes{question.left + 80, question.bottom - 20};
+            user::InjectPenDown(yes.x, yes.y);
+            user::InjectPenUp(yes.x, yes.y);
+        });
+        EXPECT_EQ(MessageBoxW(GetActiveWindow(), u"Удалить?", u"Дела", MB_YESNO | MB_ICONEXCLAMATION), IDYES);
+        user::testhooks::Install();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(atYes, nullptr);
+        EXPECT_NE(atYes, shown) << "the box covers the question's buttons";
+        if (atBoth) EXPECT_NE(atBoth, shown) << "the box lies over the question";
+        EXPECT_EQ(duringQuestion, reminders::State::Dismissed) << "the box took no tap under the question";
+        EXPECT_EQ(Box(), nullptr);
+        EXPECT_EQ(GetActiveWindow(), program);
+        DestroyWindow(menu);
+        reminders::StopService();
+        tasks_.Delete(oid);
+    }
+    DestroyWindow(program);
+}
+
+// The box comes back over everything once the question is answered.
+TEST_F(ReminderServiceTest, AnAnsweredQuestionGivesTheBoxItsPlaceBack) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Plain;
+    wc.lpszClassName = u"Program";
+    RegisterClassW(&wc);
+    HWND program = CreateWindowExW(0, u"Program", u"Program", WS_POPUP | WS_VISIBLE, 0, 0, 240,
+                                   320 - user::kTaskbarHeight, nullptr, nullptr, nullptr, nullptr);
+    tasks_.Add(u"Stretch", FromNow(0));
+    Start();
+    user::testhooks::Uninstall();
+    t_.WhenIdle([&] { display::PressKey("Escape"); });
+    MessageBoxW(program, u"Удалить?", u"Дела", MB_YESNO);
+    user::testhooks::Install();
+    SetActiveWindow(program);
+    t_.Advance(1000);
+    RECT box{};
+    GetWindowRect(Box(), &box);
+    EXPECT_EQ(WindowFromPoint(POINT{box.left + 10, box.top + 10}), Box());
+    EXPECT_TRUE(GetWindowLongW(Box(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    DestroyWindow(program);
 }
 
 // What ends a reminder, before its time and while it shows.

@@ -212,6 +212,24 @@ TEST_F(UserTest, FocusAndCaptureMessagesInOrder) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// When the active window hides or goes, the activation passes to the next
+// window that takes it, never to one that never does (a reminder box or a
+// drop-down over everything).
+TEST_F(UserTest, TheActivationPassesOnlyToAWindowThatTakesIt) {
+    HWND program = Make("program", WS_POPUP | WS_VISIBLE, 0, 0, 240, 294);
+    HWND over = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"LogClass", u"t", WS_POPUP, 4, 178, 232, 112,
+                                nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(over, SW_SHOWNOACTIVATE);
+    SetActiveWindow(program);
+    for (const bool destroy : {false, true}) {
+        HWND menu = Make("menu", WS_POPUP | WS_VISIBLE, 60, 60, 80, 40, program);
+        ASSERT_EQ(GetActiveWindow(), menu);
+        destroy ? DestroyWindow(menu) : ShowWindow(menu, SW_HIDE);
+        EXPECT_EQ(GetActiveWindow(), program) << (destroy ? "destroyed" : "hidden");
+    }
+    DestroyWindow(over);
+}
+
 TEST_F(UserTest, DoubleTapOnlyForClassesThatAskForIt) {
     HWND plain = Make("plain", WS_VISIBLE, 0, 0, 100, 100);
     HWND dbl = Make("dbl", WS_VISIBLE, 100, 0, 100, 100, nullptr, u"DblClass");

@@ -243,17 +243,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (topLevel) user::remote::PublishChanged();
     if (hadHotKeys) user::remote::PublishHotKeys();
     if (wasActive) {
-        // The next visible top-level window of this thread becomes active.
-        HWND next = nullptr;
-        {
-            std::lock_guard lock(s.mutex);
-            for (Window* t : s.tops)
-                if (t->visible() && t->thread == GetCurrentThreadId() && !(t->style & WS_DISABLED)) {
-                    next = t->hwnd();
-                    break;
-                }
-        }
-        if (next) SetActiveWindow(next);
+        if (HWND next = NextToActivate(hwnd)) SetActiveWindow(next);
     }
     return TRUE;
 }

@@ -19,4 +19,11 @@ namespace user::detail {
 // it never takes the activation (a drop-down).
 void ActivateOnClick(HWND hwnd);
 
+// The window that leads when the active window `leaving` hides or goes: the
+// first visible, enabled top-level window of this thread that takes the
+// activation (a drop-down or a reminder box never does, and a box asked with
+// the active window as its owner would silence such a window); null when
+// there is none.
+HWND NextToActivate(HWND leaving);
+
 }  // namespace user::detail

@@ -39,18 +39,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (topLevel) {
         if (show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE)
             SetActiveWindow(hwnd);
-        else if (!show && GetActiveWindow() == hwnd) {
-            HWND next = nullptr;
-            {
-                std::lock_guard lock(s.mutex);
-                for (Window* t : s.tops)
-                    if (t->visible() && t->hwnd() != hwnd && t->thread == GetCurrentThreadId()) {
-                        next = t->hwnd();
-                        break;
-                    }
-            }
-            SetActiveWindow(next);
-        }
+        else if (!show && GetActiveWindow() == hwnd)
+            SetActiveWindow(NextToActivate(hwnd));
         user::remote::PublishChanged();
     }
     return wasVisible;

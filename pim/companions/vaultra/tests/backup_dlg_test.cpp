@@ -89,6 +89,23 @@ void DamageTextLength(const fs::path& file, std::u16string_view text) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+// Changes one byte of a file, `offset` bytes into the one place where
+// `bytes` stand, as a bad sector would: the file stays a sound SQLite file and
+// each record a sound record; only a value reads otherwise.
+void ChangeByte(const fs::path& file, const std::string& bytes, size_t offset) {
+    std::string all = FileBytes(file);
+    const size_t at = all.find(bytes);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(all.find(bytes, at + 1), std::string::npos);
+    all[at + offset] = char(all[at + offset] ^ 0x20);
+    std::ofstream(file, std::ios::binary) << all;
+}
+std::string Utf16Bytes(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) out += {char(c & 0xFF), char(c >> 8)};
+    return out;
+}
+
 // Runs one statement on a store file behind the stores' back.
 void RunOnStoreFile(const fs::path& file, const char* sql) {
     sqlite3* raw = nullptr;
@@ -206,6 +223,24 @@ TEST_F(BackupDlgTest, ABackupReplacesTheCopyAndTheRestoreListIsReversed) {
     EXPECT_TRUE(Messages().empty());
 }
 
+// A count of four digits shows whole in the Item column of both lists (the
+// list view keeps 6 pixels either side of a column's text), and the two
+// columns stay within the list, so nothing needs scrolling.
+TEST_F(BackupDlgTest, TheItemColumnShowsAFourDigitCountWhole) {
+    Seed(Records(1000, "Alpha") + Records(12, "Beta"));
+    Open();
+    BackUp(u"Alpha");
+    for (CListCtrl* list : {&dlg->m_backupList, &dlg->m_restoreList}) {
+        ASSERT_EQ(list->GetItemText(0, 1), CString(u"1000 item(s)"));
+        const int count = ListView_GetColumnWidth(list->m_hWnd, 1);
+        const int text = int(SendMessageW(list->m_hWnd, LVM_GETSTRINGWIDTHW, 0, LPARAM(u"1000 item(s)")));
+        EXPECT_GE(count, text + 12);
+        CRect client;
+        list->GetClientRect(&client);
+        EXPECT_LE(ListView_GetColumnWidth(list->m_hWnd, 0) + count, client.Width());
+    }
+}
+
 TEST_F(BackupDlgTest, AnEmptyDatabaseIsCopiedAsAnEmptyDatabaseOfTheBackupType) {
     CEGUID store{};
     CEDBASEINFO info{};
@@ -277,6 +312,15 @@ TEST_F(BackupDlgTest, ARestoreThatCannotReadItsBackupLeavesTheLiveDatabase) {
          {u"Backup File Damaged!", u"Alpha Backup Fail"}},
         {"the first record damaged", [](const fs::path& root) { DamageTextLength(VolumeFile(root), u"item 1"); },
          {u"Backup File Damaged!", u"Alpha Backup Fail"}},
+        {"one byte inside a text changed",
+         [](const fs::path& root) { ChangeByte(VolumeFile(root), Utf16Bytes(u"item 6"), 0); },
+         {u"Backup File Damaged!", u"Alpha Backup Fail"}},
+        {"one byte of a number changed",  // property 1, a 32-bit integer, of the third record
+         [](const fs::path& root) { ChangeByte(VolumeFile(root), std::string("\3\0\1\0\3\0\0\0", 8), 4); },
+         {u"Backup File Damaged!", u"Alpha Backup Fail"}},
+        {"one byte of the seal changed",  // the first byte of the copy's digest
+         [](const fs::path& root) { ChangeByte(VolumeFile(root), std::string("\x41\0\2\0\x20\0\0\0", 8), 8); },
+         {u"Backup File Damaged!", u"Alpha Backup Fail"}},
         {"the file truncated", [](const fs::path& root) {
              fs::resize_file(VolumeFile(root), fs::file_size(VolumeFile(root)) / 2);
          }, {u"Invalid Backup File!", u"Alpha Backup Fail", u"Backup File Damaged!"}},
@@ -308,6 +352,35 @@ TEST_F(BackupDlgTest, ARestoreThatCannotReadItsBackupLeavesTheLiveDatabase) {
         EXPECT_EQ(Messages(), expected);
         user::testhooks::ClearCalls();
     }
+}
+
+// A backup written before copies were sealed (a volume without the seal)
+// restores as it reads. The next backup into it seals its older copies as
+// they read then, so a byte changed in them afterwards is refused.
+TEST_F(BackupDlgTest, ABackupFromBeforeSealsRestoresAndIsSealedByTheNextBackup) {
+    Seed(Records(3, "Alpha") + Records(2, "Beta", 10));
+    const std::string alpha = DumpOf("Alpha");
+    Open();
+    BackUp(u"Alpha");
+    CEGUID volume{};
+    ASSERT_TRUE(CeMountDBVol(&volume, vaultra::BackupPath(kCard).c_str(), OPEN_EXISTING));
+    ASSERT_TRUE(DeleteDatabase(volume, u"\\Vaultra seal"));
+    CeUnmountDBVol(&volume);
+    Seed(Records(1, "Alpha", 4));
+    dlg->FillRestoreList(vaultra::BackupPath(kCard).c_str());
+    Restore(u"Alpha");
+    EXPECT_EQ(DumpOf("Alpha"), alpha);
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?"}));
+
+    BackUp(u"Beta");
+    EXPECT_EQ(Rows(dlg->m_restoreList),
+              (std::vector<std::pair<CString, CString>>{{u"Beta", u"2 item(s)"}, {u"Alpha", u"3 item(s)"}}));
+    ChangeByte(VolumeFile(dev.dir()), Utf16Bytes(u"item 2"), 0);  // in Alpha's copy
+    user::testhooks::ClearCalls();
+    Restore(u"Alpha");
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?", u"Backup File Damaged!",
+                                                        u"Alpha Backup Fail"}));
+    EXPECT_EQ(DumpOf("Alpha"), alpha);
 }
 
 // A backup file that is there but is no sound volume is said to be
