@@ -1,7 +1,8 @@
 // Dialogs and standard controls: a dialog of 40 controls created from its
-// template, laid out and painted (goal: under 5 ms), and a sorted list box
-// filled with 10,000 items (goal: under 50 ms). Run from a release build:
-// build/release/bench/controls_bench.
+// template, laid out and painted (goal: under 5 ms), a sorted list box
+// filled with 10,000 items (goal: under 50 ms), and a key typed into a long
+// note (goal: under 1 ms a key at 100,000 characters, as at 1,000). Run from
+// a release build: build/release/bench/controls_bench.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -107,6 +108,47 @@ void BM_FillSortedListBox(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FillSortedListBox)->Unit(benchmark::kMillisecond);
+
+// A task's notes: a wrapping multi-line edit holding a text of state.range(0)
+// characters (words, one paragraph: typing goes on without a line break), a
+// key typed at the caret and the edit painted, per iteration; range(1) puts the caret at the end (0) or in the
+// middle (1).
+void BM_TypeIntoALongNote(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    display::TestHarness harness;
+    HWND host = bench::HostWindow(harness, u"BenchHost");
+    std::u16string text;
+    size_t length = size_t(state.range(0));
+    for (unsigned i = 0; text.size() < length; ++i) {
+        unsigned k = i * 2654435761u;
+        text.append(3 + k % 9, char16_t(u'a' + k % 26));
+        text += u' ';
+    }
+    text.resize(length);
+    HWND edit = CreateWindowExW(0, u"EDIT", text.c_str(),
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0,
+                                0, 240, 250, host, nullptr, nullptr, nullptr);
+    SendMessageW(edit, EM_LIMITTEXT, 0, 0);
+    SetFocus(edit);
+    long at = state.range(1) ? long(length / 2) : long(length);
+    SendMessageW(edit, EM_SETSEL, WPARAM(at), at);
+    harness.PumpUntilIdle();
+    unsigned i = 0;
+    for (auto _ : state) {
+        SendMessageW(edit, WM_CHAR, i % 7 == 6 ? u' ' : char16_t(u'a' + i % 26), 0);
+        UpdateWindow(edit);
+        ++i;
+    }
+    state.counters["characters"] = double(GetWindowTextLengthW(edit));
+    DestroyWindow(edit);
+    DestroyWindow(host);
+}
+BENCHMARK(BM_TypeIntoALongNote)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -360,15 +360,20 @@ private:
         return std::max(1, int(f.bottom - f.top) / LineHeight());
     }
 
-    // Breaks the text into the lines it shows (see edit_lines.h).
-    void Relayout() {
-        shown_.clear();
+    // Breaks the text into the lines it shows (see edit_lines.h): all of
+    // it, or (given the change just made) only the lines the change touched.
+    void Relayout(const EditBuffer::Change* change = nullptr) {
+        if (!change) shown_.clear();
         if (!Multiline()) {
-            lines_.assign(1, Line{0, buffer_.Size()});
+            lines_.assign(1, Line{0, buffer_.Size(), buffer_.Size() + 1});
         } else {
             RECT f = FormatRect();
             int wrapWidth = Wraps() ? std::max<int>(1, f.right - f.left) : 0;
-            lines_ = BreakLines(buffer_.Text(), Shown(), MeasureDC(), wrapWidth);
+            LineBreaking breaking{buffer_.Text(), Shown(), MeasureDC(), wrapWidth};
+            if (change)
+                RebreakLines(lines_, breaking, change->at, change->removed, change->inserted);
+            else
+                lines_ = BreakLines(breaking);
             if (firstLine_ >= lines_.size()) firstLine_ = lines_.size() - 1;
         }
         UpdateScrollBars();
@@ -535,8 +540,8 @@ private:
     // ---- Changing the text --------------------------------------------------------
 
     // A change made: lay out again, keep the caret in view, and tell the parent.
-    void Changed() {
-        Relayout();
+    void Changed(const EditBuffer::Change* change = nullptr) {
+        Relayout(change);
         EnsureCaretVisible();
         NotifyParent(hwnd_, EN_UPDATE);
         InvalidateRect(hwnd_, nullptr, FALSE);
@@ -574,7 +579,7 @@ private:
             NotifyParent(hwnd_, EN_MAXTEXT);
             if (fromUser && !change.changed) MessageBeep(0);
         }
-        if (change.changed) Changed();
+        if (change.changed) Changed(&change);
         return change.changed;
     }
 
@@ -895,7 +900,7 @@ private:
     int lineHeight_ = 13;
     int averageWidth_ = 6;
     EditBuffer buffer_;
-    std::vector<Line> lines_{Line{0, 0}};
+    std::vector<Line> lines_{Line{0, 0, 1}};
     std::u16string shown_;
     char16_t password_ = 0;
     int leftMargin_ = kMargin;

@@ -47,6 +47,9 @@ EditBuffer::Change EditBuffer::Replace(std::u16string_view insert, bool undoable
     typingRun_ = typing && undoable;
     modified_ = true;
     result.changed = true;
+    result.at = start;
+    result.removed = end - start;
+    result.inserted = insert.size();
     return result;
 }
 

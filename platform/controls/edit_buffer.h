@@ -33,6 +33,10 @@ public:
     struct Change {
         bool changed = false;    // the text is different now
         bool truncated = false;  // the limit cut the inserted text (or refused all of it)
+        // Where: at `at`, `removed` characters gave way to `inserted`.
+        size_t at = 0;
+        size_t removed = 0;
+        size_t inserted = 0;
     };
     // Replaces the selection with `insert`, cut to what the limit leaves
     // room for; the caret goes after the inserted text. `undoable` keeps the

@@ -378,6 +378,54 @@ TEST_F(UserTest, LongsAndSubclassing) {
     EXPECT_EQ(GetWindowLongW(c, 100), 0);  // no extra bytes
 }
 
+// A window's own thread reads its values without the tree's lock; what
+// another thread sets shows at once, and a window gone is gone, whether it
+// was destroyed or dropped with every other by a reset.
+TEST_F(UserTest, ReadsWithoutTheLockSeeEveryChangeAndNoWindowGone) {
+    HWND top = Make("top", 0, 0, 0, 100, 100);
+    std::vector<HWND> tops{top};
+    for (int i = 1; i < 20; ++i) tops.push_back(Make("w", WS_CHILD, 0, 0, 10, 10, top, u"LogClass", 100 + i));
+    SetWindowLongW(top, GWL_ID, 100);
+    for (int round = 0; round < 2; ++round)  // the second round finds them again without the lock
+        for (size_t i = 0; i < tops.size(); ++i) {
+            EXPECT_EQ(GetWindowLongW(tops[i], GWL_ID), LONG_PTR(100 + i));
+            EXPECT_TRUE(IsWindowEnabled(tops[i]));
+        }
+
+    HWND w = tops[3];
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            HWND h = static_cast<HWND>(p);
+            SetWindowLongW(h, GWL_USERDATA, 42);
+            SetWindowLongW(h, GWL_STYLE, GetWindowLongW(h, GWL_STYLE) | WS_DISABLED);
+            return DWORD(GetWindowLongW(h, GWL_ID));
+        },
+        w, 0, nullptr);
+    devclock::UseReal();
+    ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    DWORD idThere = 0;
+    GetExitCodeThread(thread, &idThere);
+    CloseHandle(thread);
+    EXPECT_EQ(idThere, 103u);
+    EXPECT_EQ(GetWindowLongW(w, GWL_USERDATA), 42);
+    EXPECT_FALSE(IsWindowEnabled(w));
+
+    DestroyWindow(w);
+    SetLastError(0);
+    EXPECT_EQ(GetWindowLongW(w, GWL_ID), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_FALSE(IsWindowEnabled(w));
+    EXPECT_EQ(GetWindowLongW(tops[4], GWL_ID), 104);
+
+    user::ResetForTests();
+    for (HWND gone : tops) {
+        EXPECT_FALSE(IsWindow(gone));
+        EXPECT_EQ(GetWindowLongW(gone, GWL_STYLE), 0);
+    }
+}
+
 TEST_F(UserTest, Geometry) {
     HWND top = Make("top", WS_VISIBLE | WS_BORDER, 10, 20, 100, 100);
     HWND c = Make("c", WS_CHILD | WS_VISIBLE, 5, 5, 30, 30, top);

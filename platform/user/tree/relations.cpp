@@ -46,9 +46,11 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
+    if (Window* w = OwnWindow(hwnd)) return !(w->style & WS_DISABLED);
     auto& s = S();
     std::lock_guard lock(s.mutex);
     Window* w = Find(hwnd);
+    if (w) RememberOwnLocked(w);
     return w && !(w->style & WS_DISABLED);
 }
 
@@ -95,27 +97,44 @@ int user::TopLevelWindows(HWND* out, int max) {
 
 // ---- Window longs ------------------------------------------------------------------------
 
+namespace {
+
+// The window longs a window's own thread reads without the lock: atomic
+// ones, and the extra slots, which are all made with the window.
+bool AtomicLong(const Window* w, int index, LONG_PTR* value) {
+    switch (index) {
+        case GWL_WNDPROC: *value = reinterpret_cast<LONG_PTR>(w->proc.load()); return true;
+        case GWL_STYLE: *value = LONG_PTR(LONG(w->style)); return true;
+        case GWL_EXSTYLE: *value = LONG_PTR(LONG(w->exStyle)); return true;
+        case GWL_ID: *value = w->id; return true;
+        case GWL_USERDATA: *value = w->userData; return true;
+        default: {
+            auto it = index >= 0 ? w->extra.find(index) : w->extra.end();
+            if (it == w->extra.end()) return false;
+            *value = it->second;
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
 LONG_PTR GetWindowLongW(HWND hwnd, int index) {
+    LONG_PTR value = 0;
+    if (Window* own = OwnWindow(hwnd); own && AtomicLong(own, index, &value)) return value;
     auto& s = S();
     std::lock_guard lock(s.mutex);
     Window* w = FindOrFail(hwnd);
     if (!w) return 0;
+    RememberOwnLocked(w);
+    if (AtomicLong(w, index, &value)) return value;
     switch (index) {
-        case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-        case GWL_STYLE: return LONG_PTR(LONG(w->style));
-        case GWL_EXSTYLE: return LONG_PTR(LONG(w->exStyle));
-        case GWL_ID: return w->id;
-        case GWL_USERDATA: return w->userData;
         case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
         case GWL_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent->hwnd() : w->owner);
         default: break;
     }
-    auto it = w->extra.find(index);
-    if (index < 0 || it == w->extra.end()) {
-        SetLastError(kErrorInvalidIndex);
-        return 0;
-    }
-    return it->second;
+    SetLastError(kErrorInvalidIndex);
+    return 0;
 }
 
 LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
@@ -126,7 +145,7 @@ LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
     LONG_PTR old = 0;
     switch (index) {
         case GWL_WNDPROC:
-            old = reinterpret_cast<LONG_PTR>(w->proc);
+            old = reinterpret_cast<LONG_PTR>(w->proc.load());
             if (value) w->proc = reinterpret_cast<WNDPROC>(value);
             return old;
         case GWL_STYLE: {

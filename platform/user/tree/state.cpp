@@ -7,12 +7,36 @@
 #include <atomic>
 
 #include "platform/base/error.h"
+#include "platform/kernel/sync.h"
 
 namespace user::detail {
 
 State& S() {
     static State* state = new State;  // lives to the very end: threads may still post at exit
     return *state;
+}
+
+thread_local constinit OwnWindows t_ownWindows{};
+std::atomic<uint64_t> g_windowsGeneration{1};
+
+void RememberOwnLocked(Window* w) {
+    if (w->thread != GetCurrentThreadId()) return;
+    OwnWindows& own = t_ownWindows;
+    uint64_t generation = g_windowsGeneration.load(std::memory_order_acquire);
+    if (own.generation != generation) {
+        own = OwnWindows{};
+        own.generation = generation;
+    }
+    size_t slot = OwnSlot(w->handle);
+    own.handle[slot] = w->handle;
+    own.window[slot] = w;
+}
+
+void ForgetOwn(HWND hwnd) {
+    uintptr_t h = reinterpret_cast<uintptr_t>(hwnd);
+    OwnWindows& own = t_ownWindows;
+    size_t slot = OwnSlot(h);
+    if (own.handle[slot] == h) own.handle[slot] = 0;
 }
 
 void CollectSubtree(Window* w, std::vector<HWND>& out) {
@@ -42,9 +66,11 @@ bool IsRemote(HWND hwnd) {
 }
 
 bool IsOurWindow(HWND hwnd) {
+    if (Window* w = OwnWindow(hwnd)) return !w->destroying;
     auto& s = S();
     std::lock_guard lock(s.mutex);
     Window* w = Find(hwnd);
+    if (w) RememberOwnLocked(w);
     return w && !w->destroying;
 }
 

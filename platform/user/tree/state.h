@@ -3,6 +3,7 @@
 // desktop); window procedures are never called with it held, so they may
 // call back in and other threads may send to them.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -43,22 +44,24 @@ struct WindowClass {
     std::u16string name;
 };
 
+// The values a window's own thread reads without the lock (see OwnWindow)
+// are atomic: another thread may set them, under the lock, meanwhile.
 struct Window {
     uintptr_t handle = 0;
     std::shared_ptr<WindowClass> cls;
-    WNDPROC proc = nullptr;
-    DWORD style = 0;
-    DWORD exStyle = 0;
+    std::atomic<WNDPROC> proc = nullptr;
+    std::atomic<DWORD> style = 0;
+    std::atomic<DWORD> exStyle = 0;
     Window* parent = nullptr;  // child windows only
     HWND owner = nullptr;      // owned pop-ups
     std::vector<Window*> children;  // front to back
     RECT rect{};                    // in the parent's client pixels; screen pixels for top-level windows
     std::u16string text;
-    LONG_PTR userData = 0;
-    LONG_PTR id = 0;
+    std::atomic<LONG_PTR> userData = 0;
+    std::atomic<LONG_PTR> id = 0;
     HINSTANCE instance = nullptr;
-    std::map<int, LONG_PTR> extra;
-    DWORD thread = 0;
+    std::map<int, std::atomic<LONG_PTR>> extra;  // its slots are made with the window, never added after
+    DWORD thread = 0;  // set at creation, never changed
     UpdateArea update;  // client pixels; empty when valid
     bool erase = false;
     bool destroying = false;
@@ -110,6 +113,35 @@ inline Window* Find(HWND hwnd) {
     auto it = windows.find(reinterpret_cast<uintptr_t>(hwnd));
     return it == windows.end() ? nullptr : it->second.get();
 }
+// This thread's own windows, found again without the lock. A window is
+// freed only on its own thread (DestroyWindow refuses another's), so one that
+// this thread found stays until this thread destroys it: DestroyWindow
+// forgets it here. ResetForTests, which drops every window at once, moves
+// the generation on, and every thread's entries lapse with it.
+struct OwnWindows {
+    static constexpr size_t kSlots = 8;
+    uintptr_t handle[kSlots];
+    Window* window[kSlots];
+    uint64_t generation;
+};
+extern thread_local constinit OwnWindows t_ownWindows;
+extern std::atomic<uint64_t> g_windowsGeneration;
+inline size_t OwnSlot(uintptr_t handle) { return (handle >> 2) % OwnWindows::kSlots; }
+// Without the lock: the window, when this thread found it before and owns
+// it; null otherwise (take the lock and Find it).
+inline Window* OwnWindow(HWND hwnd) {
+    uintptr_t h = reinterpret_cast<uintptr_t>(hwnd);
+    OwnWindows& own = t_ownWindows;
+    size_t slot = OwnSlot(h);
+    if (own.handle[slot] != h || h == 0 || own.generation != g_windowsGeneration.load(std::memory_order_acquire))
+        return nullptr;
+    return own.window[slot];
+}
+// With the lock: keeps w for OwnWindow when this thread owns it.
+void RememberOwnLocked(Window* w);
+// A window of this thread going away.
+void ForgetOwn(HWND hwnd);
+
 // Find, setting ERROR_INVALID_WINDOW_HANDLE when there is no such window.
 inline Window* FindOrFail(HWND hwnd) {
     Window* w = Find(hwnd);

@@ -238,6 +238,7 @@ BOOL DestroyWindow(HWND hwnd) {
         s.hotkeys.erase(std::remove_if(s.hotkeys.begin(), s.hotkeys.end(), [&](const HotKey& k) { return k.hwnd == hwnd; }),
                         s.hotkeys.end());
         hadHotKeys = keys != s.hotkeys.size();
+        ForgetOwn(hwnd);
         s.windows.erase(reinterpret_cast<uintptr_t>(hwnd));
     }
     if (topLevel) user::remote::PublishChanged();

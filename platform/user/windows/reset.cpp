@@ -28,6 +28,7 @@ void user::ResetForTests() {
     for (HWND h : mine) DestroyWindow(h);
     std::lock_guard lock(s.mutex);
     s.tops.clear();
+    g_windowsGeneration.fetch_add(1, std::memory_order_acq_rel);  // every thread's own windows lapse
     s.windows.clear();
     for (auto it = s.classes.begin(); it != s.classes.end();) {
         if (it->second->wc.style & CS_GLOBALCLASS) {
