@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/surface.h"
+
 namespace display {
 
 class Backend {
@@ -15,7 +17,17 @@ public:
     virtual bool Poll(bool* closeRequested, bool mayWait = true) = 0;
 };
 
+// How the desktop shows the window: its title, asked now and then (it
+// follows the document), and its icon (none when empty).
+struct DesktopLook {
+    std::string (*title)() = nullptr;
+    gdi::Image icon;
+};
+
 // The SDL2 window, scale x the screen's size; null with a reason on failure.
-std::unique_ptr<Backend> OpenSdlBackend(int scale, std::string* error);
+std::unique_ptr<Backend> OpenSdlBackend(int scale, const DesktopLook& look, std::string* error);
+inline std::unique_ptr<Backend> OpenSdlBackend(int scale, std::string* error) {
+    return OpenSdlBackend(scale, DesktopLook{}, error);
+}
 
 }  // namespace display
