@@ -1,6 +1,12 @@
 # Helpers every folder uses, so libraries, programs and tests are built alike.
-include(GoogleTest)
-find_package(GTest REQUIRED)
+# BUILD_TESTING off (the user preset) builds the programs alone: neither
+# GoogleTest nor the test peers are needed, and the test targets stay
+# defined but out of the build, so folders may still name them.
+option(BUILD_TESTING "Build the tests (GoogleTest)" ON)
+if(BUILD_TESTING)
+  include(GoogleTest)
+  find_package(GTest REQUIRED)
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -48,7 +54,12 @@ endfunction()
 # suite_program(name SOURCES ... DEPS ...): a program or tool, built into bin/.
 function(suite_program name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  # The programs the tests start (tests/...) are built only with the tests.
+  set(only_for_tests "")
+  if(NOT BUILD_TESTING AND "${A_SOURCES}" MATCHES "(^|/|;)tests/")
+    set(only_for_tests EXCLUDE_FROM_ALL)
+  endif()
+  add_executable(${name} ${only_for_tests} ${A_SOURCES})
   _suite_common(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   # A program on the screen runs the device's reminders beside its windows
@@ -63,6 +74,10 @@ endfunction()
 # suite_tests(name SOURCES ... DEPS ...): a GoogleTest binary, every case one ctest test.
 function(suite_tests name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT BUILD_TESTING)
+    add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+    return()
+  endif()
   add_executable(${name} ${A_SOURCES})
   _suite_common(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)

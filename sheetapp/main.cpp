@@ -1,5 +1,27 @@
 // Lumo, the spreadsheet.
 #include "platform/display/display.h"
 #include "sheetapp/program/startup.h"
+#include "sheetapp/res/ids.h"
 
-int main(int argc, char** argv) { return display::RunProgram(argc, argv, LumoMain); }
+HINSTANCE lumoResourceModule();
+
+namespace {
+
+display::About About() {
+    display::About about{
+        "Lumo",
+        "a spreadsheet: native (.lu), Pocket Excel (.pxl), Excel (.xls) and comma-separated (.csv) workbooks",
+        "[FILE]",
+        "FILE is a workbook to open, a path on the device (book.lu, \"\\My Documents\\book.xls\").\n"
+        "Several words are taken as one name; after -- the rest is the name, whatever\n"
+        "it begins with.\n",
+        lumoResourceModule(),
+        IDI_LUMO,
+    };
+    about.titledByDocument = true;  // the main window is titled by the workbook's file name
+    return about;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return display::RunProgram(About(), argc, argv, LumoMain); }

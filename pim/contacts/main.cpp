@@ -1,5 +1,28 @@
 // Addrix, the contacts program.
-#include "platform/display/display.h"
 #include "pim/contacts/program/contacts_app.h"
+#include "pim/contacts/res/ids.h"
+#include "platform/display/display.h"
 
-int main(int argc, char** argv) { return display::RunProgram(argc, argv, addrix::AddrixMain); }
+HINSTANCE addrixResourceModule();
+
+namespace {
+
+const display::About kAbout{
+    "Addrix",
+    "the contacts program: a contact list with search, letter tabs and categories",
+    "[COMMAND]",
+    "COMMAND shows or starts a contact, as other programs start Addrix:\n"
+    "  NAME,,TEXT        the first contact whose full name begins with TEXT\n"
+    "  TEL,,DIGITS       the first contact one of whose telephone numbers holds DIGITS\n"
+    "  NEW,FIELD,NUMBER  a new contact with NUMBER in the telephone row FIELD:\n"
+    "                    WORK1, WORK2, HOME1, HOME2, MOBILE, Car, Pager or RADIO\n"
+    "Verbs and fields are compared with regard to case; NAME and TEL show the\n"
+    "contact without saving changes, NEW asks whether to save it. A second start\n"
+    "hands its COMMAND to the Addrix already running. Example: Addrix -- \"NAME,,Ann\"\n",
+    addrixResourceModule(),
+    IDR_MAINFRAME,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return display::RunProgram(kAbout, argc, argv, addrix::AddrixMain); }

@@ -1,5 +1,21 @@
-// Agendo: the tasks program.
+// Agendo, the tasks program.
 #include "pim/tasks/program/task_app.h"
+#include "pim/tasks/res/ids.h"
 #include "platform/display/display.h"
 
-int main(int argc, char** argv) { return display::RunProgram(argc, argv, agendo::AgendoMain); }
+HINSTANCE agendoResourceModule();
+
+namespace {
+
+const display::About kAbout{
+    "Agendo",
+    "the task list: tasks with priorities, categories, reminders and recurrence",
+    nullptr,
+    nullptr,
+    agendoResourceModule(),
+    IDR_MAINFRAME,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return display::RunProgram(kAbout, argc, argv, agendo::AgendoMain); }

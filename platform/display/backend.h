@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/surface.h"
+
 namespace display {
 
 class Backend {
@@ -15,9 +17,19 @@ public:
     virtual bool Poll(bool* closeRequested, bool mayWait = true) = 0;
 };
 
+// How the desktop shows the window: its title, asked now and then (it
+// follows the document), and its icon (none when empty).
+struct DesktopLook {
+    std::string (*title)() = nullptr;
+    gdi::Image icon;
+};
+
 // The SDL2 window, scale x the screen's size, placed on the screen; null with
 // a reason on failure. A scale below 1 asks for FittingScale's.
-std::unique_ptr<Backend> OpenSdlBackend(int scale, std::string* error);
+std::unique_ptr<Backend> OpenSdlBackend(int scale, const DesktopLook& look, std::string* error);
+inline std::unique_ptr<Backend> OpenSdlBackend(int scale, std::string* error) {
+    return OpenSdlBackend(scale, DesktopLook{}, error);
+}
 
 // The largest whole scale at which the screen, framed by the desktop, fits a
 // work area of that size: never below 1. The desktop's own whole scale

@@ -11,7 +11,9 @@
 #include "platform/base/text.h"
 #include "platform/display/backend.h"
 #include "platform/display/script.h"
-#include "platform/kernel/device_start.h"
+#include "platform/gdi/surface.h"
+#include "platform/kernel/resource.h"
+#include "platform/kernel/resource_templates.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/process.h"
@@ -25,96 +27,95 @@ namespace {
 
 Options g_options;
 DeviceService g_service;
+About g_about{"program", "a program of the bundle"};
 
-// Takes "--name VALUE" or "--name=VALUE" at argv[i]; advances i past it.
-bool TakeValue(int argc, char** argv, int& i, const char* name, std::string* value, bool* malformed) {
-    size_t n = std::strlen(name);
-    const char* arg = argv[i];
-    if (std::strncmp(arg, name, n) != 0) return false;
-    if (arg[n] == '=') {
-        *value = arg + n + 1;
-        ++i;
-        return true;
-    }
-    if (arg[n] != 0) return false;
-    if (i + 1 >= argc) {
-        *malformed = true;
-        return true;
-    }
-    *value = argv[i + 1];
-    i += 2;
-    return true;
+// The options of the screen, the same for every program with a window.
+const std::vector<cmdline::Option>& ScreenOptions() {
+    static const std::vector<cmdline::Option> options = {
+        {"headless", nullptr, "no desktop window: the screen is drawn in memory"},
+        {"scale", "N", "the desktop window's scale, 1 to 8 (default: the largest that fits)"},
+        {"script", "FILE", "drive the program, headless, by the commands in FILE"},
+        {"screenshot", "F.png", "save the screen as a PNG file when the program ends"},
+    };
+    return options;
 }
 
-}  // namespace
-
-bool ParseOptions(int& argc, char** argv, Options* out, std::string* error) {
-    // Asked for its usage, a program makes no device folder and registers nowhere.
-    Options o;
-    o.help = device::AsksForHelp(argc, argv);
-    if (!o.help && !device::ApplyCommandLine(argc, argv, error)) return false;
-    bool testOption = false;  // one of those a program started by another refuses
-    std::string card;         // --card DIR, applied once --help is known not to be there
+// The words after the program's name, as the program takes them: a
+// document's name is the same string whichever argv entry held it.
+void KeepArguments(int& argc, char** argv, const std::vector<std::string>& arguments) {
     std::vector<char*> keep;
     if (argc > 0) keep.push_back(argv[0]);
-    for (int i = 1; i < argc;) {
-        std::string value;
-        bool malformed = false;
-        if (std::strcmp(argv[i], "--") == 0) {
-            // The rest is the program's own: a document, never an option.
-            for (++i; i < argc; ++i) keep.push_back(argv[i]);
-            o.documentOnly = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            ++i;
-        } else if (std::strcmp(argv[i], process::kLaunchedOption) == 0) {
-            o.launched = true;
-            ++i;
-        } else if (std::strcmp(argv[i], "--headless") == 0) {
-            o.headless = true;
-            testOption = true;
-            ++i;
-        } else if (TakeValue(argc, argv, i, "--scale", &value, &malformed)) {
-            char* end = nullptr;
-            long scale = malformed ? 0 : std::strtol(value.c_str(), &end, 10);
-            if (malformed || !end || *end || scale < 1 || scale > 8) {
-                if (error) *error = "--scale takes a whole number from 1 to 8";
-                return false;
+    for (const std::string& a : arguments)
+        for (int i = 1; i < argc; ++i)
+            if (argv[i] && a == argv[i]) {
+                keep.push_back(argv[i]);
+                break;
             }
-            o.scale = int(scale);
-            testOption = true;
-        } else if (TakeValue(argc, argv, i, "--script", &value, &malformed)) {
-            if (malformed || value.empty()) {
-                if (error) *error = "--script takes a FILE";
-                return false;
-            }
-            o.script = value;
-            testOption = true;
-        } else if (TakeValue(argc, argv, i, "--screenshot", &value, &malformed)) {
-            if (malformed || value.empty()) {
-                if (error) *error = "--screenshot takes a FILE.png";
-                return false;
-            }
-            o.screenshot = value;
-            testOption = true;
-        } else if (TakeValue(argc, argv, i, "--card", &value, &malformed)) {
-            if (malformed || value.empty()) {
-                if (error) *error = "--card takes a DIR";
-                return false;
-            }
-            card = value;
-        } else {
-            keep.push_back(argv[i++]);
+    for (size_t i = 0; i < keep.size(); ++i) argv[i] = keep[i];
+    argc = int(keep.size());
+    argv[argc] = nullptr;
+}
+
+// The screen's options from a parsed command line; false with a message when one is refused.
+bool TakeOptions(const cmdline::Parsed& parsed, Options* out, std::string* error) {
+    Options o;
+    o.headless = parsed.Has("headless");
+    if (const std::string* scale = parsed.Value("scale")) {
+        long long v = 0;
+        if (!cmdline::ToNumber(*scale, 1, 8, &v)) {
+            if (error) *error = "--scale takes a whole number from 1 to 8";
+            return false;
         }
+        o.scale = int(v);
     }
-    if (!card.empty() && !o.help && !device::MapCard(card, error)) return false;
+    if (const std::string* script = parsed.Value("script")) o.script = *script;
+    if (const std::string* screenshot = parsed.Value("screenshot")) o.screenshot = *screenshot;
+    o.launched = parsed.Has(process::kLaunchedOption + 2);
+    o.documentOnly = parsed.afterDashDash;
+    const bool testOption = o.headless || parsed.Has("scale") || !o.script.empty() || !o.screenshot.empty();
     if (o.launched && testOption) {
         // Only a person at the desktop drives a program by script or screenshot.
         if (error) *error = "--headless, --scale, --script and --screenshot are refused in a program started by another";
         return false;
     }
-    for (size_t i = 0; i < keep.size(); ++i) argv[i] = keep[i];
-    argc = int(keep.size());
-    if (argc >= 0) argv[argc] = nullptr;
+    *out = o;
+    return true;
+}
+
+}  // namespace
+
+cmdline::Program WindowProgram(const About& about) {
+    cmdline::Program p{about.name, about.summary, about.document ? about.document : ""};
+    p.options = ScreenOptions();
+    p.device = true;
+    p.maxArguments = about.document ? -1 : 0;
+    p.details = about.details;
+    p.exitStatus =
+        "0 the program ended\n"
+        "2 a malformed command line, no display (see --headless), a device folder\n"
+        "  that cannot be used, or a failed script";
+    return p;
+}
+
+bool ParseOptions(int& argc, char** argv, Options* out, std::string* error) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc && argv[i]; ++i) args.emplace_back(argv[i]);
+    About any{"program", "a program of the bundle", "[ARGUMENT]..."};
+    const cmdline::Outcome outcome = cmdline::Read(WindowProgram(any), args);
+    Options o;
+    if (outcome.kind == cmdline::Outcome::kError) {
+        if (error) *error = outcome.text;
+        return false;
+    }
+    if (outcome.kind != cmdline::Outcome::kRun) {
+        // Asked for its usage, a program makes no device folder and registers nowhere.
+        o.help = true;
+        *out = o;
+        return true;
+    }
+    if (!TakeOptions(outcome.parsed, &o, error)) return false;
+    if (!cmdline::StartDevice(outcome.parsed, error)) return false;
+    KeepArguments(argc, argv, outcome.parsed.arguments);
     *out = o;
     return true;
 }
@@ -306,35 +307,59 @@ std::string ProgramName(int argc, char** argv) {
     return slash ? slash + 1 : argv[0];
 }
 
-void PrintHelp(const std::string& name) {
-    std::printf("usage: %s [--device DIR] [--card DIR] [--headless] [--scale N] [--script FILE] [--screenshot FILE.png] [FILE]\n"
-                "  --device DIR         the device folder (default: DEVICE_ROOT, or\n"
-                "                       $XDG_DATA_HOME/handheld-suite/device)\n"
-                "  --card DIR           a host folder, such as a removable drive, as the\n"
-                "                       storage card \"\\Storage Card\"\n"
-                "  --headless           no desktop window: the screen is drawn in memory\n"
-                "  --scale N            the desktop window's scale, 1 to 8 (default 2)\n"
-                "  --script FILE        drive the program, headless, by the commands in FILE\n"
-                "  --screenshot F.png   save the screen as a PNG file when the program ends\n"
-                "  -h, --help           this text\n"
-                "  FILE                 a document to open, a path on the device\n"
-                "                       (after --, only ever a document)\n",
-                name.c_str());
-}
-
 }  // namespace
 
+std::string DesktopTitle() {
+    const std::string name = g_about.name;
+    if (!g_about.titledByDocument) return name;
+    // The main window (the front one that no other owns) names the program's document.
+    HWND windows[64];
+    const int count = user::TopLevelWindows(windows, 64);
+    for (int i = 0; i < count; ++i) {
+        if (!IsWindowVisible(windows[i]) || GetWindow(windows[i], GW_OWNER)) continue;
+        char16_t text[300] = {};
+        GetWindowTextW(windows[i], text, 300);
+        const std::string document = Utf16ToUtf8(text);
+        if (document.empty() || document == name) return name;
+        return document + " - " + name;
+    }
+    return name;
+}
+
+gdi::Image ProgramIcon() {
+    gdi::Image image;
+    if (!g_about.iconId) return image;
+    const std::span<const BYTE> bytes =
+        FindResourceBytes(g_about.resources, g_about.iconIsBitmap ? RT_BITMAP : RT_ICON, UINT(g_about.iconId));
+    if (bytes.empty() || !gdi::DecodePng(bytes, &image)) return {};
+    return image;
+}
+
 int RunProgram(int argc, char** argv, const std::function<int(const std::u16string& commandLine)>& body) {
+    static std::string name;
+    name = ProgramName(argc, argv);
+    return RunProgram(About{name.c_str(), "a program of the bundle's tests", "[ARGUMENT]..."}, argc, argv, body);
+}
+
+const About& CurrentProgram() { return g_about; }
+
+int RunProgram(const About& about, int argc, char** argv,
+               const std::function<int(const std::u16string& commandLine)>& body) {
+    g_about = about;
+    const char* name = about.name;
+    cmdline::Parsed parsed;
+    if (std::optional<int> code = cmdline::Parse(WindowProgram(about), argc, argv, &parsed)) return *code;
     std::string error;
-    const std::string name = ProgramName(argc, argv);
-    if (!ParseOptions(argc, argv, &g_options, &error)) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    if (!TakeOptions(parsed, &g_options, &error) || !cmdline::StartDevice(parsed, &error)) {
+        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
         return 2;
     }
-    if (g_options.help) {
-        PrintHelp(name);
-        return 0;
-    }
+    // The program's own words, as main would have them.
+    std::vector<char*> words{argv[0]};
+    for (std::string& a : parsed.arguments) words.push_back(a.data());
+    words.push_back(nullptr);
+    argc = int(words.size()) - 1;
+    argv = words.data();
     Driver& d = g_driver;
     if (!g_options.script.empty()) {
         std::ifstream in(g_options.script);
@@ -349,7 +374,7 @@ int RunProgram(int argc, char** argv, const std::function<int(const std::u16stri
     std::unique_ptr<Backend> backend;
     if (wantWindow) {
         if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
-            backend = OpenSdlBackend(g_options.scale, &error);
+            backend = OpenSdlBackend(g_options.scale, DesktopLook{&DesktopTitle, ProgramIcon()}, &error);
         else
             error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         if (!backend) {
@@ -358,7 +383,7 @@ int RunProgram(int argc, char** argv, const std::function<int(const std::u16stri
             std::fprintf(stderr,
                          "%s: no display found (%s)\n"
                          "To run without a display: %s --headless --script FILE\n",
-                         name.c_str(), error.c_str(), name.c_str());
+                         name, error.c_str(), name);
             return 2;
         }
     }

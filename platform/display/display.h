@@ -1,21 +1,23 @@
-// The screen's back ends and the options every program takes.
-//   --device DIR        the device root
+// The screen's back ends and the options every program with a window takes
+// (beside --device, --card, --help and --version, which platform/cmdline
+// gives every program of the device):
 //   --headless          no desktop window
-//   --scale N           desktop window scale, 1..8 (default 2)
+//   --scale N           desktop window scale, 1..8 (default: the largest that fits)
 //   --script FILE       drive the program headless from a script of commands
 //   --screenshot F.png  save the screen when the program ends
-//   --help              the options, on standard output
 //   --                  what follows is the program's own (a document), never an option
 // A program started by another program of the bundle (process::CreateProcessW)
 // is given process::kLaunchedOption and its command line after `--`: it keeps the device
 // but refuses the test options, so that a command line from a document cannot
 // write screenshots or run scripts.
-// A program's main is one call: display::RunProgram(argc, argv, body).
+// A program's main is one call: display::RunProgram(about, argc, argv, body).
 #pragma once
 #include <functional>
 #include <string>
 
 #include "platform/base/types.h"
+#include "platform/cmdline/cmdline.h"
+#include "platform/kernel/resource_templates.h"
 
 namespace display {
 
@@ -30,19 +32,48 @@ struct Options {
 };
 
 
+// What a program with a window is, for its --help, its window's title and icon.
+struct About {
+    const char* name;                  // as installed: "Lumo"; the window's title
+    const char* summary;               // one line: what the program is
+    const char* document = nullptr;    // what it takes on its command line ("FILE"), or nullptr for nothing
+    const char* details = nullptr;     // more of --help: what the document or the commands are
+    HINSTANCE resources = nullptr;     // the program's resources, which hold ...
+    int iconId = 0;                    // ... the desktop window's icon (0: none)
+    bool iconIsBitmap = false;         // ... as a BITMAP resource rather than an ICON
+    bool titledByDocument = false;     // its main window's text is the document's name (Lumo's)
+};
+
+// The command line of a program with a window: the options above and the
+// device's, and its document.
+cmdline::Program WindowProgram(const About& about);
+
 // Takes the options above (also as --name=value) out of argv, leaving the
-// program's own arguments. False with a message on a malformed option.
+// program's own arguments, and applies --device and --card (unless --help
+// was asked). False with a message on a malformed option.
 bool ParseOptions(int& argc, char** argv, Options* out, std::string* error);
 
-// Parses the options (`--help` prints them and returns 0), chooses the back
-// end (without --headless or --script a desktop window, and without a display
-// an error that says how to run headless), runs body with the remaining
-// arguments as one UTF-16 command line (the program's WinMain: one argument
-// is taken as it is, several are joined with blanks, quoting those with
-// blanks inside) and as process::Arguments (one word each), and saves
-// the screenshot. Returns the body's exit code; 2 after an option or script
-// error, which is reported on stderr.
+// Reads the command line (cmdline::Parse: --help and --version answer and
+// return 0, a malformed one returns 2 before any device folder is made),
+// starts the device, chooses the back end (without --headless or --script a
+// desktop window, and without a display an error that says how to run
+// headless), runs body with the arguments as one UTF-16 command line (the
+// program's WinMain: one argument is taken as it is, several are joined with
+// blanks, quoting those with blanks inside) and as process::Arguments (one
+// word each), and saves the screenshot. Returns the body's exit code; 2
+// after an option or script error, which is reported on stderr.
+int RunProgram(const About& about, int argc, char** argv,
+               const std::function<int(const std::u16string& commandLine)>& body);
+// The same for the test programs: named after argv[0], any arguments.
 int RunProgram(int argc, char** argv, const std::function<int(const std::u16string& commandLine)>& body);
+
+// What the running program is (RunProgram's About).
+const About& CurrentProgram();
+
+// The desktop window's title: the program's name, after the name of the
+// document its main window shows ("book.lu - Lumo") where its main window's
+// text names one (About::titledByDocument).
+std::string DesktopTitle();
 
 // The options of the running program.
 const Options& Current();

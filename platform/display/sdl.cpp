@@ -41,7 +41,8 @@ constexpr Uint32 kButtonHeldMs = 1000;
     X(SDL_StartTextInput) X(SDL_WaitEventTimeout) X(SDL_PollEvent) X(SDL_GetMouseState)                \
     X(SDL_SetClipboardText) X(SDL_HasClipboardText) X(SDL_GetClipboardText)                            \
     X(SDL_RWFromFile) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice)  \
-    X(SDL_QueueAudio) X(SDL_PauseAudioDevice) X(SDL_GetDisplayUsableBounds)
+    X(SDL_QueueAudio) X(SDL_PauseAudioDevice) X(SDL_GetDisplayUsableBounds)                            \
+    X(SDL_SetWindowTitle) X(SDL_SetWindowIcon) X(SDL_CreateRGBSurfaceFrom) X(SDL_FreeSurface)
 
 struct SdlLibrary {
 #define SDL_ENTRY_POINT(name) decltype(&::name) name = nullptr;
@@ -159,7 +160,8 @@ public:
         g_sdl.SDL_Quit();  // all of it: a partial quit leaves the desktop bus connection behind
     }
 
-    bool Open(int scale, std::string* error) {
+    bool Open(int scale, const DesktopLook& look, std::string* error) {
+        title_ = look.title;
         if (g_sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
         if (scale < 1) {
             SDL_Rect work{0, 0, 0, 0};
@@ -167,9 +169,11 @@ public:
             scale = FittingScale(work.w, work.h, std::getenv("GDK_SCALE"));
         }
         scale_ = scale;
-        window_ = g_sdl.SDL_CreateWindow("Handheld", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        shownTitle_ = title_ ? title_() : "Handheld";
+        window_ = g_sdl.SDL_CreateWindow(shownTitle_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    screen::kWidth * scale, screen::kHeight * scale, SDL_WINDOW_SHOWN);
         if (!window_) return Fail(error);
+        SetIcon(look.icon);
         renderer_ = g_sdl.SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return Fail(error);
         texture_ = g_sdl.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -183,6 +187,7 @@ public:
     bool Poll(bool* closeRequested, bool mayWait) override {
         Present();
         ExportClipboard();
+        UpdateTitle();
         if (user::ForegroundRequests() != raised_) {
             raised_ = user::ForegroundRequests();
             g_sdl.SDL_RaiseWindow(window_);
@@ -196,6 +201,31 @@ public:
     }
 
 private:
+    // The icon a taskbar shows (_NET_WM_ICON): the program's own, scaled by
+    // whole pixels to 64 x 64 so that its small picture stays sharp.
+    void SetIcon(const gdi::Image& icon) {
+        constexpr int kSize = 64;
+        if (icon.width <= 0 || icon.height <= 0 || icon.argb.size() != size_t(icon.width) * icon.height) return;
+        std::vector<uint32_t> pixels(size_t(kSize) * kSize);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                pixels[size_t(y) * kSize + x] = icon.argb[size_t(y * icon.height / kSize) * icon.width + x * icon.width / kSize];
+        SDL_Surface* surface = g_sdl.SDL_CreateRGBSurfaceFrom(pixels.data(), kSize, kSize, 32, kSize * 4, 0x00FF0000,
+                                                              0x0000FF00, 0x000000FF, 0xFF000000);
+        if (!surface) return;
+        g_sdl.SDL_SetWindowIcon(window_, surface);
+        g_sdl.SDL_FreeSurface(surface);
+    }
+
+    // The title follows the document the program shows.
+    void UpdateTitle() {
+        if (!title_ || titleTurn_++ % 32) return;
+        std::string title = title_();
+        if (title == shownTitle_) return;
+        shownTitle_ = std::move(title);
+        g_sdl.SDL_SetWindowTitle(window_, shownTitle_.c_str());
+    }
+
     bool Fail(std::string* error) {
         if (error) *error = g_sdl.SDL_GetError();
         return false;
@@ -325,6 +355,9 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
+    std::string (*title_)() = nullptr;
+    std::string shownTitle_;
+    uint64_t titleTurn_ = 0;
     uint64_t clipboardTurn_ = 0;
     uint64_t raised_ = 0;
     uint64_t clipboardSeen_ = 0;
@@ -353,10 +386,10 @@ int FittingScale(int workWidth, int workHeight, const char* desktopScale) {
     return fit;
 }
 
-std::unique_ptr<Backend> OpenSdlBackend(int scale, std::string* error) {
+std::unique_ptr<Backend> OpenSdlBackend(int scale, const DesktopLook& look, std::string* error) {
     if (!LoadSdl(error)) return nullptr;
     auto b = std::make_unique<SdlBackend>();
-    if (!b->Open(scale, error)) return nullptr;
+    if (!b->Open(scale, look, error)) return nullptr;
     return b;
 }
 

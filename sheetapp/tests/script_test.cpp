@@ -106,7 +106,8 @@ TEST(LumoCommandLine, HelpListsTheOptionsAndSucceeds) {
     device::ChildResult r = device::RunProgram(
         {.program = "Lumo", .headless = false, .args = {"--help"}, .stdinPath = "/dev/null"});
     EXPECT_EQ(r.status, 0) << r.out;
-    for (const char* option : {"--device DIR", "--headless", "--scale N", "--script FILE", "--screenshot", "FILE"})
+    for (const char* option : {"--device=DIR", "--headless", "--scale=N", "--script=FILE", "--screenshot", "FILE",
+                               "Lumo: a spreadsheet", "Exit status:"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
 }
 

@@ -11,6 +11,7 @@
 // calculator's program edit writes them.
 //
 // Exit status: 0 done, 1 the BASIC run failed, 2 bad usage or unreadable input.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,34 +26,34 @@
 #include "calculator/engine/expr_evaluator.h"
 #include "calculator/engine/subfunction.h"
 #include "platform/base/text.h"
-#include "platform/kernel/device_start.h"
+#include "platform/cmdline/cmdline.h"
 
 namespace {
 
-void Usage() {
-    std::fputs(
-        "usage: calc-eval --mode fp|base|basic [--angle deg|rad|grad] [--base 2|8|10|16]\n"
-        "                 [--max-steps N] [--device DIR] [FILE]\n",
-        stderr);
-}
-
-constexpr char kHelp[] =
-    "usage: calc-eval --mode fp|base|basic [--angle deg|rad|grad] [--base 2|8|10|16]\n"
-    "                 [--max-steps N] [--device DIR] [FILE]\n"
-    "\n"
-    "Reads UTF-8 text from FILE (or standard input):\n"
+const cmdline::Program kProgram{
+    "calc-eval",
+    "the calculator's engines on the command line: expressions or a BASIC program in",
+    "[FILE]",
+    {
+        {"mode", "MODE", "fp (the default), base or basic"},
+        {"angle", "UNIT", "the unit of fp's angles: deg, rad (the default) or grad"},
+        {"base", "B", "the base of base's numbers: 2, 8, 10 (the default) or 16"},
+        {"max-steps", "N", "stops a BASIC program after N steps (10000000 by default;\n0: no limit)"},
+    },
+    true,
+    0,
+    1,
+    "Reads UTF-8 text from FILE (or standard input, also as -):\n"
     "  fp     one expression a line (\"sin(30)*2\", \"2^0.5\"); prints each result\n"
-    "         as %.15g, or its error message, one line each (the default mode)\n"
-    "  base   one expression a line in --base (10 by default); a number may name\n"
-    "         its own base (\"101[2]*11[2]\"); results as in fp\n"
+    "         as %.15g, or its error message, one line each\n"
+    "  base   one expression a line in --base; a number may name its own base\n"
+    "         (\"101[2]*11[2]\"); results as in fp\n"
     "  basic  the whole input is one BASIC program; prints what it prints, then\n"
-    "         \"error: MESSAGE\" when the run fails\n"
-    "\n"
-    "  --angle        the unit of fp's angles (rad by default)\n"
-    "  --max-steps N  stops a BASIC program after N steps (10000000 by default;\n"
-    "                 0: no limit)\n"
-    "  --device DIR   the device folder (BASIC subfunctions come from it)\n"
-    "Exit status: 0 done, 1 the BASIC run failed, 2 bad usage or unreadable input.\n";
+    "         \"error: MESSAGE\" when the run fails (subfunctions come from the device)\n",
+    "0 done\n"
+    "1 the BASIC run failed\n"
+    "2 bad usage or unreadable input",
+};
 
 std::string FormatResult(double v) {
     char buf[64];
@@ -127,52 +128,42 @@ int RunProgram(const std::string& input, unsigned long long maxSteps) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (device::AsksForHelp(argc, argv)) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    std::string deviceError;
-    if (!device::ApplyCommandLine(argc, argv, &deviceError)) {
-        std::fprintf(stderr, "calc-eval: %s\n", deviceError.c_str());
+    cmdline::Parsed parsed;
+    if (std::optional<int> code = cmdline::Parse(kProgram, argc, argv, &parsed)) return *code;
+    auto refuse = [](const char* what) {
+        std::fprintf(stderr, "calc-eval: %s\nTry 'calc-eval --help' for more information.\n", what);
         return 2;
-    }
-
+    };
     std::string mode = "fp", file;
     int angle = kAngleRadians, base = 10;
     // A program that never ends ("10 goto 10") still returns: about two
     // million loop iterations by default.
     unsigned long long maxSteps = kDefaultMaxSteps;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= argc) return false;
-            *out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--mode") {
-            if (!value(&mode) || (mode != "fp" && mode != "base" && mode != "basic")) return Usage(), 2;
-        } else if (arg == "--angle") {
-            if (!value(&v)) return Usage(), 2;
-            if (v == "deg") angle = kAngleDegrees;
-            else if (v == "rad") angle = kAngleRadians;
-            else if (v == "grad") angle = kAngleGrads;
-            else return Usage(), 2;
-        } else if (arg == "--base") {
-            if (!value(&v) || (v != "2" && v != "8" && v != "10" && v != "16")) return Usage(), 2;
-            base = std::atoi(v.c_str());
-        } else if (arg == "--max-steps") {
-            if (!value(&v) || v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
-                return Usage(), 2;
-            maxSteps = std::strtoull(v.c_str(), nullptr, 10);
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            std::fprintf(stderr, "calc-eval: unknown option %s\n", arg.c_str());
-            return Usage(), 2;
-        } else if (file.empty()) {
-            file = arg;
-        } else {
-            return Usage(), 2;
-        }
+    if (const std::string* v = parsed.Value("mode")) {
+        mode = *v;
+        if (mode != "fp" && mode != "base" && mode != "basic") return refuse("--mode takes fp, base or basic");
+    }
+    if (const std::string* v = parsed.Value("angle")) {
+        if (*v == "deg") angle = kAngleDegrees;
+        else if (*v == "rad") angle = kAngleRadians;
+        else if (*v == "grad") angle = kAngleGrads;
+        else return refuse("--angle takes deg, rad or grad");
+    }
+    if (const std::string* v = parsed.Value("base")) {
+        if (*v != "2" && *v != "8" && *v != "10" && *v != "16") return refuse("--base takes 2, 8, 10 or 16");
+        base = std::atoi(v->c_str());
+    }
+    if (const std::string* v = parsed.Value("max-steps")) {
+        if (v->find_first_not_of("0123456789") != std::string::npos) return refuse("--max-steps takes a count");
+        errno = 0;
+        maxSteps = std::strtoull(v->c_str(), nullptr, 10);
+        if (errno) return refuse("--max-steps takes a count");
+    }
+    if (!parsed.arguments.empty()) file = parsed.arguments[0];
+    std::string deviceError;
+    if (!cmdline::StartDevice(parsed, &deviceError)) {
+        std::fprintf(stderr, "calc-eval: %s\n", deviceError.c_str());
+        return 2;
     }
 
     std::string input;

@@ -1,6 +1,22 @@
 // classlib-sample: a sketch pad written on the class library, for scripted
 // runs (--headless --script) and trying the library by hand.
 #include "platform/display/display.h"
+#include "tools/classlib-sample/res/ids.h"
 #include "tools/classlib-sample/sketch_app.h"
 
-int main(int argc, char** argv) { return display::RunProgram(argc, argv, SketchMain); }
+HINSTANCE sketchResourceModule();
+
+namespace {
+
+const display::About kAbout{
+    "classlib-sample",
+    "a sketch pad on the class library, for scripted runs",
+    "[FILE]",
+    nullptr,
+    sketchResourceModule(),
+    IDR_MAINFRAME,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return display::RunProgram(kAbout, argc, argv, SketchMain); }

@@ -470,8 +470,7 @@ BOOL CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 constexpr char kUsage[] =
     "usage: control-tour [--device DIR] [--script FILE] [--screenshot F.png] "
     "listview|icons|controls|propsheet|toolbars|tray|open|saveas|pagesetup|print|iconwidgets|fieldgrid\n";
-constexpr char kHelp[] =
-    "usage: control-tour [--device DIR] [--script FILE] [--screenshot F.png] SCREEN\n"
+constexpr char kDetails[] =
     "Shows one common control or dialog (SCREEN: listview, icons, controls, propsheet,\n"
     "toolbars, tray, open, saveas, pagesetup, print; iconwidgets and fieldgrid, the PIM\n"
     "programs' widgets); --script drives it headless.\n"
@@ -503,11 +502,18 @@ int TourMain(const std::u16string& commandLine) {
     if (what == u"print") return ShowPrint();
     if (what == u"iconwidgets") return ShowIconWidgets(tourResourceModule(), Print);
     if (what == u"fieldgrid") return ShowFieldGrid(tourResourceModule(), Print);
-    bool help = what == u"--help" || what == u"-h";
-    std::fputs(help ? kHelp : kUsage, help ? stdout : stderr);
-    return help ? 0 : 2;
+    std::fputs(kUsage, stderr);
+    return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return display::RunProgram(argc, argv, TourMain); }
+const display::About kAbout{
+    "control-tour",
+    "shows one of the platform's common controls or dialogs, for scripted runs",
+    "SCREEN",
+    kDetails,
+    tourResourceModule(),
+};
+
+int main(int argc, char** argv) { return display::RunProgram(kAbout, argc, argv, TourMain); }

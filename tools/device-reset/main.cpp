@@ -7,59 +7,53 @@
 // keep this tool's standard output, so a reader of it sees its end only once
 // they have ended too.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "platform/cmdline/cmdline.h"
 #include "platform/kernel/device.h"
-#include "platform/kernel/device_start.h"
 #include "platform/kernel/reset.h"
 #include "platform/user/remote.h"
 #include "platform/user/user.h"
 
 namespace {
 
-constexpr char kUsage[] = "usage: device-reset [--device DIR] [--grace MS]\n";
-
-constexpr char kHelp[] =
-    "\n"
+const cmdline::Program kProgram{
+    "device-reset",
+    "soft-resets the device: its programs close, a staged registry restore applies",
+    "",
+    {{"grace", "MS", "how long the programs have to close, 0 to 600000\n(default 3000)"}},
+    true,
+    0,
+    0,
     "Soft-resets the device: its programs are asked to close, those still running\n"
-    "after the grace time (3000 ms by default) are ended, a registry restore\n"
-    "staged by RegRestoreFile takes effect, and the launch list (HKEY_LOCAL_MACHINE\n"
-    "\"Init\" \"Launch<n>\") is started as at power-on. Prints what it did.\n"
-    "  --device DIR   the device folder\n"
-    "  --grace MS     how long the programs have to close, 0 to 600000\n"
-    "  -h, --help     this text; nothing else is done\n"
-    "Exit status: 0, 1 when the restore could not be applied, 2 bad usage.\n";
+    "after the grace time are ended, a registry restore staged by RegRestoreFile\n"
+    "takes effect, and the launch list (HKEY_LOCAL_MACHINE \"Init\" \"Launch<n>\")\n"
+    "is started as at power-on. Prints what it did.\n",
+    "0 done\n"
+    "1 the registry restore could not be applied\n"
+    "2 a malformed command line, or a device folder that cannot be used",
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (device::AsksForHelp(argc, argv)) {
-        std::printf("%s%s", kUsage, kHelp);
-        return 0;
-    }
-    std::string error;
-    if (!device::ApplyCommandLine(argc, argv, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
-    }
+    cmdline::Parsed parsed;
+    if (std::optional<int> code = cmdline::Parse(kProgram, argc, argv, &parsed)) return *code;
     device::SoftResetOptions options;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--grace") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            const long ms = std::strtol(argv[++i], &end, 10);
-            if (*end || ms < 0 || ms > 600000) {
-                std::fprintf(stderr, "--grace takes milliseconds, 0 to 600000\n");
-                return 2;
-            }
-            options.grace = std::chrono::milliseconds(ms);
-        } else {
-            std::fputs(kUsage, stderr);
+    if (const std::string* grace = parsed.Value("grace")) {
+        long long ms = 0;
+        if (!cmdline::ToNumber(*grace, 0, 600000, &ms)) {
+            std::fprintf(stderr, "device-reset: --grace takes milliseconds, 0 to 600000\n");
             return 2;
         }
+        options.grace = std::chrono::milliseconds(ms);
+    }
+    std::string error;
+    if (!cmdline::StartDevice(parsed, &error)) {
+        std::fprintf(stderr, "device-reset: %s\n", error.c_str());
+        return 2;
     }
     options.askToClose = [] {
         for (HWND window : user::remote::AllOtherTopLevel()) PostMessageW(window, WM_CLOSE, 0, 0);

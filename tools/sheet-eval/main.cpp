@@ -75,8 +75,8 @@
 #include "fileio/fileformats.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/text.h"
+#include "platform/cmdline/cmdline.h"
 #include "platform/kernel/device.h"
-#include "platform/kernel/device_start.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/paths.h"
 #include "tools/sheet-eval/commands.h"
@@ -86,16 +86,23 @@
 
 namespace {
 
-void Usage() {
-    std::fputs("usage: sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [--open PATH] "
-               "[--save PATH] [--password TEXT] [FILE]\n",
-               stderr);
-}
-
-constexpr char kHelp[] =
-    "usage: sheet-eval [--locale N] [--display] [--formulas] [--device DIR] [--open PATH]\n"
-    "                  [--save PATH] [--password TEXT] [FILE]\n"
-    "\n"
+const cmdline::Program kProgram{
+    "sheet-eval",
+    "the spreadsheet's engine on the command line: cell entries in, values out",
+    "[FILE]",
+    {
+        {"display", nullptr, "adds each cell's text as its number format shows it"},
+        {"formulas", nullptr, "adds, on formula cells' lines, the formula as shown (=A7)"},
+        {"locale", "N", "reads and shows numbers as locale N does (1049: \"1,5\")"},
+        {"open", "PATH", "loads a workbook first (.lu or none native, .pxl Pocket\n"
+                         "Excel, .xls Excel, .csv imported); the entries then change it"},
+        {"save", "PATH", "writes the workbook after the recalculation and the\n"
+                         "commands (.lu native, .pxl Pocket Excel, .xls Excel 5.0/95)"},
+        {"password", "TEXT", "opens a protected workbook; protects what --save writes"},
+    },
+    true,
+    0,
+    1,
     "Reads cell entries from FILE (or standard input), UTF-8, one a line:\n"
     "  REF: TEXT        B7: =A1*2    Sheet2!A1: 12.5    'My sheet'!C3: hello\n"
     "TEXT goes into the cell as if typed: a number, date, truth value or text,\n"
@@ -115,23 +122,16 @@ constexpr char kHelp[] =
     "  ! clear-all RANGE  ! clear-formats RANGE  ! clear-contents RANGE\n"
     "  ! undo  ! redo                 RANGE (and AT) may name a sheet: Sheet2!B2:D9\n"
     "\n"
-    "  --display     adds each cell's text as its number format shows it\n"
-    "  --formulas    adds, on formula cells' lines, the formula as shown (=A7)\n"
-    "  --locale N    reads and shows numbers as locale N does (1049: \"1,5\")\n"
-    "  --device DIR  the device folder\n"
-    "  --open PATH   loads a workbook first (.lu or none native, .pxl Pocket Excel,\n"
-    "                .xls Excel, .csv imported); the entries then change it\n"
-    "  --save PATH   writes the workbook after the recalculation and the commands\n"
-    "                (.lu native, .pxl Pocket Excel, .xls Excel 5.0/95)\n"
-    "  --password TEXT  opens a protected workbook; protects what --save writes\n"
     "PATH is a path on the device: book.lu, \"\\My Documents\\book.lu\" (a host path such as\n"
     "/home/me/book.lu names the folder \\home\\me on the device). A failed load or\n"
     "save prints \"sheet-eval: error CODE: MESSAGE\" on standard error.\n"
-    "\n"
     "Texts, display texts and formulas are printed with a backslash, line break,\n"
-    "carriage return and tab written as \\\\, \\n, \\r and \\t: one cell, one line.\n"
-    "Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage,\n"
-    "input or output, 3 a load or save failed.\n";
+    "carriage return and tab written as \\\\, \\n, \\r and \\t: one cell, one line.\n",
+    "0 done\n"
+    "1 some lines were not entries or commands\n"
+    "2 bad usage, unreadable input or output that could not be written\n"
+    "3 a load or save failed",
+};
 
 // The sheet named `name`, made when the workbook has none such.
 int SheetIndex(WorkbookDoc& doc, const std::u16string& name) {
@@ -405,44 +405,28 @@ int RunCommands(WorkbookDoc& doc, std::string_view input, bool bangs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (device::AsksForHelp(argc, argv)) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    std::string error;
-    if (!device::ApplyCommandLine(argc, argv, &error)) {
-        std::fprintf(stderr, "sheet-eval: %s\n", error.c_str());
-        return 2;
-    }
+    cmdline::Parsed parsed;
+    if (std::optional<int> code = cmdline::Parse(kProgram, argc, argv, &parsed)) return *code;
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--display") == 0) {
-            o.display = true;
-        } else if (std::strcmp(argv[i], "--formulas") == 0) {
-            o.formulas = true;
-        } else if (std::strcmp(argv[i], "--locale") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            long v = std::strtol(argv[++i], &end, 10);
-            if (!end || *end || v <= 0 || v > 0xFFFF) {
-                Usage();
-                return 2;
-            }
-            o.locale = LCID(v);
-        } else if (std::strcmp(argv[i], "--open") == 0 && i + 1 < argc) {
-            o.open = argv[++i];
-        } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
-            o.save = argv[++i];
-        } else if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc) {
-            o.password = argv[++i];
-        } else if (argv[i][0] == '-' && argv[i][1]) {
-            Usage();
-            return 2;
-        } else if (!o.file) {
-            o.file = argv[i];
-        } else {
-            Usage();
+    o.display = parsed.Has("display");
+    o.formulas = parsed.Has("formulas");
+    if (const std::string* locale = parsed.Value("locale")) {
+        long long v = 0;
+        if (!cmdline::ToNumber(*locale, 1, 0xFFFF, &v)) {
+            std::fprintf(stderr, "sheet-eval: --locale takes a locale number such as 1033 or 1049\n");
             return 2;
         }
+        o.locale = LCID(v);
+    }
+    auto text = [&](const char* name) { return parsed.Value(name) ? parsed.Value(name)->c_str() : nullptr; };
+    o.open = text("open");
+    o.save = text("save");
+    o.password = text("password");
+    if (!parsed.arguments.empty()) o.file = parsed.arguments[0].c_str();
+    std::string error;
+    if (!cmdline::StartDevice(parsed, &error)) {
+        std::fprintf(stderr, "sheet-eval: %s\n", error.c_str());
+        return 2;
     }
     Input source;
     if (!source.Open(o.file)) {

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "platform/base/text.h"
-#include "platform/kernel/device_start.h"
+#include "platform/cmdline/cmdline.h"
 #include "platform/stores/access.h"
 #include "platform/stores/poom.h"
 #include "platform/stores/poom_fields.h"
@@ -16,27 +16,44 @@
 namespace seed {
 namespace {
 
+using cmdline::Parsed;
+
 constexpr long kMaxGenerated = 1000000;
 
-const char kUsage[] =
-    "usage: store-seed [--device DIR] [FIXTURE|-] [--tasks N] [--contacts N] [--appointments N]\n"
-    "                  [--messages N] [--report] [--dump]\n"
-    "       store-seed [--device DIR] --change-task OID SUBJECT | --delete-task OID\n"
-    "       store-seed [--device DIR] --volume PATH --records N [--flush-every K]\n";
-
-const char kHelp[] =
-    "\n"
-    "Fills the device's task, contact, appointment and message stores from a\n"
-    "fixture (FIXTURE, or - for standard input: one item a line, \"kind Key=value\n"
-    "...\", as in tools/store-seed/tests) or with N generated items of a kind,\n"
-    "in place of the programs that would fill them on a device.\n"
-    "  --report        prints the tasks' fields as the store gives them back\n"
-    "  --dump          prints every store's items after filling\n"
-    "  --change-task, --delete-task   change or delete one task by its object id\n"
-    "  --volume PATH   writes N records into a database volume, flushed every K\n"
-    "  --device DIR    the device folder\n"
-    "  -h, --help      this text; nothing else is done\n"
-    "Exit status: 0 done, 1 an item could not be saved, 2 bad usage.\n";
+const cmdline::Program kProgram{
+    "store-seed",
+    "fills a device's task, contact, appointment and message stores, or dumps them",
+    "[FIXTURE|-]...",
+    {
+        {"tasks", "N", "adds N generated tasks"},
+        {"contacts", "N", "adds N generated contacts"},
+        {"appointments", "N", "adds N generated appointments"},
+        {"messages", "N", "adds N generated messages"},
+        {"report", nullptr, "saves the tasks one by one, printing each one's object id"},
+        {"dump", nullptr, "prints every store's items after filling"},
+        {"change-task", "OID", "changes the task's subject to the argument SUBJECT"},
+        {"delete-task", "OID", "deletes the task"},
+        {"change-loop", "OID", "changes the task's subject once per line of standard\n"
+                               "input, printing the time before each write"},
+        {"volume", "PATH", "writes --records N records into the database volume at\n"
+                           "PATH (a device path), flushed every --flush-every K"},
+        {"records", "N", "how many records --volume writes"},
+        {"flush-every", "K", "flushes the volume after every K records"},
+    },
+    true,
+    0,
+    -1,
+    "Fills the device's stores from fixtures (FIXTURE, or - for standard input:\n"
+    "one item a line, \"kind Key=value ...\", as in tools/store-seed/tests) or\n"
+    "with generated items, in place of the programs that would fill them on a\n"
+    "device. Examples:\n"
+    "  store-seed --device DIR fixture.txt --dump\n"
+    "  store-seed --device DIR --change-task OID SUBJECT\n"
+    "  store-seed --device DIR --volume PATH --records N --flush-every K\n",
+    "0 done\n"
+    "1 an item could not be saved, or a fixture could not be read\n"
+    "2 bad usage or a malformed fixture",
+};
 
 bool Count(const char* s, long* out) {
     char* end = nullptr;
@@ -187,63 +204,55 @@ int FillVolume(const char* path, long n, long every) {
 }  // namespace
 
 int Main(int argc, char** argv) {
-    if (device::AsksForHelp(argc, argv)) {
-        std::printf("%s%s", kUsage, kHelp);
-        return 0;
-    }
+    Parsed parsed;
+    if (std::optional<int> code = cmdline::Parse(kProgram, argc, argv, &parsed)) return *code;
+    auto refuse = [](const std::string& what) {
+        std::fprintf(stderr, "store-seed: %s\nTry 'store-seed --help' for more information.\n", what.c_str());
+        return 2;
+    };
+    long records = -1, every = 0;
+    if (const std::string* n = parsed.Value("records"); n && !Count(n->c_str(), &records))
+        return refuse("--records takes a count");
+    if (const std::string* n = parsed.Value("flush-every"); n && !Count(n->c_str(), &every))
+        return refuse("--flush-every takes a count");
+    const std::string* volume = parsed.Value("volume");
+    const std::string* change = parsed.Value("change-task");
+    if (change && parsed.arguments.size() != 1) return refuse("--change-task takes OID and SUBJECT");
     std::string error;
-    if (!device::ApplyCommandLine(argc, argv, &error)) {
-        std::fprintf(stderr, "store-seed: %s\n%s", error.c_str(), kUsage);
+    if (!cmdline::StartDevice(parsed, &error)) {
+        std::fprintf(stderr, "store-seed: %s\n", error.c_str());
         return 2;
     }
+    if (change) return ChangeTask(change->c_str(), parsed.arguments[0].c_str(), false);
+    if (const std::string* oid = parsed.Value("change-loop")) return ChangeLoop(oid->c_str());
+    if (const std::string* oid = parsed.Value("delete-task")) return ChangeTask(oid->c_str(), "", true);
+
     std::vector<Line> lines;
-    bool dump = false, report = false;
-    long records = -1, every = 0;
-    const char* volume = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&](long* out) { return i + 1 < argc && Count(argv[++i], out); };
-        long n = 0;
-        if (a == "--dump") {
-            dump = true;
-        } else if (a == "--report") {
-            report = true;
-        } else if (a == "--tasks" || a == "--contacts" || a == "--appointments" || a == "--messages") {
-            if (!next(&n)) return std::fprintf(stderr, "%s", kUsage), 2;
-            const std::string kind = a.substr(2, a.size() - 3);
-            auto more = Generated(kind.c_str(), n);
-            lines.insert(lines.end(), more.begin(), more.end());
-        } else if (a == "--change-task" && i + 2 < argc) {
-            return ChangeTask(argv[i + 1], argv[i + 2], false);
-        } else if (a == "--change-loop" && i + 1 < argc) {
-            return ChangeLoop(argv[i + 1]);
-        } else if (a == "--delete-task" && i + 1 < argc) {
-            return ChangeTask(argv[i + 1], "", true);
-        } else if (a == "--volume" && i + 1 < argc) {
-            volume = argv[++i];
-        } else if (a == "--records") {
-            if (!next(&records)) return std::fprintf(stderr, "%s", kUsage), 2;
-        } else if (a == "--flush-every") {
-            if (!next(&every)) return std::fprintf(stderr, "%s", kUsage), 2;
-        } else if (!a.empty() && (a[0] != '-' || a == "-")) {
-            std::string text;
-            if (a == "-") {
-                text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-            } else {
-                std::ifstream in(a, std::ios::binary);
-                if (!in) return std::fprintf(stderr, "store-seed: cannot read %s\n", a.c_str()), 1;
-                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            }
-            std::vector<Line> parsed;
-            if (!ParseFixture(text, &parsed, &error))
-                return std::fprintf(stderr, "store-seed: %s: %s\n", a.c_str(), error.c_str()), 2;
-            lines.insert(lines.end(), parsed.begin(), parsed.end());
+    for (const std::string& a : parsed.arguments) {
+        std::string text;
+        if (a == "-") {
+            text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
         } else {
-            std::fprintf(stderr, "%s", kUsage);
-            return 2;
+            std::ifstream in(a, std::ios::binary);
+            if (!in) return std::fprintf(stderr, "store-seed: cannot read %s\n", a.c_str()), 1;
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
+        std::vector<Line> read;
+        if (!ParseFixture(text, &read, &error))
+            return std::fprintf(stderr, "store-seed: %s: %s\n", a.c_str(), error.c_str()), 2;
+        lines.insert(lines.end(), read.begin(), read.end());
     }
-    if (volume) return records < 0 ? 2 : FillVolume(volume, records, every);
+    for (const Parsed::Given& given : parsed.options) {
+        if (given.name != "tasks" && given.name != "contacts" && given.name != "appointments" && given.name != "messages")
+            continue;
+        long n = 0;
+        if (!Count(given.value.c_str(), &n)) return refuse("--" + given.name + " takes a count up to 1000000");
+        const std::string kind = given.name.substr(0, given.name.size() - 1);
+        std::vector<Line> more = Generated(kind.c_str(), n);
+        lines.insert(lines.end(), more.begin(), more.end());
+    }
+    const bool dump = parsed.Has("dump"), report = parsed.Has("report");
+    if (volume) return records < 0 ? refuse("--volume needs --records") : FillVolume(volume->c_str(), records, every);
     if (report) return ReportTasks(lines);
     if (!lines.empty() && !Apply(lines, &error)) {
         std::fprintf(stderr, "store-seed: %s\n", error.c_str());

@@ -44,6 +44,7 @@
 #include "fileio/xlsread.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
+#include "platform/cmdline/cmdline.h"
 #include "platform/kernel/device.h"
 
 namespace {
@@ -80,9 +81,17 @@ bool FunctionsImplemented(uint32_t program) {
 
 void Line(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
-constexpr char kHelp[] =
-    "usage: xls-dump [--recalc] [--quiet] FILE\n"
-    "\n"
+const cmdline::Program kProgram{
+    "xls-dump",
+    "the Excel reader on the command line: an .xls file in, its sheets and cells out",
+    "FILE",
+    {
+        {"recalc", nullptr, "then recalculates and prints a line per formula cell"},
+        {"quiet", nullptr, "prints only the error line (for timing the whole process)"},
+    },
+    false,
+    1,
+    1,
     "Opens FILE, an Excel (.xls) workbook, as the spreadsheet opens it (its folder\n"
     "becomes the device folder), and prints, UTF-8, one line each:\n"
     "  sheet<TAB>INDEX<TAB>NAME                           per sheet\n"
@@ -92,33 +101,20 @@ constexpr char kHelp[] =
     "result. Rows and columns count from 0. Texts, names and formulas are printed\n"
     "with a backslash, line break, carriage return and tab written as \\\\, \\n, \\r\n"
     "and \\t: one cell, one line. A formula the spreadsheet cannot calculate is\n"
-    "kept as its value (a note on standard error counts them).\n"
-    "\n"
-    "  --recalc  then recalculates and prints per formula cell\n"
-    "            formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE<TAB>TEXT\n"
-    "            (TRANSLATED 0: left as #N/A; FUNCTIONS 0: calls one not implemented)\n"
-    "  --quiet   prints only the error line (for timing the whole process)\n"
-    "Exit status: 0, or 2 for bad usage.\n";
+    "kept as its value (a note on standard error counts them). --recalc prints\n"
+    "  formula<TAB>SHEET<TAB>ROW<TAB>COL<TAB>TRANSLATED<TAB>FUNCTIONS<TAB>KIND<TAB>VALUE<TAB>TEXT\n"
+    "(TRANSLATED 0: left as #N/A; FUNCTIONS 0: calls one not implemented).\n",
+    "0 done\n"
+    "2 bad usage",
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool recalc = false, quiet = false;
-    const char* file = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--recalc") == 0) recalc = true;
-        else if (std::strcmp(argv[i], "--quiet") == 0) quiet = true;
-        else if (!file) file = argv[i];
-        else file = nullptr, argc = 0;
-    }
-    if (!file) {
-        std::fputs("usage: xls-dump [--recalc] [--quiet] FILE\n", stderr);
-        return 2;
-    }
+    cmdline::Parsed parsed;
+    if (std::optional<int> code = cmdline::Parse(kProgram, argc, argv, &parsed)) return *code;
+    const bool recalc = parsed.Has("recalc"), quiet = parsed.Has("quiet");
+    const std::string& file = parsed.arguments[0];
     std::filesystem::path path = std::filesystem::absolute(file);
     device::SetRoot(path.parent_path());
     ResetEngine();

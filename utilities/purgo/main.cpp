@@ -2,33 +2,36 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/kernel/device_start.h"
+#include "platform/cmdline/cmdline.h"
 #include "utilities/purgo/purgo.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: Purgo [--device DIR]\n"
-    "Carries out the device's boot-time file queue (HKEY_LOCAL_MACHINE\n"
+const cmdline::Program kProgram{
+    "Purgo",
+    "carries out the device's queue of file operations, as at power-on",
+    "",
+    {},
+    true,
+    0,
+    0,
+    "Works through the device's boot-time file queue (HKEY_LOCAL_MACHINE\n"
     "\"Software\\Quillon\\Purgo\\queue\", numbered entries that delete, move or copy\n"
     "a file), deleting each entry as it goes, then takes itself off the launch\n"
-    "list (HKEY_LOCAL_MACHINE \"Init\"). The device starts it at power-on.\n"
-    "  --device DIR   the device folder (default: DEVICE_ROOT, or\n"
-    "                 $XDG_DATA_HOME/handheld-suite/device)\n"
-    "  -h, --help     this text; nothing else is done\n"
-    "Exit status: 0 (a failed entry is consumed like the others), 2 when the\n"
-    "device folder cannot be used.\n";
+    "list (HKEY_LOCAL_MACHINE \"Init\"). The device starts it at power-on; with\n"
+    "--card, entries on \"\\Storage Card\" act on that folder. It has no window.\n",
+    "0 done (a failed entry is consumed like the others)\n"
+    "2 a malformed command line, or a device folder that cannot be used",
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (device::AsksForHelp(argc, argv)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    cmdline::Parsed parsed;
+    if (std::optional<int> code = cmdline::Parse(kProgram, argc, argv, &parsed)) return *code;
     std::string error;
-    if (!device::ApplyCommandLine(argc, argv, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!cmdline::StartDevice(parsed, &error)) {
+        std::fprintf(stderr, "Purgo: %s\n", error.c_str());
         return 2;
     }
     return purgo::PurgoMain();

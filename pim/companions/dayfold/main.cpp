@@ -1,5 +1,21 @@
 // Dayfold, the today screen.
+#include "pim/companions/dayfold/dayfold_ids.h"
 #include "pim/companions/dayfold/today_app.h"
 #include "platform/display/display.h"
 
-int main(int argc, char** argv) { return display::RunProgram(argc, argv, DayfoldMain); }
+HINSTANCE dayfoldResourceModule();
+
+namespace {
+
+const display::About kAbout{
+    "Dayfold",
+    "the today screen: the date, the owner, today's appointments, messages and tasks",
+    nullptr,
+    nullptr,
+    dayfoldResourceModule(),
+    IDR_MAINFRAME,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return display::RunProgram(kAbout, argc, argv, DayfoldMain); }

@@ -244,7 +244,8 @@ TEST(DisplayScript, HelpListsTheOptionsAndDoesNothingElse) {
         const std::filesystem::path fresh = dev.dir() / "fresh";
         device::ChildResult r = RunTestProgram({.device = fresh, .args = {help}});
         EXPECT_EQ(r.status, 0) << r.out;
-        for (const char* option : {"--device DIR", "--card DIR", "--headless", "--scale N", "--script FILE", "--screenshot", "FILE"})
+        for (const char* option : {"--device=DIR", "--card=DIR", "--headless", "--scale=N", "--script=FILE",
+                                   "--screenshot", "--version", "Exit status:"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
         EXPECT_EQ(r.out.find("on="), std::string::npos) << r.out;  // the program itself never ran
         EXPECT_FALSE(std::filesystem::exists(fresh)) << help;

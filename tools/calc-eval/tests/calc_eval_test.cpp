@@ -116,7 +116,7 @@ TEST_F(CalcEval, HelpExplainsTheInput) {
     ToolResult r = device::RunChild({device::SuiteBinDir() + "/calc-eval", "--device", fresh.string(), "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(std::filesystem::exists(fresh));  // only the usage: no device folder made
-    for (const char* part : {"usage: calc-eval", "one expression a line", "BASIC program", "--max-steps N"})
+    for (const char* part : {"Usage: calc-eval", "one expression a line", "BASIC program", "--max-steps=N"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << " in " << r.out;
 }
 

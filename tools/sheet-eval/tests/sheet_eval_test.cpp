@@ -183,7 +183,7 @@ TEST_F(SheetEval, HelpExplainsTheInput) {
     ToolResult r = device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", fresh.string(), "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(std::filesystem::exists(fresh));  // only the usage: no device folder made
-    for (const char* part : {"usage: sheet-eval", "REF: TEXT", "REF<TAB>KIND<TAB>VALUE", "--locale N"})
+    for (const char* part : {"Usage: sheet-eval", "REF: TEXT", "REF<TAB>KIND<TAB>VALUE", "--locale=N"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << " in " << r.out;
 }
 

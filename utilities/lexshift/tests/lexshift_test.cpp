@@ -222,7 +222,7 @@ TEST_F(Lexshift, HelpOnlyPrintsTheUsage) {
     const device::ChildResult r =
         device::RunProgram({.program = "Lexshift", .device = dev_.dir(), .headless = false, .args = {"--help"}});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("usage: Lexshift", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("Usage: Lexshift", 0), 0u) << r.out;
     EXPECT_EQ(Snapshot(), before);  // no language switched
     EXPECT_FALSE(Exists(u"\\Control Panel.lnk"));
 }

@@ -2,6 +2,7 @@
 // the device is soft-reset, and at power-on Purgo carries the queue out and
 // takes itself off the launch list.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -61,11 +62,35 @@ TEST(PurgoScripted, HelpOnlyPrintsTheUsage) {
     const device::ChildResult r =
         device::RunProgram({.program = "Purgo", .device = dev.dir(), .headless = false, .args = {"--help"}});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("usage: Purgo", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("Usage: Purgo", 0), 0u) << r.out;
     EXPECT_TRUE(fs::exists(dev.dir() / "My Documents" / "kept.txt"));  // the queue did not run
     registry::Key queued;
     EXPECT_EQ(queued.Open(HKEY_LOCAL_MACHINE, item), ERROR_SUCCESS);
     registry::CloseForTesting();
+}
+
+// With --card, the queue's entries on the storage card act on that host
+// folder, never on the device's own card folder.
+TEST(PurgoScripted, CardEntriesActOnTheFolderGivenByCard) {
+    device::ScopedTempDevice dev;
+    std::string card = (fs::temp_directory_path() / "purgo-card-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(card.data()), nullptr);
+    fs::create_directories(dev.dir() / "Storage Card");
+    std::ofstream(dev.dir() / "Storage Card" / "gone.txt") << "the device's own card";
+    std::ofstream(fs::path(card) / "gone.txt") << "the mapped card";
+    const std::u16string item = std::u16string(purgo::kQueueKey) + u"\\0";
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, item, purgo::kOperationValue, purgo::kOpDelete), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, item, purgo::kFlagsValue, purgo::kFlagNoDestination),
+              ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, item, purgo::kSourceValue, u"\\Storage Card\\gone.txt"),
+              ERROR_SUCCESS);
+    registry::CloseForTesting();
+    const device::ChildResult r =
+        device::RunProgram({.program = "Purgo", .device = dev.dir(), .headless = false, .args = {"--card", card}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(fs::exists(fs::path(card) / "gone.txt"));
+    EXPECT_TRUE(fs::exists(dev.dir() / "Storage Card" / "gone.txt"));
+    fs::remove_all(card);
 }
 
 }  // namespace
