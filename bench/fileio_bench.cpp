@@ -1,8 +1,9 @@
 // File interchange benchmarks: saving and loading a native workbook of 16384
 // rows × 11 columns (163,840 formulas), with and without a password, the
 // password's key derivation alone, and a comma-separated import of the same
-// size as a whole sheet-eval process beside Gnumeric's ssconvert on the same
-// file. Run from a release build: build/release/bench/fileio_bench.
+// size as a whole sheet-eval process beside Gnumeric's ssconvert and a floor
+// program (csv_floor.cpp) on the same file. Run from a release build:
+// build/release/bench/fileio_bench.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -80,6 +81,13 @@ void BM_ImportCsvSheetEval(benchmark::State& state) {
                                     "--open", "data.csv", "/dev/null"});
 }
 BENCHMARK(BM_ImportCsvSheetEval)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The floor on the same file (csv_floor.cpp): mapped, each number read and
+// printed, nothing else. sheet-eval's goal is within 1.25 times this.
+void BM_ImportCsvFloor(benchmark::State& state) {
+    bench::TimeWholeProcess(state, {bench::SuiteProgram("csv-floor").string(), CsvFile().string()});
+}
+BENCHMARK(BM_ImportCsvFloor)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The peer on the same file: Gnumeric's converter reading it and writing it
 // out again.
