@@ -801,7 +801,7 @@ TEST(ImagingTest, PicturesBeyondTheBitmapBoundsAreReducedAsTheyAreRead) {
 }
 
 // What is refused for its size alone says so (kImageTooLarge), before
-// anything is made for it: a side beyond 65535, more than 2^27 pixels (as
+// anything is made for it: a side beyond 65535, more than 2^26 pixels (as
 // the header declares them: nothing more is read), a progressive JPEG whose
 // coefficients would not fit the decoder's working memory.
 TEST(ImagingTest, PicturesTooLargeToReadAreRefusedAsSuch) {
