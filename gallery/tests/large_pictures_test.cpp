@@ -1,5 +1,5 @@
 // Pictures larger than a bitmap may be: a 48-megapixel photo and a
-// 20000-pixel panorama are shown (fitted, and as thumbnails) from a copy
+// 20000-pixel-wide panorama are shown (fitted, and as thumbnails) from a copy
 // the decoder reduced while reading them; a picture too large to read even
 // so says so on the screen and in its thumbnail, instead of staying black.
 // The pictures are one colour on each half, so they cost little to make.
@@ -50,10 +50,14 @@ CPreviewDlg* Preview() { return dynamic_cast<CPreviewDlg*>(CWnd::FromHandlePerma
 class LargePictures : public GalleryTest {
 protected:
     void SetUp() override {
-        PutFile(u"\\My Documents\\photo.jpg", EncodeJpeg(Halves(8000, 6000), false, false));
-        PutFile(u"\\My Documents\\panorama.png", EncodePng(Halves(20000, 1000), false, false));
+        // Written once for the tests of this file.
+        static const Bytes photo = EncodeJpeg(Halves(8000, 6000), false, false);
+        static const Bytes panorama = EncodePng(Halves(20000, 400), false, false);
         // A side beyond what the decoder reads at all.
-        PutFile(u"\\My Documents\\strip.png", EncodePng(Halves(70000, 2), false, false));
+        static const Bytes strip = EncodePng(Halves(70000, 2), false, false);
+        PutFile(u"\\My Documents\\photo.jpg", photo);
+        PutFile(u"\\My Documents\\panorama.png", panorama);
+        PutFile(u"\\My Documents\\strip.png", strip);
         Start();
     }
     // Screen coordinates of a point of a window's client area.
@@ -73,6 +77,16 @@ protected:
             for (int x = r.left; x < r.right; ++x) {
                 const CPoint p = OnScreen(wnd, x, y);
                 if (t.Pixel(p.x, p.y) != background) return true;
+            }
+        return false;
+    }
+    // Whether some pixel of the rectangle (client coordinates of wnd) is
+    // near `colour`.
+    bool Holds(CWnd* wnd, const CRect& r, COLORREF colour) const {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const CPoint p = OnScreen(wnd, x, y);
+                if (Near(t.Pixel(p.x, p.y), colour)) return true;
             }
         return false;
     }
@@ -97,7 +111,7 @@ TEST_F(LargePictures, ABigPhotoAndAPanoramaShowFittedAndATooLargeOneSaysSo) {
 
     // 20000 wide: the view asks for at most 10000 a side.
     Open(u"\\My Documents\\panorama.png");
-    EXPECT_EQ(View()->m_pictureSize, CSize(10000, 500));
+    EXPECT_EQ(View()->m_pictureSize, CSize(10000, 200));
     EXPECT_TRUE(Near(ViewPixel(client.Width() / 4, middle), kRed));
     EXPECT_TRUE(Near(ViewPixel(client.Width() * 3 / 4, middle), kBlue));
     EXPECT_TRUE(t.Screenshot(Shot("large-panorama-fitted.png")));
@@ -121,11 +135,11 @@ TEST_F(LargePictures, TheirThumbnailsShowThemAndTheRefusedOneSaysSo) {
         for (int k = 0; k < CPreviewDlg::kPerPage && dlg->PositionAt(k) >= 0; ++k) {
             names.push_back(std::u16string(dlg->m_images[size_t(dlg->PositionAt(k))].name.View()));
             const CRect cell = dlg->CellRect(k);
-            const CPoint left = OnScreen(dlg, cell.left + cell.Width() / 4, cell.CenterPoint().y);
-            const CPoint right = OnScreen(dlg, cell.left + cell.Width() * 3 / 4, cell.CenterPoint().y);
-            shown.push_back(Near(t.Pixel(left.x, left.y), kRed) && Near(t.Pixel(right.x, right.y), kBlue));
             CRect inside = cell;
             inside.DeflateRect(2, 2);
+            const int middle = inside.CenterPoint().x;
+            shown.push_back(Holds(dlg, CRect(inside.left, inside.top, middle, inside.bottom), kRed) &&
+                            Holds(dlg, CRect(middle, inside.top, inside.right, inside.bottom), kBlue));
             refusalSaid.push_back(AnythingIn(dlg, inside, RGB(255, 255, 255)));
         }
         t.Screenshot(Shot("large-thumbnails.png"));

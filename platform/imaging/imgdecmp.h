@@ -60,9 +60,10 @@ struct ImageDecodeParams {
 constexpr COLORREF kKeepTransparency = 0xFFFFFFFF;
 
 // The largest picture the decoder reads, the source: a row at a time, so
-// its size bounds the time a decoding takes, not its memory.
+// its size bounds the time a decoding takes (a second or two at this
+// bound), not its memory.
 constexpr int kImageMaxSourceSide = 65535;
-constexpr int64_t kImageMaxSourcePixels = int64_t(1) << 27;
+constexpr int64_t kImageMaxSourcePixels = int64_t(1) << 26;
 // The largest bitmap it makes, the drawing layer's own bitmap limits.
 constexpr int kImageMaxSide = 16384;
 constexpr int64_t kImageMaxPixels = int64_t(1) << 25;

@@ -748,14 +748,14 @@ Picture Halves(int width, int height) {
     });
 }
 
-// Each format, or (many) the two whose readers differ for a picture of
-// many pixels: row by row, and the library's own reduction.
+// Each format; or (many: a picture of many pixels, which the other
+// formats would read row by row as they read a wide one) a JPEG alone.
 std::vector<Sample> LargeSamples(int width, int height, bool many) {
     const Picture p = Halves(width, height);
     std::vector<Sample> s;
-    s.push_back({"png", EncodePng(p, false, false), 0});
     s.push_back({"jpeg", EncodeJpeg(p, false, false), 40});
     if (many) return s;
+    s.push_back({"png", EncodePng(p, false, false), 0});
     s.push_back({"png-interlaced", EncodePng(p, false, true), 0});
     s.push_back({"bmp-24", EncodeBmp(p, 24, false), 0});
     GifPicture g{width, height, {}, {0xFF0000, 0x0000FF}};
@@ -801,7 +801,7 @@ TEST(ImagingTest, PicturesBeyondTheBitmapBoundsAreReducedAsTheyAreRead) {
 }
 
 // What is refused for its size alone says so (kImageTooLarge), before
-// anything is made for it: a side beyond 65535, more than 2^27 pixels (as
+// anything is made for it: a side beyond 65535, more than 2^26 pixels (as
 // the header declares them: nothing more is read), a progressive JPEG whose
 // coefficients would not fit the decoder's working memory.
 TEST(ImagingTest, PicturesTooLargeToReadAreRefusedAsSuch) {
