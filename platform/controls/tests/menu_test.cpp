@@ -239,7 +239,9 @@ TEST_F(PopupTest, ATapOnAnItemWithAPopupOnlyOpensIt) {
                 EXPECT_EQ(popups.size(), 2u);
                 POINT p{part == 0 ? item.left + 16 : part == 1 ? (item.left + item.right) / 2 : item.right - 3,
                         (item.top + item.bottom) / 2};
-                if (!c.mayCover) EXPECT_EQ(WindowFromPoint(p), parent) << "the pop-up covers its own item";
+                if (!c.mayCover) {
+                    EXPECT_EQ(WindowFromPoint(p), parent) << "the pop-up covers its own item";
+                }
             });
         }
         // Then a tap on the pop-up's second item chooses it.
