@@ -9,6 +9,7 @@
 #include "fileio/textio.h"
 #include "fileio/xlsread.h"
 #include "fileio/xlswrite.h"
+#include "fileio/xlsxread.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -33,6 +34,11 @@ bool OpenXls(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
     return true;
 }
 
+bool OpenXlsx(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
+    WorkbookOpenXlsx(doc, path, notes ? &notes->excel : nullptr);
+    return true;
+}
+
 void SaveNativeFile(WorkbookDoc& doc, const WCHAR* path, int32_t fullScreenZoom) {
     SaveFileReplacing(path, [&](FileStream& stream) {
         SaveContext context;
@@ -51,6 +57,7 @@ constexpr FileFormat kFormats[] = {
     {kFileCsv, u".csv", 5, 0, OpenCsv, nullptr, false, true},
     {kFilePxl, u".pxl", 3, 2, OpenPxl, SavePxl, false, false},
     {kFileXls, u".xls", 4, 3, OpenXls, SaveXls, false, false},
+    {kFileXlsx, u".xlsx", 6, 0, OpenXlsx, nullptr, false, false},
 };
 
 // Rows in kind order, so a kind is its row's index.
