@@ -10,6 +10,7 @@
 #include "fileio/xlsread.h"
 #include "fileio/xlswrite.h"
 #include "fileio/xlsxread.h"
+#include "fileio/xlsxwrite.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -50,6 +51,7 @@ void SaveNativeFile(WorkbookDoc& doc, const WCHAR* path, int32_t fullScreenZoom)
 
 void SavePxl(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSavePxl(doc, path); }
 void SaveXls(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXls(doc, path); }
+void SaveXlsx(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXlsx(doc, path); }
 
 // There is no comma-separated writer: a text file is only imported.
 constexpr FileFormat kFormats[] = {
@@ -57,7 +59,7 @@ constexpr FileFormat kFormats[] = {
     {kFileCsv, u".csv", 5, 0, OpenCsv, nullptr, false, true},
     {kFilePxl, u".pxl", 3, 2, OpenPxl, SavePxl, false, false},
     {kFileXls, u".xls", 4, 3, OpenXls, SaveXls, false, false},
-    {kFileXlsx, u".xlsx", 6, 0, OpenXlsx, nullptr, false, false},
+    {kFileXlsx, u".xlsx", 6, 4, OpenXlsx, SaveXlsx, false, false},
 };
 
 // Rows in kind order, so a kind is its row's index.
