@@ -35,7 +35,7 @@
 //
 // Files: --open PATH loads a workbook before the entries (any kind the
 // program reads, by its extension: ".lu" or none native, ".pxl" Pocket Excel,
-// ".xls" Excel, ".csv" imported);
+// ".xls" and ".xlsx" Excel, ".csv" imported);
 // --save PATH writes it after the recalculation and the commands (kind by
 // extension);
 // --password TEXT answers a protected workbook's question and protects what
@@ -115,9 +115,9 @@ constexpr char kHelp[] =
     "  --locale N    reads and shows numbers as locale N does (1049: \"1,5\")\n"
     "  --device DIR  the device folder\n"
     "  --open PATH   loads a workbook first (.lu or none native, .pxl Pocket Excel,\n"
-    "                .xls Excel, .csv imported); the entries then change it\n"
+    "                .xls and .xlsx Excel, .csv imported); the entries then change it\n"
     "  --save PATH   writes the workbook after the recalculation and the commands\n"
-    "                (.lu native, .pxl Pocket Excel, .xls Excel 5.0/95)\n"
+    "                (.lu native, .pxl Pocket Excel, .xls Excel 5.0/95, .xlsx Excel)\n"
     "  --password TEXT  opens a protected workbook; protects what --save writes\n"
     "PATH is a path on the device: book.lu, \"\\My Documents\\book.lu\" (a host path such as\n"
     "/home/me/book.lu names the folder \\home\\me on the device). A failed load or\n"
