@@ -48,6 +48,11 @@ constexpr size_t kBlock = 1 << 16;
 // UTF-8 at most per character), a formula as Excel holds it.
 constexpr size_t kTextBytesMax = size_t(kCellTextLimit) * 4 + 4;
 constexpr size_t kFormulaBytesMax = 65536;
+// Tables that grow with the file, each bounded: no workbook of ours needs
+// more strings, shared formulas or waiting cells than the grid has cells,
+// or more names, number formats or relationships than these.
+constexpr size_t kGridCells = size_t(kRowCount) * kColumnCount;
+constexpr size_t kTableMax = 65536;
 
 // ---- The package -----------------------------------------------------------------
 
@@ -333,6 +338,10 @@ public:
         const char* mode = Attr(attrs, "TargetMode");
         r.external = mode && std::strcmp(mode, "External") == 0;
         r.target = r.external ? std::string(target) : ResolveTarget(folder_, target);
+        if (rels_.size() >= kTableMax) {
+            SetAppError(kErrXlsxTooLarge);
+            return;
+        }
         rels_.emplace(id, std::move(r));
     }
     void End(std::string_view) override {}
@@ -507,6 +516,10 @@ public:
         if (name == "numFmt" && parent == "numFmts") {
             const int64_t id = Int(Attr(attrs, "numFmtId"), -1);
             const char* code = Attr(attrs, "formatCode");
+            if (++numFmts_ > kTableMax) {
+                SetAppError(kErrXlsxTooLarge);
+                return;
+            }
             if (id >= 0 && id < 0x10000 && code) DefineExcelFormat(doc_, formats_, int32_t(id), XlsxText(code));
         } else if (name == "font" && parent == "fonts") {
             InitFontRec(font_);
@@ -554,13 +567,13 @@ public:
         if (!path_.empty()) path_.pop_back();
         if (name == "font" && inFont_ && (path_.empty() || path_.back() == "fonts")) {
             inFont_ = false;
-            fonts_.push_back(font_);
+            if (fonts_.size() < kTableMax) fonts_.push_back(font_);
         } else if (name == "fill" && inFill_) {
             inFill_ = false;
-            fills_.push_back(fill_);
+            if (fills_.size() < kTableMax) fills_.push_back(fill_);
         } else if (name == "border" && inBorder_) {
             inBorder_ = false;
-            borders_.push_back(border_);
+            if (borders_.size() < kTableMax) borders_.push_back(border_);
         } else if (inBorder_ && (name == "left" || name == "right" || name == "top" || name == "bottom" ||
                                  name == "start" || name == "end")) {
             side_ = -1;
@@ -654,6 +667,7 @@ private:
     CellStyle xf_;
     bool inFont_ = false, inFill_ = false, inBorder_ = false, inXf_ = false;
     int side_ = -1;
+    size_t numFmts_ = 0;
 };
 
 // ---- Shared strings ------------------------------------------------------------------
@@ -702,6 +716,10 @@ public:
             return;
         }
         in_ = false;
+        if (ids_.size() >= kGridCells) {
+            SetAppError(kErrXlsxTooLarge);
+            return;
+        }
         std::u16string text = XlsxText(rich_.text.bytes);
         const uint32_t whole = uint32_t(std::max(text.size(), rich_.text.whole > rich_.text.limit
                                                                    ? size_t(kCellTextLimit) + 1 : text.size()));
@@ -739,6 +757,10 @@ struct NameEntry {
 class WorkbookHandler : public XmlHandler {
 public:
     void Start(std::string_view name, const char** attrs) override {
+        if ((name == "sheet" && sheets.size() >= kTableMax) || (name == "definedName" && names.size() >= kTableMax)) {
+            SetAppError(kErrXlsxTooLarge);
+            return;
+        }
         if (name == "sheet") {
             SheetEntry s;
             s.name = XlsxText(Attr(attrs, "name") ? Attr(attrs, "name") : "");
@@ -1190,7 +1212,7 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
                                       r_.doc_.names->size, &r_.columnPrograms_);
     }
     translated = !IsSharedErrorProgram(int32_t(program));
-    if (sharedDefinition) {
+    if (sharedDefinition && (shared_.size() < kGridCells || shared_.count(fSi_))) {
         auto& slot = shared_[fSi_];
         if (slot.translated) PoolRelease(FormulaPool(), int32_t(slot.program));
         slot.program = program;
@@ -1266,7 +1288,8 @@ void SheetHandler::CellEnd() {
         }
         // Kept as the value the file stored; a cell of a shared formula not
         // yet defined may still get it.
-        if (fType_ == "shared" && formula_.whole == 0 && shared_.find(fSi_) == shared_.end())
+        if (fType_ == "shared" && formula_.whole == 0 && shared_.find(fSi_) == shared_.end() &&
+            waiting_.size() < kGridCells)
             waiting_.push_back({row, col, fSi_});
         else
             ++r_.notes_.formulasAsValues;
