@@ -43,7 +43,9 @@ std::vector<uint8_t> ZipOfParts(std::string_view text) {
         zip_source_t* s = zip_source_buffer(zip, data.data(), data.size(), 0);
         if (s && zip_file_add(zip, name.c_str(), s, ZIP_FL_OVERWRITE) < 0) zip_source_free(s);
     }
-    if (zip_close(zip) == 0 && zip_source_open(buffer) == 0) {
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+    } else if (zip_source_open(buffer) == 0) {  // an archive of no parts has no bytes to open
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_source_stat(buffer, &st) == 0) {
@@ -51,8 +53,6 @@ std::vector<uint8_t> ZipOfParts(std::string_view text) {
             if (zip_source_read(buffer, out.data(), st.size) != zip_int64_t(st.size)) out.clear();
         }
         zip_source_close(buffer);
-    } else {
-        zip_discard(zip);
     }
     zip_source_free(buffer);
     zip_error_fini(&error);

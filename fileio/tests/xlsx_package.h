@@ -22,7 +22,9 @@ inline std::vector<uint8_t> ZipParts(const XlsxParts& parts) {
             zip_source_t* s = zip_source_buffer(zip, data.data(), data.size(), 0);
             if (s && zip_file_add(zip, name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) zip_source_free(s);
         }
-        if (zip_close(zip) == 0 && zip_source_open(buffer) == 0) {
+        if (zip_close(zip) != 0) {
+            zip_discard(zip);
+        } else if (zip_source_open(buffer) == 0) {
             zip_stat_t st;
             zip_stat_init(&st);
             if (zip_source_stat(buffer, &st) == 0) {
