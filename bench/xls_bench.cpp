@@ -2,7 +2,9 @@
 // of numbers and 163,840 formulas) opened and recalculated, in process and
 // as a whole sheet-eval process beside Gnumeric's ssconvert; the largest file
 // of the shared corpus opened; and the workbook saved as an Excel and as a
-// Pocket Excel file. Run from a release build: build/release/bench/xls_bench.
+// Pocket Excel file; and the same workload saved as .xlsx (one formula
+// element per cell, as Gnumeric writes them) opened by sheet-eval as a
+// whole process beside ssconvert, and saved. Run from a release build: build/release/bench/xls_bench.
 // The generated workbooks are left in build/release/bench/bench_files/ for
 // timing other programs on the same files: xls_bench_16384x11.xls holds the
 // formulas in shared-formula blocks as Excel writes them,
@@ -164,13 +166,28 @@ void WriteWorkbook(const std::string& name, const std::vector<uint8_t>& stream) 
     stg->Release();
 }
 
-// Writes both workbooks once into the build's bench folder; returns it.
+constexpr char kXlsxFile[] = "xls_bench_16384x11.xlsx";
+
+// The shared-formula workbook, recalculated, saved by our .xlsx writer.
+void WriteXlsxWorkbook() {
+    ResetEngine();
+    WorkbookDoc* doc = NewWorkbookDoc();
+    WorkbookOpenXls(*doc, (u"\\" + Utf8ToUtf16(kSharedFile)).c_str());
+    if (AppErrorPending() == 0) {
+        RecalcAll(TheRecalcChain());
+        WorkbookSave(*doc, (u"\\" + Utf8ToUtf16(kXlsxFile)).c_str(), kFileXlsx);
+    }
+    ResetEngine();
+}
+
+// Writes the workbooks once into the build's bench folder; returns it.
 const fs::path& GeneratedDir() {
     static fs::path dir = [] {
         const fs::path& d = bench::BenchOutputDir();
         device::SetRoot(d);
         WriteWorkbook(kSharedFile, BuildWorkbookStream(false));
         WriteWorkbook(kSeparateFile, BuildWorkbookStream(true));
+        WriteXlsxWorkbook();
         return d;
     }();
     return dir;
@@ -189,6 +206,18 @@ void BM_SheetEvalOpenXlsSsconvert(benchmark::State& state) {
     bench::TimeSsconvert(state, GeneratedDir() / kSeparateFile, true);
 }
 BENCHMARK(BM_SheetEvalOpenXlsSsconvert)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same workload as .xlsx, by sheet-eval and by the peer.
+void BM_SheetEvalOpenXlsx(benchmark::State& state) {
+    bench::TimeWholeProcess(state, {bench::SuiteProgram("sheet-eval").string(), "--device", GeneratedDir().string(),
+                                    "--open", kXlsxFile, "/dev/null"});
+}
+BENCHMARK(BM_SheetEvalOpenXlsx)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_SheetEvalOpenXlsxSsconvert(benchmark::State& state) {
+    bench::TimeSsconvert(state, GeneratedDir() / kXlsxFile, true);
+}
+BENCHMARK(BM_SheetEvalOpenXlsxSsconvert)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 bool OpenInto(const fs::path& dir, const std::string& file) {
     device::SetRoot(dir);
@@ -269,6 +298,9 @@ BENCHMARK(BM_SaveXls16384x11)->Unit(benchmark::kMillisecond);
 
 void BM_SavePxl16384x11(benchmark::State& state) { SaveBench(state, kFilePxl, u"\\xls_bench_saved.pxl"); }
 BENCHMARK(BM_SavePxl16384x11)->Unit(benchmark::kMillisecond);
+
+void BM_SaveXlsx16384x11(benchmark::State& state) { SaveBench(state, kFileXlsx, u"\\xls_bench_saved.xlsx"); }
+BENCHMARK(BM_SaveXlsx16384x11)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

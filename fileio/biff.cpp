@@ -554,6 +554,57 @@ int32_t FormatMapGet(const FormatMap& map, int32_t index) {
 
 void FormatMapClear(FormatMap& map) { ArrayFree(map.entries); }
 
+namespace {
+
+// Excel's built-in format indexes -> the workbook's built-in formats.
+constexpr struct {
+    uint8_t excel;
+    uint8_t own;
+} kBuiltInFormats[] = {
+    {0, kFmtGeneral},       {1, kFmtInteger},         {2, kFmtFixed2},          {5, kFmtCurrency0},
+    {6, kFmtCurrency0},     {7, kFmtCurrency2},       {8, kFmtCurrency2},       {10, kFmtPercent},
+    {14, kFmtShortDate},    {15, kFmtDayMonthYear},   {16, kFmtDayMonth},       {17, kFmtMonthYear},
+    {18, kFmtTimeAmPm},     {19, kFmtTimeSecondsAmPm}, {20, kFmtTime24},        {21, kFmtTimeSeconds24},
+    {22, kFmtDateTime},     {42, kFmtCurrency0},      {44, kFmtCurrency2},      {45, kFmtTimeSeconds24},
+    {46, kFmtTimeSeconds24}, {47, kFmtTimeSeconds24}, {49, kFmtText},
+};
+
+}  // namespace
+
+void StartExcelFormatMap(FormatMap& map) {
+    for (const auto& f : kBuiltInFormats) FormatMapSet(map, f.excel, int16_t(f.own));
+}
+
+int32_t ExcelFormatOf(WorkbookDoc& doc, FormatMap& map, int32_t excel) {
+    int32_t own = FormatMapGet(map, excel);
+    if (own != 0) return own;
+    NumberFormatRec rec;
+    switch (excel) {
+    case 3: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"-", nullptr); break;
+    case 4: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"-", nullptr); break;
+    case 9: MakeNumberFormat(rec, false, false, 0, nullptr, u"%", u"-", u"%"); break;
+    case 37: case 38: case 41: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"(", u")"); break;
+    case 39: case 40: case 43: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"(", u")"); break;
+    default: return 0;
+    }
+    own = InternNumberFormat(doc.numberFormats, rec, -1);
+    if (own > 0 && own <= INT16_MAX) FormatMapSet(map, excel, int16_t(own));
+    return own > INT16_MAX ? 0 : own;
+}
+
+void DefineExcelFormat(WorkbookDoc& doc, FormatMap& map, int32_t index, std::u16string_view code) {
+    NumberFormatRec rec;
+    CodeToNumberFormat(code, rec);
+    if (index >= 49) {
+        int32_t own = InternNumberFormat(doc.numberFormats, rec, -1);
+        if (own > 0 && own <= INT16_MAX) FormatMapSet(map, index, int16_t(own));
+        return;
+    }
+    int32_t own = FormatMapGet(map, index);
+    if (own != 0) InternNumberFormat(doc.numberFormats, rec, own);
+    else FreeNumberFormatTexts(rec);
+}
+
 uint8_t StyleValueKind(const WorkbookDoc& doc, int32_t style) {
     const CellStyle& s = StyleAt(doc.styles, style);
     int32_t format = StyleNumberFormat(s);

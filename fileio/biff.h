@@ -116,6 +116,17 @@ struct FormatMap {
 bool FormatMapSet(FormatMap& map, int32_t index, int16_t value);
 int32_t FormatMapGet(const FormatMap& map, int32_t index);
 void FormatMapClear(FormatMap& map);
+// Excel's built-in format indexes -> the workbook's built-in formats, as a
+// file's reading starts (the workbook holds AddDefaultNumberFormats' formats).
+void StartExcelFormatMap(FormatMap& map);
+// The workbook format an Excel format index names through the map. Excel's
+// built-in formats 3, 4, 9 and 37 to 43 but 42 are made the first time they
+// are named; any other index the map lacks is General.
+int32_t ExcelFormatOf(WorkbookDoc& doc, FormatMap& map, int32_t excel);
+// A format code the file gives for an Excel index: from 49 up it is interned
+// and mapped; below, it replaces the workbook's format the index maps to,
+// and is ignored for an index the map lacks.
+void DefineExcelFormat(WorkbookDoc& doc, FormatMap& map, int32_t index, std::u16string_view code);
 
 // The kind a style's number format gives a number cell: kValueDate for a
 // date/time format, else kValueNumber.

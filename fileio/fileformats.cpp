@@ -9,6 +9,8 @@
 #include "fileio/textio.h"
 #include "fileio/xlsread.h"
 #include "fileio/xlswrite.h"
+#include "fileio/xlsxread.h"
+#include "fileio/xlsxwrite.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -33,6 +35,11 @@ bool OpenXls(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
     return true;
 }
 
+bool OpenXlsx(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
+    WorkbookOpenXlsx(doc, path, notes ? &notes->excel : nullptr);
+    return true;
+}
+
 void SaveNativeFile(WorkbookDoc& doc, const WCHAR* path, int32_t fullScreenZoom) {
     SaveFileReplacing(path, [&](FileStream& stream) {
         SaveContext context;
@@ -44,6 +51,7 @@ void SaveNativeFile(WorkbookDoc& doc, const WCHAR* path, int32_t fullScreenZoom)
 
 void SavePxl(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSavePxl(doc, path); }
 void SaveXls(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXls(doc, path); }
+void SaveXlsx(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXlsx(doc, path); }
 
 // There is no comma-separated writer: a text file is only imported.
 constexpr FileFormat kFormats[] = {
@@ -51,6 +59,7 @@ constexpr FileFormat kFormats[] = {
     {kFileCsv, u".csv", 5, 0, OpenCsv, nullptr, false, true},
     {kFilePxl, u".pxl", 3, 2, OpenPxl, SavePxl, false, false},
     {kFileXls, u".xls", 4, 3, OpenXls, SaveXls, false, false},
+    {kFileXlsx, u".xlsx", 6, 4, OpenXlsx, SaveXlsx, false, false},
 };
 
 // Rows in kind order, so a kind is its row's index.

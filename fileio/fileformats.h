@@ -17,7 +17,7 @@ struct OpenNotes {
     XlsReadNotes excel;        // what an Excel file's reader left out or changed
 };
 
-enum FileKind { kFileNative = 0, kFileCsv = 1, kFilePxl = 2, kFileXls = 3 };
+enum FileKind { kFileNative = 0, kFileCsv = 1, kFilePxl = 2, kFileXls = 3, kFileXlsx = 4 };
 
 struct FileFormat {
     FileKind kind;

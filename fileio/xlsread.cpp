@@ -80,19 +80,6 @@ constexpr uint16_t kSheetTypeMask = 0x0F00;  // BOUNDSHEET options: 0 worksheet
 constexpr size_t kCellTextMax = kCellTextLimit;
 constexpr double k1904Offset = 1462.0;
 
-// Excel's built-in format indexes -> the workbook's built-in formats.
-constexpr struct {
-    uint8_t excel;
-    uint8_t own;
-} kBuiltInFormats[] = {
-    {0, kFmtGeneral},       {1, kFmtInteger},         {2, kFmtFixed2},          {5, kFmtCurrency0},
-    {6, kFmtCurrency0},     {7, kFmtCurrency2},       {8, kFmtCurrency2},       {10, kFmtPercent},
-    {14, kFmtShortDate},    {15, kFmtDayMonthYear},   {16, kFmtDayMonth},       {17, kFmtMonthYear},
-    {18, kFmtTimeAmPm},     {19, kFmtTimeSecondsAmPm}, {20, kFmtTime24},        {21, kFmtTimeSeconds24},
-    {22, kFmtDateTime},     {42, kFmtCurrency0},      {44, kFmtCurrency2},      {45, kFmtTimeSeconds24},
-    {46, kFmtTimeSeconds24}, {47, kFmtTimeSeconds24}, {49, kFmtText},
-};
-
 uint32_t CellKey(int row, int col) { return (uint32_t(row) << 8) | uint32_t(col); }
 
 // A shared formula of the sheet being read, found through its host cell
@@ -253,7 +240,6 @@ private:
     void ExternSheet();
     void Sst();
     ContinuedRecord TakeContinued(size_t from);
-    int32_t XfFormat(int32_t excel);
     void SkipSubstream();
     void FinishNames();
     void MarkNamesCalling(std::vector<int32_t> marked);
@@ -359,7 +345,7 @@ void XlsReader::Run() {
     else if (bofVersion == 0x0500) version_ = kBiff5;
     SharedErrorProgram();
     AddDefaultNumberFormats(doc_);
-    for (const auto& f : kBuiltInFormats) FormatMapSet(formats_, f.excel, int16_t(f.own));
+    StartExcelFormatMap(formats_);
     Globals();
     FinishNames();
     TaskSheetFinish(doc_, tasks_);
@@ -490,23 +476,6 @@ void XlsReader::Font() {
     if (!RecordArraySetAtGrow(doc_.fonts, at, f)) SetAppError(kErrOutOfMemory);
 }
 
-int32_t XlsReader::XfFormat(int32_t excel) {
-    int32_t own = FormatMapGet(formats_, excel);
-    if (own != 0) return own;
-    NumberFormatRec rec;
-    switch (excel) {
-    case 3: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"-", nullptr); break;
-    case 4: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"-", nullptr); break;
-    case 9: MakeNumberFormat(rec, false, false, 0, nullptr, u"%", u"-", u"%"); break;
-    case 37: case 38: case 41: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"(", u")"); break;
-    case 39: case 40: case 43: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"(", u")"); break;
-    default: return 0;
-    }
-    own = InternNumberFormat(doc_.numberFormats, rec, -1);
-    if (own > 0 && own <= INT16_MAX) FormatMapSet(formats_, excel, int16_t(own));
-    return own > INT16_MAX ? 0 : own;
-}
-
 void XlsReader::Xf() {
     BiffCursor in = Record();
     CellStyle s;
@@ -549,7 +518,7 @@ void XlsReader::Xf() {
     firstXf_ = false;
     s.w[6] &= 0x7FFF;
     s.w[2] = font < doc_.fonts.size ? font : 0;
-    s.w[1] = uint16_t(XfFormat(format));
+    s.w[1] = uint16_t(ExcelFormatOf(doc_, formats_, format));
     if (doc_.styles.size >= kMaxStyles) return;
     if (!StyleArraySetAtGrow(doc_.styles, doc_.styles.size, s)) SetAppError(kErrOutOfMemory);
 }
@@ -560,16 +529,7 @@ void XlsReader::Format() {
     std::u16string code;
     bool ok = Biff8() ? ReadBiff8String(in, in.U16(), code) : ReadByteString(in, CodePage(), code);
     if (!ok) return;
-    NumberFormatRec rec;
-    CodeToNumberFormat(code, rec);
-    if (index >= 49) {
-        int32_t own = InternNumberFormat(doc_.numberFormats, rec, -1);
-        if (own > 0 && own <= INT16_MAX) FormatMapSet(formats_, index, int16_t(own));
-        return;
-    }
-    int32_t own = FormatMapGet(formats_, index);
-    if (own != 0) InternNumberFormat(doc_.numberFormats, rec, own);
-    else FreeNumberFormatTexts(rec);
+    DefineExcelFormat(doc_, formats_, index, code);
 }
 
 void XlsReader::ExternSheet() {

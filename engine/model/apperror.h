@@ -64,6 +64,8 @@ enum AppErrorCode : int32_t {
     kErrShareViolation = 47,
     kErrDiskFull = 48,
     kErrTooManySheets = 49,
+    kErrNotXlsxFile = 50,
+    kErrXlsxTooLarge = 51,
 };
 
 // The engine's one pending error. Every cell store and formula asks for it,

@@ -31,7 +31,7 @@ TEST(FileFormats, DialogFiltersName) {
     };
     const Case cases[] = {
         {0, u".lu", u".lu"}, {1, u".lu", u".lu"}, {2, u".lu", u".pxl"}, {3, u".pxl", u".xls"},
-        {4, u".xls", u".lu"}, {5, u".csv", u".lu"}, {6, u".lu", u".lu"},
+        {4, u".xls", u".xlsx"}, {5, u".csv", u".lu"}, {6, u".xlsx", u".lu"}, {7, u".lu", u".lu"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(std::u16string(ExtensionOfOpenFilter(c.filter)), c.open) << c.filter;

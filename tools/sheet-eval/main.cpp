@@ -35,7 +35,7 @@
 //
 // Files: --open PATH loads a workbook before the entries (any kind the
 // program reads, by its extension: ".lu" or none native, ".pxl" Pocket Excel,
-// ".xls" Excel, ".csv" imported);
+// ".xls" and ".xlsx" Excel, ".csv" imported);
 // --save PATH writes it after the recalculation and the commands (kind by
 // extension);
 // --password TEXT answers a protected workbook's question and protects what
@@ -95,9 +95,11 @@ const cmdline::Program kProgram{
         {"formulas", nullptr, "adds, on formula cells' lines, the formula as shown (=A7)"},
         {"locale", "N", "reads and shows numbers as locale N does (1049: \"1,5\")"},
         {"open", "PATH", "loads a workbook first (.lu or none native, .pxl Pocket\n"
-                         "Excel, .xls Excel, .csv imported); the entries then change it"},
+                         "Excel, .xls and .xlsx Excel, .csv imported); the entries then\n"
+                         "change it"},
         {"save", "PATH", "writes the workbook after the recalculation and the\n"
-                         "commands (.lu native, .pxl Pocket Excel, .xls Excel 5.0/95)"},
+                         "commands (.lu native, .pxl Pocket Excel, .xls Excel 5.0/95,\n"
+                         ".xlsx Excel)"},
         {"password", "TEXT", "opens a protected workbook; protects what --save writes"},
     },
     true,

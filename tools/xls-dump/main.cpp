@@ -3,7 +3,8 @@
 //   xls-dump [--recalc] [--quiet] FILE
 //
 // Opens FILE (a host path; its folder becomes the device root) as the
-// spreadsheet opens an .xls file and prints, UTF-8:
+// spreadsheet opens an .xls file (or an .xlsx file, by its name) and prints,
+// UTF-8:
 //
 //   sheet<TAB>INDEX<TAB>NAME                          one per sheet
 //   cell<TAB>SHEET<TAB>ROW<TAB>COL<TAB>KIND<TAB>VALUE  one per stored cell
@@ -41,7 +42,9 @@
 #include "engine/model/sheet.h"
 #include "engine/formula/validate.h"
 #include "engine/model/workbook.h"
+#include "fileio/fileformats.h"
 #include "fileio/xlsread.h"
+#include "fileio/xlsxread.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/cmdline/cmdline.h"
@@ -83,7 +86,7 @@ void Line(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
 const cmdline::Program kProgram{
     "xls-dump",
-    "the Excel reader on the command line: an .xls file in, its sheets and cells out",
+    "the Excel reader on the command line: an .xls or .xlsx file in, its sheets and cells out",
     "FILE",
     {
         {"recalc", nullptr, "then recalculates and prints a line per formula cell"},
@@ -92,8 +95,9 @@ const cmdline::Program kProgram{
     false,
     1,
     1,
-    "Opens FILE, an Excel (.xls) workbook, as the spreadsheet opens it (its folder\n"
-    "becomes the device folder), and prints, UTF-8, one line each:\n"
+    "Opens FILE, an Excel workbook (.xls, or .xlsx by its name), as the spreadsheet\n"
+    "opens it (its folder becomes the device folder), and prints, UTF-8, one line\n"
+    "each:\n"
     "  sheet<TAB>INDEX<TAB>NAME                           per sheet\n"
     "  cell<TAB>SHEET<TAB>ROW<TAB>COL<TAB>KIND<TAB>VALUE   per stored cell\n"
     "  error<TAB>CODE                                     the application error, 0 when none\n"
@@ -121,7 +125,10 @@ int main(int argc, char** argv) {
     WorkbookDoc* doc = NewWorkbookDoc();
     if (!doc) return 2;
     XlsReadNotes notes;
-    WorkbookOpenXls(*doc, (u"\\" + Utf8ToUtf16(path.filename().string())).c_str(), &notes);
+    const std::u16string devicePath = u"\\" + Utf8ToUtf16(path.filename().string());
+    // A workbook of the newer format by its name; any other as .xls.
+    if (FileKindOfPath(devicePath.c_str()) == kFileXlsx) WorkbookOpenXlsx(*doc, devicePath.c_str(), &notes);
+    else WorkbookOpenXls(*doc, devicePath.c_str(), &notes);
     if (!quiet && notes.formulasAsValues > 0)
         std::fprintf(stderr, "xls-dump: note: %d formulas it cannot calculate were kept as their values\n",
                      int(notes.formulasAsValues));

@@ -251,7 +251,7 @@ TEST_F(SheetEval, SaveAndOpenWorkbooks) {
 }
 
 TEST_F(SheetEval, SaveAndOpenExcelAndPocketExcel) {
-    for (const char* name : {"book.xls", "book.pxl"}) {
+    for (const char* name : {"book.xls", "book.pxl", "book.xlsx"}) {
         ToolResult r = Run("A1: 5\nB1: =Sheet2!A1&\"!\"\nSheet2!A1: words\n", std::string("--save ") + name);
         ASSERT_EQ(r.status, 0) << name;
         r = Run("C1: =A1+1\n", std::string("--open ") + name);

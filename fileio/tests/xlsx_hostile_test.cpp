@@ -1,0 +1,136 @@
+// The .xlsx reader against packages made to hurt: zip bombs, lying sizes,
+// document types and entities, paths that climb out, duplicated entries and
+// sheets, missing parts, encrypted and foreign files. Each gets its clear
+// error and nothing else happens.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/model/apperror.h"
+#include "engine/model/workbook.h"
+#include "fileio/tests/fileio_fixture.h"
+#include "fileio/tests/xlsx_package.h"
+#include "fileio/xlsxread.h"
+
+namespace {
+
+class XlsxHostileTest : public FileTest {
+protected:
+    int32_t ErrorOf(const std::vector<uint8_t>& bytes) {
+        WorkbookDoc* doc = NewWorkbookDoc();
+        WorkbookNew(*doc, 0);
+        LoadXlsxBytes(*doc, bytes.data(), bytes.size());
+        const int32_t error = AppErrorPending();
+        ClearAppError();
+        DeleteWorkbookDoc(doc);
+        return error;
+    }
+    static XlsxBook Plain() {
+        XlsxBook book;
+        book.sheets = {{"S", "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"}};
+        return book;
+    }
+    static std::vector<uint8_t> Replaced(XlsxParts parts, const std::string& part, const std::string& from,
+                                         const std::string& to) {
+        for (auto& [name, data] : parts)
+            if (name == part && data.find(from) != std::string::npos) data.replace(data.find(from), from.size(), to);
+        return ZipParts(parts);
+    }
+};
+
+TEST_F(XlsxHostileTest, APlainPackageOpens) { EXPECT_EQ(ErrorOf(Plain().Zip()), 0); }
+
+TEST_F(XlsxHostileTest, PartsThatUnpackBeyondTheBoundAreRefused) {
+    // A few hundred kilobytes that unpack to 80 MB of XML.
+    XlsxBook book = Plain();
+    book.sheets[0].second += "<sheetData>" + std::string(80u << 20, ' ') + "</sheetData>";
+    std::vector<uint8_t> bytes = book.Zip();
+    ASSERT_LT(bytes.size(), size_t(1) << 20);
+    EXPECT_EQ(ErrorOf(bytes), kErrXlsxTooLarge);
+}
+
+TEST_F(XlsxHostileTest, DocumentTypesAndEntitiesAreRefused) {
+    const char* kDoctypes[] = {
+        "<!DOCTYPE workbook>",
+        "<!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>",
+        "<!DOCTYPE workbook [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>",
+    };
+    for (const char* doctype : kDoctypes) {
+        SCOPED_TRACE(doctype);
+        EXPECT_EQ(ErrorOf(Replaced(Plain().Parts(), "xl/workbook.xml", "<workbook", std::string(doctype) + "<workbook")),
+                  kErrNotXlsxFile);
+    }
+    // An entity used without a declaration is an XML error.
+    EXPECT_EQ(ErrorOf(Replaced(Plain().Parts(), "xl/worksheets/sheet1.xml", "<v>1</v>", "<v>&x;</v>")),
+              kErrNotXlsxFile);
+}
+
+TEST_F(XlsxHostileTest, DamagedAndIncompletePackagesGetAClearError) {
+    const XlsxParts plain = Plain().Parts();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t error;
+    };
+    std::vector<uint8_t> truncated = ZipParts(plain);
+    truncated.resize(truncated.size() / 2);
+    XlsxParts noWorkbook;
+    for (const auto& p : plain)
+        if (p.first != "xl/workbook.xml") noWorkbook.push_back(p);
+    XlsxParts noSheet;
+    for (const auto& p : plain)
+        if (p.first != "xl/worksheets/sheet1.xml") noSheet.push_back(p);
+    XlsxParts twice = plain;
+    twice.push_back({"XL/Workbook.xml", "<workbook/>"});  // part names ignore case
+    XlsxBook sameName = Plain();
+    sameName.sheets.push_back({"s", "<sheetData/>"});
+    XlsxBook samePart = Plain();
+    samePart.sheets.push_back({"T", "<sheetData/>"});
+    const uint8_t compound[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0, 0, 0};
+    const Case cases[] = {
+        {"not a zip", {'h', 'e', 'l', 'l', 'o'}, kErrNotXlsxFile},
+        {"empty", {}, kErrNotXlsxFile},
+        {"truncated", truncated, kErrNotXlsxFile},
+        {"no workbook part", ZipParts(noWorkbook), kErrNotXlsxFile},
+        {"a sheet's part missing", ZipParts(noSheet), kErrNotXlsxFile},
+        {"a sheet's part outside the package",
+         Replaced(plain, "xl/_rels/workbook.xml.rels", "worksheets/sheet1.xml", "../../../../etc/passwd"),
+         kErrNotXlsxFile},
+        {"two entries of one name", ZipParts(twice), kErrNotXlsxFile},
+        {"two sheets of one name", sameName.Zip(), kErrNotXlsxFile},
+        {"two sheets of one part",
+         Replaced(samePart.Parts(), "xl/_rels/workbook.xml.rels", "worksheets/sheet2.xml", "worksheets/sheet1.xml"),
+         kErrNotXlsxFile},
+        {"no sheets", Replaced(plain, "xl/workbook.xml", "<sheet ", "<notasheet "), kErrNotXlsxFile},
+        {"unbalanced XML", Replaced(plain, "xl/worksheets/sheet1.xml", "</row>", ""), kErrNotXlsxFile},
+        {"an encrypted workbook", std::vector<uint8_t>(std::begin(compound), std::end(compound)),
+         kErrPasswordProtected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ErrorOf(c.bytes), c.error);
+    }
+}
+
+// The sizes the zip declares for an entry are ignored: what the data really
+// unpack to is counted, and a mismatch is an error, not a bigger buffer.
+TEST_F(XlsxHostileTest, LyingSizesAreAnError) {
+    const std::vector<uint8_t> plain = Plain().Zip();
+    for (uint32_t declared : {0u, 5u, 0x7FFFFFFFu, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(declared);
+        std::vector<uint8_t> bytes = plain;
+        // Every uncompressed size, in the local headers and the central directory.
+        for (size_t i = 0; i + 46 <= bytes.size(); ++i) {
+            const bool local = bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 3 && bytes[i + 3] == 4;
+            const bool central = bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2;
+            if (!local && !central) continue;
+            const size_t at = i + (local ? 22 : 24);
+            for (int k = 0; k < 4; ++k) bytes[at + size_t(k)] = uint8_t(declared >> (8 * k));
+        }
+        const int32_t error = ErrorOf(bytes);
+        EXPECT_TRUE(error == kErrNotXlsxFile || error == kErrXlsxTooLarge) << error;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The .xlsx reader on small packages made here: values of every kind, dates
+// of both systems, formulas (shared ones, ones we cannot translate, 3-D
+// references and names), what lies beyond the grid, formats and the sheet's
+// layout.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/formula/formulatext.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/apperror.h"
+#include "engine/model/pool.h"
+#include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
+#include "fileio/biff.h"
+#include "fileio/tests/fileio_fixture.h"
+#include "fileio/tests/xlsx_package.h"
+#include "fileio/xlsxread.h"
+#include "platform/base/text.h"
+
+namespace {
+
+class XlsxReadTest : public FileTest {
+protected:
+    WorkbookDoc* Load(const XlsxBook& book) {
+        std::vector<uint8_t> bytes = book.Zip();
+        EXPECT_FALSE(bytes.empty());
+        WorkbookDoc* doc = NewWorkbookDoc();
+        WorkbookNew(*doc, 0);
+        LoadXlsxBytes(*doc, bytes.data(), bytes.size(), &notes);
+        return doc;
+    }
+    static const CellRecord* Cell(const WorkbookDoc& doc, int sheet, const char* name) {
+        const int col = name[0] - 'A';
+        const int row = std::stoi(name + 1) - 1;
+        return SheetGetCell(*doc.sheets[sheet], col, row);
+    }
+    // The cell's value, a formula's result in its place.
+    static const CellValue& Value(const WorkbookDoc& doc, int sheet, const char* name) {
+        static CellValue empty;
+        const CellRecord* c = Cell(doc, sheet, name);
+        if (!c) return empty;
+        return c->value.Type() == kValueFormula ? c->value.Formula()->result : c->value;
+    }
+    static std::u16string Text(const CellValue& v) {
+        const WCHAR* t = v.Type() == kValueText ? ValueText(v) : nullptr;
+        return t ? t : u"";
+    }
+    static std::u16string FormulaText(const WorkbookDoc& doc, int sheet, const char* name) {
+        const CellRecord* c = Cell(doc, sheet, name);
+        if (!c || c->value.Type() != kValueFormula) return u"";
+        return FormulaRecText(c->value.Formula());
+    }
+    XlsReadNotes notes;
+};
+
+TEST_F(XlsxReadTest, ValuesOfEveryKind) {
+    XlsxBook book;
+    book.strings = {"<r><t>Hel</t></r><r><rPr><b/></rPr><t>lo</t></r><rPh sb=\"0\" eb=\"1\"><t>HA</t></rPh>",
+                    "<t>A_x000D_B</t>"};
+    book.sheets = {{"Data",
+                    "<sheetData><row r=\"1\"><c r=\"A1\"><v>1.5</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
+                    "<c r=\"C1\" t=\"inlineStr\"><is><t>in</t><r><t>line</t></r></is></c>"
+                    "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"e\"><v>#DIV/0!</v></c>"
+                    "<c r=\"F1\" t=\"d\"><v>2000-01-01T12:00:00</v></c><c r=\"G1\" t=\"s\"><v>1</v></c>"
+                    "<c r=\"H1\"><v>1E+3</v></c></row>"
+                    "<row><c><v>7</v></c><c t=\"str\"><v>x</v></c></row></sheetData>"}};
+    WorkbookDoc* doc = Load(book);
+    ASSERT_EQ(AppErrorPending(), 0);
+    ASSERT_EQ(doc->sheets.size, 1);
+    EXPECT_EQ(std::u16string(doc->sheets[0]->name), u"Data");
+    EXPECT_EQ(Value(*doc, 0, "A1").Number(), 1.5);
+    EXPECT_EQ(Text(Value(*doc, 0, "B1")), u"Hello");  // runs joined, the phonetic run left out
+    EXPECT_EQ(Text(Value(*doc, 0, "C1")), u"inline");
+    EXPECT_EQ(Value(*doc, 0, "D1").Type(), kValueBool);
+    EXPECT_TRUE(Value(*doc, 0, "D1").Bool());
+    EXPECT_EQ(Value(*doc, 0, "E1").Type(), kValueError);
+    EXPECT_EQ(Value(*doc, 0, "E1").ErrorCode(), uint32_t(kValueErrDiv0));
+    EXPECT_EQ(Value(*doc, 0, "F1").Type(), kValueDate);
+    EXPECT_EQ(Value(*doc, 0, "F1").Number(), 36526.5);
+    EXPECT_EQ(Text(Value(*doc, 0, "G1")), u"A\rB");
+    EXPECT_EQ(Value(*doc, 0, "H1").Number(), 1000.0);
+    // Cells and rows without references follow the ones before them.
+    EXPECT_EQ(Value(*doc, 0, "A2").Number(), 7.0);
+    EXPECT_EQ(Text(Value(*doc, 0, "B2")), u"x");
+}
+
+TEST_F(XlsxReadTest, DatesOfThe1904SystemReadAsThe1900Ones) {
+    XlsxBook book;
+    book.workbookExtra = "<workbookPr date1904=\"1\"/>";
+    book.styles = "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>"
+                  "<extLst><ext><workbookPr date1904=\"0\"/></ext></extLst>";
+    book.sheets = {{"S", "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\"><v>1</v></c>"
+                         "</row></sheetData>"}};
+    WorkbookDoc* doc = Load(book);
+    ASSERT_EQ(AppErrorPending(), 0);
+    EXPECT_EQ(Value(*doc, 0, "A1").Type(), kValueDate);
+    EXPECT_EQ(Value(*doc, 0, "A1").Number(), 1463.0);  // 2 January 1904
+    EXPECT_EQ(Value(*doc, 0, "B1").Type(), kValueNumber);
+    EXPECT_EQ(Value(*doc, 0, "B1").Number(), 1.0);
+}
+
+TEST_F(XlsxReadTest, FormulasTranslateAndRecalculate) {
+    XlsxBook book;
+    book.namesXml = "<definedNames><definedName name=\"Rate\">Data!$A$1</definedName>"
+                    "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">Data!$A$1:$B$2</definedName>"
+                    "</definedNames>";
+    book.sheets = {
+        {"Data",
+         "<sheetData>"
+         "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*10</f><v>20</v></c>"
+         "<c r=\"C1\"><f t=\"shared\" si=\"1\"/><v>0</v></c>"
+         "<c r=\"D1\"><f>_xlfn.STDEV.S(A1:A2)</f><v>0.7</v></c>"
+         "<c r=\"E1\"><f>'Other sheet'!A1+1</f><v>8</v></c></row>"
+         "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>30</v></c>"
+         "<c r=\"C2\"><f t=\"shared\" ref=\"C1:C2\" si=\"1\">A2 + 1</f><v>0</v></c>"
+         "<c r=\"D2\"><f t=\"array\" ref=\"D2\">SUM(A1:A2*2)</f><v>10</v></c>"
+         "<c r=\"E2\"><f>Rate*2</f><v>4</v></c></row>"
+         "<row r=\"3\"><c r=\"A3\"><f>SUM(A1:A2)*2</f><v>10</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/></c>"
+         "<c r=\"C3\" t=\"str\"><f>IF(A1&gt;1,\"big\",\"small\")</f><v>big</v></c>"
+         "<c r=\"D3\"><f>-2^2+IF(A1=2,1)+ROUND(50%,0)</f><v>0</v></c>"
+         "<c r=\"E3\"><f>SUM($A:$A)-SUM(1:1)</f><v>0</v></c></row>"
+         "</sheetData>"},
+        {"Other sheet", "<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData>"}};
+    WorkbookDoc* doc = Load(book);
+    ASSERT_EQ(AppErrorPending(), 0);
+    // The function we lack and the array formula keep the stored values.
+    EXPECT_EQ(notes.formulasAsValues, 2);
+    EXPECT_EQ(Value(*doc, 0, "D1").Type(), kValueNumber);
+    EXPECT_EQ(Cell(*doc, 0, "D1")->value.Type(), kValueNumber);
+    EXPECT_EQ(Value(*doc, 0, "D1").Number(), 0.7);
+    EXPECT_EQ(Cell(*doc, 0, "D2")->value.Type(), kValueNumber);
+    EXPECT_EQ(FormulaText(*doc, 0, "A3"), u"=Sum(A1:A2)*2");
+    EXPECT_EQ(FormulaText(*doc, 0, "B3"), u"=A3*10");
+    EXPECT_EQ(FormulaText(*doc, 0, "C1"), u"=A1+1");
+    EXPECT_EQ(FormulaText(*doc, 0, "C3"), u"=If(A1>1,\"big\",\"small\")");
+    EXPECT_EQ(FormulaText(*doc, 0, "E1"), u"='Other sheet'!A1+1");
+    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(Value(*doc, 0, "A3").Number(), 10.0);
+    EXPECT_EQ(Value(*doc, 0, "B2").Number(), 30.0);
+    EXPECT_EQ(Value(*doc, 0, "B3").Number(), 100.0);
+    EXPECT_EQ(Value(*doc, 0, "C1").Number(), 3.0);  // defined after it, in the cell below
+    EXPECT_EQ(Value(*doc, 0, "C2").Number(), 4.0);
+    EXPECT_EQ(Text(Value(*doc, 0, "C3")), u"big");
+    EXPECT_EQ(Value(*doc, 0, "D3").Number(), 4.0 + 1.0 + 1.0);  // -2^2 is 4, as in Excel
+    EXPECT_EQ(Value(*doc, 0, "E1").Number(), 8.0);
+    EXPECT_EQ(Value(*doc, 0, "E2").Number(), 4.0);
+    EXPECT_NEAR(Value(*doc, 0, "E3").Number(), (2 + 3 + 10) - (2 + 20 + 3 + 0.7 + 8), 1e-9);
+    ASSERT_EQ(doc->names->size, 2);
+    EXPECT_EQ(std::u16string((*doc->names)[1].name), u"Print_Area");
+}
+
+TEST_F(XlsxReadTest, CellsBeyondTheGridAreLeftOutAndTold) {
+    XlsxBook book;
+    book.sheets = {{"S", "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"IW1\"><v>2</v></c></row>"
+                         "<row r=\"20000\"><c r=\"A20000\"><v>3</v></c></row></sheetData>"}};
+    WorkbookDoc* doc = Load(book);
+    ASSERT_EQ(AppErrorPending(), 0);
+    EXPECT_TRUE(notes.cellsBeyondGrid);
+    EXPECT_EQ(SheetLastValueColumn(*doc->sheets[0]), 0);
+    EXPECT_EQ(SheetLastValueRow(*doc->sheets[0], -1), 0);
+}
+
+TEST_F(XlsxReadTest, FormatsWidthsHeightsAndPanes) {
+    XlsxBook book;
+    book.styles =
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"#,##0.000\"/></numFmts>"
+        "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+        "<font><b/><i/><u/><sz val=\"14\"/><color rgb=\"FFFF0000\"/><name val=\"Arial\"/></font></fonts>"
+        "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/>"
+        "</fill><fill><patternFill patternType=\"solid\"><fgColor indexed=\"13\"/><bgColor indexed=\"64\"/>"
+        "</patternFill></fill></fills>"
+        "<borders count=\"2\"><border/><border><left style=\"thin\"><color indexed=\"10\"/></left>"
+        "<bottom style=\"double\"/></border></borders>"
+        "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" fontId=\"1\" fillId=\"2\" borderId=\"1\">"
+        "<alignment horizontal=\"center\" vertical=\"top\" wrapText=\"1\"/><protection locked=\"0\" hidden=\"1\"/>"
+        "</xf></cellXfs>"
+        "<dxfs><dxf><font><b/></font></dxf></dxfs>";
+    book.sheets = {{"S",
+                    "<sheetViews><sheetView showGridLines=\"0\" zoomScale=\"150\" workbookViewId=\"0\">"
+                    "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+                    "<selection pane=\"bottomLeft\" activeCell=\"B3\" sqref=\"B3:C4\"/></sheetView></sheetViews>"
+                    "<cols><col min=\"2\" max=\"3\" width=\"20\" customWidth=\"1\"/>"
+                    "<col min=\"4\" max=\"4\" width=\"5\" hidden=\"1\"/></cols>"
+                    "<sheetData><row r=\"1\" ht=\"30\" customHeight=\"1\"><c r=\"A1\" s=\"1\"><v>1234.5</v></c></row>"
+                    "<row r=\"2\" hidden=\"1\"><c r=\"A2\"><v>1</v></c></row></sheetData>"
+                    "<sheetProtection sheet=\"1\"/>"}};
+    WorkbookDoc* doc = Load(book);
+    ASSERT_EQ(AppErrorPending(), 0);
+    const Worksheet& sheet = *doc->sheets[0];
+    const CellStyle& s = doc->styles[Cell(*doc, 0, "A1")->style];
+    const NumberFormatRec& f = doc->numberFormats[StyleNumberFormat(s)];
+    EXPECT_EQ(f.decimals, 3);
+    EXPECT_TRUE(f.thousands);
+    const FontRec& font = doc->fonts[StyleFont(s)];
+    EXPECT_EQ(font.weight, 700);
+    EXPECT_TRUE(font.attributes & kFontItalic);
+    EXPECT_EQ(font.underline, 1);
+    EXPECT_EQ(font.height, 280);
+    EXPECT_EQ(font.color, 10);  // the palette's red
+    EXPECT_EQ(std::u16string(font.face), u"Arial");
+    EXPECT_EQ(StylePattern(s), 1);
+    EXPECT_EQ(StylePatternColor(s), 13);
+    EXPECT_EQ(StyleLeftBorder(s), 1);
+    EXPECT_EQ(StyleLeftBorderColor(s), 10);
+    EXPECT_EQ(StyleBottomBorder(s), 6);
+    EXPECT_EQ(StyleRightBorder(s), 0);
+    EXPECT_EQ(StyleHAlign(s), kAlignCenter);
+    EXPECT_EQ(StyleVAlign(s), 0);
+    EXPECT_TRUE(StyleWrap(s));
+    EXPECT_FALSE(StyleLocked(s));
+    EXPECT_TRUE(StyleHidden(s));
+    EXPECT_EQ(ColumnWidth(sheet.columns, 1), 20 * 256);
+    EXPECT_EQ(ColumnWidth(sheet.columns, 2), 20 * 256);
+    EXPECT_TRUE(IsColumnHidden(sheet.columns, 3));
+    EXPECT_EQ(SheetRowHeight(sheet, 0), 600);
+    EXPECT_TRUE(SheetRowHasCustomHeight(sheet, 0));
+    EXPECT_TRUE(SheetIsRowHidden(sheet, 1));
+    EXPECT_EQ(sheet.showGridlines, 0);
+    EXPECT_EQ(sheet.zoom, 150);
+    EXPECT_EQ(sheet.rowsFrozen, 1);
+    EXPECT_EQ(sheet.firstFrozenRow, 0);
+    EXPECT_EQ(sheet.lastFrozenRow, 0);
+    EXPECT_EQ(sheet.columnsFrozen, 0);
+    EXPECT_EQ(sheet.selection.active.row, 2);
+    EXPECT_EQ(sheet.selection.range.row2, 3);
+    EXPECT_EQ(sheet.selection.range.col2, 2);
+    EXPECT_EQ(sheet.protectedFlag, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The .xlsx writer: a workbook covering what the model keeps goes through
+// .xlsx and back equal; openpyxl reads our file to the same values; formula
+// texts go through the tokens and back as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/model/apperror.h"
+#include "engine/model/workbook.h"
+#include "fileio/fileformats.h"
+#include "fileio/tests/excel_book.h"
+#include "fileio/tests/fileio_fixture.h"
+#include "fileio/workbook_file.h"
+#include "fileio/xlsxformula.h"
+#include "fileio/xlsxwrite.h"
+#include "platform/base/text.h"
+#include "platform/kernel/testing_child.h"
+
+namespace {
+
+class XlsxWriteTest : public FileTest {};
+
+TEST_F(XlsxWriteTest, RoundTripKeepsValuesFormulasStylesLayoutTasksAndProtection) {
+    WorkbookDoc* doc = NewBook(0);
+    excelbook::Build(*doc);
+    const std::vector<std::string> before = excelbook::View(*doc);
+    ASSERT_EQ(AppErrorPending(), 0);
+    ASSERT_EQ(excelbook::Count(before, "formula "), 10);
+    WorkbookSave(*doc, u"\\book.xlsx", kFileXlsx);
+    ASSERT_EQ(AppErrorPending(), 0);
+    ASSERT_TRUE(WorkbookOpen(u"\\book.xlsx")) << AppErrorPending();
+    EXPECT_EQ(snapshot::Join(excelbook::View(*TheDocument())), snapshot::Join(before));
+    for (int32_t i = 0; i < TheDocument()->tasks->size; ++i)
+        EXPECT_EQ((*TheDocument()->tasks)[i].origin, kTaskFromFile);
+}
+
+// Texts the format cannot hold as they are (controls, a carriage return, a
+// run that looks like its own escape) come back as they were.
+TEST_F(XlsxWriteTest, TextsWithCharactersXmlCannotHoldComeBack) {
+    WorkbookDoc* doc = NewBook(1);
+    const std::u16string texts[] = {u"a\rb\nc\td", u"x_x0041_y", u"<&>\"'", u"\x01\x1F", u"  padded  ", u"Ünïcødé ☃"};
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        CellValue v;
+        SetTextValue(v, texts[i].c_str());
+        SheetStoreValue(*doc->sheets[0], 0, i, v);
+    }
+    WorkbookSave(*doc, u"\\texts.xlsx", kFileXlsx);
+    ASSERT_EQ(AppErrorPending(), 0);
+    ASSERT_TRUE(WorkbookOpen(u"\\texts.xlsx")) << AppErrorPending();
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        CellValue v;
+        SheetCellResult(*TheDocument()->sheets[0], 0, i, v);
+        ASSERT_EQ(v.Type(), kValueText) << i;
+        EXPECT_EQ(std::u16string(ValueText(v)), texts[i]) << i;
+    }
+}
+
+TEST_F(XlsxWriteTest, FormulaTextsGoThroughTheTokensAndBack) {
+    WorkbookDoc* doc = NewBook(0);
+    WorkbookAddSheet(*doc, u"Sheet1");
+    WorkbookAddSheet(*doc, u"My Sheet");
+    WorkbookAddSheet(*doc, u"Last");
+    const char16_t* const kTexts[] = {
+        u"SUM(A1:B2)*2",
+        u"IF(A1>1,\"big \"\"one\"\"\",-A2%)",
+        u"IF(A1,1)",
+        u"'My Sheet'!$A$1+Sheet1!B$2",
+        u"SUM(Sheet1:Last!A1:C3)",
+        u"'My Sheet:Last'!C3",
+        u"-2^2&\"x\"",
+        u"(1+2)*3<>4",
+        u"ROUND(PI(),2)>=3.14",
+        u"TRUE=FALSE",
+        u"#DIV/0!",
+        u"1E+20+0.5",
+        u"VLOOKUP($A1,$C$1:$D$16384,2,FALSE)",
+    };
+    XlsxFormulaNames names;
+    BiffSheetRefs refs;
+    for (int i = 0; i < doc->sheets.size; ++i) {
+        names.sheets.push_back(doc->sheets[i]->name);
+        refs.sheetIndex.push_back(i);
+    }
+    names.refs = &refs;
+    for (const char16_t* text : kTexts) {
+        SCOPED_TRACE(Utf16ToUtf8(text));
+        std::vector<uint8_t> tokens;
+        ASSERT_TRUE(XlsxFormulaToPtgs(text, names, tokens));
+        uint8_t* program = PtgsToCode(CellPos{4, 4, 0}, tokens.data(), tokens.size(), kBiff8, doc->codePage, &refs);
+        ASSERT_NE(program, nullptr);
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(CodeToPtgs(4, 4, program, back, false, false, doc->codePage));
+        FreeCodeBlob(program);
+        std::u16string out;
+        ASSERT_TRUE(PtgsToXlsxFormula(back.data(), back.size(), *doc, out));
+        EXPECT_EQ(Utf16ToUtf8(out), Utf16ToUtf8(text));
+    }
+    // What the tokens cannot say.
+    for (const char16_t* text : {u"SUM(A1:A2 B1:B2)", u"SUM((A1,B1))", u"{1,2}", u"[1]Sheet1!A1", u"Table1[Col]",
+                                 u"_xlfn.STDEV.S(A1:A3)", u"Nowhere!A1", u"SUM(A1", u"A1:INDEX(B1:B2,1)", u"\"x"}) {
+        std::vector<uint8_t> tokens;
+        EXPECT_FALSE(XlsxFormulaToPtgs(text, names, tokens)) << Utf16ToUtf8(text);
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// openpyxl reads the values (formulas' cached ones) we read ourselves.
+TEST_F(XlsxWriteTest, OpenpyxlReadsTheSameValues) {
+    if (device::RunChild({"/usr/bin/python3", "-c", "import openpyxl"}, "", std::chrono::seconds(60)).status != 0)
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    WorkbookDoc* doc = NewBook(0);
+    excelbook::Build(*doc);
+    WorkbookSave(*doc, u"\\peer.xlsx", kFileXlsx);
+    ASSERT_EQ(AppErrorPending(), 0);
+    const std::string host = (device_.dir() / "peer.xlsx").string();
+    device::ChildResult ours =
+        device::RunChild({device::SuiteBinDir() + "/xls-dump", host}, "", std::chrono::seconds(60));
+    device::ChildResult theirs = device::RunChild(
+        {"/usr/bin/python3", SUITE_SOURCE_DIR "/fileio/tests/openpyxl_dump.py", host}, "", std::chrono::seconds(60));
+    ASSERT_EQ(ours.status, 0);
+    ASSERT_EQ(theirs.status, 0) << theirs.out;
+    std::vector<std::string> expected;
+    for (const std::string& line : Lines(ours.out))
+        if (line.rfind("sheet\t", 0) == 0 || (line.rfind("cell\t", 0) == 0 && line.find("\tblank\t") == std::string::npos))
+            expected.push_back(line);
+    std::vector<std::string> got = Lines(theirs.out);
+    ASSERT_GT(expected.size(), 10u);
+    EXPECT_EQ(snapshot::Join(got), snapshot::Join(expected));
+}
+
+}  // namespace
