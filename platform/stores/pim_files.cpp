@@ -1,6 +1,7 @@
 #include "platform/stores/pim_files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/base/text.h"
@@ -210,6 +211,56 @@ DWORD WriteDeviceFile(std::u16string_view path, std::string_view bytes) {
     return err;
 }
 
+std::optional<int> RunFileCommand(std::u16string_view line, FileKind kind) {
+    while (!line.empty() && line.front() == u' ') line.remove_prefix(1);
+    const bool import = line.starts_with(u"--import "), exportAll = line.starts_with(u"--export ");
+    if (!import && !exportAll) return std::nullopt;
+    std::u16string path(line.substr(9));
+    while (!path.empty() && path.back() == u' ') path.pop_back();
+    if (path.size() >= 2 && path.front() == u'"' && path.back() == u'"') path = path.substr(1, path.size() - 2);
+    auto say = [](const std::u16string& text) {
+        const std::string out = Utf16ToUtf8(text) + "\n";
+        fwrite(out.data(), 1, out.size(), stdout);
+        fflush(stdout);
+    };
+    if (path.empty() || (import ? KindOfName(path) == FileKind::Unknown : KindOfName(path) != kind)) {
+        say(u"a file of the program's kind is needed: " + path);
+        return 1;
+    }
+    CoInitializeEx(nullptr, 0);
+    IPOutlookApp* app = nullptr;
+    int code = 1;
+    if (SUCCEEDED(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp,
+                                   reinterpret_cast<void**>(&app))) &&
+        SUCCEEDED(app->Logon(nullptr))) {
+        if (import) {
+            ImportReport report;
+            code = SUCCEEDED(ImportFile(app, path, &report)) ? 0 : 1;
+            say(DescribeImport(report));
+        } else {
+            std::string text;
+            int count = 0;
+            const bool vcs = EndsWithNoCase(path, u".vcs");
+            HRESULT hr = kind == FileKind::Contacts
+                             ? ExportContacts(app, nullptr, vcard::Version::V30, &text, &count)
+                             : ExportTasks(app, nullptr, vcs ? icalendar::Format::VCalendar : icalendar::Format::ICalendar,
+                                           &text, &count);
+            if (SUCCEEDED(hr) && WriteDeviceFile(path, text) == ERROR_SUCCESS) {
+                code = 0;
+                say(Utf8ToUtf16(std::to_string(count)) + u" written to " + path);
+            } else {
+                say(u"cannot write " + path);
+            }
+        }
+        app->Logoff();
+    } else {
+        say(u"the store cannot be opened");
+    }
+    if (app) app->Release();
+    CoUninitialize();
+    return code;
+}
+
 bool InterfaceIsRussian() {
     constexpr WORD kLangRussian = 0x19;
     const DWORD switched = registry::ReadDword(HKEY_CURRENT_USER, u"MUI", u"CurLang").value_or(0);
@@ -223,9 +274,20 @@ std::u16string DescribeImport(const ImportReport& r) {
         return (ru ? u"Файл не принят, ничего не добавлено: " : u"The file was refused and nothing was added: ") +
                Utf8ToUtf16(r.error);
     auto n = [](int v) { return Utf8ToUtf16(std::to_string(v)); };
-    std::u16string text = ru ? u"Добавлено: контактов " + n(r.contacts) + u", задач " + n(r.tasks)
-                             : u"Added: " + n(r.contacts) + u" contact(s), " + n(r.tasks) + u" task(s)";
-    if (r.appointments) text += ru ? u", встреч " + n(r.appointments) : u", " + n(r.appointments) + u" appointment(s)";
+    std::u16string text = ru ? u"Добавлено:" : u"Added:";
+    const struct {
+        int count;
+        const char16_t *english, *russian;
+    } kinds[] = {{r.contacts, u" contact(s)", u" контактов"},
+                 {r.tasks, u" task(s)", u" задач"},
+                 {r.appointments, u" appointment(s)", u" встреч"}};
+    bool any = false;
+    for (const auto& k : kinds) {
+        if (!k.count) continue;
+        text += (any ? u", " : u" ") + (ru ? std::u16string(k.russian + 1) + u" " + n(k.count) : n(k.count) + k.english);
+        any = true;
+    }
+    if (!any) text += ru ? u" ничего" : u" nothing";
     text += u".";
     if (r.skipped) {
         std::u16string names;

@@ -6,6 +6,7 @@
 // new one, or, when the file is refused or a save fails, none is. Files are
 // the device's (kernel paths), read whole up to kMaxImportBytes.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,14 @@ HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar
 // written whole through a temporary one renamed into place.
 DWORD ReadDeviceFile(std::u16string_view path, std::string* out);
 DWORD WriteDeviceFile(std::u16string_view path, std::string_view bytes);
+
+// The command-line forms of the programs, for scripts: "--import PATH" adds
+// the file's items, "--export PATH" writes every item of the program's kind
+// (`kind`: contacts as vCard 3.0; tasks as iCalendar, or vCalendar 1.0 for a
+// .vcs). PATH is a path of the device. Nothing when the command line is not
+// one of them; else the exit code (0 done, 1 refused or failed) after a line
+// on standard output saying what was done.
+std::optional<int> RunFileCommand(std::u16string_view commandLine, FileKind kind);
 
 // "3 contacts, 2 tasks added; 4 properties left out (PHOTO, X-FOO)", in the
 // device's interface language (English or Russian).
