@@ -63,6 +63,7 @@ BOOL CMainFrame::SetCommandBar(int mode) {
     if (!m_commandBar.Create(this, AFX_IDW_TOOLBAR)) return FALSE;
     if (mode == kListMode) {
         if (!m_commandBar.InsertMenuBar(IDR_MAINFRAME)) return FALSE;
+        LocalizeFileCommands(m_commandBar.GetMenu());
         if (m_commandBar.AddBitmap(IDB_TOOLBAR, kToolbarImages) < 0 ||
             !m_commandBar.AddButtons(UINT(std::size(kListButtons)), kListButtons)) {
             AfxMessageBox(kCommandBarFailed, MB_OK);

@@ -337,11 +337,12 @@ TEST(ICalendarRecurrence, RandomPatternsAgreeWithLibical) {
     EXPECT_GE(checked, 950);  // patterns that give no day before their end are few
 }
 
-const std::filesystem::path kCorpus = SUITE_SOURCE_DIR "/../../shared/corpora/pim";
+const std::filesystem::path kCorpus = PIM_CORPUS_DIR;
 
 std::vector<std::filesystem::path> CorpusFiles() {
     std::vector<std::filesystem::path> out;
     std::error_code ec;
+    if (kCorpus.empty()) return out;
     for (auto& e : std::filesystem::recursive_directory_iterator(kCorpus, ec))
         if (e.path().extension() == ".ics" || e.path().extension() == ".vcs") out.push_back(e.path());
     std::sort(out.begin(), out.end());

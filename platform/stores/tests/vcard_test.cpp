@@ -211,11 +211,12 @@ TEST_F(VcardStore, ContactThroughFileAndStore) {
     EXPECT_TRUE(back == c);
 }
 
-const std::filesystem::path kCorpus = SUITE_SOURCE_DIR "/../../shared/corpora/pim";
+const std::filesystem::path kCorpus = PIM_CORPUS_DIR;
 
 std::vector<std::filesystem::path> CorpusFiles(std::string_view ext) {
     std::vector<std::filesystem::path> out;
     std::error_code ec;
+    if (kCorpus.empty()) return out;
     for (auto& e : std::filesystem::recursive_directory_iterator(kCorpus, ec))
         if (e.path().extension() == ext) out.push_back(e.path());
     std::sort(out.begin(), out.end());
