@@ -136,10 +136,10 @@ bool ParseRule(const std::string& text, DATE start, RecurrenceValues* out) {
     r.interval = std::stol(number);
     if (r.interval < 1) return false;
     // The end: "#n" (0 none) or a time; what is between is the rule's list.
-    std::string end = words.size() > 1 ? words.back() : "#1";
+    std::string end = words.size() > 1 ? words.back() : "#2";  // no end given: two occurrences
     std::vector<std::string> list(words.begin() + 1, words.end() - (words.size() > 1 ? 1 : 0));
     if (end[0] != '#' && !(end[0] >= '0' && end[0] <= '9' && end.size() >= 8)) {
-        list.push_back(end);  // no end given: two times by default
+        list.push_back(end);  // no end given: two occurrences
         end = "#2";
     }
     long mask = 0;

@@ -7,45 +7,17 @@
 #include "platform/classlib/filedlg.h"
 #include "platform/stores/pim_files.h"
 #include "platform/stores/poom_infrared.h"
-#include "platform/user/menu.h"
+#include "pim/tasks/program/command_texts.h"
 #include "pim/tasks/program/main_frame.h"
 #include "pim/tasks/res/ids.h"
 
 namespace agendo {
-namespace {
-
-struct Text {
-    const char16_t *russian, *english;
-};
-struct CommandText {
-    UINT id;
-    Text text;
-};
-constexpr CommandText kCommands[] = {
-    {ID_IMPORT_TASKS, {u"Импорт задач...", u"Import Tasks..."}},
-    {ID_EXPORT_TASKS, {u"Экспорт задач...", u"Export Tasks..."}},
-    {ID_RECEIVE_INFRARED, {u"Принять по ИК", u"Receive Beamed Items"}},
-};
-constexpr Text kImportTitle{u"Импорт задач", u"Import Tasks"};
-constexpr Text kExportTitle{u"Экспорт задач", u"Export Tasks"};
-constexpr Text kFilter{u"iCalendar (*.ics)\0*.ics\0vCalendar (*.vcs)\0*.vcs\0", u"iCalendar (*.ics)\0*.ics\0vCalendar (*.vcs)\0*.vcs\0"};
-constexpr Text kWritten{u"Записано задач: ", u"Tasks written: "};
-constexpr Text kWriteFailed{u"Не удалось записать файл.", u"The file cannot be written."};
-
-const char16_t* In(const Text& t) { return pimfiles::InterfaceIsRussian() ? t.russian : t.english; }
-
-}  // namespace
-
-void LocalizeFileCommands(HMENU menu) {
-    if (!menu || pimfiles::InterfaceIsRussian()) return;
-    for (const CommandText& c : kCommands) ModifyMenuW(menu, c.id, MF_BYCOMMAND | MF_STRING, c.id, c.text.english);
-}
 
 void CMainFrame::OnImportTasks() {
     IPOutlookApp* app = m_store ? m_store->App() : nullptr;
     if (!app) return;
-    CFileDialog dlg(TRUE, u"ics", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, In(kFilter), this);
-    dlg.m_ofn.lpstrTitle = In(kImportTitle);
+    CFileDialog dlg(TRUE, u"ics", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, TextOf(FileText::Filter), this);
+    dlg.m_ofn.lpstrTitle = TextOf(FileText::ImportTitle);
     if (dlg.DoModal() != IDOK) return;
     pimfiles::ImportReport report;
     pimfiles::ImportFile(app, dlg.GetPathName().View(), &report);
@@ -55,8 +27,8 @@ void CMainFrame::OnImportTasks() {
 void CMainFrame::OnExportTasks() {
     IPOutlookApp* app = m_store ? m_store->App() : nullptr;
     if (!app) return;
-    CFileDialog dlg(FALSE, u"ics", u"tasks.ics", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, In(kFilter), this);
-    dlg.m_ofn.lpstrTitle = In(kExportTitle);
+    CFileDialog dlg(FALSE, u"ics", u"tasks.ics", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, TextOf(FileText::Filter), this);
+    dlg.m_ofn.lpstrTitle = TextOf(FileText::ExportTitle);
     if (dlg.DoModal() != IDOK) return;
     const CString path = dlg.GetPathName();
     const std::u16string_view name = path.View();
@@ -66,10 +38,10 @@ void CMainFrame::OnExportTasks() {
     if (FAILED(pimfiles::ExportTasks(app, nullptr, vcs ? icalendar::Format::VCalendar : icalendar::Format::ICalendar,
                                      &text, &count)) ||
         pimfiles::WriteDeviceFile(path.View(), text) != ERROR_SUCCESS) {
-        AfxMessageBox(In(kWriteFailed), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(TextOf(FileText::WriteFailed), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    CString done(In(kWritten));
+    CString done(TextOf(FileText::Written));
     done.AppendFormat(u"%d", count);
     AfxMessageBox(done, MB_OK);
 }

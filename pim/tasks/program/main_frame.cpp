@@ -1,5 +1,6 @@
 // The frame's creation, layout and destruction, the input panel, and closing
 // the views that lie over the list.
+#include "pim/tasks/program/command_texts.h"
 #include "pim/tasks/program/main_frame.h"
 
 #include "pim/tasks/editor/entry_prop_view.h"

@@ -165,7 +165,4 @@ private:
 // The program's frame, or null when there is none.
 CMainFrame* GetMainFrame();
 
-// Gives the file commands of `menu` the interface language's texts (file_commands.cpp).
-void LocalizeFileCommands(HMENU menu);
-
 }  // namespace agendo
