@@ -173,7 +173,8 @@ protected:
 
 struct IFolder : IDispatch {
     virtual HRESULT get_Items(IPOutlookItemCollection** items) = 0;
-    // The infrared folder only records what it is given (there is no infrared).
+    // The infrared folder sends what it is given through the beam sender
+    // (poom_infrared.h); a send with none set fails.
     virtual HRESULT AddItemToInfraredFolder(int folder, IDispatch* item) = 0;
     virtual HRESULT SendToInfrared() = 0;
 

@@ -2,7 +2,11 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/text.h"
+#include "platform/kernel/files.h"
 #include "platform/stores/access.h"
+#include "platform/stores/pim_files.h"
+#include "platform/stores/poom_infrared.h"
 #include "platform/stores/poom_item.h"
 
 namespace poom {
@@ -25,6 +29,56 @@ std::mutex& InfraredLock() {
 std::vector<CEOID>& InfraredLog() {
     static auto* log = new std::vector<CEOID>;
     return *log;
+}
+// The infrared folder's items not sent yet, as their objects, and the ends.
+struct Beam {
+    std::vector<BeamObject> pending;
+    BeamSender sender = nullptr;
+    std::u16string inbox = u"\\My Documents";
+    pimfiles::ImportReport received;
+};
+Beam& TheBeam() {
+    static auto* beam = new Beam;
+    return *beam;
+}
+
+// A file name from an item's text: what a path refuses becomes "_".
+std::u16string ObjectName(std::u16string text, std::u16string_view fallback, std::u16string_view ext) {
+    for (char16_t& c : text)
+        if (c < 0x20 || std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) c = u'_';
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'.')) text.pop_back();
+    if (text.size() > 60) text.resize(60);
+    return (text.empty() ? std::u16string(fallback) : text) + std::u16string(ext);
+}
+
+// The object a contact or task goes out as.
+HRESULT BeamObjectOf(IDispatch* item, BeamObject* out, long* oid) {
+    IContact* contact = nullptr;
+    ITask* task = nullptr;
+    if (SUCCEEDED(item->QueryInterface(IID_IContact, reinterpret_cast<void**>(&contact)))) {
+        pim::ContactValues v;
+        HRESULT hr = pim::GetContact(contact, &v);
+        contact->get_Oid(oid);
+        contact->Release();
+        if (FAILED(hr)) return hr;
+        std::u16string name = v[pim::kFirstName];
+        if (!v[pim::kLastName].empty()) name += (name.empty() ? u"" : u" ") + v[pim::kLastName];
+        *out = {ObjectName(name, u"contact", u".vcf"), "text/x-vcard", vcard::Write(v, vcard::Version::V21)};
+        return S_OK;
+    }
+    if (SUCCEEDED(item->QueryInterface(IID_ITask, reinterpret_cast<void**>(&task)))) {
+        pim::TaskValues v;
+        HRESULT hr = pim::GetTask(task, &v);
+        task->get_Oid(oid);
+        task->Release();
+        if (FAILED(hr)) return hr;
+        icalendar::Calendar cal;
+        cal.tasks.push_back(v);
+        *out = {ObjectName(v.subject, u"task", u".vcs"), "text/x-vcalendar",
+                icalendar::Write(cal, icalendar::Format::VCalendar, 0)};
+        return S_OK;
+    }
+    return E_INVALIDARG;
 }
 
 // "[Oid] = <decimal>", spaces allowed around "=" and at the ends; nothing else.
@@ -155,25 +209,30 @@ public:
     HRESULT AddItemToInfraredFolder(int folder, IDispatch* item) override {
         POOM_ENTER();
         if (folder_ != olFolderInfrared || !item) return E_INVALIDARG;
+        (void)folder;
+        BeamObject object;
         long oid = 0;
-        IContact* contact = nullptr;
-        ITask* task = nullptr;
-        if (SUCCEEDED(item->QueryInterface(IID_IContact, reinterpret_cast<void**>(&contact)))) {
-            contact->get_Oid(&oid);
-            contact->Release();
-        } else if (SUCCEEDED(item->QueryInterface(IID_ITask, reinterpret_cast<void**>(&task)))) {
-            task->get_Oid(&oid);
-            task->Release();
-        } else {
-            return E_INVALIDARG;
-        }
+        if (HRESULT hr = BeamObjectOf(item, &object, &oid); FAILED(hr)) return hr;
         std::lock_guard lock(InfraredLock());
         InfraredLog().push_back(CEOID(oid));
+        TheBeam().pending.push_back(std::move(object));
         return S_OK;
     }
+    // Sends what the folder was given, and forgets it either way (a failed
+    // send is tried again by adding the items again).
     HRESULT SendToInfrared() override {
         POOM_ENTER();
-        return folder_ == olFolderInfrared ? S_OK : E_INVALIDARG;
+        if (folder_ != olFolderInfrared) return E_INVALIDARG;
+        std::vector<BeamObject> objects;
+        BeamSender sender = nullptr;
+        {
+            std::lock_guard lock(InfraredLock());
+            objects.swap(TheBeam().pending);
+            sender = TheBeam().sender;
+        }
+        if (objects.empty()) return S_FALSE;
+        if (!sender) return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+        return sender(objects);
     }
 
     static Kind KindOf(int folder) {
@@ -236,7 +295,12 @@ public:
     }
     HRESULT ReceiveFromInfrared() override {
         POOM_ENTER();
-        return session_ ? S_OK : E_FAIL;  // there is no infrared: nothing arrives
+        if (!session_) return E_FAIL;
+        pimfiles::ImportReport total;
+        const HRESULT hr = ReceiveInbox(BeamInbox(), &total);
+        std::lock_guard lock(InfraredLock());
+        TheBeam().received = total;
+        return hr;
     }
     HRESULT SysFreeString(BSTR s) override {
         POOM_ENTER();
@@ -255,10 +319,67 @@ public:
     }
 
 private:
+    // Adds the beamed files' items; moves each file read into "Received".
+    HRESULT ReceiveInbox(const std::u16string& inbox, pimfiles::ImportReport* total) {
+        std::vector<std::u16string> names;
+        WIN32_FIND_DATAW found{};
+        const std::u16string pattern = inbox + u"\\*";
+        HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    pimfiles::KindOfName(found.cFileName) != pimfiles::FileKind::Unknown)
+                    names.emplace_back(found.cFileName);
+            } while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
+        const std::u16string done = inbox + u"\\Received";
+        if (!names.empty()) CreateDirectoryW(done.c_str(), nullptr);
+        for (const std::u16string& name : names) {
+            pimfiles::ImportReport one;
+            const std::u16string path = inbox + u"\\" + name;
+            const bool ok = SUCCEEDED(pimfiles::ImportFile(this, path, &one));
+            total->contacts += one.contacts;
+            total->tasks += one.tasks;
+            total->appointments += one.appointments;
+            total->skipped += one.skipped;
+            for (const std::string& n : one.skippedNames)
+                if (std::find(total->skippedNames.begin(), total->skippedNames.end(), n) == total->skippedNames.end())
+                    total->skippedNames.push_back(n);
+            if (!ok && total->error.empty()) total->error = Utf16ToUtf8(name) + ": " + one.error;
+            // Kept, out of the way of the next receive.
+            std::u16string target = done + u"\\" + name + (ok ? u"" : u".refused");
+            for (int n = 2; GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
+                target = done + u"\\(" + Utf8ToUtf16(std::to_string(n)) + u") " + name + (ok ? u"" : u".refused");
+            MoveFileW(path.c_str(), target.c_str());
+        }
+        return S_OK;
+    }
+
     std::shared_ptr<Session> session_;
 };
 
 }  // namespace
+
+void SetBeamSender(BeamSender sender) {
+    std::lock_guard lock(InfraredLock());
+    TheBeam().sender = sender;
+}
+
+void SetBeamInbox(std::u16string folder) {
+    std::lock_guard lock(InfraredLock());
+    TheBeam().inbox = std::move(folder);
+}
+
+std::u16string BeamInbox() {
+    std::lock_guard lock(InfraredLock());
+    return TheBeam().inbox;
+}
+
+pimfiles::ImportReport TakeReceived() {
+    std::lock_guard lock(InfraredLock());
+    return std::exchange(TheBeam().received, {});
+}
 
 HRESULT CreateApplication(REFIID riid, void** out) {
     if (fault::Hit("poom")) return E_FAIL;

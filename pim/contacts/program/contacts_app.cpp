@@ -9,6 +9,8 @@
 #include "pim/contacts/program/command_line.h"
 #include "pim/contacts/program/main_frame.h"
 #include "pim/contacts/res/ids.h"
+#include "pim/common/beam_link.h"
+#include "platform/stores/pim_files.h"
 
 HINSTANCE addrixResourceModule();
 
@@ -53,6 +55,9 @@ BOOL CContactsApp::InitInstance() {
 }
 
 int AddrixMain(const std::u16string& commandLine) {
+    // "--import FILE.vcf" and "--export FILE.vcf": for scripts, no window.
+    if (auto code = pimfiles::RunFileCommand(commandLine, pimfiles::FileKind::Contacts)) return *code;
+    pim::BeamOverObex();
     CContactsApp app;
     return AfxWinMain(addrixResourceModule(), commandLine.c_str());
 }

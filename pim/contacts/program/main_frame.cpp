@@ -5,6 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/classlib/app.h"
 #include "platform/user/sip.h"
+#include "pim/contacts/views/command_texts.h"
 #include "pim/contacts/views/detail_view.h"
 #include "pim/contacts/views/fonts.h"
 #include "pim/contacts/views/option_view.h"
@@ -37,6 +38,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_COMMAND(ID_DELETE_CONTACTS, DeleteSelectedContacts)
     ON_COMMAND(ID_CREATE_COPY, CopySelectedContacts)
     ON_COMMAND(ID_SEND_INFRARED, SendSelectedInfrared)
+    ON_COMMAND(ID_IMPORT_CONTACTS, ImportContacts)
+    ON_COMMAND(ID_EXPORT_ALL, ExportAllContacts)
+    ON_COMMAND(ID_EXPORT_SELECTED, ExportSelectedContacts)
     ON_COMMAND(ID_DELETE_ALL, DeleteAllContacts)
     ON_COMMAND(ID_NEW_CONTACT, NewContact)
     ON_COMMAND(ID_OPTIONS, ShowOptions)
@@ -63,6 +67,7 @@ bool CMainFrame::CreateCommandBar() {
         AfxMessageBox(u"Failed to create menubar\n");
         return false;
     }
+    LocalizeCommandTexts(m_commandBar.GetMenu());
     m_firstButtonImage = m_commandBar.AddBitmap(IDB_BUTTONS, 3);
     if (m_firstButtonImage < 0 || !SetMenuBar(IDR_MAINFRAME)) {
         AfxMessageBox(u"Failed to create toolbar\n");
@@ -196,6 +201,7 @@ ContactListHost CMainFrame::ListHost() {
     host.copySelected = [this] { CopySelectedContacts(); };
     host.deleteSelected = [this] { DeleteSelectedContacts(); };
     host.sendInfrared = [this] { SendSelectedInfrared(); };
+    host.exportSelected = [this] { ExportSelectedContacts(); };
     host.loadPhoneNumbers = [this](int row) {
         const std::optional<CEOID> oid = RowOid(row);
         return oid && m_pStore->LoadPhoneNumbers(*oid);

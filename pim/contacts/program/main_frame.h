@@ -85,6 +85,11 @@ public:
     void DeleteSelectedContacts() override;
     void CopySelectedContacts() override;
     void SendSelectedInfrared() override;
+    // Contacts in and out as .vcf files (file_commands.cpp).
+    void ImportContacts();
+    void ExportAllContacts();
+    void ExportSelectedContacts();
+    std::vector<CEOID> SelectedOids();
     void DeleteAllContacts();
     void BackToList();
     // The save step of a closing editor: the edit copies into the live

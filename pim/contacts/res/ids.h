@@ -60,6 +60,10 @@
 #define ID_LAYOUT_NAME_HOME 32786
 #define ID_LAYOUT_NAME_EMAIL 32787
 #define ID_DIAL_MENU 32807
+// Contacts in and out as .vcf files.
+#define ID_IMPORT_CONTACTS 32830
+#define ID_EXPORT_ALL 32831
+#define ID_EXPORT_SELECTED 32832
 #define ID_DIAL_FIRST 32808
 #define ID_DIAL_LAST 32821
 

@@ -64,6 +64,9 @@ public:
     // Adds the contact to the infrared folder; the last one sends the folder.
     int SendContactInfrared(CEOID oid, bool last);
 
+    // The store's application object, for files and beaming (null when the store did not open).
+    IPOutlookApp* App() const { return app_; }
+
     // The category list as the last enumeration left it.
     const CategoryList& AllCategories() const { return allCategories_; }
 

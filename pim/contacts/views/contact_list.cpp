@@ -1,3 +1,4 @@
+#include "pim/contacts/views/command_texts.h"
 #include "pim/contacts/views/contact_list.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ BEGIN_MESSAGE_MAP(CAgenListCtrl, CListCtrl)
     ON_COMMAND(ID_CREATE_COPY, OnCreateCopy)
     ON_COMMAND(ID_DELETE_CONTACTS, OnDeleteContacts)
     ON_COMMAND(ID_SEND_INFRARED, OnSendInfrared)
+    ON_COMMAND(ID_EXPORT_SELECTED, OnExportSelected)
     ON_COMMAND(ID_DIAL_MENU, OnDialMenu)
     ON_COMMAND_RANGE(ID_DIAL_FIRST, ID_DIAL_LAST, OnDial)
 END_MESSAGE_MAP()
@@ -271,6 +273,7 @@ void CAgenListCtrl::OnTimer(UINT_PTR id) {
         m_holdTimer = 0;
         HMENU menu = LoadMenuW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_HOLD_MENU));
         if (!menu) return;
+        LocalizeCommandTexts(menu);
         const DWORD pos = GetMessagePos();
         CModalScope menuLoop;  // a close waits for the menu
         TrackPopupMenu(GetSubMenu(menu, 0), TPM_CENTERALIGN | TPM_LEFTBUTTON, GET_X_LPARAM(LPARAM(pos)),
@@ -311,6 +314,7 @@ LRESULT CAgenListCtrl::OnOpen(WPARAM, LPARAM) {
 void CAgenListCtrl::OnCreateCopy() { Ask(m_host.copySelected); }
 void CAgenListCtrl::OnDeleteContacts() { Ask(m_host.deleteSelected); }
 void CAgenListCtrl::OnSendInfrared() { Ask(m_host.sendInfrared); }
+void CAgenListCtrl::OnExportSelected() { Ask(m_host.exportSelected); }
 
 // The dial menu asks for the hold menu's second popup, which the program
 // does not have: it shows nothing, as no control offers it.

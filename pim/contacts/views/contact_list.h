@@ -40,6 +40,7 @@ struct ContactListHost {
     std::function<void()> copySelected;
     std::function<void()> deleteSelected;
     std::function<void()> sendInfrared;
+    std::function<void()> exportSelected;
     // The numbers of a row's contact loaded into `contact`; false when the
     // row has none or the store could not load them.
     std::function<bool(int row)> loadPhoneNumbers;
@@ -81,6 +82,7 @@ protected:
     void OnCreateCopy();
     void OnDeleteContacts();
     void OnSendInfrared();
+    void OnExportSelected();
     void OnDialMenu();
     void OnDial(UINT id);
     DECLARE_MESSAGE_MAP()

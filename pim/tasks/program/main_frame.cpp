@@ -1,5 +1,6 @@
 // The frame's creation, layout and destruction, the input panel, and closing
 // the views that lie over the list.
+#include "pim/tasks/program/command_texts.h"
 #include "pim/tasks/program/main_frame.h"
 
 #include "pim/tasks/editor/entry_prop_view.h"
@@ -63,6 +64,7 @@ BOOL CMainFrame::SetCommandBar(int mode) {
     if (!m_commandBar.Create(this, AFX_IDW_TOOLBAR)) return FALSE;
     if (mode == kListMode) {
         if (!m_commandBar.InsertMenuBar(IDR_MAINFRAME)) return FALSE;
+        LocalizeFileCommands(m_commandBar.GetMenu());
         if (m_commandBar.AddBitmap(IDB_TOOLBAR, kToolbarImages) < 0 ||
             !m_commandBar.AddButtons(UINT(std::size(kListButtons)), kListButtons)) {
             AfxMessageBox(kCommandBarFailed, MB_OK);

@@ -135,6 +135,10 @@ public:
     void OnUpdateFilterOpen(CCmdUI* pCmdUI);
     void OnUpdateFilterDone(CCmdUI* pCmdUI);
     void OnOptions();
+    // Tasks in and out as .ics files, and beamed items in (file_commands.cpp).
+    void OnImportTasks();
+    void OnExportTasks();
+    void OnReceiveInfrared();
     void ToggleQuickBar();
     void OnUpdateQuickBar(CCmdUI* pCmdUI);
     void OnNewTask();

@@ -4,6 +4,8 @@
 
 #include "pim/tasks/program/main_frame.h"
 #include "pim/tasks/res/ids.h"
+#include "pim/common/beam_link.h"
+#include "platform/stores/pim_files.h"
 
 namespace agendo {
 
@@ -24,6 +26,9 @@ BOOL CTaskApp::InitInstance() {
 }
 
 int AgendoMain(const std::u16string& commandLine) {
+    // "--import FILE.ics" and "--export FILE.ics" (or .vcs): for scripts, no window.
+    if (auto code = pimfiles::RunFileCommand(commandLine, pimfiles::FileKind::Calendar)) return *code;
+    pim::BeamOverObex();
     CTaskApp app;
     return AfxWinMain(agendoResourceModule(), commandLine.c_str());
 }

@@ -19,6 +19,10 @@
 #define ID_FILTER_ALL 32795
 #define ID_LIST_COPY 32798
 #define ID_LIST_DELETE 32799
+#define ID_RECEIVE_INFRARED 32802
+// Tasks in and out as .ics files.
+#define ID_IMPORT_TASKS 32830
+#define ID_EXPORT_TASKS 32831
 
 // Icons of the card, the header and quick-entry bars and the category picker.
 #define IDI_MENU_ARROW 136

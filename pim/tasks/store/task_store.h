@@ -57,6 +57,8 @@ public:
     // pattern on a copy of the stored task, which is then deleted.
     void ComputeRecurrenceDates(CEOID oid);
     void ReceiveFromInfrared();
+    // The store's application object, for files (null when the store did not open).
+    IPOutlookApp* App() const { return session_.App(); }
 
     // The current task into an item, and an item into a record (without notes).
     void FillTask(ITask* item);

@@ -464,7 +464,8 @@ TEST_F(Poom, AppointmentsAndTheInfraredFolder) {
     Ptr<IDispatch> c;
     app->CreateItem(olContactItem, c.out());
     EXPECT_EQ(infrared->AddItemToInfraredFolder(olFolderContacts, c.get()), S_OK);
-    EXPECT_EQ(infrared->SendToInfrared(), S_OK);
+    // No way to beam is set: the send fails rather than report a success.
+    EXPECT_EQ(infrared->SendToInfrared(), HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED));
     EXPECT_EQ(poom::TakeInfraredLog().size(), 1u);
     EXPECT_EQ(app->GetDefaultFolder(11, infrared.out()), E_INVALIDARG);
 }

@@ -1,0 +1,109 @@
+// Beaming over OBEX: contacts sent through the infrared folder land as .vcf
+// files in a receiver on Debian's OBEX library, which python3-vobject reads;
+// a peer that is down makes the send fail.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <utility>
+
+#include "pim/common/beam_link.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
+#include "platform/obex/peers.h"
+#include "platform/obex/tests/obex_testing.h"
+#include "platform/stores/poom.h"
+
+namespace {
+
+// The device's one peer: a receiver on the loopback at `port`.
+void ConfigurePeer(uint16_t port) {
+    const std::u16string key = std::u16string(obex::kPeersKey) + u"\\Desk";
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, key, u"Name", u"Desk"), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, key, u"Address", u"127.0.0.1"), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, key, u"Port", port), ERROR_SUCCESS);
+}
+
+struct App {
+    IPOutlookApp* app = nullptr;
+    App() {
+        CoInitializeEx(nullptr, 0);
+        CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp,
+                         reinterpret_cast<void**>(&app));
+        if (app) app->Logon(nullptr);
+    }
+    ~App() {
+        if (app) {
+            app->Logoff();
+            app->Release();
+        }
+        CoUninitialize();
+    }
+    // Two contacts added to the infrared folder, then sent.
+    HRESULT SendTwo() {
+        IFolder* infrared = nullptr;
+        HRESULT hr = app->GetDefaultFolder(olFolderInfrared, &infrared);
+        if (FAILED(hr)) return hr;
+        // The test receiver keeps only names in ASCII; the texts inside are any.
+        for (const auto& [name, company] : {std::pair{u"Ivan", u"Рога и копыта"}, std::pair{u"Younghee", u"한빛"}}) {
+            IDispatch* d = nullptr;
+            app->CreateItem(olContactItem, &d);
+            IContact* c = nullptr;
+            d->QueryInterface(IID_IContact, reinterpret_cast<void**>(&c));
+            BSTR b = SysAllocString(name);
+            c->put_FirstName(b);
+            SysFreeString(b);
+            b = SysAllocString(company);
+            c->put_Company(b);
+            SysFreeString(b);
+            c->Save();
+            infrared->AddItemToInfraredFolder(olFolderContacts, d);
+            c->Release();
+            d->Release();
+        }
+        hr = infrared->SendToInfrared();
+        infrared->Release();
+        return hr;
+    }
+};
+
+TEST(BeamOverObex, ContactsLandAsVcardsThatVobjectReads) {
+    const std::string receiver = device::SuiteBinDir() + "/obex-test-receiver";
+    if (!std::filesystem::exists(receiver)) GTEST_SKIP() << "no receiver on libopenobex2";
+    device::ScopedTempDevice dev;
+    pim::BeamOverObex();
+    const uint16_t port = obex::testing::FreePort();
+    ConfigurePeer(port);
+    const std::filesystem::path dir = dev.dir() / "host-side";
+    std::filesystem::create_directories(dir);
+    device::Child peer({receiver, std::to_string(port), dir.string()});
+    ASSERT_TRUE(peer.WaitForLine("ready " + std::to_string(port)));
+    App app;
+    ASSERT_TRUE(app.app);
+    EXPECT_EQ(app.SendTwo(), S_OK);
+    EXPECT_EQ(peer.Finish(std::chrono::seconds(30)).status, 0);
+    EXPECT_EQ(obex::testing::Names(dir), (std::vector<std::string>{"Ivan.vcf", "Younghee.vcf"}));
+    if (std::filesystem::exists("/usr/lib/python3/dist-packages/vobject")) {
+        const device::ChildResult r = device::RunChild(
+            {"/usr/bin/python3", "-c",
+             "import sys, vobject\nfor f in sys.argv[1:]:\n    print(vobject.readOne(open(f, encoding='utf-8').read()).org.value[0])",
+             (dir / "Ivan.vcf").string(), (dir / "Younghee.vcf").string()});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "Рога и копыта\n한빛\n");
+    }
+    poom::SetBeamSender(nullptr);
+}
+
+TEST(BeamOverObex, APeerThatIsDownIsAFailure) {
+    device::ScopedTempDevice dev;
+    pim::BeamOverObex();
+    ConfigurePeer(obex::testing::FreePort());  // nobody listens there
+    App app;
+    ASSERT_TRUE(app.app);
+    const HRESULT hr = app.SendTwo();
+    EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    poom::SetBeamSender(nullptr);
+    poom::TakeInfraredLog();
+}
+
+}  // namespace

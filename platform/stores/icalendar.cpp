@@ -1,0 +1,630 @@
+#include "platform/stores/icalendar.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "platform/base/text.h"
+#include "platform/kernel/timeconv.h"
+#include "platform/stores/vcalendar.h"
+
+namespace icalendar {
+namespace {
+
+using pim::RecurrenceValues;
+using pim::TaskValues;
+
+struct ComponentFree {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentFree>;
+
+constexpr const char* kDayNames[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+
+// ---- times ----------------------------------------------------------------
+
+bool HasTime(DATE d) {
+    pim::CivilTime c;
+    return pim::ToCivil(d, &c) && (c.hour || c.minute || c.second);
+}
+
+icaltimetype ToIcal(DATE d, bool asDate) {
+    pim::CivilTime c;
+    pim::ToCivil(d, &c);
+    icaltimetype t = icaltime_null_time();
+    t.year = c.year;
+    t.month = c.month;
+    t.day = c.day;
+    if (asDate) {
+        t.is_date = 1;
+    } else {
+        t.hour = c.hour;
+        t.minute = c.minute;
+        t.second = c.second;
+    }
+    return t;
+}
+
+// A local time as UTC, for an alarm's absolute trigger.
+icaltimetype LocalToUtc(DATE d) {
+    pim::CivilTime c;
+    pim::ToCivil(d, &c);
+    std::tm tm{};
+    tm.tm_year = c.year - 1900;
+    tm.tm_mon = c.month - 1;
+    tm.tm_mday = c.day;
+    tm.tm_hour = c.hour;
+    tm.tm_min = c.minute;
+    tm.tm_sec = c.second;
+    tm.tm_isdst = -1;
+    return icaltime_from_timet_with_zone(mktime(&tm), 0, icaltimezone_get_utc_timezone());
+}
+
+// A time read from a file as a local date; false when it is not a time.
+bool FromIcal(icaltimetype t, DATE* out) {
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return false;
+    pim::CivilTime c{t.year, t.month, t.day, t.is_date ? 0 : t.hour, t.is_date ? 0 : t.minute,
+                     t.is_date ? 0 : t.second};
+    if (!t.is_date && t.zone && t.year > 1900 && t.year < 2200) {
+        // A zoned time: the device's local time of the same instant.
+        const time_t at = icaltime_as_timet_with_zone(t, t.zone);
+        std::tm tm{};
+        if (!localtime_r(&at, &tm)) return false;
+        c = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    }
+    return pim::FromCivil(c, out);
+}
+
+int64_t DayOf(DATE d) {
+    pim::CivilTime c;
+    pim::ToCivil(d, &c);
+    return timeconv::DaysFrom1601(c.year, c.month, c.day);
+}
+
+// ---- recurrence -------------------------------------------------------------
+
+std::string DayList(long mask) {
+    std::string out;
+    for (int d = 0; d < 7; ++d)
+        if ((mask >> d) & 1) out += (out.empty() ? "" : ",") + std::string(kDayNames[d]);
+    return out;
+}
+
+// BYMONTHDAY for the store's day of month, which past a month's end means its
+// last day: 29, 30 and 31 become "the last of 28..d".
+std::string MonthDayRule(long day) {
+    if (day <= 28) return ";BYMONTHDAY=" + std::to_string(day);
+    std::string days;
+    for (long d = 28; d <= day; ++d) days += (d > 28 ? "," : "") + std::to_string(d);
+    return ";BYMONTHDAY=" + days + ";BYSETPOS=-1";
+}
+
+std::string SetPos(long instance) { return ";BYSETPOS=" + std::string(instance == 5 ? "-1" : std::to_string(instance)); }
+
+// The rule of a pattern whose first occurrence falls on a day of `weekday`;
+// empty for a pattern that gives no day. The end is added by the caller.
+std::string RuleText(const RecurrenceValues& r, int weekday) {
+    const std::string every = ";INTERVAL=" + std::to_string(std::max(1L, r.interval));
+    switch (r.type) {
+        case olRecursDaily:
+            if (r.dayOfWeekMask != 0 && r.dayOfWeekMask != 127) return "FREQ=DAILY;BYDAY=" + DayList(r.dayOfWeekMask);
+            return "FREQ=DAILY" + every;
+        case olRecursWeekly:
+            return "FREQ=WEEKLY" + every + ";BYDAY=" + DayList(r.dayOfWeekMask ? r.dayOfWeekMask : 1L << weekday) +
+                   ";WKST=SU";
+        case olRecursMonthly: return "FREQ=MONTHLY" + every + MonthDayRule(r.dayOfMonth);
+        case olRecursMonthNth:
+            if ((r.dayOfWeekMask & 127) == 0) return {};
+            return "FREQ=MONTHLY" + every + ";BYDAY=" + DayList(r.dayOfWeekMask) + SetPos(r.instance);
+        case olRecursYearly: return "FREQ=YEARLY;BYMONTH=" + std::to_string(r.monthOfYear) + MonthDayRule(r.dayOfMonth);
+        case olRecursYearNth:
+            if ((r.dayOfWeekMask & 127) == 0) return {};
+            return "FREQ=YEARLY;BYMONTH=" + std::to_string(r.monthOfYear) + ";BYDAY=" + DayList(r.dayOfWeekMask) +
+                   SetPos(r.instance);
+        default: return {};
+    }
+}
+
+template <size_t N>
+std::vector<int> Values(const short (&list)[N]) {
+    std::vector<int> out;
+    for (size_t i = 0; i < N && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) out.push_back(list[i]);
+    return out;
+}
+
+// The store's day of month for BYMONTHDAY (with its BYSETPOS), or 0 when no
+// day of month gives the same days.
+long MonthDayOf(const std::vector<int>& days, const std::vector<int>& setPos) {
+    if (days.size() == 1 && setPos.empty()) {
+        if (days[0] >= 1 && days[0] <= 28) return days[0];
+        if (days[0] == -1) return 31;
+        return 0;
+    }
+    if (setPos != std::vector<int>{-1} || days.empty() || days[0] != 28) return 0;
+    for (size_t i = 0; i < days.size(); ++i)
+        if (days[i] != 28 + int(i)) return 0;
+    return days.back() <= 31 && days.size() > 1 ? days.back() : 0;
+}
+
+// The pattern an RRULE gives, when the store has one that gives the same days
+// from `start` on. The end (UNTIL or COUNT) is the caller's.
+bool PatternOf(const icalrecurrencetype& rule, icaltimetype start, RecurrenceValues* out) {
+    if (!Values(rule.by_second).empty() || !Values(rule.by_minute).empty() || !Values(rule.by_hour).empty() ||
+        !Values(rule.by_year_day).empty() || !Values(rule.by_week_no).empty() || rule.rscale)
+        return false;
+    const std::vector<int> byDay = Values(rule.by_day), monthDays = Values(rule.by_month_day),
+                           months = Values(rule.by_month), setPos = Values(rule.by_set_pos);
+    long mask = 0;
+    int position = 0;  // one position shared by every day, or 0
+    bool positionsAgree = true;
+    for (size_t i = 0; i < byDay.size(); ++i) {
+        const int wd = int(icalrecurrencetype_day_day_of_week(short(byDay[i]))) - 1;  // Sunday 0
+        if (wd < 0 || wd > 6) return false;
+        mask |= 1L << wd;
+        const int pos = icalrecurrencetype_day_position(short(byDay[i]));
+        if (i > 0 && pos != position) positionsAgree = false;
+        position = pos;
+    }
+    if (!positionsAgree) return false;
+    const int startWeekday = int(icaltime_day_of_week(start)) - 1;
+    RecurrenceValues r;
+    r.interval = rule.interval < 1 ? 1 : rule.interval;
+    if (r.interval > 999) return false;
+    // The nth weekday of a month: BYDAY=2MO, or BYDAY=MO,TU;BYSETPOS=2.
+    auto nth = [&](long* instance) {
+        if (byDay.empty()) return false;
+        int n = position;
+        if (n == 0 && setPos.size() == 1) n = setPos[0];
+        else if (n == 0 || !setPos.empty()) return false;
+        if (n == -1) n = 5;
+        if (n < 1 || n > 4) {
+            if (n != 5) return false;
+        }
+        *instance = n;
+        return true;
+    };
+    switch (rule.freq) {
+        case ICAL_DAILY_RECURRENCE:
+            if (!monthDays.empty() || !months.empty() || !setPos.empty() || position != 0) return false;
+            r.type = olRecursDaily;
+            if (!byDay.empty()) {
+                if (r.interval != 1 || mask == 127) return false;
+                r.dayOfWeekMask = mask;
+            }
+            break;
+        case ICAL_WEEKLY_RECURRENCE:
+            if (!monthDays.empty() || !months.empty() || !setPos.empty() || position != 0) return false;
+            if (r.interval > 1 && rule.week_start != ICAL_SUNDAY_WEEKDAY) return false;
+            r.type = olRecursWeekly;
+            r.dayOfWeekMask = byDay.empty() ? 1L << startWeekday : mask;
+            break;
+        case ICAL_MONTHLY_RECURRENCE:
+            if (!months.empty()) return false;
+            if (!byDay.empty()) {
+                if (!monthDays.empty() || !nth(&r.instance)) return false;
+                r.type = olRecursMonthNth;
+                r.dayOfWeekMask = mask;
+            } else {
+                r.type = olRecursMonthly;
+                r.dayOfMonth = monthDays.empty() ? (start.day <= 28 ? start.day : 0) : MonthDayOf(monthDays, setPos);
+                if (r.dayOfMonth == 0) return false;
+            }
+            break;
+        case ICAL_YEARLY_RECURRENCE:
+            if (r.interval != 1 || months.size() > 1) return false;
+            r.monthOfYear = months.empty() ? start.month : months[0];
+            if (r.monthOfYear < 1 || r.monthOfYear > 12) return false;
+            if (!byDay.empty()) {
+                if (!monthDays.empty() || months.empty() || !nth(&r.instance)) return false;
+                r.type = olRecursYearNth;
+                r.dayOfWeekMask = mask;
+            } else {
+                r.type = olRecursYearly;
+                r.dayOfMonth = monthDays.empty() ? (start.day <= 28 ? start.day : 0) : MonthDayOf(monthDays, setPos);
+                if (r.dayOfMonth == 0) return false;
+            }
+            r.interval = 1;
+            break;
+        default:
+            return false;
+    }
+    *out = r;
+    return true;
+}
+
+// ---- reading ----------------------------------------------------------------
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+std::vector<std::string> SplitPlain(const std::string& s, char separator) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = s.find(separator, start);
+        out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return out;
+        start = at + 1;
+    }
+}
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    return s.substr(i);
+}
+
+// A component's properties, gathered first: the component has one walk
+// position, which its own getters (icalcomponent_get_dtstart...) move.
+std::vector<icalproperty*> PropertiesOf(icalcomponent* c) {
+    std::vector<icalproperty*> out;
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY))
+        out.push_back(p);
+    return out;
+}
+
+class ItemReader {
+public:
+    explicit ItemReader(Calendar* cal) : cal_(cal) {}
+
+    void Skip(const char* name) {
+        const std::string n = name ? name : "?";
+        ++cal_->skipped;
+        auto& names = cal_->skippedNames;
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    }
+
+    // A date the item needs that cannot be read: the file is refused.
+    void Broken(const char* name) {
+        if (broken_.empty()) broken_ = std::string("a ") + name + " that is not a date";
+    }
+    const std::string& broken() const { return broken_; }
+
+    // Properties every item may carry that hold nothing of its own.
+    static bool Structural(icalproperty_kind k) {
+        return k == ICAL_UID_PROPERTY || k == ICAL_DTSTAMP_PROPERTY || k == ICAL_CREATED_PROPERTY ||
+               k == ICAL_LASTMODIFIED_PROPERTY || k == ICAL_SEQUENCE_PROPERTY;
+    }
+
+    void ReadTask(icalcomponent* c) {
+        TaskValues t;
+        std::optional<icalrecurrencetype> rule;
+        icaltimetype start = icaltime_null_time();
+        for (icalproperty* p : PropertiesOf(c)) {
+            const icalproperty_kind k = icalproperty_isa(p);
+            if (Structural(k)) continue;
+            switch (k) {
+                case ICAL_SUMMARY_PROPERTY: Text(p, &t.subject); break;
+                case ICAL_DESCRIPTION_PROPERTY: Text(p, &t.body); break;
+                case ICAL_DTSTART_PROPERTY:
+                    start = icalcomponent_get_dtstart(c);
+                    if (!FromIcal(start, &t.startDate)) Broken("DTSTART");
+                    break;
+                case ICAL_DUE_PROPERTY:
+                    if (!FromIcal(icalcomponent_get_due(c), &t.dueDate)) Broken("DUE");
+                    break;
+                case ICAL_DURATION_PROPERTY:
+                    // DUE from the start and a duration, when there was no DUE.
+                    if (icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY) ||
+                        !FromIcal(icalcomponent_get_due(c), &t.dueDate))
+                        Skip("DURATION");
+                    break;
+                case ICAL_PRIORITY_PROPERTY: {
+                    const int pr = icalproperty_get_priority(p);
+                    t.importance = pr >= 1 && pr <= 4 ? 2 : pr >= 6 && pr <= 9 ? 0 : 1;
+                    break;
+                }
+                case ICAL_STATUS_PROPERTY:
+                    if (icalproperty_get_status(p) == ICAL_STATUS_COMPLETED) t.complete = true;
+                    break;
+                case ICAL_PERCENTCOMPLETE_PROPERTY:
+                    if (icalproperty_get_percentcomplete(p) >= 100) t.complete = true;
+                    break;
+                case ICAL_COMPLETED_PROPERTY: t.complete = true; break;
+                case ICAL_CLASS_PROPERTY: ReadClass(p, &t.sensitivity); break;
+                case ICAL_CATEGORIES_PROPERTY: AddCategories(p, &t.categories); break;
+                case ICAL_RRULE_PROPERTY:
+                    if (rule) Skip("RRULE");
+                    else rule = icalproperty_get_rrule(p);
+                    break;
+                default: Skip(icalproperty_get_property_name(p));
+            }
+        }
+        // The reminder: the first display or audio alarm.
+        for (icalcomponent* a = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); a;
+             a = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT)) {
+            if (icalcomponent_isa(a) != ICAL_VALARM_COMPONENT || t.reminderSet || !ReadAlarm(a, t, &t.reminderTime)) {
+                Skip(icalcomponent_kind_to_string(icalcomponent_isa(a)));
+                continue;
+            }
+            t.reminderSet = true;
+        }
+        if (rule) ReadRule(*rule, start, &t);
+        cal_->tasks.push_back(std::move(t));
+    }
+
+    void ReadEvent(icalcomponent* c) {
+        pim::AppointmentValues e;
+        for (icalproperty* p : PropertiesOf(c)) {
+            const icalproperty_kind k = icalproperty_isa(p);
+            if (Structural(k)) continue;
+            if (k == ICAL_SUMMARY_PROPERTY) Text(p, &e.subject);
+            else if (k == ICAL_DTSTART_PROPERTY && !FromIcal(icalcomponent_get_dtstart(c), &e.start)) Broken("DTSTART");
+            else if (k == ICAL_DTSTART_PROPERTY) continue;
+            else Skip(icalproperty_get_property_name(p));
+        }
+        for (icalcomponent* a = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); a;
+             a = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+            Skip(icalcomponent_kind_to_string(icalcomponent_isa(a)));
+        cal_->appointments.push_back(std::move(e));
+    }
+
+private:
+    void Text(icalproperty* p, std::u16string* field) {
+        const icalvalue* value = icalproperty_get_value(p);
+        if (!field->empty() || !value || icalvalue_isa(value) != ICAL_TEXT_VALUE)
+            return Skip(icalproperty_get_property_name(p));
+        const char* v = icalvalue_get_text(value);
+        *field = Utf8ToUtf16(v ? v : "");
+    }
+
+    void ReadClass(icalproperty* p, long* sensitivity) {
+        const char* v = icalproperty_get_value_as_string(p);
+        const std::string s = Upper(v ? v : "");
+        if (s == "PUBLIC") *sensitivity = 0;
+        else if (s == "X-PERSONAL") *sensitivity = 1;
+        else if (s == "PRIVATE") *sensitivity = 2;
+        else if (s == "CONFIDENTIAL") *sensitivity = 3;
+        else Skip("CLASS");
+    }
+
+    static void AddCategories(icalproperty* p, std::u16string* field) {
+        const char* v = icalproperty_get_categories(p);
+        // The store parts names at commas, escaped or not.
+        for (const std::string& part : SplitPlain(v ? v : "", ',')) {
+            const std::string name = Trim(part);
+            if (!name.empty()) *field += (field->empty() ? u"" : u",") + Utf8ToUtf16(name);
+        }
+    }
+
+    // The alarm's time: absolute, or relative to the start (or, RELATED=END, the due).
+    static bool ReadAlarm(icalcomponent* a, const TaskValues& t, DATE* out) {
+        icalproperty* p = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+        if (!p) return false;
+        const icaltriggertype tr = icalproperty_get_trigger(p);
+        if (!icaltime_is_null_time(tr.time)) return FromIcal(tr.time, out);
+        icalparameter* rel = icalproperty_get_first_parameter(p, ICAL_RELATED_PARAMETER);
+        const bool fromEnd = rel && icalparameter_get_related(rel) == ICAL_RELATED_END;
+        const DATE base = fromEnd ? t.dueDate : t.startDate;
+        if (base == poom::NoDate()) return false;
+        *out = base + double(icaldurationtype_as_int(tr.duration)) / 86400.0;
+        pim::CivilTime c;
+        return pim::ToCivil(*out, &c);
+    }
+
+    void ReadRule(const icalrecurrencetype& rule, icaltimetype start, TaskValues* t) {
+        RecurrenceValues r;
+        if (icaltime_is_null_time(start) || !PatternOf(rule, start, &r)) return Skip("RRULE");
+        r.noEndDate = true;
+        r.patternEndDate = poom::NoDate();
+        if (!icaltime_is_null_time(rule.until)) {
+            r.noEndDate = false;
+            icaltimetype until = rule.until;
+            if (!FromIcal(until, &r.patternEndDate)) return Skip("RRULE");
+        } else if (rule.count > 0) {
+            // An end after so many: the day of the last one.
+            icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
+            if (!it) return Skip("RRULE");
+            icaltimetype last = icaltime_null_time();
+            for (int i = 0; i < rule.count; ++i) {
+                const icaltimetype next = icalrecur_iterator_next(it);
+                if (icaltime_is_null_time(next)) break;
+                last = next;
+            }
+            icalrecur_iterator_free(it);
+            if (icaltime_is_null_time(last)) return Skip("RRULE");
+            last.is_date = 1;
+            last.zone = nullptr;
+            r.noEndDate = false;
+            if (!FromIcal(last, &r.patternEndDate)) return Skip("RRULE");
+        }
+        if (!r.noEndDate) {
+            // The end is a day: the store's pattern ends with the day's last occurrence.
+            pim::CivilTime c;
+            pim::ToCivil(r.patternEndDate, &c);
+            c.hour = c.minute = c.second = 0;
+            pim::FromCivil(c, &r.patternEndDate);
+        }
+        t->recurrence = r;
+    }
+
+    Calendar* cal_;
+    std::string broken_;
+};
+
+// ---- writing ----------------------------------------------------------------
+
+std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
+
+void Add(icalcomponent* c, icalproperty* p) { icalcomponent_add_property(c, p); }
+
+icalcomponent* TaskComponent(const TaskValues& t) {
+    icalcomponent* c = icalcomponent_new_vtodo();
+    if (!t.subject.empty()) Add(c, icalproperty_new_summary(U8(t.subject).c_str()));
+    if (!t.body.empty()) Add(c, icalproperty_new_description(U8(t.body).c_str()));
+    const bool hasStart = t.startDate != poom::NoDate(), hasDue = t.dueDate != poom::NoDate();
+    const bool dates = !HasTime(t.startDate) && !HasTime(t.dueDate);
+    // A rule needs a start: a recurring task without one starts on its due day.
+    const DATE start = hasStart ? t.startDate : t.recurrence && hasDue ? t.dueDate : poom::NoDate();
+    if (start != poom::NoDate()) Add(c, icalproperty_new_dtstart(ToIcal(start, dates)));
+    if (hasDue) Add(c, icalproperty_new_due(ToIcal(t.dueDate, dates)));
+    Add(c, icalproperty_new_priority(t.importance == 2 ? 1 : t.importance == 0 ? 9 : 5));
+    Add(c, icalproperty_new_status(t.complete ? ICAL_STATUS_COMPLETED : ICAL_STATUS_NEEDSACTION));
+    if (t.complete) Add(c, icalproperty_new_percentcomplete(100));
+    static constexpr const char* kClasses[] = {"PUBLIC", "X-PERSONAL", "PRIVATE", "CONFIDENTIAL"};
+    if (t.sensitivity >= 0 && t.sensitivity <= 3)
+        Add(c, icalproperty_new_from_string((std::string("CLASS:") + kClasses[t.sensitivity]).c_str()));
+    for (const std::string& name : SplitPlain(U8(t.categories), ','))
+        if (const std::string one = Trim(name); !one.empty()) Add(c, icalproperty_new_categories(one.c_str()));
+    if (t.recurrence && start != poom::NoDate()) {
+        const pim::RecurrenceValues& r = *t.recurrence;
+        std::string rule = RuleText(r, timeconv::DayOfWeek(DayOf(start)));
+        if (!rule.empty()) {
+            if (!r.noEndDate && r.patternEndDate != poom::NoDate()) {
+                pim::CivilTime e;
+                pim::ToCivil(r.patternEndDate, &e);
+                char until[32];
+                snprintf(until, sizeof until, dates ? ";UNTIL=%04d%02d%02d" : ";UNTIL=%04d%02d%02dT235959", e.year,
+                         e.month, e.day);
+                rule += until;
+            }
+            Add(c, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.c_str())));
+        }
+    }
+    if (t.reminderSet && t.reminderTime != poom::NoDate()) {
+        icalcomponent* a = icalcomponent_new_valarm();
+        Add(a, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        Add(a, icalproperty_new_description(t.subject.empty() ? "Reminder" : U8(t.subject).c_str()));
+        icaltriggertype tr{};
+        tr.time = LocalToUtc(t.reminderTime);
+        tr.duration = icaldurationtype_null_duration();
+        Add(a, icalproperty_new_trigger(tr));
+        icalcomponent_add_component(c, a);
+    }
+    return c;
+}
+
+icalcomponent* EventComponent(const pim::AppointmentValues& e) {
+    icalcomponent* c = icalcomponent_new_vevent();
+    if (!e.subject.empty()) Add(c, icalproperty_new_summary(U8(e.subject).c_str()));
+    if (e.start != poom::NoDate()) Add(c, icalproperty_new_dtstart(ToIcal(e.start, !HasTime(e.start))));
+    return c;
+}
+
+// True when libical's complaint names a property an item holds: such an
+// item would be stored half, so the file is refused.
+bool AboutHeldProperty(const std::string& what) {
+    static constexpr const char* kHeld[] = {"SUMMARY", "DESCRIPTION", "DTSTART", "DUE", "DURATION", "PRIORITY", "STATUS",
+                                            "CLASS", "CATEGORIES", "RRULE", "COMPLETED", "PERCENT-COMPLETE", "TRIGGER"};
+    for (const char* name : kHeld) {
+        for (size_t at = what.find(name); at != std::string::npos; at = what.find(name, at + 1)) {
+            const size_t end = at + strlen(name);
+            const bool wordStart = at == 0 || what[at - 1] == ' ';
+            const bool wordEnd = end == what.size() || what[end] == ' ' || what[end] == ':';
+            if (wordStart && wordEnd) return true;
+        }
+    }
+    return false;
+}
+
+// A UID for an item that has none: its place in this file and the stamp.
+std::string MadeUid(size_t index, time_t stamp) {
+    return std::to_string(stamp) + "-" + std::to_string(index) + "@pim.local";
+}
+
+}  // namespace
+
+bool Read(std::string_view text, Calendar* out, vformat::ReadError* error) {
+    *out = {};
+    // The edge check: every line well formed, every text UTF-8.
+    std::vector<vformat::ContentLine> lines;
+    if (!vformat::ReadLines(text, &lines, error)) return false;
+    auto fail = [&](int line, std::string what) {
+        *error = {line, std::move(what)};
+        *out = {};
+        return false;
+    };
+    if (!lines.empty() && lines[0].name == "BEGIN" &&
+        (Upper(Trim(lines[0].value)) == "VEVENT" || Upper(Trim(lines[0].value)) == "VTODO")) {
+        // An item without its calendar around it, as some write one item a file.
+        return Read("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + std::string(text) + "\r\nEND:VCALENDAR\r\n", out, error);
+    }
+    if (lines.empty() || lines[0].name != "BEGIN" || Upper(Trim(lines[0].value)) != "VCALENDAR")
+        return fail(lines.empty() ? 1 : lines[0].lineNumber, "not a calendar");
+    // Components must nest and close.
+    std::vector<std::string> open;
+    for (const vformat::ContentLine& l : lines) {
+        if (l.name == "BEGIN") {
+            if (open.size() > 8) return fail(l.lineNumber, "components nested too deep");
+            open.push_back(Upper(Trim(l.value)));
+        } else if (l.name == "END") {
+            if (open.empty() || open.back() != Upper(Trim(l.value)))
+                return fail(l.lineNumber, "a component ended that is not open");
+            open.pop_back();
+        } else if (open.empty()) {
+            return fail(l.lineNumber, "a line outside the calendar");
+        }
+    }
+    if (!open.empty()) return fail(lines.back().lineNumber, "a component that is never ended");
+    for (const vformat::ContentLine& l : lines)
+        if (l.name == "VERSION" && Trim(l.value) == "1.0") return vcalendar::Read(lines, out, error);
+
+    icalerror_set_errors_are_fatal(0);
+    const std::string copy(text);
+    Component root(icalparser_parse_string(copy.c_str()));
+    if (!root) return fail(1, "not a calendar");
+    Calendar cal;
+    ItemReader reader(&cal);
+    // Each calendar of the text (libical wraps several in one root).
+    std::vector<icalcomponent*> calendars;
+    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
+        calendars.push_back(root.get());
+    } else {
+        for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
+            calendars.push_back(c);
+    }
+    if (calendars.empty()) return fail(1, "not a calendar");
+    for (icalcomponent* vcal : calendars) {
+        for (icalcomponent* c = icalcomponent_get_first_component(vcal, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(vcal, ICAL_ANY_COMPONENT)) {
+            const icalcomponent_kind kind = icalcomponent_isa(c);
+            if (kind == ICAL_VTODO_COMPONENT || kind == ICAL_VEVENT_COMPONENT) {
+                // A property libical could not read breaks the item: the file is refused.
+                for (icalproperty* p : PropertiesOf(c)) {
+                    if (icalproperty_isa(p) != ICAL_XLICERROR_PROPERTY) continue;
+                    const char* what = icalproperty_get_xlicerror(p);
+                    if (AboutHeldProperty(what ? what : "")) return fail(1, std::string("an item that cannot be read: ") + what);
+                    reader.Skip("X-LIC-ERROR");
+                }
+                if (kind == ICAL_VTODO_COMPONENT) reader.ReadTask(c);
+                else reader.ReadEvent(c);
+                if (!reader.broken().empty()) return fail(1, reader.broken());
+            } else if (kind != ICAL_VTIMEZONE_COMPONENT) {
+                reader.Skip(icalcomponent_kind_to_string(kind));
+            }
+        }
+    }
+    *out = std::move(cal);
+    return true;
+}
+
+std::string Write(const Calendar& items, Format format, time_t stamp) {
+    if (format == Format::VCalendar) return vcalendar::Write(items);
+    Component cal(icalcomponent_new_vcalendar());
+    Add(cal.get(), icalproperty_new_version("2.0"));
+    Add(cal.get(), icalproperty_new_prodid("-//Agendo//Tasks//EN"));
+    const icaltimetype now = icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone());
+    size_t index = 0;
+    auto finish = [&](icalcomponent* c) {
+        Add(c, icalproperty_new_uid(MadeUid(index++, stamp).c_str()));
+        Add(c, icalproperty_new_dtstamp(now));
+        icalcomponent_add_component(cal.get(), c);
+    };
+    for (const TaskValues& t : items.tasks) finish(TaskComponent(t));
+    for (const pim::AppointmentValues& e : items.appointments) finish(EventComponent(e));
+    char* s = icalcomponent_as_ical_string_r(cal.get());
+    std::string out = s ? s : "";
+    free(s);
+    return out;
+}
+
+}  // namespace icalendar

@@ -1,0 +1,44 @@
+// The calendar codec: tasks and appointments to and from iCalendar (2.0,
+// through libical) and vCalendar 1.0 (the form beamed objects take).
+//
+// A task is a VTODO: SUMMARY, DESCRIPTION, DTSTART, DUE, PRIORITY (high 1,
+// normal 5, low 9), STATUS and PERCENT-COMPLETE, CLASS (PUBLIC, X-PERSONAL,
+// PRIVATE, CONFIDENTIAL), CATEGORIES, the reminder as a VALARM, and its
+// recurrence as an RRULE from which the same pattern is read back. An
+// appointment is a VEVENT with SUMMARY and DTSTART. Dates without a time are
+// written as dates; other times as floating local times, and a time read
+// with a zone (UTC or a TZID) is taken to the device's local time.
+//
+// What an item cannot hold (a second alarm, EXDATE, an RRULE no pattern
+// gives, an event's end or place...) is left out whole and counted, as the
+// vCard codec does. Does not touch the store.
+#pragma once
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/stores/content_lines.h"
+#include "platform/stores/pim_values.h"
+
+namespace icalendar {
+
+enum class Format { ICalendar, VCalendar };
+
+struct Calendar {
+    std::vector<pim::TaskValues> tasks;
+    std::vector<pim::AppointmentValues> appointments;
+    int skipped = 0;                        // properties and components left out
+    std::vector<std::string> skippedNames;  // each once, in order of first sight
+};
+
+// Every task and appointment of the text, iCalendar or vCalendar 1.0 (told
+// by its VERSION); false with *error, and nothing in *out, when the text is
+// not a calendar: broken lines, text that is not UTF-8, a component left open,
+// a date that cannot be read in an item.
+bool Read(std::string_view text, Calendar* out, vformat::ReadError* error);
+
+// One calendar object holding the items. `stamp` is the DTSTAMP (UTC).
+std::string Write(const Calendar& items, Format format, time_t stamp);
+
+}  // namespace icalendar

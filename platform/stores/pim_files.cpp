@@ -1,0 +1,302 @@
+#include "platform/stores/pim_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/base/text.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/locale.h"
+#include "platform/kernel/registry.h"
+#include "platform/stores/batch.h"
+
+namespace pimfiles {
+namespace {
+
+template <class T>
+struct Released {
+    T* p = nullptr;
+    ~Released() {
+        if (p) p->Release();
+    }
+};
+
+HRESULT Folder(IPOutlookApp* app, int folder, Released<IPOutlookItemCollection>* items) {
+    Released<IFolder> f;
+    HRESULT hr = app->GetDefaultFolder(folder, &f.p);
+    if (FAILED(hr)) return hr;
+    return f.p->get_Items(&items->p);
+}
+
+// Calls `take` with each item of the folder (all, or those of `only`).
+template <class I, class F>
+HRESULT EachItem(IPOutlookApp* app, int folder, REFIID iid, const std::vector<CEOID>* only, F take) {
+    Released<IPOutlookItemCollection> items;
+    HRESULT hr = Folder(app, folder, &items);
+    if (FAILED(hr)) return hr;
+    auto visit = [&](IDispatch* d) -> HRESULT {
+        Released<I> item;
+        HRESULT h = d->QueryInterface(iid, reinterpret_cast<void**>(&item.p));
+        d->Release();
+        return FAILED(h) ? h : take(item.p);
+    };
+    if (only) {
+        for (CEOID oid : *only) {
+            const std::u16string find = u"[Oid] = " + Utf8ToUtf16(std::to_string(oid));
+            BSTR restriction = SysAllocStringLen(find.data(), UINT(find.size()));
+            IDispatch* d = nullptr;
+            hr = items.p->Find(restriction, &d);
+            SysFreeString(restriction);
+            if (FAILED(hr)) return hr;
+            if (d && FAILED(hr = visit(d))) return hr;
+        }
+        return S_OK;
+    }
+    int count = 0;
+    if (FAILED(hr = items.p->get_Count(&count))) return hr;
+    for (int i = 1; i <= count; ++i) {
+        IDispatch* d = nullptr;
+        if (FAILED(hr = items.p->Item(i, &d))) return hr;
+        if (FAILED(hr = visit(d))) return hr;
+    }
+    return S_OK;
+}
+
+// A new item of the kind, filled by `put` and saved.
+template <class I, class V>
+HRESULT AddItem(IPOutlookApp* app, int type, REFIID iid, const V& values, HRESULT (*put)(const V&, I*)) {
+    IDispatch* d = nullptr;
+    HRESULT hr = app->CreateItem(type, &d);
+    if (FAILED(hr)) return hr;
+    Released<I> item;
+    hr = d->QueryInterface(iid, reinterpret_cast<void**>(&item.p));
+    d->Release();
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = put(values, item.p))) return hr;
+    return item.p->Save();
+}
+
+bool EndsWithNoCase(std::u16string_view s, std::u16string_view tail) {
+    return s.size() >= tail.size() && EqualNoCase(s.substr(s.size() - tail.size()), tail);
+}
+
+}  // namespace
+
+FileKind KindOfName(std::u16string_view name) {
+    if (EndsWithNoCase(name, u".vcf")) return FileKind::Contacts;
+    if (EndsWithNoCase(name, u".ics") || EndsWithNoCase(name, u".vcs")) return FileKind::Calendar;
+    return FileKind::Unknown;
+}
+
+HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, ImportReport* report) {
+    *report = {};
+    vformat::ReadError error;
+    vcard::ReadResult cards;
+    icalendar::Calendar cal;
+    if (kind == FileKind::Contacts) {
+        if (!vcard::Read(text, &cards, &error)) {
+            report->error = error.Text();
+            return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+        }
+        report->skipped = cards.skipped;
+        report->skippedNames = cards.skippedNames;
+    } else if (kind == FileKind::Calendar) {
+        if (!icalendar::Read(text, &cal, &error)) {
+            report->error = error.Text();
+            return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+        }
+        report->skipped = cal.skipped;
+        report->skippedNames = cal.skippedNames;
+    } else {
+        report->error = "not a .vcf, .ics or .vcs file";
+        return E_INVALIDARG;
+    }
+    // One batch: every item or none.
+    stores::ObjectStoreBatch batch;
+    HRESULT hr = S_OK;
+    for (const pim::ContactValues& c : cards.contacts) {
+        if (FAILED(hr = AddItem<IContact>(app, olContactItem, IID_IContact, c, &pim::PutContact))) break;
+        ++report->contacts;
+    }
+    for (size_t i = 0; SUCCEEDED(hr) && i < cal.tasks.size(); ++i) {
+        if (FAILED(hr = AddItem<ITask>(app, olTaskItem, IID_ITask, cal.tasks[i], &pim::PutTask))) break;
+        ++report->tasks;
+    }
+    for (size_t i = 0; SUCCEEDED(hr) && i < cal.appointments.size(); ++i) {
+        if (FAILED(hr = AddItem<IAppointment>(app, olAppointmentItem, IID_IAppointment, cal.appointments[i],
+                                              &pim::PutAppointment)))
+            break;
+        ++report->appointments;
+    }
+    if (SUCCEEDED(hr) && !batch.Commit()) hr = E_FAIL;
+    if (FAILED(hr)) {
+        const ImportReport refused{.error = "the store did not take the items"};
+        *report = refused;
+    }
+    return hr;
+}
+
+HRESULT ImportFile(IPOutlookApp* app, std::u16string_view path, ImportReport* report) {
+    std::string text;
+    if (const DWORD err = ReadDeviceFile(path, &text); err != ERROR_SUCCESS) {
+        *report = {};
+        report->error = err == ERROR_FILE_TOO_LARGE ? "the file is too large" : "the file cannot be read";
+        return HRESULT_FROM_WIN32(err);
+    }
+    return ImportText(app, KindOfName(path), text, report);
+}
+
+HRESULT ExportContacts(IPOutlookApp* app, const std::vector<CEOID>* only, vcard::Version version, std::string* out,
+                       int* count) {
+    out->clear();
+    *count = 0;
+    return EachItem<IContact>(app, olFolderContacts, IID_IContact, only, [&](IContact* c) {
+        pim::ContactValues v;
+        HRESULT hr = pim::GetContact(c, &v);
+        if (FAILED(hr)) return hr;
+        *out += vcard::Write(v, version);
+        ++*count;
+        return S_OK;
+    });
+}
+
+HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar::Format format, std::string* out,
+                    int* count) {
+    out->clear();
+    *count = 0;
+    icalendar::Calendar cal;
+    HRESULT hr = EachItem<ITask>(app, olFolderTasks, IID_ITask, only, [&](ITask* t) {
+        pim::TaskValues v;
+        HRESULT h = pim::GetTask(t, &v);
+        if (SUCCEEDED(h)) cal.tasks.push_back(std::move(v));
+        return h;
+    });
+    if (FAILED(hr)) return hr;
+    *count = int(cal.tasks.size());
+    *out = icalendar::Write(cal, format, time(nullptr));
+    return S_OK;
+}
+
+DWORD ReadDeviceFile(std::u16string_view path, std::string* out) {
+    const std::u16string p(path);
+    HANDLE f = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD high = 0;
+    const DWORD low = GetFileSize(f, &high);
+    DWORD err = ERROR_SUCCESS;
+    if (high != 0 || low > kMaxImportBytes) {
+        err = ERROR_FILE_TOO_LARGE;
+    } else {
+        out->assign(low, '\0');
+        DWORD got = 0;
+        if (low > 0 && !ReadFile(f, out->data(), low, &got, nullptr)) err = GetLastError();
+        else out->resize(got);
+    }
+    CloseHandle(f);
+    return err;
+}
+
+DWORD WriteDeviceFile(std::u16string_view path, std::string_view bytes) {
+    const std::u16string target(path);
+    const std::u16string temp = target + u".part";
+    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD written = 0;
+    DWORD err = ERROR_SUCCESS;
+    if (!bytes.empty() && (!WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size()))
+        err = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    CloseHandle(f);
+    if (err == ERROR_SUCCESS && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) err = GetLastError();
+    if (err != ERROR_SUCCESS) DeleteFileW(temp.c_str());
+    return err;
+}
+
+std::optional<int> RunFileCommand(std::u16string_view line, FileKind kind) {
+    while (!line.empty() && line.front() == u' ') line.remove_prefix(1);
+    const bool import = line.starts_with(u"--import "), exportAll = line.starts_with(u"--export ");
+    if (!import && !exportAll) return std::nullopt;
+    std::u16string path(line.substr(9));
+    while (!path.empty() && path.back() == u' ') path.pop_back();
+    if (path.size() >= 2 && path.front() == u'"' && path.back() == u'"') path = path.substr(1, path.size() - 2);
+    auto say = [](const std::u16string& text) {
+        const std::string out = Utf16ToUtf8(text) + "\n";
+        fwrite(out.data(), 1, out.size(), stdout);
+        fflush(stdout);
+    };
+    if (path.empty() || (import ? KindOfName(path) == FileKind::Unknown : KindOfName(path) != kind)) {
+        say(u"a file of the program's kind is needed: " + path);
+        return 1;
+    }
+    CoInitializeEx(nullptr, 0);
+    IPOutlookApp* app = nullptr;
+    int code = 1;
+    if (SUCCEEDED(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp,
+                                   reinterpret_cast<void**>(&app))) &&
+        SUCCEEDED(app->Logon(nullptr))) {
+        if (import) {
+            ImportReport report;
+            code = SUCCEEDED(ImportFile(app, path, &report)) ? 0 : 1;
+            say(DescribeImport(report));
+        } else {
+            std::string text;
+            int count = 0;
+            const bool vcs = EndsWithNoCase(path, u".vcs");
+            HRESULT hr = kind == FileKind::Contacts
+                             ? ExportContacts(app, nullptr, vcard::Version::V30, &text, &count)
+                             : ExportTasks(app, nullptr, vcs ? icalendar::Format::VCalendar : icalendar::Format::ICalendar,
+                                           &text, &count);
+            if (SUCCEEDED(hr) && WriteDeviceFile(path, text) == ERROR_SUCCESS) {
+                code = 0;
+                say(Utf8ToUtf16(std::to_string(count)) + u" written to " + path);
+            } else {
+                say(u"cannot write " + path);
+            }
+        }
+        app->Logoff();
+    } else {
+        say(u"the store cannot be opened");
+    }
+    if (app) app->Release();
+    CoUninitialize();
+    return code;
+}
+
+bool InterfaceIsRussian() {
+    constexpr WORD kLangRussian = 0x19;
+    const DWORD switched = registry::ReadDword(HKEY_CURRENT_USER, u"MUI", u"CurLang").value_or(0);
+    const LANGID language = switched ? LANGID(switched) : GetUserDefaultLangID();
+    return PRIMARYLANGID(language) == kLangRussian;
+}
+
+std::u16string DescribeImport(const ImportReport& r) {
+    const bool ru = InterfaceIsRussian();
+    if (!r.error.empty())
+        return (ru ? u"Файл не принят, ничего не добавлено: " : u"The file was refused and nothing was added: ") +
+               Utf8ToUtf16(r.error);
+    auto n = [](int v) { return Utf8ToUtf16(std::to_string(v)); };
+    std::u16string text = ru ? u"Добавлено:" : u"Added:";
+    const struct {
+        int count;
+        const char16_t *english, *russian;
+    } kinds[] = {{r.contacts, u" contact(s)", u" контактов"},
+                 {r.tasks, u" task(s)", u" задач"},
+                 {r.appointments, u" appointment(s)", u" встреч"}};
+    bool any = false;
+    for (const auto& k : kinds) {
+        if (!k.count) continue;
+        text += (any ? u", " : u" ") + (ru ? std::u16string(k.russian + 1) + u" " + n(k.count) : n(k.count) + k.english);
+        any = true;
+    }
+    if (!any) text += ru ? u" ничего" : u" nothing";
+    text += u".";
+    if (r.skipped) {
+        std::u16string names;
+        for (size_t i = 0; i < r.skippedNames.size() && i < 6; ++i)
+            names += (i ? u", " : u"") + Utf8ToUtf16(r.skippedNames[i]);
+        if (r.skippedNames.size() > 6) names += u", …";
+        text += (ru ? u"\nНе сохранено свойств: " : u"\nProperties left out: ") + n(r.skipped) + u" (" + names + u").";
+    }
+    return text;
+}
+
+}  // namespace pimfiles

@@ -1,0 +1,66 @@
+// Contacts and tasks in and out of the store as files: a .vcf of contacts,
+// a .ics (or .vcs) of tasks and appointments. What the programs' menus,
+// their command lines and the infrared folder share.
+//
+// An import is one batch of the store: every item of the file is added as a
+// new one, or, when the file is refused or a save fails, none is. Files are
+// the device's (kernel paths), read whole up to kMaxImportBytes.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/stores/icalendar.h"
+#include "platform/stores/poom.h"
+#include "platform/stores/vcard.h"
+
+namespace pimfiles {
+
+constexpr size_t kMaxImportBytes = 64u << 20;
+
+struct ImportReport {
+    int contacts = 0, tasks = 0, appointments = 0;  // items added
+    int skipped = 0;                                // properties left out
+    std::vector<std::string> skippedNames;
+    std::string error;  // why the file was refused (nothing was added)
+};
+
+// The kind of a file by its name's extension (any case): .vcf contacts,
+// .ics or .vcs calendars.
+enum class FileKind { Unknown, Contacts, Calendar };
+FileKind KindOfName(std::u16string_view name);
+
+// Adds the items of a text (contacts from vCard, tasks and appointments from
+// a calendar, told by the kind). S_OK with *report's counts, or a failure
+// with report->error and nothing added.
+HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, ImportReport* report);
+HRESULT ImportFile(IPOutlookApp* app, std::u16string_view path, ImportReport* report);
+
+// The contacts (all, or those of `only` in that order) as one vCard text.
+HRESULT ExportContacts(IPOutlookApp* app, const std::vector<CEOID>* only, vcard::Version version, std::string* out,
+                       int* count);
+// The tasks (all, or those of `only`) as one calendar text.
+HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar::Format format, std::string* out,
+                    int* count);
+
+// A whole file of the device, refused past kMaxImportBytes; and a file
+// written whole through a temporary one renamed into place.
+DWORD ReadDeviceFile(std::u16string_view path, std::string* out);
+DWORD WriteDeviceFile(std::u16string_view path, std::string_view bytes);
+
+// The command-line forms of the programs, for scripts: "--import PATH" adds
+// the file's items, "--export PATH" writes every item of the program's kind
+// (`kind`: contacts as vCard 3.0; tasks as iCalendar, or vCalendar 1.0 for a
+// .vcs). PATH is a path of the device. Nothing when the command line is not
+// one of them; else the exit code (0 done, 1 refused or failed) after a line
+// on standard output saying what was done.
+std::optional<int> RunFileCommand(std::u16string_view commandLine, FileKind kind);
+
+// "3 contacts, 2 tasks added; 4 properties left out (PHOTO, X-FOO)", in the
+// device's interface language (English or Russian).
+std::u16string DescribeImport(const ImportReport& report);
+// True when the device's interface language is Russian.
+bool InterfaceIsRussian();
+
+}  // namespace pimfiles

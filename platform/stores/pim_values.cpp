@@ -1,0 +1,161 @@
+#include "platform/stores/pim_values.h"
+
+#include <cmath>
+
+namespace pim {
+namespace {
+
+// Reads a text through an item's getter into a UTF-16 string.
+template <class I>
+HRESULT GetText(I* item, HRESULT (I::*get)(BSTR*), std::u16string* out) {
+    BSTR s = nullptr;
+    HRESULT hr = (item->*get)(&s);
+    if (FAILED(hr)) return hr;
+    out->assign(s ? s : u"", s ? SysStringLen(s) : 0);
+    SysFreeString(s);
+    return S_OK;
+}
+
+template <class I>
+HRESULT PutText(I* item, HRESULT (I::*put)(BSTR), const std::u16string& value) {
+    BSTR s = SysAllocStringLen(value.data(), UINT(value.size()));
+    HRESULT hr = (item->*put)(s);
+    SysFreeString(s);
+    return hr;
+}
+
+struct ContactTextAccess {
+    HRESULT (IContact::*get)(BSTR*);
+    HRESULT (IContact::*put)(BSTR);
+};
+constexpr ContactTextAccess kContactTexts[] = {
+#define PIM_CONTACT_ACCESS(Name) {&IContact::get_##Name, &IContact::put_##Name},
+    POOM_CONTACT_TEXTS(PIM_CONTACT_ACCESS)
+#undef PIM_CONTACT_ACCESS
+};
+static_assert(std::size(kContactTexts) == kContactTextCount);
+
+}  // namespace
+
+ContactValues::ContactValues() : birthday(poom::NoDate()), anniversary(poom::NoDate()) {}
+TaskValues::TaskValues() : startDate(poom::NoDate()), dueDate(poom::NoDate()), reminderTime(poom::NoDate()) {}
+AppointmentValues::AppointmentValues() : start(poom::NoDate()) {}
+
+HRESULT GetContact(IContact* item, ContactValues* out) {
+    HRESULT hr = S_OK;
+    for (size_t i = 0; i < kContactTextCount && SUCCEEDED(hr); ++i)
+        hr = GetText(item, kContactTexts[i].get, &out->texts[i]);
+    if (SUCCEEDED(hr)) hr = GetText(item, &IContact::get_Body, &out->body);
+    if (SUCCEEDED(hr)) hr = item->get_Birthday(&out->birthday);
+    if (SUCCEEDED(hr)) hr = item->get_Anniversary(&out->anniversary);
+    return hr;
+}
+
+HRESULT PutContact(const ContactValues& v, IContact* item) {
+    HRESULT hr = S_OK;
+    for (size_t i = 0; i < kContactTextCount && SUCCEEDED(hr); ++i)
+        hr = PutText(item, kContactTexts[i].put, v.texts[i]);
+    if (SUCCEEDED(hr)) hr = PutText(item, &IContact::put_Body, v.body);
+    if (SUCCEEDED(hr)) hr = item->put_Birthday(v.birthday);
+    if (SUCCEEDED(hr)) hr = item->put_Anniversary(v.anniversary);
+    return hr;
+}
+
+HRESULT GetTask(ITask* item, TaskValues* out) {
+    HRESULT hr = GetText(item, &ITask::get_Subject, &out->subject);
+    if (SUCCEEDED(hr)) hr = GetText(item, &ITask::get_Categories, &out->categories);
+    if (SUCCEEDED(hr)) hr = GetText(item, &ITask::get_Body, &out->body);
+    if (SUCCEEDED(hr)) hr = item->get_StartDate(&out->startDate);
+    if (SUCCEEDED(hr)) hr = item->get_DueDate(&out->dueDate);
+    if (SUCCEEDED(hr)) hr = item->get_ReminderTime(&out->reminderTime);
+    if (SUCCEEDED(hr)) hr = item->get_Importance(&out->importance);
+    if (SUCCEEDED(hr)) hr = item->get_Sensitivity(&out->sensitivity);
+    VARIANT_BOOL flag = 0;
+    if (SUCCEEDED(hr)) hr = item->get_Complete(&flag);
+    out->complete = flag != 0;
+    if (SUCCEEDED(hr)) hr = item->get_ReminderSet(&flag);
+    out->reminderSet = flag != 0;
+    if (SUCCEEDED(hr)) hr = item->get_IsRecurring(&flag);
+    out->recurrence.reset();
+    if (SUCCEEDED(hr) && flag) {
+        IRecurrencePattern* p = nullptr;
+        hr = item->GetRecurrencePattern(&p);
+        if (FAILED(hr)) return hr;
+        RecurrenceValues r;
+        VARIANT_BOOL noEnd = 0;
+        hr = p->get_RecurrenceType(&r.type);
+        if (SUCCEEDED(hr)) hr = p->get_Interval(&r.interval);
+        if (SUCCEEDED(hr)) hr = p->get_DayOfWeekMask(&r.dayOfWeekMask);
+        if (SUCCEEDED(hr)) hr = p->get_DayOfMonth(&r.dayOfMonth);
+        if (SUCCEEDED(hr)) hr = p->get_Instance(&r.instance);
+        if (SUCCEEDED(hr)) hr = p->get_MonthOfYear(&r.monthOfYear);
+        if (SUCCEEDED(hr)) hr = p->get_NoEndDate(&noEnd);
+        if (SUCCEEDED(hr)) hr = p->get_PatternEndDate(&r.patternEndDate);
+        r.noEndDate = noEnd != 0;
+        if (r.noEndDate) r.patternEndDate = poom::NoDate();
+        p->Release();
+        out->recurrence = r;
+    }
+    return hr;
+}
+
+HRESULT PutTask(const TaskValues& v, ITask* item) {
+    HRESULT hr = PutText(item, &ITask::put_Subject, v.subject);
+    if (SUCCEEDED(hr)) hr = PutText(item, &ITask::put_Categories, v.categories);
+    if (SUCCEEDED(hr)) hr = PutText(item, &ITask::put_Body, v.body);
+    if (SUCCEEDED(hr)) hr = item->put_StartDate(v.startDate);
+    if (SUCCEEDED(hr)) hr = item->put_DueDate(v.dueDate);
+    if (SUCCEEDED(hr)) hr = item->put_ReminderTime(v.reminderTime);
+    if (SUCCEEDED(hr)) hr = item->put_Importance(v.importance);
+    if (SUCCEEDED(hr)) hr = item->put_Sensitivity(v.sensitivity);
+    if (SUCCEEDED(hr)) hr = item->put_ReminderSet(v.reminderSet ? -1 : 0);
+    if (SUCCEEDED(hr) && v.recurrence) {
+        const RecurrenceValues& r = *v.recurrence;
+        IRecurrencePattern* p = nullptr;
+        hr = item->GetRecurrencePattern(&p);
+        if (FAILED(hr)) return hr;
+        hr = p->put_RecurrenceType(r.type);
+        if (SUCCEEDED(hr)) hr = p->put_PatternStartDate(v.startDate != poom::NoDate() ? v.startDate : v.dueDate);
+        if (SUCCEEDED(hr)) hr = p->put_Interval(r.interval);
+        if (SUCCEEDED(hr)) hr = p->put_DayOfWeekMask(r.dayOfWeekMask);
+        if (SUCCEEDED(hr)) hr = p->put_DayOfMonth(r.dayOfMonth);
+        if (SUCCEEDED(hr)) hr = p->put_Instance(r.instance);
+        if (SUCCEEDED(hr)) hr = p->put_MonthOfYear(r.monthOfYear);
+        if (SUCCEEDED(hr)) hr = p->put_NoEndDate(r.noEndDate ? -1 : 0);
+        if (SUCCEEDED(hr) && !r.noEndDate) hr = p->put_PatternEndDate(r.patternEndDate);
+        p->Release();
+    }
+    // Complete last: completing a recurring task moves it on at its save.
+    if (SUCCEEDED(hr)) hr = item->put_Complete(v.complete ? -1 : 0);
+    return hr;
+}
+
+HRESULT GetAppointment(IAppointment* item, AppointmentValues* out) {
+    HRESULT hr = GetText(item, &IAppointment::get_Subject, &out->subject);
+    if (SUCCEEDED(hr)) hr = item->get_Start(&out->start);
+    return hr;
+}
+
+HRESULT PutAppointment(const AppointmentValues& v, IAppointment* item) {
+    HRESULT hr = PutText(item, &IAppointment::put_Subject, v.subject);
+    if (SUCCEEDED(hr)) hr = item->put_Start(v.start);
+    return hr;
+}
+
+bool ToCivil(DATE date, CivilTime* out) {
+    SYSTEMTIME st{};
+    if (!std::isfinite(date) || date == poom::NoDate() || !::VariantTimeToSystemTime(date, &st)) return false;
+    *out = {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+    return out->year < 4501;
+}
+
+bool FromCivil(const CivilTime& c, DATE* out) {
+    if (c.year < 100 || c.year > 4500 || c.month < 1 || c.month > 12 || c.day < 1 ||
+        c.day > timeconv::DaysInMonth(c.year, c.month) || c.hour < 0 || c.hour > 23 || c.minute < 0 ||
+        c.minute > 59 || c.second < 0 || c.second > 60)
+        return false;
+    SYSTEMTIME st = timeconv::MakeSystemTime(c.year, c.month, c.day, c.hour, c.minute, std::min(c.second, 59));
+    return ::SystemTimeToVariantTime(&st, out) != 0;
+}
+
+}  // namespace pim

@@ -1,0 +1,84 @@
+// Items of the object model as plain values, the form the file codecs
+// (vcard.h, icalendar.h) read and write: every field a contact or a task
+// holds, taken from and put into an item through its interface.
+//
+// Does not save: PutContact and PutTask fill an item; its Save is the
+// caller's, so an import can refuse a whole file before anything is stored.
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/stores/poom.h"
+
+namespace pim {
+
+// The contact texts, in the order of POOM_CONTACT_TEXTS.
+enum ContactText : int {
+#define PIM_CONTACT_TEXT(Name) k##Name,
+    POOM_CONTACT_TEXTS(PIM_CONTACT_TEXT)
+#undef PIM_CONTACT_TEXT
+        kContactTextCount
+};
+
+struct ContactValues {
+    std::array<std::u16string, kContactTextCount> texts;
+    std::u16string body;
+    DATE birthday = 0;  // poom::NoDate() for none (set by the constructor)
+    DATE anniversary = 0;
+    ContactValues();
+    std::u16string& operator[](ContactText t) { return texts[size_t(t)]; }
+    const std::u16string& operator[](ContactText t) const { return texts[size_t(t)]; }
+    bool operator==(const ContactValues&) const = default;
+};
+
+HRESULT GetContact(IContact* item, ContactValues* out);
+HRESULT PutContact(const ContactValues& values, IContact* item);
+
+// A task's recurrence, as its pattern holds it.
+struct RecurrenceValues {
+    long type = olRecursDaily;
+    long interval = 1;
+    long dayOfWeekMask = 0;
+    long dayOfMonth = 1;
+    long instance = 1;
+    long monthOfYear = 1;
+    bool noEndDate = true;
+    DATE patternEndDate = 0;  // the last day an occurrence may fall on, with noEndDate false
+    bool operator==(const RecurrenceValues&) const = default;
+};
+
+struct TaskValues {
+    std::u16string subject, body, categories;
+    DATE startDate = 0, dueDate = 0, reminderTime = 0;  // NoDate for none
+    long importance = 1;   // 0 low, 1 normal, 2 high
+    long sensitivity = 0;  // 0 normal, 1 personal, 2 private, 3 confidential
+    bool complete = false;
+    bool reminderSet = false;
+    std::optional<RecurrenceValues> recurrence;
+    TaskValues();
+    bool operator==(const TaskValues&) const = default;
+};
+
+HRESULT GetTask(ITask* item, TaskValues* out);
+HRESULT PutTask(const TaskValues& values, ITask* item);
+
+struct AppointmentValues {
+    std::u16string subject;
+    DATE start = 0;
+    AppointmentValues();
+    bool operator==(const AppointmentValues&) const = default;
+};
+
+HRESULT GetAppointment(IAppointment* item, AppointmentValues* out);
+HRESULT PutAppointment(const AppointmentValues& values, IAppointment* item);
+
+// A date as calendar fields and back; false for NoDate or one out of range.
+struct CivilTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+bool ToCivil(DATE date, CivilTime* out);
+bool FromCivil(const CivilTime& c, DATE* out);
+
+}  // namespace pim

@@ -1,0 +1,422 @@
+// The calendar codec: tasks through iCalendar and vCalendar 1.0 and back,
+// recurrence against libical's own expansion, what it refuses, the corpus of
+// other producers' calendars, and python3-icalendar reading what we write.
+#include <libical/ical.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+#include "platform/base/text.h"
+#include "platform/kernel/testing_child.h"
+#include "platform/stores/icalendar.h"
+#include "platform/stores/recurrence.h"
+#include "platform/stores/tests/poom_support.h"
+
+namespace stores_test {
+namespace {
+
+using pim::RecurrenceValues;
+using pim::TaskValues;
+
+constexpr time_t kStamp = 1'700'000'000;
+
+std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+icalendar::Calendar ReadOk(std::string_view text) {
+    icalendar::Calendar c;
+    vformat::ReadError e;
+    EXPECT_TRUE(icalendar::Read(text, &c, &e)) << e.Text() << "\n" << text;
+    return c;
+}
+
+std::string Show(const TaskValues& t) {
+    std::ostringstream o;
+    o << Utf16ToUtf8(t.subject) << " | " << Utf16ToUtf8(t.body) << " | " << Utf16ToUtf8(t.categories) << " | "
+      << t.startDate << " " << t.dueDate << " " << t.reminderTime << " imp " << t.importance << " sens "
+      << t.sensitivity << " done " << t.complete << " rem " << t.reminderSet;
+    if (t.recurrence) {
+        const RecurrenceValues& r = *t.recurrence;
+        o << " rec " << r.type << "/" << r.interval << "/" << r.dayOfWeekMask << "/" << r.dayOfMonth << "/"
+          << r.instance << "/" << r.monthOfYear << " noEnd " << r.noEndDate << " end " << r.patternEndDate;
+    }
+    return o.str();
+}
+
+RecurrenceValues Rule(long type, long interval, long mask, long dom, long inst, long moy, DATE end = 0) {
+    RecurrenceValues r;
+    r.type = type;
+    r.interval = interval;
+    r.dayOfWeekMask = mask;
+    r.dayOfMonth = dom;
+    r.instance = inst;
+    r.monthOfYear = moy;
+    r.noEndDate = end == 0;
+    r.patternEndDate = end == 0 ? poom::NoDate() : end;
+    return r;
+}
+
+// Tasks with every field, in the forms the store holds them: a recurring
+// task starts on its first occurrence.
+std::vector<TaskValues> Tasks() {
+    std::vector<TaskValues> out;
+    const std::u16string texts[] = {u"Купить хлеб, молоко; сыр", u"회의 준비\n자료, 정리; 끝", u"a\\b;c,d",
+                                    u"Первая строка\nвторая строка"};
+    struct Recur {
+        DATE start;
+        std::optional<RecurrenceValues> rule;
+    } recurs[] = {
+        {Date(2024, 3, 4), std::nullopt},
+        {Date(2024, 3, 4), Rule(olRecursDaily, 1, 0, 1, 1, 1)},
+        {Date(2024, 3, 4), Rule(olRecursDaily, 3, 0, 1, 1, 1, Date(2024, 6, 1))},
+        {Date(2024, 3, 4), Rule(olRecursDaily, 1, 0x3E, 1, 1, 1)},  // weekdays
+        {Date(2024, 3, 5), Rule(olRecursWeekly, 2, 0x24, 1, 1, 1, Date(2025, 1, 1))},
+        {Date(2024, 3, 15), Rule(olRecursMonthly, 1, 0, 15, 1, 1)},
+        {Date(2024, 3, 31), Rule(olRecursMonthly, 2, 0, 31, 1, 1, Date(2026, 1, 1))},
+        {Date(2024, 3, 30), Rule(olRecursMonthly, 1, 0, 30, 1, 1)},
+        {Date(2024, 3, 12), Rule(olRecursMonthNth, 1, 0x04, 1, 2, 1)},
+        {Date(2024, 3, 29), Rule(olRecursMonthNth, 3, 0x20, 1, 5, 1)},
+        {Date(2024, 7, 4), Rule(olRecursYearly, 1, 0, 4, 1, 7)},
+        {Date(2024, 11, 28), Rule(olRecursYearNth, 1, 0x10, 1, 4, 11, Date(2030, 12, 31))},
+    };
+    int i = 0;
+    for (const Recur& rc : recurs) {
+        TaskValues t;
+        t.subject = texts[size_t(i) % 4];
+        t.body = texts[size_t(i + 1) % 4];
+        t.categories = i % 2 ? u"Работа,개인" : u"";
+        t.startDate = rc.start;
+        t.dueDate = i % 3 ? rc.start + 2 : poom::NoDate();
+        t.importance = i % 3;
+        t.sensitivity = i % 4;
+        t.complete = !rc.rule && i % 3 == 0;  // completing a recurring task moves it on
+        t.reminderSet = i % 2 == 0;
+        t.reminderTime = t.reminderSet ? rc.start + 0.375 : poom::NoDate();
+        t.recurrence = rc.rule;
+        out.push_back(t);
+        ++i;
+    }
+    TaskValues plain;  // nothing but a subject
+    plain.subject = u"x";
+    out.push_back(plain);
+    return out;
+}
+
+TEST(ICalendarRoundTrip, EveryFieldInBothFormats) {
+    for (icalendar::Format f : {icalendar::Format::ICalendar, icalendar::Format::VCalendar}) {
+        icalendar::Calendar cal;
+        cal.tasks = Tasks();
+        pim::AppointmentValues meeting;
+        meeting.subject = u"Встреча, 회의";
+        meeting.start = Date(2024, 5, 6, 14, 30);
+        cal.appointments.push_back(meeting);
+        const std::string text = icalendar::Write(cal, f, kStamp);
+        icalendar::Calendar back = ReadOk(text);
+        EXPECT_EQ(back.skipped, 0) << text;
+        ASSERT_EQ(back.tasks.size(), cal.tasks.size()) << text;
+        for (size_t i = 0; i < cal.tasks.size(); ++i) {
+            TaskValues want = cal.tasks[i];
+            // 1.0 has no daily rule on weekdays: every week on those days gives the same days.
+            if (f == icalendar::Format::VCalendar && want.recurrence && want.recurrence->type == olRecursDaily &&
+                want.recurrence->dayOfWeekMask != 0)
+                want.recurrence->type = olRecursWeekly;
+            EXPECT_EQ(Show(back.tasks[i]), Show(want)) << "task " << i << " format " << int(f);
+        }
+        ASSERT_EQ(back.appointments.size(), 1u);
+        EXPECT_TRUE(back.appointments[0] == meeting);
+    }
+}
+
+TEST(ICalendarRead, WhatAnotherProducerWrites) {
+    icalendar::Calendar c = ReadOk(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
+        "BEGIN:VTODO\r\nUID:1\r\nSUMMARY:Pay\\, then file\r\nDTSTART;VALUE=DATE:20240110\r\nDURATION:P2D\r\n"
+        "PRIORITY:3\r\nCOMPLETED:20240111T100000Z\r\nCATEGORIES:A,B\r\nCATEGORIES:C\r\n"
+        "RRULE:FREQ=MONTHLY;BYDAY=-1FR;COUNT=3\r\nEXDATE;VALUE=DATE:20240223\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n"
+        "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT2H\r\nEND:VALARM\r\nEND:VTODO\r\n"
+        "BEGIN:VJOURNAL\r\nSUMMARY:j\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(c.tasks.size(), 1u);
+    const TaskValues& t = c.tasks[0];
+    EXPECT_EQ(t.subject, u"Pay, then file");
+    EXPECT_EQ(t.dueDate, Date(2024, 1, 12));
+    EXPECT_EQ(t.importance, 2);
+    EXPECT_TRUE(t.complete);
+    EXPECT_EQ(t.categories, u"A,B,C");
+    EXPECT_TRUE(t.reminderSet);
+    EXPECT_EQ(t.reminderTime, Date(2024, 1, 9, 23, 0));
+    ASSERT_TRUE(t.recurrence);
+    EXPECT_EQ(t.recurrence->type, olRecursMonthNth);
+    EXPECT_EQ(t.recurrence->instance, 5);
+    EXPECT_EQ(t.recurrence->dayOfWeekMask, 0x20);
+    EXPECT_EQ(t.recurrence->patternEndDate, Date(2024, 3, 29));  // the third occurrence
+    EXPECT_EQ(c.skipped, 3);
+    EXPECT_EQ(c.skippedNames, (std::vector<std::string>{"EXDATE", "VALARM", "VJOURNAL"}));
+}
+
+TEST(ICalendarRead, RulesTheStoreCannotHoldAreCounted) {
+    const char* rules[] = {"FREQ=HOURLY", "FREQ=YEARLY;INTERVAL=2", "FREQ=MONTHLY;BYMONTHDAY=1,15",
+                           "FREQ=DAILY;BYHOUR=9", "FREQ=MONTHLY;BYDAY=1MO,2TU", "FREQ=WEEKLY;INTERVAL=2;WKST=MO"};
+    for (const char* rule : rules) {
+        const std::string text = std::string("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:s\n") +
+                                 "DTSTART;VALUE=DATE:20240110\nRRULE:" + rule + "\nEND:VTODO\nEND:VCALENDAR\n";
+        icalendar::Calendar c = ReadOk(text);
+        ASSERT_EQ(c.tasks.size(), 1u) << rule;
+        EXPECT_FALSE(c.tasks[0].recurrence) << rule;
+        EXPECT_EQ(c.skippedNames, std::vector<std::string>{"RRULE"}) << rule;
+    }
+}
+
+TEST(ICalendarRead, RefusesWhatIsNotACalendar) {
+    const char* bad[] = {
+        "",
+        "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD",
+        "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:x\nEND:VCALENDAR",  // VTODO never ended
+        "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:\xC3\x28\nEND:VTODO\nEND:VCALENDAR",
+        "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nDTSTART:notadate\nEND:VTODO\nEND:VCALENDAR",
+        "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nnot a line\nEND:VTODO\nEND:VCALENDAR",
+        "BEGIN:VCALENDAR\nVERSION:2.0\nEND:VCALENDAR\nSUMMARY:after",
+    };
+    for (const char* text : bad) {
+        icalendar::Calendar c;
+        vformat::ReadError e;
+        EXPECT_FALSE(icalendar::Read(text, &c, &e)) << text;
+        EXPECT_TRUE(c.tasks.empty());
+        EXPECT_FALSE(e.what.empty()) << text;
+    }
+}
+
+class ICalendarStore : public PoomTest {};
+
+// Store, then file, then a fresh task: every field equal, the pattern's too.
+TEST_F(ICalendarStore, TasksThroughFileAndStore) {
+    for (const TaskValues& want : Tasks()) {
+        auto saveNew = [&](const TaskValues& v, TaskValues* back) {
+            Ptr<IDispatch> item;
+            ASSERT_EQ(app->CreateItem(olTaskItem, item.out()), S_OK);
+            Ptr<ITask> task;
+            ASSERT_EQ(As(item.get(), IID_ITask, &task), S_OK);
+            ASSERT_EQ(pim::PutTask(v, task.get()), S_OK);
+            ASSERT_EQ(task->Save(), S_OK);
+            ASSERT_EQ(pim::GetTask(task.get(), back), S_OK);
+        };
+        TaskValues stored;
+        saveNew(want, &stored);
+        EXPECT_EQ(Show(stored), Show(want));
+        icalendar::Calendar cal;
+        cal.tasks.push_back(stored);
+        icalendar::Calendar file = ReadOk(icalendar::Write(cal, icalendar::Format::ICalendar, kStamp));
+        ASSERT_EQ(file.tasks.size(), 1u);
+        TaskValues again;
+        saveNew(file.tasks[0], &again);
+        EXPECT_EQ(Show(again), Show(stored));
+    }
+}
+
+// The store's occurrences from the task's start, as many as `n`.
+std::vector<int64_t> StoreDays(const RecurrenceValues& r, int64_t anchor, int n) {
+    recurrence::Pattern p{r.type, r.interval, r.dayOfWeekMask, r.dayOfMonth, r.instance, r.monthOfYear};
+    int64_t endDay = INT64_MAX;
+    if (!r.noEndDate) {
+        pim::CivilTime c;
+        pim::ToCivil(r.patternEndDate, &c);
+        endDay = timeconv::DaysFrom1601(c.year, c.month, c.day);
+    }
+    std::vector<int64_t> out;
+    int64_t from = anchor;
+    const int weekday = timeconv::DayOfWeek(anchor);
+    while (int(out.size()) < n) {
+        auto d = recurrence::FirstOn(p, anchor, weekday, from);
+        if (!d || *d > endDay) break;
+        out.push_back(*d);
+        from = *d + 1;
+    }
+    return out;
+}
+
+// libical's expansion of the RRULE we wrote, from the DTSTART we wrote.
+std::vector<int64_t> LibicalDays(const std::string& text, int n) {
+    std::vector<int64_t> out;
+    icalcomponent* root = icalparser_parse_string(text.c_str());
+    if (!root) return out;
+    icalcomponent* todo = icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
+    icalproperty* rrule = todo ? icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY) : nullptr;
+    if (rrule) {
+        icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(rrule), icalcomponent_get_dtstart(todo));
+        for (int i = 0; it && i < n; ++i) {
+            const icaltimetype t = icalrecur_iterator_next(it);
+            if (icaltime_is_null_time(t)) break;
+            out.push_back(timeconv::DaysFrom1601(t.year, t.month, t.day));
+        }
+        if (it) icalrecur_iterator_free(it);
+    }
+    icalcomponent_free(root);
+    return out;
+}
+
+// Writes a recurring task starting on its first occurrence from `anchor`;
+// the store's next 50 days equal libical's, and the pattern reads back equal.
+bool CheckAgainstLibical(const RecurrenceValues& r, int64_t anchorDay, const std::string& label) {
+    const std::vector<int64_t> store = StoreDays(r, anchorDay, 50);
+    if (store.empty()) return false;  // a pattern that gives no day before its end
+    int y, m, d;
+    timeconv::DateOfDay(store[0], &y, &m, &d);
+    TaskValues t;
+    t.subject = u"r";
+    t.startDate = Date(y, m, d);
+    t.recurrence = r;
+    icalendar::Calendar cal;
+    cal.tasks.push_back(t);
+    const std::string text = icalendar::Write(cal, icalendar::Format::ICalendar, kStamp);
+    // The store counts from the first occurrence on as libical does.
+    EXPECT_EQ(StoreDays(r, store[0], 50), store) << label;
+    EXPECT_EQ(LibicalDays(text, 50), store) << label << "\n" << text;
+    icalendar::Calendar back = ReadOk(text);
+    EXPECT_TRUE(back.tasks.size() == 1 && back.tasks[0].recurrence) << label << "\n" << text;
+    if (back.tasks.size() != 1 || !back.tasks[0].recurrence) return true;
+    // The pattern reads back to the same days (a weekly mask of 0 reads as the start's day).
+    EXPECT_EQ(StoreDays(*back.tasks[0].recurrence, store[0], 50), store) << label << "\n" << text;
+    // vCalendar 1.0 keeps the same pattern too.
+    icalendar::Calendar back10 = ReadOk(icalendar::Write(cal, icalendar::Format::VCalendar, kStamp));
+    EXPECT_TRUE(back10.tasks.size() == 1 && back10.tasks[0].recurrence) << label;
+    if (back10.tasks.size() != 1 || !back10.tasks[0].recurrence) return true;
+    EXPECT_EQ(StoreDays(*back10.tasks[0].recurrence, store[0], 50), store) << label << " (1.0)";
+    return true;
+}
+
+TEST(ICalendarRecurrence, TableAgreesWithLibical) {
+    const int64_t anchor = timeconv::DaysFrom1601(2024, 1, 31);
+    const RecurrenceValues table[] = {
+        Rule(olRecursDaily, 1, 0, 1, 1, 1),          Rule(olRecursDaily, 5, 0, 1, 1, 1),
+        Rule(olRecursDaily, 1, 0x41, 1, 1, 1),       Rule(olRecursWeekly, 1, 0, 1, 1, 1),
+        Rule(olRecursWeekly, 3, 0x2A, 1, 1, 1),      Rule(olRecursMonthly, 1, 0, 31, 1, 1),
+        Rule(olRecursMonthly, 1, 0, 29, 1, 1),       Rule(olRecursMonthly, 4, 0, 1, 1, 1),
+        Rule(olRecursMonthNth, 1, 0x02, 1, 1, 1),    Rule(olRecursMonthNth, 2, 0x41, 1, 5, 1),
+        Rule(olRecursMonthNth, 1, 0x3E, 1, 3, 1),    Rule(olRecursYearly, 1, 0, 29, 1, 2),
+        Rule(olRecursYearly, 1, 0, 31, 1, 12),       Rule(olRecursYearNth, 1, 0x01, 1, 5, 3),
+        Rule(olRecursDaily, 2, 0, 1, 1, 1, Date(2024, 2, 20)),
+        Rule(olRecursWeekly, 1, 0x7F, 1, 1, 1, Date(2024, 2, 3)),
+    };
+    for (size_t i = 0; i < std::size(table); ++i)
+        EXPECT_TRUE(CheckAgainstLibical(table[i], anchor, "row " + std::to_string(i))) << "row " << i << " gives days";
+}
+
+TEST(ICalendarRecurrence, RandomPatternsAgreeWithLibical) {
+    std::mt19937 rng(20241216);
+    auto pick = [&](long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(rng); };
+    const long types[] = {olRecursDaily, olRecursWeekly, olRecursMonthly, olRecursMonthNth, olRecursYearly,
+                          olRecursYearNth};
+    int checked = 0;
+    for (int i = 0; i < 1000; ++i) {
+        RecurrenceValues r;
+        r.type = types[pick(0, 5)];
+        r.interval = pick(0, 3) == 0 ? pick(1, 99) : pick(1, 4);
+        r.dayOfWeekMask = pick(0, 3) == 0 && r.type != olRecursMonthNth && r.type != olRecursYearNth ? 0 : pick(1, 127);
+        if (r.type == olRecursDaily && pick(0, 1)) r.dayOfWeekMask = 0;
+        r.dayOfMonth = pick(1, 31);
+        r.instance = pick(1, 5);
+        r.monthOfYear = pick(1, 12);
+        const int64_t anchor = timeconv::DaysFrom1601(int(pick(1990, 2060)), int(pick(1, 12)), int(pick(1, 28)));
+        r.noEndDate = pick(0, 2) != 0;
+        r.patternEndDate = poom::NoDate();
+        if (!r.noEndDate) {
+            int y, m, d;
+            timeconv::DateOfDay(anchor + pick(30, 4000), &y, &m, &d);
+            r.patternEndDate = Date(y, m, d);
+        }
+        checked += CheckAgainstLibical(r, anchor, "random " + std::to_string(i));
+        if (HasFailure()) break;
+    }
+    EXPECT_GE(checked, 950);  // patterns that give no day before their end are few
+}
+
+const std::filesystem::path kCorpus = PIM_CORPUS_DIR;
+
+std::vector<std::filesystem::path> CorpusFiles() {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    if (kCorpus.empty()) return out;
+    for (auto& e : std::filesystem::recursive_directory_iterator(kCorpus, ec))
+        if (e.path().extension() == ".ics" || e.path().extension() == ".vcs") out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every calendar of the other producers is read or refused with a reason, and
+// what is read writes again to a file that reads back to the same items.
+TEST(ICalendarCorpus, ReadsOrRefusesAndWritesBackEqual) {
+    const auto files = CorpusFiles();
+    if (files.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    int read = 0, refused = 0;
+    for (const auto& f : files) {
+        icalendar::Calendar c;
+        vformat::ReadError e;
+        if (!icalendar::Read(Slurp(f), &c, &e)) {
+            EXPECT_FALSE(e.what.empty()) << f;
+            std::cout << "refused " << f.filename().string() << ": " << e.Text() << "\n";
+            ++refused;
+            continue;
+        }
+        ++read;
+        const std::string again = icalendar::Write(c, icalendar::Format::ICalendar, kStamp);
+        icalendar::Calendar c2 = ReadOk(again);
+        EXPECT_EQ(c2.skipped, 0) << f << "\n" << again;
+        ASSERT_EQ(c2.tasks.size(), c.tasks.size()) << f;
+        for (size_t i = 0; i < c.tasks.size(); ++i) EXPECT_EQ(Show(c2.tasks[i]), Show(c.tasks[i])) << f;
+        ASSERT_EQ(c2.appointments.size(), c.appointments.size()) << f;
+        for (size_t i = 0; i < c.appointments.size(); ++i) EXPECT_TRUE(c2.appointments[i] == c.appointments[i]) << f;
+        EXPECT_EQ(icalendar::Write(c2, icalendar::Format::ICalendar, kStamp), again) << f;
+    }
+    std::cout << files.size() << " calendars: " << read << " read, " << refused << " refused\n";
+    EXPECT_GE(read, int(files.size()) / 2);
+}
+
+// python3-icalendar reads what we write to the same values.
+TEST(ICalendarPeer, PythonIcalendarReadsOurFiles) {
+    if (!std::filesystem::exists("/usr/lib/python3/dist-packages/icalendar")) GTEST_SKIP() << "python3-icalendar missing";
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("ical_peer_" + std::to_string(getpid()) + ".ics");
+    icalendar::Calendar cal;
+    cal.tasks = Tasks();
+    for (const auto& f : CorpusFiles()) {
+        icalendar::Calendar c;
+        vformat::ReadError e;
+        if (icalendar::Read(Slurp(f), &c, &e)) cal.tasks.insert(cal.tasks.end(), c.tasks.begin(), c.tasks.end());
+    }
+    std::ofstream(file, std::ios::binary) << icalendar::Write(cal, icalendar::Format::ICalendar, kStamp);
+    device::ChildResult r = device::RunChild(
+        {"/usr/bin/python3", SUITE_SOURCE_DIR "/platform/stores/tests/icalendar_dump.py", file.string()});
+    std::filesystem::remove(file);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::istringstream lines(r.out);
+    std::string line;
+    size_t i = 0;
+    for (; std::getline(lines, line); ++i) {
+        ASSERT_LT(i, cal.tasks.size());
+        const TaskValues& t = cal.tasks[i];
+        auto esc = [](std::u16string_view s) {
+            std::string out;
+            for (char ch : Utf16ToUtf8(s)) out += ch == '\\' ? "\\\\" : ch == '\n' ? "\\n" : std::string(1, ch);
+            return out;
+        };
+        pim::CivilTime due;
+        std::string dueText;
+        if (pim::ToCivil(t.dueDate, &due)) dueText = std::to_string(due.year * 10000 + due.month * 100 + due.day);
+        const std::string want = "summary=" + esc(t.subject) + "\x1f" + "description=" + esc(t.body) + "\x1f" +
+                                 "categories=" + esc(t.categories) + "\x1f" + "priority=" +
+                                 (t.importance == 2 ? "1" : t.importance == 0 ? "9" : "5") + "\x1f" + "due=" + dueText +
+                                 "\x1f" + "rrule=" + (t.recurrence ? "yes" : "") + "\x1f";
+        EXPECT_EQ(line, want) << "task " << i;
+    }
+    EXPECT_EQ(i, cal.tasks.size());
+}
+
+}  // namespace
+}  // namespace stores_test

@@ -1,0 +1,76 @@
+// Import and export through the store: all or nothing, and what a fresh
+// device gets back equals what was written.
+#include "platform/stores/pim_files.h"
+#include "platform/stores/tests/poom_support.h"
+
+namespace stores_test {
+namespace {
+
+class PimFiles : public PoomTest {
+protected:
+    int Count(int folder) {
+        Ptr<IPOutlookItemCollection> items;
+        Items(folder, &items);
+        int n = -1;
+        items->get_Count(&n);
+        return n;
+    }
+};
+
+TEST_F(PimFiles, ContactsAndTasksRoundTripThroughFiles) {
+    pimfiles::ImportReport r;
+    ASSERT_EQ(pimfiles::ImportText(app.get(), pimfiles::FileKind::Contacts,
+                                   "BEGIN:VCARD\nVERSION:3.0\nN:Пак;Ён Хи\nTEL;TYPE=CELL:1\nPHOTO;ENCODING=b:AA\nEND:VCARD\n"
+                                   "BEGIN:VCARD\nVERSION:2.1\nN:Doe;Jo\nEND:VCARD\n",
+                                   &r),
+              S_OK);
+    EXPECT_EQ(r.contacts, 2);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(Count(olFolderContacts), 2);
+    std::string vcf;
+    int n = 0;
+    ASSERT_EQ(pimfiles::ExportContacts(app.get(), nullptr, vcard::Version::V30, &vcf, &n), S_OK);
+    EXPECT_EQ(n, 2);
+    EXPECT_NE(vcf.find("N:Пак;Ён Хи;;;"), std::string::npos) << vcf;
+    ASSERT_EQ(pimfiles::WriteDeviceFile(u"\\My Documents\\all.vcf", vcf), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(pimfiles::ImportFile(app.get(), u"\\My Documents\\all.vcf", &r), S_OK);
+    EXPECT_EQ(Count(olFolderContacts), 4);
+    EXPECT_EQ(r.skipped, 0);
+
+    ASSERT_EQ(pimfiles::ImportText(app.get(), pimfiles::FileKind::Calendar,
+                                   "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:Задача\nEND:VTODO\nEND:VCALENDAR\n", &r),
+              S_OK);
+    EXPECT_EQ(r.tasks, 1);
+    std::string ics;
+    ASSERT_EQ(pimfiles::ExportTasks(app.get(), nullptr, icalendar::Format::ICalendar, &ics, &n), S_OK);
+    EXPECT_EQ(n, 1);
+    EXPECT_NE(ics.find("SUMMARY:Задача"), std::string::npos);
+    EXPECT_NE(pimfiles::DescribeImport(r).find(u"1"), std::u16string::npos);
+}
+
+// A damaged file adds nothing, even where its first items were good.
+TEST_F(PimFiles, ADamagedFileAddsNothing) {
+    const struct {
+        pimfiles::FileKind kind;
+        const char* text;
+    } bad[] = {
+        {pimfiles::FileKind::Contacts, "BEGIN:VCARD\nVERSION:3.0\nN:a\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:\xFF\nEND:VCARD\n"},
+        {pimfiles::FileKind::Contacts, "BEGIN:VCARD\nVERSION:3.0\nN:a\nEND:VCARD\nBEGIN:VCARD\n"},
+        {pimfiles::FileKind::Calendar, "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:a\nEND:VTODO\n"},
+        {pimfiles::FileKind::Unknown, "anything"},
+    };
+    for (const auto& b : bad) {
+        pimfiles::ImportReport r;
+        EXPECT_TRUE(FAILED(pimfiles::ImportText(app.get(), b.kind, b.text, &r))) << b.text;
+        EXPECT_FALSE(r.error.empty());
+        EXPECT_EQ(r.contacts + r.tasks, 0);
+    }
+    EXPECT_EQ(Count(olFolderContacts), 0);
+    EXPECT_EQ(Count(olFolderTasks), 0);
+    pimfiles::ImportReport r;
+    EXPECT_TRUE(FAILED(pimfiles::ImportFile(app.get(), u"\\no such.vcf", &r)));
+    EXPECT_FALSE(r.error.empty());
+}
+
+}  // namespace
+}  // namespace stores_test
