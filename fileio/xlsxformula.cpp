@@ -13,44 +13,12 @@
 #include "engine/formula/functable.h"
 #include "engine/formula/functionids.h"
 #include "engine/model/workbook.h"
+#include "fileio/biffptg_codes.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 
 namespace {
 
-// Token bytes (reference class), as biffptg.cpp reads them.
-enum : uint8_t {
-    kPtgAdd = 0x03,
-    kPtgPower = 0x07,
-    kPtgConcat = 0x08,
-    kPtgLT = 0x09,
-    kPtgLE = 0x0A,
-    kPtgEQ = 0x0B,
-    kPtgGE = 0x0C,
-    kPtgGT = 0x0D,
-    kPtgNE = 0x0E,
-    kPtgUplus = 0x12,
-    kPtgUminus = 0x13,
-    kPtgPercent = 0x14,
-    kPtgParen = 0x15,
-    kPtgMissArg = 0x16,
-    kPtgStr = 0x17,
-    kPtgAttr = 0x19,
-    kPtgErr = 0x1C,
-    kPtgBool = 0x1D,
-    kPtgInt = 0x1E,
-    kPtgNum = 0x1F,
-    kPtgFunc = 0x21,
-    kPtgFuncVar = 0x22,
-    kPtgName = 0x23,
-    kPtgRef = 0x24,
-    kPtgArea = 0x25,
-    kPtgRef3d = 0x3A,
-    kPtgArea3d = 0x3B,
-};
-constexpr uint8_t kAttrIf = 0x02;
-constexpr uint8_t kAttrGoto = 0x08;
-constexpr uint8_t kAttrSum = 0x10;
 constexpr uint16_t kRowRel = 0x8000;
 constexpr uint16_t kColRel = 0x4000;
 

@@ -8,18 +8,17 @@
 // first: "--- NAME\n" lines start each part, the lines up to the next such
 // line its content. The XML readers are fuzzed through those, the package
 // layer through the others.
-#include <zip.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fileio/tests/xlsx_package.h"
 #include "fuzz/fuzz.h"
 
 namespace {
 
 std::vector<uint8_t> ZipOfParts(std::string_view text) {
-    std::vector<std::pair<std::string, std::string>> parts;
+    XlsxParts parts;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
         if (end == std::string_view::npos) end = text.size();
@@ -28,35 +27,7 @@ std::vector<uint8_t> ZipOfParts(std::string_view text) {
         else if (!parts.empty()) parts.back().second.append(line).append("\n");
         at = end + 1;
     }
-    std::vector<uint8_t> out;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* zip = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
-    if (!zip) {
-        if (buffer) zip_source_free(buffer);
-        zip_error_fini(&error);
-        return out;
-    }
-    zip_source_keep(buffer);
-    for (const auto& [name, data] : parts) {
-        zip_source_t* s = zip_source_buffer(zip, data.data(), data.size(), 0);
-        if (s && zip_file_add(zip, name.c_str(), s, ZIP_FL_OVERWRITE) < 0) zip_source_free(s);
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-    } else if (zip_source_open(buffer) == 0) {  // an archive of no parts has no bytes to open
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_source_stat(buffer, &st) == 0) {
-            out.resize(st.size);
-            if (zip_source_read(buffer, out.data(), st.size) != zip_int64_t(st.size)) out.clear();
-        }
-        zip_source_close(buffer);
-    }
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return out;
+    return ZipParts(parts);
 }
 
 }  // namespace

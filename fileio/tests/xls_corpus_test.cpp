@@ -16,34 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "fileio/tests/corpus.h"
 #include "platform/kernel/testing_child.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path CorpusDir() {
-    if (const char* dir = std::getenv("XLS_CORPUS")) return dir;
-    // The shared folder lies beside the checkout (a worktree sits one level deeper).
-    for (const char* rel : {"/../shared/corpora/xls", "/../../shared/corpora/xls"}) {
-        fs::path p = fs::path(SUITE_SOURCE_DIR + std::string(rel));
-        std::error_code ec;
-        if (fs::is_directory(p, ec)) return fs::canonical(p, ec);
-    }
-    return {};
-}
-
-std::vector<std::string> CorpusFiles() {
-    std::vector<std::string> files;
-    fs::path dir = CorpusDir();
-    if (dir.empty()) return files;
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(dir, ec))
-        if (e.is_regular_file() && e.path().extension() == ".xls")
-            files.push_back(fs::relative(e.path(), dir).string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
+fs::path CorpusDir() { return corpus::Dir("XLS_CORPUS", "xls"); }
+std::vector<std::string> CorpusFiles() { return corpus::Files(CorpusDir(), ".xls"); }
 
 // Files the Python reader opens and we refuse with 40: BIFF2-4 streams
 // outside a compound file, and a fuzzed compound file whose master sector

@@ -15,34 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "fileio/tests/corpus.h"
 #include "platform/kernel/testing_child.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path CorpusDir() {
-    if (const char* dir = std::getenv("XLSX_CORPUS")) return dir;
-    // The shared folder lies beside the checkout (a worktree sits one level deeper).
-    for (const char* rel : {"/../shared/corpora/xlsx", "/../../shared/corpora/xlsx"}) {
-        fs::path p = fs::path(SUITE_SOURCE_DIR + std::string(rel));
-        std::error_code ec;
-        if (fs::is_directory(p, ec)) return fs::canonical(p, ec);
-    }
-    return {};
-}
-
-std::vector<std::string> CorpusFiles() {
-    std::vector<std::string> files;
-    fs::path dir = CorpusDir();
-    if (dir.empty()) return files;
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(dir, ec))
-        if (e.is_regular_file() && e.path().extension() == ".xlsx")
-            files.push_back(fs::relative(e.path(), dir).string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
+fs::path CorpusDir() { return corpus::Dir("XLSX_CORPUS", "xlsx"); }
+std::vector<std::string> CorpusFiles() { return corpus::Files(CorpusDir(), ".xlsx"); }
 
 // Cells where openpyxl and we differ, each for a reason of openpyxl's:
 // - a 1904-system time of day in a duration format ([h]:mm:ss): openpyxl

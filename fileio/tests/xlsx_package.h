@@ -16,6 +16,7 @@ inline std::vector<uint8_t> ZipParts(const XlsxParts& parts) {
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
     zip_t* zip = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
     std::vector<uint8_t> out;
+    if (!zip && buffer) zip_source_free(buffer);
     if (zip) {
         zip_source_keep(buffer);
         for (const auto& [name, data] : parts) {
@@ -24,7 +25,7 @@ inline std::vector<uint8_t> ZipParts(const XlsxParts& parts) {
         }
         if (zip_close(zip) != 0) {
             zip_discard(zip);
-        } else if (zip_source_open(buffer) == 0) {
+        } else if (zip_source_open(buffer) == 0) {  // an archive of no parts has no bytes to open
             zip_stat_t st;
             zip_stat_init(&st);
             if (zip_source_stat(buffer, &st) == 0) {
