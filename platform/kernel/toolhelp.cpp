@@ -40,8 +40,18 @@ struct ProcStat {
     unsigned long long startTime = 0;
 };
 
-// A zombie ('Z') or a process being torn down ('X', 'x') has ended.
-bool Ended(const ProcStat& stat) { return stat.state == 'Z' || stat.state == 'X' || stat.state == 'x'; }
+// A zombie ('Z') or a process being torn down ('X', 'x') has ended, once its
+// last thread has: a killed process's first thread may be a zombie while its
+// others still hold its files and locks (the task folder lists those).
+bool Ended(DWORD pid, const ProcStat& stat) {
+    if (stat.state != 'Z' && stat.state != 'X' && stat.state != 'x') return false;
+    std::error_code ec;
+    const std::string self = std::to_string(pid);
+    for (fs::directory_iterator it(fs::path("/proc") / self / "task", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (it->path().filename() != self) return false;
+    return true;
+}
 
 // Fields 3 (state), 4 (parent) and 22 (start time) of /proc/<pid>/stat; the
 // command name (field 2) may hold anything, so fields are counted from its
@@ -86,7 +96,7 @@ bool ReadRegistration(DWORD pid, Registration* out, ProcStat* stat) {
     if (std::sscanf(text.c_str(), "%llu %lld", &out->startTime, &out->order) != 2) return false;
     out->pid = pid;
     out->path = Utf8ToUtf16(std::string_view(text).substr(nl + 1));
-    if (!ReadProcStat(pid, stat) || stat->startTime != out->startTime || Ended(*stat)) {
+    if (!ReadProcStat(pid, stat) || stat->startTime != out->startTime || Ended(pid, *stat)) {
         std::error_code ec;
         fs::remove(file, ec);  // ended, or its id went to another process
         return false;
@@ -169,7 +179,7 @@ bool SameUser(DWORD pid) {
 bool IsRunning(DWORD pid) {
     if (pid == 0 || pid > 0x7FFFFFFF || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)) return false;
     ProcStat stat;
-    return !ReadProcStat(pid, &stat) || !Ended(stat);
+    return !ReadProcStat(pid, &stat) || !Ended(pid, stat);
 }
 
 bool UsesDevice(DWORD pid) {
