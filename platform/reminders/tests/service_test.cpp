@@ -304,7 +304,9 @@ TEST_F(ReminderServiceTest, AQuestionLiesOverTheBoxAndTheBoxStillTakesItsTaps) {
         ASSERT_NE(shown, nullptr);
         EXPECT_NE(atYes, nullptr);
         EXPECT_NE(atYes, shown) << "the box covers the question's buttons";
-        if (atBoth) EXPECT_NE(atBoth, shown) << "the box lies over the question";
+        if (atBoth) {
+            EXPECT_NE(atBoth, shown) << "the box lies over the question";
+        }
         EXPECT_EQ(duringQuestion, reminders::State::Dismissed) << "the box took no tap under the question";
         EXPECT_EQ(Box(), nullptr);
         EXPECT_EQ(GetActiveWindow(), program);
