@@ -53,21 +53,8 @@ const std::set<std::string> kFormulaDifferences = {
     "xlrd/formula_test_names.xls", "xlrd/namesdemo.xls",     "xlrd/profiles.xls",
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> f;
-    size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-        f.push_back(line.substr(start, tab - start));
-    f.push_back(line.substr(start));
-    return f;
-}
+using corpus::Fields;
+using corpus::Lines;
 
 bool SameResult(const std::string& kindA, const std::string& a, const std::string& kindB, const std::string& b) {
     if (kindA != kindB) return false;

@@ -36,21 +36,8 @@ const std::map<std::string, size_t> kKnownDifferences = {
     {"exceldatareader/src__TestData__Test_git_issue_14_InvalidOADate.xlsx", 1},
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> f;
-    size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-        f.push_back(line.substr(start, tab - start));
-    f.push_back(line.substr(start));
-    return f;
-}
+using corpus::Fields;
+using corpus::Lines;
 
 // Numbers agree to the precision openpyxl's date conversions keep.
 bool Same(const std::vector<std::string>& a, const std::vector<std::string>& b) {
