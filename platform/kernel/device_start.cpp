@@ -1,8 +1,10 @@
 #include "platform/kernel/device_start.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/kernel/device.h"
+#include "platform/kernel/locale.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/toolhelp.h"
 
@@ -41,8 +43,13 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
         --i;
     }
     if (!CheckRoot(error)) return false;
-    // A device new to this start comes with its storage card.
-    if (TakeFreshLayout()) AddCard(kStorageCard);
+    // A device new to this start comes with its storage card, and speaks
+    // the desktop's language with its number formats.
+    if (TakeFreshLayout()) {
+        AddCard(kStorageCard);
+        const auto environment = [](const char* name) -> const char* { return std::getenv(name); };
+        nls::AdoptHostLanguages(nls::HostLanguagesOf(environment));
+    }
     // Every program passes here at start, so each is in the device's process list.
     process::RegisterSelf();
     return true;

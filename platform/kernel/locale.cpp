@@ -307,6 +307,12 @@ int FailWith(DWORD error) {
 
 bool IsSupported(LCID lcid) { return detail::FindTable(lcid) != nullptr; }
 
+std::vector<LCID> SupportedLocales() {
+    std::vector<LCID> all;
+    for (const LocaleTable& t : detail::AllTables()) all.push_back(t.lcid);
+    return all;
+}
+
 std::optional<LCID> Resolve(LCID lcid) {
     if (lcid == LOCALE_USER_DEFAULT || lcid == LOCALE_NEUTRAL) return UserDefault();
     if (lcid == LOCALE_SYSTEM_DEFAULT) return SystemDefault();
@@ -322,6 +328,36 @@ bool SetSystemDefault(LCID lcid) { return SetDefault(false, lcid); }
 LANGID InterfaceLanguage() {
     const DWORD switched = registry::ReadDword(HKEY_CURRENT_USER, u"MUI", u"CurLang").value_or(0);
     return switched ? LANGID(switched) : LANGIDFROMLCID(UserDefault());
+}
+
+namespace {
+
+// The first of the variables that is set and not empty; empty when none is.
+std::string_view FirstSet(const Environment& environment, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (const char* value = environment(name); value && *value) return value;
+    return {};
+}
+
+// The language part of a POSIX locale name: "ru" of "ru_RU.UTF-8@euro".
+std::string_view LanguageOf(std::string_view name) { return name.substr(0, name.find_first_of("_.@")); }
+
+}  // namespace
+
+HostLanguages HostLanguagesOf(const Environment& environment) {
+    HostLanguages languages;
+    if (LanguageOf(FirstSet(environment, {"LC_ALL", "LC_MESSAGES", "LANG"})) == "ru")
+        languages.interface = LANGIDFROMLCID(kRussian);
+    const std::string_view numbers = LanguageOf(FirstSet(environment, {"LC_ALL", "LC_NUMERIC", "LANG"}));
+    if (numbers == "ru") languages.locale = kRussian;
+    if (numbers == "ko") languages.locale = kKorean;
+    return languages;
+}
+
+void AdoptHostLanguages(const HostLanguages& languages) {
+    SetUserDefault(languages.locale);
+    SetSystemDefault(languages.locale);
+    registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", languages.interface);
 }
 
 void ReloadDefaults() {

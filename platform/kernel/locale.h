@@ -19,9 +19,11 @@
 // m mm, s ss, t tt (first character of / whole AM or PM text). Text in single
 // quotes is copied as it is ('' is one quote); every other character is copied.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/types.h"
 #include "platform/kernel/locale_items.h"
@@ -79,6 +81,8 @@ constexpr LCID kKorean = 1042;
 
 // True for a locale we hold tables for (a concrete LCID, not a default alias).
 bool IsSupported(LCID lcid);
+// Every locale we hold tables for.
+std::vector<LCID> SupportedLocales();
 // LOCALE_USER_DEFAULT, LOCALE_SYSTEM_DEFAULT and LOCALE_NEUTRAL to the device's
 // setting; a supported LCID to itself; nothing for anything else.
 std::optional<LCID> Resolve(LCID lcid);
@@ -96,6 +100,23 @@ void ReloadDefaults();
 // the one Lexshift switched the interface to (HKEY_CURRENT_USER "MUI"
 // "CurLang"), or, before any switch, the user's language.
 LANGID InterfaceLanguage();
+
+// What the host's environment asks of a device laid out afresh, read the
+// POSIX way (of the variables named, the first that is set and not empty
+// decides): the interface language from LC_ALL, LC_MESSAGES or LANG, Russian
+// for a Russian locale ("ru_RU.UTF-8", "ru") and English for any other; the
+// locale from LC_ALL, LC_NUMERIC or LANG, Russian, Korean or else English.
+struct HostLanguages {
+    LANGID interface = kEnglishUS;
+    LCID locale = kEnglishUS;
+    bool operator==(const HostLanguages&) const = default;
+};
+using Environment = std::function<const char*(const char* name)>;
+HostLanguages HostLanguagesOf(const Environment& environment);
+// Writes them as the device's settings: the user's and the system's locale,
+// and the interface language (HKEY_CURRENT_USER "MUI" "CurLang"). A device
+// that is not new keeps its own.
+void AdoptHostLanguages(const HostLanguages& languages);
 
 // A user's change to an item of the user default locale (as a control panel
 // makes it), held by this process; LOCALE_NOUSEROVERRIDE reads past it. An

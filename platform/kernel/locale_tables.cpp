@@ -351,6 +351,8 @@ const LocaleTable* FindTable(LCID lcid) {
     return nullptr;
 }
 
+std::span<const LocaleTable> AllTables() { return kTables; }
+
 const char16_t* FindItem(const LocaleTable& table, LCTYPE type) {
     for (size_t i = 0; i < table.count; ++i)
         if (table.items[i].type == type) return table.items[i].text;

@@ -1,6 +1,7 @@
 // The locale tables behind locale.h (internal to the kernel library).
 #pragma once
 #include <cstddef>
+#include <span>
 
 #include "platform/base/types.h"
 #include "platform/kernel/locale_items.h"
@@ -23,6 +24,7 @@ struct LocaleTable {
 };
 
 const LocaleTable* FindTable(LCID lcid);
+std::span<const LocaleTable> AllTables();
 // The item's text in the table, or null.
 const char16_t* FindItem(const LocaleTable& table, LCTYPE type);
 

@@ -125,3 +125,43 @@ TEST(LumoCommandLine, WithoutADisplayItSaysHowToRunHeadlessAndFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device laid out afresh on a Russian desktop reads numbers as Russian
+// does: "1,5" typed is one and a half, and twice it is 3. On an English
+// desktop the same keys make a text, which the formula refuses. The saved
+// workbook is read back by sheet-eval.
+TEST(LumoDesktopLanguage, AFreshDeviceReadsNumbersAsTheDesktopWrites) {
+    struct Case {
+        const char* lang;
+        const char* read;
+    } cases[] = {
+        {"ru_RU.UTF-8", "A1\tnumber\t1.5\nA2\tnumber\t3\n"},
+        {"en_US.UTF-8", "A1\ttext\t1,5\nA2\terror\t!!Val\n"},
+    };
+    device::ScopedTempDevice work;
+    for (const Case& c : cases) {
+        const fs::path fresh = work.dir() / c.lang;
+        const device::ChildResult run =
+            device::RunProgram({.program = "Lumo",
+                                .device = fresh,
+                                .script = "type 1,5\nkey Enter\ntype =A1*2\nkey Enter\nkey ctrl+s\ntype book\nkey Enter\n",
+                                .shots = work.dir(),
+                                .env = {{"LANG", c.lang},
+                                        {"LC_ALL", std::nullopt},
+                                        {"LC_NUMERIC", std::nullopt},
+                                        {"LC_MESSAGES", std::nullopt}}});
+        ASSERT_EQ(run.status, 0) << c.lang << ": " << run.out;
+        const device::ChildResult read =
+            device::RunProgram({.program = "sheet-eval",
+                                .device = fresh,
+                                .headless = false,
+                                .args = {"--open", "\\My Documents\\book.lu"},
+                                .stdinPath = "/dev/null"});
+        ASSERT_EQ(read.status, 0) << c.lang;
+        EXPECT_EQ(read.out, c.read) << c.lang;
+    }
+}
+
+}  // namespace

@@ -78,6 +78,7 @@
 #include "platform/cmdline/cmdline.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/locale.h"
 #include "platform/kernel/paths.h"
 #include "tools/sheet-eval/commands.h"
 #include "tools/sheet-eval/entries.h"
@@ -93,7 +94,8 @@ const cmdline::Program kProgram{
     {
         {"display", nullptr, "adds each cell's text as its number format shows it"},
         {"formulas", nullptr, "adds, on formula cells' lines, the formula as shown (=A7)"},
-        {"locale", "N", "reads and shows numbers as locale N does (1049: \"1,5\")"},
+        {"locale", "N", "reads and shows numbers as locale N does: 1033 English (the\n"
+                        "default), 1049 Russian (\"1,5\") or 1042 Korean"},
         {"open", "PATH", "loads a workbook first (.lu or none native, .pxl Pocket\n"
                          "Excel, .xls and .xlsx Excel, .csv imported); the entries then\n"
                          "change it"},
@@ -414,8 +416,11 @@ int main(int argc, char** argv) {
     o.formulas = parsed.Has("formulas");
     if (const std::string* locale = parsed.Value("locale")) {
         long long v = 0;
-        if (!cmdline::ToNumber(*locale, 1, 0xFFFF, &v)) {
-            std::fprintf(stderr, "sheet-eval: --locale takes a locale number such as 1033 or 1049\n");
+        if (!cmdline::ToNumber(*locale, 1, 0xFFFF, &v) || !nls::IsSupported(LCID(v))) {
+            std::string known;
+            for (LCID lcid : nls::SupportedLocales()) known += (known.empty() ? "" : ", ") + std::to_string(lcid);
+            std::fprintf(stderr, "sheet-eval: --locale %s is not a locale of the suite; it has %s\n", locale->c_str(),
+                         known.c_str());
             return 2;
         }
         o.locale = LCID(v);

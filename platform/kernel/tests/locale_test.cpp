@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/device_start.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
@@ -147,6 +151,92 @@ TEST_F(Locale, SettingsLiveInTheRegistry) {
     nls::ReloadDefaults();
     EXPECT_EQ(GetUserDefaultLCID(), 1033u);
     EXPECT_EQ(GetSystemDefaultLCID(), 1033u);
+}
+
+// The desktop's variables, read as POSIX reads them: LC_ALL over the
+// category's own variable over LANG, an empty one as if unset.
+TEST(HostLanguages, EachVariableOfTheEnvironment) {
+    constexpr LANGID kRu = 0x419, kEn = 0x409;
+    struct Case {
+        std::map<std::string, std::string> env;
+        LANGID interface;
+        LCID locale;
+    } cases[] = {
+        {{}, kEn, kEnglishUS},
+        {{{"LANG", "ru_RU.UTF-8"}}, kRu, kRussian},
+        {{{"LANG", "ru_UA.UTF-8"}}, kRu, kRussian},
+        {{{"LANG", "ru"}}, kRu, kRussian},
+        {{{"LANG", "ru_RU.KOI8-R"}}, kRu, kRussian},
+        {{{"LANG", "ko_KR.UTF-8"}}, kEn, kKorean},
+        {{{"LANG", "ko"}}, kEn, kKorean},
+        {{{"LANG", "en_US.UTF-8"}}, kEn, kEnglishUS},
+        {{{"LANG", "en_GB.UTF-8"}}, kEn, kEnglishUS},
+        {{{"LANG", "de_DE.UTF-8"}}, kEn, kEnglishUS},
+        {{{"LANG", "C.UTF-8"}}, kEn, kEnglishUS},
+        {{{"LANG", "POSIX"}}, kEn, kEnglishUS},
+        {{{"LANG", "rus"}}, kEn, kEnglishUS},  // not a language code of ours
+        {{{"LANG", "kok_IN"}}, kEn, kEnglishUS},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_ALL", "ru_RU.UTF-8"}}, kRu, kRussian},
+        {{{"LANG", "ru_RU.UTF-8"}, {"LC_ALL", "C"}}, kEn, kEnglishUS},
+        {{{"LANG", "ru_RU.UTF-8"}, {"LC_ALL", ""}}, kRu, kRussian},  // empty: as if unset
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "ru_RU.UTF-8"}}, kRu, kEnglishUS},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_NUMERIC", "ru_RU.UTF-8"}}, kEn, kRussian},
+        {{{"LANG", "ru_RU.UTF-8"}, {"LC_NUMERIC", "ko_KR.UTF-8"}}, kRu, kKorean},
+        {{{"LANG", "ru_RU.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}, {"LC_NUMERIC", "C"}}, kEn, kEnglishUS},
+        {{{"LC_ALL", "ko_KR.UTF-8"}, {"LC_MESSAGES", "ru_RU.UTF-8"}, {"LC_NUMERIC", "ru_RU.UTF-8"}}, kEn, kKorean},
+        {{{"LANG", ""}, {"LC_MESSAGES", ""}, {"LC_NUMERIC", "ru_RU"}}, kEn, kRussian},
+        {{{"LC_TIME", "ru_RU.UTF-8"}, {"LC_MONETARY", "ko_KR.UTF-8"}}, kEn, kEnglishUS},  // not asked
+    };
+    for (const Case& c : cases) {
+        const nls::HostLanguages got = nls::HostLanguagesOf([&](const char* name) -> const char* {
+            auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        });
+        EXPECT_EQ(got, (nls::HostLanguages{c.interface, c.locale})) << testing::PrintToString(c.env);
+    }
+}
+
+// A program that lays a device out afresh gives it the desktop's language
+// and formats; a device in use keeps what it has.
+TEST(HostLanguages, AFreshDeviceTakesThemAndKeepsThem) {
+    device::ScopedTempDevice dev;
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LANG"}) {
+        const char* v = std::getenv(name);
+        saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
+        unsetenv(name);
+    }
+    auto start = [&](const std::string& dir) {
+        std::string opt = "--device", folder = dir;
+        char prog[] = "prog";
+        char* argv[] = {prog, opt.data(), folder.data(), nullptr};
+        int argc = 3;
+        std::string error;
+        EXPECT_TRUE(device::ApplyCommandLine(argc, argv, &error)) << error;
+        nls::ReloadDefaults();
+    };
+    auto interfaceLanguage = [] { return registry::ReadDword(HKEY_CURRENT_USER, u"MUI", u"CurLang"); };
+
+    setenv("LANG", "ru_RU.UTF-8", 1);
+    start((dev.dir() / "russian").string());
+    EXPECT_EQ(GetUserDefaultLCID(), 1049u);
+    EXPECT_EQ(GetSystemDefaultLCID(), 1049u);
+    EXPECT_EQ(interfaceLanguage(), 1049u);
+    EXPECT_EQ(nls::InterfaceLanguage(), 0x419);
+    EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL), ",");
+    setenv("LANG", "en_US.UTF-8", 1);
+    start((dev.dir() / "russian").string());  // in use now: it stays Russian
+    EXPECT_EQ(GetUserDefaultLCID(), 1049u);
+    EXPECT_EQ(interfaceLanguage(), 1049u);
+
+    setenv("LC_NUMERIC", "ko_KR.UTF-8", 1);
+    start((dev.dir() / "korean").string());
+    EXPECT_EQ(GetUserDefaultLCID(), 1042u);
+    EXPECT_EQ(interfaceLanguage(), 1033u);
+    EXPECT_EQ(nls::InterfaceLanguage(), 0x409);
+
+    for (const auto& [name, value] : saved) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    registry::CloseForTesting();
 }
 
 TEST_F(Locale, AnotherDeviceHasItsOwnSettings) {

@@ -217,6 +217,39 @@ TEST_F(SheetEval, CommaDecimalLocale) {
     EXPECT_EQ(r.out, "A1\tnumber\t1.5\nA2\tnumber\t3\n");
 }
 
+// Only the suite's locales are taken; any other number is refused before
+// anything is made, as a malformed option is.
+TEST_F(SheetEval, LocalesOutsideTheSuiteAreRefused) {
+    struct Case {
+        const char* locale;
+        int status;
+        const char* out;
+    } cases[] = {
+        {"1033", 0, "A1\ttext\t1,5\n"},
+        {"1049", 0, "A1\tnumber\t1.5\n"},
+        {"1042", 0, "A1\ttext\t1,5\n"},
+        {"1031", 2, "sheet-eval: --locale 1031 is not a locale of the suite; it has 1033, 1049, 1042\n"},
+        {"1024", 2, nullptr},  // the user's default is no locale of its own
+        {"2048", 2, nullptr},
+        {"0", 2, nullptr},
+        {"1049x", 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        const fs::path fresh = dev_.dir() / (std::string("fresh-") + c.locale);
+        const fs::path in = dev_.dir() / "input.txt";
+        std::ofstream(in, std::ios::binary) << "A1: 1,5\n";
+        ToolResult r = device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", fresh.string(), "--locale",
+                                         c.locale, in.string()},
+                                        "", std::chrono::seconds(60),
+                                        c.status ? device::ChildStderr::Output : device::ChildStderr::Test);
+        EXPECT_EQ(r.status, c.status) << c.locale << ": " << r.out;
+        if (c.out) {
+            EXPECT_EQ(r.out, c.out) << c.locale;
+        }
+        EXPECT_EQ(fs::exists(fresh), c.status == 0) << c.locale;
+    }
+}
+
 TEST_F(SheetEval, SaveAndOpenWorkbooks) {
     ToolResult r = Run("A1: 5\nB1: =A1*2\nSheet2!A1: words\n", "--save book.lu");
     ASSERT_EQ(r.status, 0);
