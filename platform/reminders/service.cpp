@@ -29,6 +29,8 @@ constexpr UINT kPollMs = 5'000;        // while another process shows a reminder
 // clock that jumps.
 constexpr uint64_t kLongestWaitMs = 60'000;
 constexpr UINT kMsgTray = WM_APP + 0x1E2;
+// From the desktop notification's thread: wParam a BoxChoice, lParam the note's id.
+constexpr UINT kMsgNoteChoice = WM_APP + 0x1E3;
 constexpr UINT kTrayId = 1;
 constexpr DWORD kNotifyParam = 0x5EE;  // told back with each notice; the service has one request
 constexpr uint64_t kNever = ~uint64_t(0);
@@ -45,6 +47,19 @@ struct Showing {
 desktop::Note NoteFor(const Shown& shown) {
     return {shown.subject.empty() ? std::u16string(Texts().title) : shown.subject, DueLine(shown.due)};
 }
+
+// The desktop offers the box's two buttons, told back by these keys.
+struct NoteAction {
+    const char* key;
+    BoxChoice choice;
+};
+constexpr NoteAction kNoteActions[] = {{"snooze", BoxChoice::Snooze}, {"dismiss", BoxChoice::Dismiss}};
+
+// A reminder, as the registry's record names it.
+struct ReminderKey {
+    CEOID oid;
+    uint64_t time;
+};
 
 class Service {
 public:
@@ -63,6 +78,10 @@ private:
     bool IsShowing(CEOID oid, uint64_t time) const;
     void Withdraw(CEOID oid);
     void Choose(BoxChoice choice);
+    void ChooseOnDesktop(uint64_t note, BoxChoice choice);
+    void End(const Showing& reminder, BoxChoice choice);
+    void SendNote(desktop::Note note, std::vector<ReminderKey> reminders);
+    void WithdrawNotesOfEnded();
     void Refresh();
     void SetTrayIcon(const std::u16string& tip);
     void RemoveTrayIcon();
@@ -73,6 +92,8 @@ private:
     CENOTIFYREQUEST request_{};
     std::map<CEOID, uint64_t> scheduled_;  // every task with a reminder, and its time
     std::vector<Showing> showing_;         // in the order they came; the box shows the first
+    std::map<uint64_t, std::vector<ReminderKey>> notes_;  // on the desktop, by id: the reminders each shows
+    uint64_t lastNote_ = 0;
     ReminderBox box_;
     bool trayIcon_ = false;
 };
@@ -97,6 +118,9 @@ bool Service::Start() {
 }
 
 void Service::Stop() {
+    // The desktop's buttons would have no one to answer them.
+    for (const auto& [id, reminders] : notes_) desktop::Withdraw(id);
+    notes_.clear();
     desktop::Drain(std::chrono::seconds(2));
     box_.Close();
     RemoveTrayIcon();
@@ -182,6 +206,7 @@ void Service::Check() {
     uint64_t wake = kNever;
     bool poll = false;
     std::vector<desktop::Note> notes;
+    std::vector<ReminderKey> fired;  // the reminders of `notes`, one each
     const size_t shown = showing_.size();
     // What the registry says of a reminder that is not to be shown here (yet).
     auto plan = [&](const std::optional<Record>& held, uint64_t time) {
@@ -215,6 +240,7 @@ void Service::Check() {
         if (!text) continue;
         if (act == Act::Fire) {
             notes.push_back(NoteFor(*text));
+            fired.push_back({oid, time});
             if (!text->sound.empty()) PlaySoundW(text->sound.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
         }
         showing_.push_back({oid, time, std::move(*text)});
@@ -226,7 +252,10 @@ void Service::Check() {
         for (size_t i = 0; i < kMostNotes; ++i) body += notes[i].title + u"\n";
         notes = {desktop::Note{title, body + u"..."}};
     }
-    for (const desktop::Note& note : notes) desktop::Send(note);
+    if (notes.size() == 1)
+        SendNote(std::move(notes[0]), std::move(fired));  // the one note speaks for all of them
+    else
+        for (size_t i = 0; i < notes.size(); ++i) SendNote(std::move(notes[i]), {fired[i]});
     if (showing_.size() != shown) Refresh();
     Plan(wake, poll, now);
 }
@@ -244,19 +273,72 @@ void Service::Withdraw(CEOID oid) {
     if (showing_.size() != before) Refresh();
 }
 
+// The desktop's note carries the box's buttons and the tasks program's entry.
+void Service::SendNote(desktop::Note note, std::vector<ReminderKey> reminders) {
+    const uint64_t id = ++lastNote_;
+    note.id = id;
+    note.desktopEntry = kTasksDesktopEntry;
+    for (const NoteAction& a : kNoteActions)
+        note.actions.push_back({a.key, a.choice == BoxChoice::Snooze ? Texts().snooze : Texts().dismiss});
+    note.chosen = [window = window_, id](const std::string& key) {
+        for (const NoteAction& a : kNoteActions)
+            if (key == a.key) PostMessageW(window, kMsgNoteChoice, WPARAM(a.choice), LPARAM(id));
+    };
+    notes_[id] = std::move(reminders);
+    desktop::Send(note);
+}
+
+void Service::End(const Showing& reminder, BoxChoice choice) {
+    if (choice == BoxChoice::Snooze)
+        Snooze(reminder.oid, reminder.time, LocalNow() + uint64_t(kSnoozeMinutes) * 60'000 * timeconv::kTicksPerMs);
+    else
+        Dismiss(reminder.oid, reminder.time);
+}
+
 void Service::Choose(BoxChoice choice) {
     if (showing_.empty()) return;
     const Showing first = showing_.front();
     showing_.erase(showing_.begin());
-    if (choice == BoxChoice::Snooze)
-        Snooze(first.oid, first.time, LocalNow() + uint64_t(kSnoozeMinutes) * 60'000 * timeconv::kTicksPerMs);
-    else
-        Dismiss(first.oid, first.time);
+    End(first, choice);
     Refresh();
     Check();
 }
 
+// A button of a desktop note ends, as the box's would, those of its
+// reminders that still show here, and the note leaves the desktop with
+// them; a note whose reminders ended otherwise (the box, a change to the
+// task) is gone already and changes nothing.
+void Service::ChooseOnDesktop(uint64_t note, BoxChoice choice) {
+    auto it = notes_.find(note);
+    if (it == notes_.end()) return;
+    for (const ReminderKey& r : it->second) {
+        auto shown = std::find_if(showing_.begin(), showing_.end(),
+                                  [&](const Showing& s) { return s.oid == r.oid && s.time == r.time; });
+        if (shown == showing_.end()) continue;
+        const Showing reminder = *shown;
+        showing_.erase(shown);
+        End(reminder, choice);
+    }
+    Refresh();
+    Check();
+}
+
+// Notes whose reminders no longer show here leave the desktop too.
+void Service::WithdrawNotesOfEnded() {
+    for (auto it = notes_.begin(); it != notes_.end();) {
+        const bool showing = std::any_of(it->second.begin(), it->second.end(),
+                                         [&](const ReminderKey& r) { return IsShowing(r.oid, r.time); });
+        if (showing) {
+            ++it;
+            continue;
+        }
+        desktop::Withdraw(it->first);
+        it = notes_.erase(it);
+    }
+}
+
 void Service::Refresh() {
+    WithdrawNotesOfEnded();
     if (showing_.empty()) {
         box_.Close();
         RemoveTrayIcon();
@@ -317,6 +399,10 @@ LRESULT CALLBACK Service::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             return 0;
         case kMsgBoxChoice:
             self->Choose(BoxChoice(wParam));
+            return 0;
+        case kMsgNoteChoice:
+            if (wParam == WPARAM(BoxChoice::Snooze) || wParam == WPARAM(BoxChoice::Dismiss))
+                self->ChooseOnDesktop(uint64_t(lParam), BoxChoice(wParam));
             return 0;
         case kMsgTray:
             if (lParam == WM_LBUTTONUP) self->box_.Raise();

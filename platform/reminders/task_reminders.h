@@ -17,6 +17,9 @@
 
 namespace reminders {
 
+// The desktop entry of the tasks program, whose reminders these are.
+constexpr char kTasksDesktopEntry[] = "handheld-suite-agendo";
+
 struct TaskReminder {
     CEOID oid = 0;
     uint64_t time = 0;  // local FILETIME

@@ -14,7 +14,9 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <thread>
 
+#include "platform/base/text.h"
 #include "platform/display/tests/xvfb.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/locale.h"
@@ -150,12 +152,18 @@ TEST_F(ReminderProgramsTest, InAgendoItSpeaksRussianAndMakesRoomForTheInputPanel
 }
 
 // A desktop of the test's own: Xvfb, a session bus, and dunst printing what it
-// is asked to show.
+// is asked to show. A person's choice among a note's actions, `pick` (a
+// button's label), is made in dunst's menu, which `dunstctl context` opens:
+// the menu program dunst runs then takes the line of that label
+// ("#Dismiss (Summary) [id,key]").
 class Desktop {
 public:
-    bool Up() {
-        for (const char* tool : {"/usr/bin/dbus-daemon", "/usr/bin/dbus-monitor", "/usr/bin/dunst"})
+    bool Up(const std::string& pick = "Dismiss") {
+        for (const char* tool : {"/usr/bin/dbus-daemon", "/usr/bin/dbus-monitor", "/usr/bin/dunst",
+                                 "/usr/bin/dunstctl", "/bin/grep"})
             if (access(tool, X_OK) != 0) return false;
+        if (config_.dir().empty()) return false;
+        std::ofstream(config_.dir() / "dunstrc") << "[global]\n    dmenu = /bin/grep -m1 \"^#" << pick << " (\"\n";
         int number = 0;
         xvfb_ = display::testing::StartXvfb(&number);
         if (!xvfb_) return false;
@@ -174,8 +182,9 @@ public:
         std::string line;
         while (line.find("member=NameLost") == std::string::npos)
             if (!monitor.ReadLine(&line, std::chrono::seconds(60))) return false;
-        dunst_ = std::make_unique<device::Child>(std::vector<std::string>{"/usr/bin/dunst", "-print"}, "",
-                                                 device::ChildStderr::Discard);
+        dunst_ = std::make_unique<device::Child>(
+            std::vector<std::string>{"/usr/bin/dunst", "-config", (config_.dir() / "dunstrc").string(), "-print"}, "",
+            device::ChildStderr::Discard);
         while (line.find("\"org.freedesktop.Notifications\"") == std::string::npos)
             if (!monitor.ReadLine(&line, std::chrono::seconds(60))) return false;
         return true;
@@ -183,6 +192,16 @@ public:
     // Waits for the daemon to print a notification of that summary.
     bool Shown(const std::string& summary) {
         return dunst_->WaitForLine("\tsummary: '" + summary + "'", std::chrono::seconds(60));
+    }
+    // Waits for the daemon to print that line of the notification it shows.
+    bool Printed(const std::string& line) { return dunst_->WaitForLine(line, std::chrono::seconds(60)); }
+    // The person opens the menu of the notes' actions and takes `pick`'s.
+    bool ChooseInTheMenu() { return device::RunChild({"/usr/bin/dunstctl", "context"}).status == 0; }
+    // How many notes the daemon shows.
+    std::string Displayed() {
+        std::string out = device::RunChild({"/usr/bin/dunstctl", "count", "displayed"}).out;
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        return out;
     }
     // Ends the daemon; the summaries it printed.
     std::vector<std::string> Summaries() {
@@ -197,6 +216,19 @@ public:
 private:
     std::unique_ptr<device::Child> xvfb_, bus_, dunst_;
     std::unique_ptr<ScopedEnv> env_;
+    // dunst's configuration, in a folder of this desktop's own.
+    struct Folder {
+        Folder() {
+            std::string name = (fs::temp_directory_path() / "desktop-XXXXXX").string();
+            if (::mkdtemp(name.data())) path = name;
+        }
+        ~Folder() {
+            std::error_code ec;
+            if (!path.empty()) fs::remove_all(path, ec);
+        }
+        fs::path dir() const { return path; }
+        fs::path path;
+    } config_;
     std::string display_, address_;
 };
 
@@ -224,6 +256,51 @@ TEST_F(ReminderProgramsTest, ItReachesTheDesktopOnceInARunningProgramAndAfterARe
     EXPECT_EQ(desktop.Summaries(),
               (std::vector<std::string>{"\tsummary: 'Buy milk'", "\tsummary: 'Water the plants'"}));
     Keep({"agendo-before.png", "agendo.png"});
+}
+
+// On the desktop the note carries the box's buttons and the tasks program's
+// entry; a person's Snooze or Dismiss there leaves the reminder as the box's
+// button would, and takes the note off the desktop.
+TEST_F(ReminderProgramsTest, TheDesktopsSnoozeAndDismissDoWhatTheBoxsButtonsDo) {
+    const struct {
+        const char* pick;
+        reminders::State state;
+        const char* subject;
+    } cases[] = {{"Snooze 5 min", reminders::State::Snoozed, "Renew the passport"},
+                 {"Dismiss", reminders::State::Dismissed, "Book the flights"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pick);
+        CEOID oid = 0;
+        {
+            Tasks tasks;
+            oid = tasks.Add(Utf8ToUtf16(c.subject), FromStart(-2));
+        }
+        Desktop desktop;
+        if (!desktop.Up(c.pick)) GTEST_SKIP() << "no Xvfb, dbus-daemon or dunst";
+        registry::CloseForTesting();
+        device::Child agendo = device::StartProgram(Scripted("Agendo", "wait 10\nstay 120000\n"));
+        ASSERT_TRUE(agendo.WaitForLine("staying", std::chrono::seconds(120)));
+        ASSERT_TRUE(desktop.Shown(c.subject));
+        EXPECT_TRUE(desktop.Printed("\tdesktop_entry: 'handheld-suite-agendo'"));
+        EXPECT_TRUE(desktop.Printed("\t\t\"snooze\": \"Snooze 5 min\""));
+        EXPECT_TRUE(desktop.Printed("\t\t\"dismiss\": \"Dismiss\""));
+        EXPECT_EQ(reminders::Read(oid)->state, reminders::State::Shown);
+        ASSERT_TRUE(desktop.ChooseInTheMenu());
+        // The program hears the choice on its own time: look until it acted.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < limit &&
+               (reminders::Read(oid)->state != c.state || desktop.Displayed() != "0"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(reminders::Read(oid)->state, c.state);
+        EXPECT_EQ(desktop.Displayed(), "0");
+        if (c.state == reminders::State::Snoozed) {
+            // Five minutes from the choice, which came after the reminder's time.
+            const std::optional<reminders::Record> held = reminders::Read(oid);
+            EXPECT_GE(held->until - held->time, 5 * 60 * 1000 * timeconv::kTicksPerMs);
+        }
+        agendo.Kill(SIGTERM);
+        registry::CloseForTesting();
+    }
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ LRESULT CALLBACK Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowPro
 class ReminderServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reminders::desktop::SetSinkForTests([this](const Note& n) { notes_.push_back(n); });
+        reminders::desktop::SetSinkForTests([this](const Note& n) { notes_.push_back(n); },
+                                            [this](uint64_t id) { withdrawn_.push_back(id); });
     }
     void TearDown() override {
         reminders::StopService();
@@ -103,6 +104,7 @@ protected:
     display::TestHarness t_;
     Tasks tasks_;
     std::vector<Note> notes_;
+    std::vector<uint64_t> withdrawn_;  // ids of notes taken off the desktop
     HWND listener_ = nullptr;
     HANDLE listener_db_ = nullptr;
     CENOTIFYREQUEST request_{};
@@ -118,7 +120,12 @@ TEST_F(ReminderServiceTest, AReminderTwoSecondsAheadShowsOnceAtItsTime) {
     t_.Advance(1);
     ASSERT_NE(Box(), nullptr);
     EXPECT_TRUE(BellShows());
-    EXPECT_EQ(notes_, (std::vector<Note>{{u"Buy milk", u"Due: 1/2/2024"}}));
+    ASSERT_EQ(notes_.size(), 1u);
+    EXPECT_EQ(notes_[0].title, u"Buy milk");
+    EXPECT_EQ(notes_[0].body, u"Due: 1/2/2024");
+    EXPECT_EQ(notes_[0].desktopEntry, "handheld-suite-agendo");
+    EXPECT_EQ(notes_[0].actions, (std::vector<reminders::desktop::Action>{{"snooze", u"Snooze 5 min"},
+                                                                          {"dismiss", u"Dismiss"}}));
     const std::vector<std::u16string> texts = BoxTexts();
     for (const char16_t* text : {u"Reminder", u"Buy milk", u"Due: 1/2/2024", u"Snooze 5 min", u"Dismiss"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << Utf16ToUtf8(text);
@@ -196,6 +203,8 @@ TEST_F(ReminderServiceTest, TheBoxSpeaksTheUsersLanguage) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << Utf16ToUtf8(text);
     ASSERT_EQ(notes_.size(), 2u);
     EXPECT_EQ(notes_[1].body, u"Без срока");
+    EXPECT_EQ(notes_[1].actions, (std::vector<reminders::desktop::Action>{{"snooze", u"Отложить 5 мин"},
+                                                                          {"dismiss", u"Закрыть"}}));
 }
 
 // The box speaks the interface's language as a box's buttons do: the one
@@ -224,6 +233,63 @@ TEST_F(ReminderServiceTest, TheBoxSpeaksTheInterfacesLanguage) {
         tasks_.Delete(oid);
     }
     nls::SetUserDefault(nls::kEnglishUS);
+}
+
+// The desktop note's Snooze and Dismiss do what the box's buttons do, to the
+// note's own reminder whichever the box shows; a note whose reminder ended
+// in the box leaves the desktop, and its buttons then change nothing.
+TEST_F(ReminderServiceTest, TheDesktopsButtonsDoWhatTheBoxsDo) {
+    const CEOID first = tasks_.Add(u"First", FromStart(-60));
+    const CEOID second = tasks_.Add(u"Second", FromStart(-30));
+    const CEOID third = tasks_.Add(u"Third", FromStart(-10));
+    Start();
+    ASSERT_EQ(notes_.size(), 3u);
+    auto choose = [&](size_t note, const char* key) {
+        notes_[note].chosen(key);  // as the note's thread hears it from the daemon
+        t_.PumpUntilIdle();
+    };
+    // The second's Snooze, while the box shows the first.
+    choose(1, "snooze");
+    EXPECT_EQ(reminders::Read(second)->state, reminders::State::Snoozed);
+    EXPECT_EQ(reminders::Read(first)->state, reminders::State::Shown);
+    std::vector<std::u16string> texts = BoxTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"First"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"1 of 2"), texts.end());
+    EXPECT_EQ(withdrawn_, std::vector<uint64_t>{notes_[1].id});  // where the daemon keeps it
+    // The box's Dismiss takes the first's note off the desktop.
+    t_.Tap(kDismiss.x, kDismiss.y);
+    EXPECT_EQ(reminders::Read(first)->state, reminders::State::Dismissed);
+    EXPECT_EQ(withdrawn_, (std::vector<uint64_t>{notes_[1].id, notes_[0].id}));
+    choose(0, "snooze");  // too late: nothing changes
+    EXPECT_EQ(reminders::Read(first)->state, reminders::State::Dismissed);
+    choose(2, "open");  // no action of ours
+    EXPECT_EQ(reminders::Read(third)->state, reminders::State::Shown);
+    choose(2, "dismiss");
+    EXPECT_EQ(reminders::Read(third)->state, reminders::State::Dismissed);
+    EXPECT_EQ(Box(), nullptr);
+    EXPECT_FALSE(BellShows());
+    // The snooze ends five minutes after it began, with a new note.
+    t_.Advance(5 * 60 * 1000);
+    ASSERT_NE(Box(), nullptr);
+    ASSERT_EQ(notes_.size(), 4u);
+    EXPECT_EQ(notes_[3].title, u"Second");
+    EXPECT_NE(notes_[3].id, notes_[1].id);
+    // The program ends with it on the desktop: its buttons would answer no one.
+    reminders::StopService();
+    EXPECT_EQ(withdrawn_, (std::vector<uint64_t>{notes_[1].id, notes_[0].id, notes_[2].id, notes_[3].id}));
+    EXPECT_EQ(reminders::Read(second)->state, reminders::State::Shown);
+}
+
+// One note for many reminders answers for all of them.
+TEST_F(ReminderServiceTest, OneNoteForManyEndsThemAll) {
+    std::vector<CEOID> oids;
+    for (int i = 0; i < 5; ++i) oids.push_back(tasks_.Add(u"Task " + Utf8ToUtf16(std::to_string(i)), FromStart(-i)));
+    Start();
+    ASSERT_EQ(notes_.size(), 1u);
+    notes_[0].chosen("dismiss");
+    t_.PumpUntilIdle();
+    for (CEOID oid : oids) EXPECT_EQ(reminders::Read(oid)->state, reminders::State::Dismissed);
+    EXPECT_EQ(Box(), nullptr);
 }
 
 TEST_F(ReminderServiceTest, ManyAtOnceMakeOneDesktopNotification) {
