@@ -1,12 +1,17 @@
 // Test support: an X server of its own (Xvfb) for tests of the SDL2 window,
-// and a child process that runs a test body on it.
+// a child process that runs a test body on it, and the desktop's clipboard
+// read and written through xclip, as another desktop program uses it.
 #pragma once
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +71,49 @@ inline int RunUnderXvfb(int (*body)(), const std::string& screen = "640x800") {
     }
     xvfb->Kill(SIGTERM);
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : kChildDidNotEnd;
+}
+
+constexpr const char* kXclip = "/usr/bin/xclip";
+
+inline bool HasXclip() { return access(kXclip, X_OK) == 0; }
+
+// The desktop clipboard's text as xclip prints it. The window that owns the
+// clipboard answers xclip from its event loop, so `serve` runs it until xclip
+// is done; nullopt when xclip does not end.
+inline std::optional<std::string> DesktopClipboard(const std::function<void()>& serve) {
+    constexpr const char* kDone = "xclip-done";
+    device::Child xclip({"/bin/sh", "-c", std::string(kXclip) + " -o -selection clipboard; echo; echo " + kDone}, "",
+                        device::ChildStderr::Discard);
+    bool done = false;
+    for (int i = 0; i < 1500 && !done; ++i) {
+        serve();
+        done = xclip.WaitForLine(kDone, std::chrono::milliseconds(20));
+    }
+    if (!done) return std::nullopt;
+    std::string out = xclip.Finish(std::chrono::seconds(10)).out;
+    const std::string tail = std::string("\n") + kDone + "\n";
+    if (out.size() < tail.size() || out.compare(out.size() - tail.size(), tail.size(), tail) != 0) return std::nullopt;
+    return out.substr(0, out.size() - tail.size());
+}
+
+// Puts `text` on the desktop's clipboard as another program would: xclip
+// holds it (in `file`, written here) while the returned child runs. Null when
+// the desktop does not show it. `serve` as for DesktopClipboard: the window
+// that owned the clipboard answers until xclip takes it.
+inline std::unique_ptr<device::Child> OfferOnDesktop(const std::string& text, const std::filesystem::path& file,
+                                                     const std::function<void()>& serve = [] {}) {
+    std::ofstream(file, std::ios::binary) << text;
+    auto xclip = std::make_unique<device::Child>(
+        std::vector<std::string>{kXclip, "-i", "-quiet", "-selection", "clipboard", file.string()}, "",
+        device::ChildStderr::Discard);
+    // xclip owns the clipboard once it has read the file: until then a
+    // reader finds the one before.
+    for (int i = 0; i < 100; ++i) {
+        const std::optional<std::string> now = DesktopClipboard(serve);
+        if (now == text) return xclip;
+        usleep(50 * 1000);
+    }
+    return nullptr;
 }
 
 }  // namespace display::testing
