@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -313,6 +317,42 @@ std::filesystem::path SystemDir() {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return dir;
+}
+
+namespace {
+
+// Makes `dir` (its parent existing) a folder of this user's alone; false
+// when what stands there is not that (a link, another user's, a file).
+bool PrivateFolder(const std::filesystem::path& dir) {
+    ::mkdir(dir.c_str(), 0700);
+    struct stat st{};
+    if (!LStat(dir, &st) || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & 077) && ::chmod(dir.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+// FNV-1a: a short, stable name for a device folder's path.
+std::string PathKey(const std::string& path) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : path) hash = (hash ^ c) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+}  // namespace
+
+std::filesystem::path RuntimeDir() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st{};
+    // The session's folder is the user's alone, or it is not used.
+    if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && !(st.st_mode & 077) && !Root().empty()) {
+        const std::filesystem::path suite = std::filesystem::path(runtime) / "handheld-suite";
+        const std::filesystem::path dir = suite / PathKey(Root().native());
+        if (PrivateFolder(suite) && PrivateFolder(dir)) return dir;
+    }
+    return SystemDir();
 }
 
 bool LinkStaysInside(const std::filesystem::path& link, std::filesystem::path* target) {

@@ -57,6 +57,14 @@ std::u16string HandheldPath(const std::filesystem::path& host);
 // <root>/.system, created when missing.
 std::filesystem::path SystemDir();
 
+// The folder of the device's run-time state, which lasts only while its
+// programs run: process registrations, published windows, named events and
+// the clipboard's exchange files. Where XDG_RUNTIME_DIR names a folder of
+// this user's alone, "handheld-suite/<a hash of the device folder's path>"
+// in it (each folder mode 0700), which the session keeps and clears;
+// otherwise SystemDir. Created when missing.
+std::filesystem::path RuntimeDir();
+
 // True when the symbolic link at host path `link` (inside the root or a
 // mapped folder) leads somewhere inside the card or mapped folder it lies
 // in, or else inside the root, and not into the layer's own folder; its

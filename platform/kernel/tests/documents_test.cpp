@@ -1,6 +1,7 @@
 // Documents named by host paths, and the default device's documents in the
 // user's own documents folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/save_file.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/toolhelp.h"
 #include "platform/kernel/testing.h"
 
 namespace {
@@ -256,4 +259,50 @@ TEST(HostDocuments, ADeviceFolderOfOtherFilesIsRefused) {
     EXPECT_EQ(entries, std::vector<fs::path>{"notes.txt"});
     EXPECT_EQ(device::Root(), dev.dir());
     fs::remove_all(host);
+}
+
+// Where the session has a run-time folder of the user's own, a device's
+// run-time state lives there, one private folder per device folder; the
+// device folder keeps its files only. Without one, or with one that others
+// may write to, it stays in the device's own folder.
+TEST(HostDocuments, RunTimeStateLivesInTheSessionsFolder) {
+    const fs::path session = MakeHostFolder("run");
+    ::chmod(session.c_str(), 0700);
+    std::optional<ScopedEnv> runtime;
+    runtime.emplace("XDG_RUNTIME_DIR", session.string());
+    fs::path first;
+    {
+        device::ScopedTempDevice dev;
+        first = device::RuntimeDir();
+        EXPECT_EQ(first.parent_path(), session / "handheld-suite");
+        struct stat st{};
+        for (const fs::path& p : {first.parent_path(), first}) {
+            ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
+        }
+        process::RegisterChild(DWORD(::getpid()), u"\\Windows\\Lumo.exe", process::StartOrderNow());
+        HANDLE event = CreateEventW(nullptr, TRUE, FALSE, u"HostDocumentsEvent");
+        ASSERT_NE(event, nullptr);
+        EXPECT_FALSE(fs::is_empty(first / "processes"));
+        EXPECT_FALSE(fs::is_empty(first / "events"));
+        EXPECT_FALSE(fs::exists(dev.dir() / ".system" / "processes"));
+        EXPECT_FALSE(fs::exists(dev.dir() / ".system" / "events"));
+        CloseHandle(event);
+        device::ScopedTempDevice other;
+        EXPECT_NE(device::RuntimeDir(), first);
+        EXPECT_EQ(device::RuntimeDir().parent_path(), session / "handheld-suite");
+    }
+    EXPECT_FALSE(fs::exists(first));  // a test's device takes its run-time state with it
+    for (mode_t mode : {mode_t(0777), mode_t(0750)}) {
+        ::chmod(session.c_str(), mode);
+        device::ScopedTempDevice dev;
+        EXPECT_EQ(device::RuntimeDir(), dev.dir() / ".system") << std::oct << mode;
+    }
+    runtime.emplace("XDG_RUNTIME_DIR", std::nullopt);
+    {
+        device::ScopedTempDevice dev;
+        EXPECT_EQ(device::RuntimeDir(), dev.dir() / ".system");
+    }
+    runtime.reset();
+    fs::remove_all(session);
 }
