@@ -128,9 +128,9 @@ const cmdline::Program kProgram{
     "  ! undo  ! redo                 RANGE (and AT) may name a sheet: Sheet2!B2:D9\n"
     "\n"
     "PATH is a file of this computer (/home/me/book.xls, ./book.csv), whose folder\n"
-    "the run sees as a folder of the device, or a path on the device (\"\\My\n"
-    "Documents\\book.lu\"). A failed load or save prints \"sheet-eval: error CODE:\n"
-    "MESSAGE\" on standard error.\n"
+    "the run sees as a folder of the device, or a path on the device\n"
+    "(\"\\My Documents\\book.lu\"). A failed load or save prints\n"
+    "\"sheet-eval: error CODE: MESSAGE\" on standard error.\n"
     "Texts, display texts and formulas are printed with a backslash, line break,\n"
     "carriage return and tab written as \\\\, \\n, \\r and \\t: one cell, one line.\n",
     "0 done\n"
