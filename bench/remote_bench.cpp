@@ -18,6 +18,7 @@
 
 #include "platform/base/endian.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/paths.h"
 #include "platform/user/remote.h"
 #include "platform/user/user.h"
 
@@ -74,7 +75,7 @@ void BM_CopyDataFromTenProcesses(benchmark::State& state) {
     wc.lpszClassName = u"BenchReceiver";
     RegisterClassW(&wc);
     HWND me = CreateWindowExW(0, u"BenchReceiver", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    const std::string sock = (device::Root() / ".system" / "windows" / (std::to_string(getpid()) + ".sock")).string();
+    const std::string sock = (device::RuntimeDir() / "windows" / (std::to_string(getpid()) + ".sock")).string();
     int answered = 0;
     for (auto _ : state) {
         std::vector<pid_t> children;

@@ -183,7 +183,9 @@ void WriteXlsxWorkbook() {
 // Writes the workbooks once into the build's bench folder; returns it.
 const fs::path& GeneratedDir() {
     static fs::path dir = [] {
-        const fs::path& d = bench::BenchOutputDir();
+        // A device folder of its own: the shared output folder may already
+        // hold other benchmarks' files, and --device takes no such folder.
+        const fs::path d = bench::BenchOutputDir() / "xls_device";
         device::SetRoot(d);
         WriteWorkbook(kSharedFile, BuildWorkbookStream(false));
         WriteWorkbook(kSeparateFile, BuildWorkbookStream(true));

@@ -7,16 +7,22 @@ HINSTANCE oviraResourceModule();
 
 namespace {
 
-const display::About kAbout{
-    "Ovira",
-    "a picture gallery: zoom, rotation, pen notes, slide shows and thumbnails",
-    "[PICTURE]",
-    "PICTURE is a picture to show first (.png, .jpg, .gif, .bmp), a path on the\n"
-    "device (\"\\My Documents\\photo.jpg\"); after -- the rest is its name.\n",
-    oviraResourceModule(),
-    IDR_MAINFRAME,
-};
+display::About About() {
+    display::About about{
+        "Ovira",
+        "a picture gallery: zoom, rotation, pen notes, slide shows and thumbnails",
+        "[PICTURE]",
+        "PICTURE is a picture to show first (.png, .jpg, .gif, .bmp): a file of this\n"
+        "computer (/home/me/photo.jpg, ./photo.jpg), whose folder the program then\n"
+        "sees as a folder of the device, or a path on the device\n"
+        "(\"\\My Documents\\photo.jpg\"); after -- the rest is its name.\n",
+        oviraResourceModule(),
+        IDR_MAINFRAME,
+    };
+    about.hostDocument = true;
+    return about;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) { return display::RunProgram(kAbout, argc, argv, OviraMain); }
+int main(int argc, char** argv) { return display::RunProgram(About(), argc, argv, OviraMain); }

@@ -12,13 +12,16 @@ display::About About() {
         "Lumo",
         "a spreadsheet: native (.lu), Pocket Excel (.pxl), Excel (.xls) and comma-separated (.csv) workbooks",
         "[FILE]",
-        "FILE is a workbook to open, a path on the device (book.lu, \"\\My Documents\\book.xls\").\n"
+        "FILE is a workbook to open: a file of this computer (/home/me/q3.xls, ./q3.xls),\n"
+        "whose folder the program then sees as a folder of the device, and where it\n"
+        "saves; or a path on the device (\"\\My Documents\\book.xls\").\n"
         "Several words are taken as one name; after -- the rest is the name, whatever\n"
         "it begins with.\n",
         lumoResourceModule(),
         IDI_LUMO,
     };
     about.titledByDocument = true;  // the main window is titled by the workbook's file name
+    about.hostDocument = true;
     return about;
 }
 

@@ -27,7 +27,8 @@ const Option kLaunched{process::kLaunchedOption + 2, nullptr, "started by anothe
 std::vector<Option> AllOptions(const Program& program) {
     std::vector<Option> all;
     if (program.device) {
-        all.push_back({"device", "DIR", "the device folder (default: DEVICE_ROOT, or\n"
+        all.push_back({"device", "DIR", "the device folder: a new or empty one, or a device's\n"
+                                        "(default: DEVICE_ROOT, or\n"
                                         "$XDG_DATA_HOME/handheld-suite/device)"});
         all.push_back({"card", "DIR", "a host folder, such as a removable drive, as the\n"
                                       "device's storage card \"\\Storage Card\""});

@@ -16,6 +16,7 @@
 #include "platform/kernel/resource_templates.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/documents.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/remote.h"
@@ -79,6 +80,22 @@ bool TakeOptions(const cmdline::Parsed& parsed, Options* out, std::string* error
         return false;
     }
     *out = o;
+    return true;
+}
+
+// A document named by a host path becomes the handheld path of its file in
+// the folder mapped for it (device::DocumentPath); a program started by
+// another is handed a handheld path already.
+bool TakeHostDocument(cmdline::Parsed* parsed, Options* options, std::string* error) {
+    if (options->launched || parsed->arguments.empty()) return true;
+    std::string name = parsed->arguments.front();
+    if (!options->documentOnly)
+        for (size_t i = 1; i < parsed->arguments.size(); ++i) name += " " + parsed->arguments[i];
+    std::u16string handheld;
+    if (!device::DocumentPath(name, &handheld, error)) return false;
+    if (handheld == Utf8ToUtf16(name)) return true;
+    parsed->arguments = {Utf16ToUtf8(handheld)};
+    options->documentOnly = true;  // one name, blanks and all
     return true;
 }
 
@@ -350,7 +367,8 @@ int RunProgram(const About& about, int argc, char** argv,
     cmdline::Parsed parsed;
     if (std::optional<int> code = cmdline::Parse(WindowProgram(about), argc, argv, &parsed)) return *code;
     std::string error;
-    if (!TakeOptions(parsed, &g_options, &error) || !cmdline::StartDevice(parsed, &error)) {
+    if (!TakeOptions(parsed, &g_options, &error) || !cmdline::StartDevice(parsed, &error) ||
+        (about.hostDocument && !TakeHostDocument(&parsed, &g_options, &error))) {
         std::fprintf(stderr, "%s: %s\n", name, error.c_str());
         return 2;
     }

@@ -42,6 +42,7 @@ struct About {
     int iconId = 0;                    // ... the desktop window's icon (0: none)
     bool iconIsBitmap = false;         // ... as a BITMAP resource rather than an ICON
     bool titledByDocument = false;     // its main window's text is the document's name (Lumo's)
+    bool hostDocument = false;         // its document may be a host file, whose folder is mapped for the run
 };
 
 // The command line of a program with a window: the options above and the

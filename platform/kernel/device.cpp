@@ -123,6 +123,14 @@ bool EnsureLayout(const std::filesystem::path& dir) {
     return fresh;
 }
 
+bool LooksLaidOut(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir / ".system", ec)) return true;
+    for (const char* sub : kLayout)
+        if (std::filesystem::is_directory(dir / sub, ec)) return true;
+    return false;
+}
+
 bool CheckRoot(std::string* error) {
     const std::filesystem::path root = Root();
     std::string why;
@@ -161,8 +169,7 @@ void SetRoot(const std::filesystem::path& dir) {
     // folder of other files made the root only to read them (xls-dump's) is
     // left as it was.
     const std::filesystem::path& root = canon.empty() ? dir : canon;
-    bool device = std::filesystem::is_empty(root, ec);
-    for (const char* sub : kLayout) device = device || std::filesystem::is_directory(root / sub, ec);
+    const bool device = std::filesystem::is_empty(root, ec) || LooksLaidOut(root);
     const bool fresh = device && EnsureLayout(root);
     std::lock_guard lock(g_mutex);
     g_root = canon.empty() ? dir : canon;

@@ -25,6 +25,10 @@ std::filesystem::path DefaultRoot();
 // writable by other users.
 bool CheckRoot(std::string* error);
 
+// True when `dir` holds a device's own folders (".system", "Windows",
+// "My Documents", "Program Files" or "Flash Disk"): a device laid out before.
+bool LooksLaidOut(const std::filesystem::path& dir);
+
 // Points the process at another device root (tests, `--device`). The folder is
 // created and laid out as a fresh device when it is new.
 void SetRoot(const std::filesystem::path& dir);

@@ -1,9 +1,14 @@
 #include "platform/kernel/device_start.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/kernel/device.h"
+#include "platform/kernel/documents.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/toolhelp.h"
@@ -13,9 +18,28 @@ namespace {
 
 constexpr char16_t kStorageCard[] = u"Storage Card";
 
+// A folder given with --device is new, empty or a device already: laying a
+// device out in a folder of other files (the user's documents) would mix the
+// two. False, with the reason, for any other; nothing is written then.
+bool IsDeviceFolder(const std::filesystem::path& dir, std::string* error) {
+    struct stat st{};
+    if (::stat(dir.c_str(), &st) != 0) return true;
+    std::string why;
+    std::error_code ec;
+    if (!S_ISDIR(st.st_mode)) {
+        why = " is not a folder";
+    } else if (!std::filesystem::is_empty(dir, ec) && !ec && !LooksLaidOut(dir)) {
+        why = " holds other files and is no device folder; give a new or empty folder, or a device's";
+    }
+    if (why.empty()) return true;
+    if (error) *error = "refusing --device " + dir.string() + ":" + why;
+    return false;
+}
+
 }  // namespace
 
 bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
+    bool chosen = false;  // --device chose the folder
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--") == 0) break;  // the rest is the program's own, never an option
@@ -37,6 +61,8 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
             if (error) *error = "--device needs a folder";
             return false;
         }
+        if (!IsDeviceFolder(value, error)) return false;
+        chosen = true;
         SetRoot(value);
         for (int j = i; j + consumed <= argc; ++j) argv[j] = argv[j + consumed];
         argc -= consumed;
@@ -47,9 +73,11 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
     // the desktop's language with its number formats.
     if (TakeFreshLayout()) {
         AddCard(kStorageCard);
-        const auto environment = [](const char* name) -> const char* { return std::getenv(name); };
-        nls::AdoptHostLanguages(nls::HostLanguagesOf(environment));
+        const auto variable = [](const char* name) -> const char* { return std::getenv(name); };
+        nls::AdoptHostLanguages(nls::HostLanguagesOf(variable));
     }
+    const char* environment = std::getenv("DEVICE_ROOT");
+    if (!chosen && !(environment && *environment)) MapUserDocuments();
     // Every program passes here at start, so each is in the device's process list.
     process::RegisterSelf();
     return true;

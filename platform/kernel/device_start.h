@@ -7,10 +7,12 @@
 namespace device {
 
 // Takes `--device DIR` (or `--device=DIR`) out of argv and applies it; an
-// argument after `--` is never taken. Then checks the device folder
-// (CheckRoot): false, with the message in *error, when it cannot be used;
-// otherwise registers the program in the device's process list (see
-// toolhelp.h).
+// argument after `--` is never taken; a folder that holds other files and
+// no device is refused before anything is written into it. Then checks the
+// device folder (CheckRoot): false, with the message in *error, when it
+// cannot be used; otherwise, on the default device, puts "\My Documents" in
+// the user's documents folder (MapUserDocuments, documents.h) and registers
+// the program in the device's process list (see toolhelp.h).
 // Returns false, with a message in *error, when the option is malformed.
 bool ApplyCommandLine(int& argc, char** argv, std::string* error);
 

@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -21,6 +25,7 @@ namespace {
 constexpr char kSystemName[] = ".system";
 constexpr char16_t kSystemName16[] = u".system";
 constexpr char16_t kStorageCard[] = u"Storage Card";
+constexpr char16_t kMyDocuments[] = u"My Documents";
 
 // Mapped folders: the top-level names that may stand for a host folder of
 // their own, each with the variable through which started programs inherit
@@ -32,6 +37,7 @@ struct MappingRow {
 };
 constexpr MappingRow kMappingRows[] = {
     {kStorageCard, "DEVICE_CARD"},
+    {kMyDocuments, "DEVICE_DOCUMENTS"},
 };
 
 struct Mapping {
@@ -87,16 +93,27 @@ bool IsPlainFolderName(std::u16string_view name) {
            name.find_first_of(u"\\/") == std::u16string_view::npos && !EqualNoCase(name, kSystemName16);
 }
 
-// Why `dir` cannot stand for a device folder, or empty, with its canonical form in *canon.
-std::string MappingRefusal(const std::filesystem::path& dir, std::filesystem::path* canon) {
+// Why `dir` cannot stand for a device folder, or empty, with its canonical
+// form in *canon. A folder inside the device folder would let the device's
+// own state be reached under a second name. One that holds the device folder
+// is refused unless `mayHoldRoot`: the device's folder is then never reached
+// through the mapping (InsideMapping).
+std::string MappingRefusal(const std::filesystem::path& dir, std::filesystem::path* canon, bool mayHoldRoot = false) {
     std::error_code ec;
     *canon = std::filesystem::canonical(dir, ec);
     if (ec || !std::filesystem::is_directory(*canon, ec)) return dir.string() + " is not a folder";
     const std::filesystem::path& root = Root();
     if (root.empty()) return "there is no device folder";
-    if (Within(*canon, root) || Within(root, *canon))
-        return dir.string() + " holds the device folder or lies inside it";
+    if (Within(*canon, root)) return dir.string() + " lies inside the device folder";
+    if (!mayHoldRoot && Within(root, *canon)) return dir.string() + " holds the device folder or lies inside it";
     return {};
+}
+
+// True when `host` lies in the mapped folder `m` and not in the device
+// folder, which a mapped folder may hold (a document in the home folder) but
+// never leads into.
+bool InsideMapping(const std::filesystem::path& host, const Mapping& m) {
+    return Within(host, m.host) && !Within(host, Root());
 }
 
 // Takes in, once per process, the mappings that started programs inherit.
@@ -122,7 +139,7 @@ std::vector<Mapping> Mappings() {
 std::optional<Mapping> MappingHolding(const std::filesystem::path& host, std::filesystem::path* rel) {
     std::optional<Mapping> best;
     for (Mapping& m : Mappings()) {
-        if (!Within(host, m.host)) continue;
+        if (!InsideMapping(host, m)) continue;
         if (best && !Within(m.host, best->host)) continue;
         best = std::move(m);
     }
@@ -256,8 +273,10 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
             }
         }
         // A link back to the root puts the layer's own folder one component
-        // further on, so every step is checked, not only the first.
+        // further on, so every step is checked, not only the first. A mapped
+        // folder that holds the device folder leads nowhere into it.
         if (!IsReachable(next)) return Fail(ERROR_ACCESS_DENIED);
+        if (!mapped.empty() && Within(next, root)) return Fail(ERROR_ACCESS_DENIED);
         if (last) {
             r.parentExists = folderExists;
             r.exists = exists;
@@ -300,10 +319,49 @@ std::filesystem::path SystemDir() {
     return dir;
 }
 
+namespace {
+
+// Makes `dir` (its parent existing) a folder of this user's alone; false
+// when what stands there is not that (a link, another user's, a file).
+bool PrivateFolder(const std::filesystem::path& dir) {
+    ::mkdir(dir.c_str(), 0700);
+    struct stat st{};
+    if (!LStat(dir, &st) || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & 077) && ::chmod(dir.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+// FNV-1a: a short, stable name for a device folder's path.
+std::string PathKey(const std::string& path) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : path) hash = (hash ^ c) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+}  // namespace
+
+std::filesystem::path RuntimeDir() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st{};
+    // The session's folder is the user's alone, or it is not used.
+    if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && !(st.st_mode & 077) && !Root().empty()) {
+        const std::filesystem::path suite = std::filesystem::path(runtime) / "handheld-suite";
+        const std::filesystem::path dir = suite / PathKey(Root().native());
+        if (PrivateFolder(suite) && PrivateFolder(dir)) return dir;
+    }
+    return SystemDir();
+}
+
 bool LinkStaysInside(const std::filesystem::path& link, std::filesystem::path* target) {
     std::error_code ec;
     std::filesystem::path t = std::filesystem::weakly_canonical(link, ec);
-    if (ec || !Within(t, ConfinementOf(link)) || !IsReachable(t)) return false;
+    const std::filesystem::path confinement = ConfinementOf(link);
+    if (ec || !Within(t, confinement) || !IsReachable(t)) return false;
+    // A mapped folder that holds the device folder: its links lead nowhere into it.
+    if (!Within(confinement, Root()) && Within(t, Root())) return false;
     if (target) *target = std::move(t);
     return true;
 }
@@ -371,14 +429,17 @@ DWORD ErrorFromErrno(int err) {
     }
 }
 
-bool MapFolder(std::u16string_view name, const std::filesystem::path& dir, std::string* error) {
+namespace {
+
+// MapFolder, and with `mayHoldRoot` a folder that holds the device folder too.
+bool Map(std::u16string_view name, const std::filesystem::path& dir, bool mayHoldRoot, std::string* error) {
     if (!IsPlainFolderName(name)) {
         if (error) *error = Utf16ToUtf8(name) + " is no plain folder name";
         return false;
     }
     std::filesystem::path canon;
     if (!dir.empty()) {
-        const std::string why = MappingRefusal(dir, &canon);
+        const std::string why = MappingRefusal(dir, &canon, mayHoldRoot);
         if (!why.empty()) {
             if (error) *error = why;
             return false;
@@ -401,6 +462,51 @@ bool MapFolder(std::u16string_view name, const std::filesystem::path& dir, std::
     else if (row)
         ::setenv(row->environment, canon.c_str(), 1);
     return true;
+}
+
+// True when the top-level name may be given to a folder of the host: no
+// mapping has it and the device has no entry by it but an empty folder that
+// is neither a card nor one of a device's own folders (a mapping stands over
+// it, and an earlier run's mapping left it).
+bool IsFreeTopLevelName(std::u16string_view name) {
+    if (!IsPlainFolderName(name) || !MappedFolder(name).empty() || IsCardName(name)) return false;
+    for (const char* own : {"Windows", "My Documents", "Program Files", "Flash Disk"})
+        if (EqualNoCase(name, Utf8ToUtf16(own))) return false;
+    std::string entry;
+    const std::filesystem::path& root = Root();
+    if (!FindEntry(root, name, true, &entry)) return true;
+    std::error_code ec;
+    struct stat st;
+    return LStat(root / entry, &st) && S_ISDIR(st.st_mode) && std::filesystem::is_empty(root / entry, ec);
+}
+
+}  // namespace
+
+bool MapFolder(std::u16string_view name, const std::filesystem::path& dir, std::string* error) {
+    return Map(name, dir, false, error);
+}
+
+std::u16string MapHostFolder(const std::filesystem::path& dir, std::string* error) {
+    std::error_code ec;
+    const std::filesystem::path canon = std::filesystem::canonical(dir, ec);
+    if (ec) {
+        if (error) *error = dir.string() + " is not a folder";
+        return {};
+    }
+    for (const Mapping& m : Mappings())
+        if (m.host == canon) return u"\\" + m.name;
+    std::u16string stem = Utf8ToUtf16(canon.filename().string());
+    if (!IsPlainFolderName(stem)) stem = u"Host";
+    std::u16string name = stem;
+    for (int n = 2; !IsFreeTopLevelName(name); ++n) {
+        if (n > 99) {
+            if (error) *error = "no free folder name on the device for " + dir.string();
+            return {};
+        }
+        name = stem + u" " + Utf8ToUtf16(std::to_string(n));
+    }
+    if (!Map(name, canon, true, error)) return {};
+    return u"\\" + name;
 }
 
 std::filesystem::path MappedFolder(std::u16string_view name) {

@@ -57,6 +57,14 @@ std::u16string HandheldPath(const std::filesystem::path& host);
 // <root>/.system, created when missing.
 std::filesystem::path SystemDir();
 
+// The folder of the device's run-time state, which lasts only while its
+// programs run: process registrations, published windows, named events and
+// the clipboard's exchange files. Where XDG_RUNTIME_DIR names a folder of
+// this user's alone, "handheld-suite/<a hash of the device folder's path>"
+// in it (each folder mode 0700), which the session keeps and clears;
+// otherwise SystemDir. Created when missing.
+std::filesystem::path RuntimeDir();
+
 // True when the symbolic link at host path `link` (inside the root or a
 // mapped folder) leads somewhere inside the card or mapped folder it lies
 // in, or else inside the root, and not into the layer's own folder; its
@@ -88,11 +96,21 @@ std::filesystem::path CardFolder();
 // host folder outside the device folder, in this process and, for the names
 // with an environment variable in the table in paths.cpp, in the programs it
 // starts. Every handheld path under the name leads into `dir`, and nothing
-// there leads out of it (see the links above). An empty `dir` takes the
+// there leads out of it (see the links above). "\My Documents" is mapped
+// (DEVICE_DOCUMENTS) where the device's documents live in the user's own
+// documents folder (documents.h). An empty `dir` takes the
 // mapping back. False, with the reason in *error, when the name is no plain
 // folder name or `dir` is not a folder, or holds the device folder or lies
 // inside it (the mapping could then reach the device's own state).
 bool MapFolder(std::u16string_view name, const std::filesystem::path& dir, std::string* error);
+// Maps the host folder `dir` for this process under a top-level name of its
+// own (its folder name, or that name with a number where the device has the
+// name already) and returns the handheld path of that folder ("\Reports");
+// a folder mapped already keeps its name. Unlike MapFolder, `dir` may hold
+// the device folder (a document in the home folder): nothing in the device
+// folder is then reached through the mapping. Empty, with the reason in
+// *error, when `dir` is no folder or lies inside the device folder.
+std::u16string MapHostFolder(const std::filesystem::path& dir, std::string* error);
 // The host folder `name` is mapped to (MapFolder, or its environment
 // variable when that names a folder MapFolder would take); empty when the
 // name is the device's own folder.

@@ -20,6 +20,7 @@
 
 #include "platform/base/error.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
 
 // ---- Waking waiters -----------------------------------------------------------------
@@ -83,7 +84,8 @@ struct SharedEventState {
 static_assert(std::atomic<int32_t>::is_always_lock_free);
 constexpr uint32_t kEventMagic = 0x45564E54;  // "EVNT"
 
-// A named event: one small file per name under .system/events, mapped by every
+// A named event: one small file per name in "events" of the run-time folder
+// (device::RuntimeDir), mapped by every
 // process that has it open. Each opener holds a shared lock on the file; the
 // one that finds no other holder (re)initialises it, so state left behind by
 // dead processes never leaks into a new generation.
@@ -168,7 +170,7 @@ std::string EventFileName(LPCWSTR name) {
 }
 
 std::filesystem::path EventsFolder() {
-    std::filesystem::path dir = device::Root() / ".system" / "events";
+    std::filesystem::path dir = device::RuntimeDir() / "events";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return dir;

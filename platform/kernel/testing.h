@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/kernel/device.h"
+#include "platform/kernel/paths.h"
 
 namespace device {
 
@@ -16,9 +17,12 @@ public:
         char* made = ::mkdtemp(tmpl.data());
         dir_ = made ? std::filesystem::path(made) : std::filesystem::temp_directory_path() / "device-fallback";
         SetRoot(dir_);
+        runtime_ = RuntimeDir();
     }
     ~ScopedTempDevice() {
         std::error_code ec;
+        // The run-time state, where the session keeps it apart.
+        if (runtime_.lexically_relative(dir_).native().rfind("..", 0) == 0) std::filesystem::remove_all(runtime_, ec);
         std::filesystem::remove_all(dir_, ec);
     }
     ScopedTempDevice(const ScopedTempDevice&) = delete;
@@ -27,6 +31,7 @@ public:
 
 private:
     std::filesystem::path dir_;
+    std::filesystem::path runtime_;
 };
 
 }  // namespace device

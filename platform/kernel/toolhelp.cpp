@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 // process from a later one given the same id.
 constexpr size_t kMaxRegistrationBytes = 4096;
 
-fs::path RegistrationDir() { return device::SystemDir() / "processes"; }
+fs::path RegistrationDir() { return device::RuntimeDir() / "processes"; }
 
 struct ProcStat {
     char state = 0;
@@ -183,13 +183,15 @@ bool IsRunning(DWORD pid) {
 }
 
 bool UsesDevice(DWORD pid) {
-    const std::string systemPrefix = device::SystemDir().native() + "/";
+    const std::string prefixes[] = {device::SystemDir().native() + "/", device::RuntimeDir().native() + "/"};
     std::error_code ec;
     fs::directory_iterator it(fs::path("/proc") / std::to_string(pid) / "fd", ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code linkError;
         const fs::path target = fs::read_symlink(it->path(), linkError);
-        if (!linkError && target.native().compare(0, systemPrefix.size(), systemPrefix) == 0) return true;
+        if (linkError) continue;
+        for (const std::string& prefix : prefixes)
+            if (target.native().compare(0, prefix.size(), prefix) == 0) return true;
     }
     return false;
 }

@@ -6,9 +6,10 @@
 // registers each child with the path it was asked to start, and a program
 // started some other way (from a desktop shell, a test) registers itself
 // with its binary's path in the table of installed programs. Registrations
-// live in <root>/.system/processes, one file per process, and each is checked
-// against the live process (same user, same start) whenever it is read, so
-// an ended process or a reused id never shows. Host processes never appear.
+// live in "processes" of the run-time folder (device::RuntimeDir), one file
+// per process, and each is checked against the live process (same user,
+// same start) whenever it is read, so an ended process or a reused id never
+// shows. Host processes never appear.
 #pragma once
 #include <string>
 #include <vector>

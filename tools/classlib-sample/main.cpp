@@ -15,6 +15,9 @@ const display::About kAbout{
     nullptr,
     sketchResourceModule(),
     IDR_MAINFRAME,
+    false,
+    false,
+    true,  // the sketch may be a host file
 };
 
 }  // namespace

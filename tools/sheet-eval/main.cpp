@@ -39,8 +39,10 @@
 // --save PATH writes it after the recalculation and the commands (kind by
 // extension);
 // --password TEXT answers a protected workbook's question and protects what
-// --save writes. PATH is a path on the device (--device). A load or save
-// that fails prints "sheet-eval: error CODE: MESSAGE" on standard error.
+// --save writes. PATH is a host file, whose folder the run maps as a folder
+// of the device, or a path on the device (--device); see DocumentPath in
+// platform/kernel/documents.h. A load or save that fails prints
+// "sheet-eval: error CODE: MESSAGE" on standard error.
 //
 // Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage,
 // unreadable input or an output that could not be written, 3 a load or save
@@ -77,6 +79,7 @@
 #include "platform/base/text.h"
 #include "platform/cmdline/cmdline.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/documents.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/paths.h"
@@ -126,9 +129,10 @@ const cmdline::Program kProgram{
     "  ! clear-all RANGE  ! clear-formats RANGE  ! clear-contents RANGE\n"
     "  ! undo  ! redo                 RANGE (and AT) may name a sheet: Sheet2!B2:D9\n"
     "\n"
-    "PATH is a path on the device: book.lu, \"\\My Documents\\book.lu\" (a host path such as\n"
-    "/home/me/book.lu names the folder \\home\\me on the device). A failed load or\n"
-    "save prints \"sheet-eval: error CODE: MESSAGE\" on standard error.\n"
+    "PATH is a file of this computer (/home/me/book.xls, ./book.csv), whose folder\n"
+    "the run sees as a folder of the device, or a path on the device\n"
+    "(\"\\My Documents\\book.lu\"). A failed load or save prints\n"
+    "\"sheet-eval: error CODE: MESSAGE\" on standard error.\n"
     "Texts, display texts and formulas are printed with a backslash, line break,\n"
     "carriage return and tab written as \\\\, \\n, \\r and \\t: one cell, one line.\n",
     "0 done\n"
@@ -239,9 +243,9 @@ void PrintFileError(int32_t code) {
     std::fprintf(stderr, "sheet-eval: error %d: %s\n", int(code), Utf16ToUtf8(AppErrorText(code)).c_str());
 }
 
-// Paths are inside the device folder: a host path given by habit names a
-// folder the device lacks, which is said as such rather than as a bare
-// "cannot create". False (after saying so) when path's folder is missing.
+// A path whose folder neither this computer nor the device has is said as
+// such rather than as a bare "cannot create". False (after saying so) when
+// path's folder is missing on the device.
 bool FolderOnDevice(const std::u16string& path) {
     const size_t slash = path.find_last_of(u"\\/");
     if (slash == std::u16string::npos || slash == 0) return true;
@@ -251,7 +255,7 @@ bool FolderOnDevice(const std::u16string& path) {
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
     std::fprintf(stderr,
-                 "sheet-eval: no folder %s on the device (%s); paths are inside the device folder, see --device\n",
+                 "sheet-eval: no folder %s on this computer, nor on the device (%s)\n",
                  Utf16ToUtf8(folder).c_str(), device::Root().string().c_str());
     return false;
 }
@@ -434,6 +438,18 @@ int main(int argc, char** argv) {
     if (!cmdline::StartDevice(parsed, &error)) {
         std::fprintf(stderr, "sheet-eval: %s\n", error.c_str());
         return 2;
+    }
+    // A workbook named by a host path is reached through its folder, mapped for the run.
+    std::string openPath, savePath;
+    for (auto [name, path] : {std::pair{&o.open, &openPath}, std::pair{&o.save, &savePath}}) {
+        if (!*name) continue;
+        std::u16string handheld;
+        if (!device::DocumentPath(*name, &handheld, &error)) {
+            std::fprintf(stderr, "sheet-eval: %s\n", error.c_str());
+            return 2;
+        }
+        *path = Utf16ToUtf8(handheld);
+        *name = path->c_str();
     }
     Input source;
     if (!source.Open(o.file)) {

@@ -109,7 +109,7 @@ TEST(OutsideMessages, NoControlTakesAPointerFromAnotherProcess) {
     }
     ASSERT_EQ(line, "staying");
     const std::string socketPath =
-        (dev.dir() / ".system" / "windows" / (std::to_string(peer.pid()) + ".sock")).string();
+        (device::RuntimeDir() / "windows" / (std::to_string(peer.pid()) + ".sock")).string();
     for (const ClassMessages& row : kTable) {
         SCOPED_TRACE(row.cls);
         ASSERT_TRUE(controls.count(row.cls));

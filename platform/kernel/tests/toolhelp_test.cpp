@@ -78,7 +78,7 @@ TEST(Toolhelp, ProcessesInStartOrderWithThePathTheyWereStartedBy) {
     // Registering itself never overrides what the launcher wrote.
     a.End();
     EXPECT_EQ(Snapshot(), (std::vector<Row>{{DWORD(b.pid), u"\\Windows\\tasks.exe"}, {self, u"\\Windows\\toolhelptest.exe"}}));
-    EXPECT_FALSE(std::filesystem::exists(device::SystemDir() / "processes" / std::to_string(a.pid)));  // ended: gone
+    EXPECT_FALSE(std::filesystem::exists(device::RuntimeDir() / "processes" / std::to_string(a.pid)));  // ended: gone
 }
 
 // A program that has ended is gone at once, though its parent has not yet
@@ -129,14 +129,14 @@ TEST(Toolhelp, HostProcessesAndOtherDevicesNeverAppearNorOpen) {
     process::RegisterChild(DWORD(elsewhere.pid), u"\\Windows\\Agendo.exe", process::StartOrderNow());
     device::ScopedTempDevice dev;
     // A registration forged for the host's init (another user, not our binary).
-    std::filesystem::create_directories(device::SystemDir() / "processes");
+    std::filesystem::create_directories(device::RuntimeDir() / "processes");
     std::string stat, field;
     std::getline(std::ifstream("/proc/1/stat"), stat);
     std::istringstream fields(stat.substr(stat.rfind(')') + 1));
     for (int i = 3; i <= 22; ++i) fields >> field;  // its real start time, so only the user and binary refuse it
-    std::ofstream(device::SystemDir() / "processes" / "1") << field << " 0\n\\Windows\\Lumo.exe";
+    std::ofstream(device::RuntimeDir() / "processes" / "1") << field << " 0\n\\Windows\\Lumo.exe";
     EXPECT_TRUE(Snapshot().empty());
-    EXPECT_TRUE(std::filesystem::exists(device::SystemDir() / "processes" / "1"));  // alive, but not ours
+    EXPECT_TRUE(std::filesystem::exists(device::RuntimeDir() / "processes" / "1"));  // alive, but not ours
     EXPECT_EQ(OpenProcess(PROCESS_TERMINATE, FALSE, 1), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(elsewhere.pid)), nullptr);  // another device's

@@ -10,6 +10,7 @@
 
 #include "platform/base/endian.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/save_file.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ constexpr const char* kOwnFiles[] = {".win", ".sock", ".keys", ".tray", ".lock"}
 
 }  // namespace
 
-fs::path Folder() { return device::Root() / ".system" / "windows"; }
+fs::path Folder() { return device::RuntimeDir() / "windows"; }
 
 void RemoveFilesOf(const fs::path& dir, long pid) {
     std::error_code ec;

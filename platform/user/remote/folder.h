@@ -1,6 +1,6 @@
 // The folder where the device's processes publish their windows, and its
-// files. Under <root>/.system/windows each process that has top-level
-// windows keeps
+// files. Under "windows" of the run-time folder (device::RuntimeDir) each
+// process that has top-level windows keeps
 //   <pid>.lock  held with an exclusive lock for the life of the process, so
 //               others can tell a live publisher from a leftover;
 //   <pid>.win   its top-level windows, one per line (rewritten whole, by rename);

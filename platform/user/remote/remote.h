@@ -1,6 +1,6 @@
 // Windows of other processes of the same device root: top-level windows are
-// published under .system/windows (remote/folder.h), and each publishing
-// process listens on a socket there for posted and sent messages,
+// published under the run-time folder's "windows" (remote/folder.h), and each
+// publishing process listens on a socket there for posted and sent messages,
 // WM_COPYDATA and "come forward". The calls of the window manager that take
 // any window of the device stand on this (remote/device_windows.h).
 #pragma once

@@ -1,4 +1,4 @@
-// The clipboard lives in <root>/.system/clipboard:
+// The clipboard lives in the device's run-time folder (device::RuntimeDir), "clipboard":
 //   lock     flock'ed exclusively between OpenClipboard and CloseClipboard;
 //   data     "CLP1", u64 change sequence, u64 owner window, u32 count, then per
 //            format u32 id, u32 promised (1: rendered on request), u32 length,
@@ -29,6 +29,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/remote/device_windows.h"
@@ -68,7 +69,7 @@ Local& L() {
 // The clipboard's folder and files are the user's alone: they hold whatever
 // was copied, from password workbooks too.
 fs::path Folder() {
-    fs::path dir = device::Root() / ".system" / "clipboard";
+    fs::path dir = device::RuntimeDir() / "clipboard";
     std::error_code ec;
     fs::create_directories(dir.parent_path(), ec);
     ::mkdir(dir.c_str(), 0700);

@@ -19,6 +19,7 @@
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/paths.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/remote.h"
 #include "platform/user/screen.h"
@@ -105,7 +106,7 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     COPYDATASTRUCT cds{23456, 40, bytes};
     EXPECT_EQ(SendMessageW(found, WM_COPYDATA, reinterpret_cast<WPARAM>(me), reinterpret_cast<LPARAM>(&cds)), 1);
 
-    std::string sock = (dev.dir() / ".system" / "windows" /
+    std::string sock = (device::RuntimeDir() / "windows" /
                         (std::to_string(reinterpret_cast<uintptr_t>(found) >> 32) + ".sock")).string();
     SendRawCopyData(sock, found, 1000, 40);       // says 1000, sends 40
     SendRawCopyData(sock, found, 0x7FFFFFFF, 8);  // beyond the limit
@@ -229,6 +230,10 @@ TEST(RemoteWindows, AnotherProcesssNotificationIconShowsHereAndHearsTaps) {
 // Sockets have a short path limit; a deep device folder must not cost the
 // device its single instance, FindWindowW or WM_COPYDATA.
 TEST(RemoteWindows, DeepDeviceFolderStillReachesOtherProcesses) {
+    // The windows' folder in the device folder, as without a session's run-time folder.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string keptRuntime = runtime ? runtime : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
     device::ScopedTempDevice dev;
     user::ResetForTests();
     devclock::UseReal();
@@ -248,6 +253,7 @@ TEST(RemoteWindows, DeepDeviceFolderStillReachesOtherProcesses) {
     EXPECT_EQ(ended.status, 0) << ended.out;
     EXPECT_NE(ended.out.find("copydata 7 16 intact\n"), std::string::npos) << ended.out;
     user::ResetForTests();
+    if (runtime) ::setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
 }
 
 // A process whose windows cannot be published says so instead of being
@@ -255,8 +261,7 @@ TEST(RemoteWindows, DeepDeviceFolderStillReachesOtherProcesses) {
 TEST(RemoteWindows, PublishingFailureIsReported) {
     device::ScopedTempDevice dev;
     user::ResetForTests();
-    std::filesystem::create_directories(dev.dir() / ".system");
-    std::ofstream(dev.dir() / ".system" / "windows") << "not a folder";
+    std::ofstream(device::RuntimeDir() / "windows") << "not a folder";
     WNDCLASSW wc{};
     wc.lpfnWndProc = Plain;
     wc.lpszClassName = u"Lonely";
@@ -286,7 +291,7 @@ TEST(RemoteWindows, IdleConnectionsHoldUpNoOtherRequest) {
     HWND me = CreateWindowExW(0, u"Busy", u"Me", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(me, nullptr);
     ASSERT_EQ(user::remote::PublishError(), "");
-    const std::string sock = (dev.dir() / ".system" / "windows" / (std::to_string(getpid()) + ".sock")).string();
+    const std::string sock = (device::RuntimeDir() / "windows" / (std::to_string(getpid()) + ".sock")).string();
     struct stat info{};
     ASSERT_EQ(stat(sock.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -9,6 +9,7 @@
 
 #include "platform/base/text.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/shortcut.h"
@@ -161,7 +162,7 @@ TEST_F(SystemTest, DamagedClipboardFileReadsAsEmpty) {
     EmptyClipboard();
     SetClipboardData(CF_UNICODETEXT, TextBlock(u"abc"));
     CloseClipboard();
-    auto file = device_.dir() / ".system" / "clipboard" / "data";
+    auto file = device::RuntimeDir() / "clipboard" / "data";
     std::string bytes;
     {
         std::ifstream in(file, std::ios::binary);
@@ -185,7 +186,7 @@ TEST_F(SystemTest, TheClipboardFileIsPrivateAndHoldsOnlyWhatWasWritten) {
     EmptyClipboard();
     SetClipboardData(CF_UNICODETEXT, block);
     CloseClipboard();
-    const std::filesystem::path folder = device_.dir() / ".system" / "clipboard";
+    const std::filesystem::path folder = device::RuntimeDir() / "clipboard";
     std::string bytes;
     {
         std::ifstream in(folder / "data", std::ios::binary);

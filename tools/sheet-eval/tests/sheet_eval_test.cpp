@@ -377,14 +377,14 @@ TEST_F(SheetEval, TextsWithLineBreaksTabsAndBackslashesStayOnTheirLine) {
     EXPECT_NE(r.out.find("\\\\, \\n, \\r and \\t"), std::string::npos) << r.out;
 }
 
-// A host path given by habit names a folder the device lacks: the message
+// A path whose folder neither this computer nor the device has: the message
 // says so and where the device is, instead of a bare creation error.
-TEST_F(SheetEval, AHostPathIsNamedAsAFolderMissingOnTheDevice) {
+TEST_F(SheetEval, AFolderMissingOnTheComputerAndTheDeviceIsNamed) {
     for (const char* option : {"--save", "--open"}) {
         ToolResult r = RunForErrors(std::string(option) + " /home/nobody-here/book.lu");
         EXPECT_EQ(r.status, 3) << option;
-        EXPECT_EQ(r.out, "sheet-eval: no folder \\home\\nobody-here on the device (" + dev_.dir().string() +
-                             "); paths are inside the device folder, see --device\n")
+        EXPECT_EQ(r.out, "sheet-eval: no folder \\home\\nobody-here on this computer, nor on the device (" +
+                             dev_.dir().string() + ")\n")
             << option;
     }
     // A folder that is there still works, by either separator.
