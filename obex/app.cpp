@@ -248,8 +248,6 @@ int ObexWinMain(HINSTANCE instance, int show) {
     return int(msg.wParam);
 }
 
-std::u16string Text(unsigned id) { return LoadStringText(beameryResourceModule(), id); }
-
 int BeameryMain(const std::u16string&) { return ObexWinMain(beameryResourceModule(), SW_SHOW); }
 
 }  // namespace beamery

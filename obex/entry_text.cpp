@@ -1,4 +1,5 @@
-// The texts Beamery logs and lists that depend on nothing but their inputs.
+// The texts Beamery logs and lists: its string table in the interface language,
+// and the lines that depend on nothing but their inputs.
 #include <cstring>
 
 #include "obex/beamery.h"
@@ -6,9 +7,15 @@
 #include "platform/base/text.h"
 #include "platform/kernel/guid.h"
 #include "platform/kernel/registry.h"
+#include "platform/kernel/resource.h"
 #include "platform/obex/interfaces.h"
 
+HINSTANCE beameryResourceModule();
+
 namespace beamery {
+
+std::u16string Text(unsigned id) { return LoadStringText(beameryResourceModule(), id); }
+
 namespace {
 
 // The Bluetooth service classes a peer may offer, compared over their 38
