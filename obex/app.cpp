@@ -27,12 +27,6 @@ BOOL PanelProc(HWND panel, UINT msg, WPARAM wParam, LPARAM lParam);
 
 namespace {
 
-constexpr char16_t kConnectFailed[] = u"              Ошибка соединения";
-constexpr char16_t kNoDevice[] = u"           Ошибка соединения";
-constexpr char16_t kConnected[] = u"      Соединение установлено!";
-constexpr char16_t kBroken[] = u"            Прервано!";
-constexpr char16_t kReceptionEnded[] = u"           Прием завершен!";
-constexpr char16_t kUnauthorized[] = u"Не удалось подключиться к серверу (попробуйте включить или отключить пароль)";
 constexpr char16_t kStartSound[] = u"\\Windows\\Infbeg.wav";
 constexpr char16_t kCloseSound[] = u"\\Windows\\close.wav";
 constexpr char16_t kFailSound[] = u"\\Windows\\asterisk.wav";
@@ -45,7 +39,7 @@ void DisconnectDevice(HWND window) {
         app.device->Release();
         app.device = nullptr;
     }
-    LogLine(window, IDC_LOG, kBroken);
+    LogLine(window, IDC_LOG, Text(IDS_BROKEN).c_str());
 }
 
 void ConnectDevice(HWND window) {
@@ -54,7 +48,7 @@ void ConnectDevice(HWND window) {
     app.device = SelectDevice(window);
     if (!app.panel) return;  // discovery was cancelled: the program is ending
     if (!app.device) {
-        LogLine(window, IDC_LOG, kNoDevice);
+        LogLine(window, IDC_LOG, Text(IDS_NO_DEVICE).c_str());
         app.connected = false;
         return;
     }
@@ -64,16 +58,16 @@ void ConnectDevice(HWND window) {
     const HRESULT hr = app.device->Connect(nullptr, 0, headers);
     if (FAILED(hr)) {
         if (hr == OBEX_E_CONNECT_UNAUTHORIZED) {
-            MessageBoxW(app.current, kUnauthorized, kErrorCaption, MB_OK);
+            MessageBoxW(app.current, Text(IDS_UNAUTHORIZED).c_str(), Text(IDS_ERROR_CAPTION).c_str(), MB_OK);
         } else {
-            LogLine(window, IDC_LOG, kConnectFailed);
+            LogLine(window, IDC_LOG, Text(IDS_CONNECT_FAILED).c_str());
         }
         app.device->Release();
         app.device = nullptr;
         app.connected = false;
     } else {
         Play(kStartSound);
-        LogLine(window, IDC_LOG, kConnected);
+        LogLine(window, IDC_LOG, Text(IDS_CONNECTED).c_str());
         app.connected = true;
     }
     if (headers) headers->Release();
@@ -99,7 +93,7 @@ bool OnCommand(HWND window, WORD id) {
             return true;
         case IDC_DISCONNECT:
             Play(kCloseSound);
-            LogLine(window, IDC_LOG, kBroken);
+            LogLine(window, IDC_LOG, Text(IDS_BROKEN).c_str());
             DisconnectDevice(window);
             return true;
         case IDM_EXIT:
@@ -111,7 +105,7 @@ bool OnCommand(HWND window, WORD id) {
 
 void OnInboxLine(HWND window, WPARAM kind, LPARAM count) {
     if (kind == kInboxEnded) {
-        LogLine(window, IDC_LOG, kReceptionEnded);
+        LogLine(window, IDC_LOG, Text(IDS_RECEPTION_ENDED).c_str());
         return;
     }
     LogLine(window, IDC_LOG, InboxLine(uint64_t(count)));
@@ -198,7 +192,7 @@ int ObexWinMain(HINSTANCE instance, int show) {
     if (FAILED(CoCreateInstance(CLSID_Obex, nullptr, CLSCTX_INPROC_SERVER, IID_IObex,
                                 reinterpret_cast<void**>(&app.obex))) ||
         !app.obex || FAILED(app.obex->Initialize())) {
-        MessageBoxW(nullptr, u"Ошибка получения объекта I", kErrorCaption, MB_OK);
+        MessageBoxW(nullptr, Text(IDS_NO_OBJECT).c_str(), Text(IDS_ERROR_CAPTION).c_str(), MB_OK);
         if (app.obex) app.obex->Release();
         app.obex = nullptr;
         CoUninitialize();

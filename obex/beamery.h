@@ -10,8 +10,11 @@
 
 namespace beamery {
 
-constexpr char16_t kErrorCaption[] = u"Ошибк";
 constexpr char16_t kFolderKey[] = u"Software\\Microsoft\\Obex\\FileBrowser";
+
+// String `id` of Beamery's resources in the device's interface language
+// (res/beamery.rc holds the Russian texts and an English variant).
+std::u16string Text(unsigned id);
 
 // The program: brings a running Beamery forward, or runs it to its end.
 int BeameryMain(const std::u16string& commandLine);
@@ -27,10 +30,11 @@ struct DeviceProperties {
 // is and any other port as an unknown type.
 std::optional<std::u16string> DeviceEntryText(const DeviceProperties& device, bool update);
 
-// "          Отправка 1 файла N%": the share of `size` sent, 100 for an empty file.
+// "          Отправка 1 файла N %" ("Sending 1 file: N %"): the share of `size` sent, 100 for an empty file.
 std::u16string PercentLine(uint64_t sent, uint64_t size);
 
 // The inbox line after `count` objects received in a row: "Принят 1 файл"
+// ("Received 1 file")
 // and a dot per object, starting again after nineteen dots.
 std::u16string InboxLine(uint64_t count);
 

@@ -19,3 +19,18 @@
 #define IDC_DEVICES 1010
 #define IDC_SEND 1023
 #define IDC_DISCONNECT 1024
+
+// Texts the code builds, in the interface language (beamery::Text).
+#define IDS_ERROR_CAPTION 200
+#define IDS_SEND_ENDED 201
+#define IDS_ALL_FILES_FILTER 202
+#define IDS_UNKNOWN_PORT 203
+#define IDS_SENDING 204   // "%1": the percentage
+#define IDS_RECEIVED 205
+#define IDS_CONNECT_FAILED 206
+#define IDS_NO_DEVICE 207
+#define IDS_CONNECTED 208
+#define IDS_BROKEN 209
+#define IDS_RECEPTION_ENDED 210
+#define IDS_UNAUTHORIZED 211
+#define IDS_NO_OBJECT 212

@@ -1,13 +1,21 @@
-// The texts Beamery logs and lists that depend on nothing but their inputs.
+// The texts Beamery logs and lists: its string table in the interface language,
+// and the lines that depend on nothing but their inputs.
 #include <cstring>
 
 #include "obex/beamery.h"
+#include "obex/beamery_ids.h"
 #include "platform/base/text.h"
 #include "platform/kernel/guid.h"
 #include "platform/kernel/registry.h"
+#include "platform/kernel/resource.h"
 #include "platform/obex/interfaces.h"
 
+HINSTANCE beameryResourceModule();
+
 namespace beamery {
+
+std::u16string Text(unsigned id) { return LoadStringText(beameryResourceModule(), id); }
+
 namespace {
 
 // The Bluetooth service classes a peer may offer, compared over their 38
@@ -42,19 +50,22 @@ std::optional<std::u16string> DeviceEntryText(const DeviceProperties& d, bool up
     if (d.port.vt == VT_I4) return name + u":" + Utf8ToUtf16(std::to_string(d.port.lVal)) + u" (" + kind + u")";
     if (!update) return name + u":<unk> (" + kind + u")";
     if (IsText(d.port)) return name + u":" + d.port.bstrVal + u" (" + kind + u")";
-    return u"Неизвестный тип по";
+    return Text(IDS_UNKNOWN_PORT);
 }
 
 std::u16string PercentLine(uint64_t sent, uint64_t size) {
     // Wide enough for any file size; an empty file is all sent.
     const uint64_t percent = size == 0 ? 100 : (sent >= size ? 100 : uint64_t(static_cast<unsigned __int128>(sent) * 100 / size));
-    return u"          Отправка 1 файла " + Utf8ToUtf16(std::to_string(percent)) + u" %";
+    const std::u16string line = Text(IDS_SENDING);
+    const std::u16string number = Utf8ToUtf16(std::to_string(percent));
+    const size_t at = line.find(u"%1");
+    return at == std::u16string::npos ? line : line.substr(0, at) + number + line.substr(at + 2);
 }
 
 std::u16string InboxLine(uint64_t count) {
     constexpr uint64_t kMaxDots = 19;
     const uint64_t dots = count == 0 ? 0 : (count - 1) % kMaxDots + 1;
-    return u"         Принят 1 файл" + std::u16string(size_t(dots), u'.');
+    return Text(IDS_RECEIVED) + std::u16string(size_t(dots), u'.');
 }
 
 std::u16string ObjectName(const std::u16string& path) {

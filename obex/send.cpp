@@ -4,10 +4,10 @@
 // whose body could not be read or written whole is aborted, so the peer never
 // keeps a cut-off file under the real name.
 #include "obex/send.h"
-#include "obex/beamery_ids.h"
 #include <functional>
 #include <vector>
 
+#include "obex/beamery_ids.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/user/commdlg.h"
@@ -16,14 +16,14 @@ namespace beamery {
 namespace {
 
 constexpr DWORD kPieceBytes = 5000;
-constexpr char16_t kSendEnded[] = u"        Отправка завершен";
 
 bool ChooseLocalFile(HINSTANCE instance, HWND owner, WCHAR* path, WCHAR* title) {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
     ofn.hInstance = instance;
-    ofn.lpstrFilter = u"Все файлы (*.*)\0*.*\0";
+    const std::u16string filter = Text(IDS_ALL_FILES_FILTER);
+    ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = path;
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrFileTitle = title;
@@ -85,8 +85,8 @@ HRESULT PutLocalFile(HWND window) {
     UpdateWindow(window);
     const SendOutcome outcome =
         SendLocalFile(app.device, path, [window](const std::u16string& line) { LogLine(window, IDC_LOG, line); });
-    if (outcome != SendOutcome::kSent) MessageBoxW(nullptr, path, kErrorCaption, MB_OK);
-    LogLine(window, IDC_LOG, kSendEnded);
+    if (outcome != SendOutcome::kSent) MessageBoxW(nullptr, path, Text(IDS_ERROR_CAPTION).c_str(), MB_OK);
+    LogLine(window, IDC_LOG, Text(IDS_SEND_ENDED).c_str());
     UpdateWindow(window);
     return outcome == SendOutcome::kSent ? S_OK : E_FAIL;
 }

@@ -5,6 +5,7 @@
 #include "platform/classlib/filedlg.h"
 #include "platform/user/sip.h"
 #include "platform/user/sound.h"
+#include "gallery/pictures/texts.h"
 
 BEGIN_MESSAGE_MAP(CNoteInfoDlg, CDialog)
     ON_BN_CLICKED(IDC_BROWSE, OnBrowse)
@@ -17,7 +18,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr char16_t kSoundFilter[] = u"사운드 파일 (*.wav)\0*.wav\0모든 파일 (*.*)\0*.*\0";
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void CNoteInfoDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 void CNoteInfoDlg::OnBrowse() {
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSoundFilter, this);
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, OviraText(IDS_SOUND_FILTER), this);
     if (dlg.DoModal() != IDOK) return;
     UpdateData(TRUE);
     m_soundFile = dlg.GetPathName();

@@ -8,6 +8,7 @@
 #include "platform/classlib/filedlg.h"
 #include "platform/controls/tabctrl.h"
 #include "platform/user/sip.h"
+#include "gallery/pictures/texts.h"
 
 BEGIN_MESSAGE_MAP(COptionsDlg, CDialog)
     ON_BN_CLICKED(IDC_BROWSE, OnBrowse)
@@ -20,7 +21,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char16_t* kTabNames[] = {u"표시", u"슬라이드", u"핫키"};
 
 // The controls of each page.
 constexpr int kPage0[] = {IDC_START_NOTHING, IDC_START_LAST, IDC_START_FILE, IDC_OPEN_FILE,
@@ -49,7 +49,7 @@ void COptionsDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL COptionsDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     GetClientRect(&m_client);
-    for (int i = 0; i < 3; ++i) m_tabs.InsertItem(i, kTabNames[i]);
+    for (int i = 0; i < 3; ++i) m_tabs.InsertItem(i, OviraText(IDS_TAB_DISPLAY + UINT(i)));
     ShowPage(0);
     // The tabs run along the bottom edge, a little wider than the dialog.
     CRect tab;
@@ -71,7 +71,7 @@ void COptionsDlg::OnTabChange(NMHDR*, LRESULT* pResult) {
 }
 
 void COptionsDlg::OnBrowse() {
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kPictureFilter, this);
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, OviraText(IDS_PICTURE_FILTER), this);
     if (dlg.DoModal() != IDOK) return;
     // Only the path changes; what else was typed stays in its control.
     m_openFile = dlg.GetPathName();

@@ -5,6 +5,7 @@
 #include "gallery/pictures/picture.h"
 #include "gallery/res/ids.h"
 #include "platform/classlib/app.h"
+#include "gallery/pictures/texts.h"
 
 BEGIN_MESSAGE_MAP(CPreviewDlg, CDialog)
     ON_WM_PAINT()
@@ -27,8 +28,6 @@ constexpr COLORREF kFrameColour = RGB(0, 0, 255);
 constexpr COLORREF kRefusalColour = RGB(0, 0, 0);
 constexpr int kLabelHeight = 20;
 constexpr int kLabelOverhang = 10;
-constexpr char16_t kLoading[] = u"Загрузка...";
-constexpr char16_t kTitle[] = u"Preview";
 
 // Where a picture of `w` x `h` goes, fitted and centred in `cell`. An empty
 // picture takes no room (its scale would divide by zero).
@@ -56,7 +55,7 @@ int CPreviewDlg::ImageCount() const { return int(m_images.size()); }
 
 BOOL CPreviewDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    SetWindowText(kTitle);
+    SetWindowText(OviraText(IDS_PREVIEW_TITLE));
     if (m_commandBar.Create(this, ID_VIEW_TOOLBAR)) {
         AddToolbarButtons(m_commandBar, IDR_PREVIEW_BAR);
         m_commandBar.AddAdornments();
@@ -101,7 +100,7 @@ void CPreviewDlg::OnPaint() {
     const CRect page = PageRect();
     dc.FillSolidRect(&page, kWhite);
     CRect loading = page;
-    dc.DrawText(kLoading, &loading, DT_CENTER | DT_VCENTER);
+    dc.DrawText(OviraText(IDS_LOADING), &loading, DT_CENTER | DT_VCENTER);
     COffscreenDC off(&dc);
     off.FillSolidRect(&page, kWhite);
     PaintPage(off);

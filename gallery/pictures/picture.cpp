@@ -11,6 +11,8 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/resource.h"
+#include "gallery/pictures/texts.h"
+#include "gallery/res/ids.h"
 
 namespace {
 
@@ -31,9 +33,6 @@ DWORD NoProgress(DWORD, BOOL, LPARAM) { return 0; }
 
 // Shown in place of a picture the decoder would not read for its size; the
 // short form where the long one's words do not fit (a thumbnail).
-constexpr char16_t kTooLargeText[] = u"Изображение слишком большое, его нельзя показать";
-constexpr char16_t kTooLargeShortText[] = u"Слишком большое";
-constexpr char16_t kTooLargeWidestWord[] = u"Изображение";
 // The short form's font, small enough for a thumbnail's 60 pixels.
 constexpr int kNarrowPoints = 70;
 constexpr char16_t kNarrowFace[] = u"Tahoma";
@@ -214,8 +213,8 @@ bool CPicture::LoadFromResource(CDC* dc, HINSTANCE module, LPCWSTR name) {
 
 bool CPicture::DrawRefusal(CDC* dc, const CRect& area, COLORREF colour) const {
     if (!m_tooLarge) return false;
-    const bool narrow = dc->GetTextExtent(kTooLargeWidestWord).cx > area.Width();
-    const CString words = narrow ? kTooLargeShortText : kTooLargeText;
+    const bool narrow = dc->GetTextExtent(OviraText(IDS_TOO_LARGE_WIDEST_WORD)).cx > area.Width();
+    const CString words = OviraText(narrow ? IDS_TOO_LARGE_SHORT : IDS_TOO_LARGE);
     CFont small;
     CFont* oldFont = nullptr;
     if (narrow && small.CreatePointFont(kNarrowPoints, kNarrowFace, dc)) oldFont = dc->SelectObject(&small);

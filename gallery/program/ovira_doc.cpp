@@ -17,6 +17,7 @@
 #include "platform/classlib/memfile.h"
 #include "platform/classlib/safe_save.h"
 #include "platform/kernel/files.h"
+#include "gallery/pictures/texts.h"
 
 IMPLEMENT_DYNCREATE(COviraDoc, CDocument)
 
@@ -27,12 +28,10 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr char16_t kCaption[] = u"Просмо";
 constexpr int kArchiveBufferBytes = 4096;
 // The largest sidecar read (some eight million stroke points): it is read
 // whole, to compare it with what another Ovira may have written since.
 constexpr ULONGLONG kMostSidecarBytes = ULONGLONG(64) << 20;
-constexpr char16_t kFolderGone[] = u"%s could not be saved: its folder %s is no longer there.";
 
 // The sidecar's fields in their order, written from or read into these.
 void SerializeSidecar(CArchive& ar, CString& note, CString& sound, int& play, CObList& strokes) {
@@ -128,7 +127,7 @@ BOOL COviraDoc::OnOpenDocument(LPCWSTR path) {
 
 void COviraDoc::SetTitle(LPCWSTR) {
     CDocument::SetTitle(u"");
-    if (CGalleryFrame* frame = GetFrame()) frame->SetWindowText(kCaption);
+    if (CGalleryFrame* frame = GetFrame()) frame->SetWindowText(OviraText(IDS_CAPTION));
 }
 
 void COviraDoc::Serialize(CArchive&) {}
@@ -252,7 +251,7 @@ void COviraDoc::ReportNotSaved(LPCWSTR sidecar) {
         const DWORD attributes = GetFileAttributesW(folder);
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             CString text;
-            text.Format(kFolderGone, LPCWSTR(path.Mid(slash + 1)), LPCWSTR(folder));
+            text.Format(OviraText(IDS_FOLDER_GONE), LPCWSTR(path.Mid(slash + 1)), LPCWSTR(folder));
             AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
             return;
         }
@@ -330,7 +329,7 @@ void COviraDoc::SerializeAnnotations(CArchive& ar) {
 }
 
 void COviraDoc::OnFileOpen() {
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kPictureFilter, AfxGetMainWnd());
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, OviraText(IDS_PICTURE_FILTER), AfxGetMainWnd());
     if (dlg.DoModal() != IDOK) return;
     OnOpenDocument(dlg.GetPathName());
 }

@@ -74,3 +74,15 @@
 #define ID_PREVIEW_NEXT_PAGE 32802
 #define ID_PREVIEW_ONE 32816
 #define ID_PREVIEW_NINE 32817
+
+// Texts the code builds, in the interface language (ovira::Text).
+#define IDS_PICTURE_FILTER 61000
+#define IDS_TOO_LARGE 61001
+#define IDS_TOO_LARGE_SHORT 61002
+#define IDS_TOO_LARGE_WIDEST_WORD 61003
+#define IDS_CAPTION 61004
+#define IDS_FOLDER_GONE 61005
+#define IDS_LOADING 61006
+#define IDS_PREVIEW_TITLE 61007
+#define IDS_TAB_DISPLAY 61010  // the options' tabs: display, slide show, hot keys
+#define IDS_SOUND_FILTER 61013

@@ -219,7 +219,7 @@ TEST_F(DocumentTest, CtrlSAfterThePicturesFolderWentSaysSo) {
     t.Key("Ctrl+S");
     const auto boxes = CallsOf("messagebox");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, u"c.ovx could not be saved: its folder \\My Documents\\Trip is no longer there.");
+    EXPECT_EQ(boxes[0].text, u"c.ovx не сохранён: его папки \\My Documents\\Trip больше нет.");
 }
 
 TEST_F(DocumentTest, SavingTheDocumentLeavesThePictureAsItWas) {

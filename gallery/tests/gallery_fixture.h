@@ -15,6 +15,7 @@
 #include "gallery/program/ovira_view.h"
 #include "platform/display/harness.h"
 #include "platform/imaging/tests/encoders.h"
+#include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 
 namespace gallery_test {
@@ -39,6 +40,8 @@ std::u16string SettingsKey(std::u16string_view section);
 
 class GalleryTest : public ::testing::Test {
 protected:
+    // The tests read the Russian texts, whatever language a fresh device has.
+    GalleryTest() { registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1049); }
     void TearDown() override;
     // Starts the gallery as without a command line: a new document, the
     // frame with its image list, the view shown.

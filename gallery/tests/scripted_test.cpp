@@ -24,9 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Copies the run's screenshots to <build>/gallery-screens, failing for any missing.
-void KeepScreens(const fs::path& dir, std::initializer_list<const char*> shots) {
+void KeepScreens(const fs::path& dir, std::initializer_list<const char*> shots,
+                 const fs::path& folder = "gallery-screens") {
     for (const char* shot : shots) ASSERT_TRUE(fs::exists(dir / shot)) << shot;
-    device::KeepScreenshots(dir, "gallery-screens", {shots.begin(), shots.end()});
+    device::KeepScreenshots(dir, folder, {shots.begin(), shots.end()});
 }
 
 // A folder for a run's screenshots outside the device, where the next run
@@ -61,7 +62,12 @@ int StrokesIn(std::u16string_view sidecar) {
 }
 
 // A run of a script of gallery/scripts whose screenshots land in `shots`.
-device::ChildResult RunOvira(const fs::path& root, const char* script, const fs::path& shots) {
+// The interface is Russian unless `language` says otherwise, whatever
+// language a fresh device has.
+device::ChildResult RunOvira(const fs::path& root, const char* script, const fs::path& shots,
+                             DWORD language = 1049) {
+    registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language);
+    registry::CloseForTesting();
     return device::RunProgram({.program = "Ovira",
                                .device = root,
                                .scriptFile = fs::path(SUITE_SOURCE_DIR) / "gallery/scripts" / script,
@@ -170,25 +176,29 @@ TEST(OviraScripted, TwoOnOneDeviceBothKeepTheStrokesTheyDrew) {
     KeepScreens(shots.dir(), {"first-drew.png", "second-drew.png", "both-strokes.png"});
 }
 
+// In either interface language: the same taps give the same settings.
 TEST(OviraScripted, ThumbnailsOptionsPenNoteAndASlideShowStoppedByATap) {
-    device::ScopedTempDevice dev;
-    registry::CloseForTesting();
-    for (int i = 0; i < 12; ++i) {
-        std::u16string path = i < 6 ? u"\\My Documents\\Pics\\pic" : u"\\My Documents\\Pics\\More\\pic";
-        path += char16_t(u'a' + i);
-        PutFile(path + u".png", i % 2 ? PngOf(90 + 4 * i, 60) : JpegOf(60, 90 + 4 * i));
+    for (const DWORD language : {1049u, 1033u}) {
+        device::ScopedTempDevice dev;
+        registry::CloseForTesting();
+        for (int i = 0; i < 12; ++i) {
+            std::u16string path = i < 6 ? u"\\My Documents\\Pics\\pic" : u"\\My Documents\\Pics\\More\\pic";
+            path += char16_t(u'a' + i);
+            PutFile(path + u".png", i % 2 ? PngOf(90 + 4 * i, 60) : JpegOf(60, 90 + 4 * i));
+        }
+        const device::ChildResult run = RunOvira(dev.dir(), "show-and-dialogs.txt", dev.dir(), language);
+        ASSERT_EQ(run.status, 0) << language << "\n" << run.out;
+        EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"SLIDEDELAY"), 2000u);
+        EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"SLIDEEFFECT"), 3u);
+        EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"PEN"), u"COLOR"), 4u);
+        EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"PEN"), u"THICK"), 3u);
+        registry::CloseForTesting();
+        KeepScreens(dev.dir(), {"thumbnails.png", "thumbnails-nine.png", "thumbnails-page2.png", "picked.png",
+                                "options.png", "options-delay.png", "options-refused.png", "options-effect-list.png",
+                                "options-effect.png", "options-done.png", "pen-tools.png", "pen-tools-chosen.png",
+                                "note.png", "note-typed.png", "transition.png", "stopped.png"},
+                    language == 1049 ? "gallery-screens" : "gallery-screens/english-interface");
     }
-    const device::ChildResult run = RunOvira(dev.dir(), "show-and-dialogs.txt", dev.dir());
-    ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"SLIDEDELAY"), 2000u);
-    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"SLIDEEFFECT"), 3u);
-    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"PEN"), u"COLOR"), 4u);
-    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"PEN"), u"THICK"), 3u);
-    registry::CloseForTesting();
-    KeepScreens(dev.dir(), {"thumbnails.png", "thumbnails-nine.png", "thumbnails-page2.png", "picked.png",
-                            "options.png", "options-delay.png", "options-refused.png", "options-effect-list.png",
-                            "options-effect.png", "options-done.png", "pen-tools.png", "pen-tools-chosen.png",
-                            "note.png", "note-typed.png", "transition.png", "stopped.png"});
 }
 
 }  // namespace

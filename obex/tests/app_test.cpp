@@ -24,6 +24,8 @@ constexpr char16_t kBroken[] = u"            Прервано!";
 class BeameryApp : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The tests read the Russian texts, whatever language a fresh device has.
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1049);
         const uint16_t port = obex::testing::FreePort();
         ASSERT_NE(port, 0);
         registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Obex\\Server", u"Port", port);

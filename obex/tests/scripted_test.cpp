@@ -32,6 +32,8 @@ std::string HostFile(const fs::path& path) {
 class BeameryScripted : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The tests read the Russian texts, whatever language a fresh device has.
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1049);
         const uint16_t port = obex::testing::FreePort();
         ASSERT_NE(port, 0);
         registry::WriteDword(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Obex\\Server", u"Port", port);
@@ -60,6 +62,15 @@ TEST_F(BeameryScripted, SendsAFileToLoopbackThatArrivesInTheInbox) {
     EXPECT_TRUE(Received());
     for (const char* shot : {"discovery.png", "connected.png", "open.png", "sent.png", "sent-panel.png", "disconnected.png"})
         EXPECT_TRUE(Shot(shot)) << shot;
+    device::KeepScreenshots(dev_.dir(), "obex/screens/russian-interface");
+}
+
+// The same taps do the same in English.
+TEST_F(BeameryScripted, SendsTheSameWayInEnglish) {
+    registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033);
+    EXPECT_EQ(Run("send"), 0);
+    EXPECT_TRUE(Received());
+    device::KeepScreenshots(dev_.dir(), "obex/screens/english-interface");
 }
 
 TEST_F(BeameryScripted, ADoubleTapBindsTheEntryTheUserSelected) {

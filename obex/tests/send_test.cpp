@@ -4,6 +4,7 @@
 #include "obex/send.h"
 #include "platform/obex/tests/loopback_bag.h"
 #include "platform/obex/tests/obex_testing.h"
+#include "platform/kernel/registry.h"
 
 namespace beamery {
 namespace {
@@ -16,6 +17,8 @@ class SendFile : public obex::testing::ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
+        // The tests read the Russian texts, whatever language a fresh device has.
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1049);
         ASSERT_EQ(CoInitializeEx(nullptr, 0), S_OK);
         ASSERT_EQ(CoCreateInstance(CLSID_Obex, nullptr, CLSCTX_INPROC_SERVER, IID_IObex,
                                    reinterpret_cast<void**>(&obex_)),

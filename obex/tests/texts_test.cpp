@@ -21,6 +21,16 @@ VARIANT Text(const std::u16string& s) {
     v.bstrVal = SysAllocString(s.c_str());
     return v;
 }
+// A device whose interface is in `language` (Russian, the texts' own, unless
+// told otherwise), whatever a fresh device chose.
+struct Interface {
+    explicit Interface(DWORD language = 1049) {
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language);
+    }
+    ~Interface() { registry::CloseForTesting(); }
+    device::ScopedTempDevice dev;
+};
+
 VARIANT Number(LONG n) {
     VARIANT v;
     VariantInit(&v);
@@ -35,6 +45,7 @@ VARIANT Empty() {
 }
 
 TEST(DeviceEntryText, FollowsServicesThenPortThenNothing) {
+    Interface russian;
     struct Case {
         VARIANT transport, port, services;
         bool update;
@@ -68,6 +79,7 @@ TEST(DeviceEntryText, FollowsServicesThenPortThenNothing) {
 }
 
 TEST(PercentLine, CountsInSixtyFourBitsAndEndsInAPercentSign) {
+    Interface russian;
     struct Case {
         uint64_t sent, size;
         const char16_t* figure;
@@ -83,9 +95,16 @@ TEST(PercentLine, CountsInSixtyFourBitsAndEndsInAPercentSign) {
 }
 
 TEST(InboxLine, AddsADotPerObjectAndStartsAgainAfterNineteen) {
+    Interface russian;
     const std::pair<uint64_t, size_t> cases[] = {{0, 0}, {1, 1}, {19, 19}, {20, 1}, {21, 2}, {38, 19}, {39, 1}};
     for (const auto& [count, dots] : cases)
         EXPECT_EQ(InboxLine(count), u"         Принят 1 файл" + std::u16string(dots, u'.')) << count;
+}
+
+TEST(LogLines, SpeakTheInterfacesLanguage) {
+    Interface english(1033);
+    EXPECT_EQ(PercentLine(1, 2), u"          Sending 1 file: 50 %");
+    EXPECT_EQ(InboxLine(2), u"         Received 1 file..");
 }
 
 TEST(ObjectName, IsTheLastPartOrTheWholePath) {

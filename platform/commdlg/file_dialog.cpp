@@ -15,6 +15,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/controls/control.h"
 #include "platform/controls/listview.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/files.h"
 #include "platform/shell/shell.h"
 #include "platform/user/dialog.h"
@@ -122,18 +123,36 @@ void ShowFilter(FileDialogState& s) {
     SetDlgItemTextW(s.hwnd, IDC_TYPE, (text + u" \u25BE").c_str());
 }
 
+// A top-row button's width: 34 pixels, or its text's width and a margin
+// where a language's word is longer.
+int ButtonWidth(HWND button, HFONT font) {
+    constexpr int kLeast = 34, kMargin = 10;
+    WCHAR text[64] = {};
+    const int length = GetWindowTextW(button, text, 64);
+    HDC dc = GetDC(button);
+    if (!dc) return kLeast;
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, length, &size);
+    SelectObject(dc, old);
+    ReleaseDC(button, dc);
+    return std::max(kLeast, int(size.cx) + kMargin);
+}
+
 void LayOut(FileDialogState& s) {
     RECT c;
     GetClientRect(s.hwnd, &c);
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(s.hwnd, WM_GETFONT, 0, 0));
-    const int row = controls::FontHeight(font) + 8, pad = 2, label = 38, small = 34;
+    const int row = controls::FontHeight(font) + 8, pad = 2, label = 38;
     int right = c.right - pad;
     if (s.save) {
-        MoveWindow(Item(s, IDC_NEWFOLDER), right - small, pad, small, row, TRUE);
-        right -= small + pad;
+        const int width = ButtonWidth(Item(s, IDC_NEWFOLDER), font);
+        MoveWindow(Item(s, IDC_NEWFOLDER), right - width, pad, width, row, TRUE);
+        right -= width + pad;
     }
-    MoveWindow(Item(s, IDC_UP), right - small, pad, small, row, TRUE);
-    right -= small + pad;
+    const int up = ButtonWidth(Item(s, IDC_UP), font);
+    MoveWindow(Item(s, IDC_UP), right - up, pad, up, row, TRUE);
+    right -= up + pad;
     MoveWindow(Item(s, IDC_FOLDER), pad, pad, right - pad, row, TRUE);
     int typeTop = c.bottom - pad - row, nameTop = typeTop - pad - row;
     int textOffset = (row - controls::FontHeight(font)) / 2;

@@ -1,6 +1,7 @@
 #include "platform/kernel/resource.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <memory>
@@ -9,9 +10,45 @@
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "platform/kernel/locale.h"
 #include "platform/kernel/resource_module.h"
 
 namespace {
+
+// The modules to search, best first: the variant in the interface language
+// (nls::InterfaceLanguage, read at each lookup so Lexshift's switch shows at
+// once), the script's base resources, then its other variants. A module
+// without variants is searched alone and never asks for the language.
+struct SearchOrder {
+    std::array<const ResourceModule*, 8> modules{};
+    size_t count = 0;
+    const ResourceModule* const* begin() const { return modules.data(); }
+    const ResourceModule* const* end() const { return modules.data() + count; }
+};
+
+SearchOrder Order(HINSTANCE module) {
+    SearchOrder order;
+    order.modules[order.count++] = module;
+    if (module->variantCount == 0) return order;
+    const WORD wanted = PRIMARYLANGID(nls::InterfaceLanguage());
+    const ResourceModule* preferred = nullptr;
+    if (PRIMARYLANGID(module->language) != wanted || module->language == 0) {
+        for (size_t i = 0; i < module->variantCount; ++i) {
+            if (PRIMARYLANGID(module->variants[i].language) == wanted) {
+                preferred = &module->variants[i];
+                break;
+            }
+        }
+    }
+    if (preferred != nullptr) {
+        order.modules[0] = preferred;
+        order.modules[order.count++] = module;
+    }
+    for (size_t i = 0; i < module->variantCount && order.count < order.modules.size(); ++i) {
+        if (&module->variants[i] != preferred) order.modules[order.count++] = &module->variants[i];
+    }
+    return order;
+}
 
 bool NameMatches(const ResourceName& stored, LPCWSTR wanted) {
     if (wanted == nullptr) return false;
@@ -21,13 +58,17 @@ bool NameMatches(const ResourceName& stored, LPCWSTR wanted) {
     return !stored.IsNumber() && _wcsicmp(stored.text, wanted) == 0;
 }
 
-template <typename T, typename NameOf>
-const T* FindByName(const T* items, size_t count, LPCWSTR name, NameOf nameOf) {
-    for (size_t i = 0; i < count; ++i) {
-        if (NameMatches(nameOf(items[i]), name)) return &items[i];
+// `items` gives a module's array and its length.
+template <typename Items, typename NameOf>
+auto FindByName(HINSTANCE module, Items items, LPCWSTR name, NameOf nameOf) {
+    for (const ResourceModule* m : Order(module)) {
+        auto [array, count] = items(*m);
+        for (size_t i = 0; i < count; ++i) {
+            if (NameMatches(nameOf(array[i]), name)) return &array[i];
+        }
     }
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
+    return decltype(items(*module).first)(nullptr);
 }
 
 const ResourceString* FindString(HINSTANCE module, UINT id) {
@@ -35,15 +76,15 @@ const ResourceString* FindString(HINSTANCE module, UINT id) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    const ResourceString* begin = module->strings;
-    const ResourceString* end = begin + module->stringCount;
-    const ResourceString* it =
-        std::lower_bound(begin, end, id, [](const ResourceString& s, UINT v) { return s.id < v; });
-    if (it == end || it->id != id) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
+    for (const ResourceModule* m : Order(module)) {
+        const ResourceString* begin = m->strings;
+        const ResourceString* end = begin + m->stringCount;
+        const ResourceString* it =
+            std::lower_bound(begin, end, id, [](const ResourceString& s, UINT v) { return s.id < v; });
+        if (it != end && it->id == id) return it;
     }
-    return it;
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
 }
 
 // Tables made by CreateAcceleratorTableW; anything else passed to
@@ -91,8 +132,9 @@ HACCEL LoadAcceleratorsW(HINSTANCE module, LPCWSTR name) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    const ResourceAccelerators* found = FindByName(module->accelerators, module->acceleratorCount, name,
-                                                   [](const ResourceAccelerators& a) { return a.name; });
+    const ResourceAccelerators* found = FindByName(
+        module, [](const ResourceModule& m) { return std::pair(m.accelerators, m.acceleratorCount); }, name,
+        [](const ResourceAccelerators& a) { return a.name; });
     return found ? &found->table : nullptr;
 }
 
@@ -143,7 +185,9 @@ const MenuTemplate* FindMenuTemplate(HINSTANCE module, LPCWSTR name) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    return FindByName(module->menus, module->menuCount, name, [](const MenuTemplate& m) { return m.name; });
+    return FindByName(
+        module, [](const ResourceModule& m) { return std::pair(m.menus, m.menuCount); }, name,
+        [](const MenuTemplate& m) { return m.name; });
 }
 
 const MenuTemplate* FindMenuTemplate(HINSTANCE module, UINT id) {
@@ -155,7 +199,9 @@ const DialogTemplate* FindDialogTemplate(HINSTANCE module, LPCWSTR name) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    return FindByName(module->dialogs, module->dialogCount, name, [](const DialogTemplate& d) { return d.name; });
+    return FindByName(
+        module, [](const ResourceModule& m) { return std::pair(m.dialogs, m.dialogCount); }, name,
+        [](const DialogTemplate& d) { return d.name; });
 }
 
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, UINT id) {
@@ -168,11 +214,13 @@ std::span<const BYTE> FindResourceBytes(HINSTANCE module, LPCWSTR type, LPCWSTR 
         return {};
     }
     bool typeSeen = false;
-    for (size_t i = 0; i < module->fileCount; ++i) {
-        const ResourceFile& f = module->files[i];
-        if (!NameMatches(f.type, type)) continue;
-        typeSeen = true;
-        if (NameMatches(f.name, name)) return {reinterpret_cast<const BYTE*>(f.bytes), f.size};
+    for (const ResourceModule* m : Order(module)) {
+        for (size_t i = 0; i < m->fileCount; ++i) {
+            const ResourceFile& f = m->files[i];
+            if (!NameMatches(f.type, type)) continue;
+            typeSeen = true;
+            if (NameMatches(f.name, name)) return {reinterpret_cast<const BYTE*>(f.bytes), f.size};
+        }
     }
     SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return {};

@@ -37,4 +37,11 @@ struct ResourceModule {
     size_t dialogCount;
     const ResourceFile* files;
     size_t fileCount;
+    // The script's LANGUAGE (MAKELANGID), 0 when it named none.
+    LANGID language = 0;
+    // The resources of the script's other LANGUAGE blocks, each a module of
+    // its own without variants. Lookups in the base module try the variant
+    // of the interface language first, then the base, then the others.
+    const ResourceModule* variants = nullptr;
+    size_t variantCount = 0;
 };

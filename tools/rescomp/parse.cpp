@@ -80,7 +80,7 @@ public:
 
     Module Run() {
         while (Peek().kind != Tok::End) Statement();
-        return std::move(m_);
+        return std::move(base_);
     }
 
 private:
@@ -202,13 +202,19 @@ private:
             if (!any) return;
         }
     }
-    // LANGUAGE, CHARACTERISTICS and VERSION are read and have no effect.
+    // LANGUAGE primary, sub as a language id.
+    uint16_t Language() {
+        ++pos_;
+        const int64_t primary = Value(0, 0x3FF, "primary language");
+        ExpectComma();
+        const int64_t sub = Value(0, 0x3F, "sublanguage");
+        return static_cast<uint16_t>((sub << 10) | primary);
+    }
+    // Inside a resource, LANGUAGE, CHARACTERISTICS and VERSION are read and
+    // have no effect.
     bool OptionalStatement() {
         if (IsWord(Peek(), "LANGUAGE")) {
-            ++pos_;
-            ev_.Expression(t_, pos_);
-            ExpectComma();
-            ev_.Expression(t_, pos_);
+            Language();
             return true;
         }
         if (IsWord(Peek(), "CHARACTERISTICS") || IsWord(Peek(), "VERSION")) {
@@ -224,6 +230,10 @@ private:
         if (IsWord(Peek(), "STRINGTABLE")) {
             ++pos_;
             StringTable();
+            return;
+        }
+        if (IsWord(Peek(), "LANGUAGE")) {
+            SwitchLanguage(Language());
             return;
         }
         if (OptionalStatement()) return;
@@ -276,7 +286,7 @@ private:
             uint32_t id = static_cast<uint32_t>(Value(0, 65535, "string id"));
             Accept(",");
             std::u16string text = String("the");
-            auto [it, fresh] = m_.strings.emplace(id, StringRes{id, std::move(text), at.loc});
+            auto [it, fresh] = Cur().strings.emplace(id, StringRes{id, std::move(text), at.loc});
             if (!fresh) {
                 Fail(at, "string " + std::to_string(id) + " is already defined at " + *it->second.loc.file + ":" +
                              std::to_string(it->second.loc.line));
@@ -285,7 +295,7 @@ private:
     }
 
     void Accelerators(const Name& name, const Token& first) {
-        for (const AccelRes& a : m_.accelerators) {
+        for (const AccelRes& a : Cur().accelerators) {
             if (SameName(a.name, name)) Fail(first, "ACCELERATORS " + Describe(name) + " is already defined");
         }
         AccelRes res;
@@ -343,7 +353,7 @@ private:
             }
             res.entries.push_back({fVirt, key, cmd});
         }
-        m_.accelerators.push_back(std::move(res));
+        Cur().accelerators.push_back(std::move(res));
     }
 
     uint32_t MenuFlags() {
@@ -396,7 +406,7 @@ private:
     }
 
     void Menu(const Name& name, const Token& first) {
-        for (const MenuRes& m : m_.menus) {
+        for (const MenuRes& m : Cur().menus) {
             if (SameName(m.name, name)) Fail(first, "MENU " + Describe(name) + " is already defined");
         }
         MenuRes res;
@@ -406,7 +416,7 @@ private:
         }
         Loc opened = ExpectOpen("MENU");
         res.items = MenuItems(opened, "MENU", 0);
-        m_.menus.push_back(std::move(res));
+        Cur().menus.push_back(std::move(res));
     }
 
     // The optional ", style, exstyle, help id" tail of a control.
@@ -497,7 +507,7 @@ private:
     }
 
     void Dialog(const Name& name, const Token& first, bool extended) {
-        for (const DialogRes& d : m_.dialogs) {
+        for (const DialogRes& d : Cur().dialogs) {
             if (SameName(d.name, name)) Fail(first, "DIALOG " + Describe(name) + " is already defined");
         }
         DialogRes d;
@@ -560,7 +570,7 @@ private:
             const Token& at = Next();
             d.items.push_back(Control(at, extended));
         }
-        m_.dialogs.push_back(std::move(d));
+        Cur().dialogs.push_back(std::move(d));
     }
 
     // Bytes of the TOOLBAR and DLGINIT records (layouts in
@@ -574,7 +584,7 @@ private:
         PutU16(b, v >> 16);
     }
     void AddBytes(const Name& name, uint32_t type, const Token& first, const char* what, std::string bytes) {
-        for (const FileRes& f : m_.files) {
+        for (const FileRes& f : Cur().files) {
             if (!f.type.isString && f.type.id == type && SameName(f.name, name))
                 Fail(first, std::string(what) + " " + Describe(name) + " is already defined");
         }
@@ -582,7 +592,7 @@ private:
         res.type = Name{false, type, {}};
         res.name = name;
         res.bytes = std::move(bytes);
-        m_.files.push_back(std::move(res));
+        Cur().files.push_back(std::move(res));
     }
 
     // name TOOLBAR width, height { BUTTON id | SEPARATOR ... }
@@ -637,7 +647,7 @@ private:
 
     // utf16Text: the file is UTF-8 text, kept as UTF-16LE (a registrar's script).
     void File(const Name& name, const Name& type, const Token& first, bool png, bool utf16Text = false) {
-        for (const FileRes& f : m_.files) {
+        for (const FileRes& f : Cur().files) {
             if (SameName(f.type, type) && SameName(f.name, name))
                 Fail(first, "resource " + Describe(name) + " of this type is already defined");
         }
@@ -666,14 +676,44 @@ private:
             Fail(at, "'" + Utf16ToUtf8(file) + "' is not a PNG file");
         std::error_code ec;
         std::filesystem::path abs = std::filesystem::absolute(path, ec);
-        m_.inputs.push_back((ec ? path : abs).lexically_normal().string());
-        m_.files.push_back(std::move(res));
+        base_.inputs.push_back((ec ? path : abs).lexically_normal().string());
+        Cur().files.push_back(std::move(res));
     }
 
     const std::vector<Token>& t_;
     Evaluator ev_;
     size_t pos_ = 0;
-    Module m_;
+    // The resources before any LANGUAGE statement, or those of the first
+    // language named; each other language gets a variant of its own.
+    Module base_;
+    bool baseNamed_ = false;  // a LANGUAGE statement has named base_'s language
+    size_t current_ = 0;      // 0: base_; n: base_.variants[n - 1]
+    Module& Cur() { return current_ == 0 ? base_ : base_.variants[current_ - 1]; }
+    bool BaseEmpty() const {
+        return base_.strings.empty() && base_.accelerators.empty() && base_.menus.empty() && base_.dialogs.empty() &&
+               base_.files.empty();
+    }
+    // A LANGUAGE statement outside a resource: what follows belongs to that
+    // language.
+    void SwitchLanguage(uint16_t language) {
+        if (!baseNamed_ && BaseEmpty()) {
+            base_.language = language;
+            baseNamed_ = true;
+        }
+        if (baseNamed_ && base_.language == language) {
+            current_ = 0;
+            return;
+        }
+        for (size_t i = 0; i < base_.variants.size(); ++i) {
+            if (base_.variants[i].language == language) {
+                current_ = i + 1;
+                return;
+            }
+        }
+        base_.variants.emplace_back();
+        base_.variants.back().language = language;
+        current_ = base_.variants.size();
+    }
 };
 
 }  // namespace

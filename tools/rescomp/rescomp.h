@@ -179,12 +179,16 @@ struct FileRes {
 };
 
 struct Module {
+    uint16_t language = 0;  // MAKELANGID(primary, sub); 0 when the script named none
     std::map<uint32_t, StringRes> strings;
     std::vector<AccelRes> accelerators;
     std::vector<MenuRes> menus;
     std::vector<DialogRes> dialogs;
     std::vector<FileRes> files;
-    std::vector<std::string> inputs;  // the files read by BITMAP, ICON and the like
+    std::vector<std::string> inputs;  // the files read by BITMAP, ICON and the like (base module only)
+    // The resources of each further LANGUAGE block (base module only; theirs
+    // is empty).
+    std::vector<Module> variants;
 };
 
 Module Parse(Source& source);

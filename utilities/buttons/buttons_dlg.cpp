@@ -7,6 +7,13 @@
 
 namespace {
 
+// String `id` of Buttons' resources in the interface language.
+CString Text(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
 // The pictures of the ten actions, in row order.
 constexpr UINT kActionIcons[buttons::kActionCount] = {157, 150, 152, 153, 155, 165, 166, 167, 168, 169};
 constexpr int kColumnWidth = 100;
@@ -52,8 +59,8 @@ BOOL CButtonsDlg::OnInitDialog() {
         if (picture) DestroyIcon(picture);
     }
     m_list.SetImageList(&m_imageList, LVSIL_SMALL);
-    m_list.InsertColumn(0, u"Кнопка", LVCFMT_LEFT, kColumnWidth);
-    m_list.InsertColumn(1, u"Приложение", LVCFMT_LEFT, kColumnWidth);
+    m_list.InsertColumn(0, Text(IDS_BUTTON_COLUMN), LVCFMT_LEFT, kColumnWidth);
+    m_list.InsertColumn(1, Text(IDS_PROGRAM_COLUMN), LVCFMT_LEFT, kColumnWidth);
     for (int i = 0; i < buttons::kActionCount; ++i) {
         m_list.InsertItem(i, m_labels[i], i);
         m_list.SetItemText(i, 1, m_shown[i]);
@@ -70,7 +77,10 @@ void CButtonsDlg::ShowActions(const std::array<buttons::Action, buttons::kAction
     bool filled = m_list.GetItemCount() == buttons::kActionCount;
     for (int i = 0; i < buttons::kActionCount; ++i) {
         const buttons::Action& a = actions[size_t(i)];
-        m_labels[i] = a.label.c_str();
+        // A factory label is stored in Russian whatever the interface: it
+        // shows in the interface's language.
+        m_labels[i] = a.label == buttons::kFactoryActions[size_t(i)].label ? Text(IDS_ACTION_FIRST + UINT(i))
+                                                                          : CString(a.label.c_str());
         // A program the shell cannot name (gone) shows as nothing and is written as an empty path.
         std::u16string name = buttons::DisplayName(a.path);
         m_shown[i] = name.c_str();
@@ -121,7 +131,7 @@ void CButtonsDlg::OnOK() {
     std::array<std::u16string, buttons::kActionCount> paths;
     for (int i = 0; i < buttons::kActionCount; ++i) paths[size_t(i)] = LPCWSTR(PathOf(m_list.GetItemText(i, 1)));
     // The message only when every button was written: a failed write is not a change made.
-    if (buttons::WriteAssignments(paths)) AfxMessageBox(u"Назначения кнопок изм");
+    if (buttons::WriteAssignments(paths)) AfxMessageBox(Text(IDS_ASSIGNMENTS_CHANGED));
     CDialog::OnOK();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/user/dialog.h"
 #include "utilities/chorelist/switcher.h"
 #include "utilities/chorelist/switcher_ids.h"
+#include "platform/kernel/resource.h"
 
 namespace chorelist {
 namespace {
@@ -34,7 +35,11 @@ bool Selected(HWND dialog, std::u16string* text) {
     return true;
 }
 
-void NoSelection(HWND dialog) { MessageBoxW(dialog, kNoSelectionText, kNoSelectionCaption, MB_OK | MB_ICONSTOP); }
+void NoSelection(HWND dialog) {
+    const std::u16string text = LoadStringText(g_state.instance, IDS_NO_SELECTION);
+    const std::u16string caption = LoadStringText(g_state.instance, IDS_NO_SELECTION_CAPTION);
+    MessageBoxW(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+}
 
 void OnEnd(HWND dialog) {
     std::u16string text;

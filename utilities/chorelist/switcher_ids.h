@@ -7,3 +7,7 @@
 #define IDC_TASKS 1000
 #define IDC_END 1001
 #define IDC_SWITCH 1002
+
+// The message when End has no task chosen, in the interface language.
+#define IDS_NO_SELECTION 200
+#define IDS_NO_SELECTION_CAPTION 201

@@ -3,6 +3,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/registry_backup.h"
+#include "platform/kernel/resource.h"
 #include "platform/user/dialog.h"
 #include "platform/user/user.h"
 #include "utilities/hivekeep/hivekeep_ids.h"
@@ -12,8 +13,8 @@ HINSTANCE hivekeepResourceModule();
 namespace hivekeep {
 namespace {
 
-constexpr char16_t kSaveCaption[] = u"Save Registry!";
-constexpr char16_t kRestoreCaption[] = u"Restore Registry!";
+// String `id` of hivekeep's resources, in the interface language.
+std::u16string Text(UINT id) { return LoadStringText(hivekeepResourceModule(), id); }
 
 // The busy mark while the registry is copied; the cursor as it was after.
 class WaitCursor {
@@ -27,22 +28,26 @@ private:
     HCURSOR old_;
 };
 
-bool Confirm(HWND dialog, const char16_t* question, const char16_t* caption) {
-    return MessageBoxW(dialog, question, caption, MB_YESNO) == IDYES;
+bool Confirm(HWND dialog, UINT question, UINT caption) {
+    return MessageBoxW(dialog, Text(question).c_str(), Text(caption).c_str(), MB_YESNO) == IDYES;
+}
+
+void Tell(HWND dialog, UINT text, UINT caption) {
+    MessageBoxW(dialog, Text(text).c_str(), Text(caption).c_str(), MB_OK);
 }
 
 void Save(HWND dialog) {
-    if (!Confirm(dialog, u"Existing registry in Flash Disk will be overwritten. Are you sure?", kSaveCaption)) return;
+    if (!Confirm(dialog, IDS_ASK_SAVE, IDS_SAVE_CAPTION)) return;
     bool saved = false;
     {
         WaitCursor wait;
         saved = RegCopyFile(kBackupPath);
     }
-    MessageBoxW(dialog, saved ? u"Registry saved successfully" : u"Saving Registry Failed!", kSaveCaption, MB_OK);
+    Tell(dialog, saved ? IDS_SAVED : IDS_SAVE_FAILED, IDS_SAVE_CAPTION);
 }
 
 void Restore(HWND dialog) {
-    if (!Confirm(dialog, u"Existing registry in Ram will be overwritten. Are you sure?", kRestoreCaption)) return;
+    if (!Confirm(dialog, IDS_ASK_RESTORE, IDS_RESTORE_CAPTION)) return;
     // A working copy an earlier restore left behind must not be taken for
     // this backup: a failed copy ends the restore.
     bool restored = false;
@@ -50,10 +55,7 @@ void Restore(HWND dialog) {
         WaitCursor wait;
         restored = CopyFileW(kBackupPath, kWorkingCopyPath, FALSE) && RegRestoreFile(kWorkingCopyPath);
     }
-    MessageBoxW(dialog,
-                restored ? u"Registry restored successfully. Please soft reset the device now to complete the update!"
-                         : u"Restoring Registry Failed!",
-                kRestoreCaption, MB_OK);
+    Tell(dialog, restored ? IDS_RESTORED : IDS_RESTORE_FAILED, IDS_RESTORE_CAPTION);
 }
 
 BOOL DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {

@@ -22,3 +22,17 @@
 #define ID_TASKS 32796
 #define ID_CONTACTS 32797
 #define ID_NOTES 32798
+
+// Texts the frame builds, in the interface language.
+#define IDS_TITLE 400
+#define IDS_BOX_OWNER 401
+#define IDS_BOX_CALENDAR 402
+#define IDS_BOX_INBOX 403
+#define IDS_BOX_TASKS 404
+#define IDS_OWNER_UNAVAILABLE 405
+#define IDS_INPUT_OWNER 406
+#define IDS_CALENDAR_COUNTS 407
+#define IDS_INBOX_COUNT 408
+#define IDS_OUTBOX_COUNT 409
+#define IDS_TASKS_COUNT 410
+#define IDS_ACTIVE_COUNT 411

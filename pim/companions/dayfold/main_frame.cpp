@@ -31,6 +31,13 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// String `id` of Dayfold's resources in the interface language.
+CString Text(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
 constexpr UINT_PTR kCountTimer = 1, kClockTimer = 2;
 constexpr UINT kCountMs = 4000, kClockMs = 1000;
 constexpr int kOwnerCut = 10;  // characters shown of an owner field before "..."
@@ -62,14 +69,14 @@ int MinuteNow() {
 struct Box {
     CRect rect;
     UINT icon;
-    const char16_t* title;
+    UINT title;
 };
 
 void Boxes(int w, int h, Box out[4]) {
-    out[0] = {CRect(16, 114, (w - 10) / 2, (h - 95) / 2 + 84), IDI_OWNER, u"Owner Info"};
-    out[1] = {CRect((w + 10) / 2 + 6, 114, w - 10, (h - 95) / 2 + 84), IDI_CALENDAR, u"Calendar"};
-    out[2] = {CRect(16, (h - 85) / 2 + 114, (w - 10) / 2, h - 11), IDI_INBOX, u"Inbox"};
-    out[3] = {CRect((w + 10) / 2 + 6, (h - 85) / 2 + 114, w - 10, h - 11), IDI_TASKS, u"Tasks"};
+    out[0] = {CRect(16, 114, (w - 10) / 2, (h - 95) / 2 + 84), IDI_OWNER, IDS_BOX_OWNER};
+    out[1] = {CRect((w + 10) / 2 + 6, 114, w - 10, (h - 95) / 2 + 84), IDI_CALENDAR, IDS_BOX_CALENDAR};
+    out[2] = {CRect(16, (h - 85) / 2 + 114, (w - 10) / 2, h - 11), IDI_INBOX, IDS_BOX_INBOX};
+    out[3] = {CRect((w + 10) / 2 + 6, (h - 85) / 2 + 114, w - 10, h - 11), IDI_TASKS, IDS_BOX_TASKS};
 }
 
 // The counts of one box, in the plain face (selected in `dc`) when every
@@ -146,7 +153,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
 int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
     if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
     RegisterWakeUp();
-    SetWindowText(u"Today");
+    SetWindowText(Text(IDS_TITLE));
     HINSTANCE resources = AfxGetResourceHandle();
     SetIcon(::LoadIconW(resources, MAKEINTRESOURCEW(IDR_MAINFRAME)), TRUE);
     SetIcon(::LoadIconW(resources, MAKEINTRESOURCEW(IDI_SMALL)), FALSE);
@@ -193,8 +200,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
 void CMainFrame::ReadOwnerAtStart() {
     if (dayfold::ReadOwner(&m_owner) == dayfold::OwnerRead::kUnreadable) {
         CModalScope box;  // a close waits for the answer
-        MessageBoxW(nullptr, u"Owner Info is Unavailable", u"", MB_OK);
-        m_owner = {u"Input OwnerInfo", u"", u"", u""};
+        MessageBoxW(nullptr, Text(IDS_OWNER_UNAVAILABLE), u"", MB_OK);
+        m_owner = {LPCWSTR(Text(IDS_INPUT_OWNER)), u"", u"", u""};
     }
     m_ownerSeen = m_owner;
 }
@@ -234,7 +241,7 @@ void CMainFrame::OnPaint() {
     for (const Box& b : boxes) {
         DrawIconAt(dc, b.icon, b.rect.left - 5, b.rect.top - 21);
         CRect title(b.rect.left + 15, b.rect.top - 21, b.rect.right, b.rect.top);
-        dc.DrawText(b.title, -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        dc.DrawText(Text(b.title), -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     dc.SelectObject(oldFont);
     // The rest in the dialogs' plain face: the counts' lines fit their boxes.
@@ -270,11 +277,11 @@ void CMainFrame::OnPaint() {
     }
 
     CString calendar, inbox, tasks;
-    calendar.Format(u"Today %d items \r\nEntire %d items", m_todayAppointments, m_appointments);
-    inbox.Format(u"Inbox %d Items\r\n", m_inbox);
-    inbox.AppendFormat(u"Outbox %d Items\r\n", m_outbox);
-    tasks.Format(u"Entire %d Items\r\n", m_tasks);
-    tasks.AppendFormat(u"Active %d Items", m_activeTasks);
+    calendar.Format(Text(IDS_CALENDAR_COUNTS), m_todayAppointments, m_appointments);
+    inbox.Format(Text(IDS_INBOX_COUNT), m_inbox);
+    inbox.AppendFormat(Text(IDS_OUTBOX_COUNT), m_outbox);
+    tasks.Format(Text(IDS_TASKS_COUNT), m_tasks);
+    tasks.AppendFormat(Text(IDS_ACTIVE_COUNT), m_activeTasks);
     const CString* texts[4] = {nullptr, &calendar, &inbox, &tasks};
     for (int i = 1; i < 4; ++i) DrawCounts(dc, *texts[i], boxes[i].rect);
     dc.SelectObject(plain);

@@ -20,14 +20,14 @@ constexpr const char16_t* kNotCards[] = {u"NETWORK", u"네트워크"};
 
 CString ItemsText(DWORD records) {
     CString text;
-    text.Format(u"%d item(s)", int(records));
+    text.Format(vaultra::Text(IDS_ITEMS).c_str(), int(records));
     return text;
 }
 
-void SetUpList(CListCtrl& list, const char16_t* heading) {
+void SetUpList(CListCtrl& list, UINT heading) {
     list.SetExtendedStyle(LVS_EX_CHECKBOXES);
-    list.InsertColumn(0, heading, LVCFMT_LEFT, kNameWidth);
-    list.InsertColumn(1, u"Item", LVCFMT_LEFT, kCountWidth);
+    list.InsertColumn(0, vaultra::Text(heading).c_str(), LVCFMT_LEFT, kNameWidth);
+    list.InsertColumn(1, vaultra::Text(IDS_ITEM_COLUMN).c_str(), LVCFMT_LEFT, kCountWidth);
 }
 
 // The Item column as wide as its widest count needs (at least its own
@@ -71,12 +71,12 @@ BOOL CBackupDlg::OnInitDialog() {
     SendMessage(WM_SETICON, kBigIcon, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, kSmallIcon,
                 reinterpret_cast<LPARAM>(::LoadIconW(resources, MAKEINTRESOURCEW(IDI_VAULTRA_SMALL))));
-    SetUpList(m_backupList, u"Backup From...");
+    SetUpList(m_backupList, IDS_BACKUP_FROM);
     FillBackupList();
-    SetUpList(m_restoreList, u"Restore From...");
+    SetUpList(m_restoreList, IDS_RESTORE_FROM);
     FindStorageCards();
     if (m_storage.GetCount() == 0) {
-        AfxMessageBox(u"Storage Drive Not Found");
+        AfxMessageBox(vaultra::Text(IDS_NO_STORAGE).c_str());
         GetDlgItem(IDC_BACKUP)->EnableWindow(FALSE);
         GetDlgItem(IDC_RESTORE)->EnableWindow(FALSE);
     } else {
@@ -151,19 +151,19 @@ void CBackupDlg::BackupSelected() {
     for (int i = 0; i < m_backupList.GetItemCount(); ++i) {
         if (!m_backupList.GetCheck(i)) continue;
         const CString name = m_backupList.GetItemText(i, 0);
-        if (!BackupDatabase(name, path, name)) AfxMessageBox(name + u" Backup Fail");
+        if (!BackupDatabase(name, path, name)) AfxMessageBox(name + vaultra::Text(IDS_BACKUP_FAILED));
     }
     FillRestoreList(path);
     FillBackupList();
 }
 
 void CBackupDlg::RestoreSelected() {
-    if (AfxMessageBox(u"Restore Selected Files?", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
+    if (AfxMessageBox(vaultra::Text(IDS_ASK_RESTORE).c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
     const CString path = CurrentPath();
     for (int i = 0; i < m_restoreList.GetItemCount(); ++i) {
         if (!m_restoreList.GetCheck(i)) continue;
         const CString name = m_restoreList.GetItemText(i, 0);
-        if (!RestoreDatabase(name, path, name)) AfxMessageBox(name + u" Backup Fail");
+        if (!RestoreDatabase(name, path, name)) AfxMessageBox(name + vaultra::Text(IDS_BACKUP_FAILED));
     }
     FillBackupList();
     FillRestoreList(path);

@@ -7,21 +7,26 @@
 #include <memory>
 #include <optional>
 
+#include "pim/companions/vaultra/vaultra_ids.h"
 #include "platform/base/endian.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/resource.h"
 #include "platform/stores/batch.h"
 #include "platform/stores/record.h"
 #include "platform/user/user.h"
 
+HINSTANCE vaultraResourceModule();
+
 namespace vaultra {
+
+std::u16string Text(UINT id) { return LoadStringText(vaultraResourceModule(), id); }
+
 namespace {
 
-constexpr char16_t kCaption[] = u"Vaultra";
-constexpr char16_t kDamaged[] = u"Backup File Damaged!";
 CEGUID g_volume{};      // the mounted volume; all zero while none is
 const CEGUID kStore{};  // the object store
 
-void Say(const char16_t* text) { MessageBoxW(nullptr, text, kCaption, MB_OK); }
+void Say(UINT text) { MessageBoxW(nullptr, Text(text).c_str(), Text(IDS_CAPTION).c_str(), MB_OK); }
 
 // A database as the store or volume describes it.
 struct Found {
@@ -118,7 +123,7 @@ bool ReadRecords(HANDLE db, DWORD limit, std::vector<RecordCopy>* out) {
 bool WriteRecords(HANDLE to, const std::vector<RecordCopy>& records) {
     for (const RecordCopy& r : records) {
         if (!CeWriteRecordProps(to, 0, r.count, reinterpret_cast<CEPROPVAL*>(r.props.get()))) {
-            Say(u"Write Record fail");
+            Say(IDS_WRITE_RECORD_FAIL);
             return false;
         }
     }
@@ -275,14 +280,14 @@ CEOID CreateLike(const std::u16string& name, const CEDBASEINFO& copy) {
 bool ReplaceRecords(const std::u16string& name, const CEDBASEINFO& copy, const std::vector<RecordCopy>& records) {
     stores::ObjectStoreBatch batch;
     if (!batch.ok()) {
-        Say(u"Main Store Open Fail!");
+        Say(IDS_MAIN_STORE_OPEN_FAIL);
         return false;
     }
     std::optional<Found> live = FindDatabase(kStore, name);
     if (!live) {
         const CEOID made = CreateLike(name, copy);
         if (!made) {
-            Say(u"DB Create Fail!");
+            Say(IDS_DB_CREATE_FAIL);
             return false;
         }
         live = Found{made, {}};
@@ -320,14 +325,14 @@ bool VolumeDatabases(const std::u16string& path, std::vector<DatabaseEntry>* out
     if (!Mount(path, OPEN_EXISTING)) {
         // No backup yet is no news; a file there that is no volume is.
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Say(kDamaged);
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Say(IDS_DAMAGED);
         return false;
     }
     std::vector<Found> all;
     const bool whole = Databases(g_volume, &all);
     UnmountVolume();
     if (!whole) {
-        Say(kDamaged);
+        Say(IDS_DAMAGED);
         return false;
     }
     // The seal, like the store's own hidden databases, is no copy to offer.
@@ -341,7 +346,7 @@ bool BackupDatabase(const std::u16string& source, const std::u16string& path, co
     HANDLE from = OpenDatabase(kStore, found);
     if (from == INVALID_HANDLE_VALUE) {
         // Nothing to copy: the copy in the volume stays as it was.
-        Say(u"scr handle open fail");
+        Say(IDS_SOURCE_OPEN_FAIL);
         return false;
     }
     // Read whole before the volume is touched: a live record that cannot be
@@ -350,7 +355,7 @@ bool BackupDatabase(const std::u16string& source, const std::u16string& path, co
     const bool read = ReadRecords(from, found->info.wNumRecords, &records);
     Close(from);
     if (!read) {
-        Say(u"Read Record fail");
+        Say(IDS_READ_RECORD_FAIL);
         return false;
     }
     if (Mount(path, OPEN_EXISTING)) {
@@ -365,7 +370,7 @@ bool BackupDatabase(const std::u16string& source, const std::u16string& path, co
     target.copy(info.szDbaseName, CEDB_MAXDBASENAMELEN);
     info.dwDbaseType = kBackupType;
     if (!CeCreateDatabaseEx(&g_volume, &info)) {
-        Say(u"Backup DB Create Fail!");
+        Say(IDS_BACKUP_DB_CREATE_FAIL);
         UnmountVolume();
         return false;
     }
@@ -375,7 +380,7 @@ bool BackupDatabase(const std::u16string& source, const std::u16string& path, co
     if (ok) {
         const std::optional<Digest> digest = DigestOf(records);
         ok = digest && WriteSeal(target, *digest);
-        if (!ok) Say(u"Backup Seal Fail!");
+        if (!ok) Say(IDS_BACKUP_SEAL_FAIL);
     }
     UnmountVolume();
     return ok;
@@ -384,14 +389,14 @@ bool BackupDatabase(const std::u16string& source, const std::u16string& path, co
 bool RestoreDatabase(const std::u16string& name, const std::u16string& path, const std::u16string& source) {
     if (!Mount(path, OPEN_EXISTING)) {
         const DWORD error = GetLastError();
-        Say(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? u"Backup File Not Find!"
-                                                                             : u"Invalid Backup File!");
+        Say(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? IDS_BACKUP_NOT_FOUND
+                                                                             : IDS_INVALID_BACKUP);
         return false;
     }
     const std::optional<Found> copy = FindDatabase(g_volume, source);
     HANDLE from = OpenDatabase(g_volume, copy);
     if (from == INVALID_HANDLE_VALUE) {
-        Say(u"DB Open Fail!");
+        Say(IDS_DB_OPEN_FAIL);
         UnmountVolume();
         return false;
     }
@@ -404,7 +409,7 @@ bool RestoreDatabase(const std::u16string& name, const std::u16string& path, con
     Close(from);
     UnmountVolume();
     if (!read) {
-        Say(kDamaged);
+        Say(IDS_DAMAGED);
         return false;
     }
     return ReplaceRecords(name, copy->info, records);

@@ -18,6 +18,9 @@
 
 namespace vaultra {
 
+// String `id` of Vaultra's resources in the device's interface language.
+std::u16string Text(UINT id);
+
 // The database type of every copy in a volume.
 constexpr DWORD kBackupType = 9030;
 // The volume's file name in the root folder of a card.

@@ -31,7 +31,11 @@ inline void Press(std::initializer_list<int> keys) {
 
 class AddrixTest : public ::testing::Test {
 protected:
-    void SetUp() override { AfxSetResourceHandle(addrixResourceModule()); }
+    void SetUp() override {
+        AfxSetResourceHandle(addrixResourceModule());
+        // The tests read the English texts, whatever language a fresh device has.
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033);
+    }
     void TearDown() override {
         fault::Clear();
         if (frame && IsWindow(hwnd)) frame->DestroyWindow();

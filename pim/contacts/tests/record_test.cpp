@@ -121,7 +121,11 @@ TEST(ContactDates, ParsesYearMonthDayByPosition) {
 
 class CategoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { AfxSetResourceHandle(addrixResourceModule()); }
+    void SetUp() override {
+        AfxSetResourceHandle(addrixResourceModule());
+        // The tests read the English texts, whatever language a fresh device has.
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033);
+    }
     void TearDown() override { registry::CloseForTesting(); }
     std::optional<std::u16string> Stored() {
         return registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Contact_ALLCATEGORIES");

@@ -43,6 +43,7 @@ void SeedFortyContacts() {
 
 TEST(AddrixScripted, FortyContactsDragHoldCopyDeleteKeysAndThePanel) {
     device::ScopedTempDevice dev;
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033), ERROR_SUCCESS);
     SeedFortyContacts();
     ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"3252"), ERROR_SUCCESS);
     registry::CloseForTesting();
@@ -78,11 +79,31 @@ TEST(AddrixScripted, FortyContactsDragHoldCopyDeleteKeysAndThePanel) {
     registry::CloseForTesting();
 }
 
+// The tour with the interface in Russian: the same taps, the same contacts.
+TEST(AddrixScripted, TheTourInRussianMakesTheSameContact) {
+    std::string dumps[2];
+    const DWORD languages[2] = {1033, 1049};
+    for (int i = 0; i < 2; ++i) {
+        device::ScopedTempDevice dev;
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", languages[i]), ERROR_SUCCESS);
+        SeedFortyContacts();
+        registry::CloseForTesting();
+        const device::ChildResult tour =
+            device::RunProgram({.program = "Addrix", .device = dev.dir(), .scriptFile = kScripts / "tour.txt"});
+        ASSERT_EQ(tour.status, 0) << languages[i] << "\n" << tour.out;
+        dumps[i] = seed::Dump();
+        device::KeepScreenshots(dev.dir(), fs::path("pim/contacts/screens") / std::to_string(languages[i]));
+        registry::CloseForTesting();
+    }
+    EXPECT_EQ(dumps[0], dumps[1]);
+}
+
 // The whole program on the 40 contacts: a new contact typed, saved and
 // found again; search, tabs, layout, card, options; a restart keeps the
 // options; the command line shows the new contact.
 TEST(AddrixScripted, ANewContactTheBarsTheCardTheOptionsARestartAndTheCommandLine) {
     device::ScopedTempDevice dev;
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033), ERROR_SUCCESS);
     SeedFortyContacts();
     registry::CloseForTesting();
     auto run = [&](const char* script, std::vector<std::string> extra) {
@@ -127,6 +148,7 @@ TEST(AddrixScripted, ANewContactTheBarsTheCardTheOptionsARestartAndTheCommandLin
 
 TEST(AddrixScripted, ASecondStartHandsItsCommandLineToTheFirstAndEnds) {
     device::ScopedTempDevice dev;
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033), ERROR_SUCCESS);
     {
         std::vector<seed::Line> lines;
         std::string error;
@@ -165,6 +187,7 @@ TEST(AddrixScripted, ASecondStartHandsItsCommandLineToTheFirstAndEnds) {
 // the screenshots go to screens/in-use beside the build's binaries.
 TEST(AddrixScripted, WhatANewUserMetGoesRight) {
     device::ScopedTempDevice dev;
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033), ERROR_SUCCESS);
     std::string error;
     ASSERT_TRUE(seed::ApplyFixture(ReadText(fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/fixtures/in-use.txt"),
                                    &error))

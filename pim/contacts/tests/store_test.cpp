@@ -22,6 +22,8 @@ namespace {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The tests read the English texts, whatever language a fresh device has.
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033);
         AfxSetResourceHandle(addrixResourceModule());
         fault::Clear();
         user::testhooks::Install();

@@ -2,12 +2,13 @@
 #include "pim/tasks/editor/pattern_pages.h"
 #include "pim/tasks/editor/row_texts.h"
 #include "pim/tasks/store/task_record.h"
+#include "pim/tasks/store/texts.h"
+#include "pim/tasks/res/ids.h"
 
 namespace agendo {
 
 namespace {
 
-constexpr char16_t kNoDateFormat[] = u"'Нет'";
 constexpr int kLastDayEntry = 6;  // entries 0..6 are days, 7..9 weeks
 
 bool InWizardYears(const SYSTEMTIME& st) { return st.wYear >= 1900 && st.wYear <= 2999; }
@@ -36,8 +37,8 @@ BOOL CDatesPage::OnCreatePage() {
         DateTime_SetFormat(start->m_hWnd, kFirstDateFormat);
     } else {
         WizardStart() = COleDateTime::GetCurrentTime();
-        DateTime_SetFormat(start->m_hWnd, kNoDateFormat);
-        duration->SetWindowText(kNoDateText);
+        DateTime_SetFormat(start->m_hWnd, Text(IDS_NO_DATE_FORMAT).c_str());
+        duration->SetWindowText(Text(IDS_NO_DATE).c_str());
         duration->EnableWindow(FALSE);
     }
     WizardDue() = hasDue ? ToOle(task.DueDate) : COleDateTime::GetCurrentTime();
@@ -58,7 +59,7 @@ void CDatesPage::ShowSpan(bool weeksOnSameWeekday) {
     if (weeksOnSameWeekday && start.GetDayOfWeek() == due.GetDayOfWeek())
         text = DurationText(days);
     else
-        text.Format(u"%d дней", days);
+        text.Format(Text(IDS_DAYS).c_str(), days);
     if (CWnd* duration = GetDlgItem(IDC_DURATION)) duration->SetWindowText(text);
 }
 

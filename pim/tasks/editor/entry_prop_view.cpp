@@ -5,6 +5,7 @@
 #include "pim/tasks/store/task_record.h"
 #include "platform/classlib/app.h"
 #include "platform/user/sip.h"
+#include "pim/tasks/res/ids.h"
 
 namespace agendo {
 
@@ -290,7 +291,7 @@ LRESULT CEntryPropView::OnWizardDone(WPARAM finished, LPARAM) {
     m_grid.SetItemText(kRowStart, 1, DateText(task.StartDate));
     m_grid.SetItemText(kRowDue, 1, DateText(task.DueDate));
     m_grid.SetItemText(kRowReminderTime, 1, ReminderText(task));
-    m_grid.SetItemText(kRowOccurs, 1, finished ? OccurrenceText(task) : CString(kOnceText));
+    m_grid.SetItemText(kRowOccurs, 1, finished ? OccurrenceText(task) : LoadText(IDS_ONCE));
     DestroyWizard();
     m_grid.ShowWindow(SW_SHOW);
     m_grid.m_recurring = 1;

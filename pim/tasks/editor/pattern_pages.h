@@ -24,7 +24,6 @@ constexpr UINT IDC_YEARLY_THE = 1041, IDC_YEARLY_ORDINAL = 1027, IDC_YEARLY_WEEK
 constexpr UINT IDC_RANGE_START = 1075, IDC_RANGE_NO_END = 1076, IDC_RANGE_ENDS_ON = 1077, IDC_RANGE_END = 1078,
                IDC_RANGE_END_AFTER = 1042, IDC_RANGE_COUNT = 1025;
 
-constexpr char16_t kPickDayMessage[] = u"Выберите хотя бы один день.";
 constexpr char16_t kFirstDateFormat[] = u"ddd/MMM/dd/yyyy";
 
 // The wizard's working start and due dates of the first occurrence.

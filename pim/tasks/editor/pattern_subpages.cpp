@@ -4,6 +4,8 @@
 #include "pim/tasks/editor/pattern_pages.h"
 #include "pim/tasks/store/task_record.h"
 #include "platform/classlib/app.h"
+#include "pim/tasks/store/texts.h"
+#include "pim/tasks/res/ids.h"
 
 namespace agendo {
 
@@ -131,7 +133,7 @@ void CWeeklyPage::OnDay(UINT id) {
     m_mask ^= bit;
     if (m_mask == 0) {
         m_mask = bit;
-        AfxMessageBox(kPickDayMessage, MB_OK);
+        AfxMessageBox(Text(IDS_PICK_DAY).c_str(), MB_OK);
         return;
     }
     LayOutDays();

@@ -2,6 +2,8 @@
 
 #include "pim/tasks/store/task_settings.h"
 #include "platform/classlib/app.h"
+#include "pim/tasks/store/texts.h"
+#include "pim/tasks/res/ids.h"
 
 namespace agendo {
 
@@ -254,7 +256,7 @@ void CTaskRows::CommitReminderDate(CFieldGrid& grid, const COleDateTime& picked)
     if (ToOle(task.DueDate) < reminder) reminder = AtTime(ToOle(task.DueDate) - kOneDay, hour, minute, second);
     const COleDateTime start = ToOle(task.StartDate);
     if ((start - reminder).GetDays() > kReminderLeadDays) {
-        AfxMessageBox(kReminderTooEarly, MB_OK);
+        AfxMessageBox(Text(IDS_REMINDER_TOO_EARLY).c_str(), MB_OK);
         reminder = AtTime(start - COleDateTimeSpan(double(kReminderLeadDays - 1)), hour, minute, second);
     }
     task.ReminderTime = ToSystem(reminder);
@@ -275,7 +277,7 @@ void CTaskRows::CommitReminderTime(CFieldGrid& grid, const CString& text) {
     COleDateTime reminder = AtTime(ToOle(task.ReminderTime), hour, minute);
     const COleDateTime due = ToOle(task.DueDate);
     if (due < reminder) {
-        AfxMessageBox(kReminderTooLate, MB_OK);
+        AfxMessageBox(Text(IDS_REMINDER_TOO_LATE).c_str(), MB_OK);
         reminder = AtTime(reminder, due.GetHour(), due.GetMinute());
     }
     task.ReminderTime = ToSystem(reminder);

@@ -8,8 +8,6 @@
 
 namespace agendo {
 
-constexpr char16_t kReminderTooEarly[] = u"Напоминание не может быть установлено раньше чем за 45 дней";
-constexpr char16_t kReminderTooLate[] = u"Напоминание не может быть позже даты о";
 // A reminder may stand at most this many days before the start.
 constexpr int kReminderLeadDays = 45;
 

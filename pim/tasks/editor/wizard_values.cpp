@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "pim/tasks/store/task_record.h"
+#include "pim/tasks/store/texts.h"
+#include "pim/tasks/res/ids.h"
 
 namespace agendo {
 
@@ -97,9 +99,9 @@ int WeekdayEntryOfMask(int mask) {
 CString DurationText(int days) {
     CString text;
     if (days != 0 && days % 7 == 0)
-        text.Format(u"%d недел", days / 7);
+        text.Format(Text(IDS_WEEKS).c_str(), days / 7);
     else
-        text.Format(u"%d дней", days);
+        text.Format(Text(IDS_DAYS).c_str(), days);
     return text;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/classlib/app.h"
 #include "platform/classlib/dc.h"
 #include "platform/user/menu.h"
+#include "pim/tasks/store/texts.h"
 
 namespace agendo {
 
@@ -35,19 +36,17 @@ constexpr UINT kLastCategoryItem = kFirstCategoryItem + kCategoryItemStep * (kMe
 // A category's filter code for its menu item.
 constexpr int kCategoryCodeOffset = 254;
 
-constexpr char16_t kOpenText[] = u"Незавершенно";
-constexpr char16_t kDoneText[] = u"Завершено";
 
 // The sorts in menu order: the item's text is also the button's text.
 struct Sort {
     int code;
-    const char16_t* text;
+    UINT text;
 };
-constexpr std::array<Sort, 5> kSorts = {{{kSortStatus, u"Статус"},
-                                         {kSortPriority, u"Приорите"},
-                                         {kSortSubject, u"Тема"},
-                                         {kSortStart, u"Дата начал"},
-                                         {kSortDue, u"Дата око"}}};
+constexpr std::array<Sort, 5> kSorts = {{{kSortStatus, IDS_SORT_STATUS},
+                                         {kSortPriority, IDS_SORT_PRIORITY},
+                                         {kSortSubject, IDS_SORT_SUBJECT},
+                                         {kSortStart, IDS_SORT_START},
+                                         {kSortDue, IDS_SORT_DUE}}};
 
 }  // namespace
 
@@ -64,15 +63,15 @@ int CListHeaderBar::OnCreate(LPCREATESTRUCTW lpcs) {
     if (CWnd::OnCreate(lpcs) == -1) return -1;
     struct Button {
         CIconButton* button;
-        const char16_t* text;
+        UINT text;
         DWORD style;
         SIZE size;
         UINT id;
     };
-    for (const Button& b : {Button{&m_categoryButton, kCategoriesText, kCategoryButtonStyle, kCategoryButtonSize,
+    for (const Button& b : {Button{&m_categoryButton, IDS_CATEGORIES, kCategoryButtonStyle, kCategoryButtonSize,
                                    kCategoryButtonId},
-                            Button{&m_sortButton, kSortText, kSortButtonStyle, kSortButtonSize, kSortButtonId}}) {
-        if (!b.button->Create(b.text, b.style, CRect(0, 0, b.size.cx, b.size.cy), this, b.id)) return -1;
+                            Button{&m_sortButton, IDS_SORT_TEXT, kSortButtonStyle, kSortButtonSize, kSortButtonId}}) {
+        if (!b.button->Create(Text(b.text).c_str(), b.style, CRect(0, 0, b.size.cx, b.size.cy), this, b.id)) return -1;
         MakeFlat(*b.button, IDI_MENU_ARROW, IDI_MENU_ARROW, true);
         if (m_font) b.button->SetFont(m_font, FALSE);
     }
@@ -114,14 +113,14 @@ std::vector<CListHeaderBar::Item> CListHeaderBar::CategoryMenu() const {
         }
     }
     items.push_back({0, {}, false});
-    items.push_back({UINT(kFilterOpen), u"Незавершенн", m_filter == kFilterOpen});
-    items.push_back({UINT(kFilterDone), u"Выполненное д", m_filter == kFilterDone});
+    items.push_back({UINT(kFilterOpen), Text(IDS_FILTER_OPEN), m_filter == kFilterOpen});
+    items.push_back({UINT(kFilterDone), Text(IDS_FILTER_DONE), m_filter == kFilterDone});
     return items;
 }
 
 std::vector<CListHeaderBar::Item> CListHeaderBar::SortMenu() const {
     std::vector<Item> items;
-    for (const Sort& s : kSorts) items.push_back({UINT(s.code), s.text, m_sort == s.code});
+    for (const Sort& s : kSorts) items.push_back({UINT(s.code), Text(s.text), m_sort == s.code});
     return items;
 }
 
@@ -144,12 +143,12 @@ void CListHeaderBar::ShowMenu(const std::vector<Item>& items, int x, int y) {
 BOOL CListHeaderBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam), code = HIWORD(wParam);
     if (id == kCategoryButtonId && code == BN_CLICKED) {
-        SetCategoryText(kCategoriesText);
+        SetCategoryText(Text(IDS_CATEGORIES).c_str());
         ShowMenu(CategoryMenu(), kCategoryMenuAt.x, kCategoryMenuAt.y);
         return TRUE;
     }
     if (id == kSortButtonId && code == BN_CLICKED) {
-        m_sortButton.SetWindowText(u"    Сортировка");
+        m_sortButton.SetWindowText(Text(IDS_SORT_BUTTON).c_str());
         ShowMenu(SortMenu(), kSortMenuAt.x, kSortMenuAt.y);
         return TRUE;
     }
@@ -164,11 +163,11 @@ void CListHeaderBar::Choose(UINT id) {
         if (frame) frame->SendMessage(kMsgHeaderChoice, code, argument);
     };
     if (id == UINT(kFilterOpen)) {
-        SetCategoryText(kOpenText);
+        SetCategoryText(Text(IDS_HEADER_OPEN).c_str());
         m_filter = kFilterOpen;
         tell(kFilterOpen, 0);
     } else if (id == UINT(kFilterDone)) {
-        SetCategoryText(kDoneText);
+        SetCategoryText(Text(IDS_HEADER_DONE).c_str());
         m_filter = kFilterDone;
         tell(kFilterDone, 0);
     } else if (id >= kFirstCategoryItem && id <= kLastCategoryItem && (id - kFirstCategoryItem) % kCategoryItemStep == 0) {
@@ -181,7 +180,7 @@ void CListHeaderBar::Choose(UINT id) {
     } else {
         for (const Sort& s : kSorts) {
             if (int(id) != s.code) continue;
-            m_sortButton.SetWindowText(s.text);
+            m_sortButton.SetWindowText(Text(s.text).c_str());
             m_sort = s.code;
             tell(WPARAM(id), m_direction);
         }

@@ -15,9 +15,6 @@ namespace agendo {
 constexpr int kHeaderBarHeight = 22;
 constexpr UINT kCategoryButtonId = 1000;
 constexpr UINT kSortButtonId = 1001;
-constexpr char16_t kAllCategoriesText[] = u"Все категории  ";
-constexpr char16_t kCategoriesText[] = u"Категории  ";
-constexpr char16_t kSortText[] = u"    Сортировка ";
 
 // Category items of the filter menu: the name at menu position k has id
 // kFirstCategoryItem + k * kCategoryItemStep; at most kMenuCategories names.

@@ -7,6 +7,7 @@
 #include "pim/tasks/res/ids.h"
 #include "platform/classlib/dc.h"
 #include "platform/user/sip.h"
+#include "pim/tasks/store/texts.h"
 
 namespace agendo {
 
@@ -45,7 +46,7 @@ int CQuickBar::OnCreate(LPCREATESTRUCTW lpcs) {
     if (!m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(0, 0, kEditSize.cx, kEditSize.cy),
                        this, kQuickEditId))
         return -1;
-    m_edit.SetWindowText(kQuickPrompt);
+    m_edit.SetWindowText(Text(IDS_QUICK_PROMPT).c_str());
     m_importance = 1;
     return 0;
 }
@@ -90,7 +91,7 @@ void CQuickBar::OnEditLeft() {
             frame->SendMessage(kMsgQuickCreate, WPARAM(importance), reinterpret_cast<LPARAM>(subject.c_str()));
     }
     if (!m_hWnd) return;
-    m_edit.SetWindowText(kQuickPrompt);
+    m_edit.SetWindowText(Text(IDS_QUICK_PROMPT).c_str());
     m_importance = 1;
     SipShowIM(SIPF_OFF);
 }

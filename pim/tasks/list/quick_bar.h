@@ -12,7 +12,6 @@ constexpr UINT kQuickHighId = 1002;
 constexpr UINT kQuickLowId = 1003;
 constexpr UINT kQuickEditId = 1004;
 constexpr int kQuickBarHeight = 22;
-constexpr char16_t kQuickPrompt[] = u"Нажмите для создания нового";
 
 class CQuickBar : public CWnd {
 public:

@@ -1,16 +1,13 @@
-// The texts of Agendo's file and beaming commands in the device's interface
-// language: the resource script holds their Russian texts, and the menu bar
-// is given the English ones on a device of another language.
+// The texts of Agendo's file commands' dialogs and messages, in the device's
+// interface language (the string table of res/agendo.rc).
 #pragma once
-#include "platform/user/menu.h"
+#include "platform/base/types.h"
 
 namespace agendo {
 
-// Sets the text of every item of `menu` that is one of these commands.
-void LocalizeFileCommands(HMENU menu);
-
-// A text of these commands' dialogs and messages.
 enum class FileText { ImportTitle, ExportTitle, Filter, Written, WriteFailed };
+// The text, valid as long as the program; the filter holds its parts each
+// ended by a zero.
 const char16_t* TextOf(FileText text);
 
 }  // namespace agendo

@@ -11,6 +11,8 @@
 #include "pim/tasks/program/main_frame.h"
 #include "platform/classlib/app.h"
 #include "platform/stores/poom.h"
+#include "pim/tasks/store/texts.h"
+#include "pim/tasks/res/ids.h"
 
 namespace agendo {
 namespace {
@@ -28,7 +30,7 @@ void CMainFrame::WatchTaskDatabase() {
     if (db != INVALID_HANDLE_VALUE)
         m_taskDatabase = db;
     else if (found)
-        AfxMessageBox(kOpenDatabaseFailed, MB_OK);
+        AfxMessageBox(Text(IDS_OPEN_DATABASE_FAILED).c_str(), MB_OK);
 }
 
 void CMainFrame::CloseTaskDatabase() {

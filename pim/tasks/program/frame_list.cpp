@@ -8,6 +8,8 @@
 #include "pim/widgets/list_place.h"
 #include "platform/classlib/dc.h"
 #include "platform/kernel/locale.h"
+#include "pim/tasks/store/texts.h"
+#include "pim/tasks/res/ids.h"
 
 namespace agendo {
 namespace {
@@ -28,7 +30,7 @@ void CMainFrame::RefreshTasks() {
     CWaitCursor wait;
     m_busy = true;
     m_headerBar.m_filter = kFilterAll;
-    m_headerBar.SetCategoryText(kAllCategoriesText);
+    m_headerBar.SetCategoryText(Text(IDS_ALL_CATEGORIES).c_str());
     if (m_store) m_store->ReloadAll();
     m_busy = false;
 }

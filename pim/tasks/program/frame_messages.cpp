@@ -5,6 +5,7 @@
 #include "pim/tasks/res/ids.h"
 #include "platform/classlib/app.h"
 #include "platform/classlib/dc.h"
+#include "pim/tasks/store/texts.h"
 
 namespace agendo {
 
@@ -85,7 +86,7 @@ LRESULT CMainFrame::OnDeleteRows(WPARAM rows, LPARAM count) {
     }
     // A close that comes while this is asked waits for the answer: the class
     // library holds it until the box is gone.
-    if (AfxMessageBox(kDeleteQuestion, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES) {
+    if (AfxMessageBox(Text(IDS_DELETE_QUESTION).c_str(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES) {
         m_busy = true;
         for (size_t i = 0; i < oids.size(); ++i) {
             m_list.DeleteItem(picked[picked.size() - 1 - i]);

@@ -9,6 +9,7 @@
 #include "platform/classlib/app.h"
 #include "platform/classlib/dc.h"
 #include "platform/user/sip.h"
+#include "pim/tasks/store/texts.h"
 
 namespace agendo {
 
@@ -64,10 +65,9 @@ BOOL CMainFrame::SetCommandBar(int mode) {
     if (!m_commandBar.Create(this, AFX_IDW_TOOLBAR)) return FALSE;
     if (mode == kListMode) {
         if (!m_commandBar.InsertMenuBar(IDR_MAINFRAME)) return FALSE;
-        LocalizeFileCommands(m_commandBar.GetMenu());
         if (m_commandBar.AddBitmap(IDB_TOOLBAR, kToolbarImages) < 0 ||
             !m_commandBar.AddButtons(UINT(std::size(kListButtons)), kListButtons)) {
-            AfxMessageBox(kCommandBarFailed, MB_OK);
+            AfxMessageBox(Text(IDS_COMMANDBAR_FAILED).c_str(), MB_OK);
             return FALSE;
         }
     } else if (!m_commandBar.InsertMenuBar(IDR_EDITBAR)) {
@@ -81,7 +81,7 @@ BOOL CMainFrame::SetCommandBar(int mode) {
 int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
     if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
     SipRegisterNotification(m_hWnd);
-    SetWindowText(kTitle);
+    SetWindowText(Text(IDS_TITLE).c_str());
     if (!SetCommandBar(kListMode)) return -1;
     CurrentTask() = CTaskRecord{};
     m_options = ReadTaskOptions();

@@ -33,10 +33,6 @@ constexpr int kViewBandHeight = 26;
 constexpr UINT kMsgFollowStore = WM_APP + 1;
 
 constexpr char16_t kFrameClass[] = u"YORVO_TASK";
-constexpr char16_t kTitle[] = u"Дела";
-constexpr char16_t kCommandBarFailed[] = u"Ошибка создания панели ин";
-constexpr char16_t kOpenDatabaseFailed[] = u"Невозможно открыть";
-constexpr char16_t kDeleteQuestion[] = u"Удалить?";
 
 class CMainFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)

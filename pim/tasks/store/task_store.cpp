@@ -3,20 +3,17 @@
 #include "pim/common/item_find.h"
 #include "pim/common/notes_reader.h"
 #include "platform/classlib/app.h"
+#include "pim/tasks/store/texts.h"
+#include "pim/tasks/res/ids.h"
 
 namespace agendo {
-
-const pim::StoreTexts kTaskStoreTexts{
-    u"Ошибка регистрации библиотек",        u"Ошибка вызова CoInitializeEx", u"Ошибка вызова CoCreateInstance",
-    u"Ошибка открытия объекта приложения.", u"Ошибка получения папки Дел.",
-};
 
 namespace {
 
 constexpr long kReminderOptions = 28;
 const pim::FolderRequest kFolders[] = {{olFolderTasks, true, true}};
 
-void Report(const char16_t* text) { AfxMessageBox(text, MB_OK); }
+void Report(UINT text) { AfxMessageBox(Text(text).c_str(), MB_OK); }
 
 bool ToDate(SYSTEMTIME st, DATE* date) { return SystemTimeToVariantTime(&st, date) != 0; }
 
@@ -125,7 +122,12 @@ void PutPattern(IRecurrencePattern* p, const PatternRow (&table)[N], const CTask
 
 CTaskStore::CTaskStore(HWND owner, const StoreContext* context, TaskCache* cache, std::function<void()> afterReload)
     : context_(context), cache_(cache), afterReload_(std::move(afterReload)) {
-    session_.Open(owner, kTaskStoreTexts, kFolders);
+    const std::u16string texts[] = {Text(IDS_STORE_REGISTER_FAILED), Text(IDS_STORE_COINIT_FAILED),
+                                    Text(IDS_STORE_CREATE_FAILED), Text(IDS_STORE_APP_FAILED),
+                                    Text(IDS_STORE_FOLDER_FAILED)};
+    session_.Open(owner, pim::StoreTexts{texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(),
+                                         texts[4].c_str()},
+                  kFolders);
 }
 
 ITask* CTaskStore::Find(CEOID oid) { return pim::FindItemAs<ITask>(Items(), oid, IID_ITask); }
@@ -203,14 +205,14 @@ void CTaskStore::ReadFields(ITask* item, CTaskRecord* r) {
 BOOL CTaskStore::CreateTask() {
     ITask* item = NewItem();
     if (!item) {
-        Report(kCreateFailed);
+        Report(IDS_CREATE_FAILED);
         return FALSE;
     }
     FillTask(item);
     const bool saved = SUCCEEDED(item->Save());
     item->Release();
     if (!saved) {
-        Report(kCreateSaveFailed);
+        Report(IDS_CREATE_SAVE_FAILED);
         return FALSE;
     }
     ReloadAll();
@@ -223,7 +225,7 @@ BOOL CTaskStore::SaveTask(CEOID oid) {
     FillTask(item);
     const bool saved = SUCCEEDED(item->Save());
     item->Release();
-    if (!saved) Report(kSaveFailed);
+    if (!saved) Report(IDS_SAVE_FAILED);
     return saved;
 }
 
@@ -232,7 +234,7 @@ BOOL CTaskStore::DeleteTask(CEOID oid) {
     if (!item) return FALSE;
     const bool deleted = SUCCEEDED(item->Delete());
     item->Release();
-    if (!deleted) Report(kDeleteFailed);
+    if (!deleted) Report(IDS_DELETE_FAILED);
     return deleted;
 }
 

@@ -17,11 +17,6 @@ struct StoreContext {
     bool removeRecurrence = false;  // clear the pattern
 };
 
-extern const pim::StoreTexts kTaskStoreTexts;
-constexpr char16_t kCreateFailed[] = u"Невозможно создать дело!";
-constexpr char16_t kCreateSaveFailed[] = u"Невозможно сохранить дел";
-constexpr char16_t kSaveFailed[] = u"Невозможно сохранить де";
-constexpr char16_t kDeleteFailed[] = u"Невозможно удалить дело";
 
 class CTaskStore {
 public:

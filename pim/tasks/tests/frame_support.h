@@ -32,6 +32,8 @@ protected:
             std::string error;
             ASSERT_TRUE(seed::ApplyFixture(fixture, &error)) << error;
         }
+        // The tests read the Russian texts, whatever language a fresh device has.
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", interfaceLanguage), ERROR_SUCCESS);
         AfxSetResourceHandle(agendoResourceModule());
         app.m_hInstance = agendoResourceModule();
         ASSERT_TRUE(app.InitInstance());
@@ -63,6 +65,7 @@ protected:
         return out;
     }
 
+    DWORD interfaceLanguage = 1049;  // HKCU "MUI" "CurLang" at Start
     device::ScopedTempDevice dev;
     display::TestHarness t;
     agendo::CTaskApp app;

@@ -119,7 +119,7 @@ protected:
 TEST_F(ReminderTest, AReminderDate60DaysBeforeTheStartIsHeld44DaysBeforeAtItsTime) {
     SetUpTask(Day(2024, 6, 1), Day(2024, 6, 5), Day(2024, 5, 31, 7, 15));
     CommitDate(kRowReminderTime, Day(2024, 6, 1) - COleDateTimeSpan(60.0));
-    ASSERT_EQ(Boxes(), std::vector<std::u16string>{kReminderTooEarly});
+    ASSERT_EQ(Boxes(), std::vector<std::u16string>{u"Напоминание не может быть установлено раньше чем за 45 дней"});
     EXPECT_EQ(Ole(CurrentTask().ReminderTime), Day(2024, 6, 1, 7, 15) - COleDateTimeSpan(44.0));
     EXPECT_EQ(Row(kRowReminderTime), ReminderText(CurrentTask()));
 }
@@ -127,7 +127,7 @@ TEST_F(ReminderTest, AReminderDate60DaysBeforeTheStartIsHeld44DaysBeforeAtItsTim
 TEST_F(ReminderTest, ATimePastTheDueTakesTheDuesHourAndMinute) {
     SetUpTask(Day(2024, 6, 1), Day(2024, 6, 5), Day(2024, 6, 5, 8, 0));
     Commit(kRowReminderTime, u"23:30", -1, kGridTimeEditId);
-    ASSERT_EQ(Boxes(), std::vector<std::u16string>{kReminderTooLate});
+    ASSERT_EQ(Boxes(), std::vector<std::u16string>{u"Напоминание не может быть позже даты о"});
     EXPECT_EQ(Ole(CurrentTask().ReminderTime), Day(2024, 6, 5, 0, 0));
     EXPECT_EQ(Row(kRowReminderTime), u"2024-6-5      00:00");
 }

@@ -37,6 +37,8 @@ protected:
         std::string error;
         ASSERT_TRUE(seed::ApplyFixture(Fixture(), &error)) << error;
         ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", DWORD(GetParam())), ERROR_SUCCESS);
+        // The interface speaks the locale's language, whatever a fresh device chose.
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", DWORD(GetParam())), ERROR_SUCCESS);
     }
     void TearDown() override { registry::CloseForTesting(); }
 
@@ -122,6 +124,33 @@ INSTANTIATE_TEST_SUITE_P(Locales, EditorScriptTest, ::testing::Values(nls::kRuss
 }  // namespace
 
 namespace {
+
+// The same runs with the interface in English and in Russian (the locale
+// Russian in both): the texts differ, what the person did and what the store
+// holds do not.
+TEST(ScriptedLanguages, TheEnglishRunsDoWhatTheRussianRunsDo) {
+    for (const char* script : {"agendo.txt", "agendo-editor.txt"}) {
+        std::string dumps[2];
+        const DWORD languages[2] = {nls::kRussian, nls::kEnglishUS};
+        for (int i = 0; i < 2; ++i) {
+            device::ScopedTempDevice dev;
+            std::string error;
+            const std::string fixture = std::string(script) == "agendo.txt" ? Read(kScripts / "tasks30.txt") : "";
+            ASSERT_TRUE(seed::ApplyFixture(fixture, &error)) << error;
+            ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", nls::kRussian), ERROR_SUCCESS);
+            ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", languages[i]), ERROR_SUCCESS);
+            registry::CloseForTesting();
+            const device::ChildResult r =
+                device::RunProgram({.program = "Agendo", .device = dev.dir(), .scriptFile = kScripts / script});
+            ASSERT_EQ(r.status, 0) << script << " " << languages[i] << "\n" << r.out;
+            dumps[i] = seed::Dump();
+            registry::CloseForTesting();
+            if (i == 1) device::KeepScreenshots(dev.dir(), fs::path("pim/tasks/screens/english-interface"));
+        }
+        EXPECT_FALSE(dumps[0].empty()) << script;
+        EXPECT_EQ(dumps[0], dumps[1]) << script;
+    }
+}
 
 TEST(ScriptedClose, ACloseWhileTheQuestionIsOpenWaitsForItsAnswer) {
     device::ScopedTempDevice dev;

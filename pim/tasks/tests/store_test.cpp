@@ -7,6 +7,7 @@
 #include "pim/common/item_find.h"
 #include "pim/tasks/store/task_store.h"
 #include "platform/kernel/fault.h"
+#include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/testhooks.h"
 #include "tools/store-seed/seed.h"
@@ -19,6 +20,8 @@ using agendo::CurrentTask;
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The tests read the Russian texts, whatever language a fresh device has.
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1049), ERROR_SUCCESS);
         fault::Clear();
         user::testhooks::Install();
         agendo::ResetCurrentTask();

@@ -178,7 +178,7 @@ TEST_F(FrameTest, TheQuickBarMakesATaskFromItsSubject) {
     EXPECT_EQ(list.top, frame()->m_headerRect.bottom - 1 + 22);
     CString text;
     bar.Edit().GetWindowText(text);
-    EXPECT_EQ(std::u16string(text), agendo::kQuickPrompt);
+    EXPECT_EQ(std::u16string(text), u"Нажмите для создания нового");
 
     // Leaving the edit empty makes nothing.
     bar.Edit().SetFocus();
@@ -201,7 +201,7 @@ TEST_F(FrameTest, TheQuickBarMakesATaskFromItsSubject) {
             EXPECT_EQ(item->record.Importance, 2);
         }
     bar.Edit().GetWindowText(text);
-    EXPECT_EQ(std::u16string(text), agendo::kQuickPrompt);
+    EXPECT_EQ(std::u16string(text), u"Нажмите для создания нового");
     EXPECT_EQ(bar.m_importance, 1);
 
     t.Command(ID_QUICKBAR);

@@ -143,7 +143,7 @@ TEST_F(WizardTest, WithoutAStartTheDatesPageShowsNoneAndStartsToday) {
     NewTask();
     ASSERT_NE(OpenWizard(), nullptr);
     CPatternPage* dates = page(IDD_PAGE_DATES);
-    EXPECT_EQ(Text(dates, IDC_DURATION), kNoDateText);
+    EXPECT_EQ(Text(dates, IDC_DURATION), u"Нет");
     EXPECT_FALSE(dates->GetDlgItem(IDC_DURATION)->IsWindowEnabled());
     EXPECT_EQ(WizardStart(), COleDateTime::GetCurrentTime());
 }
@@ -200,7 +200,7 @@ TEST_F(WeeklyPageTest, UntickingTheOnlyDayIsRefusedWithItsMessage) {
     CWeeklyPage* weekly = OpenWeekly(8);  // Wednesday
     ASSERT_TRUE(weekly && weekly->m_hWnd);
     Click(weekly, IDC_WEEKLY_SUNDAY + 3);
-    EXPECT_EQ(Boxes(), std::vector<std::u16string>{kPickDayMessage});
+    EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Выберите хотя бы один день."});
     EXPECT_EQ(weekly->Mask(), 8);
     Click(weekly, IDC_WEEKLY_SUNDAY + 1);
     EXPECT_EQ(weekly->Mask(), 8 | 2);
@@ -327,7 +327,7 @@ TEST_F(WizardTest, RemoveRecurrenceShowsOnceAndTheSavedTaskHasNoPattern) {
     ASSERT_NE(OpenWizard(), nullptr);
     Click(page(IDD_PAGE_DATES), IDC_REMOVE_RECURRENCE);
     EXPECT_FALSE(editor()->WizardOpen());
-    EXPECT_EQ(Row(kRowOccurs), kOnceText);
+    EXPECT_EQ(Row(kRowOccurs), u"Once");  // the string table's, as every other row
     CloseEditor();
     EXPECT_FALSE(frame()->m_storeContext.removeRecurrence);
     ASSERT_TRUE(frame()->m_store->LoadTask(frame()->m_visible[0]->oid));

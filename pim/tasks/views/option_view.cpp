@@ -9,6 +9,7 @@
 #include "platform/classlib/dc.h"
 #include "platform/classlib/filedlg.h"
 #include "platform/kernel/registry.h"
+#include "pim/tasks/store/texts.h"
 
 namespace agendo {
 
@@ -69,7 +70,7 @@ int COptionView::OnCreate(LPCREATESTRUCTW lpcs) {
     if (!m_soundEdit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL,
                             CRect(30, 140, 220, 160), this, kSoundEditId))
         return -1;
-    if (!m_change.Create(u"Сменить.", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(140, 117, 220, 135), this,
+    if (!m_change.Create(Text(IDS_CHANGE_SOUND).c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(140, 117, 220, 135), this,
                          kChangeSoundId))
         return -1;
     m_soundEdit.SetWindowText(SoundShownText(m_sound).c_str());
@@ -120,7 +121,7 @@ BOOL COptionView::OnCommand(WPARAM wParam, LPARAM lParam) {
 // The path is written back whether or not a file was chosen.
 void COptionView::ChooseSound() {
     // The dialog takes its filter as texts each ended by a zero.
-    std::u16string filter = u"Файл Wav(*.wav)|*.wav|";
+    std::u16string filter = Text(IDS_WAV_FILTER);
     std::replace(filter.begin(), filter.end(), u'|', u'\0');
     CFileDialog dialog(TRUE, u"wav", m_sound.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), this);
     dialog.m_ofn.lpstrInitialDir = u"\\Windows";
@@ -146,7 +147,7 @@ void COptionView::OnDraw(CDC* pDC) {
     SetBkMode(dc, TRANSPARENT);
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     RECT sound{10, 120, 150, 140};
-    const std::u16string_view label = u"Звуковой файл: ";
+    const std::u16string label = Text(IDS_SOUND_FILE);
     DrawTextW(dc, label.data(), int(label.size()), &sound, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
     HFONT title = MakeTahoma(14, FW_BOLD);
     SelectObject(dc, title);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "pim/tasks/res/ids.h"
+#include "pim/tasks/store/texts.h"
 #include "platform/kernel/locale.h"
 
 namespace agendo {
@@ -13,7 +15,6 @@ constexpr int32_t kWeekendMask = 65;
 // A line longer than this goes on under a line break.
 constexpr size_t kOneLineChars = 10;
 
-constexpr std::array<std::u16string_view, 5> kOrdinals = {u"Первы", u"Второй", u"Трети", u"Четвер", u"Посл"};
 
 std::u16string LocaleText(LCTYPE type) {
     char16_t buffer[80] = {};
@@ -55,9 +56,9 @@ std::u16string Number(int32_t n) {
 std::u16string PatternWords(const CTaskRecord& t) {
     switch (t.RecurrenceType) {
         case 0:
-            return t.DayOfWeekMask == kWorkDaysMask ? u"Каждый рабочи" : u"Каждый д";
+            return Text(t.DayOfWeekMask == kWorkDaysMask ? IDS_RECUR_WEEKDAYS : IDS_RECUR_DAILY);
         case 1: {
-            std::u16string line = u"Каждый";
+            std::u16string line = Text(IDS_RECUR_WEEKLY);
             bool first = true;
             for (int bit = 0; bit < 7; ++bit) {
                 if (!(t.DayOfWeekMask & (1 << bit))) continue;
@@ -68,17 +69,16 @@ std::u16string PatternWords(const CTaskRecord& t) {
             return line;
         }
         case 2:
-            if (t.Interval == 1) return Number(t.DayOfMonth) + u" день каждого месяца(е";
-            return Number(t.DayOfMonth) + u" день каждого " + Number(t.Interval) + u" месяца(е";
+            if (t.Interval == 1) return Fill(Text(IDS_RECUR_MONTHLY), {Number(t.DayOfMonth)});
+            return Fill(Text(IDS_RECUR_MONTHLY_N), {Number(t.DayOfMonth), Number(t.Interval)});
         case 3:
-            return std::u16string(OrdinalWord(t.Instance)) + u" " + DayWord(t.DayOfWeekMask) + u" каждого " +
-                   Number(t.Interval) + u" месяца(е";
+            return Fill(Text(IDS_RECUR_MONTH_NTH), {OrdinalWord(t.Instance), DayWord(t.DayOfWeekMask), Number(t.Interval)});
         case 5:
-            return u"Каждый год " + DayAndMonth(t.DayOfMonth, t.MonthOfYear);
+            return Fill(Text(IDS_RECUR_YEARLY), {DayAndMonth(t.DayOfMonth, t.MonthOfYear)});
         case 6: {
-            const std::u16string_view ordinal = OrdinalWord(t.Instance);
+            const std::u16string ordinal = OrdinalWord(t.Instance);
             const std::u16string day = ordinal.empty() ? std::u16string() : DayWord(t.DayOfWeekMask);
-            return std::u16string(ordinal) + u" " + day + u" " + MonthAfterDay(t.MonthOfYear) + u" каждого года";
+            return Fill(Text(IDS_RECUR_YEAR_NTH), {ordinal, day, MonthAfterDay(t.MonthOfYear)});
         }
         default:
             return {};
@@ -87,15 +87,15 @@ std::u16string PatternWords(const CTaskRecord& t) {
 
 }  // namespace
 
-std::u16string_view OrdinalWord(int32_t instance) {
-    if (instance < 1 || instance > int32_t(kOrdinals.size())) return {};
-    return kOrdinals[size_t(instance - 1)];
+std::u16string OrdinalWord(int32_t instance) {
+    if (instance < 1 || instance > 5) return {};
+    return Text(IDS_ORDINAL_FIRST + UINT(instance - 1));
 }
 
 std::u16string DayWord(int32_t mask) {
-    if (mask == kEveryDayMask) return u"ден";
-    if (mask == kWorkDaysMask) return u"рабочий";
-    if (mask == kWeekendMask) return u"выходной";
+    if (mask == kEveryDayMask) return Text(IDS_DAYWORD_DAY);
+    if (mask == kWorkDaysMask) return Text(IDS_DAYWORD_WEEKDAY);
+    if (mask == kWeekendMask) return Text(IDS_DAYWORD_WEEKEND);
     for (int bit = 0; bit < 7; ++bit)
         if (mask == (1 << bit)) return WeekdayName(bit);
     return {};

@@ -11,8 +11,9 @@ namespace agendo {
 // user locale's.
 std::u16string RecurrenceLine(const CTaskRecord& task);
 
-// "Первы" .. "Посл" for Instance 1..5; empty for any other Instance.
-std::u16string_view OrdinalWord(int32_t instance);
+// The ordinal word ("Первы" .. "Посл", "first" .. "last") for Instance 1..5;
+// empty for any other Instance.
+std::u16string OrdinalWord(int32_t instance);
 // The word for a day mask: every day, work days, the weekend, or one
 // weekday's name; empty for any other mask.
 std::u16string DayWord(int32_t mask);

@@ -8,6 +8,7 @@
 #include "pim/tasks/views/view_fonts.h"
 #include "platform/classlib/app.h"
 #include "platform/classlib/dc.h"
+#include "pim/tasks/store/texts.h"
 
 namespace agendo {
 
@@ -206,7 +207,7 @@ void CTaskCardView::DrawCard(HDC dc) {
         DrawFitted(dc, m_subject, RECT{5, 5, 150, 42});
     } else {
         SetTextColor(dc, kRed);
-        DrawLine(dc, u"Нет темы", RECT{5, 22, 150, 42}, DT_SINGLELINE);
+        DrawLine(dc, Text(IDS_NO_SUBJECT), RECT{5, 22, 150, 42}, DT_SINGLELINE);
         SetTextColor(dc, RGB(0, 0, 0));
     }
     int y = 25;
@@ -215,7 +216,7 @@ void CTaskCardView::DrawCard(HDC dc) {
         y = 65;
     }
     if (m_categories.size() > 1)
-        DrawFitted(dc, u"Категории:  " + m_categories, RECT{5, y, 200, y + 22});
+        DrawFitted(dc, Text(IDS_CARD_CATEGORIES) + m_categories, RECT{5, y, 200, y + 22});
 
     int x = width - 20;
     auto icon = [&](bool shown, UINT id) {
@@ -230,8 +231,8 @@ void CTaskCardView::DrawCard(HDC dc) {
     icon(m_complete, IDI_CARD_COMPLETE);
 
     SetTextColor(dc, kBlue);
-    DrawLine(dc, u"Дата начала: " + m_start, RECT{5, 90, 180, 105}, DT_SINGLELINE);
-    DrawLine(dc, u"Дата окончани" + m_due, RECT{5, 105, 180, 120}, DT_SINGLELINE);
+    DrawLine(dc, Text(IDS_CARD_START) + m_start, RECT{5, 90, 180, 105}, DT_SINGLELINE);
+    DrawLine(dc, Text(IDS_CARD_DUE) + m_due, RECT{5, 105, 180, 120}, DT_SINGLELINE);
     SelectObject(dc, oldFont);
     DeleteObject(font);
 }

@@ -3,6 +3,8 @@
 // boxes) show, and steps run inside their modal loops.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
+#include "platform/kernel/testing_program.h"
 #include "platform/user/commdlg.h"
 #include "platform/user/dialog.h"
 #include "platform/user/sip.h"
@@ -36,7 +40,11 @@ std::u16string Text(HWND hwnd) {
 class CommonDialogTest : public ::testing::Test {
 protected:
     // The real dialogs: without the hooks nothing answers for the person.
-    void SetUp() override { user::testhooks::Uninstall(); }
+    void SetUp() override {
+        user::testhooks::Uninstall();
+        // The tests read the English texts, whatever language a fresh device has.
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033);
+    }
 
     // The dialog on top (the active window) and its parts.
     static HWND Dialog() { return GetActiveWindow(); }
@@ -263,6 +271,47 @@ TEST_F(CommonDialogTest, PageSetupKeepsTheMarginsUnitAndGivesThePrinter) {
     LocalFree(psd.hDevMode);
     LocalFree(psd.hDevNames);
     EXPECT_EQ(t_.IdleStepsLeft(), 0u);
+}
+
+// On a Russian device the dialogs speak Russian; their pictures are kept
+// beside the build's binaries (platform/commdlg/screens) for a person to look at.
+TEST_F(CommonDialogTest, TheDialogsSpeakTheInterfacesLanguage) {
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1049), ERROR_SUCCESS);
+    const std::filesystem::path shots = std::filesystem::path(device::SuiteBinDir()) / ".." / "platform/commdlg/screens";
+    std::filesystem::create_directories(shots);
+    std::u16string captions[3];
+    PAGESETUPDLGW psd{};
+    psd.lStructSize = sizeof psd;
+    t_.WhenIdle([&] {
+        captions[0] = Text(Dialog());
+        t_.Screenshot((shots / "pagesetup-1049.png").string());
+        Press("Escape");
+    });
+    PageSetupDlgW(&psd);
+    PRINTDLGW pd{};
+    pd.lStructSize = sizeof pd;
+    pd.nMinPage = 1;
+    pd.nMaxPage = 9;
+    t_.WhenIdle([&] {
+        captions[1] = Text(Dialog());
+        t_.Screenshot((shots / "print-1049.png").string());
+        Press("Escape");
+    });
+    PrintDlgW(&pd);
+    WCHAR path[MAX_PATH] = u"book.xls";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = MAX_PATH;
+    t_.WhenIdle([&] {
+        captions[2] = Text(Dialog());
+        t_.Screenshot((shots / "saveas-1049.png").string());
+        Press("Escape");
+    });
+    GetSaveFileNameW(&ofn);
+    EXPECT_EQ(captions[0], u"Параметры страницы");
+    EXPECT_EQ(captions[1], u"Печать");
+    EXPECT_EQ(captions[2], u"Сохранить как");
 }
 
 TEST_F(CommonDialogTest, PrintChoosesPagesAndCopiesAndGivesAPrinterContext) {

@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "platform/base/error.h"
+#include "platform/kernel/locale.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/kernel/tests/res/test_ids.h"
 
 HINSTANCE kerneltestResourceModule();
+HINSTANCE kernellangResourceModule();
 
 namespace {
 
@@ -235,6 +239,50 @@ TEST(ResourceFiles, PngBytes) {
     EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
 }
 
+// ---- Languages ----
+
+// A script's LANGUAGE blocks are variants: lookups take the interface
+// language's (as Lexshift switches it, at the next lookup), fall back to the
+// script's first resources, then to any variant that has the resource.
+TEST(ResourceLanguages, TheInterfaceLanguagePicksTheVariant) {
+    device::ScopedTempDevice dev;
+    HINSTANCE m = kernellangResourceModule();
+    struct Case {
+        LCID locale;
+        DWORD switched;  // HKCU "MUI" "CurLang"; 0: no switch
+        const char16_t* both;
+        const char16_t* popup;
+        const char16_t* caption;
+        int dialogWidth;
+    } cases[] = {
+        {nls::kRussian, 0, u"Один", u"&Правка", u"Вопрос", 100},
+        {nls::kEnglishUS, 0, u"Once", u"&Edit", u"Question", 120},
+        {nls::kEnglishUS, nls::kRussian, u"Один", u"&Правка", u"Вопрос", 100},
+        {nls::kRussian, nls::kEnglishUS, u"Once", u"&Edit", u"Question", 120},
+        {nls::kRussian, 0x0809, u"Once", u"&Edit", u"Question", 120},  // another English: the primary language counts
+        {nls::kKorean, 0, u"한 번", u"&Правка", u"Вопрос", 100},        // what Korean lacks comes from the first
+        {nls::kEnglishUS, 0x0407, u"Один", u"&Правка", u"Вопрос", 100},  // a language the script lacks
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(nls::SetUserDefault(c.locale));
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", c.switched), ERROR_SUCCESS);
+        const std::string label = std::to_string(c.locale) + "/" + std::to_string(c.switched);
+        EXPECT_EQ(LoadStringText(m, 1), c.both) << label;
+        // A string one variant lacks comes from wherever the script has it.
+        EXPECT_EQ(LoadStringText(m, 2), u"Только здесь") << label;
+        EXPECT_EQ(LoadStringText(m, 3), u"English only") << label;
+        EXPECT_FALSE(FindStringResource(m, 4).has_value()) << label;
+        const MenuTemplate* menu = FindMenuTemplate(m, 10);
+        ASSERT_NE(menu, nullptr) << label;
+        ASSERT_EQ(menu->count, 1u);
+        EXPECT_EQ(std::u16string(menu->items[0].text), c.popup) << label;
+        const DialogTemplate* dialog = FindDialogTemplate(m, 20);
+        ASSERT_NE(dialog, nullptr) << label;
+        EXPECT_EQ(std::u16string(dialog->caption), c.caption) << label;
+        EXPECT_EQ(dialog->cx, c.dialogWidth) << label;
+    }
+}
+
 // ---- The compiler's errors ----
 
 class ScriptDir {
@@ -288,6 +336,11 @@ TEST(ResourceCompiler, SyntaxErrorsNameFileAndLine) {
         {"#include \"ids.h\"\n", "ids.h:2:", "#if without #endif"},
         {"1 MENU\nBEGIN\n  MENUITEM \"x\" 70000\nEND\n", "bad.rc:3:", "out of range"},
         {"1 WIDGET\n", "bad.rc:1:", "unknown resource type 'WIDGET'"},
+        {"LANGUAGE 0x400, 1\n", "bad.rc:1:", "out of range"},
+        {"LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\nSTRINGTABLE { 1, \"a\" }\nLANGUAGE LANG_RUSSIAN, "
+         "SUBLANG_DEFAULT\nSTRINGTABLE { 1, \"b\" }\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n"
+         "STRINGTABLE { 1, \"c\" }\n",
+         "bad.rc:6:", "already defined"},
     };
     for (const Case& c : cases) {
         auto [status, err] = dir.Compile(c.script);

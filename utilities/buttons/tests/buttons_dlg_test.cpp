@@ -42,7 +42,11 @@ void PutShortcut(std::u16string_view path, std::u16string_view target) {
 
 class ButtonsDlgTest : public ::testing::Test {
 protected:
-    void SetUp() override { AfxSetResourceHandle(buttonsResourceModule()); }
+    void SetUp() override {
+        AfxSetResourceHandle(buttonsResourceModule());
+        // The tests read the Russian texts, whatever language a fresh device has.
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1049);
+    }
     void TearDown() override {
         registry::SetValueWriteHook({});
         if (dlg && dlg->m_hWnd) dlg->DestroyWindow();

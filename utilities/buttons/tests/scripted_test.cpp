@@ -17,8 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ButtonsScripted, AssignsOviraToButtonTwo) {
+// In either interface language, the same taps assign the same program.
+class ButtonsScripted : public ::testing::TestWithParam<DWORD> {};
+
+TEST_P(ButtonsScripted, AssignsOviraToButtonTwo) {
     device::ScopedTempDevice dev;
+    registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", GetParam());
     registry::CloseForTesting();
     const device::ChildResult run = device::RunProgram(
         {.program = "Buttons",
@@ -30,6 +34,7 @@ TEST(ButtonsScripted, AssignsOviraToButtonTwo) {
     for (const char* shot : {"buttons.png", "buttons-panel.png", "row-chosen.png", "programs.png", "assigned.png",
                              "saved.png"})
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    device::KeepScreenshots(dev.dir(), fs::path("utilities/buttons/screens") / std::to_string(GetParam()));
 
     // F2 now starts Ovira: the shell follows the assigned shortcut to the
     // program (not built yet, so its recorded launch is the check).
@@ -41,5 +46,7 @@ TEST(ButtonsScripted, AssignsOviraToButtonTwo) {
     EXPECT_EQ(launches[0].binary, "Ovira");
     registry::CloseForTesting();
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ButtonsScripted, ::testing::Values(1049, 1033));
 
 }  // namespace

@@ -27,15 +27,19 @@ struct ScriptPeer {
     bool Ready() const { return child.started() && WaitForSingleObject(ready, 60000) == WAIT_OBJECT_0; }
 };
 
-// Runs a program of this folder with a script of scripts/, on the device, and
-// checks that its screenshots were taken; the program's exit code.
+// Runs a program of this folder with a script of scripts/, on the device with
+// its interface in `language`, and checks that its screenshots were taken
+// (kept under screens/<language>); the program's exit code.
 int RunScripted(const device::ScopedTempDevice& dev, const std::string& program, const std::string& scriptName,
-                std::initializer_list<const char*> shots) {
+                std::initializer_list<const char*> shots, DWORD language = 1049) {
+    registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language);
+    registry::CloseForTesting();
     const device::ChildResult run = device::RunProgram(
         {.program = program,
          .device = dev.dir(),
          .scriptFile = fs::path(SUITE_SOURCE_DIR) / "utilities/chorelist/scripts" / scriptName});
     for (const char* shot : shots) EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    device::KeepScreenshots(dev.dir(), fs::path("utilities/chorelist/screens") / std::to_string(language));
     return run.status;
 }
 
@@ -64,14 +68,30 @@ TEST(ChorelistScripted, AProgramEndedFromTheListLeavesIt) {
 }
 
 // jobwatch lists itself: a program of the device like any other (headless
-// runs of other programs end as soon as they are idle).
+// runs of other programs end as soon as they are idle). The same in English.
 TEST(JobwatchScripted, ListsTheDevicesPrograms) {
+    for (const DWORD language : {1049u, 1033u}) {
+        device::ScopedTempDevice dev;
+        registry::CloseForTesting();
+        EXPECT_EQ(RunScripted(dev, "jobwatch", "jobwatch.txt",
+                              {"jobwatch-list.png", "jobwatch-selected.png", "jobwatch-hidden.png",
+                               "jobwatch-back.png", "jobwatch-panel.png"},
+                              language),
+                  1)
+            << language;  // ended by Cancel
+        registry::CloseForTesting();
+    }
+}
+
+// Chorelist in English: the same taps end the same program.
+TEST(ChorelistScripted, EndsAProgramInEnglishToo) {
     device::ScopedTempDevice dev;
     registry::CloseForTesting();
-    EXPECT_EQ(RunScripted(dev, "jobwatch", "jobwatch.txt",
-                          {"jobwatch-list.png", "jobwatch-selected.png", "jobwatch-hidden.png", "jobwatch-back.png",
-                           "jobwatch-panel.png"}),
-              1);  // ended by Cancel
+    ScriptPeer notes(dev, u"Заметки", "Заметки"), sheet(dev, u"Lumo - Book1", "Lumo - Book1");
+    ASSERT_TRUE(notes.Ready());
+    ASSERT_TRUE(sheet.Ready());
+    EXPECT_EQ(RunScripted(dev, "Chorelist", "end.txt", {"end-selected.png", "end-after.png"}, 1033), 1);
+    EXPECT_EQ(sheet.child.Finish(std::chrono::seconds(60)).status, 0);
     registry::CloseForTesting();
 }
 

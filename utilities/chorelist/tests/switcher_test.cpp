@@ -12,6 +12,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/registry.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/dialog.h"
@@ -74,6 +75,8 @@ private:
 class Switcher : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The tests read the Russian texts, whatever language a fresh device has.
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1049);
         devclock::UseReal();
         process::InstallProgram(u"\\Windows\\peer.exe", "chorelist_test_peer");
     }

@@ -26,6 +26,9 @@ using contrast::kControlPanelKey;
 
 class ContrastDialog : public ::testing::Test {
 protected:
+    // The tests find the dialog by its English caption, whatever language a
+    // fresh device has.
+    ContrastDialog() { registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033); }
     void TearDown() override {
         debugout::SetSink(nullptr);
         registry::CloseForTesting();

@@ -28,6 +28,18 @@ std::optional<DWORD> Stored() {
     return registry::ReadDword(HKEY_CURRENT_USER, contrast::kControlPanelKey, contrast::kContrastValue);
 }
 
+// The Russian dialogs: the same drag stores the same position.
+TEST(ContrastScripted, TheRussianDialogStoresThePositionToo) {
+    device::ScopedTempDevice dev;
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1049), ERROR_SUCCESS);
+    ASSERT_EQ(RunContrast(dev, "horizontal"), 0);
+    EXPECT_EQ(Stored(), 0u);
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, contrast::kControlPanelKey, u"IsRotate", 1), ERROR_SUCCESS);
+    ASSERT_EQ(RunContrast(dev, "rotated"), 0);
+    device::KeepScreenshots(dev.dir(), "utilities/contrast/screens/1049");
+    registry::CloseForTesting();
+}
+
 TEST(ContrastScripted, DraggingTheSliderStoresThePositionAndSetsThePanelInBothOrientations) {
     device::ScopedTempDevice dev;
 

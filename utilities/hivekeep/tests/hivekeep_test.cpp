@@ -23,6 +23,8 @@ std::string FileBytes(const std::filesystem::path& p) {
 
 class Hivekeep : public ::testing::Test {
 protected:
+    // The tests read the English texts, whatever language a fresh device has.
+    Hivekeep() { registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033); }
     void TearDown() override {
         files::SetWriteHook(nullptr);
         registry::CloseForTesting();

@@ -20,6 +20,18 @@ int RunHivekeep(const device::ScopedTempDevice& dev, const std::string& name) {
         .status;
 }
 
+// In English and in Russian the same taps save the registry.
+TEST(HivekeepScripted, SavesInEitherLanguage) {
+    for (const DWORD language : {1033u, 1049u}) {
+        device::ScopedTempDevice dev;
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language), ERROR_SUCCESS);
+        ASSERT_EQ(RunHivekeep(dev, "save"), 0) << language;
+        EXPECT_TRUE(fs::exists(dev.dir() / "Flash Disk" / "venreg.reg")) << language;
+        device::KeepScreenshots(dev.dir(), fs::path("utilities/hivekeep/screens") / std::to_string(language));
+        registry::CloseForTesting();
+    }
+}
+
 TEST(HivekeepScripted, SaveChangeRestoreAndResetBringTheValueBack) {
     device::ScopedTempDevice dev;
     ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"ControlPanel", u"Contrast", 10), ERROR_SUCCESS);

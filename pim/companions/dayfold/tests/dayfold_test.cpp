@@ -70,6 +70,8 @@ class DayfoldFrame : public ::testing::Test {
 protected:
     void SetUp() override {
         AfxSetResourceHandle(dayfoldResourceModule());
+        // The tests read the English texts, whatever language a fresh device has.
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033);
         SYSTEMTIME at{2026, 3, 0, 14, 9, 41, 30, 0};
         devclock::UseManual(at);
     }

@@ -43,8 +43,12 @@ void SeedDevice(const fs::path& dir) {
     registry::CloseForTesting();
 }
 
-TEST(DayfoldScripted, ShowsTheTodayScreenWithThePanelUpAndDown) {
+// In English and in Russian.
+class DayfoldLanguages : public ::testing::TestWithParam<DWORD> {};
+
+TEST_P(DayfoldLanguages, ShowsTheTodayScreenWithThePanelUpAndDown) {
     device::ScopedTempDevice dev;
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", GetParam()), ERROR_SUCCESS);
     SeedDevice(dev.dir());
     const device::ChildResult run = device::RunProgram(
         {.program = "Dayfold",
@@ -53,7 +57,10 @@ TEST(DayfoldScripted, ShowsTheTodayScreenWithThePanelUpAndDown) {
     EXPECT_EQ(run.status, 0);
     for (const char* shot : {"today.png", "today-panel.png", "today-again.png"})
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+    device::KeepScreenshots(dev.dir(), fs::path("pim/companions/dayfold/screens") / std::to_string(GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, DayfoldLanguages, ::testing::Values(1033, 1049));
 
 TEST(DayfoldScripted, ASecondStartBringsTheFirstForwardAndEnds) {
     device::ScopedTempDevice dev;

@@ -22,6 +22,7 @@
 #include "platform/kernel/testing.h"
 #include "platform/stores/dbapi.h"
 #include "platform/user/testhooks.h"
+#include "platform/kernel/registry.h"
 #include "tools/store-seed/seed.h"
 
 HINSTANCE vaultraResourceModule();
@@ -118,6 +119,8 @@ class BackupDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         AfxSetResourceHandle(vaultraResourceModule());
+        // The tests read the English texts, whatever language a fresh device has.
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033);
         ASSERT_TRUE(device::AddCard(kCard));
     }
     void TearDown() override {
@@ -167,6 +170,7 @@ TEST_F(BackupDlgTest, WithoutACardBothButtonsAreDisabled) {
     for (const char16_t* folder : {static_cast<const char16_t*>(nullptr), u"NETWORK", u"네트워크"}) {
         SCOPED_TRACE(folder ? Utf16ToUtf8(folder) : "none");
         device::ScopedTempDevice fresh;
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033);
         fs::remove_all(fresh.dir() / "Storage Card");
         if (folder) {
             ASSERT_TRUE(device::AddCard(folder));

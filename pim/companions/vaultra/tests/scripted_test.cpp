@@ -13,6 +13,7 @@
 #include "platform/kernel/paths.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_program.h"
+#include "platform/kernel/registry.h"
 
 namespace {
 
@@ -44,8 +45,13 @@ device::ChildResult RunVaultra(const fs::path& device, const char* script, const
                                .args = std::move(more)});
 }
 
-TEST(VaultraScripted, BacksTheTasksUpAndRestoresThem) {
+// In English and in Russian: the same taps, the same store.
+class VaultraLanguages : public ::testing::TestWithParam<DWORD> {};
+
+TEST_P(VaultraLanguages, BacksTheTasksUpAndRestoresThem) {
     device::ScopedTempDevice dev;
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", GetParam()), ERROR_SUCCESS);
+    registry::CloseForTesting();
     ASSERT_TRUE(device::AddCard(u"Storage Card"));
     const fs::path fixture = dev.dir() / "tasks.txt";
     std::ofstream(fixture) << kTasks;
@@ -60,7 +66,10 @@ TEST(VaultraScripted, BacksTheTasksUpAndRestoresThem) {
     const std::string after = Dump(dev.dir());
     EXPECT_EQ(after, before);
     EXPECT_NE(after.find("Покупки"), std::string::npos);
+    device::KeepScreenshots(dev.dir(), fs::path("pim/companions/vaultra/screens") / std::to_string(GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, VaultraLanguages, ::testing::Values(1033, 1049));
 
 // A device (the test's own) with the tasks seeded and backed up to its card.
 void SeedAndBackUp(const fs::path& dir) {
