@@ -121,7 +121,8 @@ void BM_SheetEvalEndToEnd(benchmark::State& state) {
 BENCHMARK(BM_SheetEvalEndToEnd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The peer on the same cells, Gnumeric's converter: comma-separated values
-// whose cells B..K are the formulas, read, recalculated and written out.
+// whose cells B..K are the formulas, read, recalculated and written out;
+// paired with sheet-eval on the entries.
 void BM_SheetEvalEndToEndSsconvert(benchmark::State& state) {
     const std::filesystem::path csv = bench::BenchOutputDir() / "engine_bench_formulas.csv";
     if (!std::filesystem::exists(csv)) {
@@ -133,9 +134,9 @@ void BM_SheetEvalEndToEndSsconvert(benchmark::State& state) {
             out << "\n";
         }
     }
-    bench::TimeSsconvert(state, csv, true);
+    bench::TimeSsconvert(state, csv, true, {bench::SuiteProgram("sheet-eval").string(), EntriesFile().string()});
 }
-BENCHMARK(BM_SheetEvalEndToEndSsconvert)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetEvalEndToEndSsconvert)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // Clearing 163,840 formula cells (B..K of the filled sheet, recalculated
 // once) unlinks each from the recalculation chain.

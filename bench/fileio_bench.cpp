@@ -75,24 +75,30 @@ const fs::path& CsvFile() {
 
 // The import as a whole process: sheet-eval opens the file and prints every
 // cell (whole_process.h). Registered first.
-void BM_ImportCsvSheetEval(benchmark::State& state) {
+std::vector<std::string> SheetEvalImport() {
     CsvFile();
-    bench::TimeWholeProcess(state, {bench::SuiteProgram("sheet-eval").string(), "--device", DeviceDir().string(),
-                                    "--open", "data.csv", "/dev/null"});
+    return {bench::SuiteProgram("sheet-eval").string(), "--device", DeviceDir().string(), "--open", "data.csv",
+            "/dev/null"};
 }
+void BM_ImportCsvSheetEval(benchmark::State& state) { bench::TimeWholeProcess(state, SheetEvalImport()); }
 BENCHMARK(BM_ImportCsvSheetEval)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The floor on the same file (csv_floor.cpp): mapped, each number read and
-// printed, nothing else. sheet-eval's goal is within 1.25 times this.
+// printed, nothing else; paired with sheet-eval, whose goal is within 1.25
+// times the floor (a ratio of at least 0.8).
 void BM_ImportCsvFloor(benchmark::State& state) {
-    bench::TimeWholeProcess(state, {bench::SuiteProgram("csv-floor").string(), CsvFile().string()});
+    const std::vector<std::string> sheetEval = SheetEvalImport();
+    bench::TimePaired(state, sheetEval, {bench::SuiteProgram("csv-floor").string(), CsvFile().string()});
 }
-BENCHMARK(BM_ImportCsvFloor)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCsvFloor)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
 // The peer on the same file: Gnumeric's converter reading it and writing it
-// out again.
-void BM_ImportCsvSsconvert(benchmark::State& state) { bench::TimeSsconvert(state, CsvFile(), false); }
-BENCHMARK(BM_ImportCsvSsconvert)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// out again, paired with sheet-eval.
+void BM_ImportCsvSsconvert(benchmark::State& state) {
+    const std::vector<std::string> sheetEval = SheetEvalImport();
+    bench::TimeSsconvert(state, CsvFile(), false, sheetEval);
+}
+BENCHMARK(BM_ImportCsvSsconvert)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // A: the row number; B..K: "=<cell on the left>*2+1", one shared program as
 // a fill makes it; recalculated.

@@ -14,7 +14,7 @@
 // against convert decoding and scaling it to that size (goal: at least 1.5
 // times as fast), and Ovira showing a page of nine such pictures as
 // thumbnails against convert scaling the nine to a cell (at least twice as
-// fast).
+// fast); and the same nine beside libvips' vipsthumbnail (at least as fast).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -261,27 +261,25 @@ double SecondsOf(const std::vector<std::string>& command, bool* ok) {
 }
 
 // Runs Ovira (with `script`, and `picture` on its command line when given)
-// and then convert with `convertArgs`, in turn at every iteration; Ovira's
-// time is the iteration's, the median ratio convert / Ovira the counter.
-void BesideConvert(benchmark::State& state, const fs::path& device, const std::string& script,
-                   const std::u16string& picture, const std::vector<std::string>& convertArgs) {
+// and then the peer's command, in turn at every iteration; Ovira's time is
+// the iteration's, the median ratio peer / Ovira the counter `ratioName`.
+void BesidePeer(benchmark::State& state, const fs::path& device, const std::string& script,
+                const std::u16string& picture, const std::vector<std::string>& peer, const char* ratioName) {
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    if (!fs::exists(bin / "Ovira") || !fs::exists("/usr/bin/convert")) {
-        state.SkipWithError("Ovira is not built, or ImageMagick is not installed");
+    if (!fs::exists(bin / "Ovira") || !fs::exists(peer[0])) {
+        state.SkipWithError(("Ovira is not built, or " + peer[0] + " is not installed").c_str());
         return;
     }
     std::vector<std::string> ovira = device::ProgramCommand(
         {.program = (bin / "Ovira").string(), .device = device, .script = script, .shots = device.parent_path()});
     if (!picture.empty()) ovira.push_back(std::string(picture.begin(), picture.end()));
-    std::vector<std::string> convert = {"/usr/bin/convert"};
-    convert.insert(convert.end(), convertArgs.begin(), convertArgs.end());
     bool ok = true;
     SecondsOf(ovira, &ok);  // warm-up of both, off the clock
-    SecondsOf(convert, &ok);
+    SecondsOf(peer, &ok);
     std::vector<double> ratios;
     for (auto _ : state) {
         const double ours = SecondsOf(ovira, &ok);
-        const double theirs = SecondsOf(convert, &ok);
+        const double theirs = SecondsOf(peer, &ok);
         if (!ok) {
             state.SkipWithError("a run failed");
             return;
@@ -290,7 +288,15 @@ void BesideConvert(benchmark::State& state, const fs::path& device, const std::s
         ratios.push_back(theirs / ours);
     }
     std::sort(ratios.begin(), ratios.end());
-    if (!ratios.empty()) state.counters["convert_over_ovira"] = ratios[ratios.size() / 2];
+    if (!ratios.empty()) state.counters[ratioName] = ratios[ratios.size() / 2];
+}
+
+// ImageMagick's convert with `args`, as the peer.
+void BesideConvert(benchmark::State& state, const fs::path& device, const std::string& script,
+                   const std::u16string& picture, const std::vector<std::string>& args) {
+    std::vector<std::string> convert = {"/usr/bin/convert"};
+    convert.insert(convert.end(), args.begin(), args.end());
+    BesidePeer(state, device, script, picture, convert, "convert_over_ovira");
 }
 
 void BM_OpenLargeJpegBesideConvert(benchmark::State& state) {
@@ -317,6 +323,25 @@ void BM_NineThumbnailsBesideConvert(benchmark::State& state) {
     BesideConvert(state, device.dir(), "tap 14 13\ntap 60 57\ntap 72 13\nquit\n", u"", args);
 }
 BENCHMARK(BM_NineThumbnailsBesideConvert)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// The same nine beside libvips' vipsthumbnail, which shrinks a JPEG while
+// decoding it, making the nine thumbnails of the same size (written as
+// files, its only output). Goal: Ovira at least as fast.
+void BM_NineThumbnailsBesideVipsthumbnail(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    const Bytes picture = Jpeg(2048, 1536);
+    std::vector<std::string> vips = {"/usr/bin/vipsthumbnail"};
+    for (int i = 1; i <= 9; ++i) {
+        const std::u16string path = Numbered(u"\\Photos\\p", i) + u".jpg";
+        Put(path, picture);
+        vips.push_back(device::HostPath(path).string());
+    }
+    const fs::path out = device.dir() / "thumbnails";
+    fs::create_directories(out);
+    vips.insert(vips.end(), {"--size", "60x70", "-o", (out / "%s.jpg").string()});
+    BesidePeer(state, device.dir(), "tap 14 13\ntap 60 57\ntap 72 13\nquit\n", u"", vips, "vips_over_ovira");
+}
+BENCHMARK(BM_NineThumbnailsBesideVipsthumbnail)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

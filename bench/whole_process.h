@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,9 +97,76 @@ inline void TimeWholeProcess(benchmark::State& state, const std::vector<std::str
     state.counters["page_faults"] = double(faults);
 }
 
+// The machine's load over the last minute, reported beside paired figures:
+// a busy machine slows the two sides unevenly.
+inline double LoadAverage() {
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Our program and a peer on the same case, run pair by pair (which of the two
+// goes first alternates), so that both see the same machine. The iteration
+// time is the peer's; the counters give our median, the median of the pairs'
+// ratios (peer time over ours), each side's peak and page faults, and the
+// load at the end.
+inline void TimePaired(benchmark::State& state, const std::vector<std::string>& ours,
+                       const std::vector<std::string>& peer) {
+    for (const std::vector<std::string>* args : {&ours, &peer})
+        if (!std::filesystem::exists((*args)[0])) {
+            state.SkipWithError(((*args)[0] + " is not there").c_str());
+            return;
+        }
+    std::vector<double> ourTimes, ratios;
+    ProcessRun lastOurs, lastPeer;
+    double ourPeak = 0, peerPeak = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        ProcessRun a, b;
+        if (oursFirst) {
+            a = RunWholeProcess(ours);
+            b = RunWholeProcess(peer);
+        } else {
+            b = RunWholeProcess(peer);
+            a = RunWholeProcess(ours);
+        }
+        oursFirst = !oursFirst;
+        if (!a.ok || !b.ok) {
+            state.SkipWithError(((a.ok ? peer : ours)[0] + " failed").c_str());
+            return;
+        }
+        state.SetIterationTime(b.seconds);
+        ourTimes.push_back(a.seconds);
+        ratios.push_back(b.seconds / a.seconds);
+        ourPeak = std::max(ourPeak, a.peakMiB);
+        peerPeak = std::max(peerPeak, b.peakMiB);
+        lastOurs = a;
+        lastPeer = b;
+    }
+    state.counters["ours_ms"] = Median(ourTimes) * 1000;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ours_peak_MiB"] = ourPeak;
+    state.counters["ours_faults"] = double(lastOurs.minorFaults);
+    state.counters["peak_MiB"] = peerPeak;
+    state.counters["page_faults"] = double(lastPeer.minorFaults);
+    state.counters["load"] = LoadAverage();
+}
+
 // The peer for the same case, Gnumeric's converter, where it is installed
-// (it never is in CI): ssconvert [--recalc] IN OUT.
-inline void TimeSsconvert(benchmark::State& state, const std::filesystem::path& in, bool recalc) {
+// (it never is in CI): ssconvert [--recalc] IN OUT. With our command for the
+// same case, the two run paired (TimePaired).
+inline void TimeSsconvert(benchmark::State& state, const std::filesystem::path& in, bool recalc,
+                          const std::vector<std::string>& ours = {}) {
     const std::string peer = "/usr/bin/ssconvert";
     if (!std::filesystem::exists(peer)) {
         state.SkipWithError("ssconvert is not installed");
@@ -108,7 +176,10 @@ inline void TimeSsconvert(benchmark::State& state, const std::filesystem::path& 
     if (recalc) args.push_back("--recalc");
     args.push_back(in.string());
     args.push_back((BenchOutputDir() / "ssconvert_out.csv").string());
-    TimeWholeProcess(state, args);
+    if (ours.empty())
+        TimeWholeProcess(state, args);
+    else
+        TimePaired(state, ours, args);
 }
 
 }  // namespace bench

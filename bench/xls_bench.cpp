@@ -3,14 +3,17 @@
 // as a whole sheet-eval process beside Gnumeric's ssconvert; the largest file
 // of the shared corpus opened; and the workbook saved as an Excel and as a
 // Pocket Excel file; and the same workload saved as .xlsx (one formula
-// element per cell, as Gnumeric writes them) opened by sheet-eval as a
-// whole process beside ssconvert, and saved. Run from a release build: build/release/bench/xls_bench.
+// element per cell, as Gnumeric writes them) by our writer and by Gnumeric
+// opened by sheet-eval as a whole process paired with ssconvert, and saved. Run from a release build: build/release/bench/xls_bench.
 // The generated workbooks are left in build/release/bench/bench_files/ for
 // timing other programs on the same files: xls_bench_16384x11.xls holds the
 // formulas in shared-formula blocks as Excel writes them,
 // xls_bench_16384x11_separate.xls one formula record each, as Gnumeric
 // writes them.
 #include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -180,46 +183,70 @@ void WriteXlsxWorkbook() {
     ResetEngine();
 }
 
-// Writes the workbooks once into the build's bench folder; returns it.
+constexpr char kGnumericXlsxFile[] = "xls_bench_16384x11_gnumeric.xlsx";
+
+// Writes the workbooks once into the build's bench folder; returns it. They
+// are written by a child process, so that this one stays small: a child
+// started later inherits this process's peak as the start of its own. The
+// peer's .xlsx of the same workload is written by the peer itself, where it
+// is installed.
 const fs::path& GeneratedDir() {
     static fs::path dir = [] {
         // A device folder of its own: the shared output folder may already
         // hold other benchmarks' files, and --device takes no such folder.
         const fs::path d = bench::BenchOutputDir() / "xls_device";
         device::SetRoot(d);
-        WriteWorkbook(kSharedFile, BuildWorkbookStream(false));
-        WriteWorkbook(kSeparateFile, BuildWorkbookStream(true));
-        WriteXlsxWorkbook();
+        const pid_t child = fork();
+        if (child == 0) {
+            WriteWorkbook(kSharedFile, BuildWorkbookStream(false));
+            WriteWorkbook(kSeparateFile, BuildWorkbookStream(true));
+            WriteXlsxWorkbook();
+            _exit(0);
+        }
+        int status = 0;
+        if (child > 0) waitpid(child, &status, 0);
+        if (fs::exists("/usr/bin/ssconvert"))
+            bench::RunWholeProcess({"/usr/bin/ssconvert", "-T", "Gnumeric_Excel:xlsx2", (d / kSeparateFile).string(),
+                                    (d / kGnumericXlsxFile).string()});
         return d;
     }();
     return dir;
 }
 
-// The workbook of separate formulas opened, recalculated and printed by
-// sheet-eval as a whole process (whole_process.h), and the peer on the same
-// file. Registered first.
-void BM_SheetEvalOpenXls(benchmark::State& state) {
-    bench::TimeWholeProcess(state, {bench::SuiteProgram("sheet-eval").string(), "--device", GeneratedDir().string(),
-                                    "--open", kSeparateFile, "/dev/null"});
+std::vector<std::string> SheetEvalOpen(const char* file) {
+    return {bench::SuiteProgram("sheet-eval").string(), "--device", GeneratedDir().string(), "--open", file,
+            "/dev/null"};
 }
+
+// The workbook of separate formulas opened, recalculated and printed by
+// sheet-eval as a whole process (whole_process.h), and paired with the peer
+// on the same file. Registered first.
+void BM_SheetEvalOpenXls(benchmark::State& state) { bench::TimeWholeProcess(state, SheetEvalOpen(kSeparateFile)); }
 BENCHMARK(BM_SheetEvalOpenXls)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_SheetEvalOpenXlsSsconvert(benchmark::State& state) {
-    bench::TimeSsconvert(state, GeneratedDir() / kSeparateFile, true);
+    bench::TimeSsconvert(state, GeneratedDir() / kSeparateFile, true, SheetEvalOpen(kSeparateFile));
 }
-BENCHMARK(BM_SheetEvalOpenXlsSsconvert)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetEvalOpenXlsSsconvert)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
-// The same workload as .xlsx, by sheet-eval and by the peer.
-void BM_SheetEvalOpenXlsx(benchmark::State& state) {
-    bench::TimeWholeProcess(state, {bench::SuiteProgram("sheet-eval").string(), "--device", GeneratedDir().string(),
-                                    "--open", kXlsxFile, "/dev/null"});
-}
+// The same workload as .xlsx, written by our writer and by the peer, opened
+// by sheet-eval and paired with the peer.
+void BM_SheetEvalOpenXlsx(benchmark::State& state) { bench::TimeWholeProcess(state, SheetEvalOpen(kXlsxFile)); }
 BENCHMARK(BM_SheetEvalOpenXlsx)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_SheetEvalOpenXlsxSsconvert(benchmark::State& state) {
-    bench::TimeSsconvert(state, GeneratedDir() / kXlsxFile, true);
+    bench::TimeSsconvert(state, GeneratedDir() / kXlsxFile, true, SheetEvalOpen(kXlsxFile));
 }
-BENCHMARK(BM_SheetEvalOpenXlsxSsconvert)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetEvalOpenXlsxSsconvert)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+void BM_SheetEvalOpenGnumericXlsxSsconvert(benchmark::State& state) {
+    if (!fs::exists(GeneratedDir() / kGnumericXlsxFile)) {
+        state.SkipWithError("ssconvert is not installed");
+        return;
+    }
+    bench::TimeSsconvert(state, GeneratedDir() / kGnumericXlsxFile, true, SheetEvalOpen(kGnumericXlsxFile));
+}
+BENCHMARK(BM_SheetEvalOpenGnumericXlsxSsconvert)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 bool OpenInto(const fs::path& dir, const std::string& file) {
     device::SetRoot(dir);

@@ -1,5 +1,6 @@
 // The handle table, stock objects and the objects behind pens, brushes,
 // bitmaps (with DIB sections) and regions.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -201,7 +202,10 @@ static uint8_t NearestIndex(const std::vector<RGBQUAD>& table, uint32_t px, uint
 // Each row converted whole, the layout chosen once per row rather than per
 // pixel: a large picture's bits go through here every time it is selected.
 void Bitmap::SyncFromBits() {
-    if (!dib || bits == shadow) return;
+    if (!dib) return;
+    const bool unchanged = shadow.empty() ? std::all_of(bits.begin(), bits.end(), [](uint8_t b) { return b == 0; })
+                                          : bits == shadow;
+    if (unchanged) return;
     cairo_surface_flush(surface);
     uint32_t* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
     int stride = cairo_image_surface_get_stride(surface) / 4;
@@ -257,6 +261,7 @@ void Bitmap::SyncToBits(const RECT& r0) {
     if (!dib) return;
     RECT all{0, 0, width, height}, r;
     if (!IntersectRect(&r, &r0, &all)) return;
+    if (shadow.size() != bits.size()) shadow.assign(bits.size(), 0);  // it stood for zero bits
     cairo_surface_flush(surface);
     const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
     int stride = cairo_image_surface_get_stride(surface) / 4;
@@ -550,8 +555,9 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bitsOut
     }
     b->bits.assign(size_t(b->dibStride) * size_t(ht), 0);
     if (bpp > 8) {
-        // Zero bits are black in every mask layout, as the new surface is.
-        b->shadow = b->bits;
+        // Zero bits are black in every mask layout, as the new surface is:
+        // the empty shadow stands for them, so a picture the caller decodes
+        // into the bits costs no copy of them before its first use.
     } else {
         b->shadow.assign(b->bits.size(), 1);  // differs, so the first use converts
         b->SyncFromBits();

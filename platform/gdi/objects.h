@@ -33,7 +33,8 @@ struct Bitmap : Object {
     bool mono = false;  // pixels are only black or white
     cairo_surface_t* surface = nullptr;  // RGB24, the pixels drawing works on
     // DIB sections: the caller-visible bits, and a copy of them as last synced,
-    // so writes through the bits pointer are noticed before the next drawing.
+    // so writes through the bits pointer are noticed before the next drawing
+    // (an empty copy: the bits were all zero).
     bool dib = false;
     bool bottomUp = true;
     int dibStride = 0;

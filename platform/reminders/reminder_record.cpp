@@ -1,5 +1,7 @@
 #include "platform/reminders/reminder_record.h"
 
+#include <algorithm>
+
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/process.h"
@@ -15,24 +17,42 @@ std::u16string NameOf(CEOID oid) { return Utf8ToUtf16(std::to_string(oid)); }
 
 bool Known(uint32_t state) { return state >= uint32_t(State::Shown) && state <= uint32_t(State::Dismissed); }
 
-// Runs `change` on the task's record in one transaction; it returns the
-// record to write, or nullopt to write nothing. True when it wrote.
+// Runs `change(i, held)` on the record of each task oids[i], all in one
+// transaction; it returns the record to write, or nullopt to leave the
+// record as it is. True when it wrote and the registry kept the writes.
 template <class Fn>
-bool Change(CEOID oid, Fn change) {
+bool ChangeAll(const std::vector<CEOID>& oids, Fn change) {
     registry::Key key;
     if (key.Create(HKEY_LOCAL_MACHINE, kRecordKey) != ERROR_SUCCESS) return false;
+    std::vector<std::u16string> names;
+    names.reserve(oids.size());
+    for (CEOID oid : oids) names.push_back(NameOf(oid));
     bool wrote = false;
-    const LONG err =
-        registry::Update(key.get(), {NameOf(oid)}, [&](std::vector<std::optional<registry::Value>>& values) {
-            std::optional<Record> held = values[0] ? Decode(values[0]->bytes) : std::nullopt;
-            std::optional<Record> next = change(held);
-            if (!next) return false;
-            values[0] = registry::Value{REG_BINARY, Encode(*next)};
-            wrote = true;
-            return true;
-        });
+    const LONG err = registry::Update(key.get(), names, [&](std::vector<std::optional<registry::Value>>& values) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::optional<Record> held = values[i] ? Decode(values[i]->bytes) : std::nullopt;
+            std::optional<Record> next = change(i, held);
+            if (next) {
+                values[i] = registry::Value{REG_BINARY, Encode(*next)};
+                wrote = true;
+            } else {
+                values[i].reset();  // left as it is
+            }
+        }
+        return wrote;
+    });
     return wrote && err == ERROR_SUCCESS;
 }
+
+template <class Fn>
+bool Change(CEOID oid, Fn change) {
+    return ChangeAll({oid}, [&](size_t, const std::optional<Record>& held) { return change(held); });
+}
+
+// Reminders claimed in one transaction: a durable commit costs far more than
+// a record, and many fall due at once when a program starts after a long
+// pause; a transaction holds off other processes only briefly.
+constexpr size_t kClaimBatch = 512;
 
 }  // namespace
 
@@ -73,23 +93,36 @@ Act Decide(const std::optional<Record>& held, uint64_t time, uint64_t now, uint6
     return Act::None;
 }
 
+std::vector<Claimed> ClaimAll(const std::vector<Due>& due, uint64_t now, uint64_t me) {
+    std::vector<Claimed> out(due.size());
+    for (size_t from = 0; from < due.size(); from += kClaimBatch) {
+        const size_t n = std::min(kClaimBatch, due.size() - from);
+        std::vector<CEOID> oids(n);
+        for (size_t i = 0; i < n; ++i) oids[i] = due[from + i].oid;
+        std::vector<std::optional<Record>> found(n), next(n);
+        std::vector<Act> acts(n, Act::None);
+        const bool wrote = ChangeAll(oids, [&](size_t i, const std::optional<Record>& record) -> std::optional<Record> {
+            found[i] = record;
+            const bool alive = record && record->owner != me && OwnerAlive(record->owner);
+            Record r;
+            acts[i] = Decide(record, due[from + i].time, now, me, alive, &r);
+            if (acts[i] != Act::None) next[i] = r;
+            return next[i];
+        });
+        for (size_t i = 0; i < n; ++i) {
+            // A claim the registry did not keep is no claim: firing it would
+            // fire it again at every look.
+            const bool kept = wrote && next[i];
+            out[from + i] = Claimed{kept ? acts[i] : Act::None, kept ? next[i] : found[i]};
+        }
+    }
+    return out;
+}
+
 Act Claim(CEOID oid, uint64_t time, uint64_t now, uint64_t me, Record* held) {
-    Act act = Act::None;
-    std::optional<Record> found, next;
-    const bool wrote = Change(oid, [&](const std::optional<Record>& record) -> std::optional<Record> {
-        found = record;
-        const bool alive = record && record->owner != me && OwnerAlive(record->owner);
-        Record r;
-        act = Decide(record, time, now, me, alive, &r);
-        if (act != Act::None) next = r;
-        return next;
-    });
-    // A claim the registry did not keep is no claim: firing it would fire
-    // it again at every look.
-    if (!wrote) act = Act::None;
-    const std::optional<Record>& after = wrote ? next : found;
-    if (held && after) *held = *after;
-    return act;
+    const Claimed c = ClaimAll({Due{oid, time}}, now, me).front();
+    if (held && c.held) *held = *c.held;
+    return c.act;
 }
 
 bool Snooze(CEOID oid, uint64_t time, uint64_t until) {
@@ -123,8 +156,11 @@ std::optional<Record> Read(CEOID oid) {
 
 std::map<CEOID, Record> ReadAllRecords() {
     std::map<CEOID, Record> out;
+    registry::Key key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kRecordKey) != ERROR_SUCCESS) return out;
     for (CEOID oid : Recorded())
-        if (std::optional<Record> r = Read(oid)) out[oid] = *r;
+        if (std::optional<registry::Value> v = registry::Read(key.get(), NameOf(oid)))
+            if (std::optional<Record> r = Decode(v->bytes)) out[oid] = *r;
     return out;
 }
 

@@ -59,6 +59,18 @@ Act Decide(const std::optional<Record>& held, uint64_t time, uint64_t now, uint6
 // (optional) gets the record as it stands afterwards.
 Act Claim(CEOID oid, uint64_t time, uint64_t now, uint64_t me, Record* held = nullptr);
 
+// Claim for many reminders at once, a few hundred to a transaction: each
+// gets what Claim would give it.
+struct Due {
+    CEOID oid;
+    uint64_t time;
+};
+struct Claimed {
+    Act act = Act::None;
+    std::optional<Record> held;  // the record as it stands afterwards
+};
+std::vector<Claimed> ClaimAll(const std::vector<Due>& due, uint64_t now, uint64_t me);
+
 // Snoozes or dismisses the reminder of that time (a record about another
 // time is left alone); false when nothing changed.
 bool Snooze(CEOID oid, uint64_t time, uint64_t until);

@@ -214,6 +214,9 @@ void Service::Check() {
         if (held->state == State::Snoozed) wake = std::min(wake, held->until);
         if (held->state == State::Shown && held->owner != me()) poll = true;
     };
+    // The reminders due that the registry lets this process claim, claimed
+    // together (many fall due at once after a long pause).
+    std::vector<Due> due;
     for (const auto& [oid, time] : std::map<CEOID, uint64_t>(scheduled_)) {
         if (time > now) {
             wake = std::min(wake, time);
@@ -230,10 +233,14 @@ void Service::Check() {
         }
         // A notice of a change may still be on its way: the task decides.
         if (!db_ || ReadOne(db_, oid) != time) continue;
-        Record after;
-        const Act act = Claim(oid, time, now, me(), &after);
+        due.push_back(Due{oid, time});
+    }
+    const std::vector<Claimed> claimed = ClaimAll(due, now, me());
+    for (size_t i = 0; i < due.size(); ++i) {
+        const auto [oid, time] = due[i];
+        const Act act = claimed[i].act;
         if (act == Act::None) {
-            plan(after, time);
+            plan(claimed[i].held, time);
             continue;
         }
         std::optional<Shown> text = ReadShown(db_, oid);

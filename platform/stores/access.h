@@ -3,6 +3,7 @@
 // PropValue lists instead of caller buffers.
 #pragma once
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,15 @@ struct StoredRecord {
 // statement, so as of one moment. *stamp gets a value that changes whenever
 // the file may have changed, by this process or another, since this read.
 bool ReadAllInOidOrder(HANDLE db, std::vector<StoredRecord>* out, uint64_t* stamp, DWORD* error);
+
+// The same rows as their byte images (Decode reads one), for a caller that
+// keeps every row but decodes only the one it needs at a time: an image is a
+// small fraction of its decoded record.
+struct StoredImage {
+    CEOID oid = 0;
+    std::string bytes;
+};
+bool ReadAllImagesInOidOrder(HANDLE db, std::vector<StoredImage>* out, uint64_t* stamp, DWORD* error);
 
 // The stamp as ReadAllInOidOrder gives it. With `look`, a fresh read first
 // takes in what other processes committed; without, it is free but knows of

@@ -136,15 +136,16 @@ public:
         DWORD err = ERROR_SUCCESS;
         if (!stores::ReadStamp(walk_, !walking, &stamp, &err)) return Forget(err);
         if (!rowsValid_ || stamp != rowsStamp_) {
-            if (!stores::ReadAllInOidOrder(walk_, &rows_, &rowsStamp_, &err)) return Forget(err);
+            if (!stores::ReadAllImagesInOidOrder(walk_, &rows_, &rowsStamp_, &err)) return Forget(err);
             rowsValid_ = true;
         }
         lastIndex_ = index;
         if (size_t(index) > rows_.size()) return E_INVALIDARG;  // none past the end
-        const stores::StoredRecord& row = rows_[size_t(index) - 1];
-        if (!row.record) return FromLastError(ERROR_INVALID_DATA);
+        const stores::StoredImage& row = rows_[size_t(index) - 1];
+        std::optional<stores::Record> record = stores::Decode(row.bytes.data(), row.bytes.size());
+        if (!record) return FromLastError(ERROR_INVALID_DATA);
         ItemData data(session_, kind_);
-        data.Load(row.oid, *row.record);
+        data.Load(row.oid, std::move(*record));
         *out = MakeItem(std::move(data));
         return S_OK;
     }
@@ -183,8 +184,9 @@ private:
     }
 
     HANDLE walk_;
-    // The database's records as of rowsStamp_, and where the walk stands.
-    std::vector<stores::StoredRecord> rows_;
+    // The database's records as of rowsStamp_ (as images: a walk decodes
+    // each as it comes to it), and where the walk stands.
+    std::vector<stores::StoredImage> rows_;
     bool rowsValid_ = false;
     uint64_t rowsStamp_ = 0;
     int lastIndex_ = 0;

@@ -183,7 +183,7 @@ uint64_t StampOf(StoreFile& f) {
 }
 }  // namespace
 
-bool ReadAllInOidOrder(HANDLE db, std::vector<StoredRecord>* out, uint64_t* stamp, DWORD* error) {
+bool ReadAllImagesInOidOrder(HANDLE db, std::vector<StoredImage>* out, uint64_t* stamp, DWORD* error) {
     auto h = HandleOf(db);
     if (!h) return (*error = ERROR_INVALID_HANDLE), false;
     std::lock_guard lock(Lock());
@@ -193,14 +193,29 @@ bool ReadAllInOidOrder(HANDLE db, std::vector<StoredRecord>* out, uint64_t* stam
     StoreFile::Stmt st = f->Get(kAllInOidOrder, &rc);
     if (!st) return (*error = StoreFile::MapError(rc, false)), false;
     st.Int(1, h->db);
-    out->clear();
+    // The rows of the last read are reused in place: their strings keep
+    // their memory for images of about the same size.
+    size_t n = 0;
     while ((rc = st.Step()) == SQLITE_ROW) {
-        const void* p = sqlite3_column_blob(st.get(), 1);
-        int n = sqlite3_column_bytes(st.get(), 1);
-        out->push_back({CEOID(st.ColInt(0)), Decode(p, size_t(n > 0 ? n : 0))});
+        const char* p = static_cast<const char*>(sqlite3_column_blob(st.get(), 1));
+        const int size = sqlite3_column_bytes(st.get(), 1);
+        if (n == out->size()) out->emplace_back();
+        StoredImage& row = (*out)[n++];
+        row.oid = CEOID(st.ColInt(0));
+        row.bytes.assign(p ? p : "", p && size > 0 ? size_t(size) : 0);
     }
+    out->resize(n);
     if (rc != SQLITE_DONE) return (*error = StoreFile::MapError(rc, false)), false;
     *stamp = StampOf(*f);
+    return true;
+}
+
+bool ReadAllInOidOrder(HANDLE db, std::vector<StoredRecord>* out, uint64_t* stamp, DWORD* error) {
+    std::vector<StoredImage> images;
+    if (!ReadAllImagesInOidOrder(db, &images, stamp, error)) return false;
+    out->clear();
+    out->reserve(images.size());
+    for (const StoredImage& image : images) out->push_back({image.oid, Decode(image.bytes.data(), image.bytes.size())});
     return true;
 }
 

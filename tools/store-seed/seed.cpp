@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/stores/access.h"
+#include "platform/stores/batch.h"
 #include "platform/stores/msgstore.h"
 #include "platform/stores/poom.h"
 #include "platform/stores/poom_fields.h"
@@ -452,7 +454,23 @@ bool ParseFixture(const std::string& text, std::vector<Line>* out, std::string* 
 bool Apply(const std::vector<Line>& lines, std::string* error, const std::function<void(long)>& onSaved) {
     Session s;
     if (!s.Open(error)) return false;
-    for (const Line& line : lines) {
+    // Unless each save is reported as it returns, the saves are kept a few
+    // thousand at a time, one durable commit each: a hundred thousand
+    // generated items take seconds instead of one commit each.
+    constexpr size_t kBatchLines = 4096;
+    std::unique_ptr<stores::ObjectStoreBatch> batch;
+    auto commit = [&] {
+        const bool kept = !batch || batch->Commit();
+        batch.reset();
+        if (!kept) *error = "cannot keep the saved items";
+        return kept;
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (!onSaved && i % kBatchLines == 0) {
+            if (!commit()) return false;
+            batch = std::make_unique<stores::ObjectStoreBatch>();
+        }
         std::string why;
         long oid = 0;
         bool ok = line.kind == "task"
@@ -470,7 +488,7 @@ bool Apply(const std::vector<Line>& lines, std::string* error, const std::functi
         }
         if (oid && onSaved) onSaved(oid);
     }
-    return true;
+    return commit();
 }
 
 bool ApplyFixture(const std::string& text, std::string* error) {

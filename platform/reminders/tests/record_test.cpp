@@ -136,6 +136,39 @@ TEST_F(ReminderClaimTest, AClaimTheRegistryDidNotKeepFiresNothing) {
     EXPECT_EQ(reminders::Claim(7, kTime, kTime, first_), Act::Fire);
 }
 
+// Many due at once, more than one transaction's worth, some already claimed,
+// snoozed or dismissed: each gets what a claim of its own would give it, and
+// a second look claims none again.
+TEST_F(ReminderClaimTest, ClaimingManyAtOnceActsAsClaimingEachAlone) {
+    constexpr CEOID kCount = 1200;
+    for (CEOID oid = 1; oid <= kCount; ++oid) {
+        if (oid % 5 == 1 || oid % 5 == 2) ASSERT_EQ(reminders::Claim(oid, kTime, kTime, second_), Act::Fire);
+        if (oid % 5 == 2) ASSERT_TRUE(reminders::Snooze(oid, kTime, kTime + 50));
+        if (oid % 5 == 3) ASSERT_TRUE(reminders::Dismiss(oid, kTime));
+    }
+    DestroyWindow(reminders::WindowOf(second_));  // what it showed is taken over
+    std::vector<reminders::Due> due;
+    for (CEOID oid = 1; oid <= kCount; ++oid) due.push_back({oid, kTime});
+    const std::vector<reminders::Claimed> claimed = reminders::ClaimAll(due, kTime + 10, first_);
+    ASSERT_EQ(claimed.size(), size_t(kCount));
+    const Record shownHere{kTime, State::Shown, 0, first_};
+    for (CEOID oid = 1; oid <= kCount; ++oid) {
+        const reminders::Claimed& c = claimed[oid - 1];
+        switch (oid % 5) {
+            case 1: EXPECT_EQ(c.act, Act::TakeOver) << oid; break;
+            case 2: EXPECT_EQ(c.act, Act::None) << oid; EXPECT_EQ(c.held->state, State::Snoozed) << oid; break;
+            case 3: EXPECT_EQ(c.act, Act::None) << oid; EXPECT_EQ(c.held->state, State::Dismissed) << oid; break;
+            default: EXPECT_EQ(c.act, Act::Fire) << oid; break;
+        }
+        if (c.act != Act::None) {
+            EXPECT_EQ(c.held, shownHere) << oid;
+            EXPECT_EQ(reminders::Read(oid), shownHere) << oid;
+        }
+    }
+    for (const reminders::Claimed& c : reminders::ClaimAll(due, kTime + 20, first_)) EXPECT_EQ(c.act, Act::None);
+    EXPECT_TRUE(reminders::ClaimAll({}, kTime, first_).empty());
+}
+
 TEST_F(ReminderClaimTest, OnlyDecimalOidsOfTheKeyAreRecords) {
     registry::Key key;
     ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, reminders::kRecordKey), ERROR_SUCCESS);
