@@ -17,6 +17,7 @@
 // Texts are returned as new system strings the caller frees (SysFreeString).
 // Collections are 1-based in save order (oid order).
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/kernel/com.h"
@@ -208,6 +209,9 @@ namespace poom {
 
 // The no-date value, 4501-01-01.
 DATE NoDate();
+
+// A fresh uid as a first save gives one (a random UUID).
+std::u16string NewUid();
 
 // Items the infrared folder was given since the last call (tests).
 std::vector<CEOID> TakeInfraredLog();

@@ -35,6 +35,8 @@ namespace {
 
 static_assert(kUidField == kUid);
 
+}  // namespace
+
 // A random (version 4) UUID, lower case.
 std::u16string NewUid() {
     uint8_t b[16] = {};
@@ -49,6 +51,8 @@ std::u16string NewUid() {
                   b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
     return std::u16string(text, text + 36);
 }
+
+namespace {
 
 const char16_t* NameOf(Kind kind) {
     switch (kind) {
