@@ -162,10 +162,8 @@ FileSeen StatOf(const struct stat& st) {
             uint64_t(st.st_ino), 0};
 }
 
-// Writes a file through a temporary one beside it renamed into place; the
-// file's stat and hash.
-bool WriteAtomically(const fs::path& target, const std::string& text, FileSeen* seen, std::string* error) {
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
+// Writes a file's temporary form, whole (WriteFiles syncs and renames it).
+bool WriteTemp(const fs::path& temp, const std::string& text) {
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool ok = fd >= 0;
     for (size_t done = 0; ok && done < text.size();) {
@@ -173,19 +171,8 @@ bool WriteAtomically(const fs::path& target, const std::string& text, FileSeen* 
         if (n <= 0) ok = false;
         else done += size_t(n);
     }
-    ok = ok && ::fsync(fd) == 0;
-    struct stat st {};
-    ok = ok && ::fstat(fd, &st) == 0;
-    if (fd >= 0) ::close(fd);
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        *error = "cannot write " + target.string() + ": " + std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    *seen = StatOf(st);
-    seen->hash = Hash(text);
-    return true;
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    return ok;
 }
 
 // A file name for a uid: the uid itself where it is a plain name, else a hash of it.
@@ -249,6 +236,39 @@ public:
                 });
         }
         return false;
+    }
+
+    // Every item of a kind by oid, in one walk (a Find each costs more when many are wanted).
+    bool GetAll(Kind k, std::map<CEOID, Values>* out) {
+        Released<IFolder> f;
+        Released<IPOutlookItemCollection> items;
+        if (FAILED(app_.p->GetDefaultFolder(Info(k).folder, &f.p)) || FAILED(f.p->get_Items(&items.p))) return false;
+        int n = 0;
+        if (FAILED(items.p->get_Count(&n))) return false;
+        for (int i = 1; i <= n; ++i) {
+            Released<IDispatch> d;
+            if (FAILED(items.p->Item(i, &d.p))) return false;
+            Values v;
+            long oid = 0;
+            bool ok = false;
+            switch (k) {
+                case Kind::Task:
+                    ok = WithItem<ITask>(d.p, k, [&](ITask* t) { return SUCCEEDED(t->get_Oid(&oid)) && GetInto<pim::TaskValues>(t, &v, &pim::GetTask); });
+                    break;
+                case Kind::Contact:
+                    ok = WithItem<IContact>(d.p, k, [&](IContact* c) {
+                        return SUCCEEDED(c->get_Oid(&oid)) && GetInto<pim::ContactValues>(c, &v, &pim::GetContact);
+                    });
+                    break;
+                case Kind::Appointment:
+                    ok = WithItem<IAppointment>(d.p, k, [&](IAppointment* a) {
+                        return SUCCEEDED(a->get_Oid(&oid)) && GetInto<pim::AppointmentValues>(a, &v, &pim::GetAppointment);
+                    });
+                    break;
+            }
+            if (ok) (*out)[CEOID(oid)] = std::move(v);
+        }
+        return true;
     }
 
     // Puts the values into the item `oid` (0: a new item) and saves it; its oid.
@@ -736,11 +756,32 @@ private:
             for (auto& [name, f] : c.files) t.insert(name);
             for (auto& [name, r] : c.rows) t.insert(name);
         }
-        std::string error;
-        bool wrote = false;
+        // Many files: every item's values in one walk per kind.
+        std::map<CEOID, Values> values;
+        const bool walk = toWrite_.size() > 64;
+        if (walk)
+            for (Kind k : kKinds)
+                if (Of(Info(k).collection)) pim_.GetAll(k, &values);
+        // Every file is written to its temporary file, the lot made durable
+        // with one sync, then each renamed into place: a file is whole or as
+        // it was, whenever the round or the machine stops.
+        struct Written {
+            fs::path temp, target;
+            Pending pending;
+        };
+        std::vector<Written> written;
+        auto cleanUp = [&] {
+            for (const Written& w : written) ::unlink(w.temp.c_str());
+        };
         for (Target& w : toWrite_) {
             Values v;
-            if (!pim_.Get(w.item->kind, w.item->oid, &v)) continue;  // gone meanwhile: the next round sees it
+            if (walk) {
+                auto found = values.find(w.item->oid);
+                if (found == values.end()) continue;  // gone meanwhile: the next round sees it
+                v = found->second;
+            } else if (!pim_.Get(w.item->kind, w.item->oid, &v)) {
+                continue;
+            }
             std::string name = w.name;
             if (name.empty()) {
                 name = NameFor(w.item->uid, w.col->letter, taken[w.col->letter == 'c']);
@@ -750,11 +791,39 @@ private:
             row.oid = w.rowOid ? w.rowOid : RowOid(*w.col, name);
             row.uid = w.item->uid;
             row.item = w.item->hash;
-            if (!WriteAtomically(w.col->dir / name, Render(v, w.item->modified), &row.file, &error)) return Fail(error);
-            pendingRows_.push_back({w.col, name, row});
-            ++out_->filesWritten;
-            wrote = true;
+            const fs::path target = w.col->dir / name;
+            const fs::path temp = w.col->dir / ("." + name + ".part");
+            const std::string text = Render(v, w.item->modified);
+            if (!WriteTemp(temp, text)) {
+                cleanUp();
+                return Fail("cannot write " + temp.string() + ": " + std::strerror(errno));
+            }
+            row.file.hash = Hash(text);
+            written.push_back({temp, target, {w.col, name, row}});
         }
+        for (const Collection& c : cols_) {
+            if (written.empty()) break;
+            const int fd = ::open(c.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+            if (fd >= 0) ::close(fd);
+            if (!synced) {
+                cleanUp();
+                return Fail("cannot write the folders: " + std::string(std::strerror(errno)));
+            }
+        }
+        for (Written& w : written) {
+            struct stat st {};
+            if (::rename(w.temp.c_str(), w.target.c_str()) != 0 || ::lstat(w.target.c_str(), &st) != 0) {
+                cleanUp();
+                return Fail("cannot write " + w.target.string() + ": " + std::strerror(errno));
+            }
+            const uint64_t hash = w.pending.row.file.hash;
+            w.pending.row.file = StatOf(st);
+            w.pending.row.file.hash = hash;
+            pendingRows_.push_back(w.pending);
+            ++out_->filesWritten;
+        }
+        bool wrote = !written.empty();
         for (Target& d : toDelete_) {
             if (::unlink((d.col->dir / d.name).c_str()) != 0 && errno != ENOENT)
                 return Fail("cannot delete " + (d.col->dir / d.name).string() + ": " + std::strerror(errno));
