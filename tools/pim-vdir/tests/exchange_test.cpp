@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -306,8 +308,10 @@ TEST_F(Exchange, BadFilesAreLeftAloneAndRefusedRoundsChangeNothing) {
 // The tool killed at random points of its rounds while both sides change
 // (each item on one side only, so no change meets another): after a round
 // that runs to its end, both sides hold exactly the items wanted, each once.
+// PIM_VDIR_KILL_ROUNDS=50 runs more rounds than the default 12.
 TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
-    const int kItems = 24, kRounds = 12;
+    const char* more = std::getenv("PIM_VDIR_KILL_ROUNDS");
+    const int kItems = 24, kRounds = more ? std::clamp(std::atoi(more), 1, 1000) : 12;
     for (int i = 0; i < kItems; ++i) AddTask("item " + std::to_string(i) + " v0");
     Round();
     std::map<std::u16string, fs::path> names;

@@ -65,7 +65,8 @@ def start_radicale(rights="owner_write", rights_file=None):
     with open(config, "w") as f:
         f.write(f"[server]\nhosts = 127.0.0.1:{PORT}\n[auth]\ntype = none\n"
                 f"[rights]\ntype = {rights}\n" + (f"file = {rights_file}\n" if rights_file else "") +
-                f"[storage]\nfilesystem_folder = {TMP}/radicale\n[logging]\nlevel = warning\n")
+                f"[storage]\nfilesystem_folder = {TMP}/radicale\n"
+                "[logging]\nlevel = warning\n")
     p = subprocess.Popen(["/usr/bin/python3", "-m", "radicale", "--config", config],
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for _ in range(200):
