@@ -290,7 +290,7 @@ public:
 
     // Properties every item may carry that hold nothing of its own.
     static bool Structural(icalproperty_kind k) {
-        return k == ICAL_UID_PROPERTY || k == ICAL_DTSTAMP_PROPERTY || k == ICAL_CREATED_PROPERTY ||
+        return k == ICAL_DTSTAMP_PROPERTY || k == ICAL_CREATED_PROPERTY ||
                k == ICAL_LASTMODIFIED_PROPERTY || k == ICAL_SEQUENCE_PROPERTY;
     }
 
@@ -302,6 +302,7 @@ public:
             const icalproperty_kind k = icalproperty_isa(p);
             if (Structural(k)) continue;
             switch (k) {
+                case ICAL_UID_PROPERTY: Uid(p, &t.uid); break;
                 case ICAL_SUMMARY_PROPERTY: Text(p, &t.subject); break;
                 case ICAL_DESCRIPTION_PROPERTY: Text(p, &t.body); break;
                 case ICAL_DTSTART_PROPERTY:
@@ -356,7 +357,8 @@ public:
         for (icalproperty* p : PropertiesOf(c)) {
             const icalproperty_kind k = icalproperty_isa(p);
             if (Structural(k)) continue;
-            if (k == ICAL_SUMMARY_PROPERTY) Text(p, &e.subject);
+            if (k == ICAL_UID_PROPERTY) Uid(p, &e.uid);
+            else if (k == ICAL_SUMMARY_PROPERTY) Text(p, &e.subject);
             else if (k == ICAL_DTSTART_PROPERTY && !FromIcal(icalcomponent_get_dtstart(c), &e.start)) Broken("DTSTART");
             else if (k == ICAL_DTSTART_PROPERTY) continue;
             else Skip(icalproperty_get_property_name(p));
@@ -368,6 +370,13 @@ public:
     }
 
 private:
+    void Uid(icalproperty* p, std::u16string* field) {
+        const char* v = icalproperty_get_uid(p);
+        const std::u16string uid = Utf8ToUtf16(v ? v : "");
+        if (!field->empty() || !pim::UsableUid(uid)) return Skip("UID");
+        *field = uid;
+    }
+
     void Text(icalproperty* p, std::u16string* field) {
         const icalvalue* value = icalproperty_get_value(p);
         if (!field->empty() || !value || icalvalue_isa(value) != ICAL_TEXT_VALUE)
@@ -614,13 +623,14 @@ std::string Write(const Calendar& items, Format format, time_t stamp) {
     Add(cal.get(), icalproperty_new_prodid("-//Agendo//Tasks//EN"));
     const icaltimetype now = icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone());
     size_t index = 0;
-    auto finish = [&](icalcomponent* c) {
-        Add(c, icalproperty_new_uid(MadeUid(index++, stamp).c_str()));
+    auto finish = [&](icalcomponent* c, const std::u16string& uid) {
+        const size_t place = index++;
+        Add(c, icalproperty_new_uid(uid.empty() ? MadeUid(place, stamp).c_str() : U8(uid).c_str()));
         Add(c, icalproperty_new_dtstamp(now));
         icalcomponent_add_component(cal.get(), c);
     };
-    for (const TaskValues& t : items.tasks) finish(TaskComponent(t));
-    for (const pim::AppointmentValues& e : items.appointments) finish(EventComponent(e));
+    for (const TaskValues& t : items.tasks) finish(TaskComponent(t), t.uid);
+    for (const pim::AppointmentValues& e : items.appointments) finish(EventComponent(e), e.uid);
     char* s = icalcomponent_as_ical_string_r(cal.get());
     std::string out = s ? s : "";
     free(s);

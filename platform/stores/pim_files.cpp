@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
 
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
@@ -76,6 +77,90 @@ HRESULT AddItem(IPOutlookApp* app, int type, REFIID iid, const V& values, HRESUL
     return item.p->Save();
 }
 
+BSTR OidRestriction(CEOID oid) {
+    const std::u16string find = u"[Oid] = " + Utf8ToUtf16(std::to_string(oid));
+    return SysAllocStringLen(find.data(), UINT(find.size()));
+}
+
+// Takes the items of a file of one kind into its folder: a new item each, or
+// the item holding the same uid updated. `byUid` is the folder's items by
+// uid, read at the first item that has one.
+template <class I, class V>
+class Taker {
+public:
+    Taker(IPOutlookApp* app, int type, int folder, REFIID iid, HRESULT (*put)(const V&, I*))
+        : app_(app), type_(type), folder_(folder), iid_(iid), put_(put) {}
+
+    HRESULT Take(const V& values, bool* updated) {
+        *updated = false;
+        if (values.uid.empty()) return AddItem<I>(app_, type_, iid_, values, put_);
+        HRESULT hr = Index();
+        if (FAILED(hr)) return hr;
+        if (auto found = byUid_.find(values.uid); found != byUid_.end()) {
+            Released<IPOutlookItemCollection> items;
+            if (FAILED(hr = Folder(app_, folder_, &items))) return hr;
+            BSTR restriction = OidRestriction(found->second);
+            IDispatch* d = nullptr;
+            hr = items.p->Find(restriction, &d);
+            SysFreeString(restriction);
+            if (FAILED(hr)) return hr;
+            if (d) {
+                Released<I> item;
+                hr = d->QueryInterface(iid_, reinterpret_cast<void**>(&item.p));
+                d->Release();
+                if (FAILED(hr) || FAILED(hr = put_(values, item.p))) return hr;
+                *updated = true;
+                return item.p->Save();
+            }
+        }
+        IDispatch* d = nullptr;
+        if (FAILED(hr = app_->CreateItem(type_, &d))) return hr;
+        Released<I> item;
+        hr = d->QueryInterface(iid_, reinterpret_cast<void**>(&item.p));
+        d->Release();
+        if (FAILED(hr) || FAILED(hr = put_(values, item.p)) || FAILED(hr = item.p->Save())) return hr;
+        long oid = 0;
+        item.p->get_Oid(&oid);
+        byUid_[values.uid] = CEOID(oid);
+        return S_OK;
+    }
+
+private:
+    HRESULT Index() {
+        if (indexed_) return S_OK;
+        HRESULT hr = EachItem<I>(app_, folder_, iid_, nullptr, [&](I* item) {
+            BSTR uid = nullptr;
+            long oid = 0;
+            HRESULT h = item->get_Uid(&uid);
+            if (SUCCEEDED(h)) h = item->get_Oid(&oid);
+            if (SUCCEEDED(h) && uid && SysStringLen(uid)) byUid_.emplace(std::u16string(uid, SysStringLen(uid)), CEOID(oid));
+            SysFreeString(uid);
+            return h;
+        });
+        indexed_ = SUCCEEDED(hr);
+        return hr;
+    }
+
+    IPOutlookApp* app_;
+    int type_, folder_;
+    REFIID iid_;
+    HRESULT (*put_)(const V&, I*);
+    std::map<std::u16string, CEOID> byUid_;
+    bool indexed_ = false;
+};
+
+// An item saved before items had uids gets its uid now, saved, so that what
+// is exported names the item as every later export will.
+template <class I>
+HRESULT EnsureUid(I* item) {
+    BSTR uid = nullptr;
+    HRESULT hr = item->get_Uid(&uid);
+    const bool has = uid && SysStringLen(uid) > 0;
+    SysFreeString(uid);
+    if (FAILED(hr) || has) return hr;
+    return item->Save();
+}
+
 bool EndsWithNoCase(std::u16string_view s, std::u16string_view tail) {
     return s.size() >= tail.size() && EqualNoCase(s.substr(s.size() - tail.size()), tail);
 }
@@ -114,20 +199,20 @@ HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, Impo
     // One batch: every item or none.
     stores::ObjectStoreBatch batch;
     HRESULT hr = S_OK;
-    for (const pim::ContactValues& c : cards.contacts) {
-        if (FAILED(hr = AddItem<IContact>(app, olContactItem, IID_IContact, c, &pim::PutContact))) break;
-        ++report->contacts;
-    }
-    for (size_t i = 0; SUCCEEDED(hr) && i < cal.tasks.size(); ++i) {
-        if (FAILED(hr = AddItem<ITask>(app, olTaskItem, IID_ITask, cal.tasks[i], &pim::PutTask))) break;
-        ++report->tasks;
-    }
-    for (size_t i = 0; SUCCEEDED(hr) && i < cal.appointments.size(); ++i) {
-        if (FAILED(hr = AddItem<IAppointment>(app, olAppointmentItem, IID_IAppointment, cal.appointments[i],
-                                              &pim::PutAppointment)))
-            break;
-        ++report->appointments;
-    }
+    auto takeAll = [&](auto& taker, const auto& items, int* added) {
+        for (size_t i = 0; SUCCEEDED(hr) && i < items.size(); ++i) {
+            bool updated = false;
+            if (FAILED(hr = taker.Take(items[i], &updated))) break;
+            ++*(updated ? &report->updated : added);
+        }
+    };
+    Taker<IContact, pim::ContactValues> contacts(app, olContactItem, olFolderContacts, IID_IContact, &pim::PutContact);
+    Taker<ITask, pim::TaskValues> tasks(app, olTaskItem, olFolderTasks, IID_ITask, &pim::PutTask);
+    Taker<IAppointment, pim::AppointmentValues> appointments(app, olAppointmentItem, olFolderCalendar,
+                                                             IID_IAppointment, &pim::PutAppointment);
+    takeAll(contacts, cards.contacts, &report->contacts);
+    takeAll(tasks, cal.tasks, &report->tasks);
+    takeAll(appointments, cal.appointments, &report->appointments);
     if (SUCCEEDED(hr) && !batch.Commit()) hr = E_FAIL;
     if (FAILED(hr)) {
         const ImportReport refused{.error = "the store did not take the items"};
@@ -152,7 +237,8 @@ HRESULT ExportContacts(IPOutlookApp* app, const std::vector<CEOID>* only, vcard:
     *count = 0;
     return EachItem<IContact>(app, olFolderContacts, IID_IContact, only, [&](IContact* c) {
         pim::ContactValues v;
-        HRESULT hr = pim::GetContact(c, &v);
+        HRESULT hr = EnsureUid(c);
+        if (SUCCEEDED(hr)) hr = pim::GetContact(c, &v);
         if (FAILED(hr)) return hr;
         *out += vcard::Write(v, version);
         ++*count;
@@ -167,7 +253,8 @@ HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar
     icalendar::Calendar cal;
     HRESULT hr = EachItem<ITask>(app, olFolderTasks, IID_ITask, only, [&](ITask* t) {
         pim::TaskValues v;
-        HRESULT h = pim::GetTask(t, &v);
+        HRESULT h = EnsureUid(t);
+        if (SUCCEEDED(h)) h = pim::GetTask(t, &v);
         if (SUCCEEDED(h)) cal.tasks.push_back(std::move(v));
         return h;
     });
@@ -289,6 +376,7 @@ std::u16string DescribeImport(const ImportReport& r) {
     }
     if (!any) text += ru ? u" ничего" : u" nothing";
     text += u".";
+    if (r.updated) text += (ru ? u" Обновлено: " : u" Updated: ") + n(r.updated) + u".";
     if (r.skipped) {
         std::u16string names;
         for (size_t i = 0; i < r.skippedNames.size() && i < 6; ++i)

@@ -3,7 +3,9 @@
 // their command lines and the infrared folder share.
 //
 // An import is one batch of the store: every item of the file is added as a
-// new one, or, when the file is refused or a save fails, none is. Files are
+// new one, or, when the file is refused or a save fails, none is. An item
+// whose uid the store holds already (of the same kind) updates that item
+// instead: a file read twice, or a contact beamed back, is still one item. Files are
 // the device's (kernel paths), read whole up to kMaxImportBytes.
 #pragma once
 #include <optional>
@@ -21,6 +23,7 @@ constexpr size_t kMaxImportBytes = 64u << 20;
 
 struct ImportReport {
     int contacts = 0, tasks = 0, appointments = 0;  // items added
+    int updated = 0;                                // items updated by uid
     int skipped = 0;                                // properties left out
     std::vector<std::string> skippedNames;
     std::string error;  // why the file was refused (nothing was added)

@@ -1,5 +1,6 @@
 #include "platform/stores/pim_values.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pim {
@@ -35,14 +36,24 @@ constexpr ContactTextAccess kContactTexts[] = {
 };
 static_assert(std::size(kContactTexts) == kContactTextCount);
 
+template <class I>
+HRESULT PutUid(I* item, const std::u16string& uid) {
+    return uid.empty() ? S_OK : PutText(item, &I::put_Uid, uid);
+}
+
 }  // namespace
+
+bool UsableUid(std::u16string_view uid) {
+    if (uid.empty() || uid.size() > kMaxUid) return false;
+    return std::none_of(uid.begin(), uid.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
+}
 
 ContactValues::ContactValues() : birthday(poom::NoDate()), anniversary(poom::NoDate()) {}
 TaskValues::TaskValues() : startDate(poom::NoDate()), dueDate(poom::NoDate()), reminderTime(poom::NoDate()) {}
 AppointmentValues::AppointmentValues() : start(poom::NoDate()) {}
 
 HRESULT GetContact(IContact* item, ContactValues* out) {
-    HRESULT hr = S_OK;
+    HRESULT hr = GetText(item, &IContact::get_Uid, &out->uid);
     for (size_t i = 0; i < kContactTextCount && SUCCEEDED(hr); ++i)
         hr = GetText(item, kContactTexts[i].get, &out->texts[i]);
     if (SUCCEEDED(hr)) hr = GetText(item, &IContact::get_Body, &out->body);
@@ -52,7 +63,7 @@ HRESULT GetContact(IContact* item, ContactValues* out) {
 }
 
 HRESULT PutContact(const ContactValues& v, IContact* item) {
-    HRESULT hr = S_OK;
+    HRESULT hr = PutUid(item, v.uid);
     for (size_t i = 0; i < kContactTextCount && SUCCEEDED(hr); ++i)
         hr = PutText(item, kContactTexts[i].put, v.texts[i]);
     if (SUCCEEDED(hr)) hr = PutText(item, &IContact::put_Body, v.body);
@@ -62,7 +73,8 @@ HRESULT PutContact(const ContactValues& v, IContact* item) {
 }
 
 HRESULT GetTask(ITask* item, TaskValues* out) {
-    HRESULT hr = GetText(item, &ITask::get_Subject, &out->subject);
+    HRESULT hr = GetText(item, &ITask::get_Uid, &out->uid);
+    if (SUCCEEDED(hr)) hr = GetText(item, &ITask::get_Subject, &out->subject);
     if (SUCCEEDED(hr)) hr = GetText(item, &ITask::get_Categories, &out->categories);
     if (SUCCEEDED(hr)) hr = GetText(item, &ITask::get_Body, &out->body);
     if (SUCCEEDED(hr)) hr = item->get_StartDate(&out->startDate);
@@ -100,7 +112,8 @@ HRESULT GetTask(ITask* item, TaskValues* out) {
 }
 
 HRESULT PutTask(const TaskValues& v, ITask* item) {
-    HRESULT hr = PutText(item, &ITask::put_Subject, v.subject);
+    HRESULT hr = PutUid(item, v.uid);
+    if (SUCCEEDED(hr)) hr = PutText(item, &ITask::put_Subject, v.subject);
     if (SUCCEEDED(hr)) hr = PutText(item, &ITask::put_Categories, v.categories);
     if (SUCCEEDED(hr)) hr = PutText(item, &ITask::put_Body, v.body);
     if (SUCCEEDED(hr)) hr = item->put_StartDate(v.startDate);
@@ -124,6 +137,8 @@ HRESULT PutTask(const TaskValues& v, ITask* item) {
         if (SUCCEEDED(hr)) hr = p->put_NoEndDate(r.noEndDate ? -1 : 0);
         if (SUCCEEDED(hr) && !r.noEndDate) hr = p->put_PatternEndDate(r.patternEndDate);
         p->Release();
+    } else if (SUCCEEDED(hr)) {
+        hr = item->ClearRecurrencePattern();
     }
     // Complete last: completing a recurring task moves it on at its save.
     if (SUCCEEDED(hr)) hr = item->put_Complete(v.complete ? -1 : 0);
@@ -131,13 +146,15 @@ HRESULT PutTask(const TaskValues& v, ITask* item) {
 }
 
 HRESULT GetAppointment(IAppointment* item, AppointmentValues* out) {
-    HRESULT hr = GetText(item, &IAppointment::get_Subject, &out->subject);
+    HRESULT hr = GetText(item, &IAppointment::get_Uid, &out->uid);
+    if (SUCCEEDED(hr)) hr = GetText(item, &IAppointment::get_Subject, &out->subject);
     if (SUCCEEDED(hr)) hr = item->get_Start(&out->start);
     return hr;
 }
 
 HRESULT PutAppointment(const AppointmentValues& v, IAppointment* item) {
-    HRESULT hr = PutText(item, &IAppointment::put_Subject, v.subject);
+    HRESULT hr = PutUid(item, v.uid);
+    if (SUCCEEDED(hr)) hr = PutText(item, &IAppointment::put_Subject, v.subject);
     if (SUCCEEDED(hr)) hr = item->put_Start(v.start);
     return hr;
 }

@@ -22,7 +22,10 @@ enum ContactText : int {
         kContactTextCount
 };
 
+// Each kind's values hold the item's uid: empty for none (a file without
+// one), and a put leaves an item's own uid alone then.
 struct ContactValues {
+    std::u16string uid;
     std::array<std::u16string, kContactTextCount> texts;
     std::u16string body;
     DATE birthday = 0;  // poom::NoDate() for none (set by the constructor)
@@ -32,6 +35,10 @@ struct ContactValues {
     const std::u16string& operator[](ContactText t) const { return texts[size_t(t)]; }
     bool operator==(const ContactValues&) const = default;
 };
+
+// Whether a uid from a file can be an item's: 1 to kMaxUid printable
+// characters (put_Uid refuses others).
+bool UsableUid(std::u16string_view uid);
 
 HRESULT GetContact(IContact* item, ContactValues* out);
 HRESULT PutContact(const ContactValues& values, IContact* item);
@@ -50,6 +57,7 @@ struct RecurrenceValues {
 };
 
 struct TaskValues {
+    std::u16string uid;
     std::u16string subject, body, categories;
     DATE startDate = 0, dueDate = 0, reminderTime = 0;  // NoDate for none
     long importance = 1;   // 0 low, 1 normal, 2 high
@@ -62,9 +70,11 @@ struct TaskValues {
 };
 
 HRESULT GetTask(ITask* item, TaskValues* out);
+// Without a recurrence in `values` the item's pattern is cleared.
 HRESULT PutTask(const TaskValues& values, ITask* item);
 
 struct AppointmentValues {
+    std::u16string uid;
     std::u16string subject;
     DATE start = 0;
     AppointmentValues();

@@ -11,9 +11,13 @@
 // of range fails with E_INVALIDARG and keeps the value). Dates are automation
 // dates; 4501-01-01 means no date, and new items hold it in every date.
 // Flags read as automation booleans (-1 true) and any non-zero puts true.
+// Every item has a Uid, its identity beyond the device: a new item gets one at
+// its first save unless one was put; edits and backups keep it, Copy does not.
+// A put Uid holds 1 to kMaxUid printable characters.
 // Texts are returned as new system strings the caller frees (SysFreeString).
 // Collections are 1-based in save order (oid order).
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/kernel/com.h"
@@ -45,6 +49,8 @@ constexpr long olRecursMonthly = 2;
 constexpr long olRecursMonthNth = 3;
 constexpr long olRecursYearly = 5;
 constexpr long olRecursYearNth = 6;
+
+constexpr size_t kMaxUid = 255;
 
 struct IRecurrencePattern : IDispatch {
     virtual HRESULT get_RecurrenceType(long* v) = 0;
@@ -86,6 +92,7 @@ protected:
     virtual HRESULT put_##Name(DATE value) = 0;
 
 struct ITask : IDispatch {
+    POOM_TEXT_PROPERTY(Uid)
     POOM_TEXT_PROPERTY(Subject)
     POOM_TEXT_PROPERTY(Categories)
     POOM_DATE_PROPERTY(StartDate)
@@ -133,6 +140,7 @@ protected:
     X(Assistant) X(Spouse) X(Children)
 
 struct IContact : IDispatch {
+    POOM_TEXT_PROPERTY(Uid)
     POOM_CONTACT_TEXTS(POOM_TEXT_PROPERTY)
     POOM_DATE_PROPERTY(Birthday)
     POOM_DATE_PROPERTY(Anniversary)
@@ -148,6 +156,7 @@ protected:
 };
 
 struct IAppointment : IDispatch {
+    POOM_TEXT_PROPERTY(Uid)
     POOM_TEXT_PROPERTY(Subject)
     POOM_DATE_PROPERTY(Start)
     virtual HRESULT get_Oid(long* v) = 0;
@@ -200,6 +209,9 @@ namespace poom {
 
 // The no-date value, 4501-01-01.
 DATE NoDate();
+
+// A fresh uid as a first save gives one (a random UUID).
+std::u16string NewUid();
 
 // Items the infrared folder was given since the last call (tests).
 std::vector<CEOID> TakeInfraredLog();

@@ -11,6 +11,12 @@ enum Field : WORD {
     kCategories = 2,
     kBody = 3,
     kBodyInk = 4,
+    // Every item's stable identity (a UUID text unless one came from a file),
+    // made at its first save, kept by its edits and by a copy of its record
+    // (a backup), never by Copy; and the time of its last save (UTC seconds
+    // since 1970), which decides between two changes of one item.
+    kUid = 5,
+    kModified = 6,
     // Tasks.
     kStartDate = 10,
     kDueDate = 11,
@@ -56,6 +62,7 @@ constexpr FieldInfo InfoOf(WORD id) {
         case kCategories:
         case kBody:
         case kReminderSoundFile:
+        case kUid:
             return {FieldType::Text, 0, 0, 0};
         case kBodyInk:
             return {FieldType::Blob, 0, 0, 0};
@@ -67,6 +74,7 @@ constexpr FieldInfo InfoOf(WORD id) {
         case kStart:
         case kBirthday:
         case kAnniversary:
+        case kModified:
             return {FieldType::Date, 0, 0, 0};
         case kComplete:
         case kReminderSet:

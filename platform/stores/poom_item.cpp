@@ -1,6 +1,10 @@
 #include "platform/stores/poom_item.h"
 
+#include <sys/random.h>
+
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <utility>
 
 #include "platform/base/codepage.h"
@@ -25,6 +29,27 @@ HRESULT FromLastError(DWORD error) { return error ? HRESULT_FROM_WIN32(error) : 
 Session::~Session() {
     for (HANDLE& h : dbs_)
         if (h) CloseHandle(h);
+}
+
+namespace {
+
+static_assert(kUidField == kUid);
+
+}  // namespace
+
+// A random (version 4) UUID, lower case.
+std::u16string NewUid() {
+    uint8_t b[16] = {};
+    for (size_t got = 0; got < sizeof b;) {
+        const ssize_t n = getrandom(b + got, sizeof b - got, 0);
+        if (n > 0) got += size_t(n);
+    }
+    b[6] = uint8_t((b[6] & 0x0F) | 0x40);
+    b[8] = uint8_t((b[8] & 0x3F) | 0x80);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return std::u16string(text, text + 36);
 }
 
 namespace {
@@ -177,6 +202,22 @@ HRESULT ItemData::GetOid(long* out) const {
     return S_OK;
 }
 
+ItemData ItemData::CopyUnsaved() const {
+    ItemData d(session_, kind_);
+    d.rec_ = rec_;
+    d.Remove(kUid);
+    d.Remove(kModified);
+    return d;
+}
+
+HRESULT ItemData::PutUid(BSTR value) {
+    const UINT n = value ? SysStringLen(value) : 0;
+    if (n == 0 || n > kMaxUid) return E_INVALIDARG;
+    for (UINT i = 0; i < n; ++i)
+        if (value[i] < 0x20 || value[i] == 0x7F) return E_INVALIDARG;
+    return PutText(kUid, value);
+}
+
 HRESULT ItemData::GetBodyInk(CEBLOB* out) {
     if (!out) return E_POINTER;
     if (const stores::PropValue* ink = Find(kBodyInk)) {
@@ -208,6 +249,17 @@ HRESULT ItemData::Write() {
     HRESULT hr = E_FAIL;
     HANDLE db = session_->Database(kind_, &hr);
     if (!db) return hr;
+    // The identity and the time travel with the record; a failed save puts
+    // back the record as it was (Save), so an unsaved item gets no Uid.
+    if (!Find(kUid)) {
+        stores::PropValue uid;
+        uid.id = PropOf(kUid);
+        uid.text = NewUid();
+        Set(std::move(uid));
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    SetDate(kModified, double(now.tv_sec) + double(now.tv_nsec) / 1e9);
     std::vector<std::pair<stores::PropValue, bool>> writes;
     for (const stores::PropValue& p : rec_) writes.emplace_back(p, false);
     DWORD err = ERROR_SUCCESS;

@@ -76,12 +76,9 @@ public:
         rec_ = std::move(rec);
         completing_ = false;
     }
-    // A new unsaved item holding the same fields.
-    ItemData CopyUnsaved() const {
-        ItemData d(session_, kind_);
-        d.rec_ = rec_;
-        return d;
-    }
+    // A new unsaved item holding the same fields, but an identity of its own
+    // (its first save gives it a Uid).
+    ItemData CopyUnsaved() const;
 
     HRESULT GetText(WORD id, BSTR* out) const;
     HRESULT PutText(WORD id, BSTR value);
@@ -99,6 +96,8 @@ public:
     void SetFlag(WORD id, bool value);
     void Remove(WORD id);
     HRESULT GetOid(long* out) const;
+    // The Uid; a put one must be 1 to kMaxUid printable characters.
+    HRESULT PutUid(BSTR value);
     HRESULT GetBodyInk(CEBLOB* out);
     // How a kind writes its record on Save, told whether Complete was put
     // true on an item that was not complete (a task's moves on to its next
@@ -123,6 +122,10 @@ private:
     bool completing_ = false;  // Complete put true on an item that was not complete
 };
 
+// The Uid's field (poom_fields.h's kUid), named here so that the item
+// objects need not see every field.
+constexpr WORD kUidField = 5;
+
 // What every kind of item does alike, over its record.
 template <class I, const IID& Iid>
 class ItemObject : public Unknown<I, Iid> {
@@ -139,6 +142,14 @@ public:
     HRESULT Delete() override {
         POOM_ENTER();
         return d_.Delete();
+    }
+    HRESULT get_Uid(BSTR* v) override {
+        POOM_ENTER();
+        return d_.GetText(kUidField, v);
+    }
+    HRESULT put_Uid(BSTR v) override {
+        POOM_ENTER();
+        return d_.PutUid(v);
     }
 
 protected:

@@ -238,8 +238,14 @@ public:
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
 
+    void Uid(const ContentLine& l, std::u16string* field) {
+        const std::u16string uid = U16(l);
+        if (!field->empty() || !pim::UsableUid(uid)) return Skip("UID");
+        *field = uid;
+    }
+
     static bool Structural(const std::string& n) {
-        return n == "UID" || n == "DCREATED" || n == "LAST-MODIFIED" || n == "SEQUENCE" || n == "DTSTAMP";
+        return n == "DCREATED" || n == "LAST-MODIFIED" || n == "SEQUENCE" || n == "DTSTAMP";
     }
 
     void Task(const std::vector<ContentLine>& lines) {
@@ -248,6 +254,10 @@ public:
         for (const ContentLine& l : lines) {
             const std::string& n = l.name;
             if (Structural(n)) continue;
+            if (n == "UID") {
+                Uid(l, &t.uid);
+                continue;
+            }
             if (l.binary) Skip(n);
             else if (n == "SUMMARY") Single(l, &t.subject);
             else if (n == "DESCRIPTION") Single(l, &t.body);
@@ -296,6 +306,7 @@ public:
         for (const ContentLine& l : lines) {
             if (Structural(l.name)) continue;
             if (l.binary) Skip(l.name);
+            else if (l.name == "UID") Uid(l, &e.uid);
             else if (l.name == "SUMMARY") Single(l, &e.subject);
             else if (l.name == "DTSTART") Time(l, &e.start);
             else Skip(l.name);
@@ -358,6 +369,7 @@ std::string Write(const icalendar::Calendar& items) {
     w.Line("VERSION", "", "1.0");
     for (const TaskValues& t : items.tasks) {
         w.Line("BEGIN", "", "VTODO");
+        if (!t.uid.empty()) w.Line("UID", "", esc(t.uid));
         if (!t.subject.empty()) w.Line("SUMMARY", "", esc(t.subject));
         if (!t.body.empty()) w.Line("DESCRIPTION", "", esc(t.body));
         const DATE start = t.startDate != poom::NoDate() ? t.startDate : t.recurrence ? t.dueDate : poom::NoDate();
@@ -388,6 +400,7 @@ std::string Write(const icalendar::Calendar& items) {
     }
     for (const pim::AppointmentValues& e : items.appointments) {
         w.Line("BEGIN", "", "VEVENT");
+        if (!e.uid.empty()) w.Line("UID", "", esc(e.uid));
         if (!e.subject.empty()) w.Line("SUMMARY", "", esc(e.subject));
         if (e.start != poom::NoDate()) w.Line("DTSTART", "", TimeText(e.start));
         w.Line("END", "", "VEVENT");

@@ -162,6 +162,12 @@ public:
         if (n == "CATEGORIES") return TakeCategories(line);
         if (n == "NOTE") return Single(line, &c_.body);
         if (n == "RELATED") return TakeRelated(line);
+        if (n == "UID") {
+            const std::u16string uid = Text(line);
+            if (!c_.uid.empty() || !pim::UsableUid(uid)) return Skip(n);
+            c_.uid = uid;
+            return;
+        }
         for (const TextRow& row : kTextRows) {
             bool match = n == row.name;
             for (const char* alias : row.aliases) match = match || (alias && n == alias);
@@ -386,6 +392,7 @@ std::string Write(const ContactValues& c, Version version) {
     auto esc = [&](std::u16string_view s) { return v21 ? vformat::Escape21(U8(s)) : vformat::Escape(U8(s)); };
     w.Line("BEGIN", "", "VCARD");
     w.Line("VERSION", "", v21 ? "2.1" : "3.0");
+    if (!c.uid.empty()) w.Line("UID", "", esc(c.uid));
     w.Line("N", "",
            esc(c[pim::kLastName]) + ";" + esc(c[pim::kFirstName]) + ";" + esc(c[pim::kMiddleName]) + ";" +
                esc(c[pim::kTitle]) + ";" + esc(c[pim::kSuffix]));

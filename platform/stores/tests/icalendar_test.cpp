@@ -114,6 +114,7 @@ TEST(ICalendarRoundTrip, EveryFieldInBothFormats) {
         icalendar::Calendar cal;
         cal.tasks = Tasks();
         pim::AppointmentValues meeting;
+        meeting.uid = u"meeting-1@example.org";
         meeting.subject = u"Встреча, 회의";
         meeting.start = Date(2024, 5, 6, 14, 30);
         cal.appointments.push_back(meeting);
@@ -367,6 +368,9 @@ TEST(ICalendarCorpus, ReadsOrRefusesAndWritesBackEqual) {
         ++read;
         const std::string again = icalendar::Write(c, icalendar::Format::ICalendar, kStamp);
         icalendar::Calendar c2 = ReadOk(again);
+        // An item without a uid was written with one made for it.
+        for (size_t i = 0; i < c.appointments.size() && i < c2.appointments.size(); ++i)
+            if (c.appointments[i].uid.empty()) c2.appointments[i].uid.clear();
         EXPECT_EQ(c2.skipped, 0) << f << "\n" << again;
         ASSERT_EQ(c2.tasks.size(), c.tasks.size()) << f;
         for (size_t i = 0; i < c.tasks.size(); ++i) EXPECT_EQ(Show(c2.tasks[i]), Show(c.tasks[i])) << f;

@@ -34,7 +34,10 @@ TEST_F(PimFiles, ContactsAndTasksRoundTripThroughFiles) {
     EXPECT_NE(vcf.find("N:Пак;Ён Хи;;;"), std::string::npos) << vcf;
     ASSERT_EQ(pimfiles::WriteDeviceFile(u"\\My Documents\\all.vcf", vcf), DWORD(ERROR_SUCCESS));
     ASSERT_EQ(pimfiles::ImportFile(app.get(), u"\\My Documents\\all.vcf", &r), S_OK);
-    EXPECT_EQ(Count(olFolderContacts), 4);
+    // The export named each contact by its uid: read back, they are the same two.
+    EXPECT_EQ(Count(olFolderContacts), 2);
+    EXPECT_EQ(r.contacts, 0);
+    EXPECT_EQ(r.updated, 2);
     EXPECT_EQ(r.skipped, 0);
 
     ASSERT_EQ(pimfiles::ImportText(app.get(), pimfiles::FileKind::Calendar,
@@ -46,6 +49,46 @@ TEST_F(PimFiles, ContactsAndTasksRoundTripThroughFiles) {
     EXPECT_EQ(n, 1);
     EXPECT_NE(ics.find("SUMMARY:Задача"), std::string::npos);
     EXPECT_NE(pimfiles::DescribeImport(r).find(u"1"), std::u16string::npos);
+}
+
+// An item whose uid the store holds updates it (every field, a recurrence
+// taken away too); one without a uid, or with a uid of another kind, is new.
+TEST_F(PimFiles, AKnownUidUpdatesItsItem) {
+    auto import = [&](pimfiles::FileKind kind, const std::string& text) {
+        pimfiles::ImportReport r;
+        EXPECT_EQ(pimfiles::ImportText(app.get(), kind, text, &r), S_OK) << text << r.error;
+        return r;
+    };
+    const auto cal = pimfiles::FileKind::Calendar;
+    pimfiles::ImportReport r = import(
+        cal, "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:t-1\nSUMMARY:first\nDTSTART;VALUE=DATE:20240105\n"
+             "RRULE:FREQ=WEEKLY;BYDAY=FR\nEND:VTODO\nEND:VCALENDAR\n");
+    EXPECT_EQ(r.tasks, 1);
+    r = import(cal, "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:t-1\nSUMMARY:second\nEND:VTODO\n"
+                    "BEGIN:VTODO\nSUMMARY:no uid\nEND:VTODO\nEND:VCALENDAR\n");
+    EXPECT_EQ(r.tasks, 1);
+    EXPECT_EQ(r.updated, 1);
+    EXPECT_NE(pimfiles::DescribeImport(r).find(u"Updated: 1"), std::u16string::npos);
+    ASSERT_EQ(Count(olFolderTasks), 2);
+    Ptr<IPOutlookItemCollection> tasks;
+    Items(olFolderTasks, &tasks);
+    Ptr<IDispatch> d;
+    ASSERT_EQ(tasks->Item(1, d.out()), S_OK);
+    Ptr<ITask> t;
+    ASSERT_EQ(As(d.get(), IID_ITask, &t), S_OK);
+    pim::TaskValues v;
+    ASSERT_EQ(pim::GetTask(t.get(), &v), S_OK);
+    EXPECT_EQ(v.uid, u"t-1");
+    EXPECT_EQ(v.subject, u"second");
+    EXPECT_FALSE(v.recurrence.has_value());
+    EXPECT_EQ(v.startDate, poom::NoDate());
+    // Two cards of one uid in one file: the second updates the first.
+    r = import(pimfiles::FileKind::Contacts, "BEGIN:VCARD\nVERSION:3.0\nUID:t-1\nN:A;B\nEND:VCARD\n"
+                                              "BEGIN:VCARD\nVERSION:3.0\nUID:t-1\nN:C;D\nEND:VCARD\n");
+    EXPECT_EQ(r.contacts, 1);
+    EXPECT_EQ(r.updated, 1);
+    EXPECT_EQ(Count(olFolderContacts), 1);
+    EXPECT_EQ(Count(olFolderTasks), 2);
 }
 
 // A damaged file adds nothing, even where its first items were good.

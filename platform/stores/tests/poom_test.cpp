@@ -471,3 +471,76 @@ TEST_F(Poom, AppointmentsAndTheInfraredFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every kind gets its uid at its first save and keeps it through edits; a
+// copy gets one of its own; a put uid is taken only when it can name a file's item.
+TEST_F(Poom, EveryItemKeepsTheUidItsFirstSaveGave) {
+    const int types[] = {olTaskItem, olContactItem, olAppointmentItem};
+    for (int type : types) {
+        Ptr<IDispatch> d;
+        ASSERT_EQ(app->CreateItem(type, d.out()), S_OK);
+        Ptr<ITask> task;
+        Ptr<IContact> contact;
+        Ptr<IAppointment> appt;
+        auto uid = [&] {
+            Bstr s;
+            if (task) task->get_Uid(s.out());
+            if (contact) contact->get_Uid(s.out());
+            if (appt) appt->get_Uid(s.out());
+            return s.str();
+        };
+        auto save = [&] { return task ? task->Save() : contact ? contact->Save() : appt->Save(); };
+        if (type == olTaskItem) ASSERT_EQ(As(d.get(), IID_ITask, &task), S_OK);
+        if (type == olContactItem) ASSERT_EQ(As(d.get(), IID_IContact, &contact), S_OK);
+        if (type == olAppointmentItem) ASSERT_EQ(As(d.get(), IID_IAppointment, &appt), S_OK);
+        EXPECT_EQ(uid(), u"") << type;
+        ASSERT_EQ(save(), S_OK);
+        const std::u16string first = uid();
+        ASSERT_EQ(first.size(), 36u) << type;
+        ASSERT_EQ(save(), S_OK);
+        EXPECT_EQ(uid(), first);
+        if (task) {
+            Ptr<ITask> copy;
+            ASSERT_EQ(task->Copy(copy.out()), S_OK);
+            Bstr none;
+            copy->get_Uid(none.out());
+            EXPECT_EQ(none.str(), u"");
+            ASSERT_EQ(copy->Save(), S_OK);
+            Bstr own;
+            copy->get_Uid(own.out());
+            EXPECT_EQ(own.str().size(), 36u);
+            EXPECT_NE(own.str(), first);
+        }
+    }
+    // Read back from the store, a contact holds its uid.
+    Ptr<IDispatch> d;
+    ASSERT_EQ(app->CreateItem(olContactItem, d.out()), S_OK);
+    Ptr<IContact> c;
+    ASSERT_EQ(As(d.get(), IID_IContact, &c), S_OK);
+    const struct {
+        std::u16string uid;
+        HRESULT hr;
+    } puts[] = {{u"", E_INVALIDARG},
+                {std::u16string(kMaxUid + 1, u'x'), E_INVALIDARG},
+                {u"a\nb", E_INVALIDARG},
+                {std::u16string(kMaxUid, u'x'), S_OK},
+                {u"urn:uuid:Ä/ 1", S_OK}};
+    for (const auto& p : puts) EXPECT_EQ(c->put_Uid(Bstr(p.uid)), p.hr);
+    ASSERT_EQ(c->Save(), S_OK);
+    long oid = 0;
+    c->get_Oid(&oid);
+    Ptr<IPOutlookItemCollection> items;
+    Items(olFolderContacts, &items);
+    Ptr<IDispatch> again;
+    const std::u16string find = u"[Oid] = " + Utf8ToUtf16(std::to_string(oid));
+    ASSERT_EQ(items->Find(Bstr(find), again.out()), S_OK);
+    Ptr<IContact> c2;
+    ASSERT_EQ(As(again.get(), IID_IContact, &c2), S_OK);
+    Bstr uid;
+    c2->get_Uid(uid.out());
+    EXPECT_EQ(uid.str(), u"urn:uuid:Ä/ 1");
+}
+
+}  // namespace

@@ -208,6 +208,10 @@ TEST_F(VcardStore, ContactThroughFileAndStore) {
     ASSERT_EQ(contact2->Save(), S_OK);
     ContactValues back;
     ASSERT_EQ(pim::GetContact(contact2.get(), &back), S_OK);
+    // The first save gave the contact its uid, and the file carried it.
+    EXPECT_FALSE(saved.uid.empty());
+    EXPECT_EQ(back.uid, saved.uid);
+    back.uid.clear();
     EXPECT_TRUE(back == c);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/kernel/device.h"
 #include "platform/kernel/device_start.h"
 #include "platform/kernel/fault.h"
+#include "platform/kernel/memory.h"
 #include "platform/display/harness.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/testing.h"
@@ -497,6 +498,57 @@ TEST_F(BackupDlgTest, AFailedRecordWriteEndsTheCopyAndIsSaidOnce) {
     fault::Clear();
     EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?", u"Write Record fail", u"Alpha Backup Fail"}));
     EXPECT_EQ(DumpOf("Alpha"), live);
+}
+
+}  // namespace
+
+namespace {
+
+// The uids of the PIM databases' records, in record order.
+std::vector<std::u16string> PimUids() {
+    constexpr CEPROPID kUidProp = (CEPROPID(5) << 16) | CEVT_LPWSTR;  // the object model's uid field
+    std::vector<std::u16string> out;
+    for (const char16_t* name : {u"База дел", u"Contacts Database", u"Appointments Database"}) {
+        CEGUID store{};
+        CEOID oid = 0;
+        HANDLE db = CeOpenDatabaseEx(&store, &oid, name, 0, 0, nullptr);
+        if (db == INVALID_HANDLE_VALUE) continue;
+        for (CEOID rec = CeSeekDatabase(db, CEDB_SEEK_BEGINNING, 0, nullptr); rec;
+             rec = CeSeekDatabase(db, CEDB_SEEK_CURRENT, 1, nullptr)) {
+            CEPROPID want = kUidProp;
+            LPBYTE buffer = nullptr;
+            DWORD size = 0;
+            WORD count = 1;
+            std::u16string uid;
+            if (CeReadRecordPropsEx(db, CEDB_ALLOWREALLOC, &count, &want, &buffer, &size, nullptr) && count == 1) {
+                const auto* v = reinterpret_cast<const CEPROPVAL*>(buffer);
+                if (!(v->wFlags & CEDB_PROPNOTFOUND) && v->val.lpwstr) uid = v->val.lpwstr;
+            }
+            LocalFree(buffer);
+            out.push_back(uid);
+        }
+        CloseHandle(db);
+    }
+    return out;
+}
+
+// Items keep their uids through a backup and a restore over a store whose
+// items were deleted and made again (new uids): the restored ones are the old.
+TEST_F(BackupDlgTest, ItemsComeBackWithTheirUids) {
+    Seed("task Subject=\"Отчёт\"\ntask Subject=\"Второе\"\ncontact FirstName=\"Анна\"\n"
+         "appointment Subject=\"Встреча\"\n");
+    const std::vector<std::u16string> before = PimUids();
+    ASSERT_EQ(before.size(), 4u);
+    for (const std::u16string& uid : before) EXPECT_EQ(uid.size(), 36u);
+    for (const char16_t* name : {u"База дел", u"Contacts Database", u"Appointments Database"})
+        ASSERT_TRUE(vaultra::BackupDatabase(name, vaultra::BackupPath(kCard), name));
+    for (const char16_t* name : {u"База дел", u"Contacts Database", u"Appointments Database"})
+        ASSERT_TRUE(DeleteDatabase(CEGUID{}, name));
+    Seed("task Subject=\"Отчёт\"\n");
+    EXPECT_NE(PimUids()[0], before[0]);
+    for (const char16_t* name : {u"База дел", u"Contacts Database", u"Appointments Database"})
+        ASSERT_TRUE(vaultra::RestoreDatabase(name, vaultra::BackupPath(kCard), name));
+    EXPECT_EQ(PimUids(), before);
 }
 
 }  // namespace

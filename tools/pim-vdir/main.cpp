@@ -1,0 +1,3 @@
+#include "tools/pim-vdir/exchange.h"
+
+int main(int argc, char** argv) { return vdir::Main(argc, argv); }

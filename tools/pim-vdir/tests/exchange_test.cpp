@@ -1,0 +1,379 @@
+// Exchange rounds on a throw-away device and two folders: each direction,
+// deletions, conflicts, files that cannot be read, refusals that change
+// nothing, and rounds killed at random points by the tool run as a process.
+#include "tools/pim-vdir/exchange.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+
+#include "platform/base/text.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/testing.h"
+#include "platform/stores/icalendar.h"
+#include "platform/stores/pim_files.h"
+#include "platform/stores/pim_values.h"
+#include "platform/stores/poom.h"
+#include "platform/stores/vcard.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Subjects = std::multimap<std::u16string, std::u16string>;  // uid -> subject (or first name)
+
+template <class T>
+struct Ref {
+    T* p = nullptr;
+    ~Ref() {
+        if (p) p->Release();
+    }
+};
+
+class Exchange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        contacts = dev.dir() / "vdir" / "contacts";
+        calendar = dev.dir() / "vdir" / "calendar";
+        fs::create_directories(contacts);
+        fs::create_directories(calendar);
+        CoInitializeEx(nullptr, 0);
+        ASSERT_EQ(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp,
+                                   reinterpret_cast<void**>(&app.p)),
+                  S_OK);
+        ASSERT_EQ(app.p->Logon(nullptr), S_OK);
+    }
+    void TearDown() override {
+        if (app.p) app.p->Logoff();
+    }
+
+    vdir::Outcome Round(bool ok = true) {
+        vdir::Outcome out;
+        EXPECT_EQ(vdir::Exchange({contacts, calendar}, &out), ok) << out.error;
+        return out;
+    }
+
+    // Adds items from a calendar or vCard text, as a program would save them.
+    void Add(pimfiles::FileKind kind, const std::string& text) {
+        pimfiles::ImportReport r;
+        ASSERT_EQ(pimfiles::ImportText(app.p, kind, text, &r), S_OK) << r.error;
+    }
+    void AddTask(const std::string& subject) {
+        Add(pimfiles::FileKind::Calendar,
+            "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:" + subject + "\nEND:VTODO\nEND:VCALENDAR\n");
+    }
+
+    // Calls `f` with each task of the store (taken first, so `f` may delete).
+    template <class F>
+    void EachTask(F f) {
+        Ref<IFolder> folder;
+        Ref<IPOutlookItemCollection> items;
+        ASSERT_EQ(app.p->GetDefaultFolder(olFolderTasks, &folder.p), S_OK);
+        ASSERT_EQ(folder.p->get_Items(&items.p), S_OK);
+        int n = 0;
+        items.p->get_Count(&n);
+        std::vector<ITask*> tasks;
+        for (int i = 1; i <= n; ++i) {
+            Ref<IDispatch> d;
+            ASSERT_EQ(items.p->Item(i, &d.p), S_OK);
+            ITask* t = nullptr;
+            ASSERT_EQ(d.p->QueryInterface(IID_ITask, reinterpret_cast<void**>(&t)), S_OK);
+            tasks.push_back(t);
+        }
+        for (ITask* t : tasks) {
+            f(t);
+            t->Release();
+        }
+    }
+    Subjects StoreTasks() {
+        Subjects out;
+        EachTask([&](ITask* t) {
+            pim::TaskValues v;
+            pim::GetTask(t, &v);
+            out.emplace(v.uid, v.subject);
+        });
+        return out;
+    }
+    void EditTask(const std::u16string& uid, const std::u16string& subject) {
+        EachTask([&](ITask* t) {
+            pim::TaskValues v;
+            pim::GetTask(t, &v);
+            if (v.uid != uid) return;
+            v.subject = subject;
+            ASSERT_EQ(pim::PutTask(v, t), S_OK);
+            ASSERT_EQ(t->Save(), S_OK);
+        });
+    }
+    void DeleteTask(const std::u16string& uid) {
+        EachTask([&](ITask* t) {
+            pim::TaskValues v;
+            pim::GetTask(t, &v);
+            if (v.uid == uid) ASSERT_EQ(t->Delete(), S_OK);
+        });
+    }
+
+    static std::string Slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The tasks of the calendar folder's files; *names the file of each uid.
+    Subjects FileTasks(std::map<std::u16string, fs::path>* names = nullptr) {
+        Subjects out;
+        for (const auto& e : fs::directory_iterator(calendar)) {
+            if (e.path().extension() != ".ics" || e.path().filename().string()[0] == '.') continue;
+            icalendar::Calendar cal;
+            vformat::ReadError error;
+            EXPECT_TRUE(icalendar::Read(Slurp(e.path()), &cal, &error)) << e.path();
+            for (const pim::TaskValues& t : cal.tasks) {
+                out.emplace(t.uid, t.subject);
+                if (names) (*names)[t.uid] = e.path();
+            }
+        }
+        return out;
+    }
+    // A task file as a server's client would write it.
+    void WriteTaskFile(const std::string& name, const std::string& uid, const std::string& subject) {
+        std::ofstream(calendar / name, std::ios::binary)
+            << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//server//EN\r\nBEGIN:VTODO\r\nUID:" << uid
+            << "\r\nSUMMARY:" << subject << "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    }
+    // Sets a file's mtime `seconds` from now.
+    static void Age(const fs::path& p, int seconds) {
+        timespec times[2];
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec += seconds;
+        times[1] = times[0];
+        ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    }
+
+    device::ScopedTempDevice dev;
+    fs::path contacts, calendar;
+    Ref<IPOutlookApp> app;
+};
+
+TEST_F(Exchange, TheFirstRoundWritesEveryItemAndTheNextChangesNothing) {
+    AddTask("Отчёт, 보고서");
+    AddTask("Second");
+    Add(pimfiles::FileKind::Contacts, "BEGIN:VCARD\nVERSION:3.0\nN:Ли;Анна\nTEL;TYPE=CELL:+7 1\nEND:VCARD\n");
+    Add(pimfiles::FileKind::Calendar, "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nSUMMARY:Meet\n"
+                                      "DTSTART:20250102T100000\nEND:VEVENT\nEND:VCALENDAR\n");
+    vdir::Outcome out = Round();
+    EXPECT_EQ(out.filesWritten, 4);
+    EXPECT_EQ(StoreTasks(), FileTasks());
+    std::map<std::u16string, fs::path> names;
+    FileTasks(&names);
+    for (const auto& [uid, path] : names) EXPECT_EQ(path.filename().string(), Utf16ToUtf8(uid) + ".ics");
+    ASSERT_EQ(std::distance(fs::directory_iterator(contacts), fs::directory_iterator()), 1);
+    const fs::path card = fs::directory_iterator(contacts)->path();
+    vcard::ReadResult r;
+    vformat::ReadError e;
+    ASSERT_TRUE(vcard::Read(Slurp(card), &r, &e));
+    EXPECT_EQ(r.contacts[0][pim::kFirstName], u"Анна");
+    EXPECT_EQ(card.filename().string(), Utf16ToUtf8(r.contacts[0].uid) + ".vcf");
+    const auto before = fs::last_write_time(card);
+    out = Round();
+    EXPECT_EQ(out.filesWritten + out.filesDeleted + out.itemsTaken + out.itemsDeleted + out.conflicts, 0);
+    EXPECT_EQ(fs::last_write_time(card), before);
+}
+
+// Files new, edited and deleted flow into the store; items new, edited and
+// deleted in the store flow into the files.
+TEST_F(Exchange, ChangesOnEachSideReachTheOther) {
+    AddTask("keep");
+    AddTask("edit in file");
+    AddTask("delete file");
+    AddTask("edit in store");
+    AddTask("delete in store");
+    Round();
+    std::map<std::u16string, fs::path> names;
+    Subjects tasks = FileTasks(&names);
+    auto uidOf = [&](const std::u16string& subject) {
+        for (const auto& [uid, s] : tasks)
+            if (s == subject) return uid;
+        return std::u16string();
+    };
+    WriteTaskFile(names[uidOf(u"edit in file")].filename().string(), Utf16ToUtf8(uidOf(u"edit in file")),
+                  "edited in file");
+    fs::remove(names[uidOf(u"delete file")]);
+    WriteTaskFile("from-server.ics", "server-1", "new in file");
+    EditTask(uidOf(u"edit in store"), u"edited in store");
+    DeleteTask(uidOf(u"delete in store"));
+    AddTask("new in store");
+    vdir::Outcome out = Round();
+    EXPECT_EQ(out.itemsTaken, 2);
+    EXPECT_EQ(out.itemsDeleted, 1);
+    EXPECT_EQ(out.filesWritten, 2);
+    EXPECT_EQ(out.filesDeleted, 1);
+    std::multiset<std::u16string> want{u"keep", u"edited in file", u"new in file", u"edited in store", u"new in store"};
+    std::multiset<std::u16string> got;
+    for (const auto& [uid, s] : StoreTasks()) got.insert(s);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(StoreTasks(), FileTasks());
+    EXPECT_EQ(StoreTasks().count(u"server-1"), 1u);  // the file's uid is the item's
+    out = Round();
+    EXPECT_EQ(out.filesWritten + out.filesDeleted + out.itemsTaken + out.itemsDeleted, 0);
+}
+
+// Both sides changed one item: the newer change wins, the other is kept as a
+// copy with a uid of its own, on both sides. An edit wins over a deletion.
+TEST_F(Exchange, ConflictsKeepBothVersionsAndAnEditBeatsADeletion) {
+    const struct {
+        int fileAge;  // the file's mtime from now
+        std::u16string winner, copy;
+    } cases[] = {{+60, u"file", u"store"}, {-60, u"store", u"file"}};
+    for (const auto& c : cases) {
+        AddTask("base");
+        Round();
+        std::map<std::u16string, fs::path> names;
+        const std::u16string uid = FileTasks(&names).begin()->first;
+        WriteTaskFile(names[uid].filename().string(), Utf16ToUtf8(uid), "file");
+        Age(names[uid], c.fileAge);
+        EditTask(uid, u"store");
+        vdir::Outcome out = Round();
+        EXPECT_EQ(out.conflicts, 1);
+        const Subjects store = StoreTasks();
+        ASSERT_EQ(store.size(), 2u);
+        EXPECT_EQ(store.find(uid)->second, c.winner);
+        for (const auto& [u, s] : store)
+            if (u != uid) EXPECT_EQ(s, c.copy);
+        EXPECT_EQ(FileTasks(), store);
+        out = Round();
+        EXPECT_EQ(out.filesWritten + out.itemsTaken + out.conflicts, 0);
+        for (const auto& [u, s] : store) DeleteTask(u);
+        vdir::Outcome emptied;
+        ASSERT_TRUE(vdir::Exchange({contacts, calendar, true}, &emptied)) << emptied.error;
+        EXPECT_TRUE(FileTasks().empty());
+    }
+    // A file deleted while its item was edited: the item stays and is written again.
+    AddTask("a");
+    AddTask("b");
+    Round();
+    std::map<std::u16string, fs::path> names;
+    Subjects tasks = FileTasks(&names);
+    const std::u16string a = tasks.begin()->first, b = tasks.rbegin()->first;
+    fs::remove(names[a]);
+    EditTask(a, u"edited");
+    // An item deleted while its file was edited: the file's item comes back.
+    DeleteTask(b);
+    WriteTaskFile(names[b].filename().string(), Utf16ToUtf8(b), "rewritten");
+    Round();
+    EXPECT_EQ(StoreTasks(), (Subjects{{a, u"edited"}, {b, u"rewritten"}}));
+    EXPECT_EQ(FileTasks(), StoreTasks());
+}
+
+// A file that is no calendar is named and left alone while the rest goes on;
+// a missing folder, or one emptied whole, fails the round and changes nothing.
+TEST_F(Exchange, BadFilesAreLeftAloneAndRefusedRoundsChangeNothing) {
+    AddTask("one");
+    AddTask("two");
+    Round();
+    std::ofstream(calendar / "broken.ics") << "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:x\r\n";
+    WriteTaskFile("fine.ics", "fine-1", "fine");
+    vdir::Outcome out = Round();
+    ASSERT_EQ(out.warnings.size(), 1u);
+    EXPECT_NE(out.warnings[0].find("broken.ics"), std::string::npos);
+    EXPECT_EQ(out.itemsTaken, 1);
+    EXPECT_TRUE(fs::exists(calendar / "broken.ics"));
+    EXPECT_EQ(StoreTasks().size(), 3u);
+
+    const Subjects before = StoreTasks();
+    for (const auto& e : fs::directory_iterator(calendar)) fs::remove(e.path());
+    out = Round(false);
+    EXPECT_NE(out.error.find("empty"), std::string::npos);
+    EXPECT_EQ(StoreTasks(), before);
+    fs::remove_all(calendar);
+    out = Round(false);
+    EXPECT_NE(out.error.find("not there"), std::string::npos);
+    EXPECT_EQ(StoreTasks(), before);
+    // Told that the emptied folder is meant, the items go.
+    fs::create_directories(calendar);
+    vdir::Outcome allowed;
+    ASSERT_TRUE(vdir::Exchange({contacts, calendar, true}, &allowed)) << allowed.error;
+    EXPECT_EQ(allowed.itemsDeleted, 3);
+    EXPECT_TRUE(StoreTasks().empty());
+}
+
+// The tool killed at random points of its rounds while both sides change
+// (each item on one side only, so no change meets another): after a round
+// that runs to its end, both sides hold exactly the items wanted, each once.
+// PIM_VDIR_KILL_ROUNDS=50 runs more rounds than the default 12.
+TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
+    const char* more = std::getenv("PIM_VDIR_KILL_ROUNDS");
+    const int kItems = 24, kRounds = more ? std::clamp(std::atoi(more), 1, 1000) : 12;
+    for (int i = 0; i < kItems; ++i) AddTask("item " + std::to_string(i) + " v0");
+    Round();
+    std::map<std::u16string, fs::path> names;
+    Subjects start = FileTasks(&names);
+    std::vector<std::u16string> uids;
+    std::map<std::u16string, std::u16string> want;  // uid -> subject; "" for a new item not yet known by uid
+    for (const auto& [uid, s] : start) uids.push_back(uid), want[uid] = s;
+    std::vector<std::u16string> added;  // subjects of items added on either side
+    std::mt19937 rng(1234);
+    const std::string tool = std::string(SUITE_BIN_DIR) + "/pim-vdir";
+    const std::string deviceDir = dev.dir().string(), c = contacts.string(), k = calendar.string();
+    int killed = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        for (size_t i = 0; i < uids.size(); ++i) {
+            if (rng() % 3 != 0 || !want.count(uids[i])) continue;
+            const std::u16string subject = u"item " + Utf8ToUtf16(std::to_string(i)) + u" v" +
+                                           Utf8ToUtf16(std::to_string(round));
+            if (i % 2 == 0) {
+                EditTask(uids[i], subject);
+            } else {
+                std::map<std::u16string, fs::path> now;
+                FileTasks(&now);
+                if (!now.count(uids[i])) continue;  // not written out yet
+                WriteTaskFile(now[uids[i]].filename().string(), Utf16ToUtf8(uids[i]), Utf16ToUtf8(subject));
+            }
+            want[uids[i]] = subject;
+        }
+        const std::string a = "store " + std::to_string(round), b = "file " + std::to_string(round);
+        AddTask(a);
+        WriteTaskFile("new-" + std::to_string(round) + ".ics", "new-" + std::to_string(round), b);
+        added.push_back(Utf8ToUtf16(a));
+        added.push_back(Utf8ToUtf16(b));
+        // One run killed at a random point, then one more started and killed.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::vector<std::string> args{tool, "--device", deviceDir, "--contacts", c, "--calendar", k, "--quiet"};
+            std::vector<char*> argv;
+            for (std::string& s : args) argv.push_back(s.data());
+            argv.push_back(nullptr);
+            pid_t pid = 0;
+            ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+            std::uniform_int_distribution<int> delay(0, 60000);
+            usleep(useconds_t(delay(rng)));
+            if (kill(pid, SIGKILL) == 0) ++killed;
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    }
+    Round();
+    vdir::Outcome last = Round();
+    EXPECT_EQ(last.filesWritten + last.itemsTaken + last.itemsDeleted + last.filesDeleted, 0);
+    const Subjects store = StoreTasks();
+    EXPECT_EQ(FileTasks(), store);
+    std::multiset<std::u16string> got, expected;
+    std::set<std::u16string> seenUids;
+    for (const auto& [uid, s] : store) {
+        got.insert(s);
+        EXPECT_TRUE(seenUids.insert(uid).second) << "uid twice: " << Utf16ToUtf8(uid);
+    }
+    for (const auto& [uid, s] : want) expected.insert(s);
+    for (const std::u16string& s : added) expected.insert(s);
+    EXPECT_EQ(got, expected);
+    EXPECT_GT(killed, 0);
+}
+
+}  // namespace

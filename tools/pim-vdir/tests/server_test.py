@@ -1,0 +1,299 @@
+#!/usr/bin/python3
+"""The device kept in step with a real CalDAV/CardDAV server.
+
+Starts Radicale on loopback (a free port, a throw-away folder, no
+authentication), keeps two vdirs in step with it through vdirsyncer (its
+configuration written here), and runs the cycle the README gives:
+vdirsyncer sync, pim-vdir, vdirsyncer sync. Another client (python3-caldav,
+and plain HTTP) edits the server; the device is read through store-seed's dump
+and edited through store-seed. Checks each direction, deletions both ways, a
+conflict keeping both versions, 1,000 items each way, and a server that is
+down or refuses: the cycle fails with a message and the device is as it was.
+
+usage: server_test.py BIN_DIR     (exit 77: Radicale, vdirsyncer or caldav missing)
+"""
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+import uuid
+
+try:
+    import caldav
+except ImportError:
+    caldav = None
+
+BIN = sys.argv[1] if len(sys.argv) > 1 else "."
+if caldav is None or not shutil.which("vdirsyncer") or subprocess.run(
+        ["/usr/bin/python3", "-c", "import radicale"], capture_output=True).returncode != 0:
+    print("SKIP: radicale, vdirsyncer or python3-caldav is not installed")
+    sys.exit(77)
+
+TMP = tempfile.mkdtemp(prefix="pim-server-")
+DEVICE = os.path.join(TMP, "device")
+CONTACTS = os.path.join(TMP, "vdir", "contacts")
+CALENDAR = os.path.join(TMP, "vdir", "calendar")
+USER = "anna"
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+PORT = free_port()
+URL = f"http://127.0.0.1:{PORT}"
+
+
+def start_radicale(rights="owner_write", rights_file=None):
+    config = os.path.join(TMP, "radicale.conf")
+    with open(config, "w") as f:
+        f.write(f"[server]\nhosts = 127.0.0.1:{PORT}\n[auth]\ntype = none\n"
+                f"[rights]\ntype = {rights}\n" + (f"file = {rights_file}\n" if rights_file else "") +
+                f"[storage]\nfilesystem_folder = {TMP}/radicale\n"
+                "[logging]\nlevel = warning\n")
+    p = subprocess.Popen(["/usr/bin/python3", "-m", "radicale", "--config", config],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        try:
+            socket.create_connection(("127.0.0.1", PORT), timeout=0.2).close()
+            return p
+        except OSError:
+            time.sleep(0.05)
+    raise SystemExit("Radicale did not start")
+
+
+def http(method, path, body=None, headers=None):
+    req = urllib.request.Request(URL + path, data=body.encode() if body else None, method=method,
+                                 headers=headers or {})
+    req.add_header("Authorization", "Basic " + __import__("base64").b64encode(f"{USER}:x".encode()).decode())
+    with urllib.request.urlopen(req, timeout=30) as r:
+        return r.status, r.read().decode()
+
+
+def write_vdirsyncer_config():
+    os.makedirs(CONTACTS, exist_ok=True)
+    os.makedirs(CALENDAR, exist_ok=True)
+    config = os.path.join(TMP, "vdirsyncer.conf")
+    with open(config, "w") as f:
+        f.write(f'''[general]
+status_path = "{TMP}/vdirsyncer-status/"
+
+[pair contacts]
+a = "contacts_device"
+b = "contacts_server"
+collections = null
+conflict_resolution = "b wins"
+
+[storage contacts_device]
+type = "filesystem"
+path = "{CONTACTS}"
+fileext = ".vcf"
+
+[storage contacts_server]
+type = "carddav"
+url = "{URL}/{USER}/contacts/"
+username = "{USER}"
+password = "x"
+
+[pair calendar]
+a = "calendar_device"
+b = "calendar_server"
+collections = null
+conflict_resolution = "b wins"
+
+[storage calendar_device]
+type = "filesystem"
+path = "{CALENDAR}"
+fileext = ".ics"
+
+[storage calendar_server]
+type = "caldav"
+url = "{URL}/{USER}/calendar/"
+username = "{USER}"
+password = "x"
+''')
+    os.environ["VDIRSYNCER_CONFIG"] = config
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, **kw)
+
+
+def cycle():
+    """The README's round: server to folders, folders and device, folders to server."""
+    for step in (["vdirsyncer", "sync"],
+                 [f"{BIN}/pim-vdir", "--device", DEVICE, "--contacts", CONTACTS, "--calendar", CALENDAR, "--quiet"],
+                 ["vdirsyncer", "sync"]):
+        r = run(step)
+        if r.returncode != 0:
+            return r
+    return r
+
+
+def seed(text, *more):
+    r = run([f"{BIN}/store-seed", "--device", DEVICE, "-", *more], input=text)
+    assert r.returncode == 0, r.stderr + r.stdout
+    return r.stdout
+
+
+def dump():
+    r = run([f"{BIN}/store-seed", "--device", DEVICE, "--dump"])
+    assert r.returncode == 0, r.stderr
+    return r.stdout
+
+
+def device_tasks():
+    return sorted(re.findall(r'^task Subject="([^"]*)"', dump(), re.M))
+
+
+def server_calendar():
+    client = caldav.DAVClient(URL + f"/{USER}/", username=USER, password="x")
+    return client.calendar(url=f"{URL}/{USER}/calendar/")
+
+
+def server_tasks():
+    out = []
+    for todo in server_calendar().todos(include_completed=True):
+        comp = todo.vobject_instance.vtodo
+        out.append(str(comp.summary.value) if hasattr(comp, "summary") else "")
+    return sorted(out)
+
+
+def server_cards():
+    _, body = http("PROPFIND", f"/{USER}/contacts/", headers={"Depth": "1"})
+    return sorted(re.findall(r"<href>([^<]*\.vcf)</href>", body))
+
+
+def put_todo(uid, summary):
+    body = (f"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:{uid}\r\n"
+            f"DTSTAMP:20250101T000000Z\r\nSUMMARY:{summary}\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
+    http("PUT", f"/{USER}/calendar/{uid}.ics", body, {"Content-Type": "text/calendar"})
+
+
+radicale = start_radicale()
+try:
+    http("PROPFIND", f"/{USER}/", None, {"Depth": "0"})  # makes the principal
+    http("MKCALENDAR", f"/{USER}/calendar/", None)
+    http("MKCOL", f"/{USER}/contacts/",
+         '<?xml version="1.0"?><D:mkcol xmlns:D="DAV:" xmlns:CR="urn:ietf:params:xml:ns:carddav"><D:set><D:prop>'
+         '<D:resourcetype><D:collection/><CR:addressbook/></D:resourcetype></D:prop></D:set></D:mkcol>',
+         {"Content-Type": "application/xml"})
+    write_vdirsyncer_config()
+    r = run(["vdirsyncer", "discover"], input="y\ny\n")
+    check(r.returncode == 0, "vdirsyncer discovers both collections " + r.stderr[-300:])
+
+    # The device's items reach the server.
+    seed('task Subject="Отчёт"\ntask Subject="Покупки"\ntask Subject="Call"\n'
+         'contact FirstName="Анна" LastName="Ли"\n')
+    r = cycle()
+    check(r.returncode == 0, "a first cycle runs " + r.stderr[-300:])
+    check(server_tasks() == sorted(["Отчёт", "Покупки", "Call"]), "the device's tasks are on the server")
+    check(len(server_cards()) == 1, "the device's contact is on the server")
+
+    # Another client edits the server: one added, one changed, one deleted.
+    cal = server_calendar()
+    cal.save_todo(f"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//caldav//EN\r\nBEGIN:VTODO\r\nUID:{uuid.uuid4()}\r\n"
+                  "DTSTAMP:20250101T000000Z\r\nSUMMARY:From the server\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
+    for todo in cal.todos():
+        summary = str(todo.vobject_instance.vtodo.summary.value)
+        if summary == "Покупки":
+            todo.vobject_instance.vtodo.summary.value = "Покупки, edited on the server"
+            todo.save()
+        elif summary == "Call":
+            todo.delete()
+    r = cycle()
+    check(r.returncode == 0, "the cycle after the server's edits runs " + r.stderr[-300:])
+    check(device_tasks() == sorted(["Отчёт", "Покупки, edited on the server", "From the server"]),
+          "the server's addition, edit and deletion are on the device: " + repr(device_tasks()))
+
+    # The device deletes and edits; the server follows.
+    saved = seed('task Subject="Device new"\n', "--report")
+    oid = re.search(r"saved (\d+)", saved).group(1)
+    r = run([f"{BIN}/store-seed", "--device", DEVICE, "--change-task", oid, "Device new, edited"])
+    check(r.returncode == 0, "the device edits a task")
+    r = cycle()
+    check("Device new, edited" in server_tasks(), "the device's edit is on the server")
+    r = run([f"{BIN}/store-seed", "--device", DEVICE, "--delete-task", oid])
+    cycle()
+    check("Device new, edited" not in server_tasks() and len(server_tasks()) == 3,
+          "the device's deletion is on the server: " + repr(server_tasks()))
+
+    # A conflict: the same task edited on both sides; both versions stay.
+    saved = seed('task Subject="Both"\n', "--report")
+    oid = re.search(r"saved (\d+)", saved).group(1)
+    cycle()
+    for todo in server_calendar().todos():
+        if str(todo.vobject_instance.vtodo.summary.value) == "Both":
+            todo.vobject_instance.vtodo.summary.value = "Both, server"
+            todo.save()
+    time.sleep(1.1)  # the device's edit is the newer, by its clock
+    run([f"{BIN}/store-seed", "--device", DEVICE, "--change-task", oid, "Both, device"])
+    r = cycle()
+    check(r.returncode == 0, "the conflict's cycle runs " + r.stderr[-300:])
+    cycle()
+    tasks = device_tasks()
+    check("Both, device" in tasks and "Both, server" in tasks, "both versions are on the device: " + repr(tasks))
+    check(server_tasks() == tasks, "and on the server: " + repr(server_tasks()))
+
+    # 1,000 items each way.
+    before = len(device_tasks())
+    seed("", "--tasks", "1000")
+    for i in range(1000):
+        put_todo(f"bulk-{i}", f"Server bulk {i}")
+    r = cycle()
+    check(r.returncode == 0, "the cycle of 2,000 items runs " + r.stderr[-300:])
+    tasks = device_tasks()
+    check(len(tasks) == before + 2000 and len(set(t for t in tasks if t.startswith("Server bulk"))) == 1000,
+          f"1,000 items from the server arrive on the device, none twice ({len(tasks)} tasks)")
+    check(len(server_tasks()) == before + 2000, f"1,000 items from the device arrive on the server ({len(server_tasks())})")
+    check(server_tasks() == tasks, "the server and the device hold the same tasks")
+
+    # The server down: the cycle fails and says so; the device stays as it was.
+    radicale.terminate()
+    radicale.wait()
+    seed('task Subject="While down"\n')
+    state = dump()
+    r = cycle()
+    check(r.returncode != 0 and ("127.0.0.1" in r.stderr or "onnect" in r.stderr or "rror" in r.stderr),
+          "a server that is down fails the cycle with a message: " + r.stderr[-200:].replace("\n", " "))
+    check(dump() == state, "the device is as it was")
+
+    # The server refuses writes: the cycle fails, the device stays as it was.
+    rights = os.path.join(TMP, "rights")
+    with open(rights, "w") as f:
+        f.write("[read]\nuser: .*\ncollection: .*\npermissions: rR\n")
+    radicale = start_radicale("from_file", rights)
+    r = cycle()
+    check(r.returncode != 0 and r.stderr.strip() != "",
+          "a server that refuses fails the cycle with a message: " + r.stderr[-200:].replace("\n", " "))
+    check(dump() == state, "the device is as it was")
+    radicale.terminate()
+    radicale.wait()
+    # Back up: the task made while it was down reaches it.
+    radicale = start_radicale()
+    r = cycle()
+    check(r.returncode == 0 and "While down" in server_tasks(), "once the server is back the task reaches it")
+finally:
+    radicale.terminate()
+    radicale.wait()
+    if not failures:
+        shutil.rmtree(TMP, ignore_errors=True)
+
+print(f"{len(failures)} failed" if failures else "all passed")
+sys.exit(1 if failures else 0)
