@@ -71,7 +71,7 @@ void SortByKey(VisibleList* list, bool ascending, MakeKey makeKey) {
 }
 
 // The visible list points into the cache: no entry is null.
-bool PointsIntoCache(const VisibleList& list) {
+[[maybe_unused]] bool PointsIntoCache(const VisibleList& list) {
     return std::none_of(list.begin(), list.end(), [](const CTaskCacheItem* item) { return item == nullptr; });
 }
 
