@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,7 @@ double BiffCursor::F64() {
 }
 
 const uint8_t* BiffCursor::Take(size_t n) {
+    assert(p_ <= end_);
     if (!Has(n)) {
         Short();
         return nullptr;

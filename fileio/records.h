@@ -2,6 +2,7 @@
 // readers: little-endian fields appended to a growing buffer, and a cursor
 // that refuses to read past the data it was given.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -35,7 +36,10 @@ public:
     // empty) text is length 1 and one zero byte.
     void CountedText(const WCHAR* text);
 
-    size_t Size() const { return bytes_.size() - kHeader; }
+    size_t Size() const {
+        assert(bytes_.size() >= kHeader);  // Start came first
+        return bytes_.size() - kHeader;
+    }
     const uint8_t* Data() const { return bytes_.data() + kHeader; }
     bool Fits() const { return Size() <= 0xFFFF; }
     // Fills the header in; false when the data do not fit a record.
@@ -48,7 +52,8 @@ public:
     size_t FrameSize() const { return bytes_.size(); }
 
 private:
-    static constexpr size_t kHeader = 4;
+    static constexpr size_t kHeader = 4;  // u16 type, u16 length
+    static_assert(kHeader == 2 * sizeof(uint16_t));
     uint8_t* Grow(size_t n) {
         size_t at = bytes_.size();
         bytes_.resize(at + n);

@@ -4,6 +4,7 @@
 #include "fileio/xlsread.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -201,6 +202,8 @@ private:
         if (!Pull(header, 4)) return Truncated();
         type_ = le::ReadU16(header);
         length_ = le::ReadU16(header + 2);
+        static_assert(sizeof header == 4);
+        assert(length_ < buf_.size());  // buf_ holds the longest record a u16 can declare
         if (length_ && !Pull(buf_.data(), length_)) return Truncated();
         return AppErrorPending() == 0;
     }
@@ -208,6 +211,7 @@ private:
     // per record would cost more than the record.
     bool Pull(uint8_t* to, size_t n) {
         while (n > 0) {
+            assert(aheadPos_ <= aheadEnd_ && aheadEnd_ <= ahead_.size());
             if (aheadPos_ == aheadEnd_) {
                 aheadPos_ = 0;
                 aheadEnd_ = source_.Read(ahead_.data(), uint32_t(ahead_.size()));
@@ -651,6 +655,7 @@ void XlsReader::Sst() {
 // The record in buf_ from `from` on, with the data of the CONTINUE records
 // that follow it. The first other record is kept for the next Next().
 ContinuedRecord XlsReader::TakeContinued(size_t from) {
+    assert(!replay_);  // buf_ holds the record just read, not one kept back
     ContinuedRecord data;
     data.Add(buf_.data() + std::min<size_t>(from, length_), length_ - std::min<size_t>(from, length_));
     while (Next()) {

@@ -4,6 +4,8 @@
 // whose body could not be read or written whole is aborted, so the peer never
 // keeps a cut-off file under the real name.
 #include "obex/send.h"
+
+#include <cassert>
 #include <functional>
 #include <vector>
 
@@ -34,6 +36,7 @@ bool ChooseLocalFile(HINSTANCE instance, HWND owner, WCHAR* path, WCHAR* title) 
 // Writes the file's body into the stream, a percentage line after each
 // piece; false (the object to be aborted) when a read or a write failed.
 bool SendBody(HANDLE file, IStream* stream, const std::function<void(const std::u16string&)>& log) {
+    assert(file != INVALID_HANDLE_VALUE && stream);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file, &info)) return false;
     const uint64_t size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;

@@ -1,6 +1,7 @@
 // The push server service and the thread that watches the inbox's events.
 // Both are started once per process, at the first connect attempt, and
 // ended at exit: another attempt finds them running.
+#include <cassert>
 #include <thread>
 
 #include "obex/server_link.h"
@@ -57,6 +58,7 @@ ServicesManager FindServicesManager() {
 // lines reach the panel as posted messages, so exit never waits on a thread
 // that waits on the window.
 void InboxEventThread(HANDLE stop, HWND panel) {
+    assert(stop);  // the one way out of the wait
     HANDLE events[3] = {
         CreateEventW(nullptr, FALSE, FALSE, obex::kObjectEventName),
         CreateEventW(nullptr, FALSE, FALSE, obex::kSessionEndEventName),
@@ -105,6 +107,7 @@ void StartServerAndWatch() {
 
 void StopServerAndWatch() {
     Watch& w = W();
+    assert(!w.thread.joinable() || w.stop);  // a running watch has its stop event
     if (w.serverRegistered) {
         ServicesManager m = FindServicesManager();
         WCHAR name[] = u"OBX0:";

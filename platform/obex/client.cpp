@@ -1,6 +1,7 @@
 #include "platform/obex/client.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/obex/protocol.h"
 
@@ -33,6 +34,7 @@ HRESULT Client::Exchange(const std::vector<uint8_t>& request, std::vector<uint8_
     LinkStatus status = link_->Send(request, timeoutMs_);
     if (status == LinkStatus::kOk) status = link_->Receive(&reply, kMaxPacket, timeoutMs_, timeoutMs_);
     if (status != LinkStatus::kOk) return LinkFailure(status);
+    assert(reply.size() >= kPacketPrefix);  // Receive hands over whole packets only
     lastResponse_ = reply[0];
     return S_OK;
 }
@@ -64,6 +66,7 @@ HRESULT Client::Connect(std::unique_ptr<Connection> link, std::span<const uint8_
         return LinkFailure(LinkStatus::kMalformed);
     peerMax_ = ReadBE16(&answer[kPacketPrefix + 2]);
     if (peerMax_ < kMinPeerPacket) return LinkFailure(LinkStatus::kMalformed);
+    assert(peerMax_ <= kMaxPacket);
     connectionId_.reset();
     if (const Header* id = FindHeader(headers, kHdrConnectionId)) connectionId_ = id->value;
     return S_OK;
@@ -91,9 +94,15 @@ HRESULT Client::BeginPut(const ObjectHeaders& headers) {
     return S_OK;
 }
 
-size_t Client::BodyRoom() const { return peerMax_ - kPacketPrefix - firstHeaders_.size() - kBodyHeaderPrefix; }
+size_t Client::BodyRoom() const {
+    // BeginPut refused headers that leave no room beside a body header.
+    assert(peerMax_ >= kPacketPrefix + firstHeaders_.size() + kBodyHeaderPrefix);
+    return peerMax_ - kPacketPrefix - firstHeaders_.size() - kBodyHeaderPrefix;
+}
 
 HRESULT Client::SendPut(size_t bodyBytes, bool final) {
+    assert(putting_ && link_);
+    assert(bodyBytes <= body_.size() && bodyBytes <= BodyRoom());
     PacketWriter request(final ? kOpPut | kFinal : kOpPut);
     request.Raw(firstHeaders_);
     request.Bytes(final ? kHdrEndOfBody : kHdrBody, std::span(body_.data(), bodyBytes));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -144,6 +145,9 @@ LinkStatus Connection::Receive(std::vector<uint8_t>* packet, size_t maxPacket, u
     packet->assign(in_.begin() + ptrdiff_t(inStart_), in_.begin() + ptrdiff_t(inStart_ + length));
     inStart_ += length;
     if (inStart_ == inEnd_) inStart_ = inEnd_ = 0;
+    // What every caller relies on: a whole packet, its code and length there.
+    assert(packet->size() >= kPacketPrefix && packet->size() <= maxPacket);
+    assert(inStart_ <= inEnd_ && inEnd_ <= in_.size());
     return LinkStatus::kOk;
 }
 

@@ -59,6 +59,7 @@ PeerConfig ReadPeer(HKEY parent, const std::u16string& subkey) {
         peer.port = kDefaultPeerPort;
     } else if (port->type == REG_DWORD && port->bytes.size() == 4) {
         DWORD value;
+        static_assert(sizeof value == 4);
         std::memcpy(&value, port->bytes.data(), 4);
         peer.port = value;
     } else if (port->type == REG_SZ) {

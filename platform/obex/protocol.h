@@ -67,6 +67,9 @@ constexpr size_t kMaxPacket = 0xFFFF;
 constexpr size_t kMinPeerPacket = 255;
 // Room a Body or End-of-Body header takes besides its bytes.
 constexpr size_t kBodyHeaderPrefix = 3;
+static_assert(kMaxPacket <= 0xFFFF, "a packet's length is a 16-bit field");
+static_assert(kMinPeerPacket > kPacketPrefix + kConnectFields && kMinPeerPacket > kPacketPrefix + kBodyHeaderPrefix,
+              "the smallest packet a peer may declare holds a body header");
 
 // One header of a parsed packet. `bytes` points into the packet: for text and
 // byte headers the payload, for one- and four-byte headers empty, with the

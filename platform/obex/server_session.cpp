@@ -1,6 +1,7 @@
 #include "platform/obex/server_session.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,6 +55,8 @@ public:
 private:
     // The answer to one request; the session ends after it when ended_ is set.
     uint8_t Handle(const std::vector<uint8_t>& packet) {
+        assert(packet.size() >= kPacketPrefix && packet.size() <= kMaxPacket);  // Receive's whole packet
+        assert(!ended_);
         const uint8_t opcode = packet[0];
         // Every answer to CONNECT carries the connect fields, a refusal too.
         connectAnswer_ = opcode == kOpConnect;
@@ -81,6 +84,7 @@ private:
     }
 
     uint8_t Connect(const std::vector<uint8_t>& packet) {
+        assert(packet.size() >= kPacketPrefix + kConnectFields);  // Handle checked the fields are there
         if (ReadBE16(&packet[kPacketPrefix + 2]) < kMinPeerPacket) return Fail(kRspBadRequest);
         EndObject();
         connected_ = true;
@@ -88,6 +92,7 @@ private:
     }
 
     uint8_t Put(bool final) {
+        assert(!object_ || putStarted_);  // an object is open only inside a PUT
         putStarted_ = true;
         // The object's headers may come in several packets, up to its first body piece.
         if (const Header* name = FindHeader(headers_, kHdrName); name && !object_) {

@@ -30,7 +30,7 @@ struct ContactTextAccess {
     HRESULT (IContact::*put)(BSTR);
 };
 constexpr ContactTextAccess kContactTexts[] = {
-#define PIM_CONTACT_ACCESS(Name) {&IContact::get_##Name, &IContact::put_##Name},
+#define PIM_CONTACT_ACCESS(Name, id) {&IContact::get_##Name, &IContact::put_##Name},
     POOM_CONTACT_TEXTS(PIM_CONTACT_ACCESS)
 #undef PIM_CONTACT_ACCESS
 };

@@ -16,7 +16,7 @@ namespace pim {
 
 // The contact texts, in the order of POOM_CONTACT_TEXTS.
 enum ContactText : int {
-#define PIM_CONTACT_TEXT(Name) k##Name,
+#define PIM_CONTACT_TEXT(Name, id) k##Name,
     POOM_CONTACT_TEXTS(PIM_CONTACT_TEXT)
 #undef PIM_CONTACT_TEXT
         kContactTextCount

@@ -130,18 +130,25 @@ protected:
     ~ITask() = default;
 };
 
-// The contact's 43 texts (and Body), in the order of the contact editor.
-#define POOM_CONTACT_TEXTS(X)                                                                                   \
-    X(Title) X(FirstName) X(MiddleName) X(LastName) X(Suffix) X(JobTitle) X(Department) X(Company) X(WorkTel1) \
-    X(WorkTel2) X(HomeTel1) X(HomeTel2) X(MobileTel) X(PagerTel) X(CarTel) X(WorkFax) X(HomeFax)              \
-    X(AssistantTel) X(RadioTel) X(Email1) X(Email2) X(Email3) X(WebPage) X(WorkStreet) X(WorkCity)            \
-    X(WorkState) X(WorkZip) X(WorkCountry) X(OfficeLocation) X(HomeStreet) X(HomeCity) X(HomeState) X(HomeZip) \
-    X(HomeCountry) X(OtherStreet) X(OtherCity) X(OtherState) X(OtherZip) X(OtherCountry) X(Categories)        \
-    X(Assistant) X(Spouse) X(Children)
+// The contact's 43 texts (Body goes apart), in the order of the contact
+// editor, each with its property id in the stored records. The id is the
+// field's for good: never change or reuse one; a new text takes the next
+// free id wherever it stands in the list.
+#define POOM_CONTACT_TEXTS(X)                                                                              \
+    X(Title, 100) X(FirstName, 101) X(MiddleName, 102) X(LastName, 103) X(Suffix, 104) X(JobTitle, 105)    \
+    X(Department, 106) X(Company, 107) X(WorkTel1, 108) X(WorkTel2, 109) X(HomeTel1, 110) X(HomeTel2, 111) \
+    X(MobileTel, 112) X(PagerTel, 113) X(CarTel, 114) X(WorkFax, 115) X(HomeFax, 116) X(AssistantTel, 117) \
+    X(RadioTel, 118) X(Email1, 119) X(Email2, 120) X(Email3, 121) X(WebPage, 122) X(WorkStreet, 123)       \
+    X(WorkCity, 124) X(WorkState, 125) X(WorkZip, 126) X(WorkCountry, 127) X(OfficeLocation, 128)          \
+    X(HomeStreet, 129) X(HomeCity, 130) X(HomeState, 131) X(HomeZip, 132) X(HomeCountry, 133)              \
+    X(OtherStreet, 134) X(OtherCity, 135) X(OtherState, 136) X(OtherZip, 137) X(OtherCountry, 138)         \
+    X(Categories, 139) X(Assistant, 140) X(Spouse, 141) X(Children, 142)
 
 struct IContact : IDispatch {
     POOM_TEXT_PROPERTY(Uid)
-    POOM_CONTACT_TEXTS(POOM_TEXT_PROPERTY)
+#define POOM_CONTACT_PROPERTY(Name, id) POOM_TEXT_PROPERTY(Name)
+    POOM_CONTACT_TEXTS(POOM_CONTACT_PROPERTY)
+#undef POOM_CONTACT_PROPERTY
     POOM_DATE_PROPERTY(Birthday)
     POOM_DATE_PROPERTY(Anniversary)
     POOM_TEXT_PROPERTY(Body)

@@ -1,31 +1,42 @@
 // Contacts and appointments.
+#include <iterator>
+
 #include "platform/stores/poom_fields.h"
 #include "platform/stores/poom_item.h"
 
 namespace poom {
 namespace {
 
-// The contact texts' property ids: kContactText + their place in the list.
-enum ContactTextIndex : WORD {
-#define POOM_INDEX(Name) kContactIndex##Name,
-    POOM_CONTACT_TEXTS(POOM_INDEX)
-#undef POOM_INDEX
-        kContactTextCount
+// The contact texts' ids: above every other kind's field, none used twice,
+// so that no text reads another field's stored value.
+constexpr WORD kContactTextIds[] = {
+#define POOM_ID(Name, id) kContact##Name,
+    POOM_CONTACT_TEXTS(POOM_ID)
+#undef POOM_ID
 };
-static_assert(kContactTextCount == 43);
+static_assert(std::size(kContactTextIds) == 43);
+constexpr bool IdsAreDistinctAndAbove(WORD floor) {
+    for (size_t i = 0; i < std::size(kContactTextIds); ++i) {
+        if (kContactTextIds[i] <= floor) return false;
+        for (size_t j = 0; j < i; ++j)
+            if (kContactTextIds[i] == kContactTextIds[j]) return false;
+    }
+    return true;
+}
+static_assert(IdsAreDistinctAndAbove(kAnniversary));  // the highest id of the other fields
 
 class Contact final : public ItemObject<IContact, IID_IContact> {
 public:
     explicit Contact(ItemData data) : ItemObject(std::move(data)) {}
 
-#define CONTACT_TEXT(Name)                                          \
-    HRESULT get_##Name(BSTR* v) override {                          \
-        POOM_ENTER();                                               \
-        return d_.GetText(WORD(WORD(kContactText) + WORD(kContactIndex##Name)), v); \
-    }                                                               \
-    HRESULT put_##Name(BSTR v) override {                           \
-        POOM_ENTER();                                               \
-        return d_.PutText(WORD(WORD(kContactText) + WORD(kContactIndex##Name)), v); \
+#define CONTACT_TEXT(Name, id)                \
+    HRESULT get_##Name(BSTR* v) override {    \
+        POOM_ENTER();                         \
+        return d_.GetText(kContact##Name, v); \
+    }                                         \
+    HRESULT put_##Name(BSTR v) override {     \
+        POOM_ENTER();                         \
+        return d_.PutText(kContact##Name, v); \
     }
     POOM_CONTACT_TEXTS(CONTACT_TEXT)
 #undef CONTACT_TEXT

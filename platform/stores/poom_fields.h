@@ -2,6 +2,7 @@
 // are part of the stored records: never change or reuse one.
 #pragma once
 #include "platform/stores/dbapi.h"
+#include "platform/stores/poom.h"
 
 namespace poom {
 
@@ -41,11 +42,16 @@ enum Field : WORD {
     kMonthOfYear = 38,
     // Appointments.
     kStart = 50,
-    // Contacts: dates, then the texts from kContactText on in the order of
-    // POOM_CONTACT_TEXTS.
+    // Contacts: dates; their texts stand in ContactTextId.
     kBirthday = 60,
     kAnniversary = 61,
-    kContactText = 100,
+};
+
+// The contact texts' ids, from POOM_CONTACT_TEXTS: kContactTitle = 100, ...
+enum ContactTextId : WORD {
+#define POOM_CONTACT_ID(Name, id) kContact##Name = id,
+    POOM_CONTACT_TEXTS(POOM_CONTACT_ID)
+#undef POOM_CONTACT_ID
 };
 
 enum class FieldType { Text, Date, Long, Flag, Blob };

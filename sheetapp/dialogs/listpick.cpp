@@ -2,7 +2,7 @@
 
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/dialogtext.h"
 #include "sheetapp/window/help.h"
 
@@ -54,9 +54,9 @@ BOOL PickProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-int PickFromList(View& view, const ListPick& pick, const std::vector<std::u16string>& entries) {
+int PickFromList(BookWindow& book, const ListPick& pick, const std::vector<std::u16string>& entries) {
     PickState state{&pick, &entries};
-    const INT_PTR result = DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(pick.dialog), view.hwndMain, PickProc,
+    const INT_PTR result = DialogBoxParamW(book.hInstance, MAKEINTRESOURCEW(pick.dialog), book.hwndMain, PickProc,
                                            reinterpret_cast<LPARAM>(&state));
     return result == 1 ? state.chosen : -1;
 }

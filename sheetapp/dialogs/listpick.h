@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct View;
+struct BookWindow;
 
 struct ListPick {
     int dialog = 0;             // the template
@@ -17,4 +17,4 @@ struct ListPick {
 
 // Runs the dialog over the entries, the first one selected. The entry
 // chosen, or -1 when the dialog was cancelled or OK'd with none chosen.
-int PickFromList(View& view, const ListPick& pick, const std::vector<std::u16string>& entries);
+int PickFromList(BookWindow& book, const ListPick& pick, const std::vector<std::u16string>& entries);

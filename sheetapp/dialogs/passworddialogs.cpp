@@ -9,7 +9,7 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/help.h"
 
@@ -106,14 +106,14 @@ BOOL OpenPasswordDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-void SetPasswordCommand(View& view) {
-    if (!view.doc) return;
-    DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_PASSWORD), view.hwndMain, PasswordDialogProc,
-                    reinterpret_cast<LPARAM>(view.doc));
+void SetPasswordCommand(BookWindow& book) {
+    if (!book.doc) return;
+    DialogBoxParamW(book.hInstance, MAKEINTRESOURCEW(IDD_PASSWORD), book.hwndMain, PasswordDialogProc,
+                    reinterpret_cast<LPARAM>(book.doc));
 }
 
-bool AskOpenPassword(View& view, std::u16string& password) {
+bool AskOpenPassword(BookWindow& book, std::u16string& password) {
     password.clear();
-    return DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_OPEN_PASSWORD), view.hwndMain, OpenPasswordDialogProc,
+    return DialogBoxParamW(book.hInstance, MAKEINTRESOURCEW(IDD_OPEN_PASSWORD), book.hwndMain, OpenPasswordDialogProc,
                            reinterpret_cast<LPARAM>(&password)) == 1;
 }

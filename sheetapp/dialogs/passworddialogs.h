@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-struct View;
+struct BookWindow;
 
 // The passwords of the Password dialog differ (kErrPasswordMismatch).
 // The longest password, in characters.
@@ -13,8 +13,8 @@ constexpr int kPasswordMax = 19;
 
 // File > Password...: both fields equal set the password (both empty remove
 // it); a mismatch is said over the dialog, which stays open.
-void SetPasswordCommand(View& view);
+void SetPasswordCommand(BookWindow& book);
 // "This workbook is password protected.": the typed password (at most 19
 // characters) into `password`; false when the user cancels. The file's reader
 // checks it against the file and asks again after a wrong one.
-bool AskOpenPassword(View& view, std::u16string& password);
+bool AskOpenPassword(BookWindow& book, std::u16string& password);

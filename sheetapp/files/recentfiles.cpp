@@ -5,7 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/shell/shell.h"
 #include "platform/user/menu.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/filestate.h"
 #include "sheetapp/window/bandbars.h"
@@ -52,8 +52,8 @@ std::u16string RecentMenuText(int n, const WCHAR* path) {
     return text;
 }
 
-void RecentMenuRemove(View& view) {
-    HMENU menu = GetMainMenu(view);
+void RecentMenuRemove(BookWindow& book) {
+    HMENU menu = GetMainMenu(book);
     if (!menu) return;
     if (GetMenuState(menu, ID_FILE_RECENT1, MF_BYCOMMAND) == kMenuStateNotFound) return;
     InsertMenuW(menu, ID_FILE_RECENT1, MF_BYCOMMAND | MF_STRING, ID_FILE_RECENT_EMPTY,
@@ -61,8 +61,8 @@ void RecentMenuRemove(View& view) {
     for (UINT id = ID_FILE_RECENT1; id <= ID_FILE_RECENT4; ++id) DeleteMenu(menu, id, MF_BYCOMMAND);
 }
 
-void RecentMenuBuild(View& view, FileState& files) {
-    HMENU menu = GetMainMenu(view);
+void RecentMenuBuild(BookWindow& book, FileState& files) {
+    HMENU menu = GetMainMenu(book);
     if (!menu) return;
     for (int n = 0; n < kRecentFileCount; ++n) {
         const WCHAR* path = RecentFileGet(files.recentFiles, n);
@@ -76,9 +76,9 @@ void RecentMenuBuild(View& view, FileState& files) {
         EnableMenuItem(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND | MF_GRAYED);
 }
 
-void AddRecentFile(View& view, FileState& files, const WCHAR* path) {
-    RecentMenuRemove(view);
+void AddRecentFile(BookWindow& book, FileState& files, const WCHAR* path) {
+    RecentMenuRemove(book);
     RecentFilesAdd(files.recentFiles, path);
-    RecentMenuBuild(view, files);
+    RecentMenuBuild(book, files);
     SHAddToRecentDocs(SHARD_PATH, path);
 }

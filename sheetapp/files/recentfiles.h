@@ -9,7 +9,7 @@
 #include "platform/base/types.h"
 #include "sheetapp/window/filestate.h"
 
-struct View;
+struct BookWindow;
 
 using RecentFileList = WCHAR[kRecentFileCount][kPathMax];
 
@@ -26,10 +26,10 @@ void RecentFilesAdd(RecentFileList& list, const WCHAR* path);
 std::u16string RecentMenuText(int n, const WCHAR* path);
 
 // Puts the placeholder back and takes the entries out of the menu.
-void RecentMenuRemove(View& view);
+void RecentMenuRemove(BookWindow& book);
 // Inserts the entries before the placeholder, which goes when there is one
 // and is greyed otherwise.
-void RecentMenuBuild(View& view, FileState& files);
+void RecentMenuBuild(BookWindow& book, FileState& files);
 // The path becomes the first entry of the list and the menu, and goes on the
 // shell's list of recent documents.
-void AddRecentFile(View& view, FileState& files, const WCHAR* path);
+void AddRecentFile(BookWindow& book, FileState& files, const WCHAR* path);

@@ -4,7 +4,7 @@
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
 #include "engine/text/reftext.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/res/ids.h"
 
 namespace {
@@ -35,8 +35,8 @@ bool CellHasTask(const Worksheet& sheet, int column, int row) {
     return HasTaskMarker(CellTextValue(sheet, column, row));
 }
 
-bool ActiveCellHasTask(const View& view) {
-    const Worksheet* sheet = ActiveSheetOf(view);
+bool ActiveCellHasTask(const BookWindow& book) {
+    const Worksheet* sheet = ActiveSheetOf(book);
     return sheet && CellHasTask(*sheet, sheet->selection.active.col, sheet->selection.active.row);
 }
 

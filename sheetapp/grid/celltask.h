@@ -7,7 +7,7 @@
 #include "engine/model/value.h"
 #include "platform/base/types.h"
 
-struct View;
+struct BookWindow;
 struct Worksheet;
 
 // Icon numbers: 0 none, 1 to 9 the pictures of TaskIconBitmap.
@@ -20,7 +20,7 @@ constexpr int kTaskIconWeb = 7;
 
 bool HasTaskMarker(std::u16string_view text);
 bool CellHasTask(const Worksheet& sheet, int column, int row);
-bool ActiveCellHasTask(const View& view);
+bool ActiveCellHasTask(const BookWindow& book);
 // 0 without "#Icon:", else the digit after it (its code minus '0').
 int CellTaskIcon(std::u16string_view text);
 // The text before the first "#Icon:", else before the first "#Task:", else

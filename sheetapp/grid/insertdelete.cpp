@@ -5,7 +5,8 @@
 #include "engine/edit/undo.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/view.h"
+#include "engine/model/sheet.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/help.h"
 
@@ -40,11 +41,11 @@ BOOL InsertDeleteDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 // Settles whole rows or columns; false when the user cancelled. The range
 // is widened in place, the active cell kept.
-bool ChooseRowsOrColumns(View& view, Worksheet& sheet, int dialogId) {
+bool ChooseRowsOrColumns(BookWindow& book, Worksheet& sheet, int dialogId) {
     CellRange& r = sheet.selection.range;
     if (SpansAllColumns(r) || IsWholeColumns(r)) return true;
     int rows = 1;
-    if (DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(dialogId), view.hwndMain, InsertDeleteDialogProc,
+    if (DialogBoxParamW(book.hInstance, MAKEINTRESOURCEW(dialogId), book.hwndMain, InsertDeleteDialogProc,
                         reinterpret_cast<LPARAM>(&rows)) != 1)
         return false;
     if (rows) {
@@ -59,14 +60,14 @@ bool ChooseRowsOrColumns(View& view, Worksheet& sheet, int dialogId) {
 
 }  // namespace
 
-void InsertCellsCommand(View& view) {
-    Worksheet* sheet = ActiveSheetOf(view);
-    if (!sheet || !ChooseRowsOrColumns(view, *sheet, IDD_INSERT_CELLS)) return;
+void InsertCellsCommand(BookWindow& book) {
+    Worksheet* sheet = ActiveSheetOf(book);
+    if (!sheet || !ChooseRowsOrColumns(book, *sheet, IDD_INSERT_CELLS)) return;
     RecordInsertCells(TheUndoHistory(), IsWholeColumns(sheet->selection.range));
 }
 
-void DeleteCellsCommand(View& view) {
-    Worksheet* sheet = ActiveSheetOf(view);
-    if (!sheet || !ChooseRowsOrColumns(view, *sheet, IDD_DELETE_CELLS)) return;
+void DeleteCellsCommand(BookWindow& book) {
+    Worksheet* sheet = ActiveSheetOf(book);
+    if (!sheet || !ChooseRowsOrColumns(book, *sheet, IDD_DELETE_CELLS)) return;
     RecordDeleteCells(TheUndoHistory(), IsWholeColumns(sheet->selection.range));
 }

@@ -3,7 +3,7 @@
 // the rows or columns it spans.
 #pragma once
 
-struct View;
+struct BookWindow;
 
-void InsertCellsCommand(View& view);
-void DeleteCellsCommand(View& view);
+void InsertCellsCommand(BookWindow& book);
+void DeleteCellsCommand(BookWindow& book);

@@ -3,17 +3,17 @@
 // password that enciphers the file is a separate thing (passworddialogs.h).
 #pragma once
 
-struct View;
+struct BookWindow;
 
 // The workbook or the active sheet is protected.
-bool IsProtected(const View& view);
+bool IsProtected(const BookWindow& book);
 // True (after telling the user "Locked cell") when protection guards the
 // active cell; the editing entry points then do nothing.
-bool CheckLockedCell(View& view);
+bool CheckLockedCell(BookWindow& book);
 // Protection is on and the active cell's formula is hidden.
-bool IsActiveFormulaHidden(const View& view);
+bool IsActiveFormulaHidden(const BookWindow& book);
 
 // Protect Sheet and Protect Workbook: switch the flag; switching it on
 // clears the undo history, so that no undo reaches behind the guard.
-void ToggleProtectSheet(View& view);
-void ToggleProtectWorkbook(View& view);
+void ToggleProtectSheet(BookWindow& book);
+void ToggleProtectWorkbook(BookWindow& book);

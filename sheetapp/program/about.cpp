@@ -2,7 +2,7 @@
 
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/help.h"
 
@@ -27,6 +27,6 @@ BOOL AboutDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 
 }  // namespace
 
-void AboutCommand(View& view) {
-    DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_ABOUT), view.hwndMain, AboutDialogProc, 0);
+void AboutCommand(BookWindow& book) {
+    DialogBoxParamW(book.hInstance, MAKEINTRESOURCEW(IDD_ABOUT), book.hwndMain, AboutDialogProc, 0);
 }

@@ -1,6 +1,6 @@
 // The About box: the product, its maker and its edition.
 #pragma once
 
-struct View;
+struct BookWindow;
 
-void AboutCommand(View& view);
+void AboutCommand(BookWindow& book);

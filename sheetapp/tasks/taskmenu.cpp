@@ -5,7 +5,7 @@
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
 #include "platform/user/menu.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/bandbars.h"
 #include "sheetapp/res/ids.h"
 
@@ -21,7 +21,9 @@ bool g_separator = false;
 
 // The menu bar, null without one (or once the bands are gone with the main
 // window: the last workbook ends after it).
-HMENU MenuBar(const View& view) { return view.hwndBands && IsWindow(view.hwndBands) ? GetMainMenu(view) : nullptr; }
+HMENU MenuBar(const BookWindow& book) {
+    return book.hwndBands && IsWindow(book.hwndBands) ? GetMainMenu(book) : nullptr;
+}
 
 }  // namespace
 
@@ -33,13 +35,13 @@ HMENU TaskSubmenu(HMENU menuBar) {
     return submenu ? submenu : GetSubMenu(menuBar, kTaskSubmenuPosition - 1);
 }
 
-void InsertTaskMenu(View& view) {
+void InsertTaskMenu(BookWindow& book) {
     if (g_inserted) return;
     g_inserted = true;
     g_itemIds.clear();
     g_separator = false;
-    HMENU menu = MenuBar(view);
-    const TaskArray* tasks = view.doc ? view.doc->tasks : nullptr;
+    HMENU menu = MenuBar(book);
+    const TaskArray* tasks = book.doc ? book.doc->tasks : nullptr;
     if (!menu || !tasks) return;
     const int32_t count = tasks->size < kTaskMenuItemsMax ? tasks->size : kTaskMenuItemsMax;
     for (int32_t n = 0; n < count; ++n) {
@@ -54,10 +56,10 @@ void InsertTaskMenu(View& view) {
         g_separator = InsertMenuW(submenu, UINT(g_itemIds.size()), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
 }
 
-void RemoveTaskMenu(View& view) {
+void RemoveTaskMenu(BookWindow& book) {
     if (!g_inserted) return;
     g_inserted = false;
-    HMENU menu = MenuBar(view);
+    HMENU menu = MenuBar(book);
     if (menu) {
         for (UINT id : g_itemIds) DeleteMenu(menu, id, MF_BYCOMMAND);
         HMENU submenu = TaskSubmenu(menu);

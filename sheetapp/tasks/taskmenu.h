@@ -7,7 +7,7 @@
 #pragma once
 #include "platform/user/user.h"
 
-struct View;
+struct BookWindow;
 
 // Tasks past this index get no item: their id would leave the range the
 // main window dispatches.
@@ -15,8 +15,8 @@ constexpr int kTaskMenuItemsMax = 1001;
 
 // Both do their work only in the matching state, so repeated calls are
 // harmless; without a menu bar only the state changes.
-void InsertTaskMenu(View& view);
-void RemoveTaskMenu(View& view);
+void InsertTaskMenu(BookWindow& book);
+void RemoveTaskMenu(BookWindow& book);
 // True while the task items are in the menu.
 bool TaskMenuInserted();
 // The Tasks submenu: position 5 of the menu bar, else position 4.

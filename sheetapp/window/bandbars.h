@@ -5,7 +5,7 @@
 
 #include "platform/user/user.h"
 
-struct View;
+struct BookWindow;
 
 constexpr UINT kMenuBandId = 2;
 constexpr UINT kToolbarBandId = 3;
@@ -13,8 +13,8 @@ constexpr UINT kToolbarBandId = 3;
 constexpr size_t kBandRestoreSize = 20;
 
 // The command bar of the band; null without bands or that band.
-HWND BandBar(const View& view, UINT bandId);
+HWND BandBar(const BookWindow& book, UINT bandId);
 // The menu of the menu band's command bar; null without bands or bar.
-HMENU GetMainMenu(const View& view);
+HMENU GetMainMenu(const BookWindow& book);
 // The toolbar's command bar; null without bands.
-HWND GetToolbar(const View& view);
+HWND GetToolbar(const BookWindow& book);

@@ -6,7 +6,9 @@
 // selection gesture, where Enter goes, the repaint batch, full screen and
 // the range the window promised the clipboard. It is the part of the App
 // that every room working on what is shown is handed (window/app.h holds
-// the rest). Laying it out is layout.h's, refreshing it refresh.h's.
+// the rest); a room that only reads the workbook or owns a dialog is handed
+// its book window (bookwindow.h). Laying it out is layout.h's, refreshing
+// it refresh.h's.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -14,10 +16,10 @@
 #include "engine/model/sheet.h"
 #include "engine/model/value.h"
 #include "platform/user/user.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/calls.h"
 #include "sheetapp/window/formulabarstate.h"
 
-struct WorkbookDoc;
 class SheetTabBar;
 class SplitBox;
 
@@ -41,17 +43,12 @@ struct PointingState {
     int32_t savedLeft = 0, savedTop = 0;  // the view the edit began with
 };
 
-struct View {
+struct View : BookWindow {
     View();
     ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
-    // The one open workbook; the files room replaces it (files/files.h).
-    WorkbookDoc* doc = nullptr;
-    HINSTANCE hInstance = nullptr;
-    HWND hwndMain = nullptr;
-    HWND hwndBands = nullptr;
     HWND hwndVScroll = nullptr, hwndHScroll = nullptr;
     HWND hwndTabScroll = nullptr;
     AppLayout layout;
@@ -77,6 +74,3 @@ struct View {
     // The rooms above the window and the grid, handed in at start.
     RoomCalls calls;
 };
-
-// Usually the active sheet of the open workbook; null without one.
-Worksheet* ActiveSheetOf(const View& view);

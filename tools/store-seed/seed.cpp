@@ -225,7 +225,7 @@ const std::vector<FieldOps<ITask>>& TaskFields() {
 const std::vector<FieldOps<IContact>>& ContactFields() {
     static const std::vector<FieldOps<IContact>> f = [] {
         std::vector<FieldOps<IContact>> v;
-#define SEED_TEXT(Name) v.push_back(TextField(#Name, &IContact::put_##Name, &IContact::get_##Name));
+#define SEED_TEXT(Name, id) v.push_back(TextField(#Name, &IContact::put_##Name, &IContact::get_##Name));
         POOM_CONTACT_TEXTS(SEED_TEXT)
 #undef SEED_TEXT
         v.push_back(DateField("Birthday", &IContact::put_Birthday, &IContact::get_Birthday));

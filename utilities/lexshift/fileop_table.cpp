@@ -9,7 +9,7 @@
 namespace lexshift {
 namespace {
 
-const FileOpEntry kTable[] = {
+constexpr FileOpEntry kTable[] = {
     {0x00000001, kEnglish, u"\\Control Panel.lnk", nullptr},
     {0x00000001, kRussian, u"\\Панель управления.lnk", nullptr},
     {0x00000002, kEnglish, u"\\Windows\\Desktop\\My Documents.lnk", nullptr},
@@ -152,6 +152,17 @@ const FileOpEntry kTable[] = {
     {0x0000000D, kRussian, u"\\Windows\\Help\\Почта.lnk", nullptr},
     {0, 0, nullptr, nullptr},
 };
+
+// Each operation an English row and a Russian one, in that order, and the
+// table closed by its zero row.
+constexpr bool InLanguagePairs() {
+    constexpr size_t rows = std::size(kTable) - 1;
+    if (rows % 2 || kTable[rows].id != 0) return false;
+    for (size_t i = 0; i < rows; i += 2)
+        if (kTable[i].language != kEnglish || kTable[i + 1].language != kRussian || kTable[i].id == 0) return false;
+    return true;
+}
+static_assert(InLanguagePairs());
 
 }  // namespace
 

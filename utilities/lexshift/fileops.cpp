@@ -1,5 +1,7 @@
 #include "utilities/lexshift/fileops.h"
 
+#include <cassert>
+
 #include "platform/kernel/files.h"
 
 namespace lexshift {
@@ -14,6 +16,7 @@ const FileOpEntry* RowIn(std::span<const FileOpEntry> rows, DWORD language) {
 
 // One operation's file call; false when it failed.
 bool Run(std::span<const FileOpEntry> rows, DWORD oldLanguage, DWORD newLanguage) {
+    assert(!rows.empty());  // an operation is at least one row, all of one id
     const DWORD id = rows.front().id;
     const FileOpEntry* from = RowIn(rows, oldLanguage);
     const FileOpEntry* to = RowIn(rows, newLanguage);

@@ -1,5 +1,6 @@
 #include "pim/companions/dayfold/counters.h"
 
+#include <cassert>
 #include <string>
 
 #include "platform/classlib/app.h"
@@ -68,6 +69,8 @@ int CPimCounter::Count() {
         }
         item->Release();
     }
+    // Each counted among the items the folders said they hold.
+    assert(m_activeTasks <= m_tasks && m_todayAppointments <= m_appointments);
     return 1;
 }
 

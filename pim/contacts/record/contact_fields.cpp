@@ -1,5 +1,9 @@
 #include "pim/contacts/record/contact_fields.h"
 
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+
 #include "pim/contacts/record/contact_dates.h"
 
 namespace addrix {
@@ -74,12 +78,63 @@ void ClearContactFields(ContactFields& c, const CString& country) {
 
 namespace {
 
-// The fields of the editor's plain text rows 1 to 18, in row order.
-CString ContactFields::*const kTextRows[] = {
-    &F::JobTitle, &F::Department, &F::Company,  &F::WorkTel1,     &F::WorkTel2, &F::HomeTel1,
-    &F::HomeTel2, &F::MobileTel,  &F::PagerTel, &F::CarTel,       &F::WorkFax,  &F::HomeFax,
-    &F::AssistantTel, &F::RadioTel, &F::Email1, &F::Email2,       &F::Email3,   &F::WebPage,
+struct TextOfId {
+    WORD id;
+    CString ContactFields::*field;
 };
+constexpr TextOfId kTexts[] = {
+#define ADDRIX_TEXT_OF_ID(Name, id) {poom::kContact##Name, &F::Name},
+    POOM_CONTACT_TEXTS(ADDRIX_TEXT_OF_ID)
+#undef ADDRIX_TEXT_OF_ID
+};
+
+using K = RowKind;
+using namespace poom;
+constexpr EditorRowInfo kRows[] = {
+    {kRowName, K::Composite, 0, &ComposeFullName},
+    {kRowJobTitle, K::Text, kContactJobTitle},
+    {kRowDepartment, K::Text, kContactDepartment},
+    {kRowCompany, K::Text, kContactCompany},
+    {kRowWorkTel1, K::Text, kContactWorkTel1},
+    {kRowWorkTel2, K::Text, kContactWorkTel2},
+    {kRowHomeTel1, K::Text, kContactHomeTel1},
+    {kRowHomeTel2, K::Text, kContactHomeTel2},
+    {kRowMobileTel, K::Text, kContactMobileTel},
+    {kRowPagerTel, K::Text, kContactPagerTel},
+    {kRowCarTel, K::Text, kContactCarTel},
+    {kRowWorkFax, K::Text, kContactWorkFax},
+    {kRowHomeFax, K::Text, kContactHomeFax},
+    {kRowAssistantTel, K::Text, kContactAssistantTel},
+    {kRowRadioTel, K::Text, kContactRadioTel},
+    {kRowEmail1, K::Text, kContactEmail1},
+    {kRowEmail2, K::Text, kContactEmail2},
+    {kRowEmail3, K::Text, kContactEmail3},
+    {kRowWebPage, K::Text, kContactWebPage},
+    {kRowWorkAddress, K::Composite, 0, &ComposeWorkAddress},
+    {kRowOfficeLocation, K::Text, kContactOfficeLocation},
+    {kRowHomeAddress, K::Composite, 0, &ComposeHomeAddress},
+    {kRowOtherAddress, K::Composite, 0, &ComposeOtherAddress},
+    {kRowCategories, K::Categories},
+    {kRowAssistant, K::Text, kContactAssistant},
+    {kRowBirthday, K::Date, 0, nullptr, &F::Birthday},
+    {kRowAnniversary, K::Date, 0, nullptr, &F::Anniversary},
+    {kRowSpouse, K::Text, kContactSpouse},
+    {kRowChildren, K::Text, kContactChildren},
+};
+static_assert(std::size(kRows) == kEditorRows);
+
+// Each row at its own place, and each text row naming one of the texts.
+constexpr bool RowsAreWellFormed() {
+    for (int row = 0; row < kEditorRows; ++row) {
+        const EditorRowInfo& info = kRows[row];
+        if (info.row != row) return false;
+        if (info.kind == K::Text &&
+            std::none_of(std::begin(kTexts), std::end(kTexts), [&](const TextOfId& t) { return t.id == info.text; }))
+            return false;
+    }
+    return true;
+}
+static_assert(RowsAreWellFormed());
 
 bool DateChanged(const FILETIME& live, const CString& row) {
     if (row.IsEmpty()) return false;
@@ -91,28 +146,42 @@ bool DateChanged(const FILETIME& live, const CString& row) {
 
 }  // namespace
 
+CString ContactFields::*TextFieldOfId(WORD id) {
+    for (const TextOfId& t : kTexts)
+        if (t.id == id) return t.field;
+    return nullptr;
+}
+
+const EditorRowInfo& EditorRowAt(int row) {
+    assert(row >= 0 && row < kEditorRows);
+    return kRows[row];
+}
+
 CString ContactFields::*TextRowField(int row) {
-    if (row >= 1 && row <= int(std::size(kTextRows))) return kTextRows[row - 1];
-    switch (row) {
-        case 20: return &F::OfficeLocation;
-        case 24: return &F::Assistant;
-        case 27: return &F::Spouse;
-        case 28: return &F::Children;
-        default: return nullptr;
-    }
+    const EditorRowInfo& info = EditorRowAt(row);
+    return info.kind == RowKind::Text ? TextFieldOfId(info.text) : nullptr;
 }
 
 bool IsContactModified(const ContactFields& c, const EditorValues& e) {
-    if (c.Title != c.EditTitle || c.Suffix != c.EditSuffix) return true;
-    if (e.rows[0] != ComposeFullName(c)) return true;
-    for (size_t i = 0; i < std::size(kTextRows); ++i)
-        if (e.rows[i + 1] != c.*kTextRows[i]) return true;
-    if (e.rows[19] != ComposeWorkAddress(c) || e.rows[20] != c.OfficeLocation || e.rows[21] != ComposeHomeAddress(c) ||
-        e.rows[22] != ComposeOtherAddress(c))
-        return true;
-    if (c.Categories != c.EditCategories || e.rows[24] != c.Assistant) return true;
-    if (DateChanged(c.Birthday, e.rows[25]) || DateChanged(c.Anniversary, e.rows[26])) return true;
-    return e.rows[27] != c.Spouse || e.rows[28] != c.Children || e.notes != c.Notes;
+    // The title and the suffix are no part of the shown name.
+    if (c.Title != c.EditTitle || c.Suffix != c.EditSuffix || c.Categories != c.EditCategories) return true;
+    for (int row = 0; row < kEditorRows; ++row) {
+        const EditorRowInfo& info = EditorRowAt(row);
+        const CString& shown = e.rows[size_t(row)];
+        switch (info.kind) {
+            case RowKind::Text:
+                if (shown != c.*TextRowField(row)) return true;
+                break;
+            case RowKind::Composite:
+                if (shown != info.compose(c)) return true;
+                break;
+            case RowKind::Categories: break;  // compared through the edit copy
+            case RowKind::Date:
+                if (DateChanged(c.*info.date, shown)) return true;
+                break;
+        }
+    }
+    return e.notes != c.Notes;
 }
 
 void ApplyEditCopies(ContactFields& c) {

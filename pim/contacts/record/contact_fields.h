@@ -12,6 +12,7 @@
 
 #include "platform/classlib/cstring.h"
 #include "platform/kernel/timeconv.h"
+#include "platform/stores/poom_fields.h"
 
 namespace addrix {
 
@@ -70,16 +71,39 @@ CString ComposeOtherAddress(const ContactFields& c);
 // both dates no date.
 void ClearContactFields(ContactFields& c, const CString& country);
 
-// The editor's rows: 29 in all; these are the ones that are not plain texts.
-constexpr int kEditorRows = 29;
-constexpr int kRowName = 0, kRowWorkAddress = 19, kRowHomeAddress = 21, kRowOtherAddress = 22;
-constexpr int kRowCategories = 23, kRowBirthday = 25, kRowAnniversary = 26;
+// The live text field a stored text id (poom::kContactTitle, ...) names;
+// null for an id that is no contact text. The store's ids, the record's
+// fields and the editor's rows all meet in POOM_CONTACT_TEXTS.
+CString ContactFields::*TextFieldOfId(WORD id);
 
-// What the editor shows when it closes: the value text of each of its 29
-// rows (0 the name, 19 and 21-22 the addresses, 25-26 the dates as
-// yyyy-MM-dd) and the notes page.
+// The editor's 29 rows, in their order on the screen. A row is not stored:
+// inserting one shifts no saved field.
+enum EditorRow : int {
+    kRowName, kRowJobTitle, kRowDepartment, kRowCompany, kRowWorkTel1, kRowWorkTel2, kRowHomeTel1, kRowHomeTel2,
+    kRowMobileTel, kRowPagerTel, kRowCarTel, kRowWorkFax, kRowHomeFax, kRowAssistantTel, kRowRadioTel, kRowEmail1,
+    kRowEmail2, kRowEmail3, kRowWebPage, kRowWorkAddress, kRowOfficeLocation, kRowHomeAddress, kRowOtherAddress,
+    kRowCategories, kRowAssistant, kRowBirthday, kRowAnniversary, kRowSpouse, kRowChildren,
+    kEditorRows
+};
+
+// What a row shows: one text, a composite (name or address, edited in the
+// composite dialog), the categories (edited in the picker) or a date.
+enum class RowKind { Text, Composite, Categories, Date };
+
+// One row of the editor: its kind and what it shows. Read from one table.
+struct EditorRowInfo {
+    EditorRow row;
+    RowKind kind;
+    WORD text = 0;                                     // Text: the stored id of the text
+    CString (*compose)(const ContactFields&) = nullptr;  // Composite: its shown value
+    FILETIME ContactFields::*date = nullptr;           // Date: the live date
+};
+const EditorRowInfo& EditorRowAt(int row);
+
+// What the editor shows when it closes: the value text of each of its
+// rows (the dates as yyyy-MM-dd) and the notes page.
 struct EditorValues {
-    std::array<CString, 29> rows;
+    std::array<CString, kEditorRows> rows;
     CString notes;
 };
 
@@ -87,8 +111,8 @@ struct EditorValues {
 // texts compared exactly; an empty date row counts as unchanged.
 bool IsContactModified(const ContactFields& c, const EditorValues& editor);
 
-// The live field a plain text row of the editor shows (rows 1-18, 20, 24,
-// 27 and 28); null for the composite, categories and date rows.
+// The live field a text row of the editor shows; null for the composite,
+// categories and date rows.
 CString ContactFields::*TextRowField(int row);
 
 // Empties the 21 edit copies.

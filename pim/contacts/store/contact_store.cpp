@@ -20,7 +20,7 @@ struct TextField {
     HRESULT (IContact::*get)(BSTR*);
     HRESULT (IContact::*put)(BSTR);
 };
-#define ADDRIX_TEXT_FIELD(Name) TextField{&ContactFields::Name, &IContact::get_##Name, &IContact::put_##Name},
+#define ADDRIX_TEXT_FIELD(Name, id) TextField{&ContactFields::Name, &IContact::get_##Name, &IContact::put_##Name},
 constexpr TextField kTextFields[] = {POOM_CONTACT_TEXTS(ADDRIX_TEXT_FIELD)};
 #undef ADDRIX_TEXT_FIELD
 

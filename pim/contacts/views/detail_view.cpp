@@ -13,16 +13,13 @@ constexpr UINT ID_EDIT_CLEAR = 57632, ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635,
                ID_EDIT_SELECT_ALL = 57642, ID_EDIT_UNDO = 57643;
 
 int KindOfRow(int row) {
-    switch (row) {
-        case kRowName:
-        case kRowWorkAddress:
-        case kRowHomeAddress:
-        case kRowOtherAddress: return kRowContactComposite;
-        case kRowCategories: return kRowContactCategories;
-        case kRowBirthday:
-        case kRowAnniversary: return kRowContactDate;
-        default: return kRowContactText;
+    switch (EditorRowAt(row).kind) {
+        case RowKind::Composite: return kRowContactComposite;
+        case RowKind::Categories: return kRowContactCategories;
+        case RowKind::Date: return kRowContactDate;
+        case RowKind::Text: break;
     }
+    return kRowContactText;
 }
 
 }  // namespace
@@ -80,18 +77,15 @@ void CDetailView::AddRows() {
     for (int row = 0; row < kEditorRows; ++row) {
         CString label;
         label.LoadString(IDS_FIRST_ROW_LABEL + UINT(row));
+        const EditorRowInfo& info = EditorRowAt(row);
         CString value;
-        switch (row) {
-            case kRowName: value = ComposeFullName(c); break;
-            case kRowWorkAddress: value = ComposeWorkAddress(c); break;
-            case kRowHomeAddress: value = ComposeHomeAddress(c); break;
-            case kRowOtherAddress: value = ComposeOtherAddress(c); break;
-            case kRowCategories: value = c.EditCategories; break;
+        switch (info.kind) {
+            case RowKind::Text: value = c.*TextRowField(row); break;
+            case RowKind::Composite: value = info.compose(c); break;
+            case RowKind::Categories: value = c.EditCategories; break;
             // Dates as yyyy-MM-dd, which is what the read-back and the date
             // editor both use: an untouched date comes back the same in any locale.
-            case kRowBirthday: value = FormatEditorDate(c.Birthday); break;
-            case kRowAnniversary: value = FormatEditorDate(c.Anniversary); break;
-            default: value = c.*TextRowField(row); break;
+            case RowKind::Date: value = FormatEditorDate(c.*info.date); break;
         }
         m_grid.AddRow(label, value, KindOfRow(row));
     }
@@ -164,12 +158,16 @@ void CDetailView::WriteBack() {
     if (!frame) return;
     ContactFields& c = frame->m_contact;
     const EditorValues values = Values();
-    for (int row = 0; row < kEditorRows; ++row)
-        if (CString ContactFields::*field = TextRowField(row)) c.*field = values.rows[size_t(row)];
-    c.Categories = values.rows[kRowCategories];
-    c.Birthday = values.rows[kRowBirthday].IsEmpty() ? NoDateFileTime() : ParseDate(values.rows[kRowBirthday]);
-    c.Anniversary =
-        values.rows[kRowAnniversary].IsEmpty() ? NoDateFileTime() : ParseDate(values.rows[kRowAnniversary]);
+    for (int row = 0; row < kEditorRows; ++row) {
+        const EditorRowInfo& info = EditorRowAt(row);
+        const CString& shown = values.rows[size_t(row)];
+        switch (info.kind) {
+            case RowKind::Text: c.*TextRowField(row) = shown; break;
+            case RowKind::Composite: break;
+            case RowKind::Categories: c.Categories = shown; break;
+            case RowKind::Date: c.*info.date = shown.IsEmpty() ? NoDateFileTime() : ParseDate(shown); break;
+        }
+    }
     c.Notes = values.notes;
 }
 

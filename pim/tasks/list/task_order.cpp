@@ -1,6 +1,7 @@
 #include "pim/tasks/list/task_order.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <string>
 
@@ -69,9 +70,15 @@ void SortByKey(VisibleList* list, bool ascending, MakeKey makeKey) {
     for (size_t i = 0; i < slots.size(); ++i) (*list)[i] = slots[i].second;
 }
 
+// The visible list points into the cache: no entry is null.
+[[maybe_unused]] bool PointsIntoCache(const VisibleList& list) {
+    return std::none_of(list.begin(), list.end(), [](const CTaskCacheItem* item) { return item == nullptr; });
+}
+
 }  // namespace
 
 void FilterTasks(VisibleList* list, int code, std::u16string_view category) {
+    assert(list && PointsIntoCache(*list));
     auto drop = [&](auto pred) { list->erase(std::remove_if(list->begin(), list->end(), pred), list->end()); };
     switch (code) {
         case kFilterOpen: drop([](const CTaskCacheItem* i) { return i->record.Complete != 0; }); break;
@@ -82,6 +89,8 @@ void FilterTasks(VisibleList* list, int code, std::u16string_view category) {
 }
 
 void SortTasks(VisibleList* list, int code, int direction) {
+    assert(list && PointsIntoCache(*list));
+    [[maybe_unused]] const size_t entries = list->size();
     const bool first = direction != 0;
     auto none = [](const CTaskRecord&) { return false; };
     switch (code) {
@@ -106,6 +115,7 @@ void SortTasks(VisibleList* list, int code, int direction) {
         }
         default: break;
     }
+    assert(list->size() == entries);  // an order moves entries, never drops one
 }
 
 }  // namespace agendo

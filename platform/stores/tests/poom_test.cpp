@@ -386,7 +386,7 @@ TEST_F(Poom, ContactKeepsEveryProperty) {
     c->get_Birthday(&none);
     EXPECT_EQ(none, poom::NoDate());
     int n = 0;
-#define PUT(Name) c->put_##Name(Bstr(u"" #Name)), ++n;
+#define PUT(Name, id) c->put_##Name(Bstr(u"" #Name)), ++n;
     POOM_CONTACT_TEXTS(PUT)
 #undef PUT
     EXPECT_EQ(n, 43);
@@ -402,7 +402,7 @@ TEST_F(Poom, ContactKeepsEveryProperty) {
     ASSERT_EQ(items->Find(Bstr(u"[Oid] = " + Utf8ToUtf16(std::to_string(oid))), found.out()), S_OK);
     Ptr<IContact> back;
     ASSERT_EQ(As(found.get(), IID_IContact, &back), S_OK);
-#define CHECK(Name)                              \
+#define CHECK(Name, id)                          \
     {                                            \
         Bstr v;                                  \
         back->get_##Name(v.out());               \
@@ -421,6 +421,70 @@ TEST_F(Poom, ContactKeepsEveryProperty) {
     Ptr<IDispatch> notTask;
     tasks->Find(Bstr(u"[Oid] = " + Utf8ToUtf16(std::to_string(oid))), notTask.out());
     EXPECT_FALSE(notTask);
+}
+
+// Every contact text's id in the stored records, written out: a record
+// saved by any earlier build reads back field for field, and a text added
+// to the list cannot move the others.
+TEST_F(Poom, ContactTextsKeepTheirStoredIds) {
+    struct Stored {
+        WORD id;
+        HRESULT (IContact::*get)(BSTR*);
+        const char16_t* value;
+    };
+    const Stored stored[] = {
+        {100, &IContact::get_Title, u"Title"}, {101, &IContact::get_FirstName, u"FirstName"},
+        {102, &IContact::get_MiddleName, u"MiddleName"}, {103, &IContact::get_LastName, u"LastName"},
+        {104, &IContact::get_Suffix, u"Suffix"}, {105, &IContact::get_JobTitle, u"JobTitle"},
+        {106, &IContact::get_Department, u"Department"}, {107, &IContact::get_Company, u"Company"},
+        {108, &IContact::get_WorkTel1, u"WorkTel1"}, {109, &IContact::get_WorkTel2, u"WorkTel2"},
+        {110, &IContact::get_HomeTel1, u"HomeTel1"}, {111, &IContact::get_HomeTel2, u"HomeTel2"},
+        {112, &IContact::get_MobileTel, u"MobileTel"}, {113, &IContact::get_PagerTel, u"PagerTel"},
+        {114, &IContact::get_CarTel, u"CarTel"}, {115, &IContact::get_WorkFax, u"WorkFax"},
+        {116, &IContact::get_HomeFax, u"HomeFax"}, {117, &IContact::get_AssistantTel, u"AssistantTel"},
+        {118, &IContact::get_RadioTel, u"RadioTel"}, {119, &IContact::get_Email1, u"Email1"},
+        {120, &IContact::get_Email2, u"Email2"}, {121, &IContact::get_Email3, u"Email3"},
+        {122, &IContact::get_WebPage, u"WebPage"}, {123, &IContact::get_WorkStreet, u"WorkStreet"},
+        {124, &IContact::get_WorkCity, u"WorkCity"}, {125, &IContact::get_WorkState, u"WorkState"},
+        {126, &IContact::get_WorkZip, u"WorkZip"}, {127, &IContact::get_WorkCountry, u"WorkCountry"},
+        {128, &IContact::get_OfficeLocation, u"OfficeLocation"}, {129, &IContact::get_HomeStreet, u"HomeStreet"},
+        {130, &IContact::get_HomeCity, u"HomeCity"}, {131, &IContact::get_HomeState, u"HomeState"},
+        {132, &IContact::get_HomeZip, u"HomeZip"}, {133, &IContact::get_HomeCountry, u"HomeCountry"},
+        {134, &IContact::get_OtherStreet, u"OtherStreet"}, {135, &IContact::get_OtherCity, u"OtherCity"},
+        {136, &IContact::get_OtherState, u"OtherState"}, {137, &IContact::get_OtherZip, u"OtherZip"},
+        {138, &IContact::get_OtherCountry, u"OtherCountry"}, {139, &IContact::get_Categories, u"Categories"},
+        {140, &IContact::get_Assistant, u"Assistant"}, {141, &IContact::get_Spouse, u"Spouse"},
+        {142, &IContact::get_Children, u"Children"},
+    };
+    int texts = 0;
+#define COUNT(Name, id) ++texts;
+    POOM_CONTACT_TEXTS(COUNT)
+#undef COUNT
+    ASSERT_EQ(texts, int(std::size(stored)));
+    // The object model makes the database on first use.
+    Ptr<IPOutlookItemCollection> items;
+    Items(olFolderContacts, &items);
+    int count = -1;
+    ASSERT_EQ(items->get_Count(&count), S_OK);
+    ASSERT_EQ(count, 0);
+    CEOID dbOid = 0;
+    HANDLE db = CeOpenDatabaseEx(&objectStore, &dbOid, u"Contacts Database", 0, 0, nullptr);
+    ASSERT_NE(db, INVALID_HANDLE_VALUE);
+    std::vector<CEPROPVAL> props;
+    for (const Stored& s : stored) props.push_back(Text(s.id, s.value));
+    ASSERT_NE(CeWriteRecordProps(db, 0, WORD(props.size()), props.data()), 0u);
+    CloseHandle(db);
+
+    Items(olFolderContacts, &items);
+    Ptr<IDispatch> item;
+    ASSERT_EQ(items->Item(1, item.out()), S_OK);
+    Ptr<IContact> c;
+    ASSERT_EQ(As(item.get(), IID_IContact, &c), S_OK);
+    for (const Stored& s : stored) {
+        Bstr v;
+        EXPECT_EQ((c.get()->*s.get)(v.out()), S_OK);
+        EXPECT_EQ(v.str(), s.value) << "stored id " << s.id;
+    }
 }
 
 TEST_F(Poom, InjectedFailuresAreNegativeAndChangeNothing) {

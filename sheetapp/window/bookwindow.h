@@ -1,0 +1,22 @@
+// The book window: the open workbook and the main window that shows it, with
+// its command bands. It is the part of the view that a room needs to read the
+// workbook, to own a dialog or a message box, or to add to the menus (the
+// About box, list picks, cell tasks, the band bars, recent files, the Tasks
+// menu); such a room is handed this part, not the whole view (view.h), and
+// knows nothing of the layout, the formula bar or the painting.
+#pragma once
+#include "platform/user/user.h"
+
+struct WorkbookDoc;
+struct Worksheet;
+
+struct BookWindow {
+    // The one open workbook; the files room replaces it (files/files.h).
+    WorkbookDoc* doc = nullptr;
+    HINSTANCE hInstance = nullptr;
+    HWND hwndMain = nullptr;
+    HWND hwndBands = nullptr;  // the command bands: the menu bar and the toolbar
+};
+
+// Usually the active sheet of the open workbook; null without one.
+Worksheet* ActiveSheetOf(const BookWindow& book);
