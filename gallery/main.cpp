@@ -7,16 +7,20 @@ HINSTANCE oviraResourceModule();
 
 namespace {
 
-const display::About kAbout{
-    "Ovira",
-    "a picture gallery: zoom, rotation, pen notes, slide shows and thumbnails",
-    "[PICTURE]",
-    "PICTURE is a picture to show first (.png, .jpg, .gif, .bmp), a path on the\n"
-    "device (\"\\My Documents\\photo.jpg\"); after -- the rest is its name.\n",
-    oviraResourceModule(),
-    IDR_MAINFRAME,
-};
+display::About About() {
+    display::About about{
+        "Ovira",
+        "a picture gallery: zoom, rotation, pen notes, slide shows and thumbnails",
+        "[PICTURE]",
+        "PICTURE is a picture to show first (.png, .jpg, .gif, .bmp), a path on the\n"
+        "device (\"\\My Documents\\photo.jpg\"); after -- the rest is its name.\n",
+        oviraResourceModule(),
+        IDR_MAINFRAME,
+    };
+    about.documentName = ShownPictureName;  // the main window's text is the device's caption
+    return about;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) { return display::RunProgram(kAbout, argc, argv, OviraMain); }
+int main(int argc, char** argv) { return display::RunProgram(About(), argc, argv, OviraMain); }
