@@ -13,7 +13,9 @@
 //      their own, and for data a u8 length and that many bytes;
 // framed as the window listener receives them and served, then the queue is
 // emptied. A modal loop that would wait for a person is ended at once. The
-// program is built again when a request closed or destroyed a window of it.
+// program is built again when a request closed or destroyed a window of it,
+// and the input ends there: what follows would act on a program as fresh as
+// the next input's, at a third of a second per building.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -107,18 +109,19 @@ public:
         Pump();
     }
 
-    // After an input: the program as it was built, or built again.
-    void Keep() {
+    // After a request: the program as it was built, or built again (true).
+    bool Keep() {
         std::vector<HWND> now = AllWindows();
         bool whole = app_->hwndMain && IsWindow(app_->hwndMain) && IsWindow(holder_) && list_.m_hWnd &&
                      IsWindow(tasksFrame_);
         for (HWND h : built_) whole = whole && IsWindow(h);
         if (whole) {
             windows_ = std::move(now);
-            return;
+            return false;
         }
         TearDown();
         Build();
+        return true;
     }
 
 private:
@@ -320,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint64_t lParam = Word(in, windows);
         if (kind == 4) {
             program->Advance(DWORD(wParam % 5000));
-            program->Keep();
+            if (program->Keep()) break;
             continue;
         }
         const uint32_t length = kind == 2 ? in.U8() : 0;
@@ -335,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < length; ++i) request[40 + i] = in.U8();
         Serve(request);
         HeldProgram::Pump();
-        program->Keep();
+        if (program->Keep()) break;
     }
     return 0;
 }

@@ -20,6 +20,7 @@ display::About About() {
         IDR_MAINFRAME,
     };
     about.hostDocument = true;
+    about.documentName = ShownPictureName;  // the main window's text is the device's caption
     return about;
 }
 

@@ -20,7 +20,7 @@ display::About About() {
         lumoResourceModule(),
         IDI_LUMO,
     };
-    about.titledByDocument = true;  // the main window is titled by the workbook's file name
+    about.documentName = display::MainWindowText;  // the main window is titled by the workbook's file name
     about.hostDocument = true;
     return about;
 }

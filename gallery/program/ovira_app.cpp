@@ -44,6 +44,15 @@ void COviraApp::OnAppAbout() {
     dlg.DoModal();
 }
 
+std::u16string ShownPictureName() {
+    CWinApp* app = AfxGetApp();
+    auto* frame = app ? dynamic_cast<CFrameWnd*>(app->m_pMainWnd) : nullptr;
+    auto* doc = frame ? dynamic_cast<COviraDoc*>(frame->GetActiveDocument()) : nullptr;
+    if (!doc) return {};
+    const std::u16string& path = doc->m_picturePath.Str();
+    return path.substr(path.find_last_of(u'\\') + 1);
+}
+
 int OviraMain(const std::u16string& commandLine) {
     COviraApp app;
     return AfxWinMain(oviraResourceModule(), commandLine.c_str());

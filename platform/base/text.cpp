@@ -176,6 +176,15 @@ std::u16string ToLower(std::u16string_view s) {
     return r;
 }
 
+// The text with Ё as Е, a zero (below every letter), and the text as it
+// is, both lower case: the first part decides unless it is the same.
+std::u16string SortKeyNoCase(std::u16string_view s) {
+    const std::u16string exact = ToLower(s);
+    std::u16string key = exact;
+    std::replace(key.begin(), key.end(), u'ё', u'е');
+    return key + u'\0' + exact;
+}
+
 std::u16string ToUpper(std::u16string_view s) {
     std::u16string r(s);
     for (auto& c : r) c = ToUpper16(c);

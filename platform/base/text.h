@@ -51,6 +51,10 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b);
 bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 std::u16string ToLower(std::u16string_view s);
 std::u16string ToUpper(std::u16string_view s);
+// A text's key for sorting as a Russian reader expects, case ignored: the
+// letters by their code, but Ё with Е (its code stands after Я). Texts that
+// differ only there put Е first. Keys compare with <.
+std::u16string SortKeyNoCase(std::u16string_view s);
 
 // UTF-8 <-> UTF-16. Invalid input is replaced by U+FFFD, never rejected.
 std::u16string Utf8ToUtf16(std::string_view s);

@@ -328,19 +328,20 @@ std::string ProgramName(int argc, char** argv) {
 
 std::string DesktopTitle() {
     const std::string name = g_about.name;
-    if (!g_about.titledByDocument) return name;
-    // The main window (the front one that no other owns) names the program's document.
+    const std::string document = g_about.documentName ? Utf16ToUtf8(g_about.documentName()) : std::string();
+    return document.empty() || document == name ? name : document + " - " + name;
+}
+
+std::u16string MainWindowText() {
     HWND windows[64];
     const int count = user::TopLevelWindows(windows, 64);
     for (int i = 0; i < count; ++i) {
         if (!IsWindowVisible(windows[i]) || GetWindow(windows[i], GW_OWNER)) continue;
         char16_t text[300] = {};
         GetWindowTextW(windows[i], text, 300);
-        const std::string document = Utf16ToUtf8(text);
-        if (document.empty() || document == name) return name;
-        return document + " - " + name;
+        return text;
     }
-    return name;
+    return {};
 }
 
 gdi::Image ProgramIcon() {

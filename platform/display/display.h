@@ -41,8 +41,11 @@ struct About {
     HINSTANCE resources = nullptr;     // the program's resources, which hold ...
     int iconId = 0;                    // ... the desktop window's icon (0: none)
     bool iconIsBitmap = false;         // ... as a BITMAP resource rather than an ICON
-    bool titledByDocument = false;     // its main window's text is the document's name (Lumo's)
-    bool hostDocument = false;         // its document may be a host file, whose folder is mapped for the run
+    // The name of the document it shows, for the desktop window's title
+    // (MainWindowText where the main window's text is that name, as Lumo's
+    // is); null, or an empty name: the program's name alone.
+    std::u16string (*documentName)() = nullptr;
+    bool hostDocument = false;  // its document may be a host file, whose folder is mapped for the run
 };
 
 // The command line of a program with a window: the options above and the
@@ -72,9 +75,10 @@ int RunProgram(int argc, char** argv, const std::function<int(const std::u16stri
 const About& CurrentProgram();
 
 // The desktop window's title: the program's name, after the name of the
-// document its main window shows ("book.lu - Lumo") where its main window's
-// text names one (About::titledByDocument).
+// document it shows ("book.lu - Lumo") where it names one (About::documentName).
 std::string DesktopTitle();
+// The text of the main window: the front top-level window that no other owns.
+std::u16string MainWindowText();
 
 // The options of the running program.
 const Options& Current();

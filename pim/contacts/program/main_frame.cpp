@@ -235,16 +235,15 @@ void CMainFrame::SearchContacts(const CString& text) {
     m_pStore->BuildRows(m_layout, m_rows);
     m_list.DeleteAllItems();
     // Slots of the row's index and its first text's first characters, sorted
-    // without regard to case; the rows follow the slots.
+    // as a Russian reader expects without regard to case; the rows follow the slots.
     struct Slot {
         size_t index;
-        CString key;
+        std::u16string key;
     };
     std::vector<Slot> slots;
     slots.reserve(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i) slots.push_back({i, m_rows[i].first.Left(kSortChars)});
-    std::sort(slots.begin(), slots.end(),
-              [](const Slot& a, const Slot& b) { return CompareNoCase(a.key.View(), b.key.View()) < 0; });
+    for (size_t i = 0; i < m_rows.size(); ++i) slots.push_back({i, SortKeyNoCase(m_rows[i].first.Left(kSortChars).View())});
+    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.key < b.key; });
     std::vector<CContactRow> sorted;
     sorted.reserve(m_rows.size());
     for (const Slot& s : slots) sorted.push_back(std::move(m_rows[s.index]));

@@ -147,6 +147,18 @@ TEST_F(FrameTest, SearchSortsWithoutRegardToCaseOn59Characters) {
     EXPECT_EQ(List().GetItemCount(), 6);
 }
 
+// Russian order, as a reader expects it: Ё with Е (after it when the rest is
+// the same), both before Ж, never after Я; either case.
+TEST_F(FrameTest, SearchSortsYoWithYe) {
+    Seed("contact FirstName=Ясли\ncontact FirstName=Ёлка\ncontact FirstName=Ель\ncontact FirstName=Жук\n"
+         "contact FirstName=Елка\ncontact FirstName=ёж\ncontact FirstName=еж\n");
+    Start();
+    frame->SearchContacts(u"");
+    std::vector<std::u16string> firsts;
+    for (int i = 0; i < List().GetItemCount(); ++i) firsts.push_back(List().GetItemText(i, 0).Str());
+    EXPECT_EQ(firsts, (std::vector<std::u16string>{u"еж ", u"ёж ", u"Елка ", u"Ёлка ", u"Ель ", u"Жук ", u"Ясли "}));
+}
+
 // A layout with an icon: the icon never covers the second text; a text too
 // long for the room before the list's edge ends with "...".
 TEST_F(FrameTest, TheLayoutsIconNeverCoversTheNumber) {

@@ -35,16 +35,10 @@ void MoveToEnds(VisibleList* list, Front front, Back back) {
     list->insert(list->end(), tail.begin(), tail.end());
 }
 
-// A subject's key in the order a Russian reader expects, case ignored: the
-// letters by their code, but Ё with Е (its code stands after Я). Two subjects
-// that differ only there then take Е first: the key is the subject with Ё as
-// Е, a zero, and the subject as it is (both lower case).
+// A subject's key: its first characters in the order a Russian reader
+// expects, case ignored.
 std::u16string SubjectKey(const std::u16string& subject) {
-    std::u16string exact = subject.substr(0, kSubjectSortChars);
-    for (char16_t& c : exact) c = ToLower16(c);
-    std::u16string key = exact;
-    std::replace(key.begin(), key.end(), u'ё', u'е');
-    return key + u'\0' + exact;
+    return SortKeyNoCase(std::u16string_view(subject).substr(0, kSubjectSortChars));
 }
 
 // Ascending: the calendar day alone, undated tasks as year 0 so they come

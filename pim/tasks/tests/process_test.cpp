@@ -71,4 +71,28 @@ TEST_F(ProcessTest, OnlyTheReloadMessageIsTakenFromOutside) {
         EXPECT_NE(dump.find("Subject=\"" + std::string(subject) + "\""), std::string::npos) << dump;
 }
 
+// Another process sends every message number to the frame, each with the
+// pen's point over the list: whatever a message starts (a pen held down, a
+// menu) the program goes on answering each in turn, and afterwards.
+TEST_F(ProcessTest, EveryMessageNumberFromAnotherProcessIsAnswered) {
+    Seed("task Subject=First\ntask Subject=Second\ntask Subject=Third\n");
+    device::Child agendo = StartStaying();
+    EXPECT_TRUE(agendo.WaitForLine("started"));
+    const HWND frame = FindWindowW(u"WCE_YORVO_TASK", nullptr);
+    ASSERT_NE(frame, nullptr);
+    const LPARAM point = MAKELPARAM(60, 80);
+    for (UINT message = 0; message <= 0xFFFF; ++message) {
+        if (message == WM_CLOSE || message == WM_QUIT) continue;  // those end it
+        if (message == WM_COPYDATA || message == WM_SETTINGCHANGE) continue;  // their lParam is our pointer
+        SetLastError(ERROR_SUCCESS);
+        SendMessageW(frame, message, 0, point);
+        ASSERT_NE(GetLastError(), DWORD(ERROR_TIMEOUT)) << "message " << message;
+    }
+    SetLastError(ERROR_SUCCESS);
+    SendMessageW(frame, agendo::kMsgReload, 0, 0);
+    EXPECT_NE(GetLastError(), DWORD(ERROR_TIMEOUT));
+    PostMessageW(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(agendo.Finish().status, 0);
+}
+
 }  // namespace

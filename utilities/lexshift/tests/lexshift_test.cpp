@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -239,6 +240,46 @@ TEST_F(Lexshift, TheProgramReturnsItsExitCode) {
     registry::CloseForTesting();
     // Nothing more to do the second time.
     EXPECT_EQ(device::RunProgram(lexshift).status, 0);
+}
+
+// --card maps a folder of the host as the storage card: the switch runs as
+// without it and leaves both the folder and the device's own card folder
+// alone. A --card that names no folder is refused before anything switches.
+TEST_F(Lexshift, TheCardOptionMapsAFolderOrIsRefusedBeforeTheSwitch) {
+    std::string card = (fs::temp_directory_path() / "lexshift-card-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(card.data()), nullptr);
+    std::ofstream(fs::path(card) / "kept.txt") << "the mapped card";
+    fs::create_directories(dev_.dir() / "Storage Card");
+    struct Case {
+        std::string card;
+        int status;
+        bool switched;
+    } cases[] = {
+        {card + "/missing", 2, false},
+        {card, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        Prepare(kRussian);
+        SetCurrent(kEnglish);
+        registry::CloseForTesting();
+        const device::ChildResult r = device::RunProgram({.program = "Lexshift",
+                                                          .device = dev_.dir(),
+                                                          .headless = false,
+                                                          .args = {"--card", c.card},
+                                                          .stderrTo = device::ChildStderr::Output});
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(r.out.find("--card:") != std::string::npos, !c.switched) << r.out;
+        EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, lexshift::kLexshiftKey, lexshift::kLastLanguage),
+                  c.switched ? kEnglish : kRussian);
+        EXPECT_EQ(Exists(u"\\Control Panel.lnk"), c.switched);
+        registry::CloseForTesting();
+    }
+    std::vector<fs::path> cardFiles;
+    for (const auto& e : fs::recursive_directory_iterator(card)) cardFiles.push_back(e.path());
+    EXPECT_EQ(cardFiles, std::vector<fs::path>{fs::path(card) / "kept.txt"});
+    EXPECT_TRUE(fs::is_empty(dev_.dir() / "Storage Card"));
+    fs::remove_all(card);
 }
 
 }  // namespace
