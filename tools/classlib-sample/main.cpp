@@ -16,7 +16,7 @@ const display::About kAbout{
     sketchResourceModule(),
     IDR_MAINFRAME,
     false,
-    false,
+    nullptr,
     true,  // the sketch may be a host file
 };
 
