@@ -6,6 +6,7 @@
 #include "engine/formula/functable.h"
 #include "engine/model/heap.h"
 #include "engine/model/host.h"
+#include "engine/model/session.h"
 #include "engine/formula/validate.h"
 #include "engine/model/workbook.h"
 
@@ -52,8 +53,9 @@ void MarkChanged() {
 }  // namespace
 
 UndoHistory& TheUndoHistory() {
-    static UndoHistory history;
-    return history;
+    Session& session = CurrentSession();
+    if (!session.undo) session.undo = new UndoHistory;
+    return *session.undo;
 }
 
 void UndoHistoryInit(UndoHistory& history) {

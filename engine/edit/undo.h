@@ -58,8 +58,8 @@ enum UndoDescriptionId : UINT {
     kUndoAlignment = 3091,
 };
 
-// The application's one history. It holds programs of the open workbook, so
-// closing the workbook clears it (CloseWorkbookState).
+// The current session's history. It holds programs of the session's
+// workbook, so closing the workbook clears it (CloseWorkbookState).
 UndoHistory& TheUndoHistory();
 
 void UndoHistoryInit(UndoHistory& history);

@@ -9,6 +9,7 @@
 #include "engine/model/pool.h"
 #include "engine/model/recalcchain.h"
 #include "engine/model/reference.h"
+#include "engine/model/session.h"
 #include "engine/res/ids.h"
 #include "engine/model/strings.h"
 #include "platform/base/codepage.h"
@@ -47,10 +48,6 @@ void InitArrayElements(TaskRec* first, int32_t count) {
 
 namespace {
 
-// The one open workbook; it registers itself when made and clears this when
-// deleted.
-WorkbookDoc* g_document = nullptr;
-
 template <class T>
 TypedArray<T>* NewArrayHeader() {
     return EngineNew<TypedArray<T>>();
@@ -67,13 +64,13 @@ void CopySheetName(Worksheet& sheet, const WCHAR* name) {
 WorkbookDoc* NewWorkbookDoc() {
     // One document at a time: a caller that did not delete the old one would
     // otherwise leave its sheets and formula records behind.
-    if (g_document) DeleteWorkbookDoc(g_document);
+    if (WorkbookDoc* was = CurrentSession().document) DeleteWorkbookDoc(was);
     WorkbookDoc* doc = EngineNew<WorkbookDoc>();
     if (!doc) {
         SetAppError(kErrOutOfMemory);
         return nullptr;
     }
-    g_document = doc;
+    CurrentSession().document = doc;
     doc->codePage = GetACP();
     RecalcChainInit(TheRecalcChain());
     doc->names = NewArrayHeader<DefinedName>();
@@ -122,7 +119,7 @@ WorkbookDoc::~WorkbookDoc() {
     FreePtrMember(&names);
     for (int32_t i = 0; i < sheets.size; ++i) DeleteWorksheet(sheets[i]);
     for (int32_t i = 0; i < numberFormats.size; ++i) FreeNumberFormatTexts(numberFormats[i]);
-    if (g_document == this) g_document = nullptr;
+    if (CurrentSession().document == this) CurrentSession().document = nullptr;
     ArrayFree(numberFormats);
     ArrayFree(styles);
     ArrayFree(fonts);
@@ -131,13 +128,7 @@ WorkbookDoc::~WorkbookDoc() {
 
 void DeleteWorkbookDoc(WorkbookDoc* doc) { EngineDelete(doc); }
 
-WorkbookDoc* TheDocument() { return g_document; }
-
-WorkbookDoc* ExchangeDocument(WorkbookDoc* doc) {
-    WorkbookDoc* was = g_document;
-    g_document = doc;
-    return was;
-}
+WorkbookDoc* TheDocument() { return CurrentSession().document; }
 
 namespace {
 // Window thread only, as the workbook itself.

@@ -122,10 +122,8 @@ extern const COLORREF kDefaultPalette[kPaletteSize];
 // deleted); null (kErrOutOfMemory) without memory.
 WorkbookDoc* NewWorkbookDoc();
 void DeleteWorkbookDoc(WorkbookDoc* doc);
+// The current session's document (session.h).
 WorkbookDoc* TheDocument();
-// Makes doc the open document without deleting the one that was open, and
-// returns that one (a workbook set aside while a file is read).
-WorkbookDoc* ExchangeDocument(WorkbookDoc* doc);
 
 // Held while a long operation works on the open workbook and lets messages
 // through (a recalculation looking for Escape): a request from another
