@@ -52,11 +52,12 @@ void MarkChanged() {
 
 }  // namespace
 
-UndoHistory& TheUndoHistory() {
-    Session& session = CurrentSession();
+UndoHistory& UndoHistoryOf(Session& session) {
     if (!session.undo) session.undo = new UndoHistory;
     return *session.undo;
 }
+
+UndoHistory& TheUndoHistory() { return UndoHistoryOf(CurrentSession()); }
 
 void UndoHistoryInit(UndoHistory& history) {
     history.entries = TypedArray<UndoEntry>{};
