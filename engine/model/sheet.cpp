@@ -192,7 +192,7 @@ bool StoreAt(Worksheet& sheet, int column, int row, CellRecord* slot, const Cell
         }
         slot = &rec->cells[column];
     }
-    if (tracking && value.Type() == kValueFormula) RecalcAppend(TheRecalcChain(), value.Formula());
+    if (tracking && value.Type() == kValueFormula) RecalcAppend(CurrentSession().chain, value.Formula());
     slot->value = value;
     slot->style = style;
     return true;

@@ -72,7 +72,7 @@ WorkbookDoc* NewWorkbookDoc() {
     }
     CurrentSession().document = doc;
     doc->codePage = GetACP();
-    RecalcChainInit(TheRecalcChain());
+    RecalcChainInit(CurrentSession().chain);
     doc->names = NewArrayHeader<DefinedName>();
     doc->tasks = NewArrayHeader<TaskRec>();
     doc->variables = NewArrayHeader<TaskVariable>();
@@ -202,7 +202,7 @@ namespace {
 // references is adjusted (AdjustTokensForSheetDelete), the FormulaPool's
 // items and the defined names' programs of doc (null: the pool's only).
 void AdjustProgramsForSheetDelete(WorkbookDoc* doc, int sheet) {
-    Pool& pool = FormulaPool();
+    Pool& pool = CurrentSession().formulaPool;
     PoolDetachFreeList(pool);
     for (int32_t i = 0; i < pool.slots.size; ++i)
         if (pool.slots[i]) AdjustTokensForSheetDelete(static_cast<uint8_t*>(pool.slots[i]), sheet);
@@ -222,10 +222,10 @@ void WorkbookDeleteSheet(WorkbookDoc& doc, int n) {
     DeleteWorksheet(sheet);
     PtrArrayRemoveAt(doc.sheets, n, 1);
     for (int32_t i = n; i < doc.sheets.size; ++i) doc.sheets[i]->index = i;
-    RecalcChain& chain = TheRecalcChain();
+    RecalcChain& chain = CurrentSession().chain;
     for (FormulaRec* r = chain.anchor.next; r; r = r->next)
         if (r->origin.sheet >= n) --r->origin.sheet;
-    AdjustProgramsForSheetDelete(TheDocument(), n);
+    AdjustProgramsForSheetDelete(CurrentSession().document, n);
     Host().SheetTabBarRemoveTab(n);
     if (doc.sheets.size > 0) ActivateSheet(doc, 0);
 }
@@ -279,7 +279,7 @@ void WorkbookDefaultFontsStyles(WorkbookDoc& doc) {
 }
 
 Worksheet* ActiveSheet() {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     return doc ? doc->activeSheet : nullptr;
 }
 
@@ -288,13 +288,13 @@ namespace {
 // The open workbook's tables; empty ones when none is open.
 const StyleTable& DocumentStyles() {
     static const StyleTable kNone;
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     return doc ? doc->styles : kNone;
 }
 
 const FontTable& DocumentFonts() {
     static const FontTable kNone;
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     return doc ? doc->fonts : kNone;
 }
 
@@ -320,7 +320,7 @@ const FontRec& DocumentFont(int index) { return FontAt(DocumentFonts(), index); 
 
 void SheetFormatSelection(Worksheet& sheet, const CellStyle& style, const StyleMask& styleMask, const FontRec& font,
                           const FontMask& fontMask) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     if (!doc) return;
     SheetApplyFormat(sheet, doc->styles, doc->fonts, sheet.selection.range, style, styleMask, font, fontMask);
 }

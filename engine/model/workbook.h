@@ -10,6 +10,7 @@
 #include "engine/model/sheet.h"
 #include "engine/model/style.h"
 #include "engine/model/value.h"
+#include "engine/model/session.h"
 
 // A defined name: private-heap name, private-heap program, saved index.
 struct DefinedName {
@@ -164,7 +165,7 @@ inline Worksheet* WorkbookSheet(const WorkbookDoc& doc, int n) {
 }
 // The same on the open document (null without one).
 inline Worksheet* DocumentSheet(int n) {
-    const WorkbookDoc* doc = TheDocument();
+    const WorkbookDoc* doc = CurrentSession().document;
     return doc ? WorkbookSheet(*doc, n) : nullptr;
 }
 Worksheet* ActiveSheet();

@@ -92,11 +92,11 @@ void SortSwapCells(Worksheet& sheet, int colA, int rowA, int colB, int rowB) {
     // calculation order has to be found again.
     if (const CellRecord* p = SheetGetCell(sheet, colB, rowB); p && p->value.Type() == kValueFormula && p->value.Formula()) {
         p->value.Formula()->origin = CellPos{int16_t(rowB), int16_t(colB), int16_t(sheet.index)};
-        TheRecalcChain().orderDirty = 1;
+        CurrentSession().chain.orderDirty = 1;
     }
     if (const CellRecord* p = SheetGetCell(sheet, colA, rowA); p && p->value.Type() == kValueFormula && p->value.Formula()) {
         p->value.Formula()->origin = CellPos{int16_t(rowA), int16_t(colA), int16_t(sheet.index)};
-        TheRecalcChain().orderDirty = 1;
+        CurrentSession().chain.orderDirty = 1;
     }
 }
 
