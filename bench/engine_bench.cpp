@@ -24,6 +24,7 @@
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -252,8 +253,8 @@ void BM_SortRows(benchmark::State& state) {
                 SheetStoreCell(*sheet, c, r, cell);
             }
         sheet->selection.range = CellRange{0, 0, int16_t(kLastRow), 9};
-        InitSortOptions(Engine().sort);
-        Engine().sort.keys[0] = 0;
+        InitSortOptions(CurrentSession().settings.sort);
+        CurrentSession().settings.sort.keys[0] = 0;
         state.ResumeTiming();
         SortRange(*sheet);
     }

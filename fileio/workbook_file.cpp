@@ -24,8 +24,11 @@ bool WorkbookOpen(const WCHAR* path, OpenNotes* notes) {
         return false;
     }
     const FileFormat& format = FileFormatOf(FileKindOfPath(path));
-    ParkedWorkbook parked;
-    ParkWorkbook(parked);
+    // The file is read into a session of its own while the open workbook
+    // waits in the current one, untouched; the new session takes its place
+    // only once the file is read.
+    Session* fresh = NewSession();
+    Session& open = SwitchSession(*fresh);
     bool ok = false;
     if (WorkbookDoc* doc = NewWorkbookDoc()) {
         WorkbookNew(*doc, format.import ? 1 : 0);
@@ -41,10 +44,10 @@ bool WorkbookOpen(const WCHAR* path, OpenNotes* notes) {
             doc->modified = 0;
         }
     }
-    if (!ok) {
-        RestoreParkedWorkbook(parked);
-        return false;
-    }
-    DropParkedWorkbook(parked);
-    return true;
+    SwitchSession(open);
+    if (ok) SwapSessions(open, *fresh);
+    // Now the workbook that was open when the file was read well, or the
+    // refused one.
+    DeleteSession(fresh);
+    return ok;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
@@ -63,11 +64,15 @@ void ResetEngineState() {
                                                          nullptr),
                                true);
     (void)quiet;
-    ResetEngine();
+    // Each input works in a session of its own; the last one's goes first,
+    // and with it the heap, which no other session uses.
+    static std::optional<SessionScope> session;
+    session.reset();
+    DestroyAppHeap();
     // Formula records live in an arena the leak checker cannot see into:
     // once every workbook and program is gone, none may be left.
     if (FormulaRec::Arena().Live() != 0) Broken("a formula record outlived its workbook and programs");
-    ClearAppError();
+    session.emplace();
     SetEngineHost(&Host());
     Host().password = nullptr;
     TheLocale() = LocaleInfo();

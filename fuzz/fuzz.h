@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace fuzz {
 
-// Makes the device root (once per process) and resets the engine: no
-// document, empty pools, no pending error, the default locale, the fuzz host
+// Makes the device root (once per process) and starts a new session in place
+// of the last one: no document, empty pools, no pending error, the default locale, the fuzz host
 // (which cancels password questions unless SetPassword gave one), the
 // formula hooks installed and the cheapest key cost.
 void ResetEngineState();

@@ -13,6 +13,7 @@
 #include "engine/model/workbook.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -240,5 +241,5 @@ int SheetAutofitColumn(const Worksheet& sheet, int column) {
 }
 
 uint32_t ColumnWidthForPixels(int pixels) {
-    return ClampToInt<uint32_t>(double(pixels) * Engine().screenPixelRatio);
+    return ClampToInt<uint32_t>(double(pixels) * CurrentSession().settings.screenPixelRatio);
 }

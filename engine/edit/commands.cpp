@@ -19,6 +19,7 @@
 #include "engine/edit/stylestream.h"
 #include "engine/model/workbook.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ void CmdSort() {
     const int lines = o.topToBottom ? RangeWidth(r) : RangeHeight(r);
     for (int32_t key : o.keys)
         if (key < -1 || key >= lines) return;
-    Engine().sort = o;
+    CurrentSession().settings.sort = o;
     SortRange(*sheet);
 }
 

@@ -65,6 +65,6 @@ void CmdFillSeries();
 void CmdAlignment();
 
 // Installs the handlers above in the function table's internal command slots
-// (128-156), through which undo and redo programs call them. ResetEngine does
-// this, so every engine that has been reset runs command programs.
+// (128-156), through which undo and redo programs call them. StartEngine does
+// this, so every engine that has been started runs command programs.
 void InstallCommandHandlers();

@@ -1,5 +1,6 @@
 #include "engine/edit/context.h"
 
+#include <cassert>
 #include <utility>
 
 #include "engine/edit/commands.h"
@@ -14,6 +15,30 @@
 #include "engine/formula/validate.h"
 #include "engine/model/workbook.h"
 
+namespace {
+
+int32_t g_sessions = 0;  // made by NewSession and not yet deleted
+
+// Start-up values of everything a session holds but its workbook.
+void InitSession(Session& session) {
+    session.settings = EngineContext{};
+    InitSortOptions(session.settings.sort);
+    RecalcChainInit(session.chain);
+    PoolInit(session.stringPool);
+    PoolInit(session.formulaPool);
+}
+
+}  // namespace
+
+void StartEngine() {
+    CreateAppHeap();
+    ClearAllocationFaults();
+    TheAppError() = AppError{};
+    InitEvaluator();
+    InstallCommandHandlers();
+    if (!ExecTaskByIndexHook) ExecTaskByIndexHook = RunWorkbookTask;
+}
+
 void CloseWorkbookState() {
     // The history's programs hold references into both pools.
     UndoClear(TheUndoHistory());
@@ -24,83 +49,52 @@ void CloseWorkbookState() {
     PoolClear(StringPool());
 }
 
+void SwapSessions(Session& a, Session& b) {
+    std::swap(a.document, b.document);
+    std::swap(a.stringPool, b.stringPool);
+    std::swap(a.formulaPool, b.formulaPool);
+    std::swap(a.sharedErrorProgram, b.sharedErrorProgram);
+    std::swap(a.undo, b.undo);
+    RecalcChainSwap(a.chain, b.chain);
+    std::swap(a.settings.screenPixelRatio, b.settings.screenPixelRatio);
+    std::swap(a.settings.printerPixelRatio, b.settings.printerPixelRatio);
+}
+
+Session* NewSession() {
+    CreateAppHeap();
+    Session* session = new Session;
+    InitSession(*session);
+    ++g_sessions;
+    return session;
+}
+
+void DeleteSession(Session* session) {
+    if (!session) return;
+    assert(session != &CurrentSession() && "a session is deleted once another is current");
+    Session& was = SwitchSession(*session);
+    CloseWorkbookState();
+    SwitchSession(was);
+    ArrayFree(session->formulaPool.slots);
+    ArrayFree(session->stringPool.slots);
+    delete session->undo;
+    delete session;
+    --g_sessions;
+}
+
 void ResetEngine() {
     CloseWorkbookState();
-    ArrayFree(FormulaPool().slots);
-    ArrayFree(StringPool().slots);
-    DestroyAppHeap();
-    ClearAllocationFaults();
-    TheAppError() = AppError{};
-    EngineContext& e = Engine();
-    e.tracking = 1;
-    InitSortOptions(e.sort);
-    e.screenPixelRatio = 36.5;
-    e.printerPixelRatio = 10.0;
-    RecalcChainInit(TheRecalcChain());
-    InitEvaluator();
-    CreateAppHeap();
-    PoolInit(StringPool());
-    PoolInit(FormulaPool());
-    // The evaluator reaches the editing commands and the task runner, which
-    // sit above it, only through what is installed here. A runner a test has
-    // put in place stays.
-    InstallCommandHandlers();
-    if (!ExecTaskByIndexHook) ExecTaskByIndexHook = RunWorkbookTask;
+    Session& session = CurrentSession();
+    ArrayFree(session.formulaPool.slots);
+    ArrayFree(session.stringPool.slots);
+    // Other sessions' items live on the heap too.
+    if (g_sessions == 0 && &session == &StartSession()) DestroyAppHeap();
+    StartEngine();
+    InitSession(session);
 }
 
-namespace {
+SessionScope::SessionScope() : session_((StartEngine(), NewSession())), previous_(&SwitchSession(*session_)) {}
 
-// Exchanges the engine's workbook state with the parked one. The chain's
-// anchor lives in the context, so only its links move.
-void SwapWorkbookState(ParkedWorkbook& parked) {
-    parked.document = ExchangeDocument(parked.document);
-    std::swap(StringPool(), parked.stringPool);
-    std::swap(FormulaPool(), parked.formulaPool);
-    parked.sharedErrorProgram = ExchangeSharedErrorProgram(parked.sharedErrorProgram);
-    RecalcChain& chain = TheRecalcChain();
-    FormulaRec* first = chain.anchor.next;
-    FormulaRec* last = first ? chain.tail : nullptr;
-    uint32_t dirty = chain.orderDirty;
-    RecalcChainInit(chain);
-    if (parked.first) {
-        chain.anchor.next = parked.first;
-        parked.first->prev = &chain.anchor;
-        chain.tail = parked.last;
-    }
-    chain.orderDirty = parked.orderDirty;
-    parked.first = first;
-    parked.last = last;
-    parked.orderDirty = dirty;
-    // Records keep no link to the anchor while parked.
-    if (first) first->prev = nullptr;
-}
-
-}  // namespace
-
-void ParkWorkbook(ParkedWorkbook& parked) {
-    if (parked.parked) return;
-    parked = ParkedWorkbook{};
-    PoolInit(parked.stringPool);
-    PoolInit(parked.formulaPool);
-    SwapWorkbookState(parked);
-    parked.parked = true;
-}
-
-void RestoreParkedWorkbook(ParkedWorkbook& parked) {
-    if (!parked.parked) return;
-    CloseWorkbookState();
-    SwapWorkbookState(parked);
-    ArrayFree(parked.stringPool.slots);
-    ArrayFree(parked.formulaPool.slots);
-    parked.parked = false;
-}
-
-void DropParkedWorkbook(ParkedWorkbook& parked) {
-    if (!parked.parked) return;
-    SwapWorkbookState(parked);
-    CloseWorkbookState();
-    SwapWorkbookState(parked);
-    ArrayFree(parked.stringPool.slots);
-    ArrayFree(parked.formulaPool.slots);
-    parked.parked = false;
+SessionScope::~SessionScope() {
+    SwitchSession(*previous_);
+    DeleteSession(session_);
 }

@@ -1,46 +1,55 @@
-// The engine's state as a whole. Each module keeps its own state beside its
-// code (the pools, the application error, the chain, the locale, the host, the
-// open document, the engine-wide settings of engine/model/enginecontext.h);
-// ResetEngine puts all of it back to its start-up values, and a workbook can
-// be set aside with everything that belongs to it. It sits above every other
-// room, since the undo history is part of that state.
+// Making, closing and deleting sessions (engine/model/session.h: a workbook
+// and everything that belongs to it), and starting the process-wide parts
+// they share. It sits above every other room, since a session's undo history
+// is the edit room's.
 #pragma once
 #include <cstdint>
 
 #include "engine/model/enginecontext.h"
-#include "engine/model/pool.h"
+#include "engine/model/session.h"
 
-struct FormulaRec;
-struct WorkbookDoc;
+// Starts what the sessions share: the private heap, and the editing commands
+// and the task runner, which the evaluator reaches only through what is
+// installed here (a runner a test has put in place stays). Clears a pending
+// error, injected allocation faults and the evaluator. Any number of calls.
+void StartEngine();
 
-// Deletes the open document, clears both pools, renews the private heap and
-// puts every piece of engine state back to its start-up value (the host and
-// the locale are kept). The application error's show flag is left clear.
-void ResetEngine();
+// A session with no workbook: empty pools, an empty chain, the start-up
+// settings and an empty history. Makes the private heap if there is none.
+Session* NewSession();
+// Closes the session's workbook and frees the session, which must not be
+// current. Null does nothing.
+void DeleteSession(Session* session);
 
-// Closes the workbook: deletes the document, releases the shared error
-// program and clears the formula pool and then the string pool.
+// Exchanges the workbooks of two sessions with everything that belongs to
+// them: the holder of `a` (a program's window) finds the workbook of `b` there
+// and the other way round. The sort options stay with their holders; the
+// pixel ratios go with the sheets they were set for.
+void SwapSessions(Session& a, Session& b);
+
+// Closes the current session's workbook: clears its undo history, deletes the
+// document, releases the shared error program and clears the formula pool
+// and then the string pool. The session stays, ready for another workbook.
 void CloseWorkbookState();
 
-// A workbook set aside with everything that belongs to it: its document, both
-// pools, the shared error program and its formulas' recalculation chain. A
-// file is read into a fresh state while the open workbook waits here, so a
-// refused file can give the old workbook back untouched.
-struct ParkedWorkbook {
-    WorkbookDoc* document = nullptr;
-    Pool stringPool;
-    Pool formulaPool;
-    int32_t sharedErrorProgram = -1;
-    FormulaRec* first = nullptr;  // the chain's records, first to last
-    FormulaRec* last = nullptr;
-    uint32_t orderDirty = 0;
-    bool parked = false;
-};
+// Closes the current session's workbook, renews the private heap when no
+// other session is alive, and starts the engine anew with the session's
+// settings at their start-up values (the host and the locale are kept). The
+// application error's show flag is left clear.
+void ResetEngine();
 
-// Moves the open workbook into `parked`; the engine is left with no document,
-// empty pools and an empty chain (the private heap is shared and stays).
-void ParkWorkbook(ParkedWorkbook& parked);
-// Closes the workbook now open and brings the parked one back.
-void RestoreParkedWorkbook(ParkedWorkbook& parked);
-// Closes the parked workbook; the one now open stays.
-void DropParkedWorkbook(ParkedWorkbook& parked);
+// Starts the engine and makes a new session, current while this lives; the session current before comes
+// back after it, and the new one is deleted with everything it holds.
+class SessionScope {
+public:
+    SessionScope();
+    ~SessionScope();
+    SessionScope(const SessionScope&) = delete;
+    SessionScope& operator=(const SessionScope&) = delete;
+
+    Session& Get() { return *session_; }
+
+private:
+    Session* session_;
+    Session* previous_;
+};

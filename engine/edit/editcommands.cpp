@@ -16,6 +16,7 @@
 #include "engine/edit/stylestream.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ void RecordFillSeries(UndoHistory& history, const SeriesOptions& o) {
 
 void RecordSort(UndoHistory& history) {
     if (!Active()) return;
-    const SortOptions& o = Engine().sort;
+    const SortOptions& o = CurrentSession().settings.sort;
     CommandStream redo, undo;
     WriteSnapshotUndo(undo, false, true);
     WriteSelectionRecord(redo, nullptr);

@@ -6,6 +6,7 @@
 #include "engine/formula/functable.h"
 #include "engine/model/heap.h"
 #include "engine/model/host.h"
+#include "engine/model/session.h"
 #include "engine/formula/validate.h"
 #include "engine/model/workbook.h"
 
@@ -51,10 +52,12 @@ void MarkChanged() {
 
 }  // namespace
 
-UndoHistory& TheUndoHistory() {
-    static UndoHistory history;
-    return history;
+UndoHistory& UndoHistoryOf(Session& session) {
+    if (!session.undo) session.undo = new UndoHistory;
+    return *session.undo;
 }
+
+UndoHistory& TheUndoHistory() { return UndoHistoryOf(CurrentSession()); }
 
 void UndoHistoryInit(UndoHistory& history) {
     history.entries = TypedArray<UndoEntry>{};

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "engine/model/array.h"
+#include "engine/model/session.h"
 #include "platform/base/types.h"
 
 class CommandStream;
@@ -58,9 +59,11 @@ enum UndoDescriptionId : UINT {
     kUndoAlignment = 3091,
 };
 
-// The application's one history. It holds programs of the open workbook, so
-// closing the workbook clears it (CloseWorkbookState).
+// The current session's history. It holds programs of the session's
+// workbook, so closing the workbook clears it (CloseWorkbookState).
 UndoHistory& TheUndoHistory();
+// The history of `session`, made on first use.
+UndoHistory& UndoHistoryOf(Session& session);
 
 void UndoHistoryInit(UndoHistory& history);
 // Adds a done command: drops the entries that could be redone, appends, keeps

@@ -12,6 +12,7 @@
 #include "engine/model/workbook.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void WriteStringRecord(CommandStream& stream, const WCHAR* text) {
     if (!text) text = u"";
     size_t units = wcslen(text) + 1;
     int32_t id = -1;
-    if (units < 0x3FFFFFFF) id = PoolAdd(StringPool(), text, uint32_t(units * sizeof(WCHAR)), 1);
+    if (units < 0x3FFFFFFF) id = PoolAdd(CurrentSession().stringPool, text, uint32_t(units * sizeof(WCHAR)), 1);
     else SetAppError(kErrOutOfMemory);
     WriteOpU32(stream, kOpText, uint32_t(id));
 }

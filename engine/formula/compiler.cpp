@@ -16,6 +16,7 @@
 #include "engine/model/workbook.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 // The compile state: the target stream, the lexer, the origin and the mode.
 struct FormulaCompiler {
@@ -416,7 +417,7 @@ void DefineVariable(FormulaCompiler& c) {
         Fail(kErrUnknownName);
         return;
     }
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     if (!doc || !doc->variables) {
         Fail(kErrUnexpectedToken);
         return;
@@ -500,17 +501,17 @@ void StatementList(FormulaCompiler& c) {
 
 // Look-ups the lexer makes into the open workbook.
 int32_t LookupDefinedName(const WCHAR* name, int length) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     return doc && doc->names ? FindDefinedNameN(*doc->names, name, length) : -1;
 }
 
 int32_t LookupVariable(const WCHAR* name, int length) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     return doc && doc->variables ? FindVariableN(*doc->variables, name, length) : -1;
 }
 
 int32_t LookupTask(const WCHAR* name, int length) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     if (!doc || !doc->tasks) return -1;
     for (int32_t i = 0; i < doc->tasks->size; ++i) {
         const WCHAR* n = (*doc->tasks)[i].name;
@@ -520,7 +521,7 @@ int32_t LookupTask(const WCHAR* name, int length) {
 }
 
 int32_t LookupSheet(const WCHAR* name) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     return doc ? WorkbookFindSheet(*doc, name) : -1;
 }
 
@@ -575,7 +576,7 @@ bool CompileCellFormula(CellValue& out, const CellPos& origin, const WCHAR* text
     CommandStream stream;
     if (CompileText(text, stream, origin, false) == -1) {
         uint8_t* blob = FinishCommandStream(stream);
-        int32_t id = blob ? PoolAdd(FormulaPool(), blob, uint32_t(CodeBlobSize(blob)), 1) : -1;
+        int32_t id = blob ? PoolAdd(CurrentSession().formulaPool, blob, uint32_t(CodeBlobSize(blob)), 1) : -1;
         if (id >= 0) {
             HeapFreeBlock(blob);  // the pool item holds the copy and its references
             FormulaRec* rec = EngineNew<FormulaRec>();
@@ -584,8 +585,8 @@ bool CompileCellFormula(CellValue& out, const CellPos& origin, const WCHAR* text
                 rec->program = uint32_t(id);
                 out.SetFormula(rec);
             } else {
-                ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(FormulaPool(), id)));
-                PoolRelease(FormulaPool(), id);
+                ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, id)));
+                PoolRelease(CurrentSession().formulaPool, id);
                 SetAppError(kErrOutOfMemory);
             }
         } else {

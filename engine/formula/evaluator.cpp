@@ -15,6 +15,7 @@
 #include "engine/model/strings.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -544,7 +545,7 @@ FormulaRec* EvaluateFormulas(FormulaRec* record, int count) {
             lastPlain = nullptr;
             plan = nullptr;
             id = int32_t(record->program);
-            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), id));
+            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, id));
             assert(EvalStackSound());
             // never reached: the stack is sound between runs
             if (!blob || s.sp < 0 || s.sp > kEvalStackStart) continue;
@@ -590,7 +591,7 @@ FormulaRec* EvaluateFormulas(FormulaRec* record, int count) {
 void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName) {
     if (!blob) return;
     EvalState& s = S();
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     const int32_t savedBase = s.base;
     const uint8_t* savedIp = s.ip;
     const CellPos savedCurrent = s.current;
@@ -621,7 +622,7 @@ void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName)
     // A Return ends the calling tasks too (op 40 looks at the flag); the
     // outermost run is the last one it ends.
     if (s.taskDepth == 0) s.taskReturn = 0;
-    if (TheDocument() == doc && doc) doc->variables = savedFrame;
+    if (CurrentSession().document == doc && doc) doc->variables = savedFrame;
     assert(s.sp == savedSp && s.taskDepth >= 0);
     s.base = savedBase;
     s.ip = savedIp;

@@ -15,6 +15,7 @@
 #include "engine/model/workbook.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ void Primary(FormulaTextState& s) {
     case kOpText: {
         // A free slot holds no text: only a live item is read.
         int32_t id = int32_t(le::ReadU32(p));
-        const auto* text = PoolIdValid(StringPool(), id) ? static_cast<const WCHAR*>(PoolItem(StringPool(), id)) : u"";
+        const auto* text = PoolIdValid(CurrentSession().stringPool, id) ? static_cast<const WCHAR*>(PoolItem(CurrentSession().stringPool, id)) : u"";
         std::u16string quoted = u"\"";
         for (const WCHAR* t = text; *t; ++t) {
             if (*t == u'"') quoted += u'"';
@@ -191,7 +192,7 @@ void Primary(FormulaTextState& s) {
         return;
     case kOpName: {
         uint16_t index = le::ReadU16(p);
-        WorkbookDoc* doc = TheDocument();
+        WorkbookDoc* doc = CurrentSession().document;
         const WCHAR* name = doc && doc->names && doc->names->InRange(index) ? (*doc->names)[index].name : nullptr;
         Prepend(s, name ? name : u"!!Err");
         Consume(s);
@@ -343,12 +344,12 @@ std::u16string FormulaToString(const uint8_t* blob, const CellPos& origin) {
 
 WCHAR* FormulaToTextAt(const FormulaRec& record, WCHAR* out) {
     FormulaTextState state;
-    const auto* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(record.program)));
+    const auto* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(record.program)));
     return FormulaToText(state, blob, record.origin, out);
 }
 
 std::u16string FormulaRecText(const FormulaRec* record) {
     if (!record) return {};
-    return FormulaToString(static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(record->program))),
+    return FormulaToString(static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(record->program))),
                            record->origin);
 }

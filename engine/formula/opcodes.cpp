@@ -13,6 +13,7 @@
 #include "engine/model/workbook.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 void (*ExecTaskByIndexHook)(int32_t index) = nullptr;
 
@@ -139,7 +140,7 @@ void OpNegate() {
 
 void OpText() {
     int32_t id = int32_t(ReadU32());
-    PoolAddRef(StringPool(), id);
+    PoolAddRef(CurrentSession().stringPool, id);
     EvalPushTextIndex(id);
 }
 
@@ -283,8 +284,8 @@ void Compare(Cmp how) {
             b.SetTextId(right);
             order = _wcsicmp(ValueText(a), ValueText(b));
         }
-        PoolRelease(StringPool(), left);
-        PoolRelease(StringPool(), right);
+        PoolRelease(CurrentSession().stringPool, left);
+        PoolRelease(CurrentSession().stringPool, right);
         if (!EvalFlushError()) return;
         EvalPushBool(Decide(how, order) ? 1 : 0);
         return;
@@ -336,8 +337,8 @@ void OpConcat() {
         joined = ValueText(a);
         joined += ValueText(b);
     }
-    PoolRelease(StringPool(), left);
-    PoolRelease(StringPool(), right);
+    PoolRelease(CurrentSession().stringPool, left);
+    PoolRelease(CurrentSession().stringPool, right);
     if (!EvalFlushError()) return;
     EvalPushText(joined.c_str());
 }
@@ -378,7 +379,7 @@ void OpJumpIfFalse() {
 
 void OpName() {
     uint16_t index = ReadU16();
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     const uint8_t* program = nullptr;
     if (doc && doc->names && doc->names->InRange(index)) program = (*doc->names)[index].program;
     if (!program) {
@@ -396,7 +397,7 @@ void OpName() {
 void OpPop() { EvalDrop(1); }
 
 TaskVariable* Variable(uint16_t index) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     if (!doc || !doc->variables || !doc->variables->InRange(index)) return nullptr;
     return &(*doc->variables)[index];
 }
@@ -485,7 +486,7 @@ const OpcodeHandler OpcodeHandlers[256] = {
 
 void EvalCallTask(uint32_t index) {
     EvalState& s = S();
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     if (!doc) return;
     if (s.taskDepth >= kMaxTaskNesting) {
         EvalStopRun();
@@ -505,7 +506,7 @@ void EvalCallTask(uint32_t index) {
     // The called task returned with Return: this task ends as well.
     if (s.taskReturn) s.running = 0;
     // A task that closed the workbook took the table with it.
-    if (TheDocument() != doc) return;
+    if (CurrentSession().document != doc) return;
     TypedArray<TaskVariable>* used = doc->variables;  // the runs restore the frame they found
     // Another table here would be freed in place of this one, which would leak.
     assert(used == fresh && "the task's runs restored its frame");

@@ -18,7 +18,7 @@ extern const OpcodeHandler OpcodeHandlers[256];
 void EvalCallTask(uint32_t index);
 
 // Runs a task of the open workbook by index: the task runner, which sits
-// above the evaluator and is installed by ResetEngine, unless a test puts
+// above the evaluator and is installed by StartEngine, unless a test puts
 // another function in its place (null: op 40 does nothing). An index outside
 // the task list is ignored by the runner.
 extern void (*ExecTaskByIndexHook)(int32_t index);

@@ -13,6 +13,7 @@
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ struct OrderPass {
     void VisitPrecedents(FormulaRec* rec) {
         const int32_t program = int32_t(rec->program);
         if (program != cachedProgram || !cachedCode) {
-            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), program));
+            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, program));
             if (!blob) return;
             cachedProgram = program;
             cachedCode = CodeBlobCode(blob);

@@ -7,6 +7,7 @@
 #include "engine/model/pool.h"
 #include "engine/model/value.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool CellValueOperandValid(const uint8_t* operand) {
     case kValueEmpty: case kValueBool: case kValueError: case kValueNumber: case kValueInteger: case kValueDate:
         return true;
     case kValueText:
-        return v.TextId() == -1 || PoolIdValid(StringPool(), v.TextId());  // -1: the empty text
+        return v.TextId() == -1 || PoolIdValid(CurrentSession().stringPool, v.TextId());  // -1: the empty text
     case kValueFormula:
         return v.Formula() != nullptr;
     default:
@@ -95,7 +96,7 @@ bool CheckOperands(uint8_t op, const uint8_t* operand, const ProgramLimits& limi
     case kOpText: {
         uint32_t id = le::ReadU32(operand);
         if (limits.stringCount >= 0) return id < uint32_t(limits.stringCount);
-        return id < 0x80000000u && PoolIdValid(StringPool(), int32_t(id));
+        return id < 0x80000000u && PoolIdValid(CurrentSession().stringPool, int32_t(id));
     }
     case kOpName:
         return le::ReadU16(operand) < limits.nameCount;
@@ -195,7 +196,7 @@ void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t strin
                     id = uint32_t(stringMap[id]);
                     le::WriteU32(operand, id);
                 }
-                PoolAddRef(StringPool(), int32_t(id));
+                PoolAddRef(CurrentSession().stringPool, int32_t(id));
             } else if (op == kOpName) {
                 uint16_t index = le::ReadU16(operand);
                 if (nameMap && index < nameMapSize) le::WriteU16(operand, uint16_t(nameMap[index]));

@@ -1,7 +1,7 @@
-// Engine-wide settings that belong to no single module: the recalculation
+// A session's settings that belong to no single module: the recalculation
 // tracking switch of cell stores, the pixel ratios of column widths and the
-// options of the last sort. The engine is single-threaded; everything here is
-// used from the window thread.
+// options of the last sort. Each session holds its own (session.h); the
+// engine is single-threaded, everything here is used from the window thread.
 #pragma once
 #include <cstdint>
 
@@ -23,9 +23,3 @@ struct EngineContext {
     double printerPixelRatio = 10.0;
     SortOptions sort;
 };
-
-// Read by every cell store: inline.
-inline EngineContext& Engine() {
-    static EngineContext context;
-    return context;
-}

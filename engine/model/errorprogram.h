@@ -7,7 +7,7 @@
 // The code of the shared program: op 27 with #N/A (kValueErrNA), op 0.
 constexpr uint32_t kErrorProgramLength = 4;
 extern const uint8_t kErrorProgramCode[kErrorProgramLength];
-// FormulaPool id of the shared program, made on first need and released when
+// Formula pool id of the current session's shared program, made on first need and released when
 // the workbook closes. Formula records use it without holding a reference.
 // -1 with kErrOutOfMemory when memory runs out.
 int32_t SharedErrorProgram();
@@ -15,8 +15,5 @@ int32_t SharedErrorProgram();
 bool IsSharedErrorProgram(int32_t id);
 // Drops the shared program from the formula pool; the next need makes it anew.
 void ReleaseSharedErrorProgram();
-// Puts id in place of the shared program's id and returns the old one (with
-// the formula pool it belongs to, when a workbook is set aside).
-int32_t ExchangeSharedErrorProgram(int32_t id);
 // A private-heap CodeBlob of the same code, for a defined name.
 uint8_t* NewErrorProgramBlob();

@@ -8,6 +8,7 @@
 #include "engine/model/sheet.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -91,11 +92,11 @@ void ClearVariables(VariableArray& variables) {
 void PrepareTokensForSave(uint8_t* blob, bool convertNames) {
     if (!blob) return;
     uint8_t* code = CodeBlobCode(blob);
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
         uint8_t* operand = code + pos + 1;
         if (op == kOpText) {
-            le::WriteU32(operand, PoolSavedId(StringPool(), int32_t(le::ReadU32(operand))));
+            le::WriteU32(operand, PoolSavedId(CurrentSession().stringPool, int32_t(le::ReadU32(operand))));
         } else if (op == kOpName && convertNames && doc && doc->names) {
             uint16_t index = le::ReadU16(operand);
             if (doc->names->InRange(index)) le::WriteU16(operand, uint16_t((*doc->names)[index].savedIndex));

@@ -180,12 +180,3 @@ int32_t PoolClear(Pool& pool) {
     return live;
 }
 
-Pool& StringPool() {
-    static Pool pool;
-    return pool;
-}
-
-Pool& FormulaPool() {
-    static Pool pool;
-    return pool;
-}

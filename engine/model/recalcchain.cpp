@@ -8,11 +8,6 @@ RecordArena& FormulaRec::Arena() {
     return *arena;
 }
 
-RecalcChain& TheRecalcChain() {
-    static RecalcChain chain;
-    return chain;
-}
-
 void RecalcChainInit(RecalcChain& chain) {
     chain.anchor.next = nullptr;
     chain.anchor.prev = nullptr;
@@ -20,6 +15,29 @@ void RecalcChainInit(RecalcChain& chain) {
     chain.tail = &chain.anchor;
     chain.previous = chain.current = nullptr;
     chain.orderDirty = 0;
+}
+
+void RecalcChainSwap(RecalcChain& a, RecalcChain& b) {
+    // The anchors stay where they are; only the links to them move.
+    FormulaRec* firstA = a.anchor.next;
+    FormulaRec* lastA = firstA ? a.tail : nullptr;
+    FormulaRec* firstB = b.anchor.next;
+    FormulaRec* lastB = firstB ? b.tail : nullptr;
+    const uint32_t dirtyA = a.orderDirty;
+    RecalcChainInit(a);
+    if (firstB) {
+        a.anchor.next = firstB;
+        firstB->prev = &a.anchor;
+        a.tail = lastB;
+    }
+    a.orderDirty = b.orderDirty;
+    RecalcChainInit(b);
+    if (firstA) {
+        b.anchor.next = firstA;
+        firstA->prev = &b.anchor;
+        b.tail = lastA;
+    }
+    b.orderDirty = dirtyA;
 }
 
 void RecalcAppend(RecalcChain& chain, FormulaRec* rec) {

@@ -53,9 +53,12 @@ struct RecalcChain {
     RecalcChain& operator=(const RecalcChain&) = delete;
 };
 
+// The current session's chain (session.h).
 RecalcChain& TheRecalcChain();
 
 void RecalcChainInit(RecalcChain& chain);
+// Exchanges the records of two chains (not while either is being ordered).
+void RecalcChainSwap(RecalcChain& a, RecalcChain& b);
 // Appends at the tail (a record already linked is moved to the tail).
 void RecalcAppend(RecalcChain& chain, FormulaRec* rec);
 // Unlinks the record; nothing for a record that is not in the chain.

@@ -4,6 +4,7 @@
 #include "engine/model/recalcchain.h"
 #include "engine/model/reference.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ void SheetCtor(Worksheet& sheet) {
     sheet.paintedActive = sheet.selection.active;
     InitAutoFilter(sheet.filter);
     InitSheetPrintSettings(sheet.print);
-    Engine().screenPixelRatio = 36.5;
-    Engine().printerPixelRatio = 10.0;
+    CurrentSession().settings.screenPixelRatio = 36.5;
+    CurrentSession().settings.printerPixelRatio = 10.0;
 }
 
 void SheetDtor(Worksheet& sheet) {
@@ -162,7 +163,7 @@ namespace {
 // written field by field: a record made on the stack and copied whole would
 // be read back before its bytes were all written, which stalls the copy.
 bool StoreAt(Worksheet& sheet, int column, int row, CellRecord* slot, const CellValue& value, int16_t style) {
-    const bool tracking = Engine().tracking != 0;
+    const bool tracking = CurrentSession().settings.tracking != 0;
     auto refuse = [&] {
         // The sheet was to take the value over: nobody else owns it now.
         CellValue dropped = value;
@@ -191,7 +192,7 @@ bool StoreAt(Worksheet& sheet, int column, int row, CellRecord* slot, const Cell
         }
         slot = &rec->cells[column];
     }
-    if (tracking && value.Type() == kValueFormula) RecalcAppend(TheRecalcChain(), value.Formula());
+    if (tracking && value.Type() == kValueFormula) RecalcAppend(CurrentSession().chain, value.Formula());
     slot->value = value;
     slot->style = style;
     return true;
@@ -210,10 +211,10 @@ bool SheetStoreValue(Worksheet& sheet, int column, int row, const CellValue& val
 
 bool SheetPutCell(Worksheet& sheet, int column, int row, const CellRecord& cell, bool tracking) {
     if (tracking) return SheetStoreCell(sheet, column, row, cell);
-    uint32_t saved = Engine().tracking;
-    Engine().tracking = 0;
+    uint32_t saved = CurrentSession().settings.tracking;
+    CurrentSession().settings.tracking = 0;
     bool stored = SheetStoreCell(sheet, column, row, cell);
-    Engine().tracking = saved;
+    CurrentSession().settings.tracking = saved;
     return stored;
 }
 
@@ -386,15 +387,15 @@ bool NextColumnInfoRun(const ColumnTable& table, int& start, int& last, ColumnIn
 }
 
 int SheetColumnPixels(const Worksheet& sheet, int column) {
-    return int(ColumnWidth(sheet.columns, column) / Engine().screenPixelRatio);
+    return int(ColumnWidth(sheet.columns, column) / CurrentSession().settings.screenPixelRatio);
 }
 
 int SheetVisibleColumnPixels(const Worksheet& sheet, int column) {
-    return int(VisibleColumnWidth(sheet.columns, column) / Engine().screenPixelRatio);
+    return int(VisibleColumnWidth(sheet.columns, column) / CurrentSession().settings.screenPixelRatio);
 }
 
 int SheetColumnPrintPixels(const Worksheet& sheet, int column) {
-    return int(VisibleColumnWidth(sheet.columns, column) / Engine().printerPixelRatio);
+    return int(VisibleColumnWidth(sheet.columns, column) / CurrentSession().settings.printerPixelRatio);
 }
 
 // ---- Extent ------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "engine/model/errorprogram.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 void SetTextValue(CellValue& value, const WCHAR* text) {
     if (!text) text = u"";
@@ -18,20 +19,20 @@ void SetTextValue(CellValue& value, const WCHAR* text) {
 }
 
 void SetTextValue(CellValue& value, const WCHAR* text, size_t length) {
-    const int32_t id = PoolAddText(StringPool(), text, uint32_t(std::min(length, kCellTextLimit)), 1);
+    const int32_t id = PoolAddText(CurrentSession().stringPool, text, uint32_t(std::min(length, kCellTextLimit)), 1);
     value.SetTextId(id);
 }
 
 const WCHAR* ValueText(const CellValue& value) {
     static const WCHAR kEmpty[1] = {0};
     if (value.Type() != kValueText) return kEmpty;
-    void* p = PoolItem(StringPool(), value.TextId());
+    void* p = PoolItem(CurrentSession().stringPool, value.TextId());
     return p ? static_cast<const WCHAR*>(p) : kEmpty;
 }
 
 void CopyValue(const CellValue& from, CellValue& to) {
     to = from;
-    if (from.Type() == kValueText) PoolAddRef(StringPool(), from.TextId());
+    if (from.Type() == kValueText) PoolAddRef(CurrentSession().stringPool, from.TextId());
 }
 
 void FreeFormulaRec(FormulaRec* rec) {
@@ -42,20 +43,20 @@ void FreeFormulaRec(FormulaRec* rec) {
     // The last reference takes the program's own text references with it;
     // otherwise its literals would stay in the string pool, and in every
     // file saved, for as long as the workbook lives.
-    if (PoolRefCount(FormulaPool(), id) == 1) ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(FormulaPool(), id)));
-    PoolRelease(FormulaPool(), id);
+    if (PoolRefCount(CurrentSession().formulaPool, id) == 1) ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, id)));
+    PoolRelease(CurrentSession().formulaPool, id);
 }
 
 void ReleaseValue(CellValue& value, bool unlinkFormula) {
     switch (value.Type()) {
     case kValueText:
-        PoolRelease(StringPool(), value.TextId());
+        PoolRelease(CurrentSession().stringPool, value.TextId());
         break;
     case kValueFormula:
         if (FormulaRec* rec = value.Formula()) {
             // A record left in the chain would be evaluated after it is freed.
-            assert((unlinkFormula || !RecalcIsLinked(TheRecalcChain(), rec)) && "a freed formula is unlinked");
-            if (unlinkFormula) RecalcRemove(TheRecalcChain(), rec);
+            assert((unlinkFormula || !RecalcIsLinked(CurrentSession().chain, rec)) && "a freed formula is unlinked");
+            if (unlinkFormula) RecalcRemove(CurrentSession().chain, rec);
             FreeFormulaRec(rec);
             EngineDelete(rec);
         }
@@ -84,10 +85,10 @@ void CopyFormulaCell(const CellRecord& from, CellRecord& to, int sheet, int colu
     }
     rec->origin = CellPos{int16_t(row), int16_t(column), int16_t(sheet)};
     rec->program = source->program;
-    PoolAddRef(FormulaPool(), int32_t(source->program));
+    PoolAddRef(CurrentSession().formulaPool, int32_t(source->program));
     CopyValue(source->result, rec->result);
     to.value.SetFormula(rec);
-    if (joinChain) RecalcAppend(TheRecalcChain(), rec);
+    if (joinChain) RecalcAppend(CurrentSession().chain, rec);
 }
 
 // ---- Programs' references -------------------------------------------------------
@@ -115,7 +116,7 @@ void ReleaseTokenRefs(uint8_t* blob) {
             v.Read(operand);
             ReleaseValue(v, true);
         } else if (op == kOpText) {
-            PoolRelease(StringPool(), int32_t(le::ReadU32(operand)));
+            PoolRelease(CurrentSession().stringPool, int32_t(le::ReadU32(operand)));
         }
         return true;
     });
@@ -127,7 +128,7 @@ void AddTokenRefs(uint8_t* blob) {
     ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
         uint8_t* operand = code + pos + 1;
         if (op == kOpText) {
-            PoolAddRef(StringPool(), int32_t(le::ReadU32(operand)));
+            PoolAddRef(CurrentSession().stringPool, int32_t(le::ReadU32(operand)));
         } else if (op == kOpValue) {
             CellValue v;
             v.Read(operand);
@@ -140,7 +141,7 @@ void AddTokenRefs(uint8_t* blob) {
                     rec->origin = source->origin;
                     rec->program = source->program;
                     if (!IsSharedErrorProgram(int32_t(source->program)))
-                        PoolAddRef(FormulaPool(), int32_t(source->program));
+                        PoolAddRef(CurrentSession().formulaPool, int32_t(source->program));
                     CopyValue(source->result, rec->result);
                     v.SetFormula(rec);
                 } else {

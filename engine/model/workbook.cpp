@@ -9,6 +9,7 @@
 #include "engine/model/pool.h"
 #include "engine/model/recalcchain.h"
 #include "engine/model/reference.h"
+#include "engine/model/session.h"
 #include "engine/res/ids.h"
 #include "engine/model/strings.h"
 #include "platform/base/codepage.h"
@@ -47,10 +48,6 @@ void InitArrayElements(TaskRec* first, int32_t count) {
 
 namespace {
 
-// The one open workbook; it registers itself when made and clears this when
-// deleted.
-WorkbookDoc* g_document = nullptr;
-
 template <class T>
 TypedArray<T>* NewArrayHeader() {
     return EngineNew<TypedArray<T>>();
@@ -67,15 +64,15 @@ void CopySheetName(Worksheet& sheet, const WCHAR* name) {
 WorkbookDoc* NewWorkbookDoc() {
     // One document at a time: a caller that did not delete the old one would
     // otherwise leave its sheets and formula records behind.
-    if (g_document) DeleteWorkbookDoc(g_document);
+    if (WorkbookDoc* was = CurrentSession().document) DeleteWorkbookDoc(was);
     WorkbookDoc* doc = EngineNew<WorkbookDoc>();
     if (!doc) {
         SetAppError(kErrOutOfMemory);
         return nullptr;
     }
-    g_document = doc;
+    CurrentSession().document = doc;
     doc->codePage = GetACP();
-    RecalcChainInit(TheRecalcChain());
+    RecalcChainInit(CurrentSession().chain);
     doc->names = NewArrayHeader<DefinedName>();
     doc->tasks = NewArrayHeader<TaskRec>();
     doc->variables = NewArrayHeader<TaskVariable>();
@@ -122,7 +119,7 @@ WorkbookDoc::~WorkbookDoc() {
     FreePtrMember(&names);
     for (int32_t i = 0; i < sheets.size; ++i) DeleteWorksheet(sheets[i]);
     for (int32_t i = 0; i < numberFormats.size; ++i) FreeNumberFormatTexts(numberFormats[i]);
-    if (g_document == this) g_document = nullptr;
+    if (CurrentSession().document == this) CurrentSession().document = nullptr;
     ArrayFree(numberFormats);
     ArrayFree(styles);
     ArrayFree(fonts);
@@ -131,13 +128,7 @@ WorkbookDoc::~WorkbookDoc() {
 
 void DeleteWorkbookDoc(WorkbookDoc* doc) { EngineDelete(doc); }
 
-WorkbookDoc* TheDocument() { return g_document; }
-
-WorkbookDoc* ExchangeDocument(WorkbookDoc* doc) {
-    WorkbookDoc* was = g_document;
-    g_document = doc;
-    return was;
-}
+WorkbookDoc* TheDocument() { return CurrentSession().document; }
 
 namespace {
 // Window thread only, as the workbook itself.
@@ -211,7 +202,7 @@ namespace {
 // references is adjusted (AdjustTokensForSheetDelete), the FormulaPool's
 // items and the defined names' programs of doc (null: the pool's only).
 void AdjustProgramsForSheetDelete(WorkbookDoc* doc, int sheet) {
-    Pool& pool = FormulaPool();
+    Pool& pool = CurrentSession().formulaPool;
     PoolDetachFreeList(pool);
     for (int32_t i = 0; i < pool.slots.size; ++i)
         if (pool.slots[i]) AdjustTokensForSheetDelete(static_cast<uint8_t*>(pool.slots[i]), sheet);
@@ -231,10 +222,10 @@ void WorkbookDeleteSheet(WorkbookDoc& doc, int n) {
     DeleteWorksheet(sheet);
     PtrArrayRemoveAt(doc.sheets, n, 1);
     for (int32_t i = n; i < doc.sheets.size; ++i) doc.sheets[i]->index = i;
-    RecalcChain& chain = TheRecalcChain();
+    RecalcChain& chain = CurrentSession().chain;
     for (FormulaRec* r = chain.anchor.next; r; r = r->next)
         if (r->origin.sheet >= n) --r->origin.sheet;
-    AdjustProgramsForSheetDelete(TheDocument(), n);
+    AdjustProgramsForSheetDelete(CurrentSession().document, n);
     Host().SheetTabBarRemoveTab(n);
     if (doc.sheets.size > 0) ActivateSheet(doc, 0);
 }
@@ -288,7 +279,7 @@ void WorkbookDefaultFontsStyles(WorkbookDoc& doc) {
 }
 
 Worksheet* ActiveSheet() {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     return doc ? doc->activeSheet : nullptr;
 }
 
@@ -297,13 +288,13 @@ namespace {
 // The open workbook's tables; empty ones when none is open.
 const StyleTable& DocumentStyles() {
     static const StyleTable kNone;
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     return doc ? doc->styles : kNone;
 }
 
 const FontTable& DocumentFonts() {
     static const FontTable kNone;
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     return doc ? doc->fonts : kNone;
 }
 
@@ -329,7 +320,7 @@ const FontRec& DocumentFont(int index) { return FontAt(DocumentFonts(), index); 
 
 void SheetFormatSelection(Worksheet& sheet, const CellStyle& style, const StyleMask& styleMask, const FontRec& font,
                           const FontMask& fontMask) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     if (!doc) return;
     SheetApplyFormat(sheet, doc->styles, doc->fonts, sheet.selection.range, style, styleMask, font, fontMask);
 }

@@ -10,6 +10,7 @@
 #include "engine/model/sheet.h"
 #include "engine/model/style.h"
 #include "engine/model/value.h"
+#include "engine/model/session.h"
 
 // A defined name: private-heap name, private-heap program, saved index.
 struct DefinedName {
@@ -122,10 +123,8 @@ extern const COLORREF kDefaultPalette[kPaletteSize];
 // deleted); null (kErrOutOfMemory) without memory.
 WorkbookDoc* NewWorkbookDoc();
 void DeleteWorkbookDoc(WorkbookDoc* doc);
+// The current session's document (session.h).
 WorkbookDoc* TheDocument();
-// Makes doc the open document without deleting the one that was open, and
-// returns that one (a workbook set aside while a file is read).
-WorkbookDoc* ExchangeDocument(WorkbookDoc* doc);
 
 // Held while a long operation works on the open workbook and lets messages
 // through (a recalculation looking for Escape): a request from another
@@ -166,7 +165,7 @@ inline Worksheet* WorkbookSheet(const WorkbookDoc& doc, int n) {
 }
 // The same on the open document (null without one).
 inline Worksheet* DocumentSheet(int n) {
-    const WorkbookDoc* doc = TheDocument();
+    const WorkbookDoc* doc = CurrentSession().document;
     return doc ? WorkbookSheet(*doc, n) : nullptr;
 }
 Worksheet* ActiveSheet();

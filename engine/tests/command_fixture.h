@@ -39,8 +39,7 @@ protected:
 
     // Starts again from a fresh engine and a new workbook of `sheets` sheets.
     void FreshWorkbook(int sheets) {
-        ResetEngine();
-        SetEngineHost(&host);
+        FreshSession();
         InstallFormulaHooks();
         doc = NewWorkbookDoc();
         WorkbookNew(*doc, sheets);

@@ -5,6 +5,7 @@
 #include "engine/formula/namedefs.h"
 #include "engine/model/names.h"
 #include "formula_fixture.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -156,8 +157,8 @@ TEST_F(FormulaEvalTest, SortedFormulasPointAtTheirNewLeftCell) {
     Enter("B3", u"=A3*10");
     Recalc();
     sheet->selection.range = CellRange{0, 0, 2, 1};
-    InitSortOptions(Engine().sort);
-    Engine().sort.keys[0] = 0;
+    InitSortOptions(CurrentSession().settings.sort);
+    CurrentSession().settings.sort.keys[0] = 0;
     SortRange(*sheet);
     Recalc();
     EXPECT_EQ(At("A1").Number(), 1);

@@ -3,6 +3,7 @@
 #include "engine/model/reference.h"
 #include "engine/text/valuetext.h"
 #include "sheet_fixture.h"
+#include "engine/model/session.h"
 
 TEST_F(SheetTest, StoringEmptyCellsIntoMissingRows) {
     CellRecord empty;
@@ -115,7 +116,7 @@ TEST_F(SheetTest, FormulasJoinAndLeaveTheChain) {
     cell.style = 2;
     SheetPutCell(*sheet, 1, 0, cell, false);
     EXPECT_EQ(RecalcChainLength(chain), 1);
-    EXPECT_EQ(Engine().tracking, 1u);
+    EXPECT_EQ(CurrentSession().settings.tracking, 1u);
 }
 
 TEST_F(SheetTest, AValueThatCannotBeStoredIsNotLeftInTheChain) {

@@ -5,6 +5,7 @@
 #include "engine/text/compare.h"
 #include "engine/edit/context.h"
 #include "eval_fixture.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ class SortTest : public EvalTest {
 protected:
     void SetUp() override {
         EvalTest::SetUp();
-        InitSortOptions(Engine().sort);
+        InitSortOptions(CurrentSession().settings.sort);
     }
     void Select(int c1, int r1, int c2, int r2) { sheet->selection.range = CellRange{int16_t(r1), int16_t(c1), int16_t(r2), int16_t(c2)}; }
     // A short description of a cell's kind and value.
@@ -75,7 +76,7 @@ TEST_F(SortTest, CompareValues) {
 TEST_F(SortTest, KindsAscending) {
     PutKinds();
     Select(0, 0, 0, 6);
-    Engine().sort.keys[0] = 0;
+    CurrentSession().settings.sort.keys[0] = 0;
     SortRange(*sheet);
     EXPECT_EQ(Column(0, 0, 6), (std::vector<std::string>{"n5", "d3", "tx", "TRUE", "e7", "empty", "missing"}));
 }
@@ -83,8 +84,8 @@ TEST_F(SortTest, KindsAscending) {
 TEST_F(SortTest, KindsDescending) {
     PutKinds();
     Select(0, 0, 0, 6);
-    Engine().sort.keys[0] = 0;
-    Engine().sort.ascending[0] = 0;
+    CurrentSession().settings.sort.keys[0] = 0;
+    CurrentSession().settings.sort.ascending[0] = 0;
     SortRange(*sheet);
     EXPECT_EQ(Column(0, 0, 6), (std::vector<std::string>{"e7", "TRUE", "tx", "d3", "n5", "empty", "missing"}));
 }
@@ -93,7 +94,7 @@ TEST_F(SortTest, NumberAboveOneSortsBeforeDateOne) {
     PutDate(0, 0, 1);
     PutNumber(0, 1, 1e9);
     Select(0, 0, 0, 1);
-    Engine().sort.keys[0] = 0;
+    CurrentSession().settings.sort.keys[0] = 0;
     SortRange(*sheet);
     EXPECT_EQ(Column(0, 0, 1), (std::vector<std::string>{"n1000000000", "d1"}));
 }
@@ -106,13 +107,13 @@ TEST_F(SortTest, CaseBlindTiesGoToTheNextKey) {
     PutText(0, 2, u"a");
     PutNumber(1, 2, 3);
     Select(0, 0, 1, 2);
-    Engine().sort.keys[0] = 0;
-    Engine().sort.keys[1] = 1;
+    CurrentSession().settings.sort.keys[0] = 0;
+    CurrentSession().settings.sort.keys[1] = 1;
     SortRange(*sheet);
     EXPECT_EQ(Column(1, 0, 2), (std::vector<std::string>{"n3", "n1", "n2"}));
     // Case-sensitive, the ordinal order puts "B" before "b".
-    Engine().sort.caseSensitive = 1;
-    Engine().sort.keys[1] = -1;
+    CurrentSession().settings.sort.caseSensitive = 1;
+    CurrentSession().settings.sort.keys[1] = -1;
     SortRange(*sheet);
     EXPECT_EQ(Column(0, 0, 2), (std::vector<std::string>{"tB", "ta", "tb"}));
 }
@@ -122,15 +123,15 @@ TEST_F(SortTest, RepeatedKeysOrTooFewRowsSortNothing) {
     PutNumber(0, 1, 1);
     PutNumber(0, 2, 2);
     Select(0, 0, 0, 2);
-    Engine().sort.keys[0] = 0;
-    Engine().sort.keys[2] = 0;
+    CurrentSession().settings.sort.keys[0] = 0;
+    CurrentSession().settings.sort.keys[2] = 0;
     SortRange(*sheet);
     EXPECT_EQ(Column(0, 0, 2), (std::vector<std::string>{"n3", "n1", "n2"}));
-    Engine().sort.keys[2] = -1;
+    CurrentSession().settings.sort.keys[2] = -1;
     Select(0, 0, 0, 0);
     SortRange(*sheet);
     EXPECT_EQ(Column(0, 0, 2), (std::vector<std::string>{"n3", "n1", "n2"}));
-    Engine().sort.headerRow = 1;
+    CurrentSession().settings.sort.headerRow = 1;
     Select(0, 0, 0, 1);
     SortRange(*sheet);
     EXPECT_EQ(Column(0, 0, 2), (std::vector<std::string>{"n3", "n1", "n2"}));
@@ -140,8 +141,8 @@ TEST_F(SortTest, HeaderRowStays) {
     PutText(0, 0, u"title");
     for (int r = 1; r <= 20; ++r) PutNumber(0, r, (r * 7) % 20);
     Select(0, 0, 0, 20);
-    Engine().sort.keys[0] = 0;
-    Engine().sort.headerRow = 1;
+    CurrentSession().settings.sort.keys[0] = 0;
+    CurrentSession().settings.sort.headerRow = 1;
     SortRange(*sheet);
     EXPECT_EQ(Kind(0, 0), "ttitle");
     for (int r = 1; r < 20; ++r) EXPECT_LE(NumberAt(0, r), NumberAt(0, r + 1));
@@ -155,8 +156,8 @@ TEST_F(SortTest, LeftToRight) {
     PutText(1, 1, u"a");
     PutText(2, 1, u"b");
     Select(0, 0, 2, 1);
-    Engine().sort.topToBottom = 0;
-    Engine().sort.keys[0] = 0;
+    CurrentSession().settings.sort.topToBottom = 0;
+    CurrentSession().settings.sort.keys[0] = 0;
     SortRange(*sheet);
     EXPECT_EQ(Kind(0, 1), "ta");
     EXPECT_EQ(Kind(1, 1), "tb");
@@ -182,7 +183,7 @@ TEST_F(SortTest, FormulasKeepPointingLeft) {
     PoolRelease(FormulaPool(), program);
     RecalcAll(TheRecalcChain());
     Select(0, 0, 1, 4);
-    Engine().sort.keys[0] = 0;
+    CurrentSession().settings.sort.keys[0] = 0;
     SortRange(*sheet);
     RecalcAll(TheRecalcChain());
     for (int r = 0; r < 5; ++r) {
@@ -199,7 +200,7 @@ TEST_F(SortTest, FormulasKeepPointingLeft) {
 TEST_F(SortTest, ManyRowsEndSorted) {
     for (int r = 0; r < 500; ++r) PutNumber(0, r, (r * 7919) % 503);
     Select(0, 0, 0, 499);
-    Engine().sort.keys[0] = 0;
+    CurrentSession().settings.sort.keys[0] = 0;
     SortRange(*sheet);
     for (int r = 0; r < 499; ++r) ASSERT_LE(NumberAt(0, r), NumberAt(0, r + 1)) << r;
 }

@@ -17,6 +17,7 @@
 #include "engine/text/compare.h"
 #include "engine/formula/namedefs.h"
 #include "engine/model/names.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ protected:
         }
         case 5: {
             SelectBlock();
-            SortOptions& o = Engine().sort;
+            SortOptions& o = CurrentSession().settings.sort;
             InitSortOptions(o);
             o.keys[0] = Pick(RangeWidth(sheet->selection.range));
             o.ascending[0] = Pick(2);

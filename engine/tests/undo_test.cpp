@@ -5,6 +5,7 @@
 #include "engine/edit/clearing.h"
 #include "engine/formula/functable.h"
 #include "engine/model/strings.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -193,8 +194,8 @@ TEST_F(UndoTest, FormatBoldSortFillUndo) {
     UndoRun(History());
     EXPECT_EQ(Picture(), before);
 
-    InitSortOptions(Engine().sort);
-    Engine().sort.keys[0] = 0;
+    InitSortOptions(CurrentSession().settings.sort);
+    CurrentSession().settings.sort.keys[0] = 0;
     RecordSort(History());
     EXPECT_EQ(NumberIn("A1"), 1);
     EXPECT_EQ(NumberIn("B1"), 10);

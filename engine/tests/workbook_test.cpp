@@ -56,7 +56,7 @@ TEST_F(WorkbookTest, ANewWorkbook) {
 }
 
 TEST_F(WorkbookTest, AnEmptyWorkbookHasNoTables) {
-    ResetEngine();
+    FreshSession();
     WorkbookDoc* empty = NewWorkbookDoc();
     EXPECT_EQ(WorkbookNew(*empty, 0), 1);
     EXPECT_EQ(empty->sheets.size, 0);
@@ -164,10 +164,11 @@ TEST_F(WorkbookTest, SheetRangesAsText) {
     }
 }
 
-TEST_F(WorkbookTest, ResetDeletesTheDocument) {
-    PutText(0, 0, u"kept until the reset");
-    ResetEngine();
+TEST_F(WorkbookTest, DeletingTheSessionDeletesItsWorkbook) {
+    PutText(0, 0, u"kept until the session goes");
+    session_.reset();
     EXPECT_EQ(TheDocument(), nullptr);
     EXPECT_EQ(AppHeapBlockCount(), 0u);
     EXPECT_EQ(host.taskMenuRemovals, 1);
+    session_.emplace();
 }

@@ -6,6 +6,7 @@
 #include "engine/model/recalcchain.h"
 #include "engine/model/sheet.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -58,11 +59,11 @@ int CompareCellsForSort(const Worksheet& sheet, int col1, int row1, int col2, in
         if (a->IsEmpty()) return ascending ? 1 : -1;
         if (b->IsEmpty()) return ascending ? -1 : 1;
     }
-    return CompareValues(a, b, Engine().sort.caseSensitive != 0);
+    return CompareValues(a, b, CurrentSession().settings.sort.caseSensitive != 0);
 }
 
 bool SortNeedsSwap(const Worksheet& sheet, int a, int b, int first, int last) {
-    const SortOptions& o = Engine().sort;
+    const SortOptions& o = CurrentSession().settings.sort;
     for (int k = 0; k < 3; ++k) {
         int offset = o.keys[k];
         if (k > 0 && offset == -1) break;
@@ -81,21 +82,21 @@ void SortSwapCells(Worksheet& sheet, int colA, int rowA, int colB, int rowB) {
     if (const CellRecord* p = SheetGetCell(sheet, colA, rowA)) a = *p;
     if (const CellRecord* p = SheetGetCell(sheet, colB, rowB)) b = *p;
     if (a.value.IsEmpty() && a.style == -1 && b.value.IsEmpty() && b.style == -1) return;
-    uint32_t saved = Engine().tracking;
-    Engine().tracking = 0;
+    uint32_t saved = CurrentSession().settings.tracking;
+    CurrentSession().settings.tracking = 0;
     SheetStoreCell(sheet, colB, rowB, a);
     SheetStoreCell(sheet, colA, rowA, b);
-    Engine().tracking = saved;
+    CurrentSession().settings.tracking = saved;
     // A store that failed for want of memory leaves the value where it was.
     // A formula that moves refers to other cells from its new place: the
     // calculation order has to be found again.
     if (const CellRecord* p = SheetGetCell(sheet, colB, rowB); p && p->value.Type() == kValueFormula && p->value.Formula()) {
         p->value.Formula()->origin = CellPos{int16_t(rowB), int16_t(colB), int16_t(sheet.index)};
-        TheRecalcChain().orderDirty = 1;
+        CurrentSession().chain.orderDirty = 1;
     }
     if (const CellRecord* p = SheetGetCell(sheet, colA, rowA); p && p->value.Type() == kValueFormula && p->value.Formula()) {
         p->value.Formula()->origin = CellPos{int16_t(rowA), int16_t(colA), int16_t(sheet.index)};
-        TheRecalcChain().orderDirty = 1;
+        CurrentSession().chain.orderDirty = 1;
     }
 }
 
@@ -108,7 +109,7 @@ void SortSwapColumns(Worksheet& sheet, int row1, int row2, int colA, int colB) {
 }
 
 void SortRange(Worksheet& sheet) {
-    const SortOptions& o = Engine().sort;
+    const SortOptions& o = CurrentSession().settings.sort;
     if (o.keys[1] == o.keys[0] || (o.keys[1] != -1 && o.keys[1] == o.keys[2]) || o.keys[0] == o.keys[2]) return;
     const CellRange& sel = sheet.selection.range;
     const int r1 = sel.row1, r2 = sel.row2, c1 = sel.col1, c2 = sel.col2;

@@ -1,6 +1,6 @@
 // The one comparison of cell values that sorting, lookups, the database
 // functions and the autofilter share, and sorting the selection by up to
-// three keys (the options live in Engine().sort).
+// three keys (the options live in the session's settings).
 //
 // Values of different types order by type group whatever their payloads:
 // numbers < dates < texts < booleans < errors < empty.

@@ -13,6 +13,7 @@
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
 #include "platform/kernel/clock.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -405,7 +406,7 @@ void ReadIdentifier(FormulaLexer& lx) {
 }  // namespace
 
 int32_t FindDocumentSheet(const WCHAR* name) {
-    const WorkbookDoc* doc = TheDocument();
+    const WorkbookDoc* doc = CurrentSession().document;
     return doc ? WorkbookFindSheet(*doc, name) : -1;
 }
 

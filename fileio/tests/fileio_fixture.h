@@ -1,15 +1,17 @@
-// A fresh engine on a throw-away device folder, with a host whose password
+// A fresh session on a throw-away device folder, with a host whose password
 // answers a test queues, and small helpers for files.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/formula/compiler.h"
 #include "engine/edit/context.h"
 #include "engine/model/fake_host.h"
+#include "engine/model/heap.h"
 #include "engine/model/locale.h"
 #include "engine/model/workbook.h"
 #include "fileio/password.h"
@@ -35,7 +37,7 @@ public:
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetEngine();
+        session_.emplace();
         SetEngineHost(&host);
         TheLocale() = LocaleInfo();
         InstallFormulaHooks();
@@ -46,7 +48,18 @@ protected:
         files::SetWriteHook({});
         SetPasswordKeyCost(0, 0);
         SetEngineHost(nullptr);
-        ResetEngine();
+        EndSession();
+    }
+    // Deletes the test's session with its workbook and starts a new one.
+    void FreshSession() {
+        EndSession();
+        session_.emplace();
+    }
+    // Deletes the test's session; blocks left on the heap go with the heap,
+    // which no other session uses.
+    void EndSession() {
+        session_.reset();
+        DestroyAppHeap();
     }
 
     // A new workbook of n sheets as the open one.
@@ -79,4 +92,5 @@ protected:
 
     device::ScopedTempDevice device_;
     FileTestHost host;
+    std::optional<SessionScope> session_;
 };

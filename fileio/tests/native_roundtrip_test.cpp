@@ -44,7 +44,7 @@ TEST_F(NativeRoundTrip, RandomWorkbooksComeBackAsTheyWere) {
             ASSERT_EQ(AppErrorPending(), 0);
             EXPECT_TRUE(ReadBytes(u"\\My Documents\\again.lu") == first);
         }
-        ResetEngine();
+        FreshSession();
     }
 }
 

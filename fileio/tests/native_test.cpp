@@ -12,7 +12,9 @@
 #include "engine/text/cellinput.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/password.h"
+#include "engine/edit/editcommands.h"
 #include "engine/edit/tasks.h"
+#include "engine/edit/undo.h"
 #include "engine/model/heap.h"
 #include "engine/model/locale.h"
 #include "engine/model/names.h"
@@ -102,6 +104,20 @@ TEST_F(NativeTest, OnlyWhatFollowsThePasswordRecordIsEnciphered) {
     EXPECT_EQ(bytes.find(codePage), std::string::npos);
     EXPECT_EQ(bytes.find("words"), std::string::npos);
     EXPECT_EQ(bytes.size(), ReadBytes(u"\\plain.lu").size() + 4 + kPasswordRecordSize + kMacSize);
+}
+
+// A refused file leaves the open workbook as it was, its undo history too.
+TEST_F(NativeTest, ARefusedFileKeepsTheOpenWorkbooksHistory) {
+    NewBook(1);
+    Session& session = CurrentSession();
+    UndoHistory& history = UndoHistoryOf(session);
+    ASSERT_TRUE(RecordCellEntry(history, 0, 0, u"5", DocumentStyle(0)));
+    WriteBytes(u"\\bad.lu", "not a workbook");
+    ExpectRefused(u"\\bad.lu", kErrNotLumoFile);
+    ASSERT_EQ(history.entries.size, 1);
+    UndoRun(history);
+    const CellRecord* cell = SheetGetCell(*session.document->sheets[0], 0, 0);
+    EXPECT_TRUE(!cell || cell->value.Type() == kValueEmpty);
 }
 
 TEST_F(NativeTest, PasswordQuestions) {

@@ -107,8 +107,8 @@ TEST_F(PasteTest, RandomSelectionsArriveAsTheyWere) {
         EXPECT_EQ(FindDefinedName(*b->names, u"Growth"), 0);  // reused
         const bool usesTotal = snapshot::Join(copied).find("=Total") != std::string::npos;
         EXPECT_EQ(FindDefinedName(*b->names, u"Total") >= 0, usesTotal) << "added only when a pasted formula uses it";
-        ResetCommandStream(undo);  // its buffer is on the heap the reset renews
-        ResetEngine();
+        ResetCommandStream(undo);
+        FreshSession();
     }
 }
 

@@ -455,7 +455,7 @@ TEST_F(XlsReadTest, RefusedStreams) {
         cases.push_back({"old BIFF", b, kErrNotExcelFile});
     }
     for (Case& c : cases) {
-        ResetEngine();
+        FreshSession();
         doc = NewWorkbookDoc();
         EXPECT_EQ(Load(c.stream), c.error) << c.what;
     }
@@ -497,7 +497,7 @@ TEST_F(XlsReadTest, OpeningCompoundFiles) {
     write(u"\\held.xls", {{u"Book", &book}});
     HANDLE held = CreateFileW(u"\\held.xls", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     for (const Case& c : cases) {
-        ResetEngine();
+        FreshSession();
         doc = NewWorkbookDoc();
         WorkbookOpenXls(*doc, c.path);
         EXPECT_EQ(AppErrorPending(), c.error) << Utf16ToUtf8(c.path);

@@ -17,6 +17,7 @@
 #include "sheetapp/dialogs/find.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/help.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ BOOL SortDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     View* view = DialogHanded<View>(dialog, msg, l);
     const Worksheet* sheet = view ? ActiveSheetOf(*view) : nullptr;
     if (!sheet) return FALSE;
-    SortOptions& o = Engine().sort;
+    SortOptions& o = CurrentSession().settings.sort;
     switch (msg) {
         case WM_INITDIALOG:
             InitDialog(dialog, *sheet, o);

@@ -27,6 +27,7 @@
 #include "sheetapp/window/settings.h"
 #include "sheetapp/window/programname.h"
 #include "sheetapp/window/view.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -391,7 +392,7 @@ void MeasurePrinterColumnRatio(Printing& print, HDC dc, int dpiY) {
     // Kept as a fraction: a whole quotient falls to 0 on a fine printer,
     // and every column width would then divide by zero.
     const int width = Sheet(print).columns.defaultWidth;
-    if (size.cx > 0 && width > 0) Engine().printerPixelRatio = double(width) / size.cx;
+    if (size.cx > 0 && width > 0) CurrentSession().settings.printerPixelRatio = double(width) / size.cx;
 }
 
 int PageLastColumn(Printing& print, int firstColumn) {
@@ -661,7 +662,7 @@ bool WritePagePng(Printing& print, int page, int dpi, const std::string& path) {
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
     RECT all{0, 0, width, height};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    const double keptRatio = Engine().printerPixelRatio;
+    const double keptRatio = CurrentSession().settings.printerPixelRatio;
     st.dpiX = st.dpiY = dpi;
     st.pageWidth = width;
     st.pageHeight = height;
@@ -678,7 +679,7 @@ bool WritePagePng(Printing& print, int page, int dpi, const std::string& path) {
         ok = gdi::WritePng(dc, path);
     }
     print.cache.printing = false;
-    Engine().printerPixelRatio = keptRatio;
+    CurrentSession().settings.printerPixelRatio = keptRatio;
     SelectObject(dc, oldBitmap);
     DeleteObject(bitmap);
     DeleteDC(dc);

@@ -151,7 +151,7 @@ void InstallRoomCalls(App& app) {
 void StartProgram(App& app) {
     InstallRoomCalls(app);
     FormulaBarInit(app.formulaBar);
-    ResetEngine();
+    app.session.emplace();
     app.host = std::make_unique<AppEngineHost>(app);
     SetEngineHost(app.host.get());
     LoadLocaleInfo(TheLocale(), 1024);
@@ -186,7 +186,7 @@ void StopProgram(App& app) {
     app.tabBar.reset();
     app.splitBox.reset();
     CloseWorkbook(app);
-    CloseWorkbookState();
+    app.session.reset();
     RemoveTaskFunctions();
     RemovePicturePopup();
     SetEngineHost(nullptr);

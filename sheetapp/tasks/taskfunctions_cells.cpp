@@ -22,6 +22,7 @@
 #include "sheetapp/dialogs/filterdialog.h"
 #include "sheetapp/tasks/taskfunctions_cells.h"
 #include "sheetapp/tasks/taskfunctions_shared.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ void TaskSort(View& view) {
             return;
         }
     }
-    Engine().sort = o;
+    CurrentSession().settings.sort = o;
     SortRange(sheet);
     Recalculate();
     PushEmpty();

@@ -17,6 +17,7 @@
 #include "sheetapp/grid/formulabar_control.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST_F(NamesTest, InsertNameStartsAnEditOrPutsTheNameAtTheCaret) {
 }
 
 TEST_F(NamesTest, QuickEntryListsTheColumnsTextsOnceEachInSortOrder) {
-    Engine().sort = SortOptions{};
+    CurrentSession().settings.sort = SortOptions{};
     Enter(0, 0, u"b");
     Enter(0, 1, u"a");
     Enter(0, 2, u"B");
@@ -193,9 +194,9 @@ TEST_F(NamesTest, QuickEntryListsTheColumnsTextsOnceEachInSortOrder) {
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"12", u"a", u"b"}));
 
     // With the case rule on, B is a text of its own.
-    Engine().sort.caseSensitive = 1;
+    CurrentSession().settings.sort.caseSensitive = 1;
     EXPECT_EQ(QuickEntryItems(Sheet(), 0).size(), 4u);
-    Engine().sort = SortOptions{};
+    CurrentSession().settings.sort = SortOptions{};
 }
 
 TEST_F(NamesTest, QuickEntryOffersTheFirst51TextsMetAndCutsLongOnes) {

@@ -21,6 +21,7 @@
 #include "sheetapp/printing/print.h"
 #include "sheetapp/program/commands.h"
 #include "sheetapp/tests/lumo_fixture.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ protected:
         st.pageWidth = 2480;
         st.pageHeight = 3508;
         st.printBodyRect = RECT{150, 150, 2480 - 150, 3508 - 150};
-        Engine().printerPixelRatio = 10.0;
+        CurrentSession().settings.printerPixelRatio = 10.0;
     }
     void Fill(int columns, int rows) {
         for (int c = 0; c < columns; ++c)
@@ -278,8 +279,8 @@ TEST_F(PrintTest, ColumnRatioKeptAsAFraction) {
     MeasurePrinterColumnRatio(Print(), dc, 1200);
     DeleteDC(dc);
     gdi::testing::UseTestFont(true);
-    EXPECT_GT(Engine().printerPixelRatio, 0.0);
-    EXPECT_LT(Engine().printerPixelRatio, 1.0);
+    EXPECT_GT(CurrentSession().settings.printerPixelRatio, 0.0);
+    EXPECT_LT(CurrentSession().settings.printerPixelRatio, 1.0);
     EXPECT_GT(SheetColumnPrintPixels(Sheet(), 0), Sheet().columns.defaultWidth);
 }
 

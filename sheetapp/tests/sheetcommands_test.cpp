@@ -16,6 +16,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/rowcolumn.h"
 #include "sheetapp/grid/selection.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -320,8 +321,8 @@ TEST_F(SheetCommandsTest, SortKeysNameHeadersColumnsAndAtMost501Rows) {
     Enter(0, 1, u"b");
     Enter(0, 2, u"a");
     Enter(1, 1, u"2");
-    Engine().sort = SortOptions{};
-    Engine().sort.headerRow = 1;
+    CurrentSession().settings.sort = SortOptions{};
+    CurrentSession().settings.sort.headerRow = 1;
     Select(0, 1, 0, 1);  // one cell: the region around it is sorted
     std::vector<std::u16string> keys;
     int rowKeys = 0;

@@ -27,6 +27,7 @@
 #include "sheetapp/window/settings.h"
 #include "sheetapp/tasks/taskfunctions.h"
 #include "sheetapp/tasks/taskfunctions_launch.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -150,11 +151,11 @@ TEST_F(TaskFunctionTest, SortWithOneArgumentSortsTheFirstRowWithTheRest) {
     EXPECT_EQ(CellText(0, 0), u"zeta");
     EXPECT_EQ(CellText(0, 1), u"alpha");
     EXPECT_EQ(CellText(0, 3), u"gamma");
-    EXPECT_EQ(Engine().sort.headerRow, 1u);
+    EXPECT_EQ(CurrentSession().settings.sort.headerRow, 1u);
     RunTask(u"Sort(1)");
     EXPECT_EQ(CellText(0, 0), u"alpha");
     EXPECT_EQ(CellText(0, 3), u"zeta");
-    EXPECT_EQ(Engine().sort.headerRow, 0u);
+    EXPECT_EQ(CurrentSession().settings.sort.headerRow, 0u);
     RunTask(u"Sort(1, false)");
     EXPECT_EQ(CellText(0, 0), u"zeta");
 }

@@ -4,9 +4,9 @@
 // that rooms keep besides: the pen's state (pen.h), the paint cache
 // (paintcache.h), the file state (filestate.h), the print state
 // (printstate.h), what the dialogs remember, the custom lists, and the
-// program's own: the engine's host, the toolbar's tooltips, the exit. The
-// pools, the application error, the undo history and the recalculation
-// chain live in the engine's context (engine/edit/context.h).
+// program's own: the engine's host, the engine session of the window's
+// workbook (its pools, undo history and recalculation chain:
+// engine/model/session.h), the toolbar's tooltips, the exit.
 //
 // The program room (sheetapp/program) makes the App and hands each room the
 // parts it uses: a room's functions take those parts, a dialog or window
@@ -17,9 +17,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/edit/context.h"
 #include "engine/edit/fill.h"
 #include "engine/model/host.h"
 #include "sheetapp/window/customlists.h"
@@ -44,6 +46,10 @@ struct App : View {
     CustomLists customLists;
     // Not of the model: the engine's host (the program's, made at start).
     std::unique_ptr<EngineHost> host;
+    // The window's workbook with everything of it, current from StartProgram
+    // to StopProgram; a file opened is read into a session of its own and
+    // swapped in here.
+    std::optional<SessionScope> session;
     // The toolbar's tooltip texts; the command bar points at them.
     std::vector<std::u16string> tooltips;
     // ExitApp ran: the quit is posted and the workbook gone.

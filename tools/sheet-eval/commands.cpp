@@ -10,6 +10,7 @@
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ bool Sort(WorkbookDoc& doc, const std::vector<std::u16string>& w, std::string& e
         error = "expected header";
         return false;
     }
-    SortOptions& o = Engine().sort;
+    SortOptions& o = CurrentSession().settings.sort;
     InitSortOptions(o);
     o.keys[0] = key - range.col1;
     o.ascending[0] = ascending ? 1 : 0;

@@ -459,7 +459,9 @@ int main(int argc, char** argv) {
 
     const std::string_view input = source.Bytes();
     ReserveHeap(HeapNeeded(input, o.open));
-    ResetEngine();
+    StartEngine();
+    // The run's one workbook; the end of the process frees it.
+    SwitchSession(*NewSession());
     LoadLocaleInfo(TheLocale(), o.locale);
     InstallFormulaHooks();
     TheCellInputHooks().compileCellFormula = SharedPrograms::Compile;

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     const std::string& file = parsed.arguments[0];
     std::filesystem::path path = std::filesystem::absolute(file);
     device::SetRoot(path.parent_path());
-    ResetEngine();
+    SessionScope session;
     WorkbookDoc* doc = NewWorkbookDoc();
     if (!doc) return 2;
     XlsReadNotes notes;
@@ -174,6 +174,5 @@ int main(int argc, char** argv) {
         }
     }
     DeleteWorkbookDoc(doc);
-    ResetEngine();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 // -1, 0 or 1.
 inline int SignOfDouble(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
@@ -165,10 +166,10 @@ class PoppedText {
 public:
     PoppedText() {
         EvalPopText(id_);
-        if (const void* item = PoolItem(StringPool(), id_)) text_ = static_cast<const WCHAR*>(item);
+        if (const void* item = PoolItem(CurrentSession().stringPool, id_)) text_ = static_cast<const WCHAR*>(item);
         length_ = wcslen(text_);
     }
-    ~PoppedText() { PoolRelease(StringPool(), id_); }
+    ~PoppedText() { PoolRelease(CurrentSession().stringPool, id_); }
     PoppedText(const PoppedText&) = delete;
     PoppedText& operator=(const PoppedText&) = delete;
 

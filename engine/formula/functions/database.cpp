@@ -17,6 +17,7 @@
 #include "engine/text/lexer.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ struct Field {
     int32_t number = 0;
     int32_t title = -1;  // StringPool id the field owns
 
-    ~Field() { PoolRelease(StringPool(), title); }
+    ~Field() { PoolRelease(CurrentSession().stringPool, title); }
     void Pop() {
         const CellValue* top = EvalTop();
         if (top && top->Type() == kValueNumber) {
@@ -235,7 +236,7 @@ void DatabaseFunction(int32_t id) {
     if (field.byNumber) {
         fieldColumn = int64_t(d.col1) + field.number - 1;
     } else {
-        const WCHAR* title = static_cast<const WCHAR*>(PoolItem(StringPool(), field.title));
+        const WCHAR* title = static_cast<const WCHAR*>(PoolItem(CurrentSession().stringPool, field.title));
         fieldColumn = FindTitle(dbSheet, d, title ? title : u"");
         if (fieldColumn < 0) {
             EvalPushError(kValueErrValue);

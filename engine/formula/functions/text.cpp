@@ -8,6 +8,7 @@
 #include "engine/formula/functions/functions.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ void MapUnits(Map map) {
     PoppedText text;
     if (!EvalFlushError()) return;
     const std::u16string_view t = text.View();
-    const int32_t id = PoolAddText(StringPool(), t.data(), uint32_t(t.size()), 1);
-    if (auto* out = static_cast<WCHAR*>(PoolItem(StringPool(), id)))
+    const int32_t id = PoolAddText(CurrentSession().stringPool, t.data(), uint32_t(t.size()), 1);
+    if (auto* out = static_cast<WCHAR*>(PoolItem(CurrentSession().stringPool, id)))
         for (size_t i = 0; i < t.size(); ++i) out[i] = map(t[i]);
     EvalPushTextIndex(id);
 }
