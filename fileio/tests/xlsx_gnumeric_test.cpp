@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/model/apperror.h"
+#include "engine/model/session.h"
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
 #include "fileio/tests/excel_book.h"
@@ -80,7 +81,7 @@ protected:
 TEST_F(XlsxGnumericTest, GnumericReadsOurFileToTheSameValues) {
     const std::vector<std::string> ours = SaveOurs(u"\\ours.xlsx");
     ASSERT_GT(ours.size(), 10u);
-    const WorkbookDoc& doc = *TheDocument();
+    const WorkbookDoc& doc = *CurrentSession().document;
     std::vector<std::string> theirs;
     for (int32_t i = 0; i < doc.sheets.size; ++i) {
         const std::string sheet = Utf16ToUtf8(doc.sheets[i]->name);
@@ -146,8 +147,8 @@ TEST_F(XlsxGnumericTest, WeReadGnumericsFileToTheSameValues) {
         std::chrono::seconds(120));
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_TRUE(WorkbookOpen(u"\\theirs.xlsx")) << AppErrorPending();
-    RecalcAll(TheRecalcChain());
-    std::vector<std::string> theirs = Values(*TheDocument());
+    RecalcAll(CurrentSession().chain);
+    std::vector<std::string> theirs = Values(*CurrentSession().document);
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
     EXPECT_EQ(snapshot::Join(theirs), snapshot::Join(ours));
