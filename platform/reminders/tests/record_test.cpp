@@ -142,9 +142,15 @@ TEST_F(ReminderClaimTest, AClaimTheRegistryDidNotKeepFiresNothing) {
 TEST_F(ReminderClaimTest, ClaimingManyAtOnceActsAsClaimingEachAlone) {
     constexpr CEOID kCount = 1200;
     for (CEOID oid = 1; oid <= kCount; ++oid) {
-        if (oid % 5 == 1 || oid % 5 == 2) ASSERT_EQ(reminders::Claim(oid, kTime, kTime, second_), Act::Fire);
-        if (oid % 5 == 2) ASSERT_TRUE(reminders::Snooze(oid, kTime, kTime + 50));
-        if (oid % 5 == 3) ASSERT_TRUE(reminders::Dismiss(oid, kTime));
+        if (oid % 5 == 1 || oid % 5 == 2) {
+            ASSERT_EQ(reminders::Claim(oid, kTime, kTime, second_), Act::Fire);
+        }
+        if (oid % 5 == 2) {
+            ASSERT_TRUE(reminders::Snooze(oid, kTime, kTime + 50));
+        }
+        if (oid % 5 == 3) {
+            ASSERT_TRUE(reminders::Dismiss(oid, kTime));
+        }
     }
     DestroyWindow(reminders::WindowOf(second_));  // what it showed is taken over
     std::vector<reminders::Due> due;

@@ -556,9 +556,15 @@ TEST_F(Poom, EveryItemKeepsTheUidItsFirstSaveGave) {
             return s.str();
         };
         auto save = [&] { return task ? task->Save() : contact ? contact->Save() : appt->Save(); };
-        if (type == olTaskItem) ASSERT_EQ(As(d.get(), IID_ITask, &task), S_OK);
-        if (type == olContactItem) ASSERT_EQ(As(d.get(), IID_IContact, &contact), S_OK);
-        if (type == olAppointmentItem) ASSERT_EQ(As(d.get(), IID_IAppointment, &appt), S_OK);
+        if (type == olTaskItem) {
+            ASSERT_EQ(As(d.get(), IID_ITask, &task), S_OK);
+        }
+        if (type == olContactItem) {
+            ASSERT_EQ(As(d.get(), IID_IContact, &contact), S_OK);
+        }
+        if (type == olAppointmentItem) {
+            ASSERT_EQ(As(d.get(), IID_IAppointment, &appt), S_OK);
+        }
         EXPECT_EQ(uid(), u"") << type;
         ASSERT_EQ(save(), S_OK);
         const std::u16string first = uid();

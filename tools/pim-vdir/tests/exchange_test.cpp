@@ -120,7 +120,9 @@ protected:
         EachTask([&](ITask* t) {
             pim::TaskValues v;
             pim::GetTask(t, &v);
-            if (v.uid == uid) ASSERT_EQ(t->Delete(), S_OK);
+            if (v.uid == uid) {
+                ASSERT_EQ(t->Delete(), S_OK);
+            }
         });
     }
 
