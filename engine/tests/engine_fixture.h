@@ -3,17 +3,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "engine/edit/context.h"
-#include "engine/model/heap.h"
 #include "engine/model/fake_host.h"
 #include "engine/formula/recalc.h"
+#include "engine/tests/test_session.h"
 
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        session_.emplace();
+        session_.Start();
         SetEngineHost(&host);
     }
     void TearDown() override {
@@ -23,17 +21,8 @@ protected:
         // the leak checker: closing everything must free them all.
         EXPECT_EQ(FormulaRec::Arena().Live(), 0u);
     }
-    // Deletes the test's session with its workbook and starts a new one.
-    void FreshSession() {
-        EndSession();
-        session_.emplace();
-    }
-    // Deletes the test's session; blocks a test leaves on the heap on purpose
-    // go with the heap, which no other session uses.
-    void EndSession() {
-        session_.reset();
-        DestroyAppHeap();
-    }
+    void FreshSession() { session_.Fresh(); }
+    void EndSession() { session_.End(); }
     FakeEngineHost host;
-    std::optional<SessionScope> session_;
+    TestSession session_;
 };

@@ -166,9 +166,9 @@ TEST_F(WorkbookTest, SheetRangesAsText) {
 
 TEST_F(WorkbookTest, DeletingTheSessionDeletesItsWorkbook) {
     PutText(0, 0, u"kept until the session goes");
-    session_.reset();
+    session_.Close();
     EXPECT_EQ(TheDocument(), nullptr);
     EXPECT_EQ(AppHeapBlockCount(), 0u);
     EXPECT_EQ(host.taskMenuRemovals, 1);
-    session_.emplace();
+    session_.Start();
 }

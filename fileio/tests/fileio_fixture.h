@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "engine/model/heap.h"
 #include "engine/model/locale.h"
 #include "engine/model/workbook.h"
+#include "engine/tests/test_session.h"
 #include "fileio/password.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
@@ -37,7 +37,7 @@ public:
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        session_.emplace();
+        session_.Start();
         SetEngineHost(&host);
         TheLocale() = LocaleInfo();
         InstallFormulaHooks();
@@ -50,17 +50,8 @@ protected:
         SetEngineHost(nullptr);
         EndSession();
     }
-    // Deletes the test's session with its workbook and starts a new one.
-    void FreshSession() {
-        EndSession();
-        session_.emplace();
-    }
-    // Deletes the test's session; blocks left on the heap go with the heap,
-    // which no other session uses.
-    void EndSession() {
-        session_.reset();
-        DestroyAppHeap();
-    }
+    void FreshSession() { session_.Fresh(); }
+    void EndSession() { session_.End(); }
 
     // A new workbook of n sheets as the open one.
     WorkbookDoc* NewBook(int sheets = 1) {
@@ -92,5 +83,5 @@ protected:
 
     device::ScopedTempDevice device_;
     FileTestHost host;
-    std::optional<SessionScope> session_;
+    TestSession session_;
 };
