@@ -248,8 +248,11 @@ TEST_F(Exchange, ConflictsKeepBothVersionsAndAnEditBeatsADeletion) {
         const Subjects store = StoreTasks();
         ASSERT_EQ(store.size(), 2u);
         EXPECT_EQ(store.find(uid)->second, c.winner);
-        for (const auto& [u, s] : store)
-            if (u != uid) EXPECT_EQ(s, c.copy);
+        for (const auto& [u, s] : store) {
+            if (u != uid) {
+                EXPECT_EQ(s, c.copy);
+            }
+        }
         EXPECT_EQ(FileTasks(), store);
         out = Round();
         EXPECT_EQ(out.filesWritten + out.itemsTaken + out.conflicts, 0);
