@@ -1,5 +1,6 @@
 #include "platform/kernel/fault.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -17,6 +18,9 @@ struct Faults {
     std::mutex mu;
     std::map<std::string, Armed, std::less<>> points;
     bool loaded = false;
+    // Loaded and nothing armed: a check needs no lock (the usual case, and
+    // services check on every call).
+    std::atomic<bool> quiet = false;
 
     // The environment's points, read once.
     void Load() {
@@ -61,6 +65,7 @@ void Arm(std::string_view point, int nth) {
     std::lock_guard lock(f.mu);
     f.Load();
     f.points[std::string(point)] = Armed{nth < 0 ? 0 : nth, 0};
+    f.quiet = false;
 }
 
 void Clear() {
@@ -68,12 +73,15 @@ void Clear() {
     std::lock_guard lock(f.mu);
     f.loaded = false;  // the environment's list is read again at the next check
     f.points.clear();
+    f.quiet = false;
 }
 
 bool Hit(std::string_view point) {
     Faults& f = F();
+    if (f.quiet.load(std::memory_order_acquire)) return false;
     std::lock_guard lock(f.mu);
     f.Load();
+    if (f.points.empty()) f.quiet.store(true, std::memory_order_release);
     auto it = f.points.find(point);
     if (it == f.points.end()) return false;
     Armed& a = it->second;

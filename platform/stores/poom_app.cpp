@@ -139,6 +139,7 @@ public:
             if (!stores::ReadAllImagesInOidOrder(walk_, &rows_, &rowsStamp_, &err)) return Forget(err);
             rowsValid_ = true;
         }
+        inOrder_ = index == 1 || (inOrder_ && index == lastIndex_ + 1);
         lastIndex_ = index;
         if (size_t(index) > rows_.size()) return E_INVALIDARG;  // none past the end
         const stores::StoredImage& row = rows_[size_t(index) - 1];
@@ -147,6 +148,10 @@ public:
         ItemData data(session_, kind_);
         data.Load(row.oid, std::move(*record));
         *out = MakeItem(std::move(data));
+        // A walk from the first row to the last is done with the rows: they
+        // go now, and what the caller builds from the items takes their
+        // memory rather than fresh pages (a later walk reads the rows again).
+        if (inOrder_ && size_t(index) == rows_.size()) DropRows();
         return S_OK;
     }
 
@@ -178,9 +183,12 @@ private:
     Kind kind_;
     // A failed read leaves no rows to trust.
     HRESULT Forget(DWORD err) {
+        DropRows();
+        return FromLastError(err);
+    }
+    void DropRows() {
         rowsValid_ = false;
         rows_.clear();
-        return FromLastError(err);
     }
 
     HANDLE walk_;
@@ -190,6 +198,7 @@ private:
     bool rowsValid_ = false;
     uint64_t rowsStamp_ = 0;
     int lastIndex_ = 0;
+    bool inOrder_ = false;  // the walk came to lastIndex_ from the first row, one by one
 };
 
 class Folder final : public Unknown<IFolder, IID_IFolder> {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/base/endian.h"
+#include "platform/base/heap.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/fault.h"
 #include "platform/kernel/paths.h"
@@ -107,6 +108,9 @@ DWORD StoreFile::Open(const std::filesystem::path& host, Kind kind, bool create,
     sqlite_wait::Install(f->db_, &f->busy_, unsigned(::getpid()));
     DWORD err = f->Prepare();
     if (err != ERROR_SUCCESS) return err;
+    // A program that opens a large store soon holds its records in memory:
+    // about twice the file's size in small blocks.
+    if (auto size = std::filesystem::file_size(host, ec); !ec) heap::Reserve(2 * size_t(size));
     *out = std::move(f);
     return ERROR_SUCCESS;
 }

@@ -56,11 +56,15 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     bool fromOther = std::exchange(t_nextFromOther, false);
     WNDPROC proc;
     DWORD thread;
-    {
+    if (Window* own = OwnWindow(hwnd)) {
+        proc = own->proc;
+        thread = own->thread;
+    } else {
         auto& s = S();
         std::lock_guard lock(s.mutex);
         Window* w = Find(hwnd);
         if (!w) return 0;
+        RememberOwnLocked(w);
         proc = w->proc;
         thread = w->thread;
     }
@@ -78,6 +82,7 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (OwnWindow(hwnd)) return CallProc(hwnd, msg, wParam, lParam);
     auto& s = S();
     std::unique_lock lock(s.mutex);
     Window* w = FindOrFail(hwnd);
@@ -114,6 +119,10 @@ void RunSentMessages() {
 }
 
 BOOL SendNotifyToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (OwnWindow(hwnd)) {
+        CallProc(hwnd, msg, wParam, lParam);
+        return TRUE;
+    }
     auto& s = S();
     std::unique_lock lock(s.mutex);
     Window* w = Find(hwnd);
