@@ -47,8 +47,6 @@
 // Exit status: 0 done, 1 some lines were not entries or commands, 2 bad usage,
 // unreadable input or an output that could not be written, 3 a load or save
 // failed.
-#include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +74,7 @@
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
 #include "fileio/workbook_file.h"
+#include "platform/base/heap.h"
 #include "platform/base/text.h"
 #include "platform/cmdline/cmdline.h"
 #include "platform/kernel/device.h"
@@ -169,34 +168,6 @@ bool ParseRef(WorkbookDoc& doc, std::u16string_view ref, CellAddress& out) {
         cell = ref.substr(bang + 1);
     }
     return ParseCell(Trim(cell), out.column, out.row);
-}
-
-// A run keeps a formula record and a cell for every entry on the C heap:
-// tens of megabytes for a large input. The heap is grown once, now, to about
-// what the input needs, so that it is not grown and trimmed step by step,
-// and the kernel is asked to back it with huge pages (2 MB): a page fault
-// costs some microseconds, and 4 KB pages took about 2,900 of them on
-// 180,000 entries where huge pages take about 900.
-void ReserveHeap(size_t bytes) {
-    constexpr size_t kMinReserve = size_t(4) << 20;
-    // Beyond this the records would go to mappings of their own (glibc's limit).
-    constexpr size_t kMaxReserve = size_t(30) << 20;
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    if (bytes < kMinReserve) return;
-    if (bytes > kMaxReserve) bytes = kMaxReserve;
-    mallopt(M_MMAP_THRESHOLD, int(kMaxReserve + kMinReserve));
-    mallopt(M_TRIM_THRESHOLD, int(2 * kMaxReserve));
-    mallopt(M_TOP_PAD, int(bytes));
-    // A block larger than what the heap has free makes it grow by the pad.
-    // Called through a volatile pointer: the compiler drops a malloc whose
-    // block is freed at once.
-    void* (*volatile allocate)(size_t) = std::malloc;
-    void* block = allocate(size_t(1) << 20);
-    if (!block) return;
-    uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
-    std::free(block);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // How much heap a run needs: about four bytes of records for every byte of
@@ -458,7 +429,9 @@ int main(int argc, char** argv) {
     }
 
     const std::string_view input = source.Bytes();
-    ReserveHeap(HeapNeeded(input, o.open));
+    // A run keeps a formula record and a cell for every entry on the C heap:
+    // tens of megabytes for a large input.
+    heap::Reserve(HeapNeeded(input, o.open));
     StartEngine();
     // The run's one workbook; the end of the process frees it.
     SwitchSession(*NewSession());
