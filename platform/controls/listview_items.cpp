@@ -7,6 +7,7 @@
 // step after a notification first checks that the window is still there.
 // Where items stand and what is redrawn is the layout's (listview_layout.cpp).
 #include <algorithm>
+#include <utility>
 
 #include "platform/controls/listview_internal.h"
 
@@ -289,7 +290,7 @@ void ListView::StoreItem(const LVITEMW* in) {
         bool callback = in->pszText == LPSTR_TEXTCALLBACKW;
         std::u16string text = callback || !in->pszText ? std::u16string() : std::u16string(in->pszText);
         if (in->iSubItem == 0) {
-            it.text = text;
+            it.text = std::move(text);
             it.textCallback = callback;
         } else if (in->iSubItem > 0) {
             size_t sub = size_t(in->iSubItem);
@@ -297,7 +298,7 @@ void ListView::StoreItem(const LVITEMW* in) {
                 it.subTexts.resize(sub + 1);
                 it.subCallback.resize(sub + 1, false);
             }
-            it.subTexts[sub] = text;
+            it.subTexts[sub] = std::move(text);
             it.subCallback[sub] = callback;
         }
     }
