@@ -34,9 +34,14 @@ void Reserve(std::size_t bytes) {
     void* (*volatile allocate)(std::size_t) = std::malloc;
     void* block = allocate(probe);
     if (!block) return;
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(sbrk(0));
     std::free(block);
+    // Only where the block came from the heap's new end (not so under
+    // another allocator, such as a sanitizer's).
+    if (at + probe > end || end - at > probe + bytes + kHugePage) return;
+    const std::uintptr_t from = (at + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t to = end & ~(kHugePage - 1);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/base/codepage.h"
 #include "platform/base/endian.h"
 #include "platform/base/error.h"
+#include "platform/base/heap.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
 
@@ -126,4 +133,54 @@ TEST(Numeric, ClampToIntNeverOverflows) {
     EXPECT_EQ(ClampToInt<int16_t>(40000.0), 32767);
     EXPECT_EQ(ClampToInt<uint8_t>(-3.0), 0);
     EXPECT_EQ(ClampToInt<int64_t>(9.3e18), std::numeric_limits<int64_t>::max());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SUITE_OWN_MALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SUITE_OWN_MALLOC 0
+#endif
+#endif
+#ifndef SUITE_OWN_MALLOC
+#define SUITE_OWN_MALLOC 1
+#endif
+
+// Whether the kernel was asked for huge pages on the mapping that holds p
+// (the "hg" flag of /proc/self/smaps).
+bool HugePagesAsked(const void* p) {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = from <= at && at < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line.find(" hg") != std::string::npos;
+        }
+    }
+    return false;
+}
+
+TEST(Heap, ReserveGrowsTheHeapOnHugePagesAndKeepsItUsable) {
+    if (!SUITE_OWN_MALLOC) GTEST_SKIP() << "another allocator in place of the C library's";
+    heap::Reserve(std::size_t(1) << 20);  // too little to ask for: nothing happens
+    heap::Reserve(std::size_t(64) << 20);
+    // Many small blocks (a large store's records) and a large one (the
+    // array that holds them): past what the heap had free, they come from
+    // the reserve.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 65536; ++i) blocks.push_back(static_cast<char*>(std::malloc(256)));
+    blocks.push_back(static_cast<char*>(std::malloc(std::size_t(8) << 20)));
+    for (char* block : blocks) {
+        ASSERT_NE(block, nullptr);
+        block[0] = 1;
+    }
+    EXPECT_TRUE(HugePagesAsked(blocks[blocks.size() - 2]));
+    EXPECT_TRUE(HugePagesAsked(blocks.back()));
+    for (char* block : blocks) std::free(block);
+    heap::Reserve(std::size_t(32) << 20);  // less than before: nothing happens
 }
