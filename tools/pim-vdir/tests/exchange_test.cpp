@@ -21,6 +21,7 @@
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/testing.h"
+#include "platform/stores/access.h"
 #include "platform/stores/icalendar.h"
 #include "platform/stores/pim_files.h"
 #include "platform/stores/pim_values.h"
@@ -308,6 +309,52 @@ TEST_F(Exchange, BadFilesAreLeftAloneAndRefusedRoundsChangeNothing) {
     ASSERT_TRUE(vdir::Exchange({contacts, calendar, true}, &allowed)) << allowed.error;
     EXPECT_EQ(allowed.itemsDeleted, 3);
     EXPECT_TRUE(StoreTasks().empty());
+}
+
+// The state is the device's, and a damaged record of it may name anything:
+// one that names no item file of the folder (a path, a hidden name, another
+// extension) leads no write anywhere and costs no item; the round meets the
+// item afresh, and the next round changes nothing.
+TEST_F(Exchange, AStateRecordNamingNoFileOfTheFolderLeadsNowhere) {
+    AddTask("kept");
+    Round();
+    const Subjects before = StoreTasks();
+    ASSERT_EQ(before.size(), 1u);
+    const std::u16string uid = before.begin()->first;
+    const std::string names[] = {"../outside.ics", "sub/inner.ics", ".hidden.ics", "no-extension", ".ics"};
+    {
+        CEGUID store{};
+        CEOID oid = 0;
+        HANDLE db = CeOpenDatabaseEx(&store, &oid, vdir::kStateDatabase, 0, 0, nullptr);
+        ASSERT_NE(db, INVALID_HANDLE_VALUE);
+        auto prop = [](WORD field, WORD type, std::u16string text, std::string bytes) {
+            stores::PropValue v;
+            v.id = (CEPROPID(field) << 16) | type;
+            v.text = std::move(text);
+            v.bytes = std::move(bytes);
+            return v;
+        };
+        for (const std::string& name : names) {
+            DWORD error = 0;
+            EXPECT_NE(stores::WriteRecord(db, 0,
+                                          {{prop(1, CEVT_LPWSTR, u"k:" + Utf8ToUtf16(name), {}), false},
+                                           {prop(2, CEVT_LPWSTR, uid, {}), false},
+                                           {prop(3, CEVT_BLOB, {}, std::string(8, '\1')), false},
+                                           {prop(4, CEVT_BLOB, {}, std::string(32, '\1')), false}},
+                                          true, &error),
+                      0u)
+                << name;
+        }
+        CloseHandle(db);
+    }
+    Round();
+    vdir::Outcome again = Round();
+    EXPECT_EQ(again.filesWritten + again.filesDeleted + again.itemsTaken + again.itemsDeleted + again.conflicts, 0);
+    EXPECT_EQ(StoreTasks(), before);
+    EXPECT_EQ(FileTasks(), before);
+    EXPECT_FALSE(fs::exists(calendar.parent_path() / "outside.ics"));
+    EXPECT_FALSE(fs::exists(calendar / "no-extension"));
+    EXPECT_FALSE(fs::exists(calendar / ".hidden.ics"));
 }
 
 // The tool killed at random points of its rounds while both sides change
