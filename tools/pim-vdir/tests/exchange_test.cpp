@@ -21,6 +21,7 @@
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/testing.h"
+#include "platform/kernel/timeconv.h"
 #include "platform/stores/access.h"
 #include "platform/stores/icalendar.h"
 #include "platform/stores/pim_files.h"
@@ -309,6 +310,28 @@ TEST_F(Exchange, BadFilesAreLeftAloneAndRefusedRoundsChangeNothing) {
     ASSERT_TRUE(vdir::Exchange({contacts, calendar, true}, &allowed)) << allowed.error;
     EXPECT_EQ(allowed.itemsDeleted, 3);
     EXPECT_TRUE(StoreTasks().empty());
+}
+
+// The tasks program saves a task without dates with its dates at noon of
+// 1 January 4501, the store's "none": the file has no dates (a server
+// refuses a year 0), and reads back.
+TEST_F(Exchange, ATaskWithoutDatesAsTheTasksProgramSavesItHasNoneInItsFile) {
+    AddTask("no dates");
+    SYSTEMTIME none = timeconv::MakeSystemTime(4501, 1, 1, 12);
+    DATE noon = 0;
+    ASSERT_TRUE(SystemTimeToVariantTime(&none, &noon));
+    EachTask([&](ITask* t) {
+        ASSERT_EQ(t->put_StartDate(noon), S_OK);
+        ASSERT_EQ(t->put_DueDate(noon), S_OK);
+        ASSERT_EQ(t->Save(), S_OK);
+    });
+    Round();
+    std::map<std::u16string, fs::path> names;
+    const Subjects files = FileTasks(&names);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = Slurp(names.begin()->second);
+    EXPECT_EQ(text.find("DTSTART"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DUE"), std::string::npos) << text;
 }
 
 // The state is the device's, and a damaged record of it may name anything:
