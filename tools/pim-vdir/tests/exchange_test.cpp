@@ -380,13 +380,13 @@ TEST_F(Exchange, AStateRecordNamingNoFileOfTheFolderLeadsNowhere) {
     EXPECT_FALSE(fs::exists(calendar / ".hidden.ics"));
 }
 
-// The tool killed at random points of its rounds while both sides change
-// (each item on one side only, so no change meets another): after a round
-// that runs to its end, both sides hold exactly the items wanted, each once.
-// PIM_VDIR_KILL_ROUNDS=50 runs more rounds than the default 12.
+// The tool killed at random points of its rounds while both sides change,
+// edit and delete (each item on one side only, so no change meets another):
+// after a round that runs to its end, both sides hold exactly the items
+// wanted, each once. PIM_VDIR_KILL_ROUNDS sets another number of rounds.
 TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
     const char* more = std::getenv("PIM_VDIR_KILL_ROUNDS");
-    const int kItems = 24, kRounds = more ? std::clamp(std::atoi(more), 1, 1000) : 12;
+    const int kItems = 24, kRounds = more ? std::clamp(std::atoi(more), 1, 1000) : 50;
     for (int i = 0; i < kItems; ++i) AddTask("item " + std::to_string(i) + " v0");
     Round();
     std::map<std::u16string, fs::path> names;
@@ -401,18 +401,23 @@ TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
     int killed = 0;
     for (int round = 1; round <= kRounds; ++round) {
         for (size_t i = 0; i < uids.size(); ++i) {
-            if (rng() % 3 != 0 || !want.count(uids[i])) continue;
+            const unsigned pick = rng() % 30;
+            if (pick >= 10 || !want.count(uids[i])) continue;
+            const bool remove = pick == 0;  // else an edit
             const std::u16string subject = u"item " + Utf8ToUtf16(std::to_string(i)) + u" v" +
                                            Utf8ToUtf16(std::to_string(round));
             if (i % 2 == 0) {
-                EditTask(uids[i], subject);
+                if (remove) DeleteTask(uids[i]);
+                else EditTask(uids[i], subject);
             } else {
                 std::map<std::u16string, fs::path> now;
                 FileTasks(&now);
                 if (!now.count(uids[i])) continue;  // not written out yet
-                WriteTaskFile(now[uids[i]].filename().string(), Utf16ToUtf8(uids[i]), Utf16ToUtf8(subject));
+                if (remove) fs::remove(now[uids[i]]);
+                else WriteTaskFile(now[uids[i]].filename().string(), Utf16ToUtf8(uids[i]), Utf16ToUtf8(subject));
             }
-            want[uids[i]] = subject;
+            if (remove) want.erase(uids[i]);
+            else want[uids[i]] = subject;
         }
         const std::string a = "store " + std::to_string(round), b = "file " + std::to_string(round);
         AddTask(a);
