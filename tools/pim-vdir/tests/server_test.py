@@ -9,6 +9,10 @@ and plain HTTP) edits the server; the device is read through store-seed's dump
 and edited through store-seed. Checks each direction, deletions both ways, a
 conflict keeping both versions, 1,000 items each way, and a server that is
 down or refuses: the cycle fails with a message and the device is as it was.
+Two more devices, one English and one Russian, take the server's items (their
+stores read with sqlite3) and run Agendo and Addrix headless: what the server
+holds shows in them, and a task and a contact added in them reach the
+server (screenshots in <build>/screens/vdir-server).
 
 usage: server_test.py BIN_DIR     (exit 77: Radicale, vdirsyncer or caldav missing)
 """
