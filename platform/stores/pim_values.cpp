@@ -72,6 +72,14 @@ HRESULT PutContact(const ContactValues& v, IContact* item) {
     return hr;
 }
 
+// A task's date as the values know it: the store holds "none" as any instant
+// from 4501 on (the tasks program saves noon of its first day), the values
+// as NoDate alone, which every writer of a file passes over.
+static DATE TaskDate(DATE d) {
+    CivilTime c;
+    return ToCivil(d, &c) ? d : poom::NoDate();
+}
+
 HRESULT GetTask(ITask* item, TaskValues* out) {
     HRESULT hr = GetText(item, &ITask::get_Uid, &out->uid);
     if (SUCCEEDED(hr)) hr = GetText(item, &ITask::get_Subject, &out->subject);
@@ -80,6 +88,7 @@ HRESULT GetTask(ITask* item, TaskValues* out) {
     if (SUCCEEDED(hr)) hr = item->get_StartDate(&out->startDate);
     if (SUCCEEDED(hr)) hr = item->get_DueDate(&out->dueDate);
     if (SUCCEEDED(hr)) hr = item->get_ReminderTime(&out->reminderTime);
+    for (DATE* d : {&out->startDate, &out->dueDate, &out->reminderTime}) *d = TaskDate(*d);
     if (SUCCEEDED(hr)) hr = item->get_Importance(&out->importance);
     if (SUCCEEDED(hr)) hr = item->get_Sensitivity(&out->sensitivity);
     VARIANT_BOOL flag = 0;

@@ -175,6 +175,16 @@ bool WriteTemp(const fs::path& temp, const std::string& text) {
     return ok;
 }
 
+// Whether a name is one of a collection's item files: a plain name in the
+// folder (no path, not hidden) with the collection's extension. What a state
+// record names is held to it too: a damaged record must not lead a write
+// outside the folder, or to a file the next scan passes over.
+bool IsItemName(std::string_view name, char collection) {
+    const std::string_view ext = collection == 'c' ? ".vcf" : ".ics";
+    return name.size() > ext.size() && name.ends_with(ext) && !name.starts_with(".") &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 // A file name for a uid: the uid itself where it is a plain name, else a hash of it.
 std::string NameFor(const std::u16string& uid, char collection, const std::set<std::string>& taken) {
     const std::string u = Utf16ToUtf8(uid);
@@ -432,6 +442,10 @@ private:
             if (n.size() < 3 || n[1] != ':') continue;
             Collection* c = Of(n[0]);
             if (!c) continue;
+            if (!IsItemName(std::string_view(n).substr(2), c->letter)) {
+                dropped_.push_back(r.oid);  // names no file of the folder: its items are met afresh
+                continue;
+            }
             Row row;
             row.oid = r.oid;
             row.uid = uid->text;
@@ -476,16 +490,14 @@ private:
         std::error_code ec;
         fs::directory_iterator it(c->dir, ec);
         if (ec) return Fail("the folder " + c->dir.string() + " cannot be read: " + ec.message());
-        const char* ext = c->letter == 'c' ? ".vcf" : ".ics";
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) return Fail("the folder " + c->dir.string() + " cannot be read: " + ec.message());
             const std::string name = it->path().filename().string();
-            if (name.starts_with(".")) {
-                // A temporary file a killed round left.
-                if (name.ends_with(".part")) ::unlink(it->path().c_str());
+            if (name.starts_with(".") && name.ends_with(".part")) {
+                ::unlink(it->path().c_str());  // a temporary file a killed round left
                 continue;
             }
-            if (!name.ends_with(ext)) continue;
+            if (!IsItemName(name, c->letter)) continue;
             struct stat st {};
             if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
             File f;

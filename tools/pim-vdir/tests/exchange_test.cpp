@@ -21,6 +21,8 @@
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/testing.h"
+#include "platform/kernel/timeconv.h"
+#include "platform/stores/access.h"
 #include "platform/stores/icalendar.h"
 #include "platform/stores/pim_files.h"
 #include "platform/stores/pim_values.h"
@@ -310,13 +312,81 @@ TEST_F(Exchange, BadFilesAreLeftAloneAndRefusedRoundsChangeNothing) {
     EXPECT_TRUE(StoreTasks().empty());
 }
 
-// The tool killed at random points of its rounds while both sides change
-// (each item on one side only, so no change meets another): after a round
-// that runs to its end, both sides hold exactly the items wanted, each once.
-// PIM_VDIR_KILL_ROUNDS=50 runs more rounds than the default 12.
+// The tasks program saves a task without dates with its dates at noon of
+// 1 January 4501, the store's "none": the file has no dates (a server
+// refuses a year 0), and reads back.
+TEST_F(Exchange, ATaskWithoutDatesAsTheTasksProgramSavesItHasNoneInItsFile) {
+    AddTask("no dates");
+    SYSTEMTIME none = timeconv::MakeSystemTime(4501, 1, 1, 12);
+    DATE noon = 0;
+    ASSERT_TRUE(SystemTimeToVariantTime(&none, &noon));
+    EachTask([&](ITask* t) {
+        ASSERT_EQ(t->put_StartDate(noon), S_OK);
+        ASSERT_EQ(t->put_DueDate(noon), S_OK);
+        ASSERT_EQ(t->Save(), S_OK);
+    });
+    Round();
+    std::map<std::u16string, fs::path> names;
+    const Subjects files = FileTasks(&names);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = Slurp(names.begin()->second);
+    EXPECT_EQ(text.find("DTSTART"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DUE"), std::string::npos) << text;
+}
+
+// The state is the device's, and a damaged record of it may name anything:
+// one that names no item file of the folder (a path, a hidden name, another
+// extension) leads no write anywhere and costs no item; the round meets the
+// item afresh, and the next round changes nothing.
+TEST_F(Exchange, AStateRecordNamingNoFileOfTheFolderLeadsNowhere) {
+    AddTask("kept");
+    Round();
+    const Subjects before = StoreTasks();
+    ASSERT_EQ(before.size(), 1u);
+    const std::u16string uid = before.begin()->first;
+    const std::string names[] = {"../outside.ics", "sub/inner.ics", ".hidden.ics", "no-extension", ".ics"};
+    {
+        CEGUID store{};
+        CEOID oid = 0;
+        HANDLE db = CeOpenDatabaseEx(&store, &oid, vdir::kStateDatabase, 0, 0, nullptr);
+        ASSERT_NE(db, INVALID_HANDLE_VALUE);
+        auto prop = [](WORD field, WORD type, std::u16string text, std::string bytes) {
+            stores::PropValue v;
+            v.id = (CEPROPID(field) << 16) | type;
+            v.text = std::move(text);
+            v.bytes = std::move(bytes);
+            return v;
+        };
+        for (const std::string& name : names) {
+            DWORD error = 0;
+            EXPECT_NE(stores::WriteRecord(db, 0,
+                                          {{prop(1, CEVT_LPWSTR, u"k:" + Utf8ToUtf16(name), {}), false},
+                                           {prop(2, CEVT_LPWSTR, uid, {}), false},
+                                           {prop(3, CEVT_BLOB, {}, std::string(8, '\1')), false},
+                                           {prop(4, CEVT_BLOB, {}, std::string(32, '\1')), false}},
+                                          true, &error),
+                      0u)
+                << name;
+        }
+        CloseHandle(db);
+    }
+    Round();
+    vdir::Outcome again = Round();
+    EXPECT_EQ(again.filesWritten + again.filesDeleted + again.itemsTaken + again.itemsDeleted + again.conflicts, 0);
+    EXPECT_EQ(StoreTasks(), before);
+    EXPECT_EQ(FileTasks(), before);
+    EXPECT_FALSE(fs::exists(calendar.parent_path() / "outside.ics"));
+    EXPECT_FALSE(fs::exists(calendar / "no-extension"));
+    EXPECT_FALSE(fs::exists(calendar / ".hidden.ics"));
+}
+
+// The tool killed at random points of its rounds while both sides change,
+// edit and delete (each item on one side only, so no change meets another):
+// after a round that runs to its end, both sides hold exactly the items
+// wanted, each once. PIM_VDIR_KILL_ROUNDS sets another number of rounds.
 TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
     const char* more = std::getenv("PIM_VDIR_KILL_ROUNDS");
-    const int kItems = 24, kRounds = more ? std::clamp(std::atoi(more), 1, 1000) : 12;
+    const int kItems = 24, kRounds = more ? std::clamp(std::atoi(more), 1, 1000) : 50;
     for (int i = 0; i < kItems; ++i) AddTask("item " + std::to_string(i) + " v0");
     Round();
     std::map<std::u16string, fs::path> names;
@@ -331,18 +401,23 @@ TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
     int killed = 0;
     for (int round = 1; round <= kRounds; ++round) {
         for (size_t i = 0; i < uids.size(); ++i) {
-            if (rng() % 3 != 0 || !want.count(uids[i])) continue;
+            const unsigned pick = rng() % 30;
+            if (pick >= 10 || !want.count(uids[i])) continue;
+            const bool remove = pick == 0;  // else an edit
             const std::u16string subject = u"item " + Utf8ToUtf16(std::to_string(i)) + u" v" +
                                            Utf8ToUtf16(std::to_string(round));
             if (i % 2 == 0) {
-                EditTask(uids[i], subject);
+                if (remove) DeleteTask(uids[i]);
+                else EditTask(uids[i], subject);
             } else {
                 std::map<std::u16string, fs::path> now;
                 FileTasks(&now);
                 if (!now.count(uids[i])) continue;  // not written out yet
-                WriteTaskFile(now[uids[i]].filename().string(), Utf16ToUtf8(uids[i]), Utf16ToUtf8(subject));
+                if (remove) fs::remove(now[uids[i]]);
+                else WriteTaskFile(now[uids[i]].filename().string(), Utf16ToUtf8(uids[i]), Utf16ToUtf8(subject));
             }
-            want[uids[i]] = subject;
+            if (remove) want.erase(uids[i]);
+            else want[uids[i]] = subject;
         }
         const std::string a = "store " + std::to_string(round), b = "file " + std::to_string(round);
         AddTask(a);

@@ -9,6 +9,10 @@ and plain HTTP) edits the server; the device is read through store-seed's dump
 and edited through store-seed. Checks each direction, deletions both ways, a
 conflict keeping both versions, 1,000 items each way, and a server that is
 down or refuses: the cycle fails with a message and the device is as it was.
+Two more devices, one English and one Russian, take the server's items (their
+stores read with sqlite3) and run Agendo and Addrix headless: what the server
+holds shows in them, and a task and a contact added in them reach the
+server (screenshots in <build>/screens/vdir-server).
 
 usage: server_test.py BIN_DIR     (exit 77: Radicale, vdirsyncer or caldav missing)
 """
@@ -86,13 +90,14 @@ def http(method, path, body=None, headers=None):
         return r.status, r.read().decode()
 
 
-def write_vdirsyncer_config():
-    os.makedirs(CONTACTS, exist_ok=True)
-    os.makedirs(CALENDAR, exist_ok=True)
-    config = os.path.join(TMP, "vdirsyncer.conf")
+def write_vdirsyncer_config(contacts=CONTACTS, calendar=CALENDAR, name="vdirsyncer"):
+    """The configuration the README gives, for these folders; its path."""
+    os.makedirs(contacts, exist_ok=True)
+    os.makedirs(calendar, exist_ok=True)
+    config = os.path.join(TMP, name + ".conf")
     with open(config, "w") as f:
         f.write(f'''[general]
-status_path = "{TMP}/vdirsyncer-status/"
+status_path = "{TMP}/{name}-status/"
 
 [pair contacts]
 a = "contacts_device"
@@ -102,7 +107,7 @@ conflict_resolution = "b wins"
 
 [storage contacts_device]
 type = "filesystem"
-path = "{CONTACTS}"
+path = "{contacts}"
 fileext = ".vcf"
 
 [storage contacts_server]
@@ -119,7 +124,7 @@ conflict_resolution = "b wins"
 
 [storage calendar_device]
 type = "filesystem"
-path = "{CALENDAR}"
+path = "{calendar}"
 fileext = ".ics"
 
 [storage calendar_server]
@@ -128,19 +133,19 @@ url = "{URL}/{USER}/calendar/"
 username = "{USER}"
 password = "x"
 ''')
-    os.environ["VDIRSYNCER_CONFIG"] = config
+    return config
 
 
-def run(args, **kw):
-    return subprocess.run(args, capture_output=True, text=True, **kw)
+def run(args, env=None, **kw):
+    return subprocess.run(args, capture_output=True, text=True, env={**os.environ, **(env or {})}, **kw)
 
 
-def cycle():
+def cycle(device=DEVICE, contacts=CONTACTS, calendar=CALENDAR, env=None):
     """The README's round: server to folders, folders and device, folders to server."""
     for step in (["vdirsyncer", "sync"],
-                 [f"{BIN}/pim-vdir", "--device", DEVICE, "--contacts", CONTACTS, "--calendar", CALENDAR, "--quiet"],
+                 [f"{BIN}/pim-vdir", "--device", device, "--contacts", contacts, "--calendar", calendar, "--quiet"],
                  ["vdirsyncer", "sync"]):
-        r = run(step)
+        r = run(step, env)
         if r.returncode != 0:
             return r
     return r
@@ -180,6 +185,21 @@ def server_cards():
     return sorted(re.findall(r"<href>([^<]*\.vcf)</href>", body))
 
 
+def server_card_texts():
+    return [http("GET", href)[1] for href in server_cards()]
+
+
+def store_holds(device, texts):
+    """Each text is in a record of the device's object store, read with sqlite3."""
+    import sqlite3
+    db = sqlite3.connect(f"file:{device}/.system/objectstore.sqlite3?mode=ro", uri=True)
+    try:
+        return all(db.execute("SELECT count(*) FROM recs WHERE instr(props, ?) > 0",
+                              (t.encode("utf-16-le"),)).fetchone()[0] > 0 for t in texts)
+    finally:
+        db.close()
+
+
 def put_todo(uid, summary):
     body = (f"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:{uid}\r\n"
             f"DTSTAMP:20250101T000000Z\r\nSUMMARY:{summary}\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
@@ -194,7 +214,7 @@ try:
          '<?xml version="1.0"?><D:mkcol xmlns:D="DAV:" xmlns:CR="urn:ietf:params:xml:ns:carddav"><D:set><D:prop>'
          '<D:resourcetype><D:collection/><CR:addressbook/></D:resourcetype></D:prop></D:set></D:mkcol>',
          {"Content-Type": "application/xml"})
-    write_vdirsyncer_config()
+    os.environ["VDIRSYNCER_CONFIG"] = write_vdirsyncer_config()
     r = run(["vdirsyncer", "discover"], input="y\ny\n")
     check(r.returncode == 0, "vdirsyncer discovers both collections " + r.stderr[-300:])
 
@@ -222,6 +242,46 @@ try:
     check(device_tasks() == sorted(["Отчёт", "Покупки, edited on the server", "From the server"]),
           "the server's addition, edit and deletion are on the device: " + repr(device_tasks()))
 
+    # After a round trip, Agendo and Addrix show what another client put on
+    # the server, and what a person adds in them reaches it: in English and
+    # in Russian, each on a device of its own (a new device takes the
+    # desktop's language). The screenshots go to <build>/screens/vdir-server.
+    http("PUT", f"/{USER}/contacts/boris.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:boris\r\nN:Петров;Борис\r\nFN:Борис Петров\r\n"
+         "TEL;TYPE=CELL:+7 900 1\r\nEND:VCARD\r\n", {"Content-Type": "text/vcard"})
+    shots = os.path.join(BIN, "..", "screens", "vdir-server")
+    os.makedirs(shots, exist_ok=True)
+    for lang, locale, task, contact in (("en", "C.UTF-8", "Added in Agendo", "Added in Addrix"),
+                                        ("ru", "ru_RU.UTF-8", "Добавлено в Agendo", "Вера Новикова")):
+        device = os.path.join(TMP, "device-" + lang)
+        folders = [os.path.join(TMP, "vdir-" + lang, kind) for kind in ("contacts", "calendar")]
+        env = {"VDIRSYNCER_CONFIG": write_vdirsyncer_config(*folders, name="vdirsyncer-" + lang),
+               "LANG": locale, "LC_ALL": locale}
+        run(["vdirsyncer", "discover"], env, input="y\ny\n")
+        r = cycle(device, *folders, env=env)
+        check(r.returncode == 0, f"a new device ({lang}) syncs " + r.stderr[-300:])
+        check(store_holds(device, ["From the server", "Покупки, edited on the server", "Борис"]),
+              f"the server's items are in the new device's store ({lang})")
+        scripts = {
+            "Agendo": f"wait 500\nscreenshot {shots}/agendo-{lang}.png\ncommand 32794\ntap 140 58\ntype {task}\n"
+                      f"key Enter\ntap 120 200\nwait 100\nscreenshot {shots}/agendo-{lang}-added.png\n",
+            "Addrix": f"wait 500\nscreenshot {shots}/addrix-{lang}.png\ncommand 32790\nwait 100\ntap 150 38\n"
+                      f"type {contact}\nkey Enter\ntap 229 13\nkey Enter\nwait 100\n"
+                      f"screenshot {shots}/addrix-{lang}-added.png\n",
+        }
+        for program, script in scripts.items():
+            path = os.path.join(TMP, f"{program}-{lang}.txt")
+            with open(path, "w") as f:
+                f.write(script)
+            r = run([f"{BIN}/{program}", "--headless", "--device", device, "--script", path], env)
+            check(r.returncode == 0, f"{program} ({lang}) runs its script " + r.stderr[-300:])
+        r = cycle(device, *folders, env=env)
+        check(r.returncode == 0, f"the new device's cycle after the programs' edits runs ({lang}) " + r.stderr[-300:])
+        check(task in server_tasks(), f"the task added in Agendo ({lang}) is on the server")
+        check(any(contact in body for body in server_card_texts()), f"the contact added in Addrix ({lang}) is on the server")
+    cycle()
+    check(device_tasks() == server_tasks(), "the first device follows: " + repr(device_tasks()))
+
     # The device deletes and edits; the server follows.
     saved = seed('task Subject="Device new"\n', "--report")
     oid = re.search(r"saved (\d+)", saved).group(1)
@@ -231,7 +291,7 @@ try:
     check("Device new, edited" in server_tasks(), "the device's edit is on the server")
     r = run([f"{BIN}/store-seed", "--device", DEVICE, "--delete-task", oid])
     cycle()
-    check("Device new, edited" not in server_tasks() and len(server_tasks()) == 3,
+    check("Device new, edited" not in server_tasks() and server_tasks() == device_tasks(),
           "the device's deletion is on the server: " + repr(server_tasks()))
 
     # A conflict: the same task edited on both sides; both versions stay.
