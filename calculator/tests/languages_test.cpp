@@ -1,5 +1,8 @@
 // Numora in both interface languages: what a person reads follows the
 // language, while the names the data files store stay what they are.
+#include <map>
+#include <set>
+
 #include "calculator/data/conversion.h"
 #include "calculator/engine/base_expr_evaluator.h"
 #include "calculator/engine/expr_evaluator.h"
@@ -7,6 +10,7 @@
 #include "calculator/res/texts.h"
 #include "calculator/tests/numora_fixture.h"
 #include "platform/kernel/registry.h"
+#include "platform/kernel/resource.h"
 
 namespace numora_test {
 namespace {
@@ -63,6 +67,38 @@ TEST(NumoraTexts, EngineMessagesSpeakTheInterfaceLanguage) {
     SwitchInterface(0x409);
     EXPECT_EQ(numora_texts::Hint(u"value^value"), u"value^value");
     EXPECT_EQ(numora_texts::Filled(IDS_STORED_AT_STO2, u"42"), u"'42'is stored at sto2 Button");
+}
+
+// Every text, menu and dialog of the script has its Russian variant: one
+// missing would show the English one on a Russian device.
+TEST(NumoraTexts, EveryTextMenuAndDialogHasItsRussianVariant) {
+    device::ScopedTempDevice dev;
+    struct Variant {
+        std::map<UINT, std::u16string> strings;
+        std::map<UINT, const void*> templates;
+    };
+    auto lookups = [] {
+        Variant v;
+        for (UINT id = 1; id < 1000; ++id) {
+            if (std::u16string text = LoadStringText(numoraResourceModule(), id); !text.empty()) v.strings[id] = text;
+            if (const MenuTemplate* menu = FindMenuTemplate(numoraResourceModule(), id)) v.templates[id] = menu;
+            if (const DialogTemplate* dialog = FindDialogTemplate(numoraResourceModule(), id)) v.templates[id] = dialog;
+        }
+        return v;
+    };
+    SwitchInterface(0x409);
+    const Variant english = lookups();
+    SwitchInterface(0x419);
+    const Variant russian = lookups();
+    SwitchInterface(0);
+    ASSERT_GT(english.strings.size(), 50u);
+    ASSERT_GT(english.templates.size(), 10u);
+    const std::set<UINT> same = {IDR_MAINFRAME};  // the program's name
+    for (const auto& [id, text] : english.strings) {
+        ASSERT_TRUE(russian.strings.count(id)) << id;
+        EXPECT_EQ(russian.strings.at(id) == text, same.count(id) == 1) << id;
+    }
+    for (const auto& [id, found] : english.templates) EXPECT_NE(russian.templates.at(id), found) << id;
 }
 
 class LanguagesTest : public NumoraTest {};
