@@ -10,6 +10,7 @@
 #include "platform/classlib/exceptions.h"
 #include "platform/classlib/safe_save.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/locale.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/resource.h"
 
@@ -213,11 +214,15 @@ void InstallDefaultData() {
     CreateDirectoryW(u"\\Program Files", nullptr);
     CreateDirectoryW(u"\\Program Files\\Numora", nullptr);
     if (!CreateDirectoryW(kDataFolder, nullptr)) return;
+    // The files in use start in the interface language; Lexshift's switch
+    // copies the other language's over them.
+    const bool russian = PRIMARYLANGID(nls::InterfaceLanguage()) == PRIMARYLANGID(nls::kRussian);
     const struct {
         const char16_t* name;
         UINT resource;
     } files[] = {
-        {u"Data.txt", IDR_DATA_DEFAULT},          {u"UnitData.txt", IDR_UNITDATA_DEFAULT},
+        {u"Data.txt", UINT(russian ? IDR_DATA_RUSSIAN : IDR_DATA_DEFAULT)},
+        {u"UnitData.txt", UINT(russian ? IDR_UNITDATA_RUSSIAN : IDR_UNITDATA_DEFAULT)},
         {u"Data~0409.txt", IDR_DATA_DEFAULT},     {u"UnitData~0409.txt", IDR_UNITDATA_DEFAULT},
         {u"Data~0419.txt", IDR_DATA_RUSSIAN},     {u"UnitData~0419.txt", IDR_UNITDATA_RUSSIAN},
     };

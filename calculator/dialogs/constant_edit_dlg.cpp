@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "calculator/res/ids.h"
+#include "calculator/res/texts.h"
 
 namespace {
 
-const char16_t* const kCategories[4] = {u"Physics", u"Chemistry", u"Math", u"Others"};
 const char16_t* const kSections[4] = {u"PhysicsConst", u"ChemistryConst", u"MathConst", u"OthersConst"};
 
 }  // namespace
@@ -19,7 +19,7 @@ CConstantEditDlg::CConstantEditDlg(InsertFn insert, CWnd* parent)
 
 BOOL CConstantEditDlg::OnInitDialog() {
     m_category.SubclassDlgItem(IDC_CONST_CATEGORY, this);
-    for (const char16_t* name : kCategories) m_category.AddString(name);
+    for (int i = 0; i < 4; ++i) m_category.AddString(numora_texts::Text(UINT(IDS_CONST_CATEGORY_FIRST + i)).c_str());
     m_category.SetCurSel(0);
     return CDataEditDlg::OnInitDialog();
 }

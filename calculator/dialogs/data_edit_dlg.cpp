@@ -1,5 +1,7 @@
 #include "calculator/dialogs/data_edit_dlg.h"
 
+#include "calculator/res/ids.h"
+#include "calculator/res/texts.h"
 #include "platform/classlib/app.h"
 #include "platform/user/sip.h"
 
@@ -107,7 +109,7 @@ void CDataEditDlg::Save() {
     const std::u16string path = FilePath();
     if (data_files::SaveSection(path, SectionName(), Lines(), Layout()) != data_files::SaveResult::NotWhole) return;
     const std::u16string file = path.substr(path.find_last_of(u'\\') + 1);
-    AfxMessageBox((file + u" could not be read whole, so it was not changed.").c_str());
+    AfxMessageBox(numora_texts::Filled(IDS_FILE_NOT_CHANGED, file).c_str());
     ReadSection();
 }
 

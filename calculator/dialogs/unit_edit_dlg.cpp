@@ -2,6 +2,7 @@
 
 #include "calculator/res/ids.h"
 #include "calculator/data/conversion.h"
+#include "calculator/res/texts.h"
 
 namespace {
 
@@ -9,6 +10,12 @@ namespace {
 std::u16string StoredCategory(int index) {
     const int category = index < kTemperatureCategory ? index : index + 1;
     return category >= 0 && category < kUnitCategories ? kUnitCategoryNames[category] : u"";
+}
+
+// The same category as the list shows it.
+std::u16string ShownCategory(int index) {
+    const int category = index < kTemperatureCategory ? index : index + 1;
+    return numora_texts::Text(UINT(IDS_UNIT_CATEGORY_FIRST + category));
 }
 
 }  // namespace
@@ -20,7 +27,7 @@ CUnitEditDlg::CUnitEditDlg(CWnd* parent)
 
 BOOL CUnitEditDlg::OnInitDialog() {
     m_category.SubclassDlgItem(IDC_UNIT_CATEGORY, this);
-    for (int i = 0; i < kUnitCategories - 1; ++i) m_category.AddString(StoredCategory(i).c_str());
+    for (int i = 0; i < kUnitCategories - 1; ++i) m_category.AddString(ShownCategory(i).c_str());
     m_category.SetCurSel(0);
     CDataEditDlg::OnInitDialog();
     if (CWnd* referred = GetDlgItem(IDC_EDIT_REFERRED)) referred->EnableWindow(FALSE);

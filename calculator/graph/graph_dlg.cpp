@@ -4,6 +4,7 @@
 
 #include "calculator/engine/expr_evaluator.h"
 #include "calculator/res/ids.h"
+#include "calculator/res/texts.h"
 #include "platform/classlib/app.h"
 
 namespace {
@@ -68,8 +69,8 @@ void CGraphDlg::ReadInputs() {
 }
 
 bool CGraphDlg::CheckRanges() {
-    if (!m_ranges.XValid()) AfxMessageBox(u"Minimun X is bigger than Maximum X");
-    if (!m_ranges.YValid()) AfxMessageBox(u"Minimun Y is bigger than Maximum Y");
+    if (!m_ranges.XValid()) AfxMessageBox(numora_texts::Text(IDS_X_RANGE_WRONG).c_str());
+    if (!m_ranges.YValid()) AfxMessageBox(numora_texts::Text(IDS_Y_RANGE_WRONG).c_str());
     return m_ranges.XValid() && m_ranges.YValid();
 }
 

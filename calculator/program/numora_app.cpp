@@ -5,6 +5,7 @@
 #include "calculator/program/about_dlg.h"
 #include "calculator/program/main_frame.h"
 #include "calculator/res/ids.h"
+#include "calculator/res/texts.h"
 
 HINSTANCE numoraResourceModule();
 
@@ -19,7 +20,8 @@ BOOL CNumoraApp::InitInstance() {
     }
     data_files::InstallDefaultData();
     // A subfunction whose program cannot be loaded says so in a message box.
-    CSubFunctionCall::SetFailureReporter([](const char16_t* message) { AfxMessageBox(message); });
+    CSubFunctionCall::SetFailureReporter(
+        [](const char16_t* message) { AfxMessageBox(numora_texts::Message(message).c_str()); });
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW)) {

@@ -113,3 +113,17 @@
 #define IDC_NATION_NAME 2000
 #define IDC_CONST_CATEGORY 2007
 #define IDC_UNIT_CATEGORY 2008
+
+// Texts shown in the interface language (res/texts.h): names in lists, the
+// messages of the engines, modes and dialogs.
+#define IDS_UNIT_CATEGORY_FIRST 500      // 15 unit categories, in kUnitCategoryNames' order
+#define IDS_CONST_CATEGORY_FIRST 520     // Physics, Chemistry, Math, Others
+#define IDS_TEMPERATURE_FIRST 530        // 5 temperature scales, in kTemperatureScaleNames' order
+#define IDS_MESSAGE_FIRST 540            // the messages of the texts.cpp table, in its order
+#define IDS_X_RANGE_WRONG 580
+#define IDS_Y_RANGE_WRONG 581
+#define IDS_FILE_NOT_CHANGED 582
+#define IDS_STORED_AT_STO1 583
+#define IDS_STORED_AT_STO2 584
+#define IDS_HINT_VALUE 585
+#define IDS_ANSWER_LABEL 586

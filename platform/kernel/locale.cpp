@@ -330,6 +330,13 @@ LANGID InterfaceLanguage() {
     return switched ? LANGID(switched) : LANGIDFROMLCID(UserDefault());
 }
 
+LCID InterfaceLocale() {
+    const LCID language = InterfaceLanguage();
+    for (const LCID lcid : SupportedLocales())
+        if (PRIMARYLANGID(LANGIDFROMLCID(lcid)) == PRIMARYLANGID(LANGID(language))) return lcid;
+    return kEnglishUS;
+}
+
 namespace {
 
 // The first of the variables that is set and not empty; empty when none is.

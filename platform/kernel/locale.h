@@ -100,6 +100,13 @@ void ReloadDefaults();
 // the one Lexshift switched the interface to (HKEY_CURRENT_USER "MUI"
 // "CurLang"), or, before any switch, the user's language.
 LANGID InterfaceLanguage();
+// The locale whose day and month names belong in the interface's sentences
+// ("Every Monday", "Каждый год 15 июля"): the interface language's own, or
+// English for a language we hold no tables for. Dates written by a picture
+// of their own (a short date, a calendar's heading, a cell's format) follow
+// the user's locale instead, as the desktop's do; a name inside a sentence
+// follows the sentence.
+LCID InterfaceLocale();
 
 // What the host's environment asks of a device laid out afresh, read the
 // POSIX way (of the variables named, the first that is set and not empty

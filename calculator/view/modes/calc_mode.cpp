@@ -1,6 +1,7 @@
 #include "calculator/view/modes/calc_mode.h"
 
 #include "calculator/res/ids.h"
+#include "calculator/res/texts.h"
 #include "calculator/view/parts/keypad_layout.h"
 
 namespace {
@@ -47,7 +48,7 @@ bool CalcMode::Enables(UINT command) const { return !IsModeItem(command); }
 // a bracket key wraps what was selected.
 void CalcMode::OnKeyCode(int code) {
     const char16_t* text = keypad::CodeText(code);
-    if (const char16_t* hint = keypad::CodeHint(code)) Status().ShowMessage(hint);
+    if (const char16_t* hint = keypad::CodeHint(code)) Status().ShowMessage(numora_texts::Hint(hint));
     const int focus = State().focusIndex;
     if (focus < 0) return;
     CEdit* edit = FocusedEdit(true);

@@ -4,6 +4,7 @@
 
 #include "calculator/engine/base_expr_evaluator.h"
 #include "calculator/res/ids.h"
+#include "calculator/res/texts.h"
 #include "calculator/view/parts/keypad_layout.h"
 #include "calculator/view/parts/notation_format.h"
 
@@ -140,7 +141,7 @@ void NotationMode::ConvertNotation() {
     const std::u16string answer = FormatInBase(value, base) + Suffix(base);
     // A long answer starts a line of its own.
     const std::u16string gap = answer.size() > 29 ? std::u16string(u"\r\n") : std::u16string(29 - answer.size(), u' ');
-    entry.SetWindowText((text + u"\r\nAnswer:" + gap + answer + u"\r\n").c_str());
+    entry.SetWindowText((text + u"\r\n" + numora_texts::Text(IDS_ANSWER_LABEL) + gap + answer + u"\r\n").c_str());
     CaretToEnd(entry);
     entry.SendMessage(EM_SCROLLCARET);
     m_numberCaret = 0;

@@ -7,6 +7,7 @@
 #include "calculator/dialogs/make_subfunction_dlg.h"
 #include "calculator/engine/basic_interpreter.h"
 #include "calculator/res/ids.h"
+#include "calculator/res/texts.h"
 #include "calculator/view/parts/keypad_layout.h"
 
 namespace {
@@ -166,7 +167,7 @@ void ProgrammingMode::StoreMemory(int slot) {
     std::u16string& memory = State().memory[slot - 1];
     memory = WindowText(hidden);
     hidden.DestroyWindow();
-    Status().ShowError(u"'" + memory + (slot == 1 ? u"'is stored at sto1 Button" : u"'is stored at sto2 Button"));
+    Status().ShowError(numora_texts::Filled(slot == 1 ? IDS_STORED_AT_STO1 : IDS_STORED_AT_STO2, memory));
 }
 
 void ProgrammingMode::RecallMemory(int slot) {

@@ -5,6 +5,7 @@
 #include "calculator/dialogs/unit_edit_dlg.h"
 #include "calculator/engine/expr_evaluator.h"
 #include "calculator/res/ids.h"
+#include "calculator/res/texts.h"
 #include "calculator/view/parts/answer_format.h"
 #include "calculator/view/parts/keypad_layout.h"
 
@@ -25,7 +26,8 @@ void UnitConversionMode::Enter() {
     CComboBox& categories = Controls().category;
     ClearFactors();
     categories.ResetContent();
-    for (const char16_t* name : kUnitCategoryNames) categories.AddString(name);
+    for (int i = 0; i < kUnitCategories; ++i)
+        categories.AddString(numora_texts::Text(UINT(IDS_UNIT_CATEGORY_FIRST + i)).c_str());
     LoadUnitCategory(0);
     SelectFactorPair();
     categories.SetCurSel(0);
@@ -45,9 +47,10 @@ void UnitConversionMode::LoadUnitCategory(int category) {
         return;
     }
     if (category == kTemperatureCategory) {
-        for (const char16_t* scale : kTemperatureScaleNames) {
-            Controls().from.AddString(scale);
-            Controls().to.AddString(scale);
+        for (int i = 0; i < kTemperatureScales; ++i) {
+            const std::u16string scale = numora_texts::Text(UINT(IDS_TEMPERATURE_FIRST + i));
+            Controls().from.AddString(scale.c_str());
+            Controls().to.AddString(scale.c_str());
         }
         return;
     }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "calculator/res/ids.h"
+#include "calculator/res/texts.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -70,8 +72,11 @@ std::u16string EntryWithAnswer(const std::u16string& expression, const std::u16s
     // then replaced by the answer, so 26 - length blanks stay. An answer with
     // no room for one blank starts a line of its own: the edit would break
     // the number itself where the line ends.
-    const int blanks = 29 - int(answer.size() + 2);
-    std::u16string text = expression + u"\r\nAnswer:";
+    // The label is "Answer:" in English; a label of another length moves the
+    // answer's column by as much, so the answer still ends where it did.
+    const std::u16string label = numora_texts::Text(IDS_ANSWER_LABEL);
+    const int blanks = 29 - int(answer.size() + 2) - (int(label.size()) - 7);
+    std::u16string text = expression + u"\r\n" + label;
     if (blanks > 1)
         text.append(size_t(blanks - 1), u' ');
     else

@@ -1,8 +1,12 @@
 #include "calculator/view/parts/status_line.h"
 
+#include "calculator/res/texts.h"
+
 void StatusLine::ShowMessage(const std::u16string& text) { Show(text, RECT{10, 89, 10 + 75, 89 + 20}); }
 
-void StatusLine::ShowError(const std::u16string& text, int y) { Show(text, RECT{10, y, 10 + 220, y + 20}); }
+void StatusLine::ShowError(const std::u16string& text, int y) {
+    Show(numora_texts::Message(text), RECT{10, y, 10 + 220, y + 20});
+}
 
 // A later report restarts the timer, so the line leaves 2 seconds after the
 // last one.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/classlib/app.h"
+#include "platform/kernel/locale.h"
 
 namespace agendo {
 
@@ -16,9 +17,10 @@ CString Lower(const CString& text) {
     return lower;
 }
 
+// A day's or month's name, said in the language of the row's sentence.
 CString LocaleText(LCTYPE type) {
     char16_t buffer[80] = {};
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer, int(std::size(buffer))) <= 0) return CString();
+    if (GetLocaleInfoW(nls::InterfaceLocale(), type, buffer, int(std::size(buffer))) <= 0) return CString();
     return CString(buffer);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/display/harness.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/locale.h"
+#include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/stores/poom.h"
 
@@ -69,6 +70,34 @@ TEST_F(RecurrenceLineTest, WordsEachPattern) {
     CTaskRecord plain = Recurring(olRecursWeekly, 2, 0, 1);
     plain.IsRecurring = 0;
     EXPECT_EQ(agendo::RecurrenceLine(plain), u"");
+}
+
+// The month's and the day's names speak the line's language; its start date
+// keeps the user's picture. Both ways round, on one device.
+TEST_F(RecurrenceLineTest, NamesFollowTheInterfaceAndTheDateTheLocale) {
+    struct Case {
+        LCID userLocale;
+        DWORD interface;
+        std::u16string yearly, weekly, date, foreign;
+    };
+    const Case cases[] = {
+        {nls::kRussian, 0x409, u"July", u"Monday", u"17.03.2026", u"июл"},
+        {nls::kEnglishUS, 0x419, u"15 июля", u"понедельник", u"3/17/2026", u"July"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(nls::SetUserDefault(c.userLocale));
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", c.interface), ERROR_SUCCESS);
+        CTaskRecord yearly = Recurring(olRecursYearly, 0, 0, 1);
+        yearly.DayOfMonth = 15;
+        yearly.MonthOfYear = 7;
+        const std::u16string yearlyLine = agendo::RecurrenceLine(yearly);
+        const std::u16string weeklyLine = agendo::RecurrenceLine(Recurring(olRecursWeekly, 2 | 8, 0, 1));
+        EXPECT_NE(yearlyLine.find(c.yearly), std::u16string::npos) << c.interface;
+        EXPECT_NE(yearlyLine.find(c.date), std::u16string::npos) << c.interface;
+        EXPECT_EQ(yearlyLine.find(c.foreign), std::u16string::npos) << c.interface;
+        EXPECT_NE(weeklyLine.find(c.weekly), std::u16string::npos) << c.interface;
+    }
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 0), ERROR_SUCCESS);
 }
 
 // A parent that hears what the card asks of the frame.

@@ -16,18 +16,20 @@ constexpr int32_t kWeekendMask = 65;
 constexpr size_t kOneLineChars = 10;
 
 
+// Names of days and months stand in the line's sentences, so they are said
+// in the sentence's language; the start date keeps the user's picture.
 std::u16string LocaleText(LCTYPE type) {
     char16_t buffer[80] = {};
-    const int n = GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer, 80);
+    const int n = GetLocaleInfoW(nls::InterfaceLocale(), type, buffer, 80);
     return n > 0 ? std::u16string(buffer, size_t(n - 1)) : std::u16string();
 }
 
 // Bit 0 is Sunday; the locale numbers its names from Monday.
 std::u16string WeekdayName(int bit) { return LocaleText(bit == 0 ? LOCALE_SDAYNAME7 : LOCALE_SDAYNAME1 + (bit - 1)); }
 
-std::u16string Format(const SYSTEMTIME& date, const char16_t* picture, DWORD flags) {
+std::u16string Format(LCID locale, const SYSTEMTIME& date, const char16_t* picture, DWORD flags) {
     char16_t buffer[80] = {};
-    const int n = GetDateFormatW(LOCALE_USER_DEFAULT, flags, &date, picture, buffer, 80);
+    const int n = GetDateFormatW(locale, flags, &date, picture, buffer, 80);
     return n > 0 ? std::u16string(buffer, size_t(n - 1)) : std::u16string();
 }
 
@@ -38,7 +40,7 @@ std::u16string DayAndMonth(int32_t day, int32_t month) {
     date.wYear = 2000;  // a leap year, so that 29 February is a date
     date.wMonth = WORD(month);
     date.wDay = WORD(day >= 1 && day <= 31 ? day : 1);
-    return Format(date, u"d MMMM", 0);
+    return Format(nls::InterfaceLocale(), date, u"d MMMM", 0);
 }
 
 // The month's name in the form that follows a day, without the day.
@@ -106,7 +108,7 @@ std::u16string RecurrenceLine(const CTaskRecord& task) {
     std::u16string line = PatternWords(task);
     if (line.size() > kOneLineChars) line += u"\r\n ";
     line += u" effective ";
-    line += Format(task.PatternStartDate, nullptr, DATE_SHORTDATE);
+    line += Format(LOCALE_USER_DEFAULT, task.PatternStartDate, nullptr, DATE_SHORTDATE);
     return line;
 }
 

@@ -239,6 +239,27 @@ TEST(HostLanguages, AFreshDeviceTakesThemAndKeepsThem) {
     registry::CloseForTesting();
 }
 
+// Names inside the interface's sentences take the interface's language;
+// the user's locale keeps the pictures of dates.
+TEST_F(Locale, TheInterfaceLocaleFollowsTheInterfaceLanguage) {
+    struct Case {
+        LCID userLocale;
+        DWORD switched;  // Lexshift's choice; 0, as a device before any switch
+        LCID interfaceLocale;
+    };
+    const Case cases[] = {
+        {kEnglishUS, 0, kEnglishUS},      {kRussian, 0, kRussian},      {kKorean, 0, kKorean},
+        {kRussian, 0x409, kEnglishUS},    {kEnglishUS, 0x419, kRussian}, {kKorean, 0x419, kRussian},
+        {kRussian, 0x407, kEnglishUS},  // a language we hold no tables for
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(nls::SetUserDefault(c.userLocale));
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", c.switched), ERROR_SUCCESS);
+        EXPECT_EQ(nls::InterfaceLocale(), c.interfaceLocale) << c.userLocale << " " << c.switched;
+        EXPECT_EQ(GetUserDefaultLCID(), c.userLocale);
+    }
+}
+
 TEST_F(Locale, AnotherDeviceHasItsOwnSettings) {
     ASSERT_TRUE(nls::SetUserDefault(kRussian));
     {

@@ -1,0 +1,56 @@
+// Lumo in both interface languages: every text, menu and dialog of the
+// resource script has its Russian variant, so a Russian device shows no
+// English left over.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "platform/kernel/registry.h"
+#include "platform/kernel/resource.h"
+#include "platform/kernel/testing.h"
+#include "sheetapp/window/resources.h"
+
+namespace {
+
+void SwitchInterface(DWORD language) {
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language), ERROR_SUCCESS);
+}
+
+struct Variant {
+    std::map<UINT, std::u16string> strings;
+    std::map<UINT, const void*> templates;  // menus and dialogs, by id
+};
+
+// What the lookups give in the current interface language, over the ids
+// the script uses (sheetapp/res/ids.h: 104 to 4015).
+Variant Lookups() {
+    Variant v;
+    for (UINT id = 1; id < 5000; ++id) {
+        if (std::u16string text = LoadStringText(lumoResourceModule(), id); !text.empty()) v.strings[id] = text;
+        if (const MenuTemplate* menu = FindMenuTemplate(lumoResourceModule(), id)) v.templates[id] = menu;
+        if (const DialogTemplate* dialog = FindDialogTemplate(lumoResourceModule(), id)) v.templates[id] = dialog;
+    }
+    return v;
+}
+
+TEST(LumoLanguages, EveryTextMenuAndDialogHasItsRussianVariant) {
+    device::ScopedTempDevice dev;
+    SwitchInterface(0x409);
+    const Variant english = Lookups();
+    SwitchInterface(0x419);
+    const Variant russian = Lookups();
+    SwitchInterface(0);
+    ASSERT_GT(english.strings.size(), 150u);
+    ASSERT_GT(english.templates.size(), 40u);
+    // The texts that read the same in both: the header and footer codes.
+    const std::set<UINT> same = {2599, 2600, 2601};
+    for (const auto& [id, text] : english.strings) {
+        ASSERT_TRUE(russian.strings.count(id)) << id;
+        EXPECT_EQ(russian.strings.at(id) == text, same.count(id) == 1) << id;
+    }
+    // A menu or dialog the Russian variant lacked would be the English one.
+    for (const auto& [id, found] : english.templates) EXPECT_NE(russian.templates.at(id), found) << id;
+}
+
+}  // namespace
