@@ -139,7 +139,7 @@ Exported ExportWithPrograms(const fs::path& device) {
 // own Loopback peer.
 class Receiver {
 public:
-    explicit Receiver(uint16_t port) : port_(port) {
+    explicit Receiver(uint16_t port) {
         registry::WriteDword(HKEY_LOCAL_MACHINE, obex::kServerKey, u"Port", port);
         registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1049);
         registry::CloseForTesting();
@@ -170,7 +170,6 @@ public:
 
 private:
     device::ScopedTempDevice dev_;  // made first: the sender's device is the test's current one after it
-    uint16_t port_;
     std::unique_ptr<device::Child> beamery_;
 };
 
