@@ -1,6 +1,6 @@
 // The stores: reloading every task as the tasks program does, building the
-// contact rows of a search, and how long a change takes to reach another
-// process's window.
+// contact rows of a search, how long a change takes to reach another
+// process's window, and reading 10,000 contacts from vCard text.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include "bench/seeded_device.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/stores/poom.h"
+#include "platform/stores/vcard.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -94,6 +95,28 @@ void BM_ReloadTenThousandTasks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReloadTenThousandTasks)->Unit(benchmark::kMillisecond);
+
+// The codec's share of an import: 10,000 cards of a file read into values.
+void BM_ReadTenThousandCards(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i) {
+        pim::ContactValues c;
+        c.uid = u"card-" + Utf8ToUtf16(std::to_string(i));
+        c[pim::kFirstName] = i % 5 ? u"Ann" : u"Олег";
+        c[pim::kLastName] = u"Smith" + Utf8ToUtf16(std::to_string(i));
+        c[pim::kCompany] = u"Company " + Utf8ToUtf16(std::to_string(i));
+        c[pim::kWorkTel1] = u"555-" + Utf8ToUtf16(std::to_string(i));
+        c[pim::kEmail1] = u"p" + Utf8ToUtf16(std::to_string(i)) + u"@example.org";
+        text += vcard::Write(c, vcard::Version::V30);
+    }
+    for (auto _ : state) {
+        vcard::ReadResult r;
+        vformat::ReadError e;
+        if (!vcard::Read(text, &r, &e) || r.contacts.size() != size_t(state.range(0))) return state.SkipWithError("the cards did not read");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ReadTenThousandCards)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The rows whose full name starts with "ab", with the categories of every
 // contact read, as the contact list builds them.

@@ -1,6 +1,6 @@
 // Beamery driven as a person would, through a --script run of the program:
 // discovery lists Loopback, Enter connects, a file is sent and arrives in
-// "\My Documents" byte-exact. The screenshots land in the test's device folder.
+// the inbox, "\My Documents\Beamed", byte-exact. The screenshots land in the test's device folder.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -50,7 +50,7 @@ protected:
                                    .scriptFile = fs::path(SUITE_SOURCE_DIR) / "obex/scripts" / (name + ".txt")})
             .status;
     }
-    bool Received() const { return HostFile(dev_.dir() / "My Documents" / "foto.bin") == body_; }
+    bool Received() const { return HostFile(dev_.dir() / "My Documents" / "Beamed" / "foto.bin") == body_; }
     bool Shot(const char* name) const { return fs::exists(dev_.dir() / name); }
 
     device::ScopedTempDevice dev_;

@@ -18,7 +18,9 @@ const display::About kAbout{
     "                    WORK1, WORK2, HOME1, HOME2, MOBILE, Car, Pager or RADIO\n"
     "Verbs and fields are compared with regard to case; NAME and TEL show the\n"
     "contact without saving changes, NEW asks whether to save it. A second start\n"
-    "hands its COMMAND to the Addrix already running. Example: Addrix -- \"NAME,,Ann\"\n",
+    "hands its COMMAND to the Addrix already running. Example: Addrix -- \"NAME,,Ann\"\n"
+    "For scripts, with no window: \"--import PATH\" adds the contacts of a .vcf file,\n"
+    "\"--export PATH\" writes every contact to one (PATH: a path of the device).\n",
     addrixResourceModule(),
     IDR_MAINFRAME,
 };

@@ -20,11 +20,12 @@
 #include <string>
 
 #include "platform/obex/connection.h"
+#include "platform/stores/beam_inbox.h"
 
 namespace obex {
 
 struct SessionLimits {
-    std::u16string inbox = u"\\My Documents";
+    std::u16string inbox = poom::kBeamInbox;
     uint64_t maxObjectSize = uint64_t(1) << 30;
     // Inside a packet, and between the packets of one object.
     uint32_t timeoutMs = 30'000;

@@ -34,10 +34,19 @@ int HexValue(char c) {
     return -1;
 }
 
-// A logical line and where it began.
+// A logical line and where it began: a view of the bytes while it is one
+// physical line (most are), its own text once a fold joins more to it.
 struct Logical {
-    std::string text;
+    std::string_view view;
+    std::string joined;
+    bool isJoined = false;
     int line = 0;
+    std::string_view text() const { return isJoined ? std::string_view(joined) : view; }
+    std::string& Joined() {
+        if (!isJoined) joined.assign(view);
+        isJoined = true;
+        return joined;
+    }
 };
 
 // The part before the value: up to the first colon outside double quotes.
@@ -59,6 +68,7 @@ bool IsQuotedPrintable(std::string_view line) {
 // Physical lines to logical ones.
 std::vector<Logical> Unfold(std::string_view bytes) {
     std::vector<Logical> out;
+    out.reserve(size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);  // no regrowth on a large file
     bool open = false;  // the last logical line may still continue
     int number = 0;
     size_t pos = 0;
@@ -69,21 +79,22 @@ std::vector<Logical> Unfold(std::string_view bytes) {
         pos = end + 1;
         ++number;
         while (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // some write CR CR LF
-        if (open && !out.back().text.empty() && out.back().text.back() == '=' &&
-            IsQuotedPrintable(out.back().text)) {
-            out.back().text.pop_back();  // a quoted-printable soft break
-            out.back().text.append(line);
+        if (open && !out.back().text().empty() && out.back().text().back() == '=' &&
+            IsQuotedPrintable(out.back().text())) {
+            std::string& joined = out.back().Joined();
+            joined.pop_back();  // a quoted-printable soft break
+            joined.append(line);
             continue;
         }
         if (open && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-            out.back().text.append(line.substr(1));
+            out.back().Joined().append(line.substr(1));
             continue;
         }
         if (line.empty()) {
             open = false;
             continue;
         }
-        out.push_back({std::string(line), number});
+        out.push_back({.view = line, .line = number});
         open = true;
     }
     return out;
@@ -149,7 +160,7 @@ bool ParseLine(const Logical& logical, ContentLine* out, ReadError* error) {
         *error = {logical.line, std::move(what)};
         return false;
     };
-    const std::string_view line = logical.text;
+    const std::string_view line = logical.text();
     const size_t headEnd = HeaderEnd(line);
     if (headEnd == std::string_view::npos) return fail("a line without a colon");
     const std::string_view head = line.substr(0, headEnd);
@@ -218,6 +229,8 @@ bool ParseLine(const Logical& logical, ContentLine* out, ReadError* error) {
             value = std::move(converted);
         }
         if (!IsUtf8(value)) return fail("a text that is not UTF-8");
+        // Nothing that takes a text (the stores, libical, C strings) holds a NUL.
+        if (value.find('\0') != std::string::npos) return fail("a text holding a NUL character");
     }
     out->value = std::move(value);
     return true;
@@ -254,7 +267,9 @@ std::string ReadError::Text() const { return "line " + std::to_string(line) + ":
 bool ReadLines(std::string_view bytes, std::vector<ContentLine>* out, ReadError* error) {
     out->clear();
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);  // a byte-order mark
-    for (const Logical& logical : Unfold(bytes)) {
+    const std::vector<Logical> logicals = Unfold(bytes);
+    out->reserve(logicals.size());
+    for (const Logical& logical : logicals) {
         ContentLine line;
         if (!ParseLine(logical, &line, error)) {
             out->clear();

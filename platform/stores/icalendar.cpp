@@ -575,6 +575,7 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error) {
     if (!open.empty()) return fail(lines.back().lineNumber, "a component that is never ended");
     for (const vformat::ContentLine& l : lines)
         if (l.name == "VERSION" && Trim(l.value) == "1.0") return vcalendar::Read(lines, out, error);
+    std::vector<vformat::ContentLine>().swap(lines);  // checked: libical's tree takes the memory next
 
     icalerror_set_errors_are_fatal(0);
     const std::string copy(text);

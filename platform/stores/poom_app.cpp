@@ -5,6 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
 #include "platform/stores/access.h"
+#include "platform/stores/beam_inbox.h"
 #include "platform/stores/pim_files.h"
 #include "platform/stores/poom_infrared.h"
 #include "platform/stores/poom_item.h"
@@ -34,7 +35,7 @@ std::vector<CEOID>& InfraredLog() {
 struct Beam {
     std::vector<BeamObject> pending;
     BeamSender sender = nullptr;
-    std::u16string inbox = u"\\My Documents";
+    std::u16string inbox = kBeamInbox;
     pimfiles::ImportReport received;
 };
 Beam& TheBeam() {

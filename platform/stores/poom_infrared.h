@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/stores/beam_inbox.h"
 #include "platform/stores/pim_files.h"
 
 namespace poom {
@@ -24,7 +25,7 @@ struct BeamObject {
 using BeamSender = HRESULT (*)(const std::vector<BeamObject>& objects);
 void SetBeamSender(BeamSender sender);
 
-// The folder beamed objects arrive in ("\My Documents" by default).
+// The folder beamed objects arrive in (kBeamInbox unless set).
 void SetBeamInbox(std::u16string folder);
 std::u16string BeamInbox();
 

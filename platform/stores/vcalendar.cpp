@@ -31,6 +31,10 @@ std::string Upper(std::string s) {
     return s;
 }
 
+// A file's date as a store date: the years an iCalendar file carries (to
+// 3000, as libical holds them), so what this reads the other form writes.
+bool FromFileCivil(const pim::CivilTime& c, DATE* out) { return c.year <= 3000 && pim::FromCivil(c, out); }
+
 // "20240131T093000", with "Z" a UTC time taken to local time, or "20240131".
 bool ParseTime(const std::string& text, DATE* out) {
     const std::string s = Trim(text);
@@ -45,11 +49,11 @@ bool ParseTime(const std::string& text, DATE* out) {
         return true;
     };
     if (!digits(0, 4, &c.year) || !digits(4, 2, &c.month) || !digits(6, 2, &c.day)) return false;
-    if (s.size() == 8) return pim::FromCivil(c, out);
+    if (s.size() == 8) return FromFileCivil(c, out);
     if (s.size() < 15 || s[8] != 'T' || !digits(9, 2, &c.hour) || !digits(11, 2, &c.minute) ||
         !digits(13, 2, &c.second))
         return false;
-    if (s.size() == 15) return pim::FromCivil(c, out);
+    if (s.size() == 15) return FromFileCivil(c, out);
     if (s.size() != 16 || s[15] != 'Z') return false;
     std::tm tm{};
     tm.tm_year = c.year - 1900;
@@ -61,7 +65,7 @@ bool ParseTime(const std::string& text, DATE* out) {
     const time_t at = timegm(&tm);
     std::tm local{};
     if (!localtime_r(&at, &local)) return false;
-    return pim::FromCivil({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+    return FromFileCivil({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                            local.tm_sec},
                           out);
 }
@@ -210,7 +214,7 @@ bool ParseRule(const std::string& text, DATE start, RecurrenceValues* out) {
             int y, m, d;
             timeconv::DateOfDay(day, &y, &m, &d);
             r.noEndDate = false;
-            if (!pim::FromCivil({y, m, d}, &r.patternEndDate)) return false;
+            if (!FromFileCivil({y, m, d}, &r.patternEndDate)) return false;
         }
     } else {
         DATE until = 0;
@@ -218,7 +222,7 @@ bool ParseRule(const std::string& text, DATE start, RecurrenceValues* out) {
         pim::CivilTime u;
         pim::ToCivil(until, &u);
         r.noEndDate = false;
-        if (!pim::FromCivil({u.year, u.month, u.day}, &r.patternEndDate)) return false;
+        if (!FromFileCivil({u.year, u.month, u.day}, &r.patternEndDate)) return false;
     }
     *out = r;
     return true;

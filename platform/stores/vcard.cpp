@@ -180,7 +180,9 @@ public:
     ContactValues Finish() {
         const bool named = std::any_of(std::begin(kNameParts), std::end(kNameParts),
                                        [&](ContactText t) { return !c_[t].empty(); });
-        if (!named && !fn_.empty() && fn_ != c_[pim::kCompany]) c_[pim::kFirstName] = fn_;
+        // An FN that only repeats the company or the first e-mail (as Write gives a contact without a
+        // name) is no name.
+        if (!named && !fn_.empty() && fn_ != c_[pim::kCompany] && fn_ != c_[pim::kEmail1]) c_[pim::kFirstName] = fn_;
         return std::move(c_);
     }
 
@@ -345,6 +347,10 @@ bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error) {
         return false;
     };
     ReadResult result;
+    // Room for every card at once: a contact's values are large to move again.
+    result.contacts.reserve(size_t(std::count_if(lines.begin(), lines.end(), [](const ContentLine& l) {
+        return l.name == "END" && IsWord(l.value, "VCARD");
+    })));
     for (size_t i = 0; i < lines.size(); ++i) {
         const ContentLine& begin = lines[i];
         if (begin.name != "BEGIN" || !IsWord(begin.value, "VCARD"))

@@ -184,7 +184,7 @@ private:
 };
 
 // A device with the push server listening on a free loopback port; the
-// inbox is "\My Documents" of the device.
+// inbox is the device's "\My Documents\Beamed".
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -215,7 +215,7 @@ protected:
     // Ends every session and waits for it, so what they stored is final.
     void StopServer() { server_->Stop(); }
 
-    std::filesystem::path Inbox() const { return device_.dir() / "My Documents"; }
+    std::filesystem::path Inbox() const { return device_.dir() / "My Documents" / "Beamed"; }
     std::vector<ServerEvent> Events() {
         std::lock_guard lock(eventsLock_);
         return events_;

@@ -72,7 +72,7 @@ TEST_F(ObexServer, AnObjectInSeveralPacketsIsStoredAndAnnounced) {
     StopServer();
     const auto events = Events();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].path, u"\\My Documents\\note.txt");
+    EXPECT_EQ(events[0].path, u"\\My Documents\\Beamed\\note.txt");
     EXPECT_EQ(events[0].size, 2500u);
     EXPECT_EQ(events[1].kind, ServerEvent::Kind::kSessionEnded);
     CloseHandle(object);
@@ -208,6 +208,7 @@ TEST_F(ObexServer, AStartRemovesThePartialFilesOfReceiversThatDied) {
     const std::string livePart = "~obex-" + std::to_string(getpid()) + "-7.part";
     const std::filesystem::path partials = device::HostPath(kPartialFolder);
     std::filesystem::create_directories(partials);
+    std::filesystem::create_directories(Inbox());
     std::vector<std::string> all = {"a.part", deadPart, livePart, "~obex-x.part"};
     std::sort(all.begin(), all.end());
     for (const std::string& name : all) {

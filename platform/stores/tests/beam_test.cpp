@@ -68,22 +68,34 @@ TEST_F(Beam, EachItemGoesAsOneObjectAndAFailedSendIsAFailure) {
 }
 
 TEST_F(Beam, ReceiveBringsTheInboxFilesInAndSetsThemAside) {
-    ASSERT_EQ(pimfiles::WriteDeviceFile(u"\\My Documents\\a.vcf",
+    ASSERT_TRUE(CreateDirectoryW(poom::kBeamInbox, nullptr));
+    ASSERT_EQ(pimfiles::WriteDeviceFile(u"\\My Documents\\Beamed\\a.vcf",
                                         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nEND:VCARD\r\n"),
               DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(pimfiles::WriteDeviceFile(u"\\My Documents\\t.vcs",
+    ASSERT_EQ(pimfiles::WriteDeviceFile(u"\\My Documents\\Beamed\\t.vcs",
                                         "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VTODO\r\nSUMMARY:x\r\nEND:VTODO\r\n"
                                         "END:VCALENDAR\r\n"),
               DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(pimfiles::WriteDeviceFile(u"\\My Documents\\bad.ics", "BEGIN:VCALENDAR\r\n"), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(pimfiles::WriteDeviceFile(u"\\My Documents\\Beamed\\bad.ics", "BEGIN:VCALENDAR\r\n"),
+              DWORD(ERROR_SUCCESS));
+    // The user's own files beside the inbox are theirs: a receive leaves them be.
+    const std::string own = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Own;Card\r\nFN:Card Own\r\nEND:VCARD\r\n";
+    ASSERT_EQ(pimfiles::WriteDeviceFile(u"\\My Documents\\mine.vcf", own), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(pimfiles::WriteDeviceFile(u"\\My Documents\\plan.ics", "BEGIN:VCALENDAR\r\n"), DWORD(ERROR_SUCCESS));
     ASSERT_EQ(app->ReceiveFromInfrared(), S_OK);
     const pimfiles::ImportReport r = poom::TakeReceived();
     EXPECT_EQ(r.contacts, 1);
     EXPECT_EQ(r.tasks, 1);
     EXPECT_NE(r.error.find("bad.ics"), std::string::npos);
-    EXPECT_EQ(GetFileAttributesW(u"\\My Documents\\a.vcf"), INVALID_FILE_ATTRIBUTES);
-    EXPECT_NE(GetFileAttributesW(u"\\My Documents\\Received\\a.vcf"), INVALID_FILE_ATTRIBUTES);
-    EXPECT_NE(GetFileAttributesW(u"\\My Documents\\Received\\bad.ics.refused"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(r.error.find("plan.ics"), std::string::npos);
+    EXPECT_EQ(GetFileAttributesW(u"\\My Documents\\Beamed\\a.vcf"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(u"\\My Documents\\Beamed\\Received\\a.vcf"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(u"\\My Documents\\Beamed\\Received\\bad.ics.refused"), INVALID_FILE_ATTRIBUTES);
+    std::string kept;
+    EXPECT_EQ(pimfiles::ReadDeviceFile(u"\\My Documents\\mine.vcf", &kept), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(kept, own);
+    EXPECT_NE(GetFileAttributesW(u"\\My Documents\\plan.ics"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(u"\\My Documents\\Received"), INVALID_FILE_ATTRIBUTES);
     // A second receive finds nothing new.
     ASSERT_EQ(app->ReceiveFromInfrared(), S_OK);
     EXPECT_EQ(poom::TakeReceived().contacts, 0);

@@ -19,6 +19,7 @@ namespace stores_test {
 namespace {
 
 using pim::RecurrenceValues;
+using namespace std::string_view_literals;
 using pim::TaskValues;
 
 constexpr time_t kStamp = 1'700'000'000;
@@ -175,8 +176,23 @@ TEST(ICalendarRead, RulesTheStoreCannotHoldAreCounted) {
     }
 }
 
+// Dates past the year 3000 (libical's last) are left out in vCalendar too, so
+// what is read writes as iCalendar that reads again.
+TEST(ICalendarRead, DatesPastWhatICalendarHoldsAreLeftOut) {
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VTODO\r\nSUMMARY:x\r\nDTSTART:30380912T000000\r\n"
+        "DUE:20240110T000000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    icalendar::Calendar c = ReadOk(text);
+    ASSERT_EQ(c.tasks.size(), 1u);
+    EXPECT_EQ(c.tasks[0].startDate, poom::NoDate());
+    EXPECT_EQ(c.skippedNames, std::vector<std::string>{"DTSTART"});
+    icalendar::Calendar back = ReadOk(icalendar::Write(c, icalendar::Format::ICalendar, 0));
+    ASSERT_EQ(back.tasks.size(), 1u);
+    EXPECT_EQ(back.tasks[0].dueDate, c.tasks[0].dueDate);
+}
+
 TEST(ICalendarRead, RefusesWhatIsNotACalendar) {
-    const char* bad[] = {
+    const std::string_view bad[] = {
         "",
         "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD",
         "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:x\nEND:VCALENDAR",  // VTODO never ended
@@ -184,8 +200,9 @@ TEST(ICalendarRead, RefusesWhatIsNotACalendar) {
         "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nDTSTART:notadate\nEND:VTODO\nEND:VCALENDAR",
         "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nnot a line\nEND:VTODO\nEND:VCALENDAR",
         "BEGIN:VCALENDAR\nVERSION:2.0\nEND:VCALENDAR\nSUMMARY:after",
+        "BEGIN:VCALENDAR\nVERSION:1.0\nBEGIN:VTODO\nSUMMARY:x\0y\nEND:VTODO\nEND:VCALENDAR"sv,  // a NUL in a text
     };
-    for (const char* text : bad) {
+    for (std::string_view text : bad) {
         icalendar::Calendar c;
         vformat::ReadError e;
         EXPECT_FALSE(icalendar::Read(text, &c, &e)) << text;

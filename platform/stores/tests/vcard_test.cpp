@@ -15,6 +15,7 @@ namespace stores_test {
 namespace {
 
 using pim::ContactValues;
+using namespace std::string_view_literals;
 
 std::string Slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -98,7 +99,7 @@ TEST(VcardRead, DatesAndWhatCannotBeHeld) {
 }
 
 TEST(VcardRead, RefusesWhatIsNotVcard) {
-    const char* bad[] = {
+    const std::string_view bad[] = {
         "",
         "hello",
         "BEGIN:VCARD\nVERSION:3.0\nN:a",                          // never ended
@@ -109,8 +110,9 @@ TEST(VcardRead, RefusesWhatIsNotVcard) {
         "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=NO-SUCH-SET:x\nEND:VCARD",
         "BEGIN:VCARD\nVERSION:3.0\nN@:x\nEND:VCARD",              // a name of other characters
         "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nnoColon\nEND:VCARD",
+        "BEGIN:VCARD\nVERSION:3.0\nN:a\nNOTE:x\0y\nEND:VCARD"sv,  // a NUL in a text
     };
-    for (const char* text : bad) {
+    for (std::string_view text : bad) {
         vcard::ReadResult r;
         vformat::ReadError e;
         EXPECT_FALSE(vcard::Read(text, &r, &e)) << text;
@@ -183,6 +185,20 @@ TEST(VcardRoundTrip, AnEmptyContactStaysEmpty) {
     vcard::ReadResult r = ReadOk(vcard::Write(empty, vcard::Version::V30));
     ASSERT_EQ(r.contacts.size(), 1u);
     EXPECT_TRUE(r.contacts[0] == empty);
+}
+
+// A contact without a name is written with its company or e-mail as FN; that
+// FN does not come back as a first name.
+TEST(VcardRoundTrip, AContactWithoutANameStaysWithoutOne) {
+    for (pim::ContactText only : {pim::kCompany, pim::kEmail1}) {
+        ContactValues c;
+        c[only] = u"a@example.org";
+        for (vcard::Version v : {vcard::Version::V30, vcard::Version::V21}) {
+            vcard::ReadResult r = ReadOk(vcard::Write(c, v));
+            ASSERT_EQ(r.contacts.size(), 1u);
+            EXPECT_TRUE(r.contacts[0] == c) << Utf16ToUtf8(r.contacts[0][pim::kFirstName]);
+        }
+    }
 }
 
 class VcardStore : public PoomTest {};
