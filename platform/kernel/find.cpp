@@ -93,7 +93,9 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     ::closedir(dir);
     // Host folders mapped for the run have no entry in the device folder.
     if (r.isRoot) {
-        for (const auto& [mapped, host] : device::HostFolders()) {
+        for (const auto& folder : device::HostFolders()) {
+            const std::u16string& mapped = folder.first;
+            const std::filesystem::path& host = folder.second;
             if (!device::MatchWildcard(name, mapped)) continue;
             // An empty folder an older run left under the name stands for it already.
             const bool listed = std::any_of(find->entries.begin(), find->entries.end(), [&](const WIN32_FIND_DATAW& e) {
