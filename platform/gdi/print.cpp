@@ -13,8 +13,11 @@
 
 #include "platform/base/text.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/print_job.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/save_file.h"
 
 namespace fs = std::filesystem;
 
@@ -29,21 +32,45 @@ std::string& Setting() {
     return s;
 }
 
-// "\My Documents\x.pdf" lies in the device root; "/tmp/x.pdf" is a host path;
-// anything else is taken inside "\My Documents".
+// The host path a document's output name leads to, through the device's
+// path checks as every other write: a handheld path ("\My Documents\x.pdf"),
+// a host path inside the device or a mapped folder, or a bare name, taken
+// inside "\My Documents". Empty for a name that leaves them (".." above the
+// root, a link out of its folder, the layer's own state, any other host
+// path). A link at the name itself is not followed: the document replaces it.
 std::string ResolveOutput(std::u16string_view name) {
-    std::string s = Utf16ToUtf8(name);
-    if (s.empty()) return {};
-    if (s[0] == '/') return s;
-    std::string rel;
-    for (char c : s) rel += c == '\\' ? '/' : c;
-    while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
-    // Never let a name climb out of the device.
-    for (auto& part : fs::path(rel))
-        if (part == "..") return {};
-    if (s[0] == '\\') return (device::Root() / rel).string();
-    return (device::Root() / "My Documents" / rel).string();
+    if (name.empty()) return {};
+    std::u16string handheld;
+    if (name[0] == u'/')
+        handheld = device::HandheldPath(fs::path(Utf16ToUtf8(name)).lexically_normal());
+    else if (name[0] == u'\\')
+        handheld = name;
+    else
+        handheld = u"\\My Documents\\" + std::u16string(name);
+    device::ResolvedPath r;
+    if (handheld.empty() || !device::ResolvePath(handheld, &r, false) || r.isRoot) return {};
+    return r.host.string();
 }
+
+// The printer's own file, where "\My Documents" is (it may be mapped).
+std::string DefaultPrintout() {
+    const fs::path folder = device::HostPath(u"\\My Documents");
+    return folder.empty() ? std::string() : (folder / "Printout.pdf").string();
+}
+
+// Hands cairo's PDF bytes to the job's temporary file.
+cairo_status_t WriteToJob(void* closure, const unsigned char* data, unsigned int length) {
+    const int fd = static_cast<detail::PrintJob*>(closure)->fd;
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return CAIRO_STATUS_WRITE_ERROR;
+        data += n;
+        length -= unsigned(n);
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
 // The printer's own file when nothing names one: the first of
 // "Printout.pdf", "Printout 2.pdf", ... that does not exist yet, reserved by
 // creating it, so that no print overwrites an earlier one and two prints at
@@ -81,19 +108,15 @@ std::string PrinterOutputPath() {
         if (!Setting().empty()) return Setting();
     }
     if (const char* env = std::getenv("GDI_PRINTER_OUTPUT"); env && *env) return env;
-    return (device::Root() / "My Documents" / "Printout.pdf").string();
+    return DefaultPrintout();
 }
 
 std::u16string PrintedDocumentPath(HDC hdc) {
     auto dc = detail::FindDc(hdc);
     if (!dc || !dc->print || dc->print->inDoc || !dc->print->written) return {};
     const fs::path path = fs::path(dc->print->path).lexically_normal();
-    const fs::path root = device::Root().lexically_normal();
-    const fs::path inside = path.lexically_relative(root);
-    if (inside.empty() || *inside.begin() == "..") return Utf8ToUtf16(path.string());
-    std::u16string out;
-    for (const fs::path& part : inside) out += u"\\" + Utf8ToUtf16(part.string());
-    return out;
+    const std::u16string handheld = device::HandheldPath(path);
+    return handheld.empty() ? Utf8ToUtf16(path.string()) : handheld;
 }
 
 }  // namespace gdi
@@ -157,11 +180,12 @@ int StartDocW(HDC hdc, const DOCINFOW* doc) {
     if (doc && doc->lpszOutput && doc->lpszOutput[0]) path = gdi::ResolveOutput(doc->lpszOutput);
     if (path.empty()) path = job.outputFromDc;
     bool fresh = false;
+    std::error_code ec;
     if (path.empty()) {
         path = gdi::PrinterOutputPath();
-        std::error_code ec;
+        if (path.empty()) return SP_ERROR;
         fs::create_directories(fs::path(path).parent_path(), ec);
-        if (path == (device::Root() / "My Documents" / "Printout.pdf").string()) {
+        if (path == gdi::DefaultPrintout()) {
             path = gdi::ReserveFreshPrintout(path);
             if (path.empty()) return SP_ERROR;
             fresh = true;
@@ -171,11 +195,16 @@ int StartDocW(HDC hdc, const DOCINFOW* doc) {
     job.reserved = fresh;
     job.written = false;
     // Written beside the target and renamed at the end, so a failed job
-    // leaves any earlier document in place.
-    job.pdf = cairo_pdf_surface_create((path + ".part").c_str(), job.widthPt, job.heightPt);
+    // leaves any earlier document in place; the temporary is made new, so
+    // nothing planted at its name is written through.
+    job.fd = files::CreateHostSaveTemporary(path + ".part", 0644);
+    if (job.fd < 0) {
+        if (fresh) fs::remove(path, ec);
+        return SP_ERROR;
+    }
+    job.pdf = cairo_pdf_surface_create_for_stream(gdi::WriteToJob, &job, job.widthPt, job.heightPt);
     if (cairo_surface_status(job.pdf) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(job.pdf);
-        job.pdf = nullptr;
+        job.Close(false);
         return SP_ERROR;
     }
     if (doc && doc->lpszDocName)

@@ -1,6 +1,8 @@
 // The print job: closing the document keeps it at its path or takes it away.
 #include "platform/gdi/print_job.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +25,10 @@ void PrintJob::Close(bool keep) {
         ok = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
         cairo_surface_destroy(pdf);
         pdf = nullptr;
+    }
+    if (fd >= 0) {
+        ok = ::close(fd) == 0 && ok;
+        fd = -1;
     }
     std::error_code ec;
     std::string tmp = path + ".part";

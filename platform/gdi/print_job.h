@@ -18,6 +18,7 @@ struct PrintJob {
     double heightPt = 0;
     std::string outputFromDc;  // CreateDCW's output name, when it names a file
     std::string path;          // the document being written
+    int fd = -1;               // path + ".part", which the PDF is written to
     cairo_surface_t* pdf = nullptr;
     cairo_t* cr = nullptr;     // scaled so one unit is one printer pixel
     bool inDoc = false;

@@ -112,6 +112,22 @@ bool DocumentPath(const std::string& name, std::u16string* handheld, std::string
     return true;
 }
 
+std::u16string LastingDocumentName(std::u16string_view handheld) {
+    const size_t start = handheld.find_first_not_of(u"\\/");
+    if (start == std::u16string_view::npos) return std::u16string(handheld);
+    const std::u16string_view top = handheld.substr(start, handheld.find_first_of(u"\\/", start) - start);
+    for (const auto& [name, host] : HostFolders()) {
+        if (!EqualNoCase(name, top)) continue;
+        ResolvedPath r;
+        if (!ResolvePath(handheld, &r, false)) break;
+        const std::u16string lasting = Utf8ToUtf16(r.host.string());
+        // A host name that UTF-16 cannot carry keeps its handheld path.
+        if (Utf16ToUtf8(lasting) == r.host.string()) return lasting;
+        break;
+    }
+    return std::u16string(handheld);
+}
+
 std::filesystem::path UserDocumentsFolder() {
     const std::filesystem::path home = HomeFolder();
     if (home.empty()) return {};

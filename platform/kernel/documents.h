@@ -6,6 +6,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace device {
 
@@ -22,6 +23,12 @@ namespace device {
 // False, with the reason in *error, when a host path's folder is missing,
 // cannot be mapped, or lies in the device's own state.
 bool DocumentPath(const std::string& name, std::u16string* handheld, std::string* error);
+
+// The name that reaches the same document in a later run, for lists that
+// outlast the run (recent files): for a document in a host folder mapped
+// for this run (MapHostFolder), its host path, which DocumentPath maps again;
+// otherwise the handheld path as it is.
+std::u16string LastingDocumentName(std::u16string_view handheld);
 
 // The folder the default device keeps its documents in: "Handheld" in the
 // user's documents folder, XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs

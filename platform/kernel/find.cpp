@@ -91,6 +91,25 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
         if (Describe(r.host, e->d_name, &entry)) find->entries.push_back(entry);
     }
     ::closedir(dir);
+    // Host folders mapped for the run have no entry in the device folder.
+    if (r.isRoot) {
+        for (const auto& folder : device::HostFolders()) {
+            const std::u16string& mapped = folder.first;
+            const std::filesystem::path& host = folder.second;
+            if (!device::MatchWildcard(name, mapped)) continue;
+            // An empty folder an older run left under the name stands for it already.
+            const bool listed = std::any_of(find->entries.begin(), find->entries.end(), [&](const WIN32_FIND_DATAW& e) {
+                return CompareNoCase(e.cFileName, mapped.c_str()) == 0;
+            });
+            if (listed) continue;
+            WIN32_FIND_DATAW entry;
+            if (Describe(host.parent_path(), host.filename().c_str(), &entry) && mapped.size() < MAX_PATH) {
+                std::copy(mapped.begin(), mapped.end(), entry.cFileName);
+                entry.cFileName[mapped.size()] = 0;
+                find->entries.push_back(entry);
+            }
+        }
+    }
     if (find->entries.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/base/error.h"
@@ -44,6 +46,12 @@ struct Mapping {
     std::u16string name;
     std::filesystem::path host;  // canonical; empty: the device's own folder
 };
+
+// The folders of the host mapped under names of their own (MapHostFolder),
+// which started programs inherit through one variable: per folder, the
+// name's and then the path's length in bytes, each followed by ':' and the
+// bytes themselves, so that any path the host allows travels unchanged.
+constexpr char kHostFoldersVariable[] = "DEVICE_HOST_FOLDERS";
 
 std::mutex g_mappingMutex;
 std::vector<Mapping> g_mappings;  // the names mapped in this process
@@ -116,6 +124,57 @@ bool InsideMapping(const std::filesystem::path& host, const Mapping& m) {
     return Within(host, m.host) && !Within(host, Root());
 }
 
+const MappingRow* RowOf(std::u16string_view name) {
+    for (const MappingRow& r : kMappingRows)
+        if (EqualNoCase(r.name, name)) return &r;
+    return nullptr;
+}
+
+bool LStat(const std::filesystem::path& p, struct stat* st);
+bool FindEntry(const std::filesystem::path& dir, std::u16string_view name, bool atRoot, std::string* found);
+
+// True when the device leaves the top-level name free for a folder of the
+// host: no card and none of a device's own folders has it, and the device has
+// no entry by it but an empty folder (which a mapping may stand over: older
+// runs left one behind). Mappings are the caller's to check.
+bool DeviceLeavesNameFree(std::u16string_view name) {
+    if (!IsPlainFolderName(name) || RowOf(name) || IsCardName(name)) return false;
+    for (const char* own : {"Windows", "My Documents", "Program Files", "Flash Disk"})
+        if (EqualNoCase(name, Utf8ToUtf16(own))) return false;
+    std::string entry;
+    const std::filesystem::path& root = Root();
+    if (!FindEntry(root, name, true, &entry)) return true;
+    std::error_code ec;
+    struct stat st;
+    return LStat(root / entry, &st) && S_ISDIR(st.st_mode) && std::filesystem::is_empty(root / entry, ec);
+}
+
+// kHostFoldersVariable's value for the host folders among `mappings`.
+std::string EncodeHostFolders(const std::vector<Mapping>& mappings) {
+    std::string out;
+    for (const Mapping& m : mappings) {
+        if (RowOf(m.name)) continue;
+        const std::string name = Utf16ToUtf8(m.name);
+        out += std::to_string(name.size()) + ':' + name;
+        out += std::to_string(m.host.native().size()) + ':' + m.host.native();
+    }
+    return out;
+}
+
+// The next length-counted field of kHostFoldersVariable's value at *pos;
+// false when the value ends or is malformed there.
+bool NextField(std::string_view text, size_t* pos, std::string* field) {
+    size_t length = 0, i = *pos;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        length = length * 10 + size_t(text[i] - '0');
+        if (length > text.size()) return false;
+    }
+    if (i == *pos || i >= text.size() || text[i] != ':' || length > text.size() - i - 1) return false;
+    *field = std::string(text.substr(i + 1, length));
+    *pos = i + 1 + length;
+    return true;
+}
+
 // Takes in, once per process, the mappings that started programs inherit.
 // The caller holds g_mappingMutex.
 void ReadInheritedMappings() {
@@ -125,6 +184,22 @@ void ReadInheritedMappings() {
         const char* env = std::getenv(row.environment);
         std::filesystem::path canon;
         if (env && *env && MappingRefusal(env, &canon).empty()) g_mappings.push_back({row.name, canon});
+    }
+    // The host folders the starting program mapped: each is checked as
+    // MapHostFolder checks it, and one that no longer passes is left out.
+    const char* env = std::getenv(kHostFoldersVariable);
+    const std::string_view text = env ? env : "";
+    std::string name8, path;
+    for (size_t pos = 0; pos < text.size() && g_mappings.size() < 100;) {
+        if (!NextField(text, &pos, &name8) || !NextField(text, &pos, &path)) break;
+        const std::u16string name = Utf8ToUtf16(name8);
+        std::filesystem::path canon;
+        const bool taken = std::any_of(g_mappings.begin(), g_mappings.end(),
+                                       [&](const Mapping& m) { return EqualNoCase(m.name, name) || m.host == path; });
+        if (taken || Utf16ToUtf8(name) != name8 || path.empty() || path.front() != '/' ||
+            !DeviceLeavesNameFree(name) || !MappingRefusal(path, &canon, true).empty() || canon != path)
+            continue;
+        g_mappings.push_back({name, canon});
     }
 }
 
@@ -437,6 +512,7 @@ bool Map(std::u16string_view name, const std::filesystem::path& dir, bool mayHol
         if (error) *error = Utf16ToUtf8(name) + " is no plain folder name";
         return false;
     }
+    const MappingRow* row = RowOf(name);
     std::filesystem::path canon;
     if (!dir.empty()) {
         const std::string why = MappingRefusal(dir, &canon, mayHoldRoot);
@@ -444,40 +520,36 @@ bool Map(std::u16string_view name, const std::filesystem::path& dir, bool mayHol
             if (error) *error = why;
             return false;
         }
-        // The root lists the folder by its own entry there, which the mapping stands over.
+        // The root lists a device folder (the card, "My Documents") by its
+        // own entry there, which the mapping stands over. A host folder's
+        // name lasts only while it is mapped, so the root's listing shows it
+        // (HostFolderNames) and the device folder is left as it was.
         std::string entry;
         const std::filesystem::path& root = Root();
         std::error_code ec;
-        if (!FindEntry(root, name, true, &entry)) std::filesystem::create_directory(root / Utf16ToUtf8(name), ec);
+        if (row && !FindEntry(root, name, true, &entry)) std::filesystem::create_directory(root / Utf16ToUtf8(name), ec);
     }
-    const MappingRow* row = nullptr;
-    for (const MappingRow& r : kMappingRows)
-        if (EqualNoCase(r.name, name)) row = &r;
     std::lock_guard lock(g_mappingMutex);
     ReadInheritedMappings();
     std::erase_if(g_mappings, [&](const Mapping& m) { return EqualNoCase(m.name, name); });
     if (!canon.empty()) g_mappings.push_back({row ? std::u16string(row->name) : std::u16string(name), canon});
-    if (row && canon.empty())
+    if (row && canon.empty()) {
         ::unsetenv(row->environment);
-    else if (row)
+    } else if (row) {
         ::setenv(row->environment, canon.c_str(), 1);
+    } else {
+        const std::string hostFolders = EncodeHostFolders(g_mappings);
+        if (hostFolders.empty())
+            ::unsetenv(kHostFoldersVariable);
+        else
+            ::setenv(kHostFoldersVariable, hostFolders.c_str(), 1);
+    }
     return true;
 }
 
-// True when the top-level name may be given to a folder of the host: no
-// mapping has it and the device has no entry by it but an empty folder that
-// is neither a card nor one of a device's own folders (a mapping stands over
-// it, and an earlier run's mapping left it).
+// True when the top-level name may be given to a folder of the host.
 bool IsFreeTopLevelName(std::u16string_view name) {
-    if (!IsPlainFolderName(name) || !MappedFolder(name).empty() || IsCardName(name)) return false;
-    for (const char* own : {"Windows", "My Documents", "Program Files", "Flash Disk"})
-        if (EqualNoCase(name, Utf8ToUtf16(own))) return false;
-    std::string entry;
-    const std::filesystem::path& root = Root();
-    if (!FindEntry(root, name, true, &entry)) return true;
-    std::error_code ec;
-    struct stat st;
-    return LStat(root / entry, &st) && S_ISDIR(st.st_mode) && std::filesystem::is_empty(root / entry, ec);
+    return IsPlainFolderName(name) && MappedFolder(name).empty() && DeviceLeavesNameFree(name);
 }
 
 }  // namespace
@@ -515,6 +587,13 @@ std::filesystem::path MappedFolder(std::u16string_view name) {
     for (const Mapping& m : g_mappings)
         if (EqualNoCase(m.name, name)) return m.host;
     return {};
+}
+
+std::vector<std::pair<std::u16string, std::filesystem::path>> HostFolders() {
+    std::vector<std::pair<std::u16string, std::filesystem::path>> out;
+    for (const Mapping& m : Mappings())
+        if (!RowOf(m.name)) out.emplace_back(m.name, m.host);
+    return out;
 }
 
 bool MapCard(const std::filesystem::path& dir, std::string* error) {

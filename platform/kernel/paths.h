@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/base/types.h"
 
@@ -108,9 +110,15 @@ bool MapFolder(std::u16string_view name, const std::filesystem::path& dir, std::
 // name already) and returns the handheld path of that folder ("\Reports");
 // a folder mapped already keeps its name. Unlike MapFolder, `dir` may hold
 // the device folder (a document in the home folder): nothing in the device
-// folder is then reached through the mapping. Empty, with the reason in
-// *error, when `dir` is no folder or lies inside the device folder.
+// folder is then reached through the mapping. Programs this one starts
+// inherit the mapping (DEVICE_HOST_FOLDERS), so a document passed on keeps
+// its handheld path. The device folder gets no entry by the name: the root's
+// listing shows the folder while it is mapped (HostFolders). Empty, with the
+// reason in *error, when `dir` is no folder or lies inside the device folder.
 std::u16string MapHostFolder(const std::filesystem::path& dir, std::string* error);
+// The folders mapped by MapHostFolder, here or in the program that started
+// this one: each top-level name with its host folder.
+std::vector<std::pair<std::u16string, std::filesystem::path>> HostFolders();
 // The host folder `name` is mapped to (MapFolder, or its environment
 // variable when that names a folder MapFolder would take); empty when the
 // name is the device's own folder.

@@ -41,8 +41,7 @@ DWORD WriteFileReplacing(const std::u16string& path, std::span<const BYTE> bytes
 bool WriteHostFileReplacing(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::path tmp = file;
     tmp += ".tmp";
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = CreateHostSaveTemporary(tmp, 0600);
     if (fd < 0) return false;
     bool ok = true;
     for (size_t done = 0; ok && done < bytes.size();) {
@@ -55,6 +54,13 @@ bool WriteHostFileReplacing(const std::filesystem::path& file, std::string_view 
     ok = ok && ::rename(tmp.c_str(), file.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());
     return ok;
+}
+
+int CreateHostSaveTemporary(const std::filesystem::path& temporary, unsigned mode) {
+    // A hard or symbolic link left at the name goes with its name; the
+    // exclusive create then makes a file of our own or fails.
+    ::unlink(temporary.c_str());
+    return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
 }
 
 }  // namespace files

@@ -38,4 +38,10 @@ DWORD WriteFileReplacing(const std::u16string& path, std::span<const BYTE> bytes
 // temporary is file + ".tmp". False when any step failed.
 bool WriteHostFileReplacing(const std::filesystem::path& file, std::string_view bytes);
 
+// CreateSaveTemporary for a host path the caller has resolved already
+// (device::ResolvePath): removes what stands at `temporary` unless it is a
+// folder and makes the file new with `mode`, refusing a link. An open
+// write-only descriptor (close-on-exec), or -1 with errno set.
+int CreateHostSaveTemporary(const std::filesystem::path& temporary, unsigned mode);
+
 }  // namespace files

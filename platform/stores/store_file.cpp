@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -77,6 +78,25 @@ bool LooksLikeSqlite(const std::filesystem::path& host) {
     return n == 0 || (n == 16 && std::memcmp(head, "SQLite format 3", 16) == 0);
 }
 
+// SQLite opens the files beside a store by their names, which anyone who
+// can write the folder (a card's, a mapped folder's) may have planted: a link
+// there would have SQLite write its log, or lay out its shared memory, in
+// the file it leads to. Such a name refuses the store; a file of its own
+// (one name, not a link) is SQLite's to use.
+bool CompanionFilesAreOwn(const std::filesystem::path& host) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::filesystem::path companion = host;
+        companion += suffix;
+        struct stat st{};
+        if (::lstat(companion.c_str(), &st) != 0) {
+            if (errno == ENOENT) continue;
+            return false;
+        }
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 DWORD StoreFile::MapError(int rc, bool writing) {
@@ -91,6 +111,7 @@ DWORD StoreFile::Open(const std::filesystem::path& host, Kind kind, bool create,
         return ERROR_BAD_FORMAT;
     if (!existed && !CreateOwnerOnly(host)) return ERROR_ACCESS_DENIED;
     if (!LooksLikeSqlite(host)) return ERROR_BAD_FORMAT;
+    if (!CompanionFilesAreOwn(host)) return ERROR_ACCESS_DENIED;
     std::unique_ptr<StoreFile> f(new StoreFile);
     f->kind_ = kind;
     f->path_ = host;

@@ -9,6 +9,7 @@
 #include "fileio/fileformats.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/text.h"
+#include "platform/kernel/documents.h"
 #include "platform/user/commdlg.h"
 #include "sheetapp/window/refresh.h"
 #include "sheetapp/window/resources.h"
@@ -224,8 +225,11 @@ void OpenRecentFileCommand(View& view, FileState& files, int n) {
     if (!QuerySave(view, files)) return;
     const WCHAR* entry = RecentFileGet(files.recentFiles, n);
     if (!entry) return;
-    // The entry may move in the list while the file opens.
-    const std::u16string path = entry;
+    // The entry may move in the list while the file opens. A host path has
+    // its folder mapped again, as on the command line.
+    std::u16string path = entry;
+    std::u16string handheld;
+    if (device::DocumentPath(Utf16ToUtf8(path), &handheld, nullptr)) path = handheld;
     InvalidateView(view, kRedrawAll);
     if (FileExists(path.c_str()))
         OpenWorkbook(view, files, path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/text.h"
+#include "platform/kernel/documents.h"
 #include "platform/shell/shell.h"
 #include "platform/user/menu.h"
 #include "sheetapp/window/bookwindow.h"
@@ -77,8 +78,11 @@ void RecentMenuBuild(BookWindow& book, FileState& files) {
 }
 
 void AddRecentFile(BookWindow& book, FileState& files, const WCHAR* path) {
+    // A host folder's handheld name lasts only for the run that mapped it:
+    // its document is kept by the name that reopens it next time.
+    const std::u16string lasting = device::LastingDocumentName(path);
     RecentMenuRemove(book);
-    RecentFilesAdd(files.recentFiles, path);
+    RecentFilesAdd(files.recentFiles, lasting.c_str());
     RecentMenuBuild(book, files);
     SHAddToRecentDocs(SHARD_PATH, path);
 }

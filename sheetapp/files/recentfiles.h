@@ -31,5 +31,6 @@ void RecentMenuRemove(BookWindow& book);
 // and is greyed otherwise.
 void RecentMenuBuild(BookWindow& book, FileState& files);
 // The path becomes the first entry of the list and the menu, and goes on the
-// shell's list of recent documents.
+// shell's list of recent documents. A document of a host folder mapped for
+// the run is listed by its host path (device::LastingDocumentName).
 void AddRecentFile(BookWindow& book, FileState& files, const WCHAR* path);

@@ -86,3 +86,48 @@ TEST(LumoHostFiles, AWorkbookNamedByAHostPathIsChangedAndSavedInPlace) {
     device::KeepScreenshots(shots, "sheetapp/screens/host-files");
     fs::remove_all(top);
 }
+
+// The recent-file list outlasts the run that mapped a host file's folder: a
+// later run, started without a document and in another folder, reopens the
+// same file from File > Recent Files, changes it and saves it in place. The
+// device folder keeps no entry for the folder.
+TEST(LumoHostFiles, ARecentHostFileReopensInALaterRun) {
+    if (device::RunChild({"/usr/bin/python3", "-c", "import xlrd"}).status != 0)
+        GTEST_SKIP() << "python3-xlrd not installed";
+    const fs::path top = MakeHostFolder("lumo-recent");
+    const fs::path papers = top / "papers", device = top / "device", shots = top / "shots";
+    fs::create_directories(papers);
+    fs::create_directories(shots);
+    {
+        std::ofstream(top / "entries.txt") << "A1: Item\nB1: 1\n";
+        device::ChildResult made = device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", device.string(),
+                                                     "--save", (papers / "book.xls").string(),
+                                                     (top / "entries.txt").string()});
+        ASSERT_EQ(made.status, 0);
+    }
+    std::set<std::string> deviceBefore;
+    for (const auto& e : fs::directory_iterator(device)) deviceBefore.insert(e.path().filename().string());
+
+    device::ChildResult r = RunLumo(papers, device, "book.xls",
+                                    "tap 55 107\ntype Pens\nkey Enter\ncommand 40127\nquit\n", shots);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(ReadWithXlrd(papers / "book.xls"), "Item|1.0\nPens|\n");
+
+    // No document, another folder: Recent Files' first entry is the host file.
+    device::ProgramRun later{.program = "Lumo",
+                             .device = device,
+                             .script = "command 5341\ntap 118 107\ntype 12\nkey Enter\ncommand 40127\n"
+                                       "screenshot recent.png\nquit\n",
+                             .shots = shots};
+    std::vector<std::string> argv{"/usr/bin/env", "-C", top.string()};
+    for (std::string& word : device::ProgramCommand(later)) argv.push_back(word);
+    r = device::Child(argv, "", device::ChildStderr::Output, device::NoDisplay()).Finish(std::chrono::seconds(120));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadWithXlrd(papers / "book.xls"), "Item|1.0\nPens|12.0\n");
+    EXPECT_EQ(Tree(papers), std::set<std::string>{"book.xls"});
+    std::set<std::string> deviceAfter;
+    for (const auto& e : fs::directory_iterator(device)) deviceAfter.insert(e.path().filename().string());
+    EXPECT_EQ(deviceAfter, deviceBefore);
+    device::KeepScreenshots(shots, "sheetapp/screens/host-files");
+    fs::remove_all(top);
+}

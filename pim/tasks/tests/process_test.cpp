@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "pim/tasks/list/task_list.h"
+#include "pim/tasks/res/ids.h"
 #include "pim/tasks/store/task_settings.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
@@ -91,6 +92,32 @@ TEST_F(ProcessTest, EveryMessageNumberFromAnotherProcessIsAnswered) {
     SetLastError(ERROR_SUCCESS);
     SendMessageW(frame, agendo::kMsgReload, 0, 0);
     EXPECT_NE(GetLastError(), DWORD(ERROR_TIMEOUT));
+    PostMessageW(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(agendo.Finish().status, 0);
+}
+
+// A message from another process that opens a dialog (Import's file dialog, by its menu
+// command) waits there for a person, and its sender stops waiting for the
+// answer. The sender's later messages are answered all the same, by the
+// dialog's loop, in their order; closing the dialog ends the first.
+TEST_F(ProcessTest, AMessageThatOpensADialogHoldsUpNoLaterOne) {
+    Seed("task Subject=First\n");
+    device::Child agendo = StartStaying();
+    EXPECT_TRUE(agendo.WaitForLine("started"));
+    const HWND frame = FindWindowW(u"WCE_YORVO_TASK", nullptr);
+    ASSERT_NE(frame, nullptr);
+    SetLastError(ERROR_SUCCESS);
+    SendMessageW(frame, WM_COMMAND, ID_IMPORT_TASKS, 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));  // the dialog waits for a person
+    std::vector<HWND> others = user::remote::AllOtherTopLevel();
+    EXPECT_EQ(others.size(), 2u);  // the frame and the dialog
+    for (UINT message : {UINT(WM_NULL), agendo::kMsgReload, UINT(WM_NULL)}) {
+        SetLastError(ERROR_SUCCESS);
+        SendMessageW(frame, message, 0, 0);
+        EXPECT_NE(GetLastError(), DWORD(ERROR_TIMEOUT)) << "message " << message;
+    }
+    for (HWND dialog : others)
+        if (dialog != frame) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     PostMessageW(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(agendo.Finish().status, 0);
 }

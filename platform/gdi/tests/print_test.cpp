@@ -6,6 +6,7 @@
 
 #include "canvas.h"
 #include "platform/base/text.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
 
@@ -308,4 +309,87 @@ TEST(Printer, EachDocumentWithoutANameTakesAFreshPrintout) {
     EXPECT_FALSE(fs::exists(folder / "Printout 4.pdf"));
     EXPECT_EQ(gdi::PrintedDocumentPath(dc), u"");
     DeleteDC(dc);
+}
+
+// The document's file goes through the device's path checks as every other
+// write: a name that leads out of the device, or into its own state, is not
+// written (the printer's setting takes the pages), and nothing planted at the
+// document's names (a link to another file, a hard link to it) is written
+// through. "\My Documents" mapped to a folder of the user's takes the
+// printer's own file.
+TEST(Printer, ADocumentWritesNoFileButItsOwn) {
+    device::ScopedTempDevice dev;
+    const fs::path docs = dev.dir() / "My Documents";
+    fs::create_directories(docs);
+    const fs::path outside = dev.dir().parent_path() / (dev.dir().filename().string() + "-outside");
+    fs::create_directories(outside);
+    const fs::path victim = outside / "victim.lu";
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    HDC dc = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
+    auto print = [&](const std::u16string& output) {
+        DOCINFOW di{sizeof(DOCINFOW), u"Doc", output.empty() ? nullptr : output.c_str(), nullptr, 0};
+        if (StartDocW(dc, &di) <= 0) return false;
+        StartPage(dc);
+        return EndDoc(dc) > 0;
+    };
+    auto isPdf = [&](const fs::path& p) { return !fs::is_symlink(p) && read(p).rfind("%PDF-", 0) == 0; };
+
+    struct Planted {
+        const char* document;  // in "\My Documents"
+        const char* name;      // what is planted beside it
+        bool hard;
+    };
+    const Planted planted[] = {
+        {"sym.pdf", "sym.pdf.part", false},
+        {"hard.pdf", "hard.pdf.part", true},
+        {"named.pdf", "named.pdf", false},
+        {"namedhard.pdf", "namedhard.pdf", true},
+    };
+    for (const Planted& p : planted) {
+        std::ofstream(victim, std::ios::binary) << "precious";
+        if (p.hard)
+            fs::create_hard_link(victim, docs / p.name);
+        else
+            fs::create_symlink(victim, docs / p.name);
+        EXPECT_TRUE(print(u"\\My Documents\\" + Utf8ToUtf16(p.document))) << p.name;
+        EXPECT_EQ(read(victim), "precious") << p.name;
+        EXPECT_TRUE(isPdf(docs / p.document)) << p.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(docs / (std::string(p.document) + ".part")))) << p.name;
+    }
+
+    const fs::path setting = dev.dir() / "setting.pdf";
+    gdi::SetPrinterOutputPath(setting.string());
+    fs::create_directories(dev.dir() / "Storage Card");
+    fs::create_directory_symlink(outside, dev.dir() / "Storage Card" / "out");
+    const std::u16string refused[] = {
+        Utf8ToUtf16((outside / "host.pdf").string()),
+        u"\\Storage Card\\out\\card.pdf",
+        u"\\.system\\state.pdf",
+        Utf8ToUtf16((dev.dir() / ".system" / "host-state.pdf").string()),
+    };
+    for (const std::u16string& name : refused) {
+        fs::remove(setting);
+        EXPECT_TRUE(print(name)) << Utf16ToUtf8(name);
+        EXPECT_TRUE(isPdf(setting)) << Utf16ToUtf8(name);
+    }
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(outside), {}), std::vector<fs::path>{victim});
+    EXPECT_FALSE(fs::exists(dev.dir() / ".system" / "state.pdf"));
+    EXPECT_FALSE(fs::exists(dev.dir() / ".system" / "host-state.pdf"));
+    gdi::SetPrinterOutputPath("");
+
+    const fs::path mapped = outside / "Handheld";
+    fs::create_directories(mapped);
+    std::string error;
+    ASSERT_TRUE(device::MapFolder(u"My Documents", mapped, &error)) << error;
+    EXPECT_TRUE(print(u""));
+    EXPECT_EQ(gdi::PrintedDocumentPath(dc), u"\\My Documents\\Printout.pdf");
+    EXPECT_TRUE(isPdf(mapped / "Printout.pdf"));
+    EXPECT_TRUE(print(u"mine.pdf"));
+    EXPECT_TRUE(isPdf(mapped / "mine.pdf"));
+    device::MapFolder(u"My Documents", {}, nullptr);
+    DeleteDC(dc);
+    fs::remove_all(outside);
 }

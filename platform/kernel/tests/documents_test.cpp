@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -16,6 +18,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/save_file.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/toolhelp.h"
 #include "platform/kernel/testing.h"
@@ -305,4 +308,127 @@ TEST(HostDocuments, RunTimeStateLivesInTheSessionsFolder) {
     }
     runtime.reset();
     fs::remove_all(session);
+}
+
+// A host folder mapped for the run gets no entry in the device folder, which
+// is left as it was when the run ends; the root's listing shows the folder
+// while it is mapped.
+TEST(HostDocuments, AHostFolderLeavesTheDeviceFolderAsItWas) {
+    device::ScopedTempDevice dev;
+    const fs::path host = MakeHostFolder("ledger");
+    Write(host / "book.xls", "x");
+    const std::u16string folder = Utf8ToUtf16(host.filename().string());
+    std::set<fs::path> before;
+    for (const auto& e : fs::directory_iterator(dev.dir())) before.insert(e.path().filename());
+    std::u16string book;
+    std::string error;
+    ASSERT_TRUE(device::DocumentPath((host / "book.xls").string(), &book, &error)) << error;
+    EXPECT_EQ(book, u"\\" + folder + u"\\book.xls");
+    std::set<fs::path> after;
+    for (const auto& e : fs::directory_iterator(dev.dir())) after.insert(e.path().filename());
+    EXPECT_EQ(after, before);
+
+    auto listed = [](const std::u16string& pattern) {
+        std::map<std::u16string, DWORD> names;
+        WIN32_FIND_DATAW data{};
+        HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+        for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &data))
+            names[data.cFileName] = data.dwFileAttributes;
+        if (find != INVALID_HANDLE_VALUE) FindClose(find);
+        return names;
+    };
+    auto root = listed(u"\\*");
+    ASSERT_TRUE(root.count(folder)) << Utf16ToUtf8(folder);
+    EXPECT_TRUE(root[folder] & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(listed(u"\\" + folder.substr(0, 3) + u"*").count(folder), 1u);
+    EXPECT_EQ(listed(u"\\nomatch*").count(folder), 0u);
+    EXPECT_EQ(listed(u"\\" + folder + u"\\*").count(u"book.xls"), 1u);
+    Unmap({folder.c_str()});
+    EXPECT_EQ(listed(u"\\*").count(folder), 0u);
+    fs::remove_all(host);
+}
+
+// Lists that outlast the run keep a host folder's document by its host path,
+// which a later run (no mapping yet) maps again to reach the same file.
+TEST(HostDocuments, ALastingNameReachesTheSameFileInALaterRun) {
+    device::ScopedTempDevice dev;
+    const fs::path host = MakeHostFolder("ledger");
+    Write(host / "book.xls", "x");
+    std::u16string book;
+    std::string error;
+    ASSERT_TRUE(device::DocumentPath((host / "book.xls").string(), &book, &error)) << error;
+    const std::u16string folder = Utf8ToUtf16(host.filename().string());
+    struct Case {
+        std::u16string handheld, lasting;
+    };
+    const Case cases[] = {
+        {book, Utf8ToUtf16((host / "book.xls").string())},
+        {u"/" + folder + u"/new.xls", Utf8ToUtf16((host / "new.xls").string())},
+        {u"\\My Documents\\a.lu", u"\\My Documents\\a.lu"},
+        {u"\\Storage Card\\a.lu", u"\\Storage Card\\a.lu"},
+        {u"\\", u"\\"},
+        {u"", u""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(device::LastingDocumentName(c.handheld), c.lasting) << Utf16ToUtf8(c.handheld);
+    const std::u16string lasting = device::LastingDocumentName(book);
+    Unmap({folder.c_str()});  // the run ends
+    std::u16string again;
+    ASSERT_TRUE(device::DocumentPath(Utf16ToUtf8(lasting), &again, &error)) << error;
+    EXPECT_EQ(device::HostPath(again), host / "book.xls");
+    Unmap({folder.c_str()});
+    fs::remove_all(host);
+}
+
+namespace {
+
+// The started program's side of the test below: this test binary, started
+// through CreateProcessW with HOST_DOCUMENTS_REPORT set, reads the document
+// by the handheld path its starter gave and reports what it read.
+constexpr char kReportVariable[] = "HOST_DOCUMENTS_REPORT";
+constexpr char kDocumentVariable[] = "HOST_DOCUMENTS_DOCUMENT";
+
+}  // namespace
+
+TEST(HostDocuments, StartedProgramSide) {
+    const char* report = std::getenv(kReportVariable);
+    const char* document = std::getenv(kDocumentVariable);
+    if (!report || !document) GTEST_SKIP() << "the started program's half of StartedProgramsSeeTheSameHostFolders";
+    const fs::path host = device::HostPath(Utf8ToUtf16(document));
+    Write(report, host.empty() || !fs::exists(host) ? "unreachable" : Read(host));
+}
+
+// A program started by one that mapped a host folder sees the same folder
+// under the same name, so a document it is handed by handheld path opens.
+TEST(HostDocuments, StartedProgramsSeeTheSameHostFolders) {
+    device::ScopedTempDevice dev;
+    const fs::path host = MakeHostFolder("ledger");
+    Write(host / "book.xls", "host bytes");
+    std::u16string book;
+    std::string error;
+    ASSERT_TRUE(device::DocumentPath((host / "book.xls").string(), &book, &error)) << error;
+
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    ASSERT_FALSE(ec);
+    process::InstallProgram(u"\\Windows\\docstest.exe", self.filename().string());
+    const fs::path report = dev.dir().parent_path() / (dev.dir().filename().string() + "-report");
+    ScopedEnv bin("SUITE_BIN_DIR", self.parent_path().string());
+    ScopedEnv root("DEVICE_ROOT", dev.dir().string());
+    ScopedEnv filter("GTEST_FILTER", "HostDocuments.StartedProgramSide");
+    ScopedEnv reportVar(kReportVariable, report.string());
+    ScopedEnv documentVar(kDocumentVariable, Utf16ToUtf8(book));
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(u"\\Windows\\docstest.exe", book.c_str(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               nullptr, &pi))
+        << GetLastError();
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0);
+    DWORD code = STILL_ACTIVE;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 0u);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_EQ(Read(report), "host bytes");
+    Unmap({Utf8ToUtf16(host.filename().string()).c_str()});
+    fs::remove(report, ec);
+    fs::remove_all(host);
 }

@@ -360,4 +360,49 @@ TEST_F(Volumes, ForeignFilesAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(dev.dir() / "Storage Card" / "new.qvs"));
 }
 
+// SQLite opens the files beside a volume by their names: a link planted
+// there (symbolic, or hard to a file anywhere on the file system) refuses the
+// volume, and the file it leads to stays as it was.
+TEST_F(Volumes, LinksBesideAVolumeRefuseIt) {
+    ASSERT_TRUE(device::AddCard(u"Storage Card"));
+    const auto card = dev.dir() / "Storage Card";
+    std::filesystem::create_directories(dev.dir() / "My Documents");
+    const auto victim = dev.dir() / "My Documents" / "book.lu";
+    CEGUID vol;
+    ASSERT_TRUE(CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", CREATE_NEW));
+    MakeDb(&vol, u"d");
+    ASSERT_TRUE(CeUnmountDBVol(&vol));
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        for (const bool hard : {false, true}) {
+            SCOPED_TRACE(std::string(suffix) + (hard ? " hard link" : " symbolic link"));
+            std::ofstream(victim, std::ios::binary) << std::string(40000, 'p');
+            const auto companion = card / (std::string("v.qvs") + suffix);
+            std::error_code ec;
+            std::filesystem::remove(companion, ec);
+            if (hard)
+                std::filesystem::create_hard_link(victim, companion);
+            else
+                std::filesystem::create_symlink(victim, companion);
+            const bool mounted = CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", OPEN_EXISTING);
+            EXPECT_FALSE(mounted);
+            if (mounted) {  // let SQLite use its files as it would
+                MakeDb(&vol, u"e");
+                CeUnmountDBVol(&vol);
+            } else {
+                EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+            }
+            EXPECT_EQ(read(victim), std::string(40000, 'p'));
+            std::filesystem::remove(companion, ec);
+        }
+    }
+    // Its own files are the volume's to use.
+    ASSERT_TRUE(CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", OPEN_EXISTING));
+    MakeDb(&vol, u"f");
+    EXPECT_TRUE(CeUnmountDBVol(&vol));
+}
+
 }  // namespace

@@ -26,8 +26,15 @@ std::atomic<uint64_t> g_foregroundRequests{0};
 std::atomic<ComeForward> g_comeForward{nullptr};
 
 // Reads one request and carries it out; `inTurn` runs between the two (the
-// listener waits there for the same process's earlier requests).
-void Serve(int fd, const std::function<void()>& inTurn = {}) {
+// listener waits there for the same process's earlier requests to start),
+// and `started` once it has started: posted, or begun on the window's
+// thread. A request that opens a loop waiting for a person (a dialog, a
+// menu) then holds up nothing its sender asks after it: that loop carries
+// those out, in their order, as it does the program's own.
+void Serve(int fd, const std::function<void()>& inTurn = {}, const std::function<void()>& started = {}) {
+    auto start = [&] {
+        if (started) started();
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
     uint8_t h[kHeader];
     if (!ReadAll(fd, h, kHeader, deadline) || le::ReadU32(h) != kMagic) return;
@@ -58,15 +65,20 @@ void Serve(int fd, const std::function<void()>& inTurn = {}) {
             } else {
                 detail::PostFromOtherProcess(hwnd, msg, wParam, lParam);
             }
+            start();
             return;  // no answer
         case kSend:
             if (!AdmittedFromOutside(hwnd, msg, lParam) || msg == WM_QUIT) return;
-            result = detail::RunOnThread(owner, [=] { return detail::CallProcFromOtherProcess(hwnd, msg, wParam, lParam); });
+            result = detail::RunOnThread(owner, [=, &start] {
+                start();
+                return detail::CallProcFromOtherProcess(hwnd, msg, wParam, lParam);
+            });
             break;
         case kSendData:
             if (msg == WM_COPYDATA) {
                 // The receiver gets its own copy, exactly as long as what arrived.
                 result = detail::RunOnThread(owner, [&] {
+                    start();
                     COPYDATASTRUCT cds{ULONG_PTR(lParam), DWORD(data.size()), data.empty() ? nullptr : data.data()};
                     return detail::CallProc(hwnd, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(&cds));
                 });
@@ -74,6 +86,7 @@ void Serve(int fd, const std::function<void()>& inTurn = {}) {
                 std::u16string text;
                 for (size_t i = 0; i + 1 < data.size(); i += 2) text.push_back(char16_t(le::ReadU16(&data[i])));
                 result = detail::RunOnThread(owner, [&] {
+                    start();
                     return detail::CallProc(hwnd, WM_SETTINGCHANGE, wParam, reinterpret_cast<LPARAM>(text.c_str()));
                 });
             } else {
@@ -82,7 +95,8 @@ void Serve(int fd, const std::function<void()>& inTurn = {}) {
             break;
         case kForeground:
             g_foregroundRequests.fetch_add(1);
-            result = detail::RunOnThread(owner, [=] {
+            result = detail::RunOnThread(owner, [=, &start] {
+                start();
                 ComeForward comeForward = g_comeForward.load();
                 return comeForward ? comeForward(hwnd) : LRESULT(0);
             });
@@ -109,10 +123,10 @@ bool PeerOfThisUser(int fd, pid_t* pid) {
 
 // Each connection is served on a thread of its own, so a peer that connects
 // and sends nothing holds up no one else. The requests of one process are
-// still carried out in the order it connected (a pen down posted before its
-// pen up): each connection takes a ticket of its process and waits for the
-// one before it. At most kMaxServing are served at once; the next waits for
-// a thread to end.
+// still started in the order it connected (a pen down posted before its pen
+// up): each connection takes a ticket of its process and waits until the one
+// before it has started. At most kMaxServing are served at once; the next
+// waits for a thread to end.
 constexpr int kMaxServing = 128;
 
 struct Turns {
@@ -120,7 +134,7 @@ struct Turns {
     std::condition_variable next;
     struct Peer {
         uint64_t issued = 0;
-        uint64_t done = 0;
+        uint64_t started = 0;  // every ticket up to this one has had its turn
     };
     std::map<pid_t, Peer> peers;
     int serving = 0;
@@ -133,22 +147,35 @@ Turns& T() {
 
 void ServeInTurn(int fd, pid_t pid, uint64_t ticket) {
     Turns& t = T();
+    bool passed = false;  // under t.mutex: the next ticket may go
     auto awaitTurn = [&] {
         std::unique_lock lock(t.mutex);
-        t.next.wait(lock, [&] { return t.peers[pid].done + 1 == ticket; });
+        t.next.wait(lock, [&] { return t.peers[pid].started + 1 == ticket; });
+    };
+    // Once per ticket, in ticket order; the peer's entry goes when no ticket
+    // of it waits.
+    auto passTurn = [&] {
+        std::lock_guard lock(t.mutex);
+        if (passed) return;
+        passed = true;
+        Turns::Peer& peer = t.peers[pid];
+        peer.started = ticket;
+        if (peer.started == peer.issued) t.peers.erase(pid);
+        t.next.notify_all();
     };
     bool waited = false;
-    Serve(fd, [&] {
-        awaitTurn();
-        waited = true;
-    });
+    Serve(
+        fd,
+        [&] {
+            awaitTurn();
+            waited = true;
+        },
+        passTurn);
     close(fd);
-    // A dropped request still ends in its turn, so later ones keep theirs.
+    // A dropped request still passes its turn, so later ones keep theirs.
     if (!waited) awaitTurn();
+    passTurn();
     std::lock_guard lock(t.mutex);
-    Turns::Peer& peer = t.peers[pid];
-    peer.done = ticket;
-    if (peer.done == peer.issued) t.peers.erase(pid);
     --t.serving;
     t.next.notify_all();
 }
