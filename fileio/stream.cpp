@@ -18,9 +18,13 @@
 namespace {
 
 // Bytes a text read decodes at a time, and the most a multi-byte character
-// can leave undecoded at the end of a block.
-constexpr uint32_t kTextBlock = 2048;
+// can leave undecoded at the end of a block. A block is large so that a big
+// import takes few reads and few conversions.
+constexpr uint32_t kTextBlock = 65536;
 constexpr uint32_t kMaxCarry = 3;
+// The text area: the decoded characters, then the bytes they come from.
+constexpr uint32_t kTextUnits = kMaxCarry + kTextBlock;
+constexpr size_t kTextAreaBytes = kTextUnits * sizeof(WCHAR) + kTextUnits;
 // Enciphered writes go out in pieces of this size.
 constexpr uint32_t kCipherPiece = 1024;
 // Reads take the file in blocks of this size.
@@ -128,7 +132,7 @@ uint32_t FileStream::Read(void* buffer, uint32_t count) {
 
 bool FileStream::FillText() {
     DropReadAhead();
-    uint8_t bytes[kMaxCarry + kTextBlock];
+    auto* bytes = reinterpret_cast<uint8_t*>(text_ + kTextUnits);
     std::memcpy(bytes, carry_, carryCount_);
     DWORD got = 0;
     if (!ReadFile(file, bytes + carryCount_, kTextBlock, &got, nullptr)) {
@@ -152,7 +156,7 @@ bool FileStream::FillText() {
     // decodable prefix is taken and the rest waits for the next block. Only
     // at the end of the file, or for bytes that are wrong anyway, the
     // replacement character stands in.
-    const int capacity = int(kMaxCarry + kTextBlock);
+    const int capacity = int(kTextUnits);
     int units = 0;
     uint32_t used = total;
     if (got > 0) {
@@ -193,7 +197,7 @@ WCHAR FileStream::ReadChar() {
 
 bool FileStreamInitText(FileStream& stream, UINT codePage) {
     if (!stream.text_) {
-        stream.text_ = static_cast<WCHAR*>(HeapAllocBlock((kMaxCarry + kTextBlock) * sizeof(WCHAR)));
+        stream.text_ = static_cast<WCHAR*>(HeapAllocBlock(kTextAreaBytes));
         if (!stream.text_) {
             SetAppError(kErrOutOfMemory);
             return false;

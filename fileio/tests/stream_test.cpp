@@ -167,10 +167,15 @@ TEST_F(StreamTest, TextReadsDecodeTheCodePage) {
     } cases[] = {
         {"a NUL reads as 1", std::string("a\0b", 3), 1252, u"a\x01" u"b"},
         {"Windows-1251", "\xcf\xf0\xe8", 1251, u"\u041f\u0440\u0438"},
-        // A two-byte character across the 2048-byte block boundary.
+        // A two-byte character across a 2048-byte boundary.
         {"UTF-8 across blocks", std::string(2047, 'x') + "\xd0\x96" + "y", 65001,
          std::u16string(2047, u'x') + u"\u0416y"},
         {"Shift-JIS across blocks", std::string(2047, 'x') + "\x82\xa0", 932, std::u16string(2047, u'x') + u"\u3042"},
+        // The same at 64 KiB, where large reads end.
+        {"UTF-8 across 64 KiB", std::string(65535, 'x') + "\xd0\x96" + "y", 65001,
+         std::u16string(65535, u'x') + u"\u0416y"},
+        {"Shift-JIS across 64 KiB", std::string(65535, 'x') + "\x82\xa0", 932,
+         std::u16string(65535, u'x') + u"\u3042"},
     };
     for (const Case& c : cases) {
         WriteBytes(u"\\t.txt", c.bytes);

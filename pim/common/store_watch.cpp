@@ -1,28 +1,24 @@
 #include "pim/common/store_watch.h"
 
+#include <string>
 #include <utility>
 
 namespace pim {
 
 HANDLE OpenWatchedDatabase(std::u16string_view name, CENOTIFYREQUEST* request, bool* found) {
-    *found = false;
     CEGUID store{};
     CREATE_SYSTEMGUID(&store);
-    HANDLE walk = CeFindFirstDatabaseEx(&store, 0);
-    if (walk == INVALID_HANDLE_VALUE || !walk) return INVALID_HANDLE_VALUE;
-    HANDLE db = INVALID_HANDLE_VALUE;
-    for (CEOID oid; (oid = CeFindNextDatabaseEx(walk, &store)) != 0;) {
-        CEOIDINFO info{};
-        if (!CeOidGetInfoEx(&store, oid, &info) || info.wObjType != OBJTYPE_DATABASE) continue;
-        if (std::u16string_view(info.infDatabase.szDbaseName) != name) continue;
+    // The store looks the name up itself: walking the databases and asking
+    // each one's details would count every record's size on the way.
+    const std::u16string terminated(name);
+    CEOID oid = 0;
+    HANDLE db = CeOpenDatabaseEx(&store, &oid, terminated.c_str(), 0, CEDB_AUTOINCREMENT, request);
+    if (db && db != INVALID_HANDLE_VALUE) {
         *found = true;
-        CEOID open = oid;
-        db = CeOpenDatabaseEx(&store, &open, nullptr, 0, CEDB_AUTOINCREMENT, request);
-        if (!db) db = INVALID_HANDLE_VALUE;
-        break;
+        return db;
     }
-    CloseHandle(walk);
-    return db;
+    *found = GetLastError() != ERROR_FILE_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
 }
 
 bool StoreChanges::Note(CENOTIFYREQUEST* request, CENOTIFICATION* note) {
