@@ -20,6 +20,7 @@
 #include "fileio/biff.h"
 #include "fileio/biffptg_codes.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ public:
         : origin_(origin), version_(version), codePage_(codePage), sheets_(sheets) {}
     ~PtgReader() {
         // Texts of a program that was not finished.
-        for (int32_t id : strings_) PoolRelease(StringPool(), id);
+        for (int32_t id : strings_) PoolRelease(CurrentSession().stringPool, id);
         strings_.clear();
     }
 
@@ -268,7 +269,8 @@ private:
         uint8_t count = in.U8();
         bool ok = version_ == kBiff5 ? ReadCountedBytes(in, count, codePage_, text) : ReadBiff8String(in, count, text);
         if (!ok) return false;
-        int32_t id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
+        int32_t id =
+            PoolAdd(CurrentSession().stringPool, text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
         if (id < 0) return false;
         strings_.push_back(id);
         Emit(kOpText);
@@ -494,11 +496,11 @@ ColumnPrograms::ColumnPrograms() { std::fill(std::begin(last_), std::end(last_),
 int32_t ColumnPrograms::Reuse(int column, const std::vector<uint8_t>& code) const {
     const int32_t id = last_[column & 0xFF];
     // The item may have been freed since, and its slot given to another.
-    if (id < 0 || !PoolIdValid(FormulaPool(), id)) return -1;
-    const auto* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), id));
+    if (id < 0 || !PoolIdValid(CurrentSession().formulaPool, id)) return -1;
+    const auto* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, id));
     if (CodeBlobLength(blob) != code.size() || std::memcmp(CodeBlobCode(blob), code.data(), code.size()) != 0)
         return -1;
-    return PoolAddRef(FormulaPool(), id);
+    return PoolAddRef(CurrentSession().formulaPool, id);
 }
 
 uint32_t FormulaFromPtgs(const CellPos& origin, const uint8_t* tokens, size_t length, int version, UINT codePage,
@@ -519,7 +521,7 @@ uint32_t FormulaFromPtgs(const CellPos& origin, const uint8_t* tokens, size_t le
             blob.resize(kCodeBlobHeader + code.size());
             le::WriteU32(blob.data(), uint32_t(code.size()));
             std::memcpy(blob.data() + kCodeBlobHeader, code.data(), code.size());
-            id = PoolAdd(FormulaPool(), blob.data(), uint32_t(blob.size()), 1);
+            id = PoolAdd(CurrentSession().formulaPool, blob.data(), uint32_t(blob.size()), 1);
             if (id >= 0) reader.Adopted();
             if (id >= 0 && columns) columns->Remember(origin.col, id);
         }
@@ -674,7 +676,7 @@ private:
     }
 
     void Text(const uint8_t* operand) {
-        const void* text = PoolItem(StringPool(), int32_t(le::ReadU32(operand)));
+        const void* text = PoolItem(CurrentSession().stringPool, int32_t(le::ReadU32(operand)));
         std::u16string_view s = text ? static_cast<const char16_t*>(text) : u"";
         tokens_.push_back(kPtgStr);
         if (byteStrings_) {

@@ -7,6 +7,7 @@
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
 #include "fileio/biff.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellReco
 
 void FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage,
                           size_t room, std::vector<uint8_t>& tokens) {
-    const auto* program = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(formula.program)));
+    const auto* program = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(formula.program)));
     if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens, byteStrings, false, codePage) ||
         tokens.size() > room)
         tokens = {kPtgErr, kErrorNA};

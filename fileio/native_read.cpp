@@ -41,6 +41,7 @@
 #include "fileio/stream.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
+#include "engine/model/session.h"
 
 using namespace native;
 
@@ -341,7 +342,7 @@ bool NativeReader::OnString(ByteReader& in) {
         // Paste data bring their strings even when only formats are pasted:
         // names pasted with them may use them. Those nobody takes are
         // dropped at the end.
-        id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(WCHAR)), 0);
+        id = PoolAdd(CurrentSession().stringPool, text.c_str(), uint32_t((text.size() + 1) * sizeof(WCHAR)), 0);
         if (id < 0) return false;
     }
     strings_.push_back(id);
@@ -431,7 +432,7 @@ bool NativeReader::OnProgram(ByteReader& in) {
             RemapTokensAfterLoad(blob.data(), strings_.data(), int32_t(strings_.size()), names_.data(),
                                  int32_t(names_.size()), &isVolatile);
             volatileSeen_ |= isVolatile;
-            id = PoolAdd(FormulaPool(), blob.data(), uint32_t(blob.size()), 0);
+            id = PoolAdd(CurrentSession().formulaPool, blob.data(), uint32_t(blob.size()), 0);
             if (id < 0) {
                 // The references the remapping took go with the program.
                 ReleaseTokenRefs(blob.data());
@@ -774,7 +775,7 @@ bool NativeReader::OnRow(ByteReader& in) {
             continue;
         }
         if (Pasting() && value.IsEmpty() && doc_.pasteSpecial.skipEmpty) continue;
-        if (value.Type() == kValueText) PoolAddRef(StringPool(), value.TextId());
+        if (value.Type() == kValueText) PoolAddRef(CurrentSession().stringPool, value.TextId());
         if (isFormula && !(Pasting() && PasteResultsOnly())) {
             FormulaRec* rec = EngineNew<FormulaRec>();
             if (!rec) {
@@ -786,7 +787,7 @@ bool NativeReader::OnRow(ByteReader& in) {
             rec->origin = CellPos{int16_t(at), int16_t(column), int16_t(sheetIndex)};
             int32_t id = programs_[program];
             rec->program = uint32_t(id);
-            if (!IsSharedErrorProgram(id)) PoolAddRef(FormulaPool(), id);
+            if (!IsSharedErrorProgram(id)) PoolAddRef(CurrentSession().formulaPool, id);
             value.SetFormula(rec);
         }
         cell.value = value;
@@ -961,14 +962,14 @@ void NativeReader::Finish() {
     if (dry_) return;
     // Strings and programs that nothing took are dropped again.
     for (int32_t id : strings_)
-        if (id >= 0 && PoolRefCount(StringPool(), id) == 0) PoolRelease(StringPool(), id);
+        if (id >= 0 && PoolRefCount(CurrentSession().stringPool, id) == 0) PoolRelease(CurrentSession().stringPool, id);
     for (int32_t id : programs_)
-        if (id >= 0 && !IsSharedErrorProgram(id) && PoolRefCount(FormulaPool(), id) == 0)
-            PoolRelease(FormulaPool(), id);
+        if (id >= 0 && !IsSharedErrorProgram(id) && PoolRefCount(CurrentSession().formulaPool, id) == 0)
+            PoolRelease(CurrentSession().formulaPool, id);
     if (Pasting() || AppErrorPending()) return;
     if (doc_.sheets.size > 0 && (formatVersion_ < kFormatVersion || !doc_.activeSheet))
         WorkbookSetActiveSheet(doc_, doc_.sheets[0]);
-    if (volatileSeen_) RecalcAll(TheRecalcChain());
+    if (volatileSeen_) RecalcAll(CurrentSession().chain);
 }
 
 bool NativeReader::Run() {

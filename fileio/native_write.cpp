@@ -23,6 +23,7 @@
 #include "fileio/password.h"
 #include "fileio/records.h"
 #include "fileio/stream.h"
+#include "engine/model/session.h"
 
 using namespace native;
 
@@ -157,7 +158,7 @@ void NativeWriter::ChooseRange() {
 // Workbook mode: every live item of both pools, every name, every task of the
 // file, every sheet name.
 void NativeWriter::WritePoolsWorkbook() {
-    Pool& strings = StringPool();
+    Pool& strings = CurrentSession().stringPool;
     int32_t count = 0;
     for (int32_t i = 0; i < strings.slots.size; ++i)
         if (PoolRefCount(strings, i) > 0) ++count;
@@ -171,7 +172,7 @@ void NativeWriter::WritePoolsWorkbook() {
     for (int32_t i = 0; i < nameCount; ++i) (*names)[i].savedIndex = i;
     WriteNames(nameCount, false);
 
-    Pool& programs = FormulaPool();
+    Pool& programs = CurrentSession().formulaPool;
     count = 0;
     for (int32_t i = 0; i < programs.slots.size; ++i)
         if (PoolRefCount(programs, i) > 0) ++count;
@@ -193,8 +194,8 @@ void NativeWriter::WritePoolsWorkbook() {
 // Selection mode: only the strings, programs and names the copied cells
 // reach, directly or through names.
 void NativeWriter::WritePoolsSelection() {
-    Pool& strings = StringPool();
-    Pool& programs = FormulaPool();
+    Pool& strings = CurrentSession().stringPool;
+    Pool& programs = CurrentSession().formulaPool;
     const Worksheet& sheet = *active_;
     for (int row = range_.row1; row <= range_.row2; ++row) {
         const RowRecord* rec = SheetRowRecord(sheet, row);
@@ -241,7 +242,7 @@ void NativeWriter::MarkProgram(const uint8_t* blob, int depth) {
     ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
         const uint8_t* operand = code + pos + 1;
         if (op == kOpText) {
-            PoolSetSavedId(StringPool(), int32_t(le::ReadU32(operand)), kMarked);
+            PoolSetSavedId(CurrentSession().stringPool, int32_t(le::ReadU32(operand)), kMarked);
         } else if (op == kOpName && doc_.names) {
             uint16_t index = le::ReadU16(operand);
             if (!doc_.names->InRange(index)) return true;
@@ -255,7 +256,7 @@ void NativeWriter::MarkProgram(const uint8_t* blob, int depth) {
 }
 
 void NativeWriter::WriteStrings(int32_t count) {
-    Pool& strings = StringPool();
+    Pool& strings = CurrentSession().stringPool;
     const bool onlyMarked = selection_;
     uint32_t next = 0;
     for (int32_t i = 0; i < strings.slots.size && !failed_; ++i) {
@@ -288,7 +289,7 @@ void NativeWriter::WritePrograms(int32_t count, bool convertNames) {
     r_.Start();
     r_.U32(uint32_t(count));
     Emit(kRecFormulaCount);
-    Pool& programs = FormulaPool();
+    Pool& programs = CurrentSession().formulaPool;
     uint32_t next = 0;
     for (int32_t i = 0; i < programs.slots.size && !failed_; ++i) {
         bool take = selection_ ? PoolSavedId(programs, i) == kMarked : PoolRefCount(programs, i) > 0;
@@ -441,13 +442,13 @@ void NativeWriter::WriteSlot(const CellRecord& cell) {
     }
     const FormulaRec* formula = value.Type() == kValueFormula ? value.Formula() : nullptr;
     const CellValue& shown = formula ? formula->result : value;
-    uint32_t program = formula ? PoolSavedId(FormulaPool(), int32_t(formula->program)) : kUnsaved;
+    uint32_t program = formula ? PoolSavedId(CurrentSession().formulaPool, int32_t(formula->program)) : kUnsaved;
     // Only the types a cell stores travel; an integer result is a number,
     // anything else (never left in a cell) is empty until recalculated.
     uint8_t type = shown.Type();
     uint32_t text = kUnsaved;
     if (type == kValueText) {
-        text = PoolSavedId(StringPool(), shown.TextId());
+        text = PoolSavedId(CurrentSession().stringPool, shown.TextId());
         if (text == kUnsaved) type = kValueEmpty;
     } else if (type != kValueEmpty && type != kValueBool && type != kValueError && type != kValueNumber &&
                type != kValueDate && type != kValueInteger) {
@@ -640,8 +641,8 @@ void NativeWriter::Run() {
     ChooseRange();
 
     // The saved indexes live in the items only for this save.
-    PoolDetachFreeList(StringPool());
-    PoolDetachFreeList(FormulaPool());
+    PoolDetachFreeList(CurrentSession().stringPool);
+    PoolDetachFreeList(CurrentSession().formulaPool);
     if (selection_) WritePoolsSelection();
     else WritePoolsWorkbook();
     WriteTables();
@@ -655,8 +656,8 @@ void NativeWriter::Run() {
         r_.Bytes(index.bytes, sizeof index.bytes);
         Emit(kRecActiveSheet);
     }
-    PoolRebuildFreeList(StringPool());
-    PoolRebuildFreeList(FormulaPool());
+    PoolRebuildFreeList(CurrentSession().stringPool);
+    PoolRebuildFreeList(CurrentSession().formulaPool);
     if (doc_.names)
         for (int32_t i = 0; i < doc_.names->size; ++i) (*doc_.names)[i].savedIndex = -1;
     Flush();

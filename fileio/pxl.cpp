@@ -28,6 +28,7 @@
 #include "platform/base/endian.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -766,7 +767,7 @@ void PxlReader::Formula() {
         FormulaFromPtgs(origin, p + 16, m, kBiffPocket, doc_.codePage, &refs_, doc_.names->size);
     FormulaRec* rec = EngineNew<FormulaRec>();
     if (!rec) {
-        if (!IsSharedErrorProgram(int32_t(program))) PoolRelease(FormulaPool(), int32_t(program));
+        if (!IsSharedErrorProgram(int32_t(program))) PoolRelease(CurrentSession().formulaPool, int32_t(program));
         SetAppError(kErrOutOfMemory);
         return;
     }

@@ -28,6 +28,7 @@
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/storage/storage.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ public:
     ~XlsReader() {
         FormatMapClear(formats_);
         // The table's own references: strings no cell took go now.
-        for (int32_t id : sstIds_) PoolRelease(StringPool(), id);
+        for (int32_t id : sstIds_) PoolRelease(CurrentSession().stringPool, id);
     }
 
     void Run();
@@ -275,7 +276,7 @@ private:
     bool CellText(BiffCursor& in, std::u16string& out, size_t* whole = nullptr);
     FormulaRec* NewFormula(const CellPos& origin, uint32_t program);
     uint32_t WithReference(uint32_t program) const {
-        if (!IsSharedErrorProgram(int32_t(program))) PoolAddRef(FormulaPool(), int32_t(program));
+        if (!IsSharedErrorProgram(int32_t(program))) PoolAddRef(CurrentSession().formulaPool, int32_t(program));
         return program;
     }
     void EndSheet(Worksheet* sheet);
@@ -645,7 +646,8 @@ void XlsReader::Sst() {
         if (!data.String(text, kCellTextMax, &whole)) break;
         // The table holds a reference while the file is read, so that a cell
         // overwritten in the file cannot free a string later cells name.
-        int32_t id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
+        int32_t id =
+            PoolAdd(CurrentSession().stringPool, text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
         if (id < 0) return;
         sstIds_.push_back(id);
         sstLengths_.push_back(whole);
@@ -700,7 +702,7 @@ void XlsReader::EndSheet(Worksheet* sheet) {
     if (sheet && !sheet->taskSheet) KeepUntranslatedAsValues(*sheet);
     untranslated_.clear();
     for (auto& [host, f] : shared_) {
-        if (!IsSharedErrorProgram(int32_t(f.program))) PoolRelease(FormulaPool(), int32_t(f.program));
+        if (!IsSharedErrorProgram(int32_t(f.program))) PoolRelease(CurrentSession().formulaPool, int32_t(f.program));
     }
     shared_.clear();
     std::fill(std::begin(lastShared_), std::end(lastShared_), std::pair<uint32_t, const SharedFormula*>{});
@@ -721,7 +723,7 @@ void XlsReader::TaskRecord() {
     case kRecLabelSst: {
         uint32_t index = in.U32();
         if (in.Failed() || index >= sstIds_.size()) return;
-        const auto* s = static_cast<const WCHAR*>(PoolItem(StringPool(), sstIds_[index]));
+        const auto* s = static_cast<const WCHAR*>(PoolItem(CurrentSession().stringPool, sstIds_[index]));
         if (!s) return;
         text = s;
         break;
@@ -824,7 +826,7 @@ void XlsReader::SheetRecord(Worksheet& sheet) {
         if (in.Failed() || index >= sstIds_.size()) break;
         if (InGrid(row, col)) NoteText(sstLengths_[index]);
         CellValue v;
-        v.SetTextId(PoolAddRef(StringPool(), sstIds_[index]));
+        v.SetTextId(PoolAddRef(CurrentSession().stringPool, sstIds_[index]));
         Store(sheet, row, col, xf, v);
         break;
     }
@@ -882,7 +884,7 @@ FormulaRec* XlsReader::NewFormula(const CellPos& origin, uint32_t program) {
     FormulaRec* rec = EngineNew<FormulaRec>();
     if (!rec) {
         SetAppError(kErrOutOfMemory);
-        if (!IsSharedErrorProgram(int32_t(program))) PoolRelease(FormulaPool(), int32_t(program));
+        if (!IsSharedErrorProgram(int32_t(program))) PoolRelease(CurrentSession().formulaPool, int32_t(program));
         return nullptr;
     }
     rec->origin = origin;
@@ -963,7 +965,7 @@ void XlsReader::SharedFormulaRecord(Worksheet& sheet) {
     const uint32_t host = CellKey(hostRow, hostCol);
     auto old = shared_.find(host);
     if (old != shared_.end() && !IsSharedErrorProgram(int32_t(old->second.program)))
-        PoolRelease(FormulaPool(), int32_t(old->second.program));
+        PoolRelease(CurrentSession().formulaPool, int32_t(old->second.program));
     shared_[host] = SharedFormula{row1, row2, col1, col2, program};
     auto waiting = waitingShared_.find(host);
     if (waiting == waitingShared_.end()) return;

@@ -10,6 +10,7 @@
 #include "engine/model/workbook.h"
 #include "fileio/xlsread.h"
 #include "fuzz/fuzz.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -39,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WorkbookNew(*doc, 0);
     BytesSource source(in.Rest(), in.RestSize());
     LoadXlsStream(*doc, source, version);
-    if (AppErrorPending() == 0 && doc->sheets.size > 0) RecalcAll(TheRecalcChain());
+    if (AppErrorPending() == 0 && doc->sheets.size > 0) RecalcAll(CurrentSession().chain);
     return 0;
 }

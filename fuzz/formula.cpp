@@ -26,6 +26,7 @@
 #include "engine/model/workbook.h"
 #include "fuzz/fuzz.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -115,6 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParseCellInput(cell.value, text.c_str(), origin, &suggested, (flags & 2) != 0);
     ClearAppError();
     SheetStoreCell(*doc.sheets[0], origin.col, origin.row, cell);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     return 0;
 }

@@ -32,6 +32,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/testing.h"
+#include "engine/model/session.h"
 
 namespace fuzz {
 namespace {
@@ -130,11 +131,11 @@ bool OpenOverWorkbook(const WCHAR* path, bool recalc) {
     WorkbookNew(*open, 1);
     const size_t blocks = AppHeapBlockCount();
     if (!WorkbookOpen(path)) {
-        if (TheDocument() != open) Broken("a refused file replaced the open workbook");
+        if (CurrentSession().document != open) Broken("a refused file replaced the open workbook");
         if (AppHeapBlockCount() != blocks) Broken("a refused file left blocks on the private heap");
         return false;
     }
-    if (recalc) RecalcAll(TheRecalcChain());
+    if (recalc) RecalcAll(CurrentSession().chain);
     return true;
 }
 

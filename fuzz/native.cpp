@@ -7,13 +7,14 @@
 #include "engine/model/workbook.h"
 #include "fileio/workbook_file.h"
 #include "fuzz/fuzz.h"
+#include "engine/model/session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ResetEngineState();
     fuzz::WriteDeviceFile(u"\\fuzz.lu", data, size);
     if (!fuzz::OpenOverWorkbook(u"\\fuzz.lu", true)) return 0;
     ClearAppError();
-    WorkbookSave(*TheDocument(), u"\\saved.lu", kFileNative);
+    WorkbookSave(*CurrentSession().document, u"\\saved.lu", kFileNative);
     if (AppErrorPending()) fuzz::Broken("an opened workbook cannot be saved");
     if (!WorkbookOpen(u"\\saved.lu")) fuzz::Broken("a saved workbook does not open again");
     return 0;

@@ -8,6 +8,7 @@
 #include "engine/model/workbook.h"
 #include "fileio/native.h"
 #include "fuzz/fuzz.h"
+#include "engine/model/session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ResetEngineState();
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CellPos at{int16_t(row), int16_t(column), int16_t(sheet)};
     fuzz::PasteClipboardBlock(in.Rest(), in.RestSize(), at, how & 0x40, [&](LoadContext& context) {
         context.noTiling = (how >> 4) & 1;
-        if (LoadNative(doc, context)) RecalcAll(TheRecalcChain());
+        if (LoadNative(doc, context)) RecalcAll(CurrentSession().chain);
     });
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "engine/formula/validate.h"
 #include "engine/model/workbook.h"
 #include "fuzz/fuzz.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WCHAR shown[kFormulaTextUnits];
     FormulaToText(state, blob, CellPos{}, shown);
     ClearAppError();
-    const int32_t id = PoolAdd(FormulaPool(), blob, uint32_t(CodeBlobSize(blob)), 1);
+    const int32_t id = PoolAdd(CurrentSession().formulaPool, blob, uint32_t(CodeBlobSize(blob)), 1);
     HeapFreeBlock(blob);
     if (id < 0) return 0;
     auto* record = EngineNew<FormulaRec>();
@@ -55,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CellRecord cell;
     cell.value.SetFormula(record);
     SheetStoreCell(*doc.sheets[0], 3, 3, cell);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     return 0;
 }

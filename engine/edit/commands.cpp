@@ -54,22 +54,22 @@ bool PoppedCleanly() {
 bool IsRow(int32_t row) { return row >= 0 && row <= kLastRow; }
 bool IsColumn(int32_t column) { return column >= 0 && column <= kLastColumn; }
 
-int32_t StyleCount() {
-    const WorkbookDoc* doc = TheDocument();
+int32_t StyleCount(const Session& session) {
+    const WorkbookDoc* doc = session.document;
     return doc ? doc->styles.size : 0;
 }
 
 // A cell's own style from a 16-bit literal: -1 (none) or an entry of the
 // style table; anything else counts as none.
-int16_t CellStyleArg(int32_t v) {
+int16_t CellStyleArg(const Session& session, int32_t v) {
     const int16_t s = int16_t(v);
-    return s >= 0 && s < StyleCount() ? s : int16_t(-1);
+    return s >= 0 && s < StyleCount(session) ? s : int16_t(-1);
 }
 
 // A row's or column's style: 0 (none) or an entry of the table.
-int16_t LineStyleArg(int32_t v) {
+int16_t LineStyleArg(const Session& session, int32_t v) {
     const int16_t s = int16_t(v);
-    return s > 0 && s < StyleCount() ? s : int16_t(0);
+    return s > 0 && s < StyleCount(session) ? s : int16_t(0);
 }
 
 uint16_t HeightArg(int32_t twips) { return uint16_t(twips < 0 ? 0 : twips > 0x7FFF ? 0x7FFF : twips); }
@@ -85,7 +85,10 @@ bool IsCellValue(const CellValue& v) {
     }
 }
 
-Worksheet* Sheet() { return ActiveSheet(); }
+Worksheet* Sheet(const Session& session) {
+    WorkbookDoc* doc = session.document;
+    return doc ? doc->activeSheet : nullptr;
+}
 
 bool SelectionInGrid(const Worksheet& sheet) {
     const CellRange& r = sheet.selection.range;
@@ -93,9 +96,9 @@ bool SelectionInGrid(const Worksheet& sheet) {
            r.col1 <= r.col2;
 }
 
-void FormatSelectionFont(void (*set)(FontRec&, FontMask&, bool)) {
+void FormatSelectionFont(Session& session, void (*set)(FontRec&, FontMask&, bool)) {
     const bool on = PopBool();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet) return;
     CellStyle style;
     StyleMask mask;
@@ -108,11 +111,11 @@ void FormatSelectionFont(void (*set)(FontRec&, FontMask&, bool)) {
 
 }  // namespace
 
-void CmdSetCell() {
+void CmdSetCell(Session& session) {
     CellValue value;
     EvalPopRaw(value);
     const int32_t style = PopInt(), row = PopInt(), column = PopInt();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet || !IsRow(row) || !IsColumn(column) || !IsCellValue(value)) {
         EvalReleaseValue(value);
         return;
@@ -121,107 +124,107 @@ void CmdSetCell() {
     // formula a record of its own, joining the recalculation chain).
     CellRecord from;
     from.value = value;
-    from.style = CellStyleArg(style);
+    from.style = CellStyleArg(session, style);
     CellRecord to;
     CopyFormulaCell(from, to, sheet->index, column, row, false);
     EvalReleaseValue(value);
     SheetStoreCell(*sheet, column, row, to);
 }
 
-void CmdSelectSheet() {
+void CmdSelectSheet(Session& session) {
     const int32_t n = PopInt();
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = session.document;
     if (!PoppedCleanly() || !doc) return;
     ActivateSheet(*doc, n);
 }
 
-void CmdRowHeight() {
+void CmdRowHeight(Session& session) {
     const bool hidden = PopBool(), custom = PopBool();
     const int32_t height = PopInt(), row = PopInt();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet || !IsRow(row)) return;
     SheetSetRowHeight(*sheet, row, HeightArg(height), custom);
     SheetSetRowHidden(*sheet, row, hidden);
 }
 
-void CmdDefaultRowHeight() {
+void CmdDefaultRowHeight(Session& session) {
     const bool custom = PopBool();
     const int32_t height = PopInt();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet) return;
     sheet->defaultRowHeight = HeightArg(height);
     sheet->defaultRowFlags = uint16_t(custom ? (sheet->defaultRowFlags | 1) : (sheet->defaultRowFlags & ~1));
 }
 
-void CmdRowHidden() {
+void CmdRowHidden(Session& session) {
     const bool hidden = PopBool();
     const int32_t row = PopInt();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet || !IsRow(row)) return;
     SheetSetRowHidden(*sheet, row, hidden);
 }
 
-void CmdColumnWidth() {
+void CmdColumnWidth(Session& session) {
     const int32_t width = PopInt(), column = PopInt();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet || !IsColumn(column)) return;
     SetColumnsWidth(sheet->columns, uint16_t(column), uint16_t(column), width < 0 ? 0 : width > 0xFFFF ? 0xFFFF : width);
 }
 
-void CmdColumnHidden() {
+void CmdColumnHidden(Session& session) {
     const bool hidden = PopBool();
     const int32_t column = PopInt();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet || !IsColumn(column)) return;
     SetColumnsHidden(sheet->columns, uint16_t(column), uint16_t(column), hidden);
 }
 
-void CmdBold() {
-    FormatSelectionFont([](FontRec& f, FontMask& m, bool on) {
+void CmdBold(Session& session) {
+    FormatSelectionFont(session, [](FontRec& f, FontMask& m, bool on) {
         f.weight = on ? 700 : 400;
         m.flags[kFontMaskBold] = 1;
     });
 }
 
-void CmdItalic() {
-    FormatSelectionFont([](FontRec& f, FontMask& m, bool on) {
+void CmdItalic(Session& session) {
+    FormatSelectionFont(session, [](FontRec& f, FontMask& m, bool on) {
         SetFontItalic(f, on);
         m.flags[kFontMaskItalic] = 1;
     });
 }
 
-void CmdUnderline() {
-    FormatSelectionFont([](FontRec& f, FontMask& m, bool on) {
+void CmdUnderline(Session& session) {
+    FormatSelectionFont(session, [](FontRec& f, FontMask& m, bool on) {
         f.underline = on ? 1 : 0;
         m.flags[kFontMaskUnderline] = 1;
     });
 }
 
-void CmdRowRecord() {
+void CmdRowRecord(Session& session) {
     const int32_t style = PopInt(), flags = PopInt(), height = PopInt(), row = PopInt();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet || !IsRow(row)) return;
     RowRecord* rec = SheetRowRecord(*sheet, row);
     if (!rec) return;
     rec->height = uint16_t(height);
     rec->flags = uint16_t(flags);
-    rec->style = LineStyleArg(style);
+    rec->style = LineStyleArg(session, style);
 }
 
-void CmdColumnRecord() {
+void CmdColumnRecord(Session& session) {
     const int32_t flags = PopInt(), style = PopInt(), width = PopInt(), column = PopInt();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet || !IsColumn(column) || column >= sheet->columns.columns.size) return;
     ColumnInfo info;
     info.width = width;
-    info.style = LineStyleArg(style);
+    info.style = LineStyleArg(session, style);
     info.flags = uint16_t(flags);
     SetColumnsInfo(sheet->columns, uint16_t(column), uint16_t(column), info);
 }
 
-void CmdSelectRange() {
+void CmdSelectRange(Session& session) {
     int32_t row2 = PopInt(), row1 = PopInt(), col2 = PopInt(), col1 = PopInt();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet || !IsRow(row1) || !IsRow(row2) || !IsColumn(col1) || !IsColumn(col2)) return;
     if (row1 > row2) std::swap(row1, row2);
     if (col1 > col2) std::swap(col1, col2);
@@ -236,7 +239,7 @@ void CmdSelectRange() {
     Host().SelectionChanged(flags);
 }
 
-void CmdFormat() {
+void CmdFormat(Session& session) {
     FontMask fontMask;
     FontRec font;
     StyleMask mask;
@@ -245,23 +248,23 @@ void CmdFormat() {
     ReadFontRec(font);
     ReadStyleMask(mask);
     ReadCellStyle(style);
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet) return;
     SheetFormatSelection(*sheet, style, mask, font, fontMask);
 }
 
-void CmdEraseSelection() {
-    if (Worksheet* sheet = Sheet()) SheetEraseRange(*sheet, sheet->selection.range);
+void CmdEraseSelection(Session& session) {
+    if (Worksheet* sheet = Sheet(session)) SheetEraseRange(*sheet, sheet->selection.range);
 }
 
-void CmdSort() {
+void CmdSort(Session& session) {
     SortOptions o;
     for (int k = 2; k >= 0; --k) o.keys[k] = PopInt();
     for (int k = 2; k >= 0; --k) o.ascending[k] = PopBool() ? 1 : 0;
     o.topToBottom = PopBool() ? 1 : 0;
     o.caseSensitive = PopBool() ? 1 : 0;
     o.headerRow = PopBool() ? 1 : 0;
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet) return;
     // A key outside the selection reads cells beside it: only keys that name
     // one of its lines (or none) are taken.
@@ -269,23 +272,23 @@ void CmdSort() {
     const int lines = o.topToBottom ? RangeWidth(r) : RangeHeight(r);
     for (int32_t key : o.keys)
         if (key < -1 || key >= lines) return;
-    CurrentSession().settings.sort = o;
+    session.settings.sort = o;
     SortRange(*sheet);
 }
 
-void CmdFillRight() {
+void CmdFillRight(Session&) {
     const bool lists = PopBool();
     if (PoppedCleanly()) FillSelection(false, lists);
 }
 
-void CmdFillDown() {
+void CmdFillDown(Session&) {
     const bool lists = PopBool();
     if (PoppedCleanly()) FillSelection(true, lists);
 }
 
-void CmdClear() {
+void CmdClear(Session& session) {
     const int32_t mode = PopInt();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet) return;
     const CellRange r = sheet->selection.range;
     switch (mode) {
@@ -296,33 +299,33 @@ void CmdClear() {
     }
 }
 
-void CmdAutofitRows() { AutofitSelectionRows(); }
+void CmdAutofitRows(Session&) { AutofitSelectionRows(); }
 
-void CmdCopyTiled() {
+void CmdCopyTiled(Session& session) {
     uint8_t bytes[8] = {};
     EvalPopRangeBytes(bytes);
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet || !SelectionInGrid(*sheet)) return;
     CellRange source{le::ReadI16(bytes), le::ReadI16(bytes + 2), le::ReadI16(bytes + 4), le::ReadI16(bytes + 6)};
     if (!IsRow(source.row1) || !IsRow(source.row2) || !IsColumn(source.col1) || !IsColumn(source.col2)) return;
     CopyRangeTiled(source, sheet->selection.range);
 }
 
-void CmdRecalc() { RecalcAll(TheRecalcChain()); }
+void CmdRecalc(Session& session) { RecalcAll(session.chain); }
 
-void CmdInsert() {
+void CmdInsert(Session& session) {
     const bool columns = PopBool();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (PoppedCleanly() && sheet && SelectionInGrid(*sheet)) InsertRowsOrColumns(columns);
 }
 
-void CmdDelete() {
+void CmdDelete(Session& session) {
     const bool columns = PopBool();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (PoppedCleanly() && sheet && SelectionInGrid(*sheet)) DeleteRowsOrColumns(columns);
 }
 
-void CmdMoveRefs() {
+void CmdMoveRefs(Session&) {
     SheetRange source, destination;
     EvalPopRef3D(source);
     EvalPopRef3D(destination);
@@ -331,23 +334,23 @@ void CmdMoveRefs() {
     AdjustRefsForShift(at, source.range, int32_t(destination.firstSheet) - int32_t(source.firstSheet), true);
 }
 
-void CmdAutofitColumn() {
+void CmdAutofitColumn(Session& session) {
     const int32_t column = PopInt();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet || !IsColumn(column)) return;
     const uint32_t width = ColumnWidthForPixels(SheetAutofitColumn(*sheet, column));
     SetColumnsWidth(sheet->columns, uint16_t(column), uint16_t(column), int(width > 0xFFFF ? 0xFFFF : width));
 }
 
-void CmdAutofitRow() {
+void CmdAutofitRow(Session& session) {
     const int32_t row = PopInt();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet || !IsRow(row)) return;
     SheetSetRowHeight(*sheet, row, SheetAutofitRow(*sheet, row), false);
     SheetSetRowHidden(*sheet, row, false);
 }
 
-void CmdFillSeries() {
+void CmdFillSeries(Session&) {
     SeriesOptions o;
     o.byColumns = PopInt() != 0;
     o.type = PopInt();
@@ -358,10 +361,10 @@ void CmdFillSeries() {
     if (PoppedCleanly()) FillSeries(o);
 }
 
-void CmdAlignment() {
+void CmdAlignment(Session& session) {
     const int32_t alignment = PopInt();
     const bool general = PopBool();
-    Worksheet* sheet = Sheet();
+    Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet) return;
     CellStyle style;
     SetStyleHAlign(style, general ? kAlignGeneral : alignment);
@@ -370,40 +373,49 @@ void CmdAlignment() {
     SheetFormatSelection(*sheet, style, mask, FontRec{}, FontMask{});
 }
 
+namespace {
+// The function table calls its handlers with nothing: a command program runs
+// on the current session.
+template <void (*Command)(Session&)>
+void OnCurrentSession() {
+    Command(CurrentSession());
+}
+}  // namespace
+
 void InstallCommandHandlers() {
     static constexpr struct {
         int32_t id;
         FunctionHandler handler;
     } kHandlers[] = {
-        {kCmdSetCell, CmdSetCell},
-        {kCmdSelectSheet, CmdSelectSheet},
-        {kCmdRowHeight, CmdRowHeight},
-        {kCmdDefaultRowHeight, CmdDefaultRowHeight},
-        {kCmdRowHidden, CmdRowHidden},
-        {kCmdColumnWidth, CmdColumnWidth},
-        {kCmdColumnHidden, CmdColumnHidden},
-        {kCmdBold, CmdBold},
-        {kCmdItalic, CmdItalic},
-        {kCmdUnderline, CmdUnderline},
-        {kCmdRowRecord, CmdRowRecord},
-        {kCmdColumnRecord, CmdColumnRecord},
-        {kCmdSelectRange, CmdSelectRange},
-        {kCmdFormat, CmdFormat},
-        {kCmdClearSelection, CmdEraseSelection},
-        {kCmdSort, CmdSort},
-        {kCmdFillRight, CmdFillRight},
-        {kCmdFillDown, CmdFillDown},
-        {kCmdClear, CmdClear},
-        {kCmdAutofitRows, CmdAutofitRows},
-        {kCmdCopyTiled, CmdCopyTiled},
-        {kCmdRecalcAll, CmdRecalc},
-        {kCmdInsert, CmdInsert},
-        {kCmdDelete, CmdDelete},
-        {kCmdMoveRefs, CmdMoveRefs},
-        {kCmdAutofitColumn, CmdAutofitColumn},
-        {kCmdAutofitRow, CmdAutofitRow},
-        {kCmdFillSeries, CmdFillSeries},
-        {kCmdAlignment, CmdAlignment},
+        {kCmdSetCell, OnCurrentSession<CmdSetCell>},
+        {kCmdSelectSheet, OnCurrentSession<CmdSelectSheet>},
+        {kCmdRowHeight, OnCurrentSession<CmdRowHeight>},
+        {kCmdDefaultRowHeight, OnCurrentSession<CmdDefaultRowHeight>},
+        {kCmdRowHidden, OnCurrentSession<CmdRowHidden>},
+        {kCmdColumnWidth, OnCurrentSession<CmdColumnWidth>},
+        {kCmdColumnHidden, OnCurrentSession<CmdColumnHidden>},
+        {kCmdBold, OnCurrentSession<CmdBold>},
+        {kCmdItalic, OnCurrentSession<CmdItalic>},
+        {kCmdUnderline, OnCurrentSession<CmdUnderline>},
+        {kCmdRowRecord, OnCurrentSession<CmdRowRecord>},
+        {kCmdColumnRecord, OnCurrentSession<CmdColumnRecord>},
+        {kCmdSelectRange, OnCurrentSession<CmdSelectRange>},
+        {kCmdFormat, OnCurrentSession<CmdFormat>},
+        {kCmdClearSelection, OnCurrentSession<CmdEraseSelection>},
+        {kCmdSort, OnCurrentSession<CmdSort>},
+        {kCmdFillRight, OnCurrentSession<CmdFillRight>},
+        {kCmdFillDown, OnCurrentSession<CmdFillDown>},
+        {kCmdClear, OnCurrentSession<CmdClear>},
+        {kCmdAutofitRows, OnCurrentSession<CmdAutofitRows>},
+        {kCmdCopyTiled, OnCurrentSession<CmdCopyTiled>},
+        {kCmdRecalcAll, OnCurrentSession<CmdRecalc>},
+        {kCmdInsert, OnCurrentSession<CmdInsert>},
+        {kCmdDelete, OnCurrentSession<CmdDelete>},
+        {kCmdMoveRefs, OnCurrentSession<CmdMoveRefs>},
+        {kCmdAutofitColumn, OnCurrentSession<CmdAutofitColumn>},
+        {kCmdAutofitRow, OnCurrentSession<CmdAutofitRow>},
+        {kCmdFillSeries, OnCurrentSession<CmdFillSeries>},
+        {kCmdAlignment, OnCurrentSession<CmdAlignment>},
     };
     static_assert(std::size(kHandlers) == kFirstTaskFunction - kFirstInternalCommand);
     for (const auto& row : kHandlers) SetCommandHandler(row.id, row.handler);

@@ -5,8 +5,9 @@
 // but push nothing, and each pops exactly the arguments below, whatever
 // count its call record carries (the table's minimum).
 //
-// Arguments in push order; a command whose arguments leave an error pending
-// does nothing.
+// Each acts on the session it is given: the current one when a program calls
+// it. Arguments in push order; a command whose arguments leave an error
+// pending does nothing.
 //   128 column, row, style, value  store the value (a copy to that cell) and style
 //   129 sheet                      make that sheet active
 //   130 row, height, custom, hidden  row height (twips), custom flag, hidden flag
@@ -34,35 +35,37 @@
 //   156 general, alignment         horizontal alignment of the selection
 #pragma once
 
-void CmdSetCell();
-void CmdSelectSheet();
-void CmdRowHeight();
-void CmdDefaultRowHeight();
-void CmdRowHidden();
-void CmdColumnWidth();
-void CmdColumnHidden();
-void CmdBold();
-void CmdItalic();
-void CmdUnderline();
-void CmdRowRecord();
-void CmdColumnRecord();
-void CmdSelectRange();
-void CmdFormat();
-void CmdEraseSelection();
-void CmdSort();
-void CmdFillRight();
-void CmdFillDown();
-void CmdClear();
-void CmdAutofitRows();
-void CmdCopyTiled();
-void CmdRecalc();
-void CmdInsert();
-void CmdDelete();
-void CmdMoveRefs();
-void CmdAutofitColumn();
-void CmdAutofitRow();
-void CmdFillSeries();
-void CmdAlignment();
+struct Session;
+
+void CmdSetCell(Session& session);
+void CmdSelectSheet(Session& session);
+void CmdRowHeight(Session& session);
+void CmdDefaultRowHeight(Session& session);
+void CmdRowHidden(Session& session);
+void CmdColumnWidth(Session& session);
+void CmdColumnHidden(Session& session);
+void CmdBold(Session& session);
+void CmdItalic(Session& session);
+void CmdUnderline(Session& session);
+void CmdRowRecord(Session& session);
+void CmdColumnRecord(Session& session);
+void CmdSelectRange(Session& session);
+void CmdFormat(Session& session);
+void CmdEraseSelection(Session& session);
+void CmdSort(Session& session);
+void CmdFillRight(Session& session);
+void CmdFillDown(Session& session);
+void CmdClear(Session& session);
+void CmdAutofitRows(Session& session);
+void CmdCopyTiled(Session& session);
+void CmdRecalc(Session& session);
+void CmdInsert(Session& session);
+void CmdDelete(Session& session);
+void CmdMoveRefs(Session& session);
+void CmdAutofitColumn(Session& session);
+void CmdAutofitRow(Session& session);
+void CmdFillSeries(Session& session);
+void CmdAlignment(Session& session);
 
 // Installs the handlers above in the function table's internal command slots
 // (128-156), through which undo and redo programs call them. StartEngine does

@@ -14,6 +14,7 @@
 #include "engine/edit/undo.h"
 #include "engine/formula/validate.h"
 #include "engine/model/workbook.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -40,13 +41,14 @@ void StartEngine() {
 }
 
 void CloseWorkbookState() {
+    Session& session = CurrentSession();
     // The history's programs hold references into both pools.
-    UndoClear(TheUndoHistory());
+    UndoClear(UndoHistoryOf(session));
     SetUndoJournal(nullptr);
-    if (WorkbookDoc* doc = TheDocument()) DeleteWorkbookDoc(doc);
+    if (WorkbookDoc* doc = session.document) DeleteWorkbookDoc(doc);
     ReleaseSharedErrorProgram();
-    PoolClear(FormulaPool());
-    PoolClear(StringPool());
+    PoolClear(session.formulaPool);
+    PoolClear(session.stringPool);
 }
 
 void SwapSessions(Session& a, Session& b) {

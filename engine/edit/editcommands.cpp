@@ -52,7 +52,7 @@ void WriteSnapshotUndo(CommandStream& undo, bool refit, bool recalc) {
 }  // namespace
 
 bool RecordCellEntry(UndoHistory& history, int column, int row, const WCHAR* text, CellStyle style) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     Worksheet* sheet = Active();
     if (!doc || !sheet || column < 0 || column > kLastColumn || row < 0 || row > kLastRow) return false;
     if (!text) text = u"";

@@ -12,6 +12,7 @@
 #include "engine/formula/validate.h"
 #include "engine/model/workbook.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct Shift {
 };
 
 uint8_t* Program(const FormulaRec& rec) {
-    return static_cast<uint8_t*>(PoolItem(FormulaPool(), int32_t(rec.program)));
+    return static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(rec.program)));
 }
 
 void WriteSmall(CommandStream& s, int v) { WriteOpU16(s, kOpSmallInt, uint16_t(v)); }
@@ -66,7 +67,7 @@ bool Prepare(Shift& s) {
         WriteValueRecord(*journal, copy.value);
         WriteFunctionCall(*journal, kCmdSetCell);
     }
-    Pool& pool = FormulaPool();
+    Pool& pool = CurrentSession().formulaPool;
     const int32_t id = int32_t(rec.program);
     if (!IsSharedErrorProgram(id) && PoolRefCount(pool, id) > 1) {
         const uint8_t* blob = Program(rec);
@@ -225,7 +226,7 @@ void AdjustRefsForShift(const CellPos& destination, const CellRange& source, int
         s.lost = *lost;
     }
 
-    for (FormulaRec* r = TheRecalcChain().anchor.next; r; r = r->next) {
+    for (FormulaRec* r = CurrentSession().chain.anchor.next; r; r = r->next) {
         if (moveMode && CellInTrigger(s.destination, r->origin)) ShiftOrigin(r->origin, -s.dc, -s.dr);
         s.rec = r;
         s.moves = r->origin.sheet == s.activeSheet && RangeContains(source, r->origin.col, r->origin.row);

@@ -7,6 +7,7 @@
 #include "engine/formula/evaluator.h"
 #include "engine/model/pool.h"
 #include "engine/model/value.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void ReadFontRec(FontRec& font) {
     EvalPopText(faceId);
     const WCHAR* face = u"";
     if (faceId != -1) {
-        if (const void* item = PoolItem(StringPool(), faceId)) face = static_cast<const WCHAR*>(item);
+        if (const void* item = PoolItem(CurrentSession().stringPool, faceId)) face = static_cast<const WCHAR*>(item);
     }
     // The face is at most as long as the text and the record allow.
     size_t n = 0;
@@ -74,7 +75,7 @@ void ReadFontRec(FontRec& font) {
     std::fill(std::begin(font.face), std::end(font.face), u'\0');
     std::copy_n(face, n, font.face);
     font.faceLength = uint8_t(n);
-    PoolRelease(StringPool(), faceId);
+    PoolRelease(CurrentSession().stringPool, faceId);
     font.charSet = uint8_t(PopLiteral());
     font.pitchAndFamily = uint8_t(PopLiteral());
     font.weight = PopLiteral();

@@ -13,6 +13,7 @@
 #include "engine/formula/validate.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -63,13 +64,13 @@ void CompileAndRun(const TaskRec& task, WorkbookDoc& doc) {
         FreeCodeBlob(program);
     }
     // A task may close the workbook it ran in.
-    if (TheDocument() != &doc) {
+    if (CurrentSession().document != &doc) {
         Host().EndViewUpdate();
         return;
     }
     ClearTaskVariables(doc);
     if (doc.changed) {
-        UndoClear(TheUndoHistory());
+        UndoClear(UndoHistoryOf(CurrentSession()));
         Host().UpdateCommandUI();
     }
     if (Worksheet* sheet = ActiveSheet()) sheet->redraw |= kRedrawAll;
@@ -145,7 +146,7 @@ bool HasWorkbookTasks(const TaskArray& tasks) {
 }
 
 void ExecTask(const TaskRec& task) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     if (!doc) return;
     if (g_runDepth >= kMaxTaskNesting) {
         EvalStopRun();
@@ -173,7 +174,7 @@ void ExecTaskByIndex(TaskArray& tasks, int32_t index) {
 }
 
 void RunWorkbookTask(int32_t index) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     if (doc && doc->tasks) ExecTaskByIndex(*doc->tasks, index);
 }
 
@@ -203,7 +204,7 @@ int32_t CheckTaskSyntax(const WCHAR* text) {
     const CellPos origin{0, 0, int16_t(active ? active->index : 0)};
     const int32_t result = CompileText(text ? text : u"", stream, origin, true);
     FreeCodeBlob(FinishCommandStream(stream));
-    if (WorkbookDoc* doc = TheDocument()) ClearTaskVariables(*doc);
+    if (WorkbookDoc* doc = CurrentSession().document) ClearTaskVariables(*doc);
     return result;
 }
 

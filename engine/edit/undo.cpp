@@ -44,7 +44,7 @@ void RunStored(const uint8_t* program) {
 void MarkChanged() {
     if (Worksheet* sheet = ActiveSheet()) sheet->redraw |= kRedrawAll;
     Host().InvalidateView();
-    if (WorkbookDoc* doc = TheDocument()) {
+    if (WorkbookDoc* doc = CurrentSession().document) {
         doc->modified = 1;
         doc->changed = 1;
     }

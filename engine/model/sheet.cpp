@@ -69,8 +69,16 @@ void RowRecordInit(RowRecord& row, uint16_t height) {
     row.height = height;
 }
 
+namespace {
+// Drops what a value owns before its cell goes or is written over: only texts
+// and formulas own something, and most cells hold neither.
+void DropOwned(CellValue& value, bool unlinkFormula) {
+    if (value.Type() == kValueText || value.Type() == kValueFormula) ReleaseValue(value, unlinkFormula);
+}
+}  // namespace
+
 void ReleaseRowCells(RowRecord& row) {
-    for (int32_t c = row.cells.size - 1; c >= 0; --c) ReleaseValue(row.cells[c].value, true);
+    for (int32_t c = row.cells.size - 1; c >= 0; --c) DropOwned(row.cells[c].value, true);
     ArrayFree(row.cells);
 }
 
@@ -163,7 +171,8 @@ namespace {
 // written field by field: a record made on the stack and copied whole would
 // be read back before its bytes were all written, which stalls the copy.
 bool StoreAt(Worksheet& sheet, int column, int row, CellRecord* slot, const CellValue& value, int16_t style) {
-    const bool tracking = CurrentSession().settings.tracking != 0;
+    Session& session = CurrentSession();
+    const bool tracking = session.settings.tracking != 0;
     auto refuse = [&] {
         // The sheet was to take the value over: nobody else owns it now.
         CellValue dropped = value;
@@ -172,7 +181,7 @@ bool StoreAt(Worksheet& sheet, int column, int row, CellRecord* slot, const Cell
     };
     if (OutOfMemoryPending() || !ValidCell(column, row)) return refuse();
     if (slot) {
-        if (tracking) ReleaseValue(slot->value, true);
+        if (tracking) DropOwned(slot->value, true);
     } else {
         if (value.IsEmpty() && style == -1) return true;
         RowRecord* rec = SheetRowRecord(sheet, row);
@@ -192,7 +201,7 @@ bool StoreAt(Worksheet& sheet, int column, int row, CellRecord* slot, const Cell
         }
         slot = &rec->cells[column];
     }
-    if (tracking && value.Type() == kValueFormula) RecalcAppend(CurrentSession().chain, value.Formula());
+    if (tracking && value.Type() == kValueFormula) RecalcAppend(session.chain, value.Formula());
     slot->value = value;
     slot->style = style;
     return true;

@@ -11,6 +11,7 @@
 #include "engine/formula/recalc.h"
 #include "engine_fixture.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 using BytecodeTest = EngineTest;
 
@@ -141,13 +142,13 @@ TEST_F(BytecodeTest, StringRecordsOwnOneReference) {
     uint8_t* blob = FinishCommandStream(s);
     ASSERT_NE(blob, nullptr);
     int32_t id = int32_t(le::ReadU32(CodeBlobCode(blob) + 1));
-    EXPECT_EQ(PoolRefCount(StringPool(), id), 1u);
+    EXPECT_EQ(PoolRefCount(CurrentSession().stringPool, id), 1u);
     uint8_t* copy = DuplicateCodeBlob(blob);
-    EXPECT_EQ(PoolRefCount(StringPool(), id), 2u);
+    EXPECT_EQ(PoolRefCount(CurrentSession().stringPool, id), 2u);
     FreeCodeBlob(copy);
-    EXPECT_EQ(PoolRefCount(StringPool(), id), 1u);
+    EXPECT_EQ(PoolRefCount(CurrentSession().stringPool, id), 1u);
     FreeCodeBlob(blob);
-    EXPECT_FALSE(PoolIdValid(StringPool(), id));
+    EXPECT_FALSE(PoolIdValid(CurrentSession().stringPool, id));
 }
 
 TEST_F(BytecodeTest, ADuplicatedFormulaValueGetsItsOwnRecord) {
@@ -155,7 +156,7 @@ TEST_F(BytecodeTest, ADuplicatedFormulaValueGetsItsOwnRecord) {
     uint8_t item[4 + sizeof code];
     le::WriteU32(item, sizeof code);
     std::memcpy(item + 4, code, sizeof code);
-    int32_t program = PoolAdd(FormulaPool(), item, sizeof item, 1);
+    int32_t program = PoolAdd(CurrentSession().formulaPool, item, sizeof item, 1);
     auto* rec = EngineNew<FormulaRec>();
     rec->program = uint32_t(program);
     rec->origin = CellPos{3, 2, 0};
@@ -175,14 +176,14 @@ TEST_F(BytecodeTest, ADuplicatedFormulaValueGetsItsOwnRecord) {
     ASSERT_EQ(b.Type(), kValueFormula);
     EXPECT_NE(a.Formula(), b.Formula());
     EXPECT_EQ(b.Formula()->origin.row, 3);
-    EXPECT_EQ(PoolRefCount(FormulaPool(), program), 2u);
+    EXPECT_EQ(PoolRefCount(CurrentSession().formulaPool, program), 2u);
     FreeCodeBlob(blob);  // ASan reports a double free if the record were shared
     FreeCodeBlob(copy);
-    EXPECT_FALSE(PoolIdValid(FormulaPool(), program));
+    EXPECT_FALSE(PoolIdValid(CurrentSession().formulaPool, program));
 }
 
 TEST_F(BytecodeTest, LoadingMapsStringsAndNotesVolatileCalls) {
-    int32_t id = PoolAdd(StringPool(), u"x", 4, 0);
+    int32_t id = PoolAdd(CurrentSession().stringPool, u"x", 4, 0);
     CommandStream s;
     WriteOpU32(s, kOpText, 0);  // the file's string 0
     WriteCall(s, kFnNow, 0);
@@ -194,7 +195,7 @@ TEST_F(BytecodeTest, LoadingMapsStringsAndNotesVolatileCalls) {
     RemapTokensAfterLoad(blob, stringMap, 1, nameMap, 2, &isVolatile);
     EXPECT_EQ(isVolatile, 1u);
     EXPECT_EQ(int32_t(le::ReadU32(CodeBlobCode(blob) + 1)), id);
-    EXPECT_EQ(PoolRefCount(StringPool(), id), 1u);
+    EXPECT_EQ(PoolRefCount(CurrentSession().stringPool, id), 1u);
     EXPECT_EQ(le::ReadU16(CodeBlobCode(blob) + 10), 7);  // low 16 bits
     FreeCodeBlob(blob);
 

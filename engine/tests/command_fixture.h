@@ -19,6 +19,7 @@
 #include "engine/edit/undo.h"
 #include "formula_fixture.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 // "B7" or "AA12" as column and row.
 inline void ParseA1(const char* cell, int& column, int& row) {
@@ -31,11 +32,11 @@ inline void ParseA1(const char* cell, int& column, int& row) {
 class CommandTest : public FormulaEvalTest {
 protected:
     void TearDown() override {
-        UndoClear(TheUndoHistory());
+        UndoClear(UndoHistoryOf(CurrentSession()));
         FormulaEvalTest::TearDown();
     }
 
-    UndoHistory& History() { return TheUndoHistory(); }
+    UndoHistory& History() { return UndoHistoryOf(CurrentSession()); }
 
     // Starts again from a fresh engine and a new workbook of `sheets` sheets.
     void FreshWorkbook(int sheets) {
@@ -104,7 +105,7 @@ protected:
     // differ from the defaults, the defaults, names.
     static std::string Picture() {
         std::ostringstream out;
-        WorkbookDoc* doc = TheDocument();
+        WorkbookDoc* doc = CurrentSession().document;
         for (int32_t s = 0; s < doc->sheets.size; ++s) {
             const Worksheet& ws = *doc->sheets[s];
             out << "sheet " << s << " default " << ws.defaultRowHeight << '/' << ws.defaultRowFlags << '\n';

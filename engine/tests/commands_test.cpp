@@ -7,6 +7,7 @@
 #include "engine/text/datetime.h"
 #include "engine/edit/fill.h"
 #include "engine/formula/functable.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(CommandsTest, StoredFormulaGetsItsOwnRecord) {
     RunBytecode(blob, false, nullptr);
     RunBytecode(blob, false, nullptr);  // runs again, as a redo does
     EXPECT_EQ(FormulaAt("C1"), u"=B1*3");  // re-based: the program's origin is B1
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 2);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 2);
     EXPECT_EQ(NumberIn("C1"), 18);
     EXPECT_NE(SheetGetCell(*sheet, 2, 0)->value.Formula(), copy.value.Formula());
     FreeCodeBlob(blob);

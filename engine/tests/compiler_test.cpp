@@ -10,6 +10,7 @@
 #include "engine/model/names.h"
 #include "engine/formula/validate.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -227,9 +228,9 @@ TEST_F(CompilerTest, CellFormulasBecomeFormulaValues) {
     FormulaRec* rec = v.Formula();
     EXPECT_EQ(rec->origin.row, 4);
     EXPECT_EQ(rec->origin.sheet, 1);
-    EXPECT_EQ(PoolRefCount(FormulaPool(), int32_t(rec->program)), 1u);
+    EXPECT_EQ(PoolRefCount(CurrentSession().formulaPool, int32_t(rec->program)), 1u);
     EXPECT_TRUE(rec->result.IsEmpty());
-    EXPECT_FALSE(RecalcIsLinked(TheRecalcChain(), rec));
+    EXPECT_FALSE(RecalcIsLinked(CurrentSession().chain, rec));
     ReleaseValue(v, true);
 
     CellValue bad;

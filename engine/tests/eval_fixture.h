@@ -13,6 +13,7 @@
 #include "engine/formula/recalc.h"
 #include "platform/base/endian.h"
 #include "sheet_fixture.h"
+#include "engine/model/session.h"
 
 // A relative reference to the cell `dc` columns and `dr` rows away.
 inline PackedCell Rel(int dc, int dr) {
@@ -69,7 +70,7 @@ public:
     // The finished program as a FormulaPool item with one reference.
     int32_t PoolId() {
         uint8_t* blob = Blob();
-        int32_t id = PoolAdd(FormulaPool(), blob, uint32_t(CodeBlobSize(blob)), 1);
+        int32_t id = PoolAdd(CurrentSession().formulaPool, blob, uint32_t(CodeBlobSize(blob)), 1);
         HeapFreeBlock(blob);
         return id;
     }

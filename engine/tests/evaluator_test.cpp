@@ -8,6 +8,7 @@
 #include "engine/model/workbook.h"
 #include "eval_fixture.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -357,7 +358,8 @@ TEST_F(EvaluatorTest, LiteralsAndDeletedReferences) {
     WriteRecord(s, kOpDeletedCell, operand, 4);
     uint8_t* blob = FinishCommandStream(s);
     ResetCommandStream(s);
-    FormulaRec* rec = PutProgramId(*sheet, 3, 3, PoolAdd(FormulaPool(), blob, uint32_t(CodeBlobSize(blob)), 1));
+    FormulaRec* rec =
+        PutProgramId(*sheet, 3, 3, PoolAdd(CurrentSession().formulaPool, blob, uint32_t(CodeBlobSize(blob)), 1));
     HeapFreeBlock(blob);
     EvaluateFormula(rec);
     EXPECT_EQ(rec->result.Type(), kValueError);

@@ -11,6 +11,7 @@
 #include "engine/model/locale.h"
 #include "eval_fixture.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 class FormulaEvalTest : public EvalTest {
 protected:
@@ -42,7 +43,7 @@ protected:
         const CellValue* v = SheetCellResultPtr(*sheet, ColumnOf(cell), RowOf(cell));
         return v ? *v : kEmpty;
     }
-    void Recalc() { RecalcAll(TheRecalcChain()); }
+    void Recalc() { RecalcAll(CurrentSession().chain); }
     // Enters a formula into Z1, recalculates and gives its result.
     const CellValue& Eval(const char16_t* text) {
         Enter("Z1", text);

@@ -7,6 +7,7 @@
 #include "engine/model/names.h"
 #include "engine/model/reference.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 using NamesTest = CompilerTest;
 
@@ -70,10 +71,10 @@ TEST_F(NamesTest, DeletedNamesKeepTheirEntry) {
     NameArray& names = *doc->names;
     ASSERT_EQ(DefineName(names, u"T", u"=\"text\""), 0);
     int32_t id = int32_t(le::ReadU32(CodeBlobCode(names[0].program) + 1));
-    EXPECT_EQ(PoolRefCount(StringPool(), id), 1u);
+    EXPECT_EQ(PoolRefCount(CurrentSession().stringPool, id), 1u);
     DeleteDefinedName(names, 0);
     EXPECT_EQ(names[0].program, nullptr);
-    EXPECT_FALSE(PoolIdValid(StringPool(), id));
+    EXPECT_FALSE(PoolIdValid(CurrentSession().stringPool, id));
     EXPECT_EQ(Text(names, 0), u"");
     EXPECT_EQ(DefineName(names, u"t", u"=2"), 0);  // found again and replaced
     EXPECT_EQ(names.size, 1);
@@ -123,19 +124,19 @@ TEST_F(NamesTest, SavingAndLoadingKeepTextsAndNames) {
     int32_t text = int32_t(le::ReadU32(r.code.data() + 1));
 
     // The writer's pass: saved ids given to the live items and the names.
-    PoolSetSavedId(StringPool(), text, 0);
+    PoolSetSavedId(CurrentSession().stringPool, text, 0);
     names[0].savedIndex = 0;
     PrepareTokensForSave(blob.data(), true);
     EXPECT_EQ(le::ReadU32(blob.data() + 4 + 1), 0u);
 
     // The reader's pass into a fresh string.
-    int32_t loaded = PoolAdd(StringPool(), u"abc", 8, 0);
+    int32_t loaded = PoolAdd(CurrentSession().stringPool, u"abc", 8, 0);
     int32_t stringMap[1] = {loaded};
     int32_t nameMap[1] = {0};
     uint32_t isVolatile = 1;
     RemapTokensAfterLoad(blob.data(), stringMap, 1, nameMap, 1, &isVolatile);
     EXPECT_EQ(isVolatile, 0u);
-    EXPECT_EQ(PoolRefCount(StringPool(), loaded), 1u);
+    EXPECT_EQ(PoolRefCount(CurrentSession().stringPool, loaded), 1u);
     FormulaTextState state;
     WCHAR out[kFormulaTextUnits];
     EXPECT_EQ(std::u16string(FormulaToText(state, blob.data(), CellPos{}, out)), u"=\"abc\"&Nm");

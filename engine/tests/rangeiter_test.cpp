@@ -5,6 +5,7 @@
 #include "engine/model/rangeiter.h"
 #include "engine/model/reference.h"
 #include "sheet_fixture.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -208,24 +209,24 @@ TEST_F(RangeIterTest, TiledCopyRepeatsTheBlock) {
     }
     CellValue v;
     SheetCellResult(*sheet, 1, 0, v);
-    EXPECT_EQ(PoolRefCount(StringPool(), v.TextId()), 4u);
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 0);
+    EXPECT_EQ(PoolRefCount(CurrentSession().stringPool, v.TextId()), 4u);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 0);
 }
 
 TEST_F(RangeIterTest, TiledCopyGivesFormulasTheirOwnRecords) {
     FormulaRec* source = PutFormula(*sheet, 0, 0, 3);
     CopyRangeTiled(CellRange{0, 0, 0, 0}, CellRange{0, 0, 2, 0});
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 3);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 3);
     const CellRecord* copy = SheetGetCell(*sheet, 0, 2);
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->value.Type(), kValueFormula);
     EXPECT_NE(copy->value.Formula(), source);
     EXPECT_EQ(copy->value.Formula()->origin.row, 2);
-    EXPECT_EQ(PoolRefCount(FormulaPool(), int32_t(source->program)), 3u);
+    EXPECT_EQ(PoolRefCount(CurrentSession().formulaPool, int32_t(source->program)), 3u);
 }
 
 TEST_F(RangeIterTest, RecalcRemoveToleratesRecordsOutsideTheChain) {
-    RecalcChain& chain = TheRecalcChain();
+    RecalcChain& chain = CurrentSession().chain;
     FormulaRec loose;
     RecalcRemove(chain, &loose);
     EXPECT_EQ(RecalcChainLength(chain), 0);

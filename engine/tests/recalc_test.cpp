@@ -6,6 +6,7 @@
 #include "engine/formula/functable.h"
 #include "engine/model/workbook.h"
 #include "eval_fixture.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using RecalcTest = EvalTest;
 
 std::vector<FormulaRec*> ChainOrder() {
     std::vector<FormulaRec*> order;
-    for (FormulaRec* r = TheRecalcChain().anchor.next; r; r = r->next) order.push_back(r);
+    for (FormulaRec* r = CurrentSession().chain.anchor.next; r; r = r->next) order.push_back(r);
     return order;
 }
 
@@ -30,11 +31,11 @@ TEST_F(RecalcTest, PrecedentEnteredLaterIsOrderedFirst) {
     Program a1;  // A1 = 5
     a1.Num(5);
     FormulaRec* a = PutProgram(0, 0, a1);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_EQ(b->result.Number(), 6);
     EXPECT_EQ(a->result.Number(), 5);
-    EXPECT_EQ(TheRecalcChain().orderDirty, 0u);
-    EXPECT_EQ(TheRecalcChain().tail, b);
+    EXPECT_EQ(CurrentSession().chain.orderDirty, 0u);
+    EXPECT_EQ(CurrentSession().chain.tail, b);
     EXPECT_EQ(ChainOrder(), (std::vector<FormulaRec*>{a, b}));
 }
 
@@ -45,14 +46,14 @@ TEST_F(RecalcTest, CycleFinishesAndGrows) {
     Program b1;  // B1 = A1 + 1
     b1.Cell(0, 0).Num(1).Op(kOpAdd);
     FormulaRec* b = PutProgram(1, 0, b1);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     double a0 = a->result.Number(), b0 = b->result.Number();
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 2);
-    RecalcAll(TheRecalcChain());
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 2);
+    RecalcAll(CurrentSession().chain);
     EXPECT_GT(a->result.Number(), a0);
     EXPECT_GT(b->result.Number(), b0);
     double a1v = a->result.Number();
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_GT(a->result.Number(), a1v);
 }
 
@@ -64,7 +65,7 @@ TEST_F(RecalcTest, FormulaInsideARangeIsOrderedFirst) {
     Program a1000;  // A1000 = 41
     a1000.Num(41);
     FormulaRec* a = PutProgram(0, 999, a1000);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_EQ(c->result.Number(), 42);
     auto order = ChainOrder();
     EXPECT_LT(IndexOf(order, a), IndexOf(order, c));
@@ -84,9 +85,9 @@ TEST_F(RecalcTest, PrecedentsInARangeAreTakenRowByRow) {
     Program n3;
     n3.Num(3);
     FormulaRec* a10 = PutProgram(0, 9, n3);
-    RecalcOrder(TheRecalcChain());
+    RecalcOrder(CurrentSession().chain);
     EXPECT_EQ(ChainOrder(), (std::vector<FormulaRec*>{a80, b50, a10, c}));
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_EQ(c->result.Number(), 6);
 }
 
@@ -98,7 +99,7 @@ TEST_F(RecalcTest, ReferencesOnOtherSheets) {
     s3.Num(10);
     FormulaRec* deep = PutProgram(*doc->sheets[2], 0, 1, s3);
     PutNumber(*doc->sheets[1], 0, 0, 1);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_EQ(total->result.Number(), 11);
     auto order = ChainOrder();
     EXPECT_LT(IndexOf(order, deep), IndexOf(order, total));
@@ -117,12 +118,12 @@ TEST_F(RecalcTest, LongChainEnteredTopDown) {
     Program last;
     last.Num(1);
     recs.push_back(PutProgram(0, n - 1, last));
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_EQ(recs[0]->result.Number(), n);
     auto order = ChainOrder();
     ASSERT_EQ(int(order.size()), n);
     for (int i = 0; i < n; ++i) EXPECT_EQ(order[i], recs[n - 1 - i]);
-    EXPECT_EQ(TheRecalcChain().tail, recs[0]);
+    EXPECT_EQ(CurrentSession().chain.tail, recs[0]);
 }
 
 TEST_F(RecalcTest, ErrorsRaisedDuringRecalculationDoNotStay) {
@@ -132,12 +133,12 @@ TEST_F(RecalcTest, ErrorsRaisedDuringRecalculationDoNotStay) {
     {
         ScopedAllocationFaults faults;
         FailNthAllocation(1, true);
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
     }
     EXPECT_EQ(AppErrorPending(), 0);
     (void)rec;
     SetAppError(kErrSheetNameExists);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_EQ(AppErrorPending(), kErrSheetNameExists) << "an error already there stays";
     ClearAppError();
     EXPECT_EQ(std::u16string(ValueText(rec->result)), u"ab");
@@ -153,7 +154,7 @@ TEST_F(RecalcTest, RecalcKeepsTheEnclosingRunsState) {
     Program p;
     p.Num(1);
     PutProgram(0, 0, p);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_EQ(s.ip, marker);
     EXPECT_EQ(s.current.row, 3);
     EXPECT_EQ(s.current.col, 4);
@@ -172,7 +173,7 @@ TEST_F(RecalcTest, AFormulaFreedWhileLinkedIsCaught) {
     Program p;
     p.Num(1);
     FormulaRec* rec = PutProgram(0, 0, p);
-    ASSERT_TRUE(RecalcIsLinked(TheRecalcChain(), rec));
+    ASSERT_TRUE(RecalcIsLinked(CurrentSession().chain, rec));
     CellValue value;
     value.SetFormula(rec);
     EXPECT_DEATH(ReleaseValue(value, false), "freed formula is unlinked");
@@ -186,12 +187,12 @@ TEST_F(RecalcTest, RemovedFormulaLeavesTheChain) {
     Program q;
     q.Cell(0, 0);
     FormulaRec* b = PutProgram(1, 0, q);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     SheetStoreCell(*sheet, 0, 0, CellRecord{});
     // What is left is still in order.
-    EXPECT_EQ(TheRecalcChain().orderDirty, 0u);
-    RecalcAll(TheRecalcChain());
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 1);
+    EXPECT_EQ(CurrentSession().chain.orderDirty, 0u);
+    RecalcAll(CurrentSession().chain);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 1);
     EXPECT_EQ(b->result.Type(), kValueEmpty);
 }
 
@@ -243,7 +244,7 @@ TEST_F(RecalcTest, OneRecalculationSettlesSumsOverFormulaRanges) {
     Program again;
     again.Range(0, 0, kCols - 1, kRows - 1).Call(kFnSum, 1);
     FormulaRec* e2 = PutProgram(4, 1, again);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
 
     std::vector<double> want(kRows * kCols, 0);
     double sum = 0;
@@ -276,7 +277,7 @@ TEST_F(RecalcTest, AProgramFreedOrRewrittenIsNotServedStale) {
     times2.Cell(0, 0).Num(2).Op(kOpMultiply).Num(1).Op(kOpAdd);
     const int32_t first = times2.PoolId();
     FormulaRec* b1 = PutProgramId(*sheet, 1, 0, first);
-    for (int pass = 0; pass < 3; ++pass) RecalcAll(TheRecalcChain());
+    for (int pass = 0; pass < 3; ++pass) RecalcAll(CurrentSession().chain);
     EXPECT_EQ(b1->result.Number(), 11);
     SheetStoreCell(*sheet, 1, 0, CellRecord{});  // frees the program
     Program times3;  // C1 = $A$1*3+1, as long as the one before
@@ -284,7 +285,7 @@ TEST_F(RecalcTest, AProgramFreedOrRewrittenIsNotServedStale) {
     const int32_t second = times3.PoolId();
     ASSERT_EQ(second, first) << "a freed slot is the first one reused";
     FormulaRec* c1 = PutProgramId(*sheet, 2, 0, second);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_EQ(c1->result.Number(), 16);
 
     // Column E: E(r) = D(r) + 1 for the share of three polls; the second
@@ -304,12 +305,12 @@ TEST_F(RecalcTest, AProgramFreedOrRewrittenIsNotServedStale) {
     const int32_t shared = plusOne.PoolId();
     for (int r = 0; r < kRows; ++r) {
         PutNumber(3, r, r);
-        PutProgramId(*sheet, 4, r, PoolAddRef(FormulaPool(), shared));
+        PutProgramId(*sheet, 4, r, PoolAddRef(CurrentSession().formulaPool, shared));
     }
-    PoolRelease(FormulaPool(), shared);
-    rewriter.literal = CodeBlobCode(static_cast<uint8_t*>(PoolItem(FormulaPool(), shared))) + 5 + 1;
+    PoolRelease(CurrentSession().formulaPool, shared);
+    rewriter.literal = CodeBlobCode(static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, shared))) + 5 + 1;
     SetEngineHost(&rewriter);
-    EXPECT_TRUE(RecalcAll(TheRecalcChain()));
+    EXPECT_TRUE(RecalcAll(CurrentSession().chain));
     SetEngineHost(&host);
     ASSERT_EQ(rewriter.polls, 3);
     // The polls come before every kRecalcPollInterval-th formula of the chain.
@@ -331,11 +332,11 @@ TEST_F(RecalcTest, EachRowsProgramServesOnlyItsOwnFormulas) {
         Program p;  // <left>*2 + r
         p.Cell(Rel(-1, 0)).Num(2).Op(kOpMultiply).Num(r).Op(kOpAdd);
         const int32_t id = p.PoolId();
-        for (int c = 1; c <= 3; ++c) PutProgramId(*sheet, c, r, PoolAddRef(FormulaPool(), id));
-        PoolRelease(FormulaPool(), id);
+        for (int c = 1; c <= 3; ++c) PutProgramId(*sheet, c, r, PoolAddRef(CurrentSession().formulaPool, id));
+        PoolRelease(CurrentSession().formulaPool, id);
     }
     for (int pass = 0; pass < 2; ++pass) {
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
         for (int r = 0; r < kRows; ++r) {
             double want = r;
             for (int c = 1; c <= 3; ++c) {
@@ -358,7 +359,7 @@ TEST_F(RecalcTest, ABrokenRecalculationLeavesTheRestMarkedForTheNext) {
         column.push_back(PutProgram(0, r, p));
     }
     host.recalcBreakAtPoll = 0;
-    EXPECT_FALSE(RecalcAll(TheRecalcChain()));
+    EXPECT_FALSE(RecalcAll(CurrentSession().chain));
     EXPECT_EQ(host.recalcPolls, 1);
     const auto order = ChainOrder();
     ASSERT_EQ(order.size(), size_t(kRows));
@@ -371,10 +372,10 @@ TEST_F(RecalcTest, ABrokenRecalculationLeavesTheRestMarkedForTheNext) {
     Program extra;
     extra.Cell(0, kRows - 1).Num(1).Op(kOpAdd);
     FormulaRec* b = PutProgram(1, 0, extra);
-    RecalcOrder(TheRecalcChain());
+    RecalcOrder(CurrentSession().chain);
     EXPECT_NE(column.back()->flags & kFormulaStale, 0);
     host.recalcBreakAtPoll = -1;
-    EXPECT_TRUE(RecalcAll(TheRecalcChain()));
+    EXPECT_TRUE(RecalcAll(CurrentSession().chain));
     for (FormulaRec* r : ChainOrder()) EXPECT_EQ(r->flags & kFormulaStale, 0);
     EXPECT_EQ(column.back()->result.Number(), kRows - 1);
     EXPECT_EQ(b->result.Number(), kRows);

@@ -6,6 +6,7 @@
 #include "engine/formula/functable.h"
 #include "engine/edit/fill.h"
 #include "engine/edit/refadjust.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -132,10 +133,10 @@ TEST_F(RefAdjustTest, JournalRecordsRestoreChangedFormulas) {
 TEST_F(RefAdjustTest, InsertedRowsHaveRecordsAndCellsPushedOffAreReleased) {
     Put("A16384", u"=1+1");
     Put("A16383", u"x");
-    const int32_t formulas = RecalcChainLength(TheRecalcChain());
+    const int32_t formulas = RecalcChainLength(CurrentSession().chain);
     SelectRows(2, 3);
     InsertRowsOrColumns(false);
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), formulas - 1);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), formulas - 1);
     EXPECT_TRUE(HasRowRecord(*sheet, 1));
     EXPECT_TRUE(HasRowRecord(*sheet, 2));
     EXPECT_EQ(sheet->rows.size, kRowCount);

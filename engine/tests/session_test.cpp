@@ -15,7 +15,7 @@ protected:
     // helpers type into.
     void Enter(Session& session) {
         SwitchSession(session);
-        doc = TheDocument();
+        doc = CurrentSession().document;
         sheet = doc->sheets[0];
     }
     std::u16string TextIn(const char* cell) { return ValueText(ValueAt(cell)); }
@@ -29,7 +29,7 @@ TEST_F(SessionTest, TwoWorkbooksRecalculateAndUndoEachOnTheirOwn) {
 
     Session* second = NewSession();
     SwitchSession(*second);
-    EXPECT_EQ(TheDocument(), nullptr);
+    EXPECT_EQ(CurrentSession().document, nullptr);
     EXPECT_EQ(History().entries.size, 0);
     WorkbookNew(*NewWorkbookDoc(), 1);
     Enter(*second);
@@ -43,7 +43,7 @@ TEST_F(SessionTest, TwoWorkbooksRecalculateAndUndoEachOnTheirOwn) {
     EXPECT_EQ(NumberIn("A1"), 2);
     EXPECT_EQ(NumberIn("B1"), 20);
     EXPECT_EQ(TextIn("C1"), u"first");
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 1);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 1);
     EXPECT_EQ(History().entries.size, 3);
     Type("A1", u"3");
     EXPECT_EQ(NumberIn("B1"), 30);
@@ -88,7 +88,7 @@ TEST_F(SessionTest, SwappedSessionsKeepTheirChainsAndHistories) {
     SwitchSession(first);
     SwapSessions(first, *second);
     Enter(first);
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 2);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 2);
     Type("A1", u"20");
     EXPECT_EQ(NumberIn("C1"), 26);
     UndoRun(History());
@@ -96,7 +96,7 @@ TEST_F(SessionTest, SwappedSessionsKeepTheirChainsAndHistories) {
     EXPECT_EQ(History().entries.size, 4);
 
     Enter(*second);
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 1);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 1);
     Type("A1", u"3");
     EXPECT_EQ(NumberIn("B1"), 6);
     Enter(first);

@@ -7,6 +7,7 @@
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
 #include "engine_fixture.h"
+#include "engine/model/session.h"
 
 class SheetTest : public EngineTest {
 protected:
@@ -40,7 +41,7 @@ protected:
     // A formula cell whose record holds `result`; the program is a dummy item.
     FormulaRec* PutFormula(Worksheet& s, int column, int row, double result) {
         auto* rec = EngineNew<FormulaRec>();
-        rec->program = uint32_t(PoolAdd(FormulaPool(), "\x01\x00\x00\x00\x00", 5, 1));
+        rec->program = uint32_t(PoolAdd(CurrentSession().formulaPool, "\x01\x00\x00\x00\x00", 5, 1));
         rec->origin = CellPos{int16_t(row), int16_t(column), int16_t(s.index)};
         rec->result.SetNumber(result);
         CellRecord cell;

@@ -86,7 +86,7 @@ TEST_F(SheetTest, SetCellStyleKeepsTheValue) {
     CellValue v;
     SheetCellResult(*sheet, 1, 1, v);
     EXPECT_EQ(std::u16string(ValueText(v)), u"abc");
-    EXPECT_EQ(PoolRefCount(StringPool(), v.TextId()), 1u);
+    EXPECT_EQ(PoolRefCount(CurrentSession().stringPool, v.TextId()), 1u);
     SheetSetCellStyle(*sheet, 2, 1, 0);  // column style 0: nothing to do
     EXPECT_EQ(SheetGetCell(*sheet, 2, 1), nullptr);
 }
@@ -100,7 +100,7 @@ TEST_F(SheetTest, EnsureCellMakesAnEmptySlot) {
 }
 
 TEST_F(SheetTest, FormulasJoinAndLeaveTheChain) {
-    RecalcChain& chain = TheRecalcChain();
+    RecalcChain& chain = CurrentSession().chain;
     FormulaRec* a = PutFormula(*sheet, 0, 0, 1);
     PutFormula(*sheet, 1, 0, 2);
     EXPECT_EQ(RecalcChainLength(chain), 2);
@@ -122,14 +122,14 @@ TEST_F(SheetTest, FormulasJoinAndLeaveTheChain) {
 TEST_F(SheetTest, AValueThatCannotBeStoredIsNotLeftInTheChain) {
     PutNumber(0, 0, 1);
     auto* rec = EngineNew<FormulaRec>();
-    rec->program = uint32_t(PoolAdd(FormulaPool(), "\x01\x00\x00\x00\x00", 5, 1));
+    rec->program = uint32_t(PoolAdd(CurrentSession().formulaPool, "\x01\x00\x00\x00\x00", 5, 1));
     CellRecord cell;
     cell.value.SetFormula(rec);
     FailNthAllocation(1, /*sticky=*/true);
     EXPECT_FALSE(SheetStoreCell(*sheet, 200, 0, cell));  // the cell array cannot grow
     ClearAllocationFaults();
     EXPECT_EQ(AppErrorPending(), kErrOutOfMemory);
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 0);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 0);
     EXPECT_EQ(SheetGetCell(*sheet, 200, 0), nullptr);
     // While the error is pending nothing is stored.
     PutNumber(0, 0, 9);

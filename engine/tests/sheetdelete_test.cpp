@@ -3,6 +3,7 @@
 #include "engine/model/bytecode.h"
 #include "engine/formula/cmdstream.h"
 #include "sheet_fixture.h"
+#include "engine/model/session.h"
 
 using SheetDeleteTest = SheetTest;
 
@@ -50,10 +51,10 @@ TEST_F(SheetDeleteTest, ThreeDReferencesFollowTheSheets) {
 
 TEST_F(SheetDeleteTest, DeletingASheetAdjustsCellFormulasAndNames) {
     uint8_t* cellProgram = AreaProgram(1, 2);
-    int32_t item = PoolAdd(FormulaPool(), cellProgram, uint32_t(CodeBlobSize(cellProgram)), 1);
+    int32_t item = PoolAdd(CurrentSession().formulaPool, cellProgram, uint32_t(CodeBlobSize(cellProgram)), 1);
     HeapFreeBlock(cellProgram);
     uint8_t* aloneProgram = AreaProgram(1, 1);
-    int32_t alone = PoolAdd(FormulaPool(), aloneProgram, uint32_t(CodeBlobSize(aloneProgram)), 1);
+    int32_t alone = PoolAdd(CurrentSession().formulaPool, aloneProgram, uint32_t(CodeBlobSize(aloneProgram)), 1);
     HeapFreeBlock(aloneProgram);
     DefinedName span{StrDup(u"Span"), AreaProgram(1, 2), -1};
     DefinedName only{StrDup(u"Only"), AreaProgram(1, 1), -1};
@@ -62,11 +63,12 @@ TEST_F(SheetDeleteTest, DeletingASheetAdjustsCellFormulasAndNames) {
 
     WorkbookDeleteSheet(*doc, 1);
 
-    EXPECT_EQ(RefOf(static_cast<uint8_t*>(PoolItem(FormulaPool(), item))), (Ref{kOpRange3D, 1, 1}));
-    EXPECT_EQ(RefOf(static_cast<uint8_t*>(PoolItem(FormulaPool(), alone))), (Ref{kOpDeletedRange3D, 1, 1}));
+    EXPECT_EQ(RefOf(static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, item))), (Ref{kOpRange3D, 1, 1}));
+    EXPECT_EQ(RefOf(static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, alone))),
+              (Ref{kOpDeletedRange3D, 1, 1}));
     EXPECT_EQ(RefOf((*doc->names)[0].program), (Ref{kOpRange3D, 1, 1}));
     EXPECT_EQ(RefOf((*doc->names)[1].program), (Ref{kOpDeletedRange3D, 1, 1}));
-    EXPECT_TRUE(PoolIdValid(FormulaPool(), item));  // the walk kept the pool whole
-    int32_t next = PoolAdd(FormulaPool(), "\x01\x00\x00\x00\x00", 5, 1);
+    EXPECT_TRUE(PoolIdValid(CurrentSession().formulaPool, item));  // the walk kept the pool whole
+    int32_t next = PoolAdd(CurrentSession().formulaPool, "\x01\x00\x00\x00\x00", 5, 1);
     EXPECT_GE(next, 0);
 }

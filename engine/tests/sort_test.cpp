@@ -177,22 +177,22 @@ TEST_F(SortTest, FormulasKeepPointingLeft) {
     }
     for (int r = 0; r < 5; ++r) {
         PutNumber(0, r, keys[r]);
-        PoolAddRef(FormulaPool(), program);
+        PoolAddRef(CurrentSession().formulaPool, program);
         recs.push_back(PutProgramId(*sheet, 1, r, program));
     }
-    PoolRelease(FormulaPool(), program);
-    RecalcAll(TheRecalcChain());
+    PoolRelease(CurrentSession().formulaPool, program);
+    RecalcAll(CurrentSession().chain);
     Select(0, 0, 1, 4);
     CurrentSession().settings.sort.keys[0] = 0;
     SortRange(*sheet);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     for (int r = 0; r < 5; ++r) {
         EXPECT_EQ(NumberAt(1, r), NumberAt(0, r) * 10) << r;
         const CellRecord* cell = SheetGetCell(*sheet, 1, r);
         ASSERT_EQ(cell->value.Type(), kValueFormula);
         EXPECT_EQ(cell->value.Formula()->origin.row, r);
     }
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 5);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 5);
     EXPECT_EQ(NumberAt(0, 0), 1);
     EXPECT_EQ(NumberAt(0, 4), 9);
 }

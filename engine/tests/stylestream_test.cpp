@@ -10,6 +10,7 @@
 #include "engine/edit/stylestream.h"
 #include "engine_fixture.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
         const uint8_t* code = CodeBlobCode(blob);
         ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
             if (op == kOpSmallInt) EvalPushNumber(le::ReadU16(code + pos + 1));
-            if (op == kOpText) EvalPushTextIndex(PoolAddRef(StringPool(), le::ReadI32(code + pos + 1)));
+            if (op == kOpText) EvalPushTextIndex(PoolAddRef(CurrentSession().stringPool, le::ReadI32(code + pos + 1)));
             ++literals;
             return true;
         });

@@ -8,6 +8,7 @@
 #include "engine/formula/opcodes.h"
 #include "engine/edit/tasks.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST_F(TaskTest, TriggerRanges) {
 std::vector<int32_t> g_started;
 void RecordStart(int32_t index) {
     g_started.push_back(index);
-    if (WorkbookDoc* d = TheDocument()) d->changed = 1;
+    if (WorkbookDoc* d = CurrentSession().document) d->changed = 1;
 }
 
 class TaskRunTest : public TaskTest {

@@ -1,5 +1,6 @@
 // Text functions typed as formulas.
 #include "formula_fixture.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -83,15 +84,15 @@ TEST_F(TextFunctionTest, TextsAreReleased) {
     Enter("B1", u"e");
     Enter("B2", u"E");
     Recalc();
-    const int32_t before = PoolDetachFreeList(StringPool());
-    PoolRebuildFreeList(StringPool());
+    const int32_t before = PoolDetachFreeList(CurrentSession().stringPool);
+    PoolRebuildFreeList(CurrentSession().stringPool);
     for (const char16_t* f : {u"=Mid(A1, 2, 3)", u"=Mid(A1, 0, 3)", u"=Substitute(A1, B1, B2, 2)",
                               u"=Replace(A1, 0, 1, A1)", u"=Find(A1, A1, 99)", u"=Proper(A1)&Upper(B1)"}) {
         Eval(f);
         Enter("Z1", u"");
     }
-    const int32_t after = PoolDetachFreeList(StringPool());
-    PoolRebuildFreeList(StringPool());
+    const int32_t after = PoolDetachFreeList(CurrentSession().stringPool);
+    PoolRebuildFreeList(CurrentSession().stringPool);
     EXPECT_EQ(after, before);
 }
 

@@ -70,7 +70,7 @@ TEST_F(UndoTest, TypingUndoRedo) {
     EXPECT_EQ(Picture(), before);
     EXPECT_EQ(FormulaAt("B1"), u"=A1*2");
     // The former formula came back with a record of its own in the chain.
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 1);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 1);
     RedoRun(History());
     EXPECT_EQ(FormulaAt("B1"), u"=A1+1");
     UndoRun(History());
@@ -162,7 +162,7 @@ TEST_F(UndoTest, ClearKindsAndTheirUndo) {
     RecordClear(History(), kClearContents);
     EXPECT_EQ(ValueAt("A1").Type(), kValueEmpty);
     EXPECT_EQ(SheetCellStyle(*sheet, 0, 0), styled);
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 0);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 0);
     UndoRun(History());
     EXPECT_EQ(Picture(), before);
 

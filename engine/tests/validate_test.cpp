@@ -7,6 +7,7 @@
 #include "engine/model/value.h"
 #include "engine_fixture.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 using ValidateTest = EngineTest;
 
@@ -85,7 +86,7 @@ TEST_F(ValidateTest, RefusesDamagedPrograms) {
 }
 
 TEST_F(ValidateTest, StringsAreLiveOrBelowTheFileCount) {
-    int32_t id = PoolAdd(StringPool(), u"a", 4, 1);
+    int32_t id = PoolAdd(CurrentSession().stringPool, u"a", 4, 1);
     Bytes code = Cat({{kOpText, uint8_t(id), 0, 0, 0}, kEnd});
     EXPECT_TRUE(Valid(code));
     ProgramLimits file;
@@ -142,7 +143,7 @@ TEST_F(ValidateTest, SharedErrorProgramIsMadeOnce) {
     int32_t id = SharedErrorProgram();
     ASSERT_GE(id, 0);
     EXPECT_EQ(SharedErrorProgram(), id);
-    const auto* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), id));
+    const auto* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, id));
     EXPECT_EQ(CodeBlobLength(blob), 4u);
     EXPECT_EQ(CodeBlobCode(blob)[0], kOpError);
     EXPECT_EQ(CodeBlobCode(blob)[1], 42);

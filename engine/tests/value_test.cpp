@@ -8,6 +8,7 @@
 #include "engine/model/value.h"
 #include "engine/text/reftext.h"
 #include "engine_fixture.h"
+#include "engine/model/session.h"
 
 using ValueTest = EngineTest;
 
@@ -83,13 +84,13 @@ TEST_F(ValueTest, TextValuesHoldPoolReferences) {
     SetTextValue(a, u"hello");
     EXPECT_EQ(std::u16string(ValueText(a)), u"hello");
     CopyValue(a, b);
-    EXPECT_EQ(PoolRefCount(StringPool(), a.TextId()), 2u);
+    EXPECT_EQ(PoolRefCount(CurrentSession().stringPool, a.TextId()), 2u);
     ReleaseValue(a, true);
     EXPECT_EQ(a.Type(), kValueEmpty);
     EXPECT_EQ(std::u16string(ValueText(b)), u"hello");
     const int32_t id = b.TextId();
     ReleaseValue(b, true);
-    EXPECT_FALSE(PoolIdValid(StringPool(), id));
+    EXPECT_FALSE(PoolIdValid(CurrentSession().stringPool, id));
 
     CellValue empty;
     empty.SetTextId(-1);
@@ -101,14 +102,14 @@ TEST_F(ValueTest, TextValuesHoldPoolReferences) {
 }
 
 TEST_F(ValueTest, CopyFormulaCellMakesItsOwnRecord) {
-    int32_t program = PoolAdd(FormulaPool(), "\x01\x00\x00\x00\x00", 5, 1);
+    int32_t program = PoolAdd(CurrentSession().formulaPool, "\x01\x00\x00\x00\x00", 5, 1);
     auto* rec = EngineNew<FormulaRec>();
     rec->program = uint32_t(program);
     rec->result.SetNumber(4);
     CellRecord from, to;
     from.value.SetFormula(rec);
     from.style = 3;
-    RecalcAppend(TheRecalcChain(), rec);
+    RecalcAppend(CurrentSession().chain, rec);
 
     CopyFormulaCell(from, to, 1, 5, 7, true);
     FormulaRec* copy = to.value.Formula();
@@ -120,12 +121,12 @@ TEST_F(ValueTest, CopyFormulaCellMakesItsOwnRecord) {
     EXPECT_EQ(copy->origin.sheet, 1);
     EXPECT_EQ(copy->program, uint32_t(program));
     EXPECT_EQ(copy->result.Number(), 4);
-    EXPECT_EQ(PoolRefCount(FormulaPool(), program), 2u);
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 2);
+    EXPECT_EQ(PoolRefCount(CurrentSession().formulaPool, program), 2u);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 2);
 
     ReleaseValue(to.value, true);
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 1);
-    EXPECT_EQ(PoolRefCount(FormulaPool(), program), 1u);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 1);
+    EXPECT_EQ(PoolRefCount(CurrentSession().formulaPool, program), 1u);
 
     // Without memory the target holds nothing rather than the source's record.
     CellRecord failed;
@@ -133,20 +134,20 @@ TEST_F(ValueTest, CopyFormulaCellMakesItsOwnRecord) {
     CopyFormulaCell(from, failed, 0, 0, 0, true);
     EXPECT_EQ(failed.value.Type(), kValueEmpty);
     EXPECT_EQ(AppErrorPending(), kErrOutOfMemory);
-    EXPECT_EQ(PoolRefCount(FormulaPool(), program), 1u);
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 1);
+    EXPECT_EQ(PoolRefCount(CurrentSession().formulaPool, program), 1u);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 1);
     ClearAllocationFaults();
 
     ReleaseValue(from.value, true);
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 0);
-    EXPECT_FALSE(PoolIdValid(FormulaPool(), program));
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 0);
+    EXPECT_FALSE(PoolIdValid(CurrentSession().formulaPool, program));
 }
 
 TEST_F(ValueTest, AFreedProgramGivesBackItsTexts) {
-    int32_t text = PoolAdd(StringPool(), u"lit", 8, 1);
+    int32_t text = PoolAdd(CurrentSession().stringPool, u"lit", 8, 1);
     uint8_t blob[4 + 6] = {6, 0, 0, 0, kOpText, 0, 0, 0, 0, kOpEnd};
     le::WriteU32(blob + 5, uint32_t(text));
-    int32_t program = PoolAdd(FormulaPool(), blob, sizeof blob, 2);
+    int32_t program = PoolAdd(CurrentSession().formulaPool, blob, sizeof blob, 2);
     for (int i = 0; i < 2; ++i) {
         auto* rec = EngineNew<FormulaRec>();
         rec->program = uint32_t(program);
@@ -154,9 +155,9 @@ TEST_F(ValueTest, AFreedProgramGivesBackItsTexts) {
         v.SetFormula(rec);
         ReleaseValue(v, true);
         // The program's literal lives exactly as long as the program.
-        EXPECT_EQ(PoolIdValid(StringPool(), text), i == 0);
+        EXPECT_EQ(PoolIdValid(CurrentSession().stringPool, text), i == 0);
     }
-    EXPECT_FALSE(PoolIdValid(FormulaPool(), program));
+    EXPECT_FALSE(PoolIdValid(CurrentSession().formulaPool, program));
 }
 
 TEST_F(ValueTest, RelativeReferencesWrap) {

@@ -3,12 +3,13 @@
 #include "engine/model/reference.h"
 #include "engine/text/reftext.h"
 #include "sheet_fixture.h"
+#include "engine/model/session.h"
 
 using WorkbookTest = SheetTest;
 
 TEST_F(WorkbookTest, ANewWorkbook) {
     ASSERT_EQ(doc->sheets.size, 3);
-    EXPECT_EQ(TheDocument(), doc);
+    EXPECT_EQ(CurrentSession().document, doc);
     EXPECT_EQ(doc->activeSheet, doc->sheets[0]);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(doc->sheets[i]->index, i);
@@ -118,12 +119,12 @@ TEST_F(WorkbookTest, DeletingASheet) {
     FormulaRec* earlier = PutFormula(*doc->sheets[0], 1, 1, 6);
     PutFormula(*doc->sheets[1], 1, 1, 7);
     ActivateSheet(*doc, 1);
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 3);
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 3);
     WorkbookDeleteSheet(*doc, 1);
     ASSERT_EQ(doc->sheets.size, 2);
     EXPECT_EQ(std::u16string(doc->sheets[1]->name), u"Sheet3");
     EXPECT_EQ(doc->sheets[1]->index, 1);
-    EXPECT_EQ(RecalcChainLength(TheRecalcChain()), 2);  // the deleted sheet's formula left the chain
+    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 2);  // the deleted sheet's formula left the chain
     EXPECT_EQ(later->origin.sheet, 1);
     EXPECT_EQ(earlier->origin.sheet, 0);
     EXPECT_EQ(host.removedTabs, std::vector<int>{1});
@@ -167,7 +168,7 @@ TEST_F(WorkbookTest, SheetRangesAsText) {
 TEST_F(WorkbookTest, DeletingTheSessionDeletesItsWorkbook) {
     PutText(0, 0, u"kept until the session goes");
     session_.Close();
-    EXPECT_EQ(TheDocument(), nullptr);
+    EXPECT_EQ(CurrentSession().document, nullptr);
     EXPECT_EQ(AppHeapBlockCount(), 0u);
     EXPECT_EQ(host.taskMenuRemovals, 1);
     session_.Start();

@@ -82,21 +82,22 @@ void SortSwapCells(Worksheet& sheet, int colA, int rowA, int colB, int rowB) {
     if (const CellRecord* p = SheetGetCell(sheet, colA, rowA)) a = *p;
     if (const CellRecord* p = SheetGetCell(sheet, colB, rowB)) b = *p;
     if (a.value.IsEmpty() && a.style == -1 && b.value.IsEmpty() && b.style == -1) return;
-    uint32_t saved = CurrentSession().settings.tracking;
-    CurrentSession().settings.tracking = 0;
+    Session& session = CurrentSession();
+    uint32_t saved = session.settings.tracking;
+    session.settings.tracking = 0;
     SheetStoreCell(sheet, colB, rowB, a);
     SheetStoreCell(sheet, colA, rowA, b);
-    CurrentSession().settings.tracking = saved;
+    session.settings.tracking = saved;
     // A store that failed for want of memory leaves the value where it was.
     // A formula that moves refers to other cells from its new place: the
     // calculation order has to be found again.
     if (const CellRecord* p = SheetGetCell(sheet, colB, rowB); p && p->value.Type() == kValueFormula && p->value.Formula()) {
         p->value.Formula()->origin = CellPos{int16_t(rowB), int16_t(colB), int16_t(sheet.index)};
-        CurrentSession().chain.orderDirty = 1;
+        session.chain.orderDirty = 1;
     }
     if (const CellRecord* p = SheetGetCell(sheet, colA, rowA); p && p->value.Type() == kValueFormula && p->value.Formula()) {
         p->value.Formula()->origin = CellPos{int16_t(rowA), int16_t(colA), int16_t(sheet.index)};
-        CurrentSession().chain.orderDirty = 1;
+        session.chain.orderDirty = 1;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/text/valuetext.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(BiffTest, ExcelCodesReadAsTheNearestFormat) {
         {u"0.0;@", u"2.5", 2.5, false},
         {u"@", u"2.5", 2.5, false},
     };
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     ASSERT_NE(doc, nullptr);
     for (const Case& c : cases) {
         NumberFormatRec f;

@@ -18,6 +18,7 @@
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
 #include "fileio/biff.h"
+#include "engine/model/session.h"
 
 namespace excelbook {
 
@@ -128,7 +129,7 @@ inline void Build(WorkbookDoc& doc) {
     AddTask(*doc.tasks, u"Plain", u"");
     t = AddTask(*doc.tasks, u"Global", u"not saved");
     (*doc.tasks)[t].global = 1;
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
 }
 
 inline std::string StyleView(const WorkbookDoc& doc, int index) {

@@ -9,6 +9,7 @@
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -53,12 +54,12 @@ class FileFormatSaveTest : public FileTest {};
 
 TEST_F(FileFormatSaveTest, WorkbookSaveRefusesWhatTheTableForbids) {
     ASSERT_NE(NewBook(1), nullptr);
-    EXPECT_FALSE(WorkbookSave(*TheDocument(), u"\\book.csv", kFileCsv));
-    EXPECT_FALSE(WorkbookSave(*TheDocument(), u"\\book.lu", 99));
+    EXPECT_FALSE(WorkbookSave(*CurrentSession().document, u"\\book.csv", kFileCsv));
+    EXPECT_FALSE(WorkbookSave(*CurrentSession().document, u"\\book.lu", 99));
     EXPECT_EQ(AppErrorPending(), 0);
     EXPECT_EQ(GetFileAttributesW(u"\\book.csv"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(u"\\book.lu"), INVALID_FILE_ATTRIBUTES);
-    EXPECT_TRUE(WorkbookSave(*TheDocument(), u"\\book.lu", kFileNative));
+    EXPECT_TRUE(WorkbookSave(*CurrentSession().document, u"\\book.lu", kFileNative));
     EXPECT_NE(GetFileAttributesW(u"\\book.lu"), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -16,6 +16,7 @@
 #include "fileio/workbook_file.h"
 #include "fileio_fixture.h"
 #include "random_book.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
         DeleteFileW(u"\\bad.lu");
         WriteBytes(u"\\bad.lu", bytes);
         if (password_) host.passwords = {u"pa55 wörd"};
-        WorkbookDoc* open = TheDocument();
+        WorkbookDoc* open = CurrentSession().document;
         if (open != snapshotOf_) {
             snapshot_ = snapshot::Join(snapshot::Book(*open));
             snapshotOf_ = open;
@@ -55,7 +56,7 @@ protected:
         int32_t code = AppErrorPending();
         ClearAppError();
         ASSERT_TRUE(allowed.count(code)) << what << ": error " << code;
-        ASSERT_EQ(TheDocument(), open) << what;
+        ASSERT_EQ(CurrentSession().document, open) << what;
         ASSERT_EQ(AppHeapBlockCount(), blocks) << what;
         // Comparing the whole workbook every time would cost more than the
         // loads: every 64th refusal is checked in full.

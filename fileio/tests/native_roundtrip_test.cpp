@@ -10,6 +10,7 @@
 #include "fileio/workbook_file.h"
 #include "fileio_fixture.h"
 #include "random_book.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST_F(NativeRoundTrip, RandomWorkbooksComeBackAsTheyWere) {
         ASSERT_EQ(AppErrorPending(), 0);
         if (password) host.passwords.push_back(u"pa55 wörd");
         ASSERT_TRUE(WorkbookOpen(u"\\My Documents\\book.lu")) << AppErrorPending();
-        WorkbookDoc* back = TheDocument();
+        WorkbookDoc* back = CurrentSession().document;
         ASSERT_NE(back, doc);
         EXPECT_EQ(std::u16string(back->path), u"\\My Documents\\book.lu");
         EXPECT_EQ(snapshot::Join(snapshot::Book(*back)), before);

@@ -30,6 +30,7 @@
 #include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
 #include "records_fixture.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
         Put(s, 1, 0, u"words");
         Put(s, 2, 0, u"=A1*2");
         SetColumnsWidth(s.columns, 3, 3, 5000);
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
         return doc;
     }
     static void Put(Worksheet& s, int column, int row, const char16_t* text) {
@@ -56,19 +57,19 @@ protected:
     }
     void Save(const char16_t* path) {
         ClearAppError();
-        WorkbookSave(*TheDocument(), path, kFileNative);
+        WorkbookSave(*CurrentSession().document, path, kFileNative);
         ASSERT_EQ(AppErrorPending(), 0);
     }
     // Opens a file that must be refused with `code`, and checks that the
     // workbook that was open stayed as it was.
     void ExpectRefused(const char16_t* path, int32_t code) {
-        WorkbookDoc* open = TheDocument();
+        WorkbookDoc* open = CurrentSession().document;
         const std::string before = snapshot::Join(snapshot::Book(*open));
         const size_t blocks = AppHeapBlockCount();
         ClearAppError();
         EXPECT_FALSE(WorkbookOpen(path));
         EXPECT_EQ(AppErrorPending(), code);
-        EXPECT_EQ(TheDocument(), open);
+        EXPECT_EQ(CurrentSession().document, open);
         EXPECT_EQ(snapshot::Join(snapshot::Book(*open)), before);
         EXPECT_EQ(AppHeapBlockCount(), blocks);
         ClearAppError();
@@ -143,9 +144,9 @@ TEST_F(NativeTest, PasswordQuestions) {
     ASSERT_TRUE(WorkbookOpen(u"\\locked.lu"));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, AppErrorText(kErrWrongPassword));
-    EXPECT_EQ(std::u16string(TheDocument()->password), u"secret");
-    EXPECT_NE(TheDocument()->passwordCheck, 0u);
-    EXPECT_EQ(snapshot::U8(ValueText(SheetGetCell(*TheDocument()->sheets[0], 1, 0)->value)), "words");
+    EXPECT_EQ(std::u16string(CurrentSession().document->password), u"secret");
+    EXPECT_NE(CurrentSession().document->passwordCheck, 0u);
+    EXPECT_EQ(snapshot::U8(ValueText(SheetGetCell(*CurrentSession().document->sheets[0], 1, 0)->value)), "words");
 }
 
 TEST_F(NativeTest, ADamagedEncipheredFileIsRefusedWhole) {
@@ -227,7 +228,7 @@ TEST_F(NativeTest, FormatVersionTwoGetsItsOldFormats) {
     r[0].data = U16Bytes(2) + U16Bytes(3) + U16Bytes(3) + U16Bytes(4096);
     WriteBytes(u"\\old.lu", JoinRecords(r));
     ASSERT_TRUE(WorkbookOpen(u"\\old.lu")) << AppErrorPending();
-    WorkbookDoc* old = TheDocument();
+    WorkbookDoc* old = CurrentSession().document;
     // The file's 16 formats replaced the defaults; the three extra ones follow.
     ASSERT_EQ(old->numberFormats.size, kLastBuiltInFormat + 1 + 3);
     const NumberFormatRec& paren = old->numberFormats[kLastBuiltInFormat + 1];
@@ -245,7 +246,7 @@ TEST_F(NativeTest, SavingMakesAMissingFolder) {
     EXPECT_NE(ReadBytes(u"\\New Folder\\b.lu"), "<missing>");
     // Two missing levels are more than a save makes.
     ClearAppError();
-    WorkbookSave(*TheDocument(), u"\\A\\B\\b.lu", kFileNative);
+    WorkbookSave(*CurrentSession().document, u"\\A\\B\\b.lu", kFileNative);
     EXPECT_EQ(AppErrorPending(), kErrFileCreate);
 }
 
@@ -254,7 +255,7 @@ TEST_F(NativeTest, AFailedSaveKeepsTheOldFile) {
     Save(u"\\My Documents\\b.lu");
     const std::string old = ReadBytes(u"\\My Documents\\b.lu");
     // Enough cells that the file takes several writes.
-    for (int row = 0; row < 4000; ++row) Put(*TheDocument()->sheets[0], 4, row, u"changed");
+    for (int row = 0; row < 4000; ++row) Put(*CurrentSession().document->sheets[0], 4, row, u"changed");
     struct Case {
         int failAt;  // the write that fails
         DWORD error;
@@ -263,13 +264,13 @@ TEST_F(NativeTest, AFailedSaveKeepsTheOldFile) {
     } cases[] = {{1, ERROR_WRITE_FAULT, kErrFileWrite, false}, {2, ERROR_WRITE_FAULT, kErrFileWrite, false},
                  {2, ERROR_DISK_FULL, kErrDiskFull, false}, {12, ERROR_DISK_FULL, kErrDiskFull, true}};
     for (const Case& c : cases) {
-        std::u16string(c.password ? u"pw" : u"").copy(TheDocument()->password, 2);
-        TheDocument()->password[c.password ? 2 : 0] = 0;
-        TheDocument()->passwordCheck = PasswordChecksum(TheDocument()->password);
+        std::u16string(c.password ? u"pw" : u"").copy(CurrentSession().document->password, 2);
+        CurrentSession().document->password[c.password ? 2 : 0] = 0;
+        CurrentSession().document->passwordCheck = PasswordChecksum(CurrentSession().document->password);
         int writes = 0;
         files::SetWriteHook([&](HANDLE, DWORD) -> DWORD { return ++writes == c.failAt ? c.error : 0; });
         ClearAppError();
-        WorkbookSave(*TheDocument(), u"\\My Documents\\b.lu", kFileNative);
+        WorkbookSave(*CurrentSession().document, u"\\My Documents\\b.lu", kFileNative);
         files::SetWriteHook({});
         EXPECT_EQ(AppErrorPending(), c.code) << c.failAt;
         EXPECT_TRUE(ReadBytes(u"\\My Documents\\b.lu") == old) << c.failAt;
@@ -285,15 +286,15 @@ TEST_F(NativeTest, AFailedSaveKeepsTheOldFile) {
     // A record too long for its length field fails the save the same way.
     // No cell text gets that long (they are cut where they enter): the
     // pool item is made behind the values' back.
-    TheDocument()->password[0] = 0;
-    TheDocument()->passwordCheck = 0;
+    CurrentSession().document->password[0] = 0;
+    CurrentSession().document->passwordCheck = 0;
     std::u16string huge(40000, u'h');
     CellRecord cell;
     cell.style = 0;
-    cell.value.SetTextId(PoolAddText(StringPool(), huge.c_str(), uint32_t(huge.size()), 1));
-    SheetStoreCell(*TheDocument()->sheets[0], 5, 5, cell);
+    cell.value.SetTextId(PoolAddText(CurrentSession().stringPool, huge.c_str(), uint32_t(huge.size()), 1));
+    SheetStoreCell(*CurrentSession().document->sheets[0], 5, 5, cell);
     ClearAppError();
-    WorkbookSave(*TheDocument(), u"\\My Documents\\b.lu", kFileNative);
+    WorkbookSave(*CurrentSession().document, u"\\My Documents\\b.lu", kFileNative);
     EXPECT_EQ(AppErrorPending(), kErrFileWrite);
     EXPECT_TRUE(ReadBytes(u"\\My Documents\\b.lu") == old);
 }
@@ -331,7 +332,7 @@ TEST_F(NativeTest, ASaveKeepsPermissionsAndWritesThroughALink) {
 
     std::filesystem::create_symlink("private.lu", docs / "link.lu");
     const std::string before = ReadBytes(u"\\My Documents\\private.lu");
-    Put(*TheDocument()->sheets[0], 0, 1, u"through the link");
+    Put(*CurrentSession().document->sheets[0], 0, 1, u"through the link");
     Save(u"\\My Documents\\link.lu");
     EXPECT_TRUE(std::filesystem::is_symlink(docs / "link.lu"));
     EXPECT_NE(ReadBytes(u"\\My Documents\\private.lu"), before);
@@ -374,10 +375,10 @@ TEST_F(NativeTest, ATextTooLongForARecordIsCutWhereItEntersAndSaves) {
     SmallBook();
     for (size_t length : {kCellTextLimit, kCellTextLimit + 1, size_t(40000)}) {
         const std::u16string text(length, u't');
-        Put(*TheDocument()->sheets[0], 5, 5, text.c_str());
+        Put(*CurrentSession().document->sheets[0], 5, 5, text.c_str());
         Save(u"\\long.lu");
         ASSERT_TRUE(WorkbookOpen(u"\\long.lu"));
-        const CellRecord* cell = SheetGetCell(*TheDocument()->sheets[0], 5, 5);
+        const CellRecord* cell = SheetGetCell(*CurrentSession().document->sheets[0], 5, 5);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(std::u16string(ValueText(cell->value)), text.substr(0, kCellTextLimit)) << length;
     }
@@ -396,7 +397,7 @@ TEST_F(NativeTest, OpeningByKind) {
     // No extension: the native format.
     WriteBytes(u"\\noext", ReadBytes(u"\\b.lu"));
     EXPECT_TRUE(WorkbookOpen(u"\\noext"));
-    EXPECT_EQ(std::u16string(TheDocument()->path), u"\\noext");
+    EXPECT_EQ(std::u16string(CurrentSession().document->path), u"\\noext");
 }
 
 // A file's tasks are the file's, not the user's: the first run asks, once
@@ -409,7 +410,7 @@ TEST_F(NativeTest, TasksOfAnOpenedFileRunOnlyWhenTheUserAgrees) {
     for (bool agree : {false, true}) {
         SCOPED_TRACE(agree ? "agreed" : "refused");
         ASSERT_TRUE(WorkbookOpen(u"\\tasks.lu"));
-        TaskArray& tasks = *TheDocument()->tasks;
+        TaskArray& tasks = *CurrentSession().document->tasks;
         ASSERT_EQ(tasks.size, 1);
         EXPECT_EQ(tasks[0].origin, kTaskFromFile);
         host.fileTaskAnswer = agree;
@@ -491,8 +492,8 @@ TEST_F(NativeTest, ProgramsThatFailTheValidatorGiveNotAvailable) {
     le::WriteU32(code.data(), uint32_t(code.size() - 4));
     WriteBytes(u"\\bad.lu", JoinRecords(r));
     ASSERT_TRUE(WorkbookOpen(u"\\bad.lu")) << AppErrorPending();
-    RecalcAll(TheRecalcChain());
-    const CellValue* v = SheetCellResultPtr(*TheDocument()->sheets[0], 2, 0);
+    RecalcAll(CurrentSession().chain);
+    const CellValue* v = SheetCellResultPtr(*CurrentSession().document->sheets[0], 2, 0);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Type(), kValueError);
     EXPECT_EQ(v->ErrorCode(), kValueErrNA);

@@ -16,6 +16,7 @@
 #include "fileio_fixture.h"
 #include "random_book.h"
 #include "records_fixture.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
         save.stream = &clip_;
         save.selection = &range;
         ClearAppError();
-        SaveNative(*TheDocument(), save);
+        SaveNative(*CurrentSession().document, save);
         ASSERT_EQ(AppErrorPending(), 0);
     }
     // Pastes the clipboard stream at (column, row) of the active sheet.
@@ -41,17 +42,17 @@ protected:
         MemoryStream in(clip_.buffer);
         in.length = clip_.length;
         LoadContext load;
-        CellPos target{int16_t(row), int16_t(column), int16_t(TheDocument()->activeSheet->index)};
+        CellPos target{int16_t(row), int16_t(column), int16_t(CurrentSession().document->activeSheet->index)};
         InitLoadContext(load, 1, &in, &target, undo);
         ClearAppError();
-        bool ok = LoadNative(*TheDocument(), load);
+        bool ok = LoadNative(*CurrentSession().document, load);
         placed_ = load.placed;
         return ok;
     }
     // What the region shows: every cell's value and effective style.
     std::vector<std::string> Region(const CellRange& r) {
         std::vector<std::string> out;
-        const WorkbookDoc& doc = *TheDocument();
+        const WorkbookDoc& doc = *CurrentSession().document;
         const Worksheet& s = *doc.activeSheet;
         for (int row = r.row1; row <= r.row2; ++row)
             for (int c = r.col1; c <= r.col2; ++c) {
@@ -72,7 +73,7 @@ protected:
     static void Put(int column, int row, const char16_t* text, int style = 0) {
         CellRecord cell;
         cell.style = int16_t(style);
-        Worksheet& s = *TheDocument()->activeSheet;
+        Worksheet& s = *CurrentSession().document->activeSheet;
         ParseCellInput(cell.value, text, CellPos{int16_t(row), int16_t(column), int16_t(s.index)}, nullptr, false);
         SheetStoreCell(s, column, row, cell);
     }
@@ -117,8 +118,8 @@ TEST_F(PasteTest, PastedTextsAreNewStrings) {
     Put(0, 0, u"same");
     Copy(CellRange{0, 0, 0, 0});
     ASSERT_TRUE(Paste(2, 2));
-    const CellRecord* a = SheetGetCell(*TheDocument()->activeSheet, 0, 0);
-    const CellRecord* b = SheetGetCell(*TheDocument()->activeSheet, 2, 2);
+    const CellRecord* a = SheetGetCell(*CurrentSession().document->activeSheet, 0, 0);
+    const CellRecord* b = SheetGetCell(*CurrentSession().document->activeSheet, 2, 2);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(snapshot::U8(ValueText(b->value)), "same");
     EXPECT_NE(a->value.TextId(), b->value.TextId());
@@ -131,10 +132,10 @@ TEST_F(PasteTest, APasteThatDoesNotFitIsRefused) {
     Put(0, 0, u"1");
     Put(3, 0, u"2");
     Copy(CellRange{0, 0, 0, 3});
-    const std::string before = snapshot::Join(snapshot::Book(*TheDocument()));
+    const std::string before = snapshot::Join(snapshot::Book(*CurrentSession().document));
     EXPECT_FALSE(Paste(253, 5));
     EXPECT_EQ(AppErrorPending(), kErrPasteOutOfBounds);
-    EXPECT_EQ(snapshot::Join(snapshot::Book(*TheDocument())), before);
+    EXPECT_EQ(snapshot::Join(snapshot::Book(*CurrentSession().document)), before);
     ClearAppError();
     EXPECT_TRUE(Paste(252, 5));
 }
@@ -154,7 +155,7 @@ TEST_F(PasteTest, DamagedDataPasteNothing) {
     Put(0, 0, u"keep");
     std::mt19937 mutate(17);
     auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(mutate)); };
-    const std::string before = snapshot::Join(snapshot::Book(*TheDocument()));
+    const std::string before = snapshot::Join(snapshot::Book(*CurrentSession().document));
     int refused = 0;
     for (int round = 0; round < 1500; ++round) {
         std::string bad = good;
@@ -172,7 +173,7 @@ TEST_F(PasteTest, DamagedDataPasteNothing) {
         ++refused;
         int32_t code = AppErrorPending();
         ASSERT_TRUE(code == kErrNotLumoFile || code == kErrPasteOutOfBounds) << round << ": " << code;
-        ASSERT_EQ(snapshot::Join(snapshot::Book(*TheDocument())), before) << round;
+        ASSERT_EQ(snapshot::Join(snapshot::Book(*CurrentSession().document)), before) << round;
     }
     EXPECT_GT(refused, 500);
 }
@@ -192,7 +193,7 @@ TEST_F(PasteTest, WorkbookRecordsAreRefusedInPasteData) {
     clip_.Write(bytes.data(), uint32_t(bytes.size()));
     EXPECT_FALSE(Paste(2, 2));
     EXPECT_EQ(AppErrorPending(), kErrNotLumoFile);
-    EXPECT_EQ(TheDocument()->tasks->size, 0);
+    EXPECT_EQ(CurrentSession().document->tasks->size, 0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "fileio_fixture.h"
 #include "platform/base/endian.h"
 #include "platform/kernel/memory.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ protected:
         SaveContext context;
         context.stream = &stream;
         ClearAppError();
-        SavePxl(*TheDocument(), context);
+        SavePxl(*CurrentSession().document, context);
         EXPECT_EQ(AppErrorPending(), 0);
         std::string bytes(reinterpret_cast<const char*>(stream.Data()), stream.length);
         MemoryStreamFree(stream);
@@ -92,7 +93,7 @@ protected:
     // A fresh workbook (no sheets, empty tables) that reads `bytes`; the
     // pending error afterwards.
     int32_t Load(const std::string& bytes) {
-        DeleteWorkbookDoc(TheDocument());
+        DeleteWorkbookDoc(CurrentSession().document);
         WorkbookDoc* doc = NewWorkbookDoc();
         EXPECT_NE(doc, nullptr);
         WorkbookNew(*doc, 0);
@@ -130,10 +131,10 @@ TEST_F(PxlTest, ThreeSheetsAndATaskWriteFourSheetsAndReadBackThree) {
     EXPECT_EQ(records.back().type, 10);
 
     ASSERT_EQ(Load(Save()), 0);
-    EXPECT_EQ(TheDocument()->sheets.size, 3);
-    ASSERT_EQ(TheDocument()->tasks->size, 1);
-    EXPECT_EQ(std::u16string((*TheDocument()->tasks)[0].name), u"Job");
-    EXPECT_EQ(std::u16string((*TheDocument()->tasks)[0].text), u"Beep()");
+    EXPECT_EQ(CurrentSession().document->sheets.size, 3);
+    ASSERT_EQ(CurrentSession().document->tasks->size, 1);
+    EXPECT_EQ(std::u16string((*CurrentSession().document->tasks)[0].name), u"Job");
+    EXPECT_EQ(std::u16string((*CurrentSession().document->tasks)[0].text), u"Beep()");
 }
 
 // Sheets are read in the order of their BOUNDSHEET records, wherever the
@@ -153,11 +154,11 @@ TEST_F(PxlTest, ATaskSheetAnnouncedFirstIsReadFirst) {
     for (const PxlRecord& r : records) bytes += char(r.type) + r.data;
 
     ASSERT_EQ(Load(bytes), 0);
-    ASSERT_EQ(TheDocument()->sheets.size, 2);
-    for (int32_t i = 0; i < 2; ++i) EXPECT_LT(SheetLastValueRow(*TheDocument()->sheets[i], -1), 0) << i;
-    ASSERT_EQ(TheDocument()->tasks->size, 1);
-    EXPECT_EQ(std::u16string((*TheDocument()->tasks)[0].name), u"Job");
-    EXPECT_EQ(std::u16string((*TheDocument()->tasks)[0].text), u"Beep()");
+    ASSERT_EQ(CurrentSession().document->sheets.size, 2);
+    for (int32_t i = 0; i < 2; ++i) EXPECT_LT(SheetLastValueRow(*CurrentSession().document->sheets[i], -1), 0) << i;
+    ASSERT_EQ(CurrentSession().document->tasks->size, 1);
+    EXPECT_EQ(std::u16string((*CurrentSession().document->tasks)[0].name), u"Job");
+    EXPECT_EQ(std::u16string((*CurrentSession().document->tasks)[0].text), u"Beep()");
 }
 
 TEST_F(PxlTest, FormatsColoursAndZoomTravelAsTheTableSays) {
@@ -186,7 +187,7 @@ TEST_F(PxlTest, FormatsColoursAndZoomTravelAsTheTableSays) {
     }
 
     ASSERT_EQ(Load(Save()), 0);
-    WorkbookDoc& back = *TheDocument();
+    WorkbookDoc& back = *CurrentSession().document;
     EXPECT_EQ(back.fonts[0].color, 8);
     const CellStyle& s = back.styles[SheetCellStyle(*back.sheets[0], 0, 0)];
     EXPECT_EQ(NumberFormatToCode(back.numberFormats[StyleNumberFormat(s)]), code);
@@ -198,7 +199,7 @@ TEST_F(PxlTest, FormatsColoursAndZoomTravelAsTheTableSays) {
 TEST_F(PxlTest, ATextResultIsFollowedByItsString) {
     WorkbookDoc* doc = NewBook(1);
     excelbook::Put(*doc->sheets[0], 0, 0, u"=\"ab\"&\"c\"");
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     std::vector<PxlRecord> records = SplitPxl(Save());
     size_t f = 0;
     while (f < records.size() && records[f].type != 6) ++f;
@@ -207,7 +208,7 @@ TEST_F(PxlTest, ATextResultIsFollowedByItsString) {
     EXPECT_EQ(le::ReadU16(records[f].data.data() + 11), 0xFFFF);
     EXPECT_EQ(records[f + 1].type, 7);
     ASSERT_EQ(Load(Save()), 0);
-    const CellRecord* cell = SheetGetCell(*TheDocument()->sheets[0], 0, 0);
+    const CellRecord* cell = SheetGetCell(*CurrentSession().document->sheets[0], 0, 0);
     ASSERT_TRUE(cell && cell->value.Type() == kValueFormula);
     EXPECT_EQ(std::u16string(ValueText(cell->value.Formula()->result)), u"abc");
 }
@@ -223,12 +224,12 @@ TEST_F(PxlTest, RoundTripKeepsWhatTheFormatCarries) {
     WorkbookSave(*doc, u"\\book.pxl", kFilePxl);
     ASSERT_EQ(AppErrorPending(), 0);
     ASSERT_TRUE(WorkbookOpen(u"\\book.pxl")) << AppErrorPending();
-    EXPECT_EQ(snapshot::Join(excelbook::View(*TheDocument())), snapshot::Join(before));
+    EXPECT_EQ(snapshot::Join(excelbook::View(*CurrentSession().document)), snapshot::Join(before));
 }
 
 TEST_F(PxlTest, TheFixtureReadsAsItsRecordsSay) {
     ASSERT_EQ(Load(Fixture("basic.pxl")), 0);
-    WorkbookDoc& doc = *TheDocument();
+    WorkbookDoc& doc = *CurrentSession().document;
     ASSERT_EQ(doc.sheets.size, 2);
     EXPECT_EQ(std::u16string(doc.sheets[1]->name), u"Data");
     EXPECT_EQ(doc.activeSheet, doc.sheets[1]);
@@ -256,7 +257,7 @@ TEST_F(PxlTest, TheFixtureReadsAsItsRecordsSay) {
     const CellRecord* ab = SheetGetCell(first, 1, 2);
     ASSERT_TRUE(ab && ab->value.Type() == kValueFormula);
     EXPECT_EQ(std::u16string(ValueText(ab->value.Formula()->result)), u"ab");
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     CellValue v;
     SheetCellResult(first, 0, 2, v);
     EXPECT_EQ(v.Number(), 25.0);
@@ -281,11 +282,11 @@ TEST_F(PxlTest, OldAndProtectedFilesAreRefused) {
 TEST_F(PxlTest, EveryDamagedSmallFileLoadsOrIsRefused) {
     const std::string sound = Fixture("small.pxl");
     ASSERT_EQ(Load(sound), 0);
-    ASSERT_EQ(TheDocument()->sheets.size, 1);
-    ASSERT_EQ(TheDocument()->tasks->size, 1);
+    ASSERT_EQ(CurrentSession().document->sheets.size, 1);
+    ASSERT_EQ(CurrentSession().document->tasks->size, 1);
     auto check = [&](const std::string& bytes) {
         if (Load(bytes) != 0) return;
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
         Save();
         ClearAppError();
     };

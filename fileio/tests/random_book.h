@@ -17,6 +17,7 @@
 #include "engine/model/sheet.h"
 #include "engine/model/style.h"
 #include "engine/model/workbook.h"
+#include "engine/model/session.h"
 
 namespace randombook {
 
@@ -218,7 +219,7 @@ inline void Build(std::mt19937& rng, WorkbookDoc& doc, const Options& o = {}) {
         doc.password[pw.size()] = 0;
         doc.passwordCheck = PasswordChecksum(doc.password);
     }
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
 }
 
 }  // namespace randombook

@@ -12,6 +12,7 @@
 #include "fileio/workbook_file.h"
 #include "fileio_fixture.h"
 #include "platform/base/text.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ protected:
     static void Put(int column, int row, const char16_t* text) {
         CellRecord cell;
         cell.style = 0;
-        Worksheet& s = *TheDocument()->activeSheet;
+        Worksheet& s = *CurrentSession().document->activeSheet;
         ParseCellInput(cell.value, text, CellPos{int16_t(row), int16_t(column), int16_t(s.index)}, nullptr, false);
         SheetStoreCell(s, column, row, cell);
     }
@@ -29,7 +30,7 @@ protected:
         std::vector<std::string> lines;
         CellRange whole;
         SetWholeSheetRange(whole);
-        snapshot::Cells(lines, *TheDocument(), *TheDocument()->activeSheet, whole);
+        snapshot::Cells(lines, *CurrentSession().document, *CurrentSession().document->activeSheet, whole);
         std::string out;
         for (std::string& l : lines) out += l.substr(0, l.find(" style(")).substr(0, l.find(" own-style")) + "\n";
         return out;
@@ -40,10 +41,10 @@ protected:
         MemoryStream in(block.buffer);
         in.length = block.length;
         LoadContext context;
-        CellPos target{int16_t(row), int16_t(column), int16_t(TheDocument()->activeSheet->index)};
+        CellPos target{int16_t(row), int16_t(column), int16_t(CurrentSession().document->activeSheet->index)};
         CommandStream undo;
         InitLoadContext(context, 1, &in, &target, &undo);
-        PasteText(*TheDocument(), context);
+        PasteText(*CurrentSession().document, context);
         placed_ = context.placed;
         MemoryStreamFree(block);
     }
@@ -64,7 +65,7 @@ TEST_F(TextTest, RenderingACopiedRange) {
     copied.firstSheet = 0;
     copied.range = CellRange{0, 0, 1, 1};
     MemoryStream out;
-    ASSERT_TRUE(WriteRangeText(*TheDocument(), copied, out));
+    ASSERT_TRUE(WriteRangeText(*CurrentSession().document, copied, out));
     std::u16string text(reinterpret_cast<const char16_t*>(out.Data()), out.length / 2);
     EXPECT_EQ(text, std::u16string(u"1\t2\r\nx\t\r\n") + u'\0');
     MemoryStreamFree(out);
@@ -87,7 +88,7 @@ TEST_F(TextTest, PastingText) {
     std::u16string text = u"=A1*2\t12.5\tx\x01y\n";
     text += std::u16string(1500, u'w');
     Paste(text, 1, 0);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     std::string cells = Cells();
     EXPECT_NE(cells.find("cell 1,0 formula =A1*2 = number 10"), std::string::npos) << cells;
     EXPECT_NE(cells.find("cell 2,0 number 12.5"), std::string::npos);
@@ -106,7 +107,7 @@ TEST_F(TextTest, ImportingCommaSeparatedText) {
     // "=" read as text through an apostrophe.
     ASSERT_TRUE(Import("  a,\"b,c\",\"d\"\"e\",=1\r\n"));
     EXPECT_EQ(Cells(), "cell 0,0 text 'a'\ncell 1,0 text 'b,c'\ncell 2,0 text 'd\"e'\ncell 3,0 text '=1'\n");
-    EXPECT_EQ(TheDocument()->path[0], 0) << "an import leaves the workbook untitled";
+    EXPECT_EQ(CurrentSession().document->path[0], 0) << "an import leaves the workbook untitled";
 
     struct Case {
         const char* what;
@@ -142,7 +143,7 @@ TEST_F(TextTest, ImportBeyondTheGridIsSkipped) {
     for (int row = 0; row < 16386; ++row) csv += "1\n";
     csv.insert(0, std::string(300, ',') + "far\n");
     ASSERT_TRUE(Import(csv));
-    const Worksheet& s = *TheDocument()->activeSheet;
+    const Worksheet& s = *CurrentSession().document->activeSheet;
     EXPECT_EQ(SheetLastRowIndex(s), kLastRow);
     EXPECT_EQ(SheetGetCell(s, 255, 0)->value.Type(), kValueEmpty);
 }

@@ -20,6 +20,7 @@
 #include "fileio_fixture.h"
 #include "platform/base/text.h"
 #include "platform/kernel/testing_child.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ protected:
 
     // What xlrd should report for the open workbook, in its order.
     std::vector<std::string> Expected() {
-        const WorkbookDoc& doc = *TheDocument();
+        const WorkbookDoc& doc = *CurrentSession().document;
         std::vector<std::string> out{"streams\t[['Book']]", "container\t3\t512\t1", "biff\t70"};
         for (int32_t i = 0; i < doc.sheets.size; ++i) {
             const Worksheet& s = *doc.sheets[i];
@@ -154,7 +155,7 @@ TEST_F(XlsPeersTest, OlefileAndXlrdReadWhatWeWrote) {
 TEST_F(XlsPeersTest, GnumericComputesTheSameResults) {
     if (!Installed("/usr/bin/ssconvert")) GTEST_SKIP() << "gnumeric's ssconvert not installed";
     const std::string path = SaveSample();
-    const WorkbookDoc& doc = *TheDocument();
+    const WorkbookDoc& doc = *CurrentSession().document;
     for (int32_t i = 0; i < doc.sheets.size; ++i) {
         const Worksheet& s = *doc.sheets[i];
         const std::string out = (device_.dir() / ("sheet" + std::to_string(i) + ".txt")).string();

@@ -20,6 +20,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/testing.h"
 #include "platform/storage/storage.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(XlsReadTest, SharedFormulaFollowsEachCellOfItsRectangle) {
     for (uint16_t row = 2; row <= 9; ++row) b.Formula(row, 1, kNoResult, exp);
     b.Eof();
     ASSERT_EQ(Load(b), 0);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     for (int row = 1; row <= 9; ++row) {
         const CellValue* v = Value(0, 1, row);
         ASSERT_NE(v, nullptr) << row;
@@ -163,12 +164,12 @@ TEST_F(XlsReadTest, TheSameFormulaDownAColumnIsOneProgram) {
     for (uint16_t row = 0; row < 4; ++row) b.Formula(row, 1, kNoResult, leftTimes(row, row < 3 ? 2 : 3));
     b.Eof();
     ASSERT_EQ(Load(b), 0);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     auto program = [&](int row) { return SheetGetCell(*doc->sheets[0], 1, row)->value.Formula()->program; };
     EXPECT_EQ(program(1), program(0));
     EXPECT_EQ(program(2), program(0));
     EXPECT_NE(program(3), program(0));
-    EXPECT_EQ(PoolRefCount(FormulaPool(), int32_t(program(0))), 3u);
+    EXPECT_EQ(PoolRefCount(CurrentSession().formulaPool, int32_t(program(0))), 3u);
     for (int row = 0; row < 4; ++row) EXPECT_EQ(Value(0, 1, row)->Number(), (row + 1) * (row < 3 ? 2 : 3)) << row;
 }
 
@@ -194,7 +195,7 @@ TEST_F(XlsReadTest, FormulasWeCannotComputeKeepTheirStoredValues) {
     MemorySource source(b.bytes);
     LoadXlsStream(*doc, source, kBiff8, &notes);
     ASSERT_EQ(AppErrorPending(), 0);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     struct Expect {
         int row;
         ValueType type;
@@ -410,7 +411,7 @@ TEST_F(XlsReadTest, FormulasUsingNamesWeCannotTranslateKeepTheirStoredValues) {
     MemorySource source(b.bytes);
     LoadXlsStream(*doc, source, kBiff8, &notes);
     ASSERT_EQ(AppErrorPending(), 0);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_EQ(notes.formulasAsValues, 2);
     for (int row = 0; row < 2; ++row) {
         const CellRecord* cell = SheetGetCell(*doc->sheets[0], 0, row);
@@ -531,7 +532,7 @@ TEST_F(XlsReadTest, Biff5TextsFollowTheCodePage) {
     EXPECT_EQ(doc->codePage, 10000u);
     EXPECT_EQ(std::u16string(doc->sheets[0]->name), u"\u00E4x");
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"\u00C4\u00E4\u00F6");
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     ASSERT_EQ(Value(0, 0, 1)->Type(), kValueNumber);
     EXPECT_EQ(Value(0, 0, 1)->Number(), 42);
 }
@@ -554,7 +555,7 @@ TEST_F(XlsReadTest, AnotherWritersFormulasReadAndRecalculate) {
     WorkbookOpenXls(*doc, u"\\formulas.xls");
     ASSERT_EQ(AppErrorPending(), 0);
     ASSERT_EQ(doc->sheets.size, 2);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"big");  // If with Excel's jumps
     EXPECT_EQ(Value(0, 0, 2)->Number(), 10);
     // Dollar, which we lack: the value Excel stored, kept as a constant.

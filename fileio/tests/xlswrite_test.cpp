@@ -19,6 +19,7 @@
 #include "platform/base/text.h"
 #include "platform/storage/storage.h"
 #include "records_fixture.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
         SaveContext context;
         context.stream = &stream;
         ClearAppError();
-        SaveXls(*TheDocument(), context);
+        SaveXls(*CurrentSession().document, context);
         EXPECT_EQ(AppErrorPending(), 0);
         std::string bytes(reinterpret_cast<const char*>(stream.Data()), stream.length);
         MemoryStreamFree(stream);
@@ -176,11 +177,12 @@ TEST_F(XlsWriteTest, FormulasBiffCannotSayAreSavedAsNotAvailable) {
     Worksheet& s = *doc->sheets[0];
     excelbook::Put(s, 0, 0, u"=Upper(\"a\")");
     excelbook::Put(s, 1, 0, u"=A1");
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     // A reference to a deleted cell: BIFF5 has no token for it.
     CellRecord* cell = SheetGetCell(s, 1, 0);
     ASSERT_TRUE(cell && cell->value.Type() == kValueFormula);
-    auto* program = static_cast<uint8_t*>(PoolItem(FormulaPool(), int32_t(cell->value.Formula()->program)));
+    auto* program =
+        static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(cell->value.Formula()->program)));
     ASSERT_EQ(CodeBlobCode(program)[0], kOpCell);
     CodeBlobCode(program)[0] = kOpDeletedCell;
     std::vector<FileRecord> sheet = Substream(Records(), 1);
@@ -201,19 +203,19 @@ TEST_F(XlsWriteTest, AValueWithoutAStyleOfItsOwnIsWrittenWithTheStyleThatApplies
     for (const char* file : {"\\own.xls", "\\own.pxl"}) {
         const std::u16string path = Utf8ToUtf16(file);
         NewBook(1);
-        Worksheet& sheet = *TheDocument()->sheets[0];
-        const int bold = excelbook::MakeStyle(*TheDocument(), [](CellStyle& st) { st.w[2] = 1; });
+        Worksheet& sheet = *CurrentSession().document->sheets[0];
+        const int bold = excelbook::MakeStyle(*CurrentSession().document, [](CellStyle& st) { st.w[2] = 1; });
         excelbook::Put(sheet, 1, 2, u"42", -1);
         SheetGetRow(sheet, 2)->style = int16_t(bold);
-        WorkbookSave(*TheDocument(), path.c_str(), FileKindOfPath(path.c_str()));
+        WorkbookSave(*CurrentSession().document, path.c_str(), FileKindOfPath(path.c_str()));
         ASSERT_EQ(AppErrorPending(), 0) << file;
         ASSERT_TRUE(WorkbookOpen(path.c_str())) << file;
-        const Worksheet& back = *TheDocument()->sheets[0];
+        const Worksheet& back = *CurrentSession().document->sheets[0];
         CellValue v;
         SheetCellResult(back, 1, 2, v);
         EXPECT_EQ(v.Type(), kValueNumber) << file;
         EXPECT_EQ(v.Number(), 42.0) << file;
-        EXPECT_EQ(StyleFont(StyleAt(TheDocument()->styles, SheetCellStyle(back, 1, 2))), 1) << file;
+        EXPECT_EQ(StyleFont(StyleAt(CurrentSession().document->styles, SheetCellStyle(back, 1, 2))), 1) << file;
     }
 }
 
@@ -227,15 +229,15 @@ TEST_F(XlsWriteTest, RoundTripKeepsValuesFormulasStylesLayoutTasksAndProtection)
     WorkbookSave(*doc, u"\\book.xls", kFileXls);
     ASSERT_EQ(AppErrorPending(), 0);
     ASSERT_TRUE(WorkbookOpen(u"\\book.xls")) << AppErrorPending();
-    EXPECT_EQ(snapshot::Join(excelbook::View(*TheDocument())), snapshot::Join(before));
+    EXPECT_EQ(snapshot::Join(excelbook::View(*CurrentSession().document)), snapshot::Join(before));
     // The tasks came from a file: they run only with the user's consent.
-    for (int32_t i = 0; i < TheDocument()->tasks->size; ++i)
-        EXPECT_EQ((*TheDocument()->tasks)[i].origin, kTaskFromFile);
+    for (int32_t i = 0; i < CurrentSession().document->tasks->size; ++i)
+        EXPECT_EQ((*CurrentSession().document->tasks)[i].origin, kTaskFromFile);
 }
 
 TEST_F(XlsWriteTest, TheCompoundFileHoldsOneStreamNamedBook) {
     NewBook(1);
-    WorkbookSave(*TheDocument(), u"\\one.xls", kFileXls);
+    WorkbookSave(*CurrentSession().document, u"\\one.xls", kFileXls);
     ASSERT_EQ(AppErrorPending(), 0);
     IStorage* storage = nullptr;
     ASSERT_EQ(StgOpenStorage(u"\\one.xls", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &storage), S_OK);
@@ -253,7 +255,7 @@ TEST_F(XlsWriteTest, AFailedSaveKeepsTheOldFileAndLeavesNothingElse) {
     for (DWORD failure : {DWORD(ERROR_WRITE_FAULT), DWORD(ERROR_DISK_FULL)}) {
         files::SetWriteHook([&](HANDLE, DWORD) { return failure; });
         ClearAppError();
-        WorkbookSave(*TheDocument(), u"\\keep.xls", kFileXls);
+        WorkbookSave(*CurrentSession().document, u"\\keep.xls", kFileXls);
         files::SetWriteHook({});
         EXPECT_EQ(AppErrorPending(), failure == ERROR_DISK_FULL ? kErrDiskFull : kErrFileWrite);
         EXPECT_EQ(ReadBytes(u"\\keep.xls"), "old bytes");
@@ -262,7 +264,7 @@ TEST_F(XlsWriteTest, AFailedSaveKeepsTheOldFileAndLeavesNothingElse) {
     }
     // No folder is made for an Excel file.
     ClearAppError();
-    WorkbookSave(*TheDocument(), u"\\missing\\x.xls", kFileXls);
+    WorkbookSave(*CurrentSession().document, u"\\missing\\x.xls", kFileXls);
     EXPECT_EQ(AppErrorPending(), kErrFileOpen);
     ClearAppError();
 }

@@ -19,6 +19,7 @@
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/help.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -121,5 +122,5 @@ void FormatCellsCommand(View& view, uint16_t& startPage) {
     if (!FormatStateChanged(run.start.state, run.state)) return;
     FormatChange change;
     if (!BuildFormatChange(run.start, run.state, change)) return;
-    RecordFormat(TheUndoHistory(), change.style, change.styleMask, change.font, change.fontMask);
+    RecordFormat(UndoHistoryOf(CurrentSession()), change.style, change.styleMask, change.font, change.fontMask);
 }

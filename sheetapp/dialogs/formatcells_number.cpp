@@ -22,6 +22,7 @@
 #include "sheetapp/window/programname.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/window/view.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ constexpr const char16_t* kTokenMatchOrder[] = {u"yyyy", u"yy", u"MMM", u"M", u"
 constexpr int kTimeItems = 4;
 
 const NumberFormatTable* Formats() {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     return doc ? &doc->numberFormats : nullptr;
 }
 
@@ -90,7 +91,7 @@ Category ShownCategory(HWND page) {
 }
 
 void UpdateDeleteButton(HWND page) {
-    const WorkbookDoc* doc = TheDocument();
+    const WorkbookDoc* doc = CurrentSession().document;
     const int format = SelectedFormat(page);
     EnableWindow(GetDlgItem(page, IDC_FMT_DELETE), doc && format >= 0 && IsUserNumberFormat(*doc, format));
 }
@@ -123,14 +124,14 @@ void ChangeCategory(FormatCellsRun& run, HWND page) {
 }
 
 void DeleteSelectedFormat(FormatCellsRun& run, HWND page) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     const int format = SelectedFormat(page);
     if (!doc || format < 0 || !IsUserNumberFormat(*doc, format)) return;
     if (!DeleteNumberFormat(*doc, format)) return;
     doc->modified = 1;
     // The commands of Undo and Redo name formats by position, and the later
     // ones have moved down: none of them could be run safely any more.
-    UndoClear(TheUndoHistory());
+    UndoClear(UndoHistoryOf(CurrentSession()));
     const Category category = ShownCategory(page);
     run.state.numberFormat = category == kCategoryDateTime ? kFmtShortDate : kFmtGeneral;
     FillFormatList(run, page, category);
@@ -203,7 +204,7 @@ void InitNumberFormatDialog(FormatCellsRun& run, HWND dialog) {
 std::u16string AffixText(HWND dialog, int control) { return DialogItemText(dialog, control, kAffixMax); }
 
 void AcceptNumberFormat(FormatCellsRun& run, HWND dialog) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     if (!doc) return;
     const std::u16string pp = AffixText(dialog, IDC_NUMFMT_POSPREFIX), ps = AffixText(dialog, IDC_NUMFMT_POSSUFFIX),
                          np = AffixText(dialog, IDC_NUMFMT_NEGPREFIX), ns = AffixText(dialog, IDC_NUMFMT_NEGSUFFIX);
@@ -326,7 +327,7 @@ void InitDateTimeDialog(FormatCellsRun& run, HWND dialog) {
 
 // False (after telling the user) when the date parts do not make a date.
 bool AcceptDateTimeFormat(FormatCellsRun& run, HWND dialog) {
-    WorkbookDoc* doc = TheDocument();
+    WorkbookDoc* doc = CurrentSession().document;
     if (!doc) return true;
     const bool date = IsDlgButtonChecked(dialog, IDC_DATEFMT_DATE) == BST_CHECKED;
     const bool time = IsDlgButtonChecked(dialog, IDC_DATEFMT_TIME) == BST_CHECKED;

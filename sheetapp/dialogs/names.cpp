@@ -25,6 +25,7 @@
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/refresh.h"
 #include "sheetapp/window/view.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -266,7 +267,7 @@ void DefineNameCommand(View& view) {
     RunDialog(view, IDD_DEFINE_NAME, view.hwndMain, DefineNameDialogProc);
     if (!g_namesChanged || !view.doc) return;
     g_namesChanged = false;
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     InvalidateView(view, kRedrawAll);
     MarkWorkbookChanged(*view.doc);
 }

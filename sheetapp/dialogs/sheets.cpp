@@ -21,6 +21,7 @@
 #include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/tabbar.h"
 #include "sheetapp/window/view.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void NewSheet(View& view, HWND dialog) {
     AddItem(List(dialog), sheet->index, sheet->name);
     EnableDelete(dialog, doc);
     EditLabel(dialog, sheet->index);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     MarkWorkbookChanged(doc);
 }
 
@@ -110,8 +111,8 @@ void DeleteSheet(View& view, HWND dialog) {
     if (MessageBoxW(dialog, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
     ListView_DeleteItem(List(dialog), item);
     WorkbookDeleteSheet(doc, item);
-    UndoClear(TheUndoHistory());
-    RecalcAll(TheRecalcChain());
+    UndoClear(UndoHistoryOf(CurrentSession()));
+    RecalcAll(CurrentSession().chain);
     MarkWorkbookChanged(doc);
     EnableDelete(dialog, doc);
 }
@@ -206,7 +207,7 @@ void InsertSheetCommand(View& view) {
     WorkbookSetActiveSheet(doc, sheet);
     SheetTabBarAddTab(*view.tabBar, false, sheet, -1);
     SheetTabBarSelectTab(*view.tabBar, sheet->index, true);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     MarkWorkbookChanged(doc);
     SyncScrollBars(view);
     InvalidateView(view, kRedrawAll);

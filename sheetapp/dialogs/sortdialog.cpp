@@ -137,5 +137,5 @@ void SortCommand(View& view) {
         if (SheetCurrentRegion(*sheet, r.col1, r.row1, region)) GoToRange(view, region);
     }
     if (RunDialog(view, IDD_SORT, view.hwndMain, SortDialogProc) != 1) return;
-    RecordSort(TheUndoHistory());
+    RecordSort(UndoHistoryOf(CurrentSession()));
 }

@@ -19,6 +19,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/programname.h"
 #include "sheetapp/window/view.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ bool OpenWorkbook(View& view, FileState& files, const std::u16string& path) {
     OpenNotes notes;
     const bool opened = WorkbookOpen(path.c_str(), &notes);
     // A refused file leaves the workbook that was open.
-    view.doc = TheDocument();
+    view.doc = CurrentSession().document;
     if (!view.doc) NewWorkbook(view, 3);
     view.calls.resetViewAfterLoad();
     // The items of the workbook now open (those of a refused file's

@@ -5,11 +5,12 @@
 #include "engine/model/workbook.h"
 #include "sheetapp/grid/keys.h"
 #include "sheetapp/window/view.h"
+#include "engine/model/session.h"
 
 // The entry is the engine's "Typing in B7": the undo history runs its redo
 // program, which stores the cell and recalculates.
 int CommitCellEntry(View&, int column, int row, const std::u16string& text, CellStyle style) {
-    return RecordCellEntry(TheUndoHistory(), column, row, text.c_str(), style) ? 1 : 0;
+    return RecordCellEntry(UndoHistoryOf(CurrentSession()), column, row, text.c_str(), style) ? 1 : 0;
 }
 
 int EnterCellText(View& view, const std::u16string& text) {
@@ -18,9 +19,9 @@ int EnterCellText(View& view, const std::u16string& text) {
     return CommitCellEntry(view, column, row, text, StyleAt(view.doc->styles, SheetCellStyle(sheet, column, row)));
 }
 
-void UndoCommand(View&) { UndoRun(TheUndoHistory()); }
+void UndoCommand(View&) { UndoRun(UndoHistoryOf(CurrentSession())); }
 
-void RedoCommand(View&) { RedoRun(TheUndoHistory()); }
+void RedoCommand(View&) { RedoRun(UndoHistoryOf(CurrentSession())); }
 
 void MoveAfterEnter(View& view) {
     if (view.moveEnter == kEnterMovesRight)

@@ -3,6 +3,8 @@
 #include "engine/edit/editcommands.h"
 #include "sheetapp/window/view.h"
 #include "sheetapp/grid/protection.h"
+#include "engine/model/session.h"
+#include "engine/edit/undo.h"
 
 // The undo program puts the selection's cells back from a snapshot; Clear
 // Format leaves values alone, so only the other two recalculate. Under
@@ -14,5 +16,5 @@ void ClearCommand(View& view, int kind) {
         MessageBeep(MB_OK);
         return;
     }
-    RecordClear(TheUndoHistory(), kind);
+    RecordClear(UndoHistoryOf(CurrentSession()), kind);
 }

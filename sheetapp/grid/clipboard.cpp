@@ -22,6 +22,7 @@
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/programname.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void CopyToClipboard(View& view, bool cut) {
     }
     CloseClipboard();
     g_source.textPromised = !cut && textGiven;
-    if (cut) RecordCut(TheUndoHistory());
+    if (cut) RecordCut(UndoHistoryOf(CurrentSession()));
 }
 
 void PasteFromClipboard(View& view) {
@@ -215,13 +216,14 @@ void PasteFromClipboard(View& view) {
     WriteFunctionCall(redo, kCmdAutofitRows);
     AutofitSelectionRows();
     WriteFunctionCall(redo, kCmdRecalcAll);
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
 
     if (snapshot.buffer && !snapshot.failed) journal.Write(snapshot.length, snapshot.buffer);
     WriteFunctionCall(journal, kCmdAutofitRows);
     WriteFunctionCall(journal, kCmdRecalcAll);
     SetUndoJournal(&journal);
-    UndoAdd(TheUndoHistory(), FinishCommandStream(redo), kUndoFromJournal, EngineString(kUndoPaste).c_str(), false);
+    UndoAdd(UndoHistoryOf(CurrentSession()), FinishCommandStream(redo), kUndoFromJournal,
+            EngineString(kUndoPaste).c_str(), false);
     SetUndoJournal(nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "sheetapp/window/bookwindow.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/help.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -63,11 +64,11 @@ bool ChooseRowsOrColumns(BookWindow& book, Worksheet& sheet, int dialogId) {
 void InsertCellsCommand(BookWindow& book) {
     Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet || !ChooseRowsOrColumns(book, *sheet, IDD_INSERT_CELLS)) return;
-    RecordInsertCells(TheUndoHistory(), IsWholeColumns(sheet->selection.range));
+    RecordInsertCells(UndoHistoryOf(CurrentSession()), IsWholeColumns(sheet->selection.range));
 }
 
 void DeleteCellsCommand(BookWindow& book) {
     Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet || !ChooseRowsOrColumns(book, *sheet, IDD_DELETE_CELLS)) return;
-    RecordDeleteCells(TheUndoHistory(), IsWholeColumns(sheet->selection.range));
+    RecordDeleteCells(UndoHistoryOf(CurrentSession()), IsWholeColumns(sheet->selection.range));
 }

@@ -6,6 +6,7 @@
 #include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/res/ids.h"
+#include "engine/model/session.h"
 
 bool IsProtected(const BookWindow& book) {
     const Worksheet* sheet = ActiveSheetOf(book);
@@ -32,7 +33,7 @@ namespace {
 void ToggleProtectFlag(BookWindow& book, uint32_t& flag) {
     flag = !flag;
     MarkWorkbookChanged(*book.doc);
-    if (flag) UndoClear(TheUndoHistory());
+    if (flag) UndoClear(UndoHistoryOf(CurrentSession()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "sheetapp/window/resources.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/help.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -84,30 +85,32 @@ int ActiveRow(const Worksheet& sheet) { return sheet.selection.active.row & 0x3F
 // program changes the sheet and invalidates the view.
 
 void SetRowHeightCommand(View&, int row, int twips, bool forSelection) {
-    RecordRowHeight(TheUndoHistory(), row, twips, forSelection);
+    RecordRowHeight(UndoHistoryOf(CurrentSession()), row, twips, forSelection);
 }
 
 void SetRowsHiddenCommand(View&, int row, bool hide, bool forSelection) {
-    RecordRowsHidden(TheUndoHistory(), row, hide, forSelection);
+    RecordRowsHidden(UndoHistoryOf(CurrentSession()), row, hide, forSelection);
 }
 
-void AutofitRowCommand(View&, int row, bool forSelection) { RecordAutofitRow(TheUndoHistory(), row, forSelection); }
+void AutofitRowCommand(View&, int row, bool forSelection) {
+    RecordAutofitRow(UndoHistoryOf(CurrentSession()), row, forSelection);
+}
 
 void SetColumnWidthCommand(View&, int column, int width, bool forSelection) {
-    RecordColumnWidth(TheUndoHistory(), column, width, forSelection);
+    RecordColumnWidth(UndoHistoryOf(CurrentSession()), column, width, forSelection);
 }
 
 void SetColumnsHiddenCommand(View&, int column, bool hide, bool forSelection) {
-    RecordColumnsHidden(TheUndoHistory(), column, hide, forSelection);
+    RecordColumnsHidden(UndoHistoryOf(CurrentSession()), column, hide, forSelection);
 }
 
 void AutofitColumnCommand(View&, int column, bool forSelection) {
-    RecordAutofitColumn(TheUndoHistory(), column, forSelection);
+    RecordAutofitColumn(UndoHistoryOf(CurrentSession()), column, forSelection);
 }
 
-void FillRightCommand(View&, bool continueLists) { RecordFill(TheUndoHistory(), false, continueLists); }
+void FillRightCommand(View&, bool continueLists) { RecordFill(UndoHistoryOf(CurrentSession()), false, continueLists); }
 
-void FillDownCommand(View&, bool continueLists) { RecordFill(TheUndoHistory(), true, continueLists); }
+void FillDownCommand(View&, bool continueLists) { RecordFill(UndoHistoryOf(CurrentSession()), true, continueLists); }
 
 double ColumnWidthToCharacters(int width) {
     if (width <= 0) return 0;

@@ -15,6 +15,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/rowcolumn.h"
 #include "sheetapp/window/help.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -146,5 +147,5 @@ void SeriesCommand(View& view, SeriesOptions& o) {
             FillRightCommand(view, true);
         return;
     }
-    RecordFillSeries(TheUndoHistory(), o);
+    RecordFillSeries(UndoHistoryOf(CurrentSession()), o);
 }

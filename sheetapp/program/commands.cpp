@@ -42,6 +42,7 @@
 #include "sheetapp/window/fullscreen.h"
 #include "sheetapp/window/view.h"
 #include "sheetapp/window/viewcommands.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -105,8 +106,10 @@ void FillRight(App& app, const CommandRow&, UINT) { FillRightCommand(app, false)
 void FillDown(App& app, const CommandRow&, UINT) { FillDownCommand(app, false); }
 void HideColumns(App& app, const CommandRow& row, UINT) { HideColumnsCommand(app, row.arg != 0); }
 void HideRows(App& app, const CommandRow& row, UINT) { HideRowsCommand(app, row.arg != 0); }
-void ToggleFont(App&, const CommandRow& row, UINT) { RecordFontToggle(TheUndoHistory(), FontToggle(row.arg)); }
-void Align(App&, const CommandRow& row, UINT) { RecordAlignment(TheUndoHistory(), row.arg); }
+void ToggleFont(App&, const CommandRow& row, UINT) {
+    RecordFontToggle(UndoHistoryOf(CurrentSession()), FontToggle(row.arg));
+}
+void Align(App&, const CommandRow& row, UINT) { RecordAlignment(UndoHistoryOf(CurrentSession()), row.arg); }
 void Freeze(App& app, const CommandRow&, UINT) { ToggleFreezeTitles(app); }
 void Series(App& app, const CommandRow&, UINT) { SeriesCommand(app, app.seriesOptions); }
 void FormatCells(App& app, const CommandRow&, UINT) { FormatCellsCommand(app, app.formatCellsPage); }
@@ -170,9 +173,12 @@ void Cancel(App& app, const CommandRow&, UINT) {
 // Undo: the edit control's own in an open edit, else the history's.
 bool CanUndo(CommandContext& context, CommandPlace) {
     if (context.mode == kInEdit) return FormulaBarCanUndo(context.app.formulaBar);
-    return TheUndoHistory().position >= 1;
+    return UndoHistoryOf(CurrentSession()).position >= 1;
 }
-bool CanRedo(CommandContext&, CommandPlace) { return TheUndoHistory().entries.size > TheUndoHistory().position; }
+bool CanRedo(CommandContext&, CommandPlace) {
+    const UndoHistory& history = UndoHistoryOf(CurrentSession());
+    return history.entries.size > history.position;
+}
 // In an open edit the menu's Paste stays enabled whatever the clipboard
 // holds; the button wants text.
 bool CanPaste(CommandContext& context, CommandPlace place) {
@@ -212,8 +218,8 @@ std::u16string WithDescription(UINT id, const WCHAR* description) {
     if (description) text += u" " + std::u16string(description);
     return text;
 }
-std::u16string UndoText(App&) { return WithDescription(IDS_UNDO, UndoDescription(TheUndoHistory())); }
-std::u16string RedoText(App&) { return WithDescription(IDS_REDO, RedoDescription(TheUndoHistory())); }
+std::u16string UndoText(App&) { return WithDescription(IDS_UNDO, UndoDescription(UndoHistoryOf(CurrentSession()))); }
+std::u16string RedoText(App&) { return WithDescription(IDS_REDO, RedoDescription(UndoHistoryOf(CurrentSession()))); }
 
 constexpr int kBold = int(FontToggle::Bold), kItalic = int(FontToggle::Italic),
               kUnderline = int(FontToggle::Underline);

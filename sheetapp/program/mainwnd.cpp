@@ -37,6 +37,7 @@
 #include "sheetapp/window/settings.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/view.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             break;
         }
         case kClearUndoMessage:
-            UndoClear(TheUndoHistory());
+            UndoClear(UndoHistoryOf(CurrentSession()));
             UpdateCommandUI(app);
             break;
         case WM_HELP:

@@ -13,6 +13,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/grid/cell_edit.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST_F(ClipboardTest, ACutWhoseSheetIsGoneIsNotPasted) {
     EXPECT_EQ(CellText(3, 3), u"");
     ASSERT_FALSE(harness.Calls().empty());
     EXPECT_EQ(harness.Calls().back().text, LoadAppString(IDS_CUT_SOURCE_GONE));
-    EXPECT_EQ(UndoDescription(TheUndoHistory()), std::u16string(u"Cut"));
+    EXPECT_EQ(UndoDescription(UndoHistoryOf(CurrentSession())), std::u16string(u"Cut"));
 }
 
 TEST_F(ClipboardTest, TheCopiedTextIsRenderedOnlyWhileItsSheetIsThere) {
@@ -261,7 +262,7 @@ TEST_F(ClipboardTest, PasteWhileAnotherProgramHoldsTheClipboardIsAClipboardError
     EXPECT_EQ(CellText(2, 2), u"");
     ASSERT_FALSE(harness.Calls().empty());
     EXPECT_EQ(harness.Calls().back().text, u"Clipboard error");
-    EXPECT_EQ(UndoDescription(TheUndoHistory()), std::u16string(u"Typing in A1"));
+    EXPECT_EQ(UndoDescription(UndoHistoryOf(CurrentSession())), std::u16string(u"Typing in A1"));
 }
 
 TEST_F(ClipboardTest, APasteTheLoaderGivesUpOnPutsTheTargetBack) {
@@ -283,7 +284,7 @@ TEST_F(ClipboardTest, APasteTheLoaderGivesUpOnPutsTheTargetBack) {
     const int64_t step = 1 + allocations / 60;
     for (int64_t n = 1, column = 2; n < allocations && column <= kLastColumn; n += step, ++column) {
         Enter(int(column), 5, u"old");
-        const std::u16string undoBefore = UndoDescription(TheUndoHistory());
+        const std::u16string undoBefore = UndoDescription(UndoHistoryOf(CurrentSession()));
         Select(int(column), 0, int(column), 0);
         {
             ScopedAllocationFaults faults;
@@ -296,7 +297,7 @@ TEST_F(ClipboardTest, APasteTheLoaderGivesUpOnPutsTheTargetBack) {
         if (CellText(int(column), 0) == u"=Row()*10") continue;  // failed after the loader
         EXPECT_EQ(CellText(int(column), 5), u"old") << "failing allocation " << n;
         EXPECT_EQ(CellText(int(column), 0), u"") << "failing allocation " << n;
-        EXPECT_EQ(UndoDescription(TheUndoHistory()), undoBefore) << "failing allocation " << n;
+        EXPECT_EQ(UndoDescription(UndoHistoryOf(CurrentSession())), undoBefore) << "failing allocation " << n;
     }
     EXPECT_GT(failed, 0);
 }

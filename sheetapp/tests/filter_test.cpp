@@ -17,6 +17,7 @@
 #include "sheetapp/grid/filterbuttons.h"
 #include "sheetapp/program/mainwnd.h"
 #include "sheetapp/res/ids.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ protected:
 TEST_F(FilterTest, FilterOnACellOfATableFiltersItsCurrentRegionAndOffShowsEveryRow) {
     TypeTable();
     Select(0, 2, 0, 2);
-    const int entries = TheUndoHistory().entries.size;
+    const int entries = UndoHistoryOf(CurrentSession()).entries.size;
     Command(ID_TOOLS_FILTER);
     ASSERT_EQ(Sheet().filter.on, 1u);
     EXPECT_TRUE(RangesEqual(Sheet().filter.range, CellRange{0, 0, 5, 1}));
@@ -99,7 +100,7 @@ TEST_F(FilterTest, FilterOnACellOfATableFiltersItsCurrentRegionAndOffShowsEveryR
     EXPECT_EQ(Sheet().filter.on, 0u);
     EXPECT_EQ(HiddenRows(), "........");
     // Filtering is never an undo entry.
-    EXPECT_EQ(TheUndoHistory().entries.size, entries);
+    EXPECT_EQ(UndoHistoryOf(CurrentSession()).entries.size, entries);
 }
 
 TEST_F(FilterTest, FilterOnAnEmptyCellFarFromDataSaysNoDataWasFound) {

@@ -18,6 +18,7 @@
 #include "sheetapp/dialogs/sheets.h"
 #include "sheetapp/window/viewcommands.h"
 #include "sheetapp/window/tabbar.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -220,12 +221,12 @@ TEST_F(FindTest, FindSearchesTheSelectionOrTheWholeSheetAndStopsOnCancel) {
 TEST_F(FindTest, ReplaceRewritesOneOccurrenceReplaceAllEveryOneEachUndoable) {
     Enter(0, 0, u"banana");
     Go(0, 0);
-    const int entries = TheUndoHistory().entries.size;
+    const int entries = UndoHistoryOf(CurrentSession()).entries.size;
     Run(ID_EDIT_REPLACE, {ReplaceDialog(u"a", u"b", IDC_FIND_FIND), Press(IDC_REPLACE_ONE)});
     EXPECT_EQ(CellText(0, 0), u"bbnana");
-    EXPECT_EQ(TheUndoHistory().entries.size, entries + 1);
-    EXPECT_EQ(std::u16string(UndoDescription(TheUndoHistory())), u"Typing in A1");
-    UndoRun(TheUndoHistory());
+    EXPECT_EQ(UndoHistoryOf(CurrentSession()).entries.size, entries + 1);
+    EXPECT_EQ(std::u16string(UndoDescription(UndoHistoryOf(CurrentSession()))), u"Typing in A1");
+    UndoRun(UndoHistoryOf(CurrentSession()));
     EXPECT_EQ(CellText(0, 0), u"banana");
 
     // Replace All from the dialog: no floating dialog.

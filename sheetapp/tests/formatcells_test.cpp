@@ -16,6 +16,7 @@
 #include "sheetapp/dialogs/formatcells_state.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/cell_edit.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
 
     const CellStyle& Style(int column, int row) { return StyleAt(app->doc->styles, SheetCellStyle(Sheet(), column, row)); }
     const FontRec& Font(int column, int row) { return FontAt(app->doc->fonts, StyleFont(Style(column, row))); }
-    int32_t HistorySize() { return TheUndoHistory().entries.size; }
+    int32_t HistorySize() { return UndoHistoryOf(CurrentSession()).entries.size; }
 
     // Gives the selection every format field other than the default's.
     void FormatEverything() {
@@ -86,7 +87,7 @@ protected:
         c.font.weight = 700;
         SetFontItalic(c.font, true);
         c.font.underline = 1;
-        RecordFormat(TheUndoHistory(), c.style, c.styleMask, c.font, c.fontMask);
+        RecordFormat(UndoHistoryOf(CurrentSession()), c.style, c.styleMask, c.font, c.fontMask);
     }
 };
 
@@ -209,7 +210,7 @@ TEST_F(FormatCellsTest, AMixedSelectionShowsNothingAndOkRecordsNothing) {
     FormatEverything();
     Select(0, 0, 1, 0);
     const CellStyle a = Style(0, 0), b = Style(1, 0);
-    const int32_t history = HistorySize(), position = TheUndoHistory().position;
+    const int32_t history = HistorySize(), position = UndoHistoryOf(CurrentSession()).position;
     const int32_t styles = app->doc->styles.size, fonts = app->doc->fonts.size;
     app->formatCellsPage = kFormatPageNumber;
     RunFormatCells([&] {
@@ -234,7 +235,7 @@ TEST_F(FormatCellsTest, AMixedSelectionShowsNothingAndOkRecordsNothing) {
         Ok();
     });
     EXPECT_EQ(HistorySize(), history);
-    EXPECT_EQ(TheUndoHistory().position, position);
+    EXPECT_EQ(UndoHistoryOf(CurrentSession()).position, position);
     EXPECT_TRUE(StylesEqual(Style(0, 0), a));
     EXPECT_TRUE(StylesEqual(Style(1, 0), b));
     EXPECT_EQ(app->doc->styles.size, styles);
@@ -265,8 +266,8 @@ TEST_F(FormatCellsTest, RedFillIsSolidAndWhiteAgainIsAutomatic) {
         SendDlgItemMessageW(Page(), IDC_FONT_BACKCOLOR, CB_SETCURSEL, 4, 0);  // Red
         Ok();
     });
-    ASSERT_NE(UndoDescription(TheUndoHistory()), nullptr);
-    EXPECT_EQ(std::u16string(UndoDescription(TheUndoHistory())), u"Format Cells");
+    ASSERT_NE(UndoDescription(UndoHistoryOf(CurrentSession())), nullptr);
+    EXPECT_EQ(std::u16string(UndoDescription(UndoHistoryOf(CurrentSession()))), u"Format Cells");
     for (int column : {0, 1}) {
         EXPECT_EQ(StylePatternColor(Style(column, 1)), 10);
         EXPECT_EQ(StylePattern(Style(column, 1)), 1);
@@ -297,7 +298,7 @@ TEST_F(FormatCellsTest, BoldAloneReappliesTheSharedFormatAndUndoRestoresTheCells
     two.style = Style(0, 0);
     two.style.w[1] = kFmtFixed2;
     two.styleMask.flags[kMaskNumberFormat] = 1;
-    RecordFormat(TheUndoHistory(), two.style, two.styleMask, two.font, two.fontMask);
+    RecordFormat(UndoHistoryOf(CurrentSession()), two.style, two.styleMask, two.font, two.fontMask);
     const int16_t before = int16_t(SheetCellStyle(Sheet(), 0, 0));
     const int32_t history = HistorySize();
     app->formatCellsPage = kFormatPageFont;
@@ -347,7 +348,7 @@ TEST_F(FormatCellsTest, FillAlignmentSurvivesUnlessAHorizontalValueIsPicked) {
     fill.style = Style(0, 0);
     SetStyleHAlign(fill.style, 4);
     fill.styleMask.flags[kMaskHAlign] = 1;
-    RecordFormat(TheUndoHistory(), fill.style, fill.styleMask, fill.font, fill.fontMask);
+    RecordFormat(UndoHistoryOf(CurrentSession()), fill.style, fill.styleMask, fill.font, fill.fontMask);
     app->formatCellsPage = kFormatPageAlign;
     RunFormatCells([&] {
         EXPECT_EQ(Selected(IDC_ALIGN_HORIZONTAL, LB_GETCURSEL), -1);
@@ -439,7 +440,7 @@ TEST_F(FormatCellsTest, DeletingAUsedFormatTurnsItsCellsGeneralAtOnceEvenOnCance
         Select(column, 0, column, 0);
         use.style = Style(column, 0);
         use.style.w[1] = uint16_t(user);
-        RecordFormat(TheUndoHistory(), use.style, use.styleMask, use.font, use.fontMask);
+        RecordFormat(UndoHistoryOf(CurrentSession()), use.style, use.styleMask, use.font, use.fontMask);
         if (column == 1) UndoCommand(*app);  // B1's change waits to be redone
     }
     ASSERT_EQ(StyleNumberFormat(Style(0, 0)), user);
@@ -518,7 +519,7 @@ TEST_F(FormatCellsTest, UntickedDatePartsAreNotChecked) {
     use.style = Style(0, 0);
     use.style.w[1] = uint16_t(odd);
     use.styleMask.flags[kMaskNumberFormat] = 1;
-    RecordFormat(TheUndoHistory(), use.style, use.styleMask, use.font, use.fontMask);
+    RecordFormat(UndoHistoryOf(CurrentSession()), use.style, use.styleMask, use.font, use.fontMask);
     user::testhooks::ClearCalls();
     app->formatCellsPage = kFormatPageNumber;
     RunFormatCells({

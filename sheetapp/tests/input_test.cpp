@@ -15,6 +15,7 @@
 #include "sheetapp/window/tabbar.h"
 #include "engine/edit/undo.h"
 #include "engine/edit/editcommands.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -298,9 +299,9 @@ TEST_F(PenDragTest, ColumnBoundaryDragsResizeOrHide) {
     // Left past the column's own width: hidden.
     DragApart(ColumnEdge(1), HeaderY(), ColumnEdge(1) - 200, HeaderY());
     EXPECT_TRUE(IsColumnHidden(Sheet().columns, 1)) << Width(1);
-    UndoRun(TheUndoHistory());
+    UndoRun(UndoHistoryOf(CurrentSession()));
     EXPECT_FALSE(IsColumnHidden(Sheet().columns, 1));
-    UndoRun(TheUndoHistory());
+    UndoRun(UndoHistoryOf(CurrentSession()));
     EXPECT_EQ(Width(1), start);
 }
 
@@ -365,7 +366,7 @@ TEST_F(PenDragTest, ADoubleTapOnABoundaryAutofits) {
     harness.Tap(ColumnEdge(0), HeaderY());
     harness.Tap(ColumnEdge(0), HeaderY());
     EXPECT_GT(Width(0), start);
-    EXPECT_EQ(std::u16string(UndoDescription(TheUndoHistory())), u"Column Width");
+    EXPECT_EQ(std::u16string(UndoDescription(UndoHistoryOf(CurrentSession()))), u"Column Width");
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(NamesTest, DefineNameShowsTheSelectionAddsSelectsAndDeletes) {
         SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
     }});
     EXPECT_EQ(listed, (std::vector<std::u16string>{u"Block", u"Rate"}));
-    EXPECT_EQ(UndoDescription(TheUndoHistory()), nullptr);
+    EXPECT_EQ(UndoDescription(UndoHistoryOf(CurrentSession())), nullptr);
 }
 
 TEST_F(NamesTest, AnInvalidFormulaIsReportedAndBothTextsStay) {
@@ -228,7 +228,7 @@ TEST_F(NamesTest, QuickEntryEntersTheChosenTextAndMovesAsEnterDoes) {
     EXPECT_EQ(offered, (std::vector<std::u16string>{u"apple", u"pear"}));
     EXPECT_EQ(CellText(0, 4), u"pear");
     EXPECT_EQ(Sheet().selection.active.row, 5);
-    EXPECT_EQ(std::u16string(UndoDescription(TheUndoHistory())), u"Typing in A5");
+    EXPECT_EQ(std::u16string(UndoDescription(UndoHistoryOf(CurrentSession()))), u"Typing in A5");
 
     // An open edit gives way to the chosen text; Cancel changes nothing.
     BeginCellEdit(*app, u"pe");

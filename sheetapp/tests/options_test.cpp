@@ -12,6 +12,7 @@
 #include "sheetapp/dialogs/options.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/cell_edit.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(OptionsTest, FillContinuesTheCustomListsAfterTheirLastItem) {
     Enter(0, 0, u"Dec");
     Enter(1, 0, u"saturday");
     Select(0, 0, 1, 3);
-    RecordFill(TheUndoHistory(), true, true);
+    RecordFill(UndoHistoryOf(CurrentSession()), true, true);
     EXPECT_EQ(CellText(0, 1), u"Jan");
     EXPECT_EQ(CellText(0, 2), u"Feb");
     EXPECT_EQ(CellText(1, 1), u"Sunday");
@@ -97,7 +98,7 @@ TEST_F(OptionsTest, OkAppliesThePagesAndTheSheetReopensOnThePageLeft) {
     EXPECT_EQ(app->fullScreenZoomLimit, 0);
     EXPECT_EQ(app->optionsPage, kOptionsGeneral);
     EXPECT_EQ(app->doc->modified, 1u);
-    EXPECT_EQ(UndoDescription(TheUndoHistory()), nullptr);
+    EXPECT_EQ(UndoDescription(UndoHistoryOf(CurrentSession())), nullptr);
 
     // Reopened on General; the bar comes back.
     RunOptions([&] {
@@ -174,8 +175,8 @@ TEST_F(PasteSpecialTest, TheChoiceHoldsForOnePasteOnly) {
 
     // Undo of the special paste restores the cell exactly.
     harness.Key("Escape");
-    UndoRun(TheUndoHistory());
-    UndoRun(TheUndoHistory());
+    UndoRun(UndoHistoryOf(CurrentSession()));
+    UndoRun(UndoHistoryOf(CurrentSession()));
     EXPECT_EQ(Format(1, 0), general);
 }
 

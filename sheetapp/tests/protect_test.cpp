@@ -27,6 +27,7 @@
 #include "sheetapp/dialogs/passworddialogs.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -98,15 +99,15 @@ protected:
         SetStyleLocked(unlocked, false);
         StyleMask mask;
         mask.flags[kMaskLocked] = 1;
-        RecordFormat(TheUndoHistory(), unlocked, mask, FontRec{}, FontMask{});
+        RecordFormat(UndoHistoryOf(CurrentSession()), unlocked, mask, FontRec{}, FontMask{});
     }
     // A key through the program's own accelerators.
     void KeyThroughLoop(const std::string& name) {
         static HACCEL table = LoadAcceleratorsW(lumoResourceModule(), MAKEINTRESOURCEW(IDA_MAIN));
         LumoTest::KeyThroughLoop(name, table);
     }
-    static int Entries() { return TheUndoHistory().entries.size; }
-    static int Position() { return TheUndoHistory().position; }
+    static int Entries() { return UndoHistoryOf(CurrentSession()).entries.size; }
+    static int Position() { return UndoHistoryOf(CurrentSession()).position; }
 };
 
 TEST_F(ProtectTest, AProtectedWorkbookRefusesTypingIntoLockedCellsAndTakesItInUnlockedOnes) {
@@ -261,7 +262,7 @@ TEST_F(ProtectTest, AnAlignmentButtonTogglesBetweenItsAlignmentAndGeneral) {
     Command(ID_TOOL_ALIGNLEFT);
     EXPECT_EQ(alignment(0), 1);
     EXPECT_EQ(alignment(1), 1);
-    EXPECT_EQ(std::u16string(UndoDescription(TheUndoHistory())), u"Alignment");
+    EXPECT_EQ(std::u16string(UndoDescription(UndoHistoryOf(CurrentSession()))), u"Alignment");
     Command(ID_TOOL_ALIGNLEFT);
     EXPECT_EQ(alignment(0), 0);
     EXPECT_EQ(alignment(1), 0);

@@ -23,7 +23,7 @@ namespace {
 class SheetCommandsTest : public LumoTest {
 protected:
     void Enter(int column, int row, const char16_t* text) {
-        ASSERT_TRUE(RecordCellEntry(TheUndoHistory(), column, row, text, CellStyle{}));
+        ASSERT_TRUE(RecordCellEntry(UndoHistoryOf(CurrentSession()), column, row, text, CellStyle{}));
     }
     // Selects the block and puts the active cell at its first cell.
     void Select(int col1, int row1, int col2, int row2) {
@@ -38,7 +38,7 @@ protected:
         harness.PumpUntilIdle();
         EXPECT_EQ(harness.IdleStepsLeft(), 0u) << id;
     }
-    static int Entries() { return TheUndoHistory().entries.size; }
+    static int Entries() { return UndoHistoryOf(CurrentSession()).entries.size; }
     static std::u16string Text(HWND dialog, int id) {
         WCHAR text[64] = {};
         GetDlgItemTextW(dialog, id, text, 64);
@@ -175,7 +175,7 @@ TEST_F(SheetCommandsTest, RowHeightShowsPointsAndKeepsTo409) {
     EXPECT_EQ(SheetRowHeight(Sheet(), 5), 255);
     Run(ID_FORMAT_ROWHEIGHT, [&](HWND d) { SendMessageW(d, WM_COMMAND, IDCANCEL, 0); });
     EXPECT_EQ(SheetRowHeight(Sheet(), 3), 409 * 20);
-    EXPECT_EQ(std::u16string(UndoDescription(TheUndoHistory())), u"Row Height");
+    EXPECT_EQ(std::u16string(UndoDescription(UndoHistoryOf(CurrentSession()))), u"Row Height");
 }
 
 TEST_F(SheetCommandsTest, HidingEveryRowOrColumnDoesNothing) {
@@ -309,7 +309,7 @@ TEST_F(SheetCommandsTest, SeriesOnACustomListTextContinuesTheList) {
     });
     EXPECT_EQ(CellText(1, 0), u"Tue");
     EXPECT_EQ(CellText(2, 0), u"Wed");
-    EXPECT_EQ(std::u16string(UndoDescription(TheUndoHistory())), u"Fill Right");
+    EXPECT_EQ(std::u16string(UndoDescription(UndoHistoryOf(CurrentSession()))), u"Fill Right");
     // From the menu the text is copied.
     Run(ID_EDIT_UNDO);
     Run(ID_EDIT_FILLRIGHT);
@@ -359,7 +359,7 @@ TEST_F(SheetCommandsTest, UndoAndRedoRestoreTheWorkbookExactly) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c) Enter(c, r, table[r][c]);
     Enter(5, 8, u"=SUM(A1:C4)");
-    RecordRowHeight(TheUndoHistory(), 0, 600, false);  // for AutoFit to change
+    RecordRowHeight(UndoHistoryOf(CurrentSession()), 0, 600, false);  // for AutoFit to change
     auto type = [](const char16_t* text) {
         return [text](HWND d) {
             SetDlgItemTextW(d, IDC_SIZE_VALUE, text);
@@ -400,7 +400,7 @@ TEST_F(SheetCommandsTest, UndoAndRedoRestoreTheWorkbookExactly) {
         SCOPED_TRACE(c.name);
         const CellRange& s = c.selection;
         Select(s.col1, s.row1, s.col2, s.row2);
-        UndoClear(TheUndoHistory());
+        UndoClear(UndoHistoryOf(CurrentSession()));
         const int entries = Entries();
         const std::string before = Dump();
         Run(c.id, c.inDialog);

@@ -8,6 +8,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/dialogs/sheets.h"
 #include "sheetapp/window/tabbar.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST_F(SheetsDialogTest, RenamesTrimmedAndRefusesATakenName) {
 
 TEST_F(SheetsDialogTest, NewAndDeleteKeepTabsAndHistoryInStep) {
     CellStyle style;
-    RecordCellEntry(TheUndoHistory(), 0, 0, u"5", style);
+    RecordCellEntry(UndoHistoryOf(CurrentSession()), 0, 0, u"5", style);
     harness.WhenIdle([&] {
         SendMessageW(Dialog(), WM_COMMAND, IDC_SHEETS_NEW, 0);
         harness.Key("Enter");  // keeps the offered name
@@ -189,7 +190,7 @@ TEST_F(SheetsDialogTest, NewAndDeleteKeepTabsAndHistoryInStep) {
     EXPECT_EQ(SheetTabBarCount(Bar()), 3);
     EXPECT_EQ(Bar().tabs[0].sheet, Doc().sheets[0]);
     EXPECT_EQ(Bar().current, ActiveIndex());
-    EXPECT_EQ(UndoDescription(TheUndoHistory()), nullptr);
+    EXPECT_EQ(UndoDescription(UndoHistoryOf(CurrentSession())), nullptr);
     bool asked = false;
     for (const auto& call : harness.Calls()) asked |= call.kind == "messagebox" && call.text == u"Delete sheet Sheet1?";
     EXPECT_TRUE(asked);

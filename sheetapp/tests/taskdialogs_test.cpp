@@ -27,6 +27,7 @@
 #include "sheetapp/tasks/taskdialogs.h"
 #include "sheetapp/tasks/taskmenu.h"
 #include "sheetapp/res/ids.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -673,7 +674,7 @@ TEST_F(TaskDialogsTest, CellTaskShowsTheCellsPartsAndStoresThemAsOneEntry) {
     EXPECT_EQ(shownTask, u"");
     EXPECT_EQ(shownIcon, 0);
     EXPECT_EQ(CellText(0, 0), u"Hello#Icon:6#Task:Sel(B5)");
-    EXPECT_EQ(std::u16string(UndoDescription(TheUndoHistory())), u"Typing in A1");
+    EXPECT_EQ(std::u16string(UndoDescription(UndoHistoryOf(CurrentSession()))), u"Typing in A1");
     // Shown again in parts; the task emptied, the cell keeps its text only.
     Run(ID_TASK_CELL, {[&](HWND d) {
         shownText = Text(d, IDC_CELLTASK_TEXT);

@@ -12,6 +12,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/grid/cell_edit.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -81,13 +82,13 @@ TEST_F(TypingTest, EditingADateKeepsItsCentury) {
     for (const Case& c : cases) {
         ASSERT_EQ(Enter(0, 0, c.typed), 1);
         const double before = Value(0, 0)->Number();
-        UndoClear(TheUndoHistory());
+        UndoClear(UndoHistoryOf(CurrentSession()));
         SetSelection(*app, 0, 0, Sheet().selection, 0, false);
         ASSERT_TRUE(harness.Key("F2"));
         EXPECT_EQ(FormulaBarText(app->formulaBar), c.edited);
         harness.Key("Enter");
         EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), before);
-        EXPECT_EQ(UndoDescription(TheUndoHistory()), nullptr);
+        EXPECT_EQ(UndoDescription(UndoHistoryOf(CurrentSession())), nullptr);
         SetSelection(*app, 0, 0, Sheet().selection, 0, false);
         harness.Key("F2");
         harness.Key("Home");
@@ -126,7 +127,7 @@ TEST_F(TypingTest, AFormulaThatDoesNotCompileChangesNothing) {
     ClearAppError();
     EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), 7);
     EXPECT_EQ(app->doc->modified, 0u);
-    EXPECT_EQ(TheUndoHistory().entries.size, 1);
+    EXPECT_EQ(UndoHistoryOf(CurrentSession()).entries.size, 1);
 }
 
 // Undo and Redo as the menu and toolbar offer them.
@@ -156,12 +157,12 @@ TEST_F(UndoCommandTest, TheEditMenuNamesTheEntryAndUndoEmptiesTheCellAgain) {
     EXPECT_FALSE(ui.menuEnabled[ID_EDIT_UNDO]);
     EXPECT_TRUE(ui.buttonEnabled[ID_EDIT_REDO]);
     Command(ID_EDIT_UNDO);  // nothing more to undo
-    EXPECT_EQ(TheUndoHistory().position, 0);
+    EXPECT_EQ(UndoHistoryOf(CurrentSession()).position, 0);
 
     Command(ID_EDIT_REDO);
     EXPECT_DOUBLE_EQ(Value(1, 6)->Number(), 5);
     Command(ID_EDIT_REDO);  // nothing more to redo
-    EXPECT_EQ(TheUndoHistory().position, 1);
+    EXPECT_EQ(UndoHistoryOf(CurrentSession()).position, 1);
 }
 
 TEST_F(UndoCommandTest, UndoBringsAFormerFormulaBackAlive) {
@@ -200,13 +201,13 @@ TEST_F(UndoCommandTest, AnEditOpenTurnsUndoToTheEditorAndTheClearMessageEmptiesT
     EXPECT_FALSE(ui.buttonEnabled[ID_EDIT_REDO]);
     Command(ID_EDIT_UNDO);  // the editor's own undo: the cell keeps its entry
     EXPECT_DOUBLE_EQ(Value(0, 0)->Number(), 1);
-    EXPECT_EQ(TheUndoHistory().position, 1);
+    EXPECT_EQ(UndoHistoryOf(CurrentSession()).position, 1);
     SendMessageW(app->formulaBar.edit, WM_KEYDOWN, VK_ESCAPE, 0);
 
     // Other programs may send it: the main window takes it from outside.
     EXPECT_TRUE(user::remote::AcceptsFromOutside(app->hwndMain, kClearUndoMessage));
     SendMessageW(app->hwndMain, kClearUndoMessage, 0, 0);
-    EXPECT_EQ(TheUndoHistory().entries.size, 0);
+    EXPECT_EQ(UndoHistoryOf(CurrentSession()).entries.size, 0);
     EXPECT_FALSE(Ui().menuEnabled[ID_EDIT_UNDO]);
 }
 

@@ -13,6 +13,7 @@
 #include "sheetapp/dialogs/sheets.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/viewcommands.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(ViewCommandsTest, ZoomAppliesToEverySheet) {
     harness.Command(ID_VIEW_ZOOM80);
     for (int32_t i = 0; i < app->doc->sheets.size; ++i) EXPECT_EQ(app->doc->sheets[i]->zoom, 80) << i;
     EXPECT_EQ(app->doc->modified, 1u);
-    EXPECT_EQ(UndoDescription(TheUndoHistory()), nullptr);  // not undoable
+    EXPECT_EQ(UndoDescription(UndoHistoryOf(CurrentSession())), nullptr);  // not undoable
 }
 
 TEST_F(ViewCommandsTest, FreezeKeepsWhatLiesLeftOfAndAboveTheActiveCell) {
@@ -99,7 +100,7 @@ TEST_F(ViewCommandsTest, EveryClearIsUndoneAndRedoneExactly) {
         ClearCommand(*app, kind);
         const std::vector<uint8_t> after = Saved();
         EXPECT_NE(after, before) << kind;
-        EXPECT_EQ(std::u16string(UndoDescription(TheUndoHistory())), u"Clear");
+        EXPECT_EQ(std::u16string(UndoDescription(UndoHistoryOf(CurrentSession()))), u"Clear");
         harness.Command(ID_EDIT_UNDO);
         EXPECT_EQ(Saved(), before) << kind;
         harness.Command(ID_EDIT_REDO);

@@ -113,8 +113,8 @@ bool RowsOrColumns(WorkbookDoc& doc, const std::vector<std::u16string>& w, bool 
     ActivateSheet(doc, sheet);
     Select(columns ? CellRange{0, int16_t(at), kLastRow, int16_t(at + count - 1)}
                    : CellRange{int16_t(at), 0, int16_t(at + count - 1), kLastColumn});
-    if (insert) RecordInsertCells(TheUndoHistory(), columns);
-    else RecordDeleteCells(TheUndoHistory(), columns);
+    if (insert) RecordInsertCells(UndoHistoryOf(CurrentSession()), columns);
+    else RecordDeleteCells(UndoHistoryOf(CurrentSession()), columns);
     return true;
 }
 
@@ -144,19 +144,20 @@ bool Sort(WorkbookDoc& doc, const std::vector<std::u16string>& w, std::string& e
     o.ascending[0] = ascending ? 1 : 0;
     o.headerRow = w.size() == 5 ? 1 : 0;
     Select(range);
-    RecordSort(TheUndoHistory());
+    RecordSort(UndoHistoryOf(CurrentSession()));
     return true;
 }
 
 // The commands that take a RANGE alone.
-bool OverRange(WorkbookDoc& doc, const std::vector<std::u16string>& w, void (*record)(), std::string& error) {
+bool OverRange(WorkbookDoc& doc, const std::vector<std::u16string>& w, void (*record)(UndoHistory&),
+               std::string& error) {
     CellRange range;
     if (w.size() != 2 || !ParseRange(doc, w[1], range)) {
         error = "expected RANGE";
         return false;
     }
     Select(range);
-    record();
+    record(UndoHistoryOf(CurrentSession()));
     return true;
 }
 
@@ -178,18 +179,18 @@ bool RunCommandLine(WorkbookDoc& doc, std::u16string_view line, std::string& err
     ClearAppError();
     ActivateSheet(doc, 0);
     const std::u16string& name = w[0];
-    UndoHistory& history = TheUndoHistory();
+    UndoHistory& history = UndoHistoryOf(CurrentSession());
     bool ok;
     if (name == u"insert-rows") ok = RowsOrColumns(doc, w, true, false, error);
     else if (name == u"delete-rows") ok = RowsOrColumns(doc, w, false, false, error);
     else if (name == u"insert-columns") ok = RowsOrColumns(doc, w, true, true, error);
     else if (name == u"delete-columns") ok = RowsOrColumns(doc, w, false, true, error);
     else if (name == u"sort") ok = Sort(doc, w, error);
-    else if (name == u"fill-down") ok = OverRange(doc, w, [] { RecordFill(TheUndoHistory(), true, false); }, error);
-    else if (name == u"fill-right") ok = OverRange(doc, w, [] { RecordFill(TheUndoHistory(), false, false); }, error);
-    else if (name == u"clear-all") ok = OverRange(doc, w, [] { RecordClear(TheUndoHistory(), kClearAll); }, error);
-    else if (name == u"clear-formats") ok = OverRange(doc, w, [] { RecordClear(TheUndoHistory(), kClearFormats); }, error);
-    else if (name == u"clear-contents") ok = OverRange(doc, w, [] { RecordClear(TheUndoHistory(), kClearContents); }, error);
+    else if (name == u"fill-down") ok = OverRange(doc, w, [](UndoHistory& h) { RecordFill(h, true, false); }, error);
+    else if (name == u"fill-right") ok = OverRange(doc, w, [](UndoHistory& h) { RecordFill(h, false, false); }, error);
+    else if (name == u"clear-all") ok = OverRange(doc, w, [](UndoHistory& h) { RecordClear(h, kClearAll); }, error);
+    else if (name == u"clear-formats") ok = OverRange(doc, w, [](UndoHistory& h) { RecordClear(h, kClearFormats); }, error);
+    else if (name == u"clear-contents") ok = OverRange(doc, w, [](UndoHistory& h) { RecordClear(h, kClearContents); }, error);
     else if (name == u"undo" || name == u"redo") {
         ok = w.size() == 1;
         if (!ok) error = Utf16ToUtf8(name) + " takes no arguments";

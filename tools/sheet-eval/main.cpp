@@ -86,6 +86,7 @@
 #include "tools/sheet-eval/entries.h"
 #include "tools/sheet-eval/print.h"
 #include "tools/sheet-eval/programs.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
     if (excel.cutTexts > 0)
         std::fprintf(stderr, "sheet-eval: note: %d texts longer than 32764 characters were cut there\n",
                      int(excel.cutTexts));
-    return TheDocument();
+    return CurrentSession().document;
 }
 
 bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
@@ -377,7 +378,7 @@ int RunCommands(WorkbookDoc& doc, std::string_view input, bool bangs) {
     });
     // Nothing is undone after the last command: the history's programs go
     // before the run ends.
-    UndoClear(TheUndoHistory());
+    UndoClear(UndoHistoryOf(CurrentSession()));
     return bad;
 }
 
@@ -477,7 +478,7 @@ int main(int argc, char** argv) {
             ++bad;
         }
     });
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     bad += RunCommands(*doc, input, bangs);
     if (o.save && !SaveWorkbookFile(*doc, o)) return 3;
     PrintCells(*doc, o.display, o.formulas, out);

@@ -9,6 +9,7 @@
 #include "engine/model/pool.h"
 #include "engine/model/recalcchain.h"
 #include "platform/base/endian.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -65,9 +66,10 @@ bool SharedPrograms::Run(CellValue& out, const CellPos& origin, const WCHAR* tex
     if (auto it = ids_.find(key_); it != ids_.end()) {
         ReleaseTexts();  // the shared item holds its own
         id = it->second;
-        PoolAddRef(FormulaPool(), id);
+        PoolAddRef(CurrentSession().formulaPool, id);
     } else {
-        id = PoolAdd(FormulaPool(), key_.data(), uint32_t(key_.size()), 2);  // the record's and the table's
+        id = PoolAdd(CurrentSession().formulaPool, key_.data(), uint32_t(key_.size()),
+                     2);  // the record's and the table's
         if (id < 0) {
             ReleaseTexts();
             return false;
@@ -89,14 +91,14 @@ int32_t SharedPrograms::KnownShape(std::string_view shape) {
 }
 
 bool SharedPrograms::Share(CellValue& out, const CellPos& origin, int32_t id) {
-    PoolAddRef(FormulaPool(), id);
+    PoolAddRef(CurrentSession().formulaPool, id);
     return NewRecord(out, origin, id);
 }
 
 bool SharedPrograms::NewRecord(CellValue& out, const CellPos& origin, int32_t id) {
     FormulaRec* rec = EngineNew<FormulaRec>();
     if (!rec) {
-        PoolRelease(FormulaPool(), id);
+        PoolRelease(CurrentSession().formulaPool, id);
         SetAppError(kErrOutOfMemory);
         return false;
     }
@@ -109,7 +111,7 @@ bool SharedPrograms::NewRecord(CellValue& out, const CellPos& origin, int32_t id
 void SharedPrograms::ReleaseTexts() {
     if (!stream_.buffer || stream_.failed) return;
     ForEachToken(stream_.buffer, stream_.length, [&](uint32_t pos, uint8_t op) {
-        if (op == kOpText) PoolRelease(StringPool(), int32_t(le::ReadU32(stream_.buffer + pos + 1)));
+        if (op == kOpText) PoolRelease(CurrentSession().stringPool, int32_t(le::ReadU32(stream_.buffer + pos + 1)));
         return true;
     });
 }

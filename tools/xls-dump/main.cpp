@@ -49,6 +49,7 @@
 #include "platform/base/text.h"
 #include "platform/cmdline/cmdline.h"
 #include "platform/kernel/device.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ std::string Value(const CellValue& v, const char*& kind) {
 
 // Whether every function the program calls has an implementation.
 bool FunctionsImplemented(uint32_t program) {
-    const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(program)));
+    const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(program)));
     if (!blob) return false;
     bool all = true;
     ForEachToken(CodeBlobCode(blob), CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
     }
     Line("error\t" + std::to_string(AppErrorPending()) + "\n");
     if (recalc && AppErrorPending() == 0) {
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
         for (int s = 0; s < doc->sheets.size && !quiet; ++s) {
             const Worksheet& sheet = *doc->sheets[s];
             for (int r = 0; r < sheet.rows.size; ++r) {
