@@ -162,27 +162,42 @@ private:
 
 // ---- XML ------------------------------------------------------------------------
 
-// Element and attribute names arrive as "namespace\1local" (or bare): the
-// reader goes by local names alone, so the transitional and the strict
-// namespaces, and any prefixes, read alike.
-constexpr char kNsSeparator = '\x01';
+// Element and attribute names arrive as written, "prefix:local" or bare:
+// the reader goes by local names alone, so the transitional and the strict
+// namespaces, and any prefixes, read alike. Expat's namespace processing
+// would only build names the reader then takes apart again.
+struct XmlName {
+    std::string_view local;
+    bool prefixed = false;
+};
 
-std::string_view Local(const char* name) {
-    const char* sep = std::strrchr(name, kNsSeparator);
-    return sep ? std::string_view(sep + 1) : std::string_view(name);
+XmlName SplitName(const char* name) {
+    const char* local = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == ':') local = p + 1;
+    return {std::string_view(local), local != name};
+}
+
+std::string_view Local(const char* name) { return SplitName(name).local; }
+
+// Namespace declarations are no attributes of the element.
+bool IsNamespaceDeclaration(const char* name) {
+    return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':');
 }
 
 // The attribute of that local name, or null.
 const char* Attr(const char** attrs, std::string_view name) {
     for (; attrs && attrs[0]; attrs += 2)
-        if (Local(attrs[0]) == name) return attrs[1];
+        if (Local(attrs[0]) == name && !IsNamespaceDeclaration(attrs[0])) return attrs[1];
     return nullptr;
 }
 
 // A namespaced attribute (r:id): a bare "id" is another attribute.
 const char* NsAttr(const char** attrs, std::string_view name) {
-    for (; attrs && attrs[0]; attrs += 2)
-        if (std::strchr(attrs[0], kNsSeparator) && Local(attrs[0]) == name) return attrs[1];
+    for (; attrs && attrs[0]; attrs += 2) {
+        const XmlName n = SplitName(attrs[0]);
+        if (n.prefixed && n.local == name && !IsNamespaceDeclaration(attrs[0])) return attrs[1];
+    }
     return nullptr;
 }
 
@@ -229,7 +244,7 @@ public:
 // Parses a part with expat through `handler`. A document type declaration
 // (and with it any entity) is refused: no part of a workbook has one.
 bool ParseXml(Package& package, const std::string& part, XmlHandler& handler) {
-    XML_Parser parser = XML_ParserCreateNS(nullptr, kNsSeparator);
+    XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser) {
         SetAppError(kErrOutOfMemory);
         return false;

@@ -293,4 +293,16 @@ TEST_F(XlsxReadTest, MergedRangesHyperlinksAndSheetNamesAreTold) {
     EXPECT_EQ(Value(*doc, 1, "B1").Number(), 10.0);
 }
 
+// Elements read by their local names whatever their prefix, and a namespace
+// declaration is never taken for the attribute of its local name.
+TEST_F(XlsxReadTest, PrefixesAndNamespaceDeclarationsReadAlike) {
+    XlsxBook book;
+    book.sheets = {{"S", "<x:sheetData xmlns:x=\"urn:main\"><x:row r=\"1\"><x:c xmlns:r=\"urn:other\" r=\"B1\" "
+                         "xmlns:t=\"urn:t\" t=\"b\"><x:v>1</x:v></x:c></x:row></x:sheetData>"}};
+    WorkbookDoc* doc = Load(book);
+    ASSERT_EQ(AppErrorPending(), 0);
+    EXPECT_EQ(Value(*doc, 0, "B1").Type(), kValueBool);
+    EXPECT_EQ(Value(*doc, 0, "A1").Type(), kValueEmpty);
+}
+
 }  // namespace
