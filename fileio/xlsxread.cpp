@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -161,27 +162,42 @@ private:
 
 // ---- XML ------------------------------------------------------------------------
 
-// Element and attribute names arrive as "namespace\1local" (or bare): the
-// reader goes by local names alone, so the transitional and the strict
-// namespaces, and any prefixes, read alike.
-constexpr char kNsSeparator = '\x01';
+// Element and attribute names arrive as written, "prefix:local" or bare:
+// the reader goes by local names alone, so the transitional and the strict
+// namespaces, and any prefixes, read alike. Expat's namespace processing
+// would only build names the reader then takes apart again.
+struct XmlName {
+    std::string_view local;
+    bool prefixed = false;
+};
 
-std::string_view Local(const char* name) {
-    const char* sep = std::strrchr(name, kNsSeparator);
-    return sep ? std::string_view(sep + 1) : std::string_view(name);
+XmlName SplitName(const char* name) {
+    const char* local = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == ':') local = p + 1;
+    return {std::string_view(local), local != name};
+}
+
+std::string_view Local(const char* name) { return SplitName(name).local; }
+
+// Namespace declarations are no attributes of the element.
+bool IsNamespaceDeclaration(const char* name) {
+    return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':');
 }
 
 // The attribute of that local name, or null.
 const char* Attr(const char** attrs, std::string_view name) {
     for (; attrs && attrs[0]; attrs += 2)
-        if (Local(attrs[0]) == name) return attrs[1];
+        if (Local(attrs[0]) == name && !IsNamespaceDeclaration(attrs[0])) return attrs[1];
     return nullptr;
 }
 
 // A namespaced attribute (r:id): a bare "id" is another attribute.
 const char* NsAttr(const char** attrs, std::string_view name) {
-    for (; attrs && attrs[0]; attrs += 2)
-        if (std::strchr(attrs[0], kNsSeparator) && Local(attrs[0]) == name) return attrs[1];
+    for (; attrs && attrs[0]; attrs += 2) {
+        const XmlName n = SplitName(attrs[0]);
+        if (n.prefixed && n.local == name && !IsNamespaceDeclaration(attrs[0])) return attrs[1];
+    }
     return nullptr;
 }
 
@@ -228,7 +244,7 @@ public:
 // Parses a part with expat through `handler`. A document type declaration
 // (and with it any entity) is refused: no part of a workbook has one.
 bool ParseXml(Package& package, const std::string& part, XmlHandler& handler) {
-    XML_Parser parser = XML_ParserCreateNS(nullptr, kNsSeparator);
+    XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser) {
         SetAppError(kErrOutOfMemory);
         return false;
@@ -413,9 +429,12 @@ std::u16string XlsxText(std::string_view utf8) {
 
 // ---- Colours -----------------------------------------------------------------------
 
-// The theme colours of Excel's default theme (lt1, dk1, lt2, dk2, accents).
-constexpr uint32_t kThemeColors[] = {0xFFFFFF, 0x000000, 0xEEECE1, 0x1F497D, 0x4F81BD, 0xC0504D,
-                                     0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646, 0x0000FF, 0x800080};
+// The theme colours in the order styles name them (lt1, dk1, lt2, dk2, six
+// accents, hyperlink, followed hyperlink): Excel's default theme's, until
+// the workbook's theme part gives its own.
+using ThemeColors = std::array<uint32_t, 12>;
+constexpr ThemeColors kDefaultTheme = {0xFFFFFF, 0x000000, 0xEEECE1, 0x1F497D, 0x4F81BD, 0xC0504D,
+                                       0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646, 0x0000FF, 0x800080};
 
 // The palette entry (8..63) nearest to an RGB colour.
 int NearestPaletteColor(const WorkbookDoc& doc, uint32_t rgb) {
@@ -434,26 +453,99 @@ int NearestPaletteColor(const WorkbookDoc& doc, uint32_t rgb) {
     return best;
 }
 
+// A tint lightens (towards white, tint > 0) or darkens (towards black) the
+// colour's luminance, hue and saturation kept.
+uint32_t TintedColor(uint32_t rgb, double tint) {
+    const double r = ((rgb >> 16) & 0xFF) / 255.0, g = ((rgb >> 8) & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
+    const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    double h = 0, sat = 0, lum = (hi + lo) / 2;
+    if (hi > lo) {
+        const double d = hi - lo;
+        sat = lum > 0.5 ? d / (2 - hi - lo) : d / (hi + lo);
+        h = hi == r ? (g - b) / d + (g < b ? 6 : 0) : hi == g ? (b - r) / d + 2 : (r - g) / d + 4;
+        h /= 6;
+    }
+    lum = tint < 0 ? lum * (1 + tint) : lum * (1 - tint) + tint;
+    lum = std::clamp(lum, 0.0, 1.0);
+    auto channel = [](double p, double q, double t) {
+        if (t < 0) t += 1;
+        if (t > 1) t -= 1;
+        if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+        if (t < 0.5) return q;
+        if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+        return p;
+    };
+    double nr = lum, ng = lum, nb = lum;
+    if (sat > 0) {
+        const double q = lum < 0.5 ? lum * (1 + sat) : lum + sat - lum * sat, p = 2 * lum - q;
+        nr = channel(p, q, h + 1.0 / 3);
+        ng = channel(p, q, h);
+        nb = channel(p, q, h - 1.0 / 3);
+    }
+    auto byte = [](double v) { return uint32_t(std::clamp(std::lround(v * 255), 0L, 255L)); };
+    return (byte(nr) << 16) | (byte(ng) << 8) | byte(nb);
+}
+
 // A <color> element as a palette index; `automatic` when it says none.
-int ColorIndex(const WorkbookDoc& doc, const char** attrs, int automatic) {
+int ColorIndex(const WorkbookDoc& doc, const ThemeColors& theme, const char** attrs, int automatic) {
+    const double tint = std::clamp(DoubleOr(Attr(attrs, "tint"), 0), -1.0, 1.0);
+    uint32_t rgb = 0;
     if (const char* indexed = Attr(attrs, "indexed")) {
         const int64_t i = Int(indexed, automatic);
-        return i >= 0 && i < 128 ? int(i) : automatic;
-    }
-    if (const char* rgb = Attr(attrs, "rgb")) {
-        std::string_view v = rgb;
+        if (i < 0 || i >= 128) return automatic;
+        // Entries 0..7 repeat the palette's first eight.
+        const int64_t entry = i < 8 ? i : i - 8;
+        if (tint == 0 || entry >= kPaletteSize) return int(i);
+        const COLORREF c = doc.palette[entry];
+        rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    } else if (const char* value = Attr(attrs, "rgb")) {
+        std::string_view v = value;
         if (v.size() == 8) v.remove_prefix(2);  // alpha
-        uint32_t value = 0;
-        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), value, 16);
-        if (ec != std::errc() || v.size() != 6) return automatic;
-        return NearestPaletteColor(doc, value);
+        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), rgb, 16);
+        if (ec != std::errc() || v.size() != 6 || p != v.data() + v.size()) return automatic;
+    } else if (const char* index = Attr(attrs, "theme")) {
+        const int64_t t = Int(index, -1);
+        if (t < 0 || t >= int64_t(theme.size())) return automatic;
+        rgb = theme[size_t(t)];
+    } else {
+        return automatic;
     }
-    if (const char* theme = Attr(attrs, "theme")) {
-        const int64_t t = Int(theme, -1);
-        if (t >= 0 && t < int64_t(std::size(kThemeColors))) return NearestPaletteColor(doc, kThemeColors[t]);
-    }
-    return automatic;
+    return NearestPaletteColor(doc, tint == 0 ? rgb : TintedColor(rgb, tint));
 }
+
+// The colour scheme of the workbook's theme part.
+class ThemeHandler : public XmlHandler {
+public:
+    explicit ThemeHandler(ThemeColors& colors) : colors_(colors) {}
+    void Start(std::string_view name, const char** attrs) override {
+        static constexpr std::string_view kSlots[] = {"lt1",     "dk1",     "lt2",     "dk2",   "accent1", "accent2",
+                                                      "accent3", "accent4", "accent5", "accent6", "hlink", "folHlink"};
+        if (name == "clrScheme") {
+            inScheme_ = !seen_;
+            seen_ = true;
+            return;
+        }
+        if (!inScheme_) return;
+        for (size_t i = 0; i < std::size(kSlots); ++i)
+            if (name == kSlots[i]) slot_ = int(i);
+        if (slot_ < 0) return;
+        const char* value = name == "srgbClr" ? Attr(attrs, "val") : name == "sysClr" ? Attr(attrs, "lastClr") : nullptr;
+        uint32_t rgb = 0;
+        if (value && std::strlen(value) == 6) {
+            auto [p, ec] = std::from_chars(value, value + 6, rgb, 16);
+            if (ec == std::errc() && p == value + 6) colors_[size_t(slot_)] = rgb;
+        }
+    }
+    void End(std::string_view name) override {
+        if (name == "clrScheme") inScheme_ = false;
+        else if (slot_ >= 0 && name != "srgbClr" && name != "sysClr") slot_ = -1;
+    }
+
+private:
+    ThemeColors& colors_;
+    bool inScheme_ = false, seen_ = false;
+    int slot_ = -1;
+};
 
 // ---- Styles ------------------------------------------------------------------------
 
@@ -508,7 +600,8 @@ int VerticalCode(const char* v) {
 
 class StylesHandler : public XmlHandler {
 public:
-    StylesHandler(WorkbookDoc& doc, FormatMap& formats) : doc_(doc), formats_(formats) {}
+    StylesHandler(WorkbookDoc& doc, FormatMap& formats, const ThemeColors& theme)
+        : doc_(doc), formats_(formats), theme_(theme) {}
 
     void Start(std::string_view name, const char** attrs) override {
         const std::string parent = path_.empty() ? std::string() : path_.back();
@@ -536,9 +629,9 @@ public:
             const char* type = Attr(attrs, "patternType");
             fill_.pattern = type ? PatternCode(type) : 0;
         } else if (inFill_ && name == "fgColor") {
-            fill_.foreground = ColorIndex(doc_, attrs, 64);
+            fill_.foreground = ColorIndex(doc_, theme_, attrs, 64);
         } else if (inFill_ && name == "bgColor") {
-            fill_.background = ColorIndex(doc_, attrs, 65);
+            fill_.background = ColorIndex(doc_, theme_, attrs, 65);
         } else if (name == "border" && parent == "borders") {
             border_ = Border();
             inBorder_ = true;
@@ -547,7 +640,7 @@ public:
             side_ = name == "left" || name == "start" ? 0 : name == "right" || name == "end" ? 1 : name == "top" ? 2 : 3;
             border_.line[side_] = LineCode(Attr(attrs, "style"));
         } else if (inBorder_ && side_ >= 0 && name == "color") {
-            border_.color[side_] = ColorIndex(doc_, attrs, 64);
+            border_.color[side_] = ColorIndex(doc_, theme_, attrs, 64);
         } else if (name == "xf" && parent == "cellXfs") {
             XfStart(attrs);
         } else if (inXf_ && name == "alignment") {
@@ -608,7 +701,7 @@ private:
             const double pt = DoubleOr(val, 11);
             font_.height = uint16_t(std::clamp(std::lround(pt * 20), 20L, 8191L));
         } else if (name == "color") {
-            const int c = ColorIndex(doc_, attrs, kAutomaticColor);
+            const int c = ColorIndex(doc_, theme_, attrs, kAutomaticColor);
             font_.color = uint16_t(c >= 64 ? kAutomaticColor : c);
         } else if (name == "name" || name == "rFont") {
             std::u16string face = val ? XlsxText(val) : u"";
@@ -656,6 +749,7 @@ private:
 
     WorkbookDoc& doc_;
     FormatMap& formats_;
+    const ThemeColors& theme_;
     std::vector<std::string> path_;
     std::vector<FontRec> fonts_;
     std::vector<Fill> fills_;
@@ -949,6 +1043,7 @@ public:
     std::vector<uint32_t> sstLengths_;
     std::vector<NameEntry> names_;
     bool date1904_ = false;
+    ThemeColors theme_ = kDefaultTheme;
     TaskSheetState tasks_;
 
     bool InGrid(int64_t row, int64_t col) {
@@ -1088,6 +1183,10 @@ void SheetHandler::Start(std::string_view name, const char** attrs) {
         NormalizeSelection(sel);
     } else if (name == "sheetProtection") {
         sheet_->protectedFlag = Flag(Attr(attrs, "sheet"), false) ? 1 : 0;
+    } else if (name == "mergeCell") {
+        ++r_.notes_.mergedRanges;
+    } else if (name == "hyperlink") {
+        ++r_.notes_.hyperlinks;
     }
 }
 
@@ -1303,7 +1402,7 @@ void SheetHandler::Finish() { r_.notes_.formulasAsValues += int32_t(waiting_.siz
 // ---- The reading -----------------------------------------------------------------------
 
 void Reader::Styles(const std::string& part) {
-    StylesHandler handler(doc_, formats_);
+    StylesHandler handler(doc_, formats_, theme_);
     if (!part.empty() && package_.Has(part)) ParseXml(package_, part, handler);
     if (AppErrorPending()) return;
     handler.Finish();
@@ -1392,11 +1491,16 @@ void Reader::Run() {
     date1904_ = book.date1904;
     doc_.protectedFlag = book.protectedStructure ? 1 : 0;
 
-    std::string stylesPart, stringsPart;
+    std::string stylesPart, stringsPart, themePart;
     for (const auto& [id, rel] : rels) {
         if (rel.external) continue;
         if (rel.type == "styles") stylesPart = rel.target;
         else if (rel.type == "sharedStrings") stringsPart = rel.target;
+        else if (rel.type == "theme") themePart = rel.target;
+    }
+    if (!themePart.empty() && package_.Has(themePart)) {
+        ThemeHandler theme(theme_);
+        if (!ParseXml(package_, themePart, theme)) return;
     }
     Styles(stylesPart);
     if (AppErrorPending()) return;
@@ -1444,8 +1548,14 @@ void Reader::Run() {
         return;
     }
 
-    // Defined names: appended first, translated once all are known.
+    // Defined names: appended first, translated once all are known. Our
+    // names belong to the whole workbook: a name of one sheet whose text
+    // another name has keeps its place here (the formulas of its sheet use
+    // it), and is told.
+    std::unordered_map<std::u16string, int32_t> nameCounts;
+    for (const NameEntry& n : book.names) ++nameCounts[ToLower(n.name)];
     for (NameEntry& n : book.names) {
+        if (n.localSheet >= 0 && nameCounts[ToLower(n.name)] > 1) ++notes_.sheetNames;
         std::u16string text = n.name;
         if (text.rfind(u"_xlnm.", 0) == 0) text = text.substr(6);
         DefinedName entry;

@@ -52,6 +52,7 @@ struct XlsxBook {
     std::vector<std::string> strings;  // <si> contents
     std::string workbookExtra;  // before <sheets>
     std::string namesXml;       // after </sheets>
+    std::string themeColors;    // the inside of the theme's <clrScheme>, or empty for no theme part
 
     XlsxParts Parts() const {
         XlsxParts p;
@@ -87,6 +88,13 @@ struct XlsxBook {
             std::string sst = std::string("<?xml version=\"1.0\"?><sst xmlns=\"") + kXlsxMainNs + "\">";
             for (const std::string& s : strings) sst += "<si>" + s + "</si>";
             p.push_back({"xl/sharedStrings.xml", sst + "</sst>"});
+        }
+        if (!themeColors.empty()) {
+            rels += std::string("<Relationship Id=\"rIdH\" Type=\"") + kXlsxRelNs + "/theme\" Target=\"theme/theme1.xml\"/>";
+            p.push_back({"xl/theme/theme1.xml",
+                         "<?xml version=\"1.0\"?><a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/"
+                         "main\" name=\"T\"><a:themeElements><a:clrScheme name=\"T\">" + themeColors +
+                             "</a:clrScheme></a:themeElements></a:theme>"});
         }
         rels += "</Relationships>";
         p.push_back({"xl/workbook.xml", wb});

@@ -257,6 +257,14 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
     if (excel.cutTexts > 0)
         std::fprintf(stderr, "sheet-eval: note: %d texts longer than 32764 characters were cut there\n",
                      int(excel.cutTexts));
+    if (excel.mergedRanges > 0)
+        std::fprintf(stderr, "sheet-eval: note: %d merged ranges were read as separate cells\n",
+                     int(excel.mergedRanges));
+    if (excel.hyperlinks > 0)
+        std::fprintf(stderr, "sheet-eval: note: %d hyperlinks were left out\n", int(excel.hyperlinks));
+    if (excel.sheetNames > 0)
+        std::fprintf(stderr, "sheet-eval: note: %d names of one sheet share their text with another name\n",
+                     int(excel.sheetNames));
     return CurrentSession().document;
 }
 
