@@ -18,7 +18,7 @@ namespace {
 
 // A record holds each property id once: Decode refuses an image that does
 // not, so Encode must never write one.
-bool IdsAreDistinct(const Record& record) {
+[[maybe_unused]] bool IdsAreDistinct(const Record& record) {
     for (size_t i = 0; i < record.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (record[i].id == record[j].id) return false;
