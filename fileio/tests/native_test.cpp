@@ -505,6 +505,9 @@ TEST_F(NativeTest, ProgramsThatFailTheValidatorGiveNotAvailable) {
 // password and the deciphered cells: holding a key keeps the process out of
 // core dumps.
 TEST(PasswordKeyTest, HoldingAKeyKeepsTheProcessOutOfCoreDumps) {
+    // The flag is the process's: a test before this one in the same process
+    // may have held a key already.
+    ASSERT_EQ(prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
     ASSERT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
     {
         PasswordKey key;

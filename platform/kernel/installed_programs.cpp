@@ -100,6 +100,12 @@ void InstallProgram(std::u16string_view path, std::string_view binary) {
     Programs().push_back({key, std::string(binary)});
 }
 
+void UninstallProgram(std::u16string_view path) {
+    const std::u16string key = Normalize(path);
+    std::lock_guard lock(g_mutex);
+    std::erase_if(Programs(), [&](const InstalledProgram& p) { return EqualNoCase(p.path, key); });
+}
+
 std::string FindInstalledProgram(std::u16string_view path) {
     std::u16string key = Normalize(path);
     std::vector<std::u16string> candidates{key};

@@ -25,6 +25,8 @@ bool RunsSuiteBinary(DWORD pid);
 std::vector<InstalledProgram> InstalledPrograms();
 // Adds a row (or replaces the binary of an existing path); tests use it.
 void InstallProgram(std::u16string_view path, std::string_view binary);
+// Removes the row of a path; tests undo their InstallProgram with it.
+void UninstallProgram(std::u16string_view path);
 // The binary name for a handheld program path, or empty when none is installed there.
 std::string FindInstalledProgram(std::u16string_view path);
 // The host folders our binaries are looked for in: $SUITE_BIN_DIR (when set),

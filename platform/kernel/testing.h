@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/kernel/device.h"
+#include "platform/kernel/installed_programs.h"
 #include "platform/kernel/paths.h"
 
 namespace device {
@@ -35,3 +38,29 @@ private:
 };
 
 }  // namespace device
+
+namespace process {
+
+// A row of the installed programs for the lifetime of a test: the table is
+// the process's, so a row left behind would change what later tests of the
+// same binary find (which path a binary registers itself by, which
+// processes count as the bundle's).
+class ScopedProgram {
+public:
+    ScopedProgram(std::u16string path, std::string_view binary)
+        : path_(std::move(path)), previous_(FindInstalledProgram(path_)) {
+        InstallProgram(path_, binary);
+    }
+    ~ScopedProgram() {
+        if (previous_.empty()) UninstallProgram(path_);
+        else InstallProgram(path_, previous_);
+    }
+    ScopedProgram(const ScopedProgram&) = delete;
+    ScopedProgram& operator=(const ScopedProgram&) = delete;
+
+private:
+    std::u16string path_;
+    std::string previous_;  // the binary the path had before, if any
+};
+
+}  // namespace process

@@ -2,11 +2,30 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 
 namespace stores {
+
+// The image stores a text as 16-bit units and a double as its 64 bits; the
+// limits keep every length a caller reads within its 16-bit count.
+static_assert(sizeof(char16_t) == 2 && sizeof(double) == sizeof(uint64_t));
+static_assert(CEDB_MAXPROPDATASIZE <= 0xFFFF && CEDB_MAXPROPS <= 0xFFFF);
+
+namespace {
+
+// A record holds each property id once: Decode refuses an image that does
+// not, so Encode must never write one.
+[[maybe_unused]] bool IdsAreDistinct(const Record& record) {
+    for (size_t i = 0; i < record.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (record[i].id == record[j].id) return false;
+    return true;
+}
+
+}  // namespace
 
 bool IsKnownType(WORD type) {
     switch (type) {
@@ -72,6 +91,7 @@ bool FromCaller(const CEPROPVAL& in, PropValue* out) {
 }
 
 std::optional<std::string> Encode(const Record& record) {
+    assert(IdsAreDistinct(record));
     if (record.size() > CEDB_MAXPROPS) return std::nullopt;
     std::string out(2, '\0');
     le::WriteU16(out.data(), uint16_t(record.size()));
@@ -192,6 +212,7 @@ std::optional<Record> Decode(const void* data, size_t size) {
 }
 
 void Merge(Record* record, const std::vector<std::pair<PropValue, bool>>& writes) {
+    assert(record && IdsAreDistinct(*record));
     for (const auto& [value, remove] : writes) {
         const CEPROPID id = value.id;
         auto it = std::find_if(record->begin(), record->end(), [id](const PropValue& p) { return p.id == id; });

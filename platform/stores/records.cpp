@@ -1,5 +1,6 @@
 // Seeking, reading, writing and deleting records through a database handle.
 #include <array>
+#include <cassert>
 #include <cstring>
 
 #include "platform/kernel/fault.h"
@@ -259,6 +260,7 @@ CEOID WriteRecord(HANDLE db, CEOID oid, const std::vector<std::pair<PropValue, b
         oid = f.NextOid(error);
         if (!oid) return 0;
     }
+    assert(image->size() <= CEDB_MAXRECORDSIZE && oid != 0);
     int rc = SQLITE_OK;
     {
         StoreFile::Stmt st = f.Get(fresh ? kInsertRecord : kUpdateRecord, &rc);
@@ -399,6 +401,9 @@ CEOID CeReadRecordPropsEx(HANDLE db, DWORD flags, LPWORD propCount, CEPROPID* pr
     } else {
         for (const PropValue& p : *rec) out.push_back(&p);
     }
+    // The values come first, each property's text or blob after them on an
+    // 8-byte boundary, so every value the caller reads is aligned.
+    static_assert(sizeof(CEPROPVAL) % 8 == 0);
     size_t need = out.size() * sizeof(CEPROPVAL);
     for (const PropValue* p : out)
         if (p) need += (ExtraBytes(*p) + 7) & ~size_t(7);
@@ -451,6 +456,7 @@ CEOID CeReadRecordPropsEx(HANDLE db, DWORD flags, LPWORD propCount, CEPROPID* pr
         }
         data += (ExtraBytes(*p) + 7) & ~size_t(7);
     }
+    assert(size_t(data - *buffer) == need);  // filled exactly what was measured
     *propCount = WORD(out.size());
     const CEOID oid = h->current;
     if (h->autoIncrement) {

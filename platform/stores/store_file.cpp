@@ -45,6 +45,8 @@ constexpr const char* kSequenceTable = "CREATE TABLE sqlite_sequence(name,seq)";
 
 constexpr int64_t kFirstOid = 1;
 constexpr int64_t kLastOid = 0xFFFFFFFEll;  // 0xFFFFFFFF stays free: some callers use it as "none"
+// An oid is a CEOID (32 bits) and never 0, the callers' "no object".
+static_assert(kFirstOid > 0 && kLastOid < 0xFFFFFFFFll && sizeof(CEOID) == 4);
 constexpr int64_t kChangesKept = 4096;
 
 constexpr const char kNextOid[] = "UPDATE counters SET value=value+1 WHERE name='oid' RETURNING value-1";

@@ -1,7 +1,7 @@
 #include "sheetapp/grid/clear.h"
 
 #include "engine/edit/editcommands.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/grid/protection.h"
 #include "engine/model/session.h"
 #include "engine/edit/undo.h"
@@ -10,9 +10,9 @@
 // Format leaves values alone, so only the other two recalculate. Under
 // protection the menu greys Clear, but the Delete key still reaches it: it
 // clears nothing then.
-void ClearCommand(View& view, int kind) {
-    if (!ActiveSheetOf(view)) return;
-    if (IsProtected(view)) {
+void ClearCommand(BookWindow& book, int kind) {
+    if (!ActiveSheetOf(book)) return;
+    if (IsProtected(book)) {
         MessageBeep(MB_OK);
         return;
     }

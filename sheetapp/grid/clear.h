@@ -2,7 +2,7 @@
 // clears contents), each one undoable "Clear".
 #pragma once
 
-struct View;
+struct BookWindow;
 
 // kind: a ClearMode (engine/edit/clearing.h) — 0 all, 1 contents, 2 formats.
-void ClearCommand(View& view, int kind);
+void ClearCommand(BookWindow& book, int kind);

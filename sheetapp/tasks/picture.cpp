@@ -10,7 +10,7 @@
 #include "platform/imaging/imgdecmp.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/res/ids.h"
 
 namespace {
@@ -104,21 +104,21 @@ void SetPictureWindow(PictureWindow* picture) {
     picture->width = picture->height = 0;
 }
 
-void InstallPicturePopup(View& view) {
+void InstallPicturePopup(BookWindow& book) {
     SetPictureWindow(&g_picture);
-    g_picture.view = &view;
+    g_picture.book = &book;
     SetTaskFunctionHandler(kFnShowPicture, ShowPicture);
 }
 
 void RemovePicturePopup() {
     SetTaskFunctionHandler(kFnShowPicture, nullptr);
-    g_picture.view = nullptr;
+    g_picture.book = nullptr;
 }
 
 int OpenPictureWindow(PictureWindow& picture, const WCHAR* path, DWORD milliseconds) {
     // Only one pop-up at a time: one left open would be lost with its bitmap.
     ClosePicture(picture);
-    HINSTANCE instance = picture.view ? picture.view->hInstance : nullptr;
+    HINSTANCE instance = picture.book ? picture.book->hInstance : nullptr;
     if (!picture.classRegistered) {
         WNDCLASSW wc{};
         wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
@@ -147,8 +147,8 @@ int OpenPictureWindow(PictureWindow& picture, const WCHAR* path, DWORD milliseco
 }
 
 BOOL PictureMessageLoop(PictureWindow& picture) {
-    View* view = picture.view;
-    HACCEL accelerators = view ? LoadAcceleratorsW(view->hInstance, MAKEINTRESOURCEW(IDA_MAIN)) : nullptr;
+    BookWindow* book = picture.book;
+    HACCEL accelerators = book ? LoadAcceleratorsW(book->hInstance, MAKEINTRESOURCEW(IDA_MAIN)) : nullptr;
     MSG msg{};
     BOOL result = TRUE;
     while (picture.window) {

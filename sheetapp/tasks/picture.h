@@ -8,12 +8,12 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
-struct View;
+struct BookWindow;
 
 // The one pop-up of the program. Its window keeps the PictureWindow in its
 // user data, set at creation, for the window procedure and the timer.
 struct PictureWindow {
-    View* view = nullptr;         // whose module and shortcut keys it uses
+    BookWindow* book = nullptr;   // whose module and shortcut keys it uses
     HWND window = nullptr;        // null while no picture is shown
     uint32_t classRegistered = 0;  // the window class is registered
     HBITMAP bitmap = nullptr;     // the decoded picture; null when none
@@ -34,11 +34,11 @@ constexpr DWORD kPictureBufferBytes = 16384;
 PictureWindow& ThePictureWindow();
 PictureWindow* CurrentPicture();
 // Makes picture the current one, with no window, no class registered and no
-// bitmap (program start); the view it serves stays.
+// bitmap (program start); the book window it serves stays.
 void SetPictureWindow(PictureWindow* picture);
-// At program start: the current picture, serving the view, and ShowPicture's
-// handler; at its end the handler and the view go again.
-void InstallPicturePopup(View& view);
+// At program start: the current picture, serving the book window, and
+// ShowPicture's handler; at its end the handler and the book window go again.
+void InstallPicturePopup(BookWindow& book);
 void RemovePicturePopup();
 
 // Opens the pop-up on the file (a previous one is closed first) and returns

@@ -13,6 +13,17 @@ struct FieldPlace {
 };
 constexpr FieldPlace kFields[4] = {{0, 33, 1}, {33, 33, 1}, {211, 24, 1}, {252, 26, 2}};
 
+// The owner record's fields lie inside the bytes read, one after another.
+constexpr bool FieldsFitTheRecord() {
+    size_t end = 0;
+    for (const FieldPlace& f : kFields) {
+        if (f.offset < end || f.length == 0) return false;
+        end = f.offset + f.length;
+    }
+    return end * 2 <= kOwnerBytes;
+}
+static_assert(FieldsFitTheRecord());
+
 }  // namespace
 
 OwnerRead ReadOwner(OwnerFields* fields) {

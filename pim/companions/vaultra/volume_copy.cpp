@@ -146,6 +146,8 @@ constexpr DWORD kSealType = kBackupType + 1;
 constexpr CEPROPID kSealCopy = (CEPROPID(1) << 16) | CEVT_LPWSTR;
 constexpr CEPROPID kSealDigest = (CEPROPID(2) << 16) | CEVT_BLOB;
 constexpr size_t kDigestSize = crypto_generichash_BYTES;  // 32
+static_assert(kDigestSize == 32 && kDigestSize >= crypto_generichash_BYTES_MIN &&
+              kDigestSize <= crypto_generichash_BYTES_MAX);  // the seals already written hold 32 bytes
 
 using Digest = std::string;
 

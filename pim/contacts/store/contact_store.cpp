@@ -1,6 +1,7 @@
 #include "pim/contacts/store/contact_store.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "pim/common/item_find.h"
 #include "pim/common/notes_reader.h"
@@ -43,6 +44,7 @@ CString ContactFields::*const kPhoneFields[] = {
     &ContactFields::WorkTel1, &ContactFields::WorkTel2, &ContactFields::MobileTel, &ContactFields::HomeTel1,
     &ContactFields::HomeTel2, &ContactFields::CarTel,   &ContactFields::PagerTel,
 };
+static_assert(std::size(kPhoneGets) == std::size(kPhoneFields));  // read side by side
 
 // Besides the full name, each layout shows one property (3248 upwards); the
 // company comes first in 3249, second everywhere else.
@@ -50,6 +52,7 @@ constexpr HRESULT (IContact::*kLayoutColumn[])(BSTR*) = {
     &IContact::get_Company,  &IContact::get_Company,   &IContact::get_WorkTel1,
     &IContact::get_HomeTel1, &IContact::get_MobileTel, &IContact::get_Email1,
 };
+static_assert(std::size(kLayoutColumn) == kLayoutNameEmail - kLayoutNameCompany + 1);  // a row per list layout
 
 // A property's text, the store's string released at once.
 CString GetText(IContact* item, HRESULT (IContact::*get)(BSTR*)) {

@@ -62,10 +62,10 @@ bool Listed(pid_t pid) {
 }
 
 // This test binary counts as one of the bundle's programs.
-void InstallSelf() {
+process::ScopedProgram InstallSelf() {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    process::InstallProgram(u"\\Windows\\resettest.exe", self.filename().string());
+    return {u"\\Windows\\resettest.exe", self.filename().string()};
 }
 
 TEST(SoftReset, OnlyTheBundlesProgramsOfThisDeviceAreFound) {
@@ -74,7 +74,7 @@ TEST(SoftReset, OnlyTheBundlesProgramsOfThisDeviceAreFound) {
     device::ScopedTempDevice dev;
     Program here(device::SystemDir());
     EXPECT_FALSE(Listed(here.pid));  // not one of the bundle's binaries yet
-    InstallSelf();
+    const process::ScopedProgram installed = InstallSelf();
     EXPECT_TRUE(Listed(here.pid));
     EXPECT_FALSE(Listed(elsewhere.pid));  // another device's
     EXPECT_FALSE(Listed(::getpid()));     // never the process that resets
@@ -82,7 +82,7 @@ TEST(SoftReset, OnlyTheBundlesProgramsOfThisDeviceAreFound) {
 
 TEST(SoftReset, ProgramsAskedToCloseEndThemselves) {
     device::ScopedTempDevice dev;
-    InstallSelf();
+    const process::ScopedProgram installed = InstallSelf();
     Program a(device::SystemDir()), b(device::SystemDir());
     int asked = 0;
     device::SoftResetOptions options;
@@ -103,7 +103,7 @@ TEST(SoftReset, ProgramsAskedToCloseEndThemselves) {
 
 TEST(SoftReset, ProgramsStillRunningAfterTheGraceTimeAreEnded) {
     device::ScopedTempDevice dev;
-    InstallSelf();
+    const process::ScopedProgram installed = InstallSelf();
     Program stubborn(device::SystemDir());
     device::SoftResetOptions options;
     options.askToClose = [] {};

@@ -38,10 +38,10 @@ struct Waiter {
 };
 
 // This test binary counts as one of the bundle's programs.
-void InstallSelf() {
+process::ScopedProgram InstallSelf() {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    process::InstallProgram(u"\\Windows\\toolhelptest.exe", self.filename().string());
+    return {u"\\Windows\\toolhelptest.exe", self.filename().string()};
 }
 
 struct Row {
@@ -65,7 +65,7 @@ std::vector<Row> Snapshot() {
 
 TEST(Toolhelp, ProcessesInStartOrderWithThePathTheyWereStartedBy) {
     device::ScopedTempDevice dev;
-    InstallSelf();
+    const process::ScopedProgram installed = InstallSelf();
     Waiter a, b;
     const long long first = process::StartOrderNow();
     process::RegisterChild(DWORD(b.pid), u"\\Windows\\tasks.exe", first + 2);
@@ -86,7 +86,7 @@ TEST(Toolhelp, ProcessesInStartOrderWithThePathTheyWereStartedBy) {
 // while it ran is signalled.
 TEST(Toolhelp, AnEndedProcessIsGoneBeforeItsParentCollectsIt) {
     device::ScopedTempDevice dev;
-    InstallSelf();
+    const process::ScopedProgram installed = InstallSelf();
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
     registry::CloseForTesting();
@@ -124,7 +124,7 @@ TEST(Toolhelp, AnEndedProcessIsGoneBeforeItsParentCollectsIt) {
 
 TEST(Toolhelp, HostProcessesAndOtherDevicesNeverAppearNorOpen) {
     device::ScopedTempDevice other;
-    InstallSelf();
+    const process::ScopedProgram installed = InstallSelf();
     Waiter elsewhere;
     process::RegisterChild(DWORD(elsewhere.pid), u"\\Windows\\Agendo.exe", process::StartOrderNow());
     device::ScopedTempDevice dev;
