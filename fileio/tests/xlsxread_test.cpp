@@ -136,7 +136,7 @@ TEST_F(XlsxReadTest, FormulasTranslateAndRecalculate) {
     EXPECT_EQ(FormulaText(*doc, 0, "C1"), u"=A1+1");
     EXPECT_EQ(FormulaText(*doc, 0, "C3"), u"=If(A1>1,\"big\",\"small\")");
     EXPECT_EQ(FormulaText(*doc, 0, "E1"), u"='Other sheet'!A1+1");
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_EQ(Value(*doc, 0, "A3").Number(), 10.0);
     EXPECT_EQ(Value(*doc, 0, "B2").Number(), 30.0);
     EXPECT_EQ(Value(*doc, 0, "B3").Number(), 100.0);
@@ -288,7 +288,7 @@ TEST_F(XlsxReadTest, MergedRangesHyperlinksAndSheetNamesAreTold) {
     EXPECT_EQ(notes.sheetNames, 3);  // both print areas and Two's "rate"
     EXPECT_EQ(Text(Value(*doc, 0, "B1")), u"site");
     // Each sheet's formulas still use the name they meant.
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     EXPECT_EQ(Value(*doc, 0, "C1").Number(), 4.0);
     EXPECT_EQ(Value(*doc, 1, "B1").Number(), 10.0);
 }
