@@ -3,9 +3,11 @@
 // English left over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
+#include "engine/model/strings.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/resource.h"
 #include "platform/kernel/testing.h"
@@ -51,6 +53,32 @@ TEST(LumoLanguages, EveryTextMenuAndDialogHasItsRussianVariant) {
     }
     // A menu or dialog the Russian variant lacked would be the English one.
     for (const auto& [id, found] : english.templates) EXPECT_NE(russian.templates.at(id), found) << id;
+}
+
+// The engine's texts (error boxes, undo descriptions, function help, the new
+// sheet's name) go through the same lookup: none is left in English, and each
+// keeps the placeholders its caller formats.
+TEST(LumoLanguages, EveryEngineTextHasItsRussianVariant) {
+    device::ScopedTempDevice dev;
+    const auto lookups = [] {
+        std::map<UINT, std::u16string> strings;
+        for (UINT id = 1; id < 6000; ++id) {
+            if (std::u16string text = EngineString(id); !text.empty()) strings[id] = text;
+        }
+        return strings;
+    };
+    SwitchInterface(0x409);
+    const auto english = lookups();
+    SwitchInterface(0x419);
+    const auto russian = lookups();
+    SwitchInterface(0);
+    ASSERT_GT(english.size(), 300u);
+    const auto placeholders = [](const std::u16string& s) { return std::count(s.begin(), s.end(), u'%'); };
+    for (const auto& [id, text] : english) {
+        ASSERT_TRUE(russian.count(id)) << id;
+        EXPECT_NE(russian.at(id), text) << id;
+        EXPECT_EQ(placeholders(russian.at(id)), placeholders(text)) << id;
+    }
 }
 
 }  // namespace
