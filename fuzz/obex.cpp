@@ -72,7 +72,7 @@ struct SocketPair {
 
 const std::filesystem::path& Inbox() {
     static device::ScopedTempDevice device;
-    static const std::filesystem::path inbox = device.dir() / "My Documents";
+    static const std::filesystem::path inbox = device.dir() / "My Documents" / "Beamed";  // obex::SessionLimits::inbox
     return inbox;
 }
 
