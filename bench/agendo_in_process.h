@@ -20,8 +20,8 @@ constexpr int kTasks = 10000;
 
 inline bool SeedTasks(const fs::path& root) {
     const fs::path seedTool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "store-seed";
-    return device::RunChild({seedTool.string(), "--device", root.string(), "--tasks", std::to_string(kTasks)},
-                            "", std::chrono::seconds(300))
+    return device::RunChild({seedTool.string(), "--device", root.string(), "--tasks", std::to_string(kTasks)}, "",
+                            std::chrono::seconds(300))
                .status == 0;
 }
 

@@ -39,7 +39,8 @@ void BM_PutLocalFile100MB(benchmark::State& state) {
     for (auto _ : state) {
         IPropertyBag* bag = obex::testing::LoopbackBag(server.port());
         IObexDevice* peer = nullptr;
-        bool ok = obex && bag && SUCCEEDED(obex->BindToDevice(bag, &peer)) && SUCCEEDED(peer->Connect(nullptr, 0, nullptr));
+        bool ok =
+            obex && bag && SUCCEEDED(obex->BindToDevice(bag, &peer)) && SUCCEEDED(peer->Connect(nullptr, 0, nullptr));
         if (bag) bag->Release();
         ok = ok && beamery::SendLocalFile(peer, u"\\Temp\\big.bin", [&](const std::u16string&) { ++lines; }) ==
                        beamery::SendOutcome::kSent;

@@ -70,8 +70,8 @@ private:
 // `ownWindows` titled top-level windows of this process beside the
 // (untitled) host, times `refill` into a fresh list box of the host; at
 // least `expected` lines.
-void TimeRefill(benchmark::State& state, const std::u16string& peerPrefix, int peerCount, int ownWindows, void (*refill)(HWND dialog, HWND list, std::vector<DWORD>* processes),
-                int expected) {
+void TimeRefill(benchmark::State& state, const std::u16string& peerPrefix, int peerCount, int ownWindows,
+                void (*refill)(HWND dialog, HWND list, std::vector<DWORD>* processes), int expected) {
     device::ScopedTempDevice device;
     display::TestHarness harness;
     Peers peers(peerPrefix, peerCount);
@@ -81,8 +81,8 @@ void TimeRefill(benchmark::State& state, const std::u16string& peerPrefix, int p
     }
     HWND host = bench::HostWindow(harness, u"BenchSwitcher");
     for (int i = 0; i < ownWindows; ++i)
-        CreateWindowExW(0, u"BenchSwitcher", (u"Own window " + Utf8ToUtf16(std::to_string(i))).c_str(), WS_VISIBLE,
-                        0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
+        CreateWindowExW(0, u"BenchSwitcher", (u"Own window " + Utf8ToUtf16(std::to_string(i))).c_str(), WS_VISIBLE, 0,
+                        0, 240, 294, nullptr, nullptr, nullptr, nullptr);
     HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD | WS_VISIBLE | LBS_SORT, 0, 0, 200, 200, host, nullptr,
                                 nullptr, nullptr);
     harness.PumpUntilIdle();

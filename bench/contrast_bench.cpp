@@ -14,7 +14,7 @@ namespace {
 void BM_SliderDragOver64Positions(benchmark::State& state) {
     device::ScopedTempDevice dev;
     debugout::SetSink([](const std::u16string&) {});  // the trace is not what is measured
-    contrast::LoadPosition();                            // the key and value exist, as after opening
+    contrast::LoadPosition();                         // the key and value exist, as after opening
     for (auto _ : state)
         for (int p = contrast::kMinPosition; p <= contrast::kMaxPosition; ++p)
             benchmark::DoNotOptimize(contrast::ApplyPosition(p));

@@ -28,22 +28,27 @@ std::vector<DialogItemTemplate> FortyControls() {
         short y = short(4 + row * 15);
         ResourceName label{u"Label:", 0};
         items.push_back({u"STATIC", label, -1, kChild, 0, 4, short(y + 2), 30, 9, 0});
-        items.push_back({u"EDIT", {u"text", 0}, 100 + row, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 36,
-                         y, 40, 12, 0});
+        items.push_back(
+            {u"EDIT", {u"text", 0}, 100 + row, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 36, y, 40, 12, 0});
         if (row == 9) {
             items.push_back({u"BUTTON", {u"OK", 0}, IDOK, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 80, y, 34, 12, 0});
             items.push_back({u"BUTTON", {u"Cancel", 0}, IDCANCEL, kChild | WS_TABSTOP, 0, 118, y, 34, 12, 0});
             continue;
         }
-        items.push_back({u"BUTTON", {u"Check", 0}, 200 + row, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 80, y, 34, 10, 0});
+        items.push_back(
+            {u"BUTTON", {u"Check", 0}, 200 + row, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 80, y, 34, 10, 0});
         if (row == 0)
+            // clang-format off
             items.push_back({u"LISTBOX", {u"", 0}, 300, kChild | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 0, 118,
                              y, 34, 40, 0});
         else if (row == 4)
             items.push_back({u"SCROLLBAR", {u"", 0}, 301, kChild, 0, 118, y, 34, 9, 0});
+        // clang-format on
         else
+            // clang-format off
             items.push_back({u"COMBOBOX", {u"", 0}, 300 + row, kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
                              118, y, 34, 60, 0});
+        // clang-format on
     }
     return items;
 }
@@ -69,7 +74,8 @@ void BM_DialogOfFortyControls(benchmark::State& state) {
     HWND host = child ? bench::HostWindow(harness, u"BenchHost") : nullptr;
     std::vector<DialogItemTemplate> items = FortyControls();
     DialogTemplate t{};
-    t.style = child ? DS_CONTROL | DS_SETFONT | WS_CHILD : DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.style =
+        child ? DS_CONTROL | DS_SETFONT | WS_CHILD : DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     t.cx = 156;
     t.cy = 158;
     t.caption = u"Forty";

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 const fs::path& SeededDevice() {
     static const bench::SeededDevice seeded("dayfold-bench",
-                                           {"--tasks", "10000", "--appointments", "10000", "--messages", "1000"});
+                                            {"--tasks", "10000", "--appointments", "10000", "--messages", "1000"});
     return seeded.root();
 }
 

@@ -97,7 +97,6 @@ Worksheet* FilledSheet() {
     return sheet;
 }
 
-
 // sheet-eval as a whole process on 16384 rows of entries: A the row number,
 // B..K "=<cell on the left>*2+1" (163,840 formulas): read, compile,
 // recalculate, print. Reports the wall time of each run, the peak memory and
@@ -309,7 +308,6 @@ void BM_WalkFullSheet(benchmark::State& state) {
     ResetEngine();
 }
 BENCHMARK(BM_WalkFullSheet)->Unit(benchmark::kMillisecond);
-
 
 }  // namespace
 

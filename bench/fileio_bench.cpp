@@ -77,8 +77,10 @@ const fs::path& CsvFile() {
 // cell (whole_process.h). Registered first.
 std::vector<std::string> SheetEvalImport() {
     CsvFile();
+    // clang-format off
     return {bench::SuiteProgram("sheet-eval").string(), "--device", DeviceDir().string(), "--open", "data.csv",
             "/dev/null"};
+    // clang-format on
 }
 void BM_ImportCsvSheetEval(benchmark::State& state) { bench::TimeWholeProcess(state, SheetEvalImport()); }
 BENCHMARK(BM_ImportCsvSheetEval)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
@@ -216,7 +218,8 @@ void BM_OpenAndRecalcNameFanOut(benchmark::State& state) {
     for (int i = 31; i >= 1; --i) {
         const std::u16string name = u"k_" + Utf8ToUtf16(std::to_string(i));
         const std::u16string next = u"k_" + Utf8ToUtf16(std::to_string(i + 1));
-        DefineName(*doc->names, name.c_str(), (i == 31 ? std::u16string(u"=NOW()") : u"=" + next + u"+" + next).c_str());
+        DefineName(*doc->names, name.c_str(),
+                   (i == 31 ? std::u16string(u"=NOW()") : u"=" + next + u"+" + next).c_str());
     }
     CellRecord cell;
     ParseCellInput(cell.value, u"=k_1", CellPos{0, 0, 0}, nullptr, false);

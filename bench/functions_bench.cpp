@@ -70,8 +70,7 @@ void BM_SumifCountif(benchmark::State& state) {
         for (int r = 0; r < kRowCount; ++r) Enter(*sheet, 0, r, Number(r % 100));
         for (int r = 0; r < kRowCount; ++r) {
             const std::u16string criterion = u"\">" + Number(r % 100) + u"\"";
-            Enter(*sheet, 1, r,
-                  (r % 2 ? u"=Sumif($A$1:$A$16384, " : u"=Countif($A$1:$A$16384, ") + criterion + u")");
+            Enter(*sheet, 1, r, (r % 2 ? u"=Sumif($A$1:$A$16384, " : u"=Countif($A$1:$A$16384, ") + criterion + u")");
         }
         state.ResumeTiming();
         RecalcAll(TheRecalcChain());
@@ -93,9 +92,9 @@ void BM_TextFormulas(benchmark::State& state) {
             Enter(*sheet, 0, r, u"'" + text);
             const std::u16string at = u"A" + Number(r + 1);
             switch (r % 3) {
-            case 0: Enter(*sheet, 1, r, u"=Mid(" + at + u", 20, 50)"); break;
-            case 1: Enter(*sheet, 1, r, u"=Substitute(" + at + u", \"e\", \"EE\", 2)"); break;
-            default: Enter(*sheet, 1, r, u"=Upper(" + at + u")"); break;
+                case 0: Enter(*sheet, 1, r, u"=Mid(" + at + u", 20, 50)"); break;
+                case 1: Enter(*sheet, 1, r, u"=Substitute(" + at + u", \"e\", \"EE\", 2)"); break;
+                default: Enter(*sheet, 1, r, u"=Upper(" + at + u")"); break;
             }
         }
         state.ResumeTiming();

@@ -50,18 +50,18 @@ namespace fs = std::filesystem;
 using imaging::testing::Bytes;
 
 Bytes Jpeg(int width, int height) {
-    return imaging::testing::EncodeJpeg(imaging::testing::Paint(width, height,
-                                                                [](int x, int y) {
-                                                                    return 0xFF000000u | uint32_t(x & 0xFF) << 16 |
-                                                                           uint32_t(y & 0xFF) << 8 | 0x80u;
-                                                                }),
-                                        false, false);
+    return imaging::testing::EncodeJpeg(
+        imaging::testing::Paint(
+            width, height,
+            [](int x, int y) { return 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | 0x80u; }),
+        false, false);
 }
 
 void Put(std::u16string_view path, const Bytes& bytes) {
     const fs::path host = device::HostPath(path);
     fs::create_directories(host.parent_path());
-    std::ofstream(host, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::u16string Numbered(const char16_t* prefix, int n) {
@@ -304,8 +304,7 @@ void BM_OpenLargeJpegBesideConvert(benchmark::State& state) {
     Put(u"\\large.jpg", Jpeg(2048, 1536));
     const std::string host = device::HostPath(u"\\large.jpg").string();
     // The fit button of the command bar, then the end of the run.
-    BesideConvert(state, device.dir(), "tap 155 14\nquit\n", u"\\large.jpg",
-                  {host, "-resize", "240x268", "null:"});
+    BesideConvert(state, device.dir(), "tap 155 14\nquit\n", u"\\large.jpg", {host, "-resize", "240x268", "null:"});
 }
 BENCHMARK(BM_OpenLargeJpegBesideConvert)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 

@@ -20,7 +20,8 @@ const bench::SeededDevice& Seeded(long count) {
     auto& d = devices[count];
     if (!d) {
         const std::string n = std::to_string(count);
-        d = std::make_unique<bench::SeededDevice>("large-stores-" + n, std::vector<std::string>{"--tasks", n, "--contacts", n});
+        d = std::make_unique<bench::SeededDevice>("large-stores-" + n,
+                                                  std::vector<std::string>{"--tasks", n, "--contacts", n});
     }
     return *d;
 }

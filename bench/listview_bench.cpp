@@ -35,8 +35,9 @@ void BM_OwnerDrawnListFillAndFirstPaint(benchmark::State& state) {
     display::TestHarness harness;
     HWND owner = bench::HostWindow(harness, u"BenchOwner", OwnerProc);
     for (auto _ : state) {
-        HWND list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED |
-                                    LVS_NOCOLUMNHEADER, 0, 0, 240, 294, owner, nullptr, nullptr, nullptr);
+        HWND list = CreateWindowExW(0, WC_LISTVIEWW, u"",
+                                    WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER, 0, 0,
+                                    240, 294, owner, nullptr, nullptr, nullptr);
         LVCOLUMNW col{};
         col.mask = LVCF_WIDTH;
         col.cx = 220;

@@ -173,7 +173,8 @@ BENCHMARK(BM_NumoraEnterUnitConversion)->Unit(benchmark::kMillisecond);
 void BM_NumoraCategoryOf1000Units(benchmark::State& state) {
     Running r;
     std::u16string text = u"%%Length%%\r\n";
-    for (int i = 0; i < 1000; ++i) text += u"Unit " + Utf8ToUtf16(std::to_string(i)) + u" : " + Utf8ToUtf16(std::to_string(i + 1)) + u"\r\n";
+    for (int i = 0; i < 1000; ++i)
+        text += u"Unit " + Utf8ToUtf16(std::to_string(i)) + u" : " + Utf8ToUtf16(std::to_string(i + 1)) + u"\r\n";
     text += u"%%End Length%%\r\n";
     std::string bytes;
     for (char16_t c : text) bytes += std::string{char(c & 0xFF), char(c >> 8)};
@@ -191,7 +192,8 @@ BENCHMARK(BM_NumoraCategoryOf1000Units)->Unit(benchmark::kMillisecond);
 void BM_NumoraConstantApplyWith1000(benchmark::State& state) {
     Running r;
     std::u16string text = u"%%PhysicsConst%%\r\n";
-    for (int i = 0; i < 1000; ++i) text += u"Constant " + Utf8ToUtf16(std::to_string(i)) + u" : " + Utf8ToUtf16(std::to_string(i)) + u"\r\n";
+    for (int i = 0; i < 1000; ++i)
+        text += u"Constant " + Utf8ToUtf16(std::to_string(i)) + u" : " + Utf8ToUtf16(std::to_string(i)) + u"\r\n";
     text += u"%%End PhysicsConst%%\r\n";
     std::string bytes;
     for (char16_t c : text) bytes += std::string{char(c & 0xFF), char(c >> 8)};

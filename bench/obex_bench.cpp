@@ -68,7 +68,8 @@ void BM_ObexftpPushes100MB(benchmark::State& state) {
                                              std::chrono::seconds(300), device::ChildStderr::Discard);
         state.PauseTiming();
         std::error_code ec;
-        const bool arrived = std::filesystem::file_size(receiver.device.dir() / "My Documents" / "host-big.bin", ec) == kTotal;
+        const bool arrived =
+            std::filesystem::file_size(receiver.device.dir() / "My Documents" / "host-big.bin", ec) == kTotal;
         receiver.EmptyInbox();
         state.ResumeTiming();
         if (result.status == -1 || !arrived) {

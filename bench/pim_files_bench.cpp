@@ -24,7 +24,8 @@ const fs::path& SeededDevice(const char* kindFlag) {
         dir = bench::BenchOutputDir() / (std::string("pim-files") + kindFlag);
         fs::remove_all(dir);
         fs::create_directories(dir / "My Documents");
-        bench::RunWholeProcess({bench::SuiteProgram("store-seed").string(), "--device", dir.string(), kindFlag, kCount});
+        bench::RunWholeProcess(
+            {bench::SuiteProgram("store-seed").string(), "--device", dir.string(), kindFlag, kCount});
     }
     return dir;
 }
@@ -63,9 +64,9 @@ void BM_ImportContacts10000(benchmark::State& state) {
         state.PauseTiming();
         const fs::path device = FreshDeviceWith(file, "all.vcf");
         state.ResumeTiming();
-        const bench::ProcessRun run = bench::RunWholeProcess({bench::SuiteProgram("Addrix").string(), "--device",
-                                                              device.string(), "--headless", "--",
-                                                              "--import \\My Documents\\all.vcf"});
+        const bench::ProcessRun run =
+            bench::RunWholeProcess({bench::SuiteProgram("Addrix").string(), "--device", device.string(), "--headless",
+                                    "--", "--import \\My Documents\\all.vcf"});
         if (!run.ok) return state.SkipWithError("the import failed");
         state.SetIterationTime(run.seconds);
     }
@@ -84,9 +85,9 @@ void BM_ImportTasks10000(benchmark::State& state) {
         state.PauseTiming();
         const fs::path device = FreshDeviceWith(file, "all.ics");
         state.ResumeTiming();
-        const bench::ProcessRun run = bench::RunWholeProcess({bench::SuiteProgram("Agendo").string(), "--device",
-                                                              device.string(), "--headless", "--",
-                                                              "--import \\My Documents\\all.ics"});
+        const bench::ProcessRun run =
+            bench::RunWholeProcess({bench::SuiteProgram("Agendo").string(), "--device", device.string(), "--headless",
+                                    "--", "--import \\My Documents\\all.ics"});
         if (!run.ok) return state.SkipWithError("the import failed");
         state.SetIterationTime(run.seconds);
     }

@@ -61,7 +61,9 @@ void BM_PaintContactGrid(benchmark::State& state) {
     grid.Create(0x50004401, CRect(0, 0, 240, 250), &page.window, 1203);
     grid.InitColumns(u"", 90, u"", 130);
     for (int i = 0; i < 29; ++i) {
-        int kind = i == 0 || i == 19 || i == 21 || i == 22 ? kRowContactComposite : i == 5 ? kRowContactDate : kRowContactText;
+        int kind = i == 0 || i == 19 || i == 21 || i == 22 ? kRowContactComposite
+                   : i == 5                                ? kRowContactDate
+                                                           : kRowContactText;
         grid.AddRow(u"Label:", i == 0 ? u"Ann Lee of the long composite name" : u"Some value text", kind);
     }
     harness.PumpUntilIdle();

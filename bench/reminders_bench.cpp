@@ -79,7 +79,8 @@ void ClaimTwentyThousand(benchmark::State& state, ClaimFn claim) {
 void BM_ClaimTwentyThousandDue(benchmark::State& state) {
     ClaimTwentyThousand(state, [](const std::vector<reminders::Due>& due, uint64_t me) {
         size_t fired = 0;
-        for (const reminders::Claimed& c : reminders::ClaimAll(due, kDueTime, me)) fired += c.act == reminders::Act::Fire;
+        for (const reminders::Claimed& c : reminders::ClaimAll(due, kDueTime, me))
+            fired += c.act == reminders::Act::Fire;
         return fired;
     });
 }
@@ -90,7 +91,8 @@ BENCHMARK(BM_ClaimTwentyThousandDue)->Iterations(3)->Unit(benchmark::kMillisecon
 void BM_ClaimTwentyThousandDueOneByOne(benchmark::State& state) {
     ClaimTwentyThousand(state, [](const std::vector<reminders::Due>& due, uint64_t me) {
         size_t fired = 0;
-        for (const reminders::Due& d : due) fired += reminders::Claim(d.oid, d.time, kDueTime, me) == reminders::Act::Fire;
+        for (const reminders::Due& d : due)
+            fired += reminders::Claim(d.oid, d.time, kDueTime, me) == reminders::Act::Fire;
         return fired;
     });
 }

@@ -110,7 +110,8 @@ void BM_CopyDataFromTenProcesses(benchmark::State& state) {
         }
     }
     state.counters["answered_per_round"] = double(answered) / double(state.iterations());
-    if (answered != int(state.iterations()) * kProcesses * kPerProcess) state.SkipWithError("a request went unanswered");
+    if (answered != int(state.iterations()) * kProcesses * kPerProcess)
+        state.SkipWithError("a request went unanswered");
     DestroyWindow(me);
     user::ResetForTests();
     std::error_code ec;

@@ -21,9 +21,9 @@ constexpr struct {
     const char* name;
     int status;
 } kPrograms[] = {
-    {"Lumo", 0},      {"Agendo", 0},   {"Addrix", 0},   {"Dayfold", 0},   {"Vaultra", 0},
-    {"Numora", 0},    {"Ovira", 0},    {"Beamery", 0},  {"Lexshift", 1},  {"Buttons", 0},
-    {"Contrast", 0},  {"jobwatch", 0}, {"Chorelist", 0}, {"hivekeep", 0}, {"Purgo", 0},
+    {"Lumo", 0},     {"Agendo", 0},   {"Addrix", 0},    {"Dayfold", 0},  {"Vaultra", 0},
+    {"Numora", 0},   {"Ovira", 0},    {"Beamery", 0},   {"Lexshift", 1}, {"Buttons", 0},
+    {"Contrast", 0}, {"jobwatch", 0}, {"Chorelist", 0}, {"hivekeep", 0}, {"Purgo", 0},
 };
 // Lexshift finds no interface language set on an empty device, so there is
 // nothing to switch to: it says so with status 1.
@@ -31,7 +31,8 @@ constexpr struct {
 void StartOnAnEmptyDevice(benchmark::State& state, const char* program, int status) {
     device::ScopedTempDevice device;
     const fs::path root = device.dir() / "root";
-    bench::TimeStartToFirstScreen(state, program, root, false, [&] { fs::remove_all(root); }, {}, status);
+    bench::TimeStartToFirstScreen(
+        state, program, root, false, [&] { fs::remove_all(root); }, {}, status);
 }
 
 const bool registered = [] {

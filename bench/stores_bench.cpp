@@ -112,7 +112,8 @@ void BM_ReadTenThousandCards(benchmark::State& state) {
     for (auto _ : state) {
         vcard::ReadResult r;
         vformat::ReadError e;
-        if (!vcard::Read(text, &r, &e) || r.contacts.size() != size_t(state.range(0))) return state.SkipWithError("the cards did not read");
+        if (!vcard::Read(text, &r, &e) || r.contacts.size() != size_t(state.range(0)))
+            return state.SkipWithError("the cards did not read");
         benchmark::DoNotOptimize(r);
     }
 }
@@ -196,13 +197,11 @@ void BM_ChangeToNotification(benchmark::State& state) {
     for (auto _ : state) {
         [[maybe_unused]] ssize_t w = ::write(in, "\n", 1);
         MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_DBNOTIFICATION) {
-        }
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_DBNOTIFICATION) {}
         const int64_t arrived = NowNs();
         CeFreeNotification(&req, reinterpret_cast<CENOTIFICATION*>(msg.lParam));
         std::string line;
-        while (peer.ReadLine(&line) && line.rfind("changed ", 0) != 0) {
-        }
+        while (peer.ReadLine(&line) && line.rfind("changed ", 0) != 0) {}
         const int64_t before = std::atoll(line.c_str() + 8);
         const double seconds = double(arrived - before) / 1e9;
         latencies.push_back(seconds * 1000);

@@ -34,10 +34,8 @@ bool FillDatabase() {
         for (WORD p = 0; p < 10; ++p) {
             const bool isText = p % 2 == 1;
             props[p].propid = PROPID(WORD(p + 1), isText ? CEVT_LPWSTR : CEVT_I4);
-            if (isText)
-                props[p].val.lpwstr = text.data();
-            else
-                props[p].val.lVal = i * 10 + p;
+            if (isText) props[p].val.lpwstr = text.data();
+            else props[p].val.lVal = i * 10 + p;
         }
         ok = CeWriteRecordProps(db, 0, 10, props) != 0;
     }

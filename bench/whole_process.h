@@ -176,10 +176,8 @@ inline void TimeSsconvert(benchmark::State& state, const std::filesystem::path& 
     if (recalc) args.push_back("--recalc");
     args.push_back(in.string());
     args.push_back((BenchOutputDir() / "ssconvert_out.csv").string());
-    if (ours.empty())
-        TimeWholeProcess(state, args);
-    else
-        TimePaired(state, ours, args);
+    if (ours.empty()) TimeWholeProcess(state, args);
+    else TimePaired(state, ours, args);
 }
 
 }  // namespace bench

@@ -4,10 +4,9 @@
 // of the shared corpus opened; and the workbook saved as an Excel and as a
 // Pocket Excel file; and the same workload saved as .xlsx (one formula
 // element per cell, as Gnumeric writes them) by our writer and by Gnumeric
-// opened by sheet-eval as a whole process paired with ssconvert, and saved. Run from a release build: build/release/bench/xls_bench.
-// The generated workbooks are left in build/release/bench/bench_files/ for
-// timing other programs on the same files: xls_bench_16384x11.xls holds the
-// formulas in shared-formula blocks as Excel writes them,
+// opened by sheet-eval as a whole process paired with ssconvert, and saved. Run from a release build:
+// build/release/bench/xls_bench. The generated workbooks are left in build/release/bench/bench_files/ for timing other
+// programs on the same files: xls_bench_16384x11.xls holds the formulas in shared-formula blocks as Excel writes them,
 // xls_bench_16384x11_separate.xls one formula record each, as Gnumeric
 // writes them.
 #include <benchmark/benchmark.h>
@@ -73,8 +72,8 @@ void SeparateFormula(Records& r, int row, int col, double value) {
     Records::PutF64(d, value);
     Records::Put16(d, 0);
     d.insert(d.end(), 4, 0);
-    const uint8_t tokens[] = {0x44, uint8_t(row), uint8_t(row >> 8), uint8_t(col - 1), 0xC0, 0x1E, 2, 0, 0x05,
-                              0x1E, 1, 0, 0x03};
+    const uint8_t tokens[] = {0x44, uint8_t(row), uint8_t(row >> 8), uint8_t(col - 1), 0xC0, 0x1E, 2, 0, 0x05, 0x1E, 1,
+                              0,    0x03};
     Records::Put16(d, sizeof tokens);
     d.insert(d.end(), tokens, tokens + sizeof tokens);
     r.Rec(0x06, d);
@@ -93,7 +92,8 @@ std::vector<uint8_t> BuildWorkbookStream(bool separate) {
         r.Rec(0x809, d);
     };
     bof(5);
-    for (int i = 0; i < 5; ++i) r.Rec(0x31, {200, 0, 0, 0, 0xFF, 0x7F, 0x90, 1, 0, 0, 0, 0, 0, 0, 5, 0, 'A', 'r', 'i', 'a', 'l'});
+    for (int i = 0; i < 5; ++i)
+        r.Rec(0x31, {200, 0, 0, 0, 0xFF, 0x7F, 0x90, 1, 0, 0, 0, 0, 0, 0, 5, 0, 'A', 'r', 'i', 'a', 'l'});
     r.Rec(0xE0, {0, 0, 0, 0, 1, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x20});
     const size_t sheetOffset = r.bytes.size() + 4;  // BOUNDSHEET's first field: where the sheet's BOF lies
     r.Rec(0x85, {0, 0, 0, 0, 0, 0, 5, 0, 'S', 'h', 'e', 'e', 't'});
@@ -138,8 +138,8 @@ std::vector<uint8_t> BuildWorkbookStream(bool separate) {
                 s.push_back(uint8_t(c));
                 s.push_back(0);
                 s.push_back(kBlock);
-                const uint8_t tokens[] = {0x2C, 0, 0, 0xFF, 0xC0, 0x2C, 0, 0, uint8_t(-c), 0xC0,
-                                          0x1E, uint8_t(c), 0, 0x05, 0x03};
+                const uint8_t tokens[] = {0x2C,        0,    0,    0xFF,       0xC0, 0x2C, 0,   0,
+                                          uint8_t(-c), 0xC0, 0x1E, uint8_t(c), 0,    0x05, 0x03};
                 Records::Put16(s, sizeof tokens);
                 s.insert(s.end(), tokens, tokens + sizeof tokens);
                 r.Rec(0x4BC, s);
@@ -157,8 +157,8 @@ constexpr char kSeparateFile[] = "xls_bench_16384x11_separate.xls";
 void WriteWorkbook(const std::string& name, const std::vector<uint8_t>& stream) {
     IStorage* stg = nullptr;
     const std::u16string path = u"\\" + Utf8ToUtf16(name);
-    if (FAILED(StgCreateDocfile(path.c_str(), STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE,
-                                0, &stg)))
+    if (FAILED(StgCreateDocfile(path.c_str(), STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, 0,
+                                &stg)))
         return;
     IStream* s = nullptr;
     if (SUCCEEDED(stg->CreateStream(u"Workbook", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &s))) {
@@ -214,8 +214,8 @@ const fs::path& GeneratedDir() {
 }
 
 std::vector<std::string> SheetEvalOpen(const char* file) {
-    return {bench::SuiteProgram("sheet-eval").string(), "--device", GeneratedDir().string(), "--open", file,
-            "/dev/null"};
+    return {
+        bench::SuiteProgram("sheet-eval").string(), "--device", GeneratedDir().string(), "--open", file, "/dev/null"};
 }
 
 // The workbook of separate formulas opened, recalculated and printed by
@@ -298,7 +298,6 @@ void BM_OpenLargestCorpusFile(benchmark::State& state) {
     ResetEngine();
 }
 BENCHMARK(BM_OpenLargestCorpusFile)->Unit(benchmark::kMillisecond);
-
 
 // Saving the same workbook (163,840 formulas) through the dispatch, as an
 // Excel file and as a Pocket Excel file: the whole save, temporary file and

@@ -140,9 +140,10 @@ Worksheet* AddFileSheet(WorkbookDoc& doc, std::u16string name) {
 double RkToDouble(uint32_t rk) {
     double v;
     if (rk & 2) v = double(int32_t(rk) >> 2);
-    else v = le::ReadF64(std::array<uint8_t, 8>{0, 0, 0, 0, uint8_t(rk & 0xFC), uint8_t(rk >> 8), uint8_t(rk >> 16),
+    else
+        v = le::ReadF64(std::array<uint8_t, 8>{0, 0, 0, 0, uint8_t(rk & 0xFC), uint8_t(rk >> 8), uint8_t(rk >> 16),
                                                uint8_t(rk >> 24)}
-                             .data());
+                            .data());
     return (rk & 1) ? v / 100 : v;
 }
 
@@ -302,7 +303,8 @@ SectionShape ShapeOf(std::u16string_view section) {
             }
             if (c == u'@') shape.text = true;
             if (IsDateTimeLetter(c)) shape.dateTime = true;
-            if ((c == u'E' || c == u'e') && i + 1 < section.size() && (section[i + 1] == u'+' || section[i + 1] == u'-'))
+            if ((c == u'E' || c == u'e') && i + 1 < section.size() &&
+                (section[i + 1] == u'+' || section[i + 1] == u'-'))
                 shape.scientific = true;
         }
         i += n;
@@ -432,14 +434,14 @@ void ReadDateTimeSection(std::u16string_view section, bool hour12, std::u16strin
         if (lower == u'h' || lower == u's' || minutes) timeSeen = true;
         std::u16string& into = timeSeen ? time : date;
         switch (lower) {
-        case u'd': into += std::u16string(std::min<size_t>(run, 4), u'd'); break;
-        case u'y': into += run <= 2 ? u"yy" : u"yyyy"; break;
-        case u'm':
-            if (minutes) into += run >= 2 ? u"mm" : u"m";
-            else into += std::u16string(run >= 5 ? 3 : std::min<size_t>(run, 4), u'M');  // "mmmmm" is a letter
-            break;
-        case u'h': into += std::u16string(std::min<size_t>(run, 2), hour12 ? u'h' : u'H'); break;
-        case u's': into += run >= 2 ? u"ss" : u"s"; break;
+            case u'd': into += std::u16string(std::min<size_t>(run, 4), u'd'); break;
+            case u'y': into += run <= 2 ? u"yy" : u"yyyy"; break;
+            case u'm':
+                if (minutes) into += run >= 2 ? u"mm" : u"m";
+                else into += std::u16string(run >= 5 ? 3 : std::min<size_t>(run, 4), u'M');  // "mmmmm" is a letter
+                break;
+            case u'h': into += std::u16string(std::min<size_t>(run, 2), hour12 ? u'h' : u'H'); break;
+            case u's': into += run >= 2 ? u"ss" : u"s"; break;
         }
         lastField = lower;
         i += run;
@@ -471,11 +473,11 @@ std::u16string NumberFormatToCode(const NumberFormatRec& f) {
             date,
             [&](char16_t c, size_t n) {
                 switch (c) {
-                case u'd': code += std::u16string(std::min<size_t>(n, 4), u'd'); break;
-                case u'M': code += std::u16string(std::min<size_t>(n, 4), u'm'); break;
-                case u'y': code += n <= 2 ? u"yy" : u"yyyy"; break;
-                default:
-                    for (size_t k = 0; k < n; ++k) literal(c);
+                    case u'd': code += std::u16string(std::min<size_t>(n, 4), u'd'); break;
+                    case u'M': code += std::u16string(std::min<size_t>(n, 4), u'm'); break;
+                    case u'y': code += n <= 2 ? u"yy" : u"yyyy"; break;
+                    default:
+                        for (size_t k = 0; k < n; ++k) literal(c);
                 }
             },
             literal);
@@ -484,12 +486,12 @@ std::u16string NumberFormatToCode(const NumberFormatRec& f) {
             time,
             [&](char16_t c, size_t n) {
                 switch (ToLower16(c)) {
-                case u'h': code += n >= 2 ? u"hh" : u"h"; break;
-                case u'm': code += n >= 2 ? u"mm" : u"m"; break;
-                case u's': code += n >= 2 ? u"ss" : u"s"; break;
-                case u't': code += n >= 2 ? u"AM/PM" : u"A/P"; break;
-                default:
-                    for (size_t k = 0; k < n; ++k) literal(c);
+                    case u'h': code += n >= 2 ? u"hh" : u"h"; break;
+                    case u'm': code += n >= 2 ? u"mm" : u"m"; break;
+                    case u's': code += n >= 2 ? u"ss" : u"s"; break;
+                    case u't': code += n >= 2 ? u"AM/PM" : u"A/P"; break;
+                    default:
+                        for (size_t k = 0; k < n; ++k) literal(c);
                 }
             },
             literal);
@@ -563,12 +565,12 @@ constexpr struct {
     uint8_t excel;
     uint8_t own;
 } kBuiltInFormats[] = {
-    {0, kFmtGeneral},       {1, kFmtInteger},         {2, kFmtFixed2},          {5, kFmtCurrency0},
-    {6, kFmtCurrency0},     {7, kFmtCurrency2},       {8, kFmtCurrency2},       {10, kFmtPercent},
-    {14, kFmtShortDate},    {15, kFmtDayMonthYear},   {16, kFmtDayMonth},       {17, kFmtMonthYear},
-    {18, kFmtTimeAmPm},     {19, kFmtTimeSecondsAmPm}, {20, kFmtTime24},        {21, kFmtTimeSeconds24},
-    {22, kFmtDateTime},     {42, kFmtCurrency0},      {44, kFmtCurrency2},      {45, kFmtTimeSeconds24},
-    {46, kFmtTimeSeconds24}, {47, kFmtTimeSeconds24}, {49, kFmtText},
+    {0, kFmtGeneral},        {1, kFmtInteger},          {2, kFmtFixed2},     {5, kFmtCurrency0},
+    {6, kFmtCurrency0},      {7, kFmtCurrency2},        {8, kFmtCurrency2},  {10, kFmtPercent},
+    {14, kFmtShortDate},     {15, kFmtDayMonthYear},    {16, kFmtDayMonth},  {17, kFmtMonthYear},
+    {18, kFmtTimeAmPm},      {19, kFmtTimeSecondsAmPm}, {20, kFmtTime24},    {21, kFmtTimeSeconds24},
+    {22, kFmtDateTime},      {42, kFmtCurrency0},       {44, kFmtCurrency2}, {45, kFmtTimeSeconds24},
+    {46, kFmtTimeSeconds24}, {47, kFmtTimeSeconds24},   {49, kFmtText},
 };
 
 }  // namespace
@@ -582,12 +584,16 @@ int32_t ExcelFormatOf(WorkbookDoc& doc, FormatMap& map, int32_t excel) {
     if (own != 0) return own;
     NumberFormatRec rec;
     switch (excel) {
-    case 3: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"-", nullptr); break;
-    case 4: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"-", nullptr); break;
-    case 9: MakeNumberFormat(rec, false, false, 0, nullptr, u"%", u"-", u"%"); break;
-    case 37: case 38: case 41: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"(", u")"); break;
-    case 39: case 40: case 43: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"(", u")"); break;
-    default: return 0;
+        case 3: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"-", nullptr); break;
+        case 4: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"-", nullptr); break;
+        case 9: MakeNumberFormat(rec, false, false, 0, nullptr, u"%", u"-", u"%"); break;
+        case 37:
+        case 38:
+        case 41: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"(", u")"); break;
+        case 39:
+        case 40:
+        case 43: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"(", u")"); break;
+        default: return 0;
     }
     own = InternNumberFormat(doc.numberFormats, rec, -1);
     if (own > 0 && own <= INT16_MAX) FormatMapSet(map, excel, int16_t(own));

@@ -166,9 +166,7 @@ struct BiffSheetRefs {
     // Defined names (by index) whose definition could not be translated: a
     // formula that uses one cannot be computed either.
     std::vector<bool> untranslatedNames;
-    bool NameUntranslated(uint32_t index) const {
-        return index < untranslatedNames.size() && untranslatedNames[index];
-    }
+    bool NameUntranslated(uint32_t index) const { return index < untranslatedNames.size() && untranslatedNames[index]; }
 };
 
 // The data size of a token; 254 for unsupported tokens. `data` points behind

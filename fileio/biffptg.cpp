@@ -27,7 +27,6 @@ namespace {
 constexpr uint32_t kUnsupported = 254;
 constexpr uint32_t kVariable = 255;
 
-
 struct PtgSizeTable {
     uint8_t sizes[128];
 };
@@ -38,11 +37,15 @@ constexpr PtgSizeTable MakeBiff5Sizes() {
     PtgSizeTable t{};
     const uint8_t base[64] = {
         // 0x00-0x1F: constants, operators, attributes
+        // clang-format off
         254, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,             //
         0, 0, 0, 0, 0, 0, 0, 255, 254, 255, 254, 254, 1, 1, 2, 8,     //
+        // clang-format on
         // 0x20-0x3F: operands
+        // clang-format off
         7, 2, 3, 14, 3, 6, 6, 6, 6, 2, 3, 6, 3, 6, 2, 2,              //
         254, 254, 254, 254, 254, 254, 254, 254, 254, 24, 17, 20, 17, 20, 254, 254,
+        // clang-format on
     };
     for (int i = 0; i < 64; ++i) t.sizes[i] = base[i];
     for (int i = 0x40; i < 0x80; ++i) t.sizes[i] = base[0x20 + (i & 0x1F)];
@@ -54,13 +57,19 @@ constexpr PtgSizeTable kBiff5Sizes = MakeBiff5Sizes();
 // Where BIFF8 operand layouts differ (16-bit columns, short 3-D forms).
 uint32_t Biff8OperandSize(uint8_t base, uint32_t biff5) {
     switch (base) {
-    case 0x23: return 4;                  // name
-    case 0x24: case 0x2A: case 0x2C: return 4;   // ref, ref error, ref N
-    case 0x25: case 0x2B: case 0x2D: return 8;   // area, area error, area N
-    case 0x39: return 6;                  // external name
-    case 0x3A: case 0x3C: return 6;       // 3-D ref
-    case 0x3B: case 0x3D: return 10;      // 3-D area
-    default: return biff5;
+        case 0x23: return 4;  // name
+        case 0x24:
+        case 0x2A:
+        case 0x2C: return 4;  // ref, ref error, ref N
+        case 0x25:
+        case 0x2B:
+        case 0x2D: return 8;  // area, area error, area N
+        case 0x39: return 6;  // external name
+        case 0x3A:
+        case 0x3C: return 6;  // 3-D ref
+        case 0x3B:
+        case 0x3D: return 10;  // 3-D area
+        default: return biff5;
     }
 }
 
@@ -194,73 +203,73 @@ private:
         const uint8_t base = PtgBaseClass(token);
         BiffCursor in(data, size);
         switch (token) {
-        case kPtgAdd: Emit(kOpAdd); return true;
-        case kPtgSub: Emit(kOpSubtract); return true;
-        case kPtgMul: Emit(kOpMultiply); return true;
-        case kPtgDiv: Emit(kOpDivide); return true;
-        case kPtgPower: Emit(kOpPower); return true;
-        case kPtgConcat: Emit(kOpConcat); return true;
-        case kPtgLT: Emit(kOpLess); return true;
-        case kPtgLE: Emit(kOpLessEqual); return true;
-        case kPtgEQ: Emit(kOpEqual); return true;
-        case kPtgGE: Emit(kOpGreaterEqual); return true;
-        case kPtgGT: Emit(kOpGreater); return true;
-        case kPtgNE: Emit(kOpNotEqual); return true;
-        case kPtgUplus: Emit(kOpUnaryPlus); return true;
-        case kPtgUminus: Emit(kOpNegate); return true;
-        case kPtgPercent: Emit(kOpPercent); return true;
-        case kPtgParen: Emit(kOpParen); return true;
-        case kPtgStr: return String(in);
-        case kPtgAttr: return Attribute(data);
-        case kPtgErr:
-            Emit(kOpError);
-            EmitU16(data[0]);
-            return true;
-        case kPtgBool:
-            Emit(kOpBool);
-            Emit(data[0] ? 1 : 0);
-            return true;
-        case kPtgInt:
-            Emit(kOpNumber);
-            EmitF64(double(le::ReadU16(data)));
-            return true;
-        case kPtgNum:
-            Emit(kOpNumber);
-            EmitF64(le::ReadF64(data));
-            return true;
-        default: break;
+            case kPtgAdd: Emit(kOpAdd); return true;
+            case kPtgSub: Emit(kOpSubtract); return true;
+            case kPtgMul: Emit(kOpMultiply); return true;
+            case kPtgDiv: Emit(kOpDivide); return true;
+            case kPtgPower: Emit(kOpPower); return true;
+            case kPtgConcat: Emit(kOpConcat); return true;
+            case kPtgLT: Emit(kOpLess); return true;
+            case kPtgLE: Emit(kOpLessEqual); return true;
+            case kPtgEQ: Emit(kOpEqual); return true;
+            case kPtgGE: Emit(kOpGreaterEqual); return true;
+            case kPtgGT: Emit(kOpGreater); return true;
+            case kPtgNE: Emit(kOpNotEqual); return true;
+            case kPtgUplus: Emit(kOpUnaryPlus); return true;
+            case kPtgUminus: Emit(kOpNegate); return true;
+            case kPtgPercent: Emit(kOpPercent); return true;
+            case kPtgParen: Emit(kOpParen); return true;
+            case kPtgStr: return String(in);
+            case kPtgAttr: return Attribute(data);
+            case kPtgErr:
+                Emit(kOpError);
+                EmitU16(data[0]);
+                return true;
+            case kPtgBool:
+                Emit(kOpBool);
+                Emit(data[0] ? 1 : 0);
+                return true;
+            case kPtgInt:
+                Emit(kOpNumber);
+                EmitF64(double(le::ReadU16(data)));
+                return true;
+            case kPtgNum:
+                Emit(kOpNumber);
+                EmitF64(le::ReadF64(data));
+                return true;
+            default: break;
         }
         if (token < 0x20) return false;
         switch (base) {
-        case kPtgFunc: return Function(le::ReadU16(data), -1);
-        case kPtgFuncVar: return Function(le::ReadU16(data + 1), data[0] & 0x7F);
-        case kPtgName: {
-            uint16_t index = le::ReadU16(data);
-            if (index == 0 || (sheets_ && sheets_->NameUntranslated(index - 1u))) return false;
-            Emit(kOpName);
-            EmitU16(uint16_t(index - 1));
-            return true;
-        }
-        case kPtgRef:
-        case kPtgRefN: {
-            BiffCorner c = Corner(in);
-            PackedCell cell;
-            if (!Cell(c, base == kPtgRefN, false, cell)) return false;
-            Emit(kOpCell);
-            EmitCell(cell);
-            return true;
-        }
-        case kPtgArea:
-        case kPtgAreaN: {
-            CellRange r;
-            if (!Area(in, base == kPtgAreaN, r)) return false;
-            Emit(kOpRange);
-            EmitRange(r);
-            return true;
-        }
-        case kPtgRef3d:
-        case kPtgArea3d: return Reference3d(in, base == kPtgArea3d);
-        default: return false;  // arrays, unions, memory tokens, errors, external names, ...
+            case kPtgFunc: return Function(le::ReadU16(data), -1);
+            case kPtgFuncVar: return Function(le::ReadU16(data + 1), data[0] & 0x7F);
+            case kPtgName: {
+                uint16_t index = le::ReadU16(data);
+                if (index == 0 || (sheets_ && sheets_->NameUntranslated(index - 1u))) return false;
+                Emit(kOpName);
+                EmitU16(uint16_t(index - 1));
+                return true;
+            }
+            case kPtgRef:
+            case kPtgRefN: {
+                BiffCorner c = Corner(in);
+                PackedCell cell;
+                if (!Cell(c, base == kPtgRefN, false, cell)) return false;
+                Emit(kOpCell);
+                EmitCell(cell);
+                return true;
+            }
+            case kPtgArea:
+            case kPtgAreaN: {
+                CellRange r;
+                if (!Area(in, base == kPtgAreaN, r)) return false;
+                Emit(kOpRange);
+                EmitRange(r);
+                return true;
+            }
+            case kPtgRef3d:
+            case kPtgArea3d: return Reference3d(in, base == kPtgArea3d);
+            default: return false;  // arrays, unions, memory tokens, errors, external names, ...
         }
     }
 
@@ -537,29 +546,29 @@ namespace {
 
 uint8_t BinaryPtg(uint8_t op) {
     switch (op) {
-    case kOpAdd: return kPtgAdd;
-    case kOpSubtract: return kPtgSub;
-    case kOpMultiply: return kPtgMul;
-    case kOpDivide: return kPtgDiv;
-    case kOpPower: return kPtgPower;
-    case kOpConcat: return kPtgConcat;
-    case kOpEqual: return kPtgEQ;
-    case kOpLess: return kPtgLT;
-    case kOpGreater: return kPtgGT;
-    case kOpLessEqual: return kPtgLE;
-    case kOpGreaterEqual: return kPtgGE;
-    case kOpNotEqual: return kPtgNE;
-    default: return 0;
+        case kOpAdd: return kPtgAdd;
+        case kOpSubtract: return kPtgSub;
+        case kOpMultiply: return kPtgMul;
+        case kOpDivide: return kPtgDiv;
+        case kOpPower: return kPtgPower;
+        case kOpConcat: return kPtgConcat;
+        case kOpEqual: return kPtgEQ;
+        case kOpLess: return kPtgLT;
+        case kOpGreater: return kPtgGT;
+        case kOpLessEqual: return kPtgLE;
+        case kOpGreaterEqual: return kPtgGE;
+        case kOpNotEqual: return kPtgNE;
+        default: return 0;
     }
 }
 
 uint8_t UnaryPtg(uint8_t op) {
     switch (op) {
-    case kOpUnaryPlus: return kPtgUplus;
-    case kOpNegate: return kPtgUminus;
-    case kOpPercent: return kPtgPercent;
-    case kOpParen: return kPtgParen;
-    default: return 0;
+        case kOpUnaryPlus: return kPtgUplus;
+        case kOpNegate: return kPtgUminus;
+        case kOpPercent: return kPtgPercent;
+        case kOpParen: return kPtgParen;
+        default: return 0;
     }
 }
 
@@ -582,8 +591,7 @@ namespace {
 // tokens are known only once the whole program is written.
 class PtgWriter {
 public:
-    PtgWriter(uint16_t originColumn, uint16_t originRow, std::vector<uint8_t>& tokens, bool byteStrings,
-              UINT codePage)
+    PtgWriter(uint16_t originColumn, uint16_t originRow, std::vector<uint8_t>& tokens, bool byteStrings, UINT codePage)
         : base_(uint32_t(originRow) | (uint32_t(originColumn) << 16)),
           tokens_(tokens),
           byteStrings_(byteStrings),
@@ -613,40 +621,40 @@ public:
             return true;
         }
         switch (op) {
-        case kOpEnd: return true;
-        case kOpNumber:
-        case kOpDate:
-            tokens_.push_back(kPtgNum);
-            tokens_.insert(tokens_.end(), operand, operand + 8);
-            break;
-        case kOpText: Text(operand); break;
-        case kOpCell:
-            tokens_.push_back(kPtgRef + kValueClass);
-            Ref(operand);
-            break;
-        case kOpRange:
-            tokens_.push_back(kPtgArea + kValueClass);
-            Area(operand);
-            break;
-        case kOpCell3D:
-        case kOpRange3D: Ref3d(op == kOpRange3D, operand); break;
-        case kOpError:
-            tokens_.push_back(kPtgErr);
-            tokens_.push_back(operand[0]);
-            break;
-        case kOpBool:
-            tokens_.push_back(kPtgBool);
-            tokens_.push_back(operand[0] ? 1 : 0);
-            break;
-        case kOpName:
-            tokens_.push_back(kPtgName + kValueClass);
-            PutU16(tokens_, uint16_t(le::ReadU16(operand) + 1));
-            tokens_.insert(tokens_.end(), 12, 0);
-            break;
-        case kOpJump:
-        case kOpJumpIfFalse: return Jump(pos, op, operand);
-        case kOpCall: return Call(operand);
-        default: return false;  // not expressible in BIFF
+            case kOpEnd: return true;
+            case kOpNumber:
+            case kOpDate:
+                tokens_.push_back(kPtgNum);
+                tokens_.insert(tokens_.end(), operand, operand + 8);
+                break;
+            case kOpText: Text(operand); break;
+            case kOpCell:
+                tokens_.push_back(kPtgRef + kValueClass);
+                Ref(operand);
+                break;
+            case kOpRange:
+                tokens_.push_back(kPtgArea + kValueClass);
+                Area(operand);
+                break;
+            case kOpCell3D:
+            case kOpRange3D: Ref3d(op == kOpRange3D, operand); break;
+            case kOpError:
+                tokens_.push_back(kPtgErr);
+                tokens_.push_back(operand[0]);
+                break;
+            case kOpBool:
+                tokens_.push_back(kPtgBool);
+                tokens_.push_back(operand[0] ? 1 : 0);
+                break;
+            case kOpName:
+                tokens_.push_back(kPtgName + kValueClass);
+                PutU16(tokens_, uint16_t(le::ReadU16(operand) + 1));
+                tokens_.insert(tokens_.end(), 12, 0);
+                break;
+            case kOpJump:
+            case kOpJumpIfFalse: return Jump(pos, op, operand);
+            case kOpCall: return Call(operand);
+            default: return false;  // not expressible in BIFF
         }
         stack_.push_back({start, true});
         return true;
@@ -718,10 +726,8 @@ private:
         tokens_.insert(tokens_.end(), 8, 0);
         PutU16(tokens_, operand[2]);
         PutU16(tokens_, operand[3]);
-        if (area)
-            Area(operand + 4);
-        else
-            Ref(operand + 4);
+        if (area) Area(operand + 4);
+        else Ref(operand + 4);
     }
 
     bool Jump(uint32_t pos, uint8_t op, const uint8_t* operand) {
@@ -809,8 +815,7 @@ bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, 
     const uint8_t* code = CodeBlobCode(blob);
     const uint32_t length = CodeBlobLength(blob);
     bool ok = true;
-    const bool reachedEnd = ForEachToken(code, length, [&](uint32_t pos, uint8_t op) {
-        return ok = writer.Instruction(pos, op, code + pos + 1);
-    });
+    const bool reachedEnd = ForEachToken(
+        code, length, [&](uint32_t pos, uint8_t op) { return ok = writer.Instruction(pos, op, code + pos + 1); });
     return ok && reachedEnd && writer.Finish(length, referenceResult);
 }

@@ -19,8 +19,8 @@ constexpr uint8_t kErrorNA = 0x2A;
 bool RowWorthWriting(const Worksheet& sheet, const RowRecord& row, int index, int lastValueRow) {
     if (RowPrevUsedColumn(&row, row.cells.size) >= 0) return true;
     // A hidden row counts as formatted: leaving it out would show it again.
-    const bool formatted = (row.height & 0x7FFF) != (sheet.defaultRowHeight & 0x7FFF) || row.style > 0 ||
-                           (row.flags & kRowHidden);
+    const bool formatted =
+        (row.height & 0x7FFF) != (sheet.defaultRowHeight & 0x7FFF) || row.style > 0 || (row.flags & kRowHidden);
     return formatted && index <= lastValueRow + kFormattedRowReach;
 }
 
@@ -30,8 +30,8 @@ int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellReco
     return SheetCellStyle(sheet, column, row);
 }
 
-void FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage,
-                          size_t room, std::vector<uint8_t>& tokens) {
+void FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage, size_t room,
+                          std::vector<uint8_t>& tokens) {
     const auto* program = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(formula.program)));
     if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens, byteStrings, false, codePage) ||
         tokens.size() > room)

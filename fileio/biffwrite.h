@@ -31,8 +31,8 @@ int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellReco
 // The BIFF5 tokens a formula cell is written with (CodeToPtgs): its
 // program's, or =#N/A when BIFF cannot express the program or its tokens need
 // more than `room` bytes.
-void FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage,
-                          size_t room, std::vector<uint8_t>& tokens);
+void FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage, size_t room,
+                          std::vector<uint8_t>& tokens);
 // A defined name's tokens: none when the name has no program or BIFF cannot
 // express it, so that the name is kept with an empty formula.
 void NameTokensToWrite(const DefinedName& name, bool byteStrings, UINT codePage, std::vector<uint8_t>& tokens);

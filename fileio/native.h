@@ -50,8 +50,8 @@ enum class SaveMode : uint32_t { Workbook = 0, Selection = 1 };
 struct SaveContext {
     SaveMode mode = SaveMode::Workbook;
     Stream* stream = nullptr;
-    uint32_t cut = 0;                        // selection: the selection is being cut
-    const CellRange* selection = nullptr;    // selection: the active sheet's selection
+    uint32_t cut = 0;                      // selection: the selection is being cut
+    const CellRange* selection = nullptr;  // selection: the active sheet's selection
     // Full-screen mode's zoom while the program shows a sheet full screen, 0
     // otherwise: such a sheet is saved with its normal zoom.
     int32_t fullScreenZoom = 0;
@@ -68,19 +68,18 @@ struct LoadContext {
     // The bytes the stream holds from its position (kUnknownLength when not
     // known): data that claim more are refused as damaged.
     uint32_t dataLength = kUnknownLength;
-    uint32_t noTiling = 0;             // a cut block is never repeated
-    CommandStream* undo = nullptr;     // receives the snapshot of the pasted range
-    CellRange pasteRange;              // possibly enlarged by tiling
+    uint32_t noTiling = 0;          // a cut block is never repeated
+    CommandStream* undo = nullptr;  // receives the snapshot of the pasted range
+    CellRange pasteRange;           // possibly enlarged by tiling
     uint32_t tiled = 0;
-    CellRange placed;                  // the block as placed
-    uint32_t excelVersion = 0;         // 97 or 95 (Excel reader only)
+    CellRange placed;           // the block as placed
+    uint32_t excelVersion = 0;  // 97 or 95 (Excel reader only)
     // Set when a newer writer's file was read and its warning could not be
     // shown (no one to show it to): callers without a screen say it.
     uint32_t newerWriter = 0;
 };
 
-void InitLoadContext(LoadContext& context, uint32_t mode, Stream* stream, const CellPos* target,
-                     CommandStream* undo);
+void InitLoadContext(LoadContext& context, uint32_t mode, Stream* stream, const CellPos* target, CommandStream* undo);
 
 // Opens the file at path (a handheld path) and runs `load` on a file's load
 // context over it, its dataLength the file's size; false, with error 11

@@ -45,8 +45,7 @@
 
 using namespace native;
 
-void InitLoadContext(LoadContext& context, uint32_t mode, Stream* stream, const CellPos* target,
-                     CommandStream* undo) {
+void InitLoadContext(LoadContext& context, uint32_t mode, Stream* stream, const CellPos* target, CommandStream* undo) {
     context = LoadContext{};
     context.mode = mode;
     context.stream = stream;
@@ -68,11 +67,14 @@ constexpr int32_t kMaxColumnWidth = 0xFFFF;
 
 bool IsErrorCode(uint32_t code) {
     switch (code) {
-    case kValueErrNull: case kValueErrDiv0: case kValueErrValue: case kValueErrRef:
-    case kValueErrName: case kValueErrNum: case kValueErrNA:
-        return true;
-    default:
-        return false;
+        case kValueErrNull:
+        case kValueErrDiv0:
+        case kValueErrValue:
+        case kValueErrRef:
+        case kValueErrName:
+        case kValueErrNum:
+        case kValueErrNA: return true;
+        default: return false;
     }
 }
 
@@ -253,7 +255,8 @@ bool NativeReader::OnHeader(ByteReader& in) {
         MakeNumberFormat(r, false, false, 2, nullptr, nullptr, u"(", u")");
         InternNumberFormat(doc_.numberFormats, r, doc_.numberFormats.size);
         const NumberFormatRec& currency = doc_.numberFormats[kFmtCurrency2];
-        MakeNumberFormat(r, false, false, 2, currency.texts[0], currency.texts[1], currency.texts[2], currency.texts[3]);
+        MakeNumberFormat(r, false, false, 2, currency.texts[0], currency.texts[1], currency.texts[2],
+                         currency.texts[3]);
         InternNumberFormat(doc_.numberFormats, r, doc_.numberFormats.size);
         MakeNumberFormat(r, false, false, 0, nullptr, u"%", u"-", u"%");
         InternNumberFormat(doc_.numberFormats, r, doc_.numberFormats.size);
@@ -405,8 +408,8 @@ void NativeReader::NamesComplete() {
         if (!newName_[i]) continue;
         uint8_t* program = (*doc_.names)[names_[i]].program;
         uint32_t isVolatile = 0;
-        RemapTokensAfterLoad(program, strings_.data(), int32_t(strings_.size()), names_.data(),
-                             int32_t(names_.size()), &isVolatile);
+        RemapTokensAfterLoad(program, strings_.data(), int32_t(strings_.size()), names_.data(), int32_t(names_.size()),
+                             &isVolatile);
         volatileSeen_ |= isVolatile;
     }
 }
@@ -584,11 +587,12 @@ bool NativeReader::OnStyle(ByteReader& in) {
         // and marked an automatic fill differently.
         int32_t last = doc_.lastBuiltInFormat;
         switch (s.w[1]) {
-        case 3: s.w[1] = uint16_t(last + 1); break;
-        case 4: case 5: s.w[1] = uint16_t(last + 2); break;
-        case 6: s.w[1] = uint16_t(last + 3); break;
-        case 7: s.w[1] = 5; break;
-        default: break;
+            case 3: s.w[1] = uint16_t(last + 1); break;
+            case 4:
+            case 5: s.w[1] = uint16_t(last + 2); break;
+            case 6: s.w[1] = uint16_t(last + 3); break;
+            case 7: s.w[1] = 5; break;
+            default: break;
         }
         if (StylePatternColor(s) == 9 && StylePattern(s) < 2) {
             SetStylePatternColor(s, 64);
@@ -687,8 +691,7 @@ bool NativeReader::OnColumns(ByteReader& in) {
     int32_t width = in.I32();
     uint16_t style = in.U16(), flags = in.U16();
     const int limit = Pasting() ? pasteColumns_ - 1 : kLastColumn;
-    if (!Done(in) || !NeedsSheet() || first > last || last > limit || width > kMaxColumnWidth ||
-        style >= stylesRead_)
+    if (!Done(in) || !NeedsSheet() || first > last || last > limit || width > kMaxColumnWidth || style >= stylesRead_)
         return Damaged();
     if (dry_ || (Pasting() && !PasteFormats())) return true;
     ColumnInfo info;
@@ -732,30 +735,29 @@ bool NativeReader::OnRow(ByteReader& in) {
         if (style != kSlotNoStyle && style >= stylesRead_) return Damaged();
         CellValue value;
         switch (type) {
-        case kValueEmpty: break;
-        case kValueBool: value.SetBool(in.U8() != 0); break;
-        case kValueError: {
-            uint8_t code = in.U8();
-            if (!IsErrorCode(code)) return Damaged();
-            value.SetError(code);
-            break;
-        }
-        case kValueText: {
-            uint32_t id = in.U32();
-            if (id >= strings_.size()) return Damaged();
-            value.SetTextId(dry_ ? 0 : strings_[id]);
-            break;
-        }
-        case kValueNumber:
-        case kValueDate: {
-            double v = in.F64();
-            if (!std::isfinite(v)) return Damaged();
-            if (type == kValueNumber) value.SetNumber(v);
-            else value.SetDate(v);
-            break;
-        }
-        default:
-            return Damaged();
+            case kValueEmpty: break;
+            case kValueBool: value.SetBool(in.U8() != 0); break;
+            case kValueError: {
+                uint8_t code = in.U8();
+                if (!IsErrorCode(code)) return Damaged();
+                value.SetError(code);
+                break;
+            }
+            case kValueText: {
+                uint32_t id = in.U32();
+                if (id >= strings_.size()) return Damaged();
+                value.SetTextId(dry_ ? 0 : strings_[id]);
+                break;
+            }
+            case kValueNumber:
+            case kValueDate: {
+                double v = in.F64();
+                if (!std::isfinite(v)) return Damaged();
+                if (type == kValueNumber) value.SetNumber(v);
+                else value.SetDate(v);
+                break;
+            }
+            default: return Damaged();
         }
         uint32_t program = 0;
         if (isFormula) {
@@ -821,8 +823,8 @@ bool NativeReader::OnFilterRange(ByteReader& in) {
     r.col1 = in.I16();
     r.row2 = in.I16();
     r.col2 = in.I16();
-    if (!Done(in) || !WorkbookOnly() || !NeedsSheet() || filterSeen_ || r.row1 < 0 || r.col1 < 0 ||
-        r.row1 > r.row2 || r.col1 > r.col2 || r.row2 > kLastRow || r.col2 > kLastColumn)
+    if (!Done(in) || !WorkbookOnly() || !NeedsSheet() || filterSeen_ || r.row1 < 0 || r.col1 < 0 || r.row1 > r.row2 ||
+        r.col1 > r.col2 || r.row2 > kLastRow || r.col2 > kLastColumn)
         return Damaged();
     filterSeen_ = true;
     filterRange_ = r;
@@ -845,8 +847,7 @@ bool NativeReader::OnFilterColumn(ByteReader& in) {
     in.NulText(text1);
     in.NulText(text2);
     // Writers have always put one more zero unit behind a second text.
-    if (in.Left() == 2 && !text2.empty() && in.U16() == 0) {
-    }
+    if (in.Left() == 2 && !text2.empty() && in.U16() == 0) {}
     if (!Done(in) || !WorkbookOnly() || !filterSeen_ || column < filterRange_.col1 || column > filterRange_.col2 ||
         c.kind > 4 || c.top > 1 || c.both > 1 || c.comparison1 > 12 || c.comparison2 > 12)
         return Damaged();
@@ -881,69 +882,66 @@ bool NativeReader::Dispatch() {
     // Paste data are a selection from the start.
     if (pasteExpected_ && !paste_ && type_ != kRecCodePage && type_ != kRecSelection) return Damaged();
     switch (type_) {
-    case kRecHeader: return Damaged();
-    case kRecPassword: return OnPassword(in);
-    case kRecCodePage: {
-        uint32_t codePage = in.U32();
-        if (!Done(in)) return Damaged();
-        if (!dry_ && !paste_ && !pasteExpected_ && IsCodePageAvailable(codePage)) doc_.codePage = codePage;
-        return true;
-    }
-    case kRecSelection: return OnSelection(in);
-    case kRecStringCount: return OnCount(in, kRecString, kMinStringRecord, stringsDeclared_);
-    case kRecString:
-        if (pendingType_ != kRecString || pending_ == 0) return Damaged();
-        --pending_;
-        return OnString(in);
-    case kRecNameCount:
-        if (stringsDeclared_ < 0 || !OnCount(in, kRecName, kMinNameRecord, namesDeclared_)) return Damaged();
-        if (namesDeclared_ > 0xFFFF) return Damaged();
-        if (namesDeclared_ == 0) NamesComplete();
-        return true;
-    case kRecName:
-        if (pendingType_ != kRecName || pending_ == 0) return Damaged();
-        --pending_;
-        if (!OnName(in)) return false;
-        if (pending_ == 0) NamesComplete();
-        return true;
-    case kRecFormulaCount:
-        if (namesDeclared_ < 0 || pending_ > 0) return Damaged();
-        return OnCount(in, kRecFormula, kMinProgramRecord, programsDeclared_);
-    case kRecFormula:
-        if (pendingType_ != kRecFormula || pending_ == 0) return Damaged();
-        --pending_;
-        return OnProgram(in);
-    case kRecWorkbookProtected: {
-        uint16_t on = in.U16();
-        if (!Done(in) || !WorkbookOnly()) return Damaged();
-        if (!dry_) doc_.protectedFlag = on == 1 ? 1 : 0;
-        return true;
-    }
-    case kRecTask: return OnTask(in);
-    case kRecSheetName: return OnSheetName(in);
-    case kRecTableCounts: return OnTableCounts(in);
-    case kRecFont: return OnFont(in);
-    case kRecNumberFormat: return OnNumberFormat(in, false);
-    case kRecDateFormat: return OnNumberFormat(in, true);
-    case kRecStyle: return OnStyle(in);
-    case kRecSheetStart: return OnSheetStart();
-    case kRecView: return OnView(in);
-    case kRecWindow: return OnWindow(in);
-    case kRecSheetProtected: {
-        uint16_t on = in.U16();
-        if (!Done(in) || !WorkbookOnly() || !NeedsSheet()) return Damaged();
-        if (!dry_) current_->protectedFlag = on == 1 ? 1 : 0;
-        return true;
-    }
-    case kRecColumns: return OnColumns(in);
-    case kRecRow: return OnRow(in);
-    case kRecFilterRange: return OnFilterRange(in);
-    case kRecFilterColumn: return OnFilterColumn(in);
-    case kRecEnd:
-        ended_ = true;
-        return true;
-    default:
-        break;
+        case kRecHeader: return Damaged();
+        case kRecPassword: return OnPassword(in);
+        case kRecCodePage: {
+            uint32_t codePage = in.U32();
+            if (!Done(in)) return Damaged();
+            if (!dry_ && !paste_ && !pasteExpected_ && IsCodePageAvailable(codePage)) doc_.codePage = codePage;
+            return true;
+        }
+        case kRecSelection: return OnSelection(in);
+        case kRecStringCount: return OnCount(in, kRecString, kMinStringRecord, stringsDeclared_);
+        case kRecString:
+            if (pendingType_ != kRecString || pending_ == 0) return Damaged();
+            --pending_;
+            return OnString(in);
+        case kRecNameCount:
+            if (stringsDeclared_ < 0 || !OnCount(in, kRecName, kMinNameRecord, namesDeclared_)) return Damaged();
+            if (namesDeclared_ > 0xFFFF) return Damaged();
+            if (namesDeclared_ == 0) NamesComplete();
+            return true;
+        case kRecName:
+            if (pendingType_ != kRecName || pending_ == 0) return Damaged();
+            --pending_;
+            if (!OnName(in)) return false;
+            if (pending_ == 0) NamesComplete();
+            return true;
+        case kRecFormulaCount:
+            if (namesDeclared_ < 0 || pending_ > 0) return Damaged();
+            return OnCount(in, kRecFormula, kMinProgramRecord, programsDeclared_);
+        case kRecFormula:
+            if (pendingType_ != kRecFormula || pending_ == 0) return Damaged();
+            --pending_;
+            return OnProgram(in);
+        case kRecWorkbookProtected: {
+            uint16_t on = in.U16();
+            if (!Done(in) || !WorkbookOnly()) return Damaged();
+            if (!dry_) doc_.protectedFlag = on == 1 ? 1 : 0;
+            return true;
+        }
+        case kRecTask: return OnTask(in);
+        case kRecSheetName: return OnSheetName(in);
+        case kRecTableCounts: return OnTableCounts(in);
+        case kRecFont: return OnFont(in);
+        case kRecNumberFormat: return OnNumberFormat(in, false);
+        case kRecDateFormat: return OnNumberFormat(in, true);
+        case kRecStyle: return OnStyle(in);
+        case kRecSheetStart: return OnSheetStart();
+        case kRecView: return OnView(in);
+        case kRecWindow: return OnWindow(in);
+        case kRecSheetProtected: {
+            uint16_t on = in.U16();
+            if (!Done(in) || !WorkbookOnly() || !NeedsSheet()) return Damaged();
+            if (!dry_) current_->protectedFlag = on == 1 ? 1 : 0;
+            return true;
+        }
+        case kRecColumns: return OnColumns(in);
+        case kRecRow: return OnRow(in);
+        case kRecFilterRange: return OnFilterRange(in);
+        case kRecFilterColumn: return OnFilterColumn(in);
+        case kRecEnd: ended_ = true; return true;
+        default: break;
     }
     if (type_ >= kFirstExtensionType) {
         if (formatVersion_ < kFormatVersion || paste_) return true;

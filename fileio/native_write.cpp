@@ -63,7 +63,8 @@ private:
     void WriteRow(const Worksheet& sheet, int row, RowRecord* rec, int styledColumn);
     void WriteSlot(const CellRecord& cell);
     uint16_t SavedStyle(int32_t style) const {
-        return uint16_t(style >= 0 && style < int32_t(styleSaved_.size()) ? std::max(styleSaved_[size_t(style)], 0) : 0);
+        return uint16_t(style >= 0 && style < int32_t(styleSaved_.size()) ? std::max(styleSaved_[size_t(style)], 0)
+                                                                          : 0);
     }
     void WriteFilter(const Worksheet& sheet);
 
@@ -73,12 +74,12 @@ private:
     const bool selection_;
     static constexpr size_t kBlock = 65536;
     RecordBuilder r_;
-    std::vector<uint8_t> pending_;    // records emitted, not yet written
+    std::vector<uint8_t> pending_;  // records emitted, not yet written
     bool failed_ = false;
-    CellRange range_;                 // the cells written, on every sheet written
-    CellRange selected_;              // selection mode: the selection as given
+    CellRange range_;     // the cells written, on every sheet written
+    CellRange selected_;  // selection mode: the selection as given
     Worksheet* active_ = nullptr;
-    std::vector<uint8_t> scratch_;    // a program being prepared
+    std::vector<uint8_t> scratch_;     // a program being prepared
     std::vector<int32_t> styleSaved_;  // saved index by table index, -1 unused
     std::vector<int32_t> fontSaved_;
     std::vector<int32_t> formatSaved_;
@@ -415,7 +416,8 @@ void NativeWriter::WriteTables() {
             r_.U8(0);
         } else {
             // Decimals never reach the two marker values.
-            r_.U8(f.general || f.kind != kFormatNumber ? kMarkerGeneral : std::min<uint8_t>(f.decimals, kMarkerText - 1));
+            r_.U8(f.general || f.kind != kFormatNumber ? kMarkerGeneral
+                                                       : std::min<uint8_t>(f.decimals, kMarkerText - 1));
             r_.U8(f.thousands);
         }
         for (const WCHAR* t : f.texts) r_.NulText(f.kind == kFormatText ? nullptr : t);
@@ -460,13 +462,13 @@ void NativeWriter::WriteSlot(const CellRecord& cell) {
     // A value with no style of its own keeps it that way.
     r_.U16(cell.style < 0 ? kSlotNoStyle : SavedStyle(cell.style));
     switch (type) {
-    case kValueBool: r_.U8(shown.Bool() ? 1 : 0); break;
-    case kValueError: r_.U8(uint8_t(shown.ErrorCode())); break;
-    case kValueText: r_.U32(text); break;
-    case kValueNumber:
-    case kValueDate: r_.F64(shown.Number()); break;
-    case kValueInteger: r_.F64(double(shown.Integer())); break;
-    default: break;
+        case kValueBool: r_.U8(shown.Bool() ? 1 : 0); break;
+        case kValueError: r_.U8(uint8_t(shown.ErrorCode())); break;
+        case kValueText: r_.U32(text); break;
+        case kValueNumber:
+        case kValueDate: r_.F64(shown.Number()); break;
+        case kValueInteger: r_.F64(double(shown.Integer())); break;
+        default: break;
     }
     if (isFormula) r_.U32(program);
 }

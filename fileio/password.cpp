@@ -142,8 +142,8 @@ void StreamCipher::Xor(uint64_t position, uint8_t* data, uint32_t count) {
         if (s.streamStart == 1 || position < s.streamStart || position >= s.streamStart + kKeystreamBytes) {
             s.streamStart = position - position % kKeystreamBytes;
             std::memset(s.keystream, 0, kKeystreamBytes);
-            crypto_stream_xchacha20_xor_ic(s.keystream, s.keystream, kKeystreamBytes, s.key.nonce,
-                                           s.streamStart / 64, s.key.cipher);
+            crypto_stream_xchacha20_xor_ic(s.keystream, s.keystream, kKeystreamBytes, s.key.nonce, s.streamStart / 64,
+                                           s.key.cipher);
         }
         uint32_t offset = uint32_t(position - s.streamStart);
         uint32_t n = std::min(count, kKeystreamBytes - offset);

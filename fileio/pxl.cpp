@@ -66,7 +66,7 @@ constexpr uint16_t kPxlVersion = 0x010E;
 constexpr uint32_t kFirstFormatIndex = 233;
 constexpr uint16_t kFormatBase = 232;
 constexpr uint32_t kBuiltInFormatCount = 230;
-constexpr int kColorBase = 8;      // colour indexes are written less the 8 fixed colours
+constexpr int kColorBase = 8;  // colour indexes are written less the 8 fixed colours
 constexpr int kPaletteColors = 56;
 constexpr uint8_t kAutomaticPatternColor = 0xFF;
 constexpr uint8_t kBorderPresent = 56;
@@ -75,18 +75,14 @@ constexpr uint8_t kWindowFrozen = 0x08;
 
 // Pocket Excel's built-in formats -> the workbook's built-in formats.
 constexpr uint8_t kBuiltInFormats[kBuiltInFormatCount] = {
-    0, 2, 2, 2, 2, 1, 1, 1, 1, 4, 4, 3, 3, 4, 4, 3, 3, 6, 6, 6,
-    8, 7, 7, 9, 9, 7, 14, 14, 10, 11, 12, 13, 5, 5, 0, 0, 0, 0, 0, 15,
-    13, 13, 6, 6, 6, 6, 8, 6, 14, 14, 11, 6, 6, 8, 6, 6, 8, 7, 7, 9,
-    9, 7, 14, 14, 6, 9, 6, 6, 7, 14, 14, 14, 4, 4, 3, 3, 4, 2, 3, 1,
-    6, 9, 8, 6, 6, 6, 11, 13, 10, 12, 11, 10, 6, 6, 9, 8, 6, 14, 14, 7,
-    6, 6, 8, 6, 6, 8, 7, 7, 9, 9, 11, 13, 6, 6, 6, 6, 6, 6, 10, 12,
-    8, 6, 6, 14, 14, 6, 6, 9, 6, 14, 14, 14, 14, 6, 6, 6, 6, 6, 11, 13,
-    10, 12, 8, 14, 14, 14, 6, 7, 7, 7, 8, 8, 8, 9, 6, 6, 11, 13, 6, 7,
-    6, 8, 8, 7, 7, 8, 6, 8, 7, 7, 9, 7, 14, 6, 6, 7, 7, 8, 9, 9,
-    7, 14, 14, 8, 6, 6, 10, 11, 10, 8, 6, 7, 7, 7, 14, 7, 7, 14, 14, 8,
-    7, 7, 7, 7, 7, 7, 6, 6, 11, 0, 0, 8, 8, 9, 7, 8, 8, 11, 13, 10,
-    10, 6, 6, 4, 3, 4, 1, 2, 11, 0,
+    0,  2,  2,  2,  2,  1,  1, 1,  1,  4, 4,  3,  3,  4,  4,  3,  3,  6,  6, 6,  8,  7,  7,  9,  9,  7,  14, 14, 10,
+    11, 12, 13, 5,  5,  0,  0, 0,  0,  0, 15, 13, 13, 6,  6,  6,  6,  8,  6, 14, 14, 11, 6,  6,  8,  6,  6,  8,  7,
+    7,  9,  9,  7,  14, 14, 6, 9,  6,  6, 7,  14, 14, 14, 4,  4,  3,  3,  4, 2,  3,  1,  6,  9,  8,  6,  6,  6,  11,
+    13, 10, 12, 11, 10, 6,  6, 9,  8,  6, 14, 14, 7,  6,  6,  8,  6,  6,  8, 7,  7,  9,  9,  11, 13, 6,  6,  6,  6,
+    6,  6,  10, 12, 8,  6,  6, 14, 14, 6, 6,  9,  6,  14, 14, 14, 14, 6,  6, 6,  6,  6,  11, 13, 10, 12, 8,  14, 14,
+    14, 6,  7,  7,  7,  8,  8, 8,  9,  6, 6,  11, 13, 6,  7,  6,  8,  8,  7, 7,  8,  6,  8,  7,  7,  9,  7,  14, 6,
+    6,  7,  7,  8,  9,  9,  7, 14, 14, 8, 6,  6,  10, 11, 10, 8,  6,  7,  7, 7,  14, 7,  7,  14, 14, 8,  7,  7,  7,
+    7,  7,  7,  6,  6,  11, 0, 0,  8,  8, 9,  7,  8,  8,  11, 13, 10, 10, 6, 6,  4,  3,  4,  1,  2,  11, 0,
 };
 
 // ---- Writing --------------------------------------------------------------------
@@ -309,55 +305,56 @@ void PxlWriter::Sheet(Worksheet& sheet, bool tasks) {
 void PxlWriter::Cell(int column, int row, const CellRecord& cell, int style) {
     const CellValue& v = cell.value;
     switch (v.Type()) {
-    case kValueEmpty:
-        CellHead(column, row, style);
-        Emit(kPxlBlank);
-        break;
-    case kValueBool:
-    case kValueError:
-        CellHead(column, row, style);
-        rec_.U8(uint8_t(v.Type() == kValueBool ? v.Bool() : v.ErrorCode()));
-        rec_.U8(v.Type() == kValueError ? 1 : 0);
-        Emit(kPxlBoolErr);
-        break;
-    case kValueText: {
-        const WCHAR* text = ValueText(v);
-        Label(column, row, text ? text : u"", style);
-        break;
-    }
-    case kValueNumber:
-    case kValueDate:
-        CellHead(column, row, style);
-        rec_.F64(v.Number());
-        Emit(kPxlNumber);
-        break;
-    case kValueFormula: {
-        const FormulaRec* f = v.Formula();
-        if (!f) break;
-        const CellValue& result = f->result;
-        CellHead(column, row, style);
-        const WCHAR* text = nullptr;
-        auto marked = [&](uint8_t kind, uint8_t value) {
-            rec_.U8(kind);
-            rec_.U8(0);
-            rec_.U8(value);
-            rec_.U8(0);
-            rec_.U16(0);
-            rec_.U16(0xFFFF);
-        };
-        switch (result.Type()) {
-        case kValueNumber:
-        case kValueDate: rec_.F64(result.Number()); break;
-        case kValueInteger: rec_.F64(double(result.Integer())); break;
-        case kValueBool: marked(1, result.Bool() ? 1 : 0); break;
-        case kValueError: marked(2, uint8_t(result.ErrorCode())); break;
-        case kValueText:
-            text = ValueText(result);
-            if (!text) text = u"";
-            marked(0, 0);
+        case kValueEmpty:
+            CellHead(column, row, style);
+            Emit(kPxlBlank);
             break;
-        default: marked(3, 0); break;
+        case kValueBool:
+        case kValueError:
+            CellHead(column, row, style);
+            rec_.U8(uint8_t(v.Type() == kValueBool ? v.Bool() : v.ErrorCode()));
+            rec_.U8(v.Type() == kValueError ? 1 : 0);
+            Emit(kPxlBoolErr);
+            break;
+        case kValueText: {
+            const WCHAR* text = ValueText(v);
+            Label(column, row, text ? text : u"", style);
+            break;
         }
+        case kValueNumber:
+        case kValueDate:
+            CellHead(column, row, style);
+            rec_.F64(v.Number());
+            Emit(kPxlNumber);
+            break;
+        case kValueFormula: {
+            const FormulaRec* f = v.Formula();
+            if (!f) break;
+            const CellValue& result = f->result;
+            CellHead(column, row, style);
+            const WCHAR* text = nullptr;
+            auto marked = [&](uint8_t kind, uint8_t value) {
+                rec_.U8(kind);
+                rec_.U8(0);
+                rec_.U8(value);
+                rec_.U8(0);
+                rec_.U16(0);
+                rec_.U16(0xFFFF);
+            };
+            switch (result.Type()) {
+                case kValueNumber:
+                case kValueDate: rec_.F64(result.Number()); break;
+                case kValueInteger: rec_.F64(double(result.Integer())); break;
+                case kValueBool: marked(1, result.Bool() ? 1 : 0); break;
+                case kValueError: marked(2, uint8_t(result.ErrorCode())); break;
+                case kValueText:
+                    text = ValueText(result);
+                    if (!text) text = u"";
+                    marked(0, 0);
+                    break;
+                default: marked(3, 0); break;
+            }
+            // clang-format off
         rec_.U8(0);
         FormulaTokensToWrite(*f, column, row, false, doc_.codePage, 0xFFFF, tokens_);
         rec_.U16(uint16_t(tokens_.size()));
@@ -368,9 +365,10 @@ void PxlWriter::Cell(int column, int row, const CellRecord& cell, int style) {
             Text16(text);
             Emit(kPxlString);
         }
-        break;
-    }
-    default: break;
+            // clang-format on
+            break;
+        }
+        default: break;
     }
 }
 
@@ -514,76 +512,76 @@ void PxlReader::Run() {
 // One record; false when reading stops.
 bool PxlReader::Record(uint8_t type) {
     switch (type) {
-    case kPxlBof: Bof(); break;
-    case kPxlEof: return Eof();
-    case kPxlCodePage:
-        if (Take(2) && IsCodePageAvailable(le::ReadU16(data_.data()))) doc_.codePage = le::ReadU16(data_.data());
-        break;
-    case kPxlFilePass: SetAppError(kErrPasswordProtected); return false;
-    case kPxlWindow1:
-        if (Take(4)) active_ = le::ReadU16(data_.data() + 2);
-        break;
-    case kPxlScl:
-        if (Take(4)) {
-            const int num = le::ReadU16(data_.data()), den = le::ReadU16(data_.data() + 2);
-            if (den) zoom_ = std::clamp(num * 100 / den, 25, 200);
-        }
-        break;
-    case kPxlName: Name(); break;
-    case kPxlFont: Font(); break;
-    case kPxlFormat: Format(); break;
-    case kPxlXf: Xf(); break;
-    case kPxlBoundSheet: BoundSheet(); break;
-    case kPxlColInfo: ColInfo(); break;
-    case kPxlRow: Row(); break;
-    case kPxlBlank:
-        if (Take(5)) Store(le::ReadU16(data_.data()), data_[2], le::ReadU16(data_.data() + 3), CellValue::Empty());
-        break;
-    case kPxlNumber:
-        if (Take(13)) {
-            const int style = Style(le::ReadU16(data_.data() + 3));
-            CellValue v;
-            const double d = le::ReadF64(data_.data() + 5);
-            if (StyleValueKind(doc_, style) == kValueDate) v.SetDate(d);
-            else v.SetNumber(d);
-            Store(le::ReadU16(data_.data()), data_[2], style, v);
-        }
-        break;
-    case kPxlLabel:
-        if (WithText(7, 5, true)) {
-            const int row = le::ReadU16(data_.data()), column = data_[2];
-            if (current_ && current_ == taskSheet_) {
-                TaskSheetCell(doc_, tasks_, column, row, text_.c_str());
-            } else {
-                CellValue v;
-                SetTextValue(v, text_.c_str());
-                Store(row, column, le::ReadU16(data_.data() + 3), v);
+        case kPxlBof: Bof(); break;
+        case kPxlEof: return Eof();
+        case kPxlCodePage:
+            if (Take(2) && IsCodePageAvailable(le::ReadU16(data_.data()))) doc_.codePage = le::ReadU16(data_.data());
+            break;
+        case kPxlFilePass: SetAppError(kErrPasswordProtected); return false;
+        case kPxlWindow1:
+            if (Take(4)) active_ = le::ReadU16(data_.data() + 2);
+            break;
+        case kPxlScl:
+            if (Take(4)) {
+                const int num = le::ReadU16(data_.data()), den = le::ReadU16(data_.data() + 2);
+                if (den) zoom_ = std::clamp(num * 100 / den, 25, 200);
             }
-        }
-        break;
-    case kPxlBoolErr:
-        if (Take(7)) {
-            const uint8_t value = data_[5];
-            Store(le::ReadU16(data_.data()), data_[2], le::ReadU16(data_.data() + 3),
-                  data_[6] ? CellValue::MakeError(value) : CellValue::MakeBool(value != 0));
-        }
-        break;
-    case kPxlFormula: Formula(); break;
-    case kPxlString: StringResult(); break;
-    case kPxlWindow2:
-        if (Take(5)) {
-            windowTop_ = le::ReadU16(data_.data());
-            windowLeft_ = data_[2];
-            windowOptions_ = data_[3];
-            windowFrozen_ = data_[4];
-        }
-        break;
-    case kPxlPane: Pane(); break;
-    case kPxlSkip37:
-    case kPxlCountry: Take(4); break;
-    case kPxlSkip85: Take(6); break;
-    case kPxlSelection: Take(9); break;
-    default: break;  // a type byte with no data
+            break;
+        case kPxlName: Name(); break;
+        case kPxlFont: Font(); break;
+        case kPxlFormat: Format(); break;
+        case kPxlXf: Xf(); break;
+        case kPxlBoundSheet: BoundSheet(); break;
+        case kPxlColInfo: ColInfo(); break;
+        case kPxlRow: Row(); break;
+        case kPxlBlank:
+            if (Take(5)) Store(le::ReadU16(data_.data()), data_[2], le::ReadU16(data_.data() + 3), CellValue::Empty());
+            break;
+        case kPxlNumber:
+            if (Take(13)) {
+                const int style = Style(le::ReadU16(data_.data() + 3));
+                CellValue v;
+                const double d = le::ReadF64(data_.data() + 5);
+                if (StyleValueKind(doc_, style) == kValueDate) v.SetDate(d);
+                else v.SetNumber(d);
+                Store(le::ReadU16(data_.data()), data_[2], style, v);
+            }
+            break;
+        case kPxlLabel:
+            if (WithText(7, 5, true)) {
+                const int row = le::ReadU16(data_.data()), column = data_[2];
+                if (current_ && current_ == taskSheet_) {
+                    TaskSheetCell(doc_, tasks_, column, row, text_.c_str());
+                } else {
+                    CellValue v;
+                    SetTextValue(v, text_.c_str());
+                    Store(row, column, le::ReadU16(data_.data() + 3), v);
+                }
+            }
+            break;
+        case kPxlBoolErr:
+            if (Take(7)) {
+                const uint8_t value = data_[5];
+                Store(le::ReadU16(data_.data()), data_[2], le::ReadU16(data_.data() + 3),
+                      data_[6] ? CellValue::MakeError(value) : CellValue::MakeBool(value != 0));
+            }
+            break;
+        case kPxlFormula: Formula(); break;
+        case kPxlString: StringResult(); break;
+        case kPxlWindow2:
+            if (Take(5)) {
+                windowTop_ = le::ReadU16(data_.data());
+                windowLeft_ = data_[2];
+                windowOptions_ = data_[3];
+                windowFrozen_ = data_[4];
+            }
+            break;
+        case kPxlPane: Pane(); break;
+        case kPxlSkip37:
+        case kPxlCountry: Take(4); break;
+        case kPxlSkip85: Take(6); break;
+        case kPxlSelection: Take(9); break;
+        default: break;  // a type byte with no data
     }
     return Ok();
 }
@@ -605,9 +603,7 @@ void PxlReader::Bof() {
     windowOptions_ = windowFrozen_ = 0;
 }
 
-bool PxlReader::Eof() {
-    return sheets_.empty() || sheetBofs_ < sheets_.size();
-}
+bool PxlReader::Eof() { return sheets_.empty() || sheetBofs_ < sheets_.size(); }
 
 void PxlReader::Name() {
     if (!Take(7)) return;
@@ -634,7 +630,8 @@ void PxlReader::FinishNames() {
     limits.nameCount = doc_.names->size;
     for (auto& [index, tokens] : nameTokens_) {
         if (index >= doc_.names->size) continue;
-        uint8_t* program = PtgsToCode(CellPos{0, 0, 0}, tokens.data(), tokens.size(), kBiffPocket, doc_.codePage, &refs_);
+        uint8_t* program =
+            PtgsToCode(CellPos{0, 0, 0}, tokens.data(), tokens.size(), kBiffPocket, doc_.codePage, &refs_);
         if (program && !ValidateProgram(CodeBlobCode(program), CodeBlobLength(program), limits)) {
             FreeCodeBlob(program);
             program = nullptr;
@@ -669,7 +666,8 @@ void PxlReader::Format() {
     NumberFormatRec rec;
     CodeToNumberFormat(text_, rec);
     const int32_t own = InternNumberFormat(doc_.numberFormats, rec, -1);
-    if (own > 0 && own <= INT16_MAX && nextFormat_ <= INT16_MAX) FormatMapSet(formats_, int32_t(nextFormat_), int16_t(own));
+    if (own > 0 && own <= INT16_MAX && nextFormat_ <= INT16_MAX)
+        FormatMapSet(formats_, int32_t(nextFormat_), int16_t(own));
     ++nextFormat_;
 }
 
@@ -763,8 +761,7 @@ void PxlReader::Formula() {
     const uint8_t* result = p + 5;
     if (!current_ || current_ == taskSheet_ || row > kLastRow) return;
     const CellPos origin{int16_t(row), int16_t(column), int16_t(current_->index)};
-    const uint32_t program =
-        FormulaFromPtgs(origin, p + 16, m, kBiffPocket, doc_.codePage, &refs_, doc_.names->size);
+    const uint32_t program = FormulaFromPtgs(origin, p + 16, m, kBiffPocket, doc_.codePage, &refs_, doc_.names->size);
     FormulaRec* rec = EngineNew<FormulaRec>();
     if (!rec) {
         if (!IsSharedErrorProgram(int32_t(program))) PoolRelease(CurrentSession().formulaPool, int32_t(program));
@@ -776,14 +773,14 @@ void PxlReader::Formula() {
     waiting_ = false;
     if (le::ReadU16(result + 6) == 0xFFFF) {
         switch (result[0]) {
-        case 0:
-            waiting_ = true;
-            waitingRow_ = row;
-            waitingColumn_ = column;
-            break;
-        case 1: rec->result.SetBool(result[2] != 0); break;
-        case 2: rec->result.SetError(result[2]); break;
-        default: break;  // empty
+            case 0:
+                waiting_ = true;
+                waitingRow_ = row;
+                waitingColumn_ = column;
+                break;
+            case 1: rec->result.SetBool(result[2] != 0); break;
+            case 2: rec->result.SetError(result[2]); break;
+            default: break;  // empty
         }
     } else {
         const double d = le::ReadF64(result);

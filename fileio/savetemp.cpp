@@ -79,7 +79,8 @@ bool CreateTemporary(const std::u16string& path, bool makeFolder, std::u16string
     RemoveStaleTemporaries(path);
     for (int n = 0; n < kTemporaryNames;) {
         temporary = path + kTemporaryMark + FormatW(u"%u.%d", unsigned(GetCurrentProcessId()), n);
-        HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h =
+            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             CloseHandle(h);
             return true;
@@ -129,8 +130,7 @@ void SaveThroughTemporary(const WCHAR* givenPath, int cannotCreate, bool makeFol
     const WCHAR* path = target.c_str();
     // A target that cannot be replaced is refused before anything is written.
     DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
         SetAppError(cannotCreate);
         return;
     }

@@ -171,8 +171,8 @@ bool FileStream::FillText() {
     }
     if (units <= 0) {
         used = total;
-        units = MultiByteToWideChar(codePage_, MB_PRECOMPOSED, reinterpret_cast<const char*>(bytes), int(total),
-                                    text_, capacity);
+        units = MultiByteToWideChar(codePage_, MB_PRECOMPOSED, reinterpret_cast<const char*>(bytes), int(total), text_,
+                                    capacity);
         if (units <= 0) {
             // A code page the platform cannot decode: bytes as Latin-1.
             for (uint32_t i = 0; i < total; ++i) text_[i] = bytes[i];

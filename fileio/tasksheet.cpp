@@ -18,10 +18,10 @@ namespace {
 
 const WCHAR* TriggerCode(uint32_t kind) {
     switch (kind) {
-    case kTriggerMenu: return u"m.";
-    case kTriggerTap: return u"tt";
-    case kTriggerNewValue: return u"e.";
-    default: return u"..";
+        case kTriggerMenu: return u"m.";
+        case kTriggerTap: return u"tt";
+        case kTriggerNewValue: return u"e.";
+        default: return u"..";
     }
 }
 
@@ -91,42 +91,43 @@ void TaskSheetCell(WorkbookDoc& doc, TaskSheetState& state, int column, int row,
     if (state.task < 0 || state.task >= doc.tasks->size) return;
     TaskRec& task = (*doc.tasks)[state.task];
     switch (column) {
-    case 1:
-        task.triggerKind = text[0] == u'm' ? kTriggerMenu
-                           : text[0] == u't' ? kTriggerTap
-                           : text[0] == u'e' ? kTriggerNewValue
-                                             : kTriggerNone;
-        if (text[0] && text[1] == u't') task.triggerKind = kTriggerTap;
-        break;
-    case 2:
-        if (task.triggerKind == kTriggerMenu) {
-            if (!*text) {
-                task.triggerKind = kTriggerNone;
-                break;
+        case 1:
+            task.triggerKind = text[0] == u'm'   ? kTriggerMenu
+                               : text[0] == u't' ? kTriggerTap
+                               : text[0] == u'e' ? kTriggerNewValue
+                                                 : kTriggerNone;
+            if (text[0] && text[1] == u't') task.triggerKind = kTriggerTap;
+            break;
+        case 2:
+            if (task.triggerKind == kTriggerMenu) {
+                if (!*text) {
+                    task.triggerKind = kTriggerNone;
+                    break;
+                }
+                WCHAR* menu = StrDup(text);
+                if (!menu) {
+                    SetAppError(kErrOutOfMemory);
+                    break;
+                }
+                HeapFreeBlock(task.menuText);
+                task.menuText = menu;
+            } else if (task.triggerKind == kTriggerTap || task.triggerKind == kTriggerNewValue) {
+                // A text that is no reference only loses the trigger; the error
+                // the parser may record is not the file's to report.
+                const int32_t pending = AppErrorPending();
+                SheetRange range;
+                if (ParseRefText(text, range)) task.trigger = range;
+                else task.triggerKind = kTriggerNone;
+                if (!pending && AppErrorPending() == kErrBangExpected) ClearAppError();
             }
-            WCHAR* menu = StrDup(text);
-            if (!menu) {
-                SetAppError(kErrOutOfMemory);
-                break;
-            }
-            HeapFreeBlock(task.menuText);
-            task.menuText = menu;
-        } else if (task.triggerKind == kTriggerTap || task.triggerKind == kTriggerNewValue) {
-            // A text that is no reference only loses the trigger; the error
-            // the parser may record is not the file's to report.
-            const int32_t pending = AppErrorPending();
-            SheetRange range;
-            if (ParseRefText(text, range)) task.trigger = range;
-            else task.triggerKind = kTriggerNone;
-            if (!pending && AppErrorPending() == kErrBangExpected) ClearAppError();
-        }
-        break;
-    case 5:
-        // Collected here and given to the task once it is complete: appending
-        // to the task's own text piece by piece would copy it over and over.
-        state.text.append(text, std::min(wcslen(text), kTaskSheetTextMax - std::min(kTaskSheetTextMax, state.text.size())));
-        break;
-    default: break;
+            break;
+        case 5:
+            // Collected here and given to the task once it is complete: appending
+            // to the task's own text piece by piece would copy it over and over.
+            state.text.append(
+                text, std::min(wcslen(text), kTaskSheetTextMax - std::min(kTaskSheetTextMax, state.text.size())));
+            break;
+        default: break;
     }
 }
 

@@ -42,7 +42,7 @@ std::vector<TaskSheetLabel> TaskSheetLabels(const WorkbookDoc& doc);
 // The reader side, fed with every text cell of the task sheet in file order.
 // The current task lives in this state, made fresh at the start of the sheet.
 struct TaskSheetState {
-    int32_t task = -1;  // index in the workbook's task table, -1 before the first name
+    int32_t task = -1;    // index in the workbook's task table, -1 before the first name
     std::u16string text;  // the current task's text so far
 };
 // A task text read from a file is kept to this many characters.

@@ -307,8 +307,8 @@ private:
     FormatMap formats_;
     BiffSheetRefs sheetRefs_;
     ColumnPrograms columnPrograms_;
-    std::vector<int32_t> supBooks_;  // 1 for a book that is this workbook
-    std::vector<int32_t> sstIds_;    // SST index -> StringPool id (one reference held)
+    std::vector<int32_t> supBooks_;     // 1 for a book that is this workbook
+    std::vector<int32_t> sstIds_;       // SST index -> StringPool id (one reference held)
     std::vector<uint32_t> sstLengths_;  // SST index -> its text's length
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> nameTokens_;  // name index, its tokens
     bool date1904_ = false;
@@ -331,9 +331,9 @@ private:
     int lastFormulaRow_ = -1, lastFormulaCol_ = -1;
     uint16_t window2Options_ = 0x00A0;
     int window2TopRow_ = 0;
-    std::unordered_map<uint32_t, SharedFormula> shared_;        // by host cell
+    std::unordered_map<uint32_t, SharedFormula> shared_;                       // by host cell
     std::pair<uint32_t, const SharedFormula*> lastShared_[kColumnCount] = {};  // by host column
-    std::unordered_map<uint32_t, std::vector<uint32_t>> waitingShared_;  // host cell -> cells
+    std::unordered_map<uint32_t, std::vector<uint32_t>> waitingShared_;        // host cell -> cells
     std::vector<uint32_t> untranslated_;  // cells given the shared error program, by CellKey
 };
 
@@ -380,6 +380,7 @@ void XlsReader::Globals() {
         if (!Next()) return;
         BiffCursor in = Record();
         switch (type_) {
+                // clang-format off
         case kRecBof: {
             uint16_t kind = length_ >= 4 ? le::ReadU16(buf_.data() + 2) : 0;
             if (kind != kSubstreamWorksheet) {
@@ -398,27 +399,28 @@ void XlsReader::Globals() {
             Sheet(sheet ? sheet : taskSheet_);
             break;
         }
-        case kRecBoundSheet: BoundSheet(); break;
-        case kRecDateMode: date1904_ = in.U16() == 1; break;
-        case kRecCodePage: {
-            uint16_t page = in.U16();
-            if (!Biff8() && !in.Failed() && IsCodePageAvailable(page)) doc_.codePage = page;
-            break;
-        }
-        case kRecExternSheet:
-            if (Biff8()) ExternSheet();
-            break;
-        case kRecSupBook:
-            supBooks_.push_back(length_ == 4 && le::ReadU16(buf_.data() + 2) == 0x0401 ? 1 : 0);
-            break;
-        case kRecName: Name(); break;
-        case kRecFont: Font(); break;
-        case kRecXf: Xf(); break;
-        case kRecFormat: Format(); break;
-        case kRecProtect: doc_.protectedFlag = in.U16() == 1; break;
-        case kRecFilePass: SetAppError(kErrPasswordProtected); return;
-        case kRecSst: Sst(); break;
-        default: break;
+            // clang-format on
+            case kRecBoundSheet: BoundSheet(); break;
+            case kRecDateMode: date1904_ = in.U16() == 1; break;
+            case kRecCodePage: {
+                uint16_t page = in.U16();
+                if (!Biff8() && !in.Failed() && IsCodePageAvailable(page)) doc_.codePage = page;
+                break;
+            }
+            case kRecExternSheet:
+                if (Biff8()) ExternSheet();
+                break;
+            case kRecSupBook:
+                supBooks_.push_back(length_ == 4 && le::ReadU16(buf_.data() + 2) == 0x0401 ? 1 : 0);
+                break;
+            case kRecName: Name(); break;
+            case kRecFont: Font(); break;
+            case kRecXf: Xf(); break;
+            case kRecFormat: Format(); break;
+            case kRecProtect: doc_.protectedFlag = in.U16() == 1; break;
+            case kRecFilePass: SetAppError(kErrPasswordProtected); return;
+            case kRecSst: Sst(); break;
+            default: break;
         }
         if (AppErrorPending()) return;
     }
@@ -716,19 +718,19 @@ void XlsReader::TaskRecord() {
     in.Skip(2);  // XF
     std::u16string text;
     switch (type_) {
-    case kRecLabel:
-    case kRecRString:
-        if (!CellText(in, text)) return;
-        break;
-    case kRecLabelSst: {
-        uint32_t index = in.U32();
-        if (in.Failed() || index >= sstIds_.size()) return;
-        const auto* s = static_cast<const WCHAR*>(PoolItem(CurrentSession().stringPool, sstIds_[index]));
-        if (!s) return;
-        text = s;
-        break;
-    }
-    default: return;
+        case kRecLabel:
+        case kRecRString:
+            if (!CellText(in, text)) return;
+            break;
+        case kRecLabelSst: {
+            uint32_t index = in.U32();
+            if (in.Failed() || index >= sstIds_.size()) return;
+            const auto* s = static_cast<const WCHAR*>(PoolItem(CurrentSession().stringPool, sstIds_[index]));
+            if (!s) return;
+            text = s;
+            break;
+        }
+        default: return;
     }
     if (in.Failed()) return;
     TaskSheetCell(doc_, tasks_, col, row, text.c_str());
@@ -794,89 +796,90 @@ bool XlsReader::CellText(BiffCursor& in, std::u16string& out, size_t* whole) {
 void XlsReader::SheetRecord(Worksheet& sheet) {
     BiffCursor in = Record();
     switch (type_) {
-    case kRecBlank:
-    case kRecBlank2: {
-        int row = in.U16(), col = in.U16(), xf = in.U16();
-        if (!in.Failed()) Store(sheet, row, col, xf, CellValue::Empty());
-        break;
-    }
-    case kRecBoolErr:
-    case kRecBoolErr2: {
-        int row = in.U16(), col = in.U16(), xf = in.U16();
-        uint8_t v = in.U8(), isError = in.U8();
-        if (in.Failed()) break;
-        Store(sheet, row, col, xf, isError ? CellValue::MakeError(v) : CellValue::MakeBool(v != 0));
-        break;
-    }
-    case kRecLabel:
-    case kRecRString: {
-        int row = in.U16(), col = in.U16(), xf = in.U16();
-        std::u16string text;
-        size_t whole = 0;
-        if (!CellText(in, text, &whole)) break;
-        NoteText(whole);
-        CellValue v;
-        SetTextValue(v, text.c_str());
-        Store(sheet, row, col, xf, v);
-        break;
-    }
-    case kRecLabelSst: {
-        int row = in.U16(), col = in.U16(), xf = in.U16();
-        uint32_t index = in.U32();
-        if (in.Failed() || index >= sstIds_.size()) break;
-        if (InGrid(row, col)) NoteText(sstLengths_[index]);
-        CellValue v;
-        v.SetTextId(PoolAddRef(CurrentSession().stringPool, sstIds_[index]));
-        Store(sheet, row, col, xf, v);
-        break;
-    }
-    case kRecRk:
-    case kRecNumber: {
-        int row = in.U16(), col = in.U16(), xf = in.U16();
-        double v = type_ == kRecRk ? RkToDouble(in.U32()) : in.F64();
-        if (!in.Failed()) Store(sheet, row, col, xf, NumberValue(v, xf));
-        break;
-    }
-    case kRecMulRk: {
-        if (length_ < 6) break;
-        int row = in.U16(), first = in.U16();
-        int last = le::ReadU16(buf_.data() + length_ - 2);
-        int pairs = (length_ - 6) / 6;
-        for (int i = 0; i < pairs && first + i <= last; ++i) {
-            int xf = in.U16();
-            double v = RkToDouble(in.U32());
-            Store(sheet, row, first + i, xf, NumberValue(v, xf));
+        case kRecBlank:
+        case kRecBlank2: {
+            int row = in.U16(), col = in.U16(), xf = in.U16();
+            if (!in.Failed()) Store(sheet, row, col, xf, CellValue::Empty());
+            break;
         }
-        break;
-    }
-    case kRecMulBlank: {
-        if (length_ < 6) break;
-        int row = in.U16(), first = in.U16();
-        int last = le::ReadU16(buf_.data() + length_ - 2);
-        int xfs = (length_ - 6) / 2;
-        for (int i = 0; i < xfs && first + i <= last; ++i) Store(sheet, row, first + i, in.U16(), CellValue::Empty());
-        break;
-    }
-    case kRecFormula:
-    case kRecFormula3:
-    case kRecFormula4: Formula(sheet); break;
-    case kRecShrFmla: SharedFormulaRecord(sheet); break;
-    case kRecString:
-    case kRecString2: StringRecord(sheet); break;
-    case kRecColInfo: ColInfo(sheet); break;
-    case kRecRow: Row(sheet); break;
-    case kRecDimensions: Dimensions(sheet); break;
-    case kRecWindow2: Window2(sheet); break;
-    case kRecSelection: Selection(sheet); break;
-    case kRecPane: Pane(sheet); break;
-    case kRecScl: {
-        int num = in.U16(), den = in.U16();
-        if (in.Failed() || den == 0) break;
-        sheet.zoom = std::clamp(num * 100 / den, 25, 200);
-        break;
-    }
-    case kRecProtect: sheet.protectedFlag = in.U16() == 1; break;
-    default: break;
+        case kRecBoolErr:
+        case kRecBoolErr2: {
+            int row = in.U16(), col = in.U16(), xf = in.U16();
+            uint8_t v = in.U8(), isError = in.U8();
+            if (in.Failed()) break;
+            Store(sheet, row, col, xf, isError ? CellValue::MakeError(v) : CellValue::MakeBool(v != 0));
+            break;
+        }
+        case kRecLabel:
+        case kRecRString: {
+            int row = in.U16(), col = in.U16(), xf = in.U16();
+            std::u16string text;
+            size_t whole = 0;
+            if (!CellText(in, text, &whole)) break;
+            NoteText(whole);
+            CellValue v;
+            SetTextValue(v, text.c_str());
+            Store(sheet, row, col, xf, v);
+            break;
+        }
+        case kRecLabelSst: {
+            int row = in.U16(), col = in.U16(), xf = in.U16();
+            uint32_t index = in.U32();
+            if (in.Failed() || index >= sstIds_.size()) break;
+            if (InGrid(row, col)) NoteText(sstLengths_[index]);
+            CellValue v;
+            v.SetTextId(PoolAddRef(CurrentSession().stringPool, sstIds_[index]));
+            Store(sheet, row, col, xf, v);
+            break;
+        }
+        case kRecRk:
+        case kRecNumber: {
+            int row = in.U16(), col = in.U16(), xf = in.U16();
+            double v = type_ == kRecRk ? RkToDouble(in.U32()) : in.F64();
+            if (!in.Failed()) Store(sheet, row, col, xf, NumberValue(v, xf));
+            break;
+        }
+        case kRecMulRk: {
+            if (length_ < 6) break;
+            int row = in.U16(), first = in.U16();
+            int last = le::ReadU16(buf_.data() + length_ - 2);
+            int pairs = (length_ - 6) / 6;
+            for (int i = 0; i < pairs && first + i <= last; ++i) {
+                int xf = in.U16();
+                double v = RkToDouble(in.U32());
+                Store(sheet, row, first + i, xf, NumberValue(v, xf));
+            }
+            break;
+        }
+        case kRecMulBlank: {
+            if (length_ < 6) break;
+            int row = in.U16(), first = in.U16();
+            int last = le::ReadU16(buf_.data() + length_ - 2);
+            int xfs = (length_ - 6) / 2;
+            for (int i = 0; i < xfs && first + i <= last; ++i)
+                Store(sheet, row, first + i, in.U16(), CellValue::Empty());
+            break;
+        }
+        case kRecFormula:
+        case kRecFormula3:
+        case kRecFormula4: Formula(sheet); break;
+        case kRecShrFmla: SharedFormulaRecord(sheet); break;
+        case kRecString:
+        case kRecString2: StringRecord(sheet); break;
+        case kRecColInfo: ColInfo(sheet); break;
+        case kRecRow: Row(sheet); break;
+        case kRecDimensions: Dimensions(sheet); break;
+        case kRecWindow2: Window2(sheet); break;
+        case kRecSelection: Selection(sheet); break;
+        case kRecPane: Pane(sheet); break;
+        case kRecScl: {
+            int num = in.U16(), den = in.U16();
+            if (in.Failed() || den == 0) break;
+            sheet.zoom = std::clamp(num * 100 / den, 25, 200);
+            break;
+        }
+        case kRecProtect: sheet.protectedFlag = in.U16() == 1; break;
+        default: break;
     }
 }
 
@@ -924,15 +927,15 @@ void XlsReader::Formula(Worksheet& sheet) {
     waitingString_ = false;
     if (le::ReadU16(result + 6) == 0xFFFF) {
         switch (result[0]) {
-        case 0:
-            waitingString_ = true;
-            waitingRow_ = row;
-            waitingCol_ = col;
-            break;
-        case 1: rec->result.SetBool(result[2] != 0); break;
-        case 2: rec->result.SetError(result[2]); break;
-        case 3: SetTextValue(rec->result, u""); break;  // an empty text, with no STRING record
-        default: break;
+            case 0:
+                waitingString_ = true;
+                waitingRow_ = row;
+                waitingCol_ = col;
+                break;
+            case 1: rec->result.SetBool(result[2] != 0); break;
+            case 2: rec->result.SetError(result[2]); break;
+            case 3: SetTextValue(rec->result, u""); break;  // an empty text, with no STRING record
+            default: break;
         }
     } else {
         rec->result = NumberValue(le::ReadF64(result), xf);
@@ -960,8 +963,8 @@ void XlsReader::SharedFormulaRecord(Worksheet& sheet) {
         hostCol = lastFormulaCol_;
     }
     const CellPos origin{int16_t(std::min(hostRow, kLastRow)), int16_t(hostCol), int16_t(sheetIndex_)};
-    uint32_t program = FormulaFromPtgs(origin, in.Here(), std::min<size_t>(length, in.Left()), version_,
-                                       CodePage(), &sheetRefs_, doc_.names->size);
+    uint32_t program = FormulaFromPtgs(origin, in.Here(), std::min<size_t>(length, in.Left()), version_, CodePage(),
+                                       &sheetRefs_, doc_.names->size);
     const uint32_t host = CellKey(hostRow, hostCol);
     auto old = shared_.find(host);
     if (old != shared_.end() && !IsSharedErrorProgram(int32_t(old->second.program)))

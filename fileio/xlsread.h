@@ -24,9 +24,9 @@ struct XlsReadNotes {
     int32_t longTexts = 0;         // cell texts longer than an edit keeps (kEditableTextMax), kept whole
     int32_t cutTexts = 0;          // cell texts longer than a cell holds (kCellTextLimit), cut there
     // What the workbook model has no place for (.xlsx files).
-    int32_t mergedRanges = 0;      // merged cell ranges, read as their separate cells
-    int32_t hyperlinks = 0;        // hyperlinks left out; their cells keep their texts
-    int32_t sheetNames = 0;        // names of one sheet whose text another name has: read as workbook names
+    int32_t mergedRanges = 0;  // merged cell ranges, read as their separate cells
+    int32_t hyperlinks = 0;    // hyperlinks left out; their cells keep their texts
+    int32_t sheetNames = 0;    // names of one sheet whose text another name has: read as workbook names
 };
 
 // The bytes of a workbook stream, as the reader pulls them.

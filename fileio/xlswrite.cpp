@@ -457,35 +457,36 @@ void XlsWriter::Cell(int column, int row, const CellRecord& cell, int style) {
         rec_.U16(xf);
     };
     switch (v.Type()) {
-    case kValueEmpty:
-        head();
-        Emit(kRecBlank);
-        break;
-    case kValueBool:
-    case kValueError:
-        head();
-        rec_.U8(uint8_t(v.Type() == kValueBool ? v.Bool() : v.ErrorCode()));
-        rec_.U8(v.Type() == kValueError ? 1 : 0);
-        Emit(kRecBoolErr);
-        break;
-    case kValueText: {
-        const WCHAR* text = ValueText(v);
-        Label(column, row, text ? text : u"", xf);
-        break;
-    }
-    case kValueNumber:
-    case kValueDate:
-        head();
-        rec_.F64(v.Number());
-        Emit(kRecNumber);
-        break;
-    case kValueFormula: {
-        const FormulaRec* f = v.Formula();
-        if (!f) break;
-        const CellValue& result = f->result;
-        head();
-        std::u16string text;
-        bool textResult = false;
+        case kValueEmpty:
+            head();
+            Emit(kRecBlank);
+            break;
+        case kValueBool:
+        case kValueError:
+            head();
+            rec_.U8(uint8_t(v.Type() == kValueBool ? v.Bool() : v.ErrorCode()));
+            rec_.U8(v.Type() == kValueError ? 1 : 0);
+            Emit(kRecBoolErr);
+            break;
+        case kValueText: {
+            const WCHAR* text = ValueText(v);
+            Label(column, row, text ? text : u"", xf);
+            break;
+        }
+        case kValueNumber:
+        case kValueDate:
+            head();
+            rec_.F64(v.Number());
+            Emit(kRecNumber);
+            break;
+        case kValueFormula: {
+            const FormulaRec* f = v.Formula();
+            if (!f) break;
+            const CellValue& result = f->result;
+            head();
+            std::u16string text;
+            bool textResult = false;
+            // clang-format off
         switch (result.Type()) {
         case kValueNumber:
         case kValueDate: rec_.F64(result.Number()); break;
@@ -521,9 +522,10 @@ void XlsWriter::Cell(int column, int row, const CellRecord& cell, int style) {
             ByteString16(text, kBiff5RecordData - 2);
             Emit(kRecString);
         }
-        break;
-    }
-    default: break;  // references and the like are never cell contents
+            // clang-format on
+            break;
+        }
+        default: break;  // references and the like are never cell contents
     }
 }
 

@@ -28,8 +28,8 @@ constexpr int64_t kExcelRows = 1048576;
 constexpr int kExcelColumns = 16384;
 constexpr int kBiff8LastRow = 0xFFFF;
 
-constexpr size_t kTextMax = 16384;   // Excel's formulas hold 8,192 characters
-constexpr int kDepthMax = 200;       // nesting the parser follows
+constexpr size_t kTextMax = 16384;  // Excel's formulas hold 8,192 characters
+constexpr int kDepthMax = 200;      // nesting the parser follows
 
 constexpr struct {
     uint32_t code;
@@ -112,19 +112,19 @@ private:
         const char16_t c = At(p_), d = At(p_ + 1);
         length = 1;
         switch (level) {
-        case 0:
-            if (c == u'=') return kPtgEQ;
-            if (c == u'<' && d == u'>') return length = 2, kPtgNE;
-            if (c == u'<' && d == u'=') return length = 2, kPtgLE;
-            if (c == u'>' && d == u'=') return length = 2, kPtgGE;
-            if (c == u'<') return kPtgLT;
-            if (c == u'>') return kPtgGT;
-            return 0;
-        case 1: return c == u'&' ? kPtgConcat : 0;
-        case 2: return c == u'+' ? kPtgAdd : c == u'-' ? uint8_t(kPtgAdd + 1) : 0;
-        case 3: return c == u'*' ? uint8_t(kPtgAdd + 2) : c == u'/' ? uint8_t(kPtgAdd + 3) : 0;
-        case 4: return c == u'^' ? kPtgPower : 0;
-        default: return 0;
+            case 0:
+                if (c == u'=') return kPtgEQ;
+                if (c == u'<' && d == u'>') return length = 2, kPtgNE;
+                if (c == u'<' && d == u'=') return length = 2, kPtgLE;
+                if (c == u'>' && d == u'=') return length = 2, kPtgGE;
+                if (c == u'<') return kPtgLT;
+                if (c == u'>') return kPtgGT;
+                return 0;
+            case 1: return c == u'&' ? kPtgConcat : 0;
+            case 2: return c == u'+' ? kPtgAdd : c == u'-' ? uint8_t(kPtgAdd + 1) : 0;
+            case 3: return c == u'*' ? uint8_t(kPtgAdd + 2) : c == u'/' ? uint8_t(kPtgAdd + 3) : 0;
+            case 4: return c == u'^' ? kPtgPower : 0;
+            default: return 0;
         }
     }
 
@@ -583,7 +583,8 @@ bool PtgsToXlsxFormula(const uint8_t* tokens, size_t length, const WorkbookDoc& 
         BiffCursor in(d, size);
         std::u16string a, b;
         if (t >= kPtgAdd && t <= kPtgNE) {
-            static const char16_t* const kOps[] = {u"+", u"-", u"*", u"/", u"^", u"&", u"<", u"<=", u"=", u">=", u">", u"<>"};
+            static const char16_t* const kOps[] = {u"+", u"-",  u"*", u"/",  u"^", u"&",
+                                                   u"<", u"<=", u"=", u">=", u">", u"<>"};
             if (!pop(b) || !pop(a)) return false;
             stack.push_back(a + kOps[t - kPtgAdd] + b);
         } else if (t >= kPtgUplus && t <= kPtgParen) {

@@ -278,10 +278,9 @@ bool ParseXml(Package& package, const std::string& part, XmlHandler& handler) {
     XML_SetStartDoctypeDeclHandler(parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         XML_StopParser(static_cast<State*>(data)->parser, XML_FALSE);
     });
-    XML_SetEntityDeclHandler(parser, [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                                        const XML_Char*, const XML_Char*, const XML_Char*) {
-        XML_StopParser(static_cast<State*>(data)->parser, XML_FALSE);
-    });
+    XML_SetEntityDeclHandler(
+        parser, [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                   const XML_Char*, const XML_Char*) { XML_StopParser(static_cast<State*>(data)->parser, XML_FALSE); });
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     bool ok = package.Read(part, [&](const char* data, size_t n) {
         if (XML_Parse(parser, data, int(n), XML_FALSE) != XML_STATUS_OK) return false;
@@ -341,7 +340,8 @@ std::string ResolveTarget(const std::string& folder, std::string_view target) {
 
 class RelsHandler : public XmlHandler {
 public:
-    RelsHandler(std::string folder, std::map<std::string, Relationship>& rels) : folder_(std::move(folder)), rels_(rels) {}
+    RelsHandler(std::string folder, std::map<std::string, Relationship>& rels)
+        : folder_(std::move(folder)), rels_(rels) {}
     void Start(std::string_view name, const char** attrs) override {
         if (name != "Relationship") return;
         const char* id = Attr(attrs, "Id");
@@ -518,8 +518,9 @@ class ThemeHandler : public XmlHandler {
 public:
     explicit ThemeHandler(ThemeColors& colors) : colors_(colors) {}
     void Start(std::string_view name, const char** attrs) override {
-        static constexpr std::string_view kSlots[] = {"lt1",     "dk1",     "lt2",     "dk2",   "accent1", "accent2",
-                                                      "accent3", "accent4", "accent5", "accent6", "hlink", "folHlink"};
+        static constexpr std::string_view kSlots[] = {"lt1",     "dk1",     "lt2",     "dk2",
+                                                      "accent1", "accent2", "accent3", "accent4",
+                                                      "accent5", "accent6", "hlink",   "folHlink"};
         if (name == "clrScheme") {
             inScheme_ = !seen_;
             seen_ = true;
@@ -529,7 +530,9 @@ public:
         for (size_t i = 0; i < std::size(kSlots); ++i)
             if (name == kSlots[i]) slot_ = int(i);
         if (slot_ < 0) return;
-        const char* value = name == "srgbClr" ? Attr(attrs, "val") : name == "sysClr" ? Attr(attrs, "lastClr") : nullptr;
+        const char* value = name == "srgbClr"  ? Attr(attrs, "val")
+                            : name == "sysClr" ? Attr(attrs, "lastClr")
+                                               : nullptr;
         uint32_t rgb = 0;
         if (value && std::strlen(value) == 6) {
             auto [p, ec] = std::from_chars(value, value + 6, rgb, 16);
@@ -556,16 +559,15 @@ struct Fill {
 };
 
 struct Border {
-    int line[4] = {};                   // left, right, top, bottom
+    int line[4] = {};  // left, right, top, bottom
     int color[4] = {64, 64, 64, 64};
 };
 
 int PatternCode(std::string_view type) {
     static constexpr const char* kPatterns[] = {
-        "none",        "solid",         "mediumGray",     "darkGray",      "lightGray",  "darkHorizontal",
-        "darkVertical", "darkDown",     "darkUp",         "darkGrid",      "darkTrellis", "lightHorizontal",
-        "lightVertical", "lightDown",   "lightUp",        "lightGrid",     "lightTrellis", "gray125",
-        "gray0625",
+        "none",     "solid",     "mediumGray",   "darkGray",    "lightGray",       "darkHorizontal", "darkVertical",
+        "darkDown", "darkUp",    "darkGrid",     "darkTrellis", "lightHorizontal", "lightVertical",  "lightDown",
+        "lightUp",  "lightGrid", "lightTrellis", "gray125",     "gray0625",
     };
     for (size_t i = 0; i < std::size(kPatterns); ++i)
         if (type == kPatterns[i]) return int(i);
@@ -583,8 +585,8 @@ int LineCode(const char* style) {
 
 int HorizontalCode(const char* v) {
     if (!v) return 0;
-    static constexpr const char* kAligns[] = {"general", "left", "center", "right", "fill", "justify", "centerContinuous",
-                                              "distributed"};
+    static constexpr const char* kAligns[] = {"general", "left",    "center",           "right",
+                                              "fill",    "justify", "centerContinuous", "distributed"};
     for (size_t i = 0; i < std::size(kAligns); ++i)
         if (std::strcmp(v, kAligns[i]) == 0) return int(i);
     return 0;
@@ -637,7 +639,10 @@ public:
             inBorder_ = true;
         } else if (inBorder_ && (name == "left" || name == "right" || name == "top" || name == "bottom" ||
                                  name == "start" || name == "end")) {
-            side_ = name == "left" || name == "start" ? 0 : name == "right" || name == "end" ? 1 : name == "top" ? 2 : 3;
+            side_ = name == "left" || name == "start"  ? 0
+                    : name == "right" || name == "end" ? 1
+                    : name == "top"                    ? 2
+                                                       : 3;
             border_.line[side_] = LineCode(Attr(attrs, "style"));
         } else if (inBorder_ && side_ >= 0 && name == "color") {
             border_.color[side_] = ColorIndex(doc_, theme_, attrs, 64);
@@ -691,12 +696,16 @@ private:
         const char* val = Attr(attrs, "val");
         if (name == "b") font_.weight = Flag(val, true) ? 700 : 400;
         else if (name == "i") SetFontItalic(font_, Flag(val, true));
-        else if (name == "strike") font_.attributes = uint16_t(Flag(val, true) ? font_.attributes | kFontStrikeOut
-                                                                                 : font_.attributes & ~kFontStrikeOut);
+        else if (name == "strike")
+            font_.attributes =
+                uint16_t(Flag(val, true) ? font_.attributes | kFontStrikeOut : font_.attributes & ~kFontStrikeOut);
         else if (name == "u") {
             std::string_view u = val ? val : "single";
-            font_.underline = u == "single" ? 1 : u == "double" ? 2 : u == "singleAccounting" ? 0x21
-                              : u == "doubleAccounting"                                    ? 0x22 : 0;
+            font_.underline = u == "single"             ? 1
+                              : u == "double"           ? 2
+                              : u == "singleAccounting" ? 0x21
+                              : u == "doubleAccounting" ? 0x22
+                                                        : 0;
         } else if (name == "sz") {
             const double pt = DoubleOr(val, 11);
             font_.height = uint16_t(std::clamp(std::lround(pt * 20), 20L, 8191L));
@@ -815,8 +824,8 @@ public:
             return;
         }
         std::u16string text = XlsxText(rich_.text.bytes);
-        const uint32_t whole = uint32_t(std::max(text.size(), rich_.text.whole > rich_.text.limit
-                                                                   ? size_t(kCellTextLimit) + 1 : text.size()));
+        const uint32_t whole = uint32_t(
+            std::max(text.size(), rich_.text.whole > rich_.text.limit ? size_t(kCellTextLimit) + 1 : text.size()));
         if (text.size() > size_t(kCellTextLimit)) text.resize(kCellTextLimit);
         // The table holds a reference while the file is read.
         const int32_t id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
@@ -958,7 +967,8 @@ bool IsoDateSerial(std::string_view v, double& serial) {
             sec = s;
         }
     }
-    while (i < v.size() && (v[i] == 'Z' || v[i] == '+' || v[i] == '-' || v[i] == ':' || (v[i] >= '0' && v[i] <= '9'))) ++i;
+    while (i < v.size() && (v[i] == 'Z' || v[i] == '+' || v[i] == '-' || v[i] == ':' || (v[i] >= '0' && v[i] <= '9')))
+        ++i;
     if (i != v.size()) return false;
     double whole = 0;
     if (!DateToSerial(y, mo, d, h, mi, 0, whole, true)) return false;
@@ -984,7 +994,8 @@ class Reader;
 
 class SheetHandler : public XmlHandler {
 public:
-    SheetHandler(Reader& reader, Worksheet* sheet, int32_t fileIndex) : r_(reader), sheet_(sheet), fileIndex_(fileIndex) {}
+    SheetHandler(Reader& reader, Worksheet* sheet, int32_t fileIndex)
+        : r_(reader), sheet_(sheet), fileIndex_(fileIndex) {}
     ~SheetHandler() override;
     void Start(std::string_view name, const char** attrs) override;
     void End(std::string_view name) override;
@@ -1001,8 +1012,8 @@ private:
     Reader& r_;
     Worksheet* sheet_;  // null for the task sheet
     int32_t fileIndex_;
-    int64_t row_ = -1;       // the current row, 0-based
-    int64_t col_ = -1;       // the last cell's column
+    int64_t row_ = -1;  // the current row, 0-based
+    int64_t col_ = -1;  // the last cell's column
     // The cell being read.
     bool inCell_ = false;
     int64_t cellRow_ = 0, cellCol_ = 0;
@@ -1134,7 +1145,8 @@ void SheetHandler::Start(std::string_view name, const char** attrs) {
         const char* ref = Attr(attrs, "ref");
         std::string last = ref ? ref : "";
         if (last.find(':') != std::string::npos) last = last.substr(last.find(':') + 1);
-        if (ParseCellName(last.c_str(), row, col)) ArrayReserve(sheet_->rows, int32_t(std::min<int64_t>(row + 1, kRowCount)));
+        if (ParseCellName(last.c_str(), row, col))
+            ArrayReserve(sheet_->rows, int32_t(std::min<int64_t>(row + 1, kRowCount)));
     } else if (name == "col") {
         const int64_t first = Int(Attr(attrs, "min"), 0) - 1, last = Int(Attr(attrs, "max"), 0) - 1;
         if (first < 0 || first > kLastColumn || last < first) return;
@@ -1204,15 +1216,15 @@ void SheetHandler::Pane(const char** attrs) {
         sheet.firstFrozenColumn = int16_t(sheet.leftColumn);
         sheet.lastFrozenColumn = int16_t(std::min<int64_t>(x + sheet.leftColumn - 1, kLastColumn - 1));
         sheet.columnsFrozen = 1;
-        sheet.leftColumn = int32_t(std::max<int64_t>(hasTopLeft ? std::min<int64_t>(col, kLastColumn) : 0,
-                                                     sheet.lastFrozenColumn + 1));
+        sheet.leftColumn = int32_t(
+            std::max<int64_t>(hasTopLeft ? std::min<int64_t>(col, kLastColumn) : 0, sheet.lastFrozenColumn + 1));
     }
     if (y > 0 && y <= kLastRow) {
         sheet.firstFrozenRow = int16_t(sheet.topRow);
         sheet.lastFrozenRow = int16_t(std::min<int64_t>(y + sheet.topRow - 1, kLastRow - 1));
         sheet.rowsFrozen = 1;
-        sheet.topRow = int32_t(std::max<int64_t>(hasTopLeft ? std::min<int64_t>(row, kLastRow) : 0,
-                                                 sheet.lastFrozenRow + 1));
+        sheet.topRow =
+            int32_t(std::max<int64_t>(hasTopLeft ? std::min<int64_t>(row, kLastRow) : 0, sheet.lastFrozenRow + 1));
     }
 }
 
@@ -1236,10 +1248,10 @@ void SheetHandler::End(std::string_view name) {
 
 void SheetHandler::Text(const char* s, int n) {
     switch (in_) {
-    case In::Value: value_.Add(s, n); break;
-    case In::Formula: formula_.Add(s, n); break;
-    case In::Inline: inline_.Text(s, n); break;
-    default: break;
+        case In::Value: value_.Add(s, n); break;
+        case In::Formula: formula_.Add(s, n); break;
+        case In::Inline: inline_.Text(s, n); break;
+        default: break;
     }
 }
 
@@ -1390,8 +1402,7 @@ void SheetHandler::CellEnd() {
         if (fType_ == "shared" && formula_.whole == 0 && shared_.find(fSi_) == shared_.end() &&
             waiting_.size() < kGridCells)
             waiting_.push_back({row, col, fSi_});
-        else
-            ++r_.notes_.formulasAsValues;
+        else ++r_.notes_.formulasAsValues;
     }
     if (hasValue) StoreValue(row, col, cached);
     else if (style_ != 0) StoreValue(row, col, CellValue::Empty());
@@ -1595,7 +1606,8 @@ void Reader::Run() {
         if (!p.sheet) TaskSheetFinish(doc_, tasks_);
     }
     int32_t active = book.activeTab >= 0 && size_t(book.activeTab) < sheetRefs_.sheetIndex.size()
-                         ? sheetRefs_.sheetIndex[size_t(book.activeTab)] : 0;
+                         ? sheetRefs_.sheetIndex[size_t(book.activeTab)]
+                         : 0;
     WorkbookSetActiveSheet(doc_, WorkbookSheet(doc_, active >= 0 ? active : 0));
 }
 
@@ -1643,8 +1655,8 @@ void WorkbookOpenXlsx(WorkbookDoc& doc, const WCHAR* path, XlsReadNotes* notes) 
         bool encrypted = false;
         if (SUCCEEDED(StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &storage))) {
             IStream* stream = nullptr;
-            if (SUCCEEDED(storage->OpenStream(u"EncryptedPackage", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
-                                              &stream))) {
+            if (SUCCEEDED(
+                    storage->OpenStream(u"EncryptedPackage", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream))) {
                 encrypted = true;
                 stream->Release();
             }

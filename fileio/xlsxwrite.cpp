@@ -61,11 +61,11 @@ std::string XmlText(std::u16string_view text) {
     out.reserve(utf8.size());
     for (char c : utf8) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
         }
     }
     return out;
@@ -82,25 +82,25 @@ std::string CellName(int row, int col) { return Utf16ToUtf8(XlsxColumnLetters(co
 // ---- Styles ------------------------------------------------------------------------------
 
 constexpr const char* kPatterns[] = {
-    "none",         "solid",     "mediumGray", "darkGray",    "lightGray",      "darkHorizontal", "darkVertical",
-    "darkDown",     "darkUp",    "darkGrid",   "darkTrellis", "lightHorizontal", "lightVertical", "lightDown",
-    "lightUp",      "lightGrid", "lightTrellis", "gray125",   "gray0625",
+    "none",     "solid",     "mediumGray",   "darkGray",    "lightGray",       "darkHorizontal", "darkVertical",
+    "darkDown", "darkUp",    "darkGrid",     "darkTrellis", "lightHorizontal", "lightVertical",  "lightDown",
+    "lightUp",  "lightGrid", "lightTrellis", "gray125",     "gray0625",
 };
 constexpr const char* kLines[] = {"none", "thin", "medium", "dashed", "dotted", "thick", "double", "hair"};
-constexpr const char* kHorizontal[] = {"general", "left", "center", "right", "fill", "justify", "centerContinuous",
-                                       "distributed"};
+constexpr const char* kHorizontal[] = {"general", "left",    "center",           "right",
+                                       "fill",    "justify", "centerContinuous", "distributed"};
 constexpr const char* kVertical[] = {"top", "center", "bottom", "justify", "distributed"};
 
 // Our number format -> its numFmtId: Excel's own for those that say the
 // same whatever the locale, a custom id (with its code) for the rest.
 int NumFmtId(int32_t format) {
     switch (format) {
-    case kFmtGeneral: return 0;
-    case kFmtInteger: return 1;
-    case kFmtFixed2: return 2;
-    case kFmtPercent: return 10;
-    case kFmtText: return 49;
-    default: return kFirstCustomNumFmt + format;
+        case kFmtGeneral: return 0;
+        case kFmtInteger: return 1;
+        case kFmtFixed2: return 2;
+        case kFmtPercent: return 10;
+        case kFmtText: return 49;
+        default: return kFirstCustomNumFmt + format;
     }
 }
 
@@ -179,7 +179,8 @@ std::string Writer::Styles() {
     // Fills and borders, each distinct one once; Excel expects the first
     // two fills to be none and gray125.
     std::map<std::tuple<int, int, int>, int> fills;
-    std::string fillXml = "<fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>";
+    std::string fillXml =
+        "<fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>";
     std::map<std::vector<int>, int> borders;
     std::string borderXml = "<border><left/><right/><top/><bottom/><diagonal/></border>";
     std::vector<std::pair<int, int>> fillBorder;
@@ -194,9 +195,9 @@ std::string Writer::Styles() {
                        Color("fgColor", StylePatternColor(s)) + Color("bgColor", StyleBackgroundColor(s)) +
                        "</patternFill></fill>";
         }
-        const std::vector<int> borderKey = {StyleLeftBorder(s),      StyleRightBorder(s),      StyleTopBorder(s),
-                                            StyleBottomBorder(s),    StyleLeftBorderColor(s),  StyleRightBorderColor(s),
-                                            StyleTopBorderColor(s),  StyleBottomBorderColor(s)};
+        const std::vector<int> borderKey = {StyleLeftBorder(s),     StyleRightBorder(s),      StyleTopBorder(s),
+                                            StyleBottomBorder(s),   StyleLeftBorderColor(s),  StyleRightBorderColor(s),
+                                            StyleTopBorderColor(s), StyleBottomBorderColor(s)};
         auto b = borders.find(borderKey);
         if (b == borders.end()) {
             b = borders.emplace(borderKey, int(borders.size()) + 1).first;
@@ -271,27 +272,26 @@ std::string Writer::Workbook(bool tasks) {
 }
 
 void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, const CellRecord& cell, int style) {
-    const std::string head = "<c r=\"" + CellName(row, col) + "\"" + (style > 0 ? " s=\"" + std::to_string(style) + "\"" : "");
+    const std::string head =
+        "<c r=\"" + CellName(row, col) + "\"" + (style > 0 ? " s=\"" + std::to_string(style) + "\"" : "");
     auto value = [&](const CellValue& v, const std::string& formula) {
         switch (v.Type()) {
-        case kValueBool: x += head + " t=\"b\">" + formula + "<v>" + (v.Bool() ? "1" : "0") + "</v></c>"; return;
-        case kValueError: {
-            const char16_t* e = XlsxErrorText(v.ErrorCode());
-            x += head + " t=\"e\">" + formula + "<v>" + XmlText(e ? e : u"#N/A") + "</v></c>";
-            return;
-        }
-        case kValueText: {
-            const WCHAR* t = ValueText(v);
-            if (formula.empty())
-                x += head + " t=\"s\"><v>" + std::to_string(StringIndex(t ? t : u"")) + "</v></c>";
-            else
-                x += head + " t=\"str\">" + formula + "<v>" + XmlText(t ? t : u"") + "</v></c>";
-            return;
-        }
-        case kValueNumber:
-        case kValueDate: x += head + ">" + formula + "<v>" + Number(v.Number()) + "</v></c>"; return;
-        case kValueInteger: x += head + ">" + formula + "<v>" + std::to_string(v.Integer()) + "</v></c>"; return;
-        default: x += head + ">" + formula + "</c>"; return;
+            case kValueBool: x += head + " t=\"b\">" + formula + "<v>" + (v.Bool() ? "1" : "0") + "</v></c>"; return;
+            case kValueError: {
+                const char16_t* e = XlsxErrorText(v.ErrorCode());
+                x += head + " t=\"e\">" + formula + "<v>" + XmlText(e ? e : u"#N/A") + "</v></c>";
+                return;
+            }
+            case kValueText: {
+                const WCHAR* t = ValueText(v);
+                if (formula.empty()) x += head + " t=\"s\"><v>" + std::to_string(StringIndex(t ? t : u"")) + "</v></c>";
+                else x += head + " t=\"str\">" + formula + "<v>" + XmlText(t ? t : u"") + "</v></c>";
+                return;
+            }
+            case kValueNumber:
+            case kValueDate: x += head + ">" + formula + "<v>" + Number(v.Number()) + "</v></c>"; return;
+            case kValueInteger: x += head + ">" + formula + "<v>" + std::to_string(v.Integer()) + "</v></c>"; return;
+            default: x += head + ">" + formula + "</c>"; return;
         }
     };
     const CellValue& v = cell.value;
@@ -392,7 +392,8 @@ std::string Writer::TaskSheet() {
             x += "<row r=\"" + std::to_string(l.row + 1) + "\">";
             lastRow = l.row;
         }
-        x += "<c r=\"" + CellName(l.row, l.column) + "\" t=\"s\"><v>" + std::to_string(StringIndex(l.text)) + "</v></c>";
+        x +=
+            "<c r=\"" + CellName(l.row, l.column) + "\" t=\"s\"><v>" + std::to_string(StringIndex(l.text)) + "</v></c>";
     }
     if (lastRow >= 0) x += "</row>";
     return x + "</sheetData></worksheet>";
@@ -402,7 +403,8 @@ std::string Writer::SharedStrings() {
     std::string x = std::string(kXmlHead) + "<sst xmlns=\"" + kMainNs + "\" count=\"" +
                     std::to_string(strings_.size()) + "\" uniqueCount=\"" + std::to_string(strings_.size()) + "\">";
     for (const std::u16string& s : strings_) {
-        const bool keepSpace = !s.empty() && (s.front() == u' ' || s.back() == u' ' || s.find(u'\n') != std::u16string::npos);
+        const bool keepSpace =
+            !s.empty() && (s.front() == u' ' || s.back() == u' ' || s.find(u'\n') != std::u16string::npos);
         x += std::string("<si><t") + (keepSpace ? " xml:space=\"preserve\"" : "") + ">" + XmlText(s) + "</t></si>";
     }
     return x + "</sst>";
@@ -411,23 +413,25 @@ std::string Writer::SharedStrings() {
 bool Writer::Run(std::vector<uint8_t>& out) {
     const bool tasks = doc_.tasks && HasWorkbookTasks(*doc_.tasks);
     std::vector<std::pair<std::string, std::string>> parts;
-    std::string types = std::string(kXmlHead) +
-                        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
-                        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                        "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
-                        "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-                        "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
-                        "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
+    std::string types =
+        std::string(kXmlHead) +
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+        "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
     std::string rels = std::string(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs + "\">";
     const int32_t count = doc_.sheets.size + (tasks ? 1 : 0);
     for (int32_t i = 0; i < count; ++i) {
         const std::string name = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-        parts.push_back({name, i < doc_.sheets.size ? Sheet(*doc_.sheets[i], doc_.sheets[i] == doc_.activeSheet)
-                                                    : TaskSheet()});
-        types += "<Override PartName=\"/" + name + "\" ContentType=\"application/"
+        parts.push_back(
+            {name, i < doc_.sheets.size ? Sheet(*doc_.sheets[i], doc_.sheets[i] == doc_.activeSheet) : TaskSheet()});
+        types += "<Override PartName=\"/" + name +
+                 "\" ContentType=\"application/"
                  "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
         rels += "<Relationship Id=\"rId" + std::to_string(i + 1) + "\" Type=\"" + kRelNs +
                 "/worksheet\" Target=\"worksheets/sheet" + std::to_string(i + 1) + ".xml\"/>";

@@ -16,11 +16,13 @@
 
 namespace {
 
+// clang-format off
 #define ZIP_ENTRY_POINTS(X)                                                                                 \
     X(zip_close) X(zip_discard) X(zip_error_fini) X(zip_error_init) X(zip_fclose) X(zip_file_add)           \
     X(zip_fopen_index) X(zip_fread) X(zip_get_name) X(zip_get_num_entries) X(zip_open_from_source)          \
     X(zip_source_buffer) X(zip_source_buffer_create) X(zip_source_close) X(zip_source_free) X(zip_source_keep) \
     X(zip_source_open) X(zip_source_read) X(zip_source_stat) X(zip_stat_index) X(zip_stat_init)
+// clang-format on
 
 struct ZipLibrary {
 #define ZIP_ENTRY_POINT(name) decltype(&::name) name = nullptr;

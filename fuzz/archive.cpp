@@ -31,8 +31,7 @@ void ReadSidecar(const uint8_t* data, size_t size) {
         for (POSITION pos = strokes.GetHeadPosition(); pos;) {
             if (!strokes.GetNext(pos)->IsKindOf(RUNTIME_CLASS(CStroke))) fuzz::Broken("a stroke of another class");
         }
-    } catch (const CArchiveException&) {
-    }
+    } catch (const CArchiveException&) {}
     DeleteAll(strokes);
 }
 
@@ -42,8 +41,7 @@ void ReadObjects(const uint8_t* data, size_t size) {
     CObList objects(10);
     try {
         objects.Serialize(ar);
-    } catch (const CArchiveException&) {
-    }
+    } catch (const CArchiveException&) {}
     DeleteAll(objects);
 }
 

@@ -34,10 +34,8 @@ LRESULT CALLBACK Receiver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             while (text && text[n]) ++n;
             return LRESULT(n);
         }
-        case WM_CLOSE:
-            return 0;  // the window stays for the next input
-        default:
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
+        case WM_CLOSE: return 0;  // the window stays for the next input
+        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -59,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HWND window = Window();
     if (!window) fuzz::Broken("no window");
     std::vector<uint8_t> request(data, data + size);
-    if (size >= 16 && le::ReadU64(&request[8]) == 0) le::WriteU64(&request[8], uint64_t(reinterpret_cast<uintptr_t>(window)));
+    if (size >= 16 && le::ReadU64(&request[8]) == 0)
+        le::WriteU64(&request[8], uint64_t(reinterpret_cast<uintptr_t>(window)));
 
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) fuzz::Broken("no socket pair");

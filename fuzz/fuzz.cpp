@@ -61,9 +61,8 @@ void ResetEngineState() {
     static std::unique_ptr<device::ScopedTempDevice> root = std::make_unique<device::ScopedTempDevice>();
     // The compound file library's complaints about damaged files would
     // drown the fuzzer's output; its refusals are what matters.
-    static const bool quiet = (g_log_set_default_handler([](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
-                                                         nullptr),
-                               true);
+    static const bool quiet =
+        (g_log_set_default_handler([](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr), true);
     (void)quiet;
     // Each input works in a session of its own; the last one's goes first,
     // and with it the heap, which no other session uses.

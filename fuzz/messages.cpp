@@ -53,6 +53,7 @@ namespace {
 // The messages a program's windows meet, from the system's, the controls'
 // and the programs' own; a message of the input's own choosing comes beside.
 const UINT kMessages[] = {
+    // clang-format off
     WM_NULL, WM_CREATE, WM_DESTROY, WM_MOVE, WM_SIZE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_ENABLE,
     WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, WM_PAINT, WM_CLOSE, WM_QUIT, WM_ERASEBKGND, WM_SYSCOLORCHANGE,
     WM_SHOWWINDOW, WM_SETTINGCHANGE, WM_CANCELMODE, WM_SETFONT, WM_GETFONT, WM_DRAWITEM, WM_MEASUREITEM,
@@ -85,13 +86,16 @@ const UINT kMessages[] = {
     PSM_SETCURSEL, PSM_REMOVEPAGE, PSM_ADDPAGE, PSM_ISDIALOGMESSAGE, PSM_SETTITLEW, PSM_PRESSBUTTON,
     kClearUndoMessage, kReportRequestErrorMessage, kOpenAfterRequestMessage,
     WM_USER, WM_USER + 1, WM_USER + 5, WM_USER + 22, WM_USER + 101, WM_APP, 0xC000,
+    // clang-format on
 };
 
 // Words that mean something to a handler: zero, small and edge numbers, a
 // pointer's worth of letters, and (from kWindowWords on) a window's handle.
 const uint64_t kWords[] = {
+    // clang-format off
     0, 1, 2, 3, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, ~uint64_t(0), uint64_t(-2), 0x4141414141414141,
     0x00410041, 23456, 23457, 40001, 40024, 0xFFFF0000FFFF, 0x8000000000000000,
+    // clang-format on
 };
 constexpr uint8_t kWindowWords = 0xC0;  // this and above: a window of ours
 constexpr uint8_t kOwnWord = 0xFF;      // eight bytes of the input's own
@@ -112,8 +116,8 @@ public:
     // After a request: the program as it was built, or built again (true).
     bool Keep() {
         std::vector<HWND> now = AllWindows();
-        bool whole = app_->hwndMain && IsWindow(app_->hwndMain) && IsWindow(holder_) && list_.m_hWnd &&
-                     IsWindow(tasksFrame_);
+        bool whole =
+            app_->hwndMain && IsWindow(app_->hwndMain) && IsWindow(holder_) && list_.m_hWnd && IsWindow(tasksFrame_);
         for (HWND h : built_) whole = whole && IsWindow(h);
         if (whole) {
             windows_ = std::move(now);

@@ -42,7 +42,8 @@ void WriteEnciphered(const uint8_t* data, size_t size) {
     if (h == INVALID_HANDLE_VALUE) fuzz::Broken("cannot write the input file");
     {
         FileStream out(h);
-        size_t first = size < kRecordHeaderSize ? size : std::min<size_t>(size, kRecordHeaderSize + size_t(le::ReadU16(data + 2)));
+        size_t first =
+            size < kRecordHeaderSize ? size : std::min<size_t>(size, kRecordHeaderSize + size_t(le::ReadU16(data + 2)));
         out.Write(data, uint32_t(first));
         uint8_t record[kRecordHeaderSize + kPasswordRecordSize];
         le::WriteU16(record, native::kRecPassword);

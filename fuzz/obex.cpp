@@ -32,7 +32,8 @@ struct SocketPair {
     int ours = -1;
     SocketPair() {
         int fds[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) fuzz::Broken("no socket pair");
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
+            fuzz::Broken("no socket pair");
         peer = fds[0];
         ours = fds[1];
         // Room for everything either side sends in one input, so no write waits.
@@ -62,7 +63,8 @@ struct SocketPair {
         for (size_t at = 0; at < bytes.size();) {
             if (bytes.size() - at < obex::kPacketPrefix) fuzz::Broken("a packet cut short");
             const size_t length = obex::ReadBE16(&bytes[at + 1]);
-            if (length < obex::kPacketPrefix || length > bytes.size() - at) fuzz::Broken("a packet with a wrong length");
+            if (length < obex::kPacketPrefix || length > bytes.size() - at)
+                fuzz::Broken("a packet with a wrong length");
             packets.emplace_back(bytes.begin() + ptrdiff_t(at), bytes.begin() + ptrdiff_t(at + length));
             at += length;
         }
@@ -124,7 +126,8 @@ void ClientSide(const uint8_t* data, size_t size) {
             if (peerMax < obex::kMinPeerPacket || peerMax > obex::kMaxPacket) fuzz::Broken("an impossible packet size");
             if (SUCCEEDED(client.BeginPut({u"fuzz.bin", uint32_t(body.size()), "application/octet-stream"}))) {
                 for (size_t at = 0; at < body.size(); at += 5000)
-                    if (FAILED(client.Write(std::span(body).subspan(at, std::min<size_t>(5000, body.size() - at))))) break;
+                    if (FAILED(client.Write(std::span(body).subspan(at, std::min<size_t>(5000, body.size() - at)))))
+                        break;
                 client.EndPut();
             }
             if (SUCCEEDED(client.BeginPut({u"aborted.bin", {}, {}})) && SUCCEEDED(client.Write(body))) client.Abort();
@@ -145,9 +148,7 @@ void ClientSide(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    if (data[0] % 2 == 0)
-        Server(data + 1, size - 1);
-    else
-        ClientSide(data + 1, size - 1);
+    if (data[0] % 2 == 0) Server(data + 1, size - 1);
+    else ClientSide(data + 1, size - 1);
     return 0;
 }

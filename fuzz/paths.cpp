@@ -96,7 +96,6 @@ struct Layout {
     }
 };
 
-
 // The first component of a path once "." and ".." are taken lexically.
 std::u16string FirstComponent(std::u16string_view path) {
     std::vector<std::u16string> parts;
@@ -126,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     device::ResolvedPath r;
     if (!device::ResolvePath(path, &r, followLink)) return 0;
 
-    if (!layout.Reachable(r.host)) fuzz::Broken("an accepted path lies outside the device or in the layer's own folder");
+    if (!layout.Reachable(r.host))
+        fuzz::Broken("an accepted path lies outside the device or in the layer's own folder");
     if (r.exists && !r.isLink) {
         // Every link on the way was followed: what opens is what the path names.
         std::error_code ec;

@@ -129,8 +129,7 @@ void Workbooks() {
         copied.range = range;
         if (WriteRangeText(*doc, copied, text))
             Put("text_paste", "text" + std::to_string(seed), Cat({uint8_t(seed), 2, 0, 0x21}, StreamBytes(text)));
-        else
-            MemoryStreamFree(text);
+        else MemoryStreamFree(text);
         ClearAppError();
 
         for (int32_t i = 0; i < doc->tasks->size; ++i) (*doc->tasks)[i].global = 1;
@@ -181,8 +180,7 @@ void CommaSeparated() {
         std::string("nul\0byte,\x01\x7f\n", 12),
     };
     const uint8_t how[] = {1, 0x40, 1, 2, 0};  // UTF-8, 1252 with ";", UTF-8, 932, 1252
-    for (size_t i = 0; i < std::size(files); ++i)
-        Put("csv", "csv" + std::to_string(i), Cat({how[i]}, Bytes(files[i])));
+    for (size_t i = 0; i < std::size(files); ++i) Put("csv", "csv" + std::to_string(i), Cat({how[i]}, Bytes(files[i])));
 }
 
 // Formula texts: the fixture's, the random workbooks', one call of every
@@ -205,8 +203,8 @@ std::vector<std::string> FormulaTexts(const fs::path& source) {
         for (int a = 0; a < f->minArgs; ++a) call += a ? ",A1" : "1";
         out.push_back(call + ")");
     }
-    for (const char* t : {"12.5", "-1e308", "3/4/2001", "10:30:15 PM", "25%", "$1,234.50", "TRUE", "'=text",
-                          "=1+", "=((1)", "=\"a\"\"b\"&C3", "=Sheet2!A1:B2", "=$A$1:A$3", "=!!NA"})
+    for (const char* t : {"12.5", "-1e308", "3/4/2001", "10:30:15 PM", "25%", "$1,234.50", "TRUE", "'=text", "=1+",
+                          "=((1)", "=\"a\"\"b\"&C3", "=Sheet2!A1:B2", "=$A$1:A$3", "=!!NA"})
         out.push_back(t);
     return out;
 }
@@ -231,9 +229,10 @@ void FormulaDictionary() {
     };
     for (int32_t id = 0; id < kFunctionCount; ++id)
         if (const FunctionEntry* f = FunctionEntryAt(id); f && f->name) entry(Utf16ToUtf8(f->name) + "(");
-    for (const char* w : {"=", "+", "-", "*", "/", "^", "&", "<>", "<=", ">=", "%", "(", ")", ",", ":", "!", "$", "'",
-                          "\"", "!!NA", "!!Ref", "!!Div0", "TRUE", "FALSE", "Sheet2!", "A1", "$B$2", "1E+308", "if ",
-                          " then ", " elsif ", " else ", " end", "while ", " do ", "x = "})
+    for (const char* w :
+         {"=",       "+",  "-",    "*",      "/",   "^",      "&",       "<>",     "<=",    ">=",     "%",    "(",
+          ")",       ",",  ":",    "!",      "$",   "'",      "\"",      "!!NA",   "!!Ref", "!!Div0", "TRUE", "FALSE",
+          "Sheet2!", "A1", "$B$2", "1E+308", "if ", " then ", " elsif ", " else ", " end",  "while ", " do ", "x = "})
         entry(w);
 }
 
@@ -252,7 +251,8 @@ void Formulas(const fs::path& source) {
             if (uint8_t* blob = FinishCommandStream(stream)) {
                 const uint8_t kind = flags & 1 ? 2 : 0;  // task or cell
                 std::vector<uint8_t> limits = {kind, 1, 255, 255, 255, 0};
-                Put("validate", name, Cat(limits, std::vector<uint8_t>(CodeBlobCode(blob), CodeBlobCode(blob) + CodeBlobLength(blob))));
+                Put("validate", name,
+                    Cat(limits, std::vector<uint8_t>(CodeBlobCode(blob), CodeBlobCode(blob) + CodeBlobLength(blob))));
                 HeapFreeBlock(blob);
             }
         }
@@ -304,8 +304,9 @@ void ObexSessions() {
     };
     const auto connect = PacketWriter(obex::kOpConnect).ConnectFields(1024).Finish();
     const auto disconnect = PacketWriter(obex::kOpDisconnect).Finish();
-    Put("obex", "server-push", packets(0, {connect, put(obex::kOpPut, u"a.txt", 900, obex::kHdrBody),
-                                           put(obex::kOpPut | obex::kFinal, u"", 100, obex::kHdrEndOfBody), disconnect}));
+    Put("obex", "server-push",
+        packets(0, {connect, put(obex::kOpPut, u"a.txt", 900, obex::kHdrBody),
+                    put(obex::kOpPut | obex::kFinal, u"", 100, obex::kHdrEndOfBody), disconnect}));
     Put("obex", "server-two-objects",
         packets(0, {connect, put(obex::kOpPut | obex::kFinal, u"..\\x.exe", 10, obex::kHdrBody),
                     put(obex::kOpPut | obex::kFinal, u"x.exe", 0, obex::kHdrEndOfBody), disconnect}));
@@ -325,8 +326,7 @@ void ObexSessions() {
     Put("obex", "client-large-packets",
         packets(1, {PacketWriter(obex::kRspSuccess).ConnectFields(0xFFFF).Finish(), done, done, done}));
     Put("obex", "client-refused", packets(1, {PacketWriter(obex::kRspUnauthorized).ConnectFields(255).Finish()}));
-    Put("obex", "client-too-large",
-        packets(1, {accept, PacketWriter(obex::kRspEntityTooLarge).Finish(), done}));
+    Put("obex", "client-too-large", packets(1, {accept, PacketWriter(obex::kRspEntityTooLarge).Finish(), done}));
 }
 
 // Registry backups: the three roots alone, and a small tree with values of
@@ -334,9 +334,8 @@ void ObexSessions() {
 void RegistryBackups() {
     using registry::ImageKey;
     const uint32_t none = registry::kImageNoParent;
-    std::vector<ImageKey> keys = {{none, u"HKEY_CLASSES_ROOT", {}},
-                                  {none, u"HKEY_CURRENT_USER", {}},
-                                  {none, u"HKEY_LOCAL_MACHINE", {}}};
+    std::vector<ImageKey> keys = {
+        {none, u"HKEY_CLASSES_ROOT", {}}, {none, u"HKEY_CURRENT_USER", {}}, {none, u"HKEY_LOCAL_MACHINE", {}}};
     std::vector<BYTE> bytes;
     registry::EncodeBackup(keys, &bytes);
     Put("regbackup", "roots", bytes);
@@ -357,10 +356,12 @@ void RegistryBackups() {
 // then the path; names the fuzz target's device holds, links among them.
 void HandheldPaths() {
     const char* paths[] = {
+        // clang-format off
         "\\My Documents\\book.lu", "\\my documents\\up\\SD Card\\out", "\\My Documents\\to-sd\\df",
         "\\Storage Card\\device\\book.lu", "\\storage card\\in", "\\Docs\\book.lu.~sav",
         "\\SD Card\\d\\..\\root\\.system", "/Docs/Sub/../in", "\\My Documents\\card\\a.txt",
         "\\SD Card\\self\\self\\df", "\\My Documents\\same.lu",
+        // clang-format on
     };
     int n = 0;
     for (const char* path : paths) {
@@ -386,8 +387,8 @@ void BiffStreams(const std::vector<fs::path>& folders) {
                 continue;
             for (uint8_t version : {0, 1}) {
                 IStream* stream = nullptr;
-                if (FAILED(storage->OpenStream(version ? u"Book" : u"Workbook", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
-                                               0, &stream)))
+                if (FAILED(storage->OpenStream(version ? u"Book" : u"Workbook", nullptr,
+                                               STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream)))
                     continue;
                 std::vector<uint8_t> bytes = {version};
                 uint8_t buf[65536];
@@ -405,7 +406,8 @@ void BiffStreams(const std::vector<fs::path>& folders) {
 // Record images of every property type, as volumes hold them.
 void Records() {
     stores::Record rec;
-    const WORD types[] = {CEVT_I2, CEVT_UI2, CEVT_I4, CEVT_UI4, CEVT_BOOL, CEVT_R8, CEVT_FILETIME, CEVT_LPWSTR, CEVT_BLOB};
+    const WORD types[] = {CEVT_I2, CEVT_UI2,      CEVT_I4,     CEVT_UI4, CEVT_BOOL,
+                          CEVT_R8, CEVT_FILETIME, CEVT_LPWSTR, CEVT_BLOB};
     WORD id = 1;
     for (WORD t : types) {
         stores::PropValue p;

@@ -87,16 +87,19 @@ void WriteState(const fs::path& dir, char letter, const std::string& name, const
     if (db == INVALID_HANDLE_VALUE) fuzz::Broken("the state database does not open");
     DWORD err = 0;
     const std::u16string letterText(1, char16_t(letter));
-    stores::WriteRecord(db, 0,
-                        {{Prop(kStateName, u"dir:" + letterText, {}), false},
-                         {Prop(kStateUid, Utf8ToUtf16(dir.string()), {}), false}},
-                        true, &err);
-    stores::WriteRecord(db, 0,
-                        {{Prop(kStateName, letterText + u":" + fuzz::Utf8(reinterpret_cast<const uint8_t*>(name.data()), name.size()), {}), false},
-                         {Prop(kStateUid, fuzz::Utf8(reinterpret_cast<const uint8_t*>(uid.data()), uid.size()), {}), false},
-                         {Prop(kStateItem, {}, item), false},
-                         {Prop(kStateFile, {}, std::move(file)), false}},
-                        true, &err);
+    stores::WriteRecord(
+        db, 0,
+        {{Prop(kStateName, u"dir:" + letterText, {}), false}, {Prop(kStateUid, Utf8ToUtf16(dir.string()), {}), false}},
+        true, &err);
+    stores::WriteRecord(
+        db, 0,
+        {{Prop(kStateName, letterText + u":" + fuzz::Utf8(reinterpret_cast<const uint8_t*>(name.data()), name.size()),
+               {}),
+          false},
+         {Prop(kStateUid, fuzz::Utf8(reinterpret_cast<const uint8_t*>(uid.data()), uid.size()), {}), false},
+         {Prop(kStateItem, {}, item), false},
+         {Prop(kStateFile, {}, std::move(file)), false}},
+        true, &err);
     CloseHandle(db);
 }
 

@@ -96,9 +96,7 @@ bool OnCommand(HWND window, WORD id) {
             LogLine(window, IDC_LOG, Text(IDS_BROKEN).c_str());
             DisconnectDevice(window);
             return true;
-        case IDM_EXIT:
-            Exit(window);
-            return true;
+        case IDM_EXIT: Exit(window); return true;
     }
     return false;
 }
@@ -144,9 +142,7 @@ void OnCreate(HWND window) {
 LRESULT ObexWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     TheApp().current = window;
     switch (msg) {
-        case WM_CREATE:
-            OnCreate(window);
-            return 0;
+        case WM_CREATE: OnCreate(window); return 0;
         case WM_SIZE:
             if (window == TheApp().main) PlacePanel(window);
             return 0;
@@ -171,17 +167,10 @@ LRESULT ObexWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL PanelProc(HWND panel, UINT msg, WPARAM wParam, LPARAM lParam) {
     TheApp().current = panel;
     switch (msg) {
-        case WM_INITDIALOG:
-            RecordPanelLayout(panel);
-            return TRUE;
-        case WM_SIZE:
-            FitPanel(panel);
-            return TRUE;
-        case WM_COMMAND:
-            return OnCommand(panel, LOWORD(wParam)) ? TRUE : FALSE;
-        case kMsgInboxLine:
-            OnInboxLine(panel, wParam, lParam);
-            return TRUE;
+        case WM_INITDIALOG: RecordPanelLayout(panel); return TRUE;
+        case WM_SIZE: FitPanel(panel); return TRUE;
+        case WM_COMMAND: return OnCommand(panel, LOWORD(wParam)) ? TRUE : FALSE;
+        case kMsgInboxLine: OnInboxLine(panel, wParam, lParam); return TRUE;
     }
     return FALSE;
 }
@@ -223,8 +212,8 @@ int ObexWinMain(HINSTANCE instance, int show) {
     wc.lpszClassName = className;
     RegisterClassW(&wc);
     // Clipping its children keeps the white background from painting over the panel.
-    HWND window = CreateWindowExW(0, className, title, WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, className, title, WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (!window) return 0;
     FitToInputPanel(window);  // the input panel may be up already
     HANDLE small = LoadImageW(instance, MAKEINTRESOURCEW(IDI_BEAMERY), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR);

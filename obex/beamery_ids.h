@@ -25,7 +25,7 @@
 #define IDS_SEND_ENDED 201
 #define IDS_ALL_FILES_FILTER 202
 #define IDS_UNKNOWN_PORT 203
-#define IDS_SENDING 204   // "%1": the percentage
+#define IDS_SENDING 204  // "%1": the percentage
 #define IDS_RECEIVED 205
 #define IDS_CONNECT_FAILED 206
 #define IDS_NO_DEVICE 207

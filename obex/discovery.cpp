@@ -62,7 +62,8 @@ struct Properties {
         Read(bag, kPropAddress, &address);
     }
     ~Properties() {
-        for (VARIANT* v : {&device.name, &device.transport, &device.port, &device.serviceUuid, &address}) VariantClear(v);
+        for (VARIANT* v : {&device.name, &device.transport, &device.port, &device.serviceUuid, &address})
+            VariantClear(v);
     }
     static void Read(IPropertyBag* bag, const char16_t* name, VARIANT* v) {
         VariantInit(v);
@@ -114,9 +115,10 @@ void OnInit(Discovery& d, HWND dialog) {
     d.list = GetDlgItem(dialog, IDC_DEVICES);
     auto* sink = new ObexEventSink(dialog);
     d.enumerating = true;
-    bool ok = SUCCEEDED(d.obex->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&d.container))) &&
-              SUCCEEDED(d.container->FindConnectionPoint(IID_IObexSink, &d.point)) &&
-              SUCCEEDED(d.point->Advise(sink, &d.cookie));
+    bool ok =
+        SUCCEEDED(d.obex->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&d.container))) &&
+        SUCCEEDED(d.container->FindConnectionPoint(IID_IObexSink, &d.point)) &&
+        SUCCEEDED(d.point->Advise(sink, &d.cookie));
     sink->Release();  // the connection point holds it now
     if (ok) ok = SUCCEEDED(d.obex->StartDeviceEnum());
     if (!ok) d.enumerating = false;
@@ -133,7 +135,8 @@ bool OnDeviceEvent(Discovery& d, OBEX_EVENT event, IPropertyBag* bag) {
                 bag->AddRef();
                 d.bags.push_back(bag);
                 SendMessageW(d.list, LB_SETITEMDATA, WPARAM(item), reinterpret_cast<LPARAM>(bag));
-                if (SendMessageW(d.list, LB_GETCURSEL, 0, 0) == LB_ERR) SendMessageW(d.list, LB_SETCURSEL, WPARAM(item), 0);
+                if (SendMessageW(d.list, LB_GETCURSEL, 0, 0) == LB_ERR)
+                    SendMessageW(d.list, LB_SETCURSEL, WPARAM(item), 0);
             }
         }
     } else if (event == OE_DEVICE_DEPARTURE && p.HasAddress()) {

@@ -55,7 +55,8 @@ std::optional<std::u16string> DeviceEntryText(const DeviceProperties& d, bool up
 
 std::u16string PercentLine(uint64_t sent, uint64_t size) {
     // Wide enough for any file size; an empty file is all sent.
-    const uint64_t percent = size == 0 ? 100 : (sent >= size ? 100 : uint64_t(static_cast<unsigned __int128>(sent) * 100 / size));
+    const uint64_t percent =
+        size == 0 ? 100 : (sent >= size ? 100 : uint64_t(static_cast<unsigned __int128>(sent) * 100 / size));
     const std::u16string line = Text(IDS_SENDING);
     const std::u16string number = Utf8ToUtf16(std::to_string(percent));
     const size_t at = line.find(u"%1");

@@ -54,9 +54,8 @@ ServicesManager FindServicesManager() {
     return m;
 }
 
-// Reports each object received as one more dot on the line (InboxLine), and the end of a reception on a line of its own. The
-// lines reach the panel as posted messages, so exit never waits on a thread
-// that waits on the window.
+// Reports each object received as one more dot on the line (InboxLine), and the end of a reception on a line of its
+// own. The lines reach the panel as posted messages, so exit never waits on a thread that waits on the window.
 void InboxEventThread(HANDLE stop, HWND panel) {
     assert(stop);  // the one way out of the wait
     HANDLE events[3] = {

@@ -1,8 +1,8 @@
 #include "calculator/data/conversion.h"
 
 const char16_t* const kUnitCategoryNames[kUnitCategories] = {
-    u"Length", u"Area",   u"Volume", u"Mass",  u"Density", u"Pressure & Stress", u"Temperature", u"Speed",
-    u"Power",  u"Energy", u"Force",  u"Torque", u"Concentration", u"Acceleration", u"Others"};
+    u"Length", u"Area",   u"Volume", u"Mass",   u"Density",       u"Pressure & Stress", u"Temperature", u"Speed",
+    u"Power",  u"Energy", u"Force",  u"Torque", u"Concentration", u"Acceleration",      u"Others"};
 
 const char16_t* const kTemperatureScaleNames[kTemperatureScales] = {
     u"Kelvin(K)", u"Celcius(\u00B0C)", u"Fahrenheit(\u00B0F)", u"Reaumur(\u00B0R)", u"Rankine(\u00B0R)"};

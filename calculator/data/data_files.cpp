@@ -179,8 +179,8 @@ EditedSection ReadSectionForEdit(const std::u16string& path, const std::u16strin
     return out;
 }
 
-SaveResult SaveSection(const std::u16string& path, const std::u16string& name,
-                       const std::vector<std::u16string>& lines, SectionLayout layout) {
+SaveResult SaveSection(const std::u16string& path, const std::u16string& name, const std::vector<std::u16string>& lines,
+                       SectionLayout layout) {
     std::vector<BYTE> bytes;
     if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         std::optional<std::vector<BYTE>> read = ReadWholeFile(path);
@@ -223,8 +223,10 @@ void InstallDefaultData() {
     } files[] = {
         {u"Data.txt", UINT(russian ? IDR_DATA_RUSSIAN : IDR_DATA_DEFAULT)},
         {u"UnitData.txt", UINT(russian ? IDR_UNITDATA_RUSSIAN : IDR_UNITDATA_DEFAULT)},
-        {u"Data~0409.txt", IDR_DATA_DEFAULT},     {u"UnitData~0409.txt", IDR_UNITDATA_DEFAULT},
-        {u"Data~0419.txt", IDR_DATA_RUSSIAN},     {u"UnitData~0419.txt", IDR_UNITDATA_RUSSIAN},
+        {u"Data~0409.txt", IDR_DATA_DEFAULT},
+        {u"UnitData~0409.txt", IDR_UNITDATA_DEFAULT},
+        {u"Data~0419.txt", IDR_DATA_RUSSIAN},
+        {u"UnitData~0419.txt", IDR_UNITDATA_RUSSIAN},
     };
     for (const auto& f : files) WriteWhole(std::u16string(kDataFolder) + u"\\" + f.name, DefaultText(f.resource));
 }

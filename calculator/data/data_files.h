@@ -68,8 +68,8 @@ enum class SaveResult {
 // ("%%name%%" CR LF, the lines, "%%End name%%" CR LF; the currencies with a
 // CR LF before each marker); a missing file is made. Written beside and
 // renamed into place.
-SaveResult SaveSection(const std::u16string& path, const std::u16string& name,
-                       const std::vector<std::u16string>& lines, SectionLayout layout);
+SaveResult SaveSection(const std::u16string& path, const std::u16string& name, const std::vector<std::u16string>& lines,
+                       SectionLayout layout);
 
 // Writes the default files when the data folder does not exist yet: the
 // folder, "Data.txt" and "UnitData.txt", the same as "Data~0409.txt" and

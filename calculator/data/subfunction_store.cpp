@@ -20,7 +20,8 @@ std::vector<SubFunctionEntry> ListSubFunctions() {
     HANDLE find = FindFirstFileW((std::u16string(kSubFunctionFolder) + u"*.txt").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return entries;
     do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !(data.dwFileAttributes & kListedAttributes)) continue;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !(data.dwFileAttributes & kListedAttributes))
+            continue;
         const std::u16string fileName = data.cFileName;
         entries.push_back({fileName.substr(0, fileName.find(u'.')), fileName});
     } while (FindNextFileW(find, &data));

@@ -20,7 +20,7 @@ void CMakeSubFunctionDlg::OnOK() {
     GetDlgItemText(IDC_SUB_COMMENT, comment);
     if (m_save)
         m_save(std::u16string(name.GetString(), size_t(name.GetLength())),
-                              std::u16string(comment.GetString(), size_t(comment.GetLength())));
+               std::u16string(comment.GetString(), size_t(comment.GetLength())));
     EndDialog(IDOK);
 }
 

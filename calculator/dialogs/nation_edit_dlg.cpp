@@ -6,10 +6,10 @@
 #include "platform/user/sip.h"
 
 CNationEditDlg::CNationEditDlg(std::function<void()> saved, CWnd* parent)
-    : CDataEditDlg(IDD_NATION_EDIT,
-                   Ids{IDC_NATION_LIST, IDC_NATION_NAME, IDC_NATION_VALUE, IDC_NATION_ADD, IDC_NATION_CHANGE,
-                       IDC_NATION_DELETE},
-                   parent),
+    : CDataEditDlg(
+          IDD_NATION_EDIT,
+          Ids{IDC_NATION_LIST, IDC_NATION_NAME, IDC_NATION_VALUE, IDC_NATION_ADD, IDC_NATION_CHANGE, IDC_NATION_DELETE},
+          parent),
       m_saved(std::move(saved)) {}
 
 std::u16string CNationEditDlg::FilePath() const { return data_files::kDataFile; }

@@ -10,11 +10,7 @@ namespace {
 using namespace calc::postfix;
 
 const char16_t* const kMessages[] = {
-    u"Syntax error",
-    u"Unbalanced Parenthese",
-    u"Unexpected End",
-    u"Can't divide with Zero",
-    u"Value is out of range",
+    u"Syntax error", u"Unbalanced Parenthese", u"Unexpected End", u"Can't divide with Zero", u"Value is out of range",
 };
 
 bool SignIsUnary(WORD prev) { return OneOf(prev, "( +-*/^%&|"); }
@@ -26,16 +22,20 @@ int StackPrecedence(WORD token) {
     switch (token) {
         case kEnd: return -1;
         case '(': return 0;
+        // clang-format off
         case '+': case '-': return 2;
         case '*': case '/': case '%': case '&': case '|': return 4;
+        // clang-format on
         default: return 6;  // '^', unary plus, unary minus
     }
 }
 
 int IncomingPrecedence(WORD token) {
     switch (token) {
+        // clang-format off
         case '+': case '-': return 1;
         case '*': case '/': case '%': case '&': case '|': return 3;
+        // clang-format on
         default: return 7;
     }
 }
@@ -160,7 +160,9 @@ double CBaseExprEvaluator::EvaluatePostfix() {
     return RunPostfix([this](const Entry& e) {
         // 64-bit operands (truncated toward zero; beyond that range they
         // saturate at its ends), so FFFFFFFF[16]&FFFF0000[16] keeps its top bits.
-        if (e.token == '&') Binary([](double a, double b) { return double(ClampToInt<int64_t>(a) & ClampToInt<int64_t>(b)); });
-        else if (e.token == '|') Binary([](double a, double b) { return double(ClampToInt<int64_t>(a) | ClampToInt<int64_t>(b)); });
+        if (e.token == '&')
+            Binary([](double a, double b) { return double(ClampToInt<int64_t>(a) & ClampToInt<int64_t>(b)); });
+        else if (e.token == '|')
+            Binary([](double a, double b) { return double(ClampToInt<int64_t>(a) | ClampToInt<int64_t>(b)); });
     });
 }

@@ -25,8 +25,8 @@ public:
         int code;
     };
 
-    static constexpr int kInputSize = 502;   // including the terminator
-    static constexpr int kDigitsSize = 50;   // a literal's digits including the terminator
+    static constexpr int kInputSize = 502;  // including the terminator
+    static constexpr int kDigitsSize = 50;  // a literal's digits including the terminator
     // Every literal and every result lies within +-kLimit.
     static constexpr double kLimit = 999999999999999.0;
 

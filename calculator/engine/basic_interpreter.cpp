@@ -35,16 +35,16 @@ struct NamedCode {
 };
 
 const NamedCode kKeywords[] = {
-    {u"print", CBasicInterpreter::kPrint}, {u"if", CBasicInterpreter::kIf},
-    {u"then", CBasicInterpreter::kThen},   {u"goto", CBasicInterpreter::kGoto},
-    {u"for", CBasicInterpreter::kFor},     {u"next", CBasicInterpreter::kNext},
-    {u"to", CBasicInterpreter::kTo},       {u"gosub", CBasicInterpreter::kGosub},
+    {u"print", CBasicInterpreter::kPrint},   {u"if", CBasicInterpreter::kIf},
+    {u"then", CBasicInterpreter::kThen},     {u"goto", CBasicInterpreter::kGoto},
+    {u"for", CBasicInterpreter::kFor},       {u"next", CBasicInterpreter::kNext},
+    {u"to", CBasicInterpreter::kTo},         {u"gosub", CBasicInterpreter::kGosub},
     {u"return", CBasicInterpreter::kReturn}, {u"end", CBasicInterpreter::kEnd},
 };
 
 const NamedCode kFunctions[] = {
-    {u"sin", 14},  {u"cos", 15},  {u"tan", 16},  {u"asin", 17}, {u"acos", 18}, {u"atan", 19},
-    {u"sinh", 20}, {u"cosh", 21}, {u"tanh", 22}, {u"exp", 23},  {u"log", 24},  {u"sqrt", 25},
+    {u"sin", 14},  {u"cos", 15},   {u"tan", 16},  {u"asin", 17}, {u"acos", 18}, {u"atan", 19},
+    {u"sinh", 20}, {u"cosh", 21},  {u"tanh", 22}, {u"exp", 23},  {u"log", 24},  {u"sqrt", 25},
     {u"ceil", 26}, {u"floor", 27}, {u"fabs", 28}, {u"ln", 30},
 };
 

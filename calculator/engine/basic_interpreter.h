@@ -47,8 +47,8 @@ public:
 
     // Token types, as GetToken returns them.
     enum TokenType {
-        kNone = 0,            // a character that starts no token
-        kDelimiter = 1,       // + - * ^ / % ; ( ) , and the ends of line and text
+        kNone = 0,       // a character that starts no token
+        kDelimiter = 1,  // + - * ^ / % ; ( ) , and the ends of line and text
         kVariable = 2,
         kNumber = 3,
         kKeyword = 4,
@@ -80,13 +80,13 @@ public:
     };
 
     // Fixed tables; going beyond them raises a message instead of writing past.
-    static constexpr int kReturnSlots = 25;       // slot 0 unused: 24 pending returns
-    static constexpr int kTokenSize = 80;         // including the terminator
+    static constexpr int kReturnSlots = 25;  // slot 0 unused: 24 pending returns
+    static constexpr int kTokenSize = 80;    // including the terminator
     static constexpr int kForSlots = 25;
     static constexpr int kLabelSlots = 100;
-    static constexpr int kLabelSize = 10;         // including the terminator
+    static constexpr int kLabelSize = 10;  // including the terminator
     static constexpr int kVariableSlots = 20;
-    static constexpr int kNameSize = 20;          // including the terminator
+    static constexpr int kNameSize = 20;  // including the terminator
     static constexpr int kLoopNameSlots = 10;
     static constexpr int kMaxSubFunctionDepth = 24;
     // Parentheses, function calls and '^' chains recurse on the machine stack.
@@ -167,12 +167,12 @@ private:
     // Subfunction calls are never kept, their file is looked up each time.
     struct ScannedToken {
         std::u16string text;
-        size_t start;     // after the white space before it
+        size_t start;  // after the white space before it
         size_t end;
         int type;
         int keyword;
-        double number;    // a kNumber's value
-        int variable;     // a kVariable's slot once it exists, else -1
+        double number;  // a kNumber's value
+        int variable;   // a kVariable's slot once it exists, else -1
     };
 
     // A subfunction's interpreter counts its nesting and shares the watchdog.

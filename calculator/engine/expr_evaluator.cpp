@@ -15,7 +15,7 @@ constexpr WORD kFunction = 'f';
 constexpr double kPi = 3.141592653589793;
 
 const char16_t* const kFunctionNames[] = {
-    u"sin", u"cos", u"tan", u"asin", u"acos", u"atan", u"sinh", u"cosh",
+    u"sin",  u"cos", u"tan", u"asin", u"acos", u"atan",  u"sinh", u"cosh",
     u"tanh", u"exp", u"log", u"sqrt", u"ceil", u"floor", u"fabs", u"ln",
 };
 constexpr int kFunctionCount = int(sizeof kFunctionNames / sizeof kFunctionNames[0]);
@@ -36,8 +36,11 @@ int StackPrecedence(WORD token) {
     switch (token) {
         case kEnd: return -1;
         case '(': return 0;
-        case '+': case '-': return 2;
-        case '*': case '/': case '%': return 4;
+        case '+':
+        case '-': return 2;
+        case '*':
+        case '/':
+        case '%': return 4;
         case kFunction: return 5;
         default: return 6;  // '^', unary plus, unary minus
     }
@@ -45,8 +48,11 @@ int StackPrecedence(WORD token) {
 
 int IncomingPrecedence(WORD token) {
     switch (token) {
-        case '+': case '-': return 1;
-        case '*': case '/': case '%': return 3;
+        case '+':
+        case '-': return 1;
+        case '*':
+        case '/':
+        case '%': return 3;
         default: return 7;  // '(', 'f', '^', unary signs
     }
 }

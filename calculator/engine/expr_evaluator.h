@@ -34,8 +34,8 @@ public:
 
     // Capacities beside the machine's queue and stacks (kQueueSize,
     // kStackSize); longer input is refused with "Syntax error".
-    static constexpr int kInputSize = 500;   // including the terminator
-    static constexpr int kTextSize = 100;    // a number's mantissa, a name, an exponent
+    static constexpr int kInputSize = 500;  // including the terminator
+    static constexpr int kTextSize = 100;   // a number's mantissa, a name, an exponent
 
     CExprEvaluator() = default;
     virtual ~CExprEvaluator() = default;

@@ -57,8 +57,7 @@ double CSubFunctionCall::ParseResult(const std::u16string& text) {
 }
 
 double CSubFunctionCall::RunSubFunction(const std::u16string& body, const std::u16string& callText,
-                                        const std::u16string& fileName, int argCount,
-                                        const CBasicInterpreter* caller) {
+                                        const std::u16string& fileName, int argCount, const CBasicInterpreter* caller) {
     // Parameter names: between the file name's first "(" and the next ")".
     std::u16string_view params;
     const size_t open = fileName.find(u'(');
@@ -116,8 +115,8 @@ double CBasicInterpreter::CallSubFunction() {
     if (m_callDepth >= kMaxSubFunctionDepth) RaiseError(kTooManyGosubs);
     CSubFunctionCall call;
     try {
-        return call.RunSubFunction(m_subFunctionBody, m_subFunctionCall, m_subFunctionFile,
-                                   m_subFunctionArgCount, this);
+        return call.RunSubFunction(m_subFunctionBody, m_subFunctionCall, m_subFunctionFile, m_subFunctionArgCount,
+                                   this);
     } catch (const Error& e) {
         // The callee's message ends this run too.
         RaiseError(e.code);

@@ -27,9 +27,8 @@ public:
     // given, is the interpreter whose expression holds the call: the run
     // nests one deeper and shares its watchdog. Errors of the run propagate
     // as CBasicInterpreter::Error.
-    double RunSubFunction(const std::u16string& body, const std::u16string& callText,
-                          const std::u16string& fileName, int argCount,
-                          const CBasicInterpreter* caller = nullptr);
+    double RunSubFunction(const std::u16string& body, const std::u16string& callText, const std::u16string& fileName,
+                          int argCount, const CBasicInterpreter* caller = nullptr);
 
     // The number in a subfunction's output: after the first "-" (negated)
     // when there is one, else from the start; digits, '.', digits.

@@ -210,7 +210,8 @@ void CGraphDlg::OnPaint() {
         paint.SetBkMode(TRANSPARENT);
         const int width1 = paint.GetTextExtent(m_readout1.c_str(), int(m_readout1.size())).cx;
         const int width2 = paint.GetTextExtent(m_readout2.c_str(), int(m_readout2.size())).cx;
-        const bool sideBySide = kReadout1.left + width1 < kReadout2.left - 4 && kReadout2.left + width2 <= graph::kRight;
+        const bool sideBySide =
+            kReadout1.left + width1 < kReadout2.left - 4 && kReadout2.left + width2 <= graph::kRight;
         RECT r1 = sideBySide ? kReadout1 : kStacked1, r2 = sideBySide ? kReadout2 : kStacked2;
         const UINT format = sideBySide ? kReadoutFormat : kStackedFormat;
         paint.SetTextColor(kYellow);
@@ -274,8 +275,9 @@ void CGraphDlg::OnLButtonUp(UINT, CPoint point) {
         DrawRubberBand(m_lastBand);
         m_lastBand = RECT{};
         m_dragging = false;
-        m_ranges = graph::ZoomTo(m_ranges, std::min<LONG>(m_downPoint.x, point.x), std::min<LONG>(m_downPoint.y, point.y),
-                                 std::max<LONG>(m_downPoint.x, point.x), std::max<LONG>(m_downPoint.y, point.y));
+        m_ranges =
+            graph::ZoomTo(m_ranges, std::min<LONG>(m_downPoint.x, point.x), std::min<LONG>(m_downPoint.y, point.y),
+                          std::max<LONG>(m_downPoint.x, point.x), std::max<LONG>(m_downPoint.y, point.y));
         Redraw();
     } else if (!m_dragging) {
         m_penDown = false;
@@ -319,10 +321,8 @@ void CGraphDlg::FitToView() {
 }
 
 void CGraphDlg::Redraw() {
-    if (CheckRanges())
-        DrawPicture();
-    else
-        FitToView();
+    if (CheckRanges()) DrawPicture();
+    else FitToView();
     Invalidate(TRUE);
 }
 

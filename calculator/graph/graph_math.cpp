@@ -12,7 +12,6 @@ namespace {
 constexpr double kInverseSize = 0.004545454545454545;  // 1/220
 constexpr double kPixelLimit = 32767;
 
-
 std::u16string Ascii(const char* text) {
     std::u16string out;
     for (const char* p = text; *p; ++p) out += char16_t(*p);
@@ -45,10 +44,8 @@ std::u16string SampleText(const std::u16string& expression, double x) {
     const std::u16string value = u"(" + Ascii(number) + u")";
     std::u16string out;
     for (char16_t c : expression) {
-        if (c == u'X')
-            out += value;
-        else
-            out += c;
+        if (c == u'X') out += value;
+        else out += c;
     }
     return out;
 }
@@ -72,9 +69,9 @@ Code PointClassifier::Classify(int py) {
     if (!m_first) {
         static const Code kCodes[3][3] = {
             // to:    above        inside         below
-            {kAboveAbove, kAboveInside, kAboveBelow},    // from above
-            {kInsideAbove, kInsideInside, kInsideBelow}, // from inside
-            {kBelowAbove, kBelowInside, kBelowBelow},    // from below
+            {kAboveAbove, kAboveInside, kAboveBelow},     // from above
+            {kInsideAbove, kInsideInside, kInsideBelow},  // from inside
+            {kBelowAbove, kBelowInside, kBelowBelow},     // from below
         };
         code = kCodes[m_zone][zone];
     }

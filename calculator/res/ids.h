@@ -116,10 +116,10 @@
 
 // Texts shown in the interface language (res/texts.h): names in lists, the
 // messages of the engines, modes and dialogs.
-#define IDS_UNIT_CATEGORY_FIRST 500      // 15 unit categories, in kUnitCategoryNames' order
-#define IDS_CONST_CATEGORY_FIRST 520     // Physics, Chemistry, Math, Others
-#define IDS_TEMPERATURE_FIRST 530        // 5 temperature scales, in kTemperatureScaleNames' order
-#define IDS_MESSAGE_FIRST 540            // the messages of the texts.cpp table, in its order
+#define IDS_UNIT_CATEGORY_FIRST 500   // 15 unit categories, in kUnitCategoryNames' order
+#define IDS_CONST_CATEGORY_FIRST 520  // Physics, Chemistry, Math, Others
+#define IDS_TEMPERATURE_FIRST 530     // 5 temperature scales, in kTemperatureScaleNames' order
+#define IDS_MESSAGE_FIRST 540         // the messages of the texts.cpp table, in its order
 #define IDS_X_RANGE_WRONG 580
 #define IDS_Y_RANGE_WRONG 581
 #define IDS_FILE_NOT_CHANGED 582

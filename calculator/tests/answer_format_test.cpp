@@ -36,7 +36,8 @@ TEST(AnswerFormat, FixedAndExponentForms) {
         {5, 2, ""},
         {5, 11, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(U8(FormatByFigures(c.value, c.figures)), c.text) << c.value << " " << c.figures;
+    for (const auto& c : cases)
+        EXPECT_EQ(U8(FormatByFigures(c.value, c.figures)), c.text) << c.value << " " << c.figures;
 }
 
 TEST(AnswerFormat, NarrowerFormsDropDecimalsThenTakeTheExponent) {
@@ -46,8 +47,8 @@ TEST(AnswerFormat, NarrowerFormsDropDecimalsThenTakeTheExponent) {
         for (const std::u16string& f : NarrowerForms(value, figures)) out.push_back(U8(f));
         return out;
     };
-    EXPECT_EQ(forms(917400, 3), (Forms{"917400.000", "917400.00", "917400.0", "917400", "9.174e+05", "9.17e+05",
-                                       "9.2e+05", "9e+05"}));
+    EXPECT_EQ(forms(917400, 3),
+              (Forms{"917400.000", "917400.00", "917400.0", "917400", "9.174e+05", "9.17e+05", "9.2e+05", "9e+05"}));
     EXPECT_EQ(forms(1e20, 1), (Forms{"1.0e+20", "1e+20"}));
     EXPECT_EQ(forms(-2.5, 1), (Forms{"-2.5", "-2", "-2.5e+00", "-2e+00"}));
     EXPECT_EQ(forms(5, 4), Forms{""});
@@ -74,7 +75,8 @@ TEST(AnswerFormat, AnswerLineEndsInColumn33) {
         EXPECT_EQ(text.substr(text.size() - 2), u"\r\n");
     }
     // No room for a blank: the answer starts its own line.
-    EXPECT_EQ(U8(EntryWithAnswer(u"x", u"-999999999999999.000000000")), "x\r\nAnswer:\r\n-999999999999999.000000000\r\n");
+    EXPECT_EQ(U8(EntryWithAnswer(u"x", u"-999999999999999.000000000")),
+              "x\r\nAnswer:\r\n-999999999999999.000000000\r\n");
 }
 
 }  // namespace

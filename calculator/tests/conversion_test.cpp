@@ -47,8 +47,8 @@ TEST_F(ConversionTest, TemperatureScales) {
     ASSERT_EQ(view->m_fromCombo.GetCount(), 5);
     Choose(view->m_fromCombo, 1);
     Value(u"100");
-    for (const auto& [to, want] : std::vector<std::pair<int, const char*>>{
-             {2, "212.000"}, {0, "373.150"}, {3, "80.000"}, {4, "671.670"}}) {
+    for (const auto& [to, want] :
+         std::vector<std::pair<int, const char*>>{{2, "212.000"}, {0, "373.150"}, {3, "80.000"}, {4, "671.670"}}) {
         Choose(view->m_toCombo, to);  // another target converts at once
         EXPECT_EQ(Result(), want) << to;
     }
@@ -133,7 +133,8 @@ TEST_F(ConversionTest, EditorCommandsOnlyInTheirModes) {
         {ID_MODE_ENGINEERING, ID_CONSTANTS}, {ID_MODE_UNITS, ID_UNIT_CONFIG}, {ID_MODE_EXCHANGE, ID_CURRENCY_CONFIG}};
     for (const auto& [mode, command] : cases) {
         Command(mode);
-        for (const auto& [otherMode, other] : cases) EXPECT_EQ(enabled(other), other == command) << mode << " " << other;
+        for (const auto& [otherMode, other] : cases)
+            EXPECT_EQ(enabled(other), other == command) << mode << " " << other;
     }
 }
 
@@ -164,8 +165,9 @@ TEST_F(ConversionTest, CurrencyRateAndGroupedAmount) {
 // The rate edit shows 4 decimals, but an amount converts with the whole rate;
 // a rate typed over it is taken as typed.
 TEST_F(ConversionTest, AmountsConvertWithTheWholeRate) {
-    PutUtf16("Data.txt", u"\r\n%%ExchNation%%\r\nUS Dollar : 1\r\nEuro : 1.09\r\nKorean Won : 0.00075\r\n\r\n"
-                         u"%%End ExchNation%%\r\n");
+    PutUtf16("Data.txt",
+             u"\r\n%%ExchNation%%\r\nUS Dollar : 1\r\nEuro : 1.09\r\nKorean Won : 0.00075\r\n\r\n"
+             u"%%End ExchNation%%\r\n");
     Start();
     Command(ID_MODE_EXCHANGE);
     auto convert = [&](const char16_t* amount) {
@@ -191,8 +193,9 @@ TEST_F(ConversionTest, AmountsConvertWithTheWholeRate) {
 // The rate's unit fits its place beside the rate: on one line when it can,
 // else on two, a name too long for its line ending in "...".
 TEST_F(ConversionTest, RateUnitFitsBesideTheRate) {
-    PutUtf16("Data.txt", u"%%ExchNation%%\r\nUS Dollar : 1\r\nEuro : 1.09\r\nKorean Won : 0.00075\r\n"
-                         u"Very long currency name of a country : 2\r\n%%End ExchNation%%\r\n");
+    PutUtf16("Data.txt",
+             u"%%ExchNation%%\r\nUS Dollar : 1\r\nEuro : 1.09\r\nKorean Won : 0.00075\r\n"
+             u"Very long currency name of a country : 2\r\n%%End ExchNation%%\r\n");
     Start();
     Command(ID_MODE_EXCHANGE);
     auto labels = [&] {

@@ -44,8 +44,9 @@ std::string Le(const std::u16string& text) {
 
 TEST(SectionWriters, SavingTheSameLinesLeavesEveryByte) {
     device::ScopedTempDevice dev;
-    const std::u16string file = u"%%MathConst%%\r\npi : pi\r\n%%End MathConst%%\r\n\r\n%%ExchNation%% rates\r\n"
-                                u"US Dollar : 1\r\nEuro : 1.1\r\n\r\n%%End ExchNation%%\r\ntail";
+    const std::u16string file =
+        u"%%MathConst%%\r\npi : pi\r\n%%End MathConst%%\r\n\r\n%%ExchNation%% rates\r\n"
+        u"US Dollar : 1\r\nEuro : 1.1\r\n\r\n%%End ExchNation%%\r\ntail";
     Put(kFile, file);
     for (int round = 0; round < 2; ++round) {
         const EditedSection read = data_files::ReadSectionForEdit(kFile, u"ExchNation");
@@ -64,8 +65,8 @@ TEST(SectionWriters, OneCategoryRewritesOnlyItsLines) {
     const std::u16string others = u"%%OthersConst%%\r\nau : 1\r\n%%End OthersConst%%\r\n";
     Put(kFile, physics + u"%%ChemistryConst%% note\r\nR : 8\r\n%%End ChemistryConst%%\r\n" + others);
     data_files::SaveSection(kFile, u"ChemistryConst", {u"R : 8", u"F : 96485"}, SectionLayout::Plain);
-    EXPECT_EQ(ReadBack(kFile), physics + u"%%ChemistryConst%% note\r\nR : 8\r\nF : 96485\r\n%%End ChemistryConst%%\r\n" +
-                                   others);
+    EXPECT_EQ(ReadBack(kFile),
+              physics + u"%%ChemistryConst%% note\r\nR : 8\r\nF : 96485\r\n%%End ChemistryConst%%\r\n" + others);
 }
 
 TEST(SectionWriters, AMissingSectionGoesInFrontOfTheWholeFile) {
@@ -101,10 +102,10 @@ std::string SectionBytes(const std::string& bytes, const std::u16string& name) {
 // was, or every other section that was whole in it stays byte for byte.
 TEST(SectionWriters, DamagedFilesKeepEveryOtherSection) {
     const std::vector<std::u16string> unitSections = {
-        u"Length", u"Area", u"Volume", u"Mass", u"Density", u"Pressure & Stress", u"Speed", u"Power",
-        u"Energy", u"Force", u"Torque", u"Concentration", u"Acceleration", u"Others"};
-    const std::vector<std::u16string> dataSections = {u"PhysicsConst", u"ChemistryConst", u"MathConst",
-                                                      u"OthersConst", u"ExchNation"};
+        u"Length", u"Area",   u"Volume", u"Mass",   u"Density",       u"Pressure & Stress", u"Speed",
+        u"Power",  u"Energy", u"Force",  u"Torque", u"Concentration", u"Acceleration",      u"Others"};
+    const std::vector<std::u16string> dataSections = {u"PhysicsConst", u"ChemistryConst", u"MathConst", u"OthersConst",
+                                                      u"ExchNation"};
     enum class Damage { NulBeforeSecond, CutInHalf, CutInHalfOdd, TwoMegabytes };
     struct Case {
         Damage damage;
@@ -112,11 +113,16 @@ TEST(SectionWriters, DamagedFilesKeepEveryOtherSection) {
         const char16_t* saved;
         bool leftAlone;  // the file could not be read whole
     } cases[] = {
-        {Damage::NulBeforeSecond, true, u"Length", true},    {Damage::NulBeforeSecond, true, u"Others", true},
-        {Damage::NulBeforeSecond, false, u"PhysicsConst", true}, {Damage::NulBeforeSecond, false, u"ExchNation", true},
-        {Damage::CutInHalf, true, u"Length", false},         {Damage::CutInHalf, true, u"Others", false},
-        {Damage::CutInHalfOdd, true, u"Mass", false},        {Damage::CutInHalf, false, u"ExchNation", false},
-        {Damage::TwoMegabytes, true, u"Length", true},       {Damage::TwoMegabytes, false, u"MathConst", true},
+        {Damage::NulBeforeSecond, true, u"Length", true},
+        {Damage::NulBeforeSecond, true, u"Others", true},
+        {Damage::NulBeforeSecond, false, u"PhysicsConst", true},
+        {Damage::NulBeforeSecond, false, u"ExchNation", true},
+        {Damage::CutInHalf, true, u"Length", false},
+        {Damage::CutInHalf, true, u"Others", false},
+        {Damage::CutInHalfOdd, true, u"Mass", false},
+        {Damage::CutInHalf, false, u"ExchNation", false},
+        {Damage::TwoMegabytes, true, u"Length", true},
+        {Damage::TwoMegabytes, false, u"MathConst", true},
     };
     for (const Case& c : cases) {
         device::ScopedTempDevice dev;
@@ -134,9 +140,9 @@ TEST(SectionWriters, DamagedFilesKeepEveryOtherSection) {
             case Damage::TwoMegabytes: bytes += Le(std::u16string(1u << 20, u'x')); break;
         }
         std::ofstream(Host(path), std::ios::binary) << bytes;
-        const auto result = data_files::SaveSection(path, c.saved, {u"New : 1"},
-                                                    std::u16string(c.saved) == u"ExchNation" ? SectionLayout::Currencies
-                                                                                            : SectionLayout::Plain);
+        const auto result = data_files::SaveSection(
+            path, c.saved, {u"New : 1"},
+            std::u16string(c.saved) == u"ExchNation" ? SectionLayout::Currencies : SectionLayout::Plain);
         const std::string after = Bytes(path);
         const std::string what = U8(c.saved) + " " + std::to_string(int(c.damage));
         if (c.leftAlone) {
@@ -145,8 +151,9 @@ TEST(SectionWriters, DamagedFilesKeepEveryOtherSection) {
             continue;
         }
         EXPECT_EQ(result, data_files::SaveResult::Saved) << what;
-        EXPECT_EQ(data_files::ExtractSection(ReadBack(path), c.saved).value_or(u"<none>"), u"New : 1\r\n" +
-                  std::u16string(std::u16string(c.saved) == u"ExchNation" ? u"\r\n" : u"")) << what;
+        EXPECT_EQ(data_files::ExtractSection(ReadBack(path), c.saved).value_or(u"<none>"),
+                  u"New : 1\r\n" + std::u16string(std::u16string(c.saved) == u"ExchNation" ? u"\r\n" : u""))
+            << what;
         int kept = 0;
         for (const std::u16string& other : sections) {
             if (other == c.saved || SectionBytes(bytes, other).empty()) continue;
@@ -175,11 +182,12 @@ TEST_F(EditorTest, UnitAddWithEnterRewritesTheFileAndTheViewReloads) {
         ::SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDC_EDIT_DELETE, BN_CLICKED), 0);  // nothing selected
         ::SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDC_EDIT_ADD, BN_CLICKED), 0);
         SetDlgItemTextW(dlg, IDC_EDIT_NAME, u"No value");
-        t.Key("Enter");  // a unit needs a value: nothing added
+        t.Key("Enter");                                // a unit needs a value: nothing added
         ::SendMessageW(dlg, WM_COMMAND, IDCANCEL, 0);  // applies already saved
     });
     Command(ID_UNIT_CONFIG);
-    const auto items = data_files::SplitItems(*data_files::ExtractSection(ReadBack(data_files::kUnitDataFile), u"Length"));
+    const auto items =
+        data_files::SplitItems(*data_files::ExtractSection(ReadBack(data_files::kUnitDataFile), u"Length"));
     ASSERT_EQ(items.size(), 11u);
     EXPECT_EQ(items.back().name, u"Fathom");
     EXPECT_EQ(view->m_fromCombo.GetCount(), 11);
@@ -270,7 +278,8 @@ TEST_F(EditorTest, NationCancelDiscardsAndOkSavesAndReloads) {
         ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
     });
     Command(ID_CURRENCY_CONFIG);
-    const auto items = data_files::SplitItems(*data_files::ExtractSection(ReadBack(data_files::kDataFile), u"ExchNation"));
+    const auto items =
+        data_files::SplitItems(*data_files::ExtractSection(ReadBack(data_files::kDataFile), u"ExchNation"));
     EXPECT_EQ(items.back().name, u"Gold coin");
     EXPECT_EQ(items.back().value, u" ");
     EXPECT_EQ(view->m_fromCombo.GetCount(), int(items.size()));

@@ -39,9 +39,9 @@ TEST(DataFiles, SectionsInAnyOrderTheFirstMarkerCounts) {
     EXPECT_EQ(ExtractSection(text, u"A").value_or(u"<none>"), u"a : 1\r\n");
     EXPECT_EQ(ExtractSection(text, u"B").value_or(u"<none>"), u"b : 2\r\n");
     EXPECT_FALSE(ExtractSection(text, u"C"));
-    EXPECT_FALSE(ExtractSection(u"%%A%%", u"A"));                      // no line feed
-    EXPECT_FALSE(ExtractSection(u"%%A%%\r\na : 1\r\n", u"A"));         // no closing marker
-    EXPECT_FALSE(ExtractSection(u"%%A%%\nFALSE%%End A%%", u"A"));      // "FALSE" reads as missing
+    EXPECT_FALSE(ExtractSection(u"%%A%%", u"A"));                  // no line feed
+    EXPECT_FALSE(ExtractSection(u"%%A%%\r\na : 1\r\n", u"A"));     // no closing marker
+    EXPECT_FALSE(ExtractSection(u"%%A%%\nFALSE%%End A%%", u"A"));  // "FALSE" reads as missing
 }
 
 TEST(DataFiles, ItemsSplitAtLinesAndColons) {
@@ -52,7 +52,7 @@ TEST(DataFiles, ItemsSplitAtLinesAndColons) {
         {u"Meter : 1\r\nInch : 1/0.0254\r\n", {{u"Meter", u" 1"}, {u"Inch", u" 1/0.0254"}}},
         {u"Meter: 1\r\n", {{u"Mete", u" 1"}}},  // the colon right after the name costs a character
         {u"\r\n\r\nEuro : 1.1\r\n", {{u"", u""}, {u"", u""}, {u"Euro", u" 1.1"}}},
-        {u"a : 1\r\n\r\n", {{u"a", u" 1"}}},      // the currency writer's blank line ends the list
+        {u"a : 1\r\n\r\n", {{u"a", u" 1"}}},  // the currency writer's blank line ends the list
         {u"no colon\r\n", {{u"", u"no colon"}}},
         {u"a : 1\r\nlast : 2", {{u"a", u" 1"}, {u"last", u" 2"}}},  // a last line without a line feed
         {u"a : 1\r\nxy", {{u"a", u" 1"}}},
@@ -115,7 +115,8 @@ TEST(DataFiles, DefaultsLoadAndEvaluate) {
     };
     EXPECT_EQ(read(u"Data~0409.txt"), data);
     EXPECT_EQ(read(u"UnitData~0409.txt"), units);
-    for (const auto& [english, russian] : {std::pair{data, read(u"Data~0419.txt")}, std::pair{units, read(u"UnitData~0419.txt")}}) {
+    for (const auto& [english, russian] :
+         {std::pair{data, read(u"Data~0419.txt")}, std::pair{units, read(u"UnitData~0419.txt")}}) {
         auto lines = [](const std::u16string& t) {
             std::vector<std::u16string> out;
             for (size_t at = 0; at < t.size();) {
@@ -166,8 +167,10 @@ TEST(DataFiles, FactorsTemperaturesAndGroupingAgreeWithPython) {
         }
         for (double v : {-459.67, -40.0, 0.0, 37.5, 100.0, 1234.5})
             for (int f = 0; f < 5; ++f)
-                for (int t = 0; t < 5; ++t) o << "t\t" << v << '\t' << f << '\t' << t << '\t' << ConvertTemperature(v, f, t) << '\n';
-        for (const char16_t* n : {u"1234567.000", u"-123456.000", u"123.000", u"0.5", u"-1000.25", u"999999999999999.0"})
+                for (int t = 0; t < 5; ++t)
+                    o << "t\t" << v << '\t' << f << '\t' << t << '\t' << ConvertTemperature(v, f, t) << '\n';
+        for (const char16_t* n :
+             {u"1234567.000", u"-123456.000", u"123.000", u"0.5", u"-1000.25", u"999999999999999.0"})
             o << "g\t" << U8(n) << '\t' << U8(GroupDigits(n)) << '\n';
     }
     const fs::path script = dev.dir() / "peer.py";

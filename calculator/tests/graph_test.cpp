@@ -97,9 +97,9 @@ protected:
 
 TEST_F(GraphTest, AxesAndTheCurveThroughTheOrigin) {
     Plot(u"sin(X)", u"", u"-10", u"10", u"-2", u"2", {[&](CGraphDlg&) {
-             EXPECT_EQ(t.Pixel(120, 60), RGB(255, 0, 0));   // the vertical axis
-             EXPECT_EQ(t.Pixel(60, 130), RGB(255, 0, 0));   // the horizontal axis
-             EXPECT_EQ(t.Pixel(120, 130), RGB(255, 255, 0));  // the curve crosses the origin
+             EXPECT_EQ(t.Pixel(120, 60), RGB(255, 0, 0));      // the vertical axis
+             EXPECT_EQ(t.Pixel(60, 130), RGB(255, 0, 0));      // the horizontal axis
+             EXPECT_EQ(t.Pixel(120, 130), RGB(255, 255, 0));   // the curve crosses the origin
              EXPECT_EQ(t.Pixel(10, 100), RGB(255, 255, 255));  // the border
          }});
 }
@@ -138,67 +138,64 @@ TEST_F(GraphTest, InvalidRangesShowTheMessageAndTheGrid) {
 }
 
 TEST_F(GraphTest, ButtonsPanAndZoomOut) {
-    Plot(u"X", u"", u"-10", u"10", u"-2", u"2",
-         {[&](CGraphDlg& dlg) {
-              dlg.SendMessage(WM_COMMAND, IDC_GRAPH_LEFT);
-              EXPECT_DOUBLE_EQ(dlg.Ranges().xMin, -12);
-              EXPECT_DOUBLE_EQ(dlg.Ranges().xMax, 8);
-              dlg.SendMessage(WM_COMMAND, IDC_GRAPH_FIT);
-              dlg.SendMessage(WM_COMMAND, IDC_GRAPH_OUT);
-              EXPECT_DOUBLE_EQ(dlg.Ranges().xMax, 12);
-              EXPECT_DOUBLE_EQ(dlg.Ranges().yMin, -2.4);
-          }});
+    Plot(u"X", u"", u"-10", u"10", u"-2", u"2", {[&](CGraphDlg& dlg) {
+             dlg.SendMessage(WM_COMMAND, IDC_GRAPH_LEFT);
+             EXPECT_DOUBLE_EQ(dlg.Ranges().xMin, -12);
+             EXPECT_DOUBLE_EQ(dlg.Ranges().xMax, 8);
+             dlg.SendMessage(WM_COMMAND, IDC_GRAPH_FIT);
+             dlg.SendMessage(WM_COMMAND, IDC_GRAPH_OUT);
+             EXPECT_DOUBLE_EQ(dlg.Ranges().xMax, 12);
+             EXPECT_DOUBLE_EQ(dlg.Ranges().yMin, -2.4);
+         }});
 }
 
 TEST_F(GraphTest, DragZoomsTapReadsLongPressCentres) {
-    Plot(u"X^2", u"", u"-10", u"10", u"-10", u"10",
-         {[&](CGraphDlg& dlg) {
-              t.Tap(120, 100);
-              EXPECT_EQ(U8(dlg.Y1Readout()), "(0.000,0.000)");
-              EXPECT_EQ(U8(dlg.Y2Readout()), "");
-              t.Drag(60, 70, 120, 130);
-              EXPECT_EQ(dlg.Ranges().xMin, -5);
-              EXPECT_EQ(dlg.Ranges().xMax, 0);
-              EXPECT_EQ(dlg.Ranges().yMin, 0);
-              EXPECT_EQ(dlg.Ranges().yMax, 5);
-              t.Hold(65, 75, 500);  // the centre of the window: x -2.5... held 500 ms
-              EXPECT_EQ(dlg.Ranges().xMax - dlg.Ranges().xMin, 5);
-              EXPECT_NE(dlg.Ranges().xMin, -5);
-          }});
+    Plot(u"X^2", u"", u"-10", u"10", u"-10", u"10", {[&](CGraphDlg& dlg) {
+             t.Tap(120, 100);
+             EXPECT_EQ(U8(dlg.Y1Readout()), "(0.000,0.000)");
+             EXPECT_EQ(U8(dlg.Y2Readout()), "");
+             t.Drag(60, 70, 120, 130);
+             EXPECT_EQ(dlg.Ranges().xMin, -5);
+             EXPECT_EQ(dlg.Ranges().xMax, 0);
+             EXPECT_EQ(dlg.Ranges().yMin, 0);
+             EXPECT_EQ(dlg.Ranges().yMax, 5);
+             t.Hold(65, 75, 500);  // the centre of the window: x -2.5... held 500 ms
+             EXPECT_EQ(dlg.Ranges().xMax - dlg.Ranges().xMin, 5);
+             EXPECT_NE(dlg.Ranges().xMin, -5);
+         }});
 }
 
 // A readout belongs to the picture it was read on: a zoom or a pan takes it
 // away; long readouts do not run into each other.
 TEST_F(GraphTest, ReadoutsGoWithTheirPictureAndKeepApart) {
-    Plot(u"X^2", u"X*1000000", u"-10", u"10", u"-10", u"10",
-         {[&](CGraphDlg& dlg) {
-              gdi::testing::ScopedRecorder recorder;
-              t.Tap(65, 100);
-              ASSERT_NE(U8(dlg.Y2Readout()), "");
-              std::vector<RECT> boxes;
-              for (const auto& r : recorder.Take())
-                  if (r.kind == gdi::testing::DrawKind::Text && (r.text == dlg.Y1Readout() || r.text == dlg.Y2Readout() ||
-                                                                r.text.substr(r.text.size() - 3) == u"..."))
-                      boxes.push_back(r.rect);
-              ASSERT_EQ(boxes.size(), 2u);
-              RECT overlap;
-              EXPECT_FALSE(::IntersectRect(&overlap, &boxes[0], &boxes[1]));
-              EXPECT_LE(boxes[0].right, 230);
-              EXPECT_LE(boxes[1].right, 230);
-              t.Drag(60, 70, 120, 130);
-              EXPECT_EQ(U8(dlg.Y1Readout()), "");
-              EXPECT_EQ(U8(dlg.Y2Readout()), "");
-              t.Tap(120, 100);
-              EXPECT_NE(U8(dlg.Y1Readout()), "");
-              dlg.SendMessage(WM_COMMAND, IDC_GRAPH_LEFT);
-              EXPECT_EQ(U8(dlg.Y1Readout()), "");
-          }});
+    Plot(
+        u"X^2", u"X*1000000", u"-10", u"10", u"-10", u"10", {[&](CGraphDlg& dlg) {
+            gdi::testing::ScopedRecorder recorder;
+            t.Tap(65, 100);
+            ASSERT_NE(U8(dlg.Y2Readout()), "");
+            std::vector<RECT> boxes;
+            for (const auto& r : recorder.Take())
+                if (r.kind == gdi::testing::DrawKind::Text && (r.text == dlg.Y1Readout() || r.text == dlg.Y2Readout() ||
+                                                               r.text.substr(r.text.size() - 3) == u"..."))
+                    boxes.push_back(r.rect);
+            ASSERT_EQ(boxes.size(), 2u);
+            RECT overlap;
+            EXPECT_FALSE(::IntersectRect(&overlap, &boxes[0], &boxes[1]));
+            EXPECT_LE(boxes[0].right, 230);
+            EXPECT_LE(boxes[1].right, 230);
+            t.Drag(60, 70, 120, 130);
+            EXPECT_EQ(U8(dlg.Y1Readout()), "");
+            EXPECT_EQ(U8(dlg.Y2Readout()), "");
+            t.Tap(120, 100);
+            EXPECT_NE(U8(dlg.Y1Readout()), "");
+            dlg.SendMessage(WM_COMMAND, IDC_GRAPH_LEFT);
+            EXPECT_EQ(U8(dlg.Y1Readout()), "");
+        }});
 }
 
 TEST_F(GraphTest, HugeValuesAndLimitsStayDefined) {
-    Plot(u"10^(30*X)", u"", u"0", std::u16string(400, u'9').c_str(), u"0", u"10", {[&](CGraphDlg& dlg) {
-             dlg.SendMessage(WM_COMMAND, IDC_GRAPH_OUT);
-         }});
+    Plot(u"10^(30*X)", u"", u"0", std::u16string(400, u'9').c_str(), u"0", u"10",
+         {[&](CGraphDlg& dlg) { dlg.SendMessage(WM_COMMAND, IDC_GRAPH_OUT); }});
     TearDown();
     SetUp();
     Plot(u"10^(30*X)", u"", u"0", u"10", u"0", u"10", {[&](CGraphDlg&) {}});

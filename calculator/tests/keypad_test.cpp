@@ -278,10 +278,8 @@ TEST_F(KeypadTest, BackspaceAndDeleteEditTheEntryWhateverWasTappedLast) {
         t.PumpUntilIdle();
         ASSERT_EQ(::GetFocus(), tapped->m_hWnd);
         TapKeys(c.tapped == Tapped::Bin ? u"10" : u"12");
-        if (c.keyboard)
-            t.Key(c.key);
-        else
-            TapLabel(Utf8ToUtf16(c.key).c_str());
+        if (c.keyboard) t.Key(c.key);
+        else TapLabel(Utf8ToUtf16(c.key).c_str());
         t.PumpUntilIdle();
         EXPECT_EQ(TextOf(view->*c.edit), c.text);
     }

@@ -48,12 +48,9 @@ TEST(NumoraTexts, EngineMessagesSpeakTheInterfaceLanguage) {
         const char16_t* russian;
     };
     const Case cases[] = {
-        {ExprError(u"1/0"), u"Деление на ноль"},
-        {ExprError(u"(1+2"), u"Скобки не парны"},
-        {ExprError(u"1+"), u"Неожиданный конец"},
-        {BaseError(u"1/0"), u"Деление на ноль"},
-        {u"Can't Open File", u"Не удалось открыть файл"},
-        {u"no such message", u"no such message"},
+        {ExprError(u"1/0"), u"Деление на ноль"},          {ExprError(u"(1+2"), u"Скобки не парны"},
+        {ExprError(u"1+"), u"Неожиданный конец"},         {BaseError(u"1/0"), u"Деление на ноль"},
+        {u"Can't Open File", u"Не удалось открыть файл"}, {u"no such message", u"no such message"},
     };
     for (const Case& c : cases) {
         SwitchInterface(0x409);

@@ -19,10 +19,12 @@ TEST(NotationFormat, WholePartsInEachBase) {
         int base;
         const char* text;
     } cases[] = {
+        // clang-format off
         {255, 16, "ff"},  {8, 8, "10"},      {0, 16, "0"},   {0, 2, "0"},    {3.5, 16, "3"},  {3.5, 10, "3"},
         {2.5, 10, "2"},   {3.99, 8, "3"},    {3.99, 10, "3"}, {-3.5, 10, "-3"}, {-3.5, 2, "-11"}, {-0.5, 10, "0"},
         {255, 2, "11111111"}, {-255, 16, "-ff"}, {-255, 10, "-255"}, {5, 0, ""},
         {999999999999999.0, 16, "38d7ea4c67fff"}, {4294901760.0, 16, "ffff0000"}, {7, 3, ""},
+        // clang-format on
     };
     for (const auto& c : cases) EXPECT_EQ(U8(FormatInBase(c.value, c.base)), c.text) << c.value << " in " << c.base;
     EXPECT_EQ(ParseDigits("123.5"), 123);
@@ -37,12 +39,16 @@ TEST(NotationFormat, AgreesWithPython) {
     const std::filesystem::path data = dev.dir() / "bases.txt";
     {
         std::ofstream out(data);
+        // clang-format off
         std::vector<double> values{0, 1, 2, 7, 8, 15, 16, 255, 256, 4095, 65535, 1e6, 4294967295.0, 4294967296.0,
                                    123456789012345.0, 999999999999999.0};
+        // clang-format on
         for (int i = 0; i < 300; ++i) values.push_back(double((i * 7919LL * 104729LL) % 999999999999LL));
         for (double v : values)
-            for (int base : {16, 8, 2}) out << "f " << std::int64_t(v) << ' ' << base << ' ' << U8(FormatInBase(v, base)) << '\n';
-        const std::int64_t operands[] = {0, 1, 3, 255, 65535, 4294901760LL, 4294967295LL, 123456789LL, 999999999999999LL};
+            for (int base : {16, 8, 2})
+                out << "f " << std::int64_t(v) << ' ' << base << ' ' << U8(FormatInBase(v, base)) << '\n';
+        const std::int64_t operands[] = {
+            0, 1, 3, 255, 65535, 4294901760LL, 4294967295LL, 123456789LL, 999999999999999LL};
         for (std::int64_t a : operands) {
             for (std::int64_t b : operands) {
                 for (const char* op : {"&", "|"}) {

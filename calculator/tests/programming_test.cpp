@@ -136,15 +136,15 @@ TEST_F(ProgrammingTest, MakeSaveListAndChoose) {
     Enter();
     Program(u"print pi*r*r");
     RunDialog<CMakeSubFunctionDlg>(ID_SUB_MAKE, {[&] {
-                                      SIPINFO info{};
-                                      info.cbSize = sizeof info;
-                                      SipGetInfo(&info);
-                                      EXPECT_TRUE(info.fdwFlags & SIPF_ON);
-                                      HWND dlg = GetActiveWindow();
-                                      SetDlgItemTextW(dlg, IDC_SUB_NAME, u"area(r)");
-                                      SetDlgItemTextW(dlg, IDC_SUB_COMMENT, u"circle");
-                                      t.Key("Enter");
-                                  }});
+                                       SIPINFO info{};
+                                       info.cbSize = sizeof info;
+                                       SipGetInfo(&info);
+                                       EXPECT_TRUE(info.fdwFlags & SIPF_ON);
+                                       HWND dlg = GetActiveWindow();
+                                       SetDlgItemTextW(dlg, IDC_SUB_NAME, u"area(r)");
+                                       SetDlgItemTextW(dlg, IDC_SUB_COMMENT, u"circle");
+                                       t.Key("Enter");
+                                   }});
     EXPECT_EQ(FileBytes(Folder() / "area(r).txt"), Utf16Le("/*circle*/\r\nprint pi*r*r"));
     EXPECT_EQ(Listed(), std::vector<std::string>{"area(r)"});
     Program(u"print 2*pi*r");

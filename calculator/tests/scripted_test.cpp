@@ -40,10 +40,10 @@ TEST(NumoraScripted, FirstRunAndRestart) {
     EXPECT_EQ(setting(u"RegSkin"), u"700");
     EXPECT_EQ(setting(u"RegPoint"), u"5");
     EXPECT_EQ(setting(u"RegResult"), u"5.000");
-    for (const char* shot : {"start.png", "answer.png", "mode-menu.png", "engineering.png", "engineering-ch3.png",
-                             "engineering-panel.png", "army-engineering.png", "army-calculator.png",
-                             "metal-calculator.png", "metal-engineering.png", "bw-engineering.png",
-                             "bw-calculator.png", "rubber-calculator.png"})
+    for (const char* shot :
+         {"start.png", "answer.png", "mode-menu.png", "engineering.png", "engineering-ch3.png", "engineering-panel.png",
+          "army-engineering.png", "army-calculator.png", "metal-calculator.png", "metal-engineering.png",
+          "bw-engineering.png", "bw-calculator.png", "rubber-calculator.png"})
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
     registry::CloseForTesting();
 
@@ -59,9 +59,9 @@ TEST(NumoraScripted, ProgramsNotationAndGraph) {
     registry::CloseForTesting();
     const device::ChildResult run = RunScript(dev, "programs-and-graph.txt");
     EXPECT_EQ(run.status, 0) << run.out;
-    for (const char* shot : {"program-panel.png", "program-run.png", "make-subfunction.png", "load-subfunction.png",
-                             "notation-hex.png", "graph-mode.png", "graph.png", "graph-readout.png",
-                             "graph-zoomed.png", "graph-out.png", "error.png"})
+    for (const char* shot :
+         {"program-panel.png", "program-run.png", "make-subfunction.png", "load-subfunction.png", "notation-hex.png",
+          "graph-mode.png", "graph.png", "graph-readout.png", "graph-zoomed.png", "graph-out.png", "error.png"})
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
     // 3 seconds after the error the screen is what it was before Enter.
     auto bytes = [&](const char* shot) {
@@ -81,9 +81,9 @@ TEST(NumoraScripted, UnitsCurrenciesAndEditors) {
     registry::CloseForTesting();
     const device::ChildResult run = RunScript(dev, "units-and-editors.txt");
     EXPECT_EQ(run.status, 0) << run.out;
-    for (const char* shot : {"units-from-list.png", "units-inches.png", "units-temperature.png", "exchange.png",
-                             "constant-edit.png", "constant-inserted.png", "unit-edit-add.png",
-                             "unit-edit-applied.png", "units-after-edit.png"})
+    for (const char* shot :
+         {"units-from-list.png", "units-inches.png", "units-temperature.png", "exchange.png", "constant-edit.png",
+          "constant-inserted.png", "unit-edit-add.png", "unit-edit-applied.png", "units-after-edit.png"})
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
     std::ifstream in(dev.dir() / "Program Files" / "Numora" / "Data" / "UnitData.txt", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -110,7 +110,8 @@ TEST(NumoraScripted, BackspaceFromTheStartInEveryMode) {
         // The view lies at (-1, 26) on the screen.
         auto tap = [&](int index) {
             const RECT r = keypad::KeyRect(c.thirtyFive, index);
-            return "tap " + std::to_string((r.left + r.right) / 2 - 1) + " " + std::to_string((r.top + r.bottom) / 2 + 26) + "\n";
+            return "tap " + std::to_string((r.left + r.right) / 2 - 1) + " " +
+                   std::to_string((r.top + r.bottom) / 2 + 26) + "\n";
         };
         std::string script = c.command ? "command " + std::to_string(c.command) + "\n" : "";
         script += tap(5) + tap(6) + tap(7) + tap(c.thirtyFive ? 33 : 23) + tap(3) + "quit\n";

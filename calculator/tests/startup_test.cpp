@@ -41,13 +41,12 @@ TEST_F(StartupTest, FirstStartTakesTheDefaultsAndExitWritesAllSix) {
     EXPECT_EQ(Entry(), "0");
 
     Command(ID_APP_EXIT);
-    const std::pair<const char16_t*, const char16_t*> expected[] = {
-        {u"RegFramNum", u"1101"}, {u"RegPoint", u"3"}, {u"RegJinbup", u"10"},
-        {u"RegSkin", u"704"},     {u"RegInput", u"32919"}, {u"RegResult", u"0"}};
+    const std::pair<const char16_t*, const char16_t*> expected[] = {{u"RegFramNum", u"1101"}, {u"RegPoint", u"3"},
+                                                                    {u"RegJinbup", u"10"},    {u"RegSkin", u"704"},
+                                                                    {u"RegInput", u"32919"},  {u"RegResult", u"0"}};
     for (const auto& [name, value] : expected) {
         DWORD type = 0;
-        EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, name).value_or(u"<none>"), value)
-            << U8(name);
+        EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, name).value_or(u"<none>"), value) << U8(name);
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
         RegQueryValueExW(key, name, nullptr, &type, nullptr, nullptr);

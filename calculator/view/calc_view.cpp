@@ -233,10 +233,8 @@ void CCalcView::OnLButtonDblClk(UINT, CPoint point) {
 void CCalcView::OnMouseMove(UINT nFlags, CPoint point) {
     const RECT& pressed = m_keypad.PressedKey();
     if (!(nFlags & MK_LBUTTON) || ::IsRectEmpty(&pressed)) return;
-    if (Contains(pressed, point))
-        m_keypad.PressKeyAt(CurrentPage(), m_penDown);
-    else
-        InvalidateRect(&pressed, FALSE);
+    if (Contains(pressed, point)) m_keypad.PressKeyAt(CurrentPage(), m_penDown);
+    else InvalidateRect(&pressed, FALSE);
 }
 
 void CCalcView::OnLButtonUp(UINT, CPoint point) {

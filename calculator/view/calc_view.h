@@ -56,16 +56,16 @@ public:
     void DispatchKey(CPoint point);
 
     // The controls, by role.
-    CComboBox m_history;        // 2006
-    CComboBox m_fromCombo;      // 2007
-    CComboBox m_toCombo;        // 2008
-    CComboBox m_categoryCombo;  // 2009
-    CSkinEdit m_status;         // 2004
-    CEdit m_entry;              // 2000
-    CEdit m_result;             // 2001
-    CEdit m_value;              // 2002
-    CEdit m_amount;             // 2003
-    CEdit m_limits[4];          // 1010 X Max, 1011 X Min, 1012 Y Max, 1013 Y Min
+    CComboBox m_history;           // 2006
+    CComboBox m_fromCombo;         // 2007
+    CComboBox m_toCombo;           // 2008
+    CComboBox m_categoryCombo;     // 2009
+    CSkinEdit m_status;            // 2004
+    CEdit m_entry;                 // 2000
+    CEdit m_result;                // 2001
+    CEdit m_value;                 // 2002
+    CEdit m_amount;                // 2003
+    CEdit m_limits[4];             // 1010 X Max, 1011 X Min, 1012 Y Max, 1013 Y Min
     CSkinRadioButton m_radios[4];  // 2010 Hex, 2011 Dec, 2012 Oct, 2013 Bin
 
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;

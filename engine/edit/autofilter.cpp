@@ -111,20 +111,20 @@ bool FilterMatch(const Worksheet&, const CellValue& cellValue, const CellValue& 
     const std::u16string_view cell = cellText ? cellText : u"";
     const std::u16string_view criterion = criterionText ? criterionText : u"";
     switch (comparison) {
-    case kFilterNone: return true;
-    case kFilterEqual: return CompareValues(&cellValue, &criterionValue, false) == 0;
-    case kFilterNotEqual: return CompareValues(&cellValue, &criterionValue, false) != 0;
-    case kFilterGreater: return CompareValues(&cellValue, &criterionValue, false) > 0;
-    case kFilterGreaterEqual: return CompareValues(&cellValue, &criterionValue, false) >= 0;
-    case kFilterLess: return CompareValues(&cellValue, &criterionValue, false) < 0;
-    case kFilterLessEqual: return CompareValues(&cellValue, &criterionValue, false) <= 0;
-    case kFilterBeginsWith: return StartsWith(cell, criterion);
-    case kFilterNotBeginsWith: return !StartsWith(cell, criterion);
-    case kFilterEndsWith: return EndsWith(cell, criterion);
-    case kFilterNotEndsWith: return !EndsWith(cell, criterion);
-    case kFilterContains: return cell.find(criterion) != std::u16string_view::npos;
-    case kFilterNotContains: return cell.find(criterion) == std::u16string_view::npos;
-    default: return false;
+        case kFilterNone: return true;
+        case kFilterEqual: return CompareValues(&cellValue, &criterionValue, false) == 0;
+        case kFilterNotEqual: return CompareValues(&cellValue, &criterionValue, false) != 0;
+        case kFilterGreater: return CompareValues(&cellValue, &criterionValue, false) > 0;
+        case kFilterGreaterEqual: return CompareValues(&cellValue, &criterionValue, false) >= 0;
+        case kFilterLess: return CompareValues(&cellValue, &criterionValue, false) < 0;
+        case kFilterLessEqual: return CompareValues(&cellValue, &criterionValue, false) <= 0;
+        case kFilterBeginsWith: return StartsWith(cell, criterion);
+        case kFilterNotBeginsWith: return !StartsWith(cell, criterion);
+        case kFilterEndsWith: return EndsWith(cell, criterion);
+        case kFilterNotEndsWith: return !EndsWith(cell, criterion);
+        case kFilterContains: return cell.find(criterion) != std::u16string_view::npos;
+        case kFilterNotContains: return cell.find(criterion) == std::u16string_view::npos;
+        default: return false;
     }
 }
 
@@ -136,11 +136,11 @@ void AutoFilterApplyColumn(Worksheet& sheet, int column) {
     if (!DataRows(f, first, last)) return;
     const FilterCriteria& c = f.criteria[slot];
     switch (c.kind) {
-    case kFilterTopBottom: ApplyTopBottom(sheet, column, first, last, c); break;
-    case kFilterBlanks: ApplyEmptiness(sheet, column, first, last, false); break;
-    case kFilterNonBlanks: ApplyEmptiness(sheet, column, first, last, true); break;
-    case kFilterConditions: ApplyConditions(sheet, column, first, last, c); break;
-    default: break;
+        case kFilterTopBottom: ApplyTopBottom(sheet, column, first, last, c); break;
+        case kFilterBlanks: ApplyEmptiness(sheet, column, first, last, false); break;
+        case kFilterNonBlanks: ApplyEmptiness(sheet, column, first, last, true); break;
+        case kFilterConditions: ApplyConditions(sheet, column, first, last, c); break;
+        default: break;
     }
 }
 

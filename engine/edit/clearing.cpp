@@ -101,7 +101,8 @@ void SheetClearAll(Worksheet& sheet, const CellRange& range) {
         for (int row = r.row1; row <= r.row2; ++row) clearColumnStyled(row);
     } else {
         for (int row = r.row1; row <= r.row2; ++row) {
-            if (HasRowStyle(sheet, row)) ForEachColumnIn(r.col1, r.col2, [&](int c) { PutDefaultStyledEmpty(sheet, c, row); });
+            if (HasRowStyle(sheet, row))
+                ForEachColumnIn(r.col1, r.col2, [&](int c) { PutDefaultStyledEmpty(sheet, c, row); });
             else clearColumnStyled(row);
         }
     }
@@ -143,7 +144,8 @@ void SheetClearFormats(Worksheet& sheet, const CellRange& range) {
         for (int row = SheetNextRow(sheet, -1); row < kRowCount; row = SheetNextRow(sheet, row)) {
             const bool rowStyle = HasRowStyle(sheet, row);
             for (int c = r.col1; c <= r.col2; ++c) {
-                if (rowStyle ? SheetCellStyle(sheet, c, row) != 0 : SheetCellIsUsed(sheet, c, row) && SheetGetCell(sheet, c, row)->style != 0)
+                if (rowStyle ? SheetCellStyle(sheet, c, row) != 0
+                             : SheetCellIsUsed(sheet, c, row) && SheetGetCell(sheet, c, row)->style != 0)
                     PutStyleZero(sheet, c, row);
             }
         }

@@ -77,11 +77,14 @@ uint16_t HeightArg(int32_t twips) { return uint16_t(twips < 0 ? 0 : twips > 0x7F
 // Values a cell can hold.
 bool IsCellValue(const CellValue& v) {
     switch (v.Type()) {
-    case kValueEmpty: case kValueBool: case kValueError: case kValueText: case kValueNumber: case kValueFormula:
-    case kValueDate:
-        return true;
-    default:
-        return false;
+        case kValueEmpty:
+        case kValueBool:
+        case kValueError:
+        case kValueText:
+        case kValueNumber:
+        case kValueFormula:
+        case kValueDate: return true;
+        default: return false;
     }
 }
 
@@ -168,7 +171,10 @@ void CmdColumnWidth(Session& session) {
     const int32_t width = PopInt(), column = PopInt();
     Worksheet* sheet = Sheet(session);
     if (!PoppedCleanly() || !sheet || !IsColumn(column)) return;
-    SetColumnsWidth(sheet->columns, uint16_t(column), uint16_t(column), width < 0 ? 0 : width > 0xFFFF ? 0xFFFF : width);
+    SetColumnsWidth(sheet->columns, uint16_t(column), uint16_t(column),
+                    width < 0        ? 0
+                    : width > 0xFFFF ? 0xFFFF
+                                     : width);
 }
 
 void CmdColumnHidden(Session& session) {
@@ -292,10 +298,10 @@ void CmdClear(Session& session) {
     if (!PoppedCleanly() || !sheet) return;
     const CellRange r = sheet->selection.range;
     switch (mode) {
-    case kClearAll: SheetClearAll(*sheet, r); break;
-    case kClearContents: SheetClearContents(*sheet, r); break;
-    case kClearFormats: SheetClearFormats(*sheet, r); break;
-    default: break;
+        case kClearAll: SheetClearAll(*sheet, r); break;
+        case kClearContents: SheetClearContents(*sheet, r); break;
+        case kClearFormats: SheetClearFormats(*sheet, r); break;
+        default: break;
     }
 }
 

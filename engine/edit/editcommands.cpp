@@ -57,7 +57,8 @@ bool RecordCellEntry(UndoHistory& history, int column, int row, const WCHAR* tex
     if (!doc || !sheet || column < 0 || column > kLastColumn || row < 0 || row > kLastRow) return false;
     if (!text) text = u"";
     const int32_t formatIndex = StyleNumberFormat(style);
-    const uint32_t kind = doc->numberFormats.InRange(formatIndex) ? doc->numberFormats[formatIndex].kind : kFormatNumber;
+    const uint32_t kind =
+        doc->numberFormats.InRange(formatIndex) ? doc->numberFormats[formatIndex].kind : kFormatNumber;
 
     CellValue value;
     int32_t suggested = -1;
@@ -230,17 +231,17 @@ void RecordFontToggle(UndoHistory& history, FontToggle which) {
     int32_t id = kCmdBold;
     UINT description = kUndoBold;
     switch (which) {
-    case FontToggle::Bold: all = SelectionIsBold(*sheet); break;
-    case FontToggle::Italic:
-        all = SelectionIsItalic(*sheet);
-        id = kCmdItalic;
-        description = kUndoItalic;
-        break;
-    case FontToggle::Underline:
-        all = SelectionIsUnderlined(*sheet);
-        id = kCmdUnderline;
-        description = kUndoUnderline;
-        break;
+        case FontToggle::Bold: all = SelectionIsBold(*sheet); break;
+        case FontToggle::Italic:
+            all = SelectionIsItalic(*sheet);
+            id = kCmdItalic;
+            description = kUndoItalic;
+            break;
+        case FontToggle::Underline:
+            all = SelectionIsUnderlined(*sheet);
+            id = kCmdUnderline;
+            description = kUndoUnderline;
+            break;
     }
     CommandStream redo, undo;
     WriteSnapshotUndo(undo, false, false);

@@ -132,7 +132,8 @@ void FillSelection(bool down, bool useLists) {
             SetColumnsStyle(sheet->columns, uint16_t(column), uint16_t(column), first.style < 0 ? 0 : first.style);
             const int last = SheetLastRowIndex(*sheet);
             for (int row = r.row1 + 1; row <= last; ++row) {
-                if (!SheetCellHasValue(*sheet, column, row) && SheetCellStyle(*sheet, column, row) == first.style) continue;
+                if (!SheetCellHasValue(*sheet, column, row) && SheetCellStyle(*sheet, column, row) == first.style)
+                    continue;
                 if (!CopyInto(*sheet, first, column, row)) return;
             }
             continue;
@@ -164,36 +165,37 @@ bool FillSeriesStep(const SeriesOptions& o, CellValue& value, bool& stop) {
         double serial = value.Number();
         bool formed = true;
         switch (o.dateUnit) {
-        case kUnitDay: serial += o.step; break;
-        case kUnitWeekday: {
-            serial += o.step;
-            const int64_t day = ((WholeDays(serial) + kWeekdayOffset) % 7 + 7) % 7;
-            if (day == kSaturday) serial += 2;
-            else if (day == kSunday) serial += 1;
-            break;
-        }
-        case kUnitMonth:
-        case kUnitYear: {
-            SYSTEMTIME st{};
-            double next = serial;
-            formed = SerialToDate(serial, st);
-            if (formed) {
-                int64_t year = st.wYear, month = st.wMonth;
-                if (o.dateUnit == kUnitMonth) {
-                    // The step counts as an unsigned whole number of months.
-                    month += int64_t(uint32_t(ClampToInt<int64_t>(o.step)));
-                    year += (month - 1) / 12;
-                    month = (month - 1) % 12 + 1;
-                } else {
-                    year += ClampToInt<int32_t>(o.step);
-                }
-                formed = year >= 0 && year <= 9999 &&
-                         DateToSerial(int32_t(year), int32_t(month), st.wDay, st.wHour, st.wMinute, st.wSecond, next, true);
+            case kUnitDay: serial += o.step; break;
+            case kUnitWeekday: {
+                serial += o.step;
+                const int64_t day = ((WholeDays(serial) + kWeekdayOffset) % 7 + 7) % 7;
+                if (day == kSaturday) serial += 2;
+                else if (day == kSunday) serial += 1;
+                break;
             }
-            if (formed) serial = next;
-            break;
-        }
-        default: break;
+            case kUnitMonth:
+            case kUnitYear: {
+                SYSTEMTIME st{};
+                double next = serial;
+                formed = SerialToDate(serial, st);
+                if (formed) {
+                    int64_t year = st.wYear, month = st.wMonth;
+                    if (o.dateUnit == kUnitMonth) {
+                        // The step counts as an unsigned whole number of months.
+                        month += int64_t(uint32_t(ClampToInt<int64_t>(o.step)));
+                        year += (month - 1) / 12;
+                        month = (month - 1) % 12 + 1;
+                    } else {
+                        year += ClampToInt<int32_t>(o.step);
+                    }
+                    formed = year >= 0 && year <= 9999 &&
+                             DateToSerial(int32_t(year), int32_t(month), st.wDay, st.wHour, st.wMinute, st.wSecond,
+                                          next, true);
+                }
+                if (formed) serial = next;
+                break;
+            }
+            default: break;
         }
         value.SetDate(serial);
         stop = o.stopGiven && serial > o.stopValue;

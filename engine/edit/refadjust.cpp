@@ -31,9 +31,9 @@ struct Shift {
 
     FormulaRec* rec = nullptr;
     uint8_t* code = nullptr;  // the formula's code (its own copy once prepared)
-    bool moves = false;     // the formula's own cell lies in the source
-    bool prepared = false;  // journaled and unshared
-    bool frozen = false;    // its program could not be unshared: left alone
+    bool moves = false;       // the formula's own cell lies in the source
+    bool prepared = false;    // journaled and unshared
+    bool frozen = false;      // its program could not be unshared: left alone
 };
 
 uint8_t* Program(const FormulaRec& rec) {
@@ -55,7 +55,8 @@ bool Prepare(Shift& s) {
     if (journal && !(s.moveMode && s.moves)) {
         const Worksheet* sheet = DocumentSheet(rec.origin.sheet);
         CellRecord now;
-        if (sheet) SheetCopyCell(*sheet, rec.origin.col + (s.moves ? s.dc : 0), rec.origin.row + (s.moves ? s.dr : 0), now);
+        if (sheet)
+            SheetCopyCell(*sheet, rec.origin.col + (s.moves ? s.dc : 0), rec.origin.row + (s.moves ? s.dr : 0), now);
         if (now.value.Type() != kValueFormula || now.value.Formula() != &rec) now.value.SetFormula(&rec);
         CellRecord copy;
         CopyFormulaCell(now, copy, rec.origin.sheet, rec.origin.col, rec.origin.row, false);
@@ -123,15 +124,16 @@ PartResult ExaminePart(Shift& s, uint32_t token, uint32_t part, int refSheet) {
         if (s.dr != 0 && (!s.moves || !rowRelative)) change([&](PackedCell& c) { AddToRow(c, s.dr); });
         return PartResult::Kept;
     }
-    if (onActive && (RangeContains(s.destination.range, column, row) || (s.hasLost && RangeContains(s.lost, column, row)))) {
+    if (onActive &&
+        (RangeContains(s.destination.range, column, row) || (s.hasLost && RangeContains(s.lost, column, row)))) {
         if (!Prepare(s)) return PartResult::Kept;
         uint8_t* code = s.code;
         switch (code[token]) {
-        case kOpCell: code[token] = kOpDeletedCell; break;
-        case kOpRange: code[token] = kOpDeletedRange; break;
-        case kOpCell3D: code[token] = kOpDeletedCell3D; break;
-        case kOpRange3D: code[token] = kOpDeletedRange3D; break;
-        default: break;
+            case kOpCell: code[token] = kOpDeletedCell; break;
+            case kOpRange: code[token] = kOpDeletedRange; break;
+            case kOpCell3D: code[token] = kOpDeletedCell3D; break;
+            case kOpRange3D: code[token] = kOpDeletedRange3D; break;
+            default: break;
         }
         return PartResult::Deleted;
     }
@@ -167,22 +169,19 @@ void AdjustFormula(Shift& s) {
         if (op == kOpEnd || n == kInvalidOpcodeLength || uint64_t(pos) + 1 + n > length) return;
         const uint32_t operand = pos + 1;
         switch (op) {
-        case kOpCell:
-            ExaminePart(s, pos, operand, ownSheet);
-            break;
-        case kOpRange:
-            if (ExaminePart(s, pos, operand, ownSheet) == PartResult::Kept) ExaminePart(s, pos, operand + 4, ownSheet);
-            break;
-        case kOpCell3D:
-            ExaminePart(s, pos, operand + 4, ReferenceSheet(s.code + operand, ownSheet));
-            break;
-        case kOpRange3D: {
-            const int sheet = ReferenceSheet(s.code + operand, ownSheet);
-            if (ExaminePart(s, pos, operand + 4, sheet) == PartResult::Kept) ExaminePart(s, pos, operand + 8, sheet);
-            break;
-        }
-        default:
-            break;
+            case kOpCell: ExaminePart(s, pos, operand, ownSheet); break;
+            case kOpRange:
+                if (ExaminePart(s, pos, operand, ownSheet) == PartResult::Kept)
+                    ExaminePart(s, pos, operand + 4, ownSheet);
+                break;
+            case kOpCell3D: ExaminePart(s, pos, operand + 4, ReferenceSheet(s.code + operand, ownSheet)); break;
+            case kOpRange3D: {
+                const int sheet = ReferenceSheet(s.code + operand, ownSheet);
+                if (ExaminePart(s, pos, operand + 4, sheet) == PartResult::Kept)
+                    ExaminePart(s, pos, operand + 8, sheet);
+                break;
+            }
+            default: break;
         }
         pos += 1 + n;
     }
@@ -214,9 +213,9 @@ void AdjustRefsForShift(const CellPos& destination, const CellRange& source, int
     Shift s;
     s.source = source;
     s.destination.firstSheet = s.destination.lastSheet = uint8_t(destination.sheet);
-    s.destination.range = CellRange{destination.row, destination.col,
-                                    int16_t(destination.row + RangeHeight(source) - 1),
-                                    int16_t(destination.col + RangeWidth(source) - 1)};
+    s.destination.range =
+        CellRange{destination.row, destination.col, int16_t(destination.row + RangeHeight(source) - 1),
+                  int16_t(destination.col + RangeWidth(source) - 1)};
     s.dc = destination.col - source.col1;
     s.dr = destination.row - source.row1;
     s.moveMode = moveMode;

@@ -12,9 +12,9 @@ class CommandStream;
 void WriteCellStyle(const CellStyle& style, CommandStream& stream);  // w0..w7; w8 is not written
 void WriteStyleMask(const StyleMask& mask, CommandStream& stream);   // flags 0..18, then the trailing u16
 void WriteFontRec(const FontRec& font, CommandStream& stream);
-void WriteFontMask(const FontMask& mask, CommandStream& stream);     // flags 0..5
+void WriteFontMask(const FontMask& mask, CommandStream& stream);  // flags 0..5
 
 void ReadCellStyle(CellStyle& style);  // w8 is left as it is
 void ReadStyleMask(StyleMask& mask);
-void ReadFontRec(FontRec& font);       // savedIndex is left as it is
+void ReadFontRec(FontRec& font);  // savedIndex is left as it is
 void ReadFontMask(FontMask& mask);

@@ -266,7 +266,8 @@ uint32_t ReadTaskBlock(TaskRec& task, const uint8_t* in, size_t units) {
     task.trigger.reserved = in[5];
     task.trigger.firstSheet = in[6];
     task.trigger.lastSheet = in[7];
-    task.trigger.range = CellRange{le::ReadI16(in + 8), le::ReadI16(in + 10), le::ReadI16(in + 12), le::ReadI16(in + 14)};
+    task.trigger.range =
+        CellRange{le::ReadI16(in + 8), le::ReadI16(in + 10), le::ReadI16(in + 12), le::ReadI16(in + 14)};
     task.name = nameCopy;
     task.text = textCopy;
     task.menuText = menuCopy;

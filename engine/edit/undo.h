@@ -21,8 +21,8 @@
 class CommandStream;
 
 struct UndoEntry {
-    uint8_t* redo = nullptr;  // private-heap CodeBlob; owned
-    uint8_t* undo = nullptr;  // private-heap CodeBlob; owned
+    uint8_t* redo = nullptr;       // private-heap CodeBlob; owned
+    uint8_t* undo = nullptr;       // private-heap CodeBlob; owned
     WCHAR* description = nullptr;  // own private-heap copy, or null
 };
 

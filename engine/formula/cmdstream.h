@@ -28,10 +28,10 @@ public:
     // takes no more writes until ResetCommandStream.
     virtual void FreeBuffer();
 
-    uint32_t length = 0;       // bytes written so far
+    uint32_t length = 0;        // bytes written so far
     uint8_t* buffer = nullptr;  // private heap; null until the first write
     uint32_t capacity = 0;
-    bool failed = false;       // a grow failed: later writes are ignored
+    bool failed = false;  // a grow failed: later writes are ignored
 };
 
 // Length, buffer and capacity 0 (a buffer still held is freed first).

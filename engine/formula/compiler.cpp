@@ -181,67 +181,48 @@ void Primary(FormulaCompiler& c) {
     if (Failed()) return;
     FormulaLexer& lx = c.lexer;
     switch (lx.kind) {
-    case kTokNumber:
-        WriteOpF64(Out(c), kOpNumber, lx.Number());
-        break;
-    case kTokBool:
-        WriteOpU8(Out(c), kOpBool, lx.Bool() ? 1 : 0);
-        break;
-    case kTokDate:
-        WriteOpF64(Out(c), kOpDate, lx.Number());
-        break;
-    case kTokErrorLiteral:
-        WriteOpU16(Out(c), kOpError, lx.ErrorCode());
-        break;
-    case kTokString:
-        WriteStringRecord(Out(c), lx.Text());
-        break;
-    case kTokCell: {
-        uint8_t b[4];
-        WriteCellBytes(b, lx.Cell());
-        WriteRecord(Out(c), kOpCell, b, 4);
-        break;
-    }
-    case kTokRange: {
-        uint8_t b[8];
-        WriteRangeBytes(b, lx.Range());
-        WriteRecord(Out(c), kOpRange, b, 8);
-        break;
-    }
-    case kTokOpen:
-        Next(c);
-        Expression(c);
-        if (Failed()) return;
-        if (lx.kind != kTokClose) {
-            Fail(kErrCloseMissing);
-            return;
-        }
-        WriteOp(Out(c), kOpParen);
-        break;
-    case kTokClose:
-        Fail(kErrRedundantClose);
-        return;
-    case kTokEnd:
-        Fail(kErrUnexpectedEnd);
-        return;
-    case kTokUnknownName:
-        Fail(kErrUnknownName);
-        return;
-    case kTokIdentifier:
-        switch (lx.Subkind()) {
-        case kIdentSheet:
-            SheetReference(c);
-            return;
-        case kIdentDefinedName:
-            WriteOpU16(Out(c), kOpName, uint16_t(lx.Index()));
+        case kTokNumber: WriteOpF64(Out(c), kOpNumber, lx.Number()); break;
+        case kTokBool: WriteOpU8(Out(c), kOpBool, lx.Bool() ? 1 : 0); break;
+        case kTokDate: WriteOpF64(Out(c), kOpDate, lx.Number()); break;
+        case kTokErrorLiteral: WriteOpU16(Out(c), kOpError, lx.ErrorCode()); break;
+        case kTokString: WriteStringRecord(Out(c), lx.Text()); break;
+        case kTokCell: {
+            uint8_t b[4];
+            WriteCellBytes(b, lx.Cell());
+            WriteRecord(Out(c), kOpCell, b, 4);
             break;
-        case kIdentVariable:
-            if (!c.taskMode) {
-                Fail(kErrUnexpectedToken);
+        }
+        case kTokRange: {
+            uint8_t b[8];
+            WriteRangeBytes(b, lx.Range());
+            WriteRecord(Out(c), kOpRange, b, 8);
+            break;
+        }
+        case kTokOpen:
+            Next(c);
+            Expression(c);
+            if (Failed()) return;
+            if (lx.kind != kTokClose) {
+                Fail(kErrCloseMissing);
                 return;
             }
-            WriteOpU16(Out(c), kOpGetVariable, uint16_t(lx.Index()));
+            WriteOp(Out(c), kOpParen);
             break;
+        case kTokClose: Fail(kErrRedundantClose); return;
+        case kTokEnd: Fail(kErrUnexpectedEnd); return;
+        case kTokUnknownName: Fail(kErrUnknownName); return;
+        case kTokIdentifier:
+            switch (lx.Subkind()) {
+                case kIdentSheet: SheetReference(c); return;
+                case kIdentDefinedName: WriteOpU16(Out(c), kOpName, uint16_t(lx.Index())); break;
+                case kIdentVariable:
+                    if (!c.taskMode) {
+                        Fail(kErrUnexpectedToken);
+                        return;
+                    }
+                    WriteOpU16(Out(c), kOpGetVariable, uint16_t(lx.Index()));
+                    break;
+                    // clang-format off
         case kIdentFunction: {
             int32_t id = int32_t(lx.Index());
             if (id >= kFirstInternalCommand && !c.taskMode) {
@@ -251,14 +232,13 @@ void Primary(FormulaCompiler& c) {
             FunctionCall(c, id);
             return;
         }
-        default:  // a task name
-            Fail(kErrUnexpectedToken);
-            return;
-        }
-        break;
-    default:
-        Fail(kErrUnexpectedToken);
-        return;
+                // clang-format on
+                default:  // a task name
+                    Fail(kErrUnexpectedToken);
+                    return;
+            }
+            break;
+        default: Fail(kErrUnexpectedToken); return;
     }
     Next(c);
 }
@@ -325,13 +305,13 @@ void Expression(FormulaCompiler& c) {
     DepthGuard guard(c);
     Binary(c, Concatenation, [](int32_t k) -> uint8_t {
         switch (k) {
-        case kTokEqual: return kOpEqual;
-        case kTokLess: return kOpLess;
-        case kTokGreater: return kOpGreater;
-        case kTokLessEqual: return kOpLessEqual;
-        case kTokGreaterEqual: return kOpGreaterEqual;
-        case kTokNotEqual: return kOpNotEqual;
-        default: return 0;
+            case kTokEqual: return kOpEqual;
+            case kTokLess: return kOpLess;
+            case kTokGreater: return kOpGreater;
+            case kTokLessEqual: return kOpLessEqual;
+            case kTokGreaterEqual: return kOpGreaterEqual;
+            case kTokNotEqual: return kOpNotEqual;
+            default: return 0;
         }
     });
 }
@@ -455,6 +435,7 @@ void Statement(FormulaCompiler& c) {
         return;
     }
     switch (lx.Subkind()) {
+            // clang-format off
     case kIdentVariable: {
         uint16_t index = uint16_t(lx.Index());
         Next(c);
@@ -469,12 +450,14 @@ void Statement(FormulaCompiler& c) {
         WriteOpU16(Out(c), kOpSetVariable, index);
         return;
     }
-    case kIdentTask:
-        WriteOpU16(Out(c), kOpRunTask, uint16_t(lx.Index()));
-        Next(c);
-        return;
-    case kIdentFunction: {
-        int32_t id = int32_t(lx.Index());
+        // clang-format on
+        case kIdentTask:
+            WriteOpU16(Out(c), kOpRunTask, uint16_t(lx.Index()));
+            Next(c);
+            return;
+        case kIdentFunction: {
+            int32_t id = int32_t(lx.Index());
+            // clang-format off
         if (id == kFnIf) {
             IfStatement(c);
             return;
@@ -483,15 +466,14 @@ void Statement(FormulaCompiler& c) {
             Fail(kErrUnexpectedToken);
             return;
         }
-        int32_t count = Arguments(c, id);
-        if (count >= 0) WriteCall(Out(c), id, uint8_t(count));
-        WriteOp(Out(c), kOpPop);
-        if (count >= 0) Next(c);
-        return;
-    }
-    default:
-        Fail(kErrUnexpectedToken);
-        return;
+            // clang-format on
+            int32_t count = Arguments(c, id);
+            if (count >= 0) WriteCall(Out(c), id, uint8_t(count));
+            WriteOp(Out(c), kOpPop);
+            if (count >= 0) Next(c);
+            return;
+        }
+        default: Fail(kErrUnexpectedToken); return;
     }
 }
 

@@ -152,29 +152,28 @@ void EvalDerefTop() {
     if (type < kValueCellRef || type > kValueAreaRef3D) return;  // not a reference
     EvalState& s = S();
     switch (type) {
-    case kValueCellRef: {
-        PackedCell c = top->Cell();
-        PutSlot(*top, CellResultCopy(s.current.sheet, c.col & 0xFF, c.row));
-        break;
-    }
-    case kValueAreaRef: {
-        CellRange r = top->Range();
-        if (IsSingleCell(r)) PutSlot(*top, CellResultCopy(s.current.sheet, r.col1 & 0xFF, r.row1));
-        else top->SetError(kValueErrRef);
-        break;
-    }
-    case kValueCellRef3D:
-    case kValueAreaRef3D: {
-        SheetRange r = top->Sheets();
-        int first, last;
-        SheetsOf(r, first, last);
-        bool oneCell = top->Type() == kValueCellRef3D || IsSingleCell(r.range);
-        if (first == last && oneCell) PutSlot(*top, CellResultCopy(first, r.range.col1 & 0xFF, r.range.row1));
-        else top->SetError(kValueErrRef);
-        break;
-    }
-    default:
-        break;
+        case kValueCellRef: {
+            PackedCell c = top->Cell();
+            PutSlot(*top, CellResultCopy(s.current.sheet, c.col & 0xFF, c.row));
+            break;
+        }
+        case kValueAreaRef: {
+            CellRange r = top->Range();
+            if (IsSingleCell(r)) PutSlot(*top, CellResultCopy(s.current.sheet, r.col1 & 0xFF, r.row1));
+            else top->SetError(kValueErrRef);
+            break;
+        }
+        case kValueCellRef3D:
+        case kValueAreaRef3D: {
+            SheetRange r = top->Sheets();
+            int first, last;
+            SheetsOf(r, first, last);
+            bool oneCell = top->Type() == kValueCellRef3D || IsSingleCell(r.range);
+            if (first == last && oneCell) PutSlot(*top, CellResultCopy(first, r.range.col1 & 0xFF, r.range.row1));
+            else top->SetError(kValueErrRef);
+            break;
+        }
+        default: break;
     }
 }
 
@@ -191,18 +190,24 @@ void EvalPopNumberTyped(double& out, bool& wasDate) {
     CellValue v;
     if (!TakeTop(v)) return;
     switch (v.Type()) {
-    case kValueEmpty: out = 0; break;
-    case kValueBool: out = v.Bool() ? 1 : 0; break;
-    case kValueError: SetPending(v.ErrorCode()); break;
-    case kValueText: {
-        CellValue parsed;
-        out = ReadTextInputAs(v, kValueNumber, parsed) ? parsed.Number() : 0;
-        break;
-    }
-    case kValueDate: wasDate = true; out = v.Number(); break;
-    case kValueNumber: out = v.Number(); break;
-    case kValueInteger: out = double(v.Integer()); break;
-    default: EvalReleaseValue(v); out = 0; break;
+        case kValueEmpty: out = 0; break;
+        case kValueBool: out = v.Bool() ? 1 : 0; break;
+        case kValueError: SetPending(v.ErrorCode()); break;
+        case kValueText: {
+            CellValue parsed;
+            out = ReadTextInputAs(v, kValueNumber, parsed) ? parsed.Number() : 0;
+            break;
+        }
+        case kValueDate:
+            wasDate = true;
+            out = v.Number();
+            break;
+        case kValueNumber: out = v.Number(); break;
+        case kValueInteger: out = double(v.Integer()); break;
+        default:
+            EvalReleaseValue(v);
+            out = 0;
+            break;
     }
 }
 
@@ -215,16 +220,19 @@ void EvalPopDate(double& out) {
     CellValue v;
     if (!TakeTop(v)) return;
     switch (v.Type()) {
-    case kValueEmpty: out = 0; break;
-    case kValueError: SetPending(v.ErrorCode()); break;
-    case kValueText: {
-        CellValue parsed;
-        out = ReadTextInputAs(v, kValueDate, parsed) ? parsed.Number() : 0;
-        break;
-    }
-    case kValueNumber:
-    case kValueDate: out = v.Number(); break;
-    default: EvalReleaseValue(v); out = 0; break;
+        case kValueEmpty: out = 0; break;
+        case kValueError: SetPending(v.ErrorCode()); break;
+        case kValueText: {
+            CellValue parsed;
+            out = ReadTextInputAs(v, kValueDate, parsed) ? parsed.Number() : 0;
+            break;
+        }
+        case kValueNumber:
+        case kValueDate: out = v.Number(); break;
+        default:
+            EvalReleaseValue(v);
+            out = 0;
+            break;
     }
 }
 
@@ -232,22 +240,22 @@ void EvalPopBool(uint32_t& out) {
     CellValue v;
     if (!TakeTop(v)) return;
     switch (v.Type()) {
-    case kValueEmpty: out = 0; break;
-    case kValueBool: out = v.PayloadU32(); break;
-    case kValueError: SetPending(v.ErrorCode()); break;
-    case kValueText: {
-        CellValue parsed;
-        out = ReadTextInputAs(v, kValueBool, parsed) ? parsed.PayloadU32() : 0;
-        break;
-    }
-    case kValueNumber:
-    case kValueDate: out = v.Number() != 0 ? 1 : 0; break;
-    case kValueInteger: out = v.Integer() != 0 ? 1 : 0; break;
-    default:
-        EvalReleaseValue(v);
-        out = 0;
-        SetPending(kValueErrValue);
-        break;
+        case kValueEmpty: out = 0; break;
+        case kValueBool: out = v.PayloadU32(); break;
+        case kValueError: SetPending(v.ErrorCode()); break;
+        case kValueText: {
+            CellValue parsed;
+            out = ReadTextInputAs(v, kValueBool, parsed) ? parsed.PayloadU32() : 0;
+            break;
+        }
+        case kValueNumber:
+        case kValueDate: out = v.Number() != 0 ? 1 : 0; break;
+        case kValueInteger: out = v.Integer() != 0 ? 1 : 0; break;
+        default:
+            EvalReleaseValue(v);
+            out = 0;
+            SetPending(kValueErrValue);
+            break;
     }
 }
 
@@ -255,18 +263,21 @@ void EvalPopInt(int32_t& out) {
     CellValue v;
     if (!TakeTop(v)) return;
     switch (v.Type()) {
-    case kValueEmpty: out = 0; break;
-    case kValueBool: out = v.PayloadU32() != 0 ? 1 : 0; break;
-    case kValueError: SetPending(v.ErrorCode()); break;
-    case kValueText:
-        EvalReleaseValue(v);
-        out = 0;
-        SetPending(kValueErrValue);
-        break;
-    case kValueNumber:
-    case kValueDate: out = ClampToInt<int32_t>(ToIntegerPart(v.Number())); break;
-    case kValueInteger: out = v.Integer(); break;
-    default: EvalReleaseValue(v); out = 0; break;
+        case kValueEmpty: out = 0; break;
+        case kValueBool: out = v.PayloadU32() != 0 ? 1 : 0; break;
+        case kValueError: SetPending(v.ErrorCode()); break;
+        case kValueText:
+            EvalReleaseValue(v);
+            out = 0;
+            SetPending(kValueErrValue);
+            break;
+        case kValueNumber:
+        case kValueDate: out = ClampToInt<int32_t>(ToIntegerPart(v.Number())); break;
+        case kValueInteger: out = v.Integer(); break;
+        default:
+            EvalReleaseValue(v);
+            out = 0;
+            break;
     }
 }
 
@@ -274,16 +285,16 @@ void EvalPopText(int32_t& out) {
     CellValue v;
     if (!TakeTop(v)) return;
     switch (v.Type()) {
-    case kValueEmpty: out = -1; break;
-    case kValueError:
-        SetPending(v.ErrorCode());
-        out = -1;
-        break;
-    case kValueText: out = v.TextId(); break;
-    default:
-        out = EvalValueToTextId(v);
-        EvalReleaseValue(v);
-        break;
+        case kValueEmpty: out = -1; break;
+        case kValueError:
+            SetPending(v.ErrorCode());
+            out = -1;
+            break;
+        case kValueText: out = v.TextId(); break;
+        default:
+            out = EvalValueToTextId(v);
+            EvalReleaseValue(v);
+            break;
     }
 }
 
@@ -343,25 +354,22 @@ bool EvalPopRange(RangeIter& out) {
     if (!top) return false;
     EvalState& s = S();
     switch (top->Type()) {
-    case kValueCellRef: {
-        PackedCell c = top->Cell();
-        CellRange r{int16_t(c.row), int16_t(c.col & 0xFF), int16_t(c.row), int16_t(c.col & 0xFF)};
-        RangeIterInit(out, DocumentSheet(s.current.sheet), r, false);
-        break;
-    }
-    case kValueAreaRef:
-        RangeIterInit(out, DocumentSheet(s.current.sheet), top->Range(), false);
-        break;
-    case kValueCellRef3D:
-    case kValueAreaRef3D: {
-        SheetRange r = top->Sheets();
-        if (!SheetRangeHasSheets(r)) r.firstSheet = r.lastSheet = uint8_t(s.current.sheet);
-        if (top->Type() == kValueCellRef3D) RangeIterInitSheetCell(out, r);
-        else RangeIterInitSheetArea(out, r);
-        break;
-    }
-    default:
-        return false;
+        case kValueCellRef: {
+            PackedCell c = top->Cell();
+            CellRange r{int16_t(c.row), int16_t(c.col & 0xFF), int16_t(c.row), int16_t(c.col & 0xFF)};
+            RangeIterInit(out, DocumentSheet(s.current.sheet), r, false);
+            break;
+        }
+        case kValueAreaRef: RangeIterInit(out, DocumentSheet(s.current.sheet), top->Range(), false); break;
+        case kValueCellRef3D:
+        case kValueAreaRef3D: {
+            SheetRange r = top->Sheets();
+            if (!SheetRangeHasSheets(r)) r.firstSheet = r.lastSheet = uint8_t(s.current.sheet);
+            if (top->Type() == kValueCellRef3D) RangeIterInitSheetCell(out, r);
+            else RangeIterInitSheetArea(out, r);
+            break;
+        }
+        default: return false;
     }
     CellValue dropped;
     EvalPopRaw(dropped);
@@ -372,29 +380,28 @@ bool EvalReferenceRange(const CellValue& v, SheetRange& out) {
     const uint8_t sheet = uint8_t(S().current.sheet);
     out.reserved = 0;
     switch (v.Type()) {
-    case kValueCellRef: {
-        PackedCell c = v.Cell();
-        out.firstSheet = out.lastSheet = sheet;
-        out.range = CellRange{int16_t(c.row), int16_t(c.col & 0xFF), int16_t(c.row), int16_t(c.col & 0xFF)};
-        return true;
-    }
-    case kValueAreaRef:
-        out.firstSheet = out.lastSheet = sheet;
-        out.range = v.Range();
-        return true;
-    case kValueCellRef3D: {
-        SheetRange r = v.Sheets();
-        out.firstSheet = r.firstSheet;
-        out.lastSheet = r.lastSheet;
-        out.range = CellRange{r.range.row1, r.range.col1, r.range.row1, r.range.col1};
-        return true;
-    }
-    case kValueAreaRef3D:
-        out = v.Sheets();
-        out.reserved = 0;
-        return true;
-    default:
-        return false;
+        case kValueCellRef: {
+            PackedCell c = v.Cell();
+            out.firstSheet = out.lastSheet = sheet;
+            out.range = CellRange{int16_t(c.row), int16_t(c.col & 0xFF), int16_t(c.row), int16_t(c.col & 0xFF)};
+            return true;
+        }
+        case kValueAreaRef:
+            out.firstSheet = out.lastSheet = sheet;
+            out.range = v.Range();
+            return true;
+        case kValueCellRef3D: {
+            SheetRange r = v.Sheets();
+            out.firstSheet = r.firstSheet;
+            out.lastSheet = r.lastSheet;
+            out.range = CellRange{r.range.row1, r.range.col1, r.range.row1, r.range.col1};
+            return true;
+        }
+        case kValueAreaRef3D:
+            out = v.Sheets();
+            out.reserved = 0;
+            return true;
+        default: return false;
     }
 }
 

@@ -35,18 +35,18 @@ constexpr int32_t kMaxTaskNesting = 64;
 constexpr uint32_t kNoPendingError = 0xFFFFFFFFu;
 
 struct EvalState {
-    const uint8_t* ip = nullptr;   // next byte of the running program
-    uint32_t resultValid = 1;      // 0 after the stack limit or an invalid opcode
-    int32_t sp = kEvalStackStart;  // index of the top entry; the stack grows down
-    CellPos current;               // base of relative references; current sheet
+    const uint8_t* ip = nullptr;              // next byte of the running program
+    uint32_t resultValid = 1;                 // 0 after the stack limit or an invalid opcode
+    int32_t sp = kEvalStackStart;             // index of the top entry; the stack grows down
+    CellPos current;                          // base of relative references; current sheet
     uint32_t pendingError = kNoPendingError;  // the error code met by a pop
-    int32_t nameDepth = 0;         // defined-name frames entered
-    uint32_t running = 1;          // 1 while the loop may go on
-    uint8_t argCount = 0;          // of the function call being executed
-    int32_t base = kEvalStackStart;  // the current run's floor: sp == base means nothing above it
-    int32_t taskDepth = 0;         // nested task runs (op 40)
-    uint32_t instructions = 0;     // counter of the break poll
-    uint32_t taskReturn = 0;       // 1 from a Return until the outermost task run ends
+    int32_t nameDepth = 0;                    // defined-name frames entered
+    uint32_t running = 1;                     // 1 while the loop may go on
+    uint8_t argCount = 0;                     // of the function call being executed
+    int32_t base = kEvalStackStart;           // the current run's floor: sp == base means nothing above it
+    int32_t taskDepth = 0;                    // nested task runs (op 40)
+    uint32_t instructions = 0;                // counter of the break poll
+    uint32_t taskReturn = 0;                  // 1 from a Return until the outermost task run ends
     CellValue stack[kEvalStackSize];
 };
 
@@ -104,9 +104,9 @@ inline void EvalReleaseValue(CellValue& value) {
 void EvalPushNumber(double value);
 void EvalPushDate(double serial);
 void EvalPushBool(uint32_t value);
-void EvalPushText(const WCHAR* text);        // a new StringPool item
+void EvalPushText(const WCHAR* text);  // a new StringPool item
 void EvalPushText(std::u16string_view text);
-void EvalPushTextIndex(int32_t id);          // takes over the caller's reference
+void EvalPushTextIndex(int32_t id);  // takes over the caller's reference
 void EvalPushError(uint32_t code);
 void EvalPushValue(const CellValue& value);  // as it is; takes over its references
 

@@ -54,13 +54,13 @@ bool PlainNumber(const CellValue& v, double& out) {
 // which the opcode's handler reports.
 bool PlainOperation(uint8_t op, double left, double right, double& r) {
     switch (op) {
-    case kOpAdd: r = left + right; return true;
-    case kOpSubtract: r = left - right; return true;
-    case kOpMultiply: r = left * right; return true;
-    default:
-        if (right == 0) return false;
-        r = left / right;
-        return true;
+        case kOpAdd: r = left + right; return true;
+        case kOpSubtract: r = left - right; return true;
+        case kOpMultiply: r = left * right; return true;
+        default:
+            if (right == 0) return false;
+            r = left / right;
+            return true;
     }
 }
 
@@ -94,8 +94,8 @@ void RunLoop(bool interruptible, const WCHAR* taskName) {
             s.instructions = 0;
             if (Host().BreakRequested()) {
                 Host().InvalidateView();
-                std::u16string text = FormatW(EngineString(kBreakTaskString).c_str(),
-                                              taskName && *taskName ? taskName : u" ");
+                std::u16string text =
+                    FormatW(EngineString(kBreakTaskString).c_str(), taskName && *taskName ? taskName : u" ");
                 int answer = Host().ShowMessage(nullptr, text.c_str(), u"Lumo", kMessageYesNo | kMessageIconQuestion);
                 if (answer == kMessageResultYes) {
                     s.running = 0;
@@ -108,22 +108,21 @@ void RunLoop(bool interruptible, const WCHAR* taskName) {
         }
         const uint8_t op = *s.ip++;
         switch (op) {
-        case kOpNumber:
-            // A number literal, as its handler pushes it.
-            if (s.sp > 0 && s.sp <= kEvalStackStart) {
-                PutSlot(s.stack[--s.sp], kValueNumber, le::ReadU64(s.ip));
-                s.ip += 8;
-                continue;
-            }
-            break;
-        case kOpAdd:
-        case kOpSubtract:
-        case kOpMultiply:
-        case kOpDivide:
-            if (FastArithmetic(op)) continue;
-            break;
-        default:
-            break;
+            case kOpNumber:
+                // A number literal, as its handler pushes it.
+                if (s.sp > 0 && s.sp <= kEvalStackStart) {
+                    PutSlot(s.stack[--s.sp], kValueNumber, le::ReadU64(s.ip));
+                    s.ip += 8;
+                    continue;
+                }
+                break;
+            case kOpAdd:
+            case kOpSubtract:
+            case kOpMultiply:
+            case kOpDivide:
+                if (FastArithmetic(op)) continue;
+                break;
+            default: break;
         }
         OpcodeHandlers[op]();
     }
@@ -212,10 +211,10 @@ bool PlainSlotHolds(const PlainProgram& p, const uint8_t* code, uint32_t length)
 
 PlainKind PlainOperationKind(uint8_t op) {
     switch (op) {
-    case kOpAdd: return kPlainAdd;
-    case kOpSubtract: return kPlainSubtract;
-    case kOpMultiply: return kPlainMultiply;
-    default: return kPlainDivide;
+        case kOpAdd: return kPlainAdd;
+        case kOpSubtract: return kPlainSubtract;
+        case kOpMultiply: return kPlainMultiply;
+        default: return kPlainDivide;
     }
 }
 
@@ -225,8 +224,8 @@ bool IsArithmetic(uint8_t op) { return op == kOpAdd || op == kOpSubtract || op =
 // anything else (or no sheet). `cell` is the cell it was read from (null
 // for a literal). This and PlainArithmetic are the steps' inner loop:
 // inlined, as calls they would cost more than the work.
-[[gnu::always_inline]] inline bool PlainPush(const PlainStep& step, const Worksheet* sheet, uint32_t base, PlainStack& st,
-               const CellValue*& cell) {
+[[gnu::always_inline]] inline bool PlainPush(const PlainStep& step, const Worksheet* sheet, uint32_t base,
+                                             PlainStack& st, const CellValue*& cell) {
     double number;
     if (step.kind == kPlainNumber) {
         number = step.number;
@@ -249,18 +248,18 @@ bool IsArithmetic(uint8_t op) { return op == kOpAdd || op == kOpSubtract || op =
 // division by zero.
 [[gnu::always_inline]] inline bool PlainArithmetic(const PlainStep& step, PlainStack& st) {
     switch (step.kind) {
-    case kPlainAdd: st.top = st.below[--st.n] + st.top; return true;
-    case kPlainSubtract: st.top = st.below[--st.n] - st.top; return true;
-    case kPlainMultiply: st.top = st.below[--st.n] * st.top; return true;
-    case kPlainDivide:
-        if (st.top == 0) return false;
-        st.top = st.below[--st.n] / st.top;
-        return true;
-    case kPlainAddNumber: st.top = st.top + step.number; return true;
-    case kPlainSubtractNumber: st.top = st.top - step.number; return true;
-    case kPlainMultiplyNumber: st.top = st.top * step.number; return true;
-    case kPlainDivideNumber: st.top = st.top / step.number; return true;
-    default: assert(false && "a push"); return false;
+        case kPlainAdd: st.top = st.below[--st.n] + st.top; return true;
+        case kPlainSubtract: st.top = st.below[--st.n] - st.top; return true;
+        case kPlainMultiply: st.top = st.below[--st.n] * st.top; return true;
+        case kPlainDivide:
+            if (st.top == 0) return false;
+            st.top = st.below[--st.n] / st.top;
+            return true;
+        case kPlainAddNumber: st.top = st.top + step.number; return true;
+        case kPlainSubtractNumber: st.top = st.top - step.number; return true;
+        case kPlainMultiplyNumber: st.top = st.top * step.number; return true;
+        case kPlainDivideNumber: st.top = st.top / step.number; return true;
+        default: assert(false && "a push"); return false;
     }
 }
 
@@ -320,6 +319,7 @@ bool DecodeAndRunPlain(const uint8_t* code, uint32_t length, PlainSheets& sheets
     while (ip < end) {
         const uint8_t op = *ip++;
         switch (op) {
+                // clang-format off
         case kOpNumber: {
             if (depth == kPlainStackDepth || end - ip < 8) return NotPlain();
             const double literal = le::ReadF64(ip);
@@ -336,29 +336,31 @@ bool DecodeAndRunPlain(const uint8_t* code, uint32_t length, PlainSheets& sheets
             ++depth;
             break;
         }
-        case kOpCell: {
-            if (depth == kPlainStackDepth || end - ip < 4) return NotPlain();
-            const PlainStep step{kPlainCell, PackedCell{le::ReadU16(ip), le::ReadU16(ip + 2)}, 0};
-            ip += 4;
-            record(step);
-            if (!PlainPush(step, sheets.Of(origin.sheet), base, st, cell)) return false;
-            ++depth;
-            break;
-        }
-        case kOpAdd:
-        case kOpSubtract:
-        case kOpMultiply:
-        case kOpDivide: {
-            if (depth < 2) return NotPlain();
-            const PlainStep step{PlainOperationKind(op), PackedCell{}, 0};
-            record(step);
-            if (!PlainArithmetic(step, st)) return false;
-            --depth;
-            break;
-        }
-        case kOpUnaryPlus:
-        case kOpParen:
-            break;
+            // clang-format on
+            case kOpCell: {
+                if (depth == kPlainStackDepth || end - ip < 4) return NotPlain();
+                const PlainStep step{kPlainCell, PackedCell{le::ReadU16(ip), le::ReadU16(ip + 2)}, 0};
+                ip += 4;
+                record(step);
+                if (!PlainPush(step, sheets.Of(origin.sheet), base, st, cell)) return false;
+                ++depth;
+                break;
+            }
+            case kOpAdd:
+            case kOpSubtract:
+            case kOpMultiply:
+            case kOpDivide: {
+                if (depth < 2) return NotPlain();
+                const PlainStep step{PlainOperationKind(op), PackedCell{}, 0};
+                record(step);
+                if (!PlainArithmetic(step, st)) return false;
+                --depth;
+                break;
+            }
+            case kOpUnaryPlus:
+            case kOpParen:
+                break;
+                // clang-format off
         case kOpEnd: {
             if (depth != 1) return NotPlain();
             assert(st.n == 1);
@@ -379,6 +381,7 @@ bool DecodeAndRunPlain(const uint8_t* code, uint32_t length, PlainSheets& sheets
         }
         default:
             return NotPlain();
+                // clang-format on
         }
     }
     return NotPlain();
@@ -396,13 +399,13 @@ bool RunPlain(const PlainProgram& p, const Worksheet* sheet, const CellPos& orig
     if (!PlainPush(*step, sheet, base, st, cell)) return false;  // the first step pushes
     for (++step; step != end; ++step) {
         switch (step->kind) {
-        case kPlainNumber:
-        case kPlainCell:
-            if (!PlainPush(*step, sheet, base, st, cell)) return false;
-            break;
-        default:
-            if (!PlainArithmetic(*step, st)) return false;
-            break;
+            case kPlainNumber:
+            case kPlainCell:
+                if (!PlainPush(*step, sheet, base, st, cell)) return false;
+                break;
+            default:
+                if (!PlainArithmetic(*step, st)) return false;
+                break;
         }
     }
     assert(st.n == 1);
@@ -563,8 +566,8 @@ FormulaRec* EvaluateFormulas(FormulaRec* record, int count) {
                     const bool keep = slot.candidate == id;
                     slot.candidate = keep ? -1 : id;
                     uint32_t endOffset = 0;
-                    done = DecodeAndRunPlain(code, length, sheets, record->origin, keep ? &slot : nullptr, number,
-                                             cell, endOffset);
+                    done = DecodeAndRunPlain(code, length, sheets, record->origin, keep ? &slot : nullptr, number, cell,
+                                             endOffset);
                     if (done) lastEnd = code + endOffset;
                     // The slot may still hold another program when this
                     // one was not kept.

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 void Refuse(FormulaTextState& s) {
     if (!s.overflow) SetAppError(kErrTooComplex);
     s.overflow = true;
@@ -91,10 +90,10 @@ std::u16string SheetPrefix(const uint8_t* operand) {
 std::u16string LiteralText(uint8_t type, const uint8_t* operand) {
     CellValue v;
     switch (type) {
-    case kOpNumber: v.SetNumber(le::ReadF64(operand)); break;
-    case kOpDate: v.SetDate(le::ReadF64(operand)); break;
-    case kOpInteger: v.SetInteger(le::ReadI32(operand)); break;
-    default: v.SetError(operand[0]); break;  // op 27: the low byte
+        case kOpNumber: v.SetNumber(le::ReadF64(operand)); break;
+        case kOpDate: v.SetDate(le::ReadF64(operand)); break;
+        case kOpInteger: v.SetInteger(le::ReadI32(operand)); break;
+        default: v.SetError(operand[0]); break;  // op 27: the low byte
     }
     return ValueToText(v);
 }
@@ -105,12 +104,14 @@ void Unary(FormulaTextState& s);
 // The tokens the operator levels below read.
 bool IsOperator(uint32_t op) {
     switch (op) {
+            // clang-format off
     case kOpAdd: case kOpSubtract: case kOpMultiply: case kOpDivide: case kOpPower: case kOpConcat:
     case kOpEqual: case kOpLess: case kOpGreater: case kOpLessEqual: case kOpGreaterEqual: case kOpNotEqual:
     case kOpPercent: case kOpNegate: case kOpUnaryPlus:
         return true;
     default:
         return false;
+            // clang-format on
     }
 }
 
@@ -139,81 +140,89 @@ void Primary(FormulaTextState& s) {
     const uint8_t* p = s.operand;
     const uint32_t base = CellPosBase(s.origin);
     switch (s.op) {
-    case kOpNumber: case kOpDate: case kOpInteger: case kOpError:
-        Prepend(s, LiteralText(uint8_t(s.op), p));
-        Consume(s);
-        return;
-    case kOpBool:
-        Prepend(s, p[0] ? u"true" : u"false");
-        Consume(s);
-        return;
-    case kOpText: {
-        // A free slot holds no text: only a live item is read.
-        int32_t id = int32_t(le::ReadU32(p));
-        const auto* text = PoolIdValid(CurrentSession().stringPool, id) ? static_cast<const WCHAR*>(PoolItem(CurrentSession().stringPool, id)) : u"";
-        std::u16string quoted = u"\"";
-        for (const WCHAR* t = text; *t; ++t) {
-            if (*t == u'"') quoted += u'"';
-            quoted += *t;
+        case kOpNumber:
+        case kOpDate:
+        case kOpInteger:
+        case kOpError:
+            Prepend(s, LiteralText(uint8_t(s.op), p));
+            Consume(s);
+            return;
+        case kOpBool:
+            Prepend(s, p[0] ? u"true" : u"false");
+            Consume(s);
+            return;
+        case kOpText: {
+            // A free slot holds no text: only a live item is read.
+            int32_t id = int32_t(le::ReadU32(p));
+            const auto* text = PoolIdValid(CurrentSession().stringPool, id)
+                                   ? static_cast<const WCHAR*>(PoolItem(CurrentSession().stringPool, id))
+                                   : u"";
+            std::u16string quoted = u"\"";
+            for (const WCHAR* t = text; *t; ++t) {
+                if (*t == u'"') quoted += u'"';
+                quoted += *t;
+            }
+            quoted += u'"';
+            Prepend(s, quoted);
+            Consume(s);
+            return;
         }
-        quoted += u'"';
-        Prepend(s, quoted);
-        Consume(s);
-        return;
-    }
-    case kOpCell:
-        Prepend(s, CellText(CellAt(p), base));
-        Consume(s);
-        return;
-    case kOpCell3D: {
-        std::u16string text = SheetPrefix(p) + CellText(CellAt(p + 4), base);
-        Prepend(s, text);
-        Consume(s);
-        return;
-    }
-    case kOpRange:
-    case kOpRange3D: {
-        const uint8_t* r = s.op == kOpRange ? p : p + 4;
-        std::u16string text = CellText(CellAt(r), base) + u":" + CellText(CellAt(r + 4), base);
-        if (s.op == kOpRange3D) text = SheetPrefix(p) + text;
-        Prepend(s, text);
-        Consume(s);
-        return;
-    }
-    case kOpParen:
-        Consume(s);
-        Prepend(s, u")");
-        Expression(s);
-        Prepend(s, u"(");
-        return;
-    case kOpDeletedCell3D: case kOpDeletedRange3D: case kOpDeletedCell: case kOpDeletedRange:
-        Prepend(s, u"!!Ref");
-        Consume(s);
-        return;
-    case kOpName: {
-        uint16_t index = le::ReadU16(p);
-        WorkbookDoc* doc = CurrentSession().document;
-        const WCHAR* name = doc && doc->names && doc->names->InRange(index) ? (*doc->names)[index].name : nullptr;
-        Prepend(s, name ? name : u"!!Err");
-        Consume(s);
-        return;
-    }
-    case kOpCall:
-        Call(s);
-        return;
-    default:
-        if (IsOperator(s.op)) {
-            // An operand that is itself an operation, with no parenthesis
-            // token around it (a foreign program: 1 2 3 - -): it is
-            // parenthesised, so that the text compiles to the same value.
+        case kOpCell:
+            Prepend(s, CellText(CellAt(p), base));
+            Consume(s);
+            return;
+        case kOpCell3D: {
+            std::u16string text = SheetPrefix(p) + CellText(CellAt(p + 4), base);
+            Prepend(s, text);
+            Consume(s);
+            return;
+        }
+        case kOpRange:
+        case kOpRange3D: {
+            const uint8_t* r = s.op == kOpRange ? p : p + 4;
+            std::u16string text = CellText(CellAt(r), base) + u":" + CellText(CellAt(r + 4), base);
+            if (s.op == kOpRange3D) text = SheetPrefix(p) + text;
+            Prepend(s, text);
+            Consume(s);
+            return;
+        }
+        case kOpParen:
+            Consume(s);
             Prepend(s, u")");
             Expression(s);
             Prepend(s, u"(");
             return;
+        case kOpDeletedCell3D:
+        case kOpDeletedRange3D:
+        case kOpDeletedCell:
+        case kOpDeletedRange:
+            Prepend(s, u"!!Ref");
+            Consume(s);
+            return;
+        case kOpName: {
+            uint16_t index = le::ReadU16(p);
+            WorkbookDoc* doc = CurrentSession().document;
+            const WCHAR* name = doc && doc->names && doc->names->InRange(index) ? (*doc->names)[index].name : nullptr;
+            Prepend(s, name ? name : u"!!Err");
+            Consume(s);
+            return;
         }
+        case kOpCall: Call(s); return;
+        default:
+            if (IsOperator(s.op)) {
+                // An operand that is itself an operation, with no parenthesis
+                // token around it (a foreign program: 1 2 3 - -): it is
+                // parenthesised, so that the text compiles to the same value.
+                Prepend(s, u")");
+                Expression(s);
+                Prepend(s, u"(");
+                return;
+            }
+            // clang-format off
         // Not a token a formula holds: marked, and left in place.
         Prepend(s, u"!!Err");
         return;
+            // clang-format on
     }
 }
 
@@ -279,13 +288,13 @@ void Expression(FormulaTextState& s) {
     const Nested nested(s);
     Binary(s, Concatenation, [](uint32_t op) -> const WCHAR* {
         switch (op) {
-        case kOpEqual: return u"=";
-        case kOpLess: return u"<";
-        case kOpGreater: return u">";
-        case kOpLessEqual: return u"<=";
-        case kOpGreaterEqual: return u">=";
-        case kOpNotEqual: return u"<>";
-        default: return nullptr;
+            case kOpEqual: return u"=";
+            case kOpLess: return u"<";
+            case kOpGreater: return u">";
+            case kOpLessEqual: return u"<=";
+            case kOpGreaterEqual: return u">=";
+            case kOpNotEqual: return u"<>";
+            default: return nullptr;
         }
     });
 }
@@ -350,6 +359,6 @@ WCHAR* FormulaToTextAt(const FormulaRec& record, WCHAR* out) {
 
 std::u16string FormulaRecText(const FormulaRec* record) {
     if (!record) return {};
-    return FormulaToString(static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(record->program))),
-                           record->origin);
+    return FormulaToString(
+        static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(record->program))), record->origin);
 }

@@ -18,16 +18,16 @@ constexpr int kFormulaTextMaxTokens = 500;
 constexpr uint32_t kFormulaTextMaxDepth = 1000;
 
 struct FormulaTextState {
-    std::vector<uint32_t> offsets;            // each token's opcode offset, in program order
-    uint32_t count = 0;                       // tokens not yet consumed
+    std::vector<uint32_t> offsets;  // each token's opcode offset, in program order
+    uint32_t count = 0;             // tokens not yet consumed
     CellPos origin;
-    std::u16string reversed;                  // the text assembled so far, back to front
-    size_t limit = 0;                         // units the text may take
-    uint32_t depth = 0;                       // nesting being read
+    std::u16string reversed;  // the text assembled so far, back to front
+    size_t limit = 0;         // units the text may take
+    uint32_t depth = 0;       // nesting being read
     const uint8_t* code = nullptr;
-    const uint8_t* operand = nullptr;         // operand of the current token
-    uint32_t op = 0;                          // current opcode; 0 when all are consumed
-    bool overflow = false;                    // kErrTooComplex was met: the result is empty
+    const uint8_t* operand = nullptr;  // operand of the current token
+    uint32_t op = 0;                   // current opcode; 0 when all are consumed
+    bool overflow = false;             // kErrTooComplex was met: the result is empty
 };
 
 // Converts a CodeBlob into a buffer; out must hold kFormulaTextUnits

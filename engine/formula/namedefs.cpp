@@ -13,8 +13,7 @@ namespace {
 CellPos ActiveCellPos() {
     const Worksheet* sheet = ActiveSheet();
     if (!sheet) return CellPos{};
-    return CellPos{int16_t(sheet->selection.active.row), int16_t(sheet->selection.active.col),
-                   int16_t(sheet->index)};
+    return CellPos{int16_t(sheet->selection.active.row), int16_t(sheet->selection.active.col), int16_t(sheet->index)};
 }
 
 }  // namespace

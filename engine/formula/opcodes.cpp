@@ -112,16 +112,16 @@ void OpArithmetic() {
     if (!EvalFlushError()) return;
     double r;
     switch (Op) {
-    case kOpAdd: r = left + right; break;
-    case kOpSubtract: r = left - right; break;
-    case kOpMultiply: r = left * right; break;
-    default:
-        if (right == 0) {
-            EvalPushError(kValueErrDiv0);
-            return;
-        }
-        r = left / right;
-        break;
+        case kOpAdd: r = left + right; break;
+        case kOpSubtract: r = left - right; break;
+        case kOpMultiply: r = left * right; break;
+        default:
+            if (right == 0) {
+                EvalPushError(kValueErrDiv0);
+                return;
+            }
+            r = left / right;
+            break;
     }
     if (leftDate || rightDate) EvalPushDate(r);
     else EvalPushNumber(r);
@@ -215,9 +215,9 @@ enum class Cmp { Equal, Less, Greater };
 
 bool Decide(Cmp how, int order) {
     switch (how) {
-    case Cmp::Equal: return order == 0;
-    case Cmp::Less: return order < 0;
-    default: return order > 0;
+        case Cmp::Equal: return order == 0;
+        case Cmp::Less: return order < 0;
+        default: return order > 0;
     }
 }
 
@@ -234,76 +234,76 @@ void Compare(Cmp how) {
         return;
     }
     switch (top->Type()) {
-    case kValueEmpty: {
-        EvalDrop(1);
-        EvalDerefTop();
-        CellValue left;
-        EvalPopRaw(left);
-        bool r = false;
-        switch (left.Type()) {
-        case kValueEmpty: r = how == Cmp::Equal; break;
-        case kValueBool:
-            r = how == Cmp::Equal ? !left.Bool() : how == Cmp::Greater ? left.Bool() : false;
-            break;
-        case kValueText: {
-            bool empty = ValueText(left)[0] == 0;
-            r = how == Cmp::Equal ? empty : how == Cmp::Greater ? !empty : false;
-            break;
-        }
-        case kValueNumber:
-        case kValueDate: r = Decide(how, Order(left.Number(), 0.0)); break;
-        case kValueError: S().pendingError = left.ErrorCode(); break;
-        default: break;
-        }
-        EvalReleaseValue(left);
-        EvalPushBool(r ? 1 : 0);
-        return;
-    }
-    case kValueBool: {
-        uint32_t right = 0, left = 0;
-        EvalPopBool(right);
-        EvalPopBool(left);
-        if (!EvalFlushError()) return;
-        EvalPushBool(Decide(how, Order(int32_t(left), int32_t(right))) ? 1 : 0);
-        return;
-    }
-    case kValueError:
-        S().pendingError = top->ErrorCode();
-        EvalDrop(2);
-        EvalPushBool(0);
-        return;
-    case kValueText: {
-        int32_t right = -1, left = -1;
-        EvalPopText(right);
-        EvalPopText(left);
-        int order = 0;
-        bool ok = S().pendingError == kNoPendingError;
-        if (ok) {
-            CellValue a, b;
-            a.SetTextId(left);
-            b.SetTextId(right);
-            order = _wcsicmp(ValueText(a), ValueText(b));
-        }
-        PoolRelease(CurrentSession().stringPool, left);
-        PoolRelease(CurrentSession().stringPool, right);
-        if (!EvalFlushError()) return;
-        EvalPushBool(Decide(how, order) ? 1 : 0);
-        return;
-    }
-    default: {
-        double right = 0, left = 0;
-        EvalPopNumber(right);
-        EvalPopNumber(left);
-        if (how == Cmp::Equal && S().pendingError == kValueErrValue) {
-            // A text that is no number is simply unequal to a number.
-            S().pendingError = kNoPendingError;
-            EvalPushBool(0);
+        case kValueEmpty: {
+            EvalDrop(1);
+            EvalDerefTop();
+            CellValue left;
+            EvalPopRaw(left);
+            bool r = false;
+            switch (left.Type()) {
+                case kValueEmpty: r = how == Cmp::Equal; break;
+                case kValueBool:
+                    r = how == Cmp::Equal ? !left.Bool() : how == Cmp::Greater ? left.Bool() : false;
+                    break;
+                case kValueText: {
+                    bool empty = ValueText(left)[0] == 0;
+                    r = how == Cmp::Equal ? empty : how == Cmp::Greater ? !empty : false;
+                    break;
+                }
+                case kValueNumber:
+                case kValueDate: r = Decide(how, Order(left.Number(), 0.0)); break;
+                case kValueError: S().pendingError = left.ErrorCode(); break;
+                default: break;
+            }
+            EvalReleaseValue(left);
+            EvalPushBool(r ? 1 : 0);
             return;
         }
-        if (!EvalFlushError()) return;
-        EvalPushBool(Decide(how, Order(left, right)) ? 1 : 0);
-        return;
-    }
+        case kValueBool: {
+            uint32_t right = 0, left = 0;
+            EvalPopBool(right);
+            EvalPopBool(left);
+            if (!EvalFlushError()) return;
+            EvalPushBool(Decide(how, Order(int32_t(left), int32_t(right))) ? 1 : 0);
+            return;
+        }
+        case kValueError:
+            S().pendingError = top->ErrorCode();
+            EvalDrop(2);
+            EvalPushBool(0);
+            return;
+        case kValueText: {
+            int32_t right = -1, left = -1;
+            EvalPopText(right);
+            EvalPopText(left);
+            int order = 0;
+            bool ok = S().pendingError == kNoPendingError;
+            if (ok) {
+                CellValue a, b;
+                a.SetTextId(left);
+                b.SetTextId(right);
+                order = _wcsicmp(ValueText(a), ValueText(b));
+            }
+            PoolRelease(CurrentSession().stringPool, left);
+            PoolRelease(CurrentSession().stringPool, right);
+            if (!EvalFlushError()) return;
+            EvalPushBool(Decide(how, order) ? 1 : 0);
+            return;
+        }
+        default: {
+            double right = 0, left = 0;
+            EvalPopNumber(right);
+            EvalPopNumber(left);
+            if (how == Cmp::Equal && S().pendingError == kValueErrValue) {
+                // A text that is no number is simply unequal to a number.
+                S().pendingError = kNoPendingError;
+                EvalPushBool(0);
+                return;
+            }
+            if (!EvalFlushError()) return;
+            EvalPushBool(Decide(how, Order(left, right)) ? 1 : 0);
+            return;
+        }
     }
 }
 
@@ -427,47 +427,47 @@ void OpGetVariable() {
 void OpRunTask() { EvalCallTask(ReadU16()); }
 
 constexpr OpcodeHandler kHandlers[kLastOpcode + 1] = {
-    OpEnd,                       // 0
-    OpNumber,                    // 1
-    OpCall,                      // 2
-    OpValue,                     // 3
-    OpSmallInt,                  // 4
-    OpArithmetic<kOpAdd>,        // 5
-    OpArithmetic<kOpSubtract>,   // 6
-    OpArithmetic<kOpMultiply>,   // 7
-    OpArithmetic<kOpDivide>,     // 8
-    OpNothing,                   // 9 unary plus
-    OpNegate,                    // 10
-    OpText,                      // 11
-    OpCell,                      // 12
-    OpInteger,                   // 13
-    OpRange,                     // 14
-    OpCell3D,                    // 15
-    OpRange3D,                   // 16
-    OpEqual,                     // 17
-    OpLess,                      // 18
-    OpGreater,                   // 19
-    OpLessEqual,                 // 20
-    OpGreaterEqual,              // 21
-    OpNotEqual,                  // 22
-    OpConcat,                    // 23
-    FnPower,                     // 24
-    OpPercent,                   // 25
-    OpNothing,                   // 26 parentheses
-    OpError,                     // 27
-    OpBool,                      // 28
-    OpDeleted<12>,               // 29
-    OpDeleted<12>,               // 30
-    OpDeleted<4>,                // 31
-    OpDeleted<8>,                // 32
-    OpDate,                      // 33
-    OpJump,                      // 34
-    OpJumpIfFalse,               // 35
-    OpName,                      // 36
-    OpPop,                       // 37
-    OpSetVariable,               // 38
-    OpGetVariable,               // 39
-    OpRunTask,                   // 40
+    OpEnd,                      // 0
+    OpNumber,                   // 1
+    OpCall,                     // 2
+    OpValue,                    // 3
+    OpSmallInt,                 // 4
+    OpArithmetic<kOpAdd>,       // 5
+    OpArithmetic<kOpSubtract>,  // 6
+    OpArithmetic<kOpMultiply>,  // 7
+    OpArithmetic<kOpDivide>,    // 8
+    OpNothing,                  // 9 unary plus
+    OpNegate,                   // 10
+    OpText,                     // 11
+    OpCell,                     // 12
+    OpInteger,                  // 13
+    OpRange,                    // 14
+    OpCell3D,                   // 15
+    OpRange3D,                  // 16
+    OpEqual,                    // 17
+    OpLess,                     // 18
+    OpGreater,                  // 19
+    OpLessEqual,                // 20
+    OpGreaterEqual,             // 21
+    OpNotEqual,                 // 22
+    OpConcat,                   // 23
+    FnPower,                    // 24
+    OpPercent,                  // 25
+    OpNothing,                  // 26 parentheses
+    OpError,                    // 27
+    OpBool,                     // 28
+    OpDeleted<12>,              // 29
+    OpDeleted<12>,              // 30
+    OpDeleted<4>,               // 31
+    OpDeleted<8>,               // 32
+    OpDate,                     // 33
+    OpJump,                     // 34
+    OpJumpIfFalse,              // 35
+    OpName,                     // 36
+    OpPop,                      // 37
+    OpSetVariable,              // 38
+    OpGetVariable,              // 39
+    OpRunTask,                  // 40
 };
 
 constexpr OpcodeTable<OpcodeHandler> kTable = MakeOpcodeTable(kHandlers, OpInvalid);

@@ -119,7 +119,9 @@ private:
         uint32_t end;  // one past the column's last entry in the range
     };
 
-    static uint32_t Key(int sheet, int col, int row) { return uint32_t(sheet) << 24 | uint32_t(col) << 16 | uint32_t(row); }
+    static uint32_t Key(int sheet, int col, int row) {
+        return uint32_t(sheet) << 24 | uint32_t(col) << 16 | uint32_t(row);
+    }
     int Column(uint32_t i) const { return int((keys_[i] >> 16) & 0xFF); }
     int Row(uint32_t i) const { return int(keys_[i] & 0xFFFF); }
     uint32_t RowMajor(uint32_t i) const { return (keys_[i] & 0xFFFF) << 8 | ((keys_[i] >> 16) & 0xFF); }
@@ -251,20 +253,21 @@ struct OrderPass {
         const uint32_t base = CellPosBase(rec->origin);
         const int ownSheet = rec->origin.sheet;
         switch (op) {
-        case kOpCell: {
-            PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
-            MakeRefAbsolute(c, base);
-            VisitCell(rec, ownSheet, c.col, c.row);
-            break;
-        }
-        case kOpRange: {
-            CellRange r = ReadRangeOperand(operand);
-            MakeRangeAbsolute(r, base);
-            if (uint16_t(r.row2) == 0xFFFF) r.row2 = kLastRow;
-            VisitRange(rec, ownSheet, r);
-            break;
-        }
-        case kOpCell3D:
+            case kOpCell: {
+                PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
+                MakeRefAbsolute(c, base);
+                VisitCell(rec, ownSheet, c.col, c.row);
+                break;
+            }
+            case kOpRange: {
+                CellRange r = ReadRangeOperand(operand);
+                MakeRangeAbsolute(r, base);
+                if (uint16_t(r.row2) == 0xFFFF) r.row2 = kLastRow;
+                VisitRange(rec, ownSheet, r);
+                break;
+            }
+            case kOpCell3D:
+                // clang-format off
         case kOpRange3D: {
             SheetRange r;
             r.firstSheet = operand[2];
@@ -286,6 +289,7 @@ struct OrderPass {
         }
         default:
             break;
+                // clang-format on
         }
     }
 };

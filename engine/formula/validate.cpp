@@ -21,15 +21,16 @@ struct StackEffect {
 
 // Values each internal command (128-156) pops; none pushes anything.
 constexpr int32_t kCommandPops[kFirstTaskFunction - kFirstInternalCommand] = {
-    4, 1, 4, 2, 2, 2, 2, 1, 1, 1,  // 128-137
+    4, 1, 4, 2,  2, 2, 2, 1, 1, 1,  // 128-137
     4, 4, 4, 44, 0, 9, 1, 1, 1, 0,  // 138-147
-    1, 0, 1, 1, 2, 1, 1, 6, 2,      // 148-156
+    1, 0, 1, 1,  2, 1, 1, 6, 2,     // 148-156
 };
 
 bool IsInternalCommand(int32_t id) { return id >= kFirstInternalCommand && id < kFirstTaskFunction; }
 
 StackEffect EffectOf(uint8_t op, const uint8_t* operand) {
     switch (op) {
+            // clang-format off
     case kOpValue:
     case kOpNumber: case kOpSmallInt: case kOpText: case kOpCell: case kOpInteger:
     case kOpRange: case kOpCell3D: case kOpRange3D: case kOpError: case kOpBool:
@@ -56,6 +57,7 @@ StackEffect EffectOf(uint8_t op, const uint8_t* operand) {
     }
     default:
         return {0, 0};
+            // clang-format on
     }
 }
 
@@ -66,14 +68,16 @@ bool CellValueOperandValid(const uint8_t* operand) {
     CellValue v;
     v.Read(operand);
     switch (v.Type()) {
-    case kValueEmpty: case kValueBool: case kValueError: case kValueNumber: case kValueInteger: case kValueDate:
-        return true;
-    case kValueText:
-        return v.TextId() == -1 || PoolIdValid(CurrentSession().stringPool, v.TextId());  // -1: the empty text
-    case kValueFormula:
-        return v.Formula() != nullptr;
-    default:
-        return false;
+        case kValueEmpty:
+        case kValueBool:
+        case kValueError:
+        case kValueNumber:
+        case kValueInteger:
+        case kValueDate: return true;
+        case kValueText:
+            return v.TextId() == -1 || PoolIdValid(CurrentSession().stringPool, v.TextId());  // -1: the empty text
+        case kValueFormula: return v.Formula() != nullptr;
+        default: return false;
     }
 }
 
@@ -81,27 +85,22 @@ bool CheckOperands(uint8_t op, const uint8_t* operand, const ProgramLimits& limi
     const bool task = limits.kind == ProgramKind::Task;
     const bool command = limits.kind == ProgramKind::Command;
     switch (op) {
-    case kOpValue:
-        return command && CellValueOperandValid(operand);
-    case kOpSetVariable:
-    case kOpGetVariable:
-        return task && (limits.variableCount < 0 || le::ReadU16(operand) < limits.variableCount);
-    case kOpRunTask:
-        return task && (limits.taskCount < 0 || le::ReadU16(operand) < limits.taskCount);
-    case kOpCall: {
-        int32_t id = le::ReadU16(operand);
-        if (command) return IsInternalCommand(id) && operand[2] == FunctionTable[id].minArgs;
-        return IsCallableFunction(id, operand[2], task);
-    }
-    case kOpText: {
-        uint32_t id = le::ReadU32(operand);
-        if (limits.stringCount >= 0) return id < uint32_t(limits.stringCount);
-        return id < 0x80000000u && PoolIdValid(CurrentSession().stringPool, int32_t(id));
-    }
-    case kOpName:
-        return le::ReadU16(operand) < limits.nameCount;
-    default:
-        return true;
+        case kOpValue: return command && CellValueOperandValid(operand);
+        case kOpSetVariable:
+        case kOpGetVariable: return task && (limits.variableCount < 0 || le::ReadU16(operand) < limits.variableCount);
+        case kOpRunTask: return task && (limits.taskCount < 0 || le::ReadU16(operand) < limits.taskCount);
+        case kOpCall: {
+            int32_t id = le::ReadU16(operand);
+            if (command) return IsInternalCommand(id) && operand[2] == FunctionTable[id].minArgs;
+            return IsCallableFunction(id, operand[2], task);
+        }
+        case kOpText: {
+            uint32_t id = le::ReadU32(operand);
+            if (limits.stringCount >= 0) return id < uint32_t(limits.stringCount);
+            return id < 0x80000000u && PoolIdValid(CurrentSession().stringPool, int32_t(id));
+        }
+        case kOpName: return le::ReadU16(operand) < limits.nameCount;
+        default: return true;
     }
 }
 
@@ -181,8 +180,8 @@ bool ValidateCodeBlob(const uint8_t* blob, size_t available, const ProgramLimits
     return ValidateProgram(CodeBlobCode(blob), length, limits);
 }
 
-void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize,
-                          const int32_t* nameMap, int32_t nameMapSize, uint32_t* volatileOut) {
+void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize, const int32_t* nameMap,
+                          int32_t nameMapSize, uint32_t* volatileOut) {
     uint32_t isVolatile = 0;
     if (blob) {
         uint8_t* code = CodeBlobCode(blob);

@@ -16,9 +16,9 @@
 #include "platform/base/types.h"
 
 enum class ProgramKind : uint8_t {
-    Cell,  // a cell formula
-    Name,  // a defined name
-    Task,  // a compiled task
+    Cell,     // a cell formula
+    Name,     // a defined name
+    Task,     // a compiled task
     Command,  // a redo or undo program of an editing command
 };
 
@@ -61,5 +61,5 @@ bool ValidateCodeBlob(const uint8_t* blob, size_t available, const ProgramLimits
 // cleared first). The maps are indexed by the file's ids; an id outside a
 // map is left as it is and takes no reference (the validator refuses such
 // programs first).
-void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize,
-                          const int32_t* nameMap, int32_t nameMapSize, uint32_t* volatileOut);
+void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize, const int32_t* nameMap,
+                          int32_t nameMapSize, uint32_t* volatileOut);

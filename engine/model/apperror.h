@@ -74,7 +74,7 @@ inline AppError& TheAppError() {
     static AppError error;
     return error;
 }
-void SetAppError(int32_t code);  // 0 records nothing
+void SetAppError(int32_t code);                                  // 0 records nothing
 inline int32_t AppErrorPending() { return TheAppError().code; }  // the pending code, 0 when none
 inline void ClearAppError() { TheAppError().code = 0; }
 inline bool OutOfMemoryPending() { return AppErrorPending() == kErrOutOfMemory; }

@@ -168,8 +168,7 @@ bool ArrayInsertAt(TypedArray<T>& a, int32_t index, const T& value, int32_t coun
     } else {
         int32_t oldSize = a.size;
         if (!ArraySetSize(a, oldSize + count)) return false;
-        std::memmove(static_cast<void*>(a.data + index + count), a.data + index,
-                     sizeof(T) * size_t(oldSize - index));
+        std::memmove(static_cast<void*>(a.data + index + count), a.data + index, sizeof(T) * size_t(oldSize - index));
         InitArrayElements(a.data + index, count);
     }
     for (int32_t i = 0; i < count; ++i) a.data[index + i] = value;
@@ -197,15 +196,21 @@ void ArrayRemoveAt(TypedArray<T>& a, int32_t index, int32_t count = 1) {
 
 // The names the engine's code uses for each element type.
 template <class P>
-bool PtrArraySetSize(TypedArray<P*>& a, int32_t n, int32_t growBy = -1) { return ArraySetSize(a, n, growBy); }
+bool PtrArraySetSize(TypedArray<P*>& a, int32_t n, int32_t growBy = -1) {
+    return ArraySetSize(a, n, growBy);
+}
 template <class P, class V>
-bool PtrArraySetAtGrow(TypedArray<P*>& a, int32_t i, V* v) { return ArraySetAtGrow(a, i, static_cast<P*>(v)); }
+bool PtrArraySetAtGrow(TypedArray<P*>& a, int32_t i, V* v) {
+    return ArraySetAtGrow(a, i, static_cast<P*>(v));
+}
 template <class P, class V>
 bool PtrArrayInsertAt(TypedArray<P*>& a, int32_t i, V* v, int32_t count = 1) {
     return ArrayInsertAt(a, i, static_cast<P*>(v), count);
 }
 template <class P>
-void PtrArrayRemoveAt(TypedArray<P*>& a, int32_t i, int32_t count = 1) { ArrayRemoveAt(a, i, count); }
+void PtrArrayRemoveAt(TypedArray<P*>& a, int32_t i, int32_t count = 1) {
+    ArrayRemoveAt(a, i, count);
+}
 
 using ShortArray = TypedArray<int16_t>;
 using WordArray = TypedArray<uint16_t>;

@@ -10,11 +10,11 @@
 namespace {
 
 constexpr uint8_t kDefinedLengths[kLastOpcode + 1] = {
-    0, 8, 3, 12, 2, 0, 0, 0, 0, 0,   // 0-9
-    0, 4, 4, 4, 8, 12, 12, 0, 0, 0,  // 10-19
-    0, 0, 0, 0, 0, 0, 0, 2, 1, 12,   // 20-29
-    12, 4, 8, 8, 2, 2, 2, 0, 2, 2,   // 30-39
-    2,                               // 40
+    0,  8, 3, 12, 2, 0,  0,  0, 0, 0,   // 0-9
+    0,  4, 4, 4,  8, 12, 12, 0, 0, 0,   // 10-19
+    0,  0, 0, 0,  0, 0,  0,  2, 1, 12,  // 20-29
+    12, 4, 8, 8,  2, 2,  2,  0, 2, 2,   // 30-39
+    2,                                  // 40
 };
 
 constexpr OpcodeTable<uint8_t> kLengths = MakeOpcodeTable(kDefinedLengths, kInvalidOpcodeLength);

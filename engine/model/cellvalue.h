@@ -122,7 +122,8 @@ struct CellValue {
     }
     PackedCell Cell() const { return PackedCell{le::ReadU16(bytes + 4), le::ReadU16(bytes + 6)}; }
     CellRange Range() const {
-        return CellRange{le::ReadI16(bytes + 4), le::ReadI16(bytes + 6), le::ReadI16(bytes + 8), le::ReadI16(bytes + 10)};
+        return CellRange{le::ReadI16(bytes + 4), le::ReadI16(bytes + 6), le::ReadI16(bytes + 8),
+                         le::ReadI16(bytes + 10)};
     }
     SheetRange Sheets() const {
         SheetRange r;

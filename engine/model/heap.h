@@ -80,10 +80,10 @@ private:
 
     size_t recordBytes_;
     size_t live_ = 0;
-    Chunk* chunks_ = nullptr;      // newest first
-    char* unused_ = nullptr;       // the newest chunk's records not yet handed out
+    Chunk* chunks_ = nullptr;  // newest first
+    char* unused_ = nullptr;   // the newest chunk's records not yet handed out
     char* unusedEnd_ = nullptr;
-    void* freed_ = nullptr;        // freed records, each holding the next one's address
+    void* freed_ = nullptr;  // freed records, each holding the next one's address
     size_t nextChunkBytes_;
 };
 

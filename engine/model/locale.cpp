@@ -123,14 +123,13 @@ bool OptTextsEqual(const WCHAR* a, const WCHAR* b) {
 bool NumberFormatsEqual(const NumberFormatRec& a, const NumberFormatRec& b) {
     if (a.kind != b.kind || a.general != b.general) return false;
     switch (a.kind) {
-    case kFormatNumber:
-        return a.decimals == b.decimals && a.percent == b.percent && a.thousands == b.thousands &&
-               OptTextsEqual(a.texts[0], b.texts[0]) && OptTextsEqual(a.texts[1], b.texts[1]) &&
-               OptTextsEqual(a.texts[2], b.texts[2]) && OptTextsEqual(a.texts[3], b.texts[3]);
-    case kFormatDateTime:
-        return OptTextsEqual(a.DatePattern(), b.DatePattern()) && OptTextsEqual(a.TimePattern(), b.TimePattern());
-    default:
-        return true;
+        case kFormatNumber:
+            return a.decimals == b.decimals && a.percent == b.percent && a.thousands == b.thousands &&
+                   OptTextsEqual(a.texts[0], b.texts[0]) && OptTextsEqual(a.texts[1], b.texts[1]) &&
+                   OptTextsEqual(a.texts[2], b.texts[2]) && OptTextsEqual(a.texts[3], b.texts[3]);
+        case kFormatDateTime:
+            return OptTextsEqual(a.DatePattern(), b.DatePattern()) && OptTextsEqual(a.TimePattern(), b.TimePattern());
+        default: return true;
     }
 }
 
@@ -202,8 +201,8 @@ int32_t AppendDefaultNumberFormats(NumberFormatTable& table, const LocaleInfo& l
         int time;
     };
     static const DateTime kDateTimes[] = {
-        {kPatternShortDate, -1}, {kPatternDayMonthYear, -1},  {kPatternDayMonth, -1},
-        {kPatternMonthYear, -1}, {-1, kPatternTimeAmPm},      {-1, kPatternTime24},
+        {kPatternShortDate, -1},       {kPatternDayMonthYear, -1},  {kPatternDayMonth, -1},
+        {kPatternMonthYear, -1},       {-1, kPatternTimeAmPm},      {-1, kPatternTime24},
         {-1, kPatternTimeSecondsAmPm}, {-1, kPatternTimeSeconds24}, {kPatternShortDate, kPatternTime24},
     };
     for (const DateTime& dt : kDateTimes) {

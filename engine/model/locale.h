@@ -12,15 +12,15 @@ enum DateOrder : uint8_t { kOrderMDY = 0, kOrderDMY = 1, kOrderYMD = 2 };
 
 // The nine date and time patterns, in this order.
 enum LocalePattern {
-    kPatternShortDate = 0,  // by the short-date order, e.g. "M/d/yy"
-    kPatternDayMonthYear = 1,  // "d-MMM-yy"
-    kPatternDayMonth = 2,      // "d-MMM"
-    kPatternMonthYear = 3,     // "MMM-yy"
-    kPatternTimeAmPm = 4,      // "h:mm tt"
-    kPatternTime24 = 5,        // "H:mm"
+    kPatternShortDate = 0,        // by the short-date order, e.g. "M/d/yy"
+    kPatternDayMonthYear = 1,     // "d-MMM-yy"
+    kPatternDayMonth = 2,         // "d-MMM"
+    kPatternMonthYear = 3,        // "MMM-yy"
+    kPatternTimeAmPm = 4,         // "h:mm tt"
+    kPatternTime24 = 5,           // "H:mm"
     kPatternTimeSecondsAmPm = 6,  // "h:mm:ss tt"
     kPatternTimeSeconds24 = 7,    // "H:mm:ss"
-    kPatternShortDate4 = 8,    // short date with a four-digit year
+    kPatternShortDate4 = 8,       // short date with a four-digit year
     kPatternCount = 9,
 };
 constexpr int kPatternUnits = 20;

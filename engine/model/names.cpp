@@ -107,9 +107,9 @@ void PrepareTokensForSave(uint8_t* blob, bool convertNames) {
 
 const char16_t* BuiltInNameText(unsigned code) {
     static const char16_t* const kTexts[] = {
-        u"Consolidate_Area", u"Auto_Open",     u"Auto_Close",      u"Extract",     u"Database",
-        u"Criteria",         u"Print_Area",    u"Print_Titles",    u"Recorder",    u"Data_Form",
-        u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",   u"_FilterDatabase",
+        u"Consolidate_Area", u"Auto_Open",       u"Auto_Close",   u"Extract",         u"Database",
+        u"Criteria",         u"Print_Area",      u"Print_Titles", u"Recorder",        u"Data_Form",
+        u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",  u"_FilterDatabase",
     };
     return code < std::size(kTexts) ? kTexts[code] : nullptr;
 }

@@ -10,9 +10,7 @@ namespace {
 // A free slot holds the index of the next free slot, tagged in bit 0 so it can
 // never be taken for an item (item payloads are at least 2-byte aligned). An id
 // that names a free slot, say one read from outside, then finds no item.
-void* SlotFromIndex(int32_t index) {
-    return reinterpret_cast<void*>(static_cast<intptr_t>(index) * 2 + 1);
-}
+void* SlotFromIndex(int32_t index) { return reinterpret_cast<void*>(static_cast<intptr_t>(index) * 2 + 1); }
 int32_t IndexFromSlot(void* slot) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(slot) >> 1); }
 bool IsFreeSlotValue(void* slot) { return (reinterpret_cast<intptr_t>(slot) & 1) != 0; }
 
@@ -179,4 +177,3 @@ int32_t PoolClear(Pool& pool) {
     PoolInit(pool);
     return live;
 }
-

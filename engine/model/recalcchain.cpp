@@ -59,4 +59,3 @@ int32_t RecalcChainLength(const RecalcChain& chain) {
     for (const FormulaRec* r = chain.anchor.next; r; r = r->next) ++n;
     return n;
 }
-

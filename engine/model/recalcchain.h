@@ -15,10 +15,10 @@
 #include "engine/model/heap.h"
 
 struct FormulaRec {
-    CellValue result;          // last result, empty until the first recalculation
-    CellPos origin;            // the formula's own cell; base of its relative references
-    uint8_t flags = 0;         // ordering pass: bit 0 pending, bit 1 visited, bit 2 placed; bit 3 stale
-    uint32_t program = 0;      // FormulaPool id of its CodeBlob (one reference owned)
+    CellValue result;            // last result, empty until the first recalculation
+    CellPos origin;              // the formula's own cell; base of its relative references
+    uint8_t flags = 0;           // ordering pass: bit 0 pending, bit 1 visited, bit 2 placed; bit 3 stale
+    uint32_t program = 0;        // FormulaPool id of its CodeBlob (one reference owned)
     FormulaRec* next = nullptr;  // successor in the chain, null at the end
     FormulaRec* prev = nullptr;  // predecessor in the chain, null when not linked
 
@@ -40,13 +40,13 @@ constexpr uint8_t kFormulaPlaced = 4;
 constexpr uint8_t kFormulaStale = 8;
 
 struct RecalcChain {
-    FormulaRec anchor;               // never evaluated; its next is the first formula
-    uint32_t orderDirty = 0;         // records appended since the last ordering
+    FormulaRec anchor;        // never evaluated; its next is the first formula
+    uint32_t orderDirty = 0;  // records appended since the last ordering
     FormulaRec* head = &anchor;
     FormulaRec* tail = &anchor;
     FormulaRec* previous = nullptr;  // cursors of the ordering pass
     FormulaRec* current = nullptr;
-    CellRecord scratch;              // cell read while visiting references
+    CellRecord scratch;  // cell read while visiting references
 
     RecalcChain() = default;
     RecalcChain(const RecalcChain&) = delete;

@@ -34,9 +34,7 @@ int ColumnToLetters(int column, WCHAR* out) {
     return n;
 }
 
-int RowToText(int row, WCHAR* out) {
-    return wsprintfW(out, u"%d", row + 1);
-}
+int RowToText(int row, WCHAR* out) { return wsprintfW(out, u"%d", row + 1); }
 
 int CellToText(PackedCell cell, WCHAR* out, bool absolute) {
     int n = 0;
@@ -73,9 +71,7 @@ bool RangeContains(const CellRange& r, int column, int row) {
     return r.col1 <= column && column <= r.col2 && r.row1 <= row && row <= r.row2;
 }
 
-bool RangeContainsCellPtr(const CellRange& r, const PackedCell* cell) {
-    return RangeContains(r, cell->col, cell->row);
-}
+bool RangeContainsCellPtr(const CellRange& r, const PackedCell* cell) { return RangeContains(r, cell->col, cell->row); }
 
 bool RangeContainsCell(const CellRange& r, PackedCell cell) { return RangeContainsCellPtr(r, &cell); }
 

@@ -195,7 +195,8 @@ bool StoreAt(Worksheet& sheet, int column, int row, CellRecord* slot, const Cell
             // read row by row): room for as many cells at once spares growing
             // it cell by cell.
             const RowRecord* above = row > 0 ? SheetRowRecord(sheet, row - 1) : nullptr;
-            if (above && above->cells.size > column + 1 && !ArrayReserve(rec->cells, above->cells.size)) return refuse();
+            if (above && above->cells.size > column + 1 && !ArrayReserve(rec->cells, above->cells.size))
+                return refuse();
             if (!CellArraySetSize(rec->cells, column + 1)) return refuse();
             rec->firstColumn = int16_t(column);
         }
@@ -317,7 +318,9 @@ int ColumnStyleIndex(const ColumnTable& table, int column) {
 }
 
 void SetDefaultColumnWidth(ColumnTable& table, int width) {
-    table.defaultWidth = uint16_t(width < kMinDefaultColumnWidth ? kMinDefaultColumnWidth : width > 0xFFFF ? 0xFFFF : width);
+    table.defaultWidth = uint16_t(width < kMinDefaultColumnWidth ? kMinDefaultColumnWidth
+                                  : width > 0xFFFF               ? 0xFFFF
+                                                                 : width);
 }
 
 bool ColumnInfoArraySetAtGrow(TypedArray<ColumnInfo>& a, int32_t index, const ColumnInfo& info) {
@@ -539,8 +542,7 @@ class StyleMerger {
 public:
     StyleMerger(StyleTable& styles, FontTable& fonts, const CellRange& range, const CellStyle& style,
                 const StyleMask& mask, const FontRec& font, const FontMask& fontMask)
-        : styles_(styles), fonts_(fonts), range_(range), style_(style), mask_(mask), font_(font),
-          fontMask_(fontMask) {}
+        : styles_(styles), fonts_(fonts), range_(range), style_(style), mask_(mask), font_(font), fontMask_(fontMask) {}
 
     // column or row -1: not a cell (a column or row style), so no outline on
     // that axis.
@@ -600,7 +602,8 @@ void MergeCell(Worksheet& sheet, StyleMerger& merger, int column, int row) {
 }  // namespace
 
 void SheetApplyFormat(Worksheet& sheet, StyleTable& styles, FontTable& fonts, const CellRange& range,
-                      const CellStyle& style, const StyleMask& styleMask, const FontRec& font, const FontMask& fontMask) {
+                      const CellStyle& style, const StyleMask& styleMask, const FontRec& font,
+                      const FontMask& fontMask) {
     if (OutOfMemoryPending()) return;
     CellRange r = range;
     if (r.row1 < 0) r.row1 = 0;
@@ -668,8 +671,8 @@ void SheetApplyFormat(Worksheet& sheet, StyleTable& styles, FontTable& fonts, co
     }
 }
 
-void SheetGetSelectionFormat(const Worksheet& sheet, const StyleTable& styles, const FontTable& fonts,
-                             CellStyle& style, StyleMask& styleMask, FontRec& font, FontMask& fontMask) {
+void SheetGetSelectionFormat(const Worksheet& sheet, const StyleTable& styles, const FontTable& fonts, CellStyle& style,
+                             StyleMask& styleMask, FontRec& font, FontMask& fontMask) {
     const SheetSelection& sel = sheet.selection;
     style = StyleAt(styles, SheetCellStyle(sheet, sel.active.col & 0xFF, sel.active.row & 0x3FFF));
     font = FontAt(fonts, StyleFont(style));

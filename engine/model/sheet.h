@@ -64,7 +64,7 @@ struct FilterCriteria {
 
 struct AutoFilter {
     uint32_t on = 0;
-    CellRange range;  // its first row holds the titles and is never hidden
+    CellRange range;                      // its first row holds the titles and is never hidden
     TypedArray<FilterCriteria> criteria;  // index = column - range.col1
 };
 
@@ -244,11 +244,12 @@ bool SelectionSpansAllColumns(const SheetSelection& sel);
 // handed both (workbook.h gives the forms over the open workbook's tables).
 // Merges the change into the style of every cell, row and column of the range.
 void SheetApplyFormat(Worksheet& sheet, StyleTable& styles, FontTable& fonts, const CellRange& range,
-                      const CellStyle& style, const StyleMask& styleMask, const FontRec& font, const FontMask& fontMask);
+                      const CellStyle& style, const StyleMask& styleMask, const FontRec& font,
+                      const FontMask& fontMask);
 // The active cell's style and font, with the masks of what every cell of the
 // selection shares.
-void SheetGetSelectionFormat(const Worksheet& sheet, const StyleTable& styles, const FontTable& fonts,
-                             CellStyle& style, StyleMask& styleMask, FontRec& font, FontMask& fontMask);
+void SheetGetSelectionFormat(const Worksheet& sheet, const StyleTable& styles, const FontTable& fonts, CellStyle& style,
+                             StyleMask& styleMask, FontRec& font, FontMask& fontMask);
 
 // The autofilter record.
 void InitFilterCriteria(FilterCriteria& c);

@@ -43,26 +43,25 @@ void FreeFormulaRec(FormulaRec* rec) {
     // The last reference takes the program's own text references with it;
     // otherwise its literals would stay in the string pool, and in every
     // file saved, for as long as the workbook lives.
-    if (PoolRefCount(CurrentSession().formulaPool, id) == 1) ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, id)));
+    if (PoolRefCount(CurrentSession().formulaPool, id) == 1)
+        ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, id)));
     PoolRelease(CurrentSession().formulaPool, id);
 }
 
 void ReleaseValue(CellValue& value, bool unlinkFormula) {
     switch (value.Type()) {
-    case kValueText:
-        PoolRelease(CurrentSession().stringPool, value.TextId());
-        break;
-    case kValueFormula:
-        if (FormulaRec* rec = value.Formula()) {
-            // A record left in the chain would be evaluated after it is freed.
-            assert((unlinkFormula || !RecalcIsLinked(CurrentSession().chain, rec)) && "a freed formula is unlinked");
-            if (unlinkFormula) RecalcRemove(CurrentSession().chain, rec);
-            FreeFormulaRec(rec);
-            EngineDelete(rec);
-        }
-        break;
-    default:
-        break;
+        case kValueText: PoolRelease(CurrentSession().stringPool, value.TextId()); break;
+        case kValueFormula:
+            if (FormulaRec* rec = value.Formula()) {
+                // A record left in the chain would be evaluated after it is freed.
+                assert((unlinkFormula || !RecalcIsLinked(CurrentSession().chain, rec)) &&
+                       "a freed formula is unlinked");
+                if (unlinkFormula) RecalcRemove(CurrentSession().chain, rec);
+                FreeFormulaRec(rec);
+                EngineDelete(rec);
+            }
+            break;
+        default: break;
     }
     value.SetEmpty();
 }

@@ -24,8 +24,8 @@ std::vector<uint8_t> Code(const uint8_t* blob) {
 }  // namespace
 
 TEST(OpcodeLengthsTest, OperandBytesByOpcode) {
-    const uint8_t expected[41] = {0, 8, 3, 12, 2, 0, 0, 0, 0, 0, 0, 4, 4, 4, 8, 12, 12, 0, 0, 0, 0,
-                                  0, 0, 0, 0, 0, 0, 2, 1, 12, 12, 4, 8, 8, 2, 2, 2, 0, 2, 2, 2};
+    const uint8_t expected[41] = {0, 8, 3, 12, 2, 0, 0, 0, 0,  0,  0, 4, 4, 4, 8, 12, 12, 0, 0, 0, 0,
+                                  0, 0, 0, 0,  0, 0, 2, 1, 12, 12, 4, 8, 8, 2, 2, 2,  0,  2, 2, 2};
     for (int op = 0; op <= 40; ++op) EXPECT_EQ(OpcodeLength(op), expected[op]) << op;
     for (int op = 41; op < 256; ++op) EXPECT_EQ(OpcodeLength(op), 255) << op;
     EXPECT_EQ(OpcodeLength(0x100 + 1), 8);  // indexed by the low byte
@@ -122,7 +122,7 @@ TEST_F(BytecodeTest, WriteAtPatchesOnlyWhatWasWritten) {
     s.Write(4, zero);
     uint8_t patch[2] = {9, 9};
     s.WriteAt(2, patch, 2);
-    s.WriteAt(3, patch, 2);         // runs past the end: ignored
+    s.WriteAt(3, patch, 2);           // runs past the end: ignored
     s.WriteAt(0xFFFFFFFF, patch, 2);  // wraps: ignored
     EXPECT_EQ(std::vector<uint8_t>(s.buffer, s.buffer + 4), (std::vector<uint8_t>{0, 0, 9, 9}));
 }

@@ -3,6 +3,7 @@
 namespace {
 
 TEST_F(CellInputTest, NumbersAndSigns) {
+    // clang-format off
     struct Case {
         const char16_t* text;
         double number;
@@ -10,6 +11,7 @@ TEST_F(CellInputTest, NumbersAndSigns) {
                   // plain whole numbers, which are read without the lexer, and their edges
                   {u"0", 0}, {u"0012", 12}, {u"999999999999999", 999999999999999.0},
                   {u"1234567890123456", 1234567890123456.0}, {u"12345678901234567890", 12345678901234567890.0}};
+    // clang-format on
     for (const Case& c : cases) {
         Parse(c.text);
         ASSERT_EQ(value.Type(), kValueNumber) << Utf16ToUtf8(c.text);

@@ -52,8 +52,8 @@ protected:
         int column, row;
         ParseA1(cell, column, row);
         ClearAppError();
-        ASSERT_TRUE(RecordCellEntry(History(), column, row, text,
-                                    DocumentStyle(SheetCellStyle(*ActiveSheet(), column, row))))
+        ASSERT_TRUE(
+            RecordCellEntry(History(), column, row, text, DocumentStyle(SheetCellStyle(*ActiveSheet(), column, row))))
             << cell;
     }
     // Stores a typed text directly, without an undo entry.
@@ -137,17 +137,23 @@ protected:
     static std::string Describe(const CellValue& v) {
         std::ostringstream out;
         switch (v.Type()) {
-        case kValueEmpty: return "empty";
-        case kValueBool: return v.Bool() ? "TRUE" : "FALSE";
-        case kValueError: out << "error " << v.ErrorCode(); return out.str();
-        case kValueText: return "text " + Utf16ToUtf8(ValueText(v));
-        case kValueNumber: out.precision(17); out << "number " << v.Number(); return out.str();
-        case kValueDate: out.precision(17); out << "date " << v.Number(); return out.str();
-        case kValueFormula: {
-            const FormulaRec* rec = v.Formula();
-            return "formula " + Utf16ToUtf8(FormulaRecText(rec)) + " -> " + Describe(rec->result);
-        }
-        default: out << "type " << int(v.Type()); return out.str();
+            case kValueEmpty: return "empty";
+            case kValueBool: return v.Bool() ? "TRUE" : "FALSE";
+            case kValueError: out << "error " << v.ErrorCode(); return out.str();
+            case kValueText: return "text " + Utf16ToUtf8(ValueText(v));
+            case kValueNumber:
+                out.precision(17);
+                out << "number " << v.Number();
+                return out.str();
+            case kValueDate:
+                out.precision(17);
+                out << "date " << v.Number();
+                return out.str();
+            case kValueFormula: {
+                const FormulaRec* rec = v.Formula();
+                return "formula " + Utf16ToUtf8(FormulaRecText(rec)) + " -> " + Describe(rec->result);
+            }
+            default: out << "type " << int(v.Type()); return out.str();
         }
     }
 };

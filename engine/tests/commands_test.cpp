@@ -108,7 +108,7 @@ TEST_F(CommandsTest, StoredFormulaGetsItsOwnRecord) {
     WriteFunctionCall(s, kCmdRecalcAll);
     uint8_t* blob = FinishCommandStream(s);
     RunBytecode(blob, false, nullptr);
-    RunBytecode(blob, false, nullptr);  // runs again, as a redo does
+    RunBytecode(blob, false, nullptr);     // runs again, as a redo does
     EXPECT_EQ(FormulaAt("C1"), u"=B1*3");  // re-based: the program's origin is B1
     EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 2);
     EXPECT_EQ(NumberIn("C1"), 18);

@@ -105,8 +105,10 @@ TEST_F(CompilerTest, IfCompilesInItsJumpForm) {
     Result two = Compile(u"=If(A1,1)");
     EXPECT_EQ(two.code, Cat({a1, {kOpJumpIfFalse, 12, 0}, Num(1), {kOpJump, 3, 0}, {kOpCall, 37, 0, 12, kOpEnd}}));
     Result three = Compile(u"=If(A1,1,2)");
+    // clang-format off
     EXPECT_EQ(three.code, Cat({a1, {kOpJumpIfFalse, 12, 0}, Num(1), {kOpJump, 15, 0}, Num(2), {kOpJump, 3, 0},
                                {kOpCall, 37, 0, 13, kOpEnd}}));
+    // clang-format on
     EXPECT_TRUE(ValidAs(two.code, ProgramKind::Cell));
     EXPECT_TRUE(ValidAs(three.code, ProgramKind::Cell));
     EXPECT_TRUE(ValidAs(Compile(u"=If(If(A1,1,2)>1,Sum(1,If(B2,3)),-1)+5").code, ProgramKind::Cell));
@@ -183,8 +185,9 @@ TEST_F(CompilerTest, ChartCompilesOnlyInATask) {
 TEST_F(CompilerTest, TaskAssignmentsCreateVariables) {
     Result r = Compile(u"x = 1 y = x + 1", true);
     ASSERT_EQ(r.error, 0);
-    EXPECT_EQ(r.code, Cat({Num(1), {kOpSetVariable, 0, 0, kOpGetVariable, 0, 0}, Num(1),
-                           {kOpAdd, kOpSetVariable, 1, 0, kOpEnd}}));
+    EXPECT_EQ(
+        r.code,
+        Cat({Num(1), {kOpSetVariable, 0, 0, kOpGetVariable, 0, 0}, Num(1), {kOpAdd, kOpSetVariable, 1, 0, kOpEnd}}));
     ASSERT_EQ(doc->variables->size, 2);
     EXPECT_EQ(std::u16string((*doc->variables)[0].name), u"x");
     EXPECT_EQ(std::u16string((*doc->variables)[1].name), u"y");

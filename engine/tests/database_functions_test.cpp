@@ -8,8 +8,8 @@ protected:
     // The database A1:C6 with the titles Name, Age, Score.
     void FillDatabase() {
         const char16_t* rows[][3] = {
-            {u"Name", u"Age", u"Score"}, {u"ann", u"30", u"5"},  {u"bob", u"40", u"7"},
-            {u"cy", u"30", u"9"},        {u"dee", u"x", u"11"},  {u"eve", u"50", u"=1/0"},
+            {u"Name", u"Age", u"Score"}, {u"ann", u"30", u"5"}, {u"bob", u"40", u"7"},
+            {u"cy", u"30", u"9"},        {u"dee", u"x", u"11"}, {u"eve", u"50", u"=1/0"},
         };
         const char* cells[] = {"A", "B", "C"};
         for (int r = 0; r < 6; ++r)
@@ -29,11 +29,11 @@ TEST_F(DatabaseTest, CriteriaRowsCombineWithOrAndColumnsWithAnd) {
     Enter("F2", u">6");
     Enter("E3", u"40");
     const NumberCase cases[] = {
-        {u"=Dsum(A1:C6, \"Score\", E1:F3)", 16},  {u"=Dsum(A1:C6, 3, E1:F3)", 16},
-        {u"=Dcount(A1:C6, 3, E1:F3)", 2},          {u"=Daverage(A1:C6, 3, E1:F3)", 8},
-        {u"=Dmin(A1:C6, \"score\", E1:F3)", 7},    {u"=Dmax(A1:C6, 3, E1:F3)", 9},
-        {u"=Dproduct(A1:C6, 3, E1:F3)", 63},       {u"=Dcounta(A1:C6, 1, E1:F3)", 2},
-        {u"=Dvar(A1:C6, 3, E1:F3)", 2},            {u"=Dvarp(A1:C6, 3, E1:F3)", 1},
+        {u"=Dsum(A1:C6, \"Score\", E1:F3)", 16}, {u"=Dsum(A1:C6, 3, E1:F3)", 16},
+        {u"=Dcount(A1:C6, 3, E1:F3)", 2},        {u"=Daverage(A1:C6, 3, E1:F3)", 8},
+        {u"=Dmin(A1:C6, \"score\", E1:F3)", 7},  {u"=Dmax(A1:C6, 3, E1:F3)", 9},
+        {u"=Dproduct(A1:C6, 3, E1:F3)", 63},     {u"=Dcounta(A1:C6, 1, E1:F3)", 2},
+        {u"=Dvar(A1:C6, 3, E1:F3)", 2},          {u"=Dvarp(A1:C6, 3, E1:F3)", 1},
         {u"=Dstdevp(A1:C6, 3, E1:F3)", 1},
     };
     for (const auto& c : cases) EXPECT_NEAR(Num(c.formula), c.want, 1e-12) << Utf16ToUtf8(c.formula);
@@ -77,7 +77,7 @@ TEST_F(DatabaseTest, FieldByNumberOrByTitle) {
     FillDatabase();
     Enter("E1", u"Name");
     Enter("E2", u"bob");
-    Enter("G1", u"2");       // a number in a cell is taken as a title "2"
+    Enter("G1", u"2");  // a number in a cell is taken as a title "2"
     Enter("H1", u"Age");
     EXPECT_EQ(Num(u"=Dsum(A1:C6, 2, E1:E2)"), 40);
     EXPECT_EQ(Num(u"=Dsum(A1:C6, H1, E1:E2)"), 40);
@@ -103,17 +103,17 @@ TEST_F(DatabaseTest, SumifAndCountif) {
     Enter("B5", u"16");
     Enter("C1", u"7");
     const NumberCase cases[] = {
-        {u"=Sumif(A1:A10, \">5\", B1:B10)", 2},     // the text 9 does not take part
+        {u"=Sumif(A1:A10, \">5\", B1:B10)", 2},  // the text 9 does not take part
         {u"=Countif(A1:A10, \">5\")", 1},
         {u"=Countif(A1:A10, \">=5\")", 2},
         {u"=Countif(A1:A10, \"<>5\")", 1},
-        {u"=Countif(A1:A10, \"apple\")", 1},        // texts case-sensitively
-        {u"=Countif(A1:A10, \"9\")", 1},            // the text itself
+        {u"=Countif(A1:A10, \"apple\")", 1},  // texts case-sensitively
+        {u"=Countif(A1:A10, \"9\")", 1},      // the text itself
         {u"=Countif(A1:A10, 9)", 0},
         {u"=Countif(A1:A10, C1)", 1},
-        {u"=Sumif(A1:A10, C1, B1:B2)", 2},          // the sum range's own size does not matter
+        {u"=Sumif(A1:A10, C1, B1:B2)", 2},  // the sum range's own size does not matter
         {u"=Sumif(B1:B5, \">3\")", 28},
-        {u"=Countif(A1:A10, D1)", 5},               // an empty criterion counts the empty cells
+        {u"=Countif(A1:A10, D1)", 5},  // an empty criterion counts the empty cells
         {u"=Countif(D1:D16384, D1)", 16384},
         {u"=Countif(A1:A10, \">\")", 0},
         {u"=Countif(A1:A10, \">=apple\")", 1},

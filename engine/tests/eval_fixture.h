@@ -26,6 +26,7 @@ public:
     Program() { CommandStreamInit(stream_); }
     ~Program() { ResetCommandStream(stream_); }
 
+    // clang-format off
     Program& Num(double v) { WriteOpF64(stream_, kOpNumber, v); return *this; }
     Program& Date(double v) { WriteOpF64(stream_, kOpDate, v); return *this; }
     Program& Int(int32_t v) { WriteOpU32(stream_, kOpInteger, uint32_t(v)); return *this; }
@@ -35,6 +36,7 @@ public:
     Program& Op(uint8_t op) { WriteOp(stream_, op); return *this; }
     Program& Call(int id, int count) { WriteCall(stream_, id, uint8_t(count)); return *this; }
     Program& Cell(PackedCell c) { WriteOpU32(stream_, kOpCell, PackedCellBits(c)); return *this; }
+    // clang-format on
     Program& Cell(int column, int row) { return Cell(Abs(column, row)); }
     Program& Range(PackedCell a, PackedCell b) {
         uint8_t bytes[8];
@@ -62,7 +64,10 @@ public:
         WriteRecord(stream_, kOpCell3D, bytes, 12);
         return *this;
     }
-    Program& U16(uint8_t op, uint16_t v) { WriteOpU16(stream_, op, v); return *this; }
+    Program& U16(uint8_t op, uint16_t v) {
+        WriteOpU16(stream_, op, v);
+        return *this;
+    }
     uint32_t Here() const { return stream_.length; }
 
     // The finished program as a private-heap CodeBlob (the caller frees it).

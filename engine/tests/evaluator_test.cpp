@@ -54,7 +54,8 @@ TEST_F(EvaluatorTest, PopIntMovesAwayFromZeroThenTruncates) {
     const struct {
         double in;
         int32_t out;
-    } cases[] = {{2.99999, 3}, {-2.99999, -3}, {2.999989, 2}, {2.5, 2}, {-2.5, -2}, {1e300, INT32_MAX}, {-1e300, INT32_MIN}};
+    } cases[] = {{2.99999, 3}, {-2.99999, -3},     {2.999989, 2},      {2.5, 2},
+                 {-2.5, -2},   {1e300, INT32_MAX}, {-1e300, INT32_MIN}};
     for (const auto& c : cases) {
         int32_t i = 0;
         EvalPushNumber(c.in);
@@ -197,8 +198,8 @@ TEST_F(EvaluatorTest, DivisionByZeroAndOverflow) {
 // Each shape, folded or not, gives what the operators give, and falls back
 // to the handlers (errors included) where a plain number is missing.
 TEST_F(EvaluatorTest, PlainArithmeticShapes) {
-    PutNumber(0, 0, 6);  // A1
-    PutNumber(1, 0, 0);  // B1
+    PutNumber(0, 0, 6);    // A1
+    PutNumber(1, 0, 0);    // B1
     PutDate(2, 0, 40000);  // C1
     struct Case {
         const char* what;

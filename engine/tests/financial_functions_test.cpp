@@ -41,8 +41,8 @@ TEST_F(FinancialTest, InterestAndPrincipalPartsAddUp) {
         {u"=IPmt(0.1, 3, 3, 1000, 0, 1)", -33.2326283987915},
     };
     for (const auto& c : atStart) EXPECT_NEAR(Num(c.formula), c.want, 1e-10) << Utf16ToUtf8(c.formula);
-    EXPECT_NEAR(Num(u"=PPmt(0.1, 1, 3, 1000, 0, 1) + PPmt(0.1, 2, 3, 1000, 0, 1) + PPmt(0.1, 3, 3, 1000, 0, 1)"),
-                -1000, 1e-9);
+    EXPECT_NEAR(Num(u"=PPmt(0.1, 1, 3, 1000, 0, 1) + PPmt(0.1, 2, 3, 1000, 0, 1) + PPmt(0.1, 3, 3, 1000, 0, 1)"), -1000,
+                1e-9);
 }
 
 TEST_F(FinancialTest, ErrorResults) {
@@ -99,8 +99,8 @@ TEST_F(FinancialTest, Depreciation) {
         {u"=Ddb(2400, 300, 10, 2)", 384},
         {u"=Ddb(2400, 300, 10, 2.5)", 384},  // a fractional period counts its whole part
         {u"=Ddb(2400, 300, 10, 10)", 22.122547200000012},
-        {u"=Ddb(1000, 900, 5, 2)", 0},        // salvage reached in the first period
-        {u"=Ddb(100, 500, 5, 1)", 0},         // cost below salvage
+        {u"=Ddb(1000, 900, 5, 2)", 0},  // salvage reached in the first period
+        {u"=Ddb(100, 500, 5, 1)", 0},   // cost below salvage
         {u"=Ddb(1000, 0, 10, 3, 1.5)", 108.375},
     };
     for (const auto& c : cases) EXPECT_NEAR(Num(c.formula), c.want, 1e-9) << Utf16ToUtf8(c.formula);

@@ -113,11 +113,13 @@ TEST_F(FormulaEvalTest, FunctionEdges) {
         const char16_t* text;
         double want;
     } numbers[] = {
+        // clang-format off
         {u"=Round(-2.5, 0)", -2}, {u"=Round(2.5, 0)", 3},   {u"=Round(1234, -2)", 1200},
         {u"=RoundUp(2.000000000005, 0)", 2}, {u"=RoundUp(2.000000000005, 1)", 2.1},
         {u"=Even(-1.5)", -2},     {u"=Odd(2)", 3},          {u"=Odd(0)", 1},
         {u"=Mod(-1, 3)", 2},      {u"=Fact(3.5)", 6},       {u"=Ceiling(5, 0)", 0},
         {u"=Var(1000000001, 1000000002, 1000000003)", 1},   {u"=VarP(5)", 0},
+        // clang-format on
         {u"=Sum(\"5\", TRUE, 1)", 7},
     };
     for (const auto& c : numbers) EXPECT_NEAR(Eval(c.text).Number(), c.want, 1e-12) << Utf16ToUtf8(c.text);

@@ -54,7 +54,8 @@ protected:
     // a text or a truth value; a result of another type fails the test.
     double Num(const char16_t* text) {
         const CellValue& v = Eval(text);
-        EXPECT_TRUE(v.Type() == kValueNumber || v.Type() == kValueDate) << Utf16ToUtf8(text) << " type " << int(v.Type());
+        EXPECT_TRUE(v.Type() == kValueNumber || v.Type() == kValueDate)
+            << Utf16ToUtf8(text) << " type " << int(v.Type());
         return v.Type() == kValueNumber || v.Type() == kValueDate ? v.Number() : -999999;
     }
     uint32_t Err(const char16_t* text) {

@@ -61,11 +61,11 @@ TEST_F(FormulaShapeTest, WhatIsNotACellStaysAsTyped) {
     EXPECT_NE(Key(u"=A1B", 0, 0), Key(u"=A2B", 1, 0));
     EXPECT_NE(Key(u"=_A1", 0, 0), Key(u"=_A2", 1, 0));
     EXPECT_NE(Key(u"=A1..B2", 0, 0), Key(u"=A2..B3", 1, 0));
-    EXPECT_NE(Key(u"=IW1", 0, 0), Key(u"=IW2", 1, 0));   // column 257
+    EXPECT_NE(Key(u"=IW1", 0, 0), Key(u"=IW2", 1, 0));  // column 257
     EXPECT_NE(Key(u"=A16385", 0, 0), Key(u"=A16386", 1, 0));
     // Texts the key cannot vouch for have none.
-    for (const char16_t* text : {u"=\"A1\"", u"=Sheet2!A1", u"='My sheet'!A1", u"=!!NA", u"=A1:#", u"=A1:",
-                                 u"=\u00E9+A1", u"=$1"})
+    for (const char16_t* text :
+         {u"=\"A1\"", u"=Sheet2!A1", u"='My sheet'!A1", u"=!!NA", u"=A1:#", u"=A1:", u"=\u00E9+A1", u"=$1"})
         EXPECT_EQ(Key(text, 0, 0), "<none>") << Utf16ToUtf8(text);
 }
 
@@ -74,9 +74,10 @@ TEST_F(FormulaShapeTest, BytesAndUnitsGiveOneKey) {
     // with their high bit dropped ("\u00C1" is C3 81, "C" and a control
     // character; "\u0121" is C4 A1, "D" and "!").
     for (const char16_t* text : {u"=A1*2+1", u"=Sum($A$1:b9)", u"=$C5+D$1", u"=Log10(A2)", u"=A1:", u"=\"A1\"",
-                                 u"=\u00C1" u"1", u"=A1+\u0121", u"=\u00E9+A1", u"=IV16384", u"=A1 ", u"= a2"}) {
-        for (int row : {0, 7})
-            EXPECT_EQ(BytesKey(Utf16ToUtf8(text), row, 2), Key(text, row, 2)) << Utf16ToUtf8(text);
+                                 u"=\u00C1"
+                                 u"1",
+                                 u"=A1+\u0121", u"=\u00E9+A1", u"=IV16384", u"=A1 ", u"= a2"}) {
+        for (int row : {0, 7}) EXPECT_EQ(BytesKey(Utf16ToUtf8(text), row, 2), Key(text, row, 2)) << Utf16ToUtf8(text);
     }
 }
 
@@ -119,7 +120,8 @@ TEST_F(FormulaShapeTest, EqualKeysMeanEqualPrograms) {
             std::vector<Cell> parts;
             const int kind = next(3);
             if (kind < 2)
-                for (int n = 0; n <= kind; ++n) parts.push_back(Cell{next(5) - 2, next(5) - 2, next(3) == 0, next(3) == 0});
+                for (int n = 0; n <= kind; ++n)
+                    parts.push_back(Cell{next(5) - 2, next(5) - 2, next(3) == 0, next(3) == 0});
             cells.push_back(parts);
             tokens.push_back(others[next(5)]);
             joins.push_back(ops[next(6)]);

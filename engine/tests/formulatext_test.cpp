@@ -34,11 +34,13 @@ protected:
 
 TEST_F(FormulaTextTest, TextsComeBackAsTyped) {
     const char16_t* same[] = {
+        // clang-format off
         u"=1+2*3",           u"=(1+2)*3",          u"=2^3^2",          u"=-2^2",
         u"=5%",              u"=-A1%",             u"=A1<>B1",         u"=A1>=1&\"x\"",
         u"=Sum(A1:B2,C3)",   u"=$A1+A$1+$B$2",     u"=If(A1,1,2)",     u"=If(A1,1)",
         u"=Pi()",            u"=\"a\"\"b\"",       u"=true",           u"=!!NA",
         u"=Sheet2!A1",       u"=Sheet1:Sheet3!A1:B2", u"=If(If(A1,1,2)>1,Sum(1,If(B2,3)),-1)+5",
+        // clang-format on
         u"=1.5",
     };
     for (const char16_t* t : same) EXPECT_EQ(RoundTrip(t), t);

@@ -41,17 +41,17 @@ std::vector<std::string> Fields(const std::string& line) {
 // What a result looks like in the peer's raw output.
 std::string Describe(const CellValue& v) {
     switch (v.Type()) {
-    case kValueEmpty: return "(empty)";
-    case kValueBool: return v.Bool() ? "TRUE" : "FALSE";
-    case kValueError: return "error " + std::to_string(v.ErrorCode());
-    case kValueText: return "text " + Utf16ToUtf8(ValueText(v));
-    case kValueNumber:
-    case kValueDate: {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.17g", v.Number());
-        return buffer;
-    }
-    default: return "type " + std::to_string(int(v.Type()));
+        case kValueEmpty: return "(empty)";
+        case kValueBool: return v.Bool() ? "TRUE" : "FALSE";
+        case kValueError: return "error " + std::to_string(v.ErrorCode());
+        case kValueText: return "text " + Utf16ToUtf8(ValueText(v));
+        case kValueNumber:
+        case kValueDate: {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.17g", v.Number());
+            return buffer;
+        }
+        default: return "type " + std::to_string(int(v.Type()));
     }
 }
 

@@ -131,9 +131,13 @@ TEST_F(LexerTest, ReferenceErrors) {
         const char16_t* text;
         int32_t error;
     } cases[] = {
-        {u"$A$0", kErrRowExpected}, {u"$IW1", kErrInvalidColumn}, {u"$A16385", kErrRowTooBig},
-        {u"$1", kErrColumnExpected}, {u"$A", kErrRowExpected},
-        {u"$A99999999999999999999", kErrRowTooBig}, {u"$ZZZZZZZZZZZZZZZZZZZZ1", kErrInvalidColumn},
+        {u"$A$0", kErrRowExpected},
+        {u"$IW1", kErrInvalidColumn},
+        {u"$A16385", kErrRowTooBig},
+        {u"$1", kErrColumnExpected},
+        {u"$A", kErrRowExpected},
+        {u"$A99999999999999999999", kErrRowTooBig},
+        {u"$ZZZZZZZZZZZZZZZZZZZZ1", kErrInvalidColumn},
     };
     for (const Case& c : cases) {
         First(c.text);
@@ -270,8 +274,8 @@ TEST_F(LexerTest, DatesAndTimesInEnglish) {
 }
 
 TEST_F(LexerTest, BadDatesAndTimes) {
-    for (const char16_t* text : {u"2/30/2001", u"10:", u"10:30:", u"24:00", u"13:00 PM", u"99999999999999:00",
-                                 u"1/1/99999999999999"}) {
+    for (const char16_t* text :
+         {u"2/30/2001", u"10:", u"10:30:", u"24:00", u"13:00 PM", u"99999999999999:00", u"1/1/99999999999999"}) {
         First(text);
         EXPECT_EQ(lx.kind, kTokEnd) << Utf16ToUtf8(text);
         EXPECT_EQ(AppErrorPending(), kErrInvalidDateTime) << Utf16ToUtf8(text);

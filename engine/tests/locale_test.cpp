@@ -95,10 +95,8 @@ struct CurrencyCase {
 
 TEST_F(NumberFormatTest, CurrencyFormsFollowTheLocale) {
     const CurrencyCase cases[] = {
-        {u"0", u"1", u"$", u"<null>", u"-$", u"<null>"},
-        {u"0", u"0", u"$", u"<null>", u"($", u")"},
-        {u"2", u"14", u"$ ", u"<null>", u"($ ", u")"},
-        {u"1", u"5", u"<null>", u"$", u"-", u"$"},
+        {u"0", u"1", u"$", u"<null>", u"-$", u"<null>"}, {u"0", u"0", u"$", u"<null>", u"($", u")"},
+        {u"2", u"14", u"$ ", u"<null>", u"($ ", u")"},   {u"1", u"5", u"<null>", u"$", u"-", u"$"},
         {u"3", u"15", u"<null>", u" $", u"(", u" $)"},
     };
     for (const CurrencyCase& c : cases) {
@@ -107,7 +105,8 @@ TEST_F(NumberFormatTest, CurrencyFormsFollowTheLocale) {
         FreeNumberFormatTable(table);
         AppendDefaultNumberFormats(table, TheLocale());
         for (int f : {3, 4}) {
-            EXPECT_EQ(Str(table[f].PositivePrefix()), c.posPrefix) << Utf16ToUtf8(c.position) << Utf16ToUtf8(c.negative);
+            EXPECT_EQ(Str(table[f].PositivePrefix()), c.posPrefix)
+                << Utf16ToUtf8(c.position) << Utf16ToUtf8(c.negative);
             EXPECT_EQ(Str(table[f].PositiveSuffix()), c.posSuffix);
             EXPECT_EQ(Str(table[f].NegativePrefix()), c.negPrefix);
             EXPECT_EQ(Str(table[f].NegativeSuffix()), c.negSuffix);

@@ -23,9 +23,9 @@ TEST_F(LookupTest, VLookupAndHLookup) {
     FillTable();
     const TextCase texts[] = {
         {u"=VLookup(20, A2:C5, 2)", u"twenty"},
-        {u"=VLookup(25, A2:C5, 2)", u"twenty"},    // the last lower key of an unsorted column
+        {u"=VLookup(25, A2:C5, 2)", u"twenty"},         // the last lower key of an unsorted column
         {u"=VLookup(\"b\", A2:C5, 2, FALSE)", u"bee"},  // texts regardless of case
-        {u"=VLookup(30, A2:C5, 3)", u"thirty!"},   // a formula's result
+        {u"=VLookup(30, A2:C5, 3)", u"thirty!"},        // a formula's result
         {u"=HLookup(\"ten\", B2:C3, 2)", u"thirty"},
     };
     for (const auto& c : texts) EXPECT_EQ(Text(c.formula), c.want) << Utf16ToUtf8(c.formula);
@@ -52,10 +52,11 @@ TEST_F(LookupTest, Match) {
     Enter("G2", u"3");
     Enter("G3", u"1");
     const NumberCase numbers[] = {
-        {u"=Match(3, E1:E3)", 2},      {u"=Match(4, E1:E3)", 2},     {u"=Match(9, E1:E3)", 3},
-        {u"=Match(5, E1:E3, 0)", 3},   {u"=Match(4, G1:G3, -1)", 1}, {u"=Match(7, E1:F3)", 2},
+        {u"=Match(3, E1:E3)", 2},     {u"=Match(4, E1:E3)", 2},
+        {u"=Match(9, E1:E3)", 3},     {u"=Match(5, E1:E3, 0)", 3},
+        {u"=Match(4, G1:G3, -1)", 1}, {u"=Match(7, E1:F3)", 2},
         {u"=Match(3, G1:G3, -1)", 2}, {u"=Match(0, G1:G3, -1)", 3},
-        {u"=Match(7, E1:F3, 0)", 2},   // row by row: E1, F1, ...
+        {u"=Match(7, E1:F3, 0)", 2},  // row by row: E1, F1, ...
     };
     for (const auto& c : numbers) EXPECT_EQ(Num(c.formula), c.want) << Utf16ToUtf8(c.formula);
     const ErrorCase errors[] = {
@@ -92,10 +93,8 @@ TEST_F(LookupTest, IndexGivesAReference) {
     EXPECT_EQ(Num(u"=Sum(Index(A1:C3, 2, 3))"), 42);
     EXPECT_EQ(Bool(u"=IsRef(Index(A1:C3, 2, 3))"), 1);
     const ErrorCase errors[] = {
-        {u"=Index(A1:C3, 2, 3, 2)", kValueErrNA},
-        {u"=Index(A1:C3, 4, 1)", kValueErrRef},
-        {u"=Index(A1:C3, 1, 0)", kValueErrRef},
-        {u"=Index(A1:C3, 1e10, 1)", kValueErrRef},
+        {u"=Index(A1:C3, 2, 3, 2)", kValueErrNA}, {u"=Index(A1:C3, 4, 1)", kValueErrRef},
+        {u"=Index(A1:C3, 1, 0)", kValueErrRef},   {u"=Index(A1:C3, 1e10, 1)", kValueErrRef},
         {u"=Index(5, 1, 1)", kValueErrRef},
     };
     for (const auto& c : errors) EXPECT_EQ(Err(c.formula), c.want) << Utf16ToUtf8(c.formula);
@@ -103,8 +102,8 @@ TEST_F(LookupTest, IndexGivesAReference) {
 
 TEST_F(LookupTest, RowsColumnsRowColumn) {
     const NumberCase cases[] = {
-        {u"=Rows(A1:C3)", 3},   {u"=Columns(A1:C5)", 3}, {u"=Column(C2:D4)", 3},
-        {u"=Row(C2:D4)", 2},    {u"=Row(Sheet2!B7)", 7}, {u"=Columns(A1:A16384)", 1},
+        {u"=Rows(A1:C3)", 3}, {u"=Columns(A1:C5)", 3}, {u"=Column(C2:D4)", 3},
+        {u"=Row(C2:D4)", 2},  {u"=Row(Sheet2!B7)", 7}, {u"=Columns(A1:A16384)", 1},
     };
     for (const auto& c : cases) EXPECT_EQ(Num(c.formula), c.want) << Utf16ToUtf8(c.formula);
     EXPECT_EQ(Err(u"=Rows(5)"), kValueErrValue);

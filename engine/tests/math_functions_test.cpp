@@ -10,11 +10,13 @@
 namespace {
 
 enum : int {
+    // clang-format off
     kAbs = 0, kCount = 1, kCountA = 2, kSum = 3, kProduct = 4, kAverage = 5, kMax = 6, kMin = 7,
     kPi = 14, kLn = 15, kSign = 17, kAnd = 18, kOr = 19, kNot = 20, kCeiling = 21, kInt = 24, kRound = 25,
     kVar = 33, kVarP = 34, kStdev = 35, kStdevP = 36, kIf = 37, kLog = 61, kFloor = 62, kTrunc = 63,
     kAsinh = 64, kAcosh = 65, kAtanh = 66, kFact = 67, kPermut = 68, kCombin = 69, kRand = 82, kAtan2 = 83,
     kRoundUp = 85, kRoundDown = 86, kEven = 87, kOdd = 88, kMod = 89, kPower = 102, kCountblank = 103,
+    // clang-format on
 };
 
 class MathTest : public EvalTest {
@@ -91,22 +93,14 @@ TEST_F(MathTest, ErrorResults) {
         std::initializer_list<double> args;
         uint32_t want;
     } cases[] = {
-        {kFloor, {0, 1}, kValueErrNum},
-        {kFloor, {5, 0}, kValueErrDiv0},
-        {kFloor, {5, -1}, kValueErrNum},
-        {kCeiling, {-5, 2}, kValueErrValue},
-        {kCeiling, {5, -2}, kValueErrValue},
-        {kMod, {5, 0}, kValueErrDiv0},
-        {kAtan2, {0, 0}, kValueErrDiv0},
-        {kLn, {0}, kValueErrNum},
-        {kLog, {8, -2}, kValueErrNum},
-        {kPower, {0, 0}, kValueErrNum},
-        {kFact, {-1}, kValueErrNum},
-        {kFact, {200}, kValueErrNum},  // overflow, stored as #NUM!
-        {kPermut, {2, 3}, kValueErrNum},
-        {kCombin, {-1, 0}, kValueErrNum},
-        {kAcosh, {0.5}, kValueErrNum},
-        {kAtanh, {1}, kValueErrNum},
+        {kFloor, {0, 1}, kValueErrNum},      {kFloor, {5, 0}, kValueErrDiv0},
+        {kFloor, {5, -1}, kValueErrNum},     {kCeiling, {-5, 2}, kValueErrValue},
+        {kCeiling, {5, -2}, kValueErrValue}, {kMod, {5, 0}, kValueErrDiv0},
+        {kAtan2, {0, 0}, kValueErrDiv0},     {kLn, {0}, kValueErrNum},
+        {kLog, {8, -2}, kValueErrNum},       {kPower, {0, 0}, kValueErrNum},
+        {kFact, {-1}, kValueErrNum},         {kFact, {200}, kValueErrNum},  // overflow, stored as #NUM!
+        {kPermut, {2, 3}, kValueErrNum},     {kCombin, {-1, 0}, kValueErrNum},
+        {kAcosh, {0.5}, kValueErrNum},       {kAtanh, {1}, kValueErrNum},
         {kAtanh, {-1}, kValueErrNum},
     };
     for (const auto& c : cases) EXPECT_EQ(Err(c.id, c.args), c.want) << "function " << c.id;
@@ -127,12 +121,12 @@ TEST_F(MathTest, RoundingWithLargeDigitCounts) {
         std::initializer_list<double> args;
         double want;
     } cases[] = {
-        {kRound, {2.5, 400}, 2.5},      {kRound, {2.5, 310}, 2.5},      {kRound, {-2.5, 1e308}, -2.5},
-        {kRoundUp, {2.5, 400}, 2.5},    {kRoundDown, {2.5, 400}, 2.5},  {kTrunc, {2.5, 400}, 2.5},
-        {kRound, {1e300, 5}, 1e300},    {kRoundUp, {-2.25, 400}, -2.25},
-        {kRound, {2.5, -400}, 0},       {kRoundUp, {2.5, -400}, 0},     {kRoundDown, {2.5, -400}, 0},
-        {kTrunc, {2.5, -400}, 0},       {kRoundUp, {2.5, -310}, 0},     {kRound, {4e307, -308}, 0},
-        {kRound, {2.5, 300}, 2.5},      {kRoundUp, {2.5, 15}, 2.5},
+        {kRound, {2.5, 400}, 2.5},   {kRound, {2.5, 310}, 2.5},       {kRound, {-2.5, 1e308}, -2.5},
+        {kRoundUp, {2.5, 400}, 2.5}, {kRoundDown, {2.5, 400}, 2.5},   {kTrunc, {2.5, 400}, 2.5},
+        {kRound, {1e300, 5}, 1e300}, {kRoundUp, {-2.25, 400}, -2.25}, {kRound, {2.5, -400}, 0},
+        {kRoundUp, {2.5, -400}, 0},  {kRoundDown, {2.5, -400}, 0},    {kTrunc, {2.5, -400}, 0},
+        {kRoundUp, {2.5, -310}, 0},  {kRound, {4e307, -308}, 0},      {kRound, {2.5, 300}, 2.5},
+        {kRoundUp, {2.5, 15}, 2.5},
     };
     for (const auto& c : cases) EXPECT_EQ(Num(c.id, c.args), c.want) << "function " << c.id;
 }
@@ -143,9 +137,11 @@ TEST_F(MathTest, CombinationsAreExactProducts) {
         std::initializer_list<double> args;
         double want;
     } cases[] = {
+        // clang-format off
         {kCombin, {200, 2}, 19900}, {kCombin, {170, 2}, 14365},      {kCombin, {5.5, 2}, 10},
         {kCombin, {5.2, 2.5}, 30},  {kCombin, {60, 30}, 118264581564861424.0}, {kCombin, {7, 0}, 1},
         {kCombin, {0, 0}, 1},       {kPermut, {200, 3}, 7880400},     {kPermut, {5.2, 2.5}, 60},
+        // clang-format on
         {kPermut, {9, 0}, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(Num(c.id, c.args), c.want) << "function " << c.id;

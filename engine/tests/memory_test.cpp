@@ -86,7 +86,8 @@ TEST_F(MemoryTest, HeapBlocksKeepTheirBytesAcrossSizeClasses) {
         auto* grown = static_cast<uint8_t*>(HeapReAllocBlock(block, size));
         ASSERT_NE(grown, nullptr) << size;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % 16, 0u) << size;
-        for (size_t b = 0; b < std::min(had, size); ++b) ASSERT_EQ(grown[b], uint8_t(b * 7 + i)) << had << " -> " << size;
+        for (size_t b = 0; b < std::min(had, size); ++b)
+            ASSERT_EQ(grown[b], uint8_t(b * 7 + i)) << had << " -> " << size;
         block = grown;
         EXPECT_EQ(AppHeapBlockCount(), 1u);
     }
@@ -250,12 +251,12 @@ TEST_F(MemoryTest, ArraysGrowByTheRule) {
     struct Case {
         int32_t from, to, growBy, capacity;
     } cases[] = {
-        {0, 1, 0, 1},        // exact on first allocation
-        {1, 2, 0, 5},        // step at least 4
-        {100, 101, 0, 112},  // step size / 8
+        {0, 1, 0, 1},              // exact on first allocation
+        {1, 2, 0, 5},              // step at least 4
+        {100, 101, 0, 112},        // step size / 8
         {20000, 20001, 0, 21024},  // step at most 1024
-        {10, 11, 3, 13},     // an explicit grow-by
-        {10, 40, 0, 40},     // at least what is asked
+        {10, 11, 3, 13},           // an explicit grow-by
+        {10, 40, 0, 40},           // at least what is asked
     };
     for (const Case& c : cases) {
         PtrArray a;
@@ -292,9 +293,9 @@ TEST_F(MemoryTest, ArrayInsertAndRemove) {
     for (int i = 0; i < 5; ++i) WordArraySetAtGrow(a, i, uint16_t(i));
     ArrayInsertAt(a, 1, uint16_t(9), 2);  // 0 9 9 1 2 3 4
     ArrayInsertAt(a, 9, uint16_t(7), 1);  // beyond the end: 0 9 9 1 2 3 4 0 0 7
-    ArrayRemoveAtClamped(a, 8, 10);      // 0 9 9 1 2 3 4 0
-    ArrayRemoveAtClamped(a, 20, 1);      // nothing
-    ArrayRemoveAt(a, 0, 1);              // 9 9 1 2 3 4 0
+    ArrayRemoveAtClamped(a, 8, 10);       // 0 9 9 1 2 3 4 0
+    ArrayRemoveAtClamped(a, 20, 1);       // nothing
+    ArrayRemoveAt(a, 0, 1);               // 9 9 1 2 3 4 0
     std::vector<uint16_t> got(a.data, a.data + a.size);
     EXPECT_EQ(got, (std::vector<uint16_t>{9, 9, 1, 2, 3, 4, 0}));
     ArrayFree(a);

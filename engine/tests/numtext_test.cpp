@@ -10,10 +10,12 @@ TEST(NumberText, FixedRoundsExactTiesAwayFromZero) {
         int decimals;
         const char* text;
     } cases[] = {
+        // clang-format off
         {2.5, 0, "3"},         {-2.5, 0, "-3"},       {0.125, 2, "0.13"},     {3.5, 0, "4"},
         {2.675, 2, "2.67"},    {1.005, 2, "1.00"},    {0, 2, "0.00"},         {-0.001, 2, "-0.00"},
         {9.995, 2, "9.99"},    {9.5, 0, "10"},        {999.9996, 3, "1000.000"}, {123456789, 2, "123456789.00"},
         {1e20, 0, "100000000000000000000"},          {1.0 / 3, 14, "0.33333333333333"},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(FixedNumberText(c.x, c.decimals), c.text) << c.x << " " << c.decimals;
 }

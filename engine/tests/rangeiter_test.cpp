@@ -138,16 +138,12 @@ TEST_F(RangeIterTest, DataEdgesDownAndUp) {
         int (*edge)(const Worksheet&, int, int);
         int row, expected;
     } cases[] = {
-        {SheetDataEdgeDown, 2, 5},       // top of a block to its end
-        {SheetDataEdgeDown, 5, 9},       // end of a block to the next filled cell
-        {SheetDataEdgeDown, 0, 2},       // from an empty cell
-        {SheetDataEdgeDown, 9, 16383},   // nothing below
-        {SheetDataEdgeDown, 16383, 16383},
-        {SheetDataEdgeUp, 5, 2},
-        {SheetDataEdgeUp, 9, 5},
-        {SheetDataEdgeUp, 2, 0},
-        {SheetDataEdgeUp, 16000, 9},
-        {SheetDataEdgeUp, 0, 0},
+        {SheetDataEdgeDown, 2, 5},      // top of a block to its end
+        {SheetDataEdgeDown, 5, 9},      // end of a block to the next filled cell
+        {SheetDataEdgeDown, 0, 2},      // from an empty cell
+        {SheetDataEdgeDown, 9, 16383},  // nothing below
+        {SheetDataEdgeDown, 16383, 16383}, {SheetDataEdgeUp, 5, 2},     {SheetDataEdgeUp, 9, 5},
+        {SheetDataEdgeUp, 2, 0},           {SheetDataEdgeUp, 16000, 9}, {SheetDataEdgeUp, 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.edge(*sheet, 1, c.row), c.expected) << c.row;
 }
@@ -159,10 +155,10 @@ TEST_F(RangeIterTest, DataEdgesRightAndLeft) {
         int (*edge)(const Worksheet&, int, int);
         int column, row, expected;
     } cases[] = {
-        {SheetDataEdgeRight, 2, 0, 4},   {SheetDataEdgeRight, 4, 0, 8},  {SheetDataEdgeRight, 8, 0, 255},
-        {SheetDataEdgeRight, 0, 5, 255},  // an unstored row
-        {SheetDataEdgeLeft, 4, 0, 2},    {SheetDataEdgeLeft, 8, 0, 4},   {SheetDataEdgeLeft, 2, 0, 0},
-        {SheetDataEdgeLeft, 7, 5, 0},
+        {SheetDataEdgeRight, 2, 0, 4},   {SheetDataEdgeRight, 4, 0, 8},
+        {SheetDataEdgeRight, 8, 0, 255}, {SheetDataEdgeRight, 0, 5, 255},  // an unstored row
+        {SheetDataEdgeLeft, 4, 0, 2},    {SheetDataEdgeLeft, 8, 0, 4},
+        {SheetDataEdgeLeft, 2, 0, 0},    {SheetDataEdgeLeft, 7, 5, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.edge(*sheet, c.column, c.row), c.expected) << c.column;
 }

@@ -260,7 +260,8 @@ TEST_F(RecalcTest, OneRecalculationSettlesSumsOverFormulaRanges) {
             sum += v;
         }
     for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kCols; ++c) ASSERT_EQ(NumberAt(c, r), want[r * kCols + c]) << "row " << r << " column " << c;
+        for (int c = 0; c < kCols; ++c)
+            ASSERT_EQ(NumberAt(c, r), want[r * kCols + c]) << "row " << r << " column " << c;
     EXPECT_EQ(e1->result.Number(), sum);
     EXPECT_EQ(e2->result.Number(), sum);
 }
@@ -273,14 +274,14 @@ TEST_F(RecalcTest, OneRecalculationSettlesSumsOverFormulaRanges) {
 // it see the new program.
 TEST_F(RecalcTest, AProgramFreedOrRewrittenIsNotServedStale) {
     PutNumber(0, 0, 5);  // A1
-    Program times2;  // B1 = $A$1*2+1
+    Program times2;      // B1 = $A$1*2+1
     times2.Cell(0, 0).Num(2).Op(kOpMultiply).Num(1).Op(kOpAdd);
     const int32_t first = times2.PoolId();
     FormulaRec* b1 = PutProgramId(*sheet, 1, 0, first);
     for (int pass = 0; pass < 3; ++pass) RecalcAll(CurrentSession().chain);
     EXPECT_EQ(b1->result.Number(), 11);
     SheetStoreCell(*sheet, 1, 0, CellRecord{});  // frees the program
-    Program times3;  // C1 = $A$1*3+1, as long as the one before
+    Program times3;                              // C1 = $A$1*3+1, as long as the one before
     times3.Cell(0, 0).Num(3).Op(kOpMultiply).Num(1).Op(kOpAdd);
     const int32_t second = times3.PoolId();
     ASSERT_EQ(second, first) << "a freed slot is the first one reused";
@@ -381,6 +382,5 @@ TEST_F(RecalcTest, ABrokenRecalculationLeavesTheRestMarkedForTheNext) {
     EXPECT_EQ(b->result.Number(), kRows);
     EXPECT_FALSE(WorkbookHeld());
 }
-
 
 }  // namespace

@@ -14,12 +14,12 @@ class RefAdjustTest : public CommandTest {};
 
 struct ShiftCase {
     const char* name;
-    const char* cell;        // where the formula is typed
+    const char* cell;  // where the formula is typed
     const char16_t* formula;
     bool insert;
     bool columns;
-    int first, last;         // rows (1-based) or columns (0-based)
-    const char* movedTo;     // where the formula is afterwards
+    int first, last;      // rows (1-based) or columns (0-based)
+    const char* movedTo;  // where the formula is afterwards
     const char16_t* expect;
 };
 

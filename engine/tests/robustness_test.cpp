@@ -29,25 +29,28 @@ protected:
 
 // A random expression of the formula grammar.
 std::u16string RandomExpression(std::mt19937& rng, int depth) {
-    static const char16_t* const kOperands[] = {u"1", u"2.5", u"A1", u"$B$2", u"C$3:$D4", u"\"s\"\"q\"", u"true",
-                                                u"!!NA", u"Sheet2!A1", u"'Sheet1:Sheet3'!A1:B2", u"10:30", u"1/2/3",
-                                                u"Pi()", u"!!Ref"};
-    static const char16_t* const kOperators[] = {u"+", u"-", u"*", u"/", u"^", u"&", u"=", u"<", u">", u"<=", u">=", u"<>"};
+    static const char16_t* const kOperands[] = {
+        u"1",          u"2.5",   u"A1",   u"$B$2",      u"C$3:$D4",
+        u"\"s\"\"q\"", u"true",  u"!!NA", u"Sheet2!A1", u"'Sheet1:Sheet3'!A1:B2",
+        u"10:30",      u"1/2/3", u"Pi()", u"!!Ref"};
+    static const char16_t* const kOperators[] = {u"+", u"-", u"*", u"/",  u"^",  u"&",
+                                                 u"=", u"<", u">", u"<=", u">=", u"<>"};
     static const char16_t* const kFunctions[] = {u"Sum", u"If", u"Max", u"Round", u"Left", u"Mid"};
     auto operand = [&]() -> std::u16string {
         unsigned pick = depth > 0 ? rng() % 8 : 0;
         switch (pick) {
-        case 1: return u"(" + RandomExpression(rng, depth - 1) + u")";
-        case 2: return u"-" + RandomExpression(rng, 0);
-        case 3: return RandomExpression(rng, 0) + u"%";
-        case 4: case 5: {
-            std::u16string f = kFunctions[rng() % 6];
-            int args = 1 + int(rng() % 3);
-            std::u16string t = f + u"(";
-            for (int i = 0; i < args; ++i) t += (i ? u"," : u"") + RandomExpression(rng, depth - 1);
-            return t + u")";
-        }
-        default: return kOperands[rng() % (sizeof kOperands / sizeof kOperands[0])];
+            case 1: return u"(" + RandomExpression(rng, depth - 1) + u")";
+            case 2: return u"-" + RandomExpression(rng, 0);
+            case 3: return RandomExpression(rng, 0) + u"%";
+            case 4:
+            case 5: {
+                std::u16string f = kFunctions[rng() % 6];
+                int args = 1 + int(rng() % 3);
+                std::u16string t = f + u"(";
+                for (int i = 0; i < args; ++i) t += (i ? u"," : u"") + RandomExpression(rng, depth - 1);
+                return t + u")";
+            }
+            default: return kOperands[rng() % (sizeof kOperands / sizeof kOperands[0])];
         }
     };
     std::u16string t = operand();
@@ -64,18 +67,18 @@ std::u16string RandomStatements(std::mt19937& rng, int depth) {
         unsigned pick = depth > 0 ? rng() % 5 : rng() % 2;
         std::u16string e = RandomExpression(rng, 1);
         switch (pick) {
-        case 0: t += u" x = " + e; break;
-        case 1: t += u" MsgBox(y & " + e + u")"; break;
-        case 2: {
-            t += u" if x > " + e + u" then" + RandomStatements(rng, depth - 1);
-            int elsifs = int(rng() % 3);
-            for (int k = 0; k < elsifs; ++k) t += u" elsif y then" + RandomStatements(rng, depth - 1);
-            if (rng() % 2) t += u" else" + RandomStatements(rng, depth - 1);
-            t += u" end";
-            break;
-        }
-        case 3: t += u" while x < 3 do x = x + 1" + RandomStatements(rng, depth - 1) + u" end"; break;
-        default: t += u" y = If(x, " + e + u", 0)"; break;
+            case 0: t += u" x = " + e; break;
+            case 1: t += u" MsgBox(y & " + e + u")"; break;
+            case 2: {
+                t += u" if x > " + e + u" then" + RandomStatements(rng, depth - 1);
+                int elsifs = int(rng() % 3);
+                for (int k = 0; k < elsifs; ++k) t += u" elsif y then" + RandomStatements(rng, depth - 1);
+                if (rng() % 2) t += u" else" + RandomStatements(rng, depth - 1);
+                t += u" end";
+                break;
+            }
+            case 3: t += u" while x < 3 do x = x + 1" + RandomStatements(rng, depth - 1) + u" end"; break;
+            default: t += u" y = If(x, " + e + u", 0)"; break;
         }
     }
     return t;

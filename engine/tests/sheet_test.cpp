@@ -52,11 +52,7 @@ TEST_F(SheetTest, EffectiveStyles) {
     struct Case {
         int cellStyle, rowStyle, columnStyle, effective;
     } cases[] = {
-        {-1, 0, 3, 3},
-        {-1, 2, 3, 2},
-        {0, 2, 3, 0},
-        {5, 2, 3, 5},
-        {-1, 0, 0, 0},
+        {-1, 0, 3, 3}, {-1, 2, 3, 2}, {0, 2, 3, 0}, {5, 2, 3, 5}, {-1, 0, 0, 0},
     };
     int row = 0;
     for (const Case& c : cases) {

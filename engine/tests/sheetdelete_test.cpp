@@ -32,14 +32,10 @@ TEST_F(SheetDeleteTest, ThreeDReferencesFollowTheSheets) {
         uint8_t first, last;
         Ref expected;
     } cases[] = {
-        {1, 1, 2, {kOpRange3D, 1, 1}},
-        {1, 1, 1, {kOpDeletedRange3D, 1, 1}},
-        {1, 0, 0, {kOpRange3D, 0, 0}},
-        {1, 2, 2, {kOpRange3D, 1, 1}},
-        {1, 0, 2, {kOpRange3D, 0, 1}},
-        {0, 0, 0, {kOpDeletedRange3D, 0, 0}},
-        {0, 0, 2, {kOpRange3D, 0, 1}},
-        {0, kNoFirstSheet, kNoLastSheet, {kOpRange3D, kNoFirstSheet, kNoLastSheet}},
+        {1, 1, 2, {kOpRange3D, 1, 1}}, {1, 1, 1, {kOpDeletedRange3D, 1, 1}},
+        {1, 0, 0, {kOpRange3D, 0, 0}}, {1, 2, 2, {kOpRange3D, 1, 1}},
+        {1, 0, 2, {kOpRange3D, 0, 1}}, {0, 0, 0, {kOpDeletedRange3D, 0, 0}},
+        {0, 0, 2, {kOpRange3D, 0, 1}}, {0, kNoFirstSheet, kNoLastSheet, {kOpRange3D, kNoFirstSheet, kNoLastSheet}},
     };
     for (const Case& c : cases) {
         uint8_t* blob = AreaProgram(c.first, c.last);

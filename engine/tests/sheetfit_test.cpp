@@ -138,7 +138,7 @@ TEST_F(SheetFitTest, ClearingWholeColumnsAndRowsResetsThem) {
     SheetClearFormats(*sheet, CellRange{3, 0, 3, kLastColumn});
     EXPECT_EQ(SheetRowRecord(*sheet, 3)->style, 0);
     EXPECT_EQ(SheetRowHeight(*sheet, 3), 700);  // a custom height stays
-    EXPECT_EQ(StyleOf("F4"), 0);                 // the column style no longer shows there
+    EXPECT_EQ(StyleOf("F4"), 0);                // the column style no longer shows there
     EXPECT_EQ(StyleOf("F5"), bold);
     SheetClearAll(*sheet, CellRange{3, 0, 3, kLastColumn});
     EXPECT_EQ(SheetRowHeight(*sheet, 3), sheet->defaultRowHeight);

@@ -15,23 +15,25 @@ protected:
         EvalTest::SetUp();
         InitSortOptions(CurrentSession().settings.sort);
     }
-    void Select(int c1, int r1, int c2, int r2) { sheet->selection.range = CellRange{int16_t(r1), int16_t(c1), int16_t(r2), int16_t(c2)}; }
+    void Select(int c1, int r1, int c2, int r2) {
+        sheet->selection.range = CellRange{int16_t(r1), int16_t(c1), int16_t(r2), int16_t(c2)};
+    }
     // A short description of a cell's kind and value.
     std::string Kind(int column, int row) {
         const CellValue* v = SheetCellResultPtr(*sheet, column, row);
         if (!v) return "missing";
         switch (v->Type()) {
-        case kValueEmpty: return "empty";
-        case kValueNumber: return "n" + std::to_string(int(v->Number()));
-        case kValueDate: return "d" + std::to_string(int(v->Number()));
-        case kValueBool: return v->Bool() ? "TRUE" : "FALSE";
-        case kValueError: return "e" + std::to_string(v->ErrorCode());
-        case kValueText: {
-            std::string s = "t";
-            for (const char16_t* p = ValueText(*v); *p; ++p) s += char(*p);
-            return s;
-        }
-        default: return "?";
+            case kValueEmpty: return "empty";
+            case kValueNumber: return "n" + std::to_string(int(v->Number()));
+            case kValueDate: return "d" + std::to_string(int(v->Number()));
+            case kValueBool: return v->Bool() ? "TRUE" : "FALSE";
+            case kValueError: return "e" + std::to_string(v->ErrorCode());
+            case kValueText: {
+                std::string s = "t";
+                for (const char16_t* p = ValueText(*v); *p; ++p) s += char(*p);
+                return s;
+            }
+            default: return "?";
         }
     }
     std::vector<std::string> Column(int column, int r1, int r2) {

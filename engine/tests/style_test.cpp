@@ -20,11 +20,16 @@ TEST_F(StyleTest, BorderSettersChangeOnlyTheirBits) {
         int value;
         uint16_t bits;
     } cases[] = {
-        {SetStyleTopBorder, 0, 7, 0x0007},       {SetStyleRightBorder, 0, 7, 0x01C0},
-        {SetStyleTopBorderColor, 0, 127, 0xFE00}, {SetStyleBottomBorder, 5, 7, 0x01C0},
-        {SetStyleBottomBorderColor, 5, 127, 0xFE00}, {SetStyleLeftBorderColor, 6, 127, 0x007F},
-        {SetStyleRightBorderColor, 6, 127, 0x3F80}, {SetStylePattern, 5, 63, 0x003F},
-        {SetStylePatternColor, 4, 127, 0x007F},   {SetStyleHAlign, 7, 7, 0x0007},
+        {SetStyleTopBorder, 0, 7, 0x0007},
+        {SetStyleRightBorder, 0, 7, 0x01C0},
+        {SetStyleTopBorderColor, 0, 127, 0xFE00},
+        {SetStyleBottomBorder, 5, 7, 0x01C0},
+        {SetStyleBottomBorderColor, 5, 127, 0xFE00},
+        {SetStyleLeftBorderColor, 6, 127, 0x007F},
+        {SetStyleRightBorderColor, 6, 127, 0x3F80},
+        {SetStylePattern, 5, 63, 0x003F},
+        {SetStylePatternColor, 4, 127, 0x007F},
+        {SetStyleHAlign, 7, 7, 0x0007},
         {SetStyleVAlign, 7, 7, 0x0070},
     };
     for (const Case& c : cases) {
@@ -156,7 +161,7 @@ TEST_F(StyleTest, MergeFontSizesAndBold) {
     } cases[] = {
         {kFontMaskSize, 200, 400, 210, 400, false, 200, 400},  // both 10 points
         {kFontMaskSize, 200, 400, 230, 400, true, 220, 400},
-        {kFontMaskBold, 200, 700, 200, 600, true, 200, 400},   // 600 is not bold
+        {kFontMaskBold, 200, 700, 200, 600, true, 200, 400},  // 600 is not bold
         {kFontMaskBold, 200, 400, 200, 700, true, 200, 700},
         {kFontMaskBold, 200, 600, 200, 400, false, 200, 600},  // neither is 700
     };

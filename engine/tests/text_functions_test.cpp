@@ -42,10 +42,12 @@ TEST_F(TextFunctionTest, TextResults) {
 
 TEST_F(TextFunctionTest, NumberResults) {
     const NumberCase cases[] = {
+        // clang-format off
         {u"=Len(\"a\"\"b\")", 3}, {u"=Len(\"\")", 0},       {u"=Len(12.5)", 4},
         {u"=Find(\"b\", \"abcb\")", 2}, {u"=Find(\"b\", \"abcb\", 3)", 4}, {u"=Find(\"\", \"abc\", 2)", 2},
         {u"=Code(\"A\")", 65},    {u"=Value(\"12\")", 12},  {u"=N(TRUE)", 1},
         {u"=N(1/0)", 7},          {u"=N(\"5\")", 0},        {u"=N(5)", 5},
+        // clang-format on
         {u"=Len(Rept(\"x\", 2000))", 999},
         {u"=Len(Rept(\"ab\", 600))", 998},
         {u"=Len(Rept(\"x\", 2000000000))", 999},
@@ -57,14 +59,20 @@ TEST_F(TextFunctionTest, NumberResults) {
 
 TEST_F(TextFunctionTest, ErrorResults) {
     const ErrorCase cases[] = {
-        {u"=Left(\"abc\", -1)", kValueErrValue},  {u"=Right(\"abc\", -1)", kValueErrValue},
-        {u"=Mid(\"abc\", 0, 1)", kValueErrValue},  {u"=Mid(\"abc\", 1, -1)", kValueErrValue},
+        {u"=Left(\"abc\", -1)", kValueErrValue},
+        {u"=Right(\"abc\", -1)", kValueErrValue},
+        {u"=Mid(\"abc\", 0, 1)", kValueErrValue},
+        {u"=Mid(\"abc\", 1, -1)", kValueErrValue},
         {u"=Replace(\"abc\", 0.5, 1, \"x\")", kValueErrValue},
         {u"=Substitute(\"abc\", \"a\", \"b\", 0)", kValueErrValue},
-        {u"=Rept(\"x\", -1)", kValueErrValue},    {u"=Find(\"B\", \"abc\")", kValueErrValue},
-        {u"=Find(\"a\", \"abc\", 0)", kValueErrValue}, {u"=Find(\"a\", \"abc\", 4)", kValueErrValue},
-        {u"=Code(\"\")", kValueErrValue},         {u"=Char(0.5)", kValueErrValue},
-        {u"=Value(\"abc\")", kValueErrValue},     {u"=Len(1/0)", kValueErrDiv0},
+        {u"=Rept(\"x\", -1)", kValueErrValue},
+        {u"=Find(\"B\", \"abc\")", kValueErrValue},
+        {u"=Find(\"a\", \"abc\", 0)", kValueErrValue},
+        {u"=Find(\"a\", \"abc\", 4)", kValueErrValue},
+        {u"=Code(\"\")", kValueErrValue},
+        {u"=Char(0.5)", kValueErrValue},
+        {u"=Value(\"abc\")", kValueErrValue},
+        {u"=Len(1/0)", kValueErrDiv0},
         {u"=Upper(Na())", kValueErrNA},
     };
     for (const auto& c : cases) EXPECT_EQ(Err(c.formula), c.want) << Utf16ToUtf8(c.formula);

@@ -39,20 +39,20 @@ protected:
     // A random entry for the cell at (column, row).
     std::u16string RandomEntry(int column) {
         switch (column == 0 ? Pick(3) : Pick(6)) {
-        case 0: return Utf8ToUtf16(std::to_string(Pick(200) - 50));
-        case 1: return Utf8ToUtf16(std::string(1, char('a' + Pick(26))) + std::to_string(Pick(9)));
-        case 2: return Pick(2) ? u"TRUE" : u"1.5";
-        case 3: {
-            int c = Pick(column);
-            return Utf8ToUtf16("=" + A1(c, Pick(kRows)) + "*2+" + std::to_string(Pick(5)));
-        }
-        case 4: {
-            int c = Pick(column);
-            int r1 = Pick(kRows), r2 = Pick(kRows);
-            if (r1 > r2) std::swap(r1, r2);
-            return Utf8ToUtf16("=Sum(" + A1(c, r1) + ":" + A1(c, r2) + ")+$A$" + std::to_string(Pick(kRows) + 1));
-        }
-        default: return Utf8ToUtf16("=If(" + A1(Pick(column), Pick(kRows)) + ">10, 1, \"small\")");
+            case 0: return Utf8ToUtf16(std::to_string(Pick(200) - 50));
+            case 1: return Utf8ToUtf16(std::string(1, char('a' + Pick(26))) + std::to_string(Pick(9)));
+            case 2: return Pick(2) ? u"TRUE" : u"1.5";
+            case 3: {
+                int c = Pick(column);
+                return Utf8ToUtf16("=" + A1(c, Pick(kRows)) + "*2+" + std::to_string(Pick(5)));
+            }
+            case 4: {
+                int c = Pick(column);
+                int r1 = Pick(kRows), r2 = Pick(kRows);
+                if (r1 > r2) std::swap(r1, r2);
+                return Utf8ToUtf16("=Sum(" + A1(c, r1) + ":" + A1(c, r2) + ")+$A$" + std::to_string(Pick(kRows) + 1));
+            }
+            default: return Utf8ToUtf16("=If(" + A1(Pick(column), Pick(kRows)) + ">10, 1, \"small\")");
         }
     }
 
@@ -81,8 +81,10 @@ protected:
             if (Chance(30)) SheetSetRowHidden(*sheet, r, true);
             if (Chance(40)) SheetGetRow(*sheet, r)->style = int16_t(RandomStyle());
         }
-        SetColumnsWidth(sheet->columns, uint16_t(Pick(kColumns)), uint16_t(Pick(kColumns) + kColumns), 1000 + Pick(3000));
-        if (Chance(50)) SetColumnsStyle(sheet->columns, uint16_t(Pick(kColumns + 2)), uint16_t(kColumns + 2), RandomStyle());
+        SetColumnsWidth(sheet->columns, uint16_t(Pick(kColumns)), uint16_t(Pick(kColumns) + kColumns),
+                        1000 + Pick(3000));
+        if (Chance(50))
+            SetColumnsStyle(sheet->columns, uint16_t(Pick(kColumns + 2)), uint16_t(kColumns + 2), RandomStyle());
         Put("A1", u"=Sheet1!B3+1", doc->sheets[1]);
         Put("B2", u"=Sum(Sheet1!A1:C10)", doc->sheets[1]);
         DefineName(*doc->names, u"Total", u"=Sum($A$1:$B$5)");
@@ -105,81 +107,82 @@ protected:
     // Runs one random command; returns its name.
     std::string RandomCommand() {
         switch (Pick(10)) {
-        case 0:
-        case 1: {
-            int c = Pick(kColumns), r = Pick(kRows);
-            SelectCells(c, r, c, r);
-            std::u16string text = RandomEntry(c);
-            EXPECT_TRUE(RecordCellEntry(History(), c, r, text.c_str(), DocumentStyle(SheetCellStyle(*sheet, c, r))));
-            return "type " + A1(c, r) + " " + Utf16ToUtf8(text);
-        }
-        case 2: {
-            int first = Pick(kRows), n = 1 + Pick(3);
-            SelectCells(0, first, kLastColumn, first + n - 1);
-            RecordInsertCells(History(), false);
-            return "insert rows " + std::to_string(first + 1) + " +" + std::to_string(n);
-        }
-        case 3: {
-            int first = Pick(kRows), n = 1 + Pick(3);
-            SelectCells(0, first, kLastColumn, first + n - 1);
-            RecordDeleteCells(History(), false);
-            return "delete rows " + std::to_string(first + 1) + " +" + std::to_string(n);
-        }
-        case 4: {
-            int first = Pick(kColumns), n = 1 + Pick(2);
-            SelectCells(first, 0, first + n - 1, kLastRow);
-            if (Chance(50)) {
-                RecordInsertCells(History(), true);
-                return "insert columns " + std::to_string(first) + " +" + std::to_string(n);
+            case 0:
+            case 1: {
+                int c = Pick(kColumns), r = Pick(kRows);
+                SelectCells(c, r, c, r);
+                std::u16string text = RandomEntry(c);
+                EXPECT_TRUE(
+                    RecordCellEntry(History(), c, r, text.c_str(), DocumentStyle(SheetCellStyle(*sheet, c, r))));
+                return "type " + A1(c, r) + " " + Utf16ToUtf8(text);
             }
-            RecordDeleteCells(History(), true);
-            return "delete columns " + std::to_string(first) + " +" + std::to_string(n);
-        }
-        case 5: {
-            SelectBlock();
-            SortOptions& o = CurrentSession().settings.sort;
-            InitSortOptions(o);
-            o.keys[0] = Pick(RangeWidth(sheet->selection.range));
-            o.ascending[0] = Pick(2);
-            o.headerRow = Chance(30);
-            RecordSort(History());
-            return "sort key " + std::to_string(o.keys[0]);
-        }
-        case 6: {
-            SelectBlock();
-            bool down = Chance(50);
-            RecordFill(History(), down, false);
-            return down ? "fill down" : "fill right";
-        }
-        case 7: {
-            SelectBlock(true);
-            int mode = Pick(3);
-            RecordClear(History(), mode);
-            return "clear " + std::to_string(mode);
-        }
-        case 8: {
-            SelectBlock(true);
-            RecordFontToggle(History(), Chance(50) ? FontToggle::Bold : FontToggle::Italic);
-            return "toggle";
-        }
-        default: {
-            SelectBlock(true);
-            CellStyle style;
-            StyleMask mask;
-            SetStyleBackgroundColor(style, 8 + Pick(20));
-            mask.flags[kMaskPatternColor] = 1;
-            SetStyleHAlign(style, Pick(4));
-            mask.flags[kMaskHAlign] = 1;
-            FontRec font;
-            FontMask fontMask;
-            if (Chance(50)) {
-                font.weight = 700;
-                fontMask.flags[kFontMaskBold] = 1;
-                mask.flags[kMaskFont] = 1;
+            case 2: {
+                int first = Pick(kRows), n = 1 + Pick(3);
+                SelectCells(0, first, kLastColumn, first + n - 1);
+                RecordInsertCells(History(), false);
+                return "insert rows " + std::to_string(first + 1) + " +" + std::to_string(n);
             }
-            RecordFormat(History(), style, mask, font, fontMask);
-            return "format";
-        }
+            case 3: {
+                int first = Pick(kRows), n = 1 + Pick(3);
+                SelectCells(0, first, kLastColumn, first + n - 1);
+                RecordDeleteCells(History(), false);
+                return "delete rows " + std::to_string(first + 1) + " +" + std::to_string(n);
+            }
+            case 4: {
+                int first = Pick(kColumns), n = 1 + Pick(2);
+                SelectCells(first, 0, first + n - 1, kLastRow);
+                if (Chance(50)) {
+                    RecordInsertCells(History(), true);
+                    return "insert columns " + std::to_string(first) + " +" + std::to_string(n);
+                }
+                RecordDeleteCells(History(), true);
+                return "delete columns " + std::to_string(first) + " +" + std::to_string(n);
+            }
+            case 5: {
+                SelectBlock();
+                SortOptions& o = CurrentSession().settings.sort;
+                InitSortOptions(o);
+                o.keys[0] = Pick(RangeWidth(sheet->selection.range));
+                o.ascending[0] = Pick(2);
+                o.headerRow = Chance(30);
+                RecordSort(History());
+                return "sort key " + std::to_string(o.keys[0]);
+            }
+            case 6: {
+                SelectBlock();
+                bool down = Chance(50);
+                RecordFill(History(), down, false);
+                return down ? "fill down" : "fill right";
+            }
+            case 7: {
+                SelectBlock(true);
+                int mode = Pick(3);
+                RecordClear(History(), mode);
+                return "clear " + std::to_string(mode);
+            }
+            case 8: {
+                SelectBlock(true);
+                RecordFontToggle(History(), Chance(50) ? FontToggle::Bold : FontToggle::Italic);
+                return "toggle";
+            }
+            default: {
+                SelectBlock(true);
+                CellStyle style;
+                StyleMask mask;
+                SetStyleBackgroundColor(style, 8 + Pick(20));
+                mask.flags[kMaskPatternColor] = 1;
+                SetStyleHAlign(style, Pick(4));
+                mask.flags[kMaskHAlign] = 1;
+                FontRec font;
+                FontMask fontMask;
+                if (Chance(50)) {
+                    font.weight = 700;
+                    fontMask.flags[kFontMaskBold] = 1;
+                    mask.flags[kMaskFont] = 1;
+                }
+                RecordFormat(History(), style, mask, font, fontMask);
+                return "format";
+            }
         }
     }
 };

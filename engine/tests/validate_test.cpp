@@ -35,8 +35,10 @@ bool Valid(const Bytes& code, ProgramKind kind = ProgramKind::Cell, int names = 
 
 // If(TRUE, 1, 2) and If(TRUE, 1) as the compiler lays them out.
 Bytes IfThree(int16_t falseOffset = 6) {
+    // clang-format off
     return Cat({{kOpBool, 1}, Jump(kOpJumpIfFalse, falseOffset), Small(1), Jump(kOpJump, 9), Small(2),
                 Jump(kOpJump, 3), Call(37, 13), kEnd});
+    // clang-format on
 }
 Bytes IfTwo() { return Cat({{kOpBool, 1}, Jump(kOpJumpIfFalse, 6), Small(1), Jump(kOpJump, 3), Call(37, 12), kEnd}); }
 
@@ -62,7 +64,8 @@ TEST_F(ValidateTest, RefusesDamagedPrograms) {
         {"no end", Cat({Num()})},
         {"empty", Bytes{}},
         {"op 0 before the end", Cat({Num(), kEnd, Small(1), kEnd})},
-        {"jump outside", Cat({{kOpBool, 1}, Jump(kOpJumpIfFalse, 200), Small(1), Jump(kOpJump, 3), Call(37, 12), kEnd})},
+        {"jump outside",
+         Cat({{kOpBool, 1}, Jump(kOpJumpIfFalse, 200), Small(1), Jump(kOpJump, 3), Call(37, 12), kEnd})},
         {"jump into an operand", IfThree(7)},
         {"jump backwards", Cat({Small(1), Jump(kOpJump, -7), kEnd})},
         {"function id 199", Cat({Call(199, 0), kEnd})},
@@ -98,7 +101,8 @@ TEST_F(ValidateTest, StringsAreLiveOrBelowTheFileCount) {
 
 TEST_F(ValidateTest, TaskProgramsMayLoopAndCallTaskFunctions) {
     // while TRUE: x = 1 end
-    Bytes loop = Cat({{kOpBool, 1}, Jump(kOpJumpIfFalse, 9), Small(1), {kOpSetVariable, 0, 0}, Jump(kOpJump, -15), kEnd});
+    Bytes loop =
+        Cat({{kOpBool, 1}, Jump(kOpJumpIfFalse, 9), Small(1), {kOpSetVariable, 0, 0}, Jump(kOpJump, -15), kEnd});
     EXPECT_TRUE(Valid(loop, ProgramKind::Task));
     EXPECT_FALSE(Valid(loop, ProgramKind::Cell));
     EXPECT_TRUE(Valid(Cat({Call(157, 0), {kOpPop}, kEnd}), ProgramKind::Task));

@@ -166,11 +166,11 @@ TEST_F(ValueTest, RelativeReferencesWrap) {
         CellPos base;
         int row, col;
     } cases[] = {
-        {{0, uint16_t(0xFF | kColumnRelative)}, {0, 0, 0}, 0, 255},    // column -1 from 0
-        {{0x3FFF, uint16_t(kRowRelative)}, {0, 0, 0}, 16383, 0},      // row -1 from 0
+        {{0, uint16_t(0xFF | kColumnRelative)}, {0, 0, 0}, 0, 255},  // column -1 from 0
+        {{0x3FFF, uint16_t(kRowRelative)}, {0, 0, 0}, 16383, 0},     // row -1 from 0
         {{2, uint16_t(3 | kRowRelative | kColumnRelative)}, {10, 20, 0}, 12, 23},
-        {{2, 3}, {10, 20, 0}, 2, 3},                                   // absolute
-        {{1, uint16_t(10 | kColumnRelative)}, {0, 250, 0}, 1, 4},      // column wraps past IV
+        {{2, 3}, {10, 20, 0}, 2, 3},                               // absolute
+        {{1, uint16_t(10 | kColumnRelative)}, {0, 250, 0}, 1, 4},  // column wraps past IV
     };
     for (const Case& c : cases) {
         uint32_t base = CellPosBase(c.base);

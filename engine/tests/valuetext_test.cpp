@@ -8,13 +8,15 @@ TEST_F(ValueTextTest, GeneralDisplay) {
         double x;
         const char16_t* text;
     } cases[] = {
+        // clang-format off
         {0, u"0"},       {1.0 / 3, u"0.33333333333333"}, {12345678901, u"1.2345678901e10"}, {0.00001234, u"1.234e-5"},
         {-2.5, u"-2.5"}, {1e10, u"10000000000"},        {2e10, u"2e10"},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(ShowNumber(c.x), c.text) << c.x;
     UseWorkbookFormats();
     EXPECT_EQ(ShowNumber(0.125, kFmtShortDate), u"0.125");  // a date format on a number: General
-    EXPECT_EQ(ShowNumber(5, 999), u"5");                     // no such format: General
+    EXPECT_EQ(ShowNumber(5, 999), u"5");                    // no such format: General
 }
 
 TEST_F(ValueTextTest, FixedFormats) {
@@ -77,7 +79,7 @@ TEST_F(ValueTextTest, ValueTexts) {
     struct Case {
         uint32_t code;
         const char16_t* text;
-    } errors[] = {{0, u"!!Null"}, {7, u"!!Div0"}, {15, u"!!Val"}, {23, u"!!Ref"},
+    } errors[] = {{0, u"!!Null"},  {7, u"!!Div0"}, {15, u"!!Val"}, {23, u"!!Ref"},
                   {29, u"!!Name"}, {36, u"!!Num"}, {42, u"!!NA"},  {5, u"Err5"}};
     for (const Case& c : errors) EXPECT_EQ(ValueToText(CellValue::MakeError(c.code)), c.text);
     EXPECT_EQ(ValueToText(CellValue::MakeBool(true)), u"true");
@@ -93,8 +95,11 @@ TEST_F(ValueTextTest, EditTextsOfDatesKeepTheCentury) {
     struct Case {
         double serial;
         const char16_t* text;
-    } cases[] = {{7306, u"1/1/1920"}, {36526, u"1/1/2000"}, {36526.5, u"1/1/2000 12:00:00"},
-                 {0.25, u"6:00:00"},  {3000000, u"!!ErrDateTime"}};
+    } cases[] = {{7306, u"1/1/1920"},
+                 {36526, u"1/1/2000"},
+                 {36526.5, u"1/1/2000 12:00:00"},
+                 {0.25, u"6:00:00"},
+                 {3000000, u"!!ErrDateTime"}};
     for (const Case& c : cases) {
         CellValue v;
         v.SetDate(c.serial);

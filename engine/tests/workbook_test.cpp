@@ -51,7 +51,7 @@ TEST_F(WorkbookTest, ANewWorkbook) {
     struct Colour {
         int index;
         COLORREF rgb;
-    } colours[] = {{8, RGB(0, 0, 0)},       {10, RGB(0xFF, 0, 0)},    {25, RGB(0x80, 0x20, 0x60)},
+    } colours[] = {{8, RGB(0, 0, 0)},        {10, RGB(0xFF, 0, 0)},       {25, RGB(0x80, 0x20, 0x60)},
                    {40, RGB(0, 0xCC, 0xFF)}, {41, RGB(0x69, 0xFF, 0xFF)}, {63, RGB(0x42, 0x42, 0x42)}};
     for (const Colour& c : colours) EXPECT_EQ(doc->palette[c.index - 8], c.rgb) << c.index;
 }
@@ -148,10 +148,8 @@ TEST_F(WorkbookTest, SheetRangesAsText) {
         bool absolute;
         const char16_t* text;
     } cases[] = {
-        {255, 245, {0, 0, 1, 1}, false, u"A1:B2"},
-        {0, 2, {0, 0, 0, 0}, false, u"Sheet1:Sheet3!A1"},
-        {1, 1, {0, 0, 0, 0}, false, u"'Data 1'!A1"},
-        {0, 0, {2, 2, 2, 2}, true, u"Sheet1!$C$3"},
+        {255, 245, {0, 0, 1, 1}, false, u"A1:B2"},        {0, 2, {0, 0, 0, 0}, false, u"Sheet1:Sheet3!A1"},
+        {1, 1, {0, 0, 0, 0}, false, u"'Data 1'!A1"},      {0, 0, {2, 2, 2, 2}, true, u"Sheet1!$C$3"},
         {0, 9, {0, 0, 0, 0}, false, u"'Sheet1:#REF'!A1"},
     };
     for (const Case& c : cases) {

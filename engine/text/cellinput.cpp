@@ -86,30 +86,28 @@ int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin,
 
     if (isText) first = -1;
     switch (first) {
-    case kTokNumber: {
-        double v = sign * number;
-        if (percent && suggestedFormat) {
-            v *= 0.01;
-            *suggestedFormat = kFmtPercent;
+        case kTokNumber: {
+            double v = sign * number;
+            if (percent && suggestedFormat) {
+                v *= 0.01;
+                *suggestedFormat = kFmtPercent;
+            }
+            out.SetNumber(v);
+            break;
         }
-        out.SetNumber(v);
-        break;
-    }
-    case kTokBool:
-        out.SetBool(truth);
-        break;
-    case kTokDate:
-        out.SetDate(number);
-        if (suggestedFormat) {
-            if (dateGiven) *suggestedFormat = timeGiven ? kFmtDateTime : kFmtShortDate;
-            else if (seconds) *suggestedFormat = ampm ? kFmtTimeSecondsAmPm : kFmtTimeSeconds24;
-            else *suggestedFormat = ampm ? kFmtTimeAmPm : kFmtTime24;
-        }
-        break;
-    default:
-        if (valueOnly) out.SetEmpty();
-        else SetTextValue(out, text);
-        break;
+        case kTokBool: out.SetBool(truth); break;
+        case kTokDate:
+            out.SetDate(number);
+            if (suggestedFormat) {
+                if (dateGiven) *suggestedFormat = timeGiven ? kFmtDateTime : kFmtShortDate;
+                else if (seconds) *suggestedFormat = ampm ? kFmtTimeSecondsAmPm : kFmtTimeSeconds24;
+                else *suggestedFormat = ampm ? kFmtTimeAmPm : kFmtTime24;
+            }
+            break;
+        default:
+            if (valueOnly) out.SetEmpty();
+            else SetTextValue(out, text);
+            break;
     }
     return 1;
 }

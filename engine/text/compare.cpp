@@ -13,13 +13,13 @@ namespace {
 // Position of a type in the order of kinds.
 int Group(uint8_t type) {
     switch (type) {
-    case kValueNumber: return 0;
-    case kValueDate: return 1;
-    case kValueText: return 2;
-    case kValueBool: return 3;
-    case kValueError: return 4;
-    case kValueEmpty: return 5;
-    default: return 6;
+        case kValueNumber: return 0;
+        case kValueDate: return 1;
+        case kValueText: return 2;
+        case kValueBool: return 3;
+        case kValueError: return 4;
+        case kValueEmpty: return 5;
+        default: return 6;
     }
 }
 
@@ -31,18 +31,18 @@ int CompareValues(const CellValue* a, const CellValue* b, bool caseSensitive) {
     if (!b) return -1;
     if (a->Type() != b->Type()) return Group(a->Type()) < Group(b->Type()) ? -1 : 1;
     switch (a->Type()) {
-    case kValueBool:
-        if (a->Bool() == b->Bool()) return 0;
-        return a->Bool() ? 1 : -1;
-    case kValueError: return int(a->ErrorCode()) - int(b->ErrorCode());
-    case kValueText:
-        return caseSensitive ? wcscmp(ValueText(*a), ValueText(*b)) : _wcsicmp(ValueText(*a), ValueText(*b));
-    case kValueNumber:
-    case kValueDate: {
-        double x = a->Number(), y = b->Number();
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
-    default: return 0;
+        case kValueBool:
+            if (a->Bool() == b->Bool()) return 0;
+            return a->Bool() ? 1 : -1;
+        case kValueError: return int(a->ErrorCode()) - int(b->ErrorCode());
+        case kValueText:
+            return caseSensitive ? wcscmp(ValueText(*a), ValueText(*b)) : _wcsicmp(ValueText(*a), ValueText(*b));
+        case kValueNumber:
+        case kValueDate: {
+            double x = a->Number(), y = b->Number();
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        default: return 0;
     }
 }
 
@@ -91,11 +91,13 @@ void SortSwapCells(Worksheet& sheet, int colA, int rowA, int colB, int rowB) {
     // A store that failed for want of memory leaves the value where it was.
     // A formula that moves refers to other cells from its new place: the
     // calculation order has to be found again.
-    if (const CellRecord* p = SheetGetCell(sheet, colB, rowB); p && p->value.Type() == kValueFormula && p->value.Formula()) {
+    if (const CellRecord* p = SheetGetCell(sheet, colB, rowB);
+        p && p->value.Type() == kValueFormula && p->value.Formula()) {
         p->value.Formula()->origin = CellPos{int16_t(rowB), int16_t(colB), int16_t(sheet.index)};
         session.chain.orderDirty = 1;
     }
-    if (const CellRecord* p = SheetGetCell(sheet, colA, rowA); p && p->value.Type() == kValueFormula && p->value.Formula()) {
+    if (const CellRecord* p = SheetGetCell(sheet, colA, rowA);
+        p && p->value.Type() == kValueFormula && p->value.Formula()) {
         p->value.Formula()->origin = CellPos{int16_t(rowA), int16_t(colA), int16_t(sheet.index)};
         session.chain.orderDirty = 1;
     }

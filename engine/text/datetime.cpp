@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 namespace {
 
 // Days before each month in a common year; the last entry closes December.
@@ -80,8 +79,8 @@ bool SerialToDate(double d, SYSTEMTIME& out) {
     return true;
 }
 
-bool DateToSerial(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
-                  double& out, bool validate) {
+bool DateToSerial(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second, double& out,
+                  bool validate) {
     int64_t y = year;
     int64_t m = month;
     if (!validate) {

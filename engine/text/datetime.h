@@ -24,6 +24,6 @@ bool SerialToDate(double serial, SYSTEMTIME& out);
 // a month outside 1..12, day 0 or beyond the month, or a time field out of
 // range. Without it, months outside 1..12 move into the neighbouring years
 // (month 0 is December of the year before) and days and hours run on.
-bool DateToSerial(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
-                  double& out, bool validate);
+bool DateToSerial(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second, double& out,
+                  bool validate);
 bool IsLeapYear(int32_t year);

@@ -139,10 +139,10 @@ bool ReadDateTime(FormulaLexer& lx) {
         int32_t c = ReadDigits(p, any);
         if (any) {
             switch (loc.shortDateOrder) {
-            case kOrderMDY: month = a, day = b, year = c; break;
-            case kOrderDMY: day = a, month = b, year = c; break;
-            case kOrderYMD: year = a, month = b, day = c; break;
-            default: break;
+                case kOrderMDY: month = a, day = b, year = c; break;
+                case kOrderDMY: day = a, month = b, year = c; break;
+                case kOrderYMD: year = a, month = b, day = c; break;
+                default: break;
             }
         } else {
             SYSTEMTIME now{};
@@ -223,8 +223,7 @@ void ReadNumber(FormulaLexer& lx) {
         for (++p; IsDigit16(*p); ++p) text += char(*p);
     }
     bool negativeExponent = false;
-    if ((*p == u'e' || *p == u'E') &&
-        (IsDigit16(p[1]) || ((p[1] == u'+' || p[1] == u'-') && IsDigit16(p[2])))) {
+    if ((*p == u'e' || *p == u'E') && (IsDigit16(p[1]) || ((p[1] == u'+' || p[1] == u'-') && IsDigit16(p[2])))) {
         text += 'e';
         ++p;
         if (*p == u'+' || *p == u'-') {
@@ -234,7 +233,7 @@ void ReadNumber(FormulaLexer& lx) {
         for (; IsDigit16(*p); ++p) text += char(*p);
     }
     lx.cursor = p;
-    if (text == "." ) {
+    if (text == ".") {
         Fail(lx, kErrUnexpectedChar);
         return;
     }
@@ -348,7 +347,7 @@ bool ReadKnownName(FormulaLexer& lx, const WCHAR* start, int length) {
     static constexpr struct {
         const WCHAR* text;
         TokenKind kind;
-    } kKeywords[] = {{u"if", kTokIf},       {u"then", kTokThen}, {u"else", kTokElse}, {u"end", kTokEndKeyword},
+    } kKeywords[] = {{u"if", kTokIf},       {u"then", kTokThen}, {u"else", kTokElse},  {u"end", kTokEndKeyword},
                      {u"while", kTokWhile}, {u"do", kTokDo},     {u"elsif", kTokElsif}};
     for (const auto& keyword : kKeywords) {
         if (NameIs(start, length, keyword.text)) {
@@ -360,7 +359,8 @@ bool ReadKnownName(FormulaLexer& lx, const WCHAR* start, int length) {
         int32_t (*find)(const WCHAR*, int);
         uint8_t subkind;
     };
-    const Named named[] = {{look.definedName, kIdentDefinedName}, {look.variable, kIdentVariable}, {look.task, kIdentTask}};
+    const Named named[] = {
+        {look.definedName, kIdentDefinedName}, {look.variable, kIdentVariable}, {look.task, kIdentTask}};
     for (const Named& n : named) {
         if (!n.find) continue;
         int32_t index = n.find(start, length);
@@ -456,8 +456,8 @@ void LexerNext(FormulaLexer& lx) {
     // One character each, with its kind below.
     static const WCHAR kOperators[] = u"+-*/()&=!^%><";
     static constexpr TokenKind kOperatorKinds[] = {
-        kTokPlus,  kTokMinus,     kTokTimes, kTokDivide, kTokOpen,    kTokClose,   kTokAmpersand,
-        kTokEqual, kTokBang,      kTokPower, kTokPercent, kTokGreater, kTokLess,
+        kTokPlus,  kTokMinus, kTokTimes, kTokDivide,  kTokOpen,    kTokClose, kTokAmpersand,
+        kTokEqual, kTokBang,  kTokPower, kTokPercent, kTokGreater, kTokLess,
     };
     static_assert(std::size(kOperatorKinds) == std::size(kOperators) - 1);
     if (c == 0) {

@@ -46,14 +46,14 @@ const NumberFormatRec& FormatAt(int32_t index) {
 
 std::u16string ErrorName(uint32_t code) {
     switch (code) {
-    case 0: return u"!!Null";
-    case 7: return u"!!Div0";
-    case 15: return u"!!Val";
-    case 23: return u"!!Ref";
-    case 29: return u"!!Name";
-    case 36: return u"!!Num";
-    case 42: return u"!!NA";
-    default: return FormatW(u"Err%i", int(code));
+        case 0: return u"!!Null";
+        case 7: return u"!!Div0";
+        case 15: return u"!!Val";
+        case 23: return u"!!Ref";
+        case 29: return u"!!Name";
+        case 36: return u"!!Num";
+        case 42: return u"!!NA";
+        default: return FormatW(u"Err%i", int(code));
     }
 }
 
@@ -148,41 +148,29 @@ int FitGeneralNumber(double x, int w, const FontRec& font, std::u16string& out) 
 std::u16string ValueToText(const CellValue& value) {
     std::u16string out;
     switch (value.Type()) {
-    case kValueEmpty:
-    case kValueSavedIp:
-        break;
-    case kValueBool:
-        out = value.Bool() ? u"true" : u"false";
-        break;
-    case kValueError:
-        out = ErrorName(value.ErrorCode());
-        break;
-    case kValueText:
-        out = ValueText(value);
-        break;
-    case kValueNumber:
-    case kValueDate:
-        FormatValueText(value, kFmtGeneral, 99999, out);
-        break;
-    case kValueFormula:
-        if (auto text = TheCellInputHooks().formulaText) out = text(value.Formula());
-        break;
-    case kValueInteger:
-        out = FormatW(u"%d", value.Integer());
-        break;
-    case kValueCellRef:
-    case kValueAreaRef:
-    case kValueCellRef3D:
-    case kValueAreaRef3D: {
-        WCHAR buffer[kRefTextMax];
-        if (value.Type() == kValueCellRef) CellToText(value.Cell(), buffer, false);
-        else if (value.Type() == kValueAreaRef) RangeToText(value.Range(), buffer, false);
-        else SheetRangeToText(value.Sheets(), buffer, false);
-        out = buffer;
-        break;
-    }
-    default:
-        break;
+        case kValueEmpty:
+        case kValueSavedIp: break;
+        case kValueBool: out = value.Bool() ? u"true" : u"false"; break;
+        case kValueError: out = ErrorName(value.ErrorCode()); break;
+        case kValueText: out = ValueText(value); break;
+        case kValueNumber:
+        case kValueDate: FormatValueText(value, kFmtGeneral, 99999, out); break;
+        case kValueFormula:
+            if (auto text = TheCellInputHooks().formulaText) out = text(value.Formula());
+            break;
+        case kValueInteger: out = FormatW(u"%d", value.Integer()); break;
+        case kValueCellRef:
+        case kValueAreaRef:
+        case kValueCellRef3D:
+        case kValueAreaRef3D: {
+            WCHAR buffer[kRefTextMax];
+            if (value.Type() == kValueCellRef) CellToText(value.Cell(), buffer, false);
+            else if (value.Type() == kValueAreaRef) RangeToText(value.Range(), buffer, false);
+            else SheetRangeToText(value.Sheets(), buffer, false);
+            out = buffer;
+            break;
+        }
+        default: break;
     }
     return out;
 }

@@ -55,10 +55,10 @@ TEST_F(BiffTest, RkNumbers) {
         uint32_t rk;
         double value;
     } cases[] = {
-        {0x3FF00000, 1.0},       // the top 30 bits of the double 1.0
-        {1602, 400.0},           // integer 400
-        {1603, 4.0},             // integer 400, divided by 100
-        {0x3FF00001, 0.01},      // 1.0 / 100
+        {0x3FF00000, 1.0},   // the top 30 bits of the double 1.0
+        {1602, 400.0},       // integer 400
+        {1603, 4.0},         // integer 400, divided by 100
+        {0x3FF00001, 0.01},  // 1.0 / 100
         {uint32_t(-4 << 2) | 2, -4.0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(RkToDouble(c.rk), c.value) << c.rk;
@@ -153,8 +153,8 @@ TEST_F(BiffTest, ExcelCodesReadAsTheNearestFormat) {
         {u"\\$#,##0.00_)", u"$123,456.12", 123456.12, false},
         {u"\\$#,##0.00_);\\(\\$#,##0.00\\)", u"($123,456.12)", -123456.12, false},
         {u"0.00E+00", u"123456.12", 123456.12, false},
-        {u"_-* #,##0.00\\ [$\u20AC-407]_-;\\-* #,##0.00\\ [$\u20AC-407]_-;_-* \\-??\\ [$\u20AC-407]_-;_-@_-", u"1.20 \u20AC",
-         1.2, false},
+        {u"_-* #,##0.00\\ [$\u20AC-407]_-;\\-* #,##0.00\\ [$\u20AC-407]_-;_-* \\-??\\ [$\u20AC-407]_-;_-@_-",
+         u"1.20 \u20AC", 1.2, false},
         {u"_-\"\u00A3\"* #,##0_-;\\-\"\u00A3\"* #,##0_-;_-\"\u00A3\"* \"-\"_-;_-@_-", u"-\u00A31,000", -1000, false},
         {u"0.0;@", u"2.5", 2.5, false},
         {u"@", u"2.5", 2.5, false},
@@ -231,8 +231,8 @@ TEST_F(BiffTest, TokensTranslateAsTheCompilerWouldCompile) {
         {{0x25, 0, 0, 9, 0, 0, 0xC0, 0, 0xC0, 0x19, 0x10, 0, 0}, u"=Sum(A1:A10)"},
         {{0x17, 2, 0, 'h', 'i', 0x1E, 5, 0, 0x14, 0x08}, u"=\"hi\"&5%"},
         // Excel's If: condition, if-jump, then, goto, else, goto, the call.
-        {{0x44, 0, 0, 0, 0xC0, 0x19, 0x02, 7, 0, 0x1E, 1, 0, 0x19, 0x08, 10, 0, 0x1E, 2, 0, 0x19, 0x08, 3, 0, 0x42, 3,
-          1, 0},
+        {{0x44, 0, 0,    0, 0xC0, 0x19, 0x02, 7, 0, 0x1E, 1, 0, 0x19, 0x08,
+          10,   0, 0x1E, 2, 0,    0x19, 0x08, 3, 0, 0x42, 3, 1, 0},
          u"=If(A1,1,2)"},
         {{0x44, 0, 0, 0, 0xC0, 0x19, 0x02, 7, 0, 0x1E, 1, 0, 0x19, 0x08, 3, 0, 0x42, 2, 1, 0}, u"=If(A1,1)"},
         {{0x1D, 1, 0x1C, 0x07, 0x1F, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0x15}, nullptr},
@@ -251,15 +251,15 @@ TEST_F(BiffTest, TokensTranslateAsTheCompilerWouldCompile) {
 TEST_F(BiffTest, UntranslatableTokensGiveNoProgramAndNoMessage) {
     const CellPos a1{0, 0, 0};
     std::vector<std::vector<uint8_t>> cases = {
-        {0x1E, 1, 0, 0x41, 13, 0},               // Dollar: a function we lack
-        {0x1E, 1, 0, 0x1E, 2, 0, 0x10},         // a union
-        {0x16},                                  // a missing argument
-        {0x44, 0, 0x50, 0, 0},                   // a row beyond our grid
-        {0x44, 0, 0},                            // a token cut short
-        {0x42, 40, 4, 0},                        // Sum with more arguments than it takes
-        {0x19, 0x04, 1, 0, 0, 0, 0, 0},          // choose
+        {0x1E, 1, 0, 0x41, 13, 0},                       // Dollar: a function we lack
+        {0x1E, 1, 0, 0x1E, 2, 0, 0x10},                  // a union
+        {0x16},                                          // a missing argument
+        {0x44, 0, 0x50, 0, 0},                           // a row beyond our grid
+        {0x44, 0, 0},                                    // a token cut short
+        {0x42, 40, 4, 0},                                // Sum with more arguments than it takes
+        {0x19, 0x04, 1, 0, 0, 0, 0, 0},                  // choose
         {0x1E, 1, 0, 0x19, 0x02, 50, 0, 0x42, 2, 1, 0},  // a jump past the end
-        {0x3A, 0, 0, 0, 0, 0, 0},                // a 3-D reference without sheets
+        {0x3A, 0, 0, 0, 0, 0, 0},                        // a 3-D reference without sheets
     };
     for (const auto& tokens : cases) {
         ClearAppError();

@@ -26,14 +26,14 @@ inline std::string Number(double v) {
 
 inline std::string Value(const CellValue& v) {
     switch (v.Type()) {
-    case kValueEmpty: return "empty";
-    case kValueBool: return v.Bool() ? "TRUE" : "FALSE";
-    case kValueError: return "error " + std::to_string(v.ErrorCode());
-    case kValueText: return "text '" + U8(ValueText(v)) + "'";
-    case kValueNumber: return "number " + Number(v.Number());
-    case kValueDate: return "date " + Number(v.Number());
-    case kValueInteger: return "number " + Number(double(v.Integer()));
-    default: return "type " + std::to_string(v.Type());
+        case kValueEmpty: return "empty";
+        case kValueBool: return v.Bool() ? "TRUE" : "FALSE";
+        case kValueError: return "error " + std::to_string(v.ErrorCode());
+        case kValueText: return "text '" + U8(ValueText(v)) + "'";
+        case kValueNumber: return "number " + Number(v.Number());
+        case kValueDate: return "date " + Number(v.Number());
+        case kValueInteger: return "number " + Number(double(v.Integer()));
+        default: return "type " + std::to_string(v.Type());
     }
 }
 
@@ -51,8 +51,8 @@ inline std::string Font(const WorkbookDoc& doc, int index) {
     const FontRec& f = doc.fonts[index];
     return "font(" + std::to_string(f.reserved) + "," + std::to_string(f.underline) + "," +
            std::to_string(f.attributes) + "," + std::to_string(f.height) + "," + std::to_string(f.color) + "," +
-           std::to_string(f.weight) + "," + std::to_string(f.pitchAndFamily) + "," + std::to_string(f.charSet) +
-           "," + U8(f.face) + "," + std::to_string(f.faceLength) + ")";
+           std::to_string(f.weight) + "," + std::to_string(f.pitchAndFamily) + "," + std::to_string(f.charSet) + "," +
+           U8(f.face) + "," + std::to_string(f.faceLength) + ")";
 }
 
 inline std::string Style(const WorkbookDoc& doc, int index) {
@@ -134,8 +134,8 @@ inline std::vector<std::string> Book(const WorkbookDoc& doc) {
             // The flags the writer keeps for itself do not count.
             uint16_t flags = rec->flags & uint16_t(~0x180);
             if (rec->height == s.defaultRowHeight && rec->style == 0 && flags == 0) continue;
-            out.push_back("row " + std::to_string(r) + " " + std::to_string(rec->height) + " " +
-                          std::to_string(flags) + " " + Style(doc, rec->style));
+            out.push_back("row " + std::to_string(r) + " " + std::to_string(rec->height) + " " + std::to_string(flags) +
+                          " " + Style(doc, rec->style));
         }
         CellRange whole;
         SetWholeSheetRange(whole);
@@ -148,8 +148,8 @@ inline std::vector<std::string> Book(const WorkbookDoc& doc) {
                 const FilterCriteria& k = s.filter.criteria[c];
                 out.push_back("criteria " + std::to_string(k.kind) + "," + std::to_string(k.count) + "," +
                               std::to_string(k.top) + "," + std::to_string(k.comparison1) + "," +
-                              std::to_string(k.both) + "," + std::to_string(k.comparison2) + "," + U8(k.text1) +
-                              "," + U8(k.text2));
+                              std::to_string(k.both) + "," + std::to_string(k.comparison2) + "," + U8(k.text1) + "," +
+                              U8(k.text2));
             }
         }
     }

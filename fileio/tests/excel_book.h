@@ -135,8 +135,8 @@ inline void Build(WorkbookDoc& doc) {
 inline std::string StyleView(const WorkbookDoc& doc, int index) {
     const CellStyle& s = StyleAt(doc.styles, index);
     std::string out = "fmt " + (doc.numberFormats.InRange(StyleNumberFormat(s))
-                         ? snapshot::U8(NumberFormatToCode(doc.numberFormats[StyleNumberFormat(s)]).c_str())
-                         : std::string("?"));
+                                    ? snapshot::U8(NumberFormatToCode(doc.numberFormats[StyleNumberFormat(s)]).c_str())
+                                    : std::string("?"));
     const FontRec& f = doc.fonts.InRange(StyleFont(s)) ? doc.fonts[StyleFont(s)] : doc.fonts[0];
     out += " font " + snapshot::U8(f.face) + "," + std::to_string(f.height) + "," + std::to_string(f.weight) + "," +
            std::to_string(f.attributes) + "," + std::to_string(f.color == kAutomaticColor ? 8 : f.color);
@@ -177,12 +177,11 @@ inline std::vector<std::string> View(const WorkbookDoc& doc) {
     }
     for (int32_t i = 0; i < doc.sheets.size; ++i) {
         const Worksheet& s = *doc.sheets[i];
-        out.push_back("sheet " + snapshot::U8(s.name) + " protected " + std::to_string(s.protectedFlag) + " frozen " +
-                      std::to_string(s.columnsFrozen) + std::to_string(s.rowsFrozen) + " " +
-                      (s.rowsFrozen ? std::to_string(s.firstFrozenRow) + "-" + std::to_string(s.lastFrozenRow) : "") +
-                      " " +
-                      (s.columnsFrozen ? std::to_string(s.firstFrozenColumn) + "-" + std::to_string(s.lastFrozenColumn)
-                                       : ""));
+        out.push_back(
+            "sheet " + snapshot::U8(s.name) + " protected " + std::to_string(s.protectedFlag) + " frozen " +
+            std::to_string(s.columnsFrozen) + std::to_string(s.rowsFrozen) + " " +
+            (s.rowsFrozen ? std::to_string(s.firstFrozenRow) + "-" + std::to_string(s.lastFrozenRow) : "") + " " +
+            (s.columnsFrozen ? std::to_string(s.firstFrozenColumn) + "-" + std::to_string(s.lastFrozenColumn) : ""));
         for (int c = 0; c < kColumnCount; ++c) {
             if (ColumnWidth(s.columns, c) == s.columns.defaultWidth && !IsColumnHidden(s.columns, c)) continue;
             out.push_back("column " + std::to_string(c) + " " + std::to_string(ColumnWidth(s.columns, c)) + " " +

@@ -31,7 +31,7 @@ TEST(FileFormats, DialogFiltersName) {
         const char16_t* save;
     };
     const Case cases[] = {
-        {0, u".lu", u".lu"}, {1, u".lu", u".lu"}, {2, u".lu", u".pxl"}, {3, u".pxl", u".xls"},
+        {0, u".lu", u".lu"},    {1, u".lu", u".lu"},  {2, u".lu", u".pxl"},  {3, u".pxl", u".xls"},
         {4, u".xls", u".xlsx"}, {5, u".csv", u".lu"}, {6, u".xlsx", u".lu"}, {7, u".lu", u".lu"},
     };
     for (const Case& c : cases) {

@@ -135,11 +135,14 @@ TEST_F(HostileTest, RandomMutationsOfALargerBook) {
         for (int k = 0; k < changes && !bad.empty(); ++k) {
             size_t at = pick(bad.size());
             switch (pick(5)) {
-            case 0: bad[at] = char(pick(256)); break;
-            case 1: bad.erase(at, 1 + pick(16)); break;
-            case 2: bad.insert(at, bad.substr(pick(bad.size()), 1 + pick(64))); break;
-            case 3: bad[at] = char(0xFF); if (at + 1 < bad.size()) bad[at + 1] = char(0xFF); break;
-            default: bad.insert(at, 1, char(pick(256))); break;
+                case 0: bad[at] = char(pick(256)); break;
+                case 1: bad.erase(at, 1 + pick(16)); break;
+                case 2: bad.insert(at, bad.substr(pick(bad.size()), 1 + pick(64))); break;
+                case 3:
+                    bad[at] = char(0xFF);
+                    if (at + 1 < bad.size()) bad[at + 1] = char(0xFF);
+                    break;
+                default: bad.insert(at, 1, char(pick(256))); break;
             }
         }
         Try(bad, {kErrNotLumoFile, kErrNewerFile}, "round " + std::to_string(round));

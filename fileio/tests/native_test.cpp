@@ -97,8 +97,8 @@ TEST_F(NativeTest, OnlyWhatFollowsThePasswordRecordIsEnciphered) {
     ASSERT_EQ(locked[1].type, kRecPassword);
     ASSERT_EQ(locked[1].data.size(), kPasswordRecordSize);
     PasswordRecord record;
-    ASSERT_TRUE(ParsePasswordRecord(reinterpret_cast<const uint8_t*>(locked[1].data.data()), kPasswordRecordSize,
-                                    record));
+    ASSERT_TRUE(
+        ParsePasswordRecord(reinterpret_cast<const uint8_t*>(locked[1].data.data()), kPasswordRecordSize, record));
     EXPECT_EQ(record.scheme, kPasswordScheme);
     // Nothing of the code-page record that follows stands in the clear.
     const std::string codePage = JoinRecords({plain[1]});
@@ -261,8 +261,10 @@ TEST_F(NativeTest, AFailedSaveKeepsTheOldFile) {
         DWORD error;
         int32_t code;
         bool password;  // enciphered: written in kilobyte pieces
-    } cases[] = {{1, ERROR_WRITE_FAULT, kErrFileWrite, false}, {2, ERROR_WRITE_FAULT, kErrFileWrite, false},
-                 {2, ERROR_DISK_FULL, kErrDiskFull, false}, {12, ERROR_DISK_FULL, kErrDiskFull, true}};
+    } cases[] = {{1, ERROR_WRITE_FAULT, kErrFileWrite, false},
+                 {2, ERROR_WRITE_FAULT, kErrFileWrite, false},
+                 {2, ERROR_DISK_FULL, kErrDiskFull, false},
+                 {12, ERROR_DISK_FULL, kErrDiskFull, true}};
     for (const Case& c : cases) {
         std::u16string(c.password ? u"pw" : u"").copy(CurrentSession().document->password, 2);
         CurrentSession().document->password[c.password ? 2 : 0] = 0;
@@ -324,8 +326,8 @@ TEST_F(NativeTest, ASaveKeepsPermissionsAndWritesThroughALink) {
     SmallBook();
     Save(u"\\My Documents\\private.lu");
     const std::filesystem::path docs = device::HostPath(u"\\My Documents");
-    std::filesystem::permissions(docs / "private.lu", std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::owner_write);
+    std::filesystem::permissions(docs / "private.lu",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     Save(u"\\My Documents\\private.lu");
     EXPECT_EQ(std::filesystem::status(docs / "private.lu").permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -438,10 +440,8 @@ TEST_F(NativeTest, DamagedRecordsAreRefused) {
     } cases[] = {
         {"a header that is not first", [&](auto& r) { std::swap(r[0], r[1]); }},
         {"a row before any sheet", [&](auto& r) { r.insert(r.begin() + long(at(kRecSheetStart)), r[at(kRecRow)]); }},
-        {"a row past the grid",
-         [&](auto& r) { r[at(kRecRow)].data.replace(0, 2, U16Bytes(16384)); }},
-        {"a cell slot past the last column",
-         [&](auto& r) { r[at(kRecRow)].data.replace(4, 2, U16Bytes(257)); }},
+        {"a row past the grid", [&](auto& r) { r[at(kRecRow)].data.replace(0, 2, U16Bytes(16384)); }},
+        {"a cell slot past the last column", [&](auto& r) { r[at(kRecRow)].data.replace(4, 2, U16Bytes(257)); }},
         {"a row whose slots run short", [&](auto& r) { r[at(kRecRow)].data.pop_back(); }},
         {"a row with a byte too many", [&](auto& r) { r[at(kRecRow)].data += '\x0C'; }},
         {"a text index beyond the strings",
@@ -453,19 +453,23 @@ TEST_F(NativeTest, DamagedRecordsAreRefused) {
         {"a style beyond the styles", [&](auto& r) { r[at(kRecColumns)].data.replace(8, 2, U16Bytes(5)); }},
         {"a font beyond the fonts", [&](auto& r) { r[at(kRecStyle)].data.replace(4, 2, U16Bytes(6)); }},
         {"more strings announced than given", [&](auto& r) { r[at(kRecStringCount)].data = U32Bytes(2); }},
-        {"more sheets started than named", [&](auto& r) { r.insert(r.end() - 1, FileRecord{kRecSheetStart, ""}); }},
+        {"more sheets started than named",
+         [&](auto& r) {
+             r.insert(r.end() - 1, FileRecord{kRecSheetStart, ""});
+         }},
         {"an active sheet that does not exist",
          [&](auto& r) { r[at(kRecActiveSheet)].data.replace(4, 4, U32Bytes(9)); }},
         {"a window record one byte short", [&](auto& r) { r[at(kRecWindow)].data.pop_back(); }},
         {"a zoom of 0", [&](auto& r) { r[at(kRecWindow)].data.replace(0, 4, U32Bytes(0)); }},
         {"a selection outside the grid", [&](auto& r) { r[at(kRecView)].data.replace(10, 2, U16Bytes(256)); }},
         {"two sheets of one name", [&](auto& r) { r[at(kRecSheetName) + 1].data = r[at(kRecSheetName)].data; }},
+        // clang-format off
         {"a password record after the code page",
          [&](auto& r) { r.insert(r.begin() + 2, FileRecord{kRecPassword, std::string(kPasswordRecordSize, '\1')}); }},
         {"clipboard data in a file", [&](auto& r) { r.insert(r.begin() + 2, FileRecord{kRecSelection, std::string(8, '\1')}); }},
+        // clang-format on
         {"no end record", [&](auto& r) { r.pop_back(); }},
-        {"a record running past the end",
-         [&](auto& r) { r.back().data = std::string(10, '\0'); }},
+        {"a record running past the end", [&](auto& r) { r.back().data = std::string(10, '\0'); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -63,8 +63,7 @@ protected:
                 if (cell && cell->value.Type() == kValueFormula)
                     value = "formula " + snapshot::U8(FormulaRecText(cell->value.Formula()).c_str()) + " = " +
                             snapshot::Value(cell->value.Formula()->result);
-                else if (cell)
-                    value = snapshot::Value(cell->value);
+                else if (cell) value = snapshot::Value(cell->value);
                 out.push_back(std::to_string(c - r.col1) + "," + std::to_string(row - r.row1) + " " + value + " " +
                               snapshot::Style(doc, style));
             }

@@ -40,23 +40,32 @@ std::vector<PxlRecord> SplitPxl(const std::string& bytes) {
         const uint8_t type = uint8_t(bytes[p++]);
         size_t n = 0;
         switch (type) {
-        case 9: case 66: case 61: case 140: case 160: n = 4; if (type == 66) n = 2; break;
-        case 10: n = 0; break;
-        case 24: n = 7 + 2 * u8(p + 2) + u16(p + 3); break;
-        case 49: n = 15 + 2 * u8(p + 14); break;
-        case 30: n = 1 + 2 * u8(p); break;
-        case 224: n = 22; break;
-        case 133: n = 2 + 2 * u8(p + 1); break;
-        case 125: case 29: case 65: n = 9; break;
-        case 8: n = 8; break;
-        case 1: n = 5; break;
-        case 3: n = 13; break;
-        case 4: n = 7 + 2 * u16(p + 5); break;
-        case 5: n = 7; break;
-        case 6: n = 16 + u16(p + 14); break;
-        case 7: n = 2 + 2 * u16(p); break;
-        case 62: n = 5; break;
-        default: n = 0; break;
+            case 9:
+            case 66:
+            case 61:
+            case 140:
+            case 160:
+                n = 4;
+                if (type == 66) n = 2;
+                break;
+            case 10: n = 0; break;
+            case 24: n = 7 + 2 * u8(p + 2) + u16(p + 3); break;
+            case 49: n = 15 + 2 * u8(p + 14); break;
+            case 30: n = 1 + 2 * u8(p); break;
+            case 224: n = 22; break;
+            case 133: n = 2 + 2 * u8(p + 1); break;
+            case 125:
+            case 29:
+            case 65: n = 9; break;
+            case 8: n = 8; break;
+            case 1: n = 5; break;
+            case 3: n = 13; break;
+            case 4: n = 7 + 2 * u16(p + 5); break;
+            case 5: n = 7; break;
+            case 6: n = 16 + u16(p + 14); break;
+            case 7: n = 2 + 2 * u16(p); break;
+            case 62: n = 5; break;
+            default: n = 0; break;
         }
         out.push_back({type, bytes.substr(p, n)});
         p += n;

@@ -31,8 +31,8 @@ struct Options {
 inline int Pick(std::mt19937& rng, int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
 
 inline std::u16string RandomText(std::mt19937& rng) {
-    static const char16_t* pieces[] = {u"plain",  u"Привет", u"日本語", u"tab\there", u"quote\"s", u"a,b",
-                                       u"=not a formula", u"#Task:x", u" lead", u"trail ", u"ünïcødé", u"x"};
+    static const char16_t* pieces[] = {u"plain",          u"Привет",  u"日本語", u"tab\there", u"quote\"s", u"a,b",
+                                       u"=not a formula", u"#Task:x", u" lead",  u"trail ",    u"ünïcødé",  u"x"};
     std::u16string s;
     int n = 1 + Pick(rng, 3);
     for (int i = 0; i < n; ++i) s += pieces[Pick(rng, int(std::size(pieces)))];
@@ -42,11 +42,13 @@ inline std::u16string RandomText(std::mt19937& rng) {
 
 inline const char16_t* RandomFormula(std::mt19937& rng) {
     static const char16_t* formulas[] = {
+        // clang-format off
         u"=A1+1",           u"=$B$2*2-C3",        u"=Sum(A1:B4)",      u"=If(A1>2,\"big\",\"small\")",
         u"=Sheet2!B2&\"x\"", u"=Sum(Sheet1:Sheet2!A1:A3)", u"=NA()", u"=TRUE",
         u"=Growth*2",       u"=-A1%",             u"=A1^2",            u"=(1+2)*3",
         u"=Average(A1:A10,5)", u"=\"text\"",      u"=Total",           u"=If(B1,1)",
         u"=Sheet2!$A$1:$B$2", u"=Round(Pi(),3)",  u"=Len(\"Привет\")", u"=Date(2001,2,3)",
+        // clang-format on
     };
     return formulas[Pick(rng, int(std::size(formulas)))];
 }
@@ -110,26 +112,26 @@ inline void Build(std::mt19937& rng, WorkbookDoc& doc, const Options& o = {}) {
             CellRecord cell;
             cell.style = int16_t(Pick(rng, 8) == 0 ? -1 : randomStyle());
             switch (Pick(rng, 8)) {
-            case 0: {
-                static const double numbers[] = {0, 1, -2.5, 0.1, 1e300, -1e-300, 123456789.125, 3.14159265358979};
-                cell.value.SetNumber(numbers[Pick(rng, 8)] * (1 + Pick(rng, 3)));
-                break;
-            }
-            case 1: cell.value.SetDate(36526.75 + Pick(rng, 1000)); break;
-            case 2: cell.value.SetBool(Pick(rng, 2)); break;
-            case 3: {
-                static const uint32_t errors[] = {kValueErrNull, kValueErrDiv0, kValueErrValue, kValueErrRef,
-                                                  kValueErrName, kValueErrNum, kValueErrNA};
-                cell.value.SetError(errors[Pick(rng, 7)]);
-                break;
-            }
-            case 4: SetTextValue(cell.value, RandomText(rng).c_str()); break;
-            case 5: break;  // a styled empty cell
-            default: {
-                CellPos origin{int16_t(row), int16_t(column), int16_t(si)};
-                if (!CompileCellFormula(cell.value, origin, RandomFormula(rng))) cell.value.SetEmpty();
-                break;
-            }
+                case 0: {
+                    static const double numbers[] = {0, 1, -2.5, 0.1, 1e300, -1e-300, 123456789.125, 3.14159265358979};
+                    cell.value.SetNumber(numbers[Pick(rng, 8)] * (1 + Pick(rng, 3)));
+                    break;
+                }
+                case 1: cell.value.SetDate(36526.75 + Pick(rng, 1000)); break;
+                case 2: cell.value.SetBool(Pick(rng, 2)); break;
+                case 3: {
+                    static const uint32_t errors[] = {kValueErrNull, kValueErrDiv0, kValueErrValue, kValueErrRef,
+                                                      kValueErrName, kValueErrNum,  kValueErrNA};
+                    cell.value.SetError(errors[Pick(rng, 7)]);
+                    break;
+                }
+                case 4: SetTextValue(cell.value, RandomText(rng).c_str()); break;
+                case 5: break;  // a styled empty cell
+                default: {
+                    CellPos origin{int16_t(row), int16_t(column), int16_t(si)};
+                    if (!CompileCellFormula(cell.value, origin, RandomFormula(rng))) cell.value.SetEmpty();
+                    break;
+                }
             }
             if (cell.value.IsEmpty() && cell.style < 0) cell.style = 0;
             SheetStoreCell(s, column, row, cell);
@@ -140,11 +142,11 @@ inline void Build(std::mt19937& rng, WorkbookDoc& doc, const Options& o = {}) {
         for (int i = 0; i < 3; ++i) {
             int row = Pick(rng, o.maxRows + 10);
             switch (Pick(rng, 3)) {
-            case 0: SheetSetRowHeight(s, row, 300 + Pick(rng, 300), true); break;
-            case 1: SheetSetRowHidden(s, row, true); break;
-            default:
-                if (RowRecord* rec = SheetGetRow(s, row)) rec->style = int16_t(randomStyle());
-                break;
+                case 0: SheetSetRowHeight(s, row, 300 + Pick(rng, 300), true); break;
+                case 1: SheetSetRowHidden(s, row, true); break;
+                default:
+                    if (RowRecord* rec = SheetGetRow(s, row)) rec->style = int16_t(randomStyle());
+                    break;
             }
         }
         s.zoom = 25 + Pick(rng, 176);

@@ -73,7 +73,8 @@ TEST_F(StreamTest, FileWriteErrorsAreDiskFullOrWrite) {
     struct Case {
         DWORD error;
         int32_t code;
-    } cases[] = {{ERROR_DISK_FULL, kErrDiskFull}, {ERROR_HANDLE_DISK_FULL, kErrDiskFull}, {ERROR_WRITE_FAULT, kErrFileWrite}};
+    } cases[] = {
+        {ERROR_DISK_FULL, kErrDiskFull}, {ERROR_HANDLE_DISK_FULL, kErrDiskFull}, {ERROR_WRITE_FAULT, kErrFileWrite}};
     for (const Case& c : cases) {
         ClearAppError();
         HANDLE h = Create(u"\\w.bin");
@@ -165,7 +166,9 @@ TEST_F(StreamTest, TextReadsDecodeTheCodePage) {
         UINT codePage;
         std::u16string text;
     } cases[] = {
-        {"a NUL reads as 1", std::string("a\0b", 3), 1252, u"a\x01" u"b"},
+        {"a NUL reads as 1", std::string("a\0b", 3), 1252,
+         u"a\x01"
+         u"b"},
         {"Windows-1251", "\xcf\xf0\xe8", 1251, u"\u041f\u0440\u0438"},
         // A two-byte character across a 2048-byte boundary.
         {"UTF-8 across blocks", std::string(2047, 'x') + "\xd0\x96" + "y", 65001,
@@ -174,8 +177,7 @@ TEST_F(StreamTest, TextReadsDecodeTheCodePage) {
         // The same at 64 KiB, where large reads end.
         {"UTF-8 across 64 KiB", std::string(65535, 'x') + "\xd0\x96" + "y", 65001,
          std::u16string(65535, u'x') + u"\u0416y"},
-        {"Shift-JIS across 64 KiB", std::string(65535, 'x') + "\x82\xa0", 932,
-         std::u16string(65535, u'x') + u"\u3042"},
+        {"Shift-JIS across 64 KiB", std::string(65535, 'x') + "\x82\xa0", 932, std::u16string(65535, u'x') + u"\u3042"},
     };
     for (const Case& c : cases) {
         WriteBytes(u"\\t.txt", c.bytes);

@@ -40,13 +40,17 @@ TEST_F(TaskSheetTest, CellsBuildTasks) {
          {{0, 0, u"Title"}, {0, 3, u"Early"}, {5, 4, u"orphan"}, {0, 5, u"T"}, {5, 5, u"a"}, {5, 6, u"b"}},
          {"T|ab|0"}},
         {"trigger codes: m, t, e, anything else; a second t makes a tap",
+         // clang-format off
          {{0, 4, u"A"}, {1, 4, u"m."}, {2, 4, u"Menu"}, {0, 5, u"B"}, {1, 5, u"tt"}, {2, 5, u"Sheet2!B2:C3"},
           {0, 6, u"C"}, {1, 6, u"e."}, {2, 6, u"A1"}, {0, 7, u"D"}, {1, 7, u"x."}, {0, 8, u"E"}, {1, 8, u"mt"},
           {2, 8, u"B1"}},
+         // clang-format on
          {"A||1|Menu", "B||2|1,1,1,2,2", "C||3|255,0,0,0,0", "D||0", "E||2|255,0,1,0,1"}},
         {"an empty menu text or a text that is no reference drops the trigger",
+         // clang-format off
          {{0, 4, u"A"}, {1, 4, u"m."}, {2, 4, u""}, {0, 5, u"B"}, {1, 5, u"e."}, {2, 5, u"not a ref!"},
           {0, 6, u"C"}, {1, 6, u"tt"}, {2, 6, u"Nowhere!A1"}},
+         // clang-format on
          {"A||0", "B||0", "C||0"}},
         {"other columns are ignored", {{0, 4, u"A"}, {3, 4, u"x"}, {4, 4, u"y"}, {6, 4, u"z"}}, {"A||0"}},
     };
@@ -82,9 +86,9 @@ TEST_F(TaskSheetTest, LabelsFollowTheLayout) {
     for (const TaskSheetLabel& l : TaskSheetLabels(*doc))
         cells.push_back(std::to_string(l.row) + "," + std::to_string(l.column) + " " +
                         (l.text.size() > 20 ? std::to_string(l.text.size()) : Utf16ToUtf8(l.text)));
-    EXPECT_EQ(cells, (std::vector<std::string>{"0,0 60", "4,0 Menu", "4,1 m.", "4,2 Go", "4,5 Beep()", "5,0 Edit",
-                                               "5,1 e.", "5,2 Sheet2!A1:B3", "5,5 250", "6,5 e", "7,0 Empty",
-                                               "7,1 ..", "7,5 "}));
+    EXPECT_EQ(cells,
+              (std::vector<std::string>{"0,0 60", "4,0 Menu", "4,1 m.", "4,2 Go", "4,5 Beep()", "5,0 Edit", "5,1 e.",
+                                        "5,2 Sheet2!A1:B3", "5,5 250", "6,5 e", "7,0 Empty", "7,1 ..", "7,5 "}));
 }
 
 }  // namespace

@@ -48,9 +48,11 @@ const std::set<std::string> kRefusedOnPurpose = {
 //   the range's cell in the formula's row: profiles;
 // - If returning an empty cell gives an empty value, not 0: testRVA.
 const std::set<std::string> kFormulaDifferences = {
+    // clang-format off
     "poi/15228.xls",         "poi/57231_MixedGasReport.xls", "poi/StringContinueRecords.xls",
     "poi/XRefCalc.xls",      "poi/external_name.xls",        "poi/testRVA.xls",
     "xlrd/formula_test_names.xls", "xlrd/namesdemo.xls",     "xlrd/profiles.xls",
+    // clang-format on
 };
 
 using corpus::Fields;

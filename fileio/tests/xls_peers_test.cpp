@@ -51,12 +51,12 @@ std::string Number(double v) {
 // own for those we map onto its built-in formats, else the code we wrote.
 std::string FormatText(const WorkbookDoc& doc, int own) {
     switch (XlsFormatIndex(own)) {
-    case 0: return "General";
-    case 1: return "0";
-    case 2: return "0.00";
-    case 10: return "0.00%";
-    case 49: return "@";
-    default: return Utf16ToUtf8(NumberFormatToCode(doc.numberFormats[own]));
+        case 0: return "General";
+        case 1: return "0";
+        case 2: return "0.00";
+        case 10: return "0.00%";
+        case 49: return "@";
+        default: return Utf16ToUtf8(NumberFormatToCode(doc.numberFormats[own]));
     }
 }
 
@@ -85,29 +85,28 @@ protected:
                 for (int c = rec->firstColumn; c < rec->cells.size; ++c) {
                     const CellRecord& cell = rec->cells[c];
                     if (cell.value.IsEmpty()) continue;
-                    const CellValue& v =
-                        cell.value.Type() == kValueFormula ? cell.value.Formula()->result : cell.value;
+                    const CellValue& v = cell.value.Type() == kValueFormula ? cell.value.Formula()->result : cell.value;
                     const int style = SheetCellStyle(s, c, r);
                     std::string kind, value;
                     switch (v.Type()) {
-                    case kValueNumber:
-                    case kValueDate:
-                        kind = StyleValueKind(doc, style) == kValueDate ? "date" : "number";
-                        value = Number(v.Number());
-                        break;
-                    case kValueText:
-                        kind = "text";
-                        value = Utf16ToUtf8(ValueText(v));
-                        break;
-                    case kValueBool:
-                        kind = "bool";
-                        value = v.Bool() ? "1" : "0";
-                        break;
-                    case kValueError:
-                        kind = "error";
-                        value = std::to_string(v.ErrorCode());
-                        break;
-                    default: continue;
+                        case kValueNumber:
+                        case kValueDate:
+                            kind = StyleValueKind(doc, style) == kValueDate ? "date" : "number";
+                            value = Number(v.Number());
+                            break;
+                        case kValueText:
+                            kind = "text";
+                            value = Utf16ToUtf8(ValueText(v));
+                            break;
+                        case kValueBool:
+                            kind = "bool";
+                            value = v.Bool() ? "1" : "0";
+                            break;
+                        case kValueError:
+                            kind = "error";
+                            value = std::to_string(v.ErrorCode());
+                            break;
+                        default: continue;
                     }
                     out.push_back("cell\t" + std::to_string(i) + "\t" + std::to_string(r) + "\t" + std::to_string(c) +
                                   "\t" + kind + "\t" + value + "\t" +
@@ -130,16 +129,14 @@ TEST_F(XlsPeersTest, OlefileAndXlrdReadWhatWeWrote) {
     // Sheets and cells, the task sheet's texts included at the end.
     std::vector<std::string> cells;
     for (const std::string& line : theirs)
-        if (line.rfind("streams", 0) == 0 || line.rfind("biff", 0) == 0 || line.rfind("container", 0) == 0 || line.rfind("sheet", 0) == 0 ||
-            (line.rfind("cell\t", 0) == 0 && line.rfind("cell\t3\t", 0) != 0))
+        if (line.rfind("streams", 0) == 0 || line.rfind("biff", 0) == 0 || line.rfind("container", 0) == 0 ||
+            line.rfind("sheet", 0) == 0 || (line.rfind("cell\t", 0) == 0 && line.rfind("cell\t3\t", 0) != 0))
             cells.push_back(line);
     std::vector<std::string> expected = Expected();
     expected.push_back("sheet\t3\t#LumoData#");
     EXPECT_EQ(snapshot::Join(cells), snapshot::Join(expected));
 
-    auto has = [&](const std::string& line) {
-        return std::find(theirs.begin(), theirs.end(), line) != theirs.end();
-    };
+    auto has = [&](const std::string& line) { return std::find(theirs.begin(), theirs.end(), line) != theirs.end(); };
     // The task sheet's first task: its name, trigger code and menu text.
     EXPECT_TRUE(has("cell\t3\t4\t0\ttext\tMenu task\tGeneral"));
     EXPECT_TRUE(has("cell\t3\t4\t1\ttext\tm.\tGeneral"));
@@ -181,7 +178,8 @@ TEST_F(XlsPeersTest, GnumericComputesTheSameResults) {
                 const CellRecord& cell = rec->cells[c];
                 if (cell.value.Type() != kValueFormula) continue;
                 const CellValue& v = cell.value.Formula()->result;
-                const std::string at = Utf16ToUtf8(s.name) + " row " + std::to_string(row) + " col " + std::to_string(c);
+                const std::string at =
+                    Utf16ToUtf8(s.name) + " row " + std::to_string(row) + " col " + std::to_string(c);
                 ASSERT_LT(size_t(row), grid.size()) << at;
                 const std::string theirs = size_t(c) < grid[row].size() ? grid[row][c] : "";
                 ++formulas;

@@ -68,7 +68,8 @@ public:
         return Rec(0x203, Cat({U16(row), U16(col), U16(xf), F64(v)}));
     }
     Biff& Formula(uint16_t row, uint16_t col, const Bytes& result, const Bytes& tokens) {
-        return Rec(0x06, Cat({U16(row), U16(col), U16(0), result, U16(0), U32(0), U16(uint16_t(tokens.size())), tokens}));
+        return Rec(0x06,
+                   Cat({U16(row), U16(col), U16(0), result, U16(0), U32(0), U16(uint16_t(tokens.size())), tokens}));
     }
     // A sheet whose column A holds shared strings 0 to n - 1, one a row.
     Biff& SharedStringCells(uint16_t n) {
@@ -176,8 +177,8 @@ TEST_F(XlsReadTest, TheSameFormulaDownAColumnIsOneProgram) {
 // A formula we cannot compute keeps the value Excel stored, as a constant of
 // its kind, so that the cells using it compute from it; the notes count it.
 TEST_F(XlsReadTest, FormulasWeCannotComputeKeepTheirStoredValues) {
-    const Biff::Bytes dollar = {0x1E, 1, 0, 0x41, 13, 0};  // Dollar(1), a function we lack
-    const Biff::Bytes exp = {0x01, 9, 0, 0, 0};            // part of an array formula hosted at A10
+    const Biff::Bytes dollar = {0x1E, 1, 0, 0x41, 13, 0};                 // Dollar(1), a function we lack
+    const Biff::Bytes exp = {0x01, 9, 0, 0, 0};                           // part of an array formula hosted at A10
     const Biff::Bytes a1Plus1 = {0x44, 0, 0, 0, 0xC0, 0x1E, 1, 0, 0x03};  // A1+1
     const Biff::Bytes stringResult = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
     Biff b;
@@ -186,7 +187,7 @@ TEST_F(XlsReadTest, FormulasWeCannotComputeKeepTheirStoredValues) {
     b.Formula(0, 0, Biff::F64(41), dollar);
     b.Formula(1, 0, stringResult, dollar);
     b.Rec(0x207, Biff::Str("$1.00", true));
-    b.Formula(2, 0, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}, dollar);  // TRUE
+    b.Formula(2, 0, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}, dollar);     // TRUE
     b.Formula(3, 0, {2, 0, 0x07, 0, 0, 0, 0xFF, 0xFF}, dollar);  // #DIV/0!
     b.Formula(4, 0, Biff::F64(7), exp);
     b.Formula(0, 1, Biff::F64(0), a1Plus1);
@@ -244,10 +245,14 @@ TEST_F(XlsReadTest, CellsPastTheGridAndLongTextsAreNoted) {
         b.Globals({"S"});
         // The text in the SST, running on through CONTINUE records of 8,000 characters.
         const std::string text(c.textLength, 'x');
-        b.Rec(0xFC, Biff::Cat({Biff::U32(1), Biff::U32(1), Biff::U16(uint16_t(text.size())), {0},
+        b.Rec(0xFC, Biff::Cat({Biff::U32(1),
+                               Biff::U32(1),
+                               Biff::U16(uint16_t(text.size())),
+                               {0},
                                Biff::Bytes(text.begin(), text.begin() + std::min<size_t>(text.size(), 8000))}));
         for (size_t at = 8000; at < text.size(); at += 8000)
-            b.Rec(0x3C, Biff::Cat({{0}, Biff::Bytes(text.begin() + at, text.begin() + std::min(text.size(), at + 8000))}));
+            b.Rec(0x3C,
+                  Biff::Cat({{0}, Biff::Bytes(text.begin() + at, text.begin() + std::min(text.size(), at + 8000))}));
         b.Eof();
         b.Bof(0x10).Rec(0xFD, Biff::Cat({Biff::U16(c.row), Biff::U16(c.col), Biff::U16(0), Biff::U32(0)})).Eof();
         XlsReadNotes notes;
@@ -300,7 +305,7 @@ TEST_F(XlsReadTest, SheetsChartsTaskSheetAndWindowSettings) {
     b.Bof(0x20).Number(5, 5, 0, 9).Eof();  // an embedded chart
     b.Eof();
     b.Bof(0x20).Rec(0x1002, Biff::Bytes(16, 0)).Eof();  // the chart sheet
-    b.Bof(0x10).Number(0, 0, 0, 7).Eof();                 // the task sheet
+    b.Bof(0x10).Number(0, 0, 0, 7).Eof();               // the task sheet
     b.Bof(0x10).Number(0, 0, 0, 2);
     b.Rec(0x23E, Biff::Cat({Biff::U16(0x6B6 | 0x200), Biff::U16(0), Biff::U16(0), Biff::Bytes(12, 0)}));
     b.Rec(0xA0, Biff::Cat({Biff::U16(3), Biff::U16(2)}));
@@ -392,13 +397,15 @@ TEST_F(XlsReadTest, AnEmptyLabelWithoutItsOptionByteIsTheEmptyText) {
 // formula calling a function we lack is.
 TEST_F(XlsReadTest, FormulasUsingNamesWeCannotTranslateKeepTheirStoredValues) {
     auto name = [](const std::string& text, const Biff::Bytes& tokens) {
+        // clang-format off
         return Biff::Cat({Biff::U16(0), {0, uint8_t(text.size())}, Biff::U16(uint16_t(tokens.size())),
                           Biff::Bytes(8, 0), {0}, Biff::Bytes(text.begin(), text.end()), tokens});
+        // clang-format on
     };
     auto use = [](uint16_t index) { return Biff::Cat({{0x43}, Biff::U16(index), Biff::U16(0)}); };
     Biff b;
     b.Globals({"S"});
-    b.Rec(0x18, name("Calls", use(2)));                       // name 1 calls name 2, defined after it
+    b.Rec(0x18, name("Calls", use(2)));                   // name 1 calls name 2, defined after it
     b.Rec(0x18, name("Bad", {0x1E, 1, 0, 0x41, 13, 0}));  // Dollar(1), a function we lack
     b.Rec(0x18, name("Good", {0x1E, 5, 0}));
     b.Eof();
@@ -470,9 +477,9 @@ TEST_F(XlsReadTest, OpeningCompoundFiles) {
     workbook.Globals({"Workbook"}).Eof().Bof(0x10).Number(0, 0, 0, 97).Eof();
     auto write = [](LPCWSTR path, std::vector<std::pair<LPCWSTR, const Biff*>> streams) {
         IStorage* stg = nullptr;
-        ASSERT_EQ(StgCreateDocfile(path, STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, 0,
-                                   &stg),
-                  S_OK);
+        ASSERT_EQ(
+            StgCreateDocfile(path, STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, 0, &stg),
+            S_OK);
         for (auto& [name, biff] : streams) {
             IStream* s = nullptr;
             ASSERT_EQ(stg->CreateStream(name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &s), S_OK);
@@ -490,8 +497,10 @@ TEST_F(XlsReadTest, OpeningCompoundFiles) {
     struct Case {
         LPCWSTR path;
         int error;
-    } cases[] = {{u"\\none.xls", kErrNotExcelFile}, {u"\\text.xls", kErrNotExcelFile},
-                 {u"\\missing.xls", kErrNotExcelFile}, {u"\\held.xls", kErrShareViolation}};
+    } cases[] = {{u"\\none.xls", kErrNotExcelFile},
+                 {u"\\text.xls", kErrNotExcelFile},
+                 {u"\\missing.xls", kErrNotExcelFile},
+                 {u"\\held.xls", kErrShareViolation}};
     write(u"\\none.xls", {{u"Other", &book}});
     HANDLE h = CreateFileW(u"\\text.xls", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     CloseHandle(h);
@@ -514,8 +523,8 @@ TEST_F(XlsReadTest, Biff5TextsFollowTheCodePage) {
     b.Rec(0x42, Biff::U16(10000));
     b.Rec(0x31, Biff::Cat({Biff::U16(200), Biff::U16(0), Biff::U16(0x7FFF), Biff::U16(400), Biff::U16(0),
                            Biff::Bytes{0, 0, 0, 0}, Biff::Bytes{5, 'A', 'r', 'i', 'a', 'l'}}));
-    b.Rec(0xE0, Biff::Cat({Biff::U16(0), Biff::U16(0), Biff::U16(1), Biff::U16(0x20), Biff::U16(0x20C0),
-                           Biff::U16(0), Biff::U16(0), Biff::U16(0)}));
+    b.Rec(0xE0, Biff::Cat({Biff::U16(0), Biff::U16(0), Biff::U16(1), Biff::U16(0x20), Biff::U16(0x20C0), Biff::U16(0),
+                           Biff::U16(0), Biff::U16(0)}));
     b.Rec(0x85, Biff::Cat({Biff::U32(0), Biff::U16(0), Biff::Bytes{2, 0x8A, 'x'}}));  // "äx"
     b.Rec(0x85, Biff::Cat({Biff::U32(0), Biff::U16(0), Biff::Bytes{1, 'B'}}));
     b.Eof();

@@ -131,8 +131,8 @@ TEST_F(XlsWriteTest, TasksGoIntoALastTaskSheetInPiecesOf250) {
     for (const FileRecord& r : tasks) {
         if (r.type != kLabel) continue;
         const uint16_t n = le::ReadU16(r.data.data() + 6);
-        cells.push_back(std::to_string(le::ReadU16(r.data.data())) + "," + std::to_string(le::ReadU16(r.data.data() + 2)) +
-                        " " + std::to_string(n));
+        cells.push_back(std::to_string(le::ReadU16(r.data.data())) + "," +
+                        std::to_string(le::ReadU16(r.data.data() + 2)) + " " + std::to_string(n));
     }
     EXPECT_EQ(cells, (std::vector<std::string>{"0,0 60", "4,0 4", "4,1 2", "4,5 250", "5,5 250", "6,5 100"}));
 

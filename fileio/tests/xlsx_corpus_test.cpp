@@ -80,9 +80,9 @@ TEST_P(XlsxCorpus, OpensOrIsRefusedAndAgreesWithOpenpyxl) {
         if (it != cells.end() && Same(it->second, f)) continue;
         ++differences;
         if (kKnownDifferences.count(name) || ++shown > 5) continue;
-        ADD_FAILURE() << "openpyxl: " << line.substr(0, 200)
-                      << "\nours:     " << (it == cells.end() ? std::string("nothing") : it->first + " " +
-                                                                                       it->second[4] + " " + it->second[5]);
+        ADD_FAILURE() << "openpyxl: " << line.substr(0, 200) << "\nours:     "
+                      << (it == cells.end() ? std::string("nothing")
+                                            : it->first + " " + it->second[4] + " " + it->second[5]);
     }
     auto known = kKnownDifferences.find(name);
     EXPECT_EQ(differences, known == kKnownDifferences.end() ? 0 : known->second);

@@ -38,17 +38,17 @@ std::vector<std::string> Values(const WorkbookDoc& doc) {
                 if (v->Type() == kValueFormula) v = &v->Formula()->result;
                 std::string text;
                 switch (v->Type()) {
-                case kValueNumber:
-                case kValueDate: {
-                    char buf[40];
-                    std::snprintf(buf, sizeof buf, "%.15g", v->Number());
-                    text = buf;
-                    break;
-                }
-                case kValueText: text = "'" + Utf16ToUtf8(ValueText(*v)); break;
-                case kValueBool: text = v->Bool() ? "TRUE" : "FALSE"; break;
-                case kValueError: text = "#"; break;
-                default: continue;
+                    case kValueNumber:
+                    case kValueDate: {
+                        char buf[40];
+                        std::snprintf(buf, sizeof buf, "%.15g", v->Number());
+                        text = buf;
+                        break;
+                    }
+                    case kValueText: text = "'" + Utf16ToUtf8(ValueText(*v)); break;
+                    case kValueBool: text = v->Bool() ? "TRUE" : "FALSE"; break;
+                    case kValueError: text = "#"; break;
+                    default: continue;
                 }
                 lines.push_back(Utf16ToUtf8(s.name) + "!" + std::to_string(row) + "," + std::to_string(c) + " " + text);
             }
@@ -142,9 +142,9 @@ TEST_F(XlsxGnumericTest, GnumericReadsOurFileToTheSameValues) {
 // values we saved.
 TEST_F(XlsxGnumericTest, WeReadGnumericsFileToTheSameValues) {
     std::vector<std::string> ours = SaveOurs(u"\\ours.xlsx");
-    device::ChildResult r = device::RunChild(
-        {kSsconvert, "--export-type=Gnumeric_Excel:xlsx2", Host("ours.xlsx"), Host("theirs.xlsx")}, "",
-        std::chrono::seconds(120));
+    device::ChildResult r =
+        device::RunChild({kSsconvert, "--export-type=Gnumeric_Excel:xlsx2", Host("ours.xlsx"), Host("theirs.xlsx")}, "",
+                         std::chrono::seconds(120));
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_TRUE(WorkbookOpen(u"\\theirs.xlsx")) << AppErrorPending();
     RecalcAll(CurrentSession().chain);

@@ -58,8 +58,9 @@ TEST_F(XlsxHostileTest, DocumentTypesAndEntitiesAreRefused) {
     };
     for (const char* doctype : kDoctypes) {
         SCOPED_TRACE(doctype);
-        EXPECT_EQ(ErrorOf(Replaced(Plain().Parts(), "xl/workbook.xml", "<workbook", std::string(doctype) + "<workbook")),
-                  kErrNotXlsxFile);
+        EXPECT_EQ(
+            ErrorOf(Replaced(Plain().Parts(), "xl/workbook.xml", "<workbook", std::string(doctype) + "<workbook")),
+            kErrNotXlsxFile);
     }
     // An entity used without a declaration is an XML error.
     EXPECT_EQ(ErrorOf(Replaced(Plain().Parts(), "xl/worksheets/sheet1.xml", "<v>1</v>", "<v>&x;</v>")),

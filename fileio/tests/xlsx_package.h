@@ -48,27 +48,31 @@ constexpr char kXlsxRelNs[] = "http://schemas.openxmlformats.org/officeDocument/
 // extras (workbookPr, definedNames, ...).
 struct XlsxBook {
     std::vector<std::pair<std::string, std::string>> sheets;
-    std::string styles;         // the inside of <styleSheet>, or empty for none
+    std::string styles;                // the inside of <styleSheet>, or empty for none
     std::vector<std::string> strings;  // <si> contents
-    std::string workbookExtra;  // before <sheets>
-    std::string namesXml;       // after </sheets>
-    std::string themeColors;    // the inside of the theme's <clrScheme>, or empty for no theme part
+    std::string workbookExtra;         // before <sheets>
+    std::string namesXml;              // after </sheets>
+    std::string themeColors;           // the inside of the theme's <clrScheme>, or empty for no theme part
 
     XlsxParts Parts() const {
         XlsxParts p;
-        p.push_back({"[Content_Types].xml",
-                     "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"});
-        p.push_back({"_rels/.rels",
-                     "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                     "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
-                     "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"});
+        p.push_back(
+            {"[Content_Types].xml",
+             "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"});
+        p.push_back(
+            {"_rels/.rels",
+             "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+             "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+             "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"});
         std::string wb = std::string("<?xml version=\"1.0\"?><workbook xmlns=\"") + kXlsxMainNs + "\" xmlns:r=\"" +
                          kXlsxRelNs + "\">" + workbookExtra + "<sheets>";
-        std::string rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
-                           "2006/relationships\">";
+        std::string rels =
+            "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
+            "2006/relationships\">";
         for (size_t i = 0; i < sheets.size(); ++i) {
             const std::string id = "rId" + std::to_string(i + 1);
-            wb += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id + "\"/>";
+            wb += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id +
+                  "\"/>";
             rels += "<Relationship Id=\"" + id + "\" Type=\"" + kXlsxRelNs + "/worksheet\" Target=\"worksheets/sheet" +
                     std::to_string(i + 1) + ".xml\"/>";
             p.push_back({"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
@@ -78,9 +82,8 @@ struct XlsxBook {
         wb += "</sheets>" + namesXml + "</workbook>";
         if (!styles.empty()) {
             rels += std::string("<Relationship Id=\"rIdS\" Type=\"") + kXlsxRelNs + "/styles\" Target=\"styles.xml\"/>";
-            p.push_back({"xl/styles.xml",
-                         std::string("<?xml version=\"1.0\"?><styleSheet xmlns=\"") + kXlsxMainNs + "\">" + styles +
-                             "</styleSheet>"});
+            p.push_back({"xl/styles.xml", std::string("<?xml version=\"1.0\"?><styleSheet xmlns=\"") + kXlsxMainNs +
+                                              "\">" + styles + "</styleSheet>"});
         }
         if (!strings.empty()) {
             rels += std::string("<Relationship Id=\"rIdT\" Type=\"") + kXlsxRelNs +
@@ -90,11 +93,12 @@ struct XlsxBook {
             p.push_back({"xl/sharedStrings.xml", sst + "</sst>"});
         }
         if (!themeColors.empty()) {
-            rels += std::string("<Relationship Id=\"rIdH\" Type=\"") + kXlsxRelNs + "/theme\" Target=\"theme/theme1.xml\"/>";
+            rels += std::string("<Relationship Id=\"rIdH\" Type=\"") + kXlsxRelNs +
+                    "/theme\" Target=\"theme/theme1.xml\"/>";
             p.push_back({"xl/theme/theme1.xml",
                          "<?xml version=\"1.0\"?><a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/"
-                         "main\" name=\"T\"><a:themeElements><a:clrScheme name=\"T\">" + themeColors +
-                             "</a:clrScheme></a:themeElements></a:theme>"});
+                         "main\" name=\"T\"><a:themeElements><a:clrScheme name=\"T\">" +
+                             themeColors + "</a:clrScheme></a:themeElements></a:theme>"});
         }
         rels += "</Relationships>";
         p.push_back({"xl/workbook.xml", wb});

@@ -89,10 +89,12 @@ TEST_F(XlsxReadTest, ValuesOfEveryKind) {
 TEST_F(XlsxReadTest, DatesOfThe1904SystemReadAsThe1900Ones) {
     XlsxBook book;
     book.workbookExtra = "<workbookPr date1904=\"1\"/>";
-    book.styles = "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>"
-                  "<extLst><ext><workbookPr date1904=\"0\"/></ext></extLst>";
-    book.sheets = {{"S", "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\"><v>1</v></c>"
-                         "</row></sheetData>"}};
+    book.styles =
+        "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>"
+        "<extLst><ext><workbookPr date1904=\"0\"/></ext></extLst>";
+    book.sheets = {{"S",
+                    "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\"><v>1</v></c>"
+                    "</row></sheetData>"}};
     WorkbookDoc* doc = Load(book);
     ASSERT_EQ(AppErrorPending(), 0);
     EXPECT_EQ(Value(*doc, 0, "A1").Type(), kValueDate);
@@ -103,13 +105,15 @@ TEST_F(XlsxReadTest, DatesOfThe1904SystemReadAsThe1900Ones) {
 
 TEST_F(XlsxReadTest, FormulasTranslateAndRecalculate) {
     XlsxBook book;
-    book.namesXml = "<definedNames><definedName name=\"Rate\">Data!$A$1</definedName>"
-                    "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">Data!$A$1:$B$2</definedName>"
-                    "</definedNames>";
+    book.namesXml =
+        "<definedNames><definedName name=\"Rate\">Data!$A$1</definedName>"
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">Data!$A$1:$B$2</definedName>"
+        "</definedNames>";
     book.sheets = {
         {"Data",
          "<sheetData>"
-         "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*10</f><v>20</v></c>"
+         "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" "
+         "si=\"0\">A1*10</f><v>20</v></c>"
          "<c r=\"C1\"><f t=\"shared\" si=\"1\"/><v>0</v></c>"
          "<c r=\"D1\"><f>_xlfn.STDEV.S(A1:A2)</f><v>0.7</v></c>"
          "<c r=\"E1\"><f>'Other sheet'!A1+1</f><v>8</v></c></row>"
@@ -153,8 +157,9 @@ TEST_F(XlsxReadTest, FormulasTranslateAndRecalculate) {
 
 TEST_F(XlsxReadTest, CellsBeyondTheGridAreLeftOutAndTold) {
     XlsxBook book;
-    book.sheets = {{"S", "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"IW1\"><v>2</v></c></row>"
-                         "<row r=\"20000\"><c r=\"A20000\"><v>3</v></c></row></sheetData>"}};
+    book.sheets = {{"S",
+                    "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"IW1\"><v>2</v></c></row>"
+                    "<row r=\"20000\"><c r=\"A20000\"><v>3</v></c></row></sheetData>"}};
     WorkbookDoc* doc = Load(book);
     ASSERT_EQ(AppErrorPending(), 0);
     EXPECT_TRUE(notes.cellsBeyondGrid);
@@ -168,7 +173,8 @@ TEST_F(XlsxReadTest, FormatsWidthsHeightsAndPanes) {
         "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"#,##0.000\"/></numFmts>"
         "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
         "<font><b/><i/><u/><sz val=\"14\"/><color rgb=\"FFFF0000\"/><name val=\"Arial\"/></font></fonts>"
-        "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/>"
+        "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+        "patternType=\"gray125\"/>"
         "</fill><fill><patternFill patternType=\"solid\"><fgColor indexed=\"13\"/><bgColor indexed=\"64\"/>"
         "</patternFill></fill></fills>"
         "<borders count=\"2\"><border/><border><left style=\"thin\"><color indexed=\"10\"/></left>"
@@ -233,34 +239,37 @@ TEST_F(XlsxReadTest, FormatsWidthsHeightsAndPanes) {
 // colour, and each lands on the nearest colour of the palette.
 TEST_F(XlsxReadTest, ThemeColoursAndTintsMeetThePalette) {
     XlsxBook book;
-    book.themeColors = "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
-                       "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>"
-                       "<a:dk2><a:srgbClr val=\"000080\"/></a:dk2><a:lt2><a:srgbClr val=\"C0C0C0\"/></a:lt2>"
-                       "<a:accent1><a:srgbClr val=\"FF0000\"/></a:accent1>"
-                       "<a:accent2><a:srgbClr val=\"008000\"><a:lumMod val=\"75000\"/></a:srgbClr></a:accent2>";
+    book.themeColors =
+        "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
+        "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>"
+        "<a:dk2><a:srgbClr val=\"000080\"/></a:dk2><a:lt2><a:srgbClr val=\"C0C0C0\"/></a:lt2>"
+        "<a:accent1><a:srgbClr val=\"FF0000\"/></a:accent1>"
+        "<a:accent2><a:srgbClr val=\"008000\"><a:lumMod val=\"75000\"/></a:srgbClr></a:accent2>";
     book.styles =
         "<fonts count=\"4\"><font><sz val=\"11\"/></font><font><color theme=\"4\"/></font>"
         "<font><color theme=\"1\" tint=\"0.49998\"/></font><font><color theme=\"3\"/></font></fonts>"
-        "<fills count=\"4\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/>"
+        "<fills count=\"4\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+        "patternType=\"gray125\"/>"
         "</fill><fill><patternFill patternType=\"solid\"><fgColor theme=\"4\" tint=\"-0.5\"/></patternFill></fill>"
         "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF0000FF\" tint=\"0.6\"/></patternFill></fill></fills>"
         "<borders count=\"2\"><border/><border><left style=\"thin\"><color indexed=\"12\" tint=\"-0.5\"/></left>"
         "<right style=\"thin\"><color theme=\"5\"/></right></border></borders>"
         "<cellXfs count=\"4\"><xf/><xf fontId=\"1\" fillId=\"2\" borderId=\"1\"/><xf fontId=\"2\" fillId=\"3\"/>"
         "<xf fontId=\"3\"/></cellXfs>";
-    book.sheets = {{"S", "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"2\"/><c r=\"C1\" s=\"3\"/>"
-                         "</row></sheetData>"}};
+    book.sheets = {{"S",
+                    "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"2\"/><c r=\"C1\" s=\"3\"/>"
+                    "</row></sheetData>"}};
     WorkbookDoc* doc = Load(book);
     ASSERT_EQ(AppErrorPending(), 0);
     const CellStyle& a = doc->styles[Cell(*doc, 0, "A1")->style];
     const CellStyle& b = doc->styles[Cell(*doc, 0, "B1")->style];
     const CellStyle& c = doc->styles[Cell(*doc, 0, "C1")->style];
     EXPECT_EQ(doc->fonts[StyleFont(a)].color, 10);  // accent 1: red
-    EXPECT_EQ(StylePatternColor(a), 16);             // red darkened by half: 800000
-    EXPECT_EQ(StyleLeftBorderColor(a), 18);          // blue darkened by half: 000080
-    EXPECT_EQ(StyleRightBorderColor(a), 17);         // accent 2: 008000
+    EXPECT_EQ(StylePatternColor(a), 16);            // red darkened by half: 800000
+    EXPECT_EQ(StyleLeftBorderColor(a), 18);         // blue darkened by half: 000080
+    EXPECT_EQ(StyleRightBorderColor(a), 17);        // accent 2: 008000
     EXPECT_EQ(doc->fonts[StyleFont(b)].color, 23);  // black lightened by half: 808080
-    EXPECT_EQ(StylePatternColor(b), 24);             // blue lightened: 9999FF
+    EXPECT_EQ(StylePatternColor(b), 24);            // blue lightened: 9999FF
     EXPECT_EQ(doc->fonts[StyleFont(c)].color, 18);  // dark 2: 000080
 }
 
@@ -269,18 +278,21 @@ TEST_F(XlsxReadTest, ThemeColoursAndTintsMeetThePalette) {
 // that share their text with another name.
 TEST_F(XlsxReadTest, MergedRangesHyperlinksAndSheetNamesAreTold) {
     XlsxBook book;
-    book.namesXml = "<definedNames>"
-                    "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">One!$A$1:$B$2</definedName>"
-                    "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">Two!$A$1:$C$3</definedName>"
-                    "<definedName name=\"rate\" localSheetId=\"1\">Two!$A$1</definedName>"
-                    "<definedName name=\"Rate\">One!$A$1</definedName>"
-                    "<definedName name=\"Alone\" localSheetId=\"0\">One!$B$1</definedName></definedNames>";
-    book.sheets = {{"One", "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>site</t>"
-                           "</is></c><c r=\"C1\"><f>Rate*2</f><v>0</v></c></row></sheetData>"
-                           "<mergeCells count=\"2\"><mergeCell ref=\"A1:A2\"/><mergeCell ref=\"C3:D4\"/></mergeCells>"
-                           "<hyperlinks><hyperlink ref=\"B1\" r:id=\"rId9\"/></hyperlinks>"},
-                   {"Two", "<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c><c r=\"B1\"><f>rate*2</f><v>0</v></c>"
-                           "</row></sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>"}};
+    book.namesXml =
+        "<definedNames>"
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">One!$A$1:$B$2</definedName>"
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">Two!$A$1:$C$3</definedName>"
+        "<definedName name=\"rate\" localSheetId=\"1\">Two!$A$1</definedName>"
+        "<definedName name=\"Rate\">One!$A$1</definedName>"
+        "<definedName name=\"Alone\" localSheetId=\"0\">One!$B$1</definedName></definedNames>";
+    book.sheets = {{"One",
+                    "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>site</t>"
+                    "</is></c><c r=\"C1\"><f>Rate*2</f><v>0</v></c></row></sheetData>"
+                    "<mergeCells count=\"2\"><mergeCell ref=\"A1:A2\"/><mergeCell ref=\"C3:D4\"/></mergeCells>"
+                    "<hyperlinks><hyperlink ref=\"B1\" r:id=\"rId9\"/></hyperlinks>"},
+                   {"Two",
+                    "<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c><c r=\"B1\"><f>rate*2</f><v>0</v></c>"
+                    "</row></sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>"}};
     WorkbookDoc* doc = Load(book);
     ASSERT_EQ(AppErrorPending(), 0);
     EXPECT_EQ(notes.mergedRanges, 3);
@@ -297,8 +309,9 @@ TEST_F(XlsxReadTest, MergedRangesHyperlinksAndSheetNamesAreTold) {
 // declaration is never taken for the attribute of its local name.
 TEST_F(XlsxReadTest, PrefixesAndNamespaceDeclarationsReadAlike) {
     XlsxBook book;
-    book.sheets = {{"S", "<x:sheetData xmlns:x=\"urn:main\"><x:row r=\"1\"><x:c xmlns:r=\"urn:other\" r=\"B1\" "
-                         "xmlns:t=\"urn:t\" t=\"b\"><x:v>1</x:v></x:c></x:row></x:sheetData>"}};
+    book.sheets = {{"S",
+                    "<x:sheetData xmlns:x=\"urn:main\"><x:row r=\"1\"><x:c xmlns:r=\"urn:other\" r=\"B1\" "
+                    "xmlns:t=\"urn:t\" t=\"b\"><x:v>1</x:v></x:c></x:row></x:sheetData>"}};
     WorkbookDoc* doc = Load(book);
     ASSERT_EQ(AppErrorPending(), 0);
     EXPECT_EQ(Value(*doc, 0, "B1").Type(), kValueBool);

@@ -131,7 +131,8 @@ TEST_F(XlsxWriteTest, OpenpyxlReadsTheSameValues) {
     ASSERT_EQ(theirs.status, 0) << theirs.out;
     std::vector<std::string> expected;
     for (const std::string& line : Lines(ours.out))
-        if (line.rfind("sheet\t", 0) == 0 || (line.rfind("cell\t", 0) == 0 && line.find("\tblank\t") == std::string::npos))
+        if (line.rfind("sheet\t", 0) == 0 ||
+            (line.rfind("cell\t", 0) == 0 && line.find("\tblank\t") == std::string::npos))
             expected.push_back(line);
     std::vector<std::string> got = Lines(theirs.out);
     ASSERT_GT(expected.size(), 10u);

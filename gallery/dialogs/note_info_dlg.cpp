@@ -16,10 +16,7 @@ BEGIN_MESSAGE_MAP(CNoteInfoDlg, CDialog)
     ON_EN_KILLFOCUS(IDC_SOUND_FILE, OnEditLeave)
 END_MESSAGE_MAP()
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 CNoteInfoDlg::CNoteInfoDlg(CWnd* pParent) : CDialog(IDD_NOTE_INFO, pParent) {}
 

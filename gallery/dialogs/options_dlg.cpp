@@ -21,7 +21,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-
 // The controls of each page.
 constexpr int kPage0[] = {IDC_START_NOTHING, IDC_START_LAST, IDC_START_FILE, IDC_OPEN_FILE,
                           IDC_BROWSE,        IDC_SHOW_NAME,  IDC_AUTO_FIT};
@@ -71,7 +70,8 @@ void COptionsDlg::OnTabChange(NMHDR*, LRESULT* pResult) {
 }
 
 void COptionsDlg::OnBrowse() {
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, OviraText(IDS_PICTURE_FILTER), this);
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, OviraText(IDS_PICTURE_FILTER),
+                    this);
     if (dlg.DoModal() != IDOK) return;
     // Only the path changes; what else was typed stays in its control.
     m_openFile = dlg.GetPathName();

@@ -128,7 +128,8 @@ void CPreviewDlg::PaintPage(CDC& dc) {
             picture.DrawRefusal(&dc, cell, kRefusalColour);
         }
         dc.Draw3dRect(&cell, kFrameColour, kFrameColour);
-        CRect labelRect(cell.left - kLabelOverhang, cell.bottom, cell.right + kLabelOverhang, cell.bottom + kLabelHeight);
+        CRect labelRect(cell.left - kLabelOverhang, cell.bottom, cell.right + kLabelOverhang,
+                        cell.bottom + kLabelHeight);
         dc.FillSolidRect(&labelRect, kWhite);
         dc.DrawText(label, &labelRect, DT_CENTER);
     }

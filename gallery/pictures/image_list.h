@@ -9,4 +9,3 @@ struct ImageEntry {
     DWORD attributes = 0;
     CString Path() const { return folder + name; }
 };
-

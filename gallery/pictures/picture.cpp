@@ -190,8 +190,8 @@ bool CPicture::LoadFromFile(CDC* dc, LPCWSTR path, CSize most) {
         Replace(nullptr);
         return false;
     }
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Replace(nullptr);
         return false;
@@ -237,10 +237,8 @@ bool CPicture::DrawRefusal(CDC* dc, const CRect& area, COLORREF colour) const {
 bool CPicture::Draw(CDC* dc, int x, int y, int cx, int cy) {
     if (!m_bitmap || !g_sharedDC.GetSafeHdc()) return true;
     HGDIOBJ old = g_sharedDC.SelectObject(HGDIOBJ(m_bitmap));
-    if (cx == -1 && cy == -1)
-        dc->BitBlt(x, y, m_width, m_height, &g_sharedDC, 0, 0, SRCCOPY);
-    else
-        ::StretchBlt(dc->GetSafeHdc(), x, y, cx, cy, g_sharedDC.GetSafeHdc(), 0, 0, m_width, m_height, SRCCOPY);
+    if (cx == -1 && cy == -1) dc->BitBlt(x, y, m_width, m_height, &g_sharedDC, 0, 0, SRCCOPY);
+    else ::StretchBlt(dc->GetSafeHdc(), x, y, cx, cy, g_sharedDC.GetSafeHdc(), 0, 0, m_width, m_height, SRCCOPY);
     g_sharedDC.SelectObject(old);
     return true;
 }
@@ -250,11 +248,8 @@ bool CRotatingPicture::Draw(CDC* dc, int x, int y, int cx, int cy) {
     BITMAP bm{};
     GetObjectW(m_bitmap, sizeof bm, &bm);
     HGDIOBJ old = g_sharedDC.SelectObject(HGDIOBJ(m_bitmap));
-    if (cx == -1 && cy == -1)
-        dc->BitBlt(0, 0, bm.bmWidth, bm.bmHeight, &g_sharedDC, x, y, SRCCOPY);
-    else
-        ::StretchBlt(dc->GetSafeHdc(), x, y, cx, cy, g_sharedDC.GetSafeHdc(), 0, 0, bm.bmWidth, bm.bmHeight,
-                     SRCCOPY);
+    if (cx == -1 && cy == -1) dc->BitBlt(0, 0, bm.bmWidth, bm.bmHeight, &g_sharedDC, x, y, SRCCOPY);
+    else ::StretchBlt(dc->GetSafeHdc(), x, y, cx, cy, g_sharedDC.GetSafeHdc(), 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
     g_sharedDC.SelectObject(old);
     return true;
 }
@@ -298,8 +293,8 @@ bool CRotatingPicture::Rotate(double angle) {
     info.header.biSizeImage = 0;
     std::memcpy(info.masks, ds.dsBitfields, sizeof info.masks);
     void* bits = nullptr;
-    HBITMAP turned = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                                      nullptr, 0);
+    HBITMAP turned =
+        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!turned || !bits) {
         if (turned) ::DeleteObject(turned);
         return false;

@@ -43,10 +43,8 @@ bool CStroke::DrawStrokeScaled(CDC* dc, int originX, int originY, float zoom) co
     for (int i = 0; i < m_points.GetSize(); ++i) {
         const int x = Placed(m_points[i].x, zoom, originX);
         const int y = Placed(m_points[i].y, zoom, originY);
-        if (i == 0)
-            dc->MoveTo(x, y);
-        else
-            dc->LineTo(x, y);
+        if (i == 0) dc->MoveTo(x, y);
+        else dc->LineTo(x, y);
     }
     dc->SelectObject(old);
     return true;

@@ -118,10 +118,8 @@ int CMainFrame::ScanImageFolder(const CString& folder) {
 }
 
 void CMainFrame::EnableHotkey(int id, bool on) {
-    if (on)
-        RegisterHotKey(m_hWnd, id, MOD_WIN, UINT(id));
-    else
-        UnregisterHotKey(m_hWnd, id);
+    if (on) RegisterHotKey(m_hWnd, id, MOD_WIN, UINT(id));
+    else UnregisterHotKey(m_hWnd, id);
 }
 
 void CMainFrame::UpdateHotkeys() {
@@ -149,8 +147,9 @@ LRESULT CMainFrame::OnHotKey(WPARAM wParam, LPARAM) {
 }
 
 void CMainFrame::ShowBar(CControlBar& bar, BOOL show) {
-    bar.SetWindowPos(nullptr, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    bar.SetWindowPos(
+        nullptr, 0, 0, 0, 0,
+        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
     RecalcLayout();
 }
 

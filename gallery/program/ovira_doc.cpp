@@ -329,7 +329,8 @@ void COviraDoc::SerializeAnnotations(CArchive& ar) {
 }
 
 void COviraDoc::OnFileOpen() {
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, OviraText(IDS_PICTURE_FILTER), AfxGetMainWnd());
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, OviraText(IDS_PICTURE_FILTER),
+                    AfxGetMainWnd());
     if (dlg.DoModal() != IDOK) return;
     OnOpenDocument(dlg.GetPathName());
 }

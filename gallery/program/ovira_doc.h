@@ -71,7 +71,6 @@ public:
     // the picture is left even if the one there could not be read.
     void MarkAnnotationsChanged() { m_annotationsChanged = true; }
 
-
     // The sidecar's path for a picture's.
     static CString SidecarPathOf(const CString& picturePath);
 

@@ -85,8 +85,8 @@ COviraView::COviraView() {
     if (panel.LoadBitmap(IDB_FULLSCREEN_PANEL)) {
         BITMAP bm{};
         panel.GetObject(sizeof bm, &bm);
-        m_panelImage = std::make_unique<CMaskedBitmap>(HBITMAP(panel), int(bm.bmWidth), int(bm.bmHeight),
-                                                       kPanelTransparent);
+        m_panelImage =
+            std::make_unique<CMaskedBitmap>(HBITMAP(panel), int(bm.bmWidth), int(bm.bmHeight), kPanelTransparent);
     }
 }
 
@@ -158,10 +158,8 @@ void COviraView::OnInitialUpdate() {
     CenterImage();
     COviraDoc* doc = GetDocument();
     if (!doc) return;
-    if (frame->m_settings.startView == 1)
-        doc->OnOpenDocument(frame->m_settings.lastFile);
-    else if (frame->m_settings.startView == 2)
-        doc->OnOpenDocument(frame->m_settings.openFile);
+    if (frame->m_settings.startView == 1) doc->OnOpenDocument(frame->m_settings.lastFile);
+    else if (frame->m_settings.startView == 2) doc->OnOpenDocument(frame->m_settings.openFile);
 }
 
 bool COviraView::LoadImage(const CString& path) {
@@ -224,7 +222,9 @@ void COviraView::OnUpdateZoomOut(CCmdUI* pCmdUI) { pCmdUI->Enable(m_zoomStep != 
 
 void COviraView::OnZoomStep(UINT nID) { ZoomTo(int(nID - ID_ZOOM_STEP0)); }
 
-void COviraView::OnUpdateZoomStep(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_zoomStep == int(pCmdUI->m_nID - ID_ZOOM_STEP0)); }
+void COviraView::OnUpdateZoomStep(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(m_zoomStep == int(pCmdUI->m_nID - ID_ZOOM_STEP0));
+}
 
 void COviraView::OnFit() {
     m_fit = !m_fit;

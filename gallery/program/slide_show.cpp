@@ -54,8 +54,7 @@ FittedPlace FitInto(const CRect& client, int w, int h) {
         fw = int(float(w) * s);
         fh = int(float(h) * s);
     }
-    return {CPoint(client.left + int(double(cw - fw) * 0.5), client.top + int(double(ch - fh) * 0.5)),
-            CSize(fw, fh)};
+    return {CPoint(client.left + int(double(cw - fw) * 0.5), client.top + int(double(ch - fh) * 0.5)), CSize(fw, fh)};
 }
 
 }  // namespace
@@ -129,10 +128,8 @@ LRESULT COviraView::OnSlideShowStep(WPARAM code, LPARAM) {
             break;
         case kSlideAdvance:
             if (COviraDoc* doc = GetDocument()) {
-                if (m_slideEffect == 0)
-                    doc->OnOpenDocument(m_slidePath);
-                else
-                    doc->TakeAnnotationsOf(m_slidePath);  // the worker has handed the slide over
+                if (m_slideEffect == 0) doc->OnOpenDocument(m_slidePath);
+                else doc->TakeAnnotationsOf(m_slidePath);  // the worker has handed the slide over
             }
             if (frame && ++m_listPosition >= int(frame->m_images.size())) m_listPosition = 0;
             break;
@@ -144,8 +141,7 @@ LRESULT COviraView::OnSlideShowStep(WPARAM code, LPARAM) {
             }
             LeaveSlideShow();
             break;
-        default:
-            break;
+        default: break;
     }
     return LRESULT(code);
 }
@@ -199,10 +195,12 @@ void COviraView::Transition(const CRect& client) {
     const int dx = int(double(client.Width()) * 0.1), dy = int(double(client.Height()) * 0.1);
     CPoint place = final.at, step(dx, dy);
     switch (m_slideEffect) {
+        // clang-format off
         case 1: place.y += 9 * dy; step = CPoint(0, -dy); break;
         case 2: place.y -= 9 * dy; step = CPoint(0, dy); break;
         case 3: place.x += 9 * dx; step = CPoint(-dx, 0); break;
         case 4: place.x -= 9 * dx; step = CPoint(dx, 0); break;
+        // clang-format on
         default: break;  // at the final place, moving on by (dx, dy)
     }
     CPoint oldPlace;

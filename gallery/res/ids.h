@@ -2,7 +2,7 @@
 #pragma once
 
 // Resources.
-#define IDR_MAINFRAME 128   // template string, icon, accelerators, menu, toolbar of the command bar
+#define IDR_MAINFRAME 128     // template string, icon, accelerators, menu, toolbar of the command bar
 #define IDR_GALLERY_MENU 129  // the menu on the command bar
 #define IDB_FULLSCREEN_PANEL 132
 #define IDR_BOTTOMBAR 136

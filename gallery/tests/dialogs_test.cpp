@@ -55,16 +55,16 @@ TEST_F(DialogsTest, OptionsShowTheStoredStartAndStoreTheChoiceOnOk) {
     bool third = false, first = false;
     int effect = -1;
     Run(ID_OPTIONS, {[&] {
-                         third = Checked(IDC_START_FILE);
-                         first = Checked(IDC_START_NOTHING);
-                         effect = Selected(IDC_SLIDE_EFFECT);
-                         Click(IDC_START_NOTHING);
-                         SendMessageW(Item(IDC_START_NOTHING), BM_SETCHECK, BST_CHECKED, 0);
-                         SendMessageW(Item(IDC_START_FILE), BM_SETCHECK, BST_UNCHECKED, 0);
-                         Select(1034, 5);
-                         SendMessageW(Item(IDC_USE_HOTKEY), BM_SETCHECK, BST_CHECKED, 0);
-                         Ok();
-                     }});
+            third = Checked(IDC_START_FILE);
+            first = Checked(IDC_START_NOTHING);
+            effect = Selected(IDC_SLIDE_EFFECT);
+            Click(IDC_START_NOTHING);
+            SendMessageW(Item(IDC_START_NOTHING), BM_SETCHECK, BST_CHECKED, 0);
+            SendMessageW(Item(IDC_START_FILE), BM_SETCHECK, BST_UNCHECKED, 0);
+            Select(1034, 5);
+            SendMessageW(Item(IDC_USE_HOTKEY), BM_SETCHECK, BST_CHECKED, 0);
+            Ok();
+        }});
     registry::SetValueWriteHook({});
     EXPECT_TRUE(third);
     EXPECT_FALSE(first);
@@ -86,9 +86,9 @@ TEST_F(DialogsTest, OptionsCancelledWriteNothing) {
         return LONG(ERROR_SUCCESS);
     });
     Run(ID_OPTIONS, {[] {
-                         SetText(IDC_SLIDE_DELAY, u"5000");
-                         Cancel();
-                     }});
+            SetText(IDC_SLIDE_DELAY, u"5000");
+            Cancel();
+        }});
     registry::SetValueWriteHook({});
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(Frame()->m_settings.slideDelay, 3000);
@@ -115,10 +115,8 @@ TEST_F(DialogsTest, TheDelayIsTakenOnlyWithinItsRange) {
             shown = IsWindowVisible(Item(IDC_SLIDE_DELAY)) && !IsWindowVisible(Item(IDC_SHOW_NAME));
             Cancel();
         };
-        if (c.taken)
-            Run(ID_OPTIONS, {type});
-        else
-            Run(ID_OPTIONS, {type, look});
+        if (c.taken) Run(ID_OPTIONS, {type});
+        else Run(ID_OPTIONS, {type, look});
         if (c.taken) {
             EXPECT_EQ(Frame()->m_settings.slideDelay, c.value);
         }
@@ -137,17 +135,17 @@ TEST_F(DialogsTest, TheSlideTabShowsItsControlsOnly) {
     Start();
     bool before = false, delay = false, effect = false, start = true, name = true, hotkey = true;
     Run(ID_OPTIONS, {[&] {
-                         before = IsWindowVisible(Item(IDC_START_NOTHING)) && !IsWindowVisible(Item(IDC_SLIDE_DELAY));
-                         TabCtrl_SetCurSel(Item(IDC_TABS), 1);
-                         NMHDR n{Item(IDC_TABS), UINT_PTR(IDC_TABS), UINT(TCN_SELCHANGE)};
-                         SendMessageW(Dialog(), WM_NOTIFY, IDC_TABS, LPARAM(&n));
-                         delay = IsWindowVisible(Item(IDC_SLIDE_DELAY));
-                         effect = IsWindowVisible(Item(IDC_SLIDE_EFFECT));
-                         start = IsWindowVisible(Item(IDC_START_NOTHING));
-                         name = IsWindowVisible(Item(IDC_SHOW_NAME));
-                         hotkey = IsWindowVisible(Item(1034));
-                         Cancel();
-                     }});
+            before = IsWindowVisible(Item(IDC_START_NOTHING)) && !IsWindowVisible(Item(IDC_SLIDE_DELAY));
+            TabCtrl_SetCurSel(Item(IDC_TABS), 1);
+            NMHDR n{Item(IDC_TABS), UINT_PTR(IDC_TABS), UINT(TCN_SELCHANGE)};
+            SendMessageW(Dialog(), WM_NOTIFY, IDC_TABS, LPARAM(&n));
+            delay = IsWindowVisible(Item(IDC_SLIDE_DELAY));
+            effect = IsWindowVisible(Item(IDC_SLIDE_EFFECT));
+            start = IsWindowVisible(Item(IDC_START_NOTHING));
+            name = IsWindowVisible(Item(IDC_SHOW_NAME));
+            hotkey = IsWindowVisible(Item(1034));
+            Cancel();
+        }});
     EXPECT_TRUE(before);
     EXPECT_TRUE(delay);
     EXPECT_TRUE(effect);
@@ -163,11 +161,11 @@ TEST_F(DialogsTest, PenToolsSetTheNextStrokesPenOnly) {
     CStroke* older = Doc()->NewStroke();
     int width = -1;
     Run(ID_PEN_TOOLS, {[&] {
-                           width = Selected(IDC_PEN_WIDTH);
-                           Select(IDC_PEN_COLOUR, 4);
-                           Select(IDC_PEN_WIDTH, 2);
-                           Ok();
-                       }});
+            width = Selected(IDC_PEN_WIDTH);
+            Select(IDC_PEN_COLOUR, 4);
+            Select(IDC_PEN_WIDTH, 2);
+            Ok();
+        }});
     EXPECT_EQ(width, 1);
     EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"PEN"), u"COLOR"), 4u);
     EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"PEN"), u"THICK"), 3u);
@@ -188,12 +186,12 @@ TEST_F(DialogsTest, NoteInformationGoesToTheSidecarAtTheNextOpenAndItsSoundCanBe
     Start();
     ASSERT_TRUE(Doc()->OnOpenDocument(u"\\a.png"));
     Run(ID_NOTE_INFO, {[] {
-                           SendMessageW(Item(IDC_PLAY_SOUND), BM_SETCHECK, BST_CHECKED, 0);
-                           SetText(IDC_SOUND_FILE, u"\\Windows\\ding.wav");
-                           SetText(IDC_NOTE, u"Море");
-                           Click(IDC_TEST_SOUND);
-                           Ok();
-                       }});
+            SendMessageW(Item(IDC_PLAY_SOUND), BM_SETCHECK, BST_CHECKED, 0);
+            SetText(IDC_SOUND_FILE, u"\\Windows\\ding.wav");
+            SetText(IDC_NOTE, u"Море");
+            Click(IDC_TEST_SOUND);
+            Ok();
+        }});
     const auto sounds = CallsOf("sound");
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].text, u"\\Windows\\ding.wav");
@@ -211,11 +209,11 @@ TEST_F(DialogsTest, OptionsBrowseTakesThePickedPictureAsTheStartFile) {
     Start();
     t.Answer("filedialog", 1, u"\\My Documents\\start.jpg");
     Run(ID_OPTIONS, {[] {
-                         SendMessageW(Item(IDC_START_FILE), BM_SETCHECK, BST_CHECKED, 0);
-                         SendMessageW(Item(IDC_START_NOTHING), BM_SETCHECK, BST_UNCHECKED, 0);
-                         Click(IDC_BROWSE);
-                         Ok();
-                     }});
+            SendMessageW(Item(IDC_START_FILE), BM_SETCHECK, BST_CHECKED, 0);
+            SendMessageW(Item(IDC_START_NOTHING), BM_SETCHECK, BST_UNCHECKED, 0);
+            Click(IDC_BROWSE);
+            Ok();
+        }});
     EXPECT_EQ(Frame()->m_settings.openFile, u"\\My Documents\\start.jpg");
     EXPECT_EQ(Frame()->m_settings.startView, 2);
     EXPECT_EQ(registry::ReadString(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"OPENFILE"), u"\\My Documents\\start.jpg");
@@ -230,19 +228,19 @@ bool PanelUp() {
 TEST_F(DialogsTest, TheInputPanelComesUpForTheTextFieldsAndGoesWhenTheyAreLeft) {
     Start();
     for (UINT command : {UINT(ID_OPTIONS), UINT(ID_NOTE_INFO)}) {
-        const std::vector<int> fields =
-            command == ID_OPTIONS ? std::vector<int>{IDC_OPEN_FILE, IDC_SLIDE_DELAY} : std::vector<int>{IDC_NOTE, IDC_SOUND_FILE};
+        const std::vector<int> fields = command == ID_OPTIONS ? std::vector<int>{IDC_OPEN_FILE, IDC_SLIDE_DELAY}
+                                                              : std::vector<int>{IDC_NOTE, IDC_SOUND_FILE};
         const int other = command == ID_OPTIONS ? IDC_SHOW_NAME : IDC_PLAY_SOUND;
         std::vector<bool> seen;
         Run(command, {[&] {
-                          for (int field : fields) {
-                              SetFocus(Item(field));
-                              seen.push_back(PanelUp());
-                              SetFocus(Item(other));
-                              seen.push_back(PanelUp());
-                          }
-                          Cancel();
-                      }});
+                for (int field : fields) {
+                    SetFocus(Item(field));
+                    seen.push_back(PanelUp());
+                    SetFocus(Item(other));
+                    seen.push_back(PanelUp());
+                }
+                Cancel();
+            }});
         EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false})) << command;
     }
 }
@@ -251,11 +249,11 @@ TEST_F(DialogsTest, TheAboutBoxShowsItsLinesAndClosesWithOk) {
     Start();
     std::u16string caption;
     Run(ID_APP_ABOUT, {[&] {
-                           WCHAR text[64] = {};
-                           GetWindowTextW(Dialog(), text, 64);
-                           caption = text;
-                           Ok();
-                       }});
+            WCHAR text[64] = {};
+            GetWindowTextW(Dialog(), text, 64);
+            caption = text;
+            Ok();
+        }});
     EXPECT_EQ(caption, u"Сведения");
 }
 
@@ -287,12 +285,14 @@ TEST_F(DialogsTest, TheAboutBoxClosesWithEnterOrEscapeAndKeepsOtherKeys) {
 }
 
 TEST(GalleryHangul, EveryCharacterOfTheOptionsAndNoteTextsHasAGlyph) {
+    // clang-format off
     const char16_t* texts[] = {
         u"옵션", u"시작할 때 없음", u"시작할 때 최근 연 파일 열기", u"시작할 때 아래 파일 열기", u"파일이름 표시",
         u"파일 열때 이미지 맞춤", u"딜레이", u"효과", u"핫키 사용", u"표시", u"슬라이드", u"핫키", u"없음", u"위로",
         u"아래로", u"왼쪽으로", u"오른쪽으로", u"화면에 맞춤", u"전체 보기", u"중앙에 위치", u"슬라이드 쇼", u"확대",
         u"축소", u"회전", u"사용자 주석보기", u"주석 정보", u"파일 열때 사운드 실행", u"테스트",
         u"노트 (텍스트 정보를 저장하세요)", u"사운드 파일 (*.wav)", u"모든 파일 (*.*)"};
+    // clang-format on
     LOGFONTW lf{};
     lf.lfHeight = -11;
     std::u16string face = u"MS Sans Serif";

@@ -144,15 +144,18 @@ TEST_F(DocumentTest, TwoHoldingOnePictureKeepWhatEachDrew) {
         std::vector<int> after;
         const char16_t* note;
     } cases[] = {
-        {"both draw, one closes, then the other", {},
+        {"both draw, one closes, then the other",
+         {},
          [](COviraDoc& a, COviraDoc& b) {
              DrawStroke(a, 1);
              DrawStroke(b, 2);
              a.SaveChangedAnnotations();
              b.SaveChangedAnnotations();
          },
-         {1, 2}, u""},
-        {"one erases what it saw and draws, the other draws", {7},
+         {1, 2},
+         u""},
+        {"one erases what it saw and draws, the other draws",
+         {7},
          [](COviraDoc& a, COviraDoc& b) {
              a.DeleteStrokes();
              DrawStroke(a, 1);
@@ -160,15 +163,19 @@ TEST_F(DocumentTest, TwoHoldingOnePictureKeepWhatEachDrew) {
              a.SaveChangedAnnotations();
              b.SaveChangedAnnotations();
          },
-         {1, 2}, u""},
-        {"one draws, the other only looked and moves on", {7},
+         {1, 2},
+         u""},
+        {"one draws, the other only looked and moves on",
+         {7},
          [](COviraDoc& a, COviraDoc& b) {
              DrawStroke(a, 1);
              a.SaveChangedAnnotations();
              b.ResetAnnotations();  // leaving the picture writes its sidecar
          },
-         {7, 1}, u""},
-        {"one saves twice, the other draws", {},
+         {7, 1},
+         u""},
+        {"one saves twice, the other draws",
+         {},
          [](COviraDoc& a, COviraDoc& b) {
              DrawStroke(a, 1);
              a.SaveChangedAnnotations();
@@ -177,8 +184,10 @@ TEST_F(DocumentTest, TwoHoldingOnePictureKeepWhatEachDrew) {
              DrawStroke(b, 3);
              b.SaveChangedAnnotations();
          },
-         {1, 2, 3}, u""},
-        {"one writes a note, the other draws", {},
+         {1, 2, 3},
+         u""},
+        {"one writes a note, the other draws",
+         {},
          [](COviraDoc& a, COviraDoc& b) {
              a.m_note = u"harbour";
              a.MarkAnnotationsChanged();
@@ -186,7 +195,8 @@ TEST_F(DocumentTest, TwoHoldingOnePictureKeepWhatEachDrew) {
              DrawStroke(b, 2);
              b.SaveChangedAnnotations();
          },
-         {2}, u"harbour"},
+         {2},
+         u"harbour"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -38,7 +38,8 @@ Bytes GifOf(int width, int height) {
 void PutFile(std::u16string_view path, const Bytes& bytes) {
     const std::filesystem::path host = device::HostPath(path);
     std::filesystem::create_directories(host.parent_path());
-    std::ofstream(host, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 Bytes FileBytes(std::u16string_view path) { return HostFileBytes(device::HostPath(path)); }

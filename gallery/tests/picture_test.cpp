@@ -212,8 +212,10 @@ struct Bits {
 Bits BitsOf(HBITMAP bitmap) {
     DIBSECTION ds{};
     ::GetObjectW(bitmap, sizeof ds, &ds);
+    // clang-format off
     return Bits{ds.dsBm.bmWidth, ds.dsBm.bmHeight, ds.dsBm.bmBitsPixel / 8, ds.dsBm.bmWidthBytes,
                 static_cast<const BYTE*>(ds.dsBm.bmBits), ds.dsBmih.biHeight > 0};
+    // clang-format on
 }
 
 // The pixels of a bitmap, a pixel's bytes each, rows top-down.
@@ -293,8 +295,8 @@ TEST_F(PictureTest, OffscreenDrawingReachesTheTargetOnlyWhenClosed) {
 }
 
 TEST_F(PictureTest, TheMaskSeparatesTheTransparentColour) {
-    PutFile(u"\\mask.bmp", EncodeBmp(Paint(4, 1, [](int x, int) { return x % 2 ? 0xFFFF0000u : 0xFF000000u; }), 24,
-                                     false));
+    PutFile(u"\\mask.bmp",
+            EncodeBmp(Paint(4, 1, [](int x, int) { return x % 2 ? 0xFFFF0000u : 0xFF000000u; }), 24, false));
     CPicture picture;
     ASSERT_TRUE(picture.LoadFromFile(&screen, u"\\mask.bmp"));
     CMaskedBitmap masked(picture.GetBitmap(), 4, 1, RGB(255, 0, 0));

@@ -64,8 +64,7 @@ int StrokesIn(std::u16string_view sidecar) {
 // A run of a script of gallery/scripts whose screenshots land in `shots`.
 // The interface is Russian unless `language` says otherwise, whatever
 // language a fresh device has.
-device::ChildResult RunOvira(const fs::path& root, const char* script, const fs::path& shots,
-                             DWORD language = 1049) {
+device::ChildResult RunOvira(const fs::path& root, const char* script, const fs::path& shots, DWORD language = 1049) {
     registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language);
     registry::CloseForTesting();
     return device::RunProgram({.program = "Ovira",
@@ -119,9 +118,8 @@ TEST(OviraScripted, AfterAPushedShowTheAboutBoxAndFourTurnsThePictureIsItsOwn) {
     EXPECT_TRUE(HostFileBytes(shots.dir() / "before-turns.png") == HostFileBytes(shots.dir() / "four-turns.png"));
     registry::CloseForTesting();
     KeepScreens(shots.dir(), {"named.png", "drawn-before-show.png", "after-show.png", "drawn-after-show.png",
-                              "about.png", "about-closed.png",
-                              "about-f6.png", "before-turns.png", "one-turn.png", "four-turns.png",
-                              "full-screen.png"});
+                              "about.png", "about-closed.png", "about-f6.png", "before-turns.png", "one-turn.png",
+                              "four-turns.png", "full-screen.png"});
 }
 
 TEST(OviraScripted, BrowsesZoomsTurnsDrawsAndFindsTheStrokeAgain) {
@@ -156,10 +154,11 @@ TEST(OviraScripted, TwoOnOneDeviceBothKeepTheStrokesTheyDrew) {
     registry::CloseForTesting();
     PutFile(u"\\My Documents\\rose.jpg", JpegOf(320, 240));
     ShotsFolder shots;
-    device::Child first = device::StartProgram({.program = "Ovira",
-                                                .device = dev.dir(),
-                                                .scriptFile = fs::path(SUITE_SOURCE_DIR) / "gallery/scripts/draw-and-stay.txt",
-                                                .shots = shots.dir()});
+    device::Child first =
+        device::StartProgram({.program = "Ovira",
+                              .device = dev.dir(),
+                              .scriptFile = fs::path(SUITE_SOURCE_DIR) / "gallery/scripts/draw-and-stay.txt",
+                              .shots = shots.dir()});
     ASSERT_TRUE(first.WaitForLine("staying"));
     device::ChildResult run = RunOvira(dev.dir(), "draw-and-quit.txt", shots.dir());
     ASSERT_EQ(run.status, 0) << run.out;
@@ -193,10 +192,11 @@ TEST(OviraScripted, ThumbnailsOptionsPenNoteAndASlideShowStoppedByATap) {
         EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"PEN"), u"COLOR"), 4u);
         EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, SettingsKey(u"PEN"), u"THICK"), 3u);
         registry::CloseForTesting();
-        KeepScreens(dev.dir(), {"thumbnails.png", "thumbnails-nine.png", "thumbnails-page2.png", "picked.png",
-                                "options.png", "options-delay.png", "options-refused.png", "options-effect-list.png",
-                                "options-effect.png", "options-done.png", "pen-tools.png", "pen-tools-chosen.png",
-                                "note.png", "note-typed.png", "transition.png", "stopped.png"},
+        KeepScreens(dev.dir(),
+                    {"thumbnails.png", "thumbnails-nine.png", "thumbnails-page2.png", "picked.png", "options.png",
+                     "options-delay.png", "options-refused.png", "options-effect-list.png", "options-effect.png",
+                     "options-done.png", "pen-tools.png", "pen-tools-chosen.png", "note.png", "note-typed.png",
+                     "transition.png", "stopped.png"},
                     language == 1049 ? "gallery-screens" : "gallery-screens/english-interface");
     }
 }

@@ -19,9 +19,7 @@ namespace {
 
 class SlideShowTest : public GalleryTest {
 protected:
-    void SetUp() override {
-        registry::WriteDword(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"SLIDEDELAY", 1500);
-    }
+    void SetUp() override { registry::WriteDword(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"SLIDEDELAY", 1500); }
     void Effect(int effect) {
         registry::WriteDword(HKEY_CURRENT_USER, SettingsKey(u"VIEW"), u"SLIDEEFFECT", DWORD(effect));
     }
@@ -36,9 +34,7 @@ protected:
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
         }
     }
-    void StartShow() {
-        Frame()->SendMessage(WM_COMMAND, ID_SLIDE_SHOW);
-    }
+    void StartShow() { Frame()->SendMessage(WM_COMMAND, ID_SLIDE_SHOW); }
     void TapView(int x, int y) {
         POINT p{x, y};
         ClientToScreen(View()->m_hWnd, &p);
@@ -224,10 +220,8 @@ TEST_F(SlideShowTest, StartsAndStopsAtOddMomentsNeverMakeTwoWorkersOrHang) {
             t.Advance(random() % 2 ? 50 : 1500);
         }
         // Taps far apart, so that two in a row are not a double tap.
-        if (random() % 2)
-            TapView(cycle % 2 ? 30 : 150, cycle % 2 ? 30 : 150);
-        else if (View()->m_slideShowRunning)
-            StartShow();
+        if (random() % 2) TapView(cycle % 2 ? 30 : 150, cycle % 2 ? 30 : 150);
+        else if (View()->m_slideShowRunning) StartShow();
         ASSERT_FALSE(View()->m_slideShowRunning) << "cycle " << cycle << " moments " << moments;
         ASSERT_LE(COviraView::LiveSlideShowWorkers(), 1) << cycle;
     }

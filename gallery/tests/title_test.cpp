@@ -47,16 +47,15 @@ TEST(OviraTitle, TheDesktopWindowNamesThePictureShown) {
     std::string tree;
     bool ended = true;
     for (int attempt = 0; attempt < 3 && ended; ++attempt) {
-        device::Child ovira = device::StartProgram({.program = "Ovira",
-                                                    .device = dev.dir(),
-                                                    .headless = false,
-                                                    .args = {"\\My Documents\\rose.jpg"},
-                                                    // The desktop libraries SDL loads keep memory for the
-                                                    // life of the process, which a sanitizer build's leak
-                                                    // checker would blame on the program at its exit.
-                                                    .env = {{"DISPLAY", display},
-                                                            {"SDL_VIDEODRIVER", "x11"},
-                                                            {"ASAN_OPTIONS", "detect_leaks=0"}}});
+        device::Child ovira = device::StartProgram(
+            {.program = "Ovira",
+             .device = dev.dir(),
+             .headless = false,
+             .args = {"\\My Documents\\rose.jpg"},
+             // The desktop libraries SDL loads keep memory for the
+             // life of the process, which a sanitizer build's leak
+             // checker would blame on the program at its exit.
+             .env = {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}}});
         // The window takes its title once the program looks at its document:
         // ask the X server until it has it, a minute at most.
         ended = false;

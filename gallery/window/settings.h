@@ -10,17 +10,17 @@ class CWinApp;
 
 // What the Options dialog sets, the last picture shown, and the run-time flags.
 struct ViewerSettings {
-    CString openFile;   // VIEW OPENFILE: opened at start when startView is 2
-    CString lastFile;   // FILE LASTFILE: the last picture shown
-    int autoFit = 0;    // VIEW AUTOFIT: every picture opened is fitted
-    int showName = 0;   // VIEW SHOWNAME: the path is written over the picture
-    int startView = 0;  // VIEW STARTVIEW: 0 nothing, 1 LASTFILE, 2 OPENFILE
-    int slideEffect = 0;    // VIEW SLIDEEFFECT: 0 none, 1 up, 2 down, 3 left, 4 right
-    int slideDelay = 3000;  // VIEW SLIDEDELAY: pause after a slide, milliseconds
-    std::array<int, 4> hotkey{};         // VIEW HOTKEY1..4: the action of each hardware button
-    std::array<bool, 4> registered{};    // hotkey i is registered (not stored)
-    int useHotkey = 0;  // VIEW USEHOTKEY: the hardware buttons are taken as hotkeys
-    bool showAnnotations = true;  // not stored
+    CString openFile;                  // VIEW OPENFILE: opened at start when startView is 2
+    CString lastFile;                  // FILE LASTFILE: the last picture shown
+    int autoFit = 0;                   // VIEW AUTOFIT: every picture opened is fitted
+    int showName = 0;                  // VIEW SHOWNAME: the path is written over the picture
+    int startView = 0;                 // VIEW STARTVIEW: 0 nothing, 1 LASTFILE, 2 OPENFILE
+    int slideEffect = 0;               // VIEW SLIDEEFFECT: 0 none, 1 up, 2 down, 3 left, 4 right
+    int slideDelay = 3000;             // VIEW SLIDEDELAY: pause after a slide, milliseconds
+    std::array<int, 4> hotkey{};       // VIEW HOTKEY1..4: the action of each hardware button
+    std::array<bool, 4> registered{};  // hotkey i is registered (not stored)
+    int useHotkey = 0;                 // VIEW USEHOTKEY: the hardware buttons are taken as hotkeys
+    bool showAnnotations = true;       // not stored
 };
 
 // The pen colours (0x00BBGGRR) by PEN COLOR: black, white, blue, green, red.

@@ -97,7 +97,8 @@ TEST_F(BeameryApp, AnUnauthorizedConnectShowsTheBoxAndLogsNothing) {
 
 TEST_F(BeameryApp, DisconnectLogsBrokenTwice) {
     std::vector<std::u16string> log;
-    harness_.WhenIdle([&] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); });  // discovery: Loopback, our own server
+    harness_.WhenIdle(
+        [&] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); });  // discovery: Loopback, our own server
     harness_.WhenIdle([&] { SendMessageW(TheApp().panel, WM_COMMAND, IDC_DISCONNECT, 0); });
     harness_.WhenIdle([&] {
         log = Log();
@@ -187,7 +188,8 @@ TEST_F(BeameryApp, ReconnectsLeaveOneInboxThread) {
     ok();
     for (int i = 0; i < 3; ++i) {
         harness_.WhenIdle([&] { SendMessageW(TheApp().panel, WM_COMMAND, IDC_DISCONNECT, 0); });
-        harness_.WhenIdle([&] { SendMessageW(TheApp().panel, WM_COMMAND, IDC_SEND, 0); });  // the file dialog is cancelled
+        harness_.WhenIdle(
+            [&] { SendMessageW(TheApp().panel, WM_COMMAND, IDC_SEND, 0); });  // the file dialog is cancelled
         ok();
     }
     harness_.WhenIdle([&] {

@@ -60,7 +60,8 @@ protected:
 TEST_F(BeameryScripted, SendsAFileToLoopbackThatArrivesInTheInbox) {
     EXPECT_EQ(Run("send"), 0);
     EXPECT_TRUE(Received());
-    for (const char* shot : {"discovery.png", "connected.png", "open.png", "sent.png", "sent-panel.png", "disconnected.png"})
+    for (const char* shot :
+         {"discovery.png", "connected.png", "open.png", "sent.png", "sent-panel.png", "disconnected.png"})
         EXPECT_TRUE(Shot(shot)) << shot;
     device::KeepScreenshots(dev_.dir(), "obex/screens/russian-interface");
 }

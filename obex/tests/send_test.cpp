@@ -20,9 +20,9 @@ protected:
         // The tests read the Russian texts, whatever language a fresh device has.
         registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1049);
         ASSERT_EQ(CoInitializeEx(nullptr, 0), S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_Obex, nullptr, CLSCTX_INPROC_SERVER, IID_IObex,
-                                   reinterpret_cast<void**>(&obex_)),
-                  S_OK);
+        ASSERT_EQ(
+            CoCreateInstance(CLSID_Obex, nullptr, CLSCTX_INPROC_SERVER, IID_IObex, reinterpret_cast<void**>(&obex_)),
+            S_OK);
         std::filesystem::create_directories(device_.dir() / "Temp");
     }
     void TearDown() override {

@@ -24,9 +24,7 @@ VARIANT Text(const std::u16string& s) {
 // A device whose interface is in `language` (Russian, the texts' own, unless
 // told otherwise), whatever a fresh device chose.
 struct Interface {
-    explicit Interface(DWORD language = 1049) {
-        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language);
-    }
+    explicit Interface(DWORD language = 1049) { registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language); }
     ~Interface() { registry::CloseForTesting(); }
     device::ScopedTempDevice dev;
 };
@@ -85,8 +83,10 @@ TEST(PercentLine, CountsInSixtyFourBitsAndEndsInAPercentSign) {
         const char16_t* figure;
     };
     const Case cases[] = {
-        {5000, 12000, u"41"}, {10000, 12000, u"83"}, {12000, 12000, u"100"},
-        {0, 0, u"100"},  // an empty file is all sent
+        {5000, 12000, u"41"},
+        {10000, 12000, u"83"},
+        {12000, 12000, u"100"},
+        {0, 0, u"100"},                               // an empty file is all sent
         {5'000'000'000ull, 5'368'709'120ull, u"93"},  // past 32 bits
         {5'368'709'120ull, 5'368'709'120ull, u"100"},
     };

@@ -81,7 +81,8 @@ HRESULT SendEverything(IPOutlookApp* app) {
     Ref<IFolder> infrared;
     HRESULT hr = app->GetDefaultFolder(olFolderInfrared, &infrared.p);
     if (FAILED(hr)) return hr;
-    for (const auto& [folderId, type] : {std::pair{olFolderContacts, olContactItem}, std::pair{olFolderTasks, olTaskItem}}) {
+    for (const auto& [folderId, type] :
+         {std::pair{olFolderContacts, olContactItem}, std::pair{olFolderTasks, olTaskItem}}) {
         (void)type;
         Ref<IFolder> folder;
         Ref<IPOutlookItemCollection> items;
@@ -147,8 +148,8 @@ public:
     const fs::path& dir() const { return dev_.dir(); }
     // Beamery up and listening; false when it could not be started.
     bool StartBeamery() {
-        const device::ProgramRun run{.program = "Beamery", .device = dir(),
-                                     .script = "wait 1500\ntap 228 13\nwait 500\nstay 120000\n"};
+        const device::ProgramRun run{
+            .program = "Beamery", .device = dir(), .script = "wait 1500\ntap 228 13\nwait 500\nstay 120000\n"};
         beamery_ = std::make_unique<device::Child>(device::ProgramCommand(run), run.stdinPath, run.stderrTo, run.env);
         if (!beamery_->WaitForLine("staying", std::chrono::seconds(60))) return false;
         return true;
@@ -213,8 +214,7 @@ TEST(TwoDevices, ContactsAndTasksBeamedArriveInTheOtherDevicesStores) {
     device::KeepScreenshots(receiver.dir(), "obex/screens/two-devices");
     ExpectSameItems(ExportWithPrograms(sender.dir()), ExportWithPrograms(receiver.dir()));
     // What was taken is set aside: a second receive brings nothing again.
-    EXPECT_EQ(obex::testing::Names(receiver.dir() / "My Documents" / "Beamed"),
-              (std::vector<std::string>{"Received"}));
+    EXPECT_EQ(obex::testing::Names(receiver.dir() / "My Documents" / "Beamed"), (std::vector<std::string>{"Received"}));
 }
 
 // obex_tcp knows only OBEX's own TCP port, 650: the receiver's server needs

@@ -38,8 +38,7 @@ HRESULT SendOverObex(const std::vector<poom::BeamObject>& objects) {
     for (size_t i = 0; SUCCEEDED(hr) && i < objects.size(); ++i) {
         const poom::BeamObject& o = objects[i];
         hr = client.BeginPut({o.name, uint32_t(o.body.size()), o.mimeType});
-        if (SUCCEEDED(hr))
-            hr = client.Write(std::span(reinterpret_cast<const uint8_t*>(o.body.data()), o.body.size()));
+        if (SUCCEEDED(hr)) hr = client.Write(std::span(reinterpret_cast<const uint8_t*>(o.body.data()), o.body.size()));
         if (SUCCEEDED(hr)) hr = client.EndPut();
     }
     if (client.connected()) {

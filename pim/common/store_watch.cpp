@@ -25,10 +25,8 @@ bool StoreChanges::Note(CENOTIFYREQUEST* request, CENOTIFICATION* note) {
     if (!note) return false;
     const bool first = !pending_;
     pending_ = true;
-    if (note->uType == DB_CEOID_DATABASE_DELETED || kept_.size() >= kMaxKept)
-        everything_ = true;
-    else if (!everything_)
-        kept_.push_back({note->uType, note->oid});
+    if (note->uType == DB_CEOID_DATABASE_DELETED || kept_.size() >= kMaxKept) everything_ = true;
+    else if (!everything_) kept_.push_back({note->uType, note->oid});
     CeFreeNotification(request, note);
     return first;
 }

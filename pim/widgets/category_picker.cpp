@@ -182,10 +182,8 @@ LRESULT CCategoryPicker::OnBarMessage(WPARAM add, LPARAM name) {
 }
 
 void CCategoryPicker::ShowMessage(const char16_t* text, UINT stringId) {
-    if (text)
-        AfxMessageBox(text, MB_OK);
-    else
-        AfxMessageBox(stringId, MB_OK);
+    if (text) AfxMessageBox(text, MB_OK);
+    else AfxMessageBox(stringId, MB_OK);
 }
 
 void CCategoryPicker::Add(std::u16string name) {

@@ -21,7 +21,7 @@
 struct CategoryLinks {
     std::function<std::vector<std::u16string>()> readList;              // every category name, in order
     std::function<void(const std::vector<std::u16string>&)> writeList;  // after an add or a delete
-    std::function<std::u16string()> readItem;                          // the edited item's names, joined
+    std::function<std::u16string()> readItem;                           // the edited item's names, joined
     std::function<void(const std::u16string&)> writeItem;               // at destruction
 };
 

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int kPickerHeight = 24;           // a one-line date picker in the 20-pixel font
+constexpr int kPickerHeight = 24;  // a one-line date picker in the 20-pixel font
 constexpr int kIconUnchanged = 163, kIconChanged = 164;
-constexpr int kCompositeIconInset = 37;     // from the screen's right edge
+constexpr int kCompositeIconInset = 37;  // from the screen's right edge
 constexpr int kDialogWidth = 180, kDialogTop = 50, kDialogBottom = 155;
 
 int DisplayTypeOf(PimBuild build, int kind) {
@@ -23,10 +23,10 @@ int DisplayTypeOf(PimBuild build, int kind) {
         int displayType;
     };
     static constexpr Row kRows[] = {
-        {PimBuild::Tasks, kRowTaskCategories, 4},     {PimBuild::Tasks, kRowTaskText, 2},
-        {PimBuild::Tasks, kRowTaskChoice, 3},         {PimBuild::Tasks, kRowTaskDate, 5},
-        {PimBuild::Contacts, kRowContactText, 0},     {PimBuild::Contacts, kRowContactBoolean, 0},
-        {PimBuild::Contacts, kRowContactDate, 5},     {PimBuild::Contacts, kRowContactComposite, 6},
+        {PimBuild::Tasks, kRowTaskCategories, 4},       {PimBuild::Tasks, kRowTaskText, 2},
+        {PimBuild::Tasks, kRowTaskChoice, 3},           {PimBuild::Tasks, kRowTaskDate, 5},
+        {PimBuild::Contacts, kRowContactText, 0},       {PimBuild::Contacts, kRowContactBoolean, 0},
+        {PimBuild::Contacts, kRowContactDate, 5},       {PimBuild::Contacts, kRowContactComposite, 6},
         {PimBuild::Contacts, kRowContactCategories, 2},
     };
     for (const Row& r : kRows)
@@ -39,7 +39,8 @@ int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 // The leading digits of a text as a number (0 without any).
 int LeadingNumber(const CString& text) {
     int n = 0;
-    for (int i = 0; i < text.GetLength() && i < 6 && text[i] >= u'0' && text[i] <= u'9'; ++i) n = n * 10 + (text[i] - u'0');
+    for (int i = 0; i < text.GetLength() && i < 6 && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        n = n * 10 + (text[i] - u'0');
     return n;
 }
 
@@ -175,7 +176,8 @@ RECT CFieldGrid::GetCellRect(int row, int column) const {
 }
 
 CString CFieldGrid::GetCellText(int row, const CGridRowData* data) const {
-    if (m_build == PimBuild::Contacts && data && data->kind == kRowContactBoolean) return data->boolean ? u"TRUE" : u"FALSE";
+    if (m_build == PimBuild::Contacts && data && data->kind == kRowContactBoolean)
+        return data->boolean ? u"TRUE" : u"FALSE";
     return GetItemText(row, 1);
 }
 
@@ -272,10 +274,8 @@ void CFieldGrid::DrawItem(LPDRAWITEMSTRUCT dis) {
 
 void CFieldGrid::OnClick(NMHDR* hdr, LRESULT* result) {
     POINT pt = reinterpret_cast<NMITEMACTIVATE*>(hdr)->ptAction;
-    if (m_build == PimBuild::Tasks)
-        TapTasks(pt);
-    else
-        TapContacts(pt);
+    if (m_build == PimBuild::Tasks) TapTasks(pt);
+    else TapContacts(pt);
     *result = 1;
 }
 
@@ -313,8 +313,7 @@ void CFieldGrid::TapTasks(POINT pt) {
         case kRowTaskDate:
             if (m_rules && m_rules->SplitsDateAndTime(row) && pt.x > cell.left + (cell.right - cell.left) / 2)
                 OpenTimeEditor(row, cell);
-            else
-                OpenDateEditor(row, cell);
+            else OpenDateEditor(row, cell);
             break;
         default: break;
     }
@@ -358,10 +357,8 @@ void CFieldGrid::TapContacts(POINT pt) {
             }
             CString text = GetItemText(row, 1);
             text.Trim();
-            if (pt.x < ScreenWidth() - kCompositeIconInset && text.IsEmpty())
-                OpenTextEditor(row, cell);
-            else if (m_model)
-                m_model->OpenCompositeDialog(*this, row);
+            if (pt.x < ScreenWidth() - kCompositeIconInset && text.IsEmpty()) OpenTextEditor(row, cell);
+            else if (m_model) m_model->OpenCompositeDialog(*this, row);
             break;
         }
         case 0: break;
@@ -609,7 +606,7 @@ void CFieldGrid::TypedIntoComposite(Composite which, const CString& text) {
         return;
     }
     // Street, city, state, zip, country of each address lie in that order.
-    auto base = int(which == Composite::Work ? ContactCopy::WorkStreet
+    auto base = int(which == Composite::Work   ? ContactCopy::WorkStreet
                     : which == Composite::Home ? ContactCopy::HomeStreet
                                                : ContactCopy::OtherStreet);
     m_model->SetCopy(ContactCopy(base), text);
@@ -710,12 +707,9 @@ void CFieldGrid::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
         PlaceTimeEditor();
         return;
     }
-    if (m_textEditor)
-        m_textEditor->RunFocusLossStep();
-    else if (m_dateEditor)
-        Discard(m_dateEditor);
-    else if (CWnd* dialog = m_model ? m_model->CompositeDialog() : nullptr)
-        dialog->SendMessage(WM_COMMAND, IDOK);
+    if (m_textEditor) m_textEditor->RunFocusLossStep();
+    else if (m_dateEditor) Discard(m_dateEditor);
+    else if (CWnd* dialog = m_model ? m_model->CompositeDialog() : nullptr) dialog->SendMessage(WM_COMMAND, IDOK);
     Default();
 }
 

@@ -31,10 +31,10 @@ struct CGridRowData {
 struct CGridCommit {
     UINT editorId = 0;
     int row = 0;
-    CString text;        // what the row now shows
-    int entry = -1;      // the choice list's entry
-    CString savedText;   // the choice row's text when its list opened
-    COleDateTime date;   // the date picker's value
+    CString text;       // what the row now shows
+    int entry = -1;     // the choice list's entry
+    CString savedText;  // the choice row's text when its list opened
+    COleDateTime date;  // the date picker's value
 };
 
 class CFieldGrid;
@@ -65,10 +65,12 @@ public:
 
 // The contacts program's edit copies of one contact.
 enum class ContactCopy {
+    // clang-format off
     FirstName, MiddleName, LastName, Suffix, Title,
     WorkStreet, WorkCity, WorkState, WorkZip, WorkCountry,
     HomeStreet, HomeCity, HomeState, HomeZip, HomeCountry,
     OtherStreet, OtherCity, OtherState, OtherZip, OtherCountry,
+    // clang-format on
     Categories,
 };
 enum class Composite { Name, Work, Home, Other };

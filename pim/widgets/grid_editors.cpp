@@ -156,6 +156,6 @@ BEGIN_MESSAGE_MAP(CGridTextCombo, CGridEditor<CComboBox>)
 END_MESSAGE_MAP()
 
 BOOL CGridTextCombo::Create(CWnd* grid, const RECT& rect, int row) {
-    return CreateEditor(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_HASSTRINGS | CBS_AUTOHSCROLL, rect, grid,
-                        row);
+    return CreateEditor(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_HASSTRINGS | CBS_AUTOHSCROLL, rect,
+                        grid, row);
 }

@@ -171,10 +171,8 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT dis) {
     if (pressed && !m_flat) FrameRect(dc, &item, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     ::SetTextColor(dc, lit ? m_hoverText : m_text);
     SetBkMode(dc, TRANSPARENT);
-    if (m_build == PimBuild::Tasks)
-        DrawTasksFace(dc, item, pressed, lit);
-    else
-        DrawContactsFace(dc, item, pressed, lit);
+    if (m_build == PimBuild::Tasks) DrawTasksFace(dc, item, pressed, lit);
+    else DrawContactsFace(dc, item, pressed, lit);
     if (font) {
         SelectObject(dc, oldFont);
         DeleteObject(font);
@@ -205,12 +203,9 @@ void CIconButton::DrawTasksFace(HDC dc, const RECT& item, bool pressed, bool lit
     int shift = pressed ? 1 : 0;
     if (m_hotIcon) {
         HICON icon = lit ? m_hotIcon : m_normalIcon;
-        if (!m_showText)
-            DrawIcon(dc, item.left, item.top, icon);
-        else if (aligned)
-            DrawIcon(dc, TasksIconLeft(dc, caption, item.left) + shift, item.top + shift, icon);
-        else
-            DrawIcon(dc, item.right - 15 + shift, item.top + shift, icon);
+        if (!m_showText) DrawIcon(dc, item.left, item.top, icon);
+        else if (aligned) DrawIcon(dc, TasksIconLeft(dc, caption, item.left) + shift, item.top + shift, icon);
+        else DrawIcon(dc, item.right - 15 + shift, item.top + shift, icon);
     }
     RECT r = item;
     OffsetRect(&r, shift, shift);

@@ -68,7 +68,7 @@ private:
     HICON m_normalIcon = nullptr;
     BYTE m_iconHeight = 0;
     BYTE m_iconWidth = 0;
-    HDC m_backDC = nullptr;          // the parent's pixels under the button, taken at the first paint
+    HDC m_backDC = nullptr;  // the parent's pixels under the button, taken at the first paint
     HBITMAP m_backBitmap = nullptr;
     HGDIOBJ m_prevBitmap = nullptr;
     BOOL m_transparent = 0;

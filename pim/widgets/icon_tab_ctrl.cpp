@@ -16,12 +16,9 @@ BOOL CIconTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) 
 
 int CIconTabCtrl::OnCreate(LPCREATESTRUCTW cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
-    if (cs->style & 2)
-        m_orientation = 1;
-    else if (cs->style & 1)
-        m_orientation = 0;
-    else
-        m_orientation = 1;
+    if (cs->style & 2) m_orientation = 1;
+    else if (cs->style & 1) m_orientation = 0;
+    else m_orientation = 1;
     return 0;
 }
 
@@ -68,10 +65,8 @@ int CIconTabCtrl::SetCurSel(int index) {
     int previous = m_current;
     m_current = index;
     RECT r = GetTabRect(index);
-    if (r.left < 0)
-        m_scroll += r.left;
-    else if (r.right > m_width)
-        m_scroll += r.right - m_width;
+    if (r.left < 0) m_scroll += r.left;
+    else if (r.right > m_width) m_scroll += r.right - m_width;
     InvalidateTabs();
     return previous;
 }

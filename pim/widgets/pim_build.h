@@ -8,12 +8,12 @@
 enum class PimBuild { Tasks, Contacts };
 
 // Control ids of the field grid's in-place editors.
-constexpr UINT kGridEditId = 3000;         // contacts: text edit
-constexpr UINT kGridTextComboId = 3001;    // tasks: subject combo
-constexpr UINT kGridChoiceComboId = 3002;  // tasks: choice list
-constexpr UINT kGridTasksDateId = 3003;    // tasks: date picker
-constexpr UINT kGridTimeEditId = 3004;     // tasks: reminder time
-constexpr UINT kGridContactsDateId = 3005; // contacts: date picker
+constexpr UINT kGridEditId = 3000;          // contacts: text edit
+constexpr UINT kGridTextComboId = 3001;     // tasks: subject combo
+constexpr UINT kGridChoiceComboId = 3002;   // tasks: choice list
+constexpr UINT kGridTasksDateId = 3003;     // tasks: date picker
+constexpr UINT kGridTimeEditId = 3004;      // tasks: reminder time
+constexpr UINT kGridContactsDateId = 3005;  // contacts: date picker
 
 // The category picker and its bar (an entry line with Add and Delete).
 struct PickerBuildParams {
@@ -23,7 +23,7 @@ struct PickerBuildParams {
     UINT listId;
     DWORD listStyle;
     int columnWidth;
-    DWORD editModeExStyle;      // the list's extended style while names are edited
+    DWORD editModeExStyle;  // the list's extended style while names are edited
     UINT selectTabIcon, editTabIcon;
     // Geometry: the list's top edge at creation; in select mode its top and
     // the pixels it leaves at the bottom; the same in edit mode (an edit-mode
@@ -46,11 +46,11 @@ struct PickerBuildParams {
 };
 
 struct PimBuildParams {
-    int iconSize;           // icon button: the recorded icon size (square)
-    int gridRowHeight;      // field grid: pixels per row
-    UINT editorDone;        // an in-place editor tells the grid it is done (wParam id, lParam row)
-    UINT categoryPicker;    // the grid asks the main window for the category picker
-    UINT dateEditorId;      // the grid's date picker
+    int iconSize;         // icon button: the recorded icon size (square)
+    int gridRowHeight;    // field grid: pixels per row
+    UINT editorDone;      // an in-place editor tells the grid it is done (wParam id, lParam row)
+    UINT categoryPicker;  // the grid asks the main window for the category picker
+    UINT dateEditorId;    // the grid's date picker
     PickerBuildParams picker;
 };
 

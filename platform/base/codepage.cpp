@@ -52,8 +52,8 @@ UINT Resolve(UINT cp) {
 
 // Runs iconv over the whole input. Invalid sequences become `replacement`
 // (one output unit) unless `strict`, in which case false is returned.
-bool Convert(const char* to, const char* from, const char* in, size_t inLen, size_t unit,
-             std::string& out, const std::string& replacement, bool strict, bool* replaced) {
+bool Convert(const char* to, const char* from, const char* in, size_t inLen, size_t unit, std::string& out,
+             const std::string& replacement, bool strict, bool* replaced) {
     iconv_t cd = iconv_open(to, from);
     if (cd == iconv_t(-1)) return false;
     out.clear();
@@ -134,8 +134,8 @@ int MultiByteToWideChar(UINT cp, DWORD flags, LPCSTR multi, int cbMulti, LPWSTR 
     return units;
 }
 
-int WideCharToMultiByte(UINT cp, DWORD flags, LPCWSTR wide, int cchWide, LPSTR multi, int cbMulti,
-                        LPCSTR defaultChar, BOOL* usedDefault) {
+int WideCharToMultiByte(UINT cp, DWORD flags, LPCWSTR wide, int cchWide, LPSTR multi, int cbMulti, LPCSTR defaultChar,
+                        BOOL* usedDefault) {
     const char* name = IconvName(Resolve(cp));
     if (!name || !wide || cchWide == 0 || cchWide < -1 || cbMulti < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -23,8 +23,8 @@ BOOL IsValidCodePage(UINT cp);
 // 0 and set ERROR_INVALID_PARAMETER (unknown page), ERROR_INSUFFICIENT_BUFFER or
 // ERROR_NO_UNICODE_TRANSLATION (MB_ERR_INVALID_CHARS and a bad sequence).
 int MultiByteToWideChar(UINT cp, DWORD flags, LPCSTR multi, int cbMulti, LPWSTR wide, int cchWide);
-int WideCharToMultiByte(UINT cp, DWORD flags, LPCWSTR wide, int cchWide, LPSTR multi, int cbMulti,
-                        LPCSTR defaultChar, BOOL* usedDefault);
+int WideCharToMultiByte(UINT cp, DWORD flags, LPCWSTR wide, int cchWide, LPSTR multi, int cbMulti, LPCSTR defaultChar,
+                        BOOL* usedDefault);
 
 // Convenience forms; an unknown page gives an empty result and sets the last error.
 std::u16string DecodeCodePage(UINT cp, std::string_view bytes);

@@ -84,9 +84,7 @@ constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-constexpr HRESULT HRESULT_FROM_WIN32(DWORD e) {
-    return e == 0 ? S_OK : HRESULT((e & 0xFFFF) | 0x80070000u);
-}
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD e) { return e == 0 ? S_OK : HRESULT((e & 0xFFFF) | 0x80070000u); }
 
 DWORD GetLastError();
 void SetLastError(DWORD code);

@@ -11,8 +11,8 @@ namespace {
 
 char16_t MapCase(char16_t c, const base_detail::CasePair* table, size_t n) {
     const auto* end = table + n;
-    const auto* it = std::lower_bound(table, end, c,
-                                      [](const base_detail::CasePair& p, char16_t v) { return p.from < v; });
+    const auto* it =
+        std::lower_bound(table, end, c, [](const base_detail::CasePair& p, char16_t v) { return p.from < v; });
     return (it != end && it->from == c) ? it->to : c;
 }
 
@@ -49,8 +49,7 @@ size_t wcslen(const char16_t* s) {
 
 char16_t* wcscpy(char16_t* dst, const char16_t* src) {
     char16_t* d = dst;
-    while ((*d++ = *src++)) {
-    }
+    while ((*d++ = *src++)) {}
     return dst;
 }
 
@@ -108,7 +107,9 @@ const char16_t* wcsrchr(const char16_t* s, char16_t c) {
         if (!*s) return found;
     }
 }
-char16_t* wcsrchr(char16_t* s, char16_t c) { return const_cast<char16_t*>(wcsrchr(static_cast<const char16_t*>(s), c)); }
+char16_t* wcsrchr(char16_t* s, char16_t c) {
+    return const_cast<char16_t*>(wcsrchr(static_cast<const char16_t*>(s), c));
+}
 
 const char16_t* wcsstr(const char16_t* s, const char16_t* find) {
     size_t n = wcslen(find);
@@ -265,11 +266,11 @@ std::string Utf16ToEscapedUtf8(std::u16string_view s) {
     out.reserve(utf8.size() + 8);
     for (char c : utf8) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
         }
     }
     return out;
@@ -339,6 +340,7 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
         const char conv = c.conv;
         char buf[512];
         switch (conv) {
+            // clang-format off
             case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
                 bool isSigned = conv == 'd' || conv == 'i';
                 narrowFmt += "ll";
@@ -359,19 +361,22 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
                 out += Utf8ToUtf16(buf);
                 break;
             }
+            // clang-format on
             case 'p': {
                 std::snprintf(buf, sizeof buf, "%p", va_arg(args, void*));
                 out += Utf8ToUtf16(buf);
                 break;
             }
-            case 'c': case 'C': {
+            case 'c':
+            case 'C': {
                 std::u16string s(1, char16_t(va_arg(args, int)));
                 // Width applies as padding.
                 std::snprintf(buf, sizeof buf, (narrowFmt + "s").c_str(), "\x01");
                 for (char* q = buf; *q; ++q) out += (*q == '\x01') ? s : std::u16string(1, char16_t(*q));
                 break;
             }
-            case 's': case 'S': {
+            case 's':
+            case 'S': {
                 std::u16string s;
                 if (conv == 'S' || c.shortArg) {
                     const char* a = va_arg(args, const char*);
@@ -396,8 +401,7 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
                 out += s;
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     });
     return out;

@@ -14,7 +14,7 @@ char16_t ToUpper16(char16_t c);
 bool IsUpper16(char16_t c);
 bool IsLower16(char16_t c);
 bool IsAlpha16(char16_t c);
-bool IsDigit16(char16_t c);    // '0'..'9' only
+bool IsDigit16(char16_t c);  // '0'..'9' only
 bool IsSpace16(char16_t c);
 
 // Length, copy and compare, with the C library's names on char16_t.
@@ -71,10 +71,10 @@ std::u16string FormatW(const char16_t* fmt, ...);
 // One conversion of a printf-style format, as WalkFormat parses it.
 struct FormatConversion {
     std::string directive;        // "%", flags, width and precision (a '*' resolved), narrow
-    int longs = 0;             // l, ll or I64 (2)
-    bool shortArg = false;     // h
-    bool sizeArg = false;      // z
-    char conv = 0;             // d i u x X o f F e E g G c C s S p
+    int longs = 0;                // l, ll or I64 (2)
+    bool shortArg = false;        // h
+    bool sizeArg = false;         // z
+    char conv = 0;                // d i u x X o f F e E g G c C s S p
     std::u16string_view written;  // the conversion as it stands in the format
 };
 // Walks a format for a formatter: text and %% go to out, each conversion is

@@ -89,8 +89,7 @@ int CWinThread::Run() {
     MSG m;
     for (;;) {
         if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE))
-            for (LONG n = 0; OnIdle(n); ++n) {
-            }
+            for (LONG n = 0; OnIdle(n); ++n) {}
         if (!GetMessageW(&m, nullptr, 0, 0)) {
             m_exitCode = int(m.wParam);
             break;
@@ -326,10 +325,8 @@ void CRecentFileList::WriteList() const {
     for (int i = 1; i <= m_max; ++i) {
         CString entry;
         entry.Format(m_entryFormat, i);
-        if (i <= GetSize())
-            app->WriteProfileString(m_section, entry, m_items[size_t(i - 1)]);
-        else
-            app->WriteProfileString(m_section, entry, nullptr);
+        if (i <= GetSize()) app->WriteProfileString(m_section, entry, m_items[size_t(i - 1)]);
+        else app->WriteProfileString(m_section, entry, nullptr);
     }
 }
 
@@ -364,10 +361,8 @@ void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI) {
 }
 
 void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI) {
-    if (m_pRecentFileList)
-        m_pRecentFileList->UpdateMenu(pCmdUI);
-    else
-        pCmdUI->Enable(FALSE);
+    if (m_pRecentFileList) m_pRecentFileList->UpdateMenu(pCmdUI);
+    else pCmdUI->Enable(FALSE);
 }
 
 void CWinApp::OnOpenRecentFile(UINT nID) {
@@ -406,16 +401,13 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
     switch (info.m_nShellCommand) {
-        case CCommandLineInfo::FileNew:
-            OnFileNew();
-            return m_pMainWnd != nullptr;
+        case CCommandLineInfo::FileNew: OnFileNew(); return m_pMainWnd != nullptr;
         case CCommandLineInfo::FileOpen:
             if (OpenDocumentFile(info.m_strFileName)) return TRUE;
             // A file named on the command line that does not open: start empty instead.
             OnFileNew();
             return m_pMainWnd != nullptr;
-        case CCommandLineInfo::FileNothing:
-            return TRUE;
+        case CCommandLineInfo::FileNothing: return TRUE;
     }
     return FALSE;
 }

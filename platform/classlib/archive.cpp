@@ -11,8 +11,8 @@ namespace {
 
 constexpr WORD kNullTag = 0;
 constexpr WORD kNewClassTag = 0xFFFF;
-constexpr WORD kClassTag = 0x8000;        // with the entry number of a class written before
-constexpr WORD kBigObjectTag = 0x7FFF;    // a u32 entry follows
+constexpr WORD kClassTag = 0x8000;      // with the entry number of a class written before
+constexpr WORD kBigObjectTag = 0x7FFF;  // a u32 entry follows
 constexpr DWORD kBigClassTag = 0x80000000u;
 constexpr DWORD kMaxSmallEntry = 0x7FFE;
 // The longest class name a record may carry; ours are short identifiers.
@@ -58,7 +58,9 @@ void CArchive::Flush() {
     if (!m_loading) FlushBuffer();
 }
 
-void CArchive::Fail(int cause) const { throw CArchiveException(cause, m_file ? m_file->GetFilePath().GetString() : nullptr); }
+void CArchive::Fail(int cause) const {
+    throw CArchiveException(cause, m_file ? m_file->GetFilePath().GetString() : nullptr);
+}
 
 void CArchive::RequireStoring() const {
     if (m_loading) Fail(CArchiveException::readOnly);
@@ -339,4 +341,3 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
     --m_depth;
     return object;
 }
-

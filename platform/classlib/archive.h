@@ -100,9 +100,12 @@ public:
     CArchive& operator<<(const char16_t* s) { return *this << CString(s); }
     CArchive& operator<<(POINT p) { return *this << LONG(p.x) << LONG(p.y); }
     CArchive& operator<<(SIZE s) { return *this << LONG(s.cx) << LONG(s.cy); }
+    // clang-format off
     CArchive& operator<<(const RECT& r) { return *this << LONG(r.left) << LONG(r.top) << LONG(r.right) << LONG(r.bottom); }
     CArchive& operator<<(const CObject* object) { WriteObject(object); return *this; }
+    // clang-format on
 
+    // clang-format off
     CArchive& operator>>(BYTE& v) { v = BYTE(GetLE(1)); return *this; }
     CArchive& operator>>(WORD& v) { v = WORD(GetLE(2)); return *this; }
     CArchive& operator>>(short& v) { v = short(uint16_t(GetLE(2))); return *this; }
@@ -110,6 +113,7 @@ public:
     CArchive& operator>>(LONG& v) { v = LONG(uint32_t(GetLE(4))); return *this; }
     CArchive& operator>>(LONGLONG& v) { v = LONGLONG(GetLE(8)); return *this; }
     CArchive& operator>>(ULONGLONG& v) { v = GetLE(8); return *this; }
+    // clang-format on
     CArchive& operator>>(float& v);
     CArchive& operator>>(double& v);
     CArchive& operator>>(CString& s);
@@ -117,7 +121,10 @@ public:
     CArchive& operator>>(SIZE& s) { return *this >> s.cx >> s.cy; }
     CArchive& operator>>(RECT& r) { return *this >> r.left >> r.top >> r.right >> r.bottom; }
     // Any object (of a class derived from CObject); see ReadObject.
-    CArchive& operator>>(CObject*& object) { object = ReadObject(nullptr); return *this; }
+    CArchive& operator>>(CObject*& object) {
+        object = ReadObject(nullptr);
+        return *this;
+    }
 
     CDocument* m_pDocument = nullptr;  // the document being loaded or stored, when one is
 
@@ -144,8 +151,8 @@ private:
     bool m_closed = false;
     int m_depth = 0;  // loading: objects being read inside one another
     std::vector<uint8_t> m_buffer;
-    size_t m_pos = 0;       // next byte to read or write in m_buffer
-    size_t m_end = 0;       // loading: bytes valid in m_buffer
+    size_t m_pos = 0;         // next byte to read or write in m_buffer
+    size_t m_end = 0;         // loading: bytes valid in m_buffer
     uint64_t m_fileLeft = 0;  // loading: bytes of the file not yet in the buffer
 
     // Storing: entry numbers of classes and objects already written.

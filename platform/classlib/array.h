@@ -37,7 +37,10 @@ public:
         if (size_t(i) >= m_items.size()) m_items.resize(size_t(i) + 1);
         m_items[size_t(i)] = v;
     }
-    int Add(ARG_TYPE v) { m_items.push_back(v); return GetUpperBound(); }
+    int Add(ARG_TYPE v) {
+        m_items.push_back(v);
+        return GetUpperBound();
+    }
     int Append(const CArray& other) {
         int first = GetSize();
         m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());

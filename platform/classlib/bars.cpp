@@ -54,8 +54,8 @@ int CCeCommandBar::CalcHeight() const { return (GetStyle() & WS_VISIBLE) ? Comma
 
 BOOL CToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
     m_dwAlign = (dwStyle & CBRS_BOTTOM) ? CBRS_BOTTOM : CBRS_TOP;
-    DWORD style = (dwStyle & ~(CBRS_TOP | CBRS_BOTTOM)) | WS_CHILD | CCS_NOPARENTALIGN | CCS_NORESIZE |
-                  TBSTYLE_FLAT | (m_dwAlign == CBRS_BOTTOM ? CCS_BOTTOM : CCS_TOP);
+    DWORD style = (dwStyle & ~(CBRS_TOP | CBRS_BOTTOM)) | WS_CHILD | CCS_NOPARENTALIGN | CCS_NORESIZE | TBSTYLE_FLAT |
+                  (m_dwAlign == CBRS_BOTTOM ? CCS_BOTTOM : CCS_TOP);
     RECT r{0, 0, 0, 0};
     return CreateEx(0, TOOLBARCLASSNAMEW, u"", style, r, pParentWnd, nID);
 }
@@ -97,6 +97,7 @@ int CToolBar::CalcHeight() const {
     int n = int(SendMessage(TB_BUTTONCOUNT));
     int height = 0;
     for (int i = 0; i < n; ++i)
-        if (SendMessage(TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r))) height = std::max<int>(height, r.bottom);
+        if (SendMessage(TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r)))
+            height = std::max<int>(height, r.bottom);
     return height ? height + 2 : 24;
 }

@@ -43,9 +43,9 @@ class CCmdUI {
 public:
     virtual ~CCmdUI() = default;
     UINT m_nID = 0;
-    UINT m_nIndex = 0;      // position in the menu or bar
-    HMENU m_pMenu = nullptr;  // the pop-up being shown, or null
-    CWnd* m_pOther = nullptr; // the bar, or null
+    UINT m_nIndex = 0;         // position in the menu or bar
+    HMENU m_pMenu = nullptr;   // the pop-up being shown, or null
+    CWnd* m_pOther = nullptr;  // the bar, or null
 
     virtual void Enable(BOOL bOn = TRUE);
     virtual void SetCheck(int nCheck = 1);

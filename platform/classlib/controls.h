@@ -130,7 +130,9 @@ public:
     int GetCurSel() const { return int(SendMessage(TCM_GETCURSEL)); }
     int SetCurSel(int index) { return int(SendMessage(TCM_SETCURSEL, WPARAM(index))); }
     BOOL DeleteAllItems() { return BOOL(SendMessage(TCM_DELETEALLITEMS)); }
-    void AdjustRect(BOOL larger, LPRECT rect) { SendMessage(TCM_ADJUSTRECT, WPARAM(larger), reinterpret_cast<LPARAM>(rect)); }
+    void AdjustRect(BOOL larger, LPRECT rect) {
+        SendMessage(TCM_ADJUSTRECT, WPARAM(larger), reinterpret_cast<LPARAM>(rect));
+    }
 };
 
 class CDateTimeCtrl : public CWnd {
@@ -145,7 +147,9 @@ public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int GetPos() const { return int(SendMessage(TBM_GETPOS)); }
     void SetPos(int pos) { SendMessage(TBM_SETPOS, TRUE, LPARAM(pos)); }
-    void SetRange(int lo, int hi, BOOL redraw = FALSE) { SendMessage(TBM_SETRANGE, WPARAM(redraw), MAKELPARAM(WORD(lo), WORD(hi))); }
+    void SetRange(int lo, int hi, BOOL redraw = FALSE) {
+        SendMessage(TBM_SETRANGE, WPARAM(redraw), MAKELPARAM(WORD(lo), WORD(hi)));
+    }
     int GetRangeMin() const { return int(SendMessage(TBM_GETRANGEMIN)); }
     int GetRangeMax() const { return int(SendMessage(TBM_GETRANGEMAX)); }
     // A tick every `freq` positions (sliders with TBS_AUTOTICKS).

@@ -11,10 +11,16 @@ public:
     CCriticalSection(const CCriticalSection&) = delete;
     CCriticalSection& operator=(const CCriticalSection&) = delete;
 
-    bool Lock() { EnterCriticalSection(&m_sect); return true; }
+    bool Lock() {
+        EnterCriticalSection(&m_sect);
+        return true;
+    }
     // True when taken without waiting.
     bool TryLock() { return TryEnterCriticalSection(&m_sect) != FALSE; }
-    bool Unlock() { LeaveCriticalSection(&m_sect); return true; }
+    bool Unlock() {
+        LeaveCriticalSection(&m_sect);
+        return true;
+    }
     operator CRITICAL_SECTION*() { return &m_sect; }
 
     CRITICAL_SECTION m_sect;

@@ -181,9 +181,7 @@ int CString::Compare(const char16_t* other) const {
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
-int CString::CompareNoCase(const char16_t* other) const {
-    return ::CompareNoCase(m_text, other ? other : u"");
-}
+int CString::CompareNoCase(const char16_t* other) const { return ::CompareNoCase(m_text, other ? other : u""); }
 
 bool CString::LoadString(UINT id) { return LoadString(AfxGetResourceHandle(), id); }
 

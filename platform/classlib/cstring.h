@@ -103,17 +103,21 @@ public:
     char16_t* GetBufferSetLength(int length);
     void ReleaseBuffer(int newLength = -1);
 
+    // clang-format off
     CString& operator=(const char16_t* s) { m_text = s ? s : u""; return *this; }
     CString& operator=(char16_t ch) { m_text.assign(1, ch); return *this; }
     CString& operator+=(const CString& s) { m_text += s.m_text; return *this; }
     CString& operator+=(const char16_t* s) { if (s) m_text += s; return *this; }
     CString& operator+=(char16_t ch) { m_text += ch; return *this; }
+    // clang-format on
 
     friend CString operator+(const CString& a, const CString& b) { return CString(a.m_text + b.m_text); }
+    // clang-format off
     friend CString operator+(const CString& a, const char16_t* b) { CString r(a); r += b; return r; }
     friend CString operator+(const char16_t* a, const CString& b) { CString r(a); r += b; return r; }
     friend CString operator+(const CString& a, char16_t b) { CString r(a); r += b; return r; }
     friend CString operator+(char16_t a, const CString& b) { CString r(a); r += b; return r; }
+    // clang-format on
 
     friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
     friend bool operator==(const CString& a, const char16_t* b) { return a.m_text == std::u16string_view(b ? b : u""); }

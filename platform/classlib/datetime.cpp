@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr double kFirstDate = -657434.0;           // 1 January 100
-constexpr double kLastDate = 2958465.99999999;     // 31 December 9999, to the last second
+constexpr double kFirstDate = -657434.0;        // 1 January 100
+constexpr double kLastDate = 2958465.99999999;  // 31 December 9999, to the last second
 constexpr double kSecondsPerDay = 86400.0;
 
 // OLE dates count the fraction forward from midnight even before day 0; the
@@ -116,12 +116,11 @@ int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute
     return m_status == valid ? 0 : 1;
 }
 
-bool COleDateTime::Fields(SYSTEMTIME& st) const {
-    return m_status == valid && VariantTimeToSystemTime(m_dt, &st);
-}
+bool COleDateTime::Fields(SYSTEMTIME& st) const { return m_status == valid && VariantTimeToSystemTime(m_dt, &st); }
 
 bool COleDateTime::GetAsSystemTime(SYSTEMTIME& st) const { return Fields(st); }
 
+// clang-format off
 int COleDateTime::GetYear() const { SYSTEMTIME st; return Fields(st) ? st.wYear : -1; }
 int COleDateTime::GetMonth() const { SYSTEMTIME st; return Fields(st) ? st.wMonth : -1; }
 int COleDateTime::GetDay() const { SYSTEMTIME st; return Fields(st) ? st.wDay : -1; }
@@ -129,6 +128,7 @@ int COleDateTime::GetHour() const { SYSTEMTIME st; return Fields(st) ? st.wHour 
 int COleDateTime::GetMinute() const { SYSTEMTIME st; return Fields(st) ? st.wMinute : -1; }
 int COleDateTime::GetSecond() const { SYSTEMTIME st; return Fields(st) ? st.wSecond : -1; }
 int COleDateTime::GetDayOfWeek() const { SYSTEMTIME st; return Fields(st) ? st.wDayOfWeek + 1 : -1; }
+// clang-format on
 
 int COleDateTime::GetDayOfYear() const {
     SYSTEMTIME st;
@@ -159,7 +159,10 @@ CString COleDateTime::Format(const char16_t* format) const {
             case u'p': out += st.wHour < 12 ? u"AM" : u"PM"; break;
             case u'j': out.AppendFormat(u"%03d", GetDayOfYear()); break;
             case u'%': out += u'%'; break;
-            default: out += u'%'; out += *p; break;
+            default:
+                out += u'%';
+                out += *p;
+                break;
         }
     }
     return out;

@@ -102,7 +102,9 @@ public:
     BOOL ExtTextOut(int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count, const int* dx = nullptr) {
         return ::ExtTextOutW(m_hDC, x, y, options, rc, text, count, dx);
     }
-    int DrawText(LPCWSTR text, int count, LPRECT rc, UINT format) { return ::DrawTextW(m_hDC, text, count, rc, format); }
+    int DrawText(LPCWSTR text, int count, LPRECT rc, UINT format) {
+        return ::DrawTextW(m_hDC, text, count, rc, format);
+    }
     int DrawText(const CString& text, LPRECT rc, UINT format) { return DrawText(text, text.GetLength(), rc, format); }
     CSize GetTextExtent(LPCWSTR text, int count) const;
     CSize GetTextExtent(const CString& text) const { return GetTextExtent(text, text.GetLength()); }

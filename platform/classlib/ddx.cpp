@@ -47,10 +47,8 @@ void ExchangeInteger(CDataExchange* pDX, int nIDC, T& value, bool allowSign, lon
     if (!control) return;
     if (!pDX->m_bSaveAndValidate) {
         CString text;
-        if (allowSign)
-            text.Format(u"%lld", (long long)value);
-        else
-            text.Format(u"%llu", (unsigned long long)value);
+        if (allowSign) text.Format(u"%lld", (long long)value);
+        else text.Format(u"%llu", (unsigned long long)value);
         ::SetWindowTextW(control, text);
         return;
     }
@@ -64,10 +62,8 @@ void ExchangeInteger(CDataExchange* pDX, int nIDC, T& value, bool allowSign, lon
 void ExchangeByMessages(CDataExchange* pDX, int nIDC, int& value, UINT getMsg, UINT setMsg) {
     HWND control = pDX->PrepareCtrl(nIDC);
     if (!control) return;
-    if (pDX->m_bSaveAndValidate)
-        value = int(::SendMessageW(control, getMsg, 0, 0));
-    else
-        ::SendMessageW(control, setMsg, WPARAM(value), 0);
+    if (pDX->m_bSaveAndValidate) value = int(::SendMessageW(control, getMsg, 0, 0));
+    else ::SendMessageW(control, setMsg, WPARAM(value), 0);
 }
 
 }  // namespace
@@ -97,15 +93,15 @@ void CDataExchange::Fail(LPCWSTR message) {
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
     HWND control = pDX->PrepareEditCtrl(nIDC);
     if (!control) return;
-    if (pDX->m_bSaveAndValidate)
-        value = ControlText(control);
-    else
-        ::SetWindowTextW(control, value);
+    if (pDX->m_bSaveAndValidate) value = ControlText(control);
+    else ::SetWindowTextW(control, value);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value) { ExchangeInteger(pDX, nIDC, value, true, INT_MIN, INT_MAX); }
 void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) { ExchangeInteger(pDX, nIDC, value, false, 0, UINT_MAX); }
-void DDX_Text(CDataExchange* pDX, int nIDC, long& value) { ExchangeInteger(pDX, nIDC, value, true, LONG_MIN, LONG_MAX); }
+void DDX_Text(CDataExchange* pDX, int nIDC, long& value) {
+    ExchangeInteger(pDX, nIDC, value, true, LONG_MIN, LONG_MAX);
+}
 
 void DDX_Text(CDataExchange* pDX, int nIDC, double& value) {
     HWND control = pDX->PrepareEditCtrl(nIDC);

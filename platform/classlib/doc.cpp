@@ -153,12 +153,9 @@ BOOL CDocument::SaveModified() {
     CString text;
     text.Format(kSaveChanges, LPCWSTR(m_strTitle));
     switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDCANCEL:
-            return FALSE;
-        case IDYES:
-            return DoFileSave();
-        default:
-            return TRUE;
+        case IDCANCEL: return FALSE;
+        case IDYES: return DoFileSave();
+        default: return TRUE;
     }
 }
 

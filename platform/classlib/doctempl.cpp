@@ -104,10 +104,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCWSTR path, BOOL bMakeVisible)
         }
     }
     if (frame) {
-        if (created)
-            frame->InitialUpdateFrame(doc, bMakeVisible);
-        else
-            doc->UpdateAllViews(nullptr);
+        if (created) frame->InitialUpdateFrame(doc, bMakeVisible);
+        else doc->UpdateAllViews(nullptr);
         frame->OnUpdateFrameTitle(TRUE);
     }
     return ok ? doc : nullptr;

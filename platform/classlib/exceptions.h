@@ -52,12 +52,12 @@ public:
     enum Cause {
         none,
         genericException,
-        readOnly,    // writing to a loading archive
-        endOfFile,   // fewer bytes left than a field, count or length asks for
-        writeOnly,   // reading from a storing archive
-        badIndex,    // a tag naming no entry, or an entry of the wrong kind
-        badClass,    // an unknown class, or one not of the kind asked for
-        badSchema,   // a class stored with another schema than the program's
+        readOnly,   // writing to a loading archive
+        endOfFile,  // fewer bytes left than a field, count or length asks for
+        writeOnly,  // reading from a storing archive
+        badIndex,   // a tag naming no entry, or an entry of the wrong kind
+        badClass,   // an unknown class, or one not of the kind asked for
+        badSchema,  // a class stored with another schema than the program's
     };
 
     explicit CArchiveException(int cause = none, const char16_t* fileName = nullptr)

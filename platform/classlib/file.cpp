@@ -82,9 +82,7 @@ ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
     return (ULONGLONG(DWORD(high)) << 32) | low;
 }
 
-ULONGLONG CFile::GetPosition() const {
-    return const_cast<CFile*>(this)->Seek(0, current);
-}
+ULONGLONG CFile::GetPosition() const { return const_cast<CFile*>(this)->Seek(0, current); }
 
 ULONGLONG CFile::GetLength() const {
     if (!m_hFile) CFileException::ThrowOsError(LONG(ERROR_INVALID_HANDLE), m_strFileName);

@@ -25,9 +25,9 @@ public:
         shareDenyRead = 0x0030,
         shareDenyNone = 0x0040,
         modeNoInherit = 0x0080,
-        modeCreate = 0x1000,       // create, or truncate an existing file
-        modeNoTruncate = 0x2000,   // with modeCreate: open an existing file as it is
-        typeText = 0x4000,         // accepted; files are always binary
+        modeCreate = 0x1000,      // create, or truncate an existing file
+        modeNoTruncate = 0x2000,  // with modeCreate: open an existing file as it is
+        typeText = 0x4000,        // accepted; files are always binary
         typeBinary = 0x8000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
@@ -42,7 +42,7 @@ public:
 
     // False when the file cannot be opened; `error` (when given) then says why.
     virtual bool Open(const char16_t* path, UINT flags, CFileException* error = nullptr);
-    virtual UINT Read(void* buffer, UINT count);    // fewer bytes only at the end
+    virtual UINT Read(void* buffer, UINT count);  // fewer bytes only at the end
     virtual void Write(const void* buffer, UINT count);
     virtual ULONGLONG Seek(LONGLONG offset, UINT from);
     virtual ULONGLONG GetLength() const;

@@ -44,6 +44,7 @@ double AsDouble(const FormatArg& a) {
 std::u16string FormatOne(const FormatConversion& c, const FormatArg& arg) {
     std::u16string directive = Utf8ToUtf16(c.directive);
     switch (c.conv) {
+        // clang-format off
         case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
             if (!IsNumber(arg)) return {};
             long long v = AsInteger(arg);
@@ -58,14 +59,17 @@ std::u16string FormatOne(const FormatConversion& c, const FormatArg& arg) {
             return FormatW(directive.c_str(), v);
         }
         case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+            // clang-format on
             if (!IsNumber(arg)) return {};
             directive.push_back(char16_t(c.conv));
             return FormatW(directive.c_str(), AsDouble(arg));
-        case 'c': case 'C':
+        case 'c':
+        case 'C':
             if (arg.kind != Kind::kSigned && arg.kind != Kind::kUnsigned) return {};
             directive.push_back(u'c');
             return FormatW(directive.c_str(), int(char16_t(arg.u)));
-        case 's': case 'S': {
+        case 's':
+        case 'S': {
             // A null string shows as "(null)", as the platform's formatter does.
             std::u16string text;
             if (arg.kind == Kind::kText16) text = arg.p ? std::u16string(arg.text16) : u"(null)";
@@ -77,8 +81,7 @@ std::u16string FormatOne(const FormatConversion& c, const FormatArg& arg) {
         case 'p':
             if (arg.kind != Kind::kPointer && arg.kind != Kind::kText16 && arg.kind != Kind::kText8) return {};
             return FormatW(u"%p", arg.p);
-        default:
-            return {};
+        default: return {};
     }
 }
 

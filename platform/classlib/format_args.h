@@ -42,11 +42,12 @@ struct FormatArg {
         }
     }
     template <class E>
-        requires std::is_enum_v<E>
-    FormatArg(E v) : FormatArg(static_cast<std::underlying_type_t<E>>(v)) {}
+    requires std::is_enum_v<E> FormatArg(E v) : FormatArg(static_cast<std::underlying_type_t<E>>(v)) {}
     FormatArg(float v) : kind(Kind::kDouble), d(v) {}
     FormatArg(double v) : kind(Kind::kDouble), d(v) {}
-    FormatArg(const char16_t* s) : kind(Kind::kText16), p(s) { if (s) text16 = s; }
+    FormatArg(const char16_t* s) : kind(Kind::kText16), p(s) {
+        if (s) text16 = s;
+    }
     FormatArg(char16_t* s) : FormatArg(static_cast<const char16_t*>(s)) {}
     FormatArg(std::u16string_view s) : kind(Kind::kText16), p(s.data()), text16(s) {}
     FormatArg(const std::u16string& s) : FormatArg(std::u16string_view(s)) {}

@@ -149,10 +149,8 @@ void CFrameWnd::OnSize(UINT, int, int) {
 }
 
 void CFrameWnd::OnSetFocus(CWnd*) {
-    if (m_pViewActive && m_pViewActive->m_hWnd)
-        m_pViewActive->SetFocus();
-    else
-        Default();
+    if (m_pViewActive && m_pViewActive->m_hWnd) m_pViewActive->SetFocus();
+    else Default();
 }
 
 void CFrameWnd::OnSettingChange(UINT uFlags, LPCWSTR) {

@@ -36,18 +36,22 @@ public:
     int GetSize() const { return m_count; }
     bool IsEmpty() const { return m_count == 0; }
 
+    // clang-format off
     T& GetHead() { assert(m_head); return m_head->data; }
     const T& GetHead() const { assert(m_head); return m_head->data; }
     T& GetTail() { assert(m_tail); return m_tail->data; }
     const T& GetTail() const { assert(m_tail); return m_tail->data; }
+    // clang-format on
 
     POSITION AddHead(const T& value) { return Pos(Link(nullptr, m_head, value)); }
     POSITION AddTail(const T& value) { return Pos(Link(m_tail, nullptr, value)); }
     void AddTail(const TypedList& other) {
         for (Node* n = other.m_head; n; n = n->next) AddTail(n->data);
     }
+    // clang-format off
     T RemoveHead() { assert(m_head); T v = std::move(m_head->data); Unlink(m_head); return v; }
     T RemoveTail() { assert(m_tail); T v = std::move(m_tail->data); Unlink(m_tail); return v; }
+    // clang-format on
     void RemoveAt(POSITION pos) { Unlink(NodeOf(pos)); }
     void RemoveAll() {
         for (Node* n = m_head; n;) {
@@ -75,10 +79,12 @@ public:
     POSITION GetHeadPosition() const { return Pos(m_head); }
     POSITION GetTailPosition() const { return Pos(m_tail); }
     // The element at pos; pos moves to the next (or previous) node, null past the end.
+    // clang-format off
     T& GetNext(POSITION& pos) { Node* n = NodeOf(pos); pos = Pos(n->next); return n->data; }
     const T& GetNext(POSITION& pos) const { Node* n = NodeOf(pos); pos = Pos(n->next); return n->data; }
     T& GetPrev(POSITION& pos) { Node* n = NodeOf(pos); pos = Pos(n->prev); return n->data; }
     const T& GetPrev(POSITION& pos) const { Node* n = NodeOf(pos); pos = Pos(n->prev); return n->data; }
+    // clang-format on
     T& GetAt(POSITION pos) { return NodeOf(pos)->data; }
     const T& GetAt(POSITION pos) const { return NodeOf(pos)->data; }
     void SetAt(POSITION pos, const T& value) { NodeOf(pos)->data = value; }

@@ -72,7 +72,7 @@ struct MessageMapEntry {
 };
 
 struct MessageMap {
-    const MessageMap* (*base)();  // null for the root
+    const MessageMap* (*base)();     // null for the root
     const MessageMapEntry* entries;  // ends with an End entry
 };
 
@@ -188,17 +188,18 @@ protected:                                            \
                                                       \
 private:
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                               \
-    const MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }       \
-    const MessageMap* theClass::GetThisMessageMap() {                                       \
-        using ThisClass [[maybe_unused]] = theClass;                                                       \
-        using TheBaseClass = baseClass;                                                     \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
+    const MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+    const MessageMap* theClass::GetThisMessageMap() {                                 \
+        using ThisClass [[maybe_unused]] = theClass;                                  \
+        using TheBaseClass = baseClass;                                               \
         static const MessageMapEntry entries[] = {
-#define END_MESSAGE_MAP()                                                                   \
-    classlib::Entry(MapEntryKind::End, 0, 0, 0, nullptr)                                    \
-    };                                                                                      \
-    static const MessageMap map{&TheBaseClass::GetThisMessageMap, entries};                 \
-    return &map;                                                                            \
+#define END_MESSAGE_MAP()                                                   \
+    classlib::Entry(MapEntryKind::End, 0, 0, 0, nullptr)                    \
+    }                                                                       \
+    ;                                                                       \
+    static const MessageMap map{&TheBaseClass::GetThisMessageMap, entries}; \
+    return &map;                                                            \
     }
 
 // ---- Entries ------------------------------------------------------------------------
@@ -225,16 +226,23 @@ private:
 // Handlers taking windows or device contexts: see wnd.h.
 #define ON_WM_SETFOCUS() \
     classlib::Entry(MapEntryKind::Message, WM_SETFOCUS, 0, 0, &classlib::CallFocus<ThisClass, &ThisClass::OnSetFocus>),
-#define ON_WM_KILLFOCUS() \
-    classlib::Entry(MapEntryKind::Message, WM_KILLFOCUS, 0, 0, &classlib::CallFocus<ThisClass, &ThisClass::OnKillFocus>),
-#define ON_WM_ERASEBKGND() \
-    classlib::Entry(MapEntryKind::Message, WM_ERASEBKGND, 0, 0, &classlib::CallEraseBkgnd<ThisClass, &ThisClass::OnEraseBkgnd>),
-#define ON_WM_CTLCOLOR()                                                                                    \
-    classlib::Entry(MapEntryKind::Message, WM_CTLCOLOREDIT, 0, 0, &classlib::CallCtlColor<ThisClass, &ThisClass::OnCtlColor>), \
-    classlib::Entry(MapEntryKind::Message, WM_CTLCOLORSTATIC, 0, 0, &classlib::CallCtlColor<ThisClass, &ThisClass::OnCtlColor>), \
-    classlib::Entry(MapEntryKind::Message, WM_CTLCOLORBTN, 0, 0, &classlib::CallCtlColor<ThisClass, &ThisClass::OnCtlColor>), \
-    classlib::Entry(MapEntryKind::Message, WM_CTLCOLORLISTBOX, 0, 0, &classlib::CallCtlColor<ThisClass, &ThisClass::OnCtlColor>), \
-    classlib::Entry(MapEntryKind::Message, WM_CTLCOLORDLG, 0, 0, &classlib::CallCtlColor<ThisClass, &ThisClass::OnCtlColor>),
+#define ON_WM_KILLFOCUS()                                      \
+    classlib::Entry(MapEntryKind::Message, WM_KILLFOCUS, 0, 0, \
+                    &classlib::CallFocus<ThisClass, &ThisClass::OnKillFocus>),
+#define ON_WM_ERASEBKGND()                                      \
+    classlib::Entry(MapEntryKind::Message, WM_ERASEBKGND, 0, 0, \
+                    &classlib::CallEraseBkgnd<ThisClass, &ThisClass::OnEraseBkgnd>),
+#define ON_WM_CTLCOLOR()                                                             \
+    classlib::Entry(MapEntryKind::Message, WM_CTLCOLOREDIT, 0, 0,                    \
+                    &classlib::CallCtlColor<ThisClass, &ThisClass::OnCtlColor>),     \
+        classlib::Entry(MapEntryKind::Message, WM_CTLCOLORSTATIC, 0, 0,              \
+                        &classlib::CallCtlColor<ThisClass, &ThisClass::OnCtlColor>), \
+        classlib::Entry(MapEntryKind::Message, WM_CTLCOLORBTN, 0, 0,                 \
+                        &classlib::CallCtlColor<ThisClass, &ThisClass::OnCtlColor>), \
+        classlib::Entry(MapEntryKind::Message, WM_CTLCOLORLISTBOX, 0, 0,             \
+                        &classlib::CallCtlColor<ThisClass, &ThisClass::OnCtlColor>), \
+        classlib::Entry(MapEntryKind::Message, WM_CTLCOLORDLG, 0, 0,                 \
+                        &classlib::CallCtlColor<ThisClass, &ThisClass::OnCtlColor>),
 #define ON_WM_HSCROLL() \
     classlib::Entry(MapEntryKind::Message, WM_HSCROLL, 0, 0, &classlib::CallScroll<ThisClass, &ThisClass::OnHScroll>),
 #define ON_WM_VSCROLL() \
@@ -251,8 +259,9 @@ private:
 #define ON_COMMAND(id, fn) \
     classlib::Entry(MapEntryKind::Command, CN_COMMAND, id, id, &classlib::CallCommand<ThisClass, &ThisClass::fn>),
 // void fn(UINT id)
-#define ON_COMMAND_RANGE(first, last, fn) \
-    classlib::Entry(MapEntryKind::Command, CN_COMMAND, first, last, &classlib::CallCommandRange<ThisClass, &ThisClass::fn>),
+#define ON_COMMAND_RANGE(first, last, fn)                           \
+    classlib::Entry(MapEntryKind::Command, CN_COMMAND, first, last, \
+                    &classlib::CallCommandRange<ThisClass, &ThisClass::fn>),
 // void fn(CCmdUI*)
 #define ON_UPDATE_COMMAND_UI(id, fn) \
     classlib::Entry(MapEntryKind::UpdateCommandUI, 0, id, id, &classlib::CallUpdate<ThisClass, &ThisClass::fn>),
@@ -294,13 +303,18 @@ private:
 #define ON_NOTIFY_REFLECT(code, fn) \
     classlib::Entry(MapEntryKind::ReflectNotify, UINT(code), 0, 0, &classlib::CallNotify<ThisClass, &ThisClass::fn>),
 // void DrawItem(LPDRAWITEMSTRUCT), void MeasureItem(LPMEASUREITEMSTRUCT), HBRUSH CtlColor(CDC*, UINT)
-#define ON_WM_DRAWITEM_REFLECT() \
-    classlib::Entry(MapEntryKind::ReflectMessage, WM_DRAWITEM, 0, 0, &classlib::CallDrawItemReflect<ThisClass, &ThisClass::DrawItem>),
-#define ON_WM_MEASUREITEM_REFLECT()                                       \
+#define ON_WM_DRAWITEM_REFLECT()                                     \
+    classlib::Entry(MapEntryKind::ReflectMessage, WM_DRAWITEM, 0, 0, \
+                    &classlib::CallDrawItemReflect<ThisClass, &ThisClass::DrawItem>),
+#define ON_WM_MEASUREITEM_REFLECT()                                     \
     classlib::Entry(MapEntryKind::ReflectMessage, WM_MEASUREITEM, 0, 0, \
                     &classlib::CallMeasureItemReflect<ThisClass, &ThisClass::MeasureItem>),
-#define ON_WM_CTLCOLOR_REFLECT() \
-    classlib::Entry(MapEntryKind::ReflectMessage, WM_CTLCOLOREDIT, 0, 0, &classlib::CallCtlColorReflect<ThisClass, &ThisClass::CtlColor>), \
-    classlib::Entry(MapEntryKind::ReflectMessage, WM_CTLCOLORSTATIC, 0, 0, &classlib::CallCtlColorReflect<ThisClass, &ThisClass::CtlColor>), \
-    classlib::Entry(MapEntryKind::ReflectMessage, WM_CTLCOLORBTN, 0, 0, &classlib::CallCtlColorReflect<ThisClass, &ThisClass::CtlColor>), \
-    classlib::Entry(MapEntryKind::ReflectMessage, WM_CTLCOLORLISTBOX, 0, 0, &classlib::CallCtlColorReflect<ThisClass, &ThisClass::CtlColor>),
+#define ON_WM_CTLCOLOR_REFLECT()                                                          \
+    classlib::Entry(MapEntryKind::ReflectMessage, WM_CTLCOLOREDIT, 0, 0,                  \
+                    &classlib::CallCtlColorReflect<ThisClass, &ThisClass::CtlColor>),     \
+        classlib::Entry(MapEntryKind::ReflectMessage, WM_CTLCOLORSTATIC, 0, 0,            \
+                        &classlib::CallCtlColorReflect<ThisClass, &ThisClass::CtlColor>), \
+        classlib::Entry(MapEntryKind::ReflectMessage, WM_CTLCOLORBTN, 0, 0,               \
+                        &classlib::CallCtlColorReflect<ThisClass, &ThisClass::CtlColor>), \
+        classlib::Entry(MapEntryKind::ReflectMessage, WM_CTLCOLORLISTBOX, 0, 0,           \
+                        &classlib::CallCtlColorReflect<ThisClass, &ThisClass::CtlColor>),

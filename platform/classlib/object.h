@@ -26,11 +26,11 @@ class CArchive;
 constexpr UINT kNoSchema = 0xFFFF;
 
 struct CRuntimeClass {
-    const char* m_lpszClassName;           // ASCII, as archives store it
+    const char* m_lpszClassName;  // ASCII, as archives store it
     int m_nObjectSize;
-    UINT m_wSchema;                        // kNoSchema unless the class is serializable
-    CObject* (*m_pfnCreateObject)();       // null unless dynamically creatable
-    const CRuntimeClass* m_pBaseClass;     // null only for CObject
+    UINT m_wSchema;                     // kNoSchema unless the class is serializable
+    CObject* (*m_pfnCreateObject)();    // null unless dynamically creatable
+    const CRuntimeClass* m_pBaseClass;  // null only for CObject
 
     // A new object of this class, or null when it has no factory.
     CObject* CreateObject() const;
@@ -70,9 +70,9 @@ protected:
 
 #define RUNTIME_CLASS(cls) (&cls::class##cls)
 
-#define DECLARE_DYNAMIC(cls)                                   \
-public:                                                        \
-    static const CRuntimeClass class##cls;                     \
+#define DECLARE_DYNAMIC(cls)               \
+public:                                    \
+    static const CRuntimeClass class##cls; \
     const CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(cls) \
@@ -84,22 +84,22 @@ public:                                                        \
     DECLARE_DYNCREATE(cls)  \
     friend CArchive& operator>>(CArchive& ar, cls*& pOb);
 
-#define AFX_IMPLEMENT_RUNTIMECLASS(cls, base, schema, factory)                                       \
+#define AFX_IMPLEMENT_RUNTIMECLASS(cls, base, schema, factory)                                            \
     const CRuntimeClass cls::class##cls = {#cls, int(sizeof(cls)), schema, factory, RUNTIME_CLASS(base)}; \
-    const CRuntimeClass* cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }                 \
+    const CRuntimeClass* cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }                      \
     static const AfxClassInit afxInit_##cls(RUNTIME_CLASS(cls));
 
 #define IMPLEMENT_DYNAMIC(cls, base) AFX_IMPLEMENT_RUNTIMECLASS(cls, base, kNoSchema, nullptr)
 
-#define IMPLEMENT_DYNCREATE(cls, base)                   \
-    CObject* cls::CreateObject() { return new cls; }     \
+#define IMPLEMENT_DYNCREATE(cls, base)               \
+    CObject* cls::CreateObject() { return new cls; } \
     AFX_IMPLEMENT_RUNTIMECLASS(cls, base, kNoSchema, cls::CreateObject)
 
 // Needs platform/classlib/archive.h where it is used.
-#define IMPLEMENT_SERIAL(cls, base, schema)                                       \
-    CObject* cls::CreateObject() { return new cls; }                              \
-    AFX_IMPLEMENT_RUNTIMECLASS(cls, base, schema, cls::CreateObject)              \
-    [[maybe_unused]] CArchive& operator>>(CArchive& ar, cls*& pOb) {              \
-        pOb = static_cast<cls*>(ar.ReadObject(RUNTIME_CLASS(cls)));               \
-        return ar;                                                                \
+#define IMPLEMENT_SERIAL(cls, base, schema)                          \
+    CObject* cls::CreateObject() { return new cls; }                 \
+    AFX_IMPLEMENT_RUNTIMECLASS(cls, base, schema, cls::CreateObject) \
+    [[maybe_unused]] CArchive& operator>>(CArchive& ar, cls*& pOb) { \
+        pOb = static_cast<cls*>(ar.ReadObject(RUNTIME_CLASS(cls)));  \
+        return ar;                                                   \
     }

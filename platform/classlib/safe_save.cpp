@@ -18,7 +18,8 @@ void SaveFileBeside(const char16_t* path, const std::function<void(CFile& file)>
     try {
         write(file);
         file.Close();
-        if (!MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING)) CFileException::ThrowOsError(LONG(GetLastError()), path);
+        if (!MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING))
+            CFileException::ThrowOsError(LONG(GetLastError()), path);
     } catch (...) {
         file.Abort();
         DeleteFileW(temp);

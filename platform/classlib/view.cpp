@@ -20,8 +20,8 @@ BOOL CView::PreCreateWindow(CREATESTRUCTW& cs) {
     return TRUE;
 }
 
-BOOL CView::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                   CWnd* pParentWnd, UINT nID, void* pContext) {
+BOOL CView::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                   UINT nID, void* pContext) {
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID, pContext);
 }
 

@@ -72,7 +72,8 @@ void AfxHookCreate(HWND hwnd, const CREATESTRUCTW*, void*) {
     if (!w) return;
     w->Attach(hwnd);
     w->PreSubclassWindow();
-    w->m_pfnSuper = reinterpret_cast<WNDPROC>(SetWindowLongW(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(LibraryProc())));
+    w->m_pfnSuper =
+        reinterpret_cast<WNDPROC>(SetWindowLongW(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(LibraryProc())));
     if (w->m_pfnSuper == LibraryProc()) w->m_pfnSuper = nullptr;
 }
 
@@ -177,8 +178,8 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCTW& cs) {
     return TRUE;
 }
 
-BOOL CWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                  CWnd* pParentWnd, UINT nID, void*) {
+BOOL CWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                  UINT nID, void*) {
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID);
 }
 
@@ -230,7 +231,8 @@ void CWnd::PreSubclassWindow() {}
 BOOL CWnd::SubclassWindow(HWND hwnd) {
     if (!Attach(hwnd)) return FALSE;
     PreSubclassWindow();
-    m_pfnSuper = reinterpret_cast<WNDPROC>(SetWindowLongW(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(LibraryProc())));
+    m_pfnSuper =
+        reinterpret_cast<WNDPROC>(SetWindowLongW(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(LibraryProc())));
     if (m_pfnSuper == LibraryProc()) m_pfnSuper = nullptr;
     return TRUE;
 }
@@ -275,9 +277,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         if (ReflectToChild(message, wParam, lParam, pResult)) return TRUE;
     }
     bool fromOther = message >= WM_USER && user::FromOtherProcess();
-    const MessageMapEntry* e = FindEntry([&](const MessageMapEntry& x) {
-        return x.kind == MapEntryKind::Message && x.message == message;
-    });
+    const MessageMapEntry* e =
+        FindEntry([&](const MessageMapEntry& x) { return x.kind == MapEntryKind::Message && x.message == message; });
     if (!e) return FALSE;
     // Another process's private message reaches only an entry that takes it;
     // otherwise it is dropped here, unseen by the handler.
@@ -335,14 +336,17 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pR
     const MessageMapEntry* e = nullptr;
     if (message == WM_COMMAND) {
         UINT code = HIWORD(wParam);
-        e = FindEntry([&](const MessageMapEntry& x) { return x.kind == MapEntryKind::ReflectCommand && x.message == code; });
+        e = FindEntry(
+            [&](const MessageMapEntry& x) { return x.kind == MapEntryKind::ReflectCommand && x.message == code; });
     } else if (message == WM_NOTIFY) {
         auto* hdr = reinterpret_cast<NMHDR*>(lParam);
         call.notify = hdr;
         call.result = pResult;
-        e = FindEntry([&](const MessageMapEntry& x) { return x.kind == MapEntryKind::ReflectNotify && x.message == hdr->code; });
+        e = FindEntry(
+            [&](const MessageMapEntry& x) { return x.kind == MapEntryKind::ReflectNotify && x.message == hdr->code; });
     } else {
-        e = FindEntry([&](const MessageMapEntry& x) { return x.kind == MapEntryKind::ReflectMessage && x.message == message; });
+        e = FindEntry(
+            [&](const MessageMapEntry& x) { return x.kind == MapEntryKind::ReflectMessage && x.message == message; });
     }
     if (!e) return FALSE;
     LRESULT r = e->handler(this, call);

@@ -218,8 +218,7 @@ LRESULT CallCtlColor(CCmdTarget* self, const MapCall& c) {
 template <class T, auto F>
 LRESULT CallCtlColorReflect(CCmdTarget* self, const MapCall& c) {
     UINT type = c.message - WM_CTLCOLORMSGBOX;
-    return reinterpret_cast<LRESULT>(
-        (static_cast<T*>(self)->*F)(TemporaryDC(reinterpret_cast<HDC>(c.wParam)), type));
+    return reinterpret_cast<LRESULT>((static_cast<T*>(self)->*F)(TemporaryDC(reinterpret_cast<HDC>(c.wParam)), type));
 }
 template <class T, auto F>
 LRESULT CallScroll(CCmdTarget* self, const MapCall& c) {

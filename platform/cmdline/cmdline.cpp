@@ -27,11 +27,13 @@ const Option kLaunched{process::kLaunchedOption + 2, nullptr, "started by anothe
 std::vector<Option> AllOptions(const Program& program) {
     std::vector<Option> all;
     if (program.device) {
-        all.push_back({"device", "DIR", "the device folder: a new or empty one, or a device's\n"
-                                        "(default: DEVICE_ROOT, or\n"
-                                        "$XDG_DATA_HOME/handheld-suite/device)"});
-        all.push_back({"card", "DIR", "a host folder, such as a removable drive, as the\n"
-                                      "device's storage card \"\\Storage Card\""});
+        all.push_back({"device", "DIR",
+                       "the device folder: a new or empty one, or a device's\n"
+                       "(default: DEVICE_ROOT, or\n"
+                       "$XDG_DATA_HOME/handheld-suite/device)"});
+        all.push_back({"card", "DIR",
+                       "a host folder, such as a removable drive, as the\n"
+                       "device's storage card \"\\Storage Card\""});
     }
     all.insert(all.end(), program.options.begin(), program.options.end());
     if (program.device) all.push_back(kLaunched);
@@ -101,7 +103,8 @@ Outcome Read(const Program& program, const std::vector<std::string>& args) {
             const int which = optopt >= kFirstIndex ? optopt - kFirstIndex : -1;
             std::string typed = optind > 0 && optind <= argc ? argv[optind - 1] : "";
             for (size_t i = 0; which < 0 && optopt > 0 && i < all.size(); ++i)
-                if (all[i].letter == optopt) return Refuse(std::string("option '-") + char(optopt) + "' needs a value (" + all[i].value + ")");
+                if (all[i].letter == optopt)
+                    return Refuse(std::string("option '-") + char(optopt) + "' needs a value (" + all[i].value + ")");
             if (which >= 0 && c == ':')
                 return Refuse("option '" + Dashed(all[which]) + "' needs a value (" + all[which].value + ")");
             if (which >= 0) return Refuse("option '" + Dashed(all[which]) + "' takes no value");
@@ -174,8 +177,7 @@ std::optional<int> Parse(const Program& program, int argc, char** argv, Parsed* 
             std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name, o.text.c_str(),
                          program.name);
             return 2;
-        case Outcome::kRun:
-            break;
+        case Outcome::kRun: break;
     }
     *out = std::move(o.parsed);
     return std::nullopt;

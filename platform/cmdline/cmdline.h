@@ -21,22 +21,22 @@
 namespace cmdline {
 
 struct Option {
-    const char* name;            // "scale" for --scale
-    const char* value;           // what it takes ("N", "DIR"), or nullptr for a flag
-    const char* help;            // for --help; "\n" continues on the next line
-    char letter = 0;             // a short form (-h), 0 for none
-    bool hidden = false;         // left out of --help (the mark of a started program)
+    const char* name;     // "scale" for --scale
+    const char* value;    // what it takes ("N", "DIR"), or nullptr for a flag
+    const char* help;     // for --help; "\n" continues on the next line
+    char letter = 0;      // a short form (-h), 0 for none
+    bool hidden = false;  // left out of --help (the mark of a started program)
 };
 
 struct Program {
-    const char* name;                    // as installed and typed: "Lumo"
-    const char* summary;                 // one line: what the program is
-    const char* arguments = "";          // after the options in the usage line: "[FILE]"
-    std::vector<Option> options;         // its own, beside --help and --version
-    bool device = false;                 // works on a device: --device, --card
+    const char* name;             // as installed and typed: "Lumo"
+    const char* summary;          // one line: what the program is
+    const char* arguments = "";   // after the options in the usage line: "[FILE]"
+    std::vector<Option> options;  // its own, beside --help and --version
+    bool device = false;          // works on a device: --device, --card
     int minArguments = 0;
-    int maxArguments = 0;                // -1: any number
-    const char* details = nullptr;       // more of --help, after the options (commands, formats)
+    int maxArguments = 0;           // -1: any number
+    const char* details = nullptr;  // more of --help, after the options (commands, formats)
     const char* exitStatus = "0 done, 2 bad usage";
 };
 

@@ -52,10 +52,8 @@ void FillWorkArea(HWND dialog) {
     SIPINFO info{};
     info.cbSize = sizeof info;
     RECT work;
-    if (SipGetInfo(&info))
-        work = info.rcVisibleDesktop;
-    else
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    if (SipGetInfo(&info)) work = info.rcVisibleDesktop;
+    else SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     SetWindowPos(dialog, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }

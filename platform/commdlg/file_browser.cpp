@@ -41,9 +41,7 @@ std::vector<std::u16string> SplitPatterns(const std::u16string& text) {
     return out;
 }
 
-bool BadNameChar(char16_t c) {
-    return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|';
-}
+bool BadNameChar(char16_t c) { return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|'; }
 
 }  // namespace
 

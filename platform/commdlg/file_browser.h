@@ -43,8 +43,8 @@ std::optional<std::u16string> Normalize(const std::u16string& path);
 // What a person typed, seen from `folder`: a name starting with "\" (or "/")
 // stands alone, anything else lies inside the folder.
 std::optional<std::u16string> Combine(const std::u16string& folder, const std::u16string& typed);
-std::u16string ParentOf(const std::u16string& path);   // "\" for the root itself
-std::u16string NameOf(const std::u16string& path);     // after the last "\"
+std::u16string ParentOf(const std::u16string& path);  // "\" for the root itself
+std::u16string NameOf(const std::u16string& path);    // after the last "\"
 
 bool IsFolder(const std::u16string& path);
 bool Exists(const std::u16string& path);

@@ -36,7 +36,7 @@ struct FileDialogState {
     std::u16string folder;
     std::vector<Entry> entries;
     HWND hwnd = nullptr;
-    int editing = -1;  // the new folder whose name is being typed
+    int editing = -1;       // the new folder whose name is being typed
     std::u16string select;  // the entry to select after the next listing
 };
 
@@ -47,7 +47,8 @@ HWND Item(const FileDialogState& s, int id) { return GetDlgItem(s.hwnd, id); }
 // The entry's picture in the shell's small file icons, by its name and kind
 // (the listing already knows them: nothing is read again).
 int IconIndex(const Entry& e) {
-    DWORD attributes = e.folder ? FILE_ATTRIBUTE_DIRECTORY | (e.card ? FILE_ATTRIBUTE_TEMPORARY : 0) : FILE_ATTRIBUTE_NORMAL;
+    DWORD attributes =
+        e.folder ? FILE_ATTRIBUTE_DIRECTORY | (e.card ? FILE_ATTRIBUTE_TEMPORARY : 0) : FILE_ATTRIBUTE_NORMAL;
     SHFILEINFOW info{};
     SHGetFileInfo(e.name.c_str(), attributes, &info, sizeof info,
                   SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
@@ -66,7 +67,9 @@ std::u16string SizeText(uint64_t size) {
     WCHAR buf[32];
     if (size < 1024) wsprintfW(buf, LoadText(IDS_BYTES).c_str(), unsigned(size));
     else if (size < 1024 * 1024) wsprintfW(buf, LoadText(IDS_KB).c_str(), unsigned((size + 1023) / 1024));
-    else wsprintfW(buf, LoadText(IDS_MB).c_str(), unsigned(std::min<uint64_t>((size + (1 << 20) - 1) >> 20, 0xFFFFFFFF)));
+    else
+        wsprintfW(buf, LoadText(IDS_MB).c_str(),
+                  unsigned(std::min<uint64_t>((size + (1 << 20) - 1) >> 20, 0xFFFFFFFF)));
     return buf;
 }
 
@@ -186,9 +189,9 @@ void AddColumns(FileDialogState& s) {
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     // The shell's small file icons; the list is the system's, kept after the dialog.
     SHFILEINFOW info{};
-    auto icons = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfo(u"\\", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
-                      SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    auto icons =
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfo(u"\\", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                                                   SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     if (icons) SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(icons));
 }
 
@@ -388,8 +391,7 @@ BOOL OnNotify(FileDialogState& s, const NMHDR* hdr) {
             auto* info = reinterpret_cast<const NMLVDISPINFOW*>(hdr);
             return Result(s.hwnd, Rename(s, info->item.iItem, info->item.pszText) ? TRUE : FALSE);
         }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -439,8 +441,7 @@ BOOL CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
                 case IDC_TYPE: PickFilter(*s); return TRUE;
                 default: return FALSE;
             }
-        case WM_NOTIFY:
-            return s ? OnNotify(*s, reinterpret_cast<const NMHDR*>(l)) : FALSE;
+        case WM_NOTIFY: return s ? OnNotify(*s, reinterpret_cast<const NMHDR*>(l)) : FALSE;
         case kMsgRefill:
             if (s) Fill(*s, s->folder);
             return TRUE;
@@ -451,8 +452,7 @@ BOOL CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_SIZE:
             if (s) LayOut(*s);
             return TRUE;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 

@@ -17,7 +17,7 @@
 namespace commdlg {
 namespace {
 
-constexpr int kDefaultMarginInches = 1000;     // one inch
+constexpr int kDefaultMarginInches = 1000;       // one inch
 constexpr int kDefaultMarginMillimetres = 2500;  // 25 mm
 constexpr int kMaxMargin = 99999;
 constexpr int kMaxCopies = 999;
@@ -82,7 +82,9 @@ bool GiveBackPrinter(const PrinterSetup& setup, HGLOBAL* modeSlot, HGLOBAL* name
     return true;
 }
 
-std::u16string PaperButtonText(const PrinterSetup& setup) { return std::u16string(PaperOf(setup.paper).name) + u" \u25BE"; }
+std::u16string PaperButtonText(const PrinterSetup& setup) {
+    return std::u16string(PaperOf(setup.paper).name) + u" \u25BE";
+}
 
 void PickPaper(HWND dialog, PrinterSetup* setup) {
     std::vector<std::u16string> names;
@@ -181,7 +183,8 @@ BOOL CALLBACK PageSetupProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             EnableWindow(GetDlgItem(hwnd, IDC_PAPER), !(flags & PSD_DISABLEPAPER));
             CheckRadioButton(hwnd, IDC_PORTRAIT, IDC_LANDSCAPE,
                              s->setup.orientation == DMORIENT_LANDSCAPE ? IDC_LANDSCAPE : IDC_PORTRAIT);
-            for (int id : {IDC_PORTRAIT, IDC_LANDSCAPE}) EnableWindow(GetDlgItem(hwnd, id), !(flags & PSD_DISABLEORIENTATION));
+            for (int id : {IDC_PORTRAIT, IDC_LANDSCAPE})
+                EnableWindow(GetDlgItem(hwnd, id), !(flags & PSD_DISABLEORIENTATION));
             SetDlgItemTextW(hwnd, IDC_MARGIN_GROUP, LoadText(s->inches ? IDS_MARGINS_IN : IDS_MARGINS_MM).c_str());
             for (int i = 0; i < 4; ++i) {
                 SetDlgItemTextW(hwnd, kMarginEdits[i], MarginText(int(Side(s->margins, i)), s->inches).c_str());
@@ -204,10 +207,12 @@ BOOL CALLBACK PageSetupProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
                 case IDC_PAPER: PickPaper(hwnd, &s->setup); return TRUE;
                 case IDOK: {
                     RECT margins = s->margins;
-                    s->setup.orientation = IsDlgButtonChecked(hwnd, IDC_LANDSCAPE) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+                    s->setup.orientation =
+                        IsDlgButtonChecked(hwnd, IDC_LANDSCAPE) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
                     if (!(s->psd->Flags & PSD_DISABLEMARGINS) && !ReadMargins(hwnd, *s, &margins)) return TRUE;
                     s->margins = margins;
-                    bool selection = !(s->psd->Flags & PSD_DISABLEPRINTRANGE) && IsDlgButtonChecked(hwnd, IDC_SELECTION);
+                    bool selection =
+                        !(s->psd->Flags & PSD_DISABLEPRINTRANGE) && IsDlgButtonChecked(hwnd, IDC_SELECTION);
                     EndDialog(hwnd, GiveBackPageSetup(*s, selection));
                     return TRUE;
                 }
@@ -217,8 +222,7 @@ BOOL CALLBACK PageSetupProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_SETTINGCHANGE:
             if (s && w == SPI_SETSIPINFO) FillWorkArea(hwnd);
             return TRUE;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -288,7 +292,8 @@ BOOL CALLBACK PrintProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             int range = (pd->Flags & PD_SELECTION) ? IDC_SELECTION : (pd->Flags & PD_PAGENUMS) ? IDC_PAGES : IDC_ALL;
             CheckRadioButton(hwnd, IDC_ALL, IDC_PAGES, range);
             EnableWindow(GetDlgItem(hwnd, IDC_SELECTION), !(pd->Flags & PD_NOSELECTION));
-            for (int id : {IDC_PAGES, IDC_FROM, IDC_TO}) EnableWindow(GetDlgItem(hwnd, id), !(pd->Flags & PD_NOPAGENUMS));
+            for (int id : {IDC_PAGES, IDC_FROM, IDC_TO})
+                EnableWindow(GetDlgItem(hwnd, id), !(pd->Flags & PD_NOPAGENUMS));
             SetDlgItemInt(hwnd, IDC_FROM, pd->nFromPage ? pd->nFromPage : pd->nMinPage, FALSE);
             SetDlgItemInt(hwnd, IDC_TO, pd->nToPage ? pd->nToPage : pd->nMaxPage, FALSE);
             int copies = (pd->Flags & PD_USEDEVMODECOPIES) || pd->nCopies == 0 ? s->setup.copies : pd->nCopies;
@@ -313,8 +318,7 @@ BOOL CALLBACK PrintProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_SETTINGCHANGE:
             if (s && w == SPI_SETSIPINFO) FillWorkArea(hwnd);
             return TRUE;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -335,7 +339,8 @@ BOOL PageSetupDialog(LPPAGESETUPDLGW psd, bool show) {
 BOOL PrintDialog(LPPRINTDLGW pd, bool show) {
     PrintState s{pd, ReadDevMode(pd->hDevMode).value_or(PrinterSetup{})};
     if (auto output = ReadDevNamesOutput(pd->hDevNames); output && !output->empty()) s.setup.output = *output;
-    if (pd->nCopies > 0 && !(pd->Flags & PD_USEDEVMODECOPIES)) s.setup.copies = short(std::min<int>(pd->nCopies, kMaxCopies));
+    if (pd->nCopies > 0 && !(pd->Flags & PD_USEDEVMODECOPIES))
+        s.setup.copies = short(std::min<int>(pd->nCopies, kMaxCopies));
     if (!show) return GiveBackPrint(s);
     return RunDialog(IDD_PRINT, pd->hwndOwner, PrintProc, &s) == TRUE ? TRUE : FALSE;
 }

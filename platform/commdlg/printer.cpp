@@ -36,7 +36,8 @@ std::optional<PrinterSetup> ReadDevMode(HGLOBAL block) {
     if (!mode) return std::nullopt;
     PrinterSetup s;
     if (mode->dmFields & DM_PAPERSIZE) s.paper = PaperOf(mode->dmPaperSize).code;
-    if ((mode->dmFields & DM_ORIENTATION) && mode->dmOrientation == DMORIENT_LANDSCAPE) s.orientation = DMORIENT_LANDSCAPE;
+    if ((mode->dmFields & DM_ORIENTATION) && mode->dmOrientation == DMORIENT_LANDSCAPE)
+        s.orientation = DMORIENT_LANDSCAPE;
     if ((mode->dmFields & DM_COPIES) && mode->dmCopies > 0) s.copies = std::min<short>(mode->dmCopies, 999);
     LocalUnlock(block);
     return s;
@@ -49,8 +50,8 @@ HGLOBAL MakeDevMode(const PrinterSetup& setup) {
     lstrcpynW(mode->dmDeviceName, kPrinterName, CCHDEVICENAME);
     mode->dmSpecVersion = 0x0400;
     mode->dmSize = WORD(sizeof(DEVMODEW));
-    mode->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES | DM_PRINTQUALITY |
-                     DM_YRESOLUTION;
+    mode->dmFields =
+        DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION;
     const Paper& p = PaperOf(setup.paper);
     mode->dmOrientation = setup.orientation;
     mode->dmPaperSize = p.code;

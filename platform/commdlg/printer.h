@@ -19,9 +19,9 @@ constexpr char16_t kPrinterPort[] = u"PDF:";
 constexpr short kPrinterDpi = 300;
 
 struct Paper {
-    short code;            // DMPAPER_
+    short code;  // DMPAPER_
     const char16_t* name;
-    int width, height;     // in hundredths of a millimetre
+    int width, height;  // in hundredths of a millimetre
 };
 // The papers the printer takes, the first being its default.
 const std::vector<Paper>& Papers();

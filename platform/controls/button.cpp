@@ -13,8 +13,8 @@
 namespace controls {
 namespace {
 
-constexpr int kBoxSize = 13;    // check box and radio circle
-constexpr int kTextGap = 4;     // between the box and the text
+constexpr int kBoxSize = 13;  // check box and radio circle
+constexpr int kTextGap = 4;   // between the box and the text
 
 class Button : public ControlBase {
 public:
@@ -42,7 +42,8 @@ public:
             case WM_KILLFOCUS: return FocusChanged(false);
             case BM_GETCHECK: return IsCheckable() ? check_ : BST_UNCHECKED;
             case BM_SETCHECK: return SetCheck(UINT(w));
-            case BM_GETSTATE: return LRESULT((IsCheckable() ? check_ : 0) | (pushed_ ? BST_PUSHED : 0) | (focused_ ? BST_FOCUS : 0));
+            case BM_GETSTATE:
+                return LRESULT((IsCheckable() ? check_ : 0) | (pushed_ ? BST_PUSHED : 0) | (focused_ ? BST_FOCUS : 0));
             case BM_SETSTATE: SetPushed(w != 0); return 0;
             case BM_SETSTYLE: return SetType(DWORD(w), l != 0);
             case BM_CLICK: return ClickMessage();
@@ -65,7 +66,8 @@ private:
     // A second tap: radio, owner-drawn and notifying buttons tell the
     // parent; the others take it as another press.
     LRESULT DoubleTap() {
-        if (Type() == BS_RADIOBUTTON || Type() == BS_AUTORADIOBUTTON || Type() == BS_OWNERDRAW || (Style() & BS_NOTIFY)) {
+        if (Type() == BS_RADIOBUTTON || Type() == BS_AUTORADIOBUTTON || Type() == BS_OWNERDRAW ||
+            (Style() & BS_NOTIFY)) {
             NotifyParent(hwnd_, BN_DOUBLECLICKED);
             return 0;
         }
@@ -217,14 +219,9 @@ private:
             case BS_AUTOCHECKBOX:
                 SendMessageW(self, BM_SETCHECK, check_ == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
                 break;
-            case BS_AUTO3STATE:
-                SendMessageW(self, BM_SETCHECK, (check_ + 1) % 3, 0);
-                break;
-            case BS_AUTORADIOBUTTON:
-                CheckInGroup();
-                break;
-            default:
-                break;
+            case BS_AUTO3STATE: SendMessageW(self, BM_SETCHECK, (check_ + 1) % 3, 0); break;
+            case BS_AUTORADIOBUTTON: CheckInGroup(); break;
+            default: break;
         }
         NotifyParent(self, BN_CLICKED);
     }
@@ -243,7 +240,8 @@ private:
         while (end != siblings.end() && !(GetWindowLongW(*end, GWL_STYLE) & WS_GROUP)) ++end;
         for (auto it = first; it != end; ++it) {
             if (*it == hwnd_) continue;
-            if (SendMessageW(*it, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) SendMessageW(*it, BM_SETCHECK, BST_UNCHECKED, 0);
+            if (SendMessageW(*it, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
+                SendMessageW(*it, BM_SETCHECK, BST_UNCHECKED, 0);
         }
         SendMessageW(hwnd_, BM_SETCHECK, BST_CHECKED, 0);
     }
@@ -260,14 +258,10 @@ private:
     void Paint(HDC dc, UINT action) {
         // An owner-drawn button's parent gets the context with the button's font in it.
         HGDIOBJ oldFont = SelectObject(dc, Font());
-        if (Type() == BS_OWNERDRAW)
-            PaintOwnerDrawn(dc, action);
-        else if (IsPush() || (Style() & BS_PUSHLIKE))
-            PaintPush(dc);
-        else if (Type() == BS_GROUPBOX)
-            PaintGroupBox(dc);
-        else
-            PaintCheck(dc);
+        if (Type() == BS_OWNERDRAW) PaintOwnerDrawn(dc, action);
+        else if (IsPush() || (Style() & BS_PUSHLIKE)) PaintPush(dc);
+        else if (Type() == BS_GROUPBOX) PaintGroupBox(dc);
+        else PaintCheck(dc);
         SelectObject(dc, oldFont);
     }
 
@@ -276,8 +270,8 @@ private:
         dis.CtlType = ODT_BUTTON;
         dis.CtlID = UINT(GetDlgCtrlID(hwnd_));
         dis.itemAction = action;
-        dis.itemState = (pushed_ ? ODS_SELECTED : 0) | (focused_ ? ODS_FOCUS : 0) |
-                        (IsWindowEnabled(hwnd_) ? 0 : ODS_DISABLED);
+        dis.itemState =
+            (pushed_ ? ODS_SELECTED : 0) | (focused_ ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd_) ? 0 : ODS_DISABLED);
         dis.hwndItem = hwnd_;
         dis.hDC = dc;
         GetClientRect(hwnd_, &dis.rcItem);
@@ -307,16 +301,16 @@ private:
     bool PaintImage(HDC dc, const RECT& r) {
         if (!image_) return false;
         if (imageType_ == IMAGE_ICON) {
-            DrawIconEx(dc, (r.left + r.right - 16) / 2, (r.top + r.bottom - 16) / 2, static_cast<HICON>(image_), 16,
-                       16, 0, nullptr, DI_NORMAL);
+            DrawIconEx(dc, (r.left + r.right - 16) / 2, (r.top + r.bottom - 16) / 2, static_cast<HICON>(image_), 16, 16,
+                       0, nullptr, DI_NORMAL);
             return true;
         }
         BITMAP bm{};
         if (!GetObjectW(image_, sizeof bm, &bm)) return false;
         HDC mem = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(mem, image_);
-        BitBlt(dc, (r.left + r.right - bm.bmWidth) / 2, (r.top + r.bottom - bm.bmHeight) / 2, bm.bmWidth,
-               bm.bmHeight, mem, 0, 0, SRCCOPY);
+        BitBlt(dc, (r.left + r.right - bm.bmWidth) / 2, (r.top + r.bottom - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
+               mem, 0, 0, SRCCOPY);
         SelectObject(mem, old);
         DeleteDC(mem);
         return true;
@@ -386,10 +380,8 @@ private:
             if (check_ != BST_UNCHECKED) DrawTick(dc, box, indeterminate ? GetSysColor(COLOR_GRAYTEXT) : ink, 2);
         }
         RECT text = r;
-        if (leftText)
-            text.right = box.left - kTextGap;
-        else
-            text.left = box.right + kTextGap;
+        if (leftText) text.right = box.left - kTextGap;
+        else text.left = box.right + kTextGap;
         std::u16string label = WindowText(hwnd_);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT));

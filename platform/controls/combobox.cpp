@@ -76,10 +76,13 @@ public:
             case WM_SETTEXT: return SetText(reinterpret_cast<LPCWSTR>(l));
             case WM_GETTEXT: return GetText(reinterpret_cast<LPWSTR>(l), w);
             case WM_GETTEXTLENGTH: return edit_ ? SendMessageW(edit_, msg, w, l) : LRESULT(SelectedText().size());
+            // clang-format off
             case WM_CUT: case WM_COPY: case WM_PASTE: case WM_CLEAR: case WM_UNDO: return ToEdit(msg, w, l);
+            // clang-format on
             case WM_SETFOCUS: return TakeFocus();
             case WM_KILLFOCUS: LoseFocus(reinterpret_cast<HWND>(w)); return 0;
-            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
             case WM_LBUTTONUP: return PenUp();
             case WM_KEYDOWN: KeyDown(int(w)); return 0;
             case WM_SYSKEYDOWN: return SysKeyDown(w, l);
@@ -87,8 +90,10 @@ public:
             case WM_COMMAND: FromChild(HIWORD(w), reinterpret_cast<HWND>(l)); return 0;
             case kMsgListClose: return ListClosing(w != 0);
             // The edit's and the simple list's colours, and owner drawing, are the parent's.
+            // clang-format off
             case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: return ToParent(msg, w, l);
             case WM_MEASUREITEM: case WM_DRAWITEM: case WM_COMPAREITEM: case WM_DELETEITEM: return ToParent(msg, w, l);
+            // clang-format on
             default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
@@ -335,7 +340,8 @@ private:
         RECT r;
         GetWindowRect(hwnd_, &r);
         if (r.bottom - r.top != fieldHeight_)
-            SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, fieldHeight_, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, fieldHeight_,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         Layout();
         InvalidateRect(hwnd_, nullptr, FALSE);
     }
@@ -439,7 +445,8 @@ private:
         if (edit_) {
             // The list opens at the item the typed text names, if any.
             std::u16string text = WindowText(edit_);
-            int at = text.empty() ? -1 : int(ToList(LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str())));
+            int at =
+                text.empty() ? -1 : int(ToList(LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str())));
             if (at >= 0) ToList(LB_SETCURSEL, WPARAM(at), 0);
         }
         selectionAtDrop_ = Selected();
@@ -565,10 +572,12 @@ private:
             switch (vk) {
                 case VK_RETURN: CloseUp(true); return true;
                 case VK_ESCAPE: CloseUp(false); return true;
-                case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT:
-                    SendMessageW(list_, WM_KEYDOWN, WPARAM(vk), 0);
-                    return true;
-                case VK_HOME: case VK_END:
+                case VK_UP:
+                case VK_DOWN:
+                case VK_PRIOR:
+                case VK_NEXT: SendMessageW(list_, WM_KEYDOWN, WPARAM(vk), 0); return true;
+                case VK_HOME:
+                case VK_END:
                     if (edit_) return false;
                     SendMessageW(list_, WM_KEYDOWN, WPARAM(vk), 0);
                     return true;
@@ -582,13 +591,14 @@ private:
                     return true;
                 }
                 [[fallthrough]];
-            case VK_UP: case VK_PRIOR: case VK_NEXT:
-                break;
-            case VK_HOME: case VK_END:
+            case VK_UP:
+            case VK_PRIOR:
+            case VK_NEXT: break;
+            case VK_HOME:
+            case VK_END:
                 if (edit_) return false;
                 break;
-            default:
-                return false;
+            default: return false;
         }
         // Closed: the keys step through the items, the field following.
         int before = Selected();
@@ -680,8 +690,7 @@ private:
                 SetWindowLongW(edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(next));
                 self->editProc_ = nullptr;
                 return CallWindowProcW(next, edit, msg, w, l);
-            default:
-                break;
+            default: break;
         }
         return CallWindowProcW(next, edit, msg, w, l);
     }
@@ -692,7 +701,7 @@ private:
         RECT c;
         GetClientRect(hwnd_, &c);
         // A disabled drop-down list shows its field greyed, as a disabled edit does.
-        const UINT colours = !IsWindowEnabled(hwnd_)          ? WM_CTLCOLORSTATIC
+        const UINT colours = !IsWindowEnabled(hwnd_)      ? WM_CTLCOLORSTATIC
                              : Kind() == CBS_DROPDOWNLIST ? WM_CTLCOLORLISTBOX
                                                           : WM_CTLCOLOREDIT;
         HBRUSH bg = ParentColours(hwnd_, dc, colours);
@@ -721,7 +730,8 @@ private:
             dis.CtlID = UINT(GetDlgCtrlID(hwnd_));
             dis.itemID = UINT(sel);
             dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = ODS_COMBOBOXEDIT | (highlight ? ODS_SELECTED | ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
+            dis.itemState =
+                ODS_COMBOBOXEDIT | (highlight ? ODS_SELECTED | ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
             dis.hwndItem = hwnd_;
             dis.hDC = dc;
             dis.rcItem = field;
@@ -733,8 +743,9 @@ private:
         std::u16string text = SelectedText();
         HGDIOBJ oldFont = SelectObject(dc, font_ ? font_ : DefaultFont());
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, !enabled ? GetSysColor(COLOR_GRAYTEXT) : highlight ? GetSysColor(COLOR_HIGHLIGHTTEXT)
-                                                                        : GetTextColor(dc));
+        SetTextColor(dc, !enabled    ? GetSysColor(COLOR_GRAYTEXT)
+                         : highlight ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                     : GetTextColor(dc));
         RECT t{field.left + 1, field.top, field.right - 1, field.bottom};
         DrawTextW(dc, text.c_str(), int(text.size()), &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
         SelectObject(dc, oldFont);

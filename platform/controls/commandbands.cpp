@@ -24,14 +24,14 @@ constexpr int kDragSlop = 3;
 struct Band {
     UINT id = 0;
     UINT style = 0;
-    int cx = 100;           // the band's width, header included
+    int cx = 100;  // the band's width, header included
     int cxMinChild = 0;
     HWND child = nullptr;
     int image = -1;
     bool maximized = false;
     LPARAM lParam = 0;
     std::u16string text;
-    RECT rect{};            // placed by Layout
+    RECT rect{};  // placed by Layout
 };
 
 class Bands : public ControlBase {
@@ -49,7 +49,8 @@ public:
             case WM_LBUTTONUP: PenUp(); return 0;
             case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
             // What the bands' own command bars say goes to the bands' parent.
-            case WM_COMMAND: case WM_NOTIFY: return SendMessageW(GetParent(hwnd_), msg, w, l);
+            case WM_COMMAND:
+            case WM_NOTIFY: return SendMessageW(GetParent(hwnd_), msg, w, l);
             case RB_INSERTBANDW: return InsertBand(int(LONG(w)), reinterpret_cast<const REBARBANDINFOW*>(l));
             case RB_SETBANDINFOW: return SetBandInfo(w, reinterpret_cast<const REBARBANDINFOW*>(l));
             case RB_GETBANDINFOW: return GetBandInfo(w, reinterpret_cast<REBARBANDINFOW*>(l));
@@ -251,7 +252,8 @@ private:
         if (info.fMask & RBBIM_IMAGE) info.iImage = b.image;
         if (info.fMask & RBBIM_LPARAM) info.lParam = b.lParam;
         if (info.fMask & RBBIM_CHILD) info.hwndChild = b.child;
-        if ((info.fMask & RBBIM_TEXT) && info.lpText && info.cch > 0) lstrcpynW(info.lpText, b.text.c_str(), int(info.cch));
+        if ((info.fMask & RBBIM_TEXT) && info.lpText && info.cch > 0)
+            lstrcpynW(info.lpText, b.text.c_str(), int(info.cch));
     }
 
     LRESULT InsertBand(int at, const REBARBANDINFOW* info) {

@@ -30,11 +30,10 @@ constexpr char16_t TOOLBARCLASSNAMEW[] = u"ToolbarWindow32";
 constexpr BYTE TBSTATE_CHECKED = 0x01, TBSTATE_PRESSED = 0x02, TBSTATE_ENABLED = 0x04, TBSTATE_HIDDEN = 0x08,
                TBSTATE_INDETERMINATE = 0x10, TBSTATE_WRAP = 0x20;
 constexpr BYTE TBSTYLE_BUTTON = 0x00, TBSTYLE_SEP = 0x01, TBSTYLE_CHECK = 0x02, TBSTYLE_GROUP = 0x04,
-               TBSTYLE_CHECKGROUP = TBSTYLE_GROUP | TBSTYLE_CHECK, TBSTYLE_DROPDOWN = 0x08,
-               TBSTYLE_AUTOSIZE = 0x10;
-constexpr DWORD TBSTYLE_TOOLTIPS = 0x0100, TBSTYLE_WRAPABLE = 0x0200, TBSTYLE_FLAT = 0x0800,
-                CCS_TOP = 0x0001, CCS_NOMOVEY = 0x0002, CCS_BOTTOM = 0x0003, CCS_NORESIZE = 0x0004,
-                CCS_NOPARENTALIGN = 0x0008, CCS_NODIVIDER = 0x0040;
+               TBSTYLE_CHECKGROUP = TBSTYLE_GROUP | TBSTYLE_CHECK, TBSTYLE_DROPDOWN = 0x08, TBSTYLE_AUTOSIZE = 0x10;
+constexpr DWORD TBSTYLE_TOOLTIPS = 0x0100, TBSTYLE_WRAPABLE = 0x0200, TBSTYLE_FLAT = 0x0800, CCS_TOP = 0x0001,
+                CCS_NOMOVEY = 0x0002, CCS_BOTTOM = 0x0003, CCS_NORESIZE = 0x0004, CCS_NOPARENTALIGN = 0x0008,
+                CCS_NODIVIDER = 0x0040;
 
 // Tooltips: a toolbar with TBSTYLE_TOOLTIPS asks its parent for the text
 // of a button that was given none (idFrom is the button's command).
@@ -70,14 +69,13 @@ struct TBADDBITMAP {
 
 constexpr UINT TB_ENABLEBUTTON = WM_USER + 1, TB_CHECKBUTTON = WM_USER + 2, TB_PRESSBUTTON = WM_USER + 3,
                TB_HIDEBUTTON = WM_USER + 4, TB_INDETERMINATE = WM_USER + 5, TB_ISBUTTONENABLED = WM_USER + 9,
-               TB_ISBUTTONCHECKED = WM_USER + 10, TB_ISBUTTONPRESSED = WM_USER + 11,
-               TB_ISBUTTONHIDDEN = WM_USER + 12, TB_SETSTATE = WM_USER + 17, TB_GETSTATE = WM_USER + 18,
-               TB_ADDBITMAP = WM_USER + 19, TB_ADDBUTTONS = WM_USER + 20, TB_INSERTBUTTON = WM_USER + 21,
-               TB_DELETEBUTTON = WM_USER + 22, TB_GETBUTTON = WM_USER + 23, TB_BUTTONCOUNT = WM_USER + 24,
-               TB_COMMANDTOINDEX = WM_USER + 25, TB_GETITEMRECT = WM_USER + 29, TB_BUTTONSTRUCTSIZE = WM_USER + 30,
-               TB_SETBUTTONSIZE = WM_USER + 31, TB_SETBITMAPSIZE = WM_USER + 32, TB_AUTOSIZE = WM_USER + 33,
-               TB_SETTOOLTIPS = WM_USER + 36, TB_SETPARENT = WM_USER + 37, TB_SETIMAGELIST = WM_USER + 48,
-               TB_GETIMAGELIST = WM_USER + 49;
+               TB_ISBUTTONCHECKED = WM_USER + 10, TB_ISBUTTONPRESSED = WM_USER + 11, TB_ISBUTTONHIDDEN = WM_USER + 12,
+               TB_SETSTATE = WM_USER + 17, TB_GETSTATE = WM_USER + 18, TB_ADDBITMAP = WM_USER + 19,
+               TB_ADDBUTTONS = WM_USER + 20, TB_INSERTBUTTON = WM_USER + 21, TB_DELETEBUTTON = WM_USER + 22,
+               TB_GETBUTTON = WM_USER + 23, TB_BUTTONCOUNT = WM_USER + 24, TB_COMMANDTOINDEX = WM_USER + 25,
+               TB_GETITEMRECT = WM_USER + 29, TB_BUTTONSTRUCTSIZE = WM_USER + 30, TB_SETBUTTONSIZE = WM_USER + 31,
+               TB_SETBITMAPSIZE = WM_USER + 32, TB_AUTOSIZE = WM_USER + 33, TB_SETTOOLTIPS = WM_USER + 36,
+               TB_SETPARENT = WM_USER + 37, TB_SETIMAGELIST = WM_USER + 48, TB_GETIMAGELIST = WM_USER + 49;
 
 // ---- The command bar ----------------------------------------------------------------------------
 constexpr DWORD CMDBAR_HELP = 0x0001, CMDBAR_OK = 0x0002;
@@ -106,12 +104,11 @@ BOOL CommandBar_IsVisible(HWND bar);
 void CommandBar_Destroy(HWND bar);
 
 // ---- Command bands ------------------------------------------------------------------------------
-constexpr DWORD RBS_TOOLTIPS = 0x0100, RBS_VARHEIGHT = 0x0200, RBS_BANDBORDERS = 0x0400,
-                RBS_FIXEDORDER = 0x0800, RBS_AUTOSIZE = 0x2000, RBS_VERTICALGRIPPER = 0x4000,
-                RBS_DBLCLKTOGGLE = 0x8000;
+constexpr DWORD RBS_TOOLTIPS = 0x0100, RBS_VARHEIGHT = 0x0200, RBS_BANDBORDERS = 0x0400, RBS_FIXEDORDER = 0x0800,
+                RBS_AUTOSIZE = 0x2000, RBS_VERTICALGRIPPER = 0x4000, RBS_DBLCLKTOGGLE = 0x8000;
 constexpr UINT RBBS_BREAK = 0x0001, RBBS_FIXEDSIZE = 0x0002, RBBS_CHILDEDGE = 0x0004, RBBS_HIDDEN = 0x0008,
-               RBBS_NOVERT = 0x0010, RBBS_FIXEDBMP = 0x0020, RBBS_VARIABLEHEIGHT = 0x0040,
-               RBBS_GRIPPERALWAYS = 0x0080, RBBS_NOGRIPPER = 0x0100;
+               RBBS_NOVERT = 0x0010, RBBS_FIXEDBMP = 0x0020, RBBS_VARIABLEHEIGHT = 0x0040, RBBS_GRIPPERALWAYS = 0x0080,
+               RBBS_NOGRIPPER = 0x0100;
 constexpr UINT RBBIM_STYLE = 0x0001, RBBIM_COLORS = 0x0002, RBBIM_TEXT = 0x0004, RBBIM_IMAGE = 0x0008,
                RBBIM_CHILD = 0x0010, RBBIM_CHILDSIZE = 0x0020, RBBIM_SIZE = 0x0040, RBBIM_BACKGROUND = 0x0080,
                RBBIM_ID = 0x0100, RBBIM_IDEALSIZE = 0x0200, RBBIM_LPARAM = 0x0400, RBBIM_HEADERSIZE = 0x0800;
@@ -153,7 +150,7 @@ using LPREBARBANDINFO = REBARBANDINFOW*;
 // What a band was last left like, to give it back at the next start: a
 // 20-byte record of five 32-bit fields.
 struct COMMANDBANDSRESTOREINFO {
-    UINT cbSize;   // 20
+    UINT cbSize;  // 20
     UINT wID;
     UINT fStyle;
     UINT cxRestored;
@@ -201,5 +198,5 @@ struct UDACCEL {
     UINT nSec;
     UINT nInc;
 };
-HWND CreateUpDownControl(DWORD style, int x, int y, int cx, int cy, HWND parent, int id, HINSTANCE instance,
-                         HWND buddy, int upper, int lower, int pos);
+HWND CreateUpDownControl(DWORD style, int x, int y, int cx, int cy, HWND parent, int id, HINSTANCE instance, HWND buddy,
+                         int upper, int lower, int pos);

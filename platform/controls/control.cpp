@@ -37,8 +37,7 @@ SIZE TextExtent(HWND hwnd, HFONT font, std::u16string_view text) {
 void NotifyParent(HWND control, WORD code) {
     HWND parent = GetParent(control);
     if (!parent) return;
-    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(control)), code),
-                 reinterpret_cast<LPARAM>(control));
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(control)), code), reinterpret_cast<LPARAM>(control));
 }
 
 HBRUSH ParentColours(HWND control, HDC dc, UINT ctlColorMessage) {
@@ -48,10 +47,11 @@ HBRUSH ParentColours(HWND control, HDC dc, UINT ctlColorMessage) {
     HWND parent = GetParent(control);
     HBRUSH brush = nullptr;
     if (parent)
-        brush = reinterpret_cast<HBRUSH>(SendMessageW(parent, ctlColorMessage, reinterpret_cast<WPARAM>(dc),
-                                                      reinterpret_cast<LPARAM>(control)));
-    if (!brush) brush = reinterpret_cast<HBRUSH>(DefWindowProcW(control, ctlColorMessage, reinterpret_cast<WPARAM>(dc),
-                                                                reinterpret_cast<LPARAM>(control)));
+        brush = reinterpret_cast<HBRUSH>(
+            SendMessageW(parent, ctlColorMessage, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    if (!brush)
+        brush = reinterpret_cast<HBRUSH>(
+            DefWindowProcW(control, ctlColorMessage, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
     return brush;
 }
 

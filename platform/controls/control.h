@@ -52,10 +52,8 @@ template <class F>
 LRESULT PaintWindow(HWND hwnd, F&& paint) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    if constexpr (std::is_invocable_v<F, HDC, const RECT&>)
-        paint(dc, ps.rcPaint);
-    else
-        paint(dc);
+    if constexpr (std::is_invocable_v<F, HDC, const RECT&>) paint(dc, ps.rcPaint);
+    else paint(dc);
     EndPaint(hwnd, &ps);
     return 0;
 }

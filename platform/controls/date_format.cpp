@@ -24,9 +24,7 @@ std::optional<Field> FieldOf(char16_t letter, size_t count) {
 }
 
 // The longest run each letter takes; a longer run is read as that.
-size_t MaxRun(char16_t letter) {
-    return letter == u'd' || letter == u'M' || letter == u'y' ? 4 : 2;
-}
+size_t MaxRun(char16_t letter) { return letter == u'd' || letter == u'M' || letter == u'y' ? 4 : 2; }
 
 bool IsDateField(Field f) {
     return f == Field::Day || f == Field::DayName || f == Field::Month || f == Field::Year || f == Field::Era;
@@ -48,10 +46,8 @@ std::vector<Token> Parse(std::u16string_view picture) {
     std::vector<Token> out;
     auto literal = [&](std::u16string_view text) {
         if (text.empty()) return;
-        if (!out.empty() && out.back().field == Field::Literal)
-            out.back().text += text;
-        else
-            out.push_back(Token{Field::Literal, std::u16string(text)});
+        if (!out.empty() && out.back().field == Field::Literal) out.back().text += text;
+        else out.push_back(Token{Field::Literal, std::u16string(text)});
     };
     for (size_t i = 0; i < picture.size();) {
         char16_t c = picture[i];
@@ -133,26 +129,18 @@ SYSTEMTIME Step(Field field, const SYSTEMTIME& st, int delta) {
             timeconv::DateOfDay(day, &y, &m, &d);
             return WithDate(st, y, m, d);
         }
-        case Field::Month:
-            return WithDate(st, st.wYear, Wrap(st.wMonth + delta, 1, 12), st.wDay);
+        case Field::Month: return WithDate(st, st.wYear, Wrap(st.wMonth + delta, 1, 12), st.wDay);
         case Field::Year:
             return WithDate(st, std::clamp(int(st.wYear) + delta, kMinYear, kMaxYear), st.wMonth, st.wDay);
         case Field::Hour12:
-        case Field::Hour24:
-            out.wHour = WORD(Wrap(st.wHour + delta, 0, 23));
-            break;
+        case Field::Hour24: out.wHour = WORD(Wrap(st.wHour + delta, 0, 23)); break;
         case Field::AmPm:
             if (delta % 2) out.wHour = WORD((st.wHour + 12) % 24);
             break;
-        case Field::Minute:
-            out.wMinute = WORD(Wrap(st.wMinute + delta, 0, 59));
-            break;
-        case Field::Second:
-            out.wSecond = WORD(Wrap(st.wSecond + delta, 0, 59));
-            break;
+        case Field::Minute: out.wMinute = WORD(Wrap(st.wMinute + delta, 0, 59)); break;
+        case Field::Second: out.wSecond = WORD(Wrap(st.wSecond + delta, 0, 59)); break;
         case Field::Literal:
-        case Field::Era:
-            break;
+        case Field::Era: break;
     }
     return WithDate(out, out.wYear, out.wMonth, out.wDay);
 }
@@ -193,8 +181,7 @@ std::optional<SYSTEMTIME> SetNumber(const Token& token, const SYSTEMTIME& st, in
             if (value < 0 || value > 59) return std::nullopt;
             out.wSecond = WORD(value);
             return out;
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 
@@ -204,14 +191,11 @@ int TypedDigits(const Token& token) {
         case Field::Hour12:
         case Field::Hour24:
         case Field::Minute:
-        case Field::Second:
-            return 2;
+        case Field::Second: return 2;
         case Field::Month:  // a month shown by name takes its number too
             return 2;
-        case Field::Year:
-            return token.text.size() <= 2 ? 2 : 4;
-        default:
-            return 0;
+        case Field::Year: return token.text.size() <= 2 ? 2 : 4;
+        default: return 0;
     }
 }
 

@@ -30,9 +30,7 @@ bool ValidDateTime(const SYSTEMTIME& st) {
 }
 
 // Seconds from 1601, to compare instants.
-int64_t Instant(const SYSTEMTIME& st) {
-    return DayNumber(st) * 86400 + st.wHour * 3600 + st.wMinute * 60 + st.wSecond;
-}
+int64_t Instant(const SYSTEMTIME& st) { return DayNumber(st) * 86400 + st.wHour * 3600 + st.wMinute * 60 + st.wSecond; }
 
 std::u16string LocaleText(LCTYPE type) {
     WCHAR buf[80] = {};
@@ -54,13 +52,15 @@ public:
             case WM_DESTROY: return Destroying();
             case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND: return 1;
-            case WM_SIZE: case WM_ENABLE: return Repaint(hwnd_, 0);
+            case WM_SIZE:
+            case WM_ENABLE: return Repaint(hwnd_, 0);
             case WM_SETFONT: return KeepFont(hwnd_, font_, w, l);
             case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
             case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (cal_ ? DLGC_WANTALLKEYS : 0);
             case WM_SETFOCUS: return GainFocus();
             case WM_KILLFOCUS: return LoseFocus();
-            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
             case WM_KEYDOWN: Key(int(w)); return 0;
             case WM_SYSKEYDOWN: return SysKeyDown(w, l);
             case WM_CHAR: return TypedChar(w);
@@ -383,7 +383,8 @@ private:
             if (UpDown()) {
                 if (field_ < 0) field_ = NextField(-1, 1);
                 if (field_ >= 0 && !none_)
-                    Change(datefmt::Step(tokens_[size_t(field_)].field, st_, pt.y < (button.top + button.bottom) / 2 ? 1 : -1));
+                    Change(datefmt::Step(tokens_[size_t(field_)].field, st_,
+                                         pt.y < (button.top + button.bottom) / 2 ? 1 : -1));
             } else {
                 cal_ ? CloseUp() : DropDown();
             }
@@ -404,10 +405,12 @@ private:
             switch (vk) {
                 case VK_ESCAPE:
                 case VK_F4: CloseUp(); return;
+                // clang-format off
                 case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
                 case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END: case VK_RETURN:
                     SendMessageW(cal_, WM_KEYDOWN, WPARAM(vk), 0);
                     return;
+                // clang-format on
                 default: return;
             }
         }
@@ -428,7 +431,8 @@ private:
                 return;
             case VK_UP:
             case VK_DOWN:
-                if (field_ >= 0 && !none_) Change(datefmt::Step(tokens_[size_t(field_)].field, st_, vk == VK_UP ? 1 : -1));
+                if (field_ >= 0 && !none_)
+                    Change(datefmt::Step(tokens_[size_t(field_)].field, st_, vk == VK_UP ? 1 : -1));
                 typedCount_ = 0;
                 return;
             default: return;
@@ -501,7 +505,8 @@ private:
     // calendar closes.
     void Pick(const SYSTEMTIME& day) {
         HWND self = hwnd_;
-        SYSTEMTIME next = timeconv::MakeSystemTime(day.wYear, day.wMonth, day.wDay, st_.wHour, st_.wMinute, st_.wSecond);
+        SYSTEMTIME next =
+            timeconv::MakeSystemTime(day.wYear, day.wMonth, day.wDay, st_.wHour, st_.wMinute, st_.wSecond);
         Change(next);
         if (IsWindow(self) && cal_) CloseUp();
     }

@@ -63,7 +63,8 @@ public:
             case WM_COPY: Copy(); return 0;
             case WM_PASTE: Paste(); return 0;
             case WM_CLEAR: Clear(); return 0;
-            case WM_UNDO: case EM_UNDO: return UndoChange();
+            case WM_UNDO:
+            case EM_UNDO: return UndoChange();
             case WM_VSCROLL: ScrollBy(SB_VERT, LOWORD(w), HIWORD(w)); return 0;
             case WM_HSCROLL: ScrollBy(SB_HORZ, LOWORD(w), HIWORD(w)); return 0;
             case EM_GETSEL: return GetSel(reinterpret_cast<DWORD*>(w), reinterpret_cast<DWORD*>(l));
@@ -84,7 +85,8 @@ public:
             case EM_LINELENGTH: return LineLength(long(LONG(w)));
             case EM_LINEFROMCHAR: return LRESULT(LineOf(long(LONG(w)) < 0 ? buffer_.SelStart() : size_t(LONG(w))));
             case EM_GETLINE: return GetLine(w, reinterpret_cast<LPWSTR>(l));
-            case EM_GETFIRSTVISIBLELINE: return Multiline() ? LRESULT(firstLine_) : LRESULT(CharAtX(lines_[0], kMargin));
+            case EM_GETFIRSTVISIBLELINE:
+                return Multiline() ? LRESULT(firstLine_) : LRESULT(CharAtX(lines_[0], kMargin));
             case EM_LINESCROLL: return LineScroll(int(LONG(w)), long(LONG(l)));
             case EM_SCROLL: return ScrollMessage(LOWORD(w));
             case EM_POSFROMCHAR: return PosFromChar(size_t(w));
@@ -193,7 +195,8 @@ private:
     LRESULT GetSel(DWORD* start, DWORD* end) {
         if (start) *start = DWORD(buffer_.SelStart());
         if (end) *end = DWORD(buffer_.SelEnd());
-        return MAKELONG(WORD(std::min<size_t>(buffer_.SelStart(), 0xFFFF)), WORD(std::min<size_t>(buffer_.SelEnd(), 0xFFFF)));
+        return MAKELONG(WORD(std::min<size_t>(buffer_.SelStart(), 0xFFFF)),
+                        WORD(std::min<size_t>(buffer_.SelEnd(), 0xFFFF)));
     }
 
     // EM_SETSEL: a negative start takes the selection away, a negative end
@@ -370,10 +373,8 @@ private:
             RECT f = FormatRect();
             int wrapWidth = Wraps() ? std::max<int>(1, f.right - f.left) : 0;
             LineBreaking breaking{buffer_.Text(), Shown(), MeasureDC(), wrapWidth};
-            if (change)
-                RebreakLines(lines_, breaking, change->at, change->removed, change->inserted);
-            else
-                lines_ = BreakLines(breaking);
+            if (change) RebreakLines(lines_, breaking, change->at, change->removed, change->inserted);
+            else lines_ = BreakLines(breaking);
             if (firstLine_ >= lines_.size()) firstLine_ = lines_.size() - 1;
         }
         UpdateScrollBars();
@@ -388,10 +389,8 @@ private:
         int room = f.right - f.left;
         int x = f.left - xOffset_;
         if (width < room) {
-            if (Style() & ES_CENTER)
-                x = f.left + (room - width) / 2;
-            else if (Style() & ES_RIGHT)
-                x = f.right - width;
+            if (Style() & ES_CENTER) x = f.left + (room - width) / 2;
+            else if (Style() & ES_RIGHT) x = f.right - width;
         }
         return x;
     }
@@ -525,14 +524,18 @@ private:
     void UpdateScrollBars() {
         DWORD style = Style();
         if (style & WS_VSCROLL) {
+            // clang-format off
             SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, int(lines_.size()) - 1, UINT(VisibleLines()),
                           int(firstLine_), 0};
+            // clang-format on
             SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
         }
         if (style & WS_HSCROLL) {
             RECT f = FormatRect();
+            // clang-format off
             SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, WidestLine()),
                           UINT(std::max<LONG>(1, f.right - f.left)), xOffset_, 0};
+            // clang-format on
             SetScrollInfo(hwnd_, SB_HORZ, &si, TRUE);
         }
     }
@@ -654,10 +657,8 @@ private:
     // ---- Keys and the pen --------------------------------------------------------------
 
     void MoveCaret(size_t to, bool extend) {
-        if (extend)
-            buffer_.Select(buffer_.Anchor(), to);
-        else
-            buffer_.Select(to, to);
+        if (extend) buffer_.Select(buffer_.Anchor(), to);
+        else buffer_.Select(to, to);
         EnsureCaretVisible();
         InvalidateRect(hwnd_, nullptr, FALSE);
     }
@@ -686,10 +687,8 @@ private:
                     return;
                 }
                 goalX_ = -1;
-                if (!shift && buffer_.HasSelection() && !ctrl)
-                    MoveCaret(buffer_.SelStart(), false);
-                else
-                    MoveCaret(ctrl ? buffer_.WordLeft(caret) : buffer_.StepLeft(caret), shift);
+                if (!shift && buffer_.HasSelection() && !ctrl) MoveCaret(buffer_.SelStart(), false);
+                else MoveCaret(ctrl ? buffer_.WordLeft(caret) : buffer_.StepLeft(caret), shift);
                 return;
             case VK_RIGHT:
             case VK_DOWN:
@@ -698,10 +697,8 @@ private:
                     return;
                 }
                 goalX_ = -1;
-                if (!shift && buffer_.HasSelection() && !ctrl)
-                    MoveCaret(buffer_.SelEnd(), false);
-                else
-                    MoveCaret(ctrl ? buffer_.WordRight(caret) : buffer_.StepRight(caret), shift);
+                if (!shift && buffer_.HasSelection() && !ctrl) MoveCaret(buffer_.SelEnd(), false);
+                else MoveCaret(ctrl ? buffer_.WordRight(caret) : buffer_.StepRight(caret), shift);
                 return;
             case VK_HOME:
                 goalX_ = -1;
@@ -739,8 +736,7 @@ private:
                 if (ctrl) Copy();
                 if (shift) Paste();
                 return;
-            default:
-                return;
+            default: return;
         }
     }
 
@@ -812,7 +808,8 @@ private:
             if (pos < buffer_.SelStart() || pos > buffer_.SelEnd()) MoveCaret(pos, false);
             POINT screen = p;
             ClientToScreen(hwnd_, &screen);
-            SendMessageW(hwnd_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(WORD(screen.x), WORD(screen.y)));
+            SendMessageW(hwnd_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd_),
+                         MAKELPARAM(WORD(screen.x), WORD(screen.y)));
             return 0;
         }
         MoveCaret(pos, (keys & MK_SHIFT) != 0);
@@ -933,7 +930,8 @@ bool Edit::ShowContextMenu(LPARAM l) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, grey(buffer_.Size() > 0), kSelectAll, u"Select &All");
     HWND self = hwnd_;
-    UINT command = UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, hwnd_, nullptr));
+    UINT command =
+        UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, hwnd_, nullptr));
     DestroyMenu(menu);
     if (!IsWindow(self)) return true;
     switch (command) {

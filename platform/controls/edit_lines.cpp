@@ -106,8 +106,7 @@ void RebreakLines(std::vector<EditLine>& lines, const LineBreaking& b, size_t at
     std::copy_n(fresh.begin(), common, lines.begin() + long(first));
     if (fresh.size() > replaced)
         lines.insert(lines.begin() + long(first + common), fresh.begin() + long(common), fresh.end());
-    else
-        lines.erase(lines.begin() + long(first + common), lines.begin() + long(kept));
+    else lines.erase(lines.begin() + long(first + common), lines.begin() + long(kept));
 }
 
 size_t LineOf(const std::vector<EditLine>& lines, size_t pos) {

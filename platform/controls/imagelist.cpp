@@ -66,7 +66,8 @@ int AddPixels(HIMAGELIST list, const std::vector<uint32_t>& argb, int width, int
         std::vector<uint32_t> one(size_t(list->cx) * size_t(list->cy), 0);
         for (int y = 0; y < std::min(height, list->cy); ++y)
             for (int x = 0; x < list->cx; ++x)
-                one[size_t(y) * size_t(list->cx) + size_t(x)] = argb[size_t(y) * size_t(width) + size_t(i * list->cx + x)];
+                one[size_t(y) * size_t(list->cx) + size_t(x)] =
+                    argb[size_t(y) * size_t(width) + size_t(i * list->cx + x)];
         list->normal.push_back(MakePicture(one, list->cx, list->cy, false));
         list->greyed.push_back(MakePicture(one, list->cx, list->cy, true));
     }
@@ -169,7 +170,9 @@ HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int cx, int gr
     if (!list) return nullptr;
     if (mask != CLR_NONE && mask != CLR_DEFAULT)
         for (uint32_t& p : image.argb)
-            if ((p & 0xFFFFFFu) == ((uint32_t(GetRValue(mask)) << 16) | (uint32_t(GetGValue(mask)) << 8) | GetBValue(mask))) p = 0;
+            if ((p & 0xFFFFFFu) ==
+                ((uint32_t(GetRValue(mask)) << 16) | (uint32_t(GetGValue(mask)) << 8) | GetBValue(mask)))
+                p = 0;
     controls::AddPixels(list, image.argb, image.width, image.height);
     return list;
 }

@@ -128,7 +128,9 @@ private:
             case LB_SETLOCALE: return std::exchange(locale_, LCID(w));
             case LB_GETLOCALE: return locale_;
             // No list of this platform is without its data or lists files.
-            case LB_SETCOUNT: case LB_DIR: case LB_ADDFILE: return LB_ERR;
+            case LB_SETCOUNT:
+            case LB_DIR:
+            case LB_ADDFILE: return LB_ERR;
             default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
@@ -195,7 +197,8 @@ private:
 
     LRESULT SelectedCount() const {
         if (!Multi()) return LB_ERR;
-        return LRESULT(std::count_if(items_.begin(), items_.end(), [](const std::unique_ptr<Item>& i) { return i->selected; }));
+        return LRESULT(
+            std::count_if(items_.begin(), items_.end(), [](const std::unique_ptr<Item>& i) { return i->selected; }));
     }
 
     // LB_GETSELITEMS: up to `room` selected indexes into `out`; how many.
@@ -311,10 +314,8 @@ private:
         int lo = 0, hi = Count();
         while (lo < hi) {
             int mid = (lo + hi) / 2;
-            if (before(mid))
-                hi = mid;
-            else
-                lo = mid + 1;
+            if (before(mid)) hi = mid;
+            else lo = mid + 1;
         }
         return lo;
     }
@@ -369,10 +370,8 @@ private:
         if (!Valid(index)) return LB_ERR;  // the owner changed the list meanwhile
         items_.erase(items_.begin() + index);
         for (int* i : {&cur_, &caret_, &anchor_}) {
-            if (*i == index)
-                *i = -1;
-            else if (*i > index)
-                --*i;
+            if (*i == index) *i = -1;
+            else if (*i > index) --*i;
         }
         if (caret_ < 0 && !items_.empty()) caret_ = std::min(index, Count() - 1);
         if (top_ > index) --top_;
@@ -431,12 +430,11 @@ private:
             int i = (start + k) % n;
             const Item& item = At(i);
             bool match;
-            if (!HasStrings())
-                match = item.data == ULONG_PTR(l);
-            else if (exact)
-                match = EqualNoCase(item.text, want);
+            if (!HasStrings()) match = item.data == ULONG_PTR(l);
+            else if (exact) match = EqualNoCase(item.text, want);
             else
-                match = item.text.size() >= want.size() && EqualNoCase(std::u16string_view(item.text).substr(0, want.size()), want);
+                match = item.text.size() >= want.size() &&
+                        EqualNoCase(std::u16string_view(item.text).substr(0, want.size()), want);
             if (match) return i;
         }
         return LB_ERR;
@@ -654,8 +652,10 @@ private:
     void UpdateScrollBar() {
         scrollStale_ = false;
         if (!(Style() & WS_VSCROLL)) return;
+        // clang-format off
         SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, Count() - 1),
                       UINT(items_.empty() ? 1 : VisibleFrom(top_)), top_, 0};
+        // clang-format on
         if (Style() & LBS_DISABLENOSCROLL) si.fMask |= SIF_DISABLENOSCROLL;
         SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
     }
@@ -725,12 +725,9 @@ private:
         if (!tracking_ || (Style() & LBS_MULTIPLESEL)) return;
         if (items_.empty()) return;
         int index;
-        if (pt.y < 0)
-            index = std::max(0, top_ - 1);
-        else if (pt.y >= ClientHeight())
-            index = std::min(Count() - 1, top_ + VisibleFrom(top_));
-        else
-            index = ItemAt(pt);
+        if (pt.y < 0) index = std::max(0, top_ - 1);
+        else if (pt.y >= ClientHeight()) index = std::min(Count() - 1, top_ + VisibleFrom(top_));
+        else index = ItemAt(pt);
         if (index < 0 || index == caret_) return;
         Choose(index, Extended(), false, false);
     }
@@ -777,10 +774,8 @@ private:
         }
         to = std::clamp(to, 0, Count() - 1);
         bool shift = GetKeyState(VK_SHIFT) & 0x8000;
-        if (Style() & LBS_MULTIPLESEL)
-            MoveCaret(to);
-        else
-            Choose(to, shift && Extended(), false, false);
+        if (Style() & LBS_MULTIPLESEL) MoveCaret(to);
+        else Choose(to, shift && Extended(), false, false);
     }
 
     // A typed character goes to the next item that starts with it.
@@ -790,10 +785,8 @@ private:
         char16_t text[2] = {ch, 0};
         int at = Find(caret_, reinterpret_cast<LPARAM>(text), false);
         if (at < 0) return;
-        if (Style() & LBS_MULTIPLESEL)
-            MoveCaret(at);
-        else
-            Choose(at, false, false, false);
+        if (Style() & LBS_MULTIPLESEL) MoveCaret(at);
+        else Choose(at, false, false, false);
     }
 
     // ---- Painting -------------------------------------------------------------------------------
@@ -833,8 +826,8 @@ private:
             dis.CtlID = CtlId();
             dis.itemID = UINT(i);
             dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = (item.selected ? ODS_SELECTED : 0) | (hasFocus ? ODS_FOCUS : 0) |
-                            (enabled ? 0 : ODS_DISABLED);
+            dis.itemState =
+                (item.selected ? ODS_SELECTED : 0) | (hasFocus ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
             dis.hwndItem = ItemWindow();
             dis.hDC = dc;
             dis.rcItem = r;
@@ -846,7 +839,9 @@ private:
         bool selected = item.selected;
         FillRect(dc, &r, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : bg);
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, !enabled ? GetSysColor(COLOR_GRAYTEXT) : selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColour);
+        SetTextColor(dc, !enabled   ? GetSysColor(COLOR_GRAYTEXT)
+                         : selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                    : textColour);
         RECT t{r.left + kTextInset, r.top, r.right - 1, r.bottom};
         UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS | DT_LEFT;
         DrawTextW(dc, item.text.c_str(), int(item.text.size()), &t, format);

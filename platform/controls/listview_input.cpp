@@ -191,13 +191,15 @@ void ListView::Key(int vk) {
     if (!IsWindow(self)) return;
     bool ctrl = GetKeyState(VK_CONTROL) & 0x8000, shift = GetKeyState(VK_SHIFT) & 0x8000;
     switch (vk) {
-        case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT:
-        case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END:
-            MoveByKey(vk, ctrl, shift);
-            return;
-        case VK_SPACE:
-            SpaceKey(ctrl);
-            return;
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END: MoveByKey(vk, ctrl, shift); return;
+        case VK_SPACE: SpaceKey(ctrl); return;
         case VK_RETURN: {
             NMHDR hdr{};
             NotifyParentOf(hwnd_, NM_RETURN, &hdr);
@@ -207,8 +209,7 @@ void ListView::Key(int vk) {
         case VK_F2:
             if ((Style() & LVS_EDITLABELS) && items_.Valid(focus_)) EditLabel(focus_);
             return;
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -302,8 +303,7 @@ LRESULT ListView::Scroll(int dx, int dy) {
             firstColumn_ += dx >= 0 ? (dx + w - 1) / w : -((-dx + w - 1) / w);
             break;
         }
-        default:
-            scrollY_ += dy;
+        default: scrollY_ += dy;
     }
     EndEdit(true);
     ScrollChanged();

@@ -19,14 +19,14 @@
 
 namespace controls::listview {
 
-constexpr int kStateWidth = 16;  // the check box column
-constexpr int kBox = 13;         // a check box
-constexpr int kLabelPad = 2;     // around a label's text
-constexpr UINT_PTR kEditTimer = 1;  // a second tap on a focused label starts editing after this
-constexpr UINT_PTR kTypeTimer = 2;  // typed letters search together until this
+constexpr int kStateWidth = 16;             // the check box column
+constexpr int kBox = 13;                    // a check box
+constexpr int kLabelPad = 2;                // around a label's text
+constexpr UINT_PTR kEditTimer = 1;          // a second tap on a focused label starts editing after this
+constexpr UINT_PTR kTypeTimer = 2;          // typed letters search together until this
 constexpr COLORREF kNone = 0xFFFFFFFFu;     // CLR_NONE
 constexpr COLORREF kDefault = 0xFF000000u;  // CLR_DEFAULT
-constexpr int kStateRect = -1;  // ItemRect's code for the check box column
+constexpr int kStateRect = -1;              // ItemRect's code for the check box column
 
 enum class View { Icon, Report, SmallIcon, List };
 

@@ -133,7 +133,8 @@ LRESULT ListView::SetExtendedStyle(DWORD mask, DWORD style) {
     // Check boxes come in unchecked.
     if ((exStyle_ & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
         for (int i = 0; i < items_.Count(); ++i)
-            if (!(items_.State(i) & LVIS_STATEIMAGEMASK)) items_.SetState(i, items_.State(i) | INDEXTOSTATEIMAGEMASK(1));
+            if (!(items_.State(i) & LVIS_STATEIMAGEMASK))
+                items_.SetState(i, items_.State(i) | INDEXTOSTATEIMAGEMASK(1));
     measured_ = false;
     UpdateScrollBars();
     Redraw();
@@ -425,8 +426,7 @@ LRESULT CALLBACK ListView::EditProc(HWND edit, UINT msg, WPARAM w, LPARAM l) {
     WNDPROC base = self ? self->editBase_ : nullptr;
     if (!self || !base) return DefWindowProcW(edit, msg, w, l);
     switch (msg) {
-        case WM_GETDLGCODE:
-            return DLGC_WANTALLKEYS | CallWindowProcW(base, edit, msg, w, l);
+        case WM_GETDLGCODE: return DLGC_WANTALLKEYS | CallWindowProcW(base, edit, msg, w, l);
         case WM_KEYDOWN:
             if (w == VK_RETURN || w == VK_ESCAPE) {
                 self->EndEdit(w == VK_RETURN);
@@ -441,8 +441,7 @@ LRESULT CALLBACK ListView::EditProc(HWND edit, UINT msg, WPARAM w, LPARAM l) {
             if (self->edit_ == edit) self->EndEdit(true);
             return r;
         }
-        default:
-            break;
+        default: break;
     }
     return CallWindowProcW(base, edit, msg, w, l);
 }

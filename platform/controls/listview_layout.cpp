@@ -283,9 +283,9 @@ UINT ListView::HitTest(POINT pt, int* item, int* sub) {
     for (int i = first; i <= last; ++i) {
         RECT state = ItemRect(i, kStateRect), icon = ItemRect(i, LVIR_ICON), label = ItemRect(i, LVIR_LABEL);
         UINT flags = PtInRect(&state, pt) && StateWidth() ? LVHT_ONITEMSTATEICON
-                     : PtInRect(&icon, pt)                 ? LVHT_ONITEMICON
-                     : PtInRect(&label, pt)                ? LVHT_ONITEMLABEL
-                                                           : 0;
+                     : PtInRect(&icon, pt)                ? LVHT_ONITEMICON
+                     : PtInRect(&label, pt)               ? LVHT_ONITEMLABEL
+                                                          : 0;
         if (flags) {
             *item = i;
             return flags;
@@ -365,8 +365,7 @@ void ListView::ClampScroll() {
             firstColumn_ = std::clamp(firstColumn_, 0, std::max(0, cols - visible));
             break;
         }
-        default:
-            scrollY_ = std::clamp(scrollY_, 0, std::max(0, int(Content().cy) - int(Client().bottom)));
+        default: scrollY_ = std::clamp(scrollY_, 0, std::max(0, int(Content().cy) - int(Client().bottom)));
     }
 }
 
@@ -539,8 +538,10 @@ LRESULT ListView::NextItem(int start, UINT flags) {
         if (want == LVIS_FOCUSED) return items_.Valid(focus_) && focus_ > start ? focus_ : -1;
         return stateMask ? items_.NextWithState(start, want) : (start + 1 < n ? start + 1 : -1);
     }
-    int vk = (direction & LVNI_ABOVE) ? VK_UP : (direction & LVNI_BELOW) ? VK_DOWN
-             : (direction & LVNI_TOLEFT) ? VK_LEFT : VK_RIGHT;
+    int vk = (direction & LVNI_ABOVE)    ? VK_UP
+             : (direction & LVNI_BELOW)  ? VK_DOWN
+             : (direction & LVNI_TOLEFT) ? VK_LEFT
+                                         : VK_RIGHT;
     for (int i = start;;) {
         int next = Neighbour(i, vk);
         if (next == i || next < 0) return -1;

@@ -150,7 +150,8 @@ void ListView::PaintStateImage(HDC dc, const RECT& box, UINT state) {
     if (images_[LVSIL_STATE]) {
         int cx, cy;
         ImageSize(images_[LVSIL_STATE], &cx, &cy);
-        if (image > 0) DrawImageAt(images_[LVSIL_STATE], int(image) - 1, dc, box.left, box.top + (box.bottom - box.top - cy) / 2);
+        if (image > 0)
+            DrawImageAt(images_[LVSIL_STATE], int(image) - 1, dc, box.left, box.top + (box.bottom - box.top - cy) / 2);
     } else if (image > 0) {
         PaintCheckBox(dc, box, image == 2);
     }
@@ -164,7 +165,8 @@ void ListView::PaintPicture(HDC dc, const RECT& icon, int i, bool selected) {
     if (image >= 0) {
         int cx, cy;
         ImageSize(images, &cx, &cy);
-        DrawImageAt(images, image, dc, icon.left + (icon.right - icon.left - cx) / 2, icon.top + (icon.bottom - icon.top - cy) / 2);
+        DrawImageAt(images, image, dc, icon.left + (icon.right - icon.left - cx) / 2,
+                    icon.top + (icon.bottom - icon.top - cy) / 2);
     } else if (Mode() == View::Icon && !images) {
         FrameRect(dc, &icon, GetSysColorBrush(COLOR_BTNSHADOW));
     }

@@ -126,8 +126,6 @@ LRESULT ListView::Message(UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace listview
 
-bool RegisterListViewClass() {
-    return RegisterControlClass(WC_LISTVIEWW, ControlProc<listview::ListView>, CS_DBLCLKS);
-}
+bool RegisterListViewClass() { return RegisterControlClass(WC_LISTVIEWW, ControlProc<listview::ListView>, CS_DBLCLKS); }
 
 }  // namespace controls

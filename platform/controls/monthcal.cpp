@@ -37,9 +37,7 @@ SYSTEMTIME DateOf(int64_t day, const SYSTEMTIME& time = {}) {
     return timeconv::MakeSystemTime(y, m, d, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
 }
 
-bool ValidDate(const SYSTEMTIME& st) {
-    return st.wYear >= 1601 && st.wYear <= 9999 && timeconv::IsValidDate(st);
-}
+bool ValidDate(const SYSTEMTIME& st) { return st.wYear >= 1601 && st.wYear <= 9999 && timeconv::IsValidDate(st); }
 
 // Months counted from year 0, so months can be added.
 int MonthIndex(int year, int month) { return year * 12 + (month - 1); }
@@ -58,8 +56,8 @@ public:
         GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IFIRSTDAYOFWEEK | LOCALE_RETURN_NUMBER,
                        reinterpret_cast<LPWSTR>(&first), 2);
         firstDay_ = int(first % 7);
-        colours_ = {GetSysColor(COLOR_WINDOW),    GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_HIGHLIGHT),
-                    GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_GRAYTEXT)};
+        colours_ = {GetSysColor(COLOR_WINDOW),        GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_HIGHLIGHT),
+                    GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_WINDOW),     GetSysColor(COLOR_GRAYTEXT)};
     }
 
     ~MonthCal() override {
@@ -75,7 +73,8 @@ public:
             case WM_SETFONT: return SetFont(reinterpret_cast<HFONT>(w), l != 0);
             case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
             case WM_GETDLGCODE: return DLGC_WANTARROWS;
-            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
             case WM_MOUSEMOVE: PenMove(PenPoint(l)); return 0;
             case WM_LBUTTONUP: PenUp(); return 0;
             case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
@@ -368,7 +367,8 @@ private:
         DrawArrow(dc, next, Arrow::Right, canOn ? colours_[MCSC_TITLETEXT] : colours_[MCSC_TRAILINGTEXT]);
         SetTextColor(dc, colours_[MCSC_TITLETEXT]);
         std::u16string heading = Heading();
-        DrawTextW(dc, heading.c_str(), int(heading.size()), &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextW(dc, heading.c_str(), int(heading.size()), &title,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 
         // Week day names, underlined.
         SelectObject(dc, font_ ? font_ : DefaultFont());
@@ -639,9 +639,9 @@ bool RegisterMonthCalClass() { return RegisterControlClass(MONTHCAL_CLASSW, Cont
 
 HWND CreateDropDownCalendar(HWND picker, const RECT& screenRect) {
     CalendarDropDown drop{kDropDownMagic, picker};
-    return CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, MONTHCAL_CLASSW, u"", WS_POPUP | WS_BORDER, screenRect.left, screenRect.top,
-                           screenRect.right - screenRect.left, screenRect.bottom - screenRect.top, picker, nullptr,
-                           nullptr, &drop);
+    return CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, MONTHCAL_CLASSW, u"", WS_POPUP | WS_BORDER,
+                           screenRect.left, screenRect.top, screenRect.right - screenRect.left,
+                           screenRect.bottom - screenRect.top, picker, nullptr, nullptr, &drop);
 }
 
 }  // namespace controls

@@ -17,13 +17,9 @@ public:
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
         switch (msg) {
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_SIZE:
-                InvalidateRect(hwnd_, nullptr, FALSE);
-                return 0;
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_SIZE: InvalidateRect(hwnd_, nullptr, FALSE); return 0;
             case PBM_SETRANGE: {
                 LRESULT old = MAKELONG(WORD(low_), WORD(high_));
                 SetRange(int(int16_t(LOWORD(l))), int(int16_t(HIWORD(l))));
@@ -38,12 +34,9 @@ public:
                 if (auto* r = reinterpret_cast<PBRANGE*>(l)) *r = PBRANGE{low_, high_};
                 return w ? low_ : high_;
             }
-            case PBM_SETPOS:
-                return SetPos(int(w));
-            case PBM_DELTAPOS:
-                return SetPos(pos_ + int(w));
-            case PBM_GETPOS:
-                return pos_;
+            case PBM_SETPOS: return SetPos(int(w));
+            case PBM_DELTAPOS: return SetPos(pos_ + int(w));
+            case PBM_GETPOS: return pos_;
             case PBM_SETSTEP: {
                 LRESULT old = step_;
                 step_ = int(w);
@@ -68,8 +61,7 @@ public:
                 InvalidateRect(hwnd_, nullptr, FALSE);
                 return old;
             }
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 

@@ -97,7 +97,8 @@ bool MakePage(Sheet& s, Page& p) {
                   WS_CHILD | DS_CONTROL;
     child.x = child.y = 0;
     child.exStyle &= ~(WS_EX_CAPTIONOKBTN | WS_EX_CONTEXTHELP);
-    HWND page = CreateDialogIndirectParamW(psp->hInstance, &child, s.hwnd, psp->pfnDlgProc, reinterpret_cast<LPARAM>(psp));
+    HWND page =
+        CreateDialogIndirectParamW(psp->hInstance, &child, s.hwnd, psp->pfnDlgProc, reinterpret_cast<LPARAM>(psp));
     if (!page) return false;
     p.hwnd = page;
     RECT area = PageArea(s);
@@ -218,7 +219,8 @@ void LayOut(Sheet& s) {
     MoveWindow(s.tab, 0, c.bottom - height, c.right, height, TRUE);
     RECT area = PageArea(s);
     for (const Page& p : s.pages)
-        if (p.hwnd) SetWindowPos(p.hwnd, nullptr, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (p.hwnd)
+            SetWindowPos(p.hwnd, nullptr, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool HasHelp(const Sheet& s) {
@@ -371,8 +373,10 @@ BOOL CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case PSM_ADDPAGE: return BOOL(Result(hwnd, s && AddPage(*s, reinterpret_cast<HPROPSHEETPAGE>(l))));
         case PSM_REMOVEPAGE: return s ? BOOL(Result(hwnd, RemovePage(*s, PageIndex(*s, w, l)))) : FALSE;
         // Nothing to do on a sheet without buttons of its own or a wizard's steps.
+        // clang-format off
         case PSM_CHANGED: case PSM_UNCHANGED: case PSM_CANCELTOCLOSE: case PSM_RESTARTWINDOWS:
         case PSM_REBOOTSYSTEM: case PSM_SETWIZBUTTONS: case PSM_SETFINISHTEXTW: return BOOL(Result(hwnd, 0));
+        // clang-format on
         case PSM_QUERYSIBLINGS: return s ? BOOL(Result(hwnd, QuerySiblings(*s, w, l))) : FALSE;
         case PSM_APPLY: return BOOL(Result(hwnd, s && Apply(*s, false)));
         case PSM_PRESSBUTTON: return BOOL(Result(hwnd, PressButton(hwnd, s, w)));

@@ -24,12 +24,9 @@ public:
 
     LRESULT Handle(UINT msg, WPARAM w, LPARAM l) {
         switch (msg) {
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_GETDLGCODE:
-                return DLGC_WANTARROWS;
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_GETDLGCODE: return DLGC_WANTARROWS;
             case WM_ENABLE:
             case WM_SETFOCUS:
             case WM_KILLFOCUS:
@@ -37,9 +34,7 @@ public:
                 InvalidateRect(hwnd_, nullptr, FALSE);
                 return 0;
             case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-                PenDown(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-                return 0;
+            case WM_LBUTTONDBLCLK: PenDown(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}); return 0;
             case WM_KEYDOWN: {
                 WORD code;
                 if (Style() & SBS_SIZEBOX) return 0;
@@ -54,8 +49,7 @@ public:
                 Apply(si, l != 0);
                 return old;
             }
-            case SBM_GETPOS:
-                return state_.pos;
+            case SBM_GETPOS: return state_.pos;
             case SBM_SETRANGE:
             case SBM_SETRANGEREDRAW: {
                 int old = state_.pos;
@@ -83,8 +77,7 @@ public:
                 state_.Fill(*si);
                 return TRUE;
             }
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 

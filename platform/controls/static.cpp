@@ -23,16 +23,11 @@ public:
                 if (Type() == SS_ICON || Type() == SS_BITMAP) LoadImageFromTitle(cs->lpszName);
                 return 0;
             }
-            case WM_PAINT:
-                return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_GETDLGCODE:
-                return DLGC_STATIC;
-            case WM_SETFONT:
-                return KeepFont(hwnd_, font_, w, l);
-            case WM_GETFONT:
-                return reinterpret_cast<LRESULT>(font_);
+            case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
+            case WM_ERASEBKGND: return 1;
+            case WM_GETDLGCODE: return DLGC_STATIC;
+            case WM_SETFONT: return KeepFont(hwnd_, font_, w, l);
+            case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
             case WM_SETTEXT: {
                 auto text = reinterpret_cast<LPCWSTR>(l);
                 if ((Type() == SS_ICON || Type() == SS_BITMAP) && text && text[0] == 0xFFFF) {
@@ -53,16 +48,11 @@ public:
             case WM_LBUTTONDBLCLK:
                 if (Style() & SS_NOTIFY) NotifyParent(hwnd_, STN_DBLCLK);
                 return 0;
-            case STM_SETICON:
-                return SetImage(IMAGE_ICON, reinterpret_cast<HANDLE>(w));
-            case STM_GETICON:
-                return imageType_ == IMAGE_ICON ? reinterpret_cast<LRESULT>(image_) : 0;
-            case STM_SETIMAGE:
-                return SetImage(UINT(w), reinterpret_cast<HANDLE>(l));
-            case STM_GETIMAGE:
-                return UINT(w) == imageType_ ? reinterpret_cast<LRESULT>(image_) : 0;
-            default:
-                return DefWindowProcW(hwnd_, msg, w, l);
+            case STM_SETICON: return SetImage(IMAGE_ICON, reinterpret_cast<HANDLE>(w));
+            case STM_GETICON: return imageType_ == IMAGE_ICON ? reinterpret_cast<LRESULT>(image_) : 0;
+            case STM_SETIMAGE: return SetImage(UINT(w), reinterpret_cast<HANDLE>(l));
+            case STM_GETIMAGE: return UINT(w) == imageType_ ? reinterpret_cast<LRESULT>(image_) : 0;
+            default: return DefWindowProcW(hwnd_, msg, w, l);
         }
     }
 
@@ -96,10 +86,8 @@ private:
 
     void DropImage() {
         if (ownsImage_ && image_) {
-            if (imageType_ == IMAGE_ICON)
-                DestroyIcon(static_cast<HICON>(image_));
-            else
-                DeleteObject(image_);
+            if (imageType_ == IMAGE_ICON) DestroyIcon(static_cast<HICON>(image_));
+            else DeleteObject(image_);
         }
         image_ = nullptr;
         ownsImage_ = false;
@@ -148,8 +136,7 @@ private:
                 DrawEdge(dc, &f, EDGE_ETCHED, BF_RECT);
                 return;
             }
-            default:
-                break;
+            default: break;
         }
         FillRect(dc, &r, bg);
         if (Style() & SS_SUNKEN) {

@@ -36,7 +36,8 @@ public:
             case WM_GETDLGCODE: return DLGC_WANTARROWS;
             case WM_SETFOCUS: focused_ = true; return Repaint(hwnd_, 0);
             case WM_KILLFOCUS: focused_ = false; return Repaint(hwnd_, 0);
-            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
             case WM_LBUTTONUP: return PenUp();
             case WM_KEYDOWN: Key(int(w)); return 0;
             case TCM_GETITEMCOUNT: return LRESULT(tabs_.size());
@@ -320,7 +321,8 @@ private:
         if (!Buttons()) {
             RECT page = Bottom() ? RECT{0, 0, c.right, row.top + 1} : RECT{0, row.bottom - 1, c.right, c.bottom};
             if (page.bottom - page.top > 2) {
-                DrawEdge(dc, &page, EDGE_RAISED, Bottom() ? (BF_LEFT | BF_TOP | BF_RIGHT) : (BF_LEFT | BF_BOTTOM | BF_RIGHT));
+                DrawEdge(dc, &page, EDGE_RAISED,
+                         Bottom() ? (BF_LEFT | BF_TOP | BF_RIGHT) : (BF_LEFT | BF_BOTTOM | BF_RIGHT));
             }
             Line(dc, 0, base, c.right, Bottom() ? GetSysColor(COLOR_3DDKSHADOW) : GetSysColor(COLOR_BTNHIGHLIGHT));
         }
@@ -378,11 +380,13 @@ private:
             FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
             COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_3DDKSHADOW),
                      shadow = GetSysColor(COLOR_BTNSHADOW);
-            int top = Bottom() ? r.bottom - 1 : r.top;        // the tab's outer edge
+            int top = Bottom() ? r.bottom - 1 : r.top;  // the tab's outer edge
             int inner = Bottom() ? (selected ? r.top : r.top + 1) : (selected ? r.bottom : r.bottom - 1);
-            VLine(dc, r.left, std::min(top, inner) + (Bottom() ? 0 : 1), std::max(top, inner) + (Bottom() ? 0 : 1), light);
+            VLine(dc, r.left, std::min(top, inner) + (Bottom() ? 0 : 1), std::max(top, inner) + (Bottom() ? 0 : 1),
+                  light);
             Line(dc, r.left + 1, top, r.right - 1, Bottom() ? dark : light);
-            VLine(dc, r.right - 1, std::min(top, inner) + (Bottom() ? 0 : 1), std::max(top, inner) + (Bottom() ? 0 : 1), dark);
+            VLine(dc, r.right - 1, std::min(top, inner) + (Bottom() ? 0 : 1), std::max(top, inner) + (Bottom() ? 0 : 1),
+                  dark);
             VLine(dc, r.right - 2, std::min(top, inner) + 1, std::max(top, inner), shadow);
         }
         RECT text{r.left + padX_, r.top, r.right - padX_, r.bottom};

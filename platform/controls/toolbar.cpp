@@ -99,7 +99,8 @@ public:
             case WM_SIZE: return Repaint(hwnd_, 0);
             case WM_SETFONT: font_ = reinterpret_cast<HFONT>(w); return 0;
             case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
-            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
             case WM_MOUSEMOVE: PenMove(PenPoint(l)); return 0;
             case WM_LBUTTONUP: PenUp(PenPoint(l)); return 0;
             case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
@@ -118,7 +119,8 @@ public:
             case TB_SETIMAGELIST: return reinterpret_cast<LRESULT>(SetImageList(reinterpret_cast<HIMAGELIST>(l)));
             case TB_GETIMAGELIST: return reinterpret_cast<LRESULT>(images_);
             case TB_ADDBUTTONS: return InsertButtons(buttons_.size(), size_t(w), reinterpret_cast<LPCTBBUTTON>(l));
-            case TB_INSERTBUTTON: return InsertButtons(std::min(size_t(w), buttons_.size()), 1, reinterpret_cast<LPCTBBUTTON>(l));
+            case TB_INSERTBUTTON:
+                return InsertButtons(std::min(size_t(w), buttons_.size()), 1, reinterpret_cast<LPCTBBUTTON>(l));
             case TB_DELETEBUTTON: return DeleteButton(w);
             case TB_GETBUTTON: return GetButton(w, reinterpret_cast<TBBUTTON*>(l));
             case TB_BUTTONCOUNT: return LRESULT(buttons_.size());
@@ -190,7 +192,8 @@ private:
     // A new bitmap size makes the toolbar's own image list anew while it is empty.
     LRESULT SetBitmapSize(SIZE s) {
         if (s.cx <= 0 || s.cy <= 0) return FALSE;
-        if (ImageList_GetImageCount(images_) == 0 && ownsImages_ && (s.cx != bitmapSize_.cx || s.cy != bitmapSize_.cy)) {
+        if (ImageList_GetImageCount(images_) == 0 && ownsImages_ &&
+            (s.cx != bitmapSize_.cx || s.cy != bitmapSize_.cy)) {
             ImageList_Destroy(images_);
             images_ = ImageList_Create(s.cx, s.cy, ILC_MASK, 0, 8);
         }
@@ -415,7 +418,8 @@ private:
             out.push_back(Placed{part, RECT{x, partTop, x + w, partBottom}});
             x += w;
         }
-        if (overflow) out.push_back(Placed{Part{PartKind::Chevron, 0}, RECT{limit, top, limit + kChevronWidth, top + h}});
+        if (overflow)
+            out.push_back(Placed{Part{PartKind::Chevron, 0}, RECT{limit, top, limit + kChevronWidth, top + h}});
         return out;
     }
 
@@ -483,17 +487,14 @@ private:
                 DrawTextW(dc, title, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
                 return;
             }
-            case PartKind::Adornment:
-                user::PaintCaptionButton(dc, r, p.part.index, down);
-                return;
+            case PartKind::Adornment: user::PaintCaptionButton(dc, r, p.part.index, down); return;
             case PartKind::Chevron: {
                 if (down) FillRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
                 SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
                 DrawTextW(dc, u"\u00BB", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
                 return;
             }
-            default:
-                return;
+            default: return;
         }
     }
 
@@ -509,18 +510,14 @@ private:
     void PenDown(POINT pt) {
         Part part = HitTest(pt);
         switch (part.kind) {
-            case PartKind::Menu:
-                TrackMenu(part.index, false);
-                return;
+            case PartKind::Menu: TrackMenu(part.index, false); return;
             case PartKind::Button: {
                 const Button& b = buttons_[size_t(part.index)];
                 if ((b.style & TBSTYLE_SEP) || !(b.state & TBSTATE_ENABLED)) return;
                 break;
             }
-            case PartKind::None:
-                return;
-            default:
-                break;
+            case PartKind::None: return;
+            default: break;
         }
         SetPressed(part, true);
         SetCapture(hwnd_);
@@ -654,10 +651,8 @@ private:
                 if (GetSubMenu(list, i) == sub) RemoveMenu(list, UINT(i), MF_BYPOSITION);
         DestroyMenu(list);
         if (!chosen || !IsWindow(self)) return;
-        if (chosen >= 0x10000 && chosen - 0x10000 < buttons_.size())
-            Click(int(chosen - 0x10000));
-        else
-            PostMessageW(notify_, WM_COMMAND, MAKEWPARAM(WORD(chosen), 0), 0);
+        if (chosen >= 0x10000 && chosen - 0x10000 < buttons_.size()) Click(int(chosen - 0x10000));
+        else PostMessageW(notify_, WM_COMMAND, MAKEWPARAM(WORD(chosen), 0), 0);
     }
 
     // ---- Tooltips --------------------------------------------------------------------
@@ -725,8 +720,8 @@ private:
         // A toolbar along the bottom shows its tips above it.
         if (y + h > GetSystemMetrics(SM_CYSCREEN) - user::kTaskbarHeight) y = r.top - h - 2;
         HideTooltip();
-        tooltip_ = CreateWindowExW(WS_EX_TOPMOST, kTooltipClass, tip.c_str(), WS_POPUP | WS_BORDER, x, y, w, h,
-                                   nullptr, nullptr, nullptr, nullptr);
+        tooltip_ = CreateWindowExW(WS_EX_TOPMOST, kTooltipClass, tip.c_str(), WS_POPUP | WS_BORDER, x, y, w, h, nullptr,
+                                   nullptr, nullptr, nullptr);
         if (tooltip_) {
             ShowWindow(tooltip_, SW_SHOWNA);
             UpdateWindow(tooltip_);

@@ -24,11 +24,13 @@ public:
         switch (msg) {
             case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND: return 1;
-            case WM_SIZE: case WM_ENABLE: return Repaint(hwnd_, 0);
+            case WM_SIZE:
+            case WM_ENABLE: return Repaint(hwnd_, 0);
             case WM_GETDLGCODE: return DLGC_WANTARROWS;
             case WM_SETFOCUS: focused_ = true; return Repaint(hwnd_, 0);
             case WM_KILLFOCUS: focused_ = false; return Repaint(hwnd_, 0);
-            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
             case WM_MOUSEMOVE: return PenMove(PenPoint(l));
             case WM_LBUTTONUP: return PenUp();
             case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
@@ -166,7 +168,7 @@ private:
         GetClientRect(hwnd_, &c);
         return Vertical() ? c.right : c.bottom;
     }
-    int First() const { return kThumbWidth / 2 + 3; }         // the pixel of the minimum
+    int First() const { return kThumbWidth / 2 + 3; }                      // the pixel of the minimum
     int Last() const { return std::max(First(), Along() - First() - 1); }  // of the maximum
     int PixelOf(int v) const {
         if (max_ <= min_) return First();
@@ -191,7 +193,8 @@ private:
     }
     RECT ThumbRect() const {
         int at = PixelOf(pos_);
-        return Oriented(at - kThumbWidth / 2, ThumbStart(), at - kThumbWidth / 2 + kThumbWidth, ThumbStart() + ThumbLen());
+        return Oriented(at - kThumbWidth / 2, ThumbStart(), at - kThumbWidth / 2 + kThumbWidth,
+                        ThumbStart() + ThumbLen());
     }
     RECT ChannelRect() const {
         int mid = ThumbStart() + ThumbLen() / 2;
@@ -213,9 +216,10 @@ private:
         RECT c;
         GetClientRect(hwnd_, &c);
         HWND parent = GetParent(hwnd_);
-        HBRUSH back = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                                     reinterpret_cast<LPARAM>(hwnd_)))
-                             : nullptr;
+        HBRUSH back =
+            parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                           reinterpret_cast<LPARAM>(hwnd_)))
+                   : nullptr;
         FillRect(dc, &c, back ? back : GetSysColorBrush(COLOR_BTNFACE));
 
         RECT channel = ChannelRect();
@@ -260,7 +264,8 @@ private:
         HWND parent = GetParent(hwnd_);
         if (!parent) return;
         WORD pos = code == TB_THUMBTRACK || code == TB_THUMBPOSITION ? WORD(pos_) : 0;
-        SendMessageW(parent, Vertical() ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), reinterpret_cast<LPARAM>(hwnd_));
+        SendMessageW(parent, Vertical() ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos),
+                     reinterpret_cast<LPARAM>(hwnd_));
     }
 
     // Moves to `pos` and, when it moved, tells the parent `code`.
@@ -314,8 +319,10 @@ private:
     void Key(int vk) {
         int before = pos_;
         switch (vk) {
-            case VK_LEFT: case VK_UP: MoveTo(pos_ - lineSize_, TB_LINEUP); break;
-            case VK_RIGHT: case VK_DOWN: MoveTo(pos_ + lineSize_, TB_LINEDOWN); break;
+            case VK_LEFT:
+            case VK_UP: MoveTo(pos_ - lineSize_, TB_LINEUP); break;
+            case VK_RIGHT:
+            case VK_DOWN: MoveTo(pos_ + lineSize_, TB_LINEDOWN); break;
             case VK_PRIOR: MoveTo(pos_ - PageSize(), TB_PAGEUP); break;
             case VK_NEXT: MoveTo(pos_ + PageSize(), TB_PAGEDOWN); break;
             case VK_HOME: MoveTo(min_, TB_TOP); break;

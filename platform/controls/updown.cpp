@@ -40,7 +40,8 @@ public:
             case WM_PAINT: return PaintWindow(hwnd_, [this](HDC dc) { Paint(dc); });
             case WM_ERASEBKGND: return 1;
             case WM_ENABLE: return Repaint(hwnd_, 0);
-            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK: PenDown(PenPoint(l)); return 0;
             case WM_MOUSEMOVE: return PenMove(PenPoint(l));
             case WM_LBUTTONUP: return PenUp();
             case WM_CAPTURECHANGED: return CaptureChanged(reinterpret_cast<HWND>(l));
@@ -57,7 +58,8 @@ public:
             case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(buddy_);
             case UDM_SETBASE: return SetBase(w);
             case UDM_GETBASE: return base_;
-            case UDM_SETACCEL: case UDM_GETACCEL: return 0;
+            case UDM_SETACCEL:
+            case UDM_GETACCEL: return 0;
             case kMsgBuddyKey: return BuddyKey(w);
             default: return DefWindowProcW(hwnd_, msg, w, l);
         }
@@ -282,8 +284,8 @@ private:
         }
         if (style & UDS_ARROWKEYS) {
             std::lock_guard lock(g_buddyMutex);
-            auto old = reinterpret_cast<WNDPROC>(
-                SetWindowLongW(buddy_, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&BuddyProc)));
+            auto old =
+                reinterpret_cast<WNDPROC>(SetWindowLongW(buddy_, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&BuddyProc)));
             g_buddies[buddy_] = {old, hwnd_};
         }
         ShowInBuddy();
@@ -361,8 +363,8 @@ bool RegisterUpDownClass() { return RegisterControlClass(UPDOWN_CLASSW, ControlP
 
 }  // namespace controls
 
-HWND CreateUpDownControl(DWORD style, int x, int y, int cx, int cy, HWND parent, int id, HINSTANCE instance,
-                         HWND buddy, int upper, int lower, int pos) {
+HWND CreateUpDownControl(DWORD style, int x, int y, int cx, int cy, HWND parent, int id, HINSTANCE instance, HWND buddy,
+                         int upper, int lower, int pos) {
     HWND h = CreateWindowExW(0, UPDOWN_CLASSW, u"", style, x, y, cx, cy, parent, reinterpret_cast<HMENU>(intptr_t(id)),
                              instance, nullptr);
     if (!h) return nullptr;

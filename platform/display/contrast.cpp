@@ -17,8 +17,7 @@ double ContrastFactor(uint8_t hardwareValue) {
 void ApplyContrast(const uint32_t* pixels, size_t count, uint8_t hardwareValue, std::vector<uint32_t>* out) {
     const double k = ContrastFactor(hardwareValue);
     std::array<uint32_t, 256> level;
-    for (int c = 0; c < 256; ++c)
-        level[size_t(c)] = uint32_t(std::clamp(std::lround(128.0 + (c - 128) * k), 0L, 255L));
+    for (int c = 0; c < 256; ++c) level[size_t(c)] = uint32_t(std::clamp(std::lround(128.0 + (c - 128) * k), 0L, 255L));
     out->resize(count);
     for (size_t i = 0; i < count; ++i) {
         const uint32_t p = pixels[i];

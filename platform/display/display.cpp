@@ -76,7 +76,8 @@ bool TakeOptions(const cmdline::Parsed& parsed, Options* out, std::string* error
     const bool testOption = o.headless || parsed.Has("scale") || !o.script.empty() || !o.screenshot.empty();
     if (o.launched && testOption) {
         // Only a person at the desktop drives a program by script or screenshot.
-        if (error) *error = "--headless, --scale, --script and --screenshot are refused in a program started by another";
+        if (error)
+            *error = "--headless, --scale, --script and --screenshot are refused in a program started by another";
         return false;
     }
     *out = o;
@@ -296,10 +297,8 @@ std::u16string JoinArguments(int argc, char** argv, bool documentOnly) {
     for (int i = 1; i < argc; ++i) {
         if (i > 1) line += ' ';
         std::string a = argv[i];
-        if (a.find(' ') != std::string::npos)
-            line += '"' + a + '"';
-        else
-            line += a;
+        if (a.find(' ') != std::string::npos) line += '"' + a + '"';
+        else line += a;
     }
     return Utf8ToUtf16(line);
 }
@@ -394,8 +393,7 @@ int RunProgram(const About& about, int argc, char** argv,
     if (wantWindow) {
         if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
             backend = OpenSdlBackend(g_options.scale, DesktopLook{&DesktopTitle, ProgramIcon()}, &error);
-        else
-            error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        else error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         if (!backend) {
             // Running on silently with nobody to see the screen would look like
             // a program that did nothing.

@@ -28,19 +28,18 @@ struct Options {
     std::string screenshot;
     bool help = false;
     bool documentOnly = false;  // the program's arguments came after `--`
-    bool launched = false;  // started by another program of the bundle
+    bool launched = false;      // started by another program of the bundle
 };
-
 
 // What a program with a window is, for its --help, its window's title and icon.
 struct About {
-    const char* name;                  // as installed: "Lumo"; the window's title
-    const char* summary;               // one line: what the program is
-    const char* document = nullptr;    // what it takes on its command line ("FILE"), or nullptr for nothing
-    const char* details = nullptr;     // more of --help: what the document or the commands are
-    HINSTANCE resources = nullptr;     // the program's resources, which hold ...
-    int iconId = 0;                    // ... the desktop window's icon (0: none)
-    bool iconIsBitmap = false;         // ... as a BITMAP resource rather than an ICON
+    const char* name;                // as installed: "Lumo"; the window's title
+    const char* summary;             // one line: what the program is
+    const char* document = nullptr;  // what it takes on its command line ("FILE"), or nullptr for nothing
+    const char* details = nullptr;   // more of --help: what the document or the commands are
+    HINSTANCE resources = nullptr;   // the program's resources, which hold ...
+    int iconId = 0;                  // ... the desktop window's icon (0: none)
+    bool iconIsBitmap = false;       // ... as a BITMAP resource rather than an ICON
     // The name of the document it shows, for the desktop window's title
     // (MainWindowText where the main window's text is that name, as Lumo's
     // is); null, or an empty name: the program's name alone.

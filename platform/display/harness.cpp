@@ -11,10 +11,8 @@ TestHarness::TestHarness() {
     user::ResetForTests();
     // A test that set the clock keeps its time; otherwise the fixed start.
     fixedStart_ = !devclock::IsManual();
-    if (fixedStart_)
-        devclock::UseFixedStart();
-    else
-        devclock::UseManual(devclock::Now(), devclock::kFixedStartTicks);
+    if (fixedStart_) devclock::UseFixedStart();
+    else devclock::UseManual(devclock::Now(), devclock::kFixedStartTicks);
     user::testhooks::Install();
     user::SetIdleSource(&TestHarness::OnIdle, this);
 }

@@ -23,6 +23,7 @@ std::string Lower(std::string s) {
 // Virtual key of a key name without modifiers; 0 when unknown.
 int KeyByName(const std::string& name) {
     static const std::map<std::string, int> names = {
+        // clang-format off
         {"enter", VK_RETURN},  {"return", VK_RETURN}, {"escape", VK_ESCAPE}, {"esc", VK_ESCAPE},
         {"tab", VK_TAB},       {"back", VK_BACK},     {"backspace", VK_BACK}, {"delete", VK_DELETE},
         {"del", VK_DELETE},    {"insert", VK_INSERT}, {"home", VK_HOME},     {"end", VK_END},
@@ -31,6 +32,7 @@ int KeyByName(const std::string& name) {
         {"space", VK_SPACE},   {"shift", VK_SHIFT},   {"ctrl", VK_CONTROL},  {"control", VK_CONTROL},
         {"alt", VK_MENU},      {"plus", VK_OEM_PLUS}, {"minus", VK_OEM_MINUS}, {"comma", VK_OEM_COMMA},
         {"period", VK_OEM_PERIOD}, {"slash", VK_OEM_2}, {"semicolon", VK_OEM_1},
+        // clang-format on
     };
     std::string n = Lower(name);
     auto it = names.find(n);
@@ -86,14 +88,10 @@ bool PressKey(const std::string& keyName) {
         size_t plus = rest.find('+');
         if (plus == std::string::npos || plus + 1 >= rest.size()) break;
         std::string mod = Lower(rest.substr(0, plus));
-        if (mod == "ctrl" || mod == "control")
-            mods.push_back(VK_CONTROL);
-        else if (mod == "shift")
-            mods.push_back(VK_SHIFT);
-        else if (mod == "alt")
-            mods.push_back(VK_MENU);
-        else
-            return false;
+        if (mod == "ctrl" || mod == "control") mods.push_back(VK_CONTROL);
+        else if (mod == "shift") mods.push_back(VK_SHIFT);
+        else if (mod == "alt") mods.push_back(VK_MENU);
+        else return false;
         rest = rest.substr(plus + 1);
     }
     std::string lower = Lower(rest);
@@ -128,8 +126,7 @@ void TypeText(const std::u16string& text) {
 void Drag(int x1, int y1, int x2, int y2, int steps) {
     steps = std::max(1, steps);
     user::InjectPenDown(x1, y1);
-    for (int i = 1; i <= steps; ++i)
-        user::InjectPenMove(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+    for (int i = 1; i <= steps; ++i) user::InjectPenMove(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
     user::InjectPenUp(x2, y2);
 }
 
@@ -221,10 +218,8 @@ ScriptResult RunScriptLine(const std::string& raw, std::string* error, ScriptHol
     }
     if (verb == "wait") {
         if (!ParseInts(in, v, 1) || v[0] < 0) return fail("wait takes MS");
-        if (devclock::IsManual())
-            devclock::Advance(DWORD(v[0]));
-        else
-            Sleep(DWORD(v[0]));
+        if (devclock::IsManual()) devclock::Advance(DWORD(v[0]));
+        else Sleep(DWORD(v[0]));
         return ScriptResult::Done;
     }
     if (verb == "screenshot") {

@@ -33,6 +33,7 @@ namespace {
 constexpr Uint32 kButtonHeldMs = 1000;
 
 // The SDL2 calls this back end makes, looked up once in the library.
+// clang-format off
 #define SDL_ENTRY_POINTS(X)                                                                            \
     X(SDL_InitSubSystem) X(SDL_WasInit) X(SDL_Quit) X(SDL_GetError) X(SDL_free)                        \
     X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_RaiseWindow)                                        \
@@ -43,6 +44,7 @@ constexpr Uint32 kButtonHeldMs = 1000;
     X(SDL_RWFromFile) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice)  \
     X(SDL_QueueAudio) X(SDL_PauseAudioDevice) X(SDL_GetDisplayUsableBounds)                            \
     X(SDL_SetWindowTitle) X(SDL_SetWindowIcon) X(SDL_CreateRGBSurfaceFrom) X(SDL_FreeSurface)
+// clang-format on
 
 struct SdlLibrary {
 #define SDL_ENTRY_POINT(name) decltype(&::name) name = nullptr;
@@ -71,7 +73,8 @@ int VirtualKey(SDL_Keycode k) {
     if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
     if (k >= SDLK_F5 && k <= SDLK_F12) return VK_F5 + (k - SDLK_F5);
     switch (k) {
-        case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return VK_RETURN;
         case SDLK_ESCAPE: return VK_ESCAPE;
         case SDLK_BACKSPACE: return VK_BACK;
         case SDLK_TAB: return VK_TAB;
@@ -86,9 +89,12 @@ int VirtualKey(SDL_Keycode k) {
         case SDLK_RIGHT: return VK_RIGHT;
         case SDLK_UP: return VK_UP;
         case SDLK_DOWN: return VK_DOWN;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-        case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
-        case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT:
+        case SDLK_RALT: return VK_MENU;
         case SDLK_CAPSLOCK: return VK_CAPITAL;
         case SDLK_SEMICOLON: return VK_OEM_1;
         case SDLK_EQUALS: return VK_OEM_PLUS;
@@ -171,13 +177,13 @@ public:
         scale_ = scale;
         shownTitle_ = title_ ? title_() : "Handheld";
         window_ = g_sdl.SDL_CreateWindow(shownTitle_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   screen::kWidth * scale, screen::kHeight * scale, SDL_WINDOW_SHOWN);
+                                         screen::kWidth * scale, screen::kHeight * scale, SDL_WINDOW_SHOWN);
         if (!window_) return Fail(error);
         SetIcon(look.icon);
         renderer_ = g_sdl.SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return Fail(error);
         texture_ = g_sdl.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     screen::kWidth, screen::kHeight);
+                                           screen::kWidth, screen::kHeight);
         if (!texture_) return Fail(error);
         g_sdl.SDL_StartTextInput();
         user::SetSoundPlayer(&PlayWav);
@@ -209,7 +215,8 @@ private:
         std::vector<uint32_t> pixels(size_t(kSize) * kSize);
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x)
-                pixels[size_t(y) * kSize + x] = icon.argb[size_t(y * icon.height / kSize) * icon.width + x * icon.width / kSize];
+                pixels[size_t(y) * kSize + x] =
+                    icon.argb[size_t(y * icon.height / kSize) * icon.width + x * icon.width / kSize];
         SDL_Surface* surface = g_sdl.SDL_CreateRGBSurfaceFrom(pixels.data(), kSize, kSize, 32, kSize * 4, 0x00FF0000,
                                                               0x0000FF00, 0x000000FF, 0xFF000000);
         if (!surface) return;
@@ -253,9 +260,7 @@ private:
 
     bool Handle(const SDL_Event& e, bool* closeRequested) {
         switch (e.type) {
-            case SDL_QUIT:
-                *closeRequested = true;
-                return true;
+            case SDL_QUIT: *closeRequested = true; return true;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     *closeRequested = true;
@@ -323,8 +328,7 @@ private:
                     }
                 return did;
             }
-            default:
-                return false;
+            default: return false;
         }
     }
 

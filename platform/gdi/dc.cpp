@@ -218,33 +218,33 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     auto o = Find(obj);
     if (!dc || !o) return nullptr;
     switch (o->kind) {
-    case Kind::Pen: {
-        HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.pen->handle);
-        dc->st.pen = std::static_pointer_cast<Pen>(o);
-        return old;
-    }
-    case Kind::Brush: {
-        HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.brush->handle);
-        dc->st.brush = std::static_pointer_cast<Brush>(o);
-        return old;
-    }
-    case Kind::Font: {
-        HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.font->handle);
-        dc->st.font = std::static_pointer_cast<Font>(o);
-        return old;
-    }
-    case Kind::Bitmap: {
-        if (dc->type != DcType::Memory) return nullptr;
-        HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.bitmap->handle);
-        dc->st.bitmap = std::static_pointer_cast<Bitmap>(o);
-        dc->st.bitmap->SyncFromBits();
-        return old;
-    }
-    case Kind::Region: {
-        int t = SelectClipRgn(hdc, reinterpret_cast<HRGN>(obj));
-        return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(t));
-    }
-    default: return nullptr;
+        case Kind::Pen: {
+            HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.pen->handle);
+            dc->st.pen = std::static_pointer_cast<Pen>(o);
+            return old;
+        }
+        case Kind::Brush: {
+            HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.brush->handle);
+            dc->st.brush = std::static_pointer_cast<Brush>(o);
+            return old;
+        }
+        case Kind::Font: {
+            HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.font->handle);
+            dc->st.font = std::static_pointer_cast<Font>(o);
+            return old;
+        }
+        case Kind::Bitmap: {
+            if (dc->type != DcType::Memory) return nullptr;
+            HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.bitmap->handle);
+            dc->st.bitmap = std::static_pointer_cast<Bitmap>(o);
+            dc->st.bitmap->SyncFromBits();
+            return old;
+        }
+        case Kind::Region: {
+            int t = SelectClipRgn(hdc, reinterpret_cast<HRGN>(obj));
+            return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(t));
+        }
+        default: return nullptr;
     }
 }
 
@@ -252,11 +252,11 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     auto dc = FindDc(hdc);
     if (!dc) return nullptr;
     switch (type) {
-    case OBJ_PEN: return reinterpret_cast<HGDIOBJ>(dc->st.pen->handle);
-    case OBJ_BRUSH: return reinterpret_cast<HGDIOBJ>(dc->st.brush->handle);
-    case OBJ_FONT: return reinterpret_cast<HGDIOBJ>(dc->st.font->handle);
-    case OBJ_BITMAP: return dc->st.bitmap ? reinterpret_cast<HGDIOBJ>(dc->st.bitmap->handle) : nullptr;
-    default: return nullptr;
+        case OBJ_PEN: return reinterpret_cast<HGDIOBJ>(dc->st.pen->handle);
+        case OBJ_BRUSH: return reinterpret_cast<HGDIOBJ>(dc->st.brush->handle);
+        case OBJ_FONT: return reinterpret_cast<HGDIOBJ>(dc->st.font->handle);
+        case OBJ_BITMAP: return dc->st.bitmap ? reinterpret_cast<HGDIOBJ>(dc->st.bitmap->handle) : nullptr;
+        default: return nullptr;
     }
 }
 
@@ -266,6 +266,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     if (dc->type == DcType::Printer && dc->print) {
         const PrintJob& p = *dc->print;
         switch (index) {
+                // clang-format off
         case TECHNOLOGY: return DT_RASPRINTER;
         case HORZRES: case PHYSICALWIDTH: return p.widthPx;
         case VERTRES: case PHYSICALHEIGHT: return p.heightPx;
@@ -273,25 +274,28 @@ int GetDeviceCaps(HDC hdc, int index) {
         case VERTSIZE: return (p.heightPx * 254 + p.dpi * 5) / (p.dpi * 10);
         case LOGPIXELSX: case LOGPIXELSY: return p.dpi;
         case BITSPIXEL: return 24;
-        case PLANES: return 1;
-        case NUMCOLORS: return -1;
-        case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
-        case PHYSICALOFFSETX: case PHYSICALOFFSETY: return 0;
-        default: return 0;
+            // clang-format on
+            case PLANES: return 1;
+            case NUMCOLORS: return -1;
+            case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
+            case PHYSICALOFFSETX:
+            case PHYSICALOFFSETY: return 0;
+            default: return 0;
         }
     }
     switch (index) {
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZRES: return gdi::kScreenWidth;
-    case VERTRES: return gdi::kScreenHeight;
-    case HORZSIZE: return 64;  // 240 pixels at 96 per inch
-    case VERTSIZE: return 85;
-    case LOGPIXELSX: case LOGPIXELSY: return 96;
-    case BITSPIXEL: return 16;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
-    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
-    default: return 0;
+        case TECHNOLOGY: return DT_RASDISPLAY;
+        case HORZRES: return gdi::kScreenWidth;
+        case VERTRES: return gdi::kScreenHeight;
+        case HORZSIZE: return 64;  // 240 pixels at 96 per inch
+        case VERTSIZE: return 85;
+        case LOGPIXELSX:
+        case LOGPIXELSY: return 96;
+        case BITSPIXEL: return 16;
+        case PLANES: return 1;
+        case NUMCOLORS: return -1;
+        case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
+        default: return 0;
     }
 }
 

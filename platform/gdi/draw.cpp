@@ -54,7 +54,7 @@ struct PenPainter {
     bool drawGaps = false;
     int style = PS_SOLID;
     int width = 1;
-    int counter = 0;  // position in the dash pattern, carried along a polyline
+    int counter = 0;                        // position in the dash pattern, carried along a polyline
     std::vector<std::pair<int, int>> disc;  // a wide pen's rows, relative to its left edge
 
     PenPainter(Target& target, const Dc& dc, const Pen& pen) : t(target) {
@@ -70,9 +70,9 @@ struct PenPainter {
     bool On() {
         int c = counter++;
         switch (style) {
-        case PS_DASH: return c % 24 < 18;
-        case PS_DOT: return c % 6 < 3;
-        default: return true;
+            case PS_DASH: return c % 24 < 18;
+            case PS_DOT: return c % 6 < 3;
+            default: return true;
         }
     }
 
@@ -95,7 +95,8 @@ struct PenPainter {
                 }
             }
             int x0 = x - width / 2, y0 = y - width / 2;
-            for (int dy = 0; dy < width; ++dy) Span(t, y0 + dy, x0 + disc[size_t(dy)].first, x0 + disc[size_t(dy)].second, k);
+            for (int dy = 0; dy < width; ++dy)
+                Span(t, y0 + dy, x0 + disc[size_t(dy)].first, x0 + disc[size_t(dy)].second, k);
         }
     }
 
@@ -396,9 +397,7 @@ std::vector<POINT> ToDevicePoints(const Dc& dc, const POINT* pts, int count) {
 
 // ====================================================================== API
 
-BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
-    return SwapPointSetting(hdc, &DcState::cur, POINT{x, y}, old);
-}
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) { return SwapPointSetting(hdc, &DcState::cur, POINT{x, y}, old); }
 
 BOOL LineTo(HDC hdc, int x, int y) {
     auto dc = FindDc(hdc);
@@ -543,8 +542,7 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags) {
         if (flags & BF_RIGHT) --r.right;
         if (flags & BF_BOTTOM) --r.bottom;
     }
-    if ((flags & BF_MIDDLE) && !IsRectEmpty(&r))
-        line(r, SysColour((flags & BF_FLAT) ? COLOR_WINDOW : COLOR_BTNFACE));
+    if ((flags & BF_MIDDLE) && !IsRectEmpty(&r)) line(r, SysColour((flags & BF_FLAT) ? COLOR_WINDOW : COLOR_BTNFACE));
     if (flags & BF_ADJUST) *rc = r;
     return TRUE;
 }
@@ -604,11 +602,11 @@ bool NeedsSource(DWORD rop) {
 }
 
 struct BlitArgs {
-    int x, y, w, h;       // destination, logical
-    int xs, ys, ws, hs;   // source, logical
+    int x, y, w, h;      // destination, logical
+    int xs, ys, ws, hs;  // source, logical
     DWORD rop;
     bool transparent = false;
-    uint32_t key = 0;     // transparent colour as a source pixel
+    uint32_t key = 0;  // transparent colour as a source pixel
 };
 
 // The core of BitBlt, StretchBlt and TransparentImage (nearest-neighbour scaling).
@@ -625,10 +623,8 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     if (src && (ws == 0 || hs == 0)) return TRUE;
 
     if (dst.type == DcType::Printer) {
-        if (src)
-            PrintImage(dst, src->surface, d, xs + src->ox, ys + src->oy, ws, hs);
-        else
-            PrintPattern(dst, d, a.rop);
+        if (src) PrintImage(dst, src->surface, d, xs + src->ox, ys + src->oy, ws, hs);
+        else PrintPattern(dst, d, a.rop);
         return TRUE;
     }
 
@@ -637,7 +633,7 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     // any other is read in place, so a large picture stretched small is not
     // copied whole.
     std::vector<uint32_t> buf;
-    RECT have{0, 0, 0, 0};  // in source-rectangle coordinates
+    RECT have{0, 0, 0, 0};           // in source-rectangle coordinates
     const uint32_t* from = nullptr;  // source pixel (have.left, have.top)
     size_t fromStride = 0;
     if (src) {
@@ -780,9 +776,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     return ToColour(t.px[size_t(sy) * size_t(t.stride) + size_t(sx)] & 0xFFFFFF);
 }
 
-BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
-    return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
-}
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) { return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
 
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON hicon, int cx, int cy, UINT, HBRUSH flicker, UINT flags) {
     auto dc = FindDc(hdc);

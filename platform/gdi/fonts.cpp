@@ -31,6 +31,7 @@ std::string MappedFamily(const LOGFONTW& lf) {
         const char* family;
     };
     static const Alias aliases[] = {
+        // clang-format off
         {u"Tahoma", "DejaVu Sans"},          {u"System", "DejaVu Sans"},
         {u"MS Sans Serif", "DejaVu Sans"},   {u"Arial", "DejaVu Sans"},
         {u"Helvetica", "DejaVu Sans"},       {u"Verdana", "DejaVu Sans"},
@@ -39,6 +40,7 @@ std::string MappedFamily(const LOGFONTW& lf) {
         {u"Times New Roman", "DejaVu Serif"}, {u"Times", "DejaVu Serif"},
         {u"Georgia", "DejaVu Serif"},        {u"Bookman Old Style", "DejaVu Serif"},
         {u"MS Serif", "DejaVu Serif"},       {u"Serif", "DejaVu Serif"},
+        // clang-format on
     };
     for (const Alias& a : aliases)
         if (EqualNoCase(face, a.name)) return a.family;
@@ -60,7 +62,6 @@ std::string MappedFamily(const LOGFONTW& lf) {
     if (family == FF_MODERN || (lf.lfPitchAndFamily & 0x3) == FIXED_PITCH) return "DejaVu Sans Mono";
     return "DejaVu Sans";
 }
-
 
 // Font faces are shared by every realised font, keyed by file and index.
 cairo_font_face_t* FaceFor(FcPattern* resolved, std::string* keyOut) {
@@ -164,13 +165,9 @@ FcPattern* ResolveFallback(const std::string& family, int weight, bool italic, c
     return match;
 }
 
-int Round(double v) {
-    return int(std::lround(v));
-}
+int Round(double v) { return int(std::lround(v)); }
 
-int FontMode() {
-    return gdi::testing::TestFontInUse() ? 1 : 0;
-}
+int FontMode() { return gdi::testing::TestFontInUse() ? 1 : 0; }
 
 }  // namespace
 
@@ -350,8 +347,8 @@ Layout LayOut(FontImpl& font, std::u16string_view text, const int* dx) {
     return l;
 }
 
-void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16string_view text, double x,
-                double baseline, bool withText) {
+void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16string_view text, double x, double baseline,
+                bool withText) {
     size_t n = layout.glyphs.size();
     size_t i = 0;
     std::vector<cairo_glyph_t> run;
@@ -387,8 +384,7 @@ void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16strin
             if (withText)
                 cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), run.data(), int(run.size()), clusters.data(),
                                        int(clusters.size()), cairo_text_cluster_flags_t(0));
-            else
-                cairo_show_glyphs(cr, run.data(), int(run.size()));
+            else cairo_show_glyphs(cr, run.data(), int(run.size()));
         }
         i = j;
     }
@@ -399,6 +395,4 @@ void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16strin
 // fontconfig keeps the configuration it parses at first use for the life of
 // the process, and the leak checker would report it at exit in every program
 // and test that draws text. Only the sanitizer builds ever call this.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

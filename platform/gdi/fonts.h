@@ -15,19 +15,19 @@
 namespace gdi::detail {
 
 struct GlyphInfo {
-    int face = 0;          // index into FontImpl::faces
+    int face = 0;  // index into FontImpl::faces
     unsigned long glyph = 0;
-    int advance = 0;       // whole pixels
+    int advance = 0;  // whole pixels
 };
 
 struct FontImpl {
     ~FontImpl();
     LOGFONTW lf{};
-    double em = 12;        // pixel size of the em
-    bool fixed = false;    // the test font: every character kTestFontAdvance wide
+    double em = 12;      // pixel size of the em
+    bool fixed = false;  // the test font: every character kTestFontAdvance wide
     int ascent = 0, descent = 0, internalLeading = 0;
     int aveWidth = 0, maxWidth = 0;
-    std::string family;    // the fontconfig family asked for
+    std::string family;                       // the fontconfig family asked for
     std::vector<cairo_scaled_font_t*> faces;  // [0] the font's own face, then fallbacks
     std::vector<std::string> faceKeys;
     std::mutex mutex;
@@ -50,7 +50,7 @@ struct PlacedGlyph {
     size_t units;  // UTF-16 units it spans (2 for a surrogate pair)
     char32_t ch;
     GlyphInfo g;
-    int x;         // pen position before it, relative to the run's start
+    int x;  // pen position before it, relative to the run's start
 };
 
 struct Layout {
@@ -64,7 +64,7 @@ Layout LayOut(FontImpl& font, std::u16string_view text, const int* dx = nullptr)
 
 // Draws a laid-out run with its baseline at (x, baseline) in cr's user space.
 // With `withText` the UTF-8 text goes along, so a PDF keeps it extractable.
-void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16string_view text, double x,
-                double baseline, bool withText);
+void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16string_view text, double x, double baseline,
+                bool withText);
 
 }  // namespace gdi::detail

@@ -569,11 +569,10 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rc);
 BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xs, int ys, DWORD rop);
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xs, int ys, int ws, int hs,
-                DWORD rop);
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xs, int ys, int ws, int hs, DWORD rop);
 // src is a device context or a bitmap; pixels of `transparent` are skipped.
-BOOL TransparentImage(HDC dst, int x, int y, int width, int height, HANDLE src, int xs, int ys, int ws,
-                      int hs, COLORREF transparent);
+BOOL TransparentImage(HDC dst, int x, int y, int width, int height, HANDLE src, int xs, int ys, int ws, int hs,
+                      COLORREF transparent);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour);
 COLORREF GetPixel(HDC hdc, int x, int y);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
@@ -581,8 +580,7 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HB
 
 // ------------------------------------------------------------------------ text
 
-BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count,
-                 const int* dx);
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count, const int* dx);
 int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format);  // count -1: NUL-terminated
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size);
 BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, int* fit, int* dx, LPSIZE size);

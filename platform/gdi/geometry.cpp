@@ -36,9 +36,7 @@ BOOL InflateRect(LPRECT rc, int dx, int dy) {
     return TRUE;
 }
 
-BOOL IsRectEmpty(const RECT* rc) {
-    return !rc || rc->right <= rc->left || rc->bottom <= rc->top;
-}
+BOOL IsRectEmpty(const RECT* rc) { return !rc || rc->right <= rc->left || rc->bottom <= rc->top; }
 
 BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
     if (!dst) return FALSE;

@@ -203,8 +203,8 @@ static uint8_t NearestIndex(const std::vector<RGBQUAD>& table, uint32_t px, uint
 // pixel: a large picture's bits go through here every time it is selected.
 void Bitmap::SyncFromBits() {
     if (!dib) return;
-    const bool unchanged = shadow.empty() ? std::all_of(bits.begin(), bits.end(), [](uint8_t b) { return b == 0; })
-                                          : bits == shadow;
+    const bool unchanged =
+        shadow.empty() ? std::all_of(bits.begin(), bits.end(), [](uint8_t b) { return b == 0; }) : bits == shadow;
     if (unchanged) return;
     cairo_surface_flush(surface);
     uint32_t* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
@@ -219,38 +219,40 @@ void Bitmap::SyncFromBits() {
         const uint8_t* row = bits.data() + size_t(bottomUp ? height - 1 - y : y) * size_t(dibStride);
         uint32_t* out = px + size_t(y) * size_t(stride);
         switch (bpp) {
-        case 1:
-            for (int x = 0; x < width; ++x) out[x] = colourOf((row[x >> 3] >> (7 - (x & 7))) & 1);
-            break;
-        case 4:
-            for (int x = 0; x < width; ++x) out[x] = colourOf((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
-            break;
-        case 8:
-            for (int x = 0; x < width; ++x) out[x] = colourOf(row[x]);
-            break;
-        case 16:
-            if (channels.Is565()) {
-                // The screen's own layout, the one pictures are decoded to:
-                // fixed shifts the compiler can turn into vector code.
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t v = uint32_t(row[2 * x]) | (uint32_t(row[2 * x + 1]) << 8);
-                    const uint32_t r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
-                    out[x] = ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | (b << 3) | (b >> 2);
-                }
+            case 1:
+                for (int x = 0; x < width; ++x) out[x] = colourOf((row[x >> 3] >> (7 - (x & 7))) & 1);
+                break;
+            case 4:
+                for (int x = 0; x < width; ++x) out[x] = colourOf((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+                break;
+            case 8:
+                for (int x = 0; x < width; ++x) out[x] = colourOf(row[x]);
+                break;
+            case 16:
+                if (channels.Is565()) {
+                    // The screen's own layout, the one pictures are decoded to:
+                    // fixed shifts the compiler can turn into vector code.
+                    for (int x = 0; x < width; ++x) {
+                        const uint32_t v = uint32_t(row[2 * x]) | (uint32_t(row[2 * x + 1]) << 8);
+                        const uint32_t r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+                        out[x] = ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | (b << 3) | (b >> 2);
+                    }
+                    // clang-format off
             } else {
+                    // clang-format on
+                    for (int x = 0; x < width; ++x)
+                        out[x] = channels.Read(uint32_t(row[2 * x]) | (uint32_t(row[2 * x + 1]) << 8));
+                }
+                break;
+            case 24:
                 for (int x = 0; x < width; ++x)
-                    out[x] = channels.Read(uint32_t(row[2 * x]) | (uint32_t(row[2 * x + 1]) << 8));
-            }
-            break;
-        case 24:
-            for (int x = 0; x < width; ++x)
-                out[x] = (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
-            break;
-        case 32:
-            for (int x = 0; x < width; ++x)
-                out[x] = channels.Read(uint32_t(row[4 * x]) | (uint32_t(row[4 * x + 1]) << 8) |
-                                       (uint32_t(row[4 * x + 2]) << 16) | (uint32_t(row[4 * x + 3]) << 24));
-            break;
+                    out[x] = (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
+                break;
+            case 32:
+                for (int x = 0; x < width; ++x)
+                    out[x] = channels.Read(uint32_t(row[4 * x]) | (uint32_t(row[4 * x + 1]) << 8) |
+                                           (uint32_t(row[4 * x + 2]) << 16) | (uint32_t(row[4 * x + 3]) << 24));
+                break;
         }
     }
     cairo_surface_mark_dirty(surface);
@@ -273,47 +275,47 @@ void Bitmap::SyncToBits(const RECT& r0) {
         uint8_t* row = bits.data() + rowOff;
         const uint32_t* in = px + size_t(y) * size_t(stride);
         switch (bpp) {
-        case 1:
-            for (int x = r.left; x < r.right; ++x) {
-                uint8_t i = NearestIndex(table, in[x] & 0xFFFFFF, lastPx, lastIdx);
-                uint8_t bit = uint8_t(0x80 >> (x & 7));
-                row[x >> 3] = i ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
-            }
-            break;
-        case 4:
-            for (int x = r.left; x < r.right; ++x) {
-                uint8_t i = NearestIndex(table, in[x] & 0xFFFFFF, lastPx, lastIdx) & 0x0F;
-                uint8_t& b = row[x >> 1];
-                b = (x & 1) ? uint8_t((b & 0xF0) | i) : uint8_t((b & 0x0F) | (i << 4));
-            }
-            break;
-        case 8:
-            for (int x = r.left; x < r.right; ++x) row[x] = NearestIndex(table, in[x] & 0xFFFFFF, lastPx, lastIdx);
-            break;
-        case 16:
-            for (int x = r.left; x < r.right; ++x) {
-                uint32_t w = channels.Write(in[x] & 0xFFFFFF);
-                row[2 * x] = uint8_t(w);
-                row[2 * x + 1] = uint8_t(w >> 8);
-            }
-            break;
-        case 24:
-            for (int x = r.left; x < r.right; ++x) {
-                uint32_t p = in[x];
-                row[3 * x] = uint8_t(p);
-                row[3 * x + 1] = uint8_t(p >> 8);
-                row[3 * x + 2] = uint8_t(p >> 16);
-            }
-            break;
-        case 32:
-            for (int x = r.left; x < r.right; ++x) {
-                uint32_t w = channels.Write(in[x] & 0xFFFFFF);
-                row[4 * x] = uint8_t(w);
-                row[4 * x + 1] = uint8_t(w >> 8);
-                row[4 * x + 2] = uint8_t(w >> 16);
-                row[4 * x + 3] = uint8_t(w >> 24);
-            }
-            break;
+            case 1:
+                for (int x = r.left; x < r.right; ++x) {
+                    uint8_t i = NearestIndex(table, in[x] & 0xFFFFFF, lastPx, lastIdx);
+                    uint8_t bit = uint8_t(0x80 >> (x & 7));
+                    row[x >> 3] = i ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
+                }
+                break;
+            case 4:
+                for (int x = r.left; x < r.right; ++x) {
+                    uint8_t i = NearestIndex(table, in[x] & 0xFFFFFF, lastPx, lastIdx) & 0x0F;
+                    uint8_t& b = row[x >> 1];
+                    b = (x & 1) ? uint8_t((b & 0xF0) | i) : uint8_t((b & 0x0F) | (i << 4));
+                }
+                break;
+            case 8:
+                for (int x = r.left; x < r.right; ++x) row[x] = NearestIndex(table, in[x] & 0xFFFFFF, lastPx, lastIdx);
+                break;
+            case 16:
+                for (int x = r.left; x < r.right; ++x) {
+                    uint32_t w = channels.Write(in[x] & 0xFFFFFF);
+                    row[2 * x] = uint8_t(w);
+                    row[2 * x + 1] = uint8_t(w >> 8);
+                }
+                break;
+            case 24:
+                for (int x = r.left; x < r.right; ++x) {
+                    uint32_t p = in[x];
+                    row[3 * x] = uint8_t(p);
+                    row[3 * x + 1] = uint8_t(p >> 8);
+                    row[3 * x + 2] = uint8_t(p >> 16);
+                }
+                break;
+            case 32:
+                for (int x = r.left; x < r.right; ++x) {
+                    uint32_t w = channels.Write(in[x] & 0xFFFFFF);
+                    row[4 * x] = uint8_t(w);
+                    row[4 * x + 1] = uint8_t(w >> 8);
+                    row[4 * x + 2] = uint8_t(w >> 16);
+                    row[4 * x + 3] = uint8_t(w >> 24);
+                }
+                break;
         }
         std::memcpy(shadow.data() + rowOff, row, size_t(dibStride));
     }
@@ -397,9 +399,7 @@ HGDIOBJ GetStockObject(int index) {
     return o ? reinterpret_cast<HGDIOBJ>(o->handle) : nullptr;
 }
 
-DWORD GetSysColor(int index) {
-    return SysColour(index);
-}
+DWORD GetSysColor(int index) { return SysColour(index); }
 
 HBRUSH GetSysColorBrush(int index) {
     static std::mutex m;
@@ -594,14 +594,12 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
     cairo_region_t* out = cairo_region_copy(ra->rgn);
     cairo_status_t s = CAIRO_STATUS_SUCCESS;
     switch (mode) {
-    case RGN_AND: s = cairo_region_intersect(out, rb->rgn); break;
-    case RGN_OR: s = cairo_region_union(out, rb->rgn); break;
-    case RGN_XOR: s = cairo_region_xor(out, rb->rgn); break;
-    case RGN_DIFF: s = cairo_region_subtract(out, rb->rgn); break;
-    case RGN_COPY: break;
-    default:
-        cairo_region_destroy(out);
-        return ERROR;
+        case RGN_AND: s = cairo_region_intersect(out, rb->rgn); break;
+        case RGN_OR: s = cairo_region_union(out, rb->rgn); break;
+        case RGN_XOR: s = cairo_region_xor(out, rb->rgn); break;
+        case RGN_DIFF: s = cairo_region_subtract(out, rb->rgn); break;
+        case RGN_COPY: break;
+        default: cairo_region_destroy(out); return ERROR;
     }
     if (s != CAIRO_STATUS_SUCCESS) {
         cairo_region_destroy(out);
@@ -670,13 +668,13 @@ DWORD GetObjectType(HGDIOBJ obj) {
     auto o = Find(obj);
     if (!o) return 0;
     switch (o->kind) {
-    case Kind::Pen: return OBJ_PEN;
-    case Kind::Brush: return OBJ_BRUSH;
-    case Kind::Font: return OBJ_FONT;
-    case Kind::Bitmap: return OBJ_BITMAP;
-    case Kind::Region: return OBJ_REGION;
-    case Kind::Dc: return static_cast<Dc&>(*o).type == DcType::Memory ? OBJ_MEMDC : OBJ_DC;
-    case Kind::Icon: return 0;
+        case Kind::Pen: return OBJ_PEN;
+        case Kind::Brush: return OBJ_BRUSH;
+        case Kind::Font: return OBJ_FONT;
+        case Kind::Bitmap: return OBJ_BITMAP;
+        case Kind::Region: return OBJ_REGION;
+        case Kind::Dc: return static_cast<Dc&>(*o).type == DcType::Memory ? OBJ_MEMDC : OBJ_DC;
+        case Kind::Icon: return 0;
     }
     return 0;
 }
@@ -691,17 +689,19 @@ int GetObjectW(HGDIOBJ obj, int cb, LPVOID out) {
         return size;
     };
     switch (o->kind) {
-    case Kind::Pen: {
-        auto& p = static_cast<Pen&>(*o);
-        LOGPEN lp{UINT(p.style), POINT{p.width, 0}, p.colour};
-        return give(&lp, sizeof lp);
-    }
-    case Kind::Brush: {
-        auto& b = static_cast<Brush&>(*o);
-        LOGBRUSH lb{UINT(b.style), b.colour, 0};
-        return give(&lb, sizeof lb);
-    }
-    case Kind::Font: return give(&static_cast<Font&>(*o).lf, sizeof(LOGFONTW));
+        case Kind::Pen: {
+            auto& p = static_cast<Pen&>(*o);
+            LOGPEN lp{UINT(p.style), POINT{p.width, 0}, p.colour};
+            return give(&lp, sizeof lp);
+        }
+        case Kind::Brush: {
+            auto& b = static_cast<Brush&>(*o);
+            LOGBRUSH lb{UINT(b.style), b.colour, 0};
+            return give(&lb, sizeof lb);
+        }
+        case Kind::Font:
+            return give(&static_cast<Font&>(*o).lf, sizeof(LOGFONTW));
+            // clang-format off
     case Kind::Bitmap: {
         auto& b = static_cast<Bitmap&>(*o);
         DIBSECTION ds{};
@@ -721,6 +721,7 @@ int GetObjectW(HGDIOBJ obj, int cb, LPVOID out) {
         return give(&ds.dsBm, sizeof(BITMAP));
     }
     default: return 0;
+            // clang-format on
     }
 }
 

@@ -29,8 +29,8 @@ struct Bitmap : Object {
     ~Bitmap() override;
     int width = 0;
     int height = 0;
-    int bpp = 16;       // what GetObject reports
-    bool mono = false;  // pixels are only black or white
+    int bpp = 16;                        // what GetObject reports
+    bool mono = false;                   // pixels are only black or white
     cairo_surface_t* surface = nullptr;  // RGB24, the pixels drawing works on
     // DIB sections: the caller-visible bits, and a copy of them as last synced,
     // so writes through the bits pointer are noticed before the next drawing
@@ -44,8 +44,8 @@ struct Bitmap : Object {
     uint32_t masks[3] = {0, 0, 0};
     BITMAPINFOHEADER header{};
 
-    void SyncFromBits();              // when the bits changed since the last sync
-    void SyncToBits(const RECT& r);   // after drawing into r (surface pixels)
+    void SyncFromBits();             // when the bits changed since the last sync
+    void SyncToBits(const RECT& r);  // after drawing into r (surface pixels)
 };
 
 struct Pen : Object {

@@ -143,7 +143,8 @@ HICON StockIcon(uintptr_t id) {
     uint32_t colour = id == 32513 ? 0xFFD00000 : id == 32515 ? 0xFFF0C000 : id == 32512 ? 0xFF808080 : 0xFF0040C0;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            if ((x - 15.5) * (x - 15.5) + (y - 15.5) * (y - 15.5) <= 15 * 15) im.argb[size_t(y) * 32 + size_t(x)] = colour;
+            if ((x - 15.5) * (x - 15.5) + (y - 15.5) * (y - 15.5) <= 15 * 15)
+                im.argb[size_t(y) * 32 + size_t(x)] = colour;
     HICON h = CreateIconFromImage(im, 0, 0);
     if (auto o = Find(h)) o->stock = true;
     icons.emplace(id, h);
@@ -179,9 +180,7 @@ std::span<const uint8_t> FindBytes(HINSTANCE module, UINT type, LPCWSTR name) {
 }
 }  // namespace
 
-void SetResourceBytesFinder(ResourceBytesFinder f) {
-    finder = f;
-}
+void SetResourceBytesFinder(ResourceBytesFinder f) { finder = f; }
 
 bool WritePng(HBITMAP bitmap, const std::string& path) {
     auto b = FindAs<Bitmap>(bitmap, Kind::Bitmap);

@@ -41,12 +41,9 @@ std::string& Setting() {
 std::string ResolveOutput(std::u16string_view name) {
     if (name.empty()) return {};
     std::u16string handheld;
-    if (name[0] == u'/')
-        handheld = device::HandheldPath(fs::path(Utf16ToUtf8(name)).lexically_normal());
-    else if (name[0] == u'\\')
-        handheld = name;
-    else
-        handheld = u"\\My Documents\\" + std::u16string(name);
+    if (name[0] == u'/') handheld = device::HandheldPath(fs::path(Utf16ToUtf8(name)).lexically_normal());
+    else if (name[0] == u'\\') handheld = name;
+    else handheld = u"\\My Documents\\" + std::u16string(name);
     device::ResolvedPath r;
     if (handheld.empty() || !device::ResolvePath(handheld, &r, false) || r.isRoot) return {};
     return r.host.string();
@@ -218,9 +215,7 @@ int StartDocW(HDC hdc, const DOCINFOW* doc) {
     return ++jobs;
 }
 
-static bool Aborted(HDC hdc, PrintJob& job) {
-    return job.abort && !job.abort(hdc, 0);
-}
+static bool Aborted(HDC hdc, PrintJob& job) { return job.abort && !job.abort(hdc, 0); }
 
 int StartPage(HDC hdc) {
     auto dc = FindDc(hdc);

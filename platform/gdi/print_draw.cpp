@@ -57,8 +57,10 @@ void AddFigure(cairo_t* cr, const Figure& s) {
         double rx = std::min(s.rx, w / 2), ry = std::min(s.ry, h / 2);
         cairo_save(cr);
         cairo_new_sub_path(cr);
-        double corners[4][3] = {{s.r - rx, s.t + ry, -M_PI / 2}, {s.r - rx, s.b - ry, 0},
-                                {s.l + rx, s.b - ry, M_PI / 2}, {s.l + rx, s.t + ry, M_PI}};
+        double corners[4][3] = {{s.r - rx, s.t + ry, -M_PI / 2},
+                                {s.r - rx, s.b - ry, 0},
+                                {s.l + rx, s.b - ry, M_PI / 2},
+                                {s.l + rx, s.t + ry, M_PI}};
         for (auto& c : corners) {
             cairo_save(cr);
             cairo_translate(cr, c[0], c[1]);
@@ -126,8 +128,7 @@ void PrintRect(Dc& dc, const RECT& d, COLORREF colour, int rop2) {
 
 void PrintPattern(Dc& dc, const RECT& d, DWORD rop) {
     const Brush& brush = *dc.st.brush;
-    if (rop == PATCOPY && brush.style != BS_NULL)
-        PrintRect(dc, d, brush.colour, R2_COPYPEN);
+    if (rop == PATCOPY && brush.style != BS_NULL) PrintRect(dc, d, brush.colour, R2_COPYPEN);
     else if (rop == BLACKNESS || rop == WHITENESS)
         PrintRect(dc, d, rop == BLACKNESS ? RGB(0, 0, 0) : RGB(255, 255, 255), R2_COPYPEN);
 }

@@ -12,7 +12,7 @@ namespace gdi::detail {
 
 struct PrintJob {
     int dpi = 300;
-    int widthPx = 0;   // the page in printer pixels
+    int widthPx = 0;  // the page in printer pixels
     int heightPx = 0;
     double widthPt = 0;  // and in PDF points
     double heightPt = 0;
@@ -20,12 +20,12 @@ struct PrintJob {
     std::string path;          // the document being written
     int fd = -1;               // path + ".part", which the PDF is written to
     cairo_surface_t* pdf = nullptr;
-    cairo_t* cr = nullptr;     // scaled so one unit is one printer pixel
+    cairo_t* cr = nullptr;  // scaled so one unit is one printer pixel
     bool inDoc = false;
     bool inPage = false;
     int pages = 0;
-    bool reserved = false;     // path is a fresh printout name made for this job
-    bool written = false;      // the last document was kept at path
+    bool reserved = false;  // path is a fresh printout name made for this job
+    bool written = false;   // the last document was kept at path
     ABORTPROC abort = nullptr;
     ~PrintJob();
     void Close(bool keep);

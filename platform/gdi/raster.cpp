@@ -9,22 +9,22 @@ namespace gdi::detail {
 uint32_t Rop2(int rop2, uint32_t p, uint32_t d) {
     uint32_t r;
     switch (rop2) {
-    case R2_BLACK: r = 0; break;
-    case R2_NOTMERGEPEN: r = ~(p | d); break;
-    case R2_MASKNOTPEN: r = ~p & d; break;
-    case R2_NOTCOPYPEN: r = ~p; break;
-    case R2_MASKPENNOT: r = p & ~d; break;
-    case R2_NOT: r = ~d; break;
-    case R2_XORPEN: r = p ^ d; break;
-    case R2_NOTMASKPEN: r = ~(p & d); break;
-    case R2_MASKPEN: r = p & d; break;
-    case R2_NOTXORPEN: r = ~(p ^ d); break;
-    case R2_NOP: r = d; break;
-    case R2_MERGENOTPEN: r = ~p | d; break;
-    case R2_MERGEPENNOT: r = p | ~d; break;
-    case R2_MERGEPEN: r = p | d; break;
-    case R2_WHITE: r = 0xFFFFFF; break;
-    default: r = p; break;
+        case R2_BLACK: r = 0; break;
+        case R2_NOTMERGEPEN: r = ~(p | d); break;
+        case R2_MASKNOTPEN: r = ~p & d; break;
+        case R2_NOTCOPYPEN: r = ~p; break;
+        case R2_MASKPENNOT: r = p & ~d; break;
+        case R2_NOT: r = ~d; break;
+        case R2_XORPEN: r = p ^ d; break;
+        case R2_NOTMASKPEN: r = ~(p & d); break;
+        case R2_MASKPEN: r = p & d; break;
+        case R2_NOTXORPEN: r = ~(p ^ d); break;
+        case R2_NOP: r = d; break;
+        case R2_MERGENOTPEN: r = ~p | d; break;
+        case R2_MERGEPENNOT: r = p | ~d; break;
+        case R2_MERGEPEN: r = p | d; break;
+        case R2_WHITE: r = 0xFFFFFF; break;
+        default: r = p; break;
     }
     return r & 0xFFFFFF;
 }
@@ -33,18 +33,18 @@ uint32_t Rop2(int rop2, uint32_t p, uint32_t d) {
 // source (bit 1) and destination (bit 0).
 uint32_t Rop3(DWORD rop, uint32_t p, uint32_t s, uint32_t d) {
     switch (rop) {
-    case SRCCOPY: return s & 0xFFFFFF;
-    case SRCAND: return s & d & 0xFFFFFF;
-    case SRCPAINT: return (s | d) & 0xFFFFFF;
-    case SRCINVERT: return (s ^ d) & 0xFFFFFF;
-    case NOTSRCCOPY: return ~s & 0xFFFFFF;
-    case MERGECOPY: return p & s & 0xFFFFFF;
-    case PATCOPY: return p & 0xFFFFFF;
-    case PATINVERT: return (p ^ d) & 0xFFFFFF;
-    case DSTINVERT: return ~d & 0xFFFFFF;
-    case BLACKNESS: return 0;
-    case WHITENESS: return 0xFFFFFF;
-    default: break;
+        case SRCCOPY: return s & 0xFFFFFF;
+        case SRCAND: return s & d & 0xFFFFFF;
+        case SRCPAINT: return (s | d) & 0xFFFFFF;
+        case SRCINVERT: return (s ^ d) & 0xFFFFFF;
+        case NOTSRCCOPY: return ~s & 0xFFFFFF;
+        case MERGECOPY: return p & s & 0xFFFFFF;
+        case PATCOPY: return p & 0xFFFFFF;
+        case PATINVERT: return (p ^ d) & 0xFFFFFF;
+        case DSTINVERT: return ~d & 0xFFFFFF;
+        case BLACKNESS: return 0;
+        case WHITENESS: return 0xFFFFFF;
+        default: break;
     }
     uint32_t table = (rop >> 16) & 0xFF, r = 0;
     for (int i = 0; i < 8; ++i) {

@@ -22,19 +22,15 @@ inline void AddRect(cairo_t* cr, const RECT& r) {
 }
 
 // Pixels are cairo RGB24 words 0x00RRGGBB; COLORREF is 0x00BBGGRR.
-inline uint32_t ToPixel(COLORREF c) {
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-inline COLORREF ToColour(uint32_t p) {
-    return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
-}
+inline uint32_t ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline COLORREF ToColour(uint32_t p) { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); }
 
 struct Target {
     Dc* dc = nullptr;
     uint32_t* px = nullptr;
     int stride = 0;  // in pixels
     int w = 0, h = 0;
-    int ox = 0, oy = 0;  // device -> surface offset
+    int ox = 0, oy = 0;      // device -> surface offset
     std::vector<RECT> clip;  // surface pixels, disjoint
     RECT clipBox{0, 0, 0, 0};
     bool mono = false;
@@ -64,7 +60,7 @@ struct Ink {
     uint32_t colour = 0;
     const Brush* brush = nullptr;
     uint32_t fg = 0, bg = 0xFFFFFF;  // mono patterns
-    int orgX = 0, orgY = 0;  // surface coords of the brush origin
+    int orgX = 0, orgY = 0;          // surface coords of the brush origin
     int rop2 = R2_COPYPEN;
     uint32_t At(int x, int y) const;
 };

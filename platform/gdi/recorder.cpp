@@ -17,9 +17,7 @@ std::vector<gdi::testing::DrawRecord>& Records() {
 }  // namespace
 
 namespace gdi::detail {
-bool RecorderOn() {
-    return on.load(std::memory_order_relaxed);
-}
+bool RecorderOn() { return on.load(std::memory_order_relaxed); }
 void Record(gdi::testing::DrawRecord rec) {
     std::lock_guard lock(Mutex());
     if (on) Records().push_back(std::move(rec));
@@ -32,12 +30,8 @@ void StartRecording() {
     Records().clear();
     on = true;
 }
-void StopRecording() {
-    on = false;
-}
-bool Recording() {
-    return on;
-}
+void StopRecording() { on = false; }
+bool Recording() { return on; }
 std::vector<DrawRecord> TakeRecords() {
     std::lock_guard lock(Mutex());
     std::vector<DrawRecord> out;

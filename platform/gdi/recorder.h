@@ -26,13 +26,13 @@ struct DrawRecord {
     RECT rect;         // device units (after the viewport origin); text: the box it covers
     POINT from{};      // lines: end points
     POINT to{};
-    COLORREF colour = 0;   // pen, brush or pixel colour; text colour for text
-    COLORREF bkColour = 0; // text: background colour
-    bool opaque = false;   // text: background filled
-    DWORD rop = 0;         // blits: ternary raster op; lines and shapes: ROP2
-    std::u16string text;   // text as drawn (after prefix and ellipsis processing)
-    LOGFONTW font{};       // text: the selected font
-    UINT format = 0;       // text: DrawTextW format or ExtTextOutW options
+    COLORREF colour = 0;    // pen, brush or pixel colour; text colour for text
+    COLORREF bkColour = 0;  // text: background colour
+    bool opaque = false;    // text: background filled
+    DWORD rop = 0;          // blits: ternary raster op; lines and shapes: ROP2
+    std::u16string text;    // text as drawn (after prefix and ellipsis processing)
+    LOGFONTW font{};        // text: the selected font
+    UINT format = 0;        // text: DrawTextW format or ExtTextOutW options
 };
 
 // Starts (clearing) or stops recording; records accumulate across DCs.

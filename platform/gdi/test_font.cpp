@@ -11,13 +11,9 @@ namespace {
 std::atomic<int> testFontFlag{-1};  // -1: follow the environment
 }  // namespace
 
-void UseTestFont(bool on) {
-    testFontFlag = on ? 1 : 0;
-}
+void UseTestFont(bool on) { testFontFlag = on ? 1 : 0; }
 
-void FollowTestFontEnvironment() {
-    testFontFlag = -1;
-}
+void FollowTestFontEnvironment() { testFontFlag = -1; }
 
 bool TestFontInUse() {
     int f = testFontFlag;

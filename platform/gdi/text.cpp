@@ -46,8 +46,8 @@ void RecordText(const Dc& dc, const char* call, RECT box, std::u16string_view te
 // Draws one run of text at device position (x, top) (top of the cell).
 // `clip` (device units) limits it; `fill` is painted with the background
 // colour first. `underlineAt` marks a character to underline (mnemonics).
-void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view text, int x, int top,
-             const RECT* clip, const RECT* fill, long underlineAt = -1) {
+void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view text, int x, int top, const RECT* clip,
+             const RECT* fill, long underlineAt = -1) {
     int baseline = top + font.ascent;
     // Underline and strike-out bars, and the mnemonic underline.
     std::vector<RECT> bars;
@@ -97,8 +97,7 @@ void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view t
     }
     cairo_clip(cr);
     cairo_translate(cr, t.ox, t.oy);
-    cairo_set_source_rgb(cr, ((textPx >> 16) & 0xFF) / 255.0, ((textPx >> 8) & 0xFF) / 255.0,
-                         (textPx & 0xFF) / 255.0);
+    cairo_set_source_rgb(cr, ((textPx >> 16) & 0xFF) / 255.0, ((textPx >> 8) & 0xFF) / 255.0, (textPx & 0xFF) / 255.0);
     ShowLayout(cr, font, layout, text, x, baseline, false);
     cairo_destroy(cr);
     cairo_surface_flush(t.surface);
@@ -111,9 +110,7 @@ void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view t
     }
 }
 
-std::shared_ptr<FontImpl> DcFont(Dc& dc) {
-    return Realise(*dc.st.font);
-}
+std::shared_ptr<FontImpl> DcFont(Dc& dc) { return Realise(*dc.st.font); }
 
 }  // namespace
 
@@ -194,10 +191,8 @@ public:
         }
         int Until(size_t to) {
             for (; at_ < to; ++at_) {
-                if (w_.tab_ > 0 && w_.text_[at_] == u'\t')
-                    x_ = (x_ / w_.tab_ + 1) * w_.tab_;
-                else
-                    x_ += w_.advance_[at_];
+                if (w_.tab_ > 0 && w_.text_[at_] == u'\t') x_ = (x_ / w_.tab_ + 1) * w_.tab_;
+                else x_ += w_.advance_[at_];
             }
             return w_.CutsPair(to) ? x_ - w_.advance_[to - 1] + w_.LoneAdvance(to - 1) : x_;
         }
@@ -353,8 +348,7 @@ void AddEndEllipses(FontImpl& font, const Widths& widths, int rectW, std::vector
 
 // Draws one line in its box; with tab stops each tab-separated piece starts
 // at its stop.
-void DrawOneLine(Dc& dc, FontImpl& font, const DrawLine& l, const RECT& box, int tab, const RECT* clip,
-                 bool opaque) {
+void DrawOneLine(Dc& dc, FontImpl& font, const DrawLine& l, const RECT& box, int tab, const RECT* clip, bool opaque) {
     if (l.text.empty()) return;
     if (tab <= 0 || l.text.find(u'\t') == std::u16string::npos) {
         Layout lay = LayOut(font, l.text);
@@ -476,7 +470,9 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
     bool mono = font->fixed || font->family == "DejaVu Sans Mono";
     // The low bit set means a variable pitch, as the handheld has it.
     tm->tmPitchAndFamily = BYTE((mono ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
-                                (font->family == "DejaVu Serif" ? FF_ROMAN : mono ? FF_MODERN : FF_SWISS));
+                                (font->family == "DejaVu Serif" ? FF_ROMAN
+                                 : mono                         ? FF_MODERN
+                                                                : FF_SWISS));
     tm->tmCharSet = lf.lfCharSet;
     return TRUE;
 }
@@ -509,7 +505,8 @@ int EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW proc, LPARAM param)
         for (int i = 0; i < fs->nfont; ++i) {
             FcChar8* f = nullptr;
             if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &f) == FcResultMatch && f && f[0] != '.')
-                if (seen.insert(reinterpret_cast<const char*>(f)).second) installed.push_back(reinterpret_cast<const char*>(f));
+                if (seen.insert(reinterpret_cast<const char*>(f)).second)
+                    installed.push_back(reinterpret_cast<const char*>(f));
         }
         FcFontSetDestroy(fs);
     }
@@ -527,7 +524,9 @@ int EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW proc, LPARAM param)
         lf.lfCharSet = ANSI_CHARSET;
         bool mono = name == u"Courier New" || name.find(u"Mono") != std::u16string::npos;
         bool serif = name == u"Times New Roman" || name.find(u"Serif") != std::u16string::npos;
-        lf.lfPitchAndFamily = BYTE((mono ? FIXED_PITCH : VARIABLE_PITCH) | (serif ? FF_ROMAN : mono ? FF_MODERN : FF_SWISS));
+        lf.lfPitchAndFamily = BYTE((mono ? FIXED_PITCH : VARIABLE_PITCH) | (serif  ? FF_ROMAN
+                                                                            : mono ? FF_MODERN
+                                                                                   : FF_SWISS));
         for (size_t i = 0; i < name.size() && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = name[i];
         auto impl = RealiseLogFont(lf);
         TEXTMETRICW tm{};
@@ -538,7 +537,8 @@ int EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW proc, LPARAM param)
         tm.tmAveCharWidth = impl->aveWidth;
         tm.tmMaxCharWidth = impl->maxWidth;
         tm.tmWeight = FW_NORMAL;
-        tm.tmPitchAndFamily = BYTE((mono ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE | (lf.lfPitchAndFamily & 0xF0));
+        tm.tmPitchAndFamily =
+            BYTE((mono ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE | (lf.lfPitchAndFamily & 0xF0));
         tm.tmCharSet = ANSI_CHARSET;
         tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
         result = proc(&lf, &tm, TRUETYPE_FONTTYPE, param);

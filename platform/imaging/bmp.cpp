@@ -109,8 +109,8 @@ bool ReadHeader(ByteSource& in, Header* h) {
 // The fields a decoder need not use, held to what a picture can have.
 bool Plausible(const Header& h, uint32_t fileBytes) {
     auto sane = [](int32_t dots) { return dots >= -kMaxDotsPerMetre && dots <= kMaxDotsPerMetre; };
-    return h.planes == 1 && fileBytes <= kImageMaxInputBytes && h.imageBytes <= kImageMaxInputBytes &&
-           sane(h.dotsX) && sane(h.dotsY) && (h.bits > 8 || h.colours <= kMaxTableEntries);
+    return h.planes == 1 && fileBytes <= kImageMaxInputBytes && h.imageBytes <= kImageMaxInputBytes && sane(h.dotsX) &&
+           sane(h.dotsY) && (h.bits > 8 || h.colours <= kMaxTableEntries);
 }
 
 // Masks of one contiguous run of bits each, not empty, apart from each other
@@ -121,7 +121,7 @@ bool MasksSound(const uint32_t masks[3], uint32_t bits) {
     for (int i = 0; i < 3; ++i) {
         const uint32_t m = masks[i];
         if (m == 0 || (m & ~inside) || (m & seen)) return false;
-        const uint32_t low = m & (~m + 1);  // its lowest bit
+        const uint32_t low = m & (~m + 1);       // its lowest bit
         if (((m + low) & m) != 0) return false;  // a gap
         seen |= m;
     }
@@ -131,10 +131,13 @@ bool MasksSound(const uint32_t masks[3], uint32_t bits) {
 bool CompressionFits(const Header& h) {
     const bool bitFields = h.compression == kBiBitFields || h.compression == kBiAlphaBitFields;
     switch (h.bits) {
-        case 1: case 2: case 24: return h.compression == kBiRgb;
+        case 1:
+        case 2:
+        case 24: return h.compression == kBiRgb;
         case 4: return h.compression == kBiRgb || h.compression == kBiRle4;
         case 8: return h.compression == kBiRgb || h.compression == kBiRle8;
-        case 16: case 32: return h.compression == kBiRgb || bitFields;
+        case 16:
+        case 32: return h.compression == kBiRgb || bitFields;
         default: return false;
     }
 }
@@ -261,7 +264,9 @@ bool ReadRunLengthRows(ByteSource& in, RowSink& sink, const Header& h, const Pal
         codes.push_back(b);
         return b;
     };
-    if (!WalkRunLength(fromSource, [](const std::vector<uint8_t>&) {}, width, height, four)) return false;
+    if (!WalkRunLength(
+            fromSource, [](const std::vector<uint8_t>&) {}, width, height, four))
+        return false;
     if (!sink.Begin(int(width), int(height), true)) return false;
     size_t at = 0;
     auto fromCodes = [&]() -> int { return at < codes.size() ? codes[at++] : -1; };

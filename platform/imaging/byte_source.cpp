@@ -19,7 +19,8 @@ bool ByteSource::Fill() {
         end_ -= begin_;
         begin_ = 0;
     }
-    const uint64_t room = std::min<uint64_t>(size_ - end_, kImageMaxInputBytes - std::min(delivered_, kImageMaxInputBytes));
+    const uint64_t room =
+        std::min<uint64_t>(size_ - end_, kImageMaxInputBytes - std::min(delivered_, kImageMaxInputBytes));
     if (room == 0) {
         // A full buffer has something to read; past the input bound the
         // picture ends.
@@ -83,8 +84,7 @@ bool ByteSource::Skip(uint64_t n) {
 
 std::span<const uint8_t> ByteSource::Peek(size_t n) {
     assert(n <= size_ && AheadLeft() == 0);
-    while (end_ - begin_ < n && Fill()) {
-    }
+    while (end_ - begin_ < n && Fill()) {}
     return {buffer_ + begin_, std::min(n, end_ - begin_)};
 }
 

@@ -16,14 +16,16 @@ enum class Format { Unknown, Png, Jpeg, Gif, Bmp, Xbm };
 
 Format FormatOf(std::span<const uint8_t> head) {
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    auto starts = [&](const void* magic, size_t n) { return head.size() >= n && std::memcmp(head.data(), magic, n) == 0; };
+    auto starts = [&](const void* magic, size_t n) {
+        return head.size() >= n && std::memcmp(head.data(), magic, n) == 0;
+    };
     if (starts(kPng, 8)) return Format::Png;
     if (starts("\xFF\xD8\xFF", 3)) return Format::Jpeg;
     if (starts("GIF87a", 6) || starts("GIF89a", 6)) return Format::Gif;
     if (starts("BM", 2)) return Format::Bmp;
     // XBM is C text: it opens with white space, a comment or "#define".
-    if (!head.empty() && (head[0] == '#' || head[0] == '/' || head[0] == ' ' || head[0] == '\t' || head[0] == '\r' ||
-                          head[0] == '\n'))
+    if (!head.empty() &&
+        (head[0] == '#' || head[0] == '/' || head[0] == ' ' || head[0] == '\t' || head[0] == '\r' || head[0] == '\n'))
         return Format::Xbm;
     return Format::Unknown;
 }

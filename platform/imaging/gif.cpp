@@ -45,8 +45,7 @@ bool FindImage(GifFileType* gif, int* transparent) {
         GifByteType* block = nullptr;
         if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
         // The block's first byte is its length; the control block has 4.
-        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
-            *transparent = (block[1] & 1) ? block[4] : -1;
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) *transparent = (block[1] & 1) ? block[4] : -1;
         while (block)
             if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
     }
@@ -115,8 +114,7 @@ bool ReadGif(ByteSource& in, RowSink& sink, const ImageDecodeParams& params) {
     bool read = false;
     try {
         read = ReadFirstImage(gif, in, sink, params);
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     DGifCloseFile(gif, &error);
     return read;
 }

@@ -37,21 +37,21 @@ using ImageProgressProc = DWORD (*)(DWORD percent, BOOL complete, LPARAM userVal
 // and `size` holds sizeof(ImageDecodeParams). The record travels only in
 // memory, never as bytes.
 struct ImageDecodeParams {
-    DWORD size;                 // sizeof(ImageDecodeParams)
-    LPBYTE buffer;              // work buffer the decoder fills through readProc
-    DWORD bufferSize;           // its size in bytes (at least 1)
-    DWORD bytesInBuffer;        // bytes of the picture already at its start
-    HBITMAP* bitmapOut;         // where the bitmap goes; set to null first
-    void** rendererOut;         // renderer objects are not offered: set to null when given
-    int bitDepth;               // 16 or less: 5-6-5 bits; 24: 8-8-8; 32: 8-8-8 in 32 bits
-    LPARAM userValue;           // handed unchanged to both callbacks
-    HDC dc;                     // palette device context; unused (no palette devices here)
-    int scale;                  // percent of the picture's own size, 1 and above
-    int maxWidth;               // largest result in pixels; 0 or less: no limit
+    DWORD size;           // sizeof(ImageDecodeParams)
+    LPBYTE buffer;        // work buffer the decoder fills through readProc
+    DWORD bufferSize;     // its size in bytes (at least 1)
+    DWORD bytesInBuffer;  // bytes of the picture already at its start
+    HBITMAP* bitmapOut;   // where the bitmap goes; set to null first
+    void** rendererOut;   // renderer objects are not offered: set to null when given
+    int bitDepth;         // 16 or less: 5-6-5 bits; 24: 8-8-8; 32: 8-8-8 in 32 bits
+    LPARAM userValue;     // handed unchanged to both callbacks
+    HDC dc;               // palette device context; unused (no palette devices here)
+    int scale;            // percent of the picture's own size, 1 and above
+    int maxWidth;         // largest result in pixels; 0 or less: no limit
     int maxHeight;
     ImageReadProc readProc;
     ImageProgressProc progressProc;  // may be null
-    COLORREF transparentColour;  // shown where the picture is transparent; kKeepTransparency: its own
+    COLORREF transparentColour;      // shown where the picture is transparent; kKeepTransparency: its own
 };
 
 // transparentColour: keep the picture's own colour under transparency (a GIF's

@@ -33,9 +33,9 @@ struct PngState {
     ByteSource* in = nullptr;
     RowSink* sink = nullptr;
     uint32_t background = 0xFFFFFF;
-    std::vector<png_byte> row;       // one row as libpng gives it, RGBA
-    std::vector<uint32_t> grid;      // interlaced pictures: the grid kept, blended
-    std::vector<uint32_t> pixels;    // one row for the sink
+    std::vector<png_byte> row;     // one row as libpng gives it, RGBA
+    std::vector<uint32_t> grid;    // interlaced pictures: the grid kept, blended
+    std::vector<uint32_t> pixels;  // one row for the sink
 };
 
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }

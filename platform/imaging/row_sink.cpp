@@ -81,8 +81,8 @@ HBITMAP MakeBitmap(Size2 size, int depth, int* bitsPerPixel, uint8_t** bits, siz
     info.masks[1] = 0x07E0;
     info.masks[2] = 0x001F;
     void* out = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &out,
-                                      nullptr, 0);
+    HBITMAP bitmap =
+        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &out, nullptr, 0);
     if (!bitmap || !out) {
         if (bitmap) DeleteObject(bitmap);
         return nullptr;
@@ -169,8 +169,8 @@ void RowSink::Average() {
             const uint32_t n = uint32_t(s.n), h = uint32_t(half);
             line_[size_t(x)] = (uint32_t(s.r) + h) / n << 16 | (uint32_t(s.g) + h) / n << 8 | (uint32_t(s.b) + h) / n;
         } else {
-            line_[size_t(x)] = uint32_t((s.r + half) / s.n) << 16 | uint32_t((s.g + half) / s.n) << 8 |
-                               uint32_t((s.b + half) / s.n);
+            line_[size_t(x)] =
+                uint32_t((s.r + half) / s.n) << 16 | uint32_t((s.g + half) / s.n) << 8 | uint32_t((s.b + half) / s.n);
         }
     }
 }

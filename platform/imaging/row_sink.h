@@ -85,7 +85,7 @@ private:
     bool outOfMemory_ = false;
     bool tooLarge_ = false;
     std::vector<Sum> sums_;
-    std::vector<int> columnOf_;  // shrinking: output column of each source column
+    std::vector<int> columnOf_;   // shrinking: output column of each source column
     std::vector<uint32_t> line_;  // one output row being made, 0x..RRGGBB
     HBITMAP bitmap_ = nullptr;    // owned until taken
     uint8_t* bits_ = nullptr;     // its rows, top-down

@@ -43,8 +43,7 @@ public:
                 Next();
                 const int kind = Next();
                 if (kind == '/') {
-                    for (int d = Next(); d != '\n' && d >= 0; d = Next()) {
-                    }
+                    for (int d = Next(); d != '\n' && d >= 0; d = Next()) {}
                 } else if (kind == '*') {
                     int last = 0;
                     for (int d = Next();; d = Next()) {

@@ -162,9 +162,7 @@ int ZoneOffsetAt(uint64_t utc) {
     return HostZoneOffset(utc);
 }
 
-uint64_t ToLocal(uint64_t utc) {
-    return ClampShift(utc, int64_t(ZoneOffsetAt(utc)) * 60 * 10'000'000);
-}
+uint64_t ToLocal(uint64_t utc) { return ClampShift(utc, int64_t(ZoneOffsetAt(utc)) * 60 * 10'000'000); }
 
 uint64_t ToUtc(uint64_t local) {
     // The offset belongs to the UTC instant, which is not known yet: guess with

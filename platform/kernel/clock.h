@@ -68,8 +68,7 @@ bool WaitForWaiters(int n, std::chrono::milliseconds limit);
 // the host's zone again.
 class ScopedManualClock {
 public:
-    explicit ScopedManualClock(const SYSTEMTIME& utc, int zoneMinutesEast = 0,
-                               uint64_t ticks = 1'000'000) {
+    explicit ScopedManualClock(const SYSTEMTIME& utc, int zoneMinutesEast = 0, uint64_t ticks = 1'000'000) {
         UseManual(utc, ticks);
         SetZoneOffset(zoneMinutesEast);
     }

@@ -20,7 +20,6 @@ std::mutex g_mutex;
 std::filesystem::path g_root;
 bool g_rootIsFresh = false;  // the root was laid out as a new device
 
-
 // Creates `dir` (and the folders above it); a device folder made here is
 // the user's alone.
 void CreateRootFolder(const std::filesystem::path& dir) {
@@ -52,7 +51,7 @@ namespace {
 // Why `path` may not hold a device's state, or empty when it may: it must be
 // this user's own and no one else may write to it. A missing entry is fine.
 std::string UnsafeBecause(const std::filesystem::path& path) {
-    struct stat info{};
+    struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return {};
     if (info.st_uid != ::geteuid()) return path.string() + " belongs to another user";
     if (S_ISLNK(info.st_mode)) return path.string() + " is a symbolic link";
@@ -108,14 +107,13 @@ bool EnsureLayout(const std::filesystem::path& dir) {
     std::error_code ec;
     // A device without "\Windows" is new; one whose user removed shortcuts keeps them removed.
     bool fresh = !std::filesystem::exists(dir / "Windows", ec);
-    for (const char* sub : kLayout)
-        std::filesystem::create_directories(dir / sub, ec);
+    for (const char* sub : kLayout) std::filesystem::create_directories(dir / sub, ec);
     if (fresh) WriteFreshShortcuts(dir);
     // The layer's own state (registry, clipboard, windows) is for this user's
     // eyes only.
     const std::filesystem::path system = dir / ".system";
     if (::mkdir(system.c_str(), 0700) != 0 && errno == EEXIST) {
-        struct stat info{};
+        struct stat info {};
         if (::lstat(system.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
             (info.st_mode & 077))
             ::chmod(system.c_str(), 0700);

@@ -22,7 +22,7 @@ constexpr char16_t kStorageCard[] = u"Storage Card";
 // device out in a folder of other files (the user's documents) would mix the
 // two. False, with the reason, for any other; nothing is written then.
 bool IsDeviceFolder(const std::filesystem::path& dir, std::string* error) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) return true;
     std::string why;
     std::error_code ec;

@@ -18,7 +18,7 @@ namespace {
 constexpr char16_t kMyDocuments[] = u"My Documents";
 
 bool IsFolder(const std::filesystem::path& p) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -31,14 +31,13 @@ bool IsHostName(const std::string& name) {
     if (name.front() == '/') return IsFolder(path.lexically_normal().parent_path());
     if (StartsWith(name, "./") || StartsWith(name, "../")) return true;
     if (name.find('/') != std::string::npos) return IsFolder(path.lexically_normal().parent_path());
-    struct stat st{};
+    struct stat st {};
     return ::lstat(name.c_str(), &st) == 0;
 }
 
 std::filesystem::path HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const struct passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir && *user->pw_dir)
-        return user->pw_dir;
+    if (const struct passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir && *user->pw_dir) return user->pw_dir;
     return {};
 }
 
@@ -47,10 +46,8 @@ std::filesystem::path HomeFolder() {
 // set to the home folder itself means there is none.
 std::filesystem::path DocumentsFromUserDirs(const std::filesystem::path& home) {
     std::filesystem::path config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && xdg[0] == '/')
-        config = xdg;
-    else
-        config = home / ".config";
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && xdg[0] == '/') config = xdg;
+    else config = home / ".config";
     std::ifstream in(config / "user-dirs.dirs");
     std::string line, value;
     for (int n = 0; n < 1000 && std::getline(in, line); ++n) {
@@ -62,8 +59,7 @@ std::filesystem::path DocumentsFromUserDirs(const std::filesystem::path& home) {
     std::filesystem::path folder;
     if (StartsWith(value, "$HOME/") || value == "$HOME")
         folder = home / value.substr(std::min<size_t>(value.size(), 6));
-    else if (StartsWith(value, "/"))
-        folder = value;
+    else if (StartsWith(value, "/")) folder = value;
     folder = folder.lexically_normal();
     if (folder.empty() || folder.lexically_relative(home.lexically_normal()) == ".") return {};
     return folder;

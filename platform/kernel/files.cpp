@@ -40,8 +40,7 @@ bool StatEntry(const std::filesystem::path& path, int fd, EntryInfo* info) {
 }
 
 DWORD AttributesOf(const std::filesystem::path& host, const EntryInfo& info) {
-    if (info.directory)
-        return FILE_ATTRIBUTE_DIRECTORY | (IsCardFolder(host) ? FILE_ATTRIBUTE_TEMPORARY : 0);
+    if (info.directory) return FILE_ATTRIBUTE_DIRECTORY | (IsCardFolder(host) ? FILE_ATTRIBUTE_TEMPORARY : 0);
     return FILE_ATTRIBUTE_ARCHIVE | (info.writable ? 0 : FILE_ATTRIBUTE_READONLY);
 }
 
@@ -295,7 +294,7 @@ HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWOR
         }
         HANDLE h = kernel::InsertObject(std::make_shared<FileObject>(fd, access));
         SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                                : ERROR_SUCCESS);
+                                                                                             : ERROR_SUCCESS);
         return h;
     }
     SetLastError(raced);
@@ -515,8 +514,8 @@ BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) 
     EntryInfo e;
     if (!device::detail::StatEntry({}, f->fd, &e)) return FailErrno(errno);
     *info = {};
-    info->dwFileAttributes = e.directory ? FILE_ATTRIBUTE_DIRECTORY
-                                         : FILE_ATTRIBUTE_ARCHIVE | (e.writable ? 0 : FILE_ATTRIBUTE_READONLY);
+    info->dwFileAttributes =
+        e.directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE | (e.writable ? 0 : FILE_ATTRIBUTE_READONLY);
     info->ftCreationTime = e.created;
     info->ftLastAccessTime = e.accessed;
     info->ftLastWriteTime = e.written;
@@ -561,8 +560,8 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to) {
     std::filesystem::path target = dst.host;
     if (dst.exists) {
         struct stat a, b;
-        bool same = ::lstat(src.host.c_str(), &a) == 0 && ::lstat(dst.host.c_str(), &b) == 0 &&
-                    a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+        bool same = ::lstat(src.host.c_str(), &a) == 0 && ::lstat(dst.host.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+                    a.st_ino == b.st_ino;
         if (!same) {
             SetLastError(ERROR_ALREADY_EXISTS);
             return FALSE;
@@ -612,7 +611,8 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     // rename(2) swaps the directory entry in one step: the old target stays
     // whole until the new file takes its name.
     return WhenNotOpen(src.host, [&] {
-        return WhenNotOpen(dst.host, [&] { return ::rename(src.host.c_str(), dst.host.c_str()) == 0 || FailErrno(errno); });
+        return WhenNotOpen(dst.host,
+                           [&] { return ::rename(src.host.c_str(), dst.host.c_str()) == 0 || FailErrno(errno); });
     });
 }
 

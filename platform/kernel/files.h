@@ -160,7 +160,8 @@ BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);  // FALSE, ERROR_NO_MO
 BOOL FindClose(HANDLE find);
 
 // Free and total bytes of the volume that holds `folder` (the root when null).
-BOOL GetDiskFreeSpaceExW(LPCWSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total, PULARGE_INTEGER totalFree);
+BOOL GetDiskFreeSpaceExW(LPCWSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree);
 
 namespace files {
 

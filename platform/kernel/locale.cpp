@@ -106,6 +106,7 @@ std::optional<std::u16string> LookUp(LCID lcid, LCTYPE type, bool useOverrides) 
 
 bool IsNumericItem(LCTYPE type) {
     switch (type) {
+            // clang-format off
     case LOCALE_ILANGUAGE: case LOCALE_ICOUNTRY: case LOCALE_IDEFAULTLANGUAGE:
     case LOCALE_IDEFAULTCOUNTRY: case LOCALE_IDEFAULTCODEPAGE: case LOCALE_IMEASURE:
     case LOCALE_IDIGITS: case LOCALE_ILZERO: case LOCALE_ICURRDIGITS:
@@ -120,6 +121,7 @@ bool IsNumericItem(LCTYPE type) {
         return true;
     default:
         return false;
+            // clang-format on
     }
 }
 
@@ -209,31 +211,29 @@ std::u16string RenderDate(LCID lcid, const SYSTEMTIME& st, std::u16string_view p
     std::u16string out;
     for (const Token& t : tokens) {
         switch (t.letter) {
-        case 0:
-            out += t.text;
-            break;
-        case u'd':
-            if (t.count <= 2) AppendNumber(out, st.wDay, t.count);
-            else out += Item(lcid, (t.count == 3 ? LOCALE_SABBREVDAYNAME1 : LOCALE_SDAYNAME1) + dayIndex);
-            break;
-        case u'M':
-            if (t.count <= 2) {
-                AppendNumber(out, st.wMonth, t.count);
-            } else if (t.count == 3) {
-                out += Item(lcid, LOCALE_SABBREVMONTHNAME1 + st.wMonth - 1);
-            } else if (dayNumberShown && table && table->genitiveMonths) {
-                out += table->genitiveMonths[st.wMonth - 1];
-            } else {
-                out += Item(lcid, LOCALE_SMONTHNAME1 + st.wMonth - 1);
-            }
-            break;
-        case u'y':
-            if (t.count <= 2) AppendNumber(out, st.wYear % 100, t.count);
-            else AppendNumber(out, st.wYear, 4);
-            break;
-        case u'g':
-            if (table) out += table->era;
-            break;
+            case 0: out += t.text; break;
+            case u'd':
+                if (t.count <= 2) AppendNumber(out, st.wDay, t.count);
+                else out += Item(lcid, (t.count == 3 ? LOCALE_SABBREVDAYNAME1 : LOCALE_SDAYNAME1) + dayIndex);
+                break;
+            case u'M':
+                if (t.count <= 2) {
+                    AppendNumber(out, st.wMonth, t.count);
+                } else if (t.count == 3) {
+                    out += Item(lcid, LOCALE_SABBREVMONTHNAME1 + st.wMonth - 1);
+                } else if (dayNumberShown && table && table->genitiveMonths) {
+                    out += table->genitiveMonths[st.wMonth - 1];
+                } else {
+                    out += Item(lcid, LOCALE_SMONTHNAME1 + st.wMonth - 1);
+                }
+                break;
+            case u'y':
+                if (t.count <= 2) AppendNumber(out, st.wYear % 100, t.count);
+                else AppendNumber(out, st.wYear, 4);
+                break;
+            case u'g':
+                if (table) out += table->era;
+                break;
         }
     }
     return out;
@@ -268,16 +268,16 @@ std::u16string RenderTime(LCID lcid, const SYSTEMTIME& st, std::u16string_view p
         char16_t letter = t.letter;
         if (letter == u'h' && (flags & TIME_FORCE24HOURFORMAT)) letter = u'H';
         switch (letter) {
-        case 0: out += t.text; break;
-        case u'h': AppendNumber(out, st.wHour % 12 == 0 ? 12 : st.wHour % 12, n); break;
-        case u'H': AppendNumber(out, st.wHour, n); break;
-        case u'm': AppendNumber(out, st.wMinute, n); break;
-        case u's': AppendNumber(out, st.wSecond, n); break;
-        case u't': {
-            const std::u16string marker = Item(lcid, pm ? LOCALE_S2359 : LOCALE_S1159);
-            out += n == 1 ? marker.substr(0, 1) : marker;
-            break;
-        }
+            case 0: out += t.text; break;
+            case u'h': AppendNumber(out, st.wHour % 12 == 0 ? 12 : st.wHour % 12, n); break;
+            case u'H': AppendNumber(out, st.wHour, n); break;
+            case u'm': AppendNumber(out, st.wMinute, n); break;
+            case u's': AppendNumber(out, st.wSecond, n); break;
+            case u't': {
+                const std::u16string marker = Item(lcid, pm ? LOCALE_S2359 : LOCALE_S1159);
+                out += n == 1 ? marker.substr(0, 1) : marker;
+                break;
+            }
         }
     }
     return out;
@@ -391,8 +391,7 @@ void ClearUserOverrides() {
 std::optional<std::u16string> Info(LCID lcid, LCTYPE type) {
     std::optional<LCID> id = Resolve(lcid);
     if (!id) return std::nullopt;
-    return LookUp(*id, type & ~(LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP),
-                  !(type & LOCALE_NOUSEROVERRIDE));
+    return LookUp(*id, type & ~(LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP), !(type & LOCALE_NOUSEROVERRIDE));
 }
 
 std::optional<std::u16string> FormatDate(LCID lcid, const SYSTEMTIME& date, std::u16string_view picture) {
@@ -401,8 +400,7 @@ std::optional<std::u16string> FormatDate(LCID lcid, const SYSTEMTIME& date, std:
     return RenderDate(*id, date, picture);
 }
 
-std::optional<std::u16string> FormatTime(LCID lcid, const SYSTEMTIME& time, std::u16string_view picture,
-                                         DWORD flags) {
+std::optional<std::u16string> FormatTime(LCID lcid, const SYSTEMTIME& time, std::u16string_view picture, DWORD flags) {
     std::optional<LCID> id = Resolve(lcid);
     if (!id || !timeconv::IsValidTime(time)) return std::nullopt;
     return RenderTime(*id, time, picture, flags);
@@ -436,11 +434,10 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR for
     if (cch < 0 || (cch > 0 && !out)) return FailWith(ERROR_INVALID_PARAMETER);
     std::optional<LCID> id = Resolve(locale);
     if (!id) return FailWith(ERROR_INVALID_PARAMETER);
-    constexpr DWORD kKnown = DATE_SHORTDATE | DATE_LONGDATE | DATE_USE_ALT_CALENDAR | DATE_YEARMONTH |
-                             DATE_LTRREADING | DATE_RTLREADING | LOCALE_NOUSEROVERRIDE;
+    constexpr DWORD kKnown = DATE_SHORTDATE | DATE_LONGDATE | DATE_USE_ALT_CALENDAR | DATE_YEARMONTH | DATE_LTRREADING |
+                             DATE_RTLREADING | LOCALE_NOUSEROVERRIDE;
     const DWORD kind = flags & (DATE_SHORTDATE | DATE_LONGDATE | DATE_YEARMONTH);
-    if ((flags & ~kKnown) || (kind & (kind - 1)) || (format && kind))
-        return FailWith(ERROR_INVALID_FLAGS);
+    if ((flags & ~kKnown) || (kind & (kind - 1)) || (format && kind)) return FailWith(ERROR_INVALID_FLAGS);
 
     SYSTEMTIME st;
     if (date) st = *date;
@@ -463,8 +460,8 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR for
     if (cch < 0 || (cch > 0 && !out)) return FailWith(ERROR_INVALID_PARAMETER);
     std::optional<LCID> id = Resolve(locale);
     if (!id) return FailWith(ERROR_INVALID_PARAMETER);
-    constexpr DWORD kKnown = TIME_NOMINUTESORSECONDS | TIME_NOSECONDS | TIME_NOTIMEMARKER |
-                             TIME_FORCE24HOURFORMAT | LOCALE_NOUSEROVERRIDE;
+    constexpr DWORD kKnown =
+        TIME_NOMINUTESORSECONDS | TIME_NOSECONDS | TIME_NOTIMEMARKER | TIME_FORCE24HOURFORMAT | LOCALE_NOUSEROVERRIDE;
     if (flags & ~kKnown) return FailWith(ERROR_INVALID_FLAGS);
 
     SYSTEMTIME st;

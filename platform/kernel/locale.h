@@ -59,14 +59,12 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cch);
 // long date or year-month picture as the flags ask. A format together with
 // one of those flags is ERROR_INVALID_FLAGS. Time fields are ignored; the day
 // of the week is computed. Return and buffers as GetLocaleInfoW.
-int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format,
-                   LPWSTR out, int cch);
+int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out, int cch);
 // The time of `time` (the current local time when null) by the picture
 // `format`, or the locale's time format when null. The TIME_* flags apply to
 // either; a field they drop takes the separator before it along. Date fields
 // are ignored.
-int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format,
-                   LPWSTR out, int cch);
+int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out, int cch);
 
 LCID GetUserDefaultLCID();
 LCID GetSystemDefaultLCID();
@@ -135,9 +133,8 @@ void ClearUserOverrides();
 std::optional<std::u16string> Info(LCID lcid, LCTYPE type);
 // Pictures applied to a SYSTEMTIME; nothing for an unknown locale, bad flags or
 // an invalid date or time.
-std::optional<std::u16string> FormatDate(LCID lcid, const SYSTEMTIME& date,
-                                         std::u16string_view picture);
-std::optional<std::u16string> FormatTime(LCID lcid, const SYSTEMTIME& time,
-                                         std::u16string_view picture, DWORD flags = 0);
+std::optional<std::u16string> FormatDate(LCID lcid, const SYSTEMTIME& date, std::u16string_view picture);
+std::optional<std::u16string> FormatTime(LCID lcid, const SYSTEMTIME& time, std::u16string_view picture,
+                                         DWORD flags = 0);
 
 }  // namespace nls

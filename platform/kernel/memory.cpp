@@ -67,8 +67,7 @@ HLOCAL LocalReAlloc(HLOCAL block, SIZE_T bytes, UINT flags) {
     }
     if (bytes > (SIZE_T(1) << 40)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     if (bytes <= info.capacity) {
-        if (bytes > info.size)
-            std::memset(static_cast<char*>(block) + info.size, 0, bytes - info.size);
+        if (bytes > info.size) std::memset(static_cast<char*>(block) + info.size, 0, bytes - info.size);
         info.size = bytes;
         return block;
     }

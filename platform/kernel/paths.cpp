@@ -70,10 +70,14 @@ bool IsValidComponent(std::u16string_view c) {
     for (char16_t ch : c) {
         if (ch < 0x20) return false;
         switch (ch) {
-            case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*':
-                return false;
-            default:
-                break;
+            case u'<':
+            case u'>':
+            case u':':
+            case u'"':
+            case u'|':
+            case u'?':
+            case u'*': return false;
+            default: break;
         }
     }
     return true;
@@ -196,8 +200,8 @@ void ReadInheritedMappings() {
         std::filesystem::path canon;
         const bool taken = std::any_of(g_mappings.begin(), g_mappings.end(),
                                        [&](const Mapping& m) { return EqualNoCase(m.name, name) || m.host == path; });
-        if (taken || Utf16ToUtf8(name) != name8 || path.empty() || path.front() != '/' ||
-            !DeviceLeavesNameFree(name) || !MappingRefusal(path, &canon, true).empty() || canon != path)
+        if (taken || Utf16ToUtf8(name) != name8 || path.empty() || path.front() != '/' || !DeviceLeavesNameFree(name) ||
+            !MappingRefusal(path, &canon, true).empty() || canon != path)
             continue;
         g_mappings.push_back({name, canon});
     }
@@ -400,7 +404,7 @@ namespace {
 // when what stands there is not that (a link, another user's, a file).
 bool PrivateFolder(const std::filesystem::path& dir) {
     ::mkdir(dir.c_str(), 0700);
-    struct stat st{};
+    struct stat st {};
     if (!LStat(dir, &st) || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
     if ((st.st_mode & 077) && ::chmod(dir.c_str(), 0700) != 0) return false;
     return true;
@@ -419,10 +423,10 @@ std::string PathKey(const std::string& path) {
 
 std::filesystem::path RuntimeDir() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st{};
+    struct stat st {};
     // The session's folder is the user's alone, or it is not used.
-    if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_uid == ::geteuid() && !(st.st_mode & 077) && !Root().empty()) {
+    if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        !(st.st_mode & 077) && !Root().empty()) {
         const std::filesystem::path suite = std::filesystem::path(runtime) / "handheld-suite";
         const std::filesystem::path dir = suite / PathKey(Root().native());
         if (PrivateFolder(suite) && PrivateFolder(dir)) return dir;
@@ -490,14 +494,18 @@ DWORD ErrorFromErrno(int err) {
         case ENOENT: return ERROR_FILE_NOT_FOUND;
         case ENOTDIR: return ERROR_PATH_NOT_FOUND;
         case EEXIST: return ERROR_ALREADY_EXISTS;
+        // clang-format off
         case EACCES: case EPERM: case EROFS: case EISDIR: case ELOOP: return ERROR_ACCESS_DENIED;
         case ENOSPC: case EDQUOT: case EFBIG: return ERROR_DISK_FULL;
+        // clang-format on
         case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
         case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-        case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+        case EMFILE:
+        case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
         case EBADF: return ERROR_INVALID_HANDLE;
         case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-        case EBUSY: case ETXTBSY: return ERROR_SHARING_VIOLATION;
+        case EBUSY:
+        case ETXTBSY: return ERROR_SHARING_VIOLATION;
         case EINVAL: return ERROR_INVALID_PARAMETER;
         case EIO: return ERROR_WRITE_FAULT;
         default: return ERROR_ACCESS_DENIED;
@@ -527,7 +535,8 @@ bool Map(std::u16string_view name, const std::filesystem::path& dir, bool mayHol
         std::string entry;
         const std::filesystem::path& root = Root();
         std::error_code ec;
-        if (row && !FindEntry(root, name, true, &entry)) std::filesystem::create_directory(root / Utf16ToUtf8(name), ec);
+        if (row && !FindEntry(root, name, true, &entry))
+            std::filesystem::create_directory(root / Utf16ToUtf8(name), ec);
     }
     std::lock_guard lock(g_mappingMutex);
     ReadInheritedMappings();
@@ -539,10 +548,8 @@ bool Map(std::u16string_view name, const std::filesystem::path& dir, bool mayHol
         ::setenv(row->environment, canon.c_str(), 1);
     } else {
         const std::string hostFolders = EncodeHostFolders(g_mappings);
-        if (hostFolders.empty())
-            ::unsetenv(kHostFoldersVariable);
-        else
-            ::setenv(kHostFoldersVariable, hostFolders.c_str(), 1);
+        if (hostFolders.empty()) ::unsetenv(kHostFoldersVariable);
+        else ::setenv(kHostFoldersVariable, hostFolders.c_str(), 1);
     }
     return true;
 }

@@ -42,7 +42,8 @@ struct ChildState {
 
 class ProcessObject : public kernel::Object {
 public:
-    explicit ProcessObject(std::shared_ptr<ChildState> s) : kernel::Object(kernel::ObjectKind::Process), state(std::move(s)) {}
+    explicit ProcessObject(std::shared_ptr<ChildState> s)
+        : kernel::Object(kernel::ObjectKind::Process), state(std::move(s)) {}
     const std::shared_ptr<ChildState> state;
 };
 
@@ -64,8 +65,7 @@ void Reap(std::shared_ptr<ChildState> state) {
     state->exited = true;
     if (r == 0) {
         int status = 0;
-        while (::waitpid(state->pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(state->pid, &status, 0) < 0 && errno == EINTR) {}
     }
     state->exitedSignal.notify_all();
 }
@@ -188,8 +188,8 @@ std::vector<Launch> LaunchRecorder::launches() const {
 using process::ChildState;
 using process::ProcessObject;
 
-BOOL CreateProcessW(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                    DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION info) {
+BOOL CreateProcessW(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,
+                    LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION info) {
     process::Launch launch;
     if (application) {
         launch.application = application;
@@ -231,7 +231,8 @@ BOOL CreateProcessW(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBU
         state->exited = true;
         state->exitCode = 0;
     } else {
-        std::filesystem::path binary = launch.binary.empty() ? std::filesystem::path() : process::FindBinary(launch.binary);
+        std::filesystem::path binary =
+            launch.binary.empty() ? std::filesystem::path() : process::FindBinary(launch.binary);
         if (binary.empty()) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return FALSE;

@@ -61,9 +61,8 @@ using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
 // handle and a thread handle (both closed with CloseHandle; the thread handle
 // stands for the whole child) and the child's process id.
 BOOL CreateProcessW(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBUTES processSecurity,
-                    LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles, DWORD creationFlags,
-                    LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startup,
-                    LPPROCESS_INFORMATION info);
+                    LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+                    LPCWSTR currentDirectory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info);
 // STILL_ACTIVE while the child runs, then its exit status.
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 BOOL TerminateProcess(HANDLE process, UINT exitCode);

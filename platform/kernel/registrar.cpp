@@ -11,9 +11,9 @@ namespace registrar {
 namespace {
 
 // Bounds on what a script may ask for.
-constexpr size_t kMaxScript = 1u << 16;     // characters, after replacement
-constexpr size_t kMaxDepth = 32;            // nested keys
-constexpr size_t kMaxOperations = 4096;     // keys and values written
+constexpr size_t kMaxScript = 1u << 16;  // characters, after replacement
+constexpr size_t kMaxDepth = 32;         // nested keys
+constexpr size_t kMaxOperations = 4096;  // keys and values written
 
 struct Root {
     const char16_t* shortName;
@@ -217,7 +217,8 @@ HRESULT RunScript(std::u16string_view script, const std::vector<Replacement>& re
     for (const Operation& op : ops) {
         registry::Key key;
         LONG err = key.Create(op.root, op.path);
-        if (err == ERROR_SUCCESS && op.hasValue) err = registry::Write(key.get(), op.valueName, op.type, op.data.data(), op.data.size());
+        if (err == ERROR_SUCCESS && op.hasValue)
+            err = registry::Write(key.get(), op.valueName, op.type, op.data.data(), op.data.size());
         if (err != ERROR_SUCCESS) return HRESULT_FROM_WIN32(DWORD(err));
     }
     return S_OK;

@@ -30,7 +30,7 @@
 namespace registrar {
 
 struct Replacement {
-    std::u16string name;   // without the %s
+    std::u16string name;  // without the %s
     std::u16string value;
 };
 

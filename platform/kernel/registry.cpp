@@ -410,8 +410,8 @@ public:
         }
         const int64_t own = sqlite3_total_changes64(db_) + restores_;
         Cursor* cur = open ? (values ? &open->values : &open->keys) : nullptr;
-        const bool seek = cur && cur->valid && index == cur->index + 1 && cur->dataVersion == version &&
-                          cur->ownChanges == own;
+        const bool seek =
+            cur && cur->valid && index == cur->index + 1 && cur->dataVersion == version && cur->ownChanges == own;
         int rc = SQLITE_OK;
         Stmt st = Get(values ? (seek ? kValueAfter : kValueAt) : (seek ? kKeyAfter : kKeyAt), &rc);
         if (!st) return MapError(rc, false);
@@ -499,11 +499,11 @@ Registry& R() {
 }
 
 // Locks, opens and resolves a handle: the common start of every call.
-#define REG_BEGIN(hkey, openp, idvar)                      \
-    Registry& reg = R();                                   \
-    std::lock_guard lock(reg.mu);                          \
+#define REG_BEGIN(hkey, openp, idvar)                        \
+    Registry& reg = R();                                     \
+    std::lock_guard lock(reg.mu);                            \
     if (LONG e = reg.Ensure(); e != ERROR_SUCCESS) return e; \
-    int64_t idvar = 0;                                     \
+    int64_t idvar = 0;                                       \
     if (LONG e = reg.Resolve(hkey, openp, &idvar); e != ERROR_SUCCESS) return e
 
 // Copies a name into a caller's buffer of *cch characters (terminator
@@ -544,8 +544,8 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult) 
     return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM, _SECURITY_ATTRIBUTES*,
-                     PHKEY phkResult, LPDWORD lpdwDisposition) {
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM, _SECURITY_ATTRIBUTES*, PHKEY phkResult,
+                     LPDWORD lpdwDisposition) {
     if (!phkResult) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     REG_BEGIN(hKey, nullptr, from);
@@ -564,8 +564,7 @@ LONG RegCloseKey(HKEY hKey) {
     return reg.RemoveHandle(hKey);
 }
 
-LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
-                      LPDWORD lpcbData) {
+LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     REG_BEGIN(hKey, nullptr, id);
     return reg.QueryValue(id, View(lpValueName), [&](DWORD type, const void* data, size_t size) -> LONG {
@@ -595,8 +594,8 @@ LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     return reg.DeleteTree(id, View(lpSubKey));
 }
 
-LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcName, LPDWORD, LPWSTR lpClass,
-                   LPDWORD lpcClass, _FILETIME*) {
+LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcName, LPDWORD, LPWSTR lpClass, LPDWORD lpcClass,
+                   _FILETIME*) {
     if (!lpName || !lpcName) return ERROR_INVALID_PARAMETER;
     OpenKey* open = nullptr;
     REG_BEGIN(hKey, &open, id);
@@ -611,19 +610,18 @@ LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcName, LPD
     });
 }
 
-LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
-                   LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
+                   LPBYTE lpData, LPDWORD lpcbData) {
     if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
     OpenKey* open = nullptr;
     REG_BEGIN(hKey, &open, id);
     return reg.Enumerate(id, open, true, dwIndex, [&](sqlite3_stmt* st) -> LONG {
-        LONG err = PutName(FromBytes(sqlite3_column_blob(st, 1), sqlite3_column_bytes(st, 1)), lpValueName,
-                           lpcchValueName);
+        LONG err =
+            PutName(FromBytes(sqlite3_column_blob(st, 1), sqlite3_column_bytes(st, 1)), lpValueName, lpcchValueName);
         if (err != ERROR_SUCCESS) return err;
         const void* data = sqlite3_column_blob(st, 3);
         int size = sqlite3_column_bytes(st, 3);
-        return PutData(DWORD(sqlite3_column_int64(st, 2)), data, size_t(size > 0 ? size : 0), lpType, lpData,
-                       lpcbData);
+        return PutData(DWORD(sqlite3_column_int64(st, 2)), data, size_t(size > 0 ? size : 0), lpType, lpData, lpcbData);
     });
 }
 
@@ -871,7 +869,8 @@ LONG ReplaceWithImage(const std::vector<ImageKey>& keys) {
             st.Bytes(3, folded);
             rc = st.Step();
             // A clash of sibling names is a malformed image, not a full disk.
-            if (rc != SQLITE_DONE) return (rc & 0xFF) == SQLITE_CONSTRAINT ? ERROR_INVALID_PARAMETER : MapError(rc, true);
+            if (rc != SQLITE_DONE)
+                return (rc & 0xFF) == SQLITE_CONSTRAINT ? ERROR_INVALID_PARAMETER : MapError(rc, true);
             ids[i] = sqlite3_last_insert_rowid(reg.db());
         }
         for (const ImageValue& v : key.values) {
@@ -891,9 +890,7 @@ void SetBusyTimeout(std::chrono::milliseconds timeout) {
     sqlite_wait::SetTimeout(timeout);
 }
 
-void SetValueWriteHook(std::function<LONG(std::u16string_view valueName)> hook) {
-    g_valueWriteHook = std::move(hook);
-}
+void SetValueWriteHook(std::function<LONG(std::u16string_view valueName)> hook) { g_valueWriteHook = std::move(hook); }
 
 void CloseForTesting() {
     Registry& reg = R();

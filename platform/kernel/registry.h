@@ -71,16 +71,14 @@ constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 // Creates every missing key along the path; *lpdwDisposition (optional) tells
 // whether the last one was new.
-LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
-                     REGSAM samDesired, _SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult,
-                     LPDWORD lpdwDisposition);
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions, REGSAM samDesired,
+                     _SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition);
 LONG RegCloseKey(HKEY hKey);
 // lpData null with lpcbData set: only the type and size. A buffer smaller than
 // the value gives ERROR_MORE_DATA with the size needed in *lpcbData.
 LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                       LPDWORD lpcbData);
-LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
-                    DWORD cbData);
+LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData);
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 // Deletes the key with all its subkeys and values (an empty lpSubKey: hKey
 // itself). Handles still open on them then fail with ERROR_KEY_DELETED. A root
@@ -90,8 +88,8 @@ LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 // without the terminator (also when the buffer is too small: ERROR_MORE_DATA).
 // ERROR_NO_MORE_ITEMS past the last subkey. No classes or times are kept:
 // a class buffer gets an empty text and a time is left alone.
-LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcName, LPDWORD lpReserved,
-                   LPWSTR lpClass, LPDWORD lpcClass, _FILETIME* lpftLastWriteTime);
+LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcName, LPDWORD lpReserved, LPWSTR lpClass,
+                   LPDWORD lpcClass, _FILETIME* lpftLastWriteTime);
 // As RegEnumKeyExW for the name, as RegQueryValueExW for the data.
 LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                    LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
@@ -149,8 +147,7 @@ LONG Update(HKEY key, const std::vector<std::u16string>& names,
 // ReadDword takes any value of exactly 4 bytes (little-endian); ReadString any
 // value, as UTF-16 up to its first zero (an odd last byte is dropped);
 // WriteString stores REG_SZ with its terminating zero.
-std::optional<Value> ReadValue(HKEY root, std::u16string_view path, std::u16string_view name,
-                               LONG* error = nullptr);
+std::optional<Value> ReadValue(HKEY root, std::u16string_view path, std::u16string_view name, LONG* error = nullptr);
 LONG WriteValue(HKEY root, std::u16string_view path, std::u16string_view name, DWORD type, const void* data,
                 size_t size);
 std::optional<DWORD> ReadDword(HKEY root, std::u16string_view path, std::u16string_view name);

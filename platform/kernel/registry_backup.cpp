@@ -58,9 +58,7 @@ bool SodiumReady() {
     return ready;
 }
 
-void Digest(const BYTE* data, size_t size, BYTE* out) {
-    crypto_generichash(out, kDigestSize, data, size, nullptr, 0);
-}
+void Digest(const BYTE* data, size_t size, BYTE* out) { crypto_generichash(out, kDigestSize, data, size, nullptr, 0); }
 
 class Writer {
 public:
@@ -165,8 +163,8 @@ DWORD ReadWholeFile(LPCWSTR path, std::vector<BYTE>* out) {
 
 // The staged copy lives in the layer's own folder, out of programs' reach.
 bool WriteStaging(const std::vector<BYTE>& bytes) {
-    return files::WriteHostFileReplacing(
-        StagedRestorePath(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return files::WriteHostFileReplacing(StagedRestorePath(),
+                                         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace

@@ -33,10 +33,10 @@ namespace registry {
 // The format's bounds, which a save and a restore share.
 // The record count bounds the memory a decoded backup takes (a record is a
 // few bytes in the file but a hundred or so once read).
-constexpr size_t kBackupMaxName = 16383;          // characters of a key or value name
-constexpr size_t kBackupMaxValue = 16u << 20;     // bytes of one value
-constexpr size_t kBackupMaxRecords = 1000000;     // keys and values together
-constexpr uint64_t kBackupMaxFile = 64u << 20;    // bytes of the whole backup
+constexpr size_t kBackupMaxName = 16383;        // characters of a key or value name
+constexpr size_t kBackupMaxValue = 16u << 20;   // bytes of one value
+constexpr size_t kBackupMaxRecords = 1000000;   // keys and values together
+constexpr uint64_t kBackupMaxFile = 64u << 20;  // bytes of the whole backup
 
 // The backup bytes of an image; ERROR_INVALID_DATA when it exceeds the bounds.
 LONG EncodeBackup(const std::vector<ImageKey>& keys, std::vector<BYTE>* out);

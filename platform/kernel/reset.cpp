@@ -50,7 +50,8 @@ void WaitForExit(const std::vector<int>& pidfds, std::chrono::milliseconds limit
         for (int fd : pidfds)
             if (!Exited(fd)) running.push_back({fd, POLLIN, 0});
         if (running.empty()) return;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
         // Any one ending wakes the wait; the rest are looked at again.
         ::poll(running.data(), running.size(), int(std::min<long long>(left.count(), 1000)));
@@ -81,10 +82,8 @@ LONG SoftReset(const SoftResetOptions& options, SoftResetReport* report) {
         const int fd = OpenPidFd(pid_t(pid));
         if (fd < 0) continue;
         // Still the same program once held (its id cannot move on now).
-        if (IsSuiteProcess(pid_t(pid)) && process::UsesDevice(DWORD(pid)))
-            pidfds.push_back(fd);
-        else
-            ::close(fd);
+        if (IsSuiteProcess(pid_t(pid)) && process::UsesDevice(DWORD(pid))) pidfds.push_back(fd);
+        else ::close(fd);
     }
     r.programs = int(pidfds.size());
     if (!pidfds.empty() && options.askToClose) {

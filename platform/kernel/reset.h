@@ -26,9 +26,9 @@ struct SoftResetOptions {
 };
 
 struct SoftResetReport {
-    int programs = 0;  // programs found running
-    int ended = 0;     // of those, ended after the grace time
-    bool restored = false;  // a staged registry restore was applied
+    int programs = 0;                   // programs found running
+    int ended = 0;                      // of those, ended after the grace time
+    bool restored = false;              // a staged registry restore was applied
     std::vector<LaunchStart> launched;  // the launch list's starts, in order
 };
 

@@ -75,9 +75,9 @@ constexpr UINT kMenuItemSeparator = 0x0800;
 constexpr UINT kMenuItemHelp = 0x4000;
 
 struct MenuItemTemplate {
-    const char16_t* text;  // "" for a separator
-    UINT id;               // 0 for a pop-up and a separator
-    UINT flags;            // kMenuItem* bits
+    const char16_t* text;              // "" for a separator
+    UINT id;                           // 0 for a pop-up and a separator
+    UINT flags;                        // kMenuItem* bits
     const MenuItemTemplate* children;  // a pop-up's items, else nullptr
     UINT childCount;
 };

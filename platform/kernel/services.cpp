@@ -124,8 +124,8 @@ HANDLE GetServiceHandle(LPWSTR name, LPWSTR dllName, DWORD* context) {
     return nullptr;
 }
 
-BOOL ServiceIoControl(HANDLE service, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
-                      LPDWORD returned, LPOVERLAPPED) {
+BOOL ServiceIoControl(HANDLE service, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD returned,
+                      LPOVERLAPPED) {
     using namespace services;
     ServiceIoControlFn ioControl = nullptr;
     DWORD instance = 0;

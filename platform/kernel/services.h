@@ -29,8 +29,8 @@ BOOL DeregisterService(HANDLE service);
 // null with ERROR_NOT_FOUND.
 HANDLE GetServiceHandle(LPWSTR name, LPWSTR dllName, DWORD* context);
 // Hands the control code and buffers to the service's IOControl; its result.
-BOOL ServiceIoControl(HANDLE service, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
-                      LPDWORD returned, LPOVERLAPPED overlapped);
+BOOL ServiceIoControl(HANDLE service, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD returned,
+                      LPOVERLAPPED overlapped);
 
 namespace services {
 

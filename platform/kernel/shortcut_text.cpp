@@ -19,12 +19,8 @@ std::optional<std::u16string> ParseTarget(std::string_view text) {
     return target;
 }
 
-std::string Contents(std::u16string_view target) {
-    return std::to_string(target.size()) + "#" + Utf16ToUtf8(target);
-}
+std::string Contents(std::u16string_view target) { return std::to_string(target.size()) + "#" + Utf16ToUtf8(target); }
 
-std::string QuotedContents(std::u16string_view path) {
-    return Contents(u"\"" + std::u16string(path) + u"\"");
-}
+std::string QuotedContents(std::u16string_view path) { return Contents(u"\"" + std::u16string(path) + u"\""); }
 
 }  // namespace shortcut

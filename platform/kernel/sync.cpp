@@ -96,8 +96,8 @@ public:
         if (state_) munmap(state_, sizeof(SharedEventState));
         if (fd_ >= 0) close(fd_);
     }
-    bool Open(const std::filesystem::path& file, const std::filesystem::path& guardFile, bool manual,
-              bool initial, bool createIfMissing, bool* existed) {
+    bool Open(const std::filesystem::path& file, const std::filesystem::path& guardFile, bool manual, bool initial,
+              bool createIfMissing, bool* existed) {
         int guard = open(guardFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (guard < 0) return false;
         flock(guard, LOCK_EX);
@@ -120,8 +120,7 @@ public:
     void Reset() { state_->state.store(0); }
 
 private:
-    bool OpenLocked(const std::filesystem::path& file, bool manual, bool initial, bool createIfMissing,
-                    bool* existed) {
+    bool OpenLocked(const std::filesystem::path& file, bool manual, bool initial, bool createIfMissing, bool* existed) {
         int flags = O_RDWR | O_CLOEXEC | (createIfMissing ? O_CREAT : 0);
         fd_ = open(file.c_str(), flags, 0600);
         if (fd_ < 0) return false;
@@ -203,7 +202,6 @@ DWORD GetCurrentThreadId() {
     thread_local DWORD tid = DWORD(syscall(SYS_gettid));
     return tid;
 }
-
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags,
                     LPDWORD threadId) {
@@ -363,10 +361,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     for (DWORD i = 0; i < count; ++i) {
         std::shared_ptr<kernel::Object> object = kernel::LookupObject(handles[i]);
         WaitEntry entry;
-        if (object && object->kind() == kernel::ObjectKind::Process)
-            entry.process = handles[i];
-        else
-            entry.waitable = std::dynamic_pointer_cast<kernel::Waitable>(object);
+        if (object && object->kind() == kernel::ObjectKind::Process) entry.process = handles[i];
+        else entry.waitable = std::dynamic_pointer_cast<kernel::Waitable>(object);
         if (!entry.waitable && !entry.process) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
@@ -397,7 +393,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         if (timeoutMs != INFINITE && elapsed >= timeoutMs) return WAIT_TIMEOUT;
         // A manual clock nobody moves cannot keep a wait forever: at the
         // latest it ends when its time has passed for real.
-        if (timeoutMs != INFINITE && std::chrono::steady_clock::now() - realStart >= std::chrono::milliseconds(timeoutMs))
+        if (timeoutMs != INFINITE &&
+            std::chrono::steady_clock::now() - realStart >= std::chrono::milliseconds(timeoutMs))
             return WAIT_TIMEOUT;
         // Objects another process signals, and a manual clock that a test moves,
         // are looked at again every few milliseconds; local objects wake us.

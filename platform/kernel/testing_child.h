@@ -150,8 +150,7 @@ public:
         ChildResult r;
         if (pid_ <= 0) return r;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (ReadSome(deadline)) {
-        }
+        while (ReadSome(deadline)) {}
         r.out = std::move(pending_);
         pending_.clear();
         const bool timedOut = std::chrono::steady_clock::now() >= deadline;
@@ -171,8 +170,8 @@ public:
 
 private:
     static long MsLeft(std::chrono::steady_clock::time_point deadline) {
-        return long(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                        .count());
+        return long(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
     }
 
     // Appends what arrives before the deadline; false at the end of the output

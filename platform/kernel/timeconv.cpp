@@ -32,9 +32,7 @@ int DaysInMonth(int year, int month) {
     return kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
 }
 
-int64_t DaysFrom1601(int year, int month, int day) {
-    return DaysFromCivil(year, month, day) + kDays1601To1970;
-}
+int64_t DaysFrom1601(int year, int month, int day) { return DaysFromCivil(year, month, day) + kDays1601To1970; }
 
 void DateOfDay(int64_t day, int* year, int* month, int* dayOfMonth) {
     const int64_t z = day - kDays1601To1970 + 719468;
@@ -57,8 +55,7 @@ int DayOfWeek(int64_t dayFrom1601) {
 }
 
 bool IsValidDate(const SYSTEMTIME& st) {
-    return st.wMonth >= 1 && st.wMonth <= 12 && st.wDay >= 1 &&
-           st.wDay <= DaysInMonth(st.wYear, st.wMonth);
+    return st.wMonth >= 1 && st.wMonth <= 12 && st.wDay >= 1 && st.wDay <= DaysInMonth(st.wYear, st.wMonth);
 }
 
 bool IsValidTime(const SYSTEMTIME& st) {
@@ -106,8 +103,7 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {
     if (!st || !ft) return Fail();
     if (st->wYear < 1601 || st->wYear > 30827 || !IsValidDateTime(*st)) return Fail();
     const uint64_t days = uint64_t(DaysFrom1601(st->wYear, st->wMonth, st->wDay));
-    const uint64_t ms = ((uint64_t(st->wHour) * 60 + st->wMinute) * 60 + st->wSecond) * 1000 +
-                        st->wMilliseconds;
+    const uint64_t ms = ((uint64_t(st->wHour) * 60 + st->wMinute) * 60 + st->wSecond) * 1000 + st->wMilliseconds;
     *ft = FromU64(days * kTicksPerDay + ms * kTicksPerMs);
     return TRUE;
 }
@@ -127,8 +123,8 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b) {
 
 INT SystemTimeToVariantTime(LPSYSTEMTIME st, double* date) {
     if (!st || !date) return Fail();
-    if (st->wYear < 100 || st->wYear > 9999 || !IsValidDate(*st) || st->wHour > 23 ||
-        st->wMinute > 59 || st->wSecond > 59)
+    if (st->wYear < 100 || st->wYear > 9999 || !IsValidDate(*st) || st->wHour > 23 || st->wMinute > 59 ||
+        st->wSecond > 59)
         return Fail();
     const double days = double(DaysFrom1601(st->wYear, st->wMonth, st->wDay) - kOleDay0);
     const double frac = (st->wHour * 3600.0 + st->wMinute * 60.0 + st->wSecond) / 86400.0;

@@ -51,18 +51,14 @@ INT VariantTimeToSystemTime(double date, LPSYSTEMTIME st);
 
 namespace timeconv {
 
-constexpr uint64_t kTicksPerMs = 10'000;         // FILETIME units per millisecond
+constexpr uint64_t kTicksPerMs = 10'000;  // FILETIME units per millisecond
 constexpr uint64_t kTicksPerDay = 864'000'000'000;
 constexpr uint64_t kMaxFileTime = 0x7FFF'FFFF'FFFF'FFFFull;
 // FILETIME of 1 January 1970 00:00 UTC.
 constexpr uint64_t kUnixEpoch = 116'444'736'000'000'000ull;
 
-constexpr uint64_t ToU64(const FILETIME& ft) {
-    return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-}
-constexpr FILETIME FromU64(uint64_t v) {
-    return FILETIME{DWORD(v & 0xFFFF'FFFFu), DWORD(v >> 32)};
-}
+constexpr uint64_t ToU64(const FILETIME& ft) { return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+constexpr FILETIME FromU64(uint64_t v) { return FILETIME{DWORD(v & 0xFFFF'FFFFu), DWORD(v >> 32)}; }
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);  // 0 for a month outside 1..12
@@ -80,7 +76,6 @@ bool IsValidDate(const SYSTEMTIME& st);
 bool IsValidTime(const SYSTEMTIME& st);
 
 // Convenience builder: a SYSTEMTIME with the day of the week filled in.
-SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour = 0, int minute = 0,
-                          int second = 0, int ms = 0);
+SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0);
 
 }  // namespace timeconv

@@ -115,8 +115,7 @@ void WriteRegistration(DWORD pid, std::u16string_view path, long long order, boo
     std::string tmpl = (RegistrationDir() / (".new" + std::to_string(pid) + ".XXXXXX")).string();
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return;
-    const std::string text =
-        std::to_string(stat.startTime) + " " + std::to_string(order) + "\n" + Utf16ToUtf8(path);
+    const std::string text = std::to_string(stat.startTime) + " " + std::to_string(order) + "\n" + Utf16ToUtf8(path);
     const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
     ::close(fd);
     if (written) {

@@ -4,11 +4,13 @@ namespace {
 
 bool Known(VARTYPE vt) {
     switch (vt) {
+        // clang-format off
         case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_BSTR: case VT_ERROR: case VT_BOOL:
         case VT_UNKNOWN: case VT_UI4: case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
             return true;
         default:
             return false;
+            // clang-format on
     }
 }
 

@@ -71,9 +71,7 @@ std::unique_ptr<Connection> Connection::Open(const Endpoint& to, uint32_t timeou
     int err = rc == 0 ? 0 : errno;
     if (err == EINPROGRESS) {
         switch (connection->WaitFor(POLLOUT, Deadline::After(timeoutMs))) {
-            case Wait::kTimeout:
-                *error = ERROR_TIMEOUT;
-                return nullptr;
+            case Wait::kTimeout: *error = ERROR_TIMEOUT; return nullptr;
             case Wait::kReady:
             case Wait::kFailed: {
                 socklen_t len = sizeof err;
@@ -83,7 +81,7 @@ std::unique_ptr<Connection> Connection::Open(const Endpoint& to, uint32_t timeou
         }
     }
     if (err == 0) return connection;
-    *error = err == ECONNREFUSED                          ? ERROR_CONNECTION_REFUSED
+    *error = err == ECONNREFUSED                           ? ERROR_CONNECTION_REFUSED
              : (err == ENETUNREACH || err == EHOSTUNREACH) ? ERROR_NETWORK_UNREACHABLE
                                                            : ERROR_NOT_CONNECTED;
     return nullptr;

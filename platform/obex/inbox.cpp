@@ -82,7 +82,6 @@ std::optional<long> PartialOwner(std::u16string_view name) {
     return pid;
 }
 
-
 std::u16string Joined(std::u16string_view folder, std::u16string_view name) {
     std::u16string path(folder);
     if (path.empty() || (path.back() != u'\\' && path.back() != u'/')) path += u'\\';
@@ -154,7 +153,8 @@ std::unique_ptr<InboxObject> InboxObject::Begin(std::u16string_view folder, std:
 
 void InboxObject::RemoveLeftovers() {
     const std::u16string_view folder = kPartialFolder;
-    const std::u16string pattern = Joined(folder, std::u16string(kPartialPrefix) + u"*" + std::u16string(kPartialSuffix));
+    const std::u16string pattern =
+        Joined(folder, std::u16string(kPartialPrefix) + u"*" + std::u16string(kPartialSuffix));
     WIN32_FIND_DATAW found{};
     HANDLE find = FindFirstFileW(pattern.c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return;
@@ -185,7 +185,8 @@ DWORD InboxObject::Append(std::span<const uint8_t> bytes) {
     if (bytes.size() > maxSize_ - size_) return ERROR_FILE_TOO_LARGE;
     // WriteFile takes a 32-bit count; a packet is far smaller.
     DWORD written = 0;
-    if (!bytes.empty() && !WriteFile(file_, bytes.data(), DWORD(bytes.size()), &written, nullptr)) return GetLastError();
+    if (!bytes.empty() && !WriteFile(file_, bytes.data(), DWORD(bytes.size()), &written, nullptr))
+        return GetLastError();
     size_ += bytes.size();
     return ERROR_SUCCESS;
 }

@@ -144,7 +144,8 @@ private:
     void Rescan() {
         std::vector<PeerConfig> now = ReadPeers();
         for (size_t i = 0; i < known_.size();) {
-            auto still = std::find_if(now.begin(), now.end(), [&](const PeerConfig& p) { return p.key == known_[i].config.key; });
+            auto still = std::find_if(now.begin(), now.end(),
+                                      [&](const PeerConfig& p) { return p.key == known_[i].config.key; });
             if (still == now.end()) {
                 Tell(OE_DEVICE_DEPARTURE, known_[i].bag);
                 known_[i].bag->Release();
@@ -159,7 +160,8 @@ private:
             ++i;
         }
         for (const PeerConfig& peer : now) {
-            bool told = std::any_of(known_.begin(), known_.end(), [&](const Known& k) { return k.config.key == peer.key; });
+            bool told =
+                std::any_of(known_.begin(), known_.end(), [&](const Known& k) { return k.config.key == peer.key; });
             if (told) continue;
             IPropertyBag* bag = nullptr;
             if (FAILED(com::CreatePropertyBag(&bag))) continue;

@@ -58,8 +58,8 @@ constexpr uint8_t kHdrConnectionId = 0xCB;
 enum class HeaderForm : uint8_t { kText = 0x00, kBytes = 0x40, kByte = 0x80, kQuad = 0xC0 };
 constexpr HeaderForm FormOf(uint8_t id) { return HeaderForm(id & 0xC0); }
 
-constexpr uint8_t kVersion = 0x10;  // 1.0
-constexpr size_t kPacketPrefix = 3;  // code and length
+constexpr uint8_t kVersion = 0x10;    // 1.0
+constexpr size_t kPacketPrefix = 3;   // code and length
 constexpr size_t kConnectFields = 4;  // version, flags, maximum packet size
 // The largest packet a 16-bit length can declare; what we offer to receive.
 constexpr size_t kMaxPacket = 0xFFFF;

@@ -60,7 +60,9 @@ DWORD PushServer::Start() {
     freeaddrinfo(found);
     if (!listening) {
         if (fd >= 0) close(fd);
-        return err == EADDRINUSE ? ERROR_ADDRESS_ALREADY_ASSOCIATED : err == EACCES ? ERROR_ACCESS_DENIED : ERROR_NOT_CONNECTED;
+        return err == EADDRINUSE ? ERROR_ADDRESS_ALREADY_ASSOCIATED
+               : err == EACCES   ? ERROR_ACCESS_DENIED
+                                 : ERROR_NOT_CONNECTED;
     }
     sockaddr_storage bound{};
     socklen_t len = sizeof bound;
@@ -114,10 +116,10 @@ void PushServer::AcceptLoop() {
         slot.link = std::make_unique<Connection>(fd);
         slot.refusing = busy;
         slot.thread = std::thread([this, &slot] {
-            if (slot.refusing)
-                RefuseSession(*slot.link, config_.limits);
+            if (slot.refusing) RefuseSession(*slot.link, config_.limits);
             else
-                ServeSession(*slot.link, config_.limits, [this](const ServerEvent& e) { Notify(e); }, &slot.watch);
+                ServeSession(
+                    *slot.link, config_.limits, [this](const ServerEvent& e) { Notify(e); }, &slot.watch);
             // Marked done first, so once the peer sees the stream end its slot
             // is free; the slot and its descriptor go at the next accept or
             // at Stop (whose join waits for this thread to finish here).
@@ -128,7 +130,8 @@ void PushServer::AcceptLoop() {
 }
 
 unsigned PushServer::Serving() const {
-    return unsigned(std::count_if(sessions_.begin(), sessions_.end(), [](const SessionSlot& s) { return s.Serving(); }));
+    return unsigned(
+        std::count_if(sessions_.begin(), sessions_.end(), [](const SessionSlot& s) { return s.Serving(); }));
 }
 
 unsigned PushServer::Refusing() const {

@@ -69,9 +69,7 @@ private:
             case kOpConnect: return Connect(packet);
             case kOpPut:
             case kOpPut | kFinal: return Put(opcode & kFinal);
-            case kOpAbort:
-                EndObject();
-                return kRspSuccess;
+            case kOpAbort: EndObject(); return kRspSuccess;
             case kOpDisconnect:
                 EndObject();
                 ended_ = true;
@@ -198,8 +196,6 @@ unsigned ServeSession(Connection& link, const SessionLimits& limits, const Serve
     return Session(link, limits, observer, watch, false).Run();
 }
 
-void RefuseSession(Connection& link, const SessionLimits& limits) {
-    Session(link, limits, {}, nullptr, true).Run();
-}
+void RefuseSession(Connection& link, const SessionLimits& limits) { Session(link, limits, {}, nullptr, true).Run(); }
 
 }  // namespace obex

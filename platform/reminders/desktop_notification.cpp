@@ -46,7 +46,7 @@ bool Resolve(void* handle, const char* name, Fn* out) {
 // Opened once, on the sending thread; null when it is not there or does not
 // initialise (the notes are then dropped, as without a desktop).
 const Library* Open() {
-    static const Library* library = [] () -> const Library* {
+    static const Library* library = []() -> const Library* {
         void* handle = dlopen("libnotify.so.4", RTLD_NOW | RTLD_LOCAL);
         if (!handle) return nullptr;
         // Never closed: GLib cannot be unloaded.
@@ -181,10 +181,8 @@ void Run() {
             s.queue.pop_front();
             s.busy = true;
             lock.unlock();
-            if (const Note* note = std::get_if<Note>(&job))
-                ShowOnDesktop(*note);
-            else
-                TakeOffDesktop(std::get<uint64_t>(job));
+            if (const Note* note = std::get_if<Note>(&job)) ShowOnDesktop(*note);
+            else TakeOffDesktop(std::get<uint64_t>(job));
             lock.lock();
             s.busy = false;
             s.changed.notify_all();
@@ -222,7 +220,7 @@ bool HasSessionBus() {
     if (address && *address) return true;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || !*runtime) return false;
-    struct stat st{};
+    struct stat st {};
     return ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
@@ -263,10 +261,8 @@ bool Drain(std::chrono::milliseconds limit) {
     if (s.glib) s.glib->wakeup(nullptr);
     std::thread thread = std::move(s.thread);
     lock.unlock();
-    if (done)
-        thread.join();
-    else
-        thread.detach();
+    if (done) thread.join();
+    else thread.detach();
     return done;
 }
 

@@ -18,8 +18,8 @@
 namespace reminders::desktop {
 
 struct Action {
-    std::string key;        // told back when it is chosen
-    std::u16string label;   // the button's text
+    std::string key;       // told back when it is chosen
+    std::u16string label;  // the button's text
     bool operator==(const Action&) const = default;
 };
 

@@ -48,10 +48,10 @@ const Button* ButtonAt(LPARAM at) {
     return nullptr;
 }
 
-constexpr BoxTexts kEnglish{u"Reminder", u"%d of %d", u"Due: ", u"No due date", u"Snooze 5 min", u"Dismiss",
-                            u"%d reminders"};
-constexpr BoxTexts kRussian{u"Напоминание", u"%d из %d", u"Срок: ", u"Без срока", u"Отложить 5 мин", u"Закрыть",
-                            u"Напоминаний: %d"};
+constexpr BoxTexts kEnglish{u"Reminder",     u"%d of %d", u"Due: ",       u"No due date",
+                            u"Snooze 5 min", u"Dismiss",  u"%d reminders"};
+constexpr BoxTexts kRussian{u"Напоминание",    u"%d из %d", u"Срок: ",         u"Без срока",
+                            u"Отложить 5 мин", u"Закрыть",  u"Напоминаний: %d"};
 constexpr WORD kLangRussian = 0x19;  // a primary language id
 
 // No window is told when another asks a question, so the box looks this often.
@@ -140,9 +140,9 @@ bool ReminderBox::Show(HWND owner, const BoxContent& content) {
         wc.lpszClassName = kClass;
         RegisterClassW(&wc);  // again after a test harness cleared the classes
         const RECT place = BoxPlace();
-        hwnd_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kClass, Texts().title, WS_POPUP, place.left,
-                                place.top, place.right - place.left, place.bottom - place.top, owner, nullptr,
-                                nullptr, this);
+        hwnd_ =
+            CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kClass, Texts().title, WS_POPUP, place.left, place.top,
+                            place.right - place.left, place.bottom - place.top, owner, nullptr, nullptr, this);
         if (!hwnd_) return false;
         ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
         SetTimer(hwnd_, kTimerFollow, kFollowMs, nullptr);
@@ -258,8 +258,7 @@ LRESULT CALLBACK ReminderBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
             EndPaint(hwnd, &ps);
             return 0;
         }
-        case WM_ERASEBKGND:
-            return 1;  // the paint fills it all
+        case WM_ERASEBKGND: return 1;  // the paint fills it all
         case WM_TIMER:
             if (wParam == kTimerFollow && box) box->Follow();
             return 0;
@@ -295,8 +294,7 @@ LRESULT CALLBACK ReminderBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
                 SetWindowPos(hwnd, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
             return 0;
-        case WM_CLOSE:
-            return 0;  // only its buttons end a reminder
+        case WM_CLOSE: return 0;  // only its buttons end a reminder
         case WM_NCDESTROY:
             if (box && box->hwnd_ == hwnd) box->hwnd_ = nullptr;
             break;

@@ -42,7 +42,7 @@ RECT BoxPlace();
 // The texts of the box and of the desktop notification, in the user's language.
 struct BoxTexts {
     const char16_t* title;
-    const char16_t* of;  // "%d of %d"
+    const char16_t* of;   // "%d of %d"
     const char16_t* due;  // before the date
     const char16_t* noDue;
     const char16_t* snooze;

@@ -71,8 +71,7 @@ std::optional<Record> Decode(const std::vector<BYTE>& bytes) {
                   le::ReadU64(&bytes[20])};
 }
 
-Act Decide(const std::optional<Record>& held, uint64_t time, uint64_t now, uint64_t me, bool ownerAlive,
-           Record* next) {
+Act Decide(const std::optional<Record>& held, uint64_t time, uint64_t now, uint64_t me, bool ownerAlive, Record* next) {
     const Record shownHere{time, State::Shown, 0, me};
     if (!held || held->time != time) {
         *next = shownHere;
@@ -87,8 +86,7 @@ Act Decide(const std::optional<Record>& held, uint64_t time, uint64_t now, uint6
             if (held->until > now) return Act::None;
             *next = shownHere;
             return Act::Fire;
-        case State::Dismissed:
-            return Act::None;
+        case State::Dismissed: return Act::None;
     }
     return Act::None;
 }

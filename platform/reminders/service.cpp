@@ -21,8 +21,8 @@ namespace reminders {
 namespace {
 
 constexpr const char16_t kClass[] = u"DeviceReminders";
-constexpr UINT_PTR kTimerLook = 1;   // the look over the store: first after the start, then retries
-constexpr UINT_PTR kTimerCheck = 2;  // the next reminder due, a snooze's end, or a look at another's
+constexpr UINT_PTR kTimerLook = 1;     // the look over the store: first after the start, then retries
+constexpr UINT_PTR kTimerCheck = 2;    // the next reminder due, a snooze's end, or a look at another's
 constexpr UINT kLookRetryMs = 60'000;  // while the device has no tasks database
 constexpr UINT kPollMs = 5'000;        // while another process shows a reminder: is it still there?
 // Long waits are cut into minutes, so the reminders keep up with a host
@@ -90,8 +90,8 @@ private:
     HWND window_ = nullptr;
     HANDLE db_ = nullptr;
     CENOTIFYREQUEST request_{};
-    std::map<CEOID, uint64_t> scheduled_;  // every task with a reminder, and its time
-    std::vector<Showing> showing_;         // in the order they came; the box shows the first
+    std::map<CEOID, uint64_t> scheduled_;                 // every task with a reminder, and its time
+    std::vector<Showing> showing_;                        // in the order they came; the box shows the first
     std::map<uint64_t, std::vector<ReminderKey>> notes_;  // on the desktop, by id: the reminders each shows
     uint64_t lastNote_ = 0;
     ReminderBox box_;
@@ -184,10 +184,8 @@ void Service::Changed(const CENOTIFICATION& note) {
         if (had && IsShowing(oid, was)) Refresh();
         return;
     }
-    if (now)
-        scheduled_[oid] = *now;
-    else
-        scheduled_.erase(oid);
+    if (now) scheduled_[oid] = *now;
+    else scheduled_.erase(oid);
     // The reminder it had is over, wherever it shows.
     Withdraw(oid);
     if (had) Forget(oid, was);
@@ -248,7 +246,8 @@ void Service::Check() {
         if (act == Act::Fire) {
             notes.push_back(NoteFor(*text));
             fired.push_back({oid, time});
-            if (!text->sound.empty()) PlaySoundW(text->sound.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+            if (!text->sound.empty())
+                PlaySoundW(text->sound.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
         }
         showing_.push_back({oid, time, std::move(*text)});
     }
@@ -259,8 +258,7 @@ void Service::Check() {
         for (size_t i = 0; i < kMostNotes; ++i) body += notes[i].title + u"\n";
         notes = {desktop::Note{title, body + u"..."}};
     }
-    if (notes.size() == 1)
-        SendNote(std::move(notes[0]), std::move(fired));  // the one note speaks for all of them
+    if (notes.size() == 1) SendNote(std::move(notes[0]), std::move(fired));  // the one note speaks for all of them
     else
         for (size_t i = 0; i < notes.size(); ++i) SendNote(std::move(notes[i]), {fired[i]});
     if (showing_.size() != shown) Refresh();
@@ -298,8 +296,7 @@ void Service::SendNote(desktop::Note note, std::vector<ReminderKey> reminders) {
 void Service::End(const Showing& reminder, BoxChoice choice) {
     if (choice == BoxChoice::Snooze)
         Snooze(reminder.oid, reminder.time, LocalNow() + uint64_t(kSnoozeMinutes) * 60'000 * timeconv::kTicksPerMs);
-    else
-        Dismiss(reminder.oid, reminder.time);
+    else Dismiss(reminder.oid, reminder.time);
 }
 
 void Service::Choose(BoxChoice choice) {
@@ -404,9 +401,7 @@ LRESULT CALLBACK Service::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
                 self->Changed(copy);
             }
             return 0;
-        case kMsgBoxChoice:
-            self->Choose(BoxChoice(wParam));
-            return 0;
+        case kMsgBoxChoice: self->Choose(BoxChoice(wParam)); return 0;
         case kMsgNoteChoice:
             if (wParam == WPARAM(BoxChoice::Snooze) || wParam == WPARAM(BoxChoice::Dismiss))
                 self->ChooseOnDesktop(uint64_t(lParam), BoxChoice(wParam));
@@ -414,8 +409,7 @@ LRESULT CALLBACK Service::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         case kMsgTray:
             if (lParam == WM_LBUTTONUP) self->box_.Raise();
             return 0;
-        case WM_CLOSE:
-            return 0;  // the program's end stops the service
+        case WM_CLOSE: return 0;  // the program's end stops the service
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }

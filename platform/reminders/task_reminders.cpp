@@ -14,9 +14,7 @@ namespace {
 // The reminder options' bit that asks for the sound.
 constexpr int64_t kOptionSound = 8;
 
-const stores::PropValue* Field(const stores::Record& task, WORD id) {
-    return stores::Find(task, poom::PropOf(id));
-}
+const stores::PropValue* Field(const stores::Record& task, WORD id) { return stores::Find(task, poom::PropOf(id)); }
 
 bool Flag(const stores::Record& task, WORD id) {
     const stores::PropValue* p = Field(task, id);

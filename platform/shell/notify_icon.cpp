@@ -38,9 +38,7 @@ BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATAW* data) {
             if (!user::tray::Find(data->hWnd, data->uID, &icon)) return FALSE;
             TakeFields(*data, &icon);
             return user::tray::Replace(icon) ? TRUE : FALSE;
-        case NIM_DELETE:
-            return user::tray::Remove(data->hWnd, data->uID) ? TRUE : FALSE;
-        default:
-            return FALSE;
+        case NIM_DELETE: return user::tray::Remove(data->hWnd, data->uID) ? TRUE : FALSE;
+        default: return FALSE;
     }
 }

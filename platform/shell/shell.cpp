@@ -150,7 +150,7 @@ DWORD_PTR SHGetFileInfo(LPCWSTR pathIn, DWORD attributes, SHFILEINFOW* info, UIN
         CopyOut(info->szDisplayName, MAX_PATH, shown);
     }
     if (flags & SHGFI_TYPENAME) {
-        std::u16string type = folder ? u"Folder"
+        std::u16string type = folder                     ? u"Folder"
                               : EqualNoCase(ext, u"lnk") ? u"Shortcut"
                               : EqualNoCase(ext, u"exe") ? u"Application"
                               : ext.empty()              ? u"File"
@@ -197,7 +197,8 @@ HANDLE CeSetUserNotificationEx(HANDLE replace, const CE_NOTIFICATION_TRIGGER* tr
         DWORD next = 1;
         if (auto v = registry::ReadDword(HKEY_LOCAL_MACHINE, kNotifications, u"Next"); v && *v > 0) next = *v;
         id = next;
-        if (registry::WriteDword(HKEY_LOCAL_MACHINE, kNotifications, u"Next", next + 1) != ERROR_SUCCESS) return nullptr;
+        if (registry::WriteDword(HKEY_LOCAL_MACHINE, kNotifications, u"Next", next + 1) != ERROR_SUCCESS)
+            return nullptr;
     }
     std::u16string sub = std::u16string(kNotifications) + u"\\" + Utf8ToUtf16(std::to_string(id));
     if (registry::WriteDword(HKEY_LOCAL_MACHINE, sub, u"Type", trigger->dwType) != ERROR_SUCCESS ||

@@ -13,9 +13,8 @@
 
 // ---- Special folders --------------------------------------------------------------------------------
 constexpr int CSIDL_DESKTOP = 0x0000, CSIDL_PROGRAMS = 0x0002, CSIDL_PERSONAL = 0x0005, CSIDL_FAVORITES = 0x0006,
-              CSIDL_STARTUP = 0x0007, CSIDL_RECENT = 0x0008, CSIDL_STARTMENU = 0x000B,
-              CSIDL_DESKTOPDIRECTORY = 0x0010, CSIDL_FONTS = 0x0014, CSIDL_APPDATA = 0x001A,
-              CSIDL_WINDOWS = 0x0024, CSIDL_PROGRAM_FILES = 0x0026;
+              CSIDL_STARTUP = 0x0007, CSIDL_RECENT = 0x0008, CSIDL_STARTMENU = 0x000B, CSIDL_DESKTOPDIRECTORY = 0x0010,
+              CSIDL_FONTS = 0x0014, CSIDL_APPDATA = 0x001A, CSIDL_WINDOWS = 0x0024, CSIDL_PROGRAM_FILES = 0x0026;
 // Writes the folder's handheld path into `path` (MAX_PATH characters);
 // `create` makes it when it is missing. FALSE for a folder the device does
 // not have, or when it is missing and not made.
@@ -70,10 +69,9 @@ inline DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* inf
 
 // ---- User notifications --------------------------------------------------------------------------------------
 constexpr DWORD CNT_EVENT = 1, CNT_TIME = 2, CNT_PERIOD = 3, CNT_CLASSICTIME = 4;
-constexpr DWORD NOTIFICATION_EVENT_NONE = 0, NOTIFICATION_EVENT_TIME_CHANGE = 1,
-                NOTIFICATION_EVENT_SYNC_END = 2, NOTIFICATION_EVENT_DEVICE_CHANGE = 7,
-                NOTIFICATION_EVENT_RS232_DETECTED = 9, NOTIFICATION_EVENT_RESTORE_END = 10,
-                NOTIFICATION_EVENT_WAKEUP = 11, NOTIFICATION_EVENT_TZ_CHANGE = 12;
+constexpr DWORD NOTIFICATION_EVENT_NONE = 0, NOTIFICATION_EVENT_TIME_CHANGE = 1, NOTIFICATION_EVENT_SYNC_END = 2,
+                NOTIFICATION_EVENT_DEVICE_CHANGE = 7, NOTIFICATION_EVENT_RS232_DETECTED = 9,
+                NOTIFICATION_EVENT_RESTORE_END = 10, NOTIFICATION_EVENT_WAKEUP = 11, NOTIFICATION_EVENT_TZ_CHANGE = 12;
 
 struct CE_NOTIFICATION_TRIGGER {
     DWORD dwSize;

@@ -22,6 +22,7 @@ namespace {
 // libgsf is opened with the first compound file: linked in, it and GLib,
 // GIO, libxml2 and ICU beneath it (14 libraries) were loaded by every
 // process that can open a workbook, before its first screen.
+// clang-format off
 #define GSF_ENTRY_POINTS(X)                                                                           \
     X(gsf_init) X(gsf_input_memory_new) X(gsf_input_read) X(gsf_input_remaining) X(gsf_input_seek)    \
     X(gsf_input_size) X(gsf_input_tell) X(gsf_infile_msole_new) X(gsf_infile_child_by_index)          \
@@ -29,6 +30,7 @@ namespace {
     X(gsf_output_memory_new) X(gsf_output_memory_get_bytes) X(gsf_outfile_msole_new)                  \
     X(gsf_outfile_new_child) X(gsf_output_write) X(gsf_output_close) X(gsf_output_size)               \
     X(g_object_unref) X(g_type_check_instance_is_a) X(g_try_malloc) X(g_free) X(g_error_free)
+// clang-format on
 
 struct GsfLibrary {
 #define GSF_ENTRY_POINT(name) decltype(&::name) name = nullptr;
@@ -64,27 +66,27 @@ bool IsInfile(GsfInput* input) {
 // The result for a failed CreateFileW.
 HRESULT FromFileError(DWORD error) {
     switch (error) {
-    case ERROR_FILE_NOT_FOUND: return STG_E_FILENOTFOUND;
-    case ERROR_PATH_NOT_FOUND: return STG_E_PATHNOTFOUND;
-    case ERROR_SHARING_VIOLATION: return STG_E_SHAREVIOLATION;
-    case ERROR_LOCK_VIOLATION: return STG_E_LOCKVIOLATION;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return STG_E_FILEALREADYEXISTS;
-    case ERROR_INVALID_NAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BAD_PATHNAME: return STG_E_INVALIDNAME;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return STG_E_INSUFFICIENTMEMORY;
-    default: return STG_E_ACCESSDENIED;
+        case ERROR_FILE_NOT_FOUND: return STG_E_FILENOTFOUND;
+        case ERROR_PATH_NOT_FOUND: return STG_E_PATHNOTFOUND;
+        case ERROR_SHARING_VIOLATION: return STG_E_SHAREVIOLATION;
+        case ERROR_LOCK_VIOLATION: return STG_E_LOCKVIOLATION;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return STG_E_FILEALREADYEXISTS;
+        case ERROR_INVALID_NAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_BAD_PATHNAME: return STG_E_INVALIDNAME;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return STG_E_INSUFFICIENTMEMORY;
+        default: return STG_E_ACCESSDENIED;
     }
 }
 
 DWORD ShareOf(DWORD mode) {
     switch (mode & 0x70) {
-    case STGM_SHARE_EXCLUSIVE: return 0;
-    case STGM_SHARE_DENY_WRITE: return FILE_SHARE_READ;
-    case STGM_SHARE_DENY_READ: return FILE_SHARE_WRITE;
-    default: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+        case STGM_SHARE_EXCLUSIVE: return 0;
+        case STGM_SHARE_DENY_WRITE: return FILE_SHARE_READ;
+        case STGM_SHARE_DENY_READ: return FILE_SHARE_WRITE;
+        default: return FILE_SHARE_READ | FILE_SHARE_WRITE;
     }
 }
 
@@ -98,10 +100,10 @@ bool ValidShareBits(DWORD mode) {
 int64_t SeekTarget(int64_t current, int64_t size, LARGE_INTEGER move, DWORD origin) {
     int64_t base;
     switch (origin) {
-    case STREAM_SEEK_SET: base = 0; break;
-    case STREAM_SEEK_CUR: base = current; break;
-    case STREAM_SEEK_END: base = size; break;
-    default: return -1;
+        case STREAM_SEEK_SET: base = 0; break;
+        case STREAM_SEEK_CUR: base = current; break;
+        case STREAM_SEEK_END: base = size; break;
+        default: return -1;
     }
     if (move.QuadPart > 0 && base > INT64_MAX - move.QuadPart) return -1;
     int64_t target = base + move.QuadPart;
@@ -480,8 +482,8 @@ HRESULT StgOpenStorage(LPCWSTR path, IStorage* priority, DWORD mode, void* exclu
     if ((mode & 3) != STGM_READ) return STG_E_INVALIDFLAG;
     if (!ValidShareBits(mode)) return STG_E_INVALIDFLAG;
     if (!InitGsf()) return E_FAIL;  // the library is not installed
-    HANDLE file = CreateFileW(path, GENERIC_READ, ShareOf(mode), nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, ShareOf(mode), nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return FromFileError(GetLastError());
     size_t length = 0;
     guint8* bytes = ReadWholeFile(file, &length);

@@ -100,8 +100,7 @@ protected:
 // openers may do). STG_E_FILENOTFOUND / STG_E_PATHNOTFOUND when missing,
 // STG_E_SHAREVIOLATION when held elsewhere, STG_E_FILEALREADYEXISTS when the
 // file is no compound file.
-HRESULT StgOpenStorage(LPCWSTR path, IStorage* priority, DWORD mode, void* exclude, DWORD reserved,
-                       IStorage** storage);
+HRESULT StgOpenStorage(LPCWSTR path, IStorage* priority, DWORD mode, void* exclude, DWORD reserved, IStorage** storage);
 // Creates a compound file for writing (STGM_WRITE or STGM_READWRITE):
 // STGM_CREATE replaces an existing file, otherwise one that exists gives
 // STG_E_FILEALREADYEXISTS. Both give E_FAIL where the compound-file library

@@ -69,7 +69,7 @@ bool IsQuotedPrintable(std::string_view line) {
 std::vector<Logical> Unfold(std::string_view bytes) {
     std::vector<Logical> out;
     out.reserve(size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);  // no regrowth on a large file
-    bool open = false;  // the last logical line may still continue
+    bool open = false;                                                      // the last logical line may still continue
     int number = 0;
     size_t pos = 0;
     while (pos < bytes.size()) {
@@ -193,8 +193,8 @@ bool ParseLine(const Logical& logical, ContentLine* out, ReadError* error) {
         Param p;
         if (eq == std::string_view::npos) {
             const std::string bare = UpperCopy(param);
-            const bool encoding = bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "B" || bare == "8BIT" ||
-                                  bare == "7BIT";
+            const bool encoding =
+                bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "B" || bare == "8BIT" || bare == "7BIT";
             p.name = encoding ? "ENCODING" : "TYPE";
             p.values.push_back(std::string(param));
         } else {

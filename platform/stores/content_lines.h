@@ -31,7 +31,7 @@ struct ContentLine {
     std::string group;   // as written
     std::string name;    // upper case
     std::vector<Param> params;
-    std::string value;   // UTF-8 unless binary; escapes still in place
+    std::string value;    // UTF-8 unless binary; escapes still in place
     bool binary = false;  // ENCODING=B or BASE64: undecoded
 
     // The values of a parameter, every occurrence together.

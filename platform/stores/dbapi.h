@@ -96,7 +96,7 @@ struct SORTORDERSPEC {
 constexpr int CEDB_MAXDBASENAMELEN = 32;  // characters of a name; szDbaseName holds one more, the terminator
 constexpr int CEDB_MAXSORTORDER = 4;
 // Limits of a record, checked at every write and every read.
-constexpr DWORD CEDB_MAXPROPDATASIZE = 0xFFFF;   // bytes of one text (with its terminator) or blob
+constexpr DWORD CEDB_MAXPROPDATASIZE = 0xFFFF;    // bytes of one text (with its terminator) or blob
 constexpr DWORD CEDB_MAXRECORDSIZE = 128 * 1024;  // bytes of a whole record as stored
 constexpr WORD CEDB_MAXPROPS = 1024;              // properties of one record
 
@@ -194,8 +194,7 @@ CEOID CeFindNextDatabaseEx(HANDLE enumeration, PCEGUID guid);
 BOOL CeOidGetInfoEx(PCEGUID guid, CEOID oid, CEOIDINFO* info);
 // By oid, or by name when *oid is 0 and name is given (then *oid gets the
 // database's oid). propid: a sort order of the database, 0 for oid order.
-HANDLE CeOpenDatabaseEx(PCEGUID guid, PCEOID oid, LPCWSTR name, CEPROPID propid, DWORD flags,
-                        CENOTIFYREQUEST* request);
+HANDLE CeOpenDatabaseEx(PCEGUID guid, PCEOID oid, LPCWSTR name, CEPROPID propid, DWORD flags, CENOTIFYREQUEST* request);
 CEOID CeSeekDatabase(HANDLE db, DWORD seekType, DWORD_PTR value, LPDWORD index);
 // propIds null: every property. With CEDB_ALLOWREALLOC the buffer is
 // LocalAlloc'ed or grown (LocalReAlloc); the caller frees it with LocalFree.

@@ -66,8 +66,8 @@ icaltimetype LocalToUtc(DATE d) {
 // A time read from a file as a local date; false when it is not a time.
 bool FromIcal(icaltimetype t, DATE* out) {
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return false;
-    pim::CivilTime c{t.year, t.month, t.day, t.is_date ? 0 : t.hour, t.is_date ? 0 : t.minute,
-                     t.is_date ? 0 : t.second};
+    pim::CivilTime c{
+        t.year, t.month, t.day, t.is_date ? 0 : t.hour, t.is_date ? 0 : t.minute, t.is_date ? 0 : t.second};
     if (!t.is_date && t.zone && t.year > 1900 && t.year < 2200) {
         // A zoned time: the device's local time of the same instant.
         const time_t at = icaltime_as_timet_with_zone(t, t.zone);
@@ -102,7 +102,9 @@ std::string MonthDayRule(long day) {
     return ";BYMONTHDAY=" + days + ";BYSETPOS=-1";
 }
 
-std::string SetPos(long instance) { return ";BYSETPOS=" + std::string(instance == 5 ? "-1" : std::to_string(instance)); }
+std::string SetPos(long instance) {
+    return ";BYSETPOS=" + std::string(instance == 5 ? "-1" : std::to_string(instance));
+}
 
 // The rule of a pattern whose first occurrence falls on a day of `weekday`;
 // empty for a pattern that gives no day. The end is added by the caller.
@@ -228,8 +230,7 @@ bool PatternOf(const icalrecurrencetype& rule, icaltimetype start, RecurrenceVal
             }
             r.interval = 1;
             break;
-        default:
-            return false;
+        default: return false;
     }
     *out = r;
     return true;
@@ -290,8 +291,8 @@ public:
 
     // Properties every item may carry that hold nothing of its own.
     static bool Structural(icalproperty_kind k) {
-        return k == ICAL_DTSTAMP_PROPERTY || k == ICAL_CREATED_PROPERTY ||
-               k == ICAL_LASTMODIFIED_PROPERTY || k == ICAL_SEQUENCE_PROPERTY;
+        return k == ICAL_DTSTAMP_PROPERTY || k == ICAL_CREATED_PROPERTY || k == ICAL_LASTMODIFIED_PROPERTY ||
+               k == ICAL_SEQUENCE_PROPERTY;
     }
 
     void ReadTask(icalcomponent* c) {
@@ -521,8 +522,9 @@ icalcomponent* EventComponent(const pim::AppointmentValues& e) {
 // True when libical's complaint names a property an item holds: such an
 // item would be stored half, so the file is refused.
 bool AboutHeldProperty(const std::string& what) {
-    static constexpr const char* kHeld[] = {"SUMMARY", "DESCRIPTION", "DTSTART", "DUE", "DURATION", "PRIORITY", "STATUS",
-                                            "CLASS", "CATEGORIES", "RRULE", "COMPLETED", "PERCENT-COMPLETE", "TRIGGER"};
+    static constexpr const char* kHeld[] = {"SUMMARY",   "DESCRIPTION",      "DTSTART", "DUE",        "DURATION",
+                                            "PRIORITY",  "STATUS",           "CLASS",   "CATEGORIES", "RRULE",
+                                            "COMPLETED", "PERCENT-COMPLETE", "TRIGGER"};
     for (const char* name : kHeld) {
         for (size_t at = what.find(name); at != std::string::npos; at = what.find(name, at + 1)) {
             const size_t end = at + strlen(name);
@@ -602,7 +604,8 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error) {
                 for (icalproperty* p : PropertiesOf(c)) {
                     if (icalproperty_isa(p) != ICAL_XLICERROR_PROPERTY) continue;
                     const char* what = icalproperty_get_xlicerror(p);
-                    if (AboutHeldProperty(what ? what : "")) return fail(1, std::string("an item that cannot be read: ") + what);
+                    if (AboutHeldProperty(what ? what : ""))
+                        return fail(1, std::string("an item that cannot be read: ") + what);
                     reader.Skip("X-LIC-ERROR");
                 }
                 if (kind == ICAL_VTODO_COMPONENT) reader.ReadTask(c);

@@ -118,8 +118,8 @@ BOOL Seek(HANDLE store, MSGRECORD* record, bool first) {
         o->lastError = GetLastError();
         return FALSE;
     }
-    CEOID oid = CeSeekDatabase(o->db, first ? CEDB_SEEK_VALUEFIRSTEQUAL : CEDB_SEEK_VALUENEXTEQUAL,
-                               DWORD_PTR(&folder), nullptr);
+    CEOID oid = CeSeekDatabase(o->db, first ? CEDB_SEEK_VALUEFIRSTEQUAL : CEDB_SEEK_VALUENEXTEQUAL, DWORD_PTR(&folder),
+                               nullptr);
     if (!oid) {
         o->lastError = GetLastError();
         return FALSE;
@@ -167,8 +167,8 @@ std::vector<Message> AllMessages() {
         r.cbSize = sizeof r;
         r.folderId = f.id;
         for (BOOL more = MsgFirstMessage(store, &r); more; more = MsgNextMessage(store, &r))
-            out.push_back(Message{f.id, r.messageId, r.subject ? r.subject : u"", r.sender ? r.sender : u"",
-                                  r.received});
+            out.push_back(
+                Message{f.id, r.messageId, r.subject ? r.subject : u"", r.sender ? r.sender : u"", r.received});
         MsgFreeRecord(&r);
     }
     MsgCloseStore(store);

@@ -133,7 +133,8 @@ private:
             long oid = 0;
             HRESULT h = item->get_Uid(&uid);
             if (SUCCEEDED(h)) h = item->get_Oid(&oid);
-            if (SUCCEEDED(h) && uid && SysStringLen(uid)) byUid_.emplace(std::u16string(uid, SysStringLen(uid)), CEOID(oid));
+            if (SUCCEEDED(h) && uid && SysStringLen(uid))
+                byUid_.emplace(std::u16string(uid, SysStringLen(uid)), CEOID(oid));
             SysFreeString(uid);
             return h;
         });
@@ -208,8 +209,8 @@ HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, Impo
     };
     Taker<IContact, pim::ContactValues> contacts(app, olContactItem, olFolderContacts, IID_IContact, &pim::PutContact);
     Taker<ITask, pim::TaskValues> tasks(app, olTaskItem, olFolderTasks, IID_ITask, &pim::PutTask);
-    Taker<IAppointment, pim::AppointmentValues> appointments(app, olAppointmentItem, olFolderCalendar,
-                                                             IID_IAppointment, &pim::PutAppointment);
+    Taker<IAppointment, pim::AppointmentValues> appointments(app, olAppointmentItem, olFolderCalendar, IID_IAppointment,
+                                                             &pim::PutAppointment);
     takeAll(contacts, cards.contacts, &report->contacts);
     takeAll(tasks, cal.tasks, &report->tasks);
     takeAll(appointments, cal.appointments, &report->appointments);
@@ -290,10 +291,12 @@ DWORD WriteDeviceFile(std::u16string_view path, std::string_view bytes) {
     if (f == INVALID_HANDLE_VALUE) return GetLastError();
     DWORD written = 0;
     DWORD err = ERROR_SUCCESS;
-    if (!bytes.empty() && (!WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size()))
+    if (!bytes.empty() &&
+        (!WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size()))
         err = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     CloseHandle(f);
-    if (err == ERROR_SUCCESS && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) err = GetLastError();
+    if (err == ERROR_SUCCESS && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+        err = GetLastError();
     if (err != ERROR_SUCCESS) DeleteFileW(temp.c_str());
     return err;
 }
@@ -328,10 +331,11 @@ std::optional<int> RunFileCommand(std::u16string_view line, FileKind kind) {
             std::string text;
             int count = 0;
             const bool vcs = EndsWithNoCase(path, u".vcs");
-            HRESULT hr = kind == FileKind::Contacts
-                             ? ExportContacts(app, nullptr, vcard::Version::V30, &text, &count)
-                             : ExportTasks(app, nullptr, vcs ? icalendar::Format::VCalendar : icalendar::Format::ICalendar,
-                                           &text, &count);
+            HRESULT hr =
+                kind == FileKind::Contacts
+                    ? ExportContacts(app, nullptr, vcard::Version::V30, &text, &count)
+                    : ExportTasks(app, nullptr, vcs ? icalendar::Format::VCalendar : icalendar::Format::ICalendar,
+                                  &text, &count);
             if (SUCCEEDED(hr) && WriteDeviceFile(path, text) == ERROR_SUCCESS) {
                 code = 0;
                 say(Utf8ToUtf16(std::to_string(count)) + u" written to " + path);
@@ -371,7 +375,8 @@ std::u16string DescribeImport(const ImportReport& r) {
     bool any = false;
     for (const auto& k : kinds) {
         if (!k.count) continue;
-        text += (any ? u", " : u" ") + (ru ? std::u16string(k.russian + 1) + u" " + n(k.count) : n(k.count) + k.english);
+        text +=
+            (any ? u", " : u" ") + (ru ? std::u16string(k.russian + 1) + u" " + n(k.count) : n(k.count) + k.english);
         any = true;
     }
     if (!any) text += ru ? u" ничего" : u" nothing";

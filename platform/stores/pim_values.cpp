@@ -177,8 +177,8 @@ bool ToCivil(DATE date, CivilTime* out) {
 
 bool FromCivil(const CivilTime& c, DATE* out) {
     if (c.year < 100 || c.year > 4500 || c.month < 1 || c.month > 12 || c.day < 1 ||
-        c.day > timeconv::DaysInMonth(c.year, c.month) || c.hour < 0 || c.hour > 23 || c.minute < 0 ||
-        c.minute > 59 || c.second < 0 || c.second > 60)
+        c.day > timeconv::DaysInMonth(c.year, c.month) || c.hour < 0 || c.hour > 23 || c.minute < 0 || c.minute > 59 ||
+        c.second < 0 || c.second > 60)
         return false;
     SYSTEMTIME st = timeconv::MakeSystemTime(c.year, c.month, c.day, c.hour, c.minute, std::min(c.second, 59));
     return ::SystemTimeToVariantTime(&st, out) != 0;

@@ -60,8 +60,8 @@ struct TaskValues {
     std::u16string uid;
     std::u16string subject, body, categories;
     DATE startDate = 0, dueDate = 0, reminderTime = 0;  // NoDate for none
-    long importance = 1;   // 0 low, 1 normal, 2 high
-    long sensitivity = 0;  // 0 normal, 1 personal, 2 private, 3 confidential
+    long importance = 1;                                // 0 low, 1 normal, 2 high
+    long sensitivity = 0;                               // 0 normal, 1 personal, 2 private, 3 confidential
     bool complete = false;
     bool reminderSet = false;
     std::optional<RecurrenceValues> recurrence;

@@ -84,10 +84,10 @@ protected:
 };
 
 // Declares a get and put pair.
-#define POOM_TEXT_PROPERTY(Name)                  \
+#define POOM_TEXT_PROPERTY(Name)                 \
     virtual HRESULT get_##Name(BSTR* value) = 0; \
     virtual HRESULT put_##Name(BSTR value) = 0;
-#define POOM_DATE_PROPERTY(Name)                  \
+#define POOM_DATE_PROPERTY(Name)                 \
     virtual HRESULT get_##Name(DATE* value) = 0; \
     virtual HRESULT put_##Name(DATE value) = 0;
 
@@ -134,6 +134,7 @@ protected:
 // editor, each with its property id in the stored records. The id is the
 // field's for good: never change or reuse one; a new text takes the next
 // free id wherever it stands in the list.
+// clang-format off
 #define POOM_CONTACT_TEXTS(X)                                                                              \
     X(Title, 100) X(FirstName, 101) X(MiddleName, 102) X(LastName, 103) X(Suffix, 104) X(JobTitle, 105)    \
     X(Department, 106) X(Company, 107) X(WorkTel1, 108) X(WorkTel2, 109) X(HomeTel1, 110) X(HomeTel2, 111) \
@@ -143,6 +144,7 @@ protected:
     X(HomeStreet, 129) X(HomeCity, 130) X(HomeState, 131) X(HomeZip, 132) X(HomeCountry, 133)              \
     X(OtherStreet, 134) X(OtherCity, 135) X(OtherState, 136) X(OtherZip, 137) X(OtherCountry, 138)         \
     X(Categories, 139) X(Assistant, 140) X(Spouse, 141) X(Children, 142)
+// clang-format on
 
 struct IContact : IDispatch {
     POOM_TEXT_PROPERTY(Uid)

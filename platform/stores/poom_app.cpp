@@ -248,9 +248,7 @@ public:
     }
 
     static Kind KindOf(int folder) {
-        return folder == olFolderContacts ? Kind::Contact
-               : folder == olFolderCalendar ? Kind::Appointment
-                                            : Kind::Task;
+        return folder == olFolderContacts ? Kind::Contact : folder == olFolderCalendar ? Kind::Appointment : Kind::Task;
     }
 
 private:

@@ -68,10 +68,8 @@ constexpr FieldInfo InfoOf(WORD id) {
         case kCategories:
         case kBody:
         case kReminderSoundFile:
-        case kUid:
-            return {FieldType::Text, 0, 0, 0};
-        case kBodyInk:
-            return {FieldType::Blob, 0, 0, 0};
+        case kUid: return {FieldType::Text, 0, 0, 0};
+        case kBodyInk: return {FieldType::Blob, 0, 0, 0};
         case kStartDate:
         case kDueDate:
         case kReminderTime:
@@ -80,14 +78,12 @@ constexpr FieldInfo InfoOf(WORD id) {
         case kStart:
         case kBirthday:
         case kAnniversary:
-        case kModified:
-            return {FieldType::Date, 0, 0, 0};
+        case kModified: return {FieldType::Date, 0, 0, 0};
         case kComplete:
         case kReminderSet:
         case kIsRecurring:
         case kTeamTask:
-        case kNoEndDate:
-            return {FieldType::Flag, 0, 0, 0};
+        case kNoEndDate: return {FieldType::Flag, 0, 0, 0};
         case kImportance: return {FieldType::Long, 0, 2, 1};
         case kSensitivity: return {FieldType::Long, 0, 3, 0};
         case kReminderOptions: return {FieldType::Long, 0, 0x7FFFFFFF, 0};
@@ -97,8 +93,7 @@ constexpr FieldInfo InfoOf(WORD id) {
         case kDayOfMonth: return {FieldType::Long, 1, 31, 1};
         case kInstance: return {FieldType::Long, 1, 5, 1};
         case kMonthOfYear: return {FieldType::Long, 1, 12, 1};
-        default:
-            return {FieldType::Text, 0, 0, 0};  // the contact texts
+        default: return {FieldType::Text, 0, 0, 0};  // the contact texts
     }
 }
 

@@ -16,7 +16,7 @@
 namespace poom {
 
 struct BeamObject {
-    std::u16string name;  // "Ann Lee.vcf"
+    std::u16string name;   // "Ann Lee.vcf"
     std::string mimeType;  // "text/x-vcard", "text/x-vcalendar"
     std::string body;
 };

@@ -12,8 +12,8 @@
 namespace poom {
 
 // Every call of the object model can be made to fail (fault point "poom").
-#define POOM_ENTER()                          \
-    do {                                      \
+#define POOM_ENTER()                           \
+    do {                                       \
         if (fault::Hit("poom")) return E_FAIL; \
     } while (0)
 
@@ -118,7 +118,7 @@ private:
     Kind kind_;
     CEOID oid_ = 0;
     stores::Record rec_;
-    std::string inkOut_;  // what the last get_BodyInk handed out
+    std::string inkOut_;       // what the last get_BodyInk handed out
     bool completing_ = false;  // Complete put true on an item that was not complete
 };
 

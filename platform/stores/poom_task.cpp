@@ -65,7 +65,7 @@ std::optional<int64_t> OccurrenceFrom(const ItemData& t, std::optional<int64_t> 
 std::optional<int64_t> FirstOccurrence(const ItemData& t) { return OccurrenceFrom(t, std::nullopt); }
 
 // The pattern's own fields, which a task without recurrence does not keep.
-constexpr WORD kPatternFields[] = {kRecurrenceType, kPatternStartDate, kPatternEndDate, kNoEndDate, kInterval,
+constexpr WORD kPatternFields[] = {kRecurrenceType, kPatternStartDate, kPatternEndDate, kNoEndDate,  kInterval,
                                    kDayOfWeekMask,  kDayOfMonth,       kInstance,       kMonthOfYear};
 
 void ClearPattern(ItemData* t) {
@@ -137,14 +137,14 @@ public:
     Pattern(ITask* owner, ItemData* task) : owner_(owner), t_(task) { owner_->AddRef(); }
     ~Pattern() override { owner_->Release(); }
 
-#define PATTERN_LONG(Name)                                         \
-    HRESULT get_##Name(long* v) override {                         \
-        POOM_ENTER();                                              \
-        return t_->GetLong(k##Name, v);                            \
-    }                                                              \
-    HRESULT put_##Name(long v) override {                          \
-        POOM_ENTER();                                              \
-        return t_->PutLong(k##Name, v);                            \
+#define PATTERN_LONG(Name)                 \
+    HRESULT get_##Name(long* v) override { \
+        POOM_ENTER();                      \
+        return t_->GetLong(k##Name, v);    \
+    }                                      \
+    HRESULT put_##Name(long v) override {  \
+        POOM_ENTER();                      \
+        return t_->PutLong(k##Name, v);    \
     }
     PATTERN_LONG(RecurrenceType)
     PATTERN_LONG(Interval)
@@ -230,41 +230,41 @@ public:
         return d_.Save(&WriteTask);
     }
 
-#define TASK_TEXT(Name)                                  \
-    HRESULT get_##Name(BSTR* v) override {               \
-        POOM_ENTER();                                    \
-        return d_.GetText(k##Name, v);                   \
-    }                                                    \
-    HRESULT put_##Name(BSTR v) override {                \
-        POOM_ENTER();                                    \
-        return d_.PutText(k##Name, v);                   \
+#define TASK_TEXT(Name)                    \
+    HRESULT get_##Name(BSTR* v) override { \
+        POOM_ENTER();                      \
+        return d_.GetText(k##Name, v);     \
+    }                                      \
+    HRESULT put_##Name(BSTR v) override {  \
+        POOM_ENTER();                      \
+        return d_.PutText(k##Name, v);     \
     }
-#define TASK_DATE(Name)                                  \
-    HRESULT get_##Name(DATE* v) override {               \
-        POOM_ENTER();                                    \
-        return d_.GetDate(k##Name, v);                   \
-    }                                                    \
-    HRESULT put_##Name(DATE v) override {                \
-        POOM_ENTER();                                    \
-        return d_.PutDate(k##Name, v);                   \
+#define TASK_DATE(Name)                    \
+    HRESULT get_##Name(DATE* v) override { \
+        POOM_ENTER();                      \
+        return d_.GetDate(k##Name, v);     \
+    }                                      \
+    HRESULT put_##Name(DATE v) override {  \
+        POOM_ENTER();                      \
+        return d_.PutDate(k##Name, v);     \
     }
-#define TASK_LONG(Name)                                  \
-    HRESULT get_##Name(long* v) override {               \
-        POOM_ENTER();                                    \
-        return d_.GetLong(k##Name, v);                   \
-    }                                                    \
-    HRESULT put_##Name(long v) override {                \
-        POOM_ENTER();                                    \
-        return d_.PutLong(k##Name, v);                   \
+#define TASK_LONG(Name)                    \
+    HRESULT get_##Name(long* v) override { \
+        POOM_ENTER();                      \
+        return d_.GetLong(k##Name, v);     \
+    }                                      \
+    HRESULT put_##Name(long v) override {  \
+        POOM_ENTER();                      \
+        return d_.PutLong(k##Name, v);     \
     }
-#define TASK_FLAG(Name)                                  \
-    HRESULT get_##Name(VARIANT_BOOL* v) override {       \
-        POOM_ENTER();                                    \
-        return d_.GetFlag(k##Name, v);                   \
-    }                                                    \
-    HRESULT put_##Name(VARIANT_BOOL v) override {        \
-        POOM_ENTER();                                    \
-        return d_.PutFlag(k##Name, v);                   \
+#define TASK_FLAG(Name)                            \
+    HRESULT get_##Name(VARIANT_BOOL* v) override { \
+        POOM_ENTER();                              \
+        return d_.GetFlag(k##Name, v);             \
+    }                                              \
+    HRESULT put_##Name(VARIANT_BOOL v) override {  \
+        POOM_ENTER();                              \
+        return d_.PutFlag(k##Name, v);             \
     }
     TASK_TEXT(Subject)
     TASK_TEXT(Categories)

@@ -37,10 +37,8 @@ bool IsKnownType(WORD type) {
         case CEVT_R8:
         case CEVT_FILETIME:
         case CEVT_LPWSTR:
-        case CEVT_BLOB:
-            return true;
-        default:
-            return false;
+        case CEVT_BLOB: return true;
+        default: return false;
     }
 }
 
@@ -49,27 +47,13 @@ bool FromCaller(const CEPROPVAL& in, PropValue* out) {
     out->id = in.propid;
     const WORD type = TypeFromPropID(in.propid);
     switch (type) {
-        case CEVT_I2:
-            out->num = in.val.iVal;
-            return true;
-        case CEVT_UI2:
-            out->num = in.val.uiVal;
-            return true;
-        case CEVT_I4:
-            out->num = in.val.lVal;
-            return true;
-        case CEVT_UI4:
-            out->num = in.val.ulVal;
-            return true;
-        case CEVT_BOOL:
-            out->num = in.val.boolVal;
-            return true;
-        case CEVT_R8:
-            out->real = in.val.dblVal;
-            return true;
-        case CEVT_FILETIME:
-            out->num = int64_t(timeconv::ToU64(in.val.filetime));
-            return true;
+        case CEVT_I2: out->num = in.val.iVal; return true;
+        case CEVT_UI2: out->num = in.val.uiVal; return true;
+        case CEVT_I4: out->num = in.val.lVal; return true;
+        case CEVT_UI4: out->num = in.val.ulVal; return true;
+        case CEVT_BOOL: out->num = in.val.boolVal; return true;
+        case CEVT_R8: out->real = in.val.dblVal; return true;
+        case CEVT_FILETIME: out->num = int64_t(timeconv::ToU64(in.val.filetime)); return true;
         case CEVT_LPWSTR: {
             if (!in.val.lpwstr) return true;  // a null text is an empty one
             size_t n = 0;
@@ -85,8 +69,7 @@ bool FromCaller(const CEPROPVAL& in, PropValue* out) {
             if (in.val.blob.dwCount && !in.val.blob.lpb) return false;
             out->bytes.assign(reinterpret_cast<const char*>(in.val.blob.lpb), in.val.blob.dwCount);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -102,20 +85,12 @@ std::optional<std::string> Encode(const Record& record) {
         put(p.id, 4);
         switch (TypeFromPropID(p.id)) {
             case CEVT_I2:
-            case CEVT_UI2:
-                put(uint64_t(p.num), 2);
-                break;
+            case CEVT_UI2: put(uint64_t(p.num), 2); break;
             case CEVT_I4:
             case CEVT_UI4:
-            case CEVT_BOOL:
-                put(uint64_t(p.num), 4);
-                break;
-            case CEVT_R8:
-                put(std::bit_cast<uint64_t>(p.real), 8);
-                break;
-            case CEVT_FILETIME:
-                put(uint64_t(p.num), 8);
-                break;
+            case CEVT_BOOL: put(uint64_t(p.num), 4); break;
+            case CEVT_R8: put(std::bit_cast<uint64_t>(p.real), 8); break;
+            case CEVT_FILETIME: put(uint64_t(p.num), 8); break;
             case CEVT_LPWSTR:
                 put(p.text.size(), 4);
                 for (char16_t c : p.text) put(c, 2);
@@ -124,8 +99,7 @@ std::optional<std::string> Encode(const Record& record) {
                 put(p.bytes.size(), 4);
                 out += p.bytes;
                 break;
-            default:
-                return std::nullopt;
+            default: return std::nullopt;
         }
         if (out.size() > CEDB_MAXRECORDSIZE) return std::nullopt;
     }
@@ -200,8 +174,7 @@ std::optional<Record> Decode(const void* data, size_t size) {
                 pos += n;
                 break;
             }
-            default:
-                return std::nullopt;
+            default: return std::nullopt;
         }
         for (const PropValue& q : rec)
             if (q.id == p.id) return std::nullopt;
@@ -247,24 +220,12 @@ std::string SortKey(const PropValue* value, const SORTORDERSPEC& order) {
     if (!value) return std::string(1, unknownFirst ? '\x00' : '\x02');
     std::string v;
     switch (type) {
-        case CEVT_I2:
-            PutBig(&v, uint64_t(value->num + 0x8000), 2);
-            break;
-        case CEVT_UI2:
-            PutBig(&v, uint64_t(value->num), 2);
-            break;
-        case CEVT_I4:
-            PutBig(&v, uint64_t(value->num + 0x80000000LL), 4);
-            break;
-        case CEVT_UI4:
-            PutBig(&v, uint64_t(value->num), 4);
-            break;
-        case CEVT_BOOL:
-            PutBig(&v, value->num ? 1 : 0, 1);
-            break;
-        case CEVT_FILETIME:
-            PutBig(&v, uint64_t(value->num), 8);
-            break;
+        case CEVT_I2: PutBig(&v, uint64_t(value->num + 0x8000), 2); break;
+        case CEVT_UI2: PutBig(&v, uint64_t(value->num), 2); break;
+        case CEVT_I4: PutBig(&v, uint64_t(value->num + 0x80000000LL), 4); break;
+        case CEVT_UI4: PutBig(&v, uint64_t(value->num), 4); break;
+        case CEVT_BOOL: PutBig(&v, value->num ? 1 : 0, 1); break;
+        case CEVT_FILETIME: PutBig(&v, uint64_t(value->num), 8); break;
         case CEVT_R8: {
             uint64_t bits = std::bit_cast<uint64_t>(value->real);
             bits = (bits >> 63) ? ~bits : (bits | (1ull << 63));
@@ -288,12 +249,9 @@ std::string SortKey(const PropValue* value, const SORTORDERSPEC& order) {
 
 size_t ExtraBytes(const PropValue& p) {
     switch (TypeFromPropID(p.id)) {
-        case CEVT_LPWSTR:
-            return (p.text.size() + 1) * 2;
-        case CEVT_BLOB:
-            return p.bytes.size();
-        default:
-            return 0;
+        case CEVT_LPWSTR: return (p.text.size() + 1) * 2;
+        case CEVT_BLOB: return p.bytes.size();
+        default: return 0;
     }
 }
 

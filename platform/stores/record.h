@@ -24,10 +24,10 @@ namespace stores {
 
 struct PropValue {
     CEPROPID id = 0;
-    int64_t num = 0;       // I2, UI2, I4, UI4, BOOL; FILETIME as its 64 bits
-    double real = 0;       // R8
-    std::u16string text;   // LPWSTR
-    std::string bytes;     // BLOB
+    int64_t num = 0;      // I2, UI2, I4, UI4, BOOL; FILETIME as its 64 bits
+    double real = 0;      // R8
+    std::u16string text;  // LPWSTR
+    std::string bytes;    // BLOB
 
     bool operator==(const PropValue&) const = default;
 };

@@ -32,9 +32,11 @@ const OrderSql& OrderFor(int sort) {
             OrderSql& o = out[size_t(i)];
             o.first = Fill("SELECT oid, K FROM recs WHERE db=?1 ORDER BY K, oid LIMIT 1 OFFSET ?2", k);
             o.last = Fill("SELECT oid, K FROM recs WHERE db=?1 ORDER BY K DESC, oid DESC LIMIT 1 OFFSET ?2", k);
-            o.after = Fill("SELECT oid, K FROM recs WHERE db=?1 AND (K, oid) > (?2, ?3) ORDER BY K, oid LIMIT 1 OFFSET ?4", k);
+            o.after = Fill(
+                "SELECT oid, K FROM recs WHERE db=?1 AND (K, oid) > (?2, ?3) ORDER BY K, oid LIMIT 1 OFFSET ?4", k);
             o.before = Fill(
-                "SELECT oid, K FROM recs WHERE db=?1 AND (K, oid) < (?2, ?3) ORDER BY K DESC, oid DESC LIMIT 1 OFFSET ?4",
+                "SELECT oid, K FROM recs WHERE db=?1 AND (K, oid) < (?2, ?3) ORDER BY K DESC, oid DESC LIMIT 1 OFFSET "
+                "?4",
                 k);
             o.byOid = Fill("SELECT oid, K FROM recs WHERE db=?1 AND oid=?2", k);
             o.countBefore = Fill("SELECT count(*) FROM recs WHERE db=?1 AND (K, oid) < (?2, ?3)", k);
@@ -49,10 +51,8 @@ const OrderSql& OrderFor(int sort) {
 }
 
 void BindKey(StoreFile::Stmt& st, int i, const DbHandle& h, const std::string& key, CEOID oid) {
-    if (h.sort < 0)
-        st.Int(i, oid);
-    else
-        st.Bytes(i, key);
+    if (h.sort < 0) st.Int(i, oid);
+    else st.Bytes(i, key);
 }
 
 // Runs a walking statement; on a row, moves the handle there. The fault
@@ -160,7 +160,6 @@ bool Step(StoreFile& f, DbHandle& h, int64_t n, DWORD* error) {
     st.Int(4, (n > 0 ? n : -n) - 1);
     return Land(st, h, error);
 }
-
 
 bool ReadRecord(HANDLE db, CEOID oid, Record* out, DWORD* error) {
     auto h = HandleOf(db);
@@ -272,8 +271,7 @@ CEOID WriteRecord(HANDLE db, CEOID oid, const std::vector<std::pair<PropValue, b
         for (int i = 0; i < CEDB_MAXSORTORDER; ++i) {
             if (size_t(i) < h->sorts.size())
                 st.Bytes(5 + i, SortKey(Find(rec, h->sorts[size_t(i)].propid), h->sorts[size_t(i)]));
-            else
-                st.Null(5 + i);
+            else st.Null(5 + i);
         }
         rc = st.Step();
         if (rc != SQLITE_DONE) return (*error = StoreFile::MapError(rc, true)), 0;
@@ -335,9 +333,7 @@ CEOID CeSeekDatabase(HANDLE db, DWORD seekType, DWORD_PTR value, LPDWORD index) 
             ok = Land(st, moved, &err);
             break;
         }
-        case CEDB_SEEK_CURRENT:
-            ok = Step(f, moved, int64_t(LONG(DWORD(value))), &err);
-            break;
+        case CEDB_SEEK_CURRENT: ok = Step(f, moved, int64_t(LONG(DWORD(value))), &err); break;
         case CEDB_SEEK_VALUESMALLER:
         case CEDB_SEEK_VALUEFIRSTEQUAL:
         case CEDB_SEEK_VALUEGREATER:
@@ -348,7 +344,7 @@ CEOID CeSeekDatabase(HANDLE db, DWORD seekType, DWORD_PTR value, LPDWORD index) 
             PropValue v;
             if (!FromCaller(*pv, &v)) return Fail(ERROR_INVALID_PARAMETER, CEOID(0));
             const std::string key = SortKey(&v, h->sorts[size_t(h->sort)]);
-            const std::string& sql = seekType == CEDB_SEEK_VALUESMALLER     ? o.smaller
+            const std::string& sql = seekType == CEDB_SEEK_VALUESMALLER      ? o.smaller
                                      : seekType == CEDB_SEEK_VALUEFIRSTEQUAL ? o.firstEqual
                                      : seekType == CEDB_SEEK_VALUEGREATER    ? o.greaterEqual
                                                                              : o.nextEqual;
@@ -360,8 +356,7 @@ CEOID CeSeekDatabase(HANDLE db, DWORD seekType, DWORD_PTR value, LPDWORD index) 
             ok = Land(st, moved, &err);
             break;
         }
-        default:
-            return Fail(ERROR_INVALID_PARAMETER, CEOID(0));
+        default: return Fail(ERROR_INVALID_PARAMETER, CEOID(0));
     }
     if (!ok) {
         h->current = wasCurrent;

@@ -81,8 +81,7 @@ bool OccursOn(const Pattern& p, int64_t anchor, int startWeekday, int64_t day) {
         case 6:
             if (p.instance < 1 || p.instance > 5) return false;
             return CivilOf(day).month == p.monthOfYear && NthMaskedOfMonth(p.dayOfWeekMask, p.instance, day);
-        default:
-            return false;
+        default: return false;
     }
 }
 

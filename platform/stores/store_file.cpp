@@ -89,7 +89,7 @@ bool CompanionFilesAreOwn(const std::filesystem::path& host) {
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         std::filesystem::path companion = host;
         companion += suffix;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(companion.c_str(), &st) != 0) {
             if (errno == ENOENT) continue;
             return false;
@@ -263,7 +263,8 @@ DWORD StoreFile::Check() {
     if (seen != expected.size()) return ERROR_BAD_FORMAT;
     st = nullptr;
     std::string result;
-    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         result = t ? t : "";
     }

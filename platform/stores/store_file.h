@@ -116,8 +116,8 @@ private:
     sqlite3* db_ = nullptr;
     sqlite_wait::BusyState busy_;
     sqlite_statements::Cache stmts_;
-    bool volumeOpen_ = false;  // a volume's transaction is open
-    bool batch_ = false;       // the object store's batch is open
+    bool volumeOpen_ = false;    // a volume's transaction is open
+    bool batch_ = false;         // the object store's batch is open
     bool batchSpoiled_ = false;  // a write inside it failed: it keeps nothing
     int64_t writes_ = 0;
 };

@@ -65,9 +65,8 @@ bool ParseTime(const std::string& text, DATE* out) {
     const time_t at = timegm(&tm);
     std::tm local{};
     if (!localtime_r(&at, &local)) return false;
-    return FromFileCivil({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                           local.tm_sec},
-                          out);
+    return FromFileCivil(
+        {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec}, out);
 }
 
 std::string TimeText(DATE d, bool endOfDay = false) {
@@ -102,7 +101,8 @@ std::string RuleText(const RecurrenceValues& r, int weekday) {
             if (r.dayOfWeekMask != 0 && r.dayOfWeekMask != 127) return "W1" + Days(r.dayOfWeekMask);
             return "D" + n;
         case olRecursWeekly: return "W" + n + Days(r.dayOfWeekMask ? r.dayOfWeekMask : 1L << weekday);
-        case olRecursMonthly: return "MD" + n + (r.dayOfMonth == 31 ? std::string(" 1-") : " " + std::to_string(r.dayOfMonth));
+        case olRecursMonthly:
+            return "MD" + n + (r.dayOfMonth == 31 ? std::string(" 1-") : " " + std::to_string(r.dayOfMonth));
         case olRecursMonthNth:
             if ((r.dayOfWeekMask & 127) == 0) return {};
             return "MP" + n + Occurrence(r.instance) + Days(r.dayOfWeekMask);
@@ -396,7 +396,8 @@ std::string Write(const icalendar::Calendar& items) {
             const RecurrenceValues& r = *t.recurrence;
             std::string rule = RuleText(r, timeconv::DayOfWeek(DayOf(start)));
             if (!rule.empty()) {
-                rule += r.noEndDate || r.patternEndDate == poom::NoDate() ? " #0" : " " + TimeText(r.patternEndDate, true);
+                rule +=
+                    r.noEndDate || r.patternEndDate == poom::NoDate() ? " #0" : " " + TimeText(r.patternEndDate, true);
                 w.Line("RRULE", "", rule);
             }
         }

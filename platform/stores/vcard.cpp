@@ -62,8 +62,8 @@ constexpr AddressRow kAddressRows[] = {
 // Plain texts with a property each (written and read alike).
 struct TextRow {
     ContactText field;
-    const char* name;             // written
-    const char* aliases[3];       // also read
+    const char* name;        // written
+    const char* aliases[3];  // also read
 };
 constexpr TextRow kTextRows[] = {
     {pim::kJobTitle, "TITLE", {}},
@@ -120,10 +120,8 @@ bool ParseDate(std::string_view s, DATE* out) {
     if (digits(0, 4, &c.year) && s.size() >= 10 && s[4] == '-' && s[7] == '-' && digits(5, 2, &c.month) &&
         digits(8, 2, &c.day))
         end = 10;
-    else if (digits(0, 4, &c.year) && digits(4, 2, &c.month) && digits(6, 2, &c.day))
-        end = 8;
-    else
-        return false;
+    else if (digits(0, 4, &c.year) && digits(4, 2, &c.month) && digits(6, 2, &c.day)) end = 8;
+    else return false;
     if (end < s.size() && s[end] != 'T') return false;
     return pim::FromCivil(c, out);
 }
@@ -156,8 +154,7 @@ public:
         if (n == "URL") return TakeInOrder(line, {pim::kWebPage});
         if (n == "ADR") return TakeAddress(line);
         if (n == "BDAY") return TakeDate(line, &c_.birthday);
-        if (n == "ANNIVERSARY" || n == "X-ANNIVERSARY" || n == "X-EVOLUTION-ANNIVERSARY" ||
-            n == "X-MS-ANNIVERSARY")
+        if (n == "ANNIVERSARY" || n == "X-ANNIVERSARY" || n == "X-EVOLUTION-ANNIVERSARY" || n == "X-MS-ANNIVERSARY")
             return TakeDate(line, &c_.anniversary);
         if (n == "CATEGORIES") return TakeCategories(line);
         if (n == "NOTE") return Single(line, &c_.body);
@@ -178,8 +175,8 @@ public:
 
     // The contact, its name from FN when the card had no N.
     ContactValues Finish() {
-        const bool named = std::any_of(std::begin(kNameParts), std::end(kNameParts),
-                                       [&](ContactText t) { return !c_[t].empty(); });
+        const bool named =
+            std::any_of(std::begin(kNameParts), std::end(kNameParts), [&](ContactText t) { return !c_[t].empty(); });
         // An FN that only repeats the company or the first e-mail (as Write gives a contact without a
         // name) is no name.
         if (!named && !fn_.empty() && fn_ != c_[pim::kCompany] && fn_ != c_[pim::kEmail1]) c_[pim::kFirstName] = fn_;
@@ -214,8 +211,8 @@ private:
         static constexpr ContactText kOrder[] = {pim::kLastName, pim::kFirstName, pim::kMiddleName, pim::kTitle,
                                                  pim::kSuffix};
         for (size_t i = 0; i < parts.size() && i < std::size(kOrder); ++i) c_[kOrder[i]] = U16(parts[i]);
-        if (parts.size() > std::size(kOrder) &&
-            std::any_of(parts.begin() + std::size(kOrder), parts.end(), [](const std::string& p) { return !p.empty(); }))
+        if (parts.size() > std::size(kOrder) && std::any_of(parts.begin() + std::size(kOrder), parts.end(),
+                                                            [](const std::string& p) { return !p.empty(); }))
             Skip(line.name);
     }
 
@@ -348,9 +345,8 @@ bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error) {
     };
     ReadResult result;
     // Room for every card at once: a contact's values are large to move again.
-    result.contacts.reserve(size_t(std::count_if(lines.begin(), lines.end(), [](const ContentLine& l) {
-        return l.name == "END" && IsWord(l.value, "VCARD");
-    })));
+    result.contacts.reserve(size_t(std::count_if(
+        lines.begin(), lines.end(), [](const ContentLine& l) { return l.name == "END" && IsWord(l.value, "VCARD"); })));
     for (size_t i = 0; i < lines.size(); ++i) {
         const ContentLine& begin = lines[i];
         if (begin.name != "BEGIN" || !IsWord(begin.value, "VCARD"))
@@ -433,7 +429,8 @@ std::string Write(const ContactValues& c, Version version) {
         std::string value;
         for (const std::string& name : Split(U8(c[pim::kCategories]), ',')) {
             const std::string one = Trim(name);
-            if (!one.empty()) value += (value.empty() ? "" : ",") + (v21 ? vformat::Escape21(one) : vformat::Escape(one));
+            if (!one.empty())
+                value += (value.empty() ? "" : ",") + (v21 ? vformat::Escape21(one) : vformat::Escape(one));
         }
         if (!value.empty()) w.Line("CATEGORIES", "", value);
     }

@@ -65,8 +65,8 @@ std::shared_ptr<Store> StoreFor(const CEGUID* guid, DWORD* error) {
     if (!guid || CHECK_SYSTEMGUID(guid)) {
         if (!p.objectStore) {
             std::unique_ptr<StoreFile> f;
-            *error = StoreFile::Open(device::SystemDir() / "objectstore.sqlite3", StoreFile::Kind::ObjectStore,
-                                     true, &f);
+            *error =
+                StoreFile::Open(device::SystemDir() / "objectstore.sqlite3", StoreFile::Kind::ObjectStore, true, &f);
             if (*error != ERROR_SUCCESS) return nullptr;
             auto s = std::make_shared<Store>();
             s->file = std::move(f);
@@ -119,8 +119,7 @@ BOOL CeMountDBVol(PCEGUID guid, LPCWSTR path, DWORD flags) {
         std::error_code ec;
         if (std::filesystem::is_directory(std::filesystem::symlink_status(rp.host, ec)))
             return Fail(ERROR_ACCESS_DENIED, FALSE);
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::filesystem::remove(rp.host.string() + suffix, ec);
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(rp.host.string() + suffix, ec);
     }
     const bool create = flags != OPEN_EXISTING;
     std::unique_ptr<StoreFile> f;

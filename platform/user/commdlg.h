@@ -16,9 +16,8 @@
 // ---- Open and Save As ----------------------------------------------------------------------
 constexpr DWORD OFN_READONLY = 0x00000001, OFN_OVERWRITEPROMPT = 0x00000002, OFN_HIDEREADONLY = 0x00000004,
                 OFN_NOCHANGEDIR = 0x00000008, OFN_SHOWHELP = 0x00000010, OFN_ENABLEHOOK = 0x00000020,
-                OFN_ENABLETEMPLATE = 0x00000040, OFN_ENABLETEMPLATEHANDLE = 0x00000080,
-                OFN_NOVALIDATE = 0x00000100, OFN_ALLOWMULTISELECT = 0x00000200,
-                OFN_EXTENSIONDIFFERENT = 0x00000400, OFN_PATHMUSTEXIST = 0x00000800,
+                OFN_ENABLETEMPLATE = 0x00000040, OFN_ENABLETEMPLATEHANDLE = 0x00000080, OFN_NOVALIDATE = 0x00000100,
+                OFN_ALLOWMULTISELECT = 0x00000200, OFN_EXTENSIONDIFFERENT = 0x00000400, OFN_PATHMUSTEXIST = 0x00000800,
                 OFN_FILEMUSTEXIST = 0x00001000, OFN_CREATEPROMPT = 0x00002000, OFN_SHAREAWARE = 0x00004000,
                 OFN_NOREADONLYRETURN = 0x00008000, OFN_NOTESTFILECREATE = 0x00010000, OFN_EXPLORER = 0x00080000,
                 OFN_NODEREFERENCELINKS = 0x00100000;
@@ -29,20 +28,20 @@ struct OPENFILENAMEW {
     DWORD lStructSize;
     HWND hwndOwner;
     HINSTANCE hInstance;
-    LPCWSTR lpstrFilter;        // pairs of NUL-terminated texts, ended by an empty one
+    LPCWSTR lpstrFilter;  // pairs of NUL-terminated texts, ended by an empty one
     LPWSTR lpstrCustomFilter;
     DWORD nMaxCustFilter;
-    DWORD nFilterIndex;         // 1-based; in: the filter shown first, out: the one chosen
-    LPWSTR lpstrFile;           // in: the initial name; out: the chosen path
-    DWORD nMaxFile;             // characters in lpstrFile, with the NUL
-    LPWSTR lpstrFileTitle;      // out: the chosen name without its folder (may be null)
+    DWORD nFilterIndex;     // 1-based; in: the filter shown first, out: the one chosen
+    LPWSTR lpstrFile;       // in: the initial name; out: the chosen path
+    DWORD nMaxFile;         // characters in lpstrFile, with the NUL
+    LPWSTR lpstrFileTitle;  // out: the chosen name without its folder (may be null)
     DWORD nMaxFileTitle;
     LPCWSTR lpstrInitialDir;
     LPCWSTR lpstrTitle;
     DWORD Flags;
-    WORD nFileOffset;           // out: where the name starts in lpstrFile
-    WORD nFileExtension;        // out: where the extension starts (0 without one)
-    LPCWSTR lpstrDefExt;        // added to a typed name without an extension
+    WORD nFileOffset;     // out: where the name starts in lpstrFile
+    WORD nFileExtension;  // out: where the extension starts (0 without one)
+    LPCWSTR lpstrDefExt;  // added to a typed name without an extension
     LPARAM lCustData;
     LPOFNHOOKPROC lpfnHook;
     LPCWSTR lpTemplateName;
@@ -64,12 +63,11 @@ struct DEVNAMES {
 using LPDEVNAMES = DEVNAMES*;
 constexpr WORD DN_DEFAULTPRN = 0x0001;
 
-constexpr DWORD PSD_DEFAULTMINMARGINS = 0x00000000, PSD_INWININIINTLMEASURE = 0x00000000,
-                PSD_MINMARGINS = 0x00000001, PSD_MARGINS = 0x00000002, PSD_INTHOUSANDTHSOFINCHES = 0x00000004,
+constexpr DWORD PSD_DEFAULTMINMARGINS = 0x00000000, PSD_INWININIINTLMEASURE = 0x00000000, PSD_MINMARGINS = 0x00000001,
+                PSD_MARGINS = 0x00000002, PSD_INTHOUSANDTHSOFINCHES = 0x00000004,
                 PSD_INHUNDREDTHSOFMILLIMETERS = 0x00000008, PSD_DISABLEMARGINS = 0x00000010,
-                PSD_DISABLEPRINTER = 0x00000020, PSD_NOWARNING = 0x00000080,
-                PSD_DISABLEORIENTATION = 0x00000100, PSD_DISABLEPAPER = 0x00000200,
-                PSD_RETURNDEFAULT = 0x00000400, PSD_SHOWHELP = 0x00000800,
+                PSD_DISABLEPRINTER = 0x00000020, PSD_NOWARNING = 0x00000080, PSD_DISABLEORIENTATION = 0x00000100,
+                PSD_DISABLEPAPER = 0x00000200, PSD_RETURNDEFAULT = 0x00000400, PSD_SHOWHELP = 0x00000800,
                 PSD_ENABLEPAGESETUPHOOK = 0x00002000, PSD_ENABLEPAGESETUPTEMPLATE = 0x00008000,
                 PSD_ENABLEPAGEPAINTHOOK = 0x00040000, PSD_DISABLEPAGEPAINTING = 0x00080000;
 // The handheld's page setup is also its print dialog: it offers the print
@@ -87,7 +85,7 @@ struct PAGESETUPDLGW {
     DWORD Flags;
     POINT ptPaperSize;  // out: the paper, in the margins' unit
     RECT rtMinMargin;
-    RECT rtMargin;      // PSD_MARGINS: in and out, in thousandths of inches or hundredths of millimetres
+    RECT rtMargin;  // PSD_MARGINS: in and out, in thousandths of inches or hundredths of millimetres
     HINSTANCE hInstance;
     LPARAM lCustData;
     LPPAGESETUPHOOK lpfnPageSetupHook;
@@ -139,8 +137,8 @@ BOOL PrintDlgW(LPPRINTDLGW pd);
 constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF, CDERR_STRUCTSIZE = 0x0001, CDERR_INITIALIZATION = 0x0002,
                 CDERR_NOTEMPLATE = 0x0003, CDERR_NOHINSTANCE = 0x0004, CDERR_MEMALLOCFAILURE = 0x0009,
                 CDERR_NOHOOK = 0x000B, PDERR_SETUPFAILURE = 0x1001, PDERR_RETDEFFAILURE = 0x1009,
-                PDERR_PRINTERNOTFOUND = 0x100B, FNERR_SUBCLASSFAILURE = 0x3001,
-                FNERR_INVALIDFILENAME = 0x3002, FNERR_BUFFERTOOSMALL = 0x3003;
+                PDERR_PRINTERNOTFOUND = 0x100B, FNERR_SUBCLASSFAILURE = 0x3001, FNERR_INVALIDFILENAME = 0x3002,
+                FNERR_BUFFERTOOSMALL = 0x3003;
 DWORD CommDlgExtendedError();
 
 namespace user::commdlg {

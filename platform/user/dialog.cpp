@@ -28,7 +28,7 @@ struct DialogState {
     HFONT font = nullptr;
     bool ownsFont = false;
     SIZE baseUnits{6, 13};
-    int defaultId = 0;        // 0: none (Enter then means IDOK)
+    int defaultId = 0;  // 0: none (Enter then means IDOK)
     bool modal = false;
     bool ended = false;
     int result = 0;
@@ -37,9 +37,9 @@ struct DialogState {
     DWORD helpId = 0;
     // A top-level dialog keeps above the input panel: taller than the room
     // there, it shows a vertical scroll bar over its content.
-    bool fits = false;        // it is fitted (a top-level dialog)
-    int contentHeight = 0;    // the client height its layout was made for
-    int scrolled = 0;         // how far the content is scrolled up
+    bool fits = false;      // it is fitted (a top-level dialog)
+    int contentHeight = 0;  // the client height its layout was made for
+    int scrolled = 0;       // how far the content is scrolled up
 };
 
 std::mutex g_mutex;
@@ -53,8 +53,8 @@ std::shared_ptr<DialogState> StateOf(HWND dialog) {
 
 // Messages whose dialog-procedure result is the message's result itself.
 bool ReturnsDirectly(UINT msg) {
-    return msg == WM_INITDIALOG || (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) ||
-           msg == WM_COMPAREITEM || msg == WM_VKEYTOITEM || msg == WM_CHARTOITEM || msg == WM_QUERYDRAGICON;
+    return msg == WM_INITDIALOG || (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) || msg == WM_COMPAREITEM ||
+           msg == WM_VKEYTOITEM || msg == WM_CHARTOITEM || msg == WM_QUERYDRAGICON;
 }
 
 bool RegisterDialogClass() {
@@ -144,7 +144,8 @@ void ShowDefaultFrame(HWND dialog, HWND focus) {
         LRESULT code = DlgCode(c);
         if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) continue;
         bool isDefault = code & DLGC_DEFPUSHBUTTON;
-        if ((c == wants) != isDefault) SendMessageW(c, BM_SETSTYLE, c == wants ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        if ((c == wants) != isDefault)
+            SendMessageW(c, BM_SETSTYLE, c == wants ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     }
 }
 
@@ -211,8 +212,7 @@ void ScrollIntoDialogView(HWND dialog, HWND control) {
     ScreenToClient(dialog, &top);
     ScreenToClient(dialog, &bottom);
     GetClientRect(dialog, &client);
-    if (top.y < 0)
-        ScrollDialogTo(dialog, *state, state->scrolled + top.y);
+    if (top.y < 0) ScrollDialogTo(dialog, *state, state->scrolled + top.y);
     else if (bottom.y > client.bottom)
         ScrollDialogTo(dialog, *state, state->scrolled + std::min<int>(bottom.y - client.bottom, top.y));
 }
@@ -405,9 +405,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
         // A numbered title (an icon's or a bitmap's resource) travels as 0xFFFF then the number.
         char16_t ordinal[3] = {0xFFFF, char16_t(item.title.id), 0};
         const char16_t* title = item.title.IsNumber() ? ordinal : item.title.text;
-        HWND c = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className, title, item.style, r.left,
-                                 r.top, r.right - r.left, r.bottom - r.top, dialog,
-                                 reinterpret_cast<HMENU>(intptr_t(item.id)), instance, nullptr);
+        HWND c = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className, title, item.style, r.left, r.top,
+                                 r.right - r.left, r.bottom - r.top, dialog, reinterpret_cast<HMENU>(intptr_t(item.id)),
+                                 instance, nullptr);
         if (!c) {
             if (t->style & DS_NOFAILCREATE) continue;
             DestroyWindow(dialog);
@@ -443,21 +443,21 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
 
 // ---- Creation and the modal loop --------------------------------------------------------
 
-int DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc,
-                            LPARAM param) {
+int DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param) {
     user::detail::ModalRun run(owner);
     HWND dialog = CreateFromTemplate(instance, tmpl, owner, proc, param, true);
     auto state = StateOf(dialog);
     if (!state) return -1;
     ShowWindow(dialog, SW_SHOW);
     UpdateWindow(dialog);
-    run.Loop(dialog, [&] { return state->ended; },
-             [&](MSG& m) {
-                 if (!IsDialogMessageW(dialog, &m)) {
-                     TranslateMessage(&m);
-                     DispatchMessageW(&m);
-                 }
-             });
+    run.Loop(
+        dialog, [&] { return state->ended; },
+        [&](MSG& m) {
+            if (!IsDialogMessageW(dialog, &m)) {
+                TranslateMessage(&m);
+                DispatchMessageW(&m);
+            }
+        });
     int result = state->ended ? state->result : 0;
     run.Finish();
     return result;
@@ -510,8 +510,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     auto state = StateOf(dialog);
     switch (msg) {
-        case WM_INITDIALOG:
-            return TRUE;
+        case WM_INITDIALOG: return TRUE;
         case WM_ERASEBKGND: {
             HDC dc = reinterpret_cast<HDC>(wParam);
             auto brush = reinterpret_cast<HBRUSH>(
@@ -525,8 +524,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SETFONT:
             if (state) state->font = reinterpret_cast<HFONT>(wParam);
             return 0;
-        case WM_GETFONT:
-            return state ? reinterpret_cast<LRESULT>(state->font) : 0;
+        case WM_GETFONT: return state ? reinterpret_cast<LRESULT>(state->font) : 0;
         case WM_ACTIVATE:
             if (!state) break;
             if (LOWORD(wParam) == WA_INACTIVE) {
@@ -542,8 +540,8 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_SETFOCUS: {
-            HWND to = state && state->savedFocus && IsWindow(state->savedFocus) ? state->savedFocus
-                                                                                  : FirstTabItem(dialog);
+            HWND to =
+                state && state->savedFocus && IsWindow(state->savedFocus) ? state->savedFocus : FirstTabItem(dialog);
             if (to && IsChild(dialog, to)) DialogSetFocus(dialog, to);
             return 0;
         }
@@ -553,8 +551,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_NEXTDLGCTL: {
-            HWND to = lParam ? reinterpret_cast<HWND>(wParam)
-                             : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
+            HWND to = lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
             if (to) DialogMoveFocus(dialog, to);
             return 0;
         }
@@ -567,8 +564,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
                 ShowDefaultFrame(dialog, GetFocus());
             }
             return TRUE;
-        case WM_GETDLGCODE:
-            return 0;
+        case WM_GETDLGCODE: return 0;
         case WM_NCDESTROY: {
             std::shared_ptr<DialogState> gone;
             {
@@ -582,8 +578,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (gone && gone->ownsFont) DeleteObject(gone->font);
             return 0;
         }
-        case WM_HELP:
-            return 0;  // a dialog answers help itself or not at all
+        case WM_HELP: return 0;  // a dialog answers help itself or not at all
         case WM_SETTINGCHANGE:
             if (state && wParam == SPI_SETSIPINFO) FitAboveThePanel(dialog, *state);
             return 0;
@@ -607,8 +602,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
             ScrollDialogTo(dialog, *state, to);
             return 0;
         }
-        default:
-            break;
+        default: break;
     }
     return DefWindowProcW(dialog, msg, wParam, lParam);
 }
@@ -693,14 +687,9 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
                     }
                     return TRUE;
                 }
-                case VK_RETURN:
-                    PressDefault(dialog, focus);
-                    return TRUE;
-                case VK_ESCAPE:
-                    Press(dialog, IDCANCEL, GetDlgItem(dialog, IDCANCEL));
-                    return TRUE;
-                default:
-                    break;
+                case VK_RETURN: PressDefault(dialog, focus); return TRUE;
+                case VK_ESCAPE: Press(dialog, IDCANCEL, GetDlgItem(dialog, IDCANCEL)); return TRUE;
+                default: break;
             }
             break;
         }
@@ -713,8 +702,7 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
         case WM_SYSCHAR:
             if (DoMnemonic(dialog, char16_t(msg->wParam))) return TRUE;
             break;
-        default:
-            break;
+        default: break;
     }
     TranslateMessage(msg);
     DispatchMessageW(msg);

@@ -36,16 +36,14 @@ constexpr char16_t kDialogClassName[] = u"Dialog";
 // template is missing or the dialog cannot be made. WM_QUIT ends the loop
 // (the result is then 0) and is posted again.
 int DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
-int DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc,
-                            LPARAM param);
+int DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param);
 inline int DialogBoxW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc) {
     return DialogBoxParamW(instance, templateName, owner, proc, 0);
 }
 // Modeless dialogs: the program's loop passes messages through
 // IsDialogMessageW. Shown when the template has WS_VISIBLE.
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
-HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc,
-                                LPARAM param);
+HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param);
 inline HWND CreateDialogW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc) {
     return CreateDialogParamW(instance, templateName, owner, proc, 0);
 }

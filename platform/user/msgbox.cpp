@@ -37,7 +37,7 @@ struct Box {
     int escapeId = IDOK;
     RECT textRect{};
     bool textCut = false;  // the last layout's room held only part of the text
-    int pressed = -1;  // button held under the pen
+    int pressed = -1;      // button held under the pen
     bool done = false;
     int result = 0;
 };
@@ -144,9 +144,15 @@ void DrawIcon(HDC dc, UINT icon) {
     COLORREF fill = RGB(0, 0, 192);
     const char16_t* mark = u"i";
     switch (icon) {
-        case MB_ICONHAND: fill = RGB(192, 0, 0); mark = u"X"; break;
+        case MB_ICONHAND:
+            fill = RGB(192, 0, 0);
+            mark = u"X";
+            break;
         case MB_ICONQUESTION: mark = u"?"; break;
-        case MB_ICONEXCLAMATION: fill = RGB(224, 176, 0); mark = u"!"; break;
+        case MB_ICONEXCLAMATION:
+            fill = RGB(224, 176, 0);
+            mark = u"!";
+            break;
         default: break;
     }
     HBRUSH brush = CreateSolidBrush(fill);
@@ -238,13 +244,12 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             // The input panel came or went: the box takes its new room.
             if (box && w == SPI_SETSIPINFO) {
                 const RECT r = Place(*box);
-                SetWindowPos(hwnd, OverThePanel(*box) ? HWND_TOPMOST : HWND_NOTOPMOST, r.left, r.top,
-                             r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+                SetWindowPos(hwnd, OverThePanel(*box) ? HWND_TOPMOST : HWND_NOTOPMOST, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, SWP_NOACTIVATE);
                 InvalidateRect(hwnd, nullptr, TRUE);
             }
             return 0;
-        default:
-            break;
+        default: break;
     }
     return DefWindowProcW(hwnd, msg, w, l);
 }
@@ -258,7 +263,6 @@ bool RegisterBoxClass() {
     wc.lpszClassName = kBoxClass;
     return RegisterClassW(&wc) != 0 || GetClassInfoW(nullptr, kBoxClass, &wc);
 }
-
 
 }  // namespace
 
@@ -285,11 +289,12 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (type & MB_SETFOREGROUND) SetForegroundWindow(box_hwnd);
     SetFocus(box_hwnd);
     UpdateWindow(box_hwnd);
-    run.Loop(box_hwnd, [&] { return box.done; },
-             [](MSG& m) {
-                 TranslateMessage(&m);
-                 DispatchMessageW(&m);
-             });
+    run.Loop(
+        box_hwnd, [&] { return box.done; },
+        [](MSG& m) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        });
     if (!box.done) Finish(box, box.escapeId);
     run.Finish();
     return box.result;

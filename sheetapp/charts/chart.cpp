@@ -18,8 +18,8 @@ namespace {
 
 // The Chart command's errors (texts: strings 2036 and 2037).
 
-constexpr const char16_t* kTypeNames[kChartTypeCount] = {u"Bar", u"Line", u"LineMarkers", u"Pie",
-                                                         u"XY", u"XYLines", u"XYLinesMarkers"};
+constexpr const char16_t* kTypeNames[kChartTypeCount] = {u"Bar", u"Line",    u"LineMarkers",   u"Pie",
+                                                         u"XY",  u"XYLines", u"XYLinesMarkers"};
 
 bool StartsIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
     return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
@@ -42,14 +42,12 @@ double NumberAt(int column, int row) {
     const CellValue* v = SheetCellResultPtr(*sheet, column, row);
     if (!v) return 0;
     switch (v->Type()) {
-    case kValueNumber:
-    case kValueDate:
-        // A file may bring an infinity or a NaN: no number to scale an axis to.
-        return std::isfinite(v->Number()) ? v->Number() : 0;
-    case kValueInteger:
-        return v->Integer();
-    default:
-        return 0;
+        case kValueNumber:
+        case kValueDate:
+            // A file may bring an infinity or a NaN: no number to scale an axis to.
+            return std::isfinite(v->Number()) ? v->Number() : 0;
+        case kValueInteger: return v->Integer();
+        default: return 0;
     }
 }
 
@@ -325,8 +323,8 @@ bool ChartFromText(Chart& chart, std::u16string_view text) {
         bool inverted;
     };
     static constexpr Flag kFlags[] = {
-        {u"LEGEND", &Chart::legend, false}, {u"XGRID", &Chart::xGrid, false},  {u"YGRID", &Chart::yGrid, false},
-        {u"XAXIS", &Chart::xAxis, false},   {u"YAXIS", &Chart::yAxis, false},  {u"AUTOSCALE", &Chart::zeroBased, true},
+        {u"LEGEND", &Chart::legend, false}, {u"XGRID", &Chart::xGrid, false}, {u"YGRID", &Chart::yGrid, false},
+        {u"XAXIS", &Chart::xAxis, false},   {u"YAXIS", &Chart::yAxis, false}, {u"AUTOSCALE", &Chart::zeroBased, true},
     };
     for (const Flag& flag : kFlags) {
         const int match = MatchChartOption(text, flag.key);
@@ -343,7 +341,8 @@ bool ChartFromText(Chart& chart, std::u16string_view text) {
         const char16_t* key;
         std::u16string Chart::*field;
     };
-    static constexpr Title kTitles[] = {{u"TITLE", &Chart::title}, {u"XTITLE", &Chart::xTitle}, {u"YTITLE", &Chart::yTitle}};
+    static constexpr Title kTitles[] = {
+        {u"TITLE", &Chart::title}, {u"XTITLE", &Chart::xTitle}, {u"YTITLE", &Chart::yTitle}};
     for (const Title& t : kTitles) {
         const std::u16string_view value = OptionValue(text, t.key);
         if (value.empty() || value.size() > kChartTitleMax) continue;

@@ -73,7 +73,7 @@ struct Chart {
     RECT area{}, legendArea{}, titleArea{};
     int32_t xPositiveWidth = 0, xNegativeWidth = 0, pixelsPerXStep = 0;
     ChartScale scale, xScale;
-    bool xDates = false;     // XY types: the X values are dates
+    bool xDates = false;        // XY types: the X values are dates
     uint16_t xNumberStyle = 0;  // XY types: the style whose number format writes the X labels
     // The series of the current drawing.
     std::vector<std::unique_ptr<ChartSeries>> series;

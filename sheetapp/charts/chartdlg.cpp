@@ -39,9 +39,9 @@ RECT g_chartTipRect{0, kNoChartTip, 0, 0};
 
 // The clipboard picture's 16 colours.
 constexpr BYTE kPalette[16][3] = {
-    {0, 0, 0},     {0, 0, 128},     {0, 128, 0},   {0, 128, 128}, {128, 0, 0},   {128, 0, 128},
-    {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
-    {255, 0, 0},   {255, 0, 255},   {255, 255, 0}, {255, 255, 255},
+    {0, 0, 0},     {0, 0, 128},     {0, 128, 0},     {0, 128, 128},   {128, 0, 0}, {128, 0, 128},
+    {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255},     {0, 255, 0}, {0, 255, 255},
+    {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255},
 };
 
 struct SixteenColourInfo {
@@ -277,8 +277,8 @@ void CopyChartToClipboard(View& view, HWND, const RECT& rect) {
     HDC windowDC = GetDC(view.hwndMain);
     HDC memoryDC = CreateCompatibleDC(windowDC);
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(memoryDC, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                                   nullptr, 0);
+    HBITMAP dib =
+        CreateDIBSection(memoryDC, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
     if (dib && bits) {
         HGDIOBJ old = SelectObject(memoryDC, dib);
         DrawChart(TheChart(), memoryDC, 0, 0, width, height, true);
@@ -309,12 +309,8 @@ BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     View* view = DialogHanded<View>(dialog, msg, l);
     if (!view) return FALSE;
     switch (msg) {
-        case WM_INITDIALOG:
-            OpenChartDialog(*view, dialog);
-            return TRUE;
-        case WM_HELP:
-            ShowHelp(u"chart");
-            return TRUE;
+        case WM_INITDIALOG: OpenChartDialog(*view, dialog); return TRUE;
+        case WM_HELP: ShowHelp(u"chart"); return TRUE;
         case WM_DRAWITEM:
             if (w == IDC_CHART_PICTURE && l) {
                 PaintPicture(*view, dialog, *reinterpret_cast<const DRAWITEMSTRUCT*>(l));
@@ -332,8 +328,7 @@ BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     return TRUE;
                 case IDC_CHART_COPY:
                     ZoomDialogPercent() = 100;
-                    if (DialogBoxParamW(view->hInstance, MAKEINTRESOURCEW(IDD_CHART_ZOOM), dialog, ZoomDlgProc, 0) ==
-                        1)
+                    if (DialogBoxParamW(view->hInstance, MAKEINTRESOURCEW(IDD_CHART_ZOOM), dialog, ZoomDlgProc, 0) == 1)
                         g_copyChartRequested = 1;
                     Repaint(dialog);
                     return TRUE;
@@ -342,11 +337,9 @@ BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     if (g_saveChartToCell) SaveChartIntoCell(*view);
                     EndDialog(dialog, LOWORD(w));
                     return TRUE;
-                default:
-                    return FALSE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -354,27 +347,17 @@ BOOL ChartOptionsDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     View* view = DialogHanded<View>(dialog, msg, l);
     if (!view) return FALSE;
     switch (msg) {
-        case WM_INITDIALOG:
-            OpenChartOptions(*view, dialog);
-            return TRUE;
-        case WM_HELP:
-            ShowHelp(u"chart_options");
-            return TRUE;
+        case WM_INITDIALOG: OpenChartOptions(*view, dialog); return TRUE;
+        case WM_HELP: ShowHelp(u"chart_options"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDC_CHART_SAVE:
                     EnableWindow(GetDlgItem(dialog, IDC_CHART_TARGET), Checked(dialog, IDC_CHART_SAVE));
                     return TRUE;
-                case IDOK:
-                    ChartOptionsOk(*view, dialog);
-                    return TRUE;
-                case IDCANCEL:
-                    EndDialog(dialog, IDCANCEL);
-                    return TRUE;
-                default:
-                    return FALSE;
+                case IDOK: ChartOptionsOk(*view, dialog); return TRUE;
+                case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }

@@ -210,18 +210,18 @@ void ChartLayout(Chart& chart, HDC dc) {
     const bool xy = IsXYChart(chart.type);
     chart.scale = ChartAxisScale(chart, ChartMaxValue(chart), ChartMinValue(chart));
     if (xy)
-        chart.xScale = ChartAxisScale(chart, ChartSeriesMax(chart, *chart.series[0]),
-                                      ChartSeriesMin(chart, *chart.series[0]));
+        chart.xScale =
+            ChartAxisScale(chart, ChartSeriesMax(chart, *chart.series[0]), ChartSeriesMin(chart, *chart.series[0]));
     ChartFont font(dc, kSmallFontHeight);
     const ChartScale& s = chart.scale;
     int widest = 0;
-    for (int k = 1; k <= s.stepsAbove; ++k) widest = std::max(widest, int(TextSize(dc, ScaleText(s, k * s.step + s.base)).cx));
+    for (int k = 1; k <= s.stepsAbove; ++k)
+        widest = std::max(widest, int(TextSize(dc, ScaleText(s, k * s.step + s.base)).cx));
     for (int k = 1; k <= s.stepsBelow; ++k)
         widest = std::max(widest, int(TextSize(dc, ScaleText(s, k * s.step + s.base) + u"-").cx));
     if (xy && chart.xScale.stepsBelow > 0)
         chart.originX = chart.area.left + TextSize(dc, ScaleText(chart.xScale, chart.xScale.step) + u"-").cx / 2 + 5;
-    else
-        chart.originX = chart.area.left + 9 + (chart.yAxis ? widest : 0);
+    else chart.originX = chart.area.left + 9 + (chart.yAxis ? widest : 0);
     const int textHeight = TextHeight(dc);
     chart.originY = AreaHeight(chart) - 3 - (s.stepsBelow > 0 || !chart.xAxis ? textHeight : 2 * textHeight);
     const int steps = s.stepsAbove + s.stepsBelow;
@@ -395,7 +395,8 @@ void DrawLineChart(Chart& chart, HDC dc, bool markers) {
         POINT previous{};
         for (int s = 0; s < n; ++s) {
             ChartSeries& series = *chart.series[size_t(s)];
-            const POINT at{chart.originX - slot / 2 + (s + 1) * slot, ValueY(chart, ChartSeriesValue(chart, series, p))};
+            const POINT at{chart.originX - slot / 2 + (s + 1) * slot,
+                           ValueY(chart, ChartSeriesValue(chart, series, p))};
             if (s > 0) Line(dc, previous.x, previous.y, at.x, at.y);
             if (markers) {
                 ItemBrush brush(dc, colour);
@@ -416,7 +417,8 @@ void DrawXYChart(Chart& chart, HDC dc, bool lines, bool markers) {
         Selected pen(dc, CreatePen(PS_SOLID, 1, colour));
         POINT previous{};
         for (int i = 0, items = ChartSeriesLength(chart); i < items; ++i) {
-            const POINT at{ValueX(chart, ChartSeriesValue(chart, xs, i)), ValueY(chart, ChartSeriesValue(chart, series, i))};
+            const POINT at{ValueX(chart, ChartSeriesValue(chart, xs, i)),
+                           ValueY(chart, ChartSeriesValue(chart, series, i))};
             if (lines && i > 0) Line(dc, previous.x, previous.y, at.x, at.y);
             if (markers) {
                 ItemBrush brush(dc, colour);
@@ -442,7 +444,8 @@ void DrawPieSlices(Chart& chart, HDC dc, const ChartSeries& series, POINT centre
         const double next = running * 100 / sum;
         polygon.assign({centre, edge});
         const int stop = ClampToI32(next);
-        for (int p = ClampToI32(percent) + 3; p < stop; p += 3) polygon.push_back(PiePoint(ClampToI32(p * 3.6), centre, radius));
+        for (int p = ClampToI32(percent) + 3; p < stop; p += 3)
+            polygon.push_back(PiePoint(ClampToI32(p * 3.6), centre, radius));
         const int angle = ClampToI32(next * 3.6);
         POINT end = PiePoint(angle, centre, radius);
         if (single) end.y -= 1;
@@ -565,29 +568,19 @@ void DrawChart(Chart& chart, HDC dc, int left, int top, int right, int bottom, b
     chart.area = RECT{left, top, right, bottom};
     if (erase) FillRect(dc, &chart.area, GetSysColorBrush(COLOR_WINDOW));
     DrawChartTitle(chart, dc);
-    if (chart.legend)
-        DrawChartLegend(chart, dc);
-    else
-        chart.legendArea = RECT{};
+    if (chart.legend) DrawChartLegend(chart, dc);
+    else chart.legendArea = RECT{};
     ChartLayout(chart, dc);
     if (chart.type != kChartPie) {
         DrawChartGrid(chart, dc);
         DrawChartAxes(chart, dc);
     }
     switch (chart.type) {
-    case kChartBar:
-        DrawBarChart(chart, dc);
-        break;
-    case kChartLine:
-    case kChartLineMarkers:
-        DrawLineChart(chart, dc, chart.type == kChartLineMarkers);
-        break;
-    case kChartPie:
-        DrawPieChart(chart, dc);
-        break;
-    default:
-        DrawXYChart(chart, dc, chart.type != kChartXY, chart.type != kChartXYLines);
-        break;
+        case kChartBar: DrawBarChart(chart, dc); break;
+        case kChartLine:
+        case kChartLineMarkers: DrawLineChart(chart, dc, chart.type == kChartLineMarkers); break;
+        case kChartPie: DrawPieChart(chart, dc); break;
+        default: DrawXYChart(chart, dc, chart.type != kChartXY, chart.type != kChartXYLines); break;
     }
     if (chart.type != kChartPie) DrawChartAxisLabels(chart, dc);
 }

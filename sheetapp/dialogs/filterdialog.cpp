@@ -37,7 +37,7 @@ constexpr int kKindRadios[] = {IDC_FILTER_ALL, IDC_FILTER_TOP, IDC_FILTER_BLANKS
                                IDC_FILTER_WHERE};
 constexpr int kTopControls[] = {IDC_FILTER_COUNT, IDC_FILTER_TOPBOTTOM};
 constexpr int kWhereControls[] = {IDC_FILTER_COMPARE1, IDC_FILTER_VALUE1, IDC_FILTER_COMPARE2,
-                                  IDC_FILTER_VALUE2, IDC_FILTER_AND,      IDC_FILTER_OR};
+                                  IDC_FILTER_VALUE2,   IDC_FILTER_AND,    IDC_FILTER_OR};
 
 // The comparisons 1..12 as the combos list them.
 const char16_t* ComparisonText(uint32_t comparison, std::u16string& loaded) {
@@ -108,8 +108,8 @@ bool FillValueLists(HWND dialog, const Worksheet& sheet, int column) {
         std::u16string text;
         if (const CellValue* value = SheetCellResultPtr(sheet, column, row)) FormatValueText(*value, 0, 100, text);
         for (int id : {IDC_FILTER_VALUE1, IDC_FILTER_VALUE2}) {
-            if (!Added(dialog, SendDlgItemMessageW(dialog, id, CB_INSERTSTRING, at,
-                                                   reinterpret_cast<LPARAM>(text.c_str()))))
+            if (!Added(dialog,
+                       SendDlgItemMessageW(dialog, id, CB_INSERTSTRING, at, reinterpret_cast<LPARAM>(text.c_str()))))
                 return false;
         }
         SendDlgItemMessageW(dialog, IDC_FILTER_VALUE1, CB_SETITEMDATA, at, LPARAM(row));
@@ -173,9 +173,7 @@ BOOL FilterDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             SetWindowLongPtrW(dialog, DWL_USER, l);
             InitDialog(dialog, *reinterpret_cast<const FilterEdit*>(l));
             return TRUE;
-        case WM_HELP:
-            ShowHelp(u"filter");
-            return TRUE;
+        case WM_HELP: ShowHelp(u"filter"); return TRUE;
         case WM_COMMAND: {
             const int id = LOWORD(w);
             if (std::find(std::begin(kKindRadios), std::end(kKindRadios), id) != std::end(kKindRadios)) {
@@ -188,15 +186,11 @@ BOOL FilterDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     EndDialog(dialog, edit && ReadDialog(dialog, *edit->criteria) ? 1 : 0);
                     return TRUE;
                 }
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default:
-                    return FALSE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                default: return FALSE;
             }
         }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 

@@ -79,10 +79,8 @@ bool CellMatches(const Worksheet& sheet, int column, int row, const CellValue& e
 
 void SetSearchRange(View& view) {
     const SheetSelection& sel = ActiveSheetOf(view)->selection;
-    if (IsMultiCell(sel.range))
-        g_settings.searchRange = sel.range;
-    else
-        SetWholeSheetRange(g_settings.searchRange);
+    if (IsMultiCell(sel.range)) g_settings.searchRange = sel.range;
+    else SetWholeSheetRange(g_settings.searchRange);
 }
 
 // Where Replace stands in its one pass over the range: the first match,
@@ -152,12 +150,8 @@ BOOL SearchDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     const bool replace = GetWindowLongPtrW(dialog, DWL_USER) != 0;
     FindSettings& s = g_settings;
     switch (msg) {
-        case WM_INITDIALOG:
-            InitSearchDialog(dialog, replace);
-            return FALSE;
-        case WM_HELP:
-            ShowHelp(replace ? u"replace" : u"find");
-            return TRUE;
+        case WM_INITDIALOG: InitSearchDialog(dialog, replace); return FALSE;
+        case WM_HELP: ShowHelp(replace ? u"replace" : u"find"); return TRUE;
         case WM_COMMAND:
             // Only the dialog's own buttons: Enter presses the default one.
             if (HIWORD(w) != BN_CLICKED) return FALSE;
@@ -182,11 +176,9 @@ BOOL SearchDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     StoreSearchDialog(dialog, replace);
                     EndDialog(dialog, 0);
                     return TRUE;
-                default:
-                    return FALSE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -204,36 +196,23 @@ BOOL FloatingDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                 MoveWindow(dialog, place->left, place->top, own.right - own.left, own.bottom - own.top, FALSE);
             }
             return TRUE;
-        case WM_HELP:
-            ShowHelp(nullptr);
-            return TRUE;
+        case WM_HELP: ShowHelp(nullptr); return TRUE;
         case WM_COMMAND: {
             if (HIWORD(w) != BN_CLICKED) return FALSE;
             if (place) GetWindowRect(dialog, place);
             ReplaceMode& mode = g_settings.replaceMode;
             switch (LOWORD(w)) {
-                case IDC_FIND_FIND:
-                    break;
-                case IDC_REPLACE_NEXT:
-                    mode = ReplaceMode::FindNext;
-                    break;
-                case IDC_REPLACE_ONE:
-                    mode = ReplaceMode::ReplaceOne;
-                    break;
-                case IDC_REPLACE_ALL:
-                    mode = ReplaceMode::ReplaceAll;
-                    break;
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default:
-                    return FALSE;
+                case IDC_FIND_FIND: break;
+                case IDC_REPLACE_NEXT: mode = ReplaceMode::FindNext; break;
+                case IDC_REPLACE_ONE: mode = ReplaceMode::ReplaceOne; break;
+                case IDC_REPLACE_ALL: mode = ReplaceMode::ReplaceAll; break;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                default: return FALSE;
             }
             EndDialog(dialog, 1);
             return TRUE;
         }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -254,9 +233,7 @@ BOOL GoToDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             SendDlgItemMessageW(dialog, IDC_GOTO_REFERENCE, EM_LIMITTEXT, kFindTextMax, 0);
             SetFocus(GetDlgItem(dialog, IDC_GOTO_REFERENCE));
             return FALSE;
-        case WM_HELP:
-            ShowHelp(u"goto");
-            return TRUE;
+        case WM_HELP: ShowHelp(u"goto"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDOK: {
@@ -271,14 +248,10 @@ BOOL GoToDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     SendDlgItemMessageW(dialog, IDC_GOTO_REFERENCE, EM_SETSEL, 0, -1);
                     return TRUE;
                 }
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default:
-                    return FALSE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -313,10 +286,8 @@ bool FindNextCell(View& view, bool firstSearch) {
     }
     RangeIter it;
     RangeIterInit(it, sheet, s.searchRange, s.byColumns);
-    if (s.byColumns)
-        RangeIterSeek(it, start.col, start.row + 1);
-    else
-        RangeIterSeek(it, start.col + 1, start.row);
+    if (s.byColumns) RangeIterSeek(it, start.col, start.row + 1);
+    else RangeIterSeek(it, start.col + 1, start.row);
     // After the wrap the walk ends where it began: at the start cell, or at
     // the first cell beyond it when the start cell holds nothing.
     const int32_t startKey = WalkKey(start.col, start.row, s.byColumns);
@@ -391,8 +362,7 @@ void ReplaceCommand(View& view) {
     for (bool found = FindNextCell(view, true); found; found = FindNextCell(view, false)) {
         const PackedCell at = ActiveSheetOf(view)->selection.active;
         if (!pass.Continues(at.col, at.row)) return;
-        if (s.replaceMode != ReplaceMode::ReplaceAll &&
-            RunFloatingDialog(view, IDD_REPLACE_NEXT, s.replacePlace) != 1)
+        if (s.replaceMode != ReplaceMode::ReplaceAll && RunFloatingDialog(view, IDD_REPLACE_NEXT, s.replacePlace) != 1)
             return;
         if (s.replaceMode == ReplaceMode::FindNext) continue;
         ReplaceInActiveCell(view);

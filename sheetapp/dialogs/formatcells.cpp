@@ -62,9 +62,7 @@ BOOL OnNotify(FormatCellsRun& run, HWND page, const NMHDR& header) {
             ApplyPage(run, page);
             Answer(page, PSNRET_NOERROR);
             return TRUE;
-        case PSN_HELP:
-            ShowHelp(u"format");
-            return TRUE;
+        case PSN_HELP: ShowHelp(u"format"); return TRUE;
     }
     return FALSE;
 }
@@ -75,11 +73,8 @@ BOOL FormatCellsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
     if (!handed) return FALSE;
     FormatCellsRun* run = &handed->Of<FormatCellsRun>();
     switch (msg) {
-        case WM_INITDIALOG:
-            InitPage(*run, page, handed->index);
-            return TRUE;
-        case WM_NOTIFY:
-            return l ? OnNotify(*run, page, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
+        case WM_INITDIALOG: InitPage(*run, page, handed->index); return TRUE;
+        case WM_NOTIFY: return l ? OnNotify(*run, page, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
         case WM_COMMAND: {
             const int control = LOWORD(w), code = HIWORD(w);
             switch (PageIndex(page)) {
@@ -95,8 +90,8 @@ BOOL FormatCellsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
 
 // True after OK.
 bool RunPropertySheet(FormatCellsRun& run) {
-    const INT_PTR result = RunPropertySheet(run, run.view->hwndMain, IDS_FORMAT_CELLS, kPageTemplates,
-                                            kFormatPageCount, FormatCellsPageProc, *run.startPage);
+    const INT_PTR result = RunPropertySheet(run, run.view->hwndMain, IDS_FORMAT_CELLS, kPageTemplates, kFormatPageCount,
+                                            FormatCellsPageProc, *run.startPage);
     return result == 1;
 }
 

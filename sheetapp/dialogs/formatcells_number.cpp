@@ -87,7 +87,7 @@ int SelectedFormat(HWND page) { return SelectedData(GetDlgItem(page, IDC_FMT_LIS
 
 Category ShownCategory(HWND page) {
     return SendDlgItemMessageW(page, IDC_FMT_CATEGORY, LB_GETCURSEL, 0, 0) == kCategoryDateTime ? kCategoryDateTime
-                                                                                              : kCategoryNumber;
+                                                                                                : kCategoryNumber;
 }
 
 void UpdateDeleteButton(HWND page) {
@@ -104,8 +104,8 @@ void FillFormatList(FormatCellsRun& run, HWND page, Category category) {
     const NumberFormatTable* table = Formats();
     for (int32_t i = 0; table && i < table->size; ++i) {
         const uint32_t kind = (*table)[i].kind;
-        const bool listed = category == kCategoryDateTime ? kind == kFormatDateTime
-                                                          : kind == kFormatNumber || kind == kFormatText;
+        const bool listed =
+            category == kCategoryDateTime ? kind == kFormatDateTime : kind == kFormatNumber || kind == kFormatText;
         if (!listed) continue;
         const std::u16string text = NumberFormatSampleText(i);
         const LRESULT at = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -147,8 +147,8 @@ void NewFormat(FormatCellsRun& run, HWND page) {
     run.state.numberFormat = selected < 0 ? kFmtGeneral : selected;
     // The sheet owns the sub-dialog, so that it stays above the pages.
     HWND owner = GetParent(page);
-    const INT_PTR answer = ShownCategory(page) == kCategoryNumber ? NumberFormatDialog(run, owner)
-                                                                   : DateTimeFormatDialog(run, owner);
+    const INT_PTR answer =
+        ShownCategory(page) == kCategoryNumber ? NumberFormatDialog(run, owner) : DateTimeFormatDialog(run, owner);
     if (answer == 1) FillFormatList(run, page, CategoryOf(run.state.numberFormat));
 }
 
@@ -220,12 +220,8 @@ BOOL NumberFormatDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     FormatCellsRun* run = DialogHanded<FormatCellsRun>(dialog, msg, l);
     if (!run) return FALSE;
     switch (msg) {
-        case WM_INITDIALOG:
-            InitNumberFormatDialog(*run, dialog);
-            return TRUE;
-        case WM_HELP:
-            ShowHelp(u"number_format");
-            return TRUE;
+        case WM_INITDIALOG: InitNumberFormatDialog(*run, dialog); return TRUE;
+        case WM_HELP: ShowHelp(u"number_format"); return TRUE;
         case WM_COMMAND:
             if (LOWORD(w) == IDOK) {
                 AcceptNumberFormat(*run, dialog);
@@ -255,7 +251,8 @@ void EnableDateTimeCombos(HWND dialog) {
     const bool date = IsDlgButtonChecked(dialog, IDC_DATEFMT_DATE) == BST_CHECKED;
     for (int id : kPartCombos) EnableWindow(GetDlgItem(dialog, id), date);
     for (int id : kSeparatorCombos) EnableWindow(GetDlgItem(dialog, id), date);
-    EnableWindow(GetDlgItem(dialog, IDC_DATEFMT_TIME_LIST), IsDlgButtonChecked(dialog, IDC_DATEFMT_TIME) == BST_CHECKED);
+    EnableWindow(GetDlgItem(dialog, IDC_DATEFMT_TIME_LIST),
+                 IsDlgButtonChecked(dialog, IDC_DATEFMT_TIME) == BST_CHECKED);
 }
 
 void SelectPart(HWND combo, const std::u16string& token) {
@@ -296,8 +293,8 @@ void InitDateTimeDialog(FormatCellsRun& run, HWND dialog) {
     for (int id : kSeparatorCombos) {
         HWND combo = GetDlgItem(dialog, id);
         SendMessageW(combo, CB_LIMITTEXT, kSeparatorMax, 0);
-        for (const std::u16string& item : {std::u16string(), std::u16string(1, locale.dateSeparator),
-                                           std::u16string(u"-")})
+        for (const std::u16string& item :
+             {std::u16string(), std::u16string(1, locale.dateSeparator), std::u16string(u"-")})
             AddComboItem(combo, item, 0);
     }
     HWND times = GetDlgItem(dialog, IDC_DATEFMT_TIME_LIST);
@@ -362,12 +359,8 @@ BOOL DateTimeDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     FormatCellsRun* run = DialogHanded<FormatCellsRun>(dialog, msg, l);
     if (!run) return FALSE;
     switch (msg) {
-        case WM_INITDIALOG:
-            InitDateTimeDialog(*run, dialog);
-            return TRUE;
-        case WM_HELP:
-            ShowHelp(u"number_format");
-            return TRUE;
+        case WM_INITDIALOG: InitDateTimeDialog(*run, dialog); return TRUE;
+        case WM_HELP: ShowHelp(u"number_format"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDC_DATEFMT_DATE:
@@ -377,9 +370,7 @@ BOOL DateTimeDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                 case IDOK:
                     if (AcceptDateTimeFormat(*run, dialog)) EndDialog(dialog, 1);
                     return TRUE;
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
             }
             return FALSE;
     }
@@ -432,11 +423,8 @@ std::u16string NumberFormatSampleText(int32_t index) {
     const NumberFormatRec& rec = (*table)[index];
     CellValue value;
     switch (rec.kind) {
-        case kFormatText:
-            return LoadAppString(IDS_FORMAT_TEXT);
-        case kFormatDateTime:
-            value.SetDate(SampleSerial());
-            return Display(value, index);
+        case kFormatText: return LoadAppString(IDS_FORMAT_TEXT);
+        case kFormatDateTime: value.SetDate(SampleSerial()); return Display(value, index);
         default: {
             const double x = rec.percent ? kSamplePercent : kSampleNumber;
             value.SetNumber(x);

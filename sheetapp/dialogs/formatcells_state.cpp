@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // The palette index of each position of the colour list.
 constexpr int kColorPalette[kColorListSize] = {8, 9, 22, 23, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 
@@ -50,12 +49,11 @@ const BorderSide kSides[] = {
 
 // The fields compared by FormatStateChanged, all but the face.
 constexpr int32_t FormatPageState::*kIntFields[] = {
-    &FormatPageState::numberFormat, &FormatPageState::horizontal, &FormatPageState::vertical,
-    &FormatPageState::wrap,         &FormatPageState::size,       &FormatPageState::color,
-    &FormatPageState::backColor,    &FormatPageState::bold,       &FormatPageState::italic,
-    &FormatPageState::underline,    &FormatPageState::left,       &FormatPageState::right,
-    &FormatPageState::top,          &FormatPageState::bottom,     &FormatPageState::outline,
-    &FormatPageState::locked,       &FormatPageState::hidden,
+    &FormatPageState::numberFormat, &FormatPageState::horizontal, &FormatPageState::vertical,  &FormatPageState::wrap,
+    &FormatPageState::size,         &FormatPageState::color,      &FormatPageState::backColor, &FormatPageState::bold,
+    &FormatPageState::italic,       &FormatPageState::underline,  &FormatPageState::left,      &FormatPageState::right,
+    &FormatPageState::top,          &FormatPageState::bottom,     &FormatPageState::outline,   &FormatPageState::locked,
+    &FormatPageState::hidden,
 };
 
 int HorizontalItem(int code) {

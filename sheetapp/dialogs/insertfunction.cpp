@@ -81,8 +81,8 @@ void FillFunctionList(const FunctionChoice& choice, HWND dialog, int category) {
 void InitDialog(const FunctionChoice& choice, HWND dialog) {
     HWND combo = Combo(dialog);
     for (int i = 0; i < kCategoryCount; ++i) {
-        const UINT id = i == kCategoryRecent && g_taskMode ? kCategoryStringBase + kCategoryTask
-                                                            : kCategoryStringBase + UINT(i);
+        const UINT id =
+            i == kCategoryRecent && g_taskMode ? kCategoryStringBase + kCategoryTask : kCategoryStringBase + UINT(i);
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(EngineString(id).c_str()));
     }
     if (g_lastCategory < 0 || g_lastCategory >= kCategoryCount) g_lastCategory = kCategoryAll;
@@ -106,12 +106,8 @@ BOOL InsertFunctionDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     const FunctionChoice* choice = DialogHanded<FunctionChoice>(dialog, msg, l);
     if (!choice) return FALSE;
     switch (msg) {
-        case WM_INITDIALOG:
-            InitDialog(*choice, dialog);
-            return FALSE;
-        case WM_HELP:
-            ShowHelp(FunctionCategoryHelpTopic(g_lastCategory));
-            return TRUE;
+        case WM_INITDIALOG: InitDialog(*choice, dialog); return FALSE;
+        case WM_HELP: ShowHelp(FunctionCategoryHelpTopic(g_lastCategory)); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDC_FUNCTION_CATEGORY:
@@ -125,9 +121,7 @@ BOOL InsertFunctionDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     g_chosenFunction = SelectedFunction(dialog);
                     EndDialog(dialog, 1);
                     return TRUE;
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
             }
             return FALSE;
     }

@@ -47,8 +47,7 @@ BOOL PickProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             }
             return FALSE;
         }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 

@@ -8,11 +8,11 @@
 struct BookWindow;
 
 struct ListPick {
-    int dialog = 0;             // the template
-    int list = 0;               // its list box
+    int dialog = 0;  // the template
+    int list = 0;    // its list box
     const char16_t* help = nullptr;
-    std::u16string caption;     // empty keeps the template's
-    bool needsChoice = false;   // OK does nothing until an entry is chosen
+    std::u16string caption;    // empty keeps the template's
+    bool needsChoice = false;  // OK does nothing until an entry is chosen
 };
 
 // Runs the dialog over the entries, the first one selected. The entry

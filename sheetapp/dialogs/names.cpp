@@ -68,9 +68,7 @@ BOOL InsertNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             if (const NameArray* names = Names(dialog)) FillInsertNameList(list, *names);
             SetFocus(list);
             return FALSE;
-        case WM_HELP:
-            ShowHelp(u"insert_name");
-            return TRUE;
+        case WM_HELP: ShowHelp(u"insert_name"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDC_NAME_LIST:
@@ -80,14 +78,10 @@ BOOL InsertNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     g_chosenName = SelectedItemData(list);
                     EndDialog(dialog, 1);
                     return TRUE;
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default:
-                    return FALSE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -204,12 +198,8 @@ void InitDefineNameDialog(HWND dialog) {
 BOOL DefineNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     DialogHanded<View>(dialog, msg, l);  // kept for Names(dialog)
     switch (msg) {
-        case WM_INITDIALOG:
-            InitDefineNameDialog(dialog);
-            return FALSE;
-        case WM_HELP:
-            ShowHelp(u"define_name");
-            return TRUE;
+        case WM_INITDIALOG: InitDefineNameDialog(dialog); return FALSE;
+        case WM_HELP: ShowHelp(u"define_name"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDC_NAME_COMBO:
@@ -220,25 +210,17 @@ BOOL DefineNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                             ShowNameFormula(dialog, *names, index);
                     }
                     return TRUE;
-                case IDC_NAME_ADD:
-                    AddName(dialog);
-                    return TRUE;
-                case IDC_NAME_DELETE:
-                    DeleteName(dialog);
-                    return TRUE;
+                case IDC_NAME_ADD: AddName(dialog); return TRUE;
+                case IDC_NAME_DELETE: DeleteName(dialog); return TRUE;
                 case IDOK: {
                     const bool typed = GetWindowTextLengthW(Combo(dialog)) > 0;
                     if (!typed || AddName(dialog)) EndDialog(dialog, 1);
                     return TRUE;
                 }
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default:
-                    return FALSE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -254,8 +236,7 @@ void InsertNameCommand(View& view) {
     const NameArray* names = view.doc ? view.doc->names : nullptr;
     if (!names || CheckLockedCell(view)) return;
     g_chosenName = -1;
-    if (RunDialog(view, IDD_INSERT_NAME, view.hwndMain, InsertNameDialogProc) != 1)
-        return;
+    if (RunDialog(view, IDD_INSERT_NAME, view.hwndMain, InsertNameDialogProc) != 1) return;
     // The table is as the dialog saw it: the dialog changes nothing.
     if (!names->InRange(g_chosenName) || !(*names)[g_chosenName].name) return;
     PutTextIntoEditor(view, NameDisplayText((*names)[g_chosenName].name), 0, true);

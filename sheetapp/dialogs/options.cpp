@@ -142,9 +142,7 @@ BOOL OnNotify(OptionsSheet& sheet, HWND page, const NMHDR& header) {
             if (index == kOptionsGeneral) ApplyGeneralPage(sheet.view, page);
             Answer(page, PSNRET_NOERROR);
             return TRUE;
-        case PSN_HELP:
-            ShowHelp(u"options");
-            return TRUE;
+        case PSN_HELP: ShowHelp(u"options"); return TRUE;
     }
     return FALSE;
 }
@@ -154,11 +152,8 @@ BOOL OptionsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
     if (!handed || !ActiveSheetOf(handed->Of<OptionsSheet>().view)) return FALSE;
     OptionsSheet& sheet = handed->Of<OptionsSheet>();
     switch (msg) {
-        case WM_INITDIALOG:
-            InitPage(sheet, page, handed->index);
-            return TRUE;
-        case WM_NOTIFY:
-            return l ? OnNotify(sheet, page, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
+        case WM_INITDIALOG: InitPage(sheet, page, handed->index); return TRUE;
+        case WM_NOTIFY: return l ? OnNotify(sheet, page, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
         case WM_COMMAND:
             if (PageIndex(page) != kOptionsLists || HIWORD(w) != BN_CLICKED) return FALSE;
             if (LOWORD(w) == IDC_LISTS_DELETE) DeleteSelectedList(sheet.lists, page);

@@ -53,25 +53,20 @@ BOOL PasswordDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             SetWindowLongPtrW(dialog, DWL_USER, l);
             LimitText(dialog, IDC_PASSWORD);
             LimitText(dialog, IDC_PASSWORD_VERIFY);
-            if (auto* doc = reinterpret_cast<const WorkbookDoc*>(l)) SetDlgItemTextW(dialog, IDC_PASSWORD, doc->password);
+            if (auto* doc = reinterpret_cast<const WorkbookDoc*>(l))
+                SetDlgItemTextW(dialog, IDC_PASSWORD, doc->password);
             return TRUE;
-        case WM_HELP:
-            ShowHelp(u"password");
-            return TRUE;
+        case WM_HELP: ShowHelp(u"password"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDOK:
                     if (auto* doc = reinterpret_cast<WorkbookDoc*>(GetWindowLongPtrW(dialog, DWL_USER)))
                         if (StorePassword(dialog, *doc)) EndDialog(dialog, 1);
                     return TRUE;
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default:
-                    return FALSE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -81,9 +76,7 @@ BOOL OpenPasswordDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             SetWindowLongPtrW(dialog, DWL_USER, l);
             LimitText(dialog, IDC_PASSWORD);
             return TRUE;
-        case WM_HELP:
-            ShowHelp(u"password");
-            return TRUE;
+        case WM_HELP: ShowHelp(u"password"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDOK:
@@ -93,14 +86,10 @@ BOOL OpenPasswordDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     }
                     EndDialog(dialog, 1);
                     return TRUE;
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default:
-                    return FALSE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 

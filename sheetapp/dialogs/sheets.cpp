@@ -138,17 +138,10 @@ BOOL SheetsDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     View* view = DialogHanded<View>(dialog, msg, l);
     if (!view || !view->doc) return FALSE;
     switch (msg) {
-        case WM_INITDIALOG:
-            InitDialog(dialog, *view->doc);
-            return FALSE;
-        case WM_NOTIFY:
-            return l ? OnNotify(*view, dialog, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
-        case kLimitLabelMessage:
-            LimitLabelEdit(List(dialog));
-            return TRUE;
-        case WM_HELP:
-            ShowHelp(u"sheets");
-            return TRUE;
+        case WM_INITDIALOG: InitDialog(dialog, *view->doc); return FALSE;
+        case WM_NOTIFY: return l ? OnNotify(*view, dialog, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
+        case kLimitLabelMessage: LimitLabelEdit(List(dialog)); return TRUE;
+        case WM_HELP: ShowHelp(u"sheets"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDOK:
@@ -160,20 +153,14 @@ BOOL SheetsDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     if (l) return FALSE;
                     EndDialog(dialog, 0);
                     return TRUE;
-                case IDC_SHEETS_NEW:
-                    NewSheet(*view, dialog);
-                    return TRUE;
+                case IDC_SHEETS_NEW: NewSheet(*view, dialog); return TRUE;
                 case IDC_SHEETS_RENAME:
                     if (int item = SelectedItem(dialog); item >= 0) EditLabel(dialog, item);
                     return TRUE;
-                case IDC_SHEETS_DELETE:
-                    DeleteSheet(*view, dialog);
-                    return TRUE;
-                default:
-                    return FALSE;
+                case IDC_SHEETS_DELETE: DeleteSheet(*view, dialog); return TRUE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 

@@ -91,12 +91,8 @@ BOOL SortDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     if (!sheet) return FALSE;
     SortOptions& o = CurrentSession().settings.sort;
     switch (msg) {
-        case WM_INITDIALOG:
-            InitDialog(dialog, *sheet, o);
-            return TRUE;
-        case WM_HELP:
-            ShowHelp(u"sort");
-            return TRUE;
+        case WM_INITDIALOG: InitDialog(dialog, *sheet, o); return TRUE;
+        case WM_HELP: ShowHelp(u"sort"); return TRUE;
         case WM_COMMAND:
             if (HIWORD(w) != BN_CLICKED) return FALSE;
             switch (LOWORD(w)) {
@@ -108,21 +104,15 @@ BOOL SortDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     o.topToBottom = !o.topToBottom;
                     FillKeyLists(dialog, *sheet, o);
                     return TRUE;
-                case IDC_SORT_CASE:
-                    o.caseSensitive = !o.caseSensitive;
-                    return TRUE;
+                case IDC_SORT_CASE: o.caseSensitive = !o.caseSensitive; return TRUE;
                 case IDOK:
                     ReadDialog(dialog, o);
                     EndDialog(dialog, 1);
                     return TRUE;
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default:
-                    return FALSE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 

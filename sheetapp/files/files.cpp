@@ -32,10 +32,8 @@ size_t NameStart(const std::u16string& path) {
 // The extension rule of both file dialogs: a name without "." gets the
 // extension, a name ending in "." gets it without its own ".".
 std::u16string WithExtension(std::u16string name, const char16_t* extension) {
-    if (name.find(u'.', NameStart(name)) == std::u16string::npos)
-        name += extension;
-    else if (name.back() == u'.')
-        name += extension + 1;
+    if (name.find(u'.', NameStart(name)) == std::u16string::npos) name += extension;
+    else if (name.back() == u'.') name += extension + 1;
     return name;
 }
 
@@ -73,8 +71,8 @@ std::u16string FilterString(UINT id) { return FilterPairs(LoadAppString(id)); }
 // program's folder: `file` holds the name offered and receives the one
 // chosen, `filter` the filter shown first and then the one chosen. False when
 // cancelled or no name was given.
-bool RunFileDialog(View& view, FileState& files, bool save, const std::u16string& filters,
-                   const std::u16string& title, DWORD flags, WCHAR (&file)[kPathMax], DWORD* filter) {
+bool RunFileDialog(View& view, FileState& files, bool save, const std::u16string& filters, const std::u16string& title,
+                   DWORD flags, WCHAR (&file)[kPathMax], DWORD* filter) {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = view.hwndMain;
@@ -133,8 +131,8 @@ bool IsPartlyReadFile(const FileState& files, const WCHAR* path) {
 bool MaySaveOver(View& view, FileState& files, const WCHAR* path) {
     if (!IsPartlyReadFile(files, path)) return true;
     const std::u16string full = path;
-    std::u16string question = FormatW(LoadAppString(IDS_SAVE_OVER_PARTLY_READ).c_str(),
-                                      full.substr(NameStart(full)).c_str()) + u"\n";
+    std::u16string question =
+        FormatW(LoadAppString(IDS_SAVE_OVER_PARTLY_READ).c_str(), full.substr(NameStart(full)).c_str()) + u"\n";
     if (files.partlyRead.formulasAsValues > 0)
         question += u"\n" + FormatW(LoadAppString(IDS_SAVE_VALUES).c_str(), int(files.partlyRead.formulasAsValues));
     if (files.partlyRead.cellsBeyondGrid) question += u"\n" + LoadAppString(IDS_SAVE_CELLS_LOST);
@@ -232,10 +230,8 @@ void OpenRecentFileCommand(View& view, FileState& files, int n) {
     std::u16string handheld;
     if (device::DocumentPath(Utf16ToUtf8(path), &handheld, nullptr)) path = handheld;
     InvalidateView(view, kRedrawAll);
-    if (FileExists(path.c_str()))
-        OpenWorkbook(view, files, path);
-    else
-        Ask(view, IDS_FILE_NOT_FOUND, MB_OK | MB_ICONEXCLAMATION, path);
+    if (FileExists(path.c_str())) OpenWorkbook(view, files, path);
+    else Ask(view, IDS_FILE_NOT_FOUND, MB_OK | MB_ICONEXCLAMATION, path);
 }
 
 bool SaveWorkbook(View& view, FileState& files, const WCHAR* requested) {

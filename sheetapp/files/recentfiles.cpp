@@ -46,10 +46,8 @@ void RecentFilesAdd(RecentFileList& list, const WCHAR* path) {
 std::u16string RecentMenuText(int n, const WCHAR* path) {
     std::u16string text = u"&" + std::u16string(1, char16_t(u'1' + n)) + u" ";
     const std::u16string p = path;
-    if (p.size() > kShownPathEnd)
-        text += u"..." + p.substr(p.size() - kShownPathEnd);
-    else
-        text += p;
+    if (p.size() > kShownPathEnd) text += u"..." + p.substr(p.size() - kShownPathEnd);
+    else text += p;
     return text;
 }
 
@@ -71,10 +69,8 @@ void RecentMenuBuild(BookWindow& book, FileState& files) {
         InsertMenuW(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND | MF_STRING, ID_FILE_RECENT1 + n,
                     RecentMenuText(n, path).c_str());
     }
-    if (RecentFileGet(files.recentFiles, 0))
-        DeleteMenu(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND);
-    else
-        EnableMenuItem(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND | MF_GRAYED);
+    if (RecentFileGet(files.recentFiles, 0)) DeleteMenu(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND);
+    else EnableMenuItem(menu, ID_FILE_RECENT_EMPTY, MF_BYCOMMAND | MF_GRAYED);
 }
 
 void AddRecentFile(BookWindow& book, FileState& files, const WCHAR* path) {

@@ -24,8 +24,6 @@ void UndoCommand(View&) { UndoRun(UndoHistoryOf(CurrentSession())); }
 void RedoCommand(View&) { RedoRun(UndoHistoryOf(CurrentSession())); }
 
 void MoveAfterEnter(View& view) {
-    if (view.moveEnter == kEnterMovesRight)
-        MoveByKey(view, VK_RIGHT);
-    else if (view.moveEnter == kEnterMovesDown)
-        MoveByKey(view, VK_DOWN);
+    if (view.moveEnter == kEnterMovesRight) MoveByKey(view, VK_RIGHT);
+    else if (view.moveEnter == kEnterMovesDown) MoveByKey(view, VK_DOWN);
 }

@@ -54,11 +54,15 @@ std::u16string CellTaskDisplayText(std::u16string_view text, bool* cut) {
     return std::u16string(text.substr(0, at));
 }
 
-int CellTaskIconAt(const Worksheet& sheet, int column, int row) { return CellTaskIcon(CellTextValue(sheet, column, row)); }
+int CellTaskIconAt(const Worksheet& sheet, int column, int row) {
+    return CellTaskIcon(CellTextValue(sheet, column, row));
+}
 
 int TaskIconBitmap(int icon) {
+    // clang-format off
     static const int kBitmaps[10] = {0, IDB_TASK_OK, IDB_TASK_CANCEL, IDB_TASK_PICTURE, IDB_TASK_SOUND,
                                      IDB_TASK_CHART, IDB_TASK_GOTO, IDB_TASK_WEB, IDB_TASK_EMAIL, IDB_TASK_COMBO};
+    // clang-format on
     return unsigned(icon) < 10 ? kBitmaps[icon] : IDB_TASK_OK;
 }
 
@@ -90,9 +94,7 @@ std::u16string ShowPictureTaskText(std::u16string_view path) {
 
 std::u16string PlaySoundTaskText(std::u16string_view path) { return u"PlaySound(" + TaskStringLiteral(path) + u")"; }
 
-std::u16string BrowserTaskText(std::u16string_view address) {
-    return u"IBrowser(" + TaskStringLiteral(address) + u")";
-}
+std::u16string BrowserTaskText(std::u16string_view address) { return u"IBrowser(" + TaskStringLiteral(address) + u")"; }
 
 bool SelectTaskText(const WCHAR* typed, std::u16string* task) {
     SheetRange range;

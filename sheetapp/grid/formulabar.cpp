@@ -86,10 +86,8 @@ LRESULT OnEditKeyDown(View& view, HWND hwnd, WPARAM key, LPARAM l) {
         case VK_UP:
         case VK_DOWN:
         case VK_LEFT:
-        case VK_RIGHT:
-            break;
-        default:
-            return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
+        case VK_RIGHT: break;
+        default: return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
     }
     const bool sideways = key == VK_LEFT || key == VK_RIGHT;
     if (sideways && bar.editMode == 1) return PassOnAndReport(bar, hwnd, WM_KEYDOWN, key, l);
@@ -134,10 +132,8 @@ LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     View& view = *owner;
     FormulaBar& bar = view.formulaBar;
     switch (msg) {
-        case WM_KEYDOWN:
-            return OnEditKeyDown(view, hwnd, w, l);
-        case WM_CHAR:
-            return OnEditChar(view, hwnd, w, l);
+        case WM_KEYDOWN: return OnEditKeyDown(view, hwnd, w, l);
+        case WM_CHAR: return OnEditChar(view, hwnd, w, l);
         case WM_LBUTTONDOWN:
             if (!view.point.on && CheckLockedCell(view)) return 0;
             // A cell task is not edited as text: its dialog opens instead.
@@ -156,8 +152,7 @@ LRESULT EditSubclassProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             if (view.doc && HasTaskMarker(FormulaBarText(bar))) view.doc->cellsFromFile = true;
             return result;
         }
-        default:
-            return PassOnAndReport(bar, hwnd, msg, w, l);
+        default: return PassOnAndReport(bar, hwnd, msg, w, l);
     }
 }
 
@@ -178,10 +173,10 @@ void FormulaBarCreateEditor(View& view, const RECT& rect, HWND parent) {
         editRect = FormulaBarLayout(bar, rect);
         for (int i = 0; i < 4; ++i) {
             const RECT& r = bar.buttons[i].rect;
-            bar.buttons[i].hwnd = CreateWindowExW(
-                0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | BS_OWNERDRAW, r.left, r.top,
-                r.right - r.left, r.bottom - r.top, parent, reinterpret_cast<HMENU>(uintptr_t(kButtons[i].control)),
-                view.hInstance, nullptr);
+            bar.buttons[i].hwnd =
+                CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | BS_OWNERDRAW, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, parent,
+                                reinterpret_cast<HMENU>(uintptr_t(kButtons[i].control)), view.hInstance, nullptr);
         }
     }
     bar.edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, editRect.left,
@@ -189,8 +184,8 @@ void FormulaBarCreateEditor(View& view, const RECT& rect, HWND parent) {
                                nullptr, view.hInstance, nullptr);
     if (!bar.edit) return;
     SetWindowLongPtrW(bar.edit, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&view));
-    bar.previousProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongW(bar.edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&EditSubclassProc)));
+    bar.previousProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongW(bar.edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&EditSubclassProc)));
     ShowWindow(bar.edit, SW_SHOW);
 }
 

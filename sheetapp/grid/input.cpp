@@ -103,8 +103,7 @@ void FillDrag(View& view, PenState& pen, int x, int y) {
     const PackedCell cell = CellUnderPen(view, x, y);
     const PackedCell topLeft{uint16_t(source.row1), uint16_t(source.col1)};
     SheetSelection& sel = ActiveSheetOf(view)->selection;
-    if (cell.row == topLeft.row && cell.col == topLeft.col)
-        SelectRange(view, cell, cell, sel, kSelectExtend, true);
+    if (cell.row == topLeft.row && cell.col == topLeft.col) SelectRange(view, cell, cell, sel, kSelectExtend, true);
     else if (cell.col > source.col2)
         SelectRange(view, topLeft, PackedCell{uint16_t(source.row2), cell.col}, sel, kSelectExtend, true);
     else if (cell.row > source.row2)
@@ -113,10 +112,8 @@ void FillDrag(View& view, PenState& pen, int x, int y) {
 
 void EndFillDrag(View& view, PenState& pen) {
     const CellRange& range = ActiveSheetOf(view)->selection.range;
-    if (range.col2 > pen.fillSource.col2)
-        FillRightCommand(view, true);
-    else if (range.row2 > pen.fillSource.row2)
-        FillDownCommand(view, true);
+    if (range.col2 > pen.fillSource.col2) FillRightCommand(view, true);
+    else if (range.row2 > pen.fillSource.row2) FillDownCommand(view, true);
 }
 
 // The new width from the drag: a column dragged narrower than nothing is
@@ -128,10 +125,8 @@ bool EndColumnResize(View& view, PenState& pen) {
     const int d = (pen.resize.x - pen.resize.startX) * 100 / sheet.zoom;
     const int old = IsColumnHidden(sheet.columns, column) ? 0 : ColumnWidth(sheet.columns, column);
     const double width = std::max(d * kWidthUnitsPerPixel + old, 0.0);
-    if (width < 1)
-        SetColumnsHiddenCommand(view, column, true, false);
-    else
-        SetColumnWidthCommand(view, column, int(width), false);
+    if (width < 1) SetColumnsHiddenCommand(view, column, true, false);
+    else SetColumnWidthCommand(view, column, int(width), false);
     return true;
 }
 
@@ -140,10 +135,8 @@ bool EndRowResize(View& view, PenState& pen) {
     const Worksheet& sheet = *ActiveSheetOf(view);
     const int row = pen.resize.row;
     const int height = SheetVisibleRowPixels(sheet, row) + (pen.resize.y - pen.resize.startY) * 100 / sheet.zoom;
-    if (height < 1)
-        SetRowsHiddenCommand(view, row, true, false);
-    else
-        SetRowHeightCommand(view, row, height * kTwipsPerPixel, false);
+    if (height < 1) SetRowsHiddenCommand(view, row, true, false);
+    else SetRowHeightCommand(view, row, height * kTwipsPerPixel, false);
     return true;
 }
 
@@ -279,8 +272,7 @@ void OnMouseMove(View& view, PenState& pen, uint32_t flags, int x, int y) {
     pen.lastPen.y = y;
     if (!pen.mouseCaptured || !ActiveSheetOf(view)) return;
     switch (pen.mouseMode) {
-        case 1:
-            return ExtendByPen(view, x, y);
+        case 1: return ExtendByPen(view, x, y);
         case 2:
             pen.resize.x = SignedPenCoordinate(x);
             InvalidateRect(view.hwndMain, &view.layout.clientRect, FALSE);
@@ -289,13 +281,11 @@ void OnMouseMove(View& view, PenState& pen, uint32_t flags, int x, int y) {
             pen.resize.y = SignedPenCoordinate(y);
             InvalidateRect(view.hwndMain, &view.layout.clientRect, FALSE);
             return;
-        case 4:
-            return FillDrag(view, pen, x, y);
+        case 4: return FillDrag(view, pen, x, y);
         case 6:
             if (UiElement* element = UiElementUnderPen()) element->OnMouseMove(flags, x, y);
             return;
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -327,8 +317,7 @@ void OnLButtonUp(View& view, PenState& pen, uint32_t flags, int x, int y) {
             EndFillDrag(view, pen);
             view.calls.updateCommandUI();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

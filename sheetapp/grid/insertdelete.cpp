@@ -20,9 +20,7 @@ BOOL InsertDeleteDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             SetWindowLongPtrW(dialog, DWL_USER, l);
             CheckRadioButton(dialog, IDC_CELLS_ROWS, IDC_CELLS_COLUMNS, IDC_CELLS_ROWS);
             return TRUE;
-        case WM_HELP:
-            ShowHelp(u"insert_delete");
-            return TRUE;
+        case WM_HELP: ShowHelp(u"insert_delete"); return TRUE;
         case WM_COMMAND:
             if (LOWORD(w) == IDOK) {
                 if (auto* rows = reinterpret_cast<int*>(GetWindowLongPtrW(dialog, DWL_USER)))
@@ -35,8 +33,7 @@ BOOL InsertDeleteDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                 return TRUE;
             }
             return FALSE;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 

@@ -87,8 +87,7 @@ void MoveOrCollapse(View& view, int key) {
         case VK_DOWN:
             if (ctrl) return moveTo(column, SheetDataEdgeDown(sheet, column, row));
             return moveTo(column, NextShown(row, RowShown, sheet, kLastRow));
-        case VK_HOME:
-            return ctrl ? moveTo(0, 0) : moveTo(0, row);
+        case VK_HOME: return ctrl ? moveTo(0, 0) : moveTo(0, row);
         case VK_END:
             if (ctrl) {
                 int last = std::max(SheetLastValueRow(sheet, -1), 0);
@@ -100,8 +99,7 @@ void MoveOrCollapse(View& view, int key) {
             return moveTo(column, std::max(row - VisibleRowCount(view, sheet.topRow) + 1, 0));
         case VK_NEXT:
             if (ctrl) return;
-            if (alt)
-                return moveTo(std::min(column + VisibleColumnCount(view, sheet.leftColumn) - 1, kLastColumn), row);
+            if (alt) return moveTo(std::min(column + VisibleColumnCount(view, sheet.leftColumn) - 1, kLastColumn), row);
             return moveTo(column, std::min(row + VisibleRowCount(view, sheet.topRow) - 1, kLastRow));
         case VK_TAB:
             if (IsProtected(view)) return TabToUnlockedCell(view, shift);
@@ -109,8 +107,7 @@ void MoveOrCollapse(View& view, int key) {
             flags = 0;
             if (shift) return moveTo(PreviousShown(column, ColumnShown, sheet, kLastColumn), row);
             return moveTo(NextShown(column, ColumnShown, sheet, kLastColumn), row);
-        default:
-            return;
+        default: return;
     }
 }
 

@@ -232,10 +232,8 @@ void PaintGrid(View& view, PenState& pen, PaintCache& cache, HDC dc, const RECT&
     if (!(sheet.redraw & kRedrawAll) && !RectsOverlap(view.layout.clientRect, paint)) return;
 
     const uint16_t flags = sheet.redraw;
-    if (flags == 0 || (flags & (kRedrawAll | kRedrawScrolled)))
-        PaintEverything(view, cache, dc, paint);
-    else if (flags & kRedrawSelection)
-        PaintSelectionChange(view, dc, paint);
+    if (flags == 0 || (flags & (kRedrawAll | kRedrawScrolled))) PaintEverything(view, cache, dc, paint);
+    else if (flags & kRedrawSelection) PaintSelectionChange(view, dc, paint);
     sheet.redraw = 0;
     sheet.paintedRange = sheet.selection.range;
     sheet.paintedActive = sheet.selection.active;
@@ -368,10 +366,10 @@ void FillCellBackgrounds(View& view, PaintCache& cache, HDC dc, const CellRange&
     for (int c = range.col1; c <= range.col2; ++c) {
         const int index = cache.rowStyles[c];
         const CellStyle& style = StyleAt(doc.styles, index);
-        const bool joins = runStyle && (index == runIndex ||
-                                        (StylePattern(style) == StylePattern(*runStyle) &&
-                                         StylePatternColor(style) == StylePatternColor(*runStyle) &&
-                                         StylePattern(style) <= 1));
+        const bool joins =
+            runStyle && (index == runIndex ||
+                         (StylePattern(style) == StylePattern(*runStyle) &&
+                          StylePatternColor(style) == StylePatternColor(*runStyle) && StylePattern(style) <= 1));
         if (!joins) {
             flush(x);
             runStart = x;
@@ -478,8 +476,8 @@ void DrawCellText(View& view, PaintCache& cache, HDC dc, int column, int row, co
                 if (StyleHAlign(StyleAt(doc.styles, SheetCellStyle(sheet, c, row))) != kAlignCenterAcross ||
                     SheetCellHasValue(sheet, c, row))
                     break;
-                box.right += cache.printing ? SheetColumnPrintPixels(sheet, c)
-                                          : ZoomX(view, SheetVisibleColumnPixels(sheet, c));
+                box.right +=
+                    cache.printing ? SheetColumnPrintPixels(sheet, c) : ZoomX(view, SheetVisibleColumnPixels(sheet, c));
             }
             break;
         }

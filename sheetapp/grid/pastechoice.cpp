@@ -31,9 +31,7 @@ BOOL PasteSpecialDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             for (const OptionBox& box : kBoxes)
                 CheckDlgButton(dialog, box.control, options.*box.field ? BST_CHECKED : BST_UNCHECKED);
             return TRUE;
-        case WM_HELP:
-            ShowHelp(u"paste_special");
-            return TRUE;
+        case WM_HELP: ShowHelp(u"paste_special"); return TRUE;
         case WM_COMMAND:
             if (LOWORD(w) == IDOK) {
                 for (const OptionBox& box : kBoxes)

@@ -43,9 +43,7 @@ BOOL SizeDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             SetFocus(GetDlgItem(dialog, IDC_SIZE_VALUE));
             return FALSE;
         }
-        case WM_HELP:
-            ShowHelp(u"col_widths");
-            return TRUE;
+        case WM_HELP: ShowHelp(u"col_widths"); return TRUE;
         case WM_COMMAND:
             if (LOWORD(w) == IDOK) {
                 auto* data = reinterpret_cast<SizeDialogData*>(GetWindowLongPtrW(dialog, DWL_USER));
@@ -61,8 +59,7 @@ BOOL SizeDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                 return TRUE;
             }
             return FALSE;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -139,10 +136,8 @@ void ColumnWidthCommand(View& view) {
     double value = ColumnWidthToCharacters(ColumnWidth(sheet->columns, column));
     if (!RunSizeDialog(view, false, value)) return;
     const int width = CharactersToColumnWidth(value);
-    if (width < 1)
-        SetColumnsHiddenCommand(view, column, true, true);
-    else
-        SetColumnWidthCommand(view, column, width, true);
+    if (width < 1) SetColumnsHiddenCommand(view, column, true, true);
+    else SetColumnWidthCommand(view, column, width, true);
 }
 
 void RowHeightCommand(View& view) {
@@ -152,10 +147,8 @@ void RowHeightCommand(View& view) {
     double value = RowHeightToPoints(SheetRowHeight(*sheet, row));
     if (!RunSizeDialog(view, true, value)) return;
     const int twips = PointsToRowHeight(value);
-    if (twips < 1)
-        SetRowsHiddenCommand(view, row, true, true);
-    else
-        SetRowHeightCommand(view, row, twips, true);
+    if (twips < 1) SetRowsHiddenCommand(view, row, true, true);
+    else SetRowHeightCommand(view, row, twips, true);
 }
 
 void AutofitColumnsCommand(View& view) {

@@ -51,12 +51,9 @@ void SelectRange(View& view, PackedCell anchor, PackedCell moving, SheetSelectio
     sel.moving = Cell(moving.col, moving.row);
     NormalizeSelection(sel);
     PackedCell target = sel.moving;
-    if (flags == 0 || (flags & kSelectSheet) == kSelectSheet)
-        target = sel.active;
-    else if (flags & kSelectRows)
-        target = PackedCell{sel.moving.row, sel.active.col};
-    else if (flags & kSelectColumns)
-        target = PackedCell{sel.active.row, sel.moving.col};
+    if (flags == 0 || (flags & kSelectSheet) == kSelectSheet) target = sel.active;
+    else if (flags & kSelectRows) target = PackedCell{sel.moving.row, sel.active.col};
+    else if (flags & kSelectColumns) target = PackedCell{sel.active.row, sel.moving.col};
     InvalidateView(view, kRedrawSelection);
     ScrollIntoView(view, target.col, target.row, margin);
 }

@@ -62,7 +62,8 @@ void InitDialog(HWND dialog, const SeriesOptions& o) {
     SetSelectedText(dialog, IDC_SERIES_STEP, NumberToFixedText(o.step, kStepDecimals, true));
     std::u16string stop;
     if (o.stopGiven)
-        stop = o.type == kSeriesDate ? DateSerialToText(o.stopValue) : NumberToFixedText(o.stopValue, kStepDecimals, true);
+        stop =
+            o.type == kSeriesDate ? DateSerialToText(o.stopValue) : NumberToFixedText(o.stopValue, kStepDecimals, true);
     SetSelectedText(dialog, IDC_SERIES_STOP, stop);
     EnableForType(dialog, o.type);
 }
@@ -87,9 +88,7 @@ BOOL SeriesDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             SetWindowLongPtrW(dialog, DWL_USER, l);
             InitDialog(dialog, *reinterpret_cast<const SeriesOptions*>(l));
             return TRUE;
-        case WM_HELP:
-            ShowHelp(u"series");
-            return TRUE;
+        case WM_HELP: ShowHelp(u"series"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDC_SERIES_TYPE:
@@ -100,14 +99,10 @@ BOOL SeriesDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                         ReadDialog(dialog, *o);
                     EndDialog(dialog, 1);
                     return TRUE;
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default:
-                    return FALSE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -141,10 +136,8 @@ void SeriesCommand(View& view, SeriesOptions& o) {
     if (RunDialog(chosen, IDD_SERIES, view.hwndMain, SeriesDialogProc) != 1) return;
     o = chosen;
     if (o.type == kSeriesAutofill) {
-        if (o.byColumns)
-            FillDownCommand(view, true);
-        else
-            FillRightCommand(view, true);
+        if (o.byColumns) FillDownCommand(view, true);
+        else FillRightCommand(view, true);
         return;
     }
     RecordFillSeries(UndoHistoryOf(CurrentSession()), o);

@@ -122,13 +122,13 @@ int CountPagesAlong(std::vector<int32_t>& firsts, int first, int last, int end, 
 }
 int CountAcross(Printing& print) {
     const Worksheet& s = Sheet(print);
-    return CountPagesAlong(print.state.pageFirstColumns, FirstBodyColumn(s), LastPrintedColumn(s),
-                           kLastColumn, SIZE_MAX, [&](int c) { return PageLastColumn(print, c); });
+    return CountPagesAlong(print.state.pageFirstColumns, FirstBodyColumn(s), LastPrintedColumn(s), kLastColumn,
+                           SIZE_MAX, [&](int c) { return PageLastColumn(print, c); });
 }
 int CountDown(Printing& print) {
     const Worksheet& s = Sheet(print);
-    return CountPagesAlong(print.state.pageFirstRows, FirstBodyRow(s), LastPrintedRow(s), kLastRow,
-                           kMaxPagesDown, [&](int r) { return PageLastRow(print, r); });
+    return CountPagesAlong(print.state.pageFirstRows, FirstBodyRow(s), LastPrintedRow(s), kLastRow, kMaxPagesDown,
+                           [&](int r) { return PageLastRow(print, r); });
 }
 
 // The first cell along one axis of the page `index` pages on: the break
@@ -329,6 +329,7 @@ size_t ExpandHeaderFooter(int section, const WCHAR* text, int page, int pageCoun
         ++p;
         const bool mine = active == section;
         switch (code) {
+            // clang-format off
             case u'L': case u'l': active = 0; break;
             case u'C': case u'c': active = 1; break;
             case u'R': case u'r': active = 2; break;
@@ -343,8 +344,11 @@ size_t ExpandHeaderFooter(int section, const WCHAR* text, int page, int pageCoun
                 put(ValueToText(v));
                 break;
             }
+            // clang-format on
+            // clang-format off
             case u'A': case u'a': if (mine && sheetName) put(sheetName); break;
             case u'F': case u'f':
+                // clang-format on
                 if (!mine) break;
                 if (path && *path) put(FileNameOfPath(path));
                 else put(LoadAppString(kBookNameString));
@@ -443,8 +447,8 @@ void MoveToPage(Printing& print, int page) {
     }
     st.pageFirstColumn = PageFirstAlong(st.pageFirstColumns, FirstBodyColumn(s), across, kLastColumn,
                                         [&](int c) { return PageLastColumn(print, c); });
-    st.pageFirstRow = PageFirstAlong(st.pageFirstRows, FirstBodyRow(s), down, kLastRow,
-                                     [&](int r) { return PageLastRow(print, r); });
+    st.pageFirstRow =
+        PageFirstAlong(st.pageFirstRows, FirstBodyRow(s), down, kLastRow, [&](int r) { return PageLastRow(print, r); });
 }
 
 void PaintPage(Printing& print, HDC dc) {
@@ -460,7 +464,8 @@ void PaintPage(Printing& print, HDC dc) {
     };
     const bool titleColumns = TitleColumns(s), titleRows = TitleRows(s);
     if (titleColumns && titleRows)
-        PaintBlock(print, dc, range(s.firstFrozenColumn, s.firstFrozenRow, s.lastFrozenColumn, s.lastFrozenRow), left, top);
+        PaintBlock(print, dc, range(s.firstFrozenColumn, s.firstFrozenRow, s.lastFrozenColumn, s.lastFrozenRow), left,
+                   top);
     if (titleRows)
         PaintBlock(print, dc, range(st.pageFirstColumn, s.firstFrozenRow, lastColumn, s.lastFrozenRow), bodyLeft, top);
     if (titleColumns)
@@ -516,10 +521,8 @@ bool PrintPages(Printing& print) {
             whole = EndPage(dc) > 0;
             if (!whole) break;
         }
-        if (whole && !st.aborted)
-            kept = EndDoc(dc) > 0;
-        else
-            AbortDoc(dc);
+        if (whole && !st.aborted) kept = EndDoc(dc) > 0;
+        else AbortDoc(dc);
     }
     print.cache.printing = false;
     return kept;

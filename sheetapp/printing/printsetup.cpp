@@ -99,9 +99,7 @@ BOOL OnNotify(Printing& print, HWND page, const NMHDR& header) {
             if (index == kHeaderFooterPage) ApplyHeaderFooterPage(page);
             Answer(page, PSNRET_NOERROR);
             return TRUE;
-        case PSN_HELP:
-            ShowHelp(u"page_setup");
-            return TRUE;
+        case PSN_HELP: ShowHelp(u"page_setup"); return TRUE;
     }
     return FALSE;
 }
@@ -117,8 +115,7 @@ BOOL PageSetupPageProc(HWND page, UINT msg, WPARAM, LPARAM l) {
             else InitHeaderFooterPage(page);
             return TRUE;
         }
-        case WM_NOTIFY:
-            return l ? OnNotify(print, page, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
+        case WM_NOTIFY: return l ? OnNotify(print, page, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
     }
     return FALSE;
 }
@@ -128,7 +125,8 @@ BOOL PageSetupPageProc(HWND page, UINT msg, WPARAM, LPARAM l) {
 uint32_t PrintSettingFromText(const WCHAR* text, uint32_t low, uint32_t high) {
     // A text that is not a number counts as 0, and so becomes the lower bound.
     int64_t value = 0;
-    for (const WCHAR* c = text; c && *c >= u'0' && *c <= u'9'; ++c) value = std::min<int64_t>(value * 10 + (*c - u'0'), high + 1);
+    for (const WCHAR* c = text; c && *c >= u'0' && *c <= u'9'; ++c)
+        value = std::min<int64_t>(value * 10 + (*c - u'0'), high + 1);
     return uint32_t(std::clamp<int64_t>(value, low, high));
 }
 

@@ -10,11 +10,8 @@ namespace {
 
 BOOL AboutDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
     switch (msg) {
-        case WM_INITDIALOG:
-            return TRUE;
-        case WM_HELP:
-            ShowHelp(u"about");
-            return TRUE;
+        case WM_INITDIALOG: return TRUE;
+        case WM_HELP: ShowHelp(u"about"); return TRUE;
         case WM_COMMAND:
             if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) {
                 EndDialog(dialog, LOWORD(w));

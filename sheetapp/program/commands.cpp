@@ -94,10 +94,8 @@ void ExitApp(App& app) {
 // Close ends the program once the user agreed to leave the workbook; while a
 // task runs (waiting in a dialog) its workbook stays.
 void Close(App& app, const CommandRow&, UINT) {
-    if (!WorkbookMayBeReplaced(app))
-        MessageBeep(MB_OK);
-    else if (QuerySave(app, app.files))
-        ExitApp(app);
+    if (!WorkbookMayBeReplaced(app)) MessageBeep(MB_OK);
+    else if (QuerySave(app, app.files)) ExitApp(app);
 }
 
 void CutOrCopy(App& app, const CommandRow& row, UINT) { CopyToClipboard(app, row.arg != 0); }
@@ -221,8 +219,7 @@ std::u16string WithDescription(UINT id, const WCHAR* description) {
 std::u16string UndoText(App&) { return WithDescription(IDS_UNDO, UndoDescription(UndoHistoryOf(CurrentSession()))); }
 std::u16string RedoText(App&) { return WithDescription(IDS_REDO, RedoDescription(UndoHistoryOf(CurrentSession()))); }
 
-constexpr int kBold = int(FontToggle::Bold), kItalic = int(FontToggle::Italic),
-              kUnderline = int(FontToggle::Underline);
+constexpr int kBold = int(FontToggle::Bold), kItalic = int(FontToggle::Italic), kUnderline = int(FontToggle::Underline);
 
 // Rows with a button make the toolbar in this order.
 constexpr CommandRow kRows[] = {
@@ -239,6 +236,7 @@ constexpr CommandRow kRows[] = {
     {.id = ID_FILE_CLEARPRINTAREA, .run = Plain<ClearPrintArea>, .modes = kInFree, .menuItem = true},
     {.id = ID_FILE_CLOSE, .run = Close, .modes = kInViewing, .menuItem = true},
     // Edit
+    // clang-format off
     {.id = ID_EDIT_UNDO, .run = Plain<UndoCommand>, .runEditing = EditUndo, .modes = kInAny, .menuItem = true,
      .allows = CanUndo, .text = UndoText, .button = {0, IDS_TIP_UNDO, true}},
     {.id = ID_EDIT_REDO, .run = Plain<RedoCommand>, .modes = kInViewing, .menuItem = true, .allows = CanRedo,
@@ -251,11 +249,14 @@ constexpr CommandRow kRows[] = {
      .menuItem = true, .allows = CanPaste, .button = {3, IDS_TIP_PASTE}},
     {.id = ID_EDIT_PASTESPECIAL, .run = Plain<PasteSpecialCommand>, .modes = kInFree, .menuItem = true,
      .allows = CanPasteSpecial},
+    // clang-format on
     // Clear is also the Delete key's: in an open edit it clears the selected text.
+    // clang-format off
     {.id = ID_EDIT_CLEARALL, .run = Clear, .runEditing = EditClear, .modes = kInEdit | kInFree, .menuItem = true,
      .arg = kClearAll},
     {.id = ID_EDIT_CLEARCONTENTS, .run = Clear, .runEditing = EditClear, .modes = kInEdit | kInFree,
      .menuItem = true, .arg = kClearContents},
+    // clang-format on
     {.id = ID_EDIT_CLEARFORMAT, .run = Clear, .modes = kInFree, .menuItem = true, .arg = kClearFormats},
     {.id = ID_EDIT_FILLRIGHT, .run = FillRight, .modes = kInFree, .menuItem = true},
     {.id = ID_EDIT_FILLDOWN, .run = FillDown, .modes = kInFree, .menuItem = true},
@@ -268,11 +269,16 @@ constexpr CommandRow kRows[] = {
     {.id = ID_VIEW_ZOOM90, .run = Zoom, .modes = kInViewing, .menuItem = true, .checked = ZoomIs, .arg = 90},
     {.id = ID_VIEW_ZOOM100, .run = Zoom, .modes = kInViewing, .menuItem = true, .checked = ZoomIs, .arg = 100},
     {.id = ID_VIEW_ZOOMCUSTOM, .run = CustomZoom, .modes = kInViewing, .menuItem = true},
+    // clang-format off
     {.id = ID_VIEW_FULLSCREEN, .run = FullScreen, .modes = kInViewing, .menuItem = true, .checked = FullScreenOn,
      .button = {19, IDS_TIP_FULLSCREEN, true}},
+    // clang-format on
     {.id = ID_VIEW_FREEZE, .run = Freeze, .modes = kInViewing, .menuItem = true, .text = FreezeText},
     // Format
-    {.id = ID_FORMAT_CELLS, .run = FormatCells, .modes = kInFree, .menuItem = true,
+    {.id = ID_FORMAT_CELLS,
+     .run = FormatCells,
+     .modes = kInFree,
+     .menuItem = true,
      .button = {18, IDS_TIP_FORMAT, true}},
     {.id = ID_FORMAT_ROWHEIGHT, .run = Plain<RowHeightCommand>, .modes = kInFree, .menuItem = true},
     {.id = ID_FORMAT_ROWAUTOFIT, .run = Plain<AutofitRowsCommand>, .modes = kInFree, .menuItem = true},
@@ -284,6 +290,7 @@ constexpr CommandRow kRows[] = {
     {.id = ID_FORMAT_COLUNHIDE, .run = HideColumns, .modes = kInFree, .menuItem = true},
     {.id = ID_FORMAT_SHEETS, .run = Plain<SheetsCommand>, .modes = kInFree, .menuItem = true},
     // The toolbar's own: the font and alignment buttons and AutoSum
+    // clang-format off
     {.id = ID_TOOL_BOLD, .run = ToggleFont, .modes = kInFree, .checked = FontIsSet,
      .button = {6, IDS_TIP_BOLD, true}, .arg = kBold},
     {.id = ID_TOOL_ITALIC, .run = ToggleFont, .modes = kInFree, .checked = FontIsSet,
@@ -298,33 +305,45 @@ constexpr CommandRow kRows[] = {
      .button = {14, IDS_TIP_ALIGNRIGHT}, .arg = kAlignRight},
     {.id = ID_TOOL_AUTOSUM, .run = Plain<AutoSumCommand>, .runEditing = Plain<AutoSumCommand>,
      .modes = kInEdit | kInFree, .button = {4, IDS_TIP_AUTOSUM, true}},
+    // clang-format on
     // Finding
-    {.id = ID_EDIT_FIND, .run = Plain<FindCommand>, .modes = kInViewing, .menuItem = true,
+    {.id = ID_EDIT_FIND,
+     .run = Plain<FindCommand>,
+     .modes = kInViewing,
+     .menuItem = true,
      .button = {15, IDS_TIP_FIND}},
     {.id = ID_EDIT_REPLACE, .run = Plain<ReplaceCommand>, .modes = kInFree, .menuItem = true},
     {.id = ID_EDIT_GOTO, .run = Plain<GoToCommand>, .modes = kInViewing, .menuItem = true},
     // Tools
-    {.id = ID_TOOLS_SORT, .run = Plain<SortCommand>, .modes = kInFree, .menuItem = true,
-     .button = {16, IDS_TIP_SORT}},
-    {.id = ID_TOOLS_FILTER, .run = Plain<ToggleAutoFilter>, .modes = kInFree, .menuItem = true,
-     .checked = FilterOn},
-    {.id = ID_TOOLS_PROTECTSHEET, .run = Plain<ToggleProtectSheet>, .modes = kInViewing, .menuItem = true,
+    {.id = ID_TOOLS_SORT, .run = Plain<SortCommand>, .modes = kInFree, .menuItem = true, .button = {16, IDS_TIP_SORT}},
+    {.id = ID_TOOLS_FILTER, .run = Plain<ToggleAutoFilter>, .modes = kInFree, .menuItem = true, .checked = FilterOn},
+    {.id = ID_TOOLS_PROTECTSHEET,
+     .run = Plain<ToggleProtectSheet>,
+     .modes = kInViewing,
+     .menuItem = true,
      .text = ProtectSheetText},
-    {.id = ID_TOOLS_PROTECTWORKBOOK, .run = Plain<ToggleProtectWorkbook>, .modes = kInViewing, .menuItem = true,
+    {.id = ID_TOOLS_PROTECTWORKBOOK,
+     .run = Plain<ToggleProtectWorkbook>,
+     .modes = kInViewing,
+     .menuItem = true,
      .text = ProtectWorkbookText},
-    {.id = ID_TOOLS_OPTIONS, .run = Options, .modes = kInFree, .menuItem = true,
-     .allows = OptionsAllowed},
+    {.id = ID_TOOLS_OPTIONS, .run = Options, .modes = kInFree, .menuItem = true, .allows = OptionsAllowed},
     // Insert
-    {.id = ID_INSERT_CHART, .run = Plain<ChartMenuCommand>, .modes = kInViewing, .menuItem = true,
+    {.id = ID_INSERT_CHART,
+     .run = Plain<ChartMenuCommand>,
+     .modes = kInViewing,
+     .menuItem = true,
      .button = {5, IDS_TIP_CHART}},
     {.id = ID_INSERT_CELLS, .run = Plain<InsertCellsCommand>, .modes = kInFree, .menuItem = true},
     {.id = ID_INSERT_WORKSHEET, .run = Plain<InsertSheetCommand>, .modes = kUnmanaged},
+    // clang-format off
     {.id = ID_INSERT_FUNCTION, .run = InsertFunction, .runEditing = InsertFunction,
      .modes = kInEdit | kInFree, .menuItem = true},
     {.id = ID_INSERT_NAME, .run = Plain<InsertNameCommand>, .runEditing = Plain<InsertNameCommand>,
      .modes = kInEdit | kInFree, .menuItem = true},
     {.id = ID_INSERT_DEFINENAME, .run = Plain<DefineNameCommand>, .runEditing = Plain<DefineNameCommand>,
      .modes = kInEdit | kInFree, .menuItem = true},
+    // clang-format on
     {.id = ID_INSERT_PICTURE, .run = InsertPicture, .modes = kInFree, .menuItem = true},
     {.id = ID_INSERT_SOUND, .run = InsertSound, .modes = kInFree, .menuItem = true},
     {.id = ID_INSERT_HYPERLINK, .run = Plain<InsertHyperlinkCommand>, .modes = kInFree, .menuItem = true},
@@ -338,9 +357,10 @@ constexpr CommandRow kRows[] = {
     // edit, so it runs in any state.
     {.id = IDC_FMLBAR_ACCEPT, .runEditing = Accept, .modes = kUnmanaged},
     {.id = IDC_FMLBAR_CANCEL, .runEditing = Cancel, .modes = kUnmanaged},
-    {.id = IDC_FMLBAR_FUNCTION, .run = InsertFunction, .runEditing = InsertFunction,
-     .modes = kUnmanaged},
-    {.id = IDC_FMLBAR_QUICKENTRY, .run = Plain<QuickEntryCommand>, .runEditing = Plain<QuickEntryCommand>,
+    {.id = IDC_FMLBAR_FUNCTION, .run = InsertFunction, .runEditing = InsertFunction, .modes = kUnmanaged},
+    {.id = IDC_FMLBAR_QUICKENTRY,
+     .run = Plain<QuickEntryCommand>,
+     .runEditing = Plain<QuickEntryCommand>,
      .modes = kUnmanaged},
 };
 
@@ -376,7 +396,10 @@ bool ClipboardHasFormat(App& app, UINT format) {
 }  // namespace
 
 CommandContext::CommandContext(App& app)
-    : app(app), mode(app.formulaBar.editing ? kInEdit : IsProtected(app) ? kInProtected : kInFree) {}
+    : app(app),
+      mode(app.formulaBar.editing ? kInEdit
+           : IsProtected(app)     ? kInProtected
+                                  : kInFree) {}
 
 void CommandContext::ReadClipboard() {
     if (clipboardRead_) return;

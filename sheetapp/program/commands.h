@@ -52,21 +52,21 @@ using CommandChecked = bool (*)(App& app, const CommandRow& row);
 using CommandText = std::u16string (*)(App& app);
 
 struct CommandButton {
-    int image = -1;          // in the toolbar's picture strip; -1: no button
+    int image = -1;  // in the toolbar's picture strip; -1: no button
     UINT tooltip = 0;
     bool gapBefore = false;  // a separator goes before it
 };
 
 struct CommandRow {
     UINT id = 0;
-    UINT lastId = 0;                  // a range of ids up to this one; 0: id alone
-    CommandRun run = nullptr;         // without an open edit; null: not a command then
-    CommandRun runEditing = nullptr;  // while a cell edit is open; null: not a command then
-    uint8_t modes = 0;                // CommandModes: where it is enabled
-    bool menuItem = false;            // greyed and enabled with the menu sweep
-    CommandAllows allows = nullptr;   // a further condition on being enabled
-    CommandChecked checked = nullptr; // the item's check mark, the button pressed
-    CommandText text = nullptr;       // the item's text when it follows the state
+    UINT lastId = 0;                   // a range of ids up to this one; 0: id alone
+    CommandRun run = nullptr;          // without an open edit; null: not a command then
+    CommandRun runEditing = nullptr;   // while a cell edit is open; null: not a command then
+    uint8_t modes = 0;                 // CommandModes: where it is enabled
+    bool menuItem = false;             // greyed and enabled with the menu sweep
+    CommandAllows allows = nullptr;    // a further condition on being enabled
+    CommandChecked checked = nullptr;  // the item's check mark, the button pressed
+    CommandText text = nullptr;        // the item's text when it follows the state
     CommandButton button{};
     int arg = 0;  // what the run and checked functions are for (a zoom, a clear kind, ...)
 };

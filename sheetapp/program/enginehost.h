@@ -51,4 +51,3 @@ private:
     std::vector<MeasureFont> measureFonts_;
     HDC measureDc_ = nullptr;
 };
-

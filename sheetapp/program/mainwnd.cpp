@@ -84,10 +84,10 @@ void OnMainWindowCreate(App& app, HWND hwnd) {
     ComputeLayout(app, client, false);
     app.hwndVScroll = CreateScrollBar(app, hwnd, app.layout.vScrollRect, SBS_VERT, kInitialRowRange);
     app.hwndHScroll = CreateScrollBar(app, hwnd, app.layout.hScrollRect, SBS_HORZ, kInitialColumnRange);
-    app.hwndTabScroll = CreateWindowExW(0, UPDOWN_CLASSW, u"", WS_CHILD | WS_VISIBLE | UDS_HORZ, app.layout.tabScrollRect.left,
-                                        app.layout.tabScrollRect.top, app.layout.tabScrollRect.right - app.layout.tabScrollRect.left,
-                                        kScrollBarSize, hwnd, reinterpret_cast<HMENU>(IDC_TABSCROLL), app.hInstance,
-                                        nullptr);
+    app.hwndTabScroll =
+        CreateWindowExW(0, UPDOWN_CLASSW, u"", WS_CHILD | WS_VISIBLE | UDS_HORZ, app.layout.tabScrollRect.left,
+                        app.layout.tabScrollRect.top, app.layout.tabScrollRect.right - app.layout.tabScrollRect.left,
+                        kScrollBarSize, hwnd, reinterpret_cast<HMENU>(IDC_TABSCROLL), app.hInstance, nullptr);
     SendMessageW(app.hwndTabScroll, UDM_SETRANGE, 0, MAKELPARAM(kTabScrollMaximum, 0));
     SendMessageW(app.hwndTabScroll, UDM_SETPOS, 0, MAKELPARAM(1, 0));
     app.tabBar->owner = hwnd;
@@ -186,10 +186,8 @@ bool WorksOnTheWorkbook(UINT msg) {
         case WM_LBUTTONDBLCLK:
         case WM_MOUSEMOVE:
         case WM_TIMER:
-        case kClearUndoMessage:
-            return true;
-        default:
-            return false;
+        case kClearUndoMessage: return true;
+        default: return false;
     }
 }
 
@@ -216,8 +214,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             if (LOWORD(w) != WA_INACTIVE) {
                 RelayoutMainWindow(app);
                 if (PictureWindow* picture = CurrentPicture()) ClosePicture(*picture);
-            } else
-                g_savedActive = reinterpret_cast<HWND>(l);
+            } else g_savedActive = reinterpret_cast<HWND>(l);
             break;
         case WM_PAINT: {
             if (!app.doc) return DefWindowProcW(hwnd, msg, w, l);
@@ -227,12 +224,8 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             EndPaint(hwnd, &ps);
             break;
         }
-        case WM_CLOSE:
-            OnClose(app, hwnd);
-            break;
-        case WM_ERASEBKGND:
-            result = 1;
-            break;
+        case WM_CLOSE: OnClose(app, hwnd); break;
+        case WM_ERASEBKGND: result = 1; break;
         case WM_SETTINGCHANGE:
             if (w == SPI_SETSIPINFO) FitToVisibleDesktop(app);
             RelayoutMainWindow(app);
@@ -256,12 +249,8 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             }
             break;
         }
-        case kReportRequestErrorMessage:
-            SetAppError(int32_t(w));
-            break;
-        case kOpenAfterRequestMessage:
-            OnOpenAfterRequest(app);
-            break;
+        case kReportRequestErrorMessage: SetAppError(int32_t(w)); break;
+        case kOpenAfterRequestMessage: OnOpenAfterRequest(app); break;
         case WM_NOTIFY: {
             result = DefWindowProcW(hwnd, msg, w, l);
             const NMHDR* header = reinterpret_cast<const NMHDR*>(l);
@@ -275,9 +264,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             UndoClear(UndoHistoryOf(CurrentSession()));
             UpdateCommandUI(app);
             break;
-        case WM_HELP:
-            ShowHelp(nullptr);
-            break;
+        case WM_HELP: ShowHelp(nullptr); break;
         case WM_KEYDOWN:
             OnKeyDown(app, int(w));
             UpdateCommandUI(app);
@@ -288,38 +275,23 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             if (w > 31 && CheckLockedCell(app)) return 0;
             OnChar(app, WCHAR(w));
             break;
-        case WM_COMMAND:
-            return OnCommand(app, hwnd, w, l);
-        case WM_HSCROLL:
-            OnHScroll(app, LOWORD(w), int16_t(HIWORD(w)), reinterpret_cast<HWND>(l));
-            break;
-        case WM_VSCROLL:
-            OnVScroll(app, LOWORD(w), int16_t(HIWORD(w)), reinterpret_cast<HWND>(l));
-            break;
-        case WM_MOUSEMOVE:
-            OnMouseMove(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l));
-            break;
+        case WM_COMMAND: return OnCommand(app, hwnd, w, l);
+        case WM_HSCROLL: OnHScroll(app, LOWORD(w), int16_t(HIWORD(w)), reinterpret_cast<HWND>(l)); break;
+        case WM_VSCROLL: OnVScroll(app, LOWORD(w), int16_t(HIWORD(w)), reinterpret_cast<HWND>(l)); break;
+        case WM_MOUSEMOVE: OnMouseMove(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l)); break;
         case WM_LBUTTONDOWN:
             OnLButtonDown(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l));
             UpdateCommandUI(app);
             break;
-        case WM_LBUTTONUP:
-            OnLButtonUp(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l));
-            break;
-        case WM_LBUTTONDBLCLK:
-            OnLButtonDblClk(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l));
-            break;
+        case WM_LBUTTONUP: OnLButtonUp(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l)); break;
+        case WM_LBUTTONDBLCLK: OnLButtonDblClk(app, app.pen, uint32_t(w), LOWORD(l), HIWORD(l)); break;
         case WM_RENDERFORMAT:
-        case WM_RENDERALLFORMATS:
-            RenderClipboardText(app);
-            break;
+        case WM_RENDERALLFORMATS: RenderClipboardText(app); break;
         case WM_TIMER:
             if (w == kAutoScrollTimer && app.pen.lastPen.x != kNoPenPosition)
                 OnMouseMove(app, app.pen, app.pen.lastPen.flags, app.pen.lastPen.x, app.pen.lastPen.y);
             break;
-        default:
-            result = DefWindowProcW(hwnd, msg, w, l);
-            break;
+        default: result = DefWindowProcW(hwnd, msg, w, l); break;
     }
     Report();
     // A close that came while this message's work held the workbook (an
@@ -351,8 +323,7 @@ void ResetViewAfterLoad(App& app) {
     WorkbookDoc& doc = *app.doc;
     if (doc.fonts.size >= 1 && doc.fonts.size < kMinFonts) {
         const FontRec last = doc.fonts[doc.fonts.size - 1];
-        while (doc.fonts.size < kMinFonts && ArraySetAtGrow(doc.fonts, doc.fonts.size, last)) {
-        }
+        while (doc.fonts.size < kMinFonts && ArraySetAtGrow(doc.fonts, doc.fonts.size, last)) {}
     }
     SheetTabBarResetMetrics(*app.tabBar);
     for (int32_t i = 0; i < doc.sheets.size; ++i) SheetTabBarAddTab(*app.tabBar, false, doc.sheets[i], -1);

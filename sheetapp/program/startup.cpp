@@ -58,7 +58,6 @@ LRESULT MainWindowProcedure(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     return app ? MainWndProc(*app, hwnd, msg, w, l) : DefWindowProcW(hwnd, msg, w, l);
 }
 
-
 }  // namespace
 
 std::u16string CommandLinePath(const std::u16string& commandLine) {
@@ -115,7 +114,6 @@ bool CreateMainWindow(App& app, HINSTANCE instance, int show) {
     InsertTaskMenu(app);
     return true;
 }
-
 
 namespace {
 
@@ -191,7 +189,6 @@ void StopProgram(App& app) {
     RemovePicturePopup();
     SetEngineHost(nullptr);
 }
-
 
 int LumoMain(const std::u16string& commandLine) {
     App app;

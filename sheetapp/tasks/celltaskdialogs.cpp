@@ -88,28 +88,18 @@ void StoreCellTask(HWND dialog) {
 BOOL CellTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     View* view = DialogHanded<View>(dialog, msg, l);
     switch (msg) {
-        case WM_INITDIALOG:
-            InitCellTaskDialog(dialog);
-            return FALSE;
-        case WM_HELP:
-            ShowHelp(u"cell_task");
-            return TRUE;
+        case WM_INITDIALOG: InitCellTaskDialog(dialog); return FALSE;
+        case WM_HELP: ShowHelp(u"cell_task"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
-                case IDOK:
-                    StoreCellTask(dialog);
-                    return TRUE;
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
+                case IDOK: StoreCellTask(dialog); return TRUE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
                 case IDC_TASK_FUNCTION:
                     if (view) InsertTaskPiece(*view, dialog, GetDlgItem(dialog, IDC_TASK_TEXT), IDC_TASK_FUNCTION);
                     return TRUE;
-                default:
-                    return FALSE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -160,37 +150,24 @@ void StoreHyperlink(HWND dialog) {
 BOOL HyperlinkDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     DialogHanded<View>(dialog, msg, l);  // kept for the cell's text and its entry
     switch (msg) {
-        case WM_INITDIALOG:
-            InitHyperlinkDialog(dialog);
-            return FALSE;
-        case WM_HELP:
-            ShowHelp(u"insert_hyperlink");
-            return TRUE;
+        case WM_INITDIALOG: InitHyperlinkDialog(dialog); return FALSE;
+        case WM_HELP: ShowHelp(u"insert_hyperlink"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDC_HYPERLINK_CELL:
-                case IDC_HYPERLINK_WEB:
-                    ShowHyperlinkKind(dialog, LOWORD(w) == IDC_HYPERLINK_CELL);
-                    return TRUE;
-                case IDOK:
-                    StoreHyperlink(dialog);
-                    return TRUE;
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default:
-                    return FALSE;
+                case IDC_HYPERLINK_WEB: ShowHyperlinkKind(dialog, LOWORD(w) == IDC_HYPERLINK_CELL); return TRUE;
+                case IDOK: StoreHyperlink(dialog); return TRUE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
 // Picture and Sound: a file chosen in the Open dialog becomes the quoted
 // argument of the task; cancelling changes nothing.
 void InsertFileTask(View& view, FileState& files, UINT title, UINT filter, UINT display,
-                    std::u16string (*taskText)(std::u16string_view),
-                    int icon) {
+                    std::u16string (*taskText)(std::u16string_view), int icon) {
     if (!MayMakeCellTask(view)) return;
     std::u16string path;
     if (!OpenFileDialog(view, files, LoadAppString(title), LoadAppString(filter), &path)) return;

@@ -63,8 +63,7 @@ LONG LoadGlobalTasks(WorkbookDoc& doc) {
     std::vector<uint8_t> data;
     if (RegQueryValueExW(key, kTasksLenValue, nullptr, &type, reinterpret_cast<BYTE*>(&length), &size) ==
             ERROR_SUCCESS &&
-        size == sizeof length && ReadTasksGlobal(key, (uint64_t(length) + kTasksLenSlack) * 2, &data) &&
-        doc.tasks) {
+        size == sizeof length && ReadTasksGlobal(key, (uint64_t(length) + kTasksLenSlack) * 2, &data) && doc.tasks) {
         // Blocks are read only within the units both "TasksLen" and the
         // data cover.
         const size_t units = std::min<size_t>(data.size() / 2, length);
@@ -94,32 +93,33 @@ void SaveGlobalTaskChanges(const std::vector<std::u16string>& before, const std:
     }
     registry::Key key;
     if (key.Create(HKEY_LOCAL_MACHINE, kSettingsKey) != ERROR_SUCCESS) return;
-    registry::Update(key.get(), {kTasksLenValue, kTasksGlobalValue}, [&](std::vector<std::optional<registry::Value>>& v) {
-        // The list as it stands now, which another program may have changed
-        // since this one read it.
-        std::vector<std::u16string> blocks;
-        if (v[0] && v[1] && v[0]->bytes.size() == sizeof(DWORD)) {
-            const size_t units = std::min<size_t>(v[1]->bytes.size() / 2, le::ReadU32(v[0]->bytes.data()));
-            blocks = SplitBlocks(v[1]->bytes.data(), units);
-        }
-        for (const std::u16string& gone : removed)
-            if (auto it = std::find(blocks.begin(), blocks.end(), gone); it != blocks.end()) blocks.erase(it);
-        for (const std::u16string& block : added)
-            if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
-        std::vector<uint8_t> list(2);
-        uint16_t count = 0;
-        for (const std::u16string& block : blocks) {
-            if (count == 0xFFFF) break;
-            const size_t at = list.size();
-            list.resize(at + 2 * block.size());
-            for (size_t u = 0; u < block.size(); ++u) le::WriteU16(list.data() + at + 2 * u, uint16_t(block[u]));
-            ++count;
-        }
-        le::WriteU16(list.data(), count);
-        uint8_t length[sizeof(DWORD)];
-        le::WriteU32(length, uint32_t(list.size() / 2));
-        v[0] = registry::Value{REG_DWORD, std::vector<BYTE>(length, length + sizeof length)};
-        v[1] = registry::Value{REG_SZ, std::move(list)};
-        return true;
-    });
+    registry::Update(
+        key.get(), {kTasksLenValue, kTasksGlobalValue}, [&](std::vector<std::optional<registry::Value>>& v) {
+            // The list as it stands now, which another program may have changed
+            // since this one read it.
+            std::vector<std::u16string> blocks;
+            if (v[0] && v[1] && v[0]->bytes.size() == sizeof(DWORD)) {
+                const size_t units = std::min<size_t>(v[1]->bytes.size() / 2, le::ReadU32(v[0]->bytes.data()));
+                blocks = SplitBlocks(v[1]->bytes.data(), units);
+            }
+            for (const std::u16string& gone : removed)
+                if (auto it = std::find(blocks.begin(), blocks.end(), gone); it != blocks.end()) blocks.erase(it);
+            for (const std::u16string& block : added)
+                if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
+            std::vector<uint8_t> list(2);
+            uint16_t count = 0;
+            for (const std::u16string& block : blocks) {
+                if (count == 0xFFFF) break;
+                const size_t at = list.size();
+                list.resize(at + 2 * block.size());
+                for (size_t u = 0; u < block.size(); ++u) le::WriteU16(list.data() + at + 2 * u, uint16_t(block[u]));
+                ++count;
+            }
+            le::WriteU16(list.data(), count);
+            uint8_t length[sizeof(DWORD)];
+            le::WriteU32(length, uint32_t(list.size() / 2));
+            v[0] = registry::Value{REG_DWORD, std::vector<BYTE>(length, length + sizeof length)};
+            v[1] = registry::Value{REG_SZ, std::move(list)};
+            return true;
+        });
 }

@@ -27,8 +27,8 @@ void DecodePictureFile(PictureWindow& picture, const WCHAR* path) {
     RECT client{};
     GetClientRect(picture.window, &client);
     BYTE buffer[kPictureBufferBytes] = {};
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     HDC dc = GetDC(picture.window);
     ImageDecodeParams params{};
@@ -69,23 +69,15 @@ void PaintPicture(const PictureWindow& picture, HWND hwnd) {
 }
 
 // The pop-up a window shows, kept in its user data from WM_NCCREATE on.
-PictureWindow* PictureOf(HWND hwnd) {
-    return reinterpret_cast<PictureWindow*>(GetWindowLongPtrW(hwnd, GWL_USERDATA));
-}
+PictureWindow* PictureOf(HWND hwnd) { return reinterpret_cast<PictureWindow*>(GetWindowLongPtrW(hwnd, GWL_USERDATA)); }
 
 LRESULT PictureMessage(PictureWindow& picture, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
         case WM_CREATE:
-        case WM_DESTROY:
-            return 0;
-        case WM_PAINT:
-            PaintPicture(picture, hwnd);
-            return 0;
-        case WM_LBUTTONDOWN:
-            ClosePicture(picture);
-            return 0;
-        default:
-            return DefWindowProcW(hwnd, msg, w, l);
+        case WM_DESTROY: return 0;
+        case WM_PAINT: PaintPicture(picture, hwnd); return 0;
+        case WM_LBUTTONDOWN: ClosePicture(picture); return 0;
+        default: return DefWindowProcW(hwnd, msg, w, l);
     }
 }
 

@@ -13,12 +13,12 @@ struct BookWindow;
 // The one pop-up of the program. Its window keeps the PictureWindow in its
 // user data, set at creation, for the window procedure and the timer.
 struct PictureWindow {
-    BookWindow* book = nullptr;   // whose module and shortcut keys it uses
-    HWND window = nullptr;        // null while no picture is shown
+    BookWindow* book = nullptr;    // whose module and shortcut keys it uses
+    HWND window = nullptr;         // null while no picture is shown
     uint32_t classRegistered = 0;  // the window class is registered
-    HBITMAP bitmap = nullptr;     // the decoded picture; null when none
-    HDC memoryDC = nullptr;       // holds the bitmap for painting
-    int32_t width = 0;            // of the bitmap, in pixels
+    HBITMAP bitmap = nullptr;      // the decoded picture; null when none
+    HDC memoryDC = nullptr;        // holds the bitmap for painting
+    int32_t width = 0;             // of the bitmap, in pixels
     int32_t height = 0;
 };
 

@@ -140,8 +140,7 @@ bool ApplyTaskSettings(HWND dialog) {
             MarkWorkbookChanged(*doc);
             return true;
         }
-        default:
-            return true;
+        default: return true;
     }
 }
 
@@ -182,12 +181,8 @@ void InitWorkbookTaskDialog(HWND dialog) {
 BOOL WorkbookTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     DialogHanded<View>(dialog, msg, l);  // kept for Doc(dialog)
     switch (msg) {
-        case WM_INITDIALOG:
-            InitWorkbookTaskDialog(dialog);
-            return FALSE;
-        case WM_HELP:
-            ShowHelp(u"task");
-            return TRUE;
+        case WM_INITDIALOG: InitWorkbookTaskDialog(dialog); return FALSE;
+        case WM_HELP: ShowHelp(u"task"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
                 case IDC_TASK_LIST:
@@ -214,11 +209,9 @@ BOOL WorkbookTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                 case IDC_TASK_EDIT:
                     if (ApplyTaskSettings(dialog)) EditTask(dialog);
                     return TRUE;
-                default:
-                    return FALSE;
+                default: return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -270,27 +263,17 @@ void InitDefineTaskDialog(HWND dialog) {
 BOOL DefineTaskDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     View* view = DialogHanded<View>(dialog, msg, l);
     switch (msg) {
-        case WM_INITDIALOG:
-            InitDefineTaskDialog(dialog);
-            return FALSE;
-        case WM_HELP:
-            ShowHelp(u"define_task");
-            return TRUE;
+        case WM_INITDIALOG: InitDefineTaskDialog(dialog); return FALSE;
+        case WM_HELP: ShowHelp(u"define_task"); return TRUE;
         case WM_COMMAND:
             switch (LOWORD(w)) {
-                case IDOK:
-                    StoreDefinedTask(dialog);
-                    return TRUE;
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
+                case IDOK: StoreDefinedTask(dialog); return TRUE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
                 default:
-                    if (view)
-                        return InsertTaskPiece(*view, dialog, GetDlgItem(dialog, IDC_TASK_TEXT), LOWORD(w));
+                    if (view) return InsertTaskPiece(*view, dialog, GetDlgItem(dialog, IDC_TASK_TEXT), LOWORD(w));
                     return FALSE;
             }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 

@@ -32,5 +32,3 @@ bool InsertTaskPiece(View& view, HWND dialog, HWND edit, int button);
 // Checks a task text typed into `edit`. A text that does not compile is
 // reported over the dialog and the caret goes to the error; false then.
 bool TaskTextCompiles(HWND dialog, HWND edit, const std::u16string& text);
-
-

@@ -40,14 +40,14 @@ void Recalculate() { RecalcAll(CurrentSession().chain); }
 // A value a cell can hold, integers as numbers; false for anything else.
 bool MakeStorable(CellValue& value) {
     switch (value.Type()) {
-    case kValueInteger: value.SetNumber(double(value.Integer())); return true;
-    case kValueEmpty:
-    case kValueBool:
-    case kValueError:
-    case kValueText:
-    case kValueNumber:
-    case kValueDate: return true;
-    default: return false;
+        case kValueInteger: value.SetNumber(double(value.Integer())); return true;
+        case kValueEmpty:
+        case kValueBool:
+        case kValueError:
+        case kValueText:
+        case kValueNumber:
+        case kValueDate: return true;
+        default: return false;
     }
 }
 
@@ -170,10 +170,8 @@ void InsertOrDelete(View& view, bool insert) {
     EvalPopBool(popped);
     const bool columns = popped != 0;
     if (!EvalFlushError()) return;
-    if (insert)
-        InsertRowsOrColumns(columns);
-    else
-        DeleteRowsOrColumns(columns);
+    if (insert) InsertRowsOrColumns(columns);
+    else DeleteRowsOrColumns(columns);
     Recalculate();
     PushEmpty();
     MarkWorkbookChanged(*view.doc);
@@ -211,10 +209,8 @@ void TaskSort(View& view) {
     int32_t keyNumbers[3] = {0, 0, 0};
     uint32_t flags[kArguments] = {1, 1, 1, 1, 1, 1, 1, 0, 0};  // ascending; no seventh: no header
     for (int i = count - 1; i >= 0; --i) {
-        if (i < 6 && i % 2 == 0)
-            EvalPopInt(keyNumbers[i / 2]);
-        else
-            EvalPopBool(flags[i]);
+        if (i < 6 && i % 2 == 0) EvalPopInt(keyNumbers[i / 2]);
+        else EvalPopBool(flags[i]);
     }
     if (!EvalFlushError()) return;
     SortOptions o;

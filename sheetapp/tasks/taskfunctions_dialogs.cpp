@@ -45,9 +45,7 @@ BOOL InputBoxProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
             SendDlgItemMessageW(dialog, IDC_TASK_INPUT_TEXT, EM_LIMITTEXT, kInputTextMax, 0);
             SetFocus(GetDlgItem(dialog, IDC_TASK_INPUT_TEXT));
             return FALSE;
-        case WM_HELP:
-            ShowHelp(u"fn_tasks");
-            return TRUE;
+        case WM_HELP: ShowHelp(u"fn_tasks"); return TRUE;
         case WM_COMMAND:
             if (LOWORD(w) == IDOK) {
                 GetDlgItemTextW(dialog, IDC_TASK_INPUT_TEXT, g_dialog.input, kInputTextMax + 1);
@@ -59,8 +57,7 @@ BOOL InputBoxProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
                 return TRUE;
             }
             return FALSE;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -102,10 +99,8 @@ void TaskInputBox(View& view) {
         DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_TASK_INPUT), view.hwndMain, InputBoxProc, 0);
     const std::u16string typed = result == 1 ? g_dialog.input : u"";
     g_dialog = TaskDialog{};
-    if (result == 1)
-        EvalPushText(typed);
-    else
-        PushEmpty();
+    if (result == 1) EvalPushText(typed);
+    else PushEmpty();
 }
 
 void TaskListBox(View& view) {
@@ -155,10 +150,8 @@ void TaskListBox2(View& view) {
     const std::u16string& entry = items[size_t(chosen)];
     CellValue value;
     ParseCellInput(value, entry.c_str(), TheEvalState().current, nullptr, true);
-    if (value.IsEmpty())
-        EvalPushText(entry);
-    else
-        EvalPushValue(value);
+    if (value.IsEmpty()) EvalPushText(entry);
+    else EvalPushValue(value);
 }
 
 void TaskFileBox(View& view, FileState& files) {
@@ -172,10 +165,8 @@ void TaskFileBox(View& view, FileState& files) {
     if (EvalArgCount() < 2) filter = LoadAppString(IDS_FILE_BOX_FILTER);
     BringViewUpToDate(view);
     std::u16string path;
-    if (OpenFileDialog(view, files, std::u16string(title.View()), filter, &path))
-        EvalPushText(path);
-    else
-        PushEmpty();
+    if (OpenFileDialog(view, files, std::u16string(title.View()), filter, &path)) EvalPushText(path);
+    else PushEmpty();
 }
 
 void TaskFindDialog(View& view) {

@@ -69,8 +69,8 @@ bool LaunchAlwaysAllowed() {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     DWORD type = 0, value = 0, size = sizeof value;
-    const bool allowed = RegQueryValueExW(key, kTaskLaunchAllowedValue, nullptr, &type,
-                                          reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+    const bool allowed = RegQueryValueExW(key, kTaskLaunchAllowedValue, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                                          &size) == ERROR_SUCCESS &&
                          type == REG_DWORD && size == sizeof value && value != 0;
     RegCloseKey(key);
     return allowed;

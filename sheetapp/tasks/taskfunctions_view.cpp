@@ -147,10 +147,8 @@ void TaskFreezeTitles(View& view) {
     BringViewUpToDate(view);
     // Asked for the state the sheet is in already, nothing changes: freezing
     // again would freeze at the scrolled pane and lose the frozen one.
-    if (!given)
-        ToggleFreezeTitles(view, FreezeWanted::Toggle);
-    else if ((on != 0) != frozen)
-        ToggleFreezeTitles(view, on ? FreezeWanted::Freeze : FreezeWanted::Unfreeze);
+    if (!given) ToggleFreezeTitles(view, FreezeWanted::Toggle);
+    else if ((on != 0) != frozen) ToggleFreezeTitles(view, on ? FreezeWanted::Freeze : FreezeWanted::Unfreeze);
     MarkWorkbookChanged(*view.doc);
     EvalPushBool(frozen);
 }

@@ -64,8 +64,7 @@ void RemoveTaskMenu(BookWindow& book) {
         for (UINT id : g_itemIds) DeleteMenu(menu, id, MF_BYCOMMAND);
         HMENU submenu = TaskSubmenu(menu);
         const UINT first = submenu ? GetMenuState(submenu, 0, MF_BYPOSITION) : kMenuStateNotFound;
-        if (g_separator && first != kMenuStateNotFound && (first & MF_SEPARATOR))
-            DeleteMenu(submenu, 0, MF_BYPOSITION);
+        if (g_separator && first != kMenuStateNotFound && (first & MF_SEPARATOR)) DeleteMenu(submenu, 0, MF_BYPOSITION);
     }
     g_itemIds.clear();
     g_separator = false;

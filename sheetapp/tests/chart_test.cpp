@@ -106,8 +106,9 @@ TEST(ChartOptionText, WritesWhatDiffersFromTheDefaultsInOrder) {
     all.xGrid = 1;
     all.yGrid = 0;
     all.zeroBased = 1;
-    EXPECT_EQ(ChartToText(all), u"\"Title:T\",\"XTitle:X\",\"YTitle:Y\",\"XYLines\",\"Series:Columns\",\"Legend\","
-                                u"\"Xaxis:No\",\"Yaxis:No\",\"Xgrid\",\"Ygrid:No\",\"AutoScale:No\"");
+    EXPECT_EQ(ChartToText(all),
+              u"\"Title:T\",\"XTitle:X\",\"YTitle:Y\",\"XYLines\",\"Series:Columns\",\"Legend\","
+              u"\"Xaxis:No\",\"Yaxis:No\",\"Xgrid\",\"Ygrid:No\",\"AutoScale:No\"");
 }
 
 TEST(ChartOptionText, HlsColoursOfTheLegend) {
@@ -129,12 +130,9 @@ TEST(ChartScale, RoundStepsAroundTheValues) {
         int above, below, decimals;
     };
     const Case cases[] = {
-        {kChartLine, 0, 10, 3, 3, 1, 7, 0, 0},
-        {kChartBar, 0, 10, 3, 2, 1, 8, 0, 0},
-        {kChartLine, 1, 60, 50, 0, 10, 6, 0, 0},
-        {kChartBar, 0, 10, -5, 0, 2, 5, 3, 0},
-        {kChartXY, 0, 0, 0, 0, 1, 1, 0, 0},
-        {kChartLine, 0, -3, -10, -3, 1, 0, 7, 0},
+        {kChartLine, 0, 10, 3, 3, 1, 7, 0, 0},     {kChartBar, 0, 10, 3, 2, 1, 8, 0, 0},
+        {kChartLine, 1, 60, 50, 0, 10, 6, 0, 0},   {kChartBar, 0, 10, -5, 0, 2, 5, 3, 0},
+        {kChartXY, 0, 0, 0, 0, 1, 1, 0, 0},        {kChartLine, 0, -3, -10, -3, 1, 0, 7, 0},
         {kChartBar, 0, 0.5, 0.1, 0, 0.1, 5, 0, 2},  // the count before 8 became 10
     };
     for (const Case& c : cases) {
@@ -142,7 +140,8 @@ TEST(ChartScale, RoundStepsAroundTheValues) {
         chart.type = c.type;
         chart.zeroBased = c.zeroBased;
         const ChartScale s = ChartAxisScale(chart, c.max, c.min);
-        const std::string what = std::to_string(c.min) + ".." + std::to_string(c.max) + " type " + std::to_string(c.type);
+        const std::string what =
+            std::to_string(c.min) + ".." + std::to_string(c.max) + " type " + std::to_string(c.type);
         EXPECT_DOUBLE_EQ(s.base, c.base) << what;
         EXPECT_NEAR(s.step, c.step, 1e-12) << what;
         EXPECT_EQ(s.stepsAbove, c.above) << what;
@@ -474,7 +473,9 @@ TEST_F(ChartTest, EachTypeDrawsItsPicture) {
         got << a.rdbuf();
         want << b.rdbuf();
         gdi::Image gotImage, wantImage;
-        auto bytes = [](const std::string& s) { return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()); };
+        auto bytes = [](const std::string& s) {
+            return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+        };
         ASSERT_TRUE(gdi::DecodePng(bytes(got.str()), &gotImage));
         ASSERT_TRUE(gdi::DecodePng(bytes(want.str()), &wantImage)) << "no reference " << reference;
         ASSERT_EQ(gotImage.argb.size(), wantImage.argb.size()) << name;
@@ -511,8 +512,9 @@ TEST_F(ChartTest, TheTaskFunctionAppliesItsOptionsOverTheDefaults) {
     TheChart().legend = 1;  // reset by the task
     // The task shows the chart; closing it lets the task go on.
     harness.WhenIdle([] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); });
-    EXPECT_EQ(RunTask(u"Sel(A1:C4) Set(E1, Chart(\"Title:First\", \"Pie\", \"Title:Second\", \"Xgrid\", \"nonsense\"))"),
-              Messages{});
+    EXPECT_EQ(
+        RunTask(u"Sel(A1:C4) Set(E1, Chart(\"Title:First\", \"Pie\", \"Title:Second\", \"Xgrid\", \"nonsense\"))"),
+        Messages{});
     const Chart& chart = TheChart();
     EXPECT_EQ(chart.type, kChartPie);
     EXPECT_EQ(chart.title, u"First");  // the earlier argument wins

@@ -68,27 +68,28 @@ TEST_F(ChartDialogTest, TheCommandShowsTheChartOverTheWholeMainWindow) {
     RECT main{};
     GetWindowRect(app->hwndMain, &main);
     Run(ID_INSERT_CHART, {[&](HWND dialog) {
-            WCHAR caption[32] = {};
-            GetWindowTextW(dialog, caption, 32);
-            EXPECT_EQ(std::u16string(caption), u"Chart");
-            RECT own{}, picture{};
-            GetWindowRect(dialog, &own);
-            EXPECT_EQ(own.left, main.left);
-            EXPECT_EQ(own.top, main.top);
-            EXPECT_EQ(own.right, main.right);
-            EXPECT_EQ(own.bottom, main.bottom);
-            // The picture takes the room the window has beyond the template.
-            GetWindowRect(GetDlgItem(dialog, IDC_CHART_PICTURE), &picture);
-            EXPECT_GT(picture.right - picture.left, (main.right - main.left) * 9 / 10);
-            EXPECT_GT(picture.bottom, main.bottom - 12);
-            HWND types = GetDlgItem(dialog, IDC_CHART_TYPE);
-            EXPECT_EQ(SendMessageW(types, CB_GETCOUNT, 0, 0), kChartTypeCount);
-            EXPECT_EQ(SendMessageW(types, CB_GETCURSEL, 0, 0), LRESULT(kChartPie));
-            // Choosing a type charts with it at the next painting.
-            SendMessageW(types, CB_SETCURSEL, kChartBar, 0);
-            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHART_TYPE, CBN_SELCHANGE), LPARAM(types));
-        },
-        [](HWND dialog) { Click(dialog, IDCANCEL); }});
+                              WCHAR caption[32] = {};
+                              GetWindowTextW(dialog, caption, 32);
+                              EXPECT_EQ(std::u16string(caption), u"Chart");
+                              RECT own{}, picture{};
+                              GetWindowRect(dialog, &own);
+                              EXPECT_EQ(own.left, main.left);
+                              EXPECT_EQ(own.top, main.top);
+                              EXPECT_EQ(own.right, main.right);
+                              EXPECT_EQ(own.bottom, main.bottom);
+                              // The picture takes the room the window has beyond the template.
+                              GetWindowRect(GetDlgItem(dialog, IDC_CHART_PICTURE), &picture);
+                              EXPECT_GT(picture.right - picture.left, (main.right - main.left) * 9 / 10);
+                              EXPECT_GT(picture.bottom, main.bottom - 12);
+                              HWND types = GetDlgItem(dialog, IDC_CHART_TYPE);
+                              EXPECT_EQ(SendMessageW(types, CB_GETCOUNT, 0, 0), kChartTypeCount);
+                              EXPECT_EQ(SendMessageW(types, CB_GETCURSEL, 0, 0), LRESULT(kChartPie));
+                              // Choosing a type charts with it at the next painting.
+                              SendMessageW(types, CB_SETCURSEL, kChartBar, 0);
+                              SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHART_TYPE, CBN_SELCHANGE),
+                                           LPARAM(types));
+                          },
+                          [](HWND dialog) { Click(dialog, IDCANCEL); }});
     EXPECT_EQ(TheChart().type, kChartBar);
     EXPECT_EQ(TheChart().wholeRange.row2, 3);
     EXPECT_EQ(TheChart().wholeRange.col2, 2);
@@ -152,9 +153,9 @@ TEST_F(ChartDialogTest, ATargetThatIsNoSingleCellKeepsOptionsOpen) {
 TEST_F(ChartDialogTest, ACellOfAnotherSheetGetsTheChartWithItsSheetName) {
     WorkbookAddSheet(*app->doc, nullptr);
     EnterSales();
-    Run(ID_INSERT_CHART, {[](HWND dialog) { Click(dialog, IDC_CHART_OPTIONS); },
-                          [](HWND options) { SaveTo(options, u"Sales", u"Sheet2!B2"); },
-                          [](HWND dialog) { Click(dialog, IDCANCEL); }});
+    Run(ID_INSERT_CHART,
+        {[](HWND dialog) { Click(dialog, IDC_CHART_OPTIONS); },
+         [](HWND options) { SaveTo(options, u"Sales", u"Sheet2!B2"); }, [](HWND dialog) { Click(dialog, IDCANCEL); }});
     ASSERT_EQ(Sheet().index, 1);  // the target sheet is active now
     const std::u16string task = CellTaskProgram(CellText(1, 1));
     EXPECT_EQ(task.rfind(u"Sel(Sheet1!$A$1:$C$4)\r\n", 0), 0u) << Utf16ToUtf8(task);
@@ -265,13 +266,13 @@ TEST_F(ChartDialogTest, NoValuesLeaveThePictureEmpty) {
     Select(0, 0, 1, 1);
     int dark = -1;
     Run(ID_INSERT_CHART, {[&](HWND dialog) {
-                              RECT r{};
-                              GetWindowRect(GetDlgItem(dialog, IDC_CHART_PICTURE), &r);
-                              dark = 0;
-                              for (int y = r.top + 4; y < r.bottom - 4; y += 3)
-                                  for (int x = r.left + 4; x < r.right - 4; x += 3) dark += harness.Pixel(x, y) == RGB(0, 0, 0);
-                              Click(dialog, IDCANCEL);
-                          }});
+            RECT r{};
+            GetWindowRect(GetDlgItem(dialog, IDC_CHART_PICTURE), &r);
+            dark = 0;
+            for (int y = r.top + 4; y < r.bottom - 4; y += 3)
+                for (int x = r.left + 4; x < r.right - 4; x += 3) dark += harness.Pixel(x, y) == RGB(0, 0, 0);
+            Click(dialog, IDCANCEL);
+        }});
     EXPECT_EQ(dark, 0);
     EXPECT_TRUE(TheChart().series.empty());
 }

@@ -21,8 +21,8 @@ TEST_F(CommandUiTest, AZoomItemIsCheckedOnlyAtItsOwnZoom) {
     struct Case {
         int zoom;
         UINT checked;  // 0: none
-    } cases[] = {{70, ID_VIEW_ZOOM70}, {75, 0}, {80, ID_VIEW_ZOOM80}, {90, ID_VIEW_ZOOM90}, {100, ID_VIEW_ZOOM100},
-                 {120, 0}};
+    } cases[] = {{70, ID_VIEW_ZOOM70},   {75, 0}, {80, ID_VIEW_ZOOM80}, {90, ID_VIEW_ZOOM90},
+                 {100, ID_VIEW_ZOOM100}, {120, 0}};
     for (const Case& c : cases) {
         Sheet().zoom = c.zoom;
         CommandUi ui = ComputeCommandUi(*app);
@@ -83,8 +83,8 @@ protected:
 
     void SetUp() override {
         runs = 0;
-        rows.push_back({.id = kWipe, .run = Wipe, .modes = kInFree, .menuItem = true,
-                        .button = {kWipeImage, IDS_TIP_FIND, true}});
+        rows.push_back(
+            {.id = kWipe, .run = Wipe, .modes = kInFree, .menuItem = true, .button = {kWipeImage, IDS_TIP_FIND, true}});
         rows.insert(rows.end(), LumoCommands().begin(), LumoCommands().end());
         UseCommands(rows);
         LumoTest::SetUp();

@@ -25,22 +25,22 @@ protected:
     Seen Open(UINT command) {
         Seen seen;
         Run(command, {[&seen](HWND dialog) {
-                 GetWindowRect(dialog, &seen.rect);
-                 seen.scrolls = (GetWindowLongW(dialog, GWL_STYLE) & WS_VSCROLL) != 0;
-                 SendMessageW(dialog, WM_VSCROLL, SB_BOTTOM, 0);
-                 RECT client, last{};
-                 GetClientRect(dialog, &client);
-                 HWND bottom = nullptr;
-                 for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-                     RECT r;
-                     GetWindowRect(c, &r);
-                     if (IsWindowVisible(c) && (!bottom || r.bottom > last.bottom)) bottom = c, last = r;
-                 }
-                 POINT end{last.right, last.bottom};
-                 ScreenToClient(dialog, &end);
-                 seen.lastInView = !bottom || end.y <= client.bottom;
-                 SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-             }});
+                GetWindowRect(dialog, &seen.rect);
+                seen.scrolls = (GetWindowLongW(dialog, GWL_STYLE) & WS_VSCROLL) != 0;
+                SendMessageW(dialog, WM_VSCROLL, SB_BOTTOM, 0);
+                RECT client, last{};
+                GetClientRect(dialog, &client);
+                HWND bottom = nullptr;
+                for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                    RECT r;
+                    GetWindowRect(c, &r);
+                    if (IsWindowVisible(c) && (!bottom || r.bottom > last.bottom)) bottom = c, last = r;
+                }
+                POINT end{last.right, last.bottom};
+                ScreenToClient(dialog, &end);
+                seen.lastInView = !bottom || end.y <= client.bottom;
+                SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            }});
         return seen;
     }
 };
@@ -49,8 +49,8 @@ TEST_F(DialogFitTest, EveryDialogFitsAboveThePanelOrScrolls) {
     Enter(0, 0, u"1");
     SIPINFO info{};
     info.cbSize = sizeof info;
-    const UINT commands[] = {ID_FILE_PASSWORD, ID_INSERT_FUNCTION, ID_FILE_PAGESETUP, ID_FORMAT_CELLS,
-                             ID_TOOLS_OPTIONS, ID_EDIT_GOTO};
+    const UINT commands[] = {ID_FILE_PASSWORD, ID_INSERT_FUNCTION, ID_FILE_PAGESETUP,
+                             ID_FORMAT_CELLS,  ID_TOOLS_OPTIONS,   ID_EDIT_GOTO};
     for (UINT command : commands) {
         Panel(false);
         const Seen down = Open(command);
@@ -77,22 +77,22 @@ TEST_F(DialogFitTest, AnOpenDialogFollowsThePanel) {
     RECT before{}, during{}, after{};
     bool focusInView = false;
     Run(ID_FILE_PASSWORD, {[&](HWND dialog) {
-        GetWindowRect(dialog, &before);
-        SipShowIM(SIPF_ON);
-        GetWindowRect(dialog, &during);
-        // Focus on the last edit after scrolling away from it.
-        SendMessageW(dialog, WM_VSCROLL, SB_BOTTOM, 0);
-        SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_PASSWORD)), TRUE);
-        RECT r, client;
-        GetWindowRect(GetDlgItem(dialog, IDC_PASSWORD), &r);
-        POINT top{r.left, r.top};
-        ScreenToClient(dialog, &top);
-        GetClientRect(dialog, &client);
-        focusInView = top.y >= 0 && top.y < client.bottom;
-        SipShowIM(SIPF_OFF);
-        GetWindowRect(dialog, &after);
-        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    }});
+            GetWindowRect(dialog, &before);
+            SipShowIM(SIPF_ON);
+            GetWindowRect(dialog, &during);
+            // Focus on the last edit after scrolling away from it.
+            SendMessageW(dialog, WM_VSCROLL, SB_BOTTOM, 0);
+            SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_PASSWORD)), TRUE);
+            RECT r, client;
+            GetWindowRect(GetDlgItem(dialog, IDC_PASSWORD), &r);
+            POINT top{r.left, r.top};
+            ScreenToClient(dialog, &top);
+            GetClientRect(dialog, &client);
+            focusInView = top.y >= 0 && top.y < client.bottom;
+            SipShowIM(SIPF_OFF);
+            GetWindowRect(dialog, &after);
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        }});
     SIPINFO info{};
     info.cbSize = sizeof info;
     SipGetInfo(&info);

@@ -30,8 +30,8 @@ TEST(Rects, Arithmetic) {
 TEST(Rects, FrameHit) {
     RECT r;
     RectSet(r, 10, 10, 100, 50);
-    EXPECT_TRUE(RectFrameHit(r, 101, 30, 3));   // 2 pixels outside the right edge
-    EXPECT_FALSE(RectFrameHit(r, 95, 30, 3));   // 4 pixels inside it
+    EXPECT_TRUE(RectFrameHit(r, 101, 30, 3));  // 2 pixels outside the right edge
+    EXPECT_FALSE(RectFrameHit(r, 95, 30, 3));  // 4 pixels inside it
     EXPECT_TRUE(RectFrameHit(r, 97, 30, 3));
     EXPECT_FALSE(RectFrameHit(r, 104, 30, 3));
     EXPECT_FALSE(RectFrameHit(r, 50, 30, 3));

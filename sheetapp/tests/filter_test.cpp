@@ -196,9 +196,9 @@ TEST_F(FilterTest, TheDialogShowsTheCriteriaAndEnablesOnlyTheControlsOfTheChecke
         EXPECT_EQ(Item(d, IDC_FILTER_TOPBOTTOM, 0), u"with largest values");
         EXPECT_EQ(Selected(d, IDC_FILTER_TOPBOTTOM), 1);
         // The comparisons in code order; the second list starts with a blank.
-        const char16_t* comparisons[] = {u"=",           u"<>",        u">",         u">=",      u"<",
-                                         u"<=",          u"begins with", u"not begin", u"ends with", u"not end",
-                                         u"contains",    u"not contain"};
+        const char16_t* comparisons[] = {u"=",         u"<>",      u">",           u">=",
+                                         u"<",         u"<=",      u"begins with", u"not begin",
+                                         u"ends with", u"not end", u"contains",    u"not contain"};
         ASSERT_EQ(Count(d, IDC_FILTER_COMPARE1), 12);
         ASSERT_EQ(Count(d, IDC_FILTER_COMPARE2), 13);
         EXPECT_EQ(Item(d, IDC_FILTER_COMPARE2, 0), u" ");
@@ -258,7 +258,8 @@ TEST_F(FilterTest, TheValueListsHoldTheColumnsDistinctValuesInOrderAsGeneralShow
 
 TEST_F(FilterTest, TheValueListsStopAtFiftyOneValues) {
     Enter(0, 0, u"N");
-    for (int row = 1; row <= 80; ++row) Enter(0, row, std::u16string(u"v") + char16_t(u'0' + row / 10) + char16_t(u'0' + row % 10));
+    for (int row = 1; row <= 80; ++row)
+        Enter(0, row, std::u16string(u"v") + char16_t(u'0' + row / 10) + char16_t(u'0' + row % 10));
     Select(0, 0, 0, 0);
     Command(ID_TOOLS_FILTER);
     FilterDialog(0, [](HWND d) {
@@ -275,7 +276,7 @@ TEST_F(FilterTest, AConditionChosenInTheDialogHidesTheRowsThatFailIt) {
     app->doc->modified = 0;
     FilterDialog(0, [](HWND d) {
         Click(d, IDC_FILTER_WHERE);
-        SendDlgItemMessageW(d, IDC_FILTER_VALUE1, CB_SETCURSEL, 0, 0);  // apple
+        SendDlgItemMessageW(d, IDC_FILTER_VALUE1, CB_SETCURSEL, 0, 0);    // apple
         SendDlgItemMessageW(d, IDC_FILTER_COMPARE2, CB_SETCURSEL, 1, 0);  // =
         SetDlgItemTextW(d, IDC_FILTER_VALUE2, u"KIWI");
         CheckRadioButton(d, IDC_FILTER_AND, IDC_FILTER_OR, IDC_FILTER_OR);

@@ -138,13 +138,11 @@ TEST_F(FindTest, ValuesAreFoundByTheirShownTextAndFormulasByTheirEntryText) {
         bool values, found;
         std::string at;
     } cases[] = {
-        {shown, true, true, "A1"},      // as displayed
+        {shown, true, true, "A1"},       // as displayed
         {u"1234.5", false, true, "A1"},  // its General text
-        {shown, false, false, ""},
-        {u"5", true, true, "A1"},
+        {shown, false, false, ""},      {u"5", true, true, "A1"},
         {u"2+3", true, false, ""},  // not shown
-        {u"2+3", false, true, "A2"},
-        {u"=2", false, true, "A2"},
+        {u"2+3", false, true, "A2"},    {u"=2", false, true, "A2"},
         {u"Beep", true, false, ""},  // a cell task is not shown
         {u"Beep", false, true, "A3"},
     };
@@ -166,7 +164,7 @@ TEST_F(FindTest, EntireCellsAndCaseSensitivity) {
         bool entire, caseSensitive;
         int column;  // -1: nothing
     } cases[] = {
-        {u"abc", true, false, 2}, {u"abc", true, true, -1}, {u"ABC", true, true, 2},
+        {u"abc", true, false, 2},  {u"abc", true, true, -1}, {u"ABC", true, true, 2},
         {u"abc", false, false, 2}, {u"bc", false, true, -1}, {u"BCx", false, true, 3},
     };
     for (const Case& c : cases) {
@@ -302,7 +300,7 @@ TEST_F(FindTest, ReplaceFindNextMovesWithoutReplacingAndEntireCellsReplacesTheWh
                               Click(d, IDC_FIND_ENTIRE);
                               Click(d, IDC_FIND_FIND);
                           },
-                          Press(IDC_REPLACE_NEXT),  // A1 kept
+                          Press(IDC_REPLACE_NEXT),   // A1 kept
                           Press(IDC_REPLACE_ONE)});  // A3, then back at A1: the end
     EXPECT_EQ(CellText(0, 0), u"ABC");
     EXPECT_EQ(CellText(0, 1), u"abcd");
@@ -382,8 +380,8 @@ TEST_F(FindTest, GoToSelectsATypedReferenceAndKeepsTheDialogOpenOnAnError) {
         bool taken;
         const char* range;
     } cases[] = {
-        {u"D7", true, "D7"},        {u"sheet1!a1:b2 ", true, "A1:B2"}, {u"$C$3", true, "C3"},
-        {u"A1:B", false, ""},       {u"Nosuch!A1", false, ""},          {u"", false, ""},
+        {u"D7", true, "D7"},     {u"sheet1!a1:b2 ", true, "A1:B2"}, {u"$C$3", true, "C3"},
+        {u"A1:B", false, ""},    {u"Nosuch!A1", false, ""},         {u"", false, ""},
         {u"A1 junk", false, ""},
     };
     for (const Case& c : cases) {
@@ -419,22 +417,22 @@ TEST_F(FindTest, SortOnOneCellSelectsTheRegionFromItsFirstCell) {
 TEST_F(FindTest, ZoomTakes25To200AndRefusesTheRest) {
     std::u16string shown;
     Run(ID_VIEW_ZOOMCUSTOM, {[&](HWND d) {
-                                 shown = Text(d, IDC_ZOOM_VALUE);
-                                 for (const char16_t* refused : {u"24", u"201", u"abc", u"-100", u""}) {
-                                     SetDlgItemTextW(d, IDC_ZOOM_VALUE, refused);
-                                     SendMessageW(d, WM_COMMAND, IDOK, 0);
-                                 }
-                                 SetDlgItemTextW(d, IDC_ZOOM_VALUE, u"25");
-                                 SendMessageW(d, WM_COMMAND, IDOK, 0);
-                             }});
+            shown = Text(d, IDC_ZOOM_VALUE);
+            for (const char16_t* refused : {u"24", u"201", u"abc", u"-100", u""}) {
+                SetDlgItemTextW(d, IDC_ZOOM_VALUE, refused);
+                SendMessageW(d, WM_COMMAND, IDOK, 0);
+            }
+            SetDlgItemTextW(d, IDC_ZOOM_VALUE, u"25");
+            SendMessageW(d, WM_COMMAND, IDOK, 0);
+        }});
     EXPECT_EQ(shown, u"100");
     EXPECT_EQ(MessageTexts(), std::vector<std::u16string>(5, u"The number must be between 25 and 200. | Lumo"));
     EXPECT_EQ(Sheet().zoom, 25);
     Run(ID_VIEW_ZOOMCUSTOM, {[&](HWND d) {
-                                 shown = Text(d, IDC_ZOOM_VALUE);
-                                 SetDlgItemTextW(d, IDC_ZOOM_VALUE, u"200");
-                                 SendMessageW(d, WM_COMMAND, IDOK, 0);
-                             }});
+            shown = Text(d, IDC_ZOOM_VALUE);
+            SetDlgItemTextW(d, IDC_ZOOM_VALUE, u"200");
+            SendMessageW(d, WM_COMMAND, IDOK, 0);
+        }});
     EXPECT_EQ(shown, u"25");
     EXPECT_EQ(Sheet().zoom, 200);
     Run(ID_VIEW_ZOOMCUSTOM, {[&](HWND d) { SendMessageW(d, WM_COMMAND, IDCANCEL, 0); }});

@@ -58,7 +58,9 @@ protected:
     }
     void RunFormatCells(std::function<void()> step) { RunFormatCells(std::vector<std::function<void()>>{step}); }
 
-    const CellStyle& Style(int column, int row) { return StyleAt(app->doc->styles, SheetCellStyle(Sheet(), column, row)); }
+    const CellStyle& Style(int column, int row) {
+        return StyleAt(app->doc->styles, SheetCellStyle(Sheet(), column, row));
+    }
     const FontRec& Font(int column, int row) { return FontAt(app->doc->fonts, StyleFont(Style(column, row))); }
     int32_t HistorySize() { return UndoHistoryOf(CurrentSession()).entries.size; }
 
@@ -115,16 +117,16 @@ TEST(FormatCellsState, EveryFieldCountsAsAChange) {
     const FormatPageState before;
     EXPECT_FALSE(FormatStateChanged(before, before));
     std::vector<std::function<void(FormatPageState&)>> changes = {
-        [](FormatPageState& s) { s.numberFormat = 0; }, [](FormatPageState& s) { s.horizontal = 1; },
-        [](FormatPageState& s) { s.vertical = 0; },     [](FormatPageState& s) { s.wrap = 1; },
-        [](FormatPageState& s) { s.face[0] = u'A'; },   [](FormatPageState& s) { s.charSet = 0; },
+        [](FormatPageState& s) { s.numberFormat = 0; },   [](FormatPageState& s) { s.horizontal = 1; },
+        [](FormatPageState& s) { s.vertical = 0; },       [](FormatPageState& s) { s.wrap = 1; },
+        [](FormatPageState& s) { s.face[0] = u'A'; },     [](FormatPageState& s) { s.charSet = 0; },
         [](FormatPageState& s) { s.pitchAndFamily = 0; }, [](FormatPageState& s) { s.size = 10; },
-        [](FormatPageState& s) { s.color = 0; },        [](FormatPageState& s) { s.backColor = 0; },
-        [](FormatPageState& s) { s.bold = 0; },         [](FormatPageState& s) { s.italic = 0; },
-        [](FormatPageState& s) { s.underline = 0; },    [](FormatPageState& s) { s.left = 0; },
-        [](FormatPageState& s) { s.right = 0; },        [](FormatPageState& s) { s.top = 0; },
-        [](FormatPageState& s) { s.bottom = 0; },       [](FormatPageState& s) { s.outline = 0; },
-        [](FormatPageState& s) { s.locked = 0; },       [](FormatPageState& s) { s.hidden = 0; },
+        [](FormatPageState& s) { s.color = 0; },          [](FormatPageState& s) { s.backColor = 0; },
+        [](FormatPageState& s) { s.bold = 0; },           [](FormatPageState& s) { s.italic = 0; },
+        [](FormatPageState& s) { s.underline = 0; },      [](FormatPageState& s) { s.left = 0; },
+        [](FormatPageState& s) { s.right = 0; },          [](FormatPageState& s) { s.top = 0; },
+        [](FormatPageState& s) { s.bottom = 0; },         [](FormatPageState& s) { s.outline = 0; },
+        [](FormatPageState& s) { s.locked = 0; },         [](FormatPageState& s) { s.hidden = 0; },
     };
     for (size_t i = 0; i < changes.size(); ++i) {
         FormatPageState after = before;
@@ -139,12 +141,9 @@ TEST(FormatCellsDatePattern, PatternsSplitIntoPartsAndSeparators) {
         const char16_t* parts[3];
         const char16_t* separators[2];
     } cases[] = {
-        {u"M/d/yy", {u"M", u"d", u"yy"}, {u"/", u"/"}},
-        {u"d-MMM-yy", {u"d", u"MMM", u"yy"}, {u"-", u"-"}},
-        {u"d-MMM", {u"d", u"MMM", u""}, {u"-", u""}},
-        {u"yyyy.M.d", {u"yyyy", u"M", u"d"}, {u".", u"."}},
-        {u"dMyy", {u"d", u"M", u"yy"}, {u"", u""}},
-        {u"", {u"", u"", u""}, {u"", u""}},
+        {u"M/d/yy", {u"M", u"d", u"yy"}, {u"/", u"/"}}, {u"d-MMM-yy", {u"d", u"MMM", u"yy"}, {u"-", u"-"}},
+        {u"d-MMM", {u"d", u"MMM", u""}, {u"-", u""}},   {u"yyyy.M.d", {u"yyyy", u"M", u"d"}, {u".", u"."}},
+        {u"dMyy", {u"d", u"M", u"yy"}, {u"", u""}},     {u"", {u"", u"", u""}, {u"", u""}},
         {u"y?d", {u"", u"", u""}, {u"", u""}},  // a lone y begins no token
     };
     for (const Case& c : cases) {
@@ -163,8 +162,8 @@ TEST(FormatCellsDatePattern, TheThreePartsMustBeginWithThreeLetters) {
         const char16_t* parts[3];
         bool valid;
     } cases[] = {
-        {{u"d", u"MMM", u"yyyy"}, true},  {{u"yy", u"M", u"d"}, true},  {{u"d", u"MMM", u""}, true},
-        {{u"M", u"MMM", u"yy"}, false},   {{u"d", u"", u""}, false},    {{u"yy", u"d", u"yyyy"}, false},
+        {{u"d", u"MMM", u"yyyy"}, true}, {{u"yy", u"M", u"d"}, true}, {{u"d", u"MMM", u""}, true},
+        {{u"M", u"MMM", u"yy"}, false},  {{u"d", u"", u""}, false},   {{u"yy", u"d", u"yyyy"}, false},
         {{u"", u"", u""}, false},
     };
     for (const Case& c : cases) {
@@ -480,8 +479,8 @@ TEST_F(FormatCellsTest, TwoPartsOfOneLetterAreRefusedAsADateFormat) {
             EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_DATEFMT_TIME), UINT(BST_UNCHECKED));
             EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_DATEFMT_TIME_LIST)));
             EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_DATEFMT_PART2, CB_GETCURSEL, 0, 0), 3);  // MMM
-            SendDlgItemMessageW(dialog, IDC_DATEFMT_PART1, CB_SETCURSEL, 2, 0);               // M
-            SendMessageW(dialog, WM_COMMAND, IDOK, 0);                                        // refused
+            SendDlgItemMessageW(dialog, IDC_DATEFMT_PART1, CB_SETCURSEL, 2, 0);                // M
+            SendMessageW(dialog, WM_COMMAND, IDOK, 0);                                         // refused
             EXPECT_EQ(GetActiveWindow(), dialog);
             SendDlgItemMessageW(dialog, IDC_DATEFMT_PART1, CB_SETCURSEL, 0, 0);  // empty
             SendDlgItemMessageW(dialog, IDC_DATEFMT_PART3, CB_SETCURSEL, 0, 0);  // empty too

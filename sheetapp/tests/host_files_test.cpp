@@ -25,7 +25,8 @@ fs::path MakeHostFolder(const char* stem) {
 
 std::set<std::string> Tree(const fs::path& dir) {
     std::set<std::string> entries;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) entries.insert(e.path().lexically_relative(dir).string());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        entries.insert(e.path().lexically_relative(dir).string());
     return entries;
 }
 
@@ -34,8 +35,8 @@ std::string ReadWithXlrd(const fs::path& file) {
         "import sys, xlrd\n"
         "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
         "for r in range(s.nrows): print('|'.join(str(v) for v in s.row_values(r)))\n";
-    device::ChildResult r = device::RunChild({"/usr/bin/python3", "-c", program, file.string()}, "",
-                                             std::chrono::seconds(60));
+    device::ChildResult r =
+        device::RunChild({"/usr/bin/python3", "-c", program, file.string()}, "", std::chrono::seconds(60));
     return r.status == 0 ? r.out : "xlrd failed";
 }
 
@@ -59,17 +60,17 @@ TEST(LumoHostFiles, AWorkbookNamedByAHostPathIsChangedAndSavedInPlace) {
     fs::create_directories(shots);
     {
         std::ofstream(top / "entries.txt") << "A1: Item\nB1: 1\n";
-        device::ChildResult made = device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", device.string(),
-                                                     "--save", (papers / "rel" / "book.xls").string(),
-                                                     (top / "entries.txt").string()});
+        device::ChildResult made =
+            device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", device.string(), "--save",
+                              (papers / "rel" / "book.xls").string(), (top / "entries.txt").string()});
         ASSERT_EQ(made.status, 0);
     }
     const std::set<std::string> before = Tree(papers);
 
     // By a path relative to the current folder: "Pens" into A2, saved.
-    device::ChildResult r = RunLumo(papers, device, "rel/book.xls",
-                                    "tap 55 107\ntype Pens\nkey Enter\ncommand 40127\nscreenshot relative.png\nquit\n",
-                                    shots);
+    device::ChildResult r =
+        RunLumo(papers, device, "rel/book.xls",
+                "tap 55 107\ntype Pens\nkey Enter\ncommand 40127\nscreenshot relative.png\nquit\n", shots);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(ReadWithXlrd(papers / "rel" / "book.xls"), "Item|1.0\nPens|\n");
 
@@ -100,24 +101,25 @@ TEST(LumoHostFiles, ARecentHostFileReopensInALaterRun) {
     fs::create_directories(shots);
     {
         std::ofstream(top / "entries.txt") << "A1: Item\nB1: 1\n";
-        device::ChildResult made = device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", device.string(),
-                                                     "--save", (papers / "book.xls").string(),
-                                                     (top / "entries.txt").string()});
+        device::ChildResult made =
+            device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", device.string(), "--save",
+                              (papers / "book.xls").string(), (top / "entries.txt").string()});
         ASSERT_EQ(made.status, 0);
     }
     std::set<std::string> deviceBefore;
     for (const auto& e : fs::directory_iterator(device)) deviceBefore.insert(e.path().filename().string());
 
-    device::ChildResult r = RunLumo(papers, device, "book.xls",
-                                    "tap 55 107\ntype Pens\nkey Enter\ncommand 40127\nquit\n", shots);
+    device::ChildResult r =
+        RunLumo(papers, device, "book.xls", "tap 55 107\ntype Pens\nkey Enter\ncommand 40127\nquit\n", shots);
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_EQ(ReadWithXlrd(papers / "book.xls"), "Item|1.0\nPens|\n");
 
     // No document, another folder: Recent Files' first entry is the host file.
     device::ProgramRun later{.program = "Lumo",
                              .device = device,
-                             .script = "command 5341\ntap 118 107\ntype 12\nkey Enter\ncommand 40127\n"
-                                       "screenshot recent.png\nquit\n",
+                             .script =
+                                 "command 5341\ntap 118 107\ntype 12\nkey Enter\ncommand 40127\n"
+                                 "screenshot recent.png\nquit\n",
                              .shots = shots};
     std::vector<std::string> argv{"/usr/bin/env", "-C", top.string()};
     for (std::string& word : device::ProgramCommand(later)) argv.push_back(word);

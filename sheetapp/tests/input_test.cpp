@@ -35,10 +35,9 @@ TEST_F(InputTest, ArrowKeysStopAtTheEdgesOfTheSheet) {
         const char* key;
         int toColumn, toRow;
     } cases[] = {
-        {0, 0, "Left", 0, 0},           {0, 0, "Up", 0, 0},
-        {0, 0, "Right", 1, 0},          {0, 0, "Down", 0, 1},
-        {255, 3, "Right", 255, 3},      {4, kLastRow, "Down", 4, kLastRow},
-        {5, 5, "Home", 0, 5},           {5, 5, "Ctrl+Home", 0, 0},
+        {0, 0, "Left", 0, 0}, {0, 0, "Up", 0, 0},        {0, 0, "Right", 1, 0},
+        {0, 0, "Down", 0, 1}, {255, 3, "Right", 255, 3}, {4, kLastRow, "Down", 4, kLastRow},
+        {5, 5, "Home", 0, 5}, {5, 5, "Ctrl+Home", 0, 0},
     };
     for (const Case& c : cases) {
         Go(c.column, c.row);
@@ -91,7 +90,10 @@ TEST_F(InputTest, TheActiveCellEndsWhollyInView) {
         const char* name;
         std::function<void()> run;
     } moves[] = {
-        {"20 Downs", [&] { for (int i = 0; i < 20; ++i) harness.Key("Down"); }},
+        {"20 Downs",
+         [&] {
+             for (int i = 0; i < 20; ++i) harness.Key("Down");
+         }},
         {"a column typed with Enter",
          [&] {
              for (int i = 0; i < 20; ++i) {
@@ -99,7 +101,10 @@ TEST_F(InputTest, TheActiveCellEndsWhollyInView) {
                  harness.Key("Enter");
              }
          }},
-        {"Right past the edge", [&] { for (int i = 0; i < 12; ++i) harness.Key("Right"); }},
+        {"Right past the edge",
+         [&] {
+             for (int i = 0; i < 12; ++i) harness.Key("Right");
+         }},
         {"Go To K16000", [&] { ASSERT_TRUE(GoToReference(*app, u"K16000")); }},
         {"Ctrl+End", [&] { harness.Key("Ctrl+End"); }},
     };
@@ -146,13 +151,15 @@ TEST_F(InputTest, AZoomKeepsTheActiveCellWhollyInView) {
         {"Zoom 100%", [&] { Run(ID_VIEW_ZOOM100); }},
         // (A frozen column and the active one, both at 200%, are wider than
         // the grid: 120% still fits them side by side.)
-        {"the Zoom dialog at 120%", [&] {
+        {"the Zoom dialog at 120%",
+         [&] {
              Run(ID_VIEW_ZOOMCUSTOM, {[](HWND zoom) {
                      SetDlgItemTextW(zoom, IDC_ZOOM_VALUE, u"120");
                      Click(zoom, IDOK);
                  }});
          }},
-        {"leaving full screen", [&] {
+        {"leaving full screen",
+         [&] {
              Run(ID_VIEW_FULLSCREEN);
              Go(LastVisibleColumn(*app) - 1, LastVisibleRow(*app) - 1);
              Run(ID_VIEW_FULLSCREEN);
@@ -173,8 +180,8 @@ TEST_F(InputTest, AZoomKeepsTheActiveCellWhollyInView) {
                 const int column = Active().col, row = Active().row;
                 const int left = ColumnLeftX(*app, column, false), top = RowTopY(*app, row, false);
                 const RECT& grid = app->layout.gridRect;
-                const std::string where = std::string(change.name) + (panel ? " with the panel" : "") +
-                                          (frozen ? " frozen" : "");
+                const std::string where =
+                    std::string(change.name) + (panel ? " with the panel" : "") + (frozen ? " frozen" : "");
                 EXPECT_GE(left, grid.left) << where;
                 EXPECT_GE(top, grid.top) << where;
                 EXPECT_LE(left + ColumnsWidth(*app, column, column + 1), grid.right) << where;

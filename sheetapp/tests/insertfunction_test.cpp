@@ -135,15 +135,16 @@ TEST_F(InsertFunctionTest, TheDialogListsCategoriesAndDescribesTheSelection) {
     });
     harness.Command(ID_INSERT_FUNCTION);
     harness.PumpUntilIdle();
-    EXPECT_EQ(categories, (std::vector<std::u16string>{u"All", u"Most Recently Used", u"Math & Trig", u"Statistical",
-                                                        u"Financial", u"Date & Time", u"Logical", u"Text",
-                                                        u"Information & Lookup", u"Database"}));
+    EXPECT_EQ(categories,
+              (std::vector<std::u16string>{u"All", u"Most Recently Used", u"Math & Trig", u"Statistical", u"Financial",
+                                           u"Date & Time", u"Logical", u"Text", u"Information & Lookup", u"Database"}));
     EXPECT_EQ(all.size(), size_t(kFirstInternalCommand));  // every worksheet function, no task function
     EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const std::u16string& a, const std::u16string& b) {
         return CompareNoCase(a, b) < 0;
     }));
-    EXPECT_EQ(logical, (std::vector<std::u16string>{u"And(logical, logical, ...)", u"If(condition, trueValue, falseValue)",
-                                                     u"Not(logical)", u"Or(logical, logical, ...)"}));
+    EXPECT_EQ(logical,
+              (std::vector<std::u16string>{u"And(logical, logical, ...)", u"If(condition, trueValue, falseValue)",
+                                           u"Not(logical)", u"Or(logical, logical, ...)"}));
     EXPECT_FALSE(description.empty());
     EXPECT_TRUE(listFocused);
     EXPECT_FALSE(app->formulaBar.editing);  // Cancel inserts nothing
@@ -188,7 +189,7 @@ TEST_F(InsertFunctionTest, MostRecentlyUsedListsTheHistoryMostRecentFirst) {
     harness.Command(ID_INSERT_FUNCTION);
     harness.PumpUntilIdle();
     EXPECT_EQ(items, (std::vector<std::u16string>{u"Pi()", u"Sum(number, number, ...)",
-                                                   u"If(condition, trueValue, falseValue)"}));
+                                                  u"If(condition, trueValue, falseValue)"}));
     EXPECT_EQ(first, kFnPi);
 }
 

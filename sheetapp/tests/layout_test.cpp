@@ -61,7 +61,8 @@ TEST_F(LayoutTest, FullScreenGivesTheCellsEverything) {
     Relayout();
     EXPECT_TRUE(EqualRect(&app->layout.gridRect, &app->layout.clientRect));
     EXPECT_EQ(app->layout.clientRect.right, app->layout.viewRect.right);
-    for (const RECT* r : {&app->layout.hScrollRect, &app->layout.vScrollRect, &app->layout.tabScrollRect, &app->layout.bottomStripRect})
+    for (const RECT* r :
+         {&app->layout.hScrollRect, &app->layout.vScrollRect, &app->layout.tabScrollRect, &app->layout.bottomStripRect})
         EXPECT_TRUE(IsRectEmpty(r));
     EXPECT_EQ(app->layout.colHeaderRect.bottom, app->layout.colHeaderRect.top);
     EXPECT_EQ(app->layout.rowHeaderRect.right, app->layout.rowHeaderRect.left);
@@ -99,7 +100,7 @@ TEST_F(LayoutTest, HiddenColumnsTakeNoPixels) {
 }
 
 TEST_F(LayoutTest, FrozenColumnsHideTheOnesBehindThem) {
-    Freeze(1, -1);  // A:B frozen
+    Freeze(1, -1);           // A:B frozen
     Sheet().leftColumn = 4;  // E
     const int eLeft = app->layout.gridRect.left + Width(0) + Width(1);
     EXPECT_EQ(ColumnLeftX(*app, 3, false), eLeft);  // D lies behind the pane
@@ -179,8 +180,10 @@ TEST_F(LayoutTest, TheRowHeaderFitsTheLargestRowNumberShown) {
                 if (r.kind != gdi::testing::DrawKind::Text || r.text.empty() || r.text[0] < u'0' || r.text[0] > u'9')
                     continue;
                 ++numbers;
-                EXPECT_GE(r.rect.left, app->layout.rowHeaderRect.left) << zoom << " " << std::string(r.text.begin(), r.text.end());
-                EXPECT_LT(r.rect.right, app->layout.rowHeaderRect.right) << zoom << " " << std::string(r.text.begin(), r.text.end());
+                EXPECT_GE(r.rect.left, app->layout.rowHeaderRect.left)
+                    << zoom << " " << std::string(r.text.begin(), r.text.end());
+                EXPECT_LT(r.rect.right, app->layout.rowHeaderRect.right)
+                    << zoom << " " << std::string(r.text.begin(), r.text.end());
             }
             EXPECT_GT(numbers, 0) << zoom;
             EXPECT_EQ(app->layout.gridRect.left, app->layout.rowHeaderRect.right);

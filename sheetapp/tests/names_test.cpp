@@ -51,8 +51,8 @@ TEST_F(NamesTest, BuiltInNamesShowAsTheirTexts) {
     struct Case {
         std::u16string name, shown;
     } cases[] = {
-        {u"\x01", u"Auto_Open"},          {u"\x06", u"Print_Area"},     {u"\x0C", u"Sheet_Title"},
-        {u"\x0D", u"\x0D"},               {u"Tax", u"Tax"},             {u"", u""},
+        {u"\x01", u"Auto_Open"},     {u"\x06", u"Print_Area"}, {u"\x0C", u"Sheet_Title"},
+        {u"\x0D", u"\x0D"},          {u"Tax", u"Tax"},         {u"", u""},
         {u"\x07x", u"Print_Titles"},
     };
     for (const Case& c : cases) EXPECT_EQ(NameDisplayText(c.name.c_str()), c.shown) << Utf16ToUtf8(c.shown);
@@ -66,19 +66,19 @@ TEST_F(NamesTest, DefineNameShowsTheSelectionAddsSelectsAndDeletes) {
     std::vector<std::u16string> opened, added, deleted;
     std::u16string selected;
     Run(ID_INSERT_DEFINENAME, {[&](HWND d) {
-        formula = Text(d, IDC_NAME_FORMULA);
-        opened = Items(d, IDC_NAME_COMBO, true);
-        EXPECT_EQ(SendDlgItemMessageW(d, IDC_NAME_COMBO, CB_GETCURSEL, 0, 0), -1);
-        SetDlgItemTextW(d, IDC_NAME_COMBO, u"Block");
-        Click(d, IDC_NAME_ADD);
-        added = Items(d, IDC_NAME_COMBO, true);
-        selected = Text(d, IDC_NAME_COMBO);
-        Click(d, IDC_NAME_DELETE);
-        deleted = Items(d, IDC_NAME_COMBO, true);
-        EXPECT_EQ(Text(d, IDC_NAME_COMBO), u"Rate");  // the first name, with its formula
-        EXPECT_EQ(Text(d, IDC_NAME_FORMULA), u"=0.2");
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            formula = Text(d, IDC_NAME_FORMULA);
+            opened = Items(d, IDC_NAME_COMBO, true);
+            EXPECT_EQ(SendDlgItemMessageW(d, IDC_NAME_COMBO, CB_GETCURSEL, 0, 0), -1);
+            SetDlgItemTextW(d, IDC_NAME_COMBO, u"Block");
+            Click(d, IDC_NAME_ADD);
+            added = Items(d, IDC_NAME_COMBO, true);
+            selected = Text(d, IDC_NAME_COMBO);
+            Click(d, IDC_NAME_DELETE);
+            deleted = Items(d, IDC_NAME_COMBO, true);
+            EXPECT_EQ(Text(d, IDC_NAME_COMBO), u"Rate");  // the first name, with its formula
+            EXPECT_EQ(Text(d, IDC_NAME_FORMULA), u"=0.2");
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     EXPECT_EQ(formula, u"=$B$2:$C$5");
     EXPECT_EQ(opened, (std::vector<std::u16string>{u"Rate"}));
     EXPECT_EQ(added, (std::vector<std::u16string>{u"Rate", u"Block"}));
@@ -87,9 +87,9 @@ TEST_F(NamesTest, DefineNameShowsTheSelectionAddsSelectsAndDeletes) {
     // Insert Name still lists the deleted name (sorted).
     std::vector<std::u16string> listed;
     Run(ID_INSERT_NAME, {[&](HWND d) {
-        listed = Items(d, IDC_NAME_LIST, false);
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            listed = Items(d, IDC_NAME_LIST, false);
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     EXPECT_EQ(listed, (std::vector<std::u16string>{u"Block", u"Rate"}));
     EXPECT_EQ(UndoDescription(UndoHistoryOf(CurrentSession())), nullptr);
 }
@@ -97,13 +97,13 @@ TEST_F(NamesTest, DefineNameShowsTheSelectionAddsSelectsAndDeletes) {
 TEST_F(NamesTest, AnInvalidFormulaIsReportedAndBothTextsStay) {
     std::u16string name, formula;
     Run(ID_INSERT_DEFINENAME, {[&](HWND d) {
-        SetDlgItemTextW(d, IDC_NAME_COMBO, u"Bad");
-        SetDlgItemTextW(d, IDC_NAME_FORMULA, u"=1+");
-        SendMessageW(d, WM_COMMAND, IDOK, 0);  // acts as Add: stays open
-        name = Text(d, IDC_NAME_COMBO);
-        formula = Text(d, IDC_NAME_FORMULA);
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            SetDlgItemTextW(d, IDC_NAME_COMBO, u"Bad");
+            SetDlgItemTextW(d, IDC_NAME_FORMULA, u"=1+");
+            SendMessageW(d, WM_COMMAND, IDOK, 0);  // acts as Add: stays open
+            name = Text(d, IDC_NAME_COMBO);
+            formula = Text(d, IDC_NAME_FORMULA);
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     EXPECT_EQ(name, u"Bad");
     EXPECT_EQ(formula, u"=1+");
     int boxes = 0;
@@ -119,10 +119,10 @@ TEST_F(NamesTest, ANameRedefinedWithOkIsUsedAtOnceByTheWorkbook) {
     EXPECT_EQ(Value(0, 0)->Number(), 2);
     app->doc->modified = 0;
     Run(ID_INSERT_DEFINENAME, {[&](HWND d) {
-        SetDlgItemTextW(d, IDC_NAME_COMBO, u"Tax");
-        SetDlgItemTextW(d, IDC_NAME_FORMULA, u"=21");
-        SendMessageW(d, WM_COMMAND, IDOK, 0);
-    }});
+            SetDlgItemTextW(d, IDC_NAME_COMBO, u"Tax");
+            SetDlgItemTextW(d, IDC_NAME_FORMULA, u"=21");
+            SendMessageW(d, WM_COMMAND, IDOK, 0);
+        }});
     EXPECT_EQ(Value(0, 0)->Number(), 42);
     EXPECT_EQ(app->doc->modified, 1u);
 }
@@ -130,11 +130,11 @@ TEST_F(NamesTest, ANameRedefinedWithOkIsUsedAtOnceByTheWorkbook) {
 TEST_F(NamesTest, ATypedBuiltInNameRedefinesThatName) {
     DefineRaw(u"\x06", u"=$A$1:$B$2");
     Run(ID_INSERT_DEFINENAME, {[&](HWND d) {
-        EXPECT_EQ(Items(d, IDC_NAME_COMBO, true), (std::vector<std::u16string>{u"Print_Area"}));
-        SetDlgItemTextW(d, IDC_NAME_COMBO, u"print_area");
-        SetDlgItemTextW(d, IDC_NAME_FORMULA, u"=$C$3");
-        SendMessageW(d, WM_COMMAND, IDOK, 0);
-    }});
+            EXPECT_EQ(Items(d, IDC_NAME_COMBO, true), (std::vector<std::u16string>{u"Print_Area"}));
+            SetDlgItemTextW(d, IDC_NAME_COMBO, u"print_area");
+            SetDlgItemTextW(d, IDC_NAME_FORMULA, u"=$C$3");
+            SendMessageW(d, WM_COMMAND, IDOK, 0);
+        }});
     ASSERT_EQ(Names().size, 1);
     WCHAR text[1000];
     NameToText(Names(), 0, text);
@@ -144,13 +144,13 @@ TEST_F(NamesTest, ATypedBuiltInNameRedefinesThatName) {
 TEST_F(NamesTest, DeleteLeavesTheNamesAloneOnceTheSelectedNameIsTypedOver) {
     DefineRaw(u"Rate", u"=0.2");
     Run(ID_INSERT_DEFINENAME, {[&](HWND d) {
-        SendDlgItemMessageW(d, IDC_NAME_COMBO, CB_SETCURSEL, 0, 0);
-        SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_NAME_COMBO, CBN_SELCHANGE), 0);
-        EXPECT_EQ(Text(d, IDC_NAME_FORMULA), u"=0.2");
-        SetDlgItemTextW(d, IDC_NAME_COMBO, u"Other");
-        Click(d, IDC_NAME_DELETE);
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            SendDlgItemMessageW(d, IDC_NAME_COMBO, CB_SETCURSEL, 0, 0);
+            SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_NAME_COMBO, CBN_SELCHANGE), 0);
+            EXPECT_EQ(Text(d, IDC_NAME_FORMULA), u"=0.2");
+            SetDlgItemTextW(d, IDC_NAME_COMBO, u"Other");
+            Click(d, IDC_NAME_DELETE);
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     EXPECT_NE(Names()[0].program, nullptr);
 }
 
@@ -159,9 +159,9 @@ TEST_F(NamesTest, InsertNameStartsAnEditOrPutsTheNameAtTheCaret) {
     DefineRaw(u"Rate", u"=0.2");
     // No edit open: one begins with "=" and the name.
     Run(ID_INSERT_NAME, {[&](HWND d) {
-        EXPECT_EQ(Items(d, IDC_NAME_LIST, false), (std::vector<std::u16string>{u"Print_Area", u"Rate"}));
-        SendMessageW(d, WM_COMMAND, IDOK, 0);
-    }});
+            EXPECT_EQ(Items(d, IDC_NAME_LIST, false), (std::vector<std::u16string>{u"Print_Area", u"Rate"}));
+            SendMessageW(d, WM_COMMAND, IDOK, 0);
+        }});
     ASSERT_TRUE(app->formulaBar.editing);
     EXPECT_EQ(FormulaBarText(app->formulaBar), u"=Print_Area");
     // An edit open and emptied: the name at position 0 gets its "=".
@@ -172,9 +172,9 @@ TEST_F(NamesTest, InsertNameStartsAnEditOrPutsTheNameAtTheCaret) {
     FormulaBarSetText(app->formulaBar, u"=10*");
     FormulaBarSelect(app->formulaBar, 4, 4);
     Run(ID_INSERT_NAME, {[&](HWND d) {
-        SendDlgItemMessageW(d, IDC_NAME_LIST, LB_SETCURSEL, 1, 0);
-        SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_NAME_LIST, LBN_DBLCLK), 0);
-    }});
+            SendDlgItemMessageW(d, IDC_NAME_LIST, LB_SETCURSEL, 1, 0);
+            SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_NAME_LIST, LBN_DBLCLK), 0);
+        }});
     EXPECT_EQ(FormulaBarText(app->formulaBar), u"=10*Rate");
     int start = 0, end = 0;
     FormulaBarGetSelection(app->formulaBar, &start, &end);
@@ -221,10 +221,10 @@ TEST_F(NamesTest, QuickEntryEntersTheChosenTextAndMovesAsEnterDoes) {
     app->moveEnter = 2;
     std::vector<std::u16string> offered;
     Run(IDC_FMLBAR_QUICKENTRY, {[&](HWND d) {
-        offered = Items(d, IDC_QUICK_LIST, false);
-        SendDlgItemMessageW(d, IDC_QUICK_LIST, LB_SETCURSEL, 1, 0);
-        SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_QUICK_LIST, LBN_DBLCLK), 0);
-    }});
+            offered = Items(d, IDC_QUICK_LIST, false);
+            SendDlgItemMessageW(d, IDC_QUICK_LIST, LB_SETCURSEL, 1, 0);
+            SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_QUICK_LIST, LBN_DBLCLK), 0);
+        }});
     EXPECT_EQ(offered, (std::vector<std::u16string>{u"apple", u"pear"}));
     EXPECT_EQ(CellText(0, 4), u"pear");
     EXPECT_EQ(Sheet().selection.active.row, 5);

@@ -123,7 +123,7 @@ TEST_F(OptionsTest, CustomListChangesStayAfterCancel) {
         WCHAR first[200] = {};
         SendMessageW(box, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(first));
         EXPECT_EQ(std::u16string(first) + u",", before[0]);  // shown without the final ","
-        Click(IDC_LISTS_DELETE);  // the first list
+        Click(IDC_LISTS_DELETE);                             // the first list
         Click(IDC_LISTS_IMPORT);
         EXPECT_EQ(SendMessageW(box, LB_GETCURSEL, 0, 0), LRESULT(before.size() - 1));
         SendMessageW(PropertySheet(), WM_COMMAND, IDCANCEL, 0);

@@ -176,10 +176,10 @@ TEST_F(PaintTest, AutofitGivesTheSameWidthAtEveryZoomFrom85) {
 
 TEST_F(PaintTest, EveryBorderIsOneBlackPixel) {
     const int style = Style([](CellStyle& s) {
-        SetStyleBottomBorder(s, 5);  // thick
+        SetStyleBottomBorder(s, 5);        // thick
         SetStyleBottomBorderColor(s, 10);  // red
-        SetStyleLeftBorder(s, 4);  // dotted
-        SetStyleLeftBorderColor(s, 12);  // blue
+        SetStyleLeftBorder(s, 4);          // dotted
+        SetStyleLeftBorderColor(s, 12);    // blue
     });
     SheetSetCellStyle(Sheet(), 1, 1, style);
     gdi::testing::ScopedRecorder recorder;
@@ -234,8 +234,8 @@ TEST_F(PaintTest, TheSelectionShowsInvertedWithTheActiveCellInItsOwnColours) {
     SelectRange(*app, PackedCell{0, 0}, PackedCell{2, 1}, Sheet().selection, kSelectExtend, false);
     harness.PumpUntilIdle();
     const int inA1 = Left(0) + 10, inB3 = Left(1) + 10;
-    EXPECT_EQ(harness.Pixel(inA1, Top(0) + 8), RGB(255, 255, 255));  // active cell
-    EXPECT_EQ(harness.Pixel(inB3, Top(2) + 8), RGB(0, 0, 0));        // inverted white
+    EXPECT_EQ(harness.Pixel(inA1, Top(0) + 8), RGB(255, 255, 255));          // active cell
+    EXPECT_EQ(harness.Pixel(inB3, Top(2) + 8), RGB(0, 0, 0));                // inverted white
     EXPECT_EQ(harness.Pixel(Left(2) + 10, Top(0) + 8), RGB(255, 255, 255));  // outside
 }
 

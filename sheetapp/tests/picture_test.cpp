@@ -62,7 +62,8 @@ protected:
 
 TEST_F(PictureTest, TheTaskWaitsUntilThePictureIsTappedAndKeysDoNotCloseIt) {
     const std::u16string red = Write("red.bmp", EncodeBmp(Solid(40, 30, 0xFF0000), 24, false));
-    const std::u16string blue = Write("blue.gif", EncodeGif(GifPicture{4, 4, std::vector<uint8_t>(16, 1), {0, 0x0000FF}}));
+    const std::u16string blue =
+        Write("blue.gif", EncodeGif(GifPicture{4, 4, std::vector<uint8_t>(16, 1), {0, 0x0000FF}}));
     int step = 0;
     harness.WhenIdle([&] {
         ++step;

@@ -25,8 +25,8 @@
 
 namespace {
 
-std::u16string Expand(int section, const std::u16string& text, int page = 2, int count = 5,
-                      const WCHAR* path = u"", const WCHAR* sheet = u"Sheet1") {
+std::u16string Expand(int section, const std::u16string& text, int page = 2, int count = 5, const WCHAR* path = u"",
+                      const WCHAR* sheet = u"Sheet1") {
     WCHAR out[kHeaderFooterMax + 1];
     const size_t n = ExpandHeaderFooter(section, text.c_str(), page, count, path, sheet, out, std::size(out));
     EXPECT_EQ(std::u16string(out).size(), n);
@@ -78,8 +78,8 @@ TEST(HeaderFooter, SectionsAndCodes) {
         {1, u"before any code", u"before any code"},
         {0, u"before any code", u""},
         {1, u"&\"Arial\"&12Big &Xtext", u"Big text"},  // font and size codes leave no trace
-        {1, u"a&&b", u"ab"},                          // the pair is consumed
-        {1, u"&p/&n &a", u"2/5 Sheet1"},                 // codes in either case
+        {1, u"a&&b", u"ab"},                           // the pair is consumed
+        {1, u"&p/&n &a", u"2/5 Sheet1"},               // codes in either case
         {1, u"trailing &", u"trailing "},
         {1, u"&\"unclosed", u""},
     };
@@ -273,7 +273,7 @@ TEST_F(PrintTest, PagesFollowOnWithoutGapsOrOverlaps) {
 // width: the ratio stays a fraction and widths never divide by zero.
 TEST_F(PrintTest, ColumnRatioKeptAsAFraction) {
     SetDefaultColumnWidth(Sheet().columns, 0);  // the narrowest default
-    gdi::testing::UseTestFont(false);  // the real digits, about 800 pixels wide
+    gdi::testing::UseTestFont(false);           // the real digits, about 800 pixels wide
     HDC dc = CreateDCW(u"pdf", u"PDF Printer", nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
     MeasurePrinterColumnRatio(Print(), dc, 1200);
@@ -447,9 +447,10 @@ TEST(PageSetupNumbers, ClampedToTheirRanges) {
     struct Case {
         const char16_t* text;
         uint32_t low, high, expected;
-    } cases[] = {{u"80", 25, 300, 80}, {u"10", 25, 300, 25}, {u"301", 25, 300, 300}, {u"", 25, 300, 25},
-                 {u"abc", 1, 999, 1}, {u"0", 1, 999, 1}, {u"99999999999", 1, 999, 999}, {u"7x", 1, 999, 7}};
-    for (const auto& c : cases) EXPECT_EQ(PrintSettingFromText(c.text, c.low, c.high), c.expected) << Utf16ToUtf8(c.text);
+    } cases[] = {{u"80", 25, 300, 80}, {u"10", 25, 300, 25}, {u"301", 25, 300, 300},        {u"", 25, 300, 25},
+                 {u"abc", 1, 999, 1},  {u"0", 1, 999, 1},    {u"99999999999", 1, 999, 999}, {u"7x", 1, 999, 7}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PrintSettingFromText(c.text, c.low, c.high), c.expected) << Utf16ToUtf8(c.text);
 }
 
 class PageSetupTest : public PrintTest {

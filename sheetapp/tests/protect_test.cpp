@@ -89,9 +89,7 @@ protected:
         EXPECT_EQ(harness.IdleStepsLeft(), 0u);
         return opened;
     }
-    std::vector<std::u16string> MessageTexts() {
-        return user::testhooks::CallTexts("messagebox");
-    }
+    std::vector<std::u16string> MessageTexts() { return user::testhooks::CallTexts("messagebox"); }
     // The selection unlocked through its style, as the Protection page of
     // Format Cells leaves it.
     static void MakeUnlocked() {
@@ -258,7 +256,9 @@ TEST_F(ProtectTest, AnAlignmentButtonTogglesBetweenItsAlignmentAndGeneral) {
     Enter(1, 0, u"b");
     Select(0, 0, 1, 0);
     const int before = Entries();
-    auto alignment = [&](int column) { return StyleHAlign(StyleAt(app->doc->styles, SheetCellStyle(Sheet(), column, 0))); };
+    auto alignment = [&](int column) {
+        return StyleHAlign(StyleAt(app->doc->styles, SheetCellStyle(Sheet(), column, 0)));
+    };
     Command(ID_TOOL_ALIGNLEFT);
     EXPECT_EQ(alignment(0), 1);
     EXPECT_EQ(alignment(1), 1);
@@ -314,8 +314,7 @@ TEST_F(ProtectTest, MismatchedPasswordsAreSaidOverTheDialogWhichStaysOpen) {
     Command(ID_FILE_PASSWORD);
     ASSERT_EQ(MessageTexts().size(), 1u);
     EXPECT_EQ(MessageTexts()[0], AppErrorText(kErrPasswordMismatch));
-    EXPECT_EQ(MessageTexts()[0],
-              u"The passwords don't match. Please retype the password in the Verify password box.");
+    EXPECT_EQ(MessageTexts()[0], u"The passwords don't match. Please retype the password in the Verify password box.");
     EXPECT_EQ(AppErrorPending(), 0);
     EXPECT_EQ(app->doc->passwordCheck, 0u);
     EXPECT_EQ(app->doc->password[0], 0);

@@ -42,8 +42,8 @@ void RunScenario(const std::string& name, const fs::path& root, const fs::path& 
         std::string script = ReadFile(source);
         for (size_t at = script.find("{OUT}"); at != std::string::npos; at = script.find("{OUT}", at))
             script.replace(at, 5, out.string());
-        device::ChildResult run = device::RunProgram(
-            {.program = "Lumo", .device = root, .script = script, .shots = out});
+        device::ChildResult run =
+            device::RunProgram({.program = "Lumo", .device = root, .script = script, .shots = out});
         ASSERT_EQ(run.status, 0) << "the scripted run of " << source.filename() << " failed";
     }
 }
@@ -75,8 +75,8 @@ TEST_P(ScriptTest, ScreensMatchTheReferences) {
 
 INSTANTIATE_TEST_SUITE_P(Lumo, ScriptTest,
                          ::testing::Values("move", "typing", "undo", "sheets", "pen", "functions", "options", "rowcol",
-                                           "find", "names", "format", "protect", "taskfns", "tasks", "print",
-                                           "picture", "chart", "panel"));
+                                           "find", "names", "format", "protect", "taskfns", "tasks", "print", "picture",
+                                           "chart", "panel"));
 
 // A table typed, saved through the Save dialog as .lu and as .xls, both
 // reopened from the recent-file menu by a second start, a range copied
@@ -94,17 +94,18 @@ TEST(ScriptFilesTest, SavedFilesReopenAndACopiedRangePastesInAnotherProcess) {
                                 .device = root,
                                 .headless = false,
                                 .args = {"--open", std::string("\\My Documents\\") + name, "--formulas"},
-                                                       .stdinPath = "/dev/null"});
+                                .stdinPath = "/dev/null"});
         ASSERT_EQ(read.status, 0) << name;
-        EXPECT_EQ(read.out, "A1\ttext\tItem\nB1\ttext\tQty\nA2\ttext\tPens\nB2\tnumber\t12\n"
-                            "A3\ttext\tInk\nB3\tnumber\t3\t=B2/4\n")
+        EXPECT_EQ(read.out,
+                  "A1\ttext\tItem\nB1\ttext\tQty\nA2\ttext\tPens\nB2\tnumber\t12\n"
+                  "A3\ttext\tInk\nB3\tnumber\t3\t=B2/4\n")
             << name;
     }
 }
 
 TEST(LumoCommandLine, HelpListsTheOptionsAndSucceeds) {
-    device::ChildResult r = device::RunProgram(
-        {.program = "Lumo", .headless = false, .args = {"--help"}, .stdinPath = "/dev/null"});
+    device::ChildResult r =
+        device::RunProgram({.program = "Lumo", .headless = false, .args = {"--help"}, .stdinPath = "/dev/null"});
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* option : {"--device=DIR", "--headless", "--scale=N", "--script=FILE", "--screenshot", "FILE",
                                "Lumo: a spreadsheet", "Exit status:"})
@@ -143,22 +144,21 @@ TEST(LumoDesktopLanguage, AFreshDeviceReadsNumbersAsTheDesktopWrites) {
     device::ScopedTempDevice work;
     for (const Case& c : cases) {
         const fs::path fresh = work.dir() / c.lang;
-        const device::ChildResult run =
-            device::RunProgram({.program = "Lumo",
-                                .device = fresh,
-                                .script = "type 1,5\nkey Enter\ntype =A1*2\nkey Enter\nkey ctrl+s\ntype book\nkey Enter\n",
-                                .shots = work.dir(),
-                                .env = {{"LANG", c.lang},
-                                        {"LC_ALL", std::nullopt},
-                                        {"LC_NUMERIC", std::nullopt},
-                                        {"LC_MESSAGES", std::nullopt}}});
+        const device::ChildResult run = device::RunProgram(
+            {.program = "Lumo",
+             .device = fresh,
+             .script = "type 1,5\nkey Enter\ntype =A1*2\nkey Enter\nkey ctrl+s\ntype book\nkey Enter\n",
+             .shots = work.dir(),
+             .env = {{"LANG", c.lang},
+                     {"LC_ALL", std::nullopt},
+                     {"LC_NUMERIC", std::nullopt},
+                     {"LC_MESSAGES", std::nullopt}}});
         ASSERT_EQ(run.status, 0) << c.lang << ": " << run.out;
-        const device::ChildResult read =
-            device::RunProgram({.program = "sheet-eval",
-                                .device = fresh,
-                                .headless = false,
-                                .args = {"--open", "\\My Documents\\book.lu"},
-                                .stdinPath = "/dev/null"});
+        const device::ChildResult read = device::RunProgram({.program = "sheet-eval",
+                                                             .device = fresh,
+                                                             .headless = false,
+                                                             .args = {"--open", "\\My Documents\\book.lu"},
+                                                             .stdinPath = "/dev/null"});
         ASSERT_EQ(read.status, 0) << c.lang;
         EXPECT_EQ(read.out, c.read) << c.lang;
     }

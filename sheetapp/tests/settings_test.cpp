@@ -118,7 +118,7 @@ TEST_F(SettingsTest, ValuesFromTheRegistryAreBounded) {
     EXPECT_EQ(app->fullScreenZoom, 25);
     EXPECT_EQ(app->usedFunctions[0], -1);
     EXPECT_EQ(std::u16string(app->files.docDir), u"\\My Documents");  // too long: ignored
-    EXPECT_EQ(app->customLists, (CustomLists{u"a,b,"}));         // the unterminated list is lost
+    EXPECT_EQ(app->customLists, (CustomLists{u"a,b,"}));              // the unterminated list is lost
 }
 
 TEST(UsedFunctions, PushMovesTheIdToTheFront) {

@@ -354,8 +354,10 @@ TEST_F(SheetCommandsTest, SortKeysNameHeadersColumnsAndAtMost501Rows) {
 // redone: the saved workbook is the one from before, then the one from
 // after.
 TEST_F(SheetCommandsTest, UndoAndRedoRestoreTheWorkbookExactly) {
-    const char16_t* table[4][3] = {{u"pear", u"3", u"=B1*2"}, {u"apple", u"1", u"=SUM(B1:B4)"},
-                                   {u"fig", u"4", u"=A1&A2"}, {u"kiwi", u"2", u"=C2-B3"}};
+    const char16_t* table[4][3] = {{u"pear", u"3", u"=B1*2"},
+                                   {u"apple", u"1", u"=SUM(B1:B4)"},
+                                   {u"fig", u"4", u"=A1&A2"},
+                                   {u"kiwi", u"2", u"=C2-B3"}};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c) Enter(c, r, table[r][c]);
     Enter(5, 8, u"=SUM(A1:C4)");

@@ -97,9 +97,7 @@ protected:
         EXPECT_EQ(start, end);
         return start;
     }
-    std::vector<std::u16string> Messages() {
-        return user::testhooks::CallTexts("messagebox");
-    }
+    std::vector<std::u16string> Messages() { return user::testhooks::CallTexts("messagebox"); }
     std::u16string ActiveCellText() { return CellText(Sheet().selection.active.col, Sheet().selection.active.row); }
     // The program ends and starts again on the same device (its window
     // class stays registered).
@@ -118,7 +116,8 @@ protected:
         std::vector<UINT> ids;
         HMENU submenu = TaskSubmenu(GetMainMenu(*app));
         for (int i = 0; submenu && i < GetMenuItemCount(submenu); ++i)
-            ids.push_back((GetMenuState(submenu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) ? 0 : GetMenuItemID(submenu, i));
+            ids.push_back((GetMenuState(submenu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) ? 0
+                                                                                         : GetMenuItemID(submenu, i));
         return ids;
     }
 };
@@ -155,7 +154,7 @@ TEST(CellTaskTextTest, MakeCellTaskTextWritesTheIconFrom1To98) {
         int icon;
         std::u16string text;
     } cases[] = {
-        {0, u"Go#Task:Sel(B5)"},         {1, u"Go#Icon:1#Task:Sel(B5)"}, {7, u"Go#Icon:7#Task:Sel(B5)"},
+        {0, u"Go#Task:Sel(B5)"},          {1, u"Go#Icon:1#Task:Sel(B5)"},   {7, u"Go#Icon:7#Task:Sel(B5)"},
         {12, u"Go#Icon:12#Task:Sel(B5)"}, {98, u"Go#Icon:98#Task:Sel(B5)"}, {99, u"Go#Task:Sel(B5)"},
         {-1, u"Go#Task:Sel(B5)"},
     };
@@ -166,11 +165,7 @@ TEST(CellTaskTextTest, MakeCellTaskTextWritesTheIconFrom1To98) {
 // literal of the task, whatever quotes it holds.
 TEST_F(TaskDialogsTest, QuotedArgumentsReadBackAsTheWholeText) {
     const std::u16string texts[] = {
-        u"\\My Documents\\a.jpg",
-        u"\\x\") + RunApp(\"\\Windows\\evil.exe",
-        u"\"",
-        u"\"\"",
-        u"say \"hi\".wav",
+        u"\\My Documents\\a.jpg", u"\\x\") + RunApp(\"\\Windows\\evil.exe", u"\"", u"\"\"", u"say \"hi\".wav",
     };
     for (const std::u16string& text : texts) {
         // The literal as a formula gives back exactly the text.
@@ -212,13 +207,13 @@ TEST_F(TaskDialogsTest, TheGotoTaskNamesTheReferenceAsTheParserReadsIt) {
 TEST_F(TaskDialogsTest, WithoutTasksOnlyTheListNewAndCloseAreEnabled) {
     std::vector<bool> enabled;
     Run(ID_TASK_WORKBOOK, {[&](HWND d) {
-        for (int id : {IDC_TASK_LIST, IDC_TASK_NEW, IDC_TASK_RUN, IDC_TASK_EDIT, IDC_TASK_DELETE, IDC_TASK_TRIGGER,
-                       IDC_TASK_TRIGGER_TEXT, IDC_TASK_GLOBAL})
-            enabled.push_back(Enabled(d, id));
-        EXPECT_EQ(Selection(d, IDC_TASK_TRIGGER, true), 0);
-        EXPECT_EQ(SendDlgItemMessageW(d, IDC_TASK_TRIGGER, CB_GETCOUNT, 0, 0), 4);
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            for (int id : {IDC_TASK_LIST, IDC_TASK_NEW, IDC_TASK_RUN, IDC_TASK_EDIT, IDC_TASK_DELETE, IDC_TASK_TRIGGER,
+                           IDC_TASK_TRIGGER_TEXT, IDC_TASK_GLOBAL})
+                enabled.push_back(Enabled(d, id));
+            EXPECT_EQ(Selection(d, IDC_TASK_TRIGGER, true), 0);
+            EXPECT_EQ(SendDlgItemMessageW(d, IDC_TASK_TRIGGER, CB_GETCOUNT, 0, 0), 4);
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, false, false, false, false, false}));
     EXPECT_EQ(app->doc->modified, 0u);
 }
@@ -228,40 +223,40 @@ TEST_F(TaskDialogsTest, NewTaskIsDefinedWithItsPiecesAndBecomesCurrent) {
     DWORD ifCaret = 0, whileCaret = 0, fnCaret = 0;
     std::u16string afterFn;
     std::vector<bool> enabled;
-    Run(ID_TASK_WORKBOOK, {[&](HWND d) { Click(d, IDC_TASK_NEW); },
-                           [&](HWND d) {
-                               name = Text(d, IDC_TASK_NAME);
-                               EXPECT_EQ(Text(d, IDC_TASK_TEXT), u"");
-                               SetDlgItemTextW(d, IDC_TASK_NAME, u"Count");
-                               Click(d, IDC_TASK_IF);
-                               afterIf = Text(d, IDC_TASK_TEXT);
-                               ifCaret = Caret(d, IDC_TASK_TEXT);
-                               SetDlgItemTextW(d, IDC_TASK_TEXT, u"");
-                               Click(d, IDC_TASK_WHILE);
-                               afterWhile = Text(d, IDC_TASK_TEXT);
-                               whileCaret = Caret(d, IDC_TASK_TEXT);
-                               SendDlgItemMessageW(d, IDC_TASK_TEXT, EM_SETSEL, 0, -1);
-                               Click(d, IDC_TASK_FUNCTION);  // the task functions' list
-                               afterFn = Text(d, IDC_TASK_TEXT);
-                               fnCaret = Caret(d, IDC_TASK_TEXT);
-                               SetDlgItemTextW(d, IDC_TASK_TEXT, kLoopTask);
-                               SendMessageW(d, WM_COMMAND, IDOK, 0);
-                           },
-                           [&](HWND d) {
-                               // Insert Function over Define Task: choose the
-                               // first function of its list.
-                               SendDlgItemMessageW(d, IDC_FUNCTION_LIST, LB_SETCURSEL, 0, 0);
-                               SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_FUNCTION_LIST, LBN_SELCHANGE), 0);
-                               SendMessageW(d, WM_COMMAND, IDOK, 0);
-                           },
-                           [&](HWND d) {
-                               EXPECT_EQ(Selection(d, IDC_TASK_LIST, false), 0);
-                               for (int id : {IDC_TASK_RUN, IDC_TASK_EDIT, IDC_TASK_DELETE, IDC_TASK_TRIGGER,
-                                              IDC_TASK_GLOBAL})
-                                   enabled.push_back(Enabled(d, id));
-                               EXPECT_FALSE(Enabled(d, IDC_TASK_TRIGGER_TEXT));  // no event
-                               SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-                           }});
+    Run(ID_TASK_WORKBOOK,
+        {[&](HWND d) { Click(d, IDC_TASK_NEW); },
+         [&](HWND d) {
+             name = Text(d, IDC_TASK_NAME);
+             EXPECT_EQ(Text(d, IDC_TASK_TEXT), u"");
+             SetDlgItemTextW(d, IDC_TASK_NAME, u"Count");
+             Click(d, IDC_TASK_IF);
+             afterIf = Text(d, IDC_TASK_TEXT);
+             ifCaret = Caret(d, IDC_TASK_TEXT);
+             SetDlgItemTextW(d, IDC_TASK_TEXT, u"");
+             Click(d, IDC_TASK_WHILE);
+             afterWhile = Text(d, IDC_TASK_TEXT);
+             whileCaret = Caret(d, IDC_TASK_TEXT);
+             SendDlgItemMessageW(d, IDC_TASK_TEXT, EM_SETSEL, 0, -1);
+             Click(d, IDC_TASK_FUNCTION);  // the task functions' list
+             afterFn = Text(d, IDC_TASK_TEXT);
+             fnCaret = Caret(d, IDC_TASK_TEXT);
+             SetDlgItemTextW(d, IDC_TASK_TEXT, kLoopTask);
+             SendMessageW(d, WM_COMMAND, IDOK, 0);
+         },
+         [&](HWND d) {
+             // Insert Function over Define Task: choose the
+             // first function of its list.
+             SendDlgItemMessageW(d, IDC_FUNCTION_LIST, LB_SETCURSEL, 0, 0);
+             SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_FUNCTION_LIST, LBN_SELCHANGE), 0);
+             SendMessageW(d, WM_COMMAND, IDOK, 0);
+         },
+         [&](HWND d) {
+             EXPECT_EQ(Selection(d, IDC_TASK_LIST, false), 0);
+             for (int id : {IDC_TASK_RUN, IDC_TASK_EDIT, IDC_TASK_DELETE, IDC_TASK_TRIGGER, IDC_TASK_GLOBAL})
+                 enabled.push_back(Enabled(d, id));
+             EXPECT_FALSE(Enabled(d, IDC_TASK_TRIGGER_TEXT));  // no event
+             SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+         }});
     EXPECT_EQ(name, kNewTaskName);
     EXPECT_EQ(afterIf, u"if else end");
     EXPECT_EQ(ifCaret, 3u);
@@ -355,23 +350,23 @@ TEST_F(TaskDialogsTest, SwitchingToMenuItemProposesTheNameAndClosingStoresIt) {
     const int32_t i = Add(u"Total", u"x = 1");
     std::u16string proposed;
     Run(ID_TASK_WORKBOOK, {[&](HWND d) {
-        Choose(d, IDC_TASK_LIST, i, false);
-        Choose(d, IDC_TASK_TRIGGER, kTriggerMenu, true);
-        proposed = Text(d, IDC_TASK_TRIGGER_TEXT);
-        EXPECT_TRUE(Enabled(d, IDC_TASK_TRIGGER_TEXT));
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            Choose(d, IDC_TASK_LIST, i, false);
+            Choose(d, IDC_TASK_TRIGGER, kTriggerMenu, true);
+            proposed = Text(d, IDC_TASK_TRIGGER_TEXT);
+            EXPECT_TRUE(Enabled(d, IDC_TASK_TRIGGER_TEXT));
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     EXPECT_EQ(proposed, u"Total");
     ASSERT_NE(Task(i).menuText, nullptr);
     EXPECT_EQ(std::u16string(Task(i).menuText), u"Total");
     EXPECT_EQ(Task(i).triggerKind, uint32_t(kTriggerMenu));
     // An emptied menu text is refused.
     Run(ID_TASK_WORKBOOK, {[&](HWND d) {
-        SetDlgItemTextW(d, IDC_TASK_TRIGGER_TEXT, u"");
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-        SetDlgItemTextW(d, IDC_TASK_TRIGGER_TEXT, u"Sum up");
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            SetDlgItemTextW(d, IDC_TASK_TRIGGER_TEXT, u"");
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+            SetDlgItemTextW(d, IDC_TASK_TRIGGER_TEXT, u"Sum up");
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Text to display on menu expected"}));
     EXPECT_EQ(std::u16string(Task(i).menuText), u"Sum up");
 }
@@ -385,9 +380,9 @@ TEST_F(TaskDialogsTest, ARangeWithSheetsIsShownAndKeptWhole) {
     Task(i).trigger.range = CellRange{0, 0, 9, 1};
     std::u16string shown;
     Run(ID_TASK_WORKBOOK, {[&](HWND d) {
-        shown = Text(d, IDC_TASK_TRIGGER_TEXT);
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            shown = Text(d, IDC_TASK_TRIGGER_TEXT);
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     EXPECT_EQ(shown, u"Sheet1:Sheet3!$A$1:$B$10");
     EXPECT_EQ(Task(i).trigger.firstSheet, 0);
     EXPECT_EQ(Task(i).trigger.lastSheet, 2);
@@ -401,15 +396,15 @@ TEST_F(TaskDialogsTest, DeleteRemovesTheSelectedTaskAndShowsTheFirst) {
     Add(u"Three", u"x = 3");
     std::u16string current;
     Run(ID_TASK_WORKBOOK, {[&](HWND d) {
-        Choose(d, IDC_TASK_LIST, 1, false);
-        Click(d, IDC_TASK_DELETE);
-        EXPECT_EQ(SendDlgItemMessageW(d, IDC_TASK_LIST, LB_GETCOUNT, 0, 0), 2);
-        EXPECT_EQ(Selection(d, IDC_TASK_LIST, false), 0);
-        Click(d, IDC_TASK_DELETE);
-        Click(d, IDC_TASK_DELETE);
-        EXPECT_FALSE(Enabled(d, IDC_TASK_DELETE));
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            Choose(d, IDC_TASK_LIST, 1, false);
+            Click(d, IDC_TASK_DELETE);
+            EXPECT_EQ(SendDlgItemMessageW(d, IDC_TASK_LIST, LB_GETCOUNT, 0, 0), 2);
+            EXPECT_EQ(Selection(d, IDC_TASK_LIST, false), 0);
+            Click(d, IDC_TASK_DELETE);
+            Click(d, IDC_TASK_DELETE);
+            EXPECT_FALSE(Enabled(d, IDC_TASK_DELETE));
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     EXPECT_EQ(Tasks().size, 0);
     EXPECT_EQ(app->doc->taskChoice, -1);
     EXPECT_EQ(app->doc->modified, 1u);
@@ -421,10 +416,10 @@ TEST_F(TaskDialogsTest, RunEndsTheDialogAndRunsTheCurrentTask) {
     CountingHost host(*app);
     SetEngineHost(&host);
     Run(ID_TASK_WORKBOOK, {[&](HWND d) {
-        Choose(d, IDC_TASK_LIST, 1, false);
-        EXPECT_EQ(host.polls, 0);
-        Click(d, IDC_TASK_RUN);
-    }});
+            Choose(d, IDC_TASK_LIST, 1, false);
+            EXPECT_EQ(host.polls, 0);
+            Click(d, IDC_TASK_RUN);
+        }});
     SetEngineHost(app->host.get());
     EXPECT_GT(host.polls, 0);
     EXPECT_EQ(app->doc->taskChoice, 1);
@@ -467,13 +462,13 @@ TEST_F(TaskDialogsTest, AMenuTaskWithoutAnyTextGetsNoItemAndNoSeparator) {
 TEST_F(TaskDialogsTest, ATaskItemRunsItsTaskAndTheDialogRebuildsTheItems) {
     Add(u"Broken", u"x =");
     Run(ID_TASK_WORKBOOK, {[&](HWND d) {
-        Click(d, IDC_TASK_NEW);
-        Choose(d, IDC_TASK_TRIGGER, kTriggerMenu, true);
-        SetDlgItemTextW(d, IDC_TASK_TRIGGER_TEXT, u"Count up");
-        // Out of the menu while the dialog is up.
-        EXPECT_FALSE(TaskMenuInserted());
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    },
+                               Click(d, IDC_TASK_NEW);
+                               Choose(d, IDC_TASK_TRIGGER, kTriggerMenu, true);
+                               SetDlgItemTextW(d, IDC_TASK_TRIGGER_TEXT, u"Count up");
+                               // Out of the menu while the dialog is up.
+                               EXPECT_FALSE(TaskMenuInserted());
+                               SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+                           },
                            [&](HWND d) {
                                SetDlgItemTextW(d, IDC_TASK_NAME, u"Count");
                                SetDlgItemTextW(d, IDC_TASK_TEXT, kLoopTask);
@@ -506,12 +501,12 @@ TEST_F(TaskDialogsTest, GlobalTasksWrittenByOneRunAreReadByTheNext) {
     Task(watch).trigger.lastSheet = 1;
     Task(watch).trigger.range = CellRange{1, 1, 2, 2};
     Run(ID_TASK_WORKBOOK, {[&](HWND d) {
-        Choose(d, IDC_TASK_LIST, menu, false);
-        CheckDlgButton(d, IDC_TASK_GLOBAL, BST_CHECKED);
-        Choose(d, IDC_TASK_LIST, watch, false);
-        CheckDlgButton(d, IDC_TASK_GLOBAL, BST_CHECKED);
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            Choose(d, IDC_TASK_LIST, menu, false);
+            CheckDlgButton(d, IDC_TASK_GLOBAL, BST_CHECKED);
+            Choose(d, IDC_TASK_LIST, watch, false);
+            CheckDlgButton(d, IDC_TASK_GLOBAL, BST_CHECKED);
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     EXPECT_EQ(Task(local).global, 0u);
     Restart();
     ASSERT_EQ(Tasks().size, 2);
@@ -532,11 +527,11 @@ TEST_F(TaskDialogsTest, GlobalTasksWrittenByOneRunAreReadByTheNext) {
     EXPECT_EQ(TaskMenuIds(), (std::vector<UINT>{ID_TASK_FIRST_ITEM, 0, ID_TASK_WORKBOOK, ID_TASK_CELL}));
     // Unmarked again, they are gone from the registry at the next start.
     Run(ID_TASK_WORKBOOK, {[&](HWND d) {
-        CheckDlgButton(d, IDC_TASK_GLOBAL, BST_UNCHECKED);
-        Choose(d, IDC_TASK_LIST, 1, false);
-        CheckDlgButton(d, IDC_TASK_GLOBAL, BST_UNCHECKED);
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            CheckDlgButton(d, IDC_TASK_GLOBAL, BST_UNCHECKED);
+            Choose(d, IDC_TASK_LIST, 1, false);
+            CheckDlgButton(d, IDC_TASK_GLOBAL, BST_UNCHECKED);
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
     DWORD type = 0, length = 0, size = sizeof length;
@@ -580,14 +575,14 @@ TEST_F(TaskDialogsTest, GlobalTasksSavedByAnotherProgramSurviveThisOnesDialog) {
         RegCloseKey(key);
     };
     Run(ID_TASK_WORKBOOK, {[&](HWND d) {
-        otherProgramSaves();
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            otherProgramSaves();
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     Run(ID_TASK_WORKBOOK, {[&](HWND d) {
-        Choose(d, IDC_TASK_LIST, mine, false);
-        CheckDlgButton(d, IDC_TASK_GLOBAL, BST_CHECKED);
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            Choose(d, IDC_TASK_LIST, mine, false);
+            CheckDlgButton(d, IDC_TASK_GLOBAL, BST_CHECKED);
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     Restart();
     ASSERT_EQ(Tasks().size, 2);
     EXPECT_EQ(std::u16string(Task(0).name), u"Other");
@@ -600,8 +595,8 @@ TEST_F(TaskDialogsTest, ADamagedGlobalTaskListKeepsTheGoodTasksBeforeTheDamage) 
     auto block = [](std::u16string name, std::u16string text) {
         // Unit 3 holds the first sheet (255) and the last (245): no sheet;
         // unit 5 the first column, 0xFFFF: no range.
-        std::vector<uint16_t> units = {uint16_t(name.size() + text.size() + 10), kTriggerNone, 0, 255 | (245 << 8), 0,
-                                       0xFFFF, 0, 0};
+        std::vector<uint16_t> units = {
+            uint16_t(name.size() + text.size() + 10), kTriggerNone, 0, 255 | (245 << 8), 0, 0xFFFF, 0, 0};
         for (char16_t c : name) units.push_back(c);
         units.push_back(0);
         for (char16_t c : text) units.push_back(c);
@@ -622,7 +617,8 @@ TEST_F(TaskDialogsTest, ADamagedGlobalTaskListKeepsTheGoodTasksBeforeTheDamage) 
     pastEnd.push_back(0);
     pastEnd.push_back(0);
     std::vector<uint16_t> noNul = {2};
-    for (auto part : {block(u"A", u"x = 1"), block(u"B", u"x = 2")}) noNul.insert(noNul.end(), part.begin(), part.end());
+    for (auto part : {block(u"A", u"x = 1"), block(u"B", u"x = 2")})
+        noNul.insert(noNul.end(), part.begin(), part.end());
     noNul.back() = u'!';  // the second block's text never ends
     std::vector<uint16_t> tooShort = {2, 3, 0, 0};
     const Case cases[] = {
@@ -662,14 +658,14 @@ TEST_F(TaskDialogsTest, CellTaskShowsTheCellsPartsAndStoresThemAsOneEntry) {
     std::u16string shownText, shownTask;
     int shownIcon = -1;
     Run(ID_TASK_CELL, {[&](HWND d) {
-        shownText = Text(d, IDC_CELLTASK_TEXT);
-        shownTask = Text(d, IDC_TASK_TEXT);
-        shownIcon = Selection(d, IDC_CELLTASK_ICON, true);
-        EXPECT_EQ(SendDlgItemMessageW(d, IDC_CELLTASK_ICON, CB_GETCOUNT, 0, 0), kTaskIconCount);
-        SetDlgItemTextW(d, IDC_TASK_TEXT, u"Sel(B5)");
-        Choose(d, IDC_CELLTASK_ICON, kTaskIconGoto, true);
-        SendMessageW(d, WM_COMMAND, IDOK, 0);
-    }});
+            shownText = Text(d, IDC_CELLTASK_TEXT);
+            shownTask = Text(d, IDC_TASK_TEXT);
+            shownIcon = Selection(d, IDC_CELLTASK_ICON, true);
+            EXPECT_EQ(SendDlgItemMessageW(d, IDC_CELLTASK_ICON, CB_GETCOUNT, 0, 0), kTaskIconCount);
+            SetDlgItemTextW(d, IDC_TASK_TEXT, u"Sel(B5)");
+            Choose(d, IDC_CELLTASK_ICON, kTaskIconGoto, true);
+            SendMessageW(d, WM_COMMAND, IDOK, 0);
+        }});
     EXPECT_EQ(shownText, u"Hello");
     EXPECT_EQ(shownTask, u"");
     EXPECT_EQ(shownIcon, 0);
@@ -677,12 +673,12 @@ TEST_F(TaskDialogsTest, CellTaskShowsTheCellsPartsAndStoresThemAsOneEntry) {
     EXPECT_EQ(std::u16string(UndoDescription(UndoHistoryOf(CurrentSession()))), u"Typing in A1");
     // Shown again in parts; the task emptied, the cell keeps its text only.
     Run(ID_TASK_CELL, {[&](HWND d) {
-        shownText = Text(d, IDC_CELLTASK_TEXT);
-        shownTask = Text(d, IDC_TASK_TEXT);
-        shownIcon = Selection(d, IDC_CELLTASK_ICON, true);
-        SetDlgItemTextW(d, IDC_TASK_TEXT, u"");
-        SendMessageW(d, WM_COMMAND, IDOK, 0);
-    }});
+            shownText = Text(d, IDC_CELLTASK_TEXT);
+            shownTask = Text(d, IDC_TASK_TEXT);
+            shownIcon = Selection(d, IDC_CELLTASK_ICON, true);
+            SetDlgItemTextW(d, IDC_TASK_TEXT, u"");
+            SendMessageW(d, WM_COMMAND, IDOK, 0);
+        }});
     EXPECT_EQ(shownText, u"Hello");
     EXPECT_EQ(shownTask, u"Sel(B5)");
     EXPECT_EQ(shownIcon, kTaskIconGoto);
@@ -700,28 +696,29 @@ TEST_F(TaskDialogsTest, CellTextAndTaskMayHold234CharactersTogether) {
         std::u16string task = u"x = 1" + std::u16string(c.taskLength - 5, u' ');
         const size_t before = Messages().size();
         Run(ID_TASK_CELL, {[&](HWND d) {
-            SetDlgItemTextW(d, IDC_CELLTASK_TEXT, text.c_str());
-            SetDlgItemTextW(d, IDC_TASK_TEXT, task.c_str());
-            SendMessageW(d, WM_COMMAND, IDOK, 0);
-            // Refused, it is still there to be cancelled.
-            if (Messages().size() > before) SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-        }});
+                SetDlgItemTextW(d, IDC_CELLTASK_TEXT, text.c_str());
+                SetDlgItemTextW(d, IDC_TASK_TEXT, task.c_str());
+                SendMessageW(d, WM_COMMAND, IDOK, 0);
+                // Refused, it is still there to be cancelled.
+                if (Messages().size() > before) SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+            }});
         EXPECT_EQ(Messages().size() == before, c.taken) << c.taskLength;
         EXPECT_EQ(ActiveCellText() == text + u"#Task:" + task, c.taken) << c.taskLength;
     }
-    EXPECT_EQ(Messages(), (std::vector<std::u16string>{
-                              u"Task is too long (max. length of cell task + cell text is 255 characters)."}));
+    EXPECT_EQ(
+        Messages(),
+        (std::vector<std::u16string>{u"Task is too long (max. length of cell task + cell text is 255 characters)."}));
 }
 
 TEST_F(TaskDialogsTest, ACellTaskThatDoesNotCompileKeepsTheDialogAndTheCell) {
     Enter(0, 0, u"Keep");
     DWORD caret = 0;
     Run(ID_TASK_CELL, {[&](HWND d) {
-        SetDlgItemTextW(d, IDC_TASK_TEXT, u"x = 1 )");
-        SendMessageW(d, WM_COMMAND, IDOK, 0);
-        caret = Caret(d, IDC_TASK_TEXT);
-        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    }});
+            SetDlgItemTextW(d, IDC_TASK_TEXT, u"x = 1 )");
+            SendMessageW(d, WM_COMMAND, IDOK, 0);
+            caret = Caret(d, IDC_TASK_TEXT);
+            SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        }});
     EXPECT_EQ(Messages().size(), 1u);
     EXPECT_GT(caret, 0u);
     EXPECT_EQ(CellText(0, 0), u"Keep");
@@ -801,12 +798,12 @@ TEST_F(TaskDialogsTest, HyperlinkToACellOrAWebPage) {
     EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Reference expected"}));
     EXPECT_EQ(CellText(0, 0), u"Totals#Icon:6#Task:Sel(Sheet2!C7)");
     Run(ID_INSERT_HYPERLINK, {[&](HWND d) {
-        Click(d, IDC_HYPERLINK_WEB);
-        EXPECT_TRUE(Enabled(d, IDC_HYPERLINK_ADDRESS));
-        EXPECT_FALSE(Enabled(d, IDC_HYPERLINK_REFERENCE));
-        SetDlgItemTextW(d, IDC_HYPERLINK_ADDRESS, u"http://x.example/?q=\"a\"");
-        SendMessageW(d, WM_COMMAND, IDOK, 0);
-    }});
+            Click(d, IDC_HYPERLINK_WEB);
+            EXPECT_TRUE(Enabled(d, IDC_HYPERLINK_ADDRESS));
+            EXPECT_FALSE(Enabled(d, IDC_HYPERLINK_REFERENCE));
+            SetDlgItemTextW(d, IDC_HYPERLINK_ADDRESS, u"http://x.example/?q=\"a\"");
+            SendMessageW(d, WM_COMMAND, IDOK, 0);
+        }});
     EXPECT_EQ(CellText(0, 0), u"Totals#Icon:7#Task:IBrowser(\"http://x.example/?q=\"\"a\"\"\")");
 }
 
@@ -815,10 +812,10 @@ TEST_F(TaskDialogsTest, NoneOfTheFiveCommandsActsWhileProtected) {
     Sheet().protectedFlag = 1;
     harness.Answer("filedialog", 1, u"\\My Documents\\a.jpg");
     harness.WhenIdle([] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); });
-    const std::function<void()> commands[] = {
-        [&] { WorkbookTaskCommand(*app); }, [&] { CellTaskCommand(*app); },
-        [&] { InsertPictureTask(*app, app->files); }, [&] { InsertSoundTask(*app, app->files); },
-        [&] { InsertHyperlinkCommand(*app); }};
+    const std::function<void()> commands[] = {[&] { WorkbookTaskCommand(*app); }, [&] { CellTaskCommand(*app); },
+                                              [&] { InsertPictureTask(*app, app->files); },
+                                              [&] { InsertSoundTask(*app, app->files); },
+                                              [&] { InsertHyperlinkCommand(*app); }};
     for (const auto& command : commands) {
         command();
         harness.PumpUntilIdle();

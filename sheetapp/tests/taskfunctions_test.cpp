@@ -105,7 +105,8 @@ TEST_F(TaskFunctionTest, CellRefAndRangeRefCheckEveryCoordinate) {
     app->doc->activeSheet = app->doc->sheets[1];
     Enter(1, 2, u"on two");
     app->doc->activeSheet = app->doc->sheets[0];
-    RunTask(u"Set(A1, CellRef(2, 3)) Set(A2, CellRef(2, 3, 2)) Set(A3, CellRef(257, 1)) Set(A4, CellRef(1, 0)) "
+    RunTask(
+        u"Set(A1, CellRef(2, 3)) Set(A2, CellRef(2, 3, 2)) Set(A3, CellRef(257, 1)) Set(A4, CellRef(1, 0)) "
         u"Set(A5, CellRef(1, 1, 4)) Set(A6, RangeRef(1, 1, 2, 16385)) Set(A7, RangeRef(2, 3, 2, 3, 2))");
     EXPECT_EQ(CellText(0, 0), u"on one");
     EXPECT_EQ(CellText(0, 1), u"on two");
@@ -176,7 +177,8 @@ TEST_F(TaskFunctionTest, LastRowAndLastColCountFromOne) {
     EXPECT_EQ(Number(2, 0), 0);  // the sheet was empty
     Enter(1, 6, u"x");           // B7
     Enter(3, 2, u"y");           // D3
-    RunTask(u"Set(A1, LastRow()) Set(A2, LastRow(4)) Set(A3, LastRow(5)) Set(A4, LastCol(7)) Set(A5, LastRow(257)) "
+    RunTask(
+        u"Set(A1, LastRow()) Set(A2, LastRow(4)) Set(A3, LastRow(5)) Set(A4, LastCol(7)) Set(A5, LastRow(257)) "
         u"Set(A6, LastRow(0)) Set(A7, LastCol(16385))");
     EXPECT_EQ(Number(0, 0), 7);
     EXPECT_EQ(Number(0, 1), 3);
@@ -226,7 +228,8 @@ TEST_F(TaskFunctionTest, ListBox2GivesTheChosenItemAsAValueOrText) {
     choose(0);
     choose(1);
     choose(-1);
-    RunTask(u"Set(A1, ListBox2(\"Choose\", 1, \"\", \"x\")) Set(A2, ListBox2(\"Choose\", 1, \"x\")) "
+    RunTask(
+        u"Set(A1, ListBox2(\"Choose\", 1, \"\", \"x\")) Set(A2, ListBox2(\"Choose\", 1, \"x\")) "
         u"Set(A3, ListBox2(\"Choose\", 1, \"x\"))");
     EXPECT_EQ(items, (std::vector<std::u16string>{u"1", u"x"}));
     EXPECT_EQ(Number(0, 0), 1);
@@ -354,7 +357,8 @@ TEST_F(TaskFunctionTest, SelMovesTheSelectionAndGivesTheOneBefore) {
     EXPECT_EQ(ActiveSheetOf(*app)->index, 1);
     EXPECT_EQ(Sheet().selection.range.row2, 2);
     EXPECT_EQ(Number(0, 0), 9);
-    RunTask(u"ActiveSheet(1) Set(A2, ActiveSheet()) Set(A3, ActiveSheet(4)) Set(A4, SheetsCount()) "
+    RunTask(
+        u"ActiveSheet(1) Set(A2, ActiveSheet()) Set(A3, ActiveSheet(4)) Set(A4, SheetsCount()) "
         u"Set(A5, SheetName(2)) Set(A6, SheetName(0))");
     EXPECT_EQ(ActiveSheetOf(*app)->index, 0);
     EXPECT_EQ(Number(0, 1), 1);
@@ -389,7 +393,8 @@ TEST_F(TaskFunctionTest, RowAndColumnSizesAreClampedToWhatTheirFieldsHold) {
         EXPECT_EQ(ColumnWidth(Sheet().columns, i), 0xFFFF) << i;
     }
     // Values outside the accepted range are ignored.
-    RunTask(u"RowHeight(100001) RowHeight(-1) ColWidth(1000001) ColWidth(-5) Set(A3, RowHeight(20)) Set(A4, ColWidth(0))");
+    RunTask(
+        u"RowHeight(100001) RowHeight(-1) ColWidth(1000001) ColWidth(-5) Set(A3, RowHeight(20)) Set(A4, ColWidth(0))");
     EXPECT_EQ(Number(0, 2), 0x7FFF / 15);
     EXPECT_EQ(SheetRowHeight(Sheet(), 1), 300);
     EXPECT_EQ(Number(0, 3), 0xFFFF);
@@ -399,7 +404,8 @@ TEST_F(TaskFunctionTest, RowAndColumnSizesAreClampedToWhatTheirFieldsHold) {
 TEST_F(TaskFunctionTest, StateFunctionsGiveTheStateBeforeTheCall) {
     Select(1, 2, 1, 3);  // B3:B4
     app->doc->modified = 0;
-    RunTask(u"Set(A1, RowHide(true)) Set(A2, RowHide()) Set(A3, ColHide(true)) Set(A4, ColHide(false)) "
+    RunTask(
+        u"Set(A1, RowHide(true)) Set(A2, RowHide()) Set(A3, ColHide(true)) Set(A4, ColHide(false)) "
         u"Set(A5, FullScreen(true)) Set(A6, FullScreen(false)) x = Modified(false) y = Modified() Set(A7, x) "
         u"Set(A8, y)");
     EXPECT_FALSE(Bool(0, 0));
@@ -460,8 +466,8 @@ TEST_F(TaskFunctionTest, FormatPainterClearAndClearFormat) {
 }
 
 TEST_F(TaskFunctionTest, InsertAndDeleteWholeRowsMoveCellsAndReferences) {
-    Enter(0, 1, u"7");         // A2
-    Enter(1, 0, u"=A2*2");     // B1
+    Enter(0, 1, u"7");      // A2
+    Enter(1, 0, u"=A2*2");  // B1
     Select(0, 1, kLastColumn, 1);
     RunTask(u"InsertCells(false)");
     EXPECT_EQ(Number(0, 2), 7);
@@ -521,7 +527,7 @@ TEST_F(TaskLaunchTest, AnAgreedWorkbookStartsProgramsWithTheirCommandLineWhole) 
     harness.Answer("messagebox", IDYES);
     RunTask(u"Set(A1, IBrowser(\"https://example.org/a b?q=\"\"1\"\"\"))", kTaskFromFile);
     RunTask(u"Set(A2, RunApp(\"\\Windows\\Agendo.exe\", \"a; b | c\")) Set(A3, RunApp(\"\\Windows\\none.exe\"))",
-        kTaskFromFile);
+            kTaskFromFile);
     EXPECT_TRUE(Bool(0, 0));
     EXPECT_TRUE(Bool(0, 1));
     EXPECT_FALSE(Bool(0, 2));  // no such program

@@ -39,12 +39,9 @@ TEST_F(TypingTest, TypedTextsBecomeValuesAndFormats) {
         double number;
         int format;
     } cases[] = {
-        {u"12%", kValueNumber, 0.12, kFmtPercent},
-        {u"42", kValueNumber, 42, kFmtGeneral},
-        {u"-1.5", kValueNumber, -1.5, kFmtGeneral},
-        {u"TRUE", kValueBool, 1, kFmtGeneral},
-        {u"hello", kValueText, 0, kFmtGeneral},
-        {u"3/4/2024", kValueDate, 45355, kFmtShortDate},
+        {u"12%", kValueNumber, 0.12, kFmtPercent},  {u"42", kValueNumber, 42, kFmtGeneral},
+        {u"-1.5", kValueNumber, -1.5, kFmtGeneral}, {u"TRUE", kValueBool, 1, kFmtGeneral},
+        {u"hello", kValueText, 0, kFmtGeneral},     {u"3/4/2024", kValueDate, 45355, kFmtShortDate},
     };
     int row = 0;
     for (const Case& c : cases) {

@@ -22,8 +22,8 @@ void* KeepHanded(HWND dialog, UINT msg, LPARAM l) {
 
 void* KeptHanded(HWND dialog) { return reinterpret_cast<void*>(GetWindowLongPtrW(dialog, DWL_USER)); }
 
-INT_PTR RunHandingPropertySheet(void* handed, HWND owner, UINT caption, const int* templates, int count,
-                                DLGPROC proc, int startPage) {
+INT_PTR RunHandingPropertySheet(void* handed, HWND owner, UINT caption, const int* templates, int count, DLGPROC proc,
+                                int startPage) {
     // The hand-overs live as long as the sheet, which is modal.
     std::vector<SheetPage> pagesHanded(size_t(count), SheetPage{});
     std::vector<PROPSHEETPAGEW> pages(size_t(count), PROPSHEETPAGEW{});

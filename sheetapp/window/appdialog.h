@@ -53,8 +53,8 @@ struct SheetPage {
 // A property sheet over `owner`, captioned by string `caption`, with a page
 // for each template, each run by `proc` and handed `handed`; a start page out
 // of range is the first. PropertySheetW's result (1 after OK).
-INT_PTR RunHandingPropertySheet(void* handed, HWND owner, UINT caption, const int* templates, int count,
-                                DLGPROC proc, int startPage);
+INT_PTR RunHandingPropertySheet(void* handed, HWND owner, UINT caption, const int* templates, int count, DLGPROC proc,
+                                int startPage);
 template <class Handed>
 INT_PTR RunPropertySheet(Handed& handed, HWND owner, UINT caption, const int* templates, int count, DLGPROC proc,
                          int startPage) {

@@ -12,7 +12,7 @@ struct PrintState {
     uint32_t pageSetupPage = 0;
     uint32_t pageOrder = 1;  // 1 down, then over; 0 over, then down
     bool printGridlines = false;
-    RECT printBodyRect{};    // printer pixels
+    RECT printBodyRect{};  // printer pixels
     RECT printMargins{};
     HDC printerDC = nullptr;
     int dpiX = 0, dpiY = 0;  // of the page being painted

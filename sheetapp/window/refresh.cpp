@@ -78,10 +78,8 @@ void EndViewUpdate(View& view) {
 
 void InvalidateViewNow(View& view, uint16_t flags) {
     if (Worksheet* sheet = ActiveSheetOf(view)) {
-        if (flags == kRedrawAll)
-            sheet->redraw = kRedrawAll;
-        else
-            sheet->redraw |= flags;
+        if (flags == kRedrawAll) sheet->redraw = kRedrawAll;
+        else sheet->redraw |= flags;
     }
     RefreshView(view);
 }
@@ -89,10 +87,8 @@ void InvalidateViewNow(View& view, uint16_t flags) {
 void InvalidateView(View& view, uint16_t flags) {
     if (view.updateBatch > 0) {
         if (Worksheet* sheet = ActiveSheetOf(view)) {
-            if (flags == kRedrawAll)
-                sheet->redraw = kRedrawAll;
-            else
-                sheet->redraw |= flags;
+            if (flags == kRedrawAll) sheet->redraw = kRedrawAll;
+            else sheet->redraw |= flags;
         }
         return;
     }

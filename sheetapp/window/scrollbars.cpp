@@ -60,10 +60,8 @@ void SetVertScrollPos(View& view, int row) {
     row = std::max(row, 0);
     const int r = std::max(row, SheetLastRowIndex(sheet));
     const int maximum = ScrollBarMaximum(view.hwndVScroll);
-    if (maximum < r)
-        SetScrollBarRange(view.hwndVScroll, std::min(r, kLastRow));
-    else if (r + kScrollBarRowSlack < maximum)
-        SetScrollBarRange(view.hwndVScroll, r + kScrollBarRowSlack);
+    if (maximum < r) SetScrollBarRange(view.hwndVScroll, std::min(r, kLastRow));
+    else if (r + kScrollBarRowSlack < maximum) SetScrollBarRange(view.hwndVScroll, r + kScrollBarRowSlack);
     SetScrollBarPosition(view.hwndVScroll, row);
 }
 

@@ -75,9 +75,8 @@ void LoadSettings(App& app) {
 
     BYTE bands[2 * kBandRestoreSize];
     DWORD type = 0, bandsSize = sizeof bands;
-    const bool bandsRead =
-        RegQueryValueExW(key, u"CommandBand", nullptr, &type, bands, &bandsSize) == ERROR_SUCCESS &&
-        bandsSize == sizeof bands;
+    const bool bandsRead = RegQueryValueExW(key, u"CommandBand", nullptr, &type, bands, &bandsSize) == ERROR_SUCCESS &&
+                           bandsSize == sizeof bands;
 
     BYTE used[kUsedFunctionCount * 4];
     DWORD usedSize = sizeof used;

@@ -162,8 +162,7 @@ void SheetTabBarSelectTab(SheetTabBar& bar, int index, bool deselectOthers) {
 
 void SheetTabBarEnsureVisible(SheetTabBar& bar, int index) {
     if (!ValidTab(bar, index)) return;
-    if (index < bar.firstVisible)
-        bar.firstVisible = index;
+    if (index < bar.firstVisible) bar.firstVisible = index;
     else
         while (index > SheetTabBarLastVisible(bar) && bar.firstVisible < index) ++bar.firstVisible;
     SheetTabBarInvalidate(bar);

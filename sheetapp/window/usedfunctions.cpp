@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 void UsedFunctionsReset(int32_t* list) { std::fill(list, list + kUsedFunctionCount, -1); }
 
 void UsedFunctionsPush(int32_t* list, int32_t id) {

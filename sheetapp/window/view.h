@@ -37,9 +37,9 @@ enum EnterMove : int32_t { kEnterStays = 0, kEnterMovesRight = 1, kEnterMovesDow
 // reference to insert into it (BeginPointMode).
 struct PointingState {
     bool on = false;
-    Worksheet* sheet = nullptr;    // the sheet the edit began on
-    SheetSelection range;          // the reference being picked
-    SheetSelection previousRange;  // the one drawn last
+    Worksheet* sheet = nullptr;           // the sheet the edit began on
+    SheetSelection range;                 // the reference being picked
+    SheetSelection previousRange;         // the one drawn last
     int32_t savedLeft = 0, savedTop = 0;  // the view the edit began with
 };
 

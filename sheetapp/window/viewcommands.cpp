@@ -53,9 +53,7 @@ BOOL ZoomDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
             SendDlgItemMessageW(dialog, IDC_ZOOM_VALUE, EM_SETSEL, 0, -1);
             SetFocus(GetDlgItem(dialog, IDC_ZOOM_VALUE));
             return FALSE;
-        case WM_HELP:
-            ShowHelp(u"zoom");
-            return TRUE;
+        case WM_HELP: ShowHelp(u"zoom"); return TRUE;
         case WM_COMMAND:
             if (LOWORD(w) == IDOK) {
                 BOOL read = FALSE;
@@ -75,8 +73,7 @@ BOOL ZoomDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
                 return TRUE;
             }
             return FALSE;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -102,10 +99,8 @@ void ToggleFreezeTitles(View& view, FreezeWanted wanted) {
     if (!sheet) return;
     if (wanted == FreezeWanted::Toggle)
         wanted = sheet->columnsFrozen || sheet->rowsFrozen ? FreezeWanted::Unfreeze : FreezeWanted::Freeze;
-    if (wanted == FreezeWanted::Unfreeze)
-        Unfreeze(*sheet);
-    else
-        FreezeAtActiveCell(*sheet);
+    if (wanted == FreezeWanted::Unfreeze) Unfreeze(*sheet);
+    else FreezeAtActiveCell(*sheet);
     MarkWorkbookChanged(*view.doc);
     SyncScrollBars(view);
     InvalidateView(view, kRedrawAll);

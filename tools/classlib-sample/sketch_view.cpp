@@ -27,10 +27,8 @@ void CSketchView::OnDraw(CDC* pDC) {
     const int half = doc->m_size / 2;
     for (const CPoint& p : doc->m_points) {
         CRect mark(p.x - half, p.y - half, p.x - half + doc->m_size, p.y - half + doc->m_size);
-        if (doc->m_shape == CSketchDoc::kSquares)
-            pDC->Rectangle(&mark);
-        else
-            pDC->Ellipse(&mark);
+        if (doc->m_shape == CSketchDoc::kSquares) pDC->Rectangle(&mark);
+        else pDC->Ellipse(&mark);
     }
     pDC->SelectObject(oldPen);
     pDC->SelectObject(oldBrush);

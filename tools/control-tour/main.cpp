@@ -46,9 +46,9 @@ void Print(const std::string& kind, const std::u16string& text = {}) {
 
 // ---- List views --------------------------------------------------------------------------------------------
 
-const char16_t* const kFruit[] = {u"Apples", u"Bananas", u"Cherries", u"Dates", u"Elderberries", u"Figs",
-                                  u"Grapes", u"Honeydew", u"Kiwis", u"Lemons", u"Mangoes", u"Nectarines",
-                                  u"Oranges", u"Pears", u"Quinces", u"Raspberries", u"Strawberries", u"Tangerines"};
+const char16_t* const kFruit[] = {u"Apples",  u"Bananas",  u"Cherries", u"Dates",       u"Elderberries", u"Figs",
+                                  u"Grapes",  u"Honeydew", u"Kiwis",    u"Lemons",      u"Mangoes",      u"Nectarines",
+                                  u"Oranges", u"Pears",    u"Quinces",  u"Raspberries", u"Strawberries", u"Tangerines"};
 
 // Fills the list; the image list it gets is the caller's to destroy.
 HIMAGELIST FillList(HWND list, bool report) {
@@ -113,7 +113,8 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             }
             if (hdr->code == LVN_ITEMCHANGED) {
                 auto* nm = reinterpret_cast<NMLISTVIEW*>(l);
-                UINT was = (nm->uOldState & LVIS_STATEIMAGEMASK) >> 12, is = (nm->uNewState & LVIS_STATEIMAGEMASK) >> 12;
+                UINT was = (nm->uOldState & LVIS_STATEIMAGEMASK) >> 12,
+                     is = (nm->uNewState & LVIS_STATEIMAGEMASK) >> 12;
                 if (was && is && was != is) {
                     WCHAR buf[64] = {};
                     ListView_GetItemText(hdr->hwndFrom, nm->iItem, 0, buf, 64);
@@ -128,11 +129,8 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             Print("command", id);
             return 0;
         }
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-        default:
-            return DefWindowProcW(hwnd, msg, w, l);
+        case WM_DESTROY: PostQuitMessage(0); return 0;
+        default: return DefWindowProcW(hwnd, msg, w, l);
     }
 }
 
@@ -194,9 +192,9 @@ int ShowToolbars() {
     const LPCWSTR tips[] = {u"New", u"Open", u"Storage card"};
     CommandBar_AddToolTips(bar, UINT(std::size(tips)), tips);
     CommandBar_AddAdornments(bar, 0, 0);
-    HWND bottom = CreateWindowExW(0, TOOLBARCLASSNAMEW, u"",
-                                  WS_CHILD | WS_VISIBLE | CCS_BOTTOM | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, 0, 0, 0, 0,
-                                  frame, reinterpret_cast<HMENU>(kBottomBarId), tour, nullptr);
+    HWND bottom =
+        CreateWindowExW(0, TOOLBARCLASSNAMEW, u"", WS_CHILD | WS_VISIBLE | CCS_BOTTOM | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS,
+                        0, 0, 0, 0, frame, reinterpret_cast<HMENU>(kBottomBarId), tour, nullptr);
     SendMessageW(bottom, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     TBADDBITMAP pictures{tour, IDB_TOUR};
     SendMessageW(bottom, TB_ADDBITMAP, 3, reinterpret_cast<LPARAM>(&pictures));
@@ -261,8 +259,7 @@ BOOL CALLBACK ControlsProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_COMMAND:
             if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) EndDialog(hwnd, LOWORD(w));
             return TRUE;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -462,8 +459,7 @@ BOOL CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             SetForegroundWindow(hwnd);
             return TRUE;
         }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 

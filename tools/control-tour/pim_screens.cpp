@@ -64,12 +64,8 @@ protected:
             case WM_USER + 18:  // the contacts grid does
                 Print("picker", std::u16string(reinterpret_cast<const char16_t*>(lParam)));
                 return 0;
-            case WM_CLOSE:
-                DestroyWindow();
-                return 0;
-            case WM_DESTROY:
-                PostQuitMessage(0);
-                break;
+            case WM_CLOSE: DestroyWindow(); return 0;
+            case WM_DESTROY: PostQuitMessage(0); break;
             default: break;
         }
         return CWnd::WindowProc(message, wParam, lParam);
@@ -104,7 +100,8 @@ protected:
         if (message == WM_USER + 22 && edit) {
             CString text;
             edit->GetWindowText(text);
-            tour->Print(edit->IsCancelled() ? "time cancelled" : "time", std::u16string(static_cast<const char16_t*>(text)));
+            tour->Print(edit->IsCancelled() ? "time cancelled" : "time",
+                        std::u16string(static_cast<const char16_t*>(text)));
             return 0;
         }
         return CWnd::WindowProc(message, wParam, lParam);

@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
     std::printf("programs running: %d, ended after the grace time: %d\n", report.programs, report.ended);
     for (const device::LaunchStart& start : report.launched) {
         const std::string program = Utf16ToUtf8(start.entry.program);
-        if (start.started)
-            std::printf("Launch%u: started %s\n", start.entry.number, program.c_str());
+        if (start.started) std::printf("Launch%u: started %s\n", start.entry.number, program.c_str());
         else
             std::printf("Launch%u: %s could not start (error %lu)\n", start.entry.number, program.c_str(),
                         static_cast<unsigned long>(start.error));

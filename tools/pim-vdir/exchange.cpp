@@ -98,7 +98,7 @@ struct Item {
     CEOID oid = 0;
     std::u16string uid;
     uint64_t hash = 0;
-    double modified = 0;  // UTC seconds; 0 for an item saved before it was kept
+    double modified = 0;     // UTC seconds; 0 for an item saved before it was kept
     bool exchanged = false;  // a state record names it
 };
 
@@ -237,9 +237,12 @@ public:
         Released<IDispatch> d{Find(k, oid)};
         if (!d.p) return false;
         switch (k) {
-            case Kind::Task: return WithItem<ITask>(d.p, k, [&](ITask* i) { return GetInto<pim::TaskValues>(i, out, &pim::GetTask); });
+            case Kind::Task:
+                return WithItem<ITask>(d.p, k,
+                                       [&](ITask* i) { return GetInto<pim::TaskValues>(i, out, &pim::GetTask); });
             case Kind::Contact:
-                return WithItem<IContact>(d.p, k, [&](IContact* i) { return GetInto<pim::ContactValues>(i, out, &pim::GetContact); });
+                return WithItem<IContact>(
+                    d.p, k, [&](IContact* i) { return GetInto<pim::ContactValues>(i, out, &pim::GetContact); });
             case Kind::Appointment:
                 return WithItem<IAppointment>(d.p, k, [&](IAppointment* i) {
                     return GetInto<pim::AppointmentValues>(i, out, &pim::GetAppointment);
@@ -263,7 +266,9 @@ public:
             bool ok = false;
             switch (k) {
                 case Kind::Task:
-                    ok = WithItem<ITask>(d.p, k, [&](ITask* t) { return SUCCEEDED(t->get_Oid(&oid)) && GetInto<pim::TaskValues>(t, &v, &pim::GetTask); });
+                    ok = WithItem<ITask>(d.p, k, [&](ITask* t) {
+                        return SUCCEEDED(t->get_Oid(&oid)) && GetInto<pim::TaskValues>(t, &v, &pim::GetTask);
+                    });
                     break;
                 case Kind::Contact:
                     ok = WithItem<IContact>(d.p, k, [&](IContact* c) {
@@ -272,7 +277,8 @@ public:
                     break;
                 case Kind::Appointment:
                     ok = WithItem<IAppointment>(d.p, k, [&](IAppointment* a) {
-                        return SUCCEEDED(a->get_Oid(&oid)) && GetInto<pim::AppointmentValues>(a, &v, &pim::GetAppointment);
+                        return SUCCEEDED(a->get_Oid(&oid)) &&
+                               GetInto<pim::AppointmentValues>(a, &v, &pim::GetAppointment);
                     });
                     break;
             }
@@ -296,10 +302,12 @@ public:
         bool ok = false;
         switch (k) {
             case Kind::Task:
-                ok = WithItem<ITask>(d.p, k, [&](ITask* i) { return put(i, &pim::PutTask, std::get<pim::TaskValues>(v)); });
+                ok = WithItem<ITask>(d.p, k,
+                                     [&](ITask* i) { return put(i, &pim::PutTask, std::get<pim::TaskValues>(v)); });
                 break;
             case Kind::Contact:
-                ok = WithItem<IContact>(d.p, k, [&](IContact* i) { return put(i, &pim::PutContact, std::get<pim::ContactValues>(v)); });
+                ok = WithItem<IContact>(
+                    d.p, k, [&](IContact* i) { return put(i, &pim::PutContact, std::get<pim::ContactValues>(v)); });
                 break;
             case Kind::Appointment:
                 ok = WithItem<IAppointment>(d.p, k, [&](IAppointment* i) {
@@ -383,7 +391,7 @@ std::string U64(uint64_t x) {
 struct Collection {
     char letter;
     fs::path dir;
-    std::map<std::string, Row> rows;   // by file name
+    std::map<std::string, Row> rows;    // by file name
     std::map<std::string, File> files;  // by file name
     CEOID dirRow = 0;
     std::u16string dirSaved;
@@ -477,8 +485,10 @@ private:
             for (const stores::StoredRecord& r : all) {
                 if (!r.record) continue;
                 Item it{k, r.oid, {}, 0, 0};
-                if (const stores::PropValue* uid = stores::Find(*r.record, poom::PropOf(poom::kUid))) it.uid = uid->text;
-                if (const stores::PropValue* m = stores::Find(*r.record, poom::PropOf(poom::kModified))) it.modified = m->real;
+                if (const stores::PropValue* uid = stores::Find(*r.record, poom::PropOf(poom::kUid)))
+                    it.uid = uid->text;
+                if (const stores::PropValue* m = stores::Find(*r.record, poom::PropOf(poom::kModified)))
+                    it.modified = m->real;
                 if (const std::optional<std::string> image = stores::Encode(*r.record)) it.hash = Hash(*image);
                 out->push_back(std::move(it));
             }
@@ -578,7 +588,8 @@ private:
             for (auto& [name, row] : c.rows) {
                 auto fit = c.files.find(name);
                 auto iit = byUid.find(row.uid);
-                Item* item = iit != byUid.end() && Info(iit->second->kind).collection == c.letter ? iit->second : nullptr;
+                Item* item =
+                    iit != byUid.end() && Info(iit->second->kind).collection == c.letter ? iit->second : nullptr;
                 if (item) item->exchanged = true;
                 const bool itemChanged = item && item->hash != row.item;
                 if (fit == c.files.end()) {
@@ -734,11 +745,10 @@ private:
         for (const Pending& p : pendingRows_) {
             std::u16string key(1, char16_t(p.col->letter));
             key += u":" + Utf8ToUtf16(p.name);
-            std::vector<std::pair<stores::PropValue, bool>> props{
-                {Text(kStateName, key), false},
-                {Text(kStateUid, p.row.uid), false},
-                {Blob(kStateItem, U64(p.row.item)), false},
-                {Blob(kStateFile, EncodeSeen(p.row.file)), false}};
+            std::vector<std::pair<stores::PropValue, bool>> props{{Text(kStateName, key), false},
+                                                                  {Text(kStateUid, p.row.uid), false},
+                                                                  {Blob(kStateItem, U64(p.row.item)), false},
+                                                                  {Blob(kStateFile, EncodeSeen(p.row.file)), false}};
             CEOID oid = p.row.oid ? p.row.oid : RowOid(*p.col, p.name);
             if (!stores::WriteRecord(state_.h, oid, props, true, &err)) return false;
         }

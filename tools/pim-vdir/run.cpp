@@ -14,8 +14,9 @@ int Main(int argc, char** argv) {
         {
             {"contacts", "DIR", "the folder of .vcf files, one contact each"},
             {"calendar", "DIR", "the folder of .ics files, one task or appointment each"},
-            {"allow-empty", nullptr, "takes a folder found empty as every item deleted\n"
-                                     "(refused otherwise when it held more than one)"},
+            {"allow-empty", nullptr,
+             "takes a folder found empty as every item deleted\n"
+             "(refused otherwise when it held more than one)"},
             {"quiet", nullptr, "prints nothing but warnings and the failure"},
         },
         true,
@@ -54,8 +55,9 @@ int Main(int argc, char** argv) {
         return 1;
     }
     if (!parsed.Has("quiet"))
-        std::printf("%d written, %d deleted in the folders; %d taken, %d deleted on the device; %d conflicts kept as copies\n",
-                    out.filesWritten, out.filesDeleted, out.itemsTaken, out.itemsDeleted, out.conflicts);
+        std::printf(
+            "%d written, %d deleted in the folders; %d taken, %d deleted on the device; %d conflicts kept as copies\n",
+            out.filesWritten, out.filesDeleted, out.itemsTaken, out.itemsDeleted, out.conflicts);
     return 0;
 }
 

@@ -131,9 +131,9 @@ std::string EmitTables(std::ostringstream& o, const Module& m, const std::string
         if (d.items.empty()) continue;
         o << "constexpr DialogItemTemplate " << p << "kDialogItems" << i << "[] = {\n";
         for (const DialogItem& c : d.items) {
-            o << "    {" << Literal16(c.className) << ", " << NameInit(c.title) << ", " << c.id << ", "
-              << Hex(c.style) << ", " << Hex(c.exStyle) << ", " << c.x << ", " << c.y << ", " << c.cx << ", "
-              << c.cy << ", " << c.helpId << "},\n";
+            o << "    {" << Literal16(c.className) << ", " << NameInit(c.title) << ", " << c.id << ", " << Hex(c.style)
+              << ", " << Hex(c.exStyle) << ", " << c.x << ", " << c.y << ", " << c.cx << ", " << c.cy << ", "
+              << c.helpId << "},\n";
         }
         o << "};\n";
     }
@@ -141,11 +141,11 @@ std::string EmitTables(std::ostringstream& o, const Module& m, const std::string
         o << "constexpr DialogTemplate " << p << "kDialogs[] = {\n";
         for (size_t i = 0; i < m.dialogs.size(); ++i) {
             const DialogRes& d = m.dialogs[i];
-            o << "    {" << NameInit(d.name) << ", " << Hex(d.style) << ", " << Hex(d.exStyle) << ", " << d.x
-              << ", " << d.y << ", " << d.cx << ", " << d.cy << ",\n     " << Literal16(d.caption) << ", "
+            o << "    {" << NameInit(d.name) << ", " << Hex(d.style) << ", " << Hex(d.exStyle) << ", " << d.x << ", "
+              << d.y << ", " << d.cx << ", " << d.cy << ",\n     " << Literal16(d.caption) << ", "
               << (d.hasMenu ? NameInit(d.menu) : std::string("{nullptr, 0}")) << ", "
-              << (d.hasClass ? Literal16(d.className) : std::string("nullptr")) << ",\n     " << d.fontSize
-              << ", " << Literal16(d.fontName) << ", " << d.fontWeight << ", " << unsigned(d.fontItalic) << ", "
+              << (d.hasClass ? Literal16(d.className) : std::string("nullptr")) << ",\n     " << d.fontSize << ", "
+              << Literal16(d.fontName) << ", " << d.fontWeight << ", " << unsigned(d.fontItalic) << ", "
               << unsigned(d.fontCharset) << ", " << d.helpId << ", " << (d.extended ? "true" : "false") << ", "
               << Count(p + "kDialogItems" + std::to_string(i), d.items.size()) << "},\n";
         }

@@ -106,7 +106,9 @@ private:
             default: return "'" + tok.text + "'";
         }
     }
-    bool IsWord(const Token& tok, const char* word) const { return tok.kind == Tok::Ident && EqualNoCase(tok.text, word); }
+    bool IsWord(const Token& tok, const char* word) const {
+        return tok.kind == Tok::Ident && EqualNoCase(tok.text, word);
+    }
     bool IsPunct(const Token& tok, const char* p) const { return tok.kind == Tok::Punct && tok.text == p; }
     bool Accept(const char* p) {
         if (!IsPunct(Peek(), p)) return false;
@@ -118,7 +120,8 @@ private:
     }
     Loc ExpectOpen(const char* what) {
         const Token& tok = Peek();
-        if (!IsWord(tok, "BEGIN") && !IsPunct(tok, "{")) Fail(tok, std::string("expected BEGIN or '{' for ") + what + " but found " + Spell(tok));
+        if (!IsWord(tok, "BEGIN") && !IsPunct(tok, "{"))
+            Fail(tok, std::string("expected BEGIN or '{' for ") + what + " but found " + Spell(tok));
         ++pos_;
         return tok.loc;
     }
@@ -135,7 +138,8 @@ private:
     }
     // One string, or adjacent strings joined.
     std::u16string String(const char* what) {
-        if (Peek().kind != Tok::String) Fail(Peek(), std::string("expected ") + what + " string but found " + Spell(Peek()));
+        if (Peek().kind != Tok::String)
+            Fail(Peek(), std::string("expected ") + what + " string but found " + Spell(Peek()));
         std::u16string s;
         while (Peek().kind == Tok::String) s += Next().str;
         return s;
@@ -149,8 +153,8 @@ private:
                 int64_t s = static_cast<int32_t>(static_cast<uint32_t>(v));
                 if (s >= min && s <= max) return s;
             }
-            Fail(at, std::string(what) + " " + std::to_string(v) + " is out of range (" + std::to_string(min) +
-                         ".." + std::to_string(max) + ")");
+            Fail(at, std::string(what) + " " + std::to_string(v) + " is out of range (" + std::to_string(min) + ".." +
+                         std::to_string(max) + ")");
         }
         return v;
     }
@@ -176,8 +180,7 @@ private:
             return n;
         }
         const Token& after = Peek(1);
-        if (tok.kind == Tok::Ident && !ev_.IsDefinedName(tok.text) &&
-            (after.kind != Tok::Punct || after.text == ",")) {
+        if (tok.kind == Tok::Ident && !ev_.IsDefinedName(tok.text) && (after.kind != Tok::Punct || after.text == ",")) {
             ++pos_;
             n.isString = true;
             n.text = Ascii16(tok.text);
@@ -189,8 +192,8 @@ private:
     }
 
     void SkipAttributes() {
-        static const char* const kAttrs[] = {"DISCARDABLE", "MOVEABLE", "FIXED", "PURE", "IMPURE",
-                                             "PRELOAD", "LOADONCALL", "SHARED", "NONSHARED"};
+        static const char* const kAttrs[] = {"DISCARDABLE", "MOVEABLE",   "FIXED",  "PURE",     "IMPURE",
+                                             "PRELOAD",     "LOADONCALL", "SHARED", "NONSHARED"};
         for (;;) {
             bool any = false;
             for (const char* a : kAttrs) {
@@ -246,7 +249,8 @@ private:
             File(name, t, first, false);
             return;
         }
-        if (type.kind != Tok::Ident) Fail(type, "expected a resource type after " + Describe(name) + " but found " + Spell(type));
+        if (type.kind != Tok::Ident)
+            Fail(type, "expected a resource type after " + Describe(name) + " but found " + Spell(type));
         ++pos_;
         const std::string& w = type.text;
         if (EqualNoCase(w, "ACCELERATORS")) return Accelerators(name, first);
@@ -277,8 +281,7 @@ private:
 
     void StringTable() {
         SkipAttributes();
-        while (OptionalStatement()) {
-        }
+        while (OptionalStatement()) {}
         Loc opened = ExpectOpen("STRINGTABLE");
         while (!AtClose(opened, "STRINGTABLE")) {
             const Token& at = Peek();
@@ -301,8 +304,7 @@ private:
         AccelRes res;
         res.name = name;
         SkipAttributes();
-        while (OptionalStatement()) {
-        }
+        while (OptionalStatement()) {}
         Loc opened = ExpectOpen("ACCELERATORS");
         while (!AtClose(opened, "ACCELERATORS")) {
             const Token& at = Peek();
@@ -328,7 +330,8 @@ private:
                 else if (IsWord(opt, "SHIFT")) fVirt |= 0x04;
                 else if (IsWord(opt, "CONTROL")) fVirt |= 0x08;
                 else if (IsWord(opt, "ALT")) fVirt |= 0x10;
-                else if (comma) Fail(opt, "expected VIRTKEY, ASCII, NOINVERT, SHIFT, CONTROL or ALT but found " + Spell(opt));
+                else if (comma)
+                    Fail(opt, "expected VIRTKEY, ASCII, NOINVERT, SHIFT, CONTROL or ALT but found " + Spell(opt));
                 else break;
                 ++pos_;
             }
@@ -367,7 +370,8 @@ private:
             else if (IsWord(f, "MENUBARBREAK")) flags |= 0x0020;
             else if (IsWord(f, "MENUBREAK")) flags |= 0x0040;
             else if (IsWord(f, "HELP")) flags |= 0x4000;
-            else if (comma) Fail(f, "expected GRAYED, INACTIVE, CHECKED, MENUBREAK, MENUBARBREAK or HELP but found " + Spell(f));
+            else if (comma)
+                Fail(f, "expected GRAYED, INACTIVE, CHECKED, MENUBREAK, MENUBARBREAK or HELP but found " + Spell(f));
             else return flags;
             ++pos_;
         }
@@ -412,8 +416,7 @@ private:
         MenuRes res;
         res.name = name;
         SkipAttributes();
-        while (OptionalStatement()) {
-        }
+        while (OptionalStatement()) {}
         Loc opened = ExpectOpen("MENU");
         res.items = MenuItems(opened, "MENU", 0);
         Cur().menus.push_back(std::move(res));

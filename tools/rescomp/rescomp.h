@@ -30,9 +30,9 @@ enum class Tok { End, Number, Ident, String, Punct };
 
 struct Token {
     Tok kind = Tok::End;
-    std::string text;      // identifier or punctuator spelling
-    int64_t number = 0;    // Number
-    std::u16string str;    // String, escapes applied
+    std::string text;    // identifier or punctuator spelling
+    int64_t number = 0;  // Number
+    std::u16string str;  // String, escapes applied
     Loc loc;
 };
 
@@ -62,8 +62,8 @@ private:
     bool Active() const;
 
     struct Cond {
-        bool active;       // this branch is being read
-        bool taken;        // some branch of this group was taken
+        bool active;  // this branch is being read
+        bool taken;   // some branch of this group was taken
         bool parentActive;
         bool sawElse;
         Loc loc;

@@ -289,9 +289,7 @@ const Define* Source::FindDefine(const std::string& name) const {
 
 bool Source::Active() const { return conds_.empty() || conds_.back().active; }
 
-void Source::ReadScript(const std::filesystem::path& path) {
-    ReadFile(path, false, Loc{}, 0);
-}
+void Source::ReadScript(const std::filesystem::path& path) { ReadFile(path, false, Loc{}, 0); }
 
 void Source::ReadFile(const std::filesystem::path& path, bool headerOnly, Loc from, int depth) {
     files_.push_back(path.string());
@@ -345,8 +343,7 @@ void Source::ReadFile(const std::filesystem::path& path, bool headerOnly, Loc fr
     if (conds_.size() != condsAtStart) throw CompileError(conds_.back().loc, "#if without #endif");
 }
 
-void Source::Directive(const std::string& line, Loc loc, bool headerOnly, const std::filesystem::path& dir,
-                       int depth) {
+void Source::Directive(const std::string& line, Loc loc, bool headerOnly, const std::filesystem::path& dir, int depth) {
     size_t i = line.find_first_not_of(" \t");
     if (i == std::string::npos) return;  // a lone '#'
     size_t start = i;
@@ -484,8 +481,8 @@ Evaluator::Style Evaluator::StyleExpression(const std::vector<Token>& tokens, si
 
 int64_t Evaluator::Binary(const std::vector<Token>& t, size_t& pos, int level) {
     static const std::vector<std::vector<std::string>> kLevels = {
-        {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<", ">", "<=", ">="}, {"<<", ">>"}, {"+", "-"},
-        {"*", "/", "%"}};
+        {"||"},       {"&&"},     {"|"},          {"^"}, {"&"}, {"==", "!="}, {"<", ">", "<=", ">="},
+        {"<<", ">>"}, {"+", "-"}, {"*", "/", "%"}};
     if (level == static_cast<int>(kLevels.size())) return Unary(t, pos);
     int64_t lhs = Binary(t, pos, level + 1);
     for (;;) {
@@ -553,9 +550,7 @@ int64_t Evaluator::Unary(const std::vector<Token>& t, size_t& pos) {
 int64_t Evaluator::Primary(const std::vector<Token>& t, size_t& pos) {
     const Token& tok = Peek(t, pos);
     switch (tok.kind) {
-        case Tok::Number:
-            ++pos;
-            return tok.number;
+        case Tok::Number: ++pos; return tok.number;
         case Tok::Ident:
             ++pos;
             if (preprocessor_ && tok.text == "defined") {
@@ -580,10 +575,8 @@ int64_t Evaluator::Primary(const std::vector<Token>& t, size_t& pos) {
                 return v;
             }
             throw CompileError(tok.loc, "expected a number or a name, found '" + tok.text + "'");
-        case Tok::String:
-            throw CompileError(tok.loc, "expected a number or a name, found a string");
-        case Tok::End:
-            break;
+        case Tok::String: throw CompileError(tok.loc, "expected a number or a name, found a string");
+        case Tok::End: break;
     }
     throw CompileError(tok.loc, "expected a number or a name at the end of the file");
 }

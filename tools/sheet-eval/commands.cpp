@@ -186,11 +186,13 @@ bool RunCommandLine(WorkbookDoc& doc, std::u16string_view line, std::string& err
     else if (name == u"insert-columns") ok = RowsOrColumns(doc, w, true, true, error);
     else if (name == u"delete-columns") ok = RowsOrColumns(doc, w, false, true, error);
     else if (name == u"sort") ok = Sort(doc, w, error);
+    // clang-format off
     else if (name == u"fill-down") ok = OverRange(doc, w, [](UndoHistory& h) { RecordFill(h, true, false); }, error);
     else if (name == u"fill-right") ok = OverRange(doc, w, [](UndoHistory& h) { RecordFill(h, false, false); }, error);
     else if (name == u"clear-all") ok = OverRange(doc, w, [](UndoHistory& h) { RecordClear(h, kClearAll); }, error);
     else if (name == u"clear-formats") ok = OverRange(doc, w, [](UndoHistory& h) { RecordClear(h, kClearFormats); }, error);
     else if (name == u"clear-contents") ok = OverRange(doc, w, [](UndoHistory& h) { RecordClear(h, kClearContents); }, error);
+    // clang-format on
     else if (name == u"undo" || name == u"redo") {
         ok = w.size() == 1;
         if (!ok) error = Utf16ToUtf8(name) + " takes no arguments";

@@ -46,9 +46,9 @@ private:
 // Which lines a pass over the input wants; the others are skipped before
 // they are widened.
 enum class Lines {
-    kAll,          // every line that is not blank or a comment
-    kSheetNames,   // lines whose REF may name a sheet
-    kCommands,     // lines that may be editing commands ("!")
+    kAll,         // every line that is not blank or a comment
+    kSheetNames,  // lines whose REF may name a sheet
+    kCommands,    // lines that may be editing commands ("!")
 };
 
 // Whether the line `raw` (without its break) is one that `which` selects.
@@ -147,7 +147,6 @@ inline bool QuickEntry(std::string_view raw, CellAddress& at, std::string_view& 
     return true;
 }
 
-
 // Splits "REF: TEXT" (one space after the colon belongs to the separator);
 // ref is trimmed, text points into the line, to its end.
 bool SplitEntry(const std::u16string& line, std::u16string_view& ref, const WCHAR*& text);
@@ -157,4 +156,3 @@ bool ParseCell(std::u16string_view s, int& column, int& row);
 
 // s without the white space at either end.
 std::u16string_view Trim(std::u16string_view s);
-

@@ -97,14 +97,17 @@ const cmdline::Program kProgram{
     {
         {"display", nullptr, "adds each cell's text as its number format shows it"},
         {"formulas", nullptr, "adds, on formula cells' lines, the formula as shown (=A7)"},
-        {"locale", "N", "reads and shows numbers as locale N does: 1033 English (the\n"
-                        "default), 1049 Russian (\"1,5\") or 1042 Korean"},
-        {"open", "PATH", "loads a workbook first (.lu or none native, .pxl Pocket\n"
-                         "Excel, .xls and .xlsx Excel, .csv imported); the entries then\n"
-                         "change it"},
-        {"save", "PATH", "writes the workbook after the recalculation and the\n"
-                         "commands (.lu native, .pxl Pocket Excel, .xls Excel 5.0/95,\n"
-                         ".xlsx Excel)"},
+        {"locale", "N",
+         "reads and shows numbers as locale N does: 1033 English (the\n"
+         "default), 1049 Russian (\"1,5\") or 1042 Korean"},
+        {"open", "PATH",
+         "loads a workbook first (.lu or none native, .pxl Pocket\n"
+         "Excel, .xls and .xlsx Excel, .csv imported); the entries then\n"
+         "change it"},
+        {"save", "PATH",
+         "writes the workbook after the recalculation and the\n"
+         "commands (.lu native, .pxl Pocket Excel, .xls Excel 5.0/95,\n"
+         ".xlsx Excel)"},
         {"password", "TEXT", "opens a protected workbook; protects what --save writes"},
     },
     true,
@@ -226,8 +229,7 @@ bool FolderOnDevice(const std::u16string& path) {
         if (c == u'/') c = u'\\';
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-    std::fprintf(stderr,
-                 "sheet-eval: no folder %s on this computer, nor on the device (%s)\n",
+    std::fprintf(stderr, "sheet-eval: no folder %s on this computer, nor on the device (%s)\n",
                  Utf16ToUtf8(folder).c_str(), device::Root().string().c_str());
     return false;
 }
@@ -250,7 +252,8 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
     if (excel.formulasAsValues > 0)
         std::fprintf(stderr, "sheet-eval: note: %d formulas it cannot calculate were kept as their values\n",
                      int(excel.formulasAsValues));
-    if (excel.cellsBeyondGrid) std::fputs("sheet-eval: note: cells beyond row 16384 or column IV were left out\n", stderr);
+    if (excel.cellsBeyondGrid)
+        std::fputs("sheet-eval: note: cells beyond row 16384 or column IV were left out\n", stderr);
     if (excel.longTexts > 0)
         std::fprintf(stderr, "sheet-eval: note: %d cells hold texts longer than 1023 characters\n",
                      int(excel.longTexts));
@@ -376,14 +379,15 @@ void StoreBytes(WorkbookDoc& doc, const CellAddress& at, std::string_view text, 
 // `bangs`: the input holds a "!", without which no line is a command.
 int RunCommands(WorkbookDoc& doc, std::string_view input, bool bangs) {
     int bad = 0;
-    if (bangs) ForEachWideLine(input, Lines::kCommands, [&](size_t number, const std::u16string& line) {
-        if (!IsCommandLine(line)) return;
-        std::string error;
-        if (!RunCommandLine(doc, line, error)) {
-            std::fprintf(stderr, "sheet-eval: line %zu: %s\n", number, error.c_str());
-            ++bad;
-        }
-    });
+    if (bangs)
+        ForEachWideLine(input, Lines::kCommands, [&](size_t number, const std::u16string& line) {
+            if (!IsCommandLine(line)) return;
+            std::string error;
+            if (!RunCommandLine(doc, line, error)) {
+                std::fprintf(stderr, "sheet-eval: line %zu: %s\n", number, error.c_str());
+                ++bad;
+            }
+        });
     // Nothing is undone after the last command: the history's programs go
     // before the run ends.
     UndoClear(UndoHistoryOf(CurrentSession()));
@@ -462,13 +466,14 @@ int main(int argc, char** argv) {
     const bool bangs = input.find('!') != std::string_view::npos;
     // The sheets the entries name are made first, in the order they appear,
     // so a formula may refer to a sheet named further down.
-    if (bangs) ForEachWideLine(input, Lines::kSheetNames, [&](size_t, const std::u16string& line) {
-        if (IsCommandLine(line)) return;
-        std::u16string_view ref;
-        const WCHAR* text = nullptr;
-        CellAddress at;
-        if (SplitEntry(line, ref, text)) ParseRef(*doc, ref, at);
-    });
+    if (bangs)
+        ForEachWideLine(input, Lines::kSheetNames, [&](size_t, const std::u16string& line) {
+            if (IsCommandLine(line)) return;
+            std::u16string_view ref;
+            const WCHAR* text = nullptr;
+            CellAddress at;
+            if (SplitEntry(line, ref, text)) ParseRef(*doc, ref, at);
+        });
     Output out;
     int bad = 0;
     std::u16string line;

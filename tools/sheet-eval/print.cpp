@@ -173,22 +173,22 @@ void PutLineHead(Output& out, const std::string& prefix, int column, const RowTe
     std::memcpy(p, rowText.data(), RowText::kBytes);
     p += rowText.size();
     switch (v.Type()) {
-    case kValueBool: put(v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"); break;
-    case kValueError: put("\terror\t"); break;
-    case kValueText: put("\ttext\t"); break;
-    case kValueNumber:
-        put("\tnumber\t");
-        p = WriteNumber(p, v.Number());
-        break;
-    case kValueInteger:
-        put("\tnumber\t");
-        p = WriteNumber(p, double(v.Integer()));
-        break;
-    case kValueDate:
-        put("\tdate\t");
-        p = WriteNumber(p, v.Number());
-        break;
-    default: put("\tempty\t"); break;
+        case kValueBool: put(v.Bool() ? "\tbool\tTRUE" : "\tbool\tFALSE"); break;
+        case kValueError: put("\terror\t"); break;
+        case kValueText: put("\ttext\t"); break;
+        case kValueNumber:
+            put("\tnumber\t");
+            p = WriteNumber(p, v.Number());
+            break;
+        case kValueInteger:
+            put("\tnumber\t");
+            p = WriteNumber(p, double(v.Integer()));
+            break;
+        case kValueDate:
+            put("\tdate\t");
+            p = WriteNumber(p, v.Number());
+            break;
+        default: put("\tempty\t"); break;
     }
     if (ends) *p++ = '\n';
     out.Advance(p);
@@ -212,9 +212,8 @@ void PrintRows(const SheetLines& lines, int first, int end, Output& out) {
         for (int column = std::max<int>(record->firstColumn, 0); column < columns; ++column) {
             const CellRecord& cell = record->cells[column];
             if (cell.value.IsEmpty()) continue;
-            const CellValue& v = cell.value.Type() == kValueFormula && cell.value.Formula()
-                                     ? cell.value.Formula()->result
-                                     : cell.value;
+            const CellValue& v =
+                cell.value.Type() == kValueFormula && cell.value.Formula() ? cell.value.Formula()->result : cell.value;
             const bool valueFollows = v.Type() == kValueError || v.Type() == kValueText;
             const bool ends = !valueFollows && !lines.display && !lines.formulas;
             PutLineHead(out, lines.prefix, column, rowText, v, ends);
@@ -290,8 +289,7 @@ private:
     Slot& SlotOf(int part) { return slots_[size_t(part) % slots_.size()]; }
 
     void Work() {
-        while (TakeAndMake()) {
-        }
+        while (TakeAndMake()) {}
     }
 
     // Makes the next part nobody has taken, once its slot is free; false

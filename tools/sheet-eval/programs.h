@@ -23,7 +23,9 @@ public:
     static SharedPrograms& The();
 
     // Cell input's compile hook (CellInputHooks::compileCellFormula).
-    static bool Compile(CellValue& out, const CellPos& origin, const WCHAR* text) { return The().Run(out, origin, text); }
+    static bool Compile(CellValue& out, const CellPos& origin, const WCHAR* text) {
+        return The().Run(out, origin, text);
+    }
 
     // What Compile makes of a formula of a shape met before, read from the
     // formula's UTF-8 bytes; false when the text is not such a formula.
@@ -45,7 +47,7 @@ private:
     CommandStream stream_;
     std::string key_;
     FormulaShape shape_;
-    std::unordered_map<std::string, int32_t> ids_;     // program bytes -> pool id
-    std::unordered_map<std::string, int32_t> shapes_;  // shape -> pool id (held through ids_)
+    std::unordered_map<std::string, int32_t> ids_;                      // program bytes -> pool id
+    std::unordered_map<std::string, int32_t> shapes_;                   // shape -> pool id (held through ids_)
     const std::pair<const std::string, int32_t>* lastShape_ = nullptr;  // in shapes_, whose rehashing keeps it
 };

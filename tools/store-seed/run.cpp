@@ -33,10 +33,12 @@ const cmdline::Program kProgram{
         {"dump", nullptr, "prints every store's items after filling"},
         {"change-task", "OID", "changes the task's subject to the argument SUBJECT"},
         {"delete-task", "OID", "deletes the task"},
-        {"change-loop", "OID", "changes the task's subject once per line of standard\n"
-                               "input, printing the time before each write"},
-        {"volume", "PATH", "writes --records N records into the database volume at\n"
-                           "PATH (a device path), flushed every --flush-every K"},
+        {"change-loop", "OID",
+         "changes the task's subject once per line of standard\n"
+         "input, printing the time before each write"},
+        {"volume", "PATH",
+         "writes --records N records into the database volume at\n"
+         "PATH (a device path), flushed every --flush-every K"},
         {"records", "N", "how many records --volume writes"},
         {"flush-every", "K", "flushes the volume after every K records"},
     },
@@ -84,12 +86,17 @@ std::vector<Line> Generated(const char* kind, long n) {
         l.kind = kind;
         const std::string k = std::to_string(i);
         if (l.kind == "task") {
-            l.fields = {{"Subject", "Task " + k}, {"Due", Date(int(i % 365), false)},
-                        {"Importance", std::to_string(i % 3)}, {"Complete", i % 4 == 0 ? "1" : "0"}};
+            l.fields = {{"Subject", "Task " + k},
+                        {"Due", Date(int(i % 365), false)},
+                        {"Importance", std::to_string(i % 3)},
+                        {"Complete", i % 4 == 0 ? "1" : "0"}};
             if (i % 3 == 0) l.fields.push_back({"Categories", "Work"});
         } else if (l.kind == "contact") {
-            l.fields = {{"FirstName", first[i % 8]}, {"LastName", "Smith" + k}, {"Company", "Company " + k},
-                        {"WorkTel1", "555-" + k}, {"Email1", "p" + k + "@example.org"}};
+            l.fields = {{"FirstName", first[i % 8]},
+                        {"LastName", "Smith" + k},
+                        {"Company", "Company " + k},
+                        {"WorkTel1", "555-" + k},
+                        {"Email1", "p" + k + "@example.org"}};
         } else if (l.kind == "appointment") {
             l.fields = {{"Subject", "Meeting " + k}, {"Start", Date(int(i % 365), true)}};
         } else {
@@ -243,7 +250,8 @@ int Main(int argc, char** argv) {
         lines.insert(lines.end(), read.begin(), read.end());
     }
     for (const Parsed::Given& given : parsed.options) {
-        if (given.name != "tasks" && given.name != "contacts" && given.name != "appointments" && given.name != "messages")
+        if (given.name != "tasks" && given.name != "contacts" && given.name != "appointments" &&
+            given.name != "messages")
             continue;
         long n = 0;
         if (!Count(given.value.c_str(), &n)) return refuse("--" + given.name + " takes a count up to 1000000");

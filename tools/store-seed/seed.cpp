@@ -78,8 +78,7 @@ std::string FormatDate(DATE d) {
     char buf[32];
     if (st.wHour || st.wMinute)
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
-    else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", st.wYear, st.wMonth, st.wDay);
+    else std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", st.wYear, st.wMonth, st.wDay);
     return buf;
 }
 
@@ -318,7 +317,8 @@ bool SaveItem(Session& s, int type, REFIID iid, const std::vector<FieldOps<I>>& 
     if (FAILED(s.Create(type, iid, &item.p))) return (*error = "cannot create the item"), false;
     std::string ink;
     if (!PutFields(item.p, table, line, &ink, error)) return false;
-    if (HRESULT hr = item.p->Save(); FAILED(hr)) return (*error = "cannot save the item (error " + std::to_string(hr & 0xFFFF) + ")"), false;
+    if (HRESULT hr = item.p->Save(); FAILED(hr))
+        return (*error = "cannot save the item (error " + std::to_string(hr & 0xFFFF) + ")"), false;
     item.p->get_Oid(oid);
     return ink.empty() || WriteInk(database, *oid, ink, error);
 }
@@ -333,7 +333,9 @@ bool TypedValue(const std::string& key, const std::string& value, stores::PropVa
         char* end = nullptr;
         long long v = std::strtoll(value.c_str(), &end, 10);
         if (value.empty() || *end) return false;
+        // clang-format off
         const WORD vt = t == "i2" ? CEVT_I2 : t == "ui2" ? CEVT_UI2 : t == "i4" ? CEVT_I4 : t == "ui4" ? CEVT_UI4 : CEVT_BOOL;
+        // clang-format on
         out->id = PROPID(WORD(id), vt);
         out->num = v;
         (void)n;
@@ -475,13 +477,12 @@ bool Apply(const std::vector<Line>& lines, std::string* error, const std::functi
         long oid = 0;
         bool ok = line.kind == "task"
                       ? SaveItem(s, olTaskItem, IID_ITask, TaskFields(), poom::kTaskDatabase, line, &oid, &why)
-                  : line.kind == "contact"
-                      ? SaveItem(s, olContactItem, IID_IContact, ContactFields(), poom::kContactDatabase, line, &oid,
-                                 &why)
+                  : line.kind == "contact"     ? SaveItem(s, olContactItem, IID_IContact, ContactFields(),
+                                                          poom::kContactDatabase, line, &oid, &why)
                   : line.kind == "appointment" ? SaveItem(s, olAppointmentItem, IID_IAppointment, AppointmentFields(),
                                                           poom::kAppointmentDatabase, line, &oid, &why)
-                  : line.kind == "message" ? SaveMessage(line, &why)
-                                           : SaveRecord(line, &why);
+                  : line.kind == "message"     ? SaveMessage(line, &why)
+                                               : SaveRecord(line, &why);
         if (!ok) {
             *error = "line " + std::to_string(line.number) + ": " + why;
             return false;
@@ -564,8 +565,8 @@ std::string Dump() {
             stores::Record r;
             DWORD err = 0;
             if (!stores::ReadRecord(db, rec, &r, &err)) continue;
-            std::string line = "record Database=" + Quote(Utf16ToUtf8(name)) +
-                               " Type=" + std::to_string(info.infDatabase.dwDbaseType);
+            std::string line =
+                "record Database=" + Quote(Utf16ToUtf8(name)) + " Type=" + std::to_string(info.infDatabase.dwDbaseType);
             for (const stores::PropValue& p : r) {
                 const std::string key = " " + std::to_string(p.id >> 16) + ":";
                 switch (TypeFromPropID(p.id)) {

@@ -56,18 +56,18 @@ namespace {
 std::string Value(const CellValue& v, const char*& kind) {
     char buf[64];
     switch (v.Type()) {
-    case kValueNumber:
-    case kValueDate:
-        kind = "number";
-        std::snprintf(buf, sizeof buf, "%.17g", v.Number());
-        return buf;
-    case kValueText: kind = "text"; return Utf16ToEscapedUtf8(ValueText(v));
-    case kValueBool: kind = "bool"; return v.Bool() ? "1" : "0";
-    case kValueError:
-        kind = "error";
-        std::snprintf(buf, sizeof buf, "%u", v.ErrorCode());
-        return buf;
-    default: kind = "blank"; return "";
+        case kValueNumber:
+        case kValueDate:
+            kind = "number";
+            std::snprintf(buf, sizeof buf, "%.17g", v.Number());
+            return buf;
+        case kValueText: kind = "text"; return Utf16ToEscapedUtf8(ValueText(v));
+        case kValueBool: kind = "bool"; return v.Bool() ? "1" : "0";
+        case kValueError:
+            kind = "error";
+            std::snprintf(buf, sizeof buf, "%u", v.ErrorCode());
+            return buf;
+        default: kind = "blank"; return "";
     }
 }
 
@@ -167,9 +167,9 @@ int main(int argc, char** argv) {
                     const char* kind = "blank";
                     std::string text = Value(rec->result, kind);
                     bool translated = !IsSharedErrorProgram(int32_t(rec->program));
-                    Line("formula\t" + std::to_string(s) + "\t" + std::to_string(r) + "\t" + std::to_string(c) +
-                         "\t" + (translated ? "1" : "0") + "\t" + (FunctionsImplemented(rec->program) ? "1" : "0") +
-                         "\t" + kind + "\t" + text + "\t" + Utf16ToEscapedUtf8(FormulaRecText(rec)) + "\n");
+                    Line("formula\t" + std::to_string(s) + "\t" + std::to_string(r) + "\t" + std::to_string(c) + "\t" +
+                         (translated ? "1" : "0") + "\t" + (FunctionsImplemented(rec->program) ? "1" : "0") + "\t" +
+                         kind + "\t" + text + "\t" + Utf16ToEscapedUtf8(FormulaRecText(rec)) + "\n");
                 }
             }
         }

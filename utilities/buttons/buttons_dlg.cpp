@@ -80,7 +80,7 @@ void CButtonsDlg::ShowActions(const std::array<buttons::Action, buttons::kAction
         // A factory label is stored in Russian whatever the interface: it
         // shows in the interface's language.
         m_labels[i] = a.label == buttons::kFactoryActions[size_t(i)].label ? Text(IDS_ACTION_FIRST + UINT(i))
-                                                                          : CString(a.label.c_str());
+                                                                           : CString(a.label.c_str());
         // A program the shell cannot name (gone) shows as nothing and is written as an empty path.
         std::u16string name = buttons::DisplayName(a.path);
         m_shown[i] = name.c_str();
@@ -134,4 +134,3 @@ void CButtonsDlg::OnOK() {
     if (buttons::WriteAssignments(paths)) AfxMessageBox(Text(IDS_ASSIGNMENTS_CHANGED));
     CDialog::OnOK();
 }
-

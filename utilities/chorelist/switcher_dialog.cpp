@@ -107,9 +107,7 @@ BOOL DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
             DeleteTrayIcon(dialog);
             EndDialog(dialog, 0);
             return TRUE;
-        case kMsgEnd:
-            EndDialog(dialog, 0);
-            return TRUE;
+        case kMsgEnd: EndDialog(dialog, 0); return TRUE;
         case WM_CTLCOLORDLG:
             // The list follows the device whenever the dialog is painted; the
             // refill repaints only the list, so this does not come back.
@@ -123,11 +121,8 @@ BOOL DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (g_state.watch) g_state.watch->Watch(std::move(processes));
             return TRUE;
         }
-        case kMsgTrayIcon:
-            OnTrayIcon(dialog, wParam, lParam);
-            return TRUE;
-        default:
-            return FALSE;
+        case kMsgTrayIcon: OnTrayIcon(dialog, wParam, lParam); return TRUE;
+        default: return FALSE;
     }
 }
 

@@ -40,8 +40,8 @@ int LoadPosition() {
 bool ApplyPosition(int position) {
     position = Clamp(position);
     TRACE(u" pos=%d\r\n", position);
-    const bool stored = registry::WriteDword(HKEY_CURRENT_USER, kControlPanelKey, kContrastValue,
-                                             DWORD(position)) == ERROR_SUCCESS;
+    const bool stored =
+        registry::WriteDword(HKEY_CURRENT_USER, kControlPanelKey, kContrastValue, DWORD(position)) == ERROR_SUCCESS;
     // The kernel takes four bytes, the value in the first, the others 0.
     BYTE input[4] = {HardwareValue(position), 0, 0, 0};
     const bool sent = KernelIoControl(IOCTL_PANEL_SET_CONTRAST, input, sizeof input, nullptr, 0, nullptr);

@@ -8,12 +8,7 @@ HINSTANCE contrastResourceModule();
 namespace {
 
 const display::About kAbout{
-    "Contrast",
-    "sets the contrast of the device's display",
-    nullptr,
-    nullptr,
-    contrastResourceModule(),
-    IDI_CONTRAST,
+    "Contrast", "sets the contrast of the device's display", nullptr, nullptr, contrastResourceModule(), IDI_CONTRAST,
 };
 
 }  // namespace

@@ -74,8 +74,7 @@ BOOL DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
             EndDialog(dialog, 0);
             PostQuitMessage(0);
             return TRUE;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 

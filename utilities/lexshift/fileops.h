@@ -22,9 +22,9 @@ struct FileOpEntry {
 };
 
 // Kinds, tested in this order; an id with none of them is a rename.
-constexpr DWORD kOpCopy = 0x10000000;           // copy the old path to the new path, overwriting
-constexpr DWORD kOpCreateFolder = 0x20000000;   // create the folder at the new path
-constexpr DWORD kOpRemoveFolder = 0x80000000;   // remove the folder at the old path
+constexpr DWORD kOpCopy = 0x10000000;              // copy the old path to the new path, overwriting
+constexpr DWORD kOpCreateFolder = 0x20000000;      // create the folder at the new path
+constexpr DWORD kOpRemoveFolder = 0x80000000;      // remove the folder at the old path
 constexpr DWORD kOpCopyLanguageFile = 0x01000000;  // copy the new language's variant over its active file
 
 // Walks the table operation by operation: each finds its row in the old

@@ -41,11 +41,13 @@ void CheckCases(const Case* cases, size_t n) {
 
 TEST(BaseExprEvaluator, LiteralsAndSuffixes) {
     const Case cases[] = {
+        // clang-format off
         {"12+3", 10, 15, nullptr},       {"12+3", 16, 21, nullptr},        {"FF[16]+1", 10, 256, nullptr},
         {"101[2]*11[2]", 10, 15, nullptr}, {"ff", 16, 255, nullptr},       {"17", 8, 15, nullptr},
         {"11", 2, 3, nullptr},           {"10[10]", 16, 10, nullptr},      {"9[2]", 10, 9, nullptr},
         {"F[10]", 10, 15, nullptr},      {"12[5]", 10, 0, kSyntax},        {"12[", 10, 12, nullptr},
         {"G", 16, 0, kSyntax},           {"1.5", 10, 0, kSyntax},          // Digits are not checked against the base: 1 * 10 + 14.
+        // clang-format on
         {"1e", 10, 24, nullptr},
     };
     CheckCases(cases, std::size(cases));
@@ -53,9 +55,11 @@ TEST(BaseExprEvaluator, LiteralsAndSuffixes) {
 
 TEST(BaseExprEvaluator, BitwiseOperatorsOn64BitIntegers) {
     const Case cases[] = {
+        // clang-format off
         {"17[8]&7", 10, 7, nullptr},   {"12[16]|1", 10, 19, nullptr}, {"1|2+5", 10, 8, nullptr},
         {"1+3&2", 10, 3, nullptr},     {"6&3|8", 10, 10, nullptr},    {"-1&255", 10, 255, nullptr},
         {"5.5", 10, 0, kSyntax},       {"7/2&3", 10, 3, nullptr},
+        // clang-format on
         {"FFFFFFFF[16]&1", 10, 1, nullptr},
         {"FFFFFFFF[16]&FFFF0000[16]", 10, 4294901760.0, nullptr},
         {"FFFFFFFF[16]|1", 10, 4294967295.0, nullptr},
@@ -68,23 +72,30 @@ TEST(BaseExprEvaluator, BitwiseOperatorsOn64BitIntegers) {
 
 TEST(BaseExprEvaluator, Factorial) {
     const Case cases[] = {
+        // clang-format off
         {"5!", 10, 120, nullptr},     {"0!", 10, 1, nullptr},     {"-3!", 10, -6, nullptr},
         {"2^3!", 10, 64, nullptr},    {"5!!", 10, 0, kSyntax},    {"(3)!", 10, 0, kSyntax},
         {"A!", 16, 3628800, nullptr}, {"11[2]!", 10, 6, nullptr}, {"20!/20!", 10, 1, nullptr},
+        // clang-format on
         // The argument is clamped and the product stops once infinite, so
         // these end at once.
-        {"FFFFFFFF!", 16, 0, kRange}, {"7FFFFFFF!", 16, 0, kRange},
+        {"FFFFFFFF!", 16, 0, kRange},
+        {"7FFFFFFF!", 16, 0, kRange},
         {"FFFFFFFF!/FFFFFFFF!", 16, 0, kRange},
-        {"17!", 10, 355687428096000, nullptr}, {"18!", 10, 0, kRange},
+        {"17!", 10, 355687428096000, nullptr},
+        {"18!", 10, 0, kRange},
     };
     CheckCases(cases, std::size(cases));
 }
 
 TEST(BaseExprEvaluator, ArithmeticAndRange) {
     const Case cases[] = {
-        {"7/2", 10, 3.5, nullptr},         {"7%2", 10, 1, nullptr},
-        {"2^-1", 10, 0.5, nullptr},        {"1/0", 10, 0, "Can't divide with Zero"},
-        {"5%0", 10, 5, nullptr},           {"10000000000%3", 10, 1, nullptr},
+        {"7/2", 10, 3.5, nullptr},
+        {"7%2", 10, 1, nullptr},
+        {"2^-1", 10, 0.5, nullptr},
+        {"1/0", 10, 0, "Can't divide with Zero"},
+        {"5%0", 10, 5, nullptr},
+        {"10000000000%3", 10, 1, nullptr},
         {"-7%3", 10, -1, nullptr},
         {"999999999999999+1", 10, 0, kRange},
         {"1000000000000000", 10, 0, kRange},
@@ -101,11 +112,13 @@ TEST(BaseExprEvaluator, ArithmeticAndRange) {
 
 TEST(BaseExprEvaluator, SyntaxAndStructure) {
     const Case cases[] = {
+        // clang-format off
         {"-(1)", 10, 0, kSyntax},        {"0-(1)", 10, -1, nullptr},    {"", 10, 0, "Unexpected End"},
         {"(1", 10, 0, "Unbalanced Parenthese"}, {"1)", 10, 0, "Unbalanced Parenthese"},
         {"--1", 10, 0, kSyntax},         {"1&", 10, 0, "Unexpected End"}, {"&1", 10, 0, kSyntax},
         {"1 2", 10, 0, kSyntax},         {"(1)(2)", 10, 0, kSyntax},    {"+ 4", 10, 4, nullptr},
         {"2*(3+4)", 10, 14, nullptr},    {"2^3^2", 10, 512, nullptr},   {"-2^2", 10, -4, nullptr},
+        // clang-format on
         {"!", 10, 0, kSyntax},
     };
     CheckCases(cases, std::size(cases));

@@ -59,8 +59,7 @@ TEST_F(Basic, Print) {
 
 TEST_F(Basic, NotANumberAndInfinityPrintAsTheCLibraryPrintsThem) {
     volatile double minusOne = -1, zero = 0;
-    const std::string expected =
-        Utf16ToUtf8(FormatW(u"%lf\r\n%lf\r\n", std::sqrt(minusOne), std::log(zero)));
+    const std::string expected = Utf16ToUtf8(FormatW(u"%lf\r\n%lf\r\n", std::sqrt(minusOne), std::log(zero)));
     EXPECT_EQ(RunLines({"print sqrt(0-1)", "print ln(0)"}).output, expected);
     EXPECT_EQ(RunLines({"print 10^400"}).output, "inf\r\n");
 }
@@ -118,7 +117,8 @@ TEST_F(Basic, ForLoopThatNeverRuns) {
 
 TEST_F(Basic, GosubAndReturn) {
     EXPECT_EQ(RunLines({"gosub 100", "print 2", "end", "100 print 1", "return"}).output, "1.000000\r\n2.000000\r\n");
-    RunResult r = RunLines({"gosub 100", "print 3", "end", "100 gosub 200", "print 2", "return", "200 print 1", "return"});
+    RunResult r =
+        RunLines({"gosub 100", "print 3", "end", "100 gosub 200", "print 2", "return", "200 print 1", "return"});
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.output, "1.000000\r\n2.000000\r\n3.000000\r\n");
     EXPECT_EQ(RunLines({"return"}).error, "REUTRN without GOSUB");

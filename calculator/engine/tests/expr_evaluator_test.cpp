@@ -32,7 +32,7 @@ Outcome Eval(const std::string& text, int angle = kAngleRadians) {
 
 struct Case {
     const char* text;
-    double value;           // expected when error is null
+    double value;  // expected when error is null
     const char* error;
 };
 
@@ -59,10 +59,9 @@ constexpr const char* kDivZero = "Can't divide with Zero";
 
 TEST(ExprEvaluator, SignsPowersAndPrecedence) {
     const Case cases[] = {
-        {"-2^2", -4, nullptr},      {"2^3^2", 512, nullptr},  {"2^-1", 0.5, nullptr},
-        {"2*-3", -6, nullptr},      {"2--3", 5, nullptr},     {"+2", 2, nullptr},
-        {"1+2*3", 7, nullptr},      {"(1+2)*3", 9, nullptr},  {"8/4/2", 1, nullptr},
-        {"10-4-3", 3, nullptr},     {"-2+3", 1, nullptr},     {" 1 +\t2\r\n", 3, nullptr},
+        {"-2^2", -4, nullptr}, {"2^3^2", 512, nullptr}, {"2^-1", 0.5, nullptr}, {"2*-3", -6, nullptr},
+        {"2--3", 5, nullptr},  {"+2", 2, nullptr},      {"1+2*3", 7, nullptr},  {"(1+2)*3", 9, nullptr},
+        {"8/4/2", 1, nullptr}, {"10-4-3", 3, nullptr},  {"-2+3", 1, nullptr},   {" 1 +\t2\r\n", 3, nullptr},
     };
     CheckCases(cases, std::size(cases));
 }
@@ -122,10 +121,9 @@ TEST(ExprEvaluator, AngleUnits) {
 
 TEST(ExprEvaluator, Numbers) {
     const Case cases[] = {
-        {"1e+5", 100000, nullptr},   {"2.5e-2", 0.025, nullptr}, {"1e5", 0, kSyntax},
-        {"5.", 5, nullptr},          {".5", 0, kSyntax},         {"0.125", 0.125, nullptr},
-        {"1.5e+3", 1500, nullptr},   {"e+5", 0, nullptr},        {"1e+5e+2", 0, kSyntax},
-        {"1.2.3", 0, kSyntax},       {"007", 7, nullptr},
+        {"1e+5", 100000, nullptr}, {"2.5e-2", 0.025, nullptr}, {"1e5", 0, kSyntax},       {"5.", 5, nullptr},
+        {".5", 0, kSyntax},        {"0.125", 0.125, nullptr},  {"1.5e+3", 1500, nullptr}, {"e+5", 0, nullptr},
+        {"1e+5e+2", 0, kSyntax},   {"1.2.3", 0, kSyntax},      {"007", 7, nullptr},
     };
     CheckCases(cases, std::size(cases));
     // 2.5e-2 is 2.5 times 0.1 squared, not the nearest double to 0.025.
@@ -150,7 +148,7 @@ TEST(ExprEvaluator, FindFunctionTakesFirstPrefixMatch) {
     struct {
         const char16_t* name;
         int index;
-    } cases[] = {{u"s", 0}, {u"a", 3}, {u"c", 1}, {u"l", 10}, {u"f", 13}, {u"fa", 14},
+    } cases[] = {{u"s", 0},    {u"a", 3}, {u"c", 1},   {u"l", 10},     {u"f", 13}, {u"fa", 14},
                  {u"sinh", 6}, {u"e", 9}, {u"ln", 15}, {u"sinhx", -1}, {u"q", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(CExprEvaluator::FindFunction(c.name, int(wcslen(c.name))), c.index) << Utf16ToUtf8(c.name);
@@ -158,24 +156,30 @@ TEST(ExprEvaluator, FindFunctionTakesFirstPrefixMatch) {
 
 TEST(ExprEvaluator, Remainder) {
     const Case cases[] = {
+        // clang-format off
         {"7%3", 1, nullptr},       {"-7%3", -1, nullptr},      {"7.5%2", 1.5, nullptr},
         {"5%0", 5, nullptr},       {"7%-3", 1, nullptr},       {"1e+10%3", 1, nullptr},
+        // clang-format on
         {"-1e+10%7", -(1e10 - std::trunc(1e10 / 7) * 7), nullptr},
         {"1%0.1", 0, nullptr},
         // Quotients past 2^53 keep the exact remainder.
-        {"1e+20%3", 1, nullptr},   {"-1e+20%3", -1, nullptr},  {"2^60%7", 1, nullptr},
+        {"1e+20%3", 1, nullptr},
+        {"-1e+20%3", -1, nullptr},
+        {"2^60%7", 1, nullptr},
     };
     CheckCases(cases, std::size(cases));
 }
 
 TEST(ExprEvaluator, FailuresAndLibraryResults) {
     const Case cases[] = {
-        {"1/0", 0, kDivZero},  {"1/(1-1)", 0, kDivZero}, {"", 0, kEnd},        {"   ", 0, kEnd},
-        {"2+", 0, kEnd},       {"sin", 0, kEnd},         {"(", 0, kEnd},       {"-", 0, kEnd},
-        {"(2", 0, kUnbalanced}, {"2)", 0, kUnbalanced},  {"((2)", 0, kUnbalanced},
-        {"()", 0, kSyntax},    {"2(3)", 0, kSyntax},     {"(2)3", 0, kSyntax}, {"2 3", 0, kSyntax},
-        {"--2", 0, kSyntax},   {"2pi", 0, kSyntax},      {"2,5", 0, kSyntax},  {"*2", 0, kSyntax},
-        {"2_3", 0, kSyntax},   {"[1]", 0, kSyntax},      {"2**3", 0, kSyntax},
+        {"1/0", 0, kDivZero},   {"1/(1-1)", 0, kDivZero}, {"", 0, kEnd},
+        {"   ", 0, kEnd},       {"2+", 0, kEnd},          {"sin", 0, kEnd},
+        {"(", 0, kEnd},         {"-", 0, kEnd},           {"(2", 0, kUnbalanced},
+        {"2)", 0, kUnbalanced}, {"((2)", 0, kUnbalanced}, {"()", 0, kSyntax},
+        {"2(3)", 0, kSyntax},   {"(2)3", 0, kSyntax},     {"2 3", 0, kSyntax},
+        {"--2", 0, kSyntax},    {"2pi", 0, kSyntax},      {"2,5", 0, kSyntax},
+        {"*2", 0, kSyntax},     {"2_3", 0, kSyntax},      {"[1]", 0, kSyntax},
+        {"2**3", 0, kSyntax},
     };
     CheckCases(cases, std::size(cases));
     EXPECT_TRUE(std::isnan(Eval("sqrt(0-1)").value));

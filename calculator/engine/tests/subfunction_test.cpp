@@ -192,10 +192,10 @@ TEST(SubFunctionText, BodyAndComment) {
     } cases[] = {
         {"/*circle*/\r\nprint pi*r*r\r\n", "print pi*r*r\r\n", "circle"},
         {"/**/\r\nprint 1", "print 1", ""},
-        {"print 1\r\n", "", ""},                       // no "*/"
-        {"x */ y\r\nprint 2", "print 2", ""},          // no "/*" before "*/"
+        {"print 1\r\n", "", ""},               // no "*/"
+        {"x */ y\r\nprint 2", "print 2", ""},  // no "/*" before "*/"
         {"/*a*/ trailing\r\nbody", "body", "a"},
-        {"/*a*/", "", "a"},                            // nothing after the marker line
+        {"/*a*/", "", "a"},  // nothing after the marker line
         {"/*one*/\r\n/*two*/\r\n", "/*two*/\r\n", "one"},
     };
     for (const auto& c : cases) {
@@ -219,8 +219,7 @@ TEST(SubFunctionText, ParseResult) {
         {" 5", 0},
         {"12.5", 12.5},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CSubFunctionCall::ParseResult(Utf8ToUtf16(c.text)), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(CSubFunctionCall::ParseResult(Utf8ToUtf16(c.text)), c.value) << c.text;
 }
 
 TEST(SubFunctionCall, RunSubFunctionDirectly) {

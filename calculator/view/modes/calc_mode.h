@@ -45,7 +45,7 @@ struct CalcState {
     // new entry or continues from the answer; cleared once the user types.
     bool fresh = true;
     int focusIndex = kFocusEntry;
-    int historyCounter = 1;  // the number of the next EQT/ANS pair
+    int historyCounter = 1;    // the number of the next EQT/ANS pair
     std::u16string memory[2];  // sto1, sto2
     std::u16string subFunctionName, subFunctionComment;
 };

@@ -17,7 +17,7 @@ struct Label {
 };
 
 constexpr Label kLabels[] = {
-    {{10, 10, 40, 30}, u"Y1 ="},    {{10, 35, 40, 55}, u"Y2 ="},     {{10, 60, 50, 80}, u"X Min="},
+    {{10, 10, 40, 30}, u"Y1 ="},     {{10, 35, 40, 55}, u"Y2 ="},    {{10, 60, 50, 80}, u"X Min="},
     {{130, 60, 170, 80}, u"X Max="}, {{10, 85, 50, 105}, u"Y Min="}, {{130, 85, 170, 105}, u"Y Max="},
 };
 
@@ -43,9 +43,9 @@ bool GraphMode::OnChKey() {
 
 void GraphMode::OnEnter() {
     const CalcControls& c = Controls();
-    CGraphDlg graphWindow(GraphInputs{WindowText(c.value), WindowText(c.amount), WindowText(c.limits[0]),
-                                      WindowText(c.limits[1]), WindowText(c.limits[2]), WindowText(c.limits[3]),
-                                      Angle()},
-                          m_ctx.labelFont);
+    CGraphDlg graphWindow(
+        GraphInputs{WindowText(c.value), WindowText(c.amount), WindowText(c.limits[0]), WindowText(c.limits[1]),
+                    WindowText(c.limits[2]), WindowText(c.limits[3]), Angle()},
+        m_ctx.labelFont);
     graphWindow.DoModal();
 }

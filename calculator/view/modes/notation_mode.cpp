@@ -53,10 +53,8 @@ int NotationMode::GetBase() const {
 }
 
 void NotationMode::OnKeyCode(int code) {
-    if (keypad::IsNotationOperator(code))
-        InsertNotationOperator(code);
-    else
-        InsertNotationKey(code);
+    if (keypad::IsNotationOperator(code)) InsertNotationOperator(code);
+    else InsertNotationKey(code);
 }
 
 void NotationMode::InsertNotationKey(int code) {
@@ -160,10 +158,8 @@ bool NotationMode::OnControl(UINT id, UINT code) {
 void NotationMode::OnBaseRadio(UINT id) {
     Settings().base = kBases[id - IDC_HEX];
     const std::u16string text = WindowText(Controls().entry);
-    if (!text.empty() && text.find_first_of(u"+-*/%&|") == std::u16string::npos)
-        ConvertNotation();
-    else
-        CaretToEnd(Controls().entry);
+    if (!text.empty() && text.find_first_of(u"+-*/%&|") == std::u16string::npos) ConvertNotation();
+    else CaretToEnd(Controls().entry);
 }
 
 void NotationMode::OnAnswerKey() {

@@ -112,11 +112,9 @@ void ProgrammingMode::OnCommand(UINT command) {
             break;
         }
         case ID_SUB_LOAD: {
-            CLoadSubFunctionDlg dlg([this](const std::u16string& program) {
-                                        Controls().entry.ReplaceSel(program.c_str(), TRUE);
-                                    },
-                                    [this] { Status().ShowError(u"Can't Open File", kSubFunctionStatusY); },
-                                    DialogParent());
+            CLoadSubFunctionDlg dlg(
+                [this](const std::u16string& program) { Controls().entry.ReplaceSel(program.c_str(), TRUE); },
+                [this] { Status().ShowError(u"Can't Open File", kSubFunctionStatusY); }, DialogParent());
             dlg.DoModal();
             break;
         }
@@ -152,10 +150,8 @@ void ProgrammingMode::SaveSubFunction(const std::u16string& name, const std::u16
 }
 
 void ProgrammingMode::OnMemoryKey(int slot, bool store) {
-    if (store)
-        StoreMemory(slot);
-    else
-        RecallMemory(slot);
+    if (store) StoreMemory(slot);
+    else RecallMemory(slot);
 }
 
 void ProgrammingMode::StoreMemory(int slot) {
@@ -170,6 +166,4 @@ void ProgrammingMode::StoreMemory(int slot) {
     Status().ShowError(numora_texts::Filled(slot == 1 ? IDS_STORED_AT_STO1 : IDS_STORED_AT_STO2, memory));
 }
 
-void ProgrammingMode::RecallMemory(int slot) {
-    Controls().entry.ReplaceSel(State().memory[slot - 1].c_str(), TRUE);
-}
+void ProgrammingMode::RecallMemory(int slot) { Controls().entry.ReplaceSel(State().memory[slot - 1].c_str(), TRUE); }

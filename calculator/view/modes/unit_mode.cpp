@@ -12,7 +12,7 @@
 namespace {
 
 constexpr Placement kLayout[] = {
-    {IDC_CATEGORY, {10, 20, 220, 100}}, {IDC_FROM, {10, 50, 100, 100}}, {IDC_TO, {130, 50, 100, 100}},
+    {IDC_CATEGORY, {10, 20, 220, 100}}, {IDC_FROM, {10, 50, 100, 100}},   {IDC_TO, {130, 50, 100, 100}},
     {IDC_VALUE, {10, 80, 100, 20}},     {IDC_RESULT, {130, 80, 100, 20}},
 };
 

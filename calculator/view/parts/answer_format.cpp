@@ -28,10 +28,8 @@ std::u16string Printf(const char* prefix, int number, double value, int figures,
     char format[32];
     std::snprintf(format, sizeof format, "%s%%.%d%c", prefix, figures, fixed ? 'f' : 'e');
     char out[96];
-    if (prefix[0])
-        std::snprintf(out, sizeof out, format, number, value);
-    else
-        std::snprintf(out, sizeof out, format, value);
+    if (prefix[0]) std::snprintf(out, sizeof out, format, number, value);
+    else std::snprintf(out, sizeof out, format, value);
     return Ascii(out);
 }
 
@@ -77,10 +75,8 @@ std::u16string EntryWithAnswer(const std::u16string& expression, const std::u16s
     const std::u16string label = numora_texts::Text(IDS_ANSWER_LABEL);
     const int blanks = 29 - int(answer.size() + 2) - (int(label.size()) - 7);
     std::u16string text = expression + u"\r\n" + label;
-    if (blanks > 1)
-        text.append(size_t(blanks - 1), u' ');
-    else
-        text += u"\r\n";
+    if (blanks > 1) text.append(size_t(blanks - 1), u' ');
+    else text += u"\r\n";
     return text + answer + u"\r\n";
 }
 

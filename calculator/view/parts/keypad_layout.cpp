@@ -7,10 +7,10 @@ namespace {
 
 // Rows 0-3 and the top row, the same on every page.
 constexpr const char16_t* kCommonLabels[20] = {
-    u"0", u".", u"(-)", u"Enter", u"",  // row 0
-    u"1", u"2", u"3",   u"+",     u"-", // row 1
-    u"4", u"5", u"6",   u"*",     u"/", // row 2
-    u"7", u"8", u"9",   u"(",     u")", // row 3
+    u"0", u".", u"(-)", u"Enter", u"",   // row 0
+    u"1", u"2", u"3",   u"+",     u"-",  // row 1
+    u"4", u"5", u"6",   u"*",     u"/",  // row 2
+    u"7", u"8", u"9",   u"(",     u")",  // row 3
 };
 constexpr const char16_t* kTopRow[5] = {u"OFF", u"ANS", u"DEL", u"BS", u"CL"};
 
@@ -24,22 +24,30 @@ constexpr KeyAction C(int code) { return {Action::Code, code}; }
 constexpr KeyAction A(Action a) { return {a, 0}; }
 
 const FunctionRows kFunctionRows[] = {
-    {21, {u"1/(..)", u"x^2", u"^", u"pi", u"e", u"CH1", u"sin", u"cos", u"tan", u"ln"},
+    {21,
+     {u"1/(..)", u"x^2", u"^", u"pi", u"e", u"CH1", u"sin", u"cos", u"tan", u"ln"},
      {C(5014), C(5015), C(5018), C(5032), C(5033), A(Action::CycleCh), C(5034), C(5037), C(5040), C(5044)}},
-    {22, {u"1/(..)", u"x^3", u"^", u"pi", u"e", u"CH2", u"asin", u"acos", u"atan", u"log"},
+    {22,
+     {u"1/(..)", u"x^3", u"^", u"pi", u"e", u"CH2", u"asin", u"acos", u"atan", u"log"},
      {C(5014), C(5016), C(5018), C(5032), C(5033), A(Action::CycleCh), C(5035), C(5038), C(5041), C(5043)}},
-    {23, {u"1/(..)", u"sqrt", u"^", u"pi", u"e", u"CH3", u"sinh", u"cosh", u"tanh", u"exp"},
+    {23,
+     {u"1/(..)", u"sqrt", u"^", u"pi", u"e", u"CH3", u"sinh", u"cosh", u"tanh", u"exp"},
      {C(5014), C(5017), C(5018), C(5032), C(5033), A(Action::CycleCh), C(5036), C(5039), C(5042), C(5045)}},
-    {3, {u"for", u"next", u"if", u"then", u"to", u"print", u"sto1", u"load1", u"sto2", u"load2"},
+    {3,
+     {u"for", u"next", u"if", u"then", u"to", u"print", u"sto1", u"load1", u"sto2", u"load2"},
      {C(5019), C(5020), C(5021), C(5022), C(5023), C(5024), A(Action::Store1), A(Action::Load1), A(Action::Store2),
       A(Action::Load2)}},
-    {6, {u"F", u"MOD", u"AND", u"OR", u"n!", u"A", u"B", u"C", u"D", u"E"},
+    {6,
+     {u"F", u"MOD", u"AND", u"OR", u"n!", u"A", u"B", u"C", u"D", u"E"},
      {C(5013), C(5028), C(5025), C(5026), C(5030), C(5008), C(5009), C(5010), C(5011), C(5012)}},
-    {71, {u"1/(..)", u"x^2", u"^", u"pi", u"x", u"CH1", u"sin", u"cos", u"tan", u"ln"},
+    {71,
+     {u"1/(..)", u"x^2", u"^", u"pi", u"x", u"CH1", u"sin", u"cos", u"tan", u"ln"},
      {C(5014), C(5015), C(5018), C(5032), C(5049), A(Action::CycleCh), C(5034), C(5037), C(5040), C(5044)}},
-    {72, {u"1/(..)", u"x^3", u"^", u"pi", u"x", u"CH2", u"asin", u"acos", u"atan", u"log"},
+    {72,
+     {u"1/(..)", u"x^3", u"^", u"pi", u"x", u"CH2", u"asin", u"acos", u"atan", u"log"},
      {C(5014), C(5016), C(5018), C(5032), C(5049), A(Action::CycleCh), C(5035), C(5038), C(5041), C(5043)}},
-    {73, {u"1/(..)", u"sqrt", u"^", u"pi", u"x", u"CH3", u"sinh", u"cosh", u"tanh", u"exp"},
+    {73,
+     {u"1/(..)", u"sqrt", u"^", u"pi", u"x", u"CH3", u"sinh", u"cosh", u"tanh", u"exp"},
      {C(5014), C(5017), C(5018), C(5032), C(5049), A(Action::CycleCh), C(5036), C(5039), C(5042), C(5045)}},
 };
 
@@ -56,6 +64,7 @@ struct CodeEntry {
 };
 
 const CodeEntry kCodes[] = {
+    // clang-format off
     {5000, u".", nullptr},       {5001, u"-", nullptr},         {5002, u"+", nullptr},
     {5003, u"-", nullptr},       {5004, u"*", nullptr},         {5005, u"/", nullptr},
     {5006, u"()", nullptr},      {5007, u")", nullptr},         {5014, u"1/()", u"1/(value)"},
@@ -67,6 +76,7 @@ const CodeEntry kCodes[] = {
     {5037, u"cos()", u"cos(value)"},   {5038, u"acos()", u"acos(value)"}, {5039, u"cosh()", u"cosh(value)"},
     {5040, u"tan()", u"tan(value)"},   {5041, u"atan()", u"atan(value)"}, {5042, u"tanh()", u"tanh(value)"},
     {5043, u"log()", u"log(value)"},   {5044, u"ln()", u"ln(value)"},     {5045, u"exp()", u"exp(value)"},
+    // clang-format on
     {5049, u"X", nullptr},
 };
 
@@ -173,7 +183,9 @@ const char16_t* CodeHint(int code) {
     return e ? e->hint : nullptr;
 }
 
-bool IsBracketCode(int code) { return code == kCodeOpen || code == kCodeReciprocal || (code >= kCodeSin && code <= kCodeExp); }
+bool IsBracketCode(int code) {
+    return code == kCodeOpen || code == kCodeReciprocal || (code >= kCodeSin && code <= kCodeExp);
+}
 
 bool IsContinuingCode(int code, bool entryEdit) {
     if (code >= kCodePlus && code <= kCodeDivide) return true;

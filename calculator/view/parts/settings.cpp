@@ -10,7 +10,7 @@ const char16_t kSettingsKey[] = u"Software\\Quorvant\\Numora";
 
 namespace {
 
-constexpr DWORD kNumberChars = 9;     // a 20-byte buffer with its terminator
+constexpr DWORD kNumberChars = 9;  // a 20-byte buffer with its terminator
 constexpr DWORD kAnswerChars = 1023;
 
 // The text of a REG_SZ value of at most maxChars characters, or false. Only
@@ -63,7 +63,8 @@ void ReadNumber(HKEY key, const char16_t* name, Enum* value) {
 
 // The settings' angle numbers are the evaluator's angle units.
 static_assert(static_cast<int>(AngleUnit::Degrees) == kAngleDegrees &&
-              static_cast<int>(AngleUnit::Radians) == kAngleRadians && static_cast<int>(AngleUnit::Grads) == kAngleGrads);
+              static_cast<int>(AngleUnit::Radians) == kAngleRadians &&
+              static_cast<int>(AngleUnit::Grads) == kAngleGrads);
 
 std::optional<ModeId> ModeOfNumber(int number) {
     if (number < static_cast<int>(ModeId::Calculator) || number > static_cast<int>(ModeId::Graph)) return std::nullopt;
@@ -75,8 +76,8 @@ CalcSettings LoadSettings() {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
         DWORD disposition = 0;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                            &disposition) == ERROR_SUCCESS)
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, &disposition) ==
+            ERROR_SUCCESS)
             RegCloseKey(key);
         return s;
     }

@@ -24,12 +24,12 @@ enum class SkinId : int { Army = 700, Metal = 701, BlackWhite = 702, Rubber = 70
 enum class AngleUnit : int { Degrees = 32919, Radians = 32920, Grads = 32921 };
 
 struct CalcSettings {
-    ModeId mode = ModeId::Calculator;     // "RegFramNum"
-    int figures = 3;                      // "RegPoint": 1, 3, 5, 7 or 9 decimals
-    int base = 10;                        // "RegJinbup": Notation mode's base
-    SkinId skin = SkinId::Rubber;         // "RegSkin"
-    AngleUnit angle = AngleUnit::Degrees; // "RegInput"
-    std::u16string lastAnswer = u"0";     // "RegResult"
+    ModeId mode = ModeId::Calculator;      // "RegFramNum"
+    int figures = 3;                       // "RegPoint": 1, 3, 5, 7 or 9 decimals
+    int base = 10;                         // "RegJinbup": Notation mode's base
+    SkinId skin = SkinId::Rubber;          // "RegSkin"
+    AngleUnit angle = AngleUnit::Degrees;  // "RegInput"
+    std::u16string lastAnswer = u"0";      // "RegResult"
 };
 
 // The mode of a number, or nothing for one outside 1101-1107.

@@ -180,4 +180,3 @@ void FnCountblank() {
     EvalReleaseValue(v);
     EvalPushNumber(blank);
 }
-

@@ -50,12 +50,12 @@ struct Condition {
             c = CompareValues(&cell, &value, true);
         }
         switch (comparison) {
-        case Comparison::Equal: return c == 0;
-        case Comparison::Greater: return c > 0;
-        case Comparison::Less: return c < 0;
-        case Comparison::GreaterOrEqual: return c >= 0;
-        case Comparison::LessOrEqual: return c <= 0;
-        case Comparison::NotEqual: return c != 0;
+            case Comparison::Equal: return c == 0;
+            case Comparison::Greater: return c > 0;
+            case Comparison::Less: return c < 0;
+            case Comparison::GreaterOrEqual: return c >= 0;
+            case Comparison::LessOrEqual: return c <= 0;
+            case Comparison::NotEqual: return c != 0;
         }
         return false;
     }
@@ -74,12 +74,12 @@ bool LeadingComparison(const WCHAR* text, Comparison& comparison, const WCHAR*& 
     LexerNext(lx);
     bool found = true;
     switch (lx.kind) {
-    case kTokGreater: comparison = Comparison::Greater; break;
-    case kTokLess: comparison = Comparison::Less; break;
-    case kTokGreaterEqual: comparison = Comparison::GreaterOrEqual; break;
-    case kTokLessEqual: comparison = Comparison::LessOrEqual; break;
-    case kTokNotEqual: comparison = Comparison::NotEqual; break;
-    default: found = false; break;
+        case kTokGreater: comparison = Comparison::Greater; break;
+        case kTokLess: comparison = Comparison::Less; break;
+        case kTokGreaterEqual: comparison = Comparison::GreaterOrEqual; break;
+        case kTokLessEqual: comparison = Comparison::LessOrEqual; break;
+        case kTokNotEqual: comparison = Comparison::NotEqual; break;
+        default: found = false; break;
     }
     rest = lx.cursor;
     LexerFree(lx);
@@ -158,35 +158,35 @@ void PushDatabaseResult(int32_t id, const Accumulator& a) {
     const double n = a.count;
     const double d = n * a.sumOfSquares - a.sum * a.sum;
     switch (id) {
-    case kFnDsum: EvalPushNumber(a.sum); return;
-    case kFnDcount:
-    case kFnDcounta: EvalPushNumber(n); return;
-    case kFnDproduct: EvalPushNumber(a.product); return;
-    case kFnDmin:
-    case kFnDmax: EvalPushNumber(a.seeded ? a.extreme : 0); return;
-    case kFnDget: {
-        if (a.matches == 0) EvalPushError(kValueErrValue);
-        else if (a.matches > 1) EvalPushError(kValueErrNum);
-        else {
-            CellValue copy;
-            CopyValue(a.only, copy);
-            EvalPushValue(copy);
+        case kFnDsum: EvalPushNumber(a.sum); return;
+        case kFnDcount:
+        case kFnDcounta: EvalPushNumber(n); return;
+        case kFnDproduct: EvalPushNumber(a.product); return;
+        case kFnDmin:
+        case kFnDmax: EvalPushNumber(a.seeded ? a.extreme : 0); return;
+        case kFnDget: {
+            if (a.matches == 0) EvalPushError(kValueErrValue);
+            else if (a.matches > 1) EvalPushError(kValueErrNum);
+            else {
+                CellValue copy;
+                CopyValue(a.only, copy);
+                EvalPushValue(copy);
+            }
+            return;
         }
-        return;
-    }
-    default: break;
+        default: break;
     }
     if (n == 0) {
         EvalPushError(kValueErrDiv0);
         return;
     }
     switch (id) {
-    case kFnDaverage: EvalPushNumber(a.sum / n); return;
-    case kFnDvar: EvalPushNumber(d / ((n - 1) * n)); return;
-    case kFnDstdev: EvalPushNumber(std::sqrt(d / ((n - 1) * n))); return;
-    case kFnDvarp: EvalPushNumber(d / (n * n)); return;
-    case kFnDstdevp: EvalPushNumber(std::sqrt(d / (n * n))); return;
-    default: EvalPushError(kValueErrValue); return;
+        case kFnDaverage: EvalPushNumber(a.sum / n); return;
+        case kFnDvar: EvalPushNumber(d / ((n - 1) * n)); return;
+        case kFnDstdev: EvalPushNumber(std::sqrt(d / ((n - 1) * n))); return;
+        case kFnDvarp: EvalPushNumber(d / (n * n)); return;
+        case kFnDstdevp: EvalPushNumber(std::sqrt(d / (n * n))); return;
+        default: EvalPushError(kValueErrValue); return;
     }
 }
 
@@ -333,8 +333,8 @@ void CountSumIf(int32_t id) {
             if (type != kValueError) total += 1;
             return;
         }
-        const CellValue& add = ResultAt(sumSheet, sumRange.range.col1 + (col - r.col1),
-                                        sumRange.range.row1 + (row - r.row1));
+        const CellValue& add =
+            ResultAt(sumSheet, sumRange.range.col1 + (col - r.col1), sumRange.range.row1 + (row - r.row1));
         if (add.Type() == kValueNumber) total += add.Number();
         else if (add.Type() == kValueError) error = add.ErrorCode();
     };

@@ -86,12 +86,14 @@ void FnTime() {
     EvalPushDate(std::modf(serial, &whole));
 }
 
+// clang-format off
 void FnDay() { CalendarField([](const SYSTEMTIME& st) { return st.wDay; }); }
 void FnMonth() { CalendarField([](const SYSTEMTIME& st) { return st.wMonth; }); }
 void FnYear() { CalendarField([](const SYSTEMTIME& st) { return st.wYear; }); }
 void FnHour() { CalendarField([](const SYSTEMTIME& st) { return st.wHour; }); }
 void FnMinute() { CalendarField([](const SYSTEMTIME& st) { return st.wMinute; }); }
 void FnSecond() { CalendarField([](const SYSTEMTIME& st) { return st.wSecond; }); }
+// clang-format on
 
 void FnWeekday() {
     double serial = 0, kind = 1;
@@ -105,7 +107,7 @@ void FnWeekday() {
     }
     const int w = st.wDayOfWeek + 1;  // 1 Sunday .. 7 Saturday
     int result = w;
-    if (kind == 2) result = w == 1 ? 7 : w - 1;  // Monday 1 .. Sunday 7
+    if (kind == 2) result = w == 1 ? 7 : w - 1;       // Monday 1 .. Sunday 7
     else if (kind == 3) result = w == 1 ? 6 : w - 2;  // Monday 0 .. Sunday 6
     EvalPushNumber(result);
 }

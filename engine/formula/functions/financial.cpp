@@ -117,8 +117,8 @@ double NormaliseType(double type) { return type != 0 ? 1 : 0; }
 // ---- Annuity functions -----------------------------------------------------------
 
 void FnFv() {
-    double a[3] = {0, 0, 0};      // rate, nper, pmt
-    double opt[2] = {0, 0};       // pv, type
+    double a[3] = {0, 0, 0};  // rate, nper, pmt
+    double opt[2] = {0, 0};   // pv, type
     PopAnnuityArguments(a, 3, opt, 2);
     if (!EvalFlushError()) return;
     EvalPushNumber(AnnuityFv(a[0], a[1], a[2], opt[0], NormaliseType(opt[1])));
@@ -157,8 +157,8 @@ void FnPPmt() {
 }
 
 void FnRate() {
-    double a[3] = {0, 0, 0};       // nper, pmt, pv
-    double opt[3] = {0, 0, 0.1};   // fv, type, guess
+    double a[3] = {0, 0, 0};      // nper, pmt, pv
+    double opt[3] = {0, 0, 0.1};  // fv, type, guess
     PopAnnuityArguments(a, 3, opt, 3);
     bool converged = false;
     const double r = AnnuityRate(a[0], a[1], a[2], opt[0], NormaliseType(opt[1]), opt[2], converged);

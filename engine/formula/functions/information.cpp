@@ -20,18 +20,22 @@ void TestValue(Test test) {
 
 }  // namespace
 
+// clang-format off
 void FnIsBlank() { TestValue([](const CellValue& v) { return v.IsEmpty(); }); }
 void FnIsError() { TestValue([](const CellValue& v) { return v.Type() == kValueError; }); }
+// clang-format on
 void FnIsErr() {
     TestValue([](const CellValue& v) { return v.Type() == kValueError && v.ErrorCode() != kValueErrNA; });
 }
 void FnIsNA() {
     TestValue([](const CellValue& v) { return v.Type() == kValueError && v.ErrorCode() == kValueErrNA; });
 }
+// clang-format off
 void FnIsLogical() { TestValue([](const CellValue& v) { return v.Type() == kValueBool; }); }
 void FnIsNumber() { TestValue([](const CellValue& v) { return v.Type() == kValueNumber; }); }
 void FnIsText() { TestValue([](const CellValue& v) { return v.Type() == kValueText; }); }
 void FnIsNonText() { TestValue([](const CellValue& v) { return v.Type() != kValueText; }); }
+// clang-format on
 
 void FnIsRef() {
     // The reference itself is tested, not the cell it names.

@@ -36,14 +36,14 @@ void SeedRandom(uint32_t seed) {
 }
 
 int32_t NextRandom() {
-    if (!g_randomSeeded)
-        SeedRandom(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    if (!g_randomSeeded) SeedRandom(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
     g_randomState = g_randomState * 214013u + 2531011u;
     return int32_t((g_randomState >> 16) & 0x7FFF);
 }
 
 // ---- One-argument math -------------------------------------------------------
 
+// clang-format off
 void FnAbs() { Unary([](double x) { return std::fabs(x); }); }
 void FnSin() { Unary([](double x) { return std::sin(x); }); }
 void FnCos() { Unary([](double x) { return std::cos(x); }); }
@@ -51,7 +51,9 @@ void FnTan() { Unary([](double x) { return std::tan(x); }); }
 void FnAtan() { Unary([](double x) { return std::atan(x); }); }
 void FnAsin() { Unary([](double x) { return std::asin(x); }); }
 void FnAcos() { Unary([](double x) { return std::acos(x); }); }
+// clang-format on
 void FnPi() { EvalPushNumber(3.141592653589793); }
+// clang-format off
 void FnSign() { Unary([](double x) { return double(SignOfDouble(x)); }); }
 void FnSqrt() { Unary([](double x) { return std::sqrt(x); }); }
 void FnExp() { Unary([](double x) { return std::exp(x); }); }
@@ -61,6 +63,7 @@ void FnCosh() { Unary([](double x) { return std::cosh(x); }); }
 void FnTanh() { Unary([](double x) { return std::tanh(x); }); }
 void FnRadians() { Unary([](double x) { return x * 0.017453292519943295; }); }
 void FnDegrees() { Unary([](double x) { return x * 57.29577951308232; }); }
+// clang-format on
 
 void FnLn() {
     double x = 0;
@@ -78,7 +81,9 @@ void FnLog10() {
 
 void FnRand() { EvalPushNumber(NextRandom() * 3.051944088384301e-5); }
 
-void FnAsinh() { Unary([](double x) { return std::asinh(x); }); }
+void FnAsinh() {
+    Unary([](double x) { return std::asinh(x); });
+}
 
 void FnAcosh() {
     double x = 0;
@@ -318,4 +323,3 @@ void FnCombin() {
     if (a > b + c) r *= a;
     EvalPushNumber(r);
 }
-

@@ -237,10 +237,10 @@ void FnN() {
     EvalPopRaw(v);
     double n = 0;
     switch (v.Type()) {
-    case kValueBool: n = v.Bool() ? 1 : 0; break;
-    case kValueNumber: n = v.Number(); break;
-    case kValueError: n = double(v.ErrorCode()); break;
-    default: break;
+        case kValueBool: n = v.Bool() ? 1 : 0; break;
+        case kValueNumber: n = v.Number(); break;
+        case kValueError: n = double(v.ErrorCode()); break;
+        default: break;
     }
     EvalReleaseValue(v);
     EvalPushNumber(n);

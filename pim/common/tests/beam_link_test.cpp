@@ -84,10 +84,11 @@ TEST(BeamOverObex, ContactsLandAsVcardsThatVobjectReads) {
     EXPECT_EQ(peer.Finish(std::chrono::seconds(30)).status, 0);
     EXPECT_EQ(obex::testing::Names(dir), (std::vector<std::string>{"Ivan.vcf", "Younghee.vcf"}));
     if (std::filesystem::exists("/usr/lib/python3/dist-packages/vobject")) {
-        const device::ChildResult r = device::RunChild(
-            {"/usr/bin/python3", "-c",
-             "import sys, vobject\nfor f in sys.argv[1:]:\n    print(vobject.readOne(open(f, encoding='utf-8').read()).org.value[0])",
-             (dir / "Ivan.vcf").string(), (dir / "Younghee.vcf").string()});
+        const device::ChildResult r =
+            device::RunChild({"/usr/bin/python3", "-c",
+                              "import sys, vobject\nfor f in sys.argv[1:]:\n    print(vobject.readOne(open(f, "
+                              "encoding='utf-8').read()).org.value[0])",
+                              (dir / "Ivan.vcf").string(), (dir / "Younghee.vcf").string()});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "Рога и копыта\n한빛\n");
     }

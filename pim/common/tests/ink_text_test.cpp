@@ -10,19 +10,19 @@ namespace {
 
 // An ink block: the "..pwi" signature, one run with two text stretches.
 const std::vector<uint8_t> kInk = {
-    0x49, 0x4B, 'p', 'w', 'i', 0x00,  // signature and its 8-bit text's end
-    0xFF, 0xFF, 0x01,                 // a run starts
-    0xE6, 0x0A, 0x00,                 // text starts
-    'H', 'i',                         //
-    0xC4, 0x04, 'x',                  // tab, then "x"
-    0xC0, 0x16, 0x04,                 // U+0416
-    0x82, 0xC4,                       // U+3102
-    0xC4, 0x00,                       // paragraph end
+    0x49, 0x4B, 'p',  'w',  'i',  0x00,  // signature and its 8-bit text's end
+    0xFF, 0xFF, 0x01,                    // a run starts
+    0xE6, 0x0A, 0x00,                    // text starts
+    'H',  'i',                           //
+    0xC4, 0x04, 'x',                     // tab, then "x"
+    0xC0, 0x16, 0x04,                    // U+0416
+    0x82, 0xC4,                          // U+3102
+    0xC4, 0x00,                          // paragraph end
     0xE6, 0x0A, 0x00, 0xE5, 0x07, 0x00,  // text starts again, E5 x 00 skipped
-    'O', 'K',                         //
-    0x85, 0x99,                       // a pair naming no character
-    0x42, 0x00,                       // the run ends
-    'Z', 0x00,                        // outside every run
+    'O',  'K',                           //
+    0x85, 0x99,                          // a pair naming no character
+    0x42, 0x00,                          // the run ends
+    'Z',  0x00,                          // outside every run
 };
 
 std::u16string Parse(const std::vector<uint8_t>& bytes) { return pim::ParseInkText(bytes); }
@@ -73,12 +73,10 @@ TEST(InkText, SignatureOnlyAtIndexTwoAndBeforeTheFirstZero) {
         bool ink;
     };
     const Case cases[] = {
-        {{'a', 'b', 'p', 'w', 'i'}, true},         // no zero: the block's end ends the text
-        {{'a', 'b', 'p', 'w', 'i', 0, 1}, true},
-        {{'a', 'p', 'w', 'i', 0}, false},
-        {{'a', 0, 'p', 'w', 'i'}, false},          // after the first zero
-        {{'a', 'b', 'p', 'w'}, false},
-        {{}, false},
+        {{'a', 'b', 'p', 'w', 'i'}, true},  // no zero: the block's end ends the text
+        {{'a', 'b', 'p', 'w', 'i', 0, 1}, true}, {{'a', 'p', 'w', 'i', 0}, false},
+        {{'a', 0, 'p', 'w', 'i'}, false},  // after the first zero
+        {{'a', 'b', 'p', 'w'}, false},           {{}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(pim::HasInkSignature(c.bytes), c.ink) << c.bytes.size();
 }

@@ -27,9 +27,7 @@ protected:
         user::testhooks::Uninstall();
         fault::Clear();
     }
-    std::vector<std::u16string> Boxes() {
-        return user::testhooks::CallTexts("messagebox");
-    }
+    std::vector<std::u16string> Boxes() { return user::testhooks::CallTexts("messagebox"); }
     device::ScopedTempDevice dev;
 };
 
@@ -106,9 +104,10 @@ TEST_F(SessionTest, RegisterKeepsOrFreesTheLibrary) {
 TEST_F(SessionTest, FindsByOidAndReadsNotes) {
     std::vector<seed::Line> lines;
     std::string error;
-    ASSERT_TRUE(seed::ParseFixture("task Subject=Plain Body=\"Ёлка ✓ tea\"\n"
-                                   "task Subject=Inked Ink=414270776900ffff01e60a004869420000\n",
-                                   &lines, &error))
+    ASSERT_TRUE(
+        seed::ParseFixture("task Subject=Plain Body=\"Ёлка ✓ tea\"\n"
+                           "task Subject=Inked Ink=414270776900ffff01e60a004869420000\n",
+                           &lines, &error))
         << error;
     std::vector<long> oids;
     ASSERT_TRUE(seed::Apply(lines, &error, [&](long oid) { oids.push_back(oid); })) << error;
@@ -150,7 +149,7 @@ TEST(PimDates, ConvertBothWaysThroughTheCalendar) {
     // Out of range: false and a zero result.
     EXPECT_FALSE(pim::DateToFileTime(1e9, &back));
     EXPECT_EQ(timeconv::ToU64(back), 0u);
-    EXPECT_FALSE(pim::DateToFileTime(-200000, &back));  // before 1601
+    EXPECT_FALSE(pim::DateToFileTime(-200000, &back));                                    // before 1601
     EXPECT_FALSE(pim::FileTimeToDate(timeconv::FromU64(timeconv::kMaxFileTime), &date));  // past year 9999
     EXPECT_EQ(date, 0.0);
 }

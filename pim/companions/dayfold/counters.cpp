@@ -14,7 +14,9 @@ namespace dayfold {
 namespace {
 
 constexpr pim::StoreTexts kTexts{
-    u"Failure registering POOM dll", u"Error in call to CoInitializeEx", u"Error in call to CoCreateInstance",
+    u"Failure registering POOM dll",
+    u"Error in call to CoInitializeEx",
+    u"Error in call to CoCreateInstance",
     nullptr,  // a failed logon stops silently
     u"Failure to obtain Tasks folder.",
 };
@@ -31,9 +33,7 @@ T* As(IDispatch* item, const IID& iid) {
 
 }  // namespace
 
-CPimCounter::CPimCounter(HWND frame) {
-    m_session.Open(frame, kTexts, kFolders, pim::RegisterOptions{true, u"FALSE"});
-}
+CPimCounter::CPimCounter(HWND frame) { m_session.Open(frame, kTexts, kFolders, pim::RegisterOptions{true, u"FALSE"}); }
 
 CPimCounter::~CPimCounter() { m_session.Close(); }
 
@@ -97,7 +97,9 @@ void CMailCounter::Count() {
             MSGRECORD record{};
             record.cbSize = sizeof record;
             record.folderId = remembered;
-            int* counted = remembered == MSGFOLDER_INBOX ? &m_inbox : remembered == MSGFOLDER_OUTBOX ? &m_outbox : nullptr;
+            int* counted = remembered == MSGFOLDER_INBOX    ? &m_inbox
+                           : remembered == MSGFOLDER_OUTBOX ? &m_outbox
+                                                            : nullptr;
             if (MsgFirstMessage(m_store, &record)) {
                 MsgFreeRecord(&record);
                 if (counted) ++*counted;

@@ -27,7 +27,7 @@ public:
     CListCtrl m_restoreList;
     CListCtrl m_backupList;
     CString m_text;
-    ULONGLONG m_freeBytes = 0;   // the last card's disk space: read, never shown
+    ULONGLONG m_freeBytes = 0;  // the last card's disk space: read, never shown
     ULONGLONG m_totalBytes = 0;
     HICON m_hIcon = nullptr;
 

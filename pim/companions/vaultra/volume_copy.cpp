@@ -177,14 +177,14 @@ std::optional<Digest> DigestOf(const std::vector<RecordCopy>& records) {
 // says it holds; false when any of them cannot be read.
 bool ReadWhole(const Found& db, std::vector<RecordCopy>* out) {
     HANDLE h = OpenDatabase(g_volume, db);
-    const bool whole = h != INVALID_HANDLE_VALUE && ReadRecords(h, db.info.wNumRecords, out) &&
-                       out->size() == db.info.wNumRecords;
+    const bool whole =
+        h != INVALID_HANDLE_VALUE && ReadRecords(h, db.info.wNumRecords, out) && out->size() == db.info.wNumRecords;
     Close(h);
     return whole;
 }
 
 struct Seal {
-    bool present = false;  // the volume has a seal database
+    bool present = false;                      // the volume has a seal database
     std::map<std::u16string, Digest> digests;  // by copy; what of it could be read
 };
 
@@ -391,8 +391,7 @@ bool BackupDatabase(const std::u16string& source, const std::u16string& path, co
 bool RestoreDatabase(const std::u16string& name, const std::u16string& path, const std::u16string& source) {
     if (!Mount(path, OPEN_EXISTING)) {
         const DWORD error = GetLastError();
-        Say(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? IDS_BACKUP_NOT_FOUND
-                                                                             : IDS_INVALID_BACKUP);
+        Say(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? IDS_BACKUP_NOT_FOUND : IDS_INVALID_BACKUP);
         return false;
     }
     const std::optional<Found> copy = FindDatabase(g_volume, source);
@@ -406,8 +405,8 @@ bool RestoreDatabase(const std::u16string& name, const std::u16string& path, con
     // that cannot be read, or fewer records than the copy holds, is a damaged
     // backup, and the live database stays as it was.
     std::vector<RecordCopy> records;
-    const bool read = ReadRecords(from, copy->info.wNumRecords, &records) &&
-                      records.size() == copy->info.wNumRecords && SealHolds(source, records);
+    const bool read = ReadRecords(from, copy->info.wNumRecords, &records) && records.size() == copy->info.wNumRecords &&
+                      SealHolds(source, records);
     Close(from);
     UnmountVolume();
     if (!read) {

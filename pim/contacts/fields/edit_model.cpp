@@ -9,12 +9,12 @@ namespace addrix {
 CString ContactFields::*EditCopyOf(ContactCopy which) {
     // In ContactCopy's order.
     static constexpr CString ContactFields::*kCopies[] = {
-        &ContactFields::EditFirstName,   &ContactFields::EditMiddleName, &ContactFields::EditLastName,
-        &ContactFields::EditSuffix,      &ContactFields::EditTitle,      &ContactFields::EditWorkStreet,
-        &ContactFields::EditWorkCity,    &ContactFields::EditWorkState,  &ContactFields::EditWorkZip,
-        &ContactFields::EditWorkCountry, &ContactFields::EditHomeStreet, &ContactFields::EditHomeCity,
-        &ContactFields::EditHomeState,   &ContactFields::EditHomeZip,    &ContactFields::EditHomeCountry,
-        &ContactFields::EditOtherStreet, &ContactFields::EditOtherCity,  &ContactFields::EditOtherState,
+        &ContactFields::EditFirstName,   &ContactFields::EditMiddleName,   &ContactFields::EditLastName,
+        &ContactFields::EditSuffix,      &ContactFields::EditTitle,        &ContactFields::EditWorkStreet,
+        &ContactFields::EditWorkCity,    &ContactFields::EditWorkState,    &ContactFields::EditWorkZip,
+        &ContactFields::EditWorkCountry, &ContactFields::EditHomeStreet,   &ContactFields::EditHomeCity,
+        &ContactFields::EditHomeState,   &ContactFields::EditHomeZip,      &ContactFields::EditHomeCountry,
+        &ContactFields::EditOtherStreet, &ContactFields::EditOtherCity,    &ContactFields::EditOtherState,
         &ContactFields::EditOtherZip,    &ContactFields::EditOtherCountry, &ContactFields::EditCategories,
     };
     static_assert(std::size(kCopies) == size_t(ContactCopy::Categories) + 1);
@@ -53,7 +53,7 @@ bool ContactEditModel::WriteDialogPart(CFieldGrid& grid, int row, const CString&
     if (DialogParts(m_dialog->Mode(), &parts) && row >= 0 && row < int(parts.size())) {
         SetCopy(parts[size_t(row)], text);
         const int mode = m_dialog->Mode();
-        m_dialog->EditorGrid().SetCompositeChanged(mode == kRowName           ? Composite::Name
+        m_dialog->EditorGrid().SetCompositeChanged(mode == kRowName          ? Composite::Name
                                                    : mode == kRowWorkAddress ? Composite::Work
                                                    : mode == kRowHomeAddress ? Composite::Home
                                                                              : Composite::Other,

@@ -14,8 +14,10 @@ bool DialogParts(int mode, std::array<ContactCopy, 5>* parts) {
     using C = ContactCopy;
     switch (mode) {
         case kRowName: *parts = {C::Title, C::FirstName, C::MiddleName, C::LastName, C::Suffix}; return true;
+        // clang-format off
         case kRowWorkAddress: *parts = {C::WorkZip, C::WorkCity, C::WorkState, C::WorkStreet, C::WorkCountry}; return true;
         case kRowHomeAddress: *parts = {C::HomeZip, C::HomeCity, C::HomeState, C::HomeStreet, C::HomeCountry}; return true;
+        // clang-format on
         case kRowOtherAddress:
             *parts = {C::OtherZip, C::OtherCity, C::OtherState, C::OtherStreet, C::OtherCountry};
             return true;

@@ -13,7 +13,6 @@
 
 namespace addrix {
 
-
 // The dialog's mode is the editor's composite row (kRowName, ...).
 // The five edit copies a mode's rows show, in row order; false for a row
 // that is no composite.

@@ -8,8 +8,8 @@ struct NewField {
     int row;
 };
 constexpr NewField kNewFields[] = {
-    {u"WORK1", 4}, {u"WORK2", 5}, {u"HOME1", 6}, {u"HOME2", 7},
-    {u"MOBILE", 8}, {u"Car", 10}, {u"Pager", 9}, {u"RADIO", 14},
+    {u"WORK1", 4},  {u"WORK2", 5}, {u"HOME1", 6}, {u"HOME2", 7},
+    {u"MOBILE", 8}, {u"Car", 10},  {u"Pager", 9}, {u"RADIO", 14},
 };
 
 }  // namespace

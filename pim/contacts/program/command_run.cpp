@@ -38,8 +38,8 @@ void CMainFrame::ProcessCommandLine(CString commandLine) {
 bool CMainFrame::HasNumberHolding(const CString& value) const {
     if (value.IsEmpty()) return true;
     const ContactFields& c = m_contact;
-    for (const CString* number : {&c.WorkTel1, &c.WorkTel2, &c.HomeTel1, &c.HomeTel2, &c.MobileTel, &c.CarTel,
-                                  &c.PagerTel, &c.RadioTel})
+    for (const CString* number :
+         {&c.WorkTel1, &c.WorkTel2, &c.HomeTel1, &c.HomeTel2, &c.MobileTel, &c.CarTel, &c.PagerTel, &c.RadioTel})
         if (!number->IsEmpty() && CleanTelNumber(*number).Find(value) >= 0) return true;
     return false;
 }

@@ -26,7 +26,6 @@ bool IsInputMessage(UINT message) {
 
 }  // namespace
 
-
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
@@ -242,7 +241,8 @@ void CMainFrame::SearchContacts(const CString& text) {
     };
     std::vector<Slot> slots;
     slots.reserve(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i) slots.push_back({i, SortKeyNoCase(m_rows[i].first.Left(kSortChars).View())});
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        slots.push_back({i, SortKeyNoCase(m_rows[i].first.Left(kSortChars).View())});
     std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.key < b.key; });
     std::vector<CContactRow> sorted;
     sorted.reserve(m_rows.size());
@@ -259,8 +259,7 @@ void CMainFrame::ShowListLayout() {
     const int top = m_showAbcTabs ? m_letterBarTop + 16 : m_barHeight + 22;
     m_list.MoveWindow(0, top, ScreenWidth() + 1, std::max(0, int(client.bottom) - top));
     m_letterBar.ShowWindow(m_showAbcTabs ? SW_SHOW : SW_HIDE);
-    m_list.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(HGDIOBJ(m_boldList ? m_boldFont : m_regularFont)),
-                       TRUE);
+    m_list.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(HGDIOBJ(m_boldList ? m_boldFont : m_regularFont)), TRUE);
     m_list.ShowWindow(SW_SHOW);
     m_contactBar.ShowWindow(SW_SHOW);
     // A card stays until another view replaces it; the list is what shows.
@@ -420,10 +419,8 @@ void CMainFrame::CopySelectedContacts() {
     for (int row : m_list.SelectedRows())
         if (std::optional<CEOID> oid = RowOid(row)) oids.push_back(*oid);
     for (CEOID oid : oids) m_pStore->CopyContact(oid);
-    if (oids.empty())
-        AfxMessageBox(IDS_NO_SELECTION);
-    else
-        RefillContactList();
+    if (oids.empty()) AfxMessageBox(IDS_NO_SELECTION);
+    else RefillContactList();
 }
 
 void CMainFrame::SendSelectedInfrared() {
@@ -440,10 +437,8 @@ void CMainFrame::SendSelectedInfrared() {
 void CMainFrame::BackToList() {
     m_editModel.CloseDialogWithOk();
     ClosePicker();
-    if (m_pDetailView)
-        OnClose();
-    else
-        ShowListLayout();
+    if (m_pDetailView) OnClose();
+    else ShowListLayout();
 }
 
 void CMainFrame::SaveEditedContact() {
@@ -526,8 +521,9 @@ void CMainFrame::ResizeForInputPanel() {
         ScreenToClient(&panel);
         if (panel.bottom == bottom) bottom = panel.top;
     }
-    for (CWnd* child : {static_cast<CWnd*>(&m_list), static_cast<CWnd*>(m_pDetailView),
-                        static_cast<CWnd*>(m_pOptionView), static_cast<CWnd*>(m_pCardView), static_cast<CWnd*>(m_pPicker)}) {
+    for (CWnd* child :
+         {static_cast<CWnd*>(&m_list), static_cast<CWnd*>(m_pDetailView), static_cast<CWnd*>(m_pOptionView),
+          static_cast<CWnd*>(m_pCardView), static_cast<CWnd*>(m_pPicker)}) {
         if (!child || !child->m_hWnd) continue;
         CRect r;
         child->GetWindowRect(&r);

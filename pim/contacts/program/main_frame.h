@@ -114,7 +114,6 @@ public:
     CString ComposeHomeAddress() const { return addrix::ComposeHomeAddress(m_contact); }
     CString ComposeOtherAddress() const { return addrix::ComposeOtherAddress(m_contact); }
 
-
 protected:
     int OnCreate(LPCREATESTRUCTW lpcs);
     void OnClose();

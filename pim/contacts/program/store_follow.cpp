@@ -42,8 +42,8 @@ void CMainFrame::FollowStore() {
     if (!m_storeChanges.Pending() || (app && app->InModalLoop()) || !m_pStore) return;
     bool everything = false;
     const std::vector<pim::StoreChange> changes = m_storeChanges.Take(&everything);
-    if (everything || std::any_of(changes.begin(), changes.end(),
-                                  [this](const pim::StoreChange& c) { return StoreDiffers(c); }))
+    if (everything ||
+        std::any_of(changes.begin(), changes.end(), [this](const pim::StoreChange& c) { return StoreDiffers(c); }))
         ReloadInPlace();
 }
 
@@ -66,10 +66,8 @@ void CMainFrame::ReloadInPlace() {
     };
     const pim::ListPlace place = pim::RememberPlace(m_list.m_hWnd, oidOf);
     const DWORD opened = m_list.m_rowLastOpened >= 0 ? oidOf(m_list.m_rowLastOpened) : 0;
-    if (m_pStore->m_searching)
-        SearchContacts(m_pStore->m_searchText);
-    else
-        RefillContactList();
+    if (m_pStore->m_searching) SearchContacts(m_pStore->m_searchText);
+    else RefillContactList();
     pim::RestorePlace(m_list.m_hWnd, place, oidOf);
     // The card or the editor saves to the contact it was opened on.
     if (m_list.m_rowLastOpened >= 0) {

@@ -10,7 +10,8 @@ namespace {
 // enough for the two and four characters read here.
 int LeadingNumber(const CString& text) {
     int value = 0;
-    for (int i = 0; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i) value = value * 10 + (text[i] - u'0');
+    for (int i = 0; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        value = value * 10 + (text[i] - u'0');
     return value;
 }
 

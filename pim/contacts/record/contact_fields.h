@@ -79,10 +79,12 @@ CString ContactFields::*TextFieldOfId(WORD id);
 // The editor's 29 rows, in their order on the screen. A row is not stored:
 // inserting one shifts no saved field.
 enum EditorRow : int {
+    // clang-format off
     kRowName, kRowJobTitle, kRowDepartment, kRowCompany, kRowWorkTel1, kRowWorkTel2, kRowHomeTel1, kRowHomeTel2,
     kRowMobileTel, kRowPagerTel, kRowCarTel, kRowWorkFax, kRowHomeFax, kRowAssistantTel, kRowRadioTel, kRowEmail1,
     kRowEmail2, kRowEmail3, kRowWebPage, kRowWorkAddress, kRowOfficeLocation, kRowHomeAddress, kRowOtherAddress,
     kRowCategories, kRowAssistant, kRowBirthday, kRowAnniversary, kRowSpouse, kRowChildren,
+    // clang-format on
     kEditorRows
 };
 
@@ -94,9 +96,9 @@ enum class RowKind { Text, Composite, Categories, Date };
 struct EditorRowInfo {
     EditorRow row;
     RowKind kind;
-    WORD text = 0;                                     // Text: the stored id of the text
+    WORD text = 0;                                       // Text: the stored id of the text
     CString (*compose)(const ContactFields&) = nullptr;  // Composite: its shown value
-    FILETIME ContactFields::*date = nullptr;           // Date: the live date
+    FILETIME ContactFields::*date = nullptr;             // Date: the live date
 };
 const EditorRowInfo& EditorRowAt(int row);
 

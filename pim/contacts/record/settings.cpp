@@ -50,8 +50,8 @@ bool ReadSettings(ContactSettings& settings) {
         const char16_t* name;
         int* target;
     };
-    for (const Info& info : {Info{u"Info1", &settings.showAbcTabs}, Info{u"Info2", &settings.boldList},
-                             Info{u"Info3", &settings.layout}})
+    for (const Info& info :
+         {Info{u"Info1", &settings.showAbcTabs}, Info{u"Info2", &settings.boldList}, Info{u"Info3", &settings.layout}})
         if (std::optional<CString> text = ReadBounded(key.get(), info.name, kInfoBytes))
             *info.target = DecimalValue(*text);
     if (std::optional<CString> text = ReadBounded(key.get(), u"Country", kTextBytes)) settings.country = *text;

@@ -83,10 +83,8 @@ void Show(const char16_t* text) { AfxMessageBox(text, MB_OK); }
 void Show(UINT id) { AfxMessageBox(id, MB_OK); }
 
 constexpr pim::StoreTexts kStoreTexts{
-    u"Failure registering POOM dll",
-    u"Error in call to CoInitializeEx",
-    u"Error in call to CoCreateInstance",
-    u"Failure to logon to application object.",
+    u"Failure registering POOM dll",       u"Error in call to CoInitializeEx",
+    u"Error in call to CoCreateInstance",  u"Failure to logon to application object.",
     u"Failure to obtain Contacts folder.",
 };
 // The contacts folder with its items; the infrared folder is taken too, its

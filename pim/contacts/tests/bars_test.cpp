@@ -30,7 +30,8 @@ protected:
     std::vector<int> FocusedAndSelected() {
         std::vector<int> out;
         for (int i = 0; i < List().GetItemCount(); ++i)
-            if (List().GetItemState(i, LVIS_SELECTED | LVIS_FOCUSED) == (LVIS_SELECTED | LVIS_FOCUSED)) out.push_back(i);
+            if (List().GetItemState(i, LVIS_SELECTED | LVIS_FOCUSED) == (LVIS_SELECTED | LVIS_FOCUSED))
+                out.push_back(i);
         return out;
     }
 };
@@ -119,18 +120,19 @@ TEST_F(BarsTest, TappingTheSearchShowsThePanelAndLeavingKeepsIt) {
 
 TEST(LetterTabs, WhichTabFindsWhichFirstCharacter) {
     const std::pair<char16_t, int> cases[] = {
-        {u'0', 0}, {u'9', 0}, {u'@', 0}, {u'A', 0}, {u'B', 0}, {u'a', 0}, {u'b', 0}, {u'C', 1}, {u'e', 1},
-        {u'F', 2}, {u'k', 3}, {u'L', 4}, {u'q', 5}, {u'T', 6}, {u'W', 7}, {u'w', 7}, {u'X', 8}, {u'z', 8},
-        {u'x', 8}, {u'{', 8}, {u'Я', 8}, {u'가', 8}, {u'#', -1}, {u' ', -1}, {u'[', -1}, {u'`', -1},
-        {u'/', -1}, {u'^', -1},
+        {u'0', 0},  {u'9', 0},  {u'@', 0},  {u'A', 0},  {u'B', 0},  {u'a', 0},  {u'b', 0},
+        {u'C', 1},  {u'e', 1},  {u'F', 2},  {u'k', 3},  {u'L', 4},  {u'q', 5},  {u'T', 6},
+        {u'W', 7},  {u'w', 7},  {u'X', 8},  {u'z', 8},  {u'x', 8},  {u'{', 8},  {u'Я', 8},
+        {u'가', 8}, {u'#', -1}, {u' ', -1}, {u'[', -1}, {u'`', -1}, {u'/', -1}, {u'^', -1},
     };
     for (const auto& [c, tab] : cases) EXPECT_EQ(LetterTabOf(c), tab) << int(c);
 }
 
 TEST_F(BarsTest, TheAbTabWalksRoundAndATappedRowStartsItAgain) {
-    Seed("contact FirstName=Adams\ncontact FirstName=Baker\ncontact FirstName=Clark\ncontact FirstName=Brown\n"
-         "contact FirstName=7up\ncontact FirstName=#tag\ncontact FirstName=Юрий\ncontact FirstName=민수\n"
-         "contact FirstName=[x]\n");
+    Seed(
+        "contact FirstName=Adams\ncontact FirstName=Baker\ncontact FirstName=Clark\ncontact FirstName=Brown\n"
+        "contact FirstName=7up\ncontact FirstName=#tag\ncontact FirstName=Юрий\ncontact FirstName=민수\n"
+        "contact FirstName=[x]\n");
     Start();
     for (int expected : {0, 1, 3, 4, 0}) {
         TapTab(0);

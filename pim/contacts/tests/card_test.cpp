@@ -66,9 +66,10 @@ TEST_F(CardTest, OnlyACompanyGivesOneUpperLineAndAWorkCityShowsBesideItsLabel) {
 // label wider than its place reaches further left ("ategories :" lost its
 // first letter), and a long value ends in "..." before its label.
 TEST_F(CardTest, LabelsShowWholeAndLongValuesEndInDotsBeforeThem) {
-    Seed("contact FirstName=Александра LastName=Константинопольская MobileTel=\"+7 (912) 345-67-89 доб. 1234\" "
-         "Categories=\"Деловые, Личные, Здоровье\" Anniversary=2001-06-01 "
-         "Email1=alexandra.konstantinopolskaya@example.org\n");
+    Seed(
+        "contact FirstName=Александра LastName=Константинопольская MobileTel=\"+7 (912) 345-67-89 доб. 1234\" "
+        "Categories=\"Деловые, Личные, Здоровье\" Anniversary=2001-06-01 "
+        "Email1=alexandra.konstantinopolskaya@example.org\n");
     Start();
     OpenCard(0);
     const std::vector<Line> lines = Drawn();

@@ -53,10 +53,11 @@ class CommandLineTest : public testing::AddrixTest {
 protected:
     void SetUp() override {
         AddrixTest::SetUp();
-        Seed("contact FirstName=Zed WorkTel1=999\n"
-             "contact FirstName=Ann LastName=Lee MobileTel=5551234\n"
-             "contact FirstName=Ann LastName=Moss\n"
-             "contact FirstName=Tom PagerTel=\"(555) 123-45\"\n");
+        Seed(
+            "contact FirstName=Zed WorkTel1=999\n"
+            "contact FirstName=Ann LastName=Lee MobileTel=5551234\n"
+            "contact FirstName=Ann LastName=Moss\n"
+            "contact FirstName=Tom PagerTel=\"(555) 123-45\"\n");
     }
     // The program started afresh with the line; the first name of the
     // contact the viewer shows, or "-" when the list stays.
@@ -82,11 +83,13 @@ TEST_F(CommandLineTest, NameAndTelOpenTheFirstMatchInTheViewer) {
         const char16_t* line;
         const char16_t* shown;
     } cases[] = {
+        // clang-format off
         {u"NAME,,Ann", u"Ann Lee"},       {u"NAME,,ann", u"-"},          {u"NAME,x,Ann", u"Ann Lee"},
         {u"NAME,,Ann M", u"Ann Moss"},    {u"NAME,Ann", u"-"},           {u"NAME,,Ann Lee,x", u"-"},
         {u"TEL,,123", u"Ann Lee"},        {u"TEL,,55512345", u"Tom "},   {u"TEL,,555-12345", u"-"},
         {u"TEL,,", u"Zed "},              {u"NAME,,", u"Zed "},          {u"", u"-"},
         {u"NAME", u"-"},                  {u"  NAME,,Tom  ", u"Tom "},   {u"name,,Ann", u"-"},
+        // clang-format on
         {u"DIAL,,Ann", u"-"},
     };
     for (const auto& c : cases) EXPECT_EQ(Run(c.line), c.shown) << Utf16ToUtf8(c.line);
@@ -128,8 +131,7 @@ TEST_F(CommandLineTest, AnUnknownKeyOpensAnEmptyEditorThatAsksNothing) {
     Run(u"NEW,mobile,5551234");
     ASSERT_TRUE(frame->m_pDetailView);
     EXPECT_EQ(frame->m_editMode, 1);
-    for (int row = 0; row < kEditorRows; ++row)
-        EXPECT_EQ(frame->m_pDetailView->Grid().GetItemText(row, 1), u"") << row;
+    for (int row = 0; row < kEditorRows; ++row) EXPECT_EQ(frame->m_pDetailView->Grid().GetItemText(row, 1), u"") << row;
     Close();
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(StoredCount(), 4);

@@ -18,9 +18,10 @@ class EditorTest : public testing::AddrixTest {
 protected:
     void SetUp() override {
         AddrixTest::SetUp();
-        Seed("contact FirstName=Ann LastName=Lee Title=Dr JobTitle=Chief HomeZip=111 HomeCity=Oslo OtherZip=222 "
-             "Birthday=1990-05-01 Categories=VIP MobileTel=0101\n"
-             "contact FirstName=Bob\n");
+        Seed(
+            "contact FirstName=Ann LastName=Lee Title=Dr JobTitle=Chief HomeZip=111 HomeCity=Oslo OtherZip=222 "
+            "Birthday=1990-05-01 Categories=VIP MobileTel=0101\n"
+            "contact FirstName=Bob\n");
         Start();
     }
     CSubFieldDlg* Dialog() { return frame->m_editModel.Dialog(); }
@@ -132,8 +133,9 @@ TEST_F(EditorTest, ABirthdayTypedIntoThePickerIsSaved) {
 // with "..." inside its cell, instead of running under the icon or being
 // clipped mid-letter.
 TEST_F(EditorTest, LongValuesEndInDotsBeforeTheIconAndInsideTheirCells) {
-    Seed("contact FirstName=Long HomeStreet=\"Проспект Мира, дом 119, строение 536, квартира 1024\" HomeCity=Москва "
-         "MobileTel=\"+7 (912) 345-67-89 доб. 1234 и ещё\"\n");
+    Seed(
+        "contact FirstName=Long HomeStreet=\"Проспект Мира, дом 119, строение 536, квартира 1024\" HomeCity=Москва "
+        "MobileTel=\"+7 (912) 345-67-89 доб. 1234 и ещё\"\n");
     frame->RefillContactList();
     CFieldGrid& grid = OpenEditor(2).Grid();
     ASSERT_EQ(grid.GetItemText(kRowHomeAddress, 1).Left(8), u"Проспект");

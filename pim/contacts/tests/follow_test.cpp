@@ -44,7 +44,8 @@ public:
         item->QueryInterface(IID_IContact, reinterpret_cast<void**>(&contact));
         item->Release();
         ASSERT_NE(contact, nullptr);
-        for (auto [put, text] : {std::pair{&IContact::put_FirstName, first}, std::pair{&IContact::put_LastName, last}}) {
+        for (auto [put, text] :
+             {std::pair{&IContact::put_FirstName, first}, std::pair{&IContact::put_LastName, last}}) {
             BSTR s = SysAllocStringLen(text.data(), UINT(text.size()));
             (contact->*put)(s);
             SysFreeString(s);

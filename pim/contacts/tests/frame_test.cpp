@@ -50,8 +50,8 @@ TEST_F(FrameTest, FirstStartWritesRegionAndCountryAndCloseWritesTheListSettings)
 }
 
 TEST_F(FrameTest, StoredLayoutIsRestoredOnlyWhenItIsOne) {
-    const std::pair<const char16_t*, int> cases[] = {
-        {u"3254", 3248}, {u"3251", 3251}, {u"3249", 3249}, {u"abc", 3248}, {u"3247", 3248}, {u"3253", 3253}};
+    const std::pair<const char16_t*, int> cases[] = {{u"3254", 3248}, {u"3251", 3251}, {u"3249", 3249},
+                                                     {u"abc", 3248},  {u"3247", 3248}, {u"3253", 3253}};
     for (const auto& [stored, layout] : cases) {
         registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", stored);
         registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info1", u"0");
@@ -131,8 +131,10 @@ TEST_F(FrameTest, NothingSelectedIsReportedAndCopyAsksNothing) {
 
 TEST_F(FrameTest, SearchSortsWithoutRegardToCaseOn59Characters) {
     const std::string longA(59, 'a');
-    Seed("contact FirstName=bob\ncontact FirstName=Alice\ncontact FirstName=alan\ncontact FirstName=ALBERT\n"
-         "contact FirstName=" + longA + "z\ncontact FirstName=" + longA + "b\n");
+    Seed(
+        "contact FirstName=bob\ncontact FirstName=Alice\ncontact FirstName=alan\ncontact FirstName=ALBERT\n"
+        "contact FirstName=" +
+        longA + "z\ncontact FirstName=" + longA + "b\n");
     Start();
     frame->SearchContacts(u"AL");
     std::vector<std::u16string> firsts;
@@ -150,8 +152,9 @@ TEST_F(FrameTest, SearchSortsWithoutRegardToCaseOn59Characters) {
 // Russian order, as a reader expects it: Ё with Е (after it when the rest is
 // the same), both before Ж, never after Я; either case.
 TEST_F(FrameTest, SearchSortsYoWithYe) {
-    Seed("contact FirstName=Ясли\ncontact FirstName=Ёлка\ncontact FirstName=Ель\ncontact FirstName=Жук\n"
-         "contact FirstName=Елка\ncontact FirstName=ёж\ncontact FirstName=еж\n");
+    Seed(
+        "contact FirstName=Ясли\ncontact FirstName=Ёлка\ncontact FirstName=Ель\ncontact FirstName=Жук\n"
+        "contact FirstName=Елка\ncontact FirstName=ёж\ncontact FirstName=еж\n");
     Start();
     frame->SearchContacts(u"");
     std::vector<std::u16string> firsts;
@@ -163,8 +166,9 @@ TEST_F(FrameTest, SearchSortsYoWithYe) {
 // long for the room before the list's edge ends with "...".
 TEST_F(FrameTest, TheLayoutsIconNeverCoversTheNumber) {
     registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"3252");
-    Seed("contact FirstName=Ann MobileTel=\"+7 (912) 345-67-89 доб. 1234\"\n"
-         "contact FirstName=Bob MobileTel=\"010-1037-2091\"\n");
+    Seed(
+        "contact FirstName=Ann MobileTel=\"+7 (912) 345-67-89 доб. 1234\"\n"
+        "contact FirstName=Bob MobileTel=\"010-1037-2091\"\n");
     Start();
     ASSERT_EQ(List().m_layout, kLayoutNameMobileTel);
     gdi::testing::ScopedRecorder recorder;
@@ -298,7 +302,8 @@ TEST_F(FrameTest, KeysMoveTheSelectionRoundAndReturnOpens) {
 
 TEST_F(FrameTest, LongTextsEndInDotsAndIconsShowOnlyBesideASecondText) {
     gdi::testing::ScopedTestFont font;
-    EXPECT_EQ(FitText(GetDC(nullptr), CString(std::u16string(18, u'W')), 104), CString(std::u16string(14, u'W')) + u"...");
+    EXPECT_EQ(FitText(GetDC(nullptr), CString(std::u16string(18, u'W')), 104),
+              CString(std::u16string(14, u'W')) + u"...");
     EXPECT_EQ(FitText(GetDC(nullptr), u"WWWWWWWWWWWWWWWWW", 104), u"WWWWWWWWWWWWWWWWW");  // 17 fit
     EXPECT_EQ(FitText(GetDC(nullptr), u"WW", 5), u"W...");
     EXPECT_EQ(FitText(GetDC(nullptr), u"", 0), u"");

@@ -36,8 +36,8 @@ TEST(ContactRecord, JoinsPartsWithOneBlankAfterEachFilledPart) {
         std::u16string first, middle, last, expected;
     };
     const Case cases[] = {
-        {u"Ann", u"", u"", u"Ann "},   {u"", u"", u"Lee", u"Lee"},        {u"Ann", u"", u"Lee", u"Ann Lee"},
-        {u"", u"", u"", u""},          {u"Ann", u"B", u"Lee", u"Ann B Lee"}, {u"", u"B", u"", u"B "},
+        {u"Ann", u"", u"", u"Ann "}, {u"", u"", u"Lee", u"Lee"},           {u"Ann", u"", u"Lee", u"Ann Lee"},
+        {u"", u"", u"", u""},        {u"Ann", u"B", u"Lee", u"Ann B Lee"}, {u"", u"B", u"", u"B "},
     };
     for (const Case& c : cases) {
         ContactFields f;
@@ -92,7 +92,7 @@ TEST(ContactDates, ShowsYears1890To2050Only) {
         WORD year, month, day;
         bool shown;
     };
-    const Case cases[] = {{1889, 12, 31, false}, {1890, 1, 1, true}, {2050, 12, 31, true},
+    const Case cases[] = {{1889, 12, 31, false}, {1890, 1, 1, true},  {2050, 12, 31, true},
                           {2051, 1, 1, false},   {1601, 1, 1, false}, {4501, 1, 1, false}};
     for (const Case& c : cases) EXPECT_EQ(IsValidDate(Day(c.year, c.month, c.day)), c.shown) << c.year;
     const FILETIME huge{0xFFFFFFFFu, 0xFFFFFFFFu};
@@ -131,7 +131,8 @@ protected:
         return registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Contact_ALLCATEGORIES");
     }
     void Store(std::u16string_view text) {
-        ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Contact_ALLCATEGORIES", text), ERROR_SUCCESS);
+        ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Contact_ALLCATEGORIES", text),
+                  ERROR_SUCCESS);
     }
     device::ScopedTempDevice dev;
 };
@@ -157,8 +158,11 @@ TEST_F(CategoryTest, SplitsAtEveryCommaWithoutTrimming) {
         std::vector<std::u16string> names;
     };
     const Case cases[] = {
-        {u"A,B,", {u"A", u"B", u""}}, {u"", {}}, {u"Business, Friends", {u"Business", u" Friends"}},
-        {u",", {u"", u""}},           {u"Ёлка,한국", {u"Ёлка", u"한국"}},
+        {u"A,B,", {u"A", u"B", u""}},
+        {u"", {}},
+        {u"Business, Friends", {u"Business", u" Friends"}},
+        {u",", {u"", u""}},
+        {u"Ёлка,한국", {u"Ёлка", u"한국"}},
     };
     for (const Case& c : cases) {
         Store(c.stored);
@@ -225,7 +229,7 @@ TEST_F(SettingsTest, ReadsWithinTheirBuffers) {
     EXPECT_EQ(s.country.GetLength(), 127);
     EXPECT_EQ(s.region, u"425");  // 258 bytes do not fit 256
 
-    registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"123456789");  // 20 bytes fit
+    registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"123456789");   // 20 bytes fit
     registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info1", u"1234567890");  // 22 do not
     ContactSettings t;
     EXPECT_TRUE(ReadSettings(t));
@@ -234,8 +238,8 @@ TEST_F(SettingsTest, ReadsWithinTheirBuffers) {
 }
 
 TEST_F(SettingsTest, DecimalTexts) {
-    const std::pair<const char16_t*, int> cases[] = {{u"3248", 3248}, {u" -12x", -12}, {u"+7", 7}, {u"", 0},
-                                                     {u"99999999999", 0x7FFFFFFF}};
+    const std::pair<const char16_t*, int> cases[] = {
+        {u"3248", 3248}, {u" -12x", -12}, {u"+7", 7}, {u"", 0}, {u"99999999999", 0x7FFFFFFF}};
     for (const auto& [text, value] : cases) EXPECT_EQ(DecimalValue(text), value) << Utf16ToUtf8(text);
 }
 

@@ -47,15 +47,15 @@ TEST(AddrixScripted, FortyContactsDragHoldCopyDeleteKeysAndThePanel) {
     SeedFortyContacts();
     ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"3252"), ERROR_SUCCESS);
     registry::CloseForTesting();
-    const device::ChildResult run = device::RunProgram(
-        {.program = "Addrix", .device = dev.dir(), .scriptFile = kScripts / "forty-contacts.txt"});
+    const device::ChildResult run =
+        device::RunProgram({.program = "Addrix", .device = dev.dir(), .scriptFile = kScripts / "forty-contacts.txt"});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "started\n");
     // ADDRIX_UPDATE_REFERENCES=1 makes these the reference pictures.
     const bool update = std::getenv("ADDRIX_UPDATE_REFERENCES") != nullptr;
-    for (const char* shot : {"list.png", "file-menu.png", "dragged.png", "hold-menu.png", "copied.png", "delete-question.png",
-                             "deleted.png", "keys-last-rows.png", "keys-round.png", "panel-up.png",
-                             "panel-up-last.png", "panel-down.png"}) {
+    for (const char* shot : {"list.png", "file-menu.png", "dragged.png", "hold-menu.png", "copied.png",
+                             "delete-question.png", "deleted.png", "keys-last-rows.png", "keys-round.png",
+                             "panel-up.png", "panel-up-last.png", "panel-down.png"}) {
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
         if (update)
             fs::copy_file(dev.dir() / shot, fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/reference" / shot,
@@ -74,8 +74,7 @@ TEST(AddrixScripted, FortyContactsDragHoldCopyDeleteKeysAndThePanel) {
     EXPECT_EQ(count("contact "), 40u);
     // Quit is no close from the list: the settings stay as they were.
     EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3"), u"3252");
-    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Contact_ALLCATEGORIES"),
-              u"Persnal,Business,VIP");
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Contact_ALLCATEGORIES"), u"Persnal,Business,VIP");
     registry::CloseForTesting();
 }
 
@@ -119,6 +118,7 @@ TEST(AddrixScripted, ANewContactTheBarsTheCardTheOptionsARestartAndTheCommandLin
     ASSERT_EQ(tel.status, 0) << tel.out;
 
     const bool update = std::getenv("ADDRIX_UPDATE_REFERENCES") != nullptr;
+    // clang-format off
     for (const char* shot :
          {"list.png", "editor-new.png", "name-dialog.png", "editor-typed.png", "calendar.png", "picker.png",
           "picker-added.png", "picker-ticked.png", "editor-done.png", "save-question.png", "saved.png", "search.png",
@@ -130,6 +130,7 @@ TEST(AddrixScripted, ANewContactTheBarsTheCardTheOptionsARestartAndTheCommandLin
             fs::copy_file(dev.dir() / shot, fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/reference" / shot,
                           fs::copy_options::overwrite_existing);
     }
+    // clang-format on
 
     const std::string dump = seed::Dump();
     EXPECT_NE(dump.find("contact FirstName=\"Мария\" LastName=\"김\" MobileTel=\"5551234\""), std::string::npos)
@@ -152,9 +153,10 @@ TEST(AddrixScripted, ASecondStartHandsItsCommandLineToTheFirstAndEnds) {
     {
         std::vector<seed::Line> lines;
         std::string error;
-        ASSERT_TRUE(seed::ParseFixture("contact FirstName=Bob MobileTel=0101\n"
-                                       "contact FirstName=Ann PagerTel=\"(555) 123-4\"\n",
-                                       &lines, &error))
+        ASSERT_TRUE(
+            seed::ParseFixture("contact FirstName=Bob MobileTel=0101\n"
+                               "contact FirstName=Ann PagerTel=\"(555) 123-4\"\n",
+                               &lines, &error))
             << error;
         ASSERT_TRUE(seed::Apply(lines, &error)) << error;
     }
@@ -189,8 +191,8 @@ TEST(AddrixScripted, WhatANewUserMetGoesRight) {
     device::ScopedTempDevice dev;
     ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033), ERROR_SUCCESS);
     std::string error;
-    ASSERT_TRUE(seed::ApplyFixture(ReadText(fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/fixtures/in-use.txt"),
-                                   &error))
+    ASSERT_TRUE(
+        seed::ApplyFixture(ReadText(fs::path(SUITE_SOURCE_DIR) / "pim/contacts/tests/fixtures/in-use.txt"), &error))
         << error;
     ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, kContactKey, u"Info3", u"3252"), ERROR_SUCCESS);
     ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", nls::kEnglishUS), ERROR_SUCCESS);

@@ -41,9 +41,7 @@ protected:
         EXPECT_TRUE(seed::Apply(lines, &error, [&](long oid) { oids.push_back(CEOID(oid)); })) << error;
         return oids;
     }
-    std::vector<std::u16string> Boxes() {
-        return user::testhooks::CallTexts("messagebox");
-    }
+    std::vector<std::u16string> Boxes() { return user::testhooks::CallTexts("messagebox"); }
     static std::vector<std::u16string> Firsts(const std::vector<CContactRow>& rows) {
         std::vector<std::u16string> out;
         for (const CContactRow& r : rows) out.push_back(r.first.Str());
@@ -64,9 +62,9 @@ TEST_F(StoreTest, EmptyStoreGivesNoRowsAndStillWritesTheList) {
 }
 
 TEST_F(StoreTest, EachLayoutShowsItsColumns) {
-    const std::vector<CEOID> oids =
-        Seed("contact FirstName=Ann MiddleName=B LastName=Lee Company=\"ABC Corp\" WorkTel1=111 HomeTel1=222 "
-             "MobileTel=333 Email1=ann@example.org\n");
+    const std::vector<CEOID> oids = Seed(
+        "contact FirstName=Ann MiddleName=B LastName=Lee Company=\"ABC Corp\" WorkTel1=111 HomeTel1=222 "
+        "MobileTel=333 Email1=ann@example.org\n");
     CContactStore store(nullptr, record);
     struct Case {
         int layout;
@@ -90,10 +88,11 @@ TEST_F(StoreTest, EachLayoutShowsItsColumns) {
 }
 
 TEST_F(StoreTest, SearchMatchesTheKeysBeginningInLowerCase) {
-    Seed("contact FirstName=Abner LastName=Smith Company=Mills\n"
-         "contact FirstName=Carl LastName=Abbott Company=\"ABC Corp\"\n"
-         "contact FirstName=Анна LastName=Иванова\n"
-         "contact Company=Nameless\n");
+    Seed(
+        "contact FirstName=Abner LastName=Smith Company=Mills\n"
+        "contact FirstName=Carl LastName=Abbott Company=\"ABC Corp\"\n"
+        "contact FirstName=Анна LastName=Иванова\n"
+        "contact Company=Nameless\n");
     CContactStore store(nullptr, record);
     std::vector<CContactRow> rows;
     store.m_searching = true;
@@ -118,9 +117,10 @@ TEST_F(StoreTest, SearchMatchesTheKeysBeginningInLowerCase) {
 }
 
 TEST_F(StoreTest, EveryEnumerationMergesTheCategories) {
-    Seed("contact FirstName=A Categories=\"Business, Friends\"\n"
-         "contact FirstName=B Categories=VIP\n"
-         "contact FirstName=C Categories=VIP\n");
+    Seed(
+        "contact FirstName=A Categories=\"Business, Friends\"\n"
+        "contact FirstName=B Categories=VIP\n"
+        "contact FirstName=C Categories=VIP\n");
     CContactStore store(nullptr, record);
     std::vector<CContactRow> rows;
     store.m_searching = true;
@@ -203,10 +203,8 @@ TEST_F(StoreTest, EachStartUpFailureShowsItsTextAndLeavesAnEmptyStore) {
         std::u16string text;
     };
     const Case cases[] = {
-        {"module-load", 0, u"Failure registering POOM dll"},
-        {"com-init", 0, u"Error in call to CoInitializeEx"},
-        {"poom", 1, u"Error in call to CoCreateInstance"},
-        {"poom", 2, u"Failure to logon to application object."},
+        {"module-load", 0, u"Failure registering POOM dll"}, {"com-init", 0, u"Error in call to CoInitializeEx"},
+        {"poom", 1, u"Error in call to CoCreateInstance"},   {"poom", 2, u"Failure to logon to application object."},
         {"poom", 3, u"Failure to obtain Contacts folder."},
     };
     for (const Case& c : cases) {

@@ -138,10 +138,8 @@ LRESULT CContactBar::OnSearchChanged(WPARAM, LPARAM) {
     if (!frame) return 0;
     CString text;
     m_search.GetWindowText(text);
-    if (text.IsEmpty())
-        frame->RefillContactList();
-    else
-        frame->SearchContacts(text);
+    if (text.IsEmpty()) frame->RefillContactList();
+    else frame->SearchContacts(text);
     return 0;
 }
 

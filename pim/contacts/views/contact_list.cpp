@@ -28,9 +28,12 @@ struct DialNumber {
     const char16_t* label;
 };
 const DialNumber kDialNumbers[] = {
-    {32808, 32816, &ContactFields::WorkTel1, u"직장전화 1: "}, {32809, 32817, &ContactFields::WorkTel2, u"직장전화 2: "},
-    {32810, 32818, &ContactFields::HomeTel1, u"집전화 1: "},  {32811, 32819, &ContactFields::HomeTel2, u"집전화 2: "},
-    {32813, 32821, &ContactFields::CarTel, u"카폰: "},        {32812, 32820, &ContactFields::MobileTel, u"휴대폰: "},
+    {32808, 32816, &ContactFields::WorkTel1, u"직장전화 1: "},
+    {32809, 32817, &ContactFields::WorkTel2, u"직장전화 2: "},
+    {32810, 32818, &ContactFields::HomeTel1, u"집전화 1: "},
+    {32811, 32819, &ContactFields::HomeTel2, u"집전화 2: "},
+    {32813, 32821, &ContactFields::CarTel, u"카폰: "},
+    {32812, 32820, &ContactFields::MobileTel, u"휴대폰: "},
     {32814, 0, &ContactFields::PagerTel, u"호출기: "},
 };
 
@@ -54,10 +57,8 @@ CString FitText(HDC dc, const CString& text, int width, int margin) {
     while (tooLong - fits > 1) {
         const int n = fits + (tooLong - fits) / 2;
         GetTextExtentPoint32W(dc, text, n, &extent);
-        if (extent.cx + dots.cx <= width + margin)
-            fits = n;
-        else
-            tooLong = n;
+        if (extent.cx + dots.cx <= width + margin) fits = n;
+        else tooLong = n;
     }
     return text.Left(fits) + u"...";
 }
@@ -129,15 +130,16 @@ void CAgenListCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
     CRect client;
     GetClientRect(&client);
     const int secondLeft = width / 2 - 11;
-    const CString second = FitText(dis->hDC, GetItemText(item, 1),
-                                   icon ? int(client.right) - kListIconSize - secondLeft : width / 2 - 15);
+    const CString second =
+        FitText(dis->hDC, GetItemText(item, 1), icon ? int(client.right) - kListIconSize - secondLeft : width / 2 - 15);
     CRect secondRect(secondLeft, bounds.top, width, bounds.bottom);
     dc->DrawText(second, &secondRect, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP);
     if ((state & LVIS_FOCUSED) && ::GetFocus() == m_hWnd) dc->DrawFocusRect(&bounds);
     dc->SetTextColor(oldText);
     dc->SetBkColor(oldBack);
     if (icon && !second.IsEmpty())
-        dc->DrawIcon(std::max(width - 37, secondLeft + int(dc->GetTextExtent(second).cx)), label.top + 1, LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(icon)));
+        dc->DrawIcon(std::max(width - 37, secondLeft + int(dc->GetTextExtent(second).cx)), label.top + 1,
+                     LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(icon)));
     CPen separator(PS_SOLID, 1, RGB(220, 220, 220));
     CPen* old = dc->SelectObject(&separator);
     dc->MoveTo(0, bounds.bottom - 1);
@@ -175,8 +177,7 @@ void CAgenListCtrl::SelectOnly(int row) {
 
 std::vector<int> CAgenListCtrl::SelectedRows() const {
     std::vector<int> rows;
-    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED))
-        rows.push_back(row);
+    for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED)) rows.push_back(row);
     return rows;
 }
 
@@ -347,8 +348,7 @@ void CAgenListCtrl::OnDial(UINT id) {
         CString commandLine;
         commandLine.Format(u"DIAL,%s", number.GetString());
         PROCESS_INFORMATION info{};
-        if (CreateProcessW(u"dialvex.exe", commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
-                           &info)) {
+        if (CreateProcessW(u"dialvex.exe", commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info)) {
             CloseHandle(info.hThread);
             CloseHandle(info.hProcess);
         }

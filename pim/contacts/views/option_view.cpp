@@ -59,8 +59,8 @@ int COptionView::OnCreate(LPCREATESTRUCTW lpcs) {
     m_countrySettingsLabel.Create(Text(IDS_COUNTRY_SETTINGS), child, CRect(10, 120, 200, 140), this);
     m_countryLabel.Create(Text(IDS_COUNTRY), child | SS_CENTER, CRect(20, 148, 100, 165), this);
     // A simple box: its list always open under the text, from which a name is picked.
-    m_countryBox.Create(child | WS_BORDER | WS_VSCROLL | CBS_SORT | CBS_SIMPLE | WS_TABSTOP,
-                        CRect(110, 145, 210, 250), this, IDC_COUNTRY_BOX);
+    m_countryBox.Create(child | WS_BORDER | WS_VSCROLL | CBS_SORT | CBS_SIMPLE | WS_TABSTOP, CRect(110, 145, 210, 250),
+                        this, IDC_COUNTRY_BOX);
     for (const CString& name : SplitCountries(Text(IDS_COUNTRIES))) m_countryBox.AddString(name);
     m_tabsBox.SetCheck(frame->GetShowAbcTabs() ? BST_CHECKED : BST_UNCHECKED);
     m_boldBox.SetCheck(frame->GetBoldList() ? BST_CHECKED : BST_UNCHECKED);

@@ -53,10 +53,10 @@ void CSHowView::CopyContact() {
     CContactsFrame* frame = ContactsFrame();
     if (!frame) return;
     const ContactFields& c = frame->m_contact;
-    const CString* live[] = {nullptr,         &c.JobTitle,   &c.Department, &c.Company,   &c.WorkTel1, &c.HomeTel1,
-                             &c.MobileTel,    &c.WebPage,    &c.WorkStreet, &c.WorkCity,  &c.WorkState, &c.WorkZip,
-                             &c.WorkCountry,  &c.OfficeLocation, &c.Assistant, &c.Spouse, &c.Email1,   nullptr,
-                             nullptr,         &c.Notes,      &c.Categories};
+    const CString* live[] = {nullptr,        &c.JobTitle,       &c.Department, &c.Company,  &c.WorkTel1,  &c.HomeTel1,
+                             &c.MobileTel,   &c.WebPage,        &c.WorkStreet, &c.WorkCity, &c.WorkState, &c.WorkZip,
+                             &c.WorkCountry, &c.OfficeLocation, &c.Assistant,  &c.Spouse,   &c.Email1,    nullptr,
+                             nullptr,        &c.Notes,          &c.Categories};
     static_assert(std::size(live) == kFieldCount);
     for (int i = 0; i < kFieldCount; ++i)
         if (live[i]) m_texts[i] = *live[i];
@@ -88,8 +88,10 @@ void CSHowView::OnDraw(CDC* pDC) {
     CFont* old = pDC->SelectObject(&m_upperFont);
 
     // Upper block: name, job title, department, company.
-    const std::pair<Field, UINT> upper[] = {
-        {kFullName, kLabelName}, {kJobTitle, kLabelJobTitle}, {kDepartment, kLabelDepartment}, {kCompany, kLabelCompany}};
+    const std::pair<Field, UINT> upper[] = {{kFullName, kLabelName},
+                                            {kJobTitle, kLabelJobTitle},
+                                            {kDepartment, kLabelDepartment},
+                                            {kCompany, kLabelCompany}};
     int top = m_texts[kFullName].IsEmpty() ? kUpperStep : 0;
     int lastBottom = -1;
     for (const auto& [field, label] : upper) {

@@ -28,9 +28,11 @@ public:
 
     // The strings copied from the contact, in this order.
     enum Field {
+        // clang-format off
         kFullName, kJobTitle, kDepartment, kCompany, kWorkTel1, kHomeTel1, kMobileTel, kWebPage, kWorkStreet,
         kWorkCity, kWorkState, kWorkZip, kWorkCountry, kOfficeLocation, kAssistant, kSpouse, kEmail1, kBirthday,
         kAnniversary, kNotes, kCategories, kFieldCount
+        // clang-format on
     };
     const CString& Text(Field f) const { return m_texts[f]; }
 

@@ -56,10 +56,8 @@ void CDatesPage::ShowSpan(bool weeksOnSameWeekday) {
     const COleDateTime due = PickerDate(GetDlgItem(IDC_FIRST_DUE));
     const int days = (due - start).GetDays();
     CString text;
-    if (weeksOnSameWeekday && start.GetDayOfWeek() == due.GetDayOfWeek())
-        text = DurationText(days);
-    else
-        text.Format(Text(IDS_DAYS).c_str(), days);
+    if (weeksOnSameWeekday && start.GetDayOfWeek() == due.GetDayOfWeek()) text = DurationText(days);
+    else text.Format(Text(IDS_DAYS).c_str(), days);
     if (CWnd* duration = GetDlgItem(IDC_DURATION)) duration->SetWindowText(text);
 }
 

@@ -147,10 +147,8 @@ void CEntryPropView::OnDestroy() {
 // ---- Pages -------------------------------------------------------------------------------------------------
 
 void CEntryPropView::OnTabChanged(NMHDR*, LRESULT* result) {
-    if (m_tabs.GetCurSel() == 1)
-        ShowNotesPage();
-    else
-        ShowGridPage();
+    if (m_tabs.GetCurSel() == 1) ShowNotesPage();
+    else ShowGridPage();
     *result = 0;
 }
 
@@ -191,10 +189,8 @@ bool CEntryPropView::CloseWizardOrCommit() {
 
 void CEntryPropView::OnEditCommand(UINT id) {
     CWnd* target = nullptr;
-    if (OnNotesPage())
-        target = &m_notes;
-    else
-        target = m_grid.TextCombo();
+    if (OnNotesPage()) target = &m_notes;
+    else target = m_grid.TextCombo();
     if (!target || !target->m_hWnd) return;
     switch (id) {
         case ID_EDIT_CUT: target->SendMessage(WM_CUT); break;

@@ -100,10 +100,8 @@ BOOL CWeeklyPage::OnCreatePage() {
     m_mask = task.DayOfWeekMask & 0x7F;
     if (m_mask == 0) m_mask = 1 << (COleDateTime::GetCurrentTime().GetDayOfWeek() - 1);
     CWnd* box = GetDlgItem(IDC_WEEKLY_INTERVAL);
-    if (task.RecurrenceType == 1 && task.Interval != 0)
-        ShowBoxNumber(box, task.Interval);
-    else
-        SelectEntry(box, 0);
+    if (task.RecurrenceType == 1 && task.Interval != 0) ShowBoxNumber(box, task.Interval);
+    else SelectEntry(box, 0);
     // The template gives every day the height of a day not chosen.
     if (CWnd* sunday = GetDlgItem(IDC_WEEKLY_SUNDAY)) {
         CRect r;

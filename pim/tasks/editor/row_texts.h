@@ -10,9 +10,9 @@
 namespace agendo {
 
 // String table ids of the editor's rows.
-constexpr UINT IDS_SUBJECT = 61224;        // suggestions follow: 61225..61230
-constexpr UINT IDS_PRIORITY = 61231;       // Low, Normal, High: 61232..61234
-constexpr UINT IDS_STATUS = 61235;         // Not Completed, Completed: 61236, 61237
+constexpr UINT IDS_SUBJECT = 61224;   // suggestions follow: 61225..61230
+constexpr UINT IDS_PRIORITY = 61231;  // Low, Normal, High: 61232..61234
+constexpr UINT IDS_STATUS = 61235;    // Not Completed, Completed: 61236, 61237
 constexpr UINT IDS_START = 61238;
 constexpr UINT IDS_START_NONE = 61239;
 constexpr UINT IDS_DUE = 61240;
@@ -22,18 +22,20 @@ constexpr UINT IDS_ONCE = 61243;
 constexpr UINT IDS_EVERY_WEEKDAY = 61244;  // "Every %s"
 constexpr UINT IDS_DAY_EVERY_MONTH = 61245;
 constexpr UINT IDS_EVERY_MONTH_DAY = 61246;
-constexpr UINT IDS_REMINDER = 61247;       // None, Reminder me: 61248, 61249
+constexpr UINT IDS_REMINDER = 61247;  // None, Reminder me: 61248, 61249
 constexpr UINT IDS_REMINDER_ME = 61249;
 constexpr UINT IDS_REMINDER_ROW = 61250;
 constexpr UINT IDS_CATEGORY = 61251;
-constexpr UINT IDS_SENSITIVITY = 61252;    // Normal, Private: 61253, 61254
+constexpr UINT IDS_SENSITIVITY = 61252;  // Normal, Private: 61253, 61254
 constexpr UINT IDS_EDIT_PATTERN = 61255;
 constexpr UINT IDS_EMPTY_VALUE = 61256;
 
 // The editor's rows, in order.
 enum TaskRow {
+    // clang-format off
     kRowSubject, kRowPriority, kRowStatus, kRowStart, kRowDue, kRowOccurs, kRowReminder, kRowReminderTime,
     kRowCategory, kRowSensitivity, kTaskRowCount
+    // clang-format on
 };
 
 constexpr char16_t kNoDateText[] = u"Нет";

@@ -74,10 +74,8 @@ std::vector<CString> CTaskRows::ChoicesFor(CFieldGrid& grid, int row, const std:
 std::vector<CString> CTaskRows::OccursChoices(CFieldGrid& grid) {
     const CTaskRecord& task = CurrentTask();
     COleDateTime base = Now();
-    if (!NoDate(grid, kRowStart))
-        base = ToOle(task.StartDate);
-    else if (!NoDate(grid, kRowDue))
-        base = ToOle(task.DueDate);
+    if (!NoDate(grid, kRowStart)) base = ToOle(task.StartDate);
+    else if (!NoDate(grid, kRowDue)) base = ToOle(task.DueDate);
     int weekday = base.GetDayOfWeek() - 1;
     int month = base.GetMonth();
     int day = base.GetDay();
@@ -102,9 +100,7 @@ std::vector<CString> CTaskRows::OccursChoices(CFieldGrid& grid) {
 void CTaskRows::CommitRow(CFieldGrid& grid, const CGridCommit& commit) {
     CTaskRecord& task = CurrentTask();
     switch (commit.row) {
-        case kRowSubject:
-            task.Subject = commit.text.Str();
-            break;
+        case kRowSubject: task.Subject = commit.text.Str(); break;
         case kRowPriority: task.Importance = ImportanceOf(commit.text); break;
         case kRowStatus: task.Complete = CompleteOf(commit.text); break;
         case kRowSensitivity: task.Sensitivity = SensitivityOf(commit.text); break;
@@ -119,10 +115,8 @@ void CTaskRows::CommitRow(CFieldGrid& grid, const CGridCommit& commit) {
             AutomaticReminder(grid);
             break;
         case kRowReminderTime:
-            if (commit.editorId == kGridTimeEditId)
-                CommitReminderTime(grid, commit.text);
-            else
-                CommitReminderDate(grid, commit.date);
+            if (commit.editorId == kGridTimeEditId) CommitReminderTime(grid, commit.text);
+            else CommitReminderDate(grid, commit.date);
             break;
         default: break;
     }
@@ -229,8 +223,8 @@ void CTaskRows::CommitDue(CFieldGrid& grid, const COleDateTime& picked) {
     }
     const COleDateTime reminder = ToOle(task.ReminderTime);
     if (task.ReminderSet && picked < reminder) {
-        task.ReminderTime = ToSystem(AtTime(picked - kOneDay, reminder.GetHour(), reminder.GetMinute(),
-                                            reminder.GetSecond()));
+        task.ReminderTime =
+            ToSystem(AtTime(picked - kOneDay, reminder.GetHour(), reminder.GetMinute(), reminder.GetSecond()));
         ShowReminder(grid);
     }
 }

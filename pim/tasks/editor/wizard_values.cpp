@@ -98,10 +98,8 @@ int WeekdayEntryOfMask(int mask) {
 
 CString DurationText(int days) {
     CString text;
-    if (days != 0 && days % 7 == 0)
-        text.Format(Text(IDS_WEEKS).c_str(), days / 7);
-    else
-        text.Format(Text(IDS_DAYS).c_str(), days);
+    if (days != 0 && days % 7 == 0) text.Format(Text(IDS_WEEKS).c_str(), days / 7);
+    else text.Format(Text(IDS_DAYS).c_str(), days);
     return text;
 }
 

@@ -36,7 +36,6 @@ constexpr UINT kLastCategoryItem = kFirstCategoryItem + kCategoryItemStep * (kMe
 // A category's filter code for its menu item.
 constexpr int kCategoryCodeOffset = 254;
 
-
 // The sorts in menu order: the item's text is also the button's text.
 struct Sort {
     int code;
@@ -68,9 +67,9 @@ int CListHeaderBar::OnCreate(LPCREATESTRUCTW lpcs) {
         SIZE size;
         UINT id;
     };
-    for (const Button& b : {Button{&m_categoryButton, IDS_CATEGORIES, kCategoryButtonStyle, kCategoryButtonSize,
-                                   kCategoryButtonId},
-                            Button{&m_sortButton, IDS_SORT_TEXT, kSortButtonStyle, kSortButtonSize, kSortButtonId}}) {
+    for (const Button& b :
+         {Button{&m_categoryButton, IDS_CATEGORIES, kCategoryButtonStyle, kCategoryButtonSize, kCategoryButtonId},
+          Button{&m_sortButton, IDS_SORT_TEXT, kSortButtonStyle, kSortButtonSize, kSortButtonId}}) {
         if (!b.button->Create(Text(b.text).c_str(), b.style, CRect(0, 0, b.size.cx, b.size.cy), this, b.id)) return -1;
         MakeFlat(*b.button, IDI_MENU_ARROW, IDI_MENU_ARROW, true);
         if (m_font) b.button->SetFont(m_font, FALSE);
@@ -127,10 +126,8 @@ std::vector<CListHeaderBar::Item> CListHeaderBar::SortMenu() const {
 void CListHeaderBar::ShowMenu(const std::vector<Item>& items, int x, int y) {
     HMENU menu = CreatePopupMenu();
     for (const Item& item : items) {
-        if (item.id == 0)
-            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        else
-            AppendMenuW(menu, MF_STRING | (item.checked ? MF_CHECKED : MF_UNCHECKED), item.id, item.text.c_str());
+        if (item.id == 0) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        else AppendMenuW(menu, MF_STRING | (item.checked ? MF_CHECKED : MF_UNCHECKED), item.id, item.text.c_str());
     }
     // A close waits for the menu and the choice, which is carried out on
     // this bar.
@@ -170,7 +167,8 @@ void CListHeaderBar::Choose(UINT id) {
         SetCategoryText(Text(IDS_HEADER_DONE).c_str());
         m_filter = kFilterDone;
         tell(kFilterDone, 0);
-    } else if (id >= kFirstCategoryItem && id <= kLastCategoryItem && (id - kFirstCategoryItem) % kCategoryItemStep == 0) {
+    } else if (id >= kFirstCategoryItem && id <= kLastCategoryItem &&
+               (id - kFirstCategoryItem) % kCategoryItemStep == 0) {
         const size_t position = (id - kFirstCategoryItem) / kCategoryItemStep;
         if (!m_categories || position >= m_categories->size()) return;
         const std::u16string name = (*m_categories)[position];

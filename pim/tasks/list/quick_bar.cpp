@@ -39,8 +39,7 @@ int CQuickBar::OnCreate(LPCREATESTRUCTW lpcs) {
     };
     for (const Button& b : {Button{&m_high, u"FEEL", kQuickHighId, IDI_QUICK_HIGH_HOT, IDI_QUICK_HIGH},
                             Button{&m_low, u"ARROW", kQuickLowId, IDI_QUICK_LOW_HOT, IDI_QUICK_LOW}}) {
-        if (!b.button->Create(b.text, kButtonStyle, CRect(0, 0, kButtonSize.cx, kButtonSize.cy), this, b.id))
-            return -1;
+        if (!b.button->Create(b.text, kButtonStyle, CRect(0, 0, kButtonSize.cx, kButtonSize.cy), this, b.id)) return -1;
         MakeFlat(*b.button, b.hot, b.normal, false);
     }
     if (!m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(0, 0, kEditSize.cx, kEditSize.cy),

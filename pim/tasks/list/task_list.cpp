@@ -194,8 +194,8 @@ int CMyEntry::RowAt(CPoint point) const {
 bool CMyEntry::InIconArea(int row, CPoint point) const {
     RECT bounds{};
     if (!ListView_GetItemRect(m_hWnd, row, &bounds, LVIR_BOUNDS)) return false;
-    return point.x >= bounds.left - kIconAreaSlack && point.x < bounds.left + kIconAreaWidth &&
-           point.y >= bounds.top && point.y < bounds.bottom;
+    return point.x >= bounds.left - kIconAreaSlack && point.x < bounds.left + kIconAreaWidth && point.y >= bounds.top &&
+           point.y < bounds.bottom;
 }
 
 bool CMyEntry::IsSelected(int row) const { return GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED; }

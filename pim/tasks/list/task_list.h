@@ -13,16 +13,16 @@
 namespace agendo {
 
 // Messages the list sends its frame.
-constexpr UINT kMsgQuickCreate = WM_USER + 1;    // importance / subject text
-constexpr UINT kMsgHeaderChoice = WM_USER + 3;   // code / category name or direction
-constexpr UINT kMsgDeleteRows = WM_USER + 5;     // const int* rows / count
-constexpr UINT kMsgOpenCard = WM_USER + 6;       // row
-constexpr UINT kMsgOpenEditor = WM_USER + 7;     // 1: on the notes page
-constexpr UINT kMsgToggleComplete = WM_USER + 8; // row
+constexpr UINT kMsgQuickCreate = WM_USER + 1;     // importance / subject text
+constexpr UINT kMsgHeaderChoice = WM_USER + 3;    // code / category name or direction
+constexpr UINT kMsgDeleteRows = WM_USER + 5;      // const int* rows / count
+constexpr UINT kMsgOpenCard = WM_USER + 6;        // row
+constexpr UINT kMsgOpenEditor = WM_USER + 7;      // 1: on the notes page
+constexpr UINT kMsgToggleComplete = WM_USER + 8;  // row
 constexpr UINT kMsgPickCategories = WM_USER + 16;
-constexpr UINT kMsgCopyRows = WM_USER + 18;      // const int* rows / count
+constexpr UINT kMsgCopyRows = WM_USER + 18;  // const int* rows / count
 constexpr UINT kMsgRecurrenceDone = WM_USER + 20;
-constexpr UINT kMsgReload = WM_USER + 101;       // the one message other processes may send
+constexpr UINT kMsgReload = WM_USER + 101;  // the one message other processes may send
 
 constexpr int kRowHeight = 21;
 constexpr int kRowHeightWithDates = 38;

@@ -89,12 +89,14 @@ void SortTasks(VisibleList* list, int code, int direction) {
     auto none = [](const CTaskRecord&) { return false; };
     switch (code) {
         case kSortStatus:
-            MoveToEnds(list, [first](const CTaskRecord& r) { return (r.Complete != 0) == first; }, none);
+            MoveToEnds(
+                list, [first](const CTaskRecord& r) { return (r.Complete != 0) == first; }, none);
             break;
         case kSortPriority: {
             const int32_t toFront = first ? 2 : 0, toBack = first ? 0 : 2;
-            MoveToEnds(list, [toFront](const CTaskRecord& r) { return r.Importance == toFront; },
-                       [toBack](const CTaskRecord& r) { return r.Importance == toBack; });
+            MoveToEnds(
+                list, [toFront](const CTaskRecord& r) { return r.Importance == toFront; },
+                [toBack](const CTaskRecord& r) { return r.Importance == toBack; });
             break;
         }
         case kSortSubject:

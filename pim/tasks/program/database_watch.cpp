@@ -27,10 +27,8 @@ void CMainFrame::WatchTaskDatabase() {
     m_notifyRequest = CENOTIFYREQUEST{kNotifyRequestSize, m_hWnd, CEDB_EXNOTIFICATION, nullptr, kNotifyParam};
     bool found = false;
     HANDLE db = pim::OpenWatchedDatabase(poom::kTaskDatabase, &m_notifyRequest, &found);
-    if (db != INVALID_HANDLE_VALUE)
-        m_taskDatabase = db;
-    else if (found)
-        AfxMessageBox(Text(IDS_OPEN_DATABASE_FAILED).c_str(), MB_OK);
+    if (db != INVALID_HANDLE_VALUE) m_taskDatabase = db;
+    else if (found) AfxMessageBox(Text(IDS_OPEN_DATABASE_FAILED).c_str(), MB_OK);
 }
 
 void CMainFrame::CloseTaskDatabase() {
@@ -42,8 +40,7 @@ void CMainFrame::HandleDbNotification(MSG* pMsg) {
     auto* note = reinterpret_cast<CENOTIFICATION*>(pMsg->lParam);
     if (note && (note->uType == DB_CEOID_RECORD_DELETED || note->uType == DB_CEOID_CHANGED) && m_editingExisting &&
         note->oid == m_openOid) {
-        while (m_editorView && CloseTopView(TRUE)) {
-        }
+        while (m_editorView && CloseTopView(TRUE)) {}
     }
     NoteStoreChange(note);
 }
@@ -74,16 +71,15 @@ void CMainFrame::FollowStore() {
     bool everything = false;
     const std::vector<pim::StoreChange> changes = m_storeChanges.Take(&everything);
     // The card of a task that went (another program deleted it) goes too.
-    const bool aboutCard = everything || std::any_of(changes.begin(), changes.end(), [this](const pim::StoreChange& c) {
-                               return c.oid == m_openOid;
-                           });
+    const bool aboutCard = everything || std::any_of(changes.begin(), changes.end(),
+                                                     [this](const pim::StoreChange& c) { return c.oid == m_openOid; });
     if (m_cardView && m_openOid && aboutCard && !m_store->FindTask(m_openOid)) {
         CloseTopView(TRUE);
         m_openOid = 0;
         m_openIndex = -1;
     }
-    if (everything || std::any_of(changes.begin(), changes.end(),
-                                  [this](const pim::StoreChange& c) { return StoreDiffers(c); }))
+    if (everything ||
+        std::any_of(changes.begin(), changes.end(), [this](const pim::StoreChange& c) { return StoreDiffers(c); }))
         ReloadInPlace();
 }
 

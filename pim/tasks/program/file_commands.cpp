@@ -27,7 +27,8 @@ void CMainFrame::OnImportTasks() {
 void CMainFrame::OnExportTasks() {
     IPOutlookApp* app = m_store ? m_store->App() : nullptr;
     if (!app) return;
-    CFileDialog dlg(FALSE, u"ics", u"tasks.ics", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, TextOf(FileText::Filter), this);
+    CFileDialog dlg(FALSE, u"ics", u"tasks.ics", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, TextOf(FileText::Filter),
+                    this);
     dlg.m_ofn.lpstrTitle = TextOf(FileText::ExportTitle);
     if (dlg.DoModal() != IDOK) return;
     const CString path = dlg.GetPathName();

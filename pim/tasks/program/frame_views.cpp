@@ -18,14 +18,11 @@ constexpr UINT kCategoryPickerId = 0;
 class CTaskCategoryPicker : public CCategoryPicker {
 public:
     CTaskCategoryPicker()
-        : CCategoryPicker(PimBuild::Tasks, CategoryLinks{[] { return ReadCategoryList(); },
-                                                         [](const std::vector<std::u16string>& names) {
-                                                             WriteCategoryList(names);
-                                                         },
-                                                         [] { return CurrentTask().Categories; },
-                                                         [](const std::u16string& text) {
-                                                             CurrentTask().Categories = text;
-                                                         }}) {}
+        : CCategoryPicker(PimBuild::Tasks,
+                          CategoryLinks{[] { return ReadCategoryList(); },
+                                        [](const std::vector<std::u16string>& names) { WriteCategoryList(names); },
+                                        [] { return CurrentTask().Categories; },
+                                        [](const std::u16string& text) { CurrentTask().Categories = text; }}) {}
     void PostNcDestroy() override { delete this; }
 };
 

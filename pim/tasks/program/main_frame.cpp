@@ -101,8 +101,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
     m_categories = ReadCategoryList();
 
     m_list.m_options = m_options;
-    if (!m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER |
-                           LVS_SHOWSELALWAYS,
+    if (!m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS,
                        m_listRect, this, kTaskListId, ListHost()))
         return -1;
     m_list.SetOptions(m_options);
@@ -145,8 +144,7 @@ void CMainFrame::OnDestroy() {
 
 void CMainFrame::LayoutList() {
     if (!m_list.m_hWnd) return;
-    if (m_quickBarShown && m_quickBar.m_hWnd)
-        m_quickBar.MoveWindow(0, m_headerRect.bottom - 1, 240, kQuickBarHeight);
+    if (m_quickBarShown && m_quickBar.m_hWnd) m_quickBar.MoveWindow(0, m_headerRect.bottom - 1, 240, kQuickBarHeight);
     m_list.MoveWindow(&m_listRect);
     m_list.Invalidate();
     Invalidate();

@@ -49,8 +49,7 @@ bool SameCachedFields(const CTaskRecord& a, const CTaskRecord& b) {
            a.Importance == b.Importance && SameFlag(a.IsRecurring, b.IsRecurring) &&
            SameFlag(a.ReminderSet, b.ReminderSet) && SameTime(a.StartDate, b.StartDate) &&
            SameTime(a.ReminderTime, b.ReminderTime) && a.Sensitivity == b.Sensitivity && a.Subject == b.Subject &&
-           SameFlag(a.TeamTask, b.TeamTask) &&
-           (!a.IsRecurring || SamePattern(a, b));
+           SameFlag(a.TeamTask, b.TeamTask) && (!a.IsRecurring || SamePattern(a, b));
 }
 
 }  // namespace agendo

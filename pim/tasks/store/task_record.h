@@ -19,13 +19,13 @@ struct CTaskRecord {
     std::u16string Body;
     std::u16string Categories;  // names joined with ", "
     std::u16string Subject;
-    int32_t Importance = 1;     // 0 low, 1 normal, 2 high
-    int32_t Sensitivity = 0;    // 0 normal, 2 private
+    int32_t Importance = 1;   // 0 low, 1 normal, 2 high
+    int32_t Sensitivity = 0;  // 0 normal, 2 private
     int32_t Complete = 0;
     int32_t Reserved1 = 0, Reserved2 = 0;  // kept only by the reset and the copy
     int32_t ReminderSet = 0;
     int32_t IsRecurring = 0;
-    int32_t TeamTask = 0;       // read from the store, never written back
+    int32_t TeamTask = 0;  // read from the store, never written back
     SYSTEMTIME SpareDate = NoDate();
     SYSTEMTIME DueDate = NoDate();
     SYSTEMTIME ReminderTime = NoDate();
@@ -35,7 +35,7 @@ struct CTaskRecord {
     int32_t DayOfWeekMask = 0;  // bit 0 Sunday .. bit 6 Saturday
     int32_t Duration = 0;
     SYSTEMTIME EndTime = NoDate();
-    int32_t Instance = 0;       // 1..4, 5 the last
+    int32_t Instance = 0;  // 1..4, 5 the last
     int32_t Interval = 0;
     int32_t MonthOfYear = 0;
     int32_t NoEndDate = 1;

@@ -87,7 +87,9 @@ DWORD ReadTaskOptions() {
 
 std::u16string ReadReminderSound() { return ReadText(kSoundValue, kDefaultReminderSound); }
 
-std::vector<std::u16string> ReadCategoryList() { return SplitCategories(ReadText(kCategoriesValue, kDefaultCategories)); }
+std::vector<std::u16string> ReadCategoryList() {
+    return SplitCategories(ReadText(kCategoriesValue, kDefaultCategories));
+}
 
 void WriteReminderSound(std::u16string_view path) { WriteSetting(kSoundValue, path); }
 

@@ -90,21 +90,15 @@ struct PatternRow {
 };
 // Saving a task's pattern.
 constexpr PatternRow kSavePattern[] = {
-    {olRecursDaily, {kInterval, kWeekdays}},
-    {olRecursWeekly, {kInterval, kWeekdays}},
-    {olRecursMonthly, {kInterval, kDay}},
-    {olRecursMonthNth, {kInterval, kWeekdays, kInstance}},
-    {olRecursYearly, {kDay, kMonth}},
-    {olRecursYearNth, {kWeekdays, kMonth, kInstance}},
+    {olRecursDaily, {kInterval, kWeekdays}}, {olRecursWeekly, {kInterval, kWeekdays}},
+    {olRecursMonthly, {kInterval, kDay}},    {olRecursMonthNth, {kInterval, kWeekdays, kInstance}},
+    {olRecursYearly, {kDay, kMonth}},        {olRecursYearNth, {kWeekdays, kMonth, kInstance}},
 };
 // Working out the first occurrence on a copy.
 constexpr PatternRow kProbePattern[] = {
-    {olRecursDaily, {kWeekdays, kInterval}},
-    {olRecursWeekly, {kInterval, kWeekdays}},
-    {olRecursMonthly, {kInterval, kDay}},
-    {olRecursMonthNth, {kInterval, kWeekdays, kInstance}},
-    {olRecursYearly, {kDay, kMonth}},
-    {olRecursYearNth, {kInterval, kWeekdays, kMonth, kInstance}},
+    {olRecursDaily, {kWeekdays, kInterval}}, {olRecursWeekly, {kInterval, kWeekdays}},
+    {olRecursMonthly, {kInterval, kDay}},    {olRecursMonthNth, {kInterval, kWeekdays, kInstance}},
+    {olRecursYearly, {kDay, kMonth}},        {olRecursYearNth, {kInterval, kWeekdays, kMonth, kInstance}},
 };
 
 template <size_t N>
@@ -125,9 +119,10 @@ CTaskStore::CTaskStore(HWND owner, const StoreContext* context, TaskCache* cache
     const std::u16string texts[] = {Text(IDS_STORE_REGISTER_FAILED), Text(IDS_STORE_COINIT_FAILED),
                                     Text(IDS_STORE_CREATE_FAILED), Text(IDS_STORE_APP_FAILED),
                                     Text(IDS_STORE_FOLDER_FAILED)};
-    session_.Open(owner, pim::StoreTexts{texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(),
-                                         texts[4].c_str()},
-                  kFolders);
+    session_.Open(
+        owner,
+        pim::StoreTexts{texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(), texts[4].c_str()},
+        kFolders);
 }
 
 ITask* CTaskStore::Find(CEOID oid) { return pim::FindItemAs<ITask>(Items(), oid, IID_ITask); }
@@ -174,8 +169,7 @@ void CTaskStore::FillTask(ITask* item) {
             SYSTEMTIME st = r.PatternStartDate;
             if (app && SUCCEEDED(app->SystemTimeToVariantTime(&st, &date))) p->put_PatternStartDate(date);
             st = r.PatternEndDate;
-            if (!r.NoEndDate && app && SUCCEEDED(app->SystemTimeToVariantTime(&st, &date)))
-                p->put_PatternEndDate(date);
+            if (!r.NoEndDate && app && SUCCEEDED(app->SystemTimeToVariantTime(&st, &date))) p->put_PatternEndDate(date);
             PutPattern(p, kSavePattern, r);
             p->Release();
         }

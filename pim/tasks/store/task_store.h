@@ -17,7 +17,6 @@ struct StoreContext {
     bool removeRecurrence = false;  // clear the pattern
 };
 
-
 class CTaskStore {
 public:
     // Opens the store with the frame's window; `afterReload` runs at the end

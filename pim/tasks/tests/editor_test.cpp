@@ -183,9 +183,10 @@ void Notify(CMainFrame* f, UINT type, CEOID oid) {
 // store's own value at midnight (by another program) or a year outside the
 // years shown.
 TEST_F(EditorTest, AStoredTaskWithoutDatesShowsTheNoDateOfANewTask) {
-    Start("task Subject=A\n"
-          "task Subject=B Start=1601-01-01 Due=1899-12-31\n"
-          "task Subject=C Start=3001-05-05 Due=4501-01-01\n");
+    Start(
+        "task Subject=A\n"
+        "task Subject=B Start=1601-01-01 Due=1899-12-31\n"
+        "task Subject=C Start=3001-05-05 Due=4501-01-01\n");
     std::vector<std::string> stored;
     for (int row = 0; row < 3; ++row) {
         EditRow(row);

@@ -159,7 +159,8 @@ TEST_F(FollowTest, ARestoreThatGivesEveryTaskANewIdIsShownWhole) {
         for (const std::u16string& subject : before) other.Add(subject);
         ASSERT_TRUE(batch.Commit());
     }
-    ASSERT_TRUE(PumpUntil([&] { return frame()->m_visible.size() == 70 && frame()->m_visible[5]->oid != firstBefore; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return frame()->m_visible.size() == 70 && frame()->m_visible[5]->oid != firstBefore; }));
     EXPECT_EQ(Subjects(), before);
     EXPECT_EQ(list().GetItemCount(), 70);
     const POINT p = RowPoint(5, 100);

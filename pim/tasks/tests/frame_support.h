@@ -56,9 +56,7 @@ protected:
         ClientToScreen(list().m_hWnd, &p);
         return p;
     }
-    std::vector<std::u16string> Boxes() {
-        return user::testhooks::CallTexts("messagebox");
-    }
+    std::vector<std::u16string> Boxes() { return user::testhooks::CallTexts("messagebox"); }
     std::vector<std::u16string> Subjects() {
         std::vector<std::u16string> out;
         for (const auto* item : frame()->m_visible) out.push_back(item->record.Subject);

@@ -34,7 +34,8 @@ TEST_F(FrameTest, RowsAre21PixelsHighAndShowEveryTaskInSubjectOrder) {
 }
 
 TEST_F(FrameTest, WithDatesRowsAre38PixelsAndAMissingDateIsTenSpaces) {
-    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS", agendo::kOptionDates), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, agendo::kTaskKey, u"TASK_OPTIONS", agendo::kOptionDates),
+              ERROR_SUCCESS);
     nls::SetUserDefault(nls::kEnglishUS);
     Start("task Subject=Due Due=2026-03-17\n");
     RECT r{};
@@ -170,7 +171,8 @@ TEST_F(FrameTest, WhileDeleteAsksATapOnTheListReachesNothing) {
     user::testhooks::Install();
     EXPECT_NE(activeDuring, frame()->m_hWnd);
     EXPECT_EQ(frame()->m_cache.size(), 4u);
-    for (const auto* item : frame()->m_visible) EXPECT_EQ(item->record.Complete, 0) << Utf16ToUtf8(item->record.Subject);
+    for (const auto* item : frame()->m_visible)
+        EXPECT_EQ(item->record.Complete, 0) << Utf16ToUtf8(item->record.Subject);
 }
 
 // The box's buttons speak the device's interface language: Russian on a
@@ -247,9 +249,7 @@ TEST_F(FrameTest, ACopyKeepsTheNotes) {
 
 TEST_F(FrameTest, FilterButtonsActAsRadioButtonsFollowingTheHeader) {
     Start("task Subject=Open\ntask Subject=Done Complete=1\n");
-    auto checked = [&](int id) {
-        return frame()->m_commandBar.SendMessage(TB_ISBUTTONCHECKED, WPARAM(id)) != 0;
-    };
+    auto checked = [&](int id) { return frame()->m_commandBar.SendMessage(TB_ISBUTTONCHECKED, WPARAM(id)) != 0; };
     struct Step {
         int command;
         int filter;
@@ -284,7 +284,8 @@ TEST_F(FrameTest, FilterButtonsActAsRadioButtonsFollowingTheHeader) {
 }
 
 TEST_F(FrameTest, TheCategoryFilterKeepsTasksNamingTheCategory) {
-    Start("task Subject=Both Categories=\"Деловые, Личные\"\ntask Subject=None\ntask Subject=Work Categories=Деловые\n");
+    Start(
+        "task Subject=Both Categories=\"Деловые, Личные\"\ntask Subject=None\ntask Subject=Work Categories=Деловые\n");
     const std::u16string name = u"Личные";
     frame()->SendMessage(agendo::kMsgHeaderChoice, agendo::kFilterCategory, reinterpret_cast<LPARAM>(name.c_str()));
     EXPECT_EQ(Subjects(), std::vector<std::u16string>{u"Both"});

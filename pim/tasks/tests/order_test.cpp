@@ -131,11 +131,8 @@ TEST_F(OrderTest, EmptyAndSingleListsAndUnknownCodesChangeNothing) {
 
 TEST_F(OrderTest, FiltersKeepWhatTheirCodeLetsThrough) {
     const std::vector<Task> tasks = {
-        {u"A", 0, 1, NoDate(), u"Деловые, Личные"},
-        {u"B", -1, 1, NoDate(), u"Личные"},
-        {u"C", 0, 1, NoDate(), u""},
-        {u"D", -1, 1, NoDate(), u"Деловые"},
-        {u"E", 0, 1, NoDate(), u"Личные дела"},
+        {u"A", 0, 1, NoDate(), u"Деловые, Личные"}, {u"B", -1, 1, NoDate(), u"Личные"},     {u"C", 0, 1, NoDate(), u""},
+        {u"D", -1, 1, NoDate(), u"Деловые"},        {u"E", 0, 1, NoDate(), u"Личные дела"},
     };
     struct Case {
         int code;
@@ -143,12 +140,8 @@ TEST_F(OrderTest, FiltersKeepWhatTheirCodeLetsThrough) {
         std::u16string kept;
     };
     const Case cases[] = {
-        {kFilterAll, u"", u"ABCDE"},
-        {kFilterOpen, u"", u"ACE"},
-        {kFilterDone, u"", u"BD"},
-        {kFilterCategory, u"Личные", u"AB"},
-        {kFilterCategory, u"Деловые", u"AD"},
-        {kFilterCategory, u"", u""},
+        {kFilterAll, u"", u"ABCDE"},         {kFilterOpen, u"", u"ACE"},           {kFilterDone, u"", u"BD"},
+        {kFilterCategory, u"Личные", u"AB"}, {kFilterCategory, u"Деловые", u"AD"}, {kFilterCategory, u"", u""},
     };
     for (const Case& c : cases) {
         VisibleList list = Make(tasks);

@@ -55,8 +55,8 @@ TEST_F(ProcessTest, OnlyTheReloadMessageIsTakenFromOutside) {
     // The list's and the views' messages carry pointers: from outside they
     // reach nothing (a delete would ask its question and wait here; a quick
     // entry, a copy or a delete would change the store).
-    for (UINT message : {agendo::kMsgDeleteRows, agendo::kMsgCopyRows, agendo::kMsgToggleComplete,
-                         agendo::kMsgOpenCard, agendo::kMsgHeaderChoice, agendo::kMsgQuickCreate})
+    for (UINT message : {agendo::kMsgDeleteRows, agendo::kMsgCopyRows, agendo::kMsgToggleComplete, agendo::kMsgOpenCard,
+                         agendo::kMsgHeaderChoice, agendo::kMsgQuickCreate})
         SendMessageW(frame, message, WPARAM(0x1234), LPARAM(3));
     SendMessageW(frame, agendo::kMsgReload, 0, 0);
     registry::CloseForTesting();
@@ -83,7 +83,7 @@ TEST_F(ProcessTest, EveryMessageNumberFromAnotherProcessIsAnswered) {
     ASSERT_NE(frame, nullptr);
     const LPARAM point = MAKELPARAM(60, 80);
     for (UINT message = 0; message <= 0xFFFF; ++message) {
-        if (message == WM_CLOSE || message == WM_QUIT) continue;  // those end it
+        if (message == WM_CLOSE || message == WM_QUIT) continue;              // those end it
         if (message == WM_COPYDATA || message == WM_SETTINGCHANGE) continue;  // their lParam is our pointer
         SetLastError(ERROR_SUCCESS);
         SendMessageW(frame, message, 0, point);

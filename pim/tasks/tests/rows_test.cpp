@@ -15,9 +15,9 @@ TEST(RowTexts, EachStateTestTakesEitherLanguage) {
         int importance, complete, sensitivity;
     };
     const Case cases[] = {
-        {u"Low", 0, 1, 2},           {u"низкий", 0, 1, 2},   {u"Normal", 1, 1, 0}, {u"обычный", 1, 1, 0},
-        {u"High", 2, 1, 2},          {u"высокий", 2, 1, 2},  {u"Private", 0, 1, 2}, {u"Not Completed", 0, 0, 2},
-        {u"нет", 0, 0, 2},           {u"Completed", 0, 1, 2},
+        {u"Low", 0, 1, 2},  {u"низкий", 0, 1, 2},    {u"Normal", 1, 1, 0},  {u"обычный", 1, 1, 0},
+        {u"High", 2, 1, 2}, {u"высокий", 2, 1, 2},   {u"Private", 0, 1, 2}, {u"Not Completed", 0, 0, 2},
+        {u"нет", 0, 0, 2},  {u"Completed", 0, 1, 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ImportanceOf(c.text), c.importance) << CString(c.text).Str().size();

@@ -99,11 +99,12 @@ protected:
 TEST_P(EditorScriptTest, MakesTasksThroughTheEditorAndTheWizard) {
     const device::ChildResult r = Run("agendo-editor.txt");
     ASSERT_EQ(r.status, 0) << r.out;
-    Keep({"editor-new.png", "editor-priority.png", "editor-calendar.png", "editor-time-panel.png",
-          "editor-reminder.png", "editor-occurs.png", "wizard-dates.png", "wizard-dates-panel.png", "wizard-type.png", "wizard-weekly.png",
-          "wizard-range-list.png", "wizard-range.png", "editor-weekly.png", "editor-notes.png", "list-three.png",
-          "card-reopened.png", "editor-reopened.png", "picker-from-editor.png", "picker-ticked.png",
-          "editor-with-category.png", "editor-removed.png", "list-final.png"});
+    Keep({"editor-new.png",      "editor-priority.png",    "editor-calendar.png",   "editor-time-panel.png",
+          "editor-reminder.png", "editor-occurs.png",      "wizard-dates.png",      "wizard-dates-panel.png",
+          "wizard-type.png",     "wizard-weekly.png",      "wizard-range-list.png", "wizard-range.png",
+          "editor-weekly.png",   "editor-notes.png",       "list-three.png",        "card-reopened.png",
+          "editor-reopened.png", "picker-from-editor.png", "picker-ticked.png",     "editor-with-category.png",
+          "editor-removed.png",  "list-final.png"});
     const std::string dump = Dump();
     auto line = [&dump](const std::string& subject) {
         const size_t at = dump.find("Subject=\"" + subject + "\"");

@@ -66,9 +66,9 @@ TEST_F(SettingsTest, OptionsReadAsUpToFourBytesWhateverTheirType) {
     };
     const Case cases[] = {
         {REG_DWORD, {6, 0, 0, 0}, 6, false},
-        {REG_SZ, {'1', 0, 0, 0}, 49, false},           // "1" as text: the bytes' number
-        {REG_SZ, {'1', 0, '2', 0, 0, 0}, 0, true},     // longer than four bytes: rewritten 0
-        {REG_BINARY, {2}, 2, false},                   // shorter: zero high bytes
+        {REG_SZ, {'1', 0, 0, 0}, 49, false},        // "1" as text: the bytes' number
+        {REG_SZ, {'1', 0, '2', 0, 0, 0}, 0, true},  // longer than four bytes: rewritten 0
+        {REG_BINARY, {2}, 2, false},                // shorter: zero high bytes
         {REG_BINARY, {4, 1}, 0x104, false},
     };
     for (const Case& c : cases) {

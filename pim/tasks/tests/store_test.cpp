@@ -42,9 +42,7 @@ protected:
         EXPECT_TRUE(seed::Apply(lines, &error, [&](long oid) { oids.push_back(oid); })) << error;
         return oids;
     }
-    std::vector<std::u16string> Boxes() {
-        return user::testhooks::CallTexts("messagebox");
-    }
+    std::vector<std::u16string> Boxes() { return user::testhooks::CallTexts("messagebox"); }
     size_t Count() {
         store->ReloadAll();
         return cache.size();
@@ -74,10 +72,8 @@ TEST_F(StoreTest, EachOpeningFailureShowsItsTextOnly) {
     // The object model counts its calls: 1 makes the application, 2 logs
     // on, 3 takes the tasks folder.
     const Case cases[] = {
-        {"module-load", 0, u"Ошибка регистрации библиотек"},
-        {"com-init", 0, u"Ошибка вызова CoInitializeEx"},
-        {"poom", 1, u"Ошибка вызова CoCreateInstance"},
-        {"poom", 2, u"Ошибка открытия объекта приложения."},
+        {"module-load", 0, u"Ошибка регистрации библиотек"}, {"com-init", 0, u"Ошибка вызова CoInitializeEx"},
+        {"poom", 1, u"Ошибка вызова CoCreateInstance"},      {"poom", 2, u"Ошибка открытия объекта приложения."},
         {"poom", 3, u"Ошибка получения папки Дел."},
     };
     for (const Case& c : cases) {
@@ -261,9 +257,9 @@ TEST_F(StoreTest, AnEditedPatternIsWrittenAndReadBack) {
 }
 
 TEST_F(StoreTest, NotesComeFromInkRunsOrWholeFromThePlainBody) {
-    const std::vector<long> oids =
-        Seed("task Subject=Inked Ink=414270776900ffff01e60a00416263c40444c400e60a00e5070045c4004200\n"
-             "task Subject=Plain Body=\"Ёж ✓\"\n");
+    const std::vector<long> oids = Seed(
+        "task Subject=Inked Ink=414270776900ffff01e60a00416263c40444c400e60a00e5070045c4004200\n"
+        "task Subject=Plain Body=\"Ёж ✓\"\n");
     Open();
     ASSERT_TRUE(store->LoadTask(CEOID(oids[0])));
     EXPECT_EQ(CurrentTask().Body, u"Abc\tD\r\nE\r\n");

@@ -56,8 +56,8 @@ TEST_F(FrameTest, TheCategoryMenuOffersSixNamesAndTheSixthFilters) {
     Start(fixture);
     auto& header = frame()->m_headerBar;
     const auto menu = header.CategoryMenu();
-    EXPECT_EQ(Texts(menu), (std::vector<std::u16string>{u"C1", u"C2", u"C3", u"C4", u"C5", u"C6", u"",
-                                                        u"Незавершенн", u"Выполненное д"}));
+    EXPECT_EQ(Texts(menu), (std::vector<std::u16string>{u"C1", u"C2", u"C3", u"C4", u"C5", u"C6", u"", u"Незавершенн",
+                                                        u"Выполненное д"}));
     EXPECT_EQ(menu[5].id, 756u);
     header.Choose(756);
     t.PumpUntilIdle();

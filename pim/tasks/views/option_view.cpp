@@ -67,11 +67,11 @@ int COptionView::OnCreate(LPCREATESTRUCTW lpcs) {
             return -1;
     }
     m_sound = ReadReminderSound();
-    if (!m_soundEdit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL,
-                            CRect(30, 140, 220, 160), this, kSoundEditId))
+    if (!m_soundEdit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, CRect(30, 140, 220, 160),
+                            this, kSoundEditId))
         return -1;
-    if (!m_change.Create(Text(IDS_CHANGE_SOUND).c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(140, 117, 220, 135), this,
-                         kChangeSoundId))
+    if (!m_change.Create(Text(IDS_CHANGE_SOUND).c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                         CRect(140, 117, 220, 135), this, kChangeSoundId))
         return -1;
     m_soundEdit.SetWindowText(SoundShownText(m_sound).c_str());
     for (int i = 0; i < 3; ++i) {
@@ -98,8 +98,7 @@ void COptionView::OnDestroy() {
     if (m_options) *m_options = options;
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kTaskKey, 0, nullptr, 0, 0, nullptr, &key, &disposition) ==
-        ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kTaskKey, 0, nullptr, 0, 0, nullptr, &key, &disposition) == ERROR_SUCCESS) {
         RegSetValueExW(key, u"TASK_OPTIONS", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&options), sizeof options);
         RegCloseKey(key);
     }

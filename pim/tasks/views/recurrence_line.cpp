@@ -15,7 +15,6 @@ constexpr int32_t kWeekendMask = 65;
 // A line longer than this goes on under a line break.
 constexpr size_t kOneLineChars = 10;
 
-
 // Names of days and months stand in the line's sentences, so they are said
 // in the sentence's language; the start date keeps the user's picture.
 std::u16string LocaleText(LCTYPE type) {
@@ -57,8 +56,7 @@ std::u16string Number(int32_t n) {
 
 std::u16string PatternWords(const CTaskRecord& t) {
     switch (t.RecurrenceType) {
-        case 0:
-            return Text(t.DayOfWeekMask == kWorkDaysMask ? IDS_RECUR_WEEKDAYS : IDS_RECUR_DAILY);
+        case 0: return Text(t.DayOfWeekMask == kWorkDaysMask ? IDS_RECUR_WEEKDAYS : IDS_RECUR_DAILY);
         case 1: {
             std::u16string line = Text(IDS_RECUR_WEEKLY);
             bool first = true;
@@ -74,16 +72,15 @@ std::u16string PatternWords(const CTaskRecord& t) {
             if (t.Interval == 1) return Fill(Text(IDS_RECUR_MONTHLY), {Number(t.DayOfMonth)});
             return Fill(Text(IDS_RECUR_MONTHLY_N), {Number(t.DayOfMonth), Number(t.Interval)});
         case 3:
-            return Fill(Text(IDS_RECUR_MONTH_NTH), {OrdinalWord(t.Instance), DayWord(t.DayOfWeekMask), Number(t.Interval)});
-        case 5:
-            return Fill(Text(IDS_RECUR_YEARLY), {DayAndMonth(t.DayOfMonth, t.MonthOfYear)});
+            return Fill(Text(IDS_RECUR_MONTH_NTH),
+                        {OrdinalWord(t.Instance), DayWord(t.DayOfWeekMask), Number(t.Interval)});
+        case 5: return Fill(Text(IDS_RECUR_YEARLY), {DayAndMonth(t.DayOfMonth, t.MonthOfYear)});
         case 6: {
             const std::u16string ordinal = OrdinalWord(t.Instance);
             const std::u16string day = ordinal.empty() ? std::u16string() : DayWord(t.DayOfWeekMask);
             return Fill(Text(IDS_RECUR_YEAR_NTH), {ordinal, day, MonthAfterDay(t.MonthOfYear)});
         }
-        default:
-            return {};
+        default: return {};
     }
 }
 

@@ -33,8 +33,8 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 
 std::u16string DateText(const SYSTEMTIME& date) {
     if (date.wYear < 1900 || date.wYear > 3000) return {};
-    const std::string text = std::to_string(date.wYear) + "-" + std::to_string(date.wMonth) + "-" +
-                             std::to_string(date.wDay);
+    const std::string text =
+        std::to_string(date.wYear) + "-" + std::to_string(date.wMonth) + "-" + std::to_string(date.wDay);
     return std::u16string(text.begin(), text.end());
 }
 
@@ -215,8 +215,7 @@ void CTaskCardView::DrawCard(HDC dc) {
         DrawLine(dc, m_recurrence, RECT{5, 25, 200, 57});
         y = 65;
     }
-    if (m_categories.size() > 1)
-        DrawFitted(dc, Text(IDS_CARD_CATEGORIES) + m_categories, RECT{5, y, 200, y + 22});
+    if (m_categories.size() > 1) DrawFitted(dc, Text(IDS_CARD_CATEGORIES) + m_categories, RECT{5, y, 200, y + 22});
 
     int x = width - 20;
     auto icon = [&](bool shown, UINT id) {

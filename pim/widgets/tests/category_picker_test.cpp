@@ -84,8 +84,8 @@ TEST(CategoryNames, SplitAtTheSeparator) {
 
 TEST(CategoryNames, TasksTrimAndCut) {
     const std::pair<std::u16string, std::u16string> cases[] = {
-        {u"  Work, x", u"Work"}, {u"   ;abc", u""}, {u"a;b,c", u"a"}, {u" деловые ", u"деловые"},
-        {u"   ", u""},          {u"x,", u"x"},
+        {u"  Work, x", u"Work"},    {u"   ;abc", u""}, {u"a;b,c", u"a"},
+        {u" деловые ", u"деловые"}, {u"   ", u""},     {u"x,", u"x"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(TrimAndCutCategoryName(in), out) << std::string(in.begin(), in.end());
 }
@@ -241,7 +241,8 @@ TEST_F(PickerTest, ANameMissingFromTheListStopsTheDeleteUnsaved) {
         const size_t before = CallsOf("messagebox").size();
         picker->SendMessage(kCategoryBarMsg, 0, 0);
         ASSERT_EQ(CallsOf("messagebox").size(), before + 1);
-        EXPECT_EQ(CallsOf("messagebox").back().text, build == PimBuild::Tasks ? u"Ошибка! Нет в спис" : u"Not in List !");
+        EXPECT_EQ(CallsOf("messagebox").back().text,
+                  build == PimBuild::Tasks ? u"Ошибка! Нет в спис" : u"Not in List !");
         EXPECT_EQ(store.listWrites, 0);
     }
 }

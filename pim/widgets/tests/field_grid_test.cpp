@@ -35,9 +35,7 @@ protected:
         grid.SetContactModel(&model);
     }
     // The row's y in the middle.
-    static int Y(const CFieldGrid& grid, int row) {
-        return row * (grid.Build() == PimBuild::Tasks ? 20 : 19) + 9;
-    }
+    static int Y(const CFieldGrid& grid, int row) { return row * (grid.Build() == PimBuild::Tasks ? 20 : 19) + 9; }
     device::ScopedTempDevice device;  // a device of its own: the input panel's state is kept in it
     display::TestHarness t;
     CHost host;
@@ -384,10 +382,10 @@ TEST_F(GridTest, ATypedDateIsKeptOnEnterAndWhenLeftChanged) {
         const char* end;  // a key, or "tap" on another row
         const char16_t* row;
     } cases[] = {
-        {PimBuild::Tasks, true, "Enter", u"2/20/2024"},   {PimBuild::Tasks, true, "tap", u"2/20/2024"},
-        {PimBuild::Tasks, true, "Escape", u"None"},       {PimBuild::Tasks, false, "tap", u"None"},
+        {PimBuild::Tasks, true, "Enter", u"2/20/2024"},     {PimBuild::Tasks, true, "tap", u"2/20/2024"},
+        {PimBuild::Tasks, true, "Escape", u"None"},         {PimBuild::Tasks, false, "tap", u"None"},
         {PimBuild::Contacts, true, "Enter", u"2024-02-20"}, {PimBuild::Contacts, true, "tap", u"2024-02-20"},
-        {PimBuild::Contacts, true, "Escape", u""},        {PimBuild::Contacts, false, "tap", u""},
+        {PimBuild::Contacts, true, "Escape", u""},          {PimBuild::Contacts, false, "tap", u""},
     };
     for (const Case& c : cases) {
         const bool tasks = c.build == PimBuild::Tasks;
@@ -404,10 +402,8 @@ TEST_F(GridTest, ATypedDateIsKeptOnEnterAndWhenLeftChanged) {
             t.Key("Right");
             t.Type(u"202024");
         }
-        if (std::string(c.end) == "tap")
-            t.Tap(kValueX, Y(grid, 3));
-        else
-            t.Key(c.end);
+        if (std::string(c.end) == "tap") t.Tap(kValueX, Y(grid, 3));
+        else t.Key(c.end);
         const std::string what = std::string(tasks ? "tasks " : "contacts ") + (c.type ? "typed, " : "") + c.end;
         EXPECT_EQ(Utf16ToUtf8(std::u16string(grid.GetItemText(0, 1))), Utf16ToUtf8(c.row)) << what;
         if (tasks) {

@@ -57,8 +57,8 @@ public:
     void OpenCompositeDialog(CFieldGrid& grid, int) override {
         ++opened;
         dialog = new CFakeCompositeDialog;
-        dialog->CreateEx(0, AfxWndClass(), u"parts", WS_POPUP | WS_VISIBLE | WS_BORDER, 30, 50, 180, 105,
-                         grid.m_hWnd, nullptr);
+        dialog->CreateEx(0, AfxWndClass(), u"parts", WS_POPUP | WS_VISIBLE | WS_BORDER, 30, 50, 180, 105, grid.m_hWnd,
+                         nullptr);
     }
     void DeleteCompositeDialog() override {
         if (!dialog) return;

@@ -59,8 +59,7 @@ TEST_F(TimeEditTest, DigitsKeepToTheHighestHourAndMinute) {
         {u"48", 0, u"49:30"},  // with 4 first, above 7
         {u"39", 0, u"39:30"},  // 39 hours pass the mask
         {u"6", 3, u"09:30"},   // a first minute digit above 5
-        {u"5", 3, u"09:50"},
-        {u"x", 0, u"09:30"},
+        {u"5", 3, u"09:50"},  {u"x", 0, u"09:30"},
     };
     for (const Case& c : cases) {
         CTimeEdit* edit = Open(9, 30);

@@ -42,7 +42,9 @@ TEST(Text, LengthCopyCompare) {
 TEST(Text, Utf8RoundTripAndReplacement) {
     std::u16string s = u"Lumo — таблица 한글 \U0001F600";
     EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(s)), s);
-    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                          "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(Utf8ToUtf16("\xE2\x82"), u"\uFFFD\uFFFD");  // truncated sequence
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
@@ -92,13 +94,14 @@ TEST(CodePage, ACombiningPageKeepsItsLastLetter) {
         {"Format", u"Format"},
         {"a", u"a"},
         {"Vi\xEA\xD2t", u"Vi\u1EC3t"},  // e circumflex, hook above: precomposed
-        {"ca\xEC", u"c\u00E1"},           // ends in a combined letter
+        {"ca\xEC", u"c\u00E1"},         // ends in a combined letter
     };
     for (const Case& c : cases) EXPECT_EQ(DecodeCodePage(1258, c.bytes), c.text) << c.bytes;
 }
 
 TEST(CodePage, KnownAndUnknownPages) {
-    for (UINT cp : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 65001u})
+    for (UINT cp :
+         {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 65001u})
         EXPECT_TRUE(IsValidCodePage(cp)) << cp;
     EXPECT_FALSE(IsValidCodePage(12345));
     char16_t out[4];

@@ -194,7 +194,7 @@ TEST(App, WaitCursorShowsABusyMarkInTheMiddleOfTheScreenWhileItLives) {
     {
         CWaitCursor wait;
         EXPECT_EQ(t.Pixel(120, 160 - 9), RGB(0, 0, 0));  // the glass's top bar
-        EXPECT_EQ(t.Pixel(106, 146), RGB(0, 0, 0));       // the frame's corner
+        EXPECT_EQ(t.Pixel(106, 146), RGB(0, 0, 0));      // the frame's corner
     }
     t.PumpUntilIdle();
     EXPECT_EQ(t.Pixel(120, 160 - 9), before);

@@ -88,8 +88,8 @@ const Bytes kEmptyHeader = {0xFF, 0xFE, 0xFF, 0x00, 0xFF, 0xFE, 0xFF, 0x00, 0, 0
 TEST(ArchiveTest, NoteOnlySidecarIsEighteenBytes) {
     Annotations a;
     a.note = u"Hi";
-    EXPECT_EQ(Store(a), (Bytes{0xFF, 0xFE, 0xFF, 0x02, 0x48, 0x00, 0x69, 0x00, 0xFF, 0xFE, 0xFF, 0x00, 0x00, 0x00,
-                               0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(Store(a), (Bytes{0xFF, 0xFE, 0xFF, 0x02, 0x48, 0x00, 0x69, 0x00, 0xFF, 0xFE, 0xFF, 0x00, 0x00, 0x00, 0x00,
+                               0x00, 0x00, 0x00}));
 }
 
 TEST(ArchiveTest, EmptySidecarIsFourteenBytes) {
@@ -151,12 +151,14 @@ TEST(ArchiveTest, StrokesCarryAClassRecordThenItsTag) {
     a.Add(1, 0x102030, {CPoint(-1, 5), CPoint(7, -8)});
     Bytes bytes = Store(a);
     Bytes first = Cat({kEmptyHeader,
-                       {0x02, 0x00},                                             // two strokes
+                       {0x02, 0x00},  // two strokes
                        {0xFF, 0xFF, 0x02, 0x00, 0x07, 0x00, 'C', 'S', 't', 'r', 'o', 'k', 'e'},
-                       Bytes(16, 0x00),                                          // bounds
-                       {0x03, 0x00},                                             // width
-                       {0xFF, 0x00, 0x00, 0x00},                                 // colour
-                       {0x01, 0x00}, Le32(1), Le32(2)});                         // points
+                       Bytes(16, 0x00),           // bounds
+                       {0x03, 0x00},              // width
+                       {0xFF, 0x00, 0x00, 0x00},  // colour
+                       {0x01, 0x00},
+                       Le32(1),
+                       Le32(2)});  // points
     ASSERT_GT(bytes.size(), first.size() + 2);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(first.size())), first);
     EXPECT_EQ(bytes[first.size()], 0x01);
@@ -217,26 +219,36 @@ TEST(ArchiveTest, DamagedSidecarsFailCleanly) {
         int cause;
         int strokesKept;
     } cases[] = {
-        {"schema 3", Cat({kEmptyHeader, {1, 0}, StrokeRecord(3, "CStroke"), kStrokeData}), CArchiveException::badSchema, 0},
-        {"another class", Cat({kEmptyHeader, {1, 0}, StrokeRecord(2, "CBlot"), kStrokeData}), CArchiveException::badClass, 0},
+        {"schema 3", Cat({kEmptyHeader, {1, 0}, StrokeRecord(3, "CStroke"), kStrokeData}), CArchiveException::badSchema,
+         0},
+        {"another class", Cat({kEmptyHeader, {1, 0}, StrokeRecord(2, "CBlot"), kStrokeData}),
+         CArchiveException::badClass, 0},
         {"unknown class", Cat({kEmptyHeader, {1, 0}, StrokeRecord(2, "CNothing")}), CArchiveException::badClass, 0},
-        {"not serializable", Cat({kEmptyHeader, {1, 0}, StrokeRecord(0xFFFF, "CObList")}), CArchiveException::badClass, 0},
+        {"not serializable", Cat({kEmptyHeader, {1, 0}, StrokeRecord(0xFFFF, "CObList")}), CArchiveException::badClass,
+         0},
         {"stroke count 2^31", Cat({kEmptyHeader, {0xFF, 0xFF}, Le32(0x80000000u)}), CArchiveException::endOfFile, 0},
         {"point count 2^31",
+         // clang-format off
          Cat({kEmptyHeader, {1, 0}, StrokeRecord(2, "CStroke"), Bytes(16, 0), {1, 0, 0, 0, 0, 0}, {0xFF, 0xFF},
               Le32(0x80000000u)}),
+         // clang-format on
          CArchiveException::endOfFile, 0},
-        {"note length 2^31", Cat({{0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF}, Le32(0x80000000u)}), CArchiveException::endOfFile, 0},
+        {"note length 2^31", Cat({{0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF}, Le32(0x80000000u)}),
+         CArchiveException::endOfFile, 0},
         {"note length 64-bit", Cat({{0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF}, Le32(0xFFFFFFFFu), Le32(1), Le32(0)}),
          CArchiveException::endOfFile, 0},
         {"class entry never written", Cat({kEmptyHeader, {1, 0}, {0x05, 0x80}}), CArchiveException::badIndex, 0},
         {"tag naming an object entry",
-         Cat({kEmptyHeader, {2, 0}, StrokeRecord(2, "CStroke"), kStrokeData, {0x02, 0x80}}), CArchiveException::badIndex, 1},
-        {"reference to an object read", Cat({kEmptyHeader, {2, 0}, StrokeRecord(2, "CStroke"), kStrokeData, {0x02, 0x00}}),
+         Cat({kEmptyHeader, {2, 0}, StrokeRecord(2, "CStroke"), kStrokeData, {0x02, 0x80}}),
+         CArchiveException::badIndex, 1},
+        {"reference to an object read",
+         Cat({kEmptyHeader, {2, 0}, StrokeRecord(2, "CStroke"), kStrokeData, {0x02, 0x00}}),
          CArchiveException::badIndex, 1},
         {"no object", Cat({kEmptyHeader, {1, 0}, {0x00, 0x00}}), CArchiveException::badIndex, 0},
-        {"class name too long", Cat({kEmptyHeader, {1, 0}, {0xFF, 0xFF, 2, 0, 0xFF, 0xFF}}), CArchiveException::badClass, 0},
-        {"second stroke cut short", Cat({kEmptyHeader, {2, 0}, StrokeRecord(2, "CStroke"), kStrokeData, {0x01, 0x80, 0}}),
+        {"class name too long", Cat({kEmptyHeader, {1, 0}, {0xFF, 0xFF, 2, 0, 0xFF, 0xFF}}),
+         CArchiveException::badClass, 0},
+        {"second stroke cut short",
+         Cat({kEmptyHeader, {2, 0}, StrokeRecord(2, "CStroke"), kStrokeData, {0x01, 0x80, 0}}),
          CArchiveException::endOfFile, 1},
     };
     for (const Case& c : cases) {
@@ -265,7 +277,8 @@ TEST(ArchiveTest, EveryTruncationFailsWithAnArchiveError) {
 }
 
 Bytes Fixture(const char* name) {
-    std::ifstream in(std::string(SUITE_SOURCE_DIR) + "/platform/classlib/tests/fixtures/archive/" + name, std::ios::binary);
+    std::ifstream in(std::string(SUITE_SOURCE_DIR) + "/platform/classlib/tests/fixtures/archive/" + name,
+                     std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -326,7 +339,9 @@ TEST(ArchiveTest, NumbersAndCountsRoundTrip) {
     file.SeekToBegin();
     CArchive in(&file, CArchive::load, 128);
     for (int i = 0; i < 100; ++i) {
+        // clang-format off
         BYTE b; WORD w; LONG l; double d; float f; LONGLONG ll;
+        // clang-format on
         in >> b >> w >> l >> d >> f >> ll;
         ASSERT_EQ(b, BYTE(i));
         ASSERT_EQ(w, 0xBEEF);
@@ -338,7 +353,9 @@ TEST(ArchiveTest, NumbersAndCountsRoundTrip) {
     EXPECT_EQ(in.ReadCount(), 0xFFFEu);
     EXPECT_EQ(in.ReadCount(), 0xFFFFu);
     EXPECT_EQ(in.ReadCount(), 0x12345678u);
-    CRect r; SIZE s; CPoint p;
+    CRect r;
+    SIZE s;
+    CPoint p;
     in >> r >> s >> p;
     EXPECT_EQ(r, CRect(1, 2, 3, 4));
     EXPECT_EQ(s.cy, 6);

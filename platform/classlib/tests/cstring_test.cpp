@@ -42,10 +42,12 @@ TEST(CStringTest, SubstringsClamp) {
         CString got;
         const char16_t* want;
     } cases[] = {
-        {s.Left(5), u"Hello"},    {s.Left(100), u"Hello, world"}, {s.Left(-1), u""},
-        {s.Mid(7), u"world"},     {s.Mid(7, 3), u"wor"},          {s.Mid(100), u""},
-        {s.Mid(-4, 2), u"He"},    {s.Mid(10, 50), u"ld"},         {s.Right(5), u"world"},
-        {s.Right(100), u"Hello, world"}, {s.Right(0), u""},
+        {s.Left(5), u"Hello"},  {s.Left(100), u"Hello, world"},
+        {s.Left(-1), u""},      {s.Mid(7), u"world"},
+        {s.Mid(7, 3), u"wor"},  {s.Mid(100), u""},
+        {s.Mid(-4, 2), u"He"},  {s.Mid(10, 50), u"ld"},
+        {s.Right(5), u"world"}, {s.Right(100), u"Hello, world"},
+        {s.Right(0), u""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << U8(c.got);
 }
@@ -140,9 +142,9 @@ TEST(CStringTest, FormatTable) {
         {f(u"%.2f %g %8.3f", 3.14159, 0.5, 2.0), u"3.14 0.5    2.000"},
         {f(u"%*d", 4, 9), u"   9"},
         {f(u"100%%"), u"100%"},
-        {f(u"%d %s", 1), u"1 "},          // missing argument: nothing
-        {f(u"%s|%d", 5, u"x"), u"|"},      // wrong kinds: nothing
-        {f(u"%d", 2.9), u"2"},             // a double given to %d
+        {f(u"%d %s", 1), u"1 "},       // missing argument: nothing
+        {f(u"%s|%d", 5, u"x"), u"|"},  // wrong kinds: nothing
+        {f(u"%d", 2.9), u"2"},         // a double given to %d
         {f(u"%q"), u"%q"},
         {f(u"trailing %"), u"trailing %"},
     };

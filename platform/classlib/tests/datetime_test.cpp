@@ -43,7 +43,10 @@ TEST(DateTimeTest, BuildsFromSystemTimeDateAndFields) {
 
     struct Bad {
         int y, mo, d, h, mi, s;
-    } bad[] = {{2001, 2, 29, 0, 0, 0}, {2000, 13, 1, 0, 0, 0}, {99, 1, 1, 0, 0, 0}, {2000, 1, 1, 24, 0, 0},
+    } bad[] = {{2001, 2, 29, 0, 0, 0},
+               {2000, 13, 1, 0, 0, 0},
+               {99, 1, 1, 0, 0, 0},
+               {2000, 1, 1, 24, 0, 0},
                {10000, 1, 1, 0, 0, 0}};
     for (const Bad& b : bad) {
         COleDateTime dt(b.y, b.mo, b.d, b.h, b.mi, b.s);

@@ -132,13 +132,12 @@ TEST_F(FileTest, SaveBesideReplacesOnlyWhenComplete) {
 TEST_F(FileTest, SaveBesideNeverWritesThroughWhatHoldsTheTemporarysName) {
     ASSERT_TRUE(device::AddCard(u"Storage Card"));
     WriteHost("My Documents/book.lu", "book");
-    const std::filesystem::path card = device_.dir() / "Storage Card", book = device_.dir() / "My Documents" / "book.lu";
+    const std::filesystem::path card = device_.dir() / "Storage Card",
+                                book = device_.dir() / "My Documents" / "book.lu";
     for (int hard = 0; hard < 2; ++hard) {
         std::filesystem::remove(card / "pic.ovx.~sav");
-        if (hard)
-            std::filesystem::create_hard_link(book, card / "pic.ovx.~sav");
-        else
-            std::filesystem::create_symlink(book, card / "pic.ovx.~sav");
+        if (hard) std::filesystem::create_hard_link(book, card / "pic.ovx.~sav");
+        else std::filesystem::create_symlink(book, card / "pic.ovx.~sav");
         SaveFileBeside(u"\\Storage Card\\pic.ovx", [](CFile& f) { f.Write("strokes", 7); });
         EXPECT_EQ(ReadHost("Storage Card/pic.ovx"), "strokes") << hard;
         EXPECT_EQ(ReadHost("My Documents/book.lu"), "book") << hard;

@@ -23,10 +23,10 @@ namespace {
 
 // What the frame saw of the closes sent to it.
 struct CloseLog {
-    int closes = 0;                // OnClose calls
-    int closesInModalLoop = 0;     // ... of them while a modal loop ran
-    int preTranslatedCloses = 0;   // WM_CLOSE seen by the frame's PreTranslateMessage
-    bool keepOpen = false;         // OnClose leaves the frame open (a program that asks "save?")
+    int closes = 0;               // OnClose calls
+    int closesInModalLoop = 0;    // ... of them while a modal loop ran
+    int preTranslatedCloses = 0;  // WM_CLOSE seen by the frame's PreTranslateMessage
+    bool keepOpen = false;        // OnClose leaves the frame open (a program that asks "save?")
 };
 
 class CLoggingFrame : public CFrameWnd {
@@ -103,10 +103,8 @@ protected:
         ExpectClosed();
     }
     void Close(Delivery how) {
-        if (how == Delivery::kPosted)
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-        else
-            SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        if (how == Delivery::kPosted) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        else SendMessageW(hwnd, WM_CLOSE, 0, 0);
     }
     // Runs `loop`; `inside` runs while it waits, then the loop is ended.
     void RunModal(Loop loop, const std::function<void()>& inside) {
@@ -150,8 +148,7 @@ protected:
 };
 
 TEST_F(ModalCloseTest, ACloseDuringAModalLoopWaitsForItsEndAndIsCarriedOutOnce) {
-    const Loop loops[] = {Loop::kAfxMessageBox, Loop::kWndMessageBox, Loop::kDialog, Loop::kFileDialog,
-                          Loop::kScope};
+    const Loop loops[] = {Loop::kAfxMessageBox, Loop::kWndMessageBox, Loop::kDialog, Loop::kFileDialog, Loop::kScope};
     for (Loop loop : loops) {
         for (Delivery how : {Delivery::kPosted, Delivery::kSent}) {
             for (int count : {1, 2}) {
@@ -195,8 +192,8 @@ TEST_F(ModalCloseTest, NestedLoopsHoldTheCloseUntilTheOutermostEnds) {
     struct Case {
         Loop outer, inner;
     };
-    const Case cases[] = {{Loop::kDialog, Loop::kAfxMessageBox}, {Loop::kScope, Loop::kDialog},
-                          {Loop::kScope, Loop::kScope}};
+    const Case cases[] = {
+        {Loop::kDialog, Loop::kAfxMessageBox}, {Loop::kScope, Loop::kDialog}, {Loop::kScope, Loop::kScope}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(Name(c.outer)) + " around " + Name(c.inner));
         if (!IsWindow(hwnd)) StartFrame();

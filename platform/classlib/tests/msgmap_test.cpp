@@ -246,8 +246,9 @@ TEST_F(MessageMapTest, DrawingMeasuringColouringAndNotificationsAreReflectedToTh
     parent.SendMessage(WM_MEASUREITEM, 20, reinterpret_cast<LPARAM>(&mis));
     EXPECT_EQ(mis.itemHeight, 21u);
     HDC dc = GetDC(list.m_hWnd);
-    EXPECT_EQ(parent.SendMessage(WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(list.m_hWnd)),
-              reinterpret_cast<LRESULT>(list.m_brush));
+    EXPECT_EQ(
+        parent.SendMessage(WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(list.m_hWnd)),
+        reinterpret_cast<LRESULT>(list.m_brush));
     ReleaseDC(list.m_hWnd, dc);
     NMHDR hdr{list.m_hWnd, 20, UINT(NM_CLICK)};
     EXPECT_EQ(parent.SendMessage(WM_NOTIFY, 20, reinterpret_cast<LPARAM>(&hdr)), 5);
@@ -265,7 +266,8 @@ TEST_F(MessageMapTest, NotificationsReachTheParentsEntriesWhateverTheSignOfTheir
     };
     for (Case c : {Case{30, UINT(LVN_ITEMCHANGED), 7}, Case{31, UINT(NM_CLICK), 8}, Case{30, UINT(NM_CLICK), 0}}) {
         NMHDR hdr{nullptr, c.id, c.code};
-        EXPECT_EQ(parent.SendMessage(WM_NOTIFY, c.id, reinterpret_cast<LPARAM>(&hdr)), c.result) << c.id << " " << c.code;
+        EXPECT_EQ(parent.SendMessage(WM_NOTIFY, c.id, reinterpret_cast<LPARAM>(&hdr)), c.result)
+            << c.id << " " << c.code;
     }
 }
 

@@ -79,7 +79,7 @@ TEST(Wrappers, WorkerThreadRunsItsProcedure) {
     CWinThread* started = AfxBeginThread(&Worker, done);
     ASSERT_NE(started, nullptr);
     EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
-    EXPECT_EQ(g_seen, started);  // its own thread object, not the application
+    EXPECT_EQ(g_seen, started);          // its own thread object, not the application
     EXPECT_EQ(AfxGetThread(), nullptr);  // no application in this test
     CloseHandle(done);
 }

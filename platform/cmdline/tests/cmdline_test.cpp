@@ -19,11 +19,11 @@ cmdline::Program Sample(int maxArguments = 1) {
 }
 
 struct Case {
-    std::vector<std::string> args;   // after the program's name
+    std::vector<std::string> args;  // after the program's name
     Outcome::Kind kind;
-    std::string text;                // the message or text begins with this
+    std::string text;  // the message or text begins with this
     std::vector<std::string> arguments;
-    std::string scale;               // --scale's value, "" when not given
+    std::string scale;  // --scale's value, "" when not given
     bool afterDashDash = false;
 };
 

@@ -138,7 +138,7 @@ TEST_F(CommonDialogTest, SaveAsIntoANewFolderAndConfirmingTheOverwrite) {
     });
     t_.WhenIdle([&] {
         EXPECT_NE(Dialog(), dialog);  // the prompt is up
-        Press("Escape");  // No
+        Press("Escape");              // No
     });
     t_.WhenIdle([&] {
         EXPECT_EQ(Dialog(), dialog);
@@ -277,7 +277,8 @@ TEST_F(CommonDialogTest, PageSetupKeepsTheMarginsUnitAndGivesThePrinter) {
 // beside the build's binaries (platform/commdlg/screens) for a person to look at.
 TEST_F(CommonDialogTest, TheDialogsSpeakTheInterfacesLanguage) {
     ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1049), ERROR_SUCCESS);
-    const std::filesystem::path shots = std::filesystem::path(device::SuiteBinDir()) / ".." / "platform/commdlg/screens";
+    const std::filesystem::path shots =
+        std::filesystem::path(device::SuiteBinDir()) / ".." / "platform/commdlg/screens";
     std::filesystem::create_directories(shots);
     std::u16string captions[3];
     PAGESETUPDLGW psd{};
@@ -371,11 +372,13 @@ TEST_F(CommonDialogTest, TheDialogsMakeRoomForTheInputPanelAndTakeItBack) {
         BOOL (*run)();
     };
     const Case cases[] = {
-        {"Save As", IDC_NAME, [] {
+        {"Save As", IDC_NAME,
+         [] {
              FileRequest r(kLumoFilter);
              return GetSaveFileNameW(&r.ofn);
          }},
-        {"Print", IDC_COPIES, [] {
+        {"Print", IDC_COPIES,
+         [] {
              PRINTDLGW pd{};
              pd.lStructSize = sizeof pd;
              pd.nMinPage = pd.nFromPage = 1;

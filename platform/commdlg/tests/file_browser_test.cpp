@@ -47,7 +47,8 @@ TEST(FileBrowserTest, FoldersComeFirstAndFilesMatchTheFilter) {
     device::ScopedTempDevice dev;
     CreateDirectoryW(u"\\My Documents\\Budget", nullptr);
     CreateDirectoryW(u"\\My Documents\\archive", nullptr);
-    for (auto name : {u"b.lu", u"A.lu", u"c.xls", u"notes.txt", u"d.LU"}) Touch(std::u16string(u"\\My Documents\\") + name);
+    for (auto name : {u"b.lu", u"A.lu", u"c.xls", u"notes.txt", u"d.LU"})
+        Touch(std::u16string(u"\\My Documents\\") + name);
     std::vector<commdlg::Entry> entries;
     ASSERT_TRUE(commdlg::ListFolder(u"\\My Documents", {u"*.lu"}, &entries));
     EXPECT_EQ(Names(entries), (std::vector<std::u16string>{u"[archive]", u"[Budget]", u"A.lu", u"b.lu", u"d.LU"}));
@@ -76,7 +77,8 @@ TEST(FileBrowserTest, TypedNamesStayInsideTheDevice) {
         {u"\\My Documents", u"sub\\.\\book.", u"\\My Documents\\sub\\book."},
         {u"\\", u"", u"\\"},
     };
-    for (const Case& c : cases) EXPECT_EQ(commdlg::Combine(c.folder, c.typed), c.path) << std::string(c.typed.begin(), c.typed.end());
+    for (const Case& c : cases)
+        EXPECT_EQ(commdlg::Combine(c.folder, c.typed), c.path) << std::string(c.typed.begin(), c.typed.end());
     EXPECT_EQ(commdlg::ParentOf(u"\\My Documents\\a"), u"\\My Documents");
     EXPECT_EQ(commdlg::ParentOf(u"\\My Documents"), u"\\");
     EXPECT_EQ(commdlg::ParentOf(u"\\"), u"\\");
@@ -87,8 +89,10 @@ TEST(FileBrowserTest, DefaultExtensions) {
         std::u16string name, ext, out;
     };
     const Case cases[] = {
+        // clang-format off
         {u"book", u"lu", u"book.lu"},   {u"book", u".pxl", u"book.pxl"}, {u"book.", u"pxl", u"book.pxl"},
         {u"book.xls", u"lu", u"book.xls"}, {u"my.folder\\book", u"lu", u"my.folder\\book.lu"}, {u"book", u"", u"book"},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(commdlg::WithDefaultExtension(c.name, c.ext), c.out);
     EXPECT_EQ(commdlg::ExtensionOf(u"\\a.b\\c.Lu"), u"Lu");

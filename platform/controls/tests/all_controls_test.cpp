@@ -112,8 +112,7 @@ BOOL CALLBACK EveryControlProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
             }
             if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) EndDialog(dlg, LOWORD(w));
             return TRUE;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 

@@ -24,7 +24,8 @@ TEST(ButtonStyleTest, SetStyleChangesOnlyTheType) {
         {0x5000010B, 0xFFFF, 0x5000010F},
     };
     for (const Case& c : cases) {
-        HWND b = CreateWindowExW(0, u"BUTTON", u"Go", c.created, 0, 0, 60, 20, parent.hwnd(), nullptr, nullptr, nullptr);
+        HWND b =
+            CreateWindowExW(0, u"BUTTON", u"Go", c.created, 0, 0, 60, 20, parent.hwnd(), nullptr, nullptr, nullptr);
         SendMessageW(b, BM_SETSTYLE, c.set, TRUE);
         EXPECT_EQ(DWORD(GetWindowLongW(b, GWL_STYLE)), c.after) << std::hex << c.created;
         DestroyWindow(b);

@@ -46,17 +46,14 @@ LRESULT CALLBACK ParentProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
                 if (g_heard->destroyOnEnd && (HIWORD(w) == CBN_SELENDOK || HIWORD(w) == CBN_SELENDCANCEL))
                     DestroyWindow(reinterpret_cast<HWND>(l));
                 return 0;
-            case WM_DRAWITEM:
-                g_heard->drawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(l));
-                return TRUE;
+            case WM_DRAWITEM: g_heard->drawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(l)); return TRUE;
             case WM_MEASUREITEM: {
                 auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
                 mis->itemHeight = 18;
                 g_heard->measured.push_back(*mis);
                 return TRUE;
             }
-            default:
-                break;
+            default: break;
         }
     }
     return DefWindowProcW(h, msg, w, l);
@@ -230,7 +227,7 @@ TEST_F(ComboBoxTest, SimpleComboShowsItsListAlways) {
     TapAt(list, 20, (item.top + item.bottom) / 2);
     EXPECT_EQ(Text(combo), u"green");
     EXPECT_TRUE(IsChild(combo, GetFocus()));  // the edit keeps the focus
-    t_.Advance(2000);  // the next two taps are a double tap of their own
+    t_.Advance(2000);                         // the next two taps are a double tap of their own
     TapAt(list, 20, (item.top + item.bottom) / 2);
     TapAt(list, 20, (item.top + item.bottom) / 2);
     std::vector<std::string> notes = Take();
@@ -320,10 +317,8 @@ TEST_F(ComboBoxTest, AParentMayDestroyTheComboWhenItsListCloses) {
         TapAt(combo, 30, 5);
         HWND list = DroppedList(combo);
         ASSERT_NE(list, nullptr);
-        if (choose)
-            TapItemOfDroppedList(combo, 1);
-        else
-            t_.Tap(200, 200);
+        if (choose) TapItemOfDroppedList(combo, 1);
+        else t_.Tap(200, 200);
         EXPECT_FALSE(IsWindow(combo));
         EXPECT_FALSE(IsWindow(list));
         EXPECT_EQ(GetCapture(), nullptr);

@@ -100,9 +100,9 @@ TEST_F(CommandBarTest, ButtonsCheckGroupAndReportTheirCommands) {
     t_.Tap(fresh.x, fresh.y);
     SendMessageW(bar, TB_CHECKBUTTON, ID_ITALIC, MAKELONG(TRUE, 0));
     EXPECT_EQ(SendMessageW(bar, TB_GETSTATE, ID_ITALIC, 0), TBSTATE_ENABLED | TBSTATE_CHECKED);
-    EXPECT_EQ(log, (std::vector<std::string>{"command " + std::to_string(ID_BOLD), "command " + std::to_string(ID_BOLD),
-                                             "command " + std::to_string(ID_LEFT),
-                                             "command " + std::to_string(ID_RIGHT)}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"command " + std::to_string(ID_BOLD), "command " + std::to_string(ID_BOLD),
+                                        "command " + std::to_string(ID_LEFT), "command " + std::to_string(ID_RIGHT)}));
     EXPECT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), LRESULT(std::size(kButtons)));
     EXPECT_EQ(SendMessageW(bar, TB_COMMANDTOINDEX, ID_RIGHT, 0), 4);
 }
@@ -183,7 +183,8 @@ TEST_F(CommandBarTest, AdornmentsCloseConfirmAndAskForHelp) {
     GetWindowRect(bar, &r);
     int y = (r.top + r.bottom) / 2;
     int h = GetSystemMetrics(SM_CYMENU) - 4;
-    int closeX = r.right - 1 - h / 2, okX = r.right - 1 - h - 2 - (h + 6) / 2, helpX = r.right - 1 - h - 2 - (h + 6) - 2 - h / 2;
+    int closeX = r.right - 1 - h / 2, okX = r.right - 1 - h - 2 - (h + 6) / 2,
+        helpX = r.right - 1 - h - 2 - (h + 6) - 2 - h / 2;
     t_.Tap(closeX, y);
     t_.Tap(okX, y);
     t_.Tap(helpX, y);
@@ -210,7 +211,8 @@ TEST_F(CommandBarTest, WhatDoesNotFitIsListedBehindTheChevron) {
 
 TEST_F(CommandBarTest, BandsRoundTripTheirRestoreInformationAndReportHeightChanges) {
     auto make = [&] {
-        HWND bands = CommandBands_Create(controlstestResourceModule(), main_, 1, RBS_VARHEIGHT | RBS_BANDBORDERS, nullptr);
+        HWND bands =
+            CommandBands_Create(controlstestResourceModule(), main_, 1, RBS_VARHEIGHT | RBS_BANDBORDERS, nullptr);
         REBARBANDINFOW info[2]{};
         for (auto& b : info) b.cbSize = sizeof b;
         info[0].fMask = RBBIM_ID | RBBIM_STYLE | RBBIM_SIZE;

@@ -24,8 +24,8 @@ SYSTEMTIME Date(int y, int m, int d, int h = 0, int min = 0, int s = 0) {
 
 std::string Show(const SYSTEMTIME& st) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour,
-                  st.wMinute, st.wSecond);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+                  st.wSecond);
     return buf;
 }
 
@@ -44,8 +44,8 @@ TEST(DateFormatTest, SplitsPicturesIntoFieldsAndLiterals) {
         {u"''", {Field::Literal}, u"'"},
         {u"'it''s' d", {Field::Literal, Field::Day}, u"it's "},
         {u"ddddd", {Field::DayName}, u""},
-        {u"h:mm:ss tt", {Field::Hour12, Field::Literal, Field::Minute, Field::Literal, Field::Second, Field::Literal,
-                         Field::AmPm},
+        {u"h:mm:ss tt",
+         {Field::Hour12, Field::Literal, Field::Minute, Field::Literal, Field::Second, Field::Literal, Field::AmPm},
          u":|:| "},
         {u"'unclosed", {Field::Literal}, u"unclosed"},
     };
@@ -177,8 +177,8 @@ protected:
     }
 
     static HWND Picker(HWND parent, DWORD style = 0, int id = 30) {
-        return CreateWindowExW(0, DATETIMEPICK_CLASSW, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | style, 10, 10, 150,
-                               20, parent, reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
+        return CreateWindowExW(0, DATETIMEPICK_CLASSW, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | style, 10, 10, 150, 20,
+                               parent, reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
     }
 };
 
@@ -255,10 +255,8 @@ TEST_F(DateTimeControlTest, PickerShowsTheDateInTheUsersLocale) {
         std::u16string shown;
     };
     const Case cases[] = {
-        {nls::kEnglishUS, DTS_SHORTDATEFORMAT, u"3/5/2024"},
-        {nls::kRussian, DTS_SHORTDATEFORMAT, u"05.03.2024"},
-        {nls::kKorean, DTS_SHORTDATEFORMAT, u"2024-03-05"},
-        {nls::kRussian, DTS_LONGDATEFORMAT, u"5 марта 2024 г."},
+        {nls::kEnglishUS, DTS_SHORTDATEFORMAT, u"3/5/2024"}, {nls::kRussian, DTS_SHORTDATEFORMAT, u"05.03.2024"},
+        {nls::kKorean, DTS_SHORTDATEFORMAT, u"2024-03-05"},  {nls::kRussian, DTS_LONGDATEFORMAT, u"5 марта 2024 г."},
         {nls::kEnglishUS, DTS_TIMEFORMAT, u"2:07:09 PM"},
     };
     ParentProbe parent;
@@ -293,7 +291,8 @@ TEST_F(DateTimeControlTest, PickingADaySendsSelectThenCloseUp) {
     s_log = &log;
     s_base = reinterpret_cast<WNDPROC>(GetWindowLongW(dtp, GWL_WNDPROC));
     SetWindowLongW(dtp, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                       if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == MCN_SELECT) s_log->push_back("select");
+                       if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == MCN_SELECT)
+                           s_log->push_back("select");
                        return CallWindowProcW(s_base, h, m, w, l);
                    }));
     t_.PumpUntilIdle();
@@ -378,9 +377,9 @@ TEST_F(DateTimeControlTest, KeysStepAndTypeTheFocusedField) {
     DateTime_SetSystemtime(dtp, GDT_VALID, &st);
     SetFocus(dtp);
     t_.PumpUntilIdle();
-    t_.Key("Up");      // the month: April
-    t_.Key("Right");   // the day
-    t_.Type(u"28");    // then on to the year
+    t_.Key("Up");     // the month: April
+    t_.Key("Right");  // the day
+    t_.Type(u"28");   // then on to the year
     t_.Type(u"1999");
     SYSTEMTIME got{};
     DateTime_GetSystemtime(dtp, &got);

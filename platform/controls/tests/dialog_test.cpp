@@ -22,7 +22,7 @@ namespace {
 // What a test dialog heard, and how it answers.
 struct Probe {
     std::vector<std::string> log;
-    int endWith = 0;          // added to the command id EndDialog gets
+    int endWith = 0;  // added to the command id EndDialog gets
     bool endOnCommand = true;
     HWND dialog = nullptr;
 };
@@ -47,8 +47,7 @@ BOOL CALLBACK ProbeProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
             if (probe) probe->log.push_back("help " + std::to_string(info->iCtrlId));
             return TRUE;
         }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -94,8 +93,8 @@ TEST_F(DialogTest, TabWalksTheControlsInOrderAndEnterPressesTheDefault) {
     EXPECT_EQ(result, IDOK);
     // Name, age, the two check boxes, the radio group (at its first button,
     // none being checked), OK, Cancel, and round to the name again.
-    EXPECT_EQ(focus, (std::vector<int>{IDC_NAME, IDC_AGE, IDC_WRAP, IDC_BOLD, IDC_LEFT, IDOK, IDCANCEL, IDC_NAME,
-                                       IDC_AGE}));
+    EXPECT_EQ(focus,
+              (std::vector<int>{IDC_NAME, IDC_AGE, IDC_WRAP, IDC_BOLD, IDC_LEFT, IDOK, IDCANCEL, IDC_NAME, IDC_AGE}));
     EXPECT_EQ(probe.log.front(), "init focus " + std::to_string(IDC_NAME));
     EXPECT_EQ(probe.log.back(), "clicked " + std::to_string(IDOK));
     EXPECT_TRUE(IsWindowEnabled(owner));
@@ -132,7 +131,9 @@ TEST_F(DialogTest, TheFocusedPushButtonTakesTheDefaultFrameAndEnter) {
     HWND owner = Owner();
     Probe probe;
     DWORD okStyle = 0, cancelStyle = 0;
-    t_.WhenIdle([&] { SendMessageW(probe.dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(probe.dialog, IDCANCEL)), TRUE); });
+    t_.WhenIdle([&] {
+        SendMessageW(probe.dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(probe.dialog, IDCANCEL)), TRUE);
+    });
     t_.WhenIdle([&] {
         okStyle = DWORD(GetWindowLongW(GetDlgItem(probe.dialog, IDOK), GWL_STYLE)) & BS_TYPEMASK;
         cancelStyle = DWORD(GetWindowLongW(GetDlgItem(probe.dialog, IDCANCEL), GWL_STYLE)) & BS_TYPEMASK;
@@ -199,7 +200,9 @@ TEST_F(DialogTest, MnemonicsReachTheControlALabelNames) {
     Probe probe;
     std::vector<int> focus;
     UINT wrap = 0;
-    t_.WhenIdle([&] { SendMessageW(probe.dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(probe.dialog, IDOK)), TRUE); });
+    t_.WhenIdle([&] {
+        SendMessageW(probe.dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(probe.dialog, IDOK)), TRUE);
+    });
     t_.WhenIdle([&] { display::TypeText(u"g"); });  // the "A&ge:" label: its edit
     t_.WhenIdle([&] {
         focus.push_back(FocusId());
@@ -231,11 +234,16 @@ TEST_F(DialogTest, ItemTextAndNumbers) {
         BOOL ok;
     };
     const Case cases[] = {
-        {u"42", FALSE, 42, TRUE},           {u"  7 ", FALSE, 7, TRUE},
-        {u"-5", TRUE, UINT(-5), TRUE},      {u"-5", FALSE, 0, FALSE},
-        {u"4294967295", FALSE, 4294967295u, TRUE}, {u"4294967296", FALSE, 0, FALSE},
-        {u"2147483648", TRUE, 0, FALSE},    {u"-2147483648", TRUE, 0x80000000u, TRUE},
-        {u"12x", FALSE, 0, FALSE},          {u"", FALSE, 0, FALSE},
+        {u"42", FALSE, 42, TRUE},
+        {u"  7 ", FALSE, 7, TRUE},
+        {u"-5", TRUE, UINT(-5), TRUE},
+        {u"-5", FALSE, 0, FALSE},
+        {u"4294967295", FALSE, 4294967295u, TRUE},
+        {u"4294967296", FALSE, 0, FALSE},
+        {u"2147483648", TRUE, 0, FALSE},
+        {u"-2147483648", TRUE, 0x80000000u, TRUE},
+        {u"12x", FALSE, 0, FALSE},
+        {u"", FALSE, 0, FALSE},
     };
     for (const Case& c : cases) {
         SetDlgItemTextW(dlg, IDC_NAME, c.text);
@@ -265,7 +273,7 @@ TEST_F(DialogTest, ModelessDialogTakesItsKeysThroughIsDialogMessage) {
     HWND dlg = CreateDialogParamW(controlstestResourceModule(), MAKEINTRESOURCEW(IDD_MODELESS), owner, ProbeProc,
                                   reinterpret_cast<LPARAM>(&probe));
     ASSERT_NE(dlg, nullptr);
-    EXPECT_TRUE(IsWindowVisible(dlg));  // WS_VISIBLE in the template
+    EXPECT_TRUE(IsWindowVisible(dlg));    // WS_VISIBLE in the template
     EXPECT_TRUE(IsWindowEnabled(owner));  // modeless: the owner stays usable
     auto pump = [&] {
         MSG m;
@@ -291,9 +299,9 @@ TEST_F(DialogTest, ModelessDialogTakesItsKeysThroughIsDialogMessage) {
     user::InjectPenDown(r.right - 62, r.top + 10);
     user::InjectPenUp(r.right - 62, r.top + 10);
     pump();
-    EXPECT_EQ(probe.log, (std::vector<std::string>{"init focus " + std::to_string(IDC_NAME),
-                                                   "clicked " + std::to_string(IDOK), "clicked " + std::to_string(IDOK),
-                                                   "help " + std::to_string(IDC_NAME)}));
+    EXPECT_EQ(probe.log,
+              (std::vector<std::string>{"init focus " + std::to_string(IDC_NAME), "clicked " + std::to_string(IDOK),
+                                        "clicked " + std::to_string(IDOK), "help " + std::to_string(IDC_NAME)}));
     EXPECT_TRUE(EndDialog(dlg, 0));
     EXPECT_FALSE(IsWindowVisible(dlg));
     DestroyWindow(dlg);
@@ -365,8 +373,8 @@ namespace {
 // the owner takes nothing while the question is up, and everything after.
 TEST_F(DialogTest, AMessageBoxDisablesItsOwnerWhileItIsUp) {
     HWND owner = Owner();
-    HWND child = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, owner, nullptr, nullptr,
-                                 nullptr);
+    HWND child =
+        CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
     user::testhooks::Uninstall();  // the real box, not a recorded answer
     for (HWND given : {owner, child}) {
         bool enabledDuring = true;

@@ -25,8 +25,8 @@ int EditCopyReachesTheDesktop() {
     auto backend = display::OpenSdlBackend(2, &error);
     if (!backend) return 10;
     HWND parent = controls::testing::TopLevelWindow(u"EditDesktopParent", ParentProc);
-    HWND edit = CreateWindowExW(0, u"EDIT", u"Позвонить Ann: 555-1234", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10,
-                                200, 20, parent, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExW(0, u"EDIT", u"Позвонить Ann: 555-1234", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200,
+                                20, parent, nullptr, nullptr, nullptr);
     SetFocus(edit);
     bool close = false;
     auto serve = [&] {

@@ -46,8 +46,8 @@ std::string Describe(const std::vector<EditLine>& lines) {
 // Pieces text is made of: words short and long (longer than a line), runs
 // of blanks, and every kind of line break.
 std::u16string RandomPiece(std::mt19937& rng) {
-    static const char16_t* const pieces[] = {u"a",  u"Wim", u"lilt", u"MMMM", u" ",   u"  ", u"     ", u"\r\n",
-                                             u"\n", u"\r",  u"\r\n\r\n", u"x y", u"ii ii", u"\xD83D\xDE00"};
+    static const char16_t* const pieces[] = {u"a",    u"Wim", u"lilt", u"MMMM",     u" ",   u"  ",    u"     ",
+                                             u"\r\n", u"\n",  u"\r",   u"\r\n\r\n", u"x y", u"ii ii", u"\xD83D\xDE00"};
     std::u16string s = pieces[rng() % std::size(pieces)];
     if (rng() % 12 == 0) s = std::u16string(20 + rng() % 60, u"abWi"[rng() % 4]);  // a word wider than a line
     return s;
@@ -64,15 +64,14 @@ TEST(EditLines, BreakingAgainAfterAChangeGivesWhatBreakingAllGives) {
             size_t at = rng() % (text.size() + 1);
             size_t removed = rng() % 3 == 0 ? std::min<size_t>(text.size() - at, rng() % 12) : 0;
             std::u16string insert;
-            if (rng() % 4 != 0)
-                insert = rng() % 3 == 0 ? RandomPiece(rng) : std::u16string(1, u"ab MW.\n"[rng() % 7]);
+            if (rng() % 4 != 0) insert = rng() % 3 == 0 ? RandomPiece(rng) : std::u16string(1, u"ab MW.\n"[rng() % 7]);
             std::u16string before = text;
             text.replace(at, removed, insert);
             controls::RebreakLines(lines, LineBreaking{text, text, m.dc, width}, at, removed, insert.size());
             std::vector<EditLine> whole = controls::BreakLines(LineBreaking{text, text, m.dc, width});
             ASSERT_EQ(Describe(lines), Describe(whole))
-                << "width " << width << ", at " << at << " -" << removed << " +\"" << Utf16ToUtf8(insert)
-                << "\" in \"" << Utf16ToUtf8(before) << "\"";
+                << "width " << width << ", at " << at << " -" << removed << " +\"" << Utf16ToUtf8(insert) << "\" in \""
+                << Utf16ToUtf8(before) << "\"";
             for (size_t i = 1; i < whole.size(); ++i) ASSERT_LE(whole[i - 1].reach, whole[i].reach) << i;
         }
     }

@@ -35,12 +35,12 @@ TEST(EditBuffer, ReplacesWithinTheLimitAndSaysWhenItCut) {
     const Case cases[] = {
         {u"", 0, 0, 5, u"abc", u"abc", 3, true, false},
         {u"abcd", 4, 4, 5, u"xyz", u"abcdx", 5, true, true},
-        {u"abcde", 5, 5, 5, u"x", u"abcde", 5, false, true},      // full: refused
-        {u"abcde", 1, 3, 5, u"XYZ", u"aXYde", 3, true, true},     // the selection's room, not more
+        {u"abcde", 5, 5, 5, u"x", u"abcde", 5, false, true},   // full: refused
+        {u"abcde", 1, 3, 5, u"XYZ", u"aXYde", 3, true, true},  // the selection's room, not more
         {u"abcde", 3, 1, 5, u"XY", u"aXYde", 3, true, false},
-        {u"abc", 3, 0, 10, u"", u"", 0, true, false},             // a backwards selection deleted
+        {u"abc", 3, 0, 10, u"", u"", 0, true, false},  // a backwards selection deleted
         {u"abc", 1, 1, 10, u"", u"abc", 1, false, false},
-        {u"ab", 2, 2, 3, u"\xD83D\xDE00", u"ab", 2, false, true}, // no half surrogate pair
+        {u"ab", 2, 2, 3, u"\xD83D\xDE00", u"ab", 2, false, true},  // no half surrogate pair
     };
     for (const Case& c : cases) {
         EditBuffer b;

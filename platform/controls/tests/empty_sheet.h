@@ -6,8 +6,8 @@
 namespace controls_test {
 
 inline HWND OpenEmptyPropertySheet(HWND parent) {
-    static const DialogTemplate page{{nullptr, 1}, WS_CHILD, 0, 0, 0, 100, 60, u"", {nullptr, 0}, nullptr, 0, u"",
-                                     0, 0, 0, 0, false, nullptr, 0};
+    static const DialogTemplate page{{nullptr, 1}, WS_CHILD, 0, 0, 0, 100,   60,      u"", {nullptr, 0}, nullptr, 0,
+                                     u"",          0,        0, 0, 0, false, nullptr, 0};
     PROPSHEETPAGEW psp{};
     psp.dwSize = sizeof psp;
     psp.dwFlags = PSP_DLGINDIRECT;

@@ -29,9 +29,7 @@ Owner* g_owner = nullptr;
 LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (!g_owner) return DefWindowProcW(h, msg, w, l);
     switch (msg) {
-        case WM_COMMAND:
-            g_owner->log.push_back("cmd " + std::to_string(int16_t(HIWORD(w))));
-            return 0;
+        case WM_COMMAND: g_owner->log.push_back("cmd " + std::to_string(int16_t(HIWORD(w)))); return 0;
         case WM_MEASUREITEM: {
             auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
             ++g_owner->measured;
@@ -39,12 +37,8 @@ LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             mis->itemHeight = mis->itemData ? UINT(mis->itemData) : UINT(g_owner->measureHeight);
             return TRUE;
         }
-        case WM_DRAWITEM:
-            g_owner->drawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(l));
-            return TRUE;
-        case WM_DELETEITEM:
-            g_owner->deleted.push_back(reinterpret_cast<DELETEITEMSTRUCT*>(l)->itemData);
-            return TRUE;
+        case WM_DRAWITEM: g_owner->drawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(l)); return TRUE;
+        case WM_DELETEITEM: g_owner->deleted.push_back(reinterpret_cast<DELETEITEMSTRUCT*>(l)->itemData); return TRUE;
         case WM_VKEYTOITEM:
             if (g_owner->vkeyAnswer == 99) break;
             g_owner->log.push_back("vkey " + std::to_string(LOWORD(w)) + " at " + std::to_string(HIWORD(w)));
@@ -53,8 +47,7 @@ LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             auto* cis = reinterpret_cast<COMPAREITEMSTRUCT*>(l);
             return cis->itemData1 < cis->itemData2 ? -1 : cis->itemData1 > cis->itemData2 ? 1 : 0;
         }
-        default:
-            break;
+        default: break;
     }
     return DefWindowProcW(h, msg, w, l);
 }
@@ -151,11 +144,14 @@ TEST_F(ListBoxTest, FindingTexts) {
         LRESULT found;
     };
     const Case cases[] = {
-        {LB_FINDSTRING, -1, u"al", 0},       {LB_FINDSTRING, 0, u"al", 3},  // from after the start
-        {LB_FINDSTRING, 3, u"AL", 0},        // wraps round
-        {LB_FINDSTRING, -1, u"bet", 1},      {LB_FINDSTRINGEXACT, -1, u"bet", 2},
-        {LB_FINDSTRINGEXACT, -1, u"gam", LB_ERR}, {LB_FINDSTRING, -1, u"zz", LB_ERR},
-        {LB_FINDSTRING, 99, u"g", 4},         // a start beyond the end searches all
+        {LB_FINDSTRING, -1, u"al", 0},
+        {LB_FINDSTRING, 0, u"al", 3},  // from after the start
+        {LB_FINDSTRING, 3, u"AL", 0},  // wraps round
+        {LB_FINDSTRING, -1, u"bet", 1},
+        {LB_FINDSTRINGEXACT, -1, u"bet", 2},
+        {LB_FINDSTRINGEXACT, -1, u"gam", LB_ERR},
+        {LB_FINDSTRING, -1, u"zz", LB_ERR},
+        {LB_FINDSTRING, 99, u"g", 4},  // a start beyond the end searches all
     };
     for (const Case& c : cases)
         EXPECT_EQ(SendMessageW(list, c.msg, WPARAM(c.start), reinterpret_cast<LPARAM>(c.text)), c.found)
@@ -325,7 +321,8 @@ TEST_F(ListBoxTest, AFullListRefusesAnotherItemWithErrSpace) {
     EXPECT_EQ(owner_.log, (std::vector<std::string>{kErrSpace, kErrSpace}));
     EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), controls::kMaxListItems);
     SendMessageW(list, LB_DELETESTRING, 0, 0);
-    EXPECT_EQ(SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"room again")), controls::kMaxListItems - 1);
+    EXPECT_EQ(SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"room again")),
+              controls::kMaxListItems - 1);
 }
 
 TEST_F(ListBoxTest, ScrollBarAndKeysMoveTheTopItem) {
@@ -347,9 +344,9 @@ TEST_F(ListBoxTest, ScrollBarAndKeysMoveTheTopItem) {
         int pos;
         int top;
     };
-    const Step steps[] = {{SB_LINEDOWN, 0, 1},  {SB_PAGEDOWN, 0, rows},        {SB_THUMBTRACK, 7, 7},
-                          {SB_LINEUP, 0, 6},    {SB_BOTTOM, 0, 20 - rows},     {SB_LINEDOWN, 0, 20 - rows},
-                          {SB_TOP, 0, 0},       {SB_THUMBPOSITION, 99, 20 - rows}};
+    const Step steps[] = {{SB_LINEDOWN, 0, 1}, {SB_PAGEDOWN, 0, rows},           {SB_THUMBTRACK, 7, 7},
+                          {SB_LINEUP, 0, 6},   {SB_BOTTOM, 0, 20 - rows},        {SB_LINEDOWN, 0, 20 - rows},
+                          {SB_TOP, 0, 0},      {SB_THUMBPOSITION, 99, 20 - rows}};
     for (const Step& s : steps) {
         SendMessageW(list, WM_VSCROLL, MAKEWPARAM(s.code, WORD(s.pos)), 0);
         EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), s.top) << s.code;

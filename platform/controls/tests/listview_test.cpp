@@ -341,7 +341,8 @@ TEST_F(ListViewTest, SortedInsertionSortingAndFinding) {
     EXPECT_EQ(ListView_FindItem(lv, -1, &find), 2);
 
     ListView_SetItemState(lv, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
-    ASSERT_TRUE(ListView_SortItems(lv, [](LPARAM a, LPARAM b, LPARAM) { return int(b - a); }, 0));
+    ASSERT_TRUE(ListView_SortItems(
+        lv, [](LPARAM a, LPARAM b, LPARAM) { return int(b - a); }, 0));
     EXPECT_EQ(Text(lv, 0), u"pear");
     EXPECT_EQ(Text(lv, 2), u"Apple");
     // The state goes along with the item.

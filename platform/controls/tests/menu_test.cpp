@@ -192,18 +192,20 @@ TEST_F(PopupTest, ATapOnAnItemWithAPopupOnlyOpensIt) {
         const char16_t* item;    // the item that opens the pop-up
         const char16_t* choice;  // each of the pop-up's items
         int choices;
-        POINT at;            // where the menu opens
-        bool mayCover;       // no room beside, below or above it
+        POINT at;       // where the menu opens
+        bool mayCover;  // no room beside, below or above it
     };
     const Case cases[] = {
         {"room at the right", u"Open", u"First", 3, {10, 60}, false},
         {"room at the left only", u"Open", u"First", 3, {200, 60}, false},
+        // clang-format off
         {"wide: below its item", u"An item that opens its pop-up menu", u"The first choice of the pop-up", 3,
          {0, 60}, false},
         {"wide: above its item", u"An item that opens its pop-up menu", u"The first choice of the pop-up", 3,
          {0, 200}, false},
         {"wide and tall: over its item", u"An item that opens its pop-up menu", u"The first choice of the pop-up",
          14, {0, 100}, true},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -228,7 +230,9 @@ TEST_F(PopupTest, ATapOnAnItemWithAPopupOnlyOpensIt) {
         // over its item takes the next tap there: one tap, at the right end.)
         for (int part = c.mayCover ? 2 : 0; part < 3; ++part) {
             t_.WhenIdle([&, part] {
-                POINT p{part == 0 ? item.left + 16 : part == 1 ? (item.left + item.right) / 2 : item.right - 3,
+                POINT p{part == 0   ? item.left + 16
+                        : part == 1 ? (item.left + item.right) / 2
+                                    : item.right - 3,
                         (item.top + item.bottom) / 2};
                 user::InjectPenDown(p.x, p.y);
                 user::InjectPenUp(p.x, p.y);
@@ -237,7 +241,9 @@ TEST_F(PopupTest, ATapOnAnItemWithAPopupOnlyOpensIt) {
                 SCOPED_TRACE(part);
                 std::vector<HWND> popups = OpenPopups();
                 EXPECT_EQ(popups.size(), 2u);
-                POINT p{part == 0 ? item.left + 16 : part == 1 ? (item.left + item.right) / 2 : item.right - 3,
+                POINT p{part == 0   ? item.left + 16
+                        : part == 1 ? (item.left + item.right) / 2
+                                    : item.right - 3,
                         (item.top + item.bottom) / 2};
                 if (!c.mayCover) {
                     EXPECT_EQ(WindowFromPoint(p), parent) << "the pop-up covers its own item";

@@ -45,8 +45,8 @@ const ClassMessages kTable[] = {
      {LB_ADDSTRING, LB_INSERTSTRING, LB_GETTEXT, LB_GETSELITEMS, LB_FINDSTRING, LB_SELECTSTRING, LB_GETITEMRECT,
       LB_SETTABSTOPS}},
     {"COMBOBOX",
-     {WM_GETTEXT, CB_ADDSTRING, CB_INSERTSTRING, CB_GETLBTEXT, CB_FINDSTRING, CB_SELECTSTRING,
-      CB_GETDROPPEDCONTROLRECT, CB_GETEDITSEL}},
+     {WM_GETTEXT, CB_ADDSTRING, CB_INSERTSTRING, CB_GETLBTEXT, CB_FINDSTRING, CB_SELECTSTRING, CB_GETDROPPEDCONTROLRECT,
+      CB_GETEDITSEL}},
     {"SCROLLBAR", {SBM_GETRANGE, SBM_SETSCROLLINFO, SBM_GETSCROLLINFO}},
     {"ToolbarWindow32", {TB_ADDBITMAP, TB_ADDBUTTONS, TB_INSERTBUTTON, TB_GETBUTTON, TB_GETITEMRECT}},
     {"CommandBar", {TB_ADDBITMAP, TB_ADDBUTTONS, TB_INSERTBUTTON, TB_GETBUTTON, TB_GETITEMRECT}},
@@ -105,11 +105,11 @@ TEST(OutsideMessages, NoControlTakesAPointerFromAnotherProcess) {
     while (peer.ReadLine(&line) && line != "staying") {
         const size_t space = line.find(' ');
         ASSERT_NE(space, std::string::npos) << line;
-        controls[line.substr(0, space)] = reinterpret_cast<HWND>(uintptr_t(std::stoull(line.substr(space + 1), nullptr, 16)));
+        controls[line.substr(0, space)] =
+            reinterpret_cast<HWND>(uintptr_t(std::stoull(line.substr(space + 1), nullptr, 16)));
     }
     ASSERT_EQ(line, "staying");
-    const std::string socketPath =
-        (device::RuntimeDir() / "windows" / (std::to_string(peer.pid()) + ".sock")).string();
+    const std::string socketPath = (device::RuntimeDir() / "windows" / (std::to_string(peer.pid()) + ".sock")).string();
     for (const ClassMessages& row : kTable) {
         SCOPED_TRACE(row.cls);
         ASSERT_TRUE(controls.count(row.cls));

@@ -49,9 +49,7 @@ LRESULT ParentProbe::Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             self->heard.push_back(Heard{msg, hdr->code, int(hdr->idFrom), hdr->hwndFrom});
             return answer;
         }
-        case WM_COMMAND:
-            self->heard.push_back(Heard{msg, HIWORD(w), LOWORD(w), reinterpret_cast<HWND>(l)});
-            return 0;
+        case WM_COMMAND: self->heard.push_back(Heard{msg, HIWORD(w), LOWORD(w), reinterpret_cast<HWND>(l)}); return 0;
         case WM_HSCROLL:
         case WM_VSCROLL: {
             HWND from = reinterpret_cast<HWND>(l);
@@ -63,8 +61,7 @@ LRESULT ParentProbe::Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             if (self->onItem) self->onItem(msg, l);
             self->heard.push_back(Heard{msg, 0, int(w), nullptr});
             return TRUE;
-        default:
-            return DefWindowProcW(hwnd, msg, w, l);
+        default: return DefWindowProcW(hwnd, msg, w, l);
     }
 }
 

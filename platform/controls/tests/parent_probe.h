@@ -18,9 +18,9 @@ namespace controls::testing {
 HWND TopLevelWindow(const char16_t* className, WNDPROC proc, const char16_t* title = u"", void* param = nullptr);
 
 struct Heard {
-    UINT msg;      // WM_NOTIFY, WM_COMMAND, WM_HSCROLL, WM_VSCROLL, WM_DRAWITEM, WM_MEASUREITEM
-    UINT code;     // the notification code, the scroll code or the command's notification
-    int id;        // the sender's control id
+    UINT msg;   // WM_NOTIFY, WM_COMMAND, WM_HSCROLL, WM_VSCROLL, WM_DRAWITEM, WM_MEASUREITEM
+    UINT code;  // the notification code, the scroll code or the command's notification
+    int id;     // the sender's control id
     HWND from;
 };
 

@@ -58,8 +58,7 @@ BOOL CALLBACK PageProc(HWND page, UINT msg, WPARAM, LPARAM l) {
             SetWindowLongW(page, DWL_MSGRESULT, answer);
             return TRUE;
         }
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 

@@ -45,8 +45,8 @@ protected:
         g_reports = nullptr;
     }
     HWND Bar(DWORD style, int x, int y, int w, int h) {
-        HWND bar = CreateWindowExW(0, u"SCROLLBAR", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, w, h, parent_,
-                                   reinterpret_cast<HMENU>(intptr_t(3)), nullptr, nullptr);
+        HWND bar = CreateWindowExW(0, u"SCROLLBAR", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, w, h,
+                                   parent_, reinterpret_cast<HMENU>(intptr_t(3)), nullptr, nullptr);
         SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 9, 2, 3, 0};
         SetScrollInfo(bar, SB_CTL, &si, TRUE);
         t_.PumpUntilIdle();
@@ -95,8 +95,11 @@ TEST_F(ScrollBarTest, KeepsItsValuesAndReportsWithoutMovingItself) {
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), 3);  // the parent moves it, not the bar
     EXPECT_EQ(GetFocus(), bar);
     // Keys on the focused bar.
-    const std::pair<const char*, WORD> keys[] = {
-        {"Home", SB_TOP}, {"End", SB_BOTTOM}, {"Left", SB_LINELEFT}, {"Right", SB_LINERIGHT}, {"PageDown", SB_PAGEDOWN}};
+    const std::pair<const char*, WORD> keys[] = {{"Home", SB_TOP},
+                                                 {"End", SB_BOTTOM},
+                                                 {"Left", SB_LINELEFT},
+                                                 {"Right", SB_LINERIGHT},
+                                                 {"PageDown", SB_PAGEDOWN}};
     for (const auto& [key, code] : keys) {
         t_.Key(key);
         EXPECT_EQ(Codes(), (std::vector<WORD>{code, SB_ENDSCROLL})) << key;

@@ -37,8 +37,8 @@ protected:
         wc.lpfnWndProc = ParentProc;
         wc.lpszClassName = u"ToolbarParent";
         RegisterClassW(&wc);
-        parent_ = CreateWindowExW(0, u"ToolbarParent", u"", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr,
-                                  nullptr);
+        parent_ =
+            CreateWindowExW(0, u"ToolbarParent", u"", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
     }
     void TearDown() override { DestroyWindow(parent_); }
 

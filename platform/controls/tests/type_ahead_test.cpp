@@ -135,8 +135,8 @@ TEST(TypeAhead, ListViewFindStartsFromTheFirstItemForAStartOutsideTheList) {
     device::ScopedTempDevice device;
     display::TestHarness t;
     ParentProbe parent;
-    HWND lv = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 200, 150,
-                              parent.hwnd(), reinterpret_cast<HMENU>(intptr_t(7)), nullptr, nullptr);
+    HWND lv = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 200, 150, parent.hwnd(),
+                              reinterpret_cast<HMENU>(intptr_t(7)), nullptr, nullptr);
     for (const char16_t* text : {u"alpha", u"beta", u"bravo"}) {
         LVITEMW item{};
         item.mask = LVIF_TEXT | LVIF_PARAM;

@@ -61,8 +61,8 @@ protected:
 TEST_F(UpDownTest, ArrowsStepTheBuddyWithinTheRangeAndTellTheParent) {
     HWND buddy = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 60, 20, parent_, nullptr,
                                  nullptr, nullptr);
-    HWND spin = CreateUpDownControl(WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0, 0, 13, 20,
-                                    parent_, 5, nullptr, buddy, 3, 0, 2);
+    HWND spin = CreateUpDownControl(WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0, 0, 13,
+                                    20, parent_, 5, nullptr, buddy, 3, 0, 2);
     ASSERT_NE(spin, nullptr);
     RECT b, s;
     GetWindowRect(buddy, &b);

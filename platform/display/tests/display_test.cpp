@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 TEST(DisplayOptions, ParsesAndLeavesTheProgramsArguments) {
     device::ScopedTempDevice dev;
     std::string devDir = dev.dir().string();
-    std::vector<std::string> args = {"prog", "--headless", "--scale=3", "a.lu", "--script", "s.txt",
-                                     "--screenshot", "o.png", "--device", devDir, "b"};
+    std::vector<std::string> args = {"prog",         "--headless", "--scale=3", "a.lu", "--script", "s.txt",
+                                     "--screenshot", "o.png",      "--device",  devDir, "b"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -68,7 +68,9 @@ struct Arguments {
         pointers.push_back(nullptr);
         count = int(strings.size());
     }
-    bool Parse(display::Options* o, std::string* error) { return display::ParseOptions(count, pointers.data(), o, error); }
+    bool Parse(display::Options* o, std::string* error) {
+        return display::ParseOptions(count, pointers.data(), o, error);
+    }
     std::vector<std::string> strings;
     std::vector<char*> pointers;
     int count = 0;
@@ -80,8 +82,8 @@ TEST(DisplayOptions, ALaunchedProgramTakesItsCommandLineAsADocumentOnly) {
     device::ScopedTempDevice dev;
     const std::string root = device::Root().string();
     const std::string elsewhere = (dev.dir() / "elsewhere").string();
-    const std::string line = "--screenshot=" + (dev.dir() / "out.png").string() + " --device=" + elsewhere +
-                             " --script s.txt";
+    const std::string line =
+        "--screenshot=" + (dev.dir() / "out.png").string() + " --device=" + elsewhere + " --script s.txt";
     Arguments launched({"prog", "--device", root, process::kLaunchedOption, "--", line});
     display::Options o;
     std::string error;
@@ -275,8 +277,8 @@ TEST(DisplayScript, BadLineEndsTheRunWithAnError) {
 
 LRESULT CALLBACK Recorder(HWND h, UINT msg, WPARAM w, LPARAM l) {
     static std::vector<std::string>* log = nullptr;
-    if (msg == WM_CREATE) log = static_cast<std::vector<std::string>*>(
-                              reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    if (msg == WM_CREATE)
+        log = static_cast<std::vector<std::string>*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
     if (log && msg == WM_LBUTTONDOWN)
         log->push_back("down " + std::to_string(GET_X_LPARAM(l)) + "," + std::to_string(GET_Y_LPARAM(l)));
     if (log && msg == WM_TIMER) log->push_back("timer");
@@ -303,8 +305,8 @@ TEST(DisplayHarness, DrivesWindowsInProcess) {
     t.Command(12);
     SetTimer(h, 1, 100, nullptr);
     t.Advance(350);
-    EXPECT_EQ(log, (std::vector<std::string>{"down 10,20", "char o", "char k", "command 12", "timer", "timer",
-                                             "timer"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"down 10,20", "char o", "char k", "command 12", "timer", "timer", "timer"}));
     MessageBeep(0);
     ASSERT_EQ(t.Calls().size(), 1u);
     EXPECT_EQ(t.Calls()[0].kind, "beep");
@@ -314,7 +316,8 @@ TEST(DisplayHarness, DrivesWindowsInProcess) {
 
 LRESULT CALLBACK PenLog(HWND h, UINT msg, WPARAM w, LPARAM l) {
     static std::vector<std::string>* log = nullptr;
-    if (msg == WM_CREATE) log = static_cast<std::vector<std::string>*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    if (msg == WM_CREATE)
+        log = static_cast<std::vector<std::string>*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
     if (log && msg == WM_LBUTTONDOWN) log->push_back("down");
     if (log && msg == WM_LBUTTONUP) log->push_back("up");
     if (log && msg == WM_TIMER) log->push_back("timer");
@@ -389,11 +392,12 @@ int ClickReachesProgramAsTap() {
     user::testhooks::Uninstall();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     {
-        std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                    1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a',
-                                    8, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0xF0, 0xFF};
-        std::ofstream(dev.dir() / "beep.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()),
-                                                                      std::streamsize(wav.size()));
+        std::vector<uint8_t> wav = {'R', 'I', 'F',  'F',  44, 0, 0, 0,    'W', 'A', 'V', 'E',  'f',
+                                    'm', 't', ' ',  16,   0,  0, 0, 1,    0,   1,   0,   0x40, 0x1F,
+                                    0,   0,   0x80, 0x3E, 0,  0, 2, 0,    16,  0,   'd', 'a',  't',
+                                    'a', 8,   0,    0,    0,  0, 0, 0x10, 0,   0,   0,   0xF0, 0xFF};
+        std::ofstream(dev.dir() / "beep.wav", std::ios::binary)
+            .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
     }
     if (!PlaySoundW(u"\\beep.wav", nullptr, SND_ASYNC | SND_FILENAME)) return 17;
     if (PlaySoundW(u"\\missing.wav", nullptr, SND_ASYNC | SND_FILENAME)) return 18;
@@ -413,9 +417,9 @@ TEST(DisplaySdl, FittingScaleIsTheLargestThatFits) {
         const char* desktop;
         int scale;
     } cases[] = {
-        {1280, 800, nullptr, 2},    {1280, 752, nullptr, 2},  {3840, 2160, nullptr, 6}, {1920, 1080, nullptr, 3},
-        {200, 200, nullptr, 1},     {0, 0, nullptr, 1},       {3840, 2160, "2", 2},     {1280, 800, "4", 2},
-        {1280, 800, "x", 2},        {1280, 800, "0", 2},      {1280, 800, "", 2},
+        {1280, 800, nullptr, 2}, {1280, 752, nullptr, 2}, {3840, 2160, nullptr, 6}, {1920, 1080, nullptr, 3},
+        {200, 200, nullptr, 1},  {0, 0, nullptr, 1},      {3840, 2160, "2", 2},     {1280, 800, "4", 2},
+        {1280, 800, "x", 2},     {1280, 800, "0", 2},     {1280, 800, "", 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(display::FittingScale(c.width, c.height, c.desktop), c.scale)
@@ -448,8 +452,9 @@ TEST(DisplaySdl, WindowFitsSmallAndLargeScreens) {
     for (const char* screen : {"1280x800", "3840x2160"}) {
         const int result = display::testing::RunUnderXvfb(WindowFitsTheScreen, screen);
         if (result == display::testing::kNoXvfb) GTEST_SKIP() << "Xvfb is not available";
-        EXPECT_EQ(result, 0) << screen << ": 10 no window, 11 no SDL window, 12 no work area, 13 not a whole scale, "
-                                         "14 not the fitting scale, 15 off the screen";
+        EXPECT_EQ(result, 0) << screen
+                             << ": 10 no window, 11 no SDL window, 12 no work area, 13 not a whole scale, "
+                                "14 not the fitting scale, 15 off the screen";
     }
 }
 

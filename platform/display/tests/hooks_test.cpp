@@ -125,8 +125,8 @@ protected:
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         wc.lpszClassName = u"BoxOwner";
         RegisterClassW(&wc);
-        owner_ = CreateWindowExW(0, u"BoxOwner", u"Owner", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr,
-                                 nullptr);
+        owner_ =
+            CreateWindowExW(0, u"BoxOwner", u"Owner", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
         edit_ = CreateWindowExW(0, u"BoxOwner", u"", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, owner_, nullptr, nullptr,
                                 nullptr);
         SetFocus(edit_);
@@ -203,8 +203,9 @@ TEST_F(RealMessageBox, EnterTakesTheDefaultButtonEscapeTheCancellingOne) {
 // takes the whole work area, as tall as with the panel down. Tapping the
 // box's last button answers it either way.
 TEST_F(RealMessageBox, ItKeepsAboveTheInputPanelWhereItsTextFits) {
-    const std::u16string medium = u"This question takes a few lines of the box, five or six of them and no more, "
-                                  u"so that it still fits above the panel.";
+    const std::u16string medium =
+        u"This question takes a few lines of the box, five or six of them and no more, "
+        u"so that it still fits above the panel.";
     std::u16string longText;
     for (int i = 0; i < 30; ++i) longText += u"A line of the message that goes on. ";
     // The box's place once up: with the panel up before it shows, or coming

@@ -35,8 +35,8 @@ protected:
     std::vector<std::u16string> TaskbarTexts() {
         gdi::testing::ScopedRecorder rec;
         // A fresh desktop paint: cover and uncover the bar.
-        HWND cover = CreateWindowExW(0, u"ShellApp", u"", WS_POPUP, 0, 290, 240, 30, nullptr, nullptr, nullptr,
-                                     nullptr);
+        HWND cover =
+            CreateWindowExW(0, u"ShellApp", u"", WS_POPUP, 0, 290, 240, 30, nullptr, nullptr, nullptr, nullptr);
         ShowWindow(cover, SW_SHOWNOACTIVATE);
         gdi::testing::TakeRecords();
         DestroyWindow(cover);
@@ -48,8 +48,8 @@ protected:
 };
 
 TEST_F(Shell, TaskbarShowsTheActiveTitleAndTheClockBelowTheWorkArea) {
-    HWND app = CreateWindowExW(0, u"ShellApp", u"Lumo - book1", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    HWND app = CreateWindowExW(0, u"ShellApp", u"Lumo - book1", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
     t_->PumpUntilIdle();
     EXPECT_EQ(t_->Pixel(120, 293), RGB(0, 128, 0));  // the window fills the work area
     EXPECT_EQ(t_->Pixel(1, 294), RGB(0, 0, 128));    // the bar lies below it
@@ -69,7 +69,7 @@ TEST_F(Shell, InputPanelShowsAboveTheTaskbarOverTheWindowsButTheTopmost) {
     // has not made room for it, which repaints around it.
     t_->Tap(180, 307);
     t_->PumpUntilIdle();
-    EXPECT_EQ(t_->Pixel(0, 214), RGB(0, 0, 0));         // the first key's frame
+    EXPECT_EQ(t_->Pixel(0, 214), RGB(0, 0, 0));          // the first key's frame
     EXPECT_EQ(t_->Pixel(239, 254), RGB(192, 192, 192));  // the panel beside the third row
     EXPECT_EQ(t_->Pixel(120, 213), RGB(0, 128, 0));
     InvalidateRect(app, nullptr, TRUE);
@@ -78,8 +78,8 @@ TEST_F(Shell, InputPanelShowsAboveTheTaskbarOverTheWindowsButTheTopmost) {
     POINT onPanel{120, 250};
     EXPECT_EQ(WindowFromPoint(onPanel), nullptr);
     // A topmost window (a drop-down, a menu) lies over the panel.
-    HWND drop = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"ShellApp", u"", WS_POPUP | WS_VISIBLE, 200, 240,
-                                40, 30, nullptr, nullptr, nullptr, nullptr);
+    HWND drop = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"ShellApp", u"", WS_POPUP | WS_VISIBLE, 200, 240, 40,
+                                30, nullptr, nullptr, nullptr, nullptr);
     t_->PumpUntilIdle();
     EXPECT_EQ(t_->Pixel(239, 254), RGB(0, 128, 0));
     POINT onDrop{220, 250};
@@ -100,12 +100,12 @@ TEST_F(Shell, InputPanelShowsAboveTheTaskbarOverTheWindowsButTheTopmost) {
     // Its keys type into the focus window.
     std::u16string typed;
     SetWindowLongW(app, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m == WM_CHAR) {
-            auto* out = reinterpret_cast<std::u16string*>(GetWindowLongW(h, GWL_USERDATA));
-            out->push_back(char16_t(w));
-        }
-        return DefWindowProcW(h, m, w, l);
-    }));
+                       if (m == WM_CHAR) {
+                           auto* out = reinterpret_cast<std::u16string*>(GetWindowLongW(h, GWL_USERDATA));
+                           out->push_back(char16_t(w));
+                       }
+                       return DefWindowProcW(h, m, w, l);
+                   }));
     SetWindowLongW(app, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&typed));
     SetFocus(app);
     t_->Tap(15, 225);   // "1"

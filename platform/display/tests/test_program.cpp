@@ -18,12 +18,8 @@ std::u16string g_typed;
 
 LRESULT CALLBACK GridProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-        case WM_CREATE:
-            SetTimer(h, 1, 500, nullptr);
-            return 0;
-        case WM_TIMER:
-            ++g_ticks;
-            return 0;
+        case WM_CREATE: SetTimer(h, 1, 500, nullptr); return 0;
+        case WM_TIMER: ++g_ticks; return 0;
         case WM_LBUTTONDOWN: {
             int x = int(int16_t(LOWORD(l))), y = int(int16_t(HIWORD(l)));
             int c = x / kCell, r = y / kCell;
@@ -87,11 +83,8 @@ LRESULT CALLBACK GridProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             EndPaint(h, &ps);
             return 0;
         }
-        case WM_DESTROY:
-            PostQuitMessage(7);
-            return 0;
-        default:
-            return DefWindowProcW(h, msg, w, l);
+        case WM_DESTROY: PostQuitMessage(7); return 0;
+        default: return DefWindowProcW(h, msg, w, l);
     }
 }
 
@@ -114,8 +107,8 @@ int GridMain(const std::u16string& commandLine) {
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c)
             if (g_on[r][c]) on += " " + std::to_string(c) + "," + std::to_string(r);
-    std::printf("args=%s\non=%s\ncursor=%d,%d\ntyped=%s\nticks=%d\n", Utf16ToUtf8(commandLine).c_str(),
-                on.c_str(), g_cx, g_cy, Utf16ToUtf8(g_typed).c_str(), g_ticks);
+    std::printf("args=%s\non=%s\ncursor=%d,%d\ntyped=%s\nticks=%d\n", Utf16ToUtf8(commandLine).c_str(), on.c_str(),
+                g_cx, g_cy, Utf16ToUtf8(g_typed).c_str(), g_ticks);
     return int(m.wParam);
 }
 

@@ -100,8 +100,8 @@ inline std::optional<std::string> DesktopClipboard(const std::function<void()>& 
 // holds it (in `file`, written here) while the returned child runs. Null when
 // the desktop does not show it. `serve` as for DesktopClipboard: the window
 // that owned the clipboard answers until xclip takes it.
-inline std::unique_ptr<device::Child> OfferOnDesktop(const std::string& text, const std::filesystem::path& file,
-                                                     const std::function<void()>& serve = [] {}) {
+inline std::unique_ptr<device::Child> OfferOnDesktop(
+    const std::string& text, const std::filesystem::path& file, const std::function<void()>& serve = [] {}) {
     std::ofstream(file, std::ios::binary) << text;
     auto xclip = std::make_unique<device::Child>(
         std::vector<std::string>{kXclip, "-i", "-quiet", "-selection", "clipboard", file.string()}, "",

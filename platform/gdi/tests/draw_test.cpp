@@ -376,11 +376,11 @@ TEST(Polygons, TheFillMeetsTheOutline) {
     // Arrows drawn as a pen and brush of one colour: every row of each is one
     // solid run, whichever way it points and however steep its sides.
     const std::vector<std::vector<POINT>> arrows = {
-        {{10, 10}, {18, 10}, {14, 14}},   // down, sides at 45 degrees
-        {{10, 14}, {14, 10}, {18, 14}},   // up
-        {{10, 10}, {16, 13}, {10, 16}},   // right, shallow sides
-        {{16, 10}, {10, 13}, {16, 16}},   // left
-        {{10, 10}, {30, 10}, {20, 30}},   // down, steep sides
+        {{10, 10}, {18, 10}, {14, 14}},  // down, sides at 45 degrees
+        {{10, 14}, {14, 10}, {18, 14}},  // up
+        {{10, 10}, {16, 13}, {10, 16}},  // right, shallow sides
+        {{16, 10}, {10, 13}, {16, 16}},  // left
+        {{10, 10}, {30, 10}, {20, 30}},  // down, steep sides
     };
     for (const auto& arrow : arrows) {
         Canvas cv;
@@ -504,9 +504,10 @@ TEST(Bitmaps, FourBitDibSectionReadsBackItsIndexes) {
     } info{};
     info.h = DibHeader(16, 4, 4);  // bottom-up
     info.h.biXPelsPerMeter = info.h.biYPelsPerMeter = 3780;
-    const BYTE pal[16][3] = {{0, 0, 0},     {0, 0, 128},   {0, 128, 0},   {0, 128, 128}, {128, 0, 0},   {128, 0, 128},
-                             {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255}, {0, 255, 0}, {0, 255, 255},
-                             {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+    const BYTE pal[16][3] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+                             {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
+                             {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+                             {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
     for (int i = 0; i < 16; ++i) info.colours[i] = RGBQUAD{pal[i][2], pal[i][1], pal[i][0], 0};
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
@@ -549,7 +550,8 @@ TEST(Bitmaps, DibSectionsOfEveryDepthKeepColours) {
         info.colours[1] = RGBQUAD{255, 255, 255, 0};
         info.colours[2] = RGBQUAD{0, 0, 255, 0};
         void* bits = nullptr;
-        HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+        HBITMAP dib =
+            CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
         ASSERT_TRUE(dib) << bpp;
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, dib);
@@ -603,7 +605,8 @@ TEST(Bitmaps, SixteenBitDibSectionsWidenTheirFields) {
         if (c.masks[0]) info.h.biCompression = BI_BITFIELDS;
         std::copy(std::begin(c.masks), std::end(c.masks), info.masks);
         void* bits = nullptr;
-        HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+        HBITMAP dib =
+            CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
         ASSERT_TRUE(dib);
         auto* b = static_cast<uint8_t*>(bits);
         // Second row (stride 8), middle pixel.
@@ -699,7 +702,7 @@ TEST(Icons, DrawnWithTheirAlpha) {
     EXPECT_EQ(gdi::IconSize(icon).cx, 32);
     Canvas cv;
     EXPECT_TRUE(DrawIcon(cv.dc(), 4, 4, icon));
-    EXPECT_EQ(cv.At(4, 4), kWhite);    // transparent corner
+    EXPECT_EQ(cv.At(4, 4), kWhite);  // transparent corner
     EXPECT_EQ(cv.At(20, 20), RGB(0xD0, 0, 0));
     EXPECT_TRUE(DrawIconEx(cv.dc(), 40, 40, icon, 16, 16, 0, nullptr, DI_NORMAL));
     EXPECT_EQ(cv.InkBox().right, 56);
@@ -723,7 +726,7 @@ TEST(Objects, StockSelectGetObjectAndDelete) {
     LineTo(cv.dc(), 10, 10);
     EXPECT_EQ(cv.At(5, 10), kRed);
     EXPECT_EQ(SelectObject(cv.dc(), old), pen);
-    EXPECT_FALSE(DeleteObject(pen));  // already gone
+    EXPECT_FALSE(DeleteObject(pen));                         // already gone
     EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));  // stock objects stay
     EXPECT_EQ(SelectObject(cv.dc(), GetStockObject(WHITE_BRUSH)), GetStockObject(WHITE_BRUSH));
     EXPECT_EQ(GetObjectType(cv.dc()), DWORD(OBJ_MEMDC));

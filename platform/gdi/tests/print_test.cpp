@@ -138,9 +138,7 @@ TEST(Printer, OutputGoesWhereTheDocumentOrTheSettingSays) {
 
 namespace {
 int abortCalls = 0;
-BOOL StopAtSecondPage(HDC, int) {
-    return ++abortCalls < 3;
-}
+BOOL StopAtSecondPage(HDC, int) { return ++abortCalls < 3; }
 }  // namespace
 
 TEST(Printer, AbortProcStopsBetweenPagesAndKeepsTheOldFile) {
@@ -153,8 +151,8 @@ TEST(Printer, AbortProcStopsBetweenPagesAndKeepsTheOldFile) {
     abortCalls = 0;
     EXPECT_EQ(SetAbortProc(dc, StopAtSecondPage), 1);
     ASSERT_GT(StartDocW(dc, &di), 0);
-    EXPECT_GT(StartPage(dc), 0);  // call 1
-    EXPECT_GT(EndPage(dc), 0);    // call 2
+    EXPECT_GT(StartPage(dc), 0);            // call 1
+    EXPECT_GT(EndPage(dc), 0);              // call 2
     EXPECT_EQ(StartPage(dc), SP_APPABORT);  // call 3 says stop
     EXPECT_EQ(EndDoc(dc), SP_ERROR);
     std::ifstream in(path);
@@ -350,10 +348,8 @@ TEST(Printer, ADocumentWritesNoFileButItsOwn) {
     };
     for (const Planted& p : planted) {
         std::ofstream(victim, std::ios::binary) << "precious";
-        if (p.hard)
-            fs::create_hard_link(victim, docs / p.name);
-        else
-            fs::create_symlink(victim, docs / p.name);
+        if (p.hard) fs::create_hard_link(victim, docs / p.name);
+        else fs::create_symlink(victim, docs / p.name);
         EXPECT_TRUE(print(u"\\My Documents\\" + Utf8ToUtf16(p.document))) << p.name;
         EXPECT_EQ(read(victim), "precious") << p.name;
         EXPECT_TRUE(isPdf(docs / p.document)) << p.name;

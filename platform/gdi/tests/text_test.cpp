@@ -212,8 +212,11 @@ TEST(TextLayout, ShorteningAndWrappingMeasureEachLineAsItselfAlone) {
     HFONT f = MakeFont(u"Tahoma", -11);
     HGDIOBJ old = SelectObject(cv.dc(), f);
     const std::u16string texts[] = {
-        u"Quarterly report (final, corrected).xls", u"Отчёт за квартал — окончательный вариант",
-        u"한국어 이름의 파일 목록", u"faces \U0001F600\U0001F601\U0001F602 and more", std::u16string(300, u'w'),
+        u"Quarterly report (final, corrected).xls",
+        u"Отчёт за квартал — окончательный вариант",
+        u"한국어 이름의 파일 목록",
+        u"faces \U0001F600\U0001F601\U0001F602 and more",
+        std::u16string(300, u'w'),
     };
     for (const std::u16string& text : texts) {
         for (int width : {1, 30, 61, 100, 239}) {
@@ -279,10 +282,8 @@ TEST(TextOut, OpaqueClippedAndAligned) {
         UINT align;
         RECT box;
     } cases[] = {
-        {TA_LEFT | TA_TOP, {50, 20, 68, 33}},
-        {TA_RIGHT | TA_TOP, {32, 20, 50, 33}},
-        {TA_CENTER | TA_TOP, {41, 20, 59, 33}},
-        {TA_LEFT | TA_BASELINE, {50, 10, 68, 23}},
+        {TA_LEFT | TA_TOP, {50, 20, 68, 33}},   {TA_RIGHT | TA_TOP, {32, 20, 50, 33}},
+        {TA_CENTER | TA_TOP, {41, 20, 59, 33}}, {TA_LEFT | TA_BASELINE, {50, 10, 68, 23}},
         {TA_LEFT | TA_BOTTOM, {50, 7, 68, 20}},
     };
     for (const Case& c : cases) {

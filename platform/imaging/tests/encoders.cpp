@@ -204,9 +204,9 @@ Bytes EncodeBmp(const Picture& picture, int bits, bool topDown) {
 }
 
 std::string EncodeXbm(const Picture& picture, const std::string& name) {
-    std::string out = "#define " + name + "_width " + std::to_string(picture.width) + "\n#define " + name +
-                      "_height " + std::to_string(picture.height) + "\n/* a test picture */\nstatic unsigned char " +
-                      name + "_bits[] = {\n";
+    std::string out = "#define " + name + "_width " + std::to_string(picture.width) + "\n#define " + name + "_height " +
+                      std::to_string(picture.height) + "\n/* a test picture */\nstatic unsigned char " + name +
+                      "_bits[] = {\n";
     const int rowBytes = (picture.width + 7) / 8;
     bool first = true;
     std::vector<uint32_t> scratch;

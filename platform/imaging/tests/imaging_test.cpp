@@ -221,15 +221,15 @@ TEST(ImagingTest, LargerPicturesShrinkToTheLimitsKeepingTheirShape) {
     const struct {
         int width, height, maxWidth, maxHeight, scale, wantWidth, wantHeight;
     } cases[] = {
-        {480, 100, 240, 320, 100, 240, 50},    // too wide: the width fits
-        {100, 960, 240, 320, 100, 33, 320},    // too tall: the height fits
-        {300, 400, 240, 320, 100, 240, 320},   // both, in proportion
-        {120, 80, 240, 320, 100, 120, 80},     // smaller: as it is
-        {120, 80, 240, 320, 50, 60, 40},       // scaled
-        {120, 80, 240, 320, 300, 240, 160},    // scaled up, then fitted
-        {1000, 1, 240, 320, 100, 240, 1},      // at least a pixel a side
-        {500, 500, 0, 0, 100, 500, 500},       // no limits
-        {500, 500, 100, 0, 100, 100, 100},     // a width limit only
+        {480, 100, 240, 320, 100, 240, 50},   // too wide: the width fits
+        {100, 960, 240, 320, 100, 33, 320},   // too tall: the height fits
+        {300, 400, 240, 320, 100, 240, 320},  // both, in proportion
+        {120, 80, 240, 320, 100, 120, 80},    // smaller: as it is
+        {120, 80, 240, 320, 50, 60, 40},      // scaled
+        {120, 80, 240, 320, 300, 240, 160},   // scaled up, then fitted
+        {1000, 1, 240, 320, 100, 240, 1},     // at least a pixel a side
+        {500, 500, 0, 0, 100, 500, 500},      // no limits
+        {500, 500, 100, 0, 100, 100, 100},    // a width limit only
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " scale " << c.scale);
@@ -257,21 +257,21 @@ TEST(ImagingTest, ShrinkingAveragesAndGrowingRepeats) {
     // The quarters survive a reduction to an odd size, and a doubling, with
     // the rows stored either way up.
     for (bool topDown : {true, false})
-    for (int scale : {37, 200}) {
-        SCOPED_TRACE(::testing::Message() << "scale " << scale << (topDown ? " top-down" : " bottom-up"));
-        Options o;
-        o.scale = scale;
-        o.maxWidth = o.maxHeight = 0;
-        const Decoded q = Decode(EncodeBmp(Quarters(40, 20), 24, topDown), o);
-        ASSERT_EQ(q.result, S_OK);
-        // The black mark top left: repeated, or darkening the red it is
-        // averaged with.
-        if (scale > 100) EXPECT_EQ(q.At(0, 0), 0x000000u);
-        else EXPECT_LT(q.At(0, 0), 0xFF0000u);
-        EXPECT_EQ(q.At(q.width - 1, 0), 0x00FF00u);
-        EXPECT_EQ(q.At(0, q.height - 1), 0x0000FFu);
-        EXPECT_EQ(q.At(q.width - 1, q.height - 1), 0xFFFF00u);
-    }
+        for (int scale : {37, 200}) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << (topDown ? " top-down" : " bottom-up"));
+            Options o;
+            o.scale = scale;
+            o.maxWidth = o.maxHeight = 0;
+            const Decoded q = Decode(EncodeBmp(Quarters(40, 20), 24, topDown), o);
+            ASSERT_EQ(q.result, S_OK);
+            // The black mark top left: repeated, or darkening the red it is
+            // averaged with.
+            if (scale > 100) EXPECT_EQ(q.At(0, 0), 0x000000u);
+            else EXPECT_LT(q.At(0, 0), 0xFF0000u);
+            EXPECT_EQ(q.At(q.width - 1, 0), 0x00FF00u);
+            EXPECT_EQ(q.At(0, q.height - 1), 0x0000FFu);
+            EXPECT_EQ(q.At(q.width - 1, q.height - 1), 0xFFFF00u);
+        }
 }
 
 TEST(ImagingTest, JpegsFarLargerThanAskedAreReducedWhileDecoding) {
@@ -455,7 +455,8 @@ TEST(ImagingTest, ACallbackIsNeverBelievedBeyondTheBufferNorReadForever) {
 TEST(ImagingTest, TruncatedPicturesAreRefused) {
     const Picture p = Quarters(9, 7);
     std::vector<Sample> samples = Samples(p);
-    samples.push_back({"bmp-1", EncodeBmp(Paint(9, 7, [](int x, int) -> uint32_t { return x % 2 ? 0xFFFFFF : 0; }), 1, false), 0});
+    samples.push_back(
+        {"bmp-1", EncodeBmp(Paint(9, 7, [](int x, int) -> uint32_t { return x % 2 ? 0xFFFFFF : 0; }), 1, false), 0});
     samples.push_back({"xbm", Of(EncodeXbm(p, "q")), 0});
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.name);
@@ -463,13 +464,14 @@ TEST(ImagingTest, TruncatedPicturesAreRefused) {
         // An XBM cut inside its last value ("0" of "0x00") still reads: its
         // prefixes must fail up to the blank before that value.
         size_t longest = s.bytes.size();
-        if (s.name == "xbm") longest = size_t(std::find(s.bytes.rbegin(), s.bytes.rend(), ',').base() - s.bytes.begin()) + 2;
+        if (s.name == "xbm")
+            longest = size_t(std::find(s.bytes.rbegin(), s.bytes.rend(), ',').base() - s.bytes.begin()) + 2;
         for (size_t n = 0; n < longest; ++n) {
             const Bytes prefix(s.bytes.begin(), s.bytes.begin() + long(n));
             const Decoded d = Decode(prefix);
             // A PNG or GIF may keep a trailer the picture does not need.
-            if (d.result == S_OK && (s.name.rfind("png", 0) == 0 || s.name.rfind("gif", 0) == 0 ||
-                                     s.name.rfind("jpeg", 0) == 0) &&
+            if (d.result == S_OK &&
+                (s.name.rfind("png", 0) == 0 || s.name.rfind("gif", 0) == 0 || s.name.rfind("jpeg", 0) == 0) &&
                 n >= s.bytes.size() - 16)
                 continue;
             ASSERT_EQ(d.result, E_FAIL) << n << " of " << s.bytes.size();
@@ -485,7 +487,8 @@ TEST(ImagingTest, DamagedPicturesNeverCrash) {
     const Picture p = Quarters(12, 10);
     std::vector<Sample> samples = Samples(p);
     samples.push_back({"xbm", Of(EncodeXbm(p, "q")), 0});
-    samples.push_back({"bmp-2", EncodeBmp(Paint(5, 3, [](int x, int) -> uint32_t { return (x % 4) * 0x303030; }), 2, false), 0});
+    samples.push_back(
+        {"bmp-2", EncodeBmp(Paint(5, 3, [](int x, int) -> uint32_t { return (x % 4) * 0x303030; }), 2, false), 0});
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.name);
         for (int round = 0; round < 150; ++round) {
@@ -589,16 +592,18 @@ TEST(ImagingTest, RunLengthCodedBmpsDecodeWithTheirDeltas) {
         Bytes codes;
         std::vector<uint32_t> want;  // rows top-down, 4 x 3
     } good[] = {
-        {"rle8", 8,
-         {2, 1, 2, 2, 0, 0,   // bottom row: r r g g
-          0, 2, 1, 1,         // right 1, up 1: the middle row left out
-          0, 3, 3, 4, 5, 0,   // top row from x 1: a literal run b y c, padded
+        {"rle8",
+         8,
+         {2, 1, 2, 2, 0, 0,  // bottom row: r r g g
+          0, 2, 1, 1,        // right 1, up 1: the middle row left out
+          0, 3, 3, 4, 5, 0,  // top row from x 1: a literal run b y c, padded
           0, 1},
          {k, b, y, c, k, k, k, k, r, r, g, g}},
-        {"rle4", 4,
-         {4, 0x12, 0, 0,           // bottom row: r g r g
+        {"rle4",
+         4,
+         {4, 0x12, 0, 0,              // bottom row: r g r g
           0, 3, 0x34, 0x50, 1, 0x50,  // middle: literal b y c, then one c
-          0, 1},                   // the top row left out by the end
+          0, 1},                      // the top row left out by the end
          {k, k, k, k, b, y, c, c, r, g, r, g}},
     };
     for (const auto& t : good) {
@@ -623,8 +628,7 @@ TEST(ImagingTest, RunLengthCodedBmpsDecodeWithTheirDeltas) {
         {"rle4 run beyond its row", 4, 3, {5, 0x11, 0, 1}},
     };
     for (const auto& t : bad)
-        EXPECT_EQ(Decode(BmpWith(4, t.height, t.bits, t.bits == 8 ? 1 : 2, palette, t.codes)).result, E_FAIL)
-            << t.name;
+        EXPECT_EQ(Decode(BmpWith(4, t.height, t.bits, t.bits == 8 ? 1 : 2, palette, t.codes)).result, E_FAIL) << t.name;
 }
 
 // The same picture with the OS/2 headers: 1.x (12 bytes, 16-bit sizes,
@@ -649,7 +653,8 @@ TEST(ImagingTest, Os2HeadersAreRead) {
         const uint32_t entries = headerBytes == 12 ? 256 : colours;
         if (headerBytes == 64) le::WriteU32(&out[46], colours);
         for (uint32_t i = 0; i < entries; ++i)
-            out.insert(out.end(), table.begin() + 4 * std::min(i, colours - 1), table.begin() + 4 * std::min(i, colours - 1) + entry);
+            out.insert(out.end(), table.begin() + 4 * std::min(i, colours - 1),
+                       table.begin() + 4 * std::min(i, colours - 1) + entry);
         le::WriteU32(&out[10], uint32_t(out.size()));
         out.insert(out.end(), pixels.begin(), pixels.end());
         return out;
@@ -670,7 +675,8 @@ Bytes Declaring(Bytes bytes, const char* format, uint32_t width, uint32_t height
         le::WriteU32(&bytes[18], width);
         le::WriteU32(&bytes[22], height);
     } else if (std::string(format) == "png") {
-        for (int i = 0; i < 4; ++i) bytes[16 + i] = uint8_t(width >> (24 - 8 * i)), bytes[20 + i] = uint8_t(height >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[16 + i] = uint8_t(width >> (24 - 8 * i)), bytes[20 + i] = uint8_t(height >> (24 - 8 * i));
         const uLong crc = crc32(0, &bytes[12], 17);
         for (int i = 0; i < 4; ++i) bytes[29 + i] = uint8_t(crc >> (24 - 8 * i));
     } else if (std::string(format) == "gif") {
@@ -705,12 +711,9 @@ TEST(ImagingTest, HeadersPromisingMoreThanTheirBytesAreRefusedBeforeAnythingIsMa
         const char* format;
         Bytes bytes;
     } cases[] = {
-        {"bmp", EncodeBmp(p, 24, false)},
-        {"png", EncodePng(p, false, false)},
-        {"png", EncodePng(p, false, true)},
-        {"gif", EncodeGif(g)},
-        {"jpeg", EncodeJpeg(p, false, false)},
-        {"jpeg", EncodeJpeg(p, true, false)},
+        {"bmp", EncodeBmp(p, 24, false)},      {"png", EncodePng(p, false, false)},
+        {"png", EncodePng(p, false, true)},    {"gif", EncodeGif(g)},
+        {"jpeg", EncodeJpeg(p, false, false)}, {"jpeg", EncodeJpeg(p, true, false)},
     };
     fault::Arm("image-bitmap");
     Options any;
@@ -725,7 +728,8 @@ TEST(ImagingTest, HeadersPromisingMoreThanTheirBytesAreRefusedBeforeAnythingIsMa
 // An interlaced PNG asked for at an eighth of its size is made from its
 // first pass alone (every eighth pixel each way), so only that is kept.
 TEST(ImagingTest, AnInterlacedPngAskedSmallKeepsOnlyTheGridItNeeds) {
-    const Picture dots = Paint(64, 32, [](int x, int y) -> uint32_t { return x % 8 || y % 8 ? 0xFF0000FF : 0xFFFF0000; });
+    const Picture dots =
+        Paint(64, 32, [](int x, int y) -> uint32_t { return x % 8 || y % 8 ? 0xFF0000FF : 0xFFFF0000; });
     Options eighth;
     eighth.maxWidth = 8;
     eighth.maxHeight = 4;

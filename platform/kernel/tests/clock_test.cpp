@@ -108,9 +108,11 @@ TEST(FileTime, RoundTripsAndValidates) {
     EXPECT_EQ(back.wMilliseconds, 999);
 
     const SYSTEMTIME bad[] = {
+        // clang-format off
         MakeSystemTime(1600, 12, 31), MakeSystemTime(2001, 2, 29), MakeSystemTime(2000, 13, 1),
         MakeSystemTime(2000, 4, 31),  MakeSystemTime(2000, 1, 0),  MakeSystemTime(2000, 1, 1, 24),
         MakeSystemTime(2000, 1, 1, 0, 60), MakeSystemTime(2000, 1, 1, 0, 0, 60),
+        // clang-format on
         MakeSystemTime(2000, 1, 1, 0, 0, 0, 1000),
     };
     for (const SYSTEMTIME& b : bad) {
@@ -149,19 +151,11 @@ TEST(OleDate, KnownDates) {
         double date;
         int y, mo, d, h, mi, s;
     } cases[] = {
-        {0.0, 1899, 12, 30, 0, 0, 0},
-        {1.0, 1899, 12, 31, 0, 0, 0},
-        {2.0, 1900, 1, 1, 0, 0, 0},
-        {60.0, 1900, 2, 28, 0, 0, 0},
-        {61.0, 1900, 3, 1, 0, 0, 0},
-        {36526.0, 2000, 1, 1, 0, 0, 0},
-        {36526.5, 2000, 1, 1, 12, 0, 0},
-        {0.25, 1899, 12, 30, 6, 0, 0},
-        {-1.0, 1899, 12, 29, 0, 0, 0},
+        {0.0, 1899, 12, 30, 0, 0, 0},    {1.0, 1899, 12, 31, 0, 0, 0},    {2.0, 1900, 1, 1, 0, 0, 0},
+        {60.0, 1900, 2, 28, 0, 0, 0},    {61.0, 1900, 3, 1, 0, 0, 0},     {36526.0, 2000, 1, 1, 0, 0, 0},
+        {36526.5, 2000, 1, 1, 12, 0, 0}, {0.25, 1899, 12, 30, 6, 0, 0},   {-1.0, 1899, 12, 29, 0, 0, 0},
         {-1.25, 1899, 12, 29, 6, 0, 0},  // the fraction counts away from zero
-        {-0.5, 1899, 12, 30, 12, 0, 0},
-        {-657434.0, 100, 1, 1, 0, 0, 0},
-        {2958465.0, 9999, 12, 31, 0, 0, 0},
+        {-0.5, 1899, 12, 30, 12, 0, 0},  {-657434.0, 100, 1, 1, 0, 0, 0}, {2958465.0, 9999, 12, 31, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SYSTEMTIME st{};
@@ -200,8 +194,8 @@ TEST(OleDate, RoundingAndLimits) {
     SYSTEMTIME ms = MakeSystemTime(2000, 1, 1, 12, 0, 0, 750);
     ASSERT_TRUE(SystemTimeToVariantTime(&ms, &d));
     EXPECT_DOUBLE_EQ(d, 36526.5);  // milliseconds are ignored
-    for (SYSTEMTIME bad : {MakeSystemTime(99, 12, 31), MakeSystemTime(10000, 1, 1),
-                           MakeSystemTime(1900, 2, 29), MakeSystemTime(2000, 1, 1, 24)}) {
+    for (SYSTEMTIME bad : {MakeSystemTime(99, 12, 31), MakeSystemTime(10000, 1, 1), MakeSystemTime(1900, 2, 29),
+                           MakeSystemTime(2000, 1, 1, 24)}) {
         EXPECT_FALSE(SystemTimeToVariantTime(&bad, &d)) << bad.wYear;
     }
 }

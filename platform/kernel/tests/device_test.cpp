@@ -46,12 +46,9 @@ TEST(DeviceRoot, HelpIsAskedBeforeAnyDocument) {
         bool help;
     };
     const Case cases[] = {
-        {{"--help"}, true},
-        {{"--device", "d", "-h"}, true},
-        {{"a.lu", "--help"}, true},
-        {{"--", "--help"}, false},  // a document's name
-        {{"--helper", "h"}, false},
-        {{}, false},
+        {{"--help"}, true},         {{"--device", "d", "-h"}, true},
+        {{"a.lu", "--help"}, true}, {{"--", "--help"}, false},  // a document's name
+        {{"--helper", "h"}, false}, {{}, false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> words{"prog"};
@@ -120,9 +117,8 @@ TEST(DeviceRoot, AFolderOthersCanWriteIsRefused) {
              std::ofstream(root / ".system" / "registry.sqlite3");
              chmod((root / ".system" / "registry.sqlite3").c_str(), 0660);
          }},
-        {"registry a link", [](const fs::path& root) {
-             fs::create_symlink("/dev/null", root / ".system" / "registry.sqlite3");
-         }},
+        {"registry a link",
+         [](const fs::path& root) { fs::create_symlink("/dev/null", root / ".system" / "registry.sqlite3"); }},
     };
     for (const Case& c : cases) {
         device::ScopedTempDevice dev;
@@ -131,15 +127,15 @@ TEST(DeviceRoot, AFolderOthersCanWriteIsRefused) {
         EXPECT_FALSE(device::CheckRoot(&error)) << c.what;
         EXPECT_NE(error.find("refusing the device folder"), std::string::npos) << error;
         HKEY key = nullptr;
-        EXPECT_NE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Planted", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS)
+        EXPECT_NE(
+            RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Planted", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS)
             << c.what;
         chmod(device::Root().c_str(), 0700);
     }
     device::ScopedTempDevice fresh;
     EXPECT_TRUE(device::CheckRoot(nullptr));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat((device::Root() / ".system").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }

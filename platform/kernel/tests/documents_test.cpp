@@ -45,16 +45,12 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
     }
 
 private:
@@ -278,7 +274,7 @@ TEST(HostDocuments, RunTimeStateLivesInTheSessionsFolder) {
         device::ScopedTempDevice dev;
         first = device::RuntimeDir();
         EXPECT_EQ(first.parent_path(), session / "handheld-suite");
-        struct stat st{};
+        struct stat st {};
         for (const fs::path& p : {first.parent_path(), first}) {
             ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
             EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
@@ -369,7 +365,8 @@ TEST(HostDocuments, ALastingNameReachesTheSameFileInALaterRun) {
         {u"\\", u"\\"},
         {u"", u""},
     };
-    for (const Case& c : cases) EXPECT_EQ(device::LastingDocumentName(c.handheld), c.lasting) << Utf16ToUtf8(c.handheld);
+    for (const Case& c : cases)
+        EXPECT_EQ(device::LastingDocumentName(c.handheld), c.lasting) << Utf16ToUtf8(c.handheld);
     const std::u16string lasting = device::LastingDocumentName(book);
     Unmap({folder.c_str()});  // the run ends
     std::u16string again;

@@ -212,15 +212,16 @@ TEST(Files, SharingWithinOneProcess) {
         DWORD access1, share1, access2, share2;
         bool second;
     } cases[] = {
-        {R, SR, R, SR, true},      {R, SR, W, SR | SW, false}, {R, 0, R, SR, false},
-        {W, SR, R, SR | SW, true}, {W, SR, R, SR, false},      {W, SR | SW, W, SR | SW, true},
-        {R | W, 0, 0, 0, true},    // attribute-only opens never conflict
+        {R, SR, R, SR, true},  {R, SR, W, SR | SW, false},     {R, 0, R, SR, false},   {W, SR, R, SR | SW, true},
+        {W, SR, R, SR, false}, {W, SR | SW, W, SR | SW, true}, {R | W, 0, 0, 0, true},  // attribute-only opens never
+                                                                                        // conflict
     };
     for (const Case& c : cases) {
         HANDLE a = Open(u"\\s.txt", c.access1, c.share1, OPEN_EXISTING);
         ASSERT_NE(a, INVALID_HANDLE_VALUE);
         HANDLE b = Open(u"\\S.TXT", c.access2, c.share2, OPEN_EXISTING);
-        EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.second) << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2;
+        EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.second)
+            << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2;
         if (b == INVALID_HANDLE_VALUE) EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
         else CloseHandle(b);
         CloseHandle(a);
@@ -435,7 +436,8 @@ TEST(Files, APipeIsNeitherOpenedCopiedMovedNorDeleted) {
         std::function<BOOL()> call;
     };
     const Case cases[] = {
-        {"open for reading", [] { return Open(u"\\pipe", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING) != INVALID_HANDLE_VALUE; }},
+        {"open for reading",
+         [] { return Open(u"\\pipe", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING) != INVALID_HANDLE_VALUE; }},
         {"open for writing", [] { return Open(u"\\pipe", GENERIC_WRITE, 0, OPEN_ALWAYS) != INVALID_HANDLE_VALUE; }},
         {"copy from it", [] { return CopyFileW(u"\\pipe", u"\\copy.txt", FALSE); }},
         {"copy over it", [] { return CopyFileW(u"\\file.txt", u"\\pipe", FALSE); }},

@@ -39,16 +39,21 @@ TEST(FolderNames, ChangesAfterALookupAreSeen) {
         {"the lower one removed", [](const fs::path& d) { fs::remove(d / "COPY.bin"); }, "Copy.BIN"},
         {"renamed away", [](const fs::path& d) { fs::rename(d / "Copy.BIN", d / "other.bin"); }, ""},
         {"renamed in", [](const fs::path& d) { fs::rename(d / "other.bin", d / "cOPY.bin"); }, "cOPY.bin"},
-        {"moved out of the folder", [](const fs::path& d) { fs::rename(d / "cOPY.bin", d.parent_path() / "x.bin"); }, ""},
-        {"the folder replaced", [](const fs::path& d) {
+        {"moved out of the folder", [](const fs::path& d) { fs::rename(d / "cOPY.bin", d.parent_path() / "x.bin"); },
+         ""},
+        {"the folder replaced",
+         [](const fs::path& d) {
              fs::remove_all(d);
              fs::create_directories(d);
              Touch(d / "COPY.BIN");
-         }, "COPY.BIN"},
-        {"the folder renamed and another put in its place", [](const fs::path& d) {
+         },
+         "COPY.BIN"},
+        {"the folder renamed and another put in its place",
+         [](const fs::path& d) {
              fs::rename(d, d.parent_path() / "Old");
              fs::create_directories(d);
-         }, ""},
+         },
+         ""},
     };
     // The folder's names are read, and kept from the second read on.
     EXPECT_EQ(Spelling(), "");

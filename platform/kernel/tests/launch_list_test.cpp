@@ -30,8 +30,9 @@ TEST(LaunchList, EntriesInNumberOrderOthersIgnored) {
 
     std::vector<std::pair<unsigned, std::u16string>> found;
     for (const auto& e : device::ReadLaunchList()) found.emplace_back(e.number, e.program);
-    EXPECT_EQ(found, (std::vector<std::pair<unsigned, std::u16string>>{
-                         {9, u"\\Windows\\Dayfold.exe"}, {50, u"\\Windows\\purgo.exe"}, {100, u"\\Windows\\Lumo.exe"}}));
+    EXPECT_EQ(found,
+              (std::vector<std::pair<unsigned, std::u16string>>{
+                  {9, u"\\Windows\\Dayfold.exe"}, {50, u"\\Windows\\purgo.exe"}, {100, u"\\Windows\\Lumo.exe"}}));
 }
 
 TEST(LaunchList, TheResetStartsTheEntriesThroughTheLauncher) {

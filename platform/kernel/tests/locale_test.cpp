@@ -55,6 +55,7 @@ TEST_F(Locale, ItemsOfEachLocale) {
         LCTYPE type;
         const char* text;
     } cases[] = {
+        // clang-format off
         {kEnglishUS, LOCALE_SDECIMAL, "."},       {kEnglishUS, LOCALE_STHOUSAND, ","},
         {kEnglishUS, LOCALE_SLIST, ","},          {kEnglishUS, LOCALE_SDATE, "/"},
         {kEnglishUS, LOCALE_ITIME, "0"},          {kEnglishUS, LOCALE_IDATE, "0"},
@@ -67,19 +68,25 @@ TEST_F(Locale, ItemsOfEachLocale) {
         {kRussian, LOCALE_STIME, ":"},            {kRussian, LOCALE_ITIME, "1"},
         {kRussian, LOCALE_IDATE, "1"},            {kRussian, LOCALE_ILDATE, "1"},
         {kRussian, LOCALE_SCURRENCY, "р."},       {kRussian, LOCALE_ICURRENCY, "1"},
+        // clang-format on
         {kRussian, LOCALE_SSHORTDATE, "dd.MM.yyyy"},
         {kRussian, LOCALE_STIMEFORMAT, "H:mm:ss"},
-        {kRussian, LOCALE_S1159, ""},             {kRussian, LOCALE_SMONTHNAME3, "Март"},
+        {kRussian, LOCALE_S1159, ""},
+        {kRussian, LOCALE_SMONTHNAME3, "Март"},
         {kRussian, LOCALE_SABBREVMONTHNAME5, "май"},
         {kRussian, LOCALE_SDAYNAME1, "понедельник"},
         {kRussian, LOCALE_SABBREVDAYNAME7, "Вс"},
         {kRussian, LOCALE_SNATIVELANGNAME, "русский"},
         {kRussian, LOCALE_IDEFAULTANSICODEPAGE, "1251"},
         {kKorean, LOCALE_SSHORTDATE, "yyyy-MM-dd"},
-        {kKorean, LOCALE_IDATE, "2"},             {kKorean, LOCALE_SDATE, "-"},
-        {kKorean, LOCALE_SCURRENCY, "₩"},         {kKorean, LOCALE_ICURRENCY, "0"},
-        {kKorean, LOCALE_S1159, "오전"},            {kKorean, LOCALE_S2359, "오후"},
-        {kKorean, LOCALE_SDAYNAME7, "일요일"},       {kKorean, LOCALE_SMONTHNAME12, "12월"},
+        {kKorean, LOCALE_IDATE, "2"},
+        {kKorean, LOCALE_SDATE, "-"},
+        {kKorean, LOCALE_SCURRENCY, "₩"},
+        {kKorean, LOCALE_ICURRENCY, "0"},
+        {kKorean, LOCALE_S1159, "오전"},
+        {kKorean, LOCALE_S2359, "오후"},
+        {kKorean, LOCALE_SDAYNAME7, "일요일"},
+        {kKorean, LOCALE_SMONTHNAME12, "12월"},
         {kKorean, LOCALE_IDEFAULTANSICODEPAGE, "949"},
     };
     for (const Case& c : cases) EXPECT_EQ(Info(c.lcid, c.type), c.text) << c.lcid << " " << c.type;
@@ -106,14 +113,13 @@ TEST_F(Locale, BufferSizesAndErrors) {
 
     // Numbers as DWORDs; language ids are hexadecimal.
     DWORD v = 0;
-    EXPECT_EQ(GetLocaleInfoW(kRussian, LOCALE_ILANGUAGE | LOCALE_RETURN_NUMBER,
-                             reinterpret_cast<LPWSTR>(&v), 2), 2);
+    EXPECT_EQ(GetLocaleInfoW(kRussian, LOCALE_ILANGUAGE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&v), 2), 2);
     EXPECT_EQ(v, 0x419u);
-    EXPECT_EQ(GetLocaleInfoW(kRussian, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                             reinterpret_cast<LPWSTR>(&v), 2), 2);
+    EXPECT_EQ(
+        GetLocaleInfoW(kRussian, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&v), 2),
+        2);
     EXPECT_EQ(v, 1251u);
-    EXPECT_EQ(GetLocaleInfoW(kRussian, LOCALE_SLIST | LOCALE_RETURN_NUMBER,
-                             reinterpret_cast<LPWSTR>(&v), 2), 0);
+    EXPECT_EQ(GetLocaleInfoW(kRussian, LOCALE_SLIST | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&v), 2), 0);
 }
 
 TEST_F(Locale, DefaultsComeFromTheDeviceSettings) {
@@ -248,8 +254,8 @@ TEST_F(Locale, TheInterfaceLocaleFollowsTheInterfaceLanguage) {
         LCID interfaceLocale;
     };
     const Case cases[] = {
-        {kEnglishUS, 0, kEnglishUS},      {kRussian, 0, kRussian},      {kKorean, 0, kKorean},
-        {kRussian, 0x409, kEnglishUS},    {kEnglishUS, 0x419, kRussian}, {kKorean, 0x419, kRussian},
+        {kEnglishUS, 0, kEnglishUS},   {kRussian, 0, kRussian},       {kKorean, 0, kKorean},
+        {kRussian, 0x409, kEnglishUS}, {kEnglishUS, 0x419, kRussian}, {kKorean, 0x419, kRussian},
         {kRussian, 0x407, kEnglishUS},  // a language we hold no tables for
     };
     for (const Case& c : cases) {
@@ -294,7 +300,7 @@ TEST_F(Locale, DatePictures) {
         {kEnglishUS, u"d''M", "5'3"},
         {kEnglishUS, u"hh:mm 'unclosed", "hh:mm unclosed"},  // time letters are text in a date
         {kEnglishUS, u"gg yyyy", "A.D. 2001"},
-        {kRussian, u"d MMMM yyyy", "5 марта 2001"},           // genitive after a day
+        {kRussian, u"d MMMM yyyy", "5 марта 2001"},  // genitive after a day
         {kRussian, u"MMMM yyyy", "Март 2001"},
         {kRussian, u"dddd, d MMM", "понедельник, 5 мар"},
         {kRussian, u"ddd", "Пн"},

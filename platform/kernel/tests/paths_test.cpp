@@ -27,7 +27,8 @@ void MakeFile(LPCWSTR path, const char* text) {
 TEST(HandheldPaths, NamesMatchIgnoringCase) {
     device::ScopedTempDevice dev;
     MakeFile(u"\\My Documents\\book.lu", "data");
-    HANDLE h = CreateFileW(u"\\MY DOCUMENTS\\BOOK.LU", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h =
+        CreateFileW(u"\\MY DOCUMENTS\\BOOK.LU", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     char buf[8] = {};
     DWORD read = 0;
@@ -79,9 +80,9 @@ TEST(HandheldPaths, NothingLeavesTheRoot) {
     std::ofstream(dev.dir() / ".system" / "registry.sqlite3") << "db";
     std::filesystem::create_symlink(dev.dir(), dev.dir() / "Windows" / "root");
     std::filesystem::create_symlink("..", dev.dir() / "Windows" / "up");
-    for (const char16_t* path : {u"\\Windows\\root\\.system\\registry.sqlite3", u"\\Windows\\up\\.System",
-                                 u"\\Windows\\up\\Windows\\root\\.SYSTEM\\registry.sqlite3",
-                                 u"\\Windows\\root\\.system\\new.txt"}) {
+    for (const char16_t* path :
+         {u"\\Windows\\root\\.system\\registry.sqlite3", u"\\Windows\\up\\.System",
+          u"\\Windows\\up\\Windows\\root\\.SYSTEM\\registry.sqlite3", u"\\Windows\\root\\.system\\new.txt"}) {
         SetLastError(0);
         EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES) << Utf16ToUtf8(path);
         EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << Utf16ToUtf8(path);
@@ -221,7 +222,8 @@ TEST(HandheldPaths, LinksKeepToTheFolderThatHoldsThem) {
             SetLastError(0);
             EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << where << Utf16ToUtf8(name);
             EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << where << Utf16ToUtf8(name);
-            EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE)
+            EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+                      INVALID_HANDLE_VALUE)
                 << where << Utf16ToUtf8(name);
             EXPECT_FALSE(CopyFileW((folder + u"\\in").c_str(), path.c_str(), FALSE)) << where << Utf16ToUtf8(name);
             EXPECT_FALSE(CopyFileW(path.c_str(), (folder + u"\\copy").c_str(), FALSE)) << where << Utf16ToUtf8(name);
@@ -284,12 +286,15 @@ TEST(HandheldPaths, WildcardsFollowThePlatformRules) {
         const char16_t* name;
         bool match;
     } cases[] = {
+        // clang-format off
         {u"*.*", u"README", true},      {u"*.*", u"a.b.c", true},     {u"*", u"x", true},
         {u"*.txt", u"Data.TXT", true},  {u"*.txt", u"data.txt.bak", false},
         {u"a?c", u"ABC", true},         {u"a?c", u"ac", false},       {u"*.", u"noext", true},
         {u"*.", u"has.ext", false},     {u"book.*", u"book", true},   {u"деловые*", u"ДЕЛОВЫЕ.lu", true},
         {u"*a*b", u"xaxxb", true},      {u"*a*b", u"xaxxbc", false},
+        // clang-format on
     };
     for (const Case& c : cases)
-        EXPECT_EQ(device::MatchWildcard(c.pattern, c.name), c.match) << Utf16ToUtf8(c.pattern) << " " << Utf16ToUtf8(c.name);
+        EXPECT_EQ(device::MatchWildcard(c.pattern, c.name), c.match)
+            << Utf16ToUtf8(c.pattern) << " " << Utf16ToUtf8(c.name);
 }

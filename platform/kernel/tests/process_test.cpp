@@ -17,16 +17,19 @@ TEST(Processes, RecorderSeesLaunchesAndOnlyInstalledProgramsStart) {
     device::ScopedTempDevice dev;
     process::LaunchRecorder recorder;
     PROCESS_INFORMATION pi;
-    ASSERT_TRUE(CreateProcessW(u"\\Windows\\Tasks.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+    ASSERT_TRUE(
+        CreateProcessW(u"\\Windows\\Tasks.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
     EXPECT_TRUE(CloseHandle(pi.hProcess));
     EXPECT_TRUE(CloseHandle(pi.hThread));
-    EXPECT_FALSE(CreateProcessW(u"\\Windows\\Calendar.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+    EXPECT_FALSE(CreateProcessW(u"\\Windows\\Calendar.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                nullptr, &pi));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(pi.hProcess, nullptr);
     // Without a program name, the first word of the command line is the program.
     ASSERT_TRUE(CreateProcessW(nullptr, u"\"\\Windows\\contacts.exe\" NAME,Ivan Petrov", nullptr, nullptr, FALSE, 0,
                                nullptr, nullptr, nullptr, nullptr));
-    ASSERT_TRUE(CreateProcessW(u"LUMO", u"\\My Documents\\book.lu", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(CreateProcessW(u"LUMO", u"\\My Documents\\book.lu", nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               nullptr, nullptr));
 
     auto launches = recorder.launches();
     ASSERT_EQ(launches.size(), 4u);
@@ -80,7 +83,8 @@ TEST(Processes, ChildGetsAnArgumentVectorAndTheDeviceRoot) {
 
     PROCESS_INFORMATION pi{};
     const char16_t* line = u"a \"b c\"; $HOME `x` | >y";
-    BOOL started = CreateProcessW(u"\\windows\\probe.exe", line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi);
+    BOOL started =
+        CreateProcessW(u"\\windows\\probe.exe", line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi);
     if (old) setenv("SUITE_BIN_DIR", saved.c_str(), 1);
     else unsetenv("SUITE_BIN_DIR");
     ASSERT_TRUE(started) << GetLastError();
@@ -100,21 +104,22 @@ TEST(Processes, ChildGetsAnArgumentVectorAndTheDeviceRoot) {
     std::stringstream got;
     got << in.rdbuf();
     // The command line comes after "--": whatever it says, it is no option of the child.
-    EXPECT_EQ(got.str(), "[--device]\n[" + device::Root().string() + "]\n[--launched]\n[--]\n[" + Utf16ToUtf8(line) +
-                             "]\n");
+    EXPECT_EQ(got.str(),
+              "[--device]\n[" + device::Root().string() + "]\n[--launched]\n[--]\n[" + Utf16ToUtf8(line) + "]\n");
 
     // The child takes the device option out and reads the same command line back.
-    std::string args[] = {"probe", "--device", device::Root().string(), process::kLaunchedOption, "--",
-                          Utf16ToUtf8(line)};
-    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(), args[5].data(),
-                    nullptr};
+    std::string args[] = {"probe", "--device",       device::Root().string(), process::kLaunchedOption,
+                          "--",    Utf16ToUtf8(line)};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                    args[4].data(), args[5].data(), nullptr};
     int argc = 6;
     ASSERT_TRUE(device::ApplyCommandLine(argc, argv, nullptr));
     EXPECT_EQ(process::CommandLineFromArguments(argc, argv), line);
 
     // A program that is installed but whose binary is missing fails as a missing file.
     process::InstallProgram(u"\\Windows\\Gone.exe", "no-such-binary");
-    EXPECT_FALSE(CreateProcessW(u"\\Windows\\Gone.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+    EXPECT_FALSE(
+        CreateProcessW(u"\\Windows\\Gone.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 

@@ -23,7 +23,8 @@ TEST_F(Registrar, WritesKeysAndValuesWithReplacements) {
         u"\t\t\tNoRemove Profiles\r\n\t\t\t{\r\n\t\t\t\tNoRemove Flashdisk\r\n\t\t\t\t{\r\n"
         u"\t\t\t\t\tval Folder = s 'Флэш-диск'\r\n\t\t\t\t\tval 'Full Name' = s 'it''s %%50'\r\n"
         u"\t\t\t\t}\r\n\t\t\t}\r\n\t\t}\r\n\t}\r\n}\r\n"
-        u"HKCR { NoRemove {000214A0-0000-0000-C000-000000000046} = s 'default' { val DisplayName = s 'My Computer' } }\r\n"
+        u"HKCR { NoRemove {000214A0-0000-0000-C000-000000000046} = s 'default' { val DisplayName = s 'My Computer' } "
+        u"}\r\n"
         u"HKEY_LOCAL_MACHINE { SOFTWARE { Quillon { Lexshift { val LastMUILang = d '%CURRENT_MUI_LANGID%' "
         u"val Hex = d '0x10' } } } }";
     ASSERT_EQ(registrar::RunScript(script, {{u"CURRENT_MUI_LANGID", u"1049"}}), S_OK);

@@ -24,7 +24,8 @@ std::string FileBytes(const std::filesystem::path& p) {
 }
 
 void PutFile(const std::filesystem::path& p, const Bytes& bytes) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::vector<registry::ImageKey> Snapshot() {
@@ -102,15 +103,15 @@ protected:
         Bytes big(1u << 20);
         for (size_t i = 0; i < big.size(); ++i) big[i] = BYTE(i * 7);
         ASSERT_EQ(registry::WriteString(HKEY_CLASSES_ROOT, u".lu", u"", u"Lumo.Workbook"), ERROR_SUCCESS);
-        ASSERT_EQ(registry::WriteString(HKEY_CURRENT_USER, u"ControlPanel\\Владелец", u"Имя", u"Анна"),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(registry::WriteString(HKEY_CURRENT_USER, u"ControlPanel\\Владелец", u"Имя", u"Анна"), ERROR_SUCCESS);
         ASSERT_EQ(registry::WriteValue(HKEY_CURRENT_USER, u"ControlPanel", u"Contrast", REG_DWORD, dword, 4),
                   ERROR_SUCCESS);
         char16_t name = u'a';
         for (DWORD type : {REG_NONE, REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_DWORD_BIG_ENDIAN, REG_LINK,
                            REG_MULTI_SZ, DWORD(0x12345678)})
-            ASSERT_EQ(registry::WriteValue(HKEY_LOCAL_MACHINE, u"Software\\Types", std::u16string(1, name++), type, dword, 3),
-                      ERROR_SUCCESS);
+            ASSERT_EQ(
+                registry::WriteValue(HKEY_LOCAL_MACHINE, u"Software\\Types", std::u16string(1, name++), type, dword, 3),
+                ERROR_SUCCESS);
         ASSERT_EQ(registry::WriteValue(HKEY_LOCAL_MACHINE, u"Software\\Types", u"empty", REG_BINARY, nullptr, 0),
                   ERROR_SUCCESS);
         ASSERT_EQ(registry::WriteValue(HKEY_LOCAL_MACHINE, u"Software\\Big", u"", REG_BINARY, big.data(), big.size()),
@@ -253,8 +254,9 @@ TEST_F(RegistryBackup, UnsoundBackupsAreRefusedAndNothingIsStaged) {
     std::vector<registry::ImageKey> keys;
     EXPECT_EQ(registry::DecodeBackup(huge, &keys), ERROR_BADDB);
     // The same records, soundly made, are accepted.
-    EXPECT_EQ(registry::DecodeBackup(Raw(withKeys({{1, u"Parent", {}}, {3, u"Child", {{u"", 4, {1, 2, 3, 4}}}}})), &keys),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        registry::DecodeBackup(Raw(withKeys({{1, u"Parent", {}}, {3, u"Child", {{u"", 4, {1, 2, 3, 4}}}}})), &keys),
+        ERROR_SUCCESS);
 }
 
 TEST_F(RegistryBackup, ABadStagingIsDroppedAtTheResetAndTheRegistryKept) {

@@ -44,8 +44,7 @@ protected:
     }
     HKEY Create(HKEY root, const char16_t* path) {
         HKEY h = nullptr;
-        EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), ERROR_SUCCESS);
         return h;
     }
     device::ScopedTempDevice dev_;
@@ -186,8 +185,8 @@ TEST_F(Registry, NamesIgnoreCaseAndKeepTheirSpelling) {
 TEST_F(Registry, CreateMakesIntermediateKeysAndTellsWhetherNew) {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quillon\\Purgo\\queue", 0, nullptr, 0, KEY_WRITE,
-                              nullptr, &key, &disposition),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quillon\\Purgo\\queue", 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &key, &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     RegCloseKey(key);

@@ -31,8 +31,7 @@ struct Program {
         if (pid == 0) {
             ::close(ask[1]);
             char c;
-            while (::read(ask[0], &c, 1) < 0) {
-            }
+            while (::read(ask[0], &c, 1) < 0) {}
             ::_exit(0);
         }
         ::close(held);

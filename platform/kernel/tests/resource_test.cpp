@@ -27,12 +27,9 @@ TEST(ResourceStrings, RoundTrip) {
         UINT id;
         std::u16string text;
     } cases[] = {
-        {IDS_HELLO, u"Hello"},
-        {IDS_ESCAPES, u"tab\there\nline \"quoted\" \\ A\u0416 end"},
-        {IDS_RUSSIAN, u"Деловые"},
-        {IDS_KOREAN, u"한국어 텍스트"},
-        {IDS_LONG, u"0123456789abcdef"},
-        {IDS_EMOJI, u"a\U0001F600b"},
+        {IDS_HELLO, u"Hello"},           {IDS_ESCAPES, u"tab\there\nline \"quoted\" \\ A\u0416 end"},
+        {IDS_RUSSIAN, u"Деловые"},       {IDS_KOREAN, u"한국어 텍스트"},
+        {IDS_LONG, u"0123456789abcdef"}, {IDS_EMOJI, u"a\U0001F600b"},
         {IDS_BASE + 10, u"local"},  // a #define inside the script
     };
     for (const Case& c : cases) {
@@ -79,9 +76,9 @@ TEST(ResourceAccelerators, Table) {
     const ACCEL want[] = {
         {FVIRTKEY | FCONTROL, 'N', ID_FILE_NEW},
         {FVIRTKEY | FCONTROL | FSHIFT, 'O', ID_FILE_OPEN},  // "o" with VIRTKEY is the O key
-        {FVIRTKEY, 0x75, 57680},                             // VK_F6
-        {FVIRTKEY | FALT | FNOINVERT, 0x08, 57643},          // VK_BACK
-        {0, 3, ID_EDIT_COPY},                                // "^C"
+        {FVIRTKEY, 0x75, 57680},                            // VK_F6
+        {FVIRTKEY | FALT | FNOINVERT, 0x08, 57643},         // VK_BACK
+        {0, 3, ID_EDIT_COPY},                               // "^C"
         {0, 'a', 50},
     };
     for (size_t i = 0; i < 6; ++i) {
@@ -151,13 +148,13 @@ TEST(ResourceDialogs, Structure) {
         DWORD exStyle;
         SHORT x, y, cx, cy;
     } want[] = {
-        {u"STATIC", u"&Name:", -1, 0x50020000, 0, 5, 6, 40, 10},           // SS_LEFT|WS_GROUP
-        {u"EDIT", u"", IDC_NAME, 0x50810080, 0, 50, 5, 85, 12},            // WS_BORDER|WS_TABSTOP|ES_AUTOHSCROLL
-        {u"COMBOBOX", u"", IDC_KIND, 0x50210003, 0, 50, 20, 85, 60},       // WS_VSCROLL|WS_TABSTOP|CBS_DROPDOWNLIST
-        {u"BUTTON", u"Wrap", IDC_WRAP, 0x50000003, 0, 5, 36, 60, 10},      // NOT WS_TABSTOP
+        {u"STATIC", u"&Name:", -1, 0x50020000, 0, 5, 6, 40, 10},       // SS_LEFT|WS_GROUP
+        {u"EDIT", u"", IDC_NAME, 0x50810080, 0, 50, 5, 85, 12},        // WS_BORDER|WS_TABSTOP|ES_AUTOHSCROLL
+        {u"COMBOBOX", u"", IDC_KIND, 0x50210003, 0, 50, 20, 85, 60},   // WS_VSCROLL|WS_TABSTOP|CBS_DROPDOWNLIST
+        {u"BUTTON", u"Wrap", IDC_WRAP, 0x50000003, 0, 5, 36, 60, 10},  // NOT WS_TABSTOP
         {u"NumberBox", u"Custom", 1010, 0x50010004, 0x200, 5, 50, 60, 12},
-        {u"STATIC", nullptr, -1, 0x5000000E, 0, 70, 50, 0, 0},             // "static" named as the class
-        {u"STATIC", u"APPICON", 1011, 0x50000003, 0, 100, 50, 0, 0},       // SS_ICON
+        {u"STATIC", nullptr, -1, 0x5000000E, 0, 70, 50, 0, 0},        // "static" named as the class
+        {u"STATIC", u"APPICON", 1011, 0x50000003, 0, 100, 50, 0, 0},  // SS_ICON
         {u"BUTTON", u"OK", 1, 0x50010001, 0, 30, 70, 40, 14},
         {u"BUTTON", u"Cancel", 2, 0x50010000, 0, 75, 70, 40, 14},
     };
@@ -259,8 +256,8 @@ TEST(ResourceLanguages, TheInterfaceLanguagePicksTheVariant) {
         {nls::kEnglishUS, 0, u"Once", u"&Edit", u"Question", 120},
         {nls::kEnglishUS, nls::kRussian, u"Один", u"&Правка", u"Вопрос", 100},
         {nls::kRussian, nls::kEnglishUS, u"Once", u"&Edit", u"Question", 120},
-        {nls::kRussian, 0x0809, u"Once", u"&Edit", u"Question", 120},  // another English: the primary language counts
-        {nls::kKorean, 0, u"한 번", u"&Правка", u"Вопрос", 100},        // what Korean lacks comes from the first
+        {nls::kRussian, 0x0809, u"Once", u"&Edit", u"Question", 120},    // another English: the primary language counts
+        {nls::kKorean, 0, u"한 번", u"&Правка", u"Вопрос", 100},         // what Korean lacks comes from the first
         {nls::kEnglishUS, 0x0407, u"Один", u"&Правка", u"Вопрос", 100},  // a language the script lacks
     };
     for (const Case& c : cases) {
@@ -304,9 +301,9 @@ public:
     // Runs rescomp on `script`; returns its exit status and what it printed.
     std::pair<int, std::string> Compile(const std::string& script) const {
         Write("bad.rc", script);
-        device::ChildResult r = device::RunChild(
-            {RESCOMP_PATH, (dir_ / "bad.rc").string(), (dir_ / "out.cpp").string(), "bad"}, "",
-            std::chrono::seconds(60), device::ChildStderr::Output);
+        device::ChildResult r =
+            device::RunChild({RESCOMP_PATH, (dir_ / "bad.rc").string(), (dir_ / "out.cpp").string(), "bad"}, "",
+                             std::chrono::seconds(60), device::ChildStderr::Output);
         return {r.status, r.out};
     }
 

@@ -22,9 +22,7 @@ std::string ReadHost(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::span<const BYTE> Bytes(std::string_view text) {
-    return {reinterpret_cast<const BYTE*>(text.data()), text.size()};
-}
+std::span<const BYTE> Bytes(std::string_view text) { return {reinterpret_cast<const BYTE*>(text.data()), text.size()}; }
 
 // What may stand at a temporary's name before a save: each is removed, and
 // nothing it leads to is written. Planted on the card next to the saved file,
@@ -39,7 +37,8 @@ TEST(SaveFile, NothingAtTheTemporarysNameIsWrittenThrough) {
         std::function<void(const fs::path& temporary)> plant;
     } cases[] = {
         {"a link to a device file", [&](const fs::path& t) { fs::create_symlink(book, t); }},
-        {"a link leading nowhere yet", [&](const fs::path& t) { fs::create_symlink(root / "My Documents" / "new.lu", t); }},
+        {"a link leading nowhere yet",
+         [&](const fs::path& t) { fs::create_symlink(root / "My Documents" / "new.lu", t); }},
         {"a hard link to a device file", [&](const fs::path& t) { fs::create_hard_link(book, t); }},
         {"a hard link outside the device", [&](const fs::path& t) { fs::create_hard_link(other, t); }},
         {"a stale temporary", [&](const fs::path& t) { std::ofstream(t) << "stale"; }},

@@ -16,7 +16,7 @@ TEST(Shortcut, TargetsOfShortcutTexts) {
         {"19#\"\\Windows\\Lumo.exe\"", u"\"\\Windows\\Lumo.exe\""},
         {"22#\"\\Windows\\Lumo.exe\" -n\r\n", u"\"\\Windows\\Lumo.exe\" -n"},
         {"18#\\Windows\\Ovira.exe", u"\\Windows\\Ovira.exe"},
-        {"8#\\Windows\\Ovira.exe", u"\\Windows"},            // the length bounds the target
+        {"8#\\Windows\\Ovira.exe", u"\\Windows"},              // the length bounds the target
         {"99#\\Windows\\Ovira.exe", u"\\Windows\\Ovira.exe"},  // a longer length takes the text
         {"10#\\Заметки", u"\\Заметки"},
         {"#\\Windows\\x.exe", std::nullopt},

@@ -107,8 +107,10 @@ TEST_F(SyncTest, ThreadsSignalWhenTheyEnd) {
 
 TEST_F(SyncTest, SuspendedThreadWaitsForResume) {
     static std::atomic<int> ran{0};
+    // clang-format off
     HANDLE t = CreateThread(
         nullptr, 0, [](LPVOID) -> DWORD { ran = 1; return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
+    // clang-format on
     EXPECT_EQ(WaitForSingleObject(t, 20), WAIT_TIMEOUT);
     EXPECT_EQ(ran.load(), 0);
     ResumeThread(t);

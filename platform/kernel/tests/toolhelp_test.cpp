@@ -77,7 +77,8 @@ TEST(Toolhelp, ProcessesInStartOrderWithThePathTheyWereStartedBy) {
                                             {self, u"\\Windows\\toolhelptest.exe"}}));
     // Registering itself never overrides what the launcher wrote.
     a.End();
-    EXPECT_EQ(Snapshot(), (std::vector<Row>{{DWORD(b.pid), u"\\Windows\\tasks.exe"}, {self, u"\\Windows\\toolhelptest.exe"}}));
+    EXPECT_EQ(Snapshot(),
+              (std::vector<Row>{{DWORD(b.pid), u"\\Windows\\tasks.exe"}, {self, u"\\Windows\\toolhelptest.exe"}}));
     EXPECT_FALSE(std::filesystem::exists(device::RuntimeDir() / "processes" / std::to_string(a.pid)));  // ended: gone
 }
 
@@ -94,8 +95,7 @@ TEST(Toolhelp, AnEndedProcessIsGoneBeforeItsParentCollectsIt) {
     if (child == 0) {
         char c;
         ::close(go[1]);
-        while (::read(go[0], &c, 1) < 0) {
-        }
+        while (::read(go[0], &c, 1) < 0) {}
         ::_exit(0);
     }
     ::close(go[0]);

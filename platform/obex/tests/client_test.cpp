@@ -82,7 +82,8 @@ TEST_F(ObexClient, NoServerAndCallsOutOfOrderFailClearly) {
 }
 
 TEST(ObexClientPeer, PacketsStayWithinThePeersSizeAndCarryItsConnectionId) {
-    const std::vector<uint8_t> accept = PacketWriter(kRspSuccess).ConnectFields(1024).Quad(kHdrConnectionId, 77).Finish();
+    const std::vector<uint8_t> accept =
+        PacketWriter(kRspSuccess).ConnectFields(1024).Quad(kHdrConnectionId, 77).Finish();
     const std::vector<uint8_t> more = PacketWriter(kRspContinue).Finish();
     const std::vector<uint8_t> done = PacketWriter(kRspSuccess).Finish();
     ScriptedPeer peer({accept, more, more, done, done});
@@ -118,8 +119,8 @@ TEST(ObexClientPeer, PacketsStayWithinThePeersSizeAndCarryItsConnectionId) {
 
 TEST(ObexClientPeer, ARefusedConnectionFailsWithTheResponseAndDropsTheLink) {
     // With the connect fields, as the rules ask, and without, as some peers answer.
-    for (const auto& refusal : {PacketWriter(kRspUnauthorized).ConnectFields(1024).Finish(),
-                                PacketWriter(kRspUnauthorized).Finish()}) {
+    for (const auto& refusal :
+         {PacketWriter(kRspUnauthorized).ConnectFields(1024).Finish(), PacketWriter(kRspUnauthorized).Finish()}) {
         ScriptedPeer peer({refusal});
         Client client;
         EXPECT_EQ(client.Connect(Endpoint{"127.0.0.1", peer.port()}), E_FAIL);

@@ -35,8 +35,7 @@ TEST(ObexInbox, PeerNamesBecomePlainFileNames) {
         {u"pair\xD83D\xDE00.txt", u"pair\xD83D\xDE00.txt"},
         {u"Отчёт.doc", u"Отчёт.doc"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SafeFileName(c.offered), c.stored) << Utf16ToUtf8(c.offered);
+    for (const Case& c : cases) EXPECT_EQ(SafeFileName(c.offered), c.stored) << Utf16ToUtf8(c.offered);
 }
 
 TEST(ObexInbox, LongNamesAreCutKeepingAShortExtension) {

@@ -41,14 +41,16 @@ inline std::vector<uint8_t> ReadHostFile(const std::filesystem::path& path) {
 }
 
 inline void WriteHostFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // The names in a host folder, sorted.
 inline std::vector<std::string> Names(const std::filesystem::path& dir) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -172,8 +174,7 @@ private:
         }
         // Then it only listens, until the client leaves (or 10 s pass).
         uint8_t sink[4096];
-        for (pollfd q{fd, POLLIN, 0}; poll(&q, 1, 10'000) > 0 && recv(fd, sink, sizeof sink, 0) > 0;) {
-        }
+        for (pollfd q{fd, POLLIN, 0}; poll(&q, 1, 10'000) > 0 && recv(fd, sink, sizeof sink, 0) > 0;) {}
     }
 
     std::vector<std::vector<uint8_t>> answers_;

@@ -16,12 +16,12 @@ TEST(ObexProtocol, PacketBytesAreBigEndianWithTheirLength) {
                                             .Bytes(kHdrBody, std::vector<uint8_t>{9, 8})
                                             .Finish();
     const std::vector<uint8_t> expected = {
-        0x80, 0x00, 0x1C,                          // CONNECT, 28 bytes
-        0x10, 0x00, 0xFF, 0xFF,                    // version 1.0, no flags, 65535
-        0x01, 0x00, 0x09, 0, 'a', 0, 'b', 0, 0,    // Name "ab" with its zero
-        0xC3, 0x01, 0x02, 0x03, 0x04,              // Length
-        0x97, 0x07,                                // a one-byte header
-        0x48, 0x00, 0x05, 9, 8,                    // Body
+        0x80, 0x00, 0x1C,                            // CONNECT, 28 bytes
+        0x10, 0x00, 0xFF, 0xFF,                      // version 1.0, no flags, 65535
+        0x01, 0x00, 0x09, 0,    'a',  0, 'b', 0, 0,  // Name "ab" with its zero
+        0xC3, 0x01, 0x02, 0x03, 0x04,                // Length
+        0x97, 0x07,                                  // a one-byte header
+        0x48, 0x00, 0x05, 9,    8,                   // Body
     };
     EXPECT_EQ(packet, expected);
     EXPECT_EQ(PacketWriter(kOpPut).Text(kHdrName, u"").Finish(), (std::vector<uint8_t>{0x02, 0, 6, 0x01, 0, 3}));

@@ -94,22 +94,36 @@ TEST_F(ObexServer, HostilePeersGetAClearAnswerAndLeaveNothingBroken) {
     };
     const Case cases[] = {
         {"a body header longer than its packet",
-         {kOpPut | kFinal, 0x00, 0x0A, 0x48, 0x01, 0x00, 1, 2, 3, 4}, kRspBadRequest, true, {}},
+         {kOpPut | kFinal, 0x00, 0x0A, 0x48, 0x01, 0x00, 1, 2, 3, 4},
+         kRspBadRequest,
+         true,
+         {}},
         {"a header declaring less than its prefix", {kOpPut, 0x00, 0x05, 0x01, 0x00}, kRspBadRequest, true, {}},
         {"a CONNECT too short for its fields", {kOpConnect, 0x00, 0x05, 0x10, 0x00}, kRspBadRequest, true, {}},
         {"a CONNECT offering less than 255 bytes", ConnectRequest(100), kRspBadRequest, true, {}},
         {"a packet declaring less than its prefix", {kOpPut, 0x00, 0x01}, std::nullopt, true, {}},
+        // clang-format off
         {"a path that climbs out of the inbox", Put(kOpPut | kFinal, &escape, {'M', 'Z'}, kHdrEndOfBody),
          kRspSuccess, false, {"x.exe"}},
         {"a Name of 10,000 units", Put(kOpPut | kFinal, &huge, {1}, kHdrEndOfBody), kRspSuccess, false,
          {std::string(kMaxStoredName, 'n')}},
-        {"a final PUT without a body asks to delete", PacketWriter(kOpPut | kFinal).Text(kHdrName, plain).Finish(),
-         kRspForbidden, false, {}},
+        // clang-format on
+        {"a final PUT without a body asks to delete",
+         PacketWriter(kOpPut | kFinal).Text(kHdrName, plain).Finish(),
+         kRspForbidden,
+         false,
+         {}},
         {"a declared length over the cap",
-         PacketWriter(kOpPut).Text(kHdrName, plain).Quad(kHdrLength, 0xFFFFFFFF).Finish(), kRspEntityTooLarge, true, {}},
+         PacketWriter(kOpPut).Text(kHdrName, plain).Quad(kHdrLength, 0xFFFFFFFF).Finish(),
+         kRspEntityTooLarge,
+         true,
+         {}},
         {"a GET", PacketWriter(0x83).Text(kHdrName, plain).Finish(), kRspNotImplemented, false, {}},
-        {"a sender that leaves in the middle of a body", Put(kOpPut, &plain, Pattern(900), kHdrBody), kRspContinue,
-         false, {}},
+        {"a sender that leaves in the middle of a body",
+         Put(kOpPut, &plain, Pattern(900), kHdrBody),
+         kRspContinue,
+         false,
+         {}},
     };
     const std::filesystem::path partials = device::HostPath(kPartialFolder);
     std::filesystem::create_directories(partials);

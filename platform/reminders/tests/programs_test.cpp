@@ -50,7 +50,8 @@ public:
         }
     }
     ~ScopedEnv() {
-        for (const auto& [name, value] : saved_) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        for (const auto& [name, value] : saved_)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
     }
 
 private:
@@ -119,8 +120,8 @@ TEST_F(ReminderProgramsTest, OneDueWhileNothingRanShowsAtTheNextStartUntilDismis
         // Set two seconds ahead of a time when no program ran: due at this start.
         oid = tasks.Add(u"Call the bank about the card", FromStart(-2), Day(2024, 1, 3));
     }
-    device::ChildResult r = Run("Numora", "wait 10\n" + ShotLine("numora.png") + std::string(kDismissTap) + "\nwait 10\n" +
-                                              ShotLine("numora-dismissed.png"));
+    device::ChildResult r = Run("Numora", "wait 10\n" + ShotLine("numora.png") + std::string(kDismissTap) +
+                                              "\nwait 10\n" + ShotLine("numora-dismissed.png"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(ShowsTheBox(Shot("numora.png")));
     EXPECT_FALSE(ShowsTheBox(Shot("numora-dismissed.png")));
@@ -140,9 +141,9 @@ TEST_F(ReminderProgramsTest, InAgendoItSpeaksRussianAndMakesRoomForTheInputPanel
     }
     ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, u"nls", u"UserLCID", nls::kRussian), ERROR_SUCCESS);
     // The panel's button on the taskbar, then Snooze where the box lies over the panel.
-    const device::ChildResult r = Run("Agendo", "wait 10\n" + ShotLine("agendo-ru.png") + "tap 180 307\n" +
-                                                    ShotLine("agendo-ru-panel.png") + "tap 60 192\n" +
-                                                    ShotLine("agendo-ru-snoozed.png"));
+    const device::ChildResult r =
+        Run("Agendo", "wait 10\n" + ShotLine("agendo-ru.png") + "tap 180 307\n" + ShotLine("agendo-ru-panel.png") +
+                          "tap 60 192\n" + ShotLine("agendo-ru-snoozed.png"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(ShowsTheBox(Shot("agendo-ru.png")));
     EXPECT_TRUE(ShowsTheBox(Shot("agendo-ru-panel.png"), kBoxHeaderOverPanel));
@@ -159,8 +160,8 @@ TEST_F(ReminderProgramsTest, InAgendoItSpeaksRussianAndMakesRoomForTheInputPanel
 class Desktop {
 public:
     bool Up(const std::string& pick = "Dismiss") {
-        for (const char* tool : {"/usr/bin/dbus-daemon", "/usr/bin/dbus-monitor", "/usr/bin/dunst",
-                                 "/usr/bin/dunstctl", "/bin/grep"})
+        for (const char* tool :
+             {"/usr/bin/dbus-daemon", "/usr/bin/dbus-monitor", "/usr/bin/dunst", "/usr/bin/dunstctl", "/bin/grep"})
             if (access(tool, X_OK) != 0) return false;
         if (config_.dir().empty()) return false;
         std::ofstream(config_.dir() / "dunstrc") << "[global]\n    dmenu = /bin/grep -m1 \"^#" << pick << " (\"\n";

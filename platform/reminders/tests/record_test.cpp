@@ -20,8 +20,9 @@ constexpr uint64_t kMe = 0x0000100000000001ull, kOther = 0x0000200000000001ull;
 
 TEST(ReminderRecordTest, BytesAreLaidOutFieldByField) {
     const Record r{0x0102030405060708ull, State::Snoozed, 0x1112131415161718ull, 0x2122232425262728ull};
-    const std::vector<BYTE> expected = {8,    7,    6,    5,    4,    3,    2,    1,    2,    0,    0,    0,    0x18, 0x17,
-                                        0x16, 0x15, 0x14, 0x13, 0x12, 0x11, 0x28, 0x27, 0x26, 0x25, 0x24, 0x23, 0x22, 0x21};
+    const std::vector<BYTE> expected = {8,    7,    6,    5,    4,    3,    2,    1,    2,    0,
+                                        0,    0,    0x18, 0x17, 0x16, 0x15, 0x14, 0x13, 0x12, 0x11,
+                                        0x28, 0x27, 0x26, 0x25, 0x24, 0x23, 0x22, 0x21};
     EXPECT_EQ(reminders::Encode(r), expected);
     EXPECT_EQ(reminders::Decode(expected), r);
 }
@@ -74,8 +75,10 @@ protected:
         wc.lpfnWndProc = Plain;
         wc.lpszClassName = u"Owner";
         RegisterClassW(&wc);
-        first_ = reminders::OwnerOf(CreateWindowExW(0, u"Owner", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
-        second_ = reminders::OwnerOf(CreateWindowExW(0, u"Owner", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
+        first_ =
+            reminders::OwnerOf(CreateWindowExW(0, u"Owner", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
+        second_ =
+            reminders::OwnerOf(CreateWindowExW(0, u"Owner", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
     }
     void TearDown() override {
         user::ResetForTests();
@@ -162,8 +165,10 @@ TEST_F(ReminderClaimTest, ClaimingManyAtOnceActsAsClaimingEachAlone) {
         const reminders::Claimed& c = claimed[oid - 1];
         switch (oid % 5) {
             case 1: EXPECT_EQ(c.act, Act::TakeOver) << oid; break;
+            // clang-format off
             case 2: EXPECT_EQ(c.act, Act::None) << oid; EXPECT_EQ(c.held->state, State::Snoozed) << oid; break;
             case 3: EXPECT_EQ(c.act, Act::None) << oid; EXPECT_EQ(c.held->state, State::Dismissed) << oid; break;
+            // clang-format on
             default: EXPECT_EQ(c.act, Act::Fire) << oid; break;
         }
         if (c.act != Act::None) {

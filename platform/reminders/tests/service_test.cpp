@@ -124,8 +124,8 @@ TEST_F(ReminderServiceTest, AReminderTwoSecondsAheadShowsOnceAtItsTime) {
     EXPECT_EQ(notes_[0].title, u"Buy milk");
     EXPECT_EQ(notes_[0].body, u"Due: 1/2/2024");
     EXPECT_EQ(notes_[0].desktopEntry, "handheld-suite-agendo");
-    EXPECT_EQ(notes_[0].actions, (std::vector<reminders::desktop::Action>{{"snooze", u"Snooze 5 min"},
-                                                                          {"dismiss", u"Dismiss"}}));
+    EXPECT_EQ(notes_[0].actions,
+              (std::vector<reminders::desktop::Action>{{"snooze", u"Snooze 5 min"}, {"dismiss", u"Dismiss"}}));
     const std::vector<std::u16string> texts = BoxTexts();
     for (const char16_t* text : {u"Reminder", u"Buy milk", u"Due: 1/2/2024", u"Snooze 5 min", u"Dismiss"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << Utf16ToUtf8(text);
@@ -199,12 +199,13 @@ TEST_F(ReminderServiceTest, TheBoxSpeaksTheUsersLanguage) {
     tasks_.Add(u"Позвонить маме", FromStart(0));
     Start();
     const std::vector<std::u16string> texts = BoxTexts();
-    for (const char16_t* text : {u"Напоминание", u"1 из 2", u"Купить хлеб", u"Срок: 02.01.2024", u"Отложить 5 мин", u"Закрыть"})
+    for (const char16_t* text :
+         {u"Напоминание", u"1 из 2", u"Купить хлеб", u"Срок: 02.01.2024", u"Отложить 5 мин", u"Закрыть"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << Utf16ToUtf8(text);
     ASSERT_EQ(notes_.size(), 2u);
     EXPECT_EQ(notes_[1].body, u"Без срока");
-    EXPECT_EQ(notes_[1].actions, (std::vector<reminders::desktop::Action>{{"snooze", u"Отложить 5 мин"},
-                                                                          {"dismiss", u"Закрыть"}}));
+    EXPECT_EQ(notes_[1].actions,
+              (std::vector<reminders::desktop::Action>{{"snooze", u"Отложить 5 мин"}, {"dismiss", u"Закрыть"}}));
 }
 
 // The box speaks the interface's language as a box's buttons do: the one
@@ -341,7 +342,7 @@ TEST_F(ReminderServiceTest, AQuestionLiesOverTheBoxAndTheBoxStillTakesItsTaps) {
         Start();
         HWND menu = CreateWindowExW(0, u"Program", u"", WS_POPUP | WS_VISIBLE, 60, 60, 80, 40, program, nullptr,
                                     nullptr, nullptr);
-        ShowWindow(menu, SW_HIDE);  // chosen from: the activation goes back
+        ShowWindow(menu, SW_HIDE);     // chosen from: the activation goes back
         user::testhooks::Uninstall();  // the real question
         RECT question{}, box{};
         HWND shown = nullptr, atYes = nullptr, atBoth = nullptr;

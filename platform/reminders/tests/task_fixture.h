@@ -59,10 +59,11 @@ public:
 
     // A task with a reminder at `reminder` (nullopt: none set).
     CEOID Add(const std::u16string& subject, std::optional<DATE> reminder, std::optional<DATE> due = std::nullopt) {
-        std::vector<std::pair<stores::PropValue, bool>> w = {{Text(poom::kSubject, subject), false},
-                                                              {Flag(poom::kReminderSet, reminder.has_value()), false},
-                                                              {Flag(poom::kComplete, false), false},
-                                                              {Date(poom::kDueDate, due.value_or(poom::NoDate())), false}};
+        std::vector<std::pair<stores::PropValue, bool>> w = {
+            {Text(poom::kSubject, subject), false},
+            {Flag(poom::kReminderSet, reminder.has_value()), false},
+            {Flag(poom::kComplete, false), false},
+            {Date(poom::kDueDate, due.value_or(poom::NoDate())), false}};
         if (reminder) w.push_back({Date(poom::kReminderTime, *reminder), false});
         DWORD error = 0;
         return stores::WriteRecord(db_, 0, w, false, &error);

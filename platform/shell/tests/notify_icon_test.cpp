@@ -125,8 +125,8 @@ TEST_F(NotifyIconTest, AWindowThatCoversTheBarOrIsGoneGetsNoTaps) {
     t_->PumpUntilIdle();
     POINT at = Slot(0, 1);
     // A full-screen window hides the bar: the tap is the window's.
-    HWND cover = CreateWindowExW(0, u"TrayOwner", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND cover = CreateWindowExW(0, u"TrayOwner", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr,
+                                 nullptr);
     t_->PumpUntilIdle();
     t_->Tap(at.x, at.y);
     EXPECT_TRUE(g_heard.empty());

@@ -144,14 +144,14 @@ TEST(ShellTest, IconsFollowTheKindOfFile) {
     }
     // One list of each size for the whole process, every kind in it.
     SHFILEINFOW info{};
-    auto large = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfo(u"x.lu", FILE_ATTRIBUTE_NORMAL, &info, sizeof info, SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX));
+    auto large = reinterpret_cast<HIMAGELIST>(SHGetFileInfo(u"x.lu", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                                                            SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX));
     ASSERT_NE(large, nullptr);
     EXPECT_NE(large, small);
-    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SHGetFileInfo(u"y.lu", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
-                                                         SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX |
-                                                             SHGFI_SMALLICON)),
-              small);
+    EXPECT_EQ(
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfo(u"y.lu", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                                                   SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON)),
+        small);
     int cx = 0, cy = 0;
     EXPECT_EQ(ImageList_GetImageCount(small), int(kKinds));
     ASSERT_TRUE(ImageList_GetIconSize(small, &cx, &cy));

@@ -31,8 +31,8 @@ void PutFile(LPCWSTR path, const std::string& bytes) {
 // Writes a storage holding the named streams with their bytes.
 HRESULT WriteStorageFile(LPCWSTR path, const std::vector<std::pair<std::u16string, std::string>>& streams) {
     IStorage* stg = nullptr;
-    HRESULT hr = StgCreateDocfile(path, STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, 0,
-                                  &stg);
+    HRESULT hr =
+        StgCreateDocfile(path, STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, 0, &stg);
     if (FAILED(hr)) return hr;
     for (const auto& [name, bytes] : streams) {
         IStream* s = nullptr;
@@ -103,9 +103,9 @@ TEST(Storage, StreamNamesIgnoreCaseAndExactSpellingWins) {
 TEST(Storage, SeekWithinAStreamAndBackPatch) {
     device::ScopedTempDevice dev;
     IStorage* stg = nullptr;
-    ASSERT_EQ(StgCreateDocfile(u"\\p.xls", STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, 0,
-                               &stg),
-              S_OK);
+    ASSERT_EQ(
+        StgCreateDocfile(u"\\p.xls", STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, 0, &stg),
+        S_OK);
     IStream* s = nullptr;
     ASSERT_EQ(stg->CreateStream(u"Book", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, 0, &s), S_OK);
     ASSERT_EQ(s->Write("abcdefgh", 8, nullptr), S_OK);
@@ -166,8 +166,8 @@ TEST(Storage, ExclusiveOpenRefusesASecondOpener) {
     EXPECT_EQ(StgOpenStorage(u"\\x.xls", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &second),
               STG_E_SHAREVIOLATION);
     // Saving over it while it is open is refused as well.
-    EXPECT_EQ(StgCreateDocfile(u"\\x.xls", STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE,
-                               0, &second),
+    EXPECT_EQ(StgCreateDocfile(u"\\x.xls", STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, 0,
+                               &second),
               STG_E_SHAREVIOLATION);
     first->Release();
     ASSERT_EQ(StgOpenStorage(u"\\x.xls", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &second), S_OK);
@@ -178,8 +178,7 @@ TEST(Storage, CreateWithoutReplaceKeepsAnExistingFile) {
     device::ScopedTempDevice dev;
     PutFile(u"\\keep.xls", "old");
     IStorage* stg = nullptr;
-    EXPECT_EQ(StgCreateDocfile(u"\\keep.xls", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stg),
-              STG_E_FILEALREADYEXISTS);
+    EXPECT_EQ(StgCreateDocfile(u"\\keep.xls", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stg), STG_E_FILEALREADYEXISTS);
     EXPECT_EQ(StgOpenStorage(u"\\keep.xls", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &stg),
               STG_E_FILEALREADYEXISTS);
 }

@@ -37,8 +37,9 @@ protected:
         }
         Ptr<IFolder> infrared;
         ASSERT_EQ(app->GetDefaultFolder(olFolderInfrared, infrared.out()), S_OK);
-        ASSERT_EQ(infrared->AddItemToInfraredFolder(type == olContactItem ? olFolderContacts : olFolderTasks, item.get()),
-                  S_OK);
+        ASSERT_EQ(
+            infrared->AddItemToInfraredFolder(type == olContactItem ? olFolderContacts : olFolderTasks, item.get()),
+            S_OK);
     }
     HRESULT Send() {
         Ptr<IFolder> infrared;

@@ -40,9 +40,10 @@ TEST_F(Databases, EveryPropertyTypeRoundTripsAndOidsAreNeverReused) {
     HANDLE db = CeOpenDatabaseEx(&objectStore, &oid, nullptr, 0, 0, nullptr);
     ASSERT_NE(db, INVALID_HANDLE_VALUE);
     BYTE blob[] = {0, 1, 2, 0xFF};
-    std::vector<CEPROPVAL> props = {Prop(1, CEVT_I2), Prop(2, CEVT_UI2), Prop(3, CEVT_I4), Prop(4, CEVT_UI4),
-                                    Prop(5, CEVT_BOOL), Prop(6, CEVT_R8), Prop(7, CEVT_FILETIME),
-                                    Text(8, u"Ünïcode текст"), Prop(9, CEVT_BLOB), Text(10, u""), Prop(11, CEVT_BLOB)};
+    std::vector<CEPROPVAL> props = {Prop(1, CEVT_I2),       Prop(2, CEVT_UI2),         Prop(3, CEVT_I4),
+                                    Prop(4, CEVT_UI4),      Prop(5, CEVT_BOOL),        Prop(6, CEVT_R8),
+                                    Prop(7, CEVT_FILETIME), Text(8, u"Ünïcode текст"), Prop(9, CEVT_BLOB),
+                                    Text(10, u""),          Prop(11, CEVT_BLOB)};
     props[0].val.iVal = -12345;
     props[1].val.uiVal = 65535;
     props[2].val.lVal = -2000000000;
@@ -128,9 +129,9 @@ TEST_F(Databases, LimitsAreRefused) {
 }
 
 TEST_F(Databases, SortOrdersSeekAndEnumerate) {
-    CEOID dbOid = MakeDb(&objectStore, u"people", 42,
-                         {{PROPID(1, CEVT_LPWSTR), CEDB_SORT_CASEINSENSITIVE},
-                          {PROPID(2, CEVT_I4), CEDB_SORT_DESCENDING}});
+    CEOID dbOid =
+        MakeDb(&objectStore, u"people", 42,
+               {{PROPID(1, CEVT_LPWSTR), CEDB_SORT_CASEINSENSITIVE}, {PROPID(2, CEVT_I4), CEDB_SORT_DESCENDING}});
     CEOID oid = dbOid;
     HANDLE db = CeOpenDatabaseEx(&objectStore, &oid, nullptr, PROPID(1, CEVT_LPWSTR), 0, nullptr);
     ASSERT_NE(db, INVALID_HANDLE_VALUE);
@@ -265,7 +266,7 @@ TEST_F(Databases, StoreFilesAreOwnerOnly) {
     MakeDb(&vol, u"y");
     for (auto p : {dev.dir() / ".system" / "objectstore.sqlite3", dev.dir() / ".system" / "objectstore.sqlite3-wal",
                    dev.dir() / "My Documents" / "v.qvs"}) {
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
         EXPECT_EQ(st.st_mode & 077, 0u) << p;
     }
@@ -285,9 +286,9 @@ TEST_F(Volumes, EveryPropertyTypeRemountsEqual) {
     CEOID oid = dbOid;
     HANDLE db = CeOpenDatabaseEx(&vol, &oid, nullptr, 0, 0, nullptr);
     BYTE blob[] = {9, 8, 7};
-    std::vector<CEPROPVAL> props = {Prop(1, CEVT_I2), Prop(2, CEVT_UI2), Prop(3, CEVT_I4), Prop(4, CEVT_UI4),
-                                    Prop(5, CEVT_BOOL), Prop(6, CEVT_R8), Prop(7, CEVT_FILETIME),
-                                    Text(8, u"text"), Prop(9, CEVT_BLOB), Text(10, u""), Prop(11, CEVT_BLOB)};
+    std::vector<CEPROPVAL> props = {Prop(1, CEVT_I2),   Prop(2, CEVT_UI2), Prop(3, CEVT_I4),       Prop(4, CEVT_UI4),
+                                    Prop(5, CEVT_BOOL), Prop(6, CEVT_R8),  Prop(7, CEVT_FILETIME), Text(8, u"text"),
+                                    Prop(9, CEVT_BLOB), Text(10, u""),     Prop(11, CEVT_BLOB)};
     props[0].val.iVal = -1;
     props[5].val.dblVal = -0.25;
     props[8].val.blob = CEBLOB{3, blob};
@@ -342,8 +343,8 @@ TEST_F(Volumes, ForeignFilesAreRefused) {
     const auto trap = dev.dir() / "Storage Card" / "trap.qvs";
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(trap.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "CREATE TRIGGER t AFTER INSERT ON recs BEGIN DELETE FROM dbs; END", nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TRIGGER t AFTER INSERT ON recs BEGIN DELETE FROM dbs; END", nullptr, nullptr,
+                           nullptr),
               SQLITE_OK);
     sqlite3_close(raw);
     EXPECT_FALSE(CeMountDBVol(&vol, u"\\Storage Card\\trap.qvs", OPEN_EXISTING));
@@ -383,10 +384,8 @@ TEST_F(Volumes, LinksBesideAVolumeRefuseIt) {
             const auto companion = card / (std::string("v.qvs") + suffix);
             std::error_code ec;
             std::filesystem::remove(companion, ec);
-            if (hard)
-                std::filesystem::create_hard_link(victim, companion);
-            else
-                std::filesystem::create_symlink(victim, companion);
+            if (hard) std::filesystem::create_hard_link(victim, companion);
+            else std::filesystem::create_symlink(victim, companion);
             const bool mounted = CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", OPEN_EXISTING);
             EXPECT_FALSE(mounted);
             if (mounted) {  // let SQLite use its files as it would

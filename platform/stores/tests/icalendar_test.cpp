@@ -164,7 +164,7 @@ TEST(ICalendarRead, WhatAnotherProducerWrites) {
 }
 
 TEST(ICalendarRead, RulesTheStoreCannotHoldAreCounted) {
-    const char* rules[] = {"FREQ=HOURLY", "FREQ=YEARLY;INTERVAL=2", "FREQ=MONTHLY;BYMONTHDAY=1,15",
+    const char* rules[] = {"FREQ=HOURLY",         "FREQ=YEARLY;INTERVAL=2",     "FREQ=MONTHLY;BYMONTHDAY=1,15",
                            "FREQ=DAILY;BYHOUR=9", "FREQ=MONTHLY;BYDAY=1MO,2TU", "FREQ=WEEKLY;INTERVAL=2;WKST=MO"};
     for (const char* rule : rules) {
         const std::string text = std::string("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:s\n") +
@@ -312,6 +312,7 @@ bool CheckAgainstLibical(const RecurrenceValues& r, int64_t anchorDay, const std
 TEST(ICalendarRecurrence, TableAgreesWithLibical) {
     const int64_t anchor = timeconv::DaysFrom1601(2024, 1, 31);
     const RecurrenceValues table[] = {
+        // clang-format off
         Rule(olRecursDaily, 1, 0, 1, 1, 1),          Rule(olRecursDaily, 5, 0, 1, 1, 1),
         Rule(olRecursDaily, 1, 0x41, 1, 1, 1),       Rule(olRecursWeekly, 1, 0, 1, 1, 1),
         Rule(olRecursWeekly, 3, 0x2A, 1, 1, 1),      Rule(olRecursMonthly, 1, 0, 31, 1, 1),
@@ -319,6 +320,7 @@ TEST(ICalendarRecurrence, TableAgreesWithLibical) {
         Rule(olRecursMonthNth, 1, 0x02, 1, 1, 1),    Rule(olRecursMonthNth, 2, 0x41, 1, 5, 1),
         Rule(olRecursMonthNth, 1, 0x3E, 1, 3, 1),    Rule(olRecursYearly, 1, 0, 29, 1, 2),
         Rule(olRecursYearly, 1, 0, 31, 1, 12),       Rule(olRecursYearNth, 1, 0x01, 1, 5, 3),
+        // clang-format on
         Rule(olRecursDaily, 2, 0, 1, 1, 1, Date(2024, 2, 20)),
         Rule(olRecursWeekly, 1, 0x7F, 1, 1, 1, Date(2024, 2, 3)),
     };
@@ -329,8 +331,8 @@ TEST(ICalendarRecurrence, TableAgreesWithLibical) {
 TEST(ICalendarRecurrence, RandomPatternsAgreeWithLibical) {
     std::mt19937 rng(20241216);
     auto pick = [&](long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(rng); };
-    const long types[] = {olRecursDaily, olRecursWeekly, olRecursMonthly, olRecursMonthNth, olRecursYearly,
-                          olRecursYearNth};
+    const long types[] = {olRecursDaily,    olRecursWeekly, olRecursMonthly,
+                          olRecursMonthNth, olRecursYearly, olRecursYearNth};
     int checked = 0;
     for (int i = 0; i < 1000; ++i) {
         RecurrenceValues r;
@@ -401,7 +403,8 @@ TEST(ICalendarCorpus, ReadsOrRefusesAndWritesBackEqual) {
 
 // python3-icalendar reads what we write to the same values.
 TEST(ICalendarPeer, PythonIcalendarReadsOurFiles) {
-    if (!std::filesystem::exists("/usr/lib/python3/dist-packages/icalendar")) GTEST_SKIP() << "python3-icalendar missing";
+    if (!std::filesystem::exists("/usr/lib/python3/dist-packages/icalendar"))
+        GTEST_SKIP() << "python3-icalendar missing";
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("ical_peer_" + std::to_string(getpid()) + ".ics");
     icalendar::Calendar cal;
@@ -432,8 +435,10 @@ TEST(ICalendarPeer, PythonIcalendarReadsOurFiles) {
         if (pim::ToCivil(t.dueDate, &due)) dueText = std::to_string(due.year * 10000 + due.month * 100 + due.day);
         const std::string want = "summary=" + esc(t.subject) + "\x1f" + "description=" + esc(t.body) + "\x1f" +
                                  "categories=" + esc(t.categories) + "\x1f" + "priority=" +
-                                 (t.importance == 2 ? "1" : t.importance == 0 ? "9" : "5") + "\x1f" + "due=" + dueText +
-                                 "\x1f" + "rrule=" + (t.recurrence ? "yes" : "") + "\x1f";
+                                 (t.importance == 2   ? "1"
+                                  : t.importance == 0 ? "9"
+                                                      : "5") +
+                                 "\x1f" + "due=" + dueText + "\x1f" + "rrule=" + (t.recurrence ? "yes" : "") + "\x1f";
         EXPECT_EQ(line, want) << "task " << i;
     }
     EXPECT_EQ(i, cal.tasks.size());

@@ -19,11 +19,12 @@ protected:
 
 TEST_F(PimFiles, ContactsAndTasksRoundTripThroughFiles) {
     pimfiles::ImportReport r;
-    ASSERT_EQ(pimfiles::ImportText(app.get(), pimfiles::FileKind::Contacts,
-                                   "BEGIN:VCARD\nVERSION:3.0\nN:Пак;Ён Хи\nTEL;TYPE=CELL:1\nPHOTO;ENCODING=b:AA\nEND:VCARD\n"
-                                   "BEGIN:VCARD\nVERSION:2.1\nN:Doe;Jo\nEND:VCARD\n",
-                                   &r),
-              S_OK);
+    ASSERT_EQ(
+        pimfiles::ImportText(app.get(), pimfiles::FileKind::Contacts,
+                             "BEGIN:VCARD\nVERSION:3.0\nN:Пак;Ён Хи\nTEL;TYPE=CELL:1\nPHOTO;ENCODING=b:AA\nEND:VCARD\n"
+                             "BEGIN:VCARD\nVERSION:2.1\nN:Doe;Jo\nEND:VCARD\n",
+                             &r),
+        S_OK);
     EXPECT_EQ(r.contacts, 2);
     EXPECT_EQ(r.skipped, 1);
     EXPECT_EQ(Count(olFolderContacts), 2);
@@ -40,8 +41,9 @@ TEST_F(PimFiles, ContactsAndTasksRoundTripThroughFiles) {
     EXPECT_EQ(r.updated, 2);
     EXPECT_EQ(r.skipped, 0);
 
-    ASSERT_EQ(pimfiles::ImportText(app.get(), pimfiles::FileKind::Calendar,
-                                   "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:Задача\nEND:VTODO\nEND:VCALENDAR\n", &r),
+    ASSERT_EQ(pimfiles::ImportText(
+                  app.get(), pimfiles::FileKind::Calendar,
+                  "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:Задача\nEND:VTODO\nEND:VCALENDAR\n", &r),
               S_OK);
     EXPECT_EQ(r.tasks, 1);
     std::string ics;
@@ -60,12 +62,14 @@ TEST_F(PimFiles, AKnownUidUpdatesItsItem) {
         return r;
     };
     const auto cal = pimfiles::FileKind::Calendar;
-    pimfiles::ImportReport r = import(
-        cal, "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:t-1\nSUMMARY:first\nDTSTART;VALUE=DATE:20240105\n"
-             "RRULE:FREQ=WEEKLY;BYDAY=FR\nEND:VTODO\nEND:VCALENDAR\n");
+    pimfiles::ImportReport r =
+        import(cal,
+               "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:t-1\nSUMMARY:first\nDTSTART;VALUE=DATE:20240105\n"
+               "RRULE:FREQ=WEEKLY;BYDAY=FR\nEND:VTODO\nEND:VCALENDAR\n");
     EXPECT_EQ(r.tasks, 1);
-    r = import(cal, "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:t-1\nSUMMARY:second\nEND:VTODO\n"
-                    "BEGIN:VTODO\nSUMMARY:no uid\nEND:VTODO\nEND:VCALENDAR\n");
+    r = import(cal,
+               "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:t-1\nSUMMARY:second\nEND:VTODO\n"
+               "BEGIN:VTODO\nSUMMARY:no uid\nEND:VTODO\nEND:VCALENDAR\n");
     EXPECT_EQ(r.tasks, 1);
     EXPECT_EQ(r.updated, 1);
     EXPECT_NE(pimfiles::DescribeImport(r).find(u"Updated: 1"), std::u16string::npos);
@@ -83,8 +87,9 @@ TEST_F(PimFiles, AKnownUidUpdatesItsItem) {
     EXPECT_FALSE(v.recurrence.has_value());
     EXPECT_EQ(v.startDate, poom::NoDate());
     // Two cards of one uid in one file: the second updates the first.
-    r = import(pimfiles::FileKind::Contacts, "BEGIN:VCARD\nVERSION:3.0\nUID:t-1\nN:A;B\nEND:VCARD\n"
-                                              "BEGIN:VCARD\nVERSION:3.0\nUID:t-1\nN:C;D\nEND:VCARD\n");
+    r = import(pimfiles::FileKind::Contacts,
+               "BEGIN:VCARD\nVERSION:3.0\nUID:t-1\nN:A;B\nEND:VCARD\n"
+               "BEGIN:VCARD\nVERSION:3.0\nUID:t-1\nN:C;D\nEND:VCARD\n");
     EXPECT_EQ(r.contacts, 1);
     EXPECT_EQ(r.updated, 1);
     EXPECT_EQ(Count(olFolderContacts), 1);
@@ -97,7 +102,8 @@ TEST_F(PimFiles, ADamagedFileAddsNothing) {
         pimfiles::FileKind kind;
         const char* text;
     } bad[] = {
-        {pimfiles::FileKind::Contacts, "BEGIN:VCARD\nVERSION:3.0\nN:a\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:\xFF\nEND:VCARD\n"},
+        {pimfiles::FileKind::Contacts,
+         "BEGIN:VCARD\nVERSION:3.0\nN:a\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:\xFF\nEND:VCARD\n"},
         {pimfiles::FileKind::Contacts, "BEGIN:VCARD\nVERSION:3.0\nN:a\nEND:VCARD\nBEGIN:VCARD\n"},
         {pimfiles::FileKind::Calendar, "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:a\nEND:VTODO\n"},
         {pimfiles::FileKind::Unknown, "anything"},

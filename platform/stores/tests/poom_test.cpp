@@ -294,7 +294,8 @@ TEST_F(Poom, CompletingARecurringTaskMovesItToItsNextOccurrence) {
         (task->*get)(&v);
         return v != 0;
     };
-    EXPECT_EQ(dates(t.get()), (std::vector<DATE>{Date(2024, 3, 18, 9, 30), Date(2024, 3, 20, 17), Date(2024, 3, 18, 8)}));
+    EXPECT_EQ(dates(t.get()),
+              (std::vector<DATE>{Date(2024, 3, 18, 9, 30), Date(2024, 3, 20, 17), Date(2024, 3, 18, 8)}));
 
     ASSERT_EQ(t->put_Complete(VARIANT_TRUE), S_OK);
     ASSERT_EQ(t->Save(), S_OK);
@@ -304,7 +305,8 @@ TEST_F(Poom, CompletingARecurringTaskMovesItToItsNextOccurrence) {
     EXPECT_EQ(moved, oid);
     EXPECT_FALSE(flag(t.get(), &ITask::get_Complete));
     EXPECT_TRUE(flag(t.get(), &ITask::get_IsRecurring));
-    EXPECT_EQ(dates(t.get()), (std::vector<DATE>{Date(2024, 3, 25, 9, 30), Date(2024, 3, 27, 17), Date(2024, 3, 25, 8)}));
+    EXPECT_EQ(dates(t.get()),
+              (std::vector<DATE>{Date(2024, 3, 25, 9, 30), Date(2024, 3, 27, 17), Date(2024, 3, 25, 8)}));
     Ptr<IDispatch> item;
     ASSERT_EQ(items->Item(2, item.out()), S_OK);
     Ptr<ITask> done;
@@ -402,11 +404,11 @@ TEST_F(Poom, ContactKeepsEveryProperty) {
     ASSERT_EQ(items->Find(Bstr(u"[Oid] = " + Utf8ToUtf16(std::to_string(oid))), found.out()), S_OK);
     Ptr<IContact> back;
     ASSERT_EQ(As(found.get(), IID_IContact, &back), S_OK);
-#define CHECK(Name, id)                          \
-    {                                            \
-        Bstr v;                                  \
-        back->get_##Name(v.out());               \
-        EXPECT_EQ(v.str(), u"" #Name);           \
+#define CHECK(Name, id)                \
+    {                                  \
+        Bstr v;                        \
+        back->get_##Name(v.out());     \
+        EXPECT_EQ(v.str(), u"" #Name); \
     }
     POOM_CONTACT_TEXTS(CHECK)
 #undef CHECK
@@ -433,6 +435,7 @@ TEST_F(Poom, ContactTextsKeepTheirStoredIds) {
         const char16_t* value;
     };
     const Stored stored[] = {
+        // clang-format off
         {100, &IContact::get_Title, u"Title"}, {101, &IContact::get_FirstName, u"FirstName"},
         {102, &IContact::get_MiddleName, u"MiddleName"}, {103, &IContact::get_LastName, u"LastName"},
         {104, &IContact::get_Suffix, u"Suffix"}, {105, &IContact::get_JobTitle, u"JobTitle"},
@@ -454,6 +457,7 @@ TEST_F(Poom, ContactTextsKeepTheirStoredIds) {
         {136, &IContact::get_OtherState, u"OtherState"}, {137, &IContact::get_OtherZip, u"OtherZip"},
         {138, &IContact::get_OtherCountry, u"OtherCountry"}, {139, &IContact::get_Categories, u"Categories"},
         {140, &IContact::get_Assistant, u"Assistant"}, {141, &IContact::get_Spouse, u"Spouse"},
+        // clang-format on
         {142, &IContact::get_Children, u"Children"},
     };
     int texts = 0;

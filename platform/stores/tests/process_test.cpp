@@ -169,8 +169,7 @@ TEST_F(Processes, EveryWalkSeesAnotherProcessesWrites) {
         std::vector<std::u16string> expected;
     };
     const Case cases[] = {
-        {{"--change-task", std::to_string(saved[1]), "Changed elsewhere"},
-         {u"one", u"Changed elsewhere", u"three"}},
+        {{"--change-task", std::to_string(saved[1]), "Changed elsewhere"}, {u"one", u"Changed elsewhere", u"three"}},
         {{"--delete-task", std::to_string(saved[0])}, {u"Changed elsewhere", u"three"}},
         {{"--tasks", "1"}, {u"Changed elsewhere", u"three", u"new"}},
     };

@@ -30,8 +30,7 @@ inline CEPROPVAL Text(WORD id, const char16_t* s) {
 }
 
 // A database of the given name in the store, with optional sort orders.
-inline CEOID MakeDb(CEGUID* guid, std::u16string_view name, DWORD type = 0,
-                    std::vector<SORTORDERSPEC> sorts = {}) {
+inline CEOID MakeDb(CEGUID* guid, std::u16string_view name, DWORD type = 0, std::vector<SORTORDERSPEC> sorts = {}) {
     CEDBASEINFO info{};
     info.dwFlags = CEDB_VALIDCREATE;
     std::copy(name.begin(), name.end(), info.szDbaseName);

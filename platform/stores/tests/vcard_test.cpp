@@ -102,13 +102,13 @@ TEST(VcardRead, RefusesWhatIsNotVcard) {
     const std::string_view bad[] = {
         "",
         "hello",
-        "BEGIN:VCARD\nVERSION:3.0\nN:a",                          // never ended
-        "BEGIN:VCARD\nVERSION:9.9\nEND:VCARD",                    // unknown version
-        "N:a\nBEGIN:VCARD\nEND:VCARD",                            // outside a card
-        "BEGIN:VCARD\nVERSION:3.0\nN:\xFF\xFE\nEND:VCARD",        // not UTF-8
+        "BEGIN:VCARD\nVERSION:3.0\nN:a",                                // never ended
+        "BEGIN:VCARD\nVERSION:9.9\nEND:VCARD",                          // unknown version
+        "N:a\nBEGIN:VCARD\nEND:VCARD",                                  // outside a card
+        "BEGIN:VCARD\nVERSION:3.0\nN:\xFF\xFE\nEND:VCARD",              // not UTF-8
         "BEGIN:VCARD\nVERSION:2.1\nN;QUOTED-PRINTABLE:=G1\nEND:VCARD",  // broken escape
         "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=NO-SUCH-SET:x\nEND:VCARD",
-        "BEGIN:VCARD\nVERSION:3.0\nN@:x\nEND:VCARD",              // a name of other characters
+        "BEGIN:VCARD\nVERSION:3.0\nN@:x\nEND:VCARD",  // a name of other characters
         "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nnoColon\nEND:VCARD",
         "BEGIN:VCARD\nVERSION:3.0\nN:a\nNOTE:x\0y\nEND:VCARD"sv,  // a NUL in a text
     };
@@ -125,7 +125,9 @@ TEST(VcardRead, RefusesWhatIsNotVcard) {
 ContactValues Full(int seed) {
     ContactValues c;
     const std::u16string samples[] = {
+        // clang-format off
         u"Иванов-Петров", u"한국어 이름", u"a, b; c\\d", u"line one\nline two", u"plain",
+        // clang-format on
         u"Ёжик в тумане, очень длинная строка, которая не помещается в одну строку файла и будет перенесена",
     };
     for (size_t i = 0; i < pim::kContactTextCount; ++i)
@@ -278,8 +280,8 @@ TEST(VcardCorpus, ReadsOrRefusesAndWritesBackEqual) {
 // python3-vobject reads what we write to the same values.
 TEST(VcardPeer, VobjectReadsOurFiles) {
     if (!std::filesystem::exists("/usr/lib/python3/dist-packages/vobject")) GTEST_SKIP() << "python3-vobject missing";
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("vcard_peer_" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vcard_peer_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::vector<ContactValues> contacts;
     for (int seed = 0; seed < 6; ++seed) contacts.push_back(NewlinesAsLf(Full(seed)));

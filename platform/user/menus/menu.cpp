@@ -97,10 +97,8 @@ bool Describe(MenuItemData& item, UINT flags, UINT_PTR idOrPopup, LPCWSTR text) 
         item.id = UINT(idOrPopup);
     }
     item.text.clear();
-    if (flags & (MF_OWNERDRAW | MF_BITMAP))
-        item.data = reinterpret_cast<ULONG_PTR>(text);
-    else if (!(flags & MF_SEPARATOR) && text)
-        item.text = text;
+    if (flags & (MF_OWNERDRAW | MF_BITMAP)) item.data = reinterpret_cast<ULONG_PTR>(text);
+    else if (!(flags & MF_SEPARATOR) && text) item.text = text;
     return true;
 }
 

@@ -28,11 +28,11 @@ constexpr char16_t kPopupClass[] = u"#Menu";
 constexpr char16_t kTrackerClass[] = u"#MenuTracker";
 constexpr int kItemHeight = 19;
 constexpr int kSeparatorHeight = 7;
-constexpr int kCheckWidth = 14;   // the check mark's column
-constexpr int kArrowWidth = 12;   // a pop-up item's arrow
-constexpr int kAccelGap = 12;     // between the text and its shortcut
-constexpr int kPad = 2;           // inside the frame, top and bottom
-constexpr int kTapSlop = 2;       // the pen may wander this far and still tap
+constexpr int kCheckWidth = 14;  // the check mark's column
+constexpr int kArrowWidth = 12;  // a pop-up item's arrow
+constexpr int kAccelGap = 12;    // between the text and its shortcut
+constexpr int kPad = 2;          // inside the frame, top and bottom
+constexpr int kTapSlop = 2;      // the pen may wander this far and still tap
 
 HFONT MenuFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
@@ -146,10 +146,16 @@ void PaintLevel(HWND hwnd, Level& level) {
             continue;
         }
         if (item.type & MF_OWNERDRAW) {
-            DRAWITEMSTRUCT dis{ODT_MENU, 0, item.id, ODA_DRAWENTIRE,
+            DRAWITEMSTRUCT dis{ODT_MENU,
+                               0,
+                               item.id,
+                               ODA_DRAWENTIRE,
                                UINT((selected ? ODS_SELECTED : 0) | (item.state & MF_CHECKED ? ODS_CHECKED : 0) |
                                     (Enabled(item) ? 0 : ODS_GRAYED)),
-                               reinterpret_cast<HWND>(level.menu), dc, r, item.data};
+                               reinterpret_cast<HWND>(level.menu),
+                               dc,
+                               r,
+                               item.data};
             SendMessageW(level.owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
             continue;
         }
@@ -212,12 +218,9 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             if (!level) break;
             PaintLevel(hwnd, *level);
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_ACTIVATE:
-            return 0;  // a menu never takes the focus
-        default:
-            break;
+        case WM_ERASEBKGND: return 1;
+        case WM_ACTIVATE: return 0;  // a menu never takes the focus
+        default: break;
     }
     return DefWindowProcW(hwnd, msg, w, l);
 }
@@ -247,8 +250,8 @@ public:
         topOwner_ = top;
         // An invisible window at the screen's corner holds the capture: its
         // client points are screen points.
-        tracker_ = CreateWindowExW(WS_EX_TOPMOST, kTrackerClass, u"", WS_POPUP, 0, 0, 0, 0, topOwner_, nullptr,
-                                   nullptr, nullptr);
+        tracker_ = CreateWindowExW(WS_EX_TOPMOST, kTrackerClass, u"", WS_POPUP, 0, 0, 0, 0, topOwner_, nullptr, nullptr,
+                                   nullptr);
     }
     ~Tracker() {
         CloseFrom(0);
@@ -269,14 +272,10 @@ public:
         RECT work = WorkArea();
         int w = level->size.cx, h = level->size.cy;
         int x = at.x, y = at.y;
-        if (flags & TPM_CENTERALIGN)
-            x -= w / 2;
-        else if (flags & TPM_RIGHTALIGN)
-            x -= w;
-        if (flags & TPM_VCENTERALIGN)
-            y -= h / 2;
-        else if (flags & TPM_BOTTOMALIGN)
-            y -= h;
+        if (flags & TPM_CENTERALIGN) x -= w / 2;
+        else if (flags & TPM_RIGHTALIGN) x -= w;
+        if (flags & TPM_VCENTERALIGN) y -= h / 2;
+        else if (flags & TPM_BOTTOMALIGN) y -= h;
         if (exclude) {
             // Below the opener when it fits, else above it.
             if (y + h > work.bottom && exclude->top - h >= work.top) y = exclude->top - h;
@@ -312,9 +311,7 @@ public:
                 case WM_LBUTTONDOWN:
                 case WM_LBUTTONDBLCLK:
                 case WM_MOUSEMOVE:
-                case WM_LBUTTONUP:
-                    Pen(m.message, ScreenPoint(m, false));
-                    break;
+                case WM_LBUTTONUP: Pen(m.message, ScreenPoint(m, false)); break;
                 case WM_NCLBUTTONDOWN:
                 case WM_NCMOUSEMOVE:
                 case WM_NCLBUTTONUP:
@@ -329,14 +326,10 @@ public:
                     Key(int(m.wParam));
                     break;
                 case WM_CHAR:
-                case WM_SYSCHAR:
-                    Mnemonic(char16_t(m.wParam));
-                    break;
+                case WM_SYSCHAR: Mnemonic(char16_t(m.wParam)); break;
                 case WM_KEYUP:
-                case WM_SYSKEYUP:
-                    break;
-                default:
-                    return Step::Dispatch;
+                case WM_SYSKEYUP: break;
+                default: return Step::Dispatch;
             }
             return done_ ? Step::Stop : Step::Took;
         });
@@ -399,12 +392,9 @@ private:
             RECT work = WorkArea();
             POINT to{placed.left, placed.top};
             const int leftX = std::max<int>(work.left, r.left - opened.size.cx + 2);
-            if (leftX + opened.size.cx <= r.left + kCheckWidth)
-                to.x = leftX;
-            else if (r.bottom + opened.size.cy <= work.bottom)
-                to.y = r.bottom;
-            else if (r.top - opened.size.cy >= work.top)
-                to.y = r.top - opened.size.cy;
+            if (leftX + opened.size.cx <= r.left + kCheckWidth) to.x = leftX;
+            else if (r.bottom + opened.size.cy <= work.bottom) to.y = r.bottom;
+            else if (r.top - opened.size.cy >= work.top) to.y = r.top - opened.size.cy;
             SetWindowPos(opened.window, nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         if (selectFirst) SelectNext(opened, 1);
@@ -520,23 +510,16 @@ private:
                 return;
             case VK_RETURN:
                 if (level.selected < 0) return;
-                if (level.items[size_t(level.selected)].sub)
-                    OpenSub(li, true);
-                else
-                    Choose(level.items[size_t(level.selected)]);
+                if (level.items[size_t(level.selected)].sub) OpenSub(li, true);
+                else Choose(level.items[size_t(level.selected)]);
                 return;
             case VK_ESCAPE:
-                if (li > 0)
-                    CloseFrom(li);
-                else
-                    done_ = true;
+                if (li > 0) CloseFrom(li);
+                else done_ = true;
                 return;
             case VK_MENU:
-            case VK_F10:
-                done_ = true;
-                return;
-            default:
-                return;
+            case VK_F10: done_ = true; return;
+            default: return;
         }
     }
 
@@ -547,7 +530,8 @@ private:
         char16_t key = ToUpper16(c);
         std::vector<int> matches;
         for (size_t i = 0; i < level.items.size(); ++i)
-            if (!Separator(level.items[i]) && user::menu::MnemonicOf(level.items[i].text) == key) matches.push_back(int(i));
+            if (!Separator(level.items[i]) && user::menu::MnemonicOf(level.items[i].text) == key)
+                matches.push_back(int(i));
         if (matches.empty()) return;
         if (matches.size() > 1) {
             // Several share the letter: each press moves to the next of them.
@@ -557,10 +541,8 @@ private:
         }
         Select(li, matches.front());
         const MenuItemData& item = level.items[size_t(matches.front())];
-        if (item.sub)
-            OpenSub(li, true);
-        else
-            Choose(item);
+        if (item.sub) OpenSub(li, true);
+        else Choose(item);
     }
 
     HWND owner_;

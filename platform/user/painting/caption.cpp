@@ -67,12 +67,8 @@ void PressCaptionButton(HWND hwnd, int hit, POINT screen) {
     show(false);
     if (!inside || !IsWindow(hwnd)) return;
     switch (hit) {
-        case HTCLOSE:
-            SendMessageW(hwnd, WM_CLOSE, 0, 0);
-            break;
-        case HTOKBUTTON:
-            SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
-            break;
+        case HTCLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        case HTOKBUTTON: SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0); break;
         case HTHELP: {
             HWND focus = GetFocus();
             HWND item = focus && IsChild(hwnd, focus) ? focus : hwnd;
@@ -80,8 +76,7 @@ void PressCaptionButton(HWND hwnd, int hit, POINT screen) {
             SendMessageW(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -97,7 +92,8 @@ void PaintCaption(HWND hwnd, HDC dc, const RECT& caption) {
         pressedHit = g_pressedHit;
     }
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
-    for (const CaptionButton& b : buttons) user::PaintCaptionButton(dc, b.rect, b.hit, pressedWindow == hwnd && pressedHit == b.hit);
+    for (const CaptionButton& b : buttons)
+        user::PaintCaptionButton(dc, b.rect, b.hit, pressedWindow == hwnd && pressedHit == b.hit);
     int titleLength = GetWindowTextLengthW(hwnd);
     if (titleLength > 0) {
         std::u16string title(size_t(titleLength) + 1, u'\0');

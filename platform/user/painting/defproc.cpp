@@ -21,11 +21,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT framed = DefWindowProcFrame(hwnd, msg, wParam, lParam, &handled);
     if (handled) return framed;
     switch (msg) {
-        case WM_NCCREATE:
-            return TRUE;
-        case WM_CLOSE:
-            DestroyWindow(hwnd);
-            return 0;
+        case WM_NCCREATE: return TRUE;
+        case WM_CLOSE: DestroyWindow(hwnd); return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             BeginPaint(hwnd, &ps);
@@ -93,8 +90,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_VKEYTOITEM:
-        case WM_CHARTOITEM:
-            return -1;  // an owner that does not answer leaves the keys to its list box
+        case WM_CHARTOITEM: return -1;  // an owner that does not answer leaves the keys to its list box
         case WM_SETREDRAW: {
             std::lock_guard lock(s.mutex);
             if (Window* w = Find(hwnd)) w->noRedraw = !wParam;
@@ -102,14 +98,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORDLG:
-        case WM_CTLCOLORBTN:
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        case WM_CTLCOLORBTN: return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORLISTBOX:
         case WM_CTLCOLORMSGBOX:
-        case WM_CTLCOLORSCROLLBAR:
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-        default:
-            return 0;
+        case WM_CTLCOLORSCROLLBAR: return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        default: return 0;
     }
 }

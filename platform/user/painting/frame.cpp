@@ -26,8 +26,7 @@ LRESULT DefWindowProcFrame(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
             return 0;
         }
         case WM_NCMOUSEMOVE:
-        case WM_NCLBUTTONUP:
-            return 0;
+        case WM_NCLBUTTONUP: return 0;
         case WM_CONTEXTMENU:
         case WM_HELP: {
             // A child passes these on to its parent.
@@ -38,8 +37,7 @@ LRESULT DefWindowProcFrame(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
             ForgetScrollBars(hwnd);
             *handled = false;
             return 0;
-        default:
-            return DefWindowProcMenu(hwnd, msg, wParam, lParam, handled);
+        default: return DefWindowProcMenu(hwnd, msg, wParam, lParam, handled);
     }
 }
 

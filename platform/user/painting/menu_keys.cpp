@@ -18,10 +18,8 @@ std::map<HWND, HWND> g_bars;
 
 void user::menu::SetBarWindow(HWND topLevel, HWND bar) {
     std::lock_guard lock(g_barMutex);
-    if (bar)
-        g_bars[topLevel] = bar;
-    else
-        g_bars.erase(topLevel);
+    if (bar) g_bars[topLevel] = bar;
+    else g_bars.erase(topLevel);
 }
 
 HWND user::menu::BarWindow(HWND topLevel) {
@@ -45,7 +43,8 @@ LRESULT DefWindowProcMenu(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, bool* hand
         case WM_SYSKEYDOWN:
             altAlone = wParam == VK_MENU;
             if (wParam == VK_F10) {
-                if (HWND bar = user::menu::BarWindow(user::TopLevelOf(hwnd))) SendMessageW(bar, user::menu::kMsgBarMnemonic, 0, 0);
+                if (HWND bar = user::menu::BarWindow(user::TopLevelOf(hwnd)))
+                    SendMessageW(bar, user::menu::kMsgBarMnemonic, 0, 0);
                 *handled = true;
             }
             return 0;
@@ -53,7 +52,8 @@ LRESULT DefWindowProcMenu(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, bool* hand
         case WM_KEYUP:
             if (wParam == VK_MENU && altAlone) {
                 altAlone = false;
-                if (HWND bar = user::menu::BarWindow(user::TopLevelOf(hwnd))) SendMessageW(bar, user::menu::kMsgBarMnemonic, 0, 0);
+                if (HWND bar = user::menu::BarWindow(user::TopLevelOf(hwnd)))
+                    SendMessageW(bar, user::menu::kMsgBarMnemonic, 0, 0);
                 *handled = true;
             }
             return 0;
@@ -62,11 +62,9 @@ LRESULT DefWindowProcMenu(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, bool* hand
             *handled = true;
             if (HWND bar = user::menu::BarWindow(user::TopLevelOf(hwnd)))
                 SendMessageW(bar, user::menu::kMsgBarMnemonic, wParam, 0);
-            else
-                MessageBeep(0);
+            else MessageBeep(0);
             return 0;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 

@@ -34,8 +34,10 @@ void DrawNonClient(HWND hwnd) {
     OffsetRect(&r, -r.left, -r.top);
     HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
     for (int i = 0; i < border; ++i) {
-        RECT e[4] = {{r.left, r.top, r.right, r.top + 1}, {r.left, r.bottom - 1, r.right, r.bottom},
-                     {r.left, r.top, r.left + 1, r.bottom}, {r.right - 1, r.top, r.right, r.bottom}};
+        RECT e[4] = {{r.left, r.top, r.right, r.top + 1},
+                     {r.left, r.bottom - 1, r.right, r.bottom},
+                     {r.left, r.top, r.left + 1, r.bottom},
+                     {r.right - 1, r.top, r.right, r.bottom}};
         for (auto& x : e) FillRect(dc, &x, i == 0 ? frame : GetSysColorBrush(COLOR_BTNSHADOW));
         InflateRect(&r, -1, -1);
     }

@@ -155,8 +155,10 @@ void Track(HWND window, const RECT& barRect, bool vertical, const std::function<
     if ((part == Part::LineUp && (state.disabledArrows & ESB_DISABLE_LTUP)) ||
         (part == Part::LineDown && (state.disabledArrows & ESB_DISABLE_RTDN)))
         return;
-    WORD code = part == Part::LineUp ? SB_LINEUP : part == Part::LineDown ? SB_LINEDOWN
-                : part == Part::PageUp ? SB_PAGEUP : SB_PAGEDOWN;
+    WORD code = part == Part::LineUp     ? SB_LINEUP
+                : part == Part::LineDown ? SB_LINEDOWN
+                : part == Part::PageUp   ? SB_PAGEUP
+                                         : SB_PAGEDOWN;
     int grab = 0;  // where on the thumb the pen holds it
     int trackPos = state.pos;
     if (part == Part::Thumb) {

@@ -30,10 +30,8 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
     std::lock_guard lock(s.mutex);
     Window* w = Find(hwnd);
     if (!w) return FALSE;
-    if (rect)
-        w->update.Remove(*rect);
-    else
-        w->update.Clear();
+    if (rect) w->update.Remove(*rect);
+    else w->update.Clear();
     if (w->update.Empty()) w->erase = false;
     return TRUE;
 }
@@ -52,8 +50,7 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
     if (rect) *rect = u;
     if (needErase) {
         HDC dc = GetDC(hwnd);
-        if (!SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0)) {
-        }
+        if (!SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0)) {}
         ReleaseDC(hwnd, dc);
         auto& s = S();
         std::lock_guard lock(s.mutex);

@@ -44,10 +44,8 @@ BOOL TranslateMessage(const MSG* msg) {
     bool caps = GetKeyState(VK_CAPITAL) & 1;
     WCHAR ch = 0;
     if (vk >= 'A' && vk <= 'Z') {
-        if (ctrl)
-            ch = WCHAR(vk - 'A' + 1);
-        else
-            ch = WCHAR((shift != caps) ? vk : vk + 32);
+        if (ctrl) ch = WCHAR(vk - 'A' + 1);
+        else ch = WCHAR((shift != caps) ? vk : vk + 32);
     } else if (vk >= '0' && vk <= '9' && !ctrl) {
         static const char16_t shifted[] = u")!@#$%^&*(";
         ch = shift ? shifted[vk - '0'] : WCHAR(vk);

@@ -114,8 +114,7 @@ void RunSentMessages() {
     auto& s = S();
     std::unique_lock lock(s.mutex);
     Queue& q = MyQueue();
-    while (RunOneSent(lock, q)) {
-    }
+    while (RunOneSent(lock, q)) {}
 }
 
 BOOL SendNotifyToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -38,8 +38,7 @@ Window* FindPaint(Window* w, DWORD thread, HWND filter) {
 bool Fetch(std::unique_lock<std::mutex>& lock, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
     auto& s = S();
     Queue& q = MyQueue();
-    while (RunOneSent(lock, q)) {
-    }
+    while (RunOneSent(lock, q)) {}
     // Messages left for windows that are gone are dropped.
     for (auto it = q.posted.begin(); it != q.posted.end();)
         it = it->message == WM_NULL && it->hwnd && !Find(it->hwnd) ? q.posted.erase(it) : it + 1;
@@ -151,14 +150,10 @@ DWORD GetQueueStatus(UINT flags) {
     Queue& q = MyQueue();
     DWORD status = 0;
     for (const MSG& m : q.posted) {
-        if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
-            status |= QS_KEY;
-        else if (m.message == WM_MOUSEMOVE)
-            status |= QS_MOUSEMOVE;
-        else if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST)
-            status |= QS_MOUSEBUTTON;
-        else
-            status |= QS_POSTMESSAGE;
+        if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) status |= QS_KEY;
+        else if (m.message == WM_MOUSEMOVE) status |= QS_MOUSEMOVE;
+        else if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) status |= QS_MOUSEBUTTON;
+        else status |= QS_POSTMESSAGE;
     }
     if (!q.sent.empty()) status |= QS_SENDMESSAGE;
     ULONGLONG now = devclock::Ticks();

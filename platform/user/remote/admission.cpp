@@ -18,6 +18,7 @@ namespace {
 // WM_COPYDATA and WM_SETTINGCHANGE come with their data instead.
 bool SystemMessageFromOutside(UINT msg, LPARAM lParam) {
     switch (msg) {
+        // clang-format off
         case WM_NULL: case WM_CLOSE: case WM_COMMAND: case WM_SYSCOMMAND: case WM_KEYDOWN: case WM_KEYUP:
         case WM_CHAR: case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
         case WM_HOTKEY: case WM_ACTIVATE: case WM_SIZE: case WM_MOVE: case WM_SYSCOLORCHANGE:
@@ -28,6 +29,7 @@ bool SystemMessageFromOutside(UINT msg, LPARAM lParam) {
             return lParam == 0;
         default:
             return false;
+            // clang-format on
     }
 }
 
@@ -37,11 +39,13 @@ bool SystemMessageFromOutside(UINT msg, LPARAM lParam) {
 // few private ones a program keeps below WM_USER (Lumo's 0x3FF).
 bool PointerSystemMessage(UINT msg) {
     switch (msg) {
+        // clang-format off
         case WM_CREATE: case WM_NCCREATE: case WM_SETTEXT: case WM_GETTEXT: case WM_NOTIFY: case WM_DRAWITEM:
         case WM_MEASUREITEM: case WM_DELETEITEM: case WM_COMPAREITEM: case WM_WINDOWPOSCHANGED: case WM_HELP:
             return true;
         default:
             return false;
+            // clang-format on
     }
 }
 

@@ -13,8 +13,7 @@ int GetWindowTextLengthW(HWND hwnd);
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 // Top-level windows are ordered across the device: the foreground process's
 // first, then ours, then the others'; children within their parent.
-constexpr UINT GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4,
-               GW_CHILD = 5;
+constexpr UINT GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4, GW_CHILD = 5;
 HWND GetWindow(HWND hwnd, UINT cmd);
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM param);
 // Ours first, then the other processes' top-level windows.

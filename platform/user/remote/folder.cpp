@@ -87,7 +87,8 @@ std::vector<Entry> ReadPublished(const fs::path& file) {
         std::string h, cls, title;
         int visible = 0;
         Entry e;
-        if (!(f >> h >> visible >> e.info.rect.left >> e.info.rect.top >> e.info.rect.right >> e.info.rect.bottom >> cls))
+        if (!(f >> h >> visible >> e.info.rect.left >> e.info.rect.top >> e.info.rect.right >> e.info.rect.bottom >>
+              cls))
             continue;
         std::string owner;
         f >> title >> owner;  // the owner is absent in older lines
@@ -125,7 +126,9 @@ uint64_t ReadStamp(const fs::path& dir) {
     return n == ssize_t(sizeof bytes) ? le::ReadU64(bytes) : 0;
 }
 
-bool WriteAtomically(const fs::path& file, const std::string& text) { return files::WriteHostFileReplacing(file, text); }
+bool WriteAtomically(const fs::path& file, const std::string& text) {
+    return files::WriteHostFileReplacing(file, text);
+}
 
 void WriteForeground(const fs::path& dir, HWND hwnd) {
     std::ostringstream s;

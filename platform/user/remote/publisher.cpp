@@ -83,7 +83,8 @@ bool Start(Publisher& p) {
     if (!addr.ok()) return FailStart(p, "cannot reach", addr.error());
     p.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (p.listenFd < 0 || bind(p.listenFd, addr.get(), addr.size()) != 0 ||
-        chmod(reinterpret_cast<const sockaddr_un*>(addr.get())->sun_path, 0600) != 0 || listen(p.listenFd, SOMAXCONN) != 0)
+        chmod(reinterpret_cast<const sockaddr_un*>(addr.get())->sun_path, 0600) != 0 ||
+        listen(p.listenFd, SOMAXCONN) != 0)
         return FailStart(p, "cannot listen in", errno);
     std::thread(Listen, p.listenFd).detach();
     p.started = true;
@@ -110,8 +111,8 @@ void PublishChanged() {
             // no window another program looks for: leaving it out spares a
             // write of the table for every combo box made or destroyed.
             if (w->destroying || (w->exStyle & WS_EX_NOACTIVATE)) continue;
-            text += WindowLine(uint64_t(w->handle), WindowInfo{w->cls->name, w->text, detail::ScreenRectOf(w),
-                                                               w->visible(), w->owner});
+            text += WindowLine(uint64_t(w->handle),
+                               WindowInfo{w->cls->name, w->text, detail::ScreenRectOf(w), w->visible(), w->owner});
         }
         active = s.active;
     }

@@ -101,8 +101,7 @@ void Serve(int fd, const std::function<void()>& inTurn = {}, const std::function
                 return comeForward ? comeForward(hwnd) : LRESULT(0);
             });
             break;
-        default:
-            return;
+        default: return;
     }
     uint8_t reply[8];
     le::WriteI64(reply, int64_t(result));

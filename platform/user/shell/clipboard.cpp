@@ -224,10 +224,8 @@ BOOL EmptyClipboard() {
         if (!Write(c)) return FALSE;
     }
     if (previous && IsWindow(previous)) {
-        if (user::detail::IsRemote(previous))
-            PostMessageW(previous, WM_DESTROYCLIPBOARD, 0, 0);
-        else
-            SendMessageW(previous, WM_DESTROYCLIPBOARD, 0, 0);
+        if (user::detail::IsRemote(previous)) PostMessageW(previous, WM_DESTROYCLIPBOARD, 0, 0);
+        else SendMessageW(previous, WM_DESTROYCLIPBOARD, 0, 0);
     }
     return TRUE;
 }
@@ -264,10 +262,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     } else {
         f.promised = true;
     }
-    if (existing)
-        *existing = std::move(f);
-    else
-        c.formats.push_back(std::move(f));
+    if (existing) *existing = std::move(f);
+    else c.formats.push_back(std::move(f));
     if (!Write(c)) return nullptr;
     if (data) LocalFree(data);  // the clipboard owns the data now
     return data ? data : reinterpret_cast<HANDLE>(uintptr_t(1));

@@ -59,8 +59,7 @@ uint64_t g_trayStamp = ~uint64_t(0);
 Shown ShowingNow();
 
 bool SameState(const Shown& a, const Shown& b) {
-    return a.valid && b.valid && a.title == b.title && a.minute == b.minute && a.panel == b.panel &&
-           a.tray == b.tray;
+    return a.valid && b.valid && a.title == b.title && a.minute == b.minute && a.panel == b.panel && a.tray == b.tray;
 }
 
 std::u16string ActiveTitle() {
@@ -104,7 +103,9 @@ void DrawTrayIcons(const Shown& shown, const std::vector<RECT>& clip) {
                     uint32_t src = icon.pixels[size_t(y - place.top) * tray::kIconSize + size_t(x - place.left)];
                     uint32_t a = src >> 24, dst = px[y * screen::kWidth + x], out = 0;
                     for (int sh = 0; sh <= 16; sh += 8)
-                        out |= std::min<uint32_t>(255, ((src >> sh) & 0xFF) + (((dst >> sh) & 0xFF) * (255 - a) + 127) / 255) << sh;
+                        out |= std::min<uint32_t>(255,
+                                                  ((src >> sh) & 0xFF) + (((dst >> sh) & 0xFF) * (255 - a) + 127) / 255)
+                               << sh;
                     px[y * screen::kWidth + x] = out;
                 }
         }

@@ -10,9 +10,9 @@
 #include "platform/kernel/resource.h"
 #include "platform/user/tree/tree.h"
 
-constexpr DWORD SND_SYNC = 0x0000, SND_ASYNC = 0x0001, SND_NODEFAULT = 0x0002, SND_MEMORY = 0x0004,
-                SND_LOOP = 0x0008, SND_NOSTOP = 0x0010, SND_PURGE = 0x0040, SND_ALIAS = 0x00010000,
-                SND_FILENAME = 0x00020000, SND_RESOURCE = 0x00040004;
+constexpr DWORD SND_SYNC = 0x0000, SND_ASYNC = 0x0001, SND_NODEFAULT = 0x0002, SND_MEMORY = 0x0004, SND_LOOP = 0x0008,
+                SND_NOSTOP = 0x0010, SND_PURGE = 0x0040, SND_ALIAS = 0x00010000, SND_FILENAME = 0x00020000,
+                SND_RESOURCE = 0x00040004;
 
 // A null sound stops whatever plays (recorded with an empty name).
 BOOL PlaySoundW(LPCWSTR sound, HMODULE module, DWORD flags);

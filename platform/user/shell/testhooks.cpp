@@ -100,8 +100,7 @@ void ClearCalls() {
 bool MessageBox(const std::u16string& text, const std::u16string& caption, UINT type, int* answer) {
     return Take(Call{"messagebox", text, caption, type}, 1, answer, nullptr);
 }
-bool FileDialog(bool save, const std::u16string& title, const std::u16string& initial, std::u16string* path,
-                bool* ok) {
+bool FileDialog(bool save, const std::u16string& title, const std::u16string& initial, std::u16string* path, bool* ok) {
     int v = 0;
     std::u16string chosen;
     if (!Take(Call{"filedialog", title, initial, save ? 1u : 0u}, 0, &v, &chosen)) return false;

@@ -12,9 +12,9 @@
 namespace user::testhooks {
 
 struct Call {
-    std::string kind;      // "messagebox", "filedialog", "pagesetup", "print", "launch", "sound", "beep"
-    std::u16string text;   // message text, dialog title, program path, sound name
-    std::u16string detail; // caption, initial file name, arguments
+    std::string kind;       // "messagebox", "filedialog", "pagesetup", "print", "launch", "sound", "beep"
+    std::u16string text;    // message text, dialog title, program path, sound name
+    std::u16string detail;  // caption, initial file name, arguments
     UINT flags = 0;
 };
 
@@ -39,8 +39,7 @@ void ClearCalls();
 
 // For the layer's own implementations: true when the hook took the call.
 bool MessageBox(const std::u16string& text, const std::u16string& caption, UINT type, int* answer);
-bool FileDialog(bool save, const std::u16string& title, const std::u16string& initial, std::u16string* path,
-                bool* ok);
+bool FileDialog(bool save, const std::u16string& title, const std::u16string& initial, std::u16string* path, bool* ok);
 // A dialog answered only with OK (1) or cancel ("pagesetup", "print"); unanswered: cancel.
 bool Dialog(const std::string& kind, const std::u16string& title, bool* ok);
 bool Sound(const std::u16string& name, UINT flags, bool* ok);

@@ -22,8 +22,7 @@ std::vector<Icon> g_icons;  // this process's, in the order added
 std::atomic<uint64_t> g_generation{0};
 
 std::vector<Icon>::iterator Locate(HWND hwnd, UINT id) {
-    return std::find_if(g_icons.begin(), g_icons.end(),
-                        [&](const Icon& i) { return i.hwnd == hwnd && i.id == id; });
+    return std::find_if(g_icons.begin(), g_icons.end(), [&](const Icon& i) { return i.hwnd == hwnd && i.id == id; });
 }
 
 void Publish() {
@@ -167,8 +166,7 @@ std::string Encode(const std::vector<Icon>& icons) {
         out.push_back(' ');
         if (i.pixels.size() == kPixels)
             for (uint32_t px : i.pixels) PutHex(out, px, 8);
-        else
-            out.push_back('-');
+        else out.push_back('-');
         out.push_back('\n');
     }
     return out;

@@ -15,8 +15,8 @@
 namespace user::tray {
 
 constexpr int kIconSize = 16;
-constexpr size_t kMaxTip = 63;        // characters, as the shell's record holds them
-constexpr size_t kMaxIcons = 32;      // per process
+constexpr size_t kMaxTip = 63;    // characters, as the shell's record holds them
+constexpr size_t kMaxIcons = 32;  // per process
 
 struct Icon {
     HWND hwnd = nullptr;

@@ -106,18 +106,18 @@ TEST(RemoteWindows, SecondProcessFindsPostsSendsAndCopiesData) {
     COPYDATASTRUCT cds{23456, 40, bytes};
     EXPECT_EQ(SendMessageW(found, WM_COPYDATA, reinterpret_cast<WPARAM>(me), reinterpret_cast<LPARAM>(&cds)), 1);
 
-    std::string sock = (device::RuntimeDir() / "windows" /
-                        (std::to_string(reinterpret_cast<uintptr_t>(found) >> 32) + ".sock")).string();
-    SendRawCopyData(sock, found, 1000, 40);       // says 1000, sends 40
-    SendRawCopyData(sock, found, 0x7FFFFFFF, 8);  // beyond the limit
+    std::string sock =
+        (device::RuntimeDir() / "windows" / (std::to_string(reinterpret_cast<uintptr_t>(found) >> 32) + ".sock"))
+            .string();
+    SendRawCopyData(sock, found, 1000, 40);                // says 1000, sends 40
+    SendRawCopyData(sock, found, 0x7FFFFFFF, 8);           // beyond the limit
     EXPECT_EQ(SendMessageW(found, WM_USER + 6, 1, 1), 2);  // still serving
 
     // The clipboard is the device's: text the peer puts there is ours to read,
     // and a format it only promised is rendered by it on request.
     EXPECT_EQ(SendMessageW(found, WM_USER + 7, 1, 0), 1);
     ASSERT_TRUE(OpenClipboard(me));
-    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(LocalLock(GetClipboardData(CF_UNICODETEXT)))),
-              u"from peer");
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(LocalLock(GetClipboardData(CF_UNICODETEXT)))), u"from peer");
     CloseClipboard();
     EXPECT_EQ(GetClipboardOwner(), found);
     EXPECT_EQ(SendMessageW(found, WM_USER + 7, 0, 0), 1);
@@ -292,7 +292,7 @@ TEST(RemoteWindows, IdleConnectionsHoldUpNoOtherRequest) {
     ASSERT_NE(me, nullptr);
     ASSERT_EQ(user::remote::PublishError(), "");
     const std::string sock = (device::RuntimeDir() / "windows" / (std::to_string(getpid()) + ".sock")).string();
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(sock.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     auto connectTo = [&] {

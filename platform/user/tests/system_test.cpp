@@ -55,16 +55,13 @@ LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case WM_SETTINGCHANGE:
             g_events.push_back("settingchange " + std::to_string(w) + " " +
                                (l ? std::string("SipInfo") == std::string(reinterpret_cast<const char16_t*>(l),
-                                                                            reinterpret_cast<const char16_t*>(l) + 7)
+                                                                          reinterpret_cast<const char16_t*>(l) + 7)
                                         ? "SipInfo"
                                         : "other"
                                   : "null"));
             return 0;
-        case WM_HOTKEY:
-            g_events.push_back("hotkey " + std::to_string(w) + " " + std::to_string(HIWORD(l)));
-            return 0;
-        default:
-            return DefWindowProcW(h, msg, w, l);
+        case WM_HOTKEY: g_events.push_back("hotkey " + std::to_string(w) + " " + std::to_string(HIWORD(l))); return 0;
+        default: return DefWindowProcW(h, msg, w, l);
     }
 }
 
@@ -195,7 +192,7 @@ TEST_F(SystemTest, TheClipboardFileIsPrivateAndHoldsOnlyWhatWasWritten) {
     // Header 24 bytes, the format's entry 12, then the block: "abc" and zeros.
     ASSERT_EQ(bytes.size(), 24u + 12u + 2048u);
     EXPECT_EQ(bytes.find_first_not_of('\0', 24 + 12 + 8), std::string::npos);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat((folder / "data").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(stat(folder.c_str(), &info), 0);

@@ -25,9 +25,7 @@ std::string Name(HWND h) { return g_names.count(h) ? g_names[h] : (h ? "?" : "0"
 
 LRESULT CALLBACK_Log(HWND h, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-        case WM_CREATE:
-            g_log.push_back("create");
-            return g_createResult;
+        case WM_CREATE: g_log.push_back("create"); return g_createResult;
         case WM_DESTROY: g_log.push_back("destroy " + Name(h)); break;
         case WM_SETFOCUS: g_log.push_back("setfocus " + Name(h) + " from " + Name(reinterpret_cast<HWND>(w))); break;
         case WM_KILLFOCUS: g_log.push_back("killfocus " + Name(h) + " to " + Name(reinterpret_cast<HWND>(w))); break;
@@ -85,8 +83,8 @@ protected:
     }
     HWND Make(const std::string& name, DWORD style, int x, int y, int w, int h, HWND parent = nullptr,
               const char16_t* cls = u"LogClass", int id = 0) {
-        HWND hwnd = CreateWindowExW(0, cls, u"t", style, x, y, w, h, parent,
-                                    reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
+        HWND hwnd = CreateWindowExW(0, cls, u"t", style, x, y, w, h, parent, reinterpret_cast<HMENU>(intptr_t(id)),
+                                    nullptr, nullptr);
         g_names[hwnd] = name;
         return hwnd;
     }
@@ -120,7 +118,10 @@ TEST_F(UserTest, NamesIgnoreCaseBeyondAscii) {
         const char16_t* registered;
         const char16_t* asked;
     } cases[] = {
-        {u"Деловые", u"дЕЛОВЫЕ"}, {u"Ärger", u"äRGER"}, {u"Ωmega", u"ωMEGA"}, {u"Plain", u"pLAIN"},
+        {u"Деловые", u"дЕЛОВЫЕ"},
+        {u"Ärger", u"äRGER"},
+        {u"Ωmega", u"ωMEGA"},
+        {u"Plain", u"pLAIN"},
     };
     for (const Case& c : cases) {
         const std::string name = Utf16ToUtf8(c.registered);
@@ -655,8 +656,8 @@ TEST_F(UserTest, PopupCaptionIsDrawnAboveTheClientArea) {
 namespace {
 TEST_F(UserTest, CreateHookRunsFirstAndGlobalClassesOutliveReset) {
     static std::vector<std::string>* order = &g_log;
-    user::SetCreateHook([](HWND, const CREATESTRUCTW* cs, void*) { order->push_back("hook " + std::to_string(cs->cx)); },
-                        nullptr);
+    user::SetCreateHook(
+        [](HWND, const CREATESTRUCTW* cs, void*) { order->push_back("hook " + std::to_string(cs->cx)); }, nullptr);
     Make("a", 0, 0, 0, 33, 10);
     user::SetCreateHook(nullptr, nullptr);
     ASSERT_GE(g_log.size(), 2u);
@@ -766,7 +767,8 @@ LRESULT CALLBACK PosProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
                            "x" + std::to_string(p->cy) + ((p->flags & SWP_NOMOVE) ? " nomove" : "") +
                            ((p->flags & SWP_NOSIZE) ? " nosize" : "") + (p->hwnd == h ? "" : " wrong-hwnd"));
     }
-    if (msg == WM_MOVE) g_posLog.push_back("move " + std::to_string(GET_X_LPARAM(l)) + "," + std::to_string(GET_Y_LPARAM(l)));
+    if (msg == WM_MOVE)
+        g_posLog.push_back("move " + std::to_string(GET_X_LPARAM(l)) + "," + std::to_string(GET_Y_LPARAM(l)));
     if (msg == WM_SIZE) g_posLog.push_back("size " + std::to_string(LOWORD(l)) + "x" + std::to_string(HIWORD(l)));
     return DefWindowProcW(h, msg, w, l);
 }
@@ -1000,8 +1002,8 @@ namespace {
 // A modal frame doubles the border: a black line, then a shadow line, then
 // the client area.
 TEST_F(UserTest, AModalFrameIsDrawnAsADoubleLine) {
-    HWND h = CreateWindowExW(WS_EX_DLGMODALFRAME, u"LogClass", u"", WS_POPUP | WS_BORDER | WS_VISIBLE, 20, 20, 100,
-                             100, nullptr, nullptr, nullptr, nullptr);
+    HWND h = CreateWindowExW(WS_EX_DLGMODALFRAME, u"LogClass", u"", WS_POPUP | WS_BORDER | WS_VISIBLE, 20, 20, 100, 100,
+                             nullptr, nullptr, nullptr, nullptr);
     Pump();
     POINT origin{0, 0};
     ClientToScreen(h, &origin);

@@ -132,6 +132,7 @@ int GetSystemMetrics(int index) {
     switch (index) {
         case SM_CXSCREEN: return screen::kWidth;
         case SM_CYSCREEN: return screen::kHeight;
+        // clang-format off
         case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
         case SM_CYVTHUMB: case SM_CXHTHUMB: return 13;
         case SM_CYCAPTION: case SM_CYMENU: return 26;
@@ -139,9 +140,11 @@ int GetSystemMetrics(int index) {
         case SM_CXEDGE: case SM_CYEDGE: return 2;
         case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
         case SM_CXSMICON: case SM_CYSMICON: return 16;
+        // clang-format on
         case SM_CXFULLSCREEN: return screen::kWidth;
         case SM_CYFULLSCREEN: return screen::kHeight - user::kTaskbarHeight;
-        case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 8;
+        case SM_CXDOUBLECLK:
+        case SM_CYDOUBLECLK: return 8;
         case SM_DEBUG: return 0;
         default: return 0;
     }

@@ -159,8 +159,10 @@ LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
             old = LONG_PTR(LONG(w->exStyle));
             w->exStyle = DWORD(value);
             return old;
+        // clang-format off
         case GWL_ID: old = w->id; w->id = value; return old;
         case GWL_USERDATA: old = w->userData; w->userData = value; return old;
+        // clang-format on
         default: {
             auto it = w->extra.find(index);
             if (index < 0 || it == w->extra.end()) {

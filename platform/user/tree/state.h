@@ -52,8 +52,8 @@ struct Window {
     std::atomic<WNDPROC> proc = nullptr;
     std::atomic<DWORD> style = 0;
     std::atomic<DWORD> exStyle = 0;
-    Window* parent = nullptr;  // child windows only
-    HWND owner = nullptr;      // owned pop-ups
+    Window* parent = nullptr;       // child windows only
+    HWND owner = nullptr;           // owned pop-ups
     std::vector<Window*> children;  // front to back
     RECT rect{};                    // in the parent's client pixels; screen pixels for top-level windows
     std::u16string text;
@@ -61,8 +61,8 @@ struct Window {
     std::atomic<LONG_PTR> id = 0;
     HINSTANCE instance = nullptr;
     std::map<int, std::atomic<LONG_PTR>> extra;  // its slots are made with the window, never added after
-    DWORD thread = 0;  // set at creation, never changed
-    UpdateArea update;  // client pixels; empty when valid
+    DWORD thread = 0;                            // set at creation, never changed
+    UpdateArea update;                           // client pixels; empty when valid
     bool erase = false;
     bool destroying = false;
     bool paintBegun = false;

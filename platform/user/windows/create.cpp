@@ -49,8 +49,8 @@ void user::SetCreateHook(CreateHook hook, void* context) {
     t_createContext = context;
 }
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
     // Another process may ask a window of ours to come forward as soon as
     // one is published.
     static const bool comesForward = (user::remote::SetComeForward(ComeForward), true);
@@ -101,8 +101,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         hwnd = w->hwnd();
         Window* raw = w.get();
         s.windows.emplace(w->handle, std::move(w));
-        if (child)
-            parentWindow->children.push_back(raw);  // new children go to the bottom: creation order is tab order
+        if (child) parentWindow->children.push_back(raw);  // new children go to the bottom: creation order is tab order
         else {
             // New top-level windows come to the front, under any topmost ones.
             size_t pos = 0;
@@ -235,8 +234,9 @@ BOOL DestroyWindow(HWND hwnd) {
         }
         ForgetWindowLocked(hwnd);
         size_t keys = s.hotkeys.size();
-        s.hotkeys.erase(std::remove_if(s.hotkeys.begin(), s.hotkeys.end(), [&](const HotKey& k) { return k.hwnd == hwnd; }),
-                        s.hotkeys.end());
+        s.hotkeys.erase(
+            std::remove_if(s.hotkeys.begin(), s.hotkeys.end(), [&](const HotKey& k) { return k.hwnd == hwnd; }),
+            s.hotkeys.end());
         hadHotKeys = keys != s.hotkeys.size();
         ForgetOwn(hwnd);
         s.windows.erase(reinterpret_cast<uintptr_t>(hwnd));

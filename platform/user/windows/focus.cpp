@@ -156,8 +156,8 @@ HWND user::detail::NextToActivate(HWND leaving) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     for (Window* t : s.tops)
-        if (t->hwnd() != leaving && t->visible() && t->thread == GetCurrentThreadId() &&
-            !(t->style & WS_DISABLED) && !(t->exStyle & WS_EX_NOACTIVATE))
+        if (t->hwnd() != leaving && t->visible() && t->thread == GetCurrentThreadId() && !(t->style & WS_DISABLED) &&
+            !(t->exStyle & WS_EX_NOACTIVATE))
             return t->hwnd();
     return nullptr;
 }

@@ -9,8 +9,8 @@
 namespace user::detail {
 
 struct CaptionButton {
-    int hit;     // HTCLOSE, HTOKBUTTON or HTHELP
-    RECT rect;   // window points
+    int hit;    // HTCLOSE, HTOKBUTTON or HTHELP
+    RECT rect;  // window points
 };
 
 // The caption's buttons from the right: close (WS_SYSMENU), OK

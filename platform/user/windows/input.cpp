@@ -113,7 +113,8 @@ void PostPen(UINT msg, int x, int y) {
         q.lastWasDouble = dbl;
         if (dbl) msg = WM_LBUTTONDBLCLK;
     }
-    PostLocked(q, MSG{target->hwnd(), msg, keys, MAKELONG(WORD(int16_t(cx)), WORD(int16_t(cy))), DWORD(devclock::Ticks()), pt});
+    PostLocked(q, MSG{target->hwnd(), msg, keys, MAKELONG(WORD(int16_t(cx)), WORD(int16_t(cy))),
+                      DWORD(devclock::Ticks()), pt});
 }
 
 }  // namespace
@@ -188,8 +189,7 @@ void user::InjectKey(int vk, bool down) {
     UINT mods = CurrentModifiers();
     UINT hotMods = mods & ~(vk == VK_LWIN ? MOD_WIN : 0);
     bool local = false;
-    for (const HotKey& k : s.hotkeys)
-        local = local || (int(k.vk) == vk && (k.modifiers & ~MOD_KEYUP) == hotMods);
+    for (const HotKey& k : s.hotkeys) local = local || (int(k.vk) == vk && (k.modifiers & ~MOD_KEYUP) == hotMods);
     // Hot keys only count when a modifier or an application button is involved,
     // so plain typing never touches the other processes' files.
     bool mayBeHotKey = hotMods != 0 || (vk >= VK_APP1 && vk <= VK_APP6);
@@ -208,8 +208,8 @@ void user::InjectKey(int vk, bool down) {
         if (bool(k.modifiers & MOD_KEYUP) == down) continue;
         Window* w = Find(k.hwnd);
         if (!w) continue;
-        PostLocked(QueueOf(w->thread), MSG{k.hwnd, WM_HOTKEY, WPARAM(k.id),
-                                           MAKELONG(WORD(k.modifiers), WORD(vk)), DWORD(devclock::Ticks()), s.penPos});
+        PostLocked(QueueOf(w->thread), MSG{k.hwnd, WM_HOTKEY, WPARAM(k.id), MAKELONG(WORD(k.modifiers), WORD(vk)),
+                                           DWORD(devclock::Ticks()), s.penPos});
         return;
     }
     Window* target = s.focus ? Find(s.focus) : nullptr;
@@ -219,8 +219,8 @@ void user::InjectKey(int vk, bool down) {
     // Alt itself, F10 and keys pressed with Alt (and not Ctrl) are system
     // keys: they reach menus and dialog mnemonics, not typing.
     bool alt = g_asyncKeys[VK_MENU] & 0x80;
-    bool sys = vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU || vk == VK_F10 ||
-               (alt && !(g_asyncKeys[VK_CONTROL] & 0x80));
+    bool sys =
+        vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU || vk == VK_F10 || (alt && !(g_asyncKeys[VK_CONTROL] & 0x80));
     UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     PostLocked(QueueOf(target->thread), MSG{target->hwnd(), msg, WPARAM(vk), l, DWORD(devclock::Ticks()), s.penPos});
 }
@@ -231,7 +231,8 @@ void user::InjectChar(WCHAR ch) {
     Window* target = s.focus ? Find(s.focus) : nullptr;
     if (!target && s.active) target = Find(s.active);
     if (!target || InputBlockedLocked(target)) return;
-    PostLocked(QueueOf(target->thread), MSG{target->hwnd(), WM_CHAR, WPARAM(ch), 1, DWORD(devclock::Ticks()), s.penPos});
+    PostLocked(QueueOf(target->thread),
+               MSG{target->hwnd(), WM_CHAR, WPARAM(ch), 1, DWORD(devclock::Ticks()), s.penPos});
 }
 
 void user::InjectButton(int number, bool held) {
@@ -241,8 +242,7 @@ void user::InjectButton(int number, bool held) {
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
-        for (const HotKey& k : s.hotkeys)
-            taken = taken || (int(k.vk) == vk && (k.modifiers & ~MOD_KEYUP) == MOD_WIN);
+        for (const HotKey& k : s.hotkeys) taken = taken || (int(k.vk) == vk && (k.modifiers & ~MOD_KEYUP) == MOD_WIN);
     }
     HWND other = nullptr;
     int id = 0;
@@ -290,7 +290,8 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
 BOOL UnregisterHotKey(HWND hwnd, int id) {
     auto& s = S();
     std::unique_lock lock(s.mutex);
-    auto it = std::find_if(s.hotkeys.begin(), s.hotkeys.end(), [&](const HotKey& k) { return k.hwnd == hwnd && k.id == id; });
+    auto it =
+        std::find_if(s.hotkeys.begin(), s.hotkeys.end(), [&](const HotKey& k) { return k.hwnd == hwnd && k.id == id; });
     if (it == s.hotkeys.end()) return FALSE;
     s.hotkeys.erase(it);
     lock.unlock();

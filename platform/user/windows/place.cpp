@@ -27,20 +27,16 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         if (wasVisible == show) {
             if (!show || cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE || !topLevel) return wasVisible;
         } else {
-            if (show)
-                w->style |= WS_VISIBLE;
-            else
-                w->style &= ~WS_VISIBLE;
+            if (show) w->style |= WS_VISIBLE;
+            else w->style &= ~WS_VISIBLE;
             area = ScreenRectOf(w);
             ExposeScreenArea(area);
         }
     }
     if (wasVisible != show) CallProc(hwnd, WM_SHOWWINDOW, show, 0);
     if (topLevel) {
-        if (show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE)
-            SetActiveWindow(hwnd);
-        else if (!show && GetActiveWindow() == hwnd)
-            SetActiveWindow(NextToActivate(hwnd));
+        if (show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) SetActiveWindow(hwnd);
+        else if (!show && GetActiveWindow() == hwnd) SetActiveWindow(NextToActivate(hwnd));
         user::remote::PublishChanged();
     }
     return wasVisible;
@@ -110,11 +106,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             if (visible) ExposeScreenArea(newArea);
         }
     }
+    // clang-format off
     WINDOWPOS pos{hwnd, insertAfter, int(place.left), int(place.top), int(place.right - place.left),
                   int(place.bottom - place.top), flags | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE)};
+    // clang-format on
     CallProc(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-    if (topLevel && !(flags & SWP_NOACTIVATE) && !(flags & SWP_NOZORDER) && visible &&
-        insertAfter != HWND_BOTTOM)
+    if (topLevel && !(flags & SWP_NOACTIVATE) && !(flags & SWP_NOZORDER) && visible && insertAfter != HWND_BOTTOM)
         SetActiveWindow(hwnd);
     if (topLevel) user::remote::PublishChanged();
     return TRUE;
@@ -164,10 +161,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         if (!w) return FALSE;
         wasDisabled = (w->style & WS_DISABLED) != 0;
         if (wasDisabled == !enable) return wasDisabled;
-        if (enable)
-            w->style &= ~WS_DISABLED;
-        else
-            w->style |= WS_DISABLED;
+        if (enable) w->style &= ~WS_DISABLED;
+        else w->style |= WS_DISABLED;
         if (!enable && s.focus == hwnd) s.focus = nullptr;
     }
     CallProc(hwnd, WM_ENABLE, enable ? 1 : 0, 0);

@@ -3,14 +3,14 @@
 #pragma once
 #include "platform/user/tree/tree.h"
 
-constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWNA = 8,
-              SW_SHOWNOACTIVATE = 4, SW_RESTORE = 9, SW_SHOWMAXIMIZED = 3, SW_MAXIMIZE = 3;
+constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWNA = 8, SW_SHOWNOACTIVATE = 4,
+              SW_RESTORE = 9, SW_SHOWMAXIMIZED = 3, SW_MAXIMIZE = 3;
 BOOL ShowWindow(HWND hwnd, int cmd);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 
 constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, SWP_NOREDRAW = 0x0008,
-               SWP_NOACTIVATE = 0x0010, SWP_FRAMECHANGED = 0x0020, SWP_SHOWWINDOW = 0x0040,
-               SWP_HIDEWINDOW = 0x0080, SWP_NOOWNERZORDER = 0x0200;
+               SWP_NOACTIVATE = 0x0010, SWP_FRAMECHANGED = 0x0020, SWP_SHOWWINDOW = 0x0040, SWP_HIDEWINDOW = 0x0080,
+               SWP_NOOWNERZORDER = 0x0200;
 #define HWND_TOP (reinterpret_cast<HWND>(0))
 #define HWND_BOTTOM (reinterpret_cast<HWND>(1))
 #define HWND_TOPMOST (reinterpret_cast<HWND>(-1))

@@ -28,10 +28,10 @@ std::string ReadBytes(const fs::path& p) {
 
 TEST(ClassLibrarySample, ScriptedRunSavesTheFixtureAndReopensItFromTheRecentFiles) {
     device::ScopedTempDevice device;
-    device::ChildResult r = device::RunProgram(
-        {.program = "classlib-sample",
-         .device = device.dir(),
-         .scriptFile = fs::path(SUITE_SOURCE_DIR) / "tools/classlib-sample/scripts/sketch.txt"});
+    device::ChildResult r =
+        device::RunProgram({.program = "classlib-sample",
+                            .device = device.dir(),
+                            .scriptFile = fs::path(SUITE_SOURCE_DIR) / "tools/classlib-sample/scripts/sketch.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "started\n"
@@ -68,8 +68,8 @@ TEST(ClassLibrarySample, APathWithBlanksOpensAsOneDocument) {
     const std::string path = "\\My Documents\\my garden.skt";
     const std::vector<std::string> ways[] = {{path}, {"--", path}, {"--", "\"" + path + "\""}};
     for (const std::vector<std::string>& way : ways) {
-        const device::ChildResult r = device::RunProgram(
-            {.program = "classlib-sample", .device = device.dir(), .script = "quit\n", .args = way});
+        const device::ChildResult r =
+            device::RunProgram({.program = "classlib-sample", .device = device.dir(), .script = "quit\n", .args = way});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "opened " + path + "\nstarted\n") << way.back();
     }

@@ -32,8 +32,9 @@ const ScriptedRun kRuns[] = {
     {"pagesetup", "margins 1500 2500 2000 2500 paper 27940 x 21590\n"},
     {"print", "print pages 2-5 copies 3\n"},
     {"iconwidgets", "time 09:30\nclicked 1003\nclicked 1000\ntime 12:45\ntab 1\ntime cancelled 08:15\n"},
-    {"fieldgrid", "tasks row 0 Call Ann\ntasks row 1 High\ntasks row 2 1/17/2024\ntasks row 3 10:15\npicker\n"
-                  "dialog row 0\ndialog ok\n"},
+    {"fieldgrid",
+     "tasks row 0 Call Ann\ntasks row 1 High\ntasks row 2 1/17/2024\ntasks row 3 10:15\npicker\n"
+     "dialog row 0\ndialog ok\n"},
 };
 
 TEST(ControlTourTest, ScriptedRunsGiveTheirAnswers) {

@@ -171,8 +171,9 @@ TEST_F(Exchange, TheFirstRoundWritesEveryItemAndTheNextChangesNothing) {
     AddTask("Отчёт, 보고서");
     AddTask("Second");
     Add(pimfiles::FileKind::Contacts, "BEGIN:VCARD\nVERSION:3.0\nN:Ли;Анна\nTEL;TYPE=CELL:+7 1\nEND:VCARD\n");
-    Add(pimfiles::FileKind::Calendar, "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nSUMMARY:Meet\n"
-                                      "DTSTART:20250102T100000\nEND:VEVENT\nEND:VCALENDAR\n");
+    Add(pimfiles::FileKind::Calendar,
+        "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nSUMMARY:Meet\n"
+        "DTSTART:20250102T100000\nEND:VEVENT\nEND:VCALENDAR\n");
     vdir::Outcome out = Round();
     EXPECT_EQ(out.filesWritten, 4);
     EXPECT_EQ(StoreTasks(), FileTasks());
@@ -404,8 +405,8 @@ TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
             const unsigned pick = rng() % 30;
             if (pick >= 10 || !want.count(uids[i])) continue;
             const bool remove = pick == 0;  // else an edit
-            const std::u16string subject = u"item " + Utf8ToUtf16(std::to_string(i)) + u" v" +
-                                           Utf8ToUtf16(std::to_string(round));
+            const std::u16string subject =
+                u"item " + Utf8ToUtf16(std::to_string(i)) + u" v" + Utf8ToUtf16(std::to_string(round));
             if (i % 2 == 0) {
                 if (remove) DeleteTask(uids[i]);
                 else EditTask(uids[i], subject);

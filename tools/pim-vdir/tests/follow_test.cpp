@@ -45,7 +45,8 @@ std::vector<uint32_t> Part(const gdi::Image& image, const RECT& r) {
 }
 
 bool ShowsTheBox(const gdi::Image& image) {
-    return !image.argb.empty() && (image.argb[size_t(kBoxHeader.y) * 240 + size_t(kBoxHeader.x)] & 0xFFFFFF) == kHeaderFill;
+    return !image.argb.empty() &&
+           (image.argb[size_t(kBoxHeader.y) * 240 + size_t(kBoxHeader.x)] & 0xFFFFFF) == kHeaderFill;
 }
 
 std::string Slurp(const fs::path& p) {
@@ -63,7 +64,8 @@ protected:
 
     device::ChildResult Tool(const std::string& program, std::vector<std::string> args) {
         registry::CloseForTesting();
-        return device::RunProgram({.program = program, .device = dev.dir(), .headless = false, .args = std::move(args)});
+        return device::RunProgram(
+            {.program = program, .device = dev.dir(), .headless = false, .args = std::move(args)});
     }
     device::ChildResult Exchange() { return Tool("pim-vdir", {"--calendar", calendar.string()}); }
 
@@ -139,7 +141,8 @@ TEST_F(FollowTest, DayfoldsCountsAndAgendosRemindersFollowWhatArrives) {
     EXPECT_EQ(agendoEnd.status, 0) << agendoEnd.out;
 
     // Dayfold's counts changed, to those a fresh start finds in the store.
-    r = device::RunProgram({.program = "Dayfold", .device = dev.dir(), .script = "wait 100\nscreenshot dayfold-fresh.png\n"});
+    r = device::RunProgram(
+        {.program = "Dayfold", .device = dev.dir(), .script = "wait 100\nscreenshot dayfold-fresh.png\n"});
     EXPECT_EQ(r.status, 0) << r.out;
     const gdi::Image before = Png(dev.dir() / "dayfold-before.png"), after = Png(dev.dir() / "dayfold-after.png"),
                      fresh = Png(dev.dir() / "dayfold-fresh.png");

@@ -33,7 +33,8 @@ std::string Read(const fs::path& p) {
 // Every entry below `dir`, as paths relative to it.
 std::set<std::string> Tree(const fs::path& dir) {
     std::set<std::string> entries;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) entries.insert(e.path().lexically_relative(dir).string());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        entries.insert(e.path().lexically_relative(dir).string());
     return entries;
 }
 
@@ -48,8 +49,8 @@ std::string ReadWithXlrd(const fs::path& file) {
         "import sys, xlrd\n"
         "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
         "for r in range(s.nrows): print('|'.join(str(v) for v in s.row_values(r)))\n";
-    device::ChildResult r = device::RunChild({"/usr/bin/python3", "-c", program, file.string()}, "",
-                                             std::chrono::seconds(60));
+    device::ChildResult r =
+        device::RunChild({"/usr/bin/python3", "-c", program, file.string()}, "", std::chrono::seconds(60));
     return r.status == 0 ? r.out : "xlrd failed";
 }
 
@@ -74,12 +75,8 @@ protected:
     void TearDown() override { fs::remove_all(top_); }
 
     std::vector<device::EnvSetting> Environment() const {
-        return {{"HOME", home_.string()},
-                {"XDG_DATA_HOME", std::nullopt},
-                {"XDG_CONFIG_HOME", std::nullopt},
-                {"XDG_RUNTIME_DIR", std::nullopt},
-                {"DEVICE_ROOT", std::nullopt},
-                {"DEVICE_CARD", std::nullopt},
+        return {{"HOME", home_.string()},          {"XDG_DATA_HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt},
+                {"XDG_RUNTIME_DIR", std::nullopt}, {"DEVICE_ROOT", std::nullopt},   {"DEVICE_CARD", std::nullopt},
                 {"DEVICE_DOCUMENTS", std::nullopt}};
     }
     // sheet-eval started in the folder `in` with `args`, its entries from
@@ -133,9 +130,9 @@ TEST_F(HostFiles, AWorkbookNamedByAHostPathOpensAndSavesBackInItsFolder) {
 TEST_F(HostFiles, NothingOutsideTheFilesFolderIsReached) {
     Write(top_ / "secret.csv", "secret,1\n");
     fs::create_symlink(top_ / "secret.csv", docs_ / "link.csv");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--open", "./link.csv"}, {"--open", "\\papers\\..\\..\\secret.csv"},
-          {"--open", "book.csv", "--save", "\\papers\\..\\..\\out.xls"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--open", "./link.csv"},
+                                                 {"--open", "\\papers\\..\\..\\secret.csv"},
+                                                 {"--open", "book.csv", "--save", "\\papers\\..\\..\\out.xls"}}) {
         if (args.size() > 2) Write(docs_ / "book.csv", "a,1\n");
         device::ChildResult r = Run(docs_, args);
         EXPECT_EQ(r.status, 3) << args[1] << ": " << r.out;

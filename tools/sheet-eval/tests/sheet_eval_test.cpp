@@ -38,15 +38,15 @@ protected:
 };
 
 TEST_F(SheetEval, ValuesAndKinds) {
-    ToolResult r = Run(
-        "# kinds\n"
-        "A1: 5\n"
-        "A2: hello\n"
-        "A3: TRUE\n"
-        "\n"
-        "A4: =1/0\n"
-        "B1: =A1*2+0.1\n"
-        "C1: 12/25/2020\n");
+    ToolResult r =
+        Run("# kinds\n"
+            "A1: 5\n"
+            "A2: hello\n"
+            "A3: TRUE\n"
+            "\n"
+            "A4: =1/0\n"
+            "B1: =A1*2+0.1\n"
+            "C1: 12/25/2020\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "A1\tnumber\t5\n"
@@ -58,13 +58,13 @@ TEST_F(SheetEval, ValuesAndKinds) {
 }
 
 TEST_F(SheetEval, OperatorEdges) {
-    ToolResult r = Run(
-        "A1: =0^0\n"
-        "A2: =-2^2\n"
-        "A3: =-5%\n"
-        "A4: =B9=C9\n"
-        "A5: =C1+1\n"
-        "C1: 1/2/2020\n");
+    ToolResult r =
+        Run("A1: =0^0\n"
+            "A2: =-2^2\n"
+            "A3: =-5%\n"
+            "A4: =B9=C9\n"
+            "A5: =C1+1\n"
+            "C1: 1/2/2020\n");
     EXPECT_EQ(r.out,
               "A1\terror\t!!Num\n"
               "C1\tdate\t43832\n"
@@ -75,11 +75,11 @@ TEST_F(SheetEval, OperatorEdges) {
 }
 
 TEST_F(SheetEval, RecalculationOrderAndSheets) {
-    ToolResult r = Run(
-        "B1: =A1+1\n"
-        "A1: =Sheet2!A1*5\n"
-        "Sheet2!A1: 1\n"
-        "Sheet2!B2: =Sum(A1:A3)+Sheet1!B1\n");
+    ToolResult r =
+        Run("B1: =A1+1\n"
+            "A1: =Sheet2!A1*5\n"
+            "Sheet2!A1: 1\n"
+            "Sheet2!B2: =Sum(A1:A3)+Sheet1!B1\n");
     EXPECT_EQ(r.out,
               "A1\tnumber\t5\n"
               "B1\tnumber\t6\n"
@@ -88,16 +88,16 @@ TEST_F(SheetEval, RecalculationOrderAndSheets) {
 }
 
 TEST_F(SheetEval, FunctionEdges) {
-    ToolResult r = Run(
-        "A1: =Round(-2.5, 0)\n"
-        "A2: =RoundUp(2.000000000005, 1)\n"
-        "A3: =Even(-1.5)\n"
-        "A4: =Odd(0)\n"
-        "A5: =Mod(-1, 3)\n"
-        "A6: =Fact(200)\n"
-        "A7: =Floor(0, 1)\n"
-        "A8: =Ceiling(-5, 2)\n"
-        "A9: =Var(1000000001, 1000000002, 1000000003)\n");
+    ToolResult r =
+        Run("A1: =Round(-2.5, 0)\n"
+            "A2: =RoundUp(2.000000000005, 1)\n"
+            "A3: =Even(-1.5)\n"
+            "A4: =Odd(0)\n"
+            "A5: =Mod(-1, 3)\n"
+            "A6: =Fact(200)\n"
+            "A7: =Floor(0, 1)\n"
+            "A8: =Ceiling(-5, 2)\n"
+            "A9: =Var(1000000001, 1000000002, 1000000003)\n");
     EXPECT_EQ(r.out,
               "A1\tnumber\t-2\n"
               "A2\tnumber\t2.1\n"
@@ -111,11 +111,11 @@ TEST_F(SheetEval, FunctionEdges) {
 }
 
 TEST_F(SheetEval, CompileErrorsDoNotStopTheRun) {
-    ToolResult r = Run(
-        "A1: =1+\n"
-        "A2: =Sum()\n"
-        "A3: 7\n",
-        "", true);
+    ToolResult r =
+        Run("A1: =1+\n"
+            "A2: =Sum()\n"
+            "A3: 7\n",
+            "", true);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "A1\tcompile-error\t1\tUnexpected end of formula\n"
@@ -124,11 +124,11 @@ TEST_F(SheetEval, CompileErrorsDoNotStopTheRun) {
 }
 
 TEST_F(SheetEval, DisplayColumn) {
-    ToolResult r = Run(
-        "A1: 12/25/2020\n"
-        "A2: 50%\n"
-        "A3: =1/3\n",
-        "--display");
+    ToolResult r =
+        Run("A1: 12/25/2020\n"
+            "A2: 50%\n"
+            "A3: =1/3\n",
+            "--display");
     EXPECT_EQ(r.out,
               "A1\tdate\t44190\t12/25/20\n"
               "A2\tnumber\t0.5\t50.00%\n"
@@ -170,10 +170,10 @@ TEST_F(SheetEval, LargeSheetsPrintInRowOrder) {
 TEST_F(SheetEval, AnOutputThatCannotBeWrittenIsAnError) {
     const fs::path in = dev_.dir() / "entries.txt";
     std::ofstream(in) << "A1: 1\n";
-    const std::string command = "exec " + device::SuiteBinDir() + "/sheet-eval --device " + dev_.dir().string() +
-                                " " + in.string() + " >/dev/full";
-    ToolResult r = device::RunChild({"/bin/sh", "-c", command}, "", std::chrono::seconds(60),
-                                    device::ChildStderr::Output);
+    const std::string command = "exec " + device::SuiteBinDir() + "/sheet-eval --device " + dev_.dir().string() + " " +
+                                in.string() + " >/dev/full";
+    ToolResult r =
+        device::RunChild({"/bin/sh", "-c", command}, "", std::chrono::seconds(60), device::ChildStderr::Output);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("cannot write the output"), std::string::npos) << r.out;
 }
@@ -192,11 +192,11 @@ TEST_F(SheetEval, AFormulaOfAShapeMetBeforeIsStoredAsEveryOther) {
     // met before: what it makes of the cell is what a formula compiled anew
     // makes of it. B2 keeps the percent format its earlier entry gave it; B3
     // replaces the formula it held.
-    ToolResult r = Run(
-        "A1: 1\nA2: 2\nA3: 3\n"
-        "B1: =A1*2\nB2: 50%\nB2: =A2*2\nB3: =A1\nB3: =A3*2\nC1: =B1*2\n"
-        "Sheet2!B1: =A1*2\nC3: =B3/0\nD3: =C3/0\nD3: =C3/0\n",
-        "--display --formulas");
+    ToolResult r =
+        Run("A1: 1\nA2: 2\nA3: 3\n"
+            "B1: =A1*2\nB2: 50%\nB2: =A2*2\nB3: =A1\nB3: =A3*2\nC1: =B1*2\n"
+            "Sheet2!B1: =A1*2\nC3: =B3/0\nD3: =C3/0\nD3: =C3/0\n",
+            "--display --formulas");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "A1\tnumber\t1\t1\n"
@@ -238,10 +238,9 @@ TEST_F(SheetEval, LocalesOutsideTheSuiteAreRefused) {
         const fs::path fresh = dev_.dir() / (std::string("fresh-") + c.locale);
         const fs::path in = dev_.dir() / "input.txt";
         std::ofstream(in, std::ios::binary) << "A1: 1,5\n";
-        ToolResult r = device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", fresh.string(), "--locale",
-                                         c.locale, in.string()},
-                                        "", std::chrono::seconds(60),
-                                        c.status ? device::ChildStderr::Output : device::ChildStderr::Test);
+        ToolResult r = device::RunChild(
+            {device::SuiteBinDir() + "/sheet-eval", "--device", fresh.string(), "--locale", c.locale, in.string()}, "",
+            std::chrono::seconds(60), c.status ? device::ChildStderr::Output : device::ChildStderr::Test);
         EXPECT_EQ(r.status, c.status) << c.locale << ": " << r.out;
         if (c.out) {
             EXPECT_EQ(r.out, c.out) << c.locale;
@@ -332,7 +331,9 @@ TEST_F(SheetEval, CommandsAdjustReferences) {
     ToolResult one = Run("B20: =Sum(A1:A10)\nA1: 2\n! delete-rows 5 1\n", "--formulas");
     EXPECT_EQ(one.out, "A1\tnumber\t2\nB19\tnumber\t2\t=Sum(A1:A9)\n");
     ToolResult columns = Run("C1: =A1+B1\nA1: 1\nB1: 2\n! insert-columns B 2\n! delete-columns A 1\n", "--formulas");
-    EXPECT_EQ(columns.out, "C1\tnumber\t2\n" "D1\terror\t!!Ref\t=!!Ref+C1\n");
+    EXPECT_EQ(columns.out,
+              "C1\tnumber\t2\n"
+              "D1\terror\t!!Ref\t=!!Ref+C1\n");
 }
 
 TEST_F(SheetEval, CommandsUndoAndRedo) {
@@ -350,7 +351,8 @@ TEST_F(SheetEval, CommandsUndoAndRedo) {
               "A1\tnumber\t3\nB1\tnumber\t30\t=A1*10\n"
               "A2\tnumber\t3\nB2\tnumber\t30\t=A2*10\n"
               "A3\tnumber\t3\nB3\tnumber\t30\t=A3*10\n");
-    ToolResult cleared = Run(cells + "! fill-right A1:C1\n! clear-contents B1:B1\n! clear-all A2:A3\n! clear-formats C1\n");
+    ToolResult cleared =
+        Run(cells + "! fill-right A1:C1\n! clear-contents B1:B1\n! clear-all A2:A3\n! clear-formats C1\n");
     EXPECT_EQ(cleared.out, "A1\tnumber\t3\nC1\tnumber\t3\n");
 }
 

@@ -8,8 +8,8 @@ namespace {
 TEST(StoreSeed, ParsesQuotedValuesAndRefusesMalformedLines) {
     std::vector<seed::Line> lines;
     std::string error;
-    ASSERT_TRUE(seed::ParseFixture("# comment\n\ntask Subject=\"A \\\"big\\\" one\" Due=2024-03-17\r\n", &lines,
-                                   &error));
+    ASSERT_TRUE(
+        seed::ParseFixture("# comment\n\ntask Subject=\"A \\\"big\\\" one\" Due=2024-03-17\r\n", &lines, &error));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].number, 3);
     EXPECT_EQ(lines[0].fields[0].value, "A \"big\" one");
@@ -54,10 +54,11 @@ TEST(StoreSeed, AFixtureDumpsAsItWasWritten) {
 TEST(StoreSeed, TheNoDateDumpsAsNothingAtAnyTimeOfItsDay) {
     device::ScopedTempDevice dev;
     std::string error;
-    ASSERT_TRUE(seed::ApplyFixture("task Subject=\"Agendo\" Start=\"4501-01-01T12:00\" Due=\"4501-01-01T12:00\"\n"
-                                   "task Subject=\"Seeded\" Due=\"none\"\n"
-                                   "task Subject=\"Eve\" Due=\"4500-12-31T23:59\"\n",
-                                   &error))
+    ASSERT_TRUE(
+        seed::ApplyFixture("task Subject=\"Agendo\" Start=\"4501-01-01T12:00\" Due=\"4501-01-01T12:00\"\n"
+                           "task Subject=\"Seeded\" Due=\"none\"\n"
+                           "task Subject=\"Eve\" Due=\"4500-12-31T23:59\"\n",
+                           &error))
         << error;
     EXPECT_EQ(seed::Dump(),
               "task Subject=\"Agendo\"\n"

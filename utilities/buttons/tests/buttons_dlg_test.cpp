@@ -92,7 +92,8 @@ TEST_F(ButtonsDlgTest, FactoryTableIsWrittenAtEveryStartWithTheTerminatorInEachS
     for (int i = 0; i < kActionCount; ++i) {
         SCOPED_TRACE(i + 1);
         const buttons::FactoryAction& f = buttons::kFactoryActions[size_t(i)];
-        for (auto [name, text] : {std::pair{buttons::kLabelValue, f.label}, std::pair{buttons::kResetValue, f.program}}) {
+        for (auto [name, text] :
+             {std::pair{buttons::kLabelValue, f.label}, std::pair{buttons::kResetValue, f.program}}) {
             auto v = registry::ReadValue(HKEY_LOCAL_MACHINE, KeyPath(i + 1), name);
             ASSERT_TRUE(v);
             EXPECT_EQ(v->type, DWORD(REG_SZ));
@@ -152,18 +153,22 @@ TEST_F(ButtonsDlgTest, RestoreDefaultThenOkWritesTheFactoryPathsTheDeviceHas) {
     Press(IDOK);
     // Chorelist and Vaultra are also programs found in the searched folders,
     // whose paths win; the device has no shortcut for the other five.
+    // clang-format off
     const std::u16string expected[kActionCount] = {kToday, u"\\Windows\\Ventra\\All\\Contacts.lnk",
         u"\\Windows\\Ventra\\All\\Tasks.lnk", u"", u"", u"", u"", u"\\Windows\\Programs\\Utility\\Chorelist.lnk",
         u"\\Windows\\Programs\\Orvo\\Vaultra.lnk", u""};
+    // clang-format on
     for (int i = 0; i < kActionCount; ++i) EXPECT_EQ(Assigned(i + 1), expected[i]) << i + 1;
 }
 
 TEST_F(ButtonsDlgTest, OkAfterChangingOneRowKeepsTheOtherNine) {
     // Shortcuts inside and outside the searched folders.
+    // clang-format off
     const std::u16string paths[kActionCount] = {kToday, kLumo, u"\\Windows\\Ventra\\All\\Tasks.lnk", kOvira,
         u"\\Windows\\Programs\\Orvo\\Agendo.lnk", u"\\Windows\\Programs\\Orvo\\Dayfold.lnk",
         u"\\Windows\\Programs\\Utility\\Contrast.lnk", u"\\Windows\\Programs\\Utility\\hivekeep.lnk",
         u"\\Windows\\Programs\\Orvo\\Addrix.lnk", u"\\Windows\\Ventra\\All\\Contacts.lnk"};
+    // clang-format on
     for (int i = 0; i < kActionCount; ++i) Assign(i + 1, paths[i]);
     Open();
     SelectRow(1);

@@ -24,15 +24,15 @@ TEST_P(ButtonsScripted, AssignsOviraToButtonTwo) {
     device::ScopedTempDevice dev;
     registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", GetParam());
     registry::CloseForTesting();
-    const device::ChildResult run = device::RunProgram(
-        {.program = "Buttons",
-         .device = dev.dir(),
-         .scriptFile = fs::path(SUITE_SOURCE_DIR) / "utilities/buttons/scripts/assign-ovira.txt"});
+    const device::ChildResult run =
+        device::RunProgram({.program = "Buttons",
+                            .device = dev.dir(),
+                            .scriptFile = fs::path(SUITE_SOURCE_DIR) / "utilities/buttons/scripts/assign-ovira.txt"});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, buttons::KeyPath(2), u""),
               u"\\Windows\\Programs\\Applications\\Ovira.lnk");
-    for (const char* shot : {"buttons.png", "buttons-panel.png", "row-chosen.png", "programs.png", "assigned.png",
-                             "saved.png"})
+    for (const char* shot :
+         {"buttons.png", "buttons-panel.png", "row-chosen.png", "programs.png", "assigned.png", "saved.png"})
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
     device::KeepScreenshots(dev.dir(), fs::path("utilities/buttons/screens") / std::to_string(GetParam()));
 

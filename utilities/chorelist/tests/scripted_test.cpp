@@ -34,10 +34,10 @@ int RunScripted(const device::ScopedTempDevice& dev, const std::string& program,
                 std::initializer_list<const char*> shots, DWORD language = 1049) {
     registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language);
     registry::CloseForTesting();
-    const device::ChildResult run = device::RunProgram(
-        {.program = program,
-         .device = dev.dir(),
-         .scriptFile = fs::path(SUITE_SOURCE_DIR) / "utilities/chorelist/scripts" / scriptName});
+    const device::ChildResult run =
+        device::RunProgram({.program = program,
+                            .device = dev.dir(),
+                            .scriptFile = fs::path(SUITE_SOURCE_DIR) / "utilities/chorelist/scripts" / scriptName});
     for (const char* shot : shots) EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
     device::KeepScreenshots(dev.dir(), fs::path("utilities/chorelist/screens") / std::to_string(language));
     return run.status;
@@ -50,8 +50,8 @@ TEST(ChorelistScripted, HidesToTheNotificationAreaAndComesBack) {
     ASSERT_TRUE(notes.Ready());
     ASSERT_TRUE(sheet.Ready());
     EXPECT_EQ(RunScripted(dev, "Chorelist", "tray.txt",
-                          {"chorelist-list.png", "chorelist-selected.png", "chorelist-hidden.png",
-                           "chorelist-back.png", "chorelist-panel.png"}),
+                          {"chorelist-list.png", "chorelist-selected.png", "chorelist-hidden.png", "chorelist-back.png",
+                           "chorelist-panel.png"}),
               1);  // ended by Cancel
     registry::CloseForTesting();
 }
@@ -74,8 +74,8 @@ TEST(JobwatchScripted, ListsTheDevicesPrograms) {
         device::ScopedTempDevice dev;
         registry::CloseForTesting();
         EXPECT_EQ(RunScripted(dev, "jobwatch", "jobwatch.txt",
-                              {"jobwatch-list.png", "jobwatch-selected.png", "jobwatch-hidden.png",
-                               "jobwatch-back.png", "jobwatch-panel.png"},
+                              {"jobwatch-list.png", "jobwatch-selected.png", "jobwatch-hidden.png", "jobwatch-back.png",
+                               "jobwatch-panel.png"},
                               language),
                   1)
             << language;  // ended by Cancel

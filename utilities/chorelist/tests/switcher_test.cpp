@@ -95,9 +95,9 @@ protected:
         return lines;
     }
     static void Select(const std::u16string& text) {
-        SendMessageW(List(), LB_SETCURSEL,
-                     WPARAM(SendMessageW(List(), LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str()))),
-                     0);
+        SendMessageW(
+            List(), LB_SETCURSEL,
+            WPARAM(SendMessageW(List(), LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str()))), 0);
     }
     static bool HasIcon() {
         user::tray::Icon icon;
@@ -185,7 +185,8 @@ TEST_F(Switcher, ChorelistDropsAProgramWhenItsProcessEnds) {
                       ASSERT_TRUE(alpha.Ended());
                       // The dialog's own messages run meanwhile; the bound is against a hang.
                       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-                      while (Lines() != std::vector<std::u16string>{u"Beta"} && std::chrono::steady_clock::now() < until) {
+                      while (Lines() != std::vector<std::u16string>{u"Beta"} &&
+                             std::chrono::steady_clock::now() < until) {
                           MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
                           t_.PumpUntilIdle();
                       }
@@ -197,9 +198,13 @@ TEST_F(Switcher, ChorelistDropsAProgramWhenItsProcessEnds) {
 }
 
 // The pen alone hides either dialog: the caption's OK does what Enter does.
-TEST_F(Switcher, TheCaptionsOkHidesChorelist) { EXPECT_TRUE(CaptionOkHides(chorelist::kChorelist, chorelistResourceModule())); }
+TEST_F(Switcher, TheCaptionsOkHidesChorelist) {
+    EXPECT_TRUE(CaptionOkHides(chorelist::kChorelist, chorelistResourceModule()));
+}
 
-TEST_F(Switcher, TheCaptionsOkHidesJobwatch) { EXPECT_TRUE(CaptionOkHides(chorelist::kJobwatch, jobwatchResourceModule())); }
+TEST_F(Switcher, TheCaptionsOkHidesJobwatch) {
+    EXPECT_TRUE(CaptionOkHides(chorelist::kJobwatch, jobwatchResourceModule()));
+}
 
 TEST_F(Switcher, WithoutASelectionChorelistSaysSo) {
     t_.Answer("messagebox", IDOK);
@@ -216,23 +221,23 @@ TEST_F(Switcher, WithoutASelectionChorelistSaysSo) {
 TEST_F(Switcher, ChorelistHidesInTheNotificationAreaAndComesBack) {
     bool iconAtStart = true, hidden = false, iconWhileHidden = false, shownAgain = false, iconAfterCancel = true;
     size_t icons = 0;
-    const int code = RunChorelist({[&] {
-                                       iconAtStart = HasIcon();
-                                       t_.Command(IDOK);
-                                       t_.Command(IDOK);
-                                       hidden = !IsWindowVisible(Dialog());
-                                       iconWhileHidden = HasIcon();
-                                       icons = user::tray::DeviceIcons().size();
-                                       SendMessageW(Dialog(), chorelist::kMsgTrayIcon, chorelist::kTrayIconId,
-                                                    WM_LBUTTONDOWN);
-                                       shownAgain = IsWindowVisible(Dialog());
-                                   },
-                                   [&] {
-                                       HWND dialog = Dialog();
-                                       t_.Command(IDCANCEL);
-                                       user::tray::Icon icon;
-                                       iconAfterCancel = user::tray::Find(dialog, chorelist::kTrayIconId, &icon);
-                                   }});
+    const int code =
+        RunChorelist({[&] {
+                          iconAtStart = HasIcon();
+                          t_.Command(IDOK);
+                          t_.Command(IDOK);
+                          hidden = !IsWindowVisible(Dialog());
+                          iconWhileHidden = HasIcon();
+                          icons = user::tray::DeviceIcons().size();
+                          SendMessageW(Dialog(), chorelist::kMsgTrayIcon, chorelist::kTrayIconId, WM_LBUTTONDOWN);
+                          shownAgain = IsWindowVisible(Dialog());
+                      },
+                      [&] {
+                          HWND dialog = Dialog();
+                          t_.Command(IDCANCEL);
+                          user::tray::Icon icon;
+                          iconAfterCancel = user::tray::Find(dialog, chorelist::kTrayIconId, &icon);
+                      }});
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(iconAtStart);
     EXPECT_TRUE(hidden);

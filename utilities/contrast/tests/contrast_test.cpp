@@ -37,7 +37,9 @@ protected:
     static HWND Slider() { return GetDlgItem(Dialog(), IDC_SLIDER); }
     static int SliderPos() { return int(SendMessageW(Slider(), TBM_GETPOS, 0, 0)); }
     static int ProgressPos() { return int(SendDlgItemMessageW(Dialog(), IDC_PROGRESS, PBM_GETPOS, 0, 0)); }
-    static std::optional<DWORD> Stored() { return registry::ReadDword(HKEY_CURRENT_USER, kControlPanelKey, kContrastValue); }
+    static std::optional<DWORD> Stored() {
+        return registry::ReadDword(HKEY_CURRENT_USER, kControlPanelKey, kContrastValue);
+    }
     // The slider's thumb centre on the screen.
     static POINT Thumb() {
         RECT r{};

@@ -118,9 +118,10 @@ TEST_F(Hivekeep, RestoreStagesTheWorkingCopyOfTheBackup) {
     ASSERT_TRUE(RegCopyFile(hivekeep::kBackupPath));
     t_.Answer("messagebox", IDYES);
     Run({[&] { t_.Command(IDC_RESTORE); }});
-    EXPECT_EQ(Boxes(), (std::vector<std::u16string>{
-                           kAskRestore, u"Restore Registry!: Registry restored successfully. Please soft reset the "
-                                        u"device now to complete the update!"}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::u16string>{kAskRestore,
+                                           u"Restore Registry!: Registry restored successfully. Please soft reset the "
+                                           u"device now to complete the update!"}));
     const std::string backup = FileBytes(Host(hivekeep::kBackupPath));
     EXPECT_EQ(FileBytes(Host(hivekeep::kWorkingCopyPath)), backup);
     EXPECT_EQ(FileBytes(registry::StagedRestorePath()), backup);

@@ -23,8 +23,8 @@ using lexshift::FileOpEntry;
 using lexshift::kEnglish;
 using lexshift::kRussian;
 
-constexpr DWORD kKindBits = lexshift::kOpCopy | lexshift::kOpCreateFolder | lexshift::kOpRemoveFolder |
-                            lexshift::kOpCopyLanguageFile;
+constexpr DWORD kKindBits =
+    lexshift::kOpCopy | lexshift::kOpCreateFolder | lexshift::kOpRemoveFolder | lexshift::kOpCopyLanguageFile;
 
 bool IsRename(const FileOpEntry& row) { return (row.id & kKindBits) == 0; }
 
@@ -41,7 +41,9 @@ std::string ReadFile(std::u16string_view path) {
 
 bool Exists(std::u16string_view path) { return fs::exists(device::HostPath(path)); }
 
-std::string Variant(const FileOpEntry& row) { return "variant " + std::to_string(row.language) + " of " + Utf16ToUtf8(row.second); }
+std::string Variant(const FileOpEntry& row) {
+    return "variant " + std::to_string(row.language) + " of " + Utf16ToUtf8(row.second);
+}
 
 class Lexshift : public ::testing::Test {
 protected:
@@ -92,10 +94,12 @@ struct Texts {
     const char16_t* recycleBin;
     const char16_t* databases;
 };
+// clang-format off
 const Texts kEnglishTexts = {kEnglish, u"Flash Disk", u"PCMCIA/Compact Flash Device", u"Hard Disk",
                              u"IDE CDROM/DVD Drive", u"My Computer", u"Recycle Bin", u"Databases"};
 const Texts kRussianTexts = {kRussian, u"Флэш-диск", u"Устройство PCMCIA/Compact Flash", u"Жесткий диск",
                              u"Привод IDE CDROM/DVD", u"Мой компьютер", u"Корзина", u"Базы данных"};
+// clang-format on
 
 void ExpectTexts(const Texts& t) {
     const std::u16string profiles = u"System\\StorageManager\\Profiles\\";
@@ -104,9 +108,12 @@ void ExpectTexts(const Texts& t) {
     EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, profiles + u"PCMCIA", u"Name"), t.pcmciaName);
     EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, profiles + u"HDProfile", u"Folder"), t.hardDisk);
     EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, profiles + u"CDProfile", u"Name"), t.cdName);
-    EXPECT_EQ(registry::ReadString(HKEY_CLASSES_ROOT, u"{000214A0-0000-0000-C000-000000000046}", u"DisplayName"), t.myComputer);
-    EXPECT_EQ(registry::ReadString(HKEY_CLASSES_ROOT, u"{000214A1-0000-0000-C000-000000000046}", u"DisplayName"), t.recycleBin);
-    EXPECT_EQ(registry::ReadString(HKEY_CLASSES_ROOT, u"{000214A4-0000-0000-C000-000000000046}", u"DisplayName"), t.databases);
+    EXPECT_EQ(registry::ReadString(HKEY_CLASSES_ROOT, u"{000214A0-0000-0000-C000-000000000046}", u"DisplayName"),
+              t.myComputer);
+    EXPECT_EQ(registry::ReadString(HKEY_CLASSES_ROOT, u"{000214A1-0000-0000-C000-000000000046}", u"DisplayName"),
+              t.recycleBin);
+    EXPECT_EQ(registry::ReadString(HKEY_CLASSES_ROOT, u"{000214A4-0000-0000-C000-000000000046}", u"DisplayName"),
+              t.databases);
 }
 
 TEST_F(Lexshift, SwitchesEverythingToTheNewLanguage) {
@@ -121,7 +128,8 @@ TEST_F(Lexshift, SwitchesEverythingToTheNewLanguage) {
         SetCurrent(c.to->language);
         EXPECT_EQ(lexshift::LexshiftMain(), 0);
         ExpectTexts(*c.to);
-        EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, lexshift::kLexshiftKey, lexshift::kLastLanguage), c.to->language);
+        EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, lexshift::kLexshiftKey, lexshift::kLastLanguage),
+                  c.to->language);
         for (const FileOpEntry& row : lexshift::FileOperationTable()) {
             if (IsRename(row) && row.language == c.to->language) {
                 EXPECT_TRUE(Exists(row.path)) << Utf16ToUtf8(row.path);
@@ -137,7 +145,8 @@ TEST_F(Lexshift, SwitchesEverythingToTheNewLanguage) {
             }
         }
         // The old language's folders are gone.
-        EXPECT_FALSE(Exists(c.from == kEnglish ? u"\\Windows\\Programs\\Accessories" : u"\\Windows\\Programs\\Дополнительные"));
+        EXPECT_FALSE(
+            Exists(c.from == kEnglish ? u"\\Windows\\Programs\\Accessories" : u"\\Windows\\Programs\\Дополнительные"));
         registry::CloseForTesting();
     }
 }

@@ -29,7 +29,9 @@ using purgo::kFlagNoDestination;
 
 using Entry = purgo::QueueEntry;
 
-std::u16string QueueItem(unsigned n) { return std::u16string(purgo::kQueueKey) + u"\\" + Utf8ToUtf16(std::to_string(n)); }
+std::u16string QueueItem(unsigned n) {
+    return std::u16string(purgo::kQueueKey) + u"\\" + Utf8ToUtf16(std::to_string(n));
+}
 
 // A path value as raw bytes: the text, its terminator, then zeros up to `bytes`.
 std::string PathBytes(std::u16string_view text, size_t bytes = 0) {
@@ -52,8 +54,7 @@ void PutEntry(unsigned n, const Entry& e) {
         LONG err;
         if constexpr (std::is_same_v<std::decay_t<decltype(*value)>, DWORD>)
             err = registry::WriteDword(HKEY_LOCAL_MACHINE, key, name, *value);
-        else
-            err = registry::WriteString(HKEY_LOCAL_MACHINE, key, name, *value);
+        else err = registry::WriteString(HKEY_LOCAL_MACHINE, key, name, *value);
         EXPECT_EQ(err, ERROR_SUCCESS);
     };
     put(purgo::kOperationValue, e.operation);
@@ -113,15 +114,19 @@ struct OperationCase {
 
 TEST_F(Purgo, OperationsAndTheirFlags) {
     const OperationCase cases[] = {
+        // clang-format off
         {"delete with bit 0, no destination", {purgo::kOpDelete, kFlagNoDestination, u"\\a.txt", {}}, true, "<missing>", "B"},
+        // clang-format on
         {"delete without bit 0 or destination", {purgo::kOpDelete, 0, u"\\a.txt", {}}, true, "A", "B"},
         {"delete with a destination", {purgo::kOpDelete, 0, u"\\a.txt", u"\\b.txt"}, true, "<missing>", "B"},
         {"move to a new name", {purgo::kOpMove, 0, u"\\a.txt", u"\\b.txt"}, false, "<missing>", "A"},
         {"move onto a file: copied over it, source kept", {purgo::kOpMove, 0, u"\\a.txt", u"\\b.txt"}, true, "A", "A"},
         {"move onto a file with bit 1", {purgo::kOpMove, kFlagKeepDestination, u"\\a.txt", u"\\b.txt"}, true, "A", "B"},
         {"copy over a file", {purgo::kOpCopy, 0, u"\\a.txt", u"\\b.txt"}, true, "A", "A"},
+        // clang-format off
         {"copy onto a file with bit 1 fails", {purgo::kOpCopy, kFlagKeepDestination, u"\\a.txt", u"\\b.txt"}, true, "A", "B"},
         {"copy to a new name with bit 1", {purgo::kOpCopy, kFlagKeepDestination, u"\\a.txt", u"\\b.txt"}, false, "A", "A"},
+        // clang-format on
         {"unknown operation", {7, kFlagNoDestination, u"\\a.txt", u"\\b.txt"}, true, "A", "B"},
         {"no operation", {{}, kFlagNoDestination, u"\\a.txt", {}}, true, "A", "B"},
         {"no flags", {purgo::kOpDelete, {}, u"\\a.txt", {}}, true, "A", "B"},
@@ -186,9 +191,9 @@ TEST_F(Purgo, PathValuesOver1040BytesAreNotRead) {
     PutEntry(1, {purgo::kOpDelete, kFlagNoDestination, {}, {}});
     ASSERT_EQ(registry::WriteValue(HKEY_LOCAL_MACHINE, QueueItem(0), purgo::kSourceValue, REG_SZ, at.data(), at.size()),
               ERROR_SUCCESS);
-    ASSERT_EQ(registry::WriteValue(HKEY_LOCAL_MACHINE, QueueItem(1), purgo::kSourceValue, REG_SZ, over.data(),
-                                   over.size()),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        registry::WriteValue(HKEY_LOCAL_MACHINE, QueueItem(1), purgo::kSourceValue, REG_SZ, over.data(), over.size()),
+        ERROR_SUCCESS);
     // Without a terminator within the bytes, the text ends with them.
     const std::string unterminated = PathBytes(u"\\c.txt").substr(0, 12);
     Put("c.txt", "C");
@@ -207,8 +212,8 @@ TEST_F(Purgo, NumbersOfAnotherSizeAreNotRead) {
     Put("a.txt", "A");
     PutEntry(0, {{}, kFlagNoDestination, u"\\a.txt", {}});
     const BYTE shortOperation[2] = {purgo::kOpDelete, 0};
-    ASSERT_EQ(registry::WriteValue(HKEY_LOCAL_MACHINE, QueueItem(0), purgo::kOperationValue, REG_BINARY,
-                                   shortOperation, sizeof shortOperation),
+    ASSERT_EQ(registry::WriteValue(HKEY_LOCAL_MACHINE, QueueItem(0), purgo::kOperationValue, REG_BINARY, shortOperation,
+                                   sizeof shortOperation),
               ERROR_SUCCESS);
     EXPECT_TRUE(purgo::RunQueue());
     EXPECT_EQ(Get("a.txt"), "A");
@@ -225,7 +230,8 @@ TEST_F(Purgo, PathsOutOfTheDeviceOrIntoItsOwnFolderAreRefused) {
     Put("a.txt", "A");
     PutEntry(0, {purgo::kOpDelete, kFlagNoDestination, u"\\out\\victim.txt", {}});
     PutEntry(1, {purgo::kOpCopy, 0, u"\\a.txt", u"\\out\\victim.txt"});
-    PutEntry(2, {purgo::kOpMove, 0, u"\\..\\" + Utf8ToUtf16(outside.filename().string()) + u"\\victim.txt", u"\\got.txt"});
+    PutEntry(2,
+             {purgo::kOpMove, 0, u"\\..\\" + Utf8ToUtf16(outside.filename().string()) + u"\\victim.txt", u"\\got.txt"});
     PutEntry(3, {purgo::kOpDelete, kFlagNoDestination, u"\\.system\\held.txt", {}});
     PutEntry(4, {purgo::kOpCopy, 0, u"\\a.txt", u"\\.system\\held.txt"});
     PutEntry(5, {purgo::kOpMove, 0, u"\\.system\\held.txt", u"\\got.txt"});

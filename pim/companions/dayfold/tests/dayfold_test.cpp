@@ -40,7 +40,8 @@ std::vector<BYTE> OwnerValue(const std::array<std::u16string, 4>& fields, size_t
 }
 
 void WriteOwner(const std::vector<BYTE>& value) {
-    ASSERT_EQ(registry::WriteValue(HKEY_CURRENT_USER, dayfold::kOwnerKey, dayfold::kOwnerValue, REG_BINARY, value.data(), DWORD(value.size())),
+    ASSERT_EQ(registry::WriteValue(HKEY_CURRENT_USER, dayfold::kOwnerKey, dayfold::kOwnerValue, REG_BINARY,
+                                   value.data(), DWORD(value.size())),
               ERROR_SUCCESS);
 }
 
@@ -50,7 +51,10 @@ TEST(DayfoldOwner, FieldsAreTakenByPositionWithinWhatWasRead) {
     EXPECT_EQ(dayfold::ReadOwner(&fields), OwnerRead::kNoKey);
     EXPECT_EQ(fields, (OwnerFields{}));
     // Each field within its length; the fourth skips its 1s.
-    WriteOwner(OwnerValue({u"Ann Smith", std::u16string(40, u'C'), u"+7 900", u"a" u"\x0001" u"b@c"}));
+    WriteOwner(OwnerValue({u"Ann Smith", std::u16string(40, u'C'), u"+7 900",
+                           u"a"
+                           u"\x0001"
+                           u"b@c"}));
     EXPECT_EQ(dayfold::ReadOwner(&fields), OwnerRead::kRead);
     EXPECT_EQ(fields, (OwnerFields{u"Ann Smith", std::u16string(33, u'C'), u"+7 900", u"ab@c"}));
     // A shorter value later: nothing of the longer one stays.
@@ -94,9 +98,7 @@ protected:
             if (c.kind == "launch") out.emplace_back(c.text, c.detail);
         return out;
     }
-    std::vector<std::u16string> Messages() {
-        return user::testhooks::CallTexts("messagebox");
-    }
+    std::vector<std::u16string> Messages() { return user::testhooks::CallTexts("messagebox"); }
 
     device::ScopedTempDevice dev;
     display::TestHarness t;
@@ -104,15 +106,16 @@ protected:
 };
 
 TEST_F(DayfoldFrame, CountsTodaysAppointmentsActiveTasksAndTwoFoldersOfMessages) {
-    Seed("appointment Subject=Early Start=2026-03-14T00:00\n"
-         "appointment Subject=Late Start=2026-03-14T23:59\n"
-         "appointment Subject=Yesterday Start=2026-03-13T23:59\n"
-         "task Subject=Open\n"
-         "task Subject=Done Complete=1\n"
-         "message Folder=254 Subject=In1\n"
-         "message Folder=254 Subject=In2\n"
-         "message Folder=253 Subject=Out\n"
-         "message Folder=252 Subject=Sent\n");
+    Seed(
+        "appointment Subject=Early Start=2026-03-14T00:00\n"
+        "appointment Subject=Late Start=2026-03-14T23:59\n"
+        "appointment Subject=Yesterday Start=2026-03-13T23:59\n"
+        "task Subject=Open\n"
+        "task Subject=Done Complete=1\n"
+        "message Folder=254 Subject=In1\n"
+        "message Folder=254 Subject=In2\n"
+        "message Folder=253 Subject=Out\n"
+        "message Folder=252 Subject=Sent\n");
     Open();
     EXPECT_EQ(frame->m_appointments, 3);
     EXPECT_EQ(frame->m_todayAppointments, 2);
@@ -155,8 +158,8 @@ TEST_F(DayfoldFrame, TapsAndButtonsStartTheirPrograms) {
         EXPECT_EQ(launched[0].second, tap.arguments);
     }
     const std::pair<int, const char16_t*> buttons[] = {
-        {ID_SETTINGS, u"\\Windows\\ctlpnl.exe"}, {ID_CALENDAR, u"\\Windows\\Calendar.exe"},
-        {ID_INBOX, u"\\Windows\\Inbox.exe"},     {ID_TASKS, u"\\Windows\\Tasks.exe"},
+        {ID_SETTINGS, u"\\Windows\\ctlpnl.exe"},   {ID_CALENDAR, u"\\Windows\\Calendar.exe"},
+        {ID_INBOX, u"\\Windows\\Inbox.exe"},       {ID_TASKS, u"\\Windows\\Tasks.exe"},
         {ID_CONTACTS, u"\\Windows\\Contacts.exe"}, {ID_NOTES, u"\\Windows\\Notes.exe"},
     };
     for (const auto& [id, program] : buttons) {

@@ -50,10 +50,10 @@ TEST_P(DayfoldLanguages, ShowsTheTodayScreenWithThePanelUpAndDown) {
     device::ScopedTempDevice dev;
     ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", GetParam()), ERROR_SUCCESS);
     SeedDevice(dev.dir());
-    const device::ChildResult run = device::RunProgram(
-        {.program = "Dayfold",
-         .device = dev.dir(),
-         .scriptFile = fs::path(SUITE_SOURCE_DIR) / "pim/companions/dayfold/scripts/today.txt"});
+    const device::ChildResult run =
+        device::RunProgram({.program = "Dayfold",
+                            .device = dev.dir(),
+                            .scriptFile = fs::path(SUITE_SOURCE_DIR) / "pim/companions/dayfold/scripts/today.txt"});
     EXPECT_EQ(run.status, 0);
     for (const char* shot : {"today.png", "today-panel.png", "today-again.png"})
         EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;

@@ -158,9 +158,7 @@ protected:
         for (int i = 0; i < list.GetItemCount(); ++i) rows.emplace_back(list.GetItemText(i, 0), list.GetItemText(i, 1));
         return rows;
     }
-    std::vector<std::u16string> Messages() {
-        return user::testhooks::CallTexts("messagebox");
-    }
+    std::vector<std::u16string> Messages() { return user::testhooks::CallTexts("messagebox"); }
 
     device::ScopedTempDevice dev;
     display::TestHarness t;
@@ -269,9 +267,10 @@ TEST_F(BackupDlgTest, AnEmptyDatabaseIsCopiedAsAnEmptyDatabaseOfTheBackupType) {
 }
 
 TEST_F(BackupDlgTest, EveryPropertyTypeComesBackAsItWas) {
-    Seed("record Database=Kinds 1:i2=-5 2:ui2=65000 3:i4=-70000 4:ui4=4000000000 5:bool=1 6:r8=2.5 "
-         "7:filetime=133000000000000000 8:lpwstr=\"Текст\" 9:blob=00ff10\n" +
-         Records(2, "Kinds"));
+    Seed(
+        "record Database=Kinds 1:i2=-5 2:ui2=65000 3:i4=-70000 4:ui4=4000000000 5:bool=1 6:r8=2.5 "
+        "7:filetime=133000000000000000 8:lpwstr=\"Текст\" 9:blob=00ff10\n" +
+        Records(2, "Kinds"));
     const std::string before = DumpOf("Kinds");
     Open();
     BackUp(u"Kinds");
@@ -303,19 +302,25 @@ TEST_F(BackupDlgTest, ARestoreThatCannotReadItsBackupLeavesTheLiveDatabase) {
         void (*spoil)(const fs::path& root);
         Texts messages;
     } cases[] = {
-        {"the file gone", [](const fs::path& root) { fs::remove(VolumeFile(root)); },
+        {"the file gone",
+         [](const fs::path& root) { fs::remove(VolumeFile(root)); },
          {u"Backup File Not Find!", u"Alpha Backup Fail"}},
-        {"the file not a volume", [](const fs::path& root) { std::ofstream(VolumeFile(root)) << "not a volume"; },
+        {"the file not a volume",
+         [](const fs::path& root) { std::ofstream(VolumeFile(root)) << "not a volume"; },
          {u"Invalid Backup File!", u"Alpha Backup Fail", u"Backup File Damaged!"}},
-        {"the copy gone", [](const fs::path& root) {
+        {"the copy gone",
+         [](const fs::path& root) {
              CEGUID volume{};
              ASSERT_TRUE(CeMountDBVol(&volume, vaultra::BackupPath(kCard).c_str(), OPEN_EXISTING));
              ASSERT_TRUE(DeleteDatabase(volume, u"Alpha"));
              CeUnmountDBVol(&volume);
-         }, {u"DB Open Fail!", u"Alpha Backup Fail"}},
-        {"the 5th of 7 records damaged", [](const fs::path& root) { DamageTextLength(VolumeFile(root), u"item 5"); },
+         },
+         {u"DB Open Fail!", u"Alpha Backup Fail"}},
+        {"the 5th of 7 records damaged",
+         [](const fs::path& root) { DamageTextLength(VolumeFile(root), u"item 5"); },
          {u"Backup File Damaged!", u"Alpha Backup Fail"}},
-        {"the first record damaged", [](const fs::path& root) { DamageTextLength(VolumeFile(root), u"item 1"); },
+        {"the first record damaged",
+         [](const fs::path& root) { DamageTextLength(VolumeFile(root), u"item 1"); },
          {u"Backup File Damaged!", u"Alpha Backup Fail"}},
         {"one byte inside a text changed",
          [](const fs::path& root) { ChangeByte(VolumeFile(root), Utf16Bytes(u"item 6"), 0); },
@@ -326,12 +331,15 @@ TEST_F(BackupDlgTest, ARestoreThatCannotReadItsBackupLeavesTheLiveDatabase) {
         {"one byte of the seal changed",  // the first byte of the copy's digest
          [](const fs::path& root) { ChangeByte(VolumeFile(root), std::string("\x41\0\2\0\x20\0\0\0", 8), 8); },
          {u"Backup File Damaged!", u"Alpha Backup Fail"}},
-        {"the file truncated", [](const fs::path& root) {
-             fs::resize_file(VolumeFile(root), fs::file_size(VolumeFile(root)) / 2);
-         }, {u"Invalid Backup File!", u"Alpha Backup Fail", u"Backup File Damaged!"}},
-        {"the file's header damaged", [](const fs::path& root) {
-             std::fstream(VolumeFile(root), std::ios::in | std::ios::out | std::ios::binary).write("\xFF\xFF\xFF\xFF", 4);
-         }, {u"Invalid Backup File!", u"Alpha Backup Fail", u"Backup File Damaged!"}},
+        {"the file truncated",
+         [](const fs::path& root) { fs::resize_file(VolumeFile(root), fs::file_size(VolumeFile(root)) / 2); },
+         {u"Invalid Backup File!", u"Alpha Backup Fail", u"Backup File Damaged!"}},
+        {"the file's header damaged",
+         [](const fs::path& root) {
+             std::fstream(VolumeFile(root), std::ios::in | std::ios::out | std::ios::binary)
+                 .write("\xFF\xFF\xFF\xFF", 4);
+         },
+         {u"Invalid Backup File!", u"Alpha Backup Fail", u"Backup File Damaged!"}},
     };
     Seed(Records(7, "Alpha"));
     Open();
@@ -383,8 +391,8 @@ TEST_F(BackupDlgTest, ABackupFromBeforeSealsRestoresAndIsSealedByTheNextBackup) 
     ChangeByte(VolumeFile(dev.dir()), Utf16Bytes(u"item 2"), 0);  // in Alpha's copy
     user::testhooks::ClearCalls();
     Restore(u"Alpha");
-    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?", u"Backup File Damaged!",
-                                                        u"Alpha Backup Fail"}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::u16string>{u"Restore Selected Files?", u"Backup File Damaged!", u"Alpha Backup Fail"}));
     EXPECT_EQ(DumpOf("Alpha"), alpha);
 }
 
@@ -405,7 +413,8 @@ TEST_F(BackupDlgTest, ABackupThatCannotReadALiveRecordFailsAndKeepsThePreviousCo
         const char* what;
         void (*spoil)(const fs::path& root);
     } cases[] = {
-        {"the second record damaged", [](const fs::path& root) {
+        {"the second record damaged",
+         [](const fs::path& root) {
              RunOnStoreFile(root / ".system" / "objectstore.sqlite3",
                             "UPDATE recs SET props = substr(props, 1, length(props) - 1)"
                             " WHERE oid = (SELECT oid FROM recs ORDER BY oid LIMIT 1 OFFSET 1)");
@@ -461,7 +470,8 @@ TEST_F(BackupDlgTest, RestoringADatabaseTheStoreNoLongerHasMakesIt) {
     fault::Arm("db-create");
     Restore(u"Alpha");
     fault::Clear();
-    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?", u"DB Create Fail!", u"Alpha Backup Fail"}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::u16string>{u"Restore Selected Files?", u"DB Create Fail!", u"Alpha Backup Fail"}));
     EXPECT_EQ(DumpOf("Alpha"), "");
     user::testhooks::ClearCalls();
     Restore(u"Alpha");
@@ -496,7 +506,8 @@ TEST_F(BackupDlgTest, AFailedRecordWriteEndsTheCopyAndIsSaidOnce) {
     fault::Arm("write", 6);
     Press(IDC_RESTORE);
     fault::Clear();
-    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?", u"Write Record fail", u"Alpha Backup Fail"}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::u16string>{u"Restore Selected Files?", u"Write Record fail", u"Alpha Backup Fail"}));
     EXPECT_EQ(DumpOf("Alpha"), live);
 }
 
@@ -535,8 +546,9 @@ std::vector<std::u16string> PimUids() {
 // Items keep their uids through a backup and a restore over a store whose
 // items were deleted and made again (new uids): the restored ones are the old.
 TEST_F(BackupDlgTest, ItemsComeBackWithTheirUids) {
-    Seed("task Subject=\"Отчёт\"\ntask Subject=\"Второе\"\ncontact FirstName=\"Анна\"\n"
-         "appointment Subject=\"Встреча\"\n");
+    Seed(
+        "task Subject=\"Отчёт\"\ntask Subject=\"Второе\"\ncontact FirstName=\"Анна\"\n"
+        "appointment Subject=\"Встреча\"\n");
     const std::vector<std::u16string> before = PimUids();
     ASSERT_EQ(before.size(), 4u);
     for (const std::u16string& uid : before) EXPECT_EQ(uid.size(), 36u);

@@ -65,7 +65,8 @@ void Fill(HWND top) {
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
     }
     HWND toolbar = Child(top, TOOLBARCLASSNAMEW, 0, 40, 3);
-    TBBUTTON buttons[2] = {{0, 101, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0}, {1, 102, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0}};
+    TBBUTTON buttons[2] = {{0, 101, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
+                           {1, 102, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0}};
     SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageW(toolbar, TB_ADDBUTTONS, 2, reinterpret_cast<LPARAM>(buttons));
     HWND bar = CommandBar_Create(nullptr, top, 4);
@@ -133,11 +134,8 @@ LRESULT CALLBACK HolderProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             if (g_sheet) DestroyWindow(g_sheet);
             DestroyWindow(h);
             return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-        default:
-            return DefWindowProcW(h, msg, w, l);
+        case WM_DESTROY: PostQuitMessage(0); return 0;
+        default: return DefWindowProcW(h, msg, w, l);
     }
 }
 

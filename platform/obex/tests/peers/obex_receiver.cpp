@@ -64,11 +64,8 @@ void Event(obex_t* h, obex_object_t* obj, int, int event, int cmd, int) {
             if (cmd == OBEX_CMD_DISCONNECT) g_done = true;
             break;
         case OBEX_EV_LINKERR:
-        case OBEX_EV_PARSEERR:
-            g_failed = true;
-            break;
-        default:
-            break;
+        case OBEX_EV_PARSEERR: g_failed = true; break;
+        default: break;
     }
 }
 

@@ -52,12 +52,8 @@ LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             std::printf("render %u\n", unsigned(w));
             SetClipboardData(UINT(w), Text(u"rendered by peer"));
             return 0;
-        case WM_SETTINGCHANGE:
-            std::printf("settingchange %u %s\n", unsigned(w), l ? "text" : "none");
-            return 0;
-        case WM_HOTKEY:
-            std::printf("hotkey %u %u\n", unsigned(w), unsigned(HIWORD(l)));
-            return 0;
+        case WM_SETTINGCHANGE: std::printf("settingchange %u %s\n", unsigned(w), l ? "text" : "none"); return 0;
+        case WM_HOTKEY: std::printf("hotkey %u %u\n", unsigned(w), unsigned(HIWORD(l))); return 0;
         case WM_USER + 8: {  // put an icon (id wParam) into the notification area
             user::tray::Icon icon;
             icon.hwnd = h;
@@ -67,20 +63,15 @@ LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             icon.pixels.assign(user::tray::kIconSize * user::tray::kIconSize, 0xFF00C000);
             return user::tray::Add(icon) ? 1 : 0;
         }
-        case WM_USER + 9:
-            std::printf("tray %u %lld\n", unsigned(w), static_cast<long long>(l));
-            return 0;
+        case WM_USER + 9: std::printf("tray %u %lld\n", unsigned(w), static_cast<long long>(l)); return 0;
         case WM_USER + 10:  // accepted from nobody outside
             std::printf("unaccepted %lld\n", static_cast<long long>(w));
             return 1;
         case WM_TIMER:
             PostQuitMessage(3);  // never outlive a test that forgot us
             return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-        default:
-            return DefWindowProcW(h, msg, w, l);
+        case WM_DESTROY: PostQuitMessage(0); return 0;
+        default: return DefWindowProcW(h, msg, w, l);
     }
 }
 
@@ -94,8 +85,7 @@ int main(int argc, char** argv) {
     wc.lpfnWndProc = PeerProc;
     wc.lpszClassName = u"PeerServer";
     RegisterClassW(&wc);
-    HWND h = CreateWindowExW(0, u"PeerServer", u"Peer", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr,
-                             nullptr);
+    HWND h = CreateWindowExW(0, u"PeerServer", u"Peer", WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr, nullptr, nullptr);
     // The private messages the tests send from their process; the tray's
     // taps are accepted by putting the icon there.
     for (UINT message : {WM_USER - 1, WM_USER + 5, WM_USER + 6, WM_USER + 7, WM_USER + 8})

@@ -29,11 +29,8 @@ LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case WM_TIMER:
             PostQuitMessage(3);  // never outlive a test that forgot us
             return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-        default:
-            return DefWindowProcW(h, msg, w, l);
+        case WM_DESTROY: PostQuitMessage(0); return 0;
+        default: return DefWindowProcW(h, msg, w, l);
     }
 }
 
