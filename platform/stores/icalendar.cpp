@@ -466,7 +466,24 @@ std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
 
 void Add(icalcomponent* c, icalproperty* p) { icalcomponent_add_property(c, p); }
 
-icalcomponent* TaskComponent(const TaskValues& t) {
+// A date as the files hold it: years up to 3000, as libical keeps them and
+// the readers take them; a later one is written as none, never as a year 0
+// that no reader (nor a server) takes.
+DATE Held(DATE d) {
+    pim::CivilTime c;
+    return d != poom::NoDate() && pim::ToCivil(d, &c) && c.year <= 3000 ? d : poom::NoDate();
+}
+
+TaskValues HeldDates(TaskValues t) {
+    t.startDate = Held(t.startDate);
+    t.dueDate = Held(t.dueDate);
+    t.reminderTime = Held(t.reminderTime);
+    if (t.recurrence) t.recurrence->patternEndDate = Held(t.recurrence->patternEndDate);
+    return t;
+}
+
+icalcomponent* TaskComponent(const TaskValues& stored) {
+    const TaskValues t = HeldDates(stored);
     icalcomponent* c = icalcomponent_new_vtodo();
     if (!t.subject.empty()) Add(c, icalproperty_new_summary(U8(t.subject).c_str()));
     if (!t.body.empty()) Add(c, icalproperty_new_description(U8(t.body).c_str()));
@@ -515,7 +532,8 @@ icalcomponent* TaskComponent(const TaskValues& t) {
 icalcomponent* EventComponent(const pim::AppointmentValues& e) {
     icalcomponent* c = icalcomponent_new_vevent();
     if (!e.subject.empty()) Add(c, icalproperty_new_summary(U8(e.subject).c_str()));
-    if (e.start != poom::NoDate()) Add(c, icalproperty_new_dtstart(ToIcal(e.start, !HasTime(e.start))));
+    if (const DATE start = Held(e.start); start != poom::NoDate())
+        Add(c, icalproperty_new_dtstart(ToIcal(start, !HasTime(start))));
     return c;
 }
 

@@ -191,6 +191,31 @@ TEST(ICalendarRead, DatesPastWhatICalendarHoldsAreLeftOut) {
     EXPECT_EQ(back.tasks[0].dueDate, c.tasks[0].dueDate);
 }
 
+TEST(ICalendarWrite, StoredDatesPastWhatICalendarHoldsGoOutAsNone) {
+    icalendar::Calendar cal;
+    TaskValues t;
+    t.subject = u"far";
+    t.startDate = Date(3500, 1, 2, 0, 0);
+    t.dueDate = Date(2024, 1, 10, 0, 0);
+    t.reminderSet = true;
+    t.reminderTime = Date(3500, 1, 1, 9, 0);
+    cal.tasks.push_back(t);
+    pim::AppointmentValues far;
+    far.subject = u"later";
+    far.start = Date(4000, 6, 1, 10, 0);
+    cal.appointments.push_back(far);
+    for (icalendar::Format f : {icalendar::Format::ICalendar, icalendar::Format::VCalendar}) {
+        const std::string text = icalendar::Write(cal, f, kStamp);
+        EXPECT_EQ(text.find(":00000000"), std::string::npos) << text;  // no year 0
+        icalendar::Calendar back = ReadOk(text);
+        ASSERT_EQ(back.tasks.size(), 1u) << text;
+        EXPECT_EQ(back.tasks[0].startDate, poom::NoDate());
+        EXPECT_EQ(back.tasks[0].dueDate, t.dueDate);
+        ASSERT_EQ(back.appointments.size(), 1u) << text;
+        EXPECT_EQ(back.appointments[0].start, poom::NoDate());
+    }
+}
+
 TEST(ICalendarRead, RefusesWhatIsNotACalendar) {
     const std::string_view bad[] = {
         "",
