@@ -105,6 +105,9 @@ std::u16string ChangesOnOpen(const XlsReadNotes& notes) {
     if (notes.cellsBeyondGrid) add(LoadAppString(IDS_CELLS_BEYOND_GRID));
     if (notes.longTexts > 0) add(FormatW(LoadAppString(IDS_LONG_TEXTS).c_str(), int(notes.longTexts)));
     if (notes.cutTexts > 0) add(FormatW(LoadAppString(IDS_CUT_TEXTS).c_str(), int(notes.cutTexts)));
+    if (notes.mergedRanges > 0) add(FormatW(LoadAppString(IDS_MERGED_RANGES).c_str(), int(notes.mergedRanges)));
+    if (notes.hyperlinks > 0) add(FormatW(LoadAppString(IDS_HYPERLINKS_LEFT_OUT).c_str(), int(notes.hyperlinks)));
+    if (notes.sheetNames > 0) add(FormatW(LoadAppString(IDS_SHEET_NAMES_WIDENED).c_str(), int(notes.sheetNames)));
     return lines;
 }
 
@@ -115,7 +118,9 @@ namespace {
 // ones were cut).
 void TellChangesOnOpen(View& view, FileState& files, const std::u16string& path, const OpenNotes& notes) {
     files.partlyRead = notes.excel;
-    const bool lossy = notes.excel.formulasAsValues > 0 || notes.excel.cellsBeyondGrid || notes.excel.cutTexts > 0;
+    const XlsReadNotes& read = notes.excel;
+    const bool lossy = read.formulasAsValues > 0 || read.cellsBeyondGrid || read.cutTexts > 0 ||
+                       read.mergedRanges > 0 || read.hyperlinks > 0 || read.sheetNames > 0;
     files.partlyReadPath = lossy ? path : std::u16string();
     const std::u16string told = ChangesOnOpen(notes.excel);
     if (!told.empty()) MessageBoxW(view.hwndMain, told.c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
@@ -138,6 +143,14 @@ bool MaySaveOver(View& view, FileState& files, const WCHAR* path) {
     if (files.partlyRead.cellsBeyondGrid) question += u"\n" + LoadAppString(IDS_SAVE_CELLS_LOST);
     if (files.partlyRead.cutTexts > 0)
         question += u"\n" + FormatW(LoadAppString(IDS_SAVE_TEXTS_CUT).c_str(), int(files.partlyRead.cutTexts));
+    const struct {
+        int32_t count;
+        UINT text;
+    } lost[] = {{files.partlyRead.mergedRanges, IDS_SAVE_MERGES_LOST},
+                {files.partlyRead.hyperlinks, IDS_SAVE_LINKS_LOST},
+                {files.partlyRead.sheetNames, IDS_SAVE_NAMES_WIDENED}};
+    for (const auto& [count, text] : lost)
+        if (count > 0) question += u"\n" + FormatW(LoadAppString(text).c_str(), int(count));
     return MessageBoxW(view.hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
