@@ -1,5 +1,7 @@
 #include "sheetapp/files/files.h"
 
+#include <array>
+
 #include "engine/model/apperror.h"
 #include "engine/edit/context.h"
 #include "engine/model/fileutil.h"
@@ -97,17 +99,35 @@ bool AskFileName(View& view, FileState& files, bool save, WCHAR (&file)[kPathMax
 
 }  // namespace
 
+namespace {
+
+// Each kind of change an Excel file's open can bring: how many, the line told
+// on opening, and the line of the question before saving over the file (0
+// where saving over loses nothing of it).
+struct ReadChange {
+    int32_t count;
+    UINT told;
+    UINT lostOnSave;
+};
+
+std::array<ReadChange, 7> ReadChanges(const XlsReadNotes& n) {
+    return {{{n.formulasAsValues, IDS_FORMULAS_KEPT_AS_VALUES, IDS_SAVE_VALUES},
+             {int32_t(n.cellsBeyondGrid), IDS_CELLS_BEYOND_GRID, IDS_SAVE_CELLS_LOST},
+             {n.longTexts, IDS_LONG_TEXTS, 0},
+             {n.cutTexts, IDS_CUT_TEXTS, IDS_SAVE_TEXTS_CUT},
+             {n.mergedRanges, IDS_MERGED_RANGES, IDS_SAVE_MERGES_LOST},
+             {n.hyperlinks, IDS_HYPERLINKS_LEFT_OUT, IDS_SAVE_LINKS_LOST},
+             {n.sheetNames, IDS_SHEET_NAMES_WIDENED, IDS_SAVE_NAMES_WIDENED}}};
+}
+
+std::u16string CountLine(UINT text, int32_t count) { return FormatW(LoadAppString(text).c_str(), int(count)); }
+
+}  // namespace
+
 std::u16string ChangesOnOpen(const XlsReadNotes& notes) {
     std::u16string lines;
-    auto add = [&](const std::u16string& line) { lines += (lines.empty() ? u"" : u"\n") + line; };
-    if (notes.formulasAsValues > 0)
-        add(FormatW(LoadAppString(IDS_FORMULAS_KEPT_AS_VALUES).c_str(), int(notes.formulasAsValues)));
-    if (notes.cellsBeyondGrid) add(LoadAppString(IDS_CELLS_BEYOND_GRID));
-    if (notes.longTexts > 0) add(FormatW(LoadAppString(IDS_LONG_TEXTS).c_str(), int(notes.longTexts)));
-    if (notes.cutTexts > 0) add(FormatW(LoadAppString(IDS_CUT_TEXTS).c_str(), int(notes.cutTexts)));
-    if (notes.mergedRanges > 0) add(FormatW(LoadAppString(IDS_MERGED_RANGES).c_str(), int(notes.mergedRanges)));
-    if (notes.hyperlinks > 0) add(FormatW(LoadAppString(IDS_HYPERLINKS_LEFT_OUT).c_str(), int(notes.hyperlinks)));
-    if (notes.sheetNames > 0) add(FormatW(LoadAppString(IDS_SHEET_NAMES_WIDENED).c_str(), int(notes.sheetNames)));
+    for (const ReadChange& c : ReadChanges(notes))
+        if (c.count > 0) lines += (lines.empty() ? u"" : u"\n") + CountLine(c.told, c.count);
     return lines;
 }
 
@@ -118,9 +138,8 @@ namespace {
 // ones were cut).
 void TellChangesOnOpen(View& view, FileState& files, const std::u16string& path, const OpenNotes& notes) {
     files.partlyRead = notes.excel;
-    const XlsReadNotes& read = notes.excel;
-    const bool lossy = read.formulasAsValues > 0 || read.cellsBeyondGrid || read.cutTexts > 0 ||
-                       read.mergedRanges > 0 || read.hyperlinks > 0 || read.sheetNames > 0;
+    bool lossy = false;
+    for (const ReadChange& c : ReadChanges(notes.excel)) lossy |= c.count > 0 && c.lostOnSave != 0;
     files.partlyReadPath = lossy ? path : std::u16string();
     const std::u16string told = ChangesOnOpen(notes.excel);
     if (!told.empty()) MessageBoxW(view.hwndMain, told.c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
@@ -138,19 +157,8 @@ bool MaySaveOver(View& view, FileState& files, const WCHAR* path) {
     const std::u16string full = path;
     std::u16string question =
         FormatW(LoadAppString(IDS_SAVE_OVER_PARTLY_READ).c_str(), full.substr(NameStart(full)).c_str()) + u"\n";
-    if (files.partlyRead.formulasAsValues > 0)
-        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_VALUES).c_str(), int(files.partlyRead.formulasAsValues));
-    if (files.partlyRead.cellsBeyondGrid) question += u"\n" + LoadAppString(IDS_SAVE_CELLS_LOST);
-    if (files.partlyRead.cutTexts > 0)
-        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_TEXTS_CUT).c_str(), int(files.partlyRead.cutTexts));
-    const struct {
-        int32_t count;
-        UINT text;
-    } lost[] = {{files.partlyRead.mergedRanges, IDS_SAVE_MERGES_LOST},
-                {files.partlyRead.hyperlinks, IDS_SAVE_LINKS_LOST},
-                {files.partlyRead.sheetNames, IDS_SAVE_NAMES_WIDENED}};
-    for (const auto& [count, text] : lost)
-        if (count > 0) question += u"\n" + FormatW(LoadAppString(text).c_str(), int(count));
+    for (const ReadChange& c : ReadChanges(files.partlyRead))
+        if (c.count > 0 && c.lostOnSave != 0) question += u"\n" + CountLine(c.lostOnSave, c.count);
     return MessageBoxW(view.hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
