@@ -231,7 +231,9 @@ private:
 
     void TakeTelephone(const ContentLine& line) {
         std::string number = vformat::Unescape(line.value);
-        if (number.rfind("tel:", 0) == 0) number.erase(0, 4);  // a 4.0 URI
+        // A 4.0 URI; a scheme given twice goes too, or the number read back
+        // from what we write would differ from the one read here.
+        while (number.rfind("tel:", 0) == 0) number.erase(0, 4);
         const TelKind kind = KindOf(line);
         for (const TelRow& row : kTelRows) {
             if (!Fits(row.kind, kind) || !c_[row.field].empty()) continue;

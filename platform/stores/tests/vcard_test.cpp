@@ -53,6 +53,7 @@ TEST(VcardRead, FieldsOfEveryVersion) {
         {"VERSION:2.1\nTEL;HOME;FAX:6", pim::kHomeFax, "6"},
         {"VERSION:2.1\nTEL;FAX:7", pim::kWorkFax, "7"},
         {"VERSION:4.0\nTEL;TYPE=\"cell,voice\";VALUE=uri:tel:+1-555", pim::kMobileTel, "+1-555"},
+        {"VERSION:4.0\nTEL;TYPE=cell:tel:tel:+1-555", pim::kMobileTel, "+1-555"},
         {"VERSION:4.0\nTEL;TYPE=cell:8\nTEL;TYPE=pager:9", pim::kPagerTel, "9"},
         {"VERSION:3.0\nTEL:10", pim::kWorkTel1, "10"},
         {"VERSION:3.0\nTEL;TYPE=CAR:11", pim::kCarTel, "11"},
