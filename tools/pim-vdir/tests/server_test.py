@@ -9,12 +9,16 @@ and plain HTTP) edits the server; the device is read through store-seed's dump
 and edited through store-seed. Checks each direction, deletions both ways, a
 conflict keeping both versions, 1,000 items each way, and a server that is
 down or refuses: the cycle fails with a message and the device is as it was.
+With --silent-server, only a server that stops answering: vdirsyncer reaches
+it through a relay on loopback that, once told to, takes connections and
+never answers; the cycle fails when vdirsyncer's own time limit (five
+minutes) runs out, and the device is as it was.
 Two more devices, one English and one Russian, take the server's items (their
 stores read with sqlite3) and run Agendo and Addrix headless: what the server
 holds shows in them, and a task and a contact added in them reach the
 server (screenshots in <build>/screens/vdir-server).
 
-usage: server_test.py BIN_DIR     (exit 77: Radicale, vdirsyncer or caldav missing)
+usage: server_test.py BIN_DIR [--silent-server]     (exit 77: Radicale, vdirsyncer or caldav missing)
 """
 import os
 import re
@@ -23,6 +27,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 import uuid
@@ -33,6 +38,7 @@ except ImportError:
     caldav = None
 
 BIN = sys.argv[1] if len(sys.argv) > 1 else "."
+SILENT_SERVER = "--silent-server" in sys.argv[2:]
 if caldav is None or not shutil.which("vdirsyncer") or subprocess.run(
         ["/usr/bin/python3", "-c", "import radicale"], capture_output=True).returncode != 0:
     print("SKIP: radicale, vdirsyncer or python3-caldav is not installed")
@@ -90,7 +96,53 @@ def http(method, path, body=None, headers=None):
         return r.status, r.read().decode()
 
 
-def write_vdirsyncer_config(contacts=CONTACTS, calendar=CALENDAR, name="vdirsyncer"):
+class Relay:
+    """Passes connections on loopback through to the server until told to
+    fall silent; from then on it takes each connection, reads what comes and
+    never answers, as a server that hangs does."""
+
+    def __init__(self, target_port):
+        self.silent = False
+        self.held = []
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.target = target_port
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            conn, _ = self.listener.accept()
+            if self.silent:
+                self.held.append(conn)
+                threading.Thread(target=self.drain, args=(conn,), daemon=True).start()
+                continue
+            upstream = socket.create_connection(("127.0.0.1", self.target))
+            for a, b in ((conn, upstream), (upstream, conn)):
+                threading.Thread(target=self.pump, args=(a, b), daemon=True).start()
+
+    @staticmethod
+    def drain(conn):
+        try:
+            while conn.recv(65536):
+                pass
+        except OSError:
+            pass
+
+    @staticmethod
+    def pump(src, dst):
+        try:
+            while data := src.recv(65536):
+                dst.sendall(data)
+        except OSError:
+            pass
+        for s in (src, dst):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+def write_vdirsyncer_config(contacts=CONTACTS, calendar=CALENDAR, name="vdirsyncer", url=URL):
     """The configuration the README gives, for these folders; its path."""
     os.makedirs(contacts, exist_ok=True)
     os.makedirs(calendar, exist_ok=True)
@@ -112,7 +164,7 @@ fileext = ".vcf"
 
 [storage contacts_server]
 type = "carddav"
-url = "{URL}/{USER}/contacts/"
+url = "{url}/{USER}/contacts/"
 username = "{USER}"
 password = "x"
 
@@ -129,7 +181,7 @@ fileext = ".ics"
 
 [storage calendar_server]
 type = "caldav"
-url = "{URL}/{USER}/calendar/"
+url = "{url}/{USER}/calendar/"
 username = "{USER}"
 password = "x"
 ''')
@@ -140,15 +192,56 @@ def run(args, env=None, **kw):
     return subprocess.run(args, capture_output=True, text=True, env={**os.environ, **(env or {})}, **kw)
 
 
-def cycle(device=DEVICE, contacts=CONTACTS, calendar=CALENDAR, env=None):
-    """The README's round: server to folders, folders and device, folders to server."""
-    for step in (["vdirsyncer", "sync"],
-                 [f"{BIN}/pim-vdir", "--device", device, "--contacts", contacts, "--calendar", calendar, "--quiet"],
-                 ["vdirsyncer", "sync"]):
+def cycle(device=DEVICE, contacts=CONTACTS, calendar=CALENDAR, env=None, before_last=None):
+    """The README's round: server to folders, folders and device, folders to
+    server. before_last runs before the last step."""
+    steps = (["vdirsyncer", "sync"],
+             [f"{BIN}/pim-vdir", "--device", device, "--contacts", contacts, "--calendar", calendar, "--quiet"],
+             ["vdirsyncer", "sync"])
+    for i, step in enumerate(steps):
+        if i == len(steps) - 1 and before_last:
+            before_last()
         r = run(step, env)
         if r.returncode != 0:
             return r
     return r
+
+
+def silent_server_round():
+    """A server that stops answering halfway through a round, after the
+    device's changes went out to the folders: the round fails with a message
+    once vdirsyncer gives up, the device is as it was, and the next round,
+    with the server answering again, carries the change."""
+    relay = Relay(PORT)
+    os.environ["VDIRSYNCER_CONFIG"] = write_vdirsyncer_config(name="vdirsyncer-relay", url=f"http://127.0.0.1:{relay.port}")
+    r = run(["vdirsyncer", "discover"], input="y\ny\n")
+    seed('task Subject="Before the silence"\n')
+    r = cycle()
+    check(r.returncode == 0 and server_tasks() == ["Before the silence"],
+          "through the relay, a cycle reaches the server " + r.stderr[-300:])
+    seed('task Subject="During the silence"\n')
+    state = {}
+
+    def fall_silent():
+        state["device"] = dump()
+        relay.silent = True
+
+    started = time.monotonic()
+    r = cycle(before_last=fall_silent)
+    waited = time.monotonic() - started
+    # vdirsyncer names no cause here ("Unknown error occurred for calendar"),
+    # but the run fails and says which collection it could not sync.
+    check(r.returncode != 0 and "error" in r.stderr and "calendar" in r.stderr,
+          f"a server that stops answering fails the cycle with a message after {waited:.0f} s: "
+          + r.stderr[-300:].replace("\n", " "))
+    check(len(relay.held) > 0, "vdirsyncer did reach the silent server")
+    check(dump() == state["device"], "the device is as it was")
+    check(server_tasks() == ["Before the silence"], "nothing reached the server")
+    relay.silent = False
+    r = cycle()
+    check(r.returncode == 0 and server_tasks() == ["Before the silence", "During the silence"],
+          "once the server answers again the task reaches it " + r.stderr[-300:])
+    check(device_tasks() == server_tasks(), "the device and the server hold the same tasks")
 
 
 def seed(text, *more):
@@ -206,6 +299,10 @@ def put_todo(uid, summary):
     http("PUT", f"/{USER}/calendar/{uid}.ics", body, {"Content-Type": "text/calendar"})
 
 
+class Finished(Exception):
+    """Ends the run early, through the clean-up below."""
+
+
 radicale = start_radicale()
 try:
     http("PROPFIND", f"/{USER}/", None, {"Depth": "0"})  # makes the principal
@@ -214,6 +311,9 @@ try:
          '<?xml version="1.0"?><D:mkcol xmlns:D="DAV:" xmlns:CR="urn:ietf:params:xml:ns:carddav"><D:set><D:prop>'
          '<D:resourcetype><D:collection/><CR:addressbook/></D:resourcetype></D:prop></D:set></D:mkcol>',
          {"Content-Type": "application/xml"})
+    if SILENT_SERVER:
+        silent_server_round()
+        raise Finished
     os.environ["VDIRSYNCER_CONFIG"] = write_vdirsyncer_config()
     r = run(["vdirsyncer", "discover"], input="y\ny\n")
     check(r.returncode == 0, "vdirsyncer discovers both collections " + r.stderr[-300:])
@@ -349,6 +449,8 @@ try:
     radicale = start_radicale()
     r = cycle()
     check(r.returncode == 0 and "While down" in server_tasks(), "once the server is back the task reaches it")
+except Finished:
+    pass
 finally:
     radicale.terminate()
     radicale.wait()
