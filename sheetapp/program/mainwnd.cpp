@@ -198,6 +198,9 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         MessageBeep(MB_OK);
         return 0;
     }
+    // Between Close and the window's end there is no workbook: keys typed
+    // after the tap on Close, or another program's requests, find none.
+    if (!app.doc && WorksOnTheWorkbook(msg)) return 0;
     LRESULT result = 0;
     switch (msg) {
         case WM_CREATE:

@@ -339,6 +339,31 @@ TEST_F(MainWindowTest, TheWindowMakesRoomForTheInputPanelAndTakesItBack) {
 
 }  // namespace
 
+// Close ends the program through its message loop; what reaches the window
+// before that, keys typed after the tap on Close or another program's
+// requests, finds no workbook and does nothing.
+TEST_F(MainWindowTest, WhatArrivesAfterCloseFindsNoWorkbookAndDoesNothing) {
+    const HWND main = app->hwndMain;
+    harness.Command(ID_FILE_CLOSE);
+    ASSERT_EQ(app->doc, nullptr);
+    ASSERT_TRUE(IsWindow(main));
+    const struct {
+        UINT msg;
+        WPARAM w;
+        LPARAM l;
+    } late[] = {
+        {WM_CHAR, 'a', 0},
+        {WM_KEYDOWN, VK_DOWN, 0},
+        {WM_KEYDOWN, VK_F2, 0},
+        {WM_LBUTTONDOWN, 0, MAKELPARAM(60, 80)},
+        {WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(90, 120)},
+        {WM_LBUTTONUP, 0, MAKELPARAM(90, 120)},
+        {WM_COMMAND, ID_EDIT_COPY, 0},
+    };
+    for (const auto& m : late) EXPECT_EQ(SendMessageW(main, m.msg, m.w, m.l), 0) << m.msg;
+    EXPECT_EQ(app->doc, nullptr);
+}
+
 // The windows of a run work on its App: the program's end takes them down
 // before the App goes, so no message reaches an App that is gone.
 TEST_F(MainWindowTest, StoppingTheProgramTakesItsWindowsDownBeforeTheAppGoes) {
