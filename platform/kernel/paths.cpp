@@ -353,9 +353,15 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
         }
         // A link back to the root puts the layer's own folder one component
         // further on, so every step is checked, not only the first. A mapped
-        // folder that holds the device folder leads nowhere into it.
-        if (!IsReachable(next)) return Fail(ERROR_ACCESS_DENIED);
-        if (!mapped.empty() && Within(next, root)) return Fail(ERROR_ACCESS_DENIED);
+        // folder that holds the device folder leads nowhere into it. Below a
+        // place that does not exist nothing does, links included: a name
+        // added there stays where its folder was found to be, so the checks,
+        // whose cost grows with the path, end where the path leaves what
+        // exists (a long made-up path costs a step per name, not more).
+        if (folderExists) {
+            if (!IsReachable(next)) return Fail(ERROR_ACCESS_DENIED);
+            if (!mapped.empty() && Within(next, root)) return Fail(ERROR_ACCESS_DENIED);
+        }
         if (last) {
             r.parentExists = folderExists;
             r.exists = exists;

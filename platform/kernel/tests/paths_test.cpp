@@ -107,6 +107,26 @@ TEST(HandheldPaths, NothingLeavesTheRoot) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
+// A path that goes on below a folder that is not there names a place under
+// that folder however long it is; what lies before it is checked as ever.
+TEST(HandheldPaths, ALongPathBelowAMissingFolderStaysUnderIt) {
+    device::ScopedTempDevice dev;
+    std::filesystem::create_symlink("/etc", dev.dir() / "My Documents" / "out");
+    std::u16string tail;
+    std::string hostTail;
+    for (int i = 0; i < 2000; ++i) {
+        tail += u"\\a";
+        hostTail += "/a";
+    }
+    device::ResolvedPath r;
+    ASSERT_TRUE(device::ResolvePath(u"\\My Documents\\missing" + tail, &r));
+    EXPECT_FALSE(r.exists);
+    EXPECT_FALSE(r.parentExists);
+    EXPECT_EQ(r.host, std::filesystem::path((dev.dir() / "My Documents" / "missing").string() + hostTail));
+    for (const std::u16string& path : {u"\\My Documents\\out" + tail, u"\\.system\\missing" + tail})
+        EXPECT_FALSE(device::ResolvePath(path, &r)) << Utf16ToUtf8(path.substr(0, 40));
+}
+
 TEST(HandheldPaths, StorageCardsAreTemporaryFolders) {
     device::ScopedTempDevice dev;
     ASSERT_TRUE(CreateDirectoryW(u"\\Storage Card", nullptr));
