@@ -133,3 +133,48 @@ TEST(LumoHostFiles, ARecentHostFileReopensInALaterRun) {
     device::KeepScreenshots(shots, "sheetapp/screens/host-files");
     fs::remove_all(top);
 }
+
+// The file dialogs' folder outlasts the run that mapped a host folder: a
+// workbook opened through the Open dialog from that folder makes it the
+// dialogs' folder, and a later run, started without a document and in
+// another folder, opens the dialog there: the file's plain name opens it.
+TEST(LumoHostFiles, TheDialogsFolderIsAHostFolderInALaterRun) {
+    if (device::RunChild({"/usr/bin/python3", "-c", "import xlrd"}).status != 0)
+        GTEST_SKIP() << "python3-xlrd not installed";
+    const fs::path top = MakeHostFolder("lumo-folder");
+    const fs::path papers = top / "papers", device = top / "device", shots = top / "shots";
+    fs::create_directories(papers);
+    fs::create_directories(shots);
+    {
+        std::ofstream(top / "entries.txt") << "A1: Item\nB1: 1\n";
+        device::ChildResult made =
+            device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", device.string(), "--save",
+                              (papers / "book.xls").string(), (top / "entries.txt").string()});
+        ASSERT_EQ(made.status, 0);
+    }
+    std::set<std::string> deviceBefore;
+    for (const auto& e : fs::directory_iterator(device)) deviceBefore.insert(e.path().filename().string());
+
+    // The document maps its folder; File > Open chooses the book there by its handheld path.
+    device::ChildResult r = RunLumo(papers, device, "book.xls",
+                                    "command 102\ntap 140 257\ntype \\papers\\book.xls\nkey Enter\nquit\n", shots);
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    device::ProgramRun later{.program = "Lumo",
+                             .device = device,
+                             .script =
+                                 "command 102\nscreenshot open-in-host-folder.png\ntap 140 257\ntype book.xls\n"
+                                 "key Enter\ntap 118 107\ntype 12\nkey Enter\ncommand 40127\nquit\n",
+                             .shots = shots};
+    std::vector<std::string> argv{"/usr/bin/env", "-C", top.string()};
+    for (std::string& word : device::ProgramCommand(later)) argv.push_back(word);
+    r = device::Child(argv, "", device::ChildStderr::Output, device::NoDisplay()).Finish(std::chrono::seconds(120));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadWithXlrd(papers / "book.xls"), "Item|1.0\n|12.0\n");
+    EXPECT_EQ(Tree(papers), std::set<std::string>{"book.xls"});
+    std::set<std::string> deviceAfter;
+    for (const auto& e : fs::directory_iterator(device)) deviceAfter.insert(e.path().filename().string());
+    EXPECT_EQ(deviceAfter, deviceBefore);
+    device::KeepScreenshots(shots, "sheetapp/screens/host-files");
+    fs::remove_all(top);
+}

@@ -7,7 +7,9 @@
 #include "platform/base/endian.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "platform/kernel/documents.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "sheetapp/window/app.h"
@@ -54,6 +56,17 @@ void WriteText(HKEY key, const WCHAR* name, const WCHAR* text) {
                    DWORD((wcslen(text) + 1) * sizeof(WCHAR)));
 }
 
+// The dialogs' folder as read back. A host folder is kept by its host path
+// (the name it had lasts only for the run that mapped it) and is mapped again;
+// when it is gone the folder stays as it was. A device folder is taken as it
+// is: a card may come back, and the dialog starts elsewhere while it is away.
+void TakeFolder(WCHAR (&docDir)[kPathMax], const WCHAR* kept) {
+    std::u16string folder = kept;
+    if (!folder.empty() && folder[0] == u'/') folder = device::MapHostFolder(Utf16ToUtf8(folder), nullptr);
+    if (folder.empty() || folder.size() >= size_t(kPathMax)) return;
+    lstrcpynW(docDir, folder.c_str(), kPathMax);
+}
+
 const WCHAR* const kRecentValueNames[kRecentFileCount] = {u"RecFile1", u"RecFile2", u"RecFile3", u"RecFile4"};
 
 }  // namespace
@@ -67,7 +80,8 @@ void LoadSettings(App& app) {
     ReadDword(key, u"DFSZoom", &app.fullScreenZoomLimit);
     if (ReadDword(key, u"FSZoom", &value)) app.fullScreenZoom = std::clamp(value, kMinZoom, kMaxZoom);
 
-    ReadText(key, u"DocDir", app.files.docDir, kPathMax);
+    WCHAR docDir[kPathMax] = {};
+    if (ReadText(key, u"DocDir", docDir, kPathMax)) TakeFolder(app.files.docDir, docDir);
     for (int i = 0; i < kRecentFileCount; ++i) ReadText(key, kRecentValueNames[i], app.files.recentFiles[i], kPathMax);
 
     std::u16string lists(kCustomListsTextMax + 1, u'\0');
@@ -104,7 +118,8 @@ void SaveSettings(App& app) {
     WriteDword(key, u"DFSZoom", app.fullScreenZoomLimit);
     WriteDword(key, u"FSZoom", app.fullScreenZoom);
     if (bandsKnown) RegSetValueExW(key, u"CommandBand", 0, REG_BINARY, bands, sizeof bands);
-    WriteText(key, u"DocDir", app.files.docDir);
+    // A host folder's handheld name lasts only for the run that mapped it.
+    WriteText(key, u"DocDir", device::LastingDocumentName(app.files.docDir).c_str());
     for (int i = 0; i < kRecentFileCount; ++i) WriteText(key, kRecentValueNames[i], app.files.recentFiles[i]);
     WriteText(key, u"CLst", CustomListsToText(app.customLists, kCustomListsTextMax).c_str());
     BYTE used[kUsedFunctionCount * 4];

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pim/tasks/editor/row_texts.h"
+#include "pim/tasks/res/ids.h"
 #include "pim/tasks/store/task_record.h"
 
 namespace agendo {
@@ -153,12 +155,13 @@ void CPatternWizardDlg::EnableBack(BOOL enable) {
 }
 
 void CPatternWizardDlg::SetFinishText(BOOL finish) {
-    if (CWnd* next = GetDlgItem(IDC_WIZARD_NEXT)) next->SetWindowText(finish ? u"Finish" : u"Next");
+    if (CWnd* next = GetDlgItem(IDC_WIZARD_NEXT))
+        next->SetWindowText(LoadText(finish ? IDS_WIZARD_FINISH : IDS_WIZARD_NEXT));
 }
 
 void CPatternWizardDlg::EnableNext(BOOL enable) {
     if (!enable) return;
-    if (CWnd* next = GetDlgItem(IDC_WIZARD_NEXT)) next->SetWindowText(u"Next");
+    if (CWnd* next = GetDlgItem(IDC_WIZARD_NEXT)) next->SetWindowText(LoadText(IDS_WIZARD_NEXT));
 }
 
 BOOL CPatternWizardDlg::OnInitDialog() {

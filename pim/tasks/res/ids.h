@@ -109,3 +109,6 @@
 #define IDS_FILE_FILTER 62072
 #define IDS_FILE_WRITTEN 62073
 #define IDS_FILE_WRITE_FAILED 62074
+// The recurrence wizard's Next button, and its text on the last page.
+#define IDS_WIZARD_NEXT 62075
+#define IDS_WIZARD_FINISH 62076

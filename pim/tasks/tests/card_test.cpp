@@ -169,7 +169,7 @@ TEST_F(CardTest, NoSubjectNotesOrDatesShowTheirStandIns) {
     EXPECT_EQ(Find(drawn, u"Дата начала: ")->colour, RGB(0, 0, 255));
     CString notes;
     card->NotesLabel().GetWindowText(notes);
-    EXPECT_EQ(std::u16string(notes), u"Tab here To enter to Notes...");
+    EXPECT_EQ(std::u16string(notes), u"Нажмите здесь, чтобы ввести заметки...");
 }
 
 TEST_F(CardTest, ShowsSubjectCategoriesDatesAndTheWeeklyLine) {

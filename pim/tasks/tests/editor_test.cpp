@@ -33,8 +33,30 @@ TEST_F(EditorTest, ANewTaskOpensWithTheSubjectEditorOnRowZero) {
     EXPECT_EQ(grid().TextCombo()->Row(), kRowSubject);
     EXPECT_TRUE(PanelUp());
     EXPECT_EQ(grid().GetItemCount(), kTaskRowCount);
+    EXPECT_EQ(Row(kRowStart), u"Нет");
+    EXPECT_EQ(Row(kRowOccurs), u"Один раз");
+}
+
+// The rows, their choices and the wizard's buttons in English; what they
+// store is read from either language's texts alike.
+class EnglishEditorTest : public EditorTest {
+protected:
+    EnglishEditorTest() { interfaceLanguage = 1033; }
+};
+
+TEST_F(EnglishEditorTest, ANewTasksRowsAndChoicesAreEnglish) {
+    Start();
+    NewTask();
     EXPECT_EQ(Row(kRowStart), u"None");
     EXPECT_EQ(Row(kRowOccurs), u"Once");
+    EXPECT_EQ(Row(kRowPriority), u"Normal");
+    EXPECT_EQ(Row(kRowStatus), u"Not Completed");
+    const std::vector<CString> choices = rows().OccursChoices(grid());
+    ASSERT_EQ(choices.size(), 5u);
+    EXPECT_EQ(choices[1], u"Every " + WeekdayName(1));
+    Commit(kRowOccurs, choices[1], 1);
+    EXPECT_EQ(CurrentTask().IsRecurring, 1);
+    EXPECT_EQ(CurrentTask().DayOfWeekMask, 2);
 }
 
 // A due date typed into the picker (2, Right, 20, 2024) is stored, whether

@@ -69,7 +69,7 @@ TEST_F(EditorTest, TheWeeklyChoiceOnATaskWithoutDatesSetsBothToNowAndMondaysMask
     NewTask();
     const std::vector<CString> choices = rows().OccursChoices(grid());
     ASSERT_EQ(choices.size(), 5u);
-    EXPECT_EQ(choices[1], u"Every " + WeekdayName(1));
+    EXPECT_EQ(choices[1], u"Еженед. " + WeekdayName(1));
     Commit(kRowOccurs, choices[1], 1);
     const CTaskRecord& task = CurrentTask();
     const COleDateTime now = COleDateTime::GetCurrentTime();
@@ -186,7 +186,7 @@ TEST_F(EditorTest, EscapeInThePriorityListKeepsTheImportance) {
     t.PumpUntilIdle();
     EXPECT_EQ(grid().ChoiceCombo(), nullptr);
     EXPECT_EQ(CurrentTask().Importance, 2);
-    EXPECT_EQ(Row(kRowPriority), u"High");
+    EXPECT_EQ(Row(kRowPriority), u"Высокий");
 }
 
 }  // namespace

@@ -59,22 +59,22 @@ TEST_F(WizardTest, BackIsOffOnTheFirstPageAndTheLastPagesNextReadsFinishAndFinis
     EXPECT_FALSE(editor()->Tabs().IsWindowVisible());
     EXPECT_EQ(wizard()->GetCurrentPage(), page(IDD_PAGE_DATES));
     EXPECT_FALSE(wizard()->GetDlgItem(IDC_WIZARD_BACK)->IsWindowEnabled());
-    EXPECT_EQ(Text(wizard(), IDC_WIZARD_NEXT), u"Next");
+    EXPECT_EQ(Text(wizard(), IDC_WIZARD_NEXT), u"Далее");
     Next();
     EXPECT_EQ(wizard()->GetCurrentPage(), page(IDD_PAGE_TYPE));
     EXPECT_TRUE(wizard()->GetDlgItem(IDC_WIZARD_BACK)->IsWindowEnabled());
     Next();
     EXPECT_EQ(wizard()->GetCurrentPage(), page(IDD_PAGE_RANGE));
-    EXPECT_EQ(Text(wizard(), IDC_WIZARD_NEXT), u"Finish");
+    EXPECT_EQ(Text(wizard(), IDC_WIZARD_NEXT), u"Готово");
     Back();
-    EXPECT_EQ(Text(wizard(), IDC_WIZARD_NEXT), u"Next");
+    EXPECT_EQ(Text(wizard(), IDC_WIZARD_NEXT), u"Далее");
     Next();
     Next();
     EXPECT_FALSE(editor()->WizardOpen());
     EXPECT_TRUE(grid().IsWindowVisible());
     EXPECT_EQ(grid().m_recurring, 1);
     EXPECT_EQ(CurrentTask().IsRecurring, 1);
-    EXPECT_EQ(Row(kRowOccurs), u"Every " + WeekdayName(1));  // today, a Monday
+    EXPECT_EQ(Row(kRowOccurs), u"Еженед. " + WeekdayName(1));  // today, a Monday
 }
 
 // A dates page that will not be left.
@@ -313,7 +313,7 @@ TEST_F(WizardTest, ANewTasksFinishKeepsItsOwnReminderFlag) {
     Next();
     EXPECT_FALSE(editor()->WizardOpen());
     EXPECT_EQ(CurrentTask().ReminderSet, 0);
-    EXPECT_EQ(Row(kRowReminder), u"None");
+    EXPECT_EQ(Row(kRowReminder), u"Нет");
 }
 
 TEST_F(WizardTest, RemoveRecurrenceShowsOnceAndTheSavedTaskHasNoPattern) {
@@ -327,7 +327,7 @@ TEST_F(WizardTest, RemoveRecurrenceShowsOnceAndTheSavedTaskHasNoPattern) {
     ASSERT_NE(OpenWizard(), nullptr);
     Click(page(IDD_PAGE_DATES), IDC_REMOVE_RECURRENCE);
     EXPECT_FALSE(editor()->WizardOpen());
-    EXPECT_EQ(Row(kRowOccurs), u"Once");  // the string table's, as every other row
+    EXPECT_EQ(Row(kRowOccurs), u"Один раз");  // the string table's, as every other row
     CloseEditor();
     EXPECT_FALSE(frame()->m_storeContext.removeRecurrence);
     ASSERT_TRUE(frame()->m_store->LoadTask(frame()->m_visible[0]->oid));
