@@ -14,6 +14,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/resource.h"
 #include "platform/shell/rotation.h"
+#include "platform/stores/beam_inbox.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "platform/user/sound.h"
@@ -103,7 +104,9 @@ bool OnCommand(HWND window, WORD id) {
 
 void OnInboxLine(HWND window, WPARAM kind, LPARAM count) {
     if (kind == kInboxEnded) {
+        // The newest line is the one shown: after a reception, where its files are.
         LogLine(window, IDC_LOG, Text(IDS_RECEPTION_ENDED).c_str());
+        LogLine(window, IDC_LOG, Filled(IDS_RECEIVED_INTO, poom::kBeamInbox));
         return;
     }
     LogLine(window, IDC_LOG, InboxLine(uint64_t(count)));
@@ -167,7 +170,10 @@ LRESULT ObexWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL PanelProc(HWND panel, UINT msg, WPARAM wParam, LPARAM lParam) {
     TheApp().current = panel;
     switch (msg) {
-        case WM_INITDIALOG: RecordPanelLayout(panel); return TRUE;
+        case WM_INITDIALOG:
+            SetDlgItemTextW(panel, IDC_INBOX_NOTE, Filled(IDS_INBOX_NOTE, poom::kBeamInbox).c_str());
+            RecordPanelLayout(panel);
+            return TRUE;
         case WM_SIZE: FitPanel(panel); return TRUE;
         case WM_COMMAND: return OnCommand(panel, LOWORD(wParam)) ? TRUE : FALSE;
         case kMsgInboxLine: OnInboxLine(panel, wParam, lParam); return TRUE;

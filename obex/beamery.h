@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/kernel/variant.h"
 
@@ -15,6 +16,8 @@ constexpr char16_t kFolderKey[] = u"Software\\Microsoft\\Obex\\FileBrowser";
 // String `id` of Beamery's resources in the device's interface language
 // (res/beamery.rc holds the Russian texts and an English variant).
 std::u16string Text(unsigned id);
+// The same with its "%1" replaced by `value`.
+std::u16string Filled(unsigned id, std::u16string_view value);
 
 // The program: brings a running Beamery forward, or runs it to its end.
 int BeameryMain(const std::u16string& commandLine);

@@ -19,6 +19,7 @@
 #define IDC_DEVICES 1010
 #define IDC_SEND 1023
 #define IDC_DISCONNECT 1024
+#define IDC_INBOX_NOTE 1025  // where received files go, under the log
 
 // Texts the code builds, in the interface language (beamery::Text).
 #define IDS_ERROR_CAPTION 200
@@ -34,3 +35,5 @@
 #define IDS_RECEPTION_ENDED 210
 #define IDS_UNAUTHORIZED 211
 #define IDS_NO_OBJECT 212
+#define IDS_INBOX_NOTE 213     // "%1": the inbox folder
+#define IDS_RECEIVED_INTO 214  // "%1": the inbox folder

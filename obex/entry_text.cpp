@@ -16,6 +16,12 @@ namespace beamery {
 
 std::u16string Text(unsigned id) { return LoadStringText(beameryResourceModule(), id); }
 
+std::u16string Filled(unsigned id, std::u16string_view value) {
+    std::u16string text = Text(id);
+    if (const size_t at = text.find(u"%1"); at != std::u16string::npos) text.replace(at, 2, value);
+    return text;
+}
+
 namespace {
 
 // The Bluetooth service classes a peer may offer, compared over their 38
@@ -57,10 +63,7 @@ std::u16string PercentLine(uint64_t sent, uint64_t size) {
     // Wide enough for any file size; an empty file is all sent.
     const uint64_t percent =
         size == 0 ? 100 : (sent >= size ? 100 : uint64_t(static_cast<unsigned __int128>(sent) * 100 / size));
-    const std::u16string line = Text(IDS_SENDING);
-    const std::u16string number = Utf8ToUtf16(std::to_string(percent));
-    const size_t at = line.find(u"%1");
-    return at == std::u16string::npos ? line : line.substr(0, at) + number + line.substr(at + 2);
+    return Filled(IDS_SENDING, Utf8ToUtf16(std::to_string(percent)));
 }
 
 std::u16string InboxLine(uint64_t count) {

@@ -1,8 +1,9 @@
 // The panel's layout. Its template places the picture, the log list (one
-// line high, so the newest line is the one shown) and the two buttons for the
-// whole screen; when the input panel comes up the main window ends at its
-// top, and the buttons and the list rise to stay above it. When the list
-// would reach into the picture, the picture gives up its lower part.
+// line high, so the newest line is the one shown), the note under it and the
+// two buttons for the whole screen; when the input panel comes up the main
+// window ends at its top, and the buttons, the list and its note rise to stay
+// above it. When the list would reach into the picture, the picture gives up
+// its lower part.
 #include "obex/panel_layout.h"
 
 #include <algorithm>
@@ -19,11 +20,11 @@ namespace {
 constexpr int kBottomMargin = 2;  // pixels kept under the buttons
 constexpr int kGap = 4;           // pixels between the list and what borders it
 
-// The panel's picture: the one child that is neither the list nor a button.
+// The panel's picture: the one child that is neither the list, its note nor a button.
 HWND Picture(HWND panel) {
     for (HWND child = GetWindow(panel, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         const int id = GetDlgCtrlID(child);
-        if (id != IDC_LOG && id != IDC_SEND && id != IDC_DISCONNECT) return child;
+        if (id != IDC_LOG && id != IDC_INBOX_NOTE && id != IDC_SEND && id != IDC_DISCONNECT) return child;
     }
     return nullptr;
 }
@@ -52,6 +53,7 @@ void RecordPanelLayout(HWND panel) {
     HWND picture = Picture(panel);
     if (picture) t.picture = PlaceIn(panel, picture);
     t.list = PlaceIn(panel, GetDlgItem(panel, IDC_LOG));
+    if (HWND note = GetDlgItem(panel, IDC_INBOX_NOTE)) t.note = PlaceIn(panel, note);
     t.send = PlaceIn(panel, GetDlgItem(panel, IDC_SEND));
     t.disconnect = PlaceIn(panel, GetDlgItem(panel, IDC_DISCONNECT));
 }
@@ -67,10 +69,13 @@ void FitPanel(HWND panel) {
 
     HWND list = GetDlgItem(panel, IDC_LOG);
     if (!list) return;
-    const int height = int(t.list.bottom - t.list.top);
+    // The list and the note under it rise together.
+    HWND note = GetDlgItem(panel, IDC_INBOX_NOTE);
+    const int height = int((note ? t.note.bottom : t.list.bottom) - t.list.top);
     const int room = int(std::min(t.send.top, t.disconnect.top)) + rise - kGap;
     const int top = std::min(int(t.list.top), room - height);
-    Move(list, RECT{t.list.left, top, t.list.right, top + height});
+    Move(list, Shifted(t.list, top - int(t.list.top)));
+    if (note) Move(note, Shifted(t.note, top - int(t.list.top)));
     // The newest line stays in view, as when it was logged.
     const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     if (count > 0) SendMessageW(list, LB_SETTOPINDEX, WPARAM(count - 1), 0);

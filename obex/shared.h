@@ -17,7 +17,7 @@ enum InboxLine : WPARAM { kInboxReceived, kInboxEnded };
 
 // Where the panel's template put its controls, in the panel's pixels.
 struct PanelLayout {
-    RECT picture{}, list{}, send{}, disconnect{};
+    RECT picture{}, list{}, note{}, send{}, disconnect{};
 };
 
 struct App {

@@ -111,13 +111,14 @@ TEST_F(BeameryApp, DisconnectLogsBrokenTwice) {
 
 TEST_F(BeameryApp, TheListAndButtonsEndAboveTheInputPanel) {
     struct Seen {
-        RECT list{}, send{}, disconnect{}, sip{};
+        RECT list{}, note{}, send{}, disconnect{}, sip{};
         LRESULT rows = 0, top = 0, count = 0;
     };
     auto look = [](Seen& seen) {
         HWND panel = TheApp().panel;
         HWND list = GetDlgItem(panel, IDC_LOG);
         GetWindowRect(list, &seen.list);
+        GetWindowRect(GetDlgItem(panel, IDC_INBOX_NOTE), &seen.note);
         GetWindowRect(GetDlgItem(panel, IDC_SEND), &seen.send);
         GetWindowRect(GetDlgItem(panel, IDC_DISCONNECT), &seen.disconnect);
         RECT inner{};
@@ -146,19 +147,25 @@ TEST_F(BeameryApp, TheListAndButtonsEndAboveTheInputPanel) {
     // Down: the list is one line high, the newest line shown.
     EXPECT_EQ(down.rows, 1);
     EXPECT_EQ(down.top + down.rows, down.count);
-    EXPECT_LE(down.list.bottom, down.send.top);
+    EXPECT_LE(down.list.bottom, down.note.top);
+    EXPECT_LE(down.note.bottom, down.send.top);
     // Up: everything ends above the input panel, the newest line still shown.
-    for (const RECT& r : {up.list, up.send, up.disconnect}) EXPECT_LE(r.bottom, up.sip.top);
-    EXPECT_LE(up.list.bottom, up.send.top);
+    for (const RECT& r : {up.list, up.note, up.send, up.disconnect}) EXPECT_LE(r.bottom, up.sip.top);
+    EXPECT_LE(up.list.bottom, up.note.top);
+    EXPECT_LE(up.note.bottom, up.send.top);
     EXPECT_EQ(up.rows, 1);
     EXPECT_EQ(up.top + up.rows, up.count);
     EXPECT_EQ(up.send.bottom - up.send.top, down.send.bottom - down.send.top);
 }
 
+// Received objects: a dot each on one line, the end of the reception, and
+// where they went, which the panel's note also says.
 TEST_F(BeameryApp, TheInboxLineNeverHoldsMoreThanNineteenDots) {
     std::vector<std::u16string> log;
+    WCHAR note[256] = {};
     harness_.WhenIdle([&] { SendMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0); });
     harness_.WhenIdle([&] {
+        GetDlgItemTextW(TheApp().panel, IDC_INBOX_NOTE, note, 256);
         // Each signal is waited for here, in real time: no more steps follow.
         user::SetIdleSource(nullptr, nullptr);
         const size_t start = Log().size();
@@ -170,13 +177,17 @@ TEST_F(BeameryApp, TheInboxLineNeverHoldsMoreThanNineteenDots) {
         SendMessageW(TheApp().main, WM_COMMAND, IDM_EXIT, 0);
     });
     EXPECT_EQ(BeameryMain(u""), 0);
-    ASSERT_EQ(log.size(), 22u);
+    ASSERT_EQ(log.size(), 23u);
     const std::u16string received = u"         Принят 1 файл";
     for (size_t i = 0; i < 21; ++i) {
         const size_t dots = i < 19 ? i + 1 : i - 18;  // the twentieth starts again
         EXPECT_EQ(log[i], received + std::u16string(dots, u'.')) << i;
     }
     EXPECT_EQ(log[21], u"           Прием завершен!");
+    EXPECT_EQ(log[22], u"   Сохранено в \\My Documents\\Beamed");  // the newest line, the one shown
+    EXPECT_EQ(std::u16string(note),
+              u"Принятые файлы попадают в\n\\My Documents\\Beamed.\nAgendo вносит их командой\n"
+              u"Утил > Принять по ИК.");
 }
 
 TEST_F(BeameryApp, ReconnectsLeaveOneInboxThread) {

@@ -146,6 +146,7 @@ TEST_F(BeameryScripted, TheLandscapeFormsAreShownWhenTheScreenIsRotated) {
     EXPECT_EQ(Run("wide"), 0);
     EXPECT_TRUE(Shot("wide-discovery.png"));
     EXPECT_TRUE(Shot("wide-panel.png"));
+    device::KeepScreenshots(dev_.dir(), "obex/screens/landscape");
 }
 
 }  // namespace

@@ -34,21 +34,6 @@ int HexValue(char c) {
     return -1;
 }
 
-// A logical line and where it began: a view of the bytes while it is one
-// physical line (most are), its own text once a fold joins more to it.
-struct Logical {
-    std::string_view view;
-    std::string joined;
-    bool isJoined = false;
-    int line = 0;
-    std::string_view text() const { return isJoined ? std::string_view(joined) : view; }
-    std::string& Joined() {
-        if (!isJoined) joined.assign(view);
-        isJoined = true;
-        return joined;
-    }
-};
-
 // The part before the value: up to the first colon outside double quotes.
 size_t HeaderEnd(std::string_view line) {
     bool quoted = false;
@@ -63,41 +48,6 @@ bool IsQuotedPrintable(std::string_view line) {
     const size_t end = HeaderEnd(line);
     const std::string head = UpperCopy(line.substr(0, end == std::string_view::npos ? line.size() : end));
     return head.find("QUOTED-PRINTABLE") != std::string::npos;
-}
-
-// Physical lines to logical ones.
-std::vector<Logical> Unfold(std::string_view bytes) {
-    std::vector<Logical> out;
-    out.reserve(size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);  // no regrowth on a large file
-    bool open = false;                                                      // the last logical line may still continue
-    int number = 0;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find('\n', pos);
-        if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = bytes.substr(pos, end - pos);
-        pos = end + 1;
-        ++number;
-        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // some write CR CR LF
-        if (open && !out.back().text().empty() && out.back().text().back() == '=' &&
-            IsQuotedPrintable(out.back().text())) {
-            std::string& joined = out.back().Joined();
-            joined.pop_back();  // a quoted-printable soft break
-            joined.append(line);
-            continue;
-        }
-        if (open && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-            out.back().Joined().append(line.substr(1));
-            continue;
-        }
-        if (line.empty()) {
-            open = false;
-            continue;
-        }
-        out.push_back({.view = line, .line = number});
-        open = true;
-    }
-    return out;
 }
 
 bool DecodeQuotedPrintable(std::string_view in, std::string* out) {
@@ -155,22 +105,25 @@ std::vector<std::string> ParamValueList(std::string_view s) {
     return out;
 }
 
-bool ParseLine(const Logical& logical, ContentLine* out, ReadError* error) {
+// One logical line into *out, whose earlier contents it replaces.
+bool ParseLine(std::string_view line, int number, ContentLine* out, ReadError* error) {
     auto fail = [&](std::string what) {
-        *error = {logical.line, std::move(what)};
+        *error = {number, std::move(what)};
         return false;
     };
-    const std::string_view line = logical.text();
+    out->group.clear();
+    out->params.clear();
+    out->binary = false;
     const size_t headEnd = HeaderEnd(line);
     if (headEnd == std::string_view::npos) return fail("a line without a colon");
     const std::string_view head = line.substr(0, headEnd);
-    out->lineNumber = logical.line;
+    out->lineNumber = number;
     // The name, with its group.
     size_t nameEnd = 0;
     while (nameEnd < head.size() && head[nameEnd] != ';') ++nameEnd;
     std::string_view name = head.substr(0, nameEnd);
     if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) {
-        out->group = std::string(name.substr(0, dot));
+        out->group.assign(name.substr(0, dot));
         name.remove_prefix(dot + 1);
     }
     if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameChar))
@@ -206,7 +159,8 @@ bool ParseLine(const Logical& logical, ContentLine* out, ReadError* error) {
         out->params.push_back(std::move(p));
     }
     // The value, decoded.
-    std::string value(line.substr(headEnd + 1));
+    std::string& value = out->value;
+    value.assign(line.substr(headEnd + 1));
     for (const std::string& enc : out->ParamValues("ENCODING")) {
         const std::string e = UpperCopy(enc);
         if (e == "QUOTED-PRINTABLE") {
@@ -232,7 +186,6 @@ bool ParseLine(const Logical& logical, ContentLine* out, ReadError* error) {
         // Nothing that takes a text (the stores, libical, C strings) holds a NUL.
         if (value.find('\0') != std::string::npos) return fail("a text holding a NUL character");
     }
-    out->value = std::move(value);
     return true;
 }
 
@@ -264,20 +217,71 @@ bool ContentLine::HasType(std::string_view type) const {
 
 std::string ReadError::Text() const { return "line " + std::to_string(line) + ": " + what; }
 
+LineReader::LineReader(std::string_view bytes) : bytes_(bytes) {
+    if (bytes_.size() >= 3 && bytes_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = begin_ = end_ = 3;  // a byte-order mark
+}
+
+std::string_view LineReader::Physical() {
+    size_t end = bytes_.find('\n', pos_);
+    if (end == std::string_view::npos) end = bytes_.size();
+    std::string_view line = bytes_.substr(pos_, end - pos_);
+    pos_ = std::min(end + 1, bytes_.size());
+    ++number_;
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // some write CR CR LF
+    return line;
+}
+
+bool LineReader::Next(ContentLine* line, ReadError* error) {
+    if (broken_) return false;
+    std::string_view first;
+    do {  // blank lines are skipped
+        if (pos_ >= bytes_.size()) return false;
+        begin_ = pos_;
+        first = Physical();
+    } while (first.empty());
+    const int number = number_;
+    // Most lines are one physical line, read in place; a fold joins more to
+    // a copy.
+    bool joined = false;
+    auto text = [&] { return joined ? std::string_view(joined_) : first; };
+    auto join = [&] {
+        if (!joined) joined_.assign(first);
+        joined = true;
+    };
+    while (pos_ < bytes_.size()) {
+        const size_t at = pos_;
+        const int atNumber = number_;
+        const std::string_view next = Physical();
+        const std::string_view sofar = text();
+        if (!sofar.empty() && sofar.back() == '=' && IsQuotedPrintable(sofar)) {
+            join();
+            joined_.pop_back();  // a quoted-printable soft break
+            joined_.append(next);
+        } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
+            join();
+            joined_.append(next.substr(1));
+        } else {
+            pos_ = at;  // the start of the next line
+            number_ = atNumber;
+            break;
+        }
+    }
+    end_ = pos_;
+    if (!ParseLine(text(), number, line, error)) broken_ = true;
+    return !broken_;
+}
+
 bool ReadLines(std::string_view bytes, std::vector<ContentLine>* out, ReadError* error) {
     out->clear();
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);  // a byte-order mark
-    const std::vector<Logical> logicals = Unfold(bytes);
-    out->reserve(logicals.size());
-    for (const Logical& logical : logicals) {
-        ContentLine line;
-        if (!ParseLine(logical, &line, error)) {
-            out->clear();
-            return false;
-        }
-        out->push_back(std::move(line));
+    out->reserve(size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);  // no regrowth on a large file
+    LineReader reader(bytes);
+    for (;;) {
+        out->emplace_back();
+        if (!reader.Next(&out->back(), error)) break;
     }
-    return true;
+    out->pop_back();
+    if (reader.broken()) out->clear();
+    return !reader.broken();
 }
 
 std::string Unescape(std::string_view raw) {

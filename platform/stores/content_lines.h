@@ -51,6 +51,29 @@ struct ReadError {
 // on the first line that breaks the rules above. Blank lines are skipped.
 bool ReadLines(std::string_view bytes, std::vector<ContentLine>* out, ReadError* error);
 
+// The same lines one at a time, for a reader that keeps none of them.
+class LineReader {
+public:
+    explicit LineReader(std::string_view bytes);
+    // The next line into *line; false at the end of the bytes, or with
+    // *error (and broken() true) at a line that breaks the rules.
+    bool Next(ContentLine* line, ReadError* error);
+    bool broken() const { return broken_; }
+    // Where the line last read lies in the bytes: from the start of its first
+    // physical line to the end of its last, line break included.
+    size_t begin() const { return begin_; }
+    size_t end() const { return end_; }
+
+private:
+    std::string_view Physical();  // the next physical line, without its line break
+
+    std::string_view bytes_;
+    size_t pos_ = 0, begin_ = 0, end_ = 0;
+    int number_ = 0;
+    std::string joined_;  // a folded line's text, its buffer kept for the next
+    bool broken_ = false;
+};
+
 // A text value's escapes resolved: "\n" and "\N" a line break, "\\", "\;",
 // "\," and "\:" the character; any other backslash is kept.
 std::string Unescape(std::string_view raw);

@@ -559,79 +559,159 @@ std::string MadeUid(size_t index, time_t stamp) {
     return std::to_string(stamp) + "-" + std::to_string(index) + "@pim.local";
 }
 
+// ---- the text's outline ---------------------------------------------------
+
+// Where an item lies in the text: a component directly inside a calendar,
+// other than a time zone.
+struct ItemSpan {
+    size_t begin = 0, end = 0;
+};
+
+// Where a calendar lies, and its items.
+struct CalendarSpan {
+    size_t begin = 0, end = 0;
+    std::vector<ItemSpan> items;
+};
+
+// What one pass over the lines finds, holding none of them.
+struct Outline {
+    bool firstIsBegin = false;
+    std::string firstValue;  // upper case, trimmed
+    int firstLine = 1;
+    bool version1 = false;
+    vformat::ReadError nesting;  // the first line where components do not nest and close, if any
+    std::vector<CalendarSpan> calendars;
+};
+
+// True when the components open are a calendar alone: what begins next is an item.
+bool InCalendar(const std::vector<std::string>& open) { return open.size() == 1 && open[0] == "VCALENDAR"; }
+
+// The edge check: every line well formed, every text UTF-8 (false with
+// *error at the first that is not); then where the components lie.
+bool ReadOutline(std::string_view text, Outline* out, vformat::ReadError* error) {
+    vformat::LineReader lines(text);
+    vformat::ContentLine l;
+    std::vector<std::string> open;
+    bool first = true;
+    int last = 1;
+    ItemSpan item;
+    while (lines.Next(&l, error)) {
+        last = l.lineNumber;
+        const bool begin = l.name == "BEGIN", end = l.name == "END";
+        const std::string value = begin || end ? Upper(Trim(l.value)) : std::string();
+        if (first) {
+            out->firstIsBegin = begin;
+            out->firstValue = value;
+            out->firstLine = l.lineNumber;
+            first = false;
+        }
+        if (l.name == "VERSION" && Trim(l.value) == "1.0") out->version1 = true;
+        if (!out->nesting.what.empty()) continue;
+        auto wrong = [&](const char* what) { out->nesting = {l.lineNumber, what}; };
+        if (begin) {
+            if (open.size() > 8) {
+                wrong("components nested too deep");
+                continue;
+            }
+            if (open.empty() && value == "VCALENDAR") out->calendars.push_back({.begin = lines.begin()});
+            if (InCalendar(open) && value != "VTIMEZONE") item.begin = lines.begin();
+            open.push_back(value);
+        } else if (end) {
+            if (open.empty() || open.back() != value) {
+                wrong("a component ended that is not open");
+                continue;
+            }
+            open.pop_back();
+            if (InCalendar(open) && value != "VTIMEZONE") {
+                item.end = lines.end();
+                out->calendars.back().items.push_back(item);
+            }
+            if (open.empty() && value == "VCALENDAR") out->calendars.back().end = lines.end();
+        } else if (open.empty()) {
+            wrong("a line outside the calendar");
+        }
+    }
+    if (lines.broken()) return false;
+    if (out->nesting.what.empty() && !open.empty()) out->nesting = {last, "a component that is never ended"};
+    return true;
+}
+
+// An item of a calendar, or a component left out. False (and `fail` called)
+// when the item cannot be read: the file is refused.
+template <class Fail>
+bool TakeComponent(icalcomponent* c, ItemReader* reader, Fail& fail) {
+    const icalcomponent_kind kind = icalcomponent_isa(c);
+    if (kind != ICAL_VTODO_COMPONENT && kind != ICAL_VEVENT_COMPONENT) {
+        if (kind != ICAL_VTIMEZONE_COMPONENT) reader->Skip(icalcomponent_kind_to_string(kind));
+        return true;
+    }
+    // A property libical could not read breaks the item: the file is refused.
+    for (icalproperty* p : PropertiesOf(c)) {
+        if (icalproperty_isa(p) != ICAL_XLICERROR_PROPERTY) continue;
+        const char* what = icalproperty_get_xlicerror(p);
+        if (AboutHeldProperty(what ? what : "")) return fail(1, std::string("an item that cannot be read: ") + what);
+        reader->Skip("X-LIC-ERROR");
+    }
+    if (kind == ICAL_VTODO_COMPONENT) reader->ReadTask(c);
+    else reader->ReadEvent(c);
+    return reader->broken().empty() || fail(1, reader->broken());
+}
+
 }  // namespace
 
 bool Read(std::string_view text, Calendar* out, vformat::ReadError* error) {
     *out = {};
-    // The edge check: every line well formed, every text UTF-8.
-    std::vector<vformat::ContentLine> lines;
-    if (!vformat::ReadLines(text, &lines, error)) return false;
+    Outline outline;
+    if (!ReadOutline(text, &outline, error)) return false;
     auto fail = [&](int line, std::string what) {
         *error = {line, std::move(what)};
         *out = {};
         return false;
     };
-    if (!lines.empty() && lines[0].name == "BEGIN" &&
-        (Upper(Trim(lines[0].value)) == "VEVENT" || Upper(Trim(lines[0].value)) == "VTODO")) {
+    if (outline.firstIsBegin && (outline.firstValue == "VEVENT" || outline.firstValue == "VTODO")) {
         // An item without its calendar around it, as some write one item a file.
         return Read("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + std::string(text) + "\r\nEND:VCALENDAR\r\n", out, error);
     }
-    if (lines.empty() || lines[0].name != "BEGIN" || Upper(Trim(lines[0].value)) != "VCALENDAR")
-        return fail(lines.empty() ? 1 : lines[0].lineNumber, "not a calendar");
-    // Components must nest and close.
-    std::vector<std::string> open;
-    for (const vformat::ContentLine& l : lines) {
-        if (l.name == "BEGIN") {
-            if (open.size() > 8) return fail(l.lineNumber, "components nested too deep");
-            open.push_back(Upper(Trim(l.value)));
-        } else if (l.name == "END") {
-            if (open.empty() || open.back() != Upper(Trim(l.value)))
-                return fail(l.lineNumber, "a component ended that is not open");
-            open.pop_back();
-        } else if (open.empty()) {
-            return fail(l.lineNumber, "a line outside the calendar");
-        }
+    if (!outline.firstIsBegin || outline.firstValue != "VCALENDAR") return fail(outline.firstLine, "not a calendar");
+    if (!outline.nesting.what.empty()) return fail(outline.nesting.line, outline.nesting.what);
+    if (outline.version1) {
+        std::vector<vformat::ContentLine> lines;
+        vformat::ReadLines(text, &lines, error);  // checked above
+        return vcalendar::Read(lines, out, error);
     }
-    if (!open.empty()) return fail(lines.back().lineNumber, "a component that is never ended");
-    for (const vformat::ContentLine& l : lines)
-        if (l.name == "VERSION" && Trim(l.value) == "1.0") return vcalendar::Read(lines, out, error);
-    std::vector<vformat::ContentLine>().swap(lines);  // checked: libical's tree takes the memory next
 
     icalerror_set_errors_are_fatal(0);
-    const std::string copy(text);
-    Component root(icalparser_parse_string(copy.c_str()));
-    if (!root) return fail(1, "not a calendar");
     Calendar cal;
+    size_t items = 0;
+    for (const CalendarSpan& span : outline.calendars) items += span.items.size();
+    cal.tasks.reserve(items);  // most files hold one kind: no regrowth, no copies
     ItemReader reader(&cal);
-    // Each calendar of the text (libical wraps several in one root).
-    std::vector<icalcomponent*> calendars;
-    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
-        calendars.push_back(root.get());
-    } else {
-        for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
-             c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
-            calendars.push_back(c);
-    }
-    if (calendars.empty()) return fail(1, "not a calendar");
-    for (icalcomponent* vcal : calendars) {
-        for (icalcomponent* c = icalcomponent_get_first_component(vcal, ICAL_ANY_COMPONENT); c;
-             c = icalcomponent_get_next_component(vcal, ICAL_ANY_COMPONENT)) {
-            const icalcomponent_kind kind = icalcomponent_isa(c);
-            if (kind == ICAL_VTODO_COMPONENT || kind == ICAL_VEVENT_COMPONENT) {
-                // A property libical could not read breaks the item: the file is refused.
-                for (icalproperty* p : PropertiesOf(c)) {
-                    if (icalproperty_isa(p) != ICAL_XLICERROR_PROPERTY) continue;
-                    const char* what = icalproperty_get_xlicerror(p);
-                    if (AboutHeldProperty(what ? what : ""))
-                        return fail(1, std::string("an item that cannot be read: ") + what);
-                    reader.Skip("X-LIC-ERROR");
-                }
-                if (kind == ICAL_VTODO_COMPONENT) reader.ReadTask(c);
-                else reader.ReadEvent(c);
-                if (!reader.broken().empty()) return fail(1, reader.broken());
-            } else if (kind != ICAL_VTIMEZONE_COMPONENT) {
-                reader.Skip(icalcomponent_kind_to_string(kind));
-            }
+    std::string piece;  // libical reads C strings
+    auto parse = [&](std::string_view bytes) {
+        piece.assign(bytes);
+        return Component(icalparser_parse_string(piece.c_str()));
+    };
+    for (const CalendarSpan& span : outline.calendars) {
+        // The calendar without its items: its own properties and time zones.
+        std::string frame;
+        size_t at = span.begin;
+        for (const ItemSpan& item : span.items) {
+            frame.append(text.substr(at, item.begin - at));
+            at = item.end;
+        }
+        frame.append(text.substr(at, span.end - at));
+        Component vcal = parse(frame);
+        if (!vcal || icalcomponent_isa(vcal.get()) != ICAL_VCALENDAR_COMPONENT) return fail(1, "not a calendar");
+        // Each item alone, inside its calendar while it is read, so that its
+        // times find the calendar's time zones; freed before the next.
+        for (const ItemSpan& one : span.items) {
+            Component item = parse(text.substr(one.begin, one.end - one.begin));
+            if (!item) continue;  // no component to libical: nothing of an item
+            icalcomponent* c = item.get();
+            icalcomponent_add_component(vcal.get(), c);
+            const bool ok = TakeComponent(c, &reader, fail);
+            icalcomponent_remove_component(vcal.get(), c);
+            if (!ok) return false;
         }
     }
     *out = std::move(cal);

@@ -334,58 +334,84 @@ std::string TypeParams(const char* types, Version version) {
     return out;
 }
 
+// The lines of one card, its BEGIN and END left out, as a contact.
+void TakeCard(const std::vector<ContentLine>& lines, size_t count, bool v21, ReadResult* result) {
+    CardReader card(result, v21);
+    for (size_t k = 0; k < count; ++k) {
+        if (lines[k].name == "BEGIN") {
+            // A card inside a card (a 2.1 AGENT): left out whole.
+            int nested = 0;
+            for (; k < count; ++k) {
+                if (lines[k].name == "BEGIN") ++nested;
+                if (lines[k].name == "END" && --nested == 0) break;
+            }
+            card.Take(ContentLine{0, {}, "AGENT", {}, {}, true});
+            continue;
+        }
+        card.Take(lines[k]);
+    }
+    result->contacts.push_back(card.Finish());
+}
+
+// How many cards the text holds, near enough to make room for them at once.
+size_t CardsIn(std::string_view text) {
+    auto is = [&](size_t at, char upper) { return (text[at] & ~0x20) == upper; };
+    size_t n = 0;
+    for (size_t at = text.find(':'); at != std::string_view::npos; at = text.find(':', at + 1))
+        if (at >= 3 && is(at - 3, 'E') && is(at - 2, 'N') && is(at - 1, 'D')) ++n;
+    return n;
+}
+
 }  // namespace
 
 bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error) {
     *out = {};
-    std::vector<ContentLine> lines;
-    if (!vformat::ReadLines(text, &lines, error)) return false;
-    auto fail = [&](int line, std::string what) {
-        *error = {line, std::move(what)};
-        *out = {};
-        return false;
-    };
     ReadResult result;
-    // Room for every card at once: a contact's values are large to move again.
-    result.contacts.reserve(size_t(std::count_if(
-        lines.begin(), lines.end(), [](const ContentLine& l) { return l.name == "END" && IsWord(l.value, "VCARD"); })));
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const ContentLine& begin = lines[i];
-        if (begin.name != "BEGIN" || !IsWord(begin.value, "VCARD"))
-            return fail(begin.lineNumber, "a line outside a card");
-        // The card's version, read first: a 2.1 card escapes only semicolons.
-        bool v21 = false;
-        size_t end = i + 1;
-        int depth = 0;
-        for (; end < lines.size(); ++end) {
-            const ContentLine& l = lines[end];
-            if (l.name == "BEGIN") ++depth;
-            if (l.name == "END" && depth-- == 0) break;
-            if (l.name == "VERSION" && depth == 0) {
-                const std::string v = Trim(l.value);
-                if (v != "2.1" && v != "3.0" && v != "4.0") return fail(l.lineNumber, "an unknown vCard version");
-                v21 = v == "2.1";
-            }
+    result.contacts.reserve(CardsIn(text));  // a contact's values are large to move again
+    // The lines are checked one at a time and a card's are kept until its
+    // end: a large file is never held as lines whole. Where the cards do not
+    // stand as cards is told only when every line is well formed.
+    vformat::LineReader lines(text);
+    std::vector<ContentLine> card;  // the lines of the card being read, their room kept for the next
+    size_t count = 0;
+    int cardLine = 0;  // the line of the card's BEGIN, 0 outside a card
+    int depth = 0;
+    bool v21 = false;
+    vformat::ReadError wrong;
+    for (;;) {
+        if (count == card.size()) card.emplace_back();
+        ContentLine& l = card[count];
+        if (!lines.Next(&l, error)) break;
+        if (!wrong.what.empty()) continue;
+        if (cardLine == 0) {
+            if (l.name != "BEGIN" || !IsWord(l.value, "VCARD")) wrong = {l.lineNumber, "a line outside a card"};
+            cardLine = l.lineNumber;
+            depth = 0;
+            v21 = false;
+            continue;
         }
-        if (end == lines.size()) return fail(begin.lineNumber, "a card that is never ended");
-        CardReader card(&result, v21);
-        for (size_t k = i + 1; k < end; ++k) {
-            if (lines[k].name == "BEGIN") {
-                // A card inside a card (a 2.1 AGENT): left out whole.
-                int nested = 0;
-                for (; k < end; ++k) {
-                    if (lines[k].name == "BEGIN") ++nested;
-                    if (lines[k].name == "END" && --nested == 0) break;
-                }
-                card.Take(ContentLine{0, {}, "AGENT", {}, {}, true});
-                continue;
-            }
-            card.Take(lines[k]);
+        if (l.name == "BEGIN") ++depth;
+        if (l.name == "END" && depth-- == 0) {
+            TakeCard(card, count, v21, &result);
+            count = 0;
+            cardLine = 0;
+            continue;
         }
-        result.contacts.push_back(card.Finish());
-        i = end;
+        if (l.name == "VERSION" && depth == 0) {
+            // The card's version: a 2.1 card escapes only semicolons.
+            const std::string v = Trim(l.value);
+            if (v != "2.1" && v != "3.0" && v != "4.0") wrong = {l.lineNumber, "an unknown vCard version"};
+            v21 = v == "2.1";
+        }
+        ++count;
     }
-    if (result.contacts.empty()) return fail(1, "no card");
+    if (lines.broken()) return false;
+    if (wrong.what.empty() && cardLine != 0) wrong = {cardLine, "a card that is never ended"};
+    if (wrong.what.empty() && result.contacts.empty()) wrong = {1, "no card"};
+    if (!wrong.what.empty()) {
+        *error = std::move(wrong);
+        return false;
+    }
     *out = std::move(result);
     return true;
 }

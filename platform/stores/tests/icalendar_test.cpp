@@ -163,6 +163,27 @@ TEST(ICalendarRead, WhatAnotherProducerWrites) {
     EXPECT_EQ(c.skippedNames, (std::vector<std::string>{"EXDATE", "VALARM", "VJOURNAL"}));
 }
 
+// A zoned time is read against the time zone of its own calendar, wherever
+// in that calendar the zone stands; two calendars of one file may each give
+// the same zone name another offset.
+TEST(ICalendarRead, ZonedTimesFollowTheirOwnCalendarsZone) {
+    auto zone = [](const char* offset) {
+        return std::string("BEGIN:VTIMEZONE\r\nTZID:Here\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n") +
+               "TZOFFSETFROM:" + offset + "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    };
+    auto task = [](const char* subject) {
+        return std::string("BEGIN:VTODO\r\nSUMMARY:") + subject + "\r\nDUE;TZID=Here:20240301T090000\r\nEND:VTODO\r\n";
+    };
+    const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + task("zone after") + zone("+0300") +
+                             "END:VCALENDAR\r\nBEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + zone("+0500") +
+                             task("zone before") + "END:VCALENDAR\r\n";
+    icalendar::Calendar c = ReadOk(text);
+    ASSERT_EQ(c.tasks.size(), 2u);
+    // 06:00 and 04:00 UTC: two hours apart in any local time.
+    EXPECT_NEAR((c.tasks[0].dueDate - c.tasks[1].dueDate) * 24, 2.0, 1e-6);
+    EXPECT_EQ(c.skipped, 0);
+}
+
 TEST(ICalendarRead, RulesTheStoreCannotHoldAreCounted) {
     const char* rules[] = {"FREQ=HOURLY",         "FREQ=YEARLY;INTERVAL=2",     "FREQ=MONTHLY;BYMONTHDAY=1,15",
                            "FREQ=DAILY;BYHOUR=9", "FREQ=MONTHLY;BYDAY=1MO,2TU", "FREQ=WEEKLY;INTERVAL=2;WKST=MO"};
