@@ -76,6 +76,7 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
         const auto variable = [](const char* name) -> const char* { return std::getenv(name); };
         nls::AdoptHostLanguages(nls::HostLanguagesOf(variable));
     }
+    nls::AdoptSystemCodePage();
     const char* environment = std::getenv("DEVICE_ROOT");
     if (!chosen && !(environment && *environment)) MapUserDocuments();
     // Every program passes here at start, so each is in the device's process list.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/codepage.h"
 #include "platform/base/error.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/device.h"
@@ -365,6 +366,14 @@ void AdoptHostLanguages(const HostLanguages& languages) {
     SetUserDefault(languages.locale);
     SetSystemDefault(languages.locale);
     registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", languages.interface);
+}
+
+void AdoptSystemCodePage() {
+    const std::optional<std::u16string> page = Info(SystemDefault(), LOCALE_IDEFAULTANSICODEPAGE);
+    UINT cp = 0;
+    if (page)
+        for (char16_t c : *page) cp = c >= u'0' && c <= u'9' ? cp * 10 + UINT(c - u'0') : cp;
+    if (cp) SetACPForProcess(cp);
 }
 
 void ReloadDefaults() {

@@ -123,6 +123,11 @@ HostLanguages HostLanguagesOf(const Environment& environment);
 // that is not new keeps its own.
 void AdoptHostLanguages(const HostLanguages& languages);
 
+// Makes the process's code page for text without one of its own (GetACP:
+// an Excel 5 workbook's strings, a note's narrow text) the one of the
+// device's system locale, as the device does at start.
+void AdoptSystemCodePage();
+
 // A user's change to an item of the user default locale (as a control panel
 // makes it), held by this process; LOCALE_NOUSEROVERRIDE reads past it. An
 // empty optional removes the change. ClearUserOverrides removes all of them.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/codepage.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/clock.h"
@@ -230,16 +231,22 @@ TEST(HostLanguages, AFreshDeviceTakesThemAndKeepsThem) {
     EXPECT_EQ(interfaceLanguage(), 1049u);
     EXPECT_EQ(nls::InterfaceLanguage(), 0x419);
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL), ",");
+    EXPECT_EQ(GetACP(), 1251u);  // a new workbook's Cyrillic survives an Excel 5 file
     setenv("LANG", "en_US.UTF-8", 1);
     start((dev.dir() / "russian").string());  // in use now: it stays Russian
     EXPECT_EQ(GetUserDefaultLCID(), 1049u);
     EXPECT_EQ(interfaceLanguage(), 1049u);
+    EXPECT_EQ(GetACP(), 1251u);
 
     setenv("LC_NUMERIC", "ko_KR.UTF-8", 1);
     start((dev.dir() / "korean").string());
     EXPECT_EQ(GetUserDefaultLCID(), 1042u);
     EXPECT_EQ(interfaceLanguage(), 1033u);
     EXPECT_EQ(nls::InterfaceLanguage(), 0x409);
+    EXPECT_EQ(GetACP(), 949u);
+    unsetenv("LC_NUMERIC");
+    start((dev.dir() / "english").string());
+    EXPECT_EQ(GetACP(), 1252u);
 
     for (const auto& [name, value] : saved) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
     registry::CloseForTesting();
