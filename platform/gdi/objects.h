@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -32,13 +33,22 @@ struct Bitmap : Object {
     int bpp = 16;                        // what GetObject reports
     bool mono = false;                   // pixels are only black or white
     cairo_surface_t* surface = nullptr;  // RGB24, the pixels drawing works on
-    // DIB sections: the caller-visible bits, and a copy of them as last synced,
-    // so writes through the bits pointer are noticed before the next drawing
-    // (an empty copy: the bits were all zero).
+    // DIB sections: the caller-visible bits, which are the pixels' true
+    // place between drawing calls. The surface is their copy only for
+    // drawing into the bitmap (and for what needs a cairo surface): a blit
+    // from a DIB section reads the bits themselves, so a picture decoded
+    // into them reaches the screen without a second copy. The shadow is the
+    // bits as last synced, so writes through the bits pointer are noticed
+    // before the next drawing (empty: the bits were all zero).
     bool dib = false;
     bool bottomUp = true;
     int dibStride = 0;
-    std::vector<uint8_t> bits;
+    struct FreeBytes {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    // From calloc: a large picture's pages are untouched until written.
+    std::unique_ptr<uint8_t[], FreeBytes> bits;
+    size_t bitsSize = 0;
     std::vector<uint8_t> shadow;
     std::vector<RGBQUAD> table;
     uint32_t masks[3] = {0, 0, 0};
@@ -46,6 +56,9 @@ struct Bitmap : Object {
 
     void SyncFromBits();             // when the bits changed since the last sync
     void SyncToBits(const RECT& r);  // after drawing into r (surface pixels)
+    // Row y (from the top) of a DIB section's bits, columns [x0, x1), as
+    // 0x00RRGGBB pixels into out: the pixels the surface holds once synced.
+    void ReadBits(int y, int x0, int x1, uint32_t* out) const;
 };
 
 struct Pen : Object {
