@@ -1,9 +1,13 @@
 // The handle table, stock objects and the objects behind pens, brushes,
 // bitmaps (with DIB sections) and regions.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/gdi/objects.h"
 #include "platform/gdi/surface.h"
@@ -99,6 +103,45 @@ COLORREF SysColour(int index) {
 }
 
 // ------------------------------------------------------------------- bitmaps
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+}  // namespace
+
+ZeroedBytes::ZeroedBytes(size_t size) {
+    if (size < kHugePage) {
+        data_ = static_cast<uint8_t*>(std::calloc(size ? size : 1, 1));
+        return;
+    }
+    // Mapped a huge page larger, so that the block can start on a boundary
+    // of one; new anonymous pages are zero.
+    const size_t length = (size + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+    void* at = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return;
+    mapping_ = at;
+    mapped_ = length;
+    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(at) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    data_ = reinterpret_cast<uint8_t*>(aligned);
+    madvise(data_, length - kHugePage, MADV_HUGEPAGE);
+}
+
+ZeroedBytes::~ZeroedBytes() {
+    if (mapping_) munmap(mapping_, mapped_);
+    else std::free(data_);
+}
+
+ZeroedBytes::ZeroedBytes(ZeroedBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      mapping_(std::exchange(other.mapping_, nullptr)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+// What this held goes with `other`, to be freed there.
+ZeroedBytes& ZeroedBytes::operator=(ZeroedBytes&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(mapping_, other.mapping_);
+    std::swap(mapped_, other.mapped_);
+    return *this;
+}
 
 Bitmap::~Bitmap() {
     if (surface) cairo_surface_destroy(surface);
@@ -564,7 +607,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bitsOut
         b->masks[2] = 0x0000FF;
     }
     b->bitsSize = size_t(b->dibStride) * size_t(ht);
-    b->bits.reset(static_cast<uint8_t*>(std::calloc(b->bitsSize, 1)));
+    b->bits = ZeroedBytes(b->bitsSize);
     if (!b->bits) return nullptr;
     if (bpp > 8) {
         // Zero bits are black in every mask layout, as the new surface is:

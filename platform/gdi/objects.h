@@ -5,8 +5,8 @@
 #pragma once
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -23,6 +23,28 @@ struct Object {
     bool stock = false;
     explicit Object(Kind k) : kind(k) {}
     virtual ~Object() = default;
+};
+
+// Zeroed memory that is touched only where it is written. A large block
+// (a picture's DIB bits) is a mapping of its own, backed by 2 MB pages where
+// the kernel has them: a picture decoded into it takes a few page faults
+// rather than one for every 4 KB.
+class ZeroedBytes {
+public:
+    ZeroedBytes() = default;
+    explicit ZeroedBytes(size_t size);  // get() is null when there is no memory
+    ~ZeroedBytes();
+    ZeroedBytes(const ZeroedBytes&) = delete;
+    ZeroedBytes& operator=(const ZeroedBytes&) = delete;
+    ZeroedBytes(ZeroedBytes&& other) noexcept;
+    ZeroedBytes& operator=(ZeroedBytes&& other) noexcept;
+    uint8_t* get() const { return data_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    uint8_t* data_ = nullptr;
+    void* mapping_ = nullptr;  // a large block's whole mapping, else null
+    size_t mapped_ = 0;
 };
 
 struct Bitmap : Object {
@@ -43,11 +65,7 @@ struct Bitmap : Object {
     bool dib = false;
     bool bottomUp = true;
     int dibStride = 0;
-    struct FreeBytes {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    // From calloc: a large picture's pages are untouched until written.
-    std::unique_ptr<uint8_t[], FreeBytes> bits;
+    ZeroedBytes bits;
     size_t bitsSize = 0;
     std::vector<uint8_t> shadow;
     std::vector<RGBQUAD> table;
