@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstring>
 
+#include "platform/base/heap.h"
+
 namespace imaging {
 
 ByteSource::ByteSource(const ImageDecodeParams& params)
@@ -110,7 +112,11 @@ bool ByteSource::Ensure(uint64_t n) {
         ahead_.erase(ahead_.begin(), ahead_.begin() + long(aheadAt_));
         aheadAt_ = 0;
     }
-    ahead_.reserve(size_t(std::min<uint64_t>(n, kImageMaxInputBytes)));
+    // A large picture's bytes read ahead (a BMP's rows) from a heap backed
+    // by 2 MB pages: a few page faults rather than one for every 4 KB.
+    const size_t wanted = size_t(std::min<uint64_t>(n, kImageMaxInputBytes));
+    if (wanted > ahead_.capacity()) heap::Reserve(wanted);
+    ahead_.reserve(wanted);
     for (;;) {
         ahead_.insert(ahead_.end(), buffer_ + begin_, buffer_ + end_);
         begin_ = end_;
