@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/start_bench.h"
@@ -146,6 +146,19 @@ const LargePicture kLargePictures[] = {
     {"photo_gif", u"\\photo.gif", PhotoGif},
 };
 
+// Runs `make` in a child process of its own and waits for it: a child's
+// peak memory counts from what this process holds when it starts the child,
+// and making a large picture would leave this one holding more.
+void MadeApart(const std::function<void()>& make) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        make();
+        _exit(0);
+    }
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+}
+
 // Ovira on `device` running `script`, with `picture` (a device path) on its
 // command line when one is given.
 std::vector<std::string> OviraCommand(const fs::path& device, const std::string& script,
@@ -165,10 +178,7 @@ void OpenLargePictureBesideConvert(benchmark::State& state, const LargePicture* 
     device::ScopedTempDevice device;
     // A first run makes the device, off the clock.
     device::RunChild(OviraCommand(device.dir(), "quit\n", u""));
-    Put(picture->file, picture->make());
-    // What making the picture took goes back to the system: a child's peak
-    // counts from what this process holds.
-    malloc_trim(0);
+    MadeApart([&] { Put(picture->file, picture->make()); });
     const std::string script = "command " + std::to_string(ID_FIT) + "\nquit\n";
     bench::TimePaired(state, OviraCommand(device.dir(), script, picture->file),
                       {"/usr/bin/convert", device::HostPath(picture->file).string(), "-resize", "240x268", "null:"});
@@ -176,13 +186,14 @@ void OpenLargePictureBesideConvert(benchmark::State& state, const LargePicture* 
 
 // Nine 2048 x 1536 JPEGs in \Photos, their host paths.
 std::vector<std::string> PutNinePhotos() {
-    const Bytes picture = Jpeg(2048, 1536);
+    std::vector<std::u16string> paths;
+    for (int i = 1; i <= 9; ++i) paths.push_back(Numbered(u"\\Photos\\p", i) + u".jpg");
+    MadeApart([&] {
+        const Bytes picture = Jpeg(2048, 1536);
+        for (const std::u16string& path : paths) Put(path, picture);
+    });
     std::vector<std::string> hosts;
-    for (int i = 1; i <= 9; ++i) {
-        const std::u16string path = Numbered(u"\\Photos\\p", i) + u".jpg";
-        Put(path, picture);
-        hosts.push_back(device::HostPath(path).string());
-    }
+    for (const std::u16string& path : paths) hosts.push_back(device::HostPath(path).string());
     return hosts;
 }
 
