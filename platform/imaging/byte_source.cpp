@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <mutex>
 
 #include "platform/base/heap.h"
 
 namespace imaging {
+
+void ReserveWorkingMemory(size_t bytes) {
+    static std::mutex reserving;
+    std::lock_guard lock(reserving);
+    heap::Reserve(bytes);
+}
 
 ByteSource::ByteSource(const ImageDecodeParams& params)
     : params_(params), buffer_(params.buffer), size_(params.bufferSize) {
@@ -112,10 +119,8 @@ bool ByteSource::Ensure(uint64_t n) {
         ahead_.erase(ahead_.begin(), ahead_.begin() + long(aheadAt_));
         aheadAt_ = 0;
     }
-    // A large picture's bytes read ahead (a BMP's rows) from a heap backed
-    // by 2 MB pages: a few page faults rather than one for every 4 KB.
     const size_t wanted = size_t(std::min<uint64_t>(n, kImageMaxInputBytes));
-    if (wanted > ahead_.capacity()) heap::Reserve(wanted);
+    if (wanted > ahead_.capacity()) ReserveWorkingMemory(wanted);  // a BMP's rows
     ahead_.reserve(wanted);
     for (;;) {
         ahead_.insert(ahead_.end(), buffer_ + begin_, buffer_ + end_);

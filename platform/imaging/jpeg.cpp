@@ -23,7 +23,6 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "platform/base/heap.h"
 #include "platform/imaging/readers.h"
 
 namespace imaging {
@@ -159,9 +158,8 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
     // whole decoding of a damaged one, and shows little on a small screen.
     cinfo.do_block_smoothing = FALSE;
     // A progressive picture's coefficients are held whole, in blocks the
-    // library zeroes as it allocates them: from a heap backed by 2 MB pages,
-    // that is a few page faults rather than one for every 4 KB.
-    if (cinfo.progressive_mode || cinfo.buffered_image) heap::Reserve(CoefficientBytes(cinfo));
+    // library zeroes as it allocates them.
+    if (cinfo.progressive_mode || cinfo.buffered_image) ReserveWorkingMemory(CoefficientBytes(cinfo));
     jpeg_start_decompress(&cinfo);
     const unsigned width = cinfo.output_width, height = cinfo.output_height;
     const int components = cinfo.output_components;
