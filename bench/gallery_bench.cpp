@@ -1,30 +1,43 @@
-// Ovira, the picture gallery: start to the first painted screen as a whole
-// headless process with 1,000 pictures in 50 folders and the last picture
-// opened at start (goal: under 150 ms); the next picture with its sidecars
-// saved and loaded, decoded and painted (under 20 ms); a 2048 x 1536 JPEG
-// decoded through the 1024-byte callback (under 40 ms); a quarter turn of
-// 640 x 480 (under 10 ms). The thumbnails: a page of nine 640 x 480 JPEGs
-// painted (under 80 ms) and a page of one 2048 x 1536 JPEG (under 50 ms); the
-// slide show: a step with effect 0 (sidecars, decoding, fitting, painting;
-// under 25 ms) and one transition frame composed off screen and copied (under
-// 4 ms); a 1,000-picture show with effect 0, its memory after the first 10
-// pictures and at the end (flat). Beside ImageMagick's convert, as whole
-// processes run in turn, pair by pair (the counter is the median of convert's
-// time over Ovira's): Ovira opening a 2048 x 1536 JPEG fitted to its screen
-// against convert decoding and scaling it to that size (goal: at least 1.5
-// times as fast), and Ovira showing a page of nine such pictures as
-// thumbnails against convert scaling the nine to a cell (at least twice as
-// fast); and the same nine beside libvips' vipsthumbnail (at least as fast).
+// Ovira, the picture gallery. First, as whole processes run pair by pair
+// beside the fastest peers (which of the two goes first alternating; the
+// counters give Ovira's median, the median of the pairs' ratios peer / Ovira,
+// each side's peak memory and page faults, and the machine's load):
+// - a 2048 x 1536 picture opened and fitted to the screen, beside
+//   ImageMagick's convert decoding it and scaling it to that size (goal: at
+//   least 1.5 times as fast), for every picture of the table below: the
+//   synthetic one (smooth ramps, which JPEG codes in few bytes) and one with
+//   a photograph's detail in each format the gallery reads;
+// - a page of nine such pictures as thumbnails, beside convert scaling the
+//   nine to a cell (at least twice as fast) and beside libvips'
+//   vipsthumbnail, which shrinks a JPEG while decoding it, making the nine
+//   (at least as fast).
+// Then in this process: start to the first painted screen with 1,000
+// pictures in 50 folders and the last picture opened at start (goal: under
+// 150 ms); the next picture with its sidecars saved and loaded, decoded and
+// painted (under 20 ms); a 2048 x 1536 JPEG decoded through the 1024-byte
+// callback (under 40 ms); a quarter turn of 640 x 480 (under 10 ms). The
+// thumbnails: a page of nine 640 x 480 JPEGs painted (under 80 ms) and a page
+// of one 2048 x 1536 JPEG (under 50 ms); the slide show: a step with effect 0
+// (sidecars, decoding, fitting, painting; under 25 ms) and one transition
+// frame composed off screen and copied (under 4 ms); a 1,000-picture show
+// with effect 0, its memory after the first 10 pictures and at the end
+// (flat).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/start_bench.h"
+#include "bench/whole_process.h"
 #include "gallery/program/main_frame.h"
 #include "gallery/program/ovira_app.h"
 #include "gallery/program/ovira_doc.h"
@@ -69,6 +82,159 @@ std::u16string Numbered(const char16_t* prefix, int n) {
     for (char c : std::to_string(n)) s += char16_t(c);
     return s;
 }
+
+// ---- Whole processes beside the peers (registered first: a child's peak
+// counts from what this process holds when it starts the child) ----
+
+constexpr int kPairs = 11;
+
+// A photograph's detail: broad bands of colour with grain over them, which
+// no coder squeezes much.
+uint32_t PhotoPixel(int x, int y) {
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    auto channel = [&](double wave, int shift) {
+        const int grain = int((h >> shift) & 0x3F) - 32;
+        return uint32_t(std::clamp(int(128 + 100 * wave) + grain, 0, 255));
+    };
+    return 0xFF000000u | channel(std::sin(x / 97.0 + y / 53.0), 0) << 16 |
+           channel(std::sin(x / 41.0 - y / 89.0), 8) << 8 | channel(std::cos((x + y) / 131.0), 16);
+}
+
+imaging::testing::Picture Photo() {
+    return imaging::testing::Procedural(2048, 1536, [](int y, uint32_t* row) {
+        for (int x = 0; x < 2048; ++x) row[x] = PhotoPixel(x, y);
+    });
+}
+
+// The photograph in 256 colours (6 x 6 x 6 levels and greys), for GIF.
+Bytes PhotoGif() {
+    imaging::testing::GifPicture gif;
+    gif.width = 2048;
+    gif.height = 1536;
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t level = i < 216 ? 0 : uint32_t((i - 216) * 255 / 39);
+        gif.palette.push_back(i < 216
+                                  ? uint32_t(i / 36 * 51) << 16 | uint32_t(i / 6 % 6 * 51) << 8 | uint32_t(i % 6 * 51)
+                                  : level << 16 | level << 8 | level);
+    }
+    gif.indexes.resize(size_t(gif.width) * size_t(gif.height));
+    for (int y = 0; y < gif.height; ++y)
+        for (int x = 0; x < gif.width; ++x) {
+            const uint32_t p = PhotoPixel(x, y);
+            auto level = [](uint32_t c) { return (c + 25) / 51; };
+            gif.indexes[size_t(y) * size_t(gif.width) + size_t(x)] =
+                uint8_t(level(p >> 16 & 0xFF) * 36 + level(p >> 8 & 0xFF) * 6 + level(p & 0xFF));
+        }
+    return imaging::testing::EncodeGif(gif);
+}
+
+// The 2048 x 1536 pictures opened fitted to the screen.
+struct LargePicture {
+    const char* name;
+    const char16_t* file;
+    std::function<Bytes()> make;
+};
+const LargePicture kLargePictures[] = {
+    {"synthetic_jpeg", u"\\large.jpg", [] { return Jpeg(2048, 1536); }},
+    {"photo_jpeg", u"\\photo.jpg", [] { return imaging::testing::EncodeJpeg(Photo(), false, false); }},
+    {"photo_progressive_jpeg", u"\\photo.jpg", [] { return imaging::testing::EncodeJpeg(Photo(), true, false); }},
+    {"photo_png", u"\\photo.png", [] { return imaging::testing::EncodePng(Photo(), false, false); }},
+    {"photo_bmp", u"\\photo.bmp", [] { return imaging::testing::EncodeBmp(Photo(), 24, false); }},
+    {"photo_gif", u"\\photo.gif", PhotoGif},
+};
+
+// Runs `make` in a child process of its own and waits for it: a child's
+// peak memory counts from what this process holds when it starts the child,
+// and making a large picture would leave this one holding more.
+void MadeApart(const std::function<void()>& make) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        make();
+        _exit(0);
+    }
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+}
+
+// Ovira on `device` running `script`, with `picture` (a device path) on its
+// command line when one is given.
+std::vector<std::string> OviraCommand(const fs::path& device, const std::string& script,
+                                      const std::u16string& picture) {
+    std::vector<std::string> args;
+    if (!picture.empty()) args.push_back(std::string(picture.begin(), picture.end()));
+    return device::ProgramCommand({.program = bench::SuiteProgram("Ovira").string(),
+                                   .device = device,
+                                   .script = script,
+                                   .shots = device.parent_path(),
+                                   .args = args});
+}
+
+// Opened, then the fit command (the fit button), then the end of the run;
+// convert decodes the same file and scales it to the client area.
+void OpenLargePictureBesideConvert(benchmark::State& state, const LargePicture* picture) {
+    device::ScopedTempDevice device;
+    // A first run makes the device, off the clock.
+    device::RunChild(OviraCommand(device.dir(), "quit\n", u""));
+    MadeApart([&] { Put(picture->file, picture->make()); });
+    const std::string script = "command " + std::to_string(ID_FIT) + "\nquit\n";
+    bench::TimePaired(state, OviraCommand(device.dir(), script, picture->file),
+                      {"/usr/bin/convert", device::HostPath(picture->file).string(), "-resize", "240x268", "null:"});
+}
+
+// Nine 2048 x 1536 JPEGs in \Photos, their host paths.
+std::vector<std::string> PutNinePhotos() {
+    std::vector<std::u16string> paths;
+    for (int i = 1; i <= 9; ++i) paths.push_back(Numbered(u"\\Photos\\p", i) + u".jpg");
+    MadeApart([&] {
+        const Bytes picture = Jpeg(2048, 1536);
+        for (const std::u16string& path : paths) Put(path, picture);
+    });
+    std::vector<std::string> hosts;
+    for (const std::u16string& path : paths) hosts.push_back(device::HostPath(path).string());
+    return hosts;
+}
+
+// The menu, its thumbnails, nine per page; then the end of the run.
+const char kNineThumbnails[] = "tap 14 13\ntap 60 57\ntap 72 13\nquit\n";
+
+void BM_NineThumbnailsBesideConvert(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    device::RunChild(OviraCommand(device.dir(), "quit\n", u""));
+    std::vector<std::string> convert = {"/usr/bin/convert"};
+    for (const std::string& host : PutNinePhotos()) convert.push_back(host);
+    convert.insert(convert.end(), {"-resize", "60x70", "null:"});
+    bench::TimePaired(state, OviraCommand(device.dir(), kNineThumbnails, u""), convert);
+}
+BENCHMARK(BM_NineThumbnailsBesideConvert)->UseManualTime()->Iterations(kPairs)->Unit(benchmark::kMillisecond);
+
+// The nine thumbnails of the same size written as files, vipsthumbnail's
+// only output.
+void BM_NineThumbnailsBesideVipsthumbnail(benchmark::State& state) {
+    device::ScopedTempDevice device;
+    device::RunChild(OviraCommand(device.dir(), "quit\n", u""));
+    std::vector<std::string> vips = {"/usr/bin/vipsthumbnail"};
+    for (const std::string& host : PutNinePhotos()) vips.push_back(host);
+    const fs::path out = device.dir() / "thumbnails";
+    fs::create_directories(out);
+    vips.insert(vips.end(), {"--size", "60x70", "-o", (out / "%s.jpg").string()});
+    bench::TimePaired(state, OviraCommand(device.dir(), kNineThumbnails, u""), vips);
+}
+BENCHMARK(BM_NineThumbnailsBesideVipsthumbnail)->UseManualTime()->Iterations(kPairs)->Unit(benchmark::kMillisecond);
+
+const bool registered = [] {
+    for (const LargePicture& picture : kLargePictures)
+        benchmark::RegisterBenchmark((std::string("BM_OpenLargePictureBesideConvert/") + picture.name).c_str(),
+                                     OpenLargePictureBesideConvert, &picture)
+            ->UseManualTime()
+            ->Iterations(kPairs)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+// ---- In this process ----
 
 void BM_StartWithAThousandPictures(benchmark::State& state) {
     device::ScopedTempDevice device;
@@ -250,97 +416,6 @@ void BM_QuarterTurn(benchmark::State& state) {
     ReleaseSharedMemoryDC();
 }
 BENCHMARK(BM_QuarterTurn)->Unit(benchmark::kMillisecond);
-
-// ---- Whole processes beside ImageMagick's convert ----
-
-double SecondsOf(const std::vector<std::string>& command, bool* ok) {
-    const auto start = std::chrono::steady_clock::now();
-    const device::ChildResult r = device::RunChild(command);
-    *ok = *ok && r.status == 0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs Ovira (with `script`, and `picture` on its command line when given)
-// and then the peer's command, in turn at every iteration; Ovira's time is
-// the iteration's, the median ratio peer / Ovira the counter `ratioName`.
-void BesidePeer(benchmark::State& state, const fs::path& device, const std::string& script,
-                const std::u16string& picture, const std::vector<std::string>& peer, const char* ratioName) {
-    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    if (!fs::exists(bin / "Ovira") || !fs::exists(peer[0])) {
-        state.SkipWithError(("Ovira is not built, or " + peer[0] + " is not installed").c_str());
-        return;
-    }
-    std::vector<std::string> ovira = device::ProgramCommand(
-        {.program = (bin / "Ovira").string(), .device = device, .script = script, .shots = device.parent_path()});
-    if (!picture.empty()) ovira.push_back(std::string(picture.begin(), picture.end()));
-    bool ok = true;
-    SecondsOf(ovira, &ok);  // warm-up of both, off the clock
-    SecondsOf(peer, &ok);
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const double ours = SecondsOf(ovira, &ok);
-        const double theirs = SecondsOf(peer, &ok);
-        if (!ok) {
-            state.SkipWithError("a run failed");
-            return;
-        }
-        state.SetIterationTime(ours);
-        ratios.push_back(theirs / ours);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    if (!ratios.empty()) state.counters[ratioName] = ratios[ratios.size() / 2];
-}
-
-// ImageMagick's convert with `args`, as the peer.
-void BesideConvert(benchmark::State& state, const fs::path& device, const std::string& script,
-                   const std::u16string& picture, const std::vector<std::string>& args) {
-    std::vector<std::string> convert = {"/usr/bin/convert"};
-    convert.insert(convert.end(), args.begin(), args.end());
-    BesidePeer(state, device, script, picture, convert, "convert_over_ovira");
-}
-
-void BM_OpenLargeJpegBesideConvert(benchmark::State& state) {
-    device::ScopedTempDevice device;
-    Put(u"\\large.jpg", Jpeg(2048, 1536));
-    const std::string host = device::HostPath(u"\\large.jpg").string();
-    // The fit button of the command bar, then the end of the run.
-    BesideConvert(state, device.dir(), "tap 155 14\nquit\n", u"\\large.jpg", {host, "-resize", "240x268", "null:"});
-}
-BENCHMARK(BM_OpenLargeJpegBesideConvert)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
-
-void BM_NineThumbnailsBesideConvert(benchmark::State& state) {
-    device::ScopedTempDevice device;
-    const Bytes picture = Jpeg(2048, 1536);
-    std::vector<std::string> args;
-    for (int i = 1; i <= 9; ++i) {
-        const std::u16string path = Numbered(u"\\Photos\\p", i) + u".jpg";
-        Put(path, picture);
-        args.push_back(device::HostPath(path).string());
-    }
-    for (const char* a : {"-resize", "60x70", "null:"}) args.push_back(a);
-    // The menu, its thumbnails, nine per page; then the end of the run.
-    BesideConvert(state, device.dir(), "tap 14 13\ntap 60 57\ntap 72 13\nquit\n", u"", args);
-}
-BENCHMARK(BM_NineThumbnailsBesideConvert)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
-
-// The same nine beside libvips' vipsthumbnail, which shrinks a JPEG while
-// decoding it, making the nine thumbnails of the same size (written as
-// files, its only output). Goal: Ovira at least as fast.
-void BM_NineThumbnailsBesideVipsthumbnail(benchmark::State& state) {
-    device::ScopedTempDevice device;
-    const Bytes picture = Jpeg(2048, 1536);
-    std::vector<std::string> vips = {"/usr/bin/vipsthumbnail"};
-    for (int i = 1; i <= 9; ++i) {
-        const std::u16string path = Numbered(u"\\Photos\\p", i) + u".jpg";
-        Put(path, picture);
-        vips.push_back(device::HostPath(path).string());
-    }
-    const fs::path out = device.dir() / "thumbnails";
-    fs::create_directories(out);
-    vips.insert(vips.end(), {"--size", "60x70", "-o", (out / "%s.jpg").string()});
-    BesidePeer(state, device.dir(), "tap 14 13\ntap 60 57\ntap 72 13\nquit\n", u"", vips, "vips_over_ovira");
-}
-BENCHMARK(BM_NineThumbnailsBesideVipsthumbnail)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -236,8 +236,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
         case Kind::Bitmap: {
             if (dc->type != DcType::Memory) return nullptr;
             HGDIOBJ old = reinterpret_cast<HGDIOBJ>(dc->st.bitmap->handle);
+            // A DIB section's surface is brought up to date by the drawing
+            // that needs it, not here: a picture only ever blitted from
+            // never needs it.
             dc->st.bitmap = std::static_pointer_cast<Bitmap>(o);
-            dc->st.bitmap->SyncFromBits();
             return old;
         }
         case Kind::Region: {

@@ -561,7 +561,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 
 namespace {
 
-// Where blit source pixels come from: a DC's surface or a bitmap.
+// Where blit source pixels come from: a DC's surface or a bitmap's, or a DIB
+// section's bits read in place, row by row as the blit reaches them.
 struct Source {
     const uint32_t* px = nullptr;
     int stride = 0, w = 0, h = 0;
@@ -569,6 +570,7 @@ struct Source {
     bool mono = false;
     COLORREF bk = 0xFFFFFF;  // the source DC's background, for colour -> mono
     cairo_surface_t* surface = nullptr;
+    Bitmap* dib = nullptr;  // set: px and surface are null
 };
 
 bool SourceFromSurface(cairo_surface_t* s, Source& src) {
@@ -582,9 +584,21 @@ bool SourceFromSurface(cairo_surface_t* s, Source& src) {
     return src.px != nullptr;
 }
 
+bool SourceFromBitmap(Bitmap& bm, Source& src) {
+    src.mono = bm.mono;
+    if (!bm.dib) return SourceFromSurface(bm.surface, src);
+    src.dib = &bm;
+    src.w = bm.width;
+    src.h = bm.height;
+    return true;
+}
+
 bool SourceFromDc(Dc& dc, Source& src) {
-    if (dc.type == DcType::Memory && dc.st.bitmap) dc.st.bitmap->SyncFromBits();
-    if (!SourceFromSurface(dc.Surface(), src)) return false;
+    if (dc.type == DcType::Memory && dc.st.bitmap) {
+        if (!SourceFromBitmap(*dc.st.bitmap, src)) return false;
+    } else if (!SourceFromSurface(dc.Surface(), src)) {
+        return false;
+    }
     if (dc.type == DcType::Surface) src.ox = dc.origin.x, src.oy = dc.origin.y;
     src.ox += dc.st.viewport.x;
     src.oy += dc.st.viewport.y;
@@ -623,6 +637,10 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     if (src && (ws == 0 || hs == 0)) return TRUE;
 
     if (dst.type == DcType::Printer) {
+        if (src && src->dib) {
+            src->dib->SyncFromBits();
+            src->surface = src->dib->surface;
+        }
         if (src) PrintImage(dst, src->surface, d, xs + src->ox, ys + src->oy, ws, hs);
         else PrintPattern(dst, d, a.rop);
         return TRUE;
@@ -631,27 +649,31 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     // Only the part of the source rectangle that lies on the source surface.
     // A source that is the destination itself (scrolling) is copied first;
     // any other is read in place, so a large picture stretched small is not
-    // copied whole.
+    // copied whole. A DIB section's bits are read in place too: drawing into
+    // the destination changes them only once the drawing is done.
     std::vector<uint32_t> buf;
+    RECT want{0, 0, 0, 0};           // the source rectangle on the source
     RECT have{0, 0, 0, 0};           // in source-rectangle coordinates
     const uint32_t* from = nullptr;  // source pixel (have.left, have.top)
     size_t fromStride = 0;
     if (src) {
-        RECT want{xs + src->ox, ys + src->oy, xs + src->ox + ws, ys + src->oy + hs};
+        want = RECT{xs + src->ox, ys + src->oy, xs + src->ox + ws, ys + src->oy + hs};
         RECT surf{0, 0, src->w, src->h};
         if (IntersectRect(&have, &want, &surf)) {
             OffsetRect(&have, -want.left, -want.top);
             int bw = have.right - have.left, bh = have.bottom - have.top;
-            const uint32_t* first =
-                src->px + size_t(want.top + have.top) * size_t(src->stride) + size_t(want.left + have.left);
-            if (src->surface == dst.Surface()) {
+            if (src->dib) {
+                // Rows are converted as they are reached, below.
+            } else if (src->surface == dst.Surface()) {
+                const uint32_t* first =
+                    src->px + size_t(want.top + have.top) * size_t(src->stride) + size_t(want.left + have.left);
                 buf.resize(size_t(bw) * size_t(bh));
                 for (int j = 0; j < bh; ++j)
                     std::copy_n(first + size_t(j) * size_t(src->stride), bw, buf.data() + size_t(j) * size_t(bw));
                 from = buf.data();
                 fromStride = size_t(bw);
             } else {
-                from = first;
+                from = src->px + size_t(want.top + have.top) * size_t(src->stride) + size_t(want.left + have.left);
                 fromStride = size_t(src->stride);
             }
         }
@@ -665,31 +687,52 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     uint32_t monoBlack = MapColour(t, dst.st.text), monoWhite = MapColour(t, dst.st.bk);
     uint32_t srcBk = src ? ToPixel(src->bk) : 0;
     RECT s = ToSurface(t, d);
+    std::vector<uint32_t> line;  // a DIB section's row, columns [lo, hi)
     for (const RECT& c : t.clip) {
         RECT r;
         if (!IntersectRect(&r, &s, &c)) continue;
-        // The source column of each destination column, worked out once.
+        // The source column of each destination column, worked out once,
+        // and the span of them that lies on the source.
         std::vector<int> columns;
+        int lo = have.right, hi = have.left;
         if (src) {
             columns.resize(size_t(r.right - r.left));
             for (int px = r.left; px < r.right; ++px) {
                 int si = int(int64_t(px - s.left) * ws / w);
                 if (flipX) si = ws - 1 - si;
                 columns[size_t(px - r.left)] = si;
+                if (si >= have.left && si < have.right) lo = std::min(lo, si), hi = std::max(hi, si + 1);
             }
+            if (src->dib && lo < hi) line.resize(size_t(hi - lo));
         }
+        int lineRow = -1;  // the source row in line
         for (int py = r.top; py < r.bottom; ++py) {
             int j = py - s.top;
             int sj = src ? int(int64_t(j) * hs / h) : 0;
             if (flipY) sj = hs - 1 - sj;
+            // The source row, rowPx[si - rowLeft] being column si.
+            const uint32_t* rowPx = nullptr;
+            int rowLeft = 0;
+            if (src) {
+                // Outside the source surface: the destination stays.
+                if (lo >= hi || sj < have.top || sj >= have.bottom) continue;
+                if (src->dib) {
+                    if (sj != lineRow) src->dib->ReadBits(want.top + sj, want.left + lo, want.left + hi, line.data());
+                    lineRow = sj;
+                    rowPx = line.data();
+                    rowLeft = lo;
+                } else {
+                    rowPx = from + size_t(sj - have.top) * fromStride;
+                    rowLeft = have.left;
+                }
+            }
             uint32_t* row = t.px + size_t(py) * size_t(t.stride);
             for (int px = r.left; px < r.right; ++px) {
                 uint32_t sv = 0;
                 if (src) {
                     const int si = columns[size_t(px - r.left)];
-                    // Outside the source surface: the destination stays.
-                    if (si < have.left || si >= have.right || sj < have.top || sj >= have.bottom) continue;
-                    sv = from[size_t(sj - have.top) * fromStride + size_t(si - have.left)] & 0xFFFFFF;
+                    if (si < have.left || si >= have.right) continue;
+                    sv = rowPx[si - rowLeft] & 0xFFFFFF;
                     if (a.transparent && sv == a.key) continue;
                     if (src->mono && !t.mono) sv = sv ? monoWhite : monoBlack;
                     else if (!src->mono && t.mono) sv = sv == srcBk ? 0xFFFFFF : 0;
@@ -730,10 +773,7 @@ BOOL TransparentImage(HDC hdst, int x, int y, int w, int h, HANDLE hsrc, int xs,
     if (o->kind == Kind::Dc) {
         if (!SourceFromDc(static_cast<Dc&>(*o), src)) return FALSE;
     } else if (o->kind == Kind::Bitmap) {
-        auto& bm = static_cast<Bitmap&>(*o);
-        bm.SyncFromBits();
-        if (!SourceFromSurface(bm.surface, src)) return FALSE;
-        src.mono = bm.mono;
+        if (!SourceFromBitmap(static_cast<Bitmap&>(*o), src)) return FALSE;
     } else {
         return FALSE;
     }

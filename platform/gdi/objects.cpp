@@ -1,9 +1,13 @@
 // The handle table, stock objects and the objects behind pens, brushes,
 // bitmaps (with DIB sections) and regions.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/gdi/objects.h"
 #include "platform/gdi/surface.h"
@@ -99,6 +103,45 @@ COLORREF SysColour(int index) {
 }
 
 // ------------------------------------------------------------------- bitmaps
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+}  // namespace
+
+ZeroedBytes::ZeroedBytes(size_t size) {
+    if (size < kHugePage) {
+        data_ = static_cast<uint8_t*>(std::calloc(size ? size : 1, 1));
+        return;
+    }
+    // Mapped a huge page larger, so that the block can start on a boundary
+    // of one; new anonymous pages are zero.
+    const size_t length = (size + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+    void* at = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return;
+    mapping_ = at;
+    mapped_ = length;
+    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(at) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    data_ = reinterpret_cast<uint8_t*>(aligned);
+    madvise(data_, length - kHugePage, MADV_HUGEPAGE);
+}
+
+ZeroedBytes::~ZeroedBytes() {
+    if (mapping_) munmap(mapping_, mapped_);
+    else std::free(data_);
+}
+
+ZeroedBytes::ZeroedBytes(ZeroedBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      mapping_(std::exchange(other.mapping_, nullptr)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+// What this held goes with `other`, to be freed there.
+ZeroedBytes& ZeroedBytes::operator=(ZeroedBytes&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(mapping_, other.mapping_);
+    std::swap(mapped_, other.mapped_);
+    return *this;
+}
 
 Bitmap::~Bitmap() {
     if (surface) cairo_surface_destroy(surface);
@@ -200,80 +243,85 @@ static uint8_t NearestIndex(const std::vector<RGBQUAD>& table, uint32_t px, uint
 }
 
 // Each row converted whole, the layout chosen once per row rather than per
-// pixel: a large picture's bits go through here every time it is selected.
-void Bitmap::SyncFromBits() {
-    if (!dib) return;
-    const bool unchanged =
-        shadow.empty() ? std::all_of(bits.begin(), bits.end(), [](uint8_t b) { return b == 0; }) : bits == shadow;
-    if (unchanged) return;
-    cairo_surface_flush(surface);
-    uint32_t* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
-    int stride = cairo_image_surface_get_stride(surface) / 4;
+// pixel: a large picture's rows go through here when it is blitted.
+void Bitmap::ReadBits(int y, int x0, int x1, uint32_t* out) const {
+    const uint8_t* row = bits.get() + size_t(bottomUp ? height - 1 - y : y) * size_t(dibStride);
+    const int n = x1 - x0;
     auto colourOf = [&](size_t idx) -> uint32_t {
         if (idx >= table.size()) return 0;
         const RGBQUAD& q = table[idx];
         return (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
     };
     const Channels channels(masks);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = bits.data() + size_t(bottomUp ? height - 1 - y : y) * size_t(dibStride);
-        uint32_t* out = px + size_t(y) * size_t(stride);
-        switch (bpp) {
-            case 1:
-                for (int x = 0; x < width; ++x) out[x] = colourOf((row[x >> 3] >> (7 - (x & 7))) & 1);
-                break;
-            case 4:
-                for (int x = 0; x < width; ++x) out[x] = colourOf((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
-                break;
-            case 8:
-                for (int x = 0; x < width; ++x) out[x] = colourOf(row[x]);
-                break;
-            case 16:
-                if (channels.Is565()) {
-                    // The screen's own layout, the one pictures are decoded to:
-                    // fixed shifts the compiler can turn into vector code.
-                    for (int x = 0; x < width; ++x) {
-                        const uint32_t v = uint32_t(row[2 * x]) | (uint32_t(row[2 * x + 1]) << 8);
-                        const uint32_t r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
-                        out[x] = ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | (b << 3) | (b >> 2);
-                    }
-                    // clang-format off
-            } else {
-                    // clang-format on
-                    for (int x = 0; x < width; ++x)
-                        out[x] = channels.Read(uint32_t(row[2 * x]) | (uint32_t(row[2 * x + 1]) << 8));
+    switch (bpp) {
+        case 1:
+            for (int i = 0, x = x0; i < n; ++i, ++x) out[i] = colourOf((row[x >> 3] >> (7 - (x & 7))) & 1);
+            break;
+        case 4:
+            for (int i = 0, x = x0; i < n; ++i, ++x)
+                out[i] = colourOf((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+            break;
+        case 8:
+            for (int i = 0; i < n; ++i) out[i] = colourOf(row[x0 + i]);
+            break;
+        case 16:
+            row += 2 * size_t(x0);
+            if (channels.Is565()) {
+                // The screen's own layout, the one pictures are decoded to:
+                // fixed shifts the compiler can turn into vector code.
+                for (int i = 0; i < n; ++i) {
+                    const uint32_t v = uint32_t(row[2 * i]) | (uint32_t(row[2 * i + 1]) << 8);
+                    const uint32_t r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+                    out[i] = ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | (b << 3) | (b >> 2);
                 }
-                break;
-            case 24:
-                for (int x = 0; x < width; ++x)
-                    out[x] = (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
-                break;
-            case 32:
-                for (int x = 0; x < width; ++x)
-                    out[x] = channels.Read(uint32_t(row[4 * x]) | (uint32_t(row[4 * x + 1]) << 8) |
-                                           (uint32_t(row[4 * x + 2]) << 16) | (uint32_t(row[4 * x + 3]) << 24));
-                break;
-        }
+            } else {
+                for (int i = 0; i < n; ++i)
+                    out[i] = channels.Read(uint32_t(row[2 * i]) | (uint32_t(row[2 * i + 1]) << 8));
+            }
+            break;
+        case 24:
+            row += 3 * size_t(x0);
+            for (int i = 0; i < n; ++i)
+                out[i] = (uint32_t(row[3 * i + 2]) << 16) | (uint32_t(row[3 * i + 1]) << 8) | row[3 * i];
+            break;
+        case 32:
+            row += 4 * size_t(x0);
+            for (int i = 0; i < n; ++i)
+                out[i] = channels.Read(uint32_t(row[4 * i]) | (uint32_t(row[4 * i + 1]) << 8) |
+                                       (uint32_t(row[4 * i + 2]) << 16) | (uint32_t(row[4 * i + 3]) << 24));
+            break;
     }
+}
+
+void Bitmap::SyncFromBits() {
+    if (!dib) return;
+    const uint8_t* b = bits.get();
+    const bool unchanged = shadow.empty() ? std::all_of(b, b + bitsSize, [](uint8_t v) { return v == 0; })
+                                          : std::memcmp(b, shadow.data(), bitsSize) == 0;
+    if (unchanged) return;
+    cairo_surface_flush(surface);
+    uint32_t* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+    const int stride = cairo_image_surface_get_stride(surface) / 4;
+    for (int y = 0; y < height; ++y) ReadBits(y, 0, width, px + size_t(y) * size_t(stride));
     cairo_surface_mark_dirty(surface);
-    shadow = bits;
+    shadow.assign(b, b + bitsSize);
 }
 
 void Bitmap::SyncToBits(const RECT& r0) {
     if (!dib) return;
     RECT all{0, 0, width, height}, r;
     if (!IntersectRect(&r, &r0, &all)) return;
-    if (shadow.size() != bits.size()) shadow.assign(bits.size(), 0);  // it stood for zero bits
+    if (shadow.size() != bitsSize) shadow.assign(bitsSize, 0);  // it stood for zero bits
     cairo_surface_flush(surface);
-    const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+    uint32_t* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
     int stride = cairo_image_surface_get_stride(surface) / 4;
     uint32_t lastPx = 0xFFFFFFFF;
     uint8_t lastIdx = 0;
     const Channels channels(masks);
     for (int y = r.top; y < r.bottom; ++y) {
         size_t rowOff = size_t(bottomUp ? height - 1 - y : y) * size_t(dibStride);
-        uint8_t* row = bits.data() + rowOff;
-        const uint32_t* in = px + size_t(y) * size_t(stride);
+        uint8_t* row = bits.get() + rowOff;
+        uint32_t* in = px + size_t(y) * size_t(stride);
         switch (bpp) {
             case 1:
                 for (int x = r.left; x < r.right; ++x) {
@@ -318,7 +366,12 @@ void Bitmap::SyncToBits(const RECT& r0) {
                 break;
         }
         std::memcpy(shadow.data() + rowOff, row, size_t(dibStride));
+        // What the bits could not hold (a colour between a palette's, or
+        // finer than 5-6-5) is dropped from the surface too, so that reading
+        // the pixels back and blitting them show the same.
+        ReadBits(y, r.left, r.right, in + r.left);
     }
+    cairo_surface_mark_dirty_rectangle(surface, r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 Region::~Region() {
@@ -553,16 +606,18 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bitsOut
         b->masks[1] = 0x00FF00;
         b->masks[2] = 0x0000FF;
     }
-    b->bits.assign(size_t(b->dibStride) * size_t(ht), 0);
+    b->bitsSize = size_t(b->dibStride) * size_t(ht);
+    b->bits = ZeroedBytes(b->bitsSize);
+    if (!b->bits) return nullptr;
     if (bpp > 8) {
         // Zero bits are black in every mask layout, as the new surface is:
         // the empty shadow stands for them, so a picture the caller decodes
         // into the bits costs no copy of them before its first use.
     } else {
-        b->shadow.assign(b->bits.size(), 1);  // differs, so the first use converts
+        b->shadow.assign(b->bitsSize, 1);  // differs, so the first use converts
         b->SyncFromBits();
     }
-    if (bitsOut) *bitsOut = b->bits.data();
+    if (bitsOut) *bitsOut = b->bits.get();
     return reinterpret_cast<HBITMAP>(Register(b));
 }
 
@@ -711,7 +766,7 @@ int GetObjectW(HGDIOBJ obj, int cb, LPVOID out) {
         ds.dsBm.bmPlanes = 1;
         ds.dsBm.bmBitsPixel = WORD(b.bpp);
         ds.dsBm.bmWidthBytes = b.dib ? b.dibStride : ((b.width * b.bpp + 15) / 16) * 2;
-        ds.dsBm.bmBits = b.dib ? b.bits.data() : nullptr;
+        ds.dsBm.bmBits = b.dib ? b.bits.get() : nullptr;
         if (b.dib && (cb >= int(sizeof(DIBSECTION)) || !out)) {
             ds.dsBmih = b.header;
             ds.dsBmih.biHeight = b.bottomUp ? b.height : -b.height;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,6 +25,28 @@ struct Object {
     virtual ~Object() = default;
 };
 
+// Zeroed memory that is touched only where it is written. A large block
+// (a picture's DIB bits) is a mapping of its own, backed by 2 MB pages where
+// the kernel has them: a picture decoded into it takes a few page faults
+// rather than one for every 4 KB.
+class ZeroedBytes {
+public:
+    ZeroedBytes() = default;
+    explicit ZeroedBytes(size_t size);  // get() is null when there is no memory
+    ~ZeroedBytes();
+    ZeroedBytes(const ZeroedBytes&) = delete;
+    ZeroedBytes& operator=(const ZeroedBytes&) = delete;
+    ZeroedBytes(ZeroedBytes&& other) noexcept;
+    ZeroedBytes& operator=(ZeroedBytes&& other) noexcept;
+    uint8_t* get() const { return data_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    uint8_t* data_ = nullptr;
+    void* mapping_ = nullptr;  // a large block's whole mapping, else null
+    size_t mapped_ = 0;
+};
+
 struct Bitmap : Object {
     Bitmap() : Object(Kind::Bitmap) {}
     ~Bitmap() override;
@@ -32,13 +55,18 @@ struct Bitmap : Object {
     int bpp = 16;                        // what GetObject reports
     bool mono = false;                   // pixels are only black or white
     cairo_surface_t* surface = nullptr;  // RGB24, the pixels drawing works on
-    // DIB sections: the caller-visible bits, and a copy of them as last synced,
-    // so writes through the bits pointer are noticed before the next drawing
-    // (an empty copy: the bits were all zero).
+    // DIB sections: the caller-visible bits, which are the pixels' true
+    // place between drawing calls. The surface is their copy only for
+    // drawing into the bitmap (and for what needs a cairo surface): a blit
+    // from a DIB section reads the bits themselves, so a picture decoded
+    // into them reaches the screen without a second copy. The shadow is the
+    // bits as last synced, so writes through the bits pointer are noticed
+    // before the next drawing (empty: the bits were all zero).
     bool dib = false;
     bool bottomUp = true;
     int dibStride = 0;
-    std::vector<uint8_t> bits;
+    ZeroedBytes bits;
+    size_t bitsSize = 0;
     std::vector<uint8_t> shadow;
     std::vector<RGBQUAD> table;
     uint32_t masks[3] = {0, 0, 0};
@@ -46,6 +74,9 @@ struct Bitmap : Object {
 
     void SyncFromBits();             // when the bits changed since the last sync
     void SyncToBits(const RECT& r);  // after drawing into r (surface pixels)
+    // Row y (from the top) of a DIB section's bits, columns [x0, x1), as
+    // 0x00RRGGBB pixels into out: the pixels the surface holds once synced.
+    void ReadBits(int y, int x0, int x1, uint32_t* out) const;
 };
 
 struct Pen : Object {

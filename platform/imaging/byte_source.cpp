@@ -3,8 +3,17 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <mutex>
+
+#include "platform/base/heap.h"
 
 namespace imaging {
+
+void ReserveWorkingMemory(size_t bytes) {
+    static std::mutex reserving;
+    std::lock_guard lock(reserving);
+    heap::Reserve(bytes);
+}
 
 ByteSource::ByteSource(const ImageDecodeParams& params)
     : params_(params), buffer_(params.buffer), size_(params.bufferSize) {
@@ -110,7 +119,9 @@ bool ByteSource::Ensure(uint64_t n) {
         ahead_.erase(ahead_.begin(), ahead_.begin() + long(aheadAt_));
         aheadAt_ = 0;
     }
-    ahead_.reserve(size_t(std::min<uint64_t>(n, kImageMaxInputBytes)));
+    const size_t wanted = size_t(std::min<uint64_t>(n, kImageMaxInputBytes));
+    if (wanted > ahead_.capacity()) ReserveWorkingMemory(wanted);  // a BMP's rows
+    ahead_.reserve(wanted);
     for (;;) {
         ahead_.insert(ahead_.end(), buffer_ + begin_, buffer_ + end_);
         begin_ = end_;

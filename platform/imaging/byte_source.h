@@ -20,6 +20,12 @@ namespace imaging {
 // picture, so a header that promises more than the file holds costs nothing.
 // The bytes read ahead are held by the source (at most what was asked) until
 // they are read.
+// Makes room for `bytes` of a picture's working memory (bytes read ahead, a
+// library's own buffers) on a heap backed by 2 MB pages, so that filling it
+// takes a few page faults rather than one for every 4 KB. Pictures may be
+// decoded on two threads at once.
+void ReserveWorkingMemory(size_t bytes);
+
 class ByteSource {
 public:
     explicit ByteSource(const ImageDecodeParams& params);

@@ -112,6 +112,14 @@ bool EnoughInput(jpeg_decompress_struct& cinfo, JpegState& state) {
     return true;
 }
 
+// What the library holds of a picture's coefficients when it keeps them all.
+size_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks += uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    return size_t(std::min(blocks * sizeof(JBLOCK), kWorkingBytes));
+}
+
 // The library's own reduction: the largest of 1/8, 1/4, 1/2 that still
 // leaves at least the target size.
 unsigned Reduction(unsigned width, unsigned height, Size2 target) {
@@ -149,6 +157,9 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
     // Smoothing a progressive picture's missing detail costs more than the
     // whole decoding of a damaged one, and shows little on a small screen.
     cinfo.do_block_smoothing = FALSE;
+    // A progressive picture's coefficients are held whole, in blocks the
+    // library zeroes as it allocates them.
+    if (cinfo.progressive_mode || cinfo.buffered_image) ReserveWorkingMemory(CoefficientBytes(cinfo));
     jpeg_start_decompress(&cinfo);
     const unsigned width = cinfo.output_width, height = cinfo.output_height;
     const int components = cinfo.output_components;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <set>
 #include <span>
@@ -620,6 +621,91 @@ TEST(Bitmaps, SixteenBitDibSectionsWidenTheirFields) {
         DeleteDC(dc);
         DeleteObject(dib);
     }
+}
+
+// A blit from a DIB section shows what its bits hold, in every layout and
+// both row orders: when nothing has drawn on it yet, after its bits were
+// written again through the pointer, and after drawing on it. Each blit is
+// checked against the DIB's own pixels read back through its DC.
+TEST(Bitmaps, ABlitFromADibSectionShowsItsBitsAsTheyAreNow) {
+    struct Layout {
+        int bpp;
+        DWORD compression;
+        DWORD masks[3];
+    };
+    const Layout layouts[] = {
+        {1, BI_RGB, {}},  {4, BI_RGB, {}},  {8, BI_RGB, {}},  {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}},
+        {16, BI_RGB, {}}, {24, BI_RGB, {}}, {32, BI_RGB, {}}, {32, BI_BITFIELDS, {0x0000FF, 0x00FF00, 0xFF0000}},
+    };
+    constexpr int kW = 7, kH = 5;
+    constexpr COLORREF kUntouched = RGB(1, 2, 3);
+    // Where each checked destination pixel takes its source pixel: the
+    // source shown twice as large, its first column off the destination's
+    // edge; a part of it at half size; and a rectangle reaching past its
+    // corner (the part past it stays).
+    auto blitAll = [](HDC to, HDC from) {
+        RECT all{0, 0, 40, 12};
+        HBRUSH marker = CreateSolidBrush(kUntouched);
+        FillRect(to, &all, marker);
+        DeleteObject(marker);
+        StretchBlt(to, -2, 0, 2 * kW, 2 * kH, from, 0, 0, kW, kH, SRCCOPY);
+        StretchBlt(to, 20, 0, 3, 2, from, 1, 1, 6, 4, SRCCOPY);
+        BitBlt(to, 30, 0, 4, 4, from, 5, 3, SRCCOPY);
+    };
+    auto sourceOf = [](int x, int y) -> POINT {
+        if (x < 2 * kW - 2 && y < 2 * kH) return {(x + 2) / 2, y / 2};
+        if (x >= 20 && x < 23 && y < 2) return {1 + 2 * (x - 20), 1 + 2 * y};
+        if (x >= 30 && x < 32 && y < 2) return {5 + x - 30, 3 + y};
+        return {-1, -1};
+    };
+    for (const Layout& layout : layouts)
+        for (int rows : {kH, -kH}) {
+            struct {
+                BITMAPINFOHEADER h;
+                RGBQUAD colours[256];
+            } info{};
+            info.h = DibHeader(kW, rows, layout.bpp);
+            info.h.biCompression = layout.compression;
+            std::memcpy(info.colours, layout.masks, sizeof layout.masks);
+            if (layout.bpp <= 8)
+                for (int i = 0; i < 256; ++i)
+                    info.colours[i] = RGBQUAD{BYTE(i * 7), BYTE(255 - i), BYTE(i * 13 + 5), 0};
+            void* bits = nullptr;
+            HBITMAP dib =
+                CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+            ASSERT_TRUE(dib && bits) << layout.bpp;
+            DIBSECTION ds{};
+            ASSERT_EQ(GetObjectW(dib, sizeof ds, &ds), int(sizeof ds));
+            const size_t size = size_t(ds.dsBm.bmWidthBytes) * kH;
+            auto writeBits = [&](int seed) {
+                for (size_t i = 0; i < size; ++i) static_cast<uint8_t*>(bits)[i] = uint8_t(i * 37 + size_t(seed));
+            };
+            HDC dibDc = CreateCompatibleDC(nullptr);
+            HGDIOBJ oldDib = SelectObject(dibDc, dib);
+            Canvas dst(40, 12);
+            auto check = [&](const char* when) {
+                blitAll(dst.dc(), dibDc);
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 0; x < 40; ++x) {
+                        const POINT p = sourceOf(x, y);
+                        const COLORREF want = p.x < 0 ? kUntouched : GetPixel(dibDc, p.x, p.y);
+                        ASSERT_EQ(dst.At(x, y), want)
+                            << when << ", " << layout.bpp << " bits, rows " << rows << ", at " << x << "," << y;
+                    }
+            };
+            writeBits(11);
+            check("bits written");
+            writeBits(90);
+            check("bits written again");
+            RECT part{2, 1, 5, 3};
+            HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
+            FillRect(dibDc, &part, brush);
+            DeleteObject(brush);
+            check("drawn on");
+            SelectObject(dibDc, oldDib);
+            DeleteDC(dibDc);
+            DeleteObject(dib);
+        }
 }
 
 // A blit whose source overlaps its destination on the same bitmap (a
