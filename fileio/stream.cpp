@@ -130,6 +130,50 @@ uint32_t FileStream::Read(void* buffer, uint32_t count) {
     return got;
 }
 
+namespace {
+
+enum class Utf8Shape { kAscii, kUtf8, kOther };
+
+// What the bytes show: plain ASCII so far, UTF-8 with a character past
+// ASCII, or something else. A well-formed sequence cut by the block's end
+// (not the text's) is left in *cut, the bytes before it judged alone.
+Utf8Shape ShapeOf(const uint8_t* p, uint32_t n, bool whole, uint32_t* cut) {
+    *cut = 0;
+    bool beyondAscii = false;
+    uint32_t i = 0;
+    while (i < n) {
+        const uint8_t b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        uint32_t length;
+        uint32_t least;  // the smallest code point of that length
+        if (b >= 0xC2 && b <= 0xDF) length = 2, least = 0x80;
+        else if (b >= 0xE0 && b <= 0xEF) length = 3, least = 0x800;
+        else if (b >= 0xF0 && b <= 0xF4) length = 4, least = 0x10000;
+        else return Utf8Shape::kOther;
+        if (i + length > n) {
+            if (whole) return Utf8Shape::kOther;
+            for (uint32_t k = i + 1; k < n; ++k)
+                if ((p[k] & 0xC0) != 0x80) return Utf8Shape::kOther;
+            *cut = n - i;
+            break;
+        }
+        uint32_t cp = b & (0x7F >> length);
+        for (uint32_t k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return Utf8Shape::kOther;
+            cp = cp << 6 | (p[i + k] & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Utf8Shape::kOther;
+        beyondAscii = true;
+        i += length;
+    }
+    return beyondAscii ? Utf8Shape::kUtf8 : Utf8Shape::kAscii;
+}
+
+}  // namespace
+
 bool FileStream::FillText() {
     DropReadAhead();
     auto* bytes = reinterpret_cast<uint8_t*>(text_ + kTextUnits);
@@ -143,6 +187,35 @@ bool FileStream::FillText() {
     uint32_t total = carryCount_ + got;
     carryCount_ = 0;
     if (total == 0) return false;
+    // Until the text shows a byte past ASCII it reads alike in UTF-8 and in
+    // the code page; the first block that does decides between them. A
+    // sequence cut by the block's end waits for the next block.
+    uint32_t held = 0;
+    if (atStart_) {
+        atStart_ = false;
+        if (total >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+            total -= 3;
+            std::memmove(bytes, bytes + 3, total);
+            undecided_ = false;
+            codePage_ = CP_UTF8;
+            asciiSame_ = true;
+            if (total == 0) return FillText();
+        }
+    }
+    if (undecided_) {
+        switch (ShapeOf(bytes, total, got < kTextBlock, &held)) {
+            case Utf8Shape::kAscii: break;
+            case Utf8Shape::kUtf8:
+                undecided_ = false;
+                codePage_ = CP_UTF8;
+                asciiSame_ = true;
+                break;
+            case Utf8Shape::kOther: undecided_ = false; break;
+        }
+        if (!undecided_) held = 0;
+    }
+    const uint32_t read = total;
+    total -= held;
 
     bool ascii = true;
     for (uint32_t i = 0; i < total && ascii; ++i) ascii = bytes[i] < 0x80;
@@ -150,6 +223,8 @@ bool FileStream::FillText() {
         for (uint32_t i = 0; i < total; ++i) text_[i] = bytes[i];
         textCount_ = total;
         textIndex_ = 0;
+        carryCount_ = held;
+        std::memcpy(carry_, bytes + total, held);
         return true;
     }
     // A character may straddle the end of the block: the longest strictly
@@ -179,7 +254,7 @@ bool FileStream::FillText() {
             units = int(total);
         }
     }
-    carryCount_ = total - used;
+    carryCount_ = read - used;
     std::memcpy(carry_, bytes + used, carryCount_);
     textCount_ = uint32_t(units);
     textIndex_ = 0;
@@ -206,6 +281,7 @@ bool FileStreamInitText(FileStream& stream, UINT codePage) {
     stream.textIndex_ = stream.textCount_ = 0;
     stream.carryCount_ = 0;
     stream.codePage_ = codePage;
+    stream.atStart_ = stream.undecided_ = true;
     // Most files are plain ASCII: where the code page maps those bytes to
     // themselves a block of them needs no conversion.
     char ascii[127];

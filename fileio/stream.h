@@ -77,6 +77,8 @@ private:
     uint8_t carry_[4] = {};
     uint32_t carryCount_ = 0;
     bool asciiSame_ = false;  // the code page maps bytes below 0x80 to themselves
+    bool atStart_ = false;    // the next block is the text's first: it may open with UTF-8's mark
+    bool undecided_ = false;  // nothing past ASCII yet: the text may still show itself UTF-8
     std::unique_ptr<StreamCipher> cipher_;
     // Bytes read from the file but not yet handed out.
     std::unique_ptr<uint8_t[]> ahead_;
@@ -85,7 +87,11 @@ private:
 };
 
 // Gives the stream its character buffer (2048 characters, private heap) and
-// the code page ReadChar decodes. False (kErrOutOfMemory recorded) without memory.
+// the code page ReadChar decodes. Text that starts with UTF-8's byte order
+// mark, or whose first block past ASCII is UTF-8, is read as UTF-8 instead
+// (the mark dropped): what a desktop writes, which the code
+// page would turn into other letters. False (kErrOutOfMemory recorded)
+// without memory.
 bool FileStreamInitText(FileStream& stream, UINT codePage);
 // Switches enciphering on for every later Write and Read of the stream; the
 // MAC starts over `associated` (the plain bytes before this point).

@@ -138,6 +138,40 @@ TEST_F(TextTest, ImportingCommaSeparatedText) {
     EXPECT_EQ(Cells(), "cell 0,0 number 1\ncell 1,0 text '2,5'\n");
 }
 
+// A desktop writes UTF-8, with or without its byte order mark: read as
+// such, where the workbook's code page would make other letters of it. Text
+// that is not UTF-8 keeps the code page.
+TEST_F(TextTest, ImportingUtf8TextAndTextOfTheCodePage) {
+    NewBook(1);
+    ASSERT_EQ(CurrentSession().document->codePage, 1252u);
+    const std::string pens = "\xD0\xA0\xD1\x83\xD1\x87\xD0\xBA\xD0\xB8";  // "Ручки"
+    // Blocks of plain ASCII, then an e-acute whose two bytes straddle the
+    // first block's end: the text is UTF-8 from its start.
+    std::string across;
+    for (int row = 0; row < 65; ++row) across += std::string(999, 'x') + "\n";
+    across += std::string(535, 'y') + "\xC3\xA9,1\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string cells;
+    } cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + pens + ",2\n", "cell 0,0 text '" + pens + "'\ncell 1,0 number 2\n"},
+        {"UTF-8 without it", pens + ",2\n", "cell 0,0 text '" + pens + "'\ncell 1,0 number 2\n"},
+        {"the mark alone", "\xEF\xBB\xBF", ""},
+        {"the code page's own bytes", "caf\xE9,\xC3\n", "cell 0,0 text 'caf\xC3\xA9'\ncell 1,0 text '\xC3\x83'\n"},
+        {"a cut sequence at the end", "a\xD0", "cell 0,0 text 'a\xC3\x90'\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Import(c.bytes)) << c.what;
+        EXPECT_EQ(Cells(), c.cells) << c.what;
+    }
+    ASSERT_TRUE(Import(across));
+    const std::string cells = Cells();
+    EXPECT_NE(cells.find("cell 0,65 text '" + std::string(535, 'y') + "\xC3\xA9'\ncell 1,65 number 1\n"),
+              std::string::npos);
+    EXPECT_EQ(cells.find("\xC3\x83"), std::string::npos) << "no byte read as a letter of the code page";
+}
+
 TEST_F(TextTest, ImportBeyondTheGridIsSkipped) {
     std::string csv;
     for (int row = 0; row < 16386; ++row) csv += "1\n";
