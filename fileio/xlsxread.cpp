@@ -990,6 +990,17 @@ struct WaitingCell {
     std::string si;
 };
 
+// The last formula text translated in a column, kept to know the next one
+// down the column at sight when it is the same formula filled (as Gnumeric
+// and most writers store a fill: one text per cell).
+struct LastFormula {
+    bool kept = false;
+    std::string text;
+    XlsxRelativeParts parts;
+    int row = 0;
+    std::vector<uint8_t> code;  // its program's
+};
+
 class Reader;
 
 class SheetHandler : public XmlHandler {
@@ -1007,6 +1018,8 @@ private:
     void StoreValue(int row, int col, const CellValue& value);
     bool CachedValue(CellValue& out);
     uint32_t Program(int row, int col, bool& translated);
+    int32_t FilledProgram(int row, int col);
+    void KeepFormula(int row, int col, uint32_t program);
     void Pane(const char** attrs);
 
     Reader& r_;
@@ -1032,6 +1045,8 @@ private:
     std::unordered_map<std::string, SharedFormula> shared_;
     std::vector<WaitingCell> waiting_;
     std::vector<uint8_t> tokens_;
+    XlsxRelativeParts parts_;
+    std::array<LastFormula, kColumnCount> lastFormulas_;
 };
 
 class Reader {
@@ -1317,10 +1332,16 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
     }
     uint32_t program = uint32_t(SharedErrorProgram());
     if (formula_.whole <= formula_.limit) {
-        r_.formulaNames_.sheet = fileIndex_;
-        if (XlsxFormulaToPtgs(XlsxText(formula_.bytes), r_.formulaNames_, tokens_))
-            program = FormulaFromPtgs(origin, tokens_.data(), tokens_.size(), kBiff8, r_.doc_.codePage, &r_.sheetRefs_,
-                                      r_.doc_.names->size, &r_.columnPrograms_);
+        const int32_t filled = FilledProgram(row, col);
+        if (filled >= 0) {
+            program = uint32_t(filled);
+        } else {
+            r_.formulaNames_.sheet = fileIndex_;
+            if (XlsxFormulaToPtgs(XlsxText(formula_.bytes), r_.formulaNames_, tokens_, &parts_))
+                program = FormulaFromPtgs(origin, tokens_.data(), tokens_.size(), kBiff8, r_.doc_.codePage,
+                                          &r_.sheetRefs_, r_.doc_.names->size, &r_.columnPrograms_);
+            KeepFormula(row, col, program);
+        }
     }
     translated = !IsSharedErrorProgram(int32_t(program));
     if (sharedDefinition && (shared_.size() < kGridCells || shared_.count(fSi_))) {
@@ -1355,6 +1376,32 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
         }
     }
     return program;
+}
+
+// The program of the formula text when it is the column's last one moved
+// to this cell: the same tokens relative to the cell, so the program the
+// translation would find again (ColumnPrograms), with a reference; else -1.
+int32_t SheetHandler::FilledProgram(int row, int col) {
+    const LastFormula& last = lastFormulas_[size_t(col)];
+    if (!last.kept || !XlsxIsMovedText(last.text, last.parts, row - last.row, 0, formula_.bytes)) return -1;
+    return r_.columnPrograms_.Reuse(col, last.code);
+}
+
+// Keeps a translated text for FilledProgram when its characters stand for
+// themselves: ASCII (so its units are its bytes) without "_x" escapes.
+void SheetHandler::KeepFormula(int row, int col, uint32_t program) {
+    LastFormula& last = lastFormulas_[size_t(col)];
+    last.kept = false;
+    if (IsSharedErrorProgram(int32_t(program)) || !parts_.movable) return;
+    for (char c : formula_.bytes)
+        if ((c & 0x80) || c == '_') return;
+    const auto* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(program)));
+    if (!blob) return;
+    last.kept = true;
+    last.text = formula_.bytes;
+    last.parts = parts_;
+    last.row = row;
+    last.code.assign(CodeBlobCode(blob), CodeBlobCode(blob) + CodeBlobLength(blob));
 }
 
 void SheetHandler::StoreValue(int row, int col, const CellValue& value) {
