@@ -220,6 +220,10 @@ bool Double(std::string_view v, double& out) {
     while (!v.empty() && (v.back() == ' ' || v.back() == '\n' || v.back() == '\t' || v.back() == '\r'))
         v.remove_suffix(1);
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    if (v.find('+') == std::string_view::npos) {
+        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+        return ec == std::errc() && p == v.data() + v.size() && std::isfinite(out) && !v.empty();
+    }
     std::string s(v);
     // from_chars takes no "+" in the exponent.
     for (size_t e = s.find_first_of("eE"); e != std::string::npos && e + 1 < s.size() && s[e + 1] == '+';)
@@ -239,6 +243,20 @@ public:
     virtual void Start(std::string_view name, const char** attrs) = 0;
     virtual void End(std::string_view name) = 0;
     virtual void Text(const char*, int) {}
+
+protected:
+    // Character data reach Text only while the handler wants them (from
+    // the start on): a worksheet's indentation then costs no call.
+    void WantText(bool on) {
+        if (parser_ && on != textOn_) XML_SetCharacterDataHandler(parser_, on ? text_ : nullptr);
+        textOn_ = on;
+    }
+
+private:
+    friend bool ParseXml(Package& package, const std::string& part, XmlHandler& handler);
+    XML_Parser parser_ = nullptr;
+    XML_CharacterDataHandler text_ = nullptr;
+    bool textOn_ = true;
 };
 
 // Parses a part with expat through `handler`. A document type declaration
@@ -271,10 +289,13 @@ bool ParseXml(Package& package, const std::string& part, XmlHandler& handler) {
             if (st->skipped > 0) --st->skipped;
             else st->handler->End(Local(name));
         });
-    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* s, int n) {
+    handler.parser_ = parser;
+    handler.text_ = [](void* data, const XML_Char* s, int n) {
         auto* st = static_cast<State*>(data);
         if (st->skipped == 0) st->handler->Text(s, n);
-    });
+    };
+    handler.textOn_ = true;
+    XML_SetCharacterDataHandler(parser, handler.text_);
     XML_SetStartDoctypeDeclHandler(parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         XML_StopParser(static_cast<State*>(data)->parser, XML_FALSE);
     });
@@ -289,6 +310,7 @@ bool ParseXml(Package& package, const std::string& part, XmlHandler& handler) {
     if (ok && XML_Parse(parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK) ok = false;
     if (!ok && !AppErrorPending()) SetAppError(kErrNotXlsxFile);
     XML_ParserFree(parser);
+    handler.parser_ = nullptr;
     return ok;
 }
 
@@ -1014,6 +1036,8 @@ public:
     void Finish();
 
 private:
+    void StartElement(std::string_view name, const char** attrs);
+    void EndElement(std::string_view name);
     void CellEnd();
     void StoreValue(int row, int col, const CellValue& value);
     bool CachedValue(CellValue& out);
@@ -1095,6 +1119,11 @@ SheetHandler::~SheetHandler() {
 }
 
 void SheetHandler::Start(std::string_view name, const char** attrs) {
+    StartElement(name, attrs);
+    WantText(in_ != In::None);
+}
+
+void SheetHandler::StartElement(std::string_view name, const char** attrs) {
     if (inCell_) {
         if (name == "v") {
             in_ = In::Value;
@@ -1140,8 +1169,16 @@ void SheetHandler::Start(std::string_view name, const char** attrs) {
         value_.Clear();
         fType_.clear();
         fSi_.clear();
+        // The cell's attributes in one pass: there is one element per cell.
+        const char *ref = nullptr, *s = nullptr, *t = nullptr;
+        for (const char** a = attrs; a && a[0]; a += 2) {
+            if (IsNamespaceDeclaration(a[0])) continue;
+            const std::string_view local = Local(a[0]);
+            if (local == "r" && !ref) ref = a[1];
+            else if (local == "s" && !s) s = a[1];
+            else if (local == "t" && !t) t = a[1];
+        }
         int64_t row = 0, col = 0;
-        const char* ref = Attr(attrs, "r");
         if (ref && ParseCellName(ref, row, col)) {
             cellRow_ = row;
             cellCol_ = col;
@@ -1150,8 +1187,7 @@ void SheetHandler::Start(std::string_view name, const char** attrs) {
             cellCol_ = col_ + 1;
         }
         col_ = cellCol_;
-        style_ = r_.Style(Int(Attr(attrs, "s"), 0));
-        const char* t = Attr(attrs, "t");
+        style_ = r_.Style(Int(s, 0));
         type_ = t ? t : "n";
     } else if (!sheet_) {
         return;
@@ -1244,6 +1280,11 @@ void SheetHandler::Pane(const char** attrs) {
 }
 
 void SheetHandler::End(std::string_view name) {
+    EndElement(name);
+    WantText(in_ != In::None);
+}
+
+void SheetHandler::EndElement(std::string_view name) {
     if (inCell_) {
         if (name == "c") {
             inCell_ = false;
