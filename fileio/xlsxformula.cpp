@@ -67,21 +67,24 @@ const std::unordered_map<std::u16string, int32_t>& FunctionsByName() {
     return *map;
 }
 
-// One corner of a reference: row or column -1 for a whole column or row.
+// One corner of a reference: row or column -1 for a whole column or row;
+// where its column letters and row digits stand in the text.
 struct Corner {
     int64_t row = -1;
     int col = -1;
     bool rowAbs = false;
     bool colAbs = false;
+    size_t colAt = 0, colEnd = 0, rowAt = 0, rowEnd = 0;
 };
 
 class Parser {
 public:
-    Parser(std::u16string_view text, XlsxFormulaNames& names, std::vector<uint8_t>& out)
-        : s_(text), names_(names), out_(out) {}
+    Parser(std::u16string_view text, XlsxFormulaNames& names, std::vector<uint8_t>& out, XlsxRelativeParts* parts)
+        : s_(text), names_(names), out_(out), parts_(parts) {}
 
     bool Run() {
         out_.clear();
+        if (parts_) *parts_ = XlsxRelativeParts();
         if (s_.size() > kTextMax) return false;
         if (!Expression()) return false;
         Skip();
@@ -197,6 +200,7 @@ private:
         }
         ++p_;
         if (text.size() > 255) return false;  // the token's count is a byte
+        if (parts_) parts_->movable = false;
         U8(kPtgStr);
         U8(uint8_t(text.size()));
         U8(1);
@@ -361,12 +365,16 @@ private:
     bool ReadCorner(size_t& at, Corner& c, int want) const {
         size_t i = at;
         if (want != 2) {
+            c.colAt = i + (At(i) == u'$' ? 1 : 0);
             c.col = Column(i, c.colAbs);
             if (c.col < 0) return false;
+            c.colEnd = i;
         }
         if (want != 1) {
+            c.rowAt = i + (At(i) == u'$' ? 1 : 0);
             c.row = Row(i, c.rowAbs);
             if (c.row < 0) return false;
+            c.rowEnd = i;
         }
         at = i;
         return true;
@@ -398,8 +406,23 @@ private:
         return uint16_t((c.col & 0x3FFF) | (c.colAbs ? 0 : kColRel) | (c.rowAbs ? 0 : kRowRel));
     }
 
+    // Notes where the corner's relative parts stand.
+    void NoteParts(const Corner& c) {
+        if (!parts_) return;
+        if (c.col >= 0 && !c.colAbs) AddPart(c.colAt, c.colEnd, false, c.col, kLastColumn);
+        if (c.row >= 0 && !c.rowAbs) AddPart(c.rowAt, c.rowEnd, true, c.row, kLastRow);
+    }
+    void AddPart(size_t at, size_t end, bool row, int64_t value, int64_t last) {
+        if (value > last) {
+            parts_->movable = false;
+            return;
+        }
+        parts_->parts.push_back({uint32_t(at), uint32_t(end - at), row, int32_t(value)});
+    }
+
     bool EmitCell(const Corner& c, bool sheet3d, uint16_t ixti) {
         if (c.row > kBiff8LastRow) return false;
+        NoteParts(c);
         U8(sheet3d ? kPtgRef3d : kPtgRef);
         if (sheet3d) U16(ixti);
         U16(uint16_t(c.row));
@@ -408,6 +431,7 @@ private:
     }
 
     bool EmitArea(Corner a, Corner b, bool sheet3d, uint16_t ixti) {
+        const Corner first = a, second = b;
         if (a.row < 0) {  // whole columns
             a.row = 0;
             b.row = kBiff8LastRow;
@@ -421,6 +445,12 @@ private:
         if (a.row > b.row) std::swap(a.row, b.row), std::swap(a.rowAbs, b.rowAbs);
         if (a.col > b.col) std::swap(a.col, b.col), std::swap(a.colAbs, b.colAbs);
         if (a.row > kBiff8LastRow) return false;
+        if (parts_) {
+            if ((first.row >= 0 && first.rowAbs != second.rowAbs) || (first.col >= 0 && first.colAbs != second.colAbs))
+                parts_->movable = false;
+            NoteParts(first);
+            NoteParts(second);
+        }
         // What lies beyond our grid is never stored: the range ends there.
         b.row = std::min<int64_t>(b.row, kBiff8LastRow);
         if (a.col <= kLastColumn) b.col = std::min(b.col, kLastColumn);
@@ -503,6 +533,7 @@ private:
     int depth_ = 0;
     XlsxFormulaNames& names_;
     std::vector<uint8_t>& out_;
+    XlsxRelativeParts* parts_;
 };
 
 // ---- Writing ------------------------------------------------------------------------
@@ -560,9 +591,39 @@ std::u16string NumberText(double v) {
 
 }  // namespace
 
-bool XlsxFormulaToPtgs(std::u16string_view text, XlsxFormulaNames& names, std::vector<uint8_t>& tokens) {
-    Parser parser(text, names, tokens);
+bool XlsxFormulaToPtgs(std::u16string_view text, XlsxFormulaNames& names, std::vector<uint8_t>& tokens,
+                       XlsxRelativeParts* parts) {
+    Parser parser(text, names, tokens, parts);
     return parser.Run();
+}
+
+bool XlsxIsMovedText(std::string_view base, const XlsxRelativeParts& parts, int32_t rows, int32_t columns,
+                     std::string_view text) {
+    if (!parts.movable) return false;
+    size_t from = 0;  // in base
+    std::string_view rest = text;
+    auto take = [&](std::string_view piece) {
+        if (rest.substr(0, piece.size()) != piece) return false;
+        rest.remove_prefix(piece.size());
+        return true;
+    };
+    for (const XlsxRelativeParts::Part& part : parts.parts) {
+        if (part.at < from || part.at + part.length > base.size()) return false;
+        if (!take(base.substr(from, part.at - from))) return false;
+        from = part.at + part.length;
+        const int64_t value = int64_t(part.value) + (part.row ? rows : columns);
+        if (value < 0 || value > (part.row ? kLastRow : kLastColumn)) return false;
+        char moved[16];
+        size_t length = 0;
+        if (part.row) {
+            length = size_t(std::to_chars(moved, moved + sizeof moved, value + 1).ptr - moved);
+        } else {
+            for (int64_t v = value + 1; v > 0; v = (v - 1) / 26) moved[length++] = char('A' + (v - 1) % 26);
+            std::reverse(moved, moved + length);
+        }
+        if (!take(std::string_view(moved, length))) return false;
+    }
+    return take(base.substr(from)) && rest.empty();
 }
 
 bool PtgsToXlsxFormula(const uint8_t* tokens, size_t length, const WorkbookDoc& doc, std::u16string& out) {

@@ -31,9 +31,37 @@ struct XlsxFormulaNames {
     int32_t sheet = 0;  // the sheet the formula stands on (file order)
 };
 
+// Where a formula text's relative row numbers and column letters stand.
+// A formula filled down or across differs from its neighbour's only there,
+// and translates to the same tokens relative to its cell: a reader that keeps
+// these parts can tell such a text by its characters alone, unparsed.
+struct XlsxRelativeParts {
+    struct Part {
+        uint32_t at = 0, length = 0;  // in the text's UTF-16 units
+        bool row = false;             // row digits, else column letters
+        int32_t value = 0;            // 0-based row or column
+    };
+    std::vector<Part> parts;  // in text order
+    // False when the tokens hang on more than the offsets from the cell:
+    // a corner outside our grid (it is cut or refused there), a range with
+    // one relative and one absolute end (their order may turn), a text (each
+    // gets a pool item of its own).
+    bool movable = true;
+};
+
 // The BIFF8 tokens of a formula text; false when it says anything the
-// tokens cannot (tokens is then unspecified).
-bool XlsxFormulaToPtgs(std::u16string_view text, XlsxFormulaNames& names, std::vector<uint8_t>& tokens);
+// tokens cannot (tokens is then unspecified). With `parts`, where its
+// relative references stand.
+bool XlsxFormulaToPtgs(std::u16string_view text, XlsxFormulaNames& names, std::vector<uint8_t>& tokens,
+                       XlsxRelativeParts* parts = nullptr);
+
+// Whether `text` is `base` (an ASCII text whose parts, movable, those are)
+// with its relative references moved by `rows` and `columns`, written as
+// Excel writes them (upper-case letters, no leading zeros), and still in our
+// grid. Such a text at the cell so far from base's has base's tokens
+// relative to its own cell.
+bool XlsxIsMovedText(std::string_view base, const XlsxRelativeParts& parts, int32_t rows, int32_t columns,
+                     std::string_view text);
 
 // The text of the BIFF5 tokens CodeToPtgs made with Unicode strings (the
 // Pocket Excel layout), sheets and names read from doc; false for a token

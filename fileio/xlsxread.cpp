@@ -220,6 +220,10 @@ bool Double(std::string_view v, double& out) {
     while (!v.empty() && (v.back() == ' ' || v.back() == '\n' || v.back() == '\t' || v.back() == '\r'))
         v.remove_suffix(1);
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    if (v.find('+') == std::string_view::npos) {
+        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+        return ec == std::errc() && p == v.data() + v.size() && std::isfinite(out) && !v.empty();
+    }
     std::string s(v);
     // from_chars takes no "+" in the exponent.
     for (size_t e = s.find_first_of("eE"); e != std::string::npos && e + 1 < s.size() && s[e + 1] == '+';)
@@ -239,6 +243,20 @@ public:
     virtual void Start(std::string_view name, const char** attrs) = 0;
     virtual void End(std::string_view name) = 0;
     virtual void Text(const char*, int) {}
+
+protected:
+    // Character data reach Text only while the handler wants them (from
+    // the start on): a worksheet's indentation then costs no call.
+    void WantText(bool on) {
+        if (parser_ && on != textOn_) XML_SetCharacterDataHandler(parser_, on ? text_ : nullptr);
+        textOn_ = on;
+    }
+
+private:
+    friend bool ParseXml(Package& package, const std::string& part, XmlHandler& handler);
+    XML_Parser parser_ = nullptr;
+    XML_CharacterDataHandler text_ = nullptr;
+    bool textOn_ = true;
 };
 
 // Parses a part with expat through `handler`. A document type declaration
@@ -271,10 +289,13 @@ bool ParseXml(Package& package, const std::string& part, XmlHandler& handler) {
             if (st->skipped > 0) --st->skipped;
             else st->handler->End(Local(name));
         });
-    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* s, int n) {
+    handler.parser_ = parser;
+    handler.text_ = [](void* data, const XML_Char* s, int n) {
         auto* st = static_cast<State*>(data);
         if (st->skipped == 0) st->handler->Text(s, n);
-    });
+    };
+    handler.textOn_ = true;
+    XML_SetCharacterDataHandler(parser, handler.text_);
     XML_SetStartDoctypeDeclHandler(parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         XML_StopParser(static_cast<State*>(data)->parser, XML_FALSE);
     });
@@ -289,6 +310,7 @@ bool ParseXml(Package& package, const std::string& part, XmlHandler& handler) {
     if (ok && XML_Parse(parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK) ok = false;
     if (!ok && !AppErrorPending()) SetAppError(kErrNotXlsxFile);
     XML_ParserFree(parser);
+    handler.parser_ = nullptr;
     return ok;
 }
 
@@ -990,6 +1012,17 @@ struct WaitingCell {
     std::string si;
 };
 
+// The last formula text translated in a column, kept to know the next one
+// down the column at sight when it is the same formula filled (as Gnumeric
+// and most writers store a fill: one text per cell).
+struct LastFormula {
+    bool kept = false;
+    std::string text;
+    XlsxRelativeParts parts;
+    int row = 0;
+    std::vector<uint8_t> code;  // its program's
+};
+
 class Reader;
 
 class SheetHandler : public XmlHandler {
@@ -1003,10 +1036,14 @@ public:
     void Finish();
 
 private:
+    void StartElement(std::string_view name, const char** attrs);
+    void EndElement(std::string_view name);
     void CellEnd();
     void StoreValue(int row, int col, const CellValue& value);
     bool CachedValue(CellValue& out);
     uint32_t Program(int row, int col, bool& translated);
+    int32_t FilledProgram(int row, int col);
+    void KeepFormula(int row, int col, uint32_t program);
     void Pane(const char** attrs);
 
     Reader& r_;
@@ -1032,6 +1069,8 @@ private:
     std::unordered_map<std::string, SharedFormula> shared_;
     std::vector<WaitingCell> waiting_;
     std::vector<uint8_t> tokens_;
+    XlsxRelativeParts parts_;
+    std::array<LastFormula, kColumnCount> lastFormulas_;
 };
 
 class Reader {
@@ -1080,6 +1119,11 @@ SheetHandler::~SheetHandler() {
 }
 
 void SheetHandler::Start(std::string_view name, const char** attrs) {
+    StartElement(name, attrs);
+    WantText(in_ != In::None);
+}
+
+void SheetHandler::StartElement(std::string_view name, const char** attrs) {
     if (inCell_) {
         if (name == "v") {
             in_ = In::Value;
@@ -1125,8 +1169,16 @@ void SheetHandler::Start(std::string_view name, const char** attrs) {
         value_.Clear();
         fType_.clear();
         fSi_.clear();
+        // The cell's attributes in one pass: there is one element per cell.
+        const char *ref = nullptr, *s = nullptr, *t = nullptr;
+        for (const char** a = attrs; a && a[0]; a += 2) {
+            if (IsNamespaceDeclaration(a[0])) continue;
+            const std::string_view local = Local(a[0]);
+            if (local == "r" && !ref) ref = a[1];
+            else if (local == "s" && !s) s = a[1];
+            else if (local == "t" && !t) t = a[1];
+        }
         int64_t row = 0, col = 0;
-        const char* ref = Attr(attrs, "r");
         if (ref && ParseCellName(ref, row, col)) {
             cellRow_ = row;
             cellCol_ = col;
@@ -1135,8 +1187,7 @@ void SheetHandler::Start(std::string_view name, const char** attrs) {
             cellCol_ = col_ + 1;
         }
         col_ = cellCol_;
-        style_ = r_.Style(Int(Attr(attrs, "s"), 0));
-        const char* t = Attr(attrs, "t");
+        style_ = r_.Style(Int(s, 0));
         type_ = t ? t : "n";
     } else if (!sheet_) {
         return;
@@ -1229,6 +1280,11 @@ void SheetHandler::Pane(const char** attrs) {
 }
 
 void SheetHandler::End(std::string_view name) {
+    EndElement(name);
+    WantText(in_ != In::None);
+}
+
+void SheetHandler::EndElement(std::string_view name) {
     if (inCell_) {
         if (name == "c") {
             inCell_ = false;
@@ -1317,10 +1373,16 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
     }
     uint32_t program = uint32_t(SharedErrorProgram());
     if (formula_.whole <= formula_.limit) {
-        r_.formulaNames_.sheet = fileIndex_;
-        if (XlsxFormulaToPtgs(XlsxText(formula_.bytes), r_.formulaNames_, tokens_))
-            program = FormulaFromPtgs(origin, tokens_.data(), tokens_.size(), kBiff8, r_.doc_.codePage, &r_.sheetRefs_,
-                                      r_.doc_.names->size, &r_.columnPrograms_);
+        const int32_t filled = FilledProgram(row, col);
+        if (filled >= 0) {
+            program = uint32_t(filled);
+        } else {
+            r_.formulaNames_.sheet = fileIndex_;
+            if (XlsxFormulaToPtgs(XlsxText(formula_.bytes), r_.formulaNames_, tokens_, &parts_))
+                program = FormulaFromPtgs(origin, tokens_.data(), tokens_.size(), kBiff8, r_.doc_.codePage,
+                                          &r_.sheetRefs_, r_.doc_.names->size, &r_.columnPrograms_);
+            KeepFormula(row, col, program);
+        }
     }
     translated = !IsSharedErrorProgram(int32_t(program));
     if (sharedDefinition && (shared_.size() < kGridCells || shared_.count(fSi_))) {
@@ -1355,6 +1417,32 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
         }
     }
     return program;
+}
+
+// The program of the formula text when it is the column's last one moved
+// to this cell: the same tokens relative to the cell, so the program the
+// translation would find again (ColumnPrograms), with a reference; else -1.
+int32_t SheetHandler::FilledProgram(int row, int col) {
+    const LastFormula& last = lastFormulas_[size_t(col)];
+    if (!last.kept || !XlsxIsMovedText(last.text, last.parts, row - last.row, 0, formula_.bytes)) return -1;
+    return r_.columnPrograms_.Reuse(col, last.code);
+}
+
+// Keeps a translated text for FilledProgram when its characters stand for
+// themselves: ASCII (so its units are its bytes) without "_x" escapes.
+void SheetHandler::KeepFormula(int row, int col, uint32_t program) {
+    LastFormula& last = lastFormulas_[size_t(col)];
+    last.kept = false;
+    if (IsSharedErrorProgram(int32_t(program)) || !parts_.movable) return;
+    for (char c : formula_.bytes)
+        if ((c & 0x80) || c == '_') return;
+    const auto* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(program)));
+    if (!blob) return;
+    last.kept = true;
+    last.text = formula_.bytes;
+    last.parts = parts_;
+    last.row = row;
+    last.code.assign(CodeBlobCode(blob), CodeBlobCode(blob) + CodeBlobLength(blob));
 }
 
 void SheetHandler::StoreValue(int row, int col, const CellValue& value) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 
 #include "engine/edit/tasks.h"
 #include "engine/model/apperror.h"
+#include "engine/model/bytecode.h"
 #include "engine/model/names.h"
 #include "engine/model/pool.h"
 #include "engine/model/sheet.h"
@@ -26,6 +28,7 @@
 #include "fileio/stream.h"
 #include "fileio/tasksheet.h"
 #include "fileio/xlsxformula.h"
+#include "platform/base/endian.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -108,6 +111,8 @@ std::string Color(const char* element, int index) {
     return std::string("<") + element + " indexed=\"" + std::to_string(index) + "\"/>";
 }
 
+constexpr int32_t kNoScope = -2;  // a name left out of the file
+
 class Writer {
 public:
     explicit Writer(WorkbookDoc& doc) : doc_(doc) {}
@@ -122,8 +127,13 @@ private:
     void Cell(std::string& x, const Worksheet& sheet, int row, int col, const CellRecord& cell, int style);
     int StringIndex(std::u16string_view text);
     bool FormulaText(const uint8_t* program, int column, int row, bool name, std::u16string& text);
+    void NoteNameCalls(const uint8_t* program, int32_t sheet);
+    std::vector<int32_t> NameScopes();
 
     WorkbookDoc& doc_;
+    // With names of one text (a file's names of single sheets), the first
+    // sheet whose formulas call each name; else empty.
+    std::vector<int32_t> firstCaller_;
     std::unordered_map<std::u16string, int> stringIndex_;
     std::vector<std::u16string> strings_;
     std::vector<uint8_t> tokens_;
@@ -139,6 +149,53 @@ bool Writer::FormulaText(const uint8_t* program, int column, int row, bool name,
     if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens_, false, name, doc_.codePage))
         return false;
     return PtgsToXlsxFormula(tokens_.data(), tokens_.size(), doc_, text);
+}
+
+void Writer::NoteNameCalls(const uint8_t* program, int32_t sheet) {
+    if (firstCaller_.empty() || !program) return;
+    const uint8_t* code = CodeBlobCode(program);
+    ForEachToken(code, CodeBlobLength(program), [&](uint32_t pos, uint8_t op) {
+        if (op != kOpName) return true;
+        const uint16_t called = le::ReadU16(code + pos + 1);
+        if (called < firstCaller_.size() && firstCaller_[called] < 0) firstCaller_[called] = sheet;
+        return true;
+    });
+}
+
+// Each name's scope in the file: the workbook (-1), a sheet, or kNoScope.
+// Our names all belong to the workbook, but one read from a file may have
+// belonged to a single sheet and share its text with another: a workbook
+// holds one name of a text in each scope, and so a name whose text an
+// earlier one has goes to a sheet of its own: the first whose formulas call
+// it (they then find it again), else the one its own reference names, else
+// the first free one; with none free it is left out.
+std::vector<int32_t> Writer::NameScopes() {
+    const int32_t count = doc_.names ? doc_.names->size : 0;
+    std::vector<int32_t> scopes(size_t(count), -1);
+    std::set<std::pair<std::u16string, int32_t>> taken;
+    for (int32_t i = 0; i < count; ++i) {
+        const DefinedName& n = (*doc_.names)[i];
+        if (!n.name) continue;
+        const std::u16string key = ToLower(n.name);
+        if (taken.insert({key, -1}).second) continue;
+        std::vector<int32_t> candidates;
+        if (size_t(i) < firstCaller_.size() && firstCaller_[size_t(i)] >= 0)
+            candidates.push_back(firstCaller_[size_t(i)]);
+        if (n.program)
+            ForEachToken(CodeBlobCode(n.program), CodeBlobLength(n.program), [&](uint32_t pos, uint8_t op) {
+                if (op != kOpCell3D && op != kOpRange3D) return true;
+                candidates.push_back(CodeBlobCode(n.program)[pos + 3]);  // the first sheet
+                return false;
+            });
+        for (int32_t sheet = 0; sheet < doc_.sheets.size; ++sheet) candidates.push_back(sheet);
+        scopes[size_t(i)] = kNoScope;
+        for (int32_t sheet : candidates)
+            if (sheet >= 0 && sheet < doc_.sheets.size && taken.insert({key, sheet}).second) {
+                scopes[size_t(i)] = sheet;
+                break;
+            }
+    }
+    return scopes;
 }
 
 std::string Writer::Styles() {
@@ -258,13 +315,16 @@ std::string Writer::Workbook(bool tasks) {
     }
     x += "</sheets>";
     std::string names;
+    const std::vector<int32_t> scopes = NameScopes();
     for (int32_t i = 0; doc_.names && i < doc_.names->size; ++i) {
         const DefinedName& n = (*doc_.names)[i];
         std::u16string text;
-        if (!n.name || !FormulaText(n.program, 0, 0, true, text)) continue;
+        if (!n.name || scopes[size_t(i)] == kNoScope || !FormulaText(n.program, 0, 0, true, text)) continue;
         std::u16string name = n.name;
         if (name.size() == 1 && BuiltInNameText(name[0])) name = u"_xlnm." + std::u16string(BuiltInNameText(name[0]));
-        names += "<definedName name=\"" + XmlText(name) + "\">" + XmlText(text) + "</definedName>";
+        names += "<definedName name=\"" + XmlText(name) + "\"";
+        if (scopes[size_t(i)] >= 0) names += " localSheetId=\"" + std::to_string(scopes[size_t(i)]) + "\"";
+        names += ">" + XmlText(text) + "</definedName>";
     }
     if (!names.empty()) x += "<definedNames>" + names + "</definedNames>";
     x += "<calcPr calcId=\"0\" fullCalcOnLoad=\"1\"/></workbook>";
@@ -304,9 +364,9 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
     if (!f) return;
     std::u16string text;
     const auto* program = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(f->program)));
+    NoteNameCalls(program, sheet.index);
     if (FormulaText(program, col, row, false, text)) value(f->result, "<f>" + XmlText(text) + "</f>");
     else value(f->result, "");  // kept as its value
-    (void)sheet;
 }
 
 std::string Writer::Sheet(Worksheet& sheet, bool active) {
@@ -412,6 +472,10 @@ std::string Writer::SharedStrings() {
 
 bool Writer::Run(std::vector<uint8_t>& out) {
     const bool tasks = doc_.tasks && HasWorkbookTasks(*doc_.tasks);
+    std::set<std::u16string> texts;
+    for (int32_t i = 0; doc_.names && i < doc_.names->size; ++i)
+        if ((*doc_.names)[i].name && !texts.insert(ToLower((*doc_.names)[i].name)).second)
+            firstCaller_.assign(size_t(doc_.names->size), -1);
     std::vector<std::pair<std::string, std::string>> parts;
     std::string types =
         std::string(kXmlHead) +

@@ -40,6 +40,28 @@ inline std::vector<uint8_t> ZipParts(const XlsxParts& parts) {
     return out;
 }
 
+// One part of a package held in memory; empty when it is not there.
+inline std::string UnzipPart(const std::string& package, const char* name) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(package.data(), package.size(), 0, &error);
+    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (!zip && source) zip_source_free(source);
+    std::string out;
+    const zip_int64_t count = zip ? zip_get_num_entries(zip, 0) : 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* entry = zip_get_name(zip, zip_uint64_t(i), 0);
+        zip_file_t* f = entry && std::string(entry) == name ? zip_fopen_index(zip, zip_uint64_t(i), 0) : nullptr;
+        if (!f) continue;
+        char block[4096];
+        for (zip_int64_t n; (n = zip_fread(f, block, sizeof block)) > 0;) out.append(block, size_t(n));
+        zip_fclose(f);
+    }
+    if (zip) zip_discard(zip);
+    zip_error_fini(&error);
+    return out;
+}
+
 constexpr char kXlsxMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr char kXlsxRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 

@@ -155,6 +155,59 @@ TEST_F(XlsxReadTest, FormulasTranslateAndRecalculate) {
     EXPECT_EQ(std::u16string((*doc->names)[1].name), u"Print_Area");
 }
 
+// A formula text below another of its column is read as it reads alone,
+// whether or not it is the one above moved to its cell.
+TEST_F(XlsxReadTest, FormulasBelowOthersReadAsTheyReadAlone) {
+    // clang-format off
+    const struct {
+        const char* column;
+        int firstRow;
+        const char* first;
+        int row;
+        const char* text;
+    } cases[] = {
+        {"B", 1, "A1*2+1", 2, "A2*2+1"},                  // filled down
+        {"C", 1, "SUM(A$3:A1)", 5, "SUM(A$3:A5)"},        // the ends' order turns
+        {"D", 1, "A16384+1", 2, "A16385+1"},              // moved past our grid
+        {"E", 1, "Other!A1+$A$1", 3, "Other!A3+$A$1"},
+        {"F", 1, "a1+1", 2, "a2+1"},
+        {"G", 1, "\"x\"&amp;A1", 2, "\"x\"&amp;A2"},
+        {"H", 2, "SUM(A1:A2)", 3, "SUM(A2:A3)"},
+        {"I", 1, "A1+B$1", 2, "A2+B$1"},
+        {"J", 1, "A1+1", 2, "A1+1"},                      // not moved
+    };
+    // clang-format on
+    auto sheet = [&](bool withFirst) {
+        std::string x = "<sheetData>";
+        for (int row = 1; row <= 5; ++row) {
+            x += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\"><v>" +
+                 std::to_string(row * 10) + "</v></c>";
+            for (const auto& c : cases) {
+                const char* text = row == c.row ? c.text : withFirst && row == c.firstRow ? c.first : nullptr;
+                if (text)
+                    x += std::string("<c r=\"") + c.column + std::to_string(row) + "\"><f>" + text + "</f><v>1</v></c>";
+            }
+            x += "</row>";
+        }
+        return x + "</sheetData>";
+    };
+    XlsxBook filled, alone;
+    filled.sheets = {{"Data", sheet(true)}, {"Other", "<sheetData/>"}};
+    alone.sheets = {{"Data", sheet(false)}, {"Other", "<sheetData/>"}};
+    WorkbookDoc* a = Load(alone);
+    ASSERT_EQ(AppErrorPending(), 0);
+    std::vector<std::u16string> expected;
+    for (const auto& c : cases) expected.push_back(FormulaText(*a, 0, (c.column + std::to_string(c.row)).c_str()));
+    EXPECT_EQ(expected[2], u"");  // beyond our grid: the stored value
+    EXPECT_EQ(expected[1], u"=Sum(A$3:A5)");
+    WorkbookDoc* f = Load(filled);
+    ASSERT_EQ(AppErrorPending(), 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name = cases[i].column + std::to_string(cases[i].row);
+        EXPECT_EQ(Utf16ToUtf8(FormulaText(*f, 0, name.c_str())), Utf16ToUtf8(expected[i])) << name;
+    }
+}
+
 TEST_F(XlsxReadTest, CellsBeyondTheGridAreLeftOutAndTold) {
     XlsxBook book;
     book.sheets = {{"S",

@@ -5,17 +5,22 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/formula/recalc.h"
 #include "engine/model/apperror.h"
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
 #include "fileio/tests/excel_book.h"
 #include "fileio/tests/fileio_fixture.h"
+#include "fileio/tests/xlsx_package.h"
 #include "fileio/workbook_file.h"
 #include "fileio/xlsxformula.h"
+#include "fileio/xlsxread.h"
 #include "fileio/xlsxwrite.h"
 #include "platform/base/text.h"
 #include "platform/kernel/testing_child.h"
@@ -56,6 +61,52 @@ TEST_F(XlsxWriteTest, TextsWithCharactersXmlCannotHoldComeBack) {
         SheetCellResult(*TheDocument()->sheets[0], 0, i, v);
         ASSERT_EQ(v.Type(), kValueText) << i;
         EXPECT_EQ(std::u16string(ValueText(v)), texts[i]) << i;
+    }
+}
+
+// Names of single sheets that share a text (the model keeps no scope) are
+// written one to a scope, so that the file is valid and each sheet's
+// formulas find their own name again.
+TEST_F(XlsxWriteTest, NamesOfOneTextGoToScopesOfTheirOwn) {
+    XlsxBook book;
+    book.namesXml =
+        "<definedNames><definedName name=\"Rate\" localSheetId=\"0\">One!$A$1</definedName>"
+        "<definedName name=\"Rate\" localSheetId=\"1\">Two!$A$1</definedName>"
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">One!$A$1:$B$2</definedName>"
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">Two!$A$1:$B$2</definedName>"
+        "<definedName name=\"RATE\" localSheetId=\"2\">Three!$A$1</definedName></definedNames>";
+    auto sheet = [](const char* a1) {
+        return std::string("<sheetData><row r=\"1\"><c r=\"A1\"><v>") + a1 +
+               "</v></c><c r=\"B1\"><f>Rate*10</f></c></row></sheetData>";
+    };
+    book.sheets = {{"One", sheet("2")}, {"Two", sheet("3")}, {"Three", sheet("4")}};
+    const std::vector<uint8_t> bytes = book.Zip();
+    WorkbookDoc* doc = NewBook(0);
+    LoadXlsxBytes(*doc, bytes.data(), bytes.size());
+    ASSERT_EQ(AppErrorPending(), 0);
+    WorkbookSave(*doc, u"\\names.xlsx", kFileXlsx);
+    ASSERT_EQ(AppErrorPending(), 0);
+
+    // One name of a text in each scope: the workbook or a sheet.
+    const std::string workbook = UnzipPart(ReadBytes(u"\\names.xlsx"), "xl/workbook.xml");
+    std::set<std::pair<std::string, std::string>> scopes;
+    const std::regex definedName("<definedName name=\"([^\"]*)\"( localSheetId=\"([0-9]+)\")?>");
+    int count = 0;
+    for (std::sregex_iterator it(workbook.begin(), workbook.end(), definedName), end; it != end; ++it, ++count) {
+        std::string name = (*it)[1];
+        std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        EXPECT_TRUE(scopes.insert({name, (*it)[3]}).second) << workbook;
+    }
+    EXPECT_EQ(count, 5) << workbook;
+    EXPECT_EQ(scopes.count({"print_area", "1"}), 1u) << workbook;  // the sheet it names
+
+    ASSERT_TRUE(WorkbookOpen(u"\\names.xlsx")) << AppErrorPending();
+    RecalcAll(CurrentSession().chain);
+    const double expected[] = {20, 30, 40};
+    for (int i = 0; i < 3; ++i) {
+        CellValue v;
+        SheetCellResult(*TheDocument()->sheets[i], 1, 0, v);
+        EXPECT_EQ(v.Number(), expected[i]) << i;
     }
 }
 
