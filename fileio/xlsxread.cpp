@@ -1436,7 +1436,7 @@ void SheetHandler::KeepFormula(int row, int col, uint32_t program) {
     if (IsSharedErrorProgram(int32_t(program)) || !parts_.movable) return;
     for (char c : formula_.bytes)
         if ((c & 0x80) || c == '_') return;
-    const auto* blob = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(program)));
+    const auto* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(program)));
     if (!blob) return;
     last.kept = true;
     last.text = formula_.bytes;

@@ -105,7 +105,7 @@ TEST_F(XlsxWriteTest, NamesOfOneTextGoToScopesOfTheirOwn) {
     const double expected[] = {20, 30, 40};
     for (int i = 0; i < 3; ++i) {
         CellValue v;
-        SheetCellResult(*TheDocument()->sheets[i], 1, 0, v);
+        SheetCellResult(*CurrentSession().document->sheets[i], 1, 0, v);
         EXPECT_EQ(v.Number(), expected[i]) << i;
     }
 }
