@@ -648,8 +648,15 @@ bool TakeComponent(icalcomponent* c, ItemReader* reader, Fail& fail) {
     // A property libical could not read breaks the item: the file is refused.
     for (icalproperty* p : PropertiesOf(c)) {
         if (icalproperty_isa(p) != ICAL_XLICERROR_PROPERTY) continue;
-        const char* what = icalproperty_get_xlicerror(p);
-        if (AboutHeldProperty(what ? what : "")) return fail(1, std::string("an item that cannot be read: ") + what);
+        const std::string what = icalproperty_get_xlicerror(p) ? icalproperty_get_xlicerror(p) : "";
+        // An empty text (or one of blanks, which libical takes as empty) is
+        // no text: nothing of the item is lost, and its note goes.
+        if (what.rfind("No value for ", 0) == 0) {
+            icalcomponent_remove_property(c, p);
+            icalproperty_free(p);
+            continue;
+        }
+        if (AboutHeldProperty(what)) return fail(1, "an item that cannot be read: " + what);
         reader->Skip("X-LIC-ERROR");
     }
     if (kind == ICAL_VTODO_COMPONENT) reader->ReadTask(c);

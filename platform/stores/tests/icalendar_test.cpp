@@ -163,6 +163,22 @@ TEST(ICalendarRead, WhatAnotherProducerWrites) {
     EXPECT_EQ(c.skippedNames, (std::vector<std::string>{"EXDATE", "VALARM", "VJOURNAL"}));
 }
 
+// An empty text, as calendar programs write for an event without notes, is
+// no text: the item reads, with nothing left out.
+TEST(ICalendarRead, AnEmptyTextIsNoText) {
+    icalendar::Calendar c = ReadOk(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
+        "BEGIN:VTODO\r\nUID:1\r\nSUMMARY:\t\r\nDESCRIPTION:\r\nEND:VTODO\r\n"
+        "BEGIN:VEVENT\r\nUID:2\r\nDTSTART:20240110T100000Z\r\nSUMMARY:Talk\r\nDESCRIPTION:\r\nLOCATION:\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(c.tasks.size(), 1u);
+    EXPECT_EQ(c.tasks[0].subject, u"");
+    EXPECT_EQ(c.tasks[0].body, u"");
+    ASSERT_EQ(c.appointments.size(), 1u);
+    EXPECT_EQ(c.appointments[0].subject, u"Talk");
+    EXPECT_EQ(c.skipped, 0) << testing::PrintToString(c.skippedNames);
+}
+
 // A zoned time is read against the time zone of its own calendar, wherever
 // in that calendar the zone stands; two calendars of one file may each give
 // the same zone name another offset.
