@@ -65,6 +65,9 @@ public:
     bool SlideShowWorkerAlive() const { return m_slideThread != nullptr; }
     // Workers inside their procedure now, in the whole program: never above 1.
     static int LiveSlideShowWorkers();
+    // The picture's size read under the lock the worker sets it under, with
+    // what the worker set before it (the origin, the fitted size).
+    CSize LockedPictureSize();
     // The client point's place on the picture.
     CPoint PicturePoint(CPoint client) const;
 

@@ -150,6 +150,11 @@ LRESULT COviraView::OnSlideShowStep(WPARAM code, LPARAM) {
 
 int COviraView::LiveSlideShowWorkers() { return g_liveWorkers.load(); }
 
+CSize COviraView::LockedPictureSize() {
+    Guard guard(m_lock);
+    return m_pictureSize;
+}
+
 DWORD COviraView::SlideShowThread(LPVOID view) {
     [[maybe_unused]] const int others = g_liveWorkers.fetch_add(1);
     assert(others == 0 && "a second slide-show worker");

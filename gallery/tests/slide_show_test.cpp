@@ -113,7 +113,9 @@ TEST_F(SlideShowTest, APushTransitionMovesTheNewPictureInByATenthPerFrame) {
     {
         gdi::testing::ScopedRecorder recorder;
         StartShow();
-        ASSERT_TRUE(ServeUntil([&] { return View()->m_pictureSize == CSize(100, 50); }));
+        // The worker sets the picture, then hands the slide to the document.
+        ASSERT_TRUE(ServeUntil(
+            [&] { return View()->LockedPictureSize() == CSize(100, 50) && Doc()->m_picturePath == u"\\s\\a.png"; }));
         for (const auto& r : recorder.Take()) {
             if (r.kind == gdi::testing::DrawKind::Blit && r.rect.right - r.rect.left == 240 &&
                 r.rect.bottom - r.rect.top == 120)
@@ -152,7 +154,7 @@ TEST_F(SlideShowTest, APushedSlideTakesTheAnnotationsWithIt) {
     Doc()->MarkAnnotationsChanged();
     StartShow();
     ASSERT_TRUE(ServeUntil([&] {
-        if (View()->m_pictureSize != CSize(30, 40) || Doc()->m_picturePath != u"\\s\\b.png") {
+        if (View()->LockedPictureSize() != CSize(30, 40) || Doc()->m_picturePath != u"\\s\\b.png") {
             t.Advance(1500);
             return false;
         }
