@@ -40,10 +40,18 @@ std::string ReadWithXlrd(const fs::path& file) {
     return r.status == 0 ? r.out : "xlrd failed";
 }
 
-// Lumo started in the folder `in` on `document`, driven by `script`.
+// The names a folder holds, not those within its folders.
+std::set<std::string> Names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Lumo started in the folder `in` on `document` (none when empty), driven by `script`.
 device::ChildResult RunLumo(const fs::path& in, const fs::path& device, const std::string& document,
                             const std::string& script, const fs::path& shots) {
-    device::ProgramRun run{.program = "Lumo", .device = device, .script = script, .shots = shots, .args = {document}};
+    device::ProgramRun run{.program = "Lumo", .device = device, .script = script, .shots = shots};
+    if (!document.empty()) run.args = {document};
     std::vector<std::string> argv{"/usr/bin/env", "-C", in.string()};
     for (std::string& word : device::ProgramCommand(run)) argv.push_back(word);
     return device::Child(argv, "", device::ChildStderr::Output, device::NoDisplay()).Finish(std::chrono::seconds(120));
@@ -106,8 +114,7 @@ TEST(LumoHostFiles, ARecentHostFileReopensInALaterRun) {
                               (papers / "book.xls").string(), (top / "entries.txt").string()});
         ASSERT_EQ(made.status, 0);
     }
-    std::set<std::string> deviceBefore;
-    for (const auto& e : fs::directory_iterator(device)) deviceBefore.insert(e.path().filename().string());
+    const std::set<std::string> deviceBefore = Names(device);
 
     device::ChildResult r =
         RunLumo(papers, device, "book.xls", "tap 55 107\ntype Pens\nkey Enter\ncommand 40127\nquit\n", shots);
@@ -115,21 +122,14 @@ TEST(LumoHostFiles, ARecentHostFileReopensInALaterRun) {
     ASSERT_EQ(ReadWithXlrd(papers / "book.xls"), "Item|1.0\nPens|\n");
 
     // No document, another folder: Recent Files' first entry is the host file.
-    device::ProgramRun later{.program = "Lumo",
-                             .device = device,
-                             .script =
-                                 "command 5341\ntap 118 107\ntype 12\nkey Enter\ncommand 40127\n"
-                                 "screenshot recent.png\nquit\n",
-                             .shots = shots};
-    std::vector<std::string> argv{"/usr/bin/env", "-C", top.string()};
-    for (std::string& word : device::ProgramCommand(later)) argv.push_back(word);
-    r = device::Child(argv, "", device::ChildStderr::Output, device::NoDisplay()).Finish(std::chrono::seconds(120));
+    r = RunLumo(top, device, "",
+                "command 5341\ntap 118 107\ntype 12\nkey Enter\ncommand 40127\n"
+                "screenshot recent.png\nquit\n",
+                shots);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(ReadWithXlrd(papers / "book.xls"), "Item|1.0\nPens|12.0\n");
     EXPECT_EQ(Tree(papers), std::set<std::string>{"book.xls"});
-    std::set<std::string> deviceAfter;
-    for (const auto& e : fs::directory_iterator(device)) deviceAfter.insert(e.path().filename().string());
-    EXPECT_EQ(deviceAfter, deviceBefore);
+    EXPECT_EQ(Names(device), deviceBefore);
     device::KeepScreenshots(shots, "sheetapp/screens/host-files");
     fs::remove_all(top);
 }
@@ -152,29 +152,21 @@ TEST(LumoHostFiles, TheDialogsFolderIsAHostFolderInALaterRun) {
                               (papers / "book.xls").string(), (top / "entries.txt").string()});
         ASSERT_EQ(made.status, 0);
     }
-    std::set<std::string> deviceBefore;
-    for (const auto& e : fs::directory_iterator(device)) deviceBefore.insert(e.path().filename().string());
+    const std::set<std::string> deviceBefore = Names(device);
 
     // The document maps its folder; File > Open chooses the book there by its handheld path.
     device::ChildResult r = RunLumo(papers, device, "book.xls",
                                     "command 102\ntap 140 257\ntype \\papers\\book.xls\nkey Enter\nquit\n", shots);
     ASSERT_EQ(r.status, 0) << r.out;
 
-    device::ProgramRun later{.program = "Lumo",
-                             .device = device,
-                             .script =
-                                 "command 102\nscreenshot open-in-host-folder.png\ntap 140 257\ntype book.xls\n"
-                                 "key Enter\ntap 118 107\ntype 12\nkey Enter\ncommand 40127\nquit\n",
-                             .shots = shots};
-    std::vector<std::string> argv{"/usr/bin/env", "-C", top.string()};
-    for (std::string& word : device::ProgramCommand(later)) argv.push_back(word);
-    r = device::Child(argv, "", device::ChildStderr::Output, device::NoDisplay()).Finish(std::chrono::seconds(120));
+    r = RunLumo(top, device, "",
+                "command 102\nscreenshot open-in-host-folder.png\ntap 140 257\ntype book.xls\n"
+                "key Enter\ntap 118 107\ntype 12\nkey Enter\ncommand 40127\nquit\n",
+                shots);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(ReadWithXlrd(papers / "book.xls"), "Item|1.0\n|12.0\n");
     EXPECT_EQ(Tree(papers), std::set<std::string>{"book.xls"});
-    std::set<std::string> deviceAfter;
-    for (const auto& e : fs::directory_iterator(device)) deviceAfter.insert(e.path().filename().string());
-    EXPECT_EQ(deviceAfter, deviceBefore);
+    EXPECT_EQ(Names(device), deviceBefore);
     device::KeepScreenshots(shots, "sheetapp/screens/host-files");
     fs::remove_all(top);
 }
