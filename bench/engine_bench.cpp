@@ -40,7 +40,7 @@ long ResidentKilobytes() {
 }
 
 Worksheet* FreshSheet() {
-    ResetEngine();
+    CloseWorkbookState();
     WorkbookDoc* doc = NewWorkbookDoc();
     WorkbookNew(*doc, 1);
     return doc->sheets[0];
@@ -48,7 +48,7 @@ Worksheet* FreshSheet() {
 
 void StoreFormula(Worksheet& sheet, int column, int row, int32_t program) {
     auto* rec = EngineNew<FormulaRec>();
-    rec->program = uint32_t(PoolAddRef(FormulaPool(), program));
+    rec->program = uint32_t(PoolAddRef(CurrentSession().formulaPool, program));
     rec->origin = CellPos{int16_t(row), int16_t(column), 0};
     CellRecord cell;
     cell.value.SetFormula(rec);
@@ -58,7 +58,7 @@ void StoreFormula(Worksheet& sheet, int column, int row, int32_t program) {
 // A finished program as a FormulaPool item with one reference.
 int32_t PoolProgram(CommandStream& s) {
     uint8_t* blob = FinishCommandStream(s);
-    int32_t id = PoolAdd(FormulaPool(), blob, uint32_t(CodeBlobSize(blob)), 1);
+    int32_t id = PoolAdd(CurrentSession().formulaPool, blob, uint32_t(CodeBlobSize(blob)), 1);
     HeapFreeBlock(blob);
     ResetCommandStream(s);
     return id;
@@ -93,7 +93,7 @@ Worksheet* FilledSheet() {
         SheetStoreCell(*sheet, 0, r, cell);
         for (int c = 1; c <= 10; ++c) StoreFormula(*sheet, c, r, program);
     }
-    PoolRelease(FormulaPool(), program);
+    PoolRelease(CurrentSession().formulaPool, program);
     return sheet;
 }
 
@@ -144,14 +144,14 @@ void BM_ClearFormulaCells(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Worksheet* sheet = FilledSheet();
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
         state.ResumeTiming();
         for (int r = 0; r < kRowCount; ++r)
             for (int c = 1; c <= 10; ++c) SheetStoreCell(*sheet, c, r, CellRecord{});
-        benchmark::DoNotOptimize(TheRecalcChain().anchor.next);
+        benchmark::DoNotOptimize(CurrentSession().chain.anchor.next);
     }
     state.SetItemsProcessed(state.iterations() * kRowCount * 10);
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_ClearFormulaCells)->Unit(benchmark::kMillisecond);
 
@@ -162,20 +162,20 @@ void BM_RecalcFilledFirst(benchmark::State& state) {
         state.PauseTiming();
         FilledSheet();
         state.ResumeTiming();
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
     }
     state.SetItemsProcessed(state.iterations() * kRowCount * 10);
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_RecalcFilledFirst)->Unit(benchmark::kMillisecond);
 
 void BM_RecalcFilledSecond(benchmark::State& state) {
     Worksheet* sheet = FilledSheet();
-    RecalcAll(TheRecalcChain());
-    for (auto _ : state) RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
+    for (auto _ : state) RecalcAll(CurrentSession().chain);
     state.counters["K16384"] = SheetCellResultPtr(*sheet, 10, kLastRow)->Number();
     state.SetItemsProcessed(state.iterations() * kRowCount * 10);
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_RecalcFilledSecond)->Unit(benchmark::kMillisecond);
 
@@ -191,15 +191,15 @@ void BM_OrderChainTopDown(benchmark::State& state) {
         WriteOp(s, kOpAdd);
         int32_t program = PoolProgram(s);
         for (int r = 0; r < kLastRow; ++r) StoreFormula(*sheet, 0, r, program);
-        PoolRelease(FormulaPool(), program);
+        PoolRelease(CurrentSession().formulaPool, program);
         CellRecord last;
         last.value.SetNumber(1);
         SheetStoreCell(*sheet, 0, kLastRow, last);
         state.ResumeTiming();
-        RecalcOrder(TheRecalcChain());
+        RecalcOrder(CurrentSession().chain);
     }
     state.SetItemsProcessed(state.iterations() * kLastRow);
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_OrderChainTopDown)->Unit(benchmark::kMillisecond);
 
@@ -227,14 +227,14 @@ void BM_RunningTotals(benchmark::State& state) {
             SheetStoreCell(*sheet, 0, r, cell);
             StoreFormula(*sheet, 1, r, program);
         }
-        PoolRelease(FormulaPool(), program);
+        PoolRelease(CurrentSession().formulaPool, program);
         state.ResumeTiming();
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
         state.PauseTiming();
         state.counters["B16384"] = SheetCellResultPtr(*sheet, 1, kLastRow)->Number();
         state.ResumeTiming();
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_RunningTotals)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -257,7 +257,7 @@ void BM_SortRows(benchmark::State& state) {
         state.ResumeTiming();
         SortRange(*sheet);
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_SortRows)->Unit(benchmark::kMillisecond);
 
@@ -282,7 +282,7 @@ void BM_FullSheetOfNumbers(benchmark::State& state) {
         state.counters["model_MB"] = bytes / (1024.0 * 1024.0);
         state.ResumeTiming();
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_FullSheetOfNumbers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -305,7 +305,7 @@ void BM_WalkFullSheet(benchmark::State& state) {
         while (RangeIterNextValue(it, v)) sum += v.Number();
         benchmark::DoNotOptimize(sum);
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_WalkFullSheet)->Unit(benchmark::kMillisecond);
 

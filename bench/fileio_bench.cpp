@@ -106,7 +106,7 @@ BENCHMARK(BM_ImportCsvSsconvert)->UseManualTime()->Iterations(9)->Unit(benchmark
 // a fill makes it; recalculated.
 void BuildBook(bool password) {
     DeviceDir();
-    ResetEngine();
+    CloseWorkbookState();
     SetEngineHost(&g_host);
     WorkbookDoc* doc = NewWorkbookDoc();
     WorkbookNew(*doc, 1);
@@ -120,7 +120,7 @@ void BuildBook(bool password) {
     WriteOpF64(s, kOpNumber, 1);
     WriteOp(s, kOpAdd);
     uint8_t* blob = FinishCommandStream(s);
-    int32_t program = PoolAdd(FormulaPool(), blob, uint32_t(CodeBlobSize(blob)), 1);
+    int32_t program = PoolAdd(CurrentSession().formulaPool, blob, uint32_t(CodeBlobSize(blob)), 1);
     HeapFreeBlock(blob);
     for (int r = 0; r < kRowCount; ++r) {
         CellRecord cell;
@@ -129,7 +129,7 @@ void BuildBook(bool password) {
         SheetStoreCell(sheet, 0, r, cell);
         for (int c = 1; c <= 10; ++c) {
             auto* rec = EngineNew<FormulaRec>();
-            rec->program = uint32_t(PoolAddRef(FormulaPool(), program));
+            rec->program = uint32_t(PoolAddRef(CurrentSession().formulaPool, program));
             rec->origin = CellPos{int16_t(r), int16_t(c), 0};
             CellRecord f;
             f.style = 0;
@@ -137,8 +137,8 @@ void BuildBook(bool password) {
             SheetStoreCell(sheet, c, r, f);
         }
     }
-    PoolRelease(FormulaPool(), program);
-    RecalcAll(TheRecalcChain());
+    PoolRelease(CurrentSession().formulaPool, program);
+    RecalcAll(CurrentSession().chain);
     if (password) {
         std::u16string(u"bench password").copy(doc->password, 14);
         doc->passwordCheck = PasswordChecksum(doc->password);
@@ -149,7 +149,7 @@ void Save(benchmark::State& state, bool password) {
     BuildBook(password);
     for (auto _ : state) {
         ClearAppError();
-        WorkbookSave(*TheDocument(), u"\\book.lu", kFileNative);
+        WorkbookSave(*CurrentSession().document, u"\\book.lu", kFileNative);
         if (AppErrorPending()) state.SkipWithError("save failed");
     }
     state.counters["file_MB"] = double(fs::file_size(DeviceDir() / "book.lu")) / (1024.0 * 1024.0);
@@ -159,22 +159,22 @@ void Save(benchmark::State& state, bool password) {
 // open costs beyond closing the workbook it replaces (BM_OpenReplacing).
 void Load(benchmark::State& state, bool password) {
     BuildBook(password);
-    WorkbookSave(*TheDocument(), u"\\book.lu", kFileNative);
+    WorkbookSave(*CurrentSession().document, u"\\book.lu", kFileNative);
     for (auto _ : state) {
         state.PauseTiming();
-        ResetEngine();
+        CloseWorkbookState();
         ClearAppError();
         state.ResumeTiming();
         if (!WorkbookOpen(u"\\book.lu")) state.SkipWithError("load failed");
     }
-    state.counters["cells"] = double(TheDocument()->sheets[0]->rows.size) * 11;
+    state.counters["cells"] = double(CurrentSession().document->sheets[0]->rows.size) * 11;
 }
 
 // Opening the file over an open workbook just like it: the old one is
 // closed as part of the open.
 void BM_OpenReplacing(benchmark::State& state) {
     BuildBook(false);
-    WorkbookSave(*TheDocument(), u"\\book.lu", kFileNative);
+    WorkbookSave(*CurrentSession().document, u"\\book.lu", kFileNative);
     for (auto _ : state) {
         ClearAppError();
         if (!WorkbookOpen(u"\\book.lu")) state.SkipWithError("load failed");
@@ -211,7 +211,7 @@ BENCHMARK(BM_OpenReplacing)->Unit(benchmark::kMillisecond);
 // this costs 31 name evaluations, not 2^31 (goal: under 10 ms).
 void BM_OpenAndRecalcNameFanOut(benchmark::State& state) {
     DeviceDir();
-    ResetEngine();
+    CloseWorkbookState();
     SetEngineHost(&g_host);
     WorkbookDoc* doc = NewWorkbookDoc();
     WorkbookNew(*doc, 1);
@@ -230,7 +230,7 @@ void BM_OpenAndRecalcNameFanOut(benchmark::State& state) {
     for (auto _ : state) {
         ClearAppError();
         if (!WorkbookOpen(u"\\fanout.lu")) state.SkipWithError("open failed");
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
     }
 }
 BENCHMARK(BM_OpenAndRecalcNameFanOut)->Unit(benchmark::kMillisecond);

@@ -24,7 +24,7 @@
 namespace {
 
 Worksheet* FreshSheet() {
-    ResetEngine();
+    CloseWorkbookState();
     TheLocale() = LocaleInfo();
     InstallFormulaHooks();
     WorkbookDoc* doc = NewWorkbookDoc();
@@ -55,9 +55,9 @@ void BM_VLookupExact(benchmark::State& state) {
         for (int i = 0; i < 1000; ++i)
             Enter(*sheet, 3, i, u"=VLookup(" + Number(i * 16 + 9) + u", $A$1:$B$16384, 2, FALSE)");
         state.ResumeTiming();
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_VLookupExact)->Unit(benchmark::kMillisecond);
 
@@ -73,9 +73,9 @@ void BM_SumifCountif(benchmark::State& state) {
             Enter(*sheet, 1, r, (r % 2 ? u"=Sumif($A$1:$A$16384, " : u"=Countif($A$1:$A$16384, ") + criterion + u")");
         }
         state.ResumeTiming();
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_SumifCountif)->Unit(benchmark::kMillisecond);
 
@@ -98,9 +98,9 @@ void BM_TextFormulas(benchmark::State& state) {
             }
         }
         state.ResumeTiming();
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_TextFormulas)->Unit(benchmark::kMillisecond);
 
@@ -116,17 +116,17 @@ void BM_LongFormula(benchmark::State& state) {
         CommandStream stream;
         CompileText(text.c_str(), stream, CellPos{0, 1, 0}, false);
         uint8_t* blob = FinishCommandStream(stream);
-        const int32_t id = PoolAdd(FormulaPool(), blob, uint32_t(CodeBlobSize(blob)), 1);
+        const int32_t id = PoolAdd(CurrentSession().formulaPool, blob, uint32_t(CodeBlobSize(blob)), 1);
         FreeCodeBlob(blob);
         FormulaRec rec;
         rec.origin = CellPos{0, 1, 0};
         rec.program = uint32_t(id);
         EvaluateFormula(&rec);
         result = rec.result.Number();
-        PoolRelease(FormulaPool(), id);
+        PoolRelease(CurrentSession().formulaPool, id);
     }
     state.counters["result"] = result;
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_LongFormula)->Unit(benchmark::kMillisecond);
 
@@ -140,9 +140,9 @@ void SumsOver(benchmark::State& state, bool formulas) {
             for (int c = 0; c < 2; ++c) Enter(*sheet, c, r, formulas ? u"=1+1" : u"2");
         for (int r = 0; r < 3000; ++r) Enter(*sheet, 2, r, u"=Sum($A$1:$B$16384)");
         state.ResumeTiming();
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 void BM_SumsOverFormulaCells(benchmark::State& state) { SumsOver(state, true); }
 void BM_SumsOverConstants(benchmark::State& state) { SumsOver(state, false); }

@@ -92,7 +92,7 @@ void BM_TypeIntoAPrecedent(benchmark::State& state) {
         CopyFormulaCell(*first, copy, sheet.index, 1, r, false);
         SheetStoreCell(sheet, 1, r, copy);
     }
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     s.Repaint();
     int n = 0;
     for (auto _ : state) {

@@ -60,7 +60,7 @@ struct LumoSession {
                 SheetStoreCell(sheet, c, r, copy);
             }
         }
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
     }
 };
 

@@ -63,7 +63,7 @@ private:
 };
 
 Worksheet* FreshSheet() {
-    ResetEngine();
+    CloseWorkbookState();
     SetEngineHost(&g_host);
     WorkbookDoc* doc = NewWorkbookDoc();
     WorkbookNew(*doc, 1);
@@ -79,7 +79,7 @@ int32_t LeftTimesTwoPlusOne() {
     WriteOpF64(s, kOpNumber, 1);
     WriteOp(s, kOpAdd);
     uint8_t* blob = FinishCommandStream(s);
-    int32_t id = PoolAdd(FormulaPool(), blob, uint32_t(CodeBlobSize(blob)), 1);
+    int32_t id = PoolAdd(CurrentSession().formulaPool, blob, uint32_t(CodeBlobSize(blob)), 1);
     HeapFreeBlock(blob);
     return id;
 }
@@ -95,15 +95,15 @@ Worksheet* FormulaSheet() {
         SheetStoreCell(*sheet, 0, r, cell);
         for (int c = 1; c <= 10; ++c) {
             auto* rec = EngineNew<FormulaRec>();
-            rec->program = uint32_t(PoolAddRef(FormulaPool(), program));
+            rec->program = uint32_t(PoolAddRef(CurrentSession().formulaPool, program));
             rec->origin = CellPos{int16_t(r), int16_t(c), 0};
             CellRecord f;
             f.value.SetFormula(rec);
             SheetStoreCell(*sheet, c, r, f);
         }
     }
-    PoolRelease(FormulaPool(), program);
-    RecalcAll(TheRecalcChain());
+    PoolRelease(CurrentSession().formulaPool, program);
+    RecalcAll(CurrentSession().chain);
     return sheet;
 }
 
@@ -122,7 +122,7 @@ void BM_InsertRowAdjustReferences(benchmark::State& state) {
         state.ResumeTiming();
         InsertRowsOrColumns(false);
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_InsertRowAdjustReferences)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -133,9 +133,9 @@ void BM_InsertRowCommand(benchmark::State& state) {
         Worksheet* sheet = FormulaSheet();
         SelectFirstRow(*sheet);
         state.ResumeTiming();
-        RecordInsertCells(TheUndoHistory(), false);
+        RecordInsertCells(UndoHistoryOf(CurrentSession()), false);
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_InsertRowCommand)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -146,11 +146,11 @@ void BM_UndoInsertRow(benchmark::State& state) {
         state.PauseTiming();
         Worksheet* sheet = FormulaSheet();
         SelectFirstRow(*sheet);
-        RecordInsertCells(TheUndoHistory(), false);
+        RecordInsertCells(UndoHistoryOf(CurrentSession()), false);
         state.ResumeTiming();
-        UndoRun(TheUndoHistory());
+        UndoRun(UndoHistoryOf(CurrentSession()));
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_UndoInsertRow)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -180,7 +180,7 @@ void BM_AutofitColumns(benchmark::State& state) {
             SetColumnsWidth(sheet->columns, uint16_t(c), uint16_t(c), int(width));
         }
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_AutofitColumns)->Unit(benchmark::kMillisecond);
 
@@ -189,7 +189,7 @@ void BM_AutofitColumnsOnePass(benchmark::State& state) {
     Worksheet* sheet = TextSheet();
     int pixels[kColumnCount];
     for (auto _ : state) SheetAutofitColumns(*sheet, 0, kLastColumn, pixels);
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_AutofitColumnsOnePass)->Unit(benchmark::kMillisecond);
 
@@ -205,7 +205,7 @@ void BM_AutofitColumnsMeasuredInAFont(benchmark::State& state) {
         }
     }
     SetEngineHost(&g_host);
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_AutofitColumnsMeasuredInAFont)->Unit(benchmark::kMillisecond);
 
@@ -224,7 +224,7 @@ void BM_FilterRows(benchmark::State& state) {
     c.text1 = StrDup(u"500");
     AutoFilterSetCriteria(sheet->filter, 0, c);
     for (auto _ : state) AutoFilterApply(*sheet);
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_FilterRows)->Unit(benchmark::kMillisecond);
 

@@ -173,14 +173,14 @@ constexpr char kXlsxFile[] = "xls_bench_16384x11.xlsx";
 
 // The shared-formula workbook, recalculated, saved by our .xlsx writer.
 void WriteXlsxWorkbook() {
-    ResetEngine();
+    CloseWorkbookState();
     WorkbookDoc* doc = NewWorkbookDoc();
     WorkbookOpenXls(*doc, (u"\\" + Utf8ToUtf16(kSharedFile)).c_str());
     if (AppErrorPending() == 0) {
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
         WorkbookSave(*doc, (u"\\" + Utf8ToUtf16(kXlsxFile)).c_str(), kFileXlsx);
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 
 constexpr char kGnumericXlsxFile[] = "xls_bench_16384x11_gnumeric.xlsx";
@@ -250,7 +250,7 @@ BENCHMARK(BM_SheetEvalOpenGnumericXlsxSsconvert)->UseManualTime()->Iterations(9)
 
 bool OpenInto(const fs::path& dir, const std::string& file) {
     device::SetRoot(dir);
-    ResetEngine();
+    CloseWorkbookState();
     WorkbookDoc* doc = NewWorkbookDoc();
     WorkbookOpenXls(*doc, (u"\\" + Utf8ToUtf16(file)).c_str());
     return AppErrorPending() == 0 && doc->sheets.size > 0;
@@ -263,9 +263,9 @@ void OpenAndRecalc(benchmark::State& state, const char* file) {
             state.SkipWithError("the generated workbook did not open");
             break;
         }
-        RecalcAll(TheRecalcChain());
+        RecalcAll(CurrentSession().chain);
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 void BM_OpenAndRecalc16384x11(benchmark::State& state) { OpenAndRecalc(state, kSharedFile); }
 BENCHMARK(BM_OpenAndRecalc16384x11)->Unit(benchmark::kMillisecond);
@@ -295,7 +295,7 @@ void BM_OpenLargestCorpusFile(benchmark::State& state) {
             break;
         }
     }
-    ResetEngine();
+    CloseWorkbookState();
 }
 BENCHMARK(BM_OpenLargestCorpusFile)->Unit(benchmark::kMillisecond);
 
@@ -308,9 +308,9 @@ void SaveBench(benchmark::State& state, int kind, const char16_t* path) {
         state.SkipWithError("the generated workbook did not open");
         return;
     }
-    RecalcAll(TheRecalcChain());
+    RecalcAll(CurrentSession().chain);
     for (auto _ : state) {
-        WorkbookSave(*TheDocument(), path, kind);
+        WorkbookSave(*CurrentSession().document, path, kind);
         if (AppErrorPending()) {
             state.SkipWithError("the save failed");
             break;
@@ -318,7 +318,7 @@ void SaveBench(benchmark::State& state, int kind, const char16_t* path) {
     }
     std::error_code ec;
     state.counters["bytes"] = double(fs::file_size(dir / fs::path(Utf16ToUtf8(path + 1)), ec));
-    ResetEngine();
+    CloseWorkbookState();
 }
 
 void BM_SaveXls16384x11(benchmark::State& state) { SaveBench(state, kFileXls, u"\\xls_bench_saved.xls"); }

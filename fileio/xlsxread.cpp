@@ -850,7 +850,8 @@ public:
             std::max(text.size(), rich_.text.whole > rich_.text.limit ? size_t(kCellTextLimit) + 1 : text.size()));
         if (text.size() > size_t(kCellTextLimit)) text.resize(kCellTextLimit);
         // The table holds a reference while the file is read.
-        const int32_t id = PoolAdd(StringPool(), text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
+        const int32_t id =
+            PoolAdd(CurrentSession().stringPool, text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
         if (id < 0) return;
         ids_.push_back(id);
         lengths_.push_back(whole);
@@ -1078,7 +1079,7 @@ public:
     Reader(WorkbookDoc& doc, Package& package, XlsReadNotes& notes) : doc_(doc), package_(package), notes_(notes) {}
     ~Reader() {
         FormatMapClear(formats_);
-        for (int32_t id : sstIds_) PoolRelease(StringPool(), id);
+        for (int32_t id : sstIds_) PoolRelease(CurrentSession().stringPool, id);
     }
     void Run();
 
@@ -1115,7 +1116,8 @@ private:
 
 SheetHandler::~SheetHandler() {
     for (auto& [si, f] : shared_)
-        if (f.translated && !IsSharedErrorProgram(int32_t(f.program))) PoolRelease(FormulaPool(), int32_t(f.program));
+        if (f.translated && !IsSharedErrorProgram(int32_t(f.program)))
+            PoolRelease(CurrentSession().formulaPool, int32_t(f.program));
 }
 
 void SheetHandler::Start(std::string_view name, const char** attrs) {
@@ -1330,7 +1332,7 @@ bool SheetHandler::CachedValue(CellValue& out) {
         const int64_t index = Int(v.c_str(), -1);
         if (index < 0 || size_t(index) >= r_.sstIds_.size()) return false;
         r_.NoteText(r_.sstLengths_[size_t(index)]);
-        out.SetTextId(PoolAddRef(StringPool(), r_.sstIds_[size_t(index)]));
+        out.SetTextId(PoolAddRef(CurrentSession().stringPool, r_.sstIds_[size_t(index)]));
         return true;
     }
     if (t == "b") {
@@ -1368,7 +1370,7 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
         auto it = shared_.find(fSi_);
         if (it == shared_.end() || !it->second.translated) return uint32_t(SharedErrorProgram());
         translated = true;
-        PoolAddRef(FormulaPool(), int32_t(it->second.program));
+        PoolAddRef(CurrentSession().formulaPool, int32_t(it->second.program));
         return it->second.program;
     }
     uint32_t program = uint32_t(SharedErrorProgram());
@@ -1387,10 +1389,10 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
     translated = !IsSharedErrorProgram(int32_t(program));
     if (sharedDefinition && (shared_.size() < kGridCells || shared_.count(fSi_))) {
         auto& slot = shared_[fSi_];
-        if (slot.translated) PoolRelease(FormulaPool(), int32_t(slot.program));
+        if (slot.translated) PoolRelease(CurrentSession().formulaPool, int32_t(slot.program));
         slot.program = program;
         slot.translated = translated;
-        if (translated) PoolAddRef(FormulaPool(), int32_t(program));
+        if (translated) PoolAddRef(CurrentSession().formulaPool, int32_t(program));
         // Cells of the block met before their definition.
         for (auto w = waiting_.begin(); translated && w != waiting_.end();) {
             if (w->si != fSi_) {
@@ -1406,7 +1408,7 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
                 }
                 rec->origin = CellPos{int16_t(w->row), int16_t(w->col), int16_t(sheet_->index)};
                 rec->program = program;
-                PoolAddRef(FormulaPool(), int32_t(program));
+                PoolAddRef(CurrentSession().formulaPool, int32_t(program));
                 CopyValue(cell->value, rec->result);
                 CellRecord kept;
                 kept.style = cell->style;
@@ -1473,7 +1475,7 @@ void SheetHandler::CellEnd() {
             FormulaRec* rec = EngineNew<FormulaRec>();
             if (!rec) {
                 SetAppError(kErrOutOfMemory);
-                PoolRelease(FormulaPool(), int32_t(program));
+                PoolRelease(CurrentSession().formulaPool, int32_t(program));
                 if (hasValue) ReleaseValue(cached, false);
                 return;
             }

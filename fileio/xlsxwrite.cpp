@@ -363,7 +363,7 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
     const FormulaRec* f = v.Formula();
     if (!f) return;
     std::u16string text;
-    const auto* program = static_cast<const uint8_t*>(PoolItem(FormulaPool(), int32_t(f->program)));
+    const auto* program = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(f->program)));
     NoteNameCalls(program, sheet.index);
     if (FormulaText(program, col, row, false, text)) value(f->result, "<f>" + XmlText(text) + "</f>");
     else value(f->result, "");  // kept as its value

@@ -83,17 +83,6 @@ void DeleteSession(Session* session) {
     --g_sessions;
 }
 
-void ResetEngine() {
-    CloseWorkbookState();
-    Session& session = CurrentSession();
-    ArrayFree(session.formulaPool.slots);
-    ArrayFree(session.stringPool.slots);
-    // Other sessions' items live on the heap too.
-    if (g_sessions == 0 && &session == &StartSession()) DestroyAppHeap();
-    StartEngine();
-    InitSession(session);
-}
-
 SessionScope::SessionScope() : session_((StartEngine(), NewSession())), previous_(&SwitchSession(*session_)) {}
 
 SessionScope::~SessionScope() {

@@ -32,12 +32,6 @@ void SwapSessions(Session& a, Session& b);
 // and then the string pool. The session stays, ready for another workbook.
 void CloseWorkbookState();
 
-// Closes the current session's workbook, renews the private heap when no
-// other session is alive, and starts the engine anew with the session's
-// settings at their start-up values (the host and the locale are kept). The
-// application error's show flag is left clear.
-void ResetEngine();
-
 // Starts the engine and makes a new session, current while this lives; the session current before comes
 // back after it, and the new one is deleted with everything it holds.
 class SessionScope {

@@ -57,8 +57,6 @@ UndoHistory& UndoHistoryOf(Session& session) {
     return *session.undo;
 }
 
-UndoHistory& TheUndoHistory() { return UndoHistoryOf(CurrentSession()); }
-
 void UndoHistoryInit(UndoHistory& history) {
     history.entries = TypedArray<UndoEntry>{};
     history.position = 0;

@@ -59,10 +59,8 @@ enum UndoDescriptionId : UINT {
     kUndoAlignment = 3091,
 };
 
-// The current session's history. It holds programs of the session's
-// workbook, so closing the workbook clears it (CloseWorkbookState).
-UndoHistory& TheUndoHistory();
-// The history of `session`, made on first use.
+// The history of `session`, made on first use. It holds programs of the
+// session's workbook, so closing the workbook clears it (CloseWorkbookState).
 UndoHistory& UndoHistoryOf(Session& session);
 
 void UndoHistoryInit(UndoHistory& history);

@@ -42,7 +42,3 @@ bool PoolIdValid(const Pool& pool, int32_t id);  // the slot holds a live item
 uint32_t PoolRefCount(const Pool& pool, int32_t id);
 uint32_t PoolSavedId(const Pool& pool, int32_t id);
 void PoolSetSavedId(Pool& pool, int32_t id, uint32_t savedId);
-
-// The two pools of the current session (session.h).
-Pool& StringPool();   // UTF-16 texts with their NUL
-Pool& FormulaPool();  // CodeBlobs: u32 length, then the program

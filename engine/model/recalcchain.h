@@ -53,9 +53,6 @@ struct RecalcChain {
     RecalcChain& operator=(const RecalcChain&) = delete;
 };
 
-// The current session's chain (session.h).
-RecalcChain& TheRecalcChain();
-
 void RecalcChainInit(RecalcChain& chain);
 // Exchanges the records of two chains (not while either is being ordered).
 void RecalcChainSwap(RecalcChain& a, RecalcChain& b);

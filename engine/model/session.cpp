@@ -15,7 +15,3 @@ Session& SwitchSession(Session& session) {
 }
 
 Session& StartSession() { return g_start; }
-
-Pool& StringPool() { return CurrentSession().stringPool; }
-Pool& FormulaPool() { return CurrentSession().formulaPool; }
-RecalcChain& TheRecalcChain() { return CurrentSession().chain; }

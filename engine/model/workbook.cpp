@@ -126,8 +126,6 @@ WorkbookDoc::~WorkbookDoc() {
 
 void DeleteWorkbookDoc(WorkbookDoc* doc) { EngineDelete(doc); }
 
-WorkbookDoc* TheDocument() { return CurrentSession().document; }
-
 namespace {
 // Window thread only, as the workbook itself.
 int32_t g_holds = 0;

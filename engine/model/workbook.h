@@ -1,7 +1,7 @@
 // The open workbook: its sheets, the font, style and number-format tables that
 // cells refer to by index, the palette, defined names, tasks and task
 // variables, the path and password, and a few document-wide flags. Exactly one
-// exists at a time, reached through TheDocument().
+// belongs to each session (session.h).
 #pragma once
 #include <cstdint>
 
@@ -123,8 +123,6 @@ extern const COLORREF kDefaultPalette[kPaletteSize];
 // deleted); null (kErrOutOfMemory) without memory.
 WorkbookDoc* NewWorkbookDoc();
 void DeleteWorkbookDoc(WorkbookDoc* doc);
-// The current session's document (session.h).
-WorkbookDoc* TheDocument();
 
 // Held while a long operation works on the open workbook and lets messages
 // through (a recalculation looking for Escape): a request from another

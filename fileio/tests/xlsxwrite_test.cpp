@@ -38,9 +38,9 @@ TEST_F(XlsxWriteTest, RoundTripKeepsValuesFormulasStylesLayoutTasksAndProtection
     WorkbookSave(*doc, u"\\book.xlsx", kFileXlsx);
     ASSERT_EQ(AppErrorPending(), 0);
     ASSERT_TRUE(WorkbookOpen(u"\\book.xlsx")) << AppErrorPending();
-    EXPECT_EQ(snapshot::Join(excelbook::View(*TheDocument())), snapshot::Join(before));
-    for (int32_t i = 0; i < TheDocument()->tasks->size; ++i)
-        EXPECT_EQ((*TheDocument()->tasks)[i].origin, kTaskFromFile);
+    EXPECT_EQ(snapshot::Join(excelbook::View(*CurrentSession().document)), snapshot::Join(before));
+    for (int32_t i = 0; i < CurrentSession().document->tasks->size; ++i)
+        EXPECT_EQ((*CurrentSession().document->tasks)[i].origin, kTaskFromFile);
 }
 
 // Texts the format cannot hold as they are (controls, a carriage return, a
@@ -58,7 +58,7 @@ TEST_F(XlsxWriteTest, TextsWithCharactersXmlCannotHoldComeBack) {
     ASSERT_TRUE(WorkbookOpen(u"\\texts.xlsx")) << AppErrorPending();
     for (int i = 0; i < int(std::size(texts)); ++i) {
         CellValue v;
-        SheetCellResult(*TheDocument()->sheets[0], 0, i, v);
+        SheetCellResult(*CurrentSession().document->sheets[0], 0, i, v);
         ASSERT_EQ(v.Type(), kValueText) << i;
         EXPECT_EQ(std::u16string(ValueText(v)), texts[i]) << i;
     }
