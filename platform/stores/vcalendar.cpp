@@ -206,9 +206,12 @@ bool ParseRule(const std::string& text, DATE start, RecurrenceValues* out) {
             const int64_t anchor = DayOf(start);
             const int weekday = timeconv::DayOfWeek(anchor);
             int64_t day = anchor - 1;
+            // A count that ends past what a file holds ends no rule we keep:
+            // the walk stops there, not after a million occurrences.
+            const int64_t lastDay = timeconv::DaysFrom1601(3000, 12, 31);
             for (long i = 0; i < n; ++i) {
                 auto next = recurrence::FirstOn(p, anchor, weekday, day + 1);
-                if (!next) return false;
+                if (!next || *next > lastDay) return false;
                 day = *next;
             }
             int y, m, d;
