@@ -47,6 +47,15 @@ std::set<std::string> Names(const fs::path& dir) {
     return names;
 }
 
+// papers/book.xls ("Item", 1 in its first row), written by sheet-eval on the device.
+bool MakeBook(const fs::path& top, const fs::path& papers, const fs::path& device) {
+    fs::create_directories(papers);
+    std::ofstream(top / "entries.txt") << "A1: Item\nB1: 1\n";
+    return device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", device.string(), "--save",
+                             (papers / "book.xls").string(), (top / "entries.txt").string()})
+               .status == 0;
+}
+
 // Lumo started in the folder `in` on `document` (none when empty), driven by `script`.
 device::ChildResult RunLumo(const fs::path& in, const fs::path& device, const std::string& document,
                             const std::string& script, const fs::path& shots) {
@@ -105,15 +114,8 @@ TEST(LumoHostFiles, ARecentHostFileReopensInALaterRun) {
         GTEST_SKIP() << "python3-xlrd not installed";
     const fs::path top = MakeHostFolder("lumo-recent");
     const fs::path papers = top / "papers", device = top / "device", shots = top / "shots";
-    fs::create_directories(papers);
     fs::create_directories(shots);
-    {
-        std::ofstream(top / "entries.txt") << "A1: Item\nB1: 1\n";
-        device::ChildResult made =
-            device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", device.string(), "--save",
-                              (papers / "book.xls").string(), (top / "entries.txt").string()});
-        ASSERT_EQ(made.status, 0);
-    }
+    ASSERT_TRUE(MakeBook(top, papers, device));
     const std::set<std::string> deviceBefore = Names(device);
 
     device::ChildResult r =
@@ -143,15 +145,8 @@ TEST(LumoHostFiles, TheDialogsFolderIsAHostFolderInALaterRun) {
         GTEST_SKIP() << "python3-xlrd not installed";
     const fs::path top = MakeHostFolder("lumo-folder");
     const fs::path papers = top / "papers", device = top / "device", shots = top / "shots";
-    fs::create_directories(papers);
     fs::create_directories(shots);
-    {
-        std::ofstream(top / "entries.txt") << "A1: Item\nB1: 1\n";
-        device::ChildResult made =
-            device::RunChild({device::SuiteBinDir() + "/sheet-eval", "--device", device.string(), "--save",
-                              (papers / "book.xls").string(), (top / "entries.txt").string()});
-        ASSERT_EQ(made.status, 0);
-    }
+    ASSERT_TRUE(MakeBook(top, papers, device));
     const std::set<std::string> deviceBefore = Names(device);
 
     // The document maps its folder; File > Open chooses the book there by its handheld path.
