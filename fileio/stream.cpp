@@ -202,9 +202,10 @@ bool FileStream::FillText() {
             if (total == 0) return FillText();
         }
     }
+    bool ascii = false, asciiKnown = false;  // a block found plain ASCII is not scanned again
     if (undecided_) {
         switch (ShapeOf(bytes, total, got < kTextBlock, &held)) {
-            case Utf8Shape::kAscii: break;
+            case Utf8Shape::kAscii: ascii = asciiKnown = true; break;
             case Utf8Shape::kUtf8:
                 undecided_ = false;
                 codePage_ = CP_UTF8;
@@ -217,8 +218,10 @@ bool FileStream::FillText() {
     const uint32_t read = total;
     total -= held;
 
-    bool ascii = true;
-    for (uint32_t i = 0; i < total && ascii; ++i) ascii = bytes[i] < 0x80;
+    if (!asciiKnown) {
+        ascii = true;
+        for (uint32_t i = 0; i < total && ascii; ++i) ascii = bytes[i] < 0x80;
+    }
     if (ascii && asciiSame_) {
         for (uint32_t i = 0; i < total; ++i) text_[i] = bytes[i];
         textCount_ = total;
