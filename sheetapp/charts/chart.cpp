@@ -8,7 +8,7 @@
 #include "engine/model/workbook.h"
 #include "engine/text/valuetext.h"
 #include "platform/base/text.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/res/ids.h"
@@ -382,7 +382,7 @@ std::u16string ChartTaskText(const Chart& chart, std::u16string_view rangeText) 
 }
 
 bool ChartSelectionFits(View& view) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    Worksheet* sheet = ActiveSheetOf(BookOf(view));
     if (!sheet) return false;
     const CellRange& r = sheet->selection.range;
     if (r.row1 == r.row2 && r.col1 == r.col2) {

@@ -25,7 +25,7 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/scrollbars.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/viewcommands.h"
 
 namespace {
@@ -67,7 +67,7 @@ void Repaint(HWND dialog) { InvalidateRect(GetDlgItem(dialog, IDC_CHART_PICTURE)
 // Owner-draw of the picture: the chart is rebuilt from the selection each
 // time, so that it follows the cells and the type list.
 void PaintPicture(View& view, HWND dialog, const DRAWITEMSTRUCT& item) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    Worksheet* sheet = ActiveSheetOf(BookOf(view));
     if (!sheet) return;
     Chart& chart = TheChart();
     const LRESULT type = SendDlgItemMessageW(dialog, IDC_CHART_TYPE, CB_GETCURSEL, 0, 0);
@@ -104,7 +104,7 @@ void PaintPicture(View& view, HWND dialog, const DRAWITEMSTRUCT& item) {
 // beyond the template.
 void OpenChartDialog(View& view, HWND dialog) {
     RECT main{}, own{}, picture{};
-    GetWindowRect(view.hwndMain, &main);
+    GetWindowRect(BookOf(view).hwndMain, &main);
     GetWindowRect(dialog, &own);
     const int grow = (main.right - main.left) - (own.right - own.left);
     const int growDown = (main.bottom - main.top) - (own.bottom - own.top);
@@ -146,7 +146,7 @@ void OpenChartOptions(View& view, HWND dialog) {
     Check(dialog, IDC_CHART_AUTOSCALE, chart.zeroBased == 0);
     Check(dialog, IDC_CHART_SAVE, g_saveChartToCell);
     const CellPos& target = TaskCellPos();
-    if (IsProtected(view)) {
+    if (IsProtected(BookOf(view))) {
         EnableWindow(GetDlgItem(dialog, IDC_CHART_SAVE), FALSE);
     } else if (target.col != -1 && target.row != -1) {
         SheetRange ref{};
@@ -162,6 +162,7 @@ void OpenChartOptions(View& view, HWND dialog) {
 
 // The typed target: one cell, on the reference's sheet or the active one.
 bool ReadTarget(View& view, HWND dialog, CellPos& out) {
+    BookWindow& book = BookOf(view);
     const std::u16string text = DialogItemText(dialog, IDC_CHART_TARGET, kTargetTextMax);
     if (text.empty()) return false;
     SheetRange ref{};
@@ -172,9 +173,9 @@ bool ReadTarget(View& view, HWND dialog, CellPos& out) {
         if (*end) return false;
     }
     if (ref.range.row1 != ref.range.row2 || ref.range.col1 != ref.range.col2) return false;
-    int sheet = ActiveSheetOf(view) ? ActiveSheetOf(view)->index : 0;
+    int sheet = ActiveSheetOf(book) ? ActiveSheetOf(book)->index : 0;
     if (SheetRangeHasSheets(ref)) {
-        if (ref.firstSheet != ref.lastSheet || !WorkbookSheet(*view.doc, ref.firstSheet)) return false;
+        if (ref.firstSheet != ref.lastSheet || !WorkbookSheet(*book.doc, ref.firstSheet)) return false;
         sheet = ref.firstSheet;
     }
     out = CellPos{ref.range.row1, ref.range.col1, int16_t(sheet)};
@@ -218,7 +219,7 @@ uint32_t& CopyChartRequested() { return g_copyChartRequested; }
 RECT& ChartTipRect() { return g_chartTipRect; }
 
 void ChartMenuCommand(View& view) {
-    const Worksheet* sheet = ActiveSheetOf(view);
+    const Worksheet* sheet = ActiveSheetOf(BookOf(view));
     TaskCellPos() = CellPos{-1, -1, int16_t(sheet ? sheet->index : 0)};
     ChartCommand(view);
 }
@@ -226,11 +227,12 @@ void ChartMenuCommand(View& view) {
 void ChartCommand(View& view) {
     if (!ChartSelectionFits(view)) return;
     ResetTip();
-    RunDialog(view, IDD_CHART, view.hwndMain, ChartDlgProc);
+    RunDialog(view, IDD_CHART, BookOf(view).hwndMain, ChartDlgProc);
 }
 
 void SaveChartIntoCell(View& view) {
-    Worksheet* active = ActiveSheetOf(view);
+    BookWindow& book = BookOf(view);
+    Worksheet* active = ActiveSheetOf(book);
     const CellPos target = TaskCellPos();
     if (!active || target.row < 0 || target.col < 0) return;
     const Chart& chart = TheChart();
@@ -238,30 +240,31 @@ void SaveChartIntoCell(View& view) {
     if (target.sheet == active->index) {
         RangeToText(chart.wholeRange, range, true);
     } else {
-        if (!WorkbookSheet(*view.doc, target.sheet)) return;
+        if (!WorkbookSheet(*book.doc, target.sheet)) return;
         SheetRange ref{};
         ref.type = kValueAreaRef3D;
         ref.firstSheet = ref.lastSheet = uint8_t(active->index);
         ref.range = chart.wholeRange;
         SheetRangeToText(ref, range, true);
-        ActivateSheet(*view.doc, target.sheet);
+        ActivateSheet(*book.doc, target.sheet);
         SyncScrollBars(view);
         InvalidateView(view, kRedrawAll);
     }
-    Worksheet& sheet = *ActiveSheetOf(view);
+    Worksheet& sheet = *ActiveSheetOf(book);
     std::u16string display = CellTaskDisplayText(CellTextValue(sheet, target.col, target.row));
     if (display.empty()) display = chart.title;
     const std::u16string text = MakeCellTaskText(display, ChartTaskText(chart, range), kTaskIconChart);
     CommitCellEntry(view, target.col, target.row, text,
-                    StyleAt(view.doc->styles, SheetCellStyle(sheet, target.col, target.row)));
+                    StyleAt(book.doc->styles, SheetCellStyle(sheet, target.col, target.row)));
 }
 
 void CopyChartToClipboard(View& view, HWND, const RECT& rect) {
+    BookWindow& book = BookOf(view);
     const int32_t zoom = ZoomDialogPercent();
     const int width = int((rect.right - rect.left) * zoom * 0.01);
     const int height = int((rect.bottom - rect.top) * zoom * 0.01);
     if (width <= 0 || height <= 0) return;
-    if (!OpenClipboard(view.hwndMain)) {
+    if (!OpenClipboard(book.hwndMain)) {
         SetAppError(kErrClipboard);
         return;
     }
@@ -274,7 +277,7 @@ void CopyChartToClipboard(View& view, HWND, const RECT& rect) {
     info.header.biCompression = BI_RGB;
     info.header.biXPelsPerMeter = info.header.biYPelsPerMeter = 3780;
     for (int i = 0; i < 16; ++i) info.colours[i] = RGBQUAD{kPalette[i][2], kPalette[i][1], kPalette[i][0], 0};
-    HDC windowDC = GetDC(view.hwndMain);
+    HDC windowDC = GetDC(book.hwndMain);
     HDC memoryDC = CreateCompatibleDC(windowDC);
     void* bits = nullptr;
     HBITMAP dib =
@@ -300,7 +303,7 @@ void CopyChartToClipboard(View& view, HWND, const RECT& rect) {
         SetAppError(kErrOutOfMemory);
     }
     CloseClipboard();
-    ReleaseDC(view.hwndMain, windowDC);
+    ReleaseDC(book.hwndMain, windowDC);
     if (dib) DeleteObject(dib);
     DeleteDC(memoryDC);
 }
@@ -328,7 +331,8 @@ BOOL ChartDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
                     return TRUE;
                 case IDC_CHART_COPY:
                     ZoomDialogPercent() = 100;
-                    if (DialogBoxParamW(view->hInstance, MAKEINTRESOURCEW(IDD_CHART_ZOOM), dialog, ZoomDlgProc, 0) == 1)
+                    if (DialogBoxParamW(BookOf(*view).hInstance, MAKEINTRESOURCEW(IDD_CHART_ZOOM), dialog, ZoomDlgProc,
+                                        0) == 1)
                         g_copyChartRequested = 1;
                     Repaint(dialog);
                     return TRUE;

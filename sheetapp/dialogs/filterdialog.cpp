@@ -22,7 +22,7 @@
 #include "sheetapp/window/layout.h"
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ BOOL FilterDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }  // namespace
 
 bool DataCommandRange(const View& view, CellRange& out) {
-    const Worksheet* sheet = ActiveSheetOf(view);
+    const Worksheet* sheet = ActiveSheetOf(BookOf(view));
     if (!sheet) return false;
     const CellRange& r = sheet->selection.range;
     if (r.row1 != r.row2 || r.col1 != r.col2) {
@@ -211,8 +211,9 @@ bool DataCommandRange(const View& view, CellRange& out) {
 }
 
 void ToggleAutoFilter(View& view) {
-    Worksheet* sheet = ActiveSheetOf(view);
-    if (!sheet || IsProtected(view)) return;
+    BookWindow& book = BookOf(view);
+    Worksheet* sheet = ActiveSheetOf(book);
+    if (!sheet || IsProtected(book)) return;
     if (!sheet->filter.on) {
         CellRange range;
         if (!DataCommandRange(view, range)) {
@@ -223,19 +224,20 @@ void ToggleAutoFilter(View& view) {
     } else {
         AutoFilterOff(*sheet);
     }
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*book.doc);
     InvalidateView(view, kRedrawAll);
 }
 
 void FilterColumnCommand(View& view, int column) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    BookWindow& book = BookOf(view);
+    Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet || !sheet->filter.on || !sheet->filter.criteria.InRange(column - sheet->filter.range.col1)) return;
     FilterEdit edit{sheet, column, &sheet->filter.criteria[column - sheet->filter.range.col1]};
-    if (DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_FILTER), view.hwndMain, FilterDialogProc,
+    if (DialogBoxParamW(book.hInstance, MAKEINTRESOURCEW(IDD_FILTER), book.hwndMain, FilterDialogProc,
                         reinterpret_cast<LPARAM>(&edit)) != 1)
         return;
     AutoFilterApply(*sheet);
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*book.doc);
     InvalidateView(view, kRedrawAll);
 }
 

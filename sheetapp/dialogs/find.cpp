@@ -25,7 +25,7 @@
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/scrollbars.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ bool CellMatches(const Worksheet& sheet, int column, int row, const CellValue& e
 }
 
 void SetSearchRange(View& view) {
-    const SheetSelection& sel = ActiveSheetOf(view)->selection;
+    const SheetSelection& sel = ActiveSheetOf(BookOf(view))->selection;
     if (IsMultiCell(sel.range)) g_settings.searchRange = sel.range;
     else SetWholeSheetRange(g_settings.searchRange);
 }
@@ -217,12 +217,14 @@ BOOL FloatingDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }
 
 int RunFloatingDialog(View& view, int id, RECT& place) {
-    return DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(id), view.hwndMain, FloatingDialogProc,
+    BookWindow& book = BookOf(view);
+    return DialogBoxParamW(book.hInstance, MAKEINTRESOURCEW(id), book.hwndMain, FloatingDialogProc,
                            reinterpret_cast<LPARAM>(&place));
 }
 
 int RunSearchDialog(View& view, bool replace) {
-    return DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(replace ? IDD_REPLACE : IDD_FIND), view.hwndMain,
+    BookWindow& book = BookOf(view);
+    return DialogBoxParamW(book.hInstance, MAKEINTRESOURCEW(replace ? IDD_REPLACE : IDD_FIND), book.hwndMain,
                            SearchDialogProc, replace ? 1 : 0);
 }
 
@@ -269,7 +271,7 @@ bool ReplaceTextAt(std::u16string& text, std::u16string_view replacement, size_t
 }
 
 bool FindNextCell(View& view, bool firstSearch) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    Worksheet* sheet = ActiveSheetOf(BookOf(view));
     const FindSettings& s = g_settings;
     if (!sheet || s.findText.empty()) return false;
     const std::u16string pattern = Pattern(s);
@@ -307,7 +309,7 @@ bool FindNextCell(View& view, bool firstSearch) {
 }
 
 bool ReplaceInActiveCell(View& view) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    Worksheet* sheet = ActiveSheetOf(BookOf(view));
     const FindSettings& s = g_settings;
     if (!sheet || s.findText.empty()) return false;
     const int column = sheet->selection.active.col, row = sheet->selection.active.row;
@@ -338,7 +340,7 @@ bool ReplaceInActiveCell(View& view) {
 }
 
 void FindCommand(View& view) {
-    if (!ActiveSheetOf(view)) return;
+    if (!ActiveSheetOf(BookOf(view))) return;
     SetSearchRange(view);
     if (RunSearchDialog(view, false) != 1) return;
     for (bool found = FindNextCell(view, true); found; found = FindNextCell(view, false))
@@ -346,8 +348,9 @@ void FindCommand(View& view) {
 }
 
 void ReplaceCommand(View& view) {
-    if (!ActiveSheetOf(view)) return;
-    if (IsProtected(view)) {
+    BookWindow& book = BookOf(view);
+    if (!ActiveSheetOf(book)) return;
+    if (IsProtected(book)) {
         MessageBeep(MB_OK);
         return;
     }
@@ -360,7 +363,7 @@ void ReplaceCommand(View& view) {
     if (RunSearchDialog(view, true) != 1) return;
     ReplacePass pass(s.byColumns);
     for (bool found = FindNextCell(view, true); found; found = FindNextCell(view, false)) {
-        const PackedCell at = ActiveSheetOf(view)->selection.active;
+        const PackedCell at = ActiveSheetOf(book)->selection.active;
         if (!pass.Continues(at.col, at.row)) return;
         if (s.replaceMode != ReplaceMode::ReplaceAll && RunFloatingDialog(view, IDD_REPLACE_NEXT, s.replacePlace) != 1)
             return;
@@ -369,14 +372,14 @@ void ReplaceCommand(View& view) {
         // A replaced text the cell refuses (a formula that no longer
         // compiles) ends the command on that cell, with the reason shown.
         if (AppErrorPending()) {
-            ReportAppError(view.hwndMain);
+            ReportAppError(book.hwndMain);
             return;
         }
     }
 }
 
 void GoToRange(View& view, const CellRange& range) {
-    if (!ActiveSheetOf(view)) return;
+    if (!ActiveSheetOf(BookOf(view))) return;
     MoveActiveCell(view, range.col1, range.row1, 0, false);
     if (IsSingleCell(range)) return;
     SheetSelection& sel = CurrentSelection(view);
@@ -387,15 +390,16 @@ void GoToRange(View& view, const CellRange& range) {
 }
 
 bool GoToReference(View& view, const std::u16string& text) {
-    if (!view.doc || !ActiveSheetOf(view)) return false;
+    BookWindow& book = BookOf(view);
+    if (!book.doc || !ActiveSheetOf(book)) return false;
     SheetRange ref;
     const WCHAR* end = nullptr;
     if (!ParseRefText(text.c_str(), ref, &end) || !end) return false;
     while (*end == u' ') ++end;
     if (*end) return false;
     if (SheetRangeHasSheets(ref)) {
-        if (!WorkbookSheet(*view.doc, ref.firstSheet)) return false;
-        ActivateSheet(*view.doc, ref.firstSheet);
+        if (!WorkbookSheet(*book.doc, ref.firstSheet)) return false;
+        ActivateSheet(*book.doc, ref.firstSheet);
         SyncScrollBars(view);
         InvalidateView(view, kRedrawAll);
     }
@@ -404,6 +408,7 @@ bool GoToReference(View& view, const std::u16string& text) {
 }
 
 void GoToCommand(View& view) {
-    if (!ActiveSheetOf(view)) return;
-    RunDialog(view, IDD_GOTO, view.hwndMain, GoToDialogProc);
+    BookWindow& book = BookOf(view);
+    if (!ActiveSheetOf(book)) return;
+    RunDialog(view, IDD_GOTO, book.hwndMain, GoToDialogProc);
 }

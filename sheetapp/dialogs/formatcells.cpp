@@ -11,7 +11,7 @@
 #include "platform/controls/propsheet.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/dialogs/formatcells_number.h"
 #include "sheetapp/dialogs/formatcells_pages.h"
@@ -90,19 +90,20 @@ BOOL FormatCellsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
 
 // True after OK.
 bool RunPropertySheet(FormatCellsRun& run) {
-    const INT_PTR result = RunPropertySheet(run, run.view->hwndMain, IDS_FORMAT_CELLS, kPageTemplates, kFormatPageCount,
-                                            FormatCellsPageProc, *run.startPage);
+    const INT_PTR result = RunPropertySheet(run, BookOf(*run.view).hwndMain, IDS_FORMAT_CELLS, kPageTemplates,
+                                            kFormatPageCount, FormatCellsPageProc, *run.startPage);
     return result == 1;
 }
 
 }  // namespace
 
 void FormatCellsCommand(View& view, uint16_t& startPage) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    BookWindow& book = BookOf(view);
+    Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet) return;
     // The menu item and the button are greyed under protection; Ctrl+1
     // reaches here all the same.
-    if (IsProtected(view)) {
+    if (IsProtected(book)) {
         MessageBeep(MB_OK);
         return;
     }
@@ -113,7 +114,7 @@ void FormatCellsCommand(View& view, uint16_t& startPage) {
     run.state = run.start.state;
     if (!RunPropertySheet(run)) return;
     // The workbook may be gone when the program was closed under the sheet.
-    if (!view.doc || ActiveSheetOf(view) != sheet) return;
+    if (!book.doc || ActiveSheetOf(book) != sheet) return;
     if (!FormatStateChanged(run.start.state, run.state)) return;
     FormatChange change;
     if (!BuildFormatChange(run.start, run.state, change)) return;

@@ -21,7 +21,7 @@
 #include "sheetapp/window/help.h"
 #include "sheetapp/window/programname.h"
 #include "sheetapp/window/appdialog.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "engine/model/session.h"
 
 namespace {
@@ -238,8 +238,8 @@ BOOL NumberFormatDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }
 
 INT_PTR NumberFormatDialog(FormatCellsRun& run, HWND owner) {
-    return DialogBoxParamW(run.view->hInstance, MAKEINTRESOURCEW(IDD_NUMBER_FORMAT), owner, NumberFormatDialogProc,
-                           reinterpret_cast<LPARAM>(&run));
+    return DialogBoxParamW(BookOf(*run.view).hInstance, MAKEINTRESOURCEW(IDD_NUMBER_FORMAT), owner,
+                           NumberFormatDialogProc, reinterpret_cast<LPARAM>(&run));
 }
 
 // ---- Date & Time Format
@@ -378,8 +378,8 @@ BOOL DateTimeDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }
 
 INT_PTR DateTimeFormatDialog(FormatCellsRun& run, HWND owner) {
-    return DialogBoxParamW(run.view->hInstance, MAKEINTRESOURCEW(IDD_DATETIME_FORMAT), owner, DateTimeDialogProc,
-                           reinterpret_cast<LPARAM>(&run));
+    return DialogBoxParamW(BookOf(*run.view).hInstance, MAKEINTRESOURCEW(IDD_DATETIME_FORMAT), owner,
+                           DateTimeDialogProc, reinterpret_cast<LPARAM>(&run));
 }
 
 }  // namespace

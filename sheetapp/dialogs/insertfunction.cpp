@@ -6,7 +6,8 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/grid/formulabar_control.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
+#include "sheetapp/window/view_editing.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/formulabar.h"
 #include "sheetapp/grid/protection.h"
@@ -135,7 +136,7 @@ int RunInsertFunctionDialog(FunctionChoice choice, HWND owner) {
 }  // namespace
 
 void PutTextIntoEditor(View& view, const std::u16string& call, int back, bool equalsAtStart) {
-    FormulaBar& bar = view.formulaBar;
+    FormulaBar& bar = EditingOf(view).formulaBar;
     if (!bar.editing) {
         const std::u16string text = u"=" + call;
         BeginCellEdit(view, text);
@@ -162,19 +163,20 @@ bool FunctionArgHelp(int32_t id, std::u16string* text) {
 }
 
 void AutoSumCommand(View& view) {
-    if (CheckLockedCell(view)) return;
+    if (CheckLockedCell(BookOf(view))) return;
     // The user points at the range to sum: none is proposed.
     PutTextIntoEditor(view, u"SUM()", 1, false);
 }
 
 void InsertFunctionCommand(View& view, int32_t* usedFunctions) {
+    BookWindow& book = BookOf(view);
     if (g_taskMode) {
         g_taskMode = false;
         g_chosenFunction = -1;
         g_lastCategory = kCategoryAll;
     }
-    if (CheckLockedCell(view)) return;
-    if (RunInsertFunctionDialog(FunctionChoice{usedFunctions}, view.hwndMain) != 1) return;
+    if (CheckLockedCell(book)) return;
+    if (RunInsertFunctionDialog(FunctionChoice{usedFunctions}, book.hwndMain) != 1) return;
     const FunctionEntry* entry = FunctionEntryAt(g_chosenFunction);
     if (!entry || !entry->name) return;
     UsedFunctionsPush(usedFunctions, g_chosenFunction);

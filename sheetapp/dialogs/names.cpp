@@ -24,7 +24,8 @@
 #include "sheetapp/window/help.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/refresh.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
+#include "sheetapp/window/view_editing.h"
 #include "engine/model/session.h"
 
 namespace {
@@ -36,7 +37,7 @@ constexpr int kFormulaTextMax = 399;
 // The names of the workbook the dialog was opened over.
 NameArray* Names(HWND dialog) {
     View* view = DialogHanded<View>(dialog);
-    return view && view->doc ? view->doc->names : nullptr;
+    return view && BookOf(*view).doc ? BookOf(*view).doc->names : nullptr;
 }
 
 // ---- Insert Name -------------------------------------------------------------
@@ -184,7 +185,8 @@ void DeleteName(HWND dialog) {
 void InitDefineNameDialog(HWND dialog) {
     FillDefineNameCombo(dialog, -1);
     std::u16string formula = u"=";
-    if (const View* view = DialogHanded<View>(dialog); const Worksheet* sheet = view ? ActiveSheetOf(*view) : nullptr) {
+    if (const View* view = DialogHanded<View>(dialog);
+        const Worksheet* sheet = view ? ActiveSheetOf(BookOf(*view)) : nullptr) {
         WCHAR reference[kRefTextMax];
         RangeToText(sheet->selection.range, reference, true);
         formula += reference;
@@ -233,24 +235,26 @@ std::u16string NameDisplayText(const WCHAR* name) {
 }
 
 void InsertNameCommand(View& view) {
-    const NameArray* names = view.doc ? view.doc->names : nullptr;
-    if (!names || CheckLockedCell(view)) return;
+    BookWindow& book = BookOf(view);
+    const NameArray* names = book.doc ? book.doc->names : nullptr;
+    if (!names || CheckLockedCell(book)) return;
     g_chosenName = -1;
-    if (RunDialog(view, IDD_INSERT_NAME, view.hwndMain, InsertNameDialogProc) != 1) return;
+    if (RunDialog(view, IDD_INSERT_NAME, book.hwndMain, InsertNameDialogProc) != 1) return;
     // The table is as the dialog saw it: the dialog changes nothing.
     if (!names->InRange(g_chosenName) || !(*names)[g_chosenName].name) return;
     PutTextIntoEditor(view, NameDisplayText((*names)[g_chosenName].name), 0, true);
 }
 
 void DefineNameCommand(View& view) {
-    if (!view.doc || !view.doc->names) return;
+    BookWindow& book = BookOf(view);
+    if (!book.doc || !book.doc->names) return;
     g_namesChanged = false;
-    RunDialog(view, IDD_DEFINE_NAME, view.hwndMain, DefineNameDialogProc);
-    if (!g_namesChanged || !view.doc) return;
+    RunDialog(view, IDD_DEFINE_NAME, book.hwndMain, DefineNameDialogProc);
+    if (!g_namesChanged || !book.doc) return;
     g_namesChanged = false;
     RecalcAll(CurrentSession().chain);
     InvalidateView(view, kRedrawAll);
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*book.doc);
 }
 
 std::vector<QuickEntryItem> QuickEntryItems(const Worksheet& sheet, int column) {
@@ -275,21 +279,22 @@ std::vector<QuickEntryItem> QuickEntryItems(const Worksheet& sheet, int column) 
 }
 
 void QuickEntryCommand(View& view) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    BookWindow& book = BookOf(view);
+    Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet) return;
     EndPointMode(view);
-    if (CheckLockedCell(view)) return;
+    if (CheckLockedCell(book)) return;
     std::vector<std::u16string> texts;
     for (QuickEntryItem& item : QuickEntryItems(*sheet, sheet->selection.active.col))
         texts.push_back(std::move(item.text));
-    const int chosen = PickFromList(view, ListPick{IDD_QUICK_ENTRY, IDC_QUICK_LIST, u"quick_entry"}, texts);
-    if (chosen < 0 || texts[size_t(chosen)].empty() || !ActiveSheetOf(view)) return;
+    const int chosen = PickFromList(book, ListPick{IDD_QUICK_ENTRY, IDC_QUICK_LIST, u"quick_entry"}, texts);
+    if (chosen < 0 || texts[size_t(chosen)].empty() || !ActiveSheetOf(book)) return;
     // The chosen text is the cell's new entry: what was being typed goes.
-    if (view.formulaBar.editing) {
+    if (EditingOf(view).formulaBar.editing) {
         FormulaBarEndEdit(view);
         InvalidateView(view, kRedrawAll);
     }
     if (!EnterCellText(view, texts[size_t(chosen)])) return;
-    SetFocus(view.hwndMain);
+    SetFocus(book.hwndMain);
     MoveAfterEnter(view);
 }

@@ -17,7 +17,11 @@
 #include "sheetapp/window/help.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/res/ids.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
+#include "sheetapp/window/calls.h"
+#include "sheetapp/window/view_editing.h"
+#include "sheetapp/window/view_fullscreen.h"
+#include "sheetapp/window/view_screen.h"
 
 namespace {
 
@@ -37,8 +41,8 @@ void Answer(HWND page, LRESULT result) { SetWindowLongW(page, DWL_MSGRESULT, LON
 // ---- View
 
 void InitViewPage(View& view, HWND page) {
-    const Worksheet& sheet = *ActiveSheetOf(view);
-    CheckDlgButton(page, IDC_OPT_FORMULABAR, view.formulaBar.shown ? BST_CHECKED : BST_UNCHECKED);
+    const Worksheet& sheet = *ActiveSheetOf(BookOf(view));
+    CheckDlgButton(page, IDC_OPT_FORMULABAR, EditingOf(view).formulaBar.shown ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, IDC_OPT_HEADERS, sheet.showHeaders ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, IDC_OPT_GRIDLINES, sheet.showGridlines ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, IDC_OPT_ZEROS, sheet.showZeros ? BST_CHECKED : BST_UNCHECKED);
@@ -48,8 +52,8 @@ bool Checked(HWND page, int control) { return IsDlgButtonChecked(page, control) 
 
 // The display flags belong to the active sheet only.
 void ApplyViewPage(View& view, HWND page) {
-    Worksheet& sheet = *ActiveSheetOf(view);
-    view.formulaBar.shown = Checked(page, IDC_OPT_FORMULABAR);
+    Worksheet& sheet = *ActiveSheetOf(BookOf(view));
+    EditingOf(view).formulaBar.shown = Checked(page, IDC_OPT_FORMULABAR);
     sheet.showHeaders = Checked(page, IDC_OPT_HEADERS);
     sheet.showGridlines = Checked(page, IDC_OPT_GRIDLINES);
     sheet.showZeros = Checked(page, IDC_OPT_ZEROS);
@@ -58,22 +62,24 @@ void ApplyViewPage(View& view, HWND page) {
 // ---- General
 
 void InitGeneralPage(View& view, HWND page) {
+    const FullScreenState& full = FullScreenOf(view);
     HWND combo = GetDlgItem(page, IDC_OPT_MOVEENTER);
     for (UINT id : {IDS_MOVE_NONE, IDS_MOVE_RIGHT, IDS_MOVE_DOWN})
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadAppString(id).c_str()));
-    SendMessageW(combo, CB_SETCURSEL, WPARAM(view.moveEnter), 0);
-    CheckDlgButton(page, IDC_OPT_FSZOOMLIMIT, view.fullScreenZoomLimit ? BST_CHECKED : BST_UNCHECKED);
+    SendMessageW(combo, CB_SETCURSEL, WPARAM(EditingOf(view).moveEnter), 0);
+    CheckDlgButton(page, IDC_OPT_FSZOOMLIMIT, full.fullScreenZoomLimit ? BST_CHECKED : BST_UNCHECKED);
     SendDlgItemMessageW(page, IDC_OPT_FSZOOM, EM_LIMITTEXT, kZoomDigits, 0);
-    SetDlgItemInt(page, IDC_OPT_FSZOOM, UINT(view.fullScreenZoom), FALSE);
+    SetDlgItemInt(page, IDC_OPT_FSZOOM, UINT(full.fullScreenZoom), FALSE);
 }
 
 void ApplyGeneralPage(View& view, HWND page) {
+    FullScreenState& full = FullScreenOf(view);
     const LRESULT move = SendDlgItemMessageW(page, IDC_OPT_MOVEENTER, CB_GETCURSEL, 0, 0);
-    if (move >= 0) view.moveEnter = int32_t(move);
-    view.fullScreenZoomLimit = Checked(page, IDC_OPT_FSZOOMLIMIT) ? 1 : 0;
+    if (move >= 0) EditingOf(view).moveEnter = int32_t(move);
+    full.fullScreenZoomLimit = Checked(page, IDC_OPT_FSZOOMLIMIT) ? 1 : 0;
     WCHAR text[16] = {};
     GetDlgItemTextW(page, IDC_OPT_FSZOOM, text, 16);
-    view.fullScreenZoom = FullScreenZoomFromText(text);
+    full.fullScreenZoom = FullScreenZoomFromText(text);
 }
 
 // ---- Custom Lists
@@ -149,7 +155,7 @@ BOOL OnNotify(OptionsSheet& sheet, HWND page, const NMHDR& header) {
 
 BOOL OptionsPageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
     const SheetPage* handed = SheetPageOf(page, msg, l);
-    if (!handed || !ActiveSheetOf(handed->Of<OptionsSheet>().view)) return FALSE;
+    if (!handed || !ActiveSheetOf(BookOf(handed->Of<OptionsSheet>().view))) return FALSE;
     OptionsSheet& sheet = handed->Of<OptionsSheet>();
     switch (msg) {
         case WM_INITDIALOG: InitPage(sheet, page, handed->index); return TRUE;
@@ -177,7 +183,7 @@ int FullScreenZoomFromText(const char16_t* text) {
 }
 
 bool ImportCustomList(View& view, CustomLists& lists) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    Worksheet* sheet = ActiveSheetOf(BookOf(view));
     if (!sheet) return false;
     std::u16string list;
     RangeIter it;
@@ -198,26 +204,27 @@ bool ImportCustomList(View& view, CustomLists& lists) {
 }
 
 void ApplyFormulaBarVisibility(View& view) {
-    FormulaBar& bar = view.formulaBar;
+    FormulaBar& bar = EditingOf(view).formulaBar;
     if (bar.shown && !bar.edit) {
-        const RECT& c = view.layout.clientRect;
+        const RECT& c = ScreenOf(view).layout.clientRect;
         FormulaBarCreateIfShown(view, RECT{c.left, c.top, c.right + kScrollBarSize, c.top + kFormulaBarHeight},
-                                view.hwndMain);
+                                BookOf(view).hwndMain);
     } else if (!bar.shown) {
         FormulaBarDestroyEditor(bar);
     }
 }
 
 void OptionsCommand(View& view, CustomLists& lists, uint16_t& startPage) {
-    if (!ActiveSheetOf(view)) return;
+    BookWindow& book = BookOf(view);
+    if (!ActiveSheetOf(book)) return;
     OptionsSheet sheet{view, lists, startPage};
-    if (RunPropertySheet(sheet, view.hwndMain, IDS_OPTIONS, kPageTemplates, kOptionsPageCount, OptionsPageProc,
+    if (RunPropertySheet(sheet, book.hwndMain, IDS_OPTIONS, kPageTemplates, kOptionsPageCount, OptionsPageProc,
                          startPage) != 1 ||
-        !view.doc)
+        !book.doc)
         return;
     ApplyFormulaBarVisibility(view);
     // The bar and the headers change the layout: the scroll bars follow.
-    view.calls.relayoutMainWindow();
+    CallsOf(view).relayoutMainWindow();
     InvalidateView(view, kRedrawAll);
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*book.doc);
 }

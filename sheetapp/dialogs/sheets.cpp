@@ -20,7 +20,9 @@
 #include "sheetapp/window/programname.h"
 #include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/tabbar.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
+#include "sheetapp/window/calls.h"
+#include "sheetapp/window/view_screen.h"
 #include "engine/model/session.h"
 
 namespace {
@@ -73,13 +75,13 @@ void InitDialog(HWND dialog, const WorkbookDoc& doc) {
 }
 
 void NewSheet(View& view, HWND dialog) {
-    WorkbookDoc& doc = *view.doc;
+    WorkbookDoc& doc = *BookOf(view).doc;
     Worksheet* sheet = WorkbookAddSheet(doc, nullptr);
     if (!sheet) {
         ReportAppError(dialog);
         return;
     }
-    SheetTabBarAddTab(*view.tabBar, false, sheet, -1);
+    SheetTabBarAddTab(*ScreenOf(view).tabBar, false, sheet, -1);
     AddItem(List(dialog), sheet->index, sheet->name);
     EnableDelete(dialog, doc);
     EditLabel(dialog, sheet->index);
@@ -92,19 +94,19 @@ void NewSheet(View& view, HWND dialog) {
 void RenameSheet(View& view, HWND dialog, int item, const WCHAR* text) {
     const std::u16string name = SheetLabelToName(text);
     if (name.empty()) return;
-    WorkbookDoc& doc = *view.doc;
+    WorkbookDoc& doc = *BookOf(view).doc;
     if (!WorkbookRenameSheet(doc, item, name.c_str())) {
         SetAppError(kErrSheetNameExists);
         ReportAppError(dialog);
         return;
     }
-    SheetTabBarMeasureTab(*view.tabBar, item);
+    SheetTabBarMeasureTab(*ScreenOf(view).tabBar, item);
     MarkWorkbookChanged(doc);
     ListView_SetItemText(List(dialog), item, 0, doc.sheets[item]->name);
 }
 
 void DeleteSheet(View& view, HWND dialog) {
-    WorkbookDoc& doc = *view.doc;
+    WorkbookDoc& doc = *BookOf(view).doc;
     const int item = SelectedItem(dialog);
     if (doc.sheets.size < 2 || item < 0 || item >= doc.sheets.size) return;
     const std::u16string question = FormatW(LoadAppString(IDS_DELETE_SHEET).c_str(), doc.sheets[item]->name);
@@ -136,9 +138,9 @@ BOOL OnNotify(View& view, HWND dialog, const NMHDR& header) {
 
 BOOL SheetsDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     View* view = DialogHanded<View>(dialog, msg, l);
-    if (!view || !view->doc) return FALSE;
+    if (!view || !BookOf(*view).doc) return FALSE;
     switch (msg) {
-        case WM_INITDIALOG: InitDialog(dialog, *view->doc); return FALSE;
+        case WM_INITDIALOG: InitDialog(dialog, *BookOf(*view).doc); return FALSE;
         case WM_NOTIFY: return l ? OnNotify(*view, dialog, *reinterpret_cast<const NMHDR*>(l)) : FALSE;
         case kLimitLabelMessage: LimitLabelEdit(List(dialog)); return TRUE;
         case WM_HELP: ShowHelp(u"sheets"); return TRUE;
@@ -146,7 +148,7 @@ BOOL SheetsDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             switch (LOWORD(w)) {
                 case IDOK:
                     if (HIWORD(w) != 0) return FALSE;
-                    if (int item = SelectedItem(dialog); item >= 0) ActivateSheet(*view->doc, item);
+                    if (int item = SelectedItem(dialog); item >= 0) ActivateSheet(*BookOf(*view).doc, item);
                     EndDialog(dialog, 1);
                     return TRUE;
                 case IDCANCEL:
@@ -173,27 +175,31 @@ std::u16string SheetLabelToName(const WCHAR* text) {
 }
 
 void SheetsCommand(View& view) {
-    if (!view.doc) return;
-    RunDialog(view, IDD_SHEETS, view.hwndMain, SheetsDialogProc);
+    BookWindow& book = BookOf(view);
+    ViewScreen& screen = ScreenOf(view);
+    if (!book.doc) return;
+    RunDialog(view, IDD_SHEETS, book.hwndMain, SheetsDialogProc);
     // The program may have been closed while the dialog was up.
-    if (!view.doc) return;
+    if (!book.doc) return;
     // A sheet added and left unchosen took the current tab: the tab goes
     // back to the sheet that is active.
-    if (view.doc->activeSheet && view.tabBar->current != view.doc->activeSheet->index)
-        SheetTabBarSelectTab(*view.tabBar, view.doc->activeSheet->index, false);
-    view.calls.updateCommandUI();
+    if (book.doc->activeSheet && screen.tabBar->current != book.doc->activeSheet->index)
+        SheetTabBarSelectTab(*screen.tabBar, book.doc->activeSheet->index, false);
+    CallsOf(view).updateCommandUI();
     SyncScrollBars(view);
     InvalidateView(view, kRedrawAll);
 }
 
 void InsertSheetCommand(View& view) {
-    if (!view.doc) return;
-    WorkbookDoc& doc = *view.doc;
+    BookWindow& book = BookOf(view);
+    ViewScreen& screen = ScreenOf(view);
+    if (!book.doc) return;
+    WorkbookDoc& doc = *book.doc;
     Worksheet* sheet = WorkbookAddSheet(doc, nullptr);
     if (!sheet) return;
     WorkbookSetActiveSheet(doc, sheet);
-    SheetTabBarAddTab(*view.tabBar, false, sheet, -1);
-    SheetTabBarSelectTab(*view.tabBar, sheet->index, true);
+    SheetTabBarAddTab(*screen.tabBar, false, sheet, -1);
+    SheetTabBarSelectTab(*screen.tabBar, sheet->index, true);
     RecalcAll(CurrentSession().chain);
     MarkWorkbookChanged(doc);
     SyncScrollBars(view);

@@ -11,7 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/dialogs/find.h"
@@ -87,7 +87,7 @@ void ReadDialog(HWND dialog, SortOptions& o) {
 
 BOOL SortDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     View* view = DialogHanded<View>(dialog, msg, l);
-    const Worksheet* sheet = view ? ActiveSheetOf(*view) : nullptr;
+    const Worksheet* sheet = view ? ActiveSheetOf(BookOf(*view)) : nullptr;
     if (!sheet) return FALSE;
     SortOptions& o = CurrentSession().settings.sort;
     switch (msg) {
@@ -119,13 +119,14 @@ BOOL SortDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }  // namespace
 
 void SortCommand(View& view) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    BookWindow& book = BookOf(view);
+    Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet) return;
     const CellRange& r = sheet->selection.range;
     if (r.row1 == r.row2 && r.col1 == r.col2) {
         CellRange region;
         if (SheetCurrentRegion(*sheet, r.col1, r.row1, region)) GoToRange(view, region);
     }
-    if (RunDialog(view, IDD_SORT, view.hwndMain, SortDialogProc) != 1) return;
+    if (RunDialog(view, IDD_SORT, book.hwndMain, SortDialogProc) != 1) return;
     RecordSort(UndoHistoryOf(CurrentSession()));
 }

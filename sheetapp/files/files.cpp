@@ -20,7 +20,9 @@
 #include "sheetapp/files/recentfiles.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/programname.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
+#include "sheetapp/window/calls.h"
+#include "sheetapp/window/view_fullscreen.h"
 #include "engine/model/session.h"
 
 namespace {
@@ -56,7 +58,7 @@ void RememberFolder(FileState& files, const std::u16string& name) {
 int Ask(View& view, UINT text, UINT type, const std::u16string& argument = {}) {
     std::u16string message = LoadAppString(text);
     if (!argument.empty()) message = FormatW(message.c_str(), argument.c_str());
-    return MessageBoxW(view.hwndMain, message.c_str(), kProgramTitle, type);
+    return MessageBoxW(BookOf(view).hwndMain, message.c_str(), kProgramTitle, type);
 }
 
 // A filter text with every "|" turned into a NUL; two NULs end the pairs,
@@ -77,7 +79,7 @@ bool RunFileDialog(View& view, FileState& files, bool save, const std::u16string
                    DWORD flags, WCHAR (&file)[kPathMax], DWORD* filter) {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = view.hwndMain;
+    ofn.hwndOwner = BookOf(view).hwndMain;
     ofn.lpstrFilter = filters.c_str();
     ofn.nFilterIndex = *filter;
     ofn.lpstrFile = file;
@@ -142,7 +144,7 @@ void TellChangesOnOpen(View& view, FileState& files, const std::u16string& path,
     for (const ReadChange& c : ReadChanges(notes.excel)) lossy |= c.count > 0 && c.lostOnSave != 0;
     files.partlyReadPath = lossy ? path : std::u16string();
     const std::u16string told = ChangesOnOpen(notes.excel);
-    if (!told.empty()) MessageBoxW(view.hwndMain, told.c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
+    if (!told.empty()) MessageBoxW(BookOf(view).hwndMain, told.c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
 }
 
 bool IsPartlyReadFile(const FileState& files, const WCHAR* path) {
@@ -159,60 +161,66 @@ bool MaySaveOver(View& view, FileState& files, const WCHAR* path) {
         FormatW(LoadAppString(IDS_SAVE_OVER_PARTLY_READ).c_str(), full.substr(NameStart(full)).c_str()) + u"\n";
     for (const ReadChange& c : ReadChanges(files.partlyRead))
         if (c.count > 0 && c.lostOnSave != 0) question += u"\n" + CountLine(c.lostOnSave, c.count);
-    return MessageBoxW(view.hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    return MessageBoxW(BookOf(view).hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
 }  // namespace
 
 void CloseWorkbook(View& view) {
-    if (!view.doc) return;
+    BookWindow& book = BookOf(view);
+    if (!book.doc) return;
     RenderPromisedText(view);
     CloseWorkbookState();
-    view.doc = nullptr;
+    book.doc = nullptr;
 }
 
 int NewWorkbook(View& view, int sheets) {
+    BookWindow& book = BookOf(view);
     CloseWorkbook(view);
     DestroyAppHeap();
     CreateAppHeap();
-    view.doc = NewWorkbookDoc();
-    if (!view.doc) return 0;
-    return WorkbookNew(*view.doc, sheets);
+    book.doc = NewWorkbookDoc();
+    if (!book.doc) return 0;
+    return WorkbookNew(*book.doc, sheets);
 }
 
 bool OpenWorkbook(View& view, FileState& files, const std::u16string& path) {
+    BookWindow& book = BookOf(view);
+    RoomCalls& calls = CallsOf(view);
     // Text promised from the workbook that may go is rendered while it is here.
     RenderPromisedText(view);
     OpenNotes notes;
     const bool opened = WorkbookOpen(path.c_str(), &notes);
     // A refused file leaves the workbook that was open.
-    view.doc = CurrentSession().document;
-    if (!view.doc) NewWorkbook(view, 3);
-    view.calls.resetViewAfterLoad();
+    book.doc = CurrentSession().document;
+    if (!book.doc) NewWorkbook(view, 3);
+    calls.resetViewAfterLoad();
     // The items of the workbook now open (those of a refused file's
     // workbook were never put in).
-    view.calls.insertTaskMenu();
-    if (opened) AddRecentFile(view, files, path.c_str());
-    view.calls.setWindowTitle();
+    calls.insertTaskMenu();
+    if (opened) AddRecentFile(book, files, path.c_str());
+    calls.setWindowTitle();
     if (opened) TellChangesOnOpen(view, files, path, notes);
     return opened;
 }
 
 bool WorkbookMayBeReplaced(const View& view) {
+    const BookWindow& book = BookOf(view);
     // A dialog of ours disables the main window while it is up, and works on
     // the workbook until it ends; a recalculation holds it while it looks
     // for Escape.
-    return view.doc && TaskRunDepth() == 0 && !WorkbookHeld() && (!view.hwndMain || IsWindowEnabled(view.hwndMain));
+    return book.doc && TaskRunDepth() == 0 && !WorkbookHeld() && (!book.hwndMain || IsWindowEnabled(book.hwndMain));
 }
 
 void AfterTaskRun(View& view, FileState& files) {
     if (!files.closePending || !WorkbookMayBeReplaced(view)) return;
     files.closePending = false;
-    PostMessageW(view.hwndMain, WM_CLOSE, 0, 0);
+    PostMessageW(BookOf(view).hwndMain, WM_CLOSE, 0, 0);
 }
 
 bool QuerySave(View& view, FileState& files) {
-    if (!view.doc || !view.doc->modified) return true;
+    BookWindow& book = BookOf(view);
+    if (!book.doc || !book.doc->modified) return true;
     switch (Ask(view, IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
         case IDYES: return SaveCommand(view, files, false);
         case IDNO: return true;
@@ -221,11 +229,12 @@ bool QuerySave(View& view, FileState& files) {
 }
 
 void NewCommand(View& view, FileState& files) {
+    RoomCalls& calls = CallsOf(view);
     NewWorkbook(view, 3);
     files.partlyReadPath.clear();
-    view.calls.resetViewAfterLoad();
-    view.calls.insertTaskMenu();
-    view.calls.setWindowTitle();
+    calls.resetViewAfterLoad();
+    calls.insertTaskMenu();
+    calls.setWindowTitle();
 }
 
 void OpenCommand(View& view, FileState& files) {
@@ -256,7 +265,8 @@ void OpenRecentFileCommand(View& view, FileState& files, int n) {
 }
 
 bool SaveWorkbook(View& view, FileState& files, const WCHAR* requested) {
-    WorkbookDoc& doc = *view.doc;
+    const FullScreenState& full = FullScreenOf(view);
+    WorkbookDoc& doc = *BookOf(view).doc;
     std::u16string target = requested;
     int kind = FileKindOfPath(requested);
     if (!FileFormatOf(kind).Writable()) {
@@ -281,16 +291,17 @@ bool SaveWorkbook(View& view, FileState& files, const WCHAR* requested) {
     }
     const WCHAR* path = target.c_str();
     if (!MaySaveOver(view, files, path)) return false;
-    WorkbookSave(doc, path, kind, view.fullScreen ? view.fullScreenZoom : 0);
+    WorkbookSave(doc, path, kind, full.fullScreen ? full.fullScreenZoom : 0);
     if (AppErrorPending()) return false;
     if (IsPartlyReadFile(files, path)) files.partlyReadPath.clear();
     lstrcpynW(doc.path, path, int(sizeof doc.path / sizeof doc.path[0]));
-    view.calls.setWindowTitle();
+    CallsOf(view).setWindowTitle();
     return true;
 }
 
 bool SaveCommand(View& view, FileState& files, bool ask) {
-    WorkbookDoc& doc = *view.doc;
+    BookWindow& book = BookOf(view);
+    WorkbookDoc& doc = *book.doc;
     bool written = false;
     if (!ask && doc.path[0]) {
         written = SaveWorkbook(view, files, doc.path);
@@ -310,7 +321,7 @@ bool SaveCommand(View& view, FileState& files, bool ask) {
             name = WithoutExtension(name);
         }
         written = SaveWorkbook(view, files, name.c_str());
-        if (written) AddRecentFile(view, files, doc.path);  // the name written, which may be the .lu one
+        if (written) AddRecentFile(book, files, doc.path);  // the name written, which may be the .lu one
         RememberFolder(files, name);
     }
     if (!written) return false;

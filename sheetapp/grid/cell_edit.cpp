@@ -4,7 +4,8 @@
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
 #include "sheetapp/grid/keys.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
+#include "sheetapp/window/view_editing.h"
 #include "engine/model/session.h"
 
 // The entry is the engine's "Typing in B7": the undo history runs its redo
@@ -14,9 +15,10 @@ int CommitCellEntry(View&, int column, int row, const std::u16string& text, Cell
 }
 
 int EnterCellText(View& view, const std::u16string& text) {
-    const Worksheet& sheet = *ActiveSheetOf(view);
+    BookWindow& book = BookOf(view);
+    const Worksheet& sheet = *ActiveSheetOf(book);
     const int column = sheet.selection.active.col, row = sheet.selection.active.row;
-    return CommitCellEntry(view, column, row, text, StyleAt(view.doc->styles, SheetCellStyle(sheet, column, row)));
+    return CommitCellEntry(view, column, row, text, StyleAt(book.doc->styles, SheetCellStyle(sheet, column, row)));
 }
 
 void UndoCommand(View&) { UndoRun(UndoHistoryOf(CurrentSession())); }
@@ -24,6 +26,7 @@ void UndoCommand(View&) { UndoRun(UndoHistoryOf(CurrentSession())); }
 void RedoCommand(View&) { RedoRun(UndoHistoryOf(CurrentSession())); }
 
 void MoveAfterEnter(View& view) {
-    if (view.moveEnter == kEnterMovesRight) MoveByKey(view, VK_RIGHT);
-    else if (view.moveEnter == kEnterMovesDown) MoveByKey(view, VK_DOWN);
+    CellEditing& editing = EditingOf(view);
+    if (editing.moveEnter == kEnterMovesRight) MoveByKey(view, VK_RIGHT);
+    else if (editing.moveEnter == kEnterMovesDown) MoveByKey(view, VK_DOWN);
 }

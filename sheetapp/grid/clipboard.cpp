@@ -17,7 +17,8 @@
 #include "fileio/textio.h"
 #include "platform/base/endian.h"
 #include "platform/user/clipboard.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
+#include "sheetapp/window/view_clipboard.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/res/ids.h"
@@ -39,9 +40,10 @@ struct ClipboardSource {
 ClipboardSource g_source;
 
 Worksheet* SourceSheet(const View& view) {
-    if (!view.doc || !g_source.sheetSerial) return nullptr;
-    for (int32_t i = 0; i < view.doc->sheets.size; ++i)
-        if (view.doc->sheets[i]->serial == g_source.sheetSerial) return view.doc->sheets[i];
+    const BookWindow& book = BookOf(view);
+    if (!book.doc || !g_source.sheetSerial) return nullptr;
+    for (int32_t i = 0; i < book.doc->sheets.size; ++i)
+        if (book.doc->sheets[i]->serial == g_source.sheetSerial) return book.doc->sheets[i];
     return nullptr;
 }
 
@@ -96,15 +98,18 @@ void PutBackTarget(CommandStream& snapshot) {
 }
 
 void ShowCutSourceGone(View& view) {
-    MessageBoxW(view.hwndMain, LoadAppString(IDS_CUT_SOURCE_GONE).c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxW(BookOf(view).hwndMain, LoadAppString(IDS_CUT_SOURCE_GONE).c_str(), kProgramTitle,
+                MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace
 
 void CopyToClipboard(View& view, bool cut) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    BookWindow& book = BookOf(view);
+    ClipboardPromise& promise = ClipboardPromiseOf(view);
+    Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet) return;
-    WorkbookDoc& doc = *view.doc;
+    WorkbookDoc& doc = *book.doc;
     const CellRange range = sheet->selection.range;
     doc.cutPending = cut;
     g_source = ClipboardSource{sheet->serial, range, false, doc.password[0] != 0};
@@ -124,7 +129,7 @@ void CopyToClipboard(View& view, bool cut) {
         MemoryStreamFree(text);
         return;
     }
-    if (!OpenClipboard(view.hwndMain)) {
+    if (!OpenClipboard(book.hwndMain)) {
         MemoryStreamFree(data);
         MemoryStreamFree(text);
         SetAppError(kErrClipboard);
@@ -133,8 +138,8 @@ void CopyToClipboard(View& view, bool cut) {
     EmptyClipboard();
     const bool textGiven = SetClipboardData(CF_UNICODETEXT, cut ? text.buffer : nullptr) != nullptr;
     if (cut && !textGiven) MemoryStreamFree(text);
-    view.lastCopiedRange = CopiedRange(*sheet);
-    if (!view.clipboardFormat || !SetClipboardData(view.clipboardFormat, data.buffer)) {
+    promise.lastCopiedRange = CopiedRange(*sheet);
+    if (!promise.clipboardFormat || !SetClipboardData(promise.clipboardFormat, data.buffer)) {
         MemoryStreamFree(data);
         CloseClipboard();
         SetAppError(kErrClipboard);
@@ -146,15 +151,17 @@ void CopyToClipboard(View& view, bool cut) {
 }
 
 void PasteFromClipboard(View& view) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    BookWindow& book = BookOf(view);
+    ClipboardPromise& promise = ClipboardPromiseOf(view);
+    Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet) return;
-    WorkbookDoc& doc = *view.doc;
+    WorkbookDoc& doc = *book.doc;
     const CellPos target{sheet->selection.range.row1, sheet->selection.range.col1, int16_t(sheet->index)};
-    if (!OpenClipboard(view.hwndMain)) {
+    if (!OpenClipboard(book.hwndMain)) {
         SetAppError(kErrClipboard);
         return;
     }
-    HANDLE native = view.clipboardFormat ? GetClipboardData(view.clipboardFormat) : nullptr;
+    HANDLE native = promise.clipboardFormat ? GetClipboardData(promise.clipboardFormat) : nullptr;
     HANDLE text = native ? nullptr : GetClipboardData(CF_UNICODETEXT);
     if (!native && !text) {
         CloseClipboard();
@@ -163,7 +170,7 @@ void PasteFromClipboard(View& view) {
     }
     // References follow only our own cut: data another program put there
     // since are a plain paste.
-    const bool owner = GetClipboardOwner() == view.hwndMain;
+    const bool owner = GetClipboardOwner() == book.hwndMain;
     const bool moving = native && doc.cutPending && owner;
     // Cells copied from this very workbook, not from another one or program.
     const bool ours = owner && SourceSheet(view);
@@ -230,20 +237,22 @@ void PasteFromClipboard(View& view) {
 void RenderClipboardText(View& view) {
     const Worksheet* sheet = SourceSheet(view);
     g_source.textPromised = false;
-    if (sheet) RenderTextClipboard(*view.doc, CopiedRange(*sheet));
+    if (sheet) RenderTextClipboard(*BookOf(view).doc, CopiedRange(*sheet));
 }
 
 void ForgetPasswordCopy(View& view) {
-    if (!g_source.fromPasswordBook || !view.hwndMain || GetClipboardOwner() != view.hwndMain) return;
-    if (!OpenClipboard(view.hwndMain)) return;
+    BookWindow& book = BookOf(view);
+    if (!g_source.fromPasswordBook || !book.hwndMain || GetClipboardOwner() != book.hwndMain) return;
+    if (!OpenClipboard(book.hwndMain)) return;
     EmptyClipboard();
     CloseClipboard();
     g_source = ClipboardSource{};
 }
 
 void RenderPromisedText(View& view) {
-    if (!g_source.textPromised || !view.hwndMain || GetClipboardOwner() != view.hwndMain) return;
-    if (!OpenClipboard(view.hwndMain)) return;
+    BookWindow& book = BookOf(view);
+    if (!g_source.textPromised || !book.hwndMain || GetClipboardOwner() != book.hwndMain) return;
+    if (!OpenClipboard(book.hwndMain)) return;
     RenderClipboardText(view);
     CloseClipboard();
 }

@@ -4,7 +4,8 @@
 
 #include "engine/edit/autofilter.h"
 #include "engine/model/sheet.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
+#include "sheetapp/window/view_screen.h"
 #include "sheetapp/window/layout.h"
 
 namespace {
@@ -18,7 +19,7 @@ int ButtonSize(int cellSize) { return std::min(cellSize, kButtonMax); }
 }  // namespace
 
 void DrawFilterButtons(View& view, HDC dc, int first, int last, const RECT& row) {
-    const Worksheet& sheet = *ActiveSheetOf(view);
+    const Worksheet& sheet = *ActiveSheetOf(BookOf(view));
     const AutoFilter& filter = sheet.filter;
     const int height = ButtonSize(row.bottom - row.top);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
@@ -52,8 +53,8 @@ void DrawFilterButtons(View& view, HDC dc, int first, int last, const RECT& row)
 }
 
 int FilterButtonHitTest(const View& view, POINT point) {
-    const Worksheet* sheet = ActiveSheetOf(view);
-    if (!sheet || !sheet->filter.on || !PtInRect(&view.layout.gridRect, point)) return -1;
+    const Worksheet* sheet = ActiveSheetOf(BookOf(view));
+    if (!sheet || !sheet->filter.on || !PtInRect(&ScreenOf(view).layout.gridRect, point)) return -1;
     const CellRange& range = sheet->filter.range;
     const PackedCell cell = CellFromPoint(view, point);
     if (cell.row != range.row1 || cell.col < range.col1 || cell.col > range.col2) return -1;

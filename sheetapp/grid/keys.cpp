@@ -8,7 +8,7 @@
 #include "sheetapp/grid/protection.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/window/layout.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ int NextShown(int index, bool (*shown)(const Worksheet&, int), const Worksheet& 
 // Tab in a protected sheet: the next (or previous) cell holding a value or
 // a style that is not locked.
 void TabToUnlockedCell(View& view, bool back) {
-    Worksheet& sheet = *ActiveSheetOf(view);
+    Worksheet& sheet = *ActiveSheetOf(BookOf(view));
     const PackedCell active = sheet.selection.active;
     CellRange whole;
     SetWholeSheetRange(whole);
@@ -60,8 +60,9 @@ void TabToUnlockedCell(View& view, bool back) {
 // Without Shift the selection collapses first, whatever the key; then the
 // key moves the active cell or, with Shift, the selection's moving corner.
 void MoveOrCollapse(View& view, int key) {
+    BookWindow& book = BookOf(view);
     const bool shift = KeyHeld(VK_SHIFT), ctrl = KeyHeld(VK_CONTROL), alt = KeyHeld(VK_MENU);
-    Worksheet& sheet = *ActiveSheetOf(view);
+    Worksheet& sheet = *ActiveSheetOf(book);
     SheetSelection& sel = CurrentSelection(view);
     uint16_t flags = 0;
     if (shift) {
@@ -102,7 +103,7 @@ void MoveOrCollapse(View& view, int key) {
             if (alt) return moveTo(std::min(column + VisibleColumnCount(view, sheet.leftColumn) - 1, kLastColumn), row);
             return moveTo(column, std::min(row + VisibleRowCount(view, sheet.topRow) - 1, kLastRow));
         case VK_TAB:
-            if (IsProtected(view)) return TabToUnlockedCell(view, shift);
+            if (IsProtected(book)) return TabToUnlockedCell(view, shift);
             if (ctrl) return;
             flags = 0;
             if (shift) return moveTo(PreviousShown(column, ColumnShown, sheet, kLastColumn), row);
@@ -114,7 +115,7 @@ void MoveOrCollapse(View& view, int key) {
 }  // namespace
 
 bool MoveByKey(View& view, int key) {
-    if (key == VK_SHIFT || key == VK_CONTROL || !ActiveSheetOf(view)) return false;
+    if (key == VK_SHIFT || key == VK_CONTROL || !ActiveSheetOf(BookOf(view))) return false;
     MoveOrCollapse(view, key);
     return true;
 }

@@ -3,7 +3,7 @@
 #include "engine/model/workbook.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/appdialog.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/res/ids.h"
@@ -24,8 +24,8 @@ constexpr OptionBox kBoxes[] = {
 
 BOOL PasteSpecialDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     View* view = DialogHanded<View>(dialog, msg, l);
-    if (!view || !view->doc) return FALSE;
-    PasteSpecialOptions& options = view->doc->pasteSpecial;
+    if (!view || !BookOf(*view).doc) return FALSE;
+    PasteSpecialOptions& options = BookOf(*view).doc->pasteSpecial;
     switch (msg) {
         case WM_INITDIALOG:
             for (const OptionBox& box : kBoxes)
@@ -51,9 +51,10 @@ BOOL PasteSpecialDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }  // namespace
 
 void PasteSpecialCommand(View& view) {
-    if (!view.doc) return;
-    const int answer = RunDialog(view, IDD_PASTE_SPECIAL, view.hwndMain, PasteSpecialDialogProc);
+    BookWindow& book = BookOf(view);
+    if (!book.doc) return;
+    const int answer = RunDialog(view, IDD_PASTE_SPECIAL, book.hwndMain, PasteSpecialDialogProc);
     // The workbook may be gone when the program was closed under the dialog.
-    if (answer == IDOK && view.doc) PasteFromClipboard(view);
-    if (view.doc) view.doc->pasteSpecial = PasteSpecialOptions{};
+    if (answer == IDOK && book.doc) PasteFromClipboard(view);
+    if (book.doc) book.doc->pasteSpecial = PasteSpecialOptions{};
 }

@@ -8,7 +8,8 @@
 #include "engine/text/valuetext.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/view.h"
+#include "engine/model/sheet.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/help.h"
@@ -64,15 +65,16 @@ BOOL SizeDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 }
 
 bool RunSizeDialog(View& view, bool rowMode, double& value) {
+    BookWindow& book = BookOf(view);
     SizeDialogData data{rowMode, value};
-    if (DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_SIZE), view.hwndMain, SizeDialogProc,
+    if (DialogBoxParamW(book.hInstance, MAKEINTRESOURCEW(IDD_SIZE), book.hwndMain, SizeDialogProc,
                         reinterpret_cast<LPARAM>(&data)) != 1)
         return false;
     value = data.value;
     return true;
 }
 
-const Worksheet* Active(const View& view) { return ActiveSheetOf(view); }
+const Worksheet* Active(const View& view) { return ActiveSheetOf(BookOf(view)); }
 int ActiveColumn(const Worksheet& sheet) { return sheet.selection.active.col & 0xFF; }
 int ActiveRow(const Worksheet& sheet) { return sheet.selection.active.row & 0x3FFF; }
 

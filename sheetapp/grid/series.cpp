@@ -10,7 +10,7 @@
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
 #include "sheetapp/window/appdialog.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/rowcolumn.h"
@@ -127,13 +127,14 @@ void PresetFromActiveCell(const Worksheet& sheet, SeriesOptions& o) {
 }  // namespace
 
 void SeriesCommand(View& view, SeriesOptions& o) {
-    const Worksheet* sheet = ActiveSheetOf(view);
+    BookWindow& book = BookOf(view);
+    const Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet) return;
     const CellRange& r = sheet->selection.range;
     o.byColumns = r.col2 - r.col1 <= r.row2 - r.row1;
     PresetFromActiveCell(*sheet, o);
     SeriesOptions chosen = o;
-    if (RunDialog(chosen, IDD_SERIES, view.hwndMain, SeriesDialogProc) != 1) return;
+    if (RunDialog(chosen, IDD_SERIES, book.hwndMain, SeriesDialogProc) != 1) return;
     o = chosen;
     if (o.type == kSeriesAutofill) {
         if (o.byColumns) FillDownCommand(view, true);

@@ -26,7 +26,7 @@
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/window/programname.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "engine/model/session.h"
 
 namespace {
@@ -67,7 +67,7 @@ void WriteSettingText(HKEY key, const char16_t* name, const std::u16string& text
                    DWORD((text.size() + 1) * sizeof(WCHAR)));
 }
 
-Worksheet& Sheet(Printing& print) { return *ActiveSheetOf(print.view); }
+Worksheet& Sheet(Printing& print) { return *ActiveSheetOf(BookOf(print.view)); }
 
 bool TitleColumns(const Worksheet& s) { return s.print.printTitles && s.columnsFrozen; }
 bool TitleRows(const Worksheet& s) { return s.print.printTitles && s.rowsFrozen; }
@@ -268,8 +268,8 @@ BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
         case WM_INITDIALOG: {
             // The workbook's file name, or the sheet's name while it has none.
-            const WCHAR* path = print->view.doc ? print->view.doc->path : nullptr;
-            const Worksheet* sheet = ActiveSheetOf(print->view);
+            const WCHAR* path = BookOf(print->view).doc ? BookOf(print->view).doc->path : nullptr;
+            const Worksheet* sheet = ActiveSheetOf(BookOf(print->view));
             const WCHAR* name = path && *path ? FileNameOfPath(path) : sheet ? sheet->name : u"";
             SetDlgItemTextW(dialog, IDC_PRINTING_NAME, name);
             return TRUE;
@@ -279,7 +279,7 @@ BOOL PrintAbortDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             {
                 PrintState& st = print->state;
                 st.aborted = true;
-                if (print->view.hwndMain) EnableWindow(print->view.hwndMain, TRUE);
+                if (BookOf(print->view).hwndMain) EnableWindow(BookOf(print->view).hwndMain, TRUE);
                 st.abortDialog = nullptr;
                 DestroyWindow(dialog);
             }
@@ -491,7 +491,7 @@ void DrawHeaderFooter(Printing& print, HDC dc, int page) {
         if (texts[i]->empty()) continue;
         for (int section = 0; section < 3; ++section) {
             const size_t n = ExpandHeaderFooter(section, texts[i]->c_str(), page + 1, st.pageCount,
-                                                print.view.doc->path, s.name, expanded, std::size(expanded));
+                                                BookOf(print.view).doc->path, s.name, expanded, std::size(expanded));
             if (n == 0) continue;
             RECT r = areas[i];
             DrawTextW(dc, expanded, int(n), &r, kAlign[section] | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -530,9 +530,9 @@ bool PrintPages(Printing& print) {
 
 HWND StartPrintAbortDialog(Printing& print) {
     PrintState& st = print.state;
-    if (print.view.hwndMain) EnableWindow(print.view.hwndMain, FALSE);
+    if (BookOf(print.view).hwndMain) EnableWindow(BookOf(print.view).hwndMain, FALSE);
     st.aborted = false;
-    st.abortDialog = CreateModelessDialog(print, IDD_PRINTING, print.view.hwndMain, PrintAbortDlgProc);
+    st.abortDialog = CreateModelessDialog(print, IDD_PRINTING, BookOf(print.view).hwndMain, PrintAbortDlgProc);
     if (st.abortDialog) ShowWindow(st.abortDialog, SW_SHOW);
     return st.abortDialog;
 }
@@ -558,7 +558,7 @@ bool PrintWithSetup(Printing& print, const PAGESETUPDLGW& psd) {
     if (!psd.hDevMode) return false;
     HDC dc = CreatePrinterDc(psd);
     if (!dc) {
-        MessageBoxW(print.view.hwndMain, LoadAppString(IDS_NO_PRINTER_CONTEXT).c_str(), kProgramTitle,
+        MessageBoxW(BookOf(print.view).hwndMain, LoadAppString(IDS_NO_PRINTER_CONTEXT).c_str(), kProgramTitle,
                     MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -597,7 +597,7 @@ bool PrintWithSetup(Printing& print, const PAGESETUPDLGW& psd) {
     st.printerDC = nullptr;
     g_printing = nullptr;
     if (!st.aborted) {
-        if (print.view.hwndMain) EnableWindow(print.view.hwndMain, TRUE);
+        if (BookOf(print.view).hwndMain) EnableWindow(BookOf(print.view).hwndMain, TRUE);
         if (st.abortDialog) DestroyWindow(st.abortDialog);
         st.abortDialog = nullptr;
         // The printer is a file: say which one, as each print gets its own.
@@ -610,7 +610,7 @@ bool PrintWithSetup(Printing& print, const PAGESETUPDLGW& psd) {
                 ? FormatW(LoadAppString(IDS_PRINTED_TO).c_str(), where.substr(slash + 1).c_str(),
                           folder.empty() ? u"\\" : folder.c_str())
                 : LoadAppString(IDS_PRINT_FAILED);
-        MessageBoxW(print.view.hwndMain, said.c_str(), kProgramTitle,
+        MessageBoxW(BookOf(print.view).hwndMain, said.c_str(), kProgramTitle,
                     MB_OK | (printed ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
     }
 
@@ -625,7 +625,7 @@ void PrintWorkbook(Printing& print) {
     PrintState& st = print.state;
     PAGESETUPDLGW psd{};
     psd.lStructSize = sizeof psd;
-    psd.hwndOwner = print.view.hwndMain;
+    psd.hwndOwner = BookOf(print.view).hwndMain;
     if (st.marginUnit != PrintState::kNoMargins) {
         psd.Flags = PSD_MARGINS | (st.marginUnit == 1 ? PSD_INTHOUSANDTHSOFINCHES : PSD_INHUNDREDTHSOFMILLIMETERS);
         psd.rtMargin = st.margins;
@@ -637,14 +637,14 @@ void PrintWorkbook(Printing& print) {
 }
 
 void SetPrintArea(View& view) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    Worksheet* sheet = ActiveSheetOf(BookOf(view));
     if (!sheet) return;
     sheet->print.printArea = sheet->selection.range;
     sheet->print.printAreaSet = 1;
 }
 
 void ClearPrintArea(View& view) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    Worksheet* sheet = ActiveSheetOf(BookOf(view));
     if (!sheet) return;
     sheet->print.printAreaSet = 0;
 }

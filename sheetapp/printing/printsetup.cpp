@@ -14,7 +14,7 @@
 #include "sheetapp/window/dialogtext.h"
 #include "sheetapp/window/help.h"
 #include "sheetapp/window/resources.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void Check(HWND page, int control, bool on) { CheckDlgButton(page, control, on ?
 bool HasTitles(const Worksheet& sheet) { return sheet.columnsFrozen || sheet.rowsFrozen; }
 
 void InitPagePage(Printing& print, HWND page) {
-    const Worksheet& sheet = *ActiveSheetOf(print.view);
+    const Worksheet& sheet = *ActiveSheetOf(BookOf(print.view));
     const SheetPrintSettings& p = sheet.print;
     CheckRadioButton(page, IDC_PS_ADJUST, IDC_PS_FIT, p.fitToPages ? IDC_PS_FIT : IDC_PS_ADJUST);
     SendDlgItemMessageW(page, IDC_PS_SCALE, EM_LIMITTEXT, 3, 0);
@@ -50,7 +50,7 @@ void InitPagePage(Printing& print, HWND page) {
 }
 
 void ApplyPagePage(Printing& print, HWND page) {
-    Worksheet& sheet = *ActiveSheetOf(print.view);
+    Worksheet& sheet = *ActiveSheetOf(BookOf(print.view));
     SheetPrintSettings& p = sheet.print;
     p.fitToPages = Checked(page, IDC_PS_FIT) ? 1 : 0;
     p.scalingPercent = PrintSettingFromText(DialogItemText(page, IDC_PS_SCALE, kNumberTextMax).c_str(), 25, 300);
@@ -106,7 +106,7 @@ BOOL OnNotify(Printing& print, HWND page, const NMHDR& header) {
 
 BOOL PageSetupPageProc(HWND page, UINT msg, WPARAM, LPARAM l) {
     const SheetPage* handed = SheetPageOf(page, msg, l);
-    if (!handed || !ActiveSheetOf(handed->Of<Printing>().view)) return FALSE;
+    if (!handed || !ActiveSheetOf(BookOf(handed->Of<Printing>().view))) return FALSE;
     Printing& print = handed->Of<Printing>();
     switch (msg) {
         case WM_INITDIALOG: {
@@ -131,11 +131,11 @@ uint32_t PrintSettingFromText(const WCHAR* text, uint32_t low, uint32_t high) {
 }
 
 void PageSetupSheet(Printing& print) {
-    if (!ActiveSheetOf(print.view)) return;
+    if (!ActiveSheetOf(BookOf(print.view))) return;
     PrintState& st = print.state;
-    if (RunPropertySheet(print, print.view.hwndMain, IDS_PAGE_SETUP, kPageTemplates, kPageSetupPageCount,
+    if (RunPropertySheet(print, BookOf(print.view).hwndMain, IDS_PAGE_SETUP, kPageTemplates, kPageSetupPageCount,
                          PageSetupPageProc, int(st.pageSetupPage)) != 1 ||
-        !print.view.doc)
+        !BookOf(print.view).doc)
         return;
-    MarkWorkbookChanged(*print.view.doc);
+    MarkWorkbookChanged(*BookOf(print.view).doc);
 }

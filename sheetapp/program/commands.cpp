@@ -40,7 +40,6 @@
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/window/fullscreen.h"
-#include "sheetapp/window/view.h"
 #include "sheetapp/window/viewcommands.h"
 #include "engine/model/session.h"
 

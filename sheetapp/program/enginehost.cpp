@@ -13,7 +13,6 @@
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/programname.h"
 #include "sheetapp/window/tabbar.h"
-#include "sheetapp/window/view.h"
 
 void AppEngineHost::InvalidateView() { ::InvalidateView(app_, 0); }
 

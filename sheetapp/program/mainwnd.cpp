@@ -36,7 +36,6 @@
 #include "sheetapp/window/scrollbars.h"
 #include "sheetapp/window/settings.h"
 #include "sheetapp/grid/cell_edit.h"
-#include "sheetapp/window/view.h"
 #include "engine/model/session.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/text/valuetext.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/window/filestate.h"
 #include "sheetapp/window/appdialog.h"
@@ -26,13 +26,15 @@ constexpr int kCellTaskEditMax = 254;
 constexpr int kCellTaskMarkersRoom = 20;
 constexpr int kCellTaskStoredMax = 255;
 
-bool MayMakeCellTask(const View& view) { return ActiveSheetOf(view) && view.doc && !IsProtected(view); }
+bool MayMakeCellTask(const View& view) {
+    return ActiveSheetOf(BookOf(view)) && BookOf(view).doc && !IsProtected(BookOf(view));
+}
 
 // Enters the text into the active cell; a refusal is reported over the
 // dialog, which stays.
 bool EnterFromDialog(HWND dialog, const std::u16string& text) {
     View* view = DialogHanded<View>(dialog);
-    if (!view || !ActiveSheetOf(*view)) return false;
+    if (!view || !ActiveSheetOf(BookOf(*view))) return false;
     if (EnterCellText(*view, text)) return true;
     ReportAppError(dialog);
     return false;
@@ -48,7 +50,7 @@ void InitCellTaskDialog(HWND dialog) {
     SendDlgItemMessageW(dialog, IDC_CELLTASK_TEXT, EM_LIMITTEXT, kCellTaskEditMax, 0);
     SendDlgItemMessageW(dialog, IDC_TASK_TEXT, EM_LIMITTEXT, kCellTaskEditMax, 0);
     const View* view = DialogHanded<View>(dialog);
-    const Worksheet* sheet = view ? ActiveSheetOf(*view) : nullptr;
+    const Worksheet* sheet = view ? ActiveSheetOf(BookOf(*view)) : nullptr;
     int icon = 0;
     if (sheet) {
         CellRecord cell;
@@ -116,7 +118,7 @@ void InitHyperlinkDialog(HWND dialog) {
     for (int id : {IDC_HYPERLINK_DISPLAY, IDC_HYPERLINK_REFERENCE, IDC_HYPERLINK_ADDRESS})
         SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, kCellTaskEditMax, 0);
     if (const View* view = DialogHanded<View>(dialog)) {
-        const Worksheet* sheet = ActiveSheetOf(*view);
+        const Worksheet* sheet = ActiveSheetOf(BookOf(*view));
         CellRecord cell;
         if (sheet) SheetCopyCell(*sheet, sheet->selection.active.col, sheet->selection.active.row, cell);
         if (sheet && cell.value.Type() == kValueText)
@@ -178,7 +180,7 @@ void InsertFileTask(View& view, FileState& files, UINT title, UINT filter, UINT 
 
 void CellTaskCommand(View& view) {
     if (!MayMakeCellTask(view)) return;
-    RunDialog(view, IDD_CELL_TASK, view.hwndMain, CellTaskDialogProc);
+    RunDialog(view, IDD_CELL_TASK, BookOf(view).hwndMain, CellTaskDialogProc);
 }
 
 void InsertPictureTask(View& view, FileState& files) {
@@ -193,5 +195,5 @@ void InsertSoundTask(View& view, FileState& files) {
 
 void InsertHyperlinkCommand(View& view) {
     if (!MayMakeCellTask(view)) return;
-    RunDialog(view, IDD_INSERT_HYPERLINK, view.hwndMain, HyperlinkDialogProc);
+    RunDialog(view, IDD_INSERT_HYPERLINK, BookOf(view).hwndMain, HyperlinkDialogProc);
 }

@@ -21,7 +21,7 @@
 #include "sheetapp/window/dialogtext.h"
 #include "sheetapp/window/help.h"
 #include "sheetapp/tasks/taskmenu.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr int kTriggerKindCount = 4;
 // The workbook the dialog was opened over, while it has its tasks.
 WorkbookDoc* Doc(HWND dialog) {
     View* view = DialogHanded<View>(dialog);
-    return view && view->doc && view->doc->tasks ? view->doc : nullptr;
+    return view && BookOf(*view).doc && BookOf(*view).doc->tasks ? BookOf(*view).doc : nullptr;
 }
 
 // The task the dialogs show, null when none is current.
@@ -325,13 +325,14 @@ bool InsertTaskPiece(View& view, HWND dialog, HWND edit, int button) {
 }
 
 void WorkbookTaskCommand(View& view) {
-    if (!view.doc || !view.doc->tasks || IsProtected(view)) return;
-    RemoveTaskMenu(view);
-    const std::vector<std::u16string> globalBefore = GlobalTaskBlocks(*view.doc);
-    const int result = RunDialog(view, IDD_WORKBOOK_TASK, view.hwndMain, WorkbookTaskDialogProc);
-    InsertTaskMenu(view);
-    if (view.doc) SaveGlobalTaskChanges(globalBefore, GlobalTaskBlocks(*view.doc));
-    if (result != 1 || !view.doc->tasks->InRange(view.doc->taskChoice)) return;
+    BookWindow& book = BookOf(view);
+    if (!book.doc || !book.doc->tasks || IsProtected(book)) return;
+    RemoveTaskMenu(book);
+    const std::vector<std::u16string> globalBefore = GlobalTaskBlocks(*book.doc);
+    const int result = RunDialog(view, IDD_WORKBOOK_TASK, book.hwndMain, WorkbookTaskDialogProc);
+    InsertTaskMenu(book);
+    if (book.doc) SaveGlobalTaskChanges(globalBefore, GlobalTaskBlocks(*book.doc));
+    if (result != 1 || !book.doc->tasks->InRange(book.doc->taskChoice)) return;
     InvalidateViewNow(view, kRedrawAll);
-    ExecTask((*view.doc->tasks)[view.doc->taskChoice]);
+    ExecTask((*book.doc->tasks)[book.doc->taskChoice]);
 }

@@ -10,7 +10,7 @@
 #include "sheetapp/tasks/taskfunctions_launch.h"
 #include "sheetapp/tasks/taskfunctions_shared.h"
 #include "sheetapp/tasks/taskfunctions_view.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ InstalledParts g_parts;
 // stack stays as the contract wants.
 View* TaskView() {
     View* view = g_parts.view;
-    if (view && view->doc && ActiveSheetOf(*view)) return view;
+    if (view && BookOf(*view).doc && ActiveSheetOf(BookOf(*view))) return view;
     EvalDrop(EvalArgCount());
     EvalPushError(kValueErrValue);
     return nullptr;

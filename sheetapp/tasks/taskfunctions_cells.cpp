@@ -16,7 +16,7 @@
 #include "engine/model/workbook.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/grid/celltask.h"
 #include "sheetapp/grid/clipboard.h"
 #include "sheetapp/dialogs/filterdialog.h"
@@ -108,7 +108,7 @@ void TaskSet(View& view) {
     SheetStoreCell(*sheet, column, row, record);
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*BookOf(view).doc);
 }
 
 void TaskCellTask(View& view) {
@@ -126,7 +126,7 @@ void TaskCellTask(View& view) {
     // Formulas that read the cell see its new text.
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*BookOf(view).doc);
 }
 
 void TaskClear(View& view) {
@@ -134,17 +134,18 @@ void TaskClear(View& view) {
     SheetClearContents(sheet, sheet.selection.range);
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*BookOf(view).doc);
 }
 
 void TaskClearFormat(View& view) {
     Worksheet& sheet = ActiveTaskSheet(view);
     SheetClearFormats(sheet, sheet.selection.range);
     PushEmpty();
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*BookOf(view).doc);
 }
 
 void TaskFormatPainter(View& view) {
+    BookWindow& book = BookOf(view);
     SheetRange ref;
     EvalPopRef3D(ref);
     if (!EvalFlushError()) return;
@@ -152,15 +153,15 @@ void TaskFormatPainter(View& view) {
     if (!source) return;
     const int column = std::clamp<int>(ref.range.col1, 0, kLastColumn);
     const int row = std::clamp<int>(ref.range.row1, 0, kLastRow);
-    const CellStyle style = StyleAt(view.doc->styles, SheetCellStyle(*source, column, row));
-    const FontRec font = FontAt(view.doc->fonts, StyleFont(style));
+    const CellStyle style = StyleAt(book.doc->styles, SheetCellStyle(*source, column, row));
+    const FontRec font = FontAt(book.doc->fonts, StyleFont(style));
     StyleMask styleMask;
     SetStyleMaskAll(styleMask);
     FontMask fontMask;
     SetFontMaskAll(fontMask);
     SheetFormatSelection(ActiveTaskSheet(view), style, styleMask, font, fontMask);
     PushEmpty();
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*book.doc);
 }
 
 namespace {
@@ -174,7 +175,7 @@ void InsertOrDelete(View& view, bool insert) {
     else DeleteRowsOrColumns(columns);
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*BookOf(view).doc);
 }
 
 }  // namespace
@@ -189,17 +190,18 @@ void TaskCopy(View& view) {
 }
 
 void TaskPaste(View& view) {
-    PasteSpecialOptions& options = view.doc->pasteSpecial;
+    BookWindow& book = BookOf(view);
+    PasteSpecialOptions& options = book.doc->pasteSpecial;
     uint32_t* const fields[] = {&options.contents, &options.formats, &options.skipEmpty, &options.resultsOnly};
     for (int i = std::min<int>(EvalArgCount(), 4) - 1; i >= 0; --i) EvalPopBool(*fields[i]);
     if (EvalFlushError()) {
         // The paste recalculates as the command does.
         PasteFromClipboard(view);
         PushEmpty();
-        MarkWorkbookChanged(*view.doc);
+        MarkWorkbookChanged(*book.doc);
     }
     // The next Paste of the user pastes everything again.
-    view.doc->pasteSpecial = PasteSpecialOptions{};
+    book.doc->pasteSpecial = PasteSpecialOptions{};
 }
 
 void TaskSort(View& view) {
@@ -237,7 +239,7 @@ void TaskSort(View& view) {
     SortRange(sheet);
     Recalculate();
     PushEmpty();
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*BookOf(view).doc);
 }
 
 void TaskFilter(View& view) {
@@ -280,7 +282,7 @@ void TaskRowHide(View& view) {
             if (!hide && !HasRowRecord(sheet, row)) continue;
             SheetSetRowHidden(sheet, row, hide != 0);
         }
-        MarkWorkbookChanged(*view.doc);
+        MarkWorkbookChanged(*BookOf(view).doc);
     }
     EvalPushBool(before);
 }
@@ -295,7 +297,7 @@ void TaskColHide(View& view) {
     const bool before = IsColumnHidden(sheet.columns, r.col1);
     if (given) {
         SetColumnsHidden(sheet.columns, uint16_t(r.col1), uint16_t(r.col2), hide != 0);
-        MarkWorkbookChanged(*view.doc);
+        MarkWorkbookChanged(*BookOf(view).doc);
     }
     EvalPushBool(before);
 }
@@ -310,7 +312,7 @@ void TaskRowHeight(View& view) {
     if (given && height >= 0 && height <= kMaxRowHeightArgument) {
         const int twips = std::min(height * kTwipsPerPixel, kMaxRowTwips);
         for (int row = r.row1; row <= r.row2; ++row) SheetSetRowHeight(sheet, row, twips, true);
-        MarkWorkbookChanged(*view.doc);
+        MarkWorkbookChanged(*BookOf(view).doc);
     }
     EvalPushNumber(before);
 }
@@ -324,7 +326,7 @@ void TaskColWidth(View& view) {
     const int before = ColumnWidth(sheet.columns, r.col1);
     if (given && width >= 0 && width <= kMaxColumnWidthArgument) {
         SetColumnsWidth(sheet.columns, uint16_t(r.col1), uint16_t(r.col2), std::min(width, kMaxColumnWidth));
-        MarkWorkbookChanged(*view.doc);
+        MarkWorkbookChanged(*BookOf(view).doc);
     }
     EvalPushNumber(before);
 }
@@ -334,7 +336,7 @@ void TaskModified(View& view) {
     const bool given = HasArgument();
     if (given) EvalPopBool(on);
     if (!EvalFlushError()) return;
-    WorkbookDoc& doc = *view.doc;
+    WorkbookDoc& doc = *BookOf(view).doc;
     const bool before = doc.modified != 0;
     if (given) {
         doc.modified = on ? 1 : 0;

@@ -24,7 +24,8 @@
 #include "sheetapp/window/programname.h"
 #include "sheetapp/tasks/taskfunctions_dialogs.h"
 #include "sheetapp/tasks/taskfunctions_shared.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
+#include "sheetapp/window/view_screen.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ BOOL InputBoxProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 // Runs the list dialog over the entries; the entry chosen, -1 when the
 // dialog was cancelled or none was chosen.
 int RunListDialog(View& view, std::u16string caption, const std::vector<std::u16string>& entries, bool needsChoice) {
-    return PickFromList(view, ListPick{IDD_TASK_LIST, IDC_TASK_LIST, u"fn_tasks", std::move(caption), needsChoice},
-                        entries);
+    return PickFromList(BookOf(view),
+                        ListPick{IDD_TASK_LIST, IDC_TASK_LIST, u"fn_tasks", std::move(caption), needsChoice}, entries);
 }
 
 // A message box over the main window with the text, captioned "Lumo".
@@ -73,7 +74,7 @@ int ShowTaskMessage(View& view, UINT type) {
     PoppedText text;
     if (!EvalFlushError()) return -1;
     BringViewUpToDate(view);
-    return MessageBoxW(view.hwndMain, text.CStr(), kProgramTitle, type);
+    return MessageBoxW(BookOf(view).hwndMain, text.CStr(), kProgramTitle, type);
 }
 
 }  // namespace
@@ -90,13 +91,14 @@ void TaskYesNoBox(View& view) {
 }
 
 void TaskInputBox(View& view) {
+    BookWindow& book = BookOf(view);
     PoppedText prompt;
     if (!EvalFlushError()) return;
     BringViewUpToDate(view);
     g_dialog = TaskDialog{};
     g_dialog.caption = prompt.View();
     const INT_PTR result =
-        DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_TASK_INPUT), view.hwndMain, InputBoxProc, 0);
+        DialogBoxParamW(book.hInstance, MAKEINTRESOURCEW(IDD_TASK_INPUT), book.hwndMain, InputBoxProc, 0);
     const std::u16string typed = result == 1 ? g_dialog.input : u"";
     g_dialog = TaskDialog{};
     if (result == 1) EvalPushText(typed);
@@ -170,14 +172,15 @@ void TaskFileBox(View& view, FileState& files) {
 }
 
 void TaskFindDialog(View& view) {
+    ViewScreen& screen = ScreenOf(view);
     // The table lets a call give one argument; Find reads none.
     EvalDrop(EvalArgCount());
     BringViewUpToDate(view);
     // Matches are shown as the dialog finds them: the task's held-back
     // repaints are let through while it is up.
-    const int32_t held = view.updateBatch;
-    view.updateBatch = 0;
+    const int32_t held = screen.updateBatch;
+    screen.updateBatch = 0;
     FindCommand(view);
-    view.updateBatch = held;
+    screen.updateBatch = held;
     PushEmpty();
 }

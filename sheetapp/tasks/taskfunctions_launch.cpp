@@ -14,7 +14,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/registry.h"
 #include "platform/user/sound.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 #include "sheetapp/window/resources.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/settings.h"
@@ -81,9 +81,10 @@ bool LaunchAlwaysAllowed() {
 // task of the opened file, the answer holds for the rest of the workbook's
 // life.
 bool MayLaunch(View& view, UINT question, std::u16string_view what) {
+    BookWindow& book = BookOf(view);
     if (!FileTaskRunning() || LaunchAlwaysAllowed()) return true;
     using Consent = WorkbookDoc::FileTaskConsent;
-    if (view.doc->fileTaskLaunchConsent == Consent::NotAsked) {
+    if (book.doc->fileTaskLaunchConsent == Consent::NotAsked) {
         int lines = 0;
         const std::u16string shown = WrappedForQuestion(what, &lines);
         // What cannot be shown whole cannot be agreed to.
@@ -91,12 +92,12 @@ bool MayLaunch(View& view, UINT question, std::u16string_view what) {
         BringViewUpToDate(view);
         const std::u16string text = FormatW(LoadAppString(question).c_str(), shown.c_str());
         const int answer =
-            MessageBoxW(view.hwndMain, text.c_str(), kProgramTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+            MessageBoxW(book.hwndMain, text.c_str(), kProgramTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
         // While a task runs its workbook stays (WorkbookMayBeReplaced).
-        if (!view.doc) return false;
-        view.doc->fileTaskLaunchConsent = answer == IDYES ? Consent::Granted : Consent::Refused;
+        if (!book.doc) return false;
+        book.doc->fileTaskLaunchConsent = answer == IDYES ? Consent::Granted : Consent::Refused;
     }
-    return view.doc->fileTaskLaunchConsent == Consent::Granted;
+    return book.doc->fileTaskLaunchConsent == Consent::Granted;
 }
 
 std::u16string_view Trimmed(std::u16string_view text) {

@@ -7,9 +7,9 @@
 #include "sheetapp/window/layout.h"
 #include "sheetapp/window/refresh.h"
 #include "sheetapp/window/scrollbars.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 
-Worksheet& ActiveTaskSheet(View& view) { return *ActiveSheetOf(view); }
+Worksheet& ActiveTaskSheet(View& view) { return *ActiveSheetOf(BookOf(view)); }
 
 void BringViewUpToDate(View& view) { InvalidateViewNow(view, 0); }
 
@@ -18,7 +18,7 @@ void PushEmpty() { EvalPushValue(CellValue{}); }
 void SetArgumentError() { SetPendingError(kValueErrValue); }
 
 Worksheet* ReferenceSheet(View& view, const SheetRange& ref) {
-    Worksheet* sheet = WorkbookSheet(*view.doc, FirstSheetOf(ref));
+    Worksheet* sheet = WorkbookSheet(*BookOf(view).doc, FirstSheetOf(ref));
     if (!sheet) EvalPushError(kValueErrRef);
     return sheet;
 }
@@ -31,8 +31,9 @@ CellRange NormalizedRange(const CellRange& r) {
 }
 
 void ActivateTaskSheet(View& view, int index) {
-    if (ActiveSheetOf(view)->index != index) {
-        ActivateSheet(*view.doc, index);
+    BookWindow& book = BookOf(view);
+    if (ActiveSheetOf(book)->index != index) {
+        ActivateSheet(*book.doc, index);
         SyncScrollBars(view);
     }
     InvalidateView(view, kRedrawAll);

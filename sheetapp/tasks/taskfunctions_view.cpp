@@ -15,7 +15,9 @@
 #include "sheetapp/window/fullscreen.h"
 #include "sheetapp/window/layout.h"
 #include "sheetapp/window/refresh.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
+#include "sheetapp/window/view_editing.h"
+#include "sheetapp/window/view_fullscreen.h"
 #include "sheetapp/window/viewcommands.h"
 
 namespace {
@@ -31,7 +33,7 @@ bool PopFlagIfGiven(uint32_t& out) {
     return true;
 }
 
-bool SheetIndexValid(View& view, int32_t number) { return number >= 1 && number <= view.doc->sheets.size; }
+bool SheetIndexValid(View& view, int32_t number) { return number >= 1 && number <= BookOf(view).doc->sheets.size; }
 
 // Pops the sheet number of CellRef and RangeRef when it was given; -1 when
 // not, with kErrOutOfMemory pending when it names no sheet.
@@ -74,7 +76,7 @@ void TaskSel(View& view) {
     previous.type = kValueAreaRef3D;
     previous.firstSheet = previous.lastSheet = uint8_t(before.index);
     previous.range = before.selection.range;
-    view.selectionMoved = true;
+    EditingOf(view).selectionMoved = true;
     if (EvalArgCount() >= 1) {
         CellRange range;
         if (!GoToReferenceArgument(view, range)) return;
@@ -93,7 +95,7 @@ void TaskActiveCell(View& view) {
 
 void TaskActiveSheet(View& view) {
     const int before = ActiveTaskSheet(view).index;
-    view.selectionMoved = true;
+    EditingOf(view).selectionMoved = true;
     if (EvalArgCount() >= 1) {
         int32_t number = 0;
         EvalPopInt(number);
@@ -104,14 +106,14 @@ void TaskActiveSheet(View& view) {
     EvalPushNumber(before + 1);
 }
 
-void TaskSheetsCount(View& view) { EvalPushNumber(view.doc->sheets.size); }
+void TaskSheetsCount(View& view) { EvalPushNumber(BookOf(view).doc->sheets.size); }
 
 void TaskSheetName(View& view) {
     int32_t number = 0;
     EvalPopInt(number);
     if (!SheetIndexValid(view, number)) SetArgumentError();
     if (!EvalFlushError()) return;
-    EvalPushText(WorkbookSheet(*view.doc, number - 1)->name);
+    EvalPushText(WorkbookSheet(*BookOf(view).doc, number - 1)->name);
 }
 
 void TaskTopLeftCell(View& view) {
@@ -149,12 +151,12 @@ void TaskFreezeTitles(View& view) {
     // again would freeze at the scrolled pane and lose the frozen one.
     if (!given) ToggleFreezeTitles(view, FreezeWanted::Toggle);
     else if ((on != 0) != frozen) ToggleFreezeTitles(view, on ? FreezeWanted::Freeze : FreezeWanted::Unfreeze);
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*BookOf(view).doc);
     EvalPushBool(frozen);
 }
 
 void TaskFullScreen(View& view) {
-    const bool before = view.fullScreen != 0;
+    const bool before = FullScreenOf(view).fullScreen != 0;
     uint32_t on = 0;
     const bool given = PopFlagIfGiven(on);
     if (!EvalFlushError()) return;

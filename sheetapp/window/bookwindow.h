@@ -7,6 +7,7 @@
 #pragma once
 #include "platform/user/user.h"
 
+struct View;
 struct WorkbookDoc;
 struct Worksheet;
 
@@ -17,6 +18,10 @@ struct BookWindow {
     HWND hwndMain = nullptr;
     HWND hwndBands = nullptr;  // the command bands: the menu bar and the toolbar
 };
+
+// The view's book window, for a room handed the view (view.h says how).
+BookWindow& BookOf(View& view);
+const BookWindow& BookOf(const View& view);
 
 // Usually the active sheet of the open workbook; null without one.
 Worksheet* ActiveSheetOf(const BookWindow& book);

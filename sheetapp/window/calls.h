@@ -12,6 +12,7 @@
 #include "platform/user/user.h"
 
 struct FontRec;
+struct View;
 struct Worksheet;
 
 struct RoomCalls {
@@ -40,3 +41,7 @@ struct RoomCalls {
     std::function<int(const Worksheet& sheet, int row)> rowHeaderTextWidth;
     std::function<bool()> beginPointMode;
 };
+
+// The view's calls, for a room handed the view (view.h says how).
+RoomCalls& CallsOf(View& view);
+const RoomCalls& CallsOf(const View& view);

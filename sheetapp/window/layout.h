@@ -10,7 +10,8 @@
 #include "engine/model/value.h"
 #include "platform/user/user.h"
 #include "sheetapp/window/uielement.h"
-#include "sheetapp/window/view.h"
+
+struct View;
 
 // The formula bar's height (the scroll bars' thickness, kScrollBarSize, is
 // the bottom strip's, uielement.h).

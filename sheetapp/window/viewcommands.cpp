@@ -10,7 +10,7 @@
 #include "sheetapp/window/layout.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/window/programname.h"
-#include "sheetapp/window/view.h"
+#include "sheetapp/window/bookwindow.h"
 
 namespace {
 
@@ -78,30 +78,33 @@ BOOL ZoomDlgProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
 }
 
 bool ZoomCommand(View& view) {
-    const Worksheet* sheet = ActiveSheetOf(view);
+    BookWindow& book = BookOf(view);
+    const Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet) return false;
     g_zoom = sheet->zoom;
-    if (DialogBoxParamW(view.hInstance, MAKEINTRESOURCEW(IDD_ZOOM), view.hwndMain, ZoomDlgProc, 0) != 1) return false;
+    if (DialogBoxParamW(book.hInstance, MAKEINTRESOURCEW(IDD_ZOOM), book.hwndMain, ZoomDlgProc, 0) != 1) return false;
     SetZoom(view, g_zoom);
     return true;
 }
 
 void SetZoom(View& view, int32_t zoom) {
-    if (!view.doc) return;
-    WorkbookDoc& doc = *view.doc;
+    BookWindow& book = BookOf(view);
+    if (!book.doc) return;
+    WorkbookDoc& doc = *book.doc;
     for (int32_t i = 0; i < doc.sheets.size; ++i) doc.sheets[i]->zoom = zoom;
     MarkWorkbookChanged(doc);
     InvalidateView(view, kRedrawAll);
 }
 
 void ToggleFreezeTitles(View& view, FreezeWanted wanted) {
-    Worksheet* sheet = ActiveSheetOf(view);
+    BookWindow& book = BookOf(view);
+    Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet) return;
     if (wanted == FreezeWanted::Toggle)
         wanted = sheet->columnsFrozen || sheet->rowsFrozen ? FreezeWanted::Unfreeze : FreezeWanted::Freeze;
     if (wanted == FreezeWanted::Unfreeze) Unfreeze(*sheet);
     else FreezeAtActiveCell(*sheet);
-    MarkWorkbookChanged(*view.doc);
+    MarkWorkbookChanged(*book.doc);
     SyncScrollBars(view);
     InvalidateView(view, kRedrawAll);
 }
