@@ -445,11 +445,13 @@ StoreFile::Files StoreFile::Observe() const {
     }
     std::filesystem::path log = path_;
     log += "-wal";
-    // SQLite makes an empty log on a first read: the same as none.
+    // SQLite makes an empty log on a first read: the same as none. Run as
+    // root it gives the log its file's owner at every open, which moves the
+    // log's change time: the log is known by the time of its last write.
     if (::lstat(log.c_str(), &st) == 0 && st.st_size > 0) {
         f.logIno = uint64_t(st.st_ino);
         f.logSize = uint64_t(st.st_size);
-        f.logChanged = uint64_t(st.st_ctim.tv_sec) * 1000000000u + uint64_t(st.st_ctim.tv_nsec);
+        f.logChanged = uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
     }
     return f;
 }

@@ -35,8 +35,8 @@
 // The quick check reads every page, which for a large store costs more than
 // the rest of a program's start. It is skipped where it cannot find anything
 // new: a check stamp in the device's own folder (CheckedPath) records the
-// identity, size and change time of the file and its log as a full check
-// found them sound, renewed by each of our commits that began on the files as
+// identity, size and time of the file and its log as a full check found them
+// sound, renewed by each of our commits that began on the files as
 // stamped and found the main file untouched by others at its end (the main
 // file is written only by checkpoints after commits), and on close. Any other
 // change (a copy, a restore, a truncation, a tool's write, a kill in between)
@@ -116,8 +116,9 @@ public:
     // The last error for a failed SQLite call.
     static DWORD MapError(int rc, bool writing);
 
-    // The identity, size and change time of the file and of its log (all 0
-    // for a log that is missing or empty): what the check stamp records.
+    // The identity, size and change time of the file, and the identity, size
+    // and modification time of its log (all 0 for a log that is missing or
+    // empty): what the check stamp records.
     struct Files {
         uint64_t dev = 0, ino = 0, size = 0, changed = 0;
         uint64_t logIno = 0, logSize = 0, logChanged = 0;
