@@ -415,7 +415,9 @@ TEST_F(Volumes, AVolumeDamagedBehindItsBackIsRefusedAtItsNextMount) {
         if (c.damageMounted) {
             if (c.writing) write(&vol, 1000);
             damage(u"record F" + filler);
-            if (c.writing) EXPECT_TRUE(CeFlushDBVol(&vol));
+            if (c.writing) {
+                EXPECT_TRUE(CeFlushDBVol(&vol));
+            }
             EXPECT_TRUE(CeUnmountDBVol(&vol));
         } else {
             ASSERT_TRUE(CeUnmountDBVol(&vol));
