@@ -270,7 +270,13 @@ LRESULT ListView::SetItem(const LVITEMW* in) {
     int i = in->iItem;
     HWND self = hwnd_;
     UINT changed = in->mask & (LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_INDENT);
-    if (changed) {
+    if (changed && in->iSubItem > 0) {
+        // A sub-item's text is no part of the item the parent is asked about
+        // and told of (its state, image, value): set silently, as a list
+        // filled column by column sets thousands of them.
+        StoreItem(in);
+        RedrawItem(i);
+    } else if (changed) {
         NMLISTVIEW asking = Note(i, items_.State(i), items_.State(i), changed);
         if (NotifyParentOf(hwnd_, LVN_ITEMCHANGING, &asking.hdr)) return FALSE;
         if (!IsWindow(self) || !items_.Valid(i)) return FALSE;

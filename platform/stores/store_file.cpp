@@ -141,7 +141,11 @@ DWORD StoreFile::Open(const std::filesystem::path& host, Kind kind, bool create,
 StoreFile::~StoreFile() {
     if (volumeOpen_) Flush();
     stmts_.Finalize();
+    // The last connection to close checkpoints the log into the file and
+    // removes it: the stamp follows when the files were as stamped.
+    const bool stamped = db_ && StampMatches(Observe());
     if (db_) sqlite3_close_v2(db_);
+    if (stamped) WriteStamp();
 }
 
 int StoreFile::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
@@ -180,8 +184,15 @@ DWORD StoreFile::Prepare() {
     const bool empty = version == 0 && app == 0 && objects == 0;
     if (objects < 0 || (!empty && (version != kSchemaVersion || app != kApplicationId))) return ERROR_BAD_FORMAT;
     if (!empty) {
-        DWORD err = Check();
+        DWORD err = CheckSchema();
         if (err != ERROR_SUCCESS) return err;
+        // The header read above has opened the log: the files stand as the
+        // stamp would record them.
+        if (!StampMatches(Observe())) {
+            err = CheckPages();
+            if (err != ERROR_SUCCESS) return err;
+            WriteStamp();
+        }
     }
     int rc = sqlite_wait::EnableWal(db_, &busy_);
     if (rc != SQLITE_OK) return MapError(rc, false);
@@ -201,7 +212,10 @@ DWORD StoreFile::Prepare() {
     sqlite3_finalize(st);
     if (again == kSchemaVersion) {
         Exec("COMMIT");
-        return Check();
+        DWORD err = CheckSchema();
+        if (err == ERROR_SUCCESS) err = CheckPages();
+        if (err == ERROR_SUCCESS) WriteStamp();
+        return err;
     }
     if (again != 0) {
         Exec("ROLLBACK");
@@ -225,11 +239,11 @@ DWORD StoreFile::Prepare() {
         Exec("ROLLBACK");
         return MapError(rc, true);
     }
+    WriteStamp();
     return ERROR_SUCCESS;
 }
 
-// Only our tables and indexes, exactly as created, and a sound file.
-DWORD StoreFile::Check() {
+DWORD StoreFile::CheckSchema() {
     std::set<std::string> expected(std::begin(kSchema), std::end(kSchema));
     expected.insert(kSequenceTable);
     sqlite3_stmt* st = nullptr;
@@ -260,8 +274,11 @@ DWORD StoreFile::Check() {
     }
     sqlite3_finalize(st);
     if (!ok || (rc != SQLITE_ROW && rc != SQLITE_DONE)) return ok ? MapError(rc, false) : ERROR_BAD_FORMAT;
-    if (seen != expected.size()) return ERROR_BAD_FORMAT;
-    st = nullptr;
+    return seen == expected.size() ? ERROR_SUCCESS : ERROR_BAD_FORMAT;
+}
+
+DWORD StoreFile::CheckPages() {
+    sqlite3_stmt* st = nullptr;
     std::string result;
     if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW) {
@@ -280,7 +297,7 @@ StoreFile::Write::Write(StoreFile& f) : f_(f) {
         return;
     }
     if (f_.kind_ == Kind::ObjectStore && !f_.batch_) {
-        rc_ = f_.Run(kBegin);
+        rc_ = f_.Begin();
         return;
     }
     if (f_.kind_ == Kind::ObjectStore) {
@@ -292,7 +309,7 @@ StoreFile::Write::Write(StoreFile& f) : f_(f) {
         return;
     }
     if (f_.kind_ == Kind::Volume && !f_.volumeOpen_) {
-        rc_ = f_.Run(kBegin);
+        rc_ = f_.Begin();
         if (rc_ != SQLITE_OK) return;
         f_.volumeOpen_ = true;
     }
@@ -316,7 +333,7 @@ int StoreFile::Write::Commit() {
     done_ = true;
     if (inBatch_) return SQLITE_OK;
     if (savepoint_) return f_.Run(kReleaseSavepoint);
-    int rc = f_.Run(kCommit);
+    int rc = f_.CommitAndStamp();
     if (rc != SQLITE_OK) {
         f_.Run(kRollback);
         return rc;
@@ -327,7 +344,7 @@ int StoreFile::Write::Commit() {
 
 int StoreFile::BeginBatch() {
     assert(kind_ == Kind::ObjectStore && !batch_);
-    const int rc = Run(kBegin);
+    const int rc = Begin();
     batch_ = rc == SQLITE_OK;
     return rc;
 }
@@ -340,7 +357,7 @@ int StoreFile::EndBatch(bool commit) {
         const int rc = Run(kRollback);
         return commit ? SQLITE_ABORT : rc;
     }
-    const int rc = Run(kCommit);
+    const int rc = CommitAndStamp();
     if (rc != SQLITE_OK) {
         Run(kRollback);
         return rc;
@@ -394,23 +411,102 @@ int StoreFile::LogChange(CEOID db, UINT kind, CEOID oid, int64_t origin) {
 
 int StoreFile::Flush() {
     if (!volumeOpen_) return SQLITE_OK;
-    int rc = Run(kCommit);
+    int rc = CommitAndStamp();
     if (rc != SQLITE_OK) return rc;
     volumeOpen_ = false;
     Touch();
     return SQLITE_OK;
 }
 
-std::filesystem::path StoreFile::StampPath() const {
-    if (kind_ == Kind::ObjectStore) return path_.parent_path() / "objectstore.notify";
-    // Volumes anywhere under the root: one stamp per file, named by a hash of its path.
+std::filesystem::path StoreFile::SidePath(const char* extension) const {
+    if (kind_ == Kind::ObjectStore) return path_.parent_path() / (std::string("objectstore") + extension);
+    // Volumes anywhere under the root: one file per volume in the device's
+    // own folder, named by a hash of its path.
     uint64_t h = 1469598103934665603ull;
     for (char c : path_.string()) h = (h ^ uint8_t(c)) * 1099511628211ull;
     char name[32];
-    std::snprintf(name, sizeof name, "%016llx.notify", static_cast<unsigned long long>(h));
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(h));
     std::error_code ec;
     std::filesystem::create_directories(device::SystemDir() / "stores", ec);
-    return device::SystemDir() / "stores" / name;
+    return device::SystemDir() / "stores" / (name + std::string(extension));
+}
+
+std::filesystem::path StoreFile::StampPath() const { return SidePath(".notify"); }
+std::filesystem::path StoreFile::CheckedPath() const { return SidePath(".checked"); }
+
+StoreFile::Files StoreFile::Observe() const {
+    Files f;
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0) {
+        f.dev = uint64_t(st.st_dev);
+        f.ino = uint64_t(st.st_ino);
+        f.size = uint64_t(st.st_size);
+        f.changed = uint64_t(st.st_ctim.tv_sec) * 1000000000u + uint64_t(st.st_ctim.tv_nsec);
+    }
+    std::filesystem::path log = path_;
+    log += "-wal";
+    // SQLite makes an empty log on a first read: the same as none. Run as
+    // root it gives the log its file's owner at every open, which moves the
+    // log's change time: the log is known by the time of its last write.
+    if (::lstat(log.c_str(), &st) == 0 && st.st_size > 0) {
+        f.logIno = uint64_t(st.st_ino);
+        f.logSize = uint64_t(st.st_size);
+        f.logChanged = uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
+    }
+    return f;
+}
+
+// The stamp's bytes: kStampMark, then Files' seven fields, each u64 LE.
+constexpr uint64_t kStampMark = 0x31504D5453484343ull;  // "CCHSTMP1"
+constexpr size_t kStampSize = 8 * 8;
+
+bool StoreFile::StampMatches(const Files& now) const {
+    int fd = ::open(CheckedPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    BYTE b[kStampSize];
+    const ssize_t n = ::pread(fd, b, sizeof b, 0);
+    ::close(fd);
+    if (n != ssize_t(sizeof b) || le::ReadU64(b) != kStampMark) return false;
+    const Files stamped{le::ReadU64(b + 8),  le::ReadU64(b + 16), le::ReadU64(b + 24), le::ReadU64(b + 32),
+                        le::ReadU64(b + 40), le::ReadU64(b + 48), le::ReadU64(b + 56)};
+    return stamped == now;
+}
+
+void StoreFile::WriteStamp() {
+    const Files f = Observe();
+    BYTE b[kStampSize];
+    le::WriteU64(b, kStampMark);
+    const uint64_t fields[] = {f.dev, f.ino, f.size, f.changed, f.logIno, f.logSize, f.logChanged};
+    for (size_t i = 0; i < std::size(fields); ++i) le::WriteU64(b + 8 + 8 * i, fields[i]);
+    // A write cut short leaves a stamp that matches nothing: the next open
+    // checks in full.
+    int fd = ::open(CheckedPath().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    [[maybe_unused]] ssize_t n = ::pwrite(fd, b, sizeof b, 0);
+    ::close(fd);
+}
+
+int StoreFile::Begin() {
+    const int rc = Run(kBegin);
+    stampedAtBegin_.reset();
+    if (rc == SQLITE_OK) {
+        const Files now = Observe();
+        if (StampMatches(now)) stampedAtBegin_ = now;
+    }
+    return rc;
+}
+
+int StoreFile::CommitAndStamp() {
+    // Inside our transaction only our own log grows; a main file changed
+    // meanwhile was written by something else (or another process's
+    // checkpoint): no renewal, the next open checks in full.
+    const Files now = Observe();
+    const bool renew = stampedAtBegin_ && now.dev == stampedAtBegin_->dev && now.ino == stampedAtBegin_->ino &&
+                       now.size == stampedAtBegin_->size && now.changed == stampedAtBegin_->changed;
+    stampedAtBegin_.reset();
+    const int rc = Run(kCommit);
+    if (rc == SQLITE_OK && renew) WriteStamp();
+    return rc;
 }
 
 void StoreFile::Touch() {

@@ -31,11 +31,22 @@
 // SQLite file, carries our application id and schema version, holds exactly
 // our tables and indexes (no trigger or view), and passes a quick check; the
 // connection runs in defensive mode and trusts no schema.
+//
+// The quick check reads every page, which for a large store costs more than
+// the rest of a program's start. It is skipped where it cannot find anything
+// new: a check stamp in the device's own folder (CheckedPath) records the
+// identity, size and time of the file and its log as a full check found them
+// sound, renewed by each of our commits that began on the files as
+// stamped and found the main file untouched by others at its end (the main
+// file is written only by checkpoints after commits), and on close. Any other
+// change (a copy, a restore, a truncation, a tool's write, a kill in between)
+// leaves the stamp behind the files, and the next open checks them in full.
 #pragma once
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/kernel/sqlite_statements.h"
@@ -99,17 +110,38 @@ public:
     void Touch();
     // The file whose changes wake watchers of this store.
     std::filesystem::path StampPath() const;
+    // The file that records the store's files as last found sound (above).
+    std::filesystem::path CheckedPath() const;
 
     // The last error for a failed SQLite call.
     static DWORD MapError(int rc, bool writing);
 
+    // The identity, size and change time of the file, and the identity, size
+    // and modification time of its log (all 0 for a log that is missing or
+    // empty): what the check stamp records.
+    struct Files {
+        uint64_t dev = 0, ino = 0, size = 0, changed = 0;
+        uint64_t logIno = 0, logSize = 0, logChanged = 0;
+        bool operator==(const Files&) const = default;
+    };
+
 private:
     StoreFile() = default;
     DWORD Prepare();
-    DWORD Check();
+    // Only our tables and indexes, exactly as created.
+    DWORD CheckSchema();
+    // Every page read and found sound (SQLite's quick check).
+    DWORD CheckPages();
     int Exec(const char* sql);
     // Runs a cached statement that returns no rows; SQLITE_OK when done.
     int Run(const char* sql);
+    // BEGIN IMMEDIATE and COMMIT, keeping the check stamp in step (above).
+    int Begin();
+    int CommitAndStamp();
+    std::filesystem::path SidePath(const char* extension) const;
+    Files Observe() const;
+    bool StampMatches(const Files& now) const;
+    void WriteStamp();
 
     Kind kind_ = Kind::ObjectStore;
     std::filesystem::path path_;
@@ -120,6 +152,9 @@ private:
     bool batch_ = false;         // the object store's batch is open
     bool batchSpoiled_ = false;  // a write inside it failed: it keeps nothing
     int64_t writes_ = 0;
+    // The main file as the open transaction found it when the files were as
+    // stamped; empty when they were not (its commit renews no stamp).
+    std::optional<Files> stampedAtBegin_;
 };
 
 // Decodes a UTF-16LE name column.

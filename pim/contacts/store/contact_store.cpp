@@ -1,6 +1,7 @@
 #include "pim/contacts/store/contact_store.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 #include "pim/common/item_find.h"
@@ -13,6 +14,13 @@
 
 namespace addrix {
 namespace {
+
+// The Oid as unsigned decimal ("%u"), made for every row of every fill.
+CString OidText(CEOID oid) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, oid).ptr;
+    return CString(std::u16string(digits, end));
+}
 
 // Each text field of the record with its store property; the notes and the
 // dates go their own way.
@@ -124,7 +132,7 @@ bool CContactStore::MakeRow(IContact* item, int layout, CContactRow* row) const 
     if (!IsListLayout(layout)) return false;
     long oid = 0;
     item->get_Oid(&oid);
-    row->oid.Format(u"%u", unsigned(oid));
+    row->oid = OidText(CEOID(oid));
     const CString firstName = GetText(item, &IContact::get_FirstName);
     const CString middleName = GetText(item, &IContact::get_MiddleName);
     const CString lastName = GetText(item, &IContact::get_LastName);

@@ -53,15 +53,20 @@ uint64_t DateTimeKey(const SYSTEMTIME& d) {
            (uint64_t(d.wHour) << 24) | (uint64_t(d.wMinute) << 16) | (uint64_t(d.wSecond) << 10) | d.wMilliseconds;
 }
 
+// Stable: equal keys keep their order either way. The places are sorted,
+// not the keys, so a long list moves no text while it sorts.
 template <class Key, class MakeKey>
 void SortByKey(VisibleList* list, bool ascending, MakeKey makeKey) {
-    std::vector<std::pair<Key, CTaskCacheItem*>> slots;
-    slots.reserve(list->size());
-    for (CTaskCacheItem* item : *list) slots.emplace_back(makeKey(item->record), item);
-    std::stable_sort(slots.begin(), slots.end(), [ascending](const auto& a, const auto& b) {
-        return ascending ? a.first < b.first : b.first < a.first;
+    std::vector<Key> keys;
+    keys.reserve(list->size());
+    for (const CTaskCacheItem* item : *list) keys.push_back(makeKey(item->record));
+    std::vector<uint32_t> places(list->size());
+    for (size_t i = 0; i < places.size(); ++i) places[i] = uint32_t(i);
+    std::stable_sort(places.begin(), places.end(), [&keys, ascending](uint32_t a, uint32_t b) {
+        return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
     });
-    for (size_t i = 0; i < slots.size(); ++i) (*list)[i] = slots[i].second;
+    const VisibleList before = *list;
+    for (size_t i = 0; i < places.size(); ++i) (*list)[i] = before[places[i]];
 }
 
 // The visible list points into the cache: no entry is null.

@@ -107,8 +107,13 @@ void CMainFrame::FillList() {
         row.pszText = text.data();
         row.iImage = r.Importance;
         row.lParam = LPARAM(item.oid);
-        const int at = ListView_InsertItem(m_list.m_hWnd, &row);
-        if (r.Complete) m_list.SetCheck(at, TRUE);
+        // A done task's row goes in checked (what SetCheck would set after).
+        if (r.Complete) {
+            row.mask |= LVIF_STATE;
+            row.state = INDEXTOSTATEIMAGEMASK(2);
+            row.stateMask = LVIS_STATEIMAGEMASK;
+        }
+        ListView_InsertItem(m_list.m_hWnd, &row);
         MergeTaskCategories(r.Categories);
     }
     SelectObject(surface, oldFont);

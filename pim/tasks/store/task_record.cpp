@@ -4,7 +4,11 @@
 
 namespace agendo {
 
-SYSTEMTIME NoDate() { return timeconv::MakeSystemTime(4501, 1, 1, 12); }
+SYSTEMTIME NoDate() {
+    // Asked for every date field of every task a reload reads.
+    static const SYSTEMTIME none = timeconv::MakeSystemTime(4501, 1, 1, 12);
+    return none;
+}
 
 bool IsShownDate(const SYSTEMTIME& date) { return date.wYear >= 1900 && date.wYear <= 3000; }
 

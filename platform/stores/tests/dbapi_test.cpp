@@ -361,6 +361,73 @@ TEST_F(Volumes, ForeignFilesAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(dev.dir() / "Storage Card" / "new.qvs"));
 }
 
+// A volume's pages are read in full when it is mounted unless its files are
+// as our own last commit or unmount left them. Damage behind the stores'
+// back, the size kept, refuses the volume at its next mount: done while it
+// was unmounted, or while it was mounted, even inside a transaction of ours
+// (whose commit must not take the damage for its own).
+TEST_F(Volumes, AVolumeDamagedBehindItsBackIsRefusedAtItsNextMount) {
+    ASSERT_TRUE(device::AddCard(u"Storage Card"));
+    const auto file = dev.dir() / "Storage Card" / "v.qvs";
+    const std::u16string filler(90, u'f');
+    // Zeroes the page that holds the text, an early leaf of the records that
+    // a new record (appended at the end) does not touch.
+    auto damage = [&](std::u16string_view text) {
+        std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(io), {});
+        std::string utf16;
+        for (char16_t c : text) utf16 += {char(c & 0xFF), char(c >> 8)};
+        const size_t at = bytes.find(utf16);
+        ASSERT_NE(at, std::string::npos);
+        const size_t page = 4096;
+        io.seekp(std::streamoff(at / page * page));
+        io.write(std::string(page, '\0').data(), std::streamsize(page));
+    };
+    auto write = [&](CEGUID* vol, int n) {
+        CEOID oid = 0;
+        HANDLE db = CeOpenDatabaseEx(vol, &oid, u"d", 0, 0, nullptr);
+        ASSERT_NE(db, INVALID_HANDLE_VALUE);
+        const std::u16string text = u"record " + std::u16string(1, char16_t(u'A' + n % 26)) + filler;
+        CEPROPVAL v = Text(1, text.c_str());
+        EXPECT_NE(CeWriteRecordProps(db, 0, 1, &v), 0u);
+        CloseHandle(db);
+    };
+    struct Case {
+        const char* what;
+        bool damageMounted;  // else between an unmount and the mount
+        bool writing;        // inside a transaction of ours, flushed after the damage
+    } cases[] = {
+        {"damaged while unmounted", false, false},
+        {"damaged while mounted, then unmounted", true, false},
+        {"damaged while a write of ours was open, then flushed", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        CEGUID vol;
+        ASSERT_TRUE(CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", CREATE_NEW));
+        ASSERT_NE(MakeDb(&vol, u"d"), 0u);
+        for (int i = 0; i < 300; ++i) write(&vol, i);
+        ASSERT_TRUE(CeUnmountDBVol(&vol));
+        // Mounted and unmounted as they were: still sound.
+        ASSERT_TRUE(CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", OPEN_EXISTING));
+        if (c.damageMounted) {
+            if (c.writing) write(&vol, 1000);
+            damage(u"record F" + filler);
+            if (c.writing) {
+                EXPECT_TRUE(CeFlushDBVol(&vol));
+            }
+            EXPECT_TRUE(CeUnmountDBVol(&vol));
+        } else {
+            ASSERT_TRUE(CeUnmountDBVol(&vol));
+            damage(u"record F" + filler);
+        }
+        EXPECT_FALSE(CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", OPEN_EXISTING));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_FORMAT));
+    }
+}
+
 // SQLite opens the files beside a volume by their names: a link planted
 // there (symbolic, or hard to a file anywhere on the file system) refuses the
 // volume, and the file it leads to stays as it was.
