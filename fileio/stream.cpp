@@ -273,6 +273,15 @@ WCHAR FileStream::ReadChar() {
     return c ? c : WCHAR(1);
 }
 
+std::u16string_view FileStream::ReadText() {
+    if (!text_) return {};
+    while (textIndex_ >= textCount_)
+        if (!FillText()) return {};
+    const std::u16string_view run(text_ + textIndex_, textCount_ - textIndex_);
+    textIndex_ = textCount_;
+    return run;
+}
+
 bool FileStreamInitText(FileStream& stream, UINT codePage) {
     if (!stream.text_) {
         stream.text_ = static_cast<WCHAR*>(HeapAllocBlock(kTextAreaBytes));

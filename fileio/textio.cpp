@@ -150,14 +150,21 @@ void ImportCsv(WorkbookDoc& doc, LoadContext& context) {
     // Whether the current line has given anything yet: the file's end right
     // after a line end makes no cell.
     bool lineStarted = false;
-    for (;;) {
-        WCHAR c = file->ReadChar();
+    // One character of the text, or 0 at its end; false when the reading stops.
+    auto take = [&](WCHAR c) {
+        // Most of a file: a character that only adds itself to the field.
+        if (c > u'"' && c != separator && c != u'=') {
+            lineStarted = true;
+            lastQuote = kNoQuote;
+            field.Add(c);
+            return true;
+        }
         if (c == 0 || c == u'\n' || (c == separator && !quoted)) {
             if (c != 0 || lineStarted) StoreField(*sheet, column, row, field);
             field.Clear();
             lastQuote = kNoQuote;
             lineStarted = c == separator;
-            if (c == 0 || OutOfMemoryPending()) break;
+            if (c == 0 || OutOfMemoryPending()) return false;
             if (c == u'\n') {
                 // A quoted field never spans lines.
                 quoted = false;
@@ -166,7 +173,7 @@ void ImportCsv(WorkbookDoc& doc, LoadContext& context) {
             } else if (column <= kLastColumn) {
                 ++column;
             }
-            continue;
+            return true;
         }
         lineStarted = true;
         if (c == u'"') {
@@ -183,19 +190,25 @@ void ImportCsv(WorkbookDoc& doc, LoadContext& context) {
                 quoted = !quoted;
                 lastQuote = quoted ? kOpened : kClosed;
             }
-            continue;
+            return true;
         }
         lastQuote = kNoQuote;
-        if (c < 32) continue;  // CR, tab, other controls, a NUL read as 1
-        if (c == u' ' && field.Empty() && !quoted) continue;
+        if (c < 32) return true;  // CR, tab, other controls, a NUL read as 1
+        if (c == u' ' && field.Empty() && !quoted) return true;
         if (c == u'=' && field.Empty()) {
             // Never a formula: "=" is read as text.
             field.Add(u'\'');
             field.Add(u'=');
-            continue;
+            return true;
         }
         field.Add(c);
-    }
+        return true;
+    };
+    // The text a block at a time; a NUL in it reads as 1, 0 being the end.
+    for (std::u16string_view run; !(run = file->ReadText()).empty();)
+        for (WCHAR c : run)
+            if (!take(c ? c : WCHAR(1))) return;
+    take(0);
 }
 
 void WorkbookOpenCsv(WorkbookDoc& doc, const WCHAR* path) {

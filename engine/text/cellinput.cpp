@@ -1,5 +1,6 @@
 #include "engine/text/cellinput.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "engine/model/apperror.h"
@@ -29,6 +30,35 @@ bool ReadPlainWholeNumber(const WCHAR* text, double& number) {
     return true;
 }
 
+// A number written plainly, as most imported numbers are ("12.5", "-3",
+// "0.25", "7."): an optional sign, digits, and at most one decimal
+// separator of the locale after the first digit. Read here into the number
+// the lexer makes of it (from_chars on the same characters, the sign applied
+// after), without the lexer. False for any other text, for one too long to
+// hold here, and where the separator also separates a time (the lexer reads
+// a time there).
+bool ReadPlainNumber(const WCHAR* text, double& number) {
+    const LocaleInfo& loc = TheLocale();
+    if (loc.decimalSeparator == loc.timeSeparator) return false;
+    const WCHAR* p = text;
+    const double sign = *p == u'-' ? -1 : 1;
+    if (*p == u'-' || *p == u'+') ++p;
+    char digits[64];
+    size_t n = 0;
+    bool point = false;
+    for (; *p; ++p) {
+        if (n == sizeof digits) return false;
+        if (*p >= u'0' && *p <= u'9') digits[n++] = char(*p);
+        else if (*p == loc.decimalSeparator && n > 0 && !point) digits[n++] = '.', point = true;
+        else return false;
+    }
+    if (n == 0) return false;
+    const auto read = std::from_chars(digits, digits + n, number);
+    if (read.ec != std::errc() || !std::isfinite(number)) return false;
+    number *= sign;
+    return true;
+}
+
 }  // namespace
 
 int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin, int32_t* suggestedFormat,
@@ -38,7 +68,7 @@ int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin,
         return 1;
     }
     if (suggestedFormat) *suggestedFormat = -1;
-    if (double number; ReadPlainWholeNumber(text, number)) {
+    if (double number; ReadPlainWholeNumber(text, number) || ReadPlainNumber(text, number)) {
         out.SetNumber(number);
         return 1;
     }
