@@ -11,48 +11,42 @@
 
 namespace {
 
-// Most numbers typed or imported are plain whole numbers ("1250"): up to 15
-// digits, no leading zero, nothing else. Every such text reads as exactly
-// that number in every locale, so it is read here without the lexer. False
-// for any other text, which the lexer reads.
-bool ReadPlainWholeNumber(const WCHAR* text, double& number) {
-    constexpr int kMaxDigits = 15;  // below 2^53: every such number is exact
-    if (text[0] == u'0' && text[1]) return false;
-    uint64_t n = 0;
-    int i = 0;
-    for (; i <= kMaxDigits; ++i) {
-        const uint32_t digit = uint32_t(text[i]) - u'0';
-        if (digit > 9) break;
-        n = n * 10 + digit;
-    }
-    if (i == 0 || i > kMaxDigits || text[i]) return false;
-    number = double(n);
-    return true;
-}
-
-// A number written plainly, as most imported numbers are ("12.5", "-3",
-// "0.25", "7."): an optional sign, digits, and at most one decimal
-// separator of the locale after the first digit. Read here into the number
-// the lexer makes of it (from_chars on the same characters, the sign applied
-// after), without the lexer. False for any other text, for one too long to
-// hold here, and where the separator also separates a time (the lexer reads
-// a time there).
+// Most numbers typed or imported are written plainly ("1250", "12.5", "-3",
+// "0.25", "7."): an optional sign, digits, and at most one decimal separator
+// of the locale after them. Read here into the number the lexer makes of
+// such a text, without the lexer: a whole number of up to 15 digits exactly
+// (below 2^53 every one is), any other by from_chars on the characters the
+// lexer gives it, the sign applied after. False for any other text, for one
+// too long to hold here, and where the separator also separates a time (the
+// lexer reads a time there).
 bool ReadPlainNumber(const WCHAR* text, double& number) {
-    const LocaleInfo& loc = TheLocale();
-    if (loc.decimalSeparator == loc.timeSeparator) return false;
+    constexpr size_t kExactDigits = 15;
     const WCHAR* p = text;
     const double sign = *p == u'-' ? -1 : 1;
     if (*p == u'-' || *p == u'+') ++p;
     char digits[64];
     size_t n = 0;
-    bool point = false;
-    for (; *p; ++p) {
-        if (n == sizeof digits) return false;
-        if (*p >= u'0' && *p <= u'9') digits[n++] = char(*p);
-        else if (*p == loc.decimalSeparator && n > 0 && !point) digits[n++] = '.', point = true;
-        else return false;
+    uint64_t whole = 0;
+    auto readDigits = [&] {
+        for (; *p >= u'0' && *p <= u'9'; ++p) {
+            if (n == sizeof digits) return false;
+            if (n < kExactDigits) whole = whole * 10 + uint64_t(*p - u'0');
+            digits[n++] = char(*p);
+        }
+        return true;
+    };
+    if (!readDigits() || n == 0) return false;
+    if (*p == 0 && n <= kExactDigits) {
+        number = sign * double(whole);
+        return true;
     }
-    if (n == 0) return false;
+    if (*p) {
+        const LocaleInfo& loc = TheLocale();
+        if (*p != loc.decimalSeparator || loc.decimalSeparator == loc.timeSeparator || n == sizeof digits) return false;
+        digits[n++] = '.';
+        ++p;
+        if (!readDigits() || *p) return false;
+    }
     const auto read = std::from_chars(digits, digits + n, number);
     if (read.ec != std::errc() || !std::isfinite(number)) return false;
     number *= sign;
@@ -68,7 +62,7 @@ int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin,
         return 1;
     }
     if (suggestedFormat) *suggestedFormat = -1;
-    if (double number; ReadPlainWholeNumber(text, number) || ReadPlainNumber(text, number)) {
+    if (double number; ReadPlainNumber(text, number)) {
         out.SetNumber(number);
         return 1;
     }
