@@ -23,6 +23,12 @@ public:
     void Add(WCHAR c) {
         if (length_ < kTextFieldMax) text_[length_++] = c;
     }
+    // Adds the characters [from, to), as many as there is room for.
+    void Add(const WCHAR* from, const WCHAR* to) {
+        const int n = std::min(int(to - from), kTextFieldMax - length_);
+        std::copy(from, from + n, text_ + length_);
+        length_ += n;
+    }
     bool Empty() const { return length_ == 0; }
     void Clear() { length_ = 0; }
     const WCHAR* Text() {
@@ -150,15 +156,10 @@ void ImportCsv(WorkbookDoc& doc, LoadContext& context) {
     // Whether the current line has given anything yet: the file's end right
     // after a line end makes no cell.
     bool lineStarted = false;
+    // Most of a file: characters that only add themselves to the field.
+    auto plain = [separator](WCHAR c) { return c > u'"' && c != separator && c != u'='; };
     // One character of the text, or 0 at its end; false when the reading stops.
     auto take = [&](WCHAR c) {
-        // Most of a file: a character that only adds itself to the field.
-        if (c > u'"' && c != separator && c != u'=') {
-            lineStarted = true;
-            lastQuote = kNoQuote;
-            field.Add(c);
-            return true;
-        }
         if (c == 0 || c == u'\n' || (c == separator && !quoted)) {
             if (c != 0 || lineStarted) StoreField(*sheet, column, row, field);
             field.Clear();
@@ -204,10 +205,21 @@ void ImportCsv(WorkbookDoc& doc, LoadContext& context) {
         field.Add(c);
         return true;
     };
-    // The text a block at a time; a NUL in it reads as 1, 0 being the end.
-    for (std::u16string_view run; !(run = file->ReadText()).empty();)
-        for (WCHAR c : run)
-            if (!take(c ? c : WCHAR(1))) return;
+    // The text a block at a time, plain characters a stretch at a time; a
+    // NUL in it reads as 1, 0 being the end.
+    for (std::u16string_view run; !(run = file->ReadText()).empty();) {
+        for (const WCHAR *p = run.data(), *end = p + run.size(); p < end; ++p) {
+            if (plain(*p)) {
+                const WCHAR* from = p;
+                while (p + 1 < end && plain(p[1])) ++p;
+                field.Add(from, p + 1);
+                lineStarted = true;
+                lastQuote = kNoQuote;
+            } else if (!take(*p ? *p : WCHAR(1))) {
+                return;
+            }
+        }
+    }
     take(0);
 }
 
