@@ -1,5 +1,8 @@
 #include "cellinput_fixture.h"
 
+#include <charconv>
+#include <random>
+
 namespace {
 
 TEST_F(CellInputTest, NumbersAndSigns) {
@@ -30,6 +33,26 @@ TEST_F(CellInputTest, NumbersAndSigns) {
         ASSERT_EQ(value.Type(), kValueText) << Utf16ToUtf8(text);
         EXPECT_EQ(std::u16string(ValueText(value)), text);
         EXPECT_EQ(AppErrorPending(), 0);
+    }
+}
+
+// Plain decimals of every length up to 18 digits, the point anywhere: each
+// reads as from_chars reads its digits (correctly rounded), the sign after.
+TEST_F(CellInputTest, PlainDecimalsReadAsFromCharsReadsThem) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const int length = 1 + int(random() % 18);
+        std::string digits;
+        for (int d = 0; d < length; ++d) digits += char('0' + random() % 10);
+        if (random() % 4) digits.insert(random() % (digits.size() + 1), ".");
+        if (digits[0] == '.') digits.insert(0, "0");
+        double expected = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), expected);
+        const bool negative = random() % 2;
+        const std::string text = (negative ? "-" : "") + digits;
+        Parse(Utf8ToUtf16(text).c_str());
+        ASSERT_EQ(value.Type(), kValueNumber) << text;
+        EXPECT_EQ(value.Number(), negative ? -expected : expected) << text;
     }
 }
 

@@ -14,38 +14,44 @@ namespace {
 // Most numbers typed or imported are written plainly ("1250", "12.5", "-3",
 // "0.25", "7."): an optional sign, digits, and at most one decimal separator
 // of the locale after them. Read here into the number the lexer makes of
-// such a text, without the lexer: a whole number of up to 15 digits exactly
-// (below 2^53 every one is), any other by from_chars on the characters the
-// lexer gives it, the sign applied after. False for any other text, for one
-// too long to hold here, and where the separator also separates a time (the
-// lexer reads a time there).
+// such a text (from_chars on its digits and a point, the sign applied
+// after), without the lexer. False for any other text, for one too long to
+// hold here, and where the separator also separates a time (the lexer reads
+// a time there).
 bool ReadPlainNumber(const WCHAR* text, double& number) {
+    // Up to 15 digits make a whole number below 2^53, exact as a double, as
+    // is 10^15: the quotient of the two is the decimal rounded once, the
+    // number from_chars gives.
     constexpr size_t kExactDigits = 15;
+    static constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const WCHAR* p = text;
     const double sign = *p == u'-' ? -1 : 1;
     if (*p == u'-' || *p == u'+') ++p;
-    char digits[64];
-    size_t n = 0;
-    uint64_t whole = 0;
-    auto readDigits = [&] {
+    char digits[64];  // the digits and the point, for from_chars
+    size_t n = 0, count = 0, fraction = 0;
+    uint64_t whole = 0;  // the digits as a whole number, while they are few enough
+    auto readDigits = [&](bool afterPoint) {
         for (; *p >= u'0' && *p <= u'9'; ++p) {
             if (n == sizeof digits) return false;
-            if (n < kExactDigits) whole = whole * 10 + uint64_t(*p - u'0');
+            if (count < kExactDigits) whole = whole * 10 + uint64_t(*p - u'0');
+            ++count;
+            fraction += afterPoint;
             digits[n++] = char(*p);
         }
         return true;
     };
-    if (!readDigits() || n == 0) return false;
-    if (*p == 0 && n <= kExactDigits) {
-        number = sign * double(whole);
-        return true;
-    }
+    if (!readDigits(false) || count == 0) return false;
     if (*p) {
         const LocaleInfo& loc = TheLocale();
         if (*p != loc.decimalSeparator || loc.decimalSeparator == loc.timeSeparator || n == sizeof digits) return false;
         digits[n++] = '.';
         ++p;
-        if (!readDigits() || *p) return false;
+        if (!readDigits(true) || *p) return false;
+    }
+    if (count <= kExactDigits) {
+        number = sign * (double(whole) / kPowersOfTen[fraction]);
+        return true;
     }
     const auto read = std::from_chars(digits, digits + n, number);
     if (read.ec != std::errc() || !std::isfinite(number)) return false;
