@@ -2,7 +2,10 @@
 // its output thrown away, timed from its start to its exit (start-up, set-up
 // and printing included), with the child's own accounting of its peak memory
 // and its page faults. A regression of the start-up, the memory or the
-// printing shows here where an in-process benchmark does not see it.
+// printing shows here where an in-process benchmark does not see it. For
+// figures on fewer processors, run the benchmark under taskset: the programs
+// it starts keep its processors (sheet-eval then starts no more print
+// workers than they allow).
 #pragma once
 #include <benchmark/benchmark.h>
 

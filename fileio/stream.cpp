@@ -134,6 +134,18 @@ namespace {
 
 enum class Utf8Shape { kAscii, kUtf8, kOther };
 
+// How many of the n bytes at p are ASCII before the first that is not:
+// eight at a time while they last, most texts being ASCII throughout.
+uint32_t AsciiPrefix(const uint8_t* p, uint32_t n) {
+    uint32_t i = 0;
+    for (uint64_t word; i + 8 <= n; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080u) break;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
 // What the bytes show: plain ASCII so far, UTF-8 with a character past
 // ASCII, or something else. A well-formed sequence cut by the block's end
 // (not the text's) is left in *cut, the bytes before it judged alone.
@@ -144,7 +156,7 @@ Utf8Shape ShapeOf(const uint8_t* p, uint32_t n, bool whole, uint32_t* cut) {
     while (i < n) {
         const uint8_t b = p[i];
         if (b < 0x80) {
-            ++i;
+            i += AsciiPrefix(p + i, n - i);
             continue;
         }
         uint32_t length;
@@ -218,10 +230,7 @@ bool FileStream::FillText() {
     const uint32_t read = total;
     total -= held;
 
-    if (!asciiKnown) {
-        ascii = true;
-        for (uint32_t i = 0; i < total && ascii; ++i) ascii = bytes[i] < 0x80;
-    }
+    if (!asciiKnown) ascii = AsciiPrefix(bytes, total) == total;
     if (ascii && asciiSame_) {
         for (uint32_t i = 0; i < total; ++i) text_[i] = bytes[i];
         textCount_ = total;
@@ -271,6 +280,15 @@ WCHAR FileStream::ReadChar() {
     WCHAR c = text_[textIndex_++];
     // 0 always means the end: a NUL in the data reads as 1.
     return c ? c : WCHAR(1);
+}
+
+std::u16string_view FileStream::ReadText() {
+    if (!text_) return {};
+    while (textIndex_ >= textCount_)
+        if (!FillText()) return {};
+    const std::u16string_view run(text_ + textIndex_, textCount_ - textIndex_);
+    textIndex_ = textCount_;
+    return run;
 }
 
 bool FileStreamInitText(FileStream& stream, UINT codePage) {

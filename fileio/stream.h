@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/base/types.h"
 #include "platform/storage/storage.h"
@@ -53,6 +54,10 @@ public:
     bool Write(const void* data, uint32_t count) override;
     uint32_t Read(void* buffer, uint32_t count) override;
     WCHAR ReadChar() override;
+    // The decoded text not yet read, all at once (at most a block); empty
+    // at the end of the text. Unlike ReadChar it hands out a NUL of the data
+    // as it is.
+    std::u16string_view ReadText();
 
     HANDLE file;
 

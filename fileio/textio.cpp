@@ -23,6 +23,12 @@ public:
     void Add(WCHAR c) {
         if (length_ < kTextFieldMax) text_[length_++] = c;
     }
+    // Adds the characters [from, to), as many as there is room for.
+    void Add(const WCHAR* from, const WCHAR* to) {
+        const int n = std::min(int(to - from), kTextFieldMax - length_);
+        std::copy(from, from + n, text_ + length_);
+        length_ += n;
+    }
     bool Empty() const { return length_ == 0; }
     void Clear() { length_ = 0; }
     const WCHAR* Text() {
@@ -150,14 +156,16 @@ void ImportCsv(WorkbookDoc& doc, LoadContext& context) {
     // Whether the current line has given anything yet: the file's end right
     // after a line end makes no cell.
     bool lineStarted = false;
-    for (;;) {
-        WCHAR c = file->ReadChar();
+    // Most of a file: characters that only add themselves to the field.
+    auto plain = [separator](WCHAR c) { return c > u'"' && c != separator && c != u'='; };
+    // One character of the text, or 0 at its end; false when the reading stops.
+    auto take = [&](WCHAR c) {
         if (c == 0 || c == u'\n' || (c == separator && !quoted)) {
             if (c != 0 || lineStarted) StoreField(*sheet, column, row, field);
             field.Clear();
             lastQuote = kNoQuote;
             lineStarted = c == separator;
-            if (c == 0 || OutOfMemoryPending()) break;
+            if (c == 0 || OutOfMemoryPending()) return false;
             if (c == u'\n') {
                 // A quoted field never spans lines.
                 quoted = false;
@@ -166,7 +174,7 @@ void ImportCsv(WorkbookDoc& doc, LoadContext& context) {
             } else if (column <= kLastColumn) {
                 ++column;
             }
-            continue;
+            return true;
         }
         lineStarted = true;
         if (c == u'"') {
@@ -183,19 +191,36 @@ void ImportCsv(WorkbookDoc& doc, LoadContext& context) {
                 quoted = !quoted;
                 lastQuote = quoted ? kOpened : kClosed;
             }
-            continue;
+            return true;
         }
         lastQuote = kNoQuote;
-        if (c < 32) continue;  // CR, tab, other controls, a NUL read as 1
-        if (c == u' ' && field.Empty() && !quoted) continue;
+        if (c < 32) return true;  // CR, tab, other controls, a NUL read as 1
+        if (c == u' ' && field.Empty() && !quoted) return true;
         if (c == u'=' && field.Empty()) {
             // Never a formula: "=" is read as text.
             field.Add(u'\'');
             field.Add(u'=');
-            continue;
+            return true;
         }
         field.Add(c);
+        return true;
+    };
+    // The text a block at a time, plain characters a stretch at a time; a
+    // NUL in it reads as 1, 0 being the end.
+    for (std::u16string_view run; !(run = file->ReadText()).empty();) {
+        for (const WCHAR *p = run.data(), *end = p + run.size(); p < end; ++p) {
+            if (plain(*p)) {
+                const WCHAR* from = p;
+                while (p + 1 < end && plain(p[1])) ++p;
+                field.Add(from, p + 1);
+                lineStarted = true;
+                lastQuote = kNoQuote;
+            } else if (!take(*p ? *p : WCHAR(1))) {
+                return;
+            }
+        }
     }
+    take(0);
 }
 
 void WorkbookOpenCsv(WorkbookDoc& doc, const WCHAR* path) {

@@ -1,5 +1,8 @@
 #include "cellinput_fixture.h"
 
+#include <charconv>
+#include <random>
+
 namespace {
 
 TEST_F(CellInputTest, NumbersAndSigns) {
@@ -10,7 +13,13 @@ TEST_F(CellInputTest, NumbersAndSigns) {
     } cases[] = {{u"123", 123}, {u"-12.5", -12.5}, {u"- 3", -3}, {u"+4", 4}, {u" 7 ", 7}, {u"1e3", 1000},
                   // plain whole numbers, which are read without the lexer, and their edges
                   {u"0", 0}, {u"0012", 12}, {u"999999999999999", 999999999999999.0},
-                  {u"1234567890123456", 1234567890123456.0}, {u"12345678901234567890", 12345678901234567890.0}};
+                  {u"1234567890123456", 1234567890123456.0}, {u"12345678901234567890", 12345678901234567890.0},
+                  // plain numbers with a sign or a decimal point, also read without the lexer
+                  {u"12.5", 12.5}, {u"0.1", 0.1}, {u"7.", 7}, {u"+0.25", 0.25}, {u"-0.1", -0.1}, {u"-7", -7},
+                  {u"123456789012345678901234567890.5", 123456789012345678901234567890.5},
+                  {u"-.5", -0.5}, {u".5", 0.5},
+                  // too long for that: the lexer reads it
+                  {u"0.00000000000000000000000000000000000000000000000000000000000000000000000001", 1e-74}};
     // clang-format on
     for (const Case& c : cases) {
         Parse(c.text);
@@ -18,11 +27,32 @@ TEST_F(CellInputTest, NumbersAndSigns) {
         EXPECT_EQ(value.Number(), c.number);
         EXPECT_EQ(suggested, -1);
     }
-    for (const char16_t* text : {u"+-3", u"12abc", u"1 2", u"- true", u"abc", u"$A$0", u"1/2"}) {
+    for (const char16_t* text :
+         {u"+-3", u"12abc", u"1 2", u"- true", u"abc", u"$A$0", u"1/2", u"1.2.3", u"1..2", u"1,5"}) {
         Parse(text);
         ASSERT_EQ(value.Type(), kValueText) << Utf16ToUtf8(text);
         EXPECT_EQ(std::u16string(ValueText(value)), text);
         EXPECT_EQ(AppErrorPending(), 0);
+    }
+}
+
+// Plain decimals of every length up to 18 digits, the point anywhere: each
+// reads as from_chars reads its digits (correctly rounded), the sign after.
+TEST_F(CellInputTest, PlainDecimalsReadAsFromCharsReadsThem) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const int length = 1 + int(random() % 18);
+        std::string digits;
+        for (int d = 0; d < length; ++d) digits += char('0' + random() % 10);
+        if (random() % 4) digits.insert(random() % (digits.size() + 1), ".");
+        if (digits[0] == '.') digits.insert(0, "0");
+        double expected = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), expected);
+        const bool negative = random() % 2;
+        const std::string text = (negative ? "-" : "") + digits;
+        Parse(Utf8ToUtf16(text).c_str());
+        ASSERT_EQ(value.Type(), kValueNumber) << text;
+        EXPECT_EQ(value.Number(), negative ? -expected : expected) << text;
     }
 }
 
@@ -92,6 +122,12 @@ TEST_F(CellInputTest, DatesAndTimesSuggestFormats) {
 
 TEST_F(CellInputTest, DatesInTheDayMonthOrder) {
     UseLocale(nls::kRussian);
+    // The decimal comma; a point makes no number.
+    Parse(u"-12,5");
+    ASSERT_EQ(value.Type(), kValueNumber);
+    EXPECT_EQ(value.Number(), -12.5);
+    Parse(u"12.5");
+    ASSERT_EQ(value.Type(), kValueText);
     Parse(u"25.12.2001");
     ASSERT_EQ(value.Type(), kValueDate);
     EXPECT_EQ(suggested, kFmtShortDate);

@@ -1,5 +1,6 @@
 #include "engine/text/cellinput.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "engine/model/apperror.h"
@@ -10,22 +11,51 @@
 
 namespace {
 
-// Most numbers typed or imported are plain whole numbers ("1250"): up to 15
-// digits, no leading zero, nothing else. Every such text reads as exactly
-// that number in every locale, so it is read here without the lexer. False
-// for any other text, which the lexer reads.
-bool ReadPlainWholeNumber(const WCHAR* text, double& number) {
-    constexpr int kMaxDigits = 15;  // below 2^53: every such number is exact
-    if (text[0] == u'0' && text[1]) return false;
-    uint64_t n = 0;
-    int i = 0;
-    for (; i <= kMaxDigits; ++i) {
-        const uint32_t digit = uint32_t(text[i]) - u'0';
-        if (digit > 9) break;
-        n = n * 10 + digit;
+// Most numbers typed or imported are written plainly ("1250", "12.5", "-3",
+// "0.25", "7."): an optional sign, digits, and at most one decimal separator
+// of the locale after them. Read here into the number the lexer makes of
+// such a text (from_chars on its digits and a point, the sign applied
+// after), without the lexer. False for any other text, for one too long to
+// hold here, and where the separator also separates a time (the lexer reads
+// a time there).
+bool ReadPlainNumber(const WCHAR* text, double& number) {
+    // Up to 15 digits make a whole number below 2^53, exact as a double, as
+    // is 10^15: the quotient of the two is the decimal rounded once, the
+    // number from_chars gives.
+    constexpr size_t kExactDigits = 15;
+    static constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const WCHAR* p = text;
+    const double sign = *p == u'-' ? -1 : 1;
+    if (*p == u'-' || *p == u'+') ++p;
+    char digits[64];  // the digits and the point, for from_chars
+    size_t n = 0, count = 0, fraction = 0;
+    uint64_t whole = 0;  // the digits as a whole number, while they are few enough
+    auto readDigits = [&](bool afterPoint) {
+        for (; *p >= u'0' && *p <= u'9'; ++p) {
+            if (n == sizeof digits) return false;
+            if (count < kExactDigits) whole = whole * 10 + uint64_t(*p - u'0');
+            ++count;
+            fraction += afterPoint;
+            digits[n++] = char(*p);
+        }
+        return true;
+    };
+    if (!readDigits(false) || count == 0) return false;
+    if (*p) {
+        const LocaleInfo& loc = TheLocale();
+        if (*p != loc.decimalSeparator || loc.decimalSeparator == loc.timeSeparator || n == sizeof digits) return false;
+        digits[n++] = '.';
+        ++p;
+        if (!readDigits(true) || *p) return false;
     }
-    if (i == 0 || i > kMaxDigits || text[i]) return false;
-    number = double(n);
+    if (count <= kExactDigits) {
+        number = sign * (double(whole) / kPowersOfTen[fraction]);
+        return true;
+    }
+    const auto read = std::from_chars(digits, digits + n, number);
+    if (read.ec != std::errc() || !std::isfinite(number)) return false;
+    number *= sign;
     return true;
 }
 
@@ -38,7 +68,7 @@ int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin,
         return 1;
     }
     if (suggestedFormat) *suggestedFormat = -1;
-    if (double number; ReadPlainWholeNumber(text, number)) {
+    if (double number; ReadPlainNumber(text, number)) {
         out.SetNumber(number);
         return 1;
     }

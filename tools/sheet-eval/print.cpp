@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr size_t kOutputBuffer = size_t(1) << 16;
-
 // Writes all of s to standard output; 0, or the error that stopped it.
 int WriteAll(std::string_view s) {
     while (!s.empty()) {
@@ -43,7 +41,8 @@ int WriteAll(std::string_view s) {
 
 }  // namespace
 
-Output::Output(Sink sink) : sink_(sink), data_(new char[kOutputBuffer]), capacity_(kOutputBuffer) {}
+Output::Output(Sink sink, size_t capacity)
+    : sink_(sink), data_(new char[std::max(capacity, kMaxRoom)]), capacity_(std::max(capacity, kMaxRoom)) {}
 
 void Output::Put(std::string_view s) {
     if (s.size() > capacity_ - used_) {
@@ -281,8 +280,13 @@ public:
     }
 
 private:
+    // A part's text is made in its slot's buffer, which this thread
+    // allocates, large enough for the parts of most sheets (256 rows of 11
+    // numbers take about 60 KB): a worker that allocated nothing has no heap
+    // of its own for the C library to map and fault in.
+    static constexpr size_t kSlotBytes = size_t(1) << 18;
     struct Slot {
-        std::unique_ptr<Output> text = std::make_unique<Output>(Output::Sink::kMemory);
+        std::unique_ptr<Output> text = std::make_unique<Output>(Output::Sink::kMemory, kSlotBytes);
         bool ready = false;
     };
 

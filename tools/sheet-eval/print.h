@@ -22,9 +22,12 @@ class Output {
 public:
     // Room and Advance serve writes of at most this many bytes.
     static constexpr size_t kMaxRoom = 64;
+    // The buffer's usual size: standard output is written this much at a time.
+    static constexpr size_t kBuffer = size_t(1) << 16;
 
     enum class Sink { kStandardOutput, kMemory };
-    explicit Output(Sink sink = Sink::kStandardOutput);
+    // `capacity`: the buffer's first size, in bytes.
+    explicit Output(Sink sink = Sink::kStandardOutput, size_t capacity = kBuffer);
     ~Output() { Flush(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;

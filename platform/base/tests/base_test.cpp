@@ -172,6 +172,13 @@ TEST(Heap, ReserveGrowsTheHeapOnHugePagesAndKeepsItUsable) {
     if (!SUITE_OWN_MALLOC) GTEST_SKIP() << "another allocator in place of the C library's";
     heap::Reserve(std::size_t(1) << 20);  // too little to ask for: nothing happens
     heap::Reserve(std::size_t(64) << 20);
+    // The first block from the reserve starts on its huge pages, not on the
+    // small pages between the heap's end and the first of them.
+    char* first = static_cast<char*>(std::malloc(std::size_t(1) << 20));
+    ASSERT_NE(first, nullptr);
+    first[0] = 1;
+    EXPECT_TRUE(HugePagesAsked(first));
+    std::free(first);
     // Many small blocks (a large store's records) and a large one (the
     // array that holds them): past what the heap had free, they come from
     // the reserve.
