@@ -4,6 +4,7 @@
 
 #include "engine/text/compare.h"
 #include "engine/edit/context.h"
+#include "engine/model/apperror.h"
 #include "eval_fixture.h"
 #include "engine/model/session.h"
 
@@ -197,6 +198,27 @@ TEST_F(SortTest, FormulasKeepPointingLeft) {
     EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 5);
     EXPECT_EQ(NumberAt(0, 0), 1);
     EXPECT_EQ(NumberAt(0, 4), 9);
+}
+
+// Rows of stored cells change places in place, rows with a missing cell
+// through stores; with memory run out neither happens, so no row is left
+// with another row's cells.
+TEST_F(SortTest, OutOfMemoryPendingKeepsEveryRowWhole) {
+    PutNumber(0, 0, 3);
+    PutNumber(1, 0, 30);
+    PutNumber(0, 1, 2);  // B2 missing
+    PutNumber(0, 2, 1);
+    PutNumber(1, 2, 10);
+    Select(0, 0, 1, 2);
+    CurrentSession().settings.sort.keys[0] = 0;
+    SetAppError(kErrOutOfMemory);
+    SortRange(*sheet);
+    ClearAppError();
+    EXPECT_EQ(Column(0, 0, 2), (std::vector<std::string>{"n3", "n2", "n1"}));
+    EXPECT_EQ(Column(1, 0, 2), (std::vector<std::string>{"n30", "missing", "n10"}));
+    SortRange(*sheet);
+    EXPECT_EQ(Column(0, 0, 2), (std::vector<std::string>{"n1", "n2", "n3"}));
+    EXPECT_EQ(Column(1, 0, 2), (std::vector<std::string>{"n10", "empty", "n30"}));
 }
 
 TEST_F(SortTest, ManyRowsEndSorted) {

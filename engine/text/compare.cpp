@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/model/apperror.h"
 #include "engine/model/enginecontext.h"
 #include "engine/model/recalcchain.h"
 #include "engine/model/sheet.h"
@@ -78,16 +79,28 @@ bool SortNeedsSwap(const Worksheet& sheet, int a, int b, int first, int last) {
 }
 
 void SortSwapCells(Worksheet& sheet, int colA, int rowA, int colB, int rowB) {
-    CellRecord a, b;
-    if (const CellRecord* p = SheetGetCell(sheet, colA, rowA)) a = *p;
-    if (const CellRecord* p = SheetGetCell(sheet, colB, rowB)) b = *p;
-    if (a.value.IsEmpty() && a.style == -1 && b.value.IsEmpty() && b.style == -1) return;
     Session& session = CurrentSession();
-    uint32_t saved = session.settings.tracking;
-    session.settings.tracking = 0;
-    SheetStoreCell(sheet, colB, rowB, a);
-    SheetStoreCell(sheet, colA, rowA, b);
-    session.settings.tracking = saved;
+    CellRecord* slotA = SheetGetCell(sheet, colA, rowA);
+    CellRecord* slotB = SheetGetCell(sheet, colB, rowB);
+    if (slotA && slotB) {
+        // Both stored: the records change places where they are, as two
+        // untracked stores would leave them, without a store's look-ups.
+        if (!OutOfMemoryPending()) {
+            const CellRecord a = *slotA;
+            *slotA = *slotB;
+            *slotB = a;
+        }
+    } else {
+        CellRecord a, b;
+        if (slotA) a = *slotA;
+        if (slotB) b = *slotB;
+        if (a.value.IsEmpty() && a.style == -1 && b.value.IsEmpty() && b.style == -1) return;
+        uint32_t saved = session.settings.tracking;
+        session.settings.tracking = 0;
+        SheetStoreCell(sheet, colB, rowB, a);
+        SheetStoreCell(sheet, colA, rowA, b);
+        session.settings.tracking = saved;
+    }
     // A store that failed for want of memory leaves the value where it was.
     // A formula that moves refers to other cells from its new place: the
     // calculation order has to be found again.

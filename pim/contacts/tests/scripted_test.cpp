@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
@@ -144,6 +146,50 @@ TEST(AddrixScripted, ANewContactTheBarsTheCardTheOptionsARestartAndTheCommandLin
         registry::ReadString(HKEY_LOCAL_MACHINE, kContactKey, u"Contact_ALLCATEGORIES");
     ASSERT_TRUE(all);
     EXPECT_NE(all->find(u"Друзья"), std::u16string::npos);
+    registry::CloseForTesting();
+}
+
+// Tools > Export All Contacts writes the 40 as vCards; importing the file
+// back updates the same 40, and on an empty device it makes them anew.
+TEST(AddrixScripted, ExportAllThenImportOnThisDeviceAndOnAnEmptyOne) {
+    fs::path file;
+    std::string seeded;
+    {
+        device::ScopedTempDevice dev;
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033), ERROR_SUCCESS);
+        SeedFortyContacts();
+        seeded = seed::Dump();
+        registry::CloseForTesting();
+        const device::ChildResult run = device::RunProgram(
+            {.program = "Addrix", .device = dev.dir(), .scriptFile = kScripts / "export-import.txt"});
+        ASSERT_EQ(run.status, 0) << run.out;
+        for (const char* shot : {"export-dialog.png", "exported.png", "import-dialog.png", "imported.png"})
+            EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+        const std::string vcf = ReadText(dev.dir() / "My Documents" / "contacts.vcf");
+        size_t cards = 0;
+        for (size_t at = vcf.find("BEGIN:VCARD"); at != std::string::npos; at = vcf.find("BEGIN:VCARD", at + 1))
+            ++cards;
+        EXPECT_EQ(cards, 40u);
+        EXPECT_NE(vcf.find("Abner"), std::string::npos);
+        EXPECT_EQ(seed::Dump(), seeded);  // read back over themselves: no copies
+        file = fs::temp_directory_path() / ("addrix-export-" + std::to_string(::getpid()) + ".vcf");
+        fs::copy_file(dev.dir() / "My Documents" / "contacts.vcf", file, fs::copy_options::overwrite_existing);
+        registry::CloseForTesting();
+    }
+    device::ScopedTempDevice empty;
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033), ERROR_SUCCESS);
+    registry::CloseForTesting();
+    fs::create_directories(empty.dir() / "My Documents");
+    fs::copy_file(file, empty.dir() / "My Documents" / "contacts.vcf");
+    fs::remove(file);
+    const device::ChildResult run =
+        device::RunProgram({.program = "Addrix", .device = empty.dir(), .scriptFile = kScripts / "import.txt"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string dump = seed::Dump();
+    size_t contacts = 0;
+    for (size_t at = dump.find("contact "); at != std::string::npos; at = dump.find("contact ", at + 1)) ++contacts;
+    EXPECT_EQ(contacts, 40u) << dump;
+    EXPECT_NE(dump.find("FirstName=\"Abner\""), std::string::npos) << dump;
     registry::CloseForTesting();
 }
 

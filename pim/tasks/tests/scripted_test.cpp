@@ -153,6 +153,51 @@ TEST(ScriptedLanguages, TheEnglishRunsDoWhatTheRussianRunsDo) {
     }
 }
 
+// Lines of a store dump that are tasks.
+size_t TaskCount(const std::string& dump) {
+    std::istringstream lines(dump);
+    size_t tasks = 0;
+    for (std::string line; std::getline(lines, line);) tasks += line.rfind("task ", 0) == 0;
+    return tasks;
+}
+
+// Tools > Export Tasks writes the thirty tasks to tasks.ics; importing the
+// file back updates the same thirty, and on an empty device it makes them anew.
+TEST(ScriptedFiles, ExportThenImportOnThisDeviceAndOnAnEmptyOne) {
+    std::string ics;
+    {
+        device::ScopedTempDevice dev;
+        std::string error;
+        ASSERT_TRUE(seed::ApplyFixture(Read(kScripts / "tasks30.txt"), &error)) << error;
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033), ERROR_SUCCESS);
+        registry::CloseForTesting();
+        const device::ChildResult r = device::RunProgram(
+            {.program = "Agendo", .device = dev.dir(), .scriptFile = kScripts / "export-import.txt"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        for (const char* shot : {"export-dialog.png", "exported.png", "imported.png"})
+            EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+        ics = Read(dev.dir() / "My Documents" / "tasks.ics");
+        size_t todos = 0;
+        for (size_t at = ics.find("BEGIN:VTODO"); at != std::string::npos; at = ics.find("BEGIN:VTODO", at + 1))
+            ++todos;
+        EXPECT_EQ(todos, 30u);
+        EXPECT_EQ(TaskCount(seed::Dump()), 30u);  // read back over themselves: no copies
+        registry::CloseForTesting();
+    }
+    device::ScopedTempDevice empty;
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 1033), ERROR_SUCCESS);
+    registry::CloseForTesting();
+    fs::create_directories(empty.dir() / "My Documents");
+    std::ofstream(empty.dir() / "My Documents" / "tasks.ics", std::ios::binary) << ics;
+    const device::ChildResult r =
+        device::RunProgram({.program = "Agendo", .device = empty.dir(), .scriptFile = kScripts / "import.txt"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string dump = seed::Dump();
+    EXPECT_EQ(TaskCount(dump), 30u) << dump;
+    EXPECT_NE(dump.find("Subject=\"Купить молоко\""), std::string::npos) << dump;
+    registry::CloseForTesting();
+}
+
 TEST(ScriptedClose, ACloseWhileTheQuestionIsOpenWaitsForItsAnswer) {
     device::ScopedTempDevice dev;
     std::string error;
