@@ -181,8 +181,8 @@ TEST_F(NameScopesTest, SheetNamesAndThePrintAreaGoThroughEveryFormat) {
 // xlrd reads our .xls and openpyxl our .xlsx with the same scopes, and the
 // print area as the second sheet's built-in name.
 TEST_F(NameScopesTest, PeersReadTheScopesOfOurFiles) {
-    const std::vector<std::string> expected = {"area\t1\t$B$2:$C$5", "name\ttax\t-1", "name\ttax\t0",
-                                               "name\ttax\t1", "name\ttotal\t-1"};
+    const std::vector<std::string> expected = {"area\t1\t$B$2:$C$5", "name\ttax\t-1", "name\ttax\t0", "name\ttax\t1",
+                                               "name\ttotal\t-1"};
     if (PythonHas("xlrd")) {
         WorkbookDoc* doc = ScopedBook();
         WorkbookSave(*doc, u"\\peer.xls", kFileXls);
@@ -257,8 +257,7 @@ TEST_F(NameScopesTest, ASheetsNamesGoWithTheSheet) {
     WorkbookDoc* doc = ScopedBook();
     WorkbookDeleteSheet(*doc, 0);
     RecalcAll(CurrentSession().chain);
-    const std::set<std::pair<std::u16string, int32_t>> expected = {
-        {u"tax", 0}, {u"tax", -1}, {u"total", -1}};
+    const std::set<std::pair<std::u16string, int32_t>> expected = {{u"tax", 0}, {u"tax", -1}, {u"total", -1}};
     EXPECT_EQ(Scopes(*doc), expected);
     EXPECT_EQ(Number(*doc, 0, 1, 0), 30);    // the old Sheet2
     EXPECT_EQ(Number(*doc, 1, 1, 0), 1000);  // the old Sheet3
@@ -323,9 +322,10 @@ TEST_F(NameScopesTest, CorpusSheetNamesReadInThePeersScopes) {
             const DefinedName& n = (*doc.names)[i];
             const Worksheet* sheet = WorkbookSheet(doc, n.sheet);
             if (n.name && !(sheet && sheet->print.printAreaSet && IsBuiltInName(n, kPrintAreaCode)))
-                ours.push_back("name\t" + Utf16ToUtf8(ToLower(std::u16string(
-                                              n.name[0] < 0x20 ? BuiltInNameText(n.name[0]) : n.name))) +
-                               "\t" + std::to_string(n.sheet));
+                ours.push_back(
+                    "name\t" +
+                    Utf16ToUtf8(ToLower(std::u16string(n.name[0] < 0x20 ? BuiltInNameText(n.name[0]) : n.name))) +
+                    "\t" + std::to_string(n.sheet));
         }
         int areas = 0;
         for (int32_t s = 0; s < doc.sheets.size; ++s) areas += int(doc.sheets[s]->print.printAreaSet);
