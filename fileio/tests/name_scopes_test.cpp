@@ -164,15 +164,18 @@ TEST_F(NameScopesTest, SheetNamesAndThePrintAreaGoThroughEveryFormat) {
         for (int s = 0; s < 3; ++s) {
             EXPECT_EQ(Number(back, s, 1, 0), rates[s]) << s;
             EXPECT_EQ(Number(back, s, 2, 0), 7) << s;
-            if (c.kind != kFileNative) EXPECT_EQ(back.sheets[s]->print.printAreaSet, s == 1 ? 1u : 0u) << s;
+            // The native format keeps no print area.
+            const uint32_t printed = c.kind != kFileNative && s == 1 ? 1u : 0u;
+            EXPECT_EQ(back.sheets[s]->print.printAreaSet, printed) << s;
             // Typed again on each sheet, the formula means the same name.
             excelbook::Put(*back.sheets[s], 3, 0, u"=TAX+1");
         }
         RecalcAll(CurrentSession().chain);
         for (int s = 0; s < 3; ++s) EXPECT_EQ(Number(back, s, 3, 0), rates[s] / 10 + 1) << s;
         const CellRange area = back.sheets[1]->print.printArea;
-        if (c.kind != kFileNative)  // which keeps no print area
+        if (c.kind != kFileNative) {
             EXPECT_EQ(std::tie(area.row1, area.col1, area.row2, area.col2), std::make_tuple(1, 1, 4, 2));
+        }
         // The print area is the sheet's, not a name anyone sees.
         for (int s = 0; s < 3; ++s) EXPECT_EQ(FindDefinedName(*back.names, u"Print_Area", s), -1);
     }
