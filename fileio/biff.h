@@ -167,6 +167,13 @@ struct BiffSheetRefs {
     // formula that uses one cannot be computed either.
     std::vector<bool> untranslatedNames;
     bool NameUntranslated(uint32_t index) const { return index < untranslatedNames.size() && untranslatedNames[index]; }
+    // NAME record order -> defined name index, -1 for a name left out; empty
+    // when the two orders are one.
+    std::vector<int32_t> nameIndex;
+    int32_t NameIndex(uint32_t record) const {
+        if (nameIndex.empty()) return int32_t(record);
+        return record < nameIndex.size() ? nameIndex[record] : -1;
+    }
 };
 
 // The data size of a token; 254 for unsupported tokens. `data` points behind

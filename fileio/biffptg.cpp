@@ -244,10 +244,12 @@ private:
             case kPtgFunc: return Function(le::ReadU16(data), -1);
             case kPtgFuncVar: return Function(le::ReadU16(data + 1), data[0] & 0x7F);
             case kPtgName: {
-                uint16_t index = le::ReadU16(data);
-                if (index == 0 || (sheets_ && sheets_->NameUntranslated(index - 1u))) return false;
+                const uint16_t record = le::ReadU16(data);
+                if (record == 0) return false;
+                const int32_t index = sheets_ ? sheets_->NameIndex(record - 1u) : record - 1;
+                if (index < 0 || (sheets_ && sheets_->NameUntranslated(uint32_t(index)))) return false;
                 Emit(kOpName);
-                EmitU16(uint16_t(index - 1));
+                EmitU16(uint16_t(index));
                 return true;
             }
             case kPtgRef:

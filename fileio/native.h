@@ -25,6 +25,10 @@
 //   per sheet: 5 (start), 22 view and selection, 14 window settings,
 //          24 protected, 15* column runs, 11* rows, 26 filter range and 27*
 //          filter columns
+//   32770* workbook: one per name of one sheet: u32 the name's place among
+//          the records 21, u16 its sheet (0xFFFF: a deleted sheet's name,
+//          seen by no formula); a reader without it reads every name as
+//          the workbook's
 //   32769  workbook: the active sheet as a 12-byte integer value
 //   2      end; in an enciphered file its data is the 16-byte MAC
 //

@@ -35,6 +35,7 @@ enum RecordType : uint16_t {
     kRecFilterColumn = 27,
     kRecPassword = 28,
     kRecActiveSheet = 32769,
+    kRecNameScope = 32770,
 };
 // Types from here on are extensions that older readers skip.
 constexpr uint16_t kFirstExtensionType = 32768;
@@ -68,6 +69,8 @@ constexpr uint32_t kFontFaceUnits = 32;
 constexpr uint32_t kStyleRecordSize = 16;
 constexpr uint32_t kWindowRecordSize = 17;
 constexpr uint32_t kActiveSheetRecordSize = 12;
+// The sheet word of a name scope record for a name of a deleted sheet.
+constexpr uint16_t kNameOfNoSheet = 0xFFFF;
 constexpr uint32_t kMacSize = 16;
 
 }  // namespace native

@@ -121,6 +121,7 @@ private:
     bool OnFilterRange(ByteReader& in);
     bool OnFilterColumn(ByteReader& in);
     bool OnActiveSheet(ByteReader& in);
+    bool OnNameScope(ByteReader& in);
     bool OnEnd();
     void Finish();
 
@@ -378,9 +379,11 @@ bool NativeReader::OnName(ByteReader& in) {
         if (!program) return false;
     }
     NameArray& names = *doc_.names;
-    int32_t existing = Pasting() ? FindDefinedNameN(names, name.c_str(), int(name.size())) : -1;
+    int32_t existing =
+        Pasting() && current_ ? FindDefinedNameN(names, name.c_str(), int(name.size()), current_->index) : -1;
     if (existing >= 0) {
-        // The receiving workbook's own name of that text serves.
+        // The receiving sheet's name of that text serves (its own, else the
+        // workbook's).
         FreeCodeBlob(program);
         names_[index] = existing;
         return true;
@@ -874,6 +877,15 @@ bool NativeReader::OnActiveSheet(ByteReader& in) {
     return true;
 }
 
+bool NativeReader::OnNameScope(ByteReader& in) {
+    const uint32_t name = in.U32();
+    const uint16_t sheet = in.U16();
+    if (!Done(in) || name >= names_.size() || (sheet != kNameOfNoSheet && sheet >= sheetsNamed_)) return Damaged();
+    if (!dry_ && names_[name] >= 0)
+        (*doc_.names)[names_[name]].sheet = sheet == kNameOfNoSheet ? kNoScope : int32_t(sheet);
+    return true;
+}
+
 bool NativeReader::Dispatch() {
     ByteReader in(work_.data(), length_);
     ++records_;
@@ -946,6 +958,7 @@ bool NativeReader::Dispatch() {
     if (type_ >= kFirstExtensionType) {
         if (formatVersion_ < kFormatVersion || paste_) return true;
         if (type_ == kRecActiveSheet) return OnActiveSheet(in);
+        if (type_ == kRecNameScope) return OnNameScope(in);
         if (!dry_ && doc_.sheets.size > 0) WorkbookSetActiveSheet(doc_, doc_.sheets[0]);
     }
     // Record 6 and the extension records this reader does not know are

@@ -54,6 +54,7 @@ private:
     void WriteStrings(int32_t count);
     void WriteNames(int32_t count, bool convertNames);
     void WritePrograms(int32_t count, bool convertNames);
+    void WriteNameScopes();
     void WriteProgram(const uint8_t* blob, bool convertNames);
     void WriteTask(const TaskRec& task);
     void WriteTables();
@@ -283,6 +284,20 @@ void NativeWriter::WriteNames(int32_t count, bool convertNames) {
         r_.CountedText(names[i].name);
         if (names[i].program) WriteProgram(names[i].program, convertNames);
         Emit(kRecName);
+    }
+}
+
+// Before the active sheet's record: a reader of this format that does not
+// know these records makes the first sheet active on meeting them.
+void NativeWriter::WriteNameScopes() {
+    if (!doc_.names) return;
+    const NameArray& names = *doc_.names;
+    for (int32_t i = 0; i < names.size && !failed_; ++i) {
+        if (names[i].savedIndex < 0 || names[i].sheet == kWorkbookScope) continue;
+        r_.Start();
+        r_.U32(uint32_t(names[i].savedIndex));
+        r_.U16(names[i].sheet == kNoScope ? kNameOfNoSheet : uint16_t(names[i].sheet));
+        Emit(kRecNameScope);
     }
 }
 
@@ -652,6 +667,7 @@ void NativeWriter::Run() {
     else
         for (int32_t i = 0; i < doc_.sheets.size && !failed_; ++i) WriteSheet(*doc_.sheets[i]);
     if (!selection_) {
+        WriteNameScopes();
         r_.Start();
         CellValue index;
         index.SetInteger(active_ ? active_->index : 0);

@@ -17,6 +17,7 @@
 #include "engine/model/locale.h"
 #include "engine/model/names.h"
 #include "engine/model/pool.h"
+#include "engine/formula/namedefs.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/sheet.h"
 #include "engine/model/style.h"
@@ -311,6 +312,7 @@ private:
     std::vector<int32_t> sstIds_;       // SST index -> StringPool id (one reference held)
     std::vector<uint32_t> sstLengths_;  // SST index -> its text's length
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> nameTokens_;  // name index, its tokens
+    std::vector<std::pair<int32_t, uint16_t>> nameSheets_;              // name index, its sheet field
     bool date1904_ = false;
     bool firstXf_ = true;
     int32_t activeSheet_ = 0;
@@ -557,15 +559,23 @@ void XlsReader::ExternSheet() {
 
 void XlsReader::Name() {
     BiffCursor in = Record();
-    uint16_t options = in.U16();
-    in.Skip(1);
+    const uint16_t options = in.U16();
+    in.Skip(1);  // keyboard shortcut
     uint8_t nameLength = in.U8();
     uint16_t formulaLength = in.U16();
-    in.Skip(8);  // sheet fields and the lengths of texts we do not read
+    in.Skip(2);
+    const uint16_t sheet = in.U16();  // 1 + the sheet of a sheet's name; 0 for the workbook's
+    in.Skip(4);                       // the lengths of texts we do not read
     std::u16string name;
+    // Formulas call names by their record's place: each record gets its
+    // name's index, -1 when it is left out.
+    sheetRefs_.nameIndex.push_back(-1);
     bool ok = Biff8() ? ReadBiff8String(in, nameLength, name) : ReadCountedBytes(in, nameLength, CodePage(), name);
     if (!ok) return;
-    if ((options & 0x20) && name.size() == 1 && BuiltInNameText(name[0])) name = BuiltInNameText(name[0]);
+    // A built-in name is kept as its one-character code, which the writers
+    // write back as that built-in name; one the table has no place for
+    // (option 0x20) is left out.
+    if ((options & 0x20) && name.size() == 1 && !BuiltInNameKept(name[0])) return;
     const uint8_t* tokens = formulaLength ? in.Take(std::min<size_t>(formulaLength, in.Left())) : nullptr;
     DefinedName entry;
     entry.name = StrDup(name.empty() ? u"_" : name.c_str());
@@ -574,6 +584,8 @@ void XlsReader::Name() {
         SetAppError(kErrOutOfMemory);
         return;
     }
+    sheetRefs_.nameIndex.back() = doc_.names->size - 1;
+    nameSheets_.emplace_back(doc_.names->size - 1, sheet);
     if (tokens)
         nameTokens_.emplace_back(doc_.names->size - 1,
                                  std::vector<uint8_t>(tokens, tokens + std::min<size_t>(formulaLength, length_)));
@@ -585,6 +597,17 @@ void XlsReader::Name() {
 // is marked untranslated, as is every name that calls a marked one: the
 // formulas that use them keep the values Excel stored for them.
 void XlsReader::FinishNames() {
+    // The sheet field counts the sheets the file announced, ours or not: a
+    // name of a sheet we do not keep is seen by no formula.
+    for (auto [index, field] : nameSheets_) {
+        int32_t scope = kWorkbookScope;
+        if (field > 0)
+            scope = field <= sheetRefs_.sheetIndex.size() && sheetRefs_.sheetIndex[field - 1u] >= 0
+                        ? sheetRefs_.sheetIndex[field - 1u]
+                        : kNoScope;
+        if (index < doc_.names->size) (*doc_.names)[index].sheet = scope;
+    }
+    nameSheets_.clear();
     ProgramLimits limits;
     limits.kind = ProgramKind::Name;
     limits.nameCount = doc_.names->size;
@@ -609,6 +632,7 @@ void XlsReader::FinishNames() {
     }
     nameTokens_.clear();
     MarkNamesCalling(failed);
+    TakePrintAreas(doc_);
 }
 
 // Marks every name whose program calls a marked name, through any number

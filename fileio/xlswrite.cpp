@@ -9,6 +9,7 @@
 
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
+#include "engine/formula/namedefs.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/sheet.h"
 #include "engine/model/style.h"
@@ -232,23 +233,43 @@ void XlsWriter::ExternSheets() {
     }
 }
 
+// One NAME for every defined name, in table order (formulas call them by
+// place), then the print area of each sheet that no built-in Print_Area
+// name of that sheet carries. A name of one sheet names it twice: its
+// EXTERNSHEET and its BOUNDSHEET, both counted from 1.
 void XlsWriter::Names() {
-    if (!doc_.names) return;
-    for (int32_t i = 0; i < doc_.names->size && Ok(); ++i) {
-        const DefinedName& name = (*doc_.names)[i];
-        const std::u16string text = name.name ? name.name : u"";
+    std::vector<bool> areaWritten(size_t(doc_.sheets.size), false);
+    auto name = [&](const std::u16string& text, int32_t scope, const uint8_t* program) {
         std::string bytes = WideToMb(text, CodePage());
         if (bytes.size() > 255) bytes.resize(255);
-        NameTokensToWrite(name, true, CodePage(), tokens_);
+        DefinedName entry;
+        entry.program = const_cast<uint8_t*>(program);
+        NameTokensToWrite(entry, true, CodePage(), tokens_);
+        const uint16_t sheet = scope >= 0 ? uint16_t(scope + 1) : 0;
         rec_.Start();
         rec_.U16(text.size() == 1 && text[0] < 0x20 ? 0x0020 : 0);  // built-in names
         rec_.U8(0);
         rec_.U8(uint8_t(bytes.size()));
         rec_.U16(uint16_t(tokens_.size()));
-        for (int k = 0; k < 8; ++k) rec_.U8(0);
+        rec_.U16(sheet);
+        rec_.U16(sheet);
+        for (int k = 0; k < 4; ++k) rec_.U8(0);
         rec_.Bytes(bytes.data(), bytes.size());
         rec_.Bytes(tokens_.data(), tokens_.size());
         Emit(kRecName);
+    };
+    for (int32_t i = 0; doc_.names && i < doc_.names->size && Ok(); ++i) {
+        const DefinedName& n = (*doc_.names)[i];
+        const std::u16string text = n.name ? n.name : u"";
+        uint8_t* area = IsBuiltInName(n, kPrintAreaCode) ? PrintAreaProgram(doc_, n.sheet) : nullptr;
+        if (area) areaWritten[size_t(n.sheet)] = true;
+        name(text, n.sheet, area ? area : n.program);
+        FreeCodeBlob(area);
+    }
+    for (int32_t i = 0; i < doc_.sheets.size && Ok(); ++i) {
+        uint8_t* area = areaWritten[size_t(i)] ? nullptr : PrintAreaProgram(doc_, i);
+        if (area) name(std::u16string(1, kPrintAreaCode), i, area);
+        FreeCodeBlob(area);
     }
 }
 

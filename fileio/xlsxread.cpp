@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/formula/namedefs.h"
 #include "engine/formula/validate.h"
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
@@ -1540,7 +1541,7 @@ void Reader::Names() {
     limits.nameCount = doc_.names->size;
     std::vector<uint8_t> tokens;
     for (size_t i = 0; i < names_.size() && int32_t(i) < doc_.names->size; ++i) {
-        formulaNames_.sheet = std::max(names_[i].localSheet, 0);
+        formulaNames_.sheet = names_[i].localSheet;
         uint8_t* program = nullptr;
         if (!names_[i].text.empty() && XlsxFormulaToPtgs(XlsxText(names_[i].text), formulaNames_, tokens))
             program = PtgsToCode(CellPos{0, 0, 0}, tokens.data(), tokens.size(), kBiff8, doc_.codePage, &sheetRefs_);
@@ -1568,6 +1569,7 @@ void Reader::Names() {
             });
         }
     }
+    TakePrintAreas(doc_);
 }
 
 void Reader::Run() {
@@ -1649,18 +1651,25 @@ void Reader::Run() {
         return;
     }
 
-    // Defined names: appended first, translated once all are known. Our
-    // names belong to the whole workbook: a name of one sheet whose text
-    // another name has keeps its place here (the formulas of its sheet use
-    // it), and is told.
-    std::unordered_map<std::u16string, int32_t> nameCounts;
-    for (const NameEntry& n : book.names) ++nameCounts[ToLower(n.name)];
+    // Defined names: appended first, translated once all are known. A name
+    // of one sheet keeps that sheet as its scope (a sheet we do not have, or
+    // none, leaves it seen by no formula); a built-in name is kept as its
+    // code, and one we have no code for is left out.
     for (NameEntry& n : book.names) {
-        if (n.localSheet >= 0 && nameCounts[ToLower(n.name)] > 1) ++notes_.sheetNames;
         std::u16string text = n.name;
-        if (text.rfind(u"_xlnm.", 0) == 0) text = text.substr(6);
+        std::u16string stored = text;
+        if (text.rfind(u"_xlnm.", 0) == 0) {
+            text = text.substr(6);
+            const int code = BuiltInNameCode(text);
+            if (code < 0 || !BuiltInNameKept(char16_t(code))) continue;
+            stored.assign(1, char16_t(code));
+        }
         DefinedName entry;
-        entry.name = StrDup(text.empty() ? u"_" : text.c_str());
+        entry.sheet = n.localSheet < 0 ? kWorkbookScope : kNoScope;
+        if (n.localSheet >= 0 && size_t(n.localSheet) < sheetRefs_.sheetIndex.size() &&
+            sheetRefs_.sheetIndex[size_t(n.localSheet)] >= 0)
+            entry.sheet = sheetRefs_.sheetIndex[size_t(n.localSheet)];
+        entry.name = StrDup(stored.empty() ? u"_" : stored.c_str());
         if (!entry.name || !NameArraySetAtGrow(*doc_.names, doc_.names->size, entry)) {
             FreeNameEntry(entry);
             SetAppError(kErrOutOfMemory);

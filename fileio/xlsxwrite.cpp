@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/edit/tasks.h"
+#include "engine/formula/namedefs.h"
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
 #include "engine/model/names.h"
@@ -111,8 +112,6 @@ std::string Color(const char* element, int index) {
     return std::string("<") + element + " indexed=\"" + std::to_string(index) + "\"/>";
 }
 
-constexpr int32_t kNoScope = -2;  // a name left out of the file
-
 class Writer {
 public:
     explicit Writer(WorkbookDoc& doc) : doc_(doc) {}
@@ -162,22 +161,28 @@ void Writer::NoteNameCalls(const uint8_t* program, int32_t sheet) {
     });
 }
 
-// Each name's scope in the file: the workbook (-1), a sheet, or kNoScope.
-// Our names all belong to the workbook, but one read from a file may have
-// belonged to a single sheet and share its text with another: a workbook
-// holds one name of a text in each scope, and so a name whose text an
-// earlier one has goes to a sheet of its own: the first whose formulas call
-// it (they then find it again), else the one its own reference names, else
-// the first free one; with none free it is left out.
+// Each name's scope in the file: the workbook (-1), a sheet, or kNoScope
+// (left out: a deleted sheet's name, or a print area the sheet now holds).
+// A workbook holds one name of a text in each scope; a name whose text its
+// scope already has (names read by older versions all belonged to the
+// workbook) goes to a sheet of its own: the first whose formulas call it
+// (they then find it again), else the one its own reference names, else the
+// first free one; with none free it is left out.
 std::vector<int32_t> Writer::NameScopes() {
     const int32_t count = doc_.names ? doc_.names->size : 0;
-    std::vector<int32_t> scopes(size_t(count), -1);
+    std::vector<int32_t> scopes(size_t(count), kNoScope);
     std::set<std::pair<std::u16string, int32_t>> taken;
     for (int32_t i = 0; i < count; ++i) {
         const DefinedName& n = (*doc_.names)[i];
-        if (!n.name) continue;
+        const Worksheet* sheet = WorkbookSheet(doc_, n.sheet);
+        if (!n.name || !n.program || n.sheet == kNoScope ||
+            (sheet && sheet->print.printAreaSet && IsBuiltInName(n, kPrintAreaCode)))
+            continue;
         const std::u16string key = ToLower(n.name);
-        if (taken.insert({key, -1}).second) continue;
+        if (taken.insert({key, n.sheet}).second) {
+            scopes[size_t(i)] = n.sheet;
+            continue;
+        }
         std::vector<int32_t> candidates;
         if (size_t(i) < firstCaller_.size() && firstCaller_[size_t(i)] >= 0)
             candidates.push_back(firstCaller_[size_t(i)]);
@@ -316,15 +321,21 @@ std::string Writer::Workbook(bool tasks) {
     x += "</sheets>";
     std::string names;
     const std::vector<int32_t> scopes = NameScopes();
-    for (int32_t i = 0; doc_.names && i < doc_.names->size; ++i) {
-        const DefinedName& n = (*doc_.names)[i];
+    auto add = [&](const std::u16string& stored, int32_t scope, const uint8_t* program) {
         std::u16string text;
-        if (!n.name || scopes[size_t(i)] == kNoScope || !FormulaText(n.program, 0, 0, true, text)) continue;
-        std::u16string name = n.name;
+        if (!FormulaText(program, 0, 0, true, text)) return;
+        std::u16string name = stored;
         if (name.size() == 1 && BuiltInNameText(name[0])) name = u"_xlnm." + std::u16string(BuiltInNameText(name[0]));
         names += "<definedName name=\"" + XmlText(name) + "\"";
-        if (scopes[size_t(i)] >= 0) names += " localSheetId=\"" + std::to_string(scopes[size_t(i)]) + "\"";
+        if (scope >= 0) names += " localSheetId=\"" + std::to_string(scope) + "\"";
         names += ">" + XmlText(text) + "</definedName>";
+    };
+    for (int32_t i = 0; doc_.names && i < doc_.names->size; ++i)
+        if (scopes[size_t(i)] != kNoScope) add((*doc_.names)[i].name, scopes[size_t(i)], (*doc_.names)[i].program);
+    for (int32_t i = 0; i < doc_.sheets.size; ++i) {
+        uint8_t* area = PrintAreaProgram(doc_, i);
+        if (area) add(std::u16string(1, kPrintAreaCode), i, area);
+        FreeCodeBlob(area);
     }
     if (!names.empty()) x += "<definedNames>" + names + "</definedNames>";
     x += "<calcPr calcId=\"0\" fullCalcOnLoad=\"1\"/></workbook>";

@@ -482,9 +482,9 @@ void StatementList(FormulaCompiler& c) {
 }
 
 // Look-ups the lexer makes into the open workbook.
-int32_t LookupDefinedName(const WCHAR* name, int length) {
+int32_t LookupDefinedName(const WCHAR* name, int length, int32_t sheet) {
     WorkbookDoc* doc = CurrentSession().document;
-    return doc && doc->names ? FindDefinedNameN(*doc->names, name, length) : -1;
+    return doc && doc->names ? FindDefinedNameN(*doc->names, name, length, sheet) : -1;
 }
 
 int32_t LookupVariable(const WCHAR* name, int length) {

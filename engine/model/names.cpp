@@ -18,15 +18,21 @@ bool NameEquals(const WCHAR* entry, const WCHAR* name, int length) {
 
 }  // namespace
 
-int32_t FindDefinedNameN(const NameArray& names, const WCHAR* name, int length) {
+int32_t FindDefinedNameN(const NameArray& names, const WCHAR* name, int length, int32_t sheet) {
     if (!name) return -1;
-    for (int32_t i = 0; i < names.size; ++i)
-        if (NameEquals(names[i].name, name, length)) return i;
-    return -1;
+    int32_t workbook = -1;
+    for (int32_t i = 0; i < names.size; ++i) {
+        const int32_t scope = names[i].sheet;
+        if ((scope != sheet && (scope != kWorkbookScope || workbook >= 0)) || !NameEquals(names[i].name, name, length))
+            continue;
+        if (scope == sheet) return i;
+        workbook = i;
+    }
+    return workbook;
 }
 
-int32_t FindDefinedName(const NameArray& names, const WCHAR* name) {
-    return name ? FindDefinedNameN(names, name, int(wcslen(name))) : -1;
+int32_t FindDefinedName(const NameArray& names, const WCHAR* name, int32_t sheet) {
+    return name ? FindDefinedNameN(names, name, int(wcslen(name)), sheet) : -1;
 }
 
 void FreeNameEntry(DefinedName& entry) {
@@ -112,4 +118,15 @@ const char16_t* BuiltInNameText(unsigned code) {
         u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",  u"_FilterDatabase",
     };
     return code < std::size(kTexts) ? kTexts[code] : nullptr;
+}
+
+int BuiltInNameCode(std::u16string_view text) {
+    for (unsigned code = 0; const char16_t* known = BuiltInNameText(code); ++code)
+        if (text.size() == std::char_traits<char16_t>::length(known) && _wcsnicmp(known, text.data(), text.size()) == 0)
+            return int(code);
+    return -1;
+}
+
+bool IsBuiltInName(const DefinedName& entry, char16_t code) {
+    return entry.name && entry.name[0] == code && entry.name[1] == 0;
 }

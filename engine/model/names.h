@@ -6,6 +6,7 @@
 // first assigns to a new name.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "engine/model/array.h"
 #include "engine/model/workbook.h"
@@ -13,14 +14,24 @@
 using NameArray = TypedArray<DefinedName>;
 using VariableArray = TypedArray<TaskVariable>;
 
-// Index of the first name equal to `name` ignoring case; -1 when none.
-int32_t FindDefinedName(const NameArray& names, const WCHAR* name);
+// The name a formula on `sheet` means by `name` (ignoring case): that sheet's
+// own name of the text, else the workbook's; -1 when neither exists. With
+// kWorkbookScope only the workbook's names are seen.
+int32_t FindDefinedName(const NameArray& names, const WCHAR* name, int32_t sheet = kWorkbookScope);
 // The same for `length` units at name (not terminated).
-int32_t FindDefinedNameN(const NameArray& names, const WCHAR* name, int length);
+int32_t FindDefinedNameN(const NameArray& names, const WCHAR* name, int length, int32_t sheet = kWorkbookScope);
 // A built-in name is stored as one character, its code: 1 "Auto_Open" to 12
 // "Sheet_Title" (.xls files also use 0 "Consolidate_Area" and 13
 // "_FilterDatabase"). The code's text; null for any other code.
 const char16_t* BuiltInNameText(unsigned code);
+// The code of a built-in name's text (any letter case); -1 for none.
+int BuiltInNameCode(std::u16string_view text);
+// Whether the names table holds the built-in name of that code (1 to 12;
+// the others have no place in it).
+constexpr bool BuiltInNameKept(char16_t code) { return code >= 1 && code <= 12; }
+constexpr char16_t kPrintAreaCode = 6;
+// Whether the entry is the built-in name `code`.
+bool IsBuiltInName(const DefinedName& entry, char16_t code);
 // Frees the name text and the program (its references released first).
 void FreeNameEntry(DefinedName& entry);
 // Releases and frees the program of name n; the entry stays, without program.

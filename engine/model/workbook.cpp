@@ -205,8 +205,20 @@ void AdjustProgramsForSheetDelete(WorkbookDoc* doc, int sheet) {
     PoolRebuildFreeList(pool);
     // Names are adjusted as cell formulas are, or a name would silently point
     // at another sheet or past the last one.
-    if (doc && doc->names)
-        for (int32_t i = 0; i < doc->names->size; ++i) AdjustTokensForSheetDelete((*doc->names)[i].program, sheet);
+    if (!doc || !doc->names) return;
+    for (int32_t i = 0; i < doc->names->size; ++i) {
+        DefinedName& name = (*doc->names)[i];
+        AdjustTokensForSheetDelete(name.program, sheet);
+        // The sheet's own names go with it, deleted and seen by no formula;
+        // those of the sheets after it follow their sheets.
+        if (name.sheet == sheet) {
+            FreeCodeBlob(name.program);
+            name.program = nullptr;
+            name.sheet = kNoScope;
+        } else if (name.sheet > sheet) {
+            --name.sheet;
+        }
+    }
 }
 
 }  // namespace

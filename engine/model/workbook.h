@@ -12,13 +12,21 @@
 #include "engine/model/value.h"
 #include "engine/model/session.h"
 
-// A defined name: private-heap name, private-heap program, saved index.
+// A name's scope: the whole workbook, or the index of the one sheet whose
+// formulas see it. A name of a deleted sheet is seen by no formula: it keeps
+// its table place only because programs call names by index.
+constexpr int32_t kWorkbookScope = -1;
+constexpr int32_t kNoScope = -2;
+
+// A defined name: private-heap name, private-heap program, saved index,
+// scope (kWorkbookScope, a sheet index, or kNoScope).
 struct DefinedName {
     WCHAR* name = nullptr;
     uint8_t* program = nullptr;  // a CodeBlob
     int32_t savedIndex = -1;
+    int32_t sheet = kWorkbookScope;
 };
-// New name array elements are {null, null, -1}.
+// New name array elements are {null, null, -1, workbook}.
 void InitArrayElements(DefinedName* first, int32_t count);
 
 // A task variable: private-heap name and its value (owning its references).

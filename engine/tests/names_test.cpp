@@ -27,21 +27,21 @@ void SetActive(Worksheet* sheet, int column, int row) {
 
 TEST_F(NamesTest, RedefiningInAnotherCaseReplaces) {
     NameArray& names = *doc->names;
-    EXPECT_EQ(DefineName(names, u"Rate", u"=1"), 0);
+    EXPECT_EQ(DefineName(names, u"Tax", u"=1"), 0);
     EXPECT_EQ(DefineName(names, u"Other", u"=2"), 1);
-    EXPECT_EQ(DefineName(names, u"RATE", u"=3"), 0);
+    EXPECT_EQ(DefineName(names, u"TAX", u"=3"), 0);
     ASSERT_EQ(names.size, 2);
-    EXPECT_EQ(std::u16string(names[0].name), u"RATE");
+    EXPECT_EQ(std::u16string(names[0].name), u"TAX");
     EXPECT_EQ(Text(names, 0), u"=3");
-    EXPECT_EQ(FindDefinedName(names, u"rate"), 0);
+    EXPECT_EQ(FindDefinedName(names, u"tax"), 0);
     EXPECT_EQ(FindDefinedName(names, u"none"), -1);
 }
 
 TEST_F(NamesTest, ANameWithAnErrorKeepsTheOldDefinition) {
     NameArray& names = *doc->names;
-    ASSERT_EQ(DefineName(names, u"Rate", u"=1"), 0);
+    ASSERT_EQ(DefineName(names, u"Tax", u"=1"), 0);
     ClearAppError();
-    EXPECT_EQ(DefineName(names, u"Rate", u"=1+"), -1);
+    EXPECT_EQ(DefineName(names, u"Tax", u"=1+"), -1);
     EXPECT_EQ(AppErrorPending(), kErrUnexpectedEnd);
     ClearAppError();
     EXPECT_EQ(Text(names, 0), u"=1");
@@ -111,6 +111,53 @@ TEST_F(NamesTest, DeletingASheetAdjustsCompiledNames) {
     EXPECT_EQ(Text(names, 0), u"=Sheet3!A1");
     EXPECT_EQ(Text(names, 1), u"=!!Ref");
     EXPECT_EQ(Text(names, 2), u"=Sheet1!A1");
+}
+
+// A formula on a sheet sees that sheet's name first, then the workbook's;
+// defining a name replaces the one of its own scope only.
+TEST_F(NamesTest, ASheetsOwnNameComesBeforeTheWorkbooks) {
+    NameArray& names = *doc->names;
+    ASSERT_EQ(DefineName(names, u"Tax", u"=1"), 0);
+    ASSERT_EQ(DefineName(names, u"tax", u"=2", 1), 1);
+    ASSERT_EQ(DefineName(names, u"TAX", u"=3", 2), 2);
+    ASSERT_EQ(DefineName(names, u"Tax", u"=4", 1), 1);  // its own scope's, replaced
+    ASSERT_EQ(names.size, 3);
+    EXPECT_EQ(Text(names, 1), u"=4");
+    const struct {
+        int32_t sheet;
+        int32_t found;
+    } kCases[] = {{kWorkbookScope, 0}, {0, 0}, {1, 1}, {2, 2}, {7, 0}};
+    for (const auto& c : kCases) {
+        EXPECT_EQ(FindDefinedName(names, u"tAx", c.sheet), c.found) << c.sheet;
+        if (c.sheet < 0 || c.sheet >= doc->sheets.size) continue;
+        // The compiler finds what the formula's sheet sees.
+        Result r = Compile(u"=Tax", false, CellPos{0, 0, int16_t(c.sheet)});
+        ASSERT_EQ(r.error, 0);
+        ASSERT_EQ(r.code[0], kOpName);
+        EXPECT_EQ(le::ReadU16(r.code.data() + 1), c.found) << c.sheet;
+    }
+    // Without a workbook name of the text, another sheet sees none.
+    ASSERT_EQ(DefineName(names, u"Own", u"=5", 2), 3);
+    EXPECT_EQ(FindDefinedName(names, u"own", 1), -1);
+    EXPECT_EQ(FindDefinedName(names, u"own", 2), 3);
+}
+
+// A deleted sheet's names are deleted and seen by no formula; the names of
+// the sheets after it follow them.
+TEST_F(NamesTest, DeletingASheetTakesItsNamesAlong) {
+    NameArray& names = *doc->names;
+    ASSERT_EQ(DefineName(names, u"Tax", u"=1"), 0);
+    ASSERT_EQ(DefineName(names, u"Tax", u"=2", 1), 1);
+    ASSERT_EQ(DefineName(names, u"Tax", u"=3", 2), 2);
+    WorkbookDeleteSheet(*doc, 1);
+    EXPECT_EQ(names[1].sheet, kNoScope);
+    EXPECT_EQ(names[1].program, nullptr);
+    EXPECT_EQ(names[2].sheet, 1);
+    EXPECT_EQ(FindDefinedName(names, u"Tax", 0), 0);
+    EXPECT_EQ(FindDefinedName(names, u"Tax", 1), 2);
+    // A new sheet in its place starts without names of its own.
+    WorkbookAddSheet(*doc, nullptr);
+    EXPECT_EQ(FindDefinedName(names, u"Tax", 2), 0);
 }
 
 TEST_F(NamesTest, SavingAndLoadingKeepTextsAndNames) {

@@ -359,8 +359,14 @@ bool ReadKnownName(FormulaLexer& lx, const WCHAR* start, int length) {
         int32_t (*find)(const WCHAR*, int);
         uint8_t subkind;
     };
-    const Named named[] = {
-        {look.definedName, kIdentDefinedName}, {look.variable, kIdentVariable}, {look.task, kIdentTask}};
+    if (look.definedName) {
+        if (int32_t index = look.definedName(start, length, lx.origin.sheet); index >= 0) {
+            lx.kind = kTokIdentifier;
+            PutIdentifier(lx, kIdentDefinedName, uint32_t(index));
+            return true;
+        }
+    }
+    const Named named[] = {{look.variable, kIdentVariable}, {look.task, kIdentTask}};
     for (const Named& n : named) {
         if (!n.find) continue;
         int32_t index = n.find(start, length);

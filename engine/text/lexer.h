@@ -138,10 +138,11 @@ int32_t FindDocumentSheet(const WCHAR* name);
 // Names the lexer looks up in parts of the engine that answer them (function
 // table, defined names, task variables, tasks, sheets). Each returns the
 // index, or -1 for none; a lookup not set answers -1. The name is `length`
-// units at `name`, not terminated.
+// units at `name`, not terminated. A defined name is looked up as the sheet
+// of the origin sees it (its own names first).
 struct LexerLookups {
     int32_t (*function)(const WCHAR* name, int length) = nullptr;
-    int32_t (*definedName)(const WCHAR* name, int length) = nullptr;
+    int32_t (*definedName)(const WCHAR* name, int length, int32_t sheet) = nullptr;
     int32_t (*variable)(const WCHAR* name, int length) = nullptr;
     int32_t (*task)(const WCHAR* name, int length) = nullptr;
     // Sheets, compared case-insensitively; the name is terminated here.

@@ -10,6 +10,7 @@
 #include "engine/formula/formulatext.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/apperror.h"
+#include "engine/model/names.h"
 #include "engine/model/pool.h"
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
@@ -151,8 +152,14 @@ TEST_F(XlsxReadTest, FormulasTranslateAndRecalculate) {
     EXPECT_EQ(Value(*doc, 0, "E1").Number(), 8.0);
     EXPECT_EQ(Value(*doc, 0, "E2").Number(), 4.0);
     EXPECT_NEAR(Value(*doc, 0, "E3").Number(), (2 + 3 + 10) - (2 + 20 + 3 + 0.7 + 8), 1e-9);
+    // The print area is the sheet's; its name keeps its place as the
+    // built-in name, without a program.
     ASSERT_EQ(doc->names->size, 2);
-    EXPECT_EQ(std::u16string((*doc->names)[1].name), u"Print_Area");
+    EXPECT_EQ(std::u16string((*doc->names)[1].name), std::u16string(1, kPrintAreaCode));
+    EXPECT_EQ((*doc->names)[1].program, nullptr);
+    ASSERT_EQ(doc->sheets[0]->print.printAreaSet, 1u);
+    EXPECT_EQ(doc->sheets[0]->print.printArea.row2, 1);
+    EXPECT_EQ(doc->sheets[0]->print.printArea.col2, 1);
 }
 
 // A formula text below another of its column is read as it reads alone,
@@ -327,8 +334,8 @@ TEST_F(XlsxReadTest, ThemeColoursAndTintsMeetThePalette) {
 }
 
 // What the workbook has no place for is told: merged ranges (their cells
-// read one by one), hyperlinks (their texts kept), and names of one sheet
-// that share their text with another name.
+// read one by one) and hyperlinks (their texts kept); names of one sheet
+// keep their sheet, and print areas go to their sheets: nothing to tell.
 TEST_F(XlsxReadTest, MergedRangesHyperlinksAndSheetNamesAreTold) {
     XlsxBook book;
     book.namesXml =
@@ -350,7 +357,7 @@ TEST_F(XlsxReadTest, MergedRangesHyperlinksAndSheetNamesAreTold) {
     ASSERT_EQ(AppErrorPending(), 0);
     EXPECT_EQ(notes.mergedRanges, 3);
     EXPECT_EQ(notes.hyperlinks, 1);
-    EXPECT_EQ(notes.sheetNames, 3);  // both print areas and Two's "rate"
+    EXPECT_EQ(notes.sheetNames, 0);
     EXPECT_EQ(Text(Value(*doc, 0, "B1")), u"site");
     // Each sheet's formulas still use the name they meant.
     RecalcAll(CurrentSession().chain);

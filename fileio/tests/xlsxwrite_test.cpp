@@ -64,9 +64,9 @@ TEST_F(XlsxWriteTest, TextsWithCharactersXmlCannotHoldComeBack) {
     }
 }
 
-// Names of single sheets that share a text (the model keeps no scope) are
-// written one to a scope, so that the file is valid and each sheet's
-// formulas find their own name again.
+// Names of single sheets that share a text are written one to a scope, so
+// that the file is valid and each sheet's formulas find their own name
+// again.
 TEST_F(XlsxWriteTest, NamesOfOneTextGoToScopesOfTheirOwn) {
     XlsxBook book;
     book.namesXml =
@@ -98,7 +98,7 @@ TEST_F(XlsxWriteTest, NamesOfOneTextGoToScopesOfTheirOwn) {
         EXPECT_TRUE(scopes.insert({name, (*it)[3]}).second) << workbook;
     }
     EXPECT_EQ(count, 5) << workbook;
-    EXPECT_EQ(scopes.count({"print_area", "1"}), 1u) << workbook;  // the sheet it names
+    EXPECT_EQ(scopes.count({"_xlnm.print_area", "1"}), 1u) << workbook;  // the sheet it names
 
     ASSERT_TRUE(WorkbookOpen(u"\\names.xlsx")) << AppErrorPending();
     RecalcAll(CurrentSession().chain);

@@ -40,6 +40,19 @@ NameArray* Names(HWND dialog) {
     return view && BookOf(*view).doc ? BookOf(*view).doc->names : nullptr;
 }
 
+// The sheet whose formulas the dialogs serve: the active one.
+int32_t ActiveScope(HWND dialog) {
+    const View* view = DialogHanded<View>(dialog);
+    const Worksheet* sheet = view ? ActiveSheetOf(*view) : nullptr;
+    return sheet ? sheet->index : kWorkbookScope;
+}
+
+// Whether a formula on `sheet` typing the entry's text means that entry:
+// the dialogs list a text once, as the active sheet's formulas see it.
+bool SeenFrom(const NameArray& names, int32_t index, int32_t sheet) {
+    return names[index].name && FindDefinedName(names, names[index].name, sheet) == index;
+}
+
 // ---- Insert Name -------------------------------------------------------------
 
 int32_t g_chosenName = -1;
@@ -51,9 +64,9 @@ int32_t SelectedItemData(HWND list) {
 
 // Every entry of the table, deleted ones too: a formula using a deleted
 // name still names it.
-void FillInsertNameList(HWND list, const NameArray& names) {
+void FillInsertNameList(HWND list, const NameArray& names, int32_t sheet) {
     for (int32_t i = 0; i < names.size; ++i) {
-        if (!names[i].name) continue;
+        if (!SeenFrom(names, i, sheet)) continue;
         const std::u16string shown = NameDisplayText(names[i].name);
         const LRESULT item = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
         if (item >= 0) SendMessageW(list, LB_SETITEMDATA, WPARAM(item), LPARAM(i));
@@ -66,7 +79,7 @@ BOOL InsertNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
     HWND list = GetDlgItem(dialog, IDC_NAME_LIST);
     switch (msg) {
         case WM_INITDIALOG:
-            if (const NameArray* names = Names(dialog)) FillInsertNameList(list, *names);
+            if (const NameArray* names = Names(dialog)) FillInsertNameList(list, *names, ActiveScope(dialog));
             SetFocus(list);
             return FALSE;
         case WM_HELP: ShowHelp(u"insert_name"); return TRUE;
@@ -114,8 +127,9 @@ void FillDefineNameCombo(HWND dialog, int32_t index) {
     const NameArray* names = Names(dialog);
     if (!names) return;
     LRESULT selected = -1;
+    const int32_t sheet = ActiveScope(dialog);
     for (int32_t i = 0; i < names->size; ++i) {
-        if (!ListedInCombo((*names)[i])) continue;
+        if (!ListedInCombo((*names)[i]) || !SeenFrom(*names, i, sheet)) continue;
         const std::u16string shown = NameDisplayText((*names)[i].name);
         const LRESULT item = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
         if (item < 0) continue;
@@ -161,7 +175,12 @@ bool AddName(HWND dialog) {
     GetDlgItemTextW(dialog, IDC_NAME_FORMULA, formula, kFormulaTextMax + 1);
     NameArray* names = Names(dialog);
     if (!names || !*name || !*formula) return true;
-    const int32_t index = DefineName(*names, StoredNameText(*names, name).c_str(), formula);
+    // The name keeps the scope of the one the active sheet sees by that
+    // text; a new one belongs to the workbook.
+    const std::u16string stored = StoredNameText(*names, name);
+    const int32_t seen = FindDefinedName(*names, stored.c_str(), ActiveScope(dialog));
+    const int32_t index =
+        DefineName(*names, stored.c_str(), formula, seen >= 0 ? (*names)[seen].sheet : kWorkbookScope);
     if (index < 0) {
         ReportAppError(dialog);
         return false;
@@ -178,7 +197,7 @@ void DeleteName(HWND dialog) {
     DeleteDefinedName(*names, index);
     int32_t first = -1;
     for (int32_t i = 0; i < names->size && first < 0; ++i)
-        if (ListedInCombo((*names)[i])) first = i;
+        if (ListedInCombo((*names)[i]) && SeenFrom(*names, i, ActiveScope(dialog))) first = i;
     FillDefineNameCombo(dialog, first);
 }
 
@@ -230,7 +249,7 @@ BOOL DefineNameDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 std::u16string NameDisplayText(const WCHAR* name) {
     if (!name) return {};
-    if (name[0] >= 1 && name[0] <= 12) return BuiltInNameText(name[0]);
+    if (BuiltInNameKept(name[0])) return BuiltInNameText(name[0]);
     return name;
 }
 

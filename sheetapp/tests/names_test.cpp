@@ -5,6 +5,7 @@
 
 #include "engine/edit/context.h"
 #include "engine/model/heap.h"
+#include "engine/formula/formulatext.h"
 #include "engine/formula/namedefs.h"
 #include "engine/model/names.h"
 #include "engine/edit/undo.h"
@@ -92,6 +93,49 @@ TEST_F(NamesTest, DefineNameShowsTheSelectionAddsSelectsAndDeletes) {
         }});
     EXPECT_EQ(listed, (std::vector<std::u16string>{u"Block", u"Rate"}));
     EXPECT_EQ(UndoDescription(UndoHistoryOf(CurrentSession())), nullptr);
+}
+
+// The dialogs serve the active sheet: they list the names its formulas see
+// (its own, and the workbook's of other texts), and Add changes the name
+// the sheet sees, in that name's scope.
+TEST_F(NamesTest, TheDialogsServeTheActiveSheetsNames) {
+    while (app->doc->sheets.size < 2) ASSERT_NE(WorkbookAddSheet(*app->doc, nullptr), nullptr);
+    DefineRaw(u"Tax", u"=1");
+    ASSERT_EQ(DefineName(Names(), u"Tax", u"=2", 1), 1);
+    ASSERT_EQ(DefineName(Names(), u"Own", u"=3", 1), 2);
+    auto listed = [&] {
+        std::vector<std::u16string> items;
+        Run(ID_INSERT_NAME, {[&](HWND d) {
+                items = Items(d, IDC_NAME_LIST, false);
+                SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+            }});
+        return items;
+    };
+    auto define = [&](const char16_t* name, const char16_t* formula) {
+        std::vector<std::u16string> items;
+        Run(ID_INSERT_DEFINENAME, {[&](HWND d) {
+                items = Items(d, IDC_NAME_COMBO, true);
+                SetDlgItemTextW(d, IDC_NAME_COMBO, name);
+                SetDlgItemTextW(d, IDC_NAME_FORMULA, formula);
+                Click(d, IDC_NAME_ADD);
+                SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+            }});
+        return items;
+    };
+    EXPECT_EQ(listed(), (std::vector<std::u16string>{u"Tax"}));
+    EXPECT_EQ(define(u"TAX", u"=4"), (std::vector<std::u16string>{u"Tax"}));
+    ActivateSheet(*app->doc, 1);
+    EXPECT_EQ(listed(), (std::vector<std::u16string>{u"Own", u"Tax"}));
+    EXPECT_EQ(define(u"tax", u"=5"), (std::vector<std::u16string>{u"Tax", u"Own"}));
+    ASSERT_EQ(Names().size, 3);
+    WCHAR text[kFormulaTextUnits];
+    const std::pair<int, const char16_t*> kExpected[] = {{0, u"=4"}, {1, u"=5"}, {2, u"=3"}};
+    for (const auto& [index, formula] : kExpected) {
+        NameToText(Names(), index, text);
+        EXPECT_EQ(std::u16string(text), formula) << index;
+    }
+    EXPECT_EQ(Names()[0].sheet, kWorkbookScope);
+    EXPECT_EQ(Names()[1].sheet, 1);
 }
 
 TEST_F(NamesTest, AnInvalidFormulaIsReportedAndBothTextsStay) {
