@@ -26,7 +26,6 @@ struct XlsReadNotes {
     // What the workbook model has no place for (.xlsx files).
     int32_t mergedRanges = 0;  // merged cell ranges, read as their separate cells
     int32_t hyperlinks = 0;    // hyperlinks left out; their cells keep their texts
-    int32_t sheetNames = 0;    // names of one sheet whose text another name has: read as workbook names
 };
 
 // The bytes of a workbook stream, as the reader pulls them.

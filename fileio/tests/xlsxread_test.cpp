@@ -357,7 +357,6 @@ TEST_F(XlsxReadTest, MergedRangesHyperlinksAndSheetNamesAreTold) {
     ASSERT_EQ(AppErrorPending(), 0);
     EXPECT_EQ(notes.mergedRanges, 3);
     EXPECT_EQ(notes.hyperlinks, 1);
-    EXPECT_EQ(notes.sheetNames, 0);
     EXPECT_EQ(Text(Value(*doc, 0, "B1")), u"site");
     // Each sheet's formulas still use the name they meant.
     RecalcAll(CurrentSession().chain);

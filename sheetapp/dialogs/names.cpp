@@ -43,7 +43,7 @@ NameArray* Names(HWND dialog) {
 // The sheet whose formulas the dialogs serve: the active one.
 int32_t ActiveScope(HWND dialog) {
     const View* view = DialogHanded<View>(dialog);
-    const Worksheet* sheet = view ? ActiveSheetOf(*view) : nullptr;
+    const Worksheet* sheet = view ? ActiveSheetOf(BookOf(*view)) : nullptr;
     return sheet ? sheet->index : kWorkbookScope;
 }
 

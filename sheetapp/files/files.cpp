@@ -112,14 +112,13 @@ struct ReadChange {
     UINT lostOnSave;
 };
 
-std::array<ReadChange, 7> ReadChanges(const XlsReadNotes& n) {
+std::array<ReadChange, 6> ReadChanges(const XlsReadNotes& n) {
     return {{{n.formulasAsValues, IDS_FORMULAS_KEPT_AS_VALUES, IDS_SAVE_VALUES},
              {int32_t(n.cellsBeyondGrid), IDS_CELLS_BEYOND_GRID, IDS_SAVE_CELLS_LOST},
              {n.longTexts, IDS_LONG_TEXTS, 0},
              {n.cutTexts, IDS_CUT_TEXTS, IDS_SAVE_TEXTS_CUT},
              {n.mergedRanges, IDS_MERGED_RANGES, IDS_SAVE_MERGES_LOST},
-             {n.hyperlinks, IDS_HYPERLINKS_LEFT_OUT, IDS_SAVE_LINKS_LOST},
-             {n.sheetNames, IDS_SHEET_NAMES_WIDENED, IDS_SAVE_NAMES_WIDENED}}};
+             {n.hyperlinks, IDS_HYPERLINKS_LEFT_OUT, IDS_SAVE_LINKS_LOST}}};
 }
 
 std::u16string CountLine(UINT text, int32_t count) { return FormatW(LoadAppString(text).c_str(), int(count)); }

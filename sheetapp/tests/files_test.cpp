@@ -282,10 +282,9 @@ TEST(ChangesOnOpen, ALineForEachKindOfChange) {
         {XlsReadNotes{0, false, 0, 3}, cutLine},
         {XlsReadNotes{0, true, 2, 3},
          u"Cells past row 16384 or column IV were left out.\n" + longLine + u"\n" + cutLine},
-        {XlsReadNotes{.mergedRanges = 4, .hyperlinks = 5, .sheetNames = 2},
+        {XlsReadNotes{.mergedRanges = 4, .hyperlinks = 5},
          u"4 merged ranges were read as their separate cells.\n"
-         u"5 hyperlinks were left out: their cells keep their texts.\n"
-         u"2 names of one sheet share their text with another name: each was read as a name of the workbook."},
+         u"5 hyperlinks were left out: their cells keep their texts."},
     };
     for (const Case& c : cases) EXPECT_EQ(ChangesOnOpen(c.notes), c.told);
 }

@@ -265,9 +265,6 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
                      int(excel.mergedRanges));
     if (excel.hyperlinks > 0)
         std::fprintf(stderr, "sheet-eval: note: %d hyperlinks were left out\n", int(excel.hyperlinks));
-    if (excel.sheetNames > 0)
-        std::fprintf(stderr, "sheet-eval: note: %d names of one sheet share their text with another name\n",
-                     int(excel.sheetNames));
     return CurrentSession().document;
 }
 
