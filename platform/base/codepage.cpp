@@ -129,8 +129,7 @@ int MultiByteToWideChar(UINT cp, DWORD flags, LPCSTR multi, int cbMulti, LPWSTR 
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    for (int i = 0; i < units; ++i)
-        wide[i] = char16_t(uint8_t(out[size_t(2 * i)]) | (uint8_t(out[size_t(2 * i + 1)]) << 8));
+    for (size_t i = 0; i < size_t(units); ++i) wide[i] = char16_t(uint8_t(out[2 * i]) | (uint8_t(out[2 * i + 1]) << 8));
     return units;
 }
 

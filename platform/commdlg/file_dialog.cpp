@@ -64,12 +64,11 @@ std::u16string Trimmed(std::u16string text) {
 std::u16string PlaceName(const std::u16string& path) { return path == u"\\" ? LoadText(IDS_PLACE_ROOT) : path; }
 
 std::u16string SizeText(uint64_t size) {
+    constexpr uint64_t kKilo = 1024, kMega = kKilo * kKilo;
     WCHAR buf[32];
-    if (size < 1024) wsprintfW(buf, LoadText(IDS_BYTES).c_str(), unsigned(size));
-    else if (size < 1024 * 1024) wsprintfW(buf, LoadText(IDS_KB).c_str(), unsigned((size + 1023) / 1024));
-    else
-        wsprintfW(buf, LoadText(IDS_MB).c_str(),
-                  unsigned(std::min<uint64_t>((size + (1 << 20) - 1) >> 20, 0xFFFFFFFF)));
+    if (size < kKilo) wsprintfW(buf, LoadText(IDS_BYTES).c_str(), unsigned(size));
+    else if (size < kMega) wsprintfW(buf, LoadText(IDS_KB).c_str(), unsigned((size + kKilo - 1) / kKilo));
+    else wsprintfW(buf, LoadText(IDS_MB).c_str(), unsigned(std::min<uint64_t>((size + kMega - 1) / kMega, 0xFFFFFFFF)));
     return buf;
 }
 

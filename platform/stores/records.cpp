@@ -47,7 +47,9 @@ const OrderSql& OrderFor(int sort) {
         }
         return out;
     }();
-    return orders[size_t(sort + 1)];
+    const int slot = sort + 1;  // oid order (-1) first
+    assert(slot >= 0 && size_t(slot) < orders.size());
+    return orders[size_t(slot)];
 }
 
 void BindKey(StoreFile::Stmt& st, int i, const DbHandle& h, const std::string& key, CEOID oid) {
