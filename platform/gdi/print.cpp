@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -151,8 +152,8 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* mo
     }
     job->widthPt = wmm / 25.4 * 72;
     job->heightPt = hmm / 25.4 * 72;
-    job->widthPx = int(wmm / 25.4 * job->dpi + 0.5);
-    job->heightPx = int(hmm / 25.4 * job->dpi + 0.5);
+    job->widthPx = int(std::lround(wmm / 25.4 * job->dpi));
+    job->heightPx = int(std::lround(hmm / 25.4 * job->dpi));
     if (output) {
         std::u16string o(output);
         // Port names ("LPT1:", "FILE:") are not files.
