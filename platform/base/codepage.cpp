@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -156,7 +157,9 @@ int WideCharToMultiByte(UINT cp, DWORD flags, LPCWSTR wide, int cchWide, LPSTR m
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(multi, out.data(), out.size());
+    // The converted bytes as they are: they end in a terminator only when the
+    // caller counted one in (cchWide of -1).
+    std::copy(out.begin(), out.end(), multi);
     return int(out.size());
 }
 

@@ -1,4 +1,5 @@
 // Seeking, reading, writing and deleting records through a database handle.
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -445,7 +446,7 @@ CEOID CeReadRecordPropsEx(HANDLE db, DWORD flags, LPWORD propCount, CEPROPID* pr
                 break;
             }
             case CEVT_BLOB:
-                if (!p->bytes.empty()) std::memcpy(data, p->bytes.data(), p->bytes.size());
+                std::copy(p->bytes.begin(), p->bytes.end(), data);  // bytes, not text: no terminator
                 v.val.blob.dwCount = DWORD(p->bytes.size());
                 v.val.blob.lpb = p->bytes.empty() ? nullptr : data;
                 v.wLenData = WORD(std::min<size_t>(p->bytes.size(), 0xFFFF));
