@@ -329,6 +329,7 @@ void PickPlace(FileDialogState& s) {
     for (const std::u16string& place : Places())
         if (std::find(paths.begin(), paths.end(), place) == paths.end()) paths.push_back(place);
     std::vector<std::u16string> names;
+    names.reserve(paths.size());
     for (const std::u16string& p : paths) names.push_back(PlaceName(p));
     int chosen = PickFromMenu(Item(s, IDC_FOLDER), names, 0);
     if (chosen >= 0 && size_t(chosen) < paths.size()) Enter(s, paths[size_t(chosen)]);

@@ -80,7 +80,9 @@ std::string ReserveFreshPrintout(const fs::path& first) {
     fs::create_directories(folder, ec);
     constexpr int kMaxPrintouts = 9999;
     for (int n = 1; n <= kMaxPrintouts; ++n) {
-        const fs::path candidate = folder / (n == 1 ? stem + extension : stem + " " + std::to_string(n) + extension);
+        std::string name = stem;
+        if (n > 1) name += " " + std::to_string(n);
+        const fs::path candidate = folder / (name + extension);
         if (fs::exists(candidate.string() + ".part", ec)) continue;
         const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {

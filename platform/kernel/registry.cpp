@@ -130,7 +130,7 @@ public:
     // Opens the registry of the current device root, reopening after a change
     // of root or in a forked child.
     LONG Ensure() {
-        const std::filesystem::path root = device::Root();
+        const std::filesystem::path& root = device::Root();
         if (db_ && pid_ != ::getpid()) {
             // The parent's connection must not be used or closed here.
             abandoned_.push_back(db_);
