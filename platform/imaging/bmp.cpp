@@ -224,8 +224,8 @@ bool WalkRunLength(Next next, Emit emit, int64_t width, int64_t height, bool fou
                 endRow();
                 x = 0;
                 break;
-            case 1:
-                while (y < height) endRow();
+            case 1:  // the end of the picture: the rows not given stay blank
+                for (int64_t left = height - y; left > 0; --left) endRow();
                 return true;
             case 2: {
                 const int dx = next(), dy = next();
