@@ -80,6 +80,42 @@ std::vector<std::u16string> Patterns(const FileDialogState& s) {
 
 // Lists the folder into the list view; false (and nothing changed) when it
 // cannot be listed.
+// A drop button's text and its arrow. Where the whole does not fit the
+// button (a long folder or filter name, a longer language), the text's end
+// gives way to an ellipsis: the button centres its text, which would
+// otherwise lose both its start and the arrow.
+void ShowOnDropButton(HWND button, const std::u16string& text) {
+    const std::u16string arrow = u" \u25BE";
+    std::u16string shown = text + arrow;
+    RECT r{};
+    GetClientRect(button, &r);
+    HDC dc = GetDC(button);
+    if (dc && r.right > 0) {
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(GetParent(button), WM_GETFONT, 0, 0)));
+        auto width = [dc](const std::u16string& t) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc, t.c_str(), int(t.size()), &size);
+            return int(size.cx);
+        };
+        constexpr int kMargin = 8;  // the button's edges
+        if (width(shown) > r.right - kMargin) {
+            std::u16string cut = text;
+            do {
+                if (cut.size() >= 2 && (cut.back() & 0xFC00) == 0xDC00) cut.pop_back();  // a pair goes whole
+                if (!cut.empty()) cut.pop_back();
+                shown = cut + u"\u2026" + arrow;
+            } while (!cut.empty() && width(shown) > r.right - kMargin);
+        }
+        SelectObject(dc, old);
+    }
+    if (dc) ReleaseDC(button, dc);
+    SetWindowTextW(button, shown.c_str());
+}
+
+void ShowFolder(FileDialogState& s) {
+    if (!s.folder.empty()) ShowOnDropButton(Item(s, IDC_FOLDER), PlaceName(s.folder));
+}
+
 bool Fill(FileDialogState& s, const std::u16string& folder) {
     std::vector<Entry> entries;
     if (!ListFolder(folder, Patterns(s), &entries)) {
@@ -115,14 +151,14 @@ bool Fill(FileDialogState& s, const std::u16string& folder) {
     }
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
-    SetDlgItemTextW(s.hwnd, IDC_FOLDER, (PlaceName(s.folder) + u" \u25BE").c_str());
+    ShowFolder(s);
     EnableWindow(Item(s, IDC_UP), s.folder != u"\\");
     return true;
 }
 
 void ShowFilter(FileDialogState& s) {
     std::u16string text = s.filters.empty() ? LoadText(IDS_ALL_FILES) : s.filters[size_t(s.filter)].description;
-    SetDlgItemTextW(s.hwnd, IDC_TYPE, (text + u" \u25BE").c_str());
+    ShowOnDropButton(Item(s, IDC_TYPE), text);
 }
 
 // A top-row button's width: 34 pixels, or its text's width and a margin
@@ -169,6 +205,8 @@ void LayOut(FileDialogState& s) {
     GetClientRect(list, &inside);
     int scrollBar = GetSystemMetrics(SM_CXVSCROLL);
     SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, std::max(40, int(inside.right) - kSizeColumn - scrollBar));
+    ShowFolder(s);  // the buttons' texts fit their new widths
+    ShowFilter(s);
 }
 
 void AddColumns(FileDialogState& s) {

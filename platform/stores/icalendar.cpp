@@ -657,7 +657,7 @@ bool TakeComponent(icalcomponent* c, ItemReader* reader, Fail& fail) {
             continue;
         }
         if (AboutHeldProperty(what)) return fail(1, "an item that cannot be read: " + what);
-        reader->Skip("X-LIC-ERROR");
+        // Any other stays in the item, and the item's walk counts it as left out.
     }
     if (kind == ICAL_VTODO_COMPONENT) reader->ReadTask(c);
     else reader->ReadEvent(c);

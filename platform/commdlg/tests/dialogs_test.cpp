@@ -182,6 +182,35 @@ TEST_F(CommonDialogTest, OpenListsOnlyTheFiltersFiles) {
     EXPECT_EQ(excel.ofn.nFilterIndex, 2u);
 }
 
+// A name longer than its drop button keeps its start and the arrow; its end
+// gives way to an ellipsis. A short one shows whole.
+TEST_F(CommonDialogTest, ALongFolderOrFilterNameKeepsItsStartAndArrow) {
+    const std::u16string folder = u"\\My Documents\\Quarterly reports of the northern region";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    FileRequest open(u"All pictures of every kind (*.bmp;*.jpg;*.gif;*.png)\0*.bmp;*.jpg\0", OFN_FILEMUSTEXIST);
+    std::u16string initial = folder + u"\\x";
+    std::copy(initial.begin(), initial.end(), open.file);
+    t_.WhenIdle([&] {
+        for (int id : {IDC_FOLDER, IDC_TYPE}) {
+            HWND button = GetDlgItem(Dialog(), id);
+            const std::u16string shown = Text(button);
+            ASSERT_GE(shown.size(), 8u);
+            EXPECT_EQ(shown.substr(shown.size() - 3), u"\u2026 \u25BE") << id;
+            EXPECT_EQ(shown.substr(0, 5), id == IDC_TYPE ? u"All p" : u"\\My D") << id;
+            HDC dc = GetDC(button);
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Dialog(), WM_GETFONT, 0, 0)));
+            SIZE size{};
+            GetTextExtentPoint32W(dc, shown.c_str(), int(shown.size()), &size);
+            ReleaseDC(button, dc);
+            RECT r{};
+            GetClientRect(button, &r);
+            EXPECT_LE(size.cx, r.right) << id;
+        }
+        Press("Escape");
+    });
+    EXPECT_FALSE(GetOpenFileNameW(&open.ofn));
+}
+
 TEST_F(CommonDialogTest, APathOutsideTheDeviceCannotBeReached) {
     FileRequest open(kLumoFilter);
     HWND dialog = nullptr;

@@ -179,6 +179,17 @@ TEST(ICalendarRead, AnEmptyTextIsNoText) {
     EXPECT_EQ(c.skipped, 0) << testing::PrintToString(c.skippedNames);
 }
 
+// A property libical cannot read and the store does not keep leaves the item
+// readable and counts once as left out.
+TEST(ICalendarRead, AnUnreadablePropertyTheStoreDoesNotKeepCountsOnce) {
+    icalendar::Calendar c = ReadOk(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
+        "BEGIN:VTODO\r\nUID:1\r\nSUMMARY:Call\r\nGEO:north;west\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(c.tasks.size(), 1u);
+    EXPECT_EQ(c.tasks[0].subject, u"Call");
+    EXPECT_EQ(c.skipped, 1) << testing::PrintToString(c.skippedNames);
+}
+
 // A zoned time is read against the time zone of its own calendar, wherever
 // in that calendar the zone stands; two calendars of one file may each give
 // the same zone name another offset.
